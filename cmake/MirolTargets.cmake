@@ -1,0 +1,82 @@
+# Target helpers: one library per folder, one test executable per test
+# folder, one executable per tool source.
+
+function(mirol_sources out dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+function(mirol_library name dir)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  mirol_sources(srcs ${dir})
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# The Qt layer is only configured once it has sources, so the lower layers
+# build and test on a machine without Qt.
+function(mirol_ui_library name dir)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  mirol_sources(srcs ${dir})
+  if(NOT srcs)
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    return()
+  endif()
+  find_package(Qt6 REQUIRED COMPONENTS Widgets PrintSupport)
+  file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+  add_library(${name} STATIC ${srcs} ${hdrs})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} Qt6::Widgets Qt6::PrintSupport)
+endfunction()
+
+# Every *_test.cpp of a folder goes into one executable whose cases CTest
+# lists one by one, so `ctest -j` spreads them over the cores. Tests that
+# attach an embedded database run without leak detection: the engine's own
+# threads are still running when LeakSanitizer looks at exit.
+function(mirol_tests dir label)
+  cmake_parse_arguments(ARG "NO_LEAK_CHECK" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*_test.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/support/*.cpp)
+  string(REPLACE "/" "_" exe ${dir})
+  add_executable(${exe} ${srcs} ${support})
+  target_link_libraries(${exe} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${exe} PRIVATE
+    MIROL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MIROL_TOOLS_DIR="${CMAKE_BINARY_DIR}/tools")
+  if(TARGET Qt6::Widgets AND label STREQUAL "ui")
+    set_target_properties(${exe} PROPERTIES AUTOMOC ON)
+    find_package(Qt6 REQUIRED COMPONENTS Test)
+    target_link_libraries(${exe} PRIVATE Qt6::Test)
+  endif()
+  set(env "QT_QPA_PLATFORM=offscreen")
+  if(ARG_NO_LEAK_CHECK)
+    list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+  gtest_discover_tests(${exe}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${label} TIMEOUT 600 ENVIRONMENT "${env}")
+endfunction()
+
+# tools/NAME.cpp becomes the program NAME in <build>/tools, linked against
+# every library (static linking keeps only what it uses).
+function(mirol_tools dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  foreach(src ${srcs})
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(${name} ${src})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+    target_link_libraries(${name} PRIVATE mirol_app mirol_dbf mirol_engine_sql mirol_engine_storage mirol_platform)
+  endforeach()
+endfunction()
