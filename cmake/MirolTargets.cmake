@@ -42,14 +42,25 @@ endfunction()
 # lists one by one, so `ctest -j` spreads them over the cores. Tests that
 # attach an embedded database run without leak detection: the engine's own
 # threads are still running when LeakSanitizer looks at exit.
+# PATTERN picks a subset of the folder's tests (default *_test.cpp), EXCLUDE
+# drops one, NAME overrides the executable's name.
 function(mirol_tests dir label)
-  cmake_parse_arguments(ARG "NO_LEAK_CHECK" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*_test.cpp)
+  cmake_parse_arguments(ARG "NO_LEAK_CHECK" "PATTERN;EXCLUDE;NAME" "DEPS" ${ARGN})
+  if(NOT ARG_PATTERN)
+    set(ARG_PATTERN "*_test.cpp")
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/${ARG_PATTERN})
+  if(ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
   if(NOT srcs)
     return()
   endif()
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/support/*.cpp)
   string(REPLACE "/" "_" exe ${dir})
+  if(ARG_NAME)
+    set(exe ${ARG_NAME})
+  endif()
   add_executable(${exe} ${srcs} ${support})
   target_link_libraries(${exe} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${exe} PRIVATE
