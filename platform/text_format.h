@@ -43,7 +43,10 @@ enum class TFloatFormat {
 
 // ---- Integers ------------------------------------------------------------
 std::string IntToStr(std::int64_t value);
-// Decimal, optionally signed, surrounding blanks allowed, or "$"/"0x" hex.
+// Leading blanks, an optional sign, then decimal digits, or hexadecimal ones
+// after "$", "x" or "0x" (a hexadecimal value may fill all 32 or 64 bits and
+// then reads as negative); nothing may follow. Raises
+// "'<text>' is not a valid integer value".
 int StrToInt(std::string_view text);
 std::int64_t StrToInt64(std::string_view text);
 bool TryStrToInt(std::string_view text, int& value);
@@ -51,8 +54,9 @@ bool TryStrToInt64(std::string_view text, std::int64_t& value);
 
 // ---- Floating point ------------------------------------------------------
 // 15 significant digits, the shortest text (no trailing zeros), the settings'
-// decimal separator; exponent form ("1,5E+20", "1E-7") only when the value
-// needs more than 15 integer digits or is below 1E-5.
+// decimal separator; exponent form ("1,5E20", "1E-5") only when the value
+// has more than 15 integer digits or is below 0.0001. Not-a-number and the
+// infinities are "NAN", "INF" and "-INF".
 std::string FloatToStr(double value);
 std::string FloatToStr(double value, char decimal_separator);
 std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits);
@@ -61,10 +65,16 @@ std::string FloatToStrF(double value, TFloatFormat format, int precision, int di
 // (positive;negative;zero) separated by ';'. Separators written come from the
 // settings. Rounds half away from zero.
 std::string FormatFloat(std::string_view format, double value);
-// A currency amount as FloatToStr writes it, rounded to 4 decimals.
+// A currency amount: rounded to 4 decimals (ties to even), no trailing
+// zeros, the settings' decimal separator.
 std::string CurrToStr(double value);
-// Blanks around the number are allowed; so are a sign, an exponent, and the
-// decimal separator given (or the settings'). Raises
+// A number with the settings' decimal separator, rounded to 4 decimals
+// (ties to even). Raises "'<text>' is not a valid floating point value".
+double StrToCurr(std::string_view text);
+bool TryStrToCurr(std::string_view text, double& value);
+// Blanks around the number are allowed; so are a sign, an exponent ("E"),
+// and the decimal separator given (or the settings'), no thousand
+// separators. A value too large for a double fails; one too small is 0. Raises
 // "'<text>' is not a valid floating point value".
 double StrToFloat(std::string_view text);
 double StrToFloat(std::string_view text, char decimal_separator);
@@ -105,8 +115,10 @@ bool TryStrToDateTime(std::string_view text, TDateTime& value);
 
 // The class library's format letters: c d dd ddd dddd ddddd dddddd m mm mmm
 // mmmm yy yyyy h hh n nn s ss z zzz t tt am/pm a/p ampm, '/' and ':' (the
-// settings' separators), text in single or double quotes. "m" after "h" means
-// minutes. Letters are matched without regard to case.
+// settings' separators), text in single or double quotes; other characters
+// are copied. "m" right after an hour means minutes. Letters are matched
+// without regard to case. A value outside years 1..9999 writes its date
+// parts as 0.
 std::string FormatDateTime(std::string_view format, TDateTime value);
 
 // The clock of this machine, local time.
