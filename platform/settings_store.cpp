@@ -13,7 +13,6 @@
 #include <climits>
 #include <cstdlib>
 #include <optional>
-#include <vector>
 
 namespace {
 

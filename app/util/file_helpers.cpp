@@ -130,50 +130,52 @@ std::string FindOpener() {
   _exit(127);
 }
 
+// The intermediate child: starts the grandchild in a session of its own and
+// exits at once. Only async-signal-safe calls: the application may have other
+// threads, whose locks a forked child must not touch.
+[[noreturn]] void RunIntermediateChild(const char* program_path, char* const argv[],
+                                       char* const envp[], int report_fd) {
+  setsid();
+  const pid_t grandchild = fork();
+  if (grandchild < 0) ReportAndExit(report_fd, errno);
+  if (grandchild > 0) _exit(0);
+  sigset_t no_signals;
+  sigemptyset(&no_signals);
+  sigprocmask(SIG_SETMASK, &no_signals, nullptr);
+  signal(SIGPIPE, SIG_DFL);
+  const int null_fd = open("/dev/null", O_RDONLY);
+  if (null_fd > 0) {
+    dup2(null_fd, STDIN_FILENO);
+    close(null_fd);
+  }
+  execve(program_path, argv, envp);
+  ReportAndExit(report_fd, errno);
+}
+
 // Runs `program` with one argument in a grandchild that belongs to a session
 // of its own: the program outlives us and leaves no zombie behind, since the
 // intermediate child exits at once and is reaped here. The grandchild
 // reports a failed exec through a close-on-exec pipe; end of file on it
 // means the exec succeeded. Returns 0 or the errno of the failure.
-//
-// Between fork and exec only async-signal-safe calls are made: the
-// application may have other threads.
 int StartDetached(const std::string& program, const std::string& argument) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return errno;
+  // Everything the children use is made before fork.
   std::string name = kOpenerName;
   std::string argument_copy = argument;
   char* argv[] = {name.data(), argument_copy.data(), nullptr};
-  char** envp = environ;
-  const char* program_path = program.c_str();
 
   const pid_t child = fork();
-  if (child < 0) {
-    const int error = errno;
-    close(report[0]);
-    close(report[1]);
-    return error;
-  }
   if (child == 0) {
     close(report[0]);
-    setsid();
-    const pid_t grandchild = fork();
-    if (grandchild < 0) ReportAndExit(report[1], errno);
-    if (grandchild > 0) _exit(0);
-    sigset_t no_signals;
-    sigemptyset(&no_signals);
-    sigprocmask(SIG_SETMASK, &no_signals, nullptr);
-    signal(SIGPIPE, SIG_DFL);
-    const int null_fd = open("/dev/null", O_RDONLY);
-    if (null_fd > 0) {
-      dup2(null_fd, STDIN_FILENO);
-      close(null_fd);
-    }
-    execve(program_path, argv, envp);
-    ReportAndExit(report[1], errno);
+    RunIntermediateChild(program.c_str(), argv, environ, report[1]);
   }
-
+  const int fork_error = child < 0 ? errno : 0;
   close(report[1]);
+  if (fork_error != 0) {
+    close(report[0]);
+    return fork_error;
+  }
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
