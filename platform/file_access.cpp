@@ -190,7 +190,13 @@ TFileHandle TFileHandle::Open(const std::string& path, TFileAccess access, TFile
   const int fd = OpenRegularFile(path, flags);
   if (fd < 0) throw EFOpenError(path, -fd);
   TDescriptorGuard guard(fd);
-  if (!AdmitOpen(fd, access, share)) throw EFOpenError(path, EBUSY, true);
+  bool admitted = false;
+  try {
+    admitted = AdmitOpen(fd, access, share);
+  } catch (const EOSError& error) {  // a file system without locks
+    throw EFOpenError(path, error.ErrorCode());
+  }
+  if (!admitted) throw EFOpenError(path, EBUSY, true);
   return TFileHandle(guard.Release(), path, access, share);
 }
 
@@ -199,7 +205,13 @@ TFileHandle TFileHandle::Create(const std::string& path, TFileShare share) {
   const int fd = OpenRegularFile(path, O_RDWR | O_CREAT);
   if (fd < 0) throw EFCreateError(path, -fd);
   TDescriptorGuard guard(fd);
-  if (!AdmitOpen(fd, TFileAccess::faReadWrite, share)) throw EFCreateError(path, EBUSY, true);
+  bool admitted = false;
+  try {
+    admitted = AdmitOpen(fd, TFileAccess::faReadWrite, share);
+  } catch (const EOSError& error) {  // a file system without locks
+    throw EFCreateError(path, error.ErrorCode());
+  }
+  if (!admitted) throw EFCreateError(path, EBUSY, true);
   if (::ftruncate(fd, 0) < 0) throw EFCreateError(path, errno);
   return TFileHandle(guard.Release(), path, TFileAccess::faReadWrite, share);
 }

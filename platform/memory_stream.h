@@ -3,7 +3,10 @@
 //
 // TMemoryStream keeps an exact logical size; its buffer grows geometrically,
 // so appending n bytes in small pieces costs O(n). Bytes between the old end
-// and a write beyond it, and bytes added by SetSize, read as zero.
+// and a write beyond it, and bytes added by SetSize, read as zero. A size
+// below 0, or a write whose end passes the 64-bit range, raises EWriteError;
+// memory that cannot be had raises std::bad_alloc. Either leaves the stream
+// as it was.
 //
 // Thread safety: one stream is not safe for concurrent use.
 #pragma once

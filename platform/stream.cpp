@@ -2,9 +2,7 @@
 #include "platform/stream.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <limits>
 #include <memory>
 
 namespace {
