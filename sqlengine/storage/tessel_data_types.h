@@ -45,6 +45,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sqlengine/storage/tessel_const.h"
+
 enum class TTesselDataType : std::uint8_t {
   bdtNone = 0,
   bdtChar = 1,
@@ -77,8 +79,6 @@ enum class TTesselDataType : std::uint8_t {
 inline constexpr std::uint8_t kLastTesselDataType = 24;
 // Day number of date-time 0 (30 December 1899).
 inline constexpr std::int32_t kTesselDateDelta = 693594;
-// The stored empty date.
-inline constexpr std::int32_t kTesselEmptyDate = -2147483647 - 1;
 inline constexpr std::int16_t kTesselTrue = -1;
 inline constexpr std::int16_t kTesselFalse = 0;
 
