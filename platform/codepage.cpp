@@ -27,15 +27,6 @@ bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
   throw ECodePageError("Code page " + std::to_string(code_page) + " is not supported");
 }
 
-// Index of a single-byte page in kSingleByteCodePages, or -1.
-int PageIndex(int code_page) {
-  const TSingleByteCodePage* first = kSingleByteCodePages;
-  const TSingleByteCodePage* last = kSingleByteCodePages + kSingleByteCodePageCount;
-  const auto it = std::lower_bound(first, last, code_page,
-                                   [](const TSingleByteCodePage& page, int cp) { return page.code_page < cp; });
-  return it != last && it->code_page == code_page ? static_cast<int>(it - first) : -1;
-}
-
 // UTF-16 unit -> byte of one page, best fit included.
 struct TReverseTable {
   std::once_flag once;
@@ -241,7 +232,15 @@ void AppendUtf16(std::u16string& out, char32_t code_point) {
 
 }  // namespace
 
-bool IsSingleByteCodePage(int code_page) { return PageIndex(code_page) >= 0; }
+int SingleBytePageIndex(int code_page) {
+  const TSingleByteCodePage* first = kSingleByteCodePages;
+  const TSingleByteCodePage* last = kSingleByteCodePages + kSingleByteCodePageCount;
+  const auto it = std::lower_bound(first, last, code_page,
+                                   [](const TSingleByteCodePage& page, int cp) { return page.code_page < cp; });
+  return it != last && it->code_page == code_page ? static_cast<int>(it - first) : -1;
+}
+
+bool IsSingleByteCodePage(int code_page) { return SingleBytePageIndex(code_page) >= 0; }
 
 bool IsCodePageSupported(int code_page) {
   return IsSingleByteCodePage(code_page) || IsMultiBytePageAvailable(code_page);
@@ -258,13 +257,13 @@ std::vector<int> SupportedCodePages() {
 }
 
 const char16_t* SingleByteToUnicode(int code_page) {
-  const int index = PageIndex(code_page);
+  const int index = SingleBytePageIndex(code_page);
   return index >= 0 ? kSingleByteCodePages[index].to_unicode : nullptr;
 }
 
 const std::uint8_t* ByteTranslationTable(int from_code_page, int to_code_page) {
-  const int from_index = PageIndex(from_code_page);
-  const int to_index = PageIndex(to_code_page);
+  const int from_index = SingleBytePageIndex(from_code_page);
+  const int to_index = SingleBytePageIndex(to_code_page);
   if (from_index < 0 || to_index < 0) return nullptr;
   return PairTable(from_index, to_index);
 }
@@ -278,7 +277,7 @@ std::u16string CodePageToUtf16(int code_page, std::string_view text) {
 }
 
 std::string Utf16ToCodePage(int code_page, std::u16string_view text) {
-  const int index = PageIndex(code_page);
+  const int index = SingleBytePageIndex(code_page);
   if (index < 0) return Utf16ToMultiByte(code_page, text);
   const std::uint8_t* from_unicode = FromUnicode(index);
   std::string out;
@@ -300,7 +299,7 @@ std::string CodePageToUtf8(int code_page, std::string_view text) {
 }
 
 std::string Utf8ToCodePage(int code_page, std::string_view text) {
-  const int index = PageIndex(code_page);
+  const int index = SingleBytePageIndex(code_page);
   if (index < 0) return Utf16ToMultiByte(code_page, Utf8ToUtf16(text));
   const std::uint8_t* from_unicode = FromUnicode(index);
   std::string out;

@@ -35,6 +35,8 @@ struct TWeightRange {
 
 extern const TSingleByteCodePage kSingleByteCodePages[];  // ascending code page
 extern const std::size_t kSingleByteCodePageCount;
+// Index of a page in kSingleByteCodePages, or -1 (defined in codepage.cpp).
+int SingleBytePageIndex(int code_page);
 
 // Best fit: a unit a page lacks is written as `to` when the page has `to`.
 // Sorted by `from`.
