@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int64_t kShareMarkBase = int64_t{1} << 62;
+constexpr int kSharingViolation = EBUSY;  // never an error of the lock calls
 
 enum class TShareMark : int64_t { kReads = 0, kWrites = 1, kDeniesRead = 2, kDeniesWrite = 3 };
 
@@ -95,6 +96,16 @@ bool AdmitOpen(int fd, TFileAccess access, TFileShare share) {
   return true;
 }
 
+// Why an open is refused: 0 when it is admitted, kSharingViolation when
+// another open refuses it, else the error of a file system without locks.
+int Refusal(int fd, TFileAccess access, TFileShare share) {
+  try {
+    return AdmitOpen(fd, access, share) ? 0 : kSharingViolation;
+  } catch (const EOSError& error) {
+    return error.ErrorCode();
+  }
+}
+
 // Opens path as a regular file. Returns the descriptor, or -errno.
 // O_NONBLOCK keeps a FIFO from blocking the open; it is cleared again.
 int OpenRegularFile(const std::string& path, int flags) {
@@ -141,8 +152,10 @@ std::string FoldCase(const std::string& text) {
       continue;
     }
     unsigned code = ((lead & 0x1Fu) << 6) | (next & 0x3Fu);
-    if (code >= 0x400 && code <= 0x40F) code += 0x50;       // Ѐ..Џ -> ѐ..џ
-    else if (code >= 0x410 && code <= 0x42F) code += 0x20;  // А..Я -> а..я
+    if (code >= 0x400 && code <= 0x40F)
+      code += 0x50;  // Ѐ..Џ -> ѐ..џ
+    else if (code >= 0x410 && code <= 0x42F)
+      code += 0x20;  // А..Я -> а..я
     folded += static_cast<char>(0xC0 | (code >> 6));
     folded += static_cast<char>(0x80 | (code & 0x3F));
     ++i;
@@ -190,13 +203,8 @@ TFileHandle TFileHandle::Open(const std::string& path, TFileAccess access, TFile
   const int fd = OpenRegularFile(path, flags);
   if (fd < 0) throw EFOpenError(path, -fd);
   TDescriptorGuard guard(fd);
-  bool admitted = false;
-  try {
-    admitted = AdmitOpen(fd, access, share);
-  } catch (const EOSError& error) {  // a file system without locks
-    throw EFOpenError(path, error.ErrorCode());
-  }
-  if (!admitted) throw EFOpenError(path, EBUSY, true);
+  const int refusal = Refusal(fd, access, share);
+  if (refusal != 0) throw EFOpenError(path, refusal, refusal == kSharingViolation);
   return TFileHandle(guard.Release(), path, access, share);
 }
 
@@ -205,13 +213,8 @@ TFileHandle TFileHandle::Create(const std::string& path, TFileShare share) {
   const int fd = OpenRegularFile(path, O_RDWR | O_CREAT);
   if (fd < 0) throw EFCreateError(path, -fd);
   TDescriptorGuard guard(fd);
-  bool admitted = false;
-  try {
-    admitted = AdmitOpen(fd, TFileAccess::faReadWrite, share);
-  } catch (const EOSError& error) {  // a file system without locks
-    throw EFCreateError(path, error.ErrorCode());
-  }
-  if (!admitted) throw EFCreateError(path, EBUSY, true);
+  const int refusal = Refusal(fd, TFileAccess::faReadWrite, share);
+  if (refusal != 0) throw EFCreateError(path, refusal, refusal == kSharingViolation);
   if (::ftruncate(fd, 0) < 0) throw EFCreateError(path, errno);
   return TFileHandle(guard.Release(), path, TFileAccess::faReadWrite, share);
 }
@@ -222,7 +225,8 @@ int64_t TFileHandle::ReadAt(int64_t offset, void* buffer, int64_t count) const {
   auto* target = static_cast<char*>(buffer);
   int64_t done = 0;
   while (done < count) {
-    const ssize_t got = ::pread(fd_, target + done, static_cast<size_t>(count - done), offset + done);
+    const ssize_t got =
+        ::pread(fd_, target + done, static_cast<size_t>(count - done), offset + done);
     if (got < 0) {
       if (errno == EINTR) continue;
       throw EOSError(errno);
@@ -368,7 +372,8 @@ TAtomicFileWriter::TAtomicFileWriter(std::string path) : path_(std::move(path)) 
   // Keep the permissions of the file being replaced. Failing to is not worth
   // refusing the write: the content is what matters.
   struct stat target;
-  if (::stat(path_.c_str(), &target) == 0) (void)::chmod(temp_path_.c_str(), target.st_mode & 07777);
+  if (::stat(path_.c_str(), &target) == 0)
+    (void)::chmod(temp_path_.c_str(), target.st_mode & 07777);
 }
 
 TAtomicFileWriter::~TAtomicFileWriter() {
@@ -411,7 +416,8 @@ void TAtomicFileWriter::Commit() {
   // Make the rename itself durable. The new content is in place whatever
   // this reports, so a failure here is not turned into a failed commit.
   const std::string folder = ExtractFilePath(path_);
-  const int dir_fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir_fd =
+      ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd >= 0) {
     (void)::fsync(dir_fd);
     ::close(dir_fd);

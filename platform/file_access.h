@@ -103,8 +103,8 @@ class TFileHandle {
 };
 
 //! The class library's file-name helpers, for '/' paths.
-bool FileExists(const std::string& path);       // a file (not a folder), following links
-bool DirectoryExists(const std::string& path);  // a folder, following links
+bool FileExists(const std::string& path);              // a file (not a folder), following links
+bool DirectoryExists(const std::string& path);         // a folder, following links
 std::string ExtractFilePath(const std::string& path);  // folder part with its trailing '/'
 std::string ExtractFileName(const std::string& path);  // part after the last '/'
 //! From the last '.' of the name part on ("" when there is none).

@@ -13,9 +13,7 @@ namespace {
 constexpr int64_t kMinCapacity = 256;
 
 // Bytes left from position to size (0 when the position lies beyond).
-int64_t Available(int64_t size, int64_t position) {
-  return position < size ? size - position : 0;
-}
+int64_t Available(int64_t size, int64_t position) { return position < size ? size - position : 0; }
 
 }  // namespace
 
@@ -96,7 +94,8 @@ void TMemoryStream::Reserve(int64_t capacity) {
 }
 
 TPointerStream::TPointerStream(const void* memory, int64_t size)
-    : memory_(static_cast<const char*>(memory)), size_(memory == nullptr ? 0 : std::max<int64_t>(size, 0)) {}
+    : memory_(static_cast<const char*>(memory)),
+      size_(memory == nullptr ? 0 : std::max<int64_t>(size, 0)) {}
 
 int64_t TPointerStream::Read(void* buffer, int64_t count) {
   if (count <= 0) return 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -28,16 +29,16 @@ EOSError::EOSError(int os_error)
                    SystemErrorText(os_error)),
       os_error_(os_error) {}
 
-EFileStreamError::EFileStreamError(const std::string& message, std::string file_name,
-                                   int os_error, bool sharing_violation)
+EFileStreamError::EFileStreamError(const std::string& message, std::string file_name, int os_error,
+                                   bool sharing_violation)
     : EStreamError(message),
       file_name_(std::move(file_name)),
       os_error_(os_error),
       sharing_violation_(sharing_violation) {}
 
 EFOpenError::EFOpenError(const std::string& file_name, int os_error, bool sharing_violation)
-    : EFileStreamError(FormatFileMessage("open", file_name, os_error, sharing_violation),
-                       file_name, os_error, sharing_violation) {}
+    : EFileStreamError(FormatFileMessage("open", file_name, os_error, sharing_violation), file_name,
+                       os_error, sharing_violation) {}
 
 EFCreateError::EFCreateError(const std::string& file_name, int os_error, bool sharing_violation)
     : EFileStreamError(FormatFileMessage("create", file_name, os_error, sharing_violation),

@@ -9,8 +9,9 @@
 // Thread safety: every function here may be called from any thread.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 
 //! $TMPDIR when it names a folder by an absolute path, else "/tmp/"; always
 //! with a trailing '/'.

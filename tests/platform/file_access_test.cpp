@@ -1,7 +1,8 @@
 // File handles (share modes, record locks, positional I/O), file-name
 // helpers, case-insensitive look-up and the safe writer.
-#include <gtest/gtest.h>
+#include "platform/file_access.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_access.h"
 #include "platform/temp_files.h"
 
 namespace {
@@ -184,7 +184,8 @@ TEST_F(FileAccessTest, ClosingReleasesTheShareMarks) {
 
 TEST_F(FileAccessTest, ARefusedOpenLeavesNoMarksBehind) {
   {
-    TFileHandle shared = TFileHandle::Open(table_, TFileAccess::faReadWrite, TFileShare::fsDenyNone);
+    TFileHandle shared =
+        TFileHandle::Open(table_, TFileAccess::faReadWrite, TFileShare::fsDenyNone);
     // Refused: its deny marks must not stay and refuse the opens below.
     EXPECT_FALSE(Admitted(table_, TFileAccess::faReadWrite, TFileShare::fsExclusive));
     EXPECT_TRUE(Admitted(table_, TFileAccess::faReadWrite, TFileShare::fsDenyNone));
@@ -193,7 +194,8 @@ TEST_F(FileAccessTest, ARefusedOpenLeavesNoMarksBehind) {
 }
 
 TEST_F(FileAccessTest, AMovedHandleKeepsItsShareMarks) {
-  TFileHandle original = TFileHandle::Open(table_, TFileAccess::faReadWrite, TFileShare::fsExclusive);
+  TFileHandle original =
+      TFileHandle::Open(table_, TFileAccess::faReadWrite, TFileShare::fsExclusive);
   TFileHandle moved = std::move(original);
   EXPECT_FALSE(original.IsOpen());
   EXPECT_TRUE(moved.IsOpen());
@@ -291,8 +293,8 @@ TEST_F(FileAccessTest, RecordLocksCoverTheirWholeRange) {
     int64_t length;
     bool free;
   } cases[] = {
-      {99, 1, true}, {99, 2, false}, {100, 1, false}, {109, 1, false},
-      {105, 20, false}, {110, 1, true}, {0, 100, true}, {0, 101, false},
+      {99, 1, true},    {99, 2, false}, {100, 1, false}, {109, 1, false},
+      {105, 20, false}, {110, 1, true}, {0, 100, true},  {0, 101, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(second.LockRegion(c.offset, c.length), c.free) << c.offset << "+" << c.length;
@@ -315,8 +317,13 @@ TEST_F(FileAccessTest, InvalidLockRangesAreRefused) {
     int64_t offset;
     int64_t length;
   } cases[] = {
-      {-1, 1}, {0, 0}, {5, -1}, {kReservedShareBytes, 1}, {kReservedShareBytes - 1, 2},
-      {INT64_MAX, 1}, {1, INT64_MAX},
+      {-1, 1},
+      {0, 0},
+      {5, -1},
+      {kReservedShareBytes, 1},
+      {kReservedShareBytes - 1, 2},
+      {INT64_MAX, 1},
+      {1, INT64_MAX},
   };
   for (const Case& c : cases) {
     try {

@@ -1,6 +1,7 @@
 // The program's own folder and the XDG base folders.
-#include <gtest/gtest.h>
+#include "platform/program_paths.h"
 
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -9,7 +10,6 @@
 #include <vector>
 
 #include "platform/file_access.h"
-#include "platform/program_paths.h"
 #include "tests/platform/support/scoped_environment.h"
 
 TEST(ProgramPaths, ProgramFileIsThisTestProgram) {
@@ -46,7 +46,8 @@ TEST(ProgramPaths, HomeComesFromThePasswordDatabaseWithoutHOME) {
   const passwd* entry = ::getpwuid(::getuid());
   if (entry == nullptr || entry->pw_dir == nullptr) GTEST_SKIP() << "no password entry";
   const std::string expected = IncludeTrailingPathDelimiter(entry->pw_dir);
-  for (const std::optional<std::string>& value : {std::optional<std::string>(), std::optional<std::string>("rel")}) {
+  for (const std::optional<std::string>& value :
+       {std::optional<std::string>(), std::optional<std::string>("rel")}) {
     TScopedEnvironment home("HOME", value);
     TScopedEnvironment config("XDG_CONFIG_HOME", std::nullopt);
     EXPECT_EQ(HomeFolder(), expected);
@@ -59,12 +60,9 @@ TEST(ProgramPaths, SystemConfigFoldersKeepTheirOrder) {
     std::optional<std::string> value;
     std::vector<std::string> expected;
   } cases[] = {
-      {std::nullopt, {"/etc/xdg/"}},
-      {"", {"/etc/xdg/"}},
-      {"relative", {"/etc/xdg/"}},
-      {"/opt/conf", {"/opt/conf/"}},
-      {"/b:/a/", {"/b/", "/a/"}},
-      {"/a::relative:/c:", {"/a/", "/c/"}},
+      {std::nullopt, {"/etc/xdg/"}}, {"", {"/etc/xdg/"}},
+      {"relative", {"/etc/xdg/"}},   {"/opt/conf", {"/opt/conf/"}},
+      {"/b:/a/", {"/b/", "/a/"}},    {"/a::relative:/c:", {"/a/", "/c/"}},
   };
   for (const Case& c : cases) {
     TScopedEnvironment dirs("XDG_CONFIG_DIRS", c.value);

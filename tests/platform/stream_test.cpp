@@ -1,5 +1,7 @@
 // Streams: the base helpers, memory streams, the borrowed-memory stream and
 // file streams with their modes.
+#include "platform/stream.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 
 #include "platform/file_stream.h"
 #include "platform/memory_stream.h"
-#include "platform/stream.h"
 #include "platform/temp_files.h"
 
 namespace {
@@ -174,11 +175,11 @@ TEST(MemoryStream, WriteBeyondTheEndZeroFillsTheGap) {
     int64_t seek_to;
     std::string written;
   } cases[] = {
-      {"", 5, "x"},                          // empty stream
-      {"abc", 3, "d"},                       // exactly at the end: no gap
-      {"abc", 4, "d"},                       // one byte gap
-      {"abc", 1000, "tail"},                 // gap larger than any first buffer
-      {std::string(300, 'q'), 301, "zz"},    // past a grown buffer's first size
+      {"", 5, "x"},                        // empty stream
+      {"abc", 3, "d"},                     // exactly at the end: no gap
+      {"abc", 4, "d"},                     // one byte gap
+      {"abc", 1000, "tail"},               // gap larger than any first buffer
+      {std::string(300, 'q'), 301, "zz"},  // past a grown buffer's first size
   };
   for (const Case& c : cases) {
     TMemoryStream stream;
@@ -187,7 +188,8 @@ TEST(MemoryStream, WriteBeyondTheEndZeroFillsTheGap) {
     EXPECT_EQ(stream.Size(), static_cast<int64_t>(c.initial.size())) << "seek alone grows nothing";
     stream.WriteBuffer(c.written.data(), static_cast<int64_t>(c.written.size()));
     const std::string expected =
-        c.initial + std::string(static_cast<size_t>(c.seek_to) - c.initial.size(), '\0') + c.written;
+        c.initial + std::string(static_cast<size_t>(c.seek_to) - c.initial.size(), '\0') +
+        c.written;
     EXPECT_EQ(Content(stream), expected) << "seek to " << c.seek_to;
   }
 }
@@ -229,16 +231,11 @@ TEST(MemoryStream, SeekOriginsAndRefusedPositions) {
     TSeekOrigin origin;
     int64_t expected;  // -1: refused
   } cases[] = {
-      {3, TSeekOrigin::soBeginning, 3},
-      {0, TSeekOrigin::soCurrent, 4},
-      {2, TSeekOrigin::soCurrent, 6},
-      {-4, TSeekOrigin::soCurrent, 0},
-      {-5, TSeekOrigin::soCurrent, -1},
-      {0, TSeekOrigin::soEnd, 10},
-      {-10, TSeekOrigin::soEnd, 0},
-      {-11, TSeekOrigin::soEnd, -1},
-      {5, TSeekOrigin::soEnd, 15},
-      {-1, TSeekOrigin::soBeginning, -1},
+      {3, TSeekOrigin::soBeginning, 3},    {0, TSeekOrigin::soCurrent, 4},
+      {2, TSeekOrigin::soCurrent, 6},      {-4, TSeekOrigin::soCurrent, 0},
+      {-5, TSeekOrigin::soCurrent, -1},    {0, TSeekOrigin::soEnd, 10},
+      {-10, TSeekOrigin::soEnd, 0},        {-11, TSeekOrigin::soEnd, -1},
+      {5, TSeekOrigin::soEnd, 15},         {-1, TSeekOrigin::soBeginning, -1},
       {INT64_MAX, TSeekOrigin::soEnd, -1},  // overflows
   };
   for (const Case& c : cases) {

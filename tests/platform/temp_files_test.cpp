@@ -1,7 +1,8 @@
 // Temporary folders and files: unique names, removal by their owners, and
 // removal of the private folder when the process exits.
-#include <gtest/gtest.h>
+#include "platform/temp_files.h"
 
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,7 +19,6 @@
 #include <vector>
 
 #include "platform/file_access.h"
-#include "platform/temp_files.h"
 #include "tests/platform/support/scoped_environment.h"
 
 extern char** environ;
@@ -93,12 +93,9 @@ TEST_F(TempFilesTest, SystemTempFolderFollowsAnAbsoluteExistingTmpdir) {
     std::optional<std::string> tmpdir;
     std::string expected;
   } cases[] = {
-      {std::nullopt, "/tmp/"},
-      {"", "/tmp/"},
-      {"relative/folder", "/tmp/"},
-      {scratch + "missing", "/tmp/"},
-      {without_slash, scratch},
-      {scratch, scratch},
+      {std::nullopt, "/tmp/"},      {"", "/tmp/"},
+      {"relative/folder", "/tmp/"}, {scratch + "missing", "/tmp/"},
+      {without_slash, scratch},     {scratch, scratch},
   };
   for (const Case& c : cases) {
     TScopedEnvironment tmpdir("TMPDIR", c.tmpdir);
