@@ -11,6 +11,8 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <string>
+#include <type_traits>
 
 #include "platform/format_settings.h"
 

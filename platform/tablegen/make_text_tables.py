@@ -87,6 +87,9 @@ def decompose(ch):
         return d[0], tuple(ord(x) for x in d[1:]), False
     k = ud.normalize('NFKD', ch)
     if k != ch and len(k) >= 1 and all(is_mark(x) for x in k[1:]) and not is_mark(k[0]):
+        # A spacing accent (´ ¨ ¸) is a symbol of its own, not a blank.
+        if len(k) > 1 and ud.category(k[0]) == 'Zs':
+            return None
         return k[0], tuple(ord(x) for x in k[1:]), True
     return None
 
