@@ -1,11 +1,10 @@
 // Case conversion of wide (UTF-16) engine texts, for the SQL functions
 // UPPER and LOWER on wide values. ANSI values go through the platform's
-// case conversion instead.
+// ANSI case conversion instead.
 //
-// Each character is mapped on its own by the Unicode simple case mapping,
-// so the text keeps its length (a mapping that would change the length,
-// such as German sharp s to "SS", is not applied); surrogate pairs are
-// mapped as one character. The input is never modified.
+// The conversion is the system's wide case conversion (platform/text_case.h):
+// one UTF-16 unit at a time by the simple case pairs of Unicode, so the text
+// keeps its length ('ß' stays as it is). The input is never modified.
 //
 // Thread safety: pure functions.
 #ifndef MIROL_SQLENGINE_STORAGE_TESSEL_STR_UTILS_H

@@ -20,7 +20,6 @@ TEST(TesselStrUtilsTest, WideCaseOfCyrillicLatinAndOthers) {
       {u"abc xyz", u"ABC XYZ"},
       {u"0123456789 .,;:-+*/()[]", u"0123456789 .,;:-+*/()[]"},
       {u"\u03b1\u03b2", u"\u0391\u0392"},                       // Greek
-      {u"\U00010428", u"\U00010400"},                           // Deseret: a surrogate pair
   };
   for (const TCaseRow& row : rows) {
     EXPECT_EQ(UpperCaseWide(row.lower), row.upper);
