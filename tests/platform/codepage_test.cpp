@@ -93,6 +93,9 @@ TEST(CodepageTest, UnmappableCharactersTakeTheBestFit) {
       {866, "\xE2\x80\x94", "-"},                     // em dash
       {866, "\xC2\xAB", "<"},                         // «
       {866, "\xE2\x82\xAC", "?"},                     // €
+      {866, "\xC2\xB4", "?"},                         // ´ is no blank
+      {866, "\xC2\xA0", "\xFF"},                      // no-break space is in 866
+      {437, "\xC2\xA0", "\xFF"},
       {1252, "\xD0\x96", "?"},                        // Ж
       {1252, "\xD1\x91", "?"},                        // ё: its base letter is not in 1252 either
       {1250, "\xC3\xA6", "?"},                        // æ

@@ -245,6 +245,16 @@ TEST(CollationTest, AnyCodePageComparesItsOwnText) {
   EXPECT_THROW(CompareCodePageText(868, "a", "b", false), ECodePageError);
 }
 
+TEST(CollationTest, SpacingAccentsSortAsSymbolsNotAsBlanks) {
+  // 1252: ¨ (0xA8) and ´ (0xB4) come after the ASCII punctuation.
+  for (const char* accent : {"\xA8", "\xB4"}) {
+    EXPECT_GT(CompareCodePageText(1252, accent, ">", false), 0) << accent;
+    EXPECT_LT(CompareCodePageText(1252, accent, "0", false), 0) << accent;
+  }
+  EXPECT_LT(CompareCodePageText(1252, " ", "\xA0", false), 0);  // no-break space right after space
+  EXPECT_LT(CompareCodePageText(1252, "\xA0", "'", false), 0);
+}
+
 TEST(CollationTest, AnsiComparisonFollowsTheSettingsPage) {
   const TFormatSettings saved = FormatSettings();
   FormatSettings().ansi_code_page = 1252;
