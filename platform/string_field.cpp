@@ -1,0 +1,62 @@
+#include "platform/string_field.h"
+
+#include <cstring>
+
+#include "platform/db_error.h"
+
+TStringField::TStringField(int size, TFieldType type) : TField(type, size) {
+  if (!IsValidSize(size)) DatabaseError(kMsgInvalidFieldSize);
+}
+
+bool TStringField::IsValidSize(int size) const { return size >= 1 && size <= kMaxSize; }
+
+bool TStringField::GetValue(std::string& out) const {
+  std::byte* buffer = ValueBuffer();
+  if (!GetData(buffer)) {
+    out.clear();
+    return false;
+  }
+  const char* text = reinterpret_cast<const char*>(buffer);
+  out.assign(text, strnlen(text, static_cast<size_t>(Size())));
+  return true;
+}
+
+std::string TStringField::GetAsString() const {
+  std::string text;
+  GetValue(text);
+  return text;
+}
+
+void TStringField::SetAsStringValue(std::string_view value) {
+  std::byte* buffer = ValueBuffer();
+  size_t length = std::min(value.size(), static_cast<size_t>(Size()));
+  std::memcpy(buffer, value.data(), length);
+  std::memset(buffer + length, 0, static_cast<size_t>(DataSize()) - length);
+  SetData(buffer);
+}
+
+int32_t TStringField::GetAsInteger() const { return StrToInt(GetAsString()); }
+void TStringField::SetAsIntegerValue(int32_t value) { SetAsString(IntToStr(value)); }
+int64_t TStringField::GetAsLargeInt() const { return StrToInt64(GetAsString()); }
+void TStringField::SetAsLargeIntValue(int64_t value) { SetAsString(IntToStr(value)); }
+double TStringField::GetAsFloat() const { return StrToFloat(GetAsString()); }
+void TStringField::SetAsFloatValue(double value) { SetAsString(FloatToStr(value)); }
+TCurrency TStringField::GetAsCurrency() const { return TCurrency::Parse(GetAsString()); }
+void TStringField::SetAsCurrencyValue(TCurrency value) { SetAsString(value.ToString()); }
+TDateTime TStringField::GetAsDateTime() const { return StrToDateTime(GetAsString()); }
+void TStringField::SetAsDateTimeValue(TDateTime value) { SetAsString(DateTimeToStr(value)); }
+
+bool TStringField::GetAsBoolean() const {
+  std::string text = GetAsString();
+  if (text.empty()) return false;
+  char first = text[0];
+  return first == 'T' || first == 't' || first == 'Y' || first == 'y';
+}
+
+void TStringField::SetAsBooleanValue(bool value) { SetAsString(value ? "T" : "F"); }
+
+TVariant TStringField::GetAsVariant() const { return TVariant(GetAsString()); }
+
+void TStringField::SetVarValue(const TVariant& value) { SetAsString(value.AsString()); }
+
+std::string TStringField::GetText(bool display_text) const { return GetAsString(); }
