@@ -1,0 +1,19 @@
+// The application's default handler: a failure that reaches the boundary of
+// an action is shown in an error box with its own message.
+#ifndef MIROL_APP_ERROR_TEXT_H
+#define MIROL_APP_ERROR_TEXT_H
+
+#include <exception>
+#include <string>
+
+class TUiPort;
+
+// The exception's message as UTF-8. Messages of the database carry the
+// connection's WIN1251 text (a key value, an object name); a message that is
+// not valid UTF-8 is read as WIN1251.
+std::string ExceptionText(const std::exception& error);
+
+// Shows ExceptionText in an error box.
+void ShowException(TUiPort& port, const std::exception& error);
+
+#endif  // MIROL_APP_ERROR_TEXT_H

@@ -1,0 +1,117 @@
+// The start-up steps; see startup.h.
+#include "app/startup.h"
+
+#include "app/main_module.h"
+#include "app/period_dialog.h"
+#include "app/schema_upgrade.h"
+#include "app/ui_port.h"
+#include "platform/fb_database.h"
+#include "platform/fb_statement.h"
+#include "platform/fb_transaction.h"
+#include "platform/file_access.h"
+#include "platform/format_settings.h"
+#include "platform/settings_store.h"
+
+namespace {
+
+constexpr std::string_view kDatabaseKey = "SOFTWARE\\Kelvora\\Mirol\\";
+constexpr std::string_view kDatabaseExtension = ".mldb";
+constexpr std::string_view kReportExtension = ".mrf";
+
+constexpr std::string_view kInputKindsSql =
+    "select  B3_DATA_TYPE, BALANCE_DATA_TYPE  from PROFILE   where profile_id = :profile_id";
+constexpr std::string_view kDefaultB3KindSql =
+    "update PROFILE set B3_DATA_TYPE = 'B3' where profile_id = :profile_id";
+constexpr std::string_view kDefaultBalanceKindSql =
+    "update PROFILE set BALANCE_DATA_TYPE = 'BALANCEMAKET' where profile_id = :profile_id";
+
+void SetDateFormats() {
+  TFormatSettings& settings = FormatSettings();
+  settings.short_date_format = "dd.mm.yyyy";
+  settings.date_separator = '.';
+  settings.time_separator = ':';
+}
+
+bool IsReportFile(const std::vector<std::string>& params) {
+  return !params.empty() && FileExists(params[0]) &&
+         ExtractFileExt(params[0]) == kReportExtension;
+}
+
+void RunOnSharedStatement(TMainModule& module, std::string_view sql, std::int64_t profile_id) {
+  TFbStatement& statement = module.Sql();
+  statement.Close();
+  statement.SetSQL(sql);
+  statement.ParamByName("profile_id").SetInteger(profile_id);
+  statement.ExecQuery();
+  statement.Close();
+}
+
+// Step 12: profiles made before the input kinds existed read B3 workbooks
+// and BALANCE-MAKET trial balances.
+void FixNullInputKinds(TMainModule& module) {
+  if (!module.CurrentProfile()) return;
+  const std::int64_t profile_id = module.CurrentProfile()->id;
+  bool b3_null = false;
+  bool balance_null = false;
+  {
+    TFbStatement query(module.Transaction());
+    query.SetSQL(kInputKindsSql);
+    query.ParamByName("profile_id").SetInteger(profile_id);
+    query.ExecQuery();
+    if (!query.Eof()) {
+      b3_null = query.FieldByName("B3_DATA_TYPE").IsNull();
+      balance_null = query.FieldByName("BALANCE_DATA_TYPE").IsNull();
+    }
+    query.Close();
+  }
+  if (b3_null) RunOnSharedStatement(module, kDefaultB3KindSql, profile_id);
+  if (balance_null) RunOnSharedStatement(module, kDefaultBalanceKindSql, profile_id);
+  if (!b3_null && !balance_null) return;
+  module.Transaction().CommitRetaining();
+  module.ReopenCurrentProfile();
+}
+
+}  // namespace
+
+std::string FindDatabaseFile(const std::vector<std::string>& params, const TSettingsStore& store) {
+  if (!params.empty() && ExtractFileExt(params[0]) == kDatabaseExtension) return params[0];
+  std::string path;
+  if (store.ReadString(kDatabaseKey, "Database", &path)) return path;
+  return {};
+}
+
+TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& params,
+                           const TSettingsStore& store) {
+  SetDateFormats();
+
+  const std::string path = FindDatabaseFile(params, store);
+  if (path.empty() || !FileExists(path)) {
+    module.Port().ShowMessage(TMessageKind::kError, kDatabaseNotFoundMessage);
+    return TStartupOutcome::kNoDatabase;
+  }
+  module.Database().SetDatabaseName(path);
+  module.SetOpenFailed(false);
+  try {
+    module.Database().Open();
+  } catch (const std::exception&) {
+    module.SetOpenFailed(true);
+    module.Port().ShowMessage(TMessageKind::kError, kDatabaseUnavailableMessage);
+    return TStartupOutcome::kOpenFailed;
+  }
+
+  module.Transaction().StartTransaction();
+  TSchemaUpgrade(module.Transaction(), module.Sql()).Run();
+
+  module.SetReportShown(false);
+  if (IsReportFile(params)) module.SetReportShown(true);
+
+  module.OpenPeriods();
+  if (!module.ReportShown()) {
+    TPeriodDialog dialog(module);
+    module.Port().ShowPeriodDialog(dialog);
+  }
+  module.OpenAllDatasets();
+  module.FillDivision();
+  FixNullInputKinds(module);
+  return module.ReportShown() ? TStartupOutcome::kReportShown : TStartupOutcome::kReady;
+}

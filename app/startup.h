@@ -1,0 +1,55 @@
+// Start-up: what the main window did while it was being created, in its
+// order, with its messages and outcomes.
+//
+//   1. date format "dd.mm.yyyy", date separator ".", time separator ":";
+//   2. (the window title: TMainModule::WindowTitle);
+//   3. (the embedded engine is always used: nothing to choose);
+//   4. the database path (FindDatabaseFile); none, or no file there:
+//      "Не е намерана базата от данни!" (error) and stop, with no database;
+//   5. open the connection; a failure sets the open-failure flag, shows
+//      "Недостъпна база от данни!" + "\n\r" + "Проверете дали приложението
+//      вече не е стартирано." (error) and stops;
+//   6. start the transaction and upgrade the schema (app/schema_upgrade.h);
+//   7. a first parameter naming an existing ".mrf" file sets the report
+//      flag (the report preview itself belongs to the report reader);
+//   8. open the periods and, unless the report flag is set, show the period
+//      dialog;
+//   9. open the main window's data (TMainModule::OpenAllDatasets);
+//  10. fill the organisation record;
+//  11. (the window shows the first page beside the row grid);
+//  12. a current profile whose B3_DATA_TYPE or BALANCE_DATA_TYPE is null
+//      gets "B3" / "BALANCEMAKET", committed retaining, and is reopened.
+// UI-port calls: ShowMessage (steps 4 and 5), ShowPeriodDialog (step 8).
+// Exceptions of steps 6 to 12 pass to the caller, whose handler shows them;
+// what was committed stays.
+#ifndef MIROL_APP_STARTUP_H
+#define MIROL_APP_STARTUP_H
+
+#include <string>
+#include <vector>
+
+class TMainModule;
+class TSettingsStore;
+
+enum class TStartupOutcome {
+  kNoDatabase,   // step 4 stopped: the program runs without a database
+  kOpenFailed,   // step 5 stopped: the window closes when first shown
+  kReportShown,  // a report file was named: the window closes when shown
+  kReady,        // the database is open and every data set with it
+};
+
+inline constexpr const char* kDatabaseNotFoundMessage = "Не е намерана базата от данни!";
+inline constexpr const char* kDatabaseUnavailableMessage =
+    "Недостъпна база от данни!\n\rПроверете дали приложението вече не е стартирано.";
+
+// The database path: the first parameter when its extension is ".mldb"
+// (letter case counting), else the `Database` value under
+// "SOFTWARE\Kelvora\Mirol\" of the settings store (the user's before the
+// system's), else empty. `params` are the command-line parameters without
+// the program name.
+std::string FindDatabaseFile(const std::vector<std::string>& params, const TSettingsStore& store);
+
+TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& params,
+                           const TSettingsStore& store);
+
+#endif  // MIROL_APP_STARTUP_H

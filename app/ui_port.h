@@ -1,0 +1,39 @@
+// The UI port: the one interface through which the application reaches a
+// person. Message boxes, questions and modal dialogs are calls on it; the Qt
+// layer (app/ui/qt_ui_port.h) draws them, and tests answer them from a
+// script, so every flow of app/ runs headless.
+//
+// Texts are UTF-8. A call returns only when the person has answered, as a
+// modal window does. The port never touches the database: dialogs get an
+// application object (such as TPeriodDialog) that holds their data and
+// rules, and the port only draws it and forwards what the person does.
+//
+// New dialogs of later features are added here as one call each, taking the
+// dialog's application object, so the scripted port of the tests can play
+// them too.
+#ifndef MIROL_APP_UI_PORT_H
+#define MIROL_APP_UI_PORT_H
+
+#include <string>
+
+class TPeriodDialog;
+
+// The four kinds of message box: their icon and title.
+enum class TMessageKind { kError, kWarning, kInformation, kConfirmation };
+
+class TUiPort {
+ public:
+  virtual ~TUiPort() = default;
+
+  // A modal box with the button OK.
+  virtual void ShowMessage(TMessageKind kind, const std::string& text) = 0;
+  // A modal box with OK and Cancel; true when the person chose OK (closing
+  // the box otherwise counts as Cancel).
+  virtual bool Confirm(TMessageKind kind, const std::string& text) = 0;
+
+  // The period dialog ("Периоди"), modal: returns once the dialog let
+  // itself close (TPeriodDialog::CanClose).
+  virtual void ShowPeriodDialog(TPeriodDialog& dialog) = 0;
+};
+
+#endif  // MIROL_APP_UI_PORT_H

@@ -1,0 +1,44 @@
+// A UI port that plays a script instead of a person: it records every
+// message it is shown and answers questions and dialogs from queues the test
+// fills beforehand. An unexpected question or dialog fails the test.
+#ifndef MIROL_TESTS_APP_SUPPORT_SCRIPTED_UI_PORT_H
+#define MIROL_TESTS_APP_SUPPORT_SCRIPTED_UI_PORT_H
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/ui_port.h"
+
+struct TShownMessage {
+  TMessageKind kind;
+  std::string text;
+  bool operator==(const TShownMessage&) const = default;
+};
+
+class TScriptedUiPort : public TUiPort {
+ public:
+  // What the person does in the period dialog; the dialog must then let
+  // itself close, or the test fails.
+  using TPeriodScript = std::function<void(TPeriodDialog&)>;
+
+  void ShowMessage(TMessageKind kind, const std::string& text) override;
+  bool Confirm(TMessageKind kind, const std::string& text) override;
+  void ShowPeriodDialog(TPeriodDialog& dialog) override;
+
+  void QueueConfirm(bool answer) { confirm_answers_.push_back(answer); }
+  void QueuePeriodDialog(TPeriodScript script) { period_scripts_.push_back(std::move(script)); }
+
+  // Every box shown, questions included, in order.
+  const std::vector<TShownMessage>& Messages() const { return messages_; }
+  int PeriodDialogsShown() const { return period_dialogs_shown_; }
+
+ private:
+  std::vector<TShownMessage> messages_;
+  std::deque<bool> confirm_answers_;
+  std::deque<TPeriodScript> period_scripts_;
+  int period_dialogs_shown_ = 0;
+};
+
+#endif  // MIROL_TESTS_APP_SUPPORT_SCRIPTED_UI_PORT_H
