@@ -1,0 +1,284 @@
+// Start-up and shutdown driven through a scripted UI port on temporary
+// databases: where the database path comes from, each outcome with its
+// message, the order of the steps, the input kinds fixed at start, and what
+// shutdown commits and stores.
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/main_module.h"
+#include "app/period_dialog.h"
+#include "app/user_settings.h"
+#include "platform/fb_statement.h"
+#include "platform/fb_transaction.h"
+#include "platform/format_settings.h"
+#include "platform/settings_store.h"
+#include "tests/app/support/scripted_ui_port.h"
+#include "tests/app/support/test_database.h"
+
+namespace {
+
+constexpr const char* kUserIni = "user.ini";
+constexpr const char* kSystemIni = "system.ini";
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override { UsePrivateFirebirdLock(); }
+
+  std::string FilePath(const std::string& name) const { return files_.Path() + name; }
+
+  void WriteFile(const std::string& name, const std::string& text) const {
+    std::ofstream(FilePath(name), std::ios::binary) << text;
+  }
+
+  // The user's settings store naming `path` as the database.
+  void NameDatabase(const std::string& path) const {
+    WriteFile(kUserIni, "[SOFTWARE\\Kelvora\\Mirol]\nDatabase=" + path + "\n");
+  }
+
+  TSettingsStore Store() const { return TSettingsStore(FilePath(kUserIni), FilePath(kSystemIni)); }
+
+  // A module with a fresh port and settings, for one start.
+  struct TRun {
+    TScriptedUiPort port;
+    TUserSettings settings;
+    TMainModule module;
+    explicit TRun(const std::string& settings_file)
+        : settings(settings_file), module(port, settings, {"0001", "Община Тест", ""}) {}
+  };
+  std::unique_ptr<TRun> NewRun() { return std::make_unique<TRun>(FilePath("Mirol.xml")); }
+
+  // The person adds a 9-month period of 2024 and chooses it.
+  static TScriptedUiPort::TPeriodScript AddAndChoosePeriod() {
+    return [](TPeriodDialog& dialog) {
+      EXPECT_TRUE(dialog.AddPeriod(9, 2024));
+      EXPECT_TRUE(dialog.Choose());
+    };
+  }
+
+  TTempFolder files_{""};
+  TTestDatabase db_;
+};
+
+TEST_F(StartupTest, DatabasePathComesFromAMldbParameterThenTheUsersThenTheSystemsStore) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> params;
+    const char* user_ini;
+    const char* system_ini;
+    const char* expected;
+  };
+  const char* user = "[SOFTWARE\\Kelvora\\Mirol]\nDatabase=/user/db.mldb\n";
+  const char* system = "[SOFTWARE\\Kelvora\\Mirol]\nDatabase=/system/db.mldb\n";
+  const Case cases[] = {
+      {"parameter first", {"/p/given.mldb", "x"}, user, system, "/p/given.mldb"},
+      {"extension in capitals is no database", {"/p/GIVEN.MLDB"}, user, system, "/user/db.mldb"},
+      {"a report file is no database", {"/p/r.mrf"}, user, system, "/user/db.mldb"},
+      {"user before system", {}, user, system, "/user/db.mldb"},
+      {"system when the user has none", {}, "[SOFTWARE\\Kelvora\\Mirol]\nOther=1\n", system,
+       "/system/db.mldb"},
+      {"nothing configured", {}, "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(kUserIni, c.user_ini);
+    WriteFile(kSystemIni, c.system_ini);
+    EXPECT_EQ(FindDatabaseFile(c.params, Store()), c.expected);
+  }
+}
+
+TEST_F(StartupTest, WithoutADatabaseFileTheProgramRunsWithNoDatabase) {
+  struct Case {
+    const char* name;
+    std::string configured;  // empty: nothing configured
+  };
+  const Case cases[] = {
+      {"no path", ""},
+      {"missing file", FilePath("missing.mldb")},
+      {"a folder", files_.Path()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(kUserIni, "");
+    if (!c.configured.empty()) NameDatabase(c.configured);
+    auto run = NewRun();
+    EXPECT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kNoDatabase);
+    EXPECT_EQ(run->port.Messages(),
+              (std::vector<TShownMessage>{{TMessageKind::kError, "Не е намерана базата от данни!"}}));
+    EXPECT_FALSE(run->module.DatabaseOpen());
+    EXPECT_FALSE(run->module.CloseWhenShown());
+    EXPECT_EQ(run->port.PeriodDialogsShown(), 0);
+    EXPECT_TRUE(run->module.ProfileTabs().empty());
+    run->module.Shutdown();  // no database work
+  }
+}
+
+TEST_F(StartupTest, ADatabaseThatCannotBeOpenedStopsWithTheTwoLineMessage) {
+  const std::string unavailable =
+      "Недостъпна база от данни!\n\rПроверете дали приложението вече не е стартирано.";
+  {
+    SCOPED_TRACE("held by another process");
+    NameDatabase(db_.Path());
+    TDatabaseHolder holder(db_.Path());
+    auto run = NewRun();
+    EXPECT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kOpenFailed);
+    EXPECT_EQ(run->port.Messages(),
+              (std::vector<TShownMessage>{{TMessageKind::kError, unavailable}}));
+    EXPECT_TRUE(run->module.OpenFailed());
+    EXPECT_TRUE(run->module.CloseWhenShown());
+    EXPECT_EQ(run->port.PeriodDialogsShown(), 0);
+    run->module.Shutdown();
+  }
+  {
+    SCOPED_TRACE("not a database");
+    WriteFile("broken.mldb", std::string(4096, 'x'));
+    NameDatabase(FilePath("broken.mldb"));
+    auto run = NewRun();
+    EXPECT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kOpenFailed);
+    EXPECT_EQ(run->port.Messages(),
+              (std::vector<TShownMessage>{{TMessageKind::kError, unavailable}}));
+  }
+  // Once the other instance has gone the same file opens.
+  NameDatabase(db_.Path());
+  auto run = NewRun();
+  run->port.QueuePeriodDialog(AddAndChoosePeriod());
+  EXPECT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kReady);
+}
+
+TEST_F(StartupTest, StepsRunInOrderAndLeaveTheMainWindowsDataOpen) {
+  NameDatabase(db_.Path());
+  FormatSettings().short_date_format = "m/d/yy";
+  FormatSettings().date_separator = '/';
+  auto run = NewRun();
+  TMainModule& module = run->module;
+  run->port.QueuePeriodDialog([&](TPeriodDialog& dialog) {
+    // The schema is already upgraded, the data sets are not open yet.
+    TFbStatement query(module.Transaction());
+    query.SetSQL("select count(*) from rdb$relations where rdb$relation_name = 'AUDIT_FIELDS'");
+    query.ExecQuery();
+    EXPECT_EQ(query.Field(0).AsInteger(), 1);
+    query.Close();
+    EXPECT_TRUE(module.ProfileTabs().empty());
+    EXPECT_FALSE(dialog.CanClose());  // no period yet
+    AddAndChoosePeriod()(dialog);
+  });
+  EXPECT_EQ(RunStartup(module, {}, Store()), TStartupOutcome::kReady);
+  EXPECT_TRUE(run->port.Messages().empty());
+  EXPECT_EQ(run->port.PeriodDialogsShown(), 1);
+  EXPECT_EQ(FormatSettings().short_date_format, "dd.mm.yyyy");
+  EXPECT_EQ(FormatSettings().date_separator, '.');
+  EXPECT_EQ(FormatSettings().time_separator, ':');
+  EXPECT_EQ(module.WindowTitle(), "МИРОЛ Равнение - [0001] - Община Тест");
+  ASSERT_EQ(module.Division().size(), 1u);
+  EXPECT_EQ(module.Division()[0].shif, "0001");
+  EXPECT_EQ(module.Division()[0].name, "Община Тест");
+  EXPECT_EQ(module.ProfileTabs(), (std::vector<std::string>{"Профил 1"}));
+  EXPECT_EQ(module.SelectedTab(), 0);
+  ASSERT_TRUE(module.CurrentProfile());
+  EXPECT_EQ(module.CurrentProfile()->name, "Профил 1");
+  ASSERT_NE(module.CurrentPeriod(), nullptr);
+  EXPECT_EQ(PeriodBegin(*module.CurrentPeriod()), "01.01.2024");
+  EXPECT_EQ(PeriodEnd(*module.CurrentPeriod()), "30.09.2024");
+  EXPECT_TRUE(module.Transaction().InTransaction());
+  EXPECT_FALSE(module.CloseWhenShown());
+}
+
+TEST_F(StartupTest, NullInputKindsBecomeB3AndBalanceMaketAndAreCommitted) {
+  NameDatabase(db_.Path());
+  auto run = NewRun();
+  run->port.QueuePeriodDialog(AddAndChoosePeriod());
+  ASSERT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kReady);
+  EXPECT_EQ(run->module.CurrentProfile()->b3_data_type, "B3");
+  EXPECT_EQ(run->module.CurrentProfile()->balance_data_type, "BALANCEMAKET");
+  // Another connection sees it while the program still runs: committed.
+  TDbProbe probe(db_.Path());
+  EXPECT_EQ(probe.Query("select b3_data_type, balance_data_type from profile"),
+            (std::vector<std::vector<std::string>>{{"B3", "BALANCEMAKET"}}));
+  // The commit took the period added in the dialog along.
+  EXPECT_EQ(probe.Scalar("select count(*) from period"), "1");
+}
+
+TEST_F(StartupTest, InputKindsThatAreSetAreKeptAndNothingIsCommitted) {
+  NameDatabase(db_.Path());
+  {
+    auto first = NewRun();
+    first->port.QueuePeriodDialog(AddAndChoosePeriod());
+    ASSERT_EQ(RunStartup(first->module, {}, Store()), TStartupOutcome::kReady);
+    first->module.Shutdown();
+  }
+  TDbProbe(db_.Path()).Execute("update profile set b3_data_type = 'PSMI', balance_data_type = null");
+  {
+    // Only one kind is null: it alone is set.
+    auto run = NewRun();
+    run->port.QueuePeriodDialog([](TPeriodDialog& dialog) { EXPECT_TRUE(dialog.Choose()); });
+    ASSERT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kReady);
+    EXPECT_EQ(TDbProbe(db_.Path()).Query("select b3_data_type, balance_data_type from profile"),
+              (std::vector<std::vector<std::string>>{{"PSMI", "BALANCEMAKET"}}));
+  }
+  auto run = NewRun();
+  run->port.QueuePeriodDialog([](TPeriodDialog& dialog) {
+    EXPECT_TRUE(dialog.AddPeriod(3, 2025));
+    EXPECT_TRUE(dialog.Choose());
+  });
+  ASSERT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kReady);
+  EXPECT_EQ(run->module.CurrentProfile()->b3_data_type, "PSMI");
+  // Nothing ran, so the new period is still pending.
+  EXPECT_EQ(TDbProbe(db_.Path()).Scalar("select count(*) from period"), "1");
+  run->module.Shutdown();
+  EXPECT_EQ(TDbProbe(db_.Path()).Scalar("select count(*) from period"), "2");
+}
+
+TEST_F(StartupTest, AReportFileParameterSkipsThePeriodDialogAndClosesTheWindow) {
+  NameDatabase(db_.Path());
+  WriteFile("report.mrf", "report");
+  WriteFile("REPORT.MRF", "report");
+  WriteFile("settings.mcf", "settings");
+  struct Case {
+    const char* name;
+    std::string param;
+    bool report;
+  };
+  const Case cases[] = {
+      {"report file", FilePath("report.mrf"), true},
+      {"extension in capitals", FilePath("REPORT.MRF"), false},
+      {"missing report file", FilePath("missing.mrf"), false},
+      {"settings file", FilePath("settings.mcf"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = NewRun();
+    if (!c.report) run->port.QueuePeriodDialog(AddAndChoosePeriod());
+    const TStartupOutcome outcome = RunStartup(run->module, {c.param}, Store());
+    EXPECT_EQ(outcome, c.report ? TStartupOutcome::kReportShown : TStartupOutcome::kReady);
+    EXPECT_EQ(run->module.ReportShown(), c.report);
+    EXPECT_EQ(run->module.CloseWhenShown(), c.report);
+    EXPECT_EQ(run->port.PeriodDialogsShown(), c.report ? 0 : 1);
+    EXPECT_TRUE(run->module.DatabaseOpen());
+    run->module.Shutdown();
+  }
+}
+
+TEST_F(StartupTest, ShutdownStoresTheInputPathsThatTheNextStartRestores) {
+  NameDatabase(db_.Path());
+  {
+    auto run = NewRun();
+    run->port.QueuePeriodDialog(AddAndChoosePeriod());
+    ASSERT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kReady);
+    EXPECT_EQ(run->module.ParagraphInputPath(), "/не е избран/");
+    EXPECT_EQ(run->module.BalanceInputPath(), "/не е избран/");
+    run->module.SetParagraphInputPath("/данни/B3.xls");
+    run->module.Shutdown();
+  }
+  TUserSettings stored(FilePath("Mirol.xml"));
+  EXPECT_EQ(stored.ReadString("FormMain\\Профил_1eParagraficaption"), "/данни/B3.xls");
+  EXPECT_EQ(stored.ReadString("FormMain\\Профил_1eSmetkicaption"), " ");
+  auto run = NewRun();
+  run->port.QueuePeriodDialog([](TPeriodDialog& dialog) { EXPECT_TRUE(dialog.Choose()); });
+  ASSERT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kReady);
+  EXPECT_EQ(run->module.ParagraphInputPath(), "/данни/B3.xls");
+  EXPECT_EQ(run->module.BalanceInputPath(), "/не е избран/");
+}
+
+}  // namespace
