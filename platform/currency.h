@@ -10,8 +10,9 @@
 // Doubles become currency through FromDouble with an explicit rounding:
 // kHalfEven (the class library's implicit conversion, the default) or
 // kHalfAwayFromZero (commercial rounding). The double is scaled by 10000 in
-// extended precision before rounding, as the class library did, so 1.00005
-// (stored as 1.0000499999...) rounds down with either mode.
+// extended precision before rounding, as the class library did, so 0.00035
+// (stored as 0.000349999...) rounds down with either mode, while 0.03125 (an
+// exact tie) gives 0.0312 half to even and 0.0313 away from zero.
 //
 // Text: ToString writes the shortest form (no trailing zeros, at most four
 // decimals) with the format settings' decimal separator; Parse reads an

@@ -658,10 +658,13 @@ void TDataSet::DataEvent(TDataEvent event, intptr_t info) {
     }
     if (field->OnChange) field->OnChange(*field);
   }
-  if (disable_count_ == 0 && temp_depth_ == 0) {
+  // Closing is always announced: links (master links above all) hold
+  // pointers to fields that closing destroys.
+  bool closing = event == TDataEvent::deUpdateState && state_ == TDataSetState::dsInactive;
+  if ((disable_count_ == 0 && temp_depth_ == 0) || closing) {
     NotifyDataSources(event, info);
-  } else if (event == TDataEvent::deLayoutChange ||
-             (event == TDataEvent::deUpdateState && state_ == TDataSetState::dsInactive)) {
+  }
+  if ((disable_count_ > 0 || temp_depth_ > 0) && (event == TDataEvent::deLayoutChange || closing)) {
     enable_event_ = TDataEvent::deLayoutChange;
   }
 }

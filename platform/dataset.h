@@ -316,7 +316,8 @@ class TDataSet {
   // ---- Data sources and notifications ----
   //! Stops notifications to data links until the matching EnableControls,
   //! which then sends one data-set change (and a state change when the
-  //! state differs). Nested calls count.
+  //! state differs). Nested calls count. Closing is announced even while
+  //! controls are disabled, so no link keeps pointers to destroyed fields.
   void DisableControls();
   void EnableControls();
   bool ControlsDisabled() const { return disable_count_ > 0; }
