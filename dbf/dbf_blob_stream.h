@@ -1,0 +1,36 @@
+// TDbfBlobStream: the stream a TDbfTable hands out for a memo, BLOB or OLE
+// field of the current record. It holds the whole value in memory, as ANSI
+// text for memo fields (converted from the table's code page).
+//
+// A stream opened for writing (or one that was written to) hands its
+// content, up to its position, back to the table when it is destroyed: the table keeps it with
+// the record being edited and writes it to the memo file at Post. The
+// destructor does no file I/O and never throws.
+#ifndef MIROL_DBF_DBF_BLOB_STREAM_H
+#define MIROL_DBF_DBF_BLOB_STREAM_H
+
+#include <string>
+
+#include "platform/db_types.h"
+#include "platform/memory_stream.h"
+
+class TDbfTable;
+class TField;
+
+class TDbfBlobStream : public TMemoryStream {
+ public:
+  //! The table and the field must outlive the stream.
+  TDbfBlobStream(TDbfTable& table, TField& field, TBlobStreamMode mode, const std::string& value);
+  ~TDbfBlobStream() override;
+
+  int64_t Write(const void* buffer, int64_t count) override;
+  void SetSize(int64_t size) override;
+
+ private:
+  TDbfTable& table_;
+  TField& field_;
+  const TBlobStreamMode mode_;
+  bool modified_ = false;
+};
+
+#endif  // MIROL_DBF_DBF_BLOB_STREAM_H

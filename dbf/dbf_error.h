@@ -1,0 +1,67 @@
+// EDbfError, the one exception type of the DBF reader, and the reader's own
+// message texts.
+//
+// EDbfError derives from the framework's EDatabaseError, so code that shows
+// database errors shows these too. Every refusal of a damaged or unsupported
+// file is an EDbfError whose message names what is wrong; the reader never
+// asserts on file contents. Platform failures below it (EOSError from a
+// failed read or write, EFOpenError from an open another program refuses)
+// pass through unchanged.
+#ifndef MIROL_DBF_DBF_ERROR_H
+#define MIROL_DBF_DBF_ERROR_H
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "platform/db_error.h"
+
+class EDbfError : public EDatabaseError {
+ public:
+  explicit EDbfError(const std::string& message) : EDatabaseError(message) {}
+};
+
+//! Raises EDbfError with pattern, each "%s" replaced by the next argument.
+[[noreturn]] void DbfError(std::string_view pattern, std::initializer_list<std::string_view> args = {});
+
+// The reader's texts. Patterns take their arguments as "%s".
+inline constexpr std::string_view kMsgInvalidDbfFile = "Invalid DBF file.";
+inline constexpr std::string_view kMsgInvalidFieldCount =
+    "Invalid field count: %s (must be between 1 and 4095).";
+inline constexpr std::string_view kMsgInvalidFieldType = "Invalid field type '%s' for field '%s'.";
+inline constexpr std::string_view kMsgRecordLocked = "Record locked.";
+inline constexpr std::string_view kMsgExclusiveRequired =
+    "Exclusive access is required for this operation.";
+inline constexpr std::string_view kMsgFileNotFound = "Open: file not found: \"%s\".";
+
+// Damaged headers, refused before anything is read through them.
+inline constexpr std::string_view kMsgInvalidHeaderSize =
+    "Invalid DBF file: header size %s is below %s bytes.";
+inline constexpr std::string_view kMsgHeaderPastEnd =
+    "Invalid DBF file: the field descriptors run past the end of the file.";
+inline constexpr std::string_view kMsgFieldsExceedRecord =
+    "Invalid DBF file: the fields need %s bytes but a record has %s.";
+inline constexpr std::string_view kMsgInvalidDbfFieldSize =
+    "Invalid DBF file: field '%s' of type '%s' has size %s.";
+inline constexpr std::string_view kMsgInvalidFieldProperties =
+    "Invalid DBF file: the field properties lie outside the header.";
+inline constexpr std::string_view kMsgRecordCountTooLarge =
+    "Invalid DBF file: more than 2147483647 records.";
+
+// What this reader does not read, refused instead of read as garbage.
+inline constexpr std::string_view kMsgUnsupportedFoxField =
+    "Unsupported field type '%s' for field '%s' in a FoxPro table.";
+inline constexpr std::string_view kMsgUnsupportedIndex =
+    "Index file \"%s\" cannot be opened: index files are not supported.";
+
+// Memo files.
+inline constexpr std::string_view kMsgInvalidMemoBlock =
+    "Invalid memo block %s in memo file \"%s\".";
+inline constexpr std::string_view kMsgMemoPastEnd =
+    "Memo at block %s runs past the end of memo file \"%s\".";
+
+// Values that do not fit their field.
+inline constexpr std::string_view kMsgValueTooWide =
+    "Value %s does not fit in field '%s' of width %s.";
+
+#endif  // MIROL_DBF_DBF_ERROR_H

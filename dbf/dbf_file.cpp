@@ -1,0 +1,917 @@
+// The table file: reading and checking the header, converting field values,
+// stamping the header and the record operations (layout in dbf_file.h).
+#include "dbf/dbf_file.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+#include "dbf/dbf_error.h"
+#include "dbf/dbf_globals.h"
+#include "dbf/dbf_lang.h"
+#include "dbf/dbt_file.h"
+#include "platform/file_access.h"
+#include "platform/format_settings.h"
+#include "platform/text_format.h"
+
+namespace {
+
+constexpr int kBaseSize = 32;
+constexpr int kBaseSize7 = 68;
+constexpr int kDescriptorSize = 32;
+constexpr int kDescriptorSize7 = 48;
+constexpr int kNameSize = 11;
+constexpr int kNameSize7 = 32;
+constexpr uint8_t kTerminator = 0x0D;
+constexpr int kRecordCountOffset = 4;
+constexpr int kHeaderSizeOffset = 8;
+constexpr int kRecordSizeOffset = 10;
+constexpr int kIndexFlagOffset = 28;
+constexpr int kLanguageIdOffset = 29;
+constexpr int kLanguageNameOffset = 32;
+constexpr int kLanguageNameSize = 32;
+constexpr int kAutoIncOffset7 = 40;      // next value in a dBase 7 descriptor
+constexpr int kPropertyHeadSize = 16;
+constexpr int kPropertyDescriptorSize = 15;
+constexpr uint8_t kMemoFlag = 0x80;
+constexpr int kMemoPointerWidth = 10;
+constexpr int64_t kReadChunkBytes = 256 * 1024;
+constexpr char kLockFieldName[] = "_DBASELOCK";
+constexpr int kLockFieldFixedPart = 8;   // counter, time and date before the name
+constexpr double kMSecsPerDay = 86400000.0;
+constexpr int32_t kDateDelta = 693594;   // day number of 1899-12-30
+constexpr int kMaxTextWidth = 255;
+
+bool CreatesFile(TFileAccessMode mode) {
+  return mode == TFileAccessMode::amCreateExclusive || mode == TFileAccessMode::amCreateShared;
+}
+
+bool IsBinaryNative(char native) { return native == 'I' || native == '+' || native == '@' || native == 'O'; }
+
+bool IsTextType(TFieldType type) {
+  return type == TFieldType::ftString || type == TFieldType::ftFixedChar ||
+         type == TFieldType::ftWideString;
+}
+
+// The companion file of a table (memo, index) with `extension`, found as a
+// file system that ignores case would; the exact name when none exists.
+std::string CompanionFile(const std::string& table_name, const std::string& extension) {
+  const std::string candidate = ChangeFileExt(table_name, extension);
+  if (FileExists(candidate)) return candidate;
+  const std::string found = FindFileCaseInsensitive(ExtractFilePath(candidate), ExtractFileName(candidate));
+  return found.empty() ? candidate : found;
+}
+
+// ---- Reading text-coded values ---------------------------------------------
+
+struct TText {
+  const char* data;
+  size_t length;
+};
+
+TText TrimmedText(const uint8_t* field, int width, bool keep_leading) {
+  const char* begin = reinterpret_cast<const char*>(field);
+  const char* end = begin + width;
+  while (end > begin && end[-1] == ' ') --end;
+  if (!keep_leading) {
+    while (begin < end && *begin == ' ') ++begin;
+  }
+  return {begin, static_cast<size_t>(end - begin)};
+}
+
+// A decimal number whose point is the first "." or the system's decimal
+// separator (the stored text uses ".", users' programs wrote both): at most
+// one of either, an optional sign and exponent, nothing else.
+bool ParseFloatText(TText text, char separator, double& value) {
+  char buffer[kMaxTextWidth + 1];
+  if (text.length == 0 || text.length > kMaxTextWidth) return false;
+  const char* p = text.data;
+  size_t length = text.length;
+  if (*p == '+') {
+    ++p;
+    --length;
+    if (length == 0 || *p == '-') return false;
+  }
+  int points = 0;
+  bool copied = false;
+  for (size_t i = 0; i < length; ++i) {
+    const char c = p[i];
+    if (c == '.' || c == separator) {
+      if (++points > 1) return false;
+      if (c != '.') {
+        if (!copied) {
+          std::memcpy(buffer, p, length);
+          copied = true;
+        }
+        buffer[i] = '.';
+      }
+    } else if (c == ',') {
+      return false;
+    }
+  }
+  const char* digits = copied ? buffer : p;
+  const char first = digits[0] == '-' && length > 1 ? digits[1] : digits[0];
+  if (!((first >= '0' && first <= '9') || first == '.')) return false;
+  const auto result = std::from_chars(digits, digits + length, value, std::chars_format::general);
+  return result.ec == std::errc() && result.ptr == digits + length;
+}
+
+int PartOrOne(TText text, size_t first, size_t count) {
+  if (first >= text.length) return 1;
+  int value = 0;
+  const std::string_view part(text.data + first, std::min(count, text.length - first));
+  return TryStrToInt(part, value) ? value : 1;
+}
+
+// Day number (0001-01-01 is day 1) of "yyyymmdd"; a date that does not
+// exist is 30 December 1899.
+int32_t ParseDateText(TText text) {
+  TDateTime date = 0;
+  if (!TryEncodeDate(PartOrOne(text, 0, 4), PartOrOne(text, 4, 2), PartOrOne(text, 6, 2), date)) {
+    date = 0;
+  }
+  return static_cast<int32_t>(date) + kDateDelta;
+}
+
+// Milliseconds since 0001-01-01 of "yyyymmddhhnnss"; an impossible time
+// makes the whole value 30 December 1899, midnight.
+double ParseDateTimeText(TText text) {
+  TDateTime time = 0;
+  if (!TryEncodeTime(PartOrOne(text, 8, 2), PartOrOne(text, 10, 2), PartOrOne(text, 12, 2), 0, time)) {
+    return kDateDelta * kMSecsPerDay;
+  }
+  return ParseDateText(text) * kMSecsPerDay + std::nearbyint(time * kMSecsPerDay);
+}
+
+template <typename T>
+void Put(void* dest, size_t dest_size, T value) {
+  if (dest != nullptr && dest_size >= sizeof(T)) std::memcpy(dest, &value, sizeof(T));
+}
+
+template <typename T>
+T Get(const void* source) {
+  T value;
+  std::memcpy(&value, source, sizeof(T));
+  return value;
+}
+
+bool PutInteger(void* dest, size_t dest_size, TFieldType type, int64_t value) {
+  switch (type) {
+    case TFieldType::ftSmallint: Put(dest, dest_size, static_cast<int16_t>(value)); return true;
+    case TFieldType::ftWord: Put(dest, dest_size, static_cast<uint16_t>(value)); return true;
+    case TFieldType::ftInteger:
+    case TFieldType::ftAutoInc: Put(dest, dest_size, static_cast<int32_t>(value)); return true;
+    case TFieldType::ftLargeint: Put(dest, dest_size, value); return true;
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency: Put(dest, dest_size, static_cast<double>(value)); return true;
+    default: return false;
+  }
+}
+
+bool PutDouble(void* dest, size_t dest_size, TFieldType type, double value) {
+  switch (type) {
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency: Put(dest, dest_size, value); return true;
+    case TFieldType::ftSmallint:
+    case TFieldType::ftWord:
+    case TFieldType::ftInteger:
+    case TFieldType::ftAutoInc:
+    case TFieldType::ftLargeint:
+      return PutInteger(dest, dest_size, type, static_cast<int64_t>(std::nearbyint(value)));
+    default: return false;
+  }
+}
+
+// A text-coded field read by the data-set type it was given.
+bool GetTextValue(TText text, TFieldType type, void* dest, size_t dest_size) {
+  if (text.length == 0) return false;
+  switch (type) {
+    case TFieldType::ftString:
+    case TFieldType::ftFixedChar:
+    case TFieldType::ftWideString: {
+      if (dest == nullptr || dest_size == 0) return true;
+      const size_t count = std::min(text.length, dest_size - 1);
+      std::memcpy(dest, text.data, count);
+      static_cast<char*>(dest)[count] = '\0';
+      return true;
+    }
+    case TFieldType::ftSmallint:
+    case TFieldType::ftWord:
+    case TFieldType::ftInteger:
+    case TFieldType::ftAutoInc: {
+      int value = 0;
+      if (!TryStrToInt(std::string_view(text.data, text.length), value)) value = 0;
+      return PutInteger(dest, dest_size, type, value);
+    }
+    case TFieldType::ftLargeint: {
+      int64_t value = 0;
+      if (!TryStrToInt64(std::string_view(text.data, text.length), value)) value = 0;
+      return PutInteger(dest, dest_size, type, value);
+    }
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency: {
+      double value = 0;
+      if (!ParseFloatText(text, FormatSettings().decimal_separator, value)) value = 0;
+      return PutDouble(dest, dest_size, type, value);
+    }
+    case TFieldType::ftBoolean: {
+      const bool value = text.data[0] == 'T' || text.data[0] == 't';
+      Put(dest, dest_size, static_cast<int16_t>(value ? -1 : 0));
+      return true;
+    }
+    case TFieldType::ftDate: Put(dest, dest_size, ParseDateText(text)); return true;
+    case TFieldType::ftDateTime: Put(dest, dest_size, ParseDateTimeText(text)); return true;
+    default: return false;
+  }
+}
+
+// ---- Writing text-coded values ---------------------------------------------
+
+[[noreturn]] void ValueTooWide(std::string_view value, const TDbfFieldDef& def) {
+  DbfError(kMsgValueTooWide, {value, def.FieldName(), std::to_string(def.Width())});
+}
+
+// text right-aligned in the field, padded on the left with spaces.
+void PutRightAligned(std::string_view text, const TDbfFieldDef& def, uint8_t* field) {
+  const int width = def.Width();
+  if (static_cast<int>(text.size()) > width) ValueTooWide(text, def);
+  const size_t pad = static_cast<size_t>(width) - text.size();
+  std::memset(field, ' ', pad);
+  std::memcpy(field + pad, text.data(), text.size());
+}
+
+// text left-aligned in the field, cut to it and padded with spaces.
+void PutLeftAligned(std::string_view text, int width, uint8_t* field) {
+  const size_t count = std::min(text.size(), static_cast<size_t>(width));
+  std::memcpy(field, text.data(), count);
+  std::memset(field + count, ' ', static_cast<size_t>(width) - count);
+}
+
+void PutIntegerText(int64_t value, const TDbfFieldDef& def, uint8_t* field) {
+  char text[kMaxTextWidth];
+  if (!IntToFixedText(value, def.Width(), text)) ValueTooWide(std::to_string(value), def);
+  std::memcpy(field, text, static_cast<size_t>(def.Width()));
+}
+
+void PutFloatText(double value, const TDbfFieldDef& def, uint8_t* field) {
+  char text[400];
+  const auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed,
+                                    std::max(def.Precision(), 0));
+  if (result.ec != std::errc() || !std::isfinite(value)) ValueTooWide("NAN", def);
+  PutRightAligned(std::string_view(text, static_cast<size_t>(result.ptr - text)), def, field);
+}
+
+void PutDigits(int value, int count, char* dest) {
+  for (int i = count - 1; i >= 0; --i) {
+    dest[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
+// "yyyymmdd" of a day number; false for a day outside years 1-9999.
+bool DateText(int32_t days, char* dest) {
+  int year = 0, month = 0, day = 0;
+  DecodeDate(static_cast<TDateTime>(days - kDateDelta), year, month, day);
+  if (year < 1 || year > 9999) return false;
+  PutDigits(year, 4, dest);
+  PutDigits(month, 2, dest + 4);
+  PutDigits(day, 2, dest + 6);
+  return true;
+}
+
+bool DateTimeText(double msecs, char* dest) {
+  const double rounded = std::nearbyint(msecs);
+  const double days = std::floor(rounded / kMSecsPerDay);
+  if (!std::isfinite(days) || days < 1 || days > INT32_MAX) return false;
+  if (!DateText(static_cast<int32_t>(days), dest)) return false;
+  int64_t time = static_cast<int64_t>(rounded - days * kMSecsPerDay) / 1000;
+  PutDigits(static_cast<int>(time / 3600), 2, dest + 8);
+  PutDigits(static_cast<int>(time / 60 % 60), 2, dest + 10);
+  PutDigits(static_cast<int>(time % 60), 2, dest + 12);
+  return true;
+}
+
+int64_t IntegerOf(TFieldType type, const void* source) {
+  switch (type) {
+    case TFieldType::ftSmallint: return Get<int16_t>(source);
+    case TFieldType::ftWord: return Get<uint16_t>(source);
+    case TFieldType::ftLargeint: return Get<int64_t>(source);
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency: return static_cast<int64_t>(std::nearbyint(Get<double>(source)));
+    default: return Get<int32_t>(source);
+  }
+}
+
+double DoubleOf(TFieldType type, const void* source) {
+  if (type == TFieldType::ftFloat || type == TFieldType::ftCurrency) return Get<double>(source);
+  return static_cast<double>(IntegerOf(type, source));
+}
+
+void SetTextValue(const TDbfFieldDef& def, TFieldType type, const void* source, uint8_t* field) {
+  const int width = def.Width();
+  char text[16];
+  switch (type) {
+    case TFieldType::ftString:
+    case TFieldType::ftFixedChar:
+    case TFieldType::ftWideString: {
+      const char* value = static_cast<const char*>(source);
+      PutLeftAligned(std::string_view(value, strnlen(value, static_cast<size_t>(width))), width, field);
+      return;
+    }
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+      PutFloatText(Get<double>(source), def, field);
+      return;
+    case TFieldType::ftBoolean:
+      PutLeftAligned(Get<int16_t>(source) != 0 ? "T" : "F", width, field);
+      return;
+    case TFieldType::ftDate:
+      if (!DateText(Get<int32_t>(source), text)) ValueTooWide(std::to_string(Get<int32_t>(source)), def);
+      PutLeftAligned(std::string_view(text, 8), width, field);
+      return;
+    case TFieldType::ftDateTime:
+      if (!DateTimeText(Get<double>(source), text)) ValueTooWide("?", def);
+      PutLeftAligned(std::string_view(text, 14), width, field);
+      return;
+    default:
+      PutIntegerText(IntegerOf(type, source), def, field);
+      return;
+  }
+}
+
+// ---- Binary values -------------------------------------------------------
+
+double SortableToDouble(uint64_t stored) {
+  if (static_cast<int64_t>(stored) > 0) return std::bit_cast<double>(~stored);
+  return -std::bit_cast<double>(stored);
+}
+
+uint64_t DoubleToSortable(double value) {
+  if (value >= 0) return std::bit_cast<uint64_t>(-value);
+  return ~std::bit_cast<uint64_t>(value);
+}
+
+}  // namespace
+
+TDbfFile::TDbfFile(std::string file_name) : TPagedFile(std::move(file_name)) {}
+
+TDbfFile::~TDbfFile() {
+  try {
+    Close();
+  } catch (...) {
+    // The owner closes explicitly to hear of a failed header write.
+  }
+}
+
+int TDbfFile::BaseSize() const { return version_ == TDbfFormatVersion::fvDBase7 ? kBaseSize7 : kBaseSize; }
+
+int TDbfFile::DescriptorSize() const {
+  return version_ == TDbfFormatVersion::fvDBase7 ? kDescriptorSize7 : kDescriptorSize;
+}
+
+void TDbfFile::Open() {
+  if (IsOpen()) return;
+  silent_end_ = false;
+  const bool creating = CreatesFile(Mode());
+  OpenFile();
+  if (creating) return;
+  try {
+    uint8_t base[kBaseSize] = {};
+    ReadAt(0, base, kBaseSize);
+    ReadVersion(base);
+    const int header_size = ReadU16Le(base + kHeaderSizeOffset);
+    const int record_size = ReadU16Le(base + kRecordSizeOffset);
+    if (header_size == 0 || record_size == 0) {
+      silent_end_ = true;
+      Close();
+      return;
+    }
+    if (header_size < BaseSize()) {
+      DbfError(kMsgInvalidHeaderSize, {std::to_string(header_size), std::to_string(BaseSize())});
+    }
+    SetPageSize(record_size);
+    SetHeaderSize(header_size);
+    ReadDescriptors();
+    OpenMemoFile();
+    if (!CheckProductionIndex()) {
+      silent_end_ = true;
+      Close();
+      return;
+    }
+    // The count is corrected only once the whole structure proved sound, so
+    // a refused file is never written to.
+    const int64_t count = PageCount();
+    if (count > INT32_MAX) DbfError(kMsgRecordCountTooLarge);
+    if (count != ReadU32Le(Header() + kRecordCountOffset)) StampHeader();
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+void TDbfFile::ReadVersion(const uint8_t* base) {
+  const uint8_t version = base[0];
+  if ((version & 0x07) == 3) {
+    version_ = base[kLanguageIdOffset] == 0 ? TDbfFormatVersion::fvDBase3 : TDbfFormatVersion::fvDBase4;
+  } else if ((version & 0x07) == 4) {
+    version_ = TDbfFormatVersion::fvDBase7;
+  } else if (version == 0x30) {
+    version_ = TDbfFormatVersion::fvVisualFoxPro;
+  } else if (version == 0xF5) {
+    version_ = TDbfFormatVersion::fvFoxPro;
+  } else {
+    DbfError(kMsgInvalidDbfFile);
+  }
+  field_defs_.SetVersion(version_);
+}
+
+void TDbfFile::ReadDescriptors() {
+  field_defs_.Clear();
+  has_auto_inc_ = false;
+  lock_field_ = -1;
+  const bool dbase7 = version_ == TDbfFormatVersion::fvDBase7;
+  const int base = BaseSize();
+  const int descriptor_size = DescriptorSize();
+  const int possible = (HeaderSize() - base) / descriptor_size;
+  int offset = 1;
+  int position = base;
+  for (int i = 0; i < possible && Header()[position] != kTerminator; ++i) {
+    if (position + descriptor_size > CachedFileLength()) DbfError(kMsgHeaderPastEnd);
+    const uint8_t* raw = Header() + position;
+    const int name_size = dbase7 ? kNameSize7 : kNameSize;
+    const std::string name(reinterpret_cast<const char*>(raw), strnlen(reinterpret_cast<const char*>(raw), name_size));
+    const char letter = static_cast<char>(raw[dbase7 ? 32 : 11]);
+    const int width = raw[dbase7 ? 33 : 16];
+    const int decimals = raw[dbase7 ? 34 : 17];
+    if (field_defs_.Count() >= kMaxFieldCount) DbfError(kMsgInvalidFieldCount, {std::to_string(i + 1)});
+    TDbfFieldDef& def = field_defs_.Add();
+    def.SetFieldName(UpperName(name));
+    if (IsFoxProVersion(version_) && std::string_view("CNFLDcnfld").find(letter) == std::string_view::npos) {
+      DbfError(kMsgUnsupportedFoxField, {std::string(1, letter), def.FieldName()});
+    }
+    def.SetNativeFieldType(letter);
+    def.SetSize(width);
+    def.SetPrecision(decimals);
+    def.SetWidth(width);
+    def.SetOffset(offset);
+    offset += width;
+    if (name.empty() || def.NativeFieldType() == 0) DbfError(kMsgInvalidDbfFile);
+    CheckField(def);
+    if (def.FieldName() == kLockFieldName) {
+      def.SetIsLockField(true);
+      lock_field_ = def.Index();
+    }
+    if (def.NativeFieldType() == '+') {
+      has_auto_inc_ = true;
+      if (dbase7) {
+        def.SetAutoIncPosition(position + kAutoIncOffset7);
+        def.SetNextAutoInc(ReadU32Le(raw + kAutoIncOffset7));
+      }
+    }
+    position += descriptor_size;
+  }
+  const int count = field_defs_.Count();
+  if (count < 1) DbfError(kMsgInvalidFieldCount, {std::to_string(count)});
+  if (position < HeaderSize() && position + 1 > CachedFileLength()) DbfError(kMsgHeaderPastEnd);
+  if (offset > RecordSize()) DbfError(kMsgFieldsExceedRecord, {std::to_string(offset), std::to_string(RecordSize())});
+  if (dbase7) ReadProperties(position + 1);
+}
+
+void TDbfFile::CheckField(const TDbfFieldDef& def) const {
+  int expected = -1;
+  switch (def.NativeFieldType()) {
+    case 'I':
+    case '+': expected = 4; break;
+    case '@':
+    case 'O': expected = 8; break;
+    case 'M':
+    case 'B':
+    case 'G': expected = kMemoPointerWidth; break;
+    default: return;
+  }
+  if (def.Width() != expected) {
+    DbfError(kMsgInvalidDbfFieldSize,
+             {def.FieldName(), std::string(1, def.NativeFieldType()), std::to_string(def.Width())});
+  }
+}
+
+// A property structure starts at `position` (right after the terminator)
+// when at least 17 header bytes remain there:
+//   head, 16 bytes: u16 at 0 descriptor count, u16 at 2 offset of the first
+//   descriptor (from position);
+//   descriptors, 15 bytes each: u16 at 2 field number (1-based; 0 or beyond
+//   the fields: ignored), byte 4 kind (1 required, 2 minimum, 3 maximum,
+//   4 default), u16 at 11 data offset (from position), u16 at 13 length.
+void TDbfFile::ReadProperties(int position) {
+  if (position + kPropertyHeadSize >= HeaderSize()) return;
+  const uint8_t* header = Header();
+  const int count = ReadU16Le(header + position);
+  const int first = position + ReadU16Le(header + position + 2);
+  if (first + count * kPropertyDescriptorSize > HeaderSize()) DbfError(kMsgInvalidFieldProperties);
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* property = header + first + i * kPropertyDescriptorSize;
+    const int field_no = ReadU16Le(property + 2);
+    const int kind = property[4];
+    const int data = position + ReadU16Le(property + 11);
+    const int length = ReadU16Le(property + 13);
+    if (field_no == 0 || field_no > field_defs_.Count()) continue;
+    TDbfFieldDef& def = field_defs_[field_no - 1];
+    if (kind == 1) {
+      def.SetRequired(true);
+      continue;
+    }
+    if (kind < 2 || kind > 4) continue;
+    if (data + length > HeaderSize()) DbfError(kMsgInvalidFieldProperties);
+    if (kind == 2) def.SetMin(header + data, length);
+    if (kind == 3) def.SetMax(header + data, length);
+    if (kind == 4) def.SetDefault(header + data, length);
+  }
+}
+
+void TDbfFile::OpenMemoFile() {
+  bool has_memo = false;
+  for (int i = 0; i < field_defs_.Count(); ++i) has_memo = has_memo || field_defs_[i].IsBlob();
+  // The memo flag belongs to the dBase version bytes only: on 0x30 and 0xF5
+  // it would make another version byte.
+  if (!IsFoxProVersion(version_)) {
+    Header()[0] = has_memo ? (Header()[0] | kMemoFlag) : (Header()[0] & ~kMemoFlag);
+  }
+  if (!has_memo) return;
+  memo_file_ = std::make_unique<TDbtFile>(CompanionFile(FileName(), ".dbt"), version_);
+  memo_file_->SetMode(Mode());
+  memo_file_->Open();
+}
+
+// False when the open must end silently.
+bool TDbfFile::CheckProductionIndex() {
+  if (IsFoxProVersion(version_) || Header()[kIndexFlagOffset] == 0) return true;
+  const std::string index_name = CompanionFile(FileName(), ".mdx");
+  if (FileExists(index_name)) DbfError(kMsgUnsupportedIndex, {index_name});
+  bool delete_link = true;
+  if (on_index_missing_) on_index_missing_(delete_link);
+  if (!delete_link) return false;
+  Header()[kIndexFlagOffset] = 0;
+  return true;
+}
+
+void TDbfFile::Close() {
+  DropReadCache();
+  edit_copy_.clear();
+  std::unique_ptr<TDbtFile> memo = std::move(memo_file_);
+  try {
+    if (memo) memo->Close();
+  } catch (...) {
+    CloseFile();
+    throw;
+  }
+  CloseFile();
+}
+
+uint8_t TDbfFile::LanguageId() const { return HeaderSize() > kLanguageIdOffset ? Header()[kLanguageIdOffset] : 0; }
+
+std::string TDbfFile::LanguageName() const {
+  if (version_ != TDbfFormatVersion::fvDBase7 || HeaderSize() < kLanguageNameOffset + kLanguageNameSize) return "";
+  const char* name = reinterpret_cast<const char*>(Header() + kLanguageNameOffset);
+  return std::string(name, strnlen(name, kLanguageNameSize));
+}
+
+int TDbfFile::TableCodePage() const {
+  if (version_ == TDbfFormatVersion::fvDBase7) return CodePageOfDriverName(LanguageName());
+  return DriverCodePage(LanguageId());
+}
+
+bool TDbfFile::HasProductionIndex() const {
+  return !IsFoxProVersion(version_) && HeaderSize() > kIndexFlagOffset && Header()[kIndexFlagOffset] != 0;
+}
+
+// ---- Records ---------------------------------------------------------------
+
+bool TDbfFile::ReadRecord(int64_t record_no, uint8_t* buffer) {
+  const int record_size = RecordSize();
+  if (record_no < 1 || record_size <= 0) return false;
+  if (record_no < cache_first_ || record_no >= cache_first_ + cache_count_) {
+    // Chunks are aligned on record numbers, so walking backwards reuses them
+    // as well as walking forwards.
+    const int64_t per_chunk = std::max<int64_t>(kReadChunkBytes / record_size, 1);
+    const int64_t first = (record_no - 1) / per_chunk * per_chunk + 1;
+    cache_.resize(static_cast<size_t>(per_chunk * record_size));
+    cache_count_ = 0;
+    const int64_t got = ReadAt(PageOffset(first), cache_.data(), per_chunk * record_size);
+    cache_first_ = first;
+    cache_count_ = got / record_size;
+    if (record_no >= cache_first_ + cache_count_) return false;
+  }
+  std::memcpy(buffer, cache_.data() + (record_no - cache_first_) * record_size, static_cast<size_t>(record_size));
+  return true;
+}
+
+void TDbfFile::WriteRecord(int64_t record_no, const uint8_t* buffer) {
+  const int record_size = RecordSize();
+  WriteAt(PageOffset(record_no), buffer, record_size);
+  if (record_no >= cache_first_ && record_no < cache_first_ + cache_count_) {
+    std::memcpy(cache_.data() + (record_no - cache_first_) * record_size, buffer, static_cast<size_t>(record_size));
+  }
+}
+
+// ---- Field values ----------------------------------------------------------
+
+bool TDbfFile::GetFieldData(int index, TFieldType type, void* dest, size_t dest_size,
+                            const uint8_t* record) const {
+  if (record == nullptr || index < 0 || index >= field_defs_.Count()) return false;
+  const TDbfFieldDef& def = field_defs_[index];
+  const uint8_t* field = record + def.Offset();
+  const char native = def.NativeFieldType();
+  if (def.IsBlob()) return MemoBlock(index, record) != 0;
+  if (!IsBinaryNative(native)) return GetTextValue(TrimmedText(field, def.Width(), IsTextType(type)), type, dest, dest_size);
+  if (native == 'I' || native == '+') {
+    const uint32_t stored = ReadU32Be(field);
+    if (stored == 0) return false;
+    return PutInteger(dest, dest_size, type, static_cast<int32_t>(stored ^ 0x80000000u));
+  }
+  const uint64_t stored = ReadU64Be(field);
+  if (stored == 0) return false;
+  if (native == 'O') return PutDouble(dest, dest_size, type, SortableToDouble(stored));
+  const double value = std::bit_cast<double>(stored);
+  const double msecs = date_time_handling_ == TDateTimeHandling::dtBDETimeStamp
+                           ? Milliseconds(DateTimeFromMilliseconds(value))
+                           : Milliseconds(value);
+  if (type == TFieldType::ftDate) {
+    Put(dest, dest_size, static_cast<int32_t>(std::floor(msecs / kMSecsPerDay)));
+  } else {
+    Put(dest, dest_size, msecs);
+  }
+  return true;
+}
+
+void TDbfFile::SetFieldData(int index, TFieldType type, const void* source, uint8_t* record) const {
+  if (index < 0 || index >= field_defs_.Count()) return;
+  const TDbfFieldDef& def = field_defs_[index];
+  uint8_t* field = record + def.Offset();
+  const char native = def.NativeFieldType();
+  const int width = def.Width();
+  if (!IsBinaryNative(native)) {
+    if (source == nullptr) {
+      std::memset(field, ' ', static_cast<size_t>(width));
+    } else {
+      SetTextValue(def, type, source, field);
+    }
+    return;
+  }
+  if (source == nullptr) {
+    std::memset(field, 0, static_cast<size_t>(width));
+    return;
+  }
+  if (native == 'I' || native == '+') {
+    const int64_t value = IntegerOf(type, source);
+    if (value < INT32_MIN || value > INT32_MAX) ValueTooWide(std::to_string(value), def);
+    WriteU32Be(field, static_cast<uint32_t>(static_cast<int32_t>(value)) ^ 0x80000000u);
+  } else if (native == 'O') {
+    WriteU64Be(field, DoubleToSortable(DoubleOf(type, source)));
+  } else {
+    const double msecs = type == TFieldType::ftDate ? Get<int32_t>(source) * kMSecsPerDay : DoubleOf(type, source);
+    const double stored = date_time_handling_ == TDateTimeHandling::dtBDETimeStamp
+                              ? msecs
+                              : DateTimeFromMilliseconds(msecs);
+    WriteU64Be(field, std::bit_cast<uint64_t>(stored));
+  }
+}
+
+void TDbfFile::InitRecord(uint8_t* record) const {
+  std::memset(record, ' ', static_cast<size_t>(RecordSize()));
+  for (int i = 0; i < field_defs_.Count(); ++i) {
+    const TDbfFieldDef& def = field_defs_[i];
+    uint8_t* field = record + def.Offset();
+    if (IsBinaryNative(def.NativeFieldType())) std::memset(field, 0, static_cast<size_t>(def.Width()));
+    if (def.HasDefault()) std::memcpy(field, def.DefaultBuf(), static_cast<size_t>(std::min(def.Size(), def.Width())));
+  }
+}
+
+int64_t TDbfFile::MemoBlock(int index, const uint8_t* record) const {
+  const TDbfFieldDef& def = field_defs_[index];
+  const TText text = TrimmedText(record + def.Offset(), def.Width(), false);
+  int64_t block = 0;
+  if (!TryStrToInt64(std::string_view(text.data, text.length), block) || block < 0) return 0;
+  return block;
+}
+
+void TDbfFile::SetMemoBlock(int index, int64_t block, uint8_t* record) const {
+  const TDbfFieldDef& def = field_defs_[index];
+  uint8_t* field = record + def.Offset();
+  if (block == 0) {
+    std::memset(field, ' ', static_cast<size_t>(def.Width()));
+    return;
+  }
+  PutIntegerText(block, def, field);
+}
+
+// ---- Header writes -------------------------------------------------------
+
+void TDbfFile::StampHeader() {
+  if (HeaderSize() == 0 || !IsOpen() || !IsWritable()) return;
+  // Inserts by other programs hold the header lock while they write their
+  // record, so the end-of-file byte never lands on one of their records.
+  LockPage(0, true);
+  try {
+    const int64_t count = PageCount();
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    Header()[1] = static_cast<uint8_t>(local.tm_year);
+    Header()[2] = static_cast<uint8_t>(local.tm_mon + 1);
+    Header()[3] = static_cast<uint8_t>(local.tm_mday);
+    WriteU32Le(Header() + kRecordCountOffset, static_cast<uint32_t>(count));
+    WriteHeader();
+    const uint8_t end_of_file = kEndOfFile;
+    WriteAt(PageOffset(count + 1), &end_of_file, 1);
+  } catch (...) {
+    UnlockPage(0);
+    throw;
+  }
+  UnlockPage(0);
+}
+
+void TDbfFile::CreateHeader(const TDbfFieldDefs& defs, int memo_block_size) {
+  const bool dbase7 = version_ == TDbfFormatVersion::fvDBase7;
+  field_defs_.Clear();
+  field_defs_.SetVersion(version_);
+  has_auto_inc_ = false;
+  lock_field_ = -1;
+  int offset = 1;
+  bool has_memo = false;
+  for (int i = 0; i < defs.Count(); ++i) {
+    TDbfFieldDef& def = field_defs_.Add();
+    def.Assign(defs[i]);
+    def.SetFieldName(UpperName(def.FieldName()).substr(0, dbase7 ? kNameSize7 - 1 : kNameSize - 1));
+    def.SetWidth(def.Size());
+    def.SetOffset(offset);
+    offset += def.Size();
+    const char native = def.NativeFieldType();
+    if (!dbase7 && std::string_view("CDFLMN").find(native) == std::string_view::npos) {
+      DbfError(kMsgInvalidFieldType, {std::string(1, native ? native : '?'), def.FieldName()});
+    }
+    has_memo = has_memo || def.IsBlob();
+    if (native == '+') has_auto_inc_ = true;
+    if (def.FieldName() == kLockFieldName) {
+      def.SetIsLockField(true);
+      lock_field_ = def.Index();
+    }
+  }
+  if (field_defs_.Count() < 1 || field_defs_.Count() > kMaxFieldCount || offset > UINT16_MAX) {
+    DbfError(kMsgInvalidFieldCount, {std::to_string(field_defs_.Count())});
+  }
+  const int base = BaseSize();
+  const int descriptor_size = DescriptorSize();
+  const int header_size = base + descriptor_size * field_defs_.Count() + 1;
+  if (header_size > UINT16_MAX) DbfError(kMsgInvalidFieldCount, {std::to_string(field_defs_.Count())});
+  SetPageSize(offset);
+  SetHeaderSize(header_size);
+  uint8_t* header = Header();
+  std::memset(header, 0, static_cast<size_t>(header_size));
+  const TDbfGlobals& globals = DbfGlobals();
+  if (dbase7) {
+    header[0] = 0x04;
+    const std::string driver = DriverName(globals.AnsiCodePage(), globals.DefaultLocale(), false);
+    std::memcpy(header + kLanguageNameOffset, driver.data(), std::min<size_t>(driver.size(), kLanguageNameSize - 1));
+  } else {
+    header[0] = 0x03;
+    if (version_ != TDbfFormatVersion::fvDBase3) {
+      header[kLanguageIdOffset] = DriverIdFor(globals.AnsiCodePage(), globals.DefaultLocale(), false);
+    }
+  }
+  WriteU16Le(header + kHeaderSizeOffset, static_cast<uint16_t>(header_size));
+  WriteU16Le(header + kRecordSizeOffset, static_cast<uint16_t>(offset));
+  for (int i = 0; i < field_defs_.Count(); ++i) {
+    TDbfFieldDef& def = field_defs_[i];
+    uint8_t* raw = header + base + i * descriptor_size;
+    std::memcpy(raw, def.FieldName().data(), def.FieldName().size());
+    raw[dbase7 ? 32 : 11] = static_cast<uint8_t>(def.NativeFieldType());
+    raw[dbase7 ? 33 : 16] = static_cast<uint8_t>(def.Size());
+    raw[dbase7 ? 34 : 17] = static_cast<uint8_t>(def.Precision());
+    if (dbase7 && def.NativeFieldType() == '+') {
+      WriteU32Le(raw + kAutoIncOffset7, 1);
+      def.SetAutoIncPosition(base + i * descriptor_size + kAutoIncOffset7);
+      def.SetNextAutoInc(1);
+    }
+  }
+  header[header_size - 1] = kTerminator;
+  if (has_memo) header[0] |= version_ == TDbfFormatVersion::fvDBase3 ? 0x80 : 0x88;
+  StampHeader();
+  if (has_memo && !memo_file_) {
+    memo_file_ = std::make_unique<TDbtFile>(ChangeFileExt(FileName(), ".dbt"), version_);
+    memo_file_->SetMode(Mode());
+    memo_file_->SetNewBlockSize(memo_block_size);
+    memo_file_->Open();
+  }
+}
+
+// ---- Editing ---------------------------------------------------------------
+
+void TDbfFile::FillLockField(uint8_t* record) {
+  if (lock_field_ < 0) return;
+  const TDbfFieldDef& def = field_defs_[lock_field_];
+  uint8_t* field = record + def.Offset();
+  const int width = def.Width();
+  std::vector<uint8_t> value(static_cast<size_t>(std::max(width, kLockFieldFixedPart)), ' ');
+  const uint16_t counter = static_cast<uint16_t>(width >= 2 ? ReadU16Le(field) + 1 : 1);
+  WriteU16Le(value.data(), counter);
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  value[2] = static_cast<uint8_t>(local.tm_hour);
+  value[3] = static_cast<uint8_t>(local.tm_min);
+  value[4] = static_cast<uint8_t>(local.tm_sec);
+  value[5] = static_cast<uint8_t>(local.tm_year);
+  value[6] = static_cast<uint8_t>(local.tm_mon + 1);
+  value[7] = static_cast<uint8_t>(local.tm_mday);
+  const std::string& name = DbfGlobals().ComputerName();
+  const size_t room = width > kLockFieldFixedPart ? static_cast<size_t>(width - kLockFieldFixedPart) : 0;
+  std::memcpy(value.data() + kLockFieldFixedPart, name.data(), std::min(room, name.size()));
+  // A lock field narrower than its fixed part keeps what fits.
+  std::memcpy(field, value.data(), static_cast<size_t>(width));
+}
+
+// The next values live in the header (dBase 7 descriptors); the caller
+// holds the header lock and has just read the header again.
+void TDbfFile::AssignAutoInc(uint8_t* record) {
+  bool changed = false;
+  for (int i = 0; i < field_defs_.Count(); ++i) {
+    TDbfFieldDef& def = field_defs_[i];
+    if (def.NativeFieldType() != '+' || def.AutoIncPosition() <= 0) continue;
+    if (def.AutoIncPosition() + 4 > HeaderSize()) continue;
+    uint8_t* stored = Header() + def.AutoIncPosition();
+    const uint32_t next = std::max<uint32_t>(ReadU32Le(stored), 1);
+    WriteU32Be(record + def.Offset(), next ^ 0x80000000u);
+    WriteU32Le(stored, next + 1);
+    def.SetNextAutoInc(next + 1);
+    changed = true;
+  }
+  if (changed) WriteHeader();
+}
+
+int64_t TDbfFile::Insert(uint8_t* record) {
+  int64_t record_no = PageCount() + 1;
+  while (!LockPage(record_no, false)) ++record_no;
+  try {
+    LockPage(0, true);
+    try {
+      ReadHeader();
+      if (has_auto_inc_) AssignAutoInc(record);
+      FillLockField(record);
+      WriteRecord(record_no, record);
+      StampHeader();
+    } catch (...) {
+      UnlockPage(0);
+      throw;
+    }
+    UnlockPage(0);
+  } catch (...) {
+    UnlockPage(record_no);
+    throw;
+  }
+  UnlockPage(record_no);
+  return record_no;
+}
+
+void TDbfFile::LockForEdit(int64_t record_no, uint8_t* buffer) {
+  if (!LockPage(record_no, false)) DbfError(kMsgRecordLocked);
+  try {
+    // The record is read past the cache: another program may have changed it.
+    DropReadCache();
+    if (!ReadRecord(record_no, buffer)) DatabaseError(kMsgRecordNotFound);
+    edit_copy_.assign(buffer, buffer + RecordSize());
+    if (lock_field_ >= 0) {
+      FillLockField(buffer);
+      WriteRecord(record_no, buffer);
+    }
+  } catch (...) {
+    UnlockPage(record_no);
+    throw;
+  }
+}
+
+void TDbfFile::Update(int64_t record_no, const uint8_t* buffer) {
+  try {
+    WriteRecord(record_no, buffer);
+  } catch (...) {
+    UnlockPage(record_no);
+    throw;
+  }
+  UnlockPage(record_no);
+  edit_copy_.clear();
+}
+
+void TDbfFile::EnterExclusive() {
+  DropReadCache();
+  TPagedFile::EnterExclusive();
+  if (InExclusive() && memo_file_) memo_file_->EnterExclusive();
+}
+
+void TDbfFile::LeaveExclusive() {
+  DropReadCache();
+  if (memo_file_) memo_file_->LeaveExclusive();
+  TPagedFile::LeaveExclusive();
+}

@@ -1,0 +1,201 @@
+// TDbfFile: the table file of a DBF table. It recognises the format
+// version, reads the field descriptors, opens the memo file, converts field
+// values between their stored form and the data set's native buffers, and
+// writes the header back.
+//
+// All multi-byte integers of the header and descriptors are little-endian;
+// text is 8-bit in the table's code page (dbf_lang.h).
+//
+// Version byte (offset 0), tested in this order:
+//   low three bits 3 (0x03, 0x83, 0x8B, ...): dBase III+ when byte 29 is 0,
+//                                              else dBase IV
+//   low three bits 4 (0x04, 0x8C, ...):        dBase 7
+//   exactly 0x30: Visual FoxPro    exactly 0xF5: FoxPro
+//   anything else: "Invalid DBF file."
+//
+// Header, base part (32 bytes; 68 for dBase 7):
+//   OFFSET  SIZE  MEANING
+//   0       1     version byte; bit 7 is the memo flag of the dBase versions
+//   1       3     date of the last update: year - 1900, month, day
+//   4       4     record count (a copy of what the file length gives)
+//   8       2     header size: bytes before the first record
+//   10      2     record size, deletion flag included
+//   12      16    not interpreted
+//   28      1     dBase: non-zero when a production ".mdx" belongs to the
+//                 table; FoxPro: a flags byte, never changed here
+//   29      1     language driver id (not used by dBase 7)
+//   30      2     not interpreted
+//   32      32    dBase 7: language driver name, zero-terminated
+//   64      4     dBase 7: not interpreted
+// Field descriptors follow, 32 bytes each (48 for dBase 7), and end with one
+// byte 0x0D:
+//   32-byte: 0 name (11, zero-terminated) | 11 type letter | 16 size |
+//            17 decimal count
+//   48-byte: 0 name (32, zero-terminated) | 32 type letter | 33 size |
+//            34 decimal count | 40 next autoincrement value (u32)
+// dBase 7 field properties may follow the terminator (see ReadProperties).
+//
+// Records: record n (1-based) starts at header size + (n - 1) * record size.
+// Byte 0 is the deletion flag (' ' live, '*' deleted); fields follow from
+// byte 1, each where the previous one ended. The record count is
+// floor((file length - header size) / record size); one byte 0x1A follows
+// the last record whenever the header is stamped.
+//
+// Stored field forms (text right-aligned or padded with spaces):
+//   C text | N, F decimal text, "." point | L "T"/"t" true | D "yyyymmdd" |
+//   T "yyyymmddhhnnss" | M, B, G first memo block as decimal text |
+//   I, + u32 big-endian with the sign bit inverted | @ big-endian double |
+//   O big-endian double in sortable form (v >= 0 stored as -v, v < 0 with
+//   every bit inverted)
+// All-space text fields and all-zero binary fields are NULL.
+//
+// What the file is checked for before any field is read (EDbfError):
+// a header size below the base part, descriptors past the end of the file,
+// 0 or more than 4095 fields, empty names, unknown types, binary and memo
+// fields of the wrong width, fields that do not fit in the record, field
+// properties outside the header, FoxPro fields this reader does not read.
+// A header or record size of 0 ends the open silently (SilentEnd()).
+//
+// Thread safety: one table file is used by one thread at a time.
+#ifndef MIROL_DBF_DBF_FILE_H
+#define MIROL_DBF_DBF_FILE_H
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbf/dbf_common.h"
+#include "dbf/dbf_field_defs.h"
+#include "dbf/paged_file.h"
+#include "platform/db_types.h"
+
+class TDbtFile;
+
+//! Asked when the header names a production index that does not exist;
+//! delete_link starts true (drop the link in memory), false ends the open
+//! silently.
+using TDbfIndexMissingHandler = std::function<void(bool& delete_link)>;
+
+class TDbfFile : public TPagedFile {
+ public:
+  static constexpr int kMaxFieldCount = 4095;
+  static constexpr uint8_t kDeletedFlag = '*';
+  static constexpr uint8_t kLiveFlag = ' ';
+  static constexpr uint8_t kEndOfFile = 0x1A;
+
+  explicit TDbfFile(std::string file_name);
+  ~TDbfFile() override;
+
+  // ---- Settings, before Open ----
+  bool UseFloatFields() const { return field_defs_.UseFloatFields(); }
+  void SetUseFloatFields(bool on) { field_defs_.SetUseFloatFields(on); }
+  TDateTimeHandling DateTimeHandling() const { return date_time_handling_; }
+  void SetDateTimeHandling(TDateTimeHandling handling) { date_time_handling_ = handling; }
+  void SetOnIndexMissing(TDbfIndexMissingHandler handler) { on_index_missing_ = std::move(handler); }
+  //! The format of a table being created (CreateHeader).
+  void SetVersion(TDbfFormatVersion version) { version_ = version; field_defs_.SetVersion(version); }
+
+  // ---- Opening ----
+  //! Opens the file in its mode and reads header and descriptors; does
+  //! nothing when open. In a creating mode nothing is read.
+  void Open();
+  //! Closes the memo file and the table file (flushing the header).
+  void Close();
+  //! The open ended without a message (header or record size 0, or a
+  //! missing production index the handler refused); the file is closed.
+  bool SilentEnd() const { return silent_end_; }
+
+  // ---- What the header says ----
+  TDbfFormatVersion Version() const { return version_; }
+  TDbfFieldDefs& FieldDefs() { return field_defs_; }
+  const TDbfFieldDefs& FieldDefs() const { return field_defs_; }
+  uint8_t LanguageId() const;
+  //! The dBase 7 driver name ("" for other versions).
+  std::string LanguageName() const;
+  //! The code page the language driver names, 0 when none.
+  int TableCodePage() const;
+  bool HasProductionIndex() const;
+  bool HasMemoFields() const { return memo_file_ != nullptr; }
+  TDbtFile* MemoFile() { return memo_file_.get(); }
+  bool HasAutoIncField() const { return has_auto_inc_; }
+  bool HasLockField() const { return lock_field_ >= 0; }
+  //! Record slots in the file, deleted ones included (file length re-read
+  //! in shared modes).
+  int64_t RecordCount() { return PageCount(); }
+
+  // ---- Records ----
+  //! Copies record n into buffer (RecordSize bytes); false when the file
+  //! holds no whole record n. Reads come from a chunk cache.
+  bool ReadRecord(int64_t record_no, uint8_t* buffer);
+  //! Forgets cached records, so the next read sees other programs' writes.
+  void DropReadCache() { cache_count_ = 0; }
+  void WriteRecord(int64_t record_no, const uint8_t* buffer);
+
+  // ---- Field values ----
+  //! Converts field `index` (0-based) of record to the native form of
+  //! `type` in dest (dest_size bytes; null dest only tests). False is NULL.
+  bool GetFieldData(int index, TFieldType type, void* dest, size_t dest_size,
+                    const uint8_t* record) const;
+  //! Stores a native value of `type` (null source: NULL) into the record.
+  //! A number that does not fit the field's width raises EDbfError.
+  void SetFieldData(int index, TFieldType type, const void* source, uint8_t* record) const;
+  //! Spaces, binary fields zero, then each field's default value.
+  void InitRecord(uint8_t* record) const;
+  //! The memo block number a memo field holds (0 for none).
+  int64_t MemoBlock(int index, const uint8_t* record) const;
+  void SetMemoBlock(int index, int64_t block, uint8_t* record) const;
+
+  // ---- Header writes ----
+  //! Today's date and the record count into the header, which is written
+  //! (at once in shared modes), and 0x1A after the last record. A
+  //! read-only file is left unchanged.
+  void StampHeader();
+  //! Writes the header of a new, empty table from defs (the table's own
+  //! version, see SetVersion). Only C, D, F, L, M, N outside dBase 7.
+  void CreateHeader(const TDbfFieldDefs& defs, int memo_block_size);
+
+  // ---- Editing (record locks: paged_file.h) ----
+  //! Appends record at the first free slot whose lock can be taken; fills
+  //! autoincrement and lock fields; returns the record number.
+  int64_t Insert(uint8_t* record);
+  //! Locks record n without waiting ("Record locked." when held elsewhere)
+  //! and reads it into buffer.
+  void LockForEdit(int64_t record_no, uint8_t* buffer);
+  //! Writes record n and releases its lock.
+  void Update(int64_t record_no, const uint8_t* buffer);
+  void UnlockRecord(int64_t record_no) { UnlockPage(record_no); }
+
+  void EnterExclusive() override;
+  void LeaveExclusive() override;
+
+ private:
+  void ReadVersion(const uint8_t* base);
+  void ReadDescriptors();
+  void CheckField(const TDbfFieldDef& def) const;
+  void ReadProperties(int position);
+  void OpenMemoFile();
+  bool CheckProductionIndex();
+  void FillLockField(uint8_t* record);
+  void AssignAutoInc(uint8_t* record);
+  int BaseSize() const;
+  int DescriptorSize() const;
+
+  std::unique_ptr<TDbtFile> memo_file_;  // open while the table has memo fields
+  TDbfFieldDefs field_defs_;
+  TDbfFormatVersion version_ = TDbfFormatVersion::fvDBase4;
+  TDateTimeHandling date_time_handling_ = TDateTimeHandling::dtBDETimeStamp;
+  TDbfIndexMissingHandler on_index_missing_;
+  bool silent_end_ = false;
+  bool has_auto_inc_ = false;
+  int lock_field_ = -1;                  // index of _DBASELOCK, -1 when none
+  std::vector<uint8_t> edit_copy_;       // the record as the edit began
+
+  // Read cache: whole records cache_first_ .. cache_first_ + cache_count_ - 1.
+  std::vector<uint8_t> cache_;
+  int64_t cache_first_ = 0;
+  int64_t cache_count_ = 0;
+};
+
+#endif  // MIROL_DBF_DBF_FILE_H

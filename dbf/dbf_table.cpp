@@ -1,0 +1,572 @@
+// The DBF data set: opening and closing through TDbfFile, the record walk
+// through a cursor, field conversion with text translation, editing with
+// record locks, and memo streams.
+#include "dbf/dbf_table.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "dbf/dbf_blob_stream.h"
+#include "dbf/dbf_cursor.h"
+#include "dbf/dbf_error.h"
+#include "dbf/dbf_file.h"
+#include "dbf/dbf_globals.h"
+#include "dbf/dbt_file.h"
+#include "platform/file_access.h"
+#include "platform/program_paths.h"
+
+namespace {
+
+constexpr int kBookmarkSize = 4;  // the physical record number
+constexpr int kVersionMajor = 6;
+constexpr int kVersionMinor = 20;
+
+bool IsTextType(TFieldType type) {
+  return type == TFieldType::ftString || type == TFieldType::ftFixedChar ||
+         type == TFieldType::ftWideString;
+}
+
+uint8_t* RecordBytes(std::byte* record) { return reinterpret_cast<uint8_t*>(record); }
+const uint8_t* RecordBytes(const std::byte* record) { return reinterpret_cast<const uint8_t*>(record); }
+
+int32_t BookmarkOf(const TBookmark& bookmark) {
+  int32_t value = 0;
+  std::memcpy(&value, bookmark.data(), std::min(bookmark.size(), sizeof(value)));
+  return value;
+}
+
+TDbfFormatVersion VersionForLevel(int level) {
+  if (level == 3) return TDbfFormatVersion::fvDBase3;
+  if (level == 7) return TDbfFormatVersion::fvDBase7;
+  return TDbfFormatVersion::fvDBase4;
+}
+
+}  // namespace
+
+TDbfTable::TDbfTable() { DbfGlobals(); }
+
+TDbfTable::~TDbfTable() {
+  try {
+    Close();
+  } catch (...) {
+    // A header that cannot be stamped at destruction is lost; Close reports it.
+  }
+}
+
+// ---- Properties ------------------------------------------------------------
+
+void TDbfTable::SetFilePath(std::string path) {
+  CheckInactive();
+  if (!path.empty() && path.back() != '/') path += '/';
+  file_path_ = std::move(path);
+}
+
+std::string TDbfTable::FilePathFull() const { return CompletePath(ProgramFolder(), file_path_); }
+
+void TDbfTable::SetTableName(std::string name) {
+  CheckInactive();
+  const std::string folder = ExtractFilePath(name);
+  table_name_ = ExtractFileName(name);
+  if (!folder.empty()) SetFilePath(folder);
+}
+
+std::string TDbfTable::FullFileName() const {
+  const std::string folder = FilePathFull();
+  const std::string exact = folder + table_name_;
+  if (table_name_.empty() || FileExists(exact)) return exact;
+  const std::string found = FindFileCaseInsensitive(folder, table_name_);
+  return found.empty() ? exact : found;
+}
+
+void TDbfTable::SetExclusive(bool on) {
+  CheckInactive();
+  exclusive_ = on;
+}
+
+void TDbfTable::SetReadOnly(bool on) {
+  CheckInactive();
+  read_only_ = on;
+}
+
+void TDbfTable::SetShowDeleted(bool on) {
+  if (on == show_deleted_) return;
+  if (Active()) CheckBrowseMode();
+  show_deleted_ = on;
+  if (cursor_ && Active()) {
+    UpdateCursorPos();
+    Resync({});
+  }
+}
+
+void TDbfTable::SetUseFloatFields(bool on) {
+  CheckInactive();
+  use_float_fields_ = on;
+}
+
+void TDbfTable::SetDateTimeHandling(TDateTimeHandling handling) {
+  CheckInactive();
+  date_time_handling_ = handling;
+}
+
+void TDbfTable::SetIndexName(std::string name) {
+  // Without open index files every name resolves to physical order, which
+  // is the order the cursor already has.
+  index_name_ = std::move(name);
+}
+
+std::string TDbfTable::Version() const {
+  char text[16];
+  std::snprintf(text, sizeof(text), "%d.%02d", kVersionMajor, kVersionMinor);
+  return text;
+}
+
+void TDbfTable::SetTableLevel(int level) {
+  CheckInactive();
+  table_level_ = level;
+}
+
+// ---- Opening and closing ---------------------------------------------------
+
+void TDbfTable::InternalOpen() {
+  ReleaseFile();
+  const std::string name = FullFileName();
+  if (!FileExists(name) &&
+      (open_mode_ == TDbfOpenMode::omAutoCreate || open_mode_ == TDbfOpenMode::omTemporary)) {
+    CreateTable();
+  }
+  auto file = std::make_unique<TDbfFile>(name);
+  if (read_only_) {
+    file->SetMode(TFileAccessMode::amReadOnly);
+  } else {
+    file->SetMode(exclusive_ ? TFileAccessMode::amOpenExclusive : TFileAccessMode::amOpenShared);
+  }
+  file->SetUseFloatFields(use_float_fields_);
+  file->SetDateTimeHandling(date_time_handling_);
+  if (OnIndexMissing) {
+    file->SetOnIndexMissing([this](bool& delete_link) { OnIndexMissing(*this, delete_link); });
+  }
+  file->Open();
+  if (file->SilentEnd()) Abort();
+  file_ = std::move(file);
+  try {
+    switch (file_->Version()) {
+      case TDbfFormatVersion::fvDBase3: table_level_ = 3; break;
+      case TDbfFormatVersion::fvDBase4: table_level_ = 4; break;
+      case TDbfFormatVersion::fvDBase7: table_level_ = 7; break;
+      default: break;
+    }
+    FillFieldDefs(*file_);
+    ChooseTranslation();
+    pending_memos_.assign(static_cast<size_t>(file_->FieldDefs().Count()), std::nullopt);
+    edited_record_ = -1;
+    SetBookmarkSize(kBookmarkSize);
+    cursor_ = std::make_unique<TDbfCursor>(*file_);
+    cursor_->MoveFirst();
+  } catch (...) {
+    ReleaseFile();
+    throw;
+  }
+}
+
+void TDbfTable::ReleaseFile() {
+  cursor_.reset();
+  std::unique_ptr<TDbfFile> file = std::move(file_);
+  if (file) {
+    try {
+      file->Close();
+    } catch (...) {
+      // Releasing after a failure: the first error is the one reported.
+    }
+  }
+}
+
+void TDbfTable::InternalClose() {
+  for (auto& memo : pending_memos_) memo.reset();
+  edited_record_ = -1;
+  cursor_.reset();
+  std::unique_ptr<TDbfFile> file = std::move(file_);
+  if (!file) return;
+  try {
+    if (!read_only_) file->StampHeader();
+  } catch (...) {
+    try {
+      file->Close();
+    } catch (...) {
+    }
+    throw;
+  }
+  file->Close();
+}
+
+void TDbfTable::InternalInitFieldDefs() {
+  if (file_) {
+    FillFieldDefs(*file_);
+    return;
+  }
+  TDbfFile file(FullFileName());
+  file.SetMode(TFileAccessMode::amReadOnly);
+  file.SetUseFloatFields(use_float_fields_);
+  file.Open();
+  if (file.SilentEnd()) {
+    FieldDefs().Clear();
+    return;
+  }
+  FillFieldDefs(file);
+  file.Close();
+}
+
+void TDbfTable::FillFieldDefs(TDbfFile& file) {
+  FieldDefs().Clear();
+  TDbfFieldDefs& defs = file.FieldDefs();
+  for (int i = 0; i < defs.Count(); ++i) {
+    TDbfFieldDef& def = defs[i];
+    std::string name = def.FieldName();
+    for (int suffix = 2; FieldDefs().IndexOf(name) >= 0; ++suffix) {
+      name = def.FieldName() + std::to_string(suffix);
+    }
+    def.SetFieldName(name);
+    const bool sized = def.FieldType() == TFieldType::ftString || def.FieldType() == TFieldType::ftBCD;
+    TFieldDef& field_def = FieldDefs().Add(name, def.FieldType(), sized ? def.Width() : 0, def.Required());
+    TFieldAttributes attributes;
+    if (def.NativeFieldType() == '+') attributes.Include(TFieldAttribute::faReadonly);
+    if (def.IsLockField()) attributes.Include(TFieldAttribute::faHiddenCol);
+    field_def.SetAttributes(attributes);
+  }
+}
+
+void TDbfTable::ChooseTranslation() {
+  const TDbfGlobals& globals = DbfGlobals();
+  int code_page = file_->TableCodePage();
+  if (code_page == 0) code_page = globals.DefaultCodePage();
+  TDbfTranslationMode mode = TDbfTranslationMode::tmNone;
+  if (code_page == globals.AnsiCodePage()) {
+    mode = TDbfTranslationMode::tmAnsi;
+  } else if (code_page == globals.OemCodePage()) {
+    mode = TDbfTranslationMode::tmOem;
+  } else if (globals.IsCodePageSupported(code_page)) {
+    mode = TDbfTranslationMode::tmCodePage;
+  } else {
+    TDbfLanguageAction action = TDbfLanguageAction::laEditOnly;
+    if (OnLanguageWarning) OnLanguageWarning(*this, action);
+    if (action == TDbfLanguageAction::laForceOEM) mode = TDbfTranslationMode::tmOem;
+    if (action == TDbfLanguageAction::laForceANSI) mode = TDbfTranslationMode::tmAnsi;
+  }
+  translator_.Setup(mode, code_page, globals.AnsiCodePage(), globals.OemCodePage());
+}
+
+void TDbfTable::CreateTable(const TDbfFieldDefs* defs) {
+  CheckInactive();
+  const TDbfFormatVersion version = VersionForLevel(table_level_);
+  TDbfFieldDefs built;
+  built.SetVersion(version);
+  built.SetUseFloatFields(use_float_fields_);
+  if (defs == nullptr) {
+    if (FieldDefs().Count() == 0) {
+      for (const auto& field : Fields()) {
+        if (field->FieldKind() != TFieldKind::fkData) continue;
+        FieldDefs().Add(field->FieldName(), field->DataType(), field->Size(), field->Required());
+      }
+    }
+    for (int i = 0; i < FieldDefs().Count(); ++i) built.Add().Assign(FieldDefs()[i]);
+  }
+  TDbfFile file(FullFileName());
+  file.SetMode(TFileAccessMode::amCreateExclusive);
+  file.SetAutoCreate(true);
+  file.SetVersion(version);
+  file.Open();
+  try {
+    file.CreateHeader(defs != nullptr ? *defs : built, TDbtFile::kDefaultBlockSize);
+    file.Close();
+  } catch (...) {
+    // A table whose header could not be written is not left behind.
+    try {
+      file.Close();
+    } catch (...) {
+    }
+    file.DeleteFile();
+    throw;
+  }
+}
+
+// ---- The record walk -------------------------------------------------------
+
+int TDbfTable::GetRecordSize() const { return file_ ? file_->RecordSize() : 0; }
+
+TGetResult TDbfTable::GetRecord(TRecordBuffer buffer, TGetMode mode) {
+  if (!cursor_) return TGetResult::grEOF;
+  if (file_->CachedPageCount() <= 0 && file_->RecordCount() <= 0) return TGetResult::grEOF;
+  uint8_t* record = RecordBytes(buffer);
+  int64_t record_no = 0;
+  for (;;) {
+    if (mode == TGetMode::gmNext) {
+      if (!cursor_->MoveNext()) return TGetResult::grEOF;
+    } else if (mode == TGetMode::gmPrior) {
+      if (!cursor_->MovePrior()) return TGetResult::grBOF;
+    }
+    record_no = cursor_->RecordNumber();
+    // A record that is gone (another program cut the file) is no record.
+    if (record_no < 1 || record_no > INT32_MAX || !file_->ReadRecord(record_no, record)) {
+      return TGetResult::grError;
+    }
+    if (show_deleted_ || record[0] != TDbfFile::kDeletedFlag) break;
+    if (mode == TGetMode::gmCurrent) return TGetResult::grError;
+  }
+  const int32_t bookmark = static_cast<int32_t>(record_no);
+  SetBookmarkData(buffer, reinterpret_cast<const std::byte*>(&bookmark));
+  SetBookmarkFlag(buffer, TBookmarkFlag::bfCurrent);
+  return TGetResult::grOK;
+}
+
+void TDbfTable::InternalFirst() {
+  // A new walk sees what other programs wrote since the last one.
+  if (file_) file_->DropReadCache();
+  if (cursor_) cursor_->MoveFirst();
+}
+
+void TDbfTable::InternalLast() {
+  if (file_) file_->DropReadCache();
+  if (cursor_) cursor_->MoveLast();
+}
+
+void TDbfTable::InternalRefresh() {
+  if (file_) file_->DropReadCache();
+}
+
+void TDbfTable::InternalGotoBookmark(const std::byte* bookmark) {
+  int32_t record_no = 0;
+  std::memcpy(&record_no, bookmark, sizeof(record_no));
+  if (cursor_) cursor_->GoToBookmark(record_no);
+}
+
+void TDbfTable::InternalSetToRecord(TRecordBuffer buffer) {
+  if (GetBookmarkFlag(buffer) == TBookmarkFlag::bfInserted) return;
+  std::byte bookmark[kBookmarkSize];
+  GetBookmarkData(buffer, bookmark);
+  InternalGotoBookmark(bookmark);
+}
+
+int TDbfTable::GetRecordCount() {
+  CheckActive();
+  return static_cast<int>(std::min<int64_t>(cursor_->SequenceCount(), INT32_MAX));
+}
+
+int TDbfTable::GetRecNo() {
+  if (!cursor_) return -1;
+  UpdateCursorPos();
+  return static_cast<int>(std::min<int64_t>(cursor_->SequenceNumber(), INT32_MAX));
+}
+
+int TDbfTable::PhysicalRecNo() {
+  CheckActive();
+  if (ActiveBuffer() == nullptr) return 0;
+  UpdateCursorPos();
+  return static_cast<int>(cursor_->RecordNumber());
+}
+
+void TDbfTable::SetRecNo(int value) {
+  CheckBrowseMode();
+  DoBeforeScroll();
+  cursor_->SetSequenceNumber(value);
+  CursorPosChanged();
+  Resync({});
+  DoAfterScroll();
+}
+
+int TDbfTable::CompareBookmarks(const TBookmark& a, const TBookmark& b) {
+  if (a.empty() || b.empty()) return a.empty() == b.empty() ? 0 : (a.empty() ? 1 : -1);
+  const int32_t left = BookmarkOf(a);
+  const int32_t right = BookmarkOf(b);
+  return left < right ? -1 : (left > right ? 1 : 0);
+}
+
+// ---- Field values ----------------------------------------------------------
+
+bool TDbfTable::GetFieldData(const TField& field, const std::byte* record, void* dest) {
+  if (record == nullptr || !file_) return false;
+  const int index = field.FieldNo() - 1;
+  if (field.IsBlob()) {
+    const std::string* pending = PendingMemo(field);
+    if (pending != nullptr) return !pending->empty();
+  }
+  const TFieldType type = field.DataType();
+  const size_t size = static_cast<size_t>(field.DataSize());
+  if (!file_->GetFieldData(index, type, dest, size, RecordBytes(record))) return false;
+  if (dest != nullptr && IsTextType(type) && (translator_.Converts() || OnTranslate)) {
+    TranslateRead(static_cast<char*>(dest), size);
+  }
+  return true;
+}
+
+bool TDbfTable::TranslateRead(char* text, size_t capacity) {
+  if (OnTranslate) {
+    OnTranslate(*this, text, text, false);
+    return true;
+  }
+  const size_t length = strnlen(text, capacity);
+  if (translator_.ToAnsiInPlace(text, length)) return true;
+  const std::string converted = translator_.ToAnsi(std::string_view(text, length));
+  const size_t count = std::min(converted.size(), capacity - 1);
+  std::memcpy(text, converted.data(), count);
+  text[count] = '\0';
+  return true;
+}
+
+void TDbfTable::SetFieldData(const TField& field, std::byte* record, const void* source) {
+  const int index = field.FieldNo() - 1;
+  const TFieldType type = field.DataType();
+  if (field.IsBlob()) {
+    // Clearing a memo drops its value; it reaches the file at Post.
+    if (source == nullptr && index >= 0 && static_cast<size_t>(index) < pending_memos_.size()) {
+      pending_memos_[static_cast<size_t>(index)] = std::string();
+    }
+    return;
+  }
+  if (source != nullptr && IsTextType(type) && (translator_.Converts() || OnTranslate)) {
+    const char* text = static_cast<const char*>(source);
+    if (OnTranslate) {
+      text_scratch_.assign(std::max(std::strlen(text), static_cast<size_t>(field.DataSize())) + 1, '\0');
+      std::strcpy(text_scratch_.data(), text);
+      OnTranslate(*this, text_scratch_.data(), text_scratch_.data(), true);
+      text_scratch_.resize(std::strlen(text_scratch_.c_str()));
+    } else {
+      text_scratch_ = translator_.FromAnsi(text);
+    }
+    source = text_scratch_.c_str();
+  }
+  file_->SetFieldData(index, type, source, RecordBytes(record));
+}
+
+void TDbfTable::InternalInitRecord(TRecordBuffer buffer) {
+  if (file_) file_->InitRecord(RecordBytes(buffer));
+}
+
+int TDbfTable::Translate(const char* source, char* dest, bool to_oem) {
+  if (source == nullptr || dest == nullptr) return 0;
+  if (OnTranslate) {
+    const int result = OnTranslate(*this, source, dest, to_oem);
+    return result == -1 ? static_cast<int>(std::strlen(dest)) : result;
+  }
+  const size_t length = std::strlen(source);
+  if (!translator_.Converts()) {
+    if (source != dest) std::memmove(dest, source, length + 1);
+    return static_cast<int>(length);
+  }
+  const std::string_view text(source, length);
+  const std::string converted = to_oem ? translator_.FromAnsi(text) : translator_.ToAnsi(text);
+  const size_t count = std::min(converted.size(), length);
+  std::memmove(dest, converted.data(), count);
+  dest[count] = '\0';
+  return static_cast<int>(count);
+}
+
+bool TDbfTable::GetCanModify() const {
+  return !read_only_ && translator_.Mode() != TDbfTranslationMode::tmNone;
+}
+
+// ---- Editing ---------------------------------------------------------------
+
+void TDbfTable::InternalEdit() {
+  const int64_t record_no = cursor_->RecordNumber();
+  file_->LockForEdit(record_no, RecordBytes(ActiveBuffer()));
+  edited_record_ = record_no;
+  for (auto& memo : pending_memos_) memo.reset();
+}
+
+void TDbfTable::InternalPost() {
+  uint8_t* record = RecordBytes(ActiveBuffer());
+  WritePendingMemos(record);
+  if (State() == TDataSetState::dsEdit) {
+    file_->Update(edited_record_, record);
+    cursor_->UpdateKeys(edited_record_, nullptr, record);
+    edited_record_ = -1;
+    return;
+  }
+  const int64_t record_no = file_->Insert(record);
+  cursor_->InsertKeys(record_no, record);
+  const int32_t bookmark = static_cast<int32_t>(record_no);
+  SetBookmarkData(ActiveBuffer(), reinterpret_cast<const std::byte*>(&bookmark));
+  SetBookmarkFlag(ActiveBuffer(), TBookmarkFlag::bfCurrent);
+}
+
+void TDbfTable::InternalCancel() {
+  for (auto& memo : pending_memos_) memo.reset();
+  if (edited_record_ > 0 && file_) file_->UnlockRecord(edited_record_);
+  edited_record_ = -1;
+}
+
+void TDbfTable::InternalDelete() {
+  const int64_t record_no = cursor_->RecordNumber();
+  scratch_.resize(static_cast<size_t>(file_->RecordSize()));
+  file_->LockForEdit(record_no, scratch_.data());
+  scratch_[0] = TDbfFile::kDeletedFlag;
+  file_->Update(record_no, scratch_.data());
+}
+
+// ---- Memos -----------------------------------------------------------------
+
+const std::string* TDbfTable::PendingMemo(const TField& field) const {
+  const int index = field.FieldNo() - 1;
+  if (index < 0 || static_cast<size_t>(index) >= pending_memos_.size()) return nullptr;
+  const auto& pending = pending_memos_[static_cast<size_t>(index)];
+  return pending ? &*pending : nullptr;
+}
+
+void TDbfTable::SetPendingMemo(const TField& field, std::string value) {
+  const int index = field.FieldNo() - 1;
+  if (index < 0 || static_cast<size_t>(index) >= pending_memos_.size()) return;
+  pending_memos_[static_cast<size_t>(index)] = std::move(value);
+  DataEvent(TDataEvent::deFieldChange, reinterpret_cast<intptr_t>(&field));
+}
+
+void TDbfTable::WritePendingMemos(uint8_t* record) {
+  for (size_t index = 0; index < pending_memos_.size(); ++index) {
+    if (!pending_memos_[index]) continue;
+    const int field = static_cast<int>(index);
+    const bool text = file_->FieldDefs()[field].NativeFieldType() == 'M';
+    std::string data = text ? translator_.FromAnsi(*pending_memos_[index]) : *pending_memos_[index];
+    int64_t block = file_->MemoBlock(field, record);
+    int64_t old_size = 0;
+    if (block != 0) {
+      try {
+        std::string old;
+        file_->MemoFile()->ReadMemo(block, old);
+        old_size = static_cast<int64_t>(old.size());
+      } catch (const EDbfError&) {
+        // A damaged old reference: the new value gets blocks of its own.
+        block = 0;
+      }
+    }
+    file_->MemoFile()->WriteMemo(block, old_size, data);
+    file_->SetMemoBlock(field, block, record);
+    pending_memos_[index].reset();
+  }
+}
+
+std::unique_ptr<TStream> TDbfTable::CreateBlobStream(TField& field, TBlobStreamMode mode) {
+  CheckActive();
+  const int index = field.FieldNo() - 1;
+  if (!file_ || index < 0 || index >= file_->FieldDefs().Count() || !file_->FieldDefs()[index].IsBlob() ||
+      file_->MemoFile() == nullptr) {
+    return TDataSet::CreateBlobStream(field, mode);
+  }
+  if (mode != TBlobStreamMode::bmRead) {
+    if (State() != TDataSetState::dsEdit && State() != TDataSetState::dsInsert) {
+      DatabaseError(kMsgNotEditing, Name());
+    }
+    if (field.ReadOnly()) DatabaseError(FormatMessage(kMsgFieldReadOnly, {field.DisplayName()}), Name());
+  }
+  std::string value;
+  if (mode != TBlobStreamMode::bmWrite) {
+    const std::string* pending = PendingMemo(field);
+    const std::byte* record = GetActiveRecordBuffer();
+    if (pending != nullptr) {
+      value = *pending;
+    } else if (record != nullptr) {
+      const int64_t block = file_->MemoBlock(index, RecordBytes(record));
+      file_->MemoFile()->ReadMemo(block, value);
+      if (file_->FieldDefs()[index].NativeFieldType() == 'M') value = translator_.ToAnsi(value);
+    }
+  }
+  return std::make_unique<TDbfBlobStream>(*this, field, mode, value);
+}

@@ -1,0 +1,196 @@
+// TDbfTable: the data set over a DBF table. The rest of the system opens DBF
+// exports with it (FilePath, TableName, Open, Next/Eof, FieldByName,
+// RecordCount) and reads them through the generic data-set interface.
+//
+// Defaults and what they do to the file:
+//   - neither ReadOnly nor Exclusive: shared read-write. Opening corrects a
+//     header whose record count disagrees with the file's length; closing
+//     writes today's date into the header and 0x1A after the last record;
+//   - Exclusive: the same, but other programs may only read meanwhile;
+//   - ReadOnly: nothing is ever written; the file stays byte for byte as it
+//     was.
+// RecordCount counts every record slot, deleted ones included; walking with
+// Next skips deleted records unless ShowDeleted is on. An empty table opens
+// at end of file. A header or record size of 0 makes Open end silently
+// (EAbort, the data set stays closed). A damaged file raises EDbfError.
+//
+// Text: string and memo values are converted from the table's code page to
+// the ANSI code page when read and back when written (translation modes in
+// dbf_lang.h); a table whose page cannot be converted is read unchanged and
+// cannot be modified.
+//
+// Editing locks the record being edited ("Record locked." when another open
+// holds it); inserts append. Memo values written through a BLOB stream are
+// kept with the record being edited and reach the memo file when the record
+// is posted (Cancel drops them), so a failed write is reported by Post.
+//
+// Not served (yet): filter texts (refused by the framework's error), index
+// files, key searches and master/detail links. A table whose header names a
+// production index that exists is refused with EDbfError; a missing one is
+// handled by OnIndexMissing.
+//
+// Performance: a walk with Next reads records from a chunk cache (one read
+// per 256 KiB), a field read converts straight from the record buffer, and
+// nothing is allocated per record.
+//
+// Thread safety: one thread at a time, like every data set.
+#ifndef MIROL_DBF_DBF_TABLE_H
+#define MIROL_DBF_DBF_TABLE_H
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dbf/dbf_common.h"
+#include "dbf/dbf_lang.h"
+#include "dbf/dbf_translator.h"
+#include "platform/dataset.h"
+
+class TDbfFile;
+class TDbfFieldDefs;
+class TVirtualCursor;
+class TDbfBlobStream;
+
+enum class TDbfOpenMode : uint8_t { omNormal, omAutoCreate, omTemporary };
+enum class TDbfStorage : uint8_t { stoMemory, stoAuto, stoFile };
+
+class TDbfTable : public TDataSet {
+ public:
+  using TLanguageWarningEvent = std::function<void(TDbfTable& table, TDbfLanguageAction& action)>;
+  //! Replaces the built-in translation of zero-terminated text; returns the
+  //! length of the result (-1: the length of dest's text).
+  using TTranslateEvent = std::function<int(TDbfTable& table, const char* source, char* dest, bool to_oem)>;
+  using TIndexMissingEvent = std::function<void(TDbfTable& table, bool& delete_link)>;
+
+  TDbfTable();
+  ~TDbfTable() override;
+
+  // ---- Where the table is ----
+  //! The folder as given, with a trailing '/' when not empty. REQUIRES:
+  //! closed ("Cannot perform this operation on an open dataset").
+  const std::string& FilePath() const { return file_path_; }
+  void SetFilePath(std::string path);
+  //! The folder used for opening: FilePath resolved against the program's
+  //! folder (an absolute path as it is), with a trailing '/'.
+  std::string FilePathFull() const;
+  //! The table file's name, extension included. A name with a folder part
+  //! also sets FilePath. REQUIRES: closed.
+  const std::string& TableName() const { return table_name_; }
+  void SetTableName(std::string name);
+  //! The table file's full name; an existing file whose name differs only
+  //! in case is found.
+  std::string FullFileName() const;
+
+  // ---- Options (set while closed) ----
+  bool Exclusive() const { return exclusive_; }
+  void SetExclusive(bool on);
+  bool ReadOnly() const { return read_only_; }
+  void SetReadOnly(bool on);
+  bool ShowDeleted() const { return show_deleted_; }
+  //! Re-reads the records when it changes on an open table.
+  void SetShowDeleted(bool on);
+  bool UseFloatFields() const { return use_float_fields_; }
+  void SetUseFloatFields(bool on);
+  TDateTimeHandling DateTimeHandling() const { return date_time_handling_; }
+  void SetDateTimeHandling(TDateTimeHandling handling);
+  TDbfOpenMode OpenMode() const { return open_mode_; }
+  void SetOpenMode(TDbfOpenMode mode) { open_mode_ = mode; }
+  TDbfStorage Storage() const { return storage_; }
+  void SetStorage(TDbfStorage storage) { storage_ = storage; }
+  //! The index ordering the records; empty for physical order. No index
+  //! file is open yet, so every name gives physical order.
+  const std::string& IndexName() const { return index_name_; }
+  void SetIndexName(std::string name);
+  //! "6.20"; assigning it has no effect.
+  std::string Version() const;
+  void SetVersion(const std::string&) {}
+  //! 3, 4 or 7 after opening a dBase table; the level of tables created.
+  int TableLevel() const { return table_level_; }
+  void SetTableLevel(int level);
+
+  // ---- Events ----
+  TLanguageWarningEvent OnLanguageWarning;
+  TTranslateEvent OnTranslate;
+  TIndexMissingEvent OnIndexMissing;
+
+  // ---- While open ----
+  TDbfTranslationMode TranslationMode() const { return translator_.Mode(); }
+  //! The table file; null while closed.
+  TDbfFile* DbfFile() const { return file_.get(); }
+  //! The physical record number of the current record (0 when none).
+  int PhysicalRecNo();
+  //! Translates zero-terminated text between the table's code page and the
+  //! ANSI code page (to_oem: towards the table); source and dest may be
+  //! the same buffer. Returns the result's length.
+  int Translate(const char* source, char* dest, bool to_oem);
+
+  //! Creates the table file from FieldDefs (or, when empty, from the
+  //! persistent fields), or from `defs` when given. REQUIRES: closed.
+  void CreateTable(const TDbfFieldDefs* defs = nullptr);
+
+  void SetRecNo(int value) override;
+  int CompareBookmarks(const TBookmark& a, const TBookmark& b) override;
+  std::unique_ptr<TStream> CreateBlobStream(TField& field, TBlobStreamMode mode) override;
+
+ protected:
+  void InternalOpen() override;
+  void InternalClose() override;
+  bool IsCursorOpen() const override { return cursor_ != nullptr; }
+  void InternalInitFieldDefs() override;
+  int GetRecordSize() const override;
+  TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode) override;
+  void InternalFirst() override;
+  void InternalLast() override;
+  bool GetFieldData(const TField& field, const std::byte* record, void* dest) override;
+  void SetFieldData(const TField& field, std::byte* record, const void* source) override;
+  void InternalInitRecord(TRecordBuffer buffer) override;
+  void InternalGotoBookmark(const std::byte* bookmark) override;
+  void InternalSetToRecord(TRecordBuffer buffer) override;
+  void InternalEdit() override;
+  void InternalPost() override;
+  void InternalCancel() override;
+  void InternalDelete() override;
+  void InternalRefresh() override;
+  bool GetCanModify() const override;
+  int GetRecordCount() override;
+  int GetRecNo() override;
+
+ private:
+  friend class TDbfBlobStream;
+
+  void FillFieldDefs(TDbfFile& file);
+  void ChooseTranslation();
+  void ReleaseFile();
+  void WritePendingMemos(uint8_t* record);
+  void SetPendingMemo(const TField& field, std::string value);
+  const std::string* PendingMemo(const TField& field) const;
+  bool TranslateRead(char* text, size_t capacity);
+
+  // Properties.
+  std::string file_path_;
+  std::string table_name_;
+  std::string index_name_;
+  bool exclusive_ = false;
+  bool read_only_ = false;
+  bool show_deleted_ = false;
+  bool use_float_fields_ = true;
+  TDateTimeHandling date_time_handling_ = TDateTimeHandling::dtBDETimeStamp;
+  TDbfOpenMode open_mode_ = TDbfOpenMode::omNormal;
+  TDbfStorage storage_ = TDbfStorage::stoFile;
+  int table_level_ = 4;
+
+  // While open.
+  std::unique_ptr<TDbfFile> file_;
+  std::unique_ptr<TVirtualCursor> cursor_;  // runs over *file_
+  TDbfTranslator translator_;
+  int64_t edited_record_ = -1;              // the record locked for editing
+  // Memo values written during the current edit, by field number - 1.
+  std::vector<std::optional<std::string>> pending_memos_;
+  std::vector<uint8_t> scratch_;            // a record for deletes
+  std::string text_scratch_;                // translation of written text
+};
+
+#endif  // MIROL_DBF_DBF_TABLE_H
