@@ -10,17 +10,21 @@
 // vector (e.g. 335544665). Failures found by this layer itself (an unknown
 // parameter, a statement used without its transaction) carry the SQL code 0
 // and the error code 0.
+//
+// EFbError is an EDatabaseError, so a caller that handles failures of data
+// sets handles those of the database the same way.
 #ifndef MIROL_PLATFORM_FB_ERROR_H
 #define MIROL_PLATFORM_FB_ERROR_H
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
-class EFbError : public std::runtime_error {
+#include "platform/db_error.h"
+
+class EFbError : public EDatabaseError {
  public:
   explicit EFbError(const std::string& message, int sql_code = 0, std::int64_t gds_code = 0)
-      : std::runtime_error(message), sql_code_(sql_code), gds_code_(gds_code) {}
+      : EDatabaseError(message), sql_code_(sql_code), gds_code_(gds_code) {}
 
   int SQLCode() const { return sql_code_; }
   std::int64_t IBErrorCode() const { return gds_code_; }

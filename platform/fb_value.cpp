@@ -166,10 +166,6 @@ void TFbValue::SetDouble(double value) {
   double_ = value;
 }
 
-void TFbValue::SetCurrency(double value) {
-  SetScaled(ToInt64Checked(value * static_cast<double>(kPowersOfTen[kCurrencyScale])), kCurrencyScale);
-}
-
 void TFbValue::SetDate(TDateTime value) {
   Clear();
   kind_ = TFbValueKind::kDate;
@@ -253,10 +249,24 @@ double TFbValue::AsDouble() const {
   return 0;
 }
 
-double TFbValue::AsCurrency() const {
-  if (kind_ == TFbValueKind::kInteger && scale_ <= kCurrencyScale) return AsDouble();
-  const double scaled = std::round(AsDouble() * static_cast<double>(kPowersOfTen[kCurrencyScale]));
-  return scaled / static_cast<double>(kPowersOfTen[kCurrencyScale]);
+TCurrency TFbValue::AsCurrency() const {
+  if (kind_ == TFbValueKind::kInteger && scale_ <= kCurrencyScale) {
+    std::int64_t raw = 0;
+    if (__builtin_mul_overflow(int_, kPowersOfTen[kCurrencyScale - scale_], &raw)) {
+      throw ECurrencyError("Floating point overflow");
+    }
+    return TCurrency::FromRaw(raw);
+  }
+  if (kind_ == TFbValueKind::kInteger) {
+    // Exact integer rounding, half to even, instead of a trip through double.
+    const std::int64_t divisor = kPowersOfTen[scale_ - kCurrencyScale];
+    std::int64_t raw = int_ / divisor;
+    const std::int64_t twice_remainder = (int_ % divisor) * 2;  // |.| < 2 * 10^14: no overflow
+    const std::int64_t magnitude = twice_remainder < 0 ? -twice_remainder : twice_remainder;
+    if (magnitude > divisor || (magnitude == divisor && raw % 2 != 0)) raw += int_ < 0 ? -1 : 1;
+    return TCurrency::FromRaw(raw);
+  }
+  return TCurrency::FromDouble(AsDouble());
 }
 
 TDateTime TFbValue::AsDateTime() const {

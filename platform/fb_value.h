@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/currency.h"
 #include "platform/text_format.h"
 
 enum class TFbValueKind : std::uint8_t {
@@ -46,8 +47,8 @@ class TFbValue {
   // `unscaled` / 10^scale; scale 0..18.
   void SetScaled(std::int64_t unscaled, int scale);
   void SetDouble(double value);
-  // A currency amount: rounded to 4 decimals and kept exactly.
-  void SetCurrency(double value);
+  // A currency amount: its 4 decimals, exactly.
+  void SetCurrency(TCurrency value) { SetScaled(value.Raw(), 4); }
   void SetDate(TDateTime value);
   void SetTime(TDateTime value);
   void SetDateTime(TDateTime value);
@@ -60,8 +61,9 @@ class TFbValue {
   std::int64_t AsInt64() const;
   int AsInteger() const;
   double AsDouble() const;
-  // Rounded to 4 decimals, as the class library's Currency.
-  double AsCurrency() const;
+  // Exact for up to 4 decimals; more are rounded half to even, as the class
+  // library's Currency did. Raises ECurrencyError out of its range.
+  TCurrency AsCurrency() const;
   TDateTime AsDateTime() const;
   bool AsBoolean() const { return AsInt64() != 0; }
   // Numbers with the decimal separator of the format settings; a scaled value
