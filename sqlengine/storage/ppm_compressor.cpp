@@ -80,7 +80,10 @@ bool PpmDecompress(const std::uint8_t* input, std::size_t input_size, std::size_
   for (;;) {
     const int symbol = model.DecodeSymbol(decoder);
     if (symbol == TPpmModel::kEndSymbol) break;
-    if (output.size() == expected_size || decoder.Broken()) {
+    // A sound stream never makes the decoder read past its end (it reads
+    // exactly the bytes the encoder wrote), so a read past it ends a damaged
+    // stream early instead of decoding noise up to the expected size.
+    if (output.size() == expected_size || decoder.Broken() || decoder.BytesMissing() != 0) {
       ok = false;  // more data than the caller expects, or a damaged stream
       break;
     }

@@ -71,9 +71,10 @@ TPpmModel::TPpmModel(TPpmSubAllocator& allocator, int max_order)
 }
 
 // The start state pretends the stream was preceded by zero bytes: above the
-// order-0 context with every byte value, one context per order holds the
-// symbol 0, and the context of the maximum order is the empty context of
-// the current position. Coding starts just below it.
+// order-0 context with every byte value, one context per order up to the
+// maximum minus one holds the symbol 0, whose successor is the next; the
+// context of the maximum order is an empty placeholder. Coding starts at
+// the maximum order minus one, so a first byte 0 needs no escape.
 void TPpmModel::StartModel() {
   allocator_.Init();
   char_mask_.fill(0);
@@ -106,8 +107,7 @@ void TPpmModel::StartModel() {
     }
     context = child;
   }
-  max_context_ = context;
-  min_context_ = Suffix(context);
+  max_context_ = min_context_ = Suffix(context);
   order_fall_ = 1;
   found_state_ = 0;
   num_masked_ = 0;
@@ -316,35 +316,94 @@ void TPpmModel::UpdateModel() {
   StartModel();
 }
 
+// Strengthens the symbol just found in the suffix of min_context_ (only
+// while it is rare there) and returns its state there, or 0 when the
+// suffix was not looked at.
+std::uint32_t TPpmModel::UpdateSuffix(const TState& fs) {
+  const std::uint32_t pc = Suffix(min_context_);
+  if (fs.freq >= kMaxFreq / 4 || pc == 0) return 0;
+  if (NumStats(pc) == 1) {
+    const std::uint32_t state = OneState(pc);
+    Freq(state) += (Freq(state) < kBinSuffixFreqLimit);
+    return state;
+  }
+  std::uint32_t state = Stats(pc);
+  if (Symbol(state) != fs.symbol) {
+    do {
+      state += kStateSize;
+    } while (Symbol(state) != fs.symbol);
+    if (Freq(state) >= Freq(state - kStateSize)) {
+      SwapStates(state, state - kStateSize);
+      state -= kStateSize;
+    }
+  }
+  if (Freq(state) < kSuffixFreqLimit) {
+    Freq(state) += 2;
+    SetSummFreq(pc, SummFreq(pc) + 2);
+  }
+  return state;
+}
+
+// Adds the found symbol `fs` to a context escaped from. Its frequency comes
+// from the symbol's share in min_context_ (`ns` symbols, `s0` the rest of its
+// sum) weighed against what the context already holds. False when memory
+// ran out.
+bool TPpmModel::AddSymbol(std::uint32_t pc, const TState& fs, unsigned ns, unsigned s0,
+                          std::uint32_t successor) {
+  const unsigned ns1 = NumStats(pc);
+  if (ns1 == 0) {
+    // First symbol of a new context: the frequency is inherited.
+    unsigned freq = fs.freq;
+    if (ns != 1) {
+      const unsigned cf = fs.freq - 1u;
+      freq = 1 + ((2 * cf <= s0) ? (5 * cf > s0) : ((2 * cf + 3 * s0 - 1) / (2 * s0)));
+    }
+    StoreState(OneState(pc), {fs.symbol, static_cast<std::uint8_t>(freq), successor});
+    SetNumStats(pc, 1);
+    return true;
+  }
+  if (ns1 != 1) {
+    if ((ns1 & 1) == 0) {  // the list fills its units: one more
+      const std::uint32_t stats = allocator_.ExpandUnits(Stats(pc), ns1 >> 1);
+      if (stats == 0) return false;
+      SetStats(pc, stats);
+    }
+    const unsigned summ = SummFreq(pc);
+    SetSummFreq(pc, summ + (2 * ns1 < ns) + 2 * ((4 * ns1 <= ns) & (summ <= 8 * ns1)));
+  } else {
+    // A binary context gets a symbol list; its one symbol's frequency is
+    // doubled and the escape estimate of its last escape joins the sum.
+    const std::uint32_t stats = allocator_.AllocUnits(1);
+    if (stats == 0) return false;
+    TState only = LoadState(OneState(pc));
+    only.freq = only.freq < kMaxFreq / 4 - 1 ? static_cast<std::uint8_t>(only.freq * 2)
+                                              : static_cast<std::uint8_t>(kMaxFreq - 4);
+    StoreState(stats, only);
+    SetStats(pc, stats);
+    SetSummFreq(pc, only.freq + init_esc_ + (ns > 3));
+  }
+  const unsigned summ = SummFreq(pc);
+  unsigned cf = 2 * fs.freq * (summ + 6);
+  const unsigned sf = s0 + summ;
+  if (cf < 6 * sf) {
+    cf = 1 + (cf > sf) + (cf >= 4 * sf);
+    SetSummFreq(pc, summ + 3);
+  } else {
+    cf = 4 + (cf >= 9 * sf) + (cf >= 12 * sf) + (cf >= 15 * sf);
+    SetSummFreq(pc, summ + cf);
+  }
+  StoreState(Stats(pc) + ns1 * kStateSize, {fs.symbol, static_cast<std::uint8_t>(cf), successor});
+  SetNumStats(pc, ns1 + 1);
+  return true;
+}
+
 // Updates the model after a symbol was found in min_context_: strengthens
-// the symbol in the suffix, adds it to every context escaped from (from
+// it in the suffix, adds it to every context escaped from (from
 // max_context_ down), and moves to the context one order longer. False when
 // memory ran out part way; the model is then inconsistent and must restart.
 bool TPpmModel::TryUpdateModel() {
   const TState fs = LoadState(found_state_);
-  std::uint32_t suffix_state = 0;
-  std::uint32_t pc = Suffix(min_context_);
-  if (fs.freq < kMaxFreq / 4 && pc != 0) {
-    if (NumStats(pc) != 1) {
-      suffix_state = Stats(pc);
-      if (Symbol(suffix_state) != fs.symbol) {
-        do {
-          suffix_state += kStateSize;
-        } while (Symbol(suffix_state) != fs.symbol);
-        if (Freq(suffix_state) >= Freq(suffix_state - kStateSize)) {
-          SwapStates(suffix_state, suffix_state - kStateSize);
-          suffix_state -= kStateSize;
-        }
-      }
-      if (Freq(suffix_state) < kSuffixFreqLimit) {
-        Freq(suffix_state) += 2;
-        SetSummFreq(pc, SummFreq(pc) + 2);
-      }
-    } else {
-      suffix_state = OneState(pc);
-      Freq(suffix_state) += (Freq(suffix_state) < kBinSuffixFreqLimit);
-    }
-  }
+  const std::uint32_t suffix_state = UpdateSuffix(fs);
 
   if (order_fall_ == 0) {
     const std::uint32_t successor = CreateSuccessors(true, suffix_state);
@@ -367,50 +426,8 @@ bool TPpmModel::TryUpdateModel() {
   // For a binary min_context_ the bytes of the sum hold its state, and the
   // published model reads them as they are.
   const unsigned s0 = SummFreq(min_context_) - ns - (fs.freq - 1u);
-  for (pc = max_context_; pc != min_context_; pc = Suffix(pc)) {
-    const unsigned ns1 = NumStats(pc);
-    if (ns1 == 0) {
-      // First symbol of a new context: its frequency is inherited from the
-      // symbol's share in the context it was found in.
-      unsigned freq = fs.freq;
-      if (ns != 1) {
-        const unsigned cf = fs.freq - 1u;
-        freq = 1 + ((2 * cf <= s0) ? (5 * cf > s0) : ((2 * cf + 3 * s0 - 1) / (2 * s0)));
-      }
-      StoreState(OneState(pc), {fs.symbol, static_cast<std::uint8_t>(freq), new_successor});
-      SetNumStats(pc, 1);
-      continue;
-    }
-    if (ns1 != 1) {
-      if ((ns1 & 1) == 0) {
-        const std::uint32_t stats = allocator_.ExpandUnits(Stats(pc), ns1 >> 1);
-        if (stats == 0) return false;
-        SetStats(pc, stats);
-      }
-      const unsigned summ = SummFreq(pc);
-      SetSummFreq(pc, summ + (2 * ns1 < ns) + 2 * ((4 * ns1 <= ns) & (summ <= 8 * ns1)));
-    } else {
-      const std::uint32_t stats = allocator_.AllocUnits(1);
-      if (stats == 0) return false;
-      TState only = LoadState(OneState(pc));
-      only.freq = only.freq < kMaxFreq / 4 - 1 ? static_cast<std::uint8_t>(only.freq * 2)
-                                                : static_cast<std::uint8_t>(kMaxFreq - 4);
-      StoreState(stats, only);
-      SetStats(pc, stats);
-      SetSummFreq(pc, only.freq + init_esc_ + (ns > 3));
-    }
-    const unsigned summ = SummFreq(pc);
-    unsigned cf = 2 * fs.freq * (summ + 6);
-    const unsigned sf = s0 + summ;
-    if (cf < 6 * sf) {
-      cf = 1 + (cf > sf) + (cf >= 4 * sf);
-      SetSummFreq(pc, summ + 3);
-    } else {
-      cf = 4 + (cf >= 9 * sf) + (cf >= 12 * sf) + (cf >= 15 * sf);
-      SetSummFreq(pc, summ + cf);
-    }
-    StoreState(Stats(pc) + ns1 * kStateSize, {fs.symbol, static_cast<std::uint8_t>(cf), new_successor});
-    SetNumStats(pc, ns1 + 1);
+  for (std::uint32_t pc = max_context_; pc != min_context_; pc = Suffix(pc)) {
+    if (!AddSymbol(pc, fs, ns, s0, new_successor)) return false;
   }
   max_context_ = min_context_ = fs_successor;
   return true;

@@ -88,6 +88,8 @@ class TPpmModel {
   void AfterSymbolFound();
   void UpdateModel();
   bool TryUpdateModel();
+  std::uint32_t UpdateSuffix(const TState& fs);
+  bool AddSymbol(std::uint32_t pc, const TState& fs, unsigned ns, unsigned s0, std::uint32_t successor);
   std::uint32_t CreateSuccessors(bool skip, std::uint32_t suffix_state);
   void Rescale();
   void Update1(std::uint32_t state);
