@@ -1,0 +1,500 @@
+// The main window's widgets and their binding to the main module; see
+// main_window.h.
+#include "app/ui/main_window.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+#include "app/error_text.h"
+#include "app/main_module.h"
+#include "app/period_dialog.h"
+#include "app/ui/qt_ui_port.h"
+#include "app/user_settings.h"
+
+namespace {
+
+struct TActionSpec {
+  const char* name;
+  const char* caption;
+  const char* shortcut;  // "" for none
+};
+
+// Every action of the main window with its caption and shortcut.
+constexpr TActionSpec kActions[] = {
+    {"acNewProfile", "Добавяне", ""},
+    {"acDeleteProfile", "Изтриване", ""},
+    {"acSettingsProfile", "Настройка", ""},
+    {"acChoosePeriod", "Избор на период", ""},
+    {"acSmetkoplan", "Сметкоплан", ""},
+    {"acLoadSmetkoplan", "Зареди сметките", ""},
+    {"acParagrafList", "Параграфи", ""},
+    {"acLoadParagrafList", "Зареди параграфите", ""},
+    {"acRazlikaSuma", "Сума", "Ctrl+S"},
+    {"acRazlikaOstatyk", "Остатък", "Ctrl+O"},
+    {"acEraseRazlika", "Изтриване на всички отнесени разлики", ""},
+    {"acAddSmetki", "Добавяне", ""},
+    {"acEditUserSmetki", "Редакция", ""},
+    {"acDeleteUserSmetki", "Изтриване", ""},
+    {"acEraseOsn_Razlika", "Изтриване на всички забележки", ""},
+    {"acReadData", "Прочитане на данни", ""},
+    {"acEraseData", "Изтриване на всички данни", ""},
+    {"acGetAddressB3", "Зареждане на адресите", ""},
+    {"acGetAddressBalance", "Вземи адресите", ""},
+    {"acPathB3", "Избор", ""},
+    {"acPathBalance", "Избор", ""},
+    {"acOpenB3", "Преглед", ""},
+    {"acOpenBalance", "Преглед", ""},
+    {"acSaveReport", "Запис на отчет", ""},
+    {"acViewReport", "Преглед на отчет", ""},
+    {"acAddProfileFromFile", "Зареждане на настройки", ""},
+    {"acDownloadProfileSettings", "Настройки от Интернет", ""},
+    {"acSpravka", "Преглед", ""},
+    {"acExport", "Експорт", "Ctrl+E"},
+    {"acAssociate", "Асоцииране", ""},
+    {"acAbout", "За програмата", ""},
+    {"acExit", "Изход", ""},
+    {"acHelp", "Помощ за МИРОЛ Равнение", ""},
+    {"acSC_READ", "acSC_READ", ""},
+    {"acSC_OB", "acSC_OB", ""},
+};
+
+// The actions whose handlers exist; every other one stays disabled until
+// its feature arrives.
+constexpr const char* kHandledActions[] = {"acChoosePeriod", "acExit"};
+
+constexpr const char* kFormStorage = "FormMain\\";
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+QLabel* CaptionBand(const char* caption, QWidget* parent) {
+  auto* band = new QLabel(Text(caption), parent);
+  band->setAlignment(Qt::AlignCenter);
+  QFont font = band->font();
+  font.setBold(true);
+  band->setFont(font);
+  band->setFrameShape(QFrame::StyledPanel);
+  band->setAutoFillBackground(true);
+  return band;
+}
+
+QTableView* EmptyGrid(const char* name, QWidget* parent) {
+  auto* grid = new QTableView(parent);
+  grid->setObjectName(Text(name));
+  return grid;
+}
+
+// A menu entry with its own caption that runs an action and follows its
+// enabled state.
+QAction* MenuItem(QMenu* menu, QAction* action, const char* caption) {
+  auto* item = menu->addAction(Text(caption));
+  item->setEnabled(action->isEnabled());
+  QObject::connect(item, &QAction::triggered, action, &QAction::trigger);
+  QObject::connect(action, &QAction::enabledChanged, item, &QAction::setEnabled);
+  return item;
+}
+
+}  // namespace
+
+TFormMain::TFormMain(TMainModule& module, TQtUiPort& port) : module_(module), port_(port) {
+  setObjectName("FormMain");
+  setWindowTitle(Text(TMainModule::kDesignedCaption));
+  CreateActions();
+  CreateMenus();
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->addWidget(CaptionBand("РАВНЕНИЕ", central));
+  vertical_splitter_ = new QSplitter(Qt::Vertical, central);
+  vertical_splitter_->addWidget(CreateRowsArea());
+  vertical_splitter_->addWidget(CreateValuesArea());
+  layout->addWidget(vertical_splitter_, 1);
+  layout->addWidget(CreateBottomBar());
+  layout->addWidget(CreateProfileBar());
+  setCentralWidget(central);
+  CreateStatusBar();
+
+  port_.SetParent(this);
+  ConnectModule();
+  RestoreLayout();
+  resize(size().expandedTo(QSize(1000, 700)));
+}
+
+QAction* TFormMain::Action(const QString& name) const {
+  return findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+}
+
+void TFormMain::CreateActions() {
+  for (const TActionSpec& spec : kActions) {
+    auto* action = new QAction(Text(spec.caption), this);
+    action->setObjectName(Text(spec.name));
+    if (*spec.shortcut != 0) action->setShortcut(QKeySequence(Text(spec.shortcut)));
+    action->setEnabled(false);
+  }
+  for (const char* name : kHandledActions) Action(Text(name))->setEnabled(true);
+  connect(Action("acExit"), &QAction::triggered, this, &QWidget::close);
+  connect(Action("acChoosePeriod"), &QAction::triggered, this, [this] { ChoosePeriod(); });
+}
+
+void TFormMain::CreateMenus() {
+  QMenuBar* bar = menuBar();
+  QMenu* file = bar->addMenu(Text("Файл"));
+  file->addAction(Action("acSaveReport"));
+  file->addAction(Action("acViewReport"));
+  file->addSeparator();
+  auto* label = file->addAction(Text("Зареждане на настройки"));
+  QFont bold = label->font();
+  bold.setBold(true);
+  label->setFont(bold);
+  label->setEnabled(false);
+  file->addAction(Action("acDownloadProfileSettings"));
+  MenuItem(file, Action("acAddProfileFromFile"), "От Файл");
+
+  QMenu* report = bar->addMenu(Text("Отчет"));
+  for (const char* name : {"acChoosePeriod", "acEraseOsn_Razlika", "acEraseRazlika", "acEraseData",
+                           "acSettingsProfile"}) {
+    report->addAction(Action(name));
+  }
+  report->addSeparator();
+  for (const char* name : {"acSaveReport", "acSpravka", "acReadData"}) report->addAction(Action(name));
+
+  QMenu* profile = bar->addMenu(Text("Профил"));
+  profile->addAction(Action("acDeleteProfile"));
+  profile->addAction(Action("acNewProfile"));
+  profile->addSeparator();
+  profile->addAction(Action("acSettingsProfile"));
+
+  QMenu* help = bar->addMenu(Text("Помощ"));
+  help->addAction(Action("acHelp"));
+  help->addAction(Action("acAssociate"));
+  QMenu* themes = help->addMenu(Text("Тема"));
+  auto* theme_group = new QActionGroup(themes);
+  for (const QString& key : QStyleFactory::keys()) {
+    auto* item = themes->addAction(key);
+    item->setCheckable(true);
+    theme_group->addAction(item);
+    connect(item, &QAction::triggered, this, [this, key] { ChooseTheme(key); });
+  }
+  help->addSeparator();
+  help->addAction(Action("acAbout"));
+
+  auto* exit = new QToolButton(bar);
+  exit->setObjectName("ExitButton");
+  exit->setDefaultAction(Action("acExit"));
+  exit->setAutoRaise(true);
+  bar->setCornerWidget(exit, Qt::TopRightCorner);
+}
+
+QWidget* TFormMain::CreateRowsArea() {
+  rows_splitter_ = new QSplitter(Qt::Horizontal);
+  rows_splitter_->setObjectName("PanelRows");
+  auto* panel2 = new QWidget(rows_splitter_);
+  panel2->setObjectName("Panel2");
+  auto* layout = new QVBoxLayout(panel2);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* navigation = new QToolBar(panel2);
+  const QStyle* style = QApplication::style();
+  for (const auto& [icon, shortcut] :
+       {std::pair{QStyle::SP_MediaSkipBackward, ""}, {QStyle::SP_ArrowUp, "Ctrl+Up"},
+        {QStyle::SP_ArrowDown, "Ctrl+Down"}, {QStyle::SP_MediaSkipForward, ""}}) {
+    QAction* step = navigation->addAction(style->standardIcon(icon), QString());
+    if (*shortcut != 0) step->setShortcut(QKeySequence(Text(shortcut)));
+    step->setEnabled(false);  // the row data set arrives with the row grid
+  }
+  layout->addWidget(navigation);
+  layout->addWidget(EmptyGrid("DBGridRows", panel2));
+  rows_splitter_->addWidget(panel2);
+
+  row_tabs_ = new QTabWidget(rows_splitter_);
+  auto* distribution = new QWidget(row_tabs_);
+  auto* distribution_layout = new QVBoxLayout(distribution);
+  distribution_layout->setContentsMargins(0, 0, 0, 0);
+  auto* distribution_bar = new QToolBar(distribution);
+  distribution_bar->addAction(Action("acEraseOsn_Razlika"));
+  distribution_bar->addAction(Action("acEraseRazlika"));
+  distribution_layout->addWidget(distribution_bar);
+  distribution_layout->addWidget(EmptyGrid("DBGridRazlika", distribution));
+  row_tabs_->addTab(distribution, Text("Отнесена разлика"));
+  auto* note = new QPlainTextEdit(row_tabs_);
+  note->setObjectName("DBMemoOSNRazlika");
+  note->setReadOnly(true);  // the note data set arrives with the notes
+  row_tabs_->addTab(note, Text("Причини за неразпределени разлики"));
+  rows_splitter_->addWidget(row_tabs_);
+  return rows_splitter_;
+}
+
+QWidget* TFormMain::CreateValuesArea() {
+  values_splitter_ = new QSplitter(Qt::Horizontal);
+  auto* paragraphs = new QWidget(values_splitter_);
+  paragraphs->setObjectName("PanelParagrafiData");
+  auto* left = new QVBoxLayout(paragraphs);
+  left->setContentsMargins(0, 0, 0, 0);
+  left->addWidget(CaptionBand("ПАРАГРАФИ", paragraphs));
+  auto* paragraph_bar = new QToolBar(paragraphs);
+  paragraph_bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  paragraph_bar->addAction(Action("acPathB3"));
+  paragraph_bar->addAction(Action("acOpenB3"));
+  left->addWidget(paragraph_bar);
+  auto* paragraph_file = new QHBoxLayout();
+  paragraph_file->addWidget(new QLabel(Text("Файл: "), paragraphs));
+  paragraph_path_ = new QLabel(paragraphs);
+  paragraph_path_->setObjectName("eParagrafi");
+  paragraph_file->addWidget(paragraph_path_, 1);
+  left->addLayout(paragraph_file);
+  left->addWidget(EmptyGrid("DBGridParagrafiData", paragraphs));
+  values_splitter_->addWidget(paragraphs);
+
+  auto* accounts = new QWidget(values_splitter_);
+  auto* right = new QVBoxLayout(accounts);
+  right->setContentsMargins(0, 0, 0, 0);
+  right->addWidget(CaptionBand("СМЕТКИ", accounts));
+  auto* account_bar = new QToolBar(accounts);
+  account_bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  account_bar->addAction(Action("acAddSmetki"));
+  account_bar->addAction(Action("acEditUserSmetki"));
+  auto* erase = new QToolButton(account_bar);
+  erase->setDefaultAction(Action("acDeleteUserSmetki"));
+  erase->setPopupMode(QToolButton::MenuButtonPopup);
+  auto* erase_menu = new QMenu(erase);
+  MenuItem(erase_menu, Action("acDeleteUserSmetki"), "Текущ запис");
+  MenuItem(erase_menu, Action("acDeleteUserSmetki"), "Всички записи");
+  erase->setMenu(erase_menu);
+  account_bar->addWidget(erase);
+  account_bar->addAction(Action("acPathBalance"));
+  account_bar->addAction(Action("acOpenBalance"));
+  for (const char* name : {"acAddSmetki", "acEditUserSmetki"}) {
+    if (QWidget* button = account_bar->widgetForAction(Action(name))) {
+      QFont font = button->font();
+      font.setBold(true);
+      button->setFont(font);
+    }
+  }
+  if (QWidget* add = account_bar->widgetForAction(Action("acAddSmetki"))) {
+    add->setStyleSheet("QToolButton:enabled { color: teal; }");
+  }
+  right->addWidget(account_bar);
+  auto* balance_file = new QHBoxLayout();
+  balance_file->addWidget(new QLabel(Text("Файл: "), accounts));
+  balance_path_ = new QLabel(accounts);
+  balance_path_->setObjectName("eSmetki");
+  balance_file->addWidget(balance_path_, 1);
+  right->addLayout(balance_file);
+  right->addWidget(EmptyGrid("DBGridEh2", accounts));
+  values_splitter_->addWidget(accounts);
+  for (QLabel* path : {paragraph_path_, balance_path_}) {
+    QFont font = path->font();
+    font.setBold(true);
+    path->setFont(font);
+    path->setMinimumWidth(1);
+  }
+  return values_splitter_;
+}
+
+QWidget* TFormMain::CreateBottomBar() {
+  auto* bar = new QWidget(this);
+  auto* layout = new QHBoxLayout(bar);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addStretch(1);
+  for (const char* name : {"acReadData", "acSpravka", "acSaveReport"}) {
+    auto* button = new QToolButton(bar);
+    button->setDefaultAction(Action(name));
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addWidget(button);
+  }
+  return bar;
+}
+
+QWidget* TFormMain::CreateProfileBar() {
+  auto* bar = new QWidget(this);
+  auto* layout = new QHBoxLayout(bar);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* toolbar = new QToolBar(bar);
+  toolbar->setObjectName("ProfileToolbar");
+  const QStyle* style = QApplication::style();
+  const std::pair<const char*, QStyle::StandardPixmap> buttons[] = {
+      {"acNewProfile", QStyle::SP_FileDialogNewFolder},
+      {"acSettingsProfile", QStyle::SP_FileDialogDetailedView},
+      {"acViewReport", QStyle::SP_FileDialogContentsView},
+      {"acDeleteProfile", QStyle::SP_TrashIcon},
+      {"acAddProfileFromFile", QStyle::SP_DialogOpenButton},
+  };
+  for (const auto& [name, icon] : buttons) {
+    Action(name)->setIcon(style->standardIcon(icon));
+    toolbar->addAction(Action(name));
+  }
+  layout->addWidget(toolbar);
+  profile_tabs_ = new QTabBar(bar);
+  profile_tabs_->setObjectName("TabBar");
+  profile_tabs_->setShape(QTabBar::RoundedSouth);
+  profile_tabs_->setTabsClosable(false);
+  profile_tabs_->setExpanding(false);
+  layout->addWidget(profile_tabs_, 1);
+  connect(profile_tabs_, &QTabBar::currentChanged, this, [this](int index) {
+    if (index < 0 || index == module_.SelectedTab()) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setUpdatesEnabled(false);
+    try {
+      module_.SelectTab(index);
+    } catch (const std::exception& error) {
+      setUpdatesEnabled(true);
+      QApplication::restoreOverrideCursor();
+      ShowException(port_, error);
+      return;
+    }
+    setUpdatesEnabled(true);
+    QApplication::restoreOverrideCursor();
+  });
+  return bar;
+}
+
+void TFormMain::CreateStatusBar() {
+  maker_link_ = new QLabel(statusBar());
+  maker_link_->setObjectName("MakerLink");
+  const QString address = QString::fromStdString(module_.Configuration().maker_web_address);
+  maker_link_->setText("<a href=\"" + address.toHtmlEscaped() + "\">" + address.toHtmlEscaped() +
+                       "</a>");
+  maker_link_->setOpenExternalLinks(true);
+  statusBar()->addWidget(maker_link_);
+  period_label_ = new QLabel(statusBar());
+  period_label_->setObjectName("PeriodLabel");
+  statusBar()->addWidget(period_label_, 1);
+}
+
+void TFormMain::ConnectModule() {
+  TMainModuleEvents& events = module_.Events();
+  events.profile_tabs_changed = [this] { RefreshTabs(); };
+  events.current_period_changed = [this] { RefreshPeriod(); };
+  events.input_paths_changed = [this] { RefreshInputPaths(); };
+  Refresh();
+}
+
+void TFormMain::Refresh() {
+  setWindowTitle(QString::fromStdString(module_.WindowTitle()));
+  RefreshTabs();
+  RefreshPeriod();
+  RefreshInputPaths();
+  row_tabs_->setCurrentIndex(0);
+}
+
+void TFormMain::RefreshTabs() {
+  const QSignalBlocker blocker(profile_tabs_);
+  while (profile_tabs_->count() > 0) profile_tabs_->removeTab(0);
+  for (const std::string& name : module_.ProfileTabs()) {
+    profile_tabs_->addTab(QString::fromStdString(name));
+  }
+  if (module_.SelectedTab() >= 0) profile_tabs_->setCurrentIndex(module_.SelectedTab());
+}
+
+void TFormMain::RefreshPeriod() {
+  const TPeriod* period = module_.CurrentPeriod();
+  const std::string begin = period != nullptr ? PeriodBegin(*period) : std::string();
+  const std::string end = period != nullptr ? PeriodEnd(*period) : std::string();
+  period_label_->setText(Text("Период: ") + QString::fromStdString(begin) + " - " +
+                         QString::fromStdString(end));
+}
+
+void TFormMain::RefreshInputPaths() {
+  const std::pair<QLabel*, const std::string*> labels[] = {
+      {paragraph_path_, &module_.ParagraphInputPath()},
+      {balance_path_, &module_.BalanceInputPath()}};
+  for (const auto& [label, path] : labels) {
+    const QString text = QString::fromStdString(*path);
+    label->setText(text);
+    label->setToolTip(text);
+  }
+}
+
+void TFormMain::ChoosePeriod() {
+  if (!module_.PeriodsOpen()) return;
+  TPeriodDialog dialog(module_);
+  port_.ShowPeriodDialog(dialog);
+}
+
+void TFormMain::ChooseTheme(const QString& theme) {
+  if (QStyleFactory::create(theme) == nullptr) return;
+  theme_ = theme;
+  QApplication::setStyle(theme);
+}
+
+void TFormMain::RestoreLayout() {
+  TUserSettings& settings = module_.Settings();
+  const std::string prefix = kFormStorage;
+  const int width = settings.ReadInteger(prefix + "Width", 0);
+  const int height = settings.ReadInteger(prefix + "Height", 0);
+  if (width > 0 && height > 0) {
+    setGeometry(settings.ReadInteger(prefix + "Left", x()), settings.ReadInteger(prefix + "Top", y()),
+                width, height);
+  }
+  if (settings.ReadBoolean(prefix + "Maximized", false)) setWindowState(Qt::WindowMaximized);
+  const int rows_height = settings.ReadInteger(prefix + "PanelRows.Height", 0);
+  if (rows_height > 0) vertical_splitter_->setSizes({rows_height, std::max(1, height - rows_height)});
+  const int panel2_width = settings.ReadInteger(prefix + "Panel2.Width", 0);
+  if (panel2_width > 0) rows_splitter_->setSizes({panel2_width, std::max(1, width - panel2_width)});
+  const int paragraphs_width = settings.ReadInteger(prefix + "PanelParagrafiData.Width", 0);
+  if (paragraphs_width > 0) {
+    values_splitter_->setSizes({paragraphs_width, std::max(1, width - paragraphs_width)});
+  }
+  const QString theme = QString::fromStdString(settings.ReadString(prefix + "TBXSwitcher.Theme"));
+  if (!theme.isEmpty()) ChooseTheme(theme);
+}
+
+void TFormMain::StoreLayout() {
+  TUserSettings& settings = module_.Settings();
+  const std::string prefix = kFormStorage;
+  const QRect placement = normalGeometry().isValid() ? normalGeometry() : geometry();
+  settings.WriteInteger(prefix + "Left", placement.x());
+  settings.WriteInteger(prefix + "Top", placement.y());
+  settings.WriteInteger(prefix + "Width", placement.width());
+  settings.WriteInteger(prefix + "Height", placement.height());
+  settings.WriteBoolean(prefix + "Maximized", isMaximized());
+  settings.WriteInteger(prefix + "PanelRows.Height", vertical_splitter_->sizes().value(0));
+  settings.WriteInteger(prefix + "Panel2.Width", rows_splitter_->sizes().value(0));
+  settings.WriteInteger(prefix + "PanelParagrafiData.Width", values_splitter_->sizes().value(0));
+  if (!theme_.isEmpty()) settings.WriteString(prefix + "TBXSwitcher.Theme", theme_.toStdString());
+}
+
+void TFormMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_once_) return;
+  shown_once_ = true;
+  if (module_.CloseWhenShown()) QTimer::singleShot(0, this, &QWidget::close);
+  // The profile toolbar shows its pictures only.
+  if (auto* toolbar = findChild<QToolBar*>("ProfileToolbar")) {
+    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  }
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+  StoreLayout();
+  try {
+    module_.Shutdown();
+  } catch (const EUserSettingsError& error) {
+    // The settings could not be written; the database work is done.
+    ShowException(port_, error);
+  } catch (const std::exception& error) {
+    ShowException(port_, error);
+    event->ignore();
+    return;
+  }
+  event->accept();
+}

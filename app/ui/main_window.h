@@ -1,0 +1,81 @@
+// The main window (TFormMain) drawn over the main module: the menus with
+// their captions and shortcuts, the caption bands, the row, paragraph and
+// account areas, the tab control beside the row grid, the bottom bar, the
+// profile toolbar with the profile tab bar, and the status bar with the
+// maker's link and the current period.
+//
+// Every action of the window exists from the start under its own name
+// (QAction::objectName, e.g. "acReadData") so later features attach their
+// handlers to it; an action whose handler has not arrived yet is disabled,
+// as an action without a handler is. The grids are empty views until the
+// shared grid model fills them.
+//
+// Show and close: when first shown, a window whose start-up failed to open
+// the database, or that showed a report named on the command line, closes
+// itself. Closing stores the placement, the stored panel sizes and the theme
+// under "FormMain\" of the user settings and runs the module's Shutdown; a
+// failure to commit is shown and keeps the window open, so no work is lost.
+#ifndef MIROL_APP_UI_MAIN_WINDOW_H
+#define MIROL_APP_UI_MAIN_WINDOW_H
+
+#include <QMainWindow>
+
+class QLabel;
+class QSplitter;
+class QTabBar;
+class QTabWidget;
+class QToolBar;
+class TMainModule;
+class TQtUiPort;
+
+class TFormMain : public QMainWindow {
+ public:
+  // module and port must outlive the window; the port's boxes belong to it.
+  TFormMain(TMainModule& module, TQtUiPort& port);
+
+  // The action of that name (e.g. "acExit"), or nullptr.
+  QAction* Action(const QString& name) const;
+
+  // Shows what start-up left in the module: title, tabs, period, paths.
+  void Refresh();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateActions();
+  void CreateMenus();
+  QWidget* CreateRowsArea();
+  QWidget* CreateValuesArea();
+  QWidget* CreateBottomBar();
+  QWidget* CreateProfileBar();
+  void CreateStatusBar();
+  void ConnectModule();
+
+  void RefreshTabs();
+  void RefreshPeriod();
+  void RefreshInputPaths();
+  void ChoosePeriod();
+  void ChooseTheme(const QString& theme);
+
+  void RestoreLayout();
+  void StoreLayout();
+
+  TMainModule& module_;
+  TQtUiPort& port_;
+  bool shown_once_ = false;
+
+  QSplitter* vertical_splitter_ = nullptr;    // PanelRows over the values area
+  QSplitter* rows_splitter_ = nullptr;        // Panel2 beside the tab control
+  QSplitter* values_splitter_ = nullptr;      // PanelParagrafiData beside the accounts
+  QTabWidget* row_tabs_ = nullptr;            // "Отнесена разлика", "Причини ..."
+  QTabBar* profile_tabs_ = nullptr;           // TabBar
+  QLabel* paragraph_path_ = nullptr;          // eParagrafi
+  QLabel* balance_path_ = nullptr;            // eSmetki
+  QLabel* period_label_ = nullptr;            // "Период: ..."
+  QLabel* maker_link_ = nullptr;
+  QString theme_;                             // TBXSwitcher.Theme
+};
+
+#endif  // MIROL_APP_UI_MAIN_WINDOW_H

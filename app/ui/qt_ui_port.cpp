@@ -1,0 +1,53 @@
+// Message boxes and dialogs of the Qt port; see qt_ui_port.h.
+#include "app/ui/qt_ui_port.h"
+
+#include <QMessageBox>
+
+#include "app/ui/period_dialog_widget.h"
+
+namespace {
+
+struct TBoxStyle {
+  QMessageBox::Icon icon;
+  const char* title;
+};
+
+TBoxStyle StyleOf(TMessageKind kind) {
+  switch (kind) {
+    case TMessageKind::kError: return {QMessageBox::Critical, "Грешка"};
+    case TMessageKind::kWarning: return {QMessageBox::Warning, "Внимание"};
+    case TMessageKind::kInformation: return {QMessageBox::Information, "Информация"};
+    case TMessageKind::kConfirmation: return {QMessageBox::Question, "Потвърждение"};
+  }
+  return {QMessageBox::NoIcon, ""};
+}
+
+int RunBox(QWidget* parent, TMessageKind kind, const std::string& text,
+           QMessageBox::StandardButtons buttons) {
+  const TBoxStyle style = StyleOf(kind);
+  QMessageBox box(style.icon, QString::fromUtf8(style.title), QString::fromStdString(text),
+                  buttons, parent);
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setEscapeButton(buttons & QMessageBox::Cancel ? QMessageBox::Cancel : QMessageBox::Ok);
+  return box.exec();
+}
+
+}  // namespace
+
+QWidget* TQtUiPort::Parent() const {
+  QWidget* parent = parent_.data();
+  return parent != nullptr && parent->isVisible() ? parent : nullptr;
+}
+
+void TQtUiPort::ShowMessage(TMessageKind kind, const std::string& text) {
+  RunBox(Parent(), kind, text, QMessageBox::Ok);
+}
+
+bool TQtUiPort::Confirm(TMessageKind kind, const std::string& text) {
+  return RunBox(Parent(), kind, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+void TQtUiPort::ShowPeriodDialog(TPeriodDialog& dialog) {
+  TPeriodDialogWidget widget(dialog, Parent());
+  widget.exec();
+}

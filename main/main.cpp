@@ -1,0 +1,61 @@
+// The program: the Qt application, the UI port, the main module and the
+// main window; start-up runs before the message loop.
+//
+// "mirol --ensure-default-database" does the installer's part instead: it
+// makes the default database and names it in the user's settings store when
+// none is configured (app/database_file.h), then ends.
+#include <QApplication>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/database_file.h"
+#include "app/error_text.h"
+#include "app/main_module.h"
+#include "app/startup.h"
+#include "app/ui/main_window.h"
+#include "app/ui/qt_ui_port.h"
+#include "app/user_settings.h"
+#include "platform/fb_database.h"
+#include "platform/settings_store.h"
+
+namespace {
+
+int EnsureDefaultDatabaseCommand() {
+  try {
+    EnsureDefaultDatabase();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "mirol: %s\n", ExceptionText(error).c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  FbPrepareEnvironment();
+  if (argc == 2 && std::string(argv[1]) == "--ensure-default-database") {
+    return EnsureDefaultDatabaseCommand();
+  }
+  QApplication application(argc, argv);
+  const std::vector<std::string> params(argv + 1, argv + argc);
+
+  TUserSettings settings(TUserSettings::DefaultFileName());
+  if (!settings.LoadError().empty()) {
+    std::fprintf(stderr, "mirol: %s\n", settings.LoadError().c_str());
+  }
+  const TSettingsStore store = TSettingsStore::FromEnvironment();
+  TQtUiPort port;
+  TMainModule module(port, settings, TConfiguration::Read(store));
+  TFormMain window(module, port);
+  try {
+    RunStartup(module, params, store);
+  } catch (const std::exception& error) {
+    ShowException(port, error);
+  }
+  window.Refresh();
+  window.show();
+  return application.exec();
+}

@@ -1,0 +1,201 @@
+// The main window offscreen after a start-up on a temporary database: its
+// title, menu captions and shortcuts, the status-bar period, the profile
+// tabs, and the period dialog refusing to close without a period.
+#include "app/ui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabBar>
+#include <QToolButton>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/database_file.h"
+#include "app/main_module.h"
+#include "app/period_dialog.h"
+#include "app/startup.h"
+#include "app/ui/period_dialog_widget.h"
+#include "app/ui/qt_ui_port.h"
+#include "app/user_settings.h"
+#include "platform/fb_database.h"
+#include "platform/fb_transaction.h"
+#include "platform/settings_store.h"
+#include "platform/temp_files.h"
+
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "tests_app_ui";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+// A port that answers the period dialog by adding a 9-month period of 2024,
+// and records the boxes it is shown.
+class TAnsweringPort : public TQtUiPort {
+ public:
+  void ShowMessage(TMessageKind, const std::string& text) override { messages.push_back(text); }
+  bool Confirm(TMessageKind, const std::string& text) override {
+    messages.push_back(text);
+    return false;
+  }
+  void ShowPeriodDialog(TPeriodDialog& dialog) override {
+    dialog.AddPeriod(9, 2024);
+    dialog.Choose();
+  }
+  std::vector<std::string> messages;
+};
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    App();
+    const std::string lock = PrivateTempFolder() + "firebird-lock";
+    std::filesystem::create_directories(lock);
+    setenv("FIREBIRD_LOCK", lock.c_str(), 1);
+  }
+
+  void SetUp() override {
+    CreateDatabaseFile(Path("test.mldb"));
+    std::ofstream(Path("user.ini")) << "[SOFTWARE\\Kelvora\\Mirol]\nDatabase=" << Path("test.mldb")
+                                    << "\n";
+  }
+
+  std::string Path(const std::string& name) const { return folder_.Path() + name; }
+  TSettingsStore Store() const { return TSettingsStore(Path("user.ini"), ""); }
+
+  TTempFolder folder_{""};
+};
+
+QStringList Captions(const QList<QAction*>& actions) {
+  QStringList captions;
+  for (const QAction* action : actions) captions << (action->isSeparator() ? "-" : action->text());
+  return captions;
+}
+
+QMenu* MenuNamed(QMenuBar* bar, const QString& title) {
+  for (QAction* action : bar->actions()) {
+    if (action->text() == title) return action->menu();
+  }
+  return nullptr;
+}
+
+TEST_F(MainWindowTest, ShowsTitleMenusPeriodAndProfilesAfterStartUp) {
+  TAnsweringPort port;
+  TUserSettings settings(Path("Mirol.xml"));
+  TMainModule module(port, settings, {"0042", "Община Тест", "https://example.test/"});
+  TFormMain window(module, port);
+  ASSERT_EQ(RunStartup(module, {}, Store()), TStartupOutcome::kReady);
+  window.Refresh();
+  window.show();
+
+  EXPECT_EQ(window.windowTitle(), QString::fromUtf8("МИРОЛ Равнение - [0042] - Община Тест"));
+  QMenuBar* bar = window.menuBar();
+  EXPECT_EQ(Captions(bar->actions()),
+            QStringList({"Файл", "Отчет", "Профил", "Помощ"}));
+  EXPECT_EQ(Captions(MenuNamed(bar, "Файл")->actions()),
+            QStringList({"Запис на отчет", "Преглед на отчет", "-", "Зареждане на настройки",
+                         "Настройки от Интернет", "От Файл"}));
+  EXPECT_EQ(Captions(MenuNamed(bar, "Отчет")->actions()),
+            QStringList({"Избор на период", "Изтриване на всички забележки",
+                         "Изтриване на всички отнесени разлики", "Изтриване на всички данни",
+                         "Настройка", "-", "Запис на отчет", "Преглед", "Прочитане на данни"}));
+  EXPECT_EQ(Captions(MenuNamed(bar, "Профил")->actions()),
+            QStringList({"Изтриване", "Добавяне", "-", "Настройка"}));
+  const QStringList help = Captions(MenuNamed(bar, "Помощ")->actions());
+  EXPECT_EQ(help, QStringList({"Помощ за МИРОЛ Равнение", "Асоцииране", "Тема", "-",
+                               "За програмата"}));
+  auto* exit = qobject_cast<QToolButton*>(bar->cornerWidget(Qt::TopRightCorner));
+  ASSERT_NE(exit, nullptr);
+  EXPECT_EQ(exit->text(), QString::fromUtf8("Изход"));
+
+  struct Shortcut {
+    const char* action;
+    const char* keys;
+  };
+  for (const Shortcut& s : {Shortcut{"acRazlikaSuma", "Ctrl+S"}, Shortcut{"acRazlikaOstatyk", "Ctrl+O"},
+                            Shortcut{"acExport", "Ctrl+E"}, Shortcut{"acReadData", ""}}) {
+    ASSERT_NE(window.Action(s.action), nullptr) << s.action;
+    EXPECT_EQ(window.Action(s.action)->shortcut(), QKeySequence(QString::fromUtf8(s.keys)))
+        << s.action;
+  }
+  // An action whose handler has not arrived is disabled, as is help.
+  EXPECT_FALSE(window.Action("acHelp")->isEnabled());
+  EXPECT_TRUE(window.Action("acExit")->isEnabled());
+
+  auto* period = window.findChild<QLabel*>("PeriodLabel");
+  ASSERT_NE(period, nullptr);
+  EXPECT_EQ(period->text(), QString::fromUtf8("Период: 01.01.2024 - 30.09.2024"));
+  auto* tabs = window.findChild<QTabBar*>("TabBar");
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->count(), 1);
+  EXPECT_EQ(tabs->tabText(0), QString::fromUtf8("Профил 1"));
+  EXPECT_EQ(tabs->shape(), QTabBar::RoundedSouth);
+  EXPECT_EQ(window.findChild<QLabel*>("eParagrafi")->text(), QString::fromUtf8("/не е избран/"));
+  EXPECT_TRUE(window.findChild<QLabel*>("MakerLink")->text().contains("https://example.test/"));
+  EXPECT_TRUE(port.messages.empty());
+  window.close();
+}
+
+TEST_F(MainWindowTest, ANewlyAddedPeriodShowsInTheStatusBar) {
+  TAnsweringPort port;
+  TUserSettings settings(Path("Mirol.xml"));
+  TMainModule module(port, settings, {});
+  TFormMain window(module, port);
+  ASSERT_EQ(RunStartup(module, {}, Store()), TStartupOutcome::kReady);
+  window.Refresh();
+  TPeriodDialog dialog(module);
+  dialog.AddPeriod(12, 2025);
+  EXPECT_EQ(window.findChild<QLabel*>("PeriodLabel")->text(),
+            QString::fromUtf8("Период: 01.01.2025 - 31.12.2025"));
+  window.close();
+}
+
+TEST_F(MainWindowTest, AWindowWithoutADatabaseSaysSoInItsStatusBarAndClosesCleanly) {
+  TAnsweringPort port;
+  TUserSettings settings(Path("Mirol.xml"));
+  TMainModule module(port, settings, {});
+  TFormMain window(module, port);
+  EXPECT_EQ(RunStartup(module, {}, TSettingsStore("", "")), TStartupOutcome::kNoDatabase);
+  window.Refresh();
+  EXPECT_EQ(port.messages, std::vector<std::string>{"Не е намерана базата от данни!"});
+  EXPECT_EQ(window.findChild<QLabel*>("PeriodLabel")->text(), QString::fromUtf8("Период:  - "));
+  EXPECT_EQ(window.findChild<QTabBar*>("TabBar")->count(), 0);
+  EXPECT_TRUE(window.close());
+  // The window's layout went to the settings file.
+  EXPECT_TRUE(TUserSettings(Path("Mirol.xml")).ValueExists("FormMain\\PanelRows.Height"));
+}
+
+TEST_F(MainWindowTest, ThePeriodDialogCannotBeClosedWithoutAPeriod) {
+  TAnsweringPort port;
+  TUserSettings settings(Path("Mirol.xml"));
+  TMainModule module(port, settings, {});
+  module.Database().SetDatabaseName(Path("test.mldb"));
+  module.Database().Open();
+  module.Transaction().StartTransaction();
+  module.OpenPeriods();
+  TPeriodDialog dialog(module);
+  TPeriodDialogWidget widget(dialog, nullptr);
+  widget.show();
+  widget.reject();
+  EXPECT_TRUE(widget.isVisible());
+  widget.ChooseCurrent();
+  EXPECT_TRUE(widget.isVisible());
+  dialog.AddPeriod(3, 2024);
+  widget.ChooseCurrent();
+  EXPECT_FALSE(widget.isVisible());
+  EXPECT_EQ(widget.result(), QDialog::Accepted);
+}
+
+}  // namespace
