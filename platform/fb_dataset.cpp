@@ -215,7 +215,10 @@ void TFbDataSet::SetSelectSQL(std::string_view sql) {
   TParams old_params;
   old_params.Assign(params_);
   params_.Clear();
-  params_.ParseSQL(select_sql_, true);
+  // The names the statement will bind, found by the same rules.
+  for (const std::string& name : ParseSqlParams(select_sql_).names) {
+    params_.CreateParam(TFieldType::ftUnknown, name, TParamType::ptInput);
+  }
   params_.AssignValues(old_params);
   FieldDefs().Clear();
 }

@@ -85,7 +85,8 @@ class TFbDataSet : public TDataSet, public TFbTransactionClient {
   void SetRefreshSQL(std::string_view sql) { refresh_sql_.assign(sql); }
   const std::string& RefreshSQL() const { return refresh_sql_; }
 
-  //! The select's parameters, one per ":name".
+  //! The select's parameters, one per ":name" (platform/fb_sql_params.h),
+  //! named upper-cased.
   TParams& Params() { return params_; }
   //! Raises "Parameter '%s' not found".
   TParam& ParamByName(std::string_view name) { return params_.ParamByName(name); }

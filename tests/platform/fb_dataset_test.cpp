@@ -5,6 +5,7 @@
 #include "platform/data_source.h"
 #include "platform/fb_error.h"
 #include "platform/fb_statement.h"
+#include "platform/stream.h"
 #include "tests/platform/support/fb_test_database.h"
 
 namespace {
@@ -108,6 +109,24 @@ TEST_F(FbDataSetTest, SelectParametersAndBeforeOpen) {
   ds.ParamByName("profile_id").Clear();
   ds.Open();
   EXPECT_TRUE(ds.IsEmpty());
+}
+
+TEST_F(FbDataSetTest, ParamsListTheSelectNamesOnceAndKeepValuesAcrossTexts) {
+  TFbDataSet ds(Tr());
+  ds.SetSelectSQL("select row_id from rows_ where profile_id = :Profile_Id and "
+                  "row_name <> ':no' /* :no */ and profile_id = :PROFILE_ID and row_id > :min_id");
+  ASSERT_EQ(ds.Params().Count(), 2);
+  EXPECT_EQ(ds.Params()[0].Name(), "PROFILE_ID");
+  EXPECT_EQ(ds.Params()[1].Name(), "MIN_ID");
+  ds.ParamByName("profile_id").SetAsInteger(1);
+  ds.ParamByName("min_id").SetAsInteger(10);
+  ds.Open();
+  EXPECT_EQ(ds.RecordCount(), 1);
+  ds.SetSelectSQL("select row_id from rows_ where profile_id = :profile_id");
+  EXPECT_FALSE(ds.Active());
+  ASSERT_EQ(ds.Params().Count(), 1);
+  ds.Open();
+  EXPECT_EQ(ds.RecordCount(), 2);
 }
 
 TEST_F(FbDataSetTest, EditPostsWithOldValuesAndCutsTextToTheColumn) {
@@ -411,6 +430,40 @@ TEST_F(FbDataSetTest, RefreshReadsChangesAndKeepsThePosition) {
   EXPECT_EQ(ds.RecordCount(), 3);
   EXPECT_EQ(ds.RecNo(), 2);
   EXPECT_EQ(ds.FieldByName("PROFILE_NAME").AsString(), "Renamed");
+}
+
+TEST_F(FbDataSetTest, BlobStreamsReadAndWriteTheRecordBeingEdited) {
+  TFbDataSet ds(Tr());
+  SetUpProfiles(ds);
+  ds.Open();
+  TField& note = ds.FieldByName("NOTE");
+  {
+    std::unique_ptr<TStream> reader = ds.CreateBlobStream(note, TBlobStreamMode::bmRead);
+    EXPECT_EQ(reader->Size(), 8);
+    EXPECT_THROW(ds.CreateBlobStream(note, TBlobStreamMode::bmWrite), EDatabaseError);  // browsing
+  }
+  EXPECT_THROW(ds.CreateBlobStream(ds.FieldByName("PROFILE_NAME"), TBlobStreamMode::bmRead),
+               EDatabaseError);
+  ds.Edit();
+  {
+    std::unique_ptr<TStream> appender = ds.CreateBlobStream(note, TBlobStreamMode::bmReadWrite);
+    appender->Seek(0, TSeekOrigin::soEnd);
+    appender->WriteBuffer(" and two", 8);
+  }
+  EXPECT_EQ(note.AsString(), "note one and two");
+  EXPECT_EQ(note.OldValue().AsString(), "note one");
+  {
+    // Opening for writing alone empties the value.
+    std::unique_ptr<TStream> truncating = ds.CreateBlobStream(note, TBlobStreamMode::bmWrite);
+  }
+  EXPECT_EQ(note.AsString(), "");
+  note.SetAsString("final");
+  ds.Post();
+  EXPECT_EQ(Scalar("select note from profile where profile_id = 1").AsString(), "final");
+  ds.Edit();
+  note.Clear();
+  ds.Post();
+  EXPECT_TRUE(Scalar("select note from profile where profile_id = 1").IsNull());
 }
 
 TEST_F(FbDataSetTest, CyrillicTextThroughFields) {
