@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "platform/format_settings.h"
+
 namespace {
 
 constexpr std::string_view kNativeErrorSeparator = " - Native error: ";
@@ -26,7 +28,9 @@ std::string FinishedMessage(std::int32_t native_error, std::string_view text) {
 std::string TesselFormatMessage(std::int32_t native_error, std::string_view format,
                                 std::span<const TTesselFormatArg> args) {
   std::string message;
-  if (!TryTesselFormat(format, args, message)) {
+  // Numbers are written as the user reads them, with the decimal separator
+  // of the format settings.
+  if (!TryTesselFormat(format, args, message, FormatSettings().decimal_separator)) {
     message.assign(format);
     message += kArgumentsInvalid;
   }

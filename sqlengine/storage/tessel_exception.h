@@ -7,9 +7,10 @@
 //                              (zero-padded: 301 gives "00301")
 //   from a format and args:    filled format + " - Native error: " + code as
 //                              "%5d" (blank-padded: 301 gives "  301")
-// When the arguments do not fit the format, the second form keeps the
-// unfilled format followed by " Arguments are invalid!"; building the
-// message never throws anything else.
+// Floating-point arguments are written with the decimal separator of the
+// process's format settings. When the arguments do not fit the format, the
+// second form keeps the unfilled format followed by " Arguments are
+// invalid!"; building the message never throws anything else.
 //
 // The codes themselves are in tessel_errors.h. Messages are 8-bit engine text
 // (Windows-1251), as the engine's values are.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/format_settings.h"
 #include "sqlengine/storage/tessel_errors.h"
 
 namespace {
@@ -42,6 +43,17 @@ TEST(TesselExceptionTest, FormatFormEndsWithBlankPaddedCode) {
 
   ETesselException no_args(11301, kMsgNotSupported, {});
   EXPECT_STREQ(no_args.what(), "Error - operation is not supported - Native error: 11301");
+}
+
+TEST(TesselExceptionTest, NumbersUseTheDecimalSeparatorOfTheSettings) {
+  const char saved = FormatSettings().decimal_separator;
+  FormatSettings().decimal_separator = ',';
+  ETesselException comma(10162, "Invalid version number = %f. Should be %f", {3.6, 3.5});
+  FormatSettings().decimal_separator = '.';
+  ETesselException point(10162, "Invalid version number = %f. Should be %f", {3.6, 3.5});
+  FormatSettings().decimal_separator = saved;
+  EXPECT_STREQ(comma.what(), "Invalid version number = 3,60. Should be 3,50 - Native error: 10162");
+  EXPECT_STREQ(point.what(), "Invalid version number = 3.60. Should be 3.50 - Native error: 10162");
 }
 
 TEST(TesselExceptionTest, ArgumentsThatDoNotFitKeepTheUnfilledFormat) {
