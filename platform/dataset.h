@@ -424,6 +424,13 @@ class TDataSet {
   //! Runs OnFilterRecord on buffer in dsFilter state; true when accepted or
   //! when no handler is assigned.
   bool FilterRecord(TRecordBuffer buffer);
+  //! Makes buffer the record that field access uses in dsFilter state (for a
+  //! descendant's own searches); returns the previous one to put back.
+  TRecordBuffer SetFilterBuffer(TRecordBuffer buffer) {
+    TRecordBuffer previous = filter_buffer_;
+    filter_buffer_ = buffer;
+    return previous;
+  }
   //! Clears and computes the calculated and lookup fields of buffer.
   void GetCalcFields(TRecordBuffer buffer);
 

@@ -25,6 +25,7 @@ bool CompatibleTypes(TFieldType field_type, TFieldType def_type) {
 
 bool HasSizeInRecord(TFieldType type) {
   return type == TFieldType::ftString || type == TFieldType::ftFixedChar ||
+         type == TFieldType::ftWideString ||
          type == TFieldType::ftBytes || type == TFieldType::ftVarBytes;
 }
 

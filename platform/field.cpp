@@ -203,6 +203,9 @@ std::unique_ptr<TField> CreateFieldForType(TFieldType type, int size, std::strin
     case TFieldType::ftFixedChar:
       field = std::make_unique<TStringField>(size > 0 ? size : TStringField::kDefaultSize, type);
       break;
+    case TFieldType::ftWideString:
+      field = std::make_unique<TWideStringField>(size > 0 ? size : TStringField::kDefaultSize);
+      break;
     case TFieldType::ftSmallint: field = std::make_unique<TSmallintField>(); break;
     case TFieldType::ftWord: field = std::make_unique<TWordField>(); break;
     case TFieldType::ftInteger: field = std::make_unique<TIntegerField>(); break;

@@ -11,6 +11,7 @@
 //
 //   type                          class               native form
 //   ftString, ftFixedChar         TStringField        Size + 1 bytes, ANSI text, zero-terminated
+//   ftWideString                  TWideStringField    (Size + 1) * 2 bytes, UTF-16, zero-terminated
 //   ftSmallint                    TSmallintField      int16
 //   ftWord                        TWordField          uint16
 //   ftInteger                     TIntegerField       int32

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/codepage.h"
 #include "platform/db_error.h"
 
 TStringField::TStringField(int size, TFieldType type) : TField(type, size) {
@@ -11,6 +12,10 @@ TStringField::TStringField(int size, TFieldType type) : TField(type, size) {
 bool TStringField::IsValidSize(int size) const { return size >= 1 && size <= kMaxSize; }
 
 bool TStringField::GetValue(std::string& out) const {
+  if (DataType() == TFieldType::ftWideString) {
+    out = GetAsString();
+    return !out.empty() || !IsNull();
+  }
   std::byte* buffer = ValueBuffer();
   if (!GetData(buffer)) {
     out.clear();
@@ -60,3 +65,26 @@ TVariant TStringField::GetAsVariant() const { return TVariant(GetAsString()); }
 void TStringField::SetVarValue(const TVariant& value) { SetAsString(value.AsString()); }
 
 std::string TStringField::GetText(bool display_text) const { return GetAsString(); }
+
+TWideStringField::TWideStringField(int size) : TStringField(size, TFieldType::ftWideString) {}
+
+std::u16string TWideStringField::AsWideString() const {
+  std::byte* buffer = ValueBuffer();
+  if (!GetData(buffer)) return {};
+  const auto* units = reinterpret_cast<const char16_t*>(buffer);
+  size_t length = 0;
+  while (length < static_cast<size_t>(Size()) && units[length] != u'\0') ++length;
+  return std::u16string(units, length);
+}
+
+void TWideStringField::SetAsWideString(std::u16string_view value) {
+  std::byte* buffer = ValueBuffer();
+  size_t length = std::min(value.size(), static_cast<size_t>(Size()));
+  std::memcpy(buffer, value.data(), length * 2);
+  std::memset(buffer + length * 2, 0, static_cast<size_t>(DataSize()) - length * 2);
+  SetData(buffer);
+}
+
+std::string TWideStringField::GetAsString() const { return Utf16ToAnsi(AsWideString()); }
+
+void TWideStringField::SetAsStringValue(std::string_view value) { SetAsWideString(AnsiToUtf16(value)); }

@@ -1,5 +1,8 @@
 // TStringField: fixed-size 8-bit text (ftString, ftFixedChar). Assigned text
 // is cut to Size bytes; the native form is Size + 1 bytes, zero-terminated.
+// TWideStringField (ftWideString): UTF-16 text of up to Size units, native
+// form (Size + 1) * 2 bytes, zero-terminated; as a string it is ANSI text
+// (the format settings' code page, best fit for characters it lacks).
 //
 // As a number or a date the text is parsed (raising EConvertError when it is
 // not one, also for an empty text); as a Boolean it is true when it starts
@@ -19,7 +22,7 @@ class TStringField : public TField {
   int DataSize() const override { return Size() + 1; }
   //! Reads the text into out, reusing its capacity (no allocation once out
   //! has grown to the field's size): the form for loops over many records.
-  //! Returns false (out empty) for a null value.
+  //! Returns false (out empty) for a null value. A wide field converts.
   bool GetValue(std::string& out) const;
 
  protected:
@@ -41,6 +44,21 @@ class TStringField : public TField {
   void SetVarValue(const TVariant& value) override;
   std::string GetText(bool display_text) const override;
   bool IsValidSize(int size) const override;
+};
+
+class TWideStringField : public TStringField {
+ public:
+  explicit TWideStringField(int size = kDefaultSize);
+
+  int DataSize() const override { return (Size() + 1) * 2; }
+  //! The UTF-16 text; empty for null.
+  std::u16string AsWideString() const;
+  //! Cut to Size units.
+  void SetAsWideString(std::u16string_view value);
+
+ protected:
+  std::string GetAsString() const override;
+  void SetAsStringValue(std::string_view value) override;
 };
 
 #endif  // MIROL_PLATFORM_STRING_FIELD_H

@@ -65,6 +65,7 @@ class FieldTest : public ::testing::Test {
     defs.Add("TS", TFieldType::ftTimeStamp);
     defs.Add("BYTES", TFieldType::ftBytes, 4);
     defs.Add("VBYTES", TFieldType::ftVarBytes, 4);
+    defs.Add("WIDE", TFieldType::ftWideString, 4);
     ds_.Open();
     ds_.Append();
     F("STR").SetAsString("12");
@@ -83,6 +84,7 @@ class FieldTest : public ::testing::Test {
     F("TS").SetAsDateTime(kLeapDay + kTime);
     F("BYTES").SetAsString("ab");
     F("VBYTES").SetAsString("xyz");
+    F("WIDE").SetAsString("\xCF\xF0\xE8");  // "При" in Windows-1251
     ds_.Post();
     ds_.Append();
     F("STR").Clear();  // a modification, so the all-null record is stored
@@ -161,6 +163,8 @@ TEST_F(FieldTest, EveryTypeConvertsAsTheClassLibraryDid) {
       {"BYTES", Accessor::kInteger, "error: Cannot access field 'BYTES' as type Integer"},
       {"VBYTES", Accessor::kString, "xyz"},
       {"VBYTES", Accessor::kValue, "String:xyz"},
+      {"WIDE", Accessor::kString, "\xCF\xF0\xE8"},
+      {"WIDE", Accessor::kValue, "String:\xCF\xF0\xE8"},
   };
   for (const Conversion& c : cases) {
     EXPECT_EQ(Read(F(c.field), c.accessor), c.expected)
@@ -237,6 +241,28 @@ TEST_F(FieldTest, NativeFormsAreTheSharedBufferFormats) {
   ASSERT_TRUE(F("STR").GetData(text));
   EXPECT_STREQ(text, "12");
   EXPECT_EQ(F("STR").DataSize(), 11);
+}
+
+TEST_F(FieldTest, WideStringFieldHoldsUtf16AndCutsToItsSize) {
+  auto& wide = static_cast<TWideStringField&>(F("WIDE"));
+  EXPECT_EQ(wide.AsWideString(), u"\u041F\u0440\u0438");
+  EXPECT_EQ(wide.DataSize(), 10);
+  char16_t native[5];
+  ASSERT_TRUE(wide.GetData(native));
+  EXPECT_EQ(native[0], u'\u041F');
+  EXPECT_EQ(native[3], u'\0');
+  ds_.Edit();
+  wide.SetAsWideString(u"abcdef");
+  EXPECT_EQ(wide.AsWideString(), u"abcd");
+  wide.SetAsString("\xE0\xE1\xE2\xE3\xE4\xE5");  // six Cyrillic letters
+  EXPECT_EQ(wide.AsString(), "\xE0\xE1\xE2\xE3");
+  std::string out = "stale";
+  EXPECT_TRUE(wide.GetValue(out));
+  EXPECT_EQ(out, "\xE0\xE1\xE2\xE3");
+  wide.Clear();
+  EXPECT_FALSE(wide.GetValue(out));
+  EXPECT_EQ(out, "");
+  ds_.Cancel();
 }
 
 TEST_F(FieldTest, StringFieldCutsAssignedTextToItsSize) {

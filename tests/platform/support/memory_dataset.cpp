@@ -13,6 +13,8 @@ int NativeSize(const TFieldDef& def) {
     case TFieldType::ftString:
     case TFieldType::ftFixedChar:
       return def.Size() + 1;
+    case TFieldType::ftWideString:
+      return (def.Size() + 1) * 2;
     case TFieldType::ftSmallint:
     case TFieldType::ftWord:
     case TFieldType::ftBoolean:
