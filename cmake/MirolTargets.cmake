@@ -77,7 +77,15 @@ function(mirol_tests dir label)
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label} TIMEOUT 600 ENVIRONMENT "${env}")
+    TEST_LIST ${exe}_TESTS
+    PROPERTIES LABELS ${label} TIMEOUT 600)
+  # The discovery passes its properties on as a flat list, which would split
+  # an environment of two variables; a second include file, read by CTest
+  # after the discovered tests exist, sets the environment whole.
+  set(env_file ${CMAKE_BINARY_DIR}/${exe}_environment.cmake)
+  file(WRITE ${env_file}
+    "if(${exe}_TESTS)\n  set_tests_properties(\${${exe}_TESTS} PROPERTIES ENVIRONMENT \"${env}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()
 
 # tools/NAME.cpp becomes the program NAME in <build>/tools, linked against
