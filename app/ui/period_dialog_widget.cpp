@@ -95,6 +95,8 @@ TPeriodDialogWidget::TPeriodDialogWidget(TPeriodDialog& dialog, QWidget* parent)
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_->horizontalHeader()->setStretchLastSection(true);
+  grid_->setColumnWidth(0, 260);
+  grid_->setWordWrap(false);
   grid_->installEventFilter(this);
   layout->addWidget(grid_);
   connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { ChooseCurrent(); });
