@@ -111,7 +111,9 @@
 //     CreateBlobStream  default refuses.
 //     SetFilterText     accept (and prepare) or refuse a filter text; the
 //                       default refuses every non-empty text.
-//     FilterChanged     Filter, Filtered or OnFilterRecord changed.
+//     FilterChanged     Filter, Filtered, FilterOptions or OnFilterRecord
+//                       changed (re-activate the filter).
+//     FindRecord        the FindFirst / FindNext family (default: not found).
 //     Locate / Lookup   default: read records one by one.
 //     BookmarkValid / CompareBookmarks  defaults by reading / by bytes.
 //     DoOnNewRecord     default: the OnNewRecord event.
@@ -292,6 +294,10 @@ class TDataSet {
   bool Filtered() const { return filtered_; }
   //! An open data set moves to its first record.
   void SetFiltered(bool filtered);
+  TFilterOptions FilterOptions() const { return filter_options_; }
+  //! Stored for the descendant that evaluates the text (FilterChanged runs
+  //! when they change); an open, filtered data set moves to its first record.
+  void SetFilterOptions(TFilterOptions options);
   const TFilterRecordEvent& OnFilterRecord() const { return on_filter_record_; }
   //! An open, filtered data set moves to its first record.
   void SetOnFilterRecord(TFilterRecordEvent handler);
@@ -302,6 +308,14 @@ class TDataSet {
   //! with loPartialKey (an empty key then matches every text).
   virtual bool Locate(std::string_view key_fields, const TVariant& key_values,
                       TLocateOptions options);
+  //! Make the first / last / next / prior record that the filter (text and
+  //! OnFilterRecord) accepts current, whether or not the data set is
+  //! Filtered; return whether one was found. They call FindRecord, which a
+  //! descendant that can search so implements; the base finds nothing.
+  bool FindFirst() { return FindRecord(true, true); }
+  bool FindLast() { return FindRecord(true, false); }
+  bool FindNext() { return FindRecord(false, true); }
+  bool FindPrior() { return FindRecord(false, false); }
   //! The value(s) of `result_fields` in the first record matching exactly;
   //! Null when none does. The current record does not change.
   virtual TVariant Lookup(std::string_view key_fields, const TVariant& key_values,
@@ -373,6 +387,7 @@ class TDataSet {
   virtual int GetRecNo() { return -1; }
   virtual void SetFilterText(const std::string& text);
   virtual void FilterChanged() {}
+  virtual bool FindRecord(bool restart, bool go_forward) { return false; }
   virtual void DoOnNewRecord();
   //! True when the descendant calls FilterRecord itself (for instance from a
   //! cursor callback); the data set then does not run OnFilterRecord after
@@ -466,8 +481,8 @@ class TDataSet {
   void EndInsertAppend();
   void CheckCanModify() const;
   void CheckOperation(void (TDataSet::*operation)(), const TDataSetErrorEvent& handler);
-  bool FindRecord(const std::vector<TField*>& fields, const TVariant& key_values,
-                  TLocateOptions options);
+  bool ScanForKeys(const std::vector<TField*>& fields, const TVariant& key_values,
+                   TLocateOptions options);
 
   // Field access, called by TField.
   bool ReadField(const TField& field, void* dest);
@@ -502,6 +517,7 @@ class TDataSet {
   // Filter.
   std::string filter_text_;
   bool filtered_ = false;
+  TFilterOptions filter_options_;
   TFilterRecordEvent on_filter_record_;
 
   // Buffer window. buffers_ has buffer_count_ + 1 entries: the window and

@@ -289,6 +289,15 @@ void TDataSet::SetFiltered(bool filtered) {
   if (Active()) First();
 }
 
+void TDataSet::SetFilterOptions(TFilterOptions options) {
+  if (Active()) CheckBrowseMode();
+  if (options != filter_options_) {
+    filter_options_ = options;
+    FilterChanged();
+  }
+  if (Active() && filtered_) First();
+}
+
 void TDataSet::SetOnFilterRecord(TFilterRecordEvent handler) {
   if (Active()) CheckBrowseMode();
   bool was_assigned = static_cast<bool>(on_filter_record_);
@@ -317,8 +326,8 @@ bool TDataSet::FilterRecord(TRecordBuffer buffer) {
 
 // ---- Locate and Lookup ----------------------------------------------------
 
-bool TDataSet::FindRecord(const std::vector<TField*>& fields, const TVariant& key_values,
-                          TLocateOptions options) {
+bool TDataSet::ScanForKeys(const std::vector<TField*>& fields, const TVariant& key_values,
+                           TLocateOptions options) {
   std::vector<const TVariant*> keys;
   if (fields.size() == 1 && !key_values.IsArray()) {
     keys.push_back(&key_values);
@@ -370,7 +379,7 @@ bool TDataSet::Locate(std::string_view key_fields, const TVariant& key_values,
   std::vector<TField*> fields;
   GetFieldList(fields, key_fields);
   DoBeforeScroll();
-  if (!FindRecord(fields, key_values, options)) return false;
+  if (!ScanForKeys(fields, key_values, options)) return false;
   Resync({TResyncModeItem::rmExact, TResyncModeItem::rmCenter});
   DoAfterScroll();
   return true;
@@ -381,7 +390,7 @@ TVariant TDataSet::Lookup(std::string_view key_fields, const TVariant& key_value
   CheckBrowseMode();
   std::vector<TField*> fields;
   GetFieldList(fields, key_fields);
-  if (!FindRecord(fields, key_values, {})) return TVariant::Null();
+  if (!ScanForKeys(fields, key_values, {})) return TVariant::Null();
   // The found record is in the temporary buffer, its calculated fields
   // computed; the window and the current record are untouched.
   TRecordBuffer saved_buffer = filter_buffer_;

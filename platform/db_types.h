@@ -107,6 +107,10 @@ enum class TDataEvent : uint8_t {
 enum class TLocateOption : uint8_t { loCaseInsensitive, loPartialKey };
 using TLocateOptions = TEnumSet<TLocateOption>;
 
+//! How a data set that evaluates filter texts compares text in them.
+enum class TFilterOption : uint8_t { foCaseInsensitive, foNoPartialCompare };
+using TFilterOptions = TEnumSet<TFilterOption>;
+
 enum class TResyncModeItem : uint8_t { rmExact, rmCenter };
 using TResyncMode = TEnumSet<TResyncModeItem>;
 

@@ -122,6 +122,31 @@ TEST_F(DataSetSearchTest, FilterTextIsHandedToTheDataSetWhichMayRefuseIt) {
   EXPECT_EQ(VisibleIds(), (Ids{3}));
 }
 
+TEST_F(DataSetSearchTest, FilterChangesAreHandedToTheDataSetOncePerChange) {
+  ds_.filter_changed_calls = 0;
+  ds_.SetFilter("CODE=2-01");
+  ds_.SetFilter("CODE=2-01");
+  EXPECT_EQ(ds_.filter_changed_calls, 1);
+  ds_.SetFiltered(true);
+  ds_.SetFiltered(true);
+  EXPECT_EQ(ds_.filter_changed_calls, 2);
+  ds_.Last();
+  ds_.SetFilterOptions({TFilterOption::foCaseInsensitive});
+  EXPECT_EQ(ds_.filter_changed_calls, 3);
+  EXPECT_TRUE(ds_.FilterOptions().Contains(TFilterOption::foCaseInsensitive));
+  EXPECT_EQ(CurrentId(), 3);  // moved to the first record the filter accepts
+  ds_.SetOnFilterRecord([](TDataSet&, bool&) {});
+  ds_.SetOnFilterRecord([](TDataSet&, bool&) {});  // still assigned: no change
+  EXPECT_EQ(ds_.filter_changed_calls, 4);
+}
+
+TEST_F(DataSetSearchTest, TheBaseFindsNothingForTheFindFamily) {
+  ds_.Next();
+  EXPECT_FALSE(ds_.FindFirst());
+  EXPECT_FALSE(ds_.FindNext());
+  EXPECT_EQ(CurrentId(), 2);
+}
+
 // A descendant that leaves filter texts to the base class.
 class TTextlessDataSet : public TMemoryDataSet {
  protected:

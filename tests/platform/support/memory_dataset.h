@@ -47,6 +47,7 @@ class TMemoryDataSet : public TDataSet {
   int internal_cancel_calls = 0;
   int internal_edit_calls = 0;
   int internal_delete_calls = 0;
+  int filter_changed_calls = 0;
 
   void SetRecNo(int value) override;
   std::unique_ptr<TStream> CreateBlobStream(TField& field, TBlobStreamMode mode) override;
@@ -73,6 +74,7 @@ class TMemoryDataSet : public TDataSet {
   int GetRecordCount() override;
   int GetRecNo() override;
   void SetFilterText(const std::string& text) override;
+  void FilterChanged() override { ++filter_changed_calls; }
   void DoOnNewRecord() override;
 
  private:
