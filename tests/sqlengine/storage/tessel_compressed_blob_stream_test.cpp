@@ -325,12 +325,14 @@ TEST(TesselCompressedBlobStreamTest, TamperedBlockIsRejectedAndTheStreamStaysUsa
     const char* what;
     std::int64_t at;  // byte of the second block to change, from its header
     std::vector<std::int32_t> codes;
+    bool sizes_intact;  // the blocks after it still start where they did
   };
   const TCase cases[] = {
-      {"data", 20 + 5, {10087, 10089}},
-      {"stored CRC", 8, {10089}},
-      {"uncompressed size", 4, {10087, 10088}},
-      {"compressed size", 3, {10086}},
+      {"data", 20 + 5, {10087, 10089}, true},
+      {"stored CRC", 8, {10089}, true},
+      {"uncompressed size", 4, {10087, 10088}, false},
+      {"uncompressed size, high byte", 7, {10087, 10088}, false},  // claims some 1.5 GB
+      {"compressed size", 3, {10086}, true},
   };
   for (TAlgorithm algorithm : kCompressing) {
     for (const TCase& c : cases) {
@@ -352,8 +354,11 @@ TEST(TesselCompressedBlobStreamTest, TamperedBlockIsRejectedAndTheStreamStaysUsa
       fixture.Blob().SetPosition(100);
       ASSERT_EQ(fixture.Blob().Read(buffer, 100), 100) << where;
       EXPECT_EQ(std::string(buffer, 100), bytes.substr(100, 100)) << where;
-      fixture.Blob().SetPosition(2100);
-      ASSERT_EQ(fixture.Blob().Read(buffer, 100), 100) << where;
+      if (c.sizes_intact) {
+        fixture.Blob().SetPosition(2100);
+        ASSERT_EQ(fixture.Blob().Read(buffer, 100), 100) << where;
+        EXPECT_EQ(std::string(buffer, 100), bytes.substr(2100, 100)) << where;
+      }
     }
   }
 }
