@@ -280,8 +280,13 @@ void TFbStatement::Prepare() {
 }
 
 void TFbStatement::Describe() {
+  DescribeType();
+  DescribeColumns();
+  DescribeParams();
+}
+
+void TFbStatement::DescribeType() {
   ISC_STATUS_ARRAY status;
-  // Statement type.
   const char items[] = {isc_info_sql_stmt_type};
   char info[16] = {};
   isc_dsql_sql_info(status, &impl_->handle, sizeof items, items, sizeof info, info);
@@ -302,7 +307,11 @@ void TFbStatement::Describe() {
       default: break;
     }
   }
-  // Result columns: ask with room for one, then with room for all.
+}
+
+void TFbStatement::DescribeColumns() {
+  ISC_STATUS_ARRAY status;
+  // Ask with room for one column, then with room for all.
   impl_->out.Resize(1);
   isc_dsql_describe(status, &impl_->handle, SQL_DIALECT_V6, impl_->out.Get());
   fb_detail::CheckStatus(status);
@@ -319,7 +328,10 @@ void TFbStatement::Describe() {
     const size_t bytes = (var.sqltype & ~1) == SQL_VARYING ? var.sqllen + 2 : var.sqllen;
     impl_->out.Attach(i, bytes);
   }
-  // Parameters.
+}
+
+void TFbStatement::DescribeParams() {
+  ISC_STATUS_ARRAY status;
   impl_->in.Resize(std::max<int>(1, static_cast<int>(positions_.size())));
   isc_dsql_describe_bind(status, &impl_->handle, SQL_DIALECT_V6, impl_->in.Get());
   fb_detail::CheckStatus(status);
@@ -349,80 +361,86 @@ void TFbStatement::ClearParams() {
 }
 
 void TFbStatement::BindParams() {
-  TFbDatabase& database = transaction_.Database();
   for (size_t position = 0; position < positions_.size(); ++position) {
-    const int index = static_cast<int>(position);
-    const TFbValue& value = *FindParam(positions_[position]);
-    const XSQLVAR& described = impl_->described_in[position];
-    XSQLVAR& var = impl_->in.Var(index);
-    var.sqlscale = 0;
-    var.sqlsubtype = described.sqlsubtype;
-    if (value.IsNull()) {
-      var.sqltype = static_cast<ISC_SHORT>(described.sqltype | 1);
-      var.sqllen = described.sqllen;
-      impl_->in.Attach(index, std::max<int>(described.sqllen, 8));
-      *var.sqlind = -1;
-      continue;
-    }
-    if ((described.sqltype & ~1) == SQL_BLOB) {
-      const ISC_QUAD id = WriteBlob(database.Handle(), transaction_.Handle(), value.AsString());
-      var.sqltype = SQL_BLOB | 1;
-      var.sqllen = sizeof(ISC_QUAD);
-      Store(impl_->in.Attach(index, sizeof id), id);
-      *var.sqlind = 0;
-      continue;
-    }
-    switch (value.Kind()) {
-      case TFbValueKind::kInteger:
-        var.sqltype = SQL_INT64 | 1;
-        var.sqlscale = static_cast<ISC_SHORT>(-value.Scale());
-        var.sqllen = sizeof(ISC_INT64);
-        Store<ISC_INT64>(impl_->in.Attach(index, sizeof(ISC_INT64)), value.Unscaled());
-        break;
-      case TFbValueKind::kDouble:
-        var.sqltype = SQL_DOUBLE | 1;
-        var.sqllen = sizeof(double);
-        Store<double>(impl_->in.Attach(index, sizeof(double)), value.AsDouble());
-        break;
-      case TFbValueKind::kDate:
-        var.sqltype = SQL_TYPE_DATE | 1;
-        var.sqllen = sizeof(ISC_DATE);
-        Store(impl_->in.Attach(index, sizeof(ISC_DATE)), ToIscDate(value.AsDateTime()));
-        break;
-      case TFbValueKind::kTime:
-        var.sqltype = SQL_TYPE_TIME | 1;
-        var.sqllen = sizeof(ISC_TIME);
-        Store(impl_->in.Attach(index, sizeof(ISC_TIME)), ToIscTime(value.AsDateTime()));
-        break;
-      case TFbValueKind::kDateTime: {
-        var.sqltype = SQL_TIMESTAMP | 1;
-        var.sqllen = sizeof(ISC_TIMESTAMP);
-        ISC_TIMESTAMP stamp{ToIscDate(value.AsDateTime()), ToIscTime(value.AsDateTime())};
-        Store(impl_->in.Attach(index, sizeof stamp), stamp);
-        break;
-      }
-      case TFbValueKind::kText:
-      case TFbValueKind::kBinary: {
-        const std::string text = value.AsString();
-        if (text.size() > static_cast<size_t>(kMaxTextParam)) {
-          throw EFbError("Parameter \"" + positions_[position] + "\" is too long (" +
-                         std::to_string(text.size()) + " bytes)");
-        }
-        const int described_type = described.sqltype & ~1;
-        var.sqltype = SQL_TEXT | 1;
-        // Text keeps the character set the server expects; text for any
-        // other type goes without one and is converted by the server.
-        if (described_type != SQL_TEXT && described_type != SQL_VARYING) var.sqlsubtype = 0;
-        var.sqllen = static_cast<ISC_SHORT>(text.size());
-        char* data = impl_->in.Attach(index, text.size());
-        if (!text.empty()) std::memcpy(data, text.data(), text.size());
-        break;
-      }
-      case TFbValueKind::kNull:
-        break;
-    }
-    *var.sqlind = 0;
+    BindParam(static_cast<int>(position), *FindParam(positions_[position]));
   }
+}
+
+void TFbStatement::BindParam(int index, const TFbValue& value) {
+  const XSQLVAR& described = impl_->described_in[static_cast<size_t>(index)];
+  XSQLVAR& var = impl_->in.Var(index);
+  var.sqlscale = 0;
+  var.sqlsubtype = described.sqlsubtype;
+  if (value.IsNull()) {
+    var.sqltype = static_cast<ISC_SHORT>(described.sqltype | 1);
+    var.sqllen = described.sqllen;
+    impl_->in.Attach(index, std::max<int>(described.sqllen, 8));
+    *var.sqlind = -1;
+    return;
+  }
+  if ((described.sqltype & ~1) == SQL_BLOB) {
+    TFbDatabase& database = transaction_.Database();
+    const ISC_QUAD id = WriteBlob(database.Handle(), transaction_.Handle(), value.AsString());
+    var.sqltype = SQL_BLOB | 1;
+    var.sqllen = sizeof(ISC_QUAD);
+    Store(impl_->in.Attach(index, sizeof id), id);
+    *var.sqlind = 0;
+    return;
+  }
+  switch (value.Kind()) {
+    case TFbValueKind::kInteger:
+      var.sqltype = SQL_INT64 | 1;
+      var.sqlscale = static_cast<ISC_SHORT>(-value.Scale());
+      var.sqllen = sizeof(ISC_INT64);
+      Store<ISC_INT64>(impl_->in.Attach(index, sizeof(ISC_INT64)), value.Unscaled());
+      break;
+    case TFbValueKind::kDouble:
+      var.sqltype = SQL_DOUBLE | 1;
+      var.sqllen = sizeof(double);
+      Store<double>(impl_->in.Attach(index, sizeof(double)), value.AsDouble());
+      break;
+    case TFbValueKind::kDate:
+      var.sqltype = SQL_TYPE_DATE | 1;
+      var.sqllen = sizeof(ISC_DATE);
+      Store(impl_->in.Attach(index, sizeof(ISC_DATE)), ToIscDate(value.AsDateTime()));
+      break;
+    case TFbValueKind::kTime:
+      var.sqltype = SQL_TYPE_TIME | 1;
+      var.sqllen = sizeof(ISC_TIME);
+      Store(impl_->in.Attach(index, sizeof(ISC_TIME)), ToIscTime(value.AsDateTime()));
+      break;
+    case TFbValueKind::kDateTime: {
+      var.sqltype = SQL_TIMESTAMP | 1;
+      var.sqllen = sizeof(ISC_TIMESTAMP);
+      ISC_TIMESTAMP stamp{ToIscDate(value.AsDateTime()), ToIscTime(value.AsDateTime())};
+      Store(impl_->in.Attach(index, sizeof stamp), stamp);
+      break;
+    }
+    case TFbValueKind::kText:
+    case TFbValueKind::kBinary:
+      BindText(index, value.AsString());
+      break;
+    case TFbValueKind::kNull:
+      break;
+  }
+  *var.sqlind = 0;
+}
+
+void TFbStatement::BindText(int index, const std::string& text) {
+  if (text.size() > static_cast<size_t>(kMaxTextParam)) {
+    throw EFbError("Parameter \"" + positions_[static_cast<size_t>(index)] + "\" is too long (" +
+                   std::to_string(text.size()) + " bytes)");
+  }
+  const XSQLVAR& described = impl_->described_in[static_cast<size_t>(index)];
+  XSQLVAR& var = impl_->in.Var(index);
+  const int described_type = described.sqltype & ~1;
+  var.sqltype = SQL_TEXT | 1;
+  // Text keeps the character set the server expects; text for any other
+  // type goes without one and is converted by the server.
+  if (described_type != SQL_TEXT && described_type != SQL_VARYING) var.sqlsubtype = 0;
+  var.sqllen = static_cast<ISC_SHORT>(text.size());
+  char* data = impl_->in.Attach(index, text.size());
+  if (!text.empty()) std::memcpy(data, text.data(), text.size());
 }
 
 void TFbStatement::ExecQuery() {

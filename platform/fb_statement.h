@@ -139,7 +139,12 @@ class TFbStatement : public TFbTransactionClient {
   struct Impl;
   void Unprepare();
   void Describe();
+  void DescribeType();
+  void DescribeColumns();
+  void DescribeParams();
   void BindParams();
+  void BindParam(int index, const TFbValue& value);
+  void BindText(int index, const std::string& text);
   void ReadRow();
   void CheckRow() const;
 

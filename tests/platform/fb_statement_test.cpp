@@ -59,6 +59,15 @@ TEST_F(FbStatementTest, UnknownParameterOrColumnRaises) {
   EXPECT_EQ(query.FindParam("other"), nullptr);
   query.ExecQuery();
   EXPECT_EQ(query.FieldIndex("nope"), -1);
+  EXPECT_THROW(query.FieldByName("nope"), EFbError);
+  // A bare "?" is a parameter the statement cannot name.
+  query.SetSQL("select cast(? as integer) from rdb$database");
+  try {
+    query.ExecQuery();
+    FAIL();
+  } catch (const EFbError& e) {
+    EXPECT_STREQ(e.what(), "The statement has 1 parameters but names 0");
+  }
 }
 
 TEST_F(FbStatementTest, EveryTypeRoundTripsExactly) {
