@@ -45,9 +45,7 @@ bool TField::IsValidSize(int size) const { return size == 0; }
 
 bool TField::CanModify() const {
   if (read_only_ || dataset_ == nullptr || field_kind_ != TFieldKind::fkData) return false;
-  TDataSetState state = dataset_->State();
-  return (state == TDataSetState::dsEdit || state == TDataSetState::dsInsert) &&
-         dataset_->CanModify();
+  return dataset_->Active() && dataset_->CanModify();
 }
 
 bool TField::IsNull() const { return !GetData(nullptr); }

@@ -110,8 +110,9 @@ class TField {
   void SetRequired(bool required) { required_ = required; }
   TAlignment Alignment() const { return alignment_; }
   void SetAlignment(TAlignment alignment) { alignment_ = alignment; }
-  //! Whether a write would be accepted now (field and data set writable,
-  //! data set in edit or insert state, data field).
+  //! Whether the field may be changed: a data field, not read-only, of an
+  //! open data set that can be modified. It does not ask for edit mode (a
+  //! grid asks before it puts the data set into edit mode).
   bool CanModify() const;
 
   // ---- Lookup definition (fkLookup) ----

@@ -311,6 +311,10 @@ TEST_F(DataSetEditTest, ReadOnlyFieldCannotBeModified) {
   }
   EXPECT_FALSE(ds_.FieldByName("ID").CanModify());
   EXPECT_TRUE(ds_.FieldByName("NAME").CanModify());
+  ds_.Cancel();
+  EXPECT_TRUE(ds_.FieldByName("NAME").CanModify());  // asked before editing begins
+  ds_.SetReadOnly(true);
+  EXPECT_FALSE(ds_.FieldByName("NAME").CanModify());
 }
 
 TEST_F(DataSetEditTest, OnValidateSeesTheNewValueAndMayRefuseIt) {
