@@ -100,7 +100,15 @@ TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& 
   }
 
   module.Transaction().StartTransaction();
-  TSchemaUpgrade(module.Transaction(), module.Sql()).Run();
+  try {
+    TSchemaUpgrade(module.Transaction(), module.Sql()).Run();
+  } catch (...) {
+    // The failed step's uncommitted half (a table without its foreign key,
+    // say) must not be committed at shutdown: the next start would take the
+    // step as done.
+    if (module.Transaction().InTransaction()) module.Transaction().Rollback();
+    throw;
+  }
 
   module.SetReportShown(false);
   if (IsReportFile(params)) module.SetReportShown(true);

@@ -21,7 +21,8 @@
 //      gets "B3" / "BALANCEMAKET", committed retaining, and is reopened.
 // UI-port calls: ShowMessage (steps 4 and 5), ShowPeriodDialog (step 8).
 // Exceptions of steps 6 to 12 pass to the caller, whose handler shows them;
-// what was committed stays.
+// what was committed stays. A failing upgrade first rolls back what its
+// step left uncommitted, so shutdown does not commit half a step.
 #ifndef MIROL_APP_STARTUP_H
 #define MIROL_APP_STARTUP_H
 

@@ -281,4 +281,41 @@ TEST_F(StartupTest, ShutdownStoresTheInputPathsThatTheNextStartRestores) {
   EXPECT_EQ(run->module.BalanceInputPath(), "/не е избран/");
 }
 
+// Regression: a step that failed half-way (a table made, its foreign key
+// refused) was committed at shutdown, and later starts took it as done.
+TEST_F(StartupTest, AFailingUpgradeStepIsRolledBackAndRetriedAtTheNextStart) {
+  NameDatabase(db_.Path());
+  {
+    auto first = NewRun();
+    first->port.QueuePeriodDialog(AddAndChoosePeriod());
+    ASSERT_EQ(RunStartup(first->module, {}, Store()), TStartupOutcome::kReady);
+    first->module.Shutdown();
+  }
+  // Without its key PROFILE cannot be referenced, so step 26 fails after
+  // creating PARAGRAF_LIST.
+  TDbProbe probe(db_.Path());
+  for (const char* sql : {"drop table PARAGRAF_LIST",
+                          "alter table \"ROWS\" drop constraint FK_ROWS_PROFILE",
+                          "alter table TBALANCE drop constraint FK_TBALANCE_PROFILE",
+                          "alter table AUDIT_FIELDS drop constraint FK_AUDIT_FIELDS_PROFILE_ID",
+                          "alter table PROFILE drop constraint PK_PROFILE"}) {
+    probe.Execute(sql);
+  }
+  {
+    auto run = NewRun();
+    EXPECT_THROW(RunStartup(run->module, {}, Store()), std::exception);
+    EXPECT_EQ(run->port.PeriodDialogsShown(), 0);
+    run->module.Shutdown();
+  }
+  EXPECT_EQ(probe.Scalar("select count(*) from rdb$relations where rdb$relation_name = 'PARAGRAF_LIST'"),
+            "0");
+  probe.Execute("alter table PROFILE add constraint PK_PROFILE primary key (PROFILE_ID)");
+  auto run = NewRun();
+  run->port.QueuePeriodDialog([](TPeriodDialog& dialog) { EXPECT_TRUE(dialog.Choose()); });
+  ASSERT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kReady);
+  EXPECT_EQ(probe.Scalar("select count(*) from rdb$relation_constraints "
+                         "where rdb$constraint_name = 'FK_PARAGRAF_LIST_PROFILE'"),
+            "1");
+}
+
 }  // namespace
