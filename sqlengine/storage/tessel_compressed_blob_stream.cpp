@@ -166,8 +166,9 @@ void TTesselCompressedBLOBStream::LoadBlockHeaders() {
   }
   if (!cut_short) return;
   if (!tolerate_short_chain_) {
-    throw ETesselException(kStreamSizeTooSmall10082, kMsgStreamSizeTooSmall,
-                           {stream_.Size(), SaturatingAdd(stream_.Position(), kBlobBlockHeaderSize)});
+    throw ETesselException(
+        kStreamSizeTooSmall10082, kMsgStreamSizeTooSmall,
+        {stream_.Size(), SaturatingAdd(stream_.Position(), kBlobBlockHeaderSize)});
   }
   info_.block_count = static_cast<std::int64_t>(blocks_.size());
 }
@@ -295,7 +296,8 @@ std::int64_t TTesselCompressedBLOBStream::Write(const void* buffer, std::int64_t
   if (position_ > size_) PadToPosition();
   const auto* in = static_cast<const std::uint8_t*>(buffer);
   std::int64_t written = 0;
-  if (!blocks_.empty() && blocks_.back().header.uncompressed_size < static_cast<std::uint32_t>(block_size_)) {
+  if (!blocks_.empty() &&
+      blocks_.back().header.uncompressed_size < static_cast<std::uint32_t>(block_size_)) {
     // The last block has room: it is rewritten in place with the new bytes
     // behind its old ones.
     const std::size_t last = blocks_.size() - 1;
@@ -360,7 +362,8 @@ void TTesselCompressedBLOBStream::TruncateStream(std::int64_t new_size) {
   const std::int64_t offset = blocks_[index].offset;
   stream_.SetSize(offset);
   if (stream_.Size() != offset) {
-    throw ETesselException(kInvalidStreamSize10093, kMsgInvalidStreamSize, {stream_.Size(), offset});
+    throw ETesselException(kInvalidStreamSize10093, kMsgInvalidStreamSize,
+                           {stream_.Size(), offset});
   }
   SetStreamPosition(stream_, kStreamPosition10094, stream_.Size());
   blocks_[index].offset = stream_.Position();

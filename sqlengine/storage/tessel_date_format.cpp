@@ -228,10 +228,18 @@ int TDateFormater::GetMaxTextLength() const {
     }
     std::size_t longest = static_cast<std::size_t>(kMaxLengths.at(kind));
     switch (token.kind) {
-      case TDateFormatKind::kMONTH: longest = std::max(longest, LongestName(names.long_month_names)); break;
-      case TDateFormatKind::kMON: longest = std::max(longest, LongestName(names.short_month_names)); break;
-      case TDateFormatKind::kDAY: longest = std::max(longest, LongestName(names.long_day_names)); break;
-      case TDateFormatKind::kDY: longest = std::max(longest, LongestName(names.short_day_names)); break;
+      case TDateFormatKind::kMONTH:
+        longest = std::max(longest, LongestName(names.long_month_names));
+        break;
+      case TDateFormatKind::kMON:
+        longest = std::max(longest, LongestName(names.short_month_names));
+        break;
+      case TDateFormatKind::kDAY:
+        longest = std::max(longest, LongestName(names.long_day_names));
+        break;
+      case TDateFormatKind::kDY:
+        longest = std::max(longest, LongestName(names.short_day_names));
+        break;
       default: break;
     }
     total += static_cast<int>(longest);

@@ -198,7 +198,8 @@ void TTesselMemoryManager::ReallocInternal(void*& block, std::int64_t new_size, 
     // Both live in the C heap: let realloc move as little as it can.
     const std::int64_t delta = new_size - old_size;
     if (delta > 0) ReserveUsage(delta);
-    void* raw = std::realloc(data - kPrefixSize, static_cast<std::size_t>(AllocationSize(new_size)));
+    void* raw =
+        std::realloc(data - kPrefixSize, static_cast<std::size_t>(AllocationSize(new_size)));
     if (raw == nullptr) {
       if (delta > 0) ReturnUsage(delta);
       throw std::runtime_error("Out of memory");

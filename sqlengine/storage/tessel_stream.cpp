@@ -77,7 +77,9 @@ void TTesselStream::SaveToStream(TStream& dest) {
   if (!abort_) DoProgress(kPercent);
 }
 
-void TTesselStream::LoadFromStream(TStream& source) { LoadFromStreamRange(source, source.Size(), 0); }
+void TTesselStream::LoadFromStream(TStream& source) {
+  LoadFromStreamRange(source, source.Size(), 0);
+}
 
 void TTesselStream::LoadFromStreamRange(TStream& source, std::int64_t count, std::int64_t start) {
   if (block_size_ == 0) {

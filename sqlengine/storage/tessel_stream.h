@@ -27,7 +27,8 @@ class TTesselStream;
 
 // Progress of a copy in percent; setting `abort` stops the copy after the
 // current block.
-using TTesselProgressEvent = std::function<void(TTesselStream& sender, bool& abort, double percent)>;
+using TTesselProgressEvent =
+    std::function<void(TTesselStream& sender, bool& abort, double percent)>;
 
 // Default block size of block-wise copies (100 KiB).
 inline constexpr std::int32_t kTesselStreamBlockSize = 102400;

@@ -39,6 +39,10 @@ bool AllInTable(std::string_view data, std::string_view table) {
   return true;
 }
 
+std::uint32_t ByteAt(std::string_view bytes, std::size_t index) {
+  return static_cast<unsigned char>(bytes[index]);
+}
+
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Characters each carry 6 bits; a line of `count` bytes takes this many.
@@ -57,12 +61,8 @@ class TRegistry {
     static const TStringFormat_MIME64 mime64;
     static const TStringFormat_UU uu;
     static const TStringFormat_XX xx;
-    for (const TStringFormat* format :
-         {&copy, static_cast<const TStringFormat*>(&hex), static_cast<const TStringFormat*>(&hex_lower),
-          static_cast<const TStringFormat*>(&mime64), static_cast<const TStringFormat*>(&uu),
-          static_cast<const TStringFormat*>(&xx)}) {
-      Register(*format);
-    }
+    const TStringFormat* const formats[] = {&copy, &hex, &hex_lower, &mime64, &uu, &xx};
+    for (const TStringFormat* format : formats) Register(*format);
   }
 
   void Register(const TStringFormat& format) {
@@ -189,15 +189,14 @@ std::string TStringFormat_MIME64::Encode(std::string_view bytes) const {
   text.reserve((bytes.size() + 2) / 3 * 4);
   std::size_t pos = 0;
   for (; pos + 3 <= bytes.size(); pos += 3) {
-    const std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[pos])) << 16 |
-                                static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[pos + 1])) << 8 |
-                                static_cast<unsigned char>(bytes[pos + 2]);
+    const std::uint32_t group =
+        ByteAt(bytes, pos) << 16 | ByteAt(bytes, pos + 1) << 8 | ByteAt(bytes, pos + 2);
     for (int shift = 18; shift >= 0; shift -= 6) text.push_back(alphabet[(group >> shift) & 0x3F]);
   }
   const std::size_t rest = bytes.size() - pos;
   if (rest > 0) {
-    std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[pos])) << 16;
-    if (rest == 2) group |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[pos + 1])) << 8;
+    std::uint32_t group = ByteAt(bytes, pos) << 16;
+    if (rest == 2) group |= ByteAt(bytes, pos + 1) << 8;
     text.push_back(alphabet[(group >> 18) & 0x3F]);
     text.push_back(alphabet[(group >> 12) & 0x3F]);
     text.push_back(rest == 2 ? alphabet[(group >> 6) & 0x3F] : kBase64Pad);
@@ -245,7 +244,7 @@ std::string TStringFormat_UU::Encode(std::string_view bytes) const {
     std::uint32_t bits = 0;
     int bit_count = 0;
     for (int i = 0; i < count; ++i) {
-      bits = (bits << 8 | static_cast<unsigned char>(bytes[pos + static_cast<std::size_t>(i)])) & 0xFFFF;
+      bits = (bits << 8 | ByteAt(bytes, pos + static_cast<std::size_t>(i))) & 0xFFFF;
       bit_count += 8;
       while (bit_count >= 6) {
         bit_count -= 6;

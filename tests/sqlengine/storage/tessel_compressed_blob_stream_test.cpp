@@ -123,7 +123,8 @@ TEST(TesselCompressedBlobStreamTest, RoundTripsAcrossBlockBoundariesForEveryAlgo
       EXPECT_EQ(fixture.Blob().Size(), static_cast<std::int64_t>(c.size)) << where;
       EXPECT_EQ(fixture.ReadAll(), bytes) << where;
       if (algorithm != TAlgorithm::NONE) {
-        EXPECT_EQ(fixture.Info().block_count, static_cast<std::int64_t>((c.size + kBlock - 1) / kBlock))
+        EXPECT_EQ(fixture.Info().block_count,
+                  static_cast<std::int64_t>((c.size + kBlock - 1) / kBlock))
             << where;
       }
     }
@@ -149,7 +150,8 @@ TEST(TesselCompressedBlobStreamTest, EveryModeRoundTrips) {
       const std::string bytes = Sample(900, mode);
       fixture.WriteInPieces(bytes, 900);
       fixture.Reopen();
-      EXPECT_EQ(fixture.ReadAll(), bytes) << CompressionAlgorithmName(algorithm) << " " << int(mode);
+      EXPECT_EQ(fixture.ReadAll(), bytes)
+          << CompressionAlgorithmName(algorithm) << " " << int(mode);
     }
   }
 }
@@ -245,7 +247,8 @@ TEST(TesselCompressedBlobStreamTest, ShrinkingKeepsEarlierBlocksAndReopens) {
     const std::string bytes = Sample(2800);
     fixture.WriteInPieces(bytes, 2800);
     const std::string before = Underlying(fixture.Underlying());
-    const std::int64_t third_block = algorithm == TAlgorithm::NONE ? 0 : fixture.Blob().BlockOffset(2);
+    const std::int64_t third_block =
+        algorithm == TAlgorithm::NONE ? 0 : fixture.Blob().BlockOffset(2);
 
     fixture.Blob().SetPosition(2700);
     fixture.Blob().SetSize(2300);  // inside the third block
@@ -384,8 +387,9 @@ TEST(TesselCompressedBlobStreamTest, ChainCutShort) {
   fixture.Underlying().SetSize(third + 10);  // less than a header left
   std::string message;
   EXPECT_EQ(CodeOf([&] { fixture.Reopen(); }, &message), 10082);
-  EXPECT_EQ(message, "Stream size = " + std::to_string(third + 10) + " too small. Should be at least = " +
-                         std::to_string(third + 20) + " - Native error: 10082");
+  EXPECT_EQ(message, "Stream size = " + std::to_string(third + 10) +
+                         " too small. Should be at least = " + std::to_string(third + 20) +
+                         " - Native error: 10082");
   fixture.Reopen(true);
   EXPECT_EQ(fixture.Info().block_count, 2);
   EXPECT_EQ(fixture.Blob().Size(), 2000);

@@ -72,7 +72,8 @@ TEST_F(TesselFileStreamTest, SetSizeTruncatesExtendsAndClampsThePosition) {
 TEST_F(TesselFileStreamTest, FailuresNameTheFile) {
   const std::string missing = PathOf("missing.bin");
   EXPECT_EQ(CodeOf([&] { TTesselFileStream(missing, 2); }), 10105);
-  EXPECT_EQ(message_, "Cannot open file. FileName = " + missing + ", Mode = 2 - Native error: 10105");
+  EXPECT_EQ(message_,
+            "Cannot open file. FileName = " + missing + ", Mode = 2 - Native error: 10105");
 
   const std::string nowhere = PathOf("no/such/folder.bin");
   EXPECT_EQ(CodeOf([&] { TTesselFileStream(nowhere, kTesselFileCreate); }), 10104);

@@ -147,7 +147,9 @@ TEST_F(TesselStreamCopyTest, ShortTransfersAreReportedWithTheirPositions) {
 class TShortEngineStream : public TTesselStream {
  public:
   explicit TShortEngineStream(std::string data) : inner_(std::move(data)) { SetBlockSize(4); }
-  std::int64_t Read(void* buffer, std::int64_t count) override { return inner_.Read(buffer, count); }
+  std::int64_t Read(void* buffer, std::int64_t count) override {
+    return inner_.Read(buffer, count);
+  }
   std::int64_t Write(const void* buffer, std::int64_t count) override {
     return inner_.Write(buffer, count);
   }
