@@ -3,12 +3,12 @@
 // value buffers are reused), whatever a filter, calculated fields and a
 // linked data source add; and the base class's own record count.
 //
-// This file replaces the global allocation functions of the test program
-// with ones that count while a scan is being measured.
+// Allocations are counted through the sanitizer's allocation hooks, so the
+// check runs in the sanitizer build (the one the tests run in) and is
+// skipped elsewhere.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
+#include <cstddef>
 #include <string>
 
 #include "platform/data_source.h"
@@ -16,28 +16,30 @@
 #include "platform/string_field.h"
 #include "support/memory_dataset.h"
 
+// Provided by the sanitizer runtime when there is one.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*malloc_hook)(const volatile void* memory, std::size_t size),
+    void (*free_hook)(const volatile void* memory)) __attribute__((weak));
+
 namespace {
 
-thread_local bool counting_allocations = false;
-thread_local long allocations = 0;
+bool counting_allocations = false;
+long allocations = 0;
+
+void CountAllocation(const volatile void*, std::size_t) {
+  if (counting_allocations) ++allocations;
+}
+
+void IgnoreFree(const volatile void*) {}
+
+// Installs the hook once per process; false without a sanitizer runtime.
+bool AllocationCountingAvailable() {
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks != nullptr &&
+                                __sanitizer_install_malloc_and_free_hooks(CountAllocation, IgnoreFree) != 0;
+  return installed;
+}
 
 }  // namespace
-
-// The compiler cannot see that these functions pair with each other and
-// warns about free() on memory from operator new.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  if (counting_allocations) ++allocations;
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -75,6 +77,7 @@ class DataSetScanTest : public ::testing::Test {
 };
 
 TEST_F(DataSetScanTest, NextWithFieldReadsAllocatesNothingPerRecord) {
+  if (!AllocationCountingAvailable()) GTEST_SKIP() << "allocations are counted in the sanitizer build";
   ds_.OnCalcFields = [](TDataSet& ds) {
     ds.FieldByName("DOUBLED").SetAsFloat(ds.FieldByName("AMOUNT").AsFloat() * 2);
   };
