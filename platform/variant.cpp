@@ -239,7 +239,6 @@ TCurrency TVariant::AsCurrency() const {
       break;
   }
   if (IsIntegerType(type_)) {
-    TCurrency value;
     if (int_ > std::numeric_limits<int64_t>::max() / TCurrency::kScale ||
         int_ < std::numeric_limits<int64_t>::min() / TCurrency::kScale) {
       OverflowError(TVarType::varCurrency);
