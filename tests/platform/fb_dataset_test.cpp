@@ -466,6 +466,24 @@ TEST_F(FbDataSetTest, BlobStreamsReadAndWriteTheRecordBeingEdited) {
   EXPECT_TRUE(Scalar("select note from profile where profile_id = 1").IsNull());
 }
 
+TEST_F(FbDataSetTest, ClosingTheDatabaseClosesDataSetsThatOpenAgainAfterwards) {
+  TFbDataSet ds(Tr());
+  SetUpProfiles(ds);
+  ds.Open();
+  ds.Edit();
+  ds.FieldByName("PROFILE_NAME").SetAsString("lost");
+  db_.Database().Close();
+  EXPECT_FALSE(ds.Active());
+  db_.Database().Open();
+  ds.Open();
+  EXPECT_EQ(ds.RecordCount(), 2);
+  EXPECT_EQ(ds.FieldByName("PROFILE_NAME").AsString(), "First");
+  ds.Edit();
+  ds.FieldByName("PROFILE_NAME").SetAsString("kept");
+  ds.Post();
+  EXPECT_EQ(Scalar("select profile_name from profile where profile_id = 1").AsString(), "kept");
+}
+
 TEST_F(FbDataSetTest, CyrillicTextThroughFields) {
   TFbDataSet ds(Tr());
   SetUpProfiles(ds);
