@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -146,6 +147,36 @@ TEST_F(FbDatabaseTest, FileLockedByAnotherEngineInstanceCannotBeOpened) {
   close(fd);
   database.Open();
   EXPECT_TRUE(database.Connected());
+}
+
+
+// Another instance of the program holds the database: a second process
+// cannot attach it. The child re-executes this test binary and finds the
+// path of the file this process holds in the environment.
+TEST(FbDatabaseProcessTest, FileOpenInAnotherProcessCannotBeOpened) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  constexpr char kHeldPath[] = "MIROL_FB_TEST_HELD_PATH";
+  std::unique_ptr<TFbTestDatabase> held;
+  if (getenv(kHeldPath) == nullptr) {
+    held = std::make_unique<TFbTestDatabase>();
+    setenv(kHeldPath, held->Path().c_str(), 1);
+  }
+  EXPECT_EXIT(
+      {
+        TFbDatabase other;
+        other.SetDatabaseName(getenv(kHeldPath));
+        try {
+          other.Open();
+        } catch (const EFbError& e) {
+          std::fprintf(stderr, "%s\n", e.what());
+          std::exit(e.SQLCode() == -902 ? 0 : 1);
+        }
+        std::exit(2);
+      },
+      ::testing::ExitedWithCode(0),
+      "I/O error during \"lock\" operation for file \".*test.mldb\"\n"
+      "Database already opened with engine instance, incompatible with current");
+  unsetenv(kHeldPath);
 }
 
 }  // namespace
