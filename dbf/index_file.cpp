@@ -1167,7 +1167,7 @@ bool TIndexFile::Next() {
   bool moved = true;
   if (position_ == TPosition::kBof) {
     TIndexPage* leaf = Leaf();
-    leaf->SetEntryNo(leaf->EntryNo() - 1);
+    leaf->SetEntryNo(leaf->LowIndex() - 1);
   }
   do {
     moved = StepForward();
@@ -1187,7 +1187,7 @@ bool TIndexFile::Prev() {
   bool moved = true;
   if (position_ == TPosition::kEof) {
     TIndexPage* leaf = Leaf();
-    leaf->SetEntryNo(leaf->EntryNo() + 1);
+    leaf->SetEntryNo(leaf->HighIndex() + 1);
   }
   do {
     moved = StepBackward();
