@@ -59,6 +59,8 @@ std::int64_t DropDigits(std::int64_t value, int digits) {
   return quotient;
 }
 
+bool IsText(TFieldType type) { return type == TFieldType::ftString || type == TFieldType::ftFixedChar; }
+
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.size() > prefix.size() && text.substr(0, prefix.size()) == prefix;
 }
@@ -585,9 +587,16 @@ bool TFbDataSet::GetFieldData(const TField& field, const std::byte* record, void
   if (record == nullptr || slot_index < 0 || slot_index >= static_cast<int>(slots_.size())) return false;
   const Slot& slot = slots_[static_cast<size_t>(slot_index)];
   if (record[slot.offset] == std::byte{0}) return false;
-  if (dest != nullptr && !IsBlobFieldType(slot.type)) {
-    std::memcpy(dest, record + slot.offset + 1, static_cast<size_t>(slot.size));
+  if (dest == nullptr || IsBlobFieldType(slot.type)) return true;
+  const std::byte* data = record + slot.offset + 1;
+  if (IsText(slot.type)) {
+    // A persistent field may be narrower than its column: it gets what fits.
+    const size_t length = strnlen(reinterpret_cast<const char*>(data), static_cast<size_t>(field.Size()));
+    std::memcpy(dest, data, length);
+    static_cast<char*>(dest)[length] = 0;
+    return true;
   }
+  std::memcpy(dest, data, static_cast<size_t>(slot.size));
   return true;
 }
 
@@ -603,9 +612,14 @@ void TFbDataSet::SetFieldData(const TField& field, std::byte* record, const void
   }
   // BLOB content arrives through CreateBlobStream, never as native data.
   if (IsBlobFieldType(slot.type)) return;
-  std::memcpy(flag + 1, source, static_cast<size_t>(slot.size));
-  if (slot.type == TFieldType::ftString || slot.type == TFieldType::ftFixedChar) {
-    flag[slot.size] = std::byte{0};  // the terminator stays, whatever came in
+  if (IsText(slot.type)) {
+    // The source is the field's Size + 1 bytes, which may be fewer than the
+    // column's.
+    std::memset(flag + 1, 0, static_cast<size_t>(slot.size));
+    const size_t limit = std::min(field.Size(), slot.size - 1);
+    std::memcpy(flag + 1, source, strnlen(static_cast<const char*>(source), limit));
+  } else {
+    std::memcpy(flag + 1, source, static_cast<size_t>(slot.size));
   }
   *flag = std::byte{1};
 }

@@ -352,6 +352,27 @@ TEST_F(FbDataSetTest, CalculatedAndLookupFields) {
   EXPECT_EQ(rows.FieldByName("PROFILE").AsString(), "Second");
 }
 
+TEST_F(FbDataSetTest, NarrowerPersistentTextFieldSeesAndWritesWhatFits) {
+  TFbDataSet ds(Tr());
+  ds.SetSelectSQL("select profile_id, profile_name from profile order by profile_id");
+  ds.SetModifySQL("update profile set profile_name = :profile_name where profile_id = :old_profile_id");
+  ds.CreateField("PROFILE_ID", TFieldType::ftInteger);
+  ds.CreateField("PROFILE_NAME", TFieldType::ftString, 3);  // the column holds 10
+  ds.Open();
+  EXPECT_EQ(ds.FieldByName("PROFILE_NAME").AsString(), "Fir");
+  ds.Edit();
+  ds.FieldByName("PROFILE_NAME").SetAsString("Longer");
+  ds.Post();
+  EXPECT_EQ(Scalar("select profile_name from profile where profile_id = 1").AsString(), "Lon");
+  ds.Close();
+  // A persistent field wider than its column is refused.
+  ds.ClearFields();
+  ds.CreateField("PROFILE_ID", TFieldType::ftInteger);
+  ds.CreateField("PROFILE_NAME", TFieldType::ftString, 11);
+  EXPECT_THROW(ds.Open(), EDatabaseError);
+  EXPECT_FALSE(ds.Active());
+}
+
 TEST_F(FbDataSetTest, FilterLineTakesConditionsWithTheirOwnParameters) {
   TFbDataSet ds(Tr());
   ds.SetSelectSQL("select row_id, row_name from rows_\nwhere profile_id = :profile_id and\n"
