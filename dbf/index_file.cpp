@@ -283,7 +283,8 @@ void TIndexFile::ReadTags() {
 }
 
 void TIndexFile::LoadTag(int tag) {
-  SelectTag(tag, false);
+  // An .ndx has one expression, compiled as the file opens.
+  SelectTag(tag, !is_mdx_);
   TTag& t = tags_[static_cast<size_t>(tag)];
   if (!t.root) t.root = MakePage(nullptr);
   if (key_length_ > 0) {
@@ -774,6 +775,8 @@ TIndexPage* TIndexFile::Descend(TIndexPage* page, int& depth) {
   }
   TIndexPage& lower = page->LowerPage();
   lower.LoadPage(child);
+  // Another program may have changed the page since it was loaded.
+  if (IsSharedAccess()) lower.Reload();
   lower.UpdateBounds();
   return &lower;
 }
@@ -1012,14 +1015,36 @@ void TIndexFile::DeleteEntry(TIndexPage& page) {
 
 template <typename Action>
 void TIndexFile::ForEachTag(Action action) {
+  // In a shared file one writer at a time changes the trees, and what it
+  // changed is written before the lock goes.
+  const bool shared = IsSharedAccess();
+  if (shared) LockPage(kTreeLock, true);
+  struct TRelease {
+    TIndexFile& file;
+    bool shared;
+    ~TRelease() {
+      if (!shared) return;
+      try {
+        file.Flush();
+      } catch (...) {
+        // The change itself failed or is being reported; the lock must go.
+      }
+      file.UnlockPage(kTreeLock);
+    }
+  } release{*this, shared};
   if (!update_all_tags_) {
     if (current_ >= 0) action();
     return;
   }
   const int previous = current_;
-  for (int tag = 0; tag < TagCount(); ++tag) {
-    SelectTag(tag, true);
-    action();
+  try {
+    for (int tag = 0; tag < TagCount(); ++tag) {
+      SelectTag(tag, true);
+      action();
+    }
+  } catch (...) {
+    if (previous >= 0) SelectTag(previous, true);
+    throw;
   }
   if (previous >= 0) SelectTag(previous, true);
 }

@@ -114,6 +114,7 @@ class TIndexFile : public TPagedFile {
   static constexpr int kBinaryLocale = 0x0A03;      // bytewise comparison
   static constexpr int kLocaleNotFound = 0x10000;   // the driver table has no locale
   static constexpr int64_t kLastRecordNo = 2147483647;
+  static constexpr int64_t kTreeLock = -1;          // page lock taken while a tree changes
 
   //! The kind comes from the extension of file_name. table must outlive
   //! the index file.

@@ -395,6 +395,32 @@ TEST_F(IndexFileTest, TagCountAbove47IsReadAs47) {
   EXPECT_EQ(file->TagCount(), TIndexFile::kMaxTags);
 }
 
+TEST_F(IndexFileTest, SharedOpensSeeEachOthersKeys) {
+  for (int i = 0; i < 40; ++i) AddRecord("k" + std::to_string(100 + i));
+  {
+    auto file = Create("sh.ndx");
+    file->CreateIndex("LONGTEXT", "SH", {TIndexOption::ixExpression});
+    file->Close();
+  }
+  auto writer = Reopen("sh.ndx", TFileAccessMode::amOpenShared);
+  auto reader = Reopen("sh.ndx", TFileAccessMode::amOpenShared);
+  ASSERT_TRUE(writer->Open());
+  ASSERT_TRUE(reader->Open());
+  reader->SelectIndex("SH");
+  writer->SelectIndex("SH");
+  EXPECT_TRUE(Walk(*reader).empty());
+  // Enough keys to split pages under the reader's loaded root.
+  InsertAll(*writer);
+  std::vector<int64_t> expected;
+  for (int64_t n = 1; n <= 40; ++n) expected.push_back(n);
+  EXPECT_EQ(Walk(*reader), expected);
+  writer->Delete(7, table_.Record(7).data());
+  expected.erase(expected.begin() + 6);
+  EXPECT_EQ(Walk(*reader), expected);
+  EXPECT_TRUE(reader->GotoRecordNo(8));
+  EXPECT_FALSE(reader->GotoRecordNo(7));
+}
+
 class IndexLocaleTest : public IndexFileTest {
  protected:
   // An .mdx made for a table of driver `index_id`, opened for a table of
