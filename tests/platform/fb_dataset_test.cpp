@@ -91,6 +91,58 @@ TEST_F(FbDataSetTest, OpensWithFieldsShapedByTheColumns) {
   EXPECT_EQ(ds.FieldByName("PROFILE_ID").AsInteger(), 2);
 }
 
+TEST_F(FbDataSetTest, EveryFieldKindPostsAndReadsBack) {
+  db_.Execute({"create table kinds (id integer not null primary key, s smallint, b bigint, "
+               "f double precision, fl float, c char(4), tm time, ts timestamp, bin blob sub_type 0, "
+               "n4 numeric(9,4), n6 numeric(18,6))"});
+  TFbDataSet ds(Tr());
+  ds.SetSelectSQL("select * from kinds");
+  ds.SetInsertSQL("insert into kinds values (:id, :s, :b, :f, :fl, :c, :tm, :ts, :bin, :n4, :n6)");
+  ds.Open();
+  const struct {
+    const char* name;
+    TFieldType type;
+  } expected[] = {{"S", TFieldType::ftSmallint}, {"B", TFieldType::ftLargeint},
+                  {"F", TFieldType::ftFloat},    {"FL", TFieldType::ftFloat},
+                  {"C", TFieldType::ftFixedChar}, {"TM", TFieldType::ftTime},
+                  {"TS", TFieldType::ftDateTime}, {"BIN", TFieldType::ftBlob},
+                  {"N4", TFieldType::ftBCD},     {"N6", TFieldType::ftFloat}};
+  for (const auto& e : expected) EXPECT_EQ(ds.FieldByName(e.name).DataType(), e.type) << e.name;
+  EXPECT_EQ(ds.FieldByName("C").Size(), 4);
+  ds.Append();
+  ds.FieldByName("ID").SetAsInteger(1);
+  ds.FieldByName("S").SetAsInteger(-32768);
+  ds.FieldByName("B").SetAsLargeInt(INT64_C(-9000000000000000000));
+  ds.FieldByName("F").SetAsFloat(0.1);
+  ds.FieldByName("FL").SetAsFloat(0.5);
+  ds.FieldByName("C").SetAsString("abcdef");
+  ds.FieldByName("TM").SetAsDateTime(0.25);              // 06:00
+  ds.FieldByName("TS").SetAsDateTime(45351.5);           // 2024-02-29 12:00
+  ds.FieldByName("BIN").SetAsString(std::string("\0\1\2", 3));
+  ds.FieldByName("N4").SetAsCurrency(TCurrency::FromRaw(-12345));
+  ds.FieldByName("N6").SetAsFloat(1.25);
+  ds.Post();
+  TFbStatement query(Tr());
+  query.SetSQL("select s, b, f, fl, c, tm, ts, bin, n4, n6 from kinds");
+  query.ExecQuery();
+  EXPECT_EQ(query.Field(0).AsInteger(), -32768);
+  EXPECT_EQ(query.Field(1).AsInt64(), INT64_C(-9000000000000000000));
+  EXPECT_EQ(query.Field(2).AsDouble(), 0.1);
+  EXPECT_EQ(query.Field(3).AsDouble(), 0.5);
+  EXPECT_EQ(query.Field(4).AsString(), "abcd");
+  EXPECT_NEAR(query.Field(5).AsDateTime(), 0.25, 1e-9);
+  EXPECT_NEAR(query.Field(6).AsDateTime(), 45351.5, 1e-9);
+  EXPECT_EQ(query.Field(7).AsString(), std::string("\0\1\2", 3));
+  EXPECT_EQ(query.Field(8).Unscaled(), -12345);
+  EXPECT_EQ(query.Field(9).AsDouble(), 1.25);
+  ds.Close();
+  ds.Open();
+  EXPECT_EQ(ds.FieldByName("C").AsString(), "abcd");
+  EXPECT_NEAR(ds.FieldByName("TM").AsDateTime(), 0.25, 1e-9);
+  EXPECT_NEAR(ds.FieldByName("TS").AsDateTime(), 45351.5, 1e-9);
+  EXPECT_EQ(ds.FieldByName("N4").AsCurrency().Raw(), -12345);
+}
+
 TEST_F(FbDataSetTest, SelectParametersAndBeforeOpen) {
   TFbDataSet ds(Tr());
   ds.SetSelectSQL("select row_id from rows_ where profile_id = :profile_id order by row_id");
