@@ -73,22 +73,93 @@ struct TText {
   size_t length;
 };
 
+static_assert(std::endian::native == std::endian::little, "TrimmedText reads words little-endian");
+
+// Spaces are found eight bytes at a time: the bytes that differ from a space
+// are the set bytes of word ^ kEightSpaces, and the first and last of them
+// come from counting zero bits (records are little-endian in memory order).
 TText TrimmedText(const uint8_t* field, int width, bool keep_leading) {
+  constexpr uint64_t kEightSpaces = 0x2020202020202020ull;
   const char* begin = reinterpret_cast<const char*>(field);
   const char* end = begin + width;
-  while (end > begin && end[-1] == ' ') --end;
+  while (end - begin >= 8) {
+    uint64_t word;
+    std::memcpy(&word, end - 8, sizeof(word));
+    const uint64_t other = word ^ kEightSpaces;
+    if (other == 0) {
+      end -= 8;
+      continue;
+    }
+    end -= std::countl_zero(other) / 8;
+    break;
+  }
+  if (end - begin < 8) {
+    while (end > begin && end[-1] == ' ') --end;
+  }
   if (!keep_leading) {
-    while (begin < end && *begin == ' ') ++begin;
+    while (end - begin >= 8) {
+      uint64_t word;
+      std::memcpy(&word, begin, sizeof(word));
+      const uint64_t other = word ^ kEightSpaces;
+      if (other == 0) {
+        begin += 8;
+        continue;
+      }
+      begin += std::countr_zero(other) / 8;
+      break;
+    }
+    if (end - begin < 8) {
+      while (begin < end && *begin == ' ') ++begin;
+    }
   }
   return {begin, static_cast<size_t>(end - begin)};
+}
+
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// "[-]digits[.digits]" with at most 15 digits: the digits as an integer and
+// a power of ten are both exact doubles, so one division gives the correctly
+// rounded value, the same std::from_chars gives, at a fraction of its cost.
+bool ParseShortDecimal(const char* text, size_t length, double& value) {
+  size_t i = text[0] == '-' ? 1 : 0;
+  uint64_t mantissa = 0;
+  int digits = 0;
+  int decimals = -1;  // -1 until the point
+  for (; i < length; ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      if (++digits > 15) return false;
+      mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+      if (decimals >= 0) ++decimals;
+    } else if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  double result = static_cast<double>(mantissa);
+  if (decimals > 0) result /= kPowersOfTen[decimals];
+  value = text[0] == '-' ? -result : result;
+  return true;
 }
 
 // A decimal number whose point is the first "." or the system's decimal
 // separator (the stored text uses ".", users' programs wrote both): at most
 // one of either, an optional sign and exponent, nothing else.
-bool ParseFloatText(TText text, char separator, double& value) {
+bool ParseFloatText(TText text, double& value) {
   char buffer[kMaxTextWidth + 1];
   if (text.length == 0 || text.length > kMaxTextWidth) return false;
+  // The common text, digits with at most one ".", converts at once; signs
+  // other than "-", the separator and anything odd take the careful way.
+  if (ParseShortDecimal(text.data, text.length, value)) return true;
+  const char lead = text.data[0] == '-' && text.length > 1 ? text.data[1] : text.data[0];
+  if ((lead >= '0' && lead <= '9') || lead == '.') {
+    const auto direct = std::from_chars(text.data, text.data + text.length, value, std::chars_format::general);
+    if (direct.ec == std::errc() && direct.ptr == text.data + text.length) return true;
+  }
+  const char separator = FormatSettings().decimal_separator;
   const char* p = text.data;
   size_t length = text.length;
   if (*p == '+') {
@@ -215,7 +286,7 @@ bool GetTextValue(TText text, TFieldType type, void* dest, size_t dest_size) {
     case TFieldType::ftFloat:
     case TFieldType::ftCurrency: {
       double value = 0;
-      if (!ParseFloatText(text, FormatSettings().decimal_separator, value)) value = 0;
+      if (!ParseFloatText(text, value)) value = 0;
       return PutDouble(dest, dest_size, type, value);
     }
     case TFieldType::ftBoolean: {
@@ -307,7 +378,9 @@ int64_t IntegerOf(TFieldType type, const void* source) {
 }
 
 double DoubleOf(TFieldType type, const void* source) {
-  if (type == TFieldType::ftFloat || type == TFieldType::ftCurrency) return Get<double>(source);
+  if (type == TFieldType::ftFloat || type == TFieldType::ftCurrency || type == TFieldType::ftDateTime) {
+    return Get<double>(source);
+  }
   return static_cast<double>(IntegerOf(type, source));
 }
 
@@ -381,7 +454,7 @@ void TDbfFile::Open() {
   if (creating) return;
   try {
     uint8_t base[kBaseSize] = {};
-    ReadAt(0, base, kBaseSize);
+    if (ReadAt(0, base, kBaseSize) < kBaseSize) DbfError(kMsgInvalidDbfFile);
     ReadVersion(base);
     const int header_size = ReadU16Le(base + kHeaderSizeOffset);
     const int record_size = ReadU16Le(base + kRecordSizeOffset);
@@ -479,6 +552,7 @@ void TDbfFile::ReadDescriptors() {
   if (position < HeaderSize() && position + 1 > CachedFileLength()) DbfError(kMsgHeaderPastEnd);
   if (offset > RecordSize()) DbfError(kMsgFieldsExceedRecord, {std::to_string(offset), std::to_string(RecordSize())});
   if (dbase7) ReadProperties(position + 1);
+  BuildLayouts();
 }
 
 void TDbfFile::CheckField(const TDbfFieldDef& def) const {
@@ -619,22 +693,80 @@ void TDbfFile::WriteRecord(int64_t record_no, const uint8_t* buffer) {
 
 // ---- Field values ----------------------------------------------------------
 
+void TDbfFile::BuildLayouts() {
+  layouts_.clear();
+  for (int i = 0; i < field_defs_.Count(); ++i) {
+    const TDbfFieldDef& def = field_defs_[i];
+    TStoredForm form = TStoredForm::kText;
+    switch (def.NativeFieldType()) {
+      case 'I':
+      case '+': form = TStoredForm::kInteger; break;
+      case 'O': form = TStoredForm::kSortableDouble; break;
+      case '@': form = TStoredForm::kTimeStamp; break;
+      case 'M':
+      case 'B':
+      case 'G': form = TStoredForm::kMemo; break;
+      default: break;
+    }
+    layouts_.push_back({def.Offset(), def.Width(), form});
+  }
+}
+
+bool TDbfFile::GetTextFloat(int index, const uint8_t* record, double& value) const {
+  const TFieldLayout& layout = layouts_[static_cast<size_t>(index)];
+  const TText text = TrimmedText(record + layout.offset, layout.width, false);
+  if (text.length == 0) return false;
+  if (!ParseFloatText(text, value)) value = 0;
+  return true;
+}
+
+int TDbfFile::GetText(int index, char* dest, size_t dest_size, const uint8_t* record,
+                      const uint8_t* table) const {
+  const TFieldLayout& layout = layouts_[static_cast<size_t>(index)];
+  const TText text = TrimmedText(record + layout.offset, layout.width, true);
+  if (text.length == 0) return -1;
+  const size_t count = std::min(text.length, dest_size - 1);
+  if (table == nullptr) {
+    std::memcpy(dest, text.data, count);
+  } else {
+    // Eight bytes per step: independent look-ups and one store.
+    const uint8_t* source = reinterpret_cast<const uint8_t*>(text.data);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+      uint64_t word = 0;
+      for (int k = 7; k >= 0; --k) word = (word << 8) | table[source[i + static_cast<size_t>(k)]];
+      std::memcpy(dest + i, &word, sizeof(word));
+    }
+    for (; i < count; ++i) dest[i] = static_cast<char>(table[source[i]]);
+  }
+  dest[count] = '\0';
+  return static_cast<int>(count);
+}
+
 bool TDbfFile::GetFieldData(int index, TFieldType type, void* dest, size_t dest_size,
                             const uint8_t* record) const {
-  if (record == nullptr || index < 0 || index >= field_defs_.Count()) return false;
-  const TDbfFieldDef& def = field_defs_[index];
-  const uint8_t* field = record + def.Offset();
-  const char native = def.NativeFieldType();
-  if (def.IsBlob()) return MemoBlock(index, record) != 0;
-  if (!IsBinaryNative(native)) return GetTextValue(TrimmedText(field, def.Width(), IsTextType(type)), type, dest, dest_size);
-  if (native == 'I' || native == '+') {
-    const uint32_t stored = ReadU32Be(field);
-    if (stored == 0) return false;
-    return PutInteger(dest, dest_size, type, static_cast<int32_t>(stored ^ 0x80000000u));
+  if (record == nullptr || index < 0 || static_cast<size_t>(index) >= layouts_.size()) return false;
+  const TFieldLayout& layout = layouts_[static_cast<size_t>(index)];
+  const uint8_t* field = record + layout.offset;
+  switch (layout.form) {
+    case TStoredForm::kText:
+      return GetTextValue(TrimmedText(field, layout.width, IsTextType(type)), type, dest, dest_size);
+    case TStoredForm::kMemo:
+      return MemoBlock(index, record) != 0;
+    case TStoredForm::kInteger: {
+      const uint32_t stored = ReadU32Be(field);
+      if (stored == 0) return false;
+      return PutInteger(dest, dest_size, type, static_cast<int32_t>(stored ^ 0x80000000u));
+    }
+    case TStoredForm::kSortableDouble: {
+      const uint64_t stored = ReadU64Be(field);
+      if (stored == 0) return false;
+      return PutDouble(dest, dest_size, type, SortableToDouble(stored));
+    }
+    case TStoredForm::kTimeStamp: break;
   }
   const uint64_t stored = ReadU64Be(field);
   if (stored == 0) return false;
-  if (native == 'O') return PutDouble(dest, dest_size, type, SortableToDouble(stored));
   const double value = std::bit_cast<double>(stored);
   const double msecs = date_time_handling_ == TDateTimeHandling::dtBDETimeStamp
                            ? Milliseconds(DateTimeFromMilliseconds(value))
@@ -798,6 +930,7 @@ void TDbfFile::CreateHeader(const TDbfFieldDefs& defs, int memo_block_size) {
     }
   }
   header[header_size - 1] = kTerminator;
+  BuildLayouts();
   if (has_memo) header[0] |= version_ == TDbfFormatVersion::fvDBase3 ? 0x80 : 0x88;
   StampHeader();
   if (has_memo && !memo_file_) {

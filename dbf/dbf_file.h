@@ -79,6 +79,14 @@ class TDbtFile;
 using TDbfIndexMissingHandler = std::function<void(bool& delete_link)>;
 
 class TDbfFile : public TPagedFile {
+  //! How a field is stored, decided once per field when the header is read.
+  enum class TStoredForm : uint8_t { kText, kInteger, kSortableDouble, kTimeStamp, kMemo };
+  struct TFieldLayout {
+    int offset;          // first byte in the record
+    int width;           // bytes in the record
+    TStoredForm form;
+  };
+
  public:
   static constexpr int kMaxFieldCount = 4095;
   static constexpr uint8_t kDeletedFlag = '*';
@@ -138,6 +146,19 @@ class TDbfFile : public TPagedFile {
   //! `type` in dest (dest_size bytes; null dest only tests). False is NULL.
   bool GetFieldData(int index, TFieldType type, void* dest, size_t dest_size,
                     const uint8_t* record) const;
+  //! The fast form for text: copies field `index` of record, trailing
+  //! spaces dropped, into dest (at most dest_size - 1 bytes, zero-terminated),
+  //! each byte through `table` when one is given. Returns the length, or -1
+  //! for NULL. REQUIRES: a text-coded field.
+  int GetText(int index, char* dest, size_t dest_size, const uint8_t* record, const uint8_t* table) const;
+  //! The fast form for float fields stored as text: false for NULL.
+  //! REQUIRES: a text-coded field.
+  bool GetTextFloat(int index, const uint8_t* record, double& value) const;
+  //! Whether field `index` is stored as text (not binary, not a memo).
+  bool IsTextCoded(int index) const {
+    return index >= 0 && static_cast<size_t>(index) < layouts_.size() &&
+           layouts_[static_cast<size_t>(index)].form == TStoredForm::kText;
+  }
   //! Stores a native value of `type` (null source: NULL) into the record.
   //! A number that does not fit the field's width raises EDbfError.
   void SetFieldData(int index, TFieldType type, const void* source, uint8_t* record) const;
@@ -171,6 +192,7 @@ class TDbfFile : public TPagedFile {
   void LeaveExclusive() override;
 
  private:
+  void BuildLayouts();
   void ReadVersion(const uint8_t* base);
   void ReadDescriptors();
   void CheckField(const TDbfFieldDef& def) const;
@@ -184,6 +206,7 @@ class TDbfFile : public TPagedFile {
 
   std::unique_ptr<TDbtFile> memo_file_;  // open while the table has memo fields
   TDbfFieldDefs field_defs_;
+  std::vector<TFieldLayout> layouts_;    // per field, in field order
   TDbfFormatVersion version_ = TDbfFormatVersion::fvDBase4;
   TDateTimeHandling date_time_handling_ = TDateTimeHandling::dtBDETimeStamp;
   TDbfIndexMissingHandler on_index_missing_;

@@ -133,7 +133,7 @@ void TDbfTable::InternalOpen() {
   const std::string name = FullFileName();
   if (!FileExists(name) &&
       (open_mode_ == TDbfOpenMode::omAutoCreate || open_mode_ == TDbfOpenMode::omTemporary)) {
-    CreateTable();
+    CreateTableFile(nullptr);
   }
   auto file = std::make_unique<TDbfFile>(name);
   if (read_only_) {
@@ -159,6 +159,7 @@ void TDbfTable::InternalOpen() {
     FillFieldDefs(*file_);
     ChooseTranslation();
     pending_memos_.assign(static_cast<size_t>(file_->FieldDefs().Count()), std::nullopt);
+    has_pending_memos_ = false;
     edited_record_ = -1;
     SetBookmarkSize(kBookmarkSize);
     cursor_ = std::make_unique<TDbfCursor>(*file_);
@@ -182,7 +183,7 @@ void TDbfTable::ReleaseFile() {
 }
 
 void TDbfTable::InternalClose() {
-  for (auto& memo : pending_memos_) memo.reset();
+  DropPendingMemos();
   edited_record_ = -1;
   cursor_.reset();
   std::unique_ptr<TDbfFile> file = std::move(file_);
@@ -257,6 +258,10 @@ void TDbfTable::ChooseTranslation() {
 
 void TDbfTable::CreateTable(const TDbfFieldDefs* defs) {
   CheckInactive();
+  CreateTableFile(defs);
+}
+
+void TDbfTable::CreateTableFile(const TDbfFieldDefs* defs) {
   const TDbfFormatVersion version = VersionForLevel(table_level_);
   TDbfFieldDefs built;
   built.SetVersion(version);
@@ -385,17 +390,31 @@ int TDbfTable::CompareBookmarks(const TBookmark& a, const TBookmark& b) {
 bool TDbfTable::GetFieldData(const TField& field, const std::byte* record, void* dest) {
   if (record == nullptr || !file_) return false;
   const int index = field.FieldNo() - 1;
-  if (field.IsBlob()) {
+  const TFieldType type = field.DataType();
+  if (IsTextType(type)) {
+    // A string field's native value is Size + 1 bytes. Text is copied and
+    // translated in one pass when a byte table serves.
+    const size_t size = static_cast<size_t>(field.Size()) + 1;
+    if (dest != nullptr && !OnTranslate && file_->IsTextCoded(index) &&
+        (!translator_.Converts() || translator_.ToAnsiTable() != nullptr)) {
+      return file_->GetText(index, static_cast<char*>(dest), size, RecordBytes(record),
+                            translator_.Converts() ? translator_.ToAnsiTable() : nullptr) >= 0;
+    }
+    if (!file_->GetFieldData(index, type, dest, size, RecordBytes(record))) return false;
+    if (dest != nullptr && (translator_.Converts() || OnTranslate)) TranslateRead(static_cast<char*>(dest), size);
+    return true;
+  }
+  if (type == TFieldType::ftFloat && file_->IsTextCoded(index)) {
+    double value = 0;
+    if (!file_->GetTextFloat(index, RecordBytes(record), value)) return false;
+    if (dest != nullptr) std::memcpy(dest, &value, sizeof(value));
+    return true;
+  }
+  if (has_pending_memos_ && field.IsBlob()) {
     const std::string* pending = PendingMemo(field);
     if (pending != nullptr) return !pending->empty();
   }
-  const TFieldType type = field.DataType();
-  const size_t size = static_cast<size_t>(field.DataSize());
-  if (!file_->GetFieldData(index, type, dest, size, RecordBytes(record))) return false;
-  if (dest != nullptr && IsTextType(type) && (translator_.Converts() || OnTranslate)) {
-    TranslateRead(static_cast<char*>(dest), size);
-  }
-  return true;
+  return file_->GetFieldData(index, type, dest, static_cast<size_t>(field.DataSize()), RecordBytes(record));
 }
 
 bool TDbfTable::TranslateRead(char* text, size_t capacity) {
@@ -419,6 +438,7 @@ void TDbfTable::SetFieldData(const TField& field, std::byte* record, const void*
     // Clearing a memo drops its value; it reaches the file at Post.
     if (source == nullptr && index >= 0 && static_cast<size_t>(index) < pending_memos_.size()) {
       pending_memos_[static_cast<size_t>(index)] = std::string();
+      has_pending_memos_ = true;
     }
     return;
   }
@@ -470,7 +490,7 @@ void TDbfTable::InternalEdit() {
   const int64_t record_no = cursor_->RecordNumber();
   file_->LockForEdit(record_no, RecordBytes(ActiveBuffer()));
   edited_record_ = record_no;
-  for (auto& memo : pending_memos_) memo.reset();
+  DropPendingMemos();
 }
 
 void TDbfTable::InternalPost() {
@@ -490,7 +510,7 @@ void TDbfTable::InternalPost() {
 }
 
 void TDbfTable::InternalCancel() {
-  for (auto& memo : pending_memos_) memo.reset();
+  DropPendingMemos();
   if (edited_record_ > 0 && file_) file_->UnlockRecord(edited_record_);
   edited_record_ = -1;
 }
@@ -505,6 +525,11 @@ void TDbfTable::InternalDelete() {
 
 // ---- Memos -----------------------------------------------------------------
 
+void TDbfTable::DropPendingMemos() {
+  for (auto& memo : pending_memos_) memo.reset();
+  has_pending_memos_ = false;
+}
+
 const std::string* TDbfTable::PendingMemo(const TField& field) const {
   const int index = field.FieldNo() - 1;
   if (index < 0 || static_cast<size_t>(index) >= pending_memos_.size()) return nullptr;
@@ -516,6 +541,7 @@ void TDbfTable::SetPendingMemo(const TField& field, std::string value) {
   const int index = field.FieldNo() - 1;
   if (index < 0 || static_cast<size_t>(index) >= pending_memos_.size()) return;
   pending_memos_[static_cast<size_t>(index)] = std::move(value);
+  has_pending_memos_ = true;
   DataEvent(TDataEvent::deFieldChange, reinterpret_cast<intptr_t>(&field));
 }
 
@@ -541,6 +567,7 @@ void TDbfTable::WritePendingMemos(uint8_t* record) {
     file_->SetMemoBlock(field, block, record);
     pending_memos_[index].reset();
   }
+  has_pending_memos_ = false;
 }
 
 std::unique_ptr<TStream> TDbfTable::CreateBlobStream(TField& field, TBlobStreamMode mode) {

@@ -161,11 +161,13 @@ class TDbfTable : public TDataSet {
  private:
   friend class TDbfBlobStream;
 
+  void CreateTableFile(const TDbfFieldDefs* defs);
   void FillFieldDefs(TDbfFile& file);
   void ChooseTranslation();
   void ReleaseFile();
   void WritePendingMemos(uint8_t* record);
   void SetPendingMemo(const TField& field, std::string value);
+  void DropPendingMemos();
   const std::string* PendingMemo(const TField& field) const;
   bool TranslateRead(char* text, size_t capacity);
 
@@ -189,6 +191,7 @@ class TDbfTable : public TDataSet {
   int64_t edited_record_ = -1;              // the record locked for editing
   // Memo values written during the current edit, by field number - 1.
   std::vector<std::optional<std::string>> pending_memos_;
+  bool has_pending_memos_ = false;          // some entry of pending_memos_ is set
   std::vector<uint8_t> scratch_;            // a record for deletes
   std::string text_scratch_;                // translation of written text
 };

@@ -1,0 +1,152 @@
+// The dbf-dump tool: prints every kind of fixture as the data set reads it,
+// with its escapes, nulls, numbers, dates and memos, and reports errors on
+// standard error with exit code 1.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/file_access.h"
+#include "platform/temp_files.h"
+#include "tests/dbf/support/dbf_bytes.h"
+
+namespace {
+
+struct DumpResult {
+  int exit_code;
+  std::string out;
+  std::string err;
+};
+
+class DbfDumpTest : public ::testing::Test {
+ protected:
+  std::string PathOf(const std::string& name) const { return folder_.Path() + name; }
+
+  DumpResult Run(const std::string& arguments) {
+    const std::string tool = std::string(MIROL_TOOLS_DIR) + "/dbf-dump";
+    EXPECT_TRUE(FileExists(tool)) << "build the dbf-dump tool first: " << tool;
+    const std::string err_file = PathOf("stderr.txt");
+    const std::string command = "'" + tool + "' " + arguments + " 2>'" + err_file + "'";
+    DumpResult result{-1, "", ""};
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return result;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) result.out.append(buffer, got);
+    const int status = ::pclose(pipe);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.err = ReadFileBytes(err_file);
+    return result;
+  }
+
+  DumpResult Dump(const DbfBytes& bytes, const std::string& options = "") {
+    bytes.WriteTo(PathOf("T.DBF"));
+    return Run(options + " '" + PathOf("T.DBF") + "'");
+  }
+
+  TTempFolder folder_{PrivateTempFolder()};
+};
+
+TEST_F(DbfDumpTest, PrintsNamesThenVisibleRecordsWithEscapesAndNulls) {
+  DbfBytes bytes;
+  bytes.Field("NAME", 'C', 12).Field("AMOUNT", 'N', 10, 2).Field("OK", 'L', 1).Field("DAY", 'D', 8)
+      .Record({"plain", "     12.50", "T", "20240131"})
+      .Record({"tab\there", "", "F", ""})
+      .Record({"gone", "1", "T", "20240101"}, true)
+      .Record({"back\\sl\r\n", "  -0.05", " ", "20241301"});
+  const DumpResult result = Dump(bytes);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "NAME\tAMOUNT\tOK\tDAY\n"
+            "plain\t12.5\tT\t2024-01-31\n"
+            "tab\\there\t\\N\tF\t\\N\n"
+            "back\\\\sl\\r\\n\t-0.05\t\\N\t1899-12-30\n");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST_F(DbfDumpTest, DeletedOptionPrintsDeletedRecordsToo) {
+  DbfBytes bytes;
+  bytes.Field("NAME", 'C', 5).Record({"a"}).Record({"b"}, true).Record({"c"});
+  EXPECT_EQ(Dump(bytes).out, "NAME\na\nc\n");
+  EXPECT_EQ(Dump(bytes, "--deleted").out, "NAME\na\nb\nc\n");
+}
+
+TEST_F(DbfDumpTest, CyrillicTextOfADosTableComesOutAsUtf8) {
+  // "Сума" in code page 866, in a dBase IV table naming driver 0x26.
+  DbfBytes bytes;
+  bytes.LanguageId(0x26).Field("NAME", 'C', 6).Record({"\x91\xE3\xAC\xA0"});
+  EXPECT_EQ(Dump(bytes).out, "NAME\n\xD0\xA1\xD1\x83\xD0\xBC\xD0\xB0\n");
+}
+
+TEST_F(DbfDumpTest, NumbersHaveAPointAndNoExponent) {
+  DbfBytes bytes;
+  bytes.Field("BIG", 'N', 20, 0).Field("SMALL", 'N', 12, 10).Field("INT", 'N', 4)
+      .Record({"10000000000000000000", "0.0000000001", "-999"});
+  EXPECT_EQ(Dump(bytes).out, "BIG\tSMALL\tINT\n10000000000000000000\t0.0000000001\t-999\n");
+}
+
+// 2024-01-15 12:00 in milliseconds, 0001-01-01 being day 1 (day 738900).
+constexpr double kNoonOf15January2024 = 738900.0 * 86400000.0 + 43200000.0;
+
+TEST_F(DbfDumpTest, BinaryFieldsOfDBase7Tables) {
+  DbfBytes bytes(0x04);
+  bytes.Field("ID", 'I', 4).Field("WHEN", '@', 8).Field("VALUE", 'O', 8)
+      .Record({std::string("\x80\x00\x00\x2A", 4), DoubleBe(kNoonOf15January2024), U64Be(0)})
+      .Record({std::string(4, '\0'), std::string(8, '\0'), U64Be(~0xC004000000000000ull)});
+  // The second value is the sortable form of -2.5 (all bits of -2.5 inverted).
+  const DumpResult result = Dump(bytes);
+  EXPECT_EQ(result.out, "ID\tWHEN\tVALUE\n42\t2024-01-15 12:00:00\t\\N\n\\N\t\\N\t-2.5\n") << result.err;
+}
+
+TEST_F(DbfDumpTest, MemosArePrintedInFull) {
+  const std::string long_memo = std::string(700, 'x') + "\tend";
+  DbtBytes(512, 4).Text3(1, "first\nline").Text3(2, long_memo).WriteTo(PathOf("T.DBT"));
+  DbfBytes bytes(0x83);
+  bytes.Field("ID", 'N', 2).Field("NOTE", 'M', 10)
+      .Record({" 1", "         1"}).Record({" 2", ""}).Record({" 3", "0000000002"});
+  const DumpResult result = Dump(bytes);
+  EXPECT_EQ(result.out, "ID\tNOTE\n1\tfirst\\nline\n2\t\\N\n3\t" + std::string(700, 'x') + "\\tend\n")
+      << result.err;
+}
+
+TEST_F(DbfDumpTest, DBase4MemosAndFoxProTablesAreRead) {
+  DbtBytes(512, 3).Text4(1, std::string(600, 'm')).WriteTo(PathOf("T.DBT"));
+  DbfBytes dbase4(0x8B);
+  dbase4.LanguageId(0x57).Field("NOTE", 'M', 10).Record({"         1"});
+  EXPECT_EQ(Dump(dbase4).out, "NOTE\n" + std::string(600, 'm') + "\n");
+  for (uint8_t version : {uint8_t{0x30}, uint8_t{0xF5}}) {
+    DbfBytes fox(version);
+    fox.Field("CODE", 'C', 3).Field("SUM", 'N', 6, 1).IndexFlag(0x01).HeaderExtra(std::string(263, '\0'))
+        .Record({"A1", "  12.5"});
+    EXPECT_EQ(Dump(fox).out, "CODE\tSUM\nA1\t12.5\n") << std::hex << int(version);
+  }
+}
+
+TEST_F(DbfDumpTest, DumpLeavesTheFileUnchanged) {
+  DbfBytes bytes;
+  bytes.Field("NAME", 'C', 5).Record({"a"}).HeaderCount(12);
+  Dump(bytes);
+  EXPECT_EQ(ReadFileBytes(PathOf("T.DBF")), bytes.Build());
+}
+
+TEST_F(DbfDumpTest, ErrorsGoToStandardErrorWithExitCodeOne) {
+  const DumpResult damaged = Dump(DbfBytes().Field("NAME", 'X', 5).Record({"a"}));
+  EXPECT_EQ(damaged.exit_code, 1);
+  EXPECT_EQ(damaged.out, "");
+  EXPECT_EQ(damaged.err, "Invalid DBF file.\n");
+  const DumpResult missing = Run("'" + PathOf("NONE.DBF") + "'");
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.err, "Open: file not found: \"" + PathOf("NONE.DBF") + "\".\n");
+  const DumpResult no_path = Run("");
+  EXPECT_EQ(no_path.exit_code, 1);
+  EXPECT_NE(no_path.err, "");
+  DbtBytes(512, 2).Text3(1, "ok").WriteTo(PathOf("T.DBT"));
+  const DumpResult bad_memo = Dump(DbfBytes(0x83).Field("NOTE", 'M', 10).Record({"        77"}));
+  EXPECT_EQ(bad_memo.exit_code, 1);
+  EXPECT_EQ(bad_memo.out, "NOTE\n");
+  EXPECT_EQ(bad_memo.err, "Invalid memo block 77 in memo file \"" + PathOf("T.DBT") + "\".\n");
+}
+
+}  // namespace

@@ -1,0 +1,710 @@
+// The DBF data set: where tables are found, what opening and closing do to
+// the file, the record walk with deleted records, field types, code-page
+// translation, editing with record locks and share modes, memos through
+// BLOB streams, bookmarks and record numbers.
+#include "dbf/dbf_table.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <ctime>
+
+#include "dbf/dbf_error.h"
+#include "dbf/dbf_file.h"
+#include "dbf/dbf_globals.h"
+#include "platform/binary_fields.h"
+#include "platform/file_access.h"
+#include "platform/format_settings.h"
+#include "platform/program_paths.h"
+#include "platform/stream.h"
+#include "platform/temp_files.h"
+#include "platform/text_format.h"
+#include "tests/dbf/support/dbf_bytes.h"
+
+namespace {
+
+// Sets the code pages the reader takes for the system's, and restores them.
+class ScopedCodePages {
+ public:
+  ScopedCodePages(int ansi, int oem) {
+    TDbfGlobals& globals = DbfGlobals();
+    saved_ = {globals.AnsiCodePage(), globals.OemCodePage(), globals.DefaultCodePage()};
+    globals.SetAnsiCodePage(ansi);
+    globals.SetOemCodePage(oem);
+    globals.SetDefaultCodePage(oem);
+  }
+  ~ScopedCodePages() {
+    TDbfGlobals& globals = DbfGlobals();
+    globals.SetAnsiCodePage(saved_[0]);
+    globals.SetOemCodePage(saved_[1]);
+    globals.SetDefaultCodePage(saved_[2]);
+  }
+
+ private:
+  std::array<int, 3> saved_;
+};
+
+class DbfTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override { FormatSettings().decimal_separator = ','; }
+
+  std::string PathOf(const std::string& name) const { return folder_.Path() + name; }
+
+  // Writes bytes as name and points table at it (defaults otherwise).
+  void Prepare(TDbfTable& table, const DbfBytes& bytes, const std::string& name = "T.DBF") {
+    bytes.WriteTo(PathOf(name));
+    table.SetFilePath(folder_.Path());
+    table.SetTableName(name);
+  }
+
+  // Every value of field `name`, walking with Next.
+  static std::vector<std::string> Walk(TDbfTable& table, const std::string& name) {
+    std::vector<std::string> values;
+    TField& field = table.FieldByName(name);
+    for (table.First(); !table.Eof(); table.Next()) values.push_back(field.AsString());
+    return values;
+  }
+
+  TTempFolder folder_{PrivateTempFolder()};
+};
+
+// ---- Where the table is ---------------------------------------------------
+
+TEST_F(DbfTableTest, FilePathGetsATrailingDelimiterAndResolvesBelowTheProgram) {
+  TDbfTable table;
+  table.SetFilePath("/srv/data");
+  EXPECT_EQ(table.FilePath(), "/srv/data/");
+  EXPECT_EQ(table.FilePathFull(), "/srv/data/");
+  table.SetFilePath("exports/2024");
+  EXPECT_EQ(table.FilePath(), "exports/2024/");
+  EXPECT_EQ(table.FilePathFull(), ProgramFolder() + "exports/2024/");
+  table.SetFilePath("");
+  EXPECT_EQ(table.FilePath(), "");
+  EXPECT_EQ(table.FilePathFull(), ProgramFolder());
+}
+
+TEST_F(DbfTableTest, TableNameWithAFolderSetsFilePath) {
+  TDbfTable table;
+  table.SetTableName("/mnt/x/OBRTMF.DBF");
+  EXPECT_EQ(table.FilePath(), "/mnt/x/");
+  EXPECT_EQ(table.TableName(), "OBRTMF.DBF");
+  EXPECT_EQ(table.FullFileName(), "/mnt/x/OBRTMF.DBF");
+  table.SetTableName("oborotna.DBF");
+  EXPECT_EQ(table.FilePath(), "/mnt/x/");
+  EXPECT_EQ(table.TableName(), "oborotna.DBF");
+}
+
+TEST_F(DbfTableTest, TableIsFoundWhenItsNameDiffersInCase) {
+  TDbfTable table;
+  Prepare(table, DbfBytes().Field("SM", 'C', 4).Record({"101"}), "OTCHET.DBF");
+  table.SetTableName("otchet.DBF");
+  table.Open();
+  EXPECT_EQ(table.FieldByName("SM").AsString(), "101");
+}
+
+TEST_F(DbfTableTest, MissingTableRaisesFileNotFound) {
+  TDbfTable table;
+  table.SetFilePath(folder_.Path());
+  table.SetTableName("NONE.DBF");
+  try {
+    table.Open();
+    ADD_FAILURE();
+  } catch (const EDbfError& error) {
+    EXPECT_EQ(std::string(error.what()), "Open: file not found: \"" + PathOf("NONE.DBF") + "\".");
+  }
+  EXPECT_FALSE(table.Active());
+}
+
+TEST_F(DbfTableTest, PropertiesThatNeedAClosedTableRefuseAnOpenOne) {
+  TDbfTable table;
+  Prepare(table, DbfBytes().Field("A", 'C', 1).Record({"x"}));
+  table.Open();
+  EXPECT_THROW(table.SetFilePath("/tmp"), EDatabaseError);
+  EXPECT_THROW(table.SetTableName("X.DBF"), EDatabaseError);
+  EXPECT_THROW(table.SetReadOnly(true), EDatabaseError);
+  EXPECT_EQ(table.Version(), "6.20");
+}
+
+// ---- Opening, walking, closing ----------------------------------------------
+
+TEST_F(DbfTableTest, RecordCountCountsSlotsAndTheWalkSkipsDeletedRecords) {
+  DbfBytes bytes;
+  bytes.Field("NAME", 'C', 5);
+  bytes.Record({"a"}).Record({"b"}, true).Record({"c"}).Record({"d"}, true).Record({"e"});
+  TDbfTable table;
+  Prepare(table, bytes);
+  table.Open();
+  EXPECT_EQ(table.RecordCount(), 5);
+  EXPECT_EQ(Walk(table, "NAME"), (std::vector<std::string>{"a", "c", "e"}));
+  table.SetShowDeleted(true);
+  EXPECT_EQ(Walk(table, "NAME"), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+  table.SetShowDeleted(false);
+  std::vector<std::string> backwards;
+  for (table.Last(); !table.Bof(); table.Prior()) backwards.push_back(table.FieldByName("NAME").AsString());
+  EXPECT_EQ(backwards, (std::vector<std::string>{"e", "c", "a"}));
+}
+
+TEST_F(DbfTableTest, TableOfOnlyDeletedRecordsIsEmpty) {
+  TDbfTable table;
+  Prepare(table, DbfBytes().Field("NAME", 'C', 5).Record({"a"}, true).Record({"b"}, true));
+  table.Open();
+  EXPECT_TRUE(table.Eof());
+  EXPECT_TRUE(table.IsEmpty());
+  EXPECT_EQ(table.RecordCount(), 2);
+}
+
+TEST_F(DbfTableTest, EmptyTableIsAtEndOfFileAtOnce) {
+  TDbfTable table;
+  Prepare(table, DbfBytes().Field("NAME", 'C', 5).Trailer("\x1A"));
+  table.Open();
+  EXPECT_TRUE(table.Active());
+  EXPECT_TRUE(table.Eof());
+  EXPECT_TRUE(table.Bof());
+  EXPECT_TRUE(table.IsEmpty());
+  EXPECT_EQ(table.RecordCount(), 0);
+  EXPECT_TRUE(table.FieldByName("NAME").IsNull());
+  EXPECT_EQ(table.FieldByName("NAME").AsString(), "");
+}
+
+TEST_F(DbfTableTest, HeaderSizeZeroEndsTheOpenSilently) {
+  TDbfTable table;
+  DbfBytes bytes;
+  bytes.Field("NAME", 'C', 5).Record({"a"}).HeaderSize(0);
+  Prepare(table, bytes);
+  EXPECT_THROW(table.Open(), EAbort);
+  EXPECT_FALSE(table.Active());
+  EXPECT_EQ(ReadFileBytes(PathOf("T.DBF")), bytes.Build());
+}
+
+TEST_F(DbfTableTest, DamagedTableRaisesAndStaysClosed) {
+  TDbfTable table;
+  Prepare(table, DbfBytes().Field("NAME", 'Q', 5).Record({"a"}));
+  try {
+    table.Open();
+    ADD_FAILURE();
+  } catch (const EDbfError& error) {
+    EXPECT_STREQ(error.what(), "Invalid DBF file.");
+  }
+  EXPECT_FALSE(table.Active());
+  // The file is not held open after the failure.
+  EXPECT_NO_THROW(TFileHandle::Open(PathOf("T.DBF"), TFileAccess::faReadWrite, TFileShare::fsExclusive));
+}
+
+TEST_F(DbfTableTest, ClosingWithDefaultsStampsTheHeaderAndReadOnlyWritesNothing) {
+  DbfBytes bytes;
+  bytes.Field("NAME", 'C', 3).Record({"a"}).Record({"b"}).Date(90, 5, 6);
+  for (bool read_only : {false, true}) {
+    TDbfTable table;
+    Prepare(table, bytes);
+    table.SetReadOnly(read_only);
+    table.Open();
+    while (!table.Eof()) table.Next();
+    table.Close();
+    const std::string after = ReadFileBytes(PathOf("T.DBF"));
+    if (read_only) {
+      EXPECT_EQ(after, bytes.Build());
+      continue;
+    }
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    EXPECT_EQ(static_cast<uint8_t>(after[1]), local.tm_year);
+    EXPECT_EQ(static_cast<uint8_t>(after[2]), local.tm_mon + 1);
+    EXPECT_EQ(static_cast<uint8_t>(after[3]), local.tm_mday);
+    EXPECT_EQ(after.size(), bytes.Build().size() + 1);
+    EXPECT_EQ(after.back(), '\x1A');
+    EXPECT_EQ(after.substr(4), bytes.Build().substr(4) + "\x1A");
+  }
+}
+
+TEST_F(DbfTableTest, ReadOnlyOpenOfADisagreeingHeaderLeavesTheFileUnchanged) {
+  DbfBytes bytes;
+  bytes.Field("NAME", 'C', 3).Field("AMT", 'N', 10, 2).HeaderCount(40).IndexFlag(1);
+  for (int i = 0; i < 7; ++i) bytes.Record({"r" + std::to_string(i), "1.5"}, i == 3);
+  bytes.Trailer("\x1A\x1A\x1A");
+  TDbfTable table;
+  Prepare(table, bytes);
+  table.SetReadOnly(true);
+  table.Open();
+  EXPECT_EQ(table.RecordCount(), 7);
+  double sum = 0;
+  for (; !table.Eof(); table.Next()) sum += table.FieldByName("AMT").AsFloat();
+  EXPECT_DOUBLE_EQ(sum, 9.0);
+  EXPECT_FALSE(table.CanModify());
+  table.Close();
+  EXPECT_EQ(ReadFileBytes(PathOf("T.DBF")), bytes.Build());
+}
+
+TEST_F(DbfTableTest, DuplicateFieldNamesGetNumbers) {
+  TDbfTable table;
+  Prepare(table, DbfBytes().Field("AMOUNT", 'N', 5).Field("amount", 'N', 5).Field("AMOUNT", 'C', 2)
+                     .Record({"1", "2", "x"}));
+  table.Open();
+  ASSERT_EQ(table.Fields().Count(), 3);
+  EXPECT_EQ(table.Fields()[0].FieldName(), "AMOUNT");
+  EXPECT_EQ(table.Fields()[1].FieldName(), "AMOUNT2");
+  EXPECT_EQ(table.Fields()[2].FieldName(), "AMOUNT3");
+  EXPECT_EQ(table.FieldByName("AMOUNT2").AsFloat(), 2);
+  EXPECT_EQ(table.FieldByName("AMOUNT3").AsString(), "x");
+}
+
+TEST_F(DbfTableTest, FieldTypesFollowUseFloatFields) {
+  DbfBytes bytes;
+  bytes.Field("SMALL", 'N', 4).Field("MID", 'N', 5).Field("WIDE", 'N', 12).Field("DEC", 'N', 8, 2)
+      .Record({"  12", "12345", "123456789012", "   -1.25"});
+  struct Case {
+    bool use_float;
+    TFieldType small, mid, wide, dec;
+  };
+  const Case cases[] = {
+      {true, TFieldType::ftSmallint, TFieldType::ftFloat, TFieldType::ftFloat, TFieldType::ftFloat},
+      {false, TFieldType::ftSmallint, TFieldType::ftInteger, TFieldType::ftLargeint, TFieldType::ftFloat},
+  };
+  for (const Case& c : cases) {
+    TDbfTable table;
+    Prepare(table, bytes);
+    table.SetUseFloatFields(c.use_float);
+    table.Open();
+    EXPECT_EQ(table.FieldByName("SMALL").DataType(), c.small);
+    EXPECT_EQ(table.FieldByName("MID").DataType(), c.mid);
+    EXPECT_EQ(table.FieldByName("WIDE").DataType(), c.wide);
+    EXPECT_EQ(table.FieldByName("DEC").DataType(), c.dec);
+    EXPECT_EQ(table.FieldByName("WIDE").AsLargeInt(), 123456789012);
+    EXPECT_DOUBLE_EQ(table.FieldByName("DEC").AsFloat(), -1.25);
+    EXPECT_EQ(table.FieldByName("SMALL").AsInteger(), 12);
+  }
+}
+
+TEST_F(DbfTableTest, DatesLogicalsAndNullsReachTheFields) {
+  TDbfTable table;
+  Prepare(table, DbfBytes().Field("D", 'D', 8).Field("L", 'L', 1).Field("N", 'N', 6, 2)
+                     .Record({"20240131", "T", ""}).Record({"20241301", "f", "  1,50"}));
+  table.Open();
+  EXPECT_DOUBLE_EQ(table.FieldByName("D").AsDateTime(), EncodeDate(2024, 1, 31));
+  EXPECT_TRUE(table.FieldByName("L").AsBoolean());
+  EXPECT_TRUE(table.FieldByName("N").IsNull());
+  table.Next();
+  EXPECT_DOUBLE_EQ(table.FieldByName("D").AsDateTime(), 0.0);
+  EXPECT_FALSE(table.FieldByName("L").AsBoolean());
+  EXPECT_DOUBLE_EQ(table.FieldByName("N").AsFloat(), 1.5);
+}
+
+TEST_F(DbfTableTest, LockFieldIsHiddenAndAutoIncrementReadOnly) {
+  TDbfTable table;
+  Prepare(table, DbfBytes(0x04).Field("ID", '+', 4).Field("_DBASELOCK", 'C', 16).Field("A", 'C', 1)
+                     .Record({std::string("\x80\x00\x00\x01", 4), "", "x"}));
+  table.Open();
+  EXPECT_EQ(table.Fields().Count(), 2);
+  EXPECT_EQ(table.FindField("_DBASELOCK"), nullptr);
+  EXPECT_TRUE(table.FieldByName("ID").ReadOnly());
+  EXPECT_EQ(table.FieldByName("ID").AsInteger(), 1);
+  EXPECT_EQ(table.TableLevel(), 7);
+}
+
+TEST_F(DbfTableTest, FilterTextsAreRefused) {
+  TDbfTable table;
+  Prepare(table, DbfBytes().Field("A", 'C', 1).Record({"x"}));
+  EXPECT_THROW(table.SetFilter("A = 'x'"), EDatabaseError);
+  table.Open();
+  EXPECT_THROW(table.SetFilter("A = 'x'"), EDatabaseError);
+  EXPECT_EQ(table.Filter(), "");
+}
+
+TEST_F(DbfTableTest, FilterRecordEventStillFilters) {
+  TDbfTable table;
+  Prepare(table, DbfBytes().Field("A", 'C', 1).Record({"x"}).Record({"y"}).Record({"x"}));
+  table.SetOnFilterRecord([](TDataSet& dataset, bool& accept) {
+    accept = dataset.FieldByName("A").AsString() == "x";
+  });
+  table.SetFiltered(true);
+  table.Open();
+  EXPECT_EQ(Walk(table, "A"), (std::vector<std::string>{"x", "x"}));
+}
+
+TEST_F(DbfTableTest, InitFieldDefsOfAClosedTableReadsTheHeaderOnly) {
+  TDbfTable table;
+  Prepare(table, DbfBytes().Field("SM", 'C', 7).Field("NSD1", 'N', 15, 2).HeaderCount(3));
+  table.InitFieldDefs();
+  EXPECT_FALSE(table.Active());
+  ASSERT_EQ(table.FieldDefs().Count(), 2);
+  EXPECT_EQ(table.FieldDefs()[0].Name(), "SM");
+  EXPECT_EQ(table.FieldDefs()[0].Size(), 7);
+  EXPECT_EQ(table.FieldDefs()[1].DataType(), TFieldType::ftFloat);
+}
+
+// ---- Code pages -------------------------------------------------------------
+
+TEST_F(DbfTableTest, TranslationModeFollowsTheTableCodePage) {
+  struct Case {
+    int ansi;
+    uint8_t driver;
+    TDbfTranslationMode mode;
+    bool can_modify;
+  };
+  const Case cases[] = {
+      {1251, 0x00, TDbfTranslationMode::tmOem, true},      {1251, 0x26, TDbfTranslationMode::tmOem, true},
+      {1251, 0xC9, TDbfTranslationMode::tmOem, true},      {1251, 0x57, TDbfTranslationMode::tmCodePage, true},
+      {1252, 0x57, TDbfTranslationMode::tmAnsi, true},     {1251, 0x8E, TDbfTranslationMode::tmNone, false},
+      {1251, 0x69, TDbfTranslationMode::tmNone, false},    {1251, 0x13, TDbfTranslationMode::tmCodePage, true},
+  };
+  for (const Case& c : cases) {
+    ScopedCodePages pages(c.ansi, 866);
+    TDbfTable table;
+    Prepare(table, DbfBytes().LanguageId(c.driver).Field("A", 'C', 2).Record({"ab"}));
+    table.Open();
+    EXPECT_EQ(table.TranslationMode(), c.mode) << std::hex << int(c.driver);
+    EXPECT_EQ(table.CanModify(), c.can_modify) << std::hex << int(c.driver);
+  }
+}
+
+TEST_F(DbfTableTest, Cyrillic866TextReadsAs1251) {
+  ScopedCodePages pages(1251, 866);
+  // "Сума" in 866 is 91 E3 AC A0; in 1251 D1 F3 EC E0. OEM E0 (small er) is ANSI F0.
+  TDbfTable table;
+  Prepare(table, DbfBytes().LanguageId(0x26).Field("NAME", 'C', 6).Record({"\x91\xE3\xAC\xA0\xE0"}));
+  table.Open();
+  EXPECT_EQ(table.FieldByName("NAME").AsString(), "\xD1\xF3\xEC\xE0\xF0");
+  char text[] = "\xE0";
+  EXPECT_EQ(table.Translate(text, text, false), 1);
+  EXPECT_EQ(text[0], '\xF0');
+  EXPECT_EQ(table.Translate(text, text, true), 1);
+  EXPECT_EQ(text[0], '\xE0');
+}
+
+TEST_F(DbfTableTest, UntranslatableCodePageLeavesTextUnchangedAndAsksTheHandler) {
+  ScopedCodePages pages(1251, 866);
+  for (TDbfLanguageAction answer : {TDbfLanguageAction::laEditOnly, TDbfLanguageAction::laForceANSI,
+                                    TDbfLanguageAction::laForceOEM}) {
+    TDbfTable table;
+    Prepare(table, DbfBytes().LanguageId(0x8E).Field("NAME", 'C', 3).Record({"\xE0\x80"}));
+    int asked = 0;
+    table.OnLanguageWarning = [&](TDbfTable&, TDbfLanguageAction& action) {
+      ++asked;
+      EXPECT_EQ(action, TDbfLanguageAction::laEditOnly);
+      action = answer;
+    };
+    table.Open();
+    EXPECT_EQ(asked, 1);
+    const std::string value = table.FieldByName("NAME").AsString();
+    if (answer == TDbfLanguageAction::laForceOEM) {
+      EXPECT_EQ(value, "\xF0\xC0");
+    } else {
+      EXPECT_EQ(value, "\xE0\x80");
+    }
+    EXPECT_EQ(table.CanModify(), answer != TDbfLanguageAction::laEditOnly);
+  }
+}
+
+TEST_F(DbfTableTest, OnTranslateReplacesTheBuiltInTranslation) {
+  TDbfTable table;
+  Prepare(table, DbfBytes().Field("NAME", 'C', 4).Record({"abc"}));
+  table.OnTranslate = [](TDbfTable&, const char* source, char* dest, bool to_oem) {
+    std::string text(source);
+    for (char& c : text) c = to_oem ? static_cast<char>(c - 1) : static_cast<char>(c + 1);
+    std::strcpy(dest, text.c_str());
+    return -1;
+  };
+  table.Open();
+  EXPECT_EQ(table.FieldByName("NAME").AsString(), "bcd");
+  table.Edit();
+  table.FieldByName("NAME").SetAsString("xyz");
+  table.Post();
+  table.Close();
+  EXPECT_EQ(ReadFileBytes(PathOf("T.DBF")).substr(65, 5), " wxy ");
+}
+
+// ---- Editing ----------------------------------------------------------------
+
+TEST_F(DbfTableTest, EditedValuesAreWrittenInTheTableCodePage) {
+  ScopedCodePages pages(1251, 866);
+  DbfBytes bytes;
+  bytes.Field("NAME", 'C', 4).Field("AMT", 'N', 8, 2).Record({"old", "1.00"}).Record({"two", "2.00"});
+  TDbfTable table;
+  Prepare(table, bytes);
+  table.Open();
+  table.Edit();
+  table.FieldByName("NAME").SetAsString("\xD1\xF3\xEC\xE0");  // "Сума" in 1251
+  table.FieldByName("AMT").SetAsFloat(-12.5);
+  table.Post();
+  EXPECT_EQ(table.FieldByName("NAME").AsString(), "\xD1\xF3\xEC\xE0");
+  table.Close();
+  const std::string after = ReadFileBytes(PathOf("T.DBF"));
+  const size_t first = static_cast<size_t>(bytes.HeaderLength());
+  EXPECT_EQ(after.substr(first, 13), " \x91\xE3\xAC\xA0  -12.50");
+  EXPECT_EQ(after.substr(first + 13, 13), bytes.Build().substr(first + 13, 13));
+}
+
+TEST_F(DbfTableTest, AppendAddsARecordAndDeleteMarksOne) {
+  DbfBytes bytes;
+  bytes.Field("NAME", 'C', 4).Record({"a"}).Record({"b"});
+  TDbfTable table;
+  Prepare(table, bytes);
+  table.Open();
+  table.Append();
+  table.FieldByName("NAME").SetAsString("c");
+  table.Post();
+  EXPECT_EQ(table.FieldByName("NAME").AsString(), "c");
+  EXPECT_EQ(table.PhysicalRecNo(), 3);
+  EXPECT_EQ(table.RecordCount(), 3);
+  table.First();
+  table.Next();
+  table.Delete();
+  EXPECT_EQ(table.FieldByName("NAME").AsString(), "c");
+  EXPECT_EQ(Walk(table, "NAME"), (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(table.RecordCount(), 3);
+  table.Close();
+  const std::string after = ReadFileBytes(PathOf("T.DBF"));
+  const size_t first = static_cast<size_t>(bytes.HeaderLength());
+  EXPECT_EQ(after.substr(first), " a   *b    c   \x1A");
+  EXPECT_EQ(ReadU32Le(reinterpret_cast<const uint8_t*>(after.data()) + 4), 3u);
+}
+
+TEST_F(DbfTableTest, IntegerTooWideForItsFieldFailsThePost) {
+  TDbfTable table;
+  Prepare(table, DbfBytes().Field("N", 'N', 3).Record({"1"}));
+  table.SetUseFloatFields(false);
+  table.Open();
+  table.Edit();
+  EXPECT_THROW(table.FieldByName("N").SetAsInteger(1234), EDbfError);
+  table.Cancel();
+  EXPECT_EQ(table.FieldByName("N").AsInteger(), 1);
+}
+
+TEST_F(DbfTableTest, RecordLockedByAnotherDataSet) {
+  TDbfTable first;
+  TDbfTable second;
+  Prepare(first, DbfBytes().Field("NAME", 'C', 4).Record({"a"}).Record({"b"}));
+  second.SetFilePath(folder_.Path());
+  second.SetTableName("T.DBF");
+  first.Open();
+  second.Open();
+  first.Edit();
+  try {
+    second.Edit();
+    ADD_FAILURE();
+  } catch (const EDbfError& error) {
+    EXPECT_STREQ(error.what(), "Record locked.");
+  }
+  EXPECT_EQ(second.State(), TDataSetState::dsBrowse);
+  second.Next();
+  second.Edit();  // another record is free
+  second.Cancel();
+  first.Cancel();
+  second.First();
+  second.Edit();
+  second.FieldByName("NAME").SetAsString("z");
+  second.Post();
+  first.Refresh();
+  EXPECT_EQ(first.FieldByName("NAME").AsString(), "z");
+}
+
+TEST_F(DbfTableTest, ShareModesBetweenDataSets) {
+  struct Case {
+    bool first_exclusive;
+    bool first_read_only;
+    bool second_exclusive;
+    bool second_read_only;
+    bool second_opens;
+  };
+  const Case cases[] = {
+      {false, false, false, false, true}, {true, false, false, false, false}, {true, false, false, true, true},
+      {false, false, true, false, false}, {false, true, true, false, true},  {false, true, false, true, true},
+  };
+  for (const Case& c : cases) {
+    TDbfTable first;
+    TDbfTable second;
+    Prepare(first, DbfBytes().Field("NAME", 'C', 4).Record({"a"}));
+    second.SetFilePath(folder_.Path());
+    second.SetTableName("T.DBF");
+    first.SetExclusive(c.first_exclusive);
+    first.SetReadOnly(c.first_read_only);
+    second.SetExclusive(c.second_exclusive);
+    second.SetReadOnly(c.second_read_only);
+    first.Open();
+    if (c.second_opens) {
+      EXPECT_NO_THROW(second.Open());
+    } else {
+      EXPECT_THROW(second.Open(), EFOpenError);
+    }
+  }
+}
+
+TEST_F(DbfTableTest, CreateTableWritesAHeaderThatOpensAgain) {
+  TDbfTable table;
+  table.SetFilePath(folder_.Path());
+  table.SetTableName("NEW.DBF");
+  table.FieldDefs().Add("NAME", TFieldType::ftString, 10);
+  table.FieldDefs().Add("AMOUNT", TFieldType::ftFloat);
+  table.FieldDefs().Add("DAY", TFieldType::ftDate);
+  table.FieldDefs().Add("NOTE", TFieldType::ftMemo);
+  table.CreateTable();
+  ASSERT_TRUE(FileExists(PathOf("NEW.DBF")));
+  ASSERT_TRUE(FileExists(PathOf("NEW.dbt")));
+  table.Open();
+  EXPECT_EQ(table.RecordCount(), 0);
+  table.Append();
+  table.FieldByName("NAME").SetAsString("first");
+  table.FieldByName("AMOUNT").SetAsFloat(1234.5);
+  table.FieldByName("DAY").SetAsDateTime(EncodeDate(2024, 3, 1));
+  table.FieldByName("NOTE").SetAsString("a memo");
+  table.Post();
+  table.Close();
+  table.Open();
+  EXPECT_EQ(table.FieldByName("NAME").AsString(), "first");
+  EXPECT_DOUBLE_EQ(table.FieldByName("AMOUNT").AsFloat(), 1234.5);
+  EXPECT_DOUBLE_EQ(table.FieldByName("DAY").AsDateTime(), EncodeDate(2024, 3, 1));
+  EXPECT_EQ(table.FieldByName("NOTE").AsString(), "a memo");
+}
+
+TEST_F(DbfTableTest, FailedCreateLeavesNoFile) {
+  TDbfTable table;
+  table.SetFilePath(folder_.Path());
+  table.SetTableName("BAD.DBF");
+  table.FieldDefs().Add("WHEN", TFieldType::ftDateTime);
+  EXPECT_THROW(table.CreateTable(), EDbfError);
+  EXPECT_FALSE(FileExists(PathOf("BAD.DBF")));
+}
+
+TEST_F(DbfTableTest, AutoCreateMakesAMissingTable) {
+  TDbfTable table;
+  table.SetFilePath(folder_.Path());
+  table.SetTableName("AUTO.DBF");
+  table.SetOpenMode(TDbfOpenMode::omAutoCreate);
+  table.FieldDefs().Add("NAME", TFieldType::ftString, 5);
+  table.Open();
+  EXPECT_TRUE(table.IsEmpty());
+  EXPECT_EQ(table.FieldByName("NAME").Size(), 5);
+}
+
+// ---- Memos ------------------------------------------------------------------
+
+TEST_F(DbfTableTest, MemosAreReadTranslatedAndWrittenAtPost) {
+  ScopedCodePages pages(1251, 866);
+  DbfBytes bytes(0x83);
+  bytes.Field("ID", 'N', 3).Field("NOTE", 'M', 10)
+      .Record({"  1", "         1"}).Record({"  2", ""}).Record({"  3", "0000000002"});
+  DbtBytes memo(512, 3);
+  memo.Text3(1, "first \xE0").Text3(2, std::string(600, 'm'));
+  memo.WriteTo(PathOf("T.DBT"));
+  TDbfTable table;
+  Prepare(table, bytes);
+  table.Open();
+  TField& note = table.FieldByName("NOTE");
+  EXPECT_EQ(note.DataType(), TFieldType::ftMemo);
+  EXPECT_EQ(note.AsString(), "first \xF0");
+  EXPECT_FALSE(note.IsNull());
+  table.Next();
+  EXPECT_TRUE(note.IsNull());
+  EXPECT_EQ(note.AsString(), "");
+  table.Next();
+  EXPECT_EQ(note.AsString(), std::string(600, 'm'));
+  table.First();
+  table.Edit();
+  note.SetAsString("changed \xF0");
+  EXPECT_EQ(note.AsString(), "changed \xF0");
+  table.Cancel();
+  EXPECT_EQ(note.AsString(), "first \xF0");
+  table.Edit();
+  note.SetAsString("changed \xF0");
+  table.Post();
+  table.Next();
+  table.Edit();
+  note.SetAsString("new memo");
+  table.Post();
+  table.Close();
+  table.Open();
+  EXPECT_EQ(table.FieldByName("NOTE").AsString(), "changed \xF0");
+  table.Next();
+  EXPECT_EQ(table.FieldByName("NOTE").AsString(), "new memo");
+  table.Next();
+  EXPECT_EQ(table.FieldByName("NOTE").AsString(), std::string(600, 'm'));
+  const std::string memo_bytes = ReadFileBytes(PathOf("T.DBT"));
+  EXPECT_EQ(memo_bytes.substr(512, 12), "changed \xE0\x1A\x1A ");
+}
+
+TEST_F(DbfTableTest, MissingMemoFileIsReported) {
+  TDbfTable table;
+  Prepare(table, DbfBytes(0x83).Field("NOTE", 'M', 10).Record({"1"}));
+  EXPECT_THROW(table.Open(), EDbfError);
+  EXPECT_FALSE(table.Active());
+}
+
+TEST_F(DbfTableTest, DamagedMemoReferenceIsReportedWhenRead) {
+  TDbfTable table;
+  DbtBytes(512, 2).Text3(1, "ok").WriteTo(PathOf("T.DBT"));
+  Prepare(table, DbfBytes(0x83).Field("NOTE", 'M', 10).Record({"       999"}));
+  table.Open();
+  EXPECT_THROW(table.FieldByName("NOTE").AsString(), EDbfError);
+}
+
+TEST_F(DbfTableTest, BlobStreamsRefuseWritesOutsideEditing) {
+  TDbfTable table;
+  DbtBytes(512, 2).Text3(1, "ok").WriteTo(PathOf("T.DBT"));
+  Prepare(table, DbfBytes(0x83).Field("NOTE", 'M', 10).Field("A", 'C', 1).Record({"1", "x"}));
+  table.Open();
+  EXPECT_THROW(table.FieldByName("NOTE").SetAsString("x"), EDatabaseError);
+  EXPECT_THROW(table.CreateBlobStream(table.FieldByName("A"), TBlobStreamMode::bmRead), EDatabaseError);
+}
+
+// ---- Positions ----------------------------------------------------------------
+
+TEST_F(DbfTableTest, BookmarksAndRecordNumbers) {
+  DbfBytes bytes;
+  bytes.Field("NAME", 'C', 3);
+  for (int i = 1; i <= 12; ++i) bytes.Record({std::to_string(i)}, i == 4);
+  TDbfTable table;
+  Prepare(table, bytes);
+  table.Open();
+  table.Next();
+  table.Next();
+  const TBookmark third = table.GetBookmark();
+  EXPECT_EQ(table.RecNo(), 3);
+  table.Next();
+  EXPECT_EQ(table.RecNo(), 5);
+  const TBookmark fifth = table.GetBookmark();
+  EXPECT_LT(table.CompareBookmarks(third, fifth), 0);
+  EXPECT_GT(table.CompareBookmarks(fifth, third), 0);
+  EXPECT_EQ(table.CompareBookmarks(fifth, fifth), 0);
+  EXPECT_GT(table.CompareBookmarks({}, third), 0);
+  EXPECT_EQ(table.CompareBookmarks({}, {}), 0);
+  table.Last();
+  table.GotoBookmark(third);
+  EXPECT_EQ(table.FieldByName("NAME").AsString(), "3");
+  table.SetRecNo(11);
+  EXPECT_EQ(table.FieldByName("NAME").AsString(), "11");
+  table.SetRecNo(4);  // deleted: the next record
+  EXPECT_EQ(table.FieldByName("NAME").AsString(), "5");
+  EXPECT_TRUE(table.Locate("NAME", TVariant("9"), {}));
+  EXPECT_EQ(table.RecNo(), 9);
+  EXPECT_FALSE(table.Locate("NAME", TVariant("4"), {}));
+  EXPECT_EQ(table.RecNo(), 9);
+}
+
+TEST_F(DbfTableTest, LargeWalkReadsEveryRecordOnce) {
+  DbfBytes bytes;
+  bytes.Field("N", 'N', 7).Field("T", 'C', 30);
+  const int count = 20000;
+  double expected = 0;
+  for (int i = 1; i <= count; ++i) {
+    bytes.Record({std::to_string(i), "text " + std::to_string(i)}, i % 97 == 0);
+    if (i % 97 != 0) expected += i;
+  }
+  TDbfTable table;
+  Prepare(table, bytes);
+  table.SetReadOnly(true);
+  table.Open();
+  TField& number = table.FieldByName("N");
+  TField& text = table.FieldByName("T");
+  double sum = 0;
+  int visited = 0;
+  for (; !table.Eof(); table.Next()) {
+    sum += number.AsFloat();
+    EXPECT_EQ(text.AsString(), "text " + std::to_string(static_cast<int>(number.AsFloat())));
+    ++visited;
+  }
+  EXPECT_EQ(visited, count - count / 97);
+  EXPECT_DOUBLE_EQ(sum, expected);
+}
+
+}  // namespace
