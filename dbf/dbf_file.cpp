@@ -520,7 +520,6 @@ void TDbfFile::ReadDescriptors() {
     const char letter = static_cast<char>(raw[dbase7 ? 32 : 11]);
     const int width = raw[dbase7 ? 33 : 16];
     const int decimals = raw[dbase7 ? 34 : 17];
-    if (field_defs_.Count() >= kMaxFieldCount) DbfError(kMsgInvalidFieldCount, {std::to_string(i + 1)});
     TDbfFieldDef& def = field_defs_.Add();
     def.SetFieldName(UpperName(name));
     if (IsFoxProVersion(version_) && std::string_view("CNFLDcnfld").find(letter) == std::string_view::npos) {
@@ -547,6 +546,8 @@ void TDbfFile::ReadDescriptors() {
     }
     position += descriptor_size;
   }
+  // A 16-bit header size holds at most 2046 descriptors, so only the lower
+  // end of the count can be wrong here.
   const int count = field_defs_.Count();
   if (count < 1) DbfError(kMsgInvalidFieldCount, {std::to_string(count)});
   if (position < HeaderSize() && position + 1 > CachedFileLength()) DbfError(kMsgHeaderPastEnd);

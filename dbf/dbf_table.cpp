@@ -525,6 +525,24 @@ void TDbfTable::InternalDelete() {
 
 // ---- Memos -----------------------------------------------------------------
 
+// OnTranslate sees the memo in zero-terminated pieces of at most 512 bytes;
+// the built-in translation takes the whole text at once, so a multi-byte
+// character is never split between pieces.
+std::string TDbfTable::TranslateMemo(const std::string& text, bool to_oem) {
+  if (!OnTranslate) return to_oem ? translator_.FromAnsi(text) : translator_.ToAnsi(text);
+  constexpr size_t kPiece = 512;
+  std::string result;
+  std::string piece;
+  for (size_t start = 0; start < text.size(); start += kPiece) {
+    const size_t length = std::min(kPiece, text.size() - start);
+    piece.assign(2 * kPiece + 1, '\0');
+    std::memcpy(piece.data(), text.data() + start, length);
+    OnTranslate(*this, piece.data(), piece.data(), to_oem);
+    result.append(piece.c_str(), strnlen(piece.c_str(), piece.size()));
+  }
+  return result;
+}
+
 void TDbfTable::DropPendingMemos() {
   for (auto& memo : pending_memos_) memo.reset();
   has_pending_memos_ = false;
@@ -550,7 +568,7 @@ void TDbfTable::WritePendingMemos(uint8_t* record) {
     if (!pending_memos_[index]) continue;
     const int field = static_cast<int>(index);
     const bool text = file_->FieldDefs()[field].NativeFieldType() == 'M';
-    std::string data = text ? translator_.FromAnsi(*pending_memos_[index]) : *pending_memos_[index];
+    std::string data = text ? TranslateMemo(*pending_memos_[index], true) : *pending_memos_[index];
     int64_t block = file_->MemoBlock(field, record);
     int64_t old_size = 0;
     if (block != 0) {
@@ -592,7 +610,7 @@ std::unique_ptr<TStream> TDbfTable::CreateBlobStream(TField& field, TBlobStreamM
     } else if (record != nullptr) {
       const int64_t block = file_->MemoBlock(index, RecordBytes(record));
       file_->MemoFile()->ReadMemo(block, value);
-      if (file_->FieldDefs()[index].NativeFieldType() == 'M') value = translator_.ToAnsi(value);
+      if (file_->FieldDefs()[index].NativeFieldType() == 'M') value = TranslateMemo(value, false);
     }
   }
   return std::make_unique<TDbfBlobStream>(*this, field, mode, value);

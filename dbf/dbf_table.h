@@ -170,6 +170,7 @@ class TDbfTable : public TDataSet {
   void DropPendingMemos();
   const std::string* PendingMemo(const TField& field) const;
   bool TranslateRead(char* text, size_t capacity);
+  std::string TranslateMemo(const std::string& text, bool to_oem);
 
   // Properties.
   std::string file_path_;

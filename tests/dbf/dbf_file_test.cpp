@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "dbf/dbf_error.h"
+#include "platform/file_access.h"
 #include "platform/format_settings.h"
 #include "platform/temp_files.h"
 #include "platform/text_format.h"
@@ -134,6 +135,16 @@ TEST_F(DbfFileTest, DescriptorsRunningPastTheFileEndAreRefused) {
   EXPECT_FALSE(file.IsOpen());
 }
 
+TEST_F(DbfFileTest, TerminatorMissingAtTheFileEndIsRefused) {
+  // The header promises a terminator byte that the file does not hold.
+  std::string bytes = DbfBytes().Field("A", 'C', 3).Build();
+  bytes.resize(64);
+  WriteFileBytes(PathOf("cut.dbf"), bytes);
+  TDbfFile file(PathOf("cut.dbf"));
+  file.SetMode(TFileAccessMode::amReadOnly);
+  EXPECT_THROW(file.Open(), EDbfError);
+}
+
 TEST_F(DbfFileTest, AFileTooShortForAHeaderIsRefused) {
   for (const std::string& bytes : {std::string(), std::string("\x03\x7C\x01"), std::string(31, '\x03')}) {
     WriteFileBytes(PathOf("tiny.dbf"), bytes);
@@ -199,6 +210,26 @@ TEST_F(DbfFileTest, RecordCountComesFromTheFileLength) {
     for (int i = 0; i < c.records; ++i) bytes.Record({"r" + std::to_string(i)});
     bytes.Trailer(c.trailer);
     EXPECT_EQ(Open(bytes)->RecordCount(), c.count) << c.records << " + " << c.trailer.size();
+  }
+}
+
+TEST_F(DbfFileTest, MoreRecordsThanADataSetCanNumberAreRefused) {
+  // A sparse file of 2^31 two-byte records costs no disk space.
+  const std::string path = PathOf("huge.dbf");
+  DbfBytes bytes;
+  bytes.Field("A", 'C', 1);
+  bytes.WriteTo(path);
+  {
+    TFileHandle file = TFileHandle::Open(path, TFileAccess::faReadWrite, TFileShare::fsExclusive);
+    file.SetSize(bytes.HeaderLength() + (int64_t{1} << 31) * 2);
+  }
+  TDbfFile file(path);
+  file.SetMode(TFileAccessMode::amReadOnly);
+  try {
+    file.Open();
+    ADD_FAILURE();
+  } catch (const EDbfError& error) {
+    EXPECT_STREQ(error.what(), "Invalid DBF file: more than 2147483647 records.");
   }
 }
 
@@ -743,6 +774,23 @@ TEST_F(DbfFileTest, LockForEditRefusesARecordLockedByAnotherOpen) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(record.data()), 4), " TWO");
 }
 
+TEST_F(DbfFileTest, LockForEditOfARecordBeyondTheFileFailsAndReleasesTheLock) {
+  DbfBytes bytes;
+  bytes.Field("A", 'C', 3).Record({"one"});
+  auto file = Open(bytes, TFileAccessMode::amOpenShared);
+  std::vector<uint8_t> record(4);
+  try {
+    file->LockForEdit(5, record.data());
+    ADD_FAILURE();
+  } catch (const EDatabaseError& error) {
+    EXPECT_STREQ(error.what(), "Record not found");
+  }
+  TDbfFile other(PathOf("t.dbf"));
+  other.SetMode(TFileAccessMode::amOpenShared);
+  other.Open();
+  EXPECT_TRUE(other.LockPage(5, false));
+}
+
 TEST_F(DbfFileTest, InsertAppendsStampsAndSkipsLockedSlots) {
   DbfBytes bytes;
   bytes.Field("A", 'C', 3).Record({"one"});
@@ -837,6 +885,28 @@ TEST_F(DbfFileTest, CreateHeaderWritesAnEmptyTableThatOpensAgain) {
   reopened.Open();
   EXPECT_EQ(reopened.FieldDefs().Count(), 3);
   EXPECT_EQ(reopened.RecordCount(), 0);
+}
+
+TEST_F(DbfFileTest, CreateHeaderRefusesMoreFieldsThanAHeaderHolds) {
+  for (int count : {0, 4096}) {
+    TDbfFieldDefs defs;
+    for (int i = 0; i < count; ++i) {
+      TDbfFieldDef& def = defs.Add();
+      def.SetFieldName("F" + std::to_string(i));
+      def.SetNativeFieldType('C');
+      def.SetSize(1);
+    }
+    TDbfFile file(PathOf("many.dbf"));
+    file.SetMode(TFileAccessMode::amCreateExclusive);
+    file.Open();
+    try {
+      file.CreateHeader(defs, 512);
+      ADD_FAILURE() << count;
+    } catch (const EDbfError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "Invalid field count: " + std::to_string(count) + " (must be between 1 and 4095).");
+    }
+  }
 }
 
 TEST_F(DbfFileTest, CreateHeaderRefusesTypesOutsideDBase7) {

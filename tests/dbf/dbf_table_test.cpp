@@ -623,6 +623,28 @@ TEST_F(DbfTableTest, MemosAreReadTranslatedAndWrittenAtPost) {
   EXPECT_EQ(memo_bytes.substr(512, 12), "changed \xE0\x1A\x1A ");
 }
 
+TEST_F(DbfTableTest, OnTranslateSeesMemosInPiecesOf512Bytes) {
+  DbtBytes(512, 4).Text3(1, std::string(1100, 'a')).WriteTo(PathOf("T.DBT"));
+  TDbfTable table;
+  Prepare(table, DbfBytes(0x83).Field("NOTE", 'M', 10).Record({"         1"}));
+  std::vector<size_t> pieces;
+  table.OnTranslate = [&](TDbfTable&, const char* source, char* dest, bool to_oem) {
+    pieces.push_back(std::strlen(source));
+    std::string text(source);
+    for (char& c : text) c = to_oem ? 'o' : 'A';
+    std::strcpy(dest, text.c_str());
+    return static_cast<int>(text.size());
+  };
+  table.Open();
+  EXPECT_EQ(table.FieldByName("NOTE").AsString(), std::string(1100, 'A'));
+  EXPECT_EQ(pieces, (std::vector<size_t>{512, 512, 76}));
+  table.Edit();
+  table.FieldByName("NOTE").SetAsString("xyz");
+  table.Post();
+  table.Close();
+  EXPECT_EQ(ReadFileBytes(PathOf("T.DBT")).substr(512, 5), "ooo\x1A\x1A");
+}
+
 TEST_F(DbfTableTest, MissingMemoFileIsReported) {
   TDbfTable table;
   Prepare(table, DbfBytes(0x83).Field("NOTE", 'M', 10).Record({"1"}));

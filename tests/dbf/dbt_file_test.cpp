@@ -192,6 +192,21 @@ TEST_F(DbtFileTest, AllocationNeverReusesBlocksTheFileHolds) {
   EXPECT_EQ(Read(*file, 3), "three");
 }
 
+TEST_F(DbtFileTest, BlockNumbersBeyond32BitsAreRefusedAndTheHeaderUnlocked) {
+  auto file = Open(DbtBytes(512, 0xFFFFFFFFu), kDBase3, TFileAccessMode::amOpenShared);
+  int64_t block = 0;
+  try {
+    file->WriteMemo(block, 0, "memo");
+    ADD_FAILURE();
+  } catch (const EDbfError& error) {
+    EXPECT_EQ(std::string(error.what()), "Invalid memo block 4294967295 in memo file \"" + Path() + "\".");
+  }
+  TDbtFile other(Path(), kDBase3);
+  other.SetMode(TFileAccessMode::amOpenShared);
+  other.Open();
+  EXPECT_TRUE(other.LockPage(0, false));
+}
+
 TEST_F(DbtFileTest, NewFileGetsItsHeaderAtOnce) {
   TDbtFile file(Path(), kDBase4);
   file.SetMode(TFileAccessMode::amCreateExclusive);
