@@ -507,9 +507,11 @@ class TSheetHandler final : public TXmlHandler {
   void Start(std::string_view name, const XML_Char** attributes) override {
     if (in_cell_) {
       StartInCell(name);
-    } else if (name == "row") {
+    } else if (name == "sheetData") {
+      in_sheet_data_ = true;
+    } else if (name == "row" && in_sheet_data_) {
       StartRow(attributes);
-    } else if (name == "c") {
+    } else if (name == "c" && in_sheet_data_) {
       StartCell(attributes);
     } else if (name == "mergeCell") {
       AddMerge(attributes);
@@ -517,6 +519,7 @@ class TSheetHandler final : public TXmlHandler {
   }
 
   void End(std::string_view name) override {
+    if (name == "sheetData") in_sheet_data_ = false;
     if (!in_cell_) return;
     if (name == "c") {
       EndCell();
@@ -669,6 +672,7 @@ class TSheetHandler final : public TXmlHandler {
   const bool date1904_;
   TWorksheetBuilder& cells_;
 
+  bool in_sheet_data_ = false;     // rows and cells count only there
   std::uint32_t row_ = 0;          // current row element's number
   std::uint32_t next_column_ = 1;  // column of a following cell without r
   // The cell being read.

@@ -314,6 +314,16 @@ TEST_F(WorkbookXlsxTest, CellsWithoutAddressFollowTheCellBefore) {
                                   });
 }
 
+TEST_F(WorkbookXlsxTest, ElementsOutsideTheSheetDataAreNoCells) {
+  TParts parts = HandMadeParts("");
+  parts["xl/worksheets/sheet1.xml"] =
+      Worksheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>",
+                "<extLst><ext uri=\"{0}\"><row r=\"1\"><c r=\"A1\"><v>9</v></c><c r=\"B1\"><v>8</v></c></row>"
+                "</ext></extLst>");
+  auto workbook = TWorkbook::OpenBytes(Zip(parts));
+  ExpectCells(workbook->Sheet(0), {{"A1", "1", TCellKind::kNumber}, {"B1", "", TCellKind::kEmpty}});
+}
+
 TEST_F(WorkbookXlsxTest, EveryCellTypeGivesItsValueText) {
   const TParts parts = HandMadeParts(
       "<row r=\"1\">"
