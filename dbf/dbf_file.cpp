@@ -121,39 +121,39 @@ constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
 // "[-]digits[.digits]" with at most 15 digits: the digits as an integer and
 // a power of ten are both exact doubles, so one division gives the correctly
 // rounded value, the same std::from_chars gives, at a fraction of its cost.
-bool ParseShortDecimal(const char* text, size_t length, double& value) {
-  size_t i = text[0] == '-' ? 1 : 0;
+inline bool ParseShortDecimal(const char* text, size_t length, double& value) {
+  const char* p = text;
+  const char* end = text + length;
+  const bool negative = *p == '-';
+  p += negative ? 1 : 0;
   uint64_t mantissa = 0;
   int digits = 0;
-  int decimals = -1;  // -1 until the point
-  for (; i < length; ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      if (++digits > 15) return false;
-      mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
-      if (decimals >= 0) ++decimals;
-    } else if (c == '.' && decimals < 0) {
-      decimals = 0;
+  const char* point = nullptr;
+  for (; p < end; ++p) {
+    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+    if (digit < 10) {
+      mantissa = mantissa * 10 + digit;
+      ++digits;
+    } else if (*p == '.' && point == nullptr) {
+      point = p;
     } else {
       return false;
     }
   }
-  if (digits == 0) return false;
+  if (digits == 0 || digits > 15) return false;
   double result = static_cast<double>(mantissa);
-  if (decimals > 0) result /= kPowersOfTen[decimals];
-  value = text[0] == '-' ? -result : result;
+  if (point != nullptr && end - point > 1) result /= kPowersOfTen[end - point - 1];
+  value = negative ? -result : result;
   return true;
 }
 
 // A decimal number whose point is the first "." or the system's decimal
 // separator (the stored text uses ".", users' programs wrote both): at most
-// one of either, an optional sign and exponent, nothing else.
-bool ParseFloatText(TText text, double& value) {
+// one of either, an optional sign and exponent, nothing else. Callers try
+// ParseShortDecimal first; this is the slow path, kept out of line.
+[[gnu::noinline]] bool ParseFloatText(TText text, double& value) {
   char buffer[kMaxTextWidth + 1];
   if (text.length == 0 || text.length > kMaxTextWidth) return false;
-  // The common text, digits with at most one ".", converts at once; signs
-  // other than "-", the separator and anything odd take the careful way.
-  if (ParseShortDecimal(text.data, text.length, value)) return true;
   const char lead = text.data[0] == '-' && text.length > 1 ? text.data[1] : text.data[0];
   if ((lead >= '0' && lead <= '9') || lead == '.') {
     const auto direct = std::from_chars(text.data, text.data + text.length, value, std::chars_format::general);
@@ -286,7 +286,7 @@ bool GetTextValue(TText text, TFieldType type, void* dest, size_t dest_size) {
     case TFieldType::ftFloat:
     case TFieldType::ftCurrency: {
       double value = 0;
-      if (!ParseFloatText(text, value)) value = 0;
+      if (!ParseShortDecimal(text.data, text.length, value) && !ParseFloatText(text, value)) value = 0;
       return PutDouble(dest, dest_size, type, value);
     }
     case TFieldType::ftBoolean: {
@@ -717,7 +717,7 @@ bool TDbfFile::GetTextFloat(int index, const uint8_t* record, double& value) con
   const TFieldLayout& layout = layouts_[static_cast<size_t>(index)];
   const TText text = TrimmedText(record + layout.offset, layout.width, false);
   if (text.length == 0) return false;
-  if (!ParseFloatText(text, value)) value = 0;
+  if (!ParseShortDecimal(text.data, text.length, value) && !ParseFloatText(text, value)) value = 0;
   return true;
 }
 

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <random>
 #include <string>
@@ -200,11 +201,25 @@ double TableWalk(const std::string& folder, bool reuse_text, size_t& visited) {
   return sum;
 }
 
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Wall time and this thread's processor time of one piece of work; on a
+// busy machine the processor time is the steadier of the two.
+struct TTiming {
+  double wall;
+  double cpu;
+};
+
 template <typename Work>
-double Seconds(Work work) {
+TTiming Seconds(Work work) {
   const auto start = TClock::now();
+  const double cpu_start = ThreadCpuSeconds();
   work();
-  return std::chrono::duration<double>(TClock::now() - start).count();
+  return {std::chrono::duration<double>(TClock::now() - start).count(), ThreadCpuSeconds() - cpu_start};
 }
 
 double MedianOf(std::vector<double> values) {
@@ -239,7 +254,7 @@ int main(int argc, char** argv) {
     if (walk_only) {
       size_t visited = 0;
       std::vector<double> walks;
-      for (int run = 0; run < runs; ++run) walks.push_back(Seconds([&] { TableWalk(folder, false, visited); }));
+      for (int run = 0; run < runs; ++run) walks.push_back(Seconds([&] { TableWalk(folder, false, visited); }).wall);
       std::printf("walk %.3f s over %zu records\n", MedianOf(walks), visited);
       return 0;
     }
@@ -249,7 +264,7 @@ int main(int argc, char** argv) {
     // The measurements take turns, so a machine that gets busier or quieter
     // during the run weighs on all of them alike.
     std::vector<char> bytes;
-    std::vector<double> reads, floors, walks, reuses, ratios;
+    std::vector<TTiming> reads, floors, walks, reuses;
     size_t floor_visited = 0, walk_visited = 0, reuse_visited = 0;
     double floor_sum = 0, walk_sum = 0, reuse_sum = 0;
     for (int run = 0; run < runs; ++run) {
@@ -257,23 +272,28 @@ int main(int argc, char** argv) {
       floors.push_back(Seconds([&] { floor_sum = MinimalLoop(bytes, floor_visited); }));
       walks.push_back(Seconds([&] { walk_sum = TableWalk(folder, false, walk_visited); }));
       reuses.push_back(Seconds([&] { reuse_sum = TableWalk(folder, true, reuse_visited); }));
-      ratios.push_back(walks.back() / floors.back());
     }
-    const double read = MedianOf(reads);
-    const double floor = MedianOf(floors);
-    const double walk = MedianOf(walks);
-    const double reuse = MedianOf(reuses);
+    auto median = [](const std::vector<TTiming>& timings, bool cpu) {
+      std::vector<double> values;
+      for (const TTiming& timing : timings) values.push_back(cpu ? timing.cpu : timing.wall);
+      return MedianOf(values);
+    };
     std::printf("records visited: floor %zu, walk %zu, walk* %zu\n", floor_visited, walk_visited, reuse_visited);
     std::printf("checksums: floor %.3f, walk %.3f, walk* %.3f\n", floor_sum, walk_sum, reuse_sum);
-    std::printf("median of %d runs:\n", runs);
-    std::printf("  read   %.3f s\n", read);
-    std::printf("  floor  %.3f s  (minimal decode loop over the bytes in memory)\n", floor);
-    std::printf("  walk   %.3f s  (TDbfTable, AsFloat / AsString)\n", walk);
-    std::printf("  walk*  %.3f s  (TDbfTable, AsFloat / GetValue into a reused string)\n", reuse);
-    std::printf("ratio walk / floor: %.2f (goal: at most 2; median of the runs' own ratios %.2f)\n", walk / floor,
-                MedianOf(ratios));
-    std::printf("ratio walk* / floor: %.2f\n", reuse / floor);
-    std::printf("ratio walk / (read + floor): %.2f\n", walk / (read + floor));
+    std::printf("medians of %d runs, wall / processor time:\n", runs);
+    std::printf("  read   %.3f s / %.3f s\n", median(reads, false), median(reads, true));
+    std::printf("  floor  %.3f s / %.3f s  (minimal decode loop over the bytes in memory)\n",
+                median(floors, false), median(floors, true));
+    std::printf("  walk   %.3f s / %.3f s  (TDbfTable, AsFloat / AsString)\n", median(walks, false),
+                median(walks, true));
+    std::printf("  walk*  %.3f s / %.3f s  (TDbfTable, AsFloat / GetValue into a reused string)\n",
+                median(reuses, false), median(reuses, true));
+    for (bool cpu : {false, true}) {
+      const char* kind = cpu ? "processor" : "wall";
+      std::printf("%s time: walk / floor %.2f (goal: at most 2), walk* / floor %.2f, walk / (read + floor) %.2f\n",
+                  kind, median(walks, cpu) / median(floors, cpu), median(reuses, cpu) / median(floors, cpu),
+                  median(walks, cpu) / (median(reads, cpu) + median(floors, cpu)));
+    }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
     return 1;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -378,6 +379,13 @@ TEST_F(DbfFieldReadTest, NumericFieldsWithThePointSeparator) {
       {"two points", 'N', 8, 2, "  1.2.3", TFieldType::ftFloat, false, 0, ""},
       {"comma on a point system", 'N', 8, 2, "    12,5", TFieldType::ftFloat, false, 0, ""},
       {"inf is no number", 'N', 8, 2, "     inf", TFieldType::ftFloat, false, 0, ""},
+      {"point first", 'N', 8, 2, "     -.5", TFieldType::ftFloat, false, -0.5, ""},
+      {"point last", 'N', 8, 2, "      5.", TFieldType::ftFloat, false, 5, ""},
+      {"point alone", 'N', 8, 2, "       .", TFieldType::ftFloat, false, 0, ""},
+      {"minus alone", 'N', 8, 2, "       -", TFieldType::ftFloat, false, 0, ""},
+      {"sixteen digits", 'N', 20, 2, "  1234567890123.4567", TFieldType::ftFloat, false, 1234567890123.4567, ""},
+      {"fifteen digits", 'N', 20, 4, "    12345678901.2345", TFieldType::ftFloat, false, 12345678901.2345, ""},
+      {"sixteen decimals", 'N', 20, 16, "0.1234567890123456", TFieldType::ftFloat, false, 0.1234567890123456, ""},
       {"small integer", 'N', 4, 0, " 123", TFieldType::ftSmallint, false, 123, ""},
       {"small integer negative", 'N', 4, 0, "-123", TFieldType::ftSmallint, false, -123, ""},
       {"small integer not a number", 'N', 4, 0, "12.5", TFieldType::ftSmallint, false, 0, ""},
@@ -386,6 +394,37 @@ TEST_F(DbfFieldReadTest, NumericFieldsWithThePointSeparator) {
        1234567890123456789.0, ""},
   };
   for (const ReadCase& c : cases) Check(c);
+}
+
+TEST_F(DbfFileTest, DecimalTextsReadBitForBitAsFromChars) {
+  // Short decimals take a fast path; it must round exactly as the standard
+  // conversion does, whatever the digits.
+  DbfBytes bytes;
+  bytes.Field("N", 'N', 20, 6);
+  std::vector<std::string> texts;
+  uint64_t state = 88172645463325252ull;
+  for (int i = 0; i < 5000; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    const int digits = 1 + static_cast<int>(state % 17);
+    const int decimals = static_cast<int>((state >> 8) % static_cast<uint64_t>(digits + 1));
+    std::string text = (std::to_string(state >> 5) + "31415926535897932").substr(0, static_cast<size_t>(digits));
+    if (decimals > 0) text.insert(text.size() - static_cast<size_t>(decimals), ".");
+    if (state & 1) text.insert(0, "-");
+    texts.push_back(text);
+    bytes.Record({std::string(20 - text.size(), ' ') + text});
+  }
+  auto file = Open(bytes);
+  std::vector<uint8_t> record(static_cast<size_t>(file->RecordSize()));
+  for (size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_TRUE(file->ReadRecord(static_cast<int64_t>(i + 1), record.data()));
+    double value = 0;
+    ASSERT_TRUE(file->GetFieldData(0, TFieldType::ftFloat, &value, sizeof(value), record.data()));
+    double expected = 0;
+    std::from_chars(texts[i].data(), texts[i].data() + texts[i].size(), expected);
+    EXPECT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(expected)) << texts[i];
+  }
 }
 
 TEST_F(DbfFieldReadTest, NumericFieldsWithTheCommaSeparator) {
