@@ -24,8 +24,15 @@ constexpr int kBaseSize = 32;
 constexpr int kBaseSize7 = 68;
 constexpr int kDescriptorSize = 32;
 constexpr int kDescriptorSize7 = 48;
-constexpr int kNameSize = 11;
-constexpr int kNameSize7 = 32;
+// Where the parts of a field descriptor lie, in 32- and 48-byte descriptors.
+struct TDescriptorLayout {
+  int name_size;  // zero-terminated name
+  int type;       // type letter
+  int size;       // width in the record
+  int decimals;   // decimal count
+};
+constexpr TDescriptorLayout kDescriptor = {11, 11, 16, 17};
+constexpr TDescriptorLayout kDescriptor7 = {32, 32, 33, 34};
 constexpr uint8_t kTerminator = 0x0D;
 constexpr int kRecordCountOffset = 4;
 constexpr int kHeaderSizeOffset = 8;
@@ -506,7 +513,6 @@ void TDbfFile::ReadDescriptors() {
   field_defs_.Clear();
   has_auto_inc_ = false;
   lock_field_ = -1;
-  const bool dbase7 = version_ == TDbfFormatVersion::fvDBase7;
   const int base = BaseSize();
   const int descriptor_size = DescriptorSize();
   const int possible = (HeaderSize() - base) / descriptor_size;
@@ -514,36 +520,7 @@ void TDbfFile::ReadDescriptors() {
   int position = base;
   for (int i = 0; i < possible && Header()[position] != kTerminator; ++i) {
     if (position + descriptor_size > CachedFileLength()) DbfError(kMsgHeaderPastEnd);
-    const uint8_t* raw = Header() + position;
-    const int name_size = dbase7 ? kNameSize7 : kNameSize;
-    const std::string name(reinterpret_cast<const char*>(raw), strnlen(reinterpret_cast<const char*>(raw), name_size));
-    const char letter = static_cast<char>(raw[dbase7 ? 32 : 11]);
-    const int width = raw[dbase7 ? 33 : 16];
-    const int decimals = raw[dbase7 ? 34 : 17];
-    TDbfFieldDef& def = field_defs_.Add();
-    def.SetFieldName(UpperName(name));
-    if (IsFoxProVersion(version_) && std::string_view("CNFLDcnfld").find(letter) == std::string_view::npos) {
-      DbfError(kMsgUnsupportedFoxField, {std::string(1, letter), def.FieldName()});
-    }
-    def.SetNativeFieldType(letter);
-    def.SetSize(width);
-    def.SetPrecision(decimals);
-    def.SetWidth(width);
-    def.SetOffset(offset);
-    offset += width;
-    if (name.empty() || def.NativeFieldType() == 0) DbfError(kMsgInvalidDbfFile);
-    CheckField(def);
-    if (def.FieldName() == kLockFieldName) {
-      def.SetIsLockField(true);
-      lock_field_ = def.Index();
-    }
-    if (def.NativeFieldType() == '+') {
-      has_auto_inc_ = true;
-      if (dbase7) {
-        def.SetAutoIncPosition(position + kAutoIncOffset7);
-        def.SetNextAutoInc(ReadU32Le(raw + kAutoIncOffset7));
-      }
-    }
+    offset += ReadDescriptor(position, offset);
     position += descriptor_size;
   }
   // A 16-bit header size holds at most 2046 descriptors, so only the lower
@@ -552,8 +529,48 @@ void TDbfFile::ReadDescriptors() {
   if (count < 1) DbfError(kMsgInvalidFieldCount, {std::to_string(count)});
   if (position < HeaderSize() && position + 1 > CachedFileLength()) DbfError(kMsgHeaderPastEnd);
   if (offset > RecordSize()) DbfError(kMsgFieldsExceedRecord, {std::to_string(offset), std::to_string(RecordSize())});
-  if (dbase7) ReadProperties(position + 1);
+  if (version_ == TDbfFormatVersion::fvDBase7) ReadProperties(position + 1);
   BuildLayouts();
+}
+
+// Reads the descriptor at header offset `position` into a new definition
+// placed at record offset `offset`; returns the field's width.
+int TDbfFile::ReadDescriptor(int position, int offset) {
+  const TDescriptorLayout& layout = version_ == TDbfFormatVersion::fvDBase7 ? kDescriptor7 : kDescriptor;
+  const uint8_t* raw = Header() + position;
+  const char* name_bytes = reinterpret_cast<const char*>(raw);
+  const std::string name(name_bytes, strnlen(name_bytes, static_cast<size_t>(layout.name_size)));
+  const char letter = static_cast<char>(raw[layout.type]);
+  const int width = raw[layout.size];
+  TDbfFieldDef& def = field_defs_.Add();
+  def.SetFieldName(UpperName(name));
+  if (IsFoxProVersion(version_) && std::string_view("CNFLDcnfld").find(letter) == std::string_view::npos) {
+    DbfError(kMsgUnsupportedFoxField, {std::string(1, letter), def.FieldName()});
+  }
+  def.SetNativeFieldType(letter);
+  def.SetSize(width);
+  def.SetPrecision(raw[layout.decimals]);
+  def.SetWidth(width);
+  def.SetOffset(offset);
+  if (name.empty() || def.NativeFieldType() == 0) DbfError(kMsgInvalidDbfFile);
+  CheckField(def);
+  NoteSpecialField(def, position);
+  if (def.NativeFieldType() == '+' && version_ == TDbfFormatVersion::fvDBase7) {
+    def.SetNextAutoInc(ReadU32Le(raw + kAutoIncOffset7));
+  }
+  return width;
+}
+
+// The lock field and autoincrement fields, with the header offset of the
+// descriptor that keeps a dBase 7 autoincrement field's next value.
+void TDbfFile::NoteSpecialField(TDbfFieldDef& def, int descriptor_position) {
+  if (def.FieldName() == kLockFieldName) {
+    def.SetIsLockField(true);
+    lock_field_ = def.Index();
+  }
+  if (def.NativeFieldType() != '+') return;
+  has_auto_inc_ = true;
+  if (version_ == TDbfFormatVersion::fvDBase7) def.SetAutoIncPosition(descriptor_position + kAutoIncOffset7);
 }
 
 void TDbfFile::CheckField(const TDbfFieldDef& def) const {
@@ -868,17 +885,37 @@ void TDbfFile::StampHeader() {
 }
 
 void TDbfFile::CreateHeader(const TDbfFieldDefs& defs, int memo_block_size) {
+  bool has_memo = false;
+  const int record_size = CopyNewFields(defs, has_memo);
+  const int header_size = BaseSize() + DescriptorSize() * field_defs_.Count() + 1;
+  if (header_size > UINT16_MAX) DbfError(kMsgInvalidFieldCount, {std::to_string(field_defs_.Count())});
+  SetPageSize(record_size);
+  SetHeaderSize(header_size);
+  WriteNewHeader(record_size);
+  if (has_memo) Header()[0] |= version_ == TDbfFormatVersion::fvDBase3 ? 0x80 : 0x88;
+  StampHeader();
+  if (has_memo && !memo_file_) {
+    memo_file_ = std::make_unique<TDbtFile>(ChangeFileExt(FileName(), ".dbt"), version_);
+    memo_file_->SetMode(Mode());
+    memo_file_->SetNewBlockSize(memo_block_size);
+    memo_file_->Open();
+  }
+}
+
+// The table's definitions from those of a table being created: names upper
+// case and cut to the descriptor, offsets from 1. Returns the record size.
+int TDbfFile::CopyNewFields(const TDbfFieldDefs& defs, bool& has_memo) {
   const bool dbase7 = version_ == TDbfFormatVersion::fvDBase7;
+  const int name_size = dbase7 ? kDescriptor7.name_size : kDescriptor.name_size;
   field_defs_.Clear();
   field_defs_.SetVersion(version_);
   has_auto_inc_ = false;
   lock_field_ = -1;
   int offset = 1;
-  bool has_memo = false;
   for (int i = 0; i < defs.Count(); ++i) {
     TDbfFieldDef& def = field_defs_.Add();
     def.Assign(defs[i]);
-    def.SetFieldName(UpperName(def.FieldName()).substr(0, dbase7 ? kNameSize7 - 1 : kNameSize - 1));
+    def.SetFieldName(UpperName(def.FieldName()).substr(0, static_cast<size_t>(name_size - 1)));
     def.SetWidth(def.Size());
     def.SetOffset(offset);
     offset += def.Size();
@@ -887,23 +924,21 @@ void TDbfFile::CreateHeader(const TDbfFieldDefs& defs, int memo_block_size) {
       DbfError(kMsgInvalidFieldType, {std::string(1, native ? native : '?'), def.FieldName()});
     }
     has_memo = has_memo || def.IsBlob();
-    if (native == '+') has_auto_inc_ = true;
-    if (def.FieldName() == kLockFieldName) {
-      def.SetIsLockField(true);
-      lock_field_ = def.Index();
-    }
+    NoteSpecialField(def, BaseSize() + i * DescriptorSize());
   }
   if (field_defs_.Count() < 1 || field_defs_.Count() > kMaxFieldCount || offset > UINT16_MAX) {
     DbfError(kMsgInvalidFieldCount, {std::to_string(field_defs_.Count())});
   }
-  const int base = BaseSize();
-  const int descriptor_size = DescriptorSize();
-  const int header_size = base + descriptor_size * field_defs_.Count() + 1;
-  if (header_size > UINT16_MAX) DbfError(kMsgInvalidFieldCount, {std::to_string(field_defs_.Count())});
-  SetPageSize(offset);
-  SetHeaderSize(header_size);
+  return offset;
+}
+
+// Base part, descriptors and terminator of a new table's header, with the
+// language driver of the system's ANSI code page and the default locale.
+void TDbfFile::WriteNewHeader(int record_size) {
+  const bool dbase7 = version_ == TDbfFormatVersion::fvDBase7;
+  const TDescriptorLayout& layout = dbase7 ? kDescriptor7 : kDescriptor;
   uint8_t* header = Header();
-  std::memset(header, 0, static_cast<size_t>(header_size));
+  std::memset(header, 0, static_cast<size_t>(HeaderSize()));
   const TDbfGlobals& globals = DbfGlobals();
   if (dbase7) {
     header[0] = 0x04;
@@ -915,31 +950,22 @@ void TDbfFile::CreateHeader(const TDbfFieldDefs& defs, int memo_block_size) {
       header[kLanguageIdOffset] = DriverIdFor(globals.AnsiCodePage(), globals.DefaultLocale(), false);
     }
   }
-  WriteU16Le(header + kHeaderSizeOffset, static_cast<uint16_t>(header_size));
-  WriteU16Le(header + kRecordSizeOffset, static_cast<uint16_t>(offset));
+  WriteU16Le(header + kHeaderSizeOffset, static_cast<uint16_t>(HeaderSize()));
+  WriteU16Le(header + kRecordSizeOffset, static_cast<uint16_t>(record_size));
   for (int i = 0; i < field_defs_.Count(); ++i) {
     TDbfFieldDef& def = field_defs_[i];
-    uint8_t* raw = header + base + i * descriptor_size;
+    uint8_t* raw = header + BaseSize() + i * DescriptorSize();
     std::memcpy(raw, def.FieldName().data(), def.FieldName().size());
-    raw[dbase7 ? 32 : 11] = static_cast<uint8_t>(def.NativeFieldType());
-    raw[dbase7 ? 33 : 16] = static_cast<uint8_t>(def.Size());
-    raw[dbase7 ? 34 : 17] = static_cast<uint8_t>(def.Precision());
-    if (dbase7 && def.NativeFieldType() == '+') {
-      WriteU32Le(raw + kAutoIncOffset7, 1);
-      def.SetAutoIncPosition(base + i * descriptor_size + kAutoIncOffset7);
+    raw[layout.type] = static_cast<uint8_t>(def.NativeFieldType());
+    raw[layout.size] = static_cast<uint8_t>(def.Size());
+    raw[layout.decimals] = static_cast<uint8_t>(def.Precision());
+    if (def.AutoIncPosition() > 0) {
+      WriteU32Le(header + def.AutoIncPosition(), 1);
       def.SetNextAutoInc(1);
     }
   }
-  header[header_size - 1] = kTerminator;
+  header[HeaderSize() - 1] = kTerminator;
   BuildLayouts();
-  if (has_memo) header[0] |= version_ == TDbfFormatVersion::fvDBase3 ? 0x80 : 0x88;
-  StampHeader();
-  if (has_memo && !memo_file_) {
-    memo_file_ = std::make_unique<TDbtFile>(ChangeFileExt(FileName(), ".dbt"), version_);
-    memo_file_->SetMode(Mode());
-    memo_file_->SetNewBlockSize(memo_block_size);
-    memo_file_->Open();
-  }
 }
 
 // ---- Editing ---------------------------------------------------------------

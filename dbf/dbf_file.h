@@ -195,7 +195,11 @@ class TDbfFile : public TPagedFile {
   void BuildLayouts();
   void ReadVersion(const uint8_t* base);
   void ReadDescriptors();
+  int ReadDescriptor(int position, int offset);
+  void NoteSpecialField(TDbfFieldDef& def, int descriptor_position);
   void CheckField(const TDbfFieldDef& def) const;
+  int CopyNewFields(const TDbfFieldDefs& defs, bool& has_memo);
+  void WriteNewHeader(int record_size);
   void ReadProperties(int position);
   void OpenMemoFile();
   bool CheckProductionIndex();

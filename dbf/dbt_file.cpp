@@ -134,28 +134,11 @@ void TDbtFile::WriteMemo(int64_t& first_block, int64_t old_size, std::string_vie
   const int64_t needed = CeilDiv(total, block_size);
   const int64_t held = first_block > 0 ? CeilDiv(std::max<int64_t>(old_size, 0), block_size) : 0;
   const bool allocate = needed > held;
-  if (allocate) {
-    LockPage(0, true);
-    ReadHeader();
-    const int64_t next_free = std::max<int64_t>(ReadU32Le(Header()), 1);
-    const int64_t file_blocks = CeilDiv(RefreshFileLength(), block_size);
-    first_block = std::max(next_free, file_blocks);
-    if (first_block + needed > std::numeric_limits<uint32_t>::max()) {
-      UnlockPage(0);
-      DbfError(kMsgInvalidMemoBlock, {std::to_string(first_block), FileName()});
-    }
-  }
-  std::vector<uint8_t> blocks(static_cast<size_t>(needed * block_size), ' ');
-  if (!dbase3) {
-    std::memcpy(blocks.data(), kMemoMark, sizeof(kMemoMark));
-    WriteU32Le(blocks.data() + 4, static_cast<uint32_t>(total));
-  }
-  std::memcpy(blocks.data() + head, data.data(), data.size());
-  if (dbase3) {
-    blocks[static_cast<size_t>(head) + data.size()] = kMemoEnd;
-    blocks[static_cast<size_t>(head) + data.size() + 1] = kMemoEnd;
-  }
+  if (allocate) first_block = AllocateBlocks(needed);
+  // The allocating writer holds the header lock until the header says how
+  // far its blocks reach.
   try {
+    const std::vector<uint8_t> blocks = MemoBlocks(data, needed);
     WriteAt(PageOffset(first_block), blocks.data(), static_cast<int64_t>(blocks.size()));
     if (allocate) {
       WriteU32Le(Header(), static_cast<uint32_t>(first_block + needed));
@@ -166,4 +149,39 @@ void TDbtFile::WriteMemo(int64_t& first_block, int64_t old_size, std::string_vie
     throw;
   }
   if (allocate) UnlockPage(0);
+}
+
+// Locks the header (waiting) and returns the first of `count` new blocks:
+// the next free block, never below the blocks the file already holds. The
+// lock stays held for the caller.
+int64_t TDbtFile::AllocateBlocks(int64_t count) {
+  LockPage(0, true);
+  ReadHeader();
+  const int64_t next_free = std::max<int64_t>(ReadU32Le(Header()), 1);
+  const int64_t file_blocks = CeilDiv(RefreshFileLength(), BlockSize());
+  const int64_t first = std::max(next_free, file_blocks);
+  if (first + count > std::numeric_limits<uint32_t>::max()) {
+    UnlockPage(0);
+    DbfError(kMsgInvalidMemoBlock, {std::to_string(first), FileName()});
+  }
+  return first;
+}
+
+// `count` whole blocks holding data in the table's layout: the mark and
+// length first (not dBase III+) or 0x1A 0x1A after it (dBase III+), the
+// rest spaces.
+std::vector<uint8_t> TDbtFile::MemoBlocks(std::string_view data, int64_t count) const {
+  const bool dbase3 = version_ == TDbfFormatVersion::fvDBase3;
+  const size_t head = dbase3 ? 0 : kMarkedHeaderSize;
+  std::vector<uint8_t> blocks(static_cast<size_t>(count * BlockSize()), ' ');
+  if (!dbase3) {
+    std::memcpy(blocks.data(), kMemoMark, sizeof(kMemoMark));
+    WriteU32Le(blocks.data() + 4, static_cast<uint32_t>(head + data.size()));
+  }
+  std::memcpy(blocks.data() + head, data.data(), data.size());
+  if (dbase3) {
+    blocks[head + data.size()] = kMemoEnd;
+    blocks[head + data.size() + 1] = kMemoEnd;
+  }
+  return blocks;
 }

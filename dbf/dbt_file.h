@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dbf/dbf_common.h"
 #include "dbf/paged_file.h"
@@ -59,6 +60,8 @@ class TDbtFile : public TPagedFile {
 
  private:
   void CheckBlock(int64_t block);
+  int64_t AllocateBlocks(int64_t count);
+  std::vector<uint8_t> MemoBlocks(std::string_view data, int64_t count) const;
   void ReadTextMemo(int64_t offset, std::string& out);
 
   const TDbfFormatVersion version_;
