@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "sqlengine/storage/field_types.h"
 #include "sqlengine/storage/tessel_errors.h"
 #include "sqlengine/storage/tessel_exception.h"
 #include "sqlengine/storage/tessel_memory.h"
@@ -12,13 +13,6 @@
 namespace {
 
 constexpr double kMillisecondsPerDay = 86400000.0;
-
-constexpr std::array<const char*, kLastTesselDataType + 1> kTypeNames = {
-    "bdtNone",     "bdtChar",      "bdtWideChar", "bdtVarchar", "bdtWideVarchar",
-    "bdtShortInt", "bdtSmallInt",  "bdtInteger",  "bdtLargeInt", "bdtByte",
-    "bdtWord",     "bdtCardinal",  "bdtSingle",   "bdtDouble",  "bdtExtended",
-    "bdtDate",     "bdtTime",      "bdtTimeStamp", "bdtBlob",   "bdtMemo",
-    "bdtWideMemo", "bdtBoolean",   "bdtCurrency", "bdtBytes",   "bdtVarBytes"};
 
 // Sizes of the types whose size does not depend on a length; 0 marks the
 // types that take a length, and bdtNone.
@@ -40,25 +34,19 @@ std::int64_t WideTextLength(const char16_t* text) {
 
 }  // namespace
 
-std::string DataTypeName(TTesselDataType type) {
-  const auto code = static_cast<std::uint8_t>(type);
-  if (code <= kLastTesselDataType) return kTypeNames[code];
-  return "<" + std::to_string(code) + ">";
-}
-
-bool IsTextDataType(TTesselDataType type) {
+bool IsStringDataType(TTesselDataType type) {
   return type == TTesselDataType::bdtChar || type == TTesselDataType::bdtWideChar ||
          type == TTesselDataType::bdtVarchar || type == TTesselDataType::bdtWideVarchar;
 }
 
-bool IsWideTextDataType(TTesselDataType type) {
+bool IsWideStringDataType(TTesselDataType type) {
   return type == TTesselDataType::bdtWideChar || type == TTesselDataType::bdtWideVarchar;
 }
 
 std::int64_t DataTypeSize(TTesselDataType type, std::int64_t length) {
   const auto code = static_cast<std::uint8_t>(type);
   if (type == TTesselDataType::bdtNone || code > kLastTesselDataType) {
-    throw ETesselException(kUnknownDataType30050, kMsgUnknownDataType, {DataTypeName(type)});
+    throw ETesselException(kUnknownDataType30050, kMsgUnknownDataType, {std::string(DataTypeToSQLName(type))});
   }
   switch (type) {
     case TTesselDataType::bdtChar:
@@ -79,10 +67,10 @@ void CopyTypedValue(TTesselDataType type, const void* source, void*& block, std:
   block = nullptr;
   size = 0;
   std::int64_t value_size = 0;
-  if (IsTextDataType(type)) {
+  if (IsStringDataType(type)) {
     if (source == nullptr) return;
     const std::int64_t length =
-        IsWideTextDataType(type)
+        IsWideStringDataType(type)
             ? WideTextLength(static_cast<const char16_t*>(source))
             : static_cast<std::int64_t>(std::strlen(static_cast<const char*>(source)));
     if (length == 0) return;

@@ -82,20 +82,18 @@ inline constexpr std::int32_t kTesselDateDelta = 693594;
 inline constexpr std::int16_t kTesselTrue = -1;
 inline constexpr std::int16_t kTesselFalse = 0;
 
-// The type's name as written in messages ("bdtVarchar"); codes that name no
-// type give their number in brackets ("<25>").
-std::string DataTypeName(TTesselDataType type);
-
 // Bytes a value of the type occupies. `length` is the text length in
 // characters for the four text types and the byte count for bdtBytes and
 // bdtVarBytes; the other types ignore it. bdtNone and codes above 24 raise
-// 30050.
+// 30050, naming the type by its SQL name (field_types.h), which is "Unknown"
+// for them.
 std::int64_t DataTypeSize(TTesselDataType type, std::int64_t length);
 
-// True for bdtChar, bdtWideChar, bdtVarchar and bdtWideVarchar.
-bool IsTextDataType(TTesselDataType type);
+// True for bdtChar, bdtWideChar, bdtVarchar and bdtWideVarchar (the types
+// whose values are zero-terminated texts in the record).
+bool IsStringDataType(TTesselDataType type);
 // True for bdtWideChar and bdtWideVarchar.
-bool IsWideTextDataType(TTesselDataType type);
+bool IsWideStringDataType(TTesselDataType type);
 
 // Copies one value into a new block of the engine memory manager, which the
 // caller frees. For the text types `source` points to a zero-terminated text

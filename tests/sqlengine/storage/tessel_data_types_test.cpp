@@ -31,7 +31,7 @@ TEST(TesselDataTypesTest, SizesFollowTheTypeTable) {
       {T::bdtBytes, 16, 16},       {T::bdtVarBytes, 7, 7},
   };
   for (const TCase& c : cases) {
-    EXPECT_EQ(DataTypeSize(c.type, c.length), c.size) << DataTypeName(c.type);
+    EXPECT_EQ(DataTypeSize(c.type, c.length), c.size) << static_cast<int>(c.type);
   }
 }
 
@@ -41,9 +41,9 @@ TEST(TesselDataTypesTest, CodesWithoutATypeAreRefused) {
     const char* message;
   };
   const TCase cases[] = {
-      {0, "Unknown DataType: 'bdtNone' - Native error: 30050"},
-      {25, "Unknown DataType: '<25>' - Native error: 30050"},
-      {255, "Unknown DataType: '<255>' - Native error: 30050"},
+      {0, "Unknown DataType: 'Unknown' - Native error: 30050"},
+      {25, "Unknown DataType: 'Unknown' - Native error: 30050"},
+      {255, "Unknown DataType: 'Unknown' - Native error: 30050"},
   };
   for (const TCase& c : cases) {
     try {
@@ -125,9 +125,9 @@ TEST(TesselDataTypesTest, CopyTypedValueFailures) {
     std::int64_t size = 0;
     try {
       CopyTypedValue(c.type, c.source, block, size);
-      ADD_FAILURE() << DataTypeName(c.type);
+      ADD_FAILURE() << static_cast<int>(c.type);
     } catch (const ETesselException& error) {
-      EXPECT_EQ(error.NativeError(), c.code) << DataTypeName(c.type);
+      EXPECT_EQ(error.NativeError(), c.code) << static_cast<int>(c.type);
     }
     EXPECT_EQ(block, nullptr);
   }
