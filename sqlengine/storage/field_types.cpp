@@ -214,10 +214,6 @@ bool IsVarcharDataType(TTesselDataType data_type) {
   return data_type == D::bdtVarchar || data_type == D::bdtWideVarchar;
 }
 
-bool IsWideStringDataType(TTesselDataType data_type) {
-  return data_type == D::bdtWideChar || data_type == D::bdtWideVarchar;
-}
-
 bool IsIntegerDataType(TTesselDataType data_type) {
   return data_type >= D::bdtShortInt && data_type <= D::bdtCardinal;
 }

@@ -118,7 +118,7 @@ bool IsSimpleFieldType(TTesselFieldType field_type);    // 1 .. 28
 // ---- Predicates on data types ----------------------------------------------
 bool IsBlobDataType(TTesselDataType data_type);        // Blob, Memo, WideMemo
 bool IsVarcharDataType(TTesselDataType data_type);     // Varchar, WideVarchar
-bool IsWideStringDataType(TTesselDataType data_type);  // WideChar, WideVarchar
+// IsWideStringDataType (WideChar, WideVarchar) is in tessel_data_types.h.
 bool IsIntegerDataType(TTesselDataType data_type);     // ShortInt .. Cardinal
 bool IsNumericDataType(TTesselDataType data_type);     // ShortInt .. Extended, Currency
 bool IsDateTimeDataType(TTesselDataType data_type);    // Date, Time, TimeStamp
