@@ -85,7 +85,7 @@ static_assert(std::endian::native == std::endian::little, "TrimmedText reads wor
 // Spaces are found eight bytes at a time: the bytes that differ from a space
 // are the set bytes of word ^ kEightSpaces, and the first and last of them
 // come from counting zero bits (records are little-endian in memory order).
-TText TrimmedText(const uint8_t* field, int width, bool keep_leading) {
+[[gnu::always_inline]] inline TText TrimmedText(const uint8_t* field, int width, bool keep_leading) {
   constexpr uint64_t kEightSpaces = 0x2020202020202020ull;
   const char* begin = reinterpret_cast<const char*>(field);
   const char* end = begin + width;
