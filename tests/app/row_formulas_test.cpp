@@ -1,0 +1,124 @@
+// The row formulas: the account sum, every difference and rest formula, the
+// fall-backs for empty and unknown names, names in any letter case, and
+// amounts whose exact fixed-point forms matter.
+#include "app/row_formulas.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TCurrency Amount(std::string_view text) { return TCurrency::Parse(text, '.'); }
+
+TRowFormulaInputs Inputs(std::string_view p, std::string_view a, std::string_view b,
+                         std::string_view r) {
+  return {Amount(p), Amount(a), Amount(b), Amount(r)};
+}
+
+TEST(RowFormulasTest, EachDifferenceAndRestFormulaByItsStoredName) {
+  // P = 100, A = 60, B = 15, R = 20: S = 75.
+  const TRowFormulaInputs inputs = Inputs("100", "60", "15", "20");
+  struct Case {
+    const char* difference;
+    const char* rest;
+    double razlika;
+    double calc_ost;
+  };
+  const Case cases[] = {
+      {"P_Minis_S", "RAZL_Minis_RSUMA", 25, 5},   // D = P - S, O = D - R
+      {"S_Minus_P", "RSUMA_Minus_RAZL", -25, 45}, // D = S - P, O = R - D
+      {"P_Plus_S", "RAZL_Plus_SUMA", 175, 195},   // D = S + P, O = D + R
+      {"ABSVALD", "ABSVALR", 25, -5},             // D = |P| - |S|, O = |R| - |D|
+      {"S_Minus_P", "ABSVALR", -25, -5},
+      {"P_Minis_S", "RAZL_Plus_SUMA", 25, 45},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.difference) + " / " + c.rest);
+    const TRowFormulaResults results = CalcRowFormulas(inputs, c.difference, c.rest);
+    EXPECT_EQ(results.sum_smetka, 75);
+    EXPECT_EQ(results.razlika, c.razlika);
+    EXPECT_EQ(results.calc_ost, c.calc_ost);
+  }
+}
+
+TEST(RowFormulasTest, NamesInAnyCaseAndUnknownOrEmptyNamesFallBackToTheAbsoluteForms) {
+  // P = -100, S = 60, R = -30.
+  const TRowFormulaInputs inputs = Inputs("-100", "45", "15", "-30");
+  struct Case {
+    const char* difference;
+    const char* rest;
+    double razlika;
+    double calc_ost;
+  };
+  const Case cases[] = {
+      {"p_minis_s", "razl_minis_rsuma", -160, -130},
+      {"S_MINUS_P", "Rsuma_Minus_Razl", 160, -190},
+      {"ABSVALD", "ABSVALR", 40, -10},
+      {"", "", 40, -10},
+      {"P-Minis-S", "RAZL_Minis_RSUMA ", 40, -10},  // near misses are unknown
+      {"P_Minis_S2", "whatever", 40, -10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.difference + "' / '" + c.rest + "'");
+    const TRowFormulaResults results = CalcRowFormulas(inputs, c.difference, c.rest);
+    EXPECT_EQ(results.sum_smetka, 60);
+    EXPECT_EQ(results.razlika, c.razlika);
+    EXPECT_EQ(results.calc_ost, c.calc_ost);
+  }
+  // No value at all is the same fall-back.
+  const TRowFormulaResults none = CalcRowFormulas(inputs, std::nullopt, std::nullopt);
+  EXPECT_EQ(none.razlika, 40);
+  EXPECT_EQ(none.calc_ost, -10);
+}
+
+TEST(RowFormulasTest, ARowWithoutAnyAmountsGivesZeroEverywhere) {
+  for (const char* difference : {"P_Minis_S", "S_Minus_P", "P_Plus_S", "ABSVALD", ""}) {
+    for (const char* rest : {"RAZL_Minis_RSUMA", "RAZL_Plus_SUMA", "RSUMA_Minus_RAZL", "ABSVALR", ""}) {
+      const TRowFormulaResults results = CalcRowFormulas(TRowFormulaInputs{}, difference, rest);
+      EXPECT_EQ(results.sum_smetka, 0) << difference << " " << rest;
+      EXPECT_EQ(results.razlika, 0) << difference << " " << rest;
+      EXPECT_EQ(results.calc_ost, 0) << difference << " " << rest;
+    }
+  }
+}
+
+TEST(RowFormulasTest, FixedPointOperandsEnterExactlyOverTheWholeRange) {
+  struct Case {
+    const char* name;
+    const char* p;
+    const char* a;
+    const char* b;
+    const char* r;
+    double sum_smetka;
+    double razlika;   // P_Minis_S
+    double calc_ost;  // RAZL_Minis_RSUMA
+  };
+  const Case cases[] = {
+      {"binary fractions", "0.25", "0.50", "0.25", "0.75", 0.75, -0.5, -1.25},
+      {"negative", "-0.75", "0.25", "-0.5", "0.25", -0.25, -0.5, -0.75},
+      {"near the top of the range", "92233720368547.75", "-92233720368547.75",
+       "-92233720368547.75", "0", -184467440737095.5, 276701161105643.25, 276701161105643.25},
+      // A + B beyond what a 64-bit sum of scaled values holds.
+      {"sum beyond the fixed-point range", "0", "500000000000000", "500000000000000", "0", 1e15,
+       -1e15, -1e15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TRowFormulaResults results =
+        CalcRowFormulas(Inputs(c.p, c.a, c.b, c.r), TCalcDiffType::P_Minis_S,
+                        TCalcRestType::RAZL_Minis_RSUMA);
+    EXPECT_EQ(results.sum_smetka, c.sum_smetka);
+    EXPECT_EQ(results.razlika, c.razlika);
+    EXPECT_EQ(results.calc_ost, c.calc_ost);
+  }
+}
+
+TEST(RowFormulasTest, EverydayAmountsWithCents) {
+  // P = 1234.56, S = 1000.10 + 200.00, R = 34.46: nothing left.
+  const TRowFormulaResults results =
+      CalcRowFormulas(Inputs("1234.56", "1000.10", "200", "34.46"), "P_Minis_S", "RAZL_Minis_RSUMA");
+  EXPECT_DOUBLE_EQ(results.sum_smetka, 1200.10);
+  EXPECT_NEAR(results.razlika, 34.46, 1e-9);
+  EXPECT_NEAR(results.calc_ost, 0, 1e-9);
+}
+
+}  // namespace
