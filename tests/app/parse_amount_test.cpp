@@ -1,0 +1,96 @@
+// The number syntax and the amount of a text, pinned by tables.
+#include "app/parse_amount.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+TEST(ParseAmountTest, AmountsOfTexts) {
+  struct Case {
+    const char* text;
+    bool number;  // TryParseAmount's answer
+    double value; // ParseAmount's
+  };
+  const Case cases[] = {
+      {"12", true, 12},
+      {"12,", true, 12},          // a point with no digit after it
+      {"12.", true, 12},
+      {"12,5", true, 12.5},
+      {"12.5", true, 12.5},
+      {"-1234,5", true, -1234.5},
+      {"+7", true, 7},
+      {" 12,5", true, 12.5},      // leading blanks are allowed
+      {"   -0,25", true, -0.25},
+      {"12,5 ", false, 0},        // nothing may follow, not even a blank
+      {"1,2,3", false, 0},
+      {"1.2,3", false, 0},
+      {".5", false, 0},           // a digit must come first
+      {",5", false, 0},
+      {"-", false, 0},
+      {"+", false, 0},
+      {"", false, 0},
+      {" ", false, 0},
+      {"1 234,56", false, 0},     // a blank between digits
+      {"1e3", true, 1000},
+      {"1E3", true, 1000},
+      {"2,5e+2", true, 250},
+      {"25e-1", true, 2.5},
+      {"1,e2", true, 100},
+      {"1e", false, 0},
+      {"1e+", false, 0},
+      {"e3", false, 0},
+      {"1e3.5", false, 0},
+      {"1e999", false, 0},        // beyond the largest double
+      {"-1e999", false, 0},
+      {"1e99999999999999999999", false, 0},
+      {"0,0001e-999", true, 0},   // too small to tell from zero
+      {"1e-99999999999999999999", true, 0},
+      {"0000000000000000000000000012", true, 12},
+      {"abc", false, 0},
+      {"12abc", false, 0},
+      {"\t12", false, 0},         // only blanks may lead
+      {"--1", false, 0},
+      {"1-", false, 0},
+      {"0x10", false, 0},
+      {"inf", false, 0},
+      {"nan", false, 0},
+      {"1.7976931348623157e308", true, 1.7976931348623157e308},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    double value = -99;
+    EXPECT_EQ(TryParseAmount(c.text, value), c.number);
+    if (c.number) EXPECT_EQ(value, c.value);
+    EXPECT_EQ(ParseAmount(c.text), c.value);
+  }
+}
+
+TEST(ParseAmountTest, TheNumberSyntaxReplacesNoComma) {
+  struct Case {
+    const char* text;
+    bool number;
+  };
+  const Case cases[] = {
+      {"6010", true},   {"  6010", true}, {"6010 ", false}, {"6010,5", false},
+      {"6010.5", true}, {"-6010", true},  {"6e1", true},    {"", false},
+      {"Сметка", false}, {"60 10", false}, {"1e999", true},  {".5", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    EXPECT_EQ(IsNumberText(c.text), c.number);
+  }
+}
+
+TEST(ParseAmountTest, NegativeZeroAndLongTextsAreNumbers) {
+  EXPECT_EQ(ParseAmount("-0"), 0);
+  EXPECT_TRUE(std::signbit(ParseAmount("-0")));
+  const std::string long_digits = std::string(400, '1');  // about 1.1e399
+  EXPECT_FALSE(IsNumberText(long_digits + " "));
+  EXPECT_TRUE(IsNumberText(long_digits));
+  EXPECT_EQ(ParseAmount(long_digits), 0);                 // too large
+  EXPECT_DOUBLE_EQ(ParseAmount("0," + long_digits), 0.1111111111111111);
+}
+
+}  // namespace
