@@ -227,12 +227,12 @@ bool IsDateTimeDataType(TTesselDataType data_type) {
   return data_type == D::bdtDate || data_type == D::bdtTime || data_type == D::bdtTimeStamp;
 }
 
-bool IsTextOrMemoDataType(TTesselDataType data_type) {
+bool IsTextDataType(TTesselDataType data_type) {
   return (data_type >= D::bdtChar && data_type <= D::bdtWideVarchar) ||
          data_type == D::bdtMemo || data_type == D::bdtWideMemo;
 }
 
-bool IsWideTextOrMemoDataType(TTesselDataType data_type) {
+bool IsWideTextDataType(TTesselDataType data_type) {
   return data_type == D::bdtWideChar || data_type == D::bdtWideVarchar ||
          data_type == D::bdtWideMemo;
 }

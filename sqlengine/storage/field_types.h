@@ -124,8 +124,8 @@ bool IsNumericDataType(TTesselDataType data_type);     // ShortInt .. Extended, 
 bool IsDateTimeDataType(TTesselDataType data_type);    // Date, Time, TimeStamp
 // The text types of the value type: the four string types and the two text
 // BLOB types, and among them the wide ones.
-bool IsTextOrMemoDataType(TTesselDataType data_type);
-bool IsWideTextOrMemoDataType(TTesselDataType data_type);
+bool IsTextDataType(TTesselDataType data_type);
+bool IsWideTextDataType(TTesselDataType data_type);
 
 // ---- Stored date and time forms --------------------------------------------
 // The no-time value of a bdtTime (and of the time part of a bdtTimeStamp).

@@ -32,7 +32,7 @@ bool IsAnsiTextType(D type) {
 bool IsAnsiStringType(D type) { return type == D::bdtChar || type == D::bdtVarchar; }
 
 bool IsVariableSize(D type) {
-  return IsTextOrMemoDataType(type) || type == D::bdtBlob || type == D::bdtBytes ||
+  return IsTextDataType(type) || type == D::bdtBlob || type == D::bdtBytes ||
          type == D::bdtVarBytes || type == D::bdtNone;
 }
 
@@ -245,8 +245,8 @@ void TTesselVariant::SetTypedValue(const void* source, TTesselDataType kind, std
   }
   Clear(data_type_);
   if (data_type_ == D::bdtNone) data_type_ = kind;
-  const bool wide = IsWideTextOrMemoDataType(kind);
-  const bool text = IsTextOrMemoDataType(kind);
+  const bool wide = IsWideTextDataType(kind);
+  const bool text = IsTextDataType(kind);
   // An empty text is no value, whatever the value's type.
   if (text && StoredTextBytes(source, wide, size) == 0) return;
   if (kind == data_type_) {
@@ -398,7 +398,7 @@ std::u16string TTesselVariant::GetAsWideString() const {
   const std::uint8_t* source = data_;
   std::int32_t size = data_size_;
   TTesselStoredValue converted;
-  if (!IsWideTextOrMemoDataType(data_type_)) {
+  if (!IsWideTextDataType(data_type_)) {
     ConvertStoredValue(data_, data_type_, D::bdtWideVarchar, converted, data_size_);
     source = converted.Data();
     size = converted.Size();
@@ -419,8 +419,8 @@ std::int32_t TTesselVariant::GetTextLength() const {
 
 bool TTesselVariant::IsNumeric() const { return IsNumericDataType(data_type_); }
 bool TTesselVariant::IsInteger() const { return IsIntegerDataType(data_type_); }
-bool TTesselVariant::IsText() const { return IsTextOrMemoDataType(data_type_); }
-bool TTesselVariant::IsWideText() const { return IsWideTextOrMemoDataType(data_type_); }
+bool TTesselVariant::IsText() const { return IsTextDataType(data_type_); }
+bool TTesselVariant::IsWideText() const { return IsWideTextDataType(data_type_); }
 bool TTesselVariant::IsBlob() const { return IsBlobDataType(data_type_); }
 bool TTesselVariant::IsDateTime() const { return IsDateTimeDataType(data_type_); }
 

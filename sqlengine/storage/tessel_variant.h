@@ -104,6 +104,9 @@ class TTesselVariant {
   TTesselDataType DataType() const { return data_type_; }
   std::int32_t DataSize() const { return data_size_; }
   const std::uint8_t* Data() const { return data_; }
+  // The data for writing into. REQUIRES: the value holds data of its own
+  // (not NotOwner()).
+  std::uint8_t* MutableData() { return data_; }
   std::uint8_t NullMarker() const { return null_marker_; }
   bool NotOwner() const { return not_owner_; }
 

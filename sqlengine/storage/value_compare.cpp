@@ -246,7 +246,7 @@ TTesselCompareResult TTesselVariant::Compare(const TTesselVariant& other, bool r
 TTesselCompareResult TTesselVariant::CompareText(const TTesselVariant& text, bool reversed,
                                                  bool partial, bool case_insensitive) const {
   const D text_type = text.DataType();
-  const bool wide = IsWideTextOrMemoDataType(text_type);
+  const bool wide = IsWideTextDataType(text_type);
   TTesselStoredValue own;
   if (!IsNull()) BlobAsText(*this, wide, own);
   std::int32_t length = -1;

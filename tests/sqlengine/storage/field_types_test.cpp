@@ -188,8 +188,8 @@ TEST(FieldTypesTest, DataTypePredicatesCoverTheirCodes) {
       {"integer", IsIntegerDataType, {5, 6, 7, 8, 9, 10, 11}},
       {"numeric", IsNumericDataType, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 22}},
       {"date time", IsDateTimeDataType, {15, 16, 17}},
-      {"text", IsTextOrMemoDataType, {1, 2, 3, 4, 19, 20}},
-      {"wide text", IsWideTextOrMemoDataType, {2, 4, 20}},
+      {"text", IsTextDataType, {1, 2, 3, 4, 19, 20}},
+      {"wide text", IsWideTextDataType, {2, 4, 20}},
   };
   for (const TCase& c : cases) {
     std::set<int> found;
