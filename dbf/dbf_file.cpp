@@ -12,6 +12,7 @@
 
 #include "dbf/dbf_error.h"
 #include "dbf/dbf_globals.h"
+#include "dbf/dbf_index_source.h"
 #include "dbf/dbf_lang.h"
 #include "dbf/dbt_file.h"
 #include "platform/file_access.h"
@@ -642,7 +643,10 @@ void TDbfFile::OpenMemoFile() {
 bool TDbfFile::CheckProductionIndex() {
   if (IsFoxProVersion(version_) || Header()[kIndexFlagOffset] == 0) return true;
   const std::string index_name = CompanionFile(FileName(), ".mdx");
-  if (FileExists(index_name)) DbfError(kMsgUnsupportedIndex, {index_name});
+  if (FileExists(index_name)) {
+    OpenProductionIndex(index_name);
+    return true;
+  }
   bool delete_link = true;
   if (on_index_missing_) on_index_missing_(delete_link);
   if (!delete_link) return false;
@@ -653,6 +657,17 @@ bool TDbfFile::CheckProductionIndex() {
 void TDbfFile::Close() {
   DropReadCache();
   edit_copy_.clear();
+  try {
+    CloseIndexes();
+  } catch (...) {
+    std::unique_ptr<TDbtFile> memo = std::move(memo_file_);
+    try {
+      if (memo) memo->Close();
+    } catch (...) {
+    }
+    CloseFile();
+    throw;
+  }
   std::unique_ptr<TDbtFile> memo = std::move(memo_file_);
   try {
     if (memo) memo->Close();
@@ -1020,6 +1035,7 @@ int64_t TDbfFile::Insert(uint8_t* record) {
     try {
       ReadHeader();
       if (has_auto_inc_) AssignAutoInc(record);
+      InsertKeys(record_no, record);
       FillLockField(record);
       WriteRecord(record_no, record);
       StampHeader();
@@ -1055,6 +1071,9 @@ void TDbfFile::LockForEdit(int64_t record_no, uint8_t* buffer) {
 
 void TDbfFile::Update(int64_t record_no, const uint8_t* buffer) {
   try {
+    if (edit_copy_.size() == static_cast<size_t>(RecordSize())) {
+      for (auto& index : index_files_) index->Update(record_no, edit_copy_.data(), buffer);
+    }
     WriteRecord(record_no, buffer);
   } catch (...) {
     UnlockPage(record_no);
@@ -1067,11 +1086,178 @@ void TDbfFile::Update(int64_t record_no, const uint8_t* buffer) {
 void TDbfFile::EnterExclusive() {
   DropReadCache();
   TPagedFile::EnterExclusive();
-  if (InExclusive() && memo_file_) memo_file_->EnterExclusive();
+  if (!InExclusive()) return;
+  if (memo_file_) memo_file_->EnterExclusive();
+  for (auto& index : index_files_) index->EnterExclusive();
 }
 
 void TDbfFile::LeaveExclusive() {
   DropReadCache();
+  for (auto& index : index_files_) index->LeaveExclusive();
   if (memo_file_) memo_file_->LeaveExclusive();
   TPagedFile::LeaveExclusive();
+}
+
+// ---- Index files -----------------------------------------------------------
+
+TDbfIndexSource& TDbfFile::IndexSource() {
+  if (!index_source_) index_source_ = std::make_unique<TDbfIndexSource>(*this);
+  return *index_source_;
+}
+
+TFileAccessMode TDbfFile::IndexMode(bool creating) const {
+  switch (Mode()) {
+    case TFileAccessMode::amMemory: return TFileAccessMode::amMemory;
+    case TFileAccessMode::amCreateExclusive:
+    case TFileAccessMode::amOpenExclusive:
+      return creating ? TFileAccessMode::amCreateExclusive : TFileAccessMode::amOpenExclusive;
+    case TFileAccessMode::amCreateShared:
+    case TFileAccessMode::amOpenShared:
+      return creating ? TFileAccessMode::amCreateShared : TFileAccessMode::amOpenShared;
+    case TFileAccessMode::amReadOnly: break;
+  }
+  return TFileAccessMode::amReadOnly;
+}
+
+void TDbfFile::OpenProductionIndex(const std::string& index_name) {
+  auto index = std::make_unique<TIndexFile>(IndexSource(), index_name);
+  index->SetMode(IndexMode(false));
+  index->SetOnLocaleError(on_locale_error_);
+  try {
+    if (!index->Open()) return;  // refused for its locale: the table opens without it
+  } catch (const EDbfError&) {
+    // Reading alone never touches the index, so a damaged one is left out
+    // of a read-only open; any other open would maintain it and fails.
+    if (Mode() != TFileAccessMode::amReadOnly) throw;
+    return;
+  }
+  production_index_ = index.get();
+  std::vector<std::string> tags;
+  index->GetIndexNames(tags);
+  for (const std::string& tag : tags) index_names_.emplace_back(tag, production_index_);
+  index_files_.push_back(std::move(index));
+}
+
+void TDbfFile::CloseIndexes() {
+  index_names_.clear();
+  production_index_ = nullptr;
+  std::vector<std::unique_ptr<TIndexFile>> files = std::move(index_files_);
+  index_files_.clear();
+  for (auto& index : files) index->Close();
+}
+
+std::vector<std::string> TDbfFile::IndexNames() const {
+  std::vector<std::string> names;
+  for (const auto& [name, index] : index_names_) names.push_back(name);
+  return names;
+}
+
+TIndexFile* TDbfFile::FindIndex(std::string_view name) const {
+  const std::string upper = UpperName(name);
+  for (const auto& [registered, index] : index_names_) {
+    if (UpperName(registered) == upper) return index;
+  }
+  return nullptr;
+}
+
+void TDbfFile::UnregisterIndexName(std::string_view name) {
+  const std::string upper = UpperName(name);
+  std::erase_if(index_names_, [&](const auto& entry) { return UpperName(entry.first) == upper; });
+}
+
+void TDbfFile::InsertKeys(int64_t record_no, const uint8_t* record) {
+  size_t done = 0;
+  try {
+    for (; done < index_files_.size(); ++done) index_files_[done]->Insert(record_no, record);
+  } catch (...) {
+    // The record is refused: no index keeps a key of it. The index that
+    // refused may hold keys in tags before the refusing one.
+    for (size_t i = 0; i <= done && i < index_files_.size(); ++i) {
+      try {
+        index_files_[i]->Delete(record_no, record);
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+}
+
+void TDbfFile::DeleteKeys(int64_t record_no, const uint8_t* record) {
+  for (auto& index : index_files_) index->Delete(record_no, record);
+}
+
+TIndexFile* TDbfFile::OpenIndex(const std::string& name, std::string_view expression, TIndexOptions options,
+                                bool create) {
+  TIndexFile* index = FindIndex(name);
+  const bool has_extension = ExtractFileExt(name).size() > 1;
+  const std::string tag = has_extension ? std::string() : UpperName(name).substr(0, 10);
+  bool fresh = false;
+  if (index == nullptr) {
+    std::string file_name = name;
+    if (!has_extension) {
+      if (production_index_ == nullptr) {
+        file_name = ChangeFileExt(FileName(), ".mdx");
+      } else {
+        index = production_index_;
+      }
+    }
+    if (index == nullptr) {
+      const bool creating = create || !expression.empty();
+      auto file = std::make_unique<TIndexFile>(IndexSource(), file_name);
+      fresh = creating && !FileExists(file_name);
+      file->SetMode(IndexMode(fresh));
+      file->SetOnLocaleError(on_locale_error_);
+      if (!file->Open()) return nullptr;
+      index = file.get();
+      index_files_.push_back(std::move(file));
+      if (!has_extension) {
+        production_index_ = index;
+        if (HeaderSize() > kIndexFlagOffset && Header()[kIndexFlagOffset] == 0) {
+          Header()[kIndexFlagOffset] = 1;
+          WriteHeader();
+        }
+      }
+    }
+    index_names_.emplace_back(has_extension ? name : tag, index);
+  } else if (create && index == production_index_ && !has_extension) {
+    index->DeleteIndex(tag);
+  }
+  const bool missing_tag = !has_extension && index->IndexOfTag(tag) < 0;
+  if (create || fresh || missing_tag || (has_extension && index->TagCount() == 0)) {
+    if (expression.empty()) return index;
+    try {
+      BuildIndex(*index, tag, expression, options);
+    } catch (...) {
+      UnregisterIndexName(has_extension ? name : tag);
+      throw;
+    }
+  }
+  return index;
+}
+
+void TDbfFile::BuildIndex(TIndexFile& index, const std::string& tag, std::string_view expression,
+                          TIndexOptions options) {
+  const bool was_shared = IsSharedAccess();
+  if (was_shared) EnterExclusive();
+  struct TLeave {
+    TDbfFile& file;
+    bool was_shared;
+    ~TLeave() {
+      if (!was_shared) return;
+      try {
+        file.LeaveExclusive();
+      } catch (...) {
+      }
+    }
+  } leave{*this, was_shared};
+  index.CreateIndex(UpperName(expression), tag, options);
+  index.SetUpdateAllTags(false);
+  std::vector<uint8_t> record(static_cast<size_t>(RecordSize()));
+  const int64_t count = RecordCount();
+  for (int64_t record_no = 1; record_no <= count; ++record_no) {
+    if (!ReadRecord(record_no, record.data())) break;
+    index.Insert(record_no, record.data());
+  }
+  index.SetUpdateAllTags(true);
+  index.Flush();
 }

@@ -68,10 +68,12 @@
 
 #include "dbf/dbf_common.h"
 #include "dbf/dbf_field_defs.h"
+#include "dbf/index_file.h"
 #include "dbf/paged_file.h"
 #include "platform/db_types.h"
 
 class TDbtFile;
+class TDbfIndexSource;
 
 //! Asked when the header names a production index that does not exist;
 //! delete_link starts true (drop the link in memory), false ends the open
@@ -191,6 +193,35 @@ class TDbfFile : public TPagedFile {
   void EnterExclusive() override;
   void LeaveExclusive() override;
 
+  // ---- Index files (index_file.h) ----
+  // Every open index is kept up to date: Insert adds the new record's keys
+  // (refusing the record, with the index's error, when a distinct tag
+  // already holds its key), Update replaces changed keys, DeleteKeys drops
+  // a record's keys. The production index opens with the table when header
+  // byte 28 is set: a locale refusal leaves it out; a damaged file fails a
+  // read-write open and is left out of a read-only one.
+  void SetOnLocaleError(TLocaleErrorHandler handler) { on_locale_error_ = std::move(handler); }
+  //! The production index, null when none is open.
+  TIndexFile* ProductionIndex() const { return production_index_; }
+  //! The names of the open indexes (tags and index files), in opening order.
+  std::vector<std::string> IndexNames() const;
+  //! The index file a registered name belongs to (without regard to case);
+  //! null when none.
+  TIndexFile* FindIndex(std::string_view name) const;
+  //! Forgets a name (a tag that cannot serve this open).
+  void UnregisterIndexName(std::string_view name);
+  //! Opens or creates an index: a name with an extension is an index file
+  //! of its own (a full path), one without is a tag of the production
+  //! index, which is made when the table has none. With create, or when
+  //! the tag or file is new, the tag is built from expression over every
+  //! record. Returns the index file.
+  TIndexFile* OpenIndex(const std::string& name, std::string_view expression, TIndexOptions options,
+                        bool create);
+  //! Removes the keys of a record from every open index.
+  void DeleteKeys(int64_t record_no, const uint8_t* record);
+  //! The table as its expressions and indexes see it.
+  TDbfIndexSource& IndexSource();
+
  private:
   void BuildLayouts();
   void ReadVersion(const uint8_t* base);
@@ -203,6 +234,12 @@ class TDbfFile : public TPagedFile {
   void ReadProperties(int position);
   void OpenMemoFile();
   bool CheckProductionIndex();
+  void OpenProductionIndex(const std::string& index_name);
+  TFileAccessMode IndexMode(bool creating) const;
+  void InsertKeys(int64_t record_no, const uint8_t* record);
+  void BuildIndex(TIndexFile& index, const std::string& tag, std::string_view expression,
+                  TIndexOptions options);
+  void CloseIndexes();
   void FillLockField(uint8_t* record);
   void AssignAutoInc(uint8_t* record);
   int BaseSize() const;
@@ -218,6 +255,13 @@ class TDbfFile : public TPagedFile {
   bool has_auto_inc_ = false;
   int lock_field_ = -1;                  // index of _DBASELOCK, -1 when none
   std::vector<uint8_t> edit_copy_;       // the record as the edit began
+
+  // Index files; the source lives as long as the table file.
+  std::unique_ptr<TDbfIndexSource> index_source_;
+  std::vector<std::unique_ptr<TIndexFile>> index_files_;
+  TIndexFile* production_index_ = nullptr;              // one of index_files_
+  std::vector<std::pair<std::string, TIndexFile*>> index_names_;  // registered names
+  TLocaleErrorHandler on_locale_error_;
 
   // Read cache: whole records cache_first_ .. cache_first_ + cache_count_ - 1.
   std::vector<uint8_t> cache_;

@@ -88,6 +88,11 @@ std::string_view Chars(std::string_view text, size_t first, size_t count) {
 
 int DriverCodePage(uint8_t driver_id) { return kDrivers.rows[driver_id].code_page; }
 
+int DriverLocale(uint8_t driver_id) {
+  const TDriverRow& row = kDrivers.rows[driver_id];
+  return row.code_page == 0 ? -1 : row.locale;
+}
+
 uint8_t DriverIdFor(int code_page, int locale, bool fox_pro) {
   return FindDriver(fox_pro, [&](const TDriverRow& row) {
     return row.code_page == code_page && row.locale == locale;

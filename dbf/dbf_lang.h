@@ -37,6 +37,8 @@ inline constexpr uint8_t kBulgarianDriverId = 0x8E;  // "BGDB868"
 
 //! The code page of driver id's row, 0 for an empty row.
 int DriverCodePage(uint8_t driver_id);
+//! The locale of driver id's row; -1 for an empty row.
+int DriverLocale(uint8_t driver_id);
 //! The name of the first driver of the family with that code page and
 //! locale; "" when none matches.
 std::string DriverName(int code_page, int locale, bool fox_pro);

@@ -12,6 +12,9 @@
 #include "dbf/dbf_error.h"
 #include "dbf/dbf_file.h"
 #include "dbf/dbf_globals.h"
+#include "dbf/dbf_index_source.h"
+#include "dbf/dbf_master_link.h"
+#include "dbf/dbf_parser.h"
 #include "dbf/dbt_file.h"
 #include "platform/file_access.h"
 #include "platform/program_paths.h"
@@ -44,7 +47,11 @@ TDbfFormatVersion VersionForLevel(int level) {
 
 }  // namespace
 
-TDbfTable::TDbfTable() { DbfGlobals(); }
+TDbfTable::TDbfTable() : master_link_(std::make_unique<TDbfMasterLink>(*this)) {
+  DbfGlobals();
+  master_link_->OnMasterChange = [this] { MasterChanged(); };
+  master_link_->OnMasterDisable = [this] { MasterDisabled(); };
+}
 
 TDbfTable::~TDbfTable() {
   try {
@@ -110,9 +117,8 @@ void TDbfTable::SetDateTimeHandling(TDateTimeHandling handling) {
 }
 
 void TDbfTable::SetIndexName(std::string name) {
-  // Without open index files every name resolves to physical order, which
-  // is the order the cursor already has.
   index_name_ = std::move(name);
+  if (file_ && cursor_) ApplyIndexName();
 }
 
 std::string TDbfTable::Version() const {
@@ -146,6 +152,10 @@ void TDbfTable::InternalOpen() {
   if (OnIndexMissing) {
     file->SetOnIndexMissing([this](bool& delete_link) { OnIndexMissing(*this, delete_link); });
   }
+  if (OnLocaleError) {
+    file->SetOnLocaleError(
+        [this](TLocaleError error, TLocaleSolution& solution) { OnLocaleError(*this, error, solution); });
+  }
   file->Open();
   if (file->SilentEnd()) Abort();
   file_ = std::move(file);
@@ -162,7 +172,11 @@ void TDbfTable::InternalOpen() {
     has_pending_memos_ = false;
     edited_record_ = -1;
     SetBookmarkSize(kBookmarkSize);
+    OpenIndexes();
+    if (!Filter().empty()) CompileFilter(Filter());
+    range_empty_ = false;
     cursor_ = std::make_unique<TDbfCursor>(*file_);
+    ApplyIndexName();
     cursor_->MoveFirst();
   } catch (...) {
     ReleaseFile();
@@ -172,6 +186,7 @@ void TDbfTable::InternalOpen() {
 
 void TDbfTable::ReleaseFile() {
   cursor_.reset();
+  filter_parser_.reset();
   std::unique_ptr<TDbfFile> file = std::move(file_);
   if (file) {
     try {
@@ -186,6 +201,7 @@ void TDbfTable::InternalClose() {
   DropPendingMemos();
   edited_record_ = -1;
   cursor_.reset();
+  filter_parser_.reset();
   std::unique_ptr<TDbfFile> file = std::move(file_);
   if (!file) return;
   try {
@@ -299,7 +315,7 @@ void TDbfTable::CreateTableFile(const TDbfFieldDefs* defs) {
 int TDbfTable::GetRecordSize() const { return file_ ? file_->RecordSize() : 0; }
 
 TGetResult TDbfTable::GetRecord(TRecordBuffer buffer, TGetMode mode) {
-  if (!cursor_) return TGetResult::grEOF;
+  if (!cursor_ || range_empty_) return TGetResult::grEOF;
   if (file_->CachedPageCount() <= 0 && file_->RecordCount() <= 0) return TGetResult::grEOF;
   uint8_t* record = RecordBytes(buffer);
   int64_t record_no = 0;
@@ -314,7 +330,7 @@ TGetResult TDbfTable::GetRecord(TRecordBuffer buffer, TGetMode mode) {
     if (record_no < 1 || record_no > INT32_MAX || !file_->ReadRecord(record_no, record)) {
       return TGetResult::grError;
     }
-    if (show_deleted_ || record[0] != TDbfFile::kDeletedFlag) break;
+    if (Accepts(record)) break;
     if (mode == TGetMode::gmCurrent) return TGetResult::grError;
   }
   const int32_t bookmark = static_cast<int32_t>(record_no);
@@ -497,6 +513,7 @@ void TDbfTable::InternalPost() {
   uint8_t* record = RecordBytes(ActiveBuffer());
   WritePendingMemos(record);
   if (State() == TDataSetState::dsEdit) {
+    // The table file keeps every open index up to date.
     file_->Update(edited_record_, record);
     cursor_->UpdateKeys(edited_record_, nullptr, record);
     edited_record_ = -1;
@@ -521,6 +538,7 @@ void TDbfTable::InternalDelete() {
   file_->LockForEdit(record_no, scratch_.data());
   scratch_[0] = TDbfFile::kDeletedFlag;
   file_->Update(record_no, scratch_.data());
+  file_->DeleteKeys(record_no, scratch_.data());
 }
 
 // ---- Memos -----------------------------------------------------------------
@@ -614,4 +632,186 @@ std::unique_ptr<TStream> TDbfTable::CreateBlobStream(TField& field, TBlobStreamM
     }
   }
   return std::make_unique<TDbfBlobStream>(*this, field, mode, value);
+}
+
+// ---- Filters -----------------------------------------------------------------
+
+bool TDbfTable::Accepts(const uint8_t* record) {
+  if (!show_deleted_ && record[0] == TDbfFile::kDeletedFlag) return false;
+  if (!Filtered() || !filter_parser_ || !filter_parser_->HasExpression()) return true;
+  return filter_parser_->ExtractFromBuffer(record)[0] != 0;
+}
+
+void TDbfTable::CompileFilter(const std::string& text) {
+  if (!filter_parser_) filter_parser_ = std::make_unique<TDbfParser>(&file_->IndexSource());
+  if (text.empty()) {
+    filter_parser_->ClearExpressions();
+    return;
+  }
+  filter_parser_->ParseExpression(text);
+  // A filter decides yes or no; any other result would be read as bytes.
+  if (filter_parser_->GetResultType() != TExpressionType::etBoolean) {
+    filter_parser_->ClearExpressions();
+    throw EParserException(std::string(TCustomExpressionParser::kMsgTypeMismatch));
+  }
+}
+
+void TDbfTable::SetFilterText(const std::string& text) {
+  if (file_) CompileFilter(text);
+}
+
+void TDbfTable::FilterChanged() {
+  if (file_) file_->DropReadCache();
+}
+
+// ---- Indexes -------------------------------------------------------------------
+
+void TDbfTable::OpenIndexes() {
+  // Tag definitions are the production index's own: those it does not
+  // have are dropped, and every tag it has is described (compiling its
+  // expression).
+  TIndexDefs& defs = IndexDefs();
+  for (int i = defs.Count() - 1; i >= 0; --i) {
+    if (ExtractFileExt(defs[i].Name()).size() <= 1) defs.Delete(i);
+  }
+  if (TIndexFile* mdx = file_->ProductionIndex()) {
+    std::vector<std::string> tags;
+    mdx->GetIndexNames(tags);
+    for (const std::string& tag : tags) {
+      if (defs.IndexOf(tag) >= 0) continue;
+      TDbfIndexInfo info;
+      try {
+        info = mdx->GetIndexInfo(tag);
+      } catch (const std::exception&) {
+        // Reading needs no key: a read-only open goes on without the tag.
+        if (!read_only_) throw;
+        file_->UnregisterIndexName(tag);
+        continue;
+      }
+      TIndexDef& def = defs.Add(info.index_file, "", info.options);
+      def.SetExpression(info.sort_field);
+    }
+  }
+  for (int i = 0; i < defs.Count(); ++i) {
+    const TIndexDef& def = defs[i];
+    if (file_->FindIndex(ResolveIndexName(def.Name())) != nullptr) continue;
+    file_->OpenIndex(ResolveIndexName(def.Name()), def.Expression(), def.Options(), false);
+  }
+}
+
+std::string TDbfTable::ResolveIndexName(const std::string& name) const {
+  if (ExtractFileExt(name).size() <= 1) return UpperName(name).substr(0, 10);
+  return CompleteFileName(FilePathFull(), name);
+}
+
+TIndexFile* TDbfTable::CurrentIndex() const {
+  const TIndexCursor* cursor = IndexCursor();
+  return cursor != nullptr ? &const_cast<TIndexCursor*>(cursor)->IndexFile() : nullptr;
+}
+
+TIndexCursor* TDbfTable::IndexCursor() const { return dynamic_cast<TIndexCursor*>(cursor_.get()); }
+
+void TDbfTable::ApplyIndexName() {
+  const int64_t record_no = cursor_ ? cursor_->RecordNumber() : 0;
+  const std::string resolved = index_name_.empty() ? std::string() : ResolveIndexName(index_name_);
+  TIndexFile* index = resolved.empty() ? nullptr : file_->FindIndex(resolved);
+  range_empty_ = false;
+  if (index != nullptr) {
+    index->SelectIndex(index->IsMdx() ? resolved : std::string());
+    index->ClearRange();
+    cursor_ = std::make_unique<TIndexCursor>(*index);
+    if (master_link_->Active() && master_link_->Parser() != nullptr) MasterChanged();
+  } else {
+    cursor_ = std::make_unique<TDbfCursor>(*file_);
+  }
+  cursor_->SetRecordNumber(record_no > 0 ? record_no : 1);
+  if (State() == TDataSetState::dsBrowse) Resync({});
+}
+
+void TDbfTable::SetRangeKeys(const std::vector<uint8_t>& low, const std::vector<uint8_t>& high) {
+  TIndexCursor* cursor = IndexCursor();
+  if (cursor == nullptr) return;
+  TIndexFile& index = cursor->IndexFile();
+  cursor->CancelRange();
+  std::vector<uint8_t> high_key = high;
+  high_key.resize(static_cast<size_t>(index.KeyLength()) + 16, 0);
+  // Empty when every key lies below low, or the first key from low on lies
+  // above high.
+  range_empty_ = !cursor->SearchKey(low, TSearchKeyType::stGreaterEqual) ||
+                 index.CompareKeys(index.CurrentKey(), high_key.data()) > 0;
+  if (!range_empty_) {
+    cursor->SetRangeStart();
+    if (cursor->SearchKey(high, TSearchKeyType::stGreater)) {
+      if (!cursor->MovePrior()) cursor->MoveFirst();
+    } else {
+      cursor->MoveLast();
+      cursor->MovePrior();
+    }
+    cursor->SetRangeEnd();
+  }
+  if (Active()) First();
+}
+
+void TDbfTable::SetRange(const TVariant& low, const TVariant& high) {
+  TIndexCursor* cursor = IndexCursor();
+  if (cursor == nullptr) return;
+  SetRangeKeys(cursor->KeyFromValue(low), cursor->KeyFromValue(high));
+}
+
+void TDbfTable::CancelRange() {
+  range_empty_ = false;
+  if (TIndexCursor* cursor = IndexCursor()) cursor->CancelRange();
+  if (Active()) First();
+}
+
+bool TDbfTable::SearchKey(const TVariant& key, TSearchKeyType kind) {
+  TIndexCursor* cursor = IndexCursor();
+  if (cursor == nullptr || !Active()) return false;
+  CheckBrowseMode();
+  if (!cursor->SearchKey(cursor->KeyFromValue(key), kind)) return false;
+  Resync({});
+  return true;
+}
+
+const uint8_t* TDbfTable::CurrentRecord() const {
+  const TRecordBuffer buffer = ActiveBuffer();
+  return buffer != nullptr ? RecordBytes(buffer) : nullptr;
+}
+
+// ---- Master and detail ------------------------------------------------------------
+
+TDataSource* TDbfTable::MasterSource() const { return master_link_->DataSource(); }
+
+void TDbfTable::SetMasterSource(TDataSource* source) {
+  if (source != nullptr && IsLinkedTo(source)) DatabaseError(kMsgCircularDataLink);
+  master_link_->SetDataSource(source);
+}
+
+const std::string& TDbfTable::MasterFields() const { return master_link_->FieldNames(); }
+
+void TDbfTable::SetMasterFields(std::string expression) { master_link_->SetFieldNames(std::move(expression)); }
+
+void TDbfTable::MasterChanged() {
+  CheckBrowseMode();
+  TDbfParser* parser = master_link_->Parser();
+  TIndexCursor* cursor = IndexCursor();
+  const uint8_t* master_record = master_link_->MasterRecord();
+  if (!master_link_->Active() || parser == nullptr || index_name_.empty() || cursor == nullptr) return;
+  if (master_record == nullptr) {
+    range_empty_ = true;
+    if (Active()) First();
+    return;
+  }
+  const char* value = parser->ExtractFromBuffer(master_record);
+  const TExpressionType type = parser->GetResultType();
+  const int length = (type == TExpressionType::etString && !parser->IsExpression()) ? parser->ResultLen() : -1;
+  TIndexFile& index = cursor->IndexFile();
+  const uint8_t* key = index.PrepareKey(value, type, length);
+  std::vector<uint8_t> bytes(key, key + index.KeyLength());
+  SetRangeKeys(bytes, bytes);
+}
+
+void TDbfTable::MasterDisabled() {
+  if (IndexCursor() == nullptr) return;
+  CancelRange();
 }

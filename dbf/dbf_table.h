@@ -24,10 +24,21 @@
 // kept with the record being edited and reach the memo file when the record
 // is posted (Cancel drops them), so a failed write is reported by Post.
 //
-// Not served (yet): filter texts (refused by the framework's error), index
-// files, key searches and master/detail links. A table whose header names a
-// production index that exists is refused with EDbfError; a missing one is
-// handled by OnIndexMissing.
+// Filters: a non-empty Filter text is a DBF expression of Boolean result
+// over the table's fields (dbf_parser.h); it is compiled when set on an open
+// table and when the table opens, and a text that does not compile is
+// refused with the parser's error. With Filtered on, only records for
+// which it is true are shown.
+//
+// Indexes: a table whose header flags a production index opens its .mdx
+// (a missing one is handled by OnIndexMissing, a locale problem by
+// OnLocaleError) and reports every tag in IndexDefs, compiling its key
+// expression; a tag that cannot be compiled fails the open, except in a
+// read-only open, which leaves that tag out. IndexName orders the records
+// by a tag (or an .ndx named with its extension); SetRange, SearchKey and
+// a master link (MasterSource, MasterFields: a key expression over the
+// master table) work on that index. Keys of every open index follow every
+// insert, change and delete.
 //
 // Performance: a walk with Next reads records from a chunk cache (one read
 // per 256 KiB), a field read converts straight from the record buffer, and
@@ -47,12 +58,16 @@
 #include "dbf/dbf_common.h"
 #include "dbf/dbf_lang.h"
 #include "dbf/dbf_translator.h"
+#include "dbf/index_cursor.h"
+#include "dbf/index_file.h"
 #include "platform/dataset.h"
 
 class TDbfFile;
 class TDbfFieldDefs;
 class TVirtualCursor;
 class TDbfBlobStream;
+class TDbfMasterLink;
+class TDbfParser;
 
 enum class TDbfOpenMode : uint8_t { omNormal, omAutoCreate, omTemporary };
 enum class TDbfStorage : uint8_t { stoMemory, stoAuto, stoFile };
@@ -64,6 +79,8 @@ class TDbfTable : public TDataSet {
   //! length of the result (-1: the length of dest's text).
   using TTranslateEvent = std::function<int(TDbfTable& table, const char* source, char* dest, bool to_oem)>;
   using TIndexMissingEvent = std::function<void(TDbfTable& table, bool& delete_link)>;
+  using TLocaleErrorEvent =
+      std::function<void(TDbfTable& table, TLocaleError error, TLocaleSolution& solution)>;
 
   TDbfTable();
   ~TDbfTable() override;
@@ -100,10 +117,17 @@ class TDbfTable : public TDataSet {
   void SetOpenMode(TDbfOpenMode mode) { open_mode_ = mode; }
   TDbfStorage Storage() const { return storage_; }
   void SetStorage(TDbfStorage storage) { storage_ = storage; }
-  //! The index ordering the records; empty for physical order. No index
-  //! file is open yet, so every name gives physical order.
+  //! The index ordering the records; empty for physical order. A name
+  //! without extension is a tag of the production index (cut to 10
+  //! characters), one with an extension an index file (resolved against
+  //! the table's folder). A name no open index has gives physical order.
   const std::string& IndexName() const { return index_name_; }
   void SetIndexName(std::string name);
+  //! The index definitions (IndexDefs): Name the tag or index file,
+  //! Expression the key expression, Options.
+  TIndexDefs& Indexes() { return IndexDefs(); }
+  //! The index the records are ordered by, null for physical order.
+  TIndexFile* CurrentIndex() const;
   //! "6.20"; assigning it has no effect.
   std::string Version() const;
   void SetVersion(const std::string&) {}
@@ -115,6 +139,24 @@ class TDbfTable : public TDataSet {
   TLanguageWarningEvent OnLanguageWarning;
   TTranslateEvent OnTranslate;
   TIndexMissingEvent OnIndexMissing;
+  TLocaleErrorEvent OnLocaleError;
+
+  // ---- Ranges, key searches and master/detail (on the current index) ----
+  //! Shows only the records whose keys lie from low to high.
+  void SetRange(const TVariant& low, const TVariant& high);
+  void CancelRange();
+  //! Makes the record with key (as kind says) current; false, staying put,
+  //! when none.
+  bool SearchKey(const TVariant& key, TSearchKeyType kind);
+  TDataSource* MasterSource() const;
+  //! Refuses a source linked back to this table ("Circular datalinks are
+  //! not allowed").
+  void SetMasterSource(TDataSource* source);
+  const std::string& MasterFields() const;
+  void SetMasterFields(std::string expression);
+  TDataSource* GetDataSource() const override { return MasterSource(); }
+  //! The current record's bytes as in the file; null when there is none.
+  const uint8_t* CurrentRecord() const;
 
   // ---- While open ----
   TDbfTranslationMode TranslationMode() const { return translator_.Mode(); }
@@ -157,6 +199,8 @@ class TDbfTable : public TDataSet {
   bool GetCanModify() const override;
   int GetRecordCount() override;
   int GetRecNo() override;
+  void SetFilterText(const std::string& text) override;
+  void FilterChanged() override;
 
  private:
   friend class TDbfBlobStream;
@@ -170,6 +214,15 @@ class TDbfTable : public TDataSet {
   void DropPendingMemos();
   const std::string* PendingMemo(const TField& field) const;
   bool TranslateRead(char* text, size_t capacity);
+  bool Accepts(const uint8_t* record);
+  void CompileFilter(const std::string& text);
+  void OpenIndexes();
+  std::string ResolveIndexName(const std::string& name) const;
+  void ApplyIndexName();
+  TIndexCursor* IndexCursor() const;
+  void SetRangeKeys(const std::vector<uint8_t>& low, const std::vector<uint8_t>& high);
+  void MasterChanged();
+  void MasterDisabled();
   std::string TranslateMemo(const std::string& text, bool to_oem);
 
   // Properties.
@@ -195,6 +248,9 @@ class TDbfTable : public TDataSet {
   bool has_pending_memos_ = false;          // some entry of pending_memos_ is set
   std::vector<uint8_t> scratch_;            // a record for deletes
   std::string text_scratch_;                // translation of written text
+  std::unique_ptr<TDbfParser> filter_parser_;  // the compiled Filter text, while open
+  std::unique_ptr<TDbfMasterLink> master_link_;
+  bool range_empty_ = false;                // a range no key lies in
 };
 
 #endif  // MIROL_DBF_DBF_TABLE_H

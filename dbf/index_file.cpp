@@ -1123,6 +1123,11 @@ bool TIndexFile::CompareToCurrent(const uint8_t* key) {
   return CompareKeys(key, leaf->KeyAddress()) == 0;
 }
 
+const uint8_t* TIndexFile::CurrentKey() {
+  if (position_ != TPosition::kOnEntry) return nullptr;
+  return Leaf()->KeyAddress();
+}
+
 void TIndexFile::First() {
   if (current_ < 0 || key_length_ == 0) {
     position_ = TPosition::kBof;

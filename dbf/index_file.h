@@ -190,6 +190,8 @@ class TIndexFile : public TPagedFile {
   //! 0 when found, else the sign of key against the entry reached.
   int Find(int64_t record_no, const uint8_t* key);
   bool CompareToCurrent(const uint8_t* key);
+  //! The key of the current entry; null before the first and after the last.
+  const uint8_t* CurrentKey();
   //! Before the first key.
   void First();
   //! After the last key.

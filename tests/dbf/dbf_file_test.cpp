@@ -744,12 +744,30 @@ TEST_F(DbfFileTest, MissingProductionIndexDropsTheLinkUnlessTheHandlerRefuses) {
   EXPECT_FALSE(refused.IsOpen());
 }
 
-TEST_F(DbfFileTest, ExistingProductionIndexIsRefusedClearly) {
-  WriteFileBytes(PathOf("T.MDX"), std::string(1024, '\0'));
+TEST_F(DbfFileTest, ExistingProductionIndexOpensWithTheTable) {
+  // An index file with no tags yet: the table opens with it as its
+  // production index, naming no index.
+  WriteFileBytes(PathOf("T.MDX"), std::string(2048, '\0'));
   DbfBytes bytes;
   bytes.IndexFlag(1).Field("A", 'C', 1);
-  EXPECT_EQ(OpenError(bytes), "Index file \"" + PathOf("T.MDX") +
-                                  "\" cannot be opened: index files are not supported.");
+  auto file = Open(bytes);
+  ASSERT_NE(file->ProductionIndex(), nullptr);
+  EXPECT_TRUE(file->IndexNames().empty());
+}
+
+TEST_F(DbfFileTest, DamagedProductionIndexFailsAReadWriteOpenOnly) {
+  // One tag whose header lies far beyond the file.
+  std::string mdx(2048, '\0');
+  mdx[28] = 1;
+  mdx[512 + 32] = 0x28;
+  mdx[512 + 33] = 0x23;
+  WriteFileBytes(PathOf("T.MDX"), mdx);
+  DbfBytes bytes;
+  bytes.IndexFlag(1).Field("A", 'C', 1);
+  EXPECT_EQ(OpenError(bytes, TFileAccessMode::amOpenShared),
+            "Index file \"" + PathOf("T.MDX") + "\" is damaged: page 9000 lies outside the file.");
+  auto file = Open(bytes);
+  EXPECT_EQ(file->ProductionIndex(), nullptr);
 }
 
 TEST_F(DbfFileTest, FoxProFlagsByteAndVersionStayAsTheyWere) {

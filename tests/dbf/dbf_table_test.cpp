@@ -13,6 +13,7 @@
 #include "dbf/dbf_error.h"
 #include "dbf/dbf_file.h"
 #include "dbf/dbf_globals.h"
+#include "dbf/dbf_parser.h"
 #include "platform/binary_fields.h"
 #include "platform/file_access.h"
 #include "platform/format_settings.h"
@@ -302,13 +303,28 @@ TEST_F(DbfTableTest, LockFieldIsHiddenAndAutoIncrementReadOnly) {
   EXPECT_EQ(table.TableLevel(), 7);
 }
 
-TEST_F(DbfTableTest, FilterTextsAreRefused) {
+TEST_F(DbfTableTest, FilterTextsSelectRecords) {
   TDbfTable table;
-  Prepare(table, DbfBytes().Field("A", 'C', 1).Record({"x"}));
-  EXPECT_THROW(table.SetFilter("A = 'x'"), EDatabaseError);
+  Prepare(table, DbfBytes().Field("A", 'C', 1).Field("N", 'N', 3).Record({"x", "1"}).Record({"y", "2"})
+                     .Record({"x", "3"}));
+  table.SetFilter("A = 'x' AND N > 1");
+  table.SetFiltered(true);
   table.Open();
-  EXPECT_THROW(table.SetFilter("A = 'x'"), EDatabaseError);
-  EXPECT_EQ(table.Filter(), "");
+  EXPECT_EQ(Walk(table, "N"), (std::vector<std::string>{"3"}));
+  table.SetFilter("A = 'Y'");  // text comparisons ignore case
+  EXPECT_EQ(Walk(table, "N"), (std::vector<std::string>{"2"}));
+  table.SetFiltered(false);
+  EXPECT_EQ(Walk(table, "N"), (std::vector<std::string>{"1", "2", "3"}));
+  // A text that does not compile is refused and the filter stays.
+  EXPECT_THROW(table.SetFilter("B = 'x'"), EDbfError);
+  EXPECT_THROW(table.SetFilter("A ="), EParserException);
+  EXPECT_THROW(table.SetFilter("A"), EParserException);  // not a yes or no
+  EXPECT_EQ(table.Filter(), "A = 'Y'");
+  table.Close();
+  // A stored text that does not compile fails the open.
+  table.SetFilter("NOPE = 1");
+  EXPECT_THROW(table.Open(), EDbfError);
+  EXPECT_FALSE(table.Active());
 }
 
 TEST_F(DbfTableTest, FilterRecordEventStillFilters) {
