@@ -2,6 +2,7 @@
 #include "sqlengine/storage/tessel_variant.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "sqlengine/storage/field_types.h"
@@ -349,7 +350,15 @@ std::uint16_t TTesselVariant::GetAsWord() const { return GetFixed<std::uint16_t>
 std::uint32_t TTesselVariant::GetAsCardinal() const { return GetFixed<std::uint32_t>(D::bdtCardinal); }
 float TTesselVariant::GetAsSingle() const { return GetFixed<float>(D::bdtSingle); }
 double TTesselVariant::GetAsDouble() const { return GetFixed<double>(D::bdtDouble); }
-double TTesselVariant::GetAsCurrency() const { return GetFixed<double>(D::bdtCurrency); }
+// A currency amount is held as a double, so sums gather binary fractions
+// (0.1 + 0.2 is 0.30000000000000004); reading it back as currency rounds it
+// to the four decimals a currency has, halves to even.
+double TTesselVariant::GetAsCurrency() const {
+  const double amount = GetFixed<double>(D::bdtCurrency);
+  constexpr double kLargestScalable = 9.0e14;
+  if (!(std::fabs(amount) < kLargestScalable)) return amount;
+  return std::nearbyint(amount * 10000.0) / 10000.0;
+}
 std::int32_t TTesselVariant::GetAsDateDays() const { return GetFixed<std::int32_t>(D::bdtDate); }
 std::int32_t TTesselVariant::GetAsTimeMSecs() const { return GetFixed<std::int32_t>(D::bdtTime); }
 

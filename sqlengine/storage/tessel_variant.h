@@ -146,6 +146,7 @@ class TTesselVariant {
   float GetAsSingle() const;
   double GetAsDouble() const;
   long double GetAsExtended() const;
+  // Rounded to four decimals (halves to even).
   double GetAsCurrency() const;
   bool GetAsBoolean() const;
   std::int32_t GetAsDateDays() const;

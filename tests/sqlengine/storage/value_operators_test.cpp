@@ -137,6 +137,17 @@ TEST(ValueOperatorsTest, SummingIntoANullAccumulatorSkipsNothing) {
   EXPECT_EQ(sum.GetAsCurrency(), 6.75);
 }
 
+TEST(ValueOperatorsTest, CurrencySumsReadBackWithFourDecimals) {
+  TTesselVariant sum(D::bdtCurrency);
+  for (int i = 0; i < 10; ++i) sum.Add(Of(D::bdtCurrency, F64(0.1)));
+  EXPECT_NE(sum.GetAsDouble(), 1.0) << "the double itself gathers binary fractions";
+  EXPECT_EQ(sum.GetAsCurrency(), 1.0);
+  TTesselVariant amount = Of(D::bdtCurrency, F64(1.23456));
+  EXPECT_EQ(amount.GetAsCurrency(), 1.2346);
+  TTesselVariant huge = Of(D::bdtCurrency, F64(1e300));
+  EXPECT_EQ(huge.GetAsCurrency(), 1e300);
+}
+
 TEST(ValueOperatorsTest, EmptyTextsAddUpToNull) {
   TTesselVariant first(D::bdtVarchar);
   first.SetAsString("a");
