@@ -1,0 +1,139 @@
+// The read-data and erase-data actions; see read_data.h.
+#include "app/read_data.h"
+
+#include <string>
+
+#include "app/input_kinds.h"
+#include "app/main_module.h"
+#include "app/ui_port.h"
+#include "app/workbook_readers.h"
+#include "platform/fb_statement.h"
+#include "platform/fb_stored_proc.h"
+#include "platform/fb_transaction.h"
+
+namespace {
+
+constexpr std::string_view kOrphanDistributionsSql =
+    "delete from razlika where r_id in(\n"
+    "select rr.r_id\n"
+    "from  razlika rr join  \"ROWS\" r on r.row_id = rr.row_id and r.profile_id=:profile_id "
+    "and rr.period_id=:period_id\n"
+    "left  join (select s.sm_id  from tbalance t join smetkoplan s on t.smetka =  s.sm_smetka "
+    "where t.profile_id=:profile_id and t.period_id=:period_id) as tt(sm_id) "
+    "on rr.sm_id = tt.sm_id\n"
+    "where tt.sm_id is null)";
+
+bool Ready(TMainModule& module) {
+  return module.DatabaseOpen() && module.CurrentProfile() && module.CurrentPeriod() != nullptr;
+}
+
+void ShowNotReadable(TMainModule& module, std::string_view caption) {
+  module.Port().ShowMessage(TMessageKind::kWarning,
+                            std::string(kInputKindNotReadable) + std::string(caption));
+}
+
+// The check of the paragraph loader that the kind selects.
+bool CheckParagraphInput(TMainModule& module, TPDataType kind) {
+  switch (kind) {
+    case TPDataType::B3:
+    case TPDataType::BO3:
+      return CheckWorkbookInput(module, module.ParagraphInputPath());
+    case TPDataType::PFSDDBF:
+    case TPDataType::PBcomS2001:
+    case TPDataType::PSMI:
+    case TPDataType::PFSDDBF2:
+      break;
+  }
+  ShowNotReadable(module, StoredCaption(kind));
+  return false;
+}
+
+bool CheckBalanceInput(TMainModule& module, TSDataType kind) {
+  switch (kind) {
+    case TSDataType::BALANCEMAKET:
+      return CheckWorkbookInput(module, module.BalanceInputPath());
+    case TSDataType::SFSDDBF:
+    case TSDataType::SBcomS2001:
+    case TSDataType::SSMI:
+      break;
+  }
+  ShowNotReadable(module, StoredCaption(kind));
+  return false;
+}
+
+// True when the trial balance is to be read next.
+bool LoadParagraphs(TMainModule& module, TReadDataPort& ui, TPDataType kind) {
+  switch (kind) {
+    case TPDataType::B3:
+    case TPDataType::BO3:
+      return LoadB3FromExcel(module, ui);
+    case TPDataType::PFSDDBF:
+    case TPDataType::PBcomS2001:
+    case TPDataType::PSMI:
+    case TPDataType::PFSDDBF2:
+      break;
+  }
+  return false;
+}
+
+// True when a trial balance was read.
+bool LoadTrialBalance(TMainModule& module, TReadDataPort& ui, TSDataType kind) {
+  switch (kind) {
+    case TSDataType::BALANCEMAKET:
+      return LoadTrialBalanceFromExcel(module, ui);
+    case TSDataType::SFSDDBF:
+    case TSDataType::SBcomS2001:
+    case TSDataType::SSMI:
+      break;
+  }
+  return false;
+}
+
+}  // namespace
+
+void ReadData(TMainModule& module, TReadDataPort& ui) {
+  if (!Ready(module)) return;
+  const TInputKinds kinds = ReadInputKinds(module.Transaction(), module.CurrentProfile()->id);
+  if (kinds.paragraph) {
+    if (!CheckParagraphInput(module, *kinds.paragraph)) return;
+    if (kinds.balance && !CheckBalanceInput(module, *kinds.balance)) return;
+  }
+
+  DeletePeriodData(module);
+  bool balance_read = false;
+  if (kinds.paragraph && LoadParagraphs(module, ui, *kinds.paragraph) && kinds.balance) {
+    balance_read = LoadTrialBalance(module, ui, *kinds.balance);
+  }
+  if (balance_read) {
+    DeleteOrphanDistributions(module);
+  } else {
+    // A completed read ends committed, whatever it read.
+    module.Transaction().CommitRetaining();
+  }
+}
+
+void EraseData(TMainModule& module) {
+  if (!Ready(module)) return;
+  if (!module.Port().Confirm(TMessageKind::kInformation, kEraseDataQuestion)) return;
+  DeletePeriodData(module);
+}
+
+void DeletePeriodData(TMainModule& module) {
+  TFbStoredProc& procedure = module.StoredProc();
+  procedure.SetStoredProcName("PROC_DELETE_DATA");
+  procedure.ParamByName("profile_id").SetInteger(module.CurrentProfile()->id);
+  procedure.ParamByName("period_id").SetInteger(module.CurrentPeriod()->id);
+  procedure.ParamByName("DELETEUSERSMETKI").SetInteger(0);
+  procedure.ExecProc();
+}
+
+void DeleteOrphanDistributions(TMainModule& module) {
+  TFbStatement& sql = module.Sql();
+  sql.Close();
+  sql.SetSQL(kOrphanDistributionsSql);
+  sql.ParamByName("profile_id").SetInteger(module.CurrentProfile()->id);
+  sql.ParamByName("period_id").SetInteger(module.CurrentPeriod()->id);
+  sql.ExecQuery();
+  sql.Close();
+  module.Transaction().CommitRetaining();
+}

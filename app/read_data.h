@@ -1,0 +1,56 @@
+// The read-data action ("Прочитане на данни") and the erase-data action
+// ("Изтриване на всички данни") of the main window, for the current profile
+// and period.
+//
+// ReadData:
+//   1. The profile's input kinds (app/input_kinds.h) choose the loaders. A
+//      kind whose reader this program does not have yet ends the action with
+//      kInputKindNotReadable + the kind's caption (warning) before anything
+//      changes.
+//   2. Both inputs are checked before anything is deleted: a loader that
+//      would refuse (no input file, no rows) shows its message and the
+//      action ends with the period's data as they were.
+//   3. DeletePeriodData.
+//   4. The paragraph loader; when it read, the trial-balance loader, which
+//      derives the account values and commits retaining. An unrecognised
+//      paragraph kind reads nothing and the trial balance is not read; an
+//      unrecognised trial-balance kind reads no trial balance.
+//   5. DeleteOrphanDistributions, only when a trial balance was read, so
+//      distributions and added accounts never go because an input was
+//      missing. It commits retaining.
+// Exceptions of the loaders end the action at once (no further loader, no
+// clean-up) and pass to the caller, whose handler shows them; what was
+// deleted or stored before stays in the open transaction.
+//
+// EraseData asks kEraseDataQuestion (Confirm, information); on OK it runs
+// DeletePeriodData and reopens the grids. It commits nothing: the deletions
+// stay pending until the next commit.
+//
+// DeletePeriodData: PROC_DELETE_DATA for the current profile and period with
+// DELETEUSERSMETKI 0 (paragraph amounts, derived account values and
+// trial-balance lines go; values entered by hand stay). No commit.
+//
+// DeleteOrphanDistributions: deletes the distributions and added accounts
+// (RAZLIKA) of the profile's rows in the period whose chart account has no
+// trial-balance line of the profile in the period; commits retaining.
+//
+// Without an open database, a current profile and a current period the
+// actions do nothing.
+#ifndef MIROL_APP_READ_DATA_H
+#define MIROL_APP_READ_DATA_H
+
+class TMainModule;
+class TReadDataPort;
+
+inline constexpr const char* kEraseDataQuestion =
+    "Сигурни ли сте че искате да изтриете данните за текущия период?";
+inline constexpr const char* kInputKindNotReadable =
+    "Данните от този вид все още не могат да бъдат прочетени: ";
+
+void ReadData(TMainModule& module, TReadDataPort& ui);
+void EraseData(TMainModule& module);
+
+void DeletePeriodData(TMainModule& module);
+void DeleteOrphanDistributions(TMainModule& module);
+
+#endif  // MIROL_APP_READ_DATA_H

@@ -1,0 +1,326 @@
+// The B3 and trial-balance workbook readers; see workbook_readers.h.
+#include "app/workbook_readers.h"
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "app/account_values.h"
+#include "app/main_module.h"
+#include "app/parse_amount.h"
+#include "app/progress_dialog.h"
+#include "app/read_data_error.h"
+#include "app/read_data_port.h"
+#include "app/ui_port.h"
+#include "platform/codepage.h"
+#include "platform/currency.h"
+#include "platform/fb_statement.h"
+#include "platform/fb_transaction.h"
+#include "platform/workbook.h"
+
+namespace {
+
+constexpr const char* kStartingText = "Стартиране на MS Excel";
+constexpr const char* kReadingB3Text = "Прочитане на касов отчет (B3).";
+constexpr const char* kReadingBalanceText = "Прочитане на Оборотна ведомост (TRIAL-BALANCE).";
+
+constexpr std::string_view kHasRowsSql =
+    "select first 1 row_id from \"ROWS\" where profile_id = :profile_id";
+
+// ibqParagrafi.
+constexpr std::string_view kParagraphsSql =
+    "select r.row_id,r.row_number,r.row_name, p.pf_id , p.pf_address,p.pf_shif,p.pf_sign\n"
+    "from \"ROWS\" r join paragraf p on r.row_id=p.row_id and r.profile_id=:profile_id\n"
+    "order by r.row_number,  p.pf_address";
+
+constexpr std::string_view kInsertParagraphValueSql =
+    "insert into paragraf_data(pf_id, pd_value, period_id) values (:pf_id, :pd_value, :period_id)";
+
+constexpr std::string_view kInsertBalanceLineSql =
+    "insert into tbalance (profile_id, period_id, smetka, nsdt, nskt, obdt, obkt, ksdt, kskt) "
+    "values (:profile_id, :period_id, :smetka, :nsdt, :nskt, :obdt, :obkt, :ksdt, :kskt)";
+
+constexpr std::string_view kB3SettingsSql =
+    "select B3_SHEET from PROFILE where PROFILE_ID = :profile_id";
+
+constexpr std::string_view kBalanceSettingsSql =
+    "select BALANCE_SHEET, BALANCE_SMETKA_COL, BALANCE_NSDT_COL, BALANCE_NSKT_COL, "
+    "BALANCE_OBDT_COL, BALANCE_OBKT_COL, BALANCE_KSDT_COL, BALANCE_KSKT_COL, "
+    "BALANCE_REC_BEGIN, BALANCE_REC_END from PROFILE where PROFILE_ID = :profile_id";
+
+// The six amount columns of a trial-balance line, in their order.
+constexpr const char* kAmountParams[] = {"nsdt", "nskt", "obdt", "obkt", "ksdt", "kskt"};
+
+struct TCurrentKeys {
+  std::int64_t profile_id;
+  std::int64_t period_id;
+};
+
+TCurrentKeys CurrentKeys(TMainModule& module) {
+  if (!module.CurrentProfile() || module.CurrentPeriod() == nullptr) {
+    throw std::logic_error("reading needs a current profile and period");
+  }
+  return {module.CurrentProfile()->id, module.CurrentPeriod()->id};
+}
+
+// The main window is busy from construction to destruction.
+class TBusyWindow {
+ public:
+  explicit TBusyWindow(TReadDataPort& ui) : ui_(ui) { ui_.BeginBusy(); }
+  ~TBusyWindow() {
+    try {
+      ui_.EndBusy();
+    } catch (...) {
+      // Ending during a failure: the failure is what the person must see.
+    }
+  }
+  TBusyWindow(const TBusyWindow&) = delete;
+  TBusyWindow& operator=(const TBusyWindow&) = delete;
+
+ private:
+  TReadDataPort& ui_;
+};
+
+// Blanks as the class library's Trim saw them: every control character too.
+std::string_view TrimBlanks(std::string_view text) {
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
+  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
+  return text.substr(first, last - first);
+}
+
+// Zero to the cent, halves going to the even cent: 0.004 and 0.005 are, 0.006 is not.
+bool ZeroToTheCent(double amount) { return std::nearbyint(amount * 100) == 0; }
+
+double ApplySign(double value, std::string_view sign) {
+  if (sign == "+") return std::fabs(value);
+  if (sign == "-") return -std::fabs(value);
+  return value;
+}
+
+std::unique_ptr<TWorkbook> OpenWorkbook(const std::string& file_name, const char* invalid_message) {
+  try {
+    return TWorkbook::Open(file_name);
+  } catch (const EWorkbookError&) {
+    throw EReadDataError(invalid_message);
+  }
+}
+
+// The sheet named `sheet_name` (UTF-8, letter case not counting). A sheet
+// whose data is damaged makes the workbook invalid.
+const TWorksheet& FindSheet(TWorkbook& workbook, const std::string& sheet_name,
+                            const char* invalid_message) {
+  const TWorksheet* sheet = nullptr;
+  try {
+    sheet = workbook.FindSheetByName(sheet_name);
+  } catch (const EWorkbookError&) {
+    throw EReadDataError(invalid_message);
+  }
+  if (sheet == nullptr) throw EReadDataError("Sheet: " + sheet_name + " не е намерен!");
+  return *sheet;
+}
+
+bool IsExistingFile(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(std::filesystem::path(path), error);
+}
+
+bool ProfileHasRows(TFbTransaction& transaction, std::int64_t profile_id) {
+  TFbStatement query(transaction);
+  query.SetSQL(kHasRowsSql);
+  query.ParamByName("profile_id").SetInteger(profile_id);
+  query.ExecQuery();
+  const bool has_rows = !query.Eof();
+  query.Close();
+  return has_rows;
+}
+
+std::string ReadSheetName(TFbTransaction& transaction, std::string_view sql,
+                          std::int64_t profile_id) {
+  TFbStatement query(transaction);
+  query.SetSQL(sql);
+  query.ParamByName("profile_id").SetInteger(profile_id);
+  query.ExecQuery();
+  std::string name = query.Eof() ? std::string() : AnsiToUtf8(query.Field(0).AsString());
+  query.Close();
+  return name;
+}
+
+struct TParagraph {
+  std::int64_t pf_id;
+  std::optional<std::string> address;  // UTF-8
+  std::string sign;
+};
+
+std::vector<TParagraph> ReadParagraphs(TFbTransaction& transaction, std::int64_t profile_id) {
+  std::vector<TParagraph> paragraphs;
+  TFbStatement query(transaction);
+  query.SetSQL(kParagraphsSql);
+  query.ParamByName("profile_id").SetInteger(profile_id);
+  query.ExecQuery();
+  for (; !query.Eof(); query.Next()) {
+    TParagraph paragraph;
+    paragraph.pf_id = query.FieldByName("PF_ID").AsInt64();
+    const TFbValue& address = query.FieldByName("PF_ADDRESS");
+    if (!address.IsNull()) paragraph.address = AnsiToUtf8(address.AsString());
+    paragraph.sign = query.FieldByName("PF_SIGN").AsString();
+    paragraphs.push_back(std::move(paragraph));
+  }
+  query.Close();
+  return paragraphs;
+}
+
+struct TBalanceLayout {
+  std::string sheet;           // UTF-8
+  std::string account_column;  // column letters
+  std::string amount_columns[6];
+  int first_row = 0;
+  int last_row = 0;
+};
+
+TBalanceLayout ReadBalanceLayout(TFbTransaction& transaction, std::int64_t profile_id) {
+  TBalanceLayout layout;
+  TFbStatement query(transaction);
+  query.SetSQL(kBalanceSettingsSql);
+  query.ParamByName("profile_id").SetInteger(profile_id);
+  query.ExecQuery();
+  if (!query.Eof()) {
+    layout.sheet = AnsiToUtf8(query.Field(0).AsString());
+    layout.account_column = AnsiToUtf8(query.Field(1).AsString());
+    for (int column = 0; column < 6; ++column) {
+      layout.amount_columns[column] = AnsiToUtf8(query.Field(2 + column).AsString());
+    }
+    layout.first_row = query.Field(8).AsInteger();
+    layout.last_row = query.Field(9).AsInteger();
+  }
+  query.Close();
+  return layout;
+}
+
+}  // namespace
+
+bool CheckWorkbookInput(TMainModule& module, const std::string& input_path) {
+  if (!IsExistingFile(input_path)) {
+    module.Port().ShowMessage(TMessageKind::kInformation, kNoInputFilesMessage);
+    return false;
+  }
+  if (!ProfileHasRows(module.Transaction(), CurrentKeys(module).profile_id)) {
+    module.Port().ShowMessage(TMessageKind::kWarning, kNoRowsMessage);
+    return false;
+  }
+  return true;
+}
+
+bool LoadB3FromExcel(TMainModule& module, TReadDataPort& ui) {
+  const std::string path = module.ParagraphInputPath();
+  if (!CheckWorkbookInput(module, path)) return false;
+  TBusyWindow busy(ui);
+  TProgressDialog progress(ui);
+  progress.SetMax(1);
+  progress.SetText(kStartingText);
+  progress.SetPosition(0);
+  progress.Show();
+  progress.SetPosition(1);
+  progress.SetText(kReadingB3Text);
+  progress.SetPosition(0);
+  ReadB3FromExcel(module, path, progress);
+  return true;
+}
+
+void ReadB3FromExcel(TMainModule& module, const std::string& file_name,
+                     TProgressDialog& progress) {
+  const TCurrentKeys keys = CurrentKeys(module);
+  TFbTransaction& transaction = module.Transaction();
+  std::unique_ptr<TWorkbook> workbook = OpenWorkbook(file_name, kInvalidB3FileMessage);
+  const TWorksheet& sheet =
+      FindSheet(*workbook, ReadSheetName(transaction, kB3SettingsSql, keys.profile_id),
+                kInvalidB3FileMessage);
+
+  const std::vector<TParagraph> paragraphs = ReadParagraphs(transaction, keys.profile_id);
+  progress.SetMax(static_cast<int>(paragraphs.size()));
+  TFbStatement& sql = module.Sql();
+  sql.Close();
+  sql.SetSQL(kInsertParagraphValueSql);
+  for (const TParagraph& paragraph : paragraphs) {
+    if (!paragraph.address) continue;
+    const std::string text = sheet.CellText(*paragraph.address);
+    double value = 0;
+    if (!TrimBlanks(text).empty() && !TryParseAmount(text, value)) continue;
+    value = ApplySign(value, paragraph.sign);
+    if (!ZeroToTheCent(value)) {
+      sql.ParamByName("pf_id").SetInteger(paragraph.pf_id);
+      sql.ParamByName("pd_value").SetDouble(value);
+      sql.ParamByName("period_id").SetInteger(keys.period_id);
+      sql.ExecQuery();
+    }
+    progress.SetPosition(progress.State().position + 1);
+  }
+  sql.Close();
+}
+
+bool LoadTrialBalanceFromExcel(TMainModule& module, TReadDataPort& ui) {
+  if (!CheckWorkbookInput(module, module.BalanceInputPath())) return false;
+  TBusyWindow busy(ui);
+  TProgressDialog progress(ui);
+  progress.SetMax(1);
+  progress.SetText(kStartingText);
+  progress.SetPosition(0);
+  progress.Show();
+  progress.SetText(kReadingBalanceText);
+  ReadTrialBalanceFromExcel(module, progress);
+  const TCurrentKeys keys = CurrentKeys(module);
+  FillAccountValuesFromTrialBalance(module.Sql(), keys.profile_id, keys.period_id);
+  module.Transaction().CommitRetaining();
+  return true;
+}
+
+void ReadTrialBalanceFromExcel(TMainModule& module, TProgressDialog& progress) {
+  const TCurrentKeys keys = CurrentKeys(module);
+  TFbTransaction& transaction = module.Transaction();
+  std::unique_ptr<TWorkbook> workbook =
+      OpenWorkbook(module.BalanceInputPath(), kInvalidBalanceFileMessage);
+  const TBalanceLayout layout = ReadBalanceLayout(transaction, keys.profile_id);
+  const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, kInvalidBalanceFileMessage);
+
+  TFbStatement& sql = module.Sql();
+  sql.Close();
+  sql.SetSQL(kInsertBalanceLineSql);
+  progress.SetMax(layout.last_row);
+  progress.SetMin(layout.first_row);
+  progress.SetPosition(layout.first_row);
+  if (layout.last_row < layout.first_row) return;
+
+  std::string address;
+  for (std::int64_t row = layout.first_row; row <= layout.last_row; ++row) {
+    const std::string row_text = std::to_string(row);
+    address = layout.account_column + row_text;
+    const std::string account = sheet.CellText(address);
+    if (!IsNumberText(account)) continue;
+
+    double amounts[6];
+    bool all_zero = true;
+    for (int column = 0; column < 6; ++column) {
+      address = layout.amount_columns[column] + row_text;
+      amounts[column] = ParseAmount(sheet.CellText(address));
+      if (!ZeroToTheCent(amounts[column])) all_zero = false;
+    }
+    if (!all_zero) {
+      sql.ParamByName("profile_id").SetInteger(keys.profile_id);
+      sql.ParamByName("period_id").SetInteger(keys.period_id);
+      sql.ParamByName("smetka").SetString(Utf8ToAnsi(TrimBlanks(account)));
+      for (int column = 0; column < 6; ++column) {
+        sql.ParamByName(kAmountParams[column]).SetCurrency(TCurrency::FromDouble(amounts[column]));
+      }
+      sql.ExecQuery();
+    }
+    progress.SetPosition(static_cast<int>(row));
+  }
+  sql.Close();
+}

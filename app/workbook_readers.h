@@ -1,0 +1,73 @@
+// The readers of the two inputs that come as workbooks: the form-B3 workbook
+// (paragraph kinds B3 and BO3) and the trial-balance workbook (kind
+// BALANCEMAKET), for the current profile and period. Workbooks are read by
+// platform/workbook.h; a cell's text is what the spreadsheet's value gave.
+//
+// Paragraph amounts (ReadB3FromExcel): for every paragraph of the profile's
+// rows, by row number and address, the text of the cell at PF_ADDRESS on the
+// sheet B3_SHEET. A null address skips the paragraph; a text that is blank
+// gives 0; otherwise the text must be a number (app/parse_amount.h, commas
+// as points) or the paragraph is skipped. The sign PF_SIGN: "+" the absolute
+// value, "-" minus it, anything else the value as read. An amount that is
+// zero to the cent is not stored; any other goes into PARAGRAF_DATA.
+//
+// Trial balance (ReadTrialBalanceFromExcel): the sheet rows BALANCE_REC_BEGIN
+// to BALANCE_REC_END of the sheet BALANCE_SHEET. A row is read when its
+// account cell (column BALANCE_SMETKA_COL) is a number text as it stands,
+// blanks before it allowed; its six amounts come from the columns
+// BALANCE_NSDT_COL .. BALANCE_KSKT_COL through ParseAmount. A row whose six
+// amounts are all zero to the cent (halves to even) is skipped; any other
+// becomes a TBALANCE line with the account text without its blanks (so it
+// matches the chart of accounts) and the amounts as currency.
+//
+// Loaders (the read-data action runs them, app/read_data.h):
+//   - CheckWorkbookInput: the input path must name an existing file (a
+//     folder does not count), else kNoInputFilesMessage (information); the
+//     profile must have rows, else kNoRowsMessage (warning); false after
+//     the message, with nothing changed.
+//   - LoadB3FromExcel: the check, then the busy window and the progress
+//     dialog ("Стартиране на MS Excel", then "Прочитане на касов отчет
+//     (B3)."), the paragraph amounts, and the paragraph grids reopened. It
+//     commits nothing: the action's next commit takes the amounts along.
+//   - LoadTrialBalanceFromExcel: the check, then the busy window and the
+//     progress dialog ("Стартиране на MS Excel", then "Прочитане на Оборотна
+//     ведомост (TRIAL-BALANCE)."), the lines, the account values derived
+//     from them (app/account_values.h), a commit retaining, and the grids
+//     reopened.
+// The busy state and the progress dialog end in every case, also when the
+// reader fails. Failures: EReadDataError with kInvalidB3FileMessage /
+// kInvalidBalanceFileMessage when the workbook cannot be read, "Sheet: " +
+// name + " не е намерен!" when the sheet is missing; EWorkbookError
+// "'X' is not a valid cell address" for an address that names no cell;
+// database errors as they come. Rows stored before a failure stay in the
+// open transaction.
+#ifndef MIROL_APP_WORKBOOK_READERS_H
+#define MIROL_APP_WORKBOOK_READERS_H
+
+#include <string>
+
+class TMainModule;
+class TProgressDialog;
+class TReadDataPort;
+
+inline constexpr const char* kNoInputFilesMessage =
+    "Не са избрани или не съществуват файловете с отчети.";
+inline constexpr const char* kNoRowsMessage = "Няма настроени редове за този профил.";
+inline constexpr const char* kInvalidB3FileMessage = "Моля изберете валиден файл за форма B3.";
+inline constexpr const char* kInvalidBalanceFileMessage =
+    "Моля изберете валиден файл за форма TRIAL-BALANCE.";
+
+// The loaders' preconditions for `input_path` (UTF-8), with their messages.
+bool CheckWorkbookInput(TMainModule& module, const std::string& input_path);
+
+// Each is true when it read (after the B3 amounts the trial balance is read
+// next), false when its check refused.
+bool LoadB3FromExcel(TMainModule& module, TReadDataPort& ui);
+bool LoadTrialBalanceFromExcel(TMainModule& module, TReadDataPort& ui);
+
+// The readers themselves, for the current profile and period.
+void ReadB3FromExcel(TMainModule& module, const std::string& file_name,
+                     TProgressDialog& progress);
+void ReadTrialBalanceFromExcel(TMainModule& module, TProgressDialog& progress);
+
+#endif  // MIROL_APP_WORKBOOK_READERS_H

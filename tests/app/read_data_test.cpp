@@ -1,0 +1,562 @@
+// The read-data and erase-data actions end to end on a started module: B3
+// and trial-balance workbooks in ".xlsx" (written here with libxlsxwriter)
+// and ".xls" (tests/app/fixtures, made by make_read_xls.py with the same
+// cells), what they leave in PARAGRAF_DATA, TBALANCE, SMETKI_DATA and
+// RAZLIKA, the progress texts, every message, and what is committed.
+#include "app/read_data.h"
+
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/main_module.h"
+#include "app/workbook_readers.h"
+#include "platform/fb_transaction.h"
+#include "tests/app/support/started_module.h"
+#include "tests/app/support/test_database.h"
+
+namespace {
+
+using TRows = std::vector<std::vector<std::string>>;
+
+constexpr const char* kNone = nullptr;
+
+// The paragraphs of the profile: where each reads its amount, its sign, and
+// the amount the B3 workbook gives it (kNone: nothing stored).
+struct TParagraphCase {
+  const char* address;  // kNone: null
+  const char* sign;     // kNone: null
+  const char* stored;
+};
+const TParagraphCase kParagraphs[] = {
+    {"F10", "+", "1234,5"},      // -1234.5 made positive
+    {"F11", "-", "-1234,5"},
+    {"F12", "+", "12,5"},        // " 12,5": blanks before are allowed
+    {"F13", "+", kNone},         // "12,5 ": a blank after is not
+    {"F14", "+", kNone},         // "1 234,56"
+    {"F15", kNone, "2469,12"},   // a formula total: its cached result
+    {"F16", "+", kNone},         // blank cell
+    {"F17", "+", kNone},         // "-"
+    {"F18", "+", kNone},         // #DIV/0!
+    {"F19", "+", kNone},         // a date: 01.01.2024
+    {"F20", "+", kNone},         // 0.004: zero to the cent
+    {"F21", "+", "0,01"},        // 0.006
+    {"F22", "+", "1000"},        // "1e3"
+    {"F23", "-", "-0,25"},       // "  -0,25"
+    {"F24", "+", kNone},         // TRUE
+    {kNone, "+", kNone},         // no address
+    {"f10", "*", "-1234,5"},     // small letters; another sign keeps the value
+    {"$F$15", "-", "-2469,12"},
+};
+
+// The trial-balance lines the workbook gives (rows 5 to 15 of the sheet).
+const TRows kBalanceLines = {
+    {"6010", "100,5", "0", "250", "20", "330,5", "0"},
+    {"6020", "-50,25", "0", "0", "100", "0", "12"},  // "  6020": stored trimmed
+    {"6040", "0,01", "0", "0", "0", "0", "0"},       // 0.006
+    {"6050", "-201", "-0,5", "0", "0", "0", "7,25"},
+    {"6010", "1", "0", "0", "0", "0", "0"},          // account from a formula
+};
+
+// The accounts of the rows, with the value each gets without and with
+// rounding to whole units.
+struct TAccountCase {
+  int row;  // 1 or 2
+  const char* code;
+  const char* val_col;
+  const char* sign;
+  int user;
+  const char* value;
+  const char* rounded;
+};
+const TAccountCase kAccounts[] = {
+    {1, "6010", "OBDT", "+", 0, "250", "250"},
+    {1, "6020", "NSDT", "+", 0, "50,25", "50"},
+    {1, "6050", "NSDT", "-", 0, "-201", "-201"},
+    {1, "6090", "OBDT", "+", 0, kNone, kNone},   // no trial-balance line
+    {2, "6010", "OBDT", "-", 0, "-250", "-250"},
+    {2, "6040", "NSDT", "+", 0, "0,01", kNone},
+    {2, "6020", "KSKT", "-", 0, "-12", "-12"},
+    {2, "6030", "OBDT", "+", 1, "77", "77"},     // entered by hand
+};
+
+void WriteB3Xlsx(const std::string& path) {
+  lxw_workbook* workbook = workbook_new(path.c_str());
+  ASSERT_NE(workbook, nullptr);
+  lxw_format* date = workbook_add_format(workbook);
+  format_set_num_format(date, "dd.mm.yyyy");
+  lxw_worksheet* other = workbook_add_worksheet(workbook, "Друг лист");
+  worksheet_write_number(other, CELL("F10"), 1, nullptr);
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Отчет B3");
+  worksheet_write_number(sheet, CELL("F10"), -1234.5, nullptr);
+  worksheet_write_number(sheet, CELL("F11"), 1234.5, nullptr);
+  worksheet_write_string(sheet, CELL("F12"), " 12,5", nullptr);
+  worksheet_write_string(sheet, CELL("F13"), "12,5 ", nullptr);
+  worksheet_write_string(sheet, CELL("F14"), "1 234,56", nullptr);
+  worksheet_write_formula_num(sheet, CELL("F15"), "=F11+1234.62", nullptr, 2469.12);
+  worksheet_write_string(sheet, CELL("F17"), "-", nullptr);
+  worksheet_write_formula_str(sheet, CELL("F18"), "=1/0", nullptr, "#DIV/0!");
+  worksheet_write_number(sheet, CELL("F19"), 45292, date);
+  worksheet_write_number(sheet, CELL("F20"), 0.004, nullptr);
+  worksheet_write_number(sheet, CELL("F21"), 0.006, nullptr);
+  worksheet_write_string(sheet, CELL("F22"), "1e3", nullptr);
+  worksheet_write_string(sheet, CELL("F23"), "  -0,25", nullptr);
+  worksheet_write_boolean(sheet, CELL("F24"), 1, nullptr);
+  ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+}
+
+void WriteTrialBalanceXlsx(const std::string& path) {
+  lxw_workbook* workbook = workbook_new(path.c_str());
+  ASSERT_NE(workbook, nullptr);
+  lxw_format* date = workbook_add_format(workbook);
+  format_set_num_format(date, "dd.mm.yyyy");
+  lxw_worksheet* s = workbook_add_worksheet(workbook, "Оборотна ведомост");
+  worksheet_write_string(s, CELL("A5"), "Сметка", nullptr);
+  worksheet_write_string(s, CELL("C5"), "НС Дебит", nullptr);
+  worksheet_write_string(s, CELL("A6"), "Клас 6", nullptr);
+  const double row7[] = {100.5, 0, 250, 20, 330.5, 0};
+  worksheet_write_number(s, CELL("A7"), 6010, nullptr);
+  for (int column = 0; column < 6; ++column) worksheet_write_number(s, 6, 2 + column, row7[column], nullptr);
+  worksheet_write_string(s, CELL("A8"), "  6020", nullptr);
+  worksheet_write_string(s, CELL("C8"), "-50,25", nullptr);
+  worksheet_write_string(s, CELL("E8"), "1 234", nullptr);
+  worksheet_write_string(s, CELL("F8"), "1e2", nullptr);
+  worksheet_write_string(s, CELL("G8"), "-", nullptr);
+  worksheet_write_string(s, CELL("H8"), "12,", nullptr);
+  worksheet_write_number(s, CELL("A9"), 6030, nullptr);
+  worksheet_write_number(s, CELL("C9"), 0.004, nullptr);
+  for (int column = 1; column < 6; ++column) worksheet_write_number(s, 8, 2 + column, 0, nullptr);
+  worksheet_write_number(s, CELL("A10"), 6040, nullptr);
+  worksheet_write_number(s, CELL("C10"), 0.006, nullptr);
+  worksheet_write_number(s, CELL("C11"), 5, nullptr);
+  worksheet_write_string(s, CELL("A12"), "Общо клас 6", nullptr);
+  worksheet_write_formula_num(s, CELL("C12"), "=C7+C9-1", nullptr, 99.5);
+  worksheet_write_formula_num(s, CELL("H12"), "=H13", nullptr, 7.25);
+  worksheet_write_number(s, CELL("A13"), 6050, nullptr);
+  worksheet_write_formula_num(s, CELL("C13"), "=-C7*2", nullptr, -201);
+  worksheet_write_number(s, CELL("D13"), -0.5, nullptr);
+  worksheet_write_formula_num(s, CELL("H13"), "=29/4", nullptr, 7.25);
+  worksheet_write_string(s, CELL("A14"), "6060 ", nullptr);
+  worksheet_write_number(s, CELL("C14"), 9, nullptr);
+  worksheet_write_formula_num(s, CELL("A15"), "=6000+10", nullptr, 6010);
+  worksheet_write_number(s, CELL("C15"), 1, nullptr);
+  worksheet_write_formula_str(s, CELL("D15"), "=NA()", nullptr, "#N/A");
+  worksheet_write_number(s, CELL("E15"), 45292, date);
+  worksheet_write_number(s, CELL("A16"), 6070, nullptr);
+  worksheet_write_number(s, CELL("C16"), 1, nullptr);
+  ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+}
+
+std::string Fixture(const std::string& name) {
+  return std::string(MIROL_SOURCE_DIR) + "/tests/app/fixtures/" + name;
+}
+
+std::string Quoted(const char* text) {
+  return text == nullptr ? "null" : "'" + std::string(text) + "'";
+}
+
+class ReadDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    profile_ = m_.ProfileId();
+    period_ = m_.PeriodId();
+    m_.Exec("update profile set b3_data_type = 'B3', balance_data_type = 'BALANCEMAKET', "
+            "b3_sheet = 'ОТЧЕТ b3', balance_sheet = 'оборотна ВЕДОМОСТ', "
+            "balance_smetka_col = 'A', balance_nsdt_col = 'C', balance_nskt_col = 'D', "
+            "balance_obdt_col = 'E', balance_obkt_col = 'F', balance_ksdt_col = 'G', "
+            "balance_kskt_col = 'H', balance_rec_begin = 5, balance_rec_end = 15 "
+            "where profile_id = " + Id(profile_));
+    rows_[0] = m_.Insert("insert into \"ROWS\" (profile_id, row_number, row_name) values (" +
+                         Id(profile_) + ", 1, 'Приходи') returning row_id");
+    rows_[1] = m_.Insert("insert into \"ROWS\" (profile_id, row_number, row_name) values (" +
+                         Id(profile_) + ", 2, 'Разходи') returning row_id");
+    for (const TParagraphCase& p : kParagraphs) {
+      paragraphs_.push_back(m_.Insert(
+          "insert into paragraf (row_id, pf_shif, pf_address, pf_sign) values (" +
+          Id(rows_[paragraphs_.size() % 2]) + ", '1-01', " + Quoted(p.address) + ", " +
+          Quoted(p.sign) + ") returning pf_id"));
+    }
+    for (const char* code : {"6010", "6020", "6030", "6040", "6050", "6090"}) {
+      chart_[code] = m_.Insert(
+          "insert into smetkoplan (sm_smetka, sm_smetka_name, sm_smetka_value_col) values ('" +
+          std::string(code) + "', 'Сметка', 'OBDT') returning sm_id");
+    }
+    for (const TAccountCase& a : kAccounts) {
+      accounts_.push_back(m_.Insert(
+          "insert into smetki (row_id, sm_id, smetki_val_col, smetki_sign, smetki_user) values (" +
+          Id(rows_[a.row - 1]) + ", " + Id(chart_[a.code]) + ", '" + a.val_col + "', '" + a.sign +
+          "', " + std::to_string(a.user) + ") returning smetki_id"));
+    }
+    // What an earlier read and the person left for the period.
+    m_.Exec("insert into smetki_data (smetki_id, sm_value, period_id) values (" +
+            Id(accounts_[7]) + ", 77, " + Id(period_) + ")");
+    m_.Exec("insert into smetki_data (smetki_id, sm_value, period_id) values (" +
+            Id(accounts_[3]) + ", 88, " + Id(period_) + ")");
+    m_.Exec("insert into paragraf_data (pf_id, pd_value, period_id) values (" +
+            Id(paragraphs_[3]) + ", 999, " + Id(period_) + ")");
+    m_.Exec("insert into tbalance (profile_id, period_id, smetka, nsdt) values (" + Id(profile_) +
+            ", " + Id(period_) + ", '6999', 1)");
+    m_.Exec("insert into period (period_type, period_year) values (12, 2023)");
+    other_period_ = std::stoll(m_.Scalar("select max(period_id) from period"));
+    Distribution(rows_[0], "6010", "null", period_);           // its account has a line
+    Distribution(rows_[0], "6090", "null", period_);           // no line: goes
+    Distribution(rows_[1], "6030", "1", period_);              // an added account, no line
+    Distribution(rows_[1], "6050", "1", period_);              // an added account with a line
+    Distribution(rows_[0], "6090", "null", other_period_);     // another period's
+    m_.Module().Transaction().CommitRetaining();
+
+    WriteB3Xlsx(m_.Files() + "b3.xlsx");
+    WriteTrialBalanceXlsx(m_.Files() + "оборотна.xlsx");
+  }
+
+  static std::string Id(std::int64_t id) { return std::to_string(id); }
+
+  void Distribution(std::int64_t row, const char* code, const char* tip, std::int64_t period) {
+    m_.Exec("insert into razlika (row_id, sm_id, sm_val_kol, r_value, period_id, tip) values (" +
+            Id(row) + ", " + Id(chart_[code]) + ", 'OBDT', 10, " + Id(period) + ", " + tip + ")");
+  }
+
+  void UsePaths(const std::string& b3, const std::string& balance) {
+    m_.Module().SetParagraphInputPath(b3);
+    m_.Module().SetBalanceInputPath(balance);
+  }
+
+  // The period's stored paragraph amounts, by paragraph.
+  TRows ParagraphValues() {
+    return m_.Query("select pf_id, pd_value from paragraf_data where period_id = " + Id(period_) +
+                    " order by pf_id");
+  }
+  TRows ExpectedParagraphValues() const {
+    TRows rows;
+    for (std::size_t i = 0; i < std::size(kParagraphs); ++i) {
+      if (kParagraphs[i].stored) rows.push_back({Id(paragraphs_[i]), kParagraphs[i].stored});
+    }
+    return rows;
+  }
+  TRows BalanceLines() {
+    return m_.Query("select smetka, nsdt, nskt, obdt, obkt, ksdt, kskt from tbalance "
+                    "where profile_id = " + Id(profile_) + " and period_id = " + Id(period_) +
+                    " order by tb_id");
+  }
+  TRows AccountValues() {
+    return m_.Query("select smetki_id, sm_value from smetki_data where period_id = " +
+                    Id(period_) + " order by smetki_id");
+  }
+  TRows ExpectedAccountValues(bool rounded) const {
+    TRows rows;
+    for (std::size_t i = 0; i < std::size(kAccounts); ++i) {
+      const char* value = rounded ? kAccounts[i].rounded : kAccounts[i].value;
+      if (value) rows.push_back({Id(accounts_[i]), value});
+    }
+    return rows;
+  }
+  // The distributions left: row number, account, tip, period.
+  TRows Distributions() {
+    return m_.Query("select r.row_number, s.sm_smetka, coalesce(d.tip, 0), d.period_id "
+                    "from razlika d join \"ROWS\" r on r.row_id = d.row_id "
+                    "join smetkoplan s on s.sm_id = d.sm_id order by d.r_id");
+  }
+  TRows AllDistributions() const {
+    return {{"1", "6010", "0", Id(period_)},
+            {"1", "6090", "0", Id(period_)},
+            {"2", "6030", "1", Id(period_)},
+            {"2", "6050", "1", Id(period_)},
+            {"1", "6090", "0", Id(other_period_)}};
+  }
+  TRows DistributionsAfterRead() const {
+    return {{"1", "6010", "0", Id(period_)},
+            {"2", "6050", "1", Id(period_)},
+            {"1", "6090", "0", Id(other_period_)}};
+  }
+
+  // Counts of the period's stored data, as a connection of its own sees them.
+  std::string Committed() {
+    TDbProbe probe(m_.DatabasePath());
+    return probe.Scalar("select (select count(*) from paragraf_data) || '/' || "
+                        "(select count(*) from tbalance) || '/' || "
+                        "(select count(*) from smetki_data) || '/' || "
+                        "(select count(*) from razlika) from rdb$database");
+  }
+  std::string Pending() {
+    return m_.Scalar("select (select count(*) from paragraf_data) || '/' || "
+                     "(select count(*) from tbalance) || '/' || "
+                     "(select count(*) from smetki_data) || '/' || "
+                     "(select count(*) from razlika) from rdb$database");
+  }
+
+  TStartedModule m_;
+  std::int64_t profile_ = 0;
+  std::int64_t period_ = 0;
+  std::int64_t other_period_ = 0;
+  std::int64_t rows_[2] = {};
+  std::vector<std::int64_t> paragraphs_;
+  std::map<std::string, std::int64_t> chart_;
+  std::vector<std::int64_t> accounts_;
+};
+
+TEST_F(ReadDataTest, ReadsBothWorkbooksOfEitherFormatEndToEnd) {
+  struct Case {
+    const char* name;
+    std::string b3;
+    std::string balance;
+    bool rounded;
+  };
+  const Case cases[] = {
+      {"xlsx", m_.Files() + "b3.xlsx", m_.Files() + "оборотна.xlsx", false},
+      {"xls, rounded to whole units", Fixture("b3.xls"), Fixture("trial_balance.xls"), true},
+  };
+  int reads = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_.Exec(std::string("update profile set balance_round = ") + (c.rounded ? "'True'" : "null"));
+    UsePaths(c.b3, c.balance);
+    ReadData(m_.Module(), m_.Ui());
+    ++reads;
+
+    EXPECT_TRUE(m_.Port().Messages().empty());
+    EXPECT_EQ(ParagraphValues(), ExpectedParagraphValues());
+    EXPECT_EQ(BalanceLines(), kBalanceLines);
+    EXPECT_EQ(AccountValues(), ExpectedAccountValues(c.rounded));
+    EXPECT_EQ(Distributions(), DistributionsAfterRead());
+    // A completed read ends committed.
+    EXPECT_EQ(Committed(), Pending());
+
+    EXPECT_EQ(m_.Ui().BusyCount(), 2 * reads);
+    EXPECT_EQ(m_.Ui().BusyDepth(), 0);
+    EXPECT_FALSE(m_.Ui().ProgressShown());
+    EXPECT_EQ(m_.Ui().ProgressHides(), 2 * reads);
+    std::vector<std::string> texts;
+    for (int i = 0; i < reads; ++i) {
+      for (const char* text : {"Стартиране на MS Excel", "Прочитане на касов отчет (B3).",
+                               "Стартиране на MS Excel",
+                               "Прочитане на Оборотна ведомост (TRIAL-BALANCE)."}) {
+        texts.push_back(text);
+      }
+    }
+    EXPECT_EQ(m_.Ui().ProgressTexts(), texts);
+    const TProgressState& last = m_.Ui().Progress().back();
+    EXPECT_EQ(last.min, 5);
+    EXPECT_EQ(last.max, 15);
+    EXPECT_EQ(last.position, 15);
+  }
+  // The B3 part ran over every paragraph: its range is their number.
+  bool b3_range_seen = false;
+  for (const TProgressState& state : m_.Ui().Progress()) {
+    if (state.text == "Прочитане на касов отчет (B3)." && state.max == 18) b3_range_seen = true;
+  }
+  EXPECT_TRUE(b3_range_seen);
+}
+
+// Regression: a loader that refused (no file, no rows) still let the action
+// delete the period's data and every distribution and added account.
+TEST_F(ReadDataTest, AnInputThatCannotBeReadChangesNothing) {
+  const std::string b3 = m_.Files() + "b3.xlsx";
+  const std::string balance = m_.Files() + "оборотна.xlsx";
+  const std::string missing = m_.Files() + "няма.xlsx";
+  const std::string no_files = "Не са избрани или не съществуват файловете с отчети.";
+  const std::string no_rows = "Няма настроени редове за този профил.";
+  const std::string not_yet = "Данните от този вид все още не могат да бъдат прочетени: ";
+  struct Case {
+    const char* name;
+    std::string b3_path;
+    std::string balance_path;
+    const char* kinds;  // SQL assignments; empty: the workbook kinds
+    bool no_rows;
+    TShownMessage message;
+  };
+  const Case cases[] = {
+      {"no paragraph file chosen", "/не е избран/", balance, "", false,
+       {TMessageKind::kInformation, no_files}},
+      {"paragraph file missing", missing, balance, "", false,
+       {TMessageKind::kInformation, no_files}},
+      {"paragraph path a folder", m_.Files(), balance, "", false,
+       {TMessageKind::kInformation, no_files}},
+      {"trial-balance file missing", b3, missing, "", false,
+       {TMessageKind::kInformation, no_files}},
+      {"trial-balance path a folder", b3, m_.Files(), "", false,
+       {TMessageKind::kInformation, no_files}},
+      {"no rows in the profile", b3, balance, "", true, {TMessageKind::kWarning, no_rows}},
+      {"paragraphs from DBF", b3, balance, "b3_data_type = 'PFSDDBF'", false,
+       {TMessageKind::kWarning, not_yet + "Общини - BDJ - DBF"}},
+      {"trial balance from an import description", b3, balance, "balance_data_type = 'ssmi'",
+       false, {TMessageKind::kWarning, not_yet + "Потребителско описание"}},
+  };
+  const TRows paragraphs = ParagraphValues();
+  const TRows lines = BalanceLines();
+  const TRows values = AccountValues();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_.Exec("update profile set b3_data_type = 'B3', balance_data_type = 'BALANCEMAKET'");
+    if (*c.kinds) m_.Exec(std::string("update profile set ") + c.kinds);
+    if (c.no_rows) m_.Exec("update \"ROWS\" set profile_id = null");
+    UsePaths(c.b3_path, c.balance_path);
+    const std::size_t shown = m_.Port().Messages().size();
+    ReadData(m_.Module(), m_.Ui());
+    ASSERT_EQ(m_.Port().Messages().size(), shown + 1);
+    EXPECT_EQ(m_.Port().Messages().back(), c.message);
+    if (c.no_rows) m_.Exec("update \"ROWS\" set profile_id = " + Id(profile_));
+
+    EXPECT_EQ(ParagraphValues(), paragraphs);
+    EXPECT_EQ(BalanceLines(), lines);
+    EXPECT_EQ(AccountValues(), values);
+    EXPECT_EQ(Distributions(), AllDistributions());
+    EXPECT_EQ(m_.Ui().BusyCount(), 0);
+    EXPECT_TRUE(m_.Ui().Progress().empty());
+  }
+}
+
+TEST_F(ReadDataTest, UnrecognisedKindsReadNothingOfTheirInputAndKeepTheDistributions) {
+  UsePaths(m_.Files() + "b3.xlsx", m_.Files() + "оборотна.xlsx");
+  {
+    SCOPED_TRACE("unrecognised paragraph kind");
+    m_.Exec("update profile set b3_data_type = 'XLS'");
+    ReadData(m_.Module(), m_.Ui());
+    EXPECT_TRUE(m_.Port().Messages().empty());
+    // The period's data are cleared, values entered by hand stay.
+    EXPECT_TRUE(ParagraphValues().empty());
+    EXPECT_TRUE(BalanceLines().empty());
+    EXPECT_EQ(AccountValues(), (TRows{{Id(accounts_[7]), "77"}}));
+    EXPECT_EQ(Distributions(), AllDistributions());
+    EXPECT_EQ(m_.Ui().BusyCount(), 0);
+    EXPECT_EQ(Committed(), Pending());
+  }
+  {
+    SCOPED_TRACE("unrecognised trial-balance kind");
+    m_.Exec("update profile set b3_data_type = 'bo3', balance_data_type = null");
+    ReadData(m_.Module(), m_.Ui());
+    EXPECT_TRUE(m_.Port().Messages().empty());
+    EXPECT_EQ(ParagraphValues(), ExpectedParagraphValues());
+    EXPECT_TRUE(BalanceLines().empty());
+    EXPECT_EQ(AccountValues(), (TRows{{Id(accounts_[7]), "77"}}));
+    EXPECT_EQ(Distributions(), AllDistributions());
+    EXPECT_EQ(m_.Ui().BusyCount(), 1);
+    EXPECT_EQ(Committed(), Pending());
+  }
+}
+
+TEST_F(ReadDataTest, AFailingReaderEndsTheActionAndLeavesItsWorkPending) {
+  const std::string b3 = m_.Files() + "b3.xlsx";
+  const std::string balance = m_.Files() + "оборотна.xlsx";
+  const std::string text_file = m_.Files() + "бележка.xls";
+  std::ofstream(text_file) << "Това не е работна книга.\n";
+  const std::string truncated = m_.Files() + "truncated.xlsx";
+  {
+    std::ifstream in(balance, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(truncated, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  }
+  const std::string encrypted =
+      std::string(MIROL_SOURCE_DIR) + "/tests/platform/fixtures/encrypted.xls";
+  const std::string invalid_b3 = "Моля изберете валиден файл за форма B3.";
+  const std::string invalid_balance = "Моля изберете валиден файл за форма TRIAL-BALANCE.";
+  struct Case {
+    const char* name;
+    std::string b3_path;
+    std::string balance_path;
+    const char* change;   // SQL run before the read, undone after
+    const char* undo;
+    std::string message;
+    bool paragraphs_stored;  // the B3 part ran through
+  };
+  const Case cases[] = {
+      {"B3 file is no workbook", text_file, balance, "", "", invalid_b3, false},
+      {"B3 file encrypted", encrypted, balance, "", "", invalid_b3, false},
+      {"B3 sheet missing", b3, balance, "update profile set b3_sheet = 'Отчет Б3'",
+       "update profile set b3_sheet = 'ОТЧЕТ b3'", "Sheet: Отчет Б3 не е намерен!", false},
+      // The first address of the first row, so nothing is stored before it.
+      {"B3 address names no cell", b3, balance,
+       "update paragraf set pf_address = 'F' where pf_address = 'F10'",
+       "update paragraf set pf_address = 'F10' where pf_address = 'F'",
+       "'F' is not a valid cell address", false},
+      {"trial-balance file truncated", b3, truncated, "", "", invalid_balance, true},
+      {"trial-balance file is no workbook", b3, text_file, "", "", invalid_balance, true},
+      {"trial-balance sheet missing", b3, balance, "update profile set balance_sheet = null",
+       "update profile set balance_sheet = 'оборотна ВЕДОМОСТ'", "Sheet:  не е намерен!", true},
+      {"trial-balance rows from 0", b3, balance, "update profile set balance_rec_begin = 0",
+       "update profile set balance_rec_begin = 5", "'A0' is not a valid cell address", true},
+  };
+  const std::string committed = Committed();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (*c.change) m_.Exec(c.change);
+    UsePaths(c.b3_path, c.balance_path);
+    try {
+      ReadData(m_.Module(), m_.Ui());
+      ADD_FAILURE() << "no failure";
+    } catch (const std::exception& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+    if (*c.undo) m_.Exec(c.undo);
+    EXPECT_TRUE(m_.Port().Messages().empty());
+    EXPECT_EQ(m_.Ui().BusyDepth(), 0);
+    EXPECT_FALSE(m_.Ui().ProgressShown());
+    // The clearing and what was read stay pending; no clean-up ran.
+    EXPECT_EQ(ParagraphValues(), c.paragraphs_stored ? ExpectedParagraphValues() : TRows{});
+    EXPECT_TRUE(BalanceLines().empty());
+    EXPECT_EQ(AccountValues(), (TRows{{Id(accounts_[7]), "77"}}));
+    EXPECT_EQ(Distributions(), AllDistributions());
+    EXPECT_EQ(Committed(), committed);
+  }
+}
+
+TEST_F(ReadDataTest, TheTrialBalanceRowRangeIsInclusive) {
+  UsePaths(m_.Files() + "b3.xlsx", m_.Files() + "оборотна.xlsx");
+  struct Case {
+    int first;
+    int last;
+    std::vector<std::string> accounts;
+  };
+  const Case cases[] = {
+      {7, 7, {"6010"}},
+      {8, 7, {}},
+      {5, 6, {}},
+      {15, 16, {"6010", "6070"}},
+      {16, 16, {"6070"}},
+      {17, 1000, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
+    m_.Exec("update profile set balance_rec_begin = " + std::to_string(c.first) +
+            ", balance_rec_end = " + std::to_string(c.last));
+    ReadData(m_.Module(), m_.Ui());
+    std::vector<std::string> accounts;
+    for (const auto& line : BalanceLines()) accounts.push_back(line[0]);
+    EXPECT_EQ(accounts, c.accounts);
+    const TProgressState& last = m_.Ui().Progress().back();
+    EXPECT_EQ(last.min, c.first);
+    EXPECT_EQ(last.max, c.last);
+  }
+  EXPECT_TRUE(m_.Port().Messages().empty());
+}
+
+TEST_F(ReadDataTest, EraseDataAsksAndLeavesItsDeletionsPending) {
+  UsePaths(m_.Files() + "b3.xlsx", m_.Files() + "оборотна.xlsx");
+  ReadData(m_.Module(), m_.Ui());
+  const std::string after_read = Committed();
+  const TRows paragraphs = ParagraphValues();
+  const TShownMessage question{TMessageKind::kInformation,
+                               "Сигурни ли сте че искате да изтриете данните за текущия период?"};
+
+  m_.Port().QueueConfirm(false);
+  EraseData(m_.Module());
+  EXPECT_EQ(m_.Port().Messages(), std::vector<TShownMessage>{question});
+  EXPECT_EQ(ParagraphValues(), paragraphs);
+
+  m_.Port().QueueConfirm(true);
+  EraseData(m_.Module());
+  EXPECT_EQ(m_.Port().Messages(), (std::vector<TShownMessage>{question, question}));
+  EXPECT_TRUE(ParagraphValues().empty());
+  EXPECT_TRUE(BalanceLines().empty());
+  EXPECT_EQ(AccountValues(), (TRows{{Id(accounts_[7]), "77"}}));
+  // Distributions are not the erase's business, and nothing is committed.
+  EXPECT_EQ(Distributions(), DistributionsAfterRead());
+  EXPECT_EQ(Committed(), after_read);
+  m_.Module().Shutdown();
+  EXPECT_EQ(Committed(), Pending());
+}
+
+}  // namespace
