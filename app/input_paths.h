@@ -1,0 +1,39 @@
+// Choosing and opening the two input paths of the current profile: the
+// paragraph input ("Избор" / "Преглед" above the paragraph grid, acPathB3 and
+// acOpenB3) and the trial-balance input (above the account grid,
+// acPathBalance and acOpenBalance). The paths themselves are the main
+// module's (TMainModule::ParagraphInputPath, BalanceInputPath), kept per
+// profile name in the user settings.
+//
+// Choosing: the profile's input kind (app/input_kinds.h) decides the dialog:
+//   B3, BO3, BALANCEMAKET                        file, kWorkbookFilter
+//   PFSDDBF, PBcomS2001, SFSDDBF, SBcomS2001     folder
+//   PSMI, SSMI                                   file, kAllFilesFilter
+//   PFSDDBF2                                     file, kDbfFilter
+// The chosen file or folder becomes the path; cancelling keeps it, and an
+// unrecognised kind shows no dialog.
+//
+// Opening: when the path names an existing file (a folder does not count),
+// the file is opened with its program (OpenDocument); otherwise nothing
+// happens.
+//
+// UI-port calls: ChooseOpenFile, ChooseFolder, OpenDocument. Nothing touches
+// the database but the reading of the profile's kinds.
+#ifndef MIROL_APP_INPUT_PATHS_H
+#define MIROL_APP_INPUT_PATHS_H
+
+class TMainModule;
+class TReadDataPort;
+
+inline constexpr const char* kWorkbookFilter =
+    "MS Excel файлове(*.xls)|*.xls|Всички файлове (*.*)|*.*";
+inline constexpr const char* kAllFilesFilter = "Всички файлове (*.*)|*.*";
+inline constexpr const char* kDbfFilter = "DBF файлове (*.dbf)|*.dbf";
+
+void ChooseParagraphInputPath(TMainModule& module, TReadDataPort& ui);
+void ChooseBalanceInputPath(TMainModule& module, TReadDataPort& ui);
+
+void OpenParagraphInput(TMainModule& module, TReadDataPort& ui);
+void OpenBalanceInput(TMainModule& module, TReadDataPort& ui);
+
+#endif  // MIROL_APP_INPUT_PATHS_H
