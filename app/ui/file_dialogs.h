@@ -1,0 +1,28 @@
+// The file and folder choosers of the Qt port, and the translation of the
+// application's filter texts into Qt's.
+//
+// The application writes a filter as caption and mask pairs separated by
+// "|", masks separated by ";" ("MS Excel файлове(*.xls)|*.xls|Всички
+// файлове (*.*)|*.*"). Qt wants "caption (masks)" entries separated by ";;",
+// masks separated by blanks, and takes the masks from the last parentheses
+// of each entry; so a caption's own "(...)" at its end is replaced by the
+// pair's mask.
+//
+// Names go out as the file system has them (UTF-8 here).
+#ifndef MIROL_APP_UI_FILE_DIALOGS_H
+#define MIROL_APP_UI_FILE_DIALOGS_H
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+class QWidget;
+
+QString QtFileFilter(std::string_view filter);
+
+// Modal file-open and folder dialogs over `parent`; false when cancelled.
+bool RunOpenFileDialog(QWidget* parent, const std::string& filter, std::string& file_name);
+bool RunFolderDialog(QWidget* parent, std::string& folder);
+
+#endif  // MIROL_APP_UI_FILE_DIALOGS_H
