@@ -749,7 +749,7 @@ void TDbfTable::SetRangeKeys(const std::vector<uint8_t>& low, const std::vector<
     }
     cursor->SetRangeEnd();
   }
-  if (Active()) First();
+  if (State() == TDataSetState::dsBrowse) First();
 }
 
 void TDbfTable::SetRange(const TVariant& low, const TVariant& high) {
@@ -761,7 +761,7 @@ void TDbfTable::SetRange(const TVariant& low, const TVariant& high) {
 void TDbfTable::CancelRange() {
   range_empty_ = false;
   if (TIndexCursor* cursor = IndexCursor()) cursor->CancelRange();
-  if (Active()) First();
+  if (State() == TDataSetState::dsBrowse) First();
 }
 
 bool TDbfTable::SearchKey(const TVariant& key, TSearchKeyType kind) {
@@ -792,14 +792,14 @@ const std::string& TDbfTable::MasterFields() const { return master_link_->FieldN
 void TDbfTable::SetMasterFields(std::string expression) { master_link_->SetFieldNames(std::move(expression)); }
 
 void TDbfTable::MasterChanged() {
-  CheckBrowseMode();
+  if (State() != TDataSetState::dsInactive && State() != TDataSetState::dsOpening) CheckBrowseMode();
   TDbfParser* parser = master_link_->Parser();
   TIndexCursor* cursor = IndexCursor();
   const uint8_t* master_record = master_link_->MasterRecord();
   if (!master_link_->Active() || parser == nullptr || index_name_.empty() || cursor == nullptr) return;
   if (master_record == nullptr) {
     range_empty_ = true;
-    if (Active()) First();
+    if (State() == TDataSetState::dsBrowse) First();
     return;
   }
   const char* value = parser->ExtractFromBuffer(master_record);

@@ -38,9 +38,11 @@ class TIndexCursor : public TVirtualCursor {
   void MoveLast() override { index_.Last(); }
   int64_t CurrentBookmark() override { return index_.CurrentRecordNo(); }
   bool GoToBookmark(int64_t bookmark) override { return index_.GotoRecordNo(bookmark); }
-  void InsertKeys(int64_t record_no, const uint8_t* record) override { index_.Insert(record_no, record); }
+  // The table file keeps the keys of every open index; after a post the
+  // cursor only moves to the record's entry.
+  void InsertKeys(int64_t record_no, const uint8_t* record) override { index_.GotoRecordNo(record_no); }
   void UpdateKeys(int64_t record_no, const uint8_t* old_record, const uint8_t* new_record) override {
-    index_.Update(record_no, old_record, new_record);
+    index_.GotoRecordNo(record_no);
   }
 
   //! The current entry becomes the first (last) of the range.

@@ -514,7 +514,15 @@ TDbfIndexInfo TIndexFile::GetIndexInfo(std::string_view name) {
   if (descending_) info.options.Include(TIndexOption::ixDescending);
   if (unique_mode_ == 1) info.options.Include(TIndexOption::ixUnique);
   if (unique_mode_ == 2) info.options.Include(TIndexOption::ixPrimary);
-  if (previous >= 0 && previous != tag) SelectTag(previous, true);
+  if (previous >= 0 && previous != tag) {
+    try {
+      SelectTag(previous, true);
+    } catch (const std::exception&) {
+      // A tag whose expression does not compile stays selected without
+      // keys; its own selection reported the error.
+      SelectTag(previous, false);
+    }
+  }
   return info;
 }
 
@@ -1081,7 +1089,9 @@ void TIndexFile::DeleteCurrent(int64_t record_no, const uint8_t* record) {
     if (leaf->EntryNo() >= leaf->NumEntries() || leaf->RecordNo() != record_no) return;
   }
   DeleteEntry(*leaf);
-  First();
+  // The entry that followed takes the deleted one's place: the first entry
+  // from the deleted key on.
+  FindKey(key.data(), 0, TSearchMode::kFirst, false);
 }
 
 void TIndexFile::Insert(int64_t record_no, const uint8_t* record) {

@@ -47,7 +47,9 @@ void TIndexPage::LoadPage(int64_t page_no) {
 }
 
 void TIndexPage::Reload() {
-  if (page_no_ == 0) return;
+  // A change of our own not yet written is newer than the file: while a
+  // tree changes, no other program writes it.
+  if (page_no_ == 0 || modified_) return;
   const int64_t page_no = page_no_;
   page_no_ = 0;
   modified_ = false;

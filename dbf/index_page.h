@@ -102,7 +102,8 @@ class TIndexPage {
   void LoadPage(int64_t page_no);
   //! Takes page n as a new, zero-filled page.
   void NewPage(int64_t page_no);
-  //! Reads the held page again (another program may have changed it).
+  //! Reads the held page again (another program may have changed it),
+  //! unless it holds a change of its own not yet written.
   void Reload();
   void MarkModified() { modified_ = true; }
   bool Modified() const { return modified_; }

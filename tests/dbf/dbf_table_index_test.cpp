@@ -1,0 +1,310 @@
+// DBF tables with a production index: opening with every tag described, a
+// missing .mdx, a tag the parser cannot compile, a locale mismatch, index
+// order, keys following edits, ranges, key searches, master and detail, and
+// the dbf-dump tool over such a table.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dbf/dbf_error.h"
+#include "dbf/dbf_file.h"
+#include "dbf/dbf_parser.h"
+#include "dbf/dbf_table.h"
+#include "platform/data_source.h"
+#include "platform/file_access.h"
+#include "platform/format_settings.h"
+#include "platform/temp_files.h"
+#include "tests/dbf/support/dbf_bytes.h"
+
+namespace {
+
+class DbfTableIndexTest : public ::testing::Test {
+ protected:
+  void SetUp() override { FormatSettings().decimal_separator = ','; }
+  std::string PathOf(const std::string& name) const { return folder_.Path() + name; }
+
+  // T.DBF with names, amounts and groups, and a production index with the
+  // tags BYNAME (NAME) and BYAMT (AMOUNT, descending).
+  void MakeTable(uint8_t language_id = 0) {
+    DbfBytes bytes;
+    if (language_id != 0) bytes.LanguageId(language_id);
+    bytes.Field("NAME", 'C', 10).Field("AMOUNT", 'N', 8, 2).Field("GRP", 'C', 2)
+        .Record({"delta", "4.00", "b"})
+        .Record({"alpha", "1.50", "a"})
+        .Record({"charlie", "3.25", "b"})
+        .Record({"bravo", "2.00", "a"});
+    bytes.WriteTo(PathOf("T.DBF"));
+    AddTags("T.DBF", {{"BYNAME", "NAME", false}, {"BYAMT", "AMOUNT", true}});
+  }
+
+  struct TTag {
+    const char* name;
+    const char* expression;
+    bool descending;
+  };
+  void AddTags(const std::string& table, const std::vector<TTag>& tags) {
+    TDbfFile file(PathOf(table));
+    file.SetMode(TFileAccessMode::amOpenExclusive);
+    file.Open();
+    for (const TTag& tag : tags) {
+      TIndexOptions options{TIndexOption::ixExpression};
+      if (tag.descending) options.Include(TIndexOption::ixDescending);
+      ASSERT_NE(file.OpenIndex(tag.name, tag.expression, options, true), nullptr);
+    }
+    file.Close();
+  }
+
+  void Point(TDbfTable& table, const std::string& name = "T.DBF") {
+    table.SetFilePath(folder_.Path());
+    table.SetTableName(name);
+  }
+
+  static std::vector<std::string> Walk(TDbfTable& table, const std::string& field_name = "NAME") {
+    std::vector<std::string> values;
+    TField& field = table.FieldByName(field_name);
+    for (table.First(); !table.Eof(); table.Next()) values.push_back(field.AsString());
+    return values;
+  }
+
+  // Overwrites bytes of a file at offset.
+  void Patch(const std::string& name, size_t offset, const std::string& bytes) {
+    std::string content = ReadFileBytes(PathOf(name));
+    content.replace(offset, bytes.size(), bytes);
+    WriteFileBytes(PathOf(name), content);
+  }
+
+  TTempFolder folder_{PrivateTempFolder()};
+};
+
+TEST_F(DbfTableIndexTest, OpensWithEveryTagDescribedAndOrdersByIndexName) {
+  MakeTable();
+  EXPECT_NE(ReadFileBytes(PathOf("T.DBF"))[28], 0);  // the production-index flag
+  TDbfTable table;
+  Point(table);
+  table.Open();
+  ASSERT_EQ(table.Indexes().Count(), 2);
+  EXPECT_EQ(table.Indexes()[0].Name(), "BYNAME");
+  EXPECT_EQ(table.Indexes()[0].Expression(), "NAME");
+  EXPECT_TRUE(table.Indexes()[1].Options().Contains(TIndexOption::ixDescending));
+  EXPECT_EQ(Walk(table), (std::vector<std::string>{"delta", "alpha", "charlie", "bravo"}));
+  table.SetIndexName("byname");
+  EXPECT_EQ(Walk(table), (std::vector<std::string>{"alpha", "bravo", "charlie", "delta"}));
+  table.SetIndexName("BYAMT");
+  EXPECT_EQ(Walk(table), (std::vector<std::string>{"delta", "charlie", "bravo", "alpha"}));
+  table.SetIndexName("NOSUCH");
+  EXPECT_EQ(Walk(table), (std::vector<std::string>{"delta", "alpha", "charlie", "bravo"}));
+  table.SetIndexName("BYNAME");
+  table.Close();
+  table.Open();  // the index name holds across an open
+  EXPECT_EQ(Walk(table), (std::vector<std::string>{"alpha", "bravo", "charlie", "delta"}));
+}
+
+TEST_F(DbfTableIndexTest, MissingMdxIsHandledByOnIndexMissing) {
+  MakeTable();
+  std::remove(PathOf("T.mdx").c_str());
+  TDbfTable table;
+  Point(table);
+  table.OnIndexMissing = [](TDbfTable&, bool& delete_link) { delete_link = false; };
+  EXPECT_THROW(table.Open(), EAbort);  // ends silently
+  EXPECT_FALSE(table.Active());
+  table.OnIndexMissing = nullptr;
+  table.Open();  // the link is dropped: no index
+  EXPECT_TRUE(table.Active());
+  EXPECT_EQ(table.Indexes().Count(), 0);
+}
+
+TEST_F(DbfTableIndexTest, TagWithAnUnknownFunctionFailsAReadWriteOpenOnly) {
+  MakeTable();
+  const std::string mdx = ReadFileBytes(PathOf("T.mdx"));
+  const uint32_t block = static_cast<uint8_t>(mdx[512 + 32]) | (static_cast<uint8_t>(mdx[512 + 33]) << 8);
+  Patch("T.mdx", block * 512 + 24, std::string("DTOC(NAME)\0", 11));
+  TDbfTable table;
+  Point(table);
+  try {
+    table.Open();
+    FAIL();
+  } catch (const EDbfFile& e) {
+    EXPECT_STREQ(e.what(), "Index based on unknown field \"DTOC\".");
+  }
+  EXPECT_FALSE(table.Active());
+
+  // Reading needs no key: a read-only open leaves the tag out.
+  table.SetReadOnly(true);
+  table.Open();
+  ASSERT_EQ(table.Indexes().Count(), 1);
+  EXPECT_EQ(table.Indexes()[0].Name(), "BYAMT");
+  table.SetIndexName("BYNAME");
+  EXPECT_EQ(table.CurrentIndex(), nullptr);
+  EXPECT_EQ(Walk(table).size(), 4u);
+  table.Close();
+
+  // With the production flag clear the .mdx is not looked at.
+  Patch("T.DBF", 28, std::string(1, '\0'));
+  table.SetReadOnly(false);
+  table.SetIndexName("");
+  table.Open();
+  EXPECT_EQ(table.Indexes().Count(), 0);
+  EXPECT_EQ(Walk(table).size(), 4u);
+}
+
+TEST_F(DbfTableIndexTest, LocaleMismatchOpensWithoutTheIndexUnlessAllowed) {
+  MakeTable(0x26);
+  Patch("T.mdx", 31, std::string(1, '\x65'));
+  TDbfTable table;
+  Point(table);
+  table.Open();
+  EXPECT_EQ(table.Indexes().Count(), 0);
+  EXPECT_EQ(table.DbfFile()->ProductionIndex(), nullptr);
+  EXPECT_EQ(Walk(table).size(), 4u);
+  table.Close();
+
+  TLocaleError seen = TLocaleError::leNone;
+  table.OnLocaleError = [&](TDbfTable&, TLocaleError error, TLocaleSolution& solution) {
+    seen = error;
+    solution = TLocaleSolution::lsNoEdit;
+  };
+  table.Open();
+  EXPECT_EQ(seen, TLocaleError::leTableIndexMismatch);
+  EXPECT_EQ(table.Indexes().Count(), 2);
+  table.SetIndexName("BYNAME");
+  EXPECT_EQ(Walk(table), (std::vector<std::string>{"alpha", "bravo", "charlie", "delta"}));
+}
+
+TEST_F(DbfTableIndexTest, KeysFollowInsertsEditsAndDeletes) {
+  MakeTable();
+  {
+    TDbfTable table;
+    Point(table);
+    table.Open();
+    table.SetIndexName("BYNAME");
+    table.Append();
+    table.FieldByName("NAME").SetAsString("aaron");
+    table.FieldByName("AMOUNT").SetAsFloat(9);
+    table.Post();
+    EXPECT_EQ(table.FieldByName("NAME").AsString(), "aaron");  // the cursor stands on it
+    EXPECT_EQ(Walk(table), (std::vector<std::string>{"aaron", "alpha", "bravo", "charlie", "delta"}));
+    table.First();
+    table.Next();  // alpha
+    table.Edit();
+    table.FieldByName("NAME").SetAsString("zulu");
+    table.Post();
+    EXPECT_EQ(Walk(table), (std::vector<std::string>{"aaron", "bravo", "charlie", "delta", "zulu"}));
+    table.First();
+    table.Delete();  // aaron
+    EXPECT_EQ(Walk(table), (std::vector<std::string>{"bravo", "charlie", "delta", "zulu"}));
+    table.SetIndexName("BYAMT");  // the other tag followed too
+    EXPECT_EQ(Walk(table), (std::vector<std::string>{"delta", "charlie", "bravo", "zulu"}));
+    table.Close();
+  }
+  TDbfTable table;
+  Point(table);
+  table.SetReadOnly(true);
+  table.SetIndexName("BYNAME");
+  table.Open();
+  EXPECT_EQ(Walk(table), (std::vector<std::string>{"bravo", "charlie", "delta", "zulu"}));
+  TIndexFile* index = table.CurrentIndex();
+  ASSERT_NE(index, nullptr);
+  EXPECT_FALSE(index->GotoRecordNo(5));  // the deleted record has no key left
+}
+
+TEST_F(DbfTableIndexTest, DistinctTagRefusesADuplicateAndWritesNothing) {
+  MakeTable();
+  {
+    TDbfFile file(PathOf("T.DBF"));
+    file.SetMode(TFileAccessMode::amOpenExclusive);
+    file.Open();
+    file.OpenIndex("UNAME", "NAME", {TIndexOption::ixExpression, TIndexOption::ixPrimary}, true);
+    file.Close();
+  }
+  TDbfTable table;
+  Point(table);
+  table.Open();
+  table.Append();
+  table.FieldByName("NAME").SetAsString("bravo");
+  EXPECT_THROW(table.Post(), EDbfError);
+  table.Cancel();
+  EXPECT_EQ(table.RecordCount(), 4);
+  table.SetIndexName("BYNAME");
+  EXPECT_EQ(Walk(table), (std::vector<std::string>{"alpha", "bravo", "charlie", "delta"}));
+}
+
+TEST_F(DbfTableIndexTest, RangesAndKeySearches) {
+  MakeTable();
+  TDbfTable table;
+  Point(table);
+  table.SetIndexName("BYNAME");
+  table.Open();
+  EXPECT_TRUE(table.SearchKey(TVariant(std::string("charlie")), TSearchKeyType::stEqual));
+  EXPECT_EQ(table.FieldByName("NAME").AsString(), "charlie");
+  EXPECT_FALSE(table.SearchKey(TVariant(std::string("c")), TSearchKeyType::stEqual));
+  EXPECT_EQ(table.FieldByName("NAME").AsString(), "charlie");  // stays put
+  EXPECT_TRUE(table.SearchKey(TVariant(std::string("c")), TSearchKeyType::stGreaterEqual));
+  EXPECT_EQ(table.FieldByName("NAME").AsString(), "charlie");
+  EXPECT_TRUE(table.SearchKey(TVariant(std::string("bravo")), TSearchKeyType::stGreater));
+  EXPECT_EQ(table.FieldByName("NAME").AsString(), "charlie");
+
+  table.SetRange(TVariant(std::string("b")), TVariant(std::string("charlie")));
+  EXPECT_EQ(Walk(table), (std::vector<std::string>{"bravo", "charlie"}));
+  table.SetRange(TVariant(std::string("e")), TVariant(std::string("z")));
+  EXPECT_TRUE(Walk(table).empty());
+  table.SetRange(TVariant(std::string("c")), TVariant(std::string("b")));
+  EXPECT_TRUE(Walk(table).empty());
+  table.CancelRange();
+  EXPECT_EQ(Walk(table).size(), 4u);
+
+  table.SetIndexName("BYAMT");
+  table.SetRange(TVariant(3.5), TVariant(1.75));  // descending: high to low
+  EXPECT_EQ(Walk(table), (std::vector<std::string>{"charlie", "bravo"}));
+}
+
+TEST_F(DbfTableIndexTest, DetailFollowsTheMastersRecord) {
+  MakeTable();
+  DbfBytes master_bytes;
+  master_bytes.Field("CODE", 'C', 2).Record({"a"}).Record({"b"}).Record({"c"});
+  master_bytes.WriteTo(PathOf("M.DBF"));
+  AddTags("T.DBF", {{"BYGRP", "GRP", false}});
+
+  TDbfTable master;
+  Point(master, "M.DBF");
+  TDataSource source(&master);
+  TDbfTable detail;
+  Point(detail);
+  detail.SetIndexName("BYGRP");
+  detail.SetMasterSource(&source);
+  detail.SetMasterFields("CODE");
+  master.Open();
+  detail.Open();
+  EXPECT_EQ(Walk(detail), (std::vector<std::string>{"alpha", "bravo"}));
+  master.Next();
+  EXPECT_EQ(Walk(detail), (std::vector<std::string>{"delta", "charlie"}));
+  master.Next();
+  EXPECT_TRUE(Walk(detail).empty());
+  master.Close();  // the range goes with the master
+  EXPECT_EQ(Walk(detail).size(), 4u);
+
+  TDataSource back(&detail);
+  EXPECT_THROW(master.SetMasterSource(&back), EDatabaseError);
+}
+
+TEST_F(DbfTableIndexTest, DumpToolReadsATableWithItsProductionIndex) {
+  MakeTable();
+  const std::string tool = std::string(MIROL_TOOLS_DIR) + "/dbf-dump";
+  ASSERT_TRUE(FileExists(tool)) << "build the dbf-dump tool first: " << tool;
+  const std::string command = "'" + tool + "' '" + PathOf("T.DBF") + "' 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[4096];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, got);
+  const int status = ::pclose(pipe);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << out;
+  EXPECT_EQ(out, "NAME\tAMOUNT\tGRP\ndelta\t4\tb\nalpha\t1.5\ta\ncharlie\t3.25\tb\nbravo\t2\ta\n");
+}
+
+}  // namespace
