@@ -4,9 +4,17 @@
 
 #include <utility>
 
+#include "app/data_set_helpers.h"
+#include "app/detail_link.h"
+#include "app/period_data.h"
+#include "app/profile_data.h"
+#include "app/reference_data.h"
+#include "app/row_data.h"
 #include "app/user_settings.h"
 #include "platform/codepage.h"
+#include "platform/data_source.h"
 #include "platform/fb_database.h"
+#include "platform/fb_dataset.h"
 #include "platform/fb_statement.h"
 #include "platform/fb_stored_proc.h"
 #include "platform/fb_transaction.h"
@@ -23,40 +31,9 @@ constexpr std::string_view kFormStoragePath = "FormMain\\";
 constexpr std::size_t kDivisionShifSize = 20;
 constexpr std::size_t kDivisionNameSize = 100;
 
-constexpr std::string_view kProfileListSql =
-    "select PROFILE_NAME, PROFILE_ID from PROFILE order by PROFILE_ID desc";
-constexpr std::string_view kProfileSql =
-    "select PROFILE_ID, PROFILE_NAME, B3_DATA_TYPE, BALANCE_DATA_TYPE "
-    "from PROFILE where PROFILE_NAME=:PROFILE_NAME";
-constexpr std::string_view kPeriodSql =
-    "select PERIOD_ID, PERIOD_TYPE, PERIOD_YEAR, PERIOD_ZABELEJKA from PERIOD\n"
-    "where\n"
-    "/*Filter*/ 1=1\n"
-    "order by period_year";
-constexpr std::string_view kInsertPeriodSql =
-    "insert into PERIOD (PERIOD_ID, PERIOD_TYPE, PERIOD_YEAR) "
-    "values (:PERIOD_ID, :PERIOD_TYPE, :PERIOD_YEAR)";
-
-std::optional<int> OptionalInt(const TFbValue& value) {
-  if (value.IsNull()) return std::nullopt;
-  return value.AsInteger();
-}
-
-std::optional<std::string> OptionalText(const TFbValue& value) {
-  if (value.IsNull()) return std::nullopt;
-  return AnsiToUtf8(value.AsString());
-}
-
-// The first `size` characters of UTF-8 text, as a field of that size keeps.
-std::string CutToCharacters(const std::string& text, std::size_t size) {
-  std::size_t characters = 0;
-  for (std::size_t pos = 0; pos < text.size(); ++pos) {
-    const auto byte = static_cast<unsigned char>(text[pos]);
-    if ((byte & 0xC0) == 0x80) continue;
-    if (characters == size) return text.substr(0, pos);
-    ++characters;
-  }
-  return text;
+std::optional<std::string> OptionalText(const TField& field) {
+  if (field.IsNull()) return std::nullopt;
+  return AnsiToUtf8(field.AsString());
 }
 
 // The settings key prefix of a profile's input paths: its name with every
@@ -96,9 +73,42 @@ TMainModule::TMainModule(TUiPort& port, TUserSettings& settings, TConfiguration 
       database_(std::make_unique<TFbDatabase>()),
       transaction_(std::make_unique<TFbTransaction>(*database_)),
       sql_(std::make_unique<TFbStatement>(*transaction_)),
-      stored_proc_(std::make_unique<TFbStoredProc>(*transaction_)) {}
+      stored_proc_(std::make_unique<TFbStoredProc>(*transaction_)) {
+  const auto data_set = [this] { return std::make_unique<TFbDataSet>(*transaction_); };
+  const auto source = [](TFbDataSet& dataset, const char* name) {
+    auto result = std::make_unique<TDataSource>(&dataset);
+    result->SetName(name);
+    return result;
+  };
+  ibq_profile_ = std::make_unique<TFbQuery>(*transaction_);
+  ibds_profile_ = data_set();
+  ds_profile_ = source(*ibds_profile_, "dsProfile");
+  ibds_period_ = data_set();
+  ds_period_ = source(*ibds_period_, "dsPeriod");
+  ibds_smetkoplan_ = data_set();
+  ds_smetkoplan_ = source(*ibds_smetkoplan_, "dsSMETKOPLAN");
+  ibds_paragraf_list_ = data_set();
+  ds_paragraf_list_ = source(*ibds_paragraf_list_, "dsParagrafList");
+  ibds_rows_ = data_set();
+  ds_rows_ = source(*ibds_rows_, "dsRows");
+  ibds_paragrafi_ = data_set();
+  ds_paragrafi_ = source(*ibds_paragrafi_, "dsParagrafi");
+  ibds_smetki_ = data_set();
+  ds_smetki_ = source(*ibds_smetki_, "dsSmetki");
+  ibds_paragrafi_data_ = data_set();
+  ds_paragrafi_data_ = source(*ibds_paragrafi_data_, "dsParagrafi_data");
 
-TMainModule::~TMainModule() = default;
+  SetUpProfileData(*this);
+  SetUpPeriodData(*this);
+  SetUpReferenceData(*this);
+  SetUpRowData(*this);
+  ConnectData();
+}
+
+TMainModule::~TMainModule() {
+  // The window that listens may be gone; the data sets still close.
+  events_ = {};
+}
 
 std::string TMainModule::WindowTitle() const {
   return std::string(kDesignedCaption) + " - [" + configuration_.organisation_code + "] - " +
@@ -109,67 +119,107 @@ bool TMainModule::DatabaseOpen() const { return database_->Connected(); }
 
 void TMainModule::FillDivision() {
   division_.clear();
-  division_.push_back({CutToCharacters(configuration_.organisation_code, kDivisionShifSize),
-                       CutToCharacters(configuration_.organisation_name, kDivisionNameSize)});
+  division_.push_back({CutUtf8(configuration_.organisation_code, kDivisionShifSize),
+                       CutUtf8(configuration_.organisation_name, kDivisionNameSize)});
 }
 
 void TMainModule::Notify(const std::function<void()>& event) const {
   if (event) event();
 }
 
-void TMainModule::OpenProfileList() {
-  TFbStatement query(*transaction_);
-  query.SetSQL(kProfileListSql);
-  query.ExecQuery();
-  profile_tabs_.clear();
-  for (; !query.Eof(); query.Next()) {
-    profile_tabs_.push_back(AnsiToUtf8(query.FieldByName("PROFILE_NAME").AsString()));
+void TMainModule::MakeDetail(TFbDataSet& detail, TDataSource& master) {
+  detail_links_.push_back(std::make_unique<TDetailLink>(detail, master));
+}
+
+void TMainModule::ConnectData() {
+  TFbDataSet& profile = *ibds_profile_;
+  AddHandler(profile.BeforeOpen, [this](TDataSet&) {
+    TParam& key = ibds_profile_->ParamByName("PROFILE_ID");
+    if (selected_tab_ >= 0) {
+      key.SetAsLargeInt(profile_keys_[static_cast<size_t>(selected_tab_)]);
+    } else {
+      key.Clear();
+    }
+  });
+  AddHandler(profile.AfterOpen, [this](TDataSet&) {
+    RefreshCurrentProfile();
+    RestoreInputPaths();
+    Notify(events_.current_profile_changed);
+  });
+  // A deleted profile has no input paths left to store.
+  AddHandler(profile.AfterDelete, [this](TDataSet&) {
+    RefreshCurrentProfile();
+    Notify(events_.current_profile_changed);
+  });
+  AddHandler(profile.BeforeClose, [this](TDataSet&) { ProfileClosing(); });
+  AddHandler(profile.AfterClose, [this](TDataSet&) { Notify(events_.current_profile_changed); });
+
+  TFbDataSet& periods = *ibds_period_;
+  for (TDataSetNotifyEvent* event : {&periods.AfterOpen, &periods.AfterScroll, &periods.AfterPost,
+                                     &periods.AfterDelete, &periods.AfterCancel, &periods.AfterClose}) {
+    AddHandler(*event, [this](TDataSet&) { PeriodMoved(); });
   }
-  query.Close();
+}
+
+void TMainModule::RefreshCurrentProfile() {
+  TFbDataSet& profile = *ibds_profile_;
+  if (!profile.Active() || profile.IsEmpty()) {
+    current_profile_.reset();
+    return;
+  }
+  TProfile snapshot;
+  snapshot.id = profile.FieldByName("PROFILE_ID").AsLargeInt();
+  snapshot.name = AnsiToUtf8(profile.FieldByName("PROFILE_NAME").AsString());
+  snapshot.b3_data_type = OptionalText(profile.FieldByName("B3_DATA_TYPE"));
+  snapshot.balance_data_type = OptionalText(profile.FieldByName("BALANCE_DATA_TYPE"));
+  current_profile_ = std::move(snapshot);
+}
+
+void TMainModule::ProfileClosing() {
+  StoreInputPaths();
+  current_profile_.reset();
+}
+
+void TMainModule::OpenProfileList() {
+  tabs_built_ = false;
+  profile_tabs_.clear();
+  profile_keys_.clear();
+  TFbQuery& list = *ibq_profile_;
+  Reopen(list);
+  const TField& name = list.FieldByName("PROFILE_NAME");
+  const TField& key = list.FieldByName("PROFILE_ID");
+  for (; !list.Eof(); list.Next()) {
+    profile_tabs_.push_back(AnsiToUtf8(name.AsString()));
+    profile_keys_.push_back(key.AsLargeInt());
+  }
+  list.Close();
   selected_tab_ = profile_tabs_.empty() ? -1 : 0;
   Notify(events_.profile_tabs_changed);
-  CloseCurrentProfile();
-  OpenCurrentProfile();
+  tabs_built_ = true;
 }
 
 void TMainModule::SelectTab(int index) {
   if (index < 0 || index >= static_cast<int>(profile_tabs_.size())) return;
   selected_tab_ = index;
   Notify(events_.profile_tabs_changed);
-  if (!DatabaseOpen()) return;
-  CloseCurrentProfile();
-  OpenCurrentProfile();
+  if (!tabs_built_ || deleting_ || !DatabaseOpen()) return;
+  ReopenCurrentProfile();
+  // The audit header follows the profile here once it exists.
 }
 
-void TMainModule::ReopenCurrentProfile() {
-  CloseCurrentProfile();
-  OpenCurrentProfile();
+void TMainModule::AddProfileTab(std::string name, std::int64_t key) {
+  profile_tabs_.push_back(std::move(name));
+  profile_keys_.push_back(key);
+  Notify(events_.profile_tabs_changed);
 }
 
-void TMainModule::OpenCurrentProfile() {
-  transaction_->CheckActive();
-  const std::string name = selected_tab_ >= 0 ? profile_tabs_[selected_tab_] : std::string();
-  TFbStatement query(*transaction_);
-  query.SetSQL(kProfileSql);
-  query.ParamByName("PROFILE_NAME").SetString(Utf8ToAnsi(name));
-  query.ExecQuery();
-  if (!query.Eof()) {
-    TProfile profile;
-    profile.id = query.FieldByName("PROFILE_ID").AsInt64();
-    profile.name = AnsiToUtf8(query.FieldByName("PROFILE_NAME").AsString());
-    profile.b3_data_type = OptionalText(query.FieldByName("B3_DATA_TYPE"));
-    profile.balance_data_type = OptionalText(query.FieldByName("BALANCE_DATA_TYPE"));
-    current_profile_ = std::move(profile);
-  }
-  query.Close();
-  RestoreInputPaths();
+void TMainModule::SetSelectedTabCaption(std::string name) {
+  if (selected_tab_ < 0) return;
+  profile_tabs_[static_cast<size_t>(selected_tab_)] = std::move(name);
+  Notify(events_.profile_tabs_changed);
 }
 
-void TMainModule::CloseCurrentProfile() {
-  if (!current_profile_) return;
-  StoreInputPaths();
-  current_profile_.reset();
-}
+void TMainModule::ReopenCurrentProfile() { Reopen(*ibds_profile_); }
 
 void TMainModule::RestoreInputPaths() {
   paragraph_path_ = kNoPathCaption;
@@ -204,64 +254,73 @@ void TMainModule::SetBalanceInputPath(std::string path) {
   Notify(events_.input_paths_changed);
 }
 
-void TMainModule::OpenPeriods() {
-  TFbStatement query(*transaction_);
-  query.SetSQL(kPeriodSql);
-  query.ExecQuery();
-  periods_.clear();
-  for (; !query.Eof(); query.Next()) {
-    TPeriod period;
-    period.id = query.FieldByName("PERIOD_ID").AsInt64();
-    period.type = OptionalInt(query.FieldByName("PERIOD_TYPE"));
-    period.year = OptionalInt(query.FieldByName("PERIOD_YEAR"));
-    period.remark = AnsiToUtf8(query.FieldByName("PERIOD_ZABELEJKA").AsString());
-    periods_.push_back(std::move(period));
+bool TMainModule::PeriodsOpen() const { return ibds_period_->Active(); }
+
+void TMainModule::OpenPeriods() { Reopen(*ibds_period_); }
+
+void TMainModule::PeriodMoved() {
+  TFbDataSet& periods = *ibds_period_;
+  if (periods.Active() && !periods.IsEmpty()) {
+    current_period_ = ReadPeriod(periods);
+  } else {
+    current_period_.reset();
   }
-  query.Close();
-  periods_open_ = true;
-  current_period_ = periods_.empty() ? -1 : 0;
   Notify(events_.current_period_changed);
 }
 
 const TPeriod* TMainModule::CurrentPeriod() const {
-  if (current_period_ < 0) return nullptr;
-  return &periods_[current_period_];
+  return current_period_ ? &*current_period_ : nullptr;
+}
+
+int TMainModule::PeriodCount() {
+  return ibds_period_->Active() ? ibds_period_->RecordCount() : 0;
+}
+
+int TMainModule::CurrentPeriodIndex() {
+  if (!ibds_period_->Active() || ibds_period_->IsEmpty()) return -1;
+  const int number = ibds_period_->RecNo();
+  return number > 0 ? number - 1 : -1;
 }
 
 void TMainModule::SetCurrentPeriod(int index) {
-  if (index < 0 || index >= static_cast<int>(periods_.size())) return;
-  current_period_ = index;
-  Notify(events_.current_period_changed);
+  if (index < 0 || index >= PeriodCount()) return;
+  ibds_period_->SetRecNo(index + 1);
 }
 
 void TMainModule::AddPeriod(int type, int year) {
-  TPeriod period;
-  period.id = transaction_->GenId("GEN_PERIOD_ID");
-  period.type = type;
-  period.year = year;
-  TFbStatement insert(*transaction_);
-  insert.SetSQL(kInsertPeriodSql);
-  insert.ParamByName("PERIOD_ID").SetInteger(period.id);
-  insert.ParamByName("PERIOD_TYPE").SetInteger(type);
-  insert.ParamByName("PERIOD_YEAR").SetInteger(year);
-  insert.ExecQuery();
-  insert.Close();
-  // A posted record stays where it was appended, as in the data set.
-  periods_.push_back(std::move(period));
-  current_period_ = static_cast<int>(periods_.size()) - 1;
-  Notify(events_.current_period_changed);
+  TFbDataSet& periods = *ibds_period_;
+  periods.Append();
+  periods.FieldByName("PERIOD_TYPE").SetAsInteger(type);
+  periods.FieldByName("PERIOD_YEAR").SetAsInteger(year);
+  periods.Post();
+}
+
+void TMainModule::ReopenPeriodData() {
+  // In the order of the period choice; the distributions, the account
+  // values, the notes, the trial balance and the audit header join here.
+  Reopen(*ibds_rows_);
+  Reopen(*ibds_paragrafi_data_);
 }
 
 void TMainModule::OpenAllDatasets() {
   if (!transaction_->InTransaction()) transaction_->StartTransaction();
   OpenProfileList();
-  if (!periods_open_) OpenPeriods();
+  if (!ibds_period_->Active()) ibds_period_->Open();
+  ReopenCurrentProfile();
+  ibds_smetkoplan_->Open();
+  ibds_paragraf_list_->Open();
+  ibds_rows_->Open();
+  ibds_smetki_->Open();
+  ibds_paragrafi_->Open();
+  ibds_paragrafi_data_->Open();
 }
 
 void TMainModule::Shutdown() {
   if (DatabaseOpen()) {
-    // Features that edit in the main window post their pending edits here,
-    // in the order profile, rows, paragraphs, accounts, chart of accounts.
+    for (TFbDataSet* dataset : {ibds_profile_.get(), ibds_rows_.get(), ibds_paragrafi_.get(),
+                                ibds_smetki_.get(), ibds_smetkoplan_.get()}) {
+      PostPendingEdit(*dataset);
+    }
     if (transaction_->InTransaction()) transaction_->CommitRetaining();
   }
   StoreInputPaths();

@@ -12,11 +12,24 @@
 // retaining where their feature says so, and everything else stays pending
 // until the next commit, at the latest Shutdown's.
 //
-// Adding a feature's data: a data set is a member here, opened in
-// OpenAllDatasets at its place in the order, posted in Shutdown when it is
-// edited in the main window, and reopened where the current profile or
-// period changes (OpenCurrentProfile, SetCurrentPeriod). Its actions are
-// flows in their own files that take this object and the UI port.
+// The data sets keep the names the main window gave its components
+// (ibdsRows(), dsRows(), ...). Each feature sets up its own in a file of its
+// own (app/profile_data.h, app/period_data.h, app/row_data.h,
+// app/reference_data.h): statements, fields, defaults and checks; this
+// object adds what ties them together (the selected tab's key, the current
+// profile and period, the input paths).
+//
+// Adding a feature's data: a data set is a member here, set up in its own
+// file, opened in OpenAllDatasets at its place in the order, posted in
+// Shutdown when it is edited in the main window, and reopened where the
+// current profile or period changes (SelectTab, ReopenPeriodData); a detail
+// of dsProfile or dsRows follows its master by itself. Its actions are flows
+// in their own files that take this object and the UI port.
+//
+// Profiles and tabs: each tab keeps the key of its profile, and ibdsProfile
+// opens the profile by that key. Rebuilding the tabs (OpenProfileList)
+// selects the first tab without opening it; selecting a tab afterwards
+// opens its profile, except while a profile is being deleted.
 //
 // Texts handed out here are UTF-8; the database keeps WIN1251, converted at
 // the statements.
@@ -34,7 +47,11 @@
 
 #include "app/period.h"
 
+class TDataSource;
+class TDetailLink;
+class TFbDataSet;
 class TFbDatabase;
+class TFbQuery;
 class TFbStatement;
 class TFbStoredProc;
 class TFbTransaction;
@@ -60,9 +77,19 @@ struct TProfile {
   std::optional<std::string> balance_data_type;  // BALANCE_DATA_TYPE: a TSDataType name
 };
 
+// The paragraph-list entry last picked for a paragraph (WIN1251 texts): its
+// name and address go into the paragraph whose code the pick sets, and only
+// into that one (pending is true only while the pick writes the code).
+struct TParagraphHandover {
+  std::string name;     // at most 50 characters
+  std::string address;
+  bool pending = false;
+};
+
 // What the window redraws when it changes.
 struct TMainModuleEvents {
   std::function<void()> profile_tabs_changed;     // the tab captions or selection
+  std::function<void()> current_profile_changed;  // opened, closed or deleted
   std::function<void()> current_period_changed;   // the status-bar period
   std::function<void()> input_paths_changed;      // the two "Файл: " captions
 };
@@ -114,26 +141,76 @@ class TMainModule {
   const std::vector<TDivision>& Division() const { return division_; }
   void FillDivision();
 
-  // Profiles: the tab captions (ibqProfile, newest first), the selected tab
-  // and the profile it opens (ibdsProfile).
+  // ---- The main window's data sets and their sources ----
+  TFbQuery& ibqProfile() { return *ibq_profile_; }
+  TFbDataSet& ibdsProfile() { return *ibds_profile_; }
+  TDataSource& dsProfile() { return *ds_profile_; }
+  TFbDataSet& ibdsPeriod() { return *ibds_period_; }
+  TDataSource& dsPeriod() { return *ds_period_; }
+  TFbDataSet& ibdsSMETKOPLAN() { return *ibds_smetkoplan_; }
+  TDataSource& dsSMETKOPLAN() { return *ds_smetkoplan_; }
+  TFbDataSet& ibdsParagrafList() { return *ibds_paragraf_list_; }
+  TDataSource& dsParagrafList() { return *ds_paragraf_list_; }
+  TFbDataSet& ibdsRows() { return *ibds_rows_; }
+  TDataSource& dsRows() { return *ds_rows_; }
+  TFbDataSet& ibdsParagrafi() { return *ibds_paragrafi_; }
+  TDataSource& dsParagrafi() { return *ds_paragrafi_; }
+  TFbDataSet& ibdsSmetki() { return *ibds_smetki_; }
+  TDataSource& dsSmetki() { return *ds_smetki_; }
+  TFbDataSet& ibdsParagrafi_data() { return *ibds_paragrafi_data_; }
+  TDataSource& dsParagrafi_data() { return *ds_paragrafi_data_; }
+
+  // Makes `detail` follow the master's current record (app/detail_link.h);
+  // both must live as long as the module.
+  void MakeDetail(TFbDataSet& detail, TDataSource& master);
+
+  // ---- Profiles ----
+  // The tab captions (UTF-8), newest profile first, and the profile key
+  // each tab opens.
   const std::vector<std::string>& ProfileTabs() const { return profile_tabs_; }
+  std::int64_t ProfileTabKey(int index) const { return profile_keys_.at(index); }
   int SelectedTab() const { return selected_tab_; }
-  // Tab selected: closes the open profile (storing its input paths) and
-  // opens the one the tab names.
+  // Reads ibqProfile into the tabs and selects the first one, without
+  // opening it.
+  void OpenProfileList();
+  // Tab selected: unless the tabs are being rebuilt or a profile deleted,
+  // closes the open profile (storing its input paths) and opens the one the
+  // tab keeps.
   void SelectTab(int index);
+  // AddProfileTab: a tab for a new profile, appended, not selected.
+  void AddProfileTab(std::string name, std::int64_t key);
+  // The caption of the selected tab (after a rename).
+  void SetSelectedTabCaption(std::string name);
+  // Set while a profile is being deleted: selecting a tab opens nothing.
+  bool Deleting() const { return deleting_; }
+  void SetDeleting(bool deleting) { deleting_ = deleting; }
+  // The open profile as read, or as RefreshCurrentProfile last took it.
+  // Its name keys the input paths stored when the profile closes, so an
+  // edit of the name counts only once it is committed.
   const std::optional<TProfile>& CurrentProfile() const { return current_profile_; }
-  // Closes and reopens the current profile (ibdsProfile).
+  void RefreshCurrentProfile();
+  // Closes and reopens the current profile (ibdsProfile); its details follow.
   void ReopenCurrentProfile();
 
-  // Periods (ibdsPeriod): all periods by year, and the current one.
-  bool PeriodsOpen() const { return periods_open_; }
+  // The paragraph-list entry being taken into a paragraph (app/row_data.h).
+  TParagraphHandover& ParagraphHandover() { return paragraph_handover_; }
+
+  // ---- Periods (ibdsPeriod) ----
+  bool PeriodsOpen() const;
+  // Opens the periods, or reads them again, on the first in year order.
   void OpenPeriods();
-  const std::vector<TPeriod>& Periods() const { return periods_; }
-  int CurrentPeriodIndex() const { return current_period_; }
+  // The current period (the data set's current record), null when there is
+  // none.
   const TPeriod* CurrentPeriod() const;
+  int PeriodCount();
+  // 0-based position of the current period, -1 when there is none.
+  int CurrentPeriodIndex();
   void SetCurrentPeriod(int index);
-  // Appends a period and makes it current; not committed.
+  // Appends a period, posts it and leaves it current; not committed.
   void AddPeriod(int type, int year);
+  // Another period was chosen: the data filtered by the period is read
+  // again, in the order of the period choice.
+  void ReopenPeriodData();
 
   // The input paths of the current profile as the main window shows them
   // (kNoPathCaption when none is chosen).
@@ -152,9 +229,9 @@ class TMainModule {
   void Shutdown();
 
  private:
-  void OpenProfileList();
-  void OpenCurrentProfile();
-  void CloseCurrentProfile();
+  void ConnectData();
+  void ProfileClosing();
+  void PeriodMoved();
   void RestoreInputPaths();
   void StoreInputPaths();
   void Notify(const std::function<void()>& event) const;
@@ -174,15 +251,39 @@ class TMainModule {
   std::vector<TDivision> division_;
 
   std::vector<std::string> profile_tabs_;
+  std::vector<std::int64_t> profile_keys_;   // one per tab
   int selected_tab_ = -1;                    // -1: no tab
+  bool tabs_built_ = false;                  // false while the tabs are rebuilt
+  bool deleting_ = false;
   std::optional<TProfile> current_profile_;  // the open profile, if any
+  TParagraphHandover paragraph_handover_;
 
-  bool periods_open_ = false;
-  std::vector<TPeriod> periods_;
-  int current_period_ = -1;                  // -1: no period
+  std::optional<TPeriod> current_period_;    // the current record of ibdsPeriod
 
   std::string paragraph_path_ = kNoPathCaption;
   std::string balance_path_ = kNoPathCaption;
+
+  // The data sets, masters before their details, and after everything their
+  // handlers use: members are destroyed in reverse, so every detail closes
+  // before its master and its lookups, while the state above still exists.
+  std::unique_ptr<TFbQuery> ibq_profile_;
+  std::unique_ptr<TFbDataSet> ibds_profile_;
+  std::unique_ptr<TDataSource> ds_profile_;
+  std::unique_ptr<TFbDataSet> ibds_period_;
+  std::unique_ptr<TDataSource> ds_period_;
+  std::unique_ptr<TFbDataSet> ibds_smetkoplan_;
+  std::unique_ptr<TDataSource> ds_smetkoplan_;
+  std::unique_ptr<TFbDataSet> ibds_paragraf_list_;
+  std::unique_ptr<TDataSource> ds_paragraf_list_;
+  std::unique_ptr<TFbDataSet> ibds_rows_;
+  std::unique_ptr<TDataSource> ds_rows_;
+  std::unique_ptr<TFbDataSet> ibds_paragrafi_;
+  std::unique_ptr<TDataSource> ds_paragrafi_;
+  std::unique_ptr<TFbDataSet> ibds_smetki_;
+  std::unique_ptr<TDataSource> ds_smetki_;
+  std::unique_ptr<TFbDataSet> ibds_paragrafi_data_;
+  std::unique_ptr<TDataSource> ds_paragrafi_data_;
+  std::vector<std::unique_ptr<TDetailLink>> detail_links_;  // go before the data sets
 };
 
 #endif  // MIROL_APP_MAIN_MODULE_H

@@ -1,43 +1,65 @@
 // The period dialog's rules; see period_dialog.h.
 #include "app/period_dialog.h"
 
-#include <chrono>
-
+#include "app/data_set_helpers.h"
 #include "app/main_module.h"
+#include "app/new_period_dialog.h"
 #include "app/ui_port.h"
+#include "platform/fb_dataset.h"
 
 namespace {
 
-bool IsComplete(const TPeriod* period) {
-  return period != nullptr && period->type.has_value() && period->year.has_value();
+struct TFilled {
+  bool type = false;
+  bool year = false;
+};
+
+// What the current record holds, an edit not yet posted included.
+TFilled CurrentFilled(TFbDataSet& periods) {
+  if (!periods.Active() || periods.IsEmpty()) return {};
+  return {!periods.FieldByName("PERIOD_TYPE").IsNull(), !periods.FieldByName("PERIOD_YEAR").IsNull()};
 }
 
 }  // namespace
 
 TPeriodDialog::TPeriodDialog(TMainModule& module) : module_(module) {}
 
-int TPeriodDialog::PeriodCount() const { return static_cast<int>(module_.Periods().size()); }
+TFbDataSet& TPeriodDialog::Periods() { return module_.ibdsPeriod(); }
 
-const TPeriod& TPeriodDialog::Period(int index) const { return module_.Periods().at(index); }
+TDataSource& TPeriodDialog::PeriodSource() { return module_.dsPeriod(); }
+
+int TPeriodDialog::PeriodCount() const { return module_.PeriodCount(); }
 
 int TPeriodDialog::Current() const { return module_.CurrentPeriodIndex(); }
 
 void TPeriodDialog::SetCurrent(int index) { module_.SetCurrentPeriod(index); }
 
-int TPeriodDialog::DefaultNewYear() {
-  const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
-  return static_cast<int>(std::chrono::year_month_day(today).year());
-}
+int TPeriodDialog::DefaultNewYear() { return TNewPeriodDialog::CurrentYear(); }
 
-bool TPeriodDialog::AddPeriod(std::optional<int> type, int year) {
-  if (!type) {
-    module_.Port().ShowMessage(TMessageKind::kInformation, "Изберете период на отчета!");
-    return false;
-  }
-  module_.AddPeriod(*type, year);
+bool TPeriodDialog::AddPeriod() {
+  TNewPeriodDialog dialog(module_.Port());
+  if (!module_.Port().ShowNewPeriodDialog(dialog) || !dialog.Type()) return false;
+  module_.AddPeriod(*dialog.Type(), dialog.Year());
   return true;
 }
 
-bool TPeriodDialog::Choose() { return IsComplete(module_.CurrentPeriod()); }
+bool TPeriodDialog::AddPeriod(std::optional<int> type, int year) {
+  TNewPeriodDialog dialog(module_.Port());
+  dialog.SetType(type);
+  dialog.SetYear(year);
+  if (!dialog.Add()) return false;
+  module_.AddPeriod(*dialog.Type(), dialog.Year());
+  return true;
+}
 
-bool TPeriodDialog::CanClose() const { return IsComplete(module_.CurrentPeriod()); }
+bool TPeriodDialog::Choose() {
+  const TFilled filled = CurrentFilled(Periods());
+  if (!filled.type && !filled.year) return false;
+  PostPendingEdit(Periods());
+  return CanClose();
+}
+
+bool TPeriodDialog::CanClose() const {
+  const TFilled filled = CurrentFilled(module_.ibdsPeriod());
+  return filled.type && filled.year;
+}

@@ -16,7 +16,10 @@
 
 #include <string>
 
+class TNewPeriodDialog;
+class TNewProfileDialog;
 class TPeriodDialog;
+class TProfileSettingsDialog;
 
 // The four kinds of message box: their icon and title.
 enum class TMessageKind { kError, kWarning, kInformation, kConfirmation };
@@ -34,6 +37,18 @@ class TUiPort {
   // The period dialog ("Периоди"), modal: returns once the dialog let
   // itself close (TPeriodDialog::CanClose).
   virtual void ShowPeriodDialog(TPeriodDialog& dialog) = 0;
+  // The new-period dialog ("Добавяне"), modal: true when it ended with OK
+  // (TNewPeriodDialog::Add let it close), false for "Отказ".
+  virtual bool ShowNewPeriodDialog(TNewPeriodDialog& dialog) = 0;
+
+  // The new-profile dialog ("Нов Профил"), modal: true when it ended with
+  // OK ("Добави", when TNewProfileDialog::Add let it close), false when it
+  // was closed otherwise.
+  virtual bool ShowNewProfileDialog(TNewProfileDialog& dialog) = 0;
+  // The profile-settings dialog ("Настройки на Профил"), modal, on its
+  // start page: true for "Запис" (once TProfileSettingsDialog::Save
+  // succeeded), false for "Отказ" or closing it.
+  virtual bool ShowProfileSettingsDialog(TProfileSettingsDialog& dialog) = 0;
 };
 
 #endif  // MIROL_APP_UI_PORT_H

@@ -25,11 +25,15 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include "app/choose_period.h"
+#include "app/delete_profile.h"
 #include "app/error_text.h"
 #include "app/main_module.h"
-#include "app/period_dialog.h"
+#include "app/new_profile.h"
+#include "app/profile_settings.h"
 #include "app/ui/qt_ui_port.h"
 #include "app/user_settings.h"
+#include "platform/db_error.h"
 
 namespace {
 
@@ -80,7 +84,8 @@ constexpr TActionSpec kActions[] = {
 
 // The actions whose handlers exist; every other one stays disabled until
 // its feature arrives.
-constexpr const char* kHandledActions[] = {"acChoosePeriod", "acExit"};
+constexpr const char* kHandledActions[] = {"acChoosePeriod", "acExit", "acNewProfile",
+                                           "acDeleteProfile", "acSettingsProfile"};
 
 constexpr const char* kFormStorage = "FormMain\\";
 
@@ -154,6 +159,17 @@ void TFormMain::CreateActions() {
   for (const char* name : kHandledActions) Action(Text(name))->setEnabled(true);
   connect(Action("acExit"), &QAction::triggered, this, &QWidget::close);
   connect(Action("acChoosePeriod"), &QAction::triggered, this, [this] { ChoosePeriod(); });
+  const std::pair<const char*, void (*)(TMainModule&)> flows[] = {
+      {"acNewProfile", &NewProfile},
+      {"acDeleteProfile", &DeleteProfile},
+      {"acSettingsProfile", &EditProfileSettings},
+  };
+  for (const auto& [name, flow] : flows) {
+    connect(Action(name), &QAction::triggered, this, [this, flow] { Guarded([&] { flow(module_); }); });
+  }
+  Action("acNewProfile")->setToolTip(Text("Нов профил"));
+  Action("acDeleteProfile")->setToolTip(Text("Изтриване на профил"));
+  Action("acSettingsProfile")->setToolTip(Text("Настройки на профил"));
 }
 
 void TFormMain::CreateMenus() {
@@ -385,6 +401,7 @@ void TFormMain::ConnectModule() {
   events.profile_tabs_changed = [this] { RefreshTabs(); };
   events.current_period_changed = [this] { RefreshPeriod(); };
   events.input_paths_changed = [this] { RefreshInputPaths(); };
+  events.current_profile_changed = [this] { RefreshActions(); };
   Refresh();
 }
 
@@ -393,6 +410,7 @@ void TFormMain::Refresh() {
   RefreshTabs();
   RefreshPeriod();
   RefreshInputPaths();
+  RefreshActions();
   row_tabs_->setCurrentIndex(0);
 }
 
@@ -426,8 +444,26 @@ void TFormMain::RefreshInputPaths() {
 
 void TFormMain::ChoosePeriod() {
   if (!module_.PeriodsOpen()) return;
-  TPeriodDialog dialog(module_);
-  port_.ShowPeriodDialog(dialog);
+  Guarded([this] { ::ChoosePeriod(module_); });
+}
+
+void TFormMain::Guarded(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EAbort&) {
+    // Refused quietly: whoever refused has said why.
+  } catch (const std::exception& error) {
+    ShowException(port_, error);
+  }
+  RefreshActions();
+}
+
+void TFormMain::RefreshActions() {
+  const bool open = module_.DatabaseOpen();
+  Action("acNewProfile")->setEnabled(open);
+  Action("acChoosePeriod")->setEnabled(open && module_.PeriodsOpen());
+  Action("acSettingsProfile")->setEnabled(open && module_.CurrentProfile().has_value());
+  Action("acDeleteProfile")->setEnabled(open && CanDeleteProfile(module_));
 }
 
 void TFormMain::ChooseTheme(const QString& theme) {

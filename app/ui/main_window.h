@@ -20,6 +20,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 class QLabel;
 class QSplitter;
 class QTabBar;
@@ -57,6 +59,10 @@ class TFormMain : public QMainWindow {
   void RefreshPeriod();
   void RefreshInputPaths();
   void ChoosePeriod();
+  // Runs an action's flow: a silent refusal stays silent, a failure is
+  // shown; the actions' states follow afterwards.
+  void Guarded(const std::function<void()>& action);
+  void RefreshActions();
   void ChooseTheme(const QString& theme);
 
   void RestoreLayout();

@@ -13,12 +13,14 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/error_text.h"
+#include "app/main_module.h"
+#include "app/period_data.h"
 #include "app/period_dialog.h"
+#include "platform/db_error.h"
+#include "platform/fb_dataset.h"
 
 namespace {
-
-constexpr int kFirstOfferedYear = 2007;
-constexpr int kLastOfferedYear = 2050;
 
 QString TypeCaption(const std::optional<int>& type) {
   if (!type) return {};
@@ -27,49 +29,6 @@ QString TypeCaption(const std::optional<int>& type) {
   }
   return QString::number(*type);
 }
-
-// "Добавяне": a period type and a year; the type must be chosen.
-class TNewPeriodDialog : public QDialog {
- public:
-  TNewPeriodDialog(TPeriodDialog& dialog, QWidget* parent) : QDialog(parent), dialog_(dialog) {
-    setWindowTitle(QString::fromUtf8("Добавяне"));
-    auto* layout = new QVBoxLayout(this);
-    auto* toolbar = new QToolBar(this);
-    layout->addWidget(toolbar);
-    auto* form = new QFormLayout();
-    layout->addLayout(form);
-    type_ = new QComboBox(this);
-    type_->addItem(QString());
-    for (const TPeriodType& period_type : PeriodTypes()) {
-      type_->addItem(QString::fromUtf8(period_type.caption), period_type.months);
-    }
-    form->addRow(QString::fromUtf8("Период"), type_);
-    year_ = new QComboBox(this);
-    year_->setEditable(true);
-    year_->setValidator(new QIntValidator(year_));
-    for (int year = kFirstOfferedYear; year <= kLastOfferedYear; ++year) {
-      year_->addItem(QString::number(year));
-    }
-    year_->setCurrentText(QString::number(TPeriodDialog::DefaultNewYear()));
-    form->addRow(QString::fromUtf8("Година"), year_);
-    toolbar->addAction(QString::fromUtf8("Добавяне"), this, [this] { Add(); });
-    toolbar->addAction(QString::fromUtf8("Отказ"), this, [this] { reject(); });
-  }
-
- private:
-  void Add() {
-    std::optional<int> type;
-    if (type_->currentIndex() > 0) type = type_->currentData().toInt();
-    bool is_number = false;
-    const int year = year_->currentText().toInt(&is_number);
-    if (type && !is_number) return;
-    if (dialog_.AddPeriod(type, year)) accept();
-  }
-
-  TPeriodDialog& dialog_;
-  QComboBox* type_;
-  QComboBox* year_;
-};
 
 }  // namespace
 
@@ -109,9 +68,16 @@ TPeriodDialogWidget::TPeriodDialogWidget(TPeriodDialog& dialog, QWidget* parent)
 
 void TPeriodDialogWidget::Reload() {
   const QSignalBlocker blocker(grid_);
-  grid_->setRowCount(dialog_.PeriodCount());
-  for (int row = 0; row < dialog_.PeriodCount(); ++row) {
-    const TPeriod& period = dialog_.Period(row);
+  TFbDataSet& periods = dialog_.Periods();
+  const int current = dialog_.Current();
+  std::vector<TPeriod> shown;
+  if (periods.Active()) {
+    for (periods.First(); !periods.Eof(); periods.Next()) shown.push_back(ReadPeriod(periods));
+  }
+  dialog_.SetCurrent(current);
+  grid_->setRowCount(static_cast<int>(shown.size()));
+  for (int row = 0; row < static_cast<int>(shown.size()); ++row) {
+    const TPeriod& period = shown[static_cast<size_t>(row)];
     grid_->setItem(row, 0, new QTableWidgetItem(TypeCaption(period.type)));
     grid_->setItem(row, 1, new QTableWidgetItem(period.year ? QString::number(*period.year)
                                                             : QString()));
@@ -121,12 +87,21 @@ void TPeriodDialogWidget::Reload() {
 }
 
 void TPeriodDialogWidget::ChooseCurrent() {
-  if (dialog_.Choose()) accept();
+  try {
+    if (dialog_.Choose()) accept();
+  } catch (const EAbort&) {
+  } catch (const std::exception& error) {
+    ShowException(dialog_.Module().Port(), error);
+  }
 }
 
 void TPeriodDialogWidget::AddPeriod() {
-  TNewPeriodDialog add(dialog_, this);
-  add.exec();
+  try {
+    dialog_.AddPeriod();
+  } catch (const EAbort&) {
+  } catch (const std::exception& error) {
+    ShowException(dialog_.Module().Port(), error);
+  }
   Reload();
 }
 

@@ -1,9 +1,13 @@
 // Message boxes and dialogs of the Qt port; see qt_ui_port.h.
 #include "app/ui/qt_ui_port.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
+#include "app/ui/new_period_dialog_widget.h"
+#include "app/ui/new_profile_dialog_widget.h"
 #include "app/ui/period_dialog_widget.h"
+#include "app/ui/profile_settings_widget.h"
 
 namespace {
 
@@ -35,6 +39,8 @@ int RunBox(QWidget* parent, TMessageKind kind, const std::string& text,
 }  // namespace
 
 QWidget* TQtUiPort::Parent() const {
+  // A box or dialog opened from a modal dialog belongs over that dialog.
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
   QWidget* parent = parent_.data();
   return parent != nullptr && parent->isVisible() ? parent : nullptr;
 }
@@ -50,4 +56,19 @@ bool TQtUiPort::Confirm(TMessageKind kind, const std::string& text) {
 void TQtUiPort::ShowPeriodDialog(TPeriodDialog& dialog) {
   TPeriodDialogWidget widget(dialog, Parent());
   widget.exec();
+}
+
+bool TQtUiPort::ShowNewPeriodDialog(TNewPeriodDialog& dialog) {
+  TNewPeriodDialogWidget widget(dialog, Parent());
+  return widget.exec() == QDialog::Accepted;
+}
+
+bool TQtUiPort::ShowNewProfileDialog(TNewProfileDialog& dialog) {
+  TNewProfileDialogWidget widget(dialog, Parent());
+  return widget.exec() == QDialog::Accepted;
+}
+
+bool TQtUiPort::ShowProfileSettingsDialog(TProfileSettingsDialog& dialog) {
+  TProfileSettingsWidget widget(dialog, *this, Parent());
+  return widget.exec() == QDialog::Accepted;
 }

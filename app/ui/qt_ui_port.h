@@ -1,8 +1,9 @@
 // The UI port drawn with Qt widgets: message boxes and the modal dialogs of
 // the application, each over its application object (app/ui_port.h).
 //
-// Boxes are modal over the window given as parent (or over the desktop while
-// there is none, as during start-up before the main window shows).
+// Boxes are modal over the modal dialog that is open, else over the window
+// given as parent (or over the desktop while there is none, as during
+// start-up before the main window shows).
 #ifndef MIROL_APP_UI_QT_UI_PORT_H
 #define MIROL_APP_UI_QT_UI_PORT_H
 
@@ -20,6 +21,9 @@ class TQtUiPort : public TUiPort {
   void ShowMessage(TMessageKind kind, const std::string& text) override;
   bool Confirm(TMessageKind kind, const std::string& text) override;
   void ShowPeriodDialog(TPeriodDialog& dialog) override;
+  bool ShowNewPeriodDialog(TNewPeriodDialog& dialog) override;
+  bool ShowNewProfileDialog(TNewProfileDialog& dialog) override;
+  bool ShowProfileSettingsDialog(TProfileSettingsDialog& dialog) override;
 
  private:
   QWidget* Parent() const;

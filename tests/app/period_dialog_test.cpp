@@ -1,14 +1,16 @@
-// The periods: first and last day by type, and the minimal period dialog's
-// rules on a temporary database.
+// The periods: first and last day by type, the period data set with its
+// calculated days and its deletion question, and the period and new-period
+// dialogs' rules, on temporary databases.
 #include "app/period_dialog.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "app/main_module.h"
+#include "app/new_period_dialog.h"
+#include "app/period_data.h"
 #include "app/user_settings.h"
 #include "platform/fb_database.h"
+#include "platform/fb_dataset.h"
 #include "platform/fb_transaction.h"
 #include "tests/app/support/scripted_ui_port.h"
 #include "tests/app/support/test_database.h"
@@ -26,7 +28,7 @@ TEST(PeriodTest, FirstAndLastDayFollowTypeAndYear) {
       {3, 2024, "01.01.2024", "31.03.2024"},  {6, 2024, "01.01.2024", "30.06.2024"},
       {9, 2024, "01.01.2024", "30.09.2024"},  {12, 2007, "01.01.2007", "31.12.2007"},
       {5, 2024, "01.01.2024", ""},            {std::nullopt, 2024, "01.01.2024", ""},
-      {9, std::nullopt, "", ""},
+      {9, std::nullopt, "", ""},              {12, 2050, "01.01.2050", "31.12.2050"},
   };
   for (const auto& c : cases) {
     TPeriod period;
@@ -46,6 +48,8 @@ class PeriodDialogTest : public ::testing::Test {
     module_.OpenPeriods();
   }
 
+  TFbDataSet& Periods() { return module_.ibdsPeriod(); }
+
   TTestDatabase db_;
   TTempFolder folder_{""};
   TScriptedUiPort port_;
@@ -57,41 +61,80 @@ TEST_F(PeriodDialogTest, AnEmptyPeriodTableKeepsTheDialogOpen) {
   TPeriodDialog dialog(module_);
   EXPECT_EQ(dialog.PeriodCount(), 0);
   EXPECT_EQ(dialog.Current(), -1);
+  EXPECT_EQ(module_.CurrentPeriod(), nullptr);
   EXPECT_FALSE(dialog.Choose());
   EXPECT_FALSE(dialog.CanClose());
+  // A record inserted in the grid and left empty does not count.
+  Periods().Append();
+  EXPECT_FALSE(dialog.Choose());
+  EXPECT_FALSE(dialog.CanClose());
+  Periods().Cancel();
 }
 
-TEST_F(PeriodDialogTest, AddingWithoutATypeShowsTheMessageAndAddsNothing) {
+TEST_F(PeriodDialogTest, TheNewPeriodDialogWantsATypeAndProposesTheCurrentYear) {
   TPeriodDialog dialog(module_);
-  EXPECT_FALSE(dialog.AddPeriod(std::nullopt, 2024));
-  EXPECT_EQ(port_.Messages(),
-            (std::vector<TShownMessage>{{TMessageKind::kInformation, "Изберете период на отчета!"}}));
+  // Cancelled: nothing is added.
+  port_.QueueNewPeriodDialog([](TNewPeriodDialog&) { return false; });
+  EXPECT_FALSE(dialog.AddPeriod());
   EXPECT_EQ(dialog.PeriodCount(), 0);
+  // "Добавяне" without a type keeps the dialog open with a message; then a
+  // type is chosen.
+  port_.QueueNewPeriodDialog([this](TNewPeriodDialog& add) {
+    EXPECT_EQ(add.Year(), TNewPeriodDialog::CurrentYear());
+    EXPECT_EQ(add.Type(), std::nullopt);
+    EXPECT_FALSE(add.Add());
+    EXPECT_EQ(port_.Messages(), (std::vector<TShownMessage>{
+                                    {TMessageKind::kInformation, "Изберете период на отчета!"}}));
+    add.SetType(6);
+    add.SetYear(2031);
+    return add.Add();
+  });
+  EXPECT_TRUE(dialog.AddPeriod());
+  ASSERT_EQ(dialog.PeriodCount(), 1);
+  EXPECT_EQ(module_.CurrentPeriod()->type, 6);
+  EXPECT_EQ(module_.CurrentPeriod()->year, 2031);
+  // The shortcut that answers the dialog at once follows the same rule.
+  port_.ClearMessages();
+  EXPECT_FALSE(dialog.AddPeriod(std::nullopt, 2024));
+  EXPECT_EQ(port_.Messages().size(), 1u);
+  EXPECT_EQ(dialog.PeriodCount(), 1);
 }
 
-TEST_F(PeriodDialogTest, AnAddedPeriodIsCurrentAndPendingUntilCommitted) {
+TEST_F(PeriodDialogTest, AnAddedPeriodIsCurrentShownAndPendingUntilCommitted) {
   TPeriodDialog dialog(module_);
-  int changes = 0;
-  module_.Events().current_period_changed = [&] { ++changes; };
+  std::vector<std::string> shown;
+  module_.Events().current_period_changed = [&] {
+    const TPeriod* period = module_.CurrentPeriod();
+    shown.push_back(period ? PeriodBegin(*period) + " - " + PeriodEnd(*period) : "");
+  };
   EXPECT_TRUE(dialog.AddPeriod(12, 2023));
-  EXPECT_TRUE(dialog.AddPeriod(3, 2024));
-  EXPECT_EQ(changes, 2);
+  EXPECT_TRUE(dialog.AddPeriod(9, 2024));
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), "01.01.2024 - 30.09.2024");
   EXPECT_EQ(dialog.PeriodCount(), 2);
   EXPECT_EQ(dialog.Current(), 1);
-  EXPECT_EQ(dialog.Period(1).type, 3);
+  EXPECT_EQ(Periods().FieldByName("PERIOD_BEGIN").AsString(), "01.01.2024");
+  EXPECT_EQ(Periods().FieldByName("PERIOD_END").AsString(), "30.09.2024");
   EXPECT_TRUE(dialog.Choose());
   EXPECT_TRUE(dialog.CanClose());
   dialog.SetCurrent(0);
-  EXPECT_EQ(PeriodEnd(*module_.CurrentPeriod()), "31.12.2023");
+  EXPECT_EQ(shown.back(), "01.01.2023 - 31.12.2023");
   EXPECT_EQ(TDbProbe(db_.Path()).Scalar("select count(*) from period"), "0");
+  // A type typed into the grid that is no period type has no last day.
+  Periods().Edit();
+  Periods().FieldByName("PERIOD_TYPE").SetAsInteger(5);
+  Periods().Post();
+  EXPECT_EQ(Periods().FieldByName("PERIOD_END").AsString(), "");
+  EXPECT_EQ(shown.back(), "01.01.2023 - ");
   module_.Transaction().CommitRetaining();
   // Read back in year order.
   module_.OpenPeriods();
-  EXPECT_EQ(dialog.Period(0).year, 2023);
-  EXPECT_EQ(dialog.Period(1).year, 2024);
+  EXPECT_EQ(module_.CurrentPeriod()->year, 2023);
+  EXPECT_EQ(TDbProbe(db_.Path()).Query("select period_type, period_year from period order by 2"),
+            (std::vector<std::vector<std::string>>{{"5", "2023"}, {"9", "2024"}}));
 }
 
-TEST_F(PeriodDialogTest, APeriodWithoutYearOrTypeCannotBeChosen) {
+TEST_F(PeriodDialogTest, APeriodWithoutYearOrTypeCannotBeChosenUntilTheGridCompletesIt) {
   TDbProbe(db_.Path()).Execute("insert into period (period_type) values (9)");
   TDbProbe(db_.Path()).Execute("insert into period (period_year) values (2030)");
   module_.Transaction().CommitRetaining();
@@ -103,12 +146,42 @@ TEST_F(PeriodDialogTest, APeriodWithoutYearOrTypeCannotBeChosen) {
     EXPECT_FALSE(dialog.Choose());
     EXPECT_FALSE(dialog.CanClose());
   }
+  // The year typed into the current period's row is posted by the choice.
+  dialog.SetCurrent(0);
+  Periods().Edit();
+  Periods().FieldByName("PERIOD_YEAR").SetAsInteger(2029);
+  EXPECT_TRUE(dialog.CanClose());
+  EXPECT_TRUE(dialog.Choose());
+  EXPECT_EQ(Periods().State(), TDataSetState::dsBrowse);
+  module_.Transaction().CommitRetaining();
+  EXPECT_EQ(TDbProbe(db_.Path()).Scalar("select period_year from period where period_type = 9"), "2029");
 }
 
-TEST(PeriodDialogYearTest, ANewPeriodProposesTheCurrentYear) {
-  const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
-  EXPECT_EQ(TPeriodDialog::DefaultNewYear(),
-            static_cast<int>(std::chrono::year_month_day(today).year()));
+// Regression: deleting a period in the dialog's grid deleted every amount
+// of it through the database's cascade without a question.
+TEST_F(PeriodDialogTest, DeletingAPeriodAsksFirstBecauseItsDataGoesWithIt) {
+  TDbProbe probe(db_.Path());
+  probe.Execute("insert into period (period_id, period_type, period_year) values (50, 3, 2024)");
+  probe.Execute("insert into \"ROWS\" (row_id, profile_id, row_number) "
+                "select 7, min(profile_id), 1 from profile");
+  probe.Execute("insert into paragraf (pf_id, row_id, pf_shif) values (70, 7, '1-01')");
+  probe.Execute("insert into paragraf_data (pf_id, pd_value, period_id) values (70, 12.5, 50)");
+  module_.OpenPeriods();
+  ASSERT_EQ(module_.PeriodCount(), 1);
+
+  port_.QueueConfirm(false);
+  EXPECT_THROW(Periods().Delete(), EAbort);
+  EXPECT_EQ(module_.PeriodCount(), 1);
+  EXPECT_EQ(port_.Messages(),
+            (std::vector<TShownMessage>{{TMessageKind::kWarning, kDeletePeriodQuestion}}));
+
+  port_.QueueConfirm(true);
+  Periods().Delete();
+  EXPECT_EQ(module_.PeriodCount(), 0);
+  EXPECT_EQ(module_.CurrentPeriod(), nullptr);
+  module_.Transaction().CommitRetaining();
+  EXPECT_EQ(probe.Scalar("select count(*) from paragraf_data"), "0");
+  EXPECT_EQ(probe.Scalar("select count(*) from paragraf"), "1");
 }
 
 }  // namespace

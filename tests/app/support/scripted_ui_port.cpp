@@ -2,7 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include "app/new_period_dialog.h"
+#include "app/new_profile_dialog.h"
 #include "app/period_dialog.h"
+#include "app/profile_settings_dialog.h"
+
+namespace {
+
+// Plays the next script of the queue; an empty queue fails the test and
+// answers Cancel.
+template <typename Script, typename Dialog>
+bool Play(std::deque<Script>& scripts, Dialog& dialog, const char* what) {
+  if (scripts.empty()) {
+    ADD_FAILURE() << "unexpected " << what;
+    return false;
+  }
+  const Script script = std::move(scripts.front());
+  scripts.pop_front();
+  return script(dialog);
+}
+
+}  // namespace
 
 void TScriptedUiPort::ShowMessage(TMessageKind kind, const std::string& text) {
   messages_.push_back({kind, text});
@@ -29,4 +49,16 @@ void TScriptedUiPort::ShowPeriodDialog(TPeriodDialog& dialog) {
   period_scripts_.pop_front();
   script(dialog);
   EXPECT_TRUE(dialog.CanClose()) << "the period dialog would stay open";
+}
+
+bool TScriptedUiPort::ShowNewPeriodDialog(TNewPeriodDialog& dialog) {
+  return Play(new_period_scripts_, dialog, "new-period dialog");
+}
+
+bool TScriptedUiPort::ShowNewProfileDialog(TNewProfileDialog& dialog) {
+  return Play(new_profile_scripts_, dialog, "new-profile dialog");
+}
+
+bool TScriptedUiPort::ShowProfileSettingsDialog(TProfileSettingsDialog& dialog) {
+  return Play(profile_settings_scripts_, dialog, "profile-settings dialog");
 }

@@ -22,22 +22,42 @@ class TScriptedUiPort : public TUiPort {
   // What the person does in the period dialog; the dialog must then let
   // itself close, or the test fails.
   using TPeriodScript = std::function<void(TPeriodDialog&)>;
+  // What the person does in a dialog that ends with OK (true) or Cancel.
+  using TNewPeriodScript = std::function<bool(TNewPeriodDialog&)>;
+  using TNewProfileScript = std::function<bool(TNewProfileDialog&)>;
+  using TProfileSettingsScript = std::function<bool(TProfileSettingsDialog&)>;
 
   void ShowMessage(TMessageKind kind, const std::string& text) override;
   bool Confirm(TMessageKind kind, const std::string& text) override;
   void ShowPeriodDialog(TPeriodDialog& dialog) override;
+  bool ShowNewPeriodDialog(TNewPeriodDialog& dialog) override;
+  bool ShowNewProfileDialog(TNewProfileDialog& dialog) override;
+  bool ShowProfileSettingsDialog(TProfileSettingsDialog& dialog) override;
 
   void QueueConfirm(bool answer) { confirm_answers_.push_back(answer); }
   void QueuePeriodDialog(TPeriodScript script) { period_scripts_.push_back(std::move(script)); }
+  void QueueNewPeriodDialog(TNewPeriodScript script) {
+    new_period_scripts_.push_back(std::move(script));
+  }
+  void QueueNewProfileDialog(TNewProfileScript script) {
+    new_profile_scripts_.push_back(std::move(script));
+  }
+  void QueueProfileSettingsDialog(TProfileSettingsScript script) {
+    profile_settings_scripts_.push_back(std::move(script));
+  }
 
   // Every box shown, questions included, in order.
   const std::vector<TShownMessage>& Messages() const { return messages_; }
+  void ClearMessages() { messages_.clear(); }
   int PeriodDialogsShown() const { return period_dialogs_shown_; }
 
  private:
   std::vector<TShownMessage> messages_;
   std::deque<bool> confirm_answers_;
   std::deque<TPeriodScript> period_scripts_;
+  std::deque<TNewPeriodScript> new_period_scripts_;
+  std::deque<TNewProfileScript> new_profile_scripts_;
+  std::deque<TProfileSettingsScript> profile_settings_scripts_;
   int period_dialogs_shown_ = 0;
 };
 

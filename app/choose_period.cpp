@@ -1,0 +1,14 @@
+// The period choice; see choose_period.h.
+#include "app/choose_period.h"
+
+#include "app/main_module.h"
+#include "app/period_dialog.h"
+#include "app/ui_port.h"
+
+void ChoosePeriod(TMainModule& module) {
+  {
+    TPeriodDialog dialog(module);
+    module.Port().ShowPeriodDialog(dialog);
+  }
+  module.ReopenPeriodData();
+}

@@ -1,0 +1,13 @@
+// Choosing a period (acChoosePeriod, "Избор на период"): the period dialog
+// (TUiPort::ShowPeriodDialog, app/period_dialog.h), then every data set
+// filtered by the period is read again (TMainModule::ReopenPeriodData), so
+// the row grid, the paragraph and account values and what joins them show
+// the chosen period. Nothing is committed.
+#ifndef MIROL_APP_CHOOSE_PERIOD_H
+#define MIROL_APP_CHOOSE_PERIOD_H
+
+class TMainModule;
+
+void ChoosePeriod(TMainModule& module);
+
+#endif  // MIROL_APP_CHOOSE_PERIOD_H

@@ -1,0 +1,21 @@
+// The new-period dialog's rules; see new_period_dialog.h.
+#include "app/new_period_dialog.h"
+
+#include <chrono>
+
+#include "app/ui_port.h"
+
+TNewPeriodDialog::TNewPeriodDialog(TUiPort& port) : port_(port), year_(CurrentYear()) {}
+
+int TNewPeriodDialog::CurrentYear() {
+  const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+  return static_cast<int>(std::chrono::year_month_day(today).year());
+}
+
+bool TNewPeriodDialog::Add() {
+  if (!type_) {
+    port_.ShowMessage(TMessageKind::kInformation, kChoosePeriodTypeMessage);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,47 @@
+// The new-period dialog ("Добавяне") as the application sees it: the type
+// and the year of the period to add. The period dialog shows it through the
+// UI port (TUiPort::ShowNewPeriodDialog) and adds the period when it ends
+// with OK.
+//
+// Rules: the year starts as the current year; "Добавяне" without a type
+// shows kChoosePeriodTypeMessage (information) and keeps the dialog open;
+// with a type it closes with OK. "Отказ" closes with Cancel.
+//
+// Lifetime: the port must outlive the dialog.
+#ifndef MIROL_APP_NEW_PERIOD_DIALOG_H
+#define MIROL_APP_NEW_PERIOD_DIALOG_H
+
+#include <optional>
+
+class TUiPort;
+
+inline constexpr const char* kChoosePeriodTypeMessage = "Изберете период на отчета!";
+
+class TNewPeriodDialog {
+ public:
+  // The years the editors offer; any other year can be typed.
+  static constexpr int kFirstOfferedYear = 2007;
+  static constexpr int kLastOfferedYear = 2050;
+
+  explicit TNewPeriodDialog(TUiPort& port);
+
+  // The current year, which a new period starts with.
+  static int CurrentYear();
+
+  // "Период": 3, 6, 9 or 12 months (see PeriodTypes()); none at first.
+  std::optional<int> Type() const { return type_; }
+  void SetType(std::optional<int> type) { type_ = type; }
+  // "Година".
+  int Year() const { return year_; }
+  void SetYear(int year) { year_ = year; }
+
+  // "Добавяне": true when the dialog closes with OK.
+  bool Add();
+
+ private:
+  TUiPort& port_;
+  std::optional<int> type_;
+  int year_;
+};
+
+#endif  // MIROL_APP_NEW_PERIOD_DIALOG_H

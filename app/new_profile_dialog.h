@@ -1,0 +1,51 @@
+// The new-profile dialog ("Нов Профил") as the application sees it: the name
+// box and its "Добави" button, with the dialog's own call of the procedure
+// PROC_ADD_PROFILE on the main transaction. The new-profile action shows it
+// through the UI port (TUiPort::ShowNewProfileDialog).
+//
+// Rules:
+//   - The box starts as "Профил " + (number of tabs + 1) and holds at most
+//     kMaxNameLength characters.
+//   - "Добави" refuses a name another profile has: kDuplicateProfileName +
+//     the name (error box) and the dialog stays open. Otherwise it calls
+//     PROC_ADD_PROFILE with the name; on success a tab for the new profile
+//     is appended (not selected), on failure the error is shown with its own
+//     text and no tab is added. In both cases the dialog closes with OK.
+// Nothing is committed here.
+//
+// Lifetime: the module must outlive the dialog.
+#ifndef MIROL_APP_NEW_PROFILE_DIALOG_H
+#define MIROL_APP_NEW_PROFILE_DIALOG_H
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class TFbStoredProc;
+class TMainModule;
+
+class TNewProfileDialog {
+ public:
+  static constexpr std::size_t kMaxNameLength = 10;
+
+  explicit TNewProfileDialog(TMainModule& module);
+  ~TNewProfileDialog();
+  TNewProfileDialog(const TNewProfileDialog&) = delete;
+  TNewProfileDialog& operator=(const TNewProfileDialog&) = delete;
+
+  // eName (UTF-8).
+  const std::string& Name() const { return name_; }
+  // Keeps the first kMaxNameLength characters, as the box does.
+  void SetName(std::string_view name);
+
+  // "Добави": true when the dialog closes (with OK).
+  bool Add();
+
+ private:
+  TMainModule& module_;
+  std::unique_ptr<TFbStoredProc> add_profile_;  // ibsp, set to PROC_ADD_PROFILE
+  std::string name_;
+};
+
+#endif  // MIROL_APP_NEW_PROFILE_DIALOG_H

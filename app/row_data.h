@@ -1,0 +1,46 @@
+// The reconciliation rows of the current profile and what each row sums, as
+// data sets of the main window:
+//   - ibdsRows (detail of dsProfile; period_id = the current period): every
+//     row by ROW_NUMBER with its paragraph sum SUM_PAR, stored account values
+//     PRKOR, added accounts DOBAVENI and distributed sum R_SUMA (distributions
+//     on "OBKT" negative), each 0 when there is nothing, and the calculated
+//     SUM_SMETKA, RAZLIKA and CALC_OST of the row formulas
+//     (app/row_formulas.h). The amounts and the calculated fields are
+//     read-only: the row's statements never write them.
+//   - ibdsParagrafi (detail of dsRows): the current row's paragraphs by code,
+//     the code stored trimmed; a new one takes its key from GEN_PROFILE_ID.
+//     LU_PF_SHIF shows the record's own code.
+//   - ibdsSmetki (detail of dsRows): the current row's accounts by chart
+//     code, with the code and name looked up in the chart (LU_SMETKA,
+//     LU_SMETKA_NAME); a new one takes its key from GEN_SMETKI_ID.
+//   - ibdsParagrafi_data (detail of dsRows, read-only; period_id = the
+//     current period): the current row's paragraphs with the period's amount
+//     PD_VALUE, 0 when none is stored.
+//
+// Defaults and checks (UI-port calls in brackets):
+//   - a new row belongs to the current profile;
+//   - deleting a row asks kDeleteRowQuestion (Confirm, warning); Cancel
+//     abandons the deletion silently;
+//   - before a paragraph or an account is inserted, a pending edit of the
+//     current row is posted; with no row, kNoRowMessage (ShowMessage, error)
+//     and the insert is abandoned silently; a new account has SMETKI_USER 0;
+//   - PickParagraph takes a paragraph-list entry into the paragraph being
+//     edited: its code (CALC_SHIF_TYPE, which the 5-character field cuts to
+//     the code), name (50 characters) and address. A code typed by hand
+//     changes only the code.
+#ifndef MIROL_APP_ROW_DATA_H
+#define MIROL_APP_ROW_DATA_H
+
+class TMainModule;
+
+inline constexpr const char* kDeleteRowQuestion = "Сигурни ли сте, че искате да изтриете записа?";
+inline constexpr const char* kNoRowMessage = "Не в въведен ред!";
+
+void SetUpRowData(TMainModule& module);
+
+// The current record of ibdsParagrafList into the paragraph being edited or
+// inserted (a browsing ibdsParagrafi is put into edit mode, an empty one
+// inserts). Nothing happens when the list has no current record.
+void PickParagraph(TMainModule& module);
+
+#endif  // MIROL_APP_ROW_DATA_H
