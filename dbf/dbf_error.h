@@ -51,8 +51,6 @@ inline constexpr std::string_view kMsgRecordCountTooLarge =
 // What this reader does not read, refused instead of read as garbage.
 inline constexpr std::string_view kMsgUnsupportedFoxField =
     "Unsupported field type '%s' for field '%s' in a FoxPro table.";
-inline constexpr std::string_view kMsgUnsupportedIndex =
-    "Index file \"%s\" cannot be opened: index files are not supported.";
 
 // Memo files.
 inline constexpr std::string_view kMsgInvalidMemoBlock =

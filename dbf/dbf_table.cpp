@@ -298,6 +298,10 @@ void TDbfTable::CreateTableFile(const TDbfFieldDefs* defs) {
   file.Open();
   try {
     file.CreateHeader(defs != nullptr ? *defs : built, TDbtFile::kDefaultBlockSize);
+    for (int i = 0; i < IndexDefs().Count(); ++i) {
+      const TIndexDef& def = IndexDefs()[i];
+      file.OpenIndex(ResolveIndexName(def.Name()), def.Expression(), def.Options(), true);
+    }
     file.Close();
   } catch (...) {
     // A table whose header could not be written is not left behind.

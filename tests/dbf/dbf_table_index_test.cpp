@@ -291,6 +291,24 @@ TEST_F(DbfTableIndexTest, DetailFollowsTheMastersRecord) {
   EXPECT_THROW(master.SetMasterSource(&back), EDatabaseError);
 }
 
+TEST_F(DbfTableIndexTest, CreateTableMakesItsIndexes) {
+  TDbfTable table;
+  Point(table, "NEW.DBF");
+  table.FieldDefs().Add("NAME", TFieldType::ftString, 8);
+  table.Indexes().Add("BYNAME", "", {TIndexOption::ixExpression}).SetExpression("UPPER(NAME)");
+  table.CreateTable();
+  table.Open();
+  ASSERT_EQ(table.Indexes().Count(), 1);
+  EXPECT_EQ(table.Indexes()[0].Expression(), "UPPER(NAME)");
+  table.SetIndexName("BYNAME");
+  for (const char* name : {"pear", "Apple", "fig"}) {
+    table.Append();
+    table.FieldByName("NAME").SetAsString(name);
+    table.Post();
+  }
+  EXPECT_EQ(Walk(table), (std::vector<std::string>{"Apple", "fig", "pear"}));
+}
+
 TEST_F(DbfTableIndexTest, DumpToolReadsATableWithItsProductionIndex) {
   MakeTable();
   const std::string tool = std::string(MIROL_TOOLS_DIR) + "/dbf-dump";
