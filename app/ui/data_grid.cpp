@@ -1,0 +1,441 @@
+// The data grid; see data_grid.h.
+#include "app/ui/data_grid.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+
+#include "app/error_text.h"
+#include "app/ui/grid_delegate.h"
+#include "app/ui/grid_footer.h"
+#include "app/ui/grid_header.h"
+#include "app/ui/grid_persistence.h"
+#include "platform/data_source.h"
+#include "platform/field.h"
+
+namespace {
+
+constexpr int kIndicatorWidth = 12;    // pixels of the row indicator
+constexpr int kRowPadding = 4;         // pixels added to the font height of a row
+constexpr int kMaxDefaultChars = 40;   // a default column shows at most this many characters
+constexpr int kDefaultNumberChars = 12;
+
+std::u16string_view U16(const QString& text) {
+  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
+}
+
+bool IsPrintable(const QKeyEvent& event) {
+  if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  const QString text = event.text();
+  return !text.isEmpty() && text.at(0).isPrint();
+}
+
+}  // namespace
+
+TDBGridEh::TDBGridEh(QWidget* parent)
+    : QTableView(parent), search_options_(std::make_unique<TSearchOptionsEh>()) {
+  model_ = new TGridModel(this);
+  header_ = new TGridHeader(this);
+  setHorizontalHeader(header_);
+  setModel(model_);
+  delegate_ = new TGridDelegate(*this);
+  setItemDelegate(delegate_);
+  footer_ = new TGridFooter(*model_, *header_, this);
+  footer_->hide();
+
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                  QAbstractItemView::AnyKeyPressed);
+  setTextElideMode(Qt::ElideRight);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + kRowPadding);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setFixedWidth(kIndicatorWidth);
+  header_->setSectionsMovable(true);
+  // Scroll ranges in pixels: the footer's margin is taken off them (see
+  // PlaceFooter).
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+  connect(model_, &TGridModel::CurrentRowChanged, this, &TDBGridEh::FollowCurrentRow);
+  connect(model_, &TGridModel::FootersChanged, footer_, qOverload<>(&QWidget::update));
+  connect(model_, &TGridModel::UpdateDataRequested, this, &TDBGridEh::CommitOpenEditor);
+  connect(model_, &QAbstractItemModel::modelReset, this, &TDBGridEh::ApplyColumns);
+  connect(model_, &QAbstractItemModel::columnsInserted, this, &TDBGridEh::ApplyColumns);
+  connect(header_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+    if (!applying_ && logical < ColumnCount()) Column(logical).SetWidth(size);
+    footer_->update();
+    header_->viewport()->update();
+  });
+  connect(header_, &QHeaderView::sectionMoved, this, [this] {
+    footer_->update();
+    header_->viewport()->update();
+  });
+  search_timer_.setSingleShot(true);
+  search_timer_.setInterval(kSearchTimeoutMs);
+  connect(&search_timer_, &QTimer::timeout, this, &TDBGridEh::EndSearch);
+
+  model_->SetCanEditHook([this](TColumnEh& column, bool& can_edit) {
+    if (OnCanEdit) OnCanEdit(*this, column, can_edit);
+  });
+  OnCanEdit = nullptr;
+  persistence_ = std::make_unique<TGridPersistence>(*this);
+  colored_cells_ = true;
+  colored_rows_ = false;
+}
+
+TDBGridEh::~TDBGridEh() {
+  persistence_.reset();
+  model_->SetDataSource(nullptr);
+}
+
+// ---- Data and columns --------------------------------------------------------
+
+void TDBGridEh::SetDataSource(TDataSource* source) {
+  model_->SetDataSource(source);
+  ApplyColumns();
+}
+
+TColumnEh& TDBGridEh::AddColumn(std::string field_name) {
+  return model_->AddColumn(std::move(field_name));
+}
+
+TColumnEh* TDBGridEh::FindColumn(std::string_view field_name) const {
+  int index = model_->ColumnIndex(field_name);
+  return index >= 0 ? &Column(index) : nullptr;
+}
+
+TColumnEh* TDBGridEh::CurrentColumn() const {
+  QModelIndex current = currentIndex();
+  if (!current.isValid() || current.column() >= ColumnCount()) return nullptr;
+  return &Column(current.column());
+}
+
+void TDBGridEh::ColumnsChanged() {
+  model_->ColumnsChanged();
+  ApplyColumns();
+}
+
+int TDBGridEh::DefaultWidth(const TColumnEh& column) const {
+  const QFontMetrics metrics = fontMetrics();
+  int chars = kDefaultNumberChars;
+  if (TField* field = column.Field()) {
+    if (field->DataType() == TFieldType::ftString || field->DataType() == TFieldType::ftFixedChar ||
+        field->DataType() == TFieldType::ftWideString) {
+      chars = std::clamp(field->Size(), 1, kMaxDefaultChars);
+    }
+  }
+  int width = metrics.averageCharWidth() * chars + 2 * kRowPadding;
+  int title = metrics.horizontalAdvance(column.TitleText()) + 2 * kRowPadding;
+  return std::max(width, title);
+}
+
+void TDBGridEh::ApplyColumns() {
+  applying_ = true;
+  for (int column_idx = 0; column_idx < ColumnCount(); ++column_idx) {
+    const TColumnEh& column = Column(column_idx);
+    setColumnHidden(column_idx, !column.Visible());
+    if (!auto_fit_) {
+      header_->resizeSection(column_idx, column.Width() > 0 ? column.Width() : DefaultWidth(column));
+    }
+  }
+  applying_ = false;
+  frozen_cols_ = std::min(frozen_cols_, ColumnCount());
+  updateGeometries();
+  footer_->update();
+  header_->viewport()->update();
+  FollowCurrentRow(model_->CurrentRow());
+}
+
+void TDBGridEh::SetFooterRowCount(int count) {
+  model_->SetFooterRowCount(count);
+  updateGeometries();
+}
+
+// ---- The grid's own members ----------------------------------------------------
+
+void TDBGridEh::SetPersistence(const TGridPersistence& persistence) {
+  persistence_->Assign(persistence);
+}
+
+void TDBGridEh::SetColoredCells(bool value) {
+  colored_cells_ = value;
+  viewport()->update();
+}
+
+void TDBGridEh::SetColoredRows(bool value) {
+  colored_rows_ = value;
+  viewport()->update();
+}
+
+bool TDBGridEh::Indicator() const { return !verticalHeader()->isHidden(); }
+
+void TDBGridEh::SetIndicator(bool value) { verticalHeader()->setVisible(value); }
+
+bool TDBGridEh::MultiSelect() const {
+  return selectionMode() == QAbstractItemView::ExtendedSelection;
+}
+
+void TDBGridEh::SetMultiSelect(bool value) {
+  setSelectionMode(value ? QAbstractItemView::ExtendedSelection
+                         : QAbstractItemView::SingleSelection);
+}
+
+bool TDBGridEh::AutoFitColWidths() const { return auto_fit_; }
+
+void TDBGridEh::SetAutoFitColWidths(bool value) {
+  auto_fit_ = value;
+  header_->setSectionResizeMode(value ? QHeaderView::Stretch : QHeaderView::Interactive);
+  if (!value) ApplyColumns();
+}
+
+void TDBGridEh::SetFrozenCols(int count) { frozen_cols_ = std::clamp(count, 0, ColumnCount()); }
+
+void TDBGridEh::SetUiPort(TUiPort& port) {
+  TUiPort* target = &port;
+  SetErrorHandler([target](const std::exception& error) { ShowException(*target, error); });
+}
+
+// ---- Current row ---------------------------------------------------------------
+
+void TDBGridEh::FollowCurrentRow(int row) {
+  if (row < 0 || row >= model_->rowCount()) return;
+  QModelIndex current = currentIndex();
+  int column = current.isValid() ? current.column() : -1;
+  if (column < 0 || isColumnHidden(column)) {
+    column = -1;
+    for (int visual = 0; visual < header_->count() && column < 0; ++visual) {
+      int logical = header_->logicalIndex(visual);
+      if (!isColumnHidden(logical)) column = logical;
+    }
+  }
+  if (column < 0) return;
+  if (current.isValid() && current.row() == row && current.column() == column) return;
+  following_ = true;
+  QModelIndex target = model_->index(row, column);
+  selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+  scrollTo(target);
+  following_ = false;
+}
+
+void TDBGridEh::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTableView::currentChanged(current, previous);
+  if (following_ || !current.isValid() || current.row() == model_->CurrentRow()) return;
+  if (!model_->MoveTo(current.row())) {
+    // Back to the data set's record once this change has run its course.
+    QMetaObject::invokeMethod(
+        this, [this] { FollowCurrentRow(model_->CurrentRow()); }, Qt::QueuedConnection);
+  }
+}
+
+void TDBGridEh::CommitOpenEditor() {
+  if (QWidget* editor = delegate_->ActiveEditor()) commitData(editor);
+}
+
+// ---- Editing -------------------------------------------------------------------
+
+bool TDBGridEh::CanEditShow() {
+  QModelIndex current = currentIndex();
+  return current.isValid() && model_->CanEditShow(current.column());
+}
+
+bool TDBGridEh::CanEditModify(bool editor_showing, bool editor_read_only) {
+  QModelIndex current = currentIndex();
+  return current.isValid() &&
+         model_->CanEditModify(current.column(), editor_showing, editor_read_only);
+}
+
+bool TDBGridEh::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+  bool asked = std::exchange(edit_asked_, false);
+  bool opens_editor = trigger == QAbstractItemView::AllEditTriggers || (editTriggers() & trigger);
+  if (!index.isValid() || state() == QAbstractItemView::EditingState || !opens_editor) {
+    return QTableView::edit(index, trigger, event);
+  }
+  if (!asked && !model_->CanEditShow(index.column())) return false;
+  return QTableView::edit(index, trigger, event);
+}
+
+void TDBGridEh::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  if (!enter_as_tab_ || hint != QAbstractItemDelegate::SubmitModelCache) {
+    QTableView::closeEditor(editor, hint);
+    return;
+  }
+  QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+  QModelIndex next = moveCursor(QAbstractItemView::MoveNext, Qt::NoModifier);
+  if (next.isValid()) setCurrentIndex(next);
+}
+
+void TDBGridEh::keyPressEvent(QKeyEvent* event) {
+  if (state() == QAbstractItemView::EditingState) {
+    QTableView::keyPressEvent(event);
+    return;
+  }
+  switch (event->key()) {
+    case Qt::Key_Escape:
+      if (!search_text_.isEmpty()) {
+        EndSearch();
+        return;
+      }
+      if (TDataSet* dataset = model_->DataSet()) {
+        if (dataset->State() == TDataSetState::dsEdit ||
+            dataset->State() == TDataSetState::dsInsert) {
+          try {
+            dataset->Cancel();
+          } catch (const std::exception& error) {
+            model_->ReportError(error);
+          }
+          return;
+        }
+      }
+      break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (enter_as_tab_) {
+        QModelIndex next = moveCursor(QAbstractItemView::MoveNext, Qt::NoModifier);
+        if (next.isValid()) setCurrentIndex(next);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  if (IsPrintable(*event)) {
+    if (CanEditShow()) {
+      EndSearch();
+      edit_asked_ = true;
+      QTableView::keyPressEvent(event);
+      edit_asked_ = false;
+    } else {
+      TypeAheadSearch(event->text());
+    }
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+void TDBGridEh::focusOutEvent(QFocusEvent* event) {
+  EndSearch();
+  QTableView::focusOutEvent(event);
+}
+
+// ---- Typed-ahead search ----------------------------------------------------------
+
+bool TDBGridEh::Locate(const QString& search, QModelIndex& found) const {
+  const TLocateTextOptionsEh options = search_options_->LocateTextOptionsEh();
+  const TLocateTextMatchingEh matching = search_options_->LocateTextMatchingEh();
+  const bool case_insensitive = options.Contains(TLocateTextOptionEh::ltoCaseInsensitiveEh);
+  const int role =
+      options.Contains(TLocateTextOptionEh::ltoMatchFormatEh) ? Qt::DisplayRole : Qt::EditRole;
+  std::vector<int> columns;
+  QModelIndex current = currentIndex();
+  if (options.Contains(TLocateTextOptionEh::ltoAllFieldsEh)) {
+    for (int visual = 0; visual < header_->count(); ++visual) {
+      int logical = header_->logicalIndex(visual);
+      if (!isColumnHidden(logical)) columns.push_back(logical);
+    }
+  } else if (current.isValid()) {
+    columns.push_back(current.column());
+  }
+  int row_count = model_->rowCount();
+  int start = 0;
+  if (!options.Contains(TLocateTextOptionEh::ltoIgnoteCurrentPosEh) && current.isValid()) {
+    start = current.row();
+  }
+  for (int step = 0; step < row_count; ++step) {
+    int row = (start + step) % row_count;
+    for (int column : columns) {
+      QModelIndex index = model_->index(row, column);
+      QString text = model_->data(index, role).toString();
+      if (SearchMatchPosition(U16(text), U16(search), matching, case_insensitive) >= 0) {
+        found = index;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void TDBGridEh::TypeAheadSearch(const QString& text) {
+  QString search = search_text_ + text;
+  if (!search.isEmpty()) {
+    QModelIndex found;
+    if (Locate(search, found)) {
+      const TLocateTextMatchingEh matching = search_options_->LocateTextMatchingEh();
+      const bool case_insensitive = search_options_->LocateTextOptionsEh().Contains(
+          TLocateTextOptionEh::ltoCaseInsensitiveEh);
+      QString display = model_->CellText(found.row(), found.column());
+      std::u16string kept = KeptSearchText(U16(display), U16(search), matching, case_insensitive);
+      search_text_ = QString::fromStdU16String(kept);
+      setCurrentIndex(found);
+      scrollTo(found, QAbstractItemView::PositionAtCenter);
+    }
+  }
+  viewport()->update();
+  search_timer_.start();
+}
+
+void TDBGridEh::EndSearch() {
+  search_timer_.stop();
+  if (search_text_.isEmpty()) return;
+  search_text_.clear();
+  viewport()->update();
+}
+
+int TDBGridEh::SearchHighlightStart(const QModelIndex& index) const {
+  if (search_text_.isEmpty() || index != currentIndex()) return -1;
+  const bool case_insensitive = search_options_->LocateTextOptionsEh().Contains(
+      TLocateTextOptionEh::ltoCaseInsensitiveEh);
+  QString text = model_->CellText(index.row(), index.column());
+  return ::SearchHighlightStart(U16(text), U16(search_text_),
+                                search_options_->LocateTextMatchingEh(), case_insensitive);
+}
+
+// ---- Geometry ----------------------------------------------------------------------
+
+void TDBGridEh::updateGeometries() {
+  if (footer_ == nullptr) {  // still being built
+    QTableView::updateGeometries();
+    return;
+  }
+  if (placing_) {
+    place_again_ = true;
+    return;
+  }
+  placing_ = true;
+  constexpr int kMaxPasses = 4;  // scroll bars showing or hiding change the viewport again
+  for (int pass = 0; pass < kMaxPasses; ++pass) {
+    place_again_ = false;
+    QTableView::updateGeometries();
+    PlaceFooter();
+    if (!place_again_) break;
+  }
+  placing_ = false;
+}
+
+void TDBGridEh::PlaceFooter() {
+  // The table view keeps no bottom margin of its own; the footer takes one
+  // and the vertical scroll range shrinks by it, so the last row can still
+  // be scrolled into view above the footer.
+  int height = footer_->TotalHeight();
+  QMargins margins = viewportMargins();
+  if (margins.bottom() != height) {
+    margins.setBottom(height);
+    setViewportMargins(margins);
+  }
+  int content = verticalHeader()->length();
+  int visible = viewport()->height();
+  verticalScrollBar()->setPageStep(visible);
+  verticalScrollBar()->setRange(0, std::max(0, content - visible));
+  footer_->setVisible(height > 0);
+  if (height == 0) return;
+  QRect cells = viewport()->geometry();
+  int left = cells.left() - (Indicator() ? verticalHeader()->width() : 0);
+  footer_->setGeometry(left, cells.bottom() + 1, cells.right() + 1 - left, height);
+  footer_->SetCellOffset(cells.left() - left);
+}
+
+void TDBGridEh::scrollContentsBy(int dx, int dy) {
+  QTableView::scrollContentsBy(dx, dy);
+  if (dx != 0) footer_->update();
+}

@@ -1,0 +1,121 @@
+// Cell drawing and editors of the data grid; see grid_delegate.h.
+#include "app/ui/grid_delegate.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPainter>
+
+#include "app/ui/data_grid.h"
+
+const QColor TGridDelegate::kSearchBackground = QColor(255, 255, 0);
+const QColor TGridDelegate::kSearchText = QColor(0, 0, 0);
+
+TGridDelegate::TGridDelegate(TDBGridEh& grid) : QStyledItemDelegate(&grid), grid_(grid) {}
+
+QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const {
+  const TColumnEh& column = grid_.Column(index.column());
+  QWidget* editor = nullptr;
+  if (!column.PickList().empty()) {
+    auto* combo = new QComboBox(parent);
+    for (const std::string& pick : column.PickList()) combo->addItem(QString::fromStdString(pick));
+    connect(combo, &QComboBox::currentIndexChanged, combo, [this, combo] { EditorChanging(combo); });
+    editor = combo;
+  } else {
+    editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+      connect(line, &QLineEdit::textEdited, line, [this, line] { EditorChanging(line); });
+    }
+  }
+  active_editor_ = editor;
+  change_allowed_ = false;
+  return editor;
+}
+
+void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  // Once the person changed the text, a repaint of the record (edit mode
+  // beginning, a calculated field) must not take it back.
+  if (editor == active_editor_.data() && (asking_ || change_allowed_)) return;
+  loading_ = true;
+  if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+    combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString()));
+  } else {
+    QStyledItemDelegate::setEditorData(editor, index);
+  }
+  loading_ = false;
+}
+
+void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                 const QModelIndex& index) const {
+  if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+    if (combo->currentIndex() >= 0) model->setData(index, combo->currentText(), Qt::EditRole);
+    return;
+  }
+  QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+void TGridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+  if (editor == active_editor_.data()) active_editor_ = nullptr;
+  QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+void TGridDelegate::EditorChanging(QWidget* editor) const {
+  if (loading_ || change_allowed_ || editor != active_editor_.data()) return;
+  asking_ = true;
+  bool allowed = grid_.CanEditModify(true, false);
+  asking_ = false;
+  if (allowed) {
+    change_allowed_ = true;
+    return;
+  }
+  // Refused: the editor takes the cell's text back and closes. Closing is
+  // queued, as the editor's own signal is still being delivered; a commit
+  // that comes first (the editor losing focus) stores nothing, the text
+  // being the cell's own.
+  setEditorData(editor, grid_.currentIndex());
+  QPointer<QWidget> target(editor);
+  auto* self = const_cast<TGridDelegate*>(this);
+  QMetaObject::invokeMethod(
+      self,
+      [self, target] {
+        if (target && self->active_editor_.data() == target.data()) {
+          emit self->closeEditor(target, QAbstractItemDelegate::RevertModelCache);
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
+  QStyledItemDelegate::paint(painter, option, index);
+  int start = grid_.SearchHighlightStart(index);
+  if (start < 0) return;
+  QStyleOptionViewItem item = option;
+  initStyleOption(&item, index);
+  QString text = item.text;
+  QString piece = text.mid(start, grid_.SearchText().size());
+  if (piece.isEmpty()) return;
+  const QWidget* widget = option.widget;
+  QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+  QRect text_rect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
+  constexpr int kTextMargin = 3;  // the style's gap between a cell's edge and its text
+  text_rect.adjust(kTextMargin, 0, -kTextMargin, 0);
+  QFontMetrics metrics(item.font);
+  int text_width = metrics.horizontalAdvance(text);
+  int left = text_rect.left();
+  if (item.displayAlignment & Qt::AlignRight) {
+    left = text_rect.right() - text_width;
+  } else if (item.displayAlignment & Qt::AlignHCenter) {
+    left = text_rect.left() + (text_rect.width() - text_width) / 2;
+  }
+  left += metrics.horizontalAdvance(text.left(start));
+  QRect piece_rect(left, text_rect.top(), metrics.horizontalAdvance(piece), text_rect.height());
+  painter->save();
+  painter->setClipRect(option.rect);
+  painter->fillRect(piece_rect, kSearchBackground);
+  painter->setFont(item.font);
+  painter->setPen(kSearchText);
+  painter->drawText(piece_rect, Qt::AlignLeft | Qt::AlignVCenter, piece);
+  painter->restore();
+}

@@ -1,0 +1,48 @@
+// TGridDelegate: the cell drawing and cell editors of a data grid. Cells are
+// drawn by the style, with the matched piece of a typed-ahead search marked
+// in the search colours. The editor is a line edit, or a drop-down list for
+// a column with a choice list; its first change asks the grid whether the
+// field may be changed (see data_grid.h) and, refused, closes the editor
+// with the cell as it was.
+#ifndef MIROL_APP_UI_GRID_DELEGATE_H
+#define MIROL_APP_UI_GRID_DELEGATE_H
+
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+class TDBGridEh;
+
+class TGridDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+
+ public:
+  //! Background and text of the searched piece.
+  static const QColor kSearchBackground;
+  static const QColor kSearchText;
+
+  //! The grid owns the delegate.
+  explicit TGridDelegate(TDBGridEh& grid);
+
+  //! The editor now open, or null.
+  QWidget* ActiveEditor() const { return active_editor_.data(); }
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model,
+                    const QModelIndex& index) const override;
+  void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
+
+ private:
+  void EditorChanging(QWidget* editor) const;
+
+  TDBGridEh& grid_;
+  mutable QPointer<QWidget> active_editor_;
+  mutable bool change_allowed_ = false;  // the open editor's first change was allowed
+  mutable bool loading_ = false;         // setEditorData is filling the editor
+  mutable bool asking_ = false;          // the first change is being asked about
+};
+
+#endif  // MIROL_APP_UI_GRID_DELEGATE_H

@@ -1,0 +1,509 @@
+// The data grid offscreen: a row grid with two-level titles and footer sums,
+// the edit-permission hook refusing and allowing edits, the selection and
+// the data set moving together, Escape, typed-ahead search, and the layout
+// persistence.
+#include "app/ui/data_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ui/grid_footer.h"
+#include "app/ui/grid_header.h"
+#include "app/ui/grid_persistence.h"
+#include "app/ui/grid_storage.h"
+#include "platform/codepage.h"
+#include "platform/data_source.h"
+#include "platform/field.h"
+#include "platform/text_format.h"
+#include "support/grid_memory_dataset.h"
+#include "support/grid_test_app.h"
+
+namespace {
+
+constexpr const char* kAmountFormat = "### ### ##0.00";
+
+std::string A(const char* utf8) { return Utf8ToAnsi(utf8); }
+
+// A storage kept in a map, as a form storage would keep it.
+class TMapStorage : public TGridStorage {
+ public:
+  std::string ReadString(std::string_view path, std::string_view default_value) override {
+    auto found = values.find(std::string(path));
+    return found != values.end() ? found->second : std::string(default_value);
+  }
+  void WriteString(std::string_view path, std::string_view value) override {
+    values[std::string(path)] = std::string(value);
+  }
+  std::map<std::string, std::string> values;
+};
+
+// The main window's row grid over a few rows: number, two sums under the
+// band "СУМИ", a difference, each amount with a footer sum.
+class DataGridTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { AcquireGridTestApp(); }
+  static void TearDownTestSuite() { ReleaseGridTestApp(); }
+
+  void SetUp() override {
+    ds_.FieldDefs().Add("ROW_NUMBER", TFieldType::ftInteger);
+    ds_.FieldDefs().Add("ROW_NAME", TFieldType::ftString, 50);
+    ds_.FieldDefs().Add("SUM_PAR", TFieldType::ftBCD, 2);
+    ds_.FieldDefs().Add("SUM_SMETKA", TFieldType::ftBCD, 2);
+    ds_.CreateField("ROW_NUMBER", TFieldType::ftInteger).SetDisplayLabel(A("РЕД №"));
+    ds_.CreateField("ROW_NAME", TFieldType::ftString, 50).SetDisplayLabel(A("Наименование"));
+    ds_.CreateField("SUM_PAR", TFieldType::ftBCD, 2).SetDisplayLabel(A("СУМИ|Параграфи"));
+    ds_.CreateField("SUM_SMETKA", TFieldType::ftBCD, 2).SetDisplayLabel(A("СУМИ|Сметки"));
+    ds_.Open();
+    ds_.AppendRecord({1, A("Абв"), TCurrency::FromRaw(1000000), TCurrency::FromRaw(600000)});
+    ds_.AppendRecord({2, A("Абг"), TCurrency::FromRaw(2500000), TCurrency::FromRaw(2500000)});
+    ds_.AppendRecord({3, A("Вход"), TCurrency::FromRaw(123456700), TCurrency::FromRaw(0)});
+    ds_.First();
+    source_.SetDataSet(&ds_);
+
+    grid_ = std::make_unique<TDBGridEh>();
+    grid_->setObjectName("DBGridRows");
+    grid_->resize(500, 300);
+    grid_->SetErrorHandler([this](const std::exception& error) { errors_.push_back(error.what()); });
+    TColumnEh& number = grid_->AddColumn("ROW_NUMBER");
+    number.Footers(0) = {TFooterValueType::fvtStaticText, "Общо:", "", ""};
+    grid_->AddColumn("ROW_NAME").SetWidth(120);
+    for (const char* name : {"SUM_PAR", "SUM_SMETKA"}) {
+      TColumnEh& column = grid_->AddColumn(name);
+      column.SetDisplayFormat(kAmountFormat);
+      column.SetReadOnly(true);
+      column.Footers(0).ValueType = TFooterValueType::fvtSum;
+    }
+    grid_->Column(2).SetColor(QColor(242, 249, 255));
+    grid_->SetFooterRowCount(1);
+    grid_->ColumnsChanged();
+    grid_->SetDataSource(&source_);
+    grid_->Model().Synchronize();
+    grid_->show();
+    QApplication::processEvents();
+  }
+
+  void TearDown() override { grid_.reset(); }
+
+  TGridHeader& Header() const { return static_cast<TGridHeader&>(*grid_->horizontalHeader()); }
+  QWidget* Footer() const { return grid_->findChild<TGridFooter*>(); }
+  void Select(int row, int column) { grid_->setCurrentIndex(grid_->Model().index(row, column)); }
+  // Types each character into the open editor, or the grid when none is open.
+  void Type(const QString& text) {
+    for (QChar ch : text) {
+      QWidget* target = Editor() != nullptr ? static_cast<QWidget*>(Editor()) : grid_.get();
+      int key = ch.isLetterOrNumber() && ch.unicode() < 128 ? ch.toUpper().unicode() : 0;
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(target, &press);
+      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(target, &release);
+    }
+  }
+  QLineEdit* Editor() const { return grid_->EditorOpen() ? grid_->findChild<QLineEdit*>() : nullptr; }
+  bool Editing() const { return grid_->EditorOpen(); }
+
+  TGridMemoryDataSet ds_;
+  TDataSource source_;
+  std::unique_ptr<TDBGridEh> grid_;
+  std::vector<std::string> errors_;
+};
+
+TEST_F(DataGridTest, ShowsTwoLevelTitlesOverTheirColumns) {
+  EXPECT_TRUE(Header().HasBands());
+  EXPECT_EQ(Header().Band(2), QString::fromUtf8("СУМИ"));
+  EXPECT_EQ(Header().Band(1), "");
+  // The band spans both sum columns, and each keeps its own title.
+  EXPECT_EQ(Header().BandSpan(2), std::make_pair(2, 3));
+  EXPECT_EQ(Header().BandSpan(3), std::make_pair(2, 3));
+  EXPECT_EQ(Header().BandSpan(1), std::make_pair(1, 1));
+  EXPECT_EQ(grid_->Model().headerData(3, Qt::Horizontal).toString(), QString::fromUtf8("Сметки"));
+  // Two levels: the header is twice as high as one line of titles.
+  grid_->Column(2).SetTitleCaption("Параграфи");
+  grid_->Column(3).SetTitleCaption("Сметки");
+  grid_->ColumnsChanged();
+  int one_level = Header().sizeHint().height();
+  grid_->Column(2).SetTitleCaption("");
+  grid_->Column(3).SetTitleCaption("");
+  grid_->ColumnsChanged();
+  EXPECT_EQ(Header().sizeHint().height(), 2 * one_level);
+  // Moving a column away splits the band.
+  Header().moveSection(3, 0);
+  EXPECT_EQ(Header().BandSpan(2), std::make_pair(3, 3));
+  EXPECT_FALSE(grid_->grab().isNull());
+}
+
+TEST_F(DataGridTest, ShowsTheFooterSumUnderTheCells) {
+  QWidget* footer = Footer();
+  ASSERT_NE(footer, nullptr);
+  EXPECT_TRUE(footer->isVisible());
+  QRect cells = grid_->viewport()->geometry();
+  EXPECT_EQ(footer->geometry().top(), cells.bottom() + 1);
+  EXPECT_EQ(grid_->Model().FooterText(0, 0), QString::fromUtf8("Общо:"));
+  EXPECT_EQ(grid_->Model().FooterText(0, 2).toStdString(),
+            AnsiToUtf8(FormatFloat(kAmountFormat, 12695.67)));
+  EXPECT_EQ(grid_->Model().FooterText(0, 3).toStdString(),
+            AnsiToUtf8(FormatFloat(kAmountFormat, 310.0)));
+  EXPECT_FALSE(footer->grab().isNull());
+  // A posted change reaches the footer.
+  ds_.Edit();
+  ds_.FieldByName("SUM_SMETKA").SetAsString("10");
+  ds_.Post();
+  EXPECT_EQ(grid_->Model().FooterText(0, 3).toStdString(),
+            AnsiToUtf8(FormatFloat(kAmountFormat, 260.0)));
+}
+
+TEST_F(DataGridTest, TheLastRowScrollsIntoViewAboveTheFooter) {
+  for (int i = 4; i <= 60; ++i) ds_.AppendRecord({i, "x", TCurrency(1), TCurrency(1)});
+  grid_->Model().Synchronize();
+  QApplication::processEvents();
+  grid_->scrollToBottom();
+  QRect last = grid_->visualRect(grid_->Model().index(grid_->Model().rowCount() - 1, 0));
+  EXPECT_LE(last.bottom(), grid_->viewport()->height());
+  EXPECT_GE(last.top(), 0);
+  EXPECT_EQ(grid_->viewport()->geometry().bottom() + 1, Footer()->geometry().top());
+}
+
+TEST_F(DataGridTest, ARefusingHookKeepsTheEditorHiddenAndTheFieldUnchanged) {
+  grid_->OnCanEdit = [](TDBGridEh&, TColumnEh& column, bool& can_edit) {
+    if (column.FieldName() == "ROW_NAME") can_edit = false;
+  };
+  Select(1, 1);
+  QTest::keyClick(grid_.get(), Qt::Key_F2);
+  EXPECT_FALSE(Editing());
+  Type("Z");
+  EXPECT_FALSE(Editing());
+  EXPECT_EQ(ds_.State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(ds_.FieldByName("ROW_NAME").AsString(), A("Абг"));
+  EXPECT_TRUE(grid_->Model().setData(grid_->Model().index(1, 1), "Z") == false);
+  EXPECT_EQ(ds_.FieldByName("ROW_NAME").AsString(), A("Абг"));
+  // The other columns edit as before.
+  Select(1, 0);
+  QTest::keyClick(grid_.get(), Qt::Key_F2);
+  EXPECT_TRUE(Editing());
+}
+
+TEST_F(DataGridTest, WithoutAHookTypingEditsTheCellThroughTheDataSet) {
+  Select(1, 1);
+  Type("Y");
+  ASSERT_TRUE(Editing());
+  EXPECT_EQ(ds_.State(), TDataSetState::dsEdit);  // the first change put it in edit mode
+  ASSERT_NE(Editor(), nullptr);
+  EXPECT_EQ(Editor()->text(), "Y");
+  QTest::keyClick(Editor(), Qt::Key_Return);
+  QApplication::processEvents();  // the delegate closes its editor queued
+  EXPECT_FALSE(Editing());
+  EXPECT_EQ(ds_.FieldByName("ROW_NAME").AsString(), "Y");
+  // Moving to another row posts it.
+  Select(2, 1);
+  EXPECT_EQ(ds_.State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(ds_.FieldByName("ROW_NUMBER").AsInteger(), 3);
+  grid_->Model().Synchronize();
+  EXPECT_EQ(grid_->Model().CellText(1, 1), "Y");
+}
+
+TEST_F(DataGridTest, AHookRefusingTheFirstChangeClosesTheEditor) {
+  int asked = 0;
+  grid_->OnCanEdit = [&asked](TDBGridEh&, TColumnEh&, bool& can_edit) {
+    // Showing the editor is allowed; changing the field is not.
+    if (++asked > 1) can_edit = false;
+  };
+  Select(0, 1);
+  QTest::keyClick(grid_.get(), Qt::Key_F2);
+  ASSERT_TRUE(Editing());
+  Type("Q");
+  QApplication::processEvents();
+  EXPECT_FALSE(Editing());
+  EXPECT_EQ(ds_.State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(ds_.FieldByName("ROW_NAME").AsString(), A("Абв"));
+}
+
+TEST_F(DataGridTest, ReadOnlyColumnsAreNotEdited) {
+  Select(0, 2);
+  QTest::keyClick(grid_.get(), Qt::Key_F2);
+  EXPECT_FALSE(Editing());
+  EXPECT_EQ(ds_.State(), TDataSetState::dsBrowse);
+}
+
+TEST_F(DataGridTest, TheSelectionAndTheDataSetMoveTogether) {
+  Select(2, 0);
+  EXPECT_EQ(ds_.FieldByName("ROW_NUMBER").AsInteger(), 3);
+  ds_.First();
+  EXPECT_EQ(grid_->currentIndex().row(), 0);
+  QTest::keyClick(grid_.get(), Qt::Key_Down);
+  EXPECT_EQ(ds_.FieldByName("ROW_NUMBER").AsInteger(), 2);
+}
+
+TEST_F(DataGridTest, AFailedPostKeepsTheSelectionOnTheEditedRow) {
+  ds_.Edit();
+  ds_.FieldByName("ROW_NAME").SetAsString("x");
+  ds_.FailNextPost("violation of PRIMARY or UNIQUE KEY");
+  Select(2, 0);
+  QApplication::processEvents();
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(grid_->currentIndex().row(), 0);
+  EXPECT_EQ(ds_.State(), TDataSetState::dsEdit);
+}
+
+TEST_F(DataGridTest, EscapeCancelsAPendingEdit) {
+  ds_.Edit();
+  ds_.FieldByName("ROW_NAME").SetAsString("x");
+  QTest::keyClick(grid_.get(), Qt::Key_Escape);
+  EXPECT_EQ(ds_.State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(ds_.FieldByName("ROW_NAME").AsString(), A("Абв"));
+}
+
+TEST_F(DataGridTest, EnterAsTabMovesToTheNextColumn) {
+  grid_->SetEnterAsTab(true);
+  Select(0, 0);
+  QTest::keyClick(grid_.get(), Qt::Key_Return);
+  EXPECT_EQ(grid_->currentIndex().column(), 1);
+}
+
+// ---- Typed-ahead search -----------------------------------------------------------
+
+class DataGridSearchTest : public DataGridTest {
+ protected:
+  void SetUp() override {
+    DataGridTest::SetUp();
+    grid_->SetReadOnly(true);
+    Select(0, 1);
+  }
+};
+
+TEST_F(DataGridSearchTest, KeepsTheFoundCellsLettersForTheTypedOnes) {
+  // Case-insensitive from the beginning: "аб" over "Абв" keeps "Аб".
+  Type(QString::fromUtf8("аб"));
+  EXPECT_EQ(grid_->SearchText(), QString::fromUtf8("Аб"));
+  EXPECT_EQ(grid_->currentIndex().row(), 0);
+  Type(QString::fromUtf8("г"));
+  EXPECT_EQ(grid_->SearchText(), QString::fromUtf8("Абг"));
+  EXPECT_EQ(grid_->currentIndex().row(), 1);
+  EXPECT_EQ(ds_.FieldByName("ROW_NUMBER").AsInteger(), 2);
+  // Not found: the previous text stays and so does the row.
+  Type("q");
+  EXPECT_EQ(grid_->SearchText(), QString::fromUtf8("Абг"));
+  EXPECT_EQ(grid_->currentIndex().row(), 1);
+  EXPECT_EQ(grid_->SearchHighlightStart(grid_->currentIndex()), 0);
+  QTest::keyClick(grid_.get(), Qt::Key_Escape);
+  EXPECT_EQ(grid_->SearchText(), "");
+}
+
+TEST_F(DataGridSearchTest, CaseCountsWithoutTheCaseInsensitiveOption) {
+  grid_->SearchOptions().SetLocateTextOptionsEh({});
+  Type(QString::fromUtf8("аб"));
+  EXPECT_EQ(grid_->SearchText(), "");
+  Type(QString::fromUtf8("А"));
+  EXPECT_EQ(grid_->SearchText(), QString::fromUtf8("А"));
+}
+
+TEST_F(DataGridSearchTest, AnyPartFindsInsideAndHighlightsThere) {
+  grid_->SearchOptions().SetLocateTextMatchingEh(TLocateTextMatchingEh::ltmAnyPartEh);
+  Type(QString::fromUtf8("ХО"));
+  EXPECT_EQ(grid_->currentIndex().row(), 2);
+  EXPECT_EQ(grid_->SearchText(), QString::fromUtf8("хо"));
+  EXPECT_EQ(grid_->SearchHighlightStart(grid_->currentIndex()), 1);
+  EXPECT_EQ(grid_->SearchHighlightStart(grid_->Model().index(0, 1)), -1);
+  EXPECT_FALSE(grid_->grab().isNull());
+}
+
+TEST_F(DataGridSearchTest, AllFieldsSearchesEveryShownColumn) {
+  Type("3");
+  EXPECT_EQ(grid_->SearchText(), "");
+  grid_->SearchOptions().SetLocateTextOptionsEh(
+      {TLocateTextOptionEh::ltoAllFieldsEh, TLocateTextOptionEh::ltoCaseInsensitiveEh});
+  Type("3");
+  EXPECT_EQ(grid_->currentIndex(), grid_->Model().index(2, 0));
+}
+
+TEST_F(DataGridSearchTest, TheSearchEndsAfterAPause) {
+  Type(QString::fromUtf8("а"));
+  ASSERT_FALSE(grid_->SearchText().isEmpty());
+  QTest::qWait(TDBGridEh::kSearchTimeoutMs + 200);
+  EXPECT_EQ(grid_->SearchText(), "");
+}
+
+TEST_F(DataGridSearchTest, AnEditableCellTakesTheKeyInsteadOfTheSearch) {
+  grid_->SetReadOnly(false);
+  Type("z");
+  EXPECT_TRUE(Editing());
+  EXPECT_EQ(grid_->SearchText(), "");
+}
+
+// ---- Members of the grid and layout persistence ----------------------------------------
+
+TEST_F(DataGridTest, NewGridsHaveTheDocumentedDefaults) {
+  TDBGridEh grid;
+  EXPECT_TRUE(grid.ColoredCells());
+  EXPECT_FALSE(grid.ColoredRows());
+  EXPECT_FALSE(static_cast<bool>(grid.OnCanEdit));
+  EXPECT_EQ(grid.SearchOptions().LocateTextMatchingEh(), TLocateTextMatchingEh::ltmFromBegingEh);
+  EXPECT_TRUE(grid.SearchOptions().LocateTextOptionsEh() ==
+              TLocateTextOptionsEh{TLocateTextOptionEh::ltoCaseInsensitiveEh});
+  const TGridPersistence& persistence = grid.Persistence();
+  EXPECT_EQ(persistence.SavePath(), "%Name%\\");
+  EXPECT_FALSE(persistence.Active());
+  EXPECT_TRUE(persistence.UseDefault());
+  EXPECT_TRUE(persistence.FilterAvaible());
+  EXPECT_TRUE(persistence.AutoLoadCommon());
+  EXPECT_TRUE(persistence.AutoLoadColumns());
+  EXPECT_TRUE(persistence.AutoLoad());
+  EXPECT_EQ(persistence.Storage(), nullptr);
+}
+
+TEST_F(DataGridTest, SavePathIsTrimmedAndEndsWithABackslash) {
+  struct TCase {
+    const char* given;
+    const char* kept;
+  };
+  const TCase cases[] = {
+      {"  Rows  ", "Rows\\"}, {"Rows\\", "Rows\\"}, {"", ""}, {"   ", ""}, {"A\\B", "A\\B\\"}};
+  for (const TCase& test_case : cases) {
+    SCOPED_TRACE(test_case.given);
+    grid_->Persistence().SetSavePath(test_case.given);
+    EXPECT_EQ(grid_->Persistence().SavePath(), test_case.kept);
+  }
+}
+
+TEST_F(DataGridTest, ExpandSavePathPutsTheGridsName) {
+  EXPECT_EQ(grid_->Persistence().ExpandSavePath(), "DBGridRows\\");
+  grid_->Persistence().SetSavePath("Main\\%Name%");
+  EXPECT_EQ(grid_->Persistence().ExpandSavePath(), "Main\\DBGridRows\\");
+  grid_->setObjectName("");
+  EXPECT_EQ(grid_->Persistence().ExpandSavePath(), "Main\\%Name%\\");
+}
+
+TEST_F(DataGridTest, SavingAndLoadingRestoresTheLayout) {
+  TMapStorage storage;
+  grid_->Persistence().SetStorage(&storage);
+  grid_->SetColoredCells(false);
+  grid_->SetColoredRows(true);
+  grid_->Column(1).SetWidth(77);
+  grid_->ColumnsChanged();
+  grid_->SearchOptions().SetLocateTextMatchingEh(TLocateTextMatchingEh::ltmAnyPartEh);
+  int saves = 0;
+  grid_->Persistence().OnSave = [&saves](TGridPersistence&) { ++saves; };
+  grid_->Persistence().StorageSaving();
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(storage.values.at("DBGridRows\\ColoredCells"), "False");
+  EXPECT_EQ(storage.values.at("DBGridRows\\Columns\\Column_1.Width"), "77");
+  EXPECT_EQ(storage.values.count("DBGridRows\\Columns\\Column_1.Title"), 0u);  // the field's label
+  EXPECT_EQ(storage.values.count("DBGridRows\\Columns\\Column_1.Color"), 0u);  // the grid's colour
+  EXPECT_EQ(storage.values.at("DBGridRows\\Columns\\Column_2.Color"), "#f2f9ff");
+
+  grid_->SetColoredCells(true);
+  grid_->SetColoredRows(false);
+  grid_->Column(1).SetWidth(200);
+  grid_->ColumnsChanged();
+  grid_->SearchOptions().SetLocateTextMatchingEh(TLocateTextMatchingEh::ltmWholeEh);
+  grid_->Persistence().StorageLoading();
+  EXPECT_FALSE(grid_->ColoredCells());
+  EXPECT_TRUE(grid_->ColoredRows());
+  EXPECT_EQ(grid_->horizontalHeader()->sectionSize(1), 77);
+  EXPECT_EQ(grid_->SearchOptions().LocateTextMatchingEh(), TLocateTextMatchingEh::ltmAnyPartEh);
+  EXPECT_FALSE(grid_->EnterAsTab());
+  // A layout saved without it turns Enter-as-Tab on.
+  storage.values.erase("DBGridRows\\EnterAsTab");
+  grid_->Persistence().StorageLoading();
+  EXPECT_TRUE(grid_->EnterAsTab());
+}
+
+TEST_F(DataGridTest, AnEmptySavePathSavesAndLoadsNothing) {
+  TMapStorage storage;
+  grid_->Persistence().SetStorage(&storage);
+  grid_->Persistence().SetSavePath("");
+  grid_->Persistence().StorageSaving();
+  EXPECT_TRUE(storage.values.empty());
+  storage.values["ColoredCells"] = "False";
+  storage.values["UseDefault"] = "True";
+  grid_->Persistence().StorageLoading();
+  EXPECT_TRUE(grid_->ColoredCells());
+}
+
+TEST_F(DataGridTest, WithoutStorageNothingIsSavedOrLoaded) {
+  int saves = 0;
+  grid_->Persistence().OnSave = [&saves](TGridPersistence&) { ++saves; };
+  grid_->Persistence().StorageSaving();
+  grid_->Persistence().LoadSettings({TGridPersistencePart::gppCommon});
+  EXPECT_EQ(saves, 1);
+  EXPECT_TRUE(grid_->ColoredCells());
+}
+
+TEST_F(DataGridTest, AutoLoadOffOnlyFiresTheEvents) {
+  TMapStorage storage;
+  grid_->Persistence().SetStorage(&storage);
+  grid_->Persistence().SetAutoLoad(false);
+  int loads = 0;
+  grid_->Persistence().OnLoad = [&loads](TGridPersistence&) { ++loads; };
+  grid_->Persistence().StorageSaving();
+  EXPECT_TRUE(storage.values.empty());
+  storage.values["DBGridRows\\ColoredCells"] = "False";
+  grid_->Persistence().StorageLoading();
+  EXPECT_EQ(loads, 1);
+  EXPECT_TRUE(grid_->ColoredCells());
+}
+
+TEST_F(DataGridTest, CommonSettingsLoadOnlyWithUseDefault) {
+  TMapStorage storage;
+  grid_->Persistence().SetStorage(&storage);
+  storage.values["DBGridRows\\UseDefault"] = "False";
+  storage.values["DBGridRows\\ColoredCells"] = "False";
+  grid_->Persistence().StorageLoading();
+  EXPECT_TRUE(grid_->ColoredCells());
+  EXPECT_FALSE(grid_->Persistence().UseDefault());
+}
+
+TEST_F(DataGridTest, TheFilterRowShowsOnlyWhenAllowed) {
+  TMapStorage storage;
+  grid_->Persistence().SetStorage(&storage);
+  storage.values["DBGridRows\\ShowFilter"] = "True";
+  grid_->Persistence().StorageLoading();
+  EXPECT_TRUE(grid_->ShowFilter());
+  // UseDefault must be true to load at all, so FilterAvaible cannot veto it.
+  grid_->Persistence().SetFilterAvaible(false);
+  grid_->SetShowFilter(false);
+  grid_->Persistence().StorageLoading();
+  EXPECT_TRUE(grid_->ShowFilter());
+}
+
+TEST_F(DataGridTest, AssigningPersistenceCopiesSettingsButNotTheStorage) {
+  TMapStorage storage;
+  TDBGridEh other;
+  other.Persistence().SetSavePath("Other");
+  other.Persistence().SetActive(true);
+  other.Persistence().SetUseDefault(false);
+  other.Persistence().SetFilterAvaible(false);
+  other.Persistence().SetAutoLoadCommon(false);
+  other.Persistence().SetAutoLoadColumns(false);
+  other.Persistence().SetAutoLoad(false);
+  other.Persistence().SetStorage(&storage);
+  grid_->SetPersistence(other.Persistence());
+  const TGridPersistence& copy = grid_->Persistence();
+  EXPECT_EQ(copy.SavePath(), "Other\\");
+  EXPECT_TRUE(copy.Active());
+  EXPECT_FALSE(copy.UseDefault());
+  EXPECT_FALSE(copy.FilterAvaible());
+  EXPECT_FALSE(copy.AutoLoadCommon());
+  EXPECT_FALSE(copy.AutoLoadColumns());
+  EXPECT_FALSE(copy.AutoLoad());
+  EXPECT_EQ(copy.Storage(), nullptr);
+  EXPECT_THROW(grid_->Persistence().Assign(grid_->SearchOptions()), EConvertError);
+}
+
+TEST_F(DataGridTest, ColouredFlagsRepaintButDoNotChangeTheDrawing) {
+  QImage before = grid_->grab().toImage();
+  grid_->SetColoredCells(false);
+  grid_->SetColoredRows(true);
+  QApplication::processEvents();
+  EXPECT_EQ(grid_->grab().toImage(), before);
+}
+
+}  // namespace
