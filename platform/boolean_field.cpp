@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/dataset.h"
 #include "platform/db_error.h"
 #include "platform/field_defs.h"
 
@@ -52,10 +53,8 @@ void TBooleanField::SetAsStringValue(std::string_view value) {
 }
 
 bool TBooleanField::GetAsBoolean() const {
-  std::byte* buffer = ValueBuffer();
-  if (!GetData(buffer)) return false;
   int16_t native = 0;
-  std::memcpy(&native, buffer, sizeof native);
+  if (!ReadData(&native)) return false;
   return native != 0;
 }
 

@@ -247,11 +247,6 @@ void TDataSet::ActivateBuffers() {
   eof_ = false;
 }
 
-TRecordBuffer TDataSet::ActiveBuffer() const {
-  if (buffers_.empty() || record_count_ == 0) return nullptr;
-  return buffers_[static_cast<size_t>(active_record_)];
-}
-
 void TDataSet::InitRecord(TRecordBuffer buffer) {
   InternalInitRecord(buffer);
   ClearCalcFields(buffer);

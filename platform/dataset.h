@@ -82,6 +82,15 @@
 //                       value from the record image into dest (dest may be
 //                       null: only test); false when the value is null. For a
 //                       BLOB field: whether the value is not null.
+//   GetFieldText        (field, record, out): the text of an 8-bit string
+//                       field (ftString, ftFixedChar) into out, reusing its
+//                       capacity; false, out empty, when the value is null.
+//                       Default: GetFieldData into the field's scratch
+//                       buffer, the text up to its first zero byte. A
+//                       descendant that knows the text's length writes it
+//                       straight into out (sized to the text, so short texts
+//                       stay in the string's own storage): AsString and
+//                       TStringField::GetValue then copy the text once.
 //   SetFieldData        (field, record, source): store a native value (null
 //                       source: null) into the record image. The data set has
 //                       checked the state, the field's writability and run
@@ -371,6 +380,7 @@ class TDataSet {
   virtual void InternalFirst() = 0;
   virtual void InternalLast() = 0;
   virtual bool GetFieldData(const TField& field, const std::byte* record, void* dest) = 0;
+  virtual bool GetFieldText(const TField& field, const std::byte* record, std::string& out);
   virtual void SetFieldData(const TField& field, std::byte* record, const void* source) = 0;
   virtual void InternalInitRecord(TRecordBuffer buffer) = 0;
   virtual void InternalGotoBookmark(const std::byte* bookmark) = 0;
@@ -414,7 +424,10 @@ class TDataSet {
   int BookmarkSize() const { return bookmark_size_; }
   void SetBookmarkSize(int size);
   //! The current record's buffer, or null when there is none.
-  TRecordBuffer ActiveBuffer() const;
+  TRecordBuffer ActiveBuffer() const {
+    if (record_count_ == 0 || buffers_.empty()) return nullptr;
+    return buffers_[static_cast<size_t>(active_record_)];
+  }
   //! A scratch record buffer for searches (valid while open).
   TRecordBuffer TempBuffer() const { return temp_buffer_; }
   int CalcFieldsSize() const { return calc_fields_size_; }
@@ -486,6 +499,10 @@ class TDataSet {
 
   // Field access, called by TField.
   bool ReadField(const TField& field, void* dest);
+  bool ReadFieldText(const TField& field, std::string& out);
+  TRecordBuffer StateRecordBuffer() const;
+  bool ReadCalcField(const TField& field, const std::byte* record, void* dest) const;
+  bool ReadCalcText(const TField& field, const std::byte* record, std::string& out) const;
   void WriteField(TField& field, const void* source);
 
   // Data sources.
@@ -544,5 +561,41 @@ class TDataSet {
   TDataSetState disable_state_ = TDataSetState::dsInactive;
   TDataEvent enable_event_ = TDataEvent::deDataSetChange;
 };
+
+// Inline, as every field read passes here: browsing is decided without a
+// call, and where a data set keeps the base choice of record the compiler
+// can take it without the virtual call.
+inline TRecordBuffer TDataSet::GetActiveRecordBuffer() {
+  if (state_ == TDataSetState::dsBrowse) return ActiveBuffer();
+  return StateRecordBuffer();
+}
+
+inline bool TDataSet::ReadField(const TField& field, void* dest) {
+  TRecordBuffer record = GetActiveRecordBuffer();
+  if (record == nullptr) return false;
+  if (field.InCalcArea()) return ReadCalcField(field, record, dest);
+  if (field.field_no_ <= 0) return false;
+  return GetFieldData(field, record, dest);
+}
+
+inline bool TDataSet::ReadFieldText(const TField& field, std::string& out) {
+  TRecordBuffer record = GetActiveRecordBuffer();
+  if (record != nullptr) {
+    if (field.InCalcArea()) return ReadCalcText(field, record, out);
+    if (field.field_no_ > 0 && GetFieldText(field, record, out)) return true;
+  }
+  out.clear();
+  return false;
+}
+
+inline bool TField::ReadData(void* dest) const {
+  if (validating_ || dataset_ == nullptr) return GetData(dest);
+  return dataset_->ReadField(*this, dest);
+}
+
+inline bool TField::ReadString(std::string& out) const {
+  if (validating_ || dataset_ == nullptr) return GetStringData(out);
+  return dataset_->ReadFieldText(*this, out);
+}
 
 #endif  // MIROL_PLATFORM_DATASET_H

@@ -159,7 +159,8 @@ void TDataSet::SetFieldValues(std::string_view names, const TVariant& values) {
 
 // ---- Field access ---------------------------------------------------------
 
-TRecordBuffer TDataSet::GetActiveRecordBuffer() {
+// The record of the states other than browsing (see GetActiveRecordBuffer).
+TRecordBuffer TDataSet::StateRecordBuffer() const {
   switch (state_) {
     case TDataSetState::dsBrowse:
     case TDataSetState::dsEdit:
@@ -181,18 +182,32 @@ TRecordBuffer TDataSet::GetActiveRecordBuffer() {
   }
 }
 
-bool TDataSet::ReadField(const TField& field, void* dest) {
-  TRecordBuffer record = GetActiveRecordBuffer();
-  if (record == nullptr) return false;
-  if (field.InCalcArea()) {
-    if (field.calc_offset_ < 0) return false;
-    const std::byte* value = record + record_size_ + field.calc_offset_;
-    if (value[0] == std::byte{0}) return false;
-    if (dest != nullptr) std::memcpy(dest, value + 1, static_cast<size_t>(field.DataSize()));
-    return true;
+bool TDataSet::ReadCalcField(const TField& field, const std::byte* record, void* dest) const {
+  if (field.calc_offset_ < 0) return false;
+  const std::byte* value = record + record_size_ + field.calc_offset_;
+  if (value[0] == std::byte{0}) return false;
+  if (dest != nullptr) std::memcpy(dest, value + 1, static_cast<size_t>(field.DataSize()));
+  return true;
+}
+
+bool TDataSet::ReadCalcText(const TField& field, const std::byte* record, std::string& out) const {
+  // Read in place: the calculated area keeps the zero-terminated text.
+  const std::byte* value = field.calc_offset_ >= 0 ? record + record_size_ + field.calc_offset_ : nullptr;
+  if (value == nullptr || value[0] == std::byte{0}) {
+    out.clear();
+    return false;
   }
-  if (field.field_no_ <= 0) return false;
-  return GetFieldData(field, record, dest);
+  const char* text = reinterpret_cast<const char*>(value + 1);
+  out.assign(text, strnlen(text, static_cast<size_t>(field.Size())));
+  return true;
+}
+
+bool TDataSet::GetFieldText(const TField& field, const std::byte* record, std::string& out) {
+  std::byte* buffer = field.ValueBuffer();
+  if (!GetFieldData(field, record, buffer)) return false;
+  const char* text = reinterpret_cast<const char*>(buffer);
+  out.assign(text, strnlen(text, static_cast<size_t>(field.Size())));
+  return true;
 }
 
 void TDataSet::WriteField(TField& field, const void* source) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/dataset.h"
 #include "platform/native_date_time.h"
 
 TDateTimeField::TDateTimeField(TFieldType type) : TField(type, 0) {}
@@ -19,35 +20,32 @@ int TDateTimeField::DataSize() const {
 }
 
 bool TDateTimeField::ReadValue(TDateTime& value) const {
-  std::byte* buffer = ValueBuffer();
-  if (!GetData(buffer)) return false;
   switch (DataType()) {
     case TFieldType::ftDate: {
       int32_t days = 0;
-      std::memcpy(&days, buffer, sizeof days);
+      if (!ReadData(&days)) return false;
       value = NativeDateToDateTime(days);
-      break;
+      return true;
     }
     case TFieldType::ftTime: {
       int32_t msecs = 0;
-      std::memcpy(&msecs, buffer, sizeof msecs);
+      if (!ReadData(&msecs)) return false;
       value = NativeTimeToDateTime(msecs);
-      break;
+      return true;
     }
     case TFieldType::ftTimeStamp: {
-      TSQLTimeStamp stamp;
-      std::memcpy(&stamp, buffer, sizeof stamp);
+      TSQLTimeStamp stamp{};
+      if (!ReadData(&stamp)) return false;
       value = SQLTimeStampToDateTime(stamp);
-      break;
+      return true;
     }
     default: {
       double msecs = 0;
-      std::memcpy(&msecs, buffer, sizeof msecs);
+      if (!ReadData(&msecs)) return false;
       value = MSecsToDateTime(msecs);
-      break;
+      return true;
     }
   }
-  return true;
 }
 
 void TDateTimeField::SetAsDateTimeValue(TDateTime value) {

@@ -62,6 +62,23 @@ bool TField::GetData(void* buffer) const {
   return dataset_->ReadField(*this, buffer);
 }
 
+bool TField::GetStringData(std::string& out) const {
+  if (validating_) {
+    if (validating_value_ == nullptr) {
+      out.clear();
+      return false;
+    }
+    const char* text = static_cast<const char*>(validating_value_);
+    out.assign(text, strnlen(text, static_cast<size_t>(size_)));
+    return true;
+  }
+  if (dataset_ == nullptr) {
+    out.clear();
+    return false;
+  }
+  return dataset_->ReadFieldText(*this, out);
+}
+
 void TField::SetData(const void* buffer) {
   if (dataset_ == nullptr) DatabaseError(FormatMessage(kMsgDataSetMissing, {DisplayName()}));
   dataset_->WriteField(*this, buffer);

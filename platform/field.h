@@ -201,6 +201,13 @@ class TField {
 
   //! A scratch buffer of DataSize bytes, for reading and writing native values.
   std::byte* ValueBuffer() const;
+  //! The value of an 8-bit text field as text, into out (its capacity
+  //! reused); false, out empty, for a null value or when there is no record.
+  bool GetStringData(std::string& out) const;
+  //! GetData and GetStringData inline, for the field classes' own reads
+  //! (defined in platform/dataset.h, which their sources include).
+  inline bool ReadData(void* dest) const;
+  inline bool ReadString(std::string& out) const;
   [[noreturn]] void AccessError(std::string_view type_name) const;
   [[noreturn]] void RangeError(std::string_view value, std::string_view min,
                                std::string_view max) const;

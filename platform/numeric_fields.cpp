@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/dataset.h"
 #include "platform/db_error.h"
 
 namespace {
@@ -48,19 +49,20 @@ int TIntegerField::DataSize() const {
   return DataType() == TFieldType::ftSmallint || DataType() == TFieldType::ftWord ? 2 : 4;
 }
 
+// Reads go straight into a local of the native type: no scratch buffer.
 bool TIntegerField::ReadValue(int32_t& value) const {
-  std::byte* buffer = ValueBuffer();
-  if (!GetData(buffer)) return false;
   if (DataType() == TFieldType::ftSmallint) {
-    int16_t native;
-    std::memcpy(&native, buffer, sizeof native);
+    int16_t native = 0;
+    if (!ReadData(&native)) return false;
     value = native;
   } else if (DataType() == TFieldType::ftWord) {
-    uint16_t native;
-    std::memcpy(&native, buffer, sizeof native);
+    uint16_t native = 0;
+    if (!ReadData(&native)) return false;
     value = native;
   } else {
-    std::memcpy(&value, buffer, sizeof value);
+    int32_t native = 0;
+    if (!ReadData(&native)) return false;
+    value = native;
   }
   return true;
 }
@@ -139,9 +141,9 @@ TAutoIncField::TAutoIncField()
 TLargeintField::TLargeintField() : TNumericField(TFieldType::ftLargeint, 0) {}
 
 bool TLargeintField::ReadValue(int64_t& value) const {
-  std::byte* buffer = ValueBuffer();
-  if (!GetData(buffer)) return false;
-  std::memcpy(&value, buffer, sizeof value);
+  int64_t native = 0;
+  if (!ReadData(&native)) return false;
+  value = native;
   return true;
 }
 
@@ -204,9 +206,9 @@ std::string TLargeintField::GetText(bool display_text) const {
 TFloatField::TFloatField(TFieldType type) : TNumericField(type, 0) {}
 
 bool TFloatField::ReadValue(double& value) const {
-  std::byte* buffer = ValueBuffer();
-  if (!GetData(buffer)) return false;
-  std::memcpy(&value, buffer, sizeof value);
+  double native = 0;
+  if (!ReadData(&native)) return false;
+  value = native;
   return true;
 }
 
@@ -277,10 +279,8 @@ TBCDField::TBCDField(int size) : TNumericField(TFieldType::ftBCD, size) {
 bool TBCDField::IsValidSize(int size) const { return size >= 0 && size <= 4; }
 
 bool TBCDField::ReadValue(TCurrency& value) const {
-  std::byte* buffer = ValueBuffer();
-  if (!GetData(buffer)) return false;
   int64_t raw = 0;
-  std::memcpy(&raw, buffer, sizeof raw);
+  if (!ReadData(&raw)) return false;
   value = TCurrency::FromRaw(raw);
   return true;
 }

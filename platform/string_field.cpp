@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/codepage.h"
+#include "platform/dataset.h"
 #include "platform/db_error.h"
 
 TStringField::TStringField(int size, TFieldType type) : TField(type, size) {
@@ -16,14 +17,7 @@ bool TStringField::GetValue(std::string& out) const {
     out = GetAsString();
     return !out.empty() || !IsNull();
   }
-  std::byte* buffer = ValueBuffer();
-  if (!GetData(buffer)) {
-    out.clear();
-    return false;
-  }
-  const char* text = reinterpret_cast<const char*>(buffer);
-  out.assign(text, strnlen(text, static_cast<size_t>(Size())));
-  return true;
+  return ReadString(out);
 }
 
 std::string TStringField::GetAsString() const {
