@@ -9,6 +9,7 @@
 #include "app/ui_port.h"
 #include "platform/fb_dataset.h"
 #include "platform/numeric_fields.h"
+#include "platform/text_case.h"
 
 namespace {
 
@@ -237,6 +238,16 @@ void SetUpParagraphs(TMainModule& module) {
   lookup.OnGetText = [](TField& sender, std::string& text, bool) {
     text = sender.DataSet()->FieldByName("PF_SHIF").AsString();
   };
+  // An edited text that names a list entry (its code, a blank and its
+  // group, as the drop-down offers it) picks that entry.
+  paragraphs.FieldByName("PF_SHIF").OnSetText = [&module](TField& code, const std::string& text) {
+    TFbDataSet& list = module.ibdsParagrafList();
+    if (list.Active() && !text.empty() && list.Locate("CALC_SHIF_TYPE", TVariant(text), {})) {
+      PickParagraph(module);
+    } else {
+      code.SetAsString(text);
+    }
+  };
   paragraphs.FieldByName("PF_SHIF").OnChange = [&module](TField& code) {
     TParagraphHandover& handover = module.ParagraphHandover();
     if (!handover.pending) return;
@@ -280,6 +291,13 @@ void SetUpParagraphValues(TMainModule& module) {
 }
 
 }  // namespace
+
+bool IsComputedRowField(std::string_view field_name) {
+  for (const TFieldSpec& spec : kRowFields) {
+    if (spec.read_only && SameText(spec.name, field_name)) return true;
+  }
+  return false;
+}
 
 void SetUpRowData(TMainModule& module) {
   SetUpRows(module);

@@ -26,10 +26,13 @@
 //     and the insert is abandoned silently; a new account has SMETKI_USER 0;
 //   - PickParagraph takes a paragraph-list entry into the paragraph being
 //     edited: its code (CALC_SHIF_TYPE, which the 5-character field cuts to
-//     the code), name (50 characters) and address. A code typed by hand
-//     changes only the code.
+//     the code), name (50 characters) and address; so does a text edited
+//     into PF_SHIF that is an entry's CALC_SHIF_TYPE, as the code column's
+//     drop-down stores it. A code typed by hand changes only the code.
 #ifndef MIROL_APP_ROW_DATA_H
 #define MIROL_APP_ROW_DATA_H
+
+#include <string_view>
 
 class TMainModule;
 
@@ -37,6 +40,11 @@ inline constexpr const char* kDeleteRowQuestion = "Сигурни ли сте, �
 inline constexpr const char* kNoRowMessage = "Не в въведен ред!";
 
 void SetUpRowData(TMainModule& module);
+
+// Whether a field of ibdsRows is one of its computed amounts (the sums, the
+// difference, the distributed sum and the rest), which nothing may edit;
+// the name is compared without regard to case.
+bool IsComputedRowField(std::string_view field_name);
 
 // The current record of ibdsParagrafList into the paragraph being edited or
 // inserted (a browsing ibdsParagrafi is put into edit mode, an empty one

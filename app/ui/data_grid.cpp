@@ -9,10 +9,13 @@
 
 #include "app/error_text.h"
 #include "app/ui/grid_delegate.h"
+#include "app/ui/grid_filter.h"
 #include "app/ui/grid_footer.h"
 #include "app/ui/grid_header.h"
 #include "app/ui/grid_persistence.h"
+#include "platform/codepage.h"
 #include "platform/data_source.h"
+#include "platform/fb_dataset.h"
 #include "platform/field.h"
 
 namespace {
@@ -72,6 +75,8 @@ TDBGridEh::TDBGridEh(QWidget* parent)
     footer_->update();
     header_->viewport()->update();
   });
+  connect(header_, &QHeaderView::sectionClicked, this, &TDBGridEh::TitleClicked);
+  connect(header_, &TGridHeader::FilterEdited, this, &TDBGridEh::ApplyFilter);
   search_timer_.setSingleShot(true);
   search_timer_.setInterval(kSearchTimeoutMs);
   connect(&search_timer_, &QTimer::timeout, this, &TDBGridEh::EndSearch);
@@ -148,6 +153,30 @@ void TDBGridEh::ApplyColumns() {
   FollowCurrentRow(model_->CurrentRow());
 }
 
+void TDBGridEh::SetSortableTitles(bool value) { sortable_titles_ = value; }
+
+void TDBGridEh::SortBy(int column, TColumnSortOrder order) {
+  model_->SetSortColumn(column, order);
+  if (model_->SortColumn() < 0) {
+    header_->setSortIndicatorShown(false);
+  } else {
+    header_->setSortIndicatorShown(true);
+    header_->setSortIndicator(column, order == TColumnSortOrder::soAscending ? Qt::AscendingOrder
+                                                                             : Qt::DescendingOrder);
+  }
+  header_->viewport()->update();
+}
+
+void TDBGridEh::TitleClicked(int logical) {
+  if (!sortable_titles_ || logical < 0 || logical >= ColumnCount() ||
+      !Column(logical).TitleButton()) {
+    return;
+  }
+  bool ascending =
+      model_->SortColumn() == logical && model_->SortOrder() == TColumnSortOrder::soAscending;
+  SortBy(logical, ascending ? TColumnSortOrder::soDescending : TColumnSortOrder::soAscending);
+}
+
 void TDBGridEh::SetFooterRowCount(int count) {
   model_->SetFooterRowCount(count);
   updateGeometries();
@@ -190,6 +219,35 @@ void TDBGridEh::SetAutoFitColWidths(bool value) {
   if (!value) ApplyColumns();
 }
 
+void TDBGridEh::SetShowFilter(bool value) {
+  show_filter_ = value;
+  header_->SetFilterVisible(value);
+  updateGeometries();
+}
+
+void TDBGridEh::ApplyFilter() {
+  TDataSource* source = model_->DataSource();
+  auto* dataset = dynamic_cast<TFbDataSet*>(source != nullptr ? source->DataSet() : nullptr);
+  if (dataset == nullptr || !dataset->HasFilterLine()) return;
+  try {
+    TGridFilter filter;
+    for (int column_idx = 0; column_idx < ColumnCount(); ++column_idx) {
+      const TColumnEh& column = Column(column_idx);
+      QString text = header_->FilterText(column_idx).trimmed();
+      TField* field = column.Field();
+      if (text.isEmpty() || field == nullptr) continue;
+      const std::string& expression =
+          column.FilterExpression().empty() ? column.FieldName() : column.FilterExpression();
+      filter.Add(expression, *field, Utf8ToAnsi(text.toStdString()));
+    }
+    // Reopening drops a pending edit: store it first.
+    if (dataset->Active()) dataset->CheckBrowseMode();
+    filter.ApplyTo(*dataset);
+  } catch (const std::exception& error) {
+    model_->ReportError(error);
+  }
+}
+
 void TDBGridEh::SetFrozenCols(int count) { frozen_cols_ = std::clamp(count, 0, ColumnCount()); }
 
 void TDBGridEh::SetUiPort(TUiPort& port) {
@@ -228,6 +286,8 @@ void TDBGridEh::currentChanged(const QModelIndex& current, const QModelIndex& pr
         this, [this] { FollowCurrentRow(model_->CurrentRow()); }, Qt::QueuedConnection);
   }
 }
+
+QWidget* TDBGridEh::CellEditor() const { return delegate_->ActiveEditor(); }
 
 void TDBGridEh::CommitOpenEditor() {
   if (QWidget* editor = delegate_->ActiveEditor()) commitData(editor);
@@ -437,5 +497,8 @@ void TDBGridEh::PlaceFooter() {
 
 void TDBGridEh::scrollContentsBy(int dx, int dy) {
   QTableView::scrollContentsBy(dx, dy);
-  if (dx != 0) footer_->update();
+  if (dx != 0) {
+    footer_->update();
+    header_->PlaceFilterEditors();
+  }
 }

@@ -88,6 +88,14 @@ class TDBGridEh : public QTableView {
   //! Applies the columns' widths, visibility, titles, formats and footers.
   void ColumnsChanged();
 
+  // ---- Order ----
+  //! A click on a column's title (TitleButton) sorts the rows by it,
+  //! ascending first, then turning the order at each click.
+  bool SortableTitles() const { return sortable_titles_; }
+  void SetSortableTitles(bool value);
+  //! Sorts the rows by the column (soNone: the data set's order).
+  void SortBy(int column, TColumnSortOrder order);
+
   // ---- Footers, colours ----
   int FooterRowCount() const { return model_->FooterRowCount(); }
   void SetFooterRowCount(int count);
@@ -123,11 +131,16 @@ class TDBGridEh : public QTableView {
   void SetAutoFitColWidths(bool value);
 
   //! Settings kept for the layout persistence; the grid draws no check
-  //! boxes, filter row or frozen columns of its own.
+  //! boxes or frozen columns of its own.
   bool CheckboxInIndicator() const { return checkbox_in_indicator_; }
   void SetCheckboxInIndicator(bool value) { checkbox_in_indicator_ = value; }
+  //! The filter row under the titles. Enter in one of its boxes puts the
+  //! typed texts as conditions on the filter line of a Firebird data set
+  //! (see grid_filter.h); other data sets are not filtered by it.
   bool ShowFilter() const { return show_filter_; }
-  void SetShowFilter(bool value) { show_filter_ = value; }
+  void SetShowFilter(bool value);
+  //! Applies the filter row's texts now; a failure is shown.
+  void ApplyFilter();
   const std::string& EditActions() const { return edit_actions_; }
   void SetEditActions(std::string actions) { edit_actions_ = std::move(actions); }
   const std::string& AllowedSelections() const { return allowed_selections_; }
@@ -144,6 +157,8 @@ class TDBGridEh : public QTableView {
   // ---- Edit permission and search (see the file comment) ----
   //! A cell editor is open.
   bool EditorOpen() const { return state() == QAbstractItemView::EditingState; }
+  //! The open cell editor, or null.
+  QWidget* CellEditor() const;
   //! Step 1 for the current cell.
   bool CanEditShow();
   //! Step 2 for the current cell.
@@ -167,6 +182,7 @@ class TDBGridEh : public QTableView {
 
  private:
   void FollowCurrentRow(int row);
+  void TitleClicked(int logical);
   void CommitOpenEditor();
   void ApplyColumns();
   int DefaultWidth(const TColumnEh& column) const;
@@ -193,6 +209,7 @@ class TDBGridEh : public QTableView {
   bool place_again_ = false; // the viewport changed while placing: once more
   bool edit_asked_ = false; // the key that opens the editor already asked
   bool auto_fit_ = false;
+  bool sortable_titles_ = false;
   QString search_text_;
   QTimer search_timer_;
 };

@@ -28,6 +28,9 @@
 
 class TField;
 
+//! The order of the grid's rows by a column (one column at a time).
+enum class TColumnSortOrder { soNone, soAscending, soDescending };
+
 //! What a footer cell shows.
 enum class TFooterValueType { fvtNon, fvtStaticText, fvtSum };
 
@@ -90,6 +93,14 @@ class TColumnEh {
   const std::string& EditMask() const { return edit_mask_; }
   void SetEditMask(std::string mask) { edit_mask_ = std::move(mask); }
 
+  //! Whether a click on the title sorts the rows by this column (with the
+  //! grid's SortableTitles).
+  bool TitleButton() const { return title_button_; }
+  void SetTitleButton(bool value) { title_button_ = value; }
+  //! The column's SQL expression for the filter row; empty: its field name.
+  const std::string& FilterExpression() const { return filter_expression_; }
+  void SetFilterExpression(std::string expression) { filter_expression_ = std::move(expression); }
+
   // ---- Choice lists ----
   //! Stored values (field text) and the texts shown for them (UTF-8), pair by
   //! pair: a cell whose value is KeyList[i] shows PickList[i], and the editor
@@ -141,6 +152,8 @@ class TColumnEh {
   bool end_ellipsis_ = false;
   bool hide_duplicates_ = false;
   std::string edit_mask_;
+  bool title_button_ = true;
+  std::string filter_expression_;
   std::vector<std::string> key_list_;
   std::vector<std::string> pick_list_;
   std::vector<TColumnFooterEh> footers_;

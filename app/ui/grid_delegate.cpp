@@ -19,8 +19,10 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
   QWidget* editor = nullptr;
   if (!column.PickList().empty()) {
     auto* combo = new QComboBox(parent);
+    combo->setEditable(true);  // a value outside the list may be typed
+    combo->setInsertPolicy(QComboBox::NoInsert);
     for (const std::string& pick : column.PickList()) combo->addItem(QString::fromStdString(pick));
-    connect(combo, &QComboBox::currentIndexChanged, combo, [this, combo] { EditorChanging(combo); });
+    connect(combo, &QComboBox::currentTextChanged, combo, [this, combo] { EditorChanging(combo); });
     editor = combo;
   } else {
     editor = QStyledItemDelegate::createEditor(parent, option, index);
@@ -39,7 +41,10 @@ void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
   if (editor == active_editor_.data() && (asking_ || change_allowed_)) return;
   loading_ = true;
   if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-    combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString()));
+    QString text = index.data(Qt::EditRole).toString();
+    int found = combo->findText(text);
+    combo->setCurrentIndex(found);
+    if (found < 0) combo->setEditText(text);
   } else {
     QStyledItemDelegate::setEditorData(editor, index);
   }
@@ -49,7 +54,7 @@ void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
 void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                  const QModelIndex& index) const {
   if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-    if (combo->currentIndex() >= 0) model->setData(index, combo->currentText(), Qt::EditRole);
+    model->setData(index, combo->currentText(), Qt::EditRole);
     return;
   }
   QStyledItemDelegate::setModelData(editor, model, index);

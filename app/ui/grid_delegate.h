@@ -1,9 +1,9 @@
 // TGridDelegate: the cell drawing and cell editors of a data grid. Cells are
 // drawn by the style, with the matched piece of a typed-ahead search marked
 // in the search colours. The editor is a line edit, or a drop-down list for
-// a column with a choice list; its first change asks the grid whether the
-// field may be changed (see data_grid.h) and, refused, closes the editor
-// with the cell as it was.
+// a column with a choice list (another value may be typed into it). Its
+// first change asks the grid whether the field may be changed (see
+// data_grid.h); refused, the editor closes with the cell as it was.
 #ifndef MIROL_APP_UI_GRID_DELEGATE_H
 #define MIROL_APP_UI_GRID_DELEGATE_H
 

@@ -4,10 +4,17 @@
 // order) that carry the same band, and its own title in the lower half; a
 // column without a band draws its title over the whole height. The header
 // doubles its height while any column has a band.
+//
+// Under the titles the header can show the filter row: one text box per
+// column, kept under its column; Enter in a box announces FilterEdited.
 #ifndef MIROL_APP_UI_GRID_HEADER_H
 #define MIROL_APP_UI_GRID_HEADER_H
 
 #include <QHeaderView>
+
+#include <vector>
+
+class QLineEdit;
 
 class TGridHeader : public QHeaderView {
   Q_OBJECT
@@ -23,12 +30,37 @@ class TGridHeader : public QHeaderView {
   //! Whether any column has a two-level title.
   bool HasBands() const;
 
+  // ---- Filter row ----
+  bool FilterVisible() const { return filter_visible_; }
+  void SetFilterVisible(bool visible);
+  //! The text typed under the column (empty without a box).
+  QString FilterText(int logical_index) const;
+  void SetFilterText(int logical_index, const QString& text);
+  //! The column's box while the filter row shows, else null.
+  QLineEdit* FilterEditor(int logical_index) const;
+  //! Puts the boxes under their columns (after a scroll or a resize).
+  void PlaceFilterEditors();
+
+ signals:
+  //! Enter was pressed in a box of the filter row.
+  void FilterEdited();
+
  protected:
   void paintSection(QPainter* painter, const QRect& rect, int logical_index) const override;
   QSize sectionSizeFromContents(int logical_index) const override;
+  QSize sizeHint() const override;
+  void updateGeometries() override;
 
  private:
-  void DrawCell(QPainter* painter, const QRect& rect, int logical_index, const QString& text) const;
+  //! `title`: the column's own title cell (it carries the sort arrow).
+  int FilterHeight() const;
+  void SyncFilterEditors();
+  void DrawCell(QPainter* painter, const QRect& rect, int logical_index, const QString& text,
+                bool title) const;
+
+  bool filter_visible_ = false;
+  std::vector<QLineEdit*> filter_editors_;  // children of the header, one per section
+  std::vector<QString> filter_texts_;       // kept while the row is hidden
 };
 
 #endif  // MIROL_APP_UI_GRID_HEADER_H

@@ -95,6 +95,26 @@ class TScanScope {
   bool finished_ = false;
 };
 
+// Fields whose values sort as numbers (dates as their day count).
+bool HasNumericValue(const TField& field) {
+  switch (field.DataType()) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftBCD:
+    case TFieldType::ftAutoInc:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Puts the data set back on `bookmark` with the end flags it had.
 void RestorePosition(TDataSet& dataset, const TBookmark& bookmark, bool bof, bool eof) {
   if (dataset.IsEmpty()) return;
@@ -332,6 +352,12 @@ void TGridModel::ReadRow(TDataSet& dataset, Row& row) {
     std::string edit_text = column.EditText();
     cell.text = QString::fromStdString(text);
     cell.edit_text = edit_text == text ? cell.text : QString::fromStdString(edit_text);
+    cell.has_number = false;
+    if (sort_column_ == static_cast<int>(column_idx) && column.Field() != nullptr &&
+        HasNumericValue(*column.Field()) && !column.Field()->IsNull()) {
+      cell.number = column.Field()->AsFloat();
+      cell.has_number = true;
+    }
     TGridCellParams params{column.Color(), column.FontColor(), false};
     if (row_params.Background.isValid()) params.Background = row_params.Background;
     if (row_params.FontColor.isValid()) params.FontColor = row_params.FontColor;
@@ -380,7 +406,8 @@ void TGridModel::Rescan() {
     // the link see the open data set.
     link_->SetDataSource(nullptr);
     link_->SetDataSource(source);
-    return;  // ActiveChanged scheduled the pass
+    sync_timer_.stop();  // the pass runs now
+    sync_pending_ = false;
   }
   TDataSet* dataset = DataSet();
   if (dataset == nullptr) {
@@ -416,8 +443,41 @@ void TGridModel::Rescan() {
     RestorePosition(*dataset, bookmark, bof, eof);
     scope.Finish();
   }
+  SortRows(rows);
   ReplaceRows(std::move(rows));
   UpdateCurrentRow();
+}
+
+void TGridModel::SortRows(std::vector<Row>& rows) const {
+  if (sort_column_ < 0 || sort_column_ >= ColumnCount() ||
+      sort_order_ == TColumnSortOrder::soNone) {
+    return;
+  }
+  const size_t column = static_cast<size_t>(sort_column_);
+  const bool descending = sort_order_ == TColumnSortOrder::soDescending;
+  // Nulls and empty texts come first in ascending order.
+  auto less = [column](const Row& a, const Row& b) {
+    if (column >= a.cells.size() || column >= b.cells.size()) return false;
+    const Cell& x = a.cells[column];
+    const Cell& y = b.cells[column];
+    if (x.has_number || y.has_number) {
+      if (x.has_number != y.has_number) return y.has_number;
+      return x.number < y.number;
+    }
+    return QString::compare(x.text, y.text, Qt::CaseInsensitive) < 0;
+  };
+  std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+    return descending ? less(b, a) : less(a, b);
+  });
+}
+
+void TGridModel::SetSortColumn(int column, TColumnSortOrder order) {
+  if (column < 0 || column >= ColumnCount()) order = TColumnSortOrder::soNone;
+  sort_column_ = order == TColumnSortOrder::soNone ? -1 : column;
+  sort_order_ = order;
+  // The sort keys of numbers are read with the rows.
+  ScheduleSync();
+  if (Active() && DataSet()->State() == TDataSetState::dsBrowse) Synchronize();
 }
 
 void TGridModel::ReplaceRows(std::vector<Row> rows) {

@@ -101,6 +101,14 @@ class TGridModel : public QAbstractTableModel {
   //! re-read.
   void ColumnsChanged();
 
+  // ---- Order ----
+  //! Rows follow the column's values (numbers by value, texts without
+  //! regard to case), ascending or descending; soNone (or -1) keeps the data
+  //! set's order. The data set's own order does not change.
+  void SetSortColumn(int column, TColumnSortOrder order);
+  int SortColumn() const { return sort_column_; }
+  TColumnSortOrder SortOrder() const { return sort_order_; }
+
   // ---- Footers ----
   int FooterRowCount() const { return footer_row_count_; }
   void SetFooterRowCount(int count);
@@ -167,6 +175,8 @@ class TGridModel : public QAbstractTableModel {
   struct Cell {
     QString text;       // display text
     QString edit_text;  // editor text; shares text's data when equal
+    double number = 0;  // the value of a numeric or date field, for sorting
+    bool has_number = false;
     QColor background;  // invalid: the column's or the grid's
     QColor font_color;
     bool bold = false;
@@ -204,6 +214,7 @@ class TGridModel : public QAbstractTableModel {
   void ReadRow(TDataSet& dataset, Row& row);
   void Rescan();
   void ReplaceRows(std::vector<Row> rows);
+  void SortRows(std::vector<Row>& rows) const;
   void ClearRows();
   void ScheduleSync();
   void UpdateCurrentRow();
@@ -226,6 +237,8 @@ class TGridModel : public QAbstractTableModel {
   TCanEditHook can_edit_hook_;
   TGridErrorHandler error_handler_;
   bool read_only_ = false;
+  int sort_column_ = -1;
+  TColumnSortOrder sort_order_ = TColumnSortOrder::soNone;
 
   std::vector<Row> rows_;
   std::unordered_map<std::string, int> row_by_bookmark_;

@@ -31,9 +31,13 @@
 #include "app/main_module.h"
 #include "app/new_profile.h"
 #include "app/profile_settings.h"
+#include "app/row_data.h"
+#include "app/ui/data_grid.h"
 #include "app/ui/qt_ui_port.h"
 #include "app/user_settings.h"
+#include "platform/data_source.h"
 #include "platform/db_error.h"
+#include "platform/fb_dataset.h"
 
 namespace {
 
@@ -89,6 +93,12 @@ constexpr const char* kHandledActions[] = {"acChoosePeriod", "acExit", "acNewPro
 
 constexpr const char* kFormStorage = "FormMain\\";
 
+// The display format of amounts in the grids, and column widths.
+constexpr const char* kAmountFormat = "### ### ##0.00";
+constexpr int kAmountWidth = 110;
+constexpr int kNameWidth = 220;
+constexpr int kSignWidth = 24;
+
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 QLabel* CaptionBand(const char* caption, QWidget* parent) {
@@ -143,6 +153,11 @@ TFormMain::TFormMain(TMainModule& module, TQtUiPort& port) : module_(module), po
   ConnectModule();
   RestoreLayout();
   resize(size().expandedTo(QSize(1000, 700)));
+}
+
+TFormMain::~TFormMain() {
+  module_.Events() = {};
+  if (rows_grid_ != nullptr) rows_grid_->Model().disconnect(this);
 }
 
 QAction* TFormMain::Action(const QString& name) const {
@@ -229,16 +244,33 @@ QWidget* TFormMain::CreateRowsArea() {
   auto* layout = new QVBoxLayout(panel2);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* navigation = new QToolBar(panel2);
+  navigation->setObjectName("RowsNavigation");
   const QStyle* style = QApplication::style();
-  for (const auto& [icon, shortcut] :
-       {std::pair{QStyle::SP_MediaSkipBackward, ""}, {QStyle::SP_ArrowUp, "Ctrl+Up"},
-        {QStyle::SP_ArrowDown, "Ctrl+Down"}, {QStyle::SP_MediaSkipForward, ""}}) {
+  const std::tuple<QStyle::StandardPixmap, const char*, void (TDataSet::*)()> steps[] = {
+      {QStyle::SP_MediaSkipBackward, "", &TDataSet::First},
+      {QStyle::SP_ArrowUp, "Ctrl+Up", &TDataSet::Prior},
+      {QStyle::SP_ArrowDown, "Ctrl+Down", &TDataSet::Next},
+      {QStyle::SP_MediaSkipForward, "", &TDataSet::Last},
+  };
+  for (const auto& [icon, shortcut, move] : steps) {
     QAction* step = navigation->addAction(style->standardIcon(icon), QString());
     if (*shortcut != 0) step->setShortcut(QKeySequence(Text(shortcut)));
-    step->setEnabled(false);  // the row data set arrives with the row grid
+    connect(step, &QAction::triggered, this, [this, move = move] {
+      Guarded([&] {
+        TDataSet& rows = module_.ibdsRows();
+        if (rows.Active()) (rows.*move)();
+      });
+    });
+    row_steps_.push_back(step);
   }
   layout->addWidget(navigation);
-  layout->addWidget(EmptyGrid("DBGridRows", panel2));
+  rows_grid_ = CreateRowsGrid(panel2);
+  layout->addWidget(rows_grid_);
+  // The steps follow whether there is a row to move to.
+  const QAbstractItemModel* rows_model = &rows_grid_->Model();
+  connect(rows_model, &QAbstractItemModel::modelReset, this, [this] { RefreshActions(); });
+  connect(rows_model, &QAbstractItemModel::rowsInserted, this, [this] { RefreshActions(); });
+  connect(rows_model, &QAbstractItemModel::rowsRemoved, this, [this] { RefreshActions(); });
   rows_splitter_->addWidget(panel2);
 
   row_tabs_ = new QTabWidget(rows_splitter_);
@@ -259,6 +291,65 @@ QWidget* TFormMain::CreateRowsArea() {
   return rows_splitter_;
 }
 
+TDBGridEh* TFormMain::CreateRowsGrid(QWidget* parent) {
+  auto* grid = new TDBGridEh(parent);
+  grid->setObjectName("DBGridRows");
+  grid->SetUiPort(port_);
+  grid->SetFooterRowCount(1);
+  // The amounts are computed from the period's data: no cell of them is
+  // ever edited, whatever the column says.
+  grid->OnCanEdit = [](TDBGridEh&, TColumnEh& column, bool& can_edit) {
+    if (IsComputedRowField(column.FieldName())) can_edit = false;
+  };
+  // The first four columns are read-only; the hook above refuses the rest.
+  struct TRowColumn {
+    const char* field;
+    QColor color;
+    bool read_only;
+  };
+  const TRowColumn amounts[] = {
+      {"SUM_PAR", QColor(242, 249, 255), true},
+      {"SUM_SMETKA", QColor(255, 255, 240), true},
+      {"RAZLIKA", QColor(255, 240, 225), true},
+      {"R_SUMA", QColor(), false},
+      {"CALC_OST", QColor(), false},
+  };
+  TColumnEh& number = grid->AddColumn("ROW_NUMBER");
+  number.SetReadOnly(true);
+  number.Footers(0) = {TFooterValueType::fvtStaticText, "Общо:", "", ""};
+  for (const TRowColumn& amount : amounts) {
+    TColumnEh& column = grid->AddColumn(amount.field);
+    column.SetReadOnly(amount.read_only);
+    column.SetDisplayFormat(kAmountFormat);
+    column.SetWidth(kAmountWidth);
+    if (amount.color.isValid()) column.SetColor(amount.color);
+    column.Footers(0) = {TFooterValueType::fvtSum, "", "", ""};
+  }
+  grid->ColumnsChanged();
+  grid->SetDataSource(&module_.dsRows());
+  return grid;
+}
+
+TDBGridEh* TFormMain::CreateParagraphValuesGrid(QWidget* parent) {
+  auto* grid = new TDBGridEh(parent);
+  grid->setObjectName("DBGridParagrafiData");
+  grid->SetUiPort(port_);
+  grid->SetReadOnly(true);
+  grid->SetFooterRowCount(1);
+  grid->AddColumn("PF_SHIF");
+  TColumnEh& name = grid->AddColumn("PF_NAME");
+  name.SetWidth(kNameWidth);
+  name.Footers(0) = {TFooterValueType::fvtStaticText, "Общо:", "", ""};
+  TColumnEh& value = grid->AddColumn("PD_VALUE");
+  value.SetDisplayFormat(kAmountFormat);
+  value.SetWidth(kAmountWidth);
+  value.Footers(0) = {TFooterValueType::fvtSum, "", "", ""};
+  grid->AddColumn("PF_SIGN").SetWidth(kSignWidth);
+  grid->ColumnsChanged();
+  grid->SetDataSource(&module_.dsParagrafi_data());
+  return grid;
+}
+
 QWidget* TFormMain::CreateValuesArea() {
   values_splitter_ = new QSplitter(Qt::Horizontal);
   auto* paragraphs = new QWidget(values_splitter_);
@@ -277,7 +368,7 @@ QWidget* TFormMain::CreateValuesArea() {
   paragraph_path_->setObjectName("eParagrafi");
   paragraph_file->addWidget(paragraph_path_, 1);
   left->addLayout(paragraph_file);
-  left->addWidget(EmptyGrid("DBGridParagrafiData", paragraphs));
+  left->addWidget(CreateParagraphValuesGrid(paragraphs));
   values_splitter_->addWidget(paragraphs);
 
   auto* accounts = new QWidget(values_splitter_);
@@ -460,6 +551,8 @@ void TFormMain::Guarded(const std::function<void()>& action) {
 
 void TFormMain::RefreshActions() {
   const bool open = module_.DatabaseOpen();
+  TDataSet& rows = module_.ibdsRows();
+  for (QAction* step : row_steps_) step->setEnabled(open && rows.Active() && !rows.IsEmpty());
   Action("acNewProfile")->setEnabled(open);
   Action("acChoosePeriod")->setEnabled(open && module_.PeriodsOpen());
   Action("acSettingsProfile")->setEnabled(open && module_.CurrentProfile().has_value());

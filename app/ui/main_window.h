@@ -7,8 +7,10 @@
 // Every action of the window exists from the start under its own name
 // (QAction::objectName, e.g. "acReadData") so later features attach their
 // handlers to it; an action whose handler has not arrived yet is disabled,
-// as an action without a handler is. The grids are empty views until the
-// shared grid model fills them.
+// as an action without a handler is. The row grid (DBGridRows) and the
+// paragraph-value grid (DBGridParagrafiData) show the module's rows and the
+// current row's paragraph values; the distribution and account-value grids
+// are empty views until their features arrive.
 //
 // Show and close: when first shown, a window whose start-up failed to open
 // the database, or that showed a report named on the command line, closes
@@ -21,8 +23,10 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <vector>
 
 class QLabel;
+class TDBGridEh;
 class QSplitter;
 class QTabBar;
 class QTabWidget;
@@ -34,6 +38,8 @@ class TFormMain : public QMainWindow {
  public:
   // module and port must outlive the window; the port's boxes belong to it.
   TFormMain(TMainModule& module, TQtUiPort& port);
+  // Stops listening to the module and the grids before the widgets go.
+  ~TFormMain() override;
 
   // The action of that name (e.g. "acExit"), or nullptr.
   QAction* Action(const QString& name) const;
@@ -49,6 +55,8 @@ class TFormMain : public QMainWindow {
   void CreateActions();
   void CreateMenus();
   QWidget* CreateRowsArea();
+  TDBGridEh* CreateRowsGrid(QWidget* parent);
+  TDBGridEh* CreateParagraphValuesGrid(QWidget* parent);
   QWidget* CreateValuesArea();
   QWidget* CreateBottomBar();
   QWidget* CreateProfileBar();
@@ -81,6 +89,8 @@ class TFormMain : public QMainWindow {
   QLabel* balance_path_ = nullptr;            // eSmetki
   QLabel* period_label_ = nullptr;            // "Период: ..."
   QLabel* maker_link_ = nullptr;
+  TDBGridEh* rows_grid_ = nullptr;            // DBGridRows
+  std::vector<QAction*> row_steps_;           // first, prior, next, last of the rows
   QString theme_;                             // TBXSwitcher.Theme
 };
 

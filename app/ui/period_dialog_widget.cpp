@@ -1,108 +1,103 @@
-// The period dialog and its small new-period dialog; see
-// period_dialog_widget.h.
+// The period dialog; see period_dialog_widget.h.
 #include "app/ui/period_dialog_widget.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QFormLayout>
-#include <QHeaderView>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "app/error_text.h"
 #include "app/main_module.h"
-#include "app/period_data.h"
+#include "app/new_period_dialog.h"
+#include "app/period.h"
 #include "app/period_dialog.h"
+#include "app/ui/data_grid.h"
 #include "platform/db_error.h"
 #include "platform/fb_dataset.h"
 
 namespace {
 
-QString TypeCaption(const std::optional<int>& type) {
-  if (!type) return {};
-  for (const TPeriodType& period_type : PeriodTypes()) {
-    if (period_type.months == *type) return QString::fromUtf8(period_type.caption);
-  }
-  return QString::number(*type);
-}
+constexpr int kTypeWidth = 260;
 
 }  // namespace
 
 TPeriodDialogWidget::TPeriodDialogWidget(TPeriodDialog& dialog, QWidget* parent)
-    : QDialog(parent), dialog_(dialog), grid_(new QTableWidget(this)) {
+    : QDialog(parent), dialog_(dialog), grid_(new TDBGridEh(this)) {
+  setObjectName("FormPeriod");
   setWindowTitle(QString::fromUtf8("Периоди"));
   setWindowFlags((windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowCloseButtonHint);
   auto* layout = new QVBoxLayout(this);
-  auto* toolbar = new QToolBar(this);
-  auto* spacer = new QWidget(toolbar);
-  spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  toolbar->addWidget(spacer);
-  toolbar->addAction(QString::fromUtf8("Избор"), this, [this] { ChooseCurrent(); });
-  layout->addWidget(toolbar);
+  layout->addWidget(CreateToolbar());
   auto* add = new QPushButton(QString::fromUtf8("Добавяне на период"), this);
   add->setAutoDefault(false);
   connect(add, &QPushButton::clicked, this, [this] { AddPeriod(); });
   layout->addWidget(add);
-  grid_->setColumnCount(3);
-  grid_->setHorizontalHeaderLabels(
-      {QString::fromUtf8("Период"), QString::fromUtf8("Година"), QString::fromUtf8("Забележка")});
-  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid_->horizontalHeader()->setStretchLastSection(true);
-  grid_->setColumnWidth(0, 260);
-  grid_->setWordWrap(false);
+
+  grid_->setObjectName("DBGridPeriod");
+  grid_->SetUiPort(dialog_.Module().Port());
+  TColumnEh& type = grid_->AddColumn("PERIOD_TYPE");
+  std::vector<std::string> type_keys;
+  std::vector<std::string> type_captions;
+  for (const TPeriodType& period_type : PeriodTypes()) {
+    type_keys.push_back(std::to_string(period_type.months));
+    type_captions.push_back(period_type.caption);
+  }
+  type.SetKeyList(std::move(type_keys));
+  type.SetPickList(std::move(type_captions));
+  type.SetWidth(kTypeWidth);
+  std::vector<std::string> years;
+  for (int year = TNewPeriodDialog::kFirstOfferedYear; year <= TNewPeriodDialog::kLastOfferedYear; ++year) {
+    years.push_back(std::to_string(year));
+  }
+  grid_->AddColumn("PERIOD_YEAR").SetPickList(std::move(years));
+  grid_->AddColumn("PERIOD_ZABELEJKA").SetWidth(kTypeWidth);
+  grid_->ColumnsChanged();
+  grid_->SetDataSource(&dialog_.PeriodSource());
   grid_->installEventFilter(this);
-  layout->addWidget(grid_);
-  connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { ChooseCurrent(); });
-  connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row) {
-    if (row >= 0) dialog_.SetCurrent(row);
-  });
-  resize(520, 360);
-  Reload();
+  connect(grid_, &QAbstractItemView::doubleClicked, this, [this] { ChooseCurrent(); });
+  layout->addWidget(grid_, 1);
+  resize(620, 360);
 }
 
-void TPeriodDialogWidget::Reload() {
-  const QSignalBlocker blocker(grid_);
-  TFbDataSet& periods = dialog_.Periods();
-  const int current = dialog_.Current();
-  std::vector<TPeriod> shown;
-  if (periods.Active()) {
-    for (periods.First(); !periods.Eof(); periods.Next()) shown.push_back(ReadPeriod(periods));
+QToolBar* TPeriodDialogWidget::CreateToolbar() {
+  auto* toolbar = new QToolBar(this);
+  using TCommand = void (*)(TDataSet&);
+  const std::pair<const char*, TCommand> commands[] = {
+      {"|<", [](TDataSet& data) { data.First(); }},   {"<", [](TDataSet& data) { data.Prior(); }},
+      {">", [](TDataSet& data) { data.Next(); }},     {">|", [](TDataSet& data) { data.Last(); }},
+      {"+", [](TDataSet& data) { data.Insert(); }},   {"-", [](TDataSet& data) { data.Delete(); }},
+      {"^", [](TDataSet& data) { data.Edit(); }},     {"✓", [](TDataSet& data) { data.Post(); }},
+      {"✗", [](TDataSet& data) { data.Cancel(); }},
+  };
+  for (const auto& [caption, command] : commands) {
+    toolbar->addAction(QString::fromUtf8(caption), this,
+                       [this, command = command] { Guarded([&] { command(dialog_.Periods()); }); });
   }
-  dialog_.SetCurrent(current);
-  grid_->setRowCount(static_cast<int>(shown.size()));
-  for (int row = 0; row < static_cast<int>(shown.size()); ++row) {
-    const TPeriod& period = shown[static_cast<size_t>(row)];
-    grid_->setItem(row, 0, new QTableWidgetItem(TypeCaption(period.type)));
-    grid_->setItem(row, 1, new QTableWidgetItem(period.year ? QString::number(*period.year)
-                                                            : QString()));
-    grid_->setItem(row, 2, new QTableWidgetItem(QString::fromStdString(period.remark)));
+  auto* spacer = new QWidget(toolbar);
+  spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  toolbar->addWidget(spacer);
+  toolbar->addAction(QString::fromUtf8("Избор"), this, [this] { ChooseCurrent(); });
+  return toolbar;
+}
+
+void TPeriodDialogWidget::Guarded(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EAbort&) {
+  } catch (const std::exception& error) {
+    ShowException(dialog_.Module().Port(), error);
   }
-  if (dialog_.Current() >= 0) grid_->setCurrentCell(dialog_.Current(), 0);
 }
 
 void TPeriodDialogWidget::ChooseCurrent() {
-  try {
+  Guarded([this] {
     if (dialog_.Choose()) accept();
-  } catch (const EAbort&) {
-  } catch (const std::exception& error) {
-    ShowException(dialog_.Module().Port(), error);
-  }
+  });
 }
 
 void TPeriodDialogWidget::AddPeriod() {
-  try {
-    dialog_.AddPeriod();
-  } catch (const EAbort&) {
-  } catch (const std::exception& error) {
-    ShowException(dialog_.Module().Port(), error);
-  }
-  Reload();
+  Guarded([this] { dialog_.AddPeriod(); });
 }
 
 void TPeriodDialogWidget::done(int result) {

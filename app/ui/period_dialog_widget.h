@@ -1,13 +1,18 @@
 // The period dialog ("Периоди") drawn over its application object
-// (app/period_dialog.h): a toolbar with "Избор", the button "Добавяне на
-// период" and the grid of periods. It has no close button in its frame and
-// refuses every way of closing while the application object says so.
+// (app/period_dialog.h): a toolbar with the data-set commands on the periods
+// and "Избор" at the right, the button "Добавяне на период" and the grid of
+// periods (type and year with their choice lists, remark). It has no close
+// button in its frame and refuses every way of closing while the
+// application object says so.
 #ifndef MIROL_APP_UI_PERIOD_DIALOG_WIDGET_H
 #define MIROL_APP_UI_PERIOD_DIALOG_WIDGET_H
 
 #include <QDialog>
 
-class QTableWidget;
+#include <functional>
+
+class QToolBar;
+class TDBGridEh;
 class TPeriodDialog;
 
 class TPeriodDialogWidget : public QDialog {
@@ -15,9 +20,10 @@ class TPeriodDialogWidget : public QDialog {
   // dialog must outlive the widget.
   TPeriodDialogWidget(TPeriodDialog& dialog, QWidget* parent);
 
+  TDBGridEh* Grid() const { return grid_; }
   // "Избор", a double-click or Enter in the grid.
   void ChooseCurrent();
-  // "Добавяне на период": the small new-period dialog.
+  // "Добавяне на период": the new-period dialog.
   void AddPeriod();
 
   void done(int result) override;
@@ -27,10 +33,12 @@ class TPeriodDialogWidget : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void Reload();
+  QToolBar* CreateToolbar();
+  // Runs a command: a silent refusal stays silent, a failure is shown.
+  void Guarded(const std::function<void()>& action);
 
   TPeriodDialog& dialog_;
-  QTableWidget* grid_;
+  TDBGridEh* grid_;
 };
 
 #endif  // MIROL_APP_UI_PERIOD_DIALOG_WIDGET_H

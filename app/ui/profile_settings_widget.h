@@ -8,8 +8,14 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLineEdit;
 class QTabWidget;
+class QToolBar;
+class TDBGridEh;
+class TDataSet;
+class TDataSource;
 class TProfileSettingsDialog;
 class TUiPort;
 
@@ -19,17 +25,27 @@ class TProfileSettingsWidget : public QDialog {
   TProfileSettingsWidget(TProfileSettingsDialog& dialog, TUiPort& port, QWidget* parent);
 
   QTabWidget* Pages() const { return pages_; }
+  TDBGridEh* ParagraphGrid() const { return paragraphs_; }
+  TDBGridEh* AccountGrid() const { return accounts_; }
   // "Запис".
   void Save();
 
  private:
+  QWidget* CreateRowsPage();
   QWidget* CreateSettingsPage();
+  QToolBar* CommandBar(TDataSet& dataset, QWidget* parent);
+  TDBGridEh* NewGrid(const char* name, TDataSource& source, QWidget* parent);
+  void FillChoiceLists();
   void TakeProfileName();
+  // Runs a command: a silent refusal stays silent, a failure is shown.
+  void Guarded(const std::function<void()>& action);
 
   TProfileSettingsDialog& dialog_;
   TUiPort& port_;
   QTabWidget* pages_;
   QLineEdit* profile_name_ = nullptr;  // PROFILE_NAME
+  TDBGridEh* paragraphs_ = nullptr;    // DBGridEh3
+  TDBGridEh* accounts_ = nullptr;      // DBGridEh2
 };
 
 #endif  // MIROL_APP_UI_PROFILE_SETTINGS_WIDGET_H

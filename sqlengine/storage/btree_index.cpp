@@ -498,32 +498,38 @@ bool TTesselBTreeIndex::SeekKey(std::int32_t session, bool restart, bool forward
     throw ETesselException(kIndexInvalidParams20078, kMsgIndexInvalidParams);
   }
   if (state->Exhausted || RootPageNo() < 0) return false;
+  // A restart that finds nothing ends the scan: the range is empty.
+  auto end_scan = [&] {
+    state->Forward = forward;
+    state->Started = true;
+    state->Exhausted = true;
+    return false;
+  };
   if (restart || !state->Started) {
-    if (!PositionScan(session, restart, forward, start, record, id, *state)) return false;
+    if (!PositionScan(session, restart, forward, start, record, id, *state)) {
+      return restart ? end_scan() : false;
+    }
     if (!state->Started && start != nullptr) {
       const TTesselIndexCondition& bound = end != nullptr ? *end : *start;
-      auto end_path = std::make_unique<TTesselKeyPath>();
       TKeyBuffer key;
-      if (!SeekFromRoot(session, !forward, *end_path, bound.Operator,
+      state->EndPath.emplace();
+      if (!SeekFromRoot(session, !forward, *state->EndPath, bound.Operator,
                         ConditionKey(key_ref_, bound, key), bound.KeyCount)) {
         // No entry satisfies the end bound, so no entry lies in the range.
-        state->Forward = forward;
-        state->Started = true;
-        state->Exhausted = true;
-        return false;
+        state->EndPath.reset();
+        return end_scan();
       }
-      state->EndPath = std::move(end_path);
     }
   }
   bool found = true;
   if (!restart) found = forward ? Next(session, state->Path) : Prior(session, state->Path);
   // Checked on every delivery, the first included: a range whose start lies
   // beyond its end holds nothing.
-  if (found && state->EndPath != nullptr) {
+  if (found && state->EndPath.has_value()) {
     const int order = TTesselKeyPath::Compare(state->Path, *state->EndPath);
     found = forward ? order <= 0 : order >= 0;
   }
-  if (!found) return false;
+  if (!found) return restart ? end_scan() : false;
   id = EntryData(session, state->Path);
   if (!state->Started) {
     state->Forward = forward;

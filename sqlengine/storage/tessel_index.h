@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "sqlengine/storage/btree_key_path.h"
 #include "sqlengine/storage/btree_page.h"
@@ -63,7 +64,7 @@ struct TTesselIndexScanState {
   bool Forward = true;   // the scan's direction, set when it starts
   bool Started = false;
   bool Exhausted = false;                   // the range turned out empty
-  std::unique_ptr<TTesselKeyPath> EndPath;  // the range's last entry; none without a start
+  std::optional<TTesselKeyPath> EndPath;    // the range's last entry; none without a start
   TTesselKeyPath Path;                      // the current entry
 };
 

@@ -325,6 +325,40 @@ TEST_F(GridModelTest, FilteringReadsTheRowsAgain) {
   EXPECT_EQ(model_.rowCount(), 3);
 }
 
+TEST_F(GridModelTest, SortingOrdersTheRowsByValueAndKeepsTheCurrentRecord) {
+  AddRowColumns();
+  Attach();
+  ds_.Last();  // "Трансфер", 1234567.89
+  model_.SetSortColumn(2, TColumnSortOrder::soAscending);
+  EXPECT_EQ(Text(0, 0), "2");
+  EXPECT_EQ(Text(1, 0), "1");
+  EXPECT_EQ(Text(2, 0), "3");
+  EXPECT_EQ(model_.CurrentRow(), 2);
+  model_.SetSortColumn(2, TColumnSortOrder::soDescending);
+  EXPECT_EQ(Text(0, 0), "3");
+  EXPECT_EQ(Text(2, 0), "2");
+  EXPECT_EQ(model_.CurrentRow(), 0);
+  // Texts without regard to case; a null sorts first.
+  ds_.Edit();
+  ds_.FieldByName("ROW_NAME").Clear();
+  ds_.Post();
+  model_.SetSortColumn(1, TColumnSortOrder::soAscending);
+  EXPECT_EQ(Text(0, 0), "3");
+  EXPECT_EQ(Text(1, 1), QString::fromUtf8("Приход"));
+  EXPECT_EQ(Text(2, 1), QString::fromUtf8("Разход"));
+  // Moving in the grid's order moves the data set to that record.
+  ASSERT_TRUE(model_.MoveTo(2));
+  EXPECT_EQ(ds_.FieldByName("ROW_NUMBER").AsInteger(), 2);
+  // The rows read again keep the order; soNone gives the data set's back.
+  ds_.AppendRecord({4, A("Ааа"), TCurrency(0), "d"});
+  model_.Synchronize();
+  EXPECT_EQ(Text(1, 1), QString::fromUtf8("Ааа"));
+  model_.SetSortColumn(1, TColumnSortOrder::soNone);
+  EXPECT_EQ(model_.SortColumn(), -1);
+  EXPECT_EQ(Text(3, 0), "4");
+  EXPECT_EQ(Text(0, 0), "1");
+}
+
 TEST_F(GridModelTest, ClosingEmptiesTheRowsAndReopeningReadsThem) {
   AddRowColumns();
   Attach();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -108,7 +109,7 @@ class DataGridTest : public ::testing::Test {
       QApplication::sendEvent(target, &release);
     }
   }
-  QLineEdit* Editor() const { return grid_->EditorOpen() ? grid_->findChild<QLineEdit*>() : nullptr; }
+  QLineEdit* Editor() const { return qobject_cast<QLineEdit*>(grid_->CellEditor()); }
   bool Editing() const { return grid_->EditorOpen(); }
 
   TGridMemoryDataSet ds_;
@@ -226,6 +227,33 @@ TEST_F(DataGridTest, AHookRefusingTheFirstChangeClosesTheEditor) {
   EXPECT_EQ(ds_.FieldByName("ROW_NAME").AsString(), A("Абв"));
 }
 
+TEST_F(DataGridTest, AChoiceListEditorStoresTheKeyOrATypedValue) {
+  TColumnEh& choice = grid_->AddColumn("ROW_NUMBER");
+  choice.SetKeyList({"1", "2", "3"});
+  choice.SetPickList({"Едно", "Две", "Три"});
+  grid_->ColumnsChanged();
+  grid_->Model().Synchronize();
+  EXPECT_EQ(grid_->Model().CellText(2, 4), QString::fromUtf8("Три"));
+  Select(0, 4);
+  QTest::keyClick(grid_.get(), Qt::Key_F2);
+  auto* combo = qobject_cast<QComboBox*>(grid_->CellEditor());
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->currentText(), QString::fromUtf8("Едно"));
+  EXPECT_EQ(ds_.State(), TDataSetState::dsBrowse);  // filling the editor changes nothing
+  combo->setCurrentIndex(1);
+  EXPECT_EQ(ds_.State(), TDataSetState::dsEdit);
+  Select(0, 0);
+  EXPECT_EQ(ds_.FieldByName("ROW_NUMBER").AsInteger(), 2);
+  // A value outside the list is stored as typed.
+  Select(1, 4);
+  QTest::keyClick(grid_.get(), Qt::Key_F2);
+  combo = qobject_cast<QComboBox*>(grid_->CellEditor());
+  ASSERT_NE(combo, nullptr);
+  combo->setEditText("5");
+  Select(1, 0);
+  EXPECT_EQ(ds_.FieldByName("ROW_NUMBER").AsInteger(), 5);
+}
+
 TEST_F(DataGridTest, ReadOnlyColumnsAreNotEdited) {
   Select(0, 2);
   QTest::keyClick(grid_.get(), Qt::Key_F2);
@@ -251,6 +279,32 @@ TEST_F(DataGridTest, AFailedPostKeepsTheSelectionOnTheEditedRow) {
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_EQ(grid_->currentIndex().row(), 0);
   EXPECT_EQ(ds_.State(), TDataSetState::dsEdit);
+}
+
+TEST_F(DataGridTest, ClickingASortableTitleSortsAndTurnsTheOrder) {
+  auto click_title = [this](int column) {
+    QRect section(Header().sectionViewportPosition(column), 0, Header().sectionSize(column),
+                  Header().height());
+    QTest::mouseClick(Header().viewport(), Qt::LeftButton, Qt::NoModifier, section.center());
+  };
+  click_title(1);
+  EXPECT_EQ(grid_->Model().SortColumn(), -1);  // titles do not sort by default
+  grid_->SetSortableTitles(true);
+  click_title(1);
+  EXPECT_EQ(grid_->Model().SortColumn(), 1);
+  EXPECT_EQ(grid_->Model().CellText(0, 1), QString::fromUtf8("Абв"));
+  EXPECT_TRUE(Header().isSortIndicatorShown());
+  click_title(1);
+  EXPECT_EQ(grid_->Model().SortOrder(), TColumnSortOrder::soDescending);
+  EXPECT_EQ(grid_->Model().CellText(0, 1), QString::fromUtf8("Вход"));
+  EXPECT_EQ(ds_.FieldByName("ROW_NUMBER").AsInteger(), 1);  // the record stays
+  EXPECT_EQ(grid_->currentIndex().row(), 2);
+  grid_->Column(0).SetTitleButton(false);
+  click_title(0);
+  EXPECT_EQ(grid_->Model().SortColumn(), 1);
+  grid_->SortBy(0, TColumnSortOrder::soNone);
+  EXPECT_FALSE(Header().isSortIndicatorShown());
+  EXPECT_EQ(grid_->Model().CellText(0, 1), QString::fromUtf8("Абв"));
 }
 
 TEST_F(DataGridTest, EscapeCancelsAPendingEdit) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "sqlengine/storage/typed_arrays.h"
 
@@ -71,7 +72,11 @@ void TFakeIndexTable::ReadRecord(TTesselReadRecordRequest& request) {
 }
 
 void TFakeIndexTable::ScanRecords(std::int32_t /*session*/, const TRecordVisitor& visit) {
-  for (const auto& [key, row] : rows_) visit(row.record.data(), row.id);
+  int visited = 0;
+  for (const auto& [key, row] : rows_) {
+    if (visited++ == fail_scan_after) throw std::runtime_error("scan failed");
+    visit(row.record.data(), row.id);
+  }
 }
 
 void DefineIndex(TTesselIndexDef& def, std::string_view name,

@@ -45,9 +45,13 @@ class TFakeIndexTable : public TTesselIndexTable {
   TTesselPageManager& Pages() { return *pages_; }
   // How often ReadRecord was asked.
   int reads = 0;
+  // ScanRecords raises after visiting this many rows (-1: never).
+  int fail_scan_after = -1;
+  // GetFieldDefs answers null.
+  bool hide_fields = false;
 
   TTesselPageManager& GetPageManager() override { return *pages_; }
-  const TTesselFieldDefs* GetFieldDefs() override { return &fields_; }
+  const TTesselFieldDefs* GetFieldDefs() override { return hide_fields ? nullptr : &fields_; }
   void ReadRecord(TTesselReadRecordRequest& request) override;
   void ScanRecords(std::int32_t session, const TRecordVisitor& visit) override;
   bool IsPageStale(std::uint32_t /*stamp*/, std::int32_t /*page_no*/) override { return false; }

@@ -1,0 +1,53 @@
+// TGridFilter: what a grid's filter row puts on the filter line of a
+// Firebird data set (the select's line marked "/*Filter*/"). Each column
+// with a typed text gives one condition, joined with "and":
+//
+//   text fields     upper(EXPR) like upper(cast(:GRID_FILTER_n as varchar(L)))
+//                   with the typed text as the pattern: "*" and "?" stand
+//                   for "%" and "_", and a text without "%" matches values
+//                   that begin with it
+//   numeric fields  EXPR = :GRID_FILTER_n   (the text read as a number)
+//   date fields     EXPR = :GRID_FILTER_n   (the text read as a date)
+//
+// EXPR is the column's filter expression (its field name by default), given
+// by the program, never by the person. Typed values travel only as parameter
+// values, so no typed text becomes SQL. Texts are the data set's 8-bit text.
+#ifndef MIROL_APP_UI_GRID_FILTER_H
+#define MIROL_APP_UI_GRID_FILTER_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db_types.h"
+#include "platform/variant.h"
+
+class TField;
+class TFbDataSet;
+
+class TGridFilter {
+ public:
+  //! Adds the condition of one column. An empty text adds nothing; a text
+  //! that is no number (date) for a numeric (date) field raises
+  //! EConvertError; a field of another type (BLOB, bytes) is refused with
+  //! EConvertError "Field '<name>' cannot be filtered".
+  void Add(std::string_view expression, const TField& field, std::string_view text);
+  bool Empty() const { return conditions_.empty(); }
+  const std::string& Conditions() const { return conditions_; }
+  //! Sets the parameter values and the conditions (none: the line as
+  //! written) on the data set, which reopens; false when its select has no
+  //! filter line.
+  bool ApplyTo(TFbDataSet& dataset) const;
+
+ private:
+  struct Param {
+    std::string name;
+    TFieldType type = TFieldType::ftUnknown;
+    TVariant value;
+  };
+
+  std::string conditions_;
+  std::vector<Param> params_;
+};
+
+#endif  // MIROL_APP_UI_GRID_FILTER_H

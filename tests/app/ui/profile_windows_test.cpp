@@ -1,0 +1,296 @@
+// The windows of profiles, periods and rows offscreen after a start-up on a
+// temporary database: the main window's row grid with its two-level titles,
+// footer sums and computed cells that its edit-permission hook refuses; the
+// paragraph-value grid; the profile actions; the new-profile, period and
+// profile-settings dialogs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTabBar>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "app/database_file.h"
+#include "app/main_module.h"
+#include "app/new_profile_dialog.h"
+#include "app/period_dialog.h"
+#include "app/profile_settings_dialog.h"
+#include "app/startup.h"
+#include "app/ui/data_grid.h"
+#include "app/ui/main_window.h"
+#include "app/ui/new_profile_dialog_widget.h"
+#include "app/ui/period_dialog_widget.h"
+#include "app/ui/profile_settings_widget.h"
+#include "app/ui/qt_ui_port.h"
+#include "app/user_settings.h"
+#include "platform/codepage.h"
+#include "platform/fb_dataset.h"
+#include "platform/fb_statement.h"
+#include "platform/fb_transaction.h"
+#include "platform/settings_store.h"
+#include "platform/temp_files.h"
+#include "platform/text_format.h"
+
+namespace {
+
+void EnsureApplication() {
+  if (QApplication::instance() != nullptr) return;
+  static int argc = 1;
+  static char name[] = "tests_app_ui";
+  static char* argv[] = {name, nullptr};
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  new QApplication(argc, argv);  // lives as long as the process
+}
+
+// A Qt port whose boxes and modal dialogs are answered by the test.
+class TScriptedQtPort : public TQtUiPort {
+ public:
+  void ShowMessage(TMessageKind, const std::string& text) override { messages.push_back(text); }
+  bool Confirm(TMessageKind, const std::string& text) override {
+    messages.push_back(text);
+    const bool answer = !answers.empty() && answers.front();
+    if (!answers.empty()) answers.pop_front();
+    return answer;
+  }
+  void ShowPeriodDialog(TPeriodDialog& dialog) override {
+    if (!dialog.CanClose()) dialog.AddPeriod(9, 2024);
+    dialog.Choose();
+  }
+  bool ShowNewProfileDialog(TNewProfileDialog& dialog) override {
+    return new_profile ? new_profile(dialog) : false;
+  }
+
+  std::vector<std::string> messages;
+  std::deque<bool> answers;
+  std::function<bool(TNewProfileDialog&)> new_profile;
+};
+
+class ProfileWindowsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    EnsureApplication();
+    // A lock folder of this process: test processes may run in parallel.
+    const std::string lock = PrivateTempFolder() + "firebird-lock";
+    std::filesystem::create_directories(lock);
+    setenv("FIREBIRD_LOCK", lock.c_str(), 1);
+  }
+
+  void SetUp() override {
+    CreateDatabaseFile(Path("test.mldb"));
+    std::ofstream(Path("user.ini")) << "[SOFTWARE\\Kelvora\\Mirol]\nDatabase=" << Path("test.mldb") << "\n";
+    ASSERT_EQ(RunStartup(module_, {}, TSettingsStore(Path("user.ini"), "")), TStartupOutcome::kReady);
+    profile_key_ = std::to_string(module_.CurrentProfile()->id);
+    period_key_ = std::to_string(module_.CurrentPeriod()->id);
+  }
+
+  std::string Path(const std::string& name) const { return files_.Path() + name; }
+
+  void Execute(const std::string& sql) {
+    TFbStatement statement(module_.Transaction());
+    statement.SetSQL(Utf8ToAnsi(sql));
+    statement.ExecQuery();
+    statement.Close();
+  }
+
+  // Two rows: row 1 with paragraphs of 1234.50 and 100, an account of 34
+  // and a distribution of 1000.25 on OBKT; row 2 with a paragraph of 0.50.
+  void AddRows() {
+    for (const char* row : {"1, 1, 'Приходи', 'P_Minis_S', 'RAZL_Minis_RSUMA'",
+                            "2, 2, 'Разходи', 'P_Minis_S', 'RAZL_Minis_RSUMA'"}) {
+      Execute("insert into \"ROWS\" (row_id, row_number, row_name, difference_calc_alg, rest_calc_alg, "
+              "profile_id) values (" + std::string(row) + ", " + profile_key_ + ")");
+    }
+    Execute("insert into smetkoplan (sm_id, sm_smetka, sm_smetka_value_col) values (1, '4011', 'KSDT')");
+    for (const char* paragraph : {"11, 1, '1-01', 'Данъци', '+', 1234.50", "12, 1, '2-01', 'Такси', '-', 100",
+                                  "21, 2, '5-01', 'Заплати', '+', 0.5"}) {
+      const std::string text(paragraph);
+      const size_t amount = text.rfind(", ");
+      Execute("insert into paragraf (pf_id, row_id, pf_shif, pf_name, pf_sign) values (" +
+              text.substr(0, amount) + ")");
+      Execute("insert into paragraf_data (pf_id, pd_value, period_id) values (" + text.substr(0, 2) + ", " +
+              text.substr(amount + 2) + ", " + period_key_ + ")");
+    }
+    Execute("insert into smetki (smetki_id, row_id, sm_id) values (1, 1, 1)");
+    Execute("insert into smetki_data (smetki_id, period_id, sm_value) values (1, " + period_key_ + ", 34)");
+    Execute("insert into razlika (row_id, sm_id, sm_val_kol, r_value, period_id) values (1, 1, 'OBKT', 1000.25, " +
+            period_key_ + ")");
+    module_.ReopenCurrentProfile();
+  }
+
+  static std::string Amount(double value) { return AnsiToUtf8(FormatFloat("### ### ##0.00", value)); }
+
+  TTempFolder files_{""};
+  TScriptedQtPort port_;
+  TUserSettings settings_{files_.Path() + "Mirol.xml"};
+  TMainModule module_{port_, settings_, {"0001", "Тест", ""}};
+  std::string profile_key_;
+  std::string period_key_;
+};
+
+TEST_F(ProfileWindowsTest, TheRowGridShowsTwoLevelTitlesFooterSumsAndRefusesComputedCells) {
+  AddRows();
+  TFormMain window(module_, port_);
+  window.Refresh();
+  auto* grid = window.findChild<TDBGridEh*>("DBGridRows");
+  ASSERT_NE(grid, nullptr);
+  TGridModel& model = grid->Model();
+  model.Synchronize();
+
+  QStringList bands;
+  QStringList titles;
+  for (int column = 0; column < model.columnCount(); ++column) {
+    bands << model.headerData(column, Qt::Horizontal, TGridModel::kTitleBandRole).toString();
+    titles << model.headerData(column, Qt::Horizontal).toString();
+  }
+  EXPECT_EQ(bands, QStringList({"", "СУМИ", "СУМИ", "", "", ""}));
+  EXPECT_EQ(titles, QStringList({"РЕД №", "Параграфи", "Сметки", "Разлика", "Разпределена сума", "Остатък"}));
+
+  // Row 1: P = 1334.50, S = 34, D = 1300.50, R = -1000.25, O = 2300.75;
+  // row 2: P = 0.50, D = 0.50, O = 0.50.
+  ASSERT_EQ(model.rowCount(), 2);
+  EXPECT_EQ(model.CellText(0, 1).toStdString(), Amount(1334.5));
+  EXPECT_EQ(model.CellText(0, 5).toStdString(), Amount(2300.75));
+  EXPECT_EQ(model.FooterText(0, 0), QString::fromUtf8("Общо:"));
+  EXPECT_EQ(model.FooterText(0, 1).toStdString(), Amount(1335));
+  EXPECT_EQ(model.FooterText(0, 2).toStdString(), Amount(34));
+  EXPECT_EQ(model.FooterText(0, 3).toStdString(), Amount(1301));
+  EXPECT_EQ(model.FooterText(0, 4).toStdString(), Amount(-1000.25));
+  EXPECT_EQ(model.FooterText(0, 5).toStdString(), Amount(2301.25));
+
+  // The distributed sum and the rest are not read-only columns, but the
+  // edit-permission hook refuses them before anything is edited, even
+  // where everything else would allow it.
+  ASSERT_TRUE(grid->OnCanEdit);
+  for (int column = 0; column < grid->ColumnCount(); ++column) {
+    bool can_edit = true;
+    grid->OnCanEdit(*grid, grid->Column(column), can_edit);
+    EXPECT_EQ(can_edit, column == 0) << column;
+  }
+  for (int column : {4, 5}) {
+    grid->setCurrentIndex(model.index(0, column));
+    EXPECT_FALSE(grid->Column(column).ReadOnly());
+    EXPECT_FALSE(grid->CanEditShow()) << column;
+    EXPECT_FALSE(grid->CanEditModify(false, false)) << column;
+  }
+  EXPECT_EQ(module_.ibdsRows().State(), TDataSetState::dsBrowse);
+  EXPECT_FALSE(model.setData(model.index(0, 5), "5", Qt::EditRole));
+  EXPECT_EQ(module_.ibdsRows().FieldByName("CALC_OST").AsFloat(), 2300.75);
+  EXPECT_TRUE(port_.messages.empty());
+
+  // The paragraph-value grid shows the current row's values and their sum.
+  auto* values = window.findChild<TDBGridEh*>("DBGridParagrafiData");
+  ASSERT_NE(values, nullptr);
+  values->Model().Synchronize();
+  ASSERT_EQ(values->Model().rowCount(), 2);
+  EXPECT_EQ(values->Model().CellText(0, 1), QString::fromUtf8("Данъци"));
+  EXPECT_EQ(values->Model().FooterText(0, 1), QString::fromUtf8("Общо:"));
+  EXPECT_EQ(values->Model().FooterText(0, 2).toStdString(), Amount(1334.5));
+  module_.ibdsRows().Next();
+  values->Model().Synchronize();
+  ASSERT_EQ(values->Model().rowCount(), 1);
+  EXPECT_EQ(values->Model().FooterText(0, 2).toStdString(), Amount(0.5));
+  window.close();
+}
+
+TEST_F(ProfileWindowsTest, TheProfileActionsAddAndDeleteTabs) {
+  TFormMain window(module_, port_);
+  window.Refresh();
+  auto* tabs = window.findChild<QTabBar*>("TabBar");
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_TRUE(window.Action("acNewProfile")->isEnabled());
+  EXPECT_TRUE(window.Action("acDeleteProfile")->isEnabled());
+  port_.new_profile = [](TNewProfileDialog& dialog) {
+    dialog.SetName("Втори");
+    return dialog.Add();
+  };
+  window.Action("acNewProfile")->trigger();
+  ASSERT_EQ(tabs->count(), 2);
+  EXPECT_EQ(tabs->tabText(1), QString::fromUtf8("Втори"));
+  EXPECT_EQ(tabs->currentIndex(), 0);
+  tabs->setCurrentIndex(1);
+  EXPECT_EQ(module_.CurrentProfile()->name, "Втори");
+
+  port_.answers = {true};
+  window.Action("acDeleteProfile")->trigger();
+  ASSERT_EQ(tabs->count(), 1);
+  EXPECT_EQ(tabs->tabText(0), QString::fromUtf8("Профил 1"));
+  EXPECT_EQ(module_.CurrentProfile()->name, "Профил 1");
+  EXPECT_EQ(port_.messages, std::vector<std::string>{"Сигурни ли сте, че искате да изтриете профил: Втори"});
+  window.close();
+}
+
+TEST_F(ProfileWindowsTest, DialogsKeepTheirRulesOnTheScreen) {
+  {
+    SCOPED_TRACE("new profile");
+    TNewProfileDialog dialog(module_);
+    TNewProfileDialogWidget widget(dialog, nullptr);
+    EXPECT_EQ(widget.NameBox()->text(), QString::fromUtf8("Профил 2"));
+    EXPECT_EQ(widget.NameBox()->maxLength(), 10);
+    widget.NameBox()->setText(QString::fromUtf8("Профил 1"));
+    widget.show();
+    widget.Add();
+    EXPECT_TRUE(widget.isVisible());
+    EXPECT_EQ(port_.messages, std::vector<std::string>{"Вече има профил с име: Профил 1"});
+    widget.NameBox()->setText(QString::fromUtf8("Трети"));
+    widget.Add();
+    EXPECT_FALSE(widget.isVisible());
+    EXPECT_EQ(widget.result(), QDialog::Accepted);
+    EXPECT_EQ(module_.ProfileTabs().back(), "Трети");
+  }
+  {
+    SCOPED_TRACE("periods");
+    TPeriodDialog dialog(module_);
+    TPeriodDialogWidget widget(dialog, nullptr);
+    TGridModel& model = widget.Grid()->Model();
+    model.Synchronize();
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.CellText(0, 0), QString::fromUtf8("Деветмесечен отчет (01.01 - 30.09)"));
+    EXPECT_EQ(model.CellText(0, 1), "2024");
+    // A type chosen in the grid is stored by its number.
+    EXPECT_TRUE(model.setData(model.index(0, 0), QString::fromUtf8("Годишен отчет (01.01 - 31.12)"),
+                              Qt::EditRole));
+    EXPECT_EQ(dialog.Periods().FieldByName("PERIOD_TYPE").AsInteger(), 12);
+    widget.show();
+    widget.ChooseCurrent();
+    EXPECT_FALSE(widget.isVisible());
+    EXPECT_EQ(module_.CurrentPeriod()->type, 12);
+  }
+  {
+    SCOPED_TRACE("profile settings");
+    Execute("insert into \"ROWS\" (row_id, row_number, profile_id) values (5, 1, " + profile_key_ + ")");
+    Execute("insert into paragraf_list (profile_id, pl_shif, pl_name, pl_type, pl_address) values (" +
+            profile_key_ + ", '1-01', 'Данък', 'Приход', 'E12')");
+    module_.ReopenCurrentProfile();
+    port_.messages.clear();
+    TProfileSettingsDialog dialog(module_);
+    TProfileSettingsWidget widget(dialog, port_, nullptr);
+    EXPECT_EQ(widget.Pages()->tabText(widget.Pages()->currentIndex()), QString::fromUtf8("Сметки и параграфи"));
+    // The code column's drop-down picks the list entry with its name and
+    // address.
+    module_.ibdsParagrafi().Append();
+    TGridModel& paragraphs = widget.ParagraphGrid()->Model();
+    paragraphs.Synchronize();
+    ASSERT_EQ(paragraphs.rowCount(), 1);
+    ASSERT_TRUE(paragraphs.setData(paragraphs.index(0, 0), QString::fromUtf8("1-01 Приход"), Qt::EditRole));
+    EXPECT_EQ(AnsiToUtf8(module_.ibdsParagrafi().FieldByName("PF_NAME").AsString()), "Данък");
+    EXPECT_EQ(module_.ibdsParagrafi().FieldByName("PF_ADDRESS").AsString(), "E12");
+    // "Запис" with a taken name stays open.
+    widget.findChild<QLineEdit*>("PROFILE_NAME")->setText(QString::fromUtf8("Трети"));
+    widget.show();
+    widget.Save();
+    EXPECT_TRUE(widget.isVisible());
+    EXPECT_EQ(port_.messages, std::vector<std::string>{"Вече има профил с име: Трети"});
+    widget.findChild<QLineEdit*>("PROFILE_NAME")->setText(QString::fromUtf8("Четвърти"));
+    widget.Save();
+    EXPECT_FALSE(widget.isVisible());
+    EXPECT_EQ(widget.result(), QDialog::Accepted);
+    EXPECT_EQ(module_.ibdsParagrafi().State(), TDataSetState::dsBrowse);
+  }
+}
+
+}  // namespace
