@@ -131,11 +131,11 @@ TEST_F(DataGridTest, ShowsTwoLevelTitlesOverTheirColumns) {
   grid_->Column(2).SetTitleCaption("Параграфи");
   grid_->Column(3).SetTitleCaption("Сметки");
   grid_->ColumnsChanged();
-  int one_level = Header().sizeHint().height();
+  int one_level = static_cast<QHeaderView&>(Header()).sizeHint().height();
   grid_->Column(2).SetTitleCaption("");
   grid_->Column(3).SetTitleCaption("");
   grid_->ColumnsChanged();
-  EXPECT_EQ(Header().sizeHint().height(), 2 * one_level);
+  EXPECT_EQ(static_cast<QHeaderView&>(Header()).sizeHint().height(), 2 * one_level);
   // Moving a column away splits the band.
   Header().moveSection(3, 0);
   EXPECT_EQ(Header().BandSpan(2), std::make_pair(3, 3));
