@@ -46,10 +46,6 @@ void Grow(std::vector<std::uint8_t>& buffer, std::size_t min_growth) {
   buffer.resize(buffer.size() + std::max(min_growth, buffer.size() / 2));
 }
 
-// Rises to the level bzip2 and PPM treat as their lightest when a column
-// was given level 0 (see compression.h).
-int LevelOrLightest(int level) { return level == 0 ? 1 : level; }
-
 bool ZlibCompress(int level, const std::uint8_t* input, std::size_t input_size,
                   std::vector<std::uint8_t>& output) {
   if (level < 0 || level > kMaxLevel) return false;  // zlib would take -1 as its default
@@ -189,10 +185,10 @@ bool CompressBuffer(TTesselCompressionAlgorithm algorithm, int level, const void
         ok = ZlibCompress(level, bytes, input_size, output);
         break;
       case TTesselCompressionAlgorithm::BZIP:
-        ok = BzipCompress(LevelOrLightest(level), bytes, input_size, output);
+        ok = BzipCompress(level, bytes, input_size, output);
         break;
       case TTesselCompressionAlgorithm::PPM:
-        ok = PpmCompressLevel(LevelOrLightest(level), bytes, input_size, output);
+        ok = PpmCompressLevel(level, bytes, input_size, output);
         break;
       default:
         break;

@@ -14,9 +14,10 @@
 //                 model's order and memory, 1 to 9
 //
 // Level 0 is the level of a column that was given no compression mode. zlib
-// takes it as "stored"; bzip2 and PPM have no level 0, and they compress it as
-// level 1, their lightest, so that such a column can still be written (their
-// streams carry their own parameters, so the reader needs no level).
+// takes it as "stored"; bzip2 and PPM have no level 0 and refuse it here. The
+// callers that may hold mode 0 (the compressed BLOB stream, the saved table)
+// pass level 1 for those two instead; their streams carry their own
+// parameters, so the reader needs no level.
 //
 // Neither routine throws: every failure inside zlib, bzip2 or the PPM coder,
 // a bad level, an unknown code or a failed allocation is a false result, and

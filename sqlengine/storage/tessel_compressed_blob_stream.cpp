@@ -234,8 +234,13 @@ TTesselCompressedStreamBlockHeader TTesselCompressedBLOBStream::CompressBlock(
   TTesselCompressedStreamBlockHeader header;
   header.uncompressed_size = static_cast<std::uint32_t>(length);
   header.crc32 = UpdateCrc32(0, data, length);
-  const bool ok = CompressBuffer(algorithm_, mode_, data, static_cast<std::size_t>(length),
-                                 compressed);
+  // A column declared without a mode has mode 0, which bzip2 and PPM have
+  // no level for: they compress such values at their lightest level, as a
+  // saved table does, instead of refusing every write.
+  const bool lightest = mode_ == 0 && (algorithm_ == TTesselCompressionAlgorithm::BZIP ||
+                                       algorithm_ == TTesselCompressionAlgorithm::PPM);
+  const bool ok = CompressBuffer(algorithm_, lightest ? 1 : mode_, data,
+                                 static_cast<std::size_t>(length), compressed);
   if (!ok || compressed.size() > std::numeric_limits<std::uint32_t>::max()) {
     throw ETesselException(kCompressBufferFailed10085, kMsgCompressBufferFailed,
                            {static_cast<int>(algorithm_), mode_, length,

@@ -201,29 +201,15 @@ TEST(CompressionRefusalTest, LevelsOutsideEachAlgorithmsRangeAreRefused) {
     Algorithm algorithm;
     int level;
   };
-  for (const Case& c : {Case{Algorithm::ZLIB, -1}, Case{Algorithm::ZLIB, 10}, Case{Algorithm::BZIP, 10},
-                        Case{Algorithm::BZIP, -1}, Case{Algorithm::PPM, 10}, Case{Algorithm::PPM, -1},
-                        Case{Algorithm::PPM, 255}}) {
+  // bzip2 and PPM have no level 0; the BLOB stream asks them for level 1
+  // when a column has mode 0.
+  for (const Case& c : {Case{Algorithm::ZLIB, -1}, Case{Algorithm::ZLIB, 10}, Case{Algorithm::BZIP, 0},
+                        Case{Algorithm::BZIP, 10}, Case{Algorithm::BZIP, -1}, Case{Algorithm::PPM, 0},
+                        Case{Algorithm::PPM, 10}, Case{Algorithm::PPM, -1}, Case{Algorithm::PPM, 255}}) {
     std::vector<std::uint8_t> output;
     EXPECT_FALSE(Compress(c.algorithm, c.level, input, output))
         << CompressionAlgorithmName(c.algorithm) << " " << c.level;
     EXPECT_TRUE(output.empty());
-  }
-}
-
-// Level 0 ("no mode given") made every BZIP and PPM compression fail, and with
-// it every write of a BLOB column so declared; it now compresses as level 1.
-TEST(CompressionLevelZeroTest, BzipAndPpmCompressLevelZeroAsLevelOne) {
-  const std::vector<std::uint8_t> input = TextBytes(20000);
-  for (const Algorithm algorithm : {Algorithm::BZIP, Algorithm::PPM}) {
-    std::vector<std::uint8_t> level0;
-    std::vector<std::uint8_t> level1;
-    ASSERT_TRUE(Compress(algorithm, 0, input, level0)) << CompressionAlgorithmName(algorithm);
-    ASSERT_TRUE(Compress(algorithm, 1, input, level1));
-    EXPECT_EQ(level0, level1) << CompressionAlgorithmName(algorithm);
-    std::vector<std::uint8_t> output;
-    ASSERT_TRUE(Decompress(algorithm, level0, input.size(), output));
-    EXPECT_TRUE(output == input);
   }
 }
 
