@@ -11,6 +11,7 @@
 #include "app/main_module.h"
 #include "app/period_dialog.h"
 #include "app/user_settings.h"
+#include "platform/fb_dataset.h"
 #include "platform/fb_statement.h"
 #include "platform/fb_transaction.h"
 #include "platform/format_settings.h"
@@ -279,6 +280,28 @@ TEST_F(StartupTest, ShutdownStoresTheInputPathsThatTheNextStartRestores) {
   ASSERT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kReady);
   EXPECT_EQ(run->module.ParagraphInputPath(), "/данни/B3.xls");
   EXPECT_EQ(run->module.BalanceInputPath(), "/не е избран/");
+}
+
+TEST_F(StartupTest, ShutdownPostsPendingEditsAndCommitsThem) {
+  NameDatabase(db_.Path());
+  auto run = NewRun();
+  run->port.QueuePeriodDialog(AddAndChoosePeriod());
+  ASSERT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kReady);
+  TFbDataSet& profile = run->module.ibdsProfile();
+  profile.Edit();
+  profile.FieldByName("B3_SHEET").SetAsString("Sheet1");
+  TFbDataSet& chart = run->module.ibdsSMETKOPLAN();
+  chart.Append();
+  chart.FieldByName("SM_SMETKA").SetAsString("6011");
+  chart.FieldByName("SM_SMETKA_VALUE_COL").SetAsString("KSDT");
+  TDbProbe probe(db_.Path());
+  EXPECT_EQ(probe.Scalar("select count(*) from smetkoplan"), "0");
+  run->module.Shutdown();
+  EXPECT_EQ(profile.State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(chart.State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(probe.Scalar("select b3_sheet from profile"), "Sheet1");
+  EXPECT_EQ(probe.Query("select sm_smetka, sm_smetka_value_col from smetkoplan"),
+            (std::vector<std::vector<std::string>>{{"6011", "KSDT"}}));
 }
 
 // Regression: a step that failed half-way (a table made, its foreign key

@@ -177,6 +177,55 @@ TEST_F(MainWindowTest, AWindowWithoutADatabaseSaysSoInItsStatusBarAndClosesClean
   EXPECT_TRUE(TUserSettings(Path("Mirol.xml")).ValueExists("FormMain\\PanelRows.Height"));
 }
 
+// A start that could not open the database, or that showed a report named
+// on the command line, ends the program: the window closes itself as soon as
+// it is first shown, after its close handling ran.
+TEST_F(MainWindowTest, AWindowWhoseStartEndedClosesItselfWhenFirstShown) {
+  std::ofstream(Path("broken.mldb"), std::ios::binary) << std::string(4096, 'x');
+  std::ofstream(Path("report.mrf"), std::ios::binary) << "report";
+  struct Case {
+    const char* name;
+    std::string param;
+    TStartupOutcome outcome;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"database cannot be opened", Path("broken.mldb"), TStartupOutcome::kOpenFailed,
+       {kDatabaseUnavailableMessage}},
+      {"report file", Path("report.mrf"), TStartupOutcome::kReportShown, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TAnsweringPort port;
+    TUserSettings settings(Path("Mirol.xml"));
+    TMainModule module(port, settings, {});
+    TFormMain window(module, port);
+    ASSERT_EQ(RunStartup(module, {c.param}, Store()), c.outcome);
+    window.Refresh();
+    window.show();
+    ASSERT_TRUE(window.isVisible());
+    for (int round = 0; round < 100 && window.isVisible(); ++round) {
+      QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(port.messages, c.messages);
+    // The close handling ran: the window's layout went to the settings file.
+    EXPECT_TRUE(TUserSettings(Path("Mirol.xml")).ValueExists("FormMain\\PanelRows.Height"));
+    std::filesystem::remove(Path("Mirol.xml"));
+  }
+  // A start that reached the period choice keeps its window.
+  TAnsweringPort port;
+  TUserSettings settings(Path("Mirol.xml"));
+  TMainModule module(port, settings, {});
+  TFormMain window(module, port);
+  ASSERT_EQ(RunStartup(module, {}, Store()), TStartupOutcome::kReady);
+  window.Refresh();
+  window.show();
+  for (int round = 0; round < 100; ++round) QCoreApplication::processEvents();
+  EXPECT_TRUE(window.isVisible());
+  window.close();
+}
+
 TEST_F(MainWindowTest, ThePeriodDialogCannotBeClosedWithoutAPeriod) {
   TAnsweringPort port;
   TUserSettings settings(Path("Mirol.xml"));
