@@ -35,6 +35,7 @@
 #include "app/read_data.h"
 #include "app/row_data.h"
 #include "app/ui/data_grid.h"
+#include "app/ui/path_label.h"
 #include "app/ui/qt_read_data_port.h"
 #include "app/ui/qt_ui_port.h"
 #include "app/user_settings.h"
@@ -393,7 +394,7 @@ QWidget* TFormMain::CreateValuesArea() {
   left->addWidget(paragraph_bar);
   auto* paragraph_file = new QHBoxLayout();
   paragraph_file->addWidget(new QLabel(Text("Файл: "), paragraphs));
-  paragraph_path_ = new QLabel(paragraphs);
+  paragraph_path_ = new TPathLabel(paragraphs);
   paragraph_path_->setObjectName("eParagrafi");
   paragraph_file->addWidget(paragraph_path_, 1);
   left->addLayout(paragraph_file);
@@ -431,7 +432,7 @@ QWidget* TFormMain::CreateValuesArea() {
   right->addWidget(account_bar);
   auto* balance_file = new QHBoxLayout();
   balance_file->addWidget(new QLabel(Text("Файл: "), accounts));
-  balance_path_ = new QLabel(accounts);
+  balance_path_ = new TPathLabel(accounts);
   balance_path_->setObjectName("eSmetki");
   balance_file->addWidget(balance_path_, 1);
   right->addLayout(balance_file);
@@ -441,7 +442,6 @@ QWidget* TFormMain::CreateValuesArea() {
     QFont font = path->font();
     font.setBold(true);
     path->setFont(font);
-    path->setMinimumWidth(1);
   }
   return values_splitter_;
 }
