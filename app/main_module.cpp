@@ -302,6 +302,18 @@ void TMainModule::ReopenPeriodData() {
   Reopen(*ibds_paragrafi_data_);
 }
 
+void TMainModule::ReopenRowAmounts() {
+  TFbDataSet& rows = *ibds_rows_;
+  std::optional<std::int64_t> row_key;
+  if (rows.Active() && !rows.IsEmpty() && !rows.FieldByName("ROW_ID").IsNull()) {
+    row_key = rows.FieldByName("ROW_ID").AsLargeInt();
+  }
+  Reopen(rows);
+  if (row_key) rows.Locate("ROW_ID", TVariant(*row_key), {});
+  // The account values, the trial balance and the distributions join here.
+  Reopen(*ibds_paragrafi_data_);
+}
+
 void TMainModule::OpenAllDatasets() {
   if (!transaction_->InTransaction()) transaction_->StartTransaction();
   OpenProfileList();

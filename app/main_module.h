@@ -211,6 +211,10 @@ class TMainModule {
   // Another period was chosen: the data filtered by the period is read
   // again, in the order of the period choice.
   void ReopenPeriodData();
+  // The period's stored amounts changed (a read, an erase): the rows and
+  // the current row's paragraph values are read again, the current row
+  // staying current, so the grids show the formulas over the stored data.
+  void ReopenRowAmounts();
 
   // The input paths of the current profile as the main window shows them
   // (kNoPathCaption when none is chosen).

@@ -116,6 +116,7 @@ void EraseData(TMainModule& module) {
   if (!Ready(module)) return;
   if (!module.Port().Confirm(TMessageKind::kInformation, kEraseDataQuestion)) return;
   DeletePeriodData(module);
+  module.ReopenRowAmounts();
 }
 
 void DeletePeriodData(TMainModule& module) {
@@ -136,4 +137,6 @@ void DeleteOrphanDistributions(TMainModule& module) {
   sql.ExecQuery();
   sql.Close();
   module.Transaction().CommitRetaining();
+  // The rows sum the distributions and added accounts that just went.
+  module.ReopenRowAmounts();
 }

@@ -23,7 +23,8 @@
 // deleted or stored before stays in the open transaction.
 //
 // EraseData asks kEraseDataQuestion (Confirm, information); on OK it runs
-// DeletePeriodData and reopens the grids. It commits nothing: the deletions
+// DeletePeriodData and reads the rows and paragraph values again
+// (TMainModule::ReopenRowAmounts). It commits nothing: the deletions
 // stay pending until the next commit.
 //
 // DeletePeriodData: PROC_DELETE_DATA for the current profile and period with
@@ -32,7 +33,8 @@
 //
 // DeleteOrphanDistributions: deletes the distributions and added accounts
 // (RAZLIKA) of the profile's rows in the period whose chart account has no
-// trial-balance line of the profile in the period; commits retaining.
+// trial-balance line of the profile in the period; commits retaining and
+// reads the rows again, whose sums count the distributions.
 //
 // Without an open database, a current profile and a current period the
 // actions do nothing.

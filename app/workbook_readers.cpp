@@ -231,6 +231,7 @@ bool LoadB3FromExcel(TMainModule& module, TReadDataPort& ui) {
   progress.SetText(kReadingB3Text);
   progress.SetPosition(0);
   ReadB3FromExcel(module, path, progress);
+  module.ReopenRowAmounts();
   return true;
 }
 
@@ -278,6 +279,7 @@ bool LoadTrialBalanceFromExcel(TMainModule& module, TReadDataPort& ui) {
   const TCurrentKeys keys = CurrentKeys(module);
   FillAccountValuesFromTrialBalance(module.Sql(), keys.profile_id, keys.period_id);
   module.Transaction().CommitRetaining();
+  module.ReopenRowAmounts();
   return true;
 }
 

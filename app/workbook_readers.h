@@ -27,13 +27,14 @@
 //     the message, with nothing changed.
 //   - LoadB3FromExcel: the check, then the busy window and the progress
 //     dialog ("Стартиране на MS Excel", then "Прочитане на касов отчет
-//     (B3)."), the paragraph amounts, and the paragraph grids reopened. It
+//     (B3)."), the paragraph amounts, and the rows and paragraph values read
+//     again (TMainModule::ReopenRowAmounts). It
 //     commits nothing: the action's next commit takes the amounts along.
 //   - LoadTrialBalanceFromExcel: the check, then the busy window and the
 //     progress dialog ("Стартиране на MS Excel", then "Прочитане на Оборотна
 //     ведомост (TRIAL-BALANCE)."), the lines, the account values derived
-//     from them (app/account_values.h), a commit retaining, and the grids
-//     reopened.
+//     from them (app/account_values.h), a commit retaining, and the rows and
+//     paragraph values read again.
 // The busy state and the progress dialog end in every case, also when the
 // reader fails. Failures: EReadDataError with kInvalidB3FileMessage /
 // kInvalidBalanceFileMessage when the workbook cannot be read, "Sheet: " +

@@ -28,11 +28,15 @@
 #include "app/choose_period.h"
 #include "app/delete_profile.h"
 #include "app/error_text.h"
+#include "app/input_paths.h"
 #include "app/main_module.h"
 #include "app/new_profile.h"
 #include "app/profile_settings.h"
+#include "app/read_data.h"
 #include "app/row_data.h"
 #include "app/ui/data_grid.h"
+#include "app/ui/path_label.h"
+#include "app/ui/qt_read_data_port.h"
 #include "app/ui/qt_ui_port.h"
 #include "app/user_settings.h"
 #include "platform/data_source.h"
@@ -88,8 +92,26 @@ constexpr TActionSpec kActions[] = {
 
 // The actions whose handlers exist; every other one stays disabled until
 // its feature arrives.
-constexpr const char* kHandledActions[] = {"acChoosePeriod", "acExit", "acNewProfile",
-                                           "acDeleteProfile", "acSettingsProfile"};
+constexpr const char* kHandledActions[] = {
+    "acChoosePeriod", "acExit", "acNewProfile", "acDeleteProfile", "acSettingsProfile",
+    "acReadData", "acEraseData", "acPathB3", "acPathBalance", "acOpenB3", "acOpenBalance"};
+
+// The actions that work on the current profile and period's inputs, with
+// their hints.
+struct TReadActionSpec {
+  const char* name;
+  const char* hint;  // "" for none
+  void (*flow)(TMainModule&, TReadDataPort&);
+};
+void EraseDataFlow(TMainModule& module, TReadDataPort&) { EraseData(module); }
+constexpr TReadActionSpec kReadActions[] = {
+    {"acReadData", "", &ReadData},
+    {"acEraseData", "", &EraseDataFlow},
+    {"acPathB3", "Път до B3", &ChooseParagraphInputPath},
+    {"acPathBalance", "Път до TRIAL-BALANCE", &ChooseBalanceInputPath},
+    {"acOpenB3", "Отваряне на отчет B3", &OpenParagraphInput},
+    {"acOpenBalance", "Отваряне на отчет TRIAL-BALANCE", &OpenBalanceInput},
+};
 
 constexpr const char* kFormStorage = "FormMain\\";
 
@@ -130,7 +152,8 @@ QAction* MenuItem(QMenu* menu, QAction* action, const char* caption) {
 
 }  // namespace
 
-TFormMain::TFormMain(TMainModule& module, TQtUiPort& port) : module_(module), port_(port) {
+TFormMain::TFormMain(TMainModule& module, TQtUiPort& port)
+    : module_(module), port_(port), read_port_(std::make_unique<TQtReadDataPort>(this)) {
   setObjectName("FormMain");
   setWindowTitle(Text(TMainModule::kDesignedCaption));
   CreateActions();
@@ -181,6 +204,13 @@ void TFormMain::CreateActions() {
   };
   for (const auto& [name, flow] : flows) {
     connect(Action(name), &QAction::triggered, this, [this, flow] { Guarded([&] { flow(module_); }); });
+  }
+  for (const TReadActionSpec& spec : kReadActions) {
+    QAction* action = Action(spec.name);
+    if (*spec.hint != 0) action->setToolTip(Text(spec.hint));
+    connect(action, &QAction::triggered, this, [this, flow = spec.flow] {
+      Guarded([&] { flow(module_, *read_port_); });
+    });
   }
   Action("acNewProfile")->setToolTip(Text("Нов профил"));
   Action("acDeleteProfile")->setToolTip(Text("Изтриване на профил"));
@@ -364,7 +394,7 @@ QWidget* TFormMain::CreateValuesArea() {
   left->addWidget(paragraph_bar);
   auto* paragraph_file = new QHBoxLayout();
   paragraph_file->addWidget(new QLabel(Text("Файл: "), paragraphs));
-  paragraph_path_ = new QLabel(paragraphs);
+  paragraph_path_ = new TPathLabel(paragraphs);
   paragraph_path_->setObjectName("eParagrafi");
   paragraph_file->addWidget(paragraph_path_, 1);
   left->addLayout(paragraph_file);
@@ -402,7 +432,7 @@ QWidget* TFormMain::CreateValuesArea() {
   right->addWidget(account_bar);
   auto* balance_file = new QHBoxLayout();
   balance_file->addWidget(new QLabel(Text("Файл: "), accounts));
-  balance_path_ = new QLabel(accounts);
+  balance_path_ = new TPathLabel(accounts);
   balance_path_->setObjectName("eSmetki");
   balance_file->addWidget(balance_path_, 1);
   right->addLayout(balance_file);
@@ -412,7 +442,6 @@ QWidget* TFormMain::CreateValuesArea() {
     QFont font = path->font();
     font.setBold(true);
     path->setFont(font);
-    path->setMinimumWidth(1);
   }
   return values_splitter_;
 }
@@ -490,7 +519,10 @@ void TFormMain::CreateStatusBar() {
 void TFormMain::ConnectModule() {
   TMainModuleEvents& events = module_.Events();
   events.profile_tabs_changed = [this] { RefreshTabs(); };
-  events.current_period_changed = [this] { RefreshPeriod(); };
+  events.current_period_changed = [this] {
+    RefreshPeriod();
+    RefreshActions();
+  };
   events.input_paths_changed = [this] { RefreshInputPaths(); };
   events.current_profile_changed = [this] { RefreshActions(); };
   Refresh();
@@ -557,6 +589,12 @@ void TFormMain::RefreshActions() {
   Action("acChoosePeriod")->setEnabled(open && module_.PeriodsOpen());
   Action("acSettingsProfile")->setEnabled(open && module_.CurrentProfile().has_value());
   Action("acDeleteProfile")->setEnabled(open && CanDeleteProfile(module_));
+  const bool profile = open && module_.CurrentProfile().has_value();
+  const bool period = profile && module_.CurrentPeriod() != nullptr;
+  for (const TReadActionSpec& spec : kReadActions) {
+    const std::string_view name = spec.name;
+    Action(spec.name)->setEnabled(name == "acReadData" || name == "acEraseData" ? period : profile);
+  }
 }
 
 void TFormMain::ChooseTheme(const QString& theme) {

@@ -7,7 +7,10 @@
 // Every action of the window exists from the start under its own name
 // (QAction::objectName, e.g. "acReadData") so later features attach their
 // handlers to it; an action whose handler has not arrived yet is disabled,
-// as an action without a handler is. The row grid (DBGridRows) and the
+// as an action without a handler is. Reading data ("Прочитане на данни",
+// "Изтриване на всички данни") and choosing and opening the two input paths
+// ("Избор", "Преглед") run the flows of app/read_data.h and
+// app/input_paths.h. The row grid (DBGridRows) and the
 // paragraph-value grid (DBGridParagrafiData) show the module's rows and the
 // current row's paragraph values; the distribution and account-value grids
 // are empty views until their features arrive.
@@ -23,6 +26,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -32,6 +36,7 @@ class QTabBar;
 class QTabWidget;
 class QToolBar;
 class TMainModule;
+class TQtReadDataPort;
 class TQtUiPort;
 
 class TFormMain : public QMainWindow {
@@ -46,6 +51,9 @@ class TFormMain : public QMainWindow {
 
   // Shows what start-up left in the module: title, tabs, period, paths.
   void Refresh();
+
+  // The busy state, progress dialog and choosers of reading data.
+  TQtReadDataPort& ReadPort() { return *read_port_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -78,6 +86,7 @@ class TFormMain : public QMainWindow {
 
   TMainModule& module_;
   TQtUiPort& port_;
+  std::unique_ptr<TQtReadDataPort> read_port_;
   bool shown_once_ = false;
 
   QSplitter* vertical_splitter_ = nullptr;    // PanelRows over the values area

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "app/data_set_helpers.h"
 #include "app/main_module.h"
 #include "app/workbook_readers.h"
+#include "platform/fb_dataset.h"
 #include "platform/fb_transaction.h"
 #include "tests/app/support/started_module.h"
 #include "tests/app/support/test_database.h"
@@ -531,6 +533,43 @@ TEST_F(ReadDataTest, TheTrialBalanceRowRangeIsInclusive) {
     EXPECT_EQ(last.max, c.last);
   }
   EXPECT_TRUE(m_.Port().Messages().empty());
+}
+
+// Regression: the rows kept the amounts they were opened with, so after a
+// read or an erase the row grid showed the sums of before.
+TEST_F(ReadDataTest, TheRowsShowWhatAReadStoredAndWhatAnEraseLeftOnTheSameRow) {
+  UsePaths(m_.Files() + "b3.xlsx", m_.Files() + "оборотна.xlsx");
+  TFbDataSet& rows = m_.Module().ibdsRows();
+  TFbDataSet& values = m_.Module().ibdsParagrafi_data();
+  Reopen(rows);
+  ASSERT_TRUE(rows.Locate("ROW_ID", TVariant(rows_[1]), {}));
+  const auto expect_row = [&](double sum_par, double prkor, double razlika) {
+    EXPECT_EQ(rows.FieldByName("ROW_ID").AsLargeInt(), rows_[1]);
+    EXPECT_DOUBLE_EQ(rows.FieldByName("SUM_PAR").AsFloat(), sum_par);
+    EXPECT_DOUBLE_EQ(rows.FieldByName("PRKOR").AsFloat(), prkor);
+    EXPECT_NEAR(rows.FieldByName("RAZLIKA").AsFloat(), razlika, 1e-9);
+    double shown = 0;
+    for (values.First(); !values.Eof(); values.Next()) shown += values.FieldByName("PD_VALUE").AsFloat();
+    EXPECT_NEAR(shown, sum_par, 1e-9);
+  };
+  {
+    SCOPED_TRACE("before");
+    expect_row(999, 77, 999 - (77 + 20));
+  }
+  ReadData(m_.Module(), m_.Ui());
+  {
+    // Row 2: -1234.5 + 2469.12 + 0.01 - 0.25 - 2469.12; accounts -250 + 0.01
+    // - 12 and 77 by hand; the added account on 6050 (10) stays, so
+    // |P| - |A + B| = 1234.74 - 174.99.
+    SCOPED_TRACE("after the read");
+    expect_row(-1234.74, -184.99, 1059.75);
+  }
+  m_.Port().QueueConfirm(true);
+  EraseData(m_.Module());
+  {
+    SCOPED_TRACE("after the erase");
+    expect_row(0, 77, -87);
+  }
 }
 
 TEST_F(ReadDataTest, EraseDataAsksAndLeavesItsDeletionsPending) {

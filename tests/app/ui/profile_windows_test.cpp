@@ -4,6 +4,7 @@
 // paragraph-value grid; the profile actions; the new-profile, period and
 // profile-settings dialogs.
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -26,6 +27,8 @@
 #include "app/ui/new_profile_dialog_widget.h"
 #include "app/ui/period_dialog_widget.h"
 #include "app/ui/profile_settings_widget.h"
+#include "app/ui/progress_dialog_widget.h"
+#include "app/ui/qt_read_data_port.h"
 #include "app/ui/qt_ui_port.h"
 #include "app/user_settings.h"
 #include "platform/codepage.h"
@@ -194,6 +197,79 @@ TEST_F(ProfileWindowsTest, TheRowGridShowsTwoLevelTitlesFooterSumsAndRefusesComp
   values->Model().Synchronize();
   ASSERT_EQ(values->Model().rowCount(), 1);
   EXPECT_EQ(values->Model().FooterText(0, 2).toStdString(), Amount(0.5));
+  window.close();
+}
+
+TEST_F(ProfileWindowsTest, ReadingDataFromTheWindowFillsTheRowGridAndErasingEmptiesIt) {
+  AddRows();
+  Execute("update paragraf set pf_address = case pf_id when 11 then 'B2' when 12 then 'B3' "
+          "else 'B4' end");
+  Execute("update profile set b3_data_type = 'B3', b3_sheet = 'лист', balance_data_type = null");
+  const std::string b3 = Path("b3.xlsx");
+  lxw_workbook* workbook = workbook_new(b3.c_str());
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Лист");
+  worksheet_write_number(sheet, CELL("B2"), 2000, nullptr);
+  worksheet_write_number(sheet, CELL("B3"), 500, nullptr);
+  worksheet_write_number(sheet, CELL("B4"), 7.25, nullptr);
+  ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+
+  TFormMain window(module_, port_);
+  window.Refresh();
+  window.show();
+  const struct {
+    const char* action;
+    const char* hint;
+  } hints[] = {{"acPathB3", "Път до B3"},
+               {"acPathBalance", "Път до TRIAL-BALANCE"},
+               {"acOpenB3", "Отваряне на отчет B3"},
+               {"acOpenBalance", "Отваряне на отчет TRIAL-BALANCE"}};
+  for (const auto& hint : hints) {
+    EXPECT_TRUE(window.Action(hint.action)->isEnabled()) << hint.action;
+    EXPECT_EQ(window.Action(hint.action)->toolTip().toStdString(), hint.hint);
+  }
+  TGridModel& rows = window.findChild<TDBGridEh*>("DBGridRows")->Model();
+  const auto paragraph_sums = [&] {
+    rows.Synchronize();
+    return std::vector<std::string>{rows.CellText(0, 1).toStdString(),
+                                    rows.FooterText(0, 1).toStdString()};
+  };
+  ASSERT_EQ(paragraph_sums(), (std::vector<std::string>{Amount(1334.5), Amount(1335)}));
+
+  module_.SetParagraphInputPath(b3);
+  ASSERT_TRUE(window.Action("acReadData")->isEnabled());
+  window.Action("acReadData")->trigger();
+  EXPECT_TRUE(port_.messages.empty());
+  EXPECT_EQ(paragraph_sums(), (std::vector<std::string>{Amount(1500), Amount(1507.25)}));
+  // The window is itself again and the progress dialog gone.
+  EXPECT_EQ(window.ReadPort().BusyDepth(), 0);
+  EXPECT_TRUE(window.updatesEnabled());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  ASSERT_NE(window.ReadPort().ProgressDialog(), nullptr);
+  EXPECT_FALSE(window.ReadPort().ProgressDialog()->isVisible());
+
+  // A read that cannot start says why and changes nothing.
+  module_.SetParagraphInputPath(Path("няма.xlsx"));
+  window.Action("acReadData")->trigger();
+  EXPECT_EQ(port_.messages,
+            std::vector<std::string>{"Не са избрани или не съществуват файловете с отчети."});
+  EXPECT_EQ(paragraph_sums(), (std::vector<std::string>{Amount(1500), Amount(1507.25)}));
+
+  // A sheet that is not there ends the read with its message, the window
+  // restored all the same.
+  module_.SetParagraphInputPath(b3);
+  Execute("update profile set b3_sheet = 'Друг'");
+  window.Action("acReadData")->trigger();
+  ASSERT_EQ(port_.messages.size(), 2u);
+  EXPECT_EQ(port_.messages.back(), "Sheet: Друг не е намерен!");
+  EXPECT_EQ(window.ReadPort().BusyDepth(), 0);
+  EXPECT_TRUE(window.updatesEnabled());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  port_.answers.push_back(true);
+  window.Action("acEraseData")->trigger();
+  EXPECT_EQ(port_.messages.back(),
+            "Сигурни ли сте че искате да изтриете данните за текущия период?");
+  EXPECT_EQ(paragraph_sums(), (std::vector<std::string>{Amount(0), Amount(0)}));
   window.close();
 }
 

@@ -1,5 +1,6 @@
-// The Qt side of reading data: filter texts in Qt's form, and the progress
-// dialog drawing its state without a way to close it.
+// The Qt side of reading data: filter texts in Qt's form, the progress
+// dialog drawing its state without a way to close it, and the path label
+// shortening a long path in its middle.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "app/ui/file_dialogs.h"
+#include "app/ui/path_label.h"
 #include "app/ui/progress_dialog_widget.h"
 
 namespace {
@@ -79,6 +81,25 @@ TEST_F(ReadingDialogsTest, TheProgressDialogDrawsItsStateAndCannotBeClosed) {
   }
   dialog.close();
   EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(ReadingDialogsTest, ALongPathGivesItsMiddleToAnEllipsis) {
+  TPathLabel label;
+  const QString path = QString::fromUtf8("/home/счетоводител/Документи/Отчети/2024/Деветмесечие/"
+                                         "Оборотна ведомост 30.09.2024.xlsx");
+  label.setText(path);
+  label.resize(label.fontMetrics().horizontalAdvance(path) + 10, 20);
+  EXPECT_EQ(label.ShownText(), path);
+  label.resize(label.fontMetrics().horizontalAdvance(path) / 2, 20);
+  const QString shown = label.ShownText();
+  EXPECT_EQ(label.text(), path);
+  ASSERT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  const qsizetype ellipsis = shown.indexOf(QChar(0x2026));
+  EXPECT_GT(ellipsis, 0);
+  EXPECT_TRUE(path.startsWith(shown.left(ellipsis)));
+  EXPECT_TRUE(path.endsWith(shown.mid(ellipsis + 1)));
+  EXPECT_LT(shown.size(), path.size());
+  EXPECT_EQ(label.minimumSizeHint().width(), 1);
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+// The Qt reading port; see qt_read_data_port.h.
+#include "app/ui/qt_read_data_port.h"
+
+#include <QApplication>
+
+#include "app/ui/file_dialogs.h"
+#include "app/ui/progress_dialog_widget.h"
+#include "app/util/file_helpers.h"
+
+void TQtReadDataPort::BeginBusy() {
+  if (busy_depth_++ > 0) return;
+  if (window_ != nullptr) window_->setUpdatesEnabled(false);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TQtReadDataPort::EndBusy() {
+  if (busy_depth_ == 0 || --busy_depth_ > 0) return;
+  QApplication::restoreOverrideCursor();
+  if (window_ != nullptr) window_->setUpdatesEnabled(true);
+}
+
+void TQtReadDataPort::ShowProgress(const TProgressState& state) {
+  if (progress_ == nullptr) progress_ = new TProgressDialogWidget(window_.data());
+  progress_->ShowState(state);
+}
+
+void TQtReadDataPort::HideProgress() {
+  if (progress_ != nullptr) progress_->hide();
+}
+
+bool TQtReadDataPort::ChooseOpenFile(const std::string& filter, std::string& file_name) {
+  return RunOpenFileDialog(window_.data(), filter, file_name);
+}
+
+bool TQtReadDataPort::ChooseFolder(std::string& folder) {
+  return RunFolderDialog(window_.data(), folder);
+}
+
+void TQtReadDataPort::OpenDocument(const std::string& file_name) { ShellOpenFile(file_name); }
+
+TProgressDialogWidget* TQtReadDataPort::ProgressDialog() const { return progress_.data(); }
