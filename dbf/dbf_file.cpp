@@ -436,6 +436,23 @@ uint64_t DoubleToSortable(double value) {
   return ~std::bit_cast<uint64_t>(value);
 }
 
+// Copies count bytes of text, each through `table` when one is given.
+void CopyText(char* dest, const char* source_text, size_t count, const uint8_t* table) {
+  if (table == nullptr) {
+    std::memcpy(dest, source_text, count);
+    return;
+  }
+  // Eight bytes per step: independent look-ups and one store.
+  const uint8_t* source = reinterpret_cast<const uint8_t*>(source_text);
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t word = 0;
+    for (int k = 7; k >= 0; --k) word = (word << 8) | table[source[i + static_cast<size_t>(k)]];
+    std::memcpy(dest + i, &word, sizeof(word));
+  }
+  for (; i < count; ++i) dest[i] = static_cast<char>(table[source[i]]);
+}
+
 }  // namespace
 
 TDbfFile::TDbfFile(std::string file_name) : TPagedFile(std::move(file_name)) {}
@@ -759,21 +776,22 @@ int TDbfFile::GetText(int index, char* dest, size_t dest_size, const uint8_t* re
   const TText text = TrimmedText(record + layout.offset, layout.width, true);
   if (text.length == 0) return -1;
   const size_t count = std::min(text.length, dest_size - 1);
-  if (table == nullptr) {
-    std::memcpy(dest, text.data, count);
-  } else {
-    // Eight bytes per step: independent look-ups and one store.
-    const uint8_t* source = reinterpret_cast<const uint8_t*>(text.data);
-    size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-      uint64_t word = 0;
-      for (int k = 7; k >= 0; --k) word = (word << 8) | table[source[i + static_cast<size_t>(k)]];
-      std::memcpy(dest + i, &word, sizeof(word));
-    }
-    for (; i < count; ++i) dest[i] = static_cast<char>(table[source[i]]);
-  }
+  CopyText(dest, text.data, count, table);
   dest[count] = '\0';
   return static_cast<int>(count);
+}
+
+bool TDbfFile::GetText(int index, std::string& out, size_t max_length, const uint8_t* record,
+                       const uint8_t* table) const {
+  const TFieldLayout& layout = layouts_[static_cast<size_t>(index)];
+  const TText text = TrimmedText(record + layout.offset, layout.width, true);
+  if (text.length == 0) {
+    out.clear();
+    return false;
+  }
+  out.resize(std::min(text.length, max_length));
+  CopyText(out.data(), text.data, out.size(), table);
+  return true;
 }
 
 bool TDbfFile::GetFieldData(int index, TFieldType type, void* dest, size_t dest_size,
