@@ -1055,7 +1055,13 @@ int64_t TDbfFile::Insert(uint8_t* record) {
       if (has_auto_inc_) AssignAutoInc(record);
       InsertKeys(record_no, record);
       FillLockField(record);
-      WriteRecord(record_no, record);
+      try {
+        WriteRecord(record_no, record);
+      } catch (...) {
+        // A record that never reached the file must leave no key behind.
+        RemoveKeys(index_files_.size(), record_no, record);
+        throw;
+      }
       StampHeader();
     } catch (...) {
       UnlockPage(0);
@@ -1089,10 +1095,24 @@ void TDbfFile::LockForEdit(int64_t record_no, uint8_t* buffer) {
 
 void TDbfFile::Update(int64_t record_no, const uint8_t* buffer) {
   try {
-    if (edit_copy_.size() == static_cast<size_t>(RecordSize())) {
+    const bool has_old = edit_copy_.size() == static_cast<size_t>(RecordSize());
+    if (has_old) {
       for (auto& index : index_files_) index->Update(record_no, edit_copy_.data(), buffer);
     }
-    WriteRecord(record_no, buffer);
+    try {
+      WriteRecord(record_no, buffer);
+    } catch (...) {
+      // The file keeps the old record, so the indexes go back to its keys.
+      if (has_old) {
+        for (auto& index : index_files_) {
+          try {
+            index->Update(record_no, buffer, edit_copy_.data());
+          } catch (...) {
+          }
+        }
+      }
+      throw;
+    }
   } catch (...) {
     UnlockPage(record_no);
     throw;
@@ -1190,13 +1210,19 @@ void TDbfFile::InsertKeys(int64_t record_no, const uint8_t* record) {
   } catch (...) {
     // The record is refused: no index keeps a key of it. The index that
     // refused may hold keys in tags before the refusing one.
-    for (size_t i = 0; i <= done && i < index_files_.size(); ++i) {
-      try {
-        index_files_[i]->Delete(record_no, record);
-      } catch (...) {
-      }
-    }
+    RemoveKeys(done + 1, record_no, record);
     throw;
+  }
+}
+
+// Takes the record's keys out of the first `count` index files after a
+// failure; the failure that led here is the one reported.
+void TDbfFile::RemoveKeys(size_t count, int64_t record_no, const uint8_t* record) {
+  for (size_t i = 0; i < count && i < index_files_.size(); ++i) {
+    try {
+      index_files_[i]->Delete(record_no, record);
+    } catch (...) {
+    }
   }
 }
 

@@ -240,6 +240,7 @@ class TDbfFile : public TPagedFile {
   void OpenProductionIndex(const std::string& index_name);
   TFileAccessMode IndexMode(bool creating) const;
   void InsertKeys(int64_t record_no, const uint8_t* record);
+  void RemoveKeys(size_t count, int64_t record_no, const uint8_t* record);
   void BuildIndex(TIndexFile& index, const std::string& tag, std::string_view expression,
                   TIndexOptions options);
   void CloseIndexes();

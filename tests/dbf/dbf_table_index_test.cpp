@@ -2,10 +2,13 @@
 // missing .mdx, a tag the parser cannot compile, a locale mismatch, index
 // order, keys following edits, ranges, key searches, master and detail, and
 // the dbf-dump tool over such a table.
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -210,6 +213,80 @@ TEST_F(DbfTableIndexTest, KeysFollowInsertsEditsAndDeletes) {
   TIndexFile* index = table.CurrentIndex();
   ASSERT_NE(index, nullptr);
   EXPECT_FALSE(index->GotoRecordNo(5));  // the deleted record has no key left
+}
+
+// Caps the size of files this process may write, so that writes past the
+// cap fail as on a full disk, and restores the limit.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    saved_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~ScopedFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, saved_signal_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*saved_signal_)(int) = nullptr;
+};
+
+TEST_F(DbfTableIndexTest, RecordsThatCannotBeWrittenLeaveTheKeysAsTheFileIs) {
+  // Wide records make the table longer than its index, so a cap on the file
+  // size lets the index pages be rewritten and stops only the table's writes.
+  constexpr int kRecordSize = 1 + 10 + 250;
+  DbfBytes bytes;
+  bytes.Field("NAME", 'C', 10).Field("PAD", 'C', 250);
+  for (const char* name : {"delta", "alpha", "charlie", "bravo"}) {
+    for (int copy = 0; copy < 5; ++copy) bytes.Record({name, ""});
+  }
+  bytes.WriteTo(PathOf("T.DBF"));
+  AddTags("T.DBF", {{"BYNAME", "NAME", false}});
+  const size_t table_size = ReadFileBytes(PathOf("T.DBF")).size();
+  const size_t last_record = table_size - 1 - kRecordSize;
+  ASSERT_GT(last_record, ReadFileBytes(PathOf("T.MDX")).size());
+  {
+    TDbfTable table;
+    Point(table);
+    table.Open();
+    table.Append();
+    table.FieldByName("NAME").SetAsString("aaron");
+    {
+      ScopedFileSizeLimit limit(table_size);
+      EXPECT_THROW(table.Post(), EStreamError);
+    }
+    table.Cancel();
+    table.Last();  // the last "bravo", whose bytes lie past the next cap
+    table.Edit();
+    table.FieldByName("NAME").SetAsString("abel");
+    {
+      ScopedFileSizeLimit limit(last_record);
+      EXPECT_THROW(table.Post(), EStreamError);
+    }
+    table.Cancel();
+    table.Close();
+  }
+  TDbfTable table;
+  Point(table);
+  table.SetReadOnly(true);
+  table.SetIndexName("BYNAME");
+  table.Open();
+  std::vector<std::string> expected;
+  for (const char* name : {"alpha", "bravo", "charlie", "delta"}) expected.insert(expected.end(), 5, name);
+  EXPECT_EQ(Walk(table), expected);
+  // The index holds no entry of the record that never reached the file.
+  TIndexFile* index = table.CurrentIndex();
+  ASSERT_NE(index, nullptr);
+  std::vector<int64_t> records;
+  index->First();
+  while (index->Next()) records.push_back(index->CurrentRecordNo());
+  EXPECT_EQ(records.size(), 20u);
+  EXPECT_EQ(std::count(records.begin(), records.end(), 21), 0);
 }
 
 TEST_F(DbfTableIndexTest, DistinctTagRefusesADuplicateAndWritesNothing) {

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <array>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 
@@ -485,6 +488,66 @@ TEST_F(DbfTableTest, IntegerTooWideForItsFieldFailsThePost) {
   EXPECT_THROW(table.FieldByName("N").SetAsInteger(1234), EDbfError);
   table.Cancel();
   EXPECT_EQ(table.FieldByName("N").AsInteger(), 1);
+}
+
+// Caps the size of files this process may write, so that writes past the
+// cap fail as on a full disk, and restores the limit.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    saved_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~ScopedFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, saved_signal_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*saved_signal_)(int) = nullptr;
+};
+
+TEST_F(DbfTableTest, WritesThatFailAreReportedAndTheTableStaysReadable) {
+  DbfBytes bytes;
+  bytes.Field("NAME", 'C', 4).Record({"a"}).Record({"b"});
+  TDbfTable table;
+  Prepare(table, bytes);
+  const std::string before = ReadFileBytes(PathOf("T.DBF"));
+  table.Open();
+  table.Append();
+  table.FieldByName("NAME").SetAsString("c");
+  {
+    ScopedFileSizeLimit limit(before.size());
+    EXPECT_THROW(table.Post(), EStreamError);
+  }
+  table.Cancel();
+  table.Close();
+  table.Open();
+  EXPECT_EQ(Walk(table, "NAME"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(table.RecordCount(), 2);
+  table.Close();
+
+  // A memo that cannot be written fails the post and leaves the old text.
+  DbfBytes memo_table(0x83);
+  memo_table.Field("NOTE", 'M', 10).Record({"         1"});
+  DbtBytes(512, 2).Text3(1, "old").WriteTo(PathOf("M.DBT"));
+  TDbfTable memos;
+  Prepare(memos, memo_table, "M.DBF");
+  memos.Open();
+  memos.Edit();
+  memos.FieldByName("NOTE").SetAsString(std::string(2000, 'n'));
+  {
+    ScopedFileSizeLimit limit(ReadFileBytes(PathOf("M.DBT")).size());
+    EXPECT_THROW(memos.Post(), EStreamError);
+  }
+  memos.Cancel();
+  memos.Close();
+  memos.Open();
+  EXPECT_EQ(memos.FieldByName("NOTE").AsString(), "old");
 }
 
 TEST_F(DbfTableTest, RecordLockedByAnotherDataSet) {
