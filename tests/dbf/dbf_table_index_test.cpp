@@ -1,14 +1,12 @@
 // DBF tables with a production index: opening with every tag described, a
 // missing .mdx, a tag the parser cannot compile, a locale mismatch, index
-// order, keys following edits, ranges, key searches, master and detail, and
-// the dbf-dump tool over such a table.
-#include <sys/resource.h>
+// order, keys following edits and failed writes, ranges, key searches,
+// master and detail, and the dbf-dump tool over such a table.
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,8 +19,10 @@
 #include "platform/data_source.h"
 #include "platform/file_access.h"
 #include "platform/format_settings.h"
+#include "platform/stream.h"
 #include "platform/temp_files.h"
 #include "tests/dbf/support/dbf_bytes.h"
+#include "tests/dbf/support/file_size_limit.h"
 
 namespace {
 
@@ -214,27 +214,6 @@ TEST_F(DbfTableIndexTest, KeysFollowInsertsEditsAndDeletes) {
   ASSERT_NE(index, nullptr);
   EXPECT_FALSE(index->GotoRecordNo(5));  // the deleted record has no key left
 }
-
-// Caps the size of files this process may write, so that writes past the
-// cap fail as on a full disk, and restores the limit.
-class ScopedFileSizeLimit {
- public:
-  explicit ScopedFileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    saved_signal_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~ScopedFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, saved_signal_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*saved_signal_)(int) = nullptr;
-};
 
 TEST_F(DbfTableIndexTest, RecordsThatCannotBeWrittenLeaveTheKeysAsTheFileIs) {
   // Wide records make the table longer than its index, so a cap on the file

@@ -6,10 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <array>
-#include <csignal>
 #include <cstring>
 #include <ctime>
 
@@ -25,6 +22,7 @@
 #include "platform/temp_files.h"
 #include "platform/text_format.h"
 #include "tests/dbf/support/dbf_bytes.h"
+#include "tests/dbf/support/file_size_limit.h"
 
 namespace {
 
@@ -489,27 +487,6 @@ TEST_F(DbfTableTest, IntegerTooWideForItsFieldFailsThePost) {
   table.Cancel();
   EXPECT_EQ(table.FieldByName("N").AsInteger(), 1);
 }
-
-// Caps the size of files this process may write, so that writes past the
-// cap fail as on a full disk, and restores the limit.
-class ScopedFileSizeLimit {
- public:
-  explicit ScopedFileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    saved_signal_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~ScopedFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, saved_signal_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*saved_signal_)(int) = nullptr;
-};
 
 TEST_F(DbfTableTest, WritesThatFailAreReportedAndTheTableStaysReadable) {
   DbfBytes bytes;
