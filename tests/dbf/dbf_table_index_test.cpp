@@ -367,6 +367,8 @@ TEST_F(DbfTableIndexTest, CreateTableMakesItsIndexes) {
 
 TEST_F(DbfTableIndexTest, DumpToolReadsATableWithItsProductionIndex) {
   MakeTable();
+  const std::string table_bytes = ReadFileBytes(PathOf("T.DBF"));
+  const std::string index_bytes = ReadFileBytes(PathOf("T.mdx"));
   const std::string tool = std::string(MIROL_TOOLS_DIR) + "/dbf-dump";
   ASSERT_TRUE(FileExists(tool)) << "build the dbf-dump tool first: " << tool;
   const std::string command = "'" + tool + "' '" + PathOf("T.DBF") + "' 2>&1";
@@ -379,6 +381,9 @@ TEST_F(DbfTableIndexTest, DumpToolReadsATableWithItsProductionIndex) {
   const int status = ::pclose(pipe);
   EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << out;
   EXPECT_EQ(out, "NAME\tAMOUNT\tGRP\ndelta\t4\tb\nalpha\t1.5\ta\ncharlie\t3.25\tb\nbravo\t2\ta\n");
+  // The read-only open compiled every tag and wrote to neither file.
+  EXPECT_EQ(ReadFileBytes(PathOf("T.DBF")), table_bytes);
+  EXPECT_EQ(ReadFileBytes(PathOf("T.mdx")), index_bytes);
 }
 
 }  // namespace
