@@ -107,6 +107,42 @@ TEST_F(DbfTableIndexTest, OpensWithEveryTagDescribedAndOrdersByIndexName) {
   EXPECT_EQ(Walk(table), (std::vector<std::string>{"alpha", "bravo", "charlie", "delta"}));
 }
 
+TEST_F(DbfTableIndexTest, IndexWrittenByAnotherProgramOpensAndIsKeptUpToDate) {
+  DbfBytes bytes;
+  bytes.IndexFlag(1).Field("NAME", 'C', 10).Field("GRP", 'C', 2)
+      .Record({"delta", "b"}).Record({"alpha", "a"}).Record({"charlie", "c"}).Record({"bravo", "a"});
+  bytes.WriteTo(PathOf("T.DBF"));
+  MdxBytes()
+      .Tag("BYNAME", "NAME", 10, {{"alpha", 2}, {"bravo", 4}, {"charlie", 3}, {"delta", 1}})
+      .Tag("BYGRP", "GRP", 2, {{"c", 3}, {"b", 1}, {"a", 2}, {"a", 4}}, true)
+      .WriteTo(PathOf("T.MDX"));
+  {
+    TDbfTable table;
+    Point(table);
+    table.Open();
+    ASSERT_EQ(table.Indexes().Count(), 2);
+    EXPECT_EQ(table.Indexes()[0].Name(), "BYNAME");
+    EXPECT_EQ(table.Indexes()[1].Name(), "BYGRP");
+    table.SetIndexName("BYNAME");
+    EXPECT_EQ(Walk(table), (std::vector<std::string>{"alpha", "bravo", "charlie", "delta"}));
+    table.SetIndexName("BYGRP");
+    EXPECT_EQ(Walk(table, "GRP"), (std::vector<std::string>{"c", "b", "a", "a"}));
+    table.Append();
+    table.FieldByName("NAME").SetAsString("beta");
+    table.FieldByName("GRP").SetAsString("bb");
+    table.Post();
+    table.Close();
+  }
+  TDbfTable table;
+  Point(table);
+  table.SetReadOnly(true);
+  table.SetIndexName("BYNAME");
+  table.Open();
+  EXPECT_EQ(Walk(table), (std::vector<std::string>{"alpha", "beta", "bravo", "charlie", "delta"}));
+  table.SetIndexName("BYGRP");
+  EXPECT_EQ(Walk(table, "GRP"), (std::vector<std::string>{"c", "bb", "b", "a", "a"}));
+}
+
 TEST_F(DbfTableIndexTest, MissingMdxIsHandledByOnIndexMissing) {
   MakeTable();
   std::remove(PathOf("T.mdx").c_str());
