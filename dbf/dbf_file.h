@@ -155,7 +155,8 @@ class TDbfFile : public TPagedFile {
   int GetText(int index, char* dest, size_t dest_size, const uint8_t* record, const uint8_t* table) const;
   //! The same into `out`, sized to the text (at most max_length bytes) so
   //! that its capacity is reused; false, `out` empty, for NULL.
-  bool GetText(int index, std::string& out, size_t max_length, const uint8_t* record, const uint8_t* table) const;
+  bool GetText(int index, std::string& out, size_t max_length, const uint8_t* record,
+               const uint8_t* table) const;
   //! The fast form for float fields stored as text: false for NULL.
   //! REQUIRES: a text-coded field.
   bool GetTextFloat(int index, const uint8_t* record, double& value) const;

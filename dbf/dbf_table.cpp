@@ -445,9 +445,8 @@ bool TDbfTable::GetFieldText(const TField& field, const std::byte* record, std::
     return false;
   }
   const int index = field.FieldNo() - 1;
-  if (OnTranslate || !file_->IsTextCoded(index) || (translator_.Converts() && translator_.ToAnsiTable() == nullptr)) {
-    return TDataSet::GetFieldText(field, record, out);
-  }
+  const bool by_table = !translator_.Converts() || translator_.ToAnsiTable() != nullptr;
+  if (OnTranslate || !file_->IsTextCoded(index) || !by_table) return TDataSet::GetFieldText(field, record, out);
   return file_->GetText(index, out, static_cast<size_t>(field.Size()), RecordBytes(record),
                         translator_.Converts() ? translator_.ToAnsiTable() : nullptr);
 }
