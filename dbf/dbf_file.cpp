@@ -436,6 +436,23 @@ uint64_t DoubleToSortable(double value) {
   return ~std::bit_cast<uint64_t>(value);
 }
 
+// Copies count bytes of text, each through `table` when one is given.
+void CopyText(char* dest, const char* source_text, size_t count, const uint8_t* table) {
+  if (table == nullptr) {
+    std::memcpy(dest, source_text, count);
+    return;
+  }
+  // Eight bytes per step: independent look-ups and one store.
+  const uint8_t* source = reinterpret_cast<const uint8_t*>(source_text);
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t word = 0;
+    for (int k = 7; k >= 0; --k) word = (word << 8) | table[source[i + static_cast<size_t>(k)]];
+    std::memcpy(dest + i, &word, sizeof(word));
+  }
+  for (; i < count; ++i) dest[i] = static_cast<char>(table[source[i]]);
+}
+
 }  // namespace
 
 TDbfFile::TDbfFile(std::string file_name) : TPagedFile(std::move(file_name)) {}
@@ -759,21 +776,22 @@ int TDbfFile::GetText(int index, char* dest, size_t dest_size, const uint8_t* re
   const TText text = TrimmedText(record + layout.offset, layout.width, true);
   if (text.length == 0) return -1;
   const size_t count = std::min(text.length, dest_size - 1);
-  if (table == nullptr) {
-    std::memcpy(dest, text.data, count);
-  } else {
-    // Eight bytes per step: independent look-ups and one store.
-    const uint8_t* source = reinterpret_cast<const uint8_t*>(text.data);
-    size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-      uint64_t word = 0;
-      for (int k = 7; k >= 0; --k) word = (word << 8) | table[source[i + static_cast<size_t>(k)]];
-      std::memcpy(dest + i, &word, sizeof(word));
-    }
-    for (; i < count; ++i) dest[i] = static_cast<char>(table[source[i]]);
-  }
+  CopyText(dest, text.data, count, table);
   dest[count] = '\0';
   return static_cast<int>(count);
+}
+
+bool TDbfFile::GetText(int index, std::string& out, size_t max_length, const uint8_t* record,
+                       const uint8_t* table) const {
+  const TFieldLayout& layout = layouts_[static_cast<size_t>(index)];
+  const TText text = TrimmedText(record + layout.offset, layout.width, true);
+  if (text.length == 0) {
+    out.clear();
+    return false;
+  }
+  out.resize(std::min(text.length, max_length));
+  CopyText(out.data(), text.data, out.size(), table);
+  return true;
 }
 
 bool TDbfFile::GetFieldData(int index, TFieldType type, void* dest, size_t dest_size,
@@ -1037,7 +1055,13 @@ int64_t TDbfFile::Insert(uint8_t* record) {
       if (has_auto_inc_) AssignAutoInc(record);
       InsertKeys(record_no, record);
       FillLockField(record);
-      WriteRecord(record_no, record);
+      try {
+        WriteRecord(record_no, record);
+      } catch (...) {
+        // A record that never reached the file must leave no key behind.
+        RemoveKeys(index_files_.size(), record_no, record);
+        throw;
+      }
       StampHeader();
     } catch (...) {
       UnlockPage(0);
@@ -1071,10 +1095,24 @@ void TDbfFile::LockForEdit(int64_t record_no, uint8_t* buffer) {
 
 void TDbfFile::Update(int64_t record_no, const uint8_t* buffer) {
   try {
-    if (edit_copy_.size() == static_cast<size_t>(RecordSize())) {
+    const bool has_old = edit_copy_.size() == static_cast<size_t>(RecordSize());
+    if (has_old) {
       for (auto& index : index_files_) index->Update(record_no, edit_copy_.data(), buffer);
     }
-    WriteRecord(record_no, buffer);
+    try {
+      WriteRecord(record_no, buffer);
+    } catch (...) {
+      // The file keeps the old record, so the indexes go back to its keys.
+      if (has_old) {
+        for (auto& index : index_files_) {
+          try {
+            index->Update(record_no, buffer, edit_copy_.data());
+          } catch (...) {
+          }
+        }
+      }
+      throw;
+    }
   } catch (...) {
     UnlockPage(record_no);
     throw;
@@ -1172,13 +1210,19 @@ void TDbfFile::InsertKeys(int64_t record_no, const uint8_t* record) {
   } catch (...) {
     // The record is refused: no index keeps a key of it. The index that
     // refused may hold keys in tags before the refusing one.
-    for (size_t i = 0; i <= done && i < index_files_.size(); ++i) {
-      try {
-        index_files_[i]->Delete(record_no, record);
-      } catch (...) {
-      }
-    }
+    RemoveKeys(done + 1, record_no, record);
     throw;
+  }
+}
+
+// Takes the record's keys out of the first `count` index files after a
+// failure; the failure that led here is the one reported.
+void TDbfFile::RemoveKeys(size_t count, int64_t record_no, const uint8_t* record) {
+  for (size_t i = 0; i < count && i < index_files_.size(); ++i) {
+    try {
+      index_files_[i]->Delete(record_no, record);
+    } catch (...) {
+    }
   }
 }
 

@@ -153,6 +153,10 @@ class TDbfFile : public TPagedFile {
   //! each byte through `table` when one is given. Returns the length, or -1
   //! for NULL. REQUIRES: a text-coded field.
   int GetText(int index, char* dest, size_t dest_size, const uint8_t* record, const uint8_t* table) const;
+  //! The same into `out`, sized to the text (at most max_length bytes) so
+  //! that its capacity is reused; false, `out` empty, for NULL.
+  bool GetText(int index, std::string& out, size_t max_length, const uint8_t* record,
+               const uint8_t* table) const;
   //! The fast form for float fields stored as text: false for NULL.
   //! REQUIRES: a text-coded field.
   bool GetTextFloat(int index, const uint8_t* record, double& value) const;
@@ -237,6 +241,7 @@ class TDbfFile : public TPagedFile {
   void OpenProductionIndex(const std::string& index_name);
   TFileAccessMode IndexMode(bool creating) const;
   void InsertKeys(int64_t record_no, const uint8_t* record);
+  void RemoveKeys(size_t count, int64_t record_no, const uint8_t* record);
   void BuildIndex(TIndexFile& index, const std::string& tag, std::string_view expression,
                   TIndexOptions options);
   void CloseIndexes();

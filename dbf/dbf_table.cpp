@@ -437,6 +437,20 @@ bool TDbfTable::GetFieldData(const TField& field, const std::byte* record, void*
   return file_->GetFieldData(index, type, dest, static_cast<size_t>(field.DataSize()), RecordBytes(record));
 }
 
+// The text goes straight into the caller's string: no scratch buffer and no
+// second pass to find its end.
+bool TDbfTable::GetFieldText(const TField& field, const std::byte* record, std::string& out) {
+  if (record == nullptr || !file_) {
+    out.clear();
+    return false;
+  }
+  const int index = field.FieldNo() - 1;
+  const bool by_table = !translator_.Converts() || translator_.ToAnsiTable() != nullptr;
+  if (OnTranslate || !file_->IsTextCoded(index) || !by_table) return TDataSet::GetFieldText(field, record, out);
+  return file_->GetText(index, out, static_cast<size_t>(field.Size()), RecordBytes(record),
+                        translator_.Converts() ? translator_.ToAnsiTable() : nullptr);
+}
+
 bool TDbfTable::TranslateRead(char* text, size_t capacity) {
   if (OnTranslate) {
     OnTranslate(*this, text, text, false);

@@ -187,6 +187,7 @@ class TDbfTable : public TDataSet {
   void InternalFirst() override;
   void InternalLast() override;
   bool GetFieldData(const TField& field, const std::byte* record, void* dest) override;
+  bool GetFieldText(const TField& field, const std::byte* record, std::string& out) override;
   void SetFieldData(const TField& field, std::byte* record, const void* source) override;
   void InternalInitRecord(TRecordBuffer buffer) override;
   void InternalGotoBookmark(const std::byte* bookmark) override;

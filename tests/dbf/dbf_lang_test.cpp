@@ -4,9 +4,55 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "platform/text_format.h"
 
 namespace {
+
+// Every filled row of the driver table, written out from the format's list:
+// its code page and locale, and the name built from it. A row shares its
+// code page and locale with an earlier row of its family only for 0x56,
+// whose look-up finds 0x13 first.
+TEST(DbfLangTest, EveryDriverRowHasItsCodePageLocaleAndName) {
+  struct Row {
+    uint8_t id;
+    bool fox_pro;
+    int code_page;
+    int locale;
+    const char* name;
+  };
+  const Row rows[] = {
+      {0x08, false, 865, 0x0406, "DB865DA0"}, {0x09, false, 437, 0x0413, "DB437NL0"}, {0x0A, false, 850, 0x0413, "DB850NL0"},
+      {0x0B, false, 437, 0x040B, "DB437FI0"}, {0x0C, false, 850, 0x040B, "DB850FI0"}, {0x0D, false, 437, 0x040C, "DB437FR0"},
+      {0x0E, false, 850, 0x040C, "DB850FR0"}, {0x0F, false, 437, 0x0407, "DB437DE0"}, {0x10, false, 850, 0x0407, "DB850DE0"},
+      {0x11, false, 437, 0x0410, "DB437IT0"}, {0x12, false, 850, 0x0410, "DB850IT1"}, {0x13, false, 932, 0x0411, "DB932JP0"},
+      {0x14, false, 850, 0x040A, "DB850ES0"}, {0x15, false, 437, 0x041D, "DB437SV0"}, {0x16, false, 850, 0x041D, "DB850SV1"},
+      {0x17, false, 865, 0x0414, "DB865NO0"}, {0x18, false, 437, 0x040A, "DB437ES1"}, {0x19, false, 437, 0x0809, "DB437UK0"},
+      {0x1A, false, 850, 0x0809, "DB850UK0"}, {0x1B, false, 437, 0x0409, "DB437US0"}, {0x1C, false, 863, 0x0C0C, "DB863CF1"},
+      {0x1D, false, 850, 0x0C0C, "DB850CF1"}, {0x1F, false, 852, 0x0405, "DB852CZ0"}, {0x20, false, 867, 0x0405, "DB867CZ0"},
+      {0x22, false, 852, 0x040E, "DB852HDC"}, {0x23, false, 852, 0x0415, "DB852PO0"}, {0x24, false, 860, 0x0416, "DB860PT0"},
+      {0x25, false, 850, 0x0416, "DB850PT0"}, {0x26, false, 866, 0x0419, "DB866RU0"}, {0x37, false, 850, 0x0409, "DB850US0"},
+      {0x4D, false, 936, 0x0804, "DB936CN0"}, {0x4E, false, 949, 0x0412, "DB949KO0"}, {0x4F, false, 950, 0x0404, "DB950TW0"},
+      {0x50, false, 874, 0x041E, "DB874TH0"}, {0x56, false, 932, 0x0411, "DB932JP1"}, {0x57, false, 1252, 0x0000, "DBWINUS0"},
+      {0x58, false, 1252, 0x0809, "DBWINWE0"}, {0x59, false, 1252, 0x040A, "DBWINES0"}, {0x5E, true, 437, 0x0407, "FOXDE437"},
+      {0x5F, true, 437, 0x0414, "FOXNO437"}, {0x60, true, 850, 0x0414, "FOXNO850"}, {0x61, true, 1252, 0x0407, "FOXDEWIN"},
+      {0x62, true, 1252, 0x0414, "FOXNOWIN"}, {0x69, false, 620, 0x0415, "DB620PO1"}, {0x85, false, 862, 0x040D, "DB862REW"},
+      {0x86, false, 437, 0x0408, "DB437GR0"}, {0x87, false, 852, 0x041B, "DB852SL0"}, {0x88, false, 857, 0x041F, "DB857TR0"},
+      {0x8E, false, 868, 0x0402, "BGDB868"}, {0x9B, true, 1250, 0x0405, "FOX1250"}, {0x9C, true, 850, 0x0405, "FOX850"},
+  };
+  int filled = 0;
+  for (int id = 0; id < 256; ++id) filled += DriverCodePage(static_cast<uint8_t>(id)) != 0 ? 1 : 0;
+  EXPECT_EQ(filled, static_cast<int>(std::size(rows)));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(DriverCodePage(row.id), row.code_page);
+    EXPECT_EQ(DriverLocale(row.id), row.locale);
+    const uint8_t first = row.id == 0x56 ? 0x13 : row.id;
+    EXPECT_EQ(DriverIdFor(row.code_page, row.locale, row.fox_pro), first);
+    if (first == row.id) EXPECT_EQ(DriverName(row.code_page, row.locale, row.fox_pro), row.name);
+  }
+}
 
 TEST(DbfLangTest, DriverNamesOfMatchingRows) {
   struct Case {

@@ -1,11 +1,12 @@
 // DBF tables with a production index: opening with every tag described, a
 // missing .mdx, a tag the parser cannot compile, a locale mismatch, index
-// order, keys following edits, ranges, key searches, master and detail, and
-// the dbf-dump tool over such a table.
+// order, keys following edits and failed writes, ranges, key searches,
+// master and detail, and the dbf-dump tool over such a table.
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,8 +19,10 @@
 #include "platform/data_source.h"
 #include "platform/file_access.h"
 #include "platform/format_settings.h"
+#include "platform/stream.h"
 #include "platform/temp_files.h"
 #include "tests/dbf/support/dbf_bytes.h"
+#include "tests/dbf/support/file_size_limit.h"
 
 namespace {
 
@@ -102,6 +105,42 @@ TEST_F(DbfTableIndexTest, OpensWithEveryTagDescribedAndOrdersByIndexName) {
   table.Close();
   table.Open();  // the index name holds across an open
   EXPECT_EQ(Walk(table), (std::vector<std::string>{"alpha", "bravo", "charlie", "delta"}));
+}
+
+TEST_F(DbfTableIndexTest, IndexWrittenByAnotherProgramOpensAndIsKeptUpToDate) {
+  DbfBytes bytes;
+  bytes.IndexFlag(1).Field("NAME", 'C', 10).Field("GRP", 'C', 2)
+      .Record({"delta", "b"}).Record({"alpha", "a"}).Record({"charlie", "c"}).Record({"bravo", "a"});
+  bytes.WriteTo(PathOf("T.DBF"));
+  MdxBytes()
+      .Tag("BYNAME", "NAME", 10, {{"alpha", 2}, {"bravo", 4}, {"charlie", 3}, {"delta", 1}})
+      .Tag("BYGRP", "GRP", 2, {{"c", 3}, {"b", 1}, {"a", 2}, {"a", 4}}, true)
+      .WriteTo(PathOf("T.MDX"));
+  {
+    TDbfTable table;
+    Point(table);
+    table.Open();
+    ASSERT_EQ(table.Indexes().Count(), 2);
+    EXPECT_EQ(table.Indexes()[0].Name(), "BYNAME");
+    EXPECT_EQ(table.Indexes()[1].Name(), "BYGRP");
+    table.SetIndexName("BYNAME");
+    EXPECT_EQ(Walk(table), (std::vector<std::string>{"alpha", "bravo", "charlie", "delta"}));
+    table.SetIndexName("BYGRP");
+    EXPECT_EQ(Walk(table, "GRP"), (std::vector<std::string>{"c", "b", "a", "a"}));
+    table.Append();
+    table.FieldByName("NAME").SetAsString("beta");
+    table.FieldByName("GRP").SetAsString("bb");
+    table.Post();
+    table.Close();
+  }
+  TDbfTable table;
+  Point(table);
+  table.SetReadOnly(true);
+  table.SetIndexName("BYNAME");
+  table.Open();
+  EXPECT_EQ(Walk(table), (std::vector<std::string>{"alpha", "beta", "bravo", "charlie", "delta"}));
+  table.SetIndexName("BYGRP");
+  EXPECT_EQ(Walk(table, "GRP"), (std::vector<std::string>{"c", "bb", "b", "a", "a"}));
 }
 
 TEST_F(DbfTableIndexTest, MissingMdxIsHandledByOnIndexMissing) {
@@ -212,6 +251,59 @@ TEST_F(DbfTableIndexTest, KeysFollowInsertsEditsAndDeletes) {
   EXPECT_FALSE(index->GotoRecordNo(5));  // the deleted record has no key left
 }
 
+TEST_F(DbfTableIndexTest, RecordsThatCannotBeWrittenLeaveTheKeysAsTheFileIs) {
+  // Wide records make the table longer than its index, so a cap on the file
+  // size lets the index pages be rewritten and stops only the table's writes.
+  constexpr int kRecordSize = 1 + 10 + 250;
+  DbfBytes bytes;
+  bytes.Field("NAME", 'C', 10).Field("PAD", 'C', 250);
+  for (const char* name : {"delta", "alpha", "charlie", "bravo"}) {
+    for (int copy = 0; copy < 5; ++copy) bytes.Record({name, ""});
+  }
+  bytes.WriteTo(PathOf("T.DBF"));
+  AddTags("T.DBF", {{"BYNAME", "NAME", false}});
+  const size_t table_size = ReadFileBytes(PathOf("T.DBF")).size();
+  const size_t last_record = table_size - 1 - kRecordSize;
+  ASSERT_GT(last_record, ReadFileBytes(PathOf("T.MDX")).size());
+  {
+    TDbfTable table;
+    Point(table);
+    table.Open();
+    table.Append();
+    table.FieldByName("NAME").SetAsString("aaron");
+    {
+      ScopedFileSizeLimit limit(table_size);
+      EXPECT_THROW(table.Post(), EStreamError);
+    }
+    table.Cancel();
+    table.Last();  // the last "bravo", whose bytes lie past the next cap
+    table.Edit();
+    table.FieldByName("NAME").SetAsString("abel");
+    {
+      ScopedFileSizeLimit limit(last_record);
+      EXPECT_THROW(table.Post(), EStreamError);
+    }
+    table.Cancel();
+    table.Close();
+  }
+  TDbfTable table;
+  Point(table);
+  table.SetReadOnly(true);
+  table.SetIndexName("BYNAME");
+  table.Open();
+  std::vector<std::string> expected;
+  for (const char* name : {"alpha", "bravo", "charlie", "delta"}) expected.insert(expected.end(), 5, name);
+  EXPECT_EQ(Walk(table), expected);
+  // The index holds no entry of the record that never reached the file.
+  TIndexFile* index = table.CurrentIndex();
+  ASSERT_NE(index, nullptr);
+  std::vector<int64_t> records;
+  index->First();
+  while (index->Next()) records.push_back(index->CurrentRecordNo());
+  EXPECT_EQ(records.size(), 20u);
+  EXPECT_EQ(std::count(records.begin(), records.end(), 21), 0);
+}
+
 TEST_F(DbfTableIndexTest, DistinctTagRefusesADuplicateAndWritesNothing) {
   MakeTable();
   {
@@ -311,6 +403,8 @@ TEST_F(DbfTableIndexTest, CreateTableMakesItsIndexes) {
 
 TEST_F(DbfTableIndexTest, DumpToolReadsATableWithItsProductionIndex) {
   MakeTable();
+  const std::string table_bytes = ReadFileBytes(PathOf("T.DBF"));
+  const std::string index_bytes = ReadFileBytes(PathOf("T.mdx"));
   const std::string tool = std::string(MIROL_TOOLS_DIR) + "/dbf-dump";
   ASSERT_TRUE(FileExists(tool)) << "build the dbf-dump tool first: " << tool;
   const std::string command = "'" + tool + "' '" + PathOf("T.DBF") + "' 2>&1";
@@ -323,6 +417,9 @@ TEST_F(DbfTableIndexTest, DumpToolReadsATableWithItsProductionIndex) {
   const int status = ::pclose(pipe);
   EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << out;
   EXPECT_EQ(out, "NAME\tAMOUNT\tGRP\ndelta\t4\tb\nalpha\t1.5\ta\ncharlie\t3.25\tb\nbravo\t2\ta\n");
+  // The read-only open compiled every tag and wrote to neither file.
+  EXPECT_EQ(ReadFileBytes(PathOf("T.DBF")), table_bytes);
+  EXPECT_EQ(ReadFileBytes(PathOf("T.mdx")), index_bytes);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "platform/temp_files.h"
 #include "platform/text_format.h"
 #include "tests/dbf/support/dbf_bytes.h"
+#include "tests/dbf/support/file_size_limit.h"
 
 namespace {
 
@@ -485,6 +486,45 @@ TEST_F(DbfTableTest, IntegerTooWideForItsFieldFailsThePost) {
   EXPECT_THROW(table.FieldByName("N").SetAsInteger(1234), EDbfError);
   table.Cancel();
   EXPECT_EQ(table.FieldByName("N").AsInteger(), 1);
+}
+
+TEST_F(DbfTableTest, WritesThatFailAreReportedAndTheTableStaysReadable) {
+  DbfBytes bytes;
+  bytes.Field("NAME", 'C', 4).Record({"a"}).Record({"b"});
+  TDbfTable table;
+  Prepare(table, bytes);
+  const std::string before = ReadFileBytes(PathOf("T.DBF"));
+  table.Open();
+  table.Append();
+  table.FieldByName("NAME").SetAsString("c");
+  {
+    ScopedFileSizeLimit limit(before.size());
+    EXPECT_THROW(table.Post(), EStreamError);
+  }
+  table.Cancel();
+  table.Close();
+  table.Open();
+  EXPECT_EQ(Walk(table, "NAME"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(table.RecordCount(), 2);
+  table.Close();
+
+  // A memo that cannot be written fails the post and leaves the old text.
+  DbfBytes memo_table(0x83);
+  memo_table.Field("NOTE", 'M', 10).Record({"         1"});
+  DbtBytes(512, 2).Text3(1, "old").WriteTo(PathOf("M.DBT"));
+  TDbfTable memos;
+  Prepare(memos, memo_table, "M.DBF");
+  memos.Open();
+  memos.Edit();
+  memos.FieldByName("NOTE").SetAsString(std::string(2000, 'n'));
+  {
+    ScopedFileSizeLimit limit(ReadFileBytes(PathOf("M.DBT")).size());
+    EXPECT_THROW(memos.Post(), EStreamError);
+  }
+  memos.Cancel();
+  memos.Close();
+  memos.Open();
+  EXPECT_EQ(memos.FieldByName("NOTE").AsString(), "old");
 }
 
 TEST_F(DbfTableTest, RecordLockedByAnotherDataSet) {

@@ -1,4 +1,5 @@
-// Byte-level fixture writers for DBF tables and memo files.
+// Byte-level fixture writers for DBF tables, memo files and production
+// indexes.
 #include "tests/dbf/support/dbf_bytes.h"
 
 #include <bit>
@@ -102,6 +103,67 @@ std::string DbtBytes::Build() const {
 }
 
 void DbtBytes::WriteTo(const std::string& path) const { WriteFileBytes(path, Build()); }
+
+MdxBytes& MdxBytes::Tag(std::string name, std::string expression, int key_length,
+                        std::vector<std::pair<std::string, uint32_t>> keys, bool descending) {
+  tags_.push_back({std::move(name), std::move(expression), key_length, std::move(keys), descending});
+  return *this;
+}
+
+std::string MdxBytes::Build() const {
+  constexpr size_t kBlock = 512;
+  constexpr size_t kPage = 1024;
+  const size_t blocks = 4 + 4 * tags_.size();
+  std::string out(blocks * kBlock, '\0');
+  auto put = [&out](size_t at, const std::string& bytes) { out.replace(at, bytes.size(), bytes); };
+  out[0] = 2;
+  out[1] = 124;
+  out[2] = 1;
+  out[3] = 15;
+  put(4, "T");
+  put(20, U16Le(2));
+  put(22, U16Le(static_cast<uint16_t>(kPage)));
+  out[24] = 1;
+  out[25] = 48;
+  out[26] = 32;
+  put(28, U16Le(static_cast<uint16_t>(tags_.size())));
+  out[31] = static_cast<char>(language_id_);
+  put(32, U32Le(static_cast<uint32_t>(blocks)));
+  out[529] = 1;
+  for (size_t i = 0; i < tags_.size(); ++i) {
+    const TTag& tag = tags_[i];
+    const uint32_t header_block = static_cast<uint32_t>(4 + 4 * i);
+    const uint32_t root_block = header_block + 2;
+    const int entry_length = (tag.key_length + 4 + 3) / 4 * 4;
+    const size_t entry = kBlock + 32 * (i + 1);
+    put(entry, U32Le(header_block));
+    put(entry + 4, tag.name);
+    out[entry + 20] = 2;
+    out[entry + 21] = 'C';
+    const size_t header = header_block * kBlock;
+    put(header, U32Le(root_block));
+    put(header + 4, U32Le(root_block));
+    out[header + 8] = static_cast<char>(0x10 | (tag.descending ? 0x08 : 0));
+    out[header + 9] = 'C';
+    put(header + 12, U16Le(static_cast<uint16_t>(tag.key_length)));
+    put(header + 14, U16Le(static_cast<uint16_t>((kPage - 12) / entry_length)));
+    put(header + 18, U16Le(static_cast<uint16_t>(entry_length)));
+    put(header + 20, U16Le(2));
+    put(header + 24, tag.expression);
+    out[header + 246] = 1;
+    const size_t leaf = root_block * kBlock;
+    put(leaf, U32Le(static_cast<uint32_t>(tag.keys.size())));
+    for (size_t k = 0; k < tag.keys.size(); ++k) {
+      std::string key = tag.keys[k].first;
+      key.resize(static_cast<size_t>(tag.key_length), ' ');
+      put(leaf + 8 + k * entry_length, U32Le(tag.keys[k].second));
+      put(leaf + 12 + k * entry_length, key);
+    }
+  }
+  return out;
+}
+
+void MdxBytes::WriteTo(const std::string& path) const { WriteFileBytes(path, Build()); }
 
 std::string U16Le(uint16_t value) {
   return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};

@@ -1,6 +1,6 @@
-// Test fixtures: DBF and memo files written byte by byte, independently of
-// the reader, so tests compare the reader against the format and not
-// against itself.
+// Test fixtures: DBF, memo and production-index files written byte by byte,
+// independently of the reader, so tests compare the reader against the
+// format and not against itself.
 //
 // DbfBytes lays out a table: a header (32-byte base, or 68 for version
 // bytes whose low three bits are 4), the descriptors (32 or 48 bytes), the
@@ -107,6 +107,35 @@ class DbtBytes {
   std::optional<uint16_t> stored_block_size_;
   bool pad_ = false;
   std::vector<std::pair<uint32_t, std::string>> blocks_;
+};
+
+//! A production index (.mdx) with character tags, each a single leaf page
+//! under its tag header: the 2048-byte file header, then per tag its header
+//! (blocks 4 + 4i, 5 + 4i) and its leaf (blocks 6 + 4i, 7 + 4i). Keys are
+//! given in the order they are stored.
+class MdxBytes {
+ public:
+  explicit MdxBytes(uint8_t language_id = 0) : language_id_(language_id) {}
+
+  //! A tag over `expression` with keys of key_length bytes (each key padded
+  //! with spaces), each with its record number; descending sets option 0x08.
+  MdxBytes& Tag(std::string name, std::string expression, int key_length,
+                std::vector<std::pair<std::string, uint32_t>> keys, bool descending = false);
+
+  std::string Build() const;
+  void WriteTo(const std::string& path) const;
+
+ private:
+  struct TTag {
+    std::string name;
+    std::string expression;
+    int key_length;
+    std::vector<std::pair<std::string, uint32_t>> keys;
+    bool descending;
+  };
+
+  uint8_t language_id_;
+  std::vector<TTag> tags_;
 };
 
 //! Little- and big-endian bytes for fixtures.
