@@ -7,6 +7,7 @@
 #include "app/save_report.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -69,6 +70,26 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+bool PythonAvailable() { return std::system("command -v python3 >/dev/null 2>&1") == 0; }
+
+// The exit status of the independent checker run on the files: 0 all
+// valid, 1 a sign does not match, 2 a file is no report.
+int RunChecker(const std::vector<std::string>& paths) {
+  std::string command = std::string("python3 '") + MIROL_SOURCE_DIR +
+                        "/tests/app/check_report_sign.py'";
+  for (const std::string& path : paths) command += " '" + path + "'";
+  const int status = std::system((command + " >/dev/null").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void WriteCompressed(const std::string& text, const std::string& path) {
+  TMemoryStream source;
+  source.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+  TMemoryStream packed;
+  ZCompressStream(source, packed);
+  packed.SaveToFile(path);
 }
 
 // 15.10.2024 09:05:07
@@ -312,6 +333,59 @@ TEST_F(SaveReportTest, FailedWriteLeavesNoPartialReport) {
   std::ofstream(folder + "old.mrf", std::ios::binary) << std::string(100000, 'x');
   const std::string bytes = Save(folder + "old.mrf");
   EXPECT_EQ(Decompress(bytes).substr(0, 5), "<?xml");
+}
+
+TEST_F(SaveReportTest, IndependentCheckerAcceptsTheWrittenFiles) {
+  if (!PythonAvailable()) GTEST_SKIP() << "python3 is not installed: the independent checker is skipped";
+  FillReconciliation();
+  const std::string folder = module_.Files();
+  Save(folder + "fixture.mrf");
+  // Hostile values in every covered place.
+  std::string every_byte;
+  for (int byte = 1; byte < 256; ++byte) every_byte.push_back(static_cast<char>(byte));
+  TXmlDocument document(TXmlEscaping::kCharacterReferences);
+  TXmlNode& root = document.SetRoot("report");
+  root.AddAttribute("division_shif", "\t<&>\"'\r\n");
+  root.AddAttribute("division_name", every_byte);
+  TXmlNode& row = root.AddElement("rows").AddElement("row");
+  row.AddAttribute("number", "");
+  row.AddElement("osn_razlika").AddCData("a]]>b]]>" + every_byte);
+  TXmlNode& paragraph = row.AddElement("paragraf");
+  paragraph.AddAttribute("shif", every_byte);
+  paragraph.AddAttribute("value", "\r\n\t");
+  row.AddElement("smetka").AddAttribute("SHIF", "\xE0\xE1");
+  root.AddElement("sign").SetText(CalcReportSign(document));
+  WriteReportFile(document, folder + "hostile.mrf");
+  EXPECT_EQ(RunChecker({folder + "fixture.mrf", folder + "hostile.mrf"}), 0);
+}
+
+TEST_F(SaveReportTest, IndependentCheckerRefusesAChangedParagraphOnly) {
+  if (!PythonAvailable()) GTEST_SKIP() << "python3 is not installed: the independent checker is skipped";
+  FillReconciliation();
+  const std::string folder = module_.Files();
+  const std::string text = Decompress(Save(folder + "report.mrf"));
+  struct TCase {
+    const char* from;
+    const char* to;
+    int status;
+  };
+  const TCase cases[] = {
+      {"obdt=\"10,5\"", "obdt=\"10,6\"", 0},          // a TBALANCE line
+      {"value=\"1234,5\"", "value=\"1234,6\"", 1},    // a paragraph
+      {"\xEA\xF0\xE0\xE9]]>", "\xEA\xF0\xE0\xE0]]>", 1},  // the note after its "]]>"
+      {"<sign>", "<other>", 2},
+  };
+  for (const TCase& test : cases) {
+    std::string changed = text;
+    const std::size_t at = changed.find(test.from);
+    ASSERT_NE(at, std::string::npos) << test.from;
+    changed.replace(at, std::string(test.from).size(), test.to);
+    if (std::string(test.to) == "<other>") changed.replace(changed.find("</sign>"), 7, "</other>");
+    WriteCompressed(changed, folder + "changed.mrf");
+    EXPECT_EQ(RunChecker({folder + "changed.mrf"}), test.status) << test.from;
+  }
+  std::ofstream(folder + "plain.mrf", std::ios::binary) << text;
+  EXPECT_EQ(RunChecker({folder + "plain.mrf"}), 2);
 }
 
 }  // namespace
