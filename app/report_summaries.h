@@ -25,7 +25,8 @@
 // accounts added to the profile's rows in the period (RAZLIKA, TIP 1), by
 // code: the sums of the amounts in the column OBDT and in OBKT, each null
 // when the account has no entry in that column; other columns count in
-// neither. The account's trial-balance line, null when it has none.
+// neither, so an account added only in other columns has a line with both
+// sums null. The account's trial-balance line, null when it has none.
 //
 // Hand-entered accounts summary (TBALANCE3): one line per (account code,
 // column) of the profile's accounts marked as entered by hand
