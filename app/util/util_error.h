@@ -1,5 +1,5 @@
 // Exceptions of the application's small helpers (integer list, component
-// stream, file helpers). Each carries the system's own message text, filled
+// stream, file helpers, XML documents and their compressed files). Each carries the system's own message text, filled
 // in with its arguments; only the application turns one into a message box.
 //
 // A refused assignment between persistent objects raises the platform's
@@ -29,6 +29,19 @@ class EFilerError : public EUtilError {
 
 // A file that is missing, cannot be created or cannot be opened.
 class EFileHelperError : public EUtilError {
+ public:
+  using EUtilError::EUtilError;
+};
+
+// Text that is no XML document, with the byte position of the fault.
+class EXmlError : public EUtilError {
+ public:
+  using EUtilError::EUtilError;
+};
+
+// A compressed file that is no zlib stream or ends before its stream does;
+// the message is zlib's own.
+class ECompressionError : public EUtilError {
  public:
   using EUtilError::EUtilError;
 };

@@ -1,0 +1,58 @@
+// The action "Запис на отчет" (acSaveReport): saves the reconciliation of
+// the current profile and period as a report file (*.mrf).
+//
+// SaveReport:
+//   1. Without an open database, a current profile and a current period it
+//      does nothing.
+//   2. Builds the signed report document (app/report_document.h); it is
+//      built before the dialog opens, also when the person then cancels.
+//   3. Offers the save dialog (TSaveReportPort::ChooseSaveFile) with the
+//      filter kReportFileFilter and the proposed name
+//      ProposedReportFileName. Cancel ends the action: nothing is written
+//      and no message shown. A name typed without an extension is used as
+//      it is.
+//   4. Writes the file (WriteReportFile), replacing an existing one.
+// The only message of the action is the dialog itself; a file that cannot
+// be written raises its error (EStreamError) to the caller's handler.
+//
+// WriteReportFile: the document's text form (report escaping) as one zlib
+// stream (app/util/zlib_stream.h), written to a temporary file in the same
+// folder that is renamed into place only once it is whole: a failed write
+// leaves any earlier file of that name as it was and no partial report.
+#ifndef MIROL_APP_SAVE_REPORT_H
+#define MIROL_APP_SAVE_REPORT_H
+
+#include <string>
+
+#include "platform/text_format.h"
+
+class TMainModule;
+class TXmlDocument;
+
+inline constexpr const char* kReportFileFilter = "Mirol Report file|*.mrf";
+inline constexpr const char* kReportFileExtension = ".mrf";
+
+// What saving a report needs of a person beyond message boxes. Texts and
+// names are UTF-8.
+class TSaveReportPort {
+ public:
+  virtual ~TSaveReportPort() = default;
+  // The modal save dialog. `filter` lists caption and mask pairs separated
+  // by "|"; `file_name` comes in as the proposed name and goes out as the
+  // chosen path. False when the person cancels.
+  virtual bool ChooseSaveFile(const std::string& filter, std::string& file_name) = 0;
+};
+
+// The organisation code, "_", the profile's name transliterated to Latin
+// letters (app/util/transliteration.h; the code itself is not) and ".mrf".
+std::string ProposedReportFileName(const TMainModule& module);
+
+void SaveReport(TMainModule& module, TSaveReportPort& ui);
+// The same with the creation time given.
+void SaveReport(TMainModule& module, TSaveReportPort& ui, TDateTime now);
+
+// Raises EStreamError (EFCreateError, EWriteError, ...) when the file cannot
+// be written.
+void WriteReportFile(const TXmlDocument& document, const std::string& path);
+
+#endif  // MIROL_APP_SAVE_REPORT_H
