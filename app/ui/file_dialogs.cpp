@@ -31,6 +31,14 @@ bool RunOpenFileDialog(QWidget* parent, const std::string& filter, std::string& 
   return true;
 }
 
+bool RunSaveFileDialog(QWidget* parent, const std::string& filter, std::string& file_name) {
+  const QString chosen = QFileDialog::getSaveFileName(parent, QString(), QString::fromUtf8(file_name),
+                                                      QtFileFilter(filter));
+  if (chosen.isEmpty()) return false;
+  file_name = QFile::encodeName(chosen).toStdString();
+  return true;
+}
+
 bool RunFolderDialog(QWidget* parent, std::string& folder) {
   const QString chosen = QFileDialog::getExistingDirectory(parent);
   if (chosen.isEmpty()) return false;

@@ -24,5 +24,8 @@ QString QtFileFilter(std::string_view filter);
 // Modal file-open and folder dialogs over `parent`; false when cancelled.
 bool RunOpenFileDialog(QWidget* parent, const std::string& filter, std::string& file_name);
 bool RunFolderDialog(QWidget* parent, std::string& folder);
+// The modal save dialog over `parent`, proposing `file_name`; it asks before
+// replacing an existing file. False when cancelled.
+bool RunSaveFileDialog(QWidget* parent, const std::string& filter, std::string& file_name);
 
 #endif  // MIROL_APP_UI_FILE_DIALOGS_H

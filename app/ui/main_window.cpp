@@ -34,7 +34,9 @@
 #include "app/profile_settings.h"
 #include "app/read_data.h"
 #include "app/row_data.h"
+#include "app/save_report.h"
 #include "app/ui/data_grid.h"
+#include "app/ui/file_dialogs.h"
 #include "app/ui/path_label.h"
 #include "app/ui/qt_read_data_port.h"
 #include "app/ui/qt_ui_port.h"
@@ -94,7 +96,8 @@ constexpr TActionSpec kActions[] = {
 // its feature arrives.
 constexpr const char* kHandledActions[] = {
     "acChoosePeriod", "acExit", "acNewProfile", "acDeleteProfile", "acSettingsProfile",
-    "acReadData", "acEraseData", "acPathB3", "acPathBalance", "acOpenB3", "acOpenBalance"};
+    "acReadData", "acEraseData", "acPathB3", "acPathBalance", "acOpenB3", "acOpenBalance",
+    "acSaveReport"};
 
 // The actions that work on the current profile and period's inputs, with
 // their hints.
@@ -111,6 +114,18 @@ constexpr TReadActionSpec kReadActions[] = {
     {"acPathBalance", "Път до TRIAL-BALANCE", &ChooseBalanceInputPath},
     {"acOpenB3", "Отваряне на отчет B3", &OpenParagraphInput},
     {"acOpenBalance", "Отваряне на отчет TRIAL-BALANCE", &OpenBalanceInput},
+};
+
+// The save dialog of "Запис на отчет", over the window.
+class TWindowSaveReportPort : public TSaveReportPort {
+ public:
+  explicit TWindowSaveReportPort(QWidget* window) : window_(window) {}
+  bool ChooseSaveFile(const std::string& filter, std::string& file_name) override {
+    return RunSaveFileDialog(window_, filter, file_name);
+  }
+
+ private:
+  QWidget* window_;
 };
 
 constexpr const char* kFormStorage = "FormMain\\";
@@ -212,6 +227,12 @@ void TFormMain::CreateActions() {
       Guarded([&] { flow(module_, *read_port_); });
     });
   }
+  connect(Action("acSaveReport"), &QAction::triggered, this, [this] {
+    Guarded([&] {
+      TWindowSaveReportPort save_port(this);
+      SaveReport(module_, save_port);
+    });
+  });
   Action("acNewProfile")->setToolTip(Text("Нов профил"));
   Action("acDeleteProfile")->setToolTip(Text("Изтриване на профил"));
   Action("acSettingsProfile")->setToolTip(Text("Настройки на профил"));
@@ -595,6 +616,7 @@ void TFormMain::RefreshActions() {
     const std::string_view name = spec.name;
     Action(spec.name)->setEnabled(name == "acReadData" || name == "acEraseData" ? period : profile);
   }
+  Action("acSaveReport")->setEnabled(period);
 }
 
 void TFormMain::ChooseTheme(const QString& theme) {

@@ -7,8 +7,10 @@
 #include <xlsxwriter.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QTabBar>
+#include <QTimer>
 
 #include <cstdlib>
 #include <deque>
@@ -21,6 +23,7 @@
 #include "app/new_profile_dialog.h"
 #include "app/period_dialog.h"
 #include "app/profile_settings_dialog.h"
+#include "app/save_report.h"
 #include "app/startup.h"
 #include "app/ui/data_grid.h"
 #include "app/ui/main_window.h"
@@ -31,11 +34,15 @@
 #include "app/ui/qt_read_data_port.h"
 #include "app/ui/qt_ui_port.h"
 #include "app/user_settings.h"
+#include "app/util/xml_document.h"
+#include "app/util/xml_sign.h"
+#include "app/util/zlib_stream.h"
 #include "platform/codepage.h"
 #include "platform/fb_dataset.h"
 #include "platform/fb_statement.h"
 #include "platform/fb_transaction.h"
 #include "platform/settings_store.h"
+#include "platform/memory_stream.h"
 #include "platform/temp_files.h"
 #include "platform/text_format.h"
 
@@ -270,6 +277,57 @@ TEST_F(ProfileWindowsTest, ReadingDataFromTheWindowFillsTheRowGridAndErasingEmpt
   EXPECT_EQ(port_.messages.back(),
             "Сигурни ли сте че искате да изтриете данните за текущия период?");
   EXPECT_EQ(paragraph_sums(), (std::vector<std::string>{Amount(0), Amount(0)}));
+  window.close();
+}
+
+// Answers the save dialog that the next action opens: the file named, or
+// Cancel for an empty name. What the dialog proposed comes back in
+// `proposed`.
+void AnswerSaveDialog(const std::string& file_name, QString& proposed) {
+  QTimer::singleShot(0, [file_name, &proposed] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) {
+      ADD_FAILURE() << "no save dialog is open";
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+      return;
+    }
+    proposed = dialog->selectedFiles().value(0);
+    if (file_name.empty()) {
+      dialog->reject();
+      return;
+    }
+    dialog->selectFile(QString::fromUtf8(file_name));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+}
+
+TEST_F(ProfileWindowsTest, SavingTheReportFromTheWindowWritesASignedFileWhereThePersonChose) {
+  AddRows();
+  TFormMain window(module_, port_);
+  window.Refresh();
+  window.show();
+  ASSERT_TRUE(window.Action("acSaveReport")->isEnabled());
+
+  const std::string target = Path("отчет.mrf");
+  QString proposed;
+  AnswerSaveDialog("", proposed);
+  window.Action("acSaveReport")->trigger();
+  EXPECT_TRUE(proposed.endsWith(QString::fromUtf8(ProposedReportFileName(module_)))) << proposed.toStdString();
+  EXPECT_FALSE(std::filesystem::exists(target));
+
+  AnswerSaveDialog(target, proposed);
+  window.Action("acSaveReport")->trigger();
+  EXPECT_TRUE(port_.messages.empty());
+  std::ifstream file(target, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  TMemoryStream source;
+  source.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  TMemoryStream text;
+  ZDecompressStream(source, text);
+  TXmlDocument document(TXmlEscaping::kCharacterReferences);
+  document.LoadFromString(std::string_view(text.Memory(), static_cast<std::size_t>(text.Size())));
+  EXPECT_TRUE(CheckReportSign(document));
   window.close();
 }
 
