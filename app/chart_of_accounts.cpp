@@ -193,7 +193,9 @@ void LoadChartOfAccounts(TMainModule& module, TReadDataPort& ui) {
   const TChartLayout layout = ReadChartLayout(module);
   const std::unique_ptr<TWorkbook> workbook = OpenChartWorkbook(file_name);
   const TWorksheet& sheet = ChartSheet(*workbook, layout.sheet);
-  if (!chart.Active()) chart.Open();
+  // Read again: a code stored since the chart was read must be renamed,
+  // not added a second time.
+  Reopen(chart);
   std::vector<std::string> skipped;
   for (int row = 1; row <= layout.row_count; ++row) {
     const std::string row_text = std::to_string(row);

@@ -11,7 +11,8 @@
 // LoadChartOfAccounts ("Зареди сметките", from the chart's editor, so under
 // its savepoint): posts a pending chart edit, asks for the trial-balance
 // workbook (ChooseOpenFile; none: nothing happens), and reads the current
-// profile's BALANCE_SHEET rows 1 to BALANCE_REC_COUNT: the code from column
+// profile's BALANCE_SHEET rows 1 to BALANCE_REC_COUNT into the chart as
+// it is stored now: the code from column
 // BALANCE_SMETKA_COL, the name from BALANCE_NAME_COL cut to 50 characters.
 // A row is read when its code (blanks around it dropped) is an integer in
 // full; a code the chart has (letter case not counting) only gets the new

@@ -11,6 +11,7 @@
 #include "app/progress_dialog.h"
 #include "app/read_data_error.h"
 #include "app/read_data_port.h"
+#include "app/stored_enums.h"
 #include "app/ui_port.h"
 #include "app/workbook_readers.h"
 #include "platform/codepage.h"
@@ -24,7 +25,7 @@ constexpr std::size_t kNameSize = 150;  // PL_NAME
 constexpr int kProgressSteps = 7;
 
 constexpr std::string_view kLayoutSql =
-    "select PARAGRAF_TYPE, B3_SHEET, B3_PARAGRAF_COL, B3_SUBPARAGRAF_COL, B3_NAME_COL, "
+    "select PARAGRAF_TYPE, B3_DATA_TYPE, B3_SHEET, B3_PARAGRAF_COL, B3_SUBPARAGRAF_COL, B3_NAME_COL, "
     "B3_SUBNAME_COL, B3_VALUE_COL, B3_ROW_PRIHOD_BEGIN, B3_ROW_PRIHOD_END, B3_ROW_TRANS_BEGIN, "
     "B3_ROW_TRANS_END, B3_ROW_FIN_BEGIN, B3_ROW_FIN_END, B3_ROW_RAZH_BEGIN, B3_ROW_RAZH_END "
     "from PROFILE where PROFILE_ID = :profile_id";
@@ -40,7 +41,8 @@ struct TGroup {
 };
 
 struct TListLayout {
-  std::optional<std::string> kind;  // PARAGRAF_TYPE
+  bool has_code_pattern = false;    // PARAGRAF_TYPE is set
+  std::optional<TPDataType> kind;   // B3_DATA_TYPE
   std::string sheet;                // UTF-8
   std::string code_column;
   std::string sub_code_column;
@@ -66,16 +68,17 @@ TListLayout ReadLayout(TMainModule& module) {
   query.ParamByName("profile_id").SetInteger(module.CurrentProfile()->id);
   query.ExecQuery();
   if (!query.Eof()) {
-    if (!query.Field(0).IsNull()) layout.kind = Text(query.Field(0));
-    layout.sheet = Text(query.Field(1));
-    layout.code_column = Text(query.Field(2));
-    layout.sub_code_column = Text(query.Field(3));
-    layout.name_column = Text(query.Field(4));
-    layout.sub_name_column = Text(query.Field(5));
-    layout.value_column = Text(query.Field(6));
+    layout.has_code_pattern = !query.Field(0).IsNull();
+    layout.kind = ParseStoredName<TPDataType>(query.Field(1).AsString());
+    layout.sheet = Text(query.Field(2));
+    layout.code_column = Text(query.Field(3));
+    layout.sub_code_column = Text(query.Field(4));
+    layout.name_column = Text(query.Field(5));
+    layout.sub_name_column = Text(query.Field(6));
+    layout.value_column = Text(query.Field(7));
     for (int group = 0; group < 4; ++group) {
-      layout.groups[group].first = Row(query.Field(7 + 2 * group));
-      layout.groups[group].last = Row(query.Field(8 + 2 * group));
+      layout.groups[group].first = Row(query.Field(8 + 2 * group));
+      layout.groups[group].last = Row(query.Field(9 + 2 * group));
     }
   }
   query.Close();
@@ -113,7 +116,7 @@ void LoadPass(TMainModule& module, const TWorksheet& sheet, const TListLayout& l
     std::string code = MatchParagraphCode(sheet.CellText(code_column + row_text), *layout.kind);
     if (code.empty()) continue;
     if (code.size() == 3) code.insert(0, "0");
-    if (sub_codes && *layout.kind == "B3" && code.size() > 2 && code[2] == '-') {
+    if (sub_codes && *layout.kind == TPDataType::B3 && code.size() > 2 && code[2] == '-') {
       code = code.substr(0, 2) + code.substr(3, 2);
     }
     const std::string name = CutUtf8(sheet.CellText(name_column + row_text), kNameSize);
@@ -168,13 +171,15 @@ void LoadFromWorkbook(TMainModule& module, TProgressDialog& progress, const TLis
 
 }  // namespace
 
-std::string MatchParagraphCode(std::string_view text, std::string_view kind) {
+bool HasParagraphCodePattern(TPDataType kind) {
+  return kind == TPDataType::B3 || kind == TPDataType::BO3;
+}
+
+std::string MatchParagraphCode(std::string_view text, TPDataType kind) {
   static const std::regex kB3Pattern(R"(\d{1,2}-?\d{1,2})");
   static const std::regex kBO3Pattern(R"(\d{1,2}-\d{1,2})");
-  const std::regex* pattern = nullptr;
-  if (kind == "B3") pattern = &kB3Pattern;
-  if (kind == "BO3") pattern = &kBO3Pattern;
-  if (pattern == nullptr) return {};
+  if (!HasParagraphCodePattern(kind)) return {};
+  const std::regex* pattern = kind == TPDataType::B3 ? &kB3Pattern : &kBO3Pattern;
   std::match_results<std::string_view::const_iterator> match;
   if (!std::regex_search(text.begin(), text.end(), match, *pattern)) return {};
   return match.str();
@@ -183,13 +188,13 @@ std::string MatchParagraphCode(std::string_view text, std::string_view kind) {
 void LoadParagraphList(TMainModule& module, TReadDataPort& ui) {
   if (!module.CurrentProfile()) return;
   const TListLayout layout = ReadLayout(module);
-  if (!layout.kind) {
+  if (!layout.has_code_pattern) {
     module.Port().ShowMessage(TMessageKind::kError, kChooseParagraphTypeMessage);
     return;
   }
-  // An unknown kind has no code pattern: refused before the list is deleted.
-  if (*layout.kind != "B3" && *layout.kind != "BO3") {
-    module.Port().ShowMessage(TMessageKind::kError, kUnknownParagraphTypeMessage + *layout.kind);
+  // Another kind has no code pattern: refused before the list is deleted.
+  if (!layout.kind || !HasParagraphCodePattern(*layout.kind)) {
+    module.Port().ShowMessage(TMessageKind::kError, kParagraphKindNotLoadableMessage);
     return;
   }
   std::string file_name;

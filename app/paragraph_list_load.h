@@ -3,9 +3,10 @@
 // that editor's savepoint and commits nothing).
 //
 // LoadParagraphList:
-//   1. PARAGRAF_TYPE (the writing of paragraph codes) must be "B3" or
-//      "BO3": null gives kChooseParagraphTypeMessage (error), another kind
-//      kUnknownParagraphTypeMessage + the kind (error); nothing changes.
+//   1. PARAGRAF_TYPE (the writing of paragraph codes) must be set, else
+//      kChooseParagraphTypeMessage (error); the paragraph kind B3_DATA_TYPE
+//      must be B3 or BO3, whose code patterns the load knows, else
+//      kParagraphKindNotLoadableMessage (error). Nothing changes then.
 //   2. ChooseOpenFile (none: nothing happens), then the progress dialog,
 //      range 0 to 7: "Стартиране на MS Excel"; "Отваряне на " + file;
 //      the workbook (kInvalidB3FileMessage) and the sheet B3_SHEET
@@ -29,18 +30,21 @@
 #include <string>
 #include <string_view>
 
+#include "app/stored_enums.h"
+
 class TMainModule;
 class TReadDataPort;
 
 inline constexpr const char* kChooseParagraphTypeMessage =
     "Моля изберете вида на изписване за шифър на параграф.";
-inline constexpr const char* kUnknownParagraphTypeMessage =
-    "Непознат вид на изписване за шифър на параграф: ";
+inline constexpr const char* kParagraphKindNotLoadableMessage =
+    "Параграфите могат да бъдат заредени само от касов отчет B3 или BO3.";
 
 void LoadParagraphList(TMainModule& module, TReadDataPort& ui);
 
-// The leftmost match of the code pattern of the kind ("B3" or "BO3") in a
-// cell's text, empty when there is none or the kind is another.
-std::string MatchParagraphCode(std::string_view text, std::string_view kind);
+// The leftmost match of the code pattern of the kind in a cell's text:
+// "\d{1,2}-?\d{1,2}" for B3, "\d{1,2}-\d{1,2}" for BO3. Empty when
+// nothing matches or the kind has no pattern.
+std::string MatchParagraphCode(std::string_view text, TPDataType kind);
 
 #endif  // MIROL_APP_PARAGRAPH_LIST_LOAD_H

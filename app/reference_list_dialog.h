@@ -2,7 +2,7 @@
 // accounts, ibdsSMETKOPLAN) and "Параграфи" (the current profile's
 // paragraph list, ibdsParagrafList), each run under a savepoint of the one
 // transaction:
-//   1. "savepoint SP_<yyyymmddhhnnsszzz>" (the current date and time);
+//   1. "savepoint " + SavepointName(now) (app/new_profile.h);
 //   2. the list is read again and its editor shown (ShowReferenceListDialog);
 //   3. OK ("Запис"): the pending edit was posted by Accept, and only this
 //      savepoint is released ("release savepoint ... only"); Cancel: a
@@ -18,8 +18,6 @@
 #ifndef MIROL_APP_REFERENCE_LIST_DIALOG_H
 #define MIROL_APP_REFERENCE_LIST_DIALOG_H
 
-#include <chrono>
-#include <string>
 
 class TDataSource;
 class TDifferenceDialogs;
@@ -53,9 +51,6 @@ class TReferenceListDialog {
   TReadDataPort& ui_;
   const TReferenceList list_;
 };
-
-// "SP_" and the time as yyyymmddhhnnsszzz (local time).
-std::string SavepointName(std::chrono::system_clock::time_point now);
 
 // Runs the editor of `list` under its savepoint; true when it ended with OK.
 bool EditReferenceList(TMainModule& module, TDifferenceDialogs& dialogs, TReadDataPort& ui,
