@@ -23,6 +23,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -31,7 +32,11 @@ class QSplitter;
 class QTabBar;
 class QTabWidget;
 class QToolBar;
+class QPlainTextEdit;
+class TDataLink;
 class TMainModule;
+class TQtDifferenceDialogs;
+class TQtReadDataPort;
 class TQtUiPort;
 
 class TFormMain : public QMainWindow {
@@ -57,6 +62,12 @@ class TFormMain : public QMainWindow {
   QWidget* CreateRowsArea();
   TDBGridEh* CreateRowsGrid(QWidget* parent);
   TDBGridEh* CreateParagraphValuesGrid(QWidget* parent);
+  TDBGridEh* CreateDistributionGrid(QWidget* parent);
+  TDBGridEh* CreateAccountValuesGrid(QWidget* parent);
+  QPlainTextEdit* CreateNoteBox(QWidget* parent);
+  void ConnectDifferenceActions();
+  void RefreshDistributionAccounts();
+  void RefreshNote();
   QWidget* CreateValuesArea();
   QWidget* CreateBottomBar();
   QWidget* CreateProfileBar();
@@ -71,6 +82,7 @@ class TFormMain : public QMainWindow {
   // shown; the actions' states follow afterwards.
   void Guarded(const std::function<void()>& action);
   void RefreshActions();
+  void QueueRefreshActions();
   void ChooseTheme(const QString& theme);
 
   void RestoreLayout();
@@ -90,6 +102,15 @@ class TFormMain : public QMainWindow {
   QLabel* period_label_ = nullptr;            // "Период: ..."
   QLabel* maker_link_ = nullptr;
   TDBGridEh* rows_grid_ = nullptr;            // DBGridRows
+  TDBGridEh* distribution_grid_ = nullptr;    // DBGridRazlika
+  TDBGridEh* account_grid_ = nullptr;         // DBGridEh2
+  QPlainTextEdit* note_ = nullptr;            // DBMemoOSNRazlika
+  bool showing_note_ = false;
+  bool refresh_queued_ = false;
+  bool reading_accounts_ = false;             // RefreshDistributionAccounts runs               // a RefreshActions is on its way                 // the box is being filled from the note
+  std::unique_ptr<TQtReadDataPort> read_port_;
+  std::unique_ptr<TQtDifferenceDialogs> dialogs_;
+  std::vector<std::unique_ptr<TDataLink>> links_;  // follow the data for the window
   std::vector<QAction*> row_steps_;           // first, prior, next, last of the rows
   QString theme_;                             // TBXSwitcher.Theme
 };
