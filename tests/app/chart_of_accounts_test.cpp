@@ -14,6 +14,8 @@
 
 #include "app/main_module.h"
 #include "app/paragraph_list_load.h"
+#include "app/profile_settings.h"
+#include "app/profile_settings_dialog.h"
 #include "app/read_data_error.h"
 #include "app/reference_list_dialog.h"
 #include "app/workbook_readers.h"
@@ -311,6 +313,27 @@ TEST_F(ReferenceListsTest, EditorUnderSavepointKeepsOrUndoesItsWork) {
   EXPECT_EQ(m_.Scalar("select count(*) from paragraf_list where pl_name = 'EDITED'"), "1");
   TDbProbe probe(m_.DatabasePath());
   EXPECT_EQ(probe.Scalar("select count(*) from smetkoplan"), "1") << "nothing committed";
+}
+
+// The editor's savepoint lies inside the settings dialog's uncommitted work.
+TEST_F(ReferenceListsTest, ChartEditsSavedInsideCancelledProfileSettingsAreUndone) {
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    m_.Port().QueueProfileSettingsDialog([&](TProfileSettingsDialog&) {
+      m_.Ui().QueueChoice(chart_file_);
+      dialogs_.QueueReferenceList([](TReferenceListDialog& dialog) {
+        dialog.Load();
+        return dialog.Accept();
+      });
+      EXPECT_TRUE(EditReferenceList(Module(), dialogs_, m_.Ui(), TReferenceList::kChartOfAccounts));
+      EXPECT_EQ(Chart().size(), 4u);
+      return keep;
+    });
+    EditProfileSettings(Module());
+    TDbProbe probe(m_.DatabasePath());
+    EXPECT_EQ(probe.Scalar("select count(*) from smetkoplan"), keep ? "4" : "1");
+    EXPECT_EQ(Module().ibdsSMETKOPLAN().RecordCount(), keep ? 4 : 1);
+  }
 }
 
 }  // namespace
