@@ -895,6 +895,11 @@ void TFormMain::closeEvent(QCloseEvent* event) {
   StoreLayout();
   try {
     module_.Shutdown();
+  } catch (const EAbort&) {
+    // A pending line refused its post and said why; the window stays open
+    // so it can be completed.
+    event->ignore();
+    return;
   } catch (const EUserSettingsError& error) {
     // The settings could not be written; the database work is done.
     ShowException(port_, error);

@@ -16,7 +16,8 @@
 // the database, or that showed a report named on the command line, closes
 // itself. Closing stores the placement, the stored panel sizes and the theme
 // under "FormMain\" of the user settings and runs the module's Shutdown; a
-// failure to commit is shown and keeps the window open, so no work is lost.
+// failure to commit is shown and keeps the window open, so no work is lost,
+// and so does a pending line that refuses its post.
 #ifndef MIROL_APP_UI_MAIN_WINDOW_H
 #define MIROL_APP_UI_MAIN_WINDOW_H
 

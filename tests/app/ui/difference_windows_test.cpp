@@ -16,6 +16,7 @@
 #include "app/ui/data_grid.h"
 
 #include "app/database_file.h"
+#include "app/distributions.h"
 #include "app/hand_values.h"
 #include "app/main_module.h"
 #include "app/period_dialog.h"
@@ -24,6 +25,7 @@
 #include "app/ui/qt_ui_port.h"
 #include "app/user_settings.h"
 #include "platform/codepage.h"
+#include "platform/fb_dataset.h"
 #include "platform/fb_statement.h"
 #include "platform/fb_transaction.h"
 #include "platform/settings_store.h"
@@ -140,6 +142,26 @@ TEST_F(DifferenceWindowsTest, GridsAndNoteShowTheCurrentRowAndActionsFollowIt) {
   delete_all->trigger();
   EXPECT_EQ(port.messages, std::vector<std::string>{kDeleteAllValuesQuestion});
   window.close();
+}
+
+// Closing the window with a distribution left without its amount kept
+// nothing of it and gave no chance to complete it.
+TEST_F(DifferenceWindowsTest, AnIncompleteDistributionKeepsTheWindowOpen) {
+  TCancellingPort port;
+  TUserSettings settings(Path("Mirol.xml"));
+  TMainModule module(port, settings, {});
+  TFormMain window(module, port);
+  ASSERT_EQ(RunStartup(module, {}, TSettingsStore(Path("user.ini"), "")), TStartupOutcome::kReady);
+  Exec(module, "insert into \"ROWS\" (profile_id, row_number) values (" +
+               std::to_string(module.CurrentProfile()->id) + ", 1)");
+  module.ReopenPeriodData();
+  window.Refresh();
+  window.show();
+  module.ibdsRazlika().Append();
+  EXPECT_FALSE(window.close());
+  EXPECT_EQ(port.messages, std::vector<std::string>{kEmptyFieldsMessage});
+  module.ibdsRazlika().Cancel();
+  EXPECT_TRUE(window.close());
 }
 
 }  // namespace
