@@ -12,6 +12,7 @@
 #include "app/data_set_helpers.h"
 #include "app/difference_dialogs.h"
 #include "app/main_module.h"
+#include "app/row_data.h"
 #include "app/trial_balance_queries.h"
 #include "app/ui_port.h"
 #include "platform/currency.h"
@@ -162,13 +163,17 @@ void SetUpDistributions(TMainModule& module) {
   lines.FieldByName("LU_SMETKA_NAME").SetReadOnly(true);
 
   AddHandler(lines.BeforeOpen, [&module, &lines](TDataSet&) { SetPeriodParam(module, lines); });
+  // A distribution without its row and period would be stored where no
+  // grid ever shows it.
   AddHandler(lines.OnNewRecord, [&module](TDataSet& dataset) {
-    if (const std::optional<std::int64_t> row = CurrentRowId(module)) {
-      dataset.FieldByName("ROW_ID").SetAsLargeInt(*row);
+    const std::optional<std::int64_t> row = CurrentRowId(module);
+    const TPeriod* period = module.CurrentPeriod();
+    if (!row || period == nullptr) {
+      module.Port().ShowMessage(TMessageKind::kError, kNoRowMessage);
+      Abort();
     }
-    if (const TPeriod* period = module.CurrentPeriod()) {
-      dataset.FieldByName("PERIOD_ID").SetAsLargeInt(period->id);
-    }
+    dataset.FieldByName("ROW_ID").SetAsLargeInt(*row);
+    dataset.FieldByName("PERIOD_ID").SetAsLargeInt(period->id);
   });
   lines.FieldByName("SM_ID").OnChange = [&module](TField& account) { ChooseSide(module, account); };
   AddHandler(lines.BeforePost, [&module](TDataSet& dataset) {

@@ -8,7 +8,8 @@
 // stores it), the look-ups LU_SMETKA and LU_SMETKA_NAME into ibqTBalance_r
 // and the calculated CALC_R_VALUE: R_VALUE on "OBDT", -R_VALUE otherwise.
 // A new line belongs to the current row and period and takes its key from
-// GEN_RAZLIKA_ID. Choosing its account (SM_ID) sets SM_VAL_KOL from that
+// GEN_RAZLIKA_ID; without a row kNoRowMessage (app/row_data.h, error) and a
+// silent abort. Choosing its account (SM_ID) sets SM_VAL_KOL from that
 // account's trial-balance line: "OBDT" when its opening debit and credit are
 // both zero, else "OBKT". A line without amount, account or column is not
 // posted: kEmptyFieldsMessage (warning), then a silent abort. Every post and

@@ -13,6 +13,7 @@
 
 #include "app/add_smetka_dialog.h"
 #include "app/main_module.h"
+#include "app/row_data.h"
 #include "platform/currency.h"
 #include "platform/dataset.h"
 #include "platform/fb_dataset.h"
@@ -247,6 +248,17 @@ TEST_F(DistributionsTest, ErasingAllDistributionsAsksAndKeepsAddedAccountsAndOth
   EXPECT_EQ(probe.Scalar("select count(*) from razlika"), "2") << "committed";
   EXPECT_TRUE(Lines().IsEmpty());
   EXPECT_EQ(Rows().FieldByName("ROW_NUMBER").AsInteger(), 2);
+}
+
+// A distribution could be started, and stored, without a row to belong to.
+TEST_F(DistributionsTest, DistributionNeedsARow) {
+  m_.Exec("delete from \"ROWS\"");
+  Module().ReopenPeriodData();
+  EXPECT_THROW(Lines().Append(), EAbort);
+  EXPECT_EQ(Lines().State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(m_.Port().Messages(),
+            (std::vector<TShownMessage>{{TMessageKind::kError, kNoRowMessage}}));
+  EXPECT_FALSE(CanAddAccount(Module()));
 }
 
 TEST_F(DistributionsTest, AddAccountIsEnabledUnlessTheRowForbidsIt) {
