@@ -175,7 +175,7 @@ TFormMain::TFormMain(TMainModule& module, TQtUiPort& port) : module_(module), po
   setObjectName("FormMain");
   setWindowTitle(Text(TMainModule::kDesignedCaption));
   read_port_ = std::make_unique<TQtReadDataPort>(this);
-  dialogs_ = std::make_unique<TQtDifferenceDialogs>(port_, this);
+  dialogs_ = std::make_unique<TQtDifferenceDialogs>(port_, this, &module_.Settings());
   CreateActions();
   ConnectDifferenceActions();
   CreateMenus();

@@ -27,6 +27,7 @@
 #include "app/reference_list_dialog.h"
 #include "app/ui/data_grid.h"
 #include "app/ui_port.h"
+#include "app/user_settings.h"
 #include "app/user_sm_value_dialog.h"
 #include "platform/codepage.h"
 #include "platform/dataset.h"
@@ -39,6 +40,7 @@ QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 QString Ansi(const std::string& text) { return QString::fromStdString(AnsiToUtf8(text)); }
 
+constexpr const char* kAddSmetkaStorage = "FormAddSmetka\\";
 constexpr double kAmountLimit = 1e14;  // beyond NUMERIC(18,2) and the currency type
 
 // Runs a button's work; a failure is shown and false returned.
@@ -308,7 +310,24 @@ QWidget* TQtDifferenceDialogs::Parent() const {
 
 bool TQtDifferenceDialogs::ShowAddSmetkaDialog(TAddSmetkaDialog& dialog) {
   TAddSmetkaWidget widget(dialog, Parent());
-  return widget.exec() == QDialog::Accepted;
+  const std::string prefix = kAddSmetkaStorage;
+  if (settings_ != nullptr) {
+    const int width = settings_->ReadInteger(prefix + "Width", 0);
+    const int height = settings_->ReadInteger(prefix + "Height", 0);
+    if (width > 0 && height > 0) {
+      widget.setGeometry(settings_->ReadInteger(prefix + "Left", widget.x()),
+                         settings_->ReadInteger(prefix + "Top", widget.y()), width, height);
+    }
+  }
+  const bool accepted = widget.exec() == QDialog::Accepted;
+  if (settings_ != nullptr) {
+    const QRect placement = widget.geometry();
+    settings_->WriteInteger(prefix + "Left", placement.x());
+    settings_->WriteInteger(prefix + "Top", placement.y());
+    settings_->WriteInteger(prefix + "Width", placement.width());
+    settings_->WriteInteger(prefix + "Height", placement.height());
+  }
+  return accepted;
 }
 
 bool TQtDifferenceDialogs::ShowUserSmValueDialog(TUserSmValueDialog& dialog) {

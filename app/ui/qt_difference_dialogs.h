@@ -13,12 +13,16 @@
 #include "app/difference_dialogs.h"
 
 class TUiPort;
+class TUserSettings;
 
 class TQtDifferenceDialogs : public TDifferenceDialogs {
  public:
-  // The port must outlive this object; `parent` is the window the dialogs
-  // belong to (not owned).
-  TQtDifferenceDialogs(TUiPort& port, QWidget* parent) : port_(port), parent_(parent) {}
+  // The port (and the settings, when given) must outlive this object;
+  // `parent` is the window the dialogs belong to (not owned). With
+  // settings, "Добавяне на сметка" keeps its placement under
+  // "FormAddSmetka\".
+  TQtDifferenceDialogs(TUiPort& port, QWidget* parent, TUserSettings* settings = nullptr)
+      : port_(port), parent_(parent), settings_(settings) {}
 
   bool ShowAddSmetkaDialog(TAddSmetkaDialog& dialog) override;
   bool ShowUserSmValueDialog(TUserSmValueDialog& dialog) override;
@@ -30,6 +34,7 @@ class TQtDifferenceDialogs : public TDifferenceDialogs {
 
   TUiPort& port_;
   QPointer<QWidget> parent_;
+  TUserSettings* settings_;
 };
 
 #endif  // MIROL_APP_UI_QT_DIFFERENCE_DIALOGS_H

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -12,9 +16,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "app/ui/data_grid.h"
 
+#include "app/add_smetka_dialog.h"
 #include "app/database_file.h"
 #include "app/distributions.h"
 #include "app/hand_values.h"
@@ -22,9 +28,11 @@
 #include "app/period_dialog.h"
 #include "app/startup.h"
 #include "app/ui/main_window.h"
+#include "app/ui/qt_difference_dialogs.h"
 #include "app/ui/qt_ui_port.h"
 #include "app/user_settings.h"
 #include "platform/codepage.h"
+#include "platform/currency.h"
 #include "platform/fb_dataset.h"
 #include "platform/fb_statement.h"
 #include "platform/fb_transaction.h"
@@ -162,6 +170,50 @@ TEST_F(DifferenceWindowsTest, AnIncompleteDistributionKeepsTheWindowOpen) {
   EXPECT_EQ(port.messages, std::vector<std::string>{kEmptyFieldsMessage});
   module.ibdsRazlika().Cancel();
   EXPECT_TRUE(window.close());
+}
+
+TEST_F(DifferenceWindowsTest, AddAccountDialogAcceptsOnlyACompleteLineAndKeepsItsPlacement) {
+  TCancellingPort port;
+  TUserSettings settings(Path("Mirol.xml"));
+  TMainModule module(port, settings, {});
+  ASSERT_EQ(RunStartup(module, {}, TSettingsStore(Path("user.ini"), "")), TStartupOutcome::kReady);
+  Exec(module, "insert into smetkoplan (sm_id, sm_smetka, sm_smetka_name, sm_smetka_value_col) "
+               "values (2001, '4011', 'Сметка', 'KSDT')");
+  Exec(module, "insert into tbalance (profile_id, period_id, smetka, nsdt, obdt) values (" +
+               std::to_string(module.CurrentProfile()->id) + ", " +
+               std::to_string(module.CurrentPeriod()->id) + ", '4011', 1, 2)");
+  module.ReopenPeriodData();
+  TQtDifferenceDialogs dialogs(port, nullptr, &settings);
+  TAddSmetkaDialog dialog(port, module.ibqTBalance_d());
+  int presses = 0;
+  // Plays the person once the dialog is up: OK with no sum, then with one.
+  std::function<void()> play = [&] {
+    QWidget* widget = QApplication::activeModalWidget();
+    if (widget == nullptr) {
+      QTimer::singleShot(0, play);
+      return;
+    }
+    auto* account = widget->findChild<QComboBox*>("Account");
+    auto* side = widget->findChild<QComboBox*>("Side");
+    auto* ok = widget->findChild<QPushButton*>("SpTBXButton1");
+    ASSERT_TRUE(account && side && ok);
+    EXPECT_EQ(account->count(), 1);
+    account->setCurrentIndex(0);
+    side->setCurrentIndex(1);
+    ok->click();
+    ++presses;
+    widget->findChild<QLineEdit*>("Sum")->setText("1 234,565");
+    ok->click();
+    ++presses;
+  };
+  QTimer::singleShot(0, play);
+  EXPECT_TRUE(dialogs.ShowAddSmetkaDialog(dialog));
+  EXPECT_EQ(presses, 2);
+  EXPECT_EQ(port.messages, std::vector<std::string>{kFillAllFieldsMessage});
+  EXPECT_EQ(dialog.sm_id, 2001);
+  EXPECT_EQ(dialog.val_col, kCreditTurnover);
+  EXPECT_EQ(dialog.Amount(), TCurrency::Parse("1234,565"));
+  EXPECT_TRUE(settings.ValueExists("FormAddSmetka\\Width"));
 }
 
 }  // namespace
