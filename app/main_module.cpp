@@ -5,11 +5,16 @@
 #include <utility>
 
 #include "app/data_set_helpers.h"
+#include "app/chart_of_accounts.h"
 #include "app/detail_link.h"
+#include "app/distributions.h"
+#include "app/hand_values.h"
 #include "app/period_data.h"
 #include "app/profile_data.h"
+#include "app/reasons.h"
 #include "app/reference_data.h"
 #include "app/row_data.h"
+#include "app/trial_balance_queries.h"
 #include "app/user_settings.h"
 #include "platform/codepage.h"
 #include "platform/data_source.h"
@@ -97,11 +102,32 @@ TMainModule::TMainModule(TUiPort& port, TUserSettings& settings, TConfiguration 
   ds_smetki_ = source(*ibds_smetki_, "dsSmetki");
   ibds_paragrafi_data_ = data_set();
   ds_paragrafi_data_ = source(*ibds_paragrafi_data_, "dsParagrafi_data");
+  const auto query = [this] { return std::make_unique<TFbQuery>(*transaction_); };
+  ibq_tbalance_ = query();
+  ibq_tbalance_d_ = query();
+  ds_tbalance_d_ = source(*ibq_tbalance_d_, "dsTBalance_d");
+  ibq_tbalance_r_ = query();
+  ds_tbalance_r_ = source(*ibq_tbalance_r_, "dsTBalance_r");
+  ibds_razlika_ = data_set();
+  ds_razlika_ = source(*ibds_razlika_, "dsRazlika");
+  ibds_smetki_data_ = data_set();
+  ds_smetki_data_ = source(*ibds_smetki_data_, "dsSmetki_data");
+  ibds_osn_razlica_ = data_set();
+  ds_osn_razlica_ = source(*ibds_osn_razlica_, "dsOSN_Razlica");
+  ibq_smetki_list_ = query();
+  ds_smetki_list_ = source(*ibq_smetki_list_, "dsSmetkiList");
 
   SetUpProfileData(*this);
   SetUpPeriodData(*this);
   SetUpReferenceData(*this);
+  // Before the rows: following the profile, the trial balance is read again
+  // before the rows and their distributions, whose look-ups show it.
+  SetUpTrialBalanceQueries(*this);
   SetUpRowData(*this);
+  SetUpDistributions(*this);
+  SetUpHandValues(*this);
+  SetUpReasons(*this);
+  SetUpChartOfAccounts(*this);
   ConnectData();
 }
 
@@ -296,8 +322,12 @@ void TMainModule::AddPeriod(int type, int year) {
 }
 
 void TMainModule::ReopenPeriodData() {
-  // In the order of the period choice; the distributions, the account
-  // values, the notes, the trial balance and the audit header join here.
+  // In the order of the period choice; the audit header joins here. The
+  // trial balance goes first, so the distributions that follow the rows
+  // look their accounts up in the new period's lines.
+  for (TFbDataSet* balance : {ibq_tbalance_.get(), ibq_tbalance_r_.get(), ibq_tbalance_d_.get()}) {
+    Reopen(*balance);
+  }
   Reopen(*ibds_rows_);
   Reopen(*ibds_paragrafi_data_);
 }
@@ -308,9 +338,13 @@ void TMainModule::ReopenRowAmounts() {
   if (rows.Active() && !rows.IsEmpty() && !rows.FieldByName("ROW_ID").IsNull()) {
     row_key = rows.FieldByName("ROW_ID").AsLargeInt();
   }
+  // The trial balance first, as at a period change: the distributions that
+  // follow the rows look their accounts up in its new lines.
+  for (TFbDataSet* balance : {ibq_tbalance_.get(), ibq_tbalance_r_.get(), ibq_tbalance_d_.get()}) {
+    Reopen(*balance);
+  }
   Reopen(rows);
   if (row_key) rows.Locate("ROW_ID", TVariant(*row_key), {});
-  // The account values, the trial balance and the distributions join here.
   Reopen(*ibds_paragrafi_data_);
 }
 
@@ -324,13 +358,23 @@ void TMainModule::OpenAllDatasets() {
   ibds_rows_->Open();
   ibds_smetki_->Open();
   ibds_paragrafi_->Open();
+  // The trial balance before the distributions, whose look-ups show it.
+  for (TFbDataSet* balance : {ibq_tbalance_.get(), ibq_tbalance_r_.get(), ibq_tbalance_d_.get()}) {
+    if (!balance->Active()) balance->Open();
+  }
+  if (!ibds_razlika_->Active()) ibds_razlika_->Open();
   ibds_paragrafi_data_->Open();
+  if (!ibds_osn_razlica_->Active()) ibds_osn_razlica_->Open();
+  if (!ibds_smetki_data_->Active()) ibds_smetki_data_->Open();
 }
 
 void TMainModule::Shutdown() {
   if (DatabaseOpen()) {
+    // The distribution and the note being written are posted too: closing
+    // the window must not lose them.
     for (TFbDataSet* dataset : {ibds_profile_.get(), ibds_rows_.get(), ibds_paragrafi_.get(),
-                                ibds_smetki_.get(), ibds_smetkoplan_.get()}) {
+                                ibds_smetki_.get(), ibds_smetkoplan_.get(), ibds_razlika_.get(),
+                                ibds_osn_razlica_.get()}) {
       PostPendingEdit(*dataset);
     }
     if (transaction_->InTransaction()) transaction_->CommitRetaining();

@@ -159,6 +159,23 @@ class TMainModule {
   TDataSource& dsSmetki() { return *ds_smetki_; }
   TFbDataSet& ibdsParagrafi_data() { return *ibds_paragrafi_data_; }
   TDataSource& dsParagrafi_data() { return *ds_paragrafi_data_; }
+  // The period's trial balance (app/trial_balance_queries.h).
+  TFbQuery& ibqTBalance() { return *ibq_tbalance_; }
+  TFbQuery& ibqTBalance_d() { return *ibq_tbalance_d_; }
+  TDataSource& dsTBalance_d() { return *ds_tbalance_d_; }
+  TFbQuery& ibqTBalance_r() { return *ibq_tbalance_r_; }
+  TDataSource& dsTBalance_r() { return *ds_tbalance_r_; }
+  // The current row's distributions and added accounts
+  // (app/distributions.h), account values (app/hand_values.h) and note
+  // (app/reasons.h); the accounts of one row (app/chart_of_accounts.h).
+  TFbDataSet& ibdsRazlika() { return *ibds_razlika_; }
+  TDataSource& dsRazlika() { return *ds_razlika_; }
+  TFbDataSet& ibdsSmetki_data() { return *ibds_smetki_data_; }
+  TDataSource& dsSmetki_data() { return *ds_smetki_data_; }
+  TFbDataSet& ibdsOSN_Razlica() { return *ibds_osn_razlica_; }
+  TDataSource& dsOSN_Razlica() { return *ds_osn_razlica_; }
+  TFbQuery& ibqSmetkiList() { return *ibq_smetki_list_; }
+  TDataSource& dsSmetkiList() { return *ds_smetki_list_; }
 
   // Makes `detail` follow the master's current record (app/detail_link.h);
   // both must live as long as the module.
@@ -287,6 +304,19 @@ class TMainModule {
   std::unique_ptr<TDataSource> ds_smetki_;
   std::unique_ptr<TFbDataSet> ibds_paragrafi_data_;
   std::unique_ptr<TDataSource> ds_paragrafi_data_;
+  std::unique_ptr<TFbQuery> ibq_tbalance_;
+  std::unique_ptr<TFbQuery> ibq_tbalance_d_;
+  std::unique_ptr<TDataSource> ds_tbalance_d_;
+  std::unique_ptr<TFbQuery> ibq_tbalance_r_;
+  std::unique_ptr<TDataSource> ds_tbalance_r_;
+  std::unique_ptr<TFbDataSet> ibds_razlika_;      // looks up in ibq_tbalance_r_
+  std::unique_ptr<TDataSource> ds_razlika_;
+  std::unique_ptr<TFbDataSet> ibds_smetki_data_;
+  std::unique_ptr<TDataSource> ds_smetki_data_;
+  std::unique_ptr<TFbDataSet> ibds_osn_razlica_;
+  std::unique_ptr<TDataSource> ds_osn_razlica_;
+  std::unique_ptr<TFbQuery> ibq_smetki_list_;
+  std::unique_ptr<TDataSource> ds_smetki_list_;
   std::vector<std::unique_ptr<TDetailLink>> detail_links_;  // go before the data sets
 };
 

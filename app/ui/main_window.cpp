@@ -25,25 +25,33 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include "app/chart_of_accounts.h"
 #include "app/choose_period.h"
 #include "app/delete_profile.h"
+#include "app/distributions.h"
 #include "app/error_text.h"
+#include "app/hand_values.h"
 #include "app/input_paths.h"
 #include "app/main_module.h"
 #include "app/new_profile.h"
 #include "app/profile_settings.h"
 #include "app/read_data.h"
+#include "app/reasons.h"
+#include "app/reference_list_dialog.h"
 #include "app/row_data.h"
 #include "app/save_report.h"
 #include "app/ui/data_grid.h"
 #include "app/ui/file_dialogs.h"
 #include "app/ui/path_label.h"
+#include "app/ui/qt_difference_dialogs.h"
 #include "app/ui/qt_read_data_port.h"
 #include "app/ui/qt_ui_port.h"
 #include "app/user_settings.h"
+#include "platform/codepage.h"
 #include "platform/data_source.h"
 #include "platform/db_error.h"
 #include "platform/fb_dataset.h"
+#include "platform/variant.h"
 
 namespace {
 
@@ -97,7 +105,7 @@ constexpr TActionSpec kActions[] = {
 constexpr const char* kHandledActions[] = {
     "acChoosePeriod", "acExit", "acNewProfile", "acDeleteProfile", "acSettingsProfile",
     "acReadData", "acEraseData", "acPathB3", "acPathBalance", "acOpenB3", "acOpenBalance",
-    "acSaveReport"};
+    "acSaveReport", "acSmetkoplan", "acParagrafList"};
 
 // The actions that work on the current profile and period's inputs, with
 // their hints.
@@ -149,11 +157,42 @@ QLabel* CaptionBand(const char* caption, QWidget* parent) {
   return band;
 }
 
-QTableView* EmptyGrid(const char* name, QWidget* parent) {
-  auto* grid = new QTableView(parent);
-  grid->setObjectName(Text(name));
-  return grid;
-}
+// Calls `changed` whenever the data behind a source open, close, move or
+// are read again (not for a single field being edited).
+class TFollowLink : public TDataLink {
+ public:
+  TFollowLink(TDataSource& source, std::function<void()> changed) : changed_(std::move(changed)) {
+    SetDataSource(&source);
+  }
+  ~TFollowLink() override { SetDataSource(nullptr); }
+
+ protected:
+  void ActiveChanged() override { changed_(); }
+  void RecordChanged(TField* field) override {
+    if (field == nullptr) changed_();
+  }
+  void EditingChanged() override { changed_(); }
+
+ private:
+  std::function<void()> changed_;
+};
+
+// The note box: leaving it posts what was typed.
+class TNoteBox : public QPlainTextEdit {
+ public:
+  using QPlainTextEdit::QPlainTextEdit;
+  std::function<void()> OnLeave;
+
+ protected:
+  void focusOutEvent(QFocusEvent* event) override {
+    QPlainTextEdit::focusOutEvent(event);
+    if (OnLeave) OnLeave();
+  }
+};
+
+constexpr std::string_view kValueColumnKeys[] = {"NSDT", "NSKT", "OBDT", "OBKT", "KSDT", "KSKT"};
+constexpr std::string_view kValueColumnCaptions[] = {"НС Дебит", "НС Кредит", "ОБ Дебит",
+                                                     "ОБ Кредит", "КС Дебит", "КС Кредит"};
 
 // A menu entry with its own caption that runs an action and follows its
 // enabled state.
@@ -171,7 +210,9 @@ TFormMain::TFormMain(TMainModule& module, TQtUiPort& port)
     : module_(module), port_(port), read_port_(std::make_unique<TQtReadDataPort>(this)) {
   setObjectName("FormMain");
   setWindowTitle(Text(TMainModule::kDesignedCaption));
+  dialogs_ = std::make_unique<TQtDifferenceDialogs>(port_, this, &module_.Settings());
   CreateActions();
+  ConnectDifferenceActions();
   CreateMenus();
 
   auto* central = new QWidget(this);
@@ -195,6 +236,7 @@ TFormMain::TFormMain(TMainModule& module, TQtUiPort& port)
 
 TFormMain::~TFormMain() {
   module_.Events() = {};
+  links_.clear();
   if (rows_grid_ != nullptr) rows_grid_->Model().disconnect(this);
 }
 
@@ -329,15 +371,31 @@ QWidget* TFormMain::CreateRowsArea() {
   auto* distribution_layout = new QVBoxLayout(distribution);
   distribution_layout->setContentsMargins(0, 0, 0, 0);
   auto* distribution_bar = new QToolBar(distribution);
+  TDataSet& lines = module_.ibdsRazlika();
+  const std::tuple<QStyle::StandardPixmap, const char*, void (TDataSet::*)()> edits[] = {
+      {QStyle::SP_FileIcon, "Добавяне", &TDataSet::Append},
+      {QStyle::SP_TrashIcon, "Изтриване", &TDataSet::Delete},
+      {QStyle::SP_FileDialogDetailedView, "Редакция", &TDataSet::Edit},
+      {QStyle::SP_DialogApplyButton, "Запис", &TDataSet::Post},
+      {QStyle::SP_DialogCancelButton, "Отказ", &TDataSet::Cancel},
+  };
+  for (const auto& [icon, tip, edit] : edits) {
+    QAction* step = distribution_bar->addAction(style->standardIcon(icon), QString());
+    step->setToolTip(Text(tip));
+    connect(step, &QAction::triggered, this, [this, &lines, edit = edit] {
+      Guarded([&] {
+        if (lines.Active()) (lines.*edit)();
+      });
+    });
+  }
   distribution_bar->addAction(Action("acEraseOsn_Razlika"));
   distribution_bar->addAction(Action("acEraseRazlika"));
   distribution_layout->addWidget(distribution_bar);
-  distribution_layout->addWidget(EmptyGrid("DBGridRazlika", distribution));
+  distribution_grid_ = CreateDistributionGrid(distribution);
+  distribution_layout->addWidget(distribution_grid_);
   row_tabs_->addTab(distribution, Text("Отнесена разлика"));
-  auto* note = new QPlainTextEdit(row_tabs_);
-  note->setObjectName("DBMemoOSNRazlika");
-  note->setReadOnly(true);  // the note data set arrives with the notes
-  row_tabs_->addTab(note, Text("Причини за неразпределени разлики"));
+  note_ = CreateNoteBox(row_tabs_);
+  row_tabs_->addTab(note_, Text("Причини за неразпределени разлики"));
   rows_splitter_->addWidget(row_tabs_);
   return rows_splitter_;
 }
@@ -378,7 +436,184 @@ TDBGridEh* TFormMain::CreateRowsGrid(QWidget* parent) {
   }
   grid->ColumnsChanged();
   grid->SetDataSource(&module_.dsRows());
+  // The distributed sum opens the row's own note.
+  connect(grid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+    if (index.column() == 4) Guarded([this] { EditRowNote(module_, *dialogs_); });
+  });
   return grid;
+}
+
+TDBGridEh* TFormMain::CreateDistributionGrid(QWidget* parent) {
+  auto* grid = new TDBGridEh(parent);
+  grid->setObjectName("DBGridRazlika");
+  grid->SetUiPort(port_);
+  grid->SetEnterAsTab(true);
+  grid->SetFooterRowCount(1);
+  grid->AddColumn("R_ID").SetVisible(false);
+  // The account is chosen by its key from the accounts a difference can go
+  // to (RefreshDistributionAccounts fills the list).
+  TColumnEh& account = grid->AddColumn("SM_ID");
+  account.SetTitleCaption("Разпределяне на разликата|Сметка");
+  TColumnEh& name = grid->AddColumn("LU_SMETKA_NAME");
+  name.SetReadOnly(true);
+  name.SetWidth(kNameWidth);
+  TColumnEh& column = grid->AddColumn("SM_VAL_KOL");
+  column.SetKeyList({"OBDT", "OBKT"});
+  column.SetPickList({"ОБ Дебит", "ОБ Кредит"});
+  TColumnEh& value = grid->AddColumn("R_VALUE");
+  value.SetDisplayFormat(kAmountFormat);
+  value.SetWidth(kAmountWidth);
+  value.Footers(0) = {TFooterValueType::fvtSum, "", "CALC_R_VALUE", kAmountFormat};
+  grid->ColumnsChanged();
+  grid->SetDataSource(&module_.dsRazlika());
+  grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+  grid->addAction(Action("acRazlikaSuma"));
+  grid->addAction(Action("acRazlikaOstatyk"));
+  links_.push_back(std::make_unique<TFollowLink>(module_.dsTBalance_r(),
+                                                 [this] { RefreshDistributionAccounts(); }));
+  RefreshDistributionAccounts();
+  return grid;
+}
+
+void TFormMain::RefreshDistributionAccounts() {
+  // Reading the list notifies its links again, this one too.
+  if (distribution_grid_ == nullptr || reading_accounts_) return;
+  reading_accounts_ = true;
+  const struct TDone {
+    bool& flag;
+    ~TDone() { flag = false; }
+  } done{reading_accounts_};
+  TColumnEh* account = distribution_grid_->FindColumn("SM_ID");
+  if (account == nullptr) return;
+  std::vector<std::string> keys;
+  std::vector<std::string> picks;
+  TFbQuery& accounts = module_.ibqTBalance_r();
+  if (accounts.Active()) {
+    // Reading the list must not move the drop-down's own line.
+    const TVariant current = accounts.IsEmpty() ? TVariant() : accounts.FieldByName("SM_ID").Value();
+    accounts.DisableControls();
+    for (accounts.First(); !accounts.Eof(); accounts.Next()) {
+      keys.push_back(accounts.FieldByName("SM_ID").AsString());
+      picks.push_back(AnsiToUtf8(accounts.FieldByName("SM_SMETKA").AsString()));
+    }
+    if (!current.IsNull()) accounts.Locate("SM_ID", current, {});
+    accounts.EnableControls();
+  }
+  account->SetKeyList(std::move(keys));
+  account->SetPickList(std::move(picks));
+  distribution_grid_->ColumnsChanged();
+}
+
+QPlainTextEdit* TFormMain::CreateNoteBox(QWidget* parent) {
+  auto* note = new TNoteBox(parent);
+  note->setObjectName("DBMemoOSNRazlika");
+  note->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  note->OnLeave = [this] { Guarded([this] { PostNote(module_); }); };
+  connect(note, &QPlainTextEdit::textChanged, this, [this] {
+    if (showing_note_) return;
+    Guarded([this] { WriteNote(module_, note_->toPlainText().toStdString()); });
+  });
+  note->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto* clear = new QAction(Text("Изтриване"), note);
+  connect(clear, &QAction::triggered, this, [this] {
+    Guarded([this] { ClearNote(module_); });
+    RefreshNote();
+  });
+  note->addAction(clear);
+  links_.push_back(std::make_unique<TFollowLink>(module_.dsOSN_Razlica(), [this] { RefreshNote(); }));
+  return note;
+}
+
+void TFormMain::RefreshNote() {
+  if (note_ == nullptr) return;
+  TDataSet& note = module_.ibdsOSN_Razlica();
+  // A note being typed keeps the box as the person left it.
+  if (note.State() == TDataSetState::dsEdit || note.State() == TDataSetState::dsInsert) return;
+  const QString text = note.Active() && !note.IsEmpty()
+                           ? QString::fromStdString(AnsiToUtf8(note.FieldByName("ROW_OSN_RAZLIKA").AsString()))
+                           : QString();
+  if (text == note_->toPlainText()) return;
+  showing_note_ = true;
+  note_->setPlainText(text);
+  showing_note_ = false;
+}
+
+TDBGridEh* TFormMain::CreateAccountValuesGrid(QWidget* parent) {
+  auto* grid = new TDBGridEh(parent);
+  grid->setObjectName("DBGridEh2");
+  grid->SetUiPort(port_);
+  grid->SetFooterRowCount(2);
+  TColumnEh& code = grid->AddColumn("SMETKA_SHIF");
+  code.SetReadOnly(true);
+  code.Footers(1) = {TFooterValueType::fvtStaticText, "Добавени:", "", ""};
+  TColumnEh& name = grid->AddColumn("SMETKA_NAME");
+  name.SetReadOnly(true);
+  name.SetWidth(kNameWidth);
+  name.Footers(1) = {TFooterValueType::fvtSum, "", "CALC_TIP2", kAmountFormat};
+  TColumnEh& column = grid->AddColumn("SMETKI_VAL_COL");
+  column.SetReadOnly(true);
+  column.SetKeyList({std::begin(kValueColumnKeys), std::end(kValueColumnKeys)});
+  column.SetPickList({std::begin(kValueColumnCaptions), std::end(kValueColumnCaptions)});
+  column.Footers(0) = {TFooterValueType::fvtStaticText, "Общо:", "", ""};
+  column.Footers(1) = {TFooterValueType::fvtStaticText, "Сметки ПК:", "", ""};
+  TColumnEh& value = grid->AddColumn("SMETKA_VALUE");
+  value.SetDisplayFormat(kAmountFormat);
+  value.SetWidth(kAmountWidth);
+  value.SetColor(QColor(255, 255, 240));
+  value.Footers(0) = {TFooterValueType::fvtSum, "", "", ""};
+  value.Footers(1) = {TFooterValueType::fvtSum, "", "CALC_TIP1", kAmountFormat};
+  TColumnEh& sign = grid->AddColumn("SMETKI_SIGN");
+  sign.SetReadOnly(true);
+  sign.SetWidth(kSignWidth);
+  grid->ColumnsChanged();
+  grid->SetOnGetRowParams([](TDataSet& lines, TGridCellParams& params) {
+    if (lines.FieldByName("TIP").AsInteger() == 2) {
+      params.FontColor = QColor(51, 153, 255);
+    } else if (lines.FieldByName("SMETKI_USER").AsInteger() == 1) {
+      params.FontColor = QColor(231, 120, 23);
+    }
+  });
+  grid->SetDataSource(&module_.dsSmetki_data());
+  connect(grid, &QAbstractItemView::doubleClicked, this,
+          [this] { Guarded([this] { EditAccountLine(module_, *dialogs_); }); });
+  return grid;
+}
+
+void TFormMain::ConnectDifferenceActions() {
+  const auto on = [this](const char* name, std::function<void()> flow) {
+    connect(Action(name), &QAction::triggered, this, [this, flow = std::move(flow)] { Guarded(flow); });
+  };
+  on("acRazlikaSuma", [this] { FillDistribution(module_, TDistributionFill::kDifference); });
+  on("acRazlikaOstatyk", [this] { FillDistribution(module_, TDistributionFill::kRest); });
+  on("acEraseRazlika", [this] {
+    setUpdatesEnabled(false);
+    try {
+      EraseDistributions(module_);
+    } catch (...) {
+      setUpdatesEnabled(true);
+      throw;
+    }
+    setUpdatesEnabled(true);
+  });
+  on("acAddSmetki", [this] { AddAccount(module_, *dialogs_); });
+  on("acEditUserSmetki", [this] { EditAccountLine(module_, *dialogs_); });
+  on("acDeleteUserSmetki", [this] { DeleteAccountLine(module_); });
+  on("acEraseOsn_Razlika", [this] {
+    setUpdatesEnabled(false);
+    try {
+      EraseNotes(module_);
+    } catch (...) {
+      setUpdatesEnabled(true);
+      throw;
+    }
+    setUpdatesEnabled(true);
+  });
+  on("acSmetkoplan", [this] {
+    EditReferenceList(module_, *dialogs_, *read_port_, TReferenceList::kChartOfAccounts);
+  });
+  on("acParagrafList", [this] {
+    EditReferenceList(module_, *dialogs_, *read_port_, TReferenceList::kParagraphList);
+  });
 }
 
 TDBGridEh* TFormMain::CreateParagraphValuesGrid(QWidget* parent) {
@@ -435,7 +670,10 @@ QWidget* TFormMain::CreateValuesArea() {
   erase->setPopupMode(QToolButton::MenuButtonPopup);
   auto* erase_menu = new QMenu(erase);
   MenuItem(erase_menu, Action("acDeleteUserSmetki"), "Текущ запис");
-  MenuItem(erase_menu, Action("acDeleteUserSmetki"), "Всички записи");
+  QAction* erase_all = erase_menu->addAction(Text("Всички записи"));
+  erase_all->setObjectName("DeleteAllUserSmetki");
+  connect(erase_all, &QAction::triggered, this,
+          [this] { Guarded([this] { DeleteAllAccountLines(module_); }); });
   erase->setMenu(erase_menu);
   account_bar->addWidget(erase);
   account_bar->addAction(Action("acPathBalance"));
@@ -457,7 +695,8 @@ QWidget* TFormMain::CreateValuesArea() {
   balance_path_->setObjectName("eSmetki");
   balance_file->addWidget(balance_path_, 1);
   right->addLayout(balance_file);
-  right->addWidget(EmptyGrid("DBGridEh2", accounts));
+  account_grid_ = CreateAccountValuesGrid(accounts);
+  right->addWidget(account_grid_);
   values_splitter_->addWidget(accounts);
   for (QLabel* path : {paragraph_path_, balance_path_}) {
     QFont font = path->font();
@@ -546,6 +785,11 @@ void TFormMain::ConnectModule() {
   };
   events.input_paths_changed = [this] { RefreshInputPaths(); };
   events.current_profile_changed = [this] { RefreshActions(); };
+  // The actions follow the current row and account line, once the data
+  // have settled.
+  for (TDataSource* source : {&module_.dsRows(), &module_.dsSmetki_data()}) {
+    links_.push_back(std::make_unique<TFollowLink>(*source, [this] { QueueRefreshActions(); }));
+  }
   Refresh();
 }
 
@@ -617,6 +861,36 @@ void TFormMain::RefreshActions() {
     Action(spec.name)->setEnabled(name == "acReadData" || name == "acEraseData" ? period : profile);
   }
   Action("acSaveReport")->setEnabled(period);
+  const bool has_profile = profile;
+  Action("acSmetkoplan")->setEnabled(open);
+  Action("acParagrafList")->setEnabled(has_profile);
+  const bool has_row = open && rows.Active() && !rows.IsEmpty();
+  for (const char* name : {"acRazlikaSuma", "acRazlikaOstatyk"}) {
+    Action(name)->setEnabled(has_row && module_.ibdsRazlika().Active());
+  }
+  for (const char* name : {"acEraseRazlika", "acEraseOsn_Razlika"}) {
+    Action(name)->setEnabled(has_profile && module_.CurrentPeriod() != nullptr);
+  }
+  Action("acAddSmetki")->setEnabled(open && CanAddAccount(module_));
+  // An empty account grid leaves the two actions as they were.
+  if (!open) return;
+  if (const std::optional<TActionState> edit = EditAccountLineState(module_)) {
+    Action("acEditUserSmetki")->setEnabled(edit->enabled);
+  }
+  if (const std::optional<TActionState> remove = DeleteAccountLineState(module_)) {
+    QAction* action = Action("acDeleteUserSmetki");
+    action->setEnabled(remove->enabled);
+    if (!remove->caption.empty()) action->setText(QString::fromStdString(remove->caption));
+  }
+}
+
+void TFormMain::QueueRefreshActions() {
+  if (refresh_queued_) return;
+  refresh_queued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    refresh_queued_ = false;
+    RefreshActions();
+  });
 }
 
 void TFormMain::ChooseTheme(const QString& theme) {
@@ -677,6 +951,11 @@ void TFormMain::closeEvent(QCloseEvent* event) {
   StoreLayout();
   try {
     module_.Shutdown();
+  } catch (const EAbort&) {
+    // A pending line refused its post and said why; the window stays open
+    // so it can be completed.
+    event->ignore();
+    return;
   } catch (const EUserSettingsError& error) {
     // The settings could not be written; the database work is done.
     ShowException(port_, error);

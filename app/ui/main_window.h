@@ -19,7 +19,8 @@
 // the database, or that showed a report named on the command line, closes
 // itself. Closing stores the placement, the stored panel sizes and the theme
 // under "FormMain\" of the user settings and runs the module's Shutdown; a
-// failure to commit is shown and keeps the window open, so no work is lost.
+// failure to commit is shown and keeps the window open, so no work is lost,
+// and so does a pending line that refuses its post.
 #ifndef MIROL_APP_UI_MAIN_WINDOW_H
 #define MIROL_APP_UI_MAIN_WINDOW_H
 
@@ -35,7 +36,10 @@ class QSplitter;
 class QTabBar;
 class QTabWidget;
 class QToolBar;
+class QPlainTextEdit;
+class TDataLink;
 class TMainModule;
+class TQtDifferenceDialogs;
 class TQtReadDataPort;
 class TQtUiPort;
 
@@ -65,6 +69,12 @@ class TFormMain : public QMainWindow {
   QWidget* CreateRowsArea();
   TDBGridEh* CreateRowsGrid(QWidget* parent);
   TDBGridEh* CreateParagraphValuesGrid(QWidget* parent);
+  TDBGridEh* CreateDistributionGrid(QWidget* parent);
+  TDBGridEh* CreateAccountValuesGrid(QWidget* parent);
+  QPlainTextEdit* CreateNoteBox(QWidget* parent);
+  void ConnectDifferenceActions();
+  void RefreshDistributionAccounts();
+  void RefreshNote();
   QWidget* CreateValuesArea();
   QWidget* CreateBottomBar();
   QWidget* CreateProfileBar();
@@ -79,6 +89,7 @@ class TFormMain : public QMainWindow {
   // shown; the actions' states follow afterwards.
   void Guarded(const std::function<void()>& action);
   void RefreshActions();
+  void QueueRefreshActions();
   void ChooseTheme(const QString& theme);
 
   void RestoreLayout();
@@ -99,6 +110,14 @@ class TFormMain : public QMainWindow {
   QLabel* period_label_ = nullptr;            // "Период: ..."
   QLabel* maker_link_ = nullptr;
   TDBGridEh* rows_grid_ = nullptr;            // DBGridRows
+  TDBGridEh* distribution_grid_ = nullptr;    // DBGridRazlika
+  TDBGridEh* account_grid_ = nullptr;         // DBGridEh2
+  QPlainTextEdit* note_ = nullptr;            // DBMemoOSNRazlika
+  bool showing_note_ = false;                 // the box is being filled from the note
+  bool refresh_queued_ = false;               // a RefreshActions is on its way
+  bool reading_accounts_ = false;             // RefreshDistributionAccounts runs
+  std::unique_ptr<TQtDifferenceDialogs> dialogs_;
+  std::vector<std::unique_ptr<TDataLink>> links_;  // follow the data for the window
   std::vector<QAction*> row_steps_;           // first, prior, next, last of the rows
   QString theme_;                             // TBXSwitcher.Theme
 };

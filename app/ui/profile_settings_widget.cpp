@@ -12,8 +12,11 @@
 #include "app/error_text.h"
 #include "app/main_module.h"
 #include "app/profile_settings_dialog.h"
+#include "app/reference_list_dialog.h"
 #include "app/stored_enums.h"
 #include "app/ui/data_grid.h"
+#include "app/ui/qt_difference_dialogs.h"
+#include "app/ui/qt_read_data_port.h"
 #include "platform/codepage.h"
 #include "platform/data_source.h"
 #include "platform/db_error.h"
@@ -137,7 +140,10 @@ QWidget* TProfileSettingsWidget::CreateRowsPage() {
   auto* paragraphs_panel = new QWidget(details);
   auto* paragraphs_layout = new QVBoxLayout(paragraphs_panel);
   paragraphs_layout->setContentsMargins(0, 0, 0, 0);
-  paragraphs_layout->addWidget(CommandBar(module.ibdsParagrafi(), paragraphs_panel));
+  QToolBar* paragraph_bar = CommandBar(module.ibdsParagrafi(), paragraphs_panel);
+  paragraph_bar->addAction(Text("Параграфи"), this,
+                           [this] { EditReferenceList(TReferenceList::kParagraphList); });
+  paragraphs_layout->addWidget(paragraph_bar);
   paragraphs_ = NewGrid("DBGridEh3", module.dsParagrafi(), paragraphs_panel);
   paragraphs_->SetFooterRowCount(1);
   paragraphs_->AddColumn("PF_SHIF").Footers(0) = {TFooterValueType::fvtStaticText, "Общо:", "", ""};
@@ -150,7 +156,10 @@ QWidget* TProfileSettingsWidget::CreateRowsPage() {
   auto* accounts_panel = new QWidget(details);
   auto* accounts_layout = new QVBoxLayout(accounts_panel);
   accounts_layout->setContentsMargins(0, 0, 0, 0);
-  accounts_layout->addWidget(CommandBar(module.ibdsSmetki(), accounts_panel));
+  QToolBar* account_bar = CommandBar(module.ibdsSmetki(), accounts_panel);
+  account_bar->addAction(Text("Сметкоплан"), this,
+                         [this] { EditReferenceList(TReferenceList::kChartOfAccounts); });
+  accounts_layout->addWidget(account_bar);
   accounts_ = NewGrid("DBGridEh2", module.dsSmetki(), accounts_panel);
   accounts_->AddColumn("SM_ID").SetTitleCaption("СМЕТКИ (F11)|Шифър");
   ChooseFrom<TBAlanceCols>(accounts_->AddColumn("SMETKI_VAL_COL"));
@@ -164,6 +173,14 @@ QWidget* TProfileSettingsWidget::CreateRowsPage() {
   page->addWidget(details);
   FillChoiceLists();
   return page;
+}
+
+void TProfileSettingsWidget::EditReferenceList(TReferenceList list) {
+  TQtDifferenceDialogs dialogs(port_, this);
+  TQtReadDataPort reading(this);
+  Guarded([&] { ::EditReferenceList(dialog_.Module(), dialogs, reading, list); });
+  // The drop-downs offer the list as the editor left it.
+  FillChoiceLists();
 }
 
 // The drop-downs of the paragraph code and the account offer the profile's

@@ -19,6 +19,8 @@ class TDataSource;
 class TProfileSettingsDialog;
 class TUiPort;
 
+enum class TReferenceList;
+
 class TProfileSettingsWidget : public QDialog {
  public:
   // dialog and port must outlive the widget.
@@ -36,6 +38,8 @@ class TProfileSettingsWidget : public QDialog {
   QToolBar* CommandBar(TDataSet& dataset, QWidget* parent);
   TDBGridEh* NewGrid(const char* name, TDataSource& source, QWidget* parent);
   void FillChoiceLists();
+  // "Сметкоплан" / "Параграфи": the list's editor under its savepoint.
+  void EditReferenceList(TReferenceList list);
   void TakeProfileName();
   // Runs a command: a silent refusal stays silent, a failure is shown.
   void Guarded(const std::function<void()>& action);

@@ -28,13 +28,18 @@ void TQtReadDataPort::HideProgress() {
   if (progress_ != nullptr) progress_->hide();
 }
 
-bool TQtReadDataPort::ChooseOpenFile(const std::string& filter, std::string& file_name) {
-  return RunOpenFileDialog(window_.data(), filter, file_name);
+// A chooser opened from a modal dialog (the profile settings load the chart
+// of accounts) stands over that dialog, not behind it over the window.
+QWidget* TQtReadDataPort::Parent() const {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return window_.data();
 }
 
-bool TQtReadDataPort::ChooseFolder(std::string& folder) {
-  return RunFolderDialog(window_.data(), folder);
+bool TQtReadDataPort::ChooseOpenFile(const std::string& filter, std::string& file_name) {
+  return RunOpenFileDialog(Parent(), filter, file_name);
 }
+
+bool TQtReadDataPort::ChooseFolder(std::string& folder) { return RunFolderDialog(Parent(), folder); }
 
 void TQtReadDataPort::OpenDocument(const std::string& file_name) { ShellOpenFile(file_name); }
 

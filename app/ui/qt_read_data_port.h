@@ -36,6 +36,8 @@ class TQtReadDataPort : public TReadDataPort {
   int BusyDepth() const { return busy_depth_; }
 
  private:
+  QWidget* Parent() const;
+
   QPointer<QWidget> window_;
   QPointer<TProgressDialogWidget> progress_;
   int busy_depth_ = 0;

@@ -1,0 +1,61 @@
+// The dialog "Добавяне на сметка" (TFormAddSmetka): an account of the
+// period's trial balance that can be added to a row (its drop-down lists
+// ibqTBalance_d), the turnover side and a sum. Adding an account and
+// editing an added one both use it; the caller sets the default button's
+// caption ("Добавяне" or "Запис").
+//
+// Accept is the default button: with an account, a side and a sum it lets
+// the dialog close with OK; otherwise it shows kFillAllFieldsMessage
+// (error) and the dialog stays. "Отказ" closes with Cancel.
+//
+// Lifetime: the port and the account list must outlive the dialog.
+#ifndef MIROL_APP_ADD_SMETKA_DIALOG_H
+#define MIROL_APP_ADD_SMETKA_DIALOG_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/currency.h"
+
+class TDataSet;
+class TUiPort;
+
+inline constexpr const char* kAddSmetkaCaption = "Добавяне на сметка";
+inline constexpr const char* kFillAllFieldsMessage = "Моля въведете стойност във всички полета.";
+inline constexpr const char* kAddButtonCaption = "Добавяне";
+inline constexpr const char* kSaveButtonCaption = "Запис";
+
+// The two turnover sides the dialog offers ("Оборот").
+inline constexpr const char* kDebitTurnover = "OBDT";   // "Дебит"
+inline constexpr const char* kCreditTurnover = "OBKT";  // "Кредит"
+
+class TAddSmetkaDialog {
+ public:
+  TAddSmetkaDialog(TUiPort& port, TDataSet& accounts) : port_(port), accounts_(accounts) {}
+
+  // ibqTBalance_d: SM_ID, SM_SMETKA, SM_SMETKA_NAME, OBDT, OBKT.
+  TDataSet& Accounts() { return accounts_; }
+
+  const std::string& ButtonCaption() const { return button_caption_; }
+  void SetButtonCaption(std::string caption) { button_caption_ = std::move(caption); }
+
+  // The in-memory record: the chart key, the side and the sum.
+  std::optional<std::int64_t> sm_id;
+  std::string val_col;          // kDebitTurnover, kCreditTurnover or empty
+  std::optional<double> value;  // as typed
+
+  void Clear();
+  // The sum as a fixed-point amount, rounded to four decimals half to even.
+  // REQUIRES: value.
+  TCurrency Amount() const { return TCurrency::FromDouble(*value); }
+
+  bool Accept();
+
+ private:
+  TUiPort& port_;
+  TDataSet& accounts_;
+  std::string button_caption_ = kAddButtonCaption;
+};
+
+#endif  // MIROL_APP_ADD_SMETKA_DIALOG_H

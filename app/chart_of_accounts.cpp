@@ -1,0 +1,214 @@
+// The chart of accounts' rules and its load; see chart_of_accounts.h.
+#include "app/chart_of_accounts.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/data_set_helpers.h"
+#include "app/main_module.h"
+#include "app/read_data_error.h"
+#include "app/read_data_port.h"
+#include "app/ui_port.h"
+#include "app/workbook_readers.h"
+#include "platform/codepage.h"
+#include "platform/fb_dataset.h"
+#include "platform/fb_statement.h"
+#include "platform/variant.h"
+#include "platform/workbook.h"
+
+namespace {
+
+using T = TFieldType;
+
+constexpr std::size_t kCodeSize = 6;   // SM_SMETKA
+constexpr std::size_t kNameSize = 50;  // SM_SMETKA_NAME
+
+constexpr std::array kAccountListFields = {
+    TFieldSpec{"SMETKI_SIGN", T::ftString, 1, "*"},
+    TFieldSpec{"SMETKI_VAL_COL", T::ftString, 4, "Колона"},
+    TFieldSpec{"SM_SMETKA", T::ftString, 6, "Сметка"},
+    TFieldSpec{"SM_SMETKA_NAME", T::ftString, 50, "Наименование"},
+};
+
+constexpr std::string_view kAccountListSql =
+    "select s.smetki_sign, s.smetki_val_col, sm.sm_smetka, sm.sm_smetka_name\n"
+    "from smetki s join smetkoplan sm on sm.sm_id = s.sm_id\n"
+    "where s.row_id = :ROW_ID\n"
+    "order by sm.sm_smetka";
+
+constexpr std::string_view kChartLayoutSql =
+    "select BALANCE_SHEET, BALANCE_SMETKA_COL, BALANCE_NAME_COL, BALANCE_REC_COUNT "
+    "from PROFILE where PROFILE_ID = :profile_id";
+
+struct TChartLayout {
+  std::string sheet;        // UTF-8
+  std::string code_column;  // column letters
+  std::string name_column;
+  int row_count = 0;
+};
+
+std::string_view TrimLeft(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+  return text;
+}
+
+std::string_view Trim(std::string_view text) {
+  text = TrimLeft(text);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  return text;
+}
+
+// An integer as the class library's conversion takes it: blanks before it
+// and a sign allowed, nothing after the digits.
+bool IsInteger(std::string_view text) {
+  text = TrimLeft(text);
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  if (text.empty() || text.front() == '+' || text.front() == '-') return false;
+  std::int32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+int ParseRowCount(const TFbValue& value) {
+  const std::string text = value.IsNull() ? std::string() : AnsiToUtf8(value.AsString());
+  const std::string_view digits = Trim(text);
+  int count = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
+    throw EReadDataError("'" + text + "' is not a valid integer value");
+  }
+  return count;
+}
+
+TChartLayout ReadChartLayout(TMainModule& module) {
+  TChartLayout layout;
+  TFbStatement query(module.Transaction());
+  query.SetSQL(kChartLayoutSql);
+  query.ParamByName("profile_id").SetInteger(module.CurrentProfile()->id);
+  query.ExecQuery();
+  if (!query.Eof()) {
+    layout.sheet = AnsiToUtf8(query.Field(0).AsString());
+    layout.code_column = AnsiToUtf8(query.Field(1).AsString());
+    layout.name_column = AnsiToUtf8(query.Field(2).AsString());
+    layout.row_count = ParseRowCount(query.Field(3));
+  }
+  query.Close();
+  return layout;
+}
+
+std::unique_ptr<TWorkbook> OpenChartWorkbook(const std::string& file_name) {
+  try {
+    return TWorkbook::Open(file_name);
+  } catch (const EWorkbookError&) {
+    throw EReadDataError(kInvalidBalanceFileMessage);
+  }
+}
+
+const TWorksheet& ChartSheet(TWorkbook& workbook, const std::string& name) {
+  const TWorksheet* sheet = nullptr;
+  try {
+    sheet = workbook.FindSheetByName(name);
+  } catch (const EWorkbookError&) {
+    throw EReadDataError(kInvalidBalanceFileMessage);
+  }
+  if (sheet == nullptr) throw EReadDataError("Sheet: " + name + " не е намерен!");
+  return *sheet;
+}
+
+// Takes one account into the chart; false when it has to be skipped.
+bool TakeAccount(TFbDataSet& chart, const std::string& code, const std::string& name) {
+  const std::string ansi_name = Utf8ToAnsi(CutUtf8(name, kNameSize));
+  if (chart.Locate("SM_SMETKA", TVariant(code), {TLocateOption::loCaseInsensitive})) {
+    chart.Edit();
+    chart.FieldByName("SM_SMETKA_NAME").SetAsString(ansi_name);
+    chart.Post();
+    return true;
+  }
+  const std::string column = ValueColumnOfNewAccount(code);
+  if (column.empty() || code.size() > kCodeSize) return false;
+  chart.Append();
+  chart.FieldByName("SM_SMETKA").SetAsString(code);
+  chart.FieldByName("SM_SMETKA_NAME").SetAsString(ansi_name);
+  chart.FieldByName("SM_SMETKA_VALUE_COL").SetAsString(column);
+  chart.Post();
+  return true;
+}
+
+}  // namespace
+
+void SetUpChartOfAccounts(TMainModule& module) {
+  module.ibdsSMETKOPLAN().FieldByName("SM_SMETKA").OnChange = [](TField& code) {
+    const std::string text = code.AsString();
+    if (text.empty()) return;
+    const char* column = nullptr;
+    switch (text.front()) {
+      case '7':
+        column = "KSKT";
+        break;
+      case '6':
+      case '2':
+      case '3':
+        column = "KSDT";
+        break;
+      default:
+        return;
+    }
+    code.DataSet()->FieldByName("SM_SMETKA_VALUE_COL").SetAsString(column);
+  };
+
+  TFbQuery& list = module.ibqSmetkiList();
+  list.SetName("ibqSmetkiList");
+  list.SetSQL(kAccountListSql);
+  AddFields(list, kAccountListFields);
+}
+
+std::string ValueColumnOfNewAccount(std::string_view code) {
+  if (code.empty()) return {};
+  switch (code.front()) {
+    case '1':
+      return "NSDT";
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '9':
+      return "KSDT";
+    case '7':
+      return "KSKT";
+    default:
+      return {};
+  }
+}
+
+void LoadChartOfAccounts(TMainModule& module, TReadDataPort& ui) {
+  if (!module.CurrentProfile()) return;
+  TFbDataSet& chart = module.ibdsSMETKOPLAN();
+  PostPendingEdit(chart);
+  std::string file_name;
+  if (!ui.ChooseOpenFile(kExcelFileFilter, file_name)) return;
+  const TChartLayout layout = ReadChartLayout(module);
+  const std::unique_ptr<TWorkbook> workbook = OpenChartWorkbook(file_name);
+  const TWorksheet& sheet = ChartSheet(*workbook, layout.sheet);
+  // Read again: a code stored since the chart was read must be renamed,
+  // not added a second time.
+  Reopen(chart);
+  std::vector<std::string> skipped;
+  for (int row = 1; row <= layout.row_count; ++row) {
+    const std::string row_text = std::to_string(row);
+    const std::string code_text = sheet.CellText(layout.code_column + row_text);
+    if (!IsInteger(code_text)) continue;
+    const std::string code(TrimLeft(code_text));
+    const std::string name = sheet.CellText(layout.name_column + row_text);
+    if (!TakeAccount(chart, code, name)) skipped.push_back(code);
+  }
+  if (!skipped.empty()) {
+    std::string list;
+    for (const std::string& code : skipped) list += (list.empty() ? "" : ", ") + code;
+    module.Port().ShowMessage(TMessageKind::kWarning, kSkippedAccountsMessage + list);
+  }
+  module.Port().ShowMessage(TMessageKind::kInformation, kLoadCompleteMessage);
+}

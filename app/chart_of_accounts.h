@@ -1,0 +1,52 @@
+// The chart of accounts (ibdsSMETKOPLAN, app/reference_data.h), as far as
+// its editing and loading go, and ibqSmetkiList, the accounts of one row.
+//
+// A code typed into SM_SMETKA sets the value column by its first
+// character: "7" gives "KSKT"; "6", "2" and "3" give "KSDT"; any other
+// leaves it.
+//
+// ibqSmetkiList (parameter ROW_ID): SMETKI_SIGN "*", SMETKI_VAL_COL
+// "Колона", SM_SMETKA "Сметка", SM_SMETKA_NAME "Наименование", by code.
+//
+// LoadChartOfAccounts ("Зареди сметките", from the chart's editor, so under
+// its savepoint): posts a pending chart edit, asks for the trial-balance
+// workbook (ChooseOpenFile; none: nothing happens), and reads the current
+// profile's BALANCE_SHEET rows 1 to BALANCE_REC_COUNT into the chart as
+// it is stored now: the code from column
+// BALANCE_SMETKA_COL, the name from BALANCE_NAME_COL cut to 50 characters.
+// A row is read when its code (blanks around it dropped) is an integer in
+// full; a code the chart has (letter case not counting) only gets the new
+// name; a new code is appended with the value column of its first digit:
+// "1" NSDT; "2" to "6" and "9" KSDT; "7" KSKT. A code that cannot be an
+// account (no value column for its first character, or longer than the
+// chart's 6 characters) is skipped, and the skipped codes are listed in
+// kSkippedAccountsMessage (warning) at the end. A complete run ends with
+// kLoadCompleteMessage (information). Failures: EReadDataError
+// kInvalidBalanceFileMessage, "Sheet: " + name + " не е намерен!", a
+// BALANCE_REC_COUNT that is no number; what was changed before stays under
+// the editor's savepoint.
+#ifndef MIROL_APP_CHART_OF_ACCOUNTS_H
+#define MIROL_APP_CHART_OF_ACCOUNTS_H
+
+#include <string>
+#include <string_view>
+
+class TMainModule;
+class TReadDataPort;
+
+inline constexpr const char* kExcelFileFilter =
+    "MS Excel файлове(*.xls)|*.xls|Всички файлове (*.*)|*.*";
+inline constexpr const char* kLoadCompleteMessage = "Прочитането на данни завърши.";
+inline constexpr const char* kSkippedAccountsMessage =
+    "Следните сметки не са заредени, защото колоната на стойността им не може да бъде "
+    "определена: ";
+
+void SetUpChartOfAccounts(TMainModule& module);
+
+// The value column a new account of the chart gets from its code, empty
+// when the code names none.
+std::string ValueColumnOfNewAccount(std::string_view code);
+
+void LoadChartOfAccounts(TMainModule& module, TReadDataPort& ui);
+
+#endif  // MIROL_APP_CHART_OF_ACCOUNTS_H

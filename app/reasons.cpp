@@ -1,0 +1,142 @@
+// Notes with the reasons for differences; see reasons.h.
+#include "app/reasons.h"
+
+#include <array>
+#include <optional>
+
+#include "app/blob_edit_dialog.h"
+#include "app/data_set_helpers.h"
+#include "app/difference_dialogs.h"
+#include "app/distributions.h"
+#include "app/main_module.h"
+#include "app/trial_balance_queries.h"
+#include "app/ui_port.h"
+#include "platform/codepage.h"
+#include "platform/fb_dataset.h"
+#include "platform/fb_statement.h"
+#include "platform/fb_transaction.h"
+
+namespace {
+
+using T = TFieldType;
+
+constexpr std::array kNoteFields = {
+    TFieldSpec{"OSN_ID", T::ftInteger},
+    TFieldSpec{"ROW_ID", T::ftInteger},
+    TFieldSpec{"PERIOD_ID", T::ftInteger},
+    TFieldSpec{"ROW_OSN_RAZLIKA", T::ftMemo},
+};
+
+constexpr std::string_view kNotesSelectSql =
+    "select osn_id, row_id, period_id,  ROW_OSN_RAZLIKA from osn_razlika_data\n"
+    "where row_id = :row_id and period_id = :period_id";
+constexpr std::string_view kNotesInsertSql =
+    "insert into OSN_RAZLIKA_DATA (OSN_ID, PERIOD_ID, ROW_ID, ROW_OSN_RAZLIKA)\n"
+    "values (:OSN_ID, :PERIOD_ID, :ROW_ID, :ROW_OSN_RAZLIKA)";
+constexpr std::string_view kNotesModifySql =
+    "update OSN_RAZLIKA_DATA set OSN_ID = :OSN_ID, PERIOD_ID = :PERIOD_ID, ROW_ID = :ROW_ID,\n"
+    "  ROW_OSN_RAZLIKA = :ROW_OSN_RAZLIKA\n"
+    "where OSN_ID = :OLD_OSN_ID";
+constexpr std::string_view kNotesDeleteSql = "delete from OSN_RAZLIKA_DATA where OSN_ID = :OLD_OSN_ID";
+
+constexpr std::string_view kClearOwnNotesSql =
+    "update \"ROWS\" set \"ROWS\".row_osn_razlika = null where profile_id=:profile_id";
+constexpr std::string_view kDeletePeriodNotesSql =
+    "delete from osn_razlika_data where row_id in (select row_id from \"ROWS\" where "
+    "profile_id=:profile_id) and period_id=:period_id";
+
+bool Editing(const TDataSet& dataset) {
+  return dataset.State() == TDataSetState::dsEdit || dataset.State() == TDataSetState::dsInsert;
+}
+
+bool HasRow(TMainModule& module) {
+  TFbDataSet& rows = module.ibdsRows();
+  return rows.Active() && !rows.IsEmpty() && !rows.FieldByName("ROW_ID").IsNull();
+}
+
+// The note in edit mode; a row without one starts it.
+void EditNote(TMainModule& module) {
+  TFbDataSet& note = module.ibdsOSN_Razlica();
+  if (Editing(note)) return;
+  if (note.IsEmpty()) {
+    note.Append();
+  } else {
+    note.Edit();
+  }
+}
+
+}  // namespace
+
+void SetUpReasons(TMainModule& module) {
+  TFbDataSet& note = module.ibdsOSN_Razlica();
+  note.SetName("ibdsOSN_Razlica");
+  note.SetSelectSQL(kNotesSelectSql);
+  note.SetInsertSQL(kNotesInsertSql);
+  note.SetModifySQL(kNotesModifySql);
+  note.SetDeleteSQL(kNotesDeleteSql);
+  note.SetGeneratorField("OSN_ID", "GEN_OSN_RAZLIKA_DATA_ID");
+  module.MakeDetail(note, module.dsRows());
+  AddFields(note, kNoteFields);
+  AddHandler(note.BeforeOpen, [&module, &note](TDataSet&) { SetPeriodParam(module, note); });
+  AddHandler(note.OnNewRecord, [&module](TDataSet& dataset) {
+    TFbDataSet& rows = module.ibdsRows();
+    if (rows.Active() && !rows.IsEmpty()) {
+      dataset.FieldByName("ROW_ID").SetAsLargeInt(rows.FieldByName("ROW_ID").AsLargeInt());
+    }
+    if (const TPeriod* period = module.CurrentPeriod()) {
+      dataset.FieldByName("PERIOD_ID").SetAsLargeInt(period->id);
+    }
+  });
+}
+
+void WriteNote(TMainModule& module, const std::string& text) {
+  TFbDataSet& note = module.ibdsOSN_Razlica();
+  // A note belongs to a row and a period.
+  if (!note.Active() || !HasRow(module) || module.CurrentPeriod() == nullptr) return;
+  EditNote(module);
+  note.FieldByName("ROW_OSN_RAZLIKA").SetAsString(Utf8ToAnsi(text));
+}
+
+void PostNote(TMainModule& module) { PostPendingEdit(module.ibdsOSN_Razlica()); }
+
+void ClearNote(TMainModule& module) {
+  TFbDataSet& note = module.ibdsOSN_Razlica();
+  if (!note.Active() || !HasRow(module) || module.CurrentPeriod() == nullptr) return;
+  EditNote(module);
+  note.FieldByName("ROW_OSN_RAZLIKA").SetAsString("");
+  note.Post();
+}
+
+void EraseNotes(TMainModule& module) {
+  const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(module);
+  if (!keys) return;
+  if (!module.Port().Confirm(TMessageKind::kConfirmation, kEraseNotesQuestion)) return;
+  // The note being written goes with the others.
+  module.ibdsOSN_Razlica().Cancel();
+  TFbStatement& sql = module.Sql();
+  for (std::string_view text : {kClearOwnNotesSql, kDeletePeriodNotesSql}) {
+    sql.Close();
+    sql.SetSQL(text);
+    sql.ParamByName("profile_id").SetInteger(keys->profile_id);
+    if (TFbValue* period = sql.FindParam("period_id")) period->SetInteger(keys->period_id);
+    sql.ExecQuery();
+    sql.Close();
+  }
+  module.Transaction().CommitRetaining();
+  RereadRows(module);
+  Reopen(module.ibdsOSN_Razlica());
+}
+
+void EditRowNote(TMainModule& module, TDifferenceDialogs& dialogs) {
+  TFbDataSet& rows = module.ibdsRows();
+  if (!rows.Active() || rows.IsEmpty()) {
+    module.Port().ShowMessage(TMessageKind::kWarning, kNoDataMessage);
+    return;
+  }
+  TBlobEditDialog dialog;
+  dialog.text = AnsiToUtf8(rows.FieldByName("ROW_OSN_RAZLIKA").AsString());
+  if (!dialogs.ShowBlobEditDialog(dialog)) return;
+  if (!Editing(rows)) rows.Edit();
+  rows.FieldByName("ROW_OSN_RAZLIKA").SetAsString(Utf8ToAnsi(dialog.text));
+  rows.Post();
+}

@@ -1,0 +1,59 @@
+// The editors of the two reference lists, "Сметкоплан" (the chart of
+// accounts, ibdsSMETKOPLAN) and "Параграфи" (the current profile's
+// paragraph list, ibdsParagrafList), each run under a savepoint of the one
+// transaction:
+//   1. "savepoint " + SavepointName(now) (app/new_profile.h);
+//   2. the list is read again and its editor shown (ShowReferenceListDialog);
+//   3. OK ("Запис"): the pending edit was posted by Accept, and only this
+//      savepoint is released ("release savepoint ... only"); Cancel: a
+//      pending edit is dropped, "rollback to ..." undoes everything since
+//      the savepoint, loads included, and the list is read again so it
+//      shows what is left.
+// Nothing is committed: edits confirmed inside the profile-settings dialog
+// still go when that dialog ends with Cancel.
+//
+// The editor's load button ("Зареди сметките" / "Зареди параграфите")
+// runs LoadChartOfAccounts or LoadParagraphList (app/chart_of_accounts.h,
+// app/paragraph_list_load.h) under the same savepoint.
+#ifndef MIROL_APP_REFERENCE_LIST_DIALOG_H
+#define MIROL_APP_REFERENCE_LIST_DIALOG_H
+
+
+class TDataSource;
+class TDifferenceDialogs;
+class TFbDataSet;
+class TMainModule;
+class TReadDataPort;
+
+enum class TReferenceList { kChartOfAccounts, kParagraphList };
+
+class TReferenceListDialog {
+ public:
+  // module and ui must outlive the dialog.
+  TReferenceListDialog(TMainModule& module, TReadDataPort& ui, TReferenceList list)
+      : module_(module), ui_(ui), list_(list) {}
+
+  TReferenceList List() const { return list_; }
+  // "Сметкоплан" or "Параграфи"; the load button's caption.
+  const char* Caption() const;
+  const char* LoadCaption() const;
+  TFbDataSet& Data();
+  TDataSource& Source();
+
+  // The load button.
+  void Load();
+  // "Запис": posts the pending edit (a failure passes to the caller and the
+  // editor stays open).
+  bool Accept();
+
+ private:
+  TMainModule& module_;
+  TReadDataPort& ui_;
+  const TReferenceList list_;
+};
+
+// Runs the editor of `list` under its savepoint; true when it ended with OK.
+bool EditReferenceList(TMainModule& module, TDifferenceDialogs& dialogs, TReadDataPort& ui,
+                       TReferenceList list);
+
+#endif  // MIROL_APP_REFERENCE_LIST_DIALOG_H

@@ -1,0 +1,105 @@
+// The trial-balance queries; see trial_balance_queries.h.
+#include "app/trial_balance_queries.h"
+
+#include <array>
+#include <span>
+#include <string>
+
+#include "app/data_set_helpers.h"
+#include "app/main_module.h"
+#include "platform/data_source.h"
+#include "platform/fb_dataset.h"
+#include "platform/numeric_fields.h"
+
+namespace {
+
+using T = TFieldType;
+constexpr int kAmountDecimals = 2;  // NUMERIC(18,2)
+constexpr const char* kBalanceAmountFormat = "0.00";
+
+constexpr std::array kAmountFields = {
+    TFieldSpec{"NSDT", T::ftBCD, kAmountDecimals, "НС Дебит"},
+    TFieldSpec{"NSKT", T::ftBCD, kAmountDecimals, "НС Кредит"},
+    TFieldSpec{"OBDT", T::ftBCD, kAmountDecimals, "ОБ Дебит"},
+    TFieldSpec{"OBKT", T::ftBCD, kAmountDecimals, "ОБ Кредит"},
+    TFieldSpec{"KSDT", T::ftBCD, kAmountDecimals, "КС Дебит"},
+    TFieldSpec{"KSKT", T::ftBCD, kAmountDecimals, "КС Кредит"},
+};
+
+constexpr std::array kBalanceFields = {
+    TFieldSpec{"TB_ID", T::ftInteger},
+    TFieldSpec{"PROFILE_ID", T::ftInteger},
+    TFieldSpec{"PERIOD_ID", T::ftInteger},
+    TFieldSpec{"SMETKA", T::ftString, 4, "Сметка"},
+};
+
+constexpr std::array kChartAccountFields = {
+    TFieldSpec{"SM_ID", T::ftInteger},
+    TFieldSpec{"SM_SMETKA", T::ftString, 6, "Сметка"},
+    TFieldSpec{"SM_SMETKA_NAME", T::ftString, 50, "Наименование"},
+    TFieldSpec{"SM_SMETKA_VALUE_COL", T::ftString, 4, "Колона"},
+};
+
+constexpr std::string_view kBalanceSql =
+    "select tb_id, profile_id, period_id, smetka, nsdt, nskt, obdt, obkt, ksdt, kskt\n"
+    "from tbalance\n"
+    "where profile_id=:profile_id and period_id=:period_id\n"
+    "order by smetka";
+
+// The accounts of the chart that the period's trial balance moved: a
+// balance at the opening or the closing, and a turnover.
+constexpr std::string_view kMovedAccountsSql =
+    "select s.sm_id, s.sm_smetka, s.sm_smetka_name, s.sm_smetka_value_col,\n"
+    "  t.nsdt, t.nskt, t.obdt, t.obkt, t.ksdt, t.kskt\n"
+    "from tbalance t join smetkoplan s on t.smetka=s.sm_smetka\n"
+    "where t.profile_id=:profile_id and t.period_id=:period_id\n"
+    "  and (t.nsdt<>0.00 or t.nskt<>0.00 or t.ksdt<>0.00 or t.kskt<>0.00)\n"
+    "  and (t.obdt<>0 or t.obkt<>0)\n";
+constexpr std::string_view kDistributableCondition =
+    "  and s.sm_smetka like '4%' and s.sm_smetka<>'4500'\n";
+constexpr std::string_view kByCode = "order by s.sm_smetka";
+
+void AddQueryFields(TFbDataSet& query, std::span<const TFieldSpec> key_fields) {
+  AddFields(query, key_fields);
+  AddFields(query, kAmountFields);
+  for (const TFieldSpec& amount : kAmountFields) {
+    static_cast<TBCDField&>(query.FieldByName(amount.name)).SetDisplayFormat(kBalanceAmountFormat);
+  }
+}
+
+void SetUpQuery(TMainModule& module, TFbQuery& query, const char* name, std::string_view sql,
+                std::span<const TFieldSpec> key_fields) {
+  query.SetName(name);
+  query.SetSQL(sql);
+  AddQueryFields(query, key_fields);
+  AddHandler(query.BeforeOpen, [&module, &query](TDataSet&) { SetPeriodParam(module, query); });
+  module.MakeDetail(query, module.dsProfile());
+}
+
+}  // namespace
+
+std::optional<TProfilePeriodKeys> CurrentProfilePeriod(TMainModule& module) {
+  const TPeriod* period = module.CurrentPeriod();
+  if (!module.CurrentProfile() || period == nullptr) return std::nullopt;
+  return TProfilePeriodKeys{module.CurrentProfile()->id, period->id};
+}
+
+void SetPeriodParam(TMainModule& module, TFbDataSet& dataset) {
+  TParam& param = dataset.ParamByName("period_id");
+  const TPeriod* period = module.CurrentPeriod();
+  if (period != nullptr) {
+    param.SetAsLargeInt(period->id);
+  } else {
+    param.Clear();
+  }
+}
+
+void SetUpTrialBalanceQueries(TMainModule& module) {
+  SetUpQuery(module, module.ibqTBalance(), "ibqTBalance", kBalanceSql, kBalanceFields);
+  SetUpQuery(module, module.ibqTBalance_d(), "ibqTBalance_d",
+             std::string(kMovedAccountsSql) + std::string(kByCode), kChartAccountFields);
+  SetUpQuery(module, module.ibqTBalance_r(), "ibqTBalance_r",
+             std::string(kMovedAccountsSql) + std::string(kDistributableCondition) +
+                 std::string(kByCode),
+             kChartAccountFields);
+}

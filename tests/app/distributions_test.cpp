@@ -1,0 +1,310 @@
+// Distributions of a row's difference and accounts added to a row, on a
+// started module: the value column taken from the chosen account's own
+// trial-balance line, the refusal of an incomplete line, the sign of "OBKT"
+// in the row's distributed sum and rest, the amounts "Сума"/"Остатък" fill
+// in, erasing all distributions, and adding an account.
+#include "app/distributions.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/add_smetka_dialog.h"
+#include "app/main_module.h"
+#include "app/row_data.h"
+#include "platform/currency.h"
+#include "platform/dataset.h"
+#include "platform/fb_dataset.h"
+#include "platform/fb_transaction.h"
+#include "platform/variant.h"
+#include "tests/app/support/scripted_difference_dialogs.h"
+#include "tests/app/support/started_module.h"
+#include "tests/app/support/test_database.h"
+
+namespace {
+
+using TRows = std::vector<std::vector<std::string>>;
+
+class DistributionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    profile_ = m_.ProfileId();
+    period_ = m_.PeriodId();
+    // Row 1: paragraphs 100.00, its own account 6010 with 60.00; row 2 empty.
+    rows_[0] = AddRow(1, "Приходи");
+    rows_[1] = AddRow(2, "Разходи");
+    const std::int64_t paragraph = m_.Insert(
+        "insert into paragraf (row_id, pf_shif, pf_sign) values (" + Id(rows_[0]) +
+        ", '1-01', '+') returning pf_id");
+    m_.Exec("insert into paragraf_data (pf_id, pd_value, period_id) values (" + Id(paragraph) +
+            ", 100, " + Id(period_) + ")");
+    // 4011: no opening balance; 4012: an opening credit; 6010: not a "4"
+    // account; 4500: excluded from distributions.
+    const char* lines[][4] = {
+        {"4011", "0", "0", "5"}, {"4012", "0", "12", "1"}, {"6010", "3", "0", "7"},
+        {"4500", "1", "0", "1"}};
+    for (const auto& line : lines) {
+      chart_[line[0]] = m_.Insert(
+          "insert into smetkoplan (sm_smetka, sm_smetka_name, sm_smetka_value_col) values ('" +
+          std::string(line[0]) + "', 'Сметка " + line[0] + "', 'KSDT') returning sm_id");
+      m_.Exec("insert into tbalance (profile_id, period_id, smetka, nsdt, nskt, obdt, obkt, ksdt, "
+              "kskt) values (" + Id(profile_) + ", " + Id(period_) + ", '" + line[0] + "', " +
+              line[1] + ", " + line[2] + ", " + line[3] + ", 0, 1, 0)");
+    }
+    const std::int64_t account = m_.Insert(
+        "insert into smetki (row_id, sm_id, smetki_val_col, smetki_sign, smetki_user) values (" +
+        Id(rows_[0]) + ", " + Id(chart_["6010"]) + ", 'OBDT', '+', 0) returning smetki_id");
+    m_.Exec("insert into smetki_data (smetki_id, sm_value, period_id) values (" + Id(account) +
+            ", 60, " + Id(period_) + ")");
+    m_.Module().Transaction().CommitRetaining();
+    Module().ReopenPeriodData();
+  }
+
+  // Difference P - S, rest D - R.
+  std::int64_t AddRow(int number, const char* name) {
+    return m_.Insert("insert into \"ROWS\" (profile_id, row_number, row_name, "
+                     "difference_calc_alg, rest_calc_alg) values (" + Id(profile_) + ", " +
+                     std::to_string(number) + ", '" + name +
+                     "', 'P_Minis_S', 'RAZL_Minis_RSUMA') returning row_id");
+  }
+
+  static std::string Id(std::int64_t id) { return std::to_string(id); }
+  TMainModule& Module() { return m_.Module(); }
+  TFbDataSet& Lines() { return Module().ibdsRazlika(); }
+  TFbDataSet& Rows() { return Module().ibdsRows(); }
+
+  void GoToRow(int number) {
+    ASSERT_TRUE(Rows().Locate("ROW_NUMBER", TVariant(number), {}));
+  }
+
+  // A distribution of the current row, posted through the data set.
+  void Distribute(const char* code, const char* column, const char* value) {
+    Lines().Append();
+    Lines().FieldByName("SM_ID").SetAsLargeInt(chart_[code]);
+    Lines().FieldByName("SM_VAL_KOL").SetAsString(column);
+    Lines().FieldByName("R_VALUE").SetAsString(value);
+    Lines().Post();
+  }
+
+  TRows Stored() {
+    return m_.Query("select s.sm_smetka, d.sm_val_kol, d.r_value, coalesce(d.tip, 0) from razlika d "
+                    "join smetkoplan s on s.sm_id = d.sm_id order by d.r_id");
+  }
+
+  TStartedModule m_;
+  TScriptedDifferenceDialogs dialogs_;
+  std::int64_t profile_ = 0;
+  std::int64_t period_ = 0;
+  std::int64_t rows_[2] = {};
+  std::map<std::string, std::int64_t> chart_;
+};
+
+TEST_F(DistributionsTest, ListsTheMovedAccountsThatCanTakeADifferenceOrBeAdded) {
+  const auto codes = [](TFbQuery& accounts) {
+    std::vector<std::string> result;
+    for (accounts.First(); !accounts.Eof(); accounts.Next()) {
+      result.push_back(accounts.FieldByName("SM_SMETKA").AsString());
+    }
+    return result;
+  };
+  EXPECT_EQ(codes(Module().ibqTBalance_r()), (std::vector<std::string>{"4011", "4012"}));
+  EXPECT_EQ(codes(Module().ibqTBalance_d()),
+            (std::vector<std::string>{"4011", "4012", "4500", "6010"}));
+}
+
+// A distribution's column came from whatever line of the account list was
+// current, not from the account the line names.
+TEST_F(DistributionsTest, ValueColumnComesFromTheChosenAccountsOwnLine) {
+  struct TCase {
+    const char* list_current;  // the line the drop-down shows
+    const char* chosen;
+    const char* column;
+  };
+  const TCase cases[] = {
+      {"4012", "4011", "OBDT"},  // opening debit and credit both 0
+      {"4011", "4012", "OBKT"},  // an opening credit of 12.00
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    ASSERT_TRUE(Module().ibqTBalance_r().Locate("SM_SMETKA", TVariant(std::string(c.list_current)), {}));
+    Lines().Append();
+    Lines().FieldByName("SM_ID").SetAsLargeInt(chart_[c.chosen]);
+    EXPECT_EQ(Lines().FieldByName("SM_VAL_KOL").AsString(), c.column);
+    EXPECT_EQ(Lines().FieldByName("LU_SMETKA").AsString(), c.chosen);
+    Lines().Cancel();
+  }
+}
+
+TEST_F(DistributionsTest, IncompleteDistributionIsRefusedAndStaysInEditing) {
+  struct TCase {
+    const char* account;  // nullptr: none
+    const char* column;
+    const char* value;
+  };
+  const TCase cases[] = {
+      {"4011", "OBDT", nullptr},
+      {nullptr, "OBDT", "10"},
+      {"4011", "", "10"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + (c.value ? c.value : "-"));
+    m_.Port().ClearMessages();
+    Lines().Append();
+    if (c.account) Lines().FieldByName("SM_ID").SetAsLargeInt(chart_[c.account]);
+    Lines().FieldByName("SM_VAL_KOL").SetAsString(c.column);
+    if (c.value) Lines().FieldByName("R_VALUE").SetAsString(c.value);
+    EXPECT_THROW(Lines().Post(), EAbort);
+    EXPECT_EQ(Lines().State(), TDataSetState::dsInsert);
+    EXPECT_EQ(m_.Port().Messages(),
+              (std::vector<TShownMessage>{{TMessageKind::kWarning, kEmptyFieldsMessage}}));
+    Lines().Cancel();
+  }
+  EXPECT_EQ(m_.Scalar("select count(*) from razlika"), "0");
+}
+
+TEST_F(DistributionsTest, CreditDistributionLowersTheRowsDistributedSumAndKeepsTheRow) {
+  GoToRow(1);
+  // P 100, A 60: the difference 40; the rest 40 before any distribution.
+  EXPECT_DOUBLE_EQ(Rows().FieldByName("RAZLIKA").AsFloat(), 40);
+  Distribute("4011", "OBDT", "30");
+  Distribute("4012", "OBKT", "50");
+  EXPECT_EQ(Rows().FieldByName("ROW_NUMBER").AsInteger(), 1);
+  EXPECT_EQ(Rows().FieldByName("R_SUMA").AsCurrency(), TCurrency(-20));
+  EXPECT_DOUBLE_EQ(Rows().FieldByName("CALC_OST").AsFloat(), 60);
+  // The distribution just posted stays current.
+  EXPECT_EQ(Lines().FieldByName("SM_SMETKA").AsString(), "4012");
+  EXPECT_DOUBLE_EQ(Lines().FieldByName("CALC_R_VALUE").AsFloat(), -50);
+  double footer = 0;
+  for (Lines().First(); !Lines().Eof(); Lines().Next()) {
+    footer += Lines().FieldByName("CALC_R_VALUE").AsFloat();
+  }
+  EXPECT_DOUBLE_EQ(footer, -20);
+  EXPECT_EQ(Stored(), (TRows{{"4011", "OBDT", "30", "0"}, {"4012", "OBKT", "50", "0"}}));
+
+  // Deleting re-reads the row too.
+  ASSERT_TRUE(Lines().Locate("SM_SMETKA", TVariant(std::string("4012")), {}));
+  Lines().Delete();
+  EXPECT_EQ(Rows().FieldByName("R_SUMA").AsCurrency(), TCurrency(30));
+  EXPECT_DOUBLE_EQ(Rows().FieldByName("CALC_OST").AsFloat(), 10);
+}
+
+TEST_F(DistributionsTest, FilledAmountsRoundToFourDecimalsHalfToEven) {
+  GoToRow(1);
+  const std::pair<double, const char*> cases[] = {
+      {1234.56789, "1234,5679"}, {0.03125, "0,0312"}, {0.03135, "0,0314"}, {-2.5, "-2,5"}};
+  for (const auto& [value, expected] : cases) {
+    SCOPED_TRACE(expected);
+    Lines().Append();
+    FillDistributionValue(Module(), value);
+    // A distribution already being written is only filled in.
+    EXPECT_EQ(Lines().State(), TDataSetState::dsInsert);
+    EXPECT_EQ(Lines().FieldByName("R_VALUE").AsString(), expected);
+    Lines().Cancel();
+  }
+}
+
+TEST_F(DistributionsTest, SumAndRestFillTheCurrentDistributionAndPostIt) {
+  GoToRow(1);
+  Distribute("4011", "OBDT", "1");
+  FillDistribution(Module(), TDistributionFill::kDifference);
+  EXPECT_EQ(Lines().State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(Stored(), (TRows{{"4011", "OBDT", "40", "0"}}));
+  EXPECT_DOUBLE_EQ(Rows().FieldByName("CALC_OST").AsFloat(), 0);
+
+  Lines().Edit();
+  Lines().FieldByName("R_VALUE").SetAsString("30");
+  Lines().Post();
+  Distribute("4012", "OBKT", "1");  // R 29: the rest is now 11
+  EXPECT_DOUBLE_EQ(Rows().FieldByName("CALC_OST").AsFloat(), 11);
+  FillDistribution(Module(), TDistributionFill::kRest);
+  EXPECT_EQ(Stored(), (TRows{{"4011", "OBDT", "30", "0"}, {"4012", "OBKT", "11", "0"}}));
+}
+
+TEST_F(DistributionsTest, ErasingAllDistributionsAsksAndKeepsAddedAccountsAndOtherPeriods) {
+  GoToRow(1);
+  Distribute("4011", "OBDT", "30");
+  GoToRow(2);
+  Distribute("4012", "OBKT", "50");
+  m_.Exec("insert into razlika (tip, row_id, sm_id, sm_val_kol, r_value, period_id) values (1, " +
+          Id(rows_[0]) + ", " + Id(chart_["6010"]) + ", 'OBDT', 7, " + Id(period_) + ")");
+  m_.Exec("insert into period (period_type, period_year) values (12, 2023)");
+  const std::string other = m_.Scalar("select max(period_id) from period");
+  m_.Exec("insert into razlika (row_id, sm_id, sm_val_kol, r_value, period_id) values (" +
+          Id(rows_[0]) + ", " + Id(chart_["4011"]) + ", 'OBDT', 9, " + other + ")");
+
+  m_.Port().QueueConfirm(false);
+  EraseDistributions(Module());
+  EXPECT_EQ(m_.Scalar("select count(*) from razlika"), "4");
+
+  m_.Port().QueueConfirm(true);
+  EraseDistributions(Module());
+  EXPECT_EQ(m_.Port().Messages().back(),
+            (TShownMessage{TMessageKind::kConfirmation, kEraseDistributionsQuestion}));
+  const TRows left = {{"6010", "OBDT", "7", "1"}, {"4011", "OBDT", "9", "0"}};
+  EXPECT_EQ(Stored(), left);
+  TDbProbe probe(m_.DatabasePath());
+  EXPECT_EQ(probe.Scalar("select count(*) from razlika"), "2") << "committed";
+  EXPECT_TRUE(Lines().IsEmpty());
+  EXPECT_EQ(Rows().FieldByName("ROW_NUMBER").AsInteger(), 2);
+}
+
+// A distribution could be started, and stored, without a row to belong to.
+TEST_F(DistributionsTest, DistributionNeedsARow) {
+  m_.Exec("delete from \"ROWS\"");
+  Module().ReopenPeriodData();
+  EXPECT_THROW(Lines().Append(), EAbort);
+  EXPECT_EQ(Lines().State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(m_.Port().Messages(),
+            (std::vector<TShownMessage>{{TMessageKind::kError, kNoRowMessage}}));
+  EXPECT_FALSE(CanAddAccount(Module()));
+}
+
+TEST_F(DistributionsTest, AddAccountIsEnabledUnlessTheRowForbidsIt) {
+  GoToRow(1);
+  EXPECT_TRUE(CanAddAccount(Module()));
+  m_.Exec("update \"ROWS\" set den_add_smetki = 1 where row_id = " + Id(rows_[0]));
+  RereadRows(Module());
+  EXPECT_FALSE(CanAddAccount(Module()));
+  GoToRow(2);
+  EXPECT_TRUE(CanAddAccount(Module()));
+}
+
+TEST_F(DistributionsTest, AddingAnAccountWithoutTrialBalanceShowsNoData) {
+  m_.Exec("delete from tbalance");
+  Module().ReopenPeriodData();
+  AddAccount(Module(), dialogs_);
+  EXPECT_EQ(m_.Port().Messages(),
+            (std::vector<TShownMessage>{{TMessageKind::kInformation, kNoDataMessage}}));
+  EXPECT_EQ(m_.Scalar("select count(*) from razlika"), "0");
+}
+
+TEST_F(DistributionsTest, AddedAccountNeedsEveryFieldAndIsLeftUncommitted) {
+  GoToRow(2);
+  dialogs_.QueueAddSmetka([&](TAddSmetkaDialog& dialog) {
+    EXPECT_EQ(dialog.ButtonCaption(), kAddButtonCaption);
+    EXPECT_FALSE(dialog.sm_id.has_value());
+    dialog.sm_id = chart_["6010"];
+    dialog.val_col = kCreditTurnover;
+    EXPECT_FALSE(dialog.Accept());
+    dialog.value = 12.34567;
+    return dialog.Accept();
+  });
+  AddAccount(Module(), dialogs_);
+  EXPECT_EQ(m_.Port().Messages(),
+            (std::vector<TShownMessage>{{TMessageKind::kError, kFillAllFieldsMessage}}));
+  EXPECT_EQ(Stored(), (TRows{{"6010", "OBKT", "12,35", "1"}}));
+  EXPECT_EQ(m_.Scalar("select row_id from razlika"), Id(rows_[1]));
+  EXPECT_EQ(Rows().FieldByName("ROW_NUMBER").AsInteger(), 2);
+  EXPECT_EQ(Rows().FieldByName("DOBAVENI").AsCurrency(), TCurrency::Parse("12,35"));
+  EXPECT_EQ(Module().ibdsSmetki_data().FieldByName("SMETKA_SHIF").AsString(), "6010");
+  TDbProbe probe(m_.DatabasePath());
+  EXPECT_EQ(probe.Scalar("select count(*) from razlika"), "0");
+
+  dialogs_.QueueAddSmetka([](TAddSmetkaDialog&) { return false; });
+  AddAccount(Module(), dialogs_);
+  EXPECT_EQ(m_.Scalar("select count(*) from razlika"), "1");
+}
+
+}  // namespace

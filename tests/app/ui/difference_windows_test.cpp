@@ -1,0 +1,219 @@
+// The main window's areas for explaining differences, offscreen after a
+// start-up on a temporary database: the distribution grid, the note box and
+// the account-value grid show the current row's data, and the actions
+// follow the current row and account line.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTableView>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "app/ui/data_grid.h"
+
+#include "app/add_smetka_dialog.h"
+#include "app/database_file.h"
+#include "app/distributions.h"
+#include "app/hand_values.h"
+#include "app/main_module.h"
+#include "app/period_dialog.h"
+#include "app/startup.h"
+#include "app/ui/main_window.h"
+#include "app/ui/qt_difference_dialogs.h"
+#include "app/ui/qt_ui_port.h"
+#include "app/user_settings.h"
+#include "platform/codepage.h"
+#include "platform/currency.h"
+#include "platform/fb_dataset.h"
+#include "platform/fb_statement.h"
+#include "platform/fb_transaction.h"
+#include "platform/settings_store.h"
+#include "platform/temp_files.h"
+
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "tests_app_ui";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+// Chooses a 9-month period of 2024 and answers every question with Cancel.
+class TCancellingPort : public TQtUiPort {
+ public:
+  void ShowMessage(TMessageKind, const std::string& text) override { messages.push_back(text); }
+  bool Confirm(TMessageKind, const std::string& text) override {
+    messages.push_back(text);
+    return false;
+  }
+  void ShowPeriodDialog(TPeriodDialog& dialog) override {
+    dialog.AddPeriod(9, 2024);
+    dialog.Choose();
+  }
+  std::vector<std::string> messages;
+};
+
+class DifferenceWindowsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    App();
+    const std::string lock = PrivateTempFolder() + "firebird-lock";
+    std::filesystem::create_directories(lock);
+    setenv("FIREBIRD_LOCK", lock.c_str(), 1);
+  }
+
+  void SetUp() override {
+    CreateDatabaseFile(Path("test.mldb"));
+    std::ofstream(Path("user.ini")) << "[SOFTWARE\\Kelvora\\Mirol]\nDatabase=" << Path("test.mldb")
+                                    << "\n";
+  }
+
+  std::string Path(const std::string& name) const { return folder_.Path() + name; }
+
+  static void Exec(TMainModule& module, const std::string& sql) {
+    TFbStatement statement(module.Transaction());
+    statement.SetParamCheck(false);
+    statement.SetSQL(Utf8ToAnsi(sql));
+    statement.ExecQuery();
+  }
+
+  // Lets the grids take in what their data sets did (they re-read on a
+  // zero timer) and the actions follow.
+  static void Settle(QWidget& window) {
+    for (int round = 0; round < 10; ++round) {
+      QApplication::processEvents();
+      bool pending = false;
+      for (const TDBGridEh* grid : window.findChildren<TDBGridEh*>()) pending |= grid->Model().SyncPending();
+      if (!pending) return;
+    }
+  }
+
+  TTempFolder folder_{""};
+};
+
+TEST_F(DifferenceWindowsTest, GridsAndNoteShowTheCurrentRowAndActionsFollowIt) {
+  TCancellingPort port;
+  TUserSettings settings(Path("Mirol.xml"));
+  TMainModule module(port, settings, {});
+  TFormMain window(module, port);
+  ASSERT_EQ(RunStartup(module, {}, TSettingsStore(Path("user.ini"), "")), TStartupOutcome::kReady);
+  const std::string profile = std::to_string(module.CurrentProfile()->id);
+  const std::string period = std::to_string(module.CurrentPeriod()->id);
+  Exec(module, "insert into \"ROWS\" (row_id, profile_id, row_number, den_add_smetki) values "
+               "(1001, " + profile + ", 1, 1)");
+  Exec(module, "insert into smetkoplan (sm_id, sm_smetka, sm_smetka_name, sm_smetka_value_col) "
+               "values (2001, '4011', 'Сметка', 'KSDT')");
+  Exec(module, "insert into tbalance (profile_id, period_id, smetka, nsdt, obdt) values (" +
+               profile + ", " + period + ", '4011', 1, 2)");
+  Exec(module, "insert into razlika (row_id, sm_id, sm_val_kol, r_value, period_id) values "
+               "(1001, 2001, 'OBKT', 5, " + period + ")");
+  Exec(module, "insert into smetki (row_id, sm_id, smetki_val_col, smetki_sign, smetki_user) "
+               "values (1001, 2001, 'OBDT', '+', 1)");
+  Exec(module, "insert into osn_razlika_data (row_id, period_id, row_osn_razlika) values (1001, " +
+               period + ", 'Причина')");
+  module.ReopenPeriodData();
+  window.Refresh();
+  window.show();
+  Settle(window);
+
+  auto* distributions = window.findChild<QTableView*>("DBGridRazlika");
+  ASSERT_NE(distributions, nullptr);
+  EXPECT_EQ(distributions->model()->rowCount(), 1);
+  auto* note = window.findChild<QPlainTextEdit*>("DBMemoOSNRazlika");
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->toPlainText(), QString::fromUtf8("Причина"));
+  auto* accounts = window.findChild<QTableView*>("DBGridEh2");
+  ASSERT_NE(accounts, nullptr);
+  EXPECT_EQ(accounts->model()->rowCount(), 1);
+
+  EXPECT_FALSE(window.Action("acAddSmetki")->isEnabled()) << "the row forbids added accounts";
+  EXPECT_TRUE(window.Action("acEditUserSmetki")->isEnabled());
+  EXPECT_EQ(window.Action("acDeleteUserSmetki")->text(), QString::fromUtf8(kResetCaption));
+  EXPECT_TRUE(window.Action("acEraseRazlika")->isEnabled());
+
+  auto* delete_all = window.findChild<QAction*>("DeleteAllUserSmetki");
+  ASSERT_NE(delete_all, nullptr);
+  delete_all->trigger();
+  EXPECT_EQ(port.messages, std::vector<std::string>{kDeleteAllValuesQuestion});
+  window.close();
+}
+
+// Closing the window with a distribution left without its amount kept
+// nothing of it and gave no chance to complete it.
+TEST_F(DifferenceWindowsTest, AnIncompleteDistributionKeepsTheWindowOpen) {
+  TCancellingPort port;
+  TUserSettings settings(Path("Mirol.xml"));
+  TMainModule module(port, settings, {});
+  TFormMain window(module, port);
+  ASSERT_EQ(RunStartup(module, {}, TSettingsStore(Path("user.ini"), "")), TStartupOutcome::kReady);
+  Exec(module, "insert into \"ROWS\" (profile_id, row_number) values (" +
+               std::to_string(module.CurrentProfile()->id) + ", 1)");
+  module.ReopenPeriodData();
+  window.Refresh();
+  window.show();
+  module.ibdsRazlika().Append();
+  EXPECT_FALSE(window.close());
+  EXPECT_EQ(port.messages, std::vector<std::string>{kEmptyFieldsMessage});
+  module.ibdsRazlika().Cancel();
+  EXPECT_TRUE(window.close());
+}
+
+TEST_F(DifferenceWindowsTest, AddAccountDialogAcceptsOnlyACompleteLineAndKeepsItsPlacement) {
+  TCancellingPort port;
+  TUserSettings settings(Path("Mirol.xml"));
+  TMainModule module(port, settings, {});
+  ASSERT_EQ(RunStartup(module, {}, TSettingsStore(Path("user.ini"), "")), TStartupOutcome::kReady);
+  Exec(module, "insert into smetkoplan (sm_id, sm_smetka, sm_smetka_name, sm_smetka_value_col) "
+               "values (2001, '4011', 'Сметка', 'KSDT')");
+  Exec(module, "insert into tbalance (profile_id, period_id, smetka, nsdt, obdt) values (" +
+               std::to_string(module.CurrentProfile()->id) + ", " +
+               std::to_string(module.CurrentPeriod()->id) + ", '4011', 1, 2)");
+  module.ReopenPeriodData();
+  TQtDifferenceDialogs dialogs(port, nullptr, &settings);
+  TAddSmetkaDialog dialog(port, module.ibqTBalance_d());
+  int presses = 0;
+  // Plays the person once the dialog is up: OK with no sum, then with one.
+  std::function<void()> play = [&] {
+    QWidget* widget = QApplication::activeModalWidget();
+    if (widget == nullptr) {
+      QTimer::singleShot(0, play);
+      return;
+    }
+    auto* account = widget->findChild<QComboBox*>("Account");
+    auto* side = widget->findChild<QComboBox*>("Side");
+    auto* ok = widget->findChild<QPushButton*>("SpTBXButton1");
+    ASSERT_TRUE(account && side && ok);
+    EXPECT_EQ(account->count(), 1);
+    account->setCurrentIndex(0);
+    side->setCurrentIndex(1);
+    ok->click();
+    ++presses;
+    widget->findChild<QLineEdit*>("Sum")->setText("1 234,565");
+    ok->click();
+    ++presses;
+  };
+  QTimer::singleShot(0, play);
+  EXPECT_TRUE(dialogs.ShowAddSmetkaDialog(dialog));
+  EXPECT_EQ(presses, 2);
+  EXPECT_EQ(port.messages, std::vector<std::string>{kFillAllFieldsMessage});
+  EXPECT_EQ(dialog.sm_id, 2001);
+  EXPECT_EQ(dialog.val_col, kCreditTurnover);
+  EXPECT_EQ(dialog.Amount(), TCurrency::Parse("1234,565"));
+  EXPECT_TRUE(settings.ValueExists("FormAddSmetka\\Width"));
+}
+
+}  // namespace
