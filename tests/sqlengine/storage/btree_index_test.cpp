@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -694,6 +695,88 @@ TEST_F(HandBuiltTreeTest, RegressionNoEntryIsReadPastANodesCount) {
   EXPECT_EQ(CheckBTree(*index_, 0), "");
   for (std::int32_t value : {1, 2, 3, 10, 11, 51, 70, 71, 80, 81, 90, 91}) EXPECT_TRUE(Finds(value)) << value;
   EXPECT_FALSE(Finds(50));
+}
+
+// The model tests rely on the invariant checker: each broken invariant must
+// be reported, not only a sound tree passed.
+TEST_F(HandBuiltTreeTest, CheckerReportsEachBrokenInvariant) {
+  const TPageSpec sound = Node({0, 10}, {Leaf({1, 2}), Leaf({10, 11})});
+  // Child page number of a node's entry.
+  auto child_of = [&](std::int32_t node, std::int32_t entry) {
+    const std::int32_t key_size = index_->KeyRef().KeySize();
+    TTesselPage* page = table_->Pages().GetPage(0, node, nullptr);
+    std::int32_t child_no;
+    std::memcpy(&child_no, page->Buffer() + 18 + entry * (key_size + 4) + key_size, 4);
+    table_->Pages().ReleasePage(page);
+    return child_no;
+  };
+  struct TCase {
+    const char* name;
+    TPageSpec tree;
+    std::function<void(std::int32_t root)> damage;  // after building
+    const char* report;
+  };
+  const TCase cases[] = {
+      {"sound", sound, nullptr, ""},
+      {"leaf keys out of order", Leaf({2, 1}), nullptr, "keys out of order"},
+      {"key above its separator", Node({0, 10}, {Leaf({1, 12}), Leaf({10, 11})}), nullptr,
+       "key outside its separators"},
+      {"key below its separator", Node({0, 10}, {Leaf({1, 2}), Leaf({5, 11})}), nullptr,
+       "key outside its separators"},
+      {"separators out of order", Node({0, 20, 10}, {Leaf({1}), Leaf({20}), Leaf({10})}), nullptr,
+       "separators out of order"},
+      {"leaves at two depths", Node({0, 10}, {Leaf({1, 2}), Node({0}, {Leaf({10, 11})})}), nullptr,
+       "node at leaf depth"},
+      {"empty leaf beside others", Node({0, 10}, {Leaf({}), Leaf({10, 11})}), nullptr,
+       "empty page beside others"},
+      {"broken chain", sound,
+       [&](std::int32_t root) {
+         const std::int32_t none = -1;
+         Poke(child_of(root, 0), 6, &none, 4);
+       },
+       "chain broken"},
+      {"root flag on a child", sound,
+       [&](std::int32_t root) {
+         const std::uint8_t flag = 1;
+         Poke(child_of(root, 1), 0, &flag, 1);
+       },
+       "root flag wrong"},
+      {"child reached twice", sound,
+       [&](std::int32_t root) {
+         const std::int32_t first = child_of(root, 0);
+         Poke(root, 18 + 2 * (index_->KeyRef().KeySize() + 4) - 4, &first, 4);
+       },
+       "reached twice"},
+      {"page reached from nowhere", sound,
+       [&](std::int32_t) {
+         TTesselBTreePage page(*index_, index_->NewPageObject(0));
+         page.InitLeafRoot();
+         page.SetIsRoot(false);
+         page.SetDirty();
+         page.Release();
+         Commit();
+       },
+       "pages reached"},
+  };
+  for (const TCase& c : cases) {
+    index_.reset();
+    auto pages = std::make_unique<CountingPageManager>();
+    pages_ = pages.get();
+    table_ = std::make_unique<TFakeIndexTable>(std::move(pages));
+    table_->AddField("ID", TTesselFieldType::aftInteger);
+    table_->AddField("PAD", TTesselFieldType::aftChar, 2026);
+    table_->AddField("MID", TTesselFieldType::aftChar, 992);
+    table_->Layout();
+    index_ = std::make_unique<TTesselBTreeIndex>(*table_);
+    Build(c.tree);
+    if (c.damage) c.damage(index_->RootPageNo());
+    const std::string report = CheckBTree(*index_, 0);
+    if (c.report[0] == '\0') {
+      EXPECT_EQ(report, "") << c.name;
+    } else {
+      EXPECT_NE(report.find(c.report), std::string::npos) << c.name << ": " << report;
+    }
+  }
 }
 
 // ---- Damaged pages ---------------------------------------------------------------------
