@@ -398,7 +398,7 @@ const TModelCase kModelCases[] = {
     // then deleting them all in random order merges back down; a tree this
     // big is checked at intervals.
     {"IntegerThreeLevels", TKeyKind::kInteger, false, TOrder::kAscending, 200000, 20000, 100000, 0, 0, 25, false, 100, 0, 3, 20000},
-    {"IntegerKeysDescending", TKeyKind::kInteger, true, TOrder::kRandom, 20000, 2000, 10000, 300, 30, 22, false, 70, 25, 2},
+    {"IntegerKeysDescending", TKeyKind::kInteger, true, TOrder::kRandom, 100000, 10000, 25000, 300, 30, 22, false, 70, 25, 2},
     {"IntegerAscendingInserts", TKeyKind::kInteger, false, TOrder::kAscending, 10000, 2000, 5000, 0, 0, 23, false, 70, 25, 2},
     {"IntegerDescendingInserts", TKeyKind::kInteger, true, TOrder::kDescending, 10000, 2000, 5000, 0, 0, 24, false, 70, 25, 2},
     {"TwoColumns", TKeyKind::kTwoColumn, true, TOrder::kRandom, 6000, 500, 2000, 1000, 40, 31, false, 70, 25, 2},

@@ -128,15 +128,26 @@ class TChecker {
     if (leaf) {
       if (leaf_depth_ < 0) leaf_depth_ = depth;
       if (depth != leaf_depth_) return Fail(where() + "leaf at another depth");
-      for (std::int32_t i = 0; i < count; ++i) {
-        const std::uint8_t* key = key_at(i);
-        if (!InBounds(*this, key, low, high)) return Fail(where() + "key outside its separators");
-        if (shape.entry_count > 0 && Compare(last_key_.data(), key) > 0) {
-          return Fail(where() + "keys out of order at entry " + std::to_string(shape.entry_count));
+      // In order within the page, the first not below what came before and
+      // inside the separators at both ends: every entry then is.
+      for (std::int32_t i = 1; i < count; ++i) {
+        if (Compare(key_at(i - 1), key_at(i)) > 0) {
+          return Fail(where() + "keys out of order at entry " + std::to_string(i));
         }
-        std::memcpy(last_key_.data(), key, static_cast<std::size_t>(key_size_));
-        ++shape.entry_count;
-        if (collect_) {
+      }
+      if (count > 0) {
+        if (!InBounds(*this, key_at(0), low, high) || !InBounds(*this, key_at(count - 1), low, high)) {
+          return Fail(where() + "key outside its separators");
+        }
+        if (shape.entry_count > 0 && Compare(last_key_.data(), key_at(0)) > 0) {
+          return Fail(where() + "keys out of order across leaves");
+        }
+        std::memcpy(last_key_.data(), key_at(count - 1), static_cast<std::size_t>(key_size_));
+      }
+      shape.entry_count += count;
+      if (collect_) {
+        for (std::int32_t i = 0; i < count; ++i) {
+          const std::uint8_t* key = key_at(i);
           shape.entries.push_back(TBTreeEntry{TKey(key, key + key_size_), ReadRecordID(key + key_size_)});
         }
       }
