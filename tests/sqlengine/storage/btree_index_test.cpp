@@ -818,6 +818,61 @@ TEST_F(IndexTest, CircularLeafLinksEndTheWalk) {
   Commit();  // no page is left in use
 }
 
+TEST_F(IndexTest, EmptyPathsAndBrokenLinksAreRefused) {
+  UseIndex({{"ID"}});
+  TTesselKeyPath path;
+  EXPECT_TRUE(RaisesTessel([&] { index_->Next(0, path); }, kIndexInvalidPosition20069,
+                           "Index error: invalid position"));
+  EXPECT_TRUE(RaisesTessel([&] { index_->Prior(0, path); }, kIndexInvalidPosition20069,
+                           "Index error: invalid position"));
+  EXPECT_TRUE(RaisesTessel([&] { index_->EntryData(0, path); }, kIndexInvalidPosition20068,
+                           "Index error: invalid position"));
+  EXPECT_TRUE(RaisesTessel([&] { index_->CompareKeyPaths(nullptr, &path); }, kNilPointer10384,
+                           "Nil pointer occured"));
+  EXPECT_TRUE(RaisesTessel([&] { index_->CompareKeyPaths(&path, nullptr); }, kNilPointer10385,
+                           "Nil pointer occured"));
+
+  for (std::int32_t row = 0; row < 500; ++row) Add(row, row);
+  ASSERT_TRUE(index_->Last(0, path));
+  ASSERT_EQ(path.LevelCount(), 2) << "a node over two leaves";
+  const std::int32_t last_leaf = path.Deepest().PageNo;
+  const auto last_count = static_cast<std::uint16_t>(path.Deepest().EntryCount);
+  ASSERT_TRUE(index_->First(0, path));
+  const std::int32_t first_leaf = path.Deepest().PageNo;
+  auto end_of_first_leaf = [&] {
+    EXPECT_TRUE(index_->First(0, path));
+    path.Level(1).EntryNo = path.Level(1).EntryCount - 1;
+  };
+  const std::int32_t none = -1;
+  const std::uint16_t no_entries = 0;
+
+  Poke(first_leaf, 6, &none, 4);  // next of the first leaf
+  end_of_first_leaf();
+  EXPECT_TRUE(RaisesTessel([&] { index_->Next(0, path); }, kIndexInvalidPageNumber20070,
+                           "Index error: invalid page number"));
+  Poke(first_leaf, 6, &last_leaf, 4);
+
+  Poke(last_leaf, 2, &none, 4);  // previous of the last leaf
+  ASSERT_TRUE(index_->Last(0, path));
+  path.Level(1).EntryNo = 0;
+  EXPECT_TRUE(RaisesTessel([&] { index_->Prior(0, path); }, kIndexInvalidPageNumber20071,
+                           "Index error: invalid page number"));
+  Poke(last_leaf, 2, &first_leaf, 4);
+
+  Poke(last_leaf, 14, &no_entries, 2);
+  end_of_first_leaf();
+  EXPECT_TRUE(RaisesTessel([&] { index_->Next(0, path); }, kIndexInvalidLeafLink20030,
+                           "Index integrity violated. Invalid leaf link"));
+  Poke(last_leaf, 14, &last_count, 2);
+
+  const std::int32_t root = index_->RootPageNo();
+  Poke(root, 14, &no_entries, 2);
+  const TRecord record = Record(1000);
+  EXPECT_TRUE(RaisesTessel([&] { index_->InsertEntry(0, record.data(), TTesselRecordID{1000, 0}); },
+                           kIndexEmptyNode20031, "Index integrity violated. Empty node"));
+  Commit();  // no page is left in use
+}
+
 TEST_F(IndexTest, ChildThatIsNoPageIsRefused) {
   UseIndex({{"ID"}});
   for (std::int32_t row = 0; row < 500; ++row) Add(row, row);
