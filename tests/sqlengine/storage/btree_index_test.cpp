@@ -1,12 +1,15 @@
 // The B-tree index: building and dropping, cursor reads, record numbers,
 // duplicate keys, uniqueness, range seeks and counts, regressions of the
-// merge and end-seek faults, damaged pages, and saved pages attached again.
+// merge and end-seek faults, not-a-number keys, damaged pages, and saved
+// pages attached again.
 #include "sqlengine/storage/btree_index.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -382,6 +385,61 @@ TEST_F(IndexTest, RemoveDuplicateKeysKeepsTheFirstRowOfEachKey) {
   EXPECT_EQ(kept, expected);
   EXPECT_TRUE(RaisesTessel([&] { index_->RemoveDuplicateKeys(0, nullptr); }, kPointerIsNil20076,
                            "Pointer is nil"));
+}
+
+// Not-a-number keys have a place in the order (after every number), so
+// rows holding them are found again and deleted like any other, over
+// several leaves.
+TEST(IndexFloatingKeysTest, NotANumberKeysAreOrderedAndFoundAgain) {
+  TFakeIndexTable table;
+  table.AddField("X", TTesselFieldType::aftDouble);
+  table.Layout();
+  TTesselIndexDef def;
+  DefineIndex(def, "BY_X", {{"X"}});
+  TTesselBTreeIndex index(table);
+  index.CreateKeyRef(def);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double values[] = {nan, 1.5, -inf, -nan, 0.0, inf, -0.0, -2.25, nan, 1e300};
+  std::vector<TTesselRecordID> rows;
+  for (std::int32_t row = 0; row < 800; ++row) {
+    TRecord record = table.NewRecord();
+    if (row % 13 != 0) table.SetDouble(record, 0, values[(row * 7) % 10] + (row % 3 == 0 ? row : 0));
+    const TTesselRecordID id{row, 0};
+    table.PutRow(id, record);
+    index.InsertEntry(0, record.data(), id);
+    rows.push_back(id);
+  }
+  table.Pages().Commit(0);
+  TBTreeShape shape;
+  ASSERT_EQ(CheckBTree(index, 0, &shape), "");
+  ASSERT_GE(shape.depth, 2);
+  // Nulls first, then numbers in order, then every not-a-number.
+  int stage = 0;  // 0 nulls, 1 numbers, 2 not-a-numbers
+  double previous = -inf;
+  for (const TBTreeEntry& entry : shape.entries) {
+    double value;
+    std::memcpy(&value, entry.key.data() + 1, sizeof value);
+    const int kind = entry.key[0] != 0 ? 0 : std::isnan(value) ? 2 : 1;
+    ASSERT_GE(kind, stage) << entry.id.PageNo;
+    if (kind == 1) {
+      ASSERT_GE(value, previous);
+      previous = value;
+    }
+    stage = kind;
+  }
+  EXPECT_EQ(stage, 2);
+  // Every row is found and deleted through its key, not-a-numbers included.
+  for (const TTesselRecordID& id : rows) {
+    TTesselKeyPath path;
+    ASSERT_TRUE(index.FindEntry(0, id, &path, table.Row(id).data())) << id.PageNo;
+  }
+  for (const TTesselRecordID& id : rows) {
+    index.DeleteEntry(0, table.Row(id).data(), id);
+    table.Pages().Commit(0);
+  }
+  ASSERT_EQ(CheckBTree(index, 0, &shape), "");
+  EXPECT_EQ(shape.entry_count, 0);
 }
 
 // ---- Uniqueness -------------------------------------------------------------------
