@@ -28,7 +28,7 @@ namespace {
 using TOp = TTesselSeekOperator;
 using TKey = std::vector<std::uint8_t>;
 
-enum class TKeyKind { kInteger, kWide, kTwoColumn, kCaseInsensitiveText };
+enum class TKeyKind { kInteger, kWide, kLongest, kTwoColumn, kCaseInsensitiveText };
 enum class TOrder { kRandom, kAscending, kDescending };
 
 struct TModelCase {
@@ -54,6 +54,7 @@ constexpr std::int32_t kA = 0;     // Integer
 constexpr std::int32_t kWideB = 1; // Char(990): with A, a key of 997 bytes
 constexpr std::int32_t kB = 2;     // Char(8)
 constexpr std::int32_t kT = 3;     // Varchar(6)
+constexpr std::int32_t kLong = 4;  // Char(2026): with A, the longest key (two entries a page)
 
 std::unique_ptr<TTesselPageManager> MakePages(bool spill_all) {
   if (spill_all) return std::make_unique<TTesselTemporaryPageManager>(0);
@@ -68,6 +69,7 @@ class IndexModel {
     table_.AddField("WIDE", TTesselFieldType::aftChar, 990);
     table_.AddField("B", TTesselFieldType::aftChar, 8);
     table_.AddField("T", TTesselFieldType::aftVarchar, 6);
+    table_.AddField("LONG", TTesselFieldType::aftChar, 2026);
     table_.Layout();
     TTesselIndexDef def;
     switch (c.kind) {
@@ -76,6 +78,9 @@ class IndexModel {
         break;
       case TKeyKind::kWide:
         DefineIndex(def, "WIDE", {{"A", c.descending}, {"WIDE"}});
+        break;
+      case TKeyKind::kLongest:
+        DefineIndex(def, "LONGEST", {{"A", c.descending}, {"LONG"}});
         break;
       case TKeyKind::kTwoColumn:
         DefineIndex(def, "A_B", {{"A"}, {"B", c.descending}});
@@ -117,8 +122,10 @@ class IndexModel {
         if (!null) table_.SetInt32(record, kA, value);
         break;
       case TKeyKind::kWide:
+      case TKeyKind::kLongest:
         if (!null) table_.SetInt32(record, kA, value / 3);
-        table_.SetText(record, kWideB, std::string(1 + value % 3, static_cast<char>('a' + value % 5)));
+        table_.SetText(record, case_.kind == TKeyKind::kWide ? kWideB : kLong,
+                       std::string(1 + value % 3, static_cast<char>('a' + value % 5)));
         break;
       case TKeyKind::kTwoColumn:
         if (!null) table_.SetInt32(record, kA, value % 17);
@@ -142,8 +149,11 @@ class IndexModel {
       const int grow_steps = case_.grow_inserts == 100 ? case_.operations / 2 : case_.operations * 3 / 4;
       return step <= grow_steps ? 1 << 30 : 0;
     }
-    // Wide keys hold four entries a page: a few hundred rows make deep trees.
-    if (case_.kind == TKeyKind::kWide) return static_cast<int>(160 + 150 * std::sin(step / 400.0));
+    // Wide keys hold four entries a page, the longest two: a few hundred rows
+    // make deep trees.
+    if (case_.kind == TKeyKind::kWide || case_.kind == TKeyKind::kLongest) {
+      return static_cast<int>(160 + 150 * std::sin(step / 400.0));
+    }
     return static_cast<int>(450 + 440 * std::sin(step / 700.0));
   }
 
@@ -393,6 +403,9 @@ const TModelCase kModelCases[] = {
     {"WideKeysDescending", TKeyKind::kWide, true, TOrder::kRandom, 3000, 100, 1000, 60, 50, 12, false, 70, 25, 5},
     {"WideKeysAscendingInserts", TKeyKind::kWide, false, TOrder::kAscending, 1500, 50, 750, 0, 0, 13, false, 70, 25, 5},
     {"WideKeysDescendingInserts", TKeyKind::kWide, false, TOrder::kDescending, 1500, 50, 750, 0, 0, 14, false, 70, 25, 5},
+    // Two entries a page: every page but the root at most one removal from
+    // under-filled, fan-out two, trees of eight levels and more.
+    {"LongestKeys", TKeyKind::kLongest, false, TOrder::kRandom, 3000, 100, 1000, 400, 20, 15, false, 70, 25, 8},
     {"IntegerKeys", TKeyKind::kInteger, false, TOrder::kRandom, 100000, 10000, 25000, 600, 10, 21, false, 70, 25, 2},
     // A hundred thousand ascending rows split the root node (three levels),
     // then deleting them all in random order merges back down; a tree this
