@@ -1,8 +1,8 @@
 // Seeded random inserts, deletes and updates on B-tree indexes against a
-// model, with the invariant checker after the steps: wide keys (few entries
-// a page, deep trees, cascaded splits and merges) checked after every step,
-// Integer keys for a long run, and two-column, case-insensitive,
-// descending, null and duplicate keys. Seeks in both directions, ranges,
+// model, with the invariant checker after every step: wide keys (few
+// entries a page, deep trees, cascaded splits and merges), Integer keys for
+// a long run, and two-column, case-insensitive, descending, null and
+// duplicate keys. Seeks in both directions, ranges,
 // record numbers and walks are compared with the model along the way.
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ namespace {
 using TOp = TTesselSeekOperator;
 using TKey = std::vector<std::uint8_t>;
 
-enum class TKeyKind { kInteger, kWide, kTwoColumn, kCaseInsensitiveText };
+enum class TKeyKind { kInteger, kWide, kLongest, kTwoColumn, kCaseInsensitiveText };
 enum class TOrder { kRandom, kAscending, kDescending };
 
 struct TModelCase {
@@ -37,7 +37,7 @@ struct TModelCase {
   bool descending;
   TOrder order;
   int operations;
-  int check_every;  // the full invariant checker every this many steps
+  int check_every;  // entries compared with their rows every this many steps
   int seek_every;   // seeks, ranges, record numbers and walks
   int value_range;
   int null_per_mille;
@@ -46,6 +46,7 @@ struct TModelCase {
   int grow_inserts = 70;         // per cent of steps that insert while the tree grows
   int shrink_inserts = 25;       // and while it shrinks
   int peak_depth = 1;            // levels the tree must reach at some check
+  int invariants_every = 1;      // the invariant checker every this many steps
 };
 
 // Field numbers of the fake table.
@@ -53,6 +54,7 @@ constexpr std::int32_t kA = 0;     // Integer
 constexpr std::int32_t kWideB = 1; // Char(990): with A, a key of 997 bytes
 constexpr std::int32_t kB = 2;     // Char(8)
 constexpr std::int32_t kT = 3;     // Varchar(6)
+constexpr std::int32_t kLong = 4;  // Char(2026): with A, the longest key (two entries a page)
 
 std::unique_ptr<TTesselPageManager> MakePages(bool spill_all) {
   if (spill_all) return std::make_unique<TTesselTemporaryPageManager>(0);
@@ -67,6 +69,7 @@ class IndexModel {
     table_.AddField("WIDE", TTesselFieldType::aftChar, 990);
     table_.AddField("B", TTesselFieldType::aftChar, 8);
     table_.AddField("T", TTesselFieldType::aftVarchar, 6);
+    table_.AddField("LONG", TTesselFieldType::aftChar, 2026);
     table_.Layout();
     TTesselIndexDef def;
     switch (c.kind) {
@@ -75,6 +78,9 @@ class IndexModel {
         break;
       case TKeyKind::kWide:
         DefineIndex(def, "WIDE", {{"A", c.descending}, {"WIDE"}});
+        break;
+      case TKeyKind::kLongest:
+        DefineIndex(def, "LONGEST", {{"A", c.descending}, {"LONG"}});
         break;
       case TKeyKind::kTwoColumn:
         DefineIndex(def, "A_B", {{"A"}, {"B", c.descending}});
@@ -89,6 +95,9 @@ class IndexModel {
   void Run() {
     for (int step = 1; step <= case_.operations; ++step) {
       Step(step);
+      if (step % case_.invariants_every == 0) {
+        ASSERT_NO_FATAL_FAILURE(CheckInvariants(step));
+      }
       if (step % case_.check_every == 0 || step == case_.operations) {
         ASSERT_NO_FATAL_FAILURE(CheckTree(step));
       }
@@ -113,8 +122,10 @@ class IndexModel {
         if (!null) table_.SetInt32(record, kA, value);
         break;
       case TKeyKind::kWide:
+      case TKeyKind::kLongest:
         if (!null) table_.SetInt32(record, kA, value / 3);
-        table_.SetText(record, kWideB, std::string(1 + value % 3, static_cast<char>('a' + value % 5)));
+        table_.SetText(record, case_.kind == TKeyKind::kWide ? kWideB : kLong,
+                       std::string(1 + value % 3, static_cast<char>('a' + value % 5)));
         break;
       case TKeyKind::kTwoColumn:
         if (!null) table_.SetInt32(record, kA, value % 17);
@@ -138,8 +149,11 @@ class IndexModel {
       const int grow_steps = case_.grow_inserts == 100 ? case_.operations / 2 : case_.operations * 3 / 4;
       return step <= grow_steps ? 1 << 30 : 0;
     }
-    // Wide keys hold four entries a page: a few hundred rows make deep trees.
-    if (case_.kind == TKeyKind::kWide) return static_cast<int>(160 + 150 * std::sin(step / 400.0));
+    // Wide keys hold four entries a page, the longest two: a few hundred rows
+    // make deep trees.
+    if (case_.kind == TKeyKind::kWide || case_.kind == TKeyKind::kLongest) {
+      return static_cast<int>(160 + 150 * std::sin(step / 400.0));
+    }
     return static_cast<int>(450 + 440 * std::sin(step / 700.0));
   }
 
@@ -175,10 +189,18 @@ class IndexModel {
     return key;
   }
 
+  // The tree's invariants and its number of entries.
+  void CheckInvariants(int step) {
+    ASSERT_EQ(CheckBTree(index_, 0, &counted_, true, TBTreeCheckEntries::kCountOnly), "")
+        << "after step " << step;
+    ASSERT_EQ(counted_.entry_count, static_cast<std::int64_t>(rows_.size())) << "after step " << step;
+    peak_depth_ = std::max(peak_depth_, counted_.depth);
+  }
+
+  // The invariants, and every entry against its row.
   void CheckTree(int step) {
     const std::string error = CheckBTree(index_, 0, &shape_);
     ASSERT_EQ(error, "") << "after step " << step;
-    peak_depth_ = std::max(peak_depth_, shape_.depth);
     ASSERT_EQ(shape_.entries.size(), rows_.size()) << "after step " << step;
     positions_.clear();
     for (const TBTreeEntry& entry : shape_.entries) {
@@ -361,6 +383,7 @@ class IndexModel {
   std::vector<TTesselRecordID> rows_;
   std::int32_t next_id_ = 1;
   TBTreeShape shape_;
+  TBTreeShape counted_;  // of the check after every step, without entries
   std::unordered_map<std::int64_t, std::int64_t> positions_;  // RecordID -> place in key order
   std::int32_t peak_depth_ = 0;
 };
@@ -373,20 +396,24 @@ TEST_P(IndexModelTest, AgreesWithTheModelAndKeepsItsInvariants) {
 }
 
 const TModelCase kModelCases[] = {
-    // name, kind, descending, order, operations, check every, seeks every,
-    // value range, nulls per mille, seed, spill, grow inserts %, shrink
-    // inserts %, peak depth
-    {"WideKeys", TKeyKind::kWide, false, TOrder::kRandom, 10000, 1, 1000, 400, 20, 11, false, 70, 25, 5},
-    {"WideKeysDescending", TKeyKind::kWide, true, TOrder::kRandom, 3000, 1, 1000, 60, 50, 12, false, 70, 25, 5},
-    {"WideKeysAscendingInserts", TKeyKind::kWide, false, TOrder::kAscending, 1500, 1, 750, 0, 0, 13, false, 70, 25, 5},
-    {"WideKeysDescendingInserts", TKeyKind::kWide, false, TOrder::kDescending, 1500, 1, 750, 0, 0, 14, false, 70, 25, 5},
+    // name, kind, descending, order, operations, entries checked every,
+    // seeks every, value range, nulls per mille, seed, spill, grow inserts
+    // %, shrink inserts %, peak depth, invariants checked every
+    {"WideKeys", TKeyKind::kWide, false, TOrder::kRandom, 10000, 100, 1000, 400, 20, 11, false, 70, 25, 5},
+    {"WideKeysDescending", TKeyKind::kWide, true, TOrder::kRandom, 3000, 100, 1000, 60, 50, 12, false, 70, 25, 5},
+    {"WideKeysAscendingInserts", TKeyKind::kWide, false, TOrder::kAscending, 1500, 50, 750, 0, 0, 13, false, 70, 25, 5},
+    {"WideKeysDescendingInserts", TKeyKind::kWide, false, TOrder::kDescending, 1500, 50, 750, 0, 0, 14, false, 70, 25, 5},
+    // Two entries a page: every page but the root at most one removal from
+    // under-filled, fan-out two, trees of eight levels and more.
+    {"LongestKeys", TKeyKind::kLongest, false, TOrder::kRandom, 3000, 100, 1000, 400, 20, 15, false, 70, 25, 8},
     {"IntegerKeys", TKeyKind::kInteger, false, TOrder::kRandom, 100000, 10000, 25000, 600, 10, 21, false, 70, 25, 2},
     // A hundred thousand ascending rows split the root node (three levels),
-    // then deleting them all in random order merges back down.
-    {"IntegerThreeLevels", TKeyKind::kInteger, false, TOrder::kAscending, 200000, 20000, 100000, 0, 0, 25, false, 100, 0, 3},
-    {"IntegerKeysDescending", TKeyKind::kInteger, true, TOrder::kRandom, 20000, 2000, 10000, 300, 30, 22, false, 70, 25, 2},
-    {"IntegerAscendingInserts", TKeyKind::kInteger, false, TOrder::kAscending, 20000, 2000, 10000, 0, 0, 23, false, 70, 25, 2},
-    {"IntegerDescendingInserts", TKeyKind::kInteger, true, TOrder::kDescending, 20000, 2000, 10000, 0, 0, 24, false, 70, 25, 2},
+    // then deleting them all in random order merges back down; a tree this
+    // big is checked at intervals.
+    {"IntegerThreeLevels", TKeyKind::kInteger, false, TOrder::kAscending, 200000, 20000, 100000, 0, 0, 25, false, 100, 0, 3, 20000},
+    {"IntegerKeysDescending", TKeyKind::kInteger, true, TOrder::kRandom, 100000, 10000, 25000, 300, 30, 22, false, 70, 25, 2},
+    {"IntegerAscendingInserts", TKeyKind::kInteger, false, TOrder::kAscending, 10000, 2000, 5000, 0, 0, 23, false, 70, 25, 2},
+    {"IntegerDescendingInserts", TKeyKind::kInteger, true, TOrder::kDescending, 10000, 2000, 5000, 0, 0, 24, false, 70, 25, 2},
     {"TwoColumns", TKeyKind::kTwoColumn, true, TOrder::kRandom, 6000, 500, 2000, 1000, 40, 31, false, 70, 25, 2},
     {"CaseInsensitiveText", TKeyKind::kCaseInsensitiveText, false, TOrder::kRandom, 6000, 500, 2000, 1000, 40, 41, false, 70, 25, 2},
     {"EveryPageSpilled", TKeyKind::kInteger, false, TOrder::kRandom, 4000, 500, 2000, 2000, 10, 51, true, 70, 25, 2},

@@ -1,11 +1,15 @@
 // The B-tree index: building and dropping, cursor reads, record numbers,
 // duplicate keys, uniqueness, range seeks and counts, regressions of the
-// merge and end-seek faults, damaged pages, and saved pages attached again.
+// merge and end-seek faults, not-a-number keys, damaged pages, and saved
+// pages attached again.
 #include "sqlengine/storage/btree_index.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -383,6 +387,61 @@ TEST_F(IndexTest, RemoveDuplicateKeysKeepsTheFirstRowOfEachKey) {
                            "Pointer is nil"));
 }
 
+// Not-a-number keys have a place in the order (after every number), so
+// rows holding them are found again and deleted like any other, over
+// several leaves.
+TEST(IndexFloatingKeysTest, NotANumberKeysAreOrderedAndFoundAgain) {
+  TFakeIndexTable table;
+  table.AddField("X", TTesselFieldType::aftDouble);
+  table.Layout();
+  TTesselIndexDef def;
+  DefineIndex(def, "BY_X", {{"X"}});
+  TTesselBTreeIndex index(table);
+  index.CreateKeyRef(def);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double values[] = {nan, 1.5, -inf, -nan, 0.0, inf, -0.0, -2.25, nan, 1e300};
+  std::vector<TTesselRecordID> rows;
+  for (std::int32_t row = 0; row < 800; ++row) {
+    TRecord record = table.NewRecord();
+    if (row % 13 != 0) table.SetDouble(record, 0, values[(row * 7) % 10] + (row % 3 == 0 ? row : 0));
+    const TTesselRecordID id{row, 0};
+    table.PutRow(id, record);
+    index.InsertEntry(0, record.data(), id);
+    rows.push_back(id);
+  }
+  table.Pages().Commit(0);
+  TBTreeShape shape;
+  ASSERT_EQ(CheckBTree(index, 0, &shape), "");
+  ASSERT_GE(shape.depth, 2);
+  // Nulls first, then numbers in order, then every not-a-number.
+  int stage = 0;  // 0 nulls, 1 numbers, 2 not-a-numbers
+  double previous = -inf;
+  for (const TBTreeEntry& entry : shape.entries) {
+    double value;
+    std::memcpy(&value, entry.key.data() + 1, sizeof value);
+    const int kind = entry.key[0] != 0 ? 0 : std::isnan(value) ? 2 : 1;
+    ASSERT_GE(kind, stage) << entry.id.PageNo;
+    if (kind == 1) {
+      ASSERT_GE(value, previous);
+      previous = value;
+    }
+    stage = kind;
+  }
+  EXPECT_EQ(stage, 2);
+  // Every row is found and deleted through its key, not-a-numbers included.
+  for (const TTesselRecordID& id : rows) {
+    TTesselKeyPath path;
+    ASSERT_TRUE(index.FindEntry(0, id, &path, table.Row(id).data())) << id.PageNo;
+  }
+  for (const TTesselRecordID& id : rows) {
+    index.DeleteEntry(0, table.Row(id).data(), id);
+    table.Pages().Commit(0);
+  }
+  ASSERT_EQ(CheckBTree(index, 0, &shape), "");
+  EXPECT_EQ(shape.entry_count, 0);
+}
+
 // ---- Uniqueness -------------------------------------------------------------------
 
 TEST_F(IndexTest, KeyIsFreeOnlyWhenAUniqueIndexLacksIt) {
@@ -696,6 +755,88 @@ TEST_F(HandBuiltTreeTest, RegressionNoEntryIsReadPastANodesCount) {
   EXPECT_FALSE(Finds(50));
 }
 
+// The model tests rely on the invariant checker: each broken invariant must
+// be reported, not only a sound tree passed.
+TEST_F(HandBuiltTreeTest, CheckerReportsEachBrokenInvariant) {
+  const TPageSpec sound = Node({0, 10}, {Leaf({1, 2}), Leaf({10, 11})});
+  // Child page number of a node's entry.
+  auto child_of = [&](std::int32_t node, std::int32_t entry) {
+    const std::int32_t key_size = index_->KeyRef().KeySize();
+    TTesselPage* page = table_->Pages().GetPage(0, node, nullptr);
+    std::int32_t child_no;
+    std::memcpy(&child_no, page->Buffer() + 18 + entry * (key_size + 4) + key_size, 4);
+    table_->Pages().ReleasePage(page);
+    return child_no;
+  };
+  struct TCase {
+    const char* name;
+    TPageSpec tree;
+    std::function<void(std::int32_t root)> damage;  // after building
+    const char* report;
+  };
+  const TCase cases[] = {
+      {"sound", sound, nullptr, ""},
+      {"leaf keys out of order", Leaf({2, 1}), nullptr, "keys out of order"},
+      {"key above its separator", Node({0, 10}, {Leaf({1, 12}), Leaf({10, 11})}), nullptr,
+       "key outside its separators"},
+      {"key below its separator", Node({0, 10}, {Leaf({1, 2}), Leaf({5, 11})}), nullptr,
+       "key outside its separators"},
+      {"separators out of order", Node({0, 20, 10}, {Leaf({1}), Leaf({20}), Leaf({10})}), nullptr,
+       "separators out of order"},
+      {"leaves at two depths", Node({0, 10}, {Leaf({1, 2}), Node({0}, {Leaf({10, 11})})}), nullptr,
+       "node at leaf depth"},
+      {"empty leaf beside others", Node({0, 10}, {Leaf({}), Leaf({10, 11})}), nullptr,
+       "empty page beside others"},
+      {"broken chain", sound,
+       [&](std::int32_t root) {
+         const std::int32_t none = -1;
+         Poke(child_of(root, 0), 6, &none, 4);
+       },
+       "chain broken"},
+      {"root flag on a child", sound,
+       [&](std::int32_t root) {
+         const std::uint8_t flag = 1;
+         Poke(child_of(root, 1), 0, &flag, 1);
+       },
+       "root flag wrong"},
+      {"child reached twice", sound,
+       [&](std::int32_t root) {
+         const std::int32_t first = child_of(root, 0);
+         Poke(root, 18 + 2 * (index_->KeyRef().KeySize() + 4) - 4, &first, 4);
+       },
+       "reached twice"},
+      {"page reached from nowhere", sound,
+       [&](std::int32_t) {
+         TTesselBTreePage page(*index_, index_->NewPageObject(0));
+         page.InitLeafRoot();
+         page.SetIsRoot(false);
+         page.SetDirty();
+         page.Release();
+         Commit();
+       },
+       "pages reached"},
+  };
+  for (const TCase& c : cases) {
+    index_.reset();
+    auto pages = std::make_unique<CountingPageManager>();
+    pages_ = pages.get();
+    table_ = std::make_unique<TFakeIndexTable>(std::move(pages));
+    table_->AddField("ID", TTesselFieldType::aftInteger);
+    table_->AddField("PAD", TTesselFieldType::aftChar, 2026);
+    table_->AddField("MID", TTesselFieldType::aftChar, 992);
+    table_->Layout();
+    index_ = std::make_unique<TTesselBTreeIndex>(*table_);
+    Build(c.tree);
+    if (c.damage) c.damage(index_->RootPageNo());
+    const std::string report = CheckBTree(*index_, 0);
+    if (c.report[0] == '\0') {
+      EXPECT_EQ(report, "") << c.name;
+    } else {
+      EXPECT_NE(report.find(c.report), std::string::npos) << c.name << ": " << report;
+    }
+  }
+}
+
 // ---- Damaged pages ---------------------------------------------------------------------
 
 TEST_F(IndexTest, PageThatDoesNotFitTheIndexIsRefused) {
@@ -732,6 +873,61 @@ TEST_F(IndexTest, CircularLeafLinksEndTheWalk) {
   TTesselRecordID id;
   EXPECT_TRUE(RaisesTessel([&] { index_->GotoRecNo(0, nullptr, id, 5000); }, kIndexCircularLinks20029,
                            "Index integrity violated. Circular links"));
+  Commit();  // no page is left in use
+}
+
+TEST_F(IndexTest, EmptyPathsAndBrokenLinksAreRefused) {
+  UseIndex({{"ID"}});
+  TTesselKeyPath path;
+  EXPECT_TRUE(RaisesTessel([&] { index_->Next(0, path); }, kIndexInvalidPosition20069,
+                           "Index error: invalid position"));
+  EXPECT_TRUE(RaisesTessel([&] { index_->Prior(0, path); }, kIndexInvalidPosition20069,
+                           "Index error: invalid position"));
+  EXPECT_TRUE(RaisesTessel([&] { index_->EntryData(0, path); }, kIndexInvalidPosition20068,
+                           "Index error: invalid position"));
+  EXPECT_TRUE(RaisesTessel([&] { index_->CompareKeyPaths(nullptr, &path); }, kNilPointer10384,
+                           "Nil pointer occured"));
+  EXPECT_TRUE(RaisesTessel([&] { index_->CompareKeyPaths(&path, nullptr); }, kNilPointer10385,
+                           "Nil pointer occured"));
+
+  for (std::int32_t row = 0; row < 500; ++row) Add(row, row);
+  ASSERT_TRUE(index_->Last(0, path));
+  ASSERT_EQ(path.LevelCount(), 2) << "a node over two leaves";
+  const std::int32_t last_leaf = path.Deepest().PageNo;
+  const auto last_count = static_cast<std::uint16_t>(path.Deepest().EntryCount);
+  ASSERT_TRUE(index_->First(0, path));
+  const std::int32_t first_leaf = path.Deepest().PageNo;
+  auto end_of_first_leaf = [&] {
+    EXPECT_TRUE(index_->First(0, path));
+    path.Level(1).EntryNo = path.Level(1).EntryCount - 1;
+  };
+  const std::int32_t none = -1;
+  const std::uint16_t no_entries = 0;
+
+  Poke(first_leaf, 6, &none, 4);  // next of the first leaf
+  end_of_first_leaf();
+  EXPECT_TRUE(RaisesTessel([&] { index_->Next(0, path); }, kIndexInvalidPageNumber20070,
+                           "Index error: invalid page number"));
+  Poke(first_leaf, 6, &last_leaf, 4);
+
+  Poke(last_leaf, 2, &none, 4);  // previous of the last leaf
+  ASSERT_TRUE(index_->Last(0, path));
+  path.Level(1).EntryNo = 0;
+  EXPECT_TRUE(RaisesTessel([&] { index_->Prior(0, path); }, kIndexInvalidPageNumber20071,
+                           "Index error: invalid page number"));
+  Poke(last_leaf, 2, &first_leaf, 4);
+
+  Poke(last_leaf, 14, &no_entries, 2);
+  end_of_first_leaf();
+  EXPECT_TRUE(RaisesTessel([&] { index_->Next(0, path); }, kIndexInvalidLeafLink20030,
+                           "Index integrity violated. Invalid leaf link"));
+  Poke(last_leaf, 14, &last_count, 2);
+
+  const std::int32_t root = index_->RootPageNo();
+  Poke(root, 14, &no_entries, 2);
+  const TRecord record = Record(1000);
+  EXPECT_TRUE(RaisesTessel([&] { index_->InsertEntry(0, record.data(), TTesselRecordID{1000, 0}); },
+                           kIndexEmptyNode20031, "Index integrity violated. Empty node"));
   Commit();  // no page is left in use
 }
 

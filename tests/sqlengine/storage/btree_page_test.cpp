@@ -1,5 +1,6 @@
 // Index page bytes: the header of a new leaf root, capacities, and the
-// pages a root split leaves behind.
+// pages a root split leaves behind, and a root whose entries were all
+// deleted.
 #include "sqlengine/storage/btree_page.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,13 @@ class IntegerIndexTest : public ::testing::Test {
     TRecord record = table_.NewRecord();
     table_.SetInt32(record, 0, value);
     index_.InsertEntry(0, record.data(), TTesselRecordID{value, 0});
+    table_.Pages().Commit(0);
+  }
+
+  void Delete(std::int32_t value) {
+    TRecord record = table_.NewRecord();
+    table_.SetInt32(record, 0, value);
+    index_.DeleteEntry(0, record.data(), TTesselRecordID{value, 0});
     table_.Pages().Commit(0);
   }
 
@@ -104,6 +112,42 @@ TEST_F(IntegerIndexTest, EntryThreeHundredSeventyOneSplitsTheLeafRoot) {
     EXPECT_EQ(page.GetPrevPage(), left);
     EXPECT_EQ(page.GetNextPage(), -1);
   });
+}
+
+TEST_F(IntegerIndexTest, EmptiedLeafRootStaysAndTakesTheNextInsert) {
+  Insert(7);
+  const std::int32_t root = index_.RootPageNo();
+  Delete(7);
+  EXPECT_EQ(index_.RootPageNo(), root);
+  EXPECT_EQ(table_.Pages().GetAllocatedPageCount(), 1);
+  WithPage(root, [](TTesselBTreePage& page) {
+    EXPECT_TRUE(page.IsRoot());
+    EXPECT_TRUE(page.IsLeaf());
+    EXPECT_EQ(page.GetCount(), 0);
+  });
+  TTesselKeyPath path;
+  EXPECT_FALSE(index_.First(0, path));
+  Insert(9);
+  EXPECT_EQ(index_.RootPageNo(), root);
+  EXPECT_EQ(table_.Pages().GetAllocatedPageCount(), 1);
+  ASSERT_TRUE(index_.First(0, path));
+  EXPECT_EQ(index_.EntryData(0, path), (TTesselRecordID{9, 0}));
+}
+
+// A root node is never removed: a tree emptied from two levels keeps its
+// root over a single empty leaf, which takes the next insert.
+TEST_F(IntegerIndexTest, EmptiedTreeKeepsItsHeight) {
+  for (std::int32_t i = 0; i < 400; ++i) Insert(i);
+  for (std::int32_t i = 0; i < 400; ++i) Delete(i);
+  TBTreeShape shape;
+  ASSERT_EQ(CheckBTree(index_, 0, &shape), "");
+  EXPECT_EQ(shape.depth, 2);
+  EXPECT_EQ(shape.pages, 2);
+  EXPECT_EQ(shape.entry_count, 0);
+  Insert(5);
+  ASSERT_EQ(CheckBTree(index_, 0, &shape), "");
+  EXPECT_EQ(shape.entry_count, 1);
+  EXPECT_EQ(shape.depth, 2);
 }
 
 TEST_F(IntegerIndexTest, NewLeafRootHeader) {

@@ -64,6 +64,21 @@ TEST(MemoryPageManagerTest, FirstAllocationGrowsToFiftyZeroFilledSlots) {
   EXPECT_EQ(manager.GetAllocatedPageCount(), 51);
 }
 
+// Pages point into the store's blocks: growing the store must not move them.
+TEST(MemoryPageManagerTest, GrowthKeepsTheBlocksOfPagesInUse) {
+  TTesselMemoryPageManager manager;
+  AddPages(manager, 1);
+  TTesselPage* page = manager.GetPage(0, 0, nullptr);
+  const std::uint8_t* block = page->Buffer();
+  AddPages(manager, 120);
+  EXPECT_EQ(manager.Capacity(), 150);
+  EXPECT_EQ(page->Buffer(), block);
+  EXPECT_EQ(manager.Block(0), block);
+  EXPECT_EQ(page->Buffer()[100], 1);
+  manager.ReleasePage(page);
+  FreeAll(manager);
+}
+
 TEST(MemoryPageManagerTest, LowestFreeNumberIsReusedAndItsBlockKept) {
   TTesselMemoryPageManager manager;
   AddPages(manager, 6);

@@ -3,33 +3,23 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
-#include <set>
 #include <sstream>
 
 namespace {
 
 using TKey = std::vector<std::uint8_t>;
 
-struct TPageCopy {
-  std::vector<std::uint8_t> bytes;
-  bool IsRoot() const { return bytes[0] != 0; }
-  bool IsLeaf() const { return bytes[1] != 0; }
-  std::int32_t Int32(std::size_t at) const {
-    std::int32_t value;
-    std::memcpy(&value, bytes.data() + at, 4);
-    return value;
-  }
-  std::int32_t UInt16(std::size_t at) const {
-    std::uint16_t value;
-    std::memcpy(&value, bytes.data() + at, 2);
-    return value;
-  }
-  std::int32_t Prev() const { return Int32(2); }
-  std::int32_t Next() const { return Int32(6); }
-  std::int32_t KeySize() const { return UInt16(12); }
-  std::int32_t Count() const { return UInt16(14); }
-};
+std::int32_t Int32At(const std::uint8_t* at) {
+  std::int32_t value;
+  std::memcpy(&value, at, 4);
+  return value;
+}
+
+std::int32_t UInt16At(const std::uint8_t* at) {
+  std::uint16_t value;
+  std::memcpy(&value, at, 2);
+  return value;
+}
 
 struct TLink {
   std::int32_t page_no;
@@ -37,18 +27,42 @@ struct TLink {
   std::int32_t next;
 };
 
+// A page got from the manager for as long as the object lives.
+class THeldPage {
+ public:
+  THeldPage(TTesselPageManager& manager, std::int32_t session, std::int32_t page_no)
+      : manager_(manager), page_(manager.GetPage(session, page_no, nullptr)) {}
+  THeldPage(const THeldPage&) = delete;
+  THeldPage& operator=(const THeldPage&) = delete;
+  ~THeldPage() { manager_.ReleasePage(page_); }
+
+  const std::uint8_t* Bytes() const { return page_->Buffer(); }
+  std::uint32_t PageSize() const { return page_->PageSize(); }
+  std::uint32_t BufferSize() const { return page_->BufferSize(); }
+
+ private:
+  TTesselPageManager& manager_;
+  TTesselPage* page_;
+};
+
 class TChecker {
  public:
-  TChecker(TTesselBTreeIndex& index, std::int32_t session) : index_(index), session_(session) {}
+  TChecker(TTesselBTreeIndex& index, std::int32_t session, bool collect)
+      : index_(index),
+        manager_(index.Table().GetPageManager()),
+        session_(session),
+        collect_(collect),
+        key_size_(index.KeyRef().KeySize()),
+        last_key_(static_cast<std::size_t>(key_size_)) {}
 
   bool Run(TBTreeShape& shape) {
     const std::int32_t root = index_.RootPageNo();
-    if (root >= 0 && !Visit(root, 0, std::nullopt, std::nullopt, true, shape)) return false;
-    return CheckChains() && CheckEmptyPages() && CheckOrder(shape);
+    if (root >= 0 && !Visit(root, 0, nullptr, nullptr, true, shape)) return false;
+    return CheckChains() && CheckEmptyPages();
   }
 
   std::string error;
-  std::set<std::int32_t> visited;
+  std::int32_t reached = 0;
 
  private:
   bool Fail(const std::string& text) {
@@ -56,86 +70,100 @@ class TChecker {
     return false;
   }
 
-  TPageCopy Read(std::int32_t page_no) {
-    TTesselPageManager& manager = index_.Table().GetPageManager();
-    TTesselPage* page = manager.GetPage(session_, page_no, nullptr);
-    // The header, then as much as the page's own count says it holds (never
-    // past the page): the rest is not content.
-    const std::uint8_t* buffer = page->Buffer();
-    std::uint16_t key_size;
-    std::uint16_t count;
-    std::memcpy(&key_size, buffer + 12, 2);
-    std::memcpy(&count, buffer + 14, 2);
-    const std::size_t used = 18 + std::size_t{count} * (key_size + (buffer[1] != 0 ? 6u : 4u));
-    TPageCopy copy{std::vector<std::uint8_t>(buffer, buffer + std::min<std::size_t>(used, page->PageSize()))};
-    copy.bytes.resize(std::max<std::size_t>(copy.bytes.size(), 18));
-    manager.ReleasePage(page);
-    return copy;
-  }
-
   int Compare(const std::uint8_t* a, const std::uint8_t* b) const {
     return index_.KeyRef().Compare(a, b);
   }
 
-  bool InBounds(const std::uint8_t* key, const std::optional<TKey>& low,
-                const std::optional<TKey>& high) const {
-    return (!low || Compare(low->data(), key) <= 0) && (!high || Compare(key, high->data()) <= 0);
+  static bool InBounds(const TChecker& c, const std::uint8_t* key, const std::uint8_t* low,
+                       const std::uint8_t* high) {
+    return (low == nullptr || c.Compare(low, key) <= 0) &&
+           (high == nullptr || c.Compare(key, high) <= 0);
   }
 
-  bool Visit(std::int32_t page_no, std::int32_t depth, const std::optional<TKey>& low,
-             const std::optional<TKey>& high, bool is_root, TBTreeShape& shape) {
-    std::ostringstream where;
-    where << "page " << page_no << " at depth " << depth << ": ";
-    if (depth >= kTesselMaxKeyPathLevels) return Fail(where.str() + "tree too deep");
-    if (!visited.insert(page_no).second) return Fail(where.str() + "reached twice");
-    const TPageCopy page = Read(page_no);
-    const std::int32_t key_size = index_.KeyRef().KeySize();
-    if (page.bytes[0] > 1 || page.bytes[1] > 1 || page.bytes[11] != 0 || page.UInt16(16) != 0) {
-      return Fail(where.str() + "bad header flags");
+  // Marks a page reached; false when it was reached before.
+  bool Reach(std::int32_t page_no) {
+    const auto at = static_cast<std::size_t>(page_no);
+    if (at >= reached_.size()) reached_.resize(std::max(at + 1, reached_.size() * 2));
+    if (reached_[at]) return false;
+    reached_[at] = 1;
+    ++reached;
+    return true;
+  }
+
+  // `low` and `high` point into the held pages of the ancestors.
+  bool Visit(std::int32_t page_no, std::int32_t depth, const std::uint8_t* low,
+             const std::uint8_t* high, bool is_root, TBTreeShape& shape) {
+    auto where = [&] {
+      std::ostringstream text;
+      text << "page " << page_no << " at depth " << depth << ": ";
+      return text.str();
+    };
+    if (depth >= kTesselMaxKeyPathLevels) return Fail(where() + "tree too deep");
+    if (page_no < 0) return Fail(where() + "no page number");
+    if (!Reach(page_no)) return Fail(where() + "reached twice");
+    const THeldPage page(manager_, session_, page_no);
+    const std::uint8_t* bytes = page.Bytes();
+    if (bytes[0] > 1 || bytes[1] > 1 || bytes[11] != 0 || UInt16At(bytes + 16) != 0) {
+      return Fail(where() + "bad header flags");
     }
-    if (page.KeySize() != key_size) return Fail(where.str() + "key size differs");
-    const std::int32_t entry_size = key_size + (page.IsLeaf() ? 6 : 4);
-    const std::int32_t count = page.Count();
-    if (count * entry_size + 18 > static_cast<std::int32_t>(page.bytes.size()) ||
-        count * entry_size + 18 > 4096) {
-      return Fail(where.str() + "entries beyond the page");
+    if (UInt16At(bytes + 12) != key_size_) return Fail(where() + "key size differs");
+    const bool leaf = bytes[1] != 0;
+    const std::int32_t entry_size = key_size_ + (leaf ? 6 : 4);
+    const std::int32_t count = UInt16At(bytes + 14);
+    if (count * entry_size + 18 > static_cast<std::int32_t>(page.PageSize()) ||
+        page.BufferSize() < page.PageSize()) {
+      return Fail(where() + "entries beyond the page");
     }
-    if (page.IsRoot() != is_root) return Fail(where.str() + "root flag wrong");
-    if (is_root && (page.Prev() != -1 || page.Next() != -1)) {
-      return Fail(where.str() + "root has neighbours");
-    }
+    if ((bytes[0] != 0) != is_root) return Fail(where() + "root flag wrong");
+    const std::int32_t prev = Int32At(bytes + 2);
+    const std::int32_t next = Int32At(bytes + 6);
+    if (is_root && (prev != -1 || next != -1)) return Fail(where() + "root has neighbours");
     if (!is_root && count == 0) empty_pages_.push_back({page_no, depth});
     if (levels_.size() <= static_cast<std::size_t>(depth)) levels_.resize(depth + 1);
-    levels_[depth].push_back(TLink{page_no, page.Prev(), page.Next()});
+    levels_[static_cast<std::size_t>(depth)].push_back(TLink{page_no, prev, next});
     ++shape.pages;
     shape.depth = std::max(shape.depth, depth + 1);
 
-    auto key_at = [&](std::int32_t i) { return page.bytes.data() + 18 + i * entry_size; };
-    if (page.IsLeaf()) {
+    auto key_at = [&](std::int32_t i) { return bytes + 18 + i * entry_size; };
+    if (leaf) {
       if (leaf_depth_ < 0) leaf_depth_ = depth;
-      if (depth != leaf_depth_) return Fail(where.str() + "leaf at another depth");
-      for (std::int32_t i = 0; i < count; ++i) {
-        if (!InBounds(key_at(i), low, high)) return Fail(where.str() + "key outside its separators");
-        if (i > 0 && Compare(key_at(i - 1), key_at(i)) > 0) return Fail(where.str() + "keys out of order");
-        TBTreeEntry entry{TKey(key_at(i), key_at(i) + key_size), ReadRecordID(key_at(i) + key_size)};
-        shape.entries.push_back(std::move(entry));
+      if (depth != leaf_depth_) return Fail(where() + "leaf at another depth");
+      // In order within the page, the first not below what came before and
+      // inside the separators at both ends: every entry then is.
+      for (std::int32_t i = 1; i < count; ++i) {
+        if (Compare(key_at(i - 1), key_at(i)) > 0) {
+          return Fail(where() + "keys out of order at entry " + std::to_string(i));
+        }
+      }
+      if (count > 0) {
+        if (!InBounds(*this, key_at(0), low, high) || !InBounds(*this, key_at(count - 1), low, high)) {
+          return Fail(where() + "key outside its separators");
+        }
+        if (shape.entry_count > 0 && Compare(last_key_.data(), key_at(0)) > 0) {
+          return Fail(where() + "keys out of order across leaves");
+        }
+        std::memcpy(last_key_.data(), key_at(count - 1), static_cast<std::size_t>(key_size_));
+      }
+      shape.entry_count += count;
+      if (collect_) {
+        for (std::int32_t i = 0; i < count; ++i) {
+          const std::uint8_t* key = key_at(i);
+          shape.entries.push_back(TBTreeEntry{TKey(key, key + key_size_), ReadRecordID(key + key_size_)});
+        }
       }
       return true;
     }
-    if (leaf_depth_ >= 0 && depth >= leaf_depth_) return Fail(where.str() + "node at leaf depth");
+    if (leaf_depth_ >= 0 && depth >= leaf_depth_) return Fail(where() + "node at leaf depth");
     for (std::int32_t i = 1; i < count; ++i) {
-      if (!InBounds(key_at(i), low, high)) return Fail(where.str() + "separator outside its bounds");
+      if (!InBounds(*this, key_at(i), low, high)) return Fail(where() + "separator outside its bounds");
       if (i > 1 && Compare(key_at(i - 1), key_at(i)) > 0) {
-        return Fail(where.str() + "separators out of order");
+        return Fail(where() + "separators out of order");
       }
     }
     for (std::int32_t i = 0; i < count; ++i) {
-      std::int32_t child;
-      std::memcpy(&child, key_at(i) + key_size, 4);
-      const std::optional<TKey> child_low =
-          i >= 1 ? std::optional<TKey>(TKey(key_at(i), key_at(i) + key_size)) : low;
-      const std::optional<TKey> child_high =
-          i + 1 < count ? std::optional<TKey>(TKey(key_at(i + 1), key_at(i + 1) + key_size)) : high;
+      const std::int32_t child = Int32At(key_at(i) + key_size_);
+      const std::uint8_t* child_low = i >= 1 ? key_at(i) : low;
+      const std::uint8_t* child_high = i + 1 < count ? key_at(i + 1) : high;
       if (!Visit(child, depth + 1, child_low, child_high, false, shape)) return false;
     }
     return true;
@@ -171,18 +199,14 @@ class TChecker {
     return true;
   }
 
-  bool CheckOrder(const TBTreeShape& shape) {
-    for (std::size_t i = 1; i < shape.entries.size(); ++i) {
-      if (Compare(shape.entries[i - 1].key.data(), shape.entries[i].key.data()) > 0) {
-        return Fail("keys out of order across leaves at entry " + std::to_string(i));
-      }
-    }
-    return true;
-  }
-
   TTesselBTreeIndex& index_;
+  TTesselPageManager& manager_;
   std::int32_t session_;
+  bool collect_;
+  std::int32_t key_size_;
+  TKey last_key_;  // the key before the next leaf entry, across leaves
   std::int32_t leaf_depth_ = -1;
+  std::vector<std::uint8_t> reached_;  // by page number
   std::vector<std::vector<TLink>> levels_;
   std::vector<std::pair<std::int32_t, std::int32_t>> empty_pages_;  // page, depth
 };
@@ -190,17 +214,17 @@ class TChecker {
 }  // namespace
 
 std::string CheckBTree(TTesselBTreeIndex& index, std::int32_t session, TBTreeShape* shape,
-                       bool sole_user_of_pages) {
+                       bool sole_user_of_pages, TBTreeCheckEntries entries) {
   TBTreeShape local;
   TBTreeShape& result = shape != nullptr ? *shape : local;
   result = TBTreeShape{};
-  TChecker checker(index, session);
+  TChecker checker(index, session, entries == TBTreeCheckEntries::kCollect);
   if (!checker.Run(result)) return checker.error;
   if (sole_user_of_pages) {
     const std::int32_t allocated = index.Table().GetPageManager().GetAllocatedPageCount();
-    if (allocated != static_cast<std::int32_t>(checker.visited.size())) {
+    if (allocated != checker.reached) {
       return "pages allocated: " + std::to_string(allocated) +
-             ", pages reached: " + std::to_string(checker.visited.size());
+             ", pages reached: " + std::to_string(checker.reached);
     }
   }
   return "";

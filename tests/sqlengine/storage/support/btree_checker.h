@@ -12,7 +12,9 @@
 //     child i not smaller), bounds inherited from the ancestors included;
 //   - every page allocated in the page manager is reached exactly once
 //     (when the index is the manager's only user).
-// It reads pages through the page manager and holds none afterwards.
+// It holds the pages of the descent while it visits their subtrees and
+// holds none afterwards; keys are compared in place, so a check allocates
+// next to nothing and can run after every step of a long test.
 #ifndef MIROL_TESTS_SQLENGINE_STORAGE_SUPPORT_BTREE_CHECKER_H
 #define MIROL_TESTS_SQLENGINE_STORAGE_SUPPORT_BTREE_CHECKER_H
 
@@ -30,11 +32,15 @@ struct TBTreeEntry {
 struct TBTreeShape {
   std::int32_t depth = 0;  // levels, leaves included; 0 without pages
   std::int32_t pages = 0;
-  std::vector<TBTreeEntry> entries;  // in key order
+  std::int64_t entry_count = 0;
+  std::vector<TBTreeEntry> entries;  // in key order, when collected
 };
+
+enum class TBTreeCheckEntries { kCollect, kCountOnly };
 
 // "" when the tree is sound, else a description of the first violation.
 std::string CheckBTree(TTesselBTreeIndex& index, std::int32_t session, TBTreeShape* shape = nullptr,
-                       bool sole_user_of_pages = true);
+                       bool sole_user_of_pages = true,
+                       TBTreeCheckEntries entries = TBTreeCheckEntries::kCollect);
 
 #endif  // MIROL_TESTS_SQLENGINE_STORAGE_SUPPORT_BTREE_CHECKER_H
