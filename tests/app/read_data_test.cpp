@@ -563,6 +563,15 @@ TEST_F(ReadDataTest, TheRowsShowWhatAReadStoredAndWhatAnEraseLeftOnTheSameRow) {
     // |P| - |A + B| = 1234.74 - 174.99.
     SCOPED_TRACE("after the read");
     expect_row(-1234.74, -184.99, 1059.75);
+    // The trial-balance lists that the distributions and the account
+    // dialogs pick from show the lines just read.
+    TFbQuery& balance = m_.Module().ibqTBalance();
+    int shown = 0;
+    for (balance.First(); !balance.Eof(); balance.Next()) ++shown;
+    EXPECT_EQ(std::to_string(shown),
+              m_.Scalar("select count(*) from tbalance where period_id = " +
+                        m_.Scalar("select max(period_id) from tbalance")));
+    EXPECT_GT(shown, 0);
   }
   m_.Port().QueueConfirm(true);
   EraseData(m_.Module());
