@@ -1,0 +1,316 @@
+#include "sqlengine/storage/memory_table_data.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sqlengine/storage/memory_database.h"
+#include "sqlengine/storage/tessel_errors.h"
+#include "sqlengine/storage/typed_arrays.h"
+#include "tests/sqlengine/storage/support/tessel_error_check.h"
+#include "tests/sqlengine/storage/support/test_cursor.h"
+#include "tests/sqlengine/storage/support/test_session.h"
+
+namespace {
+
+using M = TTesselGetRecordMode;
+using R = TTesselGetRecordResult;
+
+// A row of integer columns; nullopt is SQL null.
+using TRow = std::vector<std::optional<std::int32_t>>;
+
+// A memory table of integer columns A, B, C... with a cursor on it.
+class TMemoryTableFixture {
+ public:
+  explicit TMemoryTableFixture(std::int32_t column_count, std::int32_t allocation_step = 1000)
+      : cursor_(Fields(column_count)) {
+    cursor_.SetSession(&session_);
+    cursor_.SetTableName("T");
+    cursor_.SetMemoryTableAllocBy(allocation_step);
+    field_defs_.Assign(cursor_.FieldDefs());
+  }
+
+  // Adds an index over the named columns; returns its definition to adjust.
+  TTesselIndexDef& AddIndex(const std::string& name, const std::vector<std::string>& columns) {
+    TTesselIndexDef& def = index_defs_.AddIndexDef();
+    def.SetName(name);
+    def.SetColumnCount(static_cast<std::int32_t>(columns.size()));
+    for (std::size_t i = 0; i < columns.size(); ++i) def.GetColumn(static_cast<std::int32_t>(i)).FieldName = columns[i];
+    return def;
+  }
+  TTesselConstraintDefs& Constraints() { return constraint_defs_; }
+  TTesselFieldDefs& Fields() { return field_defs_; }
+
+  TTesselMemoryTableData& Create() {
+    table_ = static_cast<TTesselMemoryTableData*>(database_.CreateTableData(cursor_));
+    table_->CreateTable(cursor_, field_defs_, constraint_defs_, index_defs_);
+    return *table_;
+  }
+
+  TTesselMemoryTableData& Table() { return *table_; }
+  TTestCursor& Cursor() { return cursor_; }
+  TTesselMemoryDatabaseData& Database() { return database_; }
+
+  void Fill(const TRow& row) {
+    std::uint8_t* record = cursor_.RecordBuffer();
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      const std::int32_t field_no = static_cast<std::int32_t>(i);
+      if (row[i].has_value()) {
+        const std::int32_t value = *row[i];
+        cursor_.SetFieldData(field_no, &value, record);
+      } else {
+        cursor_.SetFieldData(field_no, nullptr, record);
+      }
+    }
+  }
+  TRow Read(const std::uint8_t* record) const {
+    TRow row;
+    for (std::int32_t i = 0; i < cursor_.FieldDefs().GetCount(); ++i) {
+      std::int32_t value = 0;
+      if (cursor_.GetFieldData(i, &value, record)) {
+        row.emplace_back(value);
+      } else {
+        row.emplace_back(std::nullopt);
+      }
+    }
+    return row;
+  }
+  TRow Current() const { return Read(cursor_.RecordBuffer()); }
+
+  // Checks the constraints as the cursor does before a post, then inserts.
+  TTesselRecordID Insert(const TRow& row) {
+    Fill(row);
+    table_->CheckConstraints(cursor_, 0, false, TTesselRecordID{}, true, nullptr, cursor_.RecordBuffer());
+    EXPECT_TRUE(table_->InsertRecord(cursor_));
+    return cursor_.CurrentRecordID();
+  }
+  // Reads the row at `id`, checks and writes the new values.
+  bool Update(const TTesselRecordID& id, const TRow& row) {
+    old_ = TesselGetMem(cursor_.RecordBufferSize());
+    cursor_.SetCurrentRecordID(id);
+    cursor_.SetAtBegin(false);
+    cursor_.SetAtEnd(false);
+    if (table_->GetRecord(cursor_, M::grmCurrent) == R::grOK) {
+      std::memcpy(old_.get(), cursor_.RecordBuffer(), static_cast<std::size_t>(cursor_.RecordBufferSize()));
+    }
+    Fill(row);
+    table_->CheckConstraints(cursor_, 0, false, id, false, old_.get(), cursor_.RecordBuffer());
+    return table_->UpdateRecord(cursor_);
+  }
+  bool Delete(const TTesselRecordID& id) {
+    cursor_.SetCurrentRecordID(id);
+    cursor_.SetAtBegin(false);
+    cursor_.SetAtEnd(false);
+    return table_->DeleteRecord(cursor_);
+  }
+
+  // Every row in the order of the index (-1: record order).
+  std::vector<TRow> Scan(std::int32_t index_id = -1) {
+    cursor_.SetIndexID(index_id);
+    cursor_.SetToBegin();
+    std::vector<TRow> rows;
+    while (table_->GetRecord(cursor_, M::grmNext) == R::grOK) rows.push_back(Current());
+    cursor_.SetIndexID(-1);
+    return rows;
+  }
+  std::int32_t IndexID(const std::string& name) const {
+    return table_->IndexDefs().FindIndexDef(name)->ObjectID();
+  }
+
+ private:
+  static std::vector<TTestField> Fields(std::int32_t count) {
+    std::vector<TTestField> fields;
+    for (std::int32_t i = 0; i < count; ++i) {
+      fields.push_back({std::string(1, static_cast<char>('A' + i)), TTesselFieldType::aftInteger});
+    }
+    return fields;
+  }
+
+  TTesselMemoryDatabaseData database_;
+  TTestSession session_;
+  TTestCursor cursor_;
+  TTesselFieldDefs field_defs_;
+  TTesselIndexDefs index_defs_;
+  TTesselConstraintDefs constraint_defs_;
+  TTesselMemoryTableData* table_ = nullptr;
+  TTesselMemoryPtr old_;
+};
+
+// Nulls first, then by value: the order of an ascending index.
+bool KeyLess(const TRow& a, const TRow& b, const std::vector<std::size_t>& columns) {
+  for (std::size_t column : columns) {
+    const auto& x = a[column];
+    const auto& y = b[column];
+    if (x == y) continue;
+    if (!x.has_value()) return true;
+    if (!y.has_value()) return false;
+    return *x < *y;
+  }
+  return false;
+}
+
+std::vector<std::vector<std::optional<std::int32_t>>> Keys(const std::vector<TRow>& rows,
+                                                           const std::vector<std::size_t>& columns) {
+  std::vector<std::vector<std::optional<std::int32_t>>> keys;
+  for (const TRow& row : rows) {
+    std::vector<std::optional<std::int32_t>> key;
+    for (std::size_t column : columns) key.push_back(row[column]);
+    keys.push_back(key);
+  }
+  return keys;
+}
+
+TEST(MemoryTableDataTest, IndexesFollowRandomInsertsUpdatesAndDeletes) {
+  TMemoryTableFixture fixture(3, 16);
+  fixture.AddIndex("BY_A", {"A"});
+  fixture.AddIndex("BY_BC", {"B", "C"});
+  TTesselMemoryTableData& table = fixture.Create();
+  std::mt19937 random(9);
+  std::map<std::int32_t, TRow> model;  // slot -> row
+  auto value = [&]() -> std::optional<std::int32_t> {
+    if (random() % 8 == 0) return std::nullopt;
+    return static_cast<std::int32_t>(random() % 50);
+  };
+  for (int step = 0; step < 1500; ++step) {
+    const unsigned action = random() % 10;
+    if (model.empty() || action < 5) {
+      const TRow row{value(), value(), value()};
+      model[fixture.Insert(row).PageNo] = row;
+    } else {
+      auto it = model.begin();
+      std::advance(it, static_cast<long>(random() % model.size()));
+      const TTesselRecordID id{it->first, 0};
+      if (action < 8) {
+        const TRow row{value(), value(), value()};
+        ASSERT_TRUE(fixture.Update(id, row));
+        it->second = row;
+      } else {
+        ASSERT_TRUE(fixture.Delete(id));
+        model.erase(it);
+      }
+    }
+    if (step % 100 != 99) continue;
+    std::vector<TRow> expected;
+    for (const auto& [slot, row] : model) expected.push_back(row);
+    ASSERT_EQ(fixture.Scan(), expected) << "record order at step " << step;
+    for (const auto& [name, columns] : std::vector<std::pair<std::string, std::vector<std::size_t>>>{
+             {"BY_A", {0}}, {"BY_BC", {1, 2}}}) {
+      std::vector<TRow> sorted = expected;
+      std::stable_sort(sorted.begin(), sorted.end(),
+                       [&](const TRow& a, const TRow& b) { return KeyLess(a, b, columns); });
+      ASSERT_EQ(Keys(fixture.Scan(fixture.IndexID(name)), columns), Keys(sorted, columns))
+          << name << " at step " << step;
+    }
+    ASSERT_EQ(table.GetRecordCount(), static_cast<std::int64_t>(model.size()));
+  }
+}
+
+TEST(MemoryTableDataTest, RecordNumbersFollowTheUsedSlotsAfterDeletes) {
+  TMemoryTableFixture fixture(1);
+  TTesselMemoryTableData& table = fixture.Create();
+  std::vector<TTesselRecordID> ids;
+  for (std::int32_t i = 0; i < 5; ++i) ids.push_back(fixture.Insert({i * 10}));
+  ASSERT_TRUE(fixture.Delete(ids[1]));
+  ASSERT_TRUE(fixture.Delete(ids[3]));
+  const TTesselRecordID fresh = fixture.Insert({50});
+  EXPECT_EQ(fresh.PageNo, 5);  // free slots below the last are not reused
+  TTestCursor& cursor = fixture.Cursor();
+  const std::vector<std::pair<std::int64_t, std::int32_t>> rec_no_to_value{{1, 0}, {2, 20}, {3, 40}, {4, 50}};
+  for (const auto& [rec_no, expected] : rec_no_to_value) {
+    table.SetRecNo(cursor, rec_no);
+    ASSERT_EQ(table.GetRecord(cursor, M::grmCurrent), R::grOK);
+    EXPECT_EQ(fixture.Current(), TRow{expected}) << rec_no;
+    EXPECT_EQ(table.GetRecNo(cursor), rec_no);
+  }
+  // Beyond either end the cursor stays where it was.
+  cursor.SetCurrentRecordID(TTesselRecordID{2, 0});
+  table.RecNoToRecordID(cursor, 0);
+  EXPECT_EQ(cursor.CurrentRecordID().PageNo, 2);
+  table.RecNoToRecordID(cursor, 5);
+  EXPECT_EQ(cursor.CurrentRecordID().PageNo, 2);
+}
+
+TEST(MemoryTableDataTest, DeletingMovesTheCursorToTheNextOrPriorRow) {
+  TMemoryTableFixture fixture(1);
+  TTesselMemoryTableData& table = fixture.Create();
+  const TTesselRecordID first = fixture.Insert({1});
+  const TTesselRecordID second = fixture.Insert({2});
+  TTestCursor& cursor = fixture.Cursor();
+  ASSERT_TRUE(fixture.Delete(first));
+  EXPECT_EQ(cursor.CurrentRecordID().PageNo, second.PageNo);
+  EXPECT_FALSE(cursor.AtBegin());
+  ASSERT_TRUE(fixture.Delete(second));
+  EXPECT_TRUE(cursor.AtBegin());
+  EXPECT_EQ(table.GetRecordCount(), 0);
+}
+
+TEST(MemoryTableDataTest, UpdatingARowDeletedMeanwhileWritesNothing) {
+  // An update of a row another cursor had deleted wrote into the free slot
+  // and added index entries for a row that no longer existed.
+  TMemoryTableFixture fixture(1);
+  fixture.AddIndex("BY_A", {"A"});
+  TTesselMemoryTableData& table = fixture.Create();
+  const TTesselRecordID first = fixture.Insert({1});
+  fixture.Insert({2});
+  ASSERT_TRUE(fixture.Delete(first));
+  EXPECT_FALSE(fixture.Update(first, {7}));
+  EXPECT_EQ(table.GetRecordCount(), 1);
+  EXPECT_EQ(fixture.Scan(fixture.IndexID("BY_A")), (std::vector<TRow>{{2}}));
+  EXPECT_FALSE(fixture.Delete(first));
+}
+
+TEST(MemoryTableDataTest, CreationRefusesBadDefinitions) {
+  struct TCase {
+    const char* name;
+    std::function<void(TMemoryTableFixture&)> setup;
+    std::int32_t code;
+    const char* text;
+  };
+  const std::vector<TCase> cases{
+      {"duplicate field",
+       [](TMemoryTableFixture& f) { f.Fields().GetItem(1).SetName("a"); }, 11430,
+       "Cannot create table 'T'. Duplicate field name 'A'"},
+      {"unnamed field", [](TMemoryTableFixture& f) { f.Fields().GetItem(0).SetName(""); }, 11432,
+       "Cannot create table 'T'. Unnamed fields are not allowed"},
+      {"unnamed index", [](TMemoryTableFixture& f) { f.AddIndex("", {"A"}); }, 11433,
+       "Cannot create table 'T'. Unnamed indexes are not allowed"},
+      {"index without fields", [](TMemoryTableFixture& f) { f.AddIndex("I", {}); }, 11434,
+       "Cannot create table 'T'. No fields defined in index 'I'"},
+      {"duplicate index",
+       [](TMemoryTableFixture& f) {
+         f.AddIndex("I", {"A"});
+         f.AddIndex("i", {"B"});
+       },
+       11428, "Cannot create table 'T'. Duplicate index name 'I'"},
+      {"two primary indexes",
+       [](TMemoryTableFixture& f) {
+         f.AddIndex("I", {"A"}).SetPrimary(true);
+         f.AddIndex("J", {"B"}).SetPrimary(true);
+       },
+       11427, "Cannot create table 'T'. Error in indexes definition - multiple primary indexes are not allowed"},
+      {"duplicate constraint",
+       [](TMemoryTableFixture& f) {
+         f.Constraints().AddNotNull().SetName("N");
+         f.Constraints().AddNotNull().SetName("n");
+         f.Constraints().GetItem(0).SetTargetName("A");
+         f.Constraints().GetItem(1).SetTargetName("B");
+       },
+       11431, "Cannot create table 'T'. Duplicate constraint name 'N'"},
+      {"no fields", [](TMemoryTableFixture& f) { f.Fields().Clear(); }, 10025,
+       "Error creating table - no fields were specified"},
+  };
+  for (const TCase& test_case : cases) {
+    TMemoryTableFixture fixture(2);
+    test_case.setup(fixture);
+    EXPECT_TRUE(RaisesTessel([&] { fixture.Create(); }, test_case.code, test_case.text)) << test_case.name;
+  }
+}
+
+}  // namespace
