@@ -30,7 +30,9 @@ using TRow = std::vector<std::optional<std::int32_t>>;
 class TMemoryTableFixture {
  public:
   explicit TMemoryTableFixture(std::int32_t column_count, std::int32_t allocation_step = 1000)
-      : cursor_(Fields(column_count)) {
+      : TMemoryTableFixture(Fields(column_count), allocation_step) {}
+  TMemoryTableFixture(const std::vector<TTestField>& fields, std::int32_t allocation_step)
+      : cursor_(fields) {
     cursor_.SetSession(&session_);
     cursor_.SetTableName("T");
     cursor_.SetMemoryTableAllocBy(allocation_step);
@@ -55,6 +57,7 @@ class TMemoryTableFixture {
   }
 
   TTesselMemoryTableData& Table() { return *table_; }
+  TTestSession& Session() { return session_; }
   TTestCursor& Cursor() { return cursor_; }
   TTesselMemoryDatabaseData& Database() { return database_; }
 
@@ -311,6 +314,110 @@ TEST(MemoryTableDataTest, CreationRefusesBadDefinitions) {
     test_case.setup(fixture);
     EXPECT_TRUE(RaisesTessel([&] { fixture.Create(); }, test_case.code, test_case.text)) << test_case.name;
   }
+}
+
+// A:PRIMARY KEY, B:UNIQUE, C NOT NULL, D CHECK between 0 and 100.
+class TConstrainedTable : public TMemoryTableFixture {
+ public:
+  TConstrainedTable() : TMemoryTableFixture(4) {
+    AddIndex("PK_T", {"A"}).SetPrimary(true);
+    AddIndex("UQ_B", {"B"}).SetUnique(true);
+    auto& primary = Constraints().AddPrimaryKey();
+    primary.SetName("PK_T");
+    primary.SetTargetName("PK_T");
+    primary.Columns().push_back({"A", -1});
+    auto& unique = Constraints().AddUnique();
+    unique.SetName("UQ_B");
+    unique.SetTargetName("UQ_B");
+    unique.Columns().push_back({"B", -1});
+    auto& not_null = Constraints().AddNotNull();
+    not_null.SetName("NN_C");
+    not_null.SetTargetName("C");
+    auto& check = Constraints().AddCheck();
+    check.SetName("CK_D");
+    check.SetTargetName("D");
+    check.MinValue().SetAsInteger(0);
+    check.MaxValue().SetAsInteger(100);
+    Create();
+  }
+};
+
+TEST(MemoryTableDataTest, ConstraintRefusalsKeepTheTableAsItWas) {
+  TConstrainedTable fixture;
+  fixture.Insert({1, 10, 0, 0});
+  const TTesselRecordID second = fixture.Insert({2, std::nullopt, 0, 100});
+  // A UNIQUE index takes any number of null keys.
+  fixture.Insert({3, std::nullopt, 0, std::nullopt});
+  struct TCase {
+    TRow row;
+    std::int32_t code;
+    const char* text;
+  };
+  const std::vector<TCase> cases{
+      {{std::nullopt, 11, 0, 0}, 30330, "Constraint 'PK_T' violated. Value in field 'A' cannot be null"},
+      {{1, 11, 0, 0}, 30319, "Primary Key constraint 'PK_T' violated. Duplicate found."},
+      {{4, 10, 0, 0}, 30320, "Constraint unique 'UQ_B' violated. Duplicate found."},
+      {{4, 11, std::nullopt, 0}, 30026, "Constraint 'NN_C' violated. Value in field 'C' cannot be null"},
+      {{4, 11, 0, -1}, 30029, "Constraint 'CK_D' violated. Value in field 'D' cannot be lower then '0'"},
+      {{4, 11, 0, 101}, 30030, "Constraint 'CK_D' violated. Value in field 'D' cannot be greater then '100'"},
+  };
+  const std::vector<TRow> before = fixture.Scan();
+  const std::vector<TRow> before_primary = fixture.Scan(fixture.IndexID("PK_T"));
+  for (const TCase& test_case : cases) {
+    EXPECT_TRUE(RaisesTessel([&] { fixture.Insert(test_case.row); }, test_case.code, test_case.text))
+        << "insert " << test_case.code;
+    // The same values as an update of the second row (its own key is no
+    // duplicate of itself).
+    TRow changed = test_case.row;
+    if (test_case.code == 30319) changed[0] = 3;
+    if (changed[0] == 4) changed[0] = 2;
+    EXPECT_TRUE(RaisesTessel([&] { fixture.Update(second, changed); }, test_case.code, test_case.text))
+        << "update " << test_case.code;
+    EXPECT_EQ(fixture.Scan(), before);
+    EXPECT_EQ(fixture.Scan(fixture.IndexID("PK_T")), before_primary);
+  }
+  EXPECT_TRUE(fixture.Update(second, {2, 20, 5, 50}));
+  EXPECT_EQ(fixture.Table().GetRecordCount(), 3);
+}
+
+TEST(MemoryTableDataTest, SequencesNumberCycleAndOverflow) {
+  TMemoryTableFixture fixture({{"ID", TTesselFieldType::aftAutoIncInteger}, {"N", TTesselFieldType::aftAutoIncInteger}},
+                              1000);
+  for (std::int32_t field_no : {0, 1}) {
+    TTesselFieldDef& field = fixture.Fields().GetItem(field_no);
+    field.SetAutoincInitialValue(0);
+    field.SetAutoincIncrement(1);
+    field.SetAutoincMinValue(1);
+    field.SetAutoincMaxValue(3);
+    field.SetAutoincCycled(field_no == 1);
+  }
+  TTesselMemoryTableData& table = fixture.Create();
+  TTesselSequenceDefs& sequences = table.SequenceManager()->SequenceDefs();
+  ASSERT_EQ(sequences.GetCount(), 2);
+  EXPECT_EQ(sequences.GetItem(0).Name(), "$S_Autoinc$T$ID");
+  EXPECT_EQ(sequences.GetItem(1).Name(), "$S_Autoinc$T$N");
+  TTestCursor& cursor = fixture.Cursor();
+  std::vector<TRow> drawn;
+  for (int i = 0; i < 3; ++i) {
+    cursor.InitRecord(cursor.RecordBuffer(), false);
+    table.ApplyDefaultValues(cursor, cursor.RecordBuffer(), true);
+    drawn.push_back(fixture.Current());
+  }
+  EXPECT_EQ(drawn, (std::vector<TRow>{{1, 1}, {2, 2}, {3, 3}}));
+  EXPECT_EQ(table.GetLastAutoIncValue(0, &fixture.Session()), 3);
+  // The first column does not cycle: its fourth value is refused.
+  EXPECT_TRUE(RaisesTessel([&] { table.ApplyDefaultValues(cursor, cursor.RecordBuffer(), true); }, 30009,
+                           "Sequence '$S_Autoinc$T$ID' overflow"));
+  // Drawn alone, the cycled one starts again at its lowest value.
+  EXPECT_EQ(table.SequenceManager()->GetNextValue(&fixture.Session(), table.FieldDefs().GetItem(1).SequenceID()), 1);
+  table.SetLastAutoIncValue(0, nullptr, 1);
+  table.ApplyDefaultValues(cursor, cursor.RecordBuffer(), false);
+  EXPECT_EQ(table.SequenceManager()->GetNextValue(nullptr, table.FieldDefs().GetItem(0).SequenceID()), 2);
+  EXPECT_TRUE(RaisesTessel([&] { table.GetLastAutoIncValue(2, &fixture.Session()); }, 30335, "Field #2 not found"));
+  EXPECT_TRUE(RaisesTessel([&] { table.SetLastAutoIncValue(-1, nullptr, 0); }, 10575, "Field #-1 not found"));
+  TTestSession other(0);
+  EXPECT_TRUE(RaisesTessel([&] { table.GetLastAutoIncValue(0, &other); }, 30012,
+                           "No SequenceLastValue in session for sequence '$S_Autoinc$T$ID'"));
 }
 
 }  // namespace
