@@ -14,6 +14,7 @@
 #include "sqlengine/storage/memory_database.h"
 #include "sqlengine/storage/tessel_errors.h"
 #include "sqlengine/storage/typed_arrays.h"
+#include "tests/sqlengine/storage/support/fake_expression.h"
 #include "tests/sqlengine/storage/support/tessel_error_check.h"
 #include "tests/sqlengine/storage/support/test_cursor.h"
 #include "tests/sqlengine/storage/support/test_session.h"
@@ -418,6 +419,96 @@ TEST(MemoryTableDataTest, SequencesNumberCycleAndOverflow) {
   TTestSession other(0);
   EXPECT_TRUE(RaisesTessel([&] { table.GetLastAutoIncValue(0, &other); }, 30012,
                            "No SequenceLastValue in session for sequence '$S_Autoinc$T$ID'"));
+}
+
+// The brute-force meaning of one comparison: a null on either side never
+// matches.
+bool ComparisonHolds(std::optional<std::int32_t> value, TTesselComparisonOperator op,
+                     std::optional<std::int32_t> constant) {
+  if (!value.has_value() || !constant.has_value()) return false;
+  switch (op) {
+    case TTesselComparisonOperator::kEqual: return *value == *constant;
+    case TTesselComparisonOperator::kNotEqual: return *value != *constant;
+    case TTesselComparisonOperator::kLess: return *value < *constant;
+    case TTesselComparisonOperator::kGreater: return *value > *constant;
+    case TTesselComparisonOperator::kLessOrEqual: return *value <= *constant;
+    case TTesselComparisonOperator::kGreaterOrEqual: return *value >= *constant;
+    default: return false;
+  }
+}
+
+struct TComparison {
+  std::size_t column;
+  TTesselComparisonOperator op;
+  std::optional<std::int32_t> constant;
+};
+
+TEST(MemoryTableDataTest, SearchRecordsFindsWhatABruteForceFilterFinds) {
+  TMemoryTableFixture fixture(3);
+  fixture.AddIndex("BY_A", {"A"});
+  fixture.AddIndex("BY_BC", {"B", "C"});
+  fixture.AddIndex("BY_C_DESC", {"C"}).GetColumn(0).Descending = true;
+  TTesselMemoryTableData& table = fixture.Create();
+  std::mt19937 random(91);
+  auto value = [&](int range) -> std::optional<std::int32_t> {
+    if (random() % 6 == 0) return std::nullopt;
+    return static_cast<std::int32_t>(random() % static_cast<unsigned>(range));
+  };
+  std::map<std::int32_t, TRow> model;
+  std::vector<TTesselRecordID> ids;
+  for (int i = 0; i < 200; ++i) {
+    const TRow row{value(12), value(6), value(8)};
+    ids.push_back(fixture.Insert(row));
+    model[ids.back().PageNo] = row;
+  }
+  for (int i = 0; i < 40; ++i) {
+    const std::int32_t slot = ids[random() % ids.size()].PageNo;
+    if (model.erase(slot) > 0) fixture.Delete(TTesselRecordID{slot, 0});
+  }
+  TTestCursor& cursor = fixture.Cursor();
+  const std::vector<std::string> names{"A", "B", "C"};
+  const std::vector<std::string> cursor_indexes{"", "BY_A", "BY_BC", "BY_C_DESC"};
+  for (int round = 0; round < 300; ++round) {
+    std::vector<TComparison> comparisons;
+    const int count = 1 + static_cast<int>(random() % 3);
+    for (int i = 0; i < count; ++i) {
+      const std::size_t column = random() % 3;
+      const auto op = static_cast<TTesselComparisonOperator>(random() % 6);
+      comparisons.push_back({column, op, random() % 10 == 0 ? std::nullopt : value(12)});
+    }
+    std::vector<std::unique_ptr<TTesselExprNode>> nodes;
+    for (const TComparison& comparison : comparisons) {
+      TTesselVariant constant(TTesselDataType::bdtInteger);
+      if (comparison.constant.has_value()) constant.SetAsInteger(*comparison.constant);
+      nodes.push_back(Comparison(names[comparison.column], comparison.op, std::move(constant)));
+    }
+    TFakeExpression expression(&cursor, AndOf(std::move(nodes)));
+    const std::string& index_name = cursor_indexes[static_cast<std::size_t>(round) % cursor_indexes.size()];
+    cursor.SetIndexID(index_name.empty() ? -1 : fixture.IndexID(index_name));
+    TTesselRecordBitmap bitmap(&table);
+    bitmap.SetActive(true);
+    table.SearchRecords(cursor, &expression, TTesselTableData::TSearchUse::kCollect, &bitmap, nullptr, true, true,
+                        nullptr);
+    // The expected rows in the cursor's order: record order, or the index's
+    // order, taken from a scan along it.
+    const std::vector<TRow> order = fixture.Scan(cursor.IndexID());
+    std::vector<TRow> expected;
+    for (const TRow& row : order) {
+      const bool holds = std::all_of(comparisons.begin(), comparisons.end(), [&](const TComparison& c) {
+        return ComparisonHolds(row[c.column], c.op, c.constant);
+      });
+      if (holds) expected.push_back(row);
+    }
+    std::vector<TRow> found;
+    for (const TTesselRecordID& id : bitmap.Items()) found.push_back(model.at(id.PageNo));
+    ASSERT_EQ(found, expected) << "round " << round << " along '" << index_name << "'";
+    // Locate stops at the first of them in the cursor's order.
+    cursor.SetIndexID(index_name.empty() ? -1 : fixture.IndexID(index_name));
+    cursor.SetToBegin();
+    ASSERT_EQ(table.Locate(cursor, &expression), !expected.empty()) << "round " << round;
+    if (!expected.empty()) ASSERT_EQ(fixture.Current(), expected.front()) << "round " << round;
+    cursor.SetIndexID(-1);
+  }
 }
 
 }  // namespace
