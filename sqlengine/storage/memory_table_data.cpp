@@ -139,22 +139,26 @@ bool TTesselMemoryTableData::InsertRecord(TTesselCursor& cursor) {
   SetLastSession(session);
   TTesselMemoryPtr position = cursor.GetPosition();
   TTesselRecordID id{-1, 0};
-  if (!record_manager_->InsertRecord(record, id, session)) return false;
+  // The stored row owns its BLOB values, so the mark goes in before the
+  // copy; a refused row gives them back to the buffer.
+  if (HasBlobFields()) MarkRecordBlobs(false, record);
+  if (!record_manager_->InsertRecord(record, id, session)) {
+    if (HasBlobFields()) MarkRecordBlobs(true, record);
+    return false;
+  }
   if (HasIndexes()) {
     try {
       index_manager_->InsertIntoIndexes(session, record, id);
     } catch (...) {
-      // The row goes again, so the store and the indexes keep agreeing; its
-      // BLOB values stay with the buffer that wrote them.
+      // The row goes again, so the store and the indexes keep agreeing.
       TTesselRecordID gone = id;
       index_manager_->DeleteFromIndexes(session, id, TesselGetMem(GetRecordSize()).get());
       record_manager_->DeleteRecord(gone, session);
+      if (HasBlobFields()) MarkRecordBlobs(true, record);
       throw;
     }
     CommitPages(session);
   }
-  // From now on the row store owns the row's BLOB values.
-  if (HasBlobFields()) MarkRecordBlobs(false, record);
   cursor.SetCurrentRecordID(id);
   cursor.SetAtBegin(false);
   cursor.SetAtEnd(false);

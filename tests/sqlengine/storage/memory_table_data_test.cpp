@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "sqlengine/storage/blob_registry.h"
 #include "sqlengine/storage/memory_database.h"
 #include "sqlengine/storage/tessel_errors.h"
 #include "sqlengine/storage/typed_arrays.h"
@@ -508,6 +509,114 @@ TEST(MemoryTableDataTest, SearchRecordsFindsWhatABruteForceFilterFinds) {
     ASSERT_EQ(table.Locate(cursor, &expression), !expected.empty()) << "round " << round;
     if (!expected.empty()) ASSERT_EQ(fixture.Current(), expected.front()) << "round " << round;
     cursor.SetIndexID(-1);
+  }
+}
+
+// A table (ID integer, DATA BLOB) whose BLOB values are written and read
+// through the table's BLOB streams, as a data set does.
+class TBlobTable : public TMemoryTableFixture {
+ public:
+  explicit TBlobTable(std::uint8_t algorithm = 0)
+      : TMemoryTableFixture({{"ID", TTesselFieldType::aftInteger}, {"DATA", TTesselFieldType::aftBlob}}, 1000) {
+    Fields().GetItem(1).SetBlobBlockSize(512);
+    Fields().GetItem(1).SetBlobCompressionAlgorithm(algorithm);
+    Fields().GetItem(1).SetBlobCompressionMode(algorithm == 0 ? 0 : 6);
+    Create();
+  }
+
+  void WriteValue(const std::string& bytes) {
+    auto stream = Table().OpenBlobStream(Cursor(), true, 1, 0);
+    if (!bytes.empty()) stream->Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    stream->SetModified(true);
+    Table().WriteBlob(Cursor(), 1, *stream);
+  }
+  std::optional<std::string> ReadValue() {
+    if (GetBit(1, Cursor().RecordBuffer())) return std::nullopt;
+    auto stream = Table().OpenBlobStream(Cursor(), false, 1, 1);
+    std::string bytes(static_cast<std::size_t>(stream->Size()), '\0');
+    stream->Seek(0, TSeekOrigin::soBeginning);
+    if (!bytes.empty()) stream->Read(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    return bytes;
+  }
+  TTesselRecordID InsertWith(std::int32_t id, const std::string& bytes) {
+    Cursor().InitRecord(Cursor().RecordBuffer(), false);
+    const std::int32_t value = id;
+    Cursor().SetFieldData(0, &value, Cursor().RecordBuffer());
+    WriteValue(bytes);
+    EXPECT_TRUE(Table().InsertRecord(Cursor()));
+    return Cursor().CurrentRecordID();
+  }
+  void ReadRow(const TTesselRecordID& id) {
+    Cursor().SetCurrentRecordID(id);
+    Cursor().SetAtBegin(false);
+    Cursor().SetAtEnd(false);
+    ASSERT_EQ(Table().GetRecord(Cursor(), M::grmCurrent), R::grOK);
+  }
+};
+
+TEST(MemoryTableDataTest, BlobBlocksBelongToOneOwnerAndAreFreedOnce) {
+  const std::int64_t base = TesselBlobRegistry().Count();
+  {
+    TBlobTable fixture;
+    TTesselMemoryTableData& table = fixture.Table();
+    const TTesselRecordID first = fixture.InsertWith(1, "first");
+    const TTesselRecordID second = fixture.InsertWith(2, "second");
+    EXPECT_EQ(TesselBlobRegistry().Count(), base + 2);
+    // A new value replaces the stored one when the row is written.
+    fixture.ReadRow(first);
+    fixture.WriteValue("replaced");
+    EXPECT_EQ(TesselBlobRegistry().Count(), base + 3);
+    ASSERT_TRUE(table.UpdateRecord(fixture.Cursor()));
+    EXPECT_EQ(TesselBlobRegistry().Count(), base + 2);
+    fixture.ReadRow(first);
+    EXPECT_EQ(fixture.ReadValue(), "replaced");
+    // Nulling the value frees it with the update.
+    fixture.WriteValue("");
+    ASSERT_TRUE(table.UpdateRecord(fixture.Cursor()));
+    EXPECT_EQ(TesselBlobRegistry().Count(), base + 1);
+    fixture.ReadRow(first);
+    EXPECT_EQ(fixture.ReadValue(), std::nullopt);
+    // An update of another column keeps the stored value.
+    fixture.ReadRow(second);
+    const std::int32_t id = 20;
+    fixture.Cursor().SetFieldData(0, &id, fixture.Cursor().RecordBuffer());
+    ASSERT_TRUE(table.UpdateRecord(fixture.Cursor()));
+    fixture.ReadRow(second);
+    EXPECT_EQ(fixture.ReadValue(), "second");
+    // A cancelled edit frees only what the buffer wrote.
+    fixture.WriteValue("cancelled");
+    EXPECT_EQ(TesselBlobRegistry().Count(), base + 2);
+    table.FreeRecordBlobs(fixture.Cursor().RecordBuffer());
+    EXPECT_EQ(TesselBlobRegistry().Count(), base + 1);
+    fixture.ReadRow(second);
+    EXPECT_EQ(fixture.ReadValue(), "second");
+    ASSERT_TRUE(fixture.Delete(second));
+    EXPECT_EQ(TesselBlobRegistry().Count(), base);
+    // Emptying, deleting every row and dropping the table free the rest.
+    for (int i = 0; i < 3; ++i) fixture.InsertWith(i, std::string(100, static_cast<char>('a' + i)));
+    table.EmptyTable(&fixture.Cursor());
+    EXPECT_EQ(TesselBlobRegistry().Count(), base);
+    EXPECT_EQ(table.GetRecordCount(), 0);
+    for (int i = 0; i < 3; ++i) fixture.InsertWith(i, "again");
+    table.DeleteAllRecords(fixture.Cursor());
+    EXPECT_EQ(TesselBlobRegistry().Count(), base);
+    fixture.InsertWith(9, "left");
+    table.DeleteTable(&fixture.Session(), false, false);
+    EXPECT_EQ(TesselBlobRegistry().Count(), base);
+    EXPECT_FALSE(fixture.Database().TableExists("T"));
+  }
+  EXPECT_EQ(TesselBlobRegistry().Count(), base);
+}
+
+TEST(MemoryTableDataTest, BlobValuesRoundTripUnderEachCompression) {
+  std::string value;
+  for (int i = 0; i < 3000; ++i) value += std::to_string(i % 97) + ";";
+  for (std::uint8_t algorithm : {0, 1, 2, 3}) {
+    TBlobTable fixture(algorithm);
+    const TTesselRecordID id = fixture.InsertWith(1, value);
+    fixture.InsertWith(2, "x");
+    fixture.ReadRow(id);
+    EXPECT_EQ(fixture.ReadValue(), value) << int{algorithm};
   }
 }
 
