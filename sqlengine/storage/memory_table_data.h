@@ -46,6 +46,9 @@ class TTesselMemoryTableData : public TTesselTableData {
   void DeleteConstraint(TTesselCursor* cursor, std::string_view name, bool force, bool keep_other_table) override;
   void CreateIndex(TTesselIndexDef& index_def, TTesselCursor& cursor) override;
   void RegisterCursor(TTesselCursor& cursor) override;
+  // The "ACS1" saved table (memory_table_stream.cpp).
+  void LoadFromStream(TTesselCursor& cursor, TStream& stream) override;
+  void SaveToStream(TStream& stream, std::uint8_t algorithm, std::int32_t value, std::uint8_t mode) override;
 
   std::int64_t RecordIDToBookmark(const TTesselRecordID& id) const override { return id.PageNo; }
   TTesselRecordID BookmarkToRecordID(std::int64_t bookmark) const override;
@@ -74,6 +77,11 @@ class TTesselMemoryTableData : public TTesselTableData {
   // Drops every index with its pages, then frees the table (or detaches it
   // while forced cursors remain). The caller must return at once.
   void FinishDelete(TTesselBaseSession* session, bool force);
+  // Saving and loading steps (memory_table_stream.cpp).
+  void WriteBody(TStream& body);
+  void WriteRows(TStream& body);
+  void ReadBody(TStream& body, std::int64_t row_count);
+  void ReadRows(TStream& body, std::int64_t row_count);
 
   std::int32_t allocation_step_;                           // slots added per growth of the row store
   std::unique_ptr<TTesselMemoryPageManager> page_manager_;  // the index pages of this table
