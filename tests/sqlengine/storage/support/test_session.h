@@ -1,5 +1,6 @@
 // A session for storage tests: unconnected operations answer neutrally; the
-// tests set its session number.
+// tests set its session number, and a session given a database answers
+// TableExists from it.
 #ifndef MIROL_TESTS_SQLENGINE_STORAGE_SUPPORT_TEST_SESSION_H
 #define MIROL_TESTS_SQLENGINE_STORAGE_SUPPORT_TEST_SESSION_H
 
@@ -7,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sqlengine/storage/database_objects.h"
 #include "sqlengine/storage/session.h"
 
 class TTestSession : public TTesselBaseSession {
@@ -24,7 +26,7 @@ class TTestSession : public TTesselBaseSession {
   bool CheckDatabaseC() override { return false; }
   bool DatabaseFileExists() override { return false; }
   void ForEachTable(std::vector<std::string>&) override {}
-  bool TableExists(std::string_view) override { return false; }
+  bool TableExists(std::string_view name) override { return database_ != nullptr && database_->TableExists(name); }
   void DatabaseTextOperation(std::string_view, std::string_view) override {}
   void DatabaseOperation() override {}
   bool CheckDatabaseD() override { return false; }
@@ -32,6 +34,12 @@ class TTestSession : public TTesselBaseSession {
   void StartTransaction() override {}
   void Commit(bool) override {}
   void Rollback() override {}
+
+  // The database must outlive the session's use of it.
+  void SetDatabase(TTesselDatabaseData* database) { database_ = database; }
+
+ private:
+  TTesselDatabaseData* database_ = nullptr;
 };
 
 #endif  // MIROL_TESTS_SQLENGINE_STORAGE_SUPPORT_TEST_SESSION_H
