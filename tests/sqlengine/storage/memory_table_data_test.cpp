@@ -17,6 +17,7 @@
 #include "sqlengine/storage/typed_arrays.h"
 #include "tests/sqlengine/storage/support/fake_expression.h"
 #include "tests/sqlengine/storage/support/memory_table_fixture.h"
+#include "tests/sqlengine/storage/support/table_cursor.h"
 #include "tests/sqlengine/storage/support/tessel_error_check.h"
 #include "tests/sqlengine/storage/support/test_cursor.h"
 #include "tests/sqlengine/storage/support/test_session.h"
@@ -454,6 +455,31 @@ TEST(MemoryTableDataTest, BlobValuesRoundTripUnderEachCompression) {
     fixture.ReadRow(id);
     EXPECT_EQ(fixture.ReadValue(), value) << int{algorithm};
   }
+}
+
+TEST(MemoryTableDataTest, AForcedDeleteWithOpenCursorsFreesTheTableAtTheLastCursor) {
+  const std::int64_t base = TesselBlobRegistry().Count();
+  TBlobTable fixture;
+  fixture.InsertWith(1, "kept until the last cursor goes");
+  TTesselMemoryTableData& table = fixture.Table();
+  TTableCursor first(fixture.Database(), &fixture.Session());
+  TTableCursor second(fixture.Database(), &fixture.Session());
+  for (TTableCursor* cursor : {&first, &second}) {
+    cursor->SetTableName("T");
+    cursor->OpenTable({}, {}, {});
+  }
+  EXPECT_TRUE(RaisesTessel([&] { table.DeleteTable(&fixture.Session(), false, false); }, 20017,
+                           "Cannot delete table 'T'. Table is open by another dataset"));
+  EXPECT_TRUE(fixture.Database().TableExists("T"));
+  table.DeleteTable(&fixture.Session(), false, true);
+  // Gone from the database at once; the open cursors still reach it.
+  EXPECT_FALSE(fixture.Database().TableExists("T"));
+  EXPECT_TRUE(table.Detached());
+  EXPECT_EQ(table.GetRecordCount(), 1);
+  first.CloseTable();
+  EXPECT_EQ(TesselBlobRegistry().Count(), base + 1);
+  second.CloseTable();
+  EXPECT_EQ(TesselBlobRegistry().Count(), base);
 }
 
 }  // namespace
