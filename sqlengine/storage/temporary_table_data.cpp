@@ -2,6 +2,8 @@
 // header).
 #include "sqlengine/storage/temporary_table_data.h"
 
+#include "sqlengine/storage/temporary_database.h"
+
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -151,6 +153,73 @@ int TTesselTemporaryTableData::CompareRecordIDs(const TTesselRecordID& a, const 
   const std::int64_t second = TTesselTemporaryRecordManager::RecordIndex(b);
   if (first == second) return 0;
   return first > second ? 1 : -1;
+}
+
+// ---- Saved table ------------------------------------------------------------------------------
+
+void TTesselTemporaryTableData::SaveToStream(TStream& stream, std::uint8_t algorithm, std::int32_t value,
+                                             std::uint8_t mode) {
+  TTesselTableData::SaveToStream(stream, algorithm, value, mode);
+  field_manager_->SaveToStream(stream);
+  index_manager_->SaveToStream(stream);
+  record_manager_->SaveToStream(stream);
+  const std::int64_t blob_size = BlobFileSize();
+  SaveDataToStream(&blob_size, sizeof(blob_size), stream, kStreamWrite11194);
+  if (blob_size > 0) {
+    std::vector<std::uint8_t> chunk(static_cast<std::size_t>(std::min(blob_size, kCopyChunk)));
+    SetStreamPosition(*blob_file_, kStreamPosition10141, 0);
+    for (std::int64_t copied = 0; copied < blob_size;) {
+      const std::int64_t count = std::min<std::int64_t>(kCopyChunk, blob_size - copied);
+      LoadDataFromStream(chunk.data(), count, *blob_file_, kStreamRead10142);
+      SaveDataToStream(chunk.data(), count, stream, kStreamWrite11194);
+      copied += count;
+    }
+  }
+  stream.Seek(0, TSeekOrigin::soEnd);
+}
+
+void TTesselTemporaryTableData::LoadFromStream(TTesselCursor& cursor, TStream& stream) {
+  TTesselTableData::LoadFromStream(cursor, stream);
+  if (auto* temporary = dynamic_cast<TTesselTemporaryDatabaseData*>(Database())) SetName(temporary->NewTableName());
+  auto fields = std::make_unique<TTesselBaseFieldManager>(nullptr);
+  fields->LoadFromStream(stream);
+  bool has_blobs = false;
+  for (std::int32_t field_no = 0; field_no < fields->FieldDefs().GetCount(); ++field_no) {
+    const TTesselFieldDef& field = fields->FieldDefs().GetItem(field_no);
+    if (!IsBlobDataType(field.DataType())) continue;
+    has_blobs = true;
+    if (field.BlobBlockSize() <= 0) throw ETesselException(kBlobBlockSizeZero11333, kMsgBlobBlockSizeZero, {field.Name()});
+  }
+  record_manager_.reset();
+  if (index_manager_ != nullptr) index_manager_->DeleteAllIndexes(kTableSession);
+  CommitPages(kTableSession);
+  field_manager_ = std::move(fields);
+  has_blob_fields_ = has_blobs;
+  constraint_manager_ = std::make_unique<TTesselBaseConstraintManager>(*this);
+  index_manager_ = std::make_unique<TTesselBaseIndexManager>(*this);
+  index_manager_->LoadFromStream(stream);
+  CreateRecordManager();
+  record_manager_->LoadFromStream(stream);
+  std::int64_t blob_size = 0;
+  LoadDataFromStream(&blob_size, sizeof(blob_size), stream, kStreamRead11195);
+  if (blob_size < 0 || blob_size > stream.Size() - stream.Position()) {
+    throw ETesselException(kStreamRead11195, kMsgStreamRead, {stream.Position(), stream.Size(), blob_size, 0});
+  }
+  CloseBlobFile();
+  if (has_blob_fields_) OpenBlobFile();
+  if (blob_size == 0) return;
+  if (blob_file_ == nullptr) {
+    // BLOB bytes without a BLOB column: passed over.
+    SetStreamPosition(stream, kStreamRead11195, stream.Position() + blob_size);
+    return;
+  }
+  std::vector<std::uint8_t> chunk(static_cast<std::size_t>(std::min(blob_size, kCopyChunk)));
+  for (std::int64_t copied = 0; copied < blob_size;) {
+    const std::int64_t count = std::min<std::int64_t>(kCopyChunk, blob_size - copied);
+    LoadDataFromStream(chunk.data(), count, stream, kStreamRead11195);
+    SaveDataToStream(chunk.data(), count, *blob_file_, kStreamWrite10145);
+    copied += count;
+  }
 }
 
 // ---- Rows -------------------------------------------------------------------------------------

@@ -25,7 +25,8 @@
 // Error codes: 10132 a table without columns, 11426 foreign keys, 11301
 // DeleteAllRecords, 10133-10137 "Nil pointer occured" (no row store or no
 // cursor buffer), 10140 / 10144 no BLOB file, 10141 / 10422 positioning the
-// BLOB file, 10142 a short read and 10145 a short write of an entry head.
+// BLOB file, 10142 a short read and 10145 a short write of an entry head,
+// 11333 a loaded BLOB column without a block size.
 #ifndef MIROL_SQLENGINE_STORAGE_TEMPORARY_TABLE_DATA_H
 #define MIROL_SQLENGINE_STORAGE_TEMPORARY_TABLE_DATA_H
 
@@ -58,6 +59,13 @@ class TTesselTemporaryTableData : public TTesselTableData {
   void RegisterCursor(TTesselCursor& cursor) override;
   void UnregisterCursor(TTesselCursor& cursor) override;
   void CreateIndex(TTesselIndexDef& index_def, TTesselCursor& cursor) override;
+  // The saved temporary table: field definitions, index definitions with the
+  // page store, the row store's state, the BLOB file's size (8 bytes, 11194 /
+  // 11195) and its bytes. No header, name, constraints or sequences; the
+  // compression arguments are not used, and a loaded table takes a new
+  // generated name.
+  void LoadFromStream(TTesselCursor& cursor, TStream& stream) override;
+  void SaveToStream(TStream& stream, std::uint8_t algorithm, std::int32_t value, std::uint8_t mode) override;
 
   std::int64_t RecordIDToBookmark(const TTesselRecordID& id) const override;
   TTesselRecordID BookmarkToRecordID(std::int64_t bookmark) const override;

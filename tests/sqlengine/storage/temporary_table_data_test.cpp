@@ -241,4 +241,66 @@ TEST(TemporaryTableDataTest, AnEmptiedTableTakesBlobValuesAgain) {
   EXPECT_TRUE(tables.Folder().Files().empty());
 }
 
+TEST(TemporaryTableDataTest, ASavedTableComesBackUnderANewName) {
+  TTempTables tables;
+  auto saved_cursor = tables.Make(true, true, 50);
+  auto& saved = static_cast<TTesselTemporaryTableData&>(saved_cursor->Table());
+  std::vector<std::pair<std::int32_t, std::int32_t>> rows;
+  for (std::int32_t i = 0; i < 300; ++i) {
+    TTableCursor& cursor = *saved_cursor;
+    cursor.InitRecord(cursor.RecordBuffer(), false);
+    const std::int32_t key = (i * 7) % 31;
+    cursor.SetFieldData(0, &key, cursor.RecordBuffer());
+    cursor.SetFieldData(1, &i, cursor.RecordBuffer());
+    if (i % 3 == 0) {
+      auto stream = saved.OpenBlobStream(cursor, true, 2, 0);
+      const std::string bytes = std::to_string(i) + PatternBytes(static_cast<std::size_t>(i));
+      stream->Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+      stream->SetModified(true);
+      saved.WriteBlob(cursor, 2, *stream);
+    }
+    ASSERT_TRUE(saved.InsertRecord(cursor));
+    rows.emplace_back(key, i);
+  }
+  // Saving needs the table without registered cursors (a loading cursor
+  // keeps the table when it unregisters).
+  saved_cursor->SetLoading(true);
+  saved_cursor->CloseTable();
+  TStringStream stream("prefix");
+  stream.Seek(0, TSeekOrigin::soEnd);
+  saved.SaveToStream(stream, 1, 0, 9);
+  const std::string saved_name = saved.Name();
+  saved.DeleteTable(nullptr, true, false);
+  EXPECT_EQ(stream.Position(), stream.Size());
+
+  TTableCursor loading(tables.Database(), saved_cursor->Session());
+  TTesselTableData* table = tables.Database().CreateTableData(loading);
+  stream.Seek(6, TSeekOrigin::soBeginning);
+  table->LoadFromStream(loading, stream);
+  EXPECT_EQ(stream.Position(), stream.Size());
+  EXPECT_NE(table->Name(), saved_name);
+  loading.SetTableName(table->Name());
+  loading.InitFieldDefs();
+  EXPECT_EQ(TTempTables::Rows(loading), rows);
+  const std::int32_t index_id = table->IndexDefs().FindIndexDef("ORDER_K")->ObjectID();
+  auto ordered = TTempTables::Rows(loading, index_id);
+  EXPECT_TRUE(std::is_sorted(ordered.begin(), ordered.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; }));
+  EXPECT_EQ(ordered.size(), rows.size());
+  // Every third row's BLOB value reads back from the loaded BLOB file.
+  auto& loaded = static_cast<TTesselTemporaryTableData&>(*table);
+  loading.SetToBegin();
+  for (std::int32_t i = 0; loaded.GetRecord(loading, M::grmNext) == R::grOK; ++i) {
+    if (i % 3 != 0) {
+      EXPECT_TRUE(GetBit(2, loading.RecordBuffer())) << i;
+      continue;
+    }
+    auto blob = loaded.OpenBlobStream(loading, false, 2, 1);
+    std::string bytes(static_cast<std::size_t>(blob->Size()), '\0');
+    blob->Read(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    ASSERT_EQ(bytes, std::to_string(i) + PatternBytes(static_cast<std::size_t>(i))) << i;
+  }
+  table->DeleteTable(nullptr, true, false);
+}
+
 }  // namespace
