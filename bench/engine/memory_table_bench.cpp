@@ -8,7 +8,9 @@
 //   search  the same predicate as an expression, SearchRecords collecting
 //           the matching rows into a record bitmap;
 //   indexed N rows inserted into a table with an index on A (random keys),
-//           the index pages committed after every row.
+//           the index pages committed after every row;
+//   temp    N rows appended to a TEMP table with an order index on A, what
+//           GROUP BY does with its groups, then read back along the index.
 // The peer does the same work on its vector (the indexed phase against a
 // std::multimap of key to row). Each phase runs several times; medians and
 // the ratio table / peer are printed.
@@ -30,6 +32,7 @@
 
 #include "sqlengine/storage/memory_database.h"
 #include "sqlengine/storage/memory_table_data.h"
+#include "sqlengine/storage/temporary_database.h"
 #include "sqlengine/storage/typed_arrays.h"
 #include "tests/sqlengine/storage/support/test_cursor.h"
 #include "tests/sqlengine/storage/support/test_session.h"
@@ -83,11 +86,12 @@ struct TBenchTable {
   TTestSession session;
   TTestCursor cursor{{{"A", TTesselFieldType::aftInteger}, {"B", TTesselFieldType::aftInteger},
                       {"C", TTesselFieldType::aftInteger}}};
-  TTesselMemoryTableData* table = nullptr;
+  TTesselTableData* table = nullptr;
 
-  explicit TBenchTable(bool indexed) {
+  explicit TBenchTable(bool indexed, TTesselDatabaseData* other_database = nullptr) {
     cursor.SetSession(&session);
     cursor.SetTableName("BENCH");
+    TTesselDatabaseData& owner = other_database != nullptr ? *other_database : database;
     TTesselFieldDefs fields;
     fields.Assign(cursor.FieldDefs());
     TTesselIndexDefs indexes;
@@ -97,7 +101,7 @@ struct TBenchTable {
       index.SetColumnCount(1);
       index.GetColumn(0).FieldName = "A";
     }
-    table = static_cast<TTesselMemoryTableData*>(database.CreateTableData(cursor));
+    table = owner.CreateTableData(cursor);
     table->CreateTable(cursor, fields, TTesselConstraintDefs(), indexes);
   }
   void Insert(const std::vector<std::int32_t>& keys) {
@@ -138,7 +142,7 @@ int main(int argc, char** argv) {
     std::vector<std::int32_t> keys(static_cast<std::size_t>(rows));
     for (auto& key : keys) key = static_cast<std::int32_t>(random() % static_cast<unsigned>(rows));
     const auto limit = static_cast<std::int32_t>(rows / 10);
-    std::vector<double> insert, peer_insert, scan, peer_scan, search, indexed, peer_indexed;
+    std::vector<double> insert, peer_insert, scan, peer_scan, search, indexed, peer_indexed, temp, peer_temp;
     std::int64_t matched = 0;
     for (int run = 0; run < runs; ++run) {
       TBenchTable bench(false);
@@ -185,6 +189,29 @@ int main(int argc, char** argv) {
           peer_index.emplace(keys[row], row);
         }
       }));
+      TTesselTemporaryDatabaseData temp_database;
+      TBenchTable grouped(true, &temp_database);
+      temp.push_back(Seconds([&] {
+        grouped.Insert(keys);
+        grouped.cursor.SetIndexID(grouped.table->IndexDefs().GetIndexDef(0).ObjectID());
+        grouped.cursor.SetToBegin();
+        std::int64_t read = 0;
+        while (grouped.table->GetRecord(grouped.cursor, TTesselGetRecordMode::grmNext) == TTesselGetRecordResult::grOK) {
+          ++read;
+        }
+        if (read != rows) throw std::runtime_error("temp rows differ");
+      }));
+      std::multimap<std::int32_t, std::size_t> peer_groups;
+      std::vector<TPeerRow> peer_group_rows;
+      peer_temp.push_back(Seconds([&] {
+        for (std::size_t row = 0; row < keys.size(); ++row) {
+          peer_group_rows.push_back(TPeerRow{0, {keys[row], static_cast<std::int32_t>(row), 7}});
+          peer_groups.emplace(keys[row], row);
+        }
+        std::int64_t read = 0;
+        for (auto it = peer_groups.begin(); it != peer_groups.end(); ++it) ++read;
+        if (read != rows) throw std::runtime_error("peer rows differ");
+      }));
     }
     std::printf("memory table, %lld rows of 3 Integer columns, %d runs, medians (%lld rows match A < %d)\n",
                 static_cast<long long>(rows), runs, static_cast<long long>(matched), limit);
@@ -192,6 +219,7 @@ int main(int argc, char** argv) {
     PrintPhase("scan", scan, peer_scan);
     PrintPhase("search", search, peer_scan);
     PrintPhase("indexed", indexed, peer_indexed);
+    PrintPhase("temp", temp, peer_temp);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "memory_table_bench: %s\n", error.what());
     return 1;
