@@ -482,4 +482,48 @@ TEST(MemoryTableDataTest, AForcedDeleteWithOpenCursorsFreesTheTableAtTheLastCurs
   EXPECT_EQ(TesselBlobRegistry().Count(), base);
 }
 
+TEST(MemoryTableDataTest, AFilteredViewFollowsInsertsUpdatesAndDeletes) {
+  TMemoryTableFixture fixture(1);
+  TTesselMemoryTableData& table = fixture.Create();
+  for (std::int32_t i = 0; i < 10; ++i) fixture.Insert({i});
+  TTestCursor& cursor = fixture.Cursor();
+  cursor.SetFilterCallback([&](const std::uint8_t* record) {
+    std::int32_t value = 0;
+    return cursor.GetFieldData(0, &value, record) && value % 2 == 0;
+  });
+  auto values = [&] {
+    std::vector<std::int32_t> seen;
+    for (const TRow& row : fixture.Scan()) seen.push_back(*row[0]);
+    return seen;
+  };
+  EXPECT_EQ(values(), (std::vector<std::int32_t>{0, 2, 4, 6, 8}));
+  table.SetRecNo(cursor, 3);
+  ASSERT_EQ(table.GetRecord(cursor, M::grmCurrent), R::grOK);
+  EXPECT_EQ(fixture.Current(), TRow{4});
+  EXPECT_EQ(table.GetRecNo(cursor), 3);
+  // A matching insert joins the view, another does not.
+  fixture.Insert({10});
+  fixture.Insert({11});
+  EXPECT_EQ(table.GetCursorRecordCount(cursor), 6);
+  EXPECT_EQ(values(), (std::vector<std::int32_t>{0, 2, 4, 6, 8, 10}));
+  // A row changed out of the view leaves it; the cursor goes to the next.
+  TTesselRecordID two{2, 0};
+  ASSERT_TRUE(fixture.Update(two, {3}));
+  EXPECT_EQ(table.GetCursorRecordCount(cursor), 5);
+  ASSERT_EQ(table.GetRecord(cursor, M::grmCurrent), R::grOK);
+  EXPECT_EQ(fixture.Current(), TRow{4});
+  // Deleting the last visible row moves to the previous visible one.
+  ASSERT_TRUE(fixture.Delete(TTesselRecordID{10, 0}));
+  ASSERT_EQ(table.GetRecord(cursor, M::grmCurrent), R::grOK);
+  EXPECT_EQ(fixture.Current(), TRow{8});
+  // Deleting every visible row leaves the others.
+  table.DeleteAllRecords(cursor);
+  EXPECT_TRUE(cursor.AtBegin());
+  EXPECT_EQ(table.GetCursorRecordCount(cursor), 0);
+  cursor.SetFilterCallback(nullptr);
+  std::vector<std::int32_t> left;
+  for (const TRow& row : fixture.Scan()) left.push_back(*row[0]);
+  EXPECT_EQ(left, (std::vector<std::int32_t>{1, 3, 3, 5, 7, 9, 11}));
+}
+
 }  // namespace
