@@ -293,4 +293,62 @@ TEST(ForeignKeysTest, AKeyWithoutAnActionRefusesAndChangesNothing) {
                            "Cannot empty table 'P' - foreign key(s) with delete action referencing this table exists"));
 }
 
+TEST(ForeignKeysTest, KeysAddedLaterCheckTheRowsAndDropWithTheirCompanion) {
+  TKeyedTables tables;
+  TTesselTableData& parent = tables.Make("P", {"ID"}, {"ID"}, {});
+  TTesselTableData& child = tables.Make("C", {"ID", "P_ID"}, {"ID"}, {});
+  tables.Insert("P", {1});
+  tables.Insert("C", {10, 1});
+  tables.Insert("C", {11, 2});
+  TTesselConstraintDefForeignKey key;
+  key.SetName("FK_LATE");
+  key.SetTableName("P");
+  key.SetOnDelete(kTesselActionCascade);
+  key.Columns().push_back({"P_ID", -1});
+  // Row 11 refers to a parent that does not exist.
+  EXPECT_TRUE(RaisesTessel([&] { child.AddForeignKey(tables.Cursor("C"), key); }, 11586,
+                           "Constraint foreign key 'FK_LATE' violated in table 'C'"));
+  EXPECT_LT(child.ConstraintDefs().IndexOfName("FK_LATE"), 0);
+  EXPECT_FALSE(parent.ConstraintDefs().HasForeignKeyActions());
+  tables.Insert("P", {2});
+  child.AddForeignKey(tables.Cursor("C"), key);
+  ASSERT_GE(child.ConstraintDefs().IndexOfName("FK_LATE"), 0);
+  EXPECT_GE(parent.ConstraintDefs().IndexOfName("FK_LATE_Action"), 0);
+  EXPECT_TRUE(RaisesTessel([&] { child.AddForeignKey(tables.Cursor("C"), key); }, 11588,
+                           "Cannot create foreign key 'FK_LATE' in table 'C' - constraint with such name already exists"));
+  // The referenced primary key cannot go while the key refers to it.
+  EXPECT_TRUE(RaisesTessel([&] { parent.DeleteConstraint(&tables.Cursor("P"), "PK_P", false, false); }, 11483,
+                           "Cannot delete constraint primary key 'PK_P' in table 'P' - foreign key(s) referencing "
+                           "this table exists"));
+  EXPECT_TRUE(RaisesTessel([&] { parent.DeleteTable(nullptr, false, false); }, 11481,
+                           "Cannot delete table 'P' - foreign key constraint(s) violated"));
+  EXPECT_TRUE(RaisesTessel([&] { child.RenameField(nullptr, "P_ID", "PARENT"); }, 11488,
+                           "Cannot rename field 'P_ID' in table 'C' - foreign key 'FK_LATE' includes this field"));
+  // Dropping the key drops its action in the other table.
+  child.DeleteConstraint(&tables.Cursor("C"), "FK_LATE", false, false);
+  EXPECT_LT(child.ConstraintDefs().IndexOfName("FK_LATE"), 0);
+  EXPECT_FALSE(parent.ConstraintDefs().HasForeignKeyActions());
+  ASSERT_TRUE(tables.Delete("P", 1));
+  EXPECT_EQ(tables.Rows("C").size(), 2u);
+}
+
+TEST(ForeignKeysTest, RenamingATableRenamesItInTheKeysOfOthers) {
+  TKeyedTables tables;
+  TTesselTableData& parent = tables.Make("P", {"ID"}, {"ID"}, {});
+  TTesselTableData& child = tables.Make("C", {"ID", "P_ID"}, {"ID"}, {{"FK_C", "P", {"P_ID"}, kTesselActionCascade}});
+  tables.Make("Q", {"ID"}, {"ID"}, {});
+  EXPECT_TRUE(RaisesTessel([&] { parent.RenameTable(&tables.Cursor("P"), "q"); }, 11491,
+                           "Cannot rename table 'P' to 'q' - table with such name already exists"));
+  parent.RenameTable(&tables.Cursor("P"), "PARENT");
+  EXPECT_EQ(parent.Name(), "PARENT");
+  const TTesselConstraintDef& key = child.ConstraintDefs().GetItem(child.ConstraintDefs().IndexOfName("FK_C"));
+  EXPECT_EQ(key.TableName(), "PARENT");
+  // The key still works under the new name.
+  tables.Cursor("P").SetTableName("PARENT");
+  tables.Insert("P", {1});
+  tables.Insert("C", {10, 1});
+  EXPECT_TRUE(RaisesTessel([&] { tables.Insert("C", {11, 5}); }, 11420,
+                           "Constraint foreign key 'FK_C' violated in table 'C'"));
+}
+
 }  // namespace
