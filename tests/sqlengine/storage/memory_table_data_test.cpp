@@ -526,4 +526,43 @@ TEST(MemoryTableDataTest, AFilteredViewFollowsInsertsUpdatesAndDeletes) {
   EXPECT_EQ(left, (std::vector<std::int32_t>{1, 3, 3, 5, 7, 9, 11}));
 }
 
+TEST(MemoryTableDataTest, RenamingAColumnKeepsItsConstraintsAndRefusesIndexedColumns) {
+  TConstrainedTable fixture;
+  TTesselMemoryTableData& table = fixture.Table();
+  EXPECT_TRUE(RaisesTessel([&] { table.RenameField(nullptr, "A", "Z"); }, 11489,
+                           "Cannot rename field 'A' in table 'T' - index 'PK_T' includes this field"));
+  EXPECT_TRUE(RaisesTessel([&] { table.RenameField(nullptr, "X", "Z"); }, 30343, "Field 'X' not found"));
+  EXPECT_TRUE(RaisesTessel([&] { table.RenameField(nullptr, "C", "d"); }, 30344,
+                           "Cannot rename field 'C'. Field 'd' already exists"));
+  table.RenameField(nullptr, "C", "NOTE");
+  EXPECT_EQ(table.FieldDefs().GetItem(2).Name(), "NOTE");
+  // The not-null constraint follows the column under its new name.
+  EXPECT_TRUE(RaisesTessel([&] { fixture.Insert({1, 1, std::nullopt, 1}); }, 30026,
+                           "Constraint 'NN_C' violated. Value in field 'NOTE' cannot be null"));
+}
+
+TEST(MemoryTableDataTest, IndexesMadeAndDroppedLaterBringAndTakeTheirConstraints) {
+  TMemoryTableFixture fixture(2);
+  TTesselMemoryTableData& table = fixture.Create();
+  fixture.Insert({1, 5});
+  fixture.Insert({2, 6});
+  TTesselIndexDef def;
+  def.SetName("UQ_B");
+  def.SetUnique(true);
+  def.SetColumnCount(1);
+  def.GetColumn(0).FieldName = "B";
+  table.CreateIndex(def, fixture.Cursor());
+  ASSERT_GE(table.ConstraintDefs().IndexOfName("UQ_B"), 0);
+  EXPECT_EQ(fixture.Scan(fixture.IndexID("UQ_B")), (std::vector<TRow>{{1, 5}, {2, 6}}));
+  EXPECT_TRUE(RaisesTessel([&] { fixture.Insert({3, 5}); }, 30320, "Constraint unique 'UQ_B' violated. Duplicate found."));
+  EXPECT_EQ(table.FindIndexForFields(std::vector<std::string>{"b"}, std::vector<std::string>{"ASC"},
+                                     std::vector<std::string>{""}),
+            "UQ_B");
+  table.DeleteIndex(fixture.IndexID("UQ_B"), &fixture.Cursor());
+  EXPECT_LT(table.ConstraintDefs().IndexOfName("UQ_B"), 0);
+  EXPECT_EQ(table.IndexDefs().GetCount(), 0);
+  fixture.Insert({3, 5});
+  EXPECT_EQ(table.GetRecordCount(), 3);
+}
+
 }  // namespace
