@@ -565,4 +565,64 @@ TEST(MemoryTableDataTest, IndexesMadeAndDroppedLaterBringAndTakeTheirConstraints
   EXPECT_EQ(table.GetRecordCount(), 3);
 }
 
+TEST(MemoryTableDataTest, ARangeOnAnIndexLimitsTheViewAndItsSearches) {
+  TMemoryTableFixture fixture(2);
+  fixture.AddIndex("BY_A", {"A"});
+  TTesselMemoryTableData& table = fixture.Create();
+  std::mt19937 random(3);
+  std::vector<std::int32_t> keys(40);
+  for (std::int32_t i = 0; i < 40; ++i) keys[static_cast<std::size_t>(i)] = i / 2;
+  std::shuffle(keys.begin(), keys.end(), random);
+  for (std::int32_t i = 0; i < 40; ++i) fixture.Insert({keys[static_cast<std::size_t>(i)], i});
+  TTestCursor& cursor = fixture.Cursor();
+  TTesselMemoryPtr low = cursor.AllocRecordBuffer();
+  TTesselMemoryPtr high = cursor.AllocRecordBuffer();
+  const std::int32_t from = 5;
+  const std::int32_t to = 9;
+  cursor.SetFieldData(0, &from, low.get());
+  cursor.SetFieldData(0, &to, high.get());
+  struct TCase {
+    bool start_exclusive;
+    bool end_exclusive;
+    std::int32_t first;
+    std::int32_t last;
+  };
+  for (const TCase& test_case : std::vector<TCase>{{false, false, 5, 9}, {true, false, 6, 9}, {false, true, 5, 8}}) {
+    cursor.SetIndexID(fixture.IndexID("BY_A"));
+    cursor.SetRangeStartKey(low.get());
+    cursor.SetRangeEndKey(high.get());
+    cursor.SetRangeStartFieldCount(1);
+    cursor.SetRangeEndFieldCount(1);
+    cursor.SetRangeStartExclusive(test_case.start_exclusive);
+    cursor.SetRangeEndExclusive(test_case.end_exclusive);
+    if (cursor.RecordBitmap() != nullptr) cursor.RecordBitmap()->SetActive(false);
+    std::vector<std::int32_t> seen;
+    cursor.SetToBegin();
+    while (table.GetRecord(cursor, M::grmNext) == R::grOK) seen.push_back(*fixture.Current()[0]);
+    std::vector<std::int32_t> expected;
+    for (std::int32_t key = test_case.first; key <= test_case.last; ++key) expected.insert(expected.end(), 2, key);
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(table.GetCursorRecordCount(cursor), static_cast<std::int64_t>(expected.size()));
+    // A search inside the range finds only rows of the range.
+    TFakeExpression outside(&cursor, Comparison("A", TTesselComparisonOperator::kEqual, [] {
+                              TTesselVariant value(TTesselDataType::bdtInteger);
+                              value.SetAsInteger(12);
+                              return value;
+                            }()));
+    cursor.SetToBegin();
+    EXPECT_FALSE(table.Locate(cursor, &outside));
+    TFakeExpression inside(&cursor, Comparison("B", TTesselComparisonOperator::kGreaterOrEqual, [] {
+                             TTesselVariant value(TTesselDataType::bdtInteger);
+                             value.SetAsInteger(0);
+                             return value;
+                           }()));
+    cursor.SetToBegin();
+    ASSERT_TRUE(table.Locate(cursor, &inside));
+    EXPECT_EQ(fixture.Current()[0], test_case.first);
+  }
+  cursor.SetRangeStartKey(nullptr);
+  cursor.SetRangeEndKey(nullptr);
+  cursor.SetIndexID(-1);
+}
+
 }  // namespace
