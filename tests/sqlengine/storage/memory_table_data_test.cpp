@@ -625,4 +625,22 @@ TEST(MemoryTableDataTest, ARangeOnAnIndexLimitsTheViewAndItsSearches) {
   cursor.SetIndexID(-1);
 }
 
+TEST(MemoryTableDataTest, ASequenceNameTakenInTheDatabaseGetsANumber) {
+  TMemoryTableFixture fixture({{"ID", TTesselFieldType::aftAutoIncInteger}}, 1000);
+  TTesselMemoryTableData& first = fixture.Create();
+  first.RenameTable(nullptr, "OLD");
+  // A new table of the old name: its sequence may not take the name the
+  // renamed table's sequence still has.
+  TTestCursor cursor({{"ID", TTesselFieldType::aftAutoIncInteger}});
+  cursor.SetSession(&fixture.Session());
+  cursor.SetTableName("T");
+  TTesselTableData* second = fixture.Database().CreateTableData(cursor);
+  second->CreateTable(cursor, fixture.Fields(), TTesselConstraintDefs(), TTesselIndexDefs());
+  const std::string& old_name = first.SequenceManager()->SequenceDefs().GetItem(0).Name();
+  const std::string& new_name = second->SequenceManager()->SequenceDefs().GetItem(0).Name();
+  EXPECT_EQ(old_name, "$S_Autoinc$T$ID");
+  EXPECT_EQ(new_name.rfind("$S_Autoinc$T$ID", 0), 0u);
+  EXPECT_GT(new_name.size(), old_name.size());
+}
+
 }  // namespace
