@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sqlengine/storage/temporary_database.h"
+#include "sqlengine/storage/tessel_memory.h"
 #include "sqlengine/storage/typed_arrays.h"
 #include "tests/sqlengine/storage/support/table_cursor.h"
 #include "tests/sqlengine/storage/support/tessel_error_check.h"
@@ -301,6 +302,33 @@ TEST(TemporaryTableDataTest, ASavedTableComesBackUnderANewName) {
     ASSERT_EQ(bytes, std::to_string(i) + PatternBytes(static_cast<std::size_t>(i))) << i;
   }
   table->DeleteTable(nullptr, true, false);
+}
+
+TEST(TemporaryTableDataTest, RowsSpillToAFileUnderALowMemoryLimit) {
+  TTempTables tables;
+  TTesselMemoryManager& memory = TesselMemoryManager();
+  const std::int64_t previous_limit = memory.Limit();
+  // A limit a megabyte above what is in use: a tenth of it holds the rows.
+  memory.SetLimit(memory.CurrentUsage() + 1024 * 1024);
+  try {
+    auto cursor = tables.Make(false, false);
+    auto& table = static_cast<TTesselTemporaryTableData&>(cursor->Table());
+    const std::int32_t budget = table.TemporaryRecordManager()->MemoryBudget();
+    EXPECT_LT(budget, 20000);
+    std::vector<std::pair<std::int32_t, std::int32_t>> expected;
+    for (std::int32_t i = 0; i < budget + 500; ++i) {
+      TTempTables::Append(*cursor, i % 97, i);
+      expected.emplace_back(i % 97, i);
+    }
+    EXPECT_FALSE(table.TemporaryRecordManager()->SpillFileName().empty());
+    EXPECT_EQ(TTempTables::Rows(*cursor), expected);
+    cursor->CloseTable();
+  } catch (...) {
+    memory.SetLimit(previous_limit);
+    throw;
+  }
+  memory.SetLimit(previous_limit);
+  EXPECT_TRUE(tables.Folder().Files().empty());
 }
 
 }  // namespace
