@@ -351,4 +351,21 @@ TEST(ForeignKeysTest, RenamingATableRenamesItInTheKeysOfOthers) {
                            "Constraint foreign key 'FK_C' violated in table 'C'"));
 }
 
+TEST(ForeignKeysTest, DeletingAReferencingTableTakesItsActionsFromTheOthers) {
+  TKeyedTables tables;
+  TTesselTableData& parent = tables.Make("P", {"ID"}, {"ID"}, {});
+  TTesselTableData& child = tables.Make("C", {"ID", "P_ID"}, {"ID"}, {{"FK_C", "P", {"P_ID"}, kTesselActionCascade}});
+  tables.Insert("P", {1});
+  tables.Insert("C", {10, 1});
+  EXPECT_TRUE(RaisesTessel([&] { child.DeleteTable(tables.Cursor("C").Session(), false, false); }, 11481,
+                           "Cannot delete table 'C' - foreign key constraint(s) violated"));
+  child.DeleteTable(tables.Cursor("C").Session(), true, false);
+  EXPECT_FALSE(tables.Database().TableExists("C"));
+  EXPECT_FALSE(parent.ConstraintDefs().HasForeignKeyActions());
+  // The parent no longer refers anywhere: its rows and the table itself go.
+  ASSERT_TRUE(tables.Delete("P", 1));
+  parent.DeleteTable(tables.Cursor("P").Session(), false, false);
+  EXPECT_EQ(tables.Database().TableCount(), 0);
+}
+
 }  // namespace
