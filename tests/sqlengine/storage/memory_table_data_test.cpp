@@ -14,6 +14,7 @@
 #include "sqlengine/storage/blob_registry.h"
 #include "sqlengine/storage/memory_database.h"
 #include "sqlengine/storage/tessel_errors.h"
+#include "sqlengine/storage/scan_conditions.h"
 #include "sqlengine/storage/typed_arrays.h"
 #include "tests/sqlengine/storage/support/fake_expression.h"
 #include "tests/sqlengine/storage/support/memory_table_fixture.h"
@@ -641,6 +642,58 @@ TEST(MemoryTableDataTest, ASequenceNameTakenInTheDatabaseGetsANumber) {
   EXPECT_EQ(old_name, "$S_Autoinc$T$ID");
   EXPECT_EQ(new_name.rfind("$S_Autoinc$T$ID", 0), 0u);
   EXPECT_GT(new_name.size(), old_name.size());
+}
+
+TEST(MemoryTableDataTest, GotoKeyFindsTheFirstKeyThatHoldsAlongTheIndex) {
+  TMemoryTableFixture fixture(2);
+  fixture.AddIndex("BY_A", {"A"});
+  TTesselMemoryTableData& table = fixture.Create();
+  for (std::int32_t i = 9; i >= 0; --i) fixture.Insert({i * 2, i});
+  TTestCursor& cursor = fixture.Cursor();
+  TTesselMemoryPtr key = cursor.AllocKeyBuffer();
+  cursor.SetKeyBuffer(key.get());
+  cursor.SetKeyFieldCount(1);
+  cursor.SetIndexID(fixture.IndexID("BY_A"));
+  struct TCase {
+    std::uint8_t search_operator;
+    std::int32_t key;
+    std::optional<std::int32_t> found;  // A of the row found
+  };
+  for (const TCase& test_case : std::vector<TCase>{{kTesselSearchEqual, 6, 6},
+                                                   {kTesselSearchEqual, 5, std::nullopt},
+                                                   {kTesselSearchGreaterOrEqual, 5, 6},
+                                                   {kTesselSearchGreater, 6, 8},
+                                                   {kTesselSearchGreaterOrEqual, 19, std::nullopt}}) {
+    cursor.SetFieldData(0, &test_case.key, key.get());
+    cursor.SetCurrentRecordID(TTesselRecordID{0, 0});
+    ASSERT_EQ(table.GotoKey(cursor, test_case.search_operator), test_case.found.has_value()) << test_case.key;
+    if (!test_case.found.has_value()) {
+      EXPECT_EQ(cursor.CurrentRecordID().PageNo, 0);
+      continue;
+    }
+    ASSERT_EQ(table.GetRecord(cursor, M::grmCurrent), R::grOK);
+    EXPECT_EQ(fixture.Current()[0], test_case.found) << test_case.key;
+  }
+  cursor.SetKeyBuffer(nullptr);
+  cursor.SetIndexID(-1);
+}
+
+TEST(MemoryTableDataTest, UpdateAllRecordsWritesEveryRowWithItsIndexEntries) {
+  TMemoryTableFixture fixture(2);
+  fixture.AddIndex("BY_B", {"B"});
+  TTesselMemoryTableData& table = fixture.Create();
+  for (std::int32_t i = 0; i < 5; ++i) fixture.Insert({i, 10 - i});
+  TTesselArrayOfTTesselVariant values;
+  values.emplace_back(TTesselDataType::bdtInteger).SetAsInteger(7);
+  const std::vector<std::string> names{"B"};
+  table.UpdateAllRecords(fixture.Cursor(), names, false, values);
+  std::vector<TRow> expected;
+  for (std::int32_t i = 0; i < 5; ++i) expected.push_back({i, 7});
+  EXPECT_EQ(fixture.Scan(), expected);
+  EXPECT_EQ(fixture.Scan(fixture.IndexID("BY_B")).size(), 5u);
+  const std::vector<std::string> unknown{"Z"};
+  EXPECT_TRUE(RaisesTessel([&] { table.UpdateAllRecords(fixture.Cursor(), unknown, false, values); }, 11447,
+                           "Cannot find field Z in table T"));
 }
 
 }  // namespace
