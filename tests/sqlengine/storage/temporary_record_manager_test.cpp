@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -150,6 +152,19 @@ TEST(TemporaryStoreTest, ALowMemoryLimitMakesRowsSpill) {
   Append(*store, 3000);
   EXPECT_FALSE(store->SpillFileName().empty());
   EXPECT_EQ(ReadAll(*store), Numbers(3000));
+}
+
+TEST(TemporaryStoreTest, TheBudgetNeverPassesWhatOneMemoryBlockHolds) {
+  // A budget taken from plenty of memory let one step of rows ask for a
+  // block beyond the memory manager's 32-bit block size.
+  constexpr std::int32_t kLargeRecord = 1000000;
+  const std::int64_t block_rows = (std::int64_t{0xFFFFFFFF} - 13) / kLargeRecord;
+  for (const std::int32_t budget : {static_cast<std::int32_t>(block_rows), static_cast<std::int32_t>(block_rows + 1),
+                                    std::numeric_limits<std::int32_t>::max()}) {
+    TTesselTemporaryRecordManager store(kLargeRecord, 1000000, 1, budget);
+    EXPECT_EQ(store.MemoryBudget(), block_rows) << budget;
+    EXPECT_LE(static_cast<std::int64_t>(store.GrowthStep()) * kLargeRecord, std::int64_t{0xFFFFFFFF} - 13);
+  }
 }
 
 TEST(TemporaryStoreTest, RequestsAtTheEdges) {

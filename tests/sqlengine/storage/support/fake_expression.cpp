@@ -135,3 +135,37 @@ std::vector<const TTesselExprNode*> TFakeExpression::Conditions() const {
   for (const std::unique_ptr<TTesselExprNode>& child : root_->children) conditions.push_back(child.get());
   return conditions;
 }
+
+void TFakeExpression::BuildEqualities(TTesselCursor& cursor, TTesselCursor& source,
+                                      const std::vector<std::pair<std::string, std::string>>& field_to_source_field) {
+  cursor_ = &cursor;
+  record_ = cursor.RecordBuffer();
+  std::vector<std::unique_ptr<TTesselExprNode>> children;
+  for (const auto& [field, source_field] : field_to_source_field) {
+    TTesselVariant value;
+    source.GetFieldValue(value, source.FieldDefs().IndexOfName(source_field), true, true);
+    if (value.IsNull()) continue;
+    children.push_back(Comparison(field, TTesselComparisonOperator::kEqual, std::move(value)));
+  }
+  root_ = AndOf(std::move(children));
+}
+
+void TFakeExpression::BuildPrimaryKeyCondition(TTesselCursor& cursor, TTesselCursor& source,
+                                               const TTesselIndexDef& index,
+                                               const TTesselConstraintDefForeignKeyAction& constraint) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (std::size_t i = 0; i < constraint.Columns().size(); ++i) {
+    pairs.emplace_back(index.GetColumn(static_cast<std::int32_t>(i)).FieldName, constraint.Columns()[i].FieldName);
+  }
+  BuildEqualities(cursor, source, pairs);
+}
+
+void TFakeExpression::BuildForeignKeyCondition(TTesselCursor& cursor, TTesselCursor& source,
+                                               const TTesselIndexDef& index,
+                                               const TTesselConstraintDefForeignKeyAction& constraint) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (std::size_t i = 0; i < constraint.Columns().size(); ++i) {
+    pairs.emplace_back(constraint.Columns()[i].FieldName, index.GetColumn(static_cast<std::int32_t>(i)).FieldName);
+  }
+  BuildEqualities(cursor, source, pairs);
+}

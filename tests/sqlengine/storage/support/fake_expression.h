@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sqlengine/storage/cursor.h"
@@ -49,10 +50,12 @@ class TFakeExpression : public TTesselBaseExpression {
   void GetIndexCandidates(std::vector<TTesselIndexableComparison>& candidates) override;
   void TakeOutCondition(TTesselExprNode* comparison) override;
   bool HasOverlongStringConstant() const override { return false; }
-  void BuildPrimaryKeyCondition(TTesselCursor&, TTesselCursor&, const TTesselIndexDef&,
-                                const TTesselConstraintDefForeignKeyAction&) override {}
-  void BuildForeignKeyCondition(TTesselCursor&, TTesselCursor&, const TTesselIndexDef&,
-                                const TTesselConstraintDefForeignKeyAction&) override {}
+  // Equalities over `cursor` with the source row's values, as the SQL half
+  // builds them for foreign keys; null source values are left out.
+  void BuildPrimaryKeyCondition(TTesselCursor& cursor, TTesselCursor& source, const TTesselIndexDef& index,
+                                const TTesselConstraintDefForeignKeyAction& constraint) override;
+  void BuildForeignKeyCondition(TTesselCursor& cursor, TTesselCursor& source, const TTesselIndexDef& index,
+                                const TTesselConstraintDefForeignKeyAction& constraint) override;
 
   const TTesselExprNode* Root() const { return root_.get(); }
   // The comparisons of the root, in order (the root itself when it is one).
@@ -60,6 +63,9 @@ class TFakeExpression : public TTesselBaseExpression {
 
  private:
   bool EvaluateNode(const TTesselExprNode& node);
+  // field = the source's value of source_field, for each pair.
+  void BuildEqualities(TTesselCursor& cursor, TTesselCursor& source,
+                       const std::vector<std::pair<std::string, std::string>>& field_to_source_field);
 
   TTesselCursor* cursor_;
   std::unique_ptr<TTesselExprNode> root_;
