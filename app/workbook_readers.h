@@ -39,7 +39,7 @@
 // reader fails. Failures: EReadDataError with kInvalidB3FileMessage /
 // kInvalidBalanceFileMessage when the workbook cannot be read, "Sheet: " +
 // name + " не е намерен!" when the sheet is missing; EWorkbookError
-// "'X' is not a valid cell address" for an address that names no cell;
+// "'X' не е валиден адрес на клетка" for an address that names no cell;
 // database errors as they come. Rows stored before a failure stay in the
 // open transaction.
 #ifndef MIROL_APP_WORKBOOK_READERS_H

@@ -197,8 +197,8 @@ int TWorksheet::LastRow() const { return cells_.empty() ? 0 : static_cast<int>(c
 
 TWorkbookCell TWorksheet::Cell(int row, int column) const {
   if (row < 1 || row > max_rows_ || column < 1 || column > max_columns_) {
-    throw EWorkbookError("Row " + std::to_string(row) + ", column " + std::to_string(column) +
-                         " lies outside the sheet");
+    throw EWorkbookError("Ред " + std::to_string(row) + ", колона " + std::to_string(column) +
+                         " е извън листа");
   }
   const TCellKey key{static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column)};
   const auto it = std::lower_bound(cells_.begin(), cells_.end(), key,
@@ -216,7 +216,7 @@ TWorkbookCell TWorksheet::Cell(std::string_view address) const {
   int row = 0;
   int column = 0;
   if (!ParseCellAddress(address, row, column) || row > max_rows_ || column > max_columns_) {
-    throw EWorkbookError("'" + std::string(address) + "' is not a valid cell address");
+    throw EWorkbookError("'" + std::string(address) + "' не е валиден адрес на клетка");
   }
   return Cell(row, column);
 }

@@ -112,8 +112,9 @@ class TWorksheet {
   // The cell at 1-based row and column; an empty cell where nothing is
   // stored. Raises EWorkbookError for a position outside the grid.
   TWorkbookCell Cell(int row, int column) const;
-  // The cell at an A1 address; raises EWorkbookError "'<address>' is not a
-  // valid cell address" for a text that names no cell of the grid.
+  // The cell at an A1 address; raises EWorkbookError "'<address>' не е
+  // валиден адрес на клетка" for a text that names no cell of the grid: the
+  // text reaches the person when a profile names a wrong address.
   TWorkbookCell Cell(std::string_view address) const;
   std::string CellText(std::string_view address) const { return Cell(address).Text(); }
   std::string CellText(int row, int column) const { return Cell(row, column).Text(); }

@@ -473,13 +473,13 @@ TEST_F(ReadDataTest, AFailingReaderEndsTheActionAndLeavesItsWorkPending) {
       {"B3 address names no cell", b3, balance,
        "update paragraf set pf_address = 'F' where pf_address = 'F10'",
        "update paragraf set pf_address = 'F10' where pf_address = 'F'",
-       "'F' is not a valid cell address", false},
+       "'F' не е валиден адрес на клетка", false},
       {"trial-balance file truncated", b3, truncated, "", "", invalid_balance, true},
       {"trial-balance file is no workbook", b3, text_file, "", "", invalid_balance, true},
       {"trial-balance sheet missing", b3, balance, "update profile set balance_sheet = null",
        "update profile set balance_sheet = 'оборотна ВЕДОМОСТ'", "Sheet:  не е намерен!", true},
       {"trial-balance rows from 0", b3, balance, "update profile set balance_rec_begin = 0",
-       "update profile set balance_rec_begin = 5", "'A0' is not a valid cell address", true},
+       "update profile set balance_rec_begin = 5", "'A0' не е валиден адрес на клетка", true},
   };
   const std::string committed = Committed();
   for (const Case& c : cases) {

@@ -197,7 +197,7 @@ TEST_F(WorkbookSheetTest, AddressesOutsideTheGridAreRefused) {
       sheet.Cell(address);
       ADD_FAILURE() << address;
     } catch (const EWorkbookError& error) {
-      EXPECT_EQ(std::string(error.what()), std::string("'") + address + "' is not a valid cell address");
+      EXPECT_EQ(std::string(error.what()), std::string("'") + address + "' не е валиден адрес на клетка");
     }
   }
   EXPECT_THROW(sheet.Cell(0, 1), EWorkbookError);

@@ -93,8 +93,8 @@ TEST_F(WorkbookToolTest, FailuresGoToStandardErrorWithStatusOne) {
     std::string err;
   } cases[] = {
       {{kFixtures + "biff8.xls", "Няма", "A1"}, "wb-cells: no sheet named \"Няма\"\n"},
-      {{kFixtures + "biff8.xls", "Оборотна", "A1", "A0"}, "wb-cells: 'A0' is not a valid cell address\n"},
-      {{kFixtures + "biff8.xls", "Оборотна", "IW1"}, "wb-cells: 'IW1' is not a valid cell address\n"},
+      {{kFixtures + "biff8.xls", "Оборотна", "A1", "A0"}, "wb-cells: 'A0' не е валиден адрес на клетка\n"},
+      {{kFixtures + "biff8.xls", "Оборотна", "IW1"}, "wb-cells: 'IW1' не е валиден адрес на клетка\n"},
       {{kFixtures + "encrypted.xls", "Sheet1", "A1"}, "wb-cells: The workbook is encrypted\n"},
       {{kFixtures + "missing.xls", "Sheet1", "A1"},
        "wb-cells: Cannot read the workbook \"" + kFixtures + "missing.xls\": No such file or directory\n"},
