@@ -314,9 +314,16 @@ void ReadTrialBalanceFromExcel(TMainModule& module, TProgressDialog& progress) {
       if (!ZeroToTheCent(amounts[column])) all_zero = false;
     }
     if (!all_zero) {
+      const std::string code = Utf8ToAnsi(TrimBlanks(account));
+      // The column holds kAccountCodeSize characters: a longer code would
+      // end the read with the database's own truncation text.
+      if (code.size() > kAccountCodeSize) {
+        throw EReadDataError(std::string(kAccountTooLongMessage) + std::string(TrimBlanks(account)) +
+                             " (ред " + row_text + ")");
+      }
       sql.ParamByName("profile_id").SetInteger(keys.profile_id);
       sql.ParamByName("period_id").SetInteger(keys.period_id);
-      sql.ParamByName("smetka").SetString(Utf8ToAnsi(TrimBlanks(account)));
+      sql.ParamByName("smetka").SetString(code);
       for (int column = 0; column < 6; ++column) {
         sql.ParamByName(kAmountParams[column]).SetCurrency(TCurrency::FromDouble(amounts[column]));
       }

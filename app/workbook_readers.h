@@ -40,11 +40,14 @@
 // kInvalidBalanceFileMessage when the workbook cannot be read, "Sheet: " +
 // name + " не е намерен!" when the sheet is missing; EWorkbookError
 // "'X' не е валиден адрес на клетка" for an address that names no cell;
+// EReadDataError kAccountTooLongMessage + code + " (ред " + row + ")" for a
+// trial-balance line whose account code does not fit;
 // database errors as they come. Rows stored before a failure stay in the
 // open transaction.
 #ifndef MIROL_APP_WORKBOOK_READERS_H
 #define MIROL_APP_WORKBOOK_READERS_H
 
+#include <cstddef>
 #include <string>
 
 class TMainModule;
@@ -57,6 +60,11 @@ inline constexpr const char* kNoRowsMessage = "Няма настроени ре�
 inline constexpr const char* kInvalidB3FileMessage = "Моля изберете валиден файл за форма B3.";
 inline constexpr const char* kInvalidBalanceFileMessage =
     "Моля изберете валиден файл за форма TRIAL-BALANCE.";
+// A trial-balance line whose account code is longer than the lines keep
+// (kAccountCodeSize characters) ends the read: its code and row follow.
+inline constexpr std::size_t kAccountCodeSize = 4;
+inline constexpr const char* kAccountTooLongMessage =
+    "Сметката в оборотната ведомост е по-дълга от 4 знака: ";
 
 // The loaders' preconditions for `input_path` (UTF-8), with their messages.
 bool CheckWorkbookInput(TMainModule& module, const std::string& input_path);

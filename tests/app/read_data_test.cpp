@@ -148,6 +148,9 @@ void WriteTrialBalanceXlsx(const std::string& path) {
   worksheet_write_number(s, CELL("C15"), 1, nullptr);
   worksheet_write_formula_str(s, CELL("D15"), "=NA()", nullptr, "#N/A");
   worksheet_write_number(s, CELL("E15"), 45292, date);
+  // Beside row 7, in a column no profile reads: a code too long for the
+  // trial-balance lines.
+  worksheet_write_number(s, CELL("J7"), 60101, nullptr);
   worksheet_write_number(s, CELL("A16"), 6070, nullptr);
   worksheet_write_number(s, CELL("C16"), 1, nullptr);
   ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
@@ -503,6 +506,22 @@ TEST_F(ReadDataTest, AFailingReaderEndsTheActionAndLeavesItsWorkPending) {
     EXPECT_EQ(Distributions(), AllDistributions());
     EXPECT_EQ(Committed(), committed);
   }
+}
+
+TEST_F(ReadDataTest, AnAccountCodeTooLongForTheLinesEndsTheReadWithItsRow) {
+  UsePaths(m_.Files() + "b3.xlsx", m_.Files() + "оборотна.xlsx");
+  m_.Exec("update profile set balance_smetka_col = 'J'");
+  try {
+    ReadData(m_.Module(), m_.Ui());
+    ADD_FAILURE() << "no failure";
+  } catch (const std::exception& error) {
+    EXPECT_STREQ(error.what(), "Сметката в оборотната ведомост е по-дълга от 4 знака: 60101 (ред 7)");
+  }
+  EXPECT_EQ(m_.Ui().BusyDepth(), 0);
+  EXPECT_FALSE(m_.Ui().ProgressShown());
+  EXPECT_TRUE(BalanceLines().empty());
+  // No clean-up ran: the distributions are all still there.
+  EXPECT_EQ(Distributions(), AllDistributions());
 }
 
 TEST_F(ReadDataTest, TheTrialBalanceRowRangeIsInclusive) {
