@@ -290,6 +290,12 @@ TEST(MemoryTableDataTest, SequencesNumberCycleAndOverflow) {
   // The first column does not cycle: its fourth value is refused.
   EXPECT_TRUE(RaisesTessel([&] { table.ApplyDefaultValues(cursor, cursor.RecordBuffer(), true); }, 30009,
                            "Sequence '$S_Autoinc$T$ID' overflow"));
+  // The refusal changes nothing: the saved last value stays the last one
+  // handed out, and the next draw is refused the same way.
+  EXPECT_EQ(sequences.GetItem(0).LastValue(), 3);
+  EXPECT_TRUE(RaisesTessel([&] { table.ApplyDefaultValues(cursor, cursor.RecordBuffer(), true); }, 30009,
+                           "Sequence '$S_Autoinc$T$ID' overflow"));
+  EXPECT_EQ(sequences.GetItem(0).LastValue(), 3);
   // Drawn alone, the cycled one starts again at its lowest value.
   EXPECT_EQ(table.SequenceManager()->GetNextValue(&fixture.Session(), table.FieldDefs().GetItem(1).SequenceID()), 1);
   table.SetLastAutoIncValue(0, nullptr, 1);
