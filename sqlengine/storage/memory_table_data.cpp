@@ -107,8 +107,7 @@ void TTesselMemoryTableData::DeleteConstraint(TTesselCursor* cursor, std::string
 
 void TTesselMemoryTableData::CreateIndex(TTesselIndexDef& index_def, TTesselCursor& cursor) {
   TTesselTableAccess access(*this, true);
-  TTesselTableData::CreateIndex(index_def, cursor);
-  CommitPages(CursorSessionID(&cursor));
+  CommitIndexBuild(index_def, cursor);
 }
 
 void TTesselMemoryTableData::RegisterCursor(TTesselCursor& cursor) {

@@ -512,6 +512,21 @@ void TTesselTableData::CreateIndex(TTesselIndexDef& index_def, TTesselCursor& cu
   cursor.SetPosition(position.get());
 }
 
+void TTesselTableData::CommitIndexBuild(TTesselIndexDef& index_def, TTesselCursor& cursor) {
+  const std::int32_t session = CursorSessionID(&cursor);
+  try {
+    TTesselTableData::CreateIndex(index_def, cursor);
+  } catch (...) {
+    try {
+      CommitPages(session);
+    } catch (...) {
+      // The build's own failure is the one to report.
+    }
+    throw;
+  }
+  CommitPages(session);
+}
+
 void TTesselTableData::DeleteIndex(std::int32_t index_id, TTesselCursor* cursor) {
   TTesselTableAccess access(*this, true);
   const std::int32_t session = CursorSessionID(cursor);

@@ -295,6 +295,10 @@ class TTesselTableData : public TTesselIndexTable,
   void DestroySelf();
   // Commits the table's index pages of a session.
   void CommitPages(std::int32_t session);
+  // The base CreateIndex, then the cursor's session's page changes
+  // committed; also when the build fails, so that the pages a refused
+  // build gave back return at once.
+  void CommitIndexBuild(TTesselIndexDef& index_def, TTesselCursor& cursor);
   // The common half of the kinds' DeleteRecord: the row's BLOBs, its index
   // entries and the row; `target` is where the cursor goes afterwards.
   bool RemoveRow(TTesselCursor& cursor, std::int32_t session);

@@ -136,8 +136,7 @@ void TTesselTemporaryTableData::UnregisterCursor(TTesselCursor& cursor) {
 }
 
 void TTesselTemporaryTableData::CreateIndex(TTesselIndexDef& index_def, TTesselCursor& cursor) {
-  TTesselTableData::CreateIndex(index_def, cursor);
-  CommitPages(CursorSessionID(&cursor));
+  CommitIndexBuild(index_def, cursor);
 }
 
 std::int64_t TTesselTemporaryTableData::RecordIDToBookmark(const TTesselRecordID& id) const {
