@@ -251,7 +251,18 @@ void TTesselMemoryTableData::UpdateAllRecords(TTesselCursor& cursor, std::span<c
   const std::int32_t session = CursorSessionID(&cursor);
   SetLastSession(session);
   if (record_manager_ == nullptr) throw ETesselException(kNilPointer11450, kMsgNilPointer);
-  TTesselTableData::UpdateAllRecords(cursor, field_names, skip_foreign_keys, values);
+  try {
+    TTesselTableData::UpdateAllRecords(cursor, field_names, skip_foreign_keys, values);
+  } catch (...) {
+    // Pages a refused statement gave back return at once, as after any
+    // other change.
+    try {
+      if (HasIndexes()) CommitPages(session);
+    } catch (...) {
+      // The refusal is the one to report.
+    }
+    throw;
+  }
   if (HasIndexes()) CommitPages(session);
 }
 

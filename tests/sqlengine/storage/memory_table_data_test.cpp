@@ -262,6 +262,44 @@ TEST(MemoryTableDataTest, ConstraintRefusalsKeepTheTableAsItWas) {
   EXPECT_EQ(fixture.Table().GetRecordCount(), 3);
 }
 
+TEST(MemoryTableDataTest, UpdateAllRecordsRefusedPartWayChangesNoRow) {
+  // The rows written before the refused one used to keep their new values.
+  TConstrainedTable fixture;
+  TTesselMemoryTableData& table = fixture.Table();
+  for (std::int32_t i = 1; i <= 4; ++i) fixture.Insert({i, 10 * i, 0, i});
+  const std::vector<TRow> rows = fixture.Scan();
+  const std::vector<TRow> by_primary = fixture.Scan(fixture.IndexID("PK_T"));
+  const std::vector<TRow> by_unique = fixture.Scan(fixture.IndexID("UQ_B"));
+  struct TCase {
+    std::vector<std::string> names;
+    std::vector<std::int32_t> values;
+    std::int32_t code;
+    std::string text;
+  };
+  // Each statement passes its first row and is refused on the second.
+  const std::vector<TCase> cases{
+      {{"B"}, {7}, 30320, "Constraint unique 'UQ_B' violated. Duplicate found."},
+      {{"D", "A"}, {50, 9}, 30319, "Primary Key constraint 'PK_T' violated. Duplicate found."},
+  };
+  for (const TCase& test_case : cases) {
+    TTesselArrayOfTTesselVariant values;
+    for (const std::int32_t value : test_case.values) values.emplace_back(TTesselDataType::bdtInteger).SetAsInteger(value);
+    EXPECT_TRUE(RaisesTessel([&] { table.UpdateAllRecords(fixture.Cursor(), test_case.names, false, values); },
+                             test_case.code, test_case.text));
+    EXPECT_EQ(fixture.Scan(), rows) << test_case.code;
+    EXPECT_EQ(fixture.Scan(fixture.IndexID("PK_T")), by_primary) << test_case.code;
+    EXPECT_EQ(fixture.Scan(fixture.IndexID("UQ_B")), by_unique) << test_case.code;
+  }
+  // The keys written back are found again: the old key is taken, the
+  // refused one free.
+  EXPECT_TRUE(RaisesTessel([&] { fixture.Insert({5, 10, 0, 0}); }, 30320, "Constraint unique 'UQ_B'"));
+  fixture.Insert({5, 7, 0, 0});
+  TTesselArrayOfTTesselVariant fits;
+  fits.emplace_back(TTesselDataType::bdtInteger).SetAsInteger(60);
+  table.UpdateAllRecords(fixture.Cursor(), std::vector<std::string>{"D"}, false, fits);
+  for (const TRow& row : fixture.Scan()) EXPECT_EQ(row[3], 60);
+}
+
 TEST(MemoryTableDataTest, SequencesNumberCycleAndOverflow) {
   TMemoryTableFixture fixture({{"ID", TTesselFieldType::aftAutoIncInteger}, {"N", TTesselFieldType::aftAutoIncInteger}},
                               1000);
