@@ -123,6 +123,9 @@ class TTesselTableData : public TTesselIndexTable,
   virtual void RegisterCursor(TTesselCursor& cursor);
   virtual void UnregisterCursor(TTesselCursor& cursor);
   void RenameField(TTesselBaseSession* session, std::string_view old_name, std::string_view new_name);
+  // Builds a new index from the rows and adds its PRIMARY KEY or UNIQUE
+  // constraint. Over rows that already share a key such an index is refused
+  // (30319 / 30320, as an insert of the row would be) and leaves nothing.
   virtual void CreateIndex(TTesselIndexDef& index_def, TTesselCursor& cursor);
   void DeleteIndex(std::int32_t index_id, TTesselCursor* cursor);
   void DropIndexObject(std::int32_t index_id, std::int32_t session);
