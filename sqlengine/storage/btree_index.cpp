@@ -7,6 +7,7 @@
 #include "sqlengine/storage/btree_page.h"
 #include "sqlengine/storage/tessel_errors.h"
 #include "sqlengine/storage/tessel_exception.h"
+#include "sqlengine/storage/typed_arrays.h"
 
 namespace {
 
@@ -110,8 +111,10 @@ void TTesselBTreeIndex::CreateIndex(std::int32_t session, TTesselIndexDef& def) 
     def.SetIndexObjectID(root.GetPageNo());
     root.Release();
   }
+  const bool unique = index_def_.Primary() || index_def_.Unique();
   try {
     table_.ScanRecords(session, [&](const std::uint8_t* record, const TTesselRecordID& id) {
+      if (unique) RefuseDuplicateKey(session, record);
       InsertEntry(session, record, id);
     });
   } catch (...) {
@@ -124,6 +127,17 @@ void TTesselBTreeIndex::CreateIndex(std::int32_t session, TTesselIndexDef& def) 
     def.SetIndexObjectID(-1);
     throw;
   }
+}
+
+void TTesselBTreeIndex::RefuseDuplicateKey(std::int32_t session, const std::uint8_t* record) {
+  for (std::int32_t i = 0; i < key_ref_.GetColumnCount(); ++i) {
+    if (GetBit(key_ref_.Column(i).FieldNo, record)) return;
+  }
+  if (IsKeyFree(session, record)) return;
+  if (index_def_.Primary()) {
+    throw ETesselException(kPrimaryKeyDuplicate30319, kMsgPrimaryKeyDuplicate, {index_def_.Name()});
+  }
+  throw ETesselException(kUniqueDuplicate30320, kMsgUniqueDuplicate, {index_def_.Name()});
 }
 
 void TTesselBTreeIndex::DropIndex(std::int32_t session) {

@@ -29,7 +29,9 @@
 // empty index or beyond its entries, 20076 / 20077 a missing bitmap or scan
 // state, 20078 a restart of a started scan, 10384 / 10385 missing key
 // paths, 20043 / 20044 / 20045 a definition that does not fit the table's
-// fields, 20041 / 20042 keys the index cannot hold (btree_key_ref.h).
+// fields, 20041 / 20042 keys the index cannot hold (btree_key_ref.h);
+// 30319 / 30320 building a primary or unique index over rows that share a
+// key (the build leaves no pages behind).
 #ifndef MIROL_SQLENGINE_STORAGE_BTREE_INDEX_H
 #define MIROL_SQLENGINE_STORAGE_BTREE_INDEX_H
 
@@ -110,6 +112,12 @@ class TTesselBTreeIndex : public TTesselIndex {
 
  private:
   void BuildKeyRef();
+  // While a unique or primary index is built: the row's key must not be in
+  // the index yet, or the build is refused with the error an insert of the
+  // row would get (30319 primary, 30320 unique, naming the index, which its
+  // constraint is named after). A key with a null column is never a
+  // duplicate.
+  void RefuseDuplicateKey(std::int32_t session, const std::uint8_t* record);
   // Seeks from the root; false without a root.
   bool SeekFromRoot(std::int32_t session, bool forward, TTesselKeyPath& path,
                     TTesselSeekOperator op, const std::uint8_t* key, std::int32_t key_count);

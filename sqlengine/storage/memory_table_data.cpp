@@ -107,8 +107,7 @@ void TTesselMemoryTableData::DeleteConstraint(TTesselCursor* cursor, std::string
 
 void TTesselMemoryTableData::CreateIndex(TTesselIndexDef& index_def, TTesselCursor& cursor) {
   TTesselTableAccess access(*this, true);
-  TTesselTableData::CreateIndex(index_def, cursor);
-  CommitPages(CursorSessionID(&cursor));
+  CommitIndexBuild(index_def, cursor);
 }
 
 void TTesselMemoryTableData::RegisterCursor(TTesselCursor& cursor) {
@@ -252,7 +251,18 @@ void TTesselMemoryTableData::UpdateAllRecords(TTesselCursor& cursor, std::span<c
   const std::int32_t session = CursorSessionID(&cursor);
   SetLastSession(session);
   if (record_manager_ == nullptr) throw ETesselException(kNilPointer11450, kMsgNilPointer);
-  TTesselTableData::UpdateAllRecords(cursor, field_names, skip_foreign_keys, values);
+  try {
+    TTesselTableData::UpdateAllRecords(cursor, field_names, skip_foreign_keys, values);
+  } catch (...) {
+    // Pages a refused statement gave back return at once, as after any
+    // other change.
+    try {
+      if (HasIndexes()) CommitPages(session);
+    } catch (...) {
+      // The refusal is the one to report.
+    }
+    throw;
+  }
   if (HasIndexes()) CommitPages(session);
 }
 

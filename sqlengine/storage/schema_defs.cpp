@@ -93,11 +93,13 @@ void TTesselSequenceDef::Assign(const TTesselMetaObjectDef& source) {
 std::int64_t TTesselSequenceDef::GetNextValue() {
   std::int64_t next = 0;
   const bool beyond_range = __builtin_add_overflow(last_value_, increment_, &next);
-  if (!beyond_range) last_value_ = next;
-  if (beyond_range || last_value_ > max_value_) {
+  if (beyond_range || next > max_value_) {
+    // A refused value is never stored: the sequence stays at its last
+    // valid value, as it is saved with the table.
     if (!cycled_) throw ETesselException(kSequenceOverflow, kMsgSequenceOverflow, {Name()});
-    last_value_ = min_value_;
+    next = min_value_;
   }
+  last_value_ = next;
   return last_value_;
 }
 

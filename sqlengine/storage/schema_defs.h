@@ -96,7 +96,8 @@ class TTesselSequenceDef : public TTesselMetaObjectDef {
 
   // LastValue + Increment. Past MaxValue (or past the 64-bit range) a
   // cycling sequence restarts at MinValue; one that does not cycle raises
-  // 30009 and keeps the value it reached. Only the upper bound is checked.
+  // 30009 and keeps its last valid value, so every further call is refused
+  // the same way. Only the upper bound is checked.
   virtual std::int64_t GetNextValue();
 
   TTesselDataType DataType() const { return data_type_; }

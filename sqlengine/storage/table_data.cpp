@@ -512,6 +512,21 @@ void TTesselTableData::CreateIndex(TTesselIndexDef& index_def, TTesselCursor& cu
   cursor.SetPosition(position.get());
 }
 
+void TTesselTableData::CommitIndexBuild(TTesselIndexDef& index_def, TTesselCursor& cursor) {
+  const std::int32_t session = CursorSessionID(&cursor);
+  try {
+    TTesselTableData::CreateIndex(index_def, cursor);
+  } catch (...) {
+    try {
+      CommitPages(session);
+    } catch (...) {
+      // The build's own failure is the one to report.
+    }
+    throw;
+  }
+  CommitPages(session);
+}
+
 void TTesselTableData::DeleteIndex(std::int32_t index_id, TTesselCursor* cursor) {
   TTesselTableAccess access(*this, true);
   const std::int32_t session = CursorSessionID(cursor);
@@ -727,6 +742,8 @@ void TTesselTableData::UpdateAllRecords(TTesselCursor& cursor, std::span<const s
   TTesselMemoryPtr old_row = TesselGetMem(std::max(cursor.RecordBufferSize(), GetRecordSize()));
   std::uint8_t* const saved_old_buffer = cursor.OldRecordBuffer();
   cursor.SetOldRecordBuffer(old_row.get());
+  TWrittenRows written;
+  const std::uint64_t actions_before = referencing_changes_;
   try {
     const bool update_actions = ConstraintDefs().HasUpdateActions();
     std::uint8_t* record = cursor.RecordBuffer();
@@ -748,11 +765,34 @@ void TTesselTableData::UpdateAllRecords(TTesselCursor& cursor, std::span<const s
       if (index_manager_ != nullptr && index_manager_->IndexDefs().GetCount() > 0) {
         index_manager_->UpdateInIndexes(session, old_row.get(), record, id);
       }
-      record_manager_->UpdateRecord(record, id, session);
+      if (record_manager_->UpdateRecord(record, id, session)) written.Add(id, old_row.get(), GetRecordSize());
     }
   } catch (...) {
     cursor.SetOldRecordBuffer(saved_old_buffer);
+    // What an action changed in the referencing rows cannot be taken back
+    // here; the rows written so far then stay, consistent with those.
+    if (referencing_changes_ == actions_before) RestoreRows(session, written);
     throw;
   }
   cursor.SetOldRecordBuffer(saved_old_buffer);
+}
+
+void TTesselTableData::RestoreRows(std::int32_t session, TWrittenRows& written) noexcept {
+  try {
+    const std::int32_t size = GetRecordSize();
+    const bool indexed = index_manager_ != nullptr && index_manager_->IndexDefs().GetCount() > 0;
+    TTesselMemoryPtr stored = TesselGetMem(size);
+    for (std::size_t row = written.ids.size(); row-- > 0;) {
+      std::uint8_t* old_record = written.rows.data() + row * static_cast<std::size_t>(size);
+      TTesselReadRecordRequest request;
+      request.RecordID = written.ids[row];
+      request.Buffer = stored.get();
+      record_manager_->ReadRecord(request);
+      if (request.Result != TTesselGetRecordResult::grOK) continue;
+      if (indexed) index_manager_->UpdateInIndexes(session, stored.get(), old_record, written.ids[row]);
+      record_manager_->UpdateRecord(old_record, written.ids[row], session);
+    }
+  } catch (...) {
+    // The refusal that made the statement fail is the one to report.
+  }
 }

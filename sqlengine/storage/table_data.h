@@ -123,6 +123,9 @@ class TTesselTableData : public TTesselIndexTable,
   virtual void RegisterCursor(TTesselCursor& cursor);
   virtual void UnregisterCursor(TTesselCursor& cursor);
   void RenameField(TTesselBaseSession* session, std::string_view old_name, std::string_view new_name);
+  // Builds a new index from the rows and adds its PRIMARY KEY or UNIQUE
+  // constraint. Over rows that already share a key such an index is refused
+  // (30319 / 30320, as an insert of the row would be) and leaves nothing.
   virtual void CreateIndex(TTesselIndexDef& index_def, TTesselCursor& cursor);
   void DeleteIndex(std::int32_t index_id, TTesselCursor* cursor);
   void DropIndexObject(std::int32_t index_id, std::int32_t session);
@@ -154,7 +157,11 @@ class TTesselTableData : public TTesselIndexTable,
   // Deletes every row the cursor sees, one by one with their checks and
   // actions.
   virtual void DeleteAllRecords(TTesselCursor& cursor);
-  // Sets the named columns of every row the cursor sees.
+  // Sets the named columns of every row the cursor sees. A row refused
+  // part-way (a constraint, a value that does not fit) takes back the rows
+  // written before it, unless a foreign-key update action has already
+  // changed referencing rows: those cannot be taken back, so the rows
+  // written up to the refusal then stay.
   virtual void UpdateAllRecords(TTesselCursor& cursor, std::span<const std::string> field_names,
                                 bool skip_foreign_keys, const TTesselArrayOfTTesselVariant& values);
   std::int64_t GetCursorRecordCount(TTesselCursor& cursor);
@@ -295,6 +302,21 @@ class TTesselTableData : public TTesselIndexTable,
   void DestroySelf();
   // Commits the table's index pages of a session.
   void CommitPages(std::int32_t session);
+  // The old form of every row UpdateAllRecords wrote, in the order written.
+  struct TWrittenRows {
+    void Add(const TTesselRecordID& id, const std::uint8_t* old_record, std::int32_t size) {
+      ids.push_back(id);
+      rows.insert(rows.end(), old_record, old_record + size);
+    }
+    std::vector<TTesselRecordID> ids;
+    std::vector<std::uint8_t> rows;  // the old rows, one record size each
+  };
+  // Writes the old rows back, last first, with their index entries.
+  void RestoreRows(std::int32_t session, TWrittenRows& written) noexcept;
+  // The base CreateIndex, then the cursor's session's page changes
+  // committed; also when the build fails, so that the pages a refused
+  // build gave back return at once.
+  void CommitIndexBuild(TTesselIndexDef& index_def, TTesselCursor& cursor);
   // The common half of the kinds' DeleteRecord: the row's BLOBs, its index
   // entries and the row; `target` is where the cursor goes afterwards.
   bool RemoveRow(TTesselCursor& cursor, std::int32_t session);
@@ -352,6 +374,7 @@ class TTesselTableData : public TTesselIndexTable,
   std::string name_;
   std::uint32_t name_hash_ = 0;  // TableNameHash(name_)
   std::vector<TTesselCursor*> cursors_;  // registered, not owned
+  std::uint64_t referencing_changes_ = 0;  // foreign-key actions that went on to change referencing rows
   bool memory_table_ = false;
   bool temporary_table_ = false;
   std::int32_t shared_access_count_ = 0;

@@ -446,6 +446,7 @@ void TTesselTableData::ApplyForeignKeyActions(TTesselCursor& cursor, bool is_upd
       throw ETesselException(kInvalidForeignKeyAction11456, kMsgInvalidForeignKeyAction,
                              {code, name_, action.PartnerName(), action.TableName()});
     }
+    ++referencing_changes_;
     if (!is_update && code == kTesselActionCascade) {
       (*referencing)->DeleteAllRecords();
     } else {

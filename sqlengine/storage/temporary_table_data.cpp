@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "sqlengine/storage/cursor.h"
@@ -136,8 +137,7 @@ void TTesselTemporaryTableData::UnregisterCursor(TTesselCursor& cursor) {
 }
 
 void TTesselTemporaryTableData::CreateIndex(TTesselIndexDef& index_def, TTesselCursor& cursor) {
-  TTesselTableData::CreateIndex(index_def, cursor);
-  CommitPages(CursorSessionID(&cursor));
+  CommitIndexBuild(index_def, cursor);
 }
 
 std::int64_t TTesselTemporaryTableData::RecordIDToBookmark(const TTesselRecordID& id) const {
@@ -178,23 +178,51 @@ void TTesselTemporaryTableData::SaveToStream(TStream& stream, std::uint8_t algor
   stream.Seek(0, TSeekOrigin::soEnd);
 }
 
+TTesselTemporaryTableData::TTableParts::~TTableParts() {
+  blob_file.reset();
+  if (blob_file_name.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove(blob_file_name, ignored);
+}
+
+void TTesselTemporaryTableData::SwapParts(TTableParts& parts) noexcept {
+  std::swap(has_blob_fields_, parts.has_blob_fields);
+  std::swap(page_manager_, parts.page_manager);
+  std::swap(field_manager_, parts.field_manager);
+  std::swap(constraint_manager_, parts.constraint_manager);
+  std::swap(index_manager_, parts.index_manager);
+  std::swap(record_manager_, parts.record_manager);
+  std::swap(blob_file_, parts.blob_file);
+  std::swap(blob_file_name_, parts.blob_file_name);
+}
+
 void TTesselTemporaryTableData::LoadFromStream(TTesselCursor& cursor, TStream& stream) {
   TTesselTableData::LoadFromStream(cursor, stream);
-  if (auto* temporary = dynamic_cast<TTesselTemporaryDatabaseData*>(Database())) SetName(temporary->NewTableName());
-  auto fields = std::make_unique<TTesselBaseFieldManager>(nullptr);
-  fields->LoadFromStream(stream);
-  bool has_blobs = false;
-  for (std::int32_t field_no = 0; field_no < fields->FieldDefs().GetCount(); ++field_no) {
-    const TTesselFieldDef& field = fields->FieldDefs().GetItem(field_no);
+  // The table's present parts are set aside while the saved table is read
+  // into new ones, and come back when the stream cannot be read to its end
+  // (a cut or damaged save must not cost the rows the table holds).
+  TTableParts parts;
+  parts.page_manager = std::make_unique<TTesselTemporaryPageManager>();
+  SwapParts(parts);
+  try {
+    ReadSavedTable(stream);
+  } catch (...) {
+    // The half-read parts go with `parts`, the spill and BLOB files with them.
+    SwapParts(parts);
+    throw;
+  }
+}
+
+void TTesselTemporaryTableData::ReadSavedTable(TStream& stream) {
+  field_manager_ = std::make_unique<TTesselBaseFieldManager>(nullptr);
+  field_manager_->LoadFromStream(stream);
+  has_blob_fields_ = false;
+  for (std::int32_t field_no = 0; field_no < field_manager_->FieldDefs().GetCount(); ++field_no) {
+    const TTesselFieldDef& field = field_manager_->FieldDefs().GetItem(field_no);
     if (!IsBlobDataType(field.DataType())) continue;
-    has_blobs = true;
+    has_blob_fields_ = true;
     if (field.BlobBlockSize() <= 0) throw ETesselException(kBlobBlockSizeZero11333, kMsgBlobBlockSizeZero, {field.Name()});
   }
-  record_manager_.reset();
-  if (index_manager_ != nullptr) index_manager_->DeleteAllIndexes(kTableSession);
-  CommitPages(kTableSession);
-  field_manager_ = std::move(fields);
-  has_blob_fields_ = has_blobs;
   constraint_manager_ = std::make_unique<TTesselBaseConstraintManager>(*this);
   index_manager_ = std::make_unique<TTesselBaseIndexManager>(*this);
   index_manager_->LoadFromStream(stream);
@@ -205,21 +233,20 @@ void TTesselTemporaryTableData::LoadFromStream(TTesselCursor& cursor, TStream& s
   if (blob_size < 0 || blob_size > stream.Size() - stream.Position()) {
     throw ETesselException(kStreamRead11195, kMsgStreamRead, {stream.Position(), stream.Size(), blob_size, 0});
   }
-  CloseBlobFile();
   if (has_blob_fields_) OpenBlobFile();
-  if (blob_size == 0) return;
-  if (blob_file_ == nullptr) {
+  if (blob_size > 0 && blob_file_ == nullptr) {
     // BLOB bytes without a BLOB column: passed over.
     SetStreamPosition(stream, kStreamRead11195, stream.Position() + blob_size);
-    return;
+  } else if (blob_size > 0) {
+    std::vector<std::uint8_t> chunk(static_cast<std::size_t>(std::min(blob_size, kCopyChunk)));
+    for (std::int64_t copied = 0; copied < blob_size;) {
+      const std::int64_t count = std::min<std::int64_t>(kCopyChunk, blob_size - copied);
+      LoadDataFromStream(chunk.data(), count, stream, kStreamRead11195);
+      SaveDataToStream(chunk.data(), count, *blob_file_, kStreamWrite10145);
+      copied += count;
+    }
   }
-  std::vector<std::uint8_t> chunk(static_cast<std::size_t>(std::min(blob_size, kCopyChunk)));
-  for (std::int64_t copied = 0; copied < blob_size;) {
-    const std::int64_t count = std::min<std::int64_t>(kCopyChunk, blob_size - copied);
-    LoadDataFromStream(chunk.data(), count, stream, kStreamRead11195);
-    SaveDataToStream(chunk.data(), count, *blob_file_, kStreamWrite10145);
-    copied += count;
-  }
+  if (auto* temporary = dynamic_cast<TTesselTemporaryDatabaseData*>(Database())) SetName(temporary->NewTableName());
 }
 
 // ---- Rows -------------------------------------------------------------------------------------

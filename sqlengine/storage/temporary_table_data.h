@@ -63,7 +63,8 @@ class TTesselTemporaryTableData : public TTesselTableData {
   // page store, the row store's state, the BLOB file's size (8 bytes, 11194 /
   // 11195) and its bytes. No header, name, constraints or sequences; the
   // compression arguments are not used, and a loaded table takes a new
-  // generated name.
+  // generated name. A load that fails leaves the table as it was: its
+  // name, definitions, rows, index pages and BLOB file.
   void LoadFromStream(TTesselCursor& cursor, TStream& stream) override;
   void SaveToStream(TStream& stream, std::uint8_t algorithm, std::int32_t value, std::uint8_t mode) override;
 
@@ -93,10 +94,33 @@ class TTesselTemporaryTableData : public TTesselTableData {
   std::int64_t BlobFileSize() const { return blob_file_ != nullptr ? blob_file_->Size() : 0; }
 
  private:
+  // What a load replaces: the table's definitions, rows, index pages and
+  // BLOB file. Members go in reverse order, so the index manager before the
+  // page manager it refers to; the BLOB file is deleted with the parts.
+  struct TTableParts {
+    TTableParts() = default;
+    TTableParts(const TTableParts&) = delete;
+    TTableParts& operator=(const TTableParts&) = delete;
+    ~TTableParts();
+
+    bool has_blob_fields = false;
+    std::unique_ptr<TTesselTemporaryPageManager> page_manager;
+    std::unique_ptr<TTesselBaseFieldManager> field_manager;
+    std::unique_ptr<TTesselBaseConstraintManager> constraint_manager;
+    std::unique_ptr<TTesselBaseIndexManager> index_manager;
+    std::unique_ptr<TTesselBaseRecordManager> record_manager;
+    std::unique_ptr<TTesselFileStream> blob_file;
+    std::string blob_file_name;
+  };
+
   bool HasIndexes() const { return index_manager_ != nullptr && index_manager_->IndexDefs().GetCount() > 0; }
   void OpenBlobFile();
   void CloseBlobFile();
   void FinishDelete(TTesselBaseSession* session, bool force);
+  void SwapParts(TTableParts& parts) noexcept;
+  // Reads a saved table into a table that has nothing but an empty page
+  // manager; the name changes last.
+  void ReadSavedTable(TStream& stream);
 
   std::optional<std::int32_t> memory_budget_;               // rows the store keeps in memory; none: its own
   std::unique_ptr<TTesselTemporaryPageManager> page_manager_;  // the index pages of this table

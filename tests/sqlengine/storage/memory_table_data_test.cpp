@@ -262,6 +262,44 @@ TEST(MemoryTableDataTest, ConstraintRefusalsKeepTheTableAsItWas) {
   EXPECT_EQ(fixture.Table().GetRecordCount(), 3);
 }
 
+TEST(MemoryTableDataTest, UpdateAllRecordsRefusedPartWayChangesNoRow) {
+  // The rows written before the refused one used to keep their new values.
+  TConstrainedTable fixture;
+  TTesselMemoryTableData& table = fixture.Table();
+  for (std::int32_t i = 1; i <= 4; ++i) fixture.Insert({i, 10 * i, 0, i});
+  const std::vector<TRow> rows = fixture.Scan();
+  const std::vector<TRow> by_primary = fixture.Scan(fixture.IndexID("PK_T"));
+  const std::vector<TRow> by_unique = fixture.Scan(fixture.IndexID("UQ_B"));
+  struct TCase {
+    std::vector<std::string> names;
+    std::vector<std::int32_t> values;
+    std::int32_t code;
+    std::string text;
+  };
+  // Each statement passes its first row and is refused on the second.
+  const std::vector<TCase> cases{
+      {{"B"}, {7}, 30320, "Constraint unique 'UQ_B' violated. Duplicate found."},
+      {{"D", "A"}, {50, 9}, 30319, "Primary Key constraint 'PK_T' violated. Duplicate found."},
+  };
+  for (const TCase& test_case : cases) {
+    TTesselArrayOfTTesselVariant values;
+    for (const std::int32_t value : test_case.values) values.emplace_back(TTesselDataType::bdtInteger).SetAsInteger(value);
+    EXPECT_TRUE(RaisesTessel([&] { table.UpdateAllRecords(fixture.Cursor(), test_case.names, false, values); },
+                             test_case.code, test_case.text));
+    EXPECT_EQ(fixture.Scan(), rows) << test_case.code;
+    EXPECT_EQ(fixture.Scan(fixture.IndexID("PK_T")), by_primary) << test_case.code;
+    EXPECT_EQ(fixture.Scan(fixture.IndexID("UQ_B")), by_unique) << test_case.code;
+  }
+  // The keys written back are found again: the old key is taken, the
+  // refused one free.
+  EXPECT_TRUE(RaisesTessel([&] { fixture.Insert({5, 10, 0, 0}); }, 30320, "Constraint unique 'UQ_B'"));
+  fixture.Insert({5, 7, 0, 0});
+  TTesselArrayOfTTesselVariant fits;
+  fits.emplace_back(TTesselDataType::bdtInteger).SetAsInteger(60);
+  table.UpdateAllRecords(fixture.Cursor(), std::vector<std::string>{"D"}, false, fits);
+  for (const TRow& row : fixture.Scan()) EXPECT_EQ(row[3], 60);
+}
+
 TEST(MemoryTableDataTest, SequencesNumberCycleAndOverflow) {
   TMemoryTableFixture fixture({{"ID", TTesselFieldType::aftAutoIncInteger}, {"N", TTesselFieldType::aftAutoIncInteger}},
                               1000);
@@ -290,6 +328,12 @@ TEST(MemoryTableDataTest, SequencesNumberCycleAndOverflow) {
   // The first column does not cycle: its fourth value is refused.
   EXPECT_TRUE(RaisesTessel([&] { table.ApplyDefaultValues(cursor, cursor.RecordBuffer(), true); }, 30009,
                            "Sequence '$S_Autoinc$T$ID' overflow"));
+  // The refusal changes nothing: the saved last value stays the last one
+  // handed out, and the next draw is refused the same way.
+  EXPECT_EQ(sequences.GetItem(0).LastValue(), 3);
+  EXPECT_TRUE(RaisesTessel([&] { table.ApplyDefaultValues(cursor, cursor.RecordBuffer(), true); }, 30009,
+                           "Sequence '$S_Autoinc$T$ID' overflow"));
+  EXPECT_EQ(sequences.GetItem(0).LastValue(), 3);
   // Drawn alone, the cycled one starts again at its lowest value.
   EXPECT_EQ(table.SequenceManager()->GetNextValue(&fixture.Session(), table.FieldDefs().GetItem(1).SequenceID()), 1);
   table.SetLastAutoIncValue(0, nullptr, 1);
@@ -564,6 +608,66 @@ TEST(MemoryTableDataTest, IndexesMadeAndDroppedLaterBringAndTakeTheirConstraints
   EXPECT_EQ(table.IndexDefs().GetCount(), 0);
   fixture.Insert({3, 5});
   EXPECT_EQ(table.GetRecordCount(), 3);
+}
+
+TEST(MemoryTableDataTest, AUniqueIndexIsRefusedOverRowsThatAlreadyShareAKey) {
+  TMemoryTableFixture fixture(3);
+  fixture.AddIndex("BY_A", {"A"});
+  TTesselMemoryTableData& table = fixture.Create();
+  // B repeats 5; C repeats only null; (B, C) repeats only keys with a null.
+  for (const TRow& row : std::vector<TRow>{{4, 5, std::nullopt}, {3, 6, 7}, {2, 5, std::nullopt}, {1, 7, 8}}) {
+    fixture.Insert(row);
+  }
+  const std::vector<TRow> rows = fixture.Scan();
+  const std::vector<TRow> by_a = fixture.Scan(fixture.IndexID("BY_A"));
+  const std::int32_t pages = table.GetPageManager().GetAllocatedPageCount();
+  struct TCase {
+    std::string name;
+    std::vector<std::string> columns;
+    bool primary;
+    std::int32_t code;  // 0: built
+    std::string text;
+  };
+  const std::vector<TCase> cases{
+      {"UQ_B", {"B"}, false, 30320, "Constraint unique 'UQ_B' violated. Duplicate found."},
+      {"PK_B", {"B"}, true, 30319, "Primary Key constraint 'PK_B' violated. Duplicate found."},
+      {"UQ_BA", {"B", "A"}, false, 0, ""},
+      {"UQ_C", {"C"}, false, 0, ""},
+      {"UQ_BC", {"B", "C"}, false, 0, ""},
+  };
+  for (const TCase& test_case : cases) {
+    TTesselIndexDef def;
+    def.SetName(test_case.name);
+    def.SetUnique(!test_case.primary);
+    def.SetPrimary(test_case.primary);
+    def.SetColumnCount(static_cast<std::int32_t>(test_case.columns.size()));
+    for (std::size_t i = 0; i < test_case.columns.size(); ++i) {
+      def.GetColumn(static_cast<std::int32_t>(i)).FieldName = test_case.columns[i];
+    }
+    if (test_case.code != 0) {
+      EXPECT_TRUE(RaisesTessel([&] { table.CreateIndex(def, fixture.Cursor()); }, test_case.code, test_case.text))
+          << test_case.name;
+      // Nothing of the refused index stays: no definition, no constraint, no pages.
+      EXPECT_EQ(table.IndexDefs().GetCount(), 1) << test_case.name;
+      EXPECT_EQ(table.ConstraintDefs().GetCount(), 0) << test_case.name;
+      EXPECT_EQ(table.GetPageManager().GetAllocatedPageCount(), pages) << test_case.name;
+    } else {
+      table.CreateIndex(def, fixture.Cursor());
+      EXPECT_EQ(fixture.Scan(fixture.IndexID(test_case.name)).size(), rows.size()) << test_case.name;
+      table.DeleteIndex(fixture.IndexID(test_case.name), &fixture.Cursor());
+    }
+    EXPECT_EQ(fixture.Scan(), rows) << test_case.name;
+    EXPECT_EQ(fixture.Scan(fixture.IndexID("BY_A")), by_a) << test_case.name;
+  }
+  // Once the duplicate is gone the index is built and guards its key.
+  ASSERT_TRUE(fixture.Update(TTesselRecordID{2, 0}, {2, 9, std::nullopt}));
+  TTesselIndexDef def;
+  def.SetName("UQ_B");
+  def.SetUnique(true);
+  def.SetColumnCount(1);
+  def.GetColumn(0).FieldName = "B";
+  table.CreateIndex(def, fixture.Cursor());
+  EXPECT_TRUE(RaisesTessel([&] { fixture.Insert({5, 9, 1}); }, 30320, "Constraint unique 'UQ_B' violated."));
 }
 
 TEST(MemoryTableDataTest, ARangeOnAnIndexLimitsTheViewAndItsSearches) {

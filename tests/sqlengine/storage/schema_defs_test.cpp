@@ -85,8 +85,11 @@ TEST(SchemaDefsTest, SequencesCycleOrOverflow) {
     } catch (const ETesselException& error) {
       EXPECT_STREQ(error.what(), "Sequence 'SEQ' overflow - Native error: 30009");
     }
+    EXPECT_EQ(bounded.LastValue(), 3) << "a refused value is not kept, attempt " << attempt;
   }
-  EXPECT_EQ(bounded.LastValue(), 5) << "the value reached stays";
+  // A raised bound goes on from the last valid value.
+  bounded.SetMaxValue(4);
+  EXPECT_EQ(bounded.GetNextValue(), 4);
 }
 
 TEST(SchemaDefsTest, SequencesPastThe64BitRange) {

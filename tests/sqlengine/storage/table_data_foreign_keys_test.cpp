@@ -293,6 +293,30 @@ TEST(ForeignKeysTest, AKeyWithoutAnActionRefusesAndChangesNothing) {
                            "Cannot empty table 'P' - foreign key(s) with delete action referencing this table exists"));
 }
 
+TEST(ForeignKeysTest, AStatementRefusedPartWayKeepsItsRowsOnlyOnceAnActionChangedOthers) {
+  TKeyedTables tables;
+  tables.Make("P", {"ID"}, {"ID"}, {});
+  tables.Make("R", {"ID", "P_ID"}, {"ID"}, {{"FK_R", "P", {"P_ID"}, kTesselActionNone, kTesselActionNone}});
+  tables.Make("C", {"ID", "P_ID"}, {"ID"}, {{"FK_C", "P", {"P_ID"}, kTesselActionCascade, kTesselActionCascade}});
+  for (int id = 1; id <= 4; ++id) tables.Insert("P", {id});
+  tables.Insert("R", {20, 4});
+  TTesselArrayOfTTesselVariant values;
+  values.emplace_back(TTesselDataType::bdtInteger).SetAsInteger(7);
+  const std::vector<std::string> names{"ID"};
+  auto update_all = [&] { tables.Cursor("P").Table().UpdateAllRecords(tables.Cursor("P"), names, false, values); };
+  // The first row's key moves without touching a referencing row, the
+  // second is refused: the first row gets its key back.
+  EXPECT_TRUE(RaisesTessel(update_all, 30319, "Primary Key constraint 'PK_P' violated. Duplicate found."));
+  EXPECT_EQ(tables.Rows("P"), (std::vector<TRow>{{1}, {2}, {3}, {4}}));
+  // Once a cascade has moved referencing rows, the rows written before the
+  // refusal stay, so every reference still finds its row.
+  tables.Insert("C", {10, 1});
+  EXPECT_TRUE(RaisesTessel(update_all, 30319, "Primary Key constraint 'PK_P' violated. Duplicate found."));
+  EXPECT_EQ(tables.Rows("P"), (std::vector<TRow>{{7}, {2}, {3}, {4}}));
+  EXPECT_EQ(tables.Rows("C"), (std::vector<TRow>{{10, 7}}));
+  EXPECT_EQ(tables.Rows("R"), (std::vector<TRow>{{20, 4}}));
+}
+
 TEST(ForeignKeysTest, KeysAddedLaterCheckTheRowsAndDropWithTheirCompanion) {
   TKeyedTables tables;
   TTesselTableData& parent = tables.Make("P", {"ID"}, {"ID"}, {});

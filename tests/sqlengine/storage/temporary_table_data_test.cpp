@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <random>
@@ -302,6 +303,82 @@ TEST(TemporaryTableDataTest, ASavedTableComesBackUnderANewName) {
     ASSERT_EQ(bytes, std::to_string(i) + PatternBytes(static_cast<std::size_t>(i))) << i;
   }
   table->DeleteTable(nullptr, true, false);
+}
+
+TEST(TemporaryTableDataTest, AFailedLoadLeavesTheTableAsItWas) {
+  // A load cut short used to leave the table with the saved definitions,
+  // part of the saved rows or pages, and without its own BLOB file.
+  TTempTables tables;
+  auto write_blob = [](TTableCursor& cursor, const std::string& bytes) {
+    auto& table = static_cast<TTesselTemporaryTableData&>(cursor.Table());
+    auto stream = table.OpenBlobStream(cursor, true, 2, 0);
+    stream->Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    stream->SetModified(true);
+    table.WriteBlob(cursor, 2, *stream);
+  };
+  auto append_with_blob = [&](TTableCursor& cursor, std::int32_t key, const std::string& bytes) {
+    cursor.InitRecord(cursor.RecordBuffer(), false);
+    cursor.SetFieldData(0, &key, cursor.RecordBuffer());
+    cursor.SetFieldData(1, &key, cursor.RecordBuffer());
+    write_blob(cursor, bytes);
+    ASSERT_TRUE(cursor.Table().InsertRecord(cursor));
+  };
+  // A saved table with every section filled: rows, index pages, BLOB bytes.
+  auto source_cursor = tables.Make(true, true);
+  for (std::int32_t i = 0; i < 40; ++i) TTempTables::Append(*source_cursor, 100 + (i * 7) % 40, i);
+  append_with_blob(*source_cursor, 500, PatternBytes(2000));
+  auto& source = static_cast<TTesselTemporaryTableData&>(source_cursor->Table());
+  source_cursor->SetLoading(true);
+  source_cursor->CloseTable();
+  TStringStream saved;
+  source.SaveToStream(saved, 0, 0, 0);
+  source.DeleteTable(nullptr, true, false);
+  const std::string data = saved.Data();
+
+  auto cursor = tables.Make(true, true);
+  auto& table = static_cast<TTesselTemporaryTableData&>(cursor->Table());
+  for (std::int32_t i = 3; i >= 1; --i) TTempTables::Append(*cursor, i, 10 * i);
+  append_with_blob(*cursor, 4, "kept");
+  cursor->SetLoading(true);
+  cursor->CloseTable();
+  cursor->SetLoading(false);
+  const std::string name = table.Name();
+  const auto rows = TTempTables::Rows(*cursor);
+  const std::int32_t index_id = table.IndexDefs().FindIndexDef("ORDER_K")->ObjectID();
+  const auto ordered = TTempTables::Rows(*cursor, index_id);
+  ASSERT_EQ(ordered.front().first, 1);
+  const std::string blob_file = table.BlobFileName();
+  const std::int64_t blob_size = table.BlobFileSize();
+  const auto files = tables.Folder().Files();
+  const std::vector<std::size_t> cuts{8, data.size() / 4, data.size() / 2, data.size() - 2100, data.size() - 1};
+  for (const std::size_t cut : cuts) {
+    TStringStream cut_stream(data.substr(0, cut));
+    EXPECT_THROW(table.LoadFromStream(*cursor, cut_stream), ETesselException) << cut;
+    EXPECT_EQ(table.Name(), name) << cut;
+    EXPECT_EQ(table.FieldDefs().GetCount(), 3) << cut;
+    EXPECT_EQ(TTempTables::Rows(*cursor), rows) << cut;
+    EXPECT_EQ(TTempTables::Rows(*cursor, index_id), ordered) << cut;
+    EXPECT_EQ(table.BlobFileName(), blob_file) << cut;
+    EXPECT_EQ(table.BlobFileSize(), blob_size) << cut;
+    EXPECT_EQ(tables.Folder().Files(), files) << cut;
+    // The last row's BLOB value still reads from the table's own file.
+    cursor->SetCurrentRecordID(TTesselTemporaryRecordManager::IndexToRecordID(3));
+    cursor->SetAtBegin(false);
+    cursor->SetAtEnd(false);
+    ASSERT_EQ(table.GetRecord(*cursor, M::grmCurrent), R::grOK) << cut;
+    auto blob = table.OpenBlobStream(*cursor, false, 2, 1);
+    std::string bytes(static_cast<std::size_t>(blob->Size()), '\0');
+    blob->Read(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    EXPECT_EQ(bytes, "kept") << cut;
+  }
+  // The whole stream replaces the table, and its old BLOB file goes.
+  TStringStream whole(data);
+  table.LoadFromStream(*cursor, whole);
+  EXPECT_NE(table.Name(), name);
+  EXPECT_EQ(table.GetRecordCount(), 41);
+  EXPECT_FALSE(std::filesystem::exists(blob_file));
+  table.DeleteTable(nullptr, true, false);
+  EXPECT_TRUE(tables.Folder().Files().empty());
 }
 
 TEST(TemporaryTableDataTest, RowsSpillToAFileUnderALowMemoryLimit) {
