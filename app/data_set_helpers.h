@@ -27,7 +27,7 @@ struct TFieldSpec {
 };
 
 // Adds the fields in order (the data set must be closed).
-void AddFields(TDataSet& dataset, std::span<const TFieldSpec> specs);
+void AddFields(TDataSet& dataset, std::span<const TFieldSpec> defs);
 
 struct TLookupSpec {
   std::string_view name;
@@ -39,7 +39,7 @@ struct TLookupSpec {
   std::string_view result_field;
 };
 
-TField& AddLookupField(TDataSet& dataset, const TLookupSpec& spec);
+TField& AddLookupField(TDataSet& dataset, const TLookupSpec& lookup);
 
 // Runs `handler` after whatever the event ran before.
 void AddHandler(TDataSetNotifyEvent& event, TDataSetNotifyEvent handler);

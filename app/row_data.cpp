@@ -293,8 +293,8 @@ void SetUpParagraphValues(TMainModule& module) {
 }  // namespace
 
 bool IsComputedRowField(std::string_view field_name) {
-  for (const TFieldSpec& spec : kRowFields) {
-    if (spec.read_only && SameText(spec.name, field_name)) return true;
+  for (const TFieldSpec& field : kRowFields) {
+    if (field.read_only && SameText(field.name, field_name)) return true;
   }
   return false;
 }

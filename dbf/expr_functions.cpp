@@ -218,24 +218,27 @@ constexpr int kAndPrecedence = 90;
 constexpr int kOrPrecedence = 100;
 
 void AddOperator(TExpressList& words, const char* name, int precedence, TExprFunc op, ET result,
-                 const char* spec) {
-  words.Insert(std::make_unique<TFunction>(name, precedence, op, result, spec));
+                 const char* arg_types) {
+  words.Insert(std::make_unique<TFunction>(name, precedence, op, result, arg_types));
 }
 
-void AddFunction(TExpressList& words, const char* name, TExprFunc op, int min_args, const char* spec,
+void AddFunction(TExpressList& words, const char* name, TExprFunc op, int min_args, const char* arg_types,
                  const char* description) {
-  words.Insert(std::make_unique<TFunction>(name, op, ET::etString, min_args, spec, description));
+  words.Insert(std::make_unique<TFunction>(name, op, ET::etString, min_args, arg_types, description));
 }
 
 template <typename A, typename B>
-void AddComparisons(TExpressList& words, const char* spec) {
-  AddOperator(words, "=", kComparePrecedence, FuncCompare<TCompareKind::kEqual, A, B>, ET::etBoolean, spec);
-  AddOperator(words, "<", kComparePrecedence, FuncCompare<TCompareKind::kLess, A, B>, ET::etBoolean, spec);
-  AddOperator(words, ">", kComparePrecedence, FuncCompare<TCompareKind::kGreater, A, B>, ET::etBoolean, spec);
+void AddComparisons(TExpressList& words, const char* arg_types) {
+  AddOperator(words, "=", kComparePrecedence, FuncCompare<TCompareKind::kEqual, A, B>, ET::etBoolean,
+              arg_types);
+  AddOperator(words, "<", kComparePrecedence, FuncCompare<TCompareKind::kLess, A, B>, ET::etBoolean,
+              arg_types);
+  AddOperator(words, ">", kComparePrecedence, FuncCompare<TCompareKind::kGreater, A, B>, ET::etBoolean,
+              arg_types);
   AddOperator(words, "<=", kComparePrecedence, FuncCompare<TCompareKind::kLessEqual, A, B>, ET::etBoolean,
-              spec);
+              arg_types);
   AddOperator(words, ">=", kComparePrecedence, FuncCompare<TCompareKind::kGreaterEqual, A, B>,
-              ET::etBoolean, spec);
+              ET::etBoolean, arg_types);
 }
 
 }  // namespace

@@ -388,12 +388,12 @@ void TCustomExpressionParser::CheckArguments(TExpressionRec& rec) const {
   while (true) {
     TState state = TState::kOk;
     const int max_args = rec.word->MaxArgs();
-    const std::string spec = rec.word->TypeSpec();
+    const std::string arg_types = rec.word->TypeSpec();
     int present = 0;
     for (; present < max_args && present < kMaxArgs && rec.arg_exprs[present]; ++present) {
       TExpressionRec& arg = *rec.arg_exprs[present];
       CheckArguments(arg);
-      if (arg.word->ResultType() != TypeOfLetter(spec[static_cast<size_t>(present)])) {
+      if (arg.word->ResultType() != TypeOfLetter(arg_types[static_cast<size_t>(present)])) {
         state = TState::kMismatch;
         break;
       }

@@ -245,10 +245,10 @@ QAction* TFormMain::Action(const QString& name) const {
 }
 
 void TFormMain::CreateActions() {
-  for (const TActionSpec& spec : kActions) {
-    auto* action = new QAction(Text(spec.caption), this);
-    action->setObjectName(Text(spec.name));
-    if (*spec.shortcut != 0) action->setShortcut(QKeySequence(Text(spec.shortcut)));
+  for (const TActionSpec& def : kActions) {
+    auto* action = new QAction(Text(def.caption), this);
+    action->setObjectName(Text(def.name));
+    if (*def.shortcut != 0) action->setShortcut(QKeySequence(Text(def.shortcut)));
     action->setEnabled(false);
   }
   for (const char* name : kHandledActions) Action(Text(name))->setEnabled(true);
@@ -262,10 +262,10 @@ void TFormMain::CreateActions() {
   for (const auto& [name, flow] : flows) {
     connect(Action(name), &QAction::triggered, this, [this, flow] { Guarded([&] { flow(module_); }); });
   }
-  for (const TReadActionSpec& spec : kReadActions) {
-    QAction* action = Action(spec.name);
-    if (*spec.hint != 0) action->setToolTip(Text(spec.hint));
-    connect(action, &QAction::triggered, this, [this, flow = spec.flow] {
+  for (const TReadActionSpec& read_action : kReadActions) {
+    QAction* action = Action(read_action.name);
+    if (*read_action.hint != 0) action->setToolTip(Text(read_action.hint));
+    connect(action, &QAction::triggered, this, [this, flow = read_action.flow] {
       Guarded([&] { flow(module_, *read_port_); });
     });
   }
@@ -856,9 +856,9 @@ void TFormMain::RefreshActions() {
   Action("acDeleteProfile")->setEnabled(open && CanDeleteProfile(module_));
   const bool profile = open && module_.CurrentProfile().has_value();
   const bool period = profile && module_.CurrentPeriod() != nullptr;
-  for (const TReadActionSpec& spec : kReadActions) {
-    const std::string_view name = spec.name;
-    Action(spec.name)->setEnabled(name == "acReadData" || name == "acEraseData" ? period : profile);
+  for (const TReadActionSpec& read_action : kReadActions) {
+    const std::string_view name = read_action.name;
+    Action(read_action.name)->setEnabled(name == "acReadData" || name == "acEraseData" ? period : profile);
   }
   Action("acSaveReport")->setEnabled(period);
   const bool has_profile = profile;
