@@ -9,7 +9,6 @@
 #include "app/data_set_helpers.h"
 #include "app/main_module.h"
 #include "app/progress_dialog.h"
-#include "app/read_data_error.h"
 #include "app/read_data_port.h"
 #include "app/stored_enums.h"
 #include "app/ui_port.h"
@@ -85,25 +84,6 @@ TListLayout ReadLayout(TMainModule& module) {
   return layout;
 }
 
-std::unique_ptr<TWorkbook> OpenB3Workbook(const std::string& file_name) {
-  try {
-    return TWorkbook::Open(file_name);
-  } catch (const EWorkbookError&) {
-    throw EReadDataError(kInvalidB3FileMessage);
-  }
-}
-
-const TWorksheet& B3Sheet(TWorkbook& workbook, const std::string& name) {
-  const TWorksheet* sheet = nullptr;
-  try {
-    sheet = workbook.FindSheetByName(name);
-  } catch (const EWorkbookError&) {
-    throw EReadDataError(kInvalidB3FileMessage);
-  }
-  if (sheet == nullptr) throw EReadDataError("Sheet: " + name + " не е намерен!");
-  return *sheet;
-}
-
 // One pass over the rows of a group: the code and name columns given.
 void LoadPass(TMainModule& module, const TWorksheet& sheet, const TListLayout& layout,
               const TGroup& group, const std::string& code_column,
@@ -147,9 +127,9 @@ void LoadFromWorkbook(TMainModule& module, TProgressDialog& progress, const TLis
   progress.Show();
   progress.SetPosition(1);
   progress.SetText("Отваряне на " + file_name);
-  const std::unique_ptr<TWorkbook> workbook = OpenB3Workbook(file_name);
+  const std::unique_ptr<TWorkbook> workbook = OpenWorkbook(file_name, kInvalidB3FileMessage);
   progress.SetPosition(2);
-  const TWorksheet& sheet = B3Sheet(*workbook, layout.sheet);
+  const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, kInvalidB3FileMessage);
 
   module.ibdsParagrafList().Close();
   progress.SetText("Изтриване на параграфите");

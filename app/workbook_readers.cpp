@@ -105,28 +105,6 @@ double ApplySign(double value, std::string_view sign) {
   return value;
 }
 
-std::unique_ptr<TWorkbook> OpenWorkbook(const std::string& file_name, const char* invalid_message) {
-  try {
-    return TWorkbook::Open(file_name);
-  } catch (const EWorkbookError&) {
-    throw EReadDataError(invalid_message);
-  }
-}
-
-// The sheet named `sheet_name` (UTF-8, letter case not counting). A sheet
-// whose data is damaged makes the workbook invalid.
-const TWorksheet& FindSheet(TWorkbook& workbook, const std::string& sheet_name,
-                            const char* invalid_message) {
-  const TWorksheet* sheet = nullptr;
-  try {
-    sheet = workbook.FindSheetByName(sheet_name);
-  } catch (const EWorkbookError&) {
-    throw EReadDataError(invalid_message);
-  }
-  if (sheet == nullptr) throw EReadDataError("Sheet: " + sheet_name + " не е намерен!");
-  return *sheet;
-}
-
 bool IsExistingFile(const std::string& path) {
   std::error_code error;
   return std::filesystem::is_regular_file(std::filesystem::path(path), error);
@@ -205,6 +183,26 @@ TBalanceLayout ReadBalanceLayout(TFbTransaction& transaction, std::int64_t profi
 }
 
 }  // namespace
+
+std::unique_ptr<TWorkbook> OpenWorkbook(const std::string& file_name, const char* invalid_message) {
+  try {
+    return TWorkbook::Open(file_name);
+  } catch (const EWorkbookError&) {
+    throw EReadDataError(invalid_message);
+  }
+}
+
+const TWorksheet& FindSheet(TWorkbook& workbook, const std::string& sheet_name,
+                            const char* invalid_message) {
+  const TWorksheet* sheet = nullptr;
+  try {
+    sheet = workbook.FindSheetByName(sheet_name);
+  } catch (const EWorkbookError&) {
+    throw EReadDataError(invalid_message);
+  }
+  if (sheet == nullptr) throw EReadDataError("Sheet: " + sheet_name + " не е намерен!");
+  return *sheet;
+}
 
 bool CheckWorkbookInput(TMainModule& module, const std::string& input_path) {
   if (!IsExistingFile(input_path)) {

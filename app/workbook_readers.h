@@ -45,11 +45,14 @@
 #ifndef MIROL_APP_WORKBOOK_READERS_H
 #define MIROL_APP_WORKBOOK_READERS_H
 
+#include <memory>
 #include <string>
 
 class TMainModule;
 class TProgressDialog;
 class TReadDataPort;
+class TWorkbook;
+class TWorksheet;
 
 inline constexpr const char* kNoInputFilesMessage =
     "Не са избрани или не съществуват файловете с отчети.";
@@ -57,6 +60,16 @@ inline constexpr const char* kNoRowsMessage = "Няма настроени ре�
 inline constexpr const char* kInvalidB3FileMessage = "Моля изберете валиден файл за форма B3.";
 inline constexpr const char* kInvalidBalanceFileMessage =
     "Моля изберете валиден файл за форма TRIAL-BALANCE.";
+
+// The workbook at `file_name` (UTF-8); one that cannot be read is an
+// EReadDataError with `invalid_message`.
+std::unique_ptr<TWorkbook> OpenWorkbook(const std::string& file_name, const char* invalid_message);
+
+// The sheet named `sheet_name` (UTF-8, letter case not counting):
+// EReadDataError "Sheet: " + name + " не е намерен!" when there is none; a
+// sheet whose data is damaged makes the workbook invalid (`invalid_message`).
+const TWorksheet& FindSheet(TWorkbook& workbook, const std::string& sheet_name,
+                            const char* invalid_message);
 
 // The loaders' preconditions for `input_path` (UTF-8), with their messages.
 bool CheckWorkbookInput(TMainModule& module, const std::string& input_path);
