@@ -37,9 +37,13 @@ void AddHandler(TDataSetNotifyEvent& event, TDataSetNotifyEvent handler) {
   };
 }
 
-void PostPendingEdit(TDataSet& dataset) {
+bool IsEditing(const TDataSet& dataset) {
   const TDataSetState state = dataset.State();
-  if (state == TDataSetState::dsEdit || state == TDataSetState::dsInsert) dataset.Post();
+  return state == TDataSetState::dsEdit || state == TDataSetState::dsInsert;
+}
+
+void PostPendingEdit(TDataSet& dataset) {
+  if (IsEditing(dataset)) dataset.Post();
 }
 
 void Reopen(TDataSet& dataset) {

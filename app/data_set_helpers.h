@@ -44,6 +44,9 @@ TField& AddLookupField(TDataSet& dataset, const TLookupSpec& lookup);
 // Runs `handler` after whatever the event ran before.
 void AddHandler(TDataSetNotifyEvent& event, TDataSetNotifyEvent handler);
 
+// True while the record is being edited or inserted (dsEdit, dsInsert).
+bool IsEditing(const TDataSet& dataset);
+
 // Posts the record being edited or inserted; nothing in any other state.
 void PostPendingEdit(TDataSet& dataset);
 

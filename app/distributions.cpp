@@ -64,10 +64,6 @@ constexpr std::string_view kAddAccountSql =
     "insert into razlika (tip, row_id, sm_id, sm_val_kol, r_value, period_id) values "
     "(1, :row_id, :sm_id, :sm_val_kol, :r_value, :period_id)";
 
-bool Editing(const TDataSet& dataset) {
-  return dataset.State() == TDataSetState::dsEdit || dataset.State() == TDataSetState::dsInsert;
-}
-
 bool Empty(const TField& field) { return field.IsNull() || field.AsString().empty(); }
 
 std::optional<std::int64_t> CurrentRowId(TMainModule& module) {
@@ -213,7 +209,7 @@ void FillDistribution(TMainModule& module, TDistributionFill fill) {
 void FillDistributionValue(TMainModule& module, double value) {
   TFbDataSet& lines = module.ibdsRazlika();
   if (!lines.Active()) return;
-  const bool started = !Editing(lines);
+  const bool started = !IsEditing(lines);
   if (started) lines.Edit();
   lines.FieldByName("R_VALUE").SetAsCurrency(TCurrency::FromDouble(value));
   if (started) lines.Post();

@@ -45,10 +45,6 @@ constexpr std::string_view kDeletePeriodNotesSql =
     "delete from osn_razlika_data where row_id in (select row_id from \"ROWS\" where "
     "profile_id=:profile_id) and period_id=:period_id";
 
-bool Editing(const TDataSet& dataset) {
-  return dataset.State() == TDataSetState::dsEdit || dataset.State() == TDataSetState::dsInsert;
-}
-
 bool HasRow(TMainModule& module) {
   TFbDataSet& rows = module.ibdsRows();
   return rows.Active() && !rows.IsEmpty() && !rows.FieldByName("ROW_ID").IsNull();
@@ -57,7 +53,7 @@ bool HasRow(TMainModule& module) {
 // The note in edit mode; a row without one starts it.
 void EditNote(TMainModule& module) {
   TFbDataSet& note = module.ibdsOSN_Razlica();
-  if (Editing(note)) return;
+  if (IsEditing(note)) return;
   if (note.IsEmpty()) {
     note.Append();
   } else {
@@ -136,7 +132,7 @@ void EditRowNote(TMainModule& module, TDifferenceDialogs& dialogs) {
   TBlobEditDialog dialog;
   dialog.text = AnsiToUtf8(rows.FieldByName("ROW_OSN_RAZLIKA").AsString());
   if (!dialogs.ShowBlobEditDialog(dialog)) return;
-  if (!Editing(rows)) rows.Edit();
+  if (!IsEditing(rows)) rows.Edit();
   rows.FieldByName("ROW_OSN_RAZLIKA").SetAsString(Utf8ToAnsi(dialog.text));
   rows.Post();
 }

@@ -26,6 +26,7 @@
 #include <QWidgetAction>
 
 #include "app/chart_of_accounts.h"
+#include "app/data_set_helpers.h"
 #include "app/choose_period.h"
 #include "app/delete_profile.h"
 #include "app/distributions.h"
@@ -528,7 +529,7 @@ void TFormMain::RefreshNote() {
   if (note_ == nullptr) return;
   TDataSet& note = module_.ibdsOSN_Razlica();
   // A note being typed keeps the box as the person left it.
-  if (note.State() == TDataSetState::dsEdit || note.State() == TDataSetState::dsInsert) return;
+  if (IsEditing(note)) return;
   const QString text = note.Active() && !note.IsEmpty()
                            ? QString::fromStdString(AnsiToUtf8(note.FieldByName("ROW_OSN_RAZLIKA").AsString()))
                            : QString();

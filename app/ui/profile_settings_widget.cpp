@@ -9,6 +9,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/data_set_helpers.h"
 #include "app/error_text.h"
 #include "app/main_module.h"
 #include "app/profile_settings_dialog.h"
@@ -240,9 +241,7 @@ void TProfileSettingsWidget::TakeProfileName() {
   if (!profile.Active() || profile.IsEmpty()) return;
   const std::string name = Utf8ToAnsi(profile_name_->text().toStdString());
   if (profile.FieldByName("PROFILE_NAME").AsString() == name) return;
-  if (profile.State() != TDataSetState::dsEdit && profile.State() != TDataSetState::dsInsert) {
-    profile.Edit();
-  }
+  if (!IsEditing(profile)) profile.Edit();
   profile.FieldByName("PROFILE_NAME").SetAsString(name);
 }
 
