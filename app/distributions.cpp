@@ -12,13 +12,13 @@
 #include "app/data_set_helpers.h"
 #include "app/difference_dialogs.h"
 #include "app/main_module.h"
+#include "app/shared_statement.h"
 #include "app/row_data.h"
 #include "app/trial_balance_queries.h"
 #include "app/ui_port.h"
 #include "platform/currency.h"
 #include "platform/fb_dataset.h"
 #include "platform/fb_statement.h"
-#include "platform/fb_transaction.h"
 #include "platform/numeric_fields.h"
 #include "platform/variant.h"
 
@@ -133,12 +133,6 @@ class TLinePosition {
   bool valid_ = false;
 };
 
-void RunOnSql(TMainModule& module, std::string_view sql) {
-  TFbStatement& statement = module.Sql();
-  statement.Close();
-  statement.SetSQL(sql);
-}
-
 }  // namespace
 
 void SetUpDistributions(TMainModule& module) {
@@ -221,13 +215,7 @@ void EraseDistributions(TMainModule& module) {
   if (!module.Port().Confirm(TMessageKind::kConfirmation, kEraseDistributionsQuestion)) return;
   // A distribution being written is dropped with the rest.
   module.ibdsRazlika().Cancel();
-  RunOnSql(module, kEraseDistributionsSql);
-  TFbStatement& sql = module.Sql();
-  sql.ParamByName("profile_id").SetInteger(keys->profile_id);
-  sql.ParamByName("period_id").SetInteger(keys->period_id);
-  sql.ExecQuery();
-  sql.Close();
-  module.Transaction().CommitRetaining();
+  RunAndCommitForPeriod(module, kEraseDistributionsSql, *keys);
   Reopen(module.ibdsRazlika());
   RereadRows(module);
   Reopen(module.ibdsSmetki_data());
@@ -251,15 +239,13 @@ void AddAccount(TMainModule& module, TDifferenceDialogs& dialogs) {
   TAddSmetkaDialog dialog(module.Port(), accounts);
   dialog.SetButtonCaption(kAddButtonCaption);
   if (!dialogs.ShowAddSmetkaDialog(dialog)) return;
-  RunOnSql(module, kAddAccountSql);
-  TFbStatement& sql = module.Sql();
+  TFbStatement& sql = PrepareSharedSql(module, kAddAccountSql);
   sql.ParamByName("row_id").SetInteger(*row);
   sql.ParamByName("period_id").SetInteger(keys->period_id);
   sql.ParamByName("sm_id").SetInteger(*dialog.sm_id);
   sql.ParamByName("sm_val_kol").SetString(dialog.val_col);
   sql.ParamByName("r_value").SetCurrency(dialog.Amount());
-  sql.ExecQuery();
-  sql.Close();
+  RunAndClose(sql);
   RereadRows(module);
   Reopen(module.ibdsSmetki_data());
 }

@@ -8,6 +8,7 @@
 #include "app/chart_of_accounts.h"
 #include "app/data_set_helpers.h"
 #include "app/main_module.h"
+#include "app/shared_statement.h"
 #include "app/progress_dialog.h"
 #include "app/read_data_port.h"
 #include "app/stored_enums.h"
@@ -88,9 +89,7 @@ TListLayout ReadLayout(TMainModule& module) {
 void LoadPass(TMainModule& module, const TWorksheet& sheet, const TListLayout& layout,
               const TGroup& group, const std::string& code_column,
               const std::string& name_column, bool sub_codes) {
-  TFbStatement& sql = module.Sql();
-  sql.Close();
-  sql.SetSQL(kInsertSql);
+  TFbStatement& sql = PrepareSharedSql(module, kInsertSql);
   for (int row = *group.first; row <= *group.last; ++row) {
     const std::string row_text = std::to_string(row);
     std::string code = MatchParagraphCode(sheet.CellText(code_column + row_text), *layout.kind);
@@ -105,8 +104,7 @@ void LoadPass(TMainModule& module, const TWorksheet& sheet, const TListLayout& l
     sql.ParamByName("PL_NAME").SetString(Utf8ToAnsi(name));
     sql.ParamByName("PL_TYPE").SetString(Utf8ToAnsi(group.name));
     sql.ParamByName("PL_ADDRESS").SetString(Utf8ToAnsi(layout.value_column + row_text));
-    sql.ExecQuery();
-    sql.Close();
+    RunAndClose(sql);
   }
 }
 
@@ -133,12 +131,9 @@ void LoadFromWorkbook(TMainModule& module, TProgressDialog& progress, const TLis
 
   module.ibdsParagrafList().Close();
   progress.SetText("Изтриване на параграфите");
-  TFbStatement& sql = module.Sql();
-  sql.Close();
-  sql.SetSQL(kDeleteListSql);
+  TFbStatement& sql = PrepareSharedSql(module, kDeleteListSql);
   sql.ParamByName("profile_id").SetInteger(module.CurrentProfile()->id);
-  sql.ExecQuery();
-  sql.Close();
+  RunAndClose(sql);
   progress.SetPosition(3);
 
   int position = 3;

@@ -9,6 +9,7 @@
 #include "app/difference_dialogs.h"
 #include "app/distributions.h"
 #include "app/main_module.h"
+#include "app/shared_statement.h"
 #include "app/trial_balance_queries.h"
 #include "app/ui_port.h"
 #include "platform/codepage.h"
@@ -109,14 +110,11 @@ void EraseNotes(TMainModule& module) {
   if (!module.Port().Confirm(TMessageKind::kConfirmation, kEraseNotesQuestion)) return;
   // The note being written goes with the others.
   module.ibdsOSN_Razlica().Cancel();
-  TFbStatement& sql = module.Sql();
   for (std::string_view text : {kClearOwnNotesSql, kDeletePeriodNotesSql}) {
-    sql.Close();
-    sql.SetSQL(text);
+    TFbStatement& sql = PrepareSharedSql(module, text);
     sql.ParamByName("profile_id").SetInteger(keys->profile_id);
     if (TFbValue* period = sql.FindParam("period_id")) period->SetInteger(keys->period_id);
-    sql.ExecQuery();
-    sql.Close();
+    RunAndClose(sql);
   }
   module.Transaction().CommitRetaining();
   RereadRows(module);

@@ -13,6 +13,7 @@
 
 #include "app/account_values.h"
 #include "app/main_module.h"
+#include "app/shared_statement.h"
 #include "app/parse_amount.h"
 #include "app/progress_dialog.h"
 #include "app/read_data_error.h"
@@ -244,9 +245,7 @@ void ReadB3FromExcel(TMainModule& module, const std::string& file_name,
 
   const std::vector<TParagraph> paragraphs = ReadParagraphs(transaction, keys.profile_id);
   progress.SetMax(static_cast<int>(paragraphs.size()));
-  TFbStatement& sql = module.Sql();
-  sql.Close();
-  sql.SetSQL(kInsertParagraphValueSql);
+  TFbStatement& sql = PrepareSharedSql(module, kInsertParagraphValueSql);
   for (const TParagraph& paragraph : paragraphs) {
     if (!paragraph.address) continue;
     const std::string text = sheet.CellText(*paragraph.address);
@@ -289,9 +288,7 @@ void ReadTrialBalanceFromExcel(TMainModule& module, TProgressDialog& progress) {
   const TBalanceLayout layout = ReadBalanceLayout(transaction, keys.profile_id);
   const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, kInvalidBalanceFileMessage);
 
-  TFbStatement& sql = module.Sql();
-  sql.Close();
-  sql.SetSQL(kInsertBalanceLineSql);
+  TFbStatement& sql = PrepareSharedSql(module, kInsertBalanceLineSql);
   progress.SetMax(layout.last_row);
   progress.SetMin(layout.first_row);
   progress.SetPosition(layout.first_row);
