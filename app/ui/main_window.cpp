@@ -584,31 +584,24 @@ void TFormMain::ConnectDifferenceActions() {
   const auto on = [this](const char* name, std::function<void()> flow) {
     connect(Action(name), &QAction::triggered, this, [this, flow = std::move(flow)] { Guarded(flow); });
   };
-  on("acRazlikaSuma", [this] { FillDistribution(module_, TDistributionFill::kDifference); });
-  on("acRazlikaOstatyk", [this] { FillDistribution(module_, TDistributionFill::kRest); });
-  on("acEraseRazlika", [this] {
+  // An erase reopens several data sets: the window repaints once, after it.
+  const auto without_updates = [this](void (*erase)(TMainModule&)) {
     setUpdatesEnabled(false);
     try {
-      EraseDistributions(module_);
+      erase(module_);
     } catch (...) {
       setUpdatesEnabled(true);
       throw;
     }
     setUpdatesEnabled(true);
-  });
+  };
+  on("acRazlikaSuma", [this] { FillDistribution(module_, TDistributionFill::kDifference); });
+  on("acRazlikaOstatyk", [this] { FillDistribution(module_, TDistributionFill::kRest); });
+  on("acEraseRazlika", [without_updates] { without_updates(&EraseDistributions); });
   on("acAddSmetki", [this] { AddAccount(module_, *dialogs_); });
   on("acEditUserSmetki", [this] { EditAccountLine(module_, *dialogs_); });
   on("acDeleteUserSmetki", [this] { DeleteAccountLine(module_); });
-  on("acEraseOsn_Razlika", [this] {
-    setUpdatesEnabled(false);
-    try {
-      EraseNotes(module_);
-    } catch (...) {
-      setUpdatesEnabled(true);
-      throw;
-    }
-    setUpdatesEnabled(true);
-  });
+  on("acEraseOsn_Razlika", [without_updates] { without_updates(&EraseNotes); });
   on("acSmetkoplan", [this] {
     EditReferenceList(module_, *dialogs_, *read_port_, TReferenceList::kChartOfAccounts);
   });
