@@ -7,6 +7,7 @@
 #include <string>
 #include <type_traits>
 
+#include "dbf/dbf_common.h"
 #include "platform/text_format.h"
 
 namespace {
@@ -77,15 +78,6 @@ void FuncCompare(TExpressionRec& rec) {
   SetResult<uint8_t>(rec, Decide<kind>(c));
 }
 
-std::string_view TrimControls(const char* text) {
-  std::string_view view(text);
-  size_t begin = 0;
-  size_t end = view.size();
-  while (begin < end && static_cast<unsigned char>(view[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(view[end - 1]) <= ' ') --end;
-  return view.substr(begin, end - begin);
-}
-
 int CompareTextAscii(std::string_view a, std::string_view b) {
   const size_t common = std::min(a.size(), b.size());
   for (size_t i = 0; i < common; ++i) {
@@ -101,7 +93,7 @@ int CompareTextAscii(std::string_view a, std::string_view b) {
 
 template <TCompareKind kind>
 void FuncCompareText(TExpressionRec& rec) {
-  const int c = CompareTextAscii(TrimControls(rec.Arg(0)), TrimControls(rec.Arg(1)));
+  const int c = CompareTextAscii(TrimBlanks(rec.Arg(0)), TrimBlanks(rec.Arg(1)));
   SetResult<uint8_t>(rec, Decide<kind>(c));
 }
 
