@@ -830,13 +830,7 @@ void TFormMain::ChoosePeriod() {
 }
 
 void TFormMain::Guarded(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EAbort&) {
-    // Refused quietly: whoever refused has said why.
-  } catch (const std::exception& error) {
-    ShowException(port_, error);
-  }
+  RunGuarded(port_, action);
   RefreshActions();
 }
 

@@ -20,7 +20,6 @@
 #include "app/ui/qt_read_data_port.h"
 #include "platform/codepage.h"
 #include "platform/data_source.h"
-#include "platform/db_error.h"
 #include "platform/fb_dataset.h"
 
 namespace {
@@ -227,12 +226,7 @@ QWidget* TProfileSettingsWidget::CreateSettingsPage() {
 }
 
 void TProfileSettingsWidget::Guarded(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EAbort&) {
-  } catch (const std::exception& error) {
-    ShowException(port_, error);
-  }
+  RunGuarded(port_, action);
 }
 
 // The edited name goes into the profile, which is put into editing.
