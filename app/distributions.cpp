@@ -152,7 +152,7 @@ void SetUpDistributions(TMainModule& module) {
                          &module.ibqTBalance_r(), "SM_ID", "SM_ID", "SM_SMETKA_NAME"});
   lines.FieldByName("LU_SMETKA_NAME").SetReadOnly(true);
 
-  AddHandler(lines.BeforeOpen, [&module, &lines](TDataSet&) { SetPeriodParam(module, lines); });
+  GivePeriodOnOpen(module, lines);
   // A distribution without its row and period would be stored where no
   // grid ever shows it.
   AddHandler(lines.OnNewRecord, [&module](TDataSet& dataset) {

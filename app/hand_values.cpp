@@ -201,7 +201,7 @@ void SetUpHandValues(TMainModule& module) {
   lines.SetModifySQL(kNoWriteSql);
   module.MakeDetail(lines, module.dsRows());
   AddFields(lines, kAccountValueFields);
-  AddHandler(lines.BeforeOpen, [&module, &lines](TDataSet&) { SetPeriodParam(module, lines); });
+  GivePeriodOnOpen(module, lines);
   AddHandler(lines.BeforeEdit, [](TDataSet& dataset) {
     if (KindOf(dataset) == TLineKind::kDerived) Abort();
   });

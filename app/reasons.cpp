@@ -74,7 +74,7 @@ void SetUpReasons(TMainModule& module) {
   note.SetGeneratorField("OSN_ID", "GEN_OSN_RAZLIKA_DATA_ID");
   module.MakeDetail(note, module.dsRows());
   AddFields(note, kNoteFields);
-  AddHandler(note.BeforeOpen, [&module, &note](TDataSet&) { SetPeriodParam(module, note); });
+  GivePeriodOnOpen(module, note);
   AddHandler(note.OnNewRecord, [&module](TDataSet& dataset) {
     TFbDataSet& rows = module.ibdsRows();
     if (rows.Active() && !rows.IsEmpty()) {

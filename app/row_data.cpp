@@ -202,7 +202,7 @@ void SetUpRows(TMainModule& module) {
   module.MakeDetail(rows, module.dsProfile());
   AddFields(rows, kRowFields);
   SetUpRowFormulas(rows);
-  AddHandler(rows.BeforeOpen, [&module, &rows](TDataSet&) { SetPeriodParam(module, rows); });
+  GivePeriodOnOpen(module, rows);
   AddHandler(rows.OnNewRecord, [&module](TDataSet& dataset) {
     if (module.CurrentProfile()) {
       dataset.FieldByName("PROFILE_ID").SetAsLargeInt(module.CurrentProfile()->id);
@@ -278,7 +278,7 @@ void SetUpParagraphValues(TMainModule& module) {
   values.SetReadOnly(true);
   module.MakeDetail(values, module.dsRows());
   AddFields(values, kParagraphValueFields);
-  AddHandler(values.BeforeOpen, [&module, &values](TDataSet&) { SetPeriodParam(module, values); });
+  GivePeriodOnOpen(module, values);
 }
 
 }  // namespace
