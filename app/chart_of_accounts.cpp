@@ -99,25 +99,6 @@ TChartLayout ReadChartLayout(TMainModule& module) {
   return layout;
 }
 
-std::unique_ptr<TWorkbook> OpenChartWorkbook(const std::string& file_name) {
-  try {
-    return TWorkbook::Open(file_name);
-  } catch (const EWorkbookError&) {
-    throw EReadDataError(kInvalidBalanceFileMessage);
-  }
-}
-
-const TWorksheet& ChartSheet(TWorkbook& workbook, const std::string& name) {
-  const TWorksheet* sheet = nullptr;
-  try {
-    sheet = workbook.FindSheetByName(name);
-  } catch (const EWorkbookError&) {
-    throw EReadDataError(kInvalidBalanceFileMessage);
-  }
-  if (sheet == nullptr) throw EReadDataError("Sheet: " + name + " не е намерен!");
-  return *sheet;
-}
-
 // Takes one account into the chart; false when it has to be skipped.
 bool TakeAccount(TFbDataSet& chart, const std::string& code, const std::string& name) {
   const std::string ansi_name = Utf8ToAnsi(CutUtf8(name, kNameSize));
@@ -191,8 +172,8 @@ void LoadChartOfAccounts(TMainModule& module, TReadDataPort& ui) {
   std::string file_name;
   if (!ui.ChooseOpenFile(kExcelFileFilter, file_name)) return;
   const TChartLayout layout = ReadChartLayout(module);
-  const std::unique_ptr<TWorkbook> workbook = OpenChartWorkbook(file_name);
-  const TWorksheet& sheet = ChartSheet(*workbook, layout.sheet);
+  const std::unique_ptr<TWorkbook> workbook = OpenWorkbook(file_name, kInvalidBalanceFileMessage);
+  const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, kInvalidBalanceFileMessage);
   // Read again: a code stored since the chart was read must be renamed,
   // not added a second time.
   Reopen(chart);

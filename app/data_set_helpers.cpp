@@ -6,23 +6,23 @@
 #include "platform/codepage.h"
 #include "platform/field.h"
 
-void AddFields(TDataSet& dataset, std::span<const TFieldSpec> specs) {
-  for (const TFieldSpec& spec : specs) {
-    TField& field = dataset.CreateField(std::string(spec.name), spec.type, spec.size, spec.kind);
-    if (!spec.label.empty()) field.SetDisplayLabel(Utf8ToAnsi(spec.label));
-    field.SetRequired(spec.required);
-    field.SetReadOnly(spec.read_only);
+void AddFields(TDataSet& dataset, std::span<const TFieldSpec> defs) {
+  for (const TFieldSpec& def : defs) {
+    TField& field = dataset.CreateField(std::string(def.name), def.type, def.size, def.kind);
+    if (!def.label.empty()) field.SetDisplayLabel(Utf8ToAnsi(def.label));
+    field.SetRequired(def.required);
+    field.SetReadOnly(def.read_only);
   }
 }
 
-TField& AddLookupField(TDataSet& dataset, const TLookupSpec& spec) {
+TField& AddLookupField(TDataSet& dataset, const TLookupSpec& lookup) {
   TField& field =
-      dataset.CreateField(std::string(spec.name), TFieldType::ftString, spec.size, TFieldKind::fkLookup);
-  field.SetDisplayLabel(Utf8ToAnsi(spec.label));
-  field.SetLookupDataSet(spec.lookup_dataset);
-  field.SetKeyFields(std::string(spec.key_fields));
-  field.SetLookupKeyFields(std::string(spec.lookup_key_fields));
-  field.SetLookupResultField(std::string(spec.result_field));
+      dataset.CreateField(std::string(lookup.name), TFieldType::ftString, lookup.size, TFieldKind::fkLookup);
+  field.SetDisplayLabel(Utf8ToAnsi(lookup.label));
+  field.SetLookupDataSet(lookup.lookup_dataset);
+  field.SetKeyFields(std::string(lookup.key_fields));
+  field.SetLookupKeyFields(std::string(lookup.lookup_key_fields));
+  field.SetLookupResultField(std::string(lookup.result_field));
   return field;
 }
 
@@ -37,9 +37,13 @@ void AddHandler(TDataSetNotifyEvent& event, TDataSetNotifyEvent handler) {
   };
 }
 
-void PostPendingEdit(TDataSet& dataset) {
+bool IsEditing(const TDataSet& dataset) {
   const TDataSetState state = dataset.State();
-  if (state == TDataSetState::dsEdit || state == TDataSetState::dsInsert) dataset.Post();
+  return state == TDataSetState::dsEdit || state == TDataSetState::dsInsert;
+}
+
+void PostPendingEdit(TDataSet& dataset) {
+  if (IsEditing(dataset)) dataset.Post();
 }
 
 void Reopen(TDataSet& dataset) {

@@ -27,7 +27,7 @@ struct TFieldSpec {
 };
 
 // Adds the fields in order (the data set must be closed).
-void AddFields(TDataSet& dataset, std::span<const TFieldSpec> specs);
+void AddFields(TDataSet& dataset, std::span<const TFieldSpec> defs);
 
 struct TLookupSpec {
   std::string_view name;
@@ -39,10 +39,13 @@ struct TLookupSpec {
   std::string_view result_field;
 };
 
-TField& AddLookupField(TDataSet& dataset, const TLookupSpec& spec);
+TField& AddLookupField(TDataSet& dataset, const TLookupSpec& lookup);
 
 // Runs `handler` after whatever the event ran before.
 void AddHandler(TDataSetNotifyEvent& event, TDataSetNotifyEvent handler);
+
+// True while the record is being edited or inserted (dsEdit, dsInsert).
+bool IsEditing(const TDataSet& dataset);
 
 // Posts the record being edited or inserted; nothing in any other state.
 void PostPendingEdit(TDataSet& dataset);

@@ -12,13 +12,13 @@
 #include "app/data_set_helpers.h"
 #include "app/difference_dialogs.h"
 #include "app/main_module.h"
+#include "app/shared_statement.h"
 #include "app/row_data.h"
 #include "app/trial_balance_queries.h"
 #include "app/ui_port.h"
 #include "platform/currency.h"
 #include "platform/fb_dataset.h"
 #include "platform/fb_statement.h"
-#include "platform/fb_transaction.h"
 #include "platform/numeric_fields.h"
 #include "platform/variant.h"
 
@@ -63,10 +63,6 @@ constexpr std::string_view kEraseDistributionsSql =
 constexpr std::string_view kAddAccountSql =
     "insert into razlika (tip, row_id, sm_id, sm_val_kol, r_value, period_id) values "
     "(1, :row_id, :sm_id, :sm_val_kol, :r_value, :period_id)";
-
-bool Editing(const TDataSet& dataset) {
-  return dataset.State() == TDataSetState::dsEdit || dataset.State() == TDataSetState::dsInsert;
-}
 
 bool Empty(const TField& field) { return field.IsNull() || field.AsString().empty(); }
 
@@ -137,12 +133,6 @@ class TLinePosition {
   bool valid_ = false;
 };
 
-void RunOnSql(TMainModule& module, std::string_view sql) {
-  TFbStatement& statement = module.Sql();
-  statement.Close();
-  statement.SetSQL(sql);
-}
-
 }  // namespace
 
 void SetUpDistributions(TMainModule& module) {
@@ -162,7 +152,7 @@ void SetUpDistributions(TMainModule& module) {
                          &module.ibqTBalance_r(), "SM_ID", "SM_ID", "SM_SMETKA_NAME"});
   lines.FieldByName("LU_SMETKA_NAME").SetReadOnly(true);
 
-  AddHandler(lines.BeforeOpen, [&module, &lines](TDataSet&) { SetPeriodParam(module, lines); });
+  GivePeriodOnOpen(module, lines);
   // A distribution without its row and period would be stored where no
   // grid ever shows it.
   AddHandler(lines.OnNewRecord, [&module](TDataSet& dataset) {
@@ -213,7 +203,7 @@ void FillDistribution(TMainModule& module, TDistributionFill fill) {
 void FillDistributionValue(TMainModule& module, double value) {
   TFbDataSet& lines = module.ibdsRazlika();
   if (!lines.Active()) return;
-  const bool started = !Editing(lines);
+  const bool started = !IsEditing(lines);
   if (started) lines.Edit();
   lines.FieldByName("R_VALUE").SetAsCurrency(TCurrency::FromDouble(value));
   if (started) lines.Post();
@@ -225,13 +215,7 @@ void EraseDistributions(TMainModule& module) {
   if (!module.Port().Confirm(TMessageKind::kConfirmation, kEraseDistributionsQuestion)) return;
   // A distribution being written is dropped with the rest.
   module.ibdsRazlika().Cancel();
-  RunOnSql(module, kEraseDistributionsSql);
-  TFbStatement& sql = module.Sql();
-  sql.ParamByName("profile_id").SetInteger(keys->profile_id);
-  sql.ParamByName("period_id").SetInteger(keys->period_id);
-  sql.ExecQuery();
-  sql.Close();
-  module.Transaction().CommitRetaining();
+  RunAndCommitForPeriod(module, kEraseDistributionsSql, *keys);
   Reopen(module.ibdsRazlika());
   RereadRows(module);
   Reopen(module.ibdsSmetki_data());
@@ -255,15 +239,13 @@ void AddAccount(TMainModule& module, TDifferenceDialogs& dialogs) {
   TAddSmetkaDialog dialog(module.Port(), accounts);
   dialog.SetButtonCaption(kAddButtonCaption);
   if (!dialogs.ShowAddSmetkaDialog(dialog)) return;
-  RunOnSql(module, kAddAccountSql);
-  TFbStatement& sql = module.Sql();
+  TFbStatement& sql = PrepareSharedSql(module, kAddAccountSql);
   sql.ParamByName("row_id").SetInteger(*row);
   sql.ParamByName("period_id").SetInteger(keys->period_id);
   sql.ParamByName("sm_id").SetInteger(*dialog.sm_id);
   sql.ParamByName("sm_val_kol").SetString(dialog.val_col);
   sql.ParamByName("r_value").SetCurrency(dialog.Amount());
-  sql.ExecQuery();
-  sql.Close();
+  RunAndClose(sql);
   RereadRows(module);
   Reopen(module.ibdsSmetki_data());
 }

@@ -5,6 +5,7 @@
 
 #include "app/ui_port.h"
 #include "platform/codepage.h"
+#include "platform/db_error.h"
 
 namespace {
 
@@ -41,4 +42,16 @@ std::string ExceptionText(const std::exception& error) {
 
 void ShowException(TUiPort& port, const std::exception& error) {
   port.ShowMessage(TMessageKind::kError, ExceptionText(error));
+}
+
+bool RunGuarded(TUiPort& port, const std::function<void()>& action) {
+  try {
+    action();
+    return true;
+  } catch (const EAbort&) {
+    return false;
+  } catch (const std::exception& error) {
+    ShowException(port, error);
+    return false;
+  }
 }

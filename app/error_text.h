@@ -4,6 +4,7 @@
 #define MIROL_APP_ERROR_TEXT_H
 
 #include <exception>
+#include <functional>
 #include <string>
 
 class TUiPort;
@@ -15,5 +16,10 @@ std::string ExceptionText(const std::exception& error);
 
 // Shows ExceptionText in an error box.
 void ShowException(TUiPort& port, const std::exception& error);
+
+// Runs an action at its boundary: true when it ran through; false when it
+// was refused quietly (EAbort: whoever refused has said why) or failed, a
+// failure shown with ShowException.
+bool RunGuarded(TUiPort& port, const std::function<void()>& action);
 
 #endif  // MIROL_APP_ERROR_TEXT_H

@@ -9,6 +9,7 @@
 #include "app/difference_dialogs.h"
 #include "app/distributions.h"
 #include "app/main_module.h"
+#include "app/shared_statement.h"
 #include "app/trial_balance_queries.h"
 #include "app/ui_port.h"
 #include "app/user_sm_value_dialog.h"
@@ -104,18 +105,6 @@ TLineKind KindOf(TDataSet& lines) {
                                                            : TLineKind::kDerived;
 }
 
-TFbStatement& PrepareSql(TMainModule& module, std::string_view sql) {
-  TFbStatement& statement = module.Sql();
-  statement.Close();
-  statement.SetSQL(sql);
-  return statement;
-}
-
-void Run(TFbStatement& statement) {
-  statement.ExecQuery();
-  statement.Close();
-}
-
 void WriteAccountValue(TMainModule& module, TDataSet& line) {
   const TCurrency value = line.FieldByName("SMETKA_VALUE").AsCurrency();
   if (line.FieldByName("TIP").AsInteger() == kOwnAccount) {
@@ -123,22 +112,22 @@ void WriteAccountValue(TMainModule& module, TDataSet& line) {
     if (stored.IsNull()) {
       const TPeriod* period = module.CurrentPeriod();
       if (period == nullptr) return;
-      TFbStatement& sql = PrepareSql(module, kInsertValueSql);
+      TFbStatement& sql = PrepareSharedSql(module, kInsertValueSql);
       sql.ParamByName("SMETKI_ID").SetInteger(line.FieldByName("SMETKI_ID").AsLargeInt());
       sql.ParamByName("PERIOD_ID").SetInteger(period->id);
       sql.ParamByName("SM_VALUE").SetCurrency(value);
-      Run(sql);
+      RunAndClose(sql);
     } else {
-      TFbStatement& sql = PrepareSql(module, kUpdateValueSql);
+      TFbStatement& sql = PrepareSharedSql(module, kUpdateValueSql);
       sql.ParamByName("SM_VALUE").SetCurrency(value);
       sql.ParamByName("SM_ID").SetInteger(stored.AsLargeInt());
-      Run(sql);
+      RunAndClose(sql);
     }
   } else {
-    TFbStatement& sql = PrepareSql(module, kUpdateAddedValueSql);
+    TFbStatement& sql = PrepareSharedSql(module, kUpdateAddedValueSql);
     sql.ParamByName("r_value").SetCurrency(value);
     sql.ParamByName("r_id").SetInteger(line.FieldByName("RAZLIKA_ID").AsLargeInt());
-    Run(sql);
+    RunAndClose(sql);
   }
   RereadRows(module);
 }
@@ -194,21 +183,13 @@ void EditAdded(TMainModule& module, TDifferenceDialogs& dialogs, TFbDataSet& lin
   dialog.value = lines.FieldByName("SMETKA_VALUE").AsFloat();
   dialog.SetButtonCaption(kSaveButtonCaption);
   if (!dialogs.ShowAddSmetkaDialog(dialog)) return;
-  TFbStatement& sql = PrepareSql(module, kUpdateAddedSql);
+  TFbStatement& sql = PrepareSharedSql(module, kUpdateAddedSql);
   sql.ParamByName("sm_id").SetInteger(*dialog.sm_id);
   sql.ParamByName("sm_val_kol").SetString(dialog.val_col);
   sql.ParamByName("r_value").SetCurrency(dialog.Amount());
   sql.ParamByName("r_id").SetInteger(lines.FieldByName("RAZLIKA_ID").AsLargeInt());
-  Run(sql);
+  RunAndClose(sql);
   RereadRows(module);
-}
-
-void DeleteAll(TMainModule& module, std::string_view sql_text, const TProfilePeriodKeys& keys) {
-  TFbStatement& sql = PrepareSql(module, sql_text);
-  sql.ParamByName("profile_id").SetInteger(keys.profile_id);
-  sql.ParamByName("period_id").SetInteger(keys.period_id);
-  Run(sql);
-  module.Transaction().CommitRetaining();
 }
 
 }  // namespace
@@ -220,7 +201,7 @@ void SetUpHandValues(TMainModule& module) {
   lines.SetModifySQL(kNoWriteSql);
   module.MakeDetail(lines, module.dsRows());
   AddFields(lines, kAccountValueFields);
-  AddHandler(lines.BeforeOpen, [&module, &lines](TDataSet&) { SetPeriodParam(module, lines); });
+  GivePeriodOnOpen(module, lines);
   AddHandler(lines.BeforeEdit, [](TDataSet& dataset) {
     if (KindOf(dataset) == TLineKind::kDerived) Abort();
   });
@@ -284,9 +265,9 @@ void DeleteAccountLine(TMainModule& module) {
       module.Port().ShowMessage(TMessageKind::kInformation, kCannotDeleteMessage);
       return;
     case TLineKind::kAdded: {
-      TFbStatement& sql = PrepareSql(module, kDeleteAddedSql);
+      TFbStatement& sql = PrepareSharedSql(module, kDeleteAddedSql);
       sql.ParamByName("r_id").SetInteger(lines.FieldByName("RAZLIKA_ID").AsLargeInt());
-      Run(sql);
+      RunAndClose(sql);
       RereadRows(module);
       return;
     }
@@ -299,12 +280,12 @@ void DeleteAllAccountLines(TMainModule& module) {
   if (!HasLine(lines) || !keys) return;
   if (KindOf(lines) != TLineKind::kAdded) {
     if (!module.Port().Confirm(TMessageKind::kWarning, kDeleteAllValuesQuestion)) return;
-    DeleteAll(module, kDeleteAllValuesSql, *keys);
+    RunAndCommitForPeriod(module, kDeleteAllValuesSql, *keys);
     RereadRows(module);
     return;
   }
   if (!module.Port().Confirm(TMessageKind::kWarning, kDeleteAllAddedQuestion)) return;
-  DeleteAll(module, kDeleteAllAddedSql, *keys);
+  RunAndCommitForPeriod(module, kDeleteAllAddedSql, *keys);
   Reopen(module.ibdsRazlika());
   RereadRows(module);
   Reopen(module.ibqTBalance_r());

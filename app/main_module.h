@@ -116,7 +116,8 @@ class TMainModule {
   std::string WindowTitle() const;
 
   // The connection (ibdbMirol), its one transaction (IBTransaction), the
-  // shared statement for direct SQL (IBSQL) and the procedure call (ibsp).
+  // shared statement for direct SQL (IBSQL; app/shared_statement.h runs it)
+  // and the procedure call (ibsp).
   TFbDatabase& Database() { return *database_; }
   TFbTransaction& Transaction() { return *transaction_; }
   TFbStatement& Sql() { return *sql_; }

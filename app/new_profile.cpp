@@ -7,10 +7,10 @@
 
 #include "app/data_set_helpers.h"
 #include "app/main_module.h"
+#include "app/shared_statement.h"
 #include "app/new_profile_dialog.h"
 #include "app/ui_port.h"
 #include "platform/fb_dataset.h"
-#include "platform/fb_statement.h"
 
 std::string SavepointName(std::chrono::system_clock::time_point time) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
@@ -24,11 +24,7 @@ std::string SavepointName(std::chrono::system_clock::time_point time) {
 }
 
 void RunSharedSql(TMainModule& module, const std::string& sql) {
-  TFbStatement& statement = module.Sql();
-  statement.Close();
-  statement.SetSQL(sql);
-  statement.ExecQuery();
-  statement.Close();
+  RunAndClose(PrepareSharedSql(module, sql));
 }
 
 void NewProfile(TMainModule& module) {

@@ -8,8 +8,8 @@
 #include "app/chart_of_accounts.h"
 #include "app/data_set_helpers.h"
 #include "app/main_module.h"
+#include "app/shared_statement.h"
 #include "app/progress_dialog.h"
-#include "app/read_data_error.h"
 #include "app/read_data_port.h"
 #include "app/stored_enums.h"
 #include "app/ui_port.h"
@@ -85,32 +85,11 @@ TListLayout ReadLayout(TMainModule& module) {
   return layout;
 }
 
-std::unique_ptr<TWorkbook> OpenB3Workbook(const std::string& file_name) {
-  try {
-    return TWorkbook::Open(file_name);
-  } catch (const EWorkbookError&) {
-    throw EReadDataError(kInvalidB3FileMessage);
-  }
-}
-
-const TWorksheet& B3Sheet(TWorkbook& workbook, const std::string& name) {
-  const TWorksheet* sheet = nullptr;
-  try {
-    sheet = workbook.FindSheetByName(name);
-  } catch (const EWorkbookError&) {
-    throw EReadDataError(kInvalidB3FileMessage);
-  }
-  if (sheet == nullptr) throw EReadDataError("Sheet: " + name + " не е намерен!");
-  return *sheet;
-}
-
 // One pass over the rows of a group: the code and name columns given.
 void LoadPass(TMainModule& module, const TWorksheet& sheet, const TListLayout& layout,
               const TGroup& group, const std::string& code_column,
               const std::string& name_column, bool sub_codes) {
-  TFbStatement& sql = module.Sql();
-  sql.Close();
-  sql.SetSQL(kInsertSql);
+  TFbStatement& sql = PrepareSharedSql(module, kInsertSql);
   for (int row = *group.first; row <= *group.last; ++row) {
     const std::string row_text = std::to_string(row);
     std::string code = MatchParagraphCode(sheet.CellText(code_column + row_text), *layout.kind);
@@ -125,8 +104,7 @@ void LoadPass(TMainModule& module, const TWorksheet& sheet, const TListLayout& l
     sql.ParamByName("PL_NAME").SetString(Utf8ToAnsi(name));
     sql.ParamByName("PL_TYPE").SetString(Utf8ToAnsi(group.name));
     sql.ParamByName("PL_ADDRESS").SetString(Utf8ToAnsi(layout.value_column + row_text));
-    sql.ExecQuery();
-    sql.Close();
+    RunAndClose(sql);
   }
 }
 
@@ -147,18 +125,15 @@ void LoadFromWorkbook(TMainModule& module, TProgressDialog& progress, const TLis
   progress.Show();
   progress.SetPosition(1);
   progress.SetText("Отваряне на " + file_name);
-  const std::unique_ptr<TWorkbook> workbook = OpenB3Workbook(file_name);
+  const std::unique_ptr<TWorkbook> workbook = OpenWorkbook(file_name, kInvalidB3FileMessage);
   progress.SetPosition(2);
-  const TWorksheet& sheet = B3Sheet(*workbook, layout.sheet);
+  const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, kInvalidB3FileMessage);
 
   module.ibdsParagrafList().Close();
   progress.SetText("Изтриване на параграфите");
-  TFbStatement& sql = module.Sql();
-  sql.Close();
-  sql.SetSQL(kDeleteListSql);
+  TFbStatement& sql = PrepareSharedSql(module, kDeleteListSql);
   sql.ParamByName("profile_id").SetInteger(module.CurrentProfile()->id);
-  sql.ExecQuery();
-  sql.Close();
+  RunAndClose(sql);
   progress.SetPosition(3);
 
   int position = 3;

@@ -4,20 +4,13 @@
 #include "app/data_set_helpers.h"
 #include "app/error_text.h"
 #include "app/main_module.h"
-#include "platform/db_error.h"
 #include "platform/fb_dataset.h"
 
 bool TProfileSettingsDialog::Save() {
-  try {
+  return RunGuarded(module_.Port(), [this] {
     for (TFbDataSet* dataset : {&module_.ibdsProfile(), &module_.ibdsRows(), &module_.ibdsParagrafi(),
                                 &module_.ibdsSmetki()}) {
       PostPendingEdit(*dataset);
     }
-  } catch (const EAbort&) {
-    return false;
-  } catch (const std::exception& error) {
-    ShowException(module_.Port(), error);
-    return false;
-  }
-  return true;
+  });
 }

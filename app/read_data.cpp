@@ -5,9 +5,10 @@
 
 #include "app/input_kinds.h"
 #include "app/main_module.h"
+#include "app/shared_statement.h"
+#include "app/trial_balance_queries.h"
 #include "app/ui_port.h"
 #include "app/workbook_readers.h"
-#include "platform/fb_statement.h"
 #include "platform/fb_stored_proc.h"
 #include "platform/fb_transaction.h"
 
@@ -129,14 +130,8 @@ void DeletePeriodData(TMainModule& module) {
 }
 
 void DeleteOrphanDistributions(TMainModule& module) {
-  TFbStatement& sql = module.Sql();
-  sql.Close();
-  sql.SetSQL(kOrphanDistributionsSql);
-  sql.ParamByName("profile_id").SetInteger(module.CurrentProfile()->id);
-  sql.ParamByName("period_id").SetInteger(module.CurrentPeriod()->id);
-  sql.ExecQuery();
-  sql.Close();
-  module.Transaction().CommitRetaining();
+  RunAndCommitForPeriod(module, kOrphanDistributionsSql,
+                        {module.CurrentProfile()->id, module.CurrentPeriod()->id});
   // The rows sum the distributions and added accounts that just went.
   module.ReopenRowAmounts();
 }

@@ -9,6 +9,7 @@
 #include "app/difference_dialogs.h"
 #include "app/distributions.h"
 #include "app/main_module.h"
+#include "app/shared_statement.h"
 #include "app/trial_balance_queries.h"
 #include "app/ui_port.h"
 #include "platform/codepage.h"
@@ -45,10 +46,6 @@ constexpr std::string_view kDeletePeriodNotesSql =
     "delete from osn_razlika_data where row_id in (select row_id from \"ROWS\" where "
     "profile_id=:profile_id) and period_id=:period_id";
 
-bool Editing(const TDataSet& dataset) {
-  return dataset.State() == TDataSetState::dsEdit || dataset.State() == TDataSetState::dsInsert;
-}
-
 bool HasRow(TMainModule& module) {
   TFbDataSet& rows = module.ibdsRows();
   return rows.Active() && !rows.IsEmpty() && !rows.FieldByName("ROW_ID").IsNull();
@@ -57,7 +54,7 @@ bool HasRow(TMainModule& module) {
 // The note in edit mode; a row without one starts it.
 void EditNote(TMainModule& module) {
   TFbDataSet& note = module.ibdsOSN_Razlica();
-  if (Editing(note)) return;
+  if (IsEditing(note)) return;
   if (note.IsEmpty()) {
     note.Append();
   } else {
@@ -77,7 +74,7 @@ void SetUpReasons(TMainModule& module) {
   note.SetGeneratorField("OSN_ID", "GEN_OSN_RAZLIKA_DATA_ID");
   module.MakeDetail(note, module.dsRows());
   AddFields(note, kNoteFields);
-  AddHandler(note.BeforeOpen, [&module, &note](TDataSet&) { SetPeriodParam(module, note); });
+  GivePeriodOnOpen(module, note);
   AddHandler(note.OnNewRecord, [&module](TDataSet& dataset) {
     TFbDataSet& rows = module.ibdsRows();
     if (rows.Active() && !rows.IsEmpty()) {
@@ -113,14 +110,11 @@ void EraseNotes(TMainModule& module) {
   if (!module.Port().Confirm(TMessageKind::kConfirmation, kEraseNotesQuestion)) return;
   // The note being written goes with the others.
   module.ibdsOSN_Razlica().Cancel();
-  TFbStatement& sql = module.Sql();
   for (std::string_view text : {kClearOwnNotesSql, kDeletePeriodNotesSql}) {
-    sql.Close();
-    sql.SetSQL(text);
+    TFbStatement& sql = PrepareSharedSql(module, text);
     sql.ParamByName("profile_id").SetInteger(keys->profile_id);
     if (TFbValue* period = sql.FindParam("period_id")) period->SetInteger(keys->period_id);
-    sql.ExecQuery();
-    sql.Close();
+    RunAndClose(sql);
   }
   module.Transaction().CommitRetaining();
   RereadRows(module);
@@ -136,7 +130,7 @@ void EditRowNote(TMainModule& module, TDifferenceDialogs& dialogs) {
   TBlobEditDialog dialog;
   dialog.text = AnsiToUtf8(rows.FieldByName("ROW_OSN_RAZLIKA").AsString());
   if (!dialogs.ShowBlobEditDialog(dialog)) return;
-  if (!Editing(rows)) rows.Edit();
+  if (!IsEditing(rows)) rows.Edit();
   rows.FieldByName("ROW_OSN_RAZLIKA").SetAsString(Utf8ToAnsi(dialog.text));
   rows.Post();
 }

@@ -6,6 +6,7 @@
 #include "app/data_set_helpers.h"
 #include "app/main_module.h"
 #include "app/row_formulas.h"
+#include "app/trial_balance_queries.h"
 #include "app/ui_port.h"
 #include "platform/fb_dataset.h"
 #include "platform/numeric_fields.h"
@@ -144,16 +145,6 @@ constexpr std::string_view kParagraphValuesSelectSql =
 
 // ---- Handlers ----------------------------------------------------------
 
-void GiveCurrentPeriod(TMainModule& module, TFbDataSet& dataset) {
-  TParam& param = dataset.ParamByName("period_id");
-  const TPeriod* period = module.CurrentPeriod();
-  if (period != nullptr) {
-    param.SetAsLargeInt(period->id);
-  } else {
-    param.Clear();
-  }
-}
-
 // The row formulas over the row's amounts. The fields are persistent, so
 // they are looked up once.
 void SetUpRowFormulas(TFbDataSet& rows) {
@@ -211,7 +202,7 @@ void SetUpRows(TMainModule& module) {
   module.MakeDetail(rows, module.dsProfile());
   AddFields(rows, kRowFields);
   SetUpRowFormulas(rows);
-  AddHandler(rows.BeforeOpen, [&module, &rows](TDataSet&) { GiveCurrentPeriod(module, rows); });
+  GivePeriodOnOpen(module, rows);
   AddHandler(rows.OnNewRecord, [&module](TDataSet& dataset) {
     if (module.CurrentProfile()) {
       dataset.FieldByName("PROFILE_ID").SetAsLargeInt(module.CurrentProfile()->id);
@@ -287,14 +278,14 @@ void SetUpParagraphValues(TMainModule& module) {
   values.SetReadOnly(true);
   module.MakeDetail(values, module.dsRows());
   AddFields(values, kParagraphValueFields);
-  AddHandler(values.BeforeOpen, [&module, &values](TDataSet&) { GiveCurrentPeriod(module, values); });
+  GivePeriodOnOpen(module, values);
 }
 
 }  // namespace
 
 bool IsComputedRowField(std::string_view field_name) {
-  for (const TFieldSpec& spec : kRowFields) {
-    if (spec.read_only && SameText(spec.name, field_name)) return true;
+  for (const TFieldSpec& field : kRowFields) {
+    if (field.read_only && SameText(field.name, field_name)) return true;
   }
   return false;
 }
@@ -310,9 +301,7 @@ void PickParagraph(TMainModule& module) {
   TFbDataSet& list = module.ibdsParagrafList();
   if (!list.Active() || list.IsEmpty()) return;
   TFbDataSet& paragraphs = module.ibdsParagrafi();
-  if (paragraphs.State() != TDataSetState::dsEdit && paragraphs.State() != TDataSetState::dsInsert) {
-    paragraphs.Edit();
-  }
+  if (!IsEditing(paragraphs)) paragraphs.Edit();
   TParagraphHandover& handover = module.ParagraphHandover();
   constexpr int kNameSize = 50;
   handover.name = list.FieldByName("PL_NAME").AsString().substr(0, kNameSize);

@@ -2,6 +2,7 @@
 #include "app/startup.h"
 
 #include "app/main_module.h"
+#include "app/shared_statement.h"
 #include "app/period_dialog.h"
 #include "app/schema_upgrade.h"
 #include "app/ui_port.h"
@@ -38,12 +39,9 @@ bool IsReportFile(const std::vector<std::string>& params) {
 }
 
 void RunOnSharedStatement(TMainModule& module, std::string_view sql, std::int64_t profile_id) {
-  TFbStatement& statement = module.Sql();
-  statement.Close();
-  statement.SetSQL(sql);
+  TFbStatement& statement = PrepareSharedSql(module, sql);
   statement.ParamByName("profile_id").SetInteger(profile_id);
-  statement.ExecQuery();
-  statement.Close();
+  RunAndClose(statement);
 }
 
 // Step 12: profiles made before the input kinds existed read B3 workbooks

@@ -72,7 +72,7 @@ void SetUpQuery(TMainModule& module, TFbQuery& query, const char* name, std::str
   query.SetName(name);
   query.SetSQL(sql);
   AddQueryFields(query, key_fields);
-  AddHandler(query.BeforeOpen, [&module, &query](TDataSet&) { SetPeriodParam(module, query); });
+  GivePeriodOnOpen(module, query);
   module.MakeDetail(query, module.dsProfile());
 }
 
@@ -84,14 +84,16 @@ std::optional<TProfilePeriodKeys> CurrentProfilePeriod(TMainModule& module) {
   return TProfilePeriodKeys{module.CurrentProfile()->id, period->id};
 }
 
-void SetPeriodParam(TMainModule& module, TFbDataSet& dataset) {
-  TParam& param = dataset.ParamByName("period_id");
-  const TPeriod* period = module.CurrentPeriod();
-  if (period != nullptr) {
-    param.SetAsLargeInt(period->id);
-  } else {
-    param.Clear();
-  }
+void GivePeriodOnOpen(TMainModule& module, TFbDataSet& dataset) {
+  AddHandler(dataset.BeforeOpen, [&module, &dataset](TDataSet&) {
+    TParam& param = dataset.ParamByName("period_id");
+    const TPeriod* period = module.CurrentPeriod();
+    if (period != nullptr) {
+      param.SetAsLargeInt(period->id);
+    } else {
+      param.Clear();
+    }
+  });
 }
 
 void SetUpTrialBalanceQueries(TMainModule& module) {

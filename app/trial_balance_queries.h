@@ -25,9 +25,9 @@ class TMainModule;
 
 void SetUpTrialBalanceQueries(TMainModule& module);
 
-// Gives a data set's select parameter period_id the current period (NULL
-// when there is none).
-void SetPeriodParam(TMainModule& module, TFbDataSet& dataset);
+// Makes a data set give its select parameter period_id the current period
+// (NULL when there is none) whenever it opens.
+void GivePeriodOnOpen(TMainModule& module, TFbDataSet& dataset);
 
 // The keys of the current profile and period, when both exist.
 struct TProfilePeriodKeys {

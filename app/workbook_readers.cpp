@@ -13,6 +13,7 @@
 
 #include "app/account_values.h"
 #include "app/main_module.h"
+#include "app/shared_statement.h"
 #include "app/parse_amount.h"
 #include "app/progress_dialog.h"
 #include "app/read_data_error.h"
@@ -105,28 +106,6 @@ double ApplySign(double value, std::string_view sign) {
   return value;
 }
 
-std::unique_ptr<TWorkbook> OpenWorkbook(const std::string& file_name, const char* invalid_message) {
-  try {
-    return TWorkbook::Open(file_name);
-  } catch (const EWorkbookError&) {
-    throw EReadDataError(invalid_message);
-  }
-}
-
-// The sheet named `sheet_name` (UTF-8, letter case not counting). A sheet
-// whose data is damaged makes the workbook invalid.
-const TWorksheet& FindSheet(TWorkbook& workbook, const std::string& sheet_name,
-                            const char* invalid_message) {
-  const TWorksheet* sheet = nullptr;
-  try {
-    sheet = workbook.FindSheetByName(sheet_name);
-  } catch (const EWorkbookError&) {
-    throw EReadDataError(invalid_message);
-  }
-  if (sheet == nullptr) throw EReadDataError("Sheet: " + sheet_name + " не е намерен!");
-  return *sheet;
-}
-
 bool IsExistingFile(const std::string& path) {
   std::error_code error;
   return std::filesystem::is_regular_file(std::filesystem::path(path), error);
@@ -206,6 +185,26 @@ TBalanceLayout ReadBalanceLayout(TFbTransaction& transaction, std::int64_t profi
 
 }  // namespace
 
+std::unique_ptr<TWorkbook> OpenWorkbook(const std::string& file_name, const char* invalid_message) {
+  try {
+    return TWorkbook::Open(file_name);
+  } catch (const EWorkbookError&) {
+    throw EReadDataError(invalid_message);
+  }
+}
+
+const TWorksheet& FindSheet(TWorkbook& workbook, const std::string& sheet_name,
+                            const char* invalid_message) {
+  const TWorksheet* sheet = nullptr;
+  try {
+    sheet = workbook.FindSheetByName(sheet_name);
+  } catch (const EWorkbookError&) {
+    throw EReadDataError(invalid_message);
+  }
+  if (sheet == nullptr) throw EReadDataError("Sheet: " + sheet_name + " не е намерен!");
+  return *sheet;
+}
+
 bool CheckWorkbookInput(TMainModule& module, const std::string& input_path) {
   if (!IsExistingFile(input_path)) {
     module.Port().ShowMessage(TMessageKind::kInformation, kNoInputFilesMessage);
@@ -246,9 +245,7 @@ void ReadB3FromExcel(TMainModule& module, const std::string& file_name,
 
   const std::vector<TParagraph> paragraphs = ReadParagraphs(transaction, keys.profile_id);
   progress.SetMax(static_cast<int>(paragraphs.size()));
-  TFbStatement& sql = module.Sql();
-  sql.Close();
-  sql.SetSQL(kInsertParagraphValueSql);
+  TFbStatement& sql = PrepareSharedSql(module, kInsertParagraphValueSql);
   for (const TParagraph& paragraph : paragraphs) {
     if (!paragraph.address) continue;
     const std::string text = sheet.CellText(*paragraph.address);
@@ -291,9 +288,7 @@ void ReadTrialBalanceFromExcel(TMainModule& module, TProgressDialog& progress) {
   const TBalanceLayout layout = ReadBalanceLayout(transaction, keys.profile_id);
   const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, kInvalidBalanceFileMessage);
 
-  TFbStatement& sql = module.Sql();
-  sql.Close();
-  sql.SetSQL(kInsertBalanceLineSql);
+  TFbStatement& sql = PrepareSharedSql(module, kInsertBalanceLineSql);
   progress.SetMax(layout.last_row);
   progress.SetMin(layout.first_row);
   progress.SetPosition(layout.first_row);

@@ -48,11 +48,14 @@
 #define MIROL_APP_WORKBOOK_READERS_H
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 class TMainModule;
 class TProgressDialog;
 class TReadDataPort;
+class TWorkbook;
+class TWorksheet;
 
 inline constexpr const char* kNoInputFilesMessage =
     "Не са избрани или не съществуват файловете с отчети.";
@@ -65,6 +68,16 @@ inline constexpr const char* kInvalidBalanceFileMessage =
 inline constexpr std::size_t kAccountCodeSize = 4;
 inline constexpr const char* kAccountTooLongMessage =
     "Сметката в оборотната ведомост е по-дълга от 4 знака: ";
+
+// The workbook at `file_name` (UTF-8); one that cannot be read is an
+// EReadDataError with `invalid_message`.
+std::unique_ptr<TWorkbook> OpenWorkbook(const std::string& file_name, const char* invalid_message);
+
+// The sheet named `sheet_name` (UTF-8, letter case not counting):
+// EReadDataError "Sheet: " + name + " не е намерен!" when there is none; a
+// sheet whose data is damaged makes the workbook invalid (`invalid_message`).
+const TWorksheet& FindSheet(TWorkbook& workbook, const std::string& sheet_name,
+                            const char* invalid_message);
 
 // The loaders' preconditions for `input_path` (UTF-8), with their messages.
 bool CheckWorkbookInput(TMainModule& module, const std::string& input_path);

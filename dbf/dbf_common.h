@@ -1,6 +1,6 @@
 // Helpers shared by the DBF reader's files: the format versions, the byte
-// order of header integers, folder resolution and the number texts written
-// into records.
+// order of header integers, folder resolution, the number texts written
+// into records and the trimming of texts.
 //
 // Paths use '/' as delimiter. A folder is absolute when it starts with '/';
 // any other folder is taken below a base folder.
@@ -72,6 +72,11 @@ int IntToDigits(int64_t value, char* dest);
 //! a leading '-' for negatives (the zeros after it). Returns false, writing
 //! nothing, when the digits and the sign need more than width characters.
 bool IntToFixedText(int64_t value, int width, char* dest);
+
+// ---- Texts ---------------------------------------------------------------
+//! `text` without the characters up to the blank (controls too) at both
+//! ends, as the class library's Trim takes them off.
+std::string_view TrimBlanks(std::string_view text);
 
 // ---- Time stamps ----------------------------------------------------------
 //! A date-time as milliseconds since 0001-01-01 00:00, that day being day 1.

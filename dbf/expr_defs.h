@@ -41,7 +41,7 @@ enum class TExpressionType : uint8_t {
   etUnknown = 9,
 };
 
-//! The type a letter of a word's type specification names: B, I, L, F, D,
+//! The type a letter of a word's type signature names: B, I, L, F, D,
 //! S; any other letter is etUnknown.
 TExpressionType TypeOfLetter(char letter);
 
@@ -296,7 +296,7 @@ class TComma : public TExprWord {
   TExpressionType ResultType() const override { return TExpressionType::etComma; }
 };
 
-//! A function or operator. Its type specification has one letter per
+//! A function or operator. Its type signature has one letter per
 //! argument (at most 6, else "Too many arguments"); MaxArgs is its length.
 class TFunction : public TExprWord {
  public:

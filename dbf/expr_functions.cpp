@@ -7,6 +7,7 @@
 #include <string>
 #include <type_traits>
 
+#include "dbf/dbf_common.h"
 #include "platform/text_format.h"
 
 namespace {
@@ -77,15 +78,6 @@ void FuncCompare(TExpressionRec& rec) {
   SetResult<uint8_t>(rec, Decide<kind>(c));
 }
 
-std::string_view TrimControls(const char* text) {
-  std::string_view view(text);
-  size_t begin = 0;
-  size_t end = view.size();
-  while (begin < end && static_cast<unsigned char>(view[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(view[end - 1]) <= ' ') --end;
-  return view.substr(begin, end - begin);
-}
-
 int CompareTextAscii(std::string_view a, std::string_view b) {
   const size_t common = std::min(a.size(), b.size());
   for (size_t i = 0; i < common; ++i) {
@@ -101,7 +93,7 @@ int CompareTextAscii(std::string_view a, std::string_view b) {
 
 template <TCompareKind kind>
 void FuncCompareText(TExpressionRec& rec) {
-  const int c = CompareTextAscii(TrimControls(rec.Arg(0)), TrimControls(rec.Arg(1)));
+  const int c = CompareTextAscii(TrimBlanks(rec.Arg(0)), TrimBlanks(rec.Arg(1)));
   SetResult<uint8_t>(rec, Decide<kind>(c));
 }
 
@@ -218,24 +210,27 @@ constexpr int kAndPrecedence = 90;
 constexpr int kOrPrecedence = 100;
 
 void AddOperator(TExpressList& words, const char* name, int precedence, TExprFunc op, ET result,
-                 const char* spec) {
-  words.Insert(std::make_unique<TFunction>(name, precedence, op, result, spec));
+                 const char* arg_types) {
+  words.Insert(std::make_unique<TFunction>(name, precedence, op, result, arg_types));
 }
 
-void AddFunction(TExpressList& words, const char* name, TExprFunc op, int min_args, const char* spec,
+void AddFunction(TExpressList& words, const char* name, TExprFunc op, int min_args, const char* arg_types,
                  const char* description) {
-  words.Insert(std::make_unique<TFunction>(name, op, ET::etString, min_args, spec, description));
+  words.Insert(std::make_unique<TFunction>(name, op, ET::etString, min_args, arg_types, description));
 }
 
 template <typename A, typename B>
-void AddComparisons(TExpressList& words, const char* spec) {
-  AddOperator(words, "=", kComparePrecedence, FuncCompare<TCompareKind::kEqual, A, B>, ET::etBoolean, spec);
-  AddOperator(words, "<", kComparePrecedence, FuncCompare<TCompareKind::kLess, A, B>, ET::etBoolean, spec);
-  AddOperator(words, ">", kComparePrecedence, FuncCompare<TCompareKind::kGreater, A, B>, ET::etBoolean, spec);
+void AddComparisons(TExpressList& words, const char* arg_types) {
+  AddOperator(words, "=", kComparePrecedence, FuncCompare<TCompareKind::kEqual, A, B>, ET::etBoolean,
+              arg_types);
+  AddOperator(words, "<", kComparePrecedence, FuncCompare<TCompareKind::kLess, A, B>, ET::etBoolean,
+              arg_types);
+  AddOperator(words, ">", kComparePrecedence, FuncCompare<TCompareKind::kGreater, A, B>, ET::etBoolean,
+              arg_types);
   AddOperator(words, "<=", kComparePrecedence, FuncCompare<TCompareKind::kLessEqual, A, B>, ET::etBoolean,
-              spec);
+              arg_types);
   AddOperator(words, ">=", kComparePrecedence, FuncCompare<TCompareKind::kGreaterEqual, A, B>,
-              ET::etBoolean, spec);
+              ET::etBoolean, arg_types);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "dbf/dbf_common.h"
 #include "platform/text_format.h"
 
 namespace {
@@ -12,16 +13,6 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsNameChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
 bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-// Trims characters up to the blank at both ends, as the class library's
-// Trim does.
-std::string_view TrimText(std::string_view text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
-}
 
 bool IsLeftBracket(const TExprWord* w) { return w->ResultType() == TExpressionType::etLeftBracket; }
 bool IsRightBracket(const TExprWord* w) { return w->ResultType() == TExpressionType::etRightBracket; }
@@ -108,7 +99,7 @@ void TCustomExpressionParser::ClearExpressions() {
 // ---- Step 1: tokens ---------------------------------------------------------
 
 TCustomExpressionParser::TTokens TCustomExpressionParser::Tokenize(std::string_view text) {
-  const std::string_view trimmed = TrimText(text);
+  const std::string_view trimmed = TrimBlanks(text);
   TTokens tokens;
   size_t pos = 0;
   while (pos < trimmed.size()) {
@@ -171,7 +162,7 @@ std::string TCustomExpressionParser::NextToken(std::string_view text, size_t& po
   } else {
     ++pos;
   }
-  return std::string(TrimText(text.substr(start, pos - start)));
+  return std::string(TrimBlanks(text.substr(start, pos - start)));
 }
 
 TExprWord* TCustomExpressionParser::MakeConstant(const std::string& token) {
@@ -388,12 +379,12 @@ void TCustomExpressionParser::CheckArguments(TExpressionRec& rec) const {
   while (true) {
     TState state = TState::kOk;
     const int max_args = rec.word->MaxArgs();
-    const std::string spec = rec.word->TypeSpec();
+    const std::string arg_types = rec.word->TypeSpec();
     int present = 0;
     for (; present < max_args && present < kMaxArgs && rec.arg_exprs[present]; ++present) {
       TExpressionRec& arg = *rec.arg_exprs[present];
       CheckArguments(arg);
-      if (arg.word->ResultType() != TypeOfLetter(spec[static_cast<size_t>(present)])) {
+      if (arg.word->ResultType() != TypeOfLetter(arg_types[static_cast<size_t>(present)])) {
         state = TState::kMismatch;
         break;
       }

@@ -20,11 +20,11 @@ std::string FormatMessage(std::string_view pattern, std::initializer_list<std::s
       result += c;
       continue;
     }
-    char spec = pattern[pos + 1];
-    if (spec == '%') {
+    char specifier = pattern[pos + 1];
+    if (specifier == '%') {
       result += '%';
       ++pos;
-    } else if (spec == 's' && next_arg != args.end()) {
+    } else if (specifier == 's' && next_arg != args.end()) {
       result += *next_arg++;
       ++pos;
     } else {

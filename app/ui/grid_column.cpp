@@ -1,6 +1,7 @@
 // Columns of the data grid; see grid_column.h.
 #include "app/ui/grid_column.h"
 
+#include "app/ui/numeric_field_type.h"
 #include "platform/codepage.h"
 #include "platform/field.h"
 
@@ -44,23 +45,6 @@ TColumnFooterEh& TColumnEh::Footers(int row) {
 }
 
 namespace {
-
-bool IsNumericFieldType(TFieldType type) {
-  switch (type) {
-    case TFieldType::ftSmallint:
-    case TFieldType::ftInteger:
-    case TFieldType::ftWord:
-    case TFieldType::ftFloat:
-    case TFieldType::ftCurrency:
-    case TFieldType::ftBCD:
-    case TFieldType::ftAutoInc:
-    case TFieldType::ftLargeint:
-    case TFieldType::ftFMTBcd:
-      return true;
-    default:
-      return false;
-  }
-}
 
 bool IsDateTimeFieldType(TFieldType type) {
   return type == TFieldType::ftDate || type == TFieldType::ftTime ||

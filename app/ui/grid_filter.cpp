@@ -1,6 +1,7 @@
 // The filter row's conditions; see grid_filter.h.
 #include "app/ui/grid_filter.h"
 
+#include "app/ui/numeric_field_type.h"
 #include "platform/fb_dataset.h"
 #include "platform/field.h"
 #include "platform/text_format.h"
@@ -10,22 +11,13 @@ namespace {
 enum class TFilterKind { kText, kNumber, kDate, kNone };
 
 TFilterKind KindOf(TFieldType type) {
+  if (IsNumericFieldType(type) || type == TFieldType::ftBoolean) return TFilterKind::kNumber;
   switch (type) {
     case TFieldType::ftString:
     case TFieldType::ftFixedChar:
     case TFieldType::ftWideString:
     case TFieldType::ftMemo:
       return TFilterKind::kText;
-    case TFieldType::ftSmallint:
-    case TFieldType::ftInteger:
-    case TFieldType::ftWord:
-    case TFieldType::ftFloat:
-    case TFieldType::ftCurrency:
-    case TFieldType::ftBCD:
-    case TFieldType::ftAutoInc:
-    case TFieldType::ftLargeint:
-    case TFieldType::ftBoolean:
-      return TFilterKind::kNumber;
     case TFieldType::ftDate:
     case TFieldType::ftDateTime:
     case TFieldType::ftTimeStamp:

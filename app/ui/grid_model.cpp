@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/ui/numeric_field_type.h"
 #include "platform/codepage.h"
 #include "platform/currency.h"
 #include "platform/data_source.h"
@@ -97,22 +98,9 @@ class TScanScope {
 
 // Fields whose values sort as numbers (dates as their day count).
 bool HasNumericValue(const TField& field) {
-  switch (field.DataType()) {
-    case TFieldType::ftSmallint:
-    case TFieldType::ftInteger:
-    case TFieldType::ftWord:
-    case TFieldType::ftFloat:
-    case TFieldType::ftCurrency:
-    case TFieldType::ftBCD:
-    case TFieldType::ftAutoInc:
-    case TFieldType::ftLargeint:
-    case TFieldType::ftDate:
-    case TFieldType::ftTime:
-    case TFieldType::ftDateTime:
-      return true;
-    default:
-      return false;
-  }
+  const TFieldType type = field.DataType();
+  return IsNumericFieldType(type) || type == TFieldType::ftDate || type == TFieldType::ftTime ||
+         type == TFieldType::ftDateTime;
 }
 
 // Puts the data set back on `bookmark` with the end flags it had.

@@ -26,6 +26,7 @@
 #include <QWidgetAction>
 
 #include "app/chart_of_accounts.h"
+#include "app/data_set_helpers.h"
 #include "app/choose_period.h"
 #include "app/delete_profile.h"
 #include "app/distributions.h"
@@ -245,10 +246,10 @@ QAction* TFormMain::Action(const QString& name) const {
 }
 
 void TFormMain::CreateActions() {
-  for (const TActionSpec& spec : kActions) {
-    auto* action = new QAction(Text(spec.caption), this);
-    action->setObjectName(Text(spec.name));
-    if (*spec.shortcut != 0) action->setShortcut(QKeySequence(Text(spec.shortcut)));
+  for (const TActionSpec& def : kActions) {
+    auto* action = new QAction(Text(def.caption), this);
+    action->setObjectName(Text(def.name));
+    if (*def.shortcut != 0) action->setShortcut(QKeySequence(Text(def.shortcut)));
     action->setEnabled(false);
   }
   for (const char* name : kHandledActions) Action(Text(name))->setEnabled(true);
@@ -262,10 +263,10 @@ void TFormMain::CreateActions() {
   for (const auto& [name, flow] : flows) {
     connect(Action(name), &QAction::triggered, this, [this, flow] { Guarded([&] { flow(module_); }); });
   }
-  for (const TReadActionSpec& spec : kReadActions) {
-    QAction* action = Action(spec.name);
-    if (*spec.hint != 0) action->setToolTip(Text(spec.hint));
-    connect(action, &QAction::triggered, this, [this, flow = spec.flow] {
+  for (const TReadActionSpec& read_action : kReadActions) {
+    QAction* action = Action(read_action.name);
+    if (*read_action.hint != 0) action->setToolTip(Text(read_action.hint));
+    connect(action, &QAction::triggered, this, [this, flow = read_action.flow] {
       Guarded([&] { flow(module_, *read_port_); });
     });
   }
@@ -528,7 +529,7 @@ void TFormMain::RefreshNote() {
   if (note_ == nullptr) return;
   TDataSet& note = module_.ibdsOSN_Razlica();
   // A note being typed keeps the box as the person left it.
-  if (note.State() == TDataSetState::dsEdit || note.State() == TDataSetState::dsInsert) return;
+  if (IsEditing(note)) return;
   const QString text = note.Active() && !note.IsEmpty()
                            ? QString::fromStdString(AnsiToUtf8(note.FieldByName("ROW_OSN_RAZLIKA").AsString()))
                            : QString();
@@ -583,31 +584,24 @@ void TFormMain::ConnectDifferenceActions() {
   const auto on = [this](const char* name, std::function<void()> flow) {
     connect(Action(name), &QAction::triggered, this, [this, flow = std::move(flow)] { Guarded(flow); });
   };
-  on("acRazlikaSuma", [this] { FillDistribution(module_, TDistributionFill::kDifference); });
-  on("acRazlikaOstatyk", [this] { FillDistribution(module_, TDistributionFill::kRest); });
-  on("acEraseRazlika", [this] {
+  // An erase reopens several data sets: the window repaints once, after it.
+  const auto without_updates = [this](void (*erase)(TMainModule&)) {
     setUpdatesEnabled(false);
     try {
-      EraseDistributions(module_);
+      erase(module_);
     } catch (...) {
       setUpdatesEnabled(true);
       throw;
     }
     setUpdatesEnabled(true);
-  });
+  };
+  on("acRazlikaSuma", [this] { FillDistribution(module_, TDistributionFill::kDifference); });
+  on("acRazlikaOstatyk", [this] { FillDistribution(module_, TDistributionFill::kRest); });
+  on("acEraseRazlika", [without_updates] { without_updates(&EraseDistributions); });
   on("acAddSmetki", [this] { AddAccount(module_, *dialogs_); });
   on("acEditUserSmetki", [this] { EditAccountLine(module_, *dialogs_); });
   on("acDeleteUserSmetki", [this] { DeleteAccountLine(module_); });
-  on("acEraseOsn_Razlika", [this] {
-    setUpdatesEnabled(false);
-    try {
-      EraseNotes(module_);
-    } catch (...) {
-      setUpdatesEnabled(true);
-      throw;
-    }
-    setUpdatesEnabled(true);
-  });
+  on("acEraseOsn_Razlika", [without_updates] { without_updates(&EraseNotes); });
   on("acSmetkoplan", [this] {
     EditReferenceList(module_, *dialogs_, *read_port_, TReferenceList::kChartOfAccounts);
   });
@@ -836,13 +830,7 @@ void TFormMain::ChoosePeriod() {
 }
 
 void TFormMain::Guarded(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EAbort&) {
-    // Refused quietly: whoever refused has said why.
-  } catch (const std::exception& error) {
-    ShowException(port_, error);
-  }
+  RunGuarded(port_, action);
   RefreshActions();
 }
 
@@ -856,9 +844,9 @@ void TFormMain::RefreshActions() {
   Action("acDeleteProfile")->setEnabled(open && CanDeleteProfile(module_));
   const bool profile = open && module_.CurrentProfile().has_value();
   const bool period = profile && module_.CurrentPeriod() != nullptr;
-  for (const TReadActionSpec& spec : kReadActions) {
-    const std::string_view name = spec.name;
-    Action(spec.name)->setEnabled(name == "acReadData" || name == "acEraseData" ? period : profile);
+  for (const TReadActionSpec& read_action : kReadActions) {
+    const std::string_view name = read_action.name;
+    Action(read_action.name)->setEnabled(name == "acReadData" || name == "acEraseData" ? period : profile);
   }
   Action("acSaveReport")->setEnabled(period);
   const bool has_profile = profile;

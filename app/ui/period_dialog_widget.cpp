@@ -13,7 +13,6 @@
 #include "app/period.h"
 #include "app/period_dialog.h"
 #include "app/ui/data_grid.h"
-#include "platform/db_error.h"
 #include "platform/fb_dataset.h"
 
 namespace {
@@ -82,12 +81,7 @@ QToolBar* TPeriodDialogWidget::CreateToolbar() {
 }
 
 void TPeriodDialogWidget::Guarded(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EAbort&) {
-  } catch (const std::exception& error) {
-    ShowException(dialog_.Module().Port(), error);
-  }
+  RunGuarded(dialog_.Module().Port(), action);
 }
 
 void TPeriodDialogWidget::ChooseCurrent() {

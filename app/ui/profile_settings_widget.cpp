@@ -9,6 +9,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/data_set_helpers.h"
 #include "app/error_text.h"
 #include "app/main_module.h"
 #include "app/profile_settings_dialog.h"
@@ -19,7 +20,6 @@
 #include "app/ui/qt_read_data_port.h"
 #include "platform/codepage.h"
 #include "platform/data_source.h"
-#include "platform/db_error.h"
 #include "platform/fb_dataset.h"
 
 namespace {
@@ -226,12 +226,7 @@ QWidget* TProfileSettingsWidget::CreateSettingsPage() {
 }
 
 void TProfileSettingsWidget::Guarded(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EAbort&) {
-  } catch (const std::exception& error) {
-    ShowException(port_, error);
-  }
+  RunGuarded(port_, action);
 }
 
 // The edited name goes into the profile, which is put into editing.
@@ -240,9 +235,7 @@ void TProfileSettingsWidget::TakeProfileName() {
   if (!profile.Active() || profile.IsEmpty()) return;
   const std::string name = Utf8ToAnsi(profile_name_->text().toStdString());
   if (profile.FieldByName("PROFILE_NAME").AsString() == name) return;
-  if (profile.State() != TDataSetState::dsEdit && profile.State() != TDataSetState::dsInsert) {
-    profile.Edit();
-  }
+  if (!IsEditing(profile)) profile.Edit();
   profile.FieldByName("PROFILE_NAME").SetAsString(name);
 }
 

@@ -43,19 +43,6 @@ QString Ansi(const std::string& text) { return QString::fromStdString(AnsiToUtf8
 constexpr const char* kAddSmetkaStorage = "FormAddSmetka\\";
 constexpr double kAmountLimit = 1e14;  // beyond NUMERIC(18,2) and the currency type
 
-// Runs a button's work; a failure is shown and false returned.
-bool Guarded(TUiPort& port, const std::function<void()>& work) {
-  try {
-    work();
-    return true;
-  } catch (const EAbort&) {
-    return false;
-  } catch (const std::exception& error) {
-    ShowException(port, error);
-    return false;
-  }
-}
-
 // An amount typed as the accountants write it: blanks between digit
 // groups, a comma or a point before the decimals. Empty: no amount.
 std::optional<double> TypedAmount(const QString& typed) {
@@ -239,9 +226,9 @@ class TReferenceListWidget : public QDialog {
     load->setObjectName("Load");
     auto* save = new QPushButton(Text("Запис"), this);
     auto* cancel = new QPushButton(Text("Отказ"), this);
-    connect(load, &QPushButton::clicked, this, [this] { Guarded(port_, [this] { dialog_.Load(); }); });
+    connect(load, &QPushButton::clicked, this, [this] { RunGuarded(port_, [this] { dialog_.Load(); }); });
     connect(save, &QPushButton::clicked, this, [this] {
-      if (Guarded(port_, [this] { dialog_.Accept(); })) accept();
+      if (RunGuarded(port_, [this] { dialog_.Accept(); })) accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
@@ -271,7 +258,7 @@ class TReferenceListWidget : public QDialog {
     };
     for (const auto& [icon, step] : steps) {
       bar->addAction(style->standardIcon(icon), QString(), this, [this, step = step] {
-        Guarded(port_, [&] {
+        RunGuarded(port_, [&] {
           if (dialog_.Data().Active()) step();
         });
       });

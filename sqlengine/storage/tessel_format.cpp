@@ -32,11 +32,11 @@ class TFormatter {
   bool Run(std::string& out);
 
  private:
-  bool ParseSpec(TSpec& spec);
+  bool ParseSpec(TSpec& specifier);
   // Reads digits or "*" (an integer argument). Empty result when neither.
   bool ParseNumber(std::optional<int>& number);
   const TTesselFormatArg* NextArg();
-  bool WriteArg(const TSpec& spec, std::string& out);
+  bool WriteArg(const TSpec& specifier, std::string& out);
 
   std::string_view format_;
   std::span<const TTesselFormatArg> args_;
@@ -60,8 +60,8 @@ bool TFormatter::Run(std::string& out) {
       ++pos_;
       continue;
     }
-    TSpec spec;
-    if (!ParseSpec(spec) || !WriteArg(spec, out)) return false;
+    TSpec specifier;
+    if (!ParseSpec(specifier) || !WriteArg(specifier, out)) return false;
   }
   return true;
 }
@@ -89,7 +89,7 @@ bool TFormatter::ParseNumber(std::optional<int>& number) {
   return true;
 }
 
-bool TFormatter::ParseSpec(TSpec& spec) {
+bool TFormatter::ParseSpec(TSpec& specifier) {
   std::optional<int> number;
   if (!ParseNumber(number)) return false;
   if (number && pos_ < format_.size() && format_[pos_] == ':') {
@@ -99,21 +99,21 @@ bool TFormatter::ParseSpec(TSpec& spec) {
   }
   if (!number) {
     if (pos_ < format_.size() && format_[pos_] == '-') {
-      spec.left_aligned = true;
+      specifier.left_aligned = true;
       ++pos_;
     }
     if (!ParseNumber(number)) return false;
   }
-  spec.width = number;
+  specifier.width = number;
   if (pos_ < format_.size() && format_[pos_] == '.') {
     ++pos_;
-    if (!ParseNumber(spec.precision)) return false;
-    if (!spec.precision) spec.precision = 0;
+    if (!ParseNumber(specifier.precision)) return false;
+    if (!specifier.precision) specifier.precision = 0;
   }
   if (pos_ >= format_.size()) return false;
   char type = format_[pos_++];
   if (type >= 'A' && type <= 'Z') type = static_cast<char>(type - 'A' + 'a');
-  spec.type = type;
+  specifier.type = type;
   return true;
 }
 
@@ -122,13 +122,13 @@ const TTesselFormatArg* TFormatter::NextArg() {
   return &args_[next_arg_++];
 }
 
-std::string IntegerText(const TTesselFormatArg& arg, const TSpec& spec) {
+std::string IntegerText(const TTesselFormatArg& arg, const TSpec& specifier) {
   const std::int64_t value = arg.AsInteger();
-  const bool negative = spec.type == 'd' && value < 0;
+  const bool negative = specifier.type == 'd' && value < 0;
   std::uint64_t magnitude = static_cast<std::uint64_t>(value);
   if (negative) magnitude = 0 - magnitude;
   char buffer[32];
-  const int base = spec.type == 'x' ? 16 : 10;
+  const int base = specifier.type == 'x' ? 16 : 10;
   auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, base);
   std::string digits(buffer, result.ptr);
   if (base == 16) {
@@ -136,27 +136,27 @@ std::string IntegerText(const TTesselFormatArg& arg, const TSpec& spec) {
       if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
     }
   }
-  if (spec.precision && static_cast<int>(digits.size()) < *spec.precision) {
-    digits.insert(0, static_cast<std::size_t>(*spec.precision) - digits.size(), '0');
+  if (specifier.precision && static_cast<int>(digits.size()) < *specifier.precision) {
+    digits.insert(0, static_cast<std::size_t>(*specifier.precision) - digits.size(), '0');
   }
   if (negative) digits.insert(0, 1, '-');
   return digits;
 }
 
-std::string FloatText(double value, const TSpec& spec, char decimal_separator) {
+std::string FloatText(double value, const TSpec& specifier, char decimal_separator) {
   char buffer[512];
   std::to_chars_result result{};
   std::string text;
-  if (spec.type == 'f') {
-    const int decimals = spec.precision.value_or(kDefaultFixedDecimals);
+  if (specifier.type == 'f') {
+    const int decimals = specifier.precision.value_or(kDefaultFixedDecimals);
     result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
                            decimals);
-  } else if (spec.type == 'e') {
-    const int digits = std::max(1, spec.precision.value_or(kDefaultSignificantDigits));
+  } else if (specifier.type == 'e') {
+    const int digits = std::max(1, specifier.precision.value_or(kDefaultSignificantDigits));
     result = std::to_chars(buffer, buffer + sizeof buffer, value,
                            std::chars_format::scientific, digits - 1);
   } else {
-    const int digits = std::max(1, spec.precision.value_or(kDefaultSignificantDigits));
+    const int digits = std::max(1, specifier.precision.value_or(kDefaultSignificantDigits));
     result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
                            digits);
   }
@@ -173,7 +173,7 @@ std::string FloatText(double value, const TSpec& spec, char decimal_separator) {
       sign = exponent[0];
       exponent.erase(0, 1);
     }
-    const std::size_t min_digits = spec.type == 'e' ? kMinExponentDigits : 1;
+    const std::size_t min_digits = specifier.type == 'e' ? kMinExponentDigits : 1;
     while (exponent.size() > min_digits && exponent[0] == '0') exponent.erase(0, 1);
     if (exponent.size() < min_digits) exponent.insert(0, min_digits - exponent.size(), '0');
     text = mantissa + 'E' + sign + exponent;
@@ -184,37 +184,37 @@ std::string FloatText(double value, const TSpec& spec, char decimal_separator) {
   return text;
 }
 
-bool TFormatter::WriteArg(const TSpec& spec, std::string& out) {
+bool TFormatter::WriteArg(const TSpec& specifier, std::string& out) {
   const TTesselFormatArg* arg = NextArg();
   if (arg == nullptr) return false;
   std::string text;
-  switch (spec.type) {
+  switch (specifier.type) {
     case 'd':
     case 'u':
     case 'x':
       if (!arg->IsInteger()) return false;
-      text = IntegerText(*arg, spec);
+      text = IntegerText(*arg, specifier);
       break;
     case 'f':
     case 'e':
     case 'g':
       if (!arg->IsFloat()) return false;
-      text = FloatText(arg->AsFloat(), spec, decimal_separator_);
+      text = FloatText(arg->AsFloat(), specifier, decimal_separator_);
       break;
     case 's':
       if (!arg->IsText()) return false;
       text = arg->AsText();
-      if (spec.precision && static_cast<int>(text.size()) > *spec.precision) {
-        text.resize(static_cast<std::size_t>(*spec.precision));
+      if (specifier.precision && static_cast<int>(text.size()) > *specifier.precision) {
+        text.resize(static_cast<std::size_t>(*specifier.precision));
       }
       break;
     default:
       return false;
   }
-  const std::size_t width = static_cast<std::size_t>(spec.width.value_or(0));
+  const std::size_t width = static_cast<std::size_t>(specifier.width.value_or(0));
   if (text.size() < width) {
     const std::size_t pad = width - text.size();
-    if (spec.left_aligned) {
+    if (specifier.left_aligned) {
       text.append(pad, ' ');
     } else {
       text.insert(0, pad, ' ');

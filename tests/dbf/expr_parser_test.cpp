@@ -153,7 +153,7 @@ TEST(ExprParserTest, ReplacingAndUndefiningAreRefusedWhereTheyWouldBreakTheList)
   EXPECT_THROW(parser.CompileExpression("a + 1"), EParserException);
 }
 
-TEST(ExprParserTest, TooLongTypeSpecificationIsRefused) {
+TEST(ExprParserTest, TooLongTypeSignatureIsRefused) {
   try {
     TFunction f("f", nullptr, ET::etInteger, 0, "IIIIIII", "");
     FAIL();

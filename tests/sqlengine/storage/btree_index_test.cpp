@@ -677,23 +677,23 @@ class HandBuiltTreeTest : public IndexTest {
     index_->CreateKeyRef(def_);
   }
 
-  std::int32_t BuildPage(const TPageSpec& spec, std::size_t depth,
+  std::int32_t BuildPage(const TPageSpec& shape, std::size_t depth,
                          std::vector<std::vector<std::int32_t>>& levels) {
     std::vector<std::int32_t> children;
-    for (const TPageSpec& child : spec.children) children.push_back(BuildPage(child, depth + 1, levels));
+    for (const TPageSpec& child : shape.children) children.push_back(BuildPage(child, depth + 1, levels));
     TTesselBTreePage page(*index_, index_->NewPageObject(0));
     page.InitEmpty();
     page.SetKeySize(index_->KeyRef().KeySize());
-    page.SetIsLeaf(spec.children.empty());
+    page.SetIsLeaf(shape.children.empty());
     std::vector<std::uint8_t> key(static_cast<std::size_t>(index_->KeyRef().KeySize()));
-    for (std::size_t i = 0; i < spec.keys.size(); ++i) {
-      const TRecord record = Record(spec.keys[i]);
+    for (std::size_t i = 0; i < shape.keys.size(); ++i) {
+      const TRecord record = Record(shape.keys[i]);
       index_->KeyRef().MakeKey(record.data(), key.data());
-      if (spec.children.empty()) {
+      if (shape.children.empty()) {
         std::uint8_t data[6];
-        WriteRecordID(data, TTesselRecordID{spec.keys[i], 0});
+        WriteRecordID(data, TTesselRecordID{shape.keys[i], 0});
         page.InsertAt(key.data(), data, static_cast<std::int32_t>(i));
-        table_->PutRow(TTesselRecordID{spec.keys[i], 0}, record);
+        table_->PutRow(TTesselRecordID{shape.keys[i], 0}, record);
       } else {
         page.InsertAt(key.data(), &children[i], static_cast<std::int32_t>(i));
       }

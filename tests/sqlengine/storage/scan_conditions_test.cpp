@@ -347,11 +347,11 @@ TEST(LiftingPropertyTest, RecordsFoundThroughIndexesAreTheRecordsTheConditionAcc
     bool case_insensitive;
   } index_specs[] = {{"I", false, false}, {"S", true, true}, {"C", true, false}};
   std::int32_t id = 1;
-  for (const auto& spec : index_specs) {
+  for (const auto& def : index_specs) {
     TTesselIndexDef& index = indexes.AddIndexDef();
     index.SetObjectID(id++);
     index.SetColumnCount(1);
-    index.GetColumn(0) = {spec.column, spec.descending, spec.case_insensitive};
+    index.GetColumn(0) = {def.column, def.descending, def.case_insensitive};
   }
   std::mt19937 random(2024);
   const Op ops[] = {Op::kEqual, Op::kLess, Op::kGreater, Op::kLessOrEqual, Op::kGreaterOrEqual, Op::kNotEqual};

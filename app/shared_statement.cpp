@@ -1,0 +1,27 @@
+// The shared statement's runs; see shared_statement.h.
+#include "app/shared_statement.h"
+
+#include "app/main_module.h"
+#include "app/trial_balance_queries.h"
+#include "platform/fb_statement.h"
+#include "platform/fb_transaction.h"
+
+TFbStatement& PrepareSharedSql(TMainModule& module, std::string_view sql) {
+  TFbStatement& statement = module.Sql();
+  statement.Close();
+  statement.SetSQL(sql);
+  return statement;
+}
+
+void RunAndClose(TFbStatement& statement) {
+  statement.ExecQuery();
+  statement.Close();
+}
+
+void RunAndCommitForPeriod(TMainModule& module, std::string_view sql, const TProfilePeriodKeys& keys) {
+  TFbStatement& statement = PrepareSharedSql(module, sql);
+  statement.ParamByName("profile_id").SetInteger(keys.profile_id);
+  statement.ParamByName("period_id").SetInteger(keys.period_id);
+  RunAndClose(statement);
+  module.Transaction().CommitRetaining();
+}
