@@ -168,25 +168,63 @@ void TWorksheet::SortKeepingReadingOrder() {
 }
 
 void TWorksheet::DropMergedAwayCells(const std::vector<TWorksheetBuilder::TMerge>& merges) {
-  const auto less = [](const TStoredCell& cell, const TCellKey& key) { return KeyOf(cell) < key; };
+  if (merges.empty() || cells_.empty()) return;
+  // A file may list any number of merged areas, overlapping or repeated, so
+  // walking each area's cells would cost areas times cells. One sweep down
+  // the rows keeps, per column that holds a cell, the number of areas that
+  // cover it in the current row.
+  std::vector<std::uint32_t> columns;
+  columns.reserve(cells_.size());
+  for (const TStoredCell& cell : cells_) columns.push_back(cell.column);
+  std::sort(columns.begin(), columns.end());
+  columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+  // Counts per column position, as a Fenwick tree of differences: adding to
+  // a range of columns and reading one column each take a logarithmic time.
+  std::vector<int> tree(columns.size() + 1, 0);
+  const auto add_at = [&tree](std::size_t position, int delta) {
+    for (std::size_t i = position + 1; i < tree.size(); i += i & (~i + 1)) tree[i] += delta;
+  };
+  const auto add_area = [&](const TWorksheetBuilder::TMerge& merge, int delta) {
+    const auto first = std::lower_bound(columns.begin(), columns.end(), merge.first_column);
+    const auto last = std::upper_bound(columns.begin(), columns.end(), merge.last_column);
+    if (first >= last) return;
+    add_at(static_cast<std::size_t>(first - columns.begin()), delta);
+    add_at(static_cast<std::size_t>(last - columns.begin()), -delta);
+  };
+  const auto covering = [&](std::uint32_t column) {
+    const std::size_t position =
+        static_cast<std::size_t>(std::lower_bound(columns.begin(), columns.end(), column) - columns.begin());
+    int sum = 0;
+    for (std::size_t i = position + 1; i > 0; i -= i & (~i + 1)) sum += tree[i];
+    return sum;
+  };
+
+  std::vector<const TWorksheetBuilder::TMerge*> by_first;
+  by_first.reserve(merges.size());
+  for (const TWorksheetBuilder::TMerge& merge : merges) by_first.push_back(&merge);
+  std::vector<const TWorksheetBuilder::TMerge*> by_last = by_first;
+  std::sort(by_first.begin(), by_first.end(), [](const auto* a, const auto* b) { return a->first_row < b->first_row; });
+  std::sort(by_last.begin(), by_last.end(), [](const auto* a, const auto* b) { return a->last_row < b->last_row; });
+  // An area's top left cell keeps its value, unless another area covers it.
+  std::vector<TCellKey> anchors;
+  anchors.reserve(merges.size());
+  for (const TWorksheetBuilder::TMerge& merge : merges) anchors.emplace_back(merge.first_row, merge.first_column);
+  std::sort(anchors.begin(), anchors.end());
+
+  std::size_t started = 0;
+  std::size_t ended = 0;
   bool dropped = false;
-  for (const TWorksheetBuilder::TMerge& merge : merges) {
-    auto it = std::lower_bound(cells_.begin(), cells_.end(), TCellKey{merge.first_row, merge.first_column}, less);
-    while (it != cells_.end() && it->row <= merge.last_row) {
-      if (it->column < merge.first_column) {
-        it = std::lower_bound(it, cells_.end(), TCellKey{it->row, merge.first_column}, less);
-        continue;
-      }
-      if (it->column > merge.last_column) {
-        if (it->row == merge.last_row) break;
-        it = std::lower_bound(it, cells_.end(), TCellKey{it->row + 1, merge.first_column}, less);
-        continue;
-      }
-      if (it->row != merge.first_row || it->column != merge.first_column) {
-        it->kind = TCellKind::kEmpty;
-        dropped = true;
-      }
-      ++it;
+  for (TStoredCell& cell : cells_) {
+    // Every area that ends above this row began above it too, so it was
+    // counted before it is taken away.
+    for (; started < by_first.size() && by_first[started]->first_row <= cell.row; ++started) add_area(*by_first[started], 1);
+    for (; ended < by_last.size() && by_last[ended]->last_row < cell.row; ++ended) add_area(*by_last[ended], -1);
+    const int covered = covering(cell.column);
+    if (covered == 0) continue;
+    const auto own = std::equal_range(anchors.begin(), anchors.end(), KeyOf(cell));
+    if (covered > own.second - own.first) {
+      cell.kind = TCellKind::kEmpty;
+      dropped = true;
     }
   }
   if (!dropped) return;

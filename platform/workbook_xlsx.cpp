@@ -30,6 +30,7 @@
 #include <expat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <exception>
@@ -52,6 +53,11 @@ constexpr int kMaxColumns = 16384;
 constexpr std::size_t kReadChunk = 1 << 16;
 // A part this large is no workbook of this program's inputs but a zip bomb.
 constexpr std::uint64_t kMaxPartSize = std::uint64_t{1} << 30;
+// The XML of real sheets packs some twenty to one; a part that unpacks to
+// more than a hundred times its packed size is a zip bomb that would fill
+// the memory from a small file. Parts up to the floor are never refused.
+constexpr std::uint64_t kMaxInflation = 100;
+constexpr std::uint64_t kInflationFloor = std::uint64_t{16} << 20;
 constexpr char kNamespaceSeparator = '|';
 constexpr char kDefaultWorkbookPart[] = "xl/workbook.xml";
 
@@ -229,6 +235,15 @@ class TZipArchive {
     std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(
         zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0), &zip_fclose);
     if (!file) Damaged("part " + part + " cannot be opened: " + zip_strerror(archive_));
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    const std::uint64_t packed =
+        zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_COMP_SIZE)
+            ? stat.comp_size
+            : 0;
+    // The packed size is the archive's word; a product past the cap is the cap.
+    const std::uint64_t inflation_limit =
+        std::max(kInflationFloor, packed > kMaxPartSize / kMaxInflation ? kMaxPartSize : packed * kMaxInflation);
     TXmlParser parser(handler);
     std::vector<char> chunk(kReadChunk);
     std::uint64_t total = 0;
@@ -237,6 +252,9 @@ class TZipArchive {
       if (got < 0) Damaged("part " + part + " cannot be read: " + zip_file_strerror(file.get()));
       total += static_cast<std::uint64_t>(got);
       if (total > kMaxPartSize) Damaged("part " + part + " is too large");
+      if (total > inflation_limit) {
+        Damaged("part " + part + " unpacks to more than " + std::to_string(kMaxInflation) + " times its packed size");
+      }
       parser.Parse(chunk.data(), static_cast<std::size_t>(got), got == 0, part);
       if (got == 0) return true;
     }

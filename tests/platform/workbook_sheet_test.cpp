@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <map>
+#include <random>
 #include <string>
+#include <utility>
 
 #include "platform/format_settings.h"
 #include "platform/text_format.h"
@@ -184,6 +188,59 @@ TEST_F(WorkbookSheetTest, AMergeBeyondTheStoredCellsDropsWhatItCovers) {
   EXPECT_EQ(sheet.CellText("A1"), "1");
   EXPECT_EQ(sheet.CellText("A70000"), "");
   EXPECT_EQ(sheet.LastRow(), 1);
+}
+
+// Overlapping and repeated areas, and areas whose top left cell another area
+// covers, as damaged or careless writers leave them: a cell stays only when
+// every area that covers it starts at it.
+TEST_F(WorkbookSheetTest, OverlappingMergedAreasDropEveryCellAnotherAreaCovers) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 200; ++round) {
+    const auto pick = [&random] { return static_cast<std::uint32_t>(1 + random() % 9); };
+    TWorksheetBuilder cells;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, bool> stored;  // -> kept
+    for (int i = 0; i < 40; ++i) {
+      const std::uint32_t row = pick();
+      const std::uint32_t column = pick();
+      cells.AddNumber(row, column, 1, false);
+      stored[{row, column}] = true;
+    }
+    const int merge_count = static_cast<int>(random() % 6);
+    for (int i = 0; i < merge_count; ++i) {
+      const std::uint32_t rows[2] = {pick(), pick()};
+      const std::uint32_t columns[2] = {pick(), pick()};
+      cells.AddMerge(rows[0], columns[0], rows[1], columns[1]);
+      const std::uint32_t first_row = std::min(rows[0], rows[1]), last_row = std::max(rows[0], rows[1]);
+      const std::uint32_t first_column = std::min(columns[0], columns[1]), last_column = std::max(columns[0], columns[1]);
+      for (auto& [key, kept] : stored) {
+        const bool inside = key.first >= first_row && key.first <= last_row && key.second >= first_column &&
+                            key.second <= last_column;
+        if (inside && key != std::pair(first_row, first_column)) kept = false;
+      }
+    }
+    const TWorksheet sheet("S", std::move(cells), 100, 100);
+    for (const auto& [key, kept] : stored) {
+      EXPECT_EQ(sheet.Cell(static_cast<int>(key.first), static_cast<int>(key.second)).kind,
+                kept ? TCellKind::kNumber : TCellKind::kEmpty)
+          << "round " << round << " R" << key.first << "C" << key.second;
+    }
+  }
+}
+
+// A file may repeat a merged area any number of times; a cell map that
+// walked every area's rows for each of them would not finish on this sheet.
+TEST_F(WorkbookSheetTest, ManyRepeatedMergedAreasOverManyRowsAreHandledInOnePass) {
+  constexpr std::uint32_t kRows = 100000;
+  TWorksheetBuilder cells;
+  for (std::uint32_t row = 1; row <= kRows; ++row) cells.AddNumber(row, 1, row, false);
+  cells.AddNumber(1, 2, -1, false);
+  cells.AddNumber(kRows, 3, -2, false);
+  for (std::uint32_t i = 0; i < kRows; ++i) cells.AddMerge(1, 2, 1048576, 3);  // B1:C1048576
+  const TWorksheet sheet("S", std::move(cells), 1048576, 16384);
+  EXPECT_EQ(sheet.CellText(kRows, 1), std::to_string(kRows));
+  EXPECT_EQ(sheet.CellText(1, 2), "-1");
+  EXPECT_EQ(sheet.Cell(kRows, 3).kind, TCellKind::kEmpty);
+  EXPECT_EQ(sheet.LastColumn(), 2);
 }
 
 TEST_F(WorkbookSheetTest, AddressesOutsideTheGridAreRefused) {

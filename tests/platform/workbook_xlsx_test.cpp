@@ -62,7 +62,7 @@ std::string ErrorOf(Read read) {
 using TParts = std::map<std::string, std::string>;
 
 // A zip archive of the parts, made in memory.
-std::vector<std::uint8_t> Zip(const TParts& parts) {
+std::vector<std::uint8_t> Zip(const TParts& parts, std::int32_t method = ZIP_CM_DEFAULT) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -71,7 +71,8 @@ std::vector<std::uint8_t> Zip(const TParts& parts) {
   zip_source_keep(source);
   for (const auto& [name, content] : parts) {
     zip_source_t* data = zip_source_buffer(archive, content.data(), content.size(), 0);
-    if (data == nullptr || zip_file_add(archive, name.c_str(), data, ZIP_FL_ENC_UTF_8) < 0) {
+    const zip_int64_t index = data == nullptr ? -1 : zip_file_add(archive, name.c_str(), data, ZIP_FL_ENC_UTF_8);
+    if (index < 0 || zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), method, 0) != 0) {
       throw std::runtime_error("zip_file_add failed");
     }
   }
@@ -534,6 +535,33 @@ TEST_F(WorkbookXlsxTest, ABrokenArchiveIsRefused) {
   EXPECT_EQ(ErrorOf([&] { TWorkbook::OpenBytes(bytes); }).rfind("The workbook file is damaged: the zip archive cannot be read: ", 0), 0u);
   const std::vector<std::uint8_t> signature_only = {'P', 'K', 3, 4};
   EXPECT_EQ(ErrorOf([&] { TWorkbook::OpenBytes(signature_only); }).rfind("The workbook file is damaged: the zip archive cannot be read: ", 0), 0u);
+}
+
+// A small file whose parts unpack to gigabytes would fill the memory (one
+// text of them all, or cells written again and again); real sheets pack
+// some twenty to one.
+TEST_F(WorkbookXlsxTest, APartThatUnpacksFarBeyondItsPackedSizeIsRefused) {
+  const std::string filler(17 << 20, ' ');
+  const struct {
+    const char* part;
+    std::string content;
+  } cases[] = {
+      {"xl/sharedStrings.xml", std::string("<sst xmlns=\"") + kMain + "\"><si><t>" + filler + "</t></si></sst>"},
+      {"xl/worksheets/sheet1.xml", Worksheet("<row><c><v>1</v></c></row>" + filler)},
+  };
+  for (const auto& c : cases) {
+    TParts parts = HandMadeParts("<row><c><v>1</v></c></row>");
+    parts[c.part] = c.content;
+    const std::vector<std::uint8_t> bytes = Zip(parts);
+    ASSERT_LT(bytes.size(), 1u << 20) << c.part;
+    EXPECT_EQ(ErrorOf([&] { TWorkbook::OpenBytes(bytes)->Sheet(0); }),
+              std::string("The workbook file is damaged: part ") + c.part + " unpacks to more than 100 times its packed size");
+  }
+  // The same amount of text stored without packing reads.
+  TParts parts = HandMadeParts("<row><c><v>1</v></c></row>");
+  parts["xl/worksheets/sheet1.xml"] = cases[1].content;
+  std::vector<std::uint8_t> stored = Zip(parts, ZIP_CM_STORE);
+  EXPECT_EQ(TWorkbook::OpenBytes(stored)->Sheet(0).CellText("A1"), "1");
 }
 
 TEST_F(WorkbookXlsxTest, AnEncryptedPackageIsRefusedAsEncrypted) {
