@@ -6,6 +6,8 @@
 #include "app/ui_port.h"
 
 void ChoosePeriod(TMainModule& module) {
+  // Written under the period being left, so posted under it.
+  module.PostPendingEdits();
   {
     TPeriodDialog dialog(module);
     module.Port().ShowPeriodDialog(dialog);
