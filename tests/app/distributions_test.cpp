@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -311,6 +312,31 @@ TEST_F(DistributionsTest, AddedAccountNeedsEveryFieldAndIsLeftUncommitted) {
   dialogs_.QueueAddSmetka([](TAddSmetkaDialog&) { return false; });
   AddAccount(Module(), dialogs_);
   EXPECT_EQ(m_.Scalar("select count(*) from razlika"), "1");
+}
+
+// A sum beyond the amount type (or not a number at all) closed the dialog
+// and then failed with an English overflow text, the typed line lost.
+TEST_F(DistributionsTest, AnAddedAccountsSumMustFitTheAmountType) {
+  const double cases[] = {std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(), 1e300, -1e16};
+  for (const double value : cases) {
+    SCOPED_TRACE(value);
+    m_.Port().ClearMessages();
+    TAddSmetkaDialog dialog(m_.Port(), Module().ibqTBalance_d());
+    dialog.sm_id = chart_["6010"];
+    dialog.val_col = kDebitTurnover;
+    dialog.value = value;
+    EXPECT_FALSE(dialog.Accept());
+    EXPECT_EQ(m_.Port().Messages(),
+              (std::vector<TShownMessage>{{TMessageKind::kError, kFillAllFieldsMessage}}));
+  }
+  TAddSmetkaDialog dialog(m_.Port(), Module().ibqTBalance_d());
+  dialog.sm_id = chart_["6010"];
+  dialog.val_col = kDebitTurnover;
+  dialog.value = -99999999999.99;
+  EXPECT_TRUE(dialog.Accept());
+  EXPECT_EQ(dialog.Amount(), TCurrency::Parse("-99999999999,99"));
 }
 
 // Reading the rows again reopens their details, which dropped a distribution
