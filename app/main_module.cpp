@@ -372,11 +372,11 @@ void TMainModule::OpenAllDatasets() {
 }
 
 void TMainModule::PostPendingEdits() {
-  // The distribution and the note being written are posted too: they are
-  // typed in the main window like the rest.
+  // The distribution, the note and a hand value typed into the account grid
+  // are posted too: they are typed in the main window like the rest.
   for (TFbDataSet* dataset : {ibds_profile_.get(), ibds_rows_.get(), ibds_paragrafi_.get(),
                               ibds_smetki_.get(), ibds_smetkoplan_.get(), ibds_razlika_.get(),
-                              ibds_osn_razlica_.get()}) {
+                              ibds_osn_razlica_.get(), ibds_smetki_data_.get()}) {
     PostPendingEdit(*dataset);
   }
 }
