@@ -339,4 +339,28 @@ TEST_F(HandValuesTest, AValueTypedIntoTheGridIsKeptWhenTheWindowMovesOn) {
   }
 }
 
+// A value typed into the grid gives way to the line's own actions, which
+// post the window's pending edits when they read the rows again: the added
+// account's dialog keeps the value it saved, and "Всички записи" takes the
+// typed value with the rest instead of storing it afterwards.
+TEST_F(HandValuesTest, AValueTypedIntoTheGridGivesWayToTheLinesOwnActions) {
+  GoToLine("4011", "OBDT");
+  Lines().Edit();
+  Lines().FieldByName("SMETKA_VALUE").SetAsString("8");
+  dialogs_.QueueAddSmetka([](TAddSmetkaDialog& dialog) {
+    EXPECT_EQ(dialog.value, 8);
+    dialog.value = 9;
+    return dialog.Accept();
+  });
+  EditAccountLine(Module(), dialogs_);
+  EXPECT_EQ(m_.Scalar("select r_value from razlika where r_id = " + Id(added_)), "9");
+
+  GoToLine("6011", "OBDT");
+  Lines().Edit();
+  Lines().FieldByName("SMETKA_VALUE").SetAsString("5");
+  m_.Port().QueueConfirm(true);
+  DeleteAllAccountLines(Module());
+  EXPECT_TRUE(StoredValues().empty());
+}
+
 }  // namespace
