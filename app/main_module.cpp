@@ -373,10 +373,13 @@ void TMainModule::OpenAllDatasets() {
 
 void TMainModule::PostPendingEdits() {
   // The distribution, the note and a hand value typed into the account grid
-  // are posted too: they are typed in the main window like the rest.
-  for (TFbDataSet* dataset : {ibds_profile_.get(), ibds_rows_.get(), ibds_paragrafi_.get(),
-                              ibds_smetki_.get(), ibds_smetkoplan_.get(), ibds_razlika_.get(),
-                              ibds_osn_razlica_.get(), ibds_smetki_data_.get()}) {
+  // are posted too: they are typed in the main window like the rest. The
+  // details of the rows go first: a master's post posts its details, and a
+  // distribution or account value reads the rows again once posted, which
+  // must not happen while the rows are half-way through their own post.
+  for (TFbDataSet* dataset : {ibds_razlika_.get(), ibds_osn_razlica_.get(), ibds_smetki_data_.get(),
+                              ibds_paragrafi_.get(), ibds_smetki_.get(), ibds_rows_.get(),
+                              ibds_profile_.get(), ibds_smetkoplan_.get()}) {
     PostPendingEdit(*dataset);
   }
 }

@@ -247,8 +247,9 @@ class TMainModule {
   void OpenAllDatasets();
 
   // Posts the pending edit (insert or edit state) of every data set the
-  // main window edits: the profile, the rows, their paragraphs and accounts,
-  // the chart, the distribution, the note and the account value. Reopening a master drops a
+  // main window edits: the distribution, the note, the account value, the
+  // rows' paragraphs and accounts, the rows, the profile and the chart, in
+  // this order (details before their masters). Reopening a master drops a
   // detail's unposted edit, so every flow that moves the data away from
   // what the person is writing (another profile or period, a read, a
   // dialog that may roll back, rows read again) calls this first; a line

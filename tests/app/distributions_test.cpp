@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "app/add_smetka_dialog.h"
+#include "app/blob_edit_dialog.h"
 #include "app/choose_period.h"
 #include "app/main_module.h"
 #include "app/period_dialog.h"
 #include "app/profile_settings.h"
 #include "app/profile_settings_dialog.h"
 #include "app/read_data.h"
+#include "app/reasons.h"
 #include "app/row_data.h"
 #include "platform/currency.h"
 #include "platform/dataset.h"
@@ -407,6 +409,26 @@ TEST_F(DistributionsTest, AnIncompleteDistributionKeepsTheProfileOpen) {
   Module().SelectTab(1);
   EXPECT_EQ(Module().CurrentProfile()->id, 101);
   EXPECT_EQ(m_.Scalar("select r_value from razlika"), "7");
+}
+
+// The row's own note was posted with a distribution still being written:
+// the row's post posted the distribution, whose re-read of the rows came in
+// the middle of that post, and the note ended in a key violation, lost.
+TEST_F(DistributionsTest, TheRowsNoteIsStoredWhileADistributionIsBeingWritten) {
+  GoToRow(1);
+  Lines().Append();
+  Lines().FieldByName("SM_ID").SetAsLargeInt(chart_["4011"]);
+  Lines().FieldByName("R_VALUE").SetAsString("10");
+  dialogs_.QueueBlobEdit([](TBlobEditDialog& dialog) {
+    dialog.text = "Бележка";
+    return true;
+  });
+  EditRowNote(Module(), dialogs_);
+  EXPECT_EQ(Rows().State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(Rows().FieldByName("ROW_NUMBER").AsInteger(), 1);
+  EXPECT_EQ(m_.Query("select row_osn_razlika from \"ROWS\" order by row_number"),
+            (TRows{{"Бележка"}, {"<null>"}}));
+  EXPECT_EQ(m_.Query("select row_id, r_value from razlika"), (TRows{{Id(rows_[0]), "10"}}));
 }
 
 }  // namespace
