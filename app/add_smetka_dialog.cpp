@@ -10,7 +10,11 @@ void TAddSmetkaDialog::Clear() {
 }
 
 bool TAddSmetkaDialog::Accept() {
-  if (sm_id && !val_col.empty() && value) return true;
+  // A sum the amount type cannot hold (not a number, infinite, too large)
+  // counts as no sum: taken, it would fail only once the dialog had closed
+  // and what was typed was gone.
+  TCurrency amount;
+  if (sm_id && !val_col.empty() && value && TCurrency::TryFromDouble(*value, amount)) return true;
   port_.ShowMessage(TMessageKind::kError, kFillAllFieldsMessage);
   return false;
 }

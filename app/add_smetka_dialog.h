@@ -4,7 +4,8 @@
 // editing an added one both use it; the caller sets the default button's
 // caption ("Добавяне" or "Запис").
 //
-// Accept is the default button: with an account, a side and a sum it lets
+// Accept is the default button: with an account, a side and a sum that the
+// amount type holds (finite, within its range) it lets
 // the dialog close with OK; otherwise it shows kFillAllFieldsMessage
 // (error) and the dialog stays. "Отказ" closes with Cancel.
 //

@@ -183,6 +183,8 @@ void SetUpDistributions(TMainModule& module) {
 }
 
 void RereadRows(TMainModule& module) {
+  // Reopening the rows reopens their details too.
+  module.PostPendingEdits();
   TFbDataSet& rows = module.ibdsRows();
   TLinePosition row(rows, {"ROW_ID"});
   TLinePosition distribution(module.ibdsRazlika(), {"R_ID"});

@@ -41,7 +41,8 @@ inline constexpr const char* kNoDataMessage = "Липсват данни.";
 
 void SetUpDistributions(TMainModule& module);
 
-// Closes and opens ibdsRows again, so the row formulas see the stored
+// Posts the pending edits (TMainModule::PostPendingEdits), then closes and
+// opens ibdsRows again, so the row formulas see the stored
 // distributions and account values, and returns to the current row, the
 // current distribution and the current account-value line.
 void RereadRows(TMainModule& module);

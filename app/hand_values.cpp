@@ -183,6 +183,9 @@ void EditAdded(TMainModule& module, TDifferenceDialogs& dialogs, TFbDataSet& lin
   dialog.value = lines.FieldByName("SMETKA_VALUE").AsFloat();
   dialog.SetButtonCaption(kSaveButtonCaption);
   if (!dialogs.ShowAddSmetkaDialog(dialog)) return;
+  // A value typed into the grid was the dialog's starting value; posted
+  // after the dialog's own write it would undo what the dialog saved.
+  lines.Cancel();
   TFbStatement& sql = PrepareSharedSql(module, kUpdateAddedSql);
   sql.ParamByName("sm_id").SetInteger(*dialog.sm_id);
   sql.ParamByName("sm_val_kol").SetString(dialog.val_col);
@@ -265,6 +268,7 @@ void DeleteAccountLine(TMainModule& module) {
       module.Port().ShowMessage(TMessageKind::kInformation, kCannotDeleteMessage);
       return;
     case TLineKind::kAdded: {
+      lines.Cancel();  // a value typed into the line goes with it
       TFbStatement& sql = PrepareSharedSql(module, kDeleteAddedSql);
       sql.ParamByName("r_id").SetInteger(lines.FieldByName("RAZLIKA_ID").AsLargeInt());
       RunAndClose(sql);
@@ -280,11 +284,15 @@ void DeleteAllAccountLines(TMainModule& module) {
   if (!HasLine(lines) || !keys) return;
   if (KindOf(lines) != TLineKind::kAdded) {
     if (!module.Port().Confirm(TMessageKind::kWarning, kDeleteAllValuesQuestion)) return;
+    // A value being typed goes with the others; posted after the deletion
+    // it would bring a line back.
+    lines.Cancel();
     RunAndCommitForPeriod(module, kDeleteAllValuesSql, *keys);
     RereadRows(module);
     return;
   }
   if (!module.Port().Confirm(TMessageKind::kWarning, kDeleteAllAddedQuestion)) return;
+  lines.Cancel();
   RunAndCommitForPeriod(module, kDeleteAllAddedSql, *keys);
   Reopen(module.ibdsRazlika());
   RereadRows(module);

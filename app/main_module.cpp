@@ -226,9 +226,12 @@ void TMainModule::OpenProfileList() {
 
 void TMainModule::SelectTab(int index) {
   if (index < 0 || index >= static_cast<int>(profile_tabs_.size())) return;
+  const bool opens = tabs_built_ && !deleting_ && DatabaseOpen();
+  // The profile being left keeps what was being written in it.
+  if (opens) PostPendingEdits();
   selected_tab_ = index;
   Notify(events_.profile_tabs_changed);
-  if (!tabs_built_ || deleting_ || !DatabaseOpen()) return;
+  if (!opens) return;
   ReopenCurrentProfile();
   // The audit header follows the profile here once it exists.
 }
@@ -368,15 +371,22 @@ void TMainModule::OpenAllDatasets() {
   if (!ibds_smetki_data_->Active()) ibds_smetki_data_->Open();
 }
 
+void TMainModule::PostPendingEdits() {
+  // The distribution, the note and a hand value typed into the account grid
+  // are posted too: they are typed in the main window like the rest. The
+  // details of the rows go first: a master's post posts its details, and a
+  // distribution or account value reads the rows again once posted, which
+  // must not happen while the rows are half-way through their own post.
+  for (TFbDataSet* dataset : {ibds_razlika_.get(), ibds_osn_razlica_.get(), ibds_smetki_data_.get(),
+                              ibds_paragrafi_.get(), ibds_smetki_.get(), ibds_rows_.get(),
+                              ibds_profile_.get(), ibds_smetkoplan_.get()}) {
+    PostPendingEdit(*dataset);
+  }
+}
+
 void TMainModule::Shutdown() {
   if (DatabaseOpen()) {
-    // The distribution and the note being written are posted too: closing
-    // the window must not lose them.
-    for (TFbDataSet* dataset : {ibds_profile_.get(), ibds_rows_.get(), ibds_paragrafi_.get(),
-                                ibds_smetki_.get(), ibds_smetkoplan_.get(), ibds_razlika_.get(),
-                                ibds_osn_razlica_.get()}) {
-      PostPendingEdit(*dataset);
-    }
+    PostPendingEdits();
     if (transaction_->InTransaction()) transaction_->CommitRetaining();
   }
   StoreInputPaths();

@@ -21,7 +21,7 @@
 //
 // Adding a feature's data: a data set is a member here, set up in its own
 // file, opened in OpenAllDatasets at its place in the order, posted in
-// Shutdown when it is edited in the main window, and reopened where the
+// PostPendingEdits when it is edited in the main window, and reopened where the
 // current profile or period changes (SelectTab, ReopenPeriodData); a detail
 // of dsProfile or dsRows follows its master by itself. Its actions are flows
 // in their own files that take this object and the UI port.
@@ -192,8 +192,9 @@ class TMainModule {
   // opening it.
   void OpenProfileList();
   // Tab selected: unless the tabs are being rebuilt or a profile deleted,
-  // closes the open profile (storing its input paths) and opens the one the
-  // tab keeps.
+  // posts the pending edits, closes the open profile (storing its input
+  // paths) and opens the one the tab keeps. A line that refuses its post
+  // leaves the selected tab as it was.
   void SelectTab(int index);
   // AddProfileTab: a tab for a new profile, appended, not selected.
   void AddProfileTab(std::string name, std::int64_t key);
@@ -244,6 +245,16 @@ class TMainModule {
   // Opens the main window's data in their order; starts the transaction
   // when it is not active.
   void OpenAllDatasets();
+
+  // Posts the pending edit (insert or edit state) of every data set the
+  // main window edits: the distribution, the note, the account value, the
+  // rows' paragraphs and accounts, the rows, the profile and the chart, in
+  // this order (details before their masters). Reopening a master drops a
+  // detail's unposted edit, so every flow that moves the data away from
+  // what the person is writing (another profile or period, a read, a
+  // dialog that may roll back, rows read again) calls this first; a line
+  // that refuses its post stops the flow before anything changed.
+  void PostPendingEdits();
 
   // The main window closes: when the database is open, pending edits are
   // posted and committed (retaining); the current profile's input paths go

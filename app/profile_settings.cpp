@@ -49,6 +49,9 @@ void DropChanges(TMainModule& module, std::optional<std::int64_t> row_key) {
 }  // namespace
 
 void EditProfileSettings(TMainModule& module) {
+  // What was written before the dialog is not the dialog's to undo: it goes
+  // into the commit that Cancel rolls back to.
+  module.PostPendingEdits();
   module.Transaction().CommitRetaining();
   TFbDataSet& rows = module.ibdsRows();
   const std::optional<std::int64_t> row_key = CurrentRowKey(rows);

@@ -2,7 +2,9 @@
 // профил"): the profile-settings dialog between a commit and either a commit
 // or a rollback, so its OK keeps every change and its Cancel none.
 //
-//   1. Commit retaining.
+//   1. The pending edits of the main window are posted
+//      (TMainModule::PostPendingEdits) and committed retaining, so Cancel
+//      never undoes what was written before the dialog.
 //   2. The dialog (TUiPort::ShowProfileSettingsDialog, app/
 //      profile_settings_dialog.h) on "Сметки и параграфи"; the current row
 //      stays the current row.

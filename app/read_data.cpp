@@ -94,6 +94,8 @@ bool LoadTrialBalance(TMainModule& module, TReadDataPort& ui, TSDataType kind) {
 
 void ReadData(TMainModule& module, TReadDataPort& ui) {
   if (!Ready(module)) return;
+  // The read reopens the rows and their details, which would drop it.
+  module.PostPendingEdits();
   const TInputKinds kinds = ReadInputKinds(module.Transaction(), module.CurrentProfile()->id);
   if (kinds.paragraph) {
     if (!CheckParagraphInput(module, *kinds.paragraph)) return;
@@ -116,6 +118,7 @@ void ReadData(TMainModule& module, TReadDataPort& ui) {
 void EraseData(TMainModule& module) {
   if (!Ready(module)) return;
   if (!module.Port().Confirm(TMessageKind::kInformation, kEraseDataQuestion)) return;
+  module.PostPendingEdits();
   DeletePeriodData(module);
   module.ReopenRowAmounts();
 }

@@ -2,6 +2,9 @@
 // ("Изтриване на всички данни") of the main window, for the current profile
 // and period.
 //
+// Both post the main window's pending edits first
+// (TMainModule::PostPendingEdits): they read the rows and their details again.
+//
 // ReadData:
 //   1. The profile's input kinds (app/input_kinds.h) choose the loaders. A
 //      kind whose reader this program does not have yet ends the action with

@@ -122,6 +122,9 @@ void EraseNotes(TMainModule& module) {
 }
 
 void EditRowNote(TMainModule& module, TDifferenceDialogs& dialogs) {
+  // The row's post would post a distribution being written, which reads the
+  // rows again in the middle of that post: store it first.
+  module.PostPendingEdits();
   TFbDataSet& rows = module.ibdsRows();
   if (!rows.Active() || rows.IsEmpty()) {
     module.Port().ShowMessage(TMessageKind::kWarning, kNoDataMessage);

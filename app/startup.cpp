@@ -1,12 +1,14 @@
 // The start-up steps; see startup.h.
 #include "app/startup.h"
 
+#include "app/data_set_helpers.h"
 #include "app/main_module.h"
 #include "app/shared_statement.h"
 #include "app/period_dialog.h"
 #include "app/schema_upgrade.h"
 #include "app/ui_port.h"
 #include "platform/fb_database.h"
+#include "platform/fb_dataset.h"
 #include "platform/fb_statement.h"
 #include "platform/fb_transaction.h"
 #include "platform/file_access.h"
@@ -116,6 +118,8 @@ TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& 
     TPeriodDialog dialog(module);
     module.Port().ShowPeriodDialog(dialog);
   }
+  // A period edit the dialog was closed on is the period chosen.
+  PostPendingEdit(module.ibdsPeriod());
   module.OpenAllDatasets();
   module.FillDivision();
   FixNullInputKinds(module);

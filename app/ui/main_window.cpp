@@ -748,7 +748,10 @@ QWidget* TFormMain::CreateProfileBar() {
     } catch (const std::exception& error) {
       setUpdatesEnabled(true);
       QApplication::restoreOverrideCursor();
-      ShowException(port_, error);
+      // A refused switch leaves the bar on the profile that is open; a line
+      // that refused its post has said why already.
+      RefreshTabs();
+      if (dynamic_cast<const EAbort*>(&error) == nullptr) ShowException(port_, error);
       return;
     }
     setUpdatesEnabled(true);

@@ -7,12 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/add_smetka_dialog.h"
+#include "app/blob_edit_dialog.h"
+#include "app/choose_period.h"
 #include "app/main_module.h"
+#include "app/period_dialog.h"
+#include "app/profile_settings.h"
+#include "app/profile_settings_dialog.h"
+#include "app/read_data.h"
+#include "app/reasons.h"
 #include "app/row_data.h"
 #include "platform/currency.h"
 #include "platform/dataset.h"
@@ -305,6 +314,121 @@ TEST_F(DistributionsTest, AddedAccountNeedsEveryFieldAndIsLeftUncommitted) {
   dialogs_.QueueAddSmetka([](TAddSmetkaDialog&) { return false; });
   AddAccount(Module(), dialogs_);
   EXPECT_EQ(m_.Scalar("select count(*) from razlika"), "1");
+}
+
+// A sum beyond the amount type (or not a number at all) closed the dialog
+// and then failed with an English overflow text, the typed line lost.
+TEST_F(DistributionsTest, AnAddedAccountsSumMustFitTheAmountType) {
+  const double cases[] = {std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(), 1e300, -1e16};
+  for (const double value : cases) {
+    SCOPED_TRACE(value);
+    m_.Port().ClearMessages();
+    TAddSmetkaDialog dialog(m_.Port(), Module().ibqTBalance_d());
+    dialog.sm_id = chart_["6010"];
+    dialog.val_col = kDebitTurnover;
+    dialog.value = value;
+    EXPECT_FALSE(dialog.Accept());
+    EXPECT_EQ(m_.Port().Messages(),
+              (std::vector<TShownMessage>{{TMessageKind::kError, kFillAllFieldsMessage}}));
+  }
+  TAddSmetkaDialog dialog(m_.Port(), Module().ibqTBalance_d());
+  dialog.sm_id = chart_["6010"];
+  dialog.val_col = kDebitTurnover;
+  dialog.value = -99999999999.99;
+  EXPECT_TRUE(dialog.Accept());
+  EXPECT_EQ(dialog.Amount(), TCurrency::Parse("-99999999999,99"));
+}
+
+// Reading the rows again reopens their details, which dropped a distribution
+// being written without a word: choosing a period, another profile,
+// cancelling the profile settings, adding an account or erasing the
+// period's data lost it.
+TEST_F(DistributionsTest, ADistributionBeingWrittenIsPostedBeforeTheRowsAreReadAgain) {
+  m_.Exec("insert into profile (profile_id, profile_name) values (101, 'Втори')");
+  Module().AddProfileTab("Втори", 101);
+  struct TCase {
+    const char* name;
+    std::function<void()> leave;
+  };
+  const TCase cases[] = {
+      {"period", [&] {
+         m_.Port().QueuePeriodDialog([](TPeriodDialog& dialog) { EXPECT_TRUE(dialog.Choose()); });
+         ChoosePeriod(Module());
+       }},
+      {"profile", [&] {
+         Module().SelectTab(1);
+         Module().SelectTab(0);
+       }},
+      {"settings cancelled", [&] {
+         m_.Port().QueueProfileSettingsDialog([](TProfileSettingsDialog&) { return false; });
+         EditProfileSettings(Module());
+       }},
+      {"account added", [&] {
+         dialogs_.QueueAddSmetka([&](TAddSmetkaDialog& dialog) {
+           dialog.sm_id = chart_["6010"];
+           dialog.val_col = kCreditTurnover;
+           dialog.value = 1;
+           return dialog.Accept();
+         });
+         AddAccount(Module(), dialogs_);
+       }},
+      {"data erased", [&] {  // last: it deletes the trial balance
+         m_.Port().QueueConfirm(true);
+         EraseData(Module());
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    GoToRow(1);
+    Lines().Append();
+    Lines().FieldByName("SM_ID").SetAsLargeInt(chart_["4011"]);
+    Lines().FieldByName("R_VALUE").SetAsString("10");
+    c.leave();
+    EXPECT_EQ(m_.Query("select r.row_id, r.period_id, r.r_value from razlika r where r.tip is null"),
+              (TRows{{Id(rows_[0]), Id(period_), "10"}}));
+    m_.Exec("delete from razlika");
+    Module().ReopenPeriodData();
+  }
+}
+
+TEST_F(DistributionsTest, AnIncompleteDistributionKeepsTheProfileOpen) {
+  m_.Exec("insert into profile (profile_id, profile_name) values (101, 'Втори')");
+  Module().AddProfileTab("Втори", 101);
+  GoToRow(1);
+  Lines().Append();
+  Lines().FieldByName("SM_ID").SetAsLargeInt(chart_["4011"]);
+  EXPECT_THROW(Module().SelectTab(1), EAbort);
+  EXPECT_EQ(m_.Port().Messages(),
+            (std::vector<TShownMessage>{{TMessageKind::kWarning, kEmptyFieldsMessage}}));
+  EXPECT_EQ(Module().SelectedTab(), 0);
+  EXPECT_EQ(Module().CurrentProfile()->id, profile_);
+  EXPECT_EQ(Lines().State(), TDataSetState::dsInsert);
+  Lines().FieldByName("R_VALUE").SetAsString("7");
+  Module().SelectTab(1);
+  EXPECT_EQ(Module().CurrentProfile()->id, 101);
+  EXPECT_EQ(m_.Scalar("select r_value from razlika"), "7");
+}
+
+// The row's own note was posted with a distribution still being written:
+// the row's post posted the distribution, whose re-read of the rows came in
+// the middle of that post, and the note ended in a key violation, lost.
+TEST_F(DistributionsTest, TheRowsNoteIsStoredWhileADistributionIsBeingWritten) {
+  GoToRow(1);
+  Lines().Append();
+  Lines().FieldByName("SM_ID").SetAsLargeInt(chart_["4011"]);
+  Lines().FieldByName("R_VALUE").SetAsString("10");
+  dialogs_.QueueBlobEdit([](TBlobEditDialog& dialog) {
+    dialog.text = "Бележка";
+    return true;
+  });
+  EditRowNote(Module(), dialogs_);
+  EXPECT_EQ(Rows().State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(Rows().FieldByName("ROW_NUMBER").AsInteger(), 1);
+  EXPECT_EQ(m_.Query("select row_osn_razlika from \"ROWS\" order by row_number"),
+            (TRows{{"Бележка"}, {"<null>"}}));
+  EXPECT_EQ(m_.Query("select row_id, r_value from razlika"), (TRows{{Id(rows_[0]), "10"}}));
 }
 
 }  // namespace

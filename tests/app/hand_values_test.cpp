@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/add_smetka_dialog.h"
+#include "app/choose_period.h"
 #include "app/main_module.h"
+#include "app/period_dialog.h"
 #include "app/user_sm_value_dialog.h"
 #include "platform/currency.h"
 #include "platform/dataset.h"
@@ -299,6 +302,65 @@ TEST_F(HandValuesTest, DeletingAllAddedAccountsAsksAndKeepsDistributions) {
   EXPECT_EQ(StoredValues().size(), 2u) << "account values stay";
   TDbProbe probe(m_.DatabasePath());
   EXPECT_EQ(probe.Scalar("select count(*) from razlika"), "1") << "committed";
+}
+
+// The value column of the account grid takes a hand value typed in place.
+// The line stayed in editing, and another profile, another period or
+// closing the window dropped it without a word.
+TEST_F(HandValuesTest, AValueTypedIntoTheGridIsKeptWhenTheWindowMovesOn) {
+  m_.Exec("insert into profile (profile_id, profile_name) values (101, 'Втори')");
+  Module().AddProfileTab("Втори", 101);
+  struct TCase {
+    const char* name;
+    const char* typed;
+    std::function<void()> leave;
+  };
+  const TCase cases[] = {
+      {"profile", "12", [&] {
+         Module().SelectTab(1);
+         Module().SelectTab(0);
+       }},
+      {"period", "13", [&] {
+         m_.Port().QueuePeriodDialog([](TPeriodDialog& dialog) { EXPECT_TRUE(dialog.Choose()); });
+         ChoosePeriod(Module());
+       }},
+      {"closing", "14", [&] { Module().Shutdown(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Module().ibdsRows().Locate("ROW_ID", TVariant(rows_[0]), {}));
+    GoToLine("6011", "OBDT");
+    Lines().Edit();
+    Lines().FieldByName("SMETKA_VALUE").SetAsString(c.typed);
+    c.leave();
+    EXPECT_EQ(m_.Scalar("select sm_value from smetki_data where smetki_id = " + Id(hand_) +
+                        " and period_id = " + Id(period_)),
+              c.typed);
+  }
+}
+
+// A value typed into the grid gives way to the line's own actions, which
+// post the window's pending edits when they read the rows again: the added
+// account's dialog keeps the value it saved, and "Всички записи" takes the
+// typed value with the rest instead of storing it afterwards.
+TEST_F(HandValuesTest, AValueTypedIntoTheGridGivesWayToTheLinesOwnActions) {
+  GoToLine("4011", "OBDT");
+  Lines().Edit();
+  Lines().FieldByName("SMETKA_VALUE").SetAsString("8");
+  dialogs_.QueueAddSmetka([](TAddSmetkaDialog& dialog) {
+    EXPECT_EQ(dialog.value, 8);
+    dialog.value = 9;
+    return dialog.Accept();
+  });
+  EditAccountLine(Module(), dialogs_);
+  EXPECT_EQ(m_.Scalar("select r_value from razlika where r_id = " + Id(added_)), "9");
+
+  GoToLine("6011", "OBDT");
+  Lines().Edit();
+  Lines().FieldByName("SMETKA_VALUE").SetAsString("5");
+  m_.Port().QueueConfirm(true);
+  DeleteAllAccountLines(Module());
+  EXPECT_TRUE(StoredValues().empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <fstream>
 
+#include "app/choose_period.h"
 #include "app/main_module.h"
 #include "app/period_dialog.h"
 #include "app/user_settings.h"
@@ -302,6 +303,37 @@ TEST_F(StartupTest, ShutdownPostsPendingEditsAndCommitsThem) {
   EXPECT_EQ(probe.Scalar("select b3_sheet from profile"), "Sheet1");
   EXPECT_EQ(probe.Query("select sm_smetka, sm_smetka_value_col from smetkoplan"),
             (std::vector<std::vector<std::string>>{{"6011", "KSDT"}}));
+}
+
+// The period dialog closes (Esc) on a period being edited once its type and
+// year are filled; the edit stayed pending, the window showed the period as
+// it was before, and shutdown, which does not post periods, dropped it.
+TEST_F(StartupTest, APeriodEditTheDialogClosedOnIsThePeriodChosen) {
+  NameDatabase(db_.Path());
+  auto run = NewRun();
+  run->port.QueuePeriodDialog([](TPeriodDialog& dialog) {
+    EXPECT_TRUE(dialog.AddPeriod(9, 2024));
+    dialog.Periods().Edit();
+    dialog.Periods().FieldByName("PERIOD_TYPE").SetAsInteger(12);
+    EXPECT_TRUE(dialog.CanClose());
+  });
+  ASSERT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kReady);
+  EXPECT_EQ(run->module.ibdsPeriod().State(), TDataSetState::dsBrowse);
+  ASSERT_NE(run->module.CurrentPeriod(), nullptr);
+  EXPECT_EQ(run->module.CurrentPeriod()->type, 12);
+
+  // The same when the period is chosen again later.
+  run->port.QueuePeriodDialog([](TPeriodDialog& dialog) {
+    dialog.Periods().Edit();
+    dialog.Periods().FieldByName("PERIOD_YEAR").SetAsInteger(2025);
+  });
+  ChoosePeriod(run->module);
+  EXPECT_EQ(run->module.ibdsPeriod().State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(run->module.CurrentPeriod()->year, 2025);
+  run->module.Shutdown();
+  TDbProbe probe(db_.Path());
+  EXPECT_EQ(probe.Query("select period_type, period_year from period"),
+            (std::vector<std::vector<std::string>>{{"12", "2025"}}));
 }
 
 // Regression: a step that failed half-way (a table made, its foreign key
