@@ -347,6 +347,9 @@ void TTesselMemoryTableData::ReadRows(TStream& body, std::int64_t row_count) {
   store.LoadFromStream(body);
   const std::int32_t record_size = GetRecordSize();
   const TTesselFieldDefs& fields = FieldDefs();
+  // Rows follow, so the stream holds at least one record: a column made
+  // wide by a damaged definition fails here, not in a huge row buffer.
+  if (record_size > body.Size() - body.Position()) RaiseShortRead(body, kStreamRead10201, record_size);
   TTesselMemoryPtr row = TesselGetMem(record_size);
   std::vector<std::uint32_t> handles;  // registered by this load, freed on failure
   try {

@@ -8,6 +8,7 @@
 
 #include "sqlengine/storage/blob_registry.h"
 #include "sqlengine/storage/memory_table_data.h"
+#include "sqlengine/storage/tessel_memory.h"
 #include "tests/sqlengine/storage/support/memory_table_fixture.h"
 #include "tests/sqlengine/storage/support/tessel_error_check.h"
 #include "tests/sqlengine/storage/support/test_streams.h"
@@ -191,6 +192,49 @@ TEST(MemoryTableStreamTest, ACutBodyFailsWithoutLeavingTheTableOrItsBlobs) {
     EXPECT_THROW(loaded_fixture.Load(stream), ETesselException) << cut;
     EXPECT_FALSE(loaded_fixture.Database().TableExists("T")) << cut;
     EXPECT_EQ(TesselBlobRegistry().Count(), base + 0) << cut;
+  }
+}
+
+TEST(MemoryTableStreamTest, ColumnsWiderThanTheStreamAreRefusedBeforeARowBufferIsMade) {
+  // Tampered column lengths made a row buffer of up to 2 GB before the
+  // first row was read, or overflowed the record layout.
+  TMemoryTableFixture saved(
+      {{"ID", TTesselFieldType::aftInteger}, {"NAME", TTesselFieldType::aftVarchar, 20}, {"CODE", TTesselFieldType::aftChar, 4}},
+      1000);
+  saved.Create();
+  for (std::int32_t id : {1, 2, 3}) {
+    saved.Cursor().InitRecord(saved.Cursor().RecordBuffer(), false);
+    saved.Cursor().SetFieldData(0, &id, saved.Cursor().RecordBuffer());
+    saved.Cursor().SetFieldData(1, "name", saved.Cursor().RecordBuffer());
+    saved.Cursor().SetFieldData(2, "c", saved.Cursor().RecordBuffer());
+    ASSERT_TRUE(saved.Table().InsertRecord(saved.Cursor()));
+  }
+  TStringStream stream;
+  saved.Table().SaveToStream(stream, 0, 0, 1);
+  const std::string bytes = stream.Data();
+  // A column's record: name, object ID (4), data type, field type, length (4).
+  auto length_at = [&](const std::string& name) {
+    const std::size_t at = bytes.find(static_cast<char>(name.size()) + name);
+    EXPECT_NE(at, std::string::npos) << name;
+    return at + 1 + name.size() + 4 + 2;
+  };
+  ASSERT_EQ(Int32At(bytes, length_at("NAME")), 20);
+  ASSERT_EQ(Int32At(bytes, length_at("CODE")), 4);
+  struct TCase {
+    std::int32_t name_length;
+    std::int32_t code_length;
+  };
+  for (const TCase& test_case : std::vector<TCase>{
+           {0x40000000, 4}, {0x7ffffffe, 4}, {0x7fffffff, 4}, {0x3ffffff0, 0x3ffffff0}, {5000, 4}}) {
+    std::string changed = bytes;
+    std::memcpy(changed.data() + length_at("NAME"), &test_case.name_length, 4);
+    std::memcpy(changed.data() + length_at("CODE"), &test_case.code_length, 4);
+    TStringStream tampered(changed);
+    TMemoryTableFixture loaded(1);
+    const std::int64_t peak = TesselMemoryManager().PeakUsage();
+    EXPECT_THROW(loaded.Load(tampered), ETesselException) << test_case.name_length;
+    EXPECT_LT(TesselMemoryManager().PeakUsage(), peak + (std::int64_t{1} << 26)) << test_case.name_length;
+    EXPECT_FALSE(loaded.Database().TableExists("T")) << test_case.name_length;
   }
 }
 
