@@ -283,14 +283,16 @@ void TTesselMemoryTableData::LoadFromStream(TTesselCursor& cursor, TStream& stre
       }
       if (header.algorithm != 0) {
         const std::int64_t packed_size = header.value;
-        if (packed_size <= 0 || packed_size > stream.Size() - stream.Position() || header.body_size < 0) {
+        if (packed_size <= 0 || packed_size > stream.Size() - stream.Position() || header.body_size <= 0) {
           RaiseShortRead(stream, kStreamRead10160, packed_size);
         }
         std::vector<std::uint8_t> packed(static_cast<std::size_t>(packed_size));
         LoadDataFromStream(packed.data(), packed_size, stream, kStreamRead10160);
         std::vector<std::uint8_t> plain;
+        // Only the recorded size is accepted, so the body is not inflated past it.
+        const auto body_size = static_cast<std::size_t>(header.body_size);
         if (!DecompressBuffer(static_cast<TTesselCompressionAlgorithm>(header.algorithm), packed.data(), packed.size(),
-                              static_cast<std::size_t>(header.body_size), plain)) {
+                              body_size, plain, body_size)) {
           throw ETesselException(kDecompressBufferFailed10087, kMsgDecompressBufferFailed,
                                  {header.algorithm, packed_size, header.body_size});
         }

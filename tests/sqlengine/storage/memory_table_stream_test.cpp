@@ -238,6 +238,29 @@ TEST(MemoryTableStreamTest, ColumnsWiderThanTheStreamAreRefusedBeforeARowBufferI
   }
 }
 
+TEST(MemoryTableStreamTest, ACompressedBodyIsInflatedNoFurtherThanItsRecordedSize) {
+  // A body that inflates to more than its header says was inflated whole
+  // before the sizes were compared; a size of 0 let it grow without bound.
+  struct TCase {
+    std::int64_t body_size;
+    std::int32_t code;
+  };
+  for (std::uint8_t algorithm : {1, 2}) {
+    TSavedTable saved(algorithm);
+    saved.FillWithHoles();
+    const std::string bytes = saved.Save(algorithm, 0, 9);
+    const std::int64_t body_size = Int64At(bytes, 20);
+    for (const TCase& test_case : std::vector<TCase>{{body_size - 1, 10087}, {1, 10087}, {0, 10160}, {-1, 10160}}) {
+      SCOPED_TRACE(int{algorithm});
+      std::string changed = bytes;
+      std::memcpy(changed.data() + 20, &test_case.body_size, 8);
+      TStringStream stream(changed);
+      TBlobTable loaded_fixture(0, false);
+      EXPECT_TRUE(RaisesTessel([&] { loaded_fixture.Load(stream); }, test_case.code, "")) << test_case.body_size;
+    }
+  }
+}
+
 TEST(MemoryTableStreamTest, NamesOfUpTo255CharactersSave) {
   for (const std::size_t length : {255u, 256u}) {
     TSavedTable saved;
