@@ -43,7 +43,8 @@
 // 10160, 10163, 10417, 10201, 10203, 10204; 10161 "Invalid signature = %s.
 // Should be %s"; 10162 / 10443 / 10454 / 10455 "Invalid version number =
 // %f. Should be %f"; 10087 / 10088 a body that cannot be decompressed to its
-// recorded size.
+// recorded size; 20029 an index tree in which a page is reached twice or
+// that is deeper than a key path holds.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -323,7 +324,10 @@ void TTesselMemoryTableData::LoadFromStream(TTesselCursor& cursor, TStream& stre
     }
   }
   if (failure != nullptr) {
-    // A table that could not be read whole does not stay behind.
+    // A table that could not be read whole does not stay behind. Its index
+    // trees are not walked to be freed, as a damaged tree may be what failed:
+    // their pages go with the table's page store.
+    CreateIndexManager(TTesselIndexDefs());
     FinishDelete(cursor.Session(), false);
     std::rethrow_exception(failure);
   }
@@ -335,6 +339,7 @@ void TTesselMemoryTableData::ReadBody(TStream& body, std::int64_t row_count) {
   field_manager_->LoadFromStream(body);
   constraint_manager_->LoadFromStream(body);
   index_manager_->LoadFromStream(body);
+  CheckLoadedIndexes();
   const TTesselFieldDefs& fields = FieldDefs();
   has_blob_fields_ = false;
   for (std::int32_t field_no = 0; field_no < fields.GetCount(); ++field_no) {

@@ -261,6 +261,37 @@ TEST(MemoryTableStreamTest, ACompressedBodyIsInflatedNoFurtherThanItsRecordedSiz
   }
 }
 
+TEST(MemoryTableStreamTest, AnIndexTreeThatLeadsBackToItselfIsRefused) {
+  // A saved index whose root named itself as its child loaded, and every
+  // later descent, and the freeing of its pages when the table went, ended
+  // in a range error that was no engine error.
+  TMemoryTableFixture saved(1);
+  saved.AddIndex("BY_A", {"A"});
+  saved.Create();
+  saved.Insert({1});
+  saved.Insert({2});
+  const std::int32_t root = saved.Table().IndexDefs().FindIndexDef("BY_A")->IndexObjectID();
+  TStringStream stream;
+  saved.Table().SaveToStream(stream, 0, 0, 1);
+  std::string bytes = stream.Data();
+  // The root leaf's header: root and leaf marks, no neighbours.
+  const std::string leaf_root = std::string("\x01\x01", 2) + std::string(8, '\xFF');
+  const std::size_t header_at = bytes.find(leaf_root);
+  ASSERT_NE(header_at, std::string::npos);
+  ASSERT_EQ(bytes.rfind(leaf_root), header_at);
+  std::uint16_t key_size = 0;
+  std::memcpy(&key_size, bytes.data() + header_at + 12, 2);
+  // Now a node of one entry whose child is the page itself.
+  bytes[header_at + 1] = 0;
+  const std::uint16_t count = 1;
+  std::memcpy(bytes.data() + header_at + 14, &count, 2);
+  std::memcpy(bytes.data() + header_at + 18 + key_size, &root, 4);
+  TStringStream tampered(bytes);
+  TMemoryTableFixture loaded(1);
+  EXPECT_TRUE(RaisesTessel([&] { loaded.Load(tampered); }, 20029, "Index integrity violated. Circular links"));
+  EXPECT_FALSE(loaded.Database().TableExists("T"));
+}
+
 TEST(MemoryTableStreamTest, NamesOfUpTo255CharactersSave) {
   for (const std::size_t length : {255u, 256u}) {
     TSavedTable saved;
