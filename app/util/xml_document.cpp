@@ -322,9 +322,9 @@ void TXmlReader::ReadCData(TOpenElement& element) {
   const std::string_view text = text_.substr(content, end - content);
   TXmlNode& node = *element.node;
   if (element.cdata_end == start) {
-    // The continuation of a text that held "]]>".
-    TXmlNode& previous = node.Child(node.ChildCount() - 1);
-    previous.SetText(previous.Text() + std::string(text));
+    // The continuation of a text that held "]]>". Appended in place: a copy
+    // per section made a text of many short sections cost quadratic time.
+    node.Child(node.ChildCount() - 1).AppendText(text);
   } else {
     node.AddCData(std::string(text));
   }

@@ -100,6 +100,7 @@ class TXmlNode {
   // The element's own text, or the CDATA section's content.
   const std::string& Text() const { return text_; }
   void SetText(std::string text) { text_ = std::move(text); }
+  void AppendText(std::string_view more) { text_ += more; }
 
   // ---- Attributes (elements only) ----
   const std::vector<TXmlAttribute>& Attributes() const { return attributes_; }

@@ -2,6 +2,9 @@
 #include "sqlengine/storage/btree_index.h"
 
 #include <cmath>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "sqlengine/storage/btree_errors.h"
 #include "sqlengine/storage/btree_page.h"
@@ -43,6 +46,24 @@ void TTesselBTreeIndex::ReleasePageObject(TTesselPage* page) {
 
 void TTesselBTreeIndex::FreePage(std::int32_t session, std::int32_t page_no) {
   table_.GetPageManager().FreePage(session, page_no);
+}
+
+void TTesselBTreeIndex::CheckTreeShape(std::int32_t session) {
+  if (RootPageNo() < 0) return;
+  std::unordered_set<std::int32_t> seen;
+  std::vector<std::pair<std::int32_t, std::int32_t>> pending{{RootPageNo(), 0}};  // page, depth
+  while (!pending.empty()) {
+    const auto [page_no, depth] = pending.back();
+    pending.pop_back();
+    if (depth >= kTesselMaxKeyPathLevels || !seen.insert(page_no).second) {
+      throw ETesselException(kIndexCircularLinks20029, kMsgIndexCircularLinks, {page_no});
+    }
+    TTesselBTreePage page(*this, GetPageObject(session, page_no));
+    if (!page.IsLeaf()) {
+      for (std::int32_t i = 0; i < page.GetCount(); ++i) pending.emplace_back(page.GetChildPageNo(i), depth + 1);
+    }
+    page.Release();
+  }
 }
 
 std::int64_t TTesselBTreeIndex::WalkLimit() const {

@@ -89,6 +89,11 @@ class TTesselBTreeIndex : public TTesselIndex {
   void UpdateEntry(std::int32_t session, const std::uint8_t* old_record,
                    const std::uint8_t* new_record, const TTesselRecordID& id) override;
 
+  // Refuses (20029) a tree read from a stream in which a page is reached
+  // twice or that is deeper than a key path holds: the descents and the
+  // freeing of the pages assume neither.
+  void CheckTreeShape(std::int32_t session);
+
   const TTesselBTreeKeyRef& KeyRef() const { return key_ref_; }
   std::int32_t RootPageNo() const { return index_def_.IndexObjectID(); }
   const TTesselKeyPathCache& PathCache() const { return cache_; }

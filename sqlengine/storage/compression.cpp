@@ -76,7 +76,7 @@ bool ZlibCompress(int level, const std::uint8_t* input, std::size_t input_size,
 }
 
 bool ZlibDecompress(const std::uint8_t* input, std::size_t input_size, std::size_t expected_size,
-                    std::vector<std::uint8_t>& output) {
+                    std::size_t size_limit, std::vector<std::uint8_t>& output) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) return false;
   output.resize(InitialDecompressedSize(input_size, expected_size));
@@ -84,7 +84,12 @@ bool ZlibDecompress(const std::uint8_t* input, std::size_t input_size, std::size
   std::size_t produced = 0;
   int status = Z_OK;
   for (;;) {
-    if (produced == output.size()) Grow(output, RoundUp(input_size));
+    if (produced == output.size()) {
+      // One byte past the limit is room enough to tell a longer stream.
+      if (produced > size_limit) break;
+      Grow(output, RoundUp(input_size));
+      if (size_limit != kNoDecompressLimit) output.resize(std::min(output.size(), size_limit + 1));
+    }
     const std::size_t in_piece = std::min(input_size - consumed, kMaxPiece);
     const std::size_t out_piece = std::min(output.size() - produced, kMaxPiece);
     stream.next_in = const_cast<Bytef*>(input + consumed);
@@ -102,6 +107,7 @@ bool ZlibDecompress(const std::uint8_t* input, std::size_t input_size, std::size
   }
   inflateEnd(&stream);
   if (status != Z_STREAM_END) return false;
+  if (produced > size_limit) return false;
   output.resize(produced);
   return true;
 }
@@ -135,7 +141,7 @@ bool BzipCompress(int level, const std::uint8_t* input, std::size_t input_size,
 }
 
 bool BzipDecompress(const std::uint8_t* input, std::size_t input_size, std::size_t expected_size,
-                    std::vector<std::uint8_t>& output) {
+                    std::size_t size_limit, std::vector<std::uint8_t>& output) {
   bz_stream stream{};
   if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) return false;
   output.resize(InitialDecompressedSize(input_size, expected_size));
@@ -143,7 +149,12 @@ bool BzipDecompress(const std::uint8_t* input, std::size_t input_size, std::size
   std::size_t produced = 0;
   int status = BZ_OK;
   for (;;) {
-    if (produced == output.size()) Grow(output, RoundUp(input_size));
+    if (produced == output.size()) {
+      // One byte past the limit is room enough to tell a longer stream.
+      if (produced > size_limit) break;
+      Grow(output, RoundUp(input_size));
+      if (size_limit != kNoDecompressLimit) output.resize(std::min(output.size(), size_limit + 1));
+    }
     const std::size_t in_piece = std::min(input_size - consumed, kMaxPiece);
     const std::size_t out_piece = std::min(output.size() - produced, kMaxPiece);
     stream.next_in = reinterpret_cast<char*>(const_cast<std::uint8_t*>(input + consumed));
@@ -160,6 +171,7 @@ bool BzipDecompress(const std::uint8_t* input, std::size_t input_size, std::size
   }
   BZ2_bzDecompressEnd(&stream);
   if (status != BZ_STREAM_END) return false;
+  if (produced > size_limit) return false;
   output.resize(produced);
   return true;
 }
@@ -208,7 +220,7 @@ bool CompressBuffer(TTesselCompressionAlgorithm algorithm, int level, const void
 
 bool DecompressBuffer(TTesselCompressionAlgorithm algorithm, const void* input,
                       std::size_t input_size, std::size_t expected_size,
-                      std::vector<std::uint8_t>& output) {
+                      std::vector<std::uint8_t>& output, std::size_t size_limit) {
   output.clear();
   if (input == nullptr || input_size == 0) return false;
   const auto* bytes = static_cast<const std::uint8_t*>(input);
@@ -216,10 +228,10 @@ bool DecompressBuffer(TTesselCompressionAlgorithm algorithm, const void* input,
   try {
     switch (algorithm) {
       case TTesselCompressionAlgorithm::ZLIB:
-        ok = ZlibDecompress(bytes, input_size, expected_size, output);
+        ok = ZlibDecompress(bytes, input_size, expected_size, size_limit, output);
         break;
       case TTesselCompressionAlgorithm::BZIP:
-        ok = BzipDecompress(bytes, input_size, expected_size, output);
+        ok = BzipDecompress(bytes, input_size, expected_size, size_limit, output);
         break;
       case TTesselCompressionAlgorithm::PPM:
         ok = PpmDecompress(bytes, input_size, expected_size, output);

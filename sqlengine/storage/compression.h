@@ -51,9 +51,16 @@ bool CompressBuffer(TTesselCompressionAlgorithm algorithm, int level, const void
 // than `expected_size`; callers compare. False for algorithm NONE, an empty
 // input, a code above 3, a damaged stream (PPM: also one that holds more
 // than `expected_size` bytes), and when nothing was decoded.
+//
+// `size_limit` is for callers that refuse any other size than the one they
+// stored: a stream that holds more than the limit is refused (false) once
+// the output passes it, instead of being inflated whole, so a small damaged
+// or hostile stream cannot claim gigabytes (PPM never decodes past
+// `expected_size` in any case).
+inline constexpr std::size_t kNoDecompressLimit = static_cast<std::size_t>(-1);
 bool DecompressBuffer(TTesselCompressionAlgorithm algorithm, const void* input,
                       std::size_t input_size, std::size_t expected_size,
-                      std::vector<std::uint8_t>& output);
+                      std::vector<std::uint8_t>& output, std::size_t size_limit = kNoDecompressLimit);
 
 // The code whose name equals `name` without regard to ASCII case ("zlib" and
 // "Zlib" give ZLIB); NONE when no name matches. Never throws.

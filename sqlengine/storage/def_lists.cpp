@@ -2,6 +2,7 @@
 #include "sqlengine/storage/def_lists.h"
 
 #include <cassert>
+#include <limits>
 
 #include "platform/text_case.h"
 #include "sqlengine/storage/def_stream_io.h"
@@ -136,6 +137,13 @@ TTesselMetaObjectDef& TTesselFieldDefs::InternalAddCreated() {
 void TTesselFieldDefs::LoadFromStream(TStream& stream) {
   TTesselMetaObjectDefs::LoadFromStream(stream);
   for (std::int32_t i = 0; i < LoadedCount(); ++i) LoadOne(stream, std::make_unique<TTesselFieldDef>());
+  // The record layout adds the column sizes in 32 bits: loaded columns that
+  // together pass that range are refused before a layout wraps.
+  std::int64_t record_size = NullBytes();
+  for (std::int32_t i = 0; i < GetCount(); ++i) record_size += GetItem(i).DataSize();
+  if (record_size > std::numeric_limits<std::int32_t>::max()) {
+    throw ETesselException(10189, kMsgStreamRead, {stream.Position(), stream.Size(), record_size, 0});
+  }
 }
 
 void TTesselFieldDefs::SaveToStream(TStream& stream) const {

@@ -43,7 +43,8 @@
 // 10160, 10163, 10417, 10201, 10203, 10204; 10161 "Invalid signature = %s.
 // Should be %s"; 10162 / 10443 / 10454 / 10455 "Invalid version number =
 // %f. Should be %f"; 10087 / 10088 a body that cannot be decompressed to its
-// recorded size.
+// recorded size; 20029 an index tree in which a page is reached twice or
+// that is deeper than a key path holds.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -283,14 +284,16 @@ void TTesselMemoryTableData::LoadFromStream(TTesselCursor& cursor, TStream& stre
       }
       if (header.algorithm != 0) {
         const std::int64_t packed_size = header.value;
-        if (packed_size <= 0 || packed_size > stream.Size() - stream.Position() || header.body_size < 0) {
+        if (packed_size <= 0 || packed_size > stream.Size() - stream.Position() || header.body_size <= 0) {
           RaiseShortRead(stream, kStreamRead10160, packed_size);
         }
         std::vector<std::uint8_t> packed(static_cast<std::size_t>(packed_size));
         LoadDataFromStream(packed.data(), packed_size, stream, kStreamRead10160);
         std::vector<std::uint8_t> plain;
+        // Only the recorded size is accepted, so the body is not inflated past it.
+        const auto body_size = static_cast<std::size_t>(header.body_size);
         if (!DecompressBuffer(static_cast<TTesselCompressionAlgorithm>(header.algorithm), packed.data(), packed.size(),
-                              static_cast<std::size_t>(header.body_size), plain)) {
+                              body_size, plain, body_size)) {
           throw ETesselException(kDecompressBufferFailed10087, kMsgDecompressBufferFailed,
                                  {header.algorithm, packed_size, header.body_size});
         }
@@ -321,7 +324,10 @@ void TTesselMemoryTableData::LoadFromStream(TTesselCursor& cursor, TStream& stre
     }
   }
   if (failure != nullptr) {
-    // A table that could not be read whole does not stay behind.
+    // A table that could not be read whole does not stay behind. Its index
+    // trees are not walked to be freed, as a damaged tree may be what failed:
+    // their pages go with the table's page store.
+    CreateIndexManager(TTesselIndexDefs());
     FinishDelete(cursor.Session(), false);
     std::rethrow_exception(failure);
   }
@@ -333,6 +339,7 @@ void TTesselMemoryTableData::ReadBody(TStream& body, std::int64_t row_count) {
   field_manager_->LoadFromStream(body);
   constraint_manager_->LoadFromStream(body);
   index_manager_->LoadFromStream(body);
+  CheckLoadedIndexes();
   const TTesselFieldDefs& fields = FieldDefs();
   has_blob_fields_ = false;
   for (std::int32_t field_no = 0; field_no < fields.GetCount(); ++field_no) {
@@ -347,6 +354,9 @@ void TTesselMemoryTableData::ReadRows(TStream& body, std::int64_t row_count) {
   store.LoadFromStream(body);
   const std::int32_t record_size = GetRecordSize();
   const TTesselFieldDefs& fields = FieldDefs();
+  // Rows follow, so the stream holds at least one record: a column made
+  // wide by a damaged definition fails here, not in a huge row buffer.
+  if (record_size > body.Size() - body.Position()) RaiseShortRead(body, kStreamRead10201, record_size);
   TTesselMemoryPtr row = TesselGetMem(record_size);
   std::vector<std::uint32_t> handles;  // registered by this load, freed on failure
   try {

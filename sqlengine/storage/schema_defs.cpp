@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 
 #include "sqlengine/storage/tessel_errors.h"
 #include "sqlengine/storage/tessel_exception.h"
@@ -40,6 +41,10 @@ std::string ReadShortName(TStream& stream, std::int32_t length_code, std::int32_
   if (length > 0) LoadDataFromStream(name.data(), length, stream, text_code);
   return name;
 }
+
+// The widest column a loaded definition may give: its data size, two bytes
+// per character and a terminator for wide text, stays a 32-bit value.
+constexpr std::int32_t kMaxLoadedColumnLength = std::numeric_limits<std::int32_t>::max() / 2 - 1;
 
 }  // namespace
 
@@ -172,8 +177,12 @@ void TTesselFieldDef::LoadFromStream(TStream& stream) {
   data_type_ = static_cast<D>(ReadDefField<std::uint8_t>(stream, 10187));
   field_type_ = static_cast<TTesselFieldType>(ReadDefField<std::uint8_t>(stream, 10188));
   size_ = ReadDefField<std::int32_t>(stream, 10189);
-  // A negative length would give the column a negative size in the record.
+  // A negative length would give the column a negative size in the record,
+  // and one past the 32-bit range a size that wraps.
   if (size_ < 0) CheckStreamHolds(stream, size_, 10189);
+  if (!IsBlobDataType(data_type_) && size_ > kMaxLoadedColumnLength) {
+    throw ETesselException(10189, kMsgStreamRead, {stream.Position(), stream.Size(), std::int64_t{size_}, 0});
+  }
   if (IsBlobDataType(data_type_)) {
     blob_compression_algorithm_ = ReadDefField<std::uint8_t>(stream, 10192);
     blob_compression_mode_ = ReadDefField<std::uint8_t>(stream, 10193);

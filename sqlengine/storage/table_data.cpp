@@ -137,6 +137,15 @@ void TTesselTableData::AssignObjectIDs(TTesselMetaObjectDefs& defs) {
   for (std::int32_t i = 0; i < defs.GetCount(); ++i) defs.GetItem(i).SetObjectID(database_->GetNextObjectID());
 }
 
+void TTesselTableData::CheckLoadedIndexes() {
+  if (index_manager_ == nullptr) return;
+  TTesselIndexDefs& defs = index_manager_->IndexDefs();
+  for (std::int32_t i = 0; i < defs.GetCount(); ++i) {
+    auto* index = dynamic_cast<TTesselBTreeIndex*>(&index_manager_->GetIndex(defs.GetIndexDef(i).ObjectID()));
+    if (index != nullptr) index->CheckTreeShape(kTableSession);
+  }
+}
+
 void TTesselTableData::ValidateFieldDefs(const TTesselFieldDefs& field_defs) const {
   const std::int32_t count = field_defs.GetCount();
   if (count == 0) throw ETesselException(kCreateTableCheck11429, kMsgNoFieldsDefined, {name_});

@@ -276,6 +276,9 @@ class TTesselTableData : public TTesselIndexTable,
   // CreateConstraintManager, CreateSequences, CreateForeignKeys,
   // CreateRecordManager, GetRecordLayout.
   void ValidateFieldDefs(const TTesselFieldDefs& field_defs) const;
+  // After a load: every index tree read from the stream has a sound shape
+  // (btree_index.h, CheckTreeShape).
+  void CheckLoadedIndexes();
   void ValidateIndexDefs(const TTesselIndexDefs& index_defs) const;
   void ValidateConstraintDefs(const TTesselConstraintDefs& constraint_defs) const;
   void CreateSequenceManager();

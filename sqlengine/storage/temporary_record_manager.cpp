@@ -44,7 +44,6 @@ TTesselTemporaryRecordManager::TTesselTemporaryRecordManager(std::int32_t record
   // A step of rows is one memory block: neither may pass what a block holds.
   memory_budget_ = static_cast<std::int32_t>(std::min<std::int64_t>(budget, kMaxBlockBytes / record_size));
   growth_step_ = static_cast<std::int32_t>(std::min<std::int64_t>(growth_step_, kMaxBlockBytes / record_size));
-  write_block_ = TesselGetMem(write_block_size_);
 }
 
 TTesselTemporaryRecordManager::~TTesselTemporaryRecordManager() { DeleteSpillFile(); }
@@ -114,6 +113,9 @@ bool TTesselTemporaryRecordManager::InsertRecord(const std::uint8_t* record, TTe
     } else {
       EnsureSpillFile();
       FlushWriteBlock();
+      // Made at the first spilled row: a store that never spills (or a
+      // loaded one whose record size came from a damaged file) needs none.
+      if (write_block_ == nullptr) write_block_ = TesselGetMem(write_block_size_);
       std::memcpy(write_block_.get() + static_cast<std::size_t>(rows_in_write_block_) * record_size_, record,
                   static_cast<std::size_t>(record_size_));
       ++rows_in_write_block_;
@@ -301,7 +303,7 @@ void TTesselTemporaryRecordManager::LoadFromStream(TStream& stream) {
   record_count_ = record_count;
   rows_per_write_block_ = rows_per_block;
   write_block_size_ = block_size;
-  write_block_ = TesselGetMem(write_block_size_);
+  write_block_.reset();
   rows_in_memory_ = rows_in_memory;
   memory_capacity_ = capacity;
   memory_budget_ = budget;

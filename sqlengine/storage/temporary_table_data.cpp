@@ -226,6 +226,7 @@ void TTesselTemporaryTableData::ReadSavedTable(TStream& stream) {
   constraint_manager_ = std::make_unique<TTesselBaseConstraintManager>(*this);
   index_manager_ = std::make_unique<TTesselBaseIndexManager>(*this);
   index_manager_->LoadFromStream(stream);
+  CheckLoadedIndexes();
   CreateRecordManager();
   record_manager_->LoadFromStream(stream);
   std::int64_t blob_size = 0;

@@ -211,8 +211,9 @@ std::vector<std::uint8_t> TTesselCompressedBLOBStream::ReadBlock(std::size_t ind
   }
   std::vector<std::uint8_t> output;
   const std::uint32_t expected = block.header.uncompressed_size;
+  // Only the recorded size is accepted, so the block is not inflated past it.
   if (!DecompressBuffer(algorithm_, input.get(), static_cast<std::size_t>(compressed), expected,
-                        output)) {
+                        output, expected)) {
     throw ETesselException(kDecompressBufferFailed10087, kMsgDecompressBufferFailed,
                            {static_cast<int>(algorithm_), compressed,
                             static_cast<std::int64_t>(output.size())});

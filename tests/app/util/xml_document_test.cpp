@@ -139,6 +139,26 @@ TEST(XmlDocumentTest, SectionsWithAnythingBetweenThemStaySeparate) {
   EXPECT_EQ(document.Root().Child(1).Text(), "bc");
 }
 
+TEST(XmlDocumentTest, AnyNumberOfJoinedSectionsReadsAsOneNode) {
+  // Each joined section used to copy the whole text read so far, so a file
+  // of many short sections took quadratic time to open.
+  constexpr int kSections = 100000;
+  std::string text = "<n>";
+  std::string expected;
+  for (int i = 0; i < kSections; ++i) {
+    const char letter = static_cast<char>('a' + i % 26);
+    text += "<![CDATA[";
+    text += letter;
+    text += "]]>";
+    expected += letter;
+  }
+  text += "</n>";
+  TXmlDocument document(TXmlEscaping::kEntities);
+  document.LoadFromString(text);
+  ASSERT_EQ(document.Root().ChildCount(), 1u);
+  EXPECT_EQ(document.Root().Child(0).Text(), expected);
+}
+
 TEST(XmlDocumentTest, ReaderIsForgiving) {
   TXmlDocument document(TXmlEscaping::kEntities);
   document.LoadFromString(

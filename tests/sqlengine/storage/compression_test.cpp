@@ -255,6 +255,29 @@ TEST(CompressionGrowthTest, ZlibAndBzipGrowPastAnExpectedSizeThatIsTooSmall) {
   }
 }
 
+TEST(CompressionGrowthTest, ALimitStopsZlibAndBzipPastIt) {
+  // Eight megabytes of zeros pack into a few kilobytes: without a limit a
+  // damaged size of 1000 beside them still cost the whole eight megabytes.
+  const std::vector<std::uint8_t> input(std::size_t{8} << 20, 0);
+  for (const Algorithm algorithm : {Algorithm::ZLIB, Algorithm::BZIP}) {
+    SCOPED_TRACE(CompressionAlgorithmName(algorithm));
+    std::vector<std::uint8_t> compressed;
+    ASSERT_TRUE(Compress(algorithm, 9, input, compressed));
+    ASSERT_LT(compressed.size(), std::size_t{64} << 10);
+    std::vector<std::uint8_t> output;
+    for (const std::size_t limit : {std::size_t{1000}, input.size() - 1}) {
+      EXPECT_FALSE(DecompressBuffer(algorithm, compressed.data(), compressed.size(), limit, output, limit)) << limit;
+      EXPECT_TRUE(output.empty());
+      EXPECT_EQ(output.capacity(), 0u);
+    }
+    // The recorded size itself, and any limit above it, give the bytes.
+    for (const std::size_t limit : {input.size(), input.size() + 1}) {
+      ASSERT_TRUE(DecompressBuffer(algorithm, compressed.data(), compressed.size(), input.size(), output, limit));
+      EXPECT_TRUE(output == input);
+    }
+  }
+}
+
 TEST(CompressionGrowthTest, PpmStopsAtTheExpectedSize) {
   const std::vector<std::uint8_t> input = TextBytes(3000);
   std::vector<std::uint8_t> compressed;

@@ -8,6 +8,7 @@
 
 #include "sqlengine/storage/blob_registry.h"
 #include "sqlengine/storage/memory_table_data.h"
+#include "sqlengine/storage/tessel_memory.h"
 #include "tests/sqlengine/storage/support/memory_table_fixture.h"
 #include "tests/sqlengine/storage/support/tessel_error_check.h"
 #include "tests/sqlengine/storage/support/test_streams.h"
@@ -192,6 +193,103 @@ TEST(MemoryTableStreamTest, ACutBodyFailsWithoutLeavingTheTableOrItsBlobs) {
     EXPECT_FALSE(loaded_fixture.Database().TableExists("T")) << cut;
     EXPECT_EQ(TesselBlobRegistry().Count(), base + 0) << cut;
   }
+}
+
+TEST(MemoryTableStreamTest, ColumnsWiderThanTheStreamAreRefusedBeforeARowBufferIsMade) {
+  // Tampered column lengths made a row buffer of up to 2 GB before the
+  // first row was read, or overflowed the record layout.
+  TMemoryTableFixture saved(
+      {{"ID", TTesselFieldType::aftInteger}, {"NAME", TTesselFieldType::aftVarchar, 20}, {"CODE", TTesselFieldType::aftChar, 4}},
+      1000);
+  saved.Create();
+  for (std::int32_t id : {1, 2, 3}) {
+    saved.Cursor().InitRecord(saved.Cursor().RecordBuffer(), false);
+    saved.Cursor().SetFieldData(0, &id, saved.Cursor().RecordBuffer());
+    saved.Cursor().SetFieldData(1, "name", saved.Cursor().RecordBuffer());
+    saved.Cursor().SetFieldData(2, "c", saved.Cursor().RecordBuffer());
+    ASSERT_TRUE(saved.Table().InsertRecord(saved.Cursor()));
+  }
+  TStringStream stream;
+  saved.Table().SaveToStream(stream, 0, 0, 1);
+  const std::string bytes = stream.Data();
+  // A column's record: name, object ID (4), data type, field type, length (4).
+  auto length_at = [&](const std::string& name) {
+    const std::size_t at = bytes.find(static_cast<char>(name.size()) + name);
+    EXPECT_NE(at, std::string::npos) << name;
+    return at + 1 + name.size() + 4 + 2;
+  };
+  ASSERT_EQ(Int32At(bytes, length_at("NAME")), 20);
+  ASSERT_EQ(Int32At(bytes, length_at("CODE")), 4);
+  struct TCase {
+    std::int32_t name_length;
+    std::int32_t code_length;
+  };
+  for (const TCase& test_case : std::vector<TCase>{
+           {0x40000000, 4}, {0x7ffffffe, 4}, {0x7fffffff, 4}, {0x3ffffff0, 0x3ffffff0}, {5000, 4}}) {
+    std::string changed = bytes;
+    std::memcpy(changed.data() + length_at("NAME"), &test_case.name_length, 4);
+    std::memcpy(changed.data() + length_at("CODE"), &test_case.code_length, 4);
+    TStringStream tampered(changed);
+    TMemoryTableFixture loaded(1);
+    const std::int64_t peak = TesselMemoryManager().PeakUsage();
+    EXPECT_THROW(loaded.Load(tampered), ETesselException) << test_case.name_length;
+    EXPECT_LT(TesselMemoryManager().PeakUsage(), peak + (std::int64_t{1} << 26)) << test_case.name_length;
+    EXPECT_FALSE(loaded.Database().TableExists("T")) << test_case.name_length;
+  }
+}
+
+TEST(MemoryTableStreamTest, ACompressedBodyIsInflatedNoFurtherThanItsRecordedSize) {
+  // A body that inflates to more than its header says was inflated whole
+  // before the sizes were compared; a size of 0 let it grow without bound.
+  struct TCase {
+    std::int64_t body_size;
+    std::int32_t code;
+  };
+  for (std::uint8_t algorithm : {1, 2}) {
+    TSavedTable saved(algorithm);
+    saved.FillWithHoles();
+    const std::string bytes = saved.Save(algorithm, 0, 9);
+    const std::int64_t body_size = Int64At(bytes, 20);
+    for (const TCase& test_case : std::vector<TCase>{{body_size - 1, 10087}, {1, 10087}, {0, 10160}, {-1, 10160}}) {
+      SCOPED_TRACE(int{algorithm});
+      std::string changed = bytes;
+      std::memcpy(changed.data() + 20, &test_case.body_size, 8);
+      TStringStream stream(changed);
+      TBlobTable loaded_fixture(0, false);
+      EXPECT_TRUE(RaisesTessel([&] { loaded_fixture.Load(stream); }, test_case.code, "")) << test_case.body_size;
+    }
+  }
+}
+
+TEST(MemoryTableStreamTest, AnIndexTreeThatLeadsBackToItselfIsRefused) {
+  // A saved index whose root named itself as its child loaded, and every
+  // later descent, and the freeing of its pages when the table went, ended
+  // in a range error that was no engine error.
+  TMemoryTableFixture saved(1);
+  saved.AddIndex("BY_A", {"A"});
+  saved.Create();
+  saved.Insert({1});
+  saved.Insert({2});
+  const std::int32_t root = saved.Table().IndexDefs().FindIndexDef("BY_A")->IndexObjectID();
+  TStringStream stream;
+  saved.Table().SaveToStream(stream, 0, 0, 1);
+  std::string bytes = stream.Data();
+  // The root leaf's header: root and leaf marks, no neighbours.
+  const std::string leaf_root = std::string("\x01\x01", 2) + std::string(8, '\xFF');
+  const std::size_t header_at = bytes.find(leaf_root);
+  ASSERT_NE(header_at, std::string::npos);
+  ASSERT_EQ(bytes.rfind(leaf_root), header_at);
+  std::uint16_t key_size = 0;
+  std::memcpy(&key_size, bytes.data() + header_at + 12, 2);
+  // Now a node of one entry whose child is the page itself.
+  bytes[header_at + 1] = 0;
+  const std::uint16_t count = 1;
+  std::memcpy(bytes.data() + header_at + 14, &count, 2);
+  std::memcpy(bytes.data() + header_at + 18 + key_size, &root, 4);
+  TStringStream tampered(bytes);
+  TMemoryTableFixture loaded(1);
+  EXPECT_TRUE(RaisesTessel([&] { loaded.Load(tampered); }, 20029, "Index integrity violated. Circular links"));
+  EXPECT_FALSE(loaded.Database().TableExists("T"));
 }
 
 TEST(MemoryTableStreamTest, NamesOfUpTo255CharactersSave) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -379,6 +380,44 @@ TEST(TemporaryTableDataTest, AFailedLoadLeavesTheTableAsItWas) {
   EXPECT_FALSE(std::filesystem::exists(blob_file));
   table.DeleteTable(nullptr, true, false);
   EXPECT_TRUE(tables.Folder().Files().empty());
+}
+
+TEST(TemporaryTableDataTest, AColumnMadeHugeByADamagedSaveAllocatesNothingForIt) {
+  // The row store made its write block as soon as the loaded columns gave a
+  // record size, so one tampered length cost a gigabyte before the stored
+  // row state was read and refused.
+  TTempTables tables;
+  auto source_cursor = tables.Make(false, false);
+  for (std::int32_t i = 0; i < 5; ++i) TTempTables::Append(*source_cursor, i, i);
+  auto& source = static_cast<TTesselTemporaryTableData&>(source_cursor->Table());
+  source_cursor->SetLoading(true);
+  source_cursor->CloseTable();
+  TStringStream saved;
+  source.SaveToStream(saved, 0, 0, 0);
+  source.DeleteTable(nullptr, true, false);
+  // Column V as text of 0x3ff00000 characters: name, object ID (4), data
+  // type, field type, length (4).
+  std::string data = saved.Data();
+  const std::size_t at = data.find("\x01V");
+  ASSERT_NE(at, std::string::npos);
+  data[at + 2 + 4] = static_cast<char>(TTesselDataType::bdtChar);
+  const std::int32_t length = 0x3ff00000;
+  std::memcpy(data.data() + at + 2 + 4 + 2, &length, 4);
+
+  auto cursor = tables.Make(false, false);
+  TTempTables::Append(*cursor, 7, 70);
+  auto& table = static_cast<TTesselTemporaryTableData&>(cursor->Table());
+  cursor->SetLoading(true);
+  cursor->CloseTable();
+  cursor->SetLoading(false);
+  const std::string name = table.Name();
+  const std::int64_t peak = TesselMemoryManager().PeakUsage();
+  TStringStream tampered(data);
+  EXPECT_THROW(table.LoadFromStream(*cursor, tampered), ETesselException);
+  EXPECT_LT(TesselMemoryManager().PeakUsage(), peak + length / 2);
+  EXPECT_EQ(table.Name(), name);
+  EXPECT_EQ(TTempTables::Rows(*cursor), (std::vector<std::pair<std::int32_t, std::int32_t>>{{7, 70}}));
+  table.DeleteTable(nullptr, true, false);
 }
 
 TEST(TemporaryTableDataTest, RowsSpillToAFileUnderALowMemoryLimit) {
