@@ -235,6 +235,10 @@ class TTesselVariant {
   std::uint8_t* Allocate(std::int32_t size);
   // Releases owned data; the fields other than data_ are left alone.
   void ReleaseData() noexcept;
+  // Add, Multiply, Divide after the conversion to the common type: `other`
+  // in this value's type, combined in their stored forms (`op` names the
+  // operation); raises EArithmeticError as the stored arithmetic does.
+  void ArithmeticWith(const TTesselVariant& other, std::uint8_t op);
   // BitAnd, BitOr, BitXor after the conversion to the common type; `op`
   // names the operation, `code` is raised for a type without bits.
   void BitOperation(const TTesselVariant& other, std::uint8_t op, std::int32_t code);

@@ -316,6 +316,15 @@ bool HasArithmetic(D type) {
 
 }  // namespace
 
+void TTesselVariant::ArithmeticWith(const TTesselVariant& other, std::uint8_t op) {
+  std::uint8_t a[kInlineSize];
+  std::uint8_t b[kInlineSize];
+  GetFixedValue(a, data_type_);
+  other.GetFixedValue(b, data_type_);
+  ArithmeticOnStored(static_cast<TArith>(op), data_type_, a, b);
+  SetTypedValue(a, data_type_);
+}
+
 void TTesselVariant::Add(const TTesselVariant& other) {
   if (other.IsNull()) {
     SetNull();
@@ -335,12 +344,7 @@ void TTesselVariant::Add(const TTesselVariant& other) {
     return;
   }
   if (!HasArithmetic(data_type_)) RaiseNotNumeric(kNotNumericAdd30124, "+");
-  std::uint8_t a[kInlineSize];
-  std::uint8_t b[kInlineSize];
-  GetFixedValue(a, data_type_);
-  other.GetFixedValue(b, data_type_);
-  ArithmeticOnStored(TArith::kAdd, data_type_, a, b);
-  SetTypedValue(a, data_type_);
+  ArithmeticWith(other, static_cast<std::uint8_t>(TArith::kAdd));
 }
 
 void TTesselVariant::Multiply(const TTesselVariant& other) {
@@ -351,12 +355,7 @@ void TTesselVariant::Multiply(const TTesselVariant& other) {
   if (IsNull()) return;
   ConvertTo(CommonDataType(data_type_, other.data_type_));
   if (!HasArithmetic(data_type_)) RaiseNotNumeric(kNotNumericMultiply30126, "*");
-  std::uint8_t a[kInlineSize];
-  std::uint8_t b[kInlineSize];
-  GetFixedValue(a, data_type_);
-  other.GetFixedValue(b, data_type_);
-  ArithmeticOnStored(TArith::kMultiply, data_type_, a, b);
-  SetTypedValue(a, data_type_);
+  ArithmeticWith(other, static_cast<std::uint8_t>(TArith::kMultiply));
 }
 
 void TTesselVariant::Divide(const TTesselVariant& other) {
@@ -367,16 +366,11 @@ void TTesselVariant::Divide(const TTesselVariant& other) {
   if (IsNull()) return;
   ConvertTo(CommonDataType(data_type_, other.data_type_));
   if (!HasArithmetic(data_type_)) RaiseNotNumeric(kNotNumericDivide30127, "/");
-  std::uint8_t a[kInlineSize];
-  std::uint8_t b[kInlineSize];
-  GetFixedValue(a, data_type_);
-  other.GetFixedValue(b, data_type_);
   try {
-    ArithmeticOnStored(TArith::kDivide, data_type_, a, b);
+    ArithmeticWith(other, static_cast<std::uint8_t>(TArith::kDivide));
   } catch (const EArithmeticError& error) {
     throw ETesselException(kDivisionError30128, kMsgDivisionError, {error.what()});
   }
-  SetTypedValue(a, data_type_);
 }
 
 // ---- One-operand numeric operators ------------------------------------------------

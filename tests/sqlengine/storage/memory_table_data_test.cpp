@@ -431,7 +431,9 @@ TEST(MemoryTableDataTest, SearchRecordsFindsWhatABruteForceFilterFinds) {
     cursor.SetIndexID(index_name.empty() ? -1 : fixture.IndexID(index_name));
     cursor.SetToBegin();
     ASSERT_EQ(table.Locate(cursor, &expression), !expected.empty()) << "round " << round;
-    if (!expected.empty()) ASSERT_EQ(fixture.Current(), expected.front()) << "round " << round;
+    if (!expected.empty()) {
+      ASSERT_EQ(fixture.Current(), expected.front()) << "round " << round;
+    }
     cursor.SetIndexID(-1);
   }
 }
