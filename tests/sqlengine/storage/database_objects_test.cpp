@@ -10,35 +10,10 @@
 #include "sqlengine/storage/arithmetic_error.h"
 #include "sqlengine/storage/session.h"
 #include "sqlengine/storage/text_utils.h"
+#include "tests/sqlengine/storage/support/named_table.h"
 #include "tests/sqlengine/storage/support/test_cursor.h"
 
 namespace {
-
-// A table kind that only has a name: the database's bookkeeping never
-// touches rows.
-class TNamedTable : public TTesselTableData {
- public:
-  using TTesselTableData::TTesselTableData;
-
-  TTesselPageManager& GetPageManager() override { Unused(); }
-  void CreateRecordManager() override { Unused(); }
-  void CreateTable(TTesselCursor&, const TTesselFieldDefs&, const TTesselConstraintDefs&,
-                   const TTesselIndexDefs&) override {
-    Unused();
-  }
-  std::int64_t RecordIDToBookmark(const TTesselRecordID&) const override { Unused(); }
-  TTesselRecordID BookmarkToRecordID(std::int64_t) const override { Unused(); }
-  int CompareRecordIDs(const TTesselRecordID&, const TTesselRecordID&) const override { Unused(); }
-  bool InsertRecord(TTesselCursor&) override { Unused(); }
-  bool DeleteRecord(TTesselCursor&) override { Unused(); }
-  bool UpdateRecord(TTesselCursor&) override { Unused(); }
-  void RecNoToRecordID(TTesselCursor&, std::int64_t) override { Unused(); }
-  std::int64_t RecordIDToRecNo(TTesselCursor&) override { Unused(); }
-  std::int64_t GetRecordCount() override { return 0; }
-
- private:
-  [[noreturn]] static void Unused() { throw std::logic_error("not used by the database tests"); }
-};
 
 // A database whose tables are plain table objects named after the cursor.
 class TTestDatabase : public TTesselDatabaseData {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sqlengine/storage/database_objects.h"
+#include "tests/sqlengine/storage/support/named_table.h"
 #include "tests/sqlengine/storage/support/tessel_error_check.h"
 #include "tests/sqlengine/storage/support/test_cursor.h"
 #include "tests/sqlengine/storage/support/test_session.h"
@@ -17,25 +18,10 @@
 namespace {
 
 // Records the transaction hooks it receives.
-class THookTable : public TTesselTableData {
+class THookTable : public TNamedTable {
  public:
-  using TTesselTableData::TTesselTableData;
+  using TNamedTable::TNamedTable;
 
-  TTesselPageManager& GetPageManager() override { Unused(); }
-  void CreateRecordManager() override { Unused(); }
-  void CreateTable(TTesselCursor&, const TTesselFieldDefs&, const TTesselConstraintDefs&,
-                   const TTesselIndexDefs&) override {
-    Unused();
-  }
-  std::int64_t RecordIDToBookmark(const TTesselRecordID&) const override { Unused(); }
-  TTesselRecordID BookmarkToRecordID(std::int64_t) const override { Unused(); }
-  int CompareRecordIDs(const TTesselRecordID&, const TTesselRecordID&) const override { Unused(); }
-  bool InsertRecord(TTesselCursor&) override { Unused(); }
-  bool DeleteRecord(TTesselCursor&) override { Unused(); }
-  bool UpdateRecord(TTesselCursor&) override { Unused(); }
-  void RecNoToRecordID(TTesselCursor&, std::int64_t) override { Unused(); }
-  std::int64_t RecordIDToRecNo(TTesselCursor&) override { Unused(); }
-  std::int64_t GetRecordCount() override { return 0; }
   void DoStartTransaction(std::int32_t session) override { hooks.push_back("start " + std::to_string(session)); }
   void DoCommitTransaction(std::int32_t session) override {
     hooks.push_back("commit " + std::to_string(session));
@@ -46,9 +32,6 @@ class THookTable : public TTesselTableData {
   }
 
   std::vector<std::string> hooks;
-
- private:
-  [[noreturn]] static void Unused() { throw std::logic_error("not used by the transaction tests"); }
 };
 
 // A database whose lock manager records every request and refuses those it
