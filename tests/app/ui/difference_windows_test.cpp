@@ -38,52 +38,12 @@
 #include "platform/fb_transaction.h"
 #include "platform/settings_store.h"
 #include "platform/temp_files.h"
+#include "tests/app/ui/support/window_test_base.h"
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "tests_app_ui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
-
-// Chooses a 9-month period of 2024 and answers every question with Cancel.
-class TCancellingPort : public TQtUiPort {
- public:
-  void ShowMessage(TMessageKind, const std::string& text) override { messages.push_back(text); }
-  bool Confirm(TMessageKind, const std::string& text) override {
-    messages.push_back(text);
-    return false;
-  }
-  void ShowPeriodDialog(TPeriodDialog& dialog) override {
-    dialog.AddPeriod(9, 2024);
-    dialog.Choose();
-  }
-  std::vector<std::string> messages;
-};
-
-class DifferenceWindowsTest : public ::testing::Test {
+class DifferenceWindowsTest : public TWindowTestBase {
  protected:
-  static void SetUpTestSuite() {
-    App();
-    const std::string lock = PrivateTempFolder() + "firebird-lock";
-    std::filesystem::create_directories(lock);
-    setenv("FIREBIRD_LOCK", lock.c_str(), 1);
-  }
-
-  void SetUp() override {
-    CreateDatabaseFile(Path("test.mldb"));
-    std::ofstream(Path("user.ini")) << "[SOFTWARE\\Kelvora\\Mirol]\nDatabase=" << Path("test.mldb")
-                                    << "\n";
-  }
-
-  std::string Path(const std::string& name) const { return folder_.Path() + name; }
-
   static void Exec(TMainModule& module, const std::string& sql) {
     TFbStatement statement(module.Transaction());
     statement.SetParamCheck(false);
@@ -101,16 +61,14 @@ class DifferenceWindowsTest : public ::testing::Test {
       if (!pending) return;
     }
   }
-
-  TTempFolder folder_{""};
 };
 
 TEST_F(DifferenceWindowsTest, GridsAndNoteShowTheCurrentRowAndActionsFollowIt) {
-  TCancellingPort port;
+  TPeriodChoosingPort port;
   TUserSettings settings(Path("Mirol.xml"));
   TMainModule module(port, settings, {});
   TFormMain window(module, port);
-  ASSERT_EQ(RunStartup(module, {}, TSettingsStore(Path("user.ini"), "")), TStartupOutcome::kReady);
+  ASSERT_EQ(RunStartup(module, {}, Store()), TStartupOutcome::kReady);
   const std::string profile = std::to_string(module.CurrentProfile()->id);
   const std::string period = std::to_string(module.CurrentPeriod()->id);
   Exec(module, "insert into \"ROWS\" (row_id, profile_id, row_number, den_add_smetki) values "
@@ -155,11 +113,11 @@ TEST_F(DifferenceWindowsTest, GridsAndNoteShowTheCurrentRowAndActionsFollowIt) {
 // Closing the window with a distribution left without its amount kept
 // nothing of it and gave no chance to complete it.
 TEST_F(DifferenceWindowsTest, AnIncompleteDistributionKeepsTheWindowOpen) {
-  TCancellingPort port;
+  TPeriodChoosingPort port;
   TUserSettings settings(Path("Mirol.xml"));
   TMainModule module(port, settings, {});
   TFormMain window(module, port);
-  ASSERT_EQ(RunStartup(module, {}, TSettingsStore(Path("user.ini"), "")), TStartupOutcome::kReady);
+  ASSERT_EQ(RunStartup(module, {}, Store()), TStartupOutcome::kReady);
   Exec(module, "insert into \"ROWS\" (profile_id, row_number) values (" +
                std::to_string(module.CurrentProfile()->id) + ", 1)");
   module.ReopenPeriodData();
@@ -173,10 +131,10 @@ TEST_F(DifferenceWindowsTest, AnIncompleteDistributionKeepsTheWindowOpen) {
 }
 
 TEST_F(DifferenceWindowsTest, AddAccountDialogAcceptsOnlyACompleteLineAndKeepsItsPlacement) {
-  TCancellingPort port;
+  TPeriodChoosingPort port;
   TUserSettings settings(Path("Mirol.xml"));
   TMainModule module(port, settings, {});
-  ASSERT_EQ(RunStartup(module, {}, TSettingsStore(Path("user.ini"), "")), TStartupOutcome::kReady);
+  ASSERT_EQ(RunStartup(module, {}, Store()), TStartupOutcome::kReady);
   Exec(module, "insert into smetkoplan (sm_id, sm_smetka, sm_smetka_name, sm_smetka_value_col) "
                "values (2001, '4011', 'Сметка', 'KSDT')");
   Exec(module, "insert into tbalance (profile_id, period_id, smetka, nsdt, obdt) values (" +

@@ -27,56 +27,11 @@
 #include "platform/fb_transaction.h"
 #include "platform/settings_store.h"
 #include "platform/temp_files.h"
+#include "tests/app/ui/support/window_test_base.h"
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "tests_app_ui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
-
-// A port that answers the period dialog by adding a 9-month period of 2024,
-// and records the boxes it is shown.
-class TAnsweringPort : public TQtUiPort {
- public:
-  void ShowMessage(TMessageKind, const std::string& text) override { messages.push_back(text); }
-  bool Confirm(TMessageKind, const std::string& text) override {
-    messages.push_back(text);
-    return false;
-  }
-  void ShowPeriodDialog(TPeriodDialog& dialog) override {
-    dialog.AddPeriod(9, 2024);
-    dialog.Choose();
-  }
-  std::vector<std::string> messages;
-};
-
-class MainWindowTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    App();
-    const std::string lock = PrivateTempFolder() + "firebird-lock";
-    std::filesystem::create_directories(lock);
-    setenv("FIREBIRD_LOCK", lock.c_str(), 1);
-  }
-
-  void SetUp() override {
-    CreateDatabaseFile(Path("test.mldb"));
-    std::ofstream(Path("user.ini")) << "[SOFTWARE\\Kelvora\\Mirol]\nDatabase=" << Path("test.mldb")
-                                    << "\n";
-  }
-
-  std::string Path(const std::string& name) const { return folder_.Path() + name; }
-  TSettingsStore Store() const { return TSettingsStore(Path("user.ini"), ""); }
-
-  TTempFolder folder_{""};
-};
+using MainWindowTest = TWindowTestBase;
 
 QStringList Captions(const QList<QAction*>& actions) {
   QStringList captions;
@@ -92,7 +47,7 @@ QMenu* MenuNamed(QMenuBar* bar, const QString& title) {
 }
 
 TEST_F(MainWindowTest, ShowsTitleMenusPeriodAndProfilesAfterStartUp) {
-  TAnsweringPort port;
+  TPeriodChoosingPort port;
   TUserSettings settings(Path("Mirol.xml"));
   TMainModule module(port, settings, {"0042", "Община Тест", "https://example.test/"});
   TFormMain window(module, port);
@@ -149,7 +104,7 @@ TEST_F(MainWindowTest, ShowsTitleMenusPeriodAndProfilesAfterStartUp) {
 }
 
 TEST_F(MainWindowTest, ANewlyAddedPeriodShowsInTheStatusBar) {
-  TAnsweringPort port;
+  TPeriodChoosingPort port;
   TUserSettings settings(Path("Mirol.xml"));
   TMainModule module(port, settings, {});
   TFormMain window(module, port);
@@ -163,7 +118,7 @@ TEST_F(MainWindowTest, ANewlyAddedPeriodShowsInTheStatusBar) {
 }
 
 TEST_F(MainWindowTest, AWindowWithoutADatabaseSaysSoInItsStatusBarAndClosesCleanly) {
-  TAnsweringPort port;
+  TPeriodChoosingPort port;
   TUserSettings settings(Path("Mirol.xml"));
   TMainModule module(port, settings, {});
   TFormMain window(module, port);
@@ -196,7 +151,7 @@ TEST_F(MainWindowTest, AWindowWhoseStartEndedClosesItselfWhenFirstShown) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TAnsweringPort port;
+    TPeriodChoosingPort port;
     TUserSettings settings(Path("Mirol.xml"));
     TMainModule module(port, settings, {});
     TFormMain window(module, port);
@@ -214,7 +169,7 @@ TEST_F(MainWindowTest, AWindowWhoseStartEndedClosesItselfWhenFirstShown) {
     std::filesystem::remove(Path("Mirol.xml"));
   }
   // A start that reached the period choice keeps its window.
-  TAnsweringPort port;
+  TPeriodChoosingPort port;
   TUserSettings settings(Path("Mirol.xml"));
   TMainModule module(port, settings, {});
   TFormMain window(module, port);
@@ -227,7 +182,7 @@ TEST_F(MainWindowTest, AWindowWhoseStartEndedClosesItselfWhenFirstShown) {
 }
 
 TEST_F(MainWindowTest, ThePeriodDialogCannotBeClosedWithoutAPeriod) {
-  TAnsweringPort port;
+  TPeriodChoosingPort port;
   TUserSettings settings(Path("Mirol.xml"));
   TMainModule module(port, settings, {});
   module.Database().SetDatabaseName(Path("test.mldb"));

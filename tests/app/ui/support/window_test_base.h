@@ -1,0 +1,47 @@
+// What the main window's offscreen tests share: the application object, a
+// port that chooses a 9-month period of 2024 and records its boxes, and a
+// fixture with a fresh database named in its own settings file.
+#ifndef MIROL_TESTS_APP_UI_SUPPORT_WINDOW_TEST_BASE_H
+#define MIROL_TESTS_APP_UI_SUPPORT_WINDOW_TEST_BASE_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/ui/qt_ui_port.h"
+#include "platform/settings_store.h"
+#include "platform/temp_files.h"
+
+class TPeriodDialog;
+
+// Makes the offscreen application object when the process has none; it
+// lives as long as the process.
+void EnsureOffscreenApplication();
+
+// Chooses a 9-month period of 2024 and answers every question with Cancel.
+class TPeriodChoosingPort : public TQtUiPort {
+ public:
+  void ShowMessage(TMessageKind, const std::string& text) override { messages.push_back(text); }
+  bool Confirm(TMessageKind, const std::string& text) override {
+    messages.push_back(text);
+    return false;
+  }
+  void ShowPeriodDialog(TPeriodDialog& dialog) override;
+
+  std::vector<std::string> messages;
+};
+
+// A new database "test.mldb" in a temporary folder, named by "user.ini".
+class TWindowTestBase : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  void SetUp() override;
+
+  std::string Path(const std::string& name) const { return folder_.Path() + name; }
+  TSettingsStore Store() const { return TSettingsStore(Path("user.ini"), ""); }
+
+  TTempFolder folder_{""};
+};
+
+#endif  // MIROL_TESTS_APP_UI_SUPPORT_WINDOW_TEST_BASE_H
