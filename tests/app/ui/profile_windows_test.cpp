@@ -45,17 +45,9 @@
 #include "platform/memory_stream.h"
 #include "platform/temp_files.h"
 #include "platform/text_format.h"
+#include "tests/app/ui/support/window_test_base.h"
 
 namespace {
-
-void EnsureApplication() {
-  if (QApplication::instance() != nullptr) return;
-  static int argc = 1;
-  static char name[] = "tests_app_ui";
-  static char* argv[] = {name, nullptr};
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  new QApplication(argc, argv);  // lives as long as the process
-}
 
 // A Qt port whose boxes and modal dialogs are answered by the test.
 class TScriptedQtPort : public TQtUiPort {
@@ -83,7 +75,7 @@ class TScriptedQtPort : public TQtUiPort {
 class ProfileWindowsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    EnsureApplication();
+    EnsureOffscreenApplication();
     // A lock folder of this process: test processes may run in parallel.
     const std::string lock = PrivateTempFolder() + "firebird-lock";
     std::filesystem::create_directories(lock);
