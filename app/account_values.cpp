@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/stored_enums.h"
-#include "platform/currency.h"
-#include "platform/fb_statement.h"
+#include "platform/data/currency.h"
+#include "platform/firebird/fb_statement.h"
 
 namespace {
 

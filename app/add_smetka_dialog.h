@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/currency.h"
+#include "platform/data/currency.h"
 
 class TDataSet;
 class TUiPort;

@@ -13,11 +13,11 @@
 #include "app/read_data_port.h"
 #include "app/ui_port.h"
 #include "app/workbook_readers.h"
-#include "platform/codepage.h"
-#include "platform/fb_dataset.h"
-#include "platform/fb_statement.h"
-#include "platform/variant.h"
-#include "platform/workbook.h"
+#include "platform/text/codepage.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/data/variant.h"
+#include "platform/workbook/workbook.h"
 
 namespace {
 

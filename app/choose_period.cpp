@@ -5,7 +5,7 @@
 #include "app/main_module.h"
 #include "app/period_dialog.h"
 #include "app/ui_port.h"
-#include "platform/fb_dataset.h"
+#include "platform/firebird/fb_dataset.h"
 
 void ChoosePeriod(TMainModule& module) {
   // Written under the period being left, so posted under it.

@@ -3,8 +3,8 @@
 
 #include <utility>
 
-#include "platform/codepage.h"
-#include "platform/field.h"
+#include "platform/text/codepage.h"
+#include "platform/data/field.h"
 
 void AddFields(TDataSet& dataset, std::span<const TFieldSpec> defs) {
   for (const TFieldSpec& def : defs) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dataset.h"
+#include "platform/data/dataset.h"
 
 class TFbDataSet;
 

@@ -8,11 +8,11 @@
 #include <sstream>
 
 #include "app/initial_schema.h"
-#include "platform/fb_database.h"
-#include "platform/fb_transaction.h"
-#include "platform/file_access.h"
-#include "platform/program_paths.h"
-#include "platform/settings_store.h"
+#include "platform/firebird/fb_database.h"
+#include "platform/firebird/fb_transaction.h"
+#include "platform/io/file_access.h"
+#include "platform/io/program_paths.h"
+#include "platform/io/settings_store.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 //
 // The default database: when the settings store names no database, one is
 // made at ${XDG_DATA_HOME:-~/.local/share}/Kelvora/Mirol/mirol.mldb and the
-// user's settings-store file (platform/settings_store.h) gets the value
+// user's settings-store file (platform/io/settings_store.h) gets the value
 // `Database` under [SOFTWARE\Kelvora\Mirol]. This is the installer's work,
 // reached through "mirol --ensure-default-database"; the program's start-up
 // itself never writes that value.

@@ -3,8 +3,8 @@
 
 #include "app/main_module.h"
 #include "app/ui_port.h"
-#include "platform/codepage.h"
-#include "platform/fb_dataset.h"
+#include "platform/text/codepage.h"
+#include "platform/firebird/fb_dataset.h"
 
 bool CanDeleteProfile(TMainModule& module) {
   TFbDataSet& profile = module.ibdsProfile();

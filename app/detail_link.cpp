@@ -2,7 +2,7 @@
 #include "app/detail_link.h"
 
 #include "app/data_set_helpers.h"
-#include "platform/fb_dataset.h"
+#include "platform/firebird/fb_dataset.h"
 
 TDetailLink::TDetailLink(TFbDataSet& detail, TDataSource& master) : detail_(detail) {
   SetDataSource(&master);

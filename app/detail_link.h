@@ -15,7 +15,7 @@
 #ifndef MIROL_APP_DETAIL_LINK_H
 #define MIROL_APP_DETAIL_LINK_H
 
-#include "platform/data_source.h"
+#include "platform/data/data_source.h"
 
 class TFbDataSet;
 

@@ -16,11 +16,11 @@
 #include "app/row_data.h"
 #include "app/trial_balance_queries.h"
 #include "app/ui_port.h"
-#include "platform/currency.h"
-#include "platform/fb_dataset.h"
-#include "platform/fb_statement.h"
-#include "platform/numeric_fields.h"
-#include "platform/variant.h"
+#include "platform/data/currency.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/data/numeric_fields.h"
+#include "platform/data/variant.h"
 
 namespace {
 

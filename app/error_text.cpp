@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "app/ui_port.h"
-#include "platform/codepage.h"
-#include "platform/db_error.h"
+#include "platform/text/codepage.h"
+#include "platform/data/db_error.h"
 
 namespace {
 

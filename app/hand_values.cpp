@@ -13,12 +13,12 @@
 #include "app/trial_balance_queries.h"
 #include "app/ui_port.h"
 #include "app/user_sm_value_dialog.h"
-#include "platform/codepage.h"
-#include "platform/currency.h"
-#include "platform/fb_dataset.h"
-#include "platform/fb_statement.h"
-#include "platform/fb_transaction.h"
-#include "platform/variant.h"
+#include "platform/text/codepage.h"
+#include "platform/data/currency.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
+#include "platform/data/variant.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // A profile's input kinds; see input_kinds.h.
 #include "app/input_kinds.h"
 
-#include "platform/fb_statement.h"
+#include "platform/firebird/fb_statement.h"
 
 namespace {
 

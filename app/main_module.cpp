@@ -16,14 +16,14 @@
 #include "app/row_data.h"
 #include "app/trial_balance_queries.h"
 #include "app/user_settings.h"
-#include "platform/codepage.h"
-#include "platform/data_source.h"
-#include "platform/fb_database.h"
-#include "platform/fb_dataset.h"
-#include "platform/fb_statement.h"
-#include "platform/fb_stored_proc.h"
-#include "platform/fb_transaction.h"
-#include "platform/settings_store.h"
+#include "platform/text/codepage.h"
+#include "platform/data/data_source.h"
+#include "platform/firebird/fb_database.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_stored_proc.h"
+#include "platform/firebird/fb_transaction.h"
+#include "platform/io/settings_store.h"
 
 namespace {
 

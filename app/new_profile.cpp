@@ -10,7 +10,7 @@
 #include "app/shared_statement.h"
 #include "app/new_profile_dialog.h"
 #include "app/ui_port.h"
-#include "platform/fb_dataset.h"
+#include "platform/firebird/fb_dataset.h"
 
 std::string SavepointName(std::chrono::system_clock::time_point time) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(time);

@@ -6,9 +6,9 @@
 #include "app/main_module.h"
 #include "app/profile_data.h"
 #include "app/ui_port.h"
-#include "platform/codepage.h"
-#include "platform/fb_statement.h"
-#include "platform/fb_stored_proc.h"
+#include "platform/text/codepage.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_stored_proc.h"
 
 namespace {
 

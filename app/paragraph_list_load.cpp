@@ -14,10 +14,10 @@
 #include "app/stored_enums.h"
 #include "app/ui_port.h"
 #include "app/workbook_readers.h"
-#include "platform/codepage.h"
-#include "platform/fb_dataset.h"
-#include "platform/fb_statement.h"
-#include "platform/workbook.h"
+#include "platform/text/codepage.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/workbook/workbook.h"
 
 namespace {
 

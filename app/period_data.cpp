@@ -6,8 +6,8 @@
 #include "app/data_set_helpers.h"
 #include "app/main_module.h"
 #include "app/ui_port.h"
-#include "platform/codepage.h"
-#include "platform/fb_dataset.h"
+#include "platform/text/codepage.h"
+#include "platform/firebird/fb_dataset.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "app/data_set_helpers.h"
 #include "app/main_module.h"
 #include "app/ui_port.h"
-#include "platform/codepage.h"
-#include "platform/fb_dataset.h"
-#include "platform/fb_statement.h"
+#include "platform/text/codepage.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/firebird/fb_statement.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "app/main_module.h"
 #include "app/profile_settings_dialog.h"
 #include "app/ui_port.h"
-#include "platform/codepage.h"
-#include "platform/fb_dataset.h"
-#include "platform/fb_transaction.h"
+#include "platform/text/codepage.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/firebird/fb_transaction.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "app/data_set_helpers.h"
 #include "app/error_text.h"
 #include "app/main_module.h"
-#include "platform/fb_dataset.h"
+#include "platform/firebird/fb_dataset.h"
 
 bool TProfileSettingsDialog::Save() {
   return RunGuarded(module_.Port(), [this] {

@@ -9,8 +9,8 @@
 #include "app/trial_balance_queries.h"
 #include "app/ui_port.h"
 #include "app/workbook_readers.h"
-#include "platform/fb_stored_proc.h"
-#include "platform/fb_transaction.h"
+#include "platform/firebird/fb_stored_proc.h"
+#include "platform/firebird/fb_transaction.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "app/shared_statement.h"
 #include "app/trial_balance_queries.h"
 #include "app/ui_port.h"
-#include "platform/codepage.h"
-#include "platform/fb_dataset.h"
-#include "platform/fb_statement.h"
-#include "platform/fb_transaction.h"
+#include "platform/text/codepage.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
 
 namespace {
 

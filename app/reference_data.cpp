@@ -5,7 +5,7 @@
 
 #include "app/data_set_helpers.h"
 #include "app/main_module.h"
-#include "platform/fb_dataset.h"
+#include "platform/firebird/fb_dataset.h"
 
 namespace {
 

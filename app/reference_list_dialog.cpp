@@ -7,8 +7,8 @@
 #include "app/main_module.h"
 #include "app/new_profile.h"
 #include "app/paragraph_list_load.h"
-#include "platform/fb_dataset.h"
-#include "platform/fb_statement.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/firebird/fb_statement.h"
 
 
 const char* TReferenceListDialog::Caption() const {

@@ -10,9 +10,9 @@
 #include "app/report_summaries.h"
 #include "app/util/xml_document.h"
 #include "app/util/xml_sign.h"
-#include "platform/codepage.h"
-#include "platform/fb_dataset.h"
-#include "platform/fb_statement.h"
+#include "platform/text/codepage.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/firebird/fb_statement.h"
 
 namespace {
 

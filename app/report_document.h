@@ -56,7 +56,7 @@
 #ifndef MIROL_APP_REPORT_DOCUMENT_H
 #define MIROL_APP_REPORT_DOCUMENT_H
 
-#include "platform/text_format.h"
+#include "platform/text/text_format.h"
 
 class TMainModule;
 class TXmlDocument;

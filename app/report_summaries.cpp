@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/stored_enums.h"
-#include "platform/fb_statement.h"
+#include "platform/firebird/fb_statement.h"
 
 namespace {
 

@@ -46,7 +46,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/currency.h"
+#include "platform/data/currency.h"
 
 class TFbTransaction;
 

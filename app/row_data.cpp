@@ -8,9 +8,9 @@
 #include "app/row_formulas.h"
 #include "app/trial_balance_queries.h"
 #include "app/ui_port.h"
-#include "platform/fb_dataset.h"
-#include "platform/numeric_fields.h"
-#include "platform/text_case.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/data/numeric_fields.h"
+#include "platform/text/text_case.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <string_view>
 
 #include "app/stored_enums.h"
-#include "platform/currency.h"
+#include "platform/data/currency.h"
 
 struct TRowFormulaInputs {
   TCurrency sum_par;   // P: SUM_PAR, the paragraph sum

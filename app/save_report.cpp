@@ -6,9 +6,9 @@
 #include "app/util/transliteration.h"
 #include "app/util/xml_document.h"
 #include "app/util/zlib_stream.h"
-#include "platform/codepage.h"
-#include "platform/file_access.h"
-#include "platform/memory_stream.h"
+#include "platform/text/codepage.h"
+#include "platform/io/file_access.h"
+#include "platform/io/memory_stream.h"
 
 std::string ProposedReportFileName(const TMainModule& module) {
   const std::string profile_name = module.CurrentProfile() ? module.CurrentProfile()->name : "";

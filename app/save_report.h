@@ -24,7 +24,7 @@
 
 #include <string>
 
-#include "platform/text_format.h"
+#include "platform/text/text_format.h"
 
 class TMainModule;
 class TXmlDocument;

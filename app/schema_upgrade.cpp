@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/fb_statement.h"
-#include "platform/fb_transaction.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "app/main_module.h"
 #include "app/trial_balance_queries.h"
-#include "platform/fb_statement.h"
-#include "platform/fb_transaction.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
 
 TFbStatement& PrepareSharedSql(TMainModule& module, std::string_view sql) {
   TFbStatement& statement = module.Sql();

@@ -7,13 +7,13 @@
 #include "app/period_dialog.h"
 #include "app/schema_upgrade.h"
 #include "app/ui_port.h"
-#include "platform/fb_database.h"
-#include "platform/fb_dataset.h"
-#include "platform/fb_statement.h"
-#include "platform/fb_transaction.h"
-#include "platform/file_access.h"
-#include "platform/format_settings.h"
-#include "platform/settings_store.h"
+#include "platform/firebird/fb_database.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
+#include "platform/io/file_access.h"
+#include "platform/text/format_settings.h"
+#include "platform/io/settings_store.h"
 
 namespace {
 

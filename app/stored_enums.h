@@ -14,7 +14,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/text_case.h"
+#include "platform/text/text_case.h"
 
 // The kind of paragraph input of a profile (B3_DATA_TYPE).
 enum class TPDataType { B3, BO3, PFSDDBF, PBcomS2001, PSMI, PFSDDBF2 };

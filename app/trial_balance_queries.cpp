@@ -7,9 +7,9 @@
 
 #include "app/data_set_helpers.h"
 #include "app/main_module.h"
-#include "platform/data_source.h"
-#include "platform/fb_dataset.h"
-#include "platform/numeric_fields.h"
+#include "platform/data/data_source.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/data/numeric_fields.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/file_access.h"
-#include "platform/program_paths.h"
+#include "platform/io/file_access.h"
+#include "platform/io/program_paths.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include "app/read_data_error.h"
 #include "app/read_data_port.h"
 #include "app/ui_port.h"
-#include "platform/codepage.h"
-#include "platform/currency.h"
-#include "platform/fb_statement.h"
-#include "platform/fb_transaction.h"
-#include "platform/workbook.h"
+#include "platform/text/codepage.h"
+#include "platform/data/currency.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
+#include "platform/workbook/workbook.h"
 
 namespace {
 

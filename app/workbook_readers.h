@@ -1,7 +1,7 @@
 // The readers of the two inputs that come as workbooks: the form-B3 workbook
 // (paragraph kinds B3 and BO3) and the trial-balance workbook (kind
 // BALANCEMAKET), for the current profile and period. Workbooks are read by
-// platform/workbook.h; a cell's text is what the spreadsheet's value gave.
+// platform/workbook/workbook.h; a cell's text is what the spreadsheet's value gave.
 //
 // Paragraph amounts (ReadB3FromExcel): for every paragraph of the profile's
 // rows, by row number and address, the text of the cell at PF_ADDRESS on the

@@ -1,14 +1,25 @@
 # Target helpers: one library per folder, one test executable per test
 # folder, one executable per tool source.
 
+# RECURSE takes the sources of the folder's sub-folders too: a layered
+# subsystem (the engine's halves) is one library whose layers are folders.
 function(mirol_sources out dir)
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  cmake_parse_arguments(ARG "RECURSE" "" "" ${ARGN})
+  set(glob GLOB)
+  if(ARG_RECURSE)
+    set(glob GLOB_RECURSE)
+  endif()
+  file(${glob} srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
 function(mirol_library name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  mirol_sources(srcs ${dir})
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPS" ${ARGN})
+  if(ARG_RECURSE)
+    mirol_sources(srcs ${dir} RECURSE)
+  else()
+    mirol_sources(srcs ${dir})
+  endif()
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
@@ -43,9 +54,10 @@ endfunction()
 # attach an embedded database run without leak detection: the engine's own
 # threads are still running when LeakSanitizer looks at exit.
 # PATTERN picks a subset of the folder's tests (default *_test.cpp), EXCLUDE
-# drops one, NAME overrides the executable's name.
+# drops one, NAME overrides the executable's name. The folder's own support/
+# sources are compiled in; SUPPORT adds shared ones (globs, from the root).
 function(mirol_tests dir label)
-  cmake_parse_arguments(ARG "NO_LEAK_CHECK" "PATTERN;EXCLUDE;NAME" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_LEAK_CHECK" "PATTERN;EXCLUDE;NAME" "DEPS;SUPPORT" ${ARGN})
   if(NOT ARG_PATTERN)
     set(ARG_PATTERN "*_test.cpp")
   endif()
@@ -57,6 +69,10 @@ function(mirol_tests dir label)
     return()
   endif()
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/support/*.cpp)
+  foreach(extra ${ARG_SUPPORT})
+    file(GLOB extra_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${extra})
+    list(APPEND support ${extra_srcs})
+  endforeach()
   string(REPLACE "/" "_" exe ${dir})
   if(ARG_NAME)
     set(exe ${ARG_NAME})
@@ -96,6 +112,6 @@ function(mirol_tools dir)
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
-    target_link_libraries(${name} PRIVATE mirol_app mirol_dbf mirol_engine_sql mirol_engine_storage mirol_platform)
+    target_link_libraries(${name} PRIVATE mirol_app mirol_dbf mirol_engine_sql mirol_engine_storage)
   endforeach()
 endfunction()

@@ -11,8 +11,8 @@
 
 #include <string>
 
-#include "platform/db_types.h"
-#include "platform/memory_stream.h"
+#include "platform/data/db_types.h"
+#include "platform/io/memory_stream.h"
 
 class TDbfTable;
 class TField;

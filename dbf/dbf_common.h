@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text_format.h"
+#include "platform/text/text_format.h"
 
 //! The layout family of a table file, decided from its version byte.
 enum class TDbfFormatVersion : uint8_t { fvDBase3, fvDBase4, fvDBase7, fvFoxPro, fvVisualFoxPro };

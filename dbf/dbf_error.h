@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/db_error.h"
+#include "platform/data/db_error.h"
 
 class EDbfError : public EDatabaseError {
  public:

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/field_defs.h"
+#include "platform/data/field_defs.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "dbf/dbf_common.h"
-#include "platform/db_types.h"
+#include "platform/data/db_types.h"
 
 class TFieldDef;
 class TDbfFieldDefs;

@@ -15,9 +15,9 @@
 #include "dbf/dbf_index_source.h"
 #include "dbf/dbf_lang.h"
 #include "dbf/dbt_file.h"
-#include "platform/file_access.h"
-#include "platform/format_settings.h"
-#include "platform/text_format.h"
+#include "platform/io/file_access.h"
+#include "platform/text/format_settings.h"
+#include "platform/text/text_format.h"
 
 namespace {
 

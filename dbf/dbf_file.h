@@ -70,7 +70,7 @@
 #include "dbf/dbf_field_defs.h"
 #include "dbf/index_file.h"
 #include "dbf/paged_file.h"
-#include "platform/db_types.h"
+#include "platform/data/db_types.h"
 
 class TDbtFile;
 class TDbfIndexSource;

@@ -6,8 +6,8 @@
 #include <climits>
 
 #include "dbf/dbf_lang.h"
-#include "platform/codepage.h"
-#include "platform/format_settings.h"
+#include "platform/text/codepage.h"
+#include "platform/text/format_settings.h"
 
 namespace {
 

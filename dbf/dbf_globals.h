@@ -1,5 +1,5 @@
 // TDbfGlobals: the DBF reader's process-wide settings, created on first use
-// from the format settings (platform/format_settings.h) and kept until the
+// from the format settings (platform/text/format_settings.h) and kept until the
 // program ends.
 //
 // The code pages are copied once, when the object is created; tests that

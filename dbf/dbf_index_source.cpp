@@ -4,7 +4,7 @@
 
 #include "dbf/dbf_file.h"
 #include "dbf/dbf_lang.h"
-#include "platform/native_date_time.h"
+#include "platform/text/native_date_time.h"
 
 namespace {
 

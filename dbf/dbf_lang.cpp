@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "platform/text_format.h"
+#include "platform/text/text_format.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "dbf/dbf_parser.h"
-#include "platform/data_source.h"
+#include "platform/data/data_source.h"
 
 class TDbfTable;
 

@@ -16,8 +16,8 @@
 #include "dbf/dbf_master_link.h"
 #include "dbf/dbf_parser.h"
 #include "dbf/dbt_file.h"
-#include "platform/file_access.h"
-#include "platform/program_paths.h"
+#include "platform/io/file_access.h"
+#include "platform/io/program_paths.h"
 
 namespace {
 

@@ -60,7 +60,7 @@
 #include "dbf/dbf_translator.h"
 #include "dbf/index_cursor.h"
 #include "dbf/index_file.h"
-#include "platform/dataset.h"
+#include "platform/data/dataset.h"
 
 class TDbfFile;
 class TDbfFieldDefs;

@@ -1,7 +1,7 @@
 // Text conversion between a table's code page and the ANSI code page.
 #include "dbf/dbf_translator.h"
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 void TDbfTranslator::Setup(TDbfTranslationMode mode, int table_code_page, int ansi_code_page,
                            int oem_code_page) {

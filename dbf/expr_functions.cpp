@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "dbf/dbf_common.h"
-#include "platform/text_format.h"
+#include "platform/text/text_format.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "dbf/dbf_common.h"
-#include "platform/text_format.h"
+#include "platform/text/text_format.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "dbf/dbf_cursor.h"
 #include "dbf/index_file.h"
-#include "platform/variant.h"
+#include "platform/data/variant.h"
 
 //! How SearchKey accepts the entry a search ends on.
 enum class TSearchKeyType : uint8_t {

@@ -10,8 +10,8 @@
 #include "dbf/dbf_field_defs.h"
 #include "dbf/dbf_lang.h"
 #include "dbf/index_key.h"
-#include "platform/collation.h"
-#include "platform/text_format.h"
+#include "platform/text/collation.h"
+#include "platform/text/text_format.h"
 
 namespace {
 

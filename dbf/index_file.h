@@ -62,7 +62,7 @@
 #include "dbf/expr_field_source.h"
 #include "dbf/index_page.h"
 #include "dbf/paged_file.h"
-#include "platform/index_defs.h"
+#include "platform/data/index_defs.h"
 
 class TByteCollation;
 

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "dbf/dbf_error.h"
-#include "platform/file_access.h"
-#include "platform/file_stream.h"
-#include "platform/memory_stream.h"
+#include "platform/io/file_access.h"
+#include "platform/io/file_stream.h"
+#include "platform/io/memory_stream.h"
 
 namespace {
 

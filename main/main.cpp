@@ -17,8 +17,8 @@
 #include "app/ui/main_window.h"
 #include "app/ui/qt_ui_port.h"
 #include "app/user_settings.h"
-#include "platform/fb_database.h"
-#include "platform/settings_store.h"
+#include "platform/firebird/fb_database.h"
+#include "platform/io/settings_store.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include <string_view>
 
 #include "dbf/dbf_table.h"
-#include "platform/codepage.h"
-#include "platform/db_error.h"
-#include "platform/file_access.h"
-#include "platform/text_format.h"
+#include "platform/text/codepage.h"
+#include "platform/data/db_error.h"
+#include "platform/io/file_access.h"
+#include "platform/text/text_format.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sqlengine/storage/compression.h"
+#include "sqlengine/storage/compress/compression.h"
 
 namespace {
 

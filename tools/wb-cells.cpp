@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/workbook.h"
+#include "platform/workbook/workbook.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "app/ui/grid_footer.h"
 #include "app/ui/grid_header.h"
 #include "app/ui/grid_persistence.h"
-#include "platform/codepage.h"
-#include "platform/data_source.h"
-#include "platform/fb_dataset.h"
-#include "platform/field.h"
+#include "platform/text/codepage.h"
+#include "platform/data/data_source.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/data/field.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include "app/ui/grid_column.h"
 
 #include "app/ui/numeric_field_type.h"
-#include "platform/codepage.h"
-#include "platform/field.h"
+#include "platform/text/codepage.h"
+#include "platform/data/field.h"
 
 TColumnEh::TColumnEh(int id, std::string field_name)
     : id_(id), field_name_(std::move(field_name)) {}

@@ -2,9 +2,9 @@
 #include "app/ui/grid_filter.h"
 
 #include "app/ui/numeric_field_type.h"
-#include "platform/fb_dataset.h"
-#include "platform/field.h"
-#include "platform/text_format.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/data/field.h"
+#include "platform/text/text_format.h"
 
 namespace {
 

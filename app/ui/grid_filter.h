@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/db_types.h"
-#include "platform/variant.h"
+#include "platform/data/db_types.h"
+#include "platform/data/variant.h"
 
 class TField;
 class TFbDataSet;

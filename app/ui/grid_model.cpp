@@ -6,13 +6,13 @@
 #include <algorithm>
 
 #include "app/ui/numeric_field_type.h"
-#include "platform/codepage.h"
-#include "platform/currency.h"
-#include "platform/data_source.h"
-#include "platform/db_error.h"
-#include "platform/field.h"
-#include "platform/text_case.h"
-#include "platform/text_format.h"
+#include "platform/text/codepage.h"
+#include "platform/data/currency.h"
+#include "platform/data/data_source.h"
+#include "platform/data/db_error.h"
+#include "platform/data/field.h"
+#include "platform/text/text_case.h"
+#include "platform/text/text_format.h"
 
 // The model's link to its data source: every notification becomes a call on
 // the model.

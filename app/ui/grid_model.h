@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "app/ui/grid_column.h"
-#include "platform/dataset.h"
+#include "platform/data/dataset.h"
 
 class TDataSource;
 class TGridDataLink;

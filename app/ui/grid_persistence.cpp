@@ -8,9 +8,9 @@
 
 #include "app/ui/data_grid.h"
 #include "app/ui/grid_storage.h"
-#include "platform/codepage.h"
-#include "platform/field.h"
-#include "platform/text_format.h"
+#include "platform/text/codepage.h"
+#include "platform/data/field.h"
+#include "platform/text/text_format.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <string_view>
 
 #include "app/util/persistent.h"
-#include "platform/enum_set.h"
+#include "platform/data/enum_set.h"
 
 class TDBGridEh;
 class TGridStorage;

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "app/ui/grid_storage.h"
-#include "platform/text_case.h"
+#include "platform/text/text_case.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "app/ui/grid_storage.h"
 
 #include "app/user_settings.h"
-#include "platform/text_format.h"
+#include "platform/text/text_format.h"
 
 int TGridStorage::ReadInteger(std::string_view path, int default_value) {
   std::string text = ReadString(path, {});

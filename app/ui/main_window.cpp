@@ -48,11 +48,11 @@
 #include "app/ui/qt_read_data_port.h"
 #include "app/ui/qt_ui_port.h"
 #include "app/user_settings.h"
-#include "platform/codepage.h"
-#include "platform/data_source.h"
-#include "platform/db_error.h"
-#include "platform/fb_dataset.h"
-#include "platform/variant.h"
+#include "platform/text/codepage.h"
+#include "platform/data/data_source.h"
+#include "platform/data/db_error.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/data/variant.h"
 
 namespace {
 

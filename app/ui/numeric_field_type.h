@@ -5,7 +5,7 @@
 #ifndef MIROL_APP_UI_NUMERIC_FIELD_TYPE_H
 #define MIROL_APP_UI_NUMERIC_FIELD_TYPE_H
 
-#include "platform/db_types.h"
+#include "platform/data/db_types.h"
 
 inline bool IsNumericFieldType(TFieldType type) {
   switch (type) {

@@ -13,7 +13,7 @@
 #include "app/period.h"
 #include "app/period_dialog.h"
 #include "app/ui/data_grid.h"
-#include "platform/fb_dataset.h"
+#include "platform/firebird/fb_dataset.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "app/ui/data_grid.h"
 #include "app/ui/qt_difference_dialogs.h"
 #include "app/ui/qt_read_data_port.h"
-#include "platform/codepage.h"
-#include "platform/data_source.h"
-#include "platform/fb_dataset.h"
+#include "platform/text/codepage.h"
+#include "platform/data/data_source.h"
+#include "platform/firebird/fb_dataset.h"
 
 namespace {
 

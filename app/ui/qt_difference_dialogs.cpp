@@ -29,10 +29,10 @@
 #include "app/ui_port.h"
 #include "app/user_settings.h"
 #include "app/user_sm_value_dialog.h"
-#include "platform/codepage.h"
-#include "platform/dataset.h"
-#include "platform/fb_dataset.h"
-#include "platform/text_format.h"
+#include "platform/text/codepage.h"
+#include "platform/data/dataset.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/text/text_format.h"
 
 namespace {
 

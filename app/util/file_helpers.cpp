@@ -20,8 +20,8 @@
 #include <memory>
 
 #include "app/util/util_error.h"
-#include "platform/stream.h"
-#include "platform/temp_files.h"
+#include "platform/io/stream.h"
+#include "platform/io/temp_files.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/text_format.h"
+#include "platform/text/text_format.h"
 
 std::string_view TObject::ClassName() const { return "TObject"; }
 

@@ -3,7 +3,7 @@
 // in with its arguments; only the application turns one into a message box.
 //
 // A refused assignment between persistent objects raises the platform's
-// EConvertError (platform/text_format.h), as the class library did.
+// EConvertError (platform/text/text_format.h), as the class library did.
 #ifndef MIROL_APP_UTIL_UTIL_ERROR_H
 #define MIROL_APP_UTIL_UTIL_ERROR_H
 

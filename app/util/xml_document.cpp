@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/util/util_error.h"
-#include "platform/text_case.h"
+#include "platform/text/text_case.h"
 
 namespace {
 

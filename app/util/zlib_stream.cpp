@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/util/util_error.h"
-#include "platform/stream.h"
+#include "platform/io/stream.h"
 
 namespace {
 

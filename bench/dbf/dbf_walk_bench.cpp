@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "dbf/dbf_table.h"
-#include "platform/string_field.h"
+#include "platform/data/string_field.h"
 
 namespace {
 

@@ -28,10 +28,10 @@
 #include <string>
 #include <vector>
 
-#include "sqlengine/storage/btree_index.h"
-#include "sqlengine/storage/field_types.h"
-#include "sqlengine/storage/tessel_memory_page_manager.h"
-#include "sqlengine/storage/typed_arrays.h"
+#include "sqlengine/storage/btree/btree_index.h"
+#include "sqlengine/storage/value/field_types.h"
+#include "sqlengine/storage/page/memory_page_manager.h"
+#include "sqlengine/storage/base/typed_arrays.h"
 
 namespace {
 

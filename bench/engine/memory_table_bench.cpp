@@ -30,10 +30,10 @@
 #include <string>
 #include <vector>
 
-#include "sqlengine/storage/memory_database.h"
-#include "sqlengine/storage/memory_table_data.h"
-#include "sqlengine/storage/temporary_database.h"
-#include "sqlengine/storage/typed_arrays.h"
+#include "sqlengine/storage/database/memory_database.h"
+#include "sqlengine/storage/table/memory_table_data.h"
+#include "sqlengine/storage/database/temporary_database.h"
+#include "sqlengine/storage/base/typed_arrays.h"
 #include "tests/sqlengine/storage/support/test_cursor.h"
 #include "tests/sqlengine/storage/support/test_session.h"
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "app/parse_amount.h"
-#include "platform/workbook.h"
+#include "platform/workbook/workbook.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/settings_store.h"
+#include "platform/io/settings_store.h"
 #include "tests/app/support/test_database.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include "app/new_period_dialog.h"
 #include "app/period_data.h"
 #include "app/user_settings.h"
-#include "platform/fb_database.h"
-#include "platform/fb_dataset.h"
-#include "platform/fb_transaction.h"
+#include "platform/firebird/fb_database.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/firebird/fb_transaction.h"
 #include "tests/app/support/scripted_ui_port.h"
 #include "tests/app/support/test_database.h"
 

@@ -13,9 +13,9 @@
 #include "app/profile_data.h"
 #include "app/profile_settings.h"
 #include "app/profile_settings_dialog.h"
-#include "platform/codepage.h"
-#include "platform/fb_dataset.h"
-#include "platform/fb_transaction.h"
+#include "platform/text/codepage.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/firebird/fb_transaction.h"
 #include "tests/app/support/module_fixture.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "app/data_set_helpers.h"
 #include "app/main_module.h"
 #include "app/workbook_readers.h"
-#include "platform/fb_dataset.h"
-#include "platform/fb_transaction.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/firebird/fb_transaction.h"
 #include "tests/app/support/started_module.h"
 #include "tests/app/support/test_database.h"
 

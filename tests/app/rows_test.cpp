@@ -9,9 +9,9 @@
 #include "app/main_module.h"
 #include "app/period_dialog.h"
 #include "app/row_data.h"
-#include "platform/codepage.h"
-#include "platform/fb_dataset.h"
-#include "platform/fb_transaction.h"
+#include "platform/text/codepage.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/firebird/fb_transaction.h"
 #include "tests/app/support/module_fixture.h"
 
 namespace {

@@ -22,11 +22,11 @@
 #include "app/util/xml_document.h"
 #include "app/util/xml_sign.h"
 #include "app/util/zlib_stream.h"
-#include "platform/codepage.h"
-#include "platform/fb_dataset.h"
-#include "platform/format_settings.h"
-#include "platform/memory_stream.h"
-#include "platform/stream.h"
+#include "platform/text/codepage.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/text/format_settings.h"
+#include "platform/io/memory_stream.h"
+#include "platform/io/stream.h"
 #include "tests/app/support/started_module.h"
 
 namespace {

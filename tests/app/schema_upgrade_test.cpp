@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/fb_database.h"
-#include "platform/fb_error.h"
-#include "platform/fb_statement.h"
-#include "platform/fb_transaction.h"
+#include "platform/firebird/fb_database.h"
+#include "platform/firebird/fb_error.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
 #include "tests/app/support/schema_listing.h"
 #include "tests/app/support/test_database.h"
 

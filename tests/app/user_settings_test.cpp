@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/temp_files.h"
+#include "platform/io/temp_files.h"
 
 namespace {
 

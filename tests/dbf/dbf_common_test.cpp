@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "platform/text_format.h"
+#include "platform/text/text_format.h"
 
 namespace {
 

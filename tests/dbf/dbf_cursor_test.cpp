@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "dbf/dbf_file.h"
-#include "platform/temp_files.h"
+#include "platform/io/temp_files.h"
 #include "tests/dbf/support/dbf_bytes.h"
 
 namespace {

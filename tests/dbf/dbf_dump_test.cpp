@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/file_access.h"
-#include "platform/temp_files.h"
+#include "platform/io/file_access.h"
+#include "platform/io/temp_files.h"
 #include "tests/dbf/support/dbf_bytes.h"
 
 namespace {

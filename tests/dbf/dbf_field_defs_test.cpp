@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/field_defs.h"
+#include "platform/data/field_defs.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <memory>
 
 #include "dbf/dbf_error.h"
-#include "platform/file_access.h"
-#include "platform/format_settings.h"
-#include "platform/temp_files.h"
-#include "platform/text_format.h"
+#include "platform/io/file_access.h"
+#include "platform/text/format_settings.h"
+#include "platform/io/temp_files.h"
+#include "platform/text/text_format.h"
 #include "tests/dbf/support/dbf_bytes.h"
 
 namespace {

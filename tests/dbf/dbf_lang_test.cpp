@@ -6,7 +6,7 @@
 
 #include <iterator>
 
-#include "platform/text_format.h"
+#include "platform/text/text_format.h"
 
 namespace {
 

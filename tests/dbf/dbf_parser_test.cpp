@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_format.h"
+#include "platform/text/text_format.h"
 #include "tests/dbf/support/fake_field_source.h"
 
 namespace {

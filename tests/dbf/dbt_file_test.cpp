@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "dbf/dbf_error.h"
-#include "platform/temp_files.h"
+#include "platform/io/temp_files.h"
 #include "tests/dbf/support/dbf_bytes.h"
 
 namespace {

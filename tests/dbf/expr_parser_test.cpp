@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/text_format.h"
+#include "platform/text/text_format.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/temp_files.h"
+#include "platform/io/temp_files.h"
 #include "tests/dbf/support/fake_index_table.h"
 
 namespace {

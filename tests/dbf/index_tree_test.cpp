@@ -16,7 +16,7 @@
 #include "dbf/dbf_common.h"
 #include "dbf/dbf_error.h"
 #include "dbf/index_file.h"
-#include "platform/temp_files.h"
+#include "platform/io/temp_files.h"
 #include "tests/dbf/support/fake_index_table.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "dbf/dbf_error.h"
-#include "platform/file_access.h"
-#include "platform/stream.h"
-#include "platform/temp_files.h"
+#include "platform/io/file_access.h"
+#include "platform/io/stream.h"
+#include "platform/io/temp_files.h"
 #include "tests/dbf/support/dbf_bytes.h"
 
 namespace {

@@ -6,11 +6,11 @@
 
 #include "app/period_dialog.h"
 #include "app/startup.h"
-#include "platform/codepage.h"
-#include "platform/dataset.h"
-#include "platform/fb_statement.h"
-#include "platform/fb_transaction.h"
-#include "platform/settings_store.h"
+#include "platform/text/codepage.h"
+#include "platform/data/dataset.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
+#include "platform/io/settings_store.h"
 
 TModuleFixture::TModuleFixture() : settings_(files_.Path() + "Mirol.xml") {
   UsePrivateFirebirdLock();

@@ -12,7 +12,7 @@
 
 #include "app/main_module.h"
 #include "app/user_settings.h"
-#include "platform/temp_files.h"
+#include "platform/io/temp_files.h"
 #include "tests/app/support/scripted_ui_port.h"
 #include "tests/app/support/test_database.h"
 

@@ -6,10 +6,10 @@
 
 #include "app/period_dialog.h"
 #include "app/startup.h"
-#include "platform/codepage.h"
-#include "platform/fb_statement.h"
-#include "platform/fb_transaction.h"
-#include "platform/settings_store.h"
+#include "platform/text/codepage.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
+#include "platform/io/settings_store.h"
 
 namespace {
 

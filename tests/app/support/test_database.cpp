@@ -10,10 +10,10 @@
 #include <filesystem>
 
 #include "app/database_file.h"
-#include "platform/codepage.h"
-#include "platform/fb_database.h"
-#include "platform/fb_statement.h"
-#include "platform/fb_transaction.h"
+#include "platform/text/codepage.h"
+#include "platform/firebird/fb_database.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
 
 extern char** environ;
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/temp_files.h"
+#include "platform/io/temp_files.h"
 
 // Points FIREBIRD_LOCK at a folder of this process before the engine starts,
 // so test processes running in parallel never share lock files.

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
-#include "platform/data_source.h"
-#include "platform/db_error.h"
-#include "platform/field.h"
-#include "platform/numeric_fields.h"
-#include "platform/text_format.h"
+#include "platform/text/codepage.h"
+#include "platform/data/data_source.h"
+#include "platform/data/db_error.h"
+#include "platform/data/field.h"
+#include "platform/data/numeric_fields.h"
+#include "platform/text/text_format.h"
 #include "support/grid_memory_dataset.h"
 #include "support/grid_test_app.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/ui/grid_storage.h"
-#include "platform/text_format.h"
+#include "platform/text/text_format.h"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #include "app/ui/period_dialog_widget.h"
 #include "app/ui/qt_ui_port.h"
 #include "app/user_settings.h"
-#include "platform/fb_database.h"
-#include "platform/fb_transaction.h"
-#include "platform/settings_store.h"
-#include "platform/temp_files.h"
+#include "platform/firebird/fb_database.h"
+#include "platform/firebird/fb_transaction.h"
+#include "platform/io/settings_store.h"
+#include "platform/io/temp_files.h"
 #include "tests/app/ui/support/window_test_base.h"
 
 namespace {

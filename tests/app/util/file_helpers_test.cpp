@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/util/util_error.h"
-#include "platform/temp_files.h"
+#include "platform/io/temp_files.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "app/util/component_stream.h"
 #include "app/util/util_error.h"
-#include "platform/text_format.h"
+#include "platform/text/text_format.h"
 
 namespace {
 

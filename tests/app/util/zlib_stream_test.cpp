@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/util/util_error.h"
-#include "platform/memory_stream.h"
+#include "platform/io/memory_stream.h"
 
 namespace {
 

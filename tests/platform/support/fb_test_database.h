@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/fb_database.h"
-#include "platform/fb_transaction.h"
+#include "platform/firebird/fb_database.h"
+#include "platform/firebird/fb_transaction.h"
 
 // Points FIREBIRD_LOCK at a folder of this process (once per process).
 void UseTestLockFolder();

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/memory_stream.h"
-#include "platform/native_date_time.h"
+#include "platform/io/memory_stream.h"
+#include "platform/text/native_date_time.h"
 
 namespace {
 

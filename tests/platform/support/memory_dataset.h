@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/data_source.h"
-#include "platform/dataset.h"
+#include "platform/data/data_source.h"
+#include "platform/data/dataset.h"
 
 class TMemoryDataSet : public TDataSet {
  public:

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dataset.h"
+#include "platform/data/dataset.h"
 
 class TGridMemoryDataSet : public TDataSet {
  public:

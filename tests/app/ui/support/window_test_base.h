@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/ui/qt_ui_port.h"
-#include "platform/settings_store.h"
-#include "platform/temp_files.h"
+#include "platform/io/settings_store.h"
+#include "platform/io/temp_files.h"
 
 class TPeriodDialog;
 

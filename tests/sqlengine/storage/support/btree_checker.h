@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "sqlengine/storage/btree_index.h"
+#include "sqlengine/storage/btree/btree_index.h"
 
 struct TBTreeEntry {
   std::vector<std::uint8_t> key;

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "platform/memory_stream.h"
+#include "platform/io/memory_stream.h"
 
 // The whole content of the stream.
 inline std::string StreamBytes(TMemoryStream& stream) {

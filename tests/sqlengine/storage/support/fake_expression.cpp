@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sqlengine/storage/tessel_exception.h"
+#include "sqlengine/storage/base/exception.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "sqlengine/storage/cursor.h"
-#include "sqlengine/storage/expression_interface.h"
-#include "sqlengine/storage/tessel_variant.h"
+#include "sqlengine/storage/table/cursor.h"
+#include "sqlengine/storage/interface/expression_interface.h"
+#include "sqlengine/storage/value/variant.h"
 
 class TTesselExprNode {
  public:

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "sqlengine/storage/typed_arrays.h"
+#include "sqlengine/storage/base/typed_arrays.h"
 
 TFakeIndexTable::TFakeIndexTable(std::unique_ptr<TTesselPageManager> pages)
     : pages_(std::move(pages)) {}

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "sqlengine/storage/field_types.h"
-#include "sqlengine/storage/tessel_index.h"
-#include "sqlengine/storage/tessel_memory_page_manager.h"
+#include "sqlengine/storage/value/field_types.h"
+#include "sqlengine/storage/btree/index.h"
+#include "sqlengine/storage/page/memory_page_manager.h"
 
 using TRecord = std::vector<std::uint8_t>;
 

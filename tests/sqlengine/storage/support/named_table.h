@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "sqlengine/storage/table_data.h"
+#include "sqlengine/storage/table/table_data.h"
 
 class TNamedTable : public TTesselTableData {
  public:

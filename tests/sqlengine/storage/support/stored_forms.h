@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/format_settings.h"
+#include "platform/text/format_settings.h"
 
 template <typename T>
 std::string Raw(T value) {

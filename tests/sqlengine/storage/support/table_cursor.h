@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "sqlengine/storage/database_objects.h"
-#include "sqlengine/storage/expression_interface.h"
-#include "sqlengine/storage/table_data.h"
+#include "sqlengine/storage/database/database_objects.h"
+#include "sqlengine/storage/interface/expression_interface.h"
+#include "sqlengine/storage/table/table_data.h"
 #include "tests/sqlengine/storage/support/test_cursor.h"
 
 class TTableCursor : public TTestCursor {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "sqlengine/storage/tessel_exception.h"
+#include "sqlengine/storage/base/exception.h"
 
 // Success when `action` raises ETesselException with `code` and a message
 // that begins with `text` (the message goes on with the native code).

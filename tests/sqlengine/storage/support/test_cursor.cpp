@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "sqlengine/storage/typed_arrays.h"
+#include "sqlengine/storage/base/typed_arrays.h"
 
 namespace {
 

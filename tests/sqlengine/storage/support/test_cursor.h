@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_stream.h"
-#include "sqlengine/storage/cursor.h"
+#include "platform/io/memory_stream.h"
+#include "sqlengine/storage/table/cursor.h"
 
 struct TTestField {
   std::string name;

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sqlengine/storage/database_objects.h"
-#include "sqlengine/storage/session.h"
+#include "sqlengine/storage/database/database_objects.h"
+#include "sqlengine/storage/interface/session.h"
 
 class TTestSession : public TTesselBaseSession {
  public:

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/stream.h"
-#include "platform/temp_files.h"
-#include "sqlengine/storage/tessel_const.h"
+#include "platform/io/stream.h"
+#include "platform/io/temp_files.h"
+#include "sqlengine/storage/base/const.h"
 
 // A stream over a byte string. Writes stop at `write_limit` bytes of data
 // (a short write); Size() reports `extra_size` bytes more than it holds, so

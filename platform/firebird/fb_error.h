@@ -1,0 +1,37 @@
+// Failures of the Firebird access layer (fb_database.h, fb_transaction.h,
+// fb_statement.h and the data sets on them).
+//
+// A failure reported by the server carries the server's own text, as the
+// client library interprets its status vector: one line per message, joined
+// with line feeds, e.g.
+//   violation of PRIMARY or UNIQUE KEY constraint "PK_T" on table "T"
+//   Problematic key value is ("ID" = 1)
+// beside the SQL code (negative, e.g. -803) and the first error code of the
+// vector (e.g. 335544665). Failures found by this layer itself (an unknown
+// parameter, a statement used without its transaction) carry the SQL code 0
+// and the error code 0.
+//
+// EFbError is an EDatabaseError, so a caller that handles failures of data
+// sets handles those of the database the same way.
+#ifndef MIROL_PLATFORM_FB_ERROR_H
+#define MIROL_PLATFORM_FB_ERROR_H
+
+#include <cstdint>
+#include <string>
+
+#include "platform/data/db_error.h"
+
+class EFbError : public EDatabaseError {
+ public:
+  explicit EFbError(const std::string& message, int sql_code = 0, std::int64_t gds_code = 0)
+      : EDatabaseError(message), sql_code_(sql_code), gds_code_(gds_code) {}
+
+  int SQLCode() const { return sql_code_; }
+  std::int64_t IBErrorCode() const { return gds_code_; }
+
+ private:
+  int sql_code_;           // the server's SQL code, 0 for a failure of this layer
+  std::int64_t gds_code_;  // first error code of the status vector, 0 likewise
+};
+
+#endif  // MIROL_PLATFORM_FB_ERROR_H

@@ -1,0 +1,425 @@
+// File handles with share modes and record locks over OFD locks, file-name
+// helpers, case-insensitive look-up and the safe writer. The byte layout of
+// the share marks is described in file_access.h.
+#include "platform/io/file_access.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/io/temp_files.h"
+
+namespace {
+
+constexpr int64_t kShareMarkBase = int64_t{1} << 62;
+constexpr int kSharingViolation = EBUSY;  // never an error of the lock calls
+
+enum class TShareMark : int64_t { kReads = 0, kWrites = 1, kDeniesRead = 2, kDeniesWrite = 3 };
+
+int64_t MarkOffset(TShareMark mark) { return kShareMarkBase + static_cast<int64_t>(mark); }
+
+bool Reads(TFileAccess access) { return access != TFileAccess::faWrite; }
+bool Writes(TFileAccess access) { return access != TFileAccess::faRead; }
+bool DeniesRead(TFileShare share) {
+  return share == TFileShare::fsExclusive || share == TFileShare::fsDenyRead;
+}
+bool DeniesWrite(TFileShare share) {
+  return share == TFileShare::fsExclusive || share == TFileShare::fsDenyWrite;
+}
+
+// Closes a descriptor unless released: keeps the open paths exception-safe.
+class TDescriptorGuard {
+ public:
+  explicit TDescriptorGuard(int fd) : fd_(fd) {}
+  TDescriptorGuard(const TDescriptorGuard&) = delete;
+  TDescriptorGuard& operator=(const TDescriptorGuard&) = delete;
+  ~TDescriptorGuard() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// Sets (F_RDLCK, F_WRLCK) or clears (F_UNLCK) an OFD lock without waiting.
+// Returns false when another open holds a conflicting lock.
+bool SetOfdLock(int fd, short type, int64_t offset, int64_t length) {
+  struct flock request = {};
+  request.l_type = type;
+  request.l_whence = SEEK_SET;
+  request.l_start = offset;
+  request.l_len = length;
+  while (::fcntl(fd, F_OFD_SETLK, &request) < 0) {
+    if (errno == EAGAIN || errno == EACCES) return false;
+    if (errno != EINTR) throw EOSError(errno);
+  }
+  return true;
+}
+
+// True when another open holds any lock on the byte.
+bool MarkedByOthers(int fd, int64_t offset) {
+  struct flock probe = {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = offset;
+  probe.l_len = 1;
+  if (::fcntl(fd, F_OFD_GETLK, &probe) < 0) throw EOSError(errno);
+  return probe.l_type != F_UNLCK;
+}
+
+// Places this open's share marks, then looks for the marks of others that
+// refuse it. Returns false (a sharing violation) when one is found; the
+// caller then closes the descriptor, which drops the marks again.
+bool AdmitOpen(int fd, TFileAccess access, TFileShare share) {
+  const struct {
+    bool own;                // this open has the property
+    TShareMark mark;         // the byte that says so
+    TShareMark conflicting;  // the byte of others that refuses it
+  } rules[] = {
+      {Reads(access), TShareMark::kReads, TShareMark::kDeniesRead},
+      {Writes(access), TShareMark::kWrites, TShareMark::kDeniesWrite},
+      {DeniesRead(share), TShareMark::kDeniesRead, TShareMark::kReads},
+      {DeniesWrite(share), TShareMark::kDeniesWrite, TShareMark::kWrites},
+  };
+  for (const auto& rule : rules) {
+    // A shared mark never conflicts with another shared mark.
+    if (rule.own && !SetOfdLock(fd, F_RDLCK, MarkOffset(rule.mark), 1)) return false;
+  }
+  for (const auto& rule : rules) {
+    if (rule.own && MarkedByOthers(fd, MarkOffset(rule.conflicting))) return false;
+  }
+  return true;
+}
+
+// Why an open is refused: 0 when it is admitted, kSharingViolation when
+// another open refuses it, else the error of a file system without locks.
+int Refusal(int fd, TFileAccess access, TFileShare share) {
+  try {
+    return AdmitOpen(fd, access, share) ? 0 : kSharingViolation;
+  } catch (const EOSError& error) {
+    return error.ErrorCode();
+  }
+}
+
+// Opens path as a regular file. Returns the descriptor, or -errno.
+// O_NONBLOCK keeps a FIFO from blocking the open; it is cleared again.
+int OpenRegularFile(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return -errno;
+  TDescriptorGuard guard(fd);
+  struct stat info;
+  if (::fstat(fd, &info) < 0) return -errno;
+  if (S_ISDIR(info.st_mode)) return -EISDIR;
+  if (!S_ISREG(info.st_mode)) return -EINVAL;
+  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) < 0) return -errno;
+  return guard.Release();
+}
+
+void CheckRange(int64_t offset, int64_t count) {
+  int64_t end = 0;
+  if (offset < 0 || count < 0 || __builtin_add_overflow(offset, count, &end)) {
+    throw EOSError(EINVAL);
+  }
+}
+
+// Record locks must stay clear of the share marks.
+void CheckLockRange(int64_t offset, int64_t length) {
+  if (offset < 0 || length <= 0 || offset > kShareMarkBase || length > kShareMarkBase - offset) {
+    throw EOSError(EINVAL);
+  }
+}
+
+// Folds ASCII letters and the Cyrillic letters U+0400..U+042F of UTF-8 text
+// to lower case; every other byte stays as it is.
+std::string FoldCase(const std::string& text) {
+  std::string folded;
+  folded.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    if (lead >= 'A' && lead <= 'Z') {
+      folded += static_cast<char>(lead - 'A' + 'a');
+      continue;
+    }
+    const bool cyrillic_lead = lead == 0xD0 || lead == 0xD1;
+    const unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (!cyrillic_lead || (next & 0xC0) != 0x80) {
+      folded += static_cast<char>(lead);
+      continue;
+    }
+    unsigned code = ((lead & 0x1Fu) << 6) | (next & 0x3Fu);
+    if (code >= 0x400 && code <= 0x40F)
+      code += 0x50;  // Ѐ..Џ -> ѐ..џ
+    else if (code >= 0x410 && code <= 0x42F)
+      code += 0x20;  // А..Я -> а..я
+    folded += static_cast<char>(0xC0 | (code >> 6));
+    folded += static_cast<char>(0x80 | (code & 0x3F));
+    ++i;
+  }
+  return folded;
+}
+
+// Position of the extension's '.', or npos when the name part has none.
+size_t ExtensionDot(const std::string& path) {
+  const size_t found = path.find_last_of("./");
+  if (found == std::string::npos || path[found] != '.') return std::string::npos;
+  return found;
+}
+
+}  // namespace
+
+TFileHandle::TFileHandle(int fd, std::string path, TFileAccess access, TFileShare share)
+    : fd_(fd), path_(std::move(path)), access_(access), share_(share) {}
+
+TFileHandle::TFileHandle(TFileHandle&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      access_(other.access_),
+      share_(other.share_) {}
+
+TFileHandle& TFileHandle::operator=(TFileHandle&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+    access_ = other.access_;
+    share_ = other.share_;
+  }
+  return *this;
+}
+
+TFileHandle::~TFileHandle() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+TFileHandle TFileHandle::Open(const std::string& path, TFileAccess access, TFileShare share) {
+  // Write-only opens read too: the share marks are shared locks, which the
+  // system grants only to descriptors open for reading.
+  const int flags = access == TFileAccess::faRead ? O_RDONLY : O_RDWR;
+  const int fd = OpenRegularFile(path, flags);
+  if (fd < 0) throw EFOpenError(path, -fd);
+  TDescriptorGuard guard(fd);
+  const int refusal = Refusal(fd, access, share);
+  if (refusal != 0) throw EFOpenError(path, refusal, refusal == kSharingViolation);
+  return TFileHandle(guard.Release(), path, access, share);
+}
+
+TFileHandle TFileHandle::Create(const std::string& path, TFileShare share) {
+  // No O_TRUNC: the content may only go once the share marks admit us.
+  const int fd = OpenRegularFile(path, O_RDWR | O_CREAT);
+  if (fd < 0) throw EFCreateError(path, -fd);
+  TDescriptorGuard guard(fd);
+  const int refusal = Refusal(fd, TFileAccess::faReadWrite, share);
+  if (refusal != 0) throw EFCreateError(path, refusal, refusal == kSharingViolation);
+  if (::ftruncate(fd, 0) < 0) throw EFCreateError(path, errno);
+  return TFileHandle(guard.Release(), path, TFileAccess::faReadWrite, share);
+}
+
+int64_t TFileHandle::ReadAt(int64_t offset, void* buffer, int64_t count) const {
+  if (fd_ < 0 || !Reads(access_)) throw EOSError(EBADF);
+  CheckRange(offset, count);
+  auto* target = static_cast<char*>(buffer);
+  int64_t done = 0;
+  while (done < count) {
+    const ssize_t got =
+        ::pread(fd_, target + done, static_cast<size_t>(count - done), offset + done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw EOSError(errno);
+    }
+    if (got == 0) break;  // end of file
+    done += got;
+  }
+  return done;
+}
+
+void TFileHandle::WriteAt(int64_t offset, const void* buffer, int64_t count) {
+  if (fd_ < 0 || !Writes(access_)) throw EOSError(EBADF);
+  CheckRange(offset, count);
+  const auto* source = static_cast<const char*>(buffer);
+  int64_t done = 0;
+  while (done < count) {
+    const ssize_t put =
+        ::pwrite(fd_, source + done, static_cast<size_t>(count - done), offset + done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      throw EOSError(errno);
+    }
+    if (put == 0) throw EOSError(EIO);
+    done += put;
+  }
+}
+
+int64_t TFileHandle::Size() const {
+  if (fd_ < 0) throw EOSError(EBADF);
+  struct stat info;
+  if (::fstat(fd_, &info) < 0) throw EOSError(errno);
+  return info.st_size;
+}
+
+void TFileHandle::SetSize(int64_t size) {
+  if (fd_ < 0 || !Writes(access_)) throw EOSError(EBADF);
+  if (size < 0) throw EOSError(EINVAL);
+  if (::ftruncate(fd_, size) < 0) throw EOSError(errno);
+}
+
+void TFileHandle::Flush() {
+  if (fd_ < 0) throw EOSError(EBADF);
+  if (::fsync(fd_) < 0) throw EOSError(errno);
+}
+
+bool TFileHandle::LockRegion(int64_t offset, int64_t length) {
+  if (fd_ < 0) throw EOSError(EBADF);
+  CheckLockRange(offset, length);
+  return SetOfdLock(fd_, Writes(access_) ? F_WRLCK : F_RDLCK, offset, length);
+}
+
+void TFileHandle::UnlockRegion(int64_t offset, int64_t length) {
+  if (fd_ < 0) throw EOSError(EBADF);
+  CheckLockRange(offset, length);
+  SetOfdLock(fd_, F_UNLCK, offset, length);
+}
+
+void TFileHandle::Close() {
+  if (fd_ < 0) return;
+  const int fd = std::exchange(fd_, -1);
+  // Linux releases the descriptor even when close reports an error, so it
+  // is never retried.
+  if (::close(fd) < 0 && errno != EINTR) throw EOSError(errno);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat info;
+  return !path.empty() && ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat info;
+  return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string ExtractFilePath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string ExtractFileName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ExtractFileExt(const std::string& path) {
+  const size_t dot = ExtensionDot(path);
+  return dot == std::string::npos ? std::string() : path.substr(dot);
+}
+
+std::string ChangeFileExt(const std::string& path, const std::string& extension) {
+  const size_t dot = ExtensionDot(path);
+  return (dot == std::string::npos ? path : path.substr(0, dot)) + extension;
+}
+
+std::string IncludeTrailingPathDelimiter(const std::string& path) {
+  if (!path.empty() && path.back() == '/') return path;
+  return path + '/';
+}
+
+std::string FindFileCaseInsensitive(const std::string& folder, const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return {};
+  const std::string prefix = folder.empty() ? std::string() : IncludeTrailingPathDelimiter(folder);
+  if (FileExists(prefix + name)) return prefix + name;
+  if (name.find('/') != std::string::npos) return {};
+
+  DIR* dir = ::opendir(prefix.empty() ? "." : prefix.c_str());
+  if (dir == nullptr) return {};
+  const std::string wanted = FoldCase(name);
+  std::string found;
+  int matches = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string entry_name = entry->d_name;
+    if (FoldCase(entry_name) != wanted || !FileExists(prefix + entry_name)) continue;
+    found = prefix + entry_name;
+    ++matches;
+  }
+  ::closedir(dir);
+  return matches == 1 ? found : std::string();
+}
+
+TAtomicFileWriter::TAtomicFileWriter(std::string path) : path_(std::move(path)) {
+  const std::string name = ExtractFileName(path_);
+  if (name.empty() || name == "." || name == "..") throw EFCreateError(path_, EISDIR);
+  if (DirectoryExists(path_)) throw EFCreateError(path_, EISDIR);
+  // The rename would replace a file the user made read-only: refuse it as
+  // writing in place would be refused.
+  if (::access(path_.c_str(), F_OK) == 0 && ::access(path_.c_str(), W_OK) != 0) {
+    throw EFCreateError(path_, errno);
+  }
+  const std::string folder = path_.size() > name.size() ? ExtractFilePath(path_) : "./";
+  try {
+    temp_path_ = CreateUniqueFile(folder, "." + name + ".", ".tmp");
+  } catch (const EFCreateError& error) {
+    throw EFCreateError(path_, error.ErrorCode());
+  }
+  try {
+    file_ = TFileHandle::Create(temp_path_, TFileShare::fsExclusive);
+  } catch (...) {
+    ::unlink(temp_path_.c_str());
+    throw;
+  }
+  // Keep the permissions of the file being replaced. Failing to is not worth
+  // refusing the write: the content is what matters.
+  struct stat target;
+  if (::stat(path_.c_str(), &target) == 0)
+    (void)::chmod(temp_path_.c_str(), target.st_mode & 07777);
+}
+
+TAtomicFileWriter::~TAtomicFileWriter() {
+  if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
+}
+
+int64_t TAtomicFileWriter::Read(void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  const int64_t got = file_.ReadAt(position_, buffer, count);
+  position_ += got;
+  return got;
+}
+
+int64_t TAtomicFileWriter::Write(const void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  file_.WriteAt(position_, buffer, count);
+  position_ += count;
+  return count;
+}
+
+int64_t TAtomicFileWriter::Seek(int64_t offset, TSeekOrigin origin) {
+  const int64_t size = origin == TSeekOrigin::soEnd ? file_.Size() : 0;
+  position_ = SeekTarget(offset, origin, position_, size);
+  return position_;
+}
+
+void TAtomicFileWriter::SetSize(int64_t size) {
+  file_.SetSize(size);
+  if (position_ > size) position_ = size;
+}
+
+int64_t TAtomicFileWriter::Size() { return file_.Size(); }
+
+void TAtomicFileWriter::Commit() {
+  if (temp_path_.empty()) throw EOSError(EBADF);
+  file_.Flush();
+  file_.Close();
+  if (::rename(temp_path_.c_str(), path_.c_str()) < 0) throw EFCreateError(path_, errno);
+  temp_path_.clear();
+  // Make the rename itself durable. The new content is in place whatever
+  // this reports, so a failure here is not turned into a failed commit.
+  const std::string folder = ExtractFilePath(path_);
+  const int dir_fd =
+      ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    (void)::fsync(dir_fd);
+    ::close(dir_fd);
+  }
+}

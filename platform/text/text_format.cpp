@@ -1,0 +1,1115 @@
+// Number and date texts. Every number goes through a decimal digit string
+// (TDecimal) made by std::to_chars with 18 significant digits; rounding to
+// fewer digits is then done on that string, half away from zero, which is how
+// the class library rounded its display texts (0.125 with two decimals gives
+// 0.13, 2.5 with none gives 3).
+#include "platform/text/text_format.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <limits>
+#include <string>
+#include <type_traits>
+
+#include "platform/text/format_settings.h"
+
+namespace {
+
+constexpr int kMaxDigits = 18;             // significant digits kept
+constexpr int kGeneralPrecision = 15;      // FloatToStr
+constexpr int kCurrencyDecimals = 4;
+constexpr double kCurrencyScale = 10000.0;
+constexpr std::int64_t kMsecsPerDay = 86400000;
+constexpr int kDateDelta = 693594;         // days from 0001-01-01 to 1899-12-30, + 1
+constexpr int kMaxDayNumber = 3652059;     // 9999-12-31
+constexpr double kMaxDateValue = 2958466;  // the day after 9999-12-31
+constexpr double kMinDateValue = -693594;  // the day before 0001-01-01
+
+// A finite number as 0.d1d2...dn x 10^exponent; n == 0 means zero.
+struct TDecimal {
+  bool negative = false;
+  int exponent = 0;
+  int count = 0;
+  char digits[kMaxDigits + 2] = {};
+};
+
+[[noreturn]] void ThrowConvert(const char* pattern_tail, std::string_view text) {
+  std::string message = "'";
+  message.append(text);
+  message += "' ";
+  message += pattern_tail;
+  throw EConvertError(message);
+}
+
+void StripTrailingZeros(TDecimal& dec) {
+  while (dec.count > 0 && dec.digits[dec.count - 1] == '0') --dec.count;
+  if (dec.count == 0) {
+    dec.exponent = 0;
+    dec.negative = false;
+  }
+}
+
+// Keeps `keep` digits, rounding half away from zero; keep <= 0 may still
+// round up to one digit of the next power of ten.
+void RoundDecimal(TDecimal& dec, int keep) {
+  if (keep >= dec.count) return;
+  if (keep < 0) {
+    dec.count = 0;
+    StripTrailingZeros(dec);
+    return;
+  }
+  const bool round_up = dec.digits[keep] >= '5';
+  dec.count = keep;
+  if (round_up) {
+    int pos = keep - 1;
+    while (pos >= 0 && dec.digits[pos] == '9') dec.digits[pos--] = '0';
+    if (pos >= 0) {
+      ++dec.digits[pos];
+    } else {
+      dec.digits[0] = '1';
+      dec.count = 1;
+      ++dec.exponent;
+    }
+  }
+  StripTrailingZeros(dec);
+}
+
+// `precision` significant digits at most and, when decimals >= 0, no digit
+// below 10^-decimals.
+TDecimal ToDecimal(double value, int precision, int decimals) {
+  TDecimal dec;
+  dec.negative = std::signbit(value);
+  if (value == 0) {
+    dec.negative = false;
+    return dec;
+  }
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
+                                 std::chars_format::scientific, kMaxDigits - 1);
+  const char* p = buf;
+  for (; p != res.ptr && *p != 'e'; ++p) {
+    if (*p != '.') dec.digits[dec.count++] = *p;
+  }
+  int exp10 = 0;
+  std::from_chars(p + 1 + (p[1] == '+'), res.ptr, exp10);
+  dec.exponent = exp10 + 1;
+  int keep = std::clamp(precision, 1, kMaxDigits);
+  if (decimals >= 0) keep = std::min(keep, dec.exponent + decimals);
+  RoundDecimal(dec, keep);
+  StripTrailingZeros(dec);
+  return dec;
+}
+
+std::string NonFiniteText(double value) {
+  if (std::isnan(value)) return "NAN";
+  return value < 0 ? "-INF" : "INF";
+}
+
+char DigitAt(const TDecimal& dec, int index) {
+  return index >= 0 && index < dec.count ? dec.digits[index] : '0';
+}
+
+// "d.dddE-x": mantissa digits trimmed, exponent with at least min_exp_digits
+// digits and a '+' only when plus_sign is set.
+std::string ExponentText(const TDecimal& dec, int mantissa_digits, bool trim, bool plus_sign,
+                         int min_exp_digits, char separator) {
+  std::string out;
+  if (dec.negative) out += '-';
+  out += DigitAt(dec, 0);
+  int last = mantissa_digits;
+  if (trim) last = std::max(dec.count, 1);
+  if (last > 1) {
+    out += separator;
+    for (int i = 1; i < last; ++i) out += DigitAt(dec, i);
+  }
+  const int exp = dec.count == 0 ? 0 : dec.exponent - 1;
+  out += 'E';
+  if (exp < 0) {
+    out += '-';
+  } else if (plus_sign) {
+    out += '+';
+  }
+  std::string exp_digits = std::to_string(std::abs(exp));
+  if (static_cast<int>(exp_digits.size()) < min_exp_digits) {
+    out.append(min_exp_digits - exp_digits.size(), '0');
+  }
+  out += exp_digits;
+  return out;
+}
+
+// Integer digits of a decimal (at least "0"), grouped when thousands != 0.
+void AppendIntegerPart(std::string& out, const TDecimal& dec, char thousands) {
+  const int int_digits = std::max(dec.exponent, 0);
+  if (int_digits == 0) {
+    out += '0';
+    return;
+  }
+  for (int i = 0; i < int_digits; ++i) {
+    out += DigitAt(dec, i);
+    const int left = int_digits - 1 - i;
+    if (thousands != 0 && left > 0 && left % 3 == 0) out += thousands;
+  }
+}
+
+// Fixed notation with exactly `decimals` digits after the separator, or as
+// many as there are when decimals < 0.
+std::string FixedText(const TDecimal& dec, int decimals, char separator, char thousands) {
+  std::string out;
+  if (dec.negative) out += '-';
+  AppendIntegerPart(out, dec, thousands);
+  const int shown = decimals >= 0 ? decimals : std::max(dec.count - dec.exponent, 0);
+  if (shown > 0) {
+    out += separator;
+    for (int i = 0; i < shown; ++i) out += DigitAt(dec, dec.exponent + i);
+  }
+  return out;
+}
+
+std::string GeneralText(double value, int precision, int exp_digits, char separator) {
+  if (!std::isfinite(value)) return NonFiniteText(value);
+  precision = std::clamp(precision, 1, kMaxDigits);
+  const TDecimal dec = ToDecimal(value, precision, -1);
+  if (dec.count == 0) return "0";
+  if (dec.exponent > precision || dec.exponent < -3) {
+    return ExponentText(dec, dec.count, true, false, exp_digits, separator);
+  }
+  return FixedText(dec, -1, separator, 0);
+}
+
+// ---- Display formats -------------------------------------------------------
+
+// The placeholders of one section of a display format.
+struct TNumberLayout {
+  int int_places = 0;       // '0' and '#' before the point
+  int int_min = 0;          // integer digits always written
+  int min_decimals = 0;     // up to the last '0' after the point
+  int max_decimals = 0;     // every placeholder after the point
+  bool thousands = false;   // a ',' among the placeholders
+  bool scientific = false;  // "E+" or "E-" seen
+  bool exp_plus = false;    // "E+": the sign is always written
+  int exp_digits = 0;       // '0's after "E+"/"E-"
+};
+
+// Length of the quoted text starting at format[pos] (a quote), both quotes
+// included; an unclosed quote runs to the end.
+size_t QuotedLength(std::string_view format, size_t pos) {
+  const size_t close = format.find(format[pos], pos + 1);
+  return close == std::string_view::npos ? format.size() - pos : close - pos + 1;
+}
+
+// The text between the quote at format[pos] and its closing quote (or the end).
+std::string_view QuotedText(std::string_view format, size_t pos) {
+  const size_t close = format.find(format[pos], pos + 1);
+  const size_t end = close == std::string_view::npos ? format.size() : close;
+  return format.substr(pos + 1, end - pos - 1);
+}
+
+TNumberLayout ScanLayout(std::string_view section) {
+  TNumberLayout layout;
+  bool after_point = false;
+  bool zero_seen = false;
+  for (size_t pos = 0; pos < section.size(); ++pos) {
+    const char ch = section[pos];
+    if (ch == '"' || ch == '\'') {
+      pos += QuotedLength(section, pos) - 1;
+    } else if (ch == '0' || ch == '#') {
+      if (!after_point) {
+        ++layout.int_places;
+        if (ch == '0') zero_seen = true;
+        if (zero_seen) ++layout.int_min;
+      } else {
+        ++layout.max_decimals;
+        if (ch == '0') layout.min_decimals = layout.max_decimals;
+      }
+    } else if (ch == '.') {
+      after_point = true;
+    } else if (ch == ',') {
+      layout.thousands = true;
+    } else if ((ch == 'E' || ch == 'e') && pos + 1 < section.size() &&
+               (section[pos + 1] == '+' || section[pos + 1] == '-')) {
+      layout.scientific = true;
+      layout.exp_plus = section[pos + 1] == '+';
+      pos += 2;
+      while (pos < section.size() && section[pos] == '0') {
+        ++layout.exp_digits;
+        ++pos;
+      }
+      --pos;
+    }
+  }
+  return layout;
+}
+
+// Splits a format into its sections at ';' outside quotes (at most three).
+int SplitSections(std::string_view format, std::string_view sections[3]) {
+  int count = 0;
+  size_t start = 0;
+  for (size_t pos = 0; pos <= format.size(); ++pos) {
+    if (pos < format.size() && (format[pos] == '"' || format[pos] == '\'')) {
+      pos += QuotedLength(format, pos) - 1;
+      continue;
+    }
+    if (pos == format.size() || format[pos] == ';') {
+      sections[count++] = format.substr(start, pos - start);
+      start = pos + 1;
+      if (count == 3) break;
+    }
+  }
+  return count;
+}
+
+TDecimal RoundForLayout(double magnitude, const TNumberLayout& layout) {
+  if (layout.scientific) {
+    return ToDecimal(magnitude, std::max(layout.int_places, 1) + layout.max_decimals, -1);
+  }
+  return ToDecimal(magnitude, kMaxDigits, layout.max_decimals);
+}
+
+// Writes one section for a magnitude already rounded into `dec` (dec is not
+// negative; the caller adds the sign).
+class TSectionWriter {
+ public:
+  TSectionWriter(std::string_view section, const TNumberLayout& layout, const TDecimal& dec)
+      : section_(section), layout_(layout) {
+    const TFormatSettings& settings = FormatSettings();
+    separator_ = settings.decimal_separator;
+    thousand_ = settings.thousand_separator;
+    int point = dec.exponent;  // digits of dec before the point
+    if (layout.scientific) {
+      point = std::max(layout.int_places, 1);
+      exponent_ = dec.count == 0 ? 0 : dec.exponent - point;
+    }
+    for (int i = 0; i < point; ++i) int_digits_ += DigitAt(dec, i);
+    const size_t first = int_digits_.find_first_not_of('0');
+    int_digits_.erase(0, std::min(first, int_digits_.size()));
+    if (static_cast<int>(int_digits_.size()) < layout.int_min) {
+      int_digits_.insert(0, layout.int_min - int_digits_.size(), '0');
+    }
+    for (int i = 0; i < layout.max_decimals; ++i) decimals_ += DigitAt(dec, point + i);
+    while (static_cast<int>(decimals_.size()) > layout.min_decimals && decimals_.back() == '0') {
+      decimals_.pop_back();
+    }
+  }
+
+  std::string Write() {
+    for (size_t pos = 0; pos < section_.size(); ++pos) {
+      const char ch = section_[pos];
+      if (ch == '"' || ch == '\'') {
+        Literal(QuotedText(section_, pos));
+        pos += QuotedLength(section_, pos) - 1;
+      } else if (ch == '0' || ch == '#') {
+        Placeholder();
+      } else if (ch == '.') {
+        if (!point_written_ && !decimals_.empty()) out_ += separator_;
+        point_written_ = true;
+      } else if (ch == ',') {
+        // The flag was taken when the layout was scanned.
+      } else if (layout_.scientific && (ch == 'E' || ch == 'e') && pos + 1 < section_.size() &&
+                 (section_[pos + 1] == '+' || section_[pos + 1] == '-')) {
+        pos = WriteExponent(pos);
+      } else {
+        Literal(std::string_view(&section_[pos], 1));
+      }
+    }
+    return std::move(out_);
+  }
+
+ private:
+  // Text between the placeholders of the integer part is left out until the
+  // first digit is written, so "### ##0" gives "12", not " 12".
+  void Literal(std::string_view text) {
+    const bool inside_integer = int_seen_ > 0 && int_seen_ < layout_.int_places && !point_written_;
+    if (inside_integer && !digit_written_) return;
+    out_.append(text);
+  }
+
+  void Placeholder() {
+    if (point_written_) {
+      if (decimal_seen_ < static_cast<int>(decimals_.size())) out_ += decimals_[decimal_seen_];
+      ++decimal_seen_;
+      return;
+    }
+    const int len = static_cast<int>(int_digits_.size());
+    // Placeholder k (from the left) stands for digit len - (int_places - k);
+    // the first one also takes every digit that has no placeholder.
+    const int index = len - (layout_.int_places - int_seen_);
+    const int from = int_seen_ == 0 ? 0 : index;
+    for (int i = std::max(from, 0); i <= index; ++i) IntegerDigit(i, len);
+    ++int_seen_;
+  }
+
+  void IntegerDigit(int index, int len) {
+    out_ += int_digits_[index];
+    digit_written_ = true;
+    const int left = len - 1 - index;
+    if (layout_.thousands && left > 0 && left % 3 == 0) out_ += thousand_;
+  }
+
+  size_t WriteExponent(size_t pos) {
+    out_ += section_[pos];
+    if (exponent_ < 0) {
+      out_ += '-';
+    } else if (layout_.exp_plus) {
+      out_ += '+';
+    }
+    pos += 2;
+    while (pos < section_.size() && section_[pos] == '0') ++pos;
+    std::string digits = std::to_string(std::abs(exponent_));
+    if (static_cast<int>(digits.size()) < layout_.exp_digits) {
+      out_.append(layout_.exp_digits - digits.size(), '0');
+    }
+    out_ += digits;
+    return pos - 1;
+  }
+
+  std::string_view section_;
+  const TNumberLayout& layout_;
+  char separator_ = ',';
+  char thousand_ = ' ';
+  std::string int_digits_;    // integer digits, padded to int_min
+  std::string decimals_;      // decimals written, trimmed to min_decimals
+  int exponent_ = 0;          // scientific only
+  int int_seen_ = 0;          // integer placeholders passed
+  int decimal_seen_ = 0;      // decimal placeholders passed
+  bool point_written_ = false;
+  bool digit_written_ = false;
+  std::string out_;
+};
+
+// ---- Parsing numbers -------------------------------------------------------
+
+bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// Checks the float syntax and copies it with '.' as the separator.
+bool NormalizeFloatText(std::string_view text, char separator, std::string& out) {
+  size_t pos = 0;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+    if (text[pos] == '-') out += '-';
+    ++pos;
+  }
+  int mantissa_digits = 0;
+  bool point = false;
+  for (; pos < text.size(); ++pos) {
+    const char ch = text[pos];
+    if (IsDigit(ch)) {
+      out += ch;
+      ++mantissa_digits;
+    } else if (ch == separator && !point) {
+      out += '.';
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (mantissa_digits == 0) return false;
+  if (pos < text.size() && (text[pos] == 'E' || text[pos] == 'e')) {
+    out += 'e';
+    ++pos;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) out += text[pos++];
+    const size_t first = pos;
+    while (pos < text.size() && IsDigit(text[pos])) out += text[pos++];
+    if (pos == first) return false;
+  }
+  return pos == text.size();
+}
+
+// Whether a syntactically valid number out of the double range is below
+// it (an underflow, read as 0) rather than above it: the power of ten of
+// its first significant digit, plus the exponent, is negative.
+bool IsUnderflow(std::string_view normalized) {
+  const size_t e = normalized.find('e');
+  std::string_view mantissa = normalized.substr(0, e);
+  if (!mantissa.empty() && mantissa.front() == '-') mantissa.remove_prefix(1);
+  const size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const size_t first = mantissa.find_first_of("123456789");
+  if (first == std::string_view::npos) return true;
+  long magnitude = first < point ? static_cast<long>(point - first) : -static_cast<long>(first - point);
+  if (e != std::string_view::npos) {
+    long exp = 0;
+    std::string_view digits = normalized.substr(e + 1);
+    const bool negative = !digits.empty() && digits.front() == '-';
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+    for (char ch : digits) exp = std::min(exp * 10 + (ch - '0'), 1000000L);
+    magnitude += negative ? -exp : exp;
+  }
+  return magnitude < 0;
+}
+
+bool ParseFloat(std::string_view text, char separator, double& value) {
+  text = TrimBlanks(text);
+  std::string normalized;
+  normalized.reserve(text.size() + 1);
+  if (!NormalizeFloatText(text, separator, normalized)) return false;
+  double parsed = 0;
+  const auto res = std::from_chars(normalized.data(), normalized.data() + normalized.size(), parsed);
+  if (res.ec == std::errc::result_out_of_range) {
+    if (!IsUnderflow(normalized)) return false;
+    parsed = normalized.front() == '-' ? -0.0 : 0.0;
+  } else if (res.ec != std::errc() || res.ptr != normalized.data() + normalized.size()) {
+    return false;
+  }
+  value = parsed;
+  return true;
+}
+
+// Integer syntax of the class library: blanks, sign, decimal or hex digits.
+// A hexadecimal value may use every bit of the type (so reads as negative).
+template <typename T>
+bool ParseInteger(std::string_view text, T& value) {
+  using TUnsigned = std::make_unsigned_t<T>;
+  size_t pos = 0;
+  while (pos < text.size() && IsBlank(text[pos])) ++pos;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
+  int base = 10;
+  if (pos < text.size() && (text[pos] == '$' || text[pos] == 'x' || text[pos] == 'X')) {
+    base = 16;
+    ++pos;
+  } else if (pos + 1 < text.size() && text[pos] == '0' && (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
+    base = 16;
+    pos += 2;
+  }
+  if (pos == text.size()) return false;
+  TUnsigned magnitude = 0;
+  const char* first = text.data() + pos;
+  const char* last = text.data() + text.size();
+  const auto res = std::from_chars(first, last, magnitude, base);
+  if (res.ec != std::errc() || res.ptr != last) return false;
+  // from_chars takes no sign of its own; a second sign would slip through.
+  if (*first == '+' || *first == '-') return false;
+  const TUnsigned limit = static_cast<TUnsigned>(std::numeric_limits<T>::max());
+  if (base == 10 && magnitude > limit + (negative ? 1u : 0u)) return false;
+  value = static_cast<T>(negative ? TUnsigned(0) - magnitude : magnitude);
+  return true;
+}
+
+// ---- Dates -----------------------------------------------------------------
+
+bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return kDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
+}
+
+// The date-time split into whole days from 0001-01-01 (1 = that day) and
+// milliseconds of the day; days == 0 when the value lies outside the years
+// 1..9999 (or is no number).
+struct TTimeStamp {
+  int days = 0;
+  int msecs = 0;
+};
+
+TTimeStamp ToTimeStamp(TDateTime value) {
+  TTimeStamp ts;
+  if (!std::isfinite(value) || value < kMinDateValue || value > kMaxDateValue) return ts;
+  const auto total = static_cast<std::int64_t>(std::llround(value * kMsecsPerDay));
+  const std::int64_t days = total / kMsecsPerDay + kDateDelta;
+  ts.msecs = static_cast<int>((total < 0 ? -total : total) % kMsecsPerDay);
+  if (days >= 1 && days <= kMaxDayNumber) ts.days = static_cast<int>(days);
+  return ts;
+}
+
+void DayNumberToDate(int day_number, int& year, int& month, int& day) {
+  if (day_number <= 0) {
+    year = month = day = 0;
+    return;
+  }
+  constexpr int kD1 = 365;
+  constexpr int kD4 = kD1 * 4 + 1;
+  constexpr int kD100 = kD4 * 25 - 1;
+  constexpr int kD400 = kD100 * 4 + 1;
+  int t = day_number - 1;
+  int y = 1;
+  y += (t / kD400) * 400;
+  t %= kD400;
+  int i = t / kD100;
+  int d = t % kD100;
+  if (i == 4) {
+    --i;
+    d += kD100;
+  }
+  y += i * 100;
+  y += (d / kD4) * 4;
+  d %= kD4;
+  i = d / kD1;
+  d %= kD1;
+  if (i == 4) {
+    --i;
+    d += kD1;
+  }
+  y += i;
+  int m = 1;
+  while (d >= DaysInMonth(y, m)) {
+    d -= DaysInMonth(y, m);
+    ++m;
+  }
+  year = y;
+  month = m;
+  day = d + 1;
+}
+
+void CurrentYmd(int& year, int& month, int& day) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  year = local.tm_year + 1900;
+  month = local.tm_mon + 1;
+  day = local.tm_mday;
+}
+
+// The class library's date and time format letters (see FormatDateTime).
+class TDateWriter {
+ public:
+  explicit TDateWriter(TDateTime value) : settings_(FormatSettings()) {
+    const TTimeStamp ts = ToTimeStamp(value);
+    DayNumberToDate(ts.days, year_, month_, day_);
+    day_of_week_ = ts.days == 0 ? 0 : ts.days % 7;  // 0 = Sunday
+    hour_ = ts.msecs / 3600000;
+    minute_ = ts.msecs / 60000 % 60;
+    second_ = ts.msecs / 1000 % 60;
+    msec_ = ts.msecs % 1000;
+  }
+
+  std::string Format(std::string_view format) {
+    Append(format, 0);
+    return std::move(out_);
+  }
+
+ private:
+  static constexpr int kMaxNesting = 2;  // "c" inside a short date format
+
+  void Append(std::string_view format, int nesting) {
+    if (nesting > kMaxNesting) return;
+    char last_letter = 0;  // upper case letter of the previous token
+    size_t pos = 0;
+    while (pos < format.size()) {
+      const char ch = format[pos];
+      const char upper = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+      size_t count = 1;
+      while (pos + count < format.size() && Upper(format[pos + count]) == upper && IsLetter(ch)) ++count;
+      if (ch == '"' || ch == '\'') {
+        out_.append(QuotedText(format, pos));
+        pos += QuotedLength(format, pos);
+        continue;
+      }
+      if (upper == 'A' && AmPm(format, pos)) continue;
+      switch (upper) {
+        case 'Y': AppendYear(count); break;
+        case 'M': AppendMonth(count, last_letter == 'H'); break;
+        case 'D': AppendDay(count, nesting); break;
+        case 'H': AppendNumber(Hour12Adjusted(format, pos + count), count >= 2 ? 2 : 0); break;
+        case 'N': AppendNumber(minute_, count >= 2 ? 2 : 0); break;
+        case 'S': AppendNumber(second_, count >= 2 ? 2 : 0); break;
+        case 'Z': AppendNumber(msec_, count >= 3 ? 3 : 0); break;
+        case 'T': Append(count >= 2 ? settings_.long_time_format : settings_.short_time_format, nesting + 1); break;
+        case 'C': AppendC(nesting); break;
+        case '/': out_ += settings_.date_separator; count = 1; break;
+        case ':': out_ += settings_.time_separator; count = 1; break;
+        default: out_.append(format.substr(pos, count)); break;
+      }
+      if (IsLetter(ch)) last_letter = upper;
+      pos += count;
+    }
+  }
+
+  static char Upper(char ch) { return static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch); }
+  static bool IsLetter(char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
+
+  static bool StartsWithNoCase(std::string_view text, size_t pos, std::string_view word) {
+    if (text.size() - pos < word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+      if (Upper(text[pos + i]) != Upper(word[i])) return false;
+    }
+    return true;
+  }
+
+  // "am/pm", "a/p" and "ampm" at pos: writes the marker and moves on.
+  bool AmPm(std::string_view format, size_t& pos) {
+    const bool pm = hour_ >= 12;
+    if (StartsWithNoCase(format, pos, "am/pm")) {
+      const std::string_view word = format.substr(pos + (pm ? 3 : 0), 2);
+      out_.append(word);
+      pos += 5;
+      return true;
+    }
+    if (StartsWithNoCase(format, pos, "a/p")) {
+      out_ += format[pos + (pm ? 2 : 0)];
+      pos += 3;
+      return true;
+    }
+    if (StartsWithNoCase(format, pos, "ampm")) {
+      out_ += pm ? settings_.time_pm_string : settings_.time_am_string;
+      pos += 4;
+      return true;
+    }
+    return false;
+  }
+
+  // The hour, on a 12-hour clock when an am/pm marker follows in the format.
+  int Hour12Adjusted(std::string_view format, size_t from) const {
+    for (size_t pos = from; pos < format.size(); ++pos) {
+      const char ch = format[pos];
+      if (ch == '"' || ch == '\'') {
+        pos += QuotedLength(format, pos) - 1;
+        continue;
+      }
+      if (StartsWithNoCase(format, pos, "am/pm") || StartsWithNoCase(format, pos, "a/p") ||
+          StartsWithNoCase(format, pos, "ampm")) {
+        const int h = hour_ % 12;
+        return h == 0 ? 12 : h;
+      }
+    }
+    return hour_;
+  }
+
+  void AppendNumber(int value, int width) {
+    char buf[16];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    const int len = static_cast<int>(res.ptr - buf);
+    if (len < width) out_.append(width - len, '0');
+    out_.append(buf, res.ptr);
+  }
+
+  void AppendYear(size_t count) {
+    if (count <= 2) {
+      AppendNumber(year_ % 100, 2);
+    } else {
+      AppendNumber(year_, 4);
+    }
+  }
+
+  void AppendMonth(size_t count, bool minutes) {
+    if (minutes && count <= 2) {
+      AppendNumber(minute_, count == 2 ? 2 : 0);
+      return;
+    }
+    if (count <= 2) {
+      AppendNumber(month_, count == 2 ? 2 : 0);
+    } else if (month_ >= 1) {
+      const TCalendarNames& names = settings_.local_names;
+      out_ += count == 3 ? names.short_month_names[month_ - 1] : names.long_month_names[month_ - 1];
+    }
+  }
+
+  void AppendDay(size_t count, int nesting) {
+    const TCalendarNames& names = settings_.local_names;
+    switch (count) {
+      case 1: AppendNumber(day_, 0); break;
+      case 2: AppendNumber(day_, 2); break;
+      case 3: if (year_ != 0) out_ += names.short_day_names[day_of_week_]; break;
+      case 4: if (year_ != 0) out_ += names.long_day_names[day_of_week_]; break;
+      case 5: Append(settings_.short_date_format, nesting + 1); break;
+      default: Append(settings_.long_date_format, nesting + 1); break;
+    }
+  }
+
+  void AppendC(int nesting) {
+    Append(settings_.short_date_format, nesting + 1);
+    if (hour_ != 0 || minute_ != 0 || second_ != 0) {
+      out_ += ' ';
+      Append(settings_.long_time_format, nesting + 1);
+    }
+  }
+
+  const TFormatSettings& settings_;
+  int year_ = 0, month_ = 0, day_ = 0, day_of_week_ = 0;
+  int hour_ = 0, minute_ = 0, second_ = 0, msec_ = 0;
+  std::string out_;
+};
+
+// Reads text of dates and times: numbers, separators and blanks.
+class TDateScanner {
+ public:
+  explicit TDateScanner(std::string_view text) : text_(text) {}
+
+  void SkipBlanks() {
+    while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
+  }
+  bool AtEnd() {
+    SkipBlanks();
+    return pos_ == text_.size();
+  }
+  // Up to 4 digits after blanks; digits tells how many were read.
+  bool Number(int& value, int& digits) {
+    SkipBlanks();
+    value = 0;
+    digits = 0;
+    while (pos_ < text_.size() && IsDigit(text_[pos_]) && digits < 4) {
+      value = value * 10 + (text_[pos_++] - '0');
+      ++digits;
+    }
+    return digits > 0 && !(pos_ < text_.size() && IsDigit(text_[pos_]));
+  }
+  bool Char(char ch) {
+    SkipBlanks();
+    if (pos_ < text_.size() && text_[pos_] == ch) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+  bool Word(std::string_view word) {
+    SkipBlanks();
+    if (word.empty() || text_.size() - pos_ < word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+      const char a = text_[pos_ + i];
+      const char b = word[i];
+      if (a != b && !(IsAsciiLetter(a) && (a | 0x20) == (b | 0x20))) return false;
+    }
+    pos_ += word.size();
+    return true;
+  }
+  size_t Position() const { return pos_; }
+  void Rewind(size_t pos) { pos_ = pos; }
+
+ private:
+  static bool IsAsciiLetter(char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
+
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+enum class TDateOrder { kDmy, kMdy, kYmd };
+
+TDateOrder DateOrder(std::string_view format) {
+  for (char ch : format) {
+    switch (ch | 0x20) {
+      case 'd': return TDateOrder::kDmy;
+      case 'm': return TDateOrder::kMdy;
+      case 'y': return TDateOrder::kYmd;
+      default: break;
+    }
+  }
+  return TDateOrder::kDmy;
+}
+
+bool ScanDate(TDateScanner& scan, TDateTime& value) {
+  const TFormatSettings& settings = FormatSettings();
+  const char sep = settings.date_separator;
+  int n1 = 0, n2 = 0, n3 = 0, l1 = 0, l2 = 0, l3 = 0;
+  if (!scan.Number(n1, l1) || !scan.Char(sep) || !scan.Number(n2, l2)) return false;
+  const size_t after_two = scan.Position();
+  const bool three = scan.Char(sep) && scan.Number(n3, l3);
+  if (!three) scan.Rewind(after_two);
+  int cur_year = 0, cur_month = 0, cur_day = 0;
+  CurrentYmd(cur_year, cur_month, cur_day);
+  int year = cur_year, month = 0, day = 0, year_digits = 4;
+  const TDateOrder order = DateOrder(settings.short_date_format);
+  if (order == TDateOrder::kYmd && three) {
+    year = n1;
+    year_digits = l1;
+    month = n2;
+    day = n3;
+  } else {
+    // Without a year the two numbers are day and month in the format's order.
+    day = order == TDateOrder::kDmy ? n1 : n2;
+    month = order == TDateOrder::kDmy ? n2 : n1;
+    if (three) {
+      year = n3;
+      year_digits = l3;
+    }
+  }
+  if (year_digits <= 2) {
+    // Within fifty years of the current one.
+    const int window_start = cur_year - 50;
+    year += window_start / 100 * 100;
+    if (year < window_start) year += 100;
+  }
+  return TryEncodeDate(year, month, day, value);
+}
+
+bool ScanTime(TDateScanner& scan, TDateTime& value) {
+  const TFormatSettings& settings = FormatSettings();
+  int hour = 0, min = 0, sec = 0, msec = 0, digits = 0;
+  if (!scan.Number(hour, digits)) return false;
+  bool have_minutes = false;
+  if (scan.Char(settings.time_separator)) {
+    if (!scan.Number(min, digits)) return false;
+    have_minutes = true;
+    if (scan.Char(settings.time_separator)) {
+      if (!scan.Number(sec, digits)) return false;
+      if (scan.Char(settings.decimal_separator) || scan.Char('.')) {
+        if (!scan.Number(msec, digits)) return false;
+      }
+    }
+  }
+  int am_pm = 0;  // 1 am, 2 pm
+  if (scan.Word(settings.time_am_string) || scan.Word("AM")) {
+    am_pm = 1;
+  } else if (scan.Word(settings.time_pm_string) || scan.Word("PM")) {
+    am_pm = 2;
+  }
+  if (!have_minutes && am_pm == 0) return false;
+  if (am_pm != 0) {
+    if (hour == 0 || hour > 12) return false;
+    if (hour == 12) hour = 0;
+    if (am_pm == 2) hour += 12;
+  }
+  return TryEncodeTime(hour, min, sec, msec, value);
+}
+
+}  // namespace
+
+// ---- Integers ----------------------------------------------------------------
+
+std::string IntToStr(std::int64_t value) {
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, res.ptr);
+}
+
+bool TryStrToInt(std::string_view text, int& value) { return ParseInteger(text, value); }
+
+bool TryStrToInt64(std::string_view text, std::int64_t& value) { return ParseInteger(text, value); }
+
+int StrToInt(std::string_view text) {
+  int value = 0;
+  if (!TryStrToInt(text, value)) ThrowConvert("is not a valid integer value", text);
+  return value;
+}
+
+std::int64_t StrToInt64(std::string_view text) {
+  std::int64_t value = 0;
+  if (!TryStrToInt64(text, value)) ThrowConvert("is not a valid integer value", text);
+  return value;
+}
+
+// ---- Floating point ----------------------------------------------------------
+
+std::string FloatToStr(double value) { return FloatToStr(value, FormatSettings().decimal_separator); }
+
+std::string FloatToStr(double value, char decimal_separator) {
+  return GeneralText(value, kGeneralPrecision, 0, decimal_separator);
+}
+
+std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits) {
+  const TFormatSettings& settings = FormatSettings();
+  const char separator = settings.decimal_separator;
+  if (!std::isfinite(value)) return NonFiniteText(value);
+  precision = std::clamp(precision, 1, kMaxDigits);
+  switch (format) {
+    case TFloatFormat::kGeneral:
+      return GeneralText(value, precision, std::clamp(digits, 0, 4), separator);
+    case TFloatFormat::kExponent: {
+      const TDecimal dec = ToDecimal(value, precision, -1);
+      return ExponentText(dec, precision, false, true, std::clamp(digits, 0, 4), separator);
+    }
+    case TFloatFormat::kFixed:
+    case TFloatFormat::kNumber: {
+      digits = std::clamp(digits, 0, kMaxDigits);
+      const TDecimal whole = ToDecimal(value, precision, -1);
+      if (whole.exponent > precision) {
+        return ExponentText(whole, precision, false, true, 0, separator);
+      }
+      const TDecimal dec = ToDecimal(value, precision, digits);
+      const char thousands = format == TFloatFormat::kNumber ? settings.thousand_separator : 0;
+      return FixedText(dec, digits, separator, thousands);
+    }
+  }
+  return GeneralText(value, kGeneralPrecision, 0, separator);
+}
+
+std::string FormatFloat(std::string_view format, double value) {
+  if (!std::isfinite(value)) return NonFiniteText(value);
+  std::string_view sections[3];
+  const int count = format.empty() ? 0 : SplitSections(format, sections);
+  if (count == 0) return FloatToStr(value);
+  const bool negative = value < 0;
+  std::string_view section = sections[0];
+  bool add_minus = negative;
+  if (negative && count >= 2 && !sections[1].empty()) {
+    section = sections[1];
+    add_minus = false;
+  }
+  TNumberLayout layout = ScanLayout(section);
+  TDecimal dec = RoundForLayout(std::fabs(value), layout);
+  if (!layout.scientific && dec.exponent > kMaxDigits) return FloatToStr(value);
+  if (dec.count == 0) {
+    add_minus = false;
+    if (count >= 3 && !sections[2].empty()) {
+      section = sections[2];
+      layout = ScanLayout(section);
+    } else if (section != sections[0]) {
+      section = sections[0];
+      layout = ScanLayout(section);
+    }
+  }
+  std::string out = TSectionWriter(section, layout, dec).Write();
+  if (add_minus) out.insert(out.begin(), '-');
+  return out;
+}
+
+std::string CurrToStr(double value) {
+  if (!std::isfinite(value)) return NonFiniteText(value);
+  const double scaled = std::nearbyint(value * kCurrencyScale);
+  const TDecimal dec = ToDecimal(scaled / kCurrencyScale, kMaxDigits, kCurrencyDecimals);
+  if (dec.count == 0) return "0";
+  if (dec.exponent > kMaxDigits) return FloatToStr(value);
+  return FixedText(dec, -1, FormatSettings().decimal_separator, 0);
+}
+
+bool TryStrToCurr(std::string_view text, double& value) {
+  double parsed = 0;
+  if (!ParseFloat(text, FormatSettings().decimal_separator, parsed)) return false;
+  value = std::nearbyint(parsed * kCurrencyScale) / kCurrencyScale;
+  return true;
+}
+
+double StrToCurr(std::string_view text) {
+  double value = 0;
+  if (!TryStrToCurr(text, value)) ThrowConvert("is not a valid floating point value", text);
+  return value;
+}
+
+bool TryStrToFloat(std::string_view text, double& value) {
+  return ParseFloat(text, FormatSettings().decimal_separator, value);
+}
+
+bool TryStrToFloat(std::string_view text, double& value, char decimal_separator) {
+  return ParseFloat(text, decimal_separator, value);
+}
+
+double StrToFloat(std::string_view text) { return StrToFloat(text, FormatSettings().decimal_separator); }
+
+double StrToFloat(std::string_view text, char decimal_separator) {
+  double value = 0;
+  if (!ParseFloat(text, decimal_separator, value)) {
+    ThrowConvert("is not a valid floating point value", text);
+  }
+  return value;
+}
+
+// ---- Dates and times -----------------------------------------------------------
+
+bool TryEncodeDate(int year, int month, int day, TDateTime& value) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) {
+    return false;
+  }
+  for (int m = 1; m < month; ++m) day += DaysInMonth(year, m);
+  const int y = year - 1;
+  value = static_cast<double>(y * 365 + y / 4 - y / 100 + y / 400 + day - kDateDelta);
+  return true;
+}
+
+TDateTime EncodeDate(int year, int month, int day) {
+  TDateTime value = 0;
+  if (!TryEncodeDate(year, month, day, value)) throw EConvertError("Invalid argument to date encode");
+  return value;
+}
+
+void DecodeDate(TDateTime value, int& year, int& month, int& day) {
+  DayNumberToDate(ToTimeStamp(value).days, year, month, day);
+}
+
+bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& value) {
+  if (hour < 0 || hour >= 24 || min < 0 || min >= 60 || sec < 0 || sec >= 60 || msec < 0 || msec >= 1000) {
+    return false;
+  }
+  const std::int64_t total = ((hour * 60LL + min) * 60 + sec) * 1000 + msec;
+  value = static_cast<double>(total) / kMsecsPerDay;
+  return true;
+}
+
+TDateTime EncodeTime(int hour, int min, int sec, int msec) {
+  TDateTime value = 0;
+  if (!TryEncodeTime(hour, min, sec, msec, value)) throw EConvertError("Invalid argument to time encode");
+  return value;
+}
+
+void DecodeTime(TDateTime value, int& hour, int& min, int& sec, int& msec) {
+  const int msecs = ToTimeStamp(value).msecs;
+  hour = msecs / 3600000;
+  min = msecs / 60000 % 60;
+  sec = msecs / 1000 % 60;
+  msec = msecs % 1000;
+}
+
+int DayOfWeek(TDateTime value) { return ToTimeStamp(value).days % 7 + 1; }
+
+std::string FormatDateTime(std::string_view format, TDateTime value) {
+  return TDateWriter(value).Format(format);
+}
+
+std::string DateToStr(TDateTime value) { return FormatDateTime("ddddd", value); }
+
+std::string TimeToStr(TDateTime value) { return FormatDateTime("tt", value); }
+
+std::string DateTimeToStr(TDateTime value) { return FormatDateTime("c", value); }
+
+bool TryStrToDate(std::string_view text, TDateTime& value) {
+  TDateScanner scan(text);
+  TDateTime parsed = 0;
+  if (!ScanDate(scan, parsed) || !scan.AtEnd()) return false;
+  value = parsed;
+  return true;
+}
+
+TDateTime StrToDate(std::string_view text) {
+  TDateTime value = 0;
+  if (!TryStrToDate(text, value)) ThrowConvert("is not a valid date", text);
+  return value;
+}
+
+bool TryStrToTime(std::string_view text, TDateTime& value) {
+  TDateScanner scan(text);
+  TDateTime parsed = 0;
+  if (!ScanTime(scan, parsed) || !scan.AtEnd()) return false;
+  value = parsed;
+  return true;
+}
+
+TDateTime StrToTime(std::string_view text) {
+  TDateTime value = 0;
+  if (!TryStrToTime(text, value)) ThrowConvert("is not a valid time", text);
+  return value;
+}
+
+bool TryStrToDateTime(std::string_view text, TDateTime& value) {
+  TDateScanner scan(text);
+  TDateTime date = 0;
+  TDateTime time = 0;
+  if (ScanDate(scan, date)) {
+    if (!scan.AtEnd() && !ScanTime(scan, time)) return false;
+  } else {
+    scan.Rewind(0);
+    if (!ScanTime(scan, time)) return false;
+  }
+  if (!scan.AtEnd()) return false;
+  // Before 1899-12-30 the fraction counts forward from midnight too.
+  value = date < 0 ? date - time : date + time;
+  return true;
+}
+
+TDateTime StrToDateTime(std::string_view text) {
+  TDateTime value = 0;
+  if (!TryStrToDateTime(text, value)) ThrowConvert("is not a valid date and time", text);
+  return value;
+}
+
+TDateTime Date() {
+  int year = 0, month = 0, day = 0;
+  CurrentYmd(year, month, day);
+  return EncodeDate(year, month, day);
+}
+
+TDateTime Now() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t secs = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&secs, &local);
+  const auto msec = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
+         EncodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), static_cast<int>(msec));
+}

@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""Checks every #include between the source folders against the layer table.
+
+Each folder may include its own files and those of the folders its row names;
+anything else is a layering fault, printed with the offending line. A new
+edge is a design decision: add it to the table with its reason.
+
+Usage: check_layers.py [ROOT]   (default: the checkout this script is in)
+Exit status 0 when every include is allowed, 1 otherwise.
+"""
+import os
+import re
+import sys
+
+PLATFORM_BASE = ['platform/text', 'platform/io', 'platform/data']
+
+STORAGE = ['base', 'compress', 'stream', 'value', 'schema', 'interface',
+           'page', 'btree', 'table', 'database']
+# The SQL half, lowest first; storage calls up into it only through the
+# abstract classes of storage's interface folder.
+SQL = ['common', 'parser', 'expression', 'cursor', 'engine', 'operator',
+       'statement', 'dataset']
+
+
+def _layered(prefix, layers, below):
+    """Each layer may include every lower layer of its stack and `below`."""
+    table = {}
+    for idx, layer in enumerate(layers):
+        table['%s/%s' % (prefix, layer)] = below + ['%s/%s' % (prefix, l) for l in layers[:idx]]
+    return table
+
+
+ALLOWED = {
+    'platform/text': [],
+    'platform/io': ['platform/text'],
+    'platform/data': ['platform/text', 'platform/io'],
+    'platform/workbook': ['platform/text', 'platform/io'],
+    'platform/firebird': PLATFORM_BASE,
+    'dbf': PLATFORM_BASE,
+    'app/util': PLATFORM_BASE,
+}
+ALLOWED.update(_layered('sqlengine/storage', STORAGE, PLATFORM_BASE))
+# Not yet cut: tables still reach their database's class for sibling tables,
+# object IDs and their own removal, where a small catalogue interface of the
+# table folder should stand.
+ALLOWED['sqlengine/storage/table'] = ALLOWED['sqlengine/storage/table'] + ['sqlengine/storage/database']
+ALLOWED.update(_layered('sqlengine/sql', SQL,
+                        PLATFORM_BASE + ['sqlengine/storage/' + l for l in STORAGE]))
+ALLOWED['app'] = (PLATFORM_BASE + ['platform/workbook', 'platform/firebird', 'dbf', 'app/util'] +
+                  ['sqlengine/storage/' + l for l in STORAGE] + ['sqlengine/sql/' + l for l in SQL])
+# The windows reach the engine and the DBF reader only through app/.
+ALLOWED['app/ui'] = PLATFORM_BASE + ['platform/workbook', 'platform/firebird', 'app', 'app/util']
+ALLOWED['main'] = ALLOWED['app/ui'] + ['app/ui']
+ALLOWED['tools'] = ALLOWED['app'] + ['app']
+
+# Third-party headers that only some folders may call, so that a library
+# links only what it calls.
+LIBRARY_HEADERS = [
+    (re.compile(r'^Q|^qt'), ['app/ui', 'main'], 'Qt'),
+    (re.compile(r'^ibase\.h$'), ['platform/firebird'], 'the database client'),
+    (re.compile(r'^zip\.h$'), ['platform/workbook'], 'libzip'),
+    (re.compile(r'^expat\.h$'), ['platform/workbook', 'app'], 'expat'),
+    (re.compile(r'^xlsxwriter'), ['app', 'app/ui'], 'libxlsxwriter'),
+    (re.compile(r'^openssl/'), ['app/util'], 'OpenSSL'),
+]
+
+SOURCE_ROOTS = ['platform', 'dbf', 'sqlengine', 'app', 'main', 'tools']
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+def folder_of(path):
+    """The layer folder a root-relative path belongs to, or None."""
+    parts = path.split('/')
+    if parts[0] == 'platform' and len(parts) > 2:
+        return '/'.join(parts[:2])
+    if parts[0] == 'sqlengine' and len(parts) > 3:
+        return '/'.join(parts[:3])
+    if parts[0] == 'sqlengine' and len(parts) > 2:
+        return '/'.join(parts[:2])
+    if parts[0] == 'app' and len(parts) > 2:
+        return '/'.join(parts[:2])
+    if parts[0] in ('app', 'dbf', 'main', 'tools') and len(parts) > 1:
+        return parts[0]
+    return None
+
+
+def check_file(root, rel, faults):
+    here = folder_of(rel)
+    if here not in ALLOWED:
+        faults.append('%s: folder %s is not in the layer table' % (rel, here or rel))
+        return
+    with open(os.path.join(root, rel), encoding='utf-8', errors='replace') as source:
+        for line_no, line in enumerate(source, 1):
+            match = INCLUDE.match(line)
+            if not match:
+                continue
+            kind, target = match.groups()
+            if kind == '"' and '/' in target:
+                there = folder_of(target)
+                if there is None or there == here or there in ALLOWED[here]:
+                    continue
+                faults.append('%s:%d: %s\n    %s may not include %s' % (rel, line_no, line.strip(), here, there))
+            elif kind == '<':
+                for pattern, folders, what in LIBRARY_HEADERS:
+                    if pattern.search(target) and here not in folders:
+                        faults.append('%s:%d: %s\n    %s may not call %s' % (rel, line_no, line.strip(), here, what))
+
+
+def main(argv):
+    root = argv[1] if len(argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    faults = []
+    for top in SOURCE_ROOTS:
+        for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
+            dirnames.sort()
+            for name in sorted(filenames):
+                if name.endswith(('.h', '.cpp', '.c')):
+                    check_file(root, os.path.relpath(os.path.join(dirpath, name), root), faults)
+    for fault in faults:
+        print(fault)
+    if faults:
+        print('%d include(s) break the layer table in %s' % (len(faults), os.path.basename(__file__)))
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))

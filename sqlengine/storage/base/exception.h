@@ -1,0 +1,54 @@
+// The one exception of the SQL engine: a message for the user and beside it
+// a five-digit native error code that names the place that raised it.
+//
+// Two forms of message, both ending in the code so that a user's report of
+// a message pins down the place:
+//   from a finished text:      text + " - Native error: " + code as "%.5d"
+//                              (zero-padded: 301 gives "00301")
+//   from a format and args:    filled format + " - Native error: " + code as
+//                              "%5d" (blank-padded: 301 gives "  301")
+// Floating-point arguments are written with the decimal separator of the
+// process's format settings. When the arguments do not fit the format, the
+// second form keeps the unfilled format followed by " Arguments are
+// invalid!"; building the message never throws anything else.
+//
+// The codes themselves are in errors.h. Messages are 8-bit engine text
+// (Windows-1251), as the engine's values are.
+#ifndef MIROL_SQLENGINE_STORAGE_TESSEL_EXCEPTION_H
+#define MIROL_SQLENGINE_STORAGE_TESSEL_EXCEPTION_H
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "sqlengine/storage/base/format.h"
+
+class ETesselException : public std::runtime_error {
+ public:
+  // From a finished text.
+  ETesselException(std::int32_t native_error, std::string_view text);
+  // From a format and its arguments.
+  ETesselException(std::int32_t native_error, std::string_view format,
+                   std::initializer_list<TTesselFormatArg> args);
+  // The same for an argument list built at run time.
+  static ETesselException CreateFmt(std::int32_t native_error, std::string_view format,
+                                    std::span<const TTesselFormatArg> args);
+
+  std::int32_t NativeError() const noexcept { return native_error_; }
+
+ private:
+  struct TMessageTag {};
+  ETesselException(TMessageTag, std::int32_t native_error, std::string message);
+
+  std::int32_t native_error_;  // five-digit code of the raising place
+};
+
+// The message the second form builds, exposed for callers that log a
+// failure without raising it.
+std::string TesselFormatMessage(std::int32_t native_error, std::string_view format,
+                                std::span<const TTesselFormatArg> args);
+
+#endif  // MIROL_SQLENGINE_STORAGE_TESSEL_EXCEPTION_H

@@ -1,0 +1,602 @@
+// The B-tree index; its invariants are listed in the header.
+#include "sqlengine/storage/btree/btree_index.h"
+
+#include <cmath>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "sqlengine/storage/btree/btree_errors.h"
+#include "sqlengine/storage/btree/btree_page.h"
+#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/typed_arrays.h"
+
+namespace {
+
+using TOp = TTesselSeekOperator;
+
+// Room for any key on the stack, so that no operation allocates one.
+struct TKeyBuffer {
+  alignas(8) std::uint8_t bytes[kTesselMaxKeySize];
+};
+
+}  // namespace
+
+// ---- Pages ---------------------------------------------------------------------
+
+TTesselPage* TTesselBTreeIndex::NewPageObject(std::int32_t session) {
+  return table_.GetPageManager().AllocatePage(session);
+}
+
+TTesselPage* TTesselBTreeIndex::GetPageObject(std::int32_t session, std::int32_t page_no) {
+  TTesselPageManager& manager = table_.GetPageManager();
+  TTesselPage* page = manager.GetPage(session, page_no, &table_);
+  if (!TTesselBTreePage::BTreeHeaderIsSound(page->Buffer(), page->PageSize(), key_ref_.KeySize(),
+                                            key_ref_.DataSize())) {
+    manager.ReleasePage(page);
+    throw ETesselException(kIndexPageHeader20028, kMsgIndexPageHeader, {page_no});
+  }
+  return page;
+}
+
+void TTesselBTreeIndex::ReleasePageObject(TTesselPage* page) {
+  table_.GetPageManager().ReleasePage(page);
+}
+
+void TTesselBTreeIndex::FreePage(std::int32_t session, std::int32_t page_no) {
+  table_.GetPageManager().FreePage(session, page_no);
+}
+
+void TTesselBTreeIndex::CheckTreeShape(std::int32_t session) {
+  if (RootPageNo() < 0) return;
+  std::unordered_set<std::int32_t> seen;
+  std::vector<std::pair<std::int32_t, std::int32_t>> pending{{RootPageNo(), 0}};  // page, depth
+  while (!pending.empty()) {
+    const auto [page_no, depth] = pending.back();
+    pending.pop_back();
+    if (depth >= kTesselMaxKeyPathLevels || !seen.insert(page_no).second) {
+      throw ETesselException(kIndexCircularLinks20029, kMsgIndexCircularLinks, {page_no});
+    }
+    TTesselBTreePage page(*this, GetPageObject(session, page_no));
+    if (!page.IsLeaf()) {
+      for (std::int32_t i = 0; i < page.GetCount(); ++i) pending.emplace_back(page.GetChildPageNo(i), depth + 1);
+    }
+    page.Release();
+  }
+}
+
+std::int64_t TTesselBTreeIndex::WalkLimit() const {
+  return std::int64_t{table_.GetPageManager().GetAllocatedPageCount()} + 1;
+}
+
+template <typename TVisit>
+void TTesselBTreeIndex::WalkLeaves(std::int32_t session, std::int32_t page_no, bool forward,
+                                   TVisit&& visit) {
+  const std::int64_t limit = WalkLimit();
+  std::int64_t steps = 0;
+  while (page_no != -1) {
+    if (++steps > limit) {
+      throw ETesselException(forward ? kIndexCircularLinks20029 : kIndexCircularLinks20033,
+                             kMsgIndexCircularLinks, {page_no});
+    }
+    TTesselBTreePage leaf(*this, GetPageObject(session, page_no));
+    if (!leaf.IsLeaf()) {
+      throw ETesselException(kIndexInvalidLeafLink20030, kMsgIndexInvalidLeafLink, {page_no});
+    }
+    if (!visit(leaf)) {
+      leaf.Release();
+      return;
+    }
+    page_no = forward ? leaf.GetNextPage() : leaf.GetPrevPage();
+    leaf.Release();
+  }
+}
+
+// ---- Layout and lifetime ---------------------------------------------------------
+
+void TTesselBTreeIndex::BuildKeyRef() {
+  const TTesselFieldDefs* fields = table_.GetFieldDefs();
+  if (fields == nullptr) throw ETesselException(kPointerIsNil20045, kMsgPointerIsNil);
+  std::vector<TTesselBTreeKeyField> key_fields;
+  key_fields.reserve(static_cast<std::size_t>(index_def_.GetColumnCount()));
+  for (std::int32_t i = 0; i < index_def_.GetColumnCount(); ++i) {
+    const TTesselIndexColumn& column = index_def_.GetColumn(i);
+    const TTesselFieldDef* field = fields->FindFieldDef(column.FieldName);
+    if (field == nullptr) {
+      throw ETesselException(kIndexFieldNotFound20043, kMsgIndexFieldNotFound, {column.FieldName});
+    }
+    key_fields.push_back(TTesselBTreeKeyField{column.FieldName, field->DataOffset(),
+                                              fields->IndexOfName(column.FieldName),
+                                              field->DataSize(), field->DataType(),
+                                              column.Descending, column.CaseInsensitive});
+  }
+  key_ref_.Init(index_def_.Name(), key_fields);
+  key_ref_.SetDataSize(kLeafDataSize);
+}
+
+void TTesselBTreeIndex::CreateKeyRef(const TTesselIndexDef& def) {
+  TTesselIndex::CreateKeyRef(def);
+  BuildKeyRef();
+}
+
+void TTesselBTreeIndex::CreateIndex(std::int32_t session, TTesselIndexDef& def) {
+  TTesselIndex::CreateIndex(session, def);
+  index_def_.SetIndexObjectID(-1);
+  BuildKeyRef();
+  {
+    TTesselBTreePage root(*this, NewPageObject(session));
+    root.InitLeafRoot();
+    root.SetDirty();
+    index_def_.SetIndexObjectID(root.GetPageNo());
+    def.SetIndexObjectID(root.GetPageNo());
+    root.Release();
+  }
+  const bool unique = index_def_.Primary() || index_def_.Unique();
+  try {
+    table_.ScanRecords(session, [&](const std::uint8_t* record, const TTesselRecordID& id) {
+      if (unique) RefuseDuplicateKey(session, record);
+      InsertEntry(session, record, id);
+    });
+  } catch (...) {
+    // A failed build leaves no pages behind; they return at the commit.
+    try {
+      DropIndex(session);
+    } catch (...) {
+      // The build's own failure is the one to report.
+    }
+    def.SetIndexObjectID(-1);
+    throw;
+  }
+}
+
+void TTesselBTreeIndex::RefuseDuplicateKey(std::int32_t session, const std::uint8_t* record) {
+  for (std::int32_t i = 0; i < key_ref_.GetColumnCount(); ++i) {
+    if (GetBit(key_ref_.Column(i).FieldNo, record)) return;
+  }
+  if (IsKeyFree(session, record)) return;
+  if (index_def_.Primary()) {
+    throw ETesselException(kPrimaryKeyDuplicate30319, kMsgPrimaryKeyDuplicate, {index_def_.Name()});
+  }
+  throw ETesselException(kUniqueDuplicate30320, kMsgUniqueDuplicate, {index_def_.Name()});
+}
+
+void TTesselBTreeIndex::DropIndex(std::int32_t session) {
+  if (RootPageNo() < 0) return;
+  TTesselBTreePage root(*this, GetPageObject(session, RootPageNo()));
+  root.FreeAll(session);
+  root.Release();
+  index_def_.SetIndexObjectID(-1);
+  cache_.FreeSession(-1);
+}
+
+// ---- Entries -----------------------------------------------------------------------
+
+void TTesselBTreeIndex::InsertEntry(std::int32_t session, const std::uint8_t* record,
+                                    const TTesselRecordID& id) {
+  TKeyBuffer key;
+  key_ref_.MakeKey(record, key.bytes);
+  TTesselKeyPath path;
+  if (RootPageNo() < 0) {
+    TTesselBTreePage root(*this, NewPageObject(session));
+    root.InitLeafRoot();
+    root.SetDirty();
+    index_def_.SetIndexObjectID(root.GetPageNo());
+    root.Insert(session, key.bytes, path, id);
+    root.Release();
+    return;
+  }
+  TTesselBTreePage root(*this, GetPageObject(session, RootPageNo()));
+  root.Insert(session, key.bytes, path, id);
+  root.Release();
+}
+
+void TTesselBTreeIndex::DeleteEntry(std::int32_t session, const std::uint8_t* record,
+                                    const TTesselRecordID& id) {
+  if (RootPageNo() < 0) throw ETesselException(kIndexEntryNotFound20027, kMsgIndexEntryNotFound);
+  TKeyBuffer key;
+  key_ref_.MakeKey(record, key.bytes);
+  TTesselKeyPath path;
+  TTesselBTreePage root(*this, GetPageObject(session, RootPageNo()));
+  const bool deleted = root.Delete(session, key.bytes, path, id);
+  root.Release();
+  if (!deleted) throw ETesselException(kIndexEntryNotFound20027, kMsgIndexEntryNotFound);
+}
+
+void TTesselBTreeIndex::UpdateEntry(std::int32_t session, const std::uint8_t* old_record,
+                                    const std::uint8_t* new_record, const TTesselRecordID& id) {
+  TKeyBuffer old_key;
+  TKeyBuffer new_key;
+  key_ref_.MakeKey(old_record, old_key.bytes);
+  key_ref_.MakeKey(new_record, new_key.bytes);
+  if (key_ref_.Compare(old_key.bytes, new_key.bytes) == 0) return;
+  DeleteEntry(session, old_record, id);
+  InsertEntry(session, new_record, id);
+}
+
+bool TTesselBTreeIndex::FindEntry(std::int32_t session, const TTesselRecordID& id,
+                                  TTesselKeyPath* path, const std::uint8_t* record) {
+  TTesselKeyPath local;
+  TTesselKeyPath& target = path != nullptr ? *path : local;
+  target.Reset();
+  if (RootPageNo() < 0) return false;
+  TKeyBuffer key;
+  key_ref_.MakeKey(record, key.bytes);
+  TTesselBTreePage root(*this, GetPageObject(session, RootPageNo()));
+  const bool found = root.FindEntry(session, key.bytes, target, id);
+  root.Release();
+  return found;
+}
+
+int TTesselBTreeIndex::CompareKeyPaths(const TTesselKeyPath* path1, const TTesselKeyPath* path2) {
+  if (path1 == nullptr) throw ETesselException(kNilPointer10384, kMsgNilPointer);
+  if (path2 == nullptr) throw ETesselException(kNilPointer10385, kMsgNilPointer);
+  return TTesselKeyPath::Compare(*path1, *path2);
+}
+
+int TTesselBTreeIndex::CompareRecordKeys(const std::uint8_t* record1, const std::uint8_t* record2,
+                                         std::int32_t key_count) {
+  TKeyBuffer key1;
+  TKeyBuffer key2;
+  key_ref_.MakeKey(record1, key1.bytes);
+  key_ref_.MakeKey(record2, key2.bytes);
+  return key_ref_.Compare(key1.bytes, key2.bytes, key_count);
+}
+
+bool TTesselBTreeIndex::IsKeyFree(std::int32_t session, const std::uint8_t* record) {
+  if (RootPageNo() < 0 || !(index_def_.Primary() || index_def_.Unique())) return true;
+  TKeyBuffer key;
+  key_ref_.MakeKey(record, key.bytes);
+  TTesselKeyPath path;
+  return !SeekFromRoot(session, true, path, TOp::kEqual, key.bytes, key_ref_.GetColumnCount());
+}
+
+bool TTesselBTreeIndex::CheckDuplicate(std::int32_t session, const std::uint8_t* old_record,
+                                       const std::uint8_t* new_record) {
+  if (CompareRecordKeys(old_record, new_record, key_ref_.GetColumnCount()) == 0) return true;
+  return IsKeyFree(session, new_record);
+}
+
+// ---- Movement ------------------------------------------------------------------------
+
+bool TTesselBTreeIndex::First(std::int32_t session, TTesselKeyPath& path) {
+  path.Reset();
+  if (RootPageNo() < 0) return false;
+  TTesselBTreePage root(*this, GetPageObject(session, RootPageNo()));
+  const bool found = root.First(session, path);
+  root.Release();
+  return found;
+}
+
+bool TTesselBTreeIndex::Last(std::int32_t session, TTesselKeyPath& path) {
+  path.Reset();
+  if (RootPageNo() < 0) return false;
+  TTesselBTreePage root(*this, GetPageObject(session, RootPageNo()));
+  const bool found = root.Last(session, path);
+  root.Release();
+  return found;
+}
+
+bool TTesselBTreeIndex::Next(std::int32_t session, TTesselKeyPath& path) {
+  if (path.Empty()) throw ETesselException(kIndexInvalidPosition20069, kMsgIndexInvalidPosition);
+  std::int32_t level = path.LevelCount() - 1;
+  while (level >= 0 && path.Level(level).EntryNo >= path.Level(level).EntryCount - 1) --level;
+  if (level < 0) return false;
+  ++path.Level(level).EntryNo;
+  for (std::int32_t deeper = level + 1; deeper < path.LevelCount(); ++deeper) {
+    TTesselBTreePage page(*this, GetPageObject(session, path.Level(deeper).PageNo));
+    const std::int32_t next_no = page.GetNextPage();
+    page.Release();
+    if (next_no == -1) {
+      throw ETesselException(kIndexInvalidPageNumber20070, kMsgIndexInvalidPageNumber);
+    }
+    TTesselBTreePage next(*this, GetPageObject(session, next_no));
+    if (next.GetCount() == 0) {
+      throw ETesselException(kIndexInvalidLeafLink20030, kMsgIndexInvalidLeafLink, {next_no});
+    }
+    path.Level(deeper) = TTesselKeyPath::TLevel{next_no, 0, next.GetCount()};
+    next.Release();
+  }
+  return true;
+}
+
+bool TTesselBTreeIndex::Prior(std::int32_t session, TTesselKeyPath& path) {
+  if (path.Empty()) throw ETesselException(kIndexInvalidPosition20069, kMsgIndexInvalidPosition);
+  std::int32_t level = path.LevelCount() - 1;
+  while (level >= 0 && path.Level(level).EntryNo <= 0) --level;
+  if (level < 0) return false;
+  --path.Level(level).EntryNo;
+  for (std::int32_t deeper = level + 1; deeper < path.LevelCount(); ++deeper) {
+    TTesselBTreePage page(*this, GetPageObject(session, path.Level(deeper).PageNo));
+    const std::int32_t prior_no = page.GetPrevPage();
+    page.Release();
+    if (prior_no == -1) {
+      throw ETesselException(kIndexInvalidPageNumber20071, kMsgIndexInvalidPageNumber);
+    }
+    TTesselBTreePage prior(*this, GetPageObject(session, prior_no));
+    if (prior.GetCount() == 0) {
+      throw ETesselException(kIndexInvalidLeafLink20030, kMsgIndexInvalidLeafLink, {prior_no});
+    }
+    path.Level(deeper) = TTesselKeyPath::TLevel{prior_no, prior.GetCount() - 1, prior.GetCount()};
+    prior.Release();
+  }
+  return true;
+}
+
+TTesselRecordID TTesselBTreeIndex::EntryData(std::int32_t session, const TTesselKeyPath& path) {
+  if (path.Empty()) throw ETesselException(kIndexInvalidPosition20068, kMsgIndexInvalidPosition);
+  const TTesselKeyPath::TLevel& level = path.Deepest();
+  TTesselBTreePage leaf(*this, GetPageObject(session, level.PageNo));
+  if (!leaf.IsLeaf() || level.EntryNo < 0 || level.EntryNo >= leaf.GetCount()) {
+    throw ETesselException(kIndexInvalidPosition20068, kMsgIndexInvalidPosition);
+  }
+  const TTesselRecordID id = leaf.GetEntryRecordID(level.EntryNo);
+  leaf.Release();
+  return id;
+}
+
+void TTesselBTreeIndex::GetRecord(std::int32_t session, TTesselReadRecordRequest& request) {
+  using enum TTesselGetRecordMode;
+  if (request.Mode == grmCurrent) {
+    throw ETesselException(kGetRecordModeCurrent20053, kMsgGetRecordModeCurrent);
+  }
+  if (RootPageNo() < 0) {
+    request.Result = TTesselGetRecordResult::grEOF;
+    return;
+  }
+  TTesselKeyPath path =
+      cache_.GetPath(session, request.RecordID, request.AtBegin || request.AtEnd);
+  bool moved;
+  if (request.AtBegin) {
+    moved = First(session, path);
+  } else if (request.AtEnd) {
+    moved = Last(session, path);
+  } else {
+    if (path.Empty() && !FindEntry(session, request.RecordID, &path, request.Buffer)) {
+      request.Result = TTesselGetRecordResult::grError;
+      return;
+    }
+    moved = request.Mode == grmNext ? Next(session, path) : Prior(session, path);
+  }
+  if (!moved) {
+    const bool next = request.Mode == grmNext;
+    request.Result = next ? TTesselGetRecordResult::grEOF : TTesselGetRecordResult::grBOF;
+    request.AtEnd = next;
+    request.AtBegin = !next;
+    return;
+  }
+  request.Result = TTesselGetRecordResult::grOK;
+  request.AtBegin = false;
+  request.AtEnd = false;
+  request.RecordID = EntryData(session, path);
+  const TTesselGetRecordMode mode = request.Mode;
+  request.Mode = grmCurrent;
+  try {
+    table_.ReadRecord(request);
+  } catch (...) {
+    request.Mode = mode;
+    throw;
+  }
+  request.Mode = mode;
+  cache_.SetPath(session, request.RecordID, path);
+}
+
+// ---- Record numbers --------------------------------------------------------------------
+
+std::int64_t TTesselBTreeIndex::GetRecNo(std::int32_t session, const TTesselRecordID& id,
+                                         const TTesselRecordBitmap* bitmap,
+                                         const std::uint8_t* record) {
+  TTesselKeyPath path;
+  if (!FindEntry(session, id, &path, record)) return -1;
+  const bool filtered = bitmap != nullptr && bitmap->Active();
+  const TTesselKeyPath::TLevel leaf = path.Deepest();
+  std::int64_t rec_no = 0;
+  bool first = true;
+  WalkLeaves(session, leaf.PageNo, false, [&](TTesselBTreePage& page) {
+    const std::int32_t last = first ? std::min(leaf.EntryNo, page.GetCount() - 1) : page.GetCount() - 1;
+    first = false;
+    if (!filtered) {
+      rec_no += last + 1;
+    } else {
+      for (std::int32_t i = 0; i <= last; ++i) {
+        if (bitmap->Contains(page.GetEntryRecordID(i))) ++rec_no;
+      }
+    }
+    return true;
+  });
+  return rec_no;
+}
+
+void TTesselBTreeIndex::GotoRecNo(std::int32_t session, const TTesselRecordBitmap* bitmap,
+                                  TTesselRecordID& id, std::int64_t rec_no) {
+  TTesselKeyPath path;
+  if (!First(session, path)) throw ETesselException(kEmptyIndexRecord20074, kMsgEmptyIndexRecord);
+  // Numbers below 1 name no entry, like numbers past the last.
+  if (rec_no < 1) throw ETesselException(kRecNoBeyondCount20075, kMsgRecNoBeyondCount);
+  const bool filtered = bitmap != nullptr && bitmap->Active();
+  std::int64_t counted = 0;
+  bool found = false;
+  WalkLeaves(session, path.Deepest().PageNo, true, [&](TTesselBTreePage& page) {
+    const std::int32_t count = page.GetCount();
+    if (!filtered) {
+      if (counted + count >= rec_no) {
+        id = page.GetEntryRecordID(static_cast<std::int32_t>(rec_no - 1 - counted));
+        found = true;
+        return false;
+      }
+      counted += count;
+      return true;
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+      const TTesselRecordID entry = page.GetEntryRecordID(i);
+      if (bitmap->Contains(entry) && ++counted == rec_no) {
+        id = entry;
+        found = true;
+        return false;
+      }
+    }
+    return true;
+  });
+  if (!found) throw ETesselException(kRecNoBeyondCount20075, kMsgRecNoBeyondCount);
+}
+
+void TTesselBTreeIndex::RemoveDuplicateKeys(std::int32_t session, TTesselRecordBitmap* bitmap) {
+  if (bitmap == nullptr) throw ETesselException(kPointerIsNil20076, kMsgPointerIsNil);
+  TTesselKeyPath path;
+  if (!First(session, path)) return;
+  TKeyBuffer kept;
+  bool have_kept = false;
+  const auto key_size = static_cast<std::size_t>(key_ref_.KeySize());
+  WalkLeaves(session, path.Deepest().PageNo, true, [&](TTesselBTreePage& page) {
+    for (std::int32_t i = 0; i < page.GetCount(); ++i) {
+      const TTesselRecordID entry = page.GetEntryRecordID(i);
+      if (!bitmap->Contains(entry)) continue;
+      const std::uint8_t* key = page.GetEntry(i);
+      if (have_kept && key_ref_.Compare(key, kept.bytes) == 0) {
+        bitmap->Remove(entry);
+      } else {
+        std::memcpy(kept.bytes, key, key_size);
+        have_kept = true;
+      }
+    }
+    return true;
+  });
+}
+
+// ---- Ranges -----------------------------------------------------------------------------
+
+bool TTesselBTreeIndex::SeekFromRoot(std::int32_t session, bool forward, TTesselKeyPath& path,
+                                     TTesselSeekOperator op, const std::uint8_t* key,
+                                     std::int32_t key_count) {
+  path.Reset();
+  if (RootPageNo() < 0) return false;
+  TTesselBTreePage root(*this, GetPageObject(session, RootPageNo()));
+  const bool found = root.Seek(session, forward, path, op, key, key_count);
+  root.Release();
+  return found;
+}
+
+namespace {
+
+// The key of a condition's record, or none when it carries no record.
+const std::uint8_t* ConditionKey(const TTesselBTreeKeyRef& key_ref,
+                                 const TTesselIndexCondition& condition, TKeyBuffer& buffer) {
+  if (condition.KeyRecord == nullptr) return nullptr;
+  key_ref.MakeKey(condition.KeyRecord, buffer.bytes);
+  return buffer.bytes;
+}
+
+}  // namespace
+
+int TTesselBTreeIndex::GetScanDirection(const TTesselIndexCondition& condition) {
+  switch (condition.Operator) {
+    case TOp::kGreater: case TOp::kGreaterOrEqual: return -1;
+    case TOp::kLess: case TOp::kLessOrEqual: return 1;
+    default: return 0;
+  }
+}
+
+bool TTesselBTreeIndex::PositionScan(std::int32_t session, bool restart, bool forward,
+                                     const TTesselIndexCondition* start,
+                                     const std::uint8_t* record, const TTesselRecordID& id,
+                                     TTesselIndexScanState& state) {
+  TTesselKeyPath& path = state.Path;
+  path.Reset();
+  if (start == nullptr) {
+    if (restart) return forward ? First(session, path) : Last(session, path);
+    return FindEntry(session, id, &path, record);
+  }
+  TKeyBuffer key;
+  if (!SeekFromRoot(session, forward, path, start->Operator, ConditionKey(key_ref_, *start, key),
+                    start->KeyCount)) {
+    return false;
+  }
+  if (restart) return true;
+  TTesselKeyPath current;
+  if (!FindEntry(session, id, &current, record)) return false;
+  const int order = TTesselKeyPath::Compare(current, path);
+  if (forward ? order < 0 : order > 0) {
+    // The current row lies before the range: one step back from its start,
+    // so that the step of SeekKey lands on the start.
+    return forward ? Prior(session, path) : Next(session, path);
+  }
+  path = current;
+  return true;
+}
+
+bool TTesselBTreeIndex::SeekKey(std::int32_t session, bool restart, bool forward,
+                                const TTesselIndexCondition* start,
+                                const TTesselIndexCondition* end, const std::uint8_t* record,
+                                TTesselRecordID& id, TTesselIndexScanState* state) {
+  if (state == nullptr) throw ETesselException(kPointerIsNil20077, kMsgPointerIsNil);
+  if (restart && state->Started) {
+    throw ETesselException(kIndexInvalidParams20078, kMsgIndexInvalidParams);
+  }
+  if (state->Exhausted || RootPageNo() < 0) return false;
+  // A restart that finds nothing ends the scan: the range is empty.
+  auto end_scan = [&] {
+    state->Forward = forward;
+    state->Started = true;
+    state->Exhausted = true;
+    return false;
+  };
+  if (restart || !state->Started) {
+    if (!PositionScan(session, restart, forward, start, record, id, *state)) {
+      return restart ? end_scan() : false;
+    }
+    if (!state->Started && start != nullptr) {
+      const TTesselIndexCondition& bound = end != nullptr ? *end : *start;
+      TKeyBuffer key;
+      state->EndPath.emplace();
+      if (!SeekFromRoot(session, !forward, *state->EndPath, bound.Operator,
+                        ConditionKey(key_ref_, bound, key), bound.KeyCount)) {
+        // No entry satisfies the end bound, so no entry lies in the range.
+        state->EndPath.reset();
+        return end_scan();
+      }
+    }
+  }
+  bool found = true;
+  if (!restart) found = forward ? Next(session, state->Path) : Prior(session, state->Path);
+  // Checked on every delivery, the first included: a range whose start lies
+  // beyond its end holds nothing.
+  if (found && state->EndPath.has_value()) {
+    const int order = TTesselKeyPath::Compare(state->Path, *state->EndPath);
+    found = forward ? order <= 0 : order >= 0;
+  }
+  if (!found) return restart ? end_scan() : false;
+  id = EntryData(session, state->Path);
+  if (!state->Started) {
+    state->Forward = forward;
+    state->Started = true;
+  }
+  return true;
+}
+
+std::int64_t TTesselBTreeIndex::CountKeysInRange(std::int32_t session,
+                                                 const TTesselIndexCondition& bound1,
+                                                 const TTesselIndexCondition& bound2,
+                                                 std::int64_t total) {
+  if (RootPageNo() < 0) return 0;
+  const bool first_is_lower = GetScanDirection(bound1) < 0;
+  const TTesselIndexCondition& lower = first_is_lower ? bound1 : bound2;
+  const TTesselIndexCondition& upper = first_is_lower ? bound2 : bound1;
+  const std::int32_t key_count = lower.KeyCount;
+  TTesselKeyPath path;
+  TKeyBuffer key;
+  if (!SeekFromRoot(session, true, path, lower.Operator, ConditionKey(key_ref_, lower, key),
+                    key_count)) {
+    return 0;
+  }
+  const double from = path.RelativePosition();
+  if (!SeekFromRoot(session, false, path, upper.Operator, ConditionKey(key_ref_, upper, key),
+                    key_count)) {
+    return 0;
+  }
+  const double to = path.RelativePosition();
+  // The default rounding mode rounds halves to even.
+  const double estimate = std::nearbyint((to - from) * static_cast<double>(total));
+  if (estimate < 0) return 0;
+  if (estimate > static_cast<double>(total)) return total;
+  return static_cast<std::int64_t>(estimate);
+}

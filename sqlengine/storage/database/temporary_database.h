@@ -1,0 +1,28 @@
+// TTesselTemporaryDatabaseData: the "TEMP" database of query results. Its
+// tables are TTesselTemporaryTableData objects (temporary_table_data.h)
+// under generated names "TEMPORARY_TABLE_<n>", each gone with its last
+// cursor.
+//
+// Locking and ownership: those of TTesselDatabaseData (database_objects.h).
+#ifndef MIROL_SQLENGINE_STORAGE_TEMPORARY_DATABASE_H
+#define MIROL_SQLENGINE_STORAGE_TEMPORARY_DATABASE_H
+
+#include <string>
+
+#include "sqlengine/storage/database/database_objects.h"
+
+class TTesselTemporaryDatabaseData : public TTesselDatabaseData {
+ public:
+  static constexpr char kName[] = "TEMP";
+  static constexpr char kTableNamePrefix[] = "TEMPORARY_TABLE_";
+
+  TTesselTemporaryDatabaseData();
+
+  // A new temporary table under a name no table of the database has; the
+  // cursor takes the name too.
+  TTesselTableData* CreateTableData(TTesselCursor& cursor) override;
+  // A generated name that no table of the database has.
+  std::string NewTableName();
+};
+
+#endif  // MIROL_SQLENGINE_STORAGE_TEMPORARY_DATABASE_H

@@ -1,0 +1,41 @@
+// The session base of session.h.
+#include "sqlengine/storage/interface/session.h"
+
+#include "sqlengine/storage/base/exception.h"
+
+namespace {
+
+constexpr char kMsgNotSupported[] = "Error - operation is not supported";
+constexpr std::int32_t kCreateDatabase10888 = 10888;
+constexpr std::int32_t kDeleteDatabase10889 = 10889;
+constexpr std::int32_t kRenameDatabase10890 = 10890;
+
+}  // namespace
+
+void TTesselBaseSession::CreateDatabase() {
+  throw ETesselException(kCreateDatabase10888, kMsgNotSupported);
+}
+
+void TTesselBaseSession::DeleteDatabase() {
+  throw ETesselException(kDeleteDatabase10889, kMsgNotSupported);
+}
+
+void TTesselBaseSession::RenameDatabase(std::string_view /*new_name*/) {
+  throw ETesselException(kRenameDatabase10890, kMsgNotSupported);
+}
+
+TTesselSessionNamedObjectSequenceValue* TTesselBaseSession::FindSequenceValue(std::string_view name) const {
+  for (const std::unique_ptr<TTesselSessionNamedObject>& object : named_objects_) {
+    if (object->Name() != name) continue;
+    if (auto* value = dynamic_cast<TTesselSessionNamedObjectSequenceValue*>(object.get())) return value;
+  }
+  return nullptr;
+}
+
+void TTesselBaseSession::SetSequenceValue(std::string_view name, std::int64_t value) {
+  if (TTesselSessionNamedObjectSequenceValue* kept = FindSequenceValue(name)) {
+    kept->SetValue(value);
+    return;
+  }
+  named_objects_.push_back(std::make_unique<TTesselSessionNamedObjectSequenceValue>(std::string(name), value));
+}

@@ -1,0 +1,306 @@
+// The memory table's row changes, record numbers and life (see the header).
+#include "sqlengine/storage/table/memory_table_data.h"
+
+#include <limits>
+
+#include "sqlengine/storage/table/cursor.h"
+#include "sqlengine/storage/database/database_objects.h"
+#include "sqlengine/storage/interface/session.h"
+#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/exception.h"
+
+TTesselMemoryTableData::TTesselMemoryTableData(TTesselDatabaseData* database, std::int32_t allocation_step)
+    : TTesselTableData(database),
+      allocation_step_(allocation_step),
+      page_manager_(std::make_unique<TTesselMemoryPageManager>()) {
+  SetFlags(true, false);
+}
+
+TTesselMemoryTableData::~TTesselMemoryTableData() {
+  try {
+    FreeAllRowBlobs();
+    if (record_manager_ != nullptr) record_manager_->EmptyRecords();
+    if (index_manager_ != nullptr) index_manager_->DeleteAllIndexes(kTableSession);
+    page_manager_->Commit(kTableSession);
+  } catch (...) {
+    // A destructor does not throw; the blocks go with the memory manager.
+  }
+  // The index manager and the row store refer to this table's page manager
+  // and BLOB keeper: they go before the derived members do.
+  index_manager_.reset();
+  record_manager_.reset();
+}
+
+void TTesselMemoryTableData::CreateRecordManager() {
+  record_manager_.reset();
+  record_manager_ = std::make_unique<TTesselMemoryRecordManager>(this, allocation_step_, GetRecordSize());
+}
+
+void TTesselMemoryTableData::CreateTable(TTesselCursor& cursor, const TTesselFieldDefs& field_defs,
+                                         const TTesselConstraintDefs& constraint_defs,
+                                         const TTesselIndexDefs& index_defs) {
+  if (field_defs.GetCount() == 0) throw ETesselException(kNoFieldsSpecified10025, kMsgNoFieldsSpecified);
+  TTesselTableAccess access(*this, true);
+  SetName(cursor.TableName());
+  ValidateFieldDefs(field_defs);
+  ValidateIndexDefs(index_defs);
+  ValidateConstraintDefs(constraint_defs);
+  CreateSequenceManager();
+  CreateFieldManager(field_defs);
+  CreateIndexManager(index_defs);
+  CreateConstraintManager(constraint_defs);
+  CreateSequences();
+  if (constraint_defs.HasForeignKeys()) CreateForeignKeys(cursor);
+  CreateRecordManager();
+  BuildIndexes(CursorSessionID(&cursor));
+  GetRecordLayout(cursor);
+}
+
+void TTesselMemoryTableData::FinishDelete(TTesselBaseSession* session, bool force) {
+  if (HasIndexes()) {
+    const std::int32_t session_id = session != nullptr ? session->SessionID() : kTableSession;
+    SetLastSession(session_id);
+    index_manager_->DeleteAllIndexes(session_id);
+    CommitPages(session_id);
+  }
+  if (force && CursorCount() > 0) {
+    DetachFromDatabase();
+    return;
+  }
+  DestroySelf();
+}
+
+void TTesselMemoryTableData::DeleteTable(TTesselBaseSession* session, bool keep_references, bool force) {
+  {
+    TTesselTableAccess access(*this, true);
+    TTesselTableData::DeleteTable(session, keep_references, force);
+  }
+  FinishDelete(session, force);
+}
+
+void TTesselMemoryTableData::EmptyTable(TTesselCursor* cursor) {
+  TTesselTableAccess access(*this, true);
+  if (ConstraintDefs().HasDeleteActions()) {
+    throw ETesselException(kEmptyTableReferenced11494, kMsgEmptyTableReferenced, {Name()});
+  }
+  TTesselTableData::EmptyTable(cursor);
+  FreeAllRowBlobs();
+  if (record_manager_ != nullptr) record_manager_->EmptyRecords();
+  CommitPages(kTableSession);
+  CommitPages(CursorSessionID(cursor));
+}
+
+void TTesselMemoryTableData::RenameTable(TTesselCursor* cursor, std::string_view new_name) {
+  TTesselTableAccess access(*this, true);
+  if (Database() != nullptr && Database()->TableExists(new_name)) {
+    throw ETesselException(kRenameTableExists11491, kMsgRenameTableExists, {Name(), new_name});
+  }
+  TTesselTableData::RenameTable(cursor, new_name);
+}
+
+void TTesselMemoryTableData::DeleteConstraint(TTesselCursor* cursor, std::string_view name, bool force,
+                                              bool keep_other_table) {
+  TTesselTableAccess access(*this, true);
+  TTesselTableData::DeleteConstraint(cursor, name, force, keep_other_table);
+  CommitPages(CursorSessionID(cursor));
+}
+
+void TTesselMemoryTableData::CreateIndex(TTesselIndexDef& index_def, TTesselCursor& cursor) {
+  TTesselTableAccess access(*this, true);
+  CommitIndexBuild(index_def, cursor);
+}
+
+void TTesselMemoryTableData::RegisterCursor(TTesselCursor& cursor) {
+  cursor.SetTableName(Name());
+  TTesselTableData::RegisterCursor(cursor);
+}
+
+TTesselRecordID TTesselMemoryTableData::BookmarkToRecordID(std::int64_t bookmark) const {
+  if (bookmark < std::numeric_limits<std::int32_t>::min() || bookmark > std::numeric_limits<std::int32_t>::max()) {
+    return TTesselRecordID{-1, 0};
+  }
+  return TTesselRecordID{static_cast<std::int32_t>(bookmark), 0};
+}
+
+int TTesselMemoryTableData::CompareRecordIDs(const TTesselRecordID& a, const TTesselRecordID& b) const {
+  if (a.PageNo == b.PageNo) return 0;
+  return a.PageNo > b.PageNo ? 1 : -1;
+}
+
+// ---- Rows -----------------------------------------------------------------------------------
+
+bool TTesselMemoryTableData::InsertRecord(TTesselCursor& cursor) {
+  TTesselTableAccess access(*this, true);
+  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10010, kMsgNilPointer);
+  std::uint8_t* record = cursor.RecordBuffer();
+  if (record == nullptr) throw ETesselException(kNilPointer10018, kMsgNilPointer);
+  const std::int32_t session = CursorSessionID(&cursor);
+  SetLastSession(session);
+  TTesselMemoryPtr position = cursor.GetPosition();
+  TTesselRecordID id{-1, 0};
+  // The stored row owns its BLOB values, so the mark goes in before the
+  // copy; a refused row gives them back to the buffer.
+  if (HasBlobFields()) MarkRecordBlobs(false, record);
+  if (!record_manager_->InsertRecord(record, id, session)) {
+    if (HasBlobFields()) MarkRecordBlobs(true, record);
+    return false;
+  }
+  if (HasIndexes()) {
+    try {
+      index_manager_->InsertIntoIndexes(session, record, id);
+    } catch (...) {
+      // The row goes again, so the store and the indexes keep agreeing.
+      TTesselRecordID gone = id;
+      index_manager_->DeleteFromIndexes(session, id, TesselGetMem(GetRecordSize()).get());
+      record_manager_->DeleteRecord(gone, session);
+      if (HasBlobFields()) MarkRecordBlobs(true, record);
+      throw;
+    }
+    CommitPages(session);
+  }
+  cursor.SetCurrentRecordID(id);
+  cursor.SetAtBegin(false);
+  cursor.SetAtEnd(false);
+  if (cursor.RecordBitmap() != nullptr && cursor.RecordBitmap()->Active()) {
+    AfterInsertInBitmap(cursor, position.get());
+  }
+  return true;
+}
+
+bool TTesselMemoryTableData::DeleteRecord(TTesselCursor& cursor) {
+  TTesselTableAccess access(*this, true);
+  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10013, kMsgNilPointer);
+  const std::int32_t session = CursorSessionID(&cursor);
+  SetLastSession(session);
+  const TTesselRecordID id = cursor.CurrentRecordID();
+  if (!record_manager_->RecordExists(id, session)) return false;
+  if (ConstraintDefs().HasDeleteActions()) ApplyForeignKeyActions(cursor, false);
+  TTesselRecordID target;
+  bool target_found = false;
+  FindPositionAfterDelete(cursor, target, target_found);
+  if (!RemoveRow(cursor, session)) return false;
+  if (cursor.RecordBitmap() != nullptr && cursor.RecordBitmap()->Active()) cursor.RecordBitmap()->Remove(id);
+  if (!target_found || GetCursorRecordCount(cursor) == 0) {
+    cursor.SetToBegin();
+  } else {
+    cursor.SetAtBegin(false);
+    cursor.SetAtEnd(false);
+    cursor.SetCurrentRecordID(target);
+  }
+  if (HasIndexes()) CommitPages(session);
+  return true;
+}
+
+bool TTesselMemoryTableData::UpdateRecord(TTesselCursor& cursor) {
+  TTesselTableAccess access(*this, true);
+  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10014, kMsgNilPointer);
+  std::uint8_t* record = cursor.RecordBuffer();
+  if (record == nullptr) throw ETesselException(kNilPointer10017, kMsgNilPointer);
+  const std::int32_t session = CursorSessionID(&cursor);
+  SetLastSession(session);
+  const TTesselRecordID id = cursor.CurrentRecordID();
+  // A row deleted in the meantime stays deleted: its slot is not written and
+  // no index entry is touched.
+  if (!record_manager_->RecordExists(id, session)) return false;
+  if (ConstraintDefs().HasUpdateActions()) ApplyForeignKeyActions(cursor, true);
+  if (HasIndexes()) {
+    TTesselMemoryPtr stored = TesselGetMem(GetRecordSize());
+    TTesselReadRecordRequest request;
+    request.RecordID = id;
+    request.Buffer = stored.get();
+    record_manager_->ReadRecord(request);
+    index_manager_->UpdateInIndexes(session, stored.get(), record, id);
+  }
+  if (!record_manager_->UpdateRecord(record, id, session)) return false;
+  if (HasBlobFields()) MarkRecordBlobs(false, record);
+  if (HasIndexes()) CommitPages(session);
+  if (cursor.RecordBitmap() != nullptr && cursor.RecordBitmap()->Active()) AfterUpdateInBitmap(cursor);
+  return true;
+}
+
+void TTesselMemoryTableData::DeleteAllRecords(TTesselCursor& cursor) {
+  TTesselTableAccess access(*this, true);
+  if (record_manager_ == nullptr) throw ETesselException(kNilPointer11312, kMsgNilPointer);
+  const std::int32_t session = CursorSessionID(&cursor);
+  SetLastSession(session);
+  const std::int64_t total = GetRecordCount();
+  const bool restricted = cursor.IsRestricted();
+  const std::int64_t visible = restricted ? GetCursorRecordCount(cursor) : total;
+  if (visible > 0) {
+    if (total < visible) {
+      throw ETesselException(kInvalidRecordCount11311, kMsgInvalidRecordCount, {visible, total});
+    }
+    if (visible == total && !ConstraintDefs().HasDeleteActions()) {
+      FreeAllRowBlobs();
+      record_manager_->EmptyRecords();
+      CommitPages(kTableSession);
+      DropAllIndexObjects(session);
+    } else {
+      TTesselTableData::DeleteAllRecords(cursor);
+    }
+    if (HasIndexes()) CommitPages(session);
+  }
+  // The cursor's view is built again on its next read.
+  if (cursor.RecordBitmap() != nullptr) cursor.RecordBitmap()->SetActive(false);
+  cursor.SetToBegin();
+}
+
+void TTesselMemoryTableData::UpdateAllRecords(TTesselCursor& cursor, std::span<const std::string> field_names,
+                                              bool skip_foreign_keys, const TTesselArrayOfTTesselVariant& values) {
+  TTesselTableAccess access(*this, true);
+  const std::int32_t session = CursorSessionID(&cursor);
+  SetLastSession(session);
+  if (record_manager_ == nullptr) throw ETesselException(kNilPointer11450, kMsgNilPointer);
+  try {
+    TTesselTableData::UpdateAllRecords(cursor, field_names, skip_foreign_keys, values);
+  } catch (...) {
+    // Pages a refused statement gave back return at once, as after any
+    // other change.
+    try {
+      if (HasIndexes()) CommitPages(session);
+    } catch (...) {
+      // The refusal is the one to report.
+    }
+    throw;
+  }
+  if (HasIndexes()) CommitPages(session);
+}
+
+std::int64_t TTesselMemoryTableData::GetRecordCount() {
+  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10009, kMsgNilPointer);
+  return record_manager_->GetRecordCount();
+}
+
+void TTesselMemoryTableData::RecNoToRecordID(TTesselCursor& cursor, std::int64_t rec_no) {
+  TTesselTableAccess access(*this, false);
+  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10074, kMsgNilPointer);
+  const std::int32_t slot = MemoryRecordManager()->RecNoToSlot(rec_no);
+  if (slot >= 0) cursor.SetCurrentRecordID(TTesselRecordID{slot, 0});
+}
+
+std::int64_t TTesselMemoryTableData::RecordIDToRecNo(TTesselCursor& cursor) {
+  TTesselTableAccess access(*this, false);
+  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10033, kMsgNilPointer);
+  return MemoryRecordManager()->SlotToRecNo(cursor.CurrentRecordID().PageNo);
+}
+
+std::int64_t TTesselMemoryTableData::GetLastAutoIncValue(std::int32_t field_no, TTesselBaseSession* session) {
+  const TTesselFieldDefs& fields = FieldDefs();
+  if (field_no < 0 || field_no >= fields.GetCount()) {
+    throw ETesselException(kFieldNoNotFound30335, kMsgFieldNoNotFound, {field_no});
+  }
+  return sequence_manager_->GetLastValue(session, fields.GetItem(field_no).SequenceID());
+}
+
+void TTesselMemoryTableData::SetLastAutoIncValue(std::int32_t field_no, TTesselBaseSession* /*session*/,
+                                                 std::int64_t value) {
+  const TTesselFieldDefs& fields = FieldDefs();
+  if (field_no < 0 || field_no >= fields.GetCount()) {
+    throw ETesselException(kFieldNoNotFound10575, kMsgFieldNoNotFound, {field_no});
+  }
+  sequence_manager_->GetSequence(fields.GetItem(field_no).SequenceID()).SetLastValue(value);
+}
+
+void TTesselMemoryTableData::BeginSharedAccess(std::int32_t /*session*/) { Lock(false); }
+
+void TTesselMemoryTableData::EndSharedAccess(std::int32_t /*session*/) { Unlock(); }

@@ -1,0 +1,807 @@
+// The table's life: creation and validation, deletion, emptying, renames,
+// indexes, cursors, constraint checks and the bulk row operations. Search,
+// BLOBs and foreign keys are in table_data_search.cpp, table_data_blobs.cpp
+// and table_data_foreign_keys.cpp.
+#include "sqlengine/storage/table/table_data.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/text/text_case.h"
+#include "sqlengine/storage/btree/btree_index.h"
+#include "sqlengine/storage/table/cursor.h"
+#include "sqlengine/storage/database/database_objects.h"
+#include "sqlengine/storage/value/field_types.h"
+#include "sqlengine/storage/interface/session.h"
+#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/stream_io.h"
+#include "sqlengine/storage/base/text_utils.h"
+#include "sqlengine/storage/base/typed_arrays.h"
+
+namespace {
+
+constexpr char kMsgNoFieldsDefined[] = "Cannot create table '%s'. No fields were defined";
+constexpr char kMsgUnnamedField[] = "Cannot create table '%s'. Unnamed fields are not allowed";
+constexpr char kMsgDuplicateField[] = "Cannot create table '%s'. Duplicate field name '%s'";
+constexpr char kMsgUnnamedIndex[] = "Cannot create table '%s'. Unnamed indexes are not allowed";
+constexpr char kMsgIndexWithoutFields[] = "Cannot create table '%s'. No fields defined in index '%s'";
+constexpr char kMsgDuplicateIndex[] = "Cannot create table '%s'. Duplicate index name '%s'";
+constexpr char kMsgMultiplePrimary[] =
+    "Cannot create table '%s'. Error in indexes definition - multiple primary indexes are not allowed";
+constexpr char kMsgDuplicateConstraint[] = "Cannot create table '%s'. Duplicate constraint name '%s'";
+
+std::string Upper(std::string_view text) { return AnsiUpperCase(std::string(text)); }
+
+bool SameName(std::string_view a, std::string_view b) { return a.size() == b.size() && AnsiSameText(a, b); }
+
+// Each pair of names once: the first repeated name (upper-cased), or empty.
+template <typename TNameOf>
+std::string FirstRepeatedName(std::int32_t count, TNameOf name_of, bool skip_empty) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::string& first = name_of(i);
+    if (skip_empty && first.empty()) continue;
+    for (std::int32_t j = i + 1; j < count; ++j) {
+      if (SameName(first, name_of(j))) return Upper(first);
+    }
+  }
+  return {};
+}
+
+const TTesselFieldDefs& EmptyFieldDefs() {
+  static const TTesselFieldDefs defs;
+  return defs;
+}
+const TTesselIndexDefs& EmptyIndexDefs() {
+  static const TTesselIndexDefs defs;
+  return defs;
+}
+const TTesselConstraintDefs& EmptyConstraintDefs() {
+  static const TTesselConstraintDefs defs;
+  return defs;
+}
+
+}  // namespace
+
+std::int32_t CursorSessionID(const TTesselCursor* cursor) {
+  if (cursor == nullptr || cursor->Session() == nullptr) return TTesselTableData::kTableSession;
+  return cursor->Session()->SessionID();
+}
+
+TTesselTableData::TTesselTableData(TTesselDatabaseData* database) : database_(database) {
+  lock_.SetOwner(this, "TTesselTableData");
+}
+
+TTesselTableData::~TTesselTableData() = default;
+
+void TTesselTableData::SetName(std::string_view name) {
+  name_.assign(name);
+  name_hash_ = TableNameHash(name_);
+}
+
+bool TTesselTableData::HasName(std::string_view name, std::uint32_t hash) const {
+  return name_hash_ == hash && name_.size() == name.size() && AnsiSameText(name_, name);
+}
+
+const TTesselFieldDefs& TTesselTableData::FieldDefs() const {
+  return field_manager_ != nullptr ? field_manager_->FieldDefs() : EmptyFieldDefs();
+}
+
+const TTesselIndexDefs& TTesselTableData::IndexDefs() const {
+  return index_manager_ != nullptr ? index_manager_->IndexDefs() : EmptyIndexDefs();
+}
+
+const TTesselConstraintDefs& TTesselTableData::ConstraintDefs() const {
+  return constraint_manager_ != nullptr ? constraint_manager_->ConstraintDefs() : EmptyConstraintDefs();
+}
+
+const TTesselFieldDefs* TTesselTableData::GetFieldDefs() {
+  return field_manager_ != nullptr ? &field_manager_->FieldDefs() : nullptr;
+}
+
+std::int32_t TTesselTableData::GetRecordSize() const {
+  const std::int32_t size = field_manager_ != nullptr ? field_manager_->RecordSize() : 0;
+  if (size <= 0) throw ETesselException(kNoFieldsSpecified10131, kMsgNoFieldsSpecified);
+  return size;
+}
+
+void TTesselTableData::GetRecordLayout(TTesselCursor& cursor) const {
+  cursor.SetRecordLayout(FieldDefs().NullBytes(), GetRecordSize());
+}
+
+void TTesselTableData::Lock(bool write) {
+  if (write) {
+    lock_.BeginWrite();
+  } else {
+    lock_.BeginRead();
+  }
+}
+
+void TTesselTableData::Unlock() { lock_.EndAccess(); }
+
+void TTesselTableData::BeginSharedAccess(std::int32_t /*session*/) { ++shared_access_count_; }
+
+void TTesselTableData::EndSharedAccess(std::int32_t /*session*/) { --shared_access_count_; }
+
+void TTesselTableData::CommitPages(std::int32_t session) { GetPageManager().Commit(session); }
+
+TTesselTableData* TTesselTableData::FindTable(std::string_view name) const {
+  if (database_ == nullptr) return nullptr;
+  TTesselDatabaseAccess access(*database_, false);
+  return database_->FindTableByName(name);
+}
+
+// ---- Creation ------------------------------------------------------------------------
+
+void TTesselTableData::AssignObjectIDs(TTesselMetaObjectDefs& defs) {
+  for (std::int32_t i = 0; i < defs.GetCount(); ++i) defs.GetItem(i).SetObjectID(database_->GetNextObjectID());
+}
+
+void TTesselTableData::CheckLoadedIndexes() {
+  if (index_manager_ == nullptr) return;
+  TTesselIndexDefs& defs = index_manager_->IndexDefs();
+  for (std::int32_t i = 0; i < defs.GetCount(); ++i) {
+    auto* index = dynamic_cast<TTesselBTreeIndex*>(&index_manager_->GetIndex(defs.GetIndexDef(i).ObjectID()));
+    if (index != nullptr) index->CheckTreeShape(kTableSession);
+  }
+}
+
+void TTesselTableData::ValidateFieldDefs(const TTesselFieldDefs& field_defs) const {
+  const std::int32_t count = field_defs.GetCount();
+  if (count == 0) throw ETesselException(kCreateTableCheck11429, kMsgNoFieldsDefined, {name_});
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (field_defs.GetItem(i).Name().empty()) {
+      throw ETesselException(kCreateTableCheck11432, kMsgUnnamedField, {name_});
+    }
+  }
+  const std::string repeated =
+      FirstRepeatedName(count, [&](std::int32_t i) -> const std::string& { return field_defs.GetItem(i).Name(); },
+                        false);
+  if (!repeated.empty()) throw ETesselException(kCreateTableCheck11430, kMsgDuplicateField, {name_, repeated});
+}
+
+void TTesselTableData::ValidateIndexDefs(const TTesselIndexDefs& index_defs) const {
+  const std::int32_t count = index_defs.GetCount();
+  std::int32_t primary_count = 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const TTesselIndexDef& index = index_defs.GetIndexDef(i);
+    if (index.Name().empty()) throw ETesselException(kCreateTableCheck11433, kMsgUnnamedIndex, {name_});
+    if (index.GetColumnCount() == 0) {
+      throw ETesselException(kCreateTableCheck11434, kMsgIndexWithoutFields, {name_, index.Name()});
+    }
+    for (std::int32_t j = i + 1; j < count; ++j) {
+      if (SameName(index.Name(), index_defs.GetIndexDef(j).Name())) {
+        throw ETesselException(kCreateTableCheck11428, kMsgDuplicateIndex, {name_, Upper(index.Name())});
+      }
+    }
+    if (index.Primary()) ++primary_count;
+  }
+  if (primary_count > 1) throw ETesselException(kCreateTableCheck11427, kMsgMultiplePrimary, {name_});
+}
+
+void TTesselTableData::ValidateConstraintDefs(const TTesselConstraintDefs& constraint_defs) const {
+  const std::string repeated = FirstRepeatedName(
+      constraint_defs.GetCount(),
+      [&](std::int32_t i) -> const std::string& { return constraint_defs.GetItem(i).Name(); }, true);
+  if (!repeated.empty()) {
+    throw ETesselException(kCreateTableCheck11431, kMsgDuplicateConstraint, {name_, repeated});
+  }
+}
+
+void TTesselTableData::CreateSequenceManager() {
+  sequence_manager_ = std::make_unique<TTesselBaseSequenceManager>(database_);
+}
+
+void TTesselTableData::CreateFieldManager(const TTesselFieldDefs& field_defs) {
+  auto manager = std::make_unique<TTesselBaseFieldManager>(sequence_manager_.get());
+  TTesselFieldDefs& fields = manager->FieldDefs();
+  fields.Assign(field_defs);
+  AssignObjectIDs(fields);
+  fields.UpdateRecordLayout();
+  bool has_blobs = false;
+  for (std::int32_t i = 0; i < fields.GetCount(); ++i) {
+    const TTesselFieldDef& field = fields.GetItem(i);
+    if (!IsBlobDataType(field.DataType())) continue;
+    has_blobs = true;
+    if (field.BlobBlockSize() <= 0) {
+      throw ETesselException(kBlobBlockSizeZero10421, kMsgBlobBlockSizeZero, {field.Name()});
+    }
+  }
+  field_manager_ = std::move(manager);
+  has_blob_fields_ = has_blobs;
+}
+
+void TTesselTableData::CreateIndexManager(const TTesselIndexDefs& index_defs) {
+  auto manager = std::make_unique<TTesselBaseIndexManager>(*this);
+  manager->AssignIndexDefs(index_defs);
+  AssignObjectIDs(manager->IndexDefs());
+  // A new table's indexes are built once the row store exists.
+  for (std::int32_t i = 0; i < manager->IndexDefs().GetCount(); ++i) {
+    manager->IndexDefs().GetIndexDef(i).SetIndexObjectID(-1);
+  }
+  index_manager_ = std::move(manager);
+}
+
+void TTesselTableData::CreateConstraintManager(const TTesselConstraintDefs& constraint_defs) {
+  auto manager = std::make_unique<TTesselBaseConstraintManager>(*this);
+  TTesselConstraintDefs& constraints = manager->ConstraintDefs();
+  constraints.Assign(constraint_defs);
+  AssignObjectIDs(constraints);
+  for (std::int32_t i = 0; i < constraints.GetCount(); ++i) {
+    TTesselConstraintDef& constraint = constraints.GetItem(i);
+    switch (constraint.Kind()) {
+      case TTesselConstraintKind::ckPrimaryKey:
+      case TTesselConstraintKind::ckUnique:
+      case TTesselConstraintKind::ckNotNull:
+      case TTesselConstraintKind::ckCheck:
+        constraint.SetTableName(name_);
+        break;
+      case TTesselConstraintKind::ckForeignKey:
+      case TTesselConstraintKind::ckForeignKeyAction:
+        break;
+      default:
+        throw ETesselException(kNotImplemented30040, kMsgNotImplemented);
+    }
+  }
+  constraint_manager_ = std::move(manager);
+  constraint_manager_->ResolveConstraints();
+  constraint_manager_->NameUnnamedConstraints();
+}
+
+void TTesselTableData::CreateSequences() {
+  TTesselFieldDefs& fields = field_manager_->FieldDefs();
+  auto taken_elsewhere = [this](const std::string& name) {
+    if (database_ == nullptr) return false;
+    TTesselDatabaseAccess access(*database_, false);
+    for (std::int32_t i = 0; i < database_->TableCount(); ++i) {
+      const TTesselTableData* table = database_->Table(i);
+      if (table == this || table->SequenceManager() == nullptr) continue;
+      if (table->SequenceManager()->SequenceDefs().IndexOfName(name) >= 0) return true;
+    }
+    return false;
+  };
+  for (std::int32_t i = 0; i < fields.GetCount(); ++i) {
+    TTesselFieldDef& field = fields.GetItem(i);
+    if (!IsAutoIncFieldType(field.FieldType())) continue;
+    const std::string name = sequence_manager_->MakeSequenceName(name_, field.Name(), taken_elsewhere);
+    TTesselSequenceDef& sequence = sequence_manager_->SequenceDefs().AddSequenceDef();
+    sequence.SetName(name);
+    sequence.SetObjectID(database_->GetNextObjectID());
+    sequence.SetDataType(field.DataType());
+    sequence.SetMinValue(field.AutoincMinValue());
+    sequence.SetMaxValue(field.AutoincMaxValue());
+    sequence.SetLastValue(field.AutoincInitialValue());
+    sequence.SetIncrement(field.AutoincIncrement());
+    sequence.SetCycled(field.AutoincCycled());
+    field.SetSequenceID(sequence.ObjectID());
+  }
+}
+
+void TTesselTableData::BuildIndexes(std::int32_t session) {
+  TTesselIndexDefs& defs = index_manager_->IndexDefs();
+  for (std::int32_t i = 0; i < defs.GetCount(); ++i) {
+    TTesselIndexDef& def = defs.GetIndexDef(i);
+    if (def.IndexObjectID() >= 0) continue;
+    TTesselBTreeIndex builder(*this);
+    builder.CreateIndex(session, def);
+  }
+  if (defs.GetCount() > 0) CommitPages(session);
+}
+
+void TTesselTableData::SaveSequences(TStream& stream) {
+  const TTesselFieldDefs& fields = FieldDefs();
+  std::int32_t count = 0;
+  for (std::int32_t i = 0; i < fields.GetCount(); ++i) {
+    if (IsAutoIncFieldType(fields.GetItem(i).FieldType())) ++count;
+  }
+  SaveDataToStream(&count, sizeof(count), stream, kStreamWrite10205);
+  std::vector<std::int32_t> written;
+  for (std::int32_t i = 0; i < fields.GetCount(); ++i) {
+    const TTesselFieldDef& field = fields.GetItem(i);
+    if (!IsAutoIncFieldType(field.FieldType())) continue;
+    if (std::find(written.begin(), written.end(), field.SequenceID()) != written.end()) continue;
+    sequence_manager_->GetSequence(field.SequenceID()).SaveToStream(stream);
+    written.push_back(field.SequenceID());
+  }
+}
+
+void TTesselTableData::LoadSequences(TStream& stream) {
+  TTesselSequenceDefs& sequences = sequence_manager_->SequenceDefs();
+  sequences.Clear();
+  std::int32_t count = 0;
+  LoadDataFromStream(&count, sizeof(count), stream, kStreamRead10218);
+  // A sequence takes at least 38 bytes in the stream.
+  constexpr std::int64_t kMinSequenceBytes = 38;
+  if (count < 0 || count > (stream.Size() - stream.Position()) / kMinSequenceBytes) {
+    throw ETesselException(kStreamRead10218, kMsgStreamRead,
+                           {stream.Position(), stream.Size(), std::int64_t{count} * kMinSequenceBytes, 0});
+  }
+  for (std::int32_t i = 0; i < count; ++i) sequences.AddSequenceDef().LoadFromStream(stream);
+}
+
+// ---- Cursors ----------------------------------------------------------------------------
+
+void TTesselTableData::RegisterCursor(TTesselCursor& cursor) { cursors_.push_back(&cursor); }
+
+void TTesselTableData::UnregisterCursor(TTesselCursor& cursor) {
+  if (cursor.Session() == nullptr) throw ETesselException(kNilPointer11631, kMsgNilPointer);
+  const auto it = std::find(cursors_.begin(), cursors_.end(), &cursor);
+  if (it == cursors_.end()) return;
+  cursors_.erase(it);
+  const std::int32_t session = cursor.Session()->SessionID();
+  if (index_manager_ != nullptr && index_manager_->IndexDefs().GetCount() > 0) {
+    const bool session_left = std::any_of(cursors_.begin(), cursors_.end(), [&](const TTesselCursor* other) {
+      return other->Session() != nullptr && other->Session()->SessionID() == session;
+    });
+    if (!session_left) index_manager_->FreeSessionKeyPaths(session);
+  }
+  if (cursors_.empty() && detached_self_ != nullptr) {
+    // The last cursor of a table deleted while it was open: the table goes
+    // now. Nothing of this object may be touched after the reset.
+    std::unique_ptr<TTesselTableData> self = std::move(detached_self_);
+    self.reset();
+  }
+}
+
+void TTesselTableData::DetachFromDatabase() {
+  std::unique_ptr<TTesselTableData> self = database_->RemoveTable(this);
+  if (self != nullptr) detached_self_ = std::move(self);
+}
+
+void TTesselTableData::DestroySelf() {
+  std::unique_ptr<TTesselTableData> self = database_->RemoveTable(this);
+  // Nothing of this object may be touched after the reset.
+  self.reset();
+}
+
+// ---- Table operations -----------------------------------------------------------------
+
+void TTesselTableData::DeleteTable(TTesselBaseSession* session, bool keep_references, bool force) {
+  if (!force && !cursors_.empty()) throw ETesselException(kDeleteTableOpen20017, kMsgDeleteTableOpen, {name_});
+  const TTesselConstraintDefs& constraints = ConstraintDefs();
+  const bool has_keys = constraints.HasForeignKeys() || constraints.HasForeignKeyActions();
+  if (!keep_references && has_keys) {
+    throw ETesselException(kDeleteTableForeignKeys11481, kMsgDeleteTableForeignKeys, {name_});
+  }
+  if (session == nullptr || !has_keys) return;
+  // Copies: dropping a companion may come back to this table's list.
+  std::vector<std::unique_ptr<TTesselConstraintDef>> companions;
+  for (std::int32_t i = 0; i < constraints.GetCount(); ++i) {
+    const TTesselConstraintDef& constraint = constraints.GetItem(i);
+    const bool keyed = constraint.Kind() == TTesselConstraintKind::ckForeignKey ||
+                       constraint.Kind() == TTesselConstraintKind::ckForeignKeyAction;
+    if (!keyed || IsSelfReference(constraint)) continue;
+    auto copy = std::make_unique<TTesselConstraintDefForeignKeyAction>();
+    copy->Assign(constraint);
+    companions.push_back(std::move(copy));
+  }
+  for (const std::unique_ptr<TTesselConstraintDef>& constraint : companions) {
+    DropCompanionConstraint(session, *constraint);
+  }
+}
+
+void TTesselTableData::EmptyTable(TTesselCursor* cursor) {
+  if (!cursors_.empty()) throw ETesselException(kDeleteTableOpen10072, kMsgDeleteTableOpen, {name_});
+  if (index_manager_ != nullptr) index_manager_->DropAllIndexObjects(CursorSessionID(cursor));
+}
+
+void TTesselTableData::RenameTable(TTesselCursor* cursor, std::string_view new_name) {
+  if (!cursors_.empty()) throw ETesselException(kRenameTableOpen10150, kMsgRenameTableOpen, {name_});
+  const TTesselConstraintDefs& constraints = ConstraintDefs();
+  if (constraints.HasForeignKeys() || constraints.HasForeignKeyActions()) {
+    const std::string old_name = name_;
+    RenameTableInForeignKeys(cursor, old_name, new_name);
+  }
+  SetName(new_name);
+}
+
+void TTesselTableData::DeleteConstraint(TTesselCursor* cursor, std::string_view name, bool force,
+                                        bool keep_other_table) {
+  TTesselBaseConstraintManager& manager = *constraint_manager_;
+  TTesselConstraintDefs& constraints = manager.ConstraintDefs();
+  const std::int32_t index = constraints.IndexOfName(name);
+  if (index < 0) throw ETesselException(kConstraintDoesNotExist11482, kMsgConstraintDoesNotExist, {name, name_});
+  TTesselConstraintDef& constraint = constraints.GetItem(index);
+  if (constraint.Kind() != TTesselConstraintKind::ckPrimaryKey) {
+    const bool keyed = constraint.Kind() == TTesselConstraintKind::ckForeignKey ||
+                       constraint.Kind() == TTesselConstraintKind::ckForeignKeyAction;
+    if (keyed && !keep_other_table && !IsSelfReference(constraint)) {
+      TTesselConstraintDefForeignKeyAction copy;
+      copy.Assign(constraint);
+      DropCompanionConstraint(cursor != nullptr ? cursor->Session() : nullptr, copy);
+    } else if (keyed && !keep_other_table) {
+      // A self-reference: the companion is in this list.
+      const std::string partner = constraint.PartnerName();
+      constraints.Delete(constraints.IndexOfName(name));
+      const std::int32_t partner_index = constraints.IndexOfName(partner);
+      if (partner_index >= 0) constraints.Delete(partner_index);
+      manager.SetNoConstraints(constraints.GetCount() == 0);
+      return;
+    }
+    const std::int32_t current = constraints.IndexOfName(name);
+    if (current >= 0) constraints.Delete(current);
+    manager.SetNoConstraints(constraints.GetCount() == 0);
+    return;
+  }
+  if (constraints.HasForeignKeyActions()) {
+    if (!force) {
+      throw ETesselException(kDeletePrimaryKeyReferenced11483, kMsgDeletePrimaryKeyReferenced, {name, name_});
+    }
+    std::vector<std::string> actions;
+    for (std::int32_t i = 0; i < constraints.GetCount(); ++i) {
+      if (constraints.GetItem(i).Kind() == TTesselConstraintKind::ckForeignKeyAction) {
+        actions.push_back(constraints.GetItem(i).Name());
+      }
+    }
+    for (const std::string& action : actions) {
+      if (constraints.IndexOfName(action) >= 0) DeleteConstraint(cursor, action, true, false);
+    }
+  }
+  const std::int32_t index_id = constraints.GetItem(constraints.IndexOfName(name)).TargetID();
+  if (index_manager_->FindIndexDef(index_id) != nullptr) {
+    DeleteIndex(index_id, cursor);
+  }
+  // Without a cursor, or without its index, the constraint is removed here.
+  const std::int32_t left = constraints.IndexOfName(name);
+  if (left >= 0) constraints.Delete(left);
+  manager.SetNoConstraints(constraints.GetCount() == 0);
+}
+
+void TTesselTableData::LoadFromStream(TTesselCursor& /*cursor*/, TStream& /*stream*/) {
+  if (!cursors_.empty()) throw ETesselException(kLoadTableOpen10152, kMsgLoadTableOpen, {name_});
+}
+
+void TTesselTableData::SaveToStream(TStream& /*stream*/, std::uint8_t /*algorithm*/, std::int32_t /*value*/,
+                                    std::uint8_t /*mode*/) {
+  if (!cursors_.empty()) throw ETesselException(kSaveTableOpen10153, kMsgSaveTableOpen, {name_});
+}
+
+void TTesselTableData::RenameField(TTesselBaseSession* /*session*/, std::string_view old_name,
+                                   std::string_view new_name) {
+  TTesselFieldDefs& fields = field_manager_->FieldDefs();
+  TTesselFieldDef* field = fields.FindFieldDef(old_name);
+  if (field == nullptr) throw ETesselException(kFieldNameNotFound30343, kMsgFieldNameNotFound, {old_name});
+  if (fields.FindFieldDef(new_name) != nullptr) {
+    throw ETesselException(kRenameFieldExists30344, kMsgRenameFieldExists, {old_name, new_name});
+  }
+  const TTesselIndexDefs& indexes = IndexDefs();
+  for (std::int32_t i = 0; i < indexes.GetCount(); ++i) {
+    const TTesselIndexDef& index = indexes.GetIndexDef(i);
+    for (std::int32_t column = 0; column < index.GetColumnCount(); ++column) {
+      if (SameName(index.GetColumn(column).FieldName, old_name)) {
+        throw ETesselException(kRenameFieldInIndex11489, kMsgRenameFieldInIndex, {old_name, name_, index.Name()});
+      }
+    }
+  }
+  TTesselConstraintDefs& constraints = constraint_manager_->ConstraintDefs();
+  if (constraints.HasForeignKeys() || constraints.HasForeignKeyActions()) {
+    for (std::int32_t i = 0; i < constraints.GetCount(); ++i) {
+      const TTesselConstraintDef& constraint = constraints.GetItem(i);
+      if (constraint.Kind() != TTesselConstraintKind::ckForeignKey &&
+          constraint.Kind() != TTesselConstraintKind::ckForeignKeyAction) {
+        continue;
+      }
+      const auto& key = static_cast<const TTesselConstraintDefForeignKeyAction&>(constraint);
+      for (const TTesselConstraintColumn& column : key.Columns()) {
+        if (column.FieldID == field->ObjectID()) {
+          throw ETesselException(kRenameFieldInForeignKey11488, kMsgRenameFieldInForeignKey,
+                                 {old_name, name_, constraint.Name()});
+        }
+      }
+    }
+  }
+  field->SetName(new_name.substr(0, TTesselMetaObjectDef::kMaxNameLength));
+  // The constraints on the column follow its name.
+  for (std::int32_t i = 0; i < constraints.GetCount(); ++i) {
+    TTesselConstraintDef& constraint = constraints.GetItem(i);
+    if ((constraint.Kind() == TTesselConstraintKind::ckNotNull || constraint.Kind() == TTesselConstraintKind::ckCheck) &&
+        constraint.TargetID() == field->ObjectID()) {
+      constraint.SetTargetName(field->Name());
+    }
+  }
+}
+
+// ---- Indexes ------------------------------------------------------------------------------
+
+TTesselIndex& TTesselTableData::IndexOf(std::int32_t index_id) { return index_manager_->GetIndex(index_id); }
+
+void TTesselTableData::CreateIndex(TTesselIndexDef& index_def, TTesselCursor& cursor) {
+  TTesselTableAccess access(*this, true);
+  TTesselMemoryPtr position = cursor.GetPosition();
+  try {
+    const std::int32_t session = CursorSessionID(&cursor);
+    index_manager_->AddIndex(session, index_def, database_->GetNextObjectID());
+    if (!temporary_table_ && !cursor.Temporary() && constraint_manager_ != nullptr) {
+      constraint_manager_->AddIndexConstraint(index_def, database_->GetNextObjectID());
+    }
+  } catch (...) {
+    cursor.SetPosition(position.get());
+    throw;
+  }
+  cursor.SetPosition(position.get());
+}
+
+void TTesselTableData::CommitIndexBuild(TTesselIndexDef& index_def, TTesselCursor& cursor) {
+  const std::int32_t session = CursorSessionID(&cursor);
+  try {
+    TTesselTableData::CreateIndex(index_def, cursor);
+  } catch (...) {
+    try {
+      CommitPages(session);
+    } catch (...) {
+      // The build's own failure is the one to report.
+    }
+    throw;
+  }
+  CommitPages(session);
+}
+
+void TTesselTableData::DeleteIndex(std::int32_t index_id, TTesselCursor* cursor) {
+  TTesselTableAccess access(*this, true);
+  const std::int32_t session = CursorSessionID(cursor);
+  if (cursor != nullptr && !temporary_table_ && !cursor->Temporary() && constraint_manager_ != nullptr) {
+    constraint_manager_->RemoveIndexConstraint(index_id);
+  }
+  index_manager_->DeleteIndex(session, index_id);
+  CommitPages(session);
+}
+
+void TTesselTableData::DropIndexObject(std::int32_t index_id, std::int32_t session) {
+  TTesselTableAccess access(*this, true);
+  index_manager_->DropIndexObject(session, index_id);
+}
+
+void TTesselTableData::DeleteAllIndexes(TTesselCursor* cursor) {
+  while (index_manager_ != nullptr && index_manager_->IndexDefs().GetCount() > 0) {
+    DeleteIndex(index_manager_->IndexDefs().GetIndexDef(0).ObjectID(), cursor);
+  }
+}
+
+void TTesselTableData::DropAllIndexObjects(std::int32_t session) {
+  if (index_manager_ != nullptr) index_manager_->DropAllIndexObjects(session);
+}
+
+std::string TTesselTableData::FindIndexForFields(std::span<const std::string> field_names,
+                                                 std::span<const std::string> directions,
+                                                 std::span<const std::string> cases) {
+  TTesselTableAccess access(*this, false);
+  const std::int32_t id = index_manager_->FindIndexIDForColumns(field_names, directions, cases);
+  if (id == -1) return {};
+  const TTesselIndexDef* def = index_manager_->FindIndexDef(id);
+  if (def == nullptr) throw ETesselException(kIndexIdNotFound11384, kMsgIndexIdNotFound, {id});
+  return def->Name();
+}
+
+// ---- Rows -------------------------------------------------------------------------------------
+
+bool TTesselTableData::RecordExists(TTesselCursor& cursor) {
+  return record_manager_ != nullptr &&
+         record_manager_->RecordExists(cursor.CurrentRecordID(), CursorSessionID(&cursor));
+}
+
+void TTesselTableData::CheckConstraints(TTesselCursor& cursor, std::int32_t session, bool skip_foreign_keys,
+                                        const TTesselRecordID& id, bool is_insert, const std::uint8_t* old_record,
+                                        const std::uint8_t* new_record) {
+  if (constraint_manager_ == nullptr || constraint_manager_->NoConstraints()) return;
+  TTesselTableAccess access(*this, false);
+  constraint_manager_->CheckRecord(cursor, session, skip_foreign_keys, id, is_insert, old_record, new_record);
+}
+
+void TTesselTableData::ApplyDefaultValues(TTesselCursor& cursor, std::uint8_t* record, bool with_autoinc) {
+  field_manager_->ApplyDefaults(cursor.Session(), record, with_autoinc);
+}
+
+bool TTesselTableData::IsDuplicateKey(std::int32_t session, std::int32_t index_id, const TTesselRecordID& /*id*/,
+                                      bool is_insert, const std::uint8_t* old_record,
+                                      const std::uint8_t* new_record) {
+  if (GetRecordCount() == 0) return false;
+  TTesselIndex& index = IndexOf(index_id);
+  // A key with a null column is never a duplicate: a UNIQUE column may hold
+  // any number of nulls (a primary key refuses nulls before it gets here).
+  const TTesselIndexDef& def = index.IndexDef();
+  const TTesselFieldDefs& fields = FieldDefs();
+  for (std::int32_t column = 0; column < def.GetColumnCount(); ++column) {
+    const std::int32_t field_no = fields.IndexOfName(def.GetColumn(column).FieldName);
+    if (field_no >= 0 && GetBit(field_no, new_record)) return false;
+  }
+  if (is_insert) return !index.IsKeyFree(session, new_record);
+  return !index.CheckDuplicate(session, old_record, new_record);
+}
+
+void TTesselTableData::ReadRecord(TTesselReadRecordRequest& request) {
+  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10015, kMsgNilPointer);
+  record_manager_->ReadRecord(request);
+}
+
+void TTesselTableData::ReadRecord(std::int32_t session, TTesselReadRecordRequest& request) {
+  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10015, kMsgNilPointer);
+  if (index_manager_ == nullptr) throw ETesselException(kNilPointer10380, kMsgNilPointer);
+  if (request.Buffer == nullptr) throw ETesselException(kNilPointer10016, kMsgNilPointer);
+  request.SessionID = session;
+  if (request.IndexID != -1 && request.Mode != TTesselGetRecordMode::grmCurrent) {
+    index_manager_->ReadIndexRecord(session, request);
+  } else {
+    record_manager_->ReadRecord(request);
+  }
+}
+
+void TTesselTableData::ScanRecords(std::int32_t /*session*/, const TRecordVisitor& visit) {
+  if (record_manager_ == nullptr || record_manager_->GetRecordCount() == 0) return;
+  TTesselMemoryPtr buffer = TesselGetMem(GetRecordSize());
+  TTesselReadRecordRequest request;
+  request.Buffer = buffer.get();
+  request.AtBegin = true;
+  request.Mode = TTesselGetRecordMode::grmNext;
+  for (record_manager_->ReadRecord(request); request.Result == TTesselGetRecordResult::grOK;
+       record_manager_->ReadRecord(request)) {
+    visit(buffer.get(), request.RecordID);
+  }
+}
+
+void TTesselTableData::FreeAllRowBlobs() {
+  if (!has_blob_fields_ || record_manager_ == nullptr || record_manager_->GetRecordCount() == 0) return;
+  TTesselMemoryPtr buffer = TesselGetMem(GetRecordSize());
+  TTesselReadRecordRequest request;
+  request.Buffer = buffer.get();
+  request.AtBegin = true;
+  request.Mode = TTesselGetRecordMode::grmNext;
+  for (record_manager_->ReadRecord(request); request.Result == TTesselGetRecordResult::grOK;
+       record_manager_->ReadRecord(request)) {
+    FreeAllRecordBlobs(buffer.get());
+  }
+}
+
+void TTesselTableData::FindPositionAfterDelete(TTesselCursor& cursor, TTesselRecordID& target, bool& found) {
+  TTesselMemoryPtr spare = TesselGetMem(std::max(cursor.RecordBufferSize(), GetRecordSize()));
+  std::uint8_t* own_buffer = cursor.RecordBuffer();
+  const TTesselRecordID own_id = cursor.CurrentRecordID();
+  TTesselMemoryPtr position = cursor.GetPosition();
+  cursor.SetRecordBuffer(spare.get());
+  found = false;
+  try {
+    if (GetRecord(cursor, TTesselGetRecordMode::grmNext) == TTesselGetRecordResult::grOK) {
+      target = cursor.CurrentRecordID();
+      found = true;
+    } else {
+      cursor.SetPosition(position.get());
+      if (GetRecord(cursor, TTesselGetRecordMode::grmPrior) == TTesselGetRecordResult::grOK) {
+        target = cursor.CurrentRecordID();
+        found = true;
+      }
+    }
+  } catch (...) {
+    cursor.SetPosition(position.get());
+    cursor.SetRecordBuffer(own_buffer);
+    cursor.SetCurrentRecordID(own_id);
+    throw;
+  }
+  cursor.SetPosition(position.get());
+  cursor.SetRecordBuffer(own_buffer);
+  cursor.SetCurrentRecordID(own_id);
+}
+
+bool TTesselTableData::RemoveRow(TTesselCursor& cursor, std::int32_t session) {
+  TTesselRecordID id = cursor.CurrentRecordID();
+  if (has_blob_fields_) {
+    // The stored row's values, not an edited buffer's, are the ones to free.
+    TTesselMemoryPtr stored = TesselGetMem(GetRecordSize());
+    TTesselReadRecordRequest request;
+    request.RecordID = id;
+    request.Buffer = stored.get();
+    record_manager_->ReadRecord(request);
+    if (request.Result == TTesselGetRecordResult::grOK) FreeAllRecordBlobs(stored.get());
+  }
+  if (index_manager_ != nullptr && index_manager_->IndexDefs().GetCount() > 0) {
+    TTesselMemoryPtr stored = TesselGetMem(GetRecordSize());
+    if (!index_manager_->DeleteFromIndexes(session, id, stored.get())) return false;
+  }
+  return record_manager_->DeleteRecord(id, last_session_);
+}
+
+void TTesselTableData::DeleteAllRecords(TTesselCursor& cursor) {
+  cursor.SetAtBegin(false);
+  cursor.SetAtEnd(false);
+  const std::int32_t session = CursorSessionID(&cursor);
+  const TTesselRecordBitmap* bitmap = cursor.RecordBitmap();
+  std::vector<TTesselRecordID> ids;
+  if (bitmap != nullptr && bitmap->Active()) {
+    ids = bitmap->Items();
+  } else {
+    ScanRecords(session, [&](const std::uint8_t*, const TTesselRecordID& id) { ids.push_back(id); });
+  }
+  const bool delete_actions = ConstraintDefs().HasDeleteActions();
+  for (const TTesselRecordID& id : ids) {
+    // A row an action of an earlier row already removed is passed over.
+    if (!record_manager_->RecordExists(id, session)) continue;
+    TTesselReadRecordRequest request;
+    request.RecordID = id;
+    request.Buffer = cursor.RecordBuffer();
+    record_manager_->ReadRecord(request);
+    if (request.Result != TTesselGetRecordResult::grOK) {
+      throw ETesselException(kCannotLoadRecord11466, kMsgCannotLoadRecord, {id.PageNo, id.PageItemNo, name_});
+    }
+    cursor.SetCurrentRecordID(id);
+    if (delete_actions) ApplyForeignKeyActions(cursor, false);
+    RemoveRow(cursor, session);
+  }
+}
+
+void TTesselTableData::UpdateAllRecords(TTesselCursor& cursor, std::span<const std::string> field_names,
+                                        bool skip_foreign_keys, const TTesselArrayOfTTesselVariant& values) {
+  if (values.size() != field_names.size() || field_names.empty()) {
+    throw ETesselException(kInvalidItemNumber11448, kMsgInvalidItemNumber,
+                           {static_cast<std::int64_t>(values.size()), static_cast<std::int64_t>(field_names.size())});
+  }
+  std::vector<std::int32_t> field_numbers;
+  for (const std::string& field_name : field_names) {
+    const std::int32_t field_no = cursor.FieldDefs().IndexOfName(field_name);
+    if (field_no < 0) throw ETesselException(kFieldNotFoundInTable11447, kMsgFieldNotFoundInTable, {field_name, name_});
+    field_numbers.push_back(field_no);
+  }
+  cursor.SetAtBegin(false);
+  cursor.SetAtEnd(false);
+  const std::int32_t session = CursorSessionID(&cursor);
+  const TTesselRecordBitmap* bitmap = cursor.RecordBitmap();
+  std::vector<TTesselRecordID> ids;
+  if (bitmap != nullptr && bitmap->Active()) {
+    ids = bitmap->Items();
+  } else {
+    ScanRecords(session, [&](const std::uint8_t*, const TTesselRecordID& id) { ids.push_back(id); });
+  }
+  TTesselMemoryPtr old_row = TesselGetMem(std::max(cursor.RecordBufferSize(), GetRecordSize()));
+  std::uint8_t* const saved_old_buffer = cursor.OldRecordBuffer();
+  cursor.SetOldRecordBuffer(old_row.get());
+  TWrittenRows written;
+  const std::uint64_t actions_before = referencing_changes_;
+  try {
+    const bool update_actions = ConstraintDefs().HasUpdateActions();
+    std::uint8_t* record = cursor.RecordBuffer();
+    for (const TTesselRecordID& id : ids) {
+      TTesselReadRecordRequest request;
+      request.RecordID = id;
+      request.Buffer = record;
+      record_manager_->ReadRecord(request);
+      if (request.Result != TTesselGetRecordResult::grOK) {
+        throw ETesselException(kCannotLoadRecord11449, kMsgCannotLoadRecord, {id.PageNo, id.PageItemNo, name_});
+      }
+      cursor.SetCurrentRecordID(id);
+      std::memcpy(old_row.get(), record, static_cast<std::size_t>(GetRecordSize()));
+      for (std::size_t i = 0; i < field_numbers.size(); ++i) {
+        cursor.SetFieldValue(values[i], field_numbers[i], record, true);
+      }
+      CheckConstraints(cursor, last_session_, skip_foreign_keys, id, false, old_row.get(), record);
+      if (update_actions) ApplyForeignKeyActions(cursor, true);
+      if (index_manager_ != nullptr && index_manager_->IndexDefs().GetCount() > 0) {
+        index_manager_->UpdateInIndexes(session, old_row.get(), record, id);
+      }
+      if (record_manager_->UpdateRecord(record, id, session)) written.Add(id, old_row.get(), GetRecordSize());
+    }
+  } catch (...) {
+    cursor.SetOldRecordBuffer(saved_old_buffer);
+    // What an action changed in the referencing rows cannot be taken back
+    // here; the rows written so far then stay, consistent with those.
+    if (referencing_changes_ == actions_before) RestoreRows(session, written);
+    throw;
+  }
+  cursor.SetOldRecordBuffer(saved_old_buffer);
+}
+
+void TTesselTableData::RestoreRows(std::int32_t session, TWrittenRows& written) noexcept {
+  try {
+    const std::int32_t size = GetRecordSize();
+    const bool indexed = index_manager_ != nullptr && index_manager_->IndexDefs().GetCount() > 0;
+    TTesselMemoryPtr stored = TesselGetMem(size);
+    for (std::size_t row = written.ids.size(); row-- > 0;) {
+      std::uint8_t* old_record = written.rows.data() + row * static_cast<std::size_t>(size);
+      TTesselReadRecordRequest request;
+      request.RecordID = written.ids[row];
+      request.Buffer = stored.get();
+      record_manager_->ReadRecord(request);
+      if (request.Result != TTesselGetRecordResult::grOK) continue;
+      if (indexed) index_manager_->UpdateInIndexes(session, stored.get(), old_record, written.ids[row]);
+      record_manager_->UpdateRecord(old_record, written.ids[row], session);
+    }
+  } catch (...) {
+    // The refusal that made the statement fail is the one to report.
+  }
+}

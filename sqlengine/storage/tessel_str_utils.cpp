@@ -1,8 +1,0 @@
-// Wide case conversion through the system's (see the header).
-#include "sqlengine/storage/tessel_str_utils.h"
-
-#include "platform/text_case.h"
-
-std::u16string UpperCaseWide(std::u16string_view text) { return WideUpperCase(text); }
-
-std::u16string LowerCaseWide(std::u16string_view text) { return WideLowerCase(text); }
