@@ -298,7 +298,9 @@ bool GetTextValue(TText text, TFieldType type, void* dest, size_t dest_size) {
       return PutDouble(dest, dest_size, type, value);
     }
     case TFieldType::ftBoolean: {
-      const bool value = text.data[0] == 'T' || text.data[0] == 't';
+      // dBase writers store 'Y'/'N' as well as 'T'/'F'; this reader writes 'T'/'F'.
+      const char first = text.data[0];
+      const bool value = first == 'T' || first == 't' || first == 'Y' || first == 'y';
       Put(dest, dest_size, static_cast<int16_t>(value ? -1 : 0));
       return true;
     }

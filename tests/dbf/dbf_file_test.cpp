@@ -469,7 +469,11 @@ TEST_F(DbfFieldReadTest, LogicalFields) {
       {"T", 'L', 1, 0, "T", TFieldType::ftBoolean, false, 1, ""},
       {"t", 'L', 1, 0, "t", TFieldType::ftBoolean, false, 1, ""},
       {"F", 'L', 1, 0, "F", TFieldType::ftBoolean, false, 0, ""},
-      {"Y is not true", 'L', 1, 0, "Y", TFieldType::ftBoolean, false, 0, ""},
+      // dBase writers store Y/N as well as T/F: a 'Y' once read as false.
+      {"Y is true", 'L', 1, 0, "Y", TFieldType::ftBoolean, false, 1, ""},
+      {"y is true", 'L', 1, 0, "y", TFieldType::ftBoolean, false, 1, ""},
+      {"N is false", 'L', 1, 0, "N", TFieldType::ftBoolean, false, 0, ""},
+      {"n is false", 'L', 1, 0, "n", TFieldType::ftBoolean, false, 0, ""},
       {"? is false", 'L', 1, 0, "?", TFieldType::ftBoolean, false, 0, ""},
       {"blank is null", 'L', 1, 0, " ", TFieldType::ftBoolean, true, 0, ""},
   };
@@ -714,7 +718,8 @@ TEST_F(DbfFileTest, DBase7PropertiesOutsideTheHeaderAreRefused) {
 TEST_F(DbfFileTest, TableCodePageFromTheDriverByteOrName) {
   EXPECT_EQ(Open(DbfBytes().LanguageId(0x26).Field("A", 'C', 1))->TableCodePage(), 866);
   EXPECT_EQ(Open(DbfBytes().LanguageId(0x00).Field("A", 'C', 1))->TableCodePage(), 0);
-  EXPECT_EQ(Open(DbfBytes().LanguageId(0xC9).Field("A", 'C', 1))->TableCodePage(), 0);
+  EXPECT_EQ(Open(DbfBytes().LanguageId(0xC9).Field("A", 'C', 1))->TableCodePage(), 1251);
+  EXPECT_EQ(Open(DbfBytes().LanguageId(0x1E).Field("A", 'C', 1))->TableCodePage(), 0);
   EXPECT_EQ(Open(DbfBytes().LanguageId(0x8E).Field("A", 'C', 1))->TableCodePage(), 868);
   EXPECT_EQ(Open(DbfBytes(0x04).LanguageName("DBWINUS0").Field("A", 'C', 1))->TableCodePage(), 1252);
   EXPECT_EQ(Open(DbfBytes(0x04).LanguageName("DB866RU0").Field("A", 'C', 1))->TableCodePage(), 866);
