@@ -58,6 +58,9 @@ bool CreatesFile(TFileAccessMode mode) {
   return mode == TFileAccessMode::amCreateExclusive || mode == TFileAccessMode::amCreateShared;
 }
 
+// Milliseconds from 0001-01-01 to 10000-01-01: 3,652,059 days.
+constexpr double kTimeStampMSecsLimit = 3652059.0 * 86400000.0;
+
 bool IsBinaryNative(char native) { return native == 'I' || native == '+' || native == '@' || native == 'O'; }
 
 bool IsTextType(TFieldType type) {
@@ -824,6 +827,10 @@ bool TDbfFile::GetFieldData(int index, TFieldType type, void* dest, size_t dest_
   const double msecs = date_time_handling_ == TDateTimeHandling::dtBDETimeStamp
                            ? Milliseconds(DateTimeFromMilliseconds(value))
                            : Milliseconds(value);
+  // A damaged time stamp (NaN, an infinity, a date outside the years
+  // 1-9999) reads as null: converted, it overflowed the day count or wrapped
+  // into a wrong date. The comparison is false for NaN too.
+  if (!(msecs >= 0 && msecs < kTimeStampMSecsLimit)) return false;
   if (type == TFieldType::ftDate) {
     Put(dest, dest_size, static_cast<int32_t>(std::floor(msecs / kMSecsPerDay)));
   } else {

@@ -555,6 +555,35 @@ TEST_F(DbfFieldReadTest, TimeStampBinaryFieldsByHandling) {
   }
 }
 
+// A damaged dBase 7 time stamp (NaN, an infinity, a huge value, a date past
+// 9999) once overflowed the date conversion or printed as a wrapped date.
+TEST_F(DbfFieldReadTest, TimeStampOutsideTheYearsOneTo9999ReadsAsNull) {
+  const double past_9999 = (3652059.0 + 1) * kMSecsPerDay;
+  const double stored_values[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -1e300, past_9999};
+  for (TDateTimeHandling handling : {TDateTimeHandling::dtBDETimeStamp, TDateTimeHandling::dtDateTime}) {
+    DbfBytes bytes(0x04);
+    bytes.Field("F", '@', 8);
+    for (double stored : stored_values) bytes.Record({DoubleBe(stored)});
+    bytes.Record({DoubleBe(handling == TDateTimeHandling::dtBDETimeStamp ? 1000.0 * kMSecsPerDay : 2.0)});
+    bytes.WriteTo(PathOf("ts.dbf"));
+    TDbfFile file(PathOf("ts.dbf"));
+    file.SetMode(TFileAccessMode::amReadOnly);
+    file.SetDateTimeHandling(handling);
+    file.Open();
+    std::vector<uint8_t> record(static_cast<size_t>(file.RecordSize()));
+    for (int record_no = 1; record_no <= static_cast<int>(std::size(stored_values)); ++record_no) {
+      ASSERT_TRUE(file.ReadRecord(record_no, record.data()));
+      double value = 0;
+      EXPECT_FALSE(file.GetFieldData(0, TFieldType::ftDateTime, &value, 8, record.data())) << record_no;
+      int32_t day = 0;
+      EXPECT_FALSE(file.GetFieldData(0, TFieldType::ftDate, &day, 4, record.data())) << record_no;
+    }
+    ASSERT_TRUE(file.ReadRecord(static_cast<int>(std::size(stored_values)) + 1, record.data()));
+    double value = 0;
+    EXPECT_TRUE(file.GetFieldData(0, TFieldType::ftDateTime, &value, 8, record.data()));
+  }
+}
+
 // ---- Stored field forms on writing ------------------------------------------
 
 class DbfFieldWriteTest : public DbfFileTest {
