@@ -58,6 +58,16 @@ bool CreatesFile(TFileAccessMode mode) {
   return mode == TFileAccessMode::amCreateExclusive || mode == TFileAccessMode::amCreateShared;
 }
 
+// A field-type byte for a message: the letter when it is a visible ASCII
+// character, else its value in hexadecimal, so a 0x00 no longer cuts the
+// message short and a 0x0A no longer splits it over two lines.
+std::string FieldTypeText(char letter) {
+  const auto byte = static_cast<unsigned char>(letter);
+  if (byte > 0x20 && byte < 0x7F) return std::string(1, letter);
+  constexpr char kHex[] = "0123456789ABCDEF";
+  return std::string("0x") + kHex[byte >> 4] + kHex[byte & 0x0F];
+}
+
 // Milliseconds from 0001-01-01 to 10000-01-01: 3,652,059 days.
 constexpr double kTimeStampMSecsLimit = 3652059.0 * 86400000.0;
 
@@ -568,7 +578,7 @@ int TDbfFile::ReadDescriptor(int position, int offset) {
   TDbfFieldDef& def = field_defs_.Add();
   def.SetFieldName(UpperName(name));
   if (IsFoxProVersion(version_) && std::string_view("CNFLDcnfld").find(letter) == std::string_view::npos) {
-    DbfError(kMsgUnsupportedFoxField, {std::string(1, letter), def.FieldName()});
+    DbfError(kMsgUnsupportedFoxField, {FieldTypeText(letter), def.FieldName()});
   }
   def.SetNativeFieldType(letter);
   def.SetSize(width);
@@ -606,11 +616,16 @@ void TDbfFile::CheckField(const TDbfFieldDef& def) const {
     case 'M':
     case 'B':
     case 'G': expected = kMemoPointerWidth; break;
+    case 'C':
+      // A character field of width 0 holds nothing; left through, it failed
+      // later with a data-set size mismatch that named no cause.
+      if (def.Width() > 0) return;
+      break;
     default: return;
   }
   if (def.Width() != expected) {
     DbfError(kMsgInvalidDbfFieldSize,
-             {def.FieldName(), std::string(1, def.NativeFieldType()), std::to_string(def.Width())});
+             {def.FieldName(), FieldTypeText(def.NativeFieldType()), std::to_string(def.Width())});
   }
 }
 
@@ -963,7 +978,7 @@ int TDbfFile::CopyNewFields(const TDbfFieldDefs& defs, bool& has_memo) {
     offset += def.Size();
     const char native = def.NativeFieldType();
     if (!dbase7 && std::string_view("CDFLMN").find(native) == std::string_view::npos) {
-      DbfError(kMsgInvalidFieldType, {std::string(1, native ? native : '?'), def.FieldName()});
+      DbfError(kMsgInvalidFieldType, {FieldTypeText(native), def.FieldName()});
     }
     has_memo = has_memo || def.IsBlob();
     NoteSpecialField(def, BaseSize() + i * DescriptorSize());

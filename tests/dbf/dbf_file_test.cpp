@@ -118,6 +118,14 @@ TEST_F(DbfFileTest, MalformedHeadersAreRefusedWithTheirMessages) {
                    "Unsupported field type '0' for field '_NULLFLAGS' in a FoxPro table."});
   cases.push_back({"Visual FoxPro currency", DbfBytes(0x30).Field("AMT", 'Y', 8),
                    "Unsupported field type 'Y' for field 'AMT' in a FoxPro table."});
+  // A type byte that is no visible letter once truncated or split the message.
+  cases.push_back({"FoxPro type byte 0x00", DbfBytes(0x30).Field("A", '\0', 1),
+                   "Unsupported field type '0x00' for field 'A' in a FoxPro table."});
+  cases.push_back({"FoxPro type byte 0x0A", DbfBytes(0x30).Field("A", '\n', 1),
+                   "Unsupported field type '0x0A' for field 'A' in a FoxPro table."});
+  // A character field of width 0 once failed later with "Size mismatch".
+  cases.push_back({"character field of width 0", DbfBytes().Field("NAME", 'C', 0).RecordSize(21),
+                   "Invalid DBF file: field 'NAME' of type 'C' has size 0."});
   for (Case& c : cases) EXPECT_EQ(OpenError(c.bytes), c.message) << c.what;
 }
 
