@@ -37,14 +37,16 @@ constexpr std::string_view kBalanceLayoutSql =
     "BALANCE_NSKT_COL, BALANCE_OBDT_COL, BALANCE_OBKT_COL, BALANCE_KSDT_COL, BALANCE_KSKT_COL, "
     "BALANCE_REC_COUNT from PROFILE where PROFILE_ID = :profile_id";
 
-// ibqParagrafi: the paragraphs of the profile's rows.
+// ibqParagrafi: the paragraphs of the profile's rows. A code is matched
+// without its blanks, so it is stored by the same rule: a paragraph whose
+// code was typed with a blank would be matched and then silently skipped.
 constexpr std::string_view kParagraphsSql =
     "select r.row_id,r.row_number,r.row_name, p.pf_id , p.pf_address,p.pf_shif,p.pf_sign\n"
     "from \"ROWS\" r join paragraf p on r.row_id=p.row_id and r.profile_id=:profile_id\n"
     "order by r.row_number,  p.pf_address";
 constexpr std::string_view kSetParagraphAddressSql =
     "update PARAGRAF set PF_ADDRESS = :pf_address, PF_NAME = :pf_name "
-    "where ROW_ID = :row_id and PF_SHIF = :pf_shif";
+    "where ROW_ID = :row_id and trim(PF_SHIF) = :pf_shif";
 
 // ibqSmetki: the profile's accounts that are not entered by hand.
 constexpr std::string_view kAccountsSql =

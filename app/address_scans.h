@@ -22,7 +22,8 @@
 //      paragraph-choice window ("Изберете параграф за ред:" + row number +
 //      "(" + row name + ")", with the row's accounts from ibqSmetkiList)
 //      and the candidate current when it closed is taken. Taking sets
-//      PF_ADDRESS and PF_NAME of every paragraph of that row with that code.
+//      PF_ADDRESS and PF_NAME of every paragraph of that row with that code
+//      (blanks around a stored code not counting).
 //      Then, when a code was missing, ShowMissing with the header
 //      kMissingParagraphsHeader and the codes.
 //   6. Commit retaining; ibdsParagrafi is read again.
