@@ -74,15 +74,6 @@ std::string Text(const TFbValue& value) {
   return value.IsNull() ? std::string() : AnsiToUtf8(value.AsString());
 }
 
-// The class library's Trim: control characters and blanks at both ends.
-std::string TrimBlanks(std::string_view text) {
-  std::size_t first = 0;
-  std::size_t last = text.size();
-  while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-  return std::string(text.substr(first, last - first));
-}
-
 std::size_t Utf8Characters(std::string_view text) {
   return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
@@ -173,7 +164,7 @@ std::vector<TScannedParagraph> ReadParagraphs(TMainModule& module) {
     paragraphs.push_back({query.FieldByName("ROW_ID").AsInt64(),
                           query.FieldByName("ROW_NUMBER").AsInteger(),
                           Text(query.FieldByName("ROW_NAME")),
-                          TrimBlanks(Text(query.FieldByName("PF_SHIF")))});
+                          TrimText(Text(query.FieldByName("PF_SHIF")))});
   }
   query.Close();
   return paragraphs;
