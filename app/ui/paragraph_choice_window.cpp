@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr int kMinimumWidth = 760;
+constexpr int kMinimumWidth = 880;
+constexpr int kNameColumn = 1;  // of both tables
 constexpr int kMinimumHeight = 360;
 
 QTableWidget* MakeTable(const QStringList& titles, QWidget* parent) {
@@ -27,7 +28,10 @@ QTableWidget* MakeTable(const QStringList& titles, QWidget* parent) {
   table->setSelectionMode(QAbstractItemView::SingleSelection);
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->verticalHeader()->hide();
-  table->horizontalHeader()->setStretchLastSection(true);
+  // The name takes what the codes, addresses and columns leave, so every
+  // column stays in sight without scrolling.
+  table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table->horizontalHeader()->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
   return table;
 }
 
@@ -64,7 +68,6 @@ TParagraphChoiceWindow::TParagraphChoiceWindow(const TParagraphChoice& choice, Q
     const TParagraphCandidate& candidate = choice.candidates[row];
     FillRow(*candidates_, static_cast<int>(row), {candidate.shif, candidate.name, candidate.address});
   }
-  candidates_->resizeColumnsToContents();
   if (!choice.candidates.empty()) candidates_->selectRow(0);
 
   accounts_ = MakeTable({"Сметка", "Наименование", "Колона", "*"}, this);
@@ -74,11 +77,10 @@ TParagraphChoiceWindow::TParagraphChoiceWindow(const TParagraphChoice& choice, Q
     FillRow(*accounts_, static_cast<int>(row),
             {account.code, account.name, ColumnCaption(account.value_column), account.sign});
   }
-  accounts_->resizeColumnsToContents();
 
   auto* tables = new QHBoxLayout;
   tables->addWidget(Group("ИЗБЕРЕТЕ ПАРАГРАФ", candidates_, this), 3);
-  tables->addWidget(Group("СМЕТКИ", accounts_, this), 2);
+  tables->addWidget(Group("СМЕТКИ", accounts_, this), 3);
   auto* buttons = new QDialogButtonBox(this);
   QPushButton* choose = buttons->addButton(QStringLiteral("Избор"), QDialogButtonBox::AcceptRole);
   choose->setDefault(true);
