@@ -26,6 +26,7 @@
 #include "platform/firebird/fb_transaction.h"
 #include "platform/io/memory_stream.h"
 #include "platform/io/stream.h"
+#include "platform/io/temp_files.h"
 #include "platform/text/codepage.h"
 #include "tests/app/support/started_module.h"
 
@@ -254,6 +255,41 @@ TEST_F(ProfileSettingsFileTest, ExportedFilePassesTheIndependentChecker) {
   const std::string tampered = m_.Files() + "tampered.mcf";
   WriteCompressed(tampered, text);
   EXPECT_EQ(RunChecker(tampered), 1);
+}
+
+TEST(ProfileSignCheckerTest, AgreesWithTheProgramOnHostileValues) {
+  if (!PythonAvailable()) GTEST_SKIP() << "python3 is not installed";
+  // Every byte but NUL in covered and uncovered places: raw in the file
+  // (entities only), so the checker must read them as the program does.
+  std::string every_byte;
+  for (int byte = 1; byte < 256; ++byte) every_byte.push_back(static_cast<char>(byte));
+  TXmlDocument document(TXmlEscaping::kEntities);
+  TXmlNode& root = document.SetRoot("profile");
+  root.AddAttribute("profile_name", every_byte);
+  root.AddAttribute("b3_sheet", "\t<&>\"'\r\n");
+  TXmlNode& rows = root.AddElement("rows");
+  TXmlNode& row = rows.AddElement("row");
+  row.AddAttribute("number", "1");
+  row.AddAttribute("name", every_byte);  // not covered
+  TXmlNode& paragraph = row.AddElement("paragraf");
+  for (const char* name : {"shif", "name", "address", "sign"}) paragraph.AddAttribute(name, every_byte);
+  TXmlNode& account = row.AddElement("smetka");
+  for (const char* name : {"shif", "name", "address", "value_col", "sign", "smetki_id", "smetki_user"}) {
+    account.AddAttribute(name, name + every_byte);
+  }
+  root.AddElement("Rows").AddElement("row").AddElement("paragraf").AddAttribute("shif", "x");
+  root.AddElement("sign").SetText(CalcProfileSign(document));
+  TTempFolder folder("");
+  const std::string path = folder.Path() + "hostile.mcf";
+  WriteCompressed(path, document.SaveToString());
+  EXPECT_EQ(RunChecker(path), 0);
+  // The uncovered smetki_user changed: still valid; a covered value: not.
+  account.SetAttribute("smetki_user", "1");
+  WriteCompressed(path, document.SaveToString());
+  EXPECT_EQ(RunChecker(path), 0);
+  account.SetAttribute("smetki_id", "1");
+  WriteCompressed(path, document.SaveToString());
+  EXPECT_EQ(RunChecker(path), 1);
 }
 
 TEST_F(ProfileSettingsFileTest, CancelledOrFailedExportWritesNothingAndSaysNothing) {
