@@ -233,22 +233,26 @@ std::string AddressOfColumn(const TAccountCandidate& candidate, std::string_view
 std::vector<TAddressUpdate> MatchAccounts(TMainModule& module,
                                           const std::vector<TAccountCandidate>& candidates,
                                           std::vector<std::string>& missing) {
+  // The candidates' codes upper-cased once, in the accounts' code page.
+  std::vector<std::string> keys;
+  keys.reserve(candidates.size());
+  for (const TAccountCandidate& candidate : candidates) {
+    keys.push_back(AnsiUpperCase(Utf8ToAnsi(candidate.smetka)));
+  }
   std::vector<TAddressUpdate> updates;
   TFbStatement query(module.Transaction());
   query.SetSQL(kAccountsSql);
   query.ParamByName("profile_id").SetInteger(module.CurrentProfile()->id);
   for (query.ExecQuery(); !query.Eof(); query.Next()) {
     const std::string code = query.FieldByName("SMETKI_SMETKA").AsString();  // WIN1251
-    const auto found = std::find_if(candidates.begin(), candidates.end(),
-                                    [&](const TAccountCandidate& candidate) {
-                                      return AnsiSameText(Utf8ToAnsi(candidate.smetka), code);
-                                    });
-    if (found == candidates.end()) {
+    const auto found = std::find(keys.begin(), keys.end(), AnsiUpperCase(code));
+    if (found == keys.end()) {
       missing.push_back(AnsiToUtf8(code));
       continue;
     }
+    const TAccountCandidate& candidate = candidates[static_cast<std::size_t>(found - keys.begin())];
     updates.push_back({query.FieldByName("SMETKI_ID").AsInt64(),
-                       AddressOfColumn(*found, query.FieldByName("SMETKI_VAL_COL").AsString())});
+                       AddressOfColumn(candidate, query.FieldByName("SMETKI_VAL_COL").AsString())});
   }
   query.Close();
   return updates;
