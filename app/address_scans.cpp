@@ -182,6 +182,7 @@ std::vector<TRowAccount> RowAccounts(TMainModule& module, std::int64_t row_id) {
                         AnsiToUtf8(list.FieldByName("SMETKI_VAL_COL").AsString()),
                         AnsiToUtf8(list.FieldByName("SMETKI_SIGN").AsString())});
   }
+  list.Close();
   return accounts;
 }
 
