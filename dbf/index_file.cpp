@@ -473,7 +473,7 @@ int TIndexFile::IndexOfTag(std::string_view name) const {
   if (!is_mdx_) return TagCount() > 0 ? 0 : -1;
   const std::string upper = UpperName(name);
   for (int tag = 0; tag < TagCount(); ++tag) {
-    if (UpperName(FixedText(TagEntry(tag) + kEntryName, kEntryNameMax + 1)) == upper) return tag;
+    if (UpperName(FixedText(TagEntry(tag) + kEntryName, kTagNameLength)) == upper) return tag;
   }
   return -1;
 }
@@ -481,7 +481,7 @@ int TIndexFile::IndexOfTag(std::string_view name) const {
 std::string TIndexFile::CurrentTagName() const {
   if (current_ < 0) return std::string();
   if (!is_mdx_) return FileName();
-  return FixedText(TagEntry(current_) + kEntryName, kEntryNameMax + 1);
+  return FixedText(TagEntry(current_) + kEntryName, kTagNameLength);
 }
 
 std::string TIndexFile::Expression() const {
@@ -498,7 +498,7 @@ void TIndexFile::GetIndexNames(std::vector<std::string>& names) const {
   if (!is_mdx_) return;
   names.clear();
   for (int tag = 0; tag < TagCount(); ++tag) {
-    names.push_back(FixedText(TagEntry(tag) + kEntryName, kEntryNameMax + 1));
+    names.push_back(FixedText(TagEntry(tag) + kEntryName, kTagNameLength));
   }
 }
 

@@ -103,11 +103,17 @@ inline constexpr std::string_view kMsgTooManyIndexes = "Can not create index: to
 inline constexpr std::string_view kMsgKeyViolation =
     "Key violation. (Key already present in file).\r\nIndex: %s\r\nRecord=%s Key='%s'.";
 inline constexpr std::string_view kMsgIndexDamaged = "Index file \"%s\" is damaged: %s.";
+inline constexpr std::string_view kMsgInvalidTagName =
+    "Index file \"%s\" is damaged: tag name \"%s\" is not a name (it holds a path separator or a dot).";
 inline constexpr std::string_view kMsgIndexAssertion = "Assertion failure (DbfIndexFile, check %s)";
 
 class TIndexFile : public TPagedFile {
  public:
   static constexpr int kMaxTags = 47;
+  // A tag-table name slot: a name is read whole, up to all 11 bytes, and
+  // every look-up by tag name cuts to the same length (tags this reader
+  // makes have at most 10 characters and a terminator).
+  static constexpr int kTagNameLength = 11;
   static constexpr int kMaxKeyLength = 100;
   static constexpr int kMaxDepth = 32;
   static constexpr int kPageSlack = 128;           // buffer room past a page (one entry and more)

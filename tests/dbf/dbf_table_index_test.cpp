@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,55 @@ TEST_F(DbfTableIndexTest, IndexWrittenByAnotherProgramOpensAndIsKeptUpToDate) {
   EXPECT_EQ(Walk(table), (std::vector<std::string>{"alpha", "beta", "bravo", "charlie", "delta"}));
   table.SetIndexName("BYGRP");
   EXPECT_EQ(Walk(table, "GRP"), (std::vector<std::string>{"c", "bb", "b", "a", "a"}));
+}
+
+// A tag name that fills all 11 bytes of its slot was read whole in one place
+// and cut to 10 in another, so the tag looked missing and a read-only open
+// rebuilt it, writing into the production index.
+TEST_F(DbfTableIndexTest, ReadOnlyOpenWithAFullLengthTagNameWritesNothing) {
+  DbfBytes bytes;
+  bytes.IndexFlag(1).Field("NAME", 'C', 10).Record({"delta"}).Record({"alpha"});
+  bytes.WriteTo(PathOf("T.DBF"));
+  MdxBytes().Tag("ABCDEFGHIJK", "NAME", 10, {{"alpha", 2}, {"delta", 1}}).WriteTo(PathOf("T.MDX"));
+  const std::string mdx_before = ReadFileBytes(PathOf("T.MDX"));
+  const std::string dbf_before = ReadFileBytes(PathOf("T.DBF"));
+  {
+    TDbfTable table;
+    Point(table);
+    table.SetReadOnly(true);
+    table.Open();
+    ASSERT_EQ(table.Indexes().Count(), 1);
+    EXPECT_EQ(table.Indexes()[0].Name(), "ABCDEFGHIJK");
+    table.SetIndexName("ABCDEFGHIJK");
+    EXPECT_EQ(Walk(table), (std::vector<std::string>{"alpha", "delta"}));
+  }
+  EXPECT_TRUE(ReadFileBytes(PathOf("T.MDX")) == mdx_before) << "the production index was written";
+  EXPECT_TRUE(ReadFileBytes(PathOf("T.DBF")) == dbf_before) << "the table was written";
+}
+
+// A tag named "../EVIL.NDX" once created a file outside the table's folder,
+// and a tag name with a dot made a read-only open look for a file.
+TEST_F(DbfTableIndexTest, TagNamesThatArePathsAreRefused) {
+  for (const std::string tag : {"../EVIL.NDX", "A.B", "A\\B"}) {
+    for (bool read_only : {false, true}) {
+      DbfBytes bytes;
+      bytes.IndexFlag(1).Field("NAME", 'C', 10).Record({"delta"});
+      bytes.WriteTo(PathOf("T.DBF"));
+      MdxBytes().Tag(tag, "NAME", 10, {{"delta", 1}}).WriteTo(PathOf("T.MDX"));
+      TDbfTable table;
+      Point(table);
+      table.SetReadOnly(read_only);
+      try {
+        table.Open();
+        ADD_FAILURE() << tag;
+      } catch (const EDbfError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Index file \"" + PathOf("T.MDX") + "\" is damaged: tag name \"" + tag +
+                      "\" is not a name (it holds a path separator or a dot).");
+      }
+      EXPECT_FALSE(std::filesystem::exists(PathOf("../EVIL.NDX"))) << tag;
+    }
+  }
 }
 
 TEST_F(DbfTableIndexTest, MissingMdxIsHandledByOnIndexMissing) {
