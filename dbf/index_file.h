@@ -56,6 +56,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "dbf/dbf_parser.h"
@@ -289,6 +290,8 @@ class TIndexFile : public TPagedFile {
   void DeleteCurrent(int64_t record_no, const uint8_t* record);
   bool StepForward();
   bool StepBackward();
+  void BeginWalkStep(int direction);
+  void EnterLeaf(const TIndexPage& leaf);
   void Resync();
   void ComputeWeights();
   TIndexPage* Leaf();
@@ -324,6 +327,14 @@ class TIndexFile : public TPagedFile {
   bool read_only_keys_ = false;  // opened through lsNoEdit: keys never maintained
   std::vector<uint8_t> key_buffer_;  // kMaxKeyLength + 1 bytes and slack for numeric forms
   std::vector<uint8_t> record_buffer_;
+
+  // The leaves a walk in one direction has entered since it began; a damaged
+  // tree whose inner pages name one leaf again would otherwise walk without
+  // end. A walk begins afresh when its direction changes or the position was
+  // set by anything but a step (walk_leaf_ no longer the current leaf).
+  std::unordered_set<int64_t> walked_leaves_;
+  int walk_direction_ = 0;    // +1 forward, -1 backward, 0 no walk yet
+  int64_t walk_leaf_ = -1;    // the leaf the last step ended on
 };
 
 #endif  // MIROL_DBF_INDEX_FILE_H

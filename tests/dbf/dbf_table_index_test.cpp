@@ -193,6 +193,45 @@ TEST_F(DbfTableIndexTest, TagNamesThatArePathsAreRefused) {
   }
 }
 
+// An index whose inner page names one leaf again and again once walked that
+// leaf over and over (for deeper trees almost without end): a walk enters
+// each page at most once and stops at the first one it meets again.
+TEST_F(DbfTableIndexTest, AWalkThatMeetsAPageAgainStopsWithTheDamage) {
+  DbfBytes bytes;
+  bytes.IndexFlag(1).Field("NAME", 'C', 10).Record({"delta"}).Record({"alpha"});
+  bytes.WriteTo(PathOf("T.DBF"));
+  std::string mdx = MdxBytes().Tag("BYNAME", "NAME", 10, {{"alpha", 2}, {"delta", 1}}).Build();
+  // A new root at block 8 with three pointers, all to the leaf at block 6.
+  constexpr size_t kBlock = 512;
+  constexpr size_t kEntryLength = 16;
+  mdx.resize(10 * kBlock, '\0');
+  mdx.replace(32, 4, U32Le(10));
+  mdx.replace(4 * kBlock, 4, U32Le(8));
+  const size_t root = 8 * kBlock;
+  mdx.replace(root, 4, U32Le(2));
+  const char* keys[] = {"alpha     ", "delta     "};
+  for (size_t entry = 0; entry < 3; ++entry) {
+    mdx.replace(root + 8 + entry * kEntryLength, 4, U32Le(6));
+    if (entry < 2) mdx.replace(root + 12 + entry * kEntryLength, 10, keys[entry]);
+  }
+  WriteFileBytes(PathOf("T.MDX"), mdx);
+  TDbfTable table;
+  Point(table);
+  table.SetReadOnly(true);
+  table.SetIndexName("BYNAME");
+  table.Open();
+  std::vector<std::string> walked;
+  try {
+    TField& field = table.FieldByName("NAME");
+    for (table.First(); !table.Eof() && walked.size() < 100; table.Next()) walked.push_back(field.AsString());
+    ADD_FAILURE() << "walked " << walked.size() << " rows";
+  } catch (const EDbfError& error) {
+    EXPECT_EQ(std::string(error.what()).rfind("Index file \"" + PathOf("T.MDX") + "\" is damaged: ", 0), 0u)
+        << error.what();
+  }
+  EXPECT_LE(walked.size(), 2u);
+}
+
 TEST_F(DbfTableIndexTest, MissingMdxIsHandledByOnIndexMissing) {
   MakeTable();
   std::remove(PathOf("T.mdx").c_str());
