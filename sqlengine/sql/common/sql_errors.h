@@ -129,6 +129,7 @@ inline constexpr char kMsgEngineNotInitialized[] = "Database Engine is not initi
 inline constexpr std::int32_t kEngineNotInitialized20007 = 20007;
 // The cause that made opening fail follows the text.
 inline constexpr char kMsgCannotOpenDatabase[] = "Cannot open database '%s'";
+inline constexpr char kMsgCannotOpenDatabaseBecause[] = "Cannot open database '%s': %s";
 inline constexpr std::int32_t kCannotOpenDatabase11245 = 11245;
 
 #endif  // MIROL_SQLENGINE_SQL_SQL_ERRORS_H

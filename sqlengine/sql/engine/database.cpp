@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/data/db_error.h"
 #include "sqlengine/sql/engine/component_errors.h"
 #include "sqlengine/sql/engine/engine.h"
 #include "sqlengine/sql/engine/local_session.h"
@@ -33,13 +32,13 @@ TTesselDatabase::~TTesselDatabase() {
 
 void TTesselDatabase::Open() {
   if (handle_ == nullptr) {
-    if (database_name_.empty() && !temporary_) DatabaseError(kMsgDatabaseNameMissing, name_);
+    if (database_name_.empty() && !temporary_) ComponentError(kMsgDatabaseNameMissing, name_);
     AttachToSession(true);
     if (!handle_shared_ || !AcquireSharedHandle()) {
       session_->LockSession(true);
       try {
         OpenConnection();
-        if (handle_ == nullptr) DatabaseError(kMsgDatabaseOpenError, name_);
+        if (handle_ == nullptr) ComponentError(kMsgDatabaseOpenError, name_);
         handle_->SetReadOnly(read_only_);
         handle_->SetExclusive(exclusive_);
         try {
@@ -133,7 +132,7 @@ void TTesselDatabase::RemoveDataSet(TTesselDatabaseUser& data_set) {
 // ---- Properties -----------------------------------------------------------------------------------
 
 void TTesselDatabase::CheckNotConnected() const {
-  if (Connected()) DatabaseError(kMsgDatabaseOpen, name_);
+  if (Connected()) ComponentError(kMsgDatabaseOpen, name_);
 }
 
 void TTesselDatabase::SetDatabaseName(std::string_view name) {
@@ -166,7 +165,7 @@ void TTesselDatabase::CheckDuplicateName(std::string_view name) {
   if (name.empty() || session_ == nullptr) return;
   TTesselDatabase* other = session_->FindDatabase(name);
   if (other == nullptr || other == this || (other->handle_shared_ && handle_shared_)) return;
-  if (!other->temporary_ || other->ref_count_ != 0) DatabaseError(kMsgDatabaseOpen, name_);
+  if (!other->temporary_ || other->ref_count_ != 0) ComponentError(kMsgDatabaseOpen, name_);
   session_->FreeTemporaryDatabase(*other);
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/data/db_error.h"
 #include "sqlengine/sql/engine/component_errors.h"
 #include "platform/text/text_case.h"
 #include "sqlengine/sql/engine/database.h"
@@ -29,7 +28,7 @@ void TTesselSession::SetActive(bool active) {
 }
 
 void TTesselSession::CheckInactive() const {
-  if (Active()) DatabaseError(kMsgSessionActive, name_);
+  if (Active()) ComponentError(kMsgSessionActive, name_);
 }
 
 void TTesselSession::StartSession(bool activate) {
@@ -37,7 +36,7 @@ void TTesselSession::StartSession(bool activate) {
   TTesselEngine& engine = TTesselEngine::Get();
   if (activate) {
     if (OnStartup) OnStartup(*this);
-    if (session_name_.empty()) DatabaseError(kMsgSessionNameMissing, name_);
+    if (session_name_.empty()) ComponentError(kMsgSessionNameMissing, name_);
     TTesselSession* default_session = list_.DefaultSession();
     if (default_session != nullptr && default_session != this) default_session->SetActive(true);
     if (uses_shared_handle_) {
@@ -70,12 +69,12 @@ void TTesselSession::StartSession(bool activate) {
 }
 
 void TTesselSession::SetSessionName(std::string_view name) {
-  if (auto_session_name_ && !naming_) DatabaseError(kMsgAutoSessionName, name_);
+  if (auto_session_name_ && !naming_) ComponentError(kMsgAutoSessionName, name_);
   CheckInactive();
   if (!name.empty()) {
     TTesselSession* other = list_.FindSession(name);
     if (other != nullptr && other != this) {
-      DatabaseError(FormatMessage(kMsgDuplicateSessionName, {name}), name_);
+      ComponentError(kMsgDuplicateSessionName, name_, {name});
     }
   }
   session_name_.assign(name);
