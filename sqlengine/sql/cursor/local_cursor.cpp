@@ -189,7 +189,13 @@ std::int64_t TTesselLocalCursor::GetRecordCount() {
 }
 
 TTesselGetRecordResult TTesselLocalCursor::GetRecord(TTesselGetRecordMode mode) {
-  return OpenedTable().GetRecord(*this, mode);
+  const TTesselGetRecordResult result = OpenedTable().GetRecord(*this, mode);
+  // The buffer names the row it holds, so that a later Post or Delete of
+  // this buffer reaches that row wherever the cursor has moved meanwhile.
+  if (result == TTesselGetRecordResult::grOK && RecordBuffer() != nullptr) {
+    WriteRecordID(RecordBuffer() + DataSize(), CurrentRecordID());
+  }
+  return result;
 }
 
 void TTesselLocalCursor::SetRecNo(std::int64_t rec_no) { OpenedTable().SetRecNo(*this, rec_no); }
