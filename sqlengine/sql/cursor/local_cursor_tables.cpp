@@ -121,12 +121,15 @@ void TTesselLocalCursor::AddForeignKey(const TTesselConstraintDefForeignKey& con
   if (table_data_ == nullptr) throw ETesselException(kTableNotFound11582, kMsgTableNotFound, {TableName()});
   if (!Exclusive()) throw ETesselException(kNotExclusive11583, kMsgNotExclusive, {TableName()});
   table_data_->AddForeignKey(*this, constraint);
+  CopyTableDefs(*table_data_);
 }
 
 void TTesselLocalCursor::DropConstraint(std::string_view name, bool force, bool keep_partner) {
   if (table_data_ == nullptr) throw ETesselException(kTableNotFound11484, kMsgTableNotFound, {TableName()});
   if (!Exclusive()) throw ETesselException(kNotExclusive11486, kMsgNotExclusive, {TableName()});
   table_data_->DeleteConstraint(this, name, force, keep_partner);
+  // Dropping a primary key drops its index too: both copies follow.
+  CopyTableDefs(*table_data_);
 }
 
 void TTesselLocalCursor::LoadFromStream(TStream& stream) {
