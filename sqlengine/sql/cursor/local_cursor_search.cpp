@@ -11,10 +11,10 @@
 
 namespace {
 
-// The names of a ";"-separated list; an empty text is an empty list.
+// The names of a ";"-separated list, the inverse of joining them with ";":
+// an empty text is one empty name, as a list of one empty display name is.
 std::vector<std::string_view> SplitNames(std::string_view list) {
   std::vector<std::string_view> names;
-  if (list.empty()) return names;
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = list.find(';', start);
@@ -81,7 +81,7 @@ void TTesselLocalCursor::SetProjection(std::string_view field_names, std::string
     throw ETesselException(kProjectionLengths10321, kMsgProjectionLengths,
                            {static_cast<std::int64_t>(fields.size()), static_cast<std::int64_t>(displays.size())});
   }
-  if (fields.empty()) throw ETesselException(kProjectionEmpty10322, kMsgProjectionEmpty);
+  if (field_names.empty()) throw ETesselException(kProjectionEmpty10322, kMsgProjectionEmpty);
   ProjectedFieldDefs().Clear();
   for (std::size_t item = 0; item < fields.size(); ++item) {
     const std::int32_t field_no = FieldDefs().IndexOfName(fields[item]);
