@@ -221,9 +221,6 @@ void TTesselSession::UnlockSession() {
 }
 
 void TTesselSession::MakeCurrent() {
-  if (handle_ != nullptr) {
-    TTesselEngine::Get().SetCurrentEngineHandle(handle_);
-  } else {
-    SetActive(true);
-  }
+  if (handle_ == nullptr) SetActive(true);
+  TTesselEngine::Get().SetCurrentEngineHandle(handle_);
 }
