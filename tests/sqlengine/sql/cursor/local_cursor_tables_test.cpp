@@ -322,4 +322,30 @@ TEST_F(LocalCursorForeignKeyTest, DroppingTheForeignKeyDropsItsPartner) {
   EXPECT_EQ(RowsOf("CHILD").size(), 3u);
 }
 
+TEST_F(LocalCursorForeignKeyTest, AForeignKeyAddedLaterGuardsTheChildAndAddsItsPartner) {
+  MakeKeyedTables(kTesselActionCascade, kTesselActionNoAction);
+  MakeTable("OTHER", {{"ID"}, {"PARENT_ID"}}, {{20, 2}});
+  auto other = NewCursor("OTHER");
+  other->SetExclusive(true);
+  OpenExisting(*other);
+  TTesselConstraintDefForeignKey key;
+  key.SetName("FK_OTHER_PARENT");
+  key.SetTableName("PARENT");
+  key.SetOnDelete(kTesselActionCascade);
+  key.Columns().push_back({"PARENT_ID", -1});
+  other->AddForeignKey(key);
+  EXPECT_GE(other->ConstraintDefs().IndexOfName("FK_OTHER_PARENT"), 0);
+  Append(*other, {21, 7});
+  EXPECT_EQ(other->LastResult(), -8);
+  other->CloseTable();
+
+  auto parent = NewCursor("PARENT");
+  OpenExisting(*parent);
+  GoToParent(*parent, 2);
+  parent->Delete();
+  ASSERT_EQ(parent->LastResult(), 0) << parent->LastError();
+  EXPECT_EQ(RowsOf("OTHER"), std::vector<TIntRow>{});
+  EXPECT_EQ(RowsOf("CHILD"), (std::vector<TIntRow>{{10, 1}, {11, 1}}));
+}
+
 }  // namespace
