@@ -230,6 +230,21 @@ TEST_F(LocalCursorTest, TemporaryTableGoesWithItsLastCursorUnlessKept) {
   EXPECT_FALSE(Engine().TemporaryDatabaseData().TableExists(name));
 }
 
+TEST_F(LocalCursorTest, AMemoryTableMarkedToDropGoesWithItsLastCursor) {
+  auto first = NewCursor("Scratch");
+  first->SetDropMemoryTableOnClose(true);
+  OpenNew(*first, {{"A"}});
+  auto second = NewCursor("Scratch");
+  OpenExisting(*second);
+  first->CloseTable();
+  EXPECT_TRUE(Memory().TableExists("Scratch")) << "another cursor still has it";
+  second->CloseTable();
+  EXPECT_TRUE(Memory().TableExists("Scratch")) << "the last cursor did not ask for it";
+  OpenExisting(*first);
+  first->CloseTable();
+  EXPECT_FALSE(Memory().TableExists("Scratch"));
+}
+
 TEST_F(LocalCursorTest, RestoreStatePutsBackPositionAndBuffer) {
   auto cursor = NewCursor("T");
   OpenNew(*cursor, {{"A"}});
