@@ -1,5 +1,6 @@
 #include "sqlengine/sql/engine/engine.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "sqlengine/sql/common/sql_errors.h"
@@ -73,6 +74,22 @@ TTesselEngine& TTesselEngine::Get() {
   TTesselEngine* engine = g_engine;
   if (engine == nullptr) throw ETesselException(kEngineNotInitialized20007, kMsgEngineNotInitialized);
   return *engine;
+}
+
+void TTesselEngine::AddDataSet(TTesselDataSet* data_set) {
+  std::lock_guard<std::mutex> guard(data_sets_mutex_);
+  data_sets_.push_back(data_set);
+}
+
+void TTesselEngine::RemoveDataSet(TTesselDataSet* data_set) {
+  std::lock_guard<std::mutex> guard(data_sets_mutex_);
+  const auto it = std::find(data_sets_.begin(), data_sets_.end(), data_set);
+  if (it != data_sets_.end()) data_sets_.erase(it);
+}
+
+std::int32_t TTesselEngine::DataSetCount() {
+  std::lock_guard<std::mutex> guard(data_sets_mutex_);
+  return static_cast<std::int32_t>(data_sets_.size());
 }
 
 void TTesselEngine::InitEngine() {

@@ -24,11 +24,15 @@
 #ifndef MIROL_SQLENGINE_SQL_ENGINE_H
 #define MIROL_SQLENGINE_SQL_ENGINE_H
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "sqlengine/sql/cursor/local_cursor_factory.h"
 #include "sqlengine/sql/engine/database_registry.h"
 
+class TTesselDataSet;
 class TTesselMemoryDatabaseData;
 class TTesselSession;
 class TTesselSessionList;
@@ -47,6 +51,12 @@ class TTesselEngine {
   static bool Running();
   // The running engine; 20007 before start-up.
   static TTesselEngine& Get();
+
+  // Every live data set: each adds itself when made and removes itself
+  // when it goes. Thread-safe.
+  void AddDataSet(TTesselDataSet* data_set);
+  void RemoveDataSet(TTesselDataSet* data_set);
+  std::int32_t DataSetCount();
 
   TTesselDatabaseRegistry& DatabaseDataList() { return *database_data_list_; }
   TTesselMemoryDatabaseData& MemoryDatabaseData() { return *memory_database_; }
@@ -70,6 +80,8 @@ class TTesselEngine {
   ~TTesselEngine();
 
   // In the order of start-up; freed in reverse.
+  std::mutex data_sets_mutex_;  // guards data_sets_
+  std::vector<TTesselDataSet*> data_sets_;  // not owned
   std::unique_ptr<TTesselLocalCursorFactory> factory_;
   TTesselCursorFactory* previous_factory_ = nullptr;
   std::unique_ptr<TTesselDatabaseRegistry> database_data_list_;
