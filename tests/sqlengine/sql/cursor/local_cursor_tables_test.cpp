@@ -6,6 +6,7 @@
 #include "platform/io/memory_stream.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/storage/database/memory_database.h"
+#include "sqlengine/storage/database/temporary_database.h"
 #include "tests/sqlengine/sql/support/engine_fixture.h"
 #include "tests/sqlengine/storage/support/tessel_error_check.h"
 
@@ -202,6 +203,28 @@ TEST_F(LocalCursorTablesTest, ADamagedStreamLeavesTheOldTableIntact) {
     EXPECT_EQ(Memory().TableCount(), 1);
     EXPECT_EQ(RowsOf("Kept"), (std::vector<TIntRow>{{1}, {2}, {3}}));
   }
+}
+
+TEST_F(LocalCursorTablesTest, AQueryResultSavedAndLoadedTakesANewName) {
+  auto maker = NewCursor("", "TEMP");
+  maker->CreateTable(*Fields({{"A"}}), TTesselIndexDefs(), TTesselConstraintDefs());
+  const std::string first_name = maker->TableName();
+  {
+    auto writer = NewCursor(first_name, "TEMP");
+    writer->SetKeepTableOnClose(true);
+    OpenExisting(*writer);
+    Append(*writer, {1});
+    Append(*writer, {2});
+  }
+  TMemoryStream saved;
+  maker->SaveToStream(saved, 0, 0, 0);
+  saved.Seek(0, TSeekOrigin::soBeginning);
+  maker->LoadFromStream(saved);
+  EXPECT_NE(maker->TableName(), first_name);
+  EXPECT_FALSE(Engine().TemporaryDatabaseData().TableExists(first_name));
+  auto reader = NewCursor(maker->TableName(), "TEMP");
+  OpenExisting(*reader);
+  EXPECT_EQ(Rows(*reader), (std::vector<TIntRow>{{1}, {2}}));
 }
 
 TEST_F(LocalCursorTablesTest, LoadingUnderAnotherNameRefusesToShadowAnExistingTable) {

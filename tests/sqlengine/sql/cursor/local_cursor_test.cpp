@@ -86,6 +86,16 @@ TEST_F(LocalCursorTest, RecordLayoutFollowsTheFields) {
   }
 }
 
+TEST_F(LocalCursorTest, InitRecordMakesEveryFieldNullOrItsDefault) {
+  auto cursor = NewCursor("T");
+  OpenNew(*cursor, {{"A"}, {"B", TTesselFieldType::aftInteger, 0, 42}});
+  std::memset(cursor->RecordBuffer(), 0, static_cast<std::size_t>(cursor->RecordBufferSize()));
+  cursor->InitRecord(cursor->RecordBuffer(), false);
+  EXPECT_EQ(Read(*cursor), (TIntRow{std::nullopt, std::nullopt}));
+  cursor->InitRecord(cursor->RecordBuffer(), true);
+  EXPECT_EQ(Read(*cursor), (TIntRow{std::nullopt, 42}));
+}
+
 TEST_F(LocalCursorTest, PostedRowCarriesItsRecordIDAndTheInsertedBookmark) {
   auto cursor = NewCursor("T");
   OpenNew(*cursor, {{"A"}});

@@ -50,6 +50,7 @@ std::unique_ptr<TTesselFieldDefs> TEngineTest::Fields(const std::vector<TTestCol
     TTesselFieldDef& field = fields.AddFieldDef();
     field.SetName(column.name);
     field.SetFieldType(column.type, column.size);
+    if (column.default_value) field.DefaultValue().SetAsInteger(*column.default_value);
     if (column.type == TTesselFieldType::aftBlob || column.type == TTesselFieldType::aftMemo) {
       field.SetBlobBlockSize(512);
     }

@@ -36,6 +36,7 @@ struct TTestColumn {
   std::string name;
   TTesselFieldType type = TTesselFieldType::aftInteger;
   std::int32_t size = 0;
+  std::optional<std::int32_t> default_value;  // of an integer column
 };
 
 // One integer row; nullopt is null.
