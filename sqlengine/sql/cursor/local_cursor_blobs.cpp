@@ -83,6 +83,8 @@ void TTesselLocalCursor::FreeBlobs(bool only_write_streams) {
     it = blobs.erase(it);
     // A stream a data-set stream still holds is finished the way its holder
     // would finish it: written back. Any other is dropped unwritten.
+    // TODO(sql-datasets): release the holder itself once the data set's
+    // BLOB stream exists; until then no holder is ever set.
     if (stream->Holder() != nullptr) FinishBlob(std::move(stream));
   }
 }
