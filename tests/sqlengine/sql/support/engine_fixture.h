@@ -33,9 +33,13 @@ class TTestCursorFactory : public TTesselLocalCursorFactory {
 };
 
 struct TTestColumn {
+  TTestColumn(std::string column_name, TTesselFieldType column_type = TTesselFieldType::aftInteger,
+              std::int32_t column_size = 0, std::optional<std::int32_t> column_default = std::nullopt)
+      : name(std::move(column_name)), type(column_type), size(column_size), default_value(column_default) {}
+
   std::string name;
-  TTesselFieldType type = TTesselFieldType::aftInteger;
-  std::int32_t size = 0;
+  TTesselFieldType type;
+  std::int32_t size;
   std::optional<std::int32_t> default_value;  // of an integer column
 };
 
