@@ -8,6 +8,7 @@
 #include "sqlengine/storage/database/memory_database.h"
 #include "sqlengine/storage/database/temporary_database.h"
 #include "sqlengine/storage/table/memory_table_data.h"
+#include "sqlengine/storage/table/table_data.h"
 #include "tests/sqlengine/sql/support/engine_fixture.h"
 #include "tests/sqlengine/storage/support/tessel_error_check.h"
 
@@ -56,6 +57,23 @@ TEST_F(LocalCursorTest, AMissingTableFailsWithoutLeavingATableBehind) {
                            "Error creating table - no fields were specified"));
   EXPECT_FALSE(Memory().TableExists("Ghost"));
   EXPECT_FALSE(without_fields->Opened());
+}
+
+TEST_F(LocalCursorTest, OpenTableDataReadsATableWithoutRegistering) {
+  auto owner = NewCursor("T");
+  OpenNew(*owner, {{"A"}});
+  Append(*owner, {3});
+  TTesselTableData& table = *owner->TableData();
+  ASSERT_EQ(table.CursorCount(), 1);
+  auto reader = NewCursor("T");
+  reader->OpenTableData(table);
+  EXPECT_TRUE(reader->OpenedOnTableData());
+  EXPECT_EQ(table.CursorCount(), 1);
+  TTesselMemoryPtr buffer = reader->AllocRecordBuffer();
+  reader->SetRecordBuffer(buffer.get());
+  EXPECT_EQ(Rows(*reader), (std::vector<TIntRow>{{3}}));
+  reader->CloseTable();
+  EXPECT_EQ(table.CursorCount(), 1);
 }
 
 TEST_F(LocalCursorTest, OpenTableOnAnOpenCursorChangesNothing) {
