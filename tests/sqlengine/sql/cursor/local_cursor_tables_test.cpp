@@ -76,6 +76,15 @@ TEST_F(LocalCursorTablesTest, DeleteEmptyAndRenameRefuseATableOpenElsewhere) {
   EXPECT_FALSE(Memory().TableExists("U"));
 }
 
+TEST_F(LocalCursorTablesTest, TheOwnOpenCursorDoesNotHoldItsTableAgainstDeletion) {
+  MakeTable("T", {{"A"}}, {{1}});
+  auto cursor = NewCursor("T");
+  OpenExisting(*cursor);
+  cursor->DeleteTable(false);
+  EXPECT_FALSE(cursor->Opened());
+  EXPECT_FALSE(Memory().TableExists("T"));
+}
+
 TEST_F(LocalCursorTablesTest, RenameFieldRenamesTheColumn) {
   MakeTable("T", {{"A"}, {"B"}}, {{1, 2}});
   auto cursor = NewCursor("T");
