@@ -10,7 +10,8 @@
 // components sessions made), every database (first first, with its tables),
 // the registry, the factory. Afterwards the engine holds no block of the
 // engine memory manager. Data sets and database components made by callers
-// are not freed here; they must go before Shutdown.
+// are not freed here: a component is closed and left without a session,
+// and a data set must be closed before Shutdown.
 //
 // Engine handles (TTesselSessionComponentManager) mark the active sessions
 // and which is current: InitEngine makes the shared one, which the default
