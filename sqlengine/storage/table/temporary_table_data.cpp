@@ -130,7 +130,7 @@ void TTesselTemporaryTableData::UnregisterCursor(TTesselCursor& cursor) {
   // may be touched afterwards.
   const bool detached = Detached();
   TTesselTableData::UnregisterCursor(cursor);
-  if (detached || CursorCount() > 0 || cursor.Loading()) return;
+  if (detached || CursorCount() > 0 || cursor.Loading() || cursor.KeepTableOnClose()) return;
   // A temporary table ends with its last cursor. The caller must not touch
   // the table after this.
   DeleteTable(cursor.Session(), true, false);

@@ -20,7 +20,8 @@
 // written again after it.
 //
 // Lifetime: the table is deleted when its last cursor unregisters (unless
-// the cursor is loading it), with its spill file and BLOB file.
+// the cursor is loading it or keeps it, KeepTableOnClose), with its spill
+// file and BLOB file.
 //
 // Error codes: 10132 a table without columns, 11426 foreign keys, 11301
 // DeleteAllRecords, 10133-10137 "Nil pointer occured" (no row store or no

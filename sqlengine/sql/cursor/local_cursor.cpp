@@ -1,0 +1,366 @@
+// The local cursor's life, opening, records, navigation, row changes, saved
+// state and table locks (local_cursor.h). Table operations are in
+// local_cursor_tables.cpp, BLOB streams in local_cursor_blobs.cpp.
+#include "sqlengine/sql/cursor/local_cursor.h"
+
+#include <cstring>
+#include <exception>
+
+#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/sql/cursor/database_session.h"
+#include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/typed_arrays.h"
+#include "sqlengine/storage/database/memory_database.h"
+#include "sqlengine/storage/database/temporary_database.h"
+#include "sqlengine/storage/table/table_data.h"
+
+namespace {
+
+// The bookmark flag of a record buffer that holds a row just inserted.
+constexpr std::uint8_t kBookmarkInserted = 3;
+
+}  // namespace
+
+TTesselLocalCursor::TTesselLocalCursor(TTesselBaseSession* session) { SetSession(session); }
+
+TTesselLocalCursor::~TTesselLocalCursor() {
+  try {
+    CloseTable();
+  } catch (...) {
+    // A cursor that goes closes quietly: its table may already be gone.
+  }
+  FreeSpareRecordBuffer();
+}
+
+// ---- The session's database ------------------------------------------------------------
+
+TTesselDatabaseData& TTesselLocalCursor::TakeDatabase() {
+  auto* session = dynamic_cast<TTesselDatabaseSession*>(Session());
+  TTesselDatabaseData* database = session != nullptr ? session->HeldDatabase() : nullptr;
+  if (database == nullptr) throw ETesselException(kNilPointer20904, kMsgNilPointer);
+  database_data_ = database;
+  return *database;
+}
+
+bool TTesselLocalCursor::IsLookupOnlyDatabase(const TTesselDatabaseData& database) const {
+  return dynamic_cast<const TTesselMemoryDatabaseData*>(&database) != nullptr ||
+         dynamic_cast<const TTesselTemporaryDatabaseData*>(&database) != nullptr;
+}
+
+TTesselTableData& TTesselLocalCursor::FindTable(std::int32_t missing_code) {
+  TTesselDatabaseData& database = TakeDatabase();
+  // Only disk databases would make the table object of an existing table
+  // here; the in-memory ones must not make one for a name they lack.
+  TTesselTableData* table =
+      IsLookupOnlyDatabase(database) ? database.FindTableData(*this) : database.GetTableData(*this);
+  if (table == nullptr) throw ETesselException(missing_code, kMsgTableNotFound, {TableName()});
+  return *table;
+}
+
+TTesselTableData& TTesselLocalCursor::OpenedTable() {
+  if (table_data_ == nullptr) throw ETesselException(kNilPointer20908, kMsgNilPointer);
+  return *table_data_;
+}
+
+bool TTesselLocalCursor::SessionInTransaction() const {
+  return Session() != nullptr && Session()->InTransaction();
+}
+
+std::int32_t TTesselLocalCursor::SessionNumber() const { return CursorSessionID(this); }
+
+void TTesselLocalCursor::CopyTableDefs(TTesselTableData& table) {
+  IndexDefs().Assign(table.IndexDefs());
+  ConstraintDefs().Assign(table.ConstraintDefs());
+}
+
+// ---- Opening and closing ----------------------------------------------------------------
+
+void TTesselLocalCursor::OpenTable(const TTesselFieldDefs& fields, const TTesselIndexDefs& indexes,
+                                   const TTesselConstraintDefs& constraints) {
+  FreeSavedState();
+  if (Opened()) return;
+  TTesselDatabaseData& database = TakeDatabase();
+  TTesselTableData* table =
+      IsLookupOnlyDatabase(database) ? database.FindTableData(*this) : database.GetTableData(*this);
+  if (table == nullptr) {
+    const bool makes_memory_table = InMemory() && dynamic_cast<TTesselMemoryDatabaseData*>(&database) != nullptr;
+    if (!makes_memory_table) throw ETesselException(kTableNotFound10028, kMsgTableNotFound, {TableName()});
+    table = database.CreateTableData(*this);
+    try {
+      table->CreateTable(*this, fields, constraints, indexes);
+    } catch (...) {
+      // A table that could not be made does not stay under the name.
+      std::unique_ptr<TTesselTableData> unmade = database.RemoveTable(table);
+      unmade.reset();
+      throw;
+    }
+  }
+  table->RegisterCursor(*this);
+  table_data_ = table;
+  SetToBegin();
+  CopyTableDefs(*table);
+  open_blobs_ = std::make_unique<TBlobList>();
+  SetRecordBitmap(std::make_unique<TTesselRecordBitmap>(table));
+  SetOpened(true);
+  opened_on_table_data_ = false;
+}
+
+void TTesselLocalCursor::OpenTableData(TTesselTableData& table) {
+  FreeSavedState();
+  table_data_ = &table;
+  database_data_ = table.Database();
+  SetToBegin();
+  CopyTableDefs(table);
+  open_blobs_ = std::make_unique<TBlobList>();
+  InitFieldDefs();
+  SetRecordBitmap(std::make_unique<TTesselRecordBitmap>(&table));
+  SetOpened(true);
+  opened_on_table_data_ = true;
+}
+
+void TTesselLocalCursor::InitFieldDefs() {
+  TTesselTableData& table = OpenedTable();
+  FieldDefs().Assign(table.FieldDefs());
+  FieldDefs().UpdateRecordLayout();
+  table.GetRecordLayout(*this);
+  if (!KeepProjection()) {
+    ProjectedFieldDefs().Clear();
+    for (std::int32_t field_no = 0; field_no < FieldDefs().GetCount(); ++field_no) {
+      TTesselFieldDef& projected = ProjectedFieldDefs().AddFieldDef();
+      projected.Assign(FieldDefs().GetItem(field_no));
+      projected.SetTableFieldNo(field_no);
+    }
+  }
+  ConstraintDefs().Assign(table.ConstraintDefs());
+}
+
+void TTesselLocalCursor::CloseTable() {
+  FreeSavedState();
+  FreeSpareRecordBuffer();
+  std::exception_ptr blob_failure;
+  if (table_data_ != nullptr) {
+    TTesselTableData* table = table_data_;
+    // Streams go first: they refer to this cursor's record buffer and to
+    // the table's BLOB store. A held stream that cannot be written back
+    // does not keep the cursor open; its failure is reported once closed.
+    try {
+      FreeBlobs(false);
+    } catch (...) {
+      blob_failure = std::current_exception();
+    }
+    table_data_ = nullptr;
+    if (!opened_on_table_data_) {
+      // A temporary table may delete itself here, when this was its last
+      // cursor: the table is not touched afterwards unless it is a
+      // memory table, which stays until it is deleted.
+      const bool memory_table = table->IsMemoryTable();
+      table->UnregisterCursor(*this);
+      if (memory_table && DropMemoryTableOnClose() && InMemory() && table->CursorCount() == 0) {
+        table->DeleteTable(Session(), true, false);
+      }
+    }
+  }
+  SetRecordBitmap(nullptr);
+  SetFilterExpression(nullptr);
+  SetSearchConditionExpression(nullptr);
+  FieldDefs().Clear();
+  if (!KeepProjection()) ProjectedFieldDefs().Clear();
+  IndexDefs().Clear();
+  open_blobs_.reset();
+  ConstraintDefs().Clear();
+  SetOpened(false);
+  opened_on_table_data_ = false;
+  if (blob_failure != nullptr) std::rethrow_exception(blob_failure);
+}
+
+// ---- Records ---------------------------------------------------------------------------------
+
+void TTesselLocalCursor::InitRecord(std::uint8_t* record_buffer, bool apply_defaults) {
+  std::memset(record_buffer, 0xFF, static_cast<std::size_t>(FieldDefs().NullBytes()));
+  if (apply_defaults && table_data_ != nullptr && !table_data_->IsTemporaryTable()) {
+    table_data_->ApplyDefaultValues(*this, record_buffer, apply_defaults);
+  }
+}
+
+bool TTesselLocalCursor::IsRecordValid() { return OpenedTable().RecordExists(*this); }
+
+std::int64_t TTesselLocalCursor::GetRecordCount() {
+  return OpenedTable().GetCursorRecordCount(*this);
+}
+
+TTesselGetRecordResult TTesselLocalCursor::GetRecord(TTesselGetRecordMode mode) {
+  const TTesselGetRecordResult result = OpenedTable().GetRecord(*this, mode);
+  // The buffer names the row it holds, so that a later Post or Delete of
+  // this buffer reaches that row wherever the cursor has moved meanwhile.
+  if (result == TTesselGetRecordResult::grOK && RecordBuffer() != nullptr) {
+    WriteRecordID(RecordBuffer() + DataSize(), CurrentRecordID());
+  }
+  return result;
+}
+
+void TTesselLocalCursor::SetRecNo(std::int64_t rec_no) { OpenedTable().SetRecNo(*this, rec_no); }
+
+std::int64_t TTesselLocalCursor::GetRecNo() { return OpenedTable().GetRecNo(*this); }
+
+// ---- Row changes -------------------------------------------------------------------------------
+
+void TTesselLocalCursor::Edit() {
+  SetLastResult(0);
+  TTesselTableData& table = OpenedTable();
+  if (table.IsTemporaryTable()) {
+    SetLastResult(kResultEditOnResult);
+    return;
+  }
+  table.BeginEditRecord(*this);
+}
+
+void TTesselLocalCursor::Cancel(bool free_blobs) {
+  SetLastResult(0);
+  TTesselTableData& table = OpenedTable();
+  if (table.IsTemporaryTable()) {
+    SetLastResult(kResultCancelOnResult);
+    return;
+  }
+  FreeBlobs(true);
+  if (free_blobs && RecordBuffer() != nullptr) table.FreeRecordBlobs(RecordBuffer());
+}
+
+void TTesselLocalCursor::Post(bool is_new) {
+  SetLastError({});
+  SetLastResult(0);
+  TTesselTableData& table = OpenedTable();
+  std::uint8_t* record = RecordBuffer();
+  if (record == nullptr) throw ETesselException(kNilPointer20904, kMsgNilPointer);
+  // A changed row is the one the buffer was read from; the duplicate-key
+  // check must leave exactly that row out, wherever the cursor stands now.
+  if (!is_new) SetCurrentRecordID(ReadRecordID(record + DataSize()));
+  try {
+    table.CheckConstraints(*this, SessionNumber(), false, CurrentRecordID(), is_new, OldRecordBuffer(), record);
+  } catch (const std::exception& error) {
+    SetLastResult(kResultConstraintViolated);
+    SetLastError(error.what());
+    return;
+  }
+  FreeBlobs(true);
+  if (is_new) {
+    if (!table.InsertRecord(*this)) {
+      SetLastResult(kResultInsertFailed);
+      SetLastError(kMsgErrorAddingRecord);
+    }
+    WriteRecordID(record + DataSize(), CurrentRecordID());
+    record[DataSize() + kRecordIDSize] = kBookmarkInserted;
+    return;
+  }
+  try {
+    if (!table.UpdateRecord(*this)) {
+      SetLastResult(kResultUpdateFailed);
+      SetLastError(kMsgErrorUpdatingRecord);
+    }
+  } catch (const std::exception& error) {
+    SetLastResult(kResultUpdateFailed);
+    SetLastError(std::string(kMsgErrorUpdatingRecord) + error.what());
+  }
+}
+
+void TTesselLocalCursor::Delete() {
+  SetLastError({});
+  SetLastResult(0);
+  TTesselTableData& table = OpenedTable();
+  if (table.IsTemporaryTable()) {
+    SetLastResult(kResultDeleteOnResult);
+    return;
+  }
+  if (RecordBuffer() != nullptr) SetCurrentRecordID(ReadRecordID(RecordBuffer() + DataSize()));
+  try {
+    if (!table.DeleteRecord(*this)) SetLastResult(kResultDeleteFailed);
+  } catch (const std::exception& error) {
+    SetLastResult(kResultDeleteFailed);
+    SetLastError(error.what());
+  }
+}
+
+void TTesselLocalCursor::DeleteAllRecords() { OpenedTable().DeleteAllRecords(*this); }
+
+void TTesselLocalCursor::UpdateAllRecords(std::span<const std::string> field_names,
+                                          const TTesselArrayOfTTesselVariant& values, bool skip_foreign_keys) {
+  OpenedTable().UpdateAllRecords(*this, field_names, skip_foreign_keys, values);
+}
+
+std::int64_t TTesselLocalCursor::GetLastAutoincValue(std::int32_t field_no) {
+  return OpenedTable().GetLastAutoIncValue(field_no, Session());
+}
+
+void TTesselLocalCursor::SetLastAutoincValue(std::int32_t field_no, std::int64_t value) {
+  OpenedTable().SetLastAutoIncValue(field_no, Session(), value);
+}
+
+void TTesselLocalCursor::BeginTableRead() { OpenedTable().BeginSharedAccess(SessionNumber()); }
+
+void TTesselLocalCursor::EndTableRead() { OpenedTable().EndSharedAccess(SessionNumber()); }
+
+// ---- Saved state -------------------------------------------------------------------------------
+
+void TTesselLocalCursor::SaveState() {
+  FreeSavedState();
+  if (RecordBuffer() != nullptr) {
+    saved_record_ = TesselGetMem(RecordBufferSize());
+    std::memcpy(saved_record_.get(), RecordBuffer(), static_cast<std::size_t>(RecordBufferSize()));
+  }
+  saved_position_ = GetPosition();
+}
+
+void TTesselLocalCursor::RestoreState() {
+  if (saved_position_ != nullptr) {
+    SetPosition(saved_position_.get());
+    if (saved_record_ == nullptr) {
+      SetRecordBuffer(nullptr);
+    } else if (RecordBuffer() != nullptr) {
+      std::memcpy(RecordBuffer(), saved_record_.get(), static_cast<std::size_t>(RecordBufferSize()));
+    }
+  }
+  FreeSavedState();
+}
+
+void TTesselLocalCursor::FreeSavedState() {
+  saved_position_.reset();
+  saved_record_.reset();
+}
+
+// ---- Table locks ---------------------------------------------------------------------------------
+
+void TTesselLocalCursor::LockTable(TTableLock lock, std::int32_t native_error, const char* mode, bool unlock) {
+  if (SessionInTransaction()) return;
+  TTesselTableData& table = OpenedTable();
+  if ((table.*lock)(SessionNumber())) return;
+  throw ETesselException(native_error, unlock ? kMsgCannotUnlockTable : kMsgCannotLockTable, {mode, TableName()});
+}
+
+bool TTesselLocalCursor::TryLockTable(TTableLock lock) {
+  if (SessionInTransaction()) return true;
+  return (OpenedTable().*lock)(SessionNumber());
+}
+
+void TTesselLocalCursor::LockTableS(std::int32_t native_error) {
+  LockTable(&TTesselTableData::LockTableS, native_error, "S", false);
+}
+void TTesselLocalCursor::UnlockTableS(std::int32_t native_error) {
+  LockTable(&TTesselTableData::UnlockTableS, native_error, "S", true);
+}
+void TTesselLocalCursor::LockTableIRW(std::int32_t native_error) {
+  LockTable(&TTesselTableData::LockTableIRW, native_error, "IRW", false);
+}
+void TTesselLocalCursor::UnlockTableIRW(std::int32_t native_error) {
+  LockTable(&TTesselTableData::UnlockTableIRW, native_error, "IRW", true);
+}
+void TTesselLocalCursor::LockTableRW(std::int32_t native_error) {
+  LockTable(&TTesselTableData::LockTableRW, native_error, "RW", false);
+}
+void TTesselLocalCursor::UnlockTableRW(std::int32_t native_error) {
+  LockTable(&TTesselTableData::UnlockTableRW, native_error, "RW", true);
+}
+bool TTesselLocalCursor::TryLockTableS() { return TryLockTable(&TTesselTableData::LockTableS); }
+bool TTesselLocalCursor::TryUnlockTableS() { return TryLockTable(&TTesselTableData::UnlockTableS); }
+bool TTesselLocalCursor::TryLockTableIRW() { return TryLockTable(&TTesselTableData::LockTableIRW); }
+bool TTesselLocalCursor::TryUnlockTableIRW() { return TryLockTable(&TTesselTableData::UnlockTableIRW); }
+bool TTesselLocalCursor::TryLockTableRW() { return TryLockTable(&TTesselTableData::LockTableRW); }
+bool TTesselLocalCursor::TryUnlockTableRW() { return TryLockTable(&TTesselTableData::UnlockTableRW); }

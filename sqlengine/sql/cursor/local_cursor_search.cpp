@@ -1,0 +1,94 @@
+// The local cursor's filters, search condition, ranges, key search and
+// projection (local_cursor.h). The cursor only records a restriction; the
+// storage applies it from the record bitmap when the cursor next moves.
+#include <string>
+#include <vector>
+
+#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/sql/cursor/local_cursor.h"
+#include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/table/table_data.h"
+
+namespace {
+
+// The names of a ";"-separated list, the inverse of joining them with ";":
+// an empty text is one empty name, as a list of one empty display name is.
+std::vector<std::string_view> SplitNames(std::string_view list) {
+  std::vector<std::string_view> names;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = list.find(';', start);
+    names.push_back(list.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) return names;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+void TTesselLocalCursor::ResetFilteredRecords() {
+  if (RecordBitmap() != nullptr) RecordBitmap()->SetActive(false);
+}
+
+void TTesselLocalCursor::SetFilter(std::string_view filter_text, bool /*case_insensitive*/, bool /*partial*/) {
+  // TODO(sql-expressions): parse the text over this cursor's fields once the
+  // expression parser exists; until then a filter cannot be honoured, and
+  // ignoring it would show rows the caller meant to hide.
+  throw ETesselException(kFilterNotAvailable20901, kMsgFilterNotAvailable, {filter_text});
+}
+
+void TTesselLocalCursor::CancelFilter() {
+  // A pushed-down condition keeps the filter in force with it.
+  if (SearchCondition() != nullptr) return;
+  SetFilterExpression(nullptr);
+  ResetFilteredRecords();
+}
+
+void TTesselLocalCursor::SetSearchCondition(TTesselBaseExpression* condition) {
+  SetSearchConditionExpression(condition);
+}
+
+void TTesselLocalCursor::SetRange(std::uint8_t* start_key, std::uint8_t* end_key, bool end_exclusive,
+                                  bool start_exclusive, std::int32_t end_field_count,
+                                  std::int32_t start_field_count) {
+  SetRangeStartKey(start_key);
+  SetRangeEndKey(end_key);
+  SetRangeEndExclusive(end_exclusive);
+  SetRangeStartExclusive(start_exclusive);
+  SetRangeEndFieldCount(end_field_count);
+  SetRangeStartFieldCount(start_field_count);
+  ResetFilteredRecords();
+}
+
+void TTesselLocalCursor::CancelRange() {
+  SetRangeStartKey(nullptr);
+  SetRangeEndKey(nullptr);
+  ResetFilteredRecords();
+}
+
+bool TTesselLocalCursor::Locate(std::string_view field_names, const TVariant& /*key_values*/, bool /*partial_key*/,
+                                bool /*case_insensitive*/) {
+  // TODO(sql-expressions): build the condition with the expression layer.
+  throw ETesselException(kLocateNotAvailable20902, kMsgLocateNotAvailable, {field_names});
+}
+
+bool TTesselLocalCursor::GotoKey(std::uint8_t search_operator) { return OpenedTable().GotoKey(*this, search_operator); }
+
+void TTesselLocalCursor::SetProjection(std::string_view field_names, std::string_view display_names) {
+  const std::vector<std::string_view> fields = SplitNames(field_names);
+  const std::vector<std::string_view> displays = SplitNames(display_names);
+  if (fields.size() != displays.size()) {
+    throw ETesselException(kProjectionLengths10321, kMsgProjectionLengths,
+                           {static_cast<std::int64_t>(fields.size()), static_cast<std::int64_t>(displays.size())});
+  }
+  if (field_names.empty()) throw ETesselException(kProjectionEmpty10322, kMsgProjectionEmpty);
+  ProjectedFieldDefs().Clear();
+  for (std::size_t item = 0; item < fields.size(); ++item) {
+    const std::int32_t field_no = FieldDefs().IndexOfName(fields[item]);
+    if (field_no < 0) throw ETesselException(kProjectionField10323, kMsgProjectionField, {fields[item]});
+    TTesselFieldDef& projected = ProjectedFieldDefs().AddFieldDef();
+    projected.Assign(FieldDefs().GetItem(field_no));
+    projected.SetTableFieldNo(field_no);
+    if (!displays[item].empty()) projected.SetName(displays[item]);
+  }
+}

@@ -1,0 +1,222 @@
+// The local cursor's operations on a table as a whole and on its indexes
+// (local_cursor.h): create, delete, empty and rename tables and fields,
+// foreign keys and constraints, saving and loading, index definitions.
+#include <memory>
+#include <string>
+
+#include "platform/text/text_case.h"
+#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/sql/cursor/local_cursor.h"
+#include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/database/memory_database.h"
+#include "sqlengine/storage/database/temporary_database.h"
+#include "sqlengine/storage/table/memory_table_data.h"
+#include "sqlengine/storage/table/temporary_table_data.h"
+
+namespace {
+
+// A table object of the database's kind that the database does not hold
+// yet: a load fills it before it may replace anything.
+std::unique_ptr<TTesselTableData> NewUnlistedTable(TTesselDatabaseData& database, const TTesselCursor& cursor) {
+  if (dynamic_cast<TTesselTemporaryDatabaseData*>(&database) != nullptr) {
+    return std::make_unique<TTesselTemporaryTableData>(&database);
+  }
+  return std::make_unique<TTesselMemoryTableData>(&database, cursor.MemoryTableAllocBy());
+}
+
+// Sets a cursor flag for a scope and puts the old value back.
+class TKeepTableScope {
+ public:
+  explicit TKeepTableScope(TTesselCursor& cursor) : cursor_(cursor), previous_(cursor.KeepTableOnClose()) {
+    cursor_.SetKeepTableOnClose(true);
+  }
+  TKeepTableScope(const TKeepTableScope&) = delete;
+  TKeepTableScope& operator=(const TKeepTableScope&) = delete;
+  ~TKeepTableScope() { cursor_.SetKeepTableOnClose(previous_); }
+
+ private:
+  TTesselCursor& cursor_;
+  bool previous_;
+};
+
+}  // namespace
+
+// ---- Tables ------------------------------------------------------------------------------
+
+void TTesselLocalCursor::CreateTable(const TTesselFieldDefs& fields, const TTesselIndexDefs& indexes,
+                                     const TTesselConstraintDefs& constraints) {
+  CloseTable();
+  TTesselDatabaseData& database = TakeDatabase();
+  if (IsLookupOnlyDatabase(database) && database.TableExists(TableName())) DeleteTable(false);
+  TTesselTableData* table = database.CreateTableData(*this);
+  if (table == nullptr) throw ETesselException(kNilPointer10523, kMsgNilPointer);
+  // Every index is built anew, whatever object it named before.
+  TTesselIndexDefs new_indexes;
+  new_indexes.Assign(indexes);
+  for (std::int32_t index_no = 0; index_no < new_indexes.GetCount(); ++index_no) {
+    new_indexes.GetIndexDef(index_no).SetIndexObjectID(-1);
+  }
+  try {
+    table->CreateTable(*this, fields, constraints, new_indexes);
+  } catch (...) {
+    // A table that could not be made does not stay under the name.
+    std::unique_ptr<TTesselTableData> unmade = database.RemoveTable(table);
+    unmade.reset();
+    throw;
+  }
+}
+
+void TTesselLocalCursor::DeleteTable(bool ignore_references) {
+  CloseTable();
+  if (!IsLookupOnlyDatabase(TakeDatabase()) && SessionInTransaction()) {
+    throw ETesselException(kInsideTransaction10838, kMsgInsideTransaction);
+  }
+  TTesselTableData& table = FindTable(kTableNotFound10027);
+  // The table destroys itself: it is not touched after the call.
+  table.DeleteTable(Session(), ignore_references, false);
+}
+
+void TTesselLocalCursor::EmptyTable() {
+  CloseTable();
+  FindTable(kTableNotFound10073).EmptyTable(this);
+}
+
+void TTesselLocalCursor::RenameTable(std::string_view new_name) {
+  CloseTable();
+  if (!IsLookupOnlyDatabase(TakeDatabase()) && SessionInTransaction()) {
+    throw ETesselException(kInsideTransaction10839, kMsgInsideTransaction);
+  }
+  FindTable(kTableNotFound10151).RenameTable(this, new_name);
+  SetTableName(std::string(new_name));
+}
+
+void TTesselLocalCursor::RenameField(std::string_view old_name, std::string_view new_name) {
+  CloseTable();
+  if (!IsLookupOnlyDatabase(TakeDatabase()) && SessionInTransaction()) {
+    throw ETesselException(kInsideTransaction11165, kMsgInsideTransaction);
+  }
+  TTesselTableData& table = FindTable(kTableNotFound11166);
+  // The cursor registers for the length of the rename only; a query result
+  // must not end when it leaves again.
+  TKeepTableScope keep(*this);
+  table.RegisterCursor(*this);
+  try {
+    table.RenameField(Session(), old_name, new_name);
+  } catch (...) {
+    table.UnregisterCursor(*this);
+    throw;
+  }
+  table.UnregisterCursor(*this);
+}
+
+bool TTesselLocalCursor::RepairTable(std::string& /*log*/, TTesselBaseSession* /*session*/) {
+  if (InMemory() || Temporary()) return true;
+  if (!Exclusive()) throw ETesselException(kNotExclusive11165, kMsgNotExclusive, {TableName()});
+  // Every database of this engine keeps its tables in memory, and those
+  // need no repair.
+  return IsLookupOnlyDatabase(TakeDatabase());
+}
+
+void TTesselLocalCursor::AddForeignKey(const TTesselConstraintDefForeignKey& constraint) {
+  if (table_data_ == nullptr) throw ETesselException(kTableNotFound11582, kMsgTableNotFound, {TableName()});
+  if (!Exclusive()) throw ETesselException(kNotExclusive11583, kMsgNotExclusive, {TableName()});
+  table_data_->AddForeignKey(*this, constraint);
+  CopyTableDefs(*table_data_);
+}
+
+void TTesselLocalCursor::DropConstraint(std::string_view name, bool force, bool keep_partner) {
+  if (table_data_ == nullptr) throw ETesselException(kTableNotFound11484, kMsgTableNotFound, {TableName()});
+  if (!Exclusive()) throw ETesselException(kNotExclusive11486, kMsgNotExclusive, {TableName()});
+  table_data_->DeleteConstraint(this, name, force, keep_partner);
+  // Dropping a primary key drops its index too: both copies follow.
+  CopyTableDefs(*table_data_);
+}
+
+void TTesselLocalCursor::LoadFromStream(TStream& stream) {
+  TKeepTableScope keep(*this);
+  CloseTable();
+  TTesselDatabaseData& database = TakeDatabase();
+  const std::string replaced_name = TableName();
+  std::unique_ptr<TTesselTableData> loaded = NewUnlistedTable(database, *this);
+  loaded->SetName(replaced_name);
+  try {
+    loaded->LoadFromStream(*this, stream);
+  } catch (...) {
+    SetTableName(replaced_name);
+    throw;
+  }
+  const std::string loaded_name = loaded->Name();
+  SetTableName(replaced_name);
+  if (!AnsiSameText(loaded_name, replaced_name) && database.TableExists(loaded_name)) {
+    throw ETesselException(kLoadedNameTaken20905, kMsgLoadedNameTaken, {loaded_name, loaded_name});
+  }
+  // Only now that the stream was read whole does the old table go.
+  if (TTesselTableData* old_table = database.FindTableData(*this)) old_table->DeleteTable(Session(), true, false);
+  database.AddTable(std::move(loaded));
+  SetTableName(loaded_name);
+  table_data_ = nullptr;
+}
+
+void TTesselLocalCursor::SaveToStream(TStream& stream, std::uint8_t compression_algorithm, std::int32_t reserved,
+                                      std::uint8_t compression_mode) {
+  TTesselTableData& table = FindTable(kTableNotFound10154);
+  table.SaveToStream(stream, compression_algorithm, reserved, compression_mode);
+}
+
+void TTesselLocalCursor::ExportToSQL(bool, bool, std::string&, bool, bool, bool, bool, bool) {
+  throw ETesselException(kNotSupported20907, kMsgNotSupported);
+}
+
+// ---- Definitions and indexes ---------------------------------------------------------------
+
+void TTesselLocalCursor::ReloadDefs() {
+  if (!Opened()) return;
+  CopyTableDefs(OpenedTable());
+  InitFieldDefs();
+}
+
+TTesselIndexDefs& TTesselLocalCursor::GetIndexDefs() {
+  if (table_data_ != nullptr) IndexDefs().Assign(table_data_->IndexDefs());
+  return IndexDefs();
+}
+
+void TTesselLocalCursor::AddIndex(const TTesselIndexDef& index) {
+  if (IndexDefs().FindIndexDef(index.Name()) != nullptr) {
+    throw ETesselException(kIndexExists20022, kMsgIndexExists, {index.Name()});
+  }
+  TTesselTableData& table = OpenedTable();
+  TTesselIndexDef definition;
+  definition.Assign(index);
+  table.CreateIndex(definition, *this);
+  CopyTableDefs(table);
+}
+
+void TTesselLocalCursor::DeleteIndex(std::string_view name) {
+  const TTesselIndexDef* index = IndexDefs().FindIndexDef(name);
+  if (index == nullptr) throw ETesselException(kIndexMissing20021, kMsgIndexMissing, {name});
+  TTesselTableData& table = OpenedTable();
+  table.DeleteIndex(index->ObjectID(), this);
+  CopyTableDefs(table);
+}
+
+void TTesselLocalCursor::DeleteAllIndexes() {
+  TTesselTableData& table = OpenedTable();
+  table.DeleteAllIndexes(this);
+  CopyTableDefs(table);
+}
+
+void TTesselLocalCursor::FindIndexForFields(std::span<const std::string> field_names,
+                                            std::span<const std::string> orders, std::string& index_name,
+                                            std::span<const std::string> cases) {
+  TTesselTableData& table = OpenedTable();
+  TTesselTableAccess access(table, false);
+  index_name = table.FindIndexForFields(field_names, orders, cases);
+}
+
+void TTesselLocalCursor::NotSupportedIndexOperation(std::int32_t, std::int32_t) {
+  throw ETesselException(kNotSupported11394, kMsgNotSupported);
+}
+
+void TTesselLocalCursor::NotSupportedRecordOperation(std::int32_t, std::int32_t) {
+  throw ETesselException(kNotSupported11393, kMsgNotSupported);
+}
