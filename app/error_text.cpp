@@ -73,7 +73,7 @@ const TFrameworkText kFrameworkTexts[] = {
     {kMsgFieldReadOnly,
      [](const std::smatch& a) { return "Поле " + Quoted(a[1]) + " не може да бъде променяно."; }},
     {kMsgNotEditing, [](const std::smatch&) -> std::string {
-       return "Записът не се редактира: изберете „Редакция“ или „Добавяне“ и въведете стойността отново.";
+       return "Стойността не е записана: записът вече не се редактира. Започнете редакцията отново.";
      }},
     {kMsgDataSetReadOnly,
      [](const std::smatch&) -> std::string { return "Тези данни не могат да бъдат променяни."; }},

@@ -48,7 +48,7 @@ TEST(ErrorTextTest, KnownTextsGetTheirSentenceFirstAndOwnTextsStayAsTheyAre) {
        "„абв“ не е цяло число (поле „РЕД №“).\n\n'абв' is not a valid integer value for field 'РЕД №'"},
       {"the data set's name before the text",
        [] { throw EDatabaseError("ibdsRazlika: Dataset not in edit or insert mode"); },
-       "Записът не се редактира: изберете „Редакция“ или „Добавяне“ и въведете стойността "
+       "Стойността не е записана: записът вече не се редактира. Започнете редакцията "
        "отново.\n\nibdsRazlika: Dataset not in edit or insert mode"},
       {"a value out of the field's range",
        [] { throw EDatabaseError("70000 is not a valid value for field 'ROW_NUMBER'. The allowed range is -32768 to 32767"); },

@@ -53,10 +53,10 @@ class StartupTest : public ::testing::Test {
   };
   std::unique_ptr<TRun> NewRun() { return std::make_unique<TRun>(FilePath("Mirol.xml")); }
 
-  // The person adds a 9-month period of 2024 and chooses it.
-  static TScriptedUiPort::TPeriodScript AddAndChoosePeriod() {
-    return [](TPeriodDialog& dialog) {
-      EXPECT_TRUE(dialog.AddPeriod(9, 2024));
+  // The person adds a 9-month period (of 2024 unless said) and chooses it.
+  static TScriptedUiPort::TPeriodScript AddAndChoosePeriod(int year = 2024) {
+    return [year](TPeriodDialog& dialog) {
+      EXPECT_TRUE(dialog.AddPeriod(9, year));
       EXPECT_TRUE(dialog.Choose());
     };
   }
@@ -277,10 +277,12 @@ TEST_F(StartupTest, AReportFileParameterSkipsThePeriodDialogAndClosesTheWindow) 
       {"missing report file", FilePath("missing.mrf"), false},
       {"settings file", FilePath("settings.mcf"), false},
   };
+  int year = 2024;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto run = NewRun();
-    if (!c.report) run->port.QueuePeriodDialog(AddAndChoosePeriod());
+    // Each start adds a period of its own: a period is added only once.
+    if (!c.report) run->port.QueuePeriodDialog(AddAndChoosePeriod(year++));
     const TStartupOutcome outcome = RunStartup(run->module, {c.param}, Store());
     EXPECT_EQ(outcome, c.report ? TStartupOutcome::kReportShown : TStartupOutcome::kReady);
     EXPECT_EQ(run->module.ReportShown(), c.report);
