@@ -517,6 +517,21 @@ TEST_F(ReadDataTest, AFailingReaderUndoesTheWholeRead) {
   }
 }
 
+TEST_F(ReadDataTest, AFailedReadKeepsWhatWasPendingBeforeIt) {
+  const std::string committed = Committed();
+  m_.Port().QueueConfirm(true);
+  EraseData(m_.Module());
+  const std::string erased = Pending();
+  ASSERT_NE(erased, committed);
+  UsePaths(m_.Files() + "b3.xlsx", m_.Files() + "оборотна.xlsx");
+  m_.Exec("update profile set balance_sheet = 'Друг'");
+  EXPECT_THROW(ReadData(m_.Module(), m_.Ui()), EReadDataError);
+  // Undone back to the erase, which stays pending until the next commit.
+  EXPECT_EQ(Pending(), erased);
+  EXPECT_TRUE(ParagraphValues().empty());
+  EXPECT_EQ(Committed(), committed);
+}
+
 TEST_F(ReadDataTest, AnAccountCodeTooLongForTheLinesEndsTheReadWithItsRow) {
   UsePaths(m_.Files() + "b3.xlsx", m_.Files() + "оборотна.xlsx");
   m_.Exec("update profile set balance_smetka_col = 'J'");
