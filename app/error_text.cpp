@@ -68,6 +68,9 @@ const TFrameworkText kFrameworkTexts[] = {
        return "Стойността " + std::string(a[1]) + " на поле " + Quoted(a[2]) +
               " е извън допустимите граници (от " + std::string(a[3]) + " до " + std::string(a[4]) + ").";
      }},
+    {"Value %s of field '%s' is out of the currency range", [](const std::smatch& a) {
+       return "Сумата " + std::string(a[1]) + " в поле " + Quoted(a[2]) + " е извън допустимите граници.";
+     }},
     {kMsgFieldRequired,
      [](const std::smatch& a) { return "Поле " + Quoted(a[1]) + " трябва да има стойност."; }},
     {kMsgFieldReadOnly,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/data_set_helpers.h"
+#include "app/error_text.h"
 #include "app/main_module.h"
 #include "app/read_data_error.h"
 #include "app/report_document.h"
@@ -659,6 +660,28 @@ TEST_F(ReadDataTest, AnAmountTheCurrencyCannotHoldEndsTheReadNamingItsCell) {
     EXPECT_EQ(AccountValues(), values);
     EXPECT_EQ(Committed(), committed);
   }
+  // Amounts the currency holds whose row sum it cannot hold: the read is
+  // undone when the rows are read again, so no start after it fails.
+  const std::string halves = m_.Files() + "halves_b3.xlsx";
+  {
+    lxw_workbook* workbook = workbook_new(halves.c_str());
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Отчет B3");
+    worksheet_write_number(sheet, CELL("F10"), 6e14, nullptr);
+    worksheet_write_number(sheet, CELL("F12"), 6e14, nullptr);
+    ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+  }
+  UsePaths(halves, m_.Files() + "оборотна.xlsx");
+  try {
+    ReadData(m_.Module(), m_.Ui());
+    ADD_FAILURE() << "no failure";
+  } catch (const std::exception& error) {
+    EXPECT_EQ(ExceptionText(error).substr(0, ExceptionText(error).find("\n\n")),
+              "Сумата 1800000000000000 в поле „SUM_PAR“ е извън допустимите граници.");
+  }
+  EXPECT_EQ(ParagraphValues(), paragraphs);
+  EXPECT_EQ(Committed(), committed);
+  EXPECT_TRUE(m_.Module().ibdsRows().Active());
+
   // A large amount the currency holds is read.
   UsePaths(b3, m_.Files() + "оборотна.xlsx");
   m_.Exec("update paragraf set pf_address = null where pf_address = 'F23'");
