@@ -48,6 +48,20 @@ std::string TechnicalText(const std::exception& error) {
 
 std::string Quoted(const std::string& text) { return "„" + text + "“"; }
 
+// A field's label as its grid shows it: "|" separates the levels of a
+// two-level column title.
+std::string FieldLabel(const std::string& label) {
+  std::string shown;
+  for (const char c : label) {
+    if (c == '|') {
+      shown += " / ";
+    } else {
+      shown += c;
+    }
+  }
+  return Quoted(shown);
+}
+
 // The class library's texts that a person meets while typing into a grid or
 // posting a record, with what they mean; "%s" stands for an argument, and the
 // data set's name may come first ("ibdsRows: ...").
@@ -58,23 +72,23 @@ struct TFrameworkText {
 
 const TFrameworkText kFrameworkTexts[] = {
     {kMsgInvalidIntegerValue,
-     [](const std::smatch& a) { return Quoted(a[1]) + " не е цяло число (поле " + Quoted(a[2]) + ")."; }},
+     [](const std::smatch& a) { return Quoted(a[1]) + " не е цяло число (поле " + FieldLabel(a[2]) + ")."; }},
     {kMsgInvalidFloatValue,
-     [](const std::smatch& a) { return Quoted(a[1]) + " не е число (поле " + Quoted(a[2]) + ")."; }},
+     [](const std::smatch& a) { return Quoted(a[1]) + " не е число (поле " + FieldLabel(a[2]) + ")."; }},
     {kMsgInvalidBoolValue, [](const std::smatch& a) {
-       return Quoted(a[1]) + " не е стойност „да“ или „не“ (поле " + Quoted(a[2]) + ").";
+       return Quoted(a[1]) + " не е стойност „да“ или „не“ (поле " + FieldLabel(a[2]) + ").";
      }},
     {kMsgFieldRangeError, [](const std::smatch& a) {
-       return "Стойността " + std::string(a[1]) + " на поле " + Quoted(a[2]) +
+       return "Стойността " + std::string(a[1]) + " на поле " + FieldLabel(a[2]) +
               " е извън допустимите граници (от " + std::string(a[3]) + " до " + std::string(a[4]) + ").";
      }},
     {"Value %s of field '%s' is out of the currency range", [](const std::smatch& a) {
-       return "Сумата " + std::string(a[1]) + " в поле " + Quoted(a[2]) + " е извън допустимите граници.";
+       return "Сумата " + std::string(a[1]) + " в поле " + FieldLabel(a[2]) + " е извън допустимите граници.";
      }},
     {kMsgFieldRequired,
-     [](const std::smatch& a) { return "Поле " + Quoted(a[1]) + " трябва да има стойност."; }},
+     [](const std::smatch& a) { return "Поле " + FieldLabel(a[1]) + " трябва да има стойност."; }},
     {kMsgFieldReadOnly,
-     [](const std::smatch& a) { return "Поле " + Quoted(a[1]) + " не може да бъде променяно."; }},
+     [](const std::smatch& a) { return "Поле " + FieldLabel(a[1]) + " не може да бъде променяно."; }},
     {kMsgNotEditing, [](const std::smatch&) -> std::string {
        return "Стойността не е записана: записът вече не се редактира. Започнете редакцията отново.";
      }},

@@ -54,6 +54,10 @@ TEST(ErrorTextTest, KnownTextsGetTheirSentenceFirstAndOwnTextsStayAsTheyAre) {
        [] { throw EDatabaseError("70000 is not a valid value for field 'ROW_NUMBER'. The allowed range is -32768 to 32767"); },
        "Стойността 70000 на поле „ROW_NUMBER“ е извън допустимите граници (от -32768 до "
        "32767).\n\n70000 is not a valid value for field 'ROW_NUMBER'. The allowed range is -32768 to 32767"},
+      {"a two-level column title",
+       [] { throw EDatabaseError("'1,2,3' is not a valid floating point value for field 'Разпределяне на разликата|Сума'"); },
+       "„1,2,3“ не е число (поле „Разпределяне на разликата / Сума“).\n\n'1,2,3' is not a valid "
+       "floating point value for field 'Разпределяне на разликата|Сума'"},
       {"a conversion without a field", [] { StrToInt("12a"); },
        "„12a“ не е цяло число.\n\n'12a' is not a valid integer value"},
       {"a framework text not known here", [] { throw EDatabaseError("Record not found"); },
