@@ -2,10 +2,13 @@
 #include "app/new_period_dialog.h"
 
 #include <chrono>
+#include <utility>
 
+#include "app/period_data.h"
 #include "app/ui_port.h"
 
-TNewPeriodDialog::TNewPeriodDialog(TUiPort& port) : port_(port), year_(CurrentYear()) {}
+TNewPeriodDialog::TNewPeriodDialog(TUiPort& port, TExistsCheck exists)
+    : port_(port), exists_(std::move(exists)), year_(CurrentYear()) {}
 
 int TNewPeriodDialog::CurrentYear() {
   const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
@@ -15,6 +18,10 @@ int TNewPeriodDialog::CurrentYear() {
 bool TNewPeriodDialog::Add() {
   if (!type_) {
     port_.ShowMessage(TMessageKind::kInformation, kChoosePeriodTypeMessage);
+    return false;
+  }
+  if (exists_ && exists_(*type_, year_)) {
+    port_.ShowMessage(TMessageKind::kWarning, kPeriodExistsMessage + PeriodName(*type_, year_));
     return false;
   }
   return true;

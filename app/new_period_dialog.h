@@ -5,12 +5,15 @@
 //
 // Rules: the year starts as the current year; "Добавяне" without a type
 // shows kChoosePeriodTypeMessage (information) and keeps the dialog open;
-// with a type it closes with OK. "Отказ" closes with Cancel.
+// with the type and year of a period that exists already it shows
+// kPeriodExistsMessage + the period's name (warning, app/period_data.h) and
+// stays open; otherwise it closes with OK. "Отказ" closes with Cancel.
 //
 // Lifetime: the port must outlive the dialog.
 #ifndef MIROL_APP_NEW_PERIOD_DIALOG_H
 #define MIROL_APP_NEW_PERIOD_DIALOG_H
 
+#include <functional>
 #include <optional>
 
 class TUiPort;
@@ -23,7 +26,10 @@ class TNewPeriodDialog {
   static constexpr int kFirstOfferedYear = 2007;
   static constexpr int kLastOfferedYear = 2050;
 
-  explicit TNewPeriodDialog(TUiPort& port);
+  // Whether a period of this type and year exists already.
+  using TExistsCheck = std::function<bool(int type, int year)>;
+
+  explicit TNewPeriodDialog(TUiPort& port, TExistsCheck exists = {});
 
   // The current year, which a new period starts with.
   static int CurrentYear();
@@ -40,6 +46,7 @@ class TNewPeriodDialog {
 
  private:
   TUiPort& port_;
+  const TExistsCheck exists_;  // none: every period is new
   std::optional<int> type_;
   int year_;
 };

@@ -8,6 +8,7 @@
 #include "app/ui_port.h"
 #include "platform/text/codepage.h"
 #include "platform/firebird/fb_dataset.h"
+#include "platform/firebird/fb_statement.h"
 
 namespace {
 
@@ -35,6 +36,9 @@ constexpr std::string_view kModifySql =
     "  PERIOD_YEAR = :PERIOD_YEAR, PERIOD_ZABELEJKA = :PERIOD_ZABELEJKA\n"
     "where PERIOD_ID = :OLD_PERIOD_ID";
 constexpr std::string_view kDeleteSql = "delete from PERIOD where PERIOD_ID = :OLD_PERIOD_ID";
+constexpr std::string_view kExistsSql =
+    "select first 1 PERIOD_ID from PERIOD where PERIOD_TYPE = :period_type and "
+    "PERIOD_YEAR = :period_year and PERIOD_ID <> :period_id";
 
 std::optional<int> OptionalInt(const TField& field) {
   if (field.IsNull()) return std::nullopt;
@@ -47,7 +51,39 @@ void CalcPeriodDays(TDataSet& periods) {
   periods.FieldByName("PERIOD_END").SetAsString(PeriodEnd(period));
 }
 
+void RefuseExistingPeriod(TMainModule& module, TDataSet& periods) {
+  const TField& type = periods.FieldByName("PERIOD_TYPE");
+  const TField& year = periods.FieldByName("PERIOD_YEAR");
+  if (type.IsNull() || year.IsNull()) return;
+  const TField& id = periods.FieldByName("PERIOD_ID");
+  const std::int64_t own_id = id.IsNull() ? 0 : id.AsLargeInt();
+  if (!PeriodExists(module, type.AsInteger(), year.AsInteger(), own_id)) return;
+  module.Port().ShowMessage(TMessageKind::kWarning,
+                            kPeriodExistsMessage + PeriodName(type.AsInteger(), year.AsInteger()));
+  Abort();
+}
+
 }  // namespace
+
+bool PeriodExists(TMainModule& module, int type, int year, std::int64_t except_id) {
+  TFbStatement query(module.Transaction());
+  query.SetSQL(kExistsSql);
+  query.ParamByName("period_type").SetInteger(type);
+  query.ParamByName("period_year").SetInteger(year);
+  query.ParamByName("period_id").SetInteger(except_id);
+  query.ExecQuery();
+  const bool exists = !query.Eof();
+  query.Close();
+  return exists;
+}
+
+std::string PeriodName(int type, int year) {
+  std::string name = "тип " + std::to_string(type);
+  for (const TPeriodType& known : PeriodTypes()) {
+    if (known.months == type) name = known.caption;
+  }
+  return name + ", " + std::to_string(year) + " г.";
+}
 
 TPeriod ReadPeriod(const TDataSet& periods) {
   TPeriod period;
@@ -68,6 +104,8 @@ void SetUpPeriodData(TMainModule& module) {
   periods.SetGeneratorField("PERIOD_ID", "GEN_PERIOD_ID");
   AddFields(periods, kPeriodFields);
   AddHandler(periods.OnCalcFields, CalcPeriodDays);
+  AddHandler(periods.BeforePost,
+             [&module](TDataSet& dataset) { RefuseExistingPeriod(module, dataset); });
   AddHandler(periods.BeforeDelete, [&module](TDataSet&) {
     if (!module.Port().Confirm(TMessageKind::kWarning, kDeletePeriodQuestion)) Abort();
   });

@@ -11,10 +11,18 @@
 // deletion first asks kDeletePeriodQuestion (warning, OK and Cancel); Cancel
 // abandons it silently.
 //
+// Two periods of the same type and year could not be told apart anywhere:
+// a period posted with the type and year of another (added, or changed in
+// the grid) is refused with kPeriodExistsMessage + PeriodName (warning) and
+// the post abandoned silently, the record staying in its edit.
+//
 // The module's own handlers (the current-period snapshot and the status
 // bar) are added by TMainModule.
 #ifndef MIROL_APP_PERIOD_DATA_H
 #define MIROL_APP_PERIOD_DATA_H
+
+#include <cstdint>
+#include <string>
 
 #include "app/period.h"
 
@@ -24,7 +32,17 @@ class TMainModule;
 inline constexpr const char* kDeletePeriodQuestion =
     "Сигурни ли сте, че искате да изтриете периода?\nВсички данни за периода ще бъдат изтрити.";
 
+inline constexpr const char* kPeriodExistsMessage = "Този период вече съществува: ";
+
 void SetUpPeriodData(TMainModule& module);
+
+// True when a period other than `except_id` has this type and year; what the
+// transaction has not committed counts.
+bool PeriodExists(TMainModule& module, int type, int year, std::int64_t except_id);
+
+// "Деветмесечен отчет (01.01 - 30.09), 2024 г." ("тип 5" for a type that has
+// no name).
+std::string PeriodName(int type, int year);
 
 // The period of the data set's current record (in any state that has one).
 TPeriod ReadPeriod(const TDataSet& periods);

@@ -4,6 +4,7 @@
 #include "app/data_set_helpers.h"
 #include "app/main_module.h"
 #include "app/new_period_dialog.h"
+#include "app/period_data.h"
 #include "app/ui_port.h"
 #include "platform/firebird/fb_dataset.h"
 
@@ -36,15 +37,19 @@ void TPeriodDialog::SetCurrent(int index) { module_.SetCurrentPeriod(index); }
 
 int TPeriodDialog::DefaultNewYear() { return TNewPeriodDialog::CurrentYear(); }
 
+TNewPeriodDialog::TExistsCheck TPeriodDialog::ExistsCheck() {
+  return [this](int type, int year) { return PeriodExists(module_, type, year, 0); };
+}
+
 bool TPeriodDialog::AddPeriod() {
-  TNewPeriodDialog dialog(module_.Port());
+  TNewPeriodDialog dialog(module_.Port(), ExistsCheck());
   if (!module_.Port().ShowNewPeriodDialog(dialog) || !dialog.Type()) return false;
   module_.AddPeriod(*dialog.Type(), dialog.Year());
   return true;
 }
 
 bool TPeriodDialog::AddPeriod(std::optional<int> type, int year) {
-  TNewPeriodDialog dialog(module_.Port());
+  TNewPeriodDialog dialog(module_.Port(), ExistsCheck());
   dialog.SetType(type);
   dialog.SetYear(year);
   if (!dialog.Add()) return false;

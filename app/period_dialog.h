@@ -13,7 +13,8 @@
 //   - "Добавяне на период" shows the new-period dialog
 //     (TUiPort::ShowNewPeriodDialog, app/new_period_dialog.h); when it ends
 //     with OK the period is appended, posted and current. Nothing is
-//     committed.
+//     committed. A period of the same type and year as another is refused
+//     by the new-period dialog (app/new_period_dialog.h).
 //   - Deleting a period through the grid asks first (app/period_data.h).
 //
 // UI-port calls: ShowNewPeriodDialog, and through the new-period dialog
@@ -22,6 +23,8 @@
 #define MIROL_APP_PERIOD_DIALOG_H
 
 #include <optional>
+
+#include "app/new_period_dialog.h"
 
 class TDataSource;
 class TFbDataSet;
@@ -54,6 +57,8 @@ class TPeriodDialog {
   bool CanClose() const;
 
  private:
+  TNewPeriodDialog::TExistsCheck ExistsCheck();
+
   TMainModule& module_;
 };
 

@@ -1,10 +1,12 @@
 // The read-data and erase-data actions; see read_data.h.
 #include "app/read_data.h"
 
+#include <chrono>
 #include <string>
 
 #include "app/input_kinds.h"
 #include "app/main_module.h"
+#include "app/new_profile.h"
 #include "app/shared_statement.h"
 #include "app/trial_balance_queries.h"
 #include "app/ui_port.h"
@@ -90,6 +92,21 @@ bool LoadTrialBalance(TMainModule& module, TReadDataPort& ui, TSDataType kind) {
   return false;
 }
 
+// Back to the state before the read, and every grid read again from what is
+// stored: a reader may have reopened the rows half-way. The read's own
+// failure is what the person must see, so a failure here is not raised over it.
+void UndoFailedRead(TMainModule& module, const std::string& savepoint) {
+  try {
+    RunSharedSql(module, "rollback to " + savepoint);
+  } catch (const std::exception&) {
+    return;
+  }
+  try {
+    module.ReopenRowAmounts();
+  } catch (const std::exception&) {
+  }
+}
+
 }  // namespace
 
 void ReadData(TMainModule& module, TReadDataPort& ui) {
@@ -102,16 +119,27 @@ void ReadData(TMainModule& module, TReadDataPort& ui) {
     if (kinds.balance && !CheckBalanceInput(module, *kinds.balance)) return;
   }
 
-  DeletePeriodData(module);
-  bool balance_read = false;
-  if (kinds.paragraph && LoadParagraphs(module, ui, *kinds.paragraph) && kinds.balance) {
-    balance_read = LoadTrialBalance(module, ui, *kinds.balance);
-  }
-  if (balance_read) {
-    DeleteOrphanDistributions(module);
-  } else {
-    // A completed read ends committed, whatever it read.
-    module.Transaction().CommitRetaining();
+  // All or nothing: a reader that fails half-way (a workbook that turns out
+  // invalid, an amount out of range) must not leave the period cleared and
+  // half read, or the grids and a saved report would show a reconciliation
+  // that contradicts what is stored.
+  const std::string savepoint = SavepointName(std::chrono::system_clock::now());
+  RunSharedSql(module, "savepoint " + savepoint);
+  try {
+    DeletePeriodData(module);
+    bool balance_read = false;
+    if (kinds.paragraph && LoadParagraphs(module, ui, *kinds.paragraph) && kinds.balance) {
+      balance_read = LoadTrialBalance(module, ui, *kinds.balance);
+    }
+    if (balance_read) {
+      DeleteOrphanDistributions(module);
+    } else {
+      // A completed read ends committed, whatever it read.
+      module.Transaction().CommitRetaining();
+    }
+  } catch (...) {
+    UndoFailedRead(module, savepoint);
+    throw;
   }
 }
 

@@ -13,17 +13,21 @@
 //   2. Both inputs are checked before anything is deleted: a loader that
 //      would refuse (no input file, no rows) shows its message and the
 //      action ends with the period's data as they were.
-//   3. DeletePeriodData.
+//   3. A savepoint, then DeletePeriodData.
 //   4. The paragraph loader; when it read, the trial-balance loader, which
-//      derives the account values and commits retaining. An unrecognised
+//      derives the account values. An unrecognised
 //      paragraph kind reads nothing and the trial balance is not read; an
 //      unrecognised trial-balance kind reads no trial balance.
 //   5. DeleteOrphanDistributions, only when a trial balance was read, so
 //      distributions and added accounts never go because an input was
-//      missing. It commits retaining.
-// Exceptions of the loaders end the action at once (no further loader, no
-// clean-up) and pass to the caller, whose handler shows them; what was
-// deleted or stored before stays in the open transaction.
+//      missing. It commits retaining; without it the action commits
+//      retaining itself. This is the read's only commit.
+// Exceptions of steps 3 to 5 end the action at once (no further loader, no
+// clean-up): the transaction goes back to the savepoint, so the period's
+// data are as they were before the read (work pending from before it stays
+// pending), the rows and their details are read again so the grids show
+// what is stored, and the exception passes to the caller, whose handler
+// shows it.
 //
 // EraseData asks kEraseDataQuestion (Confirm, information); on OK it runs
 // DeletePeriodData and reads the rows and paragraph values again

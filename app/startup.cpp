@@ -2,6 +2,7 @@
 #include "app/startup.h"
 
 #include "app/data_set_helpers.h"
+#include "app/database_open_failure.h"
 #include "app/main_module.h"
 #include "app/shared_statement.h"
 #include "app/period_dialog.h"
@@ -93,9 +94,10 @@ TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& 
   module.SetOpenFailed(false);
   try {
     module.Database().Open();
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     module.SetOpenFailed(true);
-    module.Port().ShowMessage(TMessageKind::kError, kDatabaseUnavailableMessage);
+    module.Port().ShowMessage(TMessageKind::kError, std::string(kDatabaseUnavailableMessage) + "\n" +
+                                                        DatabaseOpenFailureReason(path, error));
     return TStartupOutcome::kOpenFailed;
   }
 

@@ -8,7 +8,8 @@
 //      "Не е намерана базата от данни!" (error) and stop, with no database;
 //   5. open the connection; a failure sets the open-failure flag, shows
 //      "Недостъпна база от данни!" + "\n\r" + "Проверете дали приложението
-//      вече не е стартирано." (error) and stops;
+//      вече не е стартирано." + "\n" + the actual reason
+//      (app/database_open_failure.h) (error) and stops;
 //   6. start the transaction and upgrade the schema (app/schema_upgrade.h);
 //   7. a first parameter naming an existing ".mrf" file sets the report
 //      flag (the report preview itself belongs to the report reader);

@@ -98,12 +98,23 @@ std::string_view TrimBlanks(std::string_view text) {
 }
 
 // Zero to the cent, halves going to the even cent: 0.004 and 0.005 are, 0.006 is not.
+// The trial balance's rule for its lines.
 bool ZeroToTheCent(double amount) { return std::nearbyint(amount * 100) == 0; }
 
 double ApplySign(double value, std::string_view sign) {
   if (sign == "+") return std::fabs(value);
   if (sign == "-") return -std::fabs(value);
   return value;
+}
+
+// An amount the currency type cannot hold would be stored and then fail every
+// time the grids read it back: it ends the read before anything is stored.
+void CheckAmount(double amount, const std::string& file_name, const TWorksheet& sheet,
+                 const std::string& address) {
+  TCurrency currency;
+  if (TCurrency::TryFromDouble(amount, currency)) return;
+  throw EReadDataError(std::string(kAmountOutOfRangeMessage) + "файл „" + file_name +
+                       "“, лист „" + sheet.Name() + "“, клетка " + address + ".");
 }
 
 bool IsExistingFile(const std::string& path) {
@@ -245,20 +256,32 @@ void ReadB3FromExcel(TMainModule& module, const std::string& file_name,
 
   const std::vector<TParagraph> paragraphs = ReadParagraphs(transaction, keys.profile_id);
   progress.SetMax(static_cast<int>(paragraphs.size()));
-  TFbStatement& sql = PrepareSharedSql(module, kInsertParagraphValueSql);
+  // Every amount is read and checked before the first is stored.
+  struct TAmount {
+    std::int64_t pf_id;
+    double value;
+  };
+  std::vector<TAmount> amounts;
   for (const TParagraph& paragraph : paragraphs) {
     if (!paragraph.address) continue;
     const std::string text = sheet.CellText(*paragraph.address);
     double value = 0;
     if (!TrimBlanks(text).empty() && !TryParseAmount(text, value)) continue;
     value = ApplySign(value, paragraph.sign);
-    if (!ZeroToTheCent(value)) {
-      sql.ParamByName("pf_id").SetInteger(paragraph.pf_id);
-      sql.ParamByName("pd_value").SetDouble(value);
-      sql.ParamByName("period_id").SetInteger(keys.period_id);
-      sql.ExecQuery();
+    // Every amount that is not zero counts, also one below half a cent: the
+    // database keeps it to the cent, so 0.005 is stored as 0.01.
+    if (value != 0) {
+      CheckAmount(value, file_name, sheet, *paragraph.address);
+      amounts.push_back({paragraph.pf_id, value});
     }
     progress.SetPosition(progress.State().position + 1);
+  }
+  TFbStatement& sql = PrepareSharedSql(module, kInsertParagraphValueSql);
+  for (const TAmount& amount : amounts) {
+    sql.ParamByName("pf_id").SetInteger(amount.pf_id);
+    sql.ParamByName("pd_value").SetDouble(amount.value);
+    sql.ParamByName("period_id").SetInteger(keys.period_id);
+    sql.ExecQuery();
   }
   sql.Close();
 }
@@ -275,7 +298,6 @@ bool LoadTrialBalanceFromExcel(TMainModule& module, TReadDataPort& ui) {
   ReadTrialBalanceFromExcel(module, progress);
   const TCurrentKeys keys = CurrentKeys(module);
   FillAccountValuesFromTrialBalance(module.Sql(), keys.profile_id, keys.period_id);
-  module.Transaction().CommitRetaining();
   module.ReopenRowAmounts();
   return true;
 }
@@ -288,12 +310,17 @@ void ReadTrialBalanceFromExcel(TMainModule& module, TProgressDialog& progress) {
   const TBalanceLayout layout = ReadBalanceLayout(transaction, keys.profile_id);
   const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, kInvalidBalanceFileMessage);
 
-  TFbStatement& sql = PrepareSharedSql(module, kInsertBalanceLineSql);
   progress.SetMax(layout.last_row);
   progress.SetMin(layout.first_row);
   progress.SetPosition(layout.first_row);
   if (layout.last_row < layout.first_row) return;
 
+  // Every line is read and checked before the first is stored.
+  struct TLine {
+    std::string code;  // WIN1251
+    TCurrency amounts[6];
+  };
+  std::vector<TLine> lines;
   std::string address;
   for (std::int64_t row = layout.first_row; row <= layout.last_row; ++row) {
     const std::string row_text = std::to_string(row);
@@ -309,22 +336,33 @@ void ReadTrialBalanceFromExcel(TMainModule& module, TProgressDialog& progress) {
       if (!ZeroToTheCent(amounts[column])) all_zero = false;
     }
     if (!all_zero) {
-      const std::string code = Utf8ToAnsi(TrimBlanks(account));
+      TLine line;
+      line.code = Utf8ToAnsi(TrimBlanks(account));
       // The column holds kAccountCodeSize characters: a longer code would
       // end the read with the database's own truncation text.
-      if (code.size() > kAccountCodeSize) {
+      if (line.code.size() > kAccountCodeSize) {
         throw EReadDataError(std::string(kAccountTooLongMessage) + std::string(TrimBlanks(account)) +
                              " (ред " + row_text + ")");
       }
-      sql.ParamByName("profile_id").SetInteger(keys.profile_id);
-      sql.ParamByName("period_id").SetInteger(keys.period_id);
-      sql.ParamByName("smetka").SetString(code);
       for (int column = 0; column < 6; ++column) {
-        sql.ParamByName(kAmountParams[column]).SetCurrency(TCurrency::FromDouble(amounts[column]));
+        address = layout.amount_columns[column] + row_text;
+        CheckAmount(amounts[column], module.BalanceInputPath(), sheet, address);
+        line.amounts[column] = TCurrency::FromDouble(amounts[column]);
       }
-      sql.ExecQuery();
+      lines.push_back(std::move(line));
     }
     progress.SetPosition(static_cast<int>(row));
+  }
+
+  TFbStatement& sql = PrepareSharedSql(module, kInsertBalanceLineSql);
+  for (const TLine& line : lines) {
+    sql.ParamByName("profile_id").SetInteger(keys.profile_id);
+    sql.ParamByName("period_id").SetInteger(keys.period_id);
+    sql.ParamByName("smetka").SetString(line.code);
+    for (int column = 0; column < 6; ++column) {
+      sql.ParamByName(kAmountParams[column]).SetCurrency(line.amounts[column]);
+    }
+    sql.ExecQuery();
   }
   sql.Close();
 }

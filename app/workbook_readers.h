@@ -8,8 +8,8 @@
 // sheet B3_SHEET. A null address skips the paragraph; a text that is blank
 // gives 0; otherwise the text must be a number (app/parse_amount.h, commas
 // as points) or the paragraph is skipped. The sign PF_SIGN: "+" the absolute
-// value, "-" minus it, anything else the value as read. An amount that is
-// zero to the cent is not stored; any other goes into PARAGRAF_DATA.
+// value, "-" minus it, anything else the value as read. Every amount that is
+// not zero goes into PARAGRAF_DATA, which keeps it to the cent.
 //
 // Trial balance (ReadTrialBalanceFromExcel): the sheet rows BALANCE_REC_BEGIN
 // to BALANCE_REC_END of the sheet BALANCE_SHEET. A row is read when its
@@ -33,17 +33,20 @@
 //   - LoadTrialBalanceFromExcel: the check, then the busy window and the
 //     progress dialog ("Стартиране на MS Excel", then "Прочитане на Оборотна
 //     ведомост (TRIAL-BALANCE)."), the lines, the account values derived
-//     from them (app/account_values.h), a commit retaining, and the rows and
-//     paragraph values read again.
+//     from them (app/account_values.h), and the rows and paragraph values
+//     read again. It commits nothing either: the read-data action commits
+//     once it has read everything, or undoes the whole read.
 // The busy state and the progress dialog end in every case, also when the
 // reader fails. Failures: EReadDataError with kInvalidB3FileMessage /
 // kInvalidBalanceFileMessage when the workbook cannot be read, "Sheet: " +
 // name + " не е намерен!" when the sheet is missing; EWorkbookError
 // "'X' не е валиден адрес на клетка" for an address that names no cell;
 // EReadDataError kAccountTooLongMessage + code + " (ред " + row + ")" for a
-// trial-balance line whose account code does not fit;
-// database errors as they come. Rows stored before a failure stay in the
-// open transaction.
+// trial-balance line whose account code does not fit; EReadDataError
+// kAmountOutOfRangeMessage + file, sheet and cell for an amount the currency
+// type cannot hold (every amount of a reader is checked before it stores
+// the first); database errors as they come. Rows stored before a failure
+// stay in the open transaction for the caller to undo.
 #ifndef MIROL_APP_WORKBOOK_READERS_H
 #define MIROL_APP_WORKBOOK_READERS_H
 
@@ -68,6 +71,11 @@ inline constexpr const char* kInvalidBalanceFileMessage =
 inline constexpr std::size_t kAccountCodeSize = 4;
 inline constexpr const char* kAccountTooLongMessage =
     "Сметката в оборотната ведомост е по-дълга от 4 знака: ";
+
+// An amount beyond the currency type's range; "файл „...“, лист „...“,
+// клетка X." follows.
+inline constexpr const char* kAmountOutOfRangeMessage =
+    "Сумата е извън допустимите граници (по абсолютна стойност до 922 337 203 685 477,58): ";
 
 // The workbook at `file_name` (UTF-8); one that cannot be read is an
 // EReadDataError with `invalid_message`.

@@ -1,10 +1,13 @@
 // Attach, create and detach through the embedded provider.
 #include "platform/firebird/fb_database.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/firebird/fb_api.h"
@@ -65,6 +68,21 @@ class ParamBlock {
 };
 
 }  // namespace
+
+bool FbDatabaseFileInUse(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // A shared lock is refused only while an engine holds its exclusive one,
+  // and it is dropped at once, so a probe never stands in anyone's way.
+  bool in_use = false;
+  while (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    in_use = errno == EWOULDBLOCK;
+    break;
+  }
+  ::close(fd);
+  return in_use;
+}
 
 void FbPrepareEnvironment() {
   if (std::getenv("FIREBIRD") == nullptr) {

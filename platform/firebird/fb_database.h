@@ -19,6 +19,7 @@
 //   I/O error during "lock" operation for file "<path>"
 //   Database already opened with engine instance, incompatible with current
 // (SQL code -902). A second attach from the same process succeeds.
+// FbDatabaseFileInUse tells this case apart from the other failures of Open.
 //
 // State after a failure: Open and CreateDatabase leave the object closed.
 // Close rolls back a transaction that is still active, frees every prepared
@@ -38,6 +39,11 @@ class TFbTransaction;
 // Sets FIREBIRD and FIREBIRD_LOCK where the caller has not (see above).
 // Creates the default lock folder. Call before any thread uses the engine.
 void FbPrepareEnvironment();
+
+// True when an engine (of another process, or of this one) holds the file at
+// `path` open, as a database it attached; false also when the file cannot be
+// read at all.
+bool FbDatabaseFileInUse(const std::string& path);
 
 class TFbDatabase {
  public:

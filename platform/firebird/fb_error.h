@@ -21,6 +21,19 @@
 
 #include "platform/data/db_error.h"
 
+// First error codes of the server that the application tells apart
+// (EFbError::IBErrorCode).
+inline constexpr std::int64_t kFbArithmeticError = 335544321;   // arithmetic, numeric overflow, string truncation
+inline constexpr std::int64_t kFbBadDatabaseFormat = 335544323; // file ... is not a valid database
+inline constexpr std::int64_t kFbDeadlock = 335544336;          // deadlock, update conflict
+inline constexpr std::int64_t kFbIoError = 335544344;           // I/O error during an operation on a file
+inline constexpr std::int64_t kFbLockConflict = 335544345;      // lock conflict on no wait transaction
+inline constexpr std::int64_t kFbNotValid = 335544347;          // validation error for column (NOT NULL)
+inline constexpr std::int64_t kFbNoPrivilege = 335544352;       // no permission for read-write access
+inline constexpr std::int64_t kFbForeignKey = 335544466;        // violation of FOREIGN KEY constraint
+inline constexpr std::int64_t kFbCheckConstraint = 335544558;   // operation violates CHECK constraint
+inline constexpr std::int64_t kFbUniqueKey = 335544665;         // violation of PRIMARY or UNIQUE KEY
+
 class EFbError : public EDatabaseError {
  public:
   explicit EFbError(const std::string& message, int sql_code = 0, std::int64_t gds_code = 0)

@@ -157,6 +157,57 @@ TEST_F(PeriodDialogTest, APeriodWithoutYearOrTypeCannotBeChosenUntilTheGridCompl
   EXPECT_EQ(TDbProbe(db_.Path()).Scalar("select period_year from period where period_type = 9"), "2029");
 }
 
+// Regression: the same period could be added twice, and the two could not be
+// told apart in the dialog, the status bar or a report.
+TEST_F(PeriodDialogTest, APeriodThatExistsAlreadyIsRefusedWithAMessage) {
+  TPeriodDialog dialog(module_);
+  EXPECT_TRUE(dialog.AddPeriod(9, 2024));
+  EXPECT_TRUE(dialog.AddPeriod(12, 2024));
+  const std::vector<TShownMessage> exists_9 = {
+      {TMessageKind::kWarning, "Този период вече съществува: Деветмесечен отчет (01.01 - 30.09), 2024 г."}};
+
+  // The new-period dialog stays open, and then another type is taken.
+  port_.QueueNewPeriodDialog([&](TNewPeriodDialog& add) {
+    add.SetType(9);
+    add.SetYear(2024);
+    EXPECT_FALSE(add.Add());
+    EXPECT_EQ(port_.Messages(), exists_9);
+    add.SetType(3);
+    return add.Add();
+  });
+  EXPECT_TRUE(dialog.AddPeriod());
+  EXPECT_EQ(dialog.PeriodCount(), 3);
+  port_.ClearMessages();
+  EXPECT_FALSE(dialog.AddPeriod(9, 2024));
+  EXPECT_EQ(port_.Messages(), exists_9);
+  EXPECT_EQ(dialog.PeriodCount(), 3);
+  // The same type of another year is another period.
+  EXPECT_TRUE(dialog.AddPeriod(9, 2025));
+  EXPECT_EQ(dialog.PeriodCount(), 4);
+
+  // Changed in the grid into another period: the post is refused, the edit
+  // stays for the person to mend.
+  port_.ClearMessages();
+  dialog.SetCurrent(dialog.PeriodCount() - 1);
+  Periods().Edit();
+  Periods().FieldByName("PERIOD_YEAR").SetAsInteger(2024);
+  EXPECT_THROW(Periods().Post(), EAbort);
+  EXPECT_EQ(port_.Messages(), exists_9);
+  EXPECT_EQ(Periods().State(), TDataSetState::dsEdit);
+  // A type without a name is named by its number.
+  Periods().FieldByName("PERIOD_TYPE").SetAsInteger(5);
+  Periods().Post();
+  EXPECT_EQ(PeriodName(5, 2024), "тип 5, 2024 г.");
+  // Posting a period again unchanged is no duplicate of itself.
+  Periods().Edit();
+  Periods().FieldByName("PERIOD_ZABELEJKA").SetAsString("x");
+  Periods().Post();
+  module_.Transaction().CommitRetaining();
+  EXPECT_EQ(TDbProbe(db_.Path()).Scalar("select count(*) from period where period_type = 9 and "
+                                        "period_year = 2024"),
+            "1");
+}
+
 // Regression: deleting a period in the dialog's grid deleted every amount
 // of it through the database's cascade without a question.
 TEST_F(PeriodDialogTest, DeletingAPeriodAsksFirstBecauseItsDataGoesWithIt) {

@@ -8,13 +8,18 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/data_set_helpers.h"
+#include "app/error_text.h"
 #include "app/main_module.h"
+#include "app/read_data_error.h"
+#include "app/report_document.h"
+#include "app/util/xml_document.h"
 #include "app/workbook_readers.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_transaction.h"
@@ -45,7 +50,7 @@ const TParagraphCase kParagraphs[] = {
     {"F17", "+", kNone},         // "-"
     {"F18", "+", kNone},         // #DIV/0!
     {"F19", "+", kNone},         // a date: 01.01.2024
-    {"F20", "+", kNone},         // 0.004: zero to the cent
+    {"F20", "+", "0"},           // 0.004: not zero, kept to the cent
     {"F21", "+", "0,01"},        // 0.006
     {"F22", "+", "1000"},        // "1e3"
     {"F23", "-", "-0,25"},       // "  -0,25"
@@ -443,7 +448,9 @@ TEST_F(ReadDataTest, UnrecognisedKindsReadNothingOfTheirInputAndKeepTheDistribut
   }
 }
 
-TEST_F(ReadDataTest, AFailingReaderEndsTheActionAndLeavesItsWorkPending) {
+// Regression: a reader that failed after the period's data were deleted left
+// them deleted and half read, while the rows still showed the old sums.
+TEST_F(ReadDataTest, AFailingReaderUndoesTheWholeRead) {
   const std::string b3 = m_.Files() + "b3.xlsx";
   const std::string balance = m_.Files() + "оборотна.xlsx";
   const std::string text_file = m_.Files() + "бележка.xls";
@@ -465,26 +472,28 @@ TEST_F(ReadDataTest, AFailingReaderEndsTheActionAndLeavesItsWorkPending) {
     const char* change;   // SQL run before the read, undone after
     const char* undo;
     std::string message;
-    bool paragraphs_stored;  // the B3 part ran through
   };
   const Case cases[] = {
-      {"B3 file is no workbook", text_file, balance, "", "", invalid_b3, false},
-      {"B3 file encrypted", encrypted, balance, "", "", invalid_b3, false},
+      {"B3 file is no workbook", text_file, balance, "", "", invalid_b3},
+      {"B3 file encrypted", encrypted, balance, "", "", invalid_b3},
       {"B3 sheet missing", b3, balance, "update profile set b3_sheet = 'Отчет Б3'",
-       "update profile set b3_sheet = 'ОТЧЕТ b3'", "Sheet: Отчет Б3 не е намерен!", false},
+       "update profile set b3_sheet = 'ОТЧЕТ b3'", "Sheet: Отчет Б3 не е намерен!"},
       // The first address of the first row, so nothing is stored before it.
       {"B3 address names no cell", b3, balance,
        "update paragraf set pf_address = 'F' where pf_address = 'F10'",
        "update paragraf set pf_address = 'F10' where pf_address = 'F'",
-       "'F' не е валиден адрес на клетка", false},
-      {"trial-balance file truncated", b3, truncated, "", "", invalid_balance, true},
-      {"trial-balance file is no workbook", b3, text_file, "", "", invalid_balance, true},
+       "'F' не е валиден адрес на клетка"},
+      {"trial-balance file truncated", b3, truncated, "", "", invalid_balance},
+      {"trial-balance file is no workbook", b3, text_file, "", "", invalid_balance},
       {"trial-balance sheet missing", b3, balance, "update profile set balance_sheet = null",
-       "update profile set balance_sheet = 'оборотна ВЕДОМОСТ'", "Sheet:  не е намерен!", true},
+       "update profile set balance_sheet = 'оборотна ВЕДОМОСТ'", "Sheet:  не е намерен!"},
       {"trial-balance rows from 0", b3, balance, "update profile set balance_rec_begin = 0",
-       "update profile set balance_rec_begin = 5", "'A0' не е валиден адрес на клетка", true},
+       "update profile set balance_rec_begin = 5", "'A0' не е валиден адрес на клетка"},
   };
   const std::string committed = Committed();
+  const TRows paragraphs = ParagraphValues();
+  const TRows lines = BalanceLines();
+  const TRows values = AccountValues();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (*c.change) m_.Exec(c.change);
@@ -499,13 +508,29 @@ TEST_F(ReadDataTest, AFailingReaderEndsTheActionAndLeavesItsWorkPending) {
     EXPECT_TRUE(m_.Port().Messages().empty());
     EXPECT_EQ(m_.Ui().BusyDepth(), 0);
     EXPECT_FALSE(m_.Ui().ProgressShown());
-    // The clearing and what was read stay pending; no clean-up ran.
-    EXPECT_EQ(ParagraphValues(), c.paragraphs_stored ? ExpectedParagraphValues() : TRows{});
-    EXPECT_TRUE(BalanceLines().empty());
-    EXPECT_EQ(AccountValues(), (TRows{{Id(accounts_[7]), "77"}}));
+    // The period's data are as before the read, and nothing was committed.
+    EXPECT_EQ(ParagraphValues(), paragraphs);
+    EXPECT_EQ(BalanceLines(), lines);
+    EXPECT_EQ(AccountValues(), values);
     EXPECT_EQ(Distributions(), AllDistributions());
     EXPECT_EQ(Committed(), committed);
+    EXPECT_EQ(Pending(), committed);
   }
+}
+
+TEST_F(ReadDataTest, AFailedReadKeepsWhatWasPendingBeforeIt) {
+  const std::string committed = Committed();
+  m_.Port().QueueConfirm(true);
+  EraseData(m_.Module());
+  const std::string erased = Pending();
+  ASSERT_NE(erased, committed);
+  UsePaths(m_.Files() + "b3.xlsx", m_.Files() + "оборотна.xlsx");
+  m_.Exec("update profile set balance_sheet = 'Друг'");
+  EXPECT_THROW(ReadData(m_.Module(), m_.Ui()), EReadDataError);
+  // Undone back to the erase, which stays pending until the next commit.
+  EXPECT_EQ(Pending(), erased);
+  EXPECT_TRUE(ParagraphValues().empty());
+  EXPECT_EQ(Committed(), committed);
 }
 
 TEST_F(ReadDataTest, AnAccountCodeTooLongForTheLinesEndsTheReadWithItsRow) {
@@ -519,9 +544,152 @@ TEST_F(ReadDataTest, AnAccountCodeTooLongForTheLinesEndsTheReadWithItsRow) {
   }
   EXPECT_EQ(m_.Ui().BusyDepth(), 0);
   EXPECT_FALSE(m_.Ui().ProgressShown());
-  EXPECT_TRUE(BalanceLines().empty());
-  // No clean-up ran: the distributions are all still there.
+  // The read was undone: the line of before is back, no clean-up ran.
+  EXPECT_EQ(BalanceLines(), (TRows{{"6999", "1", "<null>", "<null>", "<null>", "<null>", "<null>"}}));
   EXPECT_EQ(Distributions(), AllDistributions());
+}
+
+// Regression: the rows kept the sums the B3 part had read when the trial
+// balance then failed, so a report saved afterwards contradicted its own
+// paragraphs and accounts.
+TEST_F(ReadDataTest, AfterAFailedReadTheGridsAndTheReportShowWhatIsStored) {
+  const std::string text_file = m_.Files() + "бележка.xls";
+  std::ofstream(text_file) << "Това не е работна книга.\n";
+  UsePaths(m_.Files() + "b3.xlsx", text_file);
+  const TDateTime now = 45580.5;
+  // The rows as stored before the read (the fixture wrote them behind the grid's back).
+  m_.Module().ReopenRowAmounts();
+  TXmlDocument before(TXmlEscaping::kCharacterReferences);
+  BuildReportDocument(m_.Module(), now, before);
+  const auto row_sums = [this] {
+    TRows sums;
+    TFbDataSet& rows = m_.Module().ibdsRows();
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+      sums.push_back({rows.FieldByName("SUM_PAR").AsString(), rows.FieldByName("RAZLIKA").AsString()});
+    }
+    return sums;
+  };
+  const TRows sums_before = row_sums();
+
+  EXPECT_THROW(ReadData(m_.Module(), m_.Ui()), EReadDataError);
+  EXPECT_EQ(row_sums(), sums_before);
+  TXmlDocument after(TXmlEscaping::kCharacterReferences);
+  BuildReportDocument(m_.Module(), now, after);
+  EXPECT_EQ(after.SaveToString(), before.SaveToString());
+}
+
+TEST_F(ReadDataTest, EveryB3AmountThatIsNotZeroIsStoredToTheCent) {
+  const std::string path = m_.Files() + "cents.xlsx";
+  {
+    lxw_workbook* workbook = workbook_new(path.c_str());
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Отчет B3");
+    worksheet_write_number(sheet, CELL("F10"), 0.005, nullptr);
+    worksheet_write_number(sheet, CELL("F11"), -0.005, nullptr);
+    worksheet_write_number(sheet, CELL("F12"), 0.0049, nullptr);
+    worksheet_write_number(sheet, CELL("F13"), 0, nullptr);
+    worksheet_write_string(sheet, CELL("F14"), "-0,005", nullptr);
+    ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+  }
+  m_.Exec("update paragraf set pf_sign = null");
+  UsePaths(path, m_.Files() + "оборотна.xlsx");
+  ReadData(m_.Module(), m_.Ui());
+  EXPECT_TRUE(m_.Port().Messages().empty());
+  const TRows stored = m_.Query(
+      "select p.pf_address, d.pd_value from paragraf_data d join paragraf p on p.pf_id = d.pf_id "
+      "where d.period_id = " + Id(period_) + " order by p.pf_address");
+  // "f10" reads F10 too.
+  EXPECT_EQ(stored, (TRows{{"F10", "0,01"}, {"F11", "-0,01"}, {"F12", "0"}, {"F14", "-0,01"},
+                           {"f10", "0,01"}}));
+  // The trial balance keeps its own rule: 0.004 is no line, 0.006 is.
+  std::vector<std::string> accounts;
+  for (const auto& line : BalanceLines()) accounts.push_back(line[0]);
+  EXPECT_EQ(std::count(accounts.begin(), accounts.end(), "6030"), 0);
+  EXPECT_EQ(std::count(accounts.begin(), accounts.end(), "6040"), 1);
+}
+
+// Regression: an amount beyond the currency range was stored and then failed
+// in English at every start, when the grids read it back.
+TEST_F(ReadDataTest, AnAmountTheCurrencyCannotHoldEndsTheReadNamingItsCell) {
+  const std::string b3 = m_.Files() + "big_b3.xlsx";
+  {
+    lxw_workbook* workbook = workbook_new(b3.c_str());
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Отчет B3");
+    worksheet_write_number(sheet, CELL("F11"), 900000000000000.0, nullptr);
+    worksheet_write_number(sheet, CELL("F23"), -1e15, nullptr);
+    ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+  }
+  const std::string balance = m_.Files() + "big_balance.xlsx";
+  {
+    lxw_workbook* workbook = workbook_new(balance.c_str());
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Оборотна ведомост");
+    worksheet_write_number(sheet, CELL("A7"), 6010, nullptr);
+    worksheet_write_number(sheet, CELL("C7"), 1, nullptr);
+    worksheet_write_number(sheet, CELL("A8"), 6020, nullptr);
+    worksheet_write_number(sheet, CELL("G8"), 922337203685478.0, nullptr);
+    ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+  }
+  const std::string range =
+      "Сумата е извън допустимите граници (по абсолютна стойност до 922 337 203 685 477,58): ";
+  struct Case {
+    const char* name;
+    std::string b3;
+    std::string balance;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"B3 cell", b3, m_.Files() + "оборотна.xlsx",
+       range + "файл „" + b3 + "“, лист „Отчет B3“, клетка F23."},
+      {"trial-balance cell", m_.Files() + "b3.xlsx", balance,
+       range + "файл „" + balance + "“, лист „Оборотна ведомост“, клетка G8."},
+  };
+  const TRows paragraphs = ParagraphValues();
+  const TRows lines = BalanceLines();
+  const TRows values = AccountValues();
+  const std::string committed = Committed();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UsePaths(c.b3, c.balance);
+    try {
+      ReadData(m_.Module(), m_.Ui());
+      ADD_FAILURE() << "no failure";
+    } catch (const EReadDataError& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+    EXPECT_EQ(ParagraphValues(), paragraphs);
+    EXPECT_EQ(BalanceLines(), lines);
+    EXPECT_EQ(AccountValues(), values);
+    EXPECT_EQ(Committed(), committed);
+  }
+  // Amounts the currency holds whose row sum it cannot hold: the read is
+  // undone when the rows are read again, so no start after it fails.
+  const std::string halves = m_.Files() + "halves_b3.xlsx";
+  {
+    lxw_workbook* workbook = workbook_new(halves.c_str());
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Отчет B3");
+    worksheet_write_number(sheet, CELL("F10"), 6e14, nullptr);
+    worksheet_write_number(sheet, CELL("F12"), 6e14, nullptr);
+    ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+  }
+  UsePaths(halves, m_.Files() + "оборотна.xlsx");
+  try {
+    ReadData(m_.Module(), m_.Ui());
+    ADD_FAILURE() << "no failure";
+  } catch (const std::exception& error) {
+    EXPECT_EQ(ExceptionText(error).substr(0, ExceptionText(error).find("\n\n")),
+              "Сумата 1800000000000000 в поле „SUM_PAR“ е извън допустимите граници.");
+  }
+  EXPECT_EQ(ParagraphValues(), paragraphs);
+  EXPECT_EQ(Committed(), committed);
+  EXPECT_TRUE(m_.Module().ibdsRows().Active());
+
+  // A large amount the currency holds is read.
+  UsePaths(b3, m_.Files() + "оборотна.xlsx");
+  m_.Exec("update paragraf set pf_address = null where pf_address = 'F23'");
+  ReadData(m_.Module(), m_.Ui());
+  EXPECT_TRUE(m_.Port().Messages().empty());
+  EXPECT_EQ(m_.Scalar("select pd_value from paragraf_data d join paragraf p on p.pf_id = d.pf_id "
+                      "where p.pf_address = 'F11'"),
+            "-900000000000000");
 }
 
 TEST_F(ReadDataTest, TheTrialBalanceRowRangeIsInclusive) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "app/choose_period.h"
@@ -52,10 +53,10 @@ class StartupTest : public ::testing::Test {
   };
   std::unique_ptr<TRun> NewRun() { return std::make_unique<TRun>(FilePath("Mirol.xml")); }
 
-  // The person adds a 9-month period of 2024 and chooses it.
-  static TScriptedUiPort::TPeriodScript AddAndChoosePeriod() {
-    return [](TPeriodDialog& dialog) {
-      EXPECT_TRUE(dialog.AddPeriod(9, 2024));
+  // The person adds a 9-month period (of 2024 unless said) and chooses it.
+  static TScriptedUiPort::TPeriodScript AddAndChoosePeriod(int year = 2024) {
+    return [year](TPeriodDialog& dialog) {
+      EXPECT_TRUE(dialog.AddPeriod(9, year));
       EXPECT_TRUE(dialog.Choose());
     };
   }
@@ -117,30 +118,58 @@ TEST_F(StartupTest, WithoutADatabaseFileTheProgramRunsWithNoDatabase) {
   }
 }
 
-TEST_F(StartupTest, ADatabaseThatCannotBeOpenedStopsWithTheTwoLineMessage) {
+// Regression: every failure to open sent the person looking for a second
+// instance; the third line now says what is actually wrong.
+TEST_F(StartupTest, ADatabaseThatCannotBeOpenedStopsWithTheTwoLinesAndTheReason) {
   const std::string unavailable =
-      "Недостъпна база от данни!\n\rПроверете дали приложението вече не е стартирано.";
-  {
-    SCOPED_TRACE("held by another process");
-    NameDatabase(db_.Path());
-    TDatabaseHolder holder(db_.Path());
+      "Недостъпна база от данни!\n\rПроверете дали приложението вече не е стартирано.\n";
+  const std::string original = FilePath("copy.mldb");
+  std::filesystem::copy_file(db_.Path(), original);
+  const auto copy_cut = [&](const std::string& name, std::uintmax_t size) {
+    std::filesystem::copy_file(original, FilePath(name));
+    std::filesystem::resize_file(FilePath(name), size);
+    return FilePath(name);
+  };
+  const std::uintmax_t size = std::filesystem::file_size(original);
+  WriteFile("text.mldb", std::string(4096, 'x'));
+  const std::string read_only = FilePath("read_only.mldb");
+  std::filesystem::copy_file(original, read_only);
+  std::filesystem::permissions(read_only, std::filesystem::perms::owner_read |
+                                              std::filesystem::perms::group_read |
+                                              std::filesystem::perms::others_read);
+  struct Case {
+    const char* name;
+    std::string path;
+    bool held;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"held by another process", db_.Path(), true,
+       "Файлът на базата от данни се използва от друг процес („" + db_.Path() + "“)."},
+      {"not a database", FilePath("text.mldb"), false,
+       "Файлът не е база от данни или е непълен (повреден) („" + FilePath("text.mldb") + "“)."},
+      {"cut to half", copy_cut("half.mldb", size / 2), false,
+       "Файлът не е база от данни или е непълен (повреден) („" + FilePath("half.mldb") + "“)."},
+      {"cut at a page", copy_cut("page.mldb", 8192), false,
+       "Файлът не е база от данни или е непълен (повреден) („" + FilePath("page.mldb") + "“)."},
+      {"empty", copy_cut("empty.mldb", 0), false,
+       "Файлът не е база от данни или е непълен (повреден) („" + FilePath("empty.mldb") + "“)."},
+      {"read-only", read_only, false,
+       "Няма право за запис във файла на базата от данни („" + read_only + "“)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NameDatabase(c.path);
+    std::unique_ptr<TDatabaseHolder> holder;
+    if (c.held) holder = std::make_unique<TDatabaseHolder>(c.path);
     auto run = NewRun();
     EXPECT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kOpenFailed);
     EXPECT_EQ(run->port.Messages(),
-              (std::vector<TShownMessage>{{TMessageKind::kError, unavailable}}));
+              (std::vector<TShownMessage>{{TMessageKind::kError, unavailable + c.reason}}));
     EXPECT_TRUE(run->module.OpenFailed());
     EXPECT_TRUE(run->module.CloseWhenShown());
     EXPECT_EQ(run->port.PeriodDialogsShown(), 0);
     run->module.Shutdown();
-  }
-  {
-    SCOPED_TRACE("not a database");
-    WriteFile("broken.mldb", std::string(4096, 'x'));
-    NameDatabase(FilePath("broken.mldb"));
-    auto run = NewRun();
-    EXPECT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kOpenFailed);
-    EXPECT_EQ(run->port.Messages(),
-              (std::vector<TShownMessage>{{TMessageKind::kError, unavailable}}));
   }
   // Once the other instance has gone the same file opens.
   NameDatabase(db_.Path());
@@ -248,10 +277,12 @@ TEST_F(StartupTest, AReportFileParameterSkipsThePeriodDialogAndClosesTheWindow) 
       {"missing report file", FilePath("missing.mrf"), false},
       {"settings file", FilePath("settings.mcf"), false},
   };
+  int year = 2024;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto run = NewRun();
-    if (!c.report) run->port.QueuePeriodDialog(AddAndChoosePeriod());
+    // Each start adds a period of its own: a period is added only once.
+    if (!c.report) run->port.QueuePeriodDialog(AddAndChoosePeriod(year++));
     const TStartupOutcome outcome = RunStartup(run->module, {c.param}, Store());
     EXPECT_EQ(outcome, c.report ? TStartupOutcome::kReportShown : TStartupOutcome::kReady);
     EXPECT_EQ(run->module.ReportShown(), c.report);

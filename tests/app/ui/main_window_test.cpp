@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "app/database_file.h"
+#include "app/database_open_failure.h"
 #include "app/main_module.h"
 #include "app/period_dialog.h"
 #include "app/startup.h"
@@ -146,7 +147,8 @@ TEST_F(MainWindowTest, AWindowWhoseStartEndedClosesItselfWhenFirstShown) {
   };
   const Case cases[] = {
       {"database cannot be opened", Path("broken.mldb"), TStartupOutcome::kOpenFailed,
-       {kDatabaseUnavailableMessage}},
+       {std::string(kDatabaseUnavailableMessage) + "\n" + kNotADatabaseReason + " („" +
+        Path("broken.mldb") + "“)."}},
       {"report file", Path("report.mrf"), TStartupOutcome::kReportShown, {}},
   };
   for (const Case& c : cases) {
