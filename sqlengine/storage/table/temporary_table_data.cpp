@@ -2,8 +2,6 @@
 // header).
 #include "sqlengine/storage/table/temporary_table_data.h"
 
-#include "sqlengine/storage/database/temporary_database.h"
-
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -12,7 +10,7 @@
 #include <vector>
 
 #include "sqlengine/storage/table/cursor.h"
-#include "sqlengine/storage/database/database_objects.h"
+#include "sqlengine/storage/table/table_catalog.h"
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/interface/session.h"
 #include "sqlengine/storage/base/errors.h"
@@ -29,7 +27,7 @@ constexpr std::int64_t kCopyChunk = 64 * 1024;
 
 }  // namespace
 
-TTesselTemporaryTableData::TTesselTemporaryTableData(TTesselDatabaseData* database,
+TTesselTemporaryTableData::TTesselTemporaryTableData(TTesselTableCatalog* database,
                                                      std::optional<std::int32_t> memory_budget)
     : TTesselTableData(database),
       memory_budget_(memory_budget),
@@ -247,7 +245,9 @@ void TTesselTemporaryTableData::ReadSavedTable(TStream& stream) {
       copied += count;
     }
   }
-  if (auto* temporary = dynamic_cast<TTesselTemporaryDatabaseData*>(Database())) SetName(temporary->NewTableName());
+  if (Database() == nullptr) return;
+  const std::string new_name = Database()->NewTableName();
+  if (!new_name.empty()) SetName(new_name);
 }
 
 // ---- Rows -------------------------------------------------------------------------------------

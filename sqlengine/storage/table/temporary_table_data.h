@@ -44,7 +44,7 @@ class TTesselTemporaryTableData : public TTesselTableData {
  public:
   // `database` owns the table and must outlive it. Without a budget the row
   // store takes the one of the available memory (temporary_record_manager.h).
-  explicit TTesselTemporaryTableData(TTesselDatabaseData* database,
+  explicit TTesselTemporaryTableData(TTesselTableCatalog* database,
                                      std::optional<std::int32_t> memory_budget = std::nullopt);
   ~TTesselTemporaryTableData() override;
 
