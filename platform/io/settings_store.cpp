@@ -14,19 +14,13 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/text/trim.h"
+
 namespace {
 
 constexpr char kSettingsRelativePath[] = "/Kelvora/Mirol/registry.ini";
 constexpr char kDefaultSystemFolders[] = "/etc/xdg";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kBlanks = " \t";
-
-std::string_view Trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(kBlanks);
-  return text.substr(first, last - first + 1);
-}
 
 // Case-folded UTF-8, so that "Database" and "DATABASE" (or "База" and
 // "БАЗА") become one text. A byte that is not valid UTF-8 stays as it is.
@@ -59,7 +53,7 @@ std::string LookupKey(std::string_view key, std::string_view name) {
   const size_t last = key.find_last_not_of('\\');
   const std::string_view bare =
       first == std::string_view::npos ? std::string_view() : key.substr(first, last - first + 1);
-  return Fold(bare) + '\n' + Fold(Trim(name));
+  return Fold(bare) + '\n' + Fold(TrimBlanks(name));
 }
 
 // The whole file, or nothing when it is missing, unreadable, not a plain
@@ -133,7 +127,7 @@ void TSettingsFile::Parse(std::string_view text) {
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = Trim(line);
+    line = TrimBlanks(line);
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
 
     if (line.front() == '[') {
@@ -141,15 +135,15 @@ void TSettingsFile::Parse(std::string_view text) {
       // An unclosed key ends the previous one: its values must not be
       // taken for values of the key before.
       key.reset();
-      if (close != std::string_view::npos) key = std::string(Trim(line.substr(1, close - 1)));
+      if (close != std::string_view::npos) key = std::string(TrimBlanks(line.substr(1, close - 1)));
       continue;
     }
     const size_t equals = line.find('=');
     if (!key || equals == std::string_view::npos) continue;
-    const std::string_view name = Trim(line.substr(0, equals));
+    const std::string_view name = TrimBlanks(line.substr(0, equals));
     if (name.empty()) continue;
     // emplace keeps the first value of a name that occurs twice.
-    values_.emplace(LookupKey(*key, name), std::string(Trim(line.substr(equals + 1))));
+    values_.emplace(LookupKey(*key, name), std::string(TrimBlanks(line.substr(equals + 1))));
   }
 }
 
