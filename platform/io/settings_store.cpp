@@ -5,8 +5,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +12,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/text/case_fold.h"
 #include "platform/text/trim.h"
 
 namespace {
@@ -22,38 +21,15 @@ constexpr char kSettingsRelativePath[] = "/Kelvora/Mirol/registry.ini";
 constexpr char kDefaultSystemFolders[] = "/etc/xdg";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// Case-folded UTF-8, so that "Database" and "DATABASE" (or "База" and
-// "БАЗА") become one text. A byte that is not valid UTF-8 stays as it is.
-std::string Fold(std::string_view text) {
-  std::string folded;
-  folded.reserve(text.size());
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
-  int32_t offset = 0;
-  while (offset < length) {
-    const int32_t start = offset;
-    UChar32 code_point;
-    U8_NEXT(bytes, offset, length, code_point);
-    if (code_point < 0) {
-      offset = start + 1;
-      folded.push_back(static_cast<char>(bytes[start]));
-      continue;
-    }
-    uint8_t encoded[U8_MAX_LENGTH];
-    int32_t encoded_length = 0;
-    U8_APPEND_UNSAFE(encoded, encoded_length, u_foldCase(code_point, U_FOLD_CASE_DEFAULT));
-    folded.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(encoded_length));
-  }
-  return folded;
-}
-
-// One text for a key path and a value name; '\n' cannot occur in either.
+// One text for a key path and a value name, both case-folded, so that
+// "Database" and "DATABASE" (or "База" and "БАЗА") are one key; '\n'
+// cannot occur in either.
 std::string LookupKey(std::string_view key, std::string_view name) {
   const size_t first = key.find_first_not_of('\\');
   const size_t last = key.find_last_not_of('\\');
   const std::string_view bare =
       first == std::string_view::npos ? std::string_view() : key.substr(first, last - first + 1);
-  return Fold(bare) + '\n' + Fold(TrimBlanks(name));
+  return FoldCaseUtf8(bare) + '\n' + FoldCaseUtf8(TrimBlanks(name));
 }
 
 // The whole file, or nothing when it is missing, unreadable, not a plain
