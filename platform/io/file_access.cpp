@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/io/file_descriptor.h"
 #include "platform/io/temp_files.h"
 
 namespace {
@@ -30,21 +31,6 @@ bool DeniesRead(TFileShare share) {
 bool DeniesWrite(TFileShare share) {
   return share == TFileShare::fsExclusive || share == TFileShare::fsDenyWrite;
 }
-
-// Closes a descriptor unless released: keeps the open paths exception-safe.
-class TDescriptorGuard {
- public:
-  explicit TDescriptorGuard(int fd) : fd_(fd) {}
-  TDescriptorGuard(const TDescriptorGuard&) = delete;
-  TDescriptorGuard& operator=(const TDescriptorGuard&) = delete;
-  ~TDescriptorGuard() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int Release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 // Sets (F_RDLCK, F_WRLCK) or clears (F_UNLCK) an OFD lock without waiting.
 // Returns false when another open holds a conflicting lock.
@@ -111,7 +97,7 @@ int Refusal(int fd, TFileAccess access, TFileShare share) {
 int OpenRegularFile(const std::string& path, int flags) {
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return -errno;
-  TDescriptorGuard guard(fd);
+  TFileDescriptor guard(fd);
   struct stat info;
   if (::fstat(fd, &info) < 0) return -errno;
   if (S_ISDIR(info.st_mode)) return -EISDIR;
@@ -202,7 +188,7 @@ TFileHandle TFileHandle::Open(const std::string& path, TFileAccess access, TFile
   const int flags = access == TFileAccess::faRead ? O_RDONLY : O_RDWR;
   const int fd = OpenRegularFile(path, flags);
   if (fd < 0) throw EFOpenError(path, -fd);
-  TDescriptorGuard guard(fd);
+  TFileDescriptor guard(fd);
   const int refusal = Refusal(fd, access, share);
   if (refusal != 0) throw EFOpenError(path, refusal, refusal == kSharingViolation);
   return TFileHandle(guard.Release(), path, access, share);
@@ -212,7 +198,7 @@ TFileHandle TFileHandle::Create(const std::string& path, TFileShare share) {
   // No O_TRUNC: the content may only go once the share marks admit us.
   const int fd = OpenRegularFile(path, O_RDWR | O_CREAT);
   if (fd < 0) throw EFCreateError(path, -fd);
-  TDescriptorGuard guard(fd);
+  TFileDescriptor guard(fd);
   const int refusal = Refusal(fd, TFileAccess::faReadWrite, share);
   if (refusal != 0) throw EFCreateError(path, refusal, refusal == kSharingViolation);
   if (::ftruncate(fd, 0) < 0) throw EFCreateError(path, errno);
@@ -416,10 +402,6 @@ void TAtomicFileWriter::Commit() {
   // Make the rename itself durable. The new content is in place whatever
   // this reports, so a failure here is not turned into a failed commit.
   const std::string folder = ExtractFilePath(path_);
-  const int dir_fd =
-      ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    (void)::fsync(dir_fd);
-    ::close(dir_fd);
-  }
+  const TFileDescriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.IsOpen()) (void)::fsync(dir.Get());
 }

@@ -2,16 +2,16 @@
 // whole (bounded), and parsing the INI lines into folded keys.
 #include "platform/io/settings_store.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
+#include "platform/io/whole_file.h"
 #include "platform/text/case_fold.h"
 #include "platform/text/trim.h"
 
@@ -34,32 +34,11 @@ std::string LookupKey(std::string_view key, std::string_view name) {
 
 // The whole file, or nothing when it is missing, unreadable, not a plain
 // file or too large.
-std::optional<std::string> ReadWholeFile(const std::string& path) {
+std::optional<std::string> ReadSettingsFile(const std::string& path) {
   if (path.empty()) return std::nullopt;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> content;
-  struct stat info;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-      static_cast<uintmax_t>(info.st_size) <= kMaxSettingsFileSize) {
-    // One byte more than allowed shows a file that grew since fstat.
-    std::string buffer(kMaxSettingsFileSize + 1, '\0');
-    size_t filled = 0;
-    bool failed = false;
-    while (filled < buffer.size()) {
-      const ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) failed = true;
-      if (got <= 0) break;
-      filled += static_cast<size_t>(got);
-    }
-    if (!failed && filled <= kMaxSettingsFileSize) {
-      buffer.resize(filled);
-      content = std::move(buffer);
-    }
-  }
-  ::close(fd);
-  return content;
+  std::vector<std::uint8_t> bytes;
+  if (ReadWholeFile(path, kMaxSettingsFileSize, bytes) != 0) return std::nullopt;
+  return std::string(bytes.begin(), bytes.end());
 }
 
 // An absolute folder named by an environment variable, else empty.
@@ -79,7 +58,7 @@ bool IsRegularFile(const std::string& path) {
 // ---------------------------------------------------------------- file
 
 TSettingsFile::TSettingsFile(const std::string& path) {
-  std::optional<std::string> content = ReadWholeFile(path);
+  std::optional<std::string> content = ReadSettingsFile(path);
   if (!content) return;
   loaded_ = true;
   Parse(*content);
