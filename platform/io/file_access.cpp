@@ -334,6 +334,37 @@ std::string FindFileCaseInsensitive(const std::string& folder, const std::string
   return matches == 1 ? found : std::string();
 }
 
+// ---- Handle stream -------------------------------------------------------------
+
+int64_t THandleStream::Read(void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  const int64_t got = file_.ReadAt(position_, buffer, count);
+  position_ += got;
+  return got;
+}
+
+int64_t THandleStream::Write(const void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  file_.WriteAt(position_, buffer, count);
+  position_ += count;
+  return count;
+}
+
+int64_t THandleStream::Seek(int64_t offset, TSeekOrigin origin) {
+  const int64_t size = origin == TSeekOrigin::soEnd ? file_.Size() : 0;
+  position_ = SeekTarget(offset, origin, position_, size);
+  return position_;
+}
+
+void THandleStream::SetSize(int64_t size) {
+  file_.SetSize(size);
+  if (position_ > size) position_ = size;
+}
+
+int64_t THandleStream::Size() { return file_.Size(); }
+
+// ---- Safe writer -----------------------------------------------------------------
+
 TAtomicFileWriter::TAtomicFileWriter(std::string path) : path_(std::move(path)) {
   const std::string name = ExtractFileName(path_);
   if (name.empty() || name == "." || name == "..") throw EFCreateError(path_, EISDIR);
@@ -350,7 +381,7 @@ TAtomicFileWriter::TAtomicFileWriter(std::string path) : path_(std::move(path)) 
     throw EFCreateError(path_, error.ErrorCode());
   }
   try {
-    file_ = TFileHandle::Create(temp_path_, TFileShare::fsExclusive);
+    File() = TFileHandle::Create(temp_path_, TFileShare::fsExclusive);
   } catch (...) {
     ::unlink(temp_path_.c_str());
     throw;
@@ -366,37 +397,10 @@ TAtomicFileWriter::~TAtomicFileWriter() {
   if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
 }
 
-int64_t TAtomicFileWriter::Read(void* buffer, int64_t count) {
-  if (count <= 0) return 0;
-  const int64_t got = file_.ReadAt(position_, buffer, count);
-  position_ += got;
-  return got;
-}
-
-int64_t TAtomicFileWriter::Write(const void* buffer, int64_t count) {
-  if (count <= 0) return 0;
-  file_.WriteAt(position_, buffer, count);
-  position_ += count;
-  return count;
-}
-
-int64_t TAtomicFileWriter::Seek(int64_t offset, TSeekOrigin origin) {
-  const int64_t size = origin == TSeekOrigin::soEnd ? file_.Size() : 0;
-  position_ = SeekTarget(offset, origin, position_, size);
-  return position_;
-}
-
-void TAtomicFileWriter::SetSize(int64_t size) {
-  file_.SetSize(size);
-  if (position_ > size) position_ = size;
-}
-
-int64_t TAtomicFileWriter::Size() { return file_.Size(); }
-
 void TAtomicFileWriter::Commit() {
   if (temp_path_.empty()) throw EOSError(EBADF);
-  file_.Flush();
-  file_.Close();
+  File().Flush();
+  File().Close();
   if (::rename(temp_path_.c_str(), path_.c_str()) < 0) throw EFCreateError(path_, errno);
   temp_path_.clear();
   // Make the rename itself durable. The new content is in place whatever
