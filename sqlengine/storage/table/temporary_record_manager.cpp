@@ -8,6 +8,7 @@
 
 #include "sqlengine/storage/schema/def_stream_io.h"
 #include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/read_row.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/stream_io.h"
 
@@ -170,54 +171,20 @@ void TTesselTemporaryRecordManager::ServeRow(std::int64_t index, TTesselReadReco
 
 void TTesselTemporaryRecordManager::ReadRecord(TTesselReadRecordRequest& request) {
   using M = TTesselGetRecordMode;
-  using R = TTesselGetRecordResult;
-  if (record_count_ == 0) {
-    request.Result = R::grEOF;
-    return;
-  }
-  if (request.AtBegin) {
-    if (request.Mode == M::grmNext) {
-      request.AtBegin = false;
-      ServeRow(0, request);
-    } else {
-      request.Result = request.Mode == M::grmPrior ? R::grBOF : R::grError;
-    }
-    return;
-  }
-  if (request.AtEnd) {
-    if (request.Mode == M::grmPrior) {
-      request.AtEnd = false;
-      ServeRow(record_count_ - 1, request);
-    } else {
-      request.Result = request.Mode == M::grmNext ? R::grEOF : R::grError;
-    }
-    return;
-  }
   const std::int64_t index = RecordIndex(request.RecordID);
-  switch (request.Mode) {
-    case M::grmCurrent:
-      if (index >= record_count_) {
-        request.Result = R::grError;
-      } else {
-        ServeRow(index, request);
-      }
-      return;
-    case M::grmNext:
-      if (index >= record_count_ - 1) {
-        request.Result = R::grEOF;
-      } else {
-        ServeRow(index + 1, request);
-      }
-      return;
-    case M::grmPrior:
-      if (index <= 0) {
-        request.Result = R::grBOF;
-      } else {
-        ServeRow(std::min(index, record_count_) - 1, request);
-      }
-      return;
-  }
-  request.Result = R::grError;
+  auto locate = [&](M mode) -> std::int64_t {
+    switch (mode) {
+      case M::grmCurrent:
+        return index >= record_count_ ? kNotARow : index;
+      case M::grmNext:
+        return index >= record_count_ - 1 ? kNoRowThatWay : index + 1;
+      case M::grmPrior:
+        return index <= 0 ? kNoRowThatWay : std::min(index, record_count_) - 1;
+    }
+    return kNotARow;
+  };
+  ServeReadRequest(request, record_count_ == 0, 0, record_count_ - 1, locate,
+                   [&](std::int64_t found) { ServeRow(found, request); });
 }
 
 std::int64_t TTesselTemporaryRecordManager::GetApproximateRecNo(const TTesselRecordID& id,
