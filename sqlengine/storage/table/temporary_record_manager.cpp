@@ -59,22 +59,10 @@ void TTesselTemporaryRecordManager::EmptyRecords() {
 }
 
 void TTesselTemporaryRecordManager::EnsureSpillFile() {
-  if (spill_file_ != nullptr) return;
-  std::string name = GetTemporaryFileName();
-  try {
-    spill_file_ = std::make_unique<TTesselFileStream>(name, kTesselFileCreate);
-  } catch (...) {
-    std::remove(name.c_str());
-    throw;
-  }
-  spill_file_name_ = std::move(name);
+  if (spill_file_ == nullptr) spill_file_ = std::make_unique<TTesselSpillFile>();
 }
 
-void TTesselTemporaryRecordManager::DeleteSpillFile() noexcept {
-  spill_file_.reset();
-  if (!spill_file_name_.empty()) std::remove(spill_file_name_.c_str());
-  spill_file_name_.clear();
-}
+void TTesselTemporaryRecordManager::DeleteSpillFile() noexcept { spill_file_.reset(); }
 
 void TTesselTemporaryRecordManager::GrowMemory() {
   const std::int32_t new_capacity =
@@ -252,19 +240,11 @@ void TTesselTemporaryRecordManager::LoadFromStream(TStream& stream) {
   const std::int64_t file_rows = record_count - rows_in_memory;
   if (spill_size != file_rows * record_size) CheckStreamHolds(stream, -1, kStreamRead11227);
   CheckStreamHolds(stream, spill_size, kStreamRead11227);
-  std::unique_ptr<TTesselFileStream> spill_file;
-  std::string spill_name;
+  std::unique_ptr<TTesselSpillFile> spill_file;
   if (spill_size > 0) {
-    spill_name = GetTemporaryFileName();
-    try {
-      spill_file = std::make_unique<TTesselFileStream>(spill_name, kTesselFileCreate);
-      spill_file->LoadFromStreamRange(stream, spill_size, stream.Position());
-      stream.Seek(spill_size, TSeekOrigin::soCurrent);
-    } catch (...) {
-      spill_file.reset();
-      std::remove(spill_name.c_str());
-      throw;
-    }
+    spill_file = std::make_unique<TTesselSpillFile>();
+    spill_file->LoadFromStreamRange(stream, spill_size, stream.Position());
+    stream.Seek(spill_size, TSeekOrigin::soCurrent);
   }
   EmptyRecords();
   record_count_ = record_count;
@@ -277,5 +257,4 @@ void TTesselTemporaryRecordManager::LoadFromStream(TStream& stream) {
   growth_step_ = growth_step;
   memory_chunks_ = std::move(chunks);
   spill_file_ = std::move(spill_file);
-  spill_file_name_ = std::move(spill_name);
 }

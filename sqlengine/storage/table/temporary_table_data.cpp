@@ -4,8 +4,6 @@
 
 #include <array>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -51,17 +49,10 @@ TTesselTemporaryTableData::~TTesselTemporaryTableData() {
 
 void TTesselTemporaryTableData::OpenBlobFile() {
   CloseBlobFile();
-  blob_file_name_ = GetTemporaryFileName();
-  blob_file_ = std::make_unique<TTesselFileStream>(blob_file_name_, kTesselFileCreate);
+  blob_file_ = std::make_unique<TTesselSpillFile>();
 }
 
-void TTesselTemporaryTableData::CloseBlobFile() {
-  blob_file_.reset();
-  if (blob_file_name_.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove(blob_file_name_, ignored);
-  blob_file_name_.clear();
-}
+void TTesselTemporaryTableData::CloseBlobFile() { blob_file_.reset(); }
 
 void TTesselTemporaryTableData::CreateRecordManager() {
   record_manager_.reset();
@@ -176,13 +167,6 @@ void TTesselTemporaryTableData::SaveToStream(TStream& stream, std::uint8_t algor
   stream.Seek(0, TSeekOrigin::soEnd);
 }
 
-TTesselTemporaryTableData::TTableParts::~TTableParts() {
-  blob_file.reset();
-  if (blob_file_name.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove(blob_file_name, ignored);
-}
-
 void TTesselTemporaryTableData::SwapParts(TTableParts& parts) noexcept {
   std::swap(has_blob_fields_, parts.has_blob_fields);
   std::swap(page_manager_, parts.page_manager);
@@ -191,7 +175,6 @@ void TTesselTemporaryTableData::SwapParts(TTableParts& parts) noexcept {
   std::swap(index_manager_, parts.index_manager);
   std::swap(record_manager_, parts.record_manager);
   std::swap(blob_file_, parts.blob_file);
-  std::swap(blob_file_name_, parts.blob_file_name);
 }
 
 void TTesselTemporaryTableData::LoadFromStream(TTesselCursor& cursor, TStream& stream) {

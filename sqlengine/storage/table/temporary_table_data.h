@@ -37,7 +37,7 @@
 
 #include "sqlengine/storage/table/table_data.h"
 #include "sqlengine/storage/table/temporary_record_manager.h"
-#include "sqlengine/storage/stream/file_stream.h"
+#include "sqlengine/storage/stream/spill_file.h"
 #include "sqlengine/storage/page/temporary_page_manager.h"
 
 class TTesselTemporaryTableData : public TTesselTableData {
@@ -90,7 +90,7 @@ class TTesselTemporaryTableData : public TTesselTableData {
     return static_cast<TTesselTemporaryRecordManager*>(record_manager_.get());
   }
   // Empty while the table has no BLOB file.
-  const std::string& BlobFileName() const { return blob_file_name_; }
+  const std::string& BlobFileName() const { return SpillFileNameOf(blob_file_.get()); }
   std::int64_t BlobFileSize() const { return blob_file_ != nullptr ? blob_file_->Size() : 0; }
 
  private:
@@ -101,7 +101,7 @@ class TTesselTemporaryTableData : public TTesselTableData {
     TTableParts() = default;
     TTableParts(const TTableParts&) = delete;
     TTableParts& operator=(const TTableParts&) = delete;
-    ~TTableParts();
+    ~TTableParts() = default;
 
     bool has_blob_fields = false;
     std::unique_ptr<TTesselTemporaryPageManager> page_manager;
@@ -109,8 +109,7 @@ class TTesselTemporaryTableData : public TTesselTableData {
     std::unique_ptr<TTesselBaseConstraintManager> constraint_manager;
     std::unique_ptr<TTesselBaseIndexManager> index_manager;
     std::unique_ptr<TTesselBaseRecordManager> record_manager;
-    std::unique_ptr<TTesselFileStream> blob_file;
-    std::string blob_file_name;
+    std::unique_ptr<TTesselSpillFile> blob_file;
   };
 
   bool HasIndexes() const { return index_manager_ != nullptr && index_manager_->IndexDefs().GetCount() > 0; }
@@ -124,8 +123,7 @@ class TTesselTemporaryTableData : public TTesselTableData {
 
   std::optional<std::int32_t> memory_budget_;               // rows the store keeps in memory; none: its own
   std::unique_ptr<TTesselTemporaryPageManager> page_manager_;  // the index pages of this table
-  std::unique_ptr<TTesselFileStream> blob_file_;              // while the table has BLOB fields
-  std::string blob_file_name_;
+  std::unique_ptr<TTesselSpillFile> blob_file_;               // while the table has BLOB fields
 };
 
 #endif  // MIROL_SQLENGINE_STORAGE_TEMPORARY_TABLE_DATA_H
