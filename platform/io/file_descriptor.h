@@ -5,9 +5,14 @@
 // nothing left to lose, and a writer that must know whether its data reached
 // the disk flushes or closes explicitly before (TFileHandle::Close does).
 //
+// Header-only, as is whole_file.h, so that a library may use it by
+// including it (the workbook readers do).
+//
 // Thread safety: one owner is not safe for concurrent use.
 #ifndef MIROL_PLATFORM_IO_FILE_DESCRIPTOR_H
 #define MIROL_PLATFORM_IO_FILE_DESCRIPTOR_H
+
+#include <unistd.h>
 
 #include <utility>
 
@@ -29,7 +34,10 @@ class TFileDescriptor {
   //! Hands the descriptor to the caller, who closes it from then on.
   int Release() noexcept { return std::exchange(fd_, -1); }
   //! Closes what is owned and takes `fd`.
-  void Reset(int fd = -1) noexcept;
+  void Reset(int fd = -1) noexcept {
+    if (fd_ >= 0 && fd_ != fd) ::close(fd_);
+    fd_ = fd;
+  }
 
  private:
   int fd_;  // -1 when nothing is owned

@@ -20,10 +20,10 @@ const TFoldCase kCases[] = {
     {"digits and signs stay", "a-1_b.2", "a-1_b.2", "A-1_B.2"},
     {"basic Cyrillic", "База данни", "база данни", "БАЗА ДАННИ"},
     {"the last letters of the block", "ѐџ яЯ", "ѐџ яя", "ЀЏ ЯЯ"},
-    {"Latin-1 letters only in the ICU fold", "ÖÄö", "ööö", "ÖÄö"},
+    {"Latin-1 letters only in the ICU fold", "ÖÄö", "öäö", "ÖÄö"},
     {"Greek only in the ICU fold", "ΣΑ", "σα", "ΣΑ"},
     {"Kelvin sign folds to k", "\xE2\x84\xAA", "k", "\xE2\x84\xAA"},
-    {"an invalid byte stays", "A\xFF" "b\xC3", "a\xFF" "b\xC3", "A\xFF" "B\xC3"},
+    {"an invalid byte stays", "A\x80" "b\xC3", "a\x80" "b\xC3", "A\x80" "B\xC3"},
     {"empty", "", "", ""},
 };
 
