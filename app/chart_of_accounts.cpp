@@ -14,6 +14,7 @@
 #include "app/ui_port.h"
 #include "app/workbook_readers.h"
 #include "platform/text/codepage.h"
+#include "platform/text/trim.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/data/variant.h"
@@ -50,21 +51,10 @@ struct TChartLayout {
   int row_count = 0;
 };
 
-std::string_view TrimLeft(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  return text;
-}
-
-std::string_view Trim(std::string_view text) {
-  text = TrimLeft(text);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
-}
-
 // An integer as the class library's conversion takes it: blanks before it
 // and a sign allowed, nothing after the digits.
 bool IsInteger(std::string_view text) {
-  text = TrimLeft(text);
+  text = TrimControlsLeft(text);
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
   if (text.empty() || text.front() == '+' || text.front() == '-') return false;
   std::int32_t value = 0;
@@ -74,7 +64,7 @@ bool IsInteger(std::string_view text) {
 
 int ParseRowCount(const TFbValue& value) {
   const std::string text = value.IsNull() ? std::string() : AnsiToUtf8(value.AsString());
-  const std::string_view digits = Trim(text);
+  const std::string_view digits = TrimControls(text);
   int count = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
   if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
@@ -182,7 +172,7 @@ void LoadChartOfAccounts(TMainModule& module, TReadDataPort& ui) {
     const std::string row_text = std::to_string(row);
     const std::string code_text = sheet.CellText(layout.code_column + row_text);
     if (!IsInteger(code_text)) continue;
-    const std::string code(TrimLeft(code_text));
+    const std::string code(TrimControlsLeft(code_text));
     const std::string name = sheet.CellText(layout.name_column + row_text);
     if (!TakeAccount(chart, code, name)) skipped.push_back(code);
   }

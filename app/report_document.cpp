@@ -11,6 +11,7 @@
 #include "app/util/xml_document.h"
 #include "app/util/xml_sign.h"
 #include "platform/text/codepage.h"
+#include "platform/text/trim.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_statement.h"
 
@@ -81,12 +82,6 @@ std::string FloatText(const TField& field) {
   return field.IsNull() ? std::string() : FloatToStr(field.AsFloat());
 }
 
-std::string TrimBlanks(std::string text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // ---- Rows --------------------------------------------------------------------
 
 // The statements of one row's details, prepared once for all rows.
@@ -130,7 +125,7 @@ class TRowDetails {
   void AddParagraphs(TXmlNode& row) {
     for (paragraphs_.ExecQuery(); !paragraphs_.Eof(); paragraphs_.Next()) {
       TXmlNode& paragraph = row.AddElement("paragraf");
-      paragraph.AddAttribute("shif", TrimBlanks(paragraphs_.Field(0).AsString()));
+      paragraph.AddAttribute("shif", std::string(TrimSpaces(paragraphs_.Field(0).AsString())));
       paragraph.AddAttribute("value", CurrencyText(paragraphs_.Field(1)));
       paragraph.AddAttribute("sign", paragraphs_.Field(2).AsString());
       paragraph.AddAttribute("address", paragraphs_.Field(3).AsString());

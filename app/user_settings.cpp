@@ -13,6 +13,7 @@
 
 #include "platform/io/file_access.h"
 #include "platform/io/program_paths.h"
+#include "platform/text/case_fold.h"
 
 namespace {
 
@@ -72,32 +73,6 @@ bool IsNameChar(char32_t c) {
   return IsNameLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
-// The key used for matching: ASCII and the basic Cyrillic letters upper-cased,
-// everything else as it is.
-std::string FoldCase(std::string_view name) {
-  std::string folded(name);
-  for (size_t i = 0; i < folded.size(); ++i) {
-    auto& c = reinterpret_cast<unsigned char&>(folded[i]);
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<unsigned char>(c - 'a' + 'A');
-      continue;
-    }
-    if (i + 1 >= folded.size()) continue;
-    auto& next = reinterpret_cast<unsigned char&>(folded[i + 1]);
-    if (c == 0xD0 && next >= 0xB0 && next <= 0xBF) {  // а..п
-      next = static_cast<unsigned char>(next - 0x20);
-    } else if (c == 0xD1 && next >= 0x80 && next <= 0x8F) {  // р..я
-      c = 0xD0;
-      next = static_cast<unsigned char>(next + 0x20);
-    } else if (c == 0xD1 && next >= 0x90 && next <= 0x9F) {  // ѐ..џ
-      c = 0xD0;
-      next = static_cast<unsigned char>(next - 0x10);
-    }
-    if (c >= 0xC0) ++i;  // the continuation byte is done
-  }
-  return folded;
-}
-
 std::vector<std::string_view> SplitPath(std::string_view path) {
   std::vector<std::string_view> segments;
   size_t start = 0;
@@ -133,13 +108,13 @@ bool IsBlank(std::string_view text) {
 
 struct TUserSettings::TNode {
   std::string name;                            // the element name as stored
-  std::string key;                             // FoldCase(name)
+  std::string key;                             // UpperCaseBasicCyrillicUtf8(name), the matching key
   std::string value;                           // the element's own text
   bool has_value = false;                      // text was written or read
   std::vector<std::unique_ptr<TNode>> children;
 
   TNode* Child(std::string_view element_name) const {
-    const std::string folded = FoldCase(element_name);
+    const std::string folded = UpperCaseBasicCyrillicUtf8(element_name);
     for (const auto& child : children) {
       if (child->key == folded) return child.get();
     }
@@ -148,7 +123,7 @@ struct TUserSettings::TNode {
 
   TNode& AddChild(std::string element_name) {
     auto child = std::make_unique<TNode>();
-    child->key = FoldCase(element_name);
+    child->key = UpperCaseBasicCyrillicUtf8(element_name);
     child->name = std::move(element_name);
     children.push_back(std::move(child));
     return *children.back();
@@ -190,7 +165,7 @@ struct TParseState {
 TUserSettings::TUserSettings(std::string file_name)
     : file_name_(std::move(file_name)), root_(std::make_unique<TNode>()) {
   root_->name = std::string(kRootName);
-  root_->key = FoldCase(kRootName);
+  root_->key = UpperCaseBasicCyrillicUtf8(kRootName);
   Load();
 }
 
@@ -235,7 +210,7 @@ void TUserSettings::Load() {
         auto& st = *static_cast<TParseState*>(data);
         if (st.open.empty()) {
           st.root->name = element;
-          st.root->key = FoldCase(element);
+          st.root->key = UpperCaseBasicCyrillicUtf8(element);
           st.open.push_back(st.root.get());
           return;
         }
@@ -265,7 +240,7 @@ void TUserSettings::Load() {
   }
   XML_ParserFree(parser);
   if (!ok) return;
-  if (state.root->key != FoldCase(kRootName)) {
+  if (state.root->key != UpperCaseBasicCyrillicUtf8(kRootName)) {
     load_error_ = file_name_ + ": the root element is not \"Configuration\"";
     return;
   }
@@ -317,7 +292,7 @@ int TUserSettings::ReadInteger(std::string_view path, int default_value) const {
 
 bool TUserSettings::ReadBoolean(std::string_view path, bool default_value) const {
   if (!ValueExists(path)) return default_value;
-  const std::string text = FoldCase(Find(path)->value);
+  const std::string text = UpperCaseBasicCyrillicUtf8(Find(path)->value);
   if (text == "TRUE" || text == "YES" || text == "Y") return true;
   if (text == "FALSE" || text == "NO" || text == "N") return false;
   return default_value;
@@ -348,7 +323,7 @@ void TUserSettings::DeleteValue(std::string_view path) {
     parent = parent->Child(ElementName(segments[i]));
     if (parent == nullptr) return;
   }
-  const std::string key = FoldCase(ElementName(segments.back()));
+  const std::string key = UpperCaseBasicCyrillicUtf8(ElementName(segments.back()));
   auto& children = parent->children;
   for (auto it = children.begin(); it != children.end(); ++it) {
     if ((*it)->key == key) {

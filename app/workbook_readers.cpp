@@ -20,6 +20,7 @@
 #include "app/read_data_port.h"
 #include "app/ui_port.h"
 #include "platform/text/codepage.h"
+#include "platform/text/trim.h"
 #include "platform/data/currency.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
@@ -87,15 +88,6 @@ class TBusyWindow {
  private:
   TReadDataPort& ui_;
 };
-
-// Blanks as the class library's Trim saw them: every control character too.
-std::string_view TrimBlanks(std::string_view text) {
-  std::size_t first = 0;
-  std::size_t last = text.size();
-  while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-  return text.substr(first, last - first);
-}
 
 // Zero to the cent, halves going to the even cent: 0.004 and 0.005 are, 0.006 is not.
 // The trial balance's rule for its lines.
@@ -266,7 +258,7 @@ void ReadB3FromExcel(TMainModule& module, const std::string& file_name,
     if (!paragraph.address) continue;
     const std::string text = sheet.CellText(*paragraph.address);
     double value = 0;
-    if (!TrimBlanks(text).empty() && !TryParseAmount(text, value)) continue;
+    if (!TrimControls(text).empty() && !TryParseAmount(text, value)) continue;
     value = ApplySign(value, paragraph.sign);
     // Every amount that is not zero counts, also one below half a cent: the
     // database keeps it to the cent, so 0.005 is stored as 0.01.
@@ -337,11 +329,11 @@ void ReadTrialBalanceFromExcel(TMainModule& module, TProgressDialog& progress) {
     }
     if (!all_zero) {
       TLine line;
-      line.code = Utf8ToAnsi(TrimBlanks(account));
+      line.code = Utf8ToAnsi(TrimControls(account));
       // The column holds kAccountCodeSize characters: a longer code would
       // end the read with the database's own truncation text.
       if (line.code.size() > kAccountCodeSize) {
-        throw EReadDataError(std::string(kAccountTooLongMessage) + std::string(TrimBlanks(account)) +
+        throw EReadDataError(std::string(kAccountTooLongMessage) + std::string(TrimControls(account)) +
                              " (ред " + row_text + ")");
       }
       for (int column = 0; column < 6; ++column) {

@@ -86,14 +86,6 @@ bool IntToFixedText(int64_t value, int width, char* dest) {
 
 // The date part is the whole part toward zero, the time the fraction's
 // magnitude, so -1.25 is 29 December 1899 at 06:00.
-std::string_view TrimBlanks(std::string_view text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
-}
-
 double Milliseconds(TDateTime value) {
   const double days = std::trunc(value);
   const double time = std::nearbyint(std::fabs(value - days) * kMSecsPerDay);

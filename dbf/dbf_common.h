@@ -73,11 +73,6 @@ int IntToDigits(int64_t value, char* dest);
 //! nothing, when the digits and the sign need more than width characters.
 bool IntToFixedText(int64_t value, int width, char* dest);
 
-// ---- Texts ---------------------------------------------------------------
-//! `text` without the characters up to the blank (controls too) at both
-//! ends, as the class library's Trim takes them off.
-std::string_view TrimBlanks(std::string_view text);
-
 // ---- Time stamps ----------------------------------------------------------
 //! A date-time as milliseconds since 0001-01-01 00:00, that day being day 1.
 double Milliseconds(TDateTime value);

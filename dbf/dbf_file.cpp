@@ -16,6 +16,7 @@
 #include "dbf/dbf_lang.h"
 #include "dbf/dbt_file.h"
 #include "platform/io/file_access.h"
+#include "platform/io/scope_guard.h"
 #include "platform/text/format_settings.h"
 #include "platform/text/text_format.h"
 
@@ -1307,17 +1308,9 @@ void TDbfFile::BuildIndex(TIndexFile& index, const std::string& tag, std::string
                           TIndexOptions options) {
   const bool was_shared = IsSharedAccess();
   if (was_shared) EnterExclusive();
-  struct TLeave {
-    TDbfFile& file;
-    bool was_shared;
-    ~TLeave() {
-      if (!was_shared) return;
-      try {
-        file.LeaveExclusive();
-      } catch (...) {
-      }
-    }
-  } leave{*this, was_shared};
+  TScopeGuard leave([this, was_shared] {
+    if (was_shared) LeaveExclusive();
+  });
   index.CreateIndex(UpperName(expression), tag, options);
   index.SetUpdateAllTags(false);
   std::vector<uint8_t> record(static_cast<size_t>(RecordSize()));

@@ -9,6 +9,7 @@
 
 #include "dbf/dbf_common.h"
 #include "platform/text/text_format.h"
+#include "platform/text/trim.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ int CompareTextAscii(std::string_view a, std::string_view b) {
 
 template <TCompareKind kind>
 void FuncCompareText(TExpressionRec& rec) {
-  const int c = CompareTextAscii(TrimBlanks(rec.Arg(0)), TrimBlanks(rec.Arg(1)));
+  const int c = CompareTextAscii(TrimControls(rec.Arg(0)), TrimControls(rec.Arg(1)));
   SetResult<uint8_t>(rec, Decide<kind>(c));
 }
 

@@ -5,6 +5,7 @@
 
 #include "dbf/dbf_common.h"
 #include "platform/text/text_format.h"
+#include "platform/text/trim.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ void TCustomExpressionParser::ClearExpressions() {
 // ---- Step 1: tokens ---------------------------------------------------------
 
 TCustomExpressionParser::TTokens TCustomExpressionParser::Tokenize(std::string_view text) {
-  const std::string_view trimmed = TrimBlanks(text);
+  const std::string_view trimmed = TrimControls(text);
   TTokens tokens;
   size_t pos = 0;
   while (pos < trimmed.size()) {
@@ -162,7 +163,7 @@ std::string TCustomExpressionParser::NextToken(std::string_view text, size_t& po
   } else {
     ++pos;
   }
-  return std::string(TrimBlanks(text.substr(start, pos - start)));
+  return std::string(TrimControls(text.substr(start, pos - start)));
 }
 
 TExprWord* TCustomExpressionParser::MakeConstant(const std::string& token) {

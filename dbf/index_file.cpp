@@ -10,6 +10,7 @@
 #include "dbf/dbf_field_defs.h"
 #include "dbf/dbf_lang.h"
 #include "dbf/index_key.h"
+#include "platform/io/scope_guard.h"
 #include "platform/text/collation.h"
 #include "platform/text/text_format.h"
 
@@ -390,10 +391,7 @@ void TIndexFile::ClearFile() {
 
 int64_t TIndexFile::AllocatePage() {
   LockPage(0, true);
-  struct TUnlock {
-    TIndexFile& file;
-    ~TUnlock() { file.UnlockPage(0); }
-  } unlock{*this};
+  TScopeGuard unlock([this] { UnlockPage(0); });
   int64_t page_no = 0;
   if (is_mdx_) {
     if (IsSharedAccess()) ReadHeader();
@@ -1027,19 +1025,15 @@ void TIndexFile::ForEachTag(Action action) {
   // changed is written before the lock goes.
   const bool shared = IsSharedAccess();
   if (shared) LockPage(kTreeLock, true);
-  struct TRelease {
-    TIndexFile& file;
-    bool shared;
-    ~TRelease() {
-      if (!shared) return;
-      try {
-        file.Flush();
-      } catch (...) {
-        // The change itself failed or is being reported; the lock must go.
-      }
-      file.UnlockPage(kTreeLock);
+  TScopeGuard release([this, shared] {
+    if (!shared) return;
+    try {
+      Flush();
+    } catch (...) {
+      // The change itself failed or is being reported; the lock must go.
     }
-  } release{*this, shared};
+    UnlockPage(kTreeLock);
+  });
   if (!update_all_tags_) {
     if (current_ >= 0) action();
     return;

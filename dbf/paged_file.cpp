@@ -11,6 +11,7 @@
 #include "platform/io/file_access.h"
 #include "platform/io/file_stream.h"
 #include "platform/io/memory_stream.h"
+#include "platform/io/scope_guard.h"
 
 namespace {
 
@@ -73,14 +74,11 @@ void TPagedFile::OpenFile() {
 void TPagedFile::CloseFile() {
   if (!stream_) return;
   // The stream is released even when the header cannot be written.
-  struct TRelease {
-    TPagedFile& file;
-    ~TRelease() {
-      file.stream_.reset();
-      file.file_stream_ = nullptr;
-      file.shared_ = false;
-    }
-  } release{*this};
+  TScopeGuard release([this] {
+    stream_.reset();
+    file_stream_ = nullptr;
+    shared_ = false;
+  });
   FlushHeader();
 }
 

@@ -40,10 +40,6 @@ ALLOWED = {
     'app/util': PLATFORM_BASE,
 }
 ALLOWED.update(_layered('sqlengine/storage', STORAGE, PLATFORM_BASE))
-# Not yet cut: tables still reach their database's class for sibling tables,
-# object IDs and their own removal, where a small catalogue interface of the
-# table folder should stand.
-ALLOWED['sqlengine/storage/table'] = ALLOWED['sqlengine/storage/table'] + ['sqlengine/storage/database']
 ALLOWED.update(_layered('sqlengine/sql', SQL,
                         PLATFORM_BASE + ['sqlengine/storage/' + l for l in STORAGE]))
 ALLOWED['app'] = (PLATFORM_BASE + ['platform/workbook', 'platform/firebird', 'dbf', 'app/util'] +

@@ -11,14 +11,9 @@
 #include "platform/text/codepage.h"
 #include "platform/data/field.h"
 #include "platform/text/text_format.h"
+#include "platform/text/trim.h"
 
 namespace {
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
 
 std::string ColorText(const QColor& color) { return color.name().toStdString(); }
 

@@ -5,6 +5,7 @@
 
 #include "app/ui/grid_storage.h"
 #include "platform/text/text_case.h"
+#include "platform/text/trim.h"
 
 namespace {
 
@@ -22,12 +23,6 @@ bool SameAsciiText(std::string_view a, std::string_view b) {
     if (x != y) return false;
   }
   return true;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
 }
 
 // The position of `search` in `text`, -1 when absent; letter case counts
@@ -92,15 +87,15 @@ std::string LocateTextOptionsToString(TLocateTextOptionsEh options) {
 }
 
 bool TryStringToLocateTextOptions(std::string_view text, TLocateTextOptionsEh& options) {
-  text = Trim(text);
+  text = TrimBlanks(text);
   if (!text.empty() && text.front() == '[') {
     if (text.back() != ']') return false;
-    text = Trim(text.substr(1, text.size() - 2));
+    text = TrimBlanks(text.substr(1, text.size() - 2));
   }
   TLocateTextOptionsEh result;
   while (!text.empty()) {
     size_t comma = text.find(',');
-    std::string_view name = Trim(text.substr(0, comma));
+    std::string_view name = TrimBlanks(text.substr(0, comma));
     text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
     size_t option = 0;
     while (option < kOptionNames.size() && !SameAsciiText(kOptionNames[option], name)) ++option;
@@ -116,7 +111,7 @@ std::string_view LocateTextMatchingName(TLocateTextMatchingEh matching) {
 }
 
 bool TryLocateTextMatchingFromName(std::string_view name, TLocateTextMatchingEh& matching) {
-  name = Trim(name);
+  name = TrimBlanks(name);
   for (size_t i = 0; i < kMatchingNames.size(); ++i) {
     if (SameAsciiText(kMatchingNames[i], name)) {
       matching = static_cast<TLocateTextMatchingEh>(i);

@@ -52,6 +52,7 @@
 #include "platform/data/data_source.h"
 #include "platform/data/db_error.h"
 #include "platform/firebird/fb_dataset.h"
+#include "platform/io/scope_guard.h"
 #include "platform/data/variant.h"
 
 namespace {
@@ -480,10 +481,7 @@ void TFormMain::RefreshDistributionAccounts() {
   // Reading the list notifies its links again, this one too.
   if (distribution_grid_ == nullptr || reading_accounts_) return;
   reading_accounts_ = true;
-  const struct TDone {
-    bool& flag;
-    ~TDone() { flag = false; }
-  } done{reading_accounts_};
+  const TScopeGuard done([this] { reading_accounts_ = false; });
   TColumnEh* account = distribution_grid_->FindColumn("SM_ID");
   if (account == nullptr) return;
   std::vector<std::string> keys;

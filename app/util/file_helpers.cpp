@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -22,37 +21,13 @@
 #include "app/util/util_error.h"
 #include "platform/io/stream.h"
 #include "platform/io/temp_files.h"
+#include "platform/text/case_fold.h"
 
 namespace {
 
 constexpr size_t kPrefixCharacters = 3;
 constexpr char kOpenerName[] = "xdg-open";
 constexpr char kDefaultSearchPath[] = "/usr/local/bin:/usr/bin:/bin";
-
-// A byte that is not part of valid UTF-8 becomes a code point above the
-// Unicode range, so it still matches only itself.
-constexpr int32_t kInvalidByteBase = 0x110000;
-
-std::u32string FoldedCodePoints(std::string_view text) {
-  std::u32string folded;
-  folded.reserve(text.size());
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
-  int32_t offset = 0;
-  while (offset < length) {
-    const int32_t start = offset;
-    UChar32 code_point;
-    U8_NEXT(bytes, offset, length, code_point);
-    if (code_point < 0) {
-      offset = start + 1;
-      code_point = kInvalidByteBase + bytes[start];
-    } else {
-      code_point = u_foldCase(code_point, U_FOLD_CASE_DEFAULT);
-    }
-    folded.push_back(static_cast<char32_t>(code_point));
-  }
-  return folded;
-}
 
 // Glob match with one remembered star: on a mismatch the last '*' takes one
 // more character and the match resumes after it. Linear in practice, at

@@ -8,6 +8,7 @@
 
 #include "app/util/util_error.h"
 #include "platform/text/text_case.h"
+#include "platform/text/trim.h"
 
 namespace {
 
@@ -27,12 +28,6 @@ std::vector<TXmlAttribute> FreshDeclaration() {
 bool SameName(std::string_view a, std::string_view b) { return SameText(a, b); }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 // ---- Writing ---------------------------------------------------------------
 
@@ -375,7 +370,7 @@ void TXmlReader::ReadContent(TXmlNode& root) {
       const std::size_t end = std::min(text_.find('<', pos_), text_.size());
       const std::string text = Unescape(text_.substr(pos_, end - pos_));
       open.back().exact_text += text;
-      open.back().trimmed_text += TrimBlanks(text);
+      open.back().trimmed_text += TrimWhiteSpace(text);
       pos_ = end;
     }
   }

@@ -8,6 +8,7 @@
 
 #include "platform/firebird/fb_error.h"
 #include "platform/text/format_settings.h"
+#include "platform/text/trim.h"
 
 namespace {
 
@@ -35,12 +36,6 @@ std::int64_t RoundScaled(std::int64_t unscaled, int scale) {
   const std::int64_t magnitude = remainder < 0 ? -remainder : remainder;
   if (magnitude >= divisor - magnitude) quotient += unscaled < 0 ? -1 : 1;
   return quotient;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
 }
 
 EFbError NotANumber(std::string_view text) {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/io/file_descriptor.h"
 #include "platform/io/temp_files.h"
 
 namespace {
@@ -30,21 +31,6 @@ bool DeniesRead(TFileShare share) {
 bool DeniesWrite(TFileShare share) {
   return share == TFileShare::fsExclusive || share == TFileShare::fsDenyWrite;
 }
-
-// Closes a descriptor unless released: keeps the open paths exception-safe.
-class TDescriptorGuard {
- public:
-  explicit TDescriptorGuard(int fd) : fd_(fd) {}
-  TDescriptorGuard(const TDescriptorGuard&) = delete;
-  TDescriptorGuard& operator=(const TDescriptorGuard&) = delete;
-  ~TDescriptorGuard() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int Release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 // Sets (F_RDLCK, F_WRLCK) or clears (F_UNLCK) an OFD lock without waiting.
 // Returns false when another open holds a conflicting lock.
@@ -111,7 +97,7 @@ int Refusal(int fd, TFileAccess access, TFileShare share) {
 int OpenRegularFile(const std::string& path, int flags) {
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return -errno;
-  TDescriptorGuard guard(fd);
+  TFileDescriptor guard(fd);
   struct stat info;
   if (::fstat(fd, &info) < 0) return -errno;
   if (S_ISDIR(info.st_mode)) return -EISDIR;
@@ -202,7 +188,7 @@ TFileHandle TFileHandle::Open(const std::string& path, TFileAccess access, TFile
   const int flags = access == TFileAccess::faRead ? O_RDONLY : O_RDWR;
   const int fd = OpenRegularFile(path, flags);
   if (fd < 0) throw EFOpenError(path, -fd);
-  TDescriptorGuard guard(fd);
+  TFileDescriptor guard(fd);
   const int refusal = Refusal(fd, access, share);
   if (refusal != 0) throw EFOpenError(path, refusal, refusal == kSharingViolation);
   return TFileHandle(guard.Release(), path, access, share);
@@ -212,7 +198,7 @@ TFileHandle TFileHandle::Create(const std::string& path, TFileShare share) {
   // No O_TRUNC: the content may only go once the share marks admit us.
   const int fd = OpenRegularFile(path, O_RDWR | O_CREAT);
   if (fd < 0) throw EFCreateError(path, -fd);
-  TDescriptorGuard guard(fd);
+  TFileDescriptor guard(fd);
   const int refusal = Refusal(fd, TFileAccess::faReadWrite, share);
   if (refusal != 0) throw EFCreateError(path, refusal, refusal == kSharingViolation);
   if (::ftruncate(fd, 0) < 0) throw EFCreateError(path, errno);
@@ -348,6 +334,37 @@ std::string FindFileCaseInsensitive(const std::string& folder, const std::string
   return matches == 1 ? found : std::string();
 }
 
+// ---- Handle stream -------------------------------------------------------------
+
+int64_t THandleStream::Read(void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  const int64_t got = file_.ReadAt(position_, buffer, count);
+  position_ += got;
+  return got;
+}
+
+int64_t THandleStream::Write(const void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  file_.WriteAt(position_, buffer, count);
+  position_ += count;
+  return count;
+}
+
+int64_t THandleStream::Seek(int64_t offset, TSeekOrigin origin) {
+  const int64_t size = origin == TSeekOrigin::soEnd ? file_.Size() : 0;
+  position_ = SeekTarget(offset, origin, position_, size);
+  return position_;
+}
+
+void THandleStream::SetSize(int64_t size) {
+  file_.SetSize(size);
+  if (position_ > size) position_ = size;
+}
+
+int64_t THandleStream::Size() { return file_.Size(); }
+
+// ---- Safe writer -----------------------------------------------------------------
+
 TAtomicFileWriter::TAtomicFileWriter(std::string path) : path_(std::move(path)) {
   const std::string name = ExtractFileName(path_);
   if (name.empty() || name == "." || name == "..") throw EFCreateError(path_, EISDIR);
@@ -364,7 +381,7 @@ TAtomicFileWriter::TAtomicFileWriter(std::string path) : path_(std::move(path)) 
     throw EFCreateError(path_, error.ErrorCode());
   }
   try {
-    file_ = TFileHandle::Create(temp_path_, TFileShare::fsExclusive);
+    File() = TFileHandle::Create(temp_path_, TFileShare::fsExclusive);
   } catch (...) {
     ::unlink(temp_path_.c_str());
     throw;
@@ -380,46 +397,15 @@ TAtomicFileWriter::~TAtomicFileWriter() {
   if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
 }
 
-int64_t TAtomicFileWriter::Read(void* buffer, int64_t count) {
-  if (count <= 0) return 0;
-  const int64_t got = file_.ReadAt(position_, buffer, count);
-  position_ += got;
-  return got;
-}
-
-int64_t TAtomicFileWriter::Write(const void* buffer, int64_t count) {
-  if (count <= 0) return 0;
-  file_.WriteAt(position_, buffer, count);
-  position_ += count;
-  return count;
-}
-
-int64_t TAtomicFileWriter::Seek(int64_t offset, TSeekOrigin origin) {
-  const int64_t size = origin == TSeekOrigin::soEnd ? file_.Size() : 0;
-  position_ = SeekTarget(offset, origin, position_, size);
-  return position_;
-}
-
-void TAtomicFileWriter::SetSize(int64_t size) {
-  file_.SetSize(size);
-  if (position_ > size) position_ = size;
-}
-
-int64_t TAtomicFileWriter::Size() { return file_.Size(); }
-
 void TAtomicFileWriter::Commit() {
   if (temp_path_.empty()) throw EOSError(EBADF);
-  file_.Flush();
-  file_.Close();
+  File().Flush();
+  File().Close();
   if (::rename(temp_path_.c_str(), path_.c_str()) < 0) throw EFCreateError(path_, errno);
   temp_path_.clear();
   // Make the rename itself durable. The new content is in place whatever
   // this reports, so a failure here is not turned into a failed commit.
   const std::string folder = ExtractFilePath(path_);
-  const int dir_fd =
-      ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    (void)::fsync(dir_fd);
-    ::close(dir_fd);
-  }
+  const TFileDescriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.IsOpen()) (void)::fsync(dir.Get());
 }

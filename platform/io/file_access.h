@@ -40,6 +40,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/io/stream.h"
 
@@ -102,6 +103,30 @@ class TFileHandle {
   TFileShare share_ = TFileShare::fsDenyNone;  // what it denies to others
 };
 
+//! A stream at a position over one open file, the base of the file stream
+//! and the safe writer. Reads return fewer bytes than asked only at the end
+//! of the file; a failed read or write raises EOSError, as does any use
+//! after the handle was closed.
+class THandleStream : public TStream {
+ public:
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void* buffer, int64_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  //! Truncates or extends the file; a position beyond the new end moves to it.
+  void SetSize(int64_t size) override;
+  int64_t Size() override;
+
+ protected:
+  THandleStream() = default;  // the kind opens File() itself
+  explicit THandleStream(TFileHandle file) : file_(std::move(file)) {}
+
+  TFileHandle& File() { return file_; }
+
+ private:
+  TFileHandle file_;
+  int64_t position_ = 0;
+};
+
 //! The class library's file-name helpers, for '/' paths.
 bool FileExists(const std::string& path);              // a file (not a folder), following links
 bool DirectoryExists(const std::string& path);         // a folder, following links
@@ -126,17 +151,11 @@ std::string FindFileCaseInsensitive(const std::string& folder, const std::string
 //! flushes it to the disk and renames it over the target. Without Commit the
 //! target is left as it was and the destructor removes the temporary file.
 //! The stream is write-and-read over the new content only.
-class TAtomicFileWriter : public TStream {
+class TAtomicFileWriter : public THandleStream {
  public:
   //! Creates the temporary file beside path; raises EFCreateError.
   explicit TAtomicFileWriter(std::string path);
   ~TAtomicFileWriter() override;
-
-  int64_t Read(void* buffer, int64_t count) override;
-  int64_t Write(const void* buffer, int64_t count) override;
-  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-  void SetSize(int64_t size) override;
-  int64_t Size() override;
 
   //! Makes the new content the file's. Raises EFCreateError (with the
   //! target's name) when it cannot; the target is then unchanged. Reading or
@@ -147,10 +166,7 @@ class TAtomicFileWriter : public TStream {
   const std::string& TempFileName() const { return temp_path_; }
 
  private:
-  void RequireOpen() const;
-
   const std::string path_;  // the file being replaced
-  std::string temp_path_;   // "" once renamed or removed
-  TFileHandle file_;        // the temporary file; closed after Commit
-  int64_t position_ = 0;
+  std::string temp_path_;   // "" once renamed or removed; File() is the
+                            // temporary file, closed after Commit
 };

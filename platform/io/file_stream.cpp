@@ -1,4 +1,4 @@
-// File stream: a position over a TFileHandle.
+// File stream: the class library's mode word turned into a handle.
 #include "platform/io/file_stream.h"
 
 #include <cerrno>
@@ -36,33 +36,4 @@ TFileHandle OpenByMode(const std::string& file_name, uint16_t mode) {
 }  // namespace
 
 TFileStream::TFileStream(const std::string& file_name, uint16_t mode)
-    : file_name_(file_name), file_(OpenByMode(file_name, mode)) {}
-
-int64_t TFileStream::Read(void* buffer, int64_t count) {
-  if (count <= 0) return 0;
-  const int64_t got = file_.ReadAt(position_, buffer, count);
-  position_ += got;
-  return got;
-}
-
-int64_t TFileStream::Write(const void* buffer, int64_t count) {
-  if (count <= 0) return 0;
-  file_.WriteAt(position_, buffer, count);
-  position_ += count;
-  return count;
-}
-
-int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
-  const int64_t size = origin == TSeekOrigin::soEnd ? file_.Size() : 0;
-  position_ = SeekTarget(offset, origin, position_, size);
-  return position_;
-}
-
-void TFileStream::SetSize(int64_t size) {
-  file_.SetSize(size);
-  if (position_ > size) position_ = size;
-}
-
-int64_t TFileStream::Size() { return file_.Size(); }
-
-void TFileStream::Flush() { file_.Flush(); }
+    : THandleStream(OpenByMode(file_name, mode)), file_name_(file_name) {}

@@ -28,25 +28,17 @@ constexpr uint16_t fmShareDenyNone = 0x0040;
 //! A file stream. A failed open raises EFOpenError, a failed create
 //! EFCreateError, both with the system's text; a failed read or write raises
 //! EOSError. Reads return fewer bytes than asked only at the end of the file.
-class TFileStream : public TStream {
+class TFileStream : public THandleStream {
  public:
   TFileStream(const std::string& file_name, uint16_t mode);
 
-  int64_t Read(void* buffer, int64_t count) override;
-  int64_t Write(const void* buffer, int64_t count) override;
-  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-  void SetSize(int64_t size) override;
-  int64_t Size() override;
-
   //! Forces written data to the disk.
-  void Flush();
+  void Flush() { File().Flush(); }
 
   const std::string& FileName() const { return file_name_; }
   //! The open file, for record locks.
-  TFileHandle& Handle() { return file_; }
+  TFileHandle& Handle() { return File(); }
 
  private:
   const std::string file_name_;
-  TFileHandle file_;
-  int64_t position_ = 0;
 };

@@ -2,94 +2,43 @@
 // whole (bounded), and parsing the INI lines into folded keys.
 #include "platform/io/settings_store.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <optional>
+#include <vector>
+
+#include "platform/io/whole_file.h"
+#include "platform/text/case_fold.h"
+#include "platform/text/trim.h"
 
 namespace {
 
 constexpr char kSettingsRelativePath[] = "/Kelvora/Mirol/registry.ini";
 constexpr char kDefaultSystemFolders[] = "/etc/xdg";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kBlanks = " \t";
 
-std::string_view Trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(kBlanks);
-  return text.substr(first, last - first + 1);
-}
-
-// Case-folded UTF-8, so that "Database" and "DATABASE" (or "База" and
-// "БАЗА") become one text. A byte that is not valid UTF-8 stays as it is.
-std::string Fold(std::string_view text) {
-  std::string folded;
-  folded.reserve(text.size());
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
-  int32_t offset = 0;
-  while (offset < length) {
-    const int32_t start = offset;
-    UChar32 code_point;
-    U8_NEXT(bytes, offset, length, code_point);
-    if (code_point < 0) {
-      offset = start + 1;
-      folded.push_back(static_cast<char>(bytes[start]));
-      continue;
-    }
-    uint8_t encoded[U8_MAX_LENGTH];
-    int32_t encoded_length = 0;
-    U8_APPEND_UNSAFE(encoded, encoded_length, u_foldCase(code_point, U_FOLD_CASE_DEFAULT));
-    folded.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(encoded_length));
-  }
-  return folded;
-}
-
-// One text for a key path and a value name; '\n' cannot occur in either.
+// One text for a key path and a value name, both case-folded, so that
+// "Database" and "DATABASE" (or "База" and "БАЗА") are one key; '\n'
+// cannot occur in either.
 std::string LookupKey(std::string_view key, std::string_view name) {
   const size_t first = key.find_first_not_of('\\');
   const size_t last = key.find_last_not_of('\\');
   const std::string_view bare =
       first == std::string_view::npos ? std::string_view() : key.substr(first, last - first + 1);
-  return Fold(bare) + '\n' + Fold(Trim(name));
+  return FoldCaseUtf8(bare) + '\n' + FoldCaseUtf8(TrimBlanks(name));
 }
 
 // The whole file, or nothing when it is missing, unreadable, not a plain
 // file or too large.
-std::optional<std::string> ReadWholeFile(const std::string& path) {
+std::optional<std::string> ReadSettingsFile(const std::string& path) {
   if (path.empty()) return std::nullopt;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> content;
-  struct stat info;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-      static_cast<uintmax_t>(info.st_size) <= kMaxSettingsFileSize) {
-    // One byte more than allowed shows a file that grew since fstat.
-    std::string buffer(kMaxSettingsFileSize + 1, '\0');
-    size_t filled = 0;
-    bool failed = false;
-    while (filled < buffer.size()) {
-      const ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) failed = true;
-      if (got <= 0) break;
-      filled += static_cast<size_t>(got);
-    }
-    if (!failed && filled <= kMaxSettingsFileSize) {
-      buffer.resize(filled);
-      content = std::move(buffer);
-    }
-  }
-  ::close(fd);
-  return content;
+  std::vector<std::uint8_t> bytes;
+  if (ReadWholeFile(path, kMaxSettingsFileSize, bytes) != 0) return std::nullopt;
+  return std::string(bytes.begin(), bytes.end());
 }
 
 // An absolute folder named by an environment variable, else empty.
@@ -109,7 +58,7 @@ bool IsRegularFile(const std::string& path) {
 // ---------------------------------------------------------------- file
 
 TSettingsFile::TSettingsFile(const std::string& path) {
-  std::optional<std::string> content = ReadWholeFile(path);
+  std::optional<std::string> content = ReadSettingsFile(path);
   if (!content) return;
   loaded_ = true;
   Parse(*content);
@@ -133,7 +82,7 @@ void TSettingsFile::Parse(std::string_view text) {
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = Trim(line);
+    line = TrimBlanks(line);
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
 
     if (line.front() == '[') {
@@ -141,15 +90,15 @@ void TSettingsFile::Parse(std::string_view text) {
       // An unclosed key ends the previous one: its values must not be
       // taken for values of the key before.
       key.reset();
-      if (close != std::string_view::npos) key = std::string(Trim(line.substr(1, close - 1)));
+      if (close != std::string_view::npos) key = std::string(TrimBlanks(line.substr(1, close - 1)));
       continue;
     }
     const size_t equals = line.find('=');
     if (!key || equals == std::string_view::npos) continue;
-    const std::string_view name = Trim(line.substr(0, equals));
+    const std::string_view name = TrimBlanks(line.substr(0, equals));
     if (name.empty()) continue;
     // emplace keeps the first value of a name that occurs twice.
-    values_.emplace(LookupKey(*key, name), std::string(Trim(line.substr(equals + 1))));
+    values_.emplace(LookupKey(*key, name), std::string(TrimBlanks(line.substr(equals + 1))));
   }
 }
 

@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "platform/text/format_settings.h"
+#include "platform/text/trim.h"
 
 namespace {
 
@@ -382,12 +383,6 @@ class TSectionWriter {
 // ---- Parsing numbers -------------------------------------------------------
 
 bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 

@@ -2,14 +2,10 @@
 // bytes, and the sheets by name.
 #include "platform/workbook/workbook.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
+#include "platform/io/whole_file.h"
 #include "platform/text/codepage.h"
 #include "platform/workbook/compound_file.h"
 #include "platform/text/text_case.h"
@@ -18,43 +14,14 @@
 namespace {
 
 constexpr std::uint8_t kZipSignature[4] = {'P', 'K', 0x03, 0x04};
-constexpr std::size_t kReadChunk = 1 << 16;
 
 [[noreturn]] void CannotRead(const std::string& path, int error) {
   throw EWorkbookError("Cannot read the workbook \"" + path + "\": " + std::strerror(error));
 }
 
-// Closes a descriptor when the reading ends, also by an exception.
-class TFileDescriptor {
- public:
-  explicit TFileDescriptor(int fd) : fd_(fd) {}
-  ~TFileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  TFileDescriptor(const TFileDescriptor&) = delete;
-  TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  const int fd_;
-};
-
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-  const TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.Get() < 0) CannotRead(path, errno);
-  struct stat info {};
-  if (::fstat(file.Get(), &info) != 0) CannotRead(path, errno);
-  if (!S_ISREG(info.st_mode)) CannotRead(path, EISDIR);
+std::vector<std::uint8_t> ReadWorkbookFile(const std::string& path) {
   std::vector<std::uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(info.st_size));
-  std::uint8_t chunk[kReadChunk];
-  for (;;) {
-    const ssize_t got = ::read(file.Get(), chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) CannotRead(path, errno);
-    if (got == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  }
+  if (const int error = ReadWholeFile(path, kNoFileSizeLimit, bytes); error != 0) CannotRead(path, error);
   return bytes;
 }
 
@@ -66,7 +33,7 @@ std::u16string FoldName(std::string_view name) { return WideUpperCase(Utf8ToUtf1
 
 }  // namespace
 
-std::unique_ptr<TWorkbook> TWorkbook::Open(const std::string& path) { return OpenBytes(ReadWholeFile(path)); }
+std::unique_ptr<TWorkbook> TWorkbook::Open(const std::string& path) { return OpenBytes(ReadWorkbookFile(path)); }
 
 std::unique_ptr<TWorkbook> TWorkbook::OpenBytes(std::vector<std::uint8_t> bytes) {
   if (TCompoundFile::HasSignature(bytes)) return std::make_unique<TWorkbook>(OpenXlsWorkbook(std::move(bytes)));

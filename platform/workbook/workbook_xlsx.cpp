@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "platform/text/text_format.h"
+#include "platform/text/trim.h"
 #include "platform/workbook/workbook_number_format.h"
 #include "platform/workbook/workbook_reader.h"
 
@@ -674,16 +675,7 @@ class TSheetHandler final : public TXmlHandler {
                     static_cast<std::uint32_t>(last_row), static_cast<std::uint32_t>(last_column));
   }
 
-  std::string_view Trimmed() const {
-    std::string_view text(value_);
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r')) {
-      text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r')) {
-      text.remove_suffix(1);
-    }
-    return text;
-  }
+  std::string_view Trimmed() const { return TrimWhiteSpace(value_); }
 
   const std::vector<std::string>& shared_strings_;
   const std::vector<bool>& date_formats_;

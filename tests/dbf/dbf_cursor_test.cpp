@@ -6,7 +6,7 @@
 
 #include "dbf/dbf_file.h"
 #include "platform/io/temp_files.h"
-#include "tests/dbf/support/dbf_bytes.h"
+#include "tests/support/dbf_bytes.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "platform/io/file_access.h"
 #include "platform/io/temp_files.h"
-#include "tests/dbf/support/dbf_bytes.h"
+#include "tests/support/dbf_bytes.h"
 
 namespace {
 

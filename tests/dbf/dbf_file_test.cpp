@@ -17,7 +17,7 @@
 #include "platform/text/format_settings.h"
 #include "platform/io/temp_files.h"
 #include "platform/text/text_format.h"
-#include "tests/dbf/support/dbf_bytes.h"
+#include "tests/support/dbf_bytes.h"
 
 namespace {
 

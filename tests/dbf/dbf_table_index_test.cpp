@@ -22,7 +22,7 @@
 #include "platform/text/format_settings.h"
 #include "platform/io/stream.h"
 #include "platform/io/temp_files.h"
-#include "tests/dbf/support/dbf_bytes.h"
+#include "tests/support/dbf_bytes.h"
 #include "tests/dbf/support/file_size_limit.h"
 
 namespace {

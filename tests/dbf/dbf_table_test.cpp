@@ -21,7 +21,7 @@
 #include "platform/io/stream.h"
 #include "platform/io/temp_files.h"
 #include "platform/text/text_format.h"
-#include "tests/dbf/support/dbf_bytes.h"
+#include "tests/support/dbf_bytes.h"
 #include "tests/dbf/support/file_size_limit.h"
 
 namespace {

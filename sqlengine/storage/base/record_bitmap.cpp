@@ -6,6 +6,7 @@
 
 #include "sqlengine/storage/base/arithmetic_error.h"
 #include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/read_row.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace {
@@ -265,42 +266,25 @@ void TTesselRecordBitmap::GetRecordID(std::int64_t rec_no, TTesselRecordID& id) 
 
 void TTesselRecordBitmap::GetRecord(TTesselReadRecordRequest& request) const {
   using enum TTesselGetRecordMode;
-  auto deliver = [&](std::int64_t position) {
-    hint_ = position;
-    request.RecordID = items_[static_cast<std::size_t>(position)];
-    request.Result = TTesselGetRecordResult::grOK;
-  };
   if (!active_) {
     request.Result = TTesselGetRecordResult::grError;
     return;
   }
   const std::int64_t count = GetCount();
-  if (count == 0) {
-    request.Result = TTesselGetRecordResult::grEOF;
-    return;
-  }
-  if (request.AtBegin) {
-    if (request.Mode == grmNext) return deliver(0);
-    request.Result = request.Mode == grmPrior ? TTesselGetRecordResult::grBOF
-                                              : TTesselGetRecordResult::grError;
-    return;
-  }
-  if (request.AtEnd) {
-    if (request.Mode == grmPrior) return deliver(count - 1);
-    request.Result = request.Mode == grmNext ? TTesselGetRecordResult::grEOF
-                                             : TTesselGetRecordResult::grError;
-    return;
-  }
-  const std::int64_t position = IndexOf(request.RecordID);
-  if (position < 0) {
-    request.Result = TTesselGetRecordResult::grError;
-  } else if (request.Mode == grmCurrent) {
+  auto locate = [&](TTesselGetRecordMode mode) -> std::int64_t {
+    const std::int64_t position = IndexOf(request.RecordID);
+    if (position < 0) return kNotARow;
+    switch (mode) {
+      case grmCurrent: return position;
+      case grmNext: return position + 1 < count ? position + 1 : kNoRowThatWay;
+      case grmPrior: return position > 0 ? position - 1 : kNoRowThatWay;
+    }
+    return kNotARow;
+  };
+  auto deliver = [&](std::int64_t position) {
+    hint_ = position;
+    request.RecordID = items_[static_cast<std::size_t>(position)];
     request.Result = TTesselGetRecordResult::grOK;
-  } else if (request.Mode == grmNext) {
-    if (position + 1 < count) return deliver(position + 1);
-    request.Result = TTesselGetRecordResult::grEOF;
-  } else {
-    if (position > 0) return deliver(position - 1);
-    request.Result = TTesselGetRecordResult::grBOF;
-  }
+  };
+  ServeReadRequest(request, count == 0, 0, count - 1, locate, deliver);
 }

@@ -6,13 +6,6 @@
 #include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/base/exception.h"
 
-namespace {
-
-constexpr char kTemporaryFilePrefix[] = "Tessel";
-constexpr char kTemporaryFileExtension[] = ".tmp";
-
-}  // namespace
-
 void SaveDataToStream(const void* buffer, std::int64_t size, TStream& stream,
                       std::int32_t native_error) {
   const std::int64_t position = stream.Position();
@@ -53,11 +46,15 @@ void SetStreamPosition(TStream& stream, std::int32_t native_error, std::int64_t 
   }
 }
 
-std::string GetTemporaryFileName() {
+std::string TesselSpillFolder() {
   std::string folder = TesselTemporaryFolder();
   if (folder.empty()) {
     folder = SystemTempFolder();
     SetTesselTemporaryFolder(folder);
   }
-  return CreateUniqueFile(folder, kTemporaryFilePrefix, kTemporaryFileExtension);
+  return folder;
+}
+
+std::string GetTemporaryFileName() {
+  return CreateUniqueFile(TesselSpillFolder(), kTesselTemporaryFilePrefix, kTesselTemporaryFileExtension);
 }

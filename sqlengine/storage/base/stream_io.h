@@ -28,6 +28,14 @@ void LoadDataFromStream(void* buffer, std::int64_t size, TStream& stream,
 // Moves to `position` or raises ETesselException `native_error`.
 void SetStreamPosition(TStream& stream, std::int32_t native_error, std::int64_t position);
 
+// The engine's temporary files are "Tessel<hex digits>.tmp".
+inline constexpr char kTesselTemporaryFilePrefix[] = "Tessel";
+inline constexpr char kTesselTemporaryFileExtension[] = ".tmp";
+
+// The engine's temporary folder: the one set (const.h), else the system's,
+// which is then set.
+std::string TesselSpillFolder();
+
 // Creates a new, empty, uniquely named file "Tessel<hex digits>.tmp" in the
 // engine's temporary folder (the system's temporary folder unless set, see
 // const.h) and returns its full name. The caller deletes it. Raises

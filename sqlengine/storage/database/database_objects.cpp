@@ -95,6 +95,19 @@ TTesselTableData* TTesselDatabaseData::FindTableByName(std::string_view name) co
   return nullptr;
 }
 
+TTesselTableData* TTesselDatabaseData::FindTable(std::string_view name) {
+  TTesselDatabaseAccess access(*this, false);
+  return FindTableByName(name);
+}
+
+bool TTesselDatabaseData::AnyTable(const std::function<bool(const TTesselTableData&)>& test) {
+  TTesselDatabaseAccess access(*this, false);
+  for (const std::unique_ptr<TTesselTableData>& table : tables_) {
+    if (test(*table)) return true;
+  }
+  return false;
+}
+
 bool TTesselDatabaseData::TableExists(std::string_view name) {
   if (name.empty()) return false;
   TTesselDatabaseAccess access(*this, false);

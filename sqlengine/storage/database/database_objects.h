@@ -1,6 +1,7 @@
 // TTesselDatabaseData: the storage engine's object for one database. It owns
 // the database's tables, knows the sessions connected to it, finds a table
-// by name and hands out the IDs of new schema objects. The two kinds, the
+// by name and hands out the IDs of new schema objects; its tables reach it
+// through the catalogue interface it implements (table_catalog.h). The two kinds, the
 // memory database "MEMORY" and the temporary database "TEMP", derive from it
 // and give their own CreateTableData; the operations a disk database would
 // need are present with neutral answers.
@@ -22,12 +23,14 @@
 #define MIROL_SQLENGINE_STORAGE_DATABASE_OBJECTS_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "sqlengine/storage/schema/schema_defs.h"
+#include "sqlengine/storage/table/table_catalog.h"
 #include "sqlengine/storage/table/table_data.h"
 #include "sqlengine/storage/base/read_write_thread_sync.h"
 
@@ -35,7 +38,7 @@ class TTesselBaseSession;
 class TTesselCursor;
 class TTesselPageManager;
 
-class TTesselDatabaseData {
+class TTesselDatabaseData : public TTesselTableCatalog {
  public:
   TTesselDatabaseData();
   TTesselDatabaseData(const TTesselDatabaseData&) = delete;
@@ -51,14 +54,14 @@ class TTesselDatabaseData {
   TTesselTableData* AddTable(std::unique_ptr<TTesselTableData> table);
   // Takes the table out of the list and hands it to the caller; null when it
   // is not in the list.
-  std::unique_ptr<TTesselTableData> RemoveTable(TTesselTableData* table);
+  std::unique_ptr<TTesselTableData> RemoveTable(TTesselTableData* table) override;
   void AddSession(TTesselBaseSession* session);
   void RemoveSession(TTesselBaseSession* session);
   // Destroys every table, first to last.
   void FreeAllTables();
   // The next value of the object-ID sequence: 1, 2, 3 ... for a new
   // database. A value beyond 32 bits is the run time's range error.
-  std::int32_t GetNextObjectID();
+  std::int32_t GetNextObjectID() override;
 
   // ---- Virtual operations (neutral answers of a database without disk) --------
   virtual void RegisterSession(TTesselBaseSession* session);
@@ -67,7 +70,7 @@ class TTesselDatabaseData {
   // Appends the name of every table, in list order.
   virtual void GetTableNames(std::vector<std::string>& names);
   // False for an empty name.
-  virtual bool TableExists(std::string_view name);
+  bool TableExists(std::string_view name) override;
   virtual void CreateDatabase(TTesselBaseSession* /*session*/) {}
   // A new table of the database's kind for the cursor, added to the tables.
   virtual TTesselTableData* CreateTableData(TTesselCursor& cursor) = 0;
@@ -104,12 +107,17 @@ class TTesselDatabaseData {
   // REQUIRES: the caller holds access to Lock().
   TTesselTableData* FindTableByName(std::string_view name) const;
 
+  // ---- The tables' catalogue (table_catalog.h) ------------------------------------
+  // FindTableByName under read access.
+  TTesselTableData* FindTable(std::string_view name) override;
+  bool AnyTable(const std::function<bool(const TTesselTableData&)>& test) override;
+
   const std::string& Name() const { return name_; }
   TTesselReadWriteThreadSyncByCriticalSections& Lock() { return lock_; }
   std::int32_t TableCount() const { return static_cast<std::int32_t>(tables_.size()); }
   TTesselTableData* Table(std::int32_t index) const { return tables_[static_cast<std::size_t>(index)].get(); }
   const std::vector<TTesselBaseSession*>& Sessions() const { return sessions_; }
-  TTesselSequenceDef& ObjectIDSequence() { return object_id_sequence_; }
+  TTesselSequenceDef& ObjectIDSequence() override { return object_id_sequence_; }
   // Null unless the database kind keeps its pages in a page manager.
   TTesselPageManager* PageManager() const { return page_manager_; }
 

@@ -22,7 +22,7 @@ class TTesselTemporaryDatabaseData : public TTesselDatabaseData {
   // cursor takes the name too.
   TTesselTableData* CreateTableData(TTesselCursor& cursor) override;
   // A generated name that no table of the database has.
-  std::string NewTableName();
+  std::string NewTableName() override;
 };
 
 #endif  // MIROL_SQLENGINE_STORAGE_TEMPORARY_DATABASE_H

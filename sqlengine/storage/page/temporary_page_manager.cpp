@@ -80,22 +80,10 @@ std::int64_t TTesselTemporaryPageManager::SpillFileSize() const {
 }
 
 void TTesselTemporaryPageManager::EnsureSpillFile() {
-  if (spill_file_ != nullptr) return;
-  std::string name = GetTemporaryFileName();
-  try {
-    spill_file_ = std::make_unique<TTesselFileStream>(name, kTesselFileCreate);
-  } catch (...) {
-    std::remove(name.c_str());
-    throw;
-  }
-  spill_file_name_ = std::move(name);
+  if (spill_file_ == nullptr) spill_file_ = std::make_unique<TTesselSpillFile>();
 }
 
-void TTesselTemporaryPageManager::DeleteSpillFile() noexcept {
-  spill_file_.reset();
-  if (!spill_file_name_.empty()) std::remove(spill_file_name_.c_str());
-  spill_file_name_.clear();
-}
+void TTesselTemporaryPageManager::DeleteSpillFile() noexcept { spill_file_.reset(); }
 
 void TTesselTemporaryPageManager::AllocatePageNo(TTesselPage& page) {
   if (page_count_ < memory_budget_) {
@@ -211,24 +199,15 @@ void TTesselTemporaryPageManager::LoadFromStream(TStream& stream) {
     throw ETesselException(kReadSpillSize11207, kMsgInvalidSpillSize, {spill_size, spill_limit});
   }
 
-  std::unique_ptr<TTesselFileStream> spill_file;
-  std::string spill_file_name;
+  std::unique_ptr<TTesselSpillFile> spill_file;
   if (spill_size > 0) {
-    spill_file_name = GetTemporaryFileName();
-    try {
-      spill_file = std::make_unique<TTesselFileStream>(spill_file_name, kTesselFileCreate);
-      CopyBytes(stream, *spill_file, spill_size, kReadSpillContent11230, kSpillWrite11232);
-    } catch (...) {
-      spill_file.reset();
-      std::remove(spill_file_name.c_str());
-      throw;
-    }
+    spill_file = std::make_unique<TTesselSpillFile>();
+    CopyBytes(stream, *spill_file, spill_size, kReadSpillContent11230, kSpillWrite11232);
   }
 
   DropCleanPages();
   DeleteSpillFile();
   spill_file_ = std::move(spill_file);
-  spill_file_name_ = std::move(spill_file_name);
   inner_ = std::move(inner);
   allocation_map_.SetBitCount(0);
   allocation_map_.SetBitCount(page_count);

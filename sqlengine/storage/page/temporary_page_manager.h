@@ -49,7 +49,7 @@
 #include <optional>
 #include <string>
 
-#include "sqlengine/storage/stream/file_stream.h"
+#include "sqlengine/storage/stream/spill_file.h"
 #include "sqlengine/storage/page/memory_page_manager.h"
 #include "sqlengine/storage/page/page_manager.h"
 #include "sqlengine/storage/base/typed_arrays.h"
@@ -73,7 +73,7 @@ class TTesselTemporaryPageManager : public TTesselPageManager {
   const TTesselBitsArray& AllocationMap() const { return allocation_map_; }
   const TTesselMemoryPageManager& InnerManager() const { return *inner_; }
   // Empty while there is no spill file.
-  const std::string& SpillFileName() const { return spill_file_name_; }
+  const std::string& SpillFileName() const { return SpillFileNameOf(spill_file_.get()); }
   std::int64_t SpillFileSize() const;
 
  protected:
@@ -88,8 +88,7 @@ class TTesselTemporaryPageManager : public TTesselPageManager {
 
   TTesselBitsArray allocation_map_;              // bit n set while number n is allocated
   std::int32_t page_count_ = 0;                  // highest number handed out + 1
-  std::unique_ptr<TTesselFileStream> spill_file_;
-  std::string spill_file_name_;
+  std::unique_ptr<TTesselSpillFile> spill_file_;
   std::int32_t memory_budget_;                   // numbers below it live in memory
   std::unique_ptr<TTesselMemoryPageManager> inner_;
 };

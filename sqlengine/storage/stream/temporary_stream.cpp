@@ -1,7 +1,6 @@
 // The spilling temporary stream; its two states are described in the header.
 #include "sqlengine/storage/stream/temporary_stream.h"
 
-#include <cstdio>
 
 #include "sqlengine/storage/base/stream_io.h"
 
@@ -12,8 +11,7 @@ TTesselTemporaryStream::TTesselTemporaryStream(std::int64_t memory_limit)
 
 TTesselTemporaryStream::~TTesselTemporaryStream() {
   memory_.reset();
-  file_.reset();  // closes the file before it is deleted
-  if (!temporary_file_name_.empty()) std::remove(temporary_file_name_.c_str());
+  file_.reset();
 }
 
 TTesselStream& TTesselTemporaryStream::Current() {
@@ -39,17 +37,11 @@ void TTesselTemporaryStream::SetSize(std::int64_t size) { Current().SetSize(size
 std::int64_t TTesselTemporaryStream::Size() { return Current().Size(); }
 
 void TTesselTemporaryStream::Spill() {
-  std::string name = GetTemporaryFileName();
-  try {
-    auto file = std::make_unique<TTesselFileStream>(name, kTesselFileCreate);
-    file->LoadFromStream(*memory_);
-    file->SetPosition(memory_->Position());
-    file_ = std::move(file);
-  } catch (...) {
-    std::remove(name.c_str());
-    throw;
-  }
-  temporary_file_name_ = std::move(name);
+  // A failed copy destroys the spill file, and with it the file.
+  auto file = std::make_unique<TTesselSpillFile>();
+  file->LoadFromStream(*memory_);
+  file->SetPosition(memory_->Position());
+  file_ = std::move(file);
   memory_.reset();
   in_memory_ = false;
 }

@@ -20,6 +20,7 @@
 
 #include "sqlengine/storage/stream/file_stream.h"
 #include "sqlengine/storage/stream/memory_stream.h"
+#include "sqlengine/storage/stream/spill_file.h"
 
 // Bytes a temporary stream keeps in memory (100 MiB).
 inline constexpr std::int64_t kTesselTemporaryStreamMemoryLimit = 104857600;
@@ -37,7 +38,7 @@ class TTesselTemporaryStream : public TTesselStream {
 
   bool InMemory() const { return in_memory_; }
   // The temporary file's name; empty while in memory.
-  const std::string& TemporaryFileName() const { return temporary_file_name_; }
+  const std::string& TemporaryFileName() const { return SpillFileNameOf(file_.get()); }
   std::int64_t MemoryLimit() const { return memory_limit_; }
 
  private:
@@ -46,8 +47,7 @@ class TTesselTemporaryStream : public TTesselStream {
 
   const std::int64_t memory_limit_;
   std::unique_ptr<TTesselMemoryStream> memory_;  // present while in memory
-  std::unique_ptr<TTesselFileStream> file_;      // present after the spill
-  std::string temporary_file_name_;              // deleted with the stream
+  std::unique_ptr<TTesselSpillFile> file_;       // present after the spill; its file goes with it
   bool in_memory_ = true;
 };
 

@@ -9,6 +9,7 @@
 
 #include "sqlengine/storage/schema/def_stream_io.h"
 #include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/read_row.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace {
@@ -189,58 +190,24 @@ void TTesselMemoryRecordManager::CopyOut(std::int32_t slot, TTesselReadRecordReq
 
 void TTesselMemoryRecordManager::ReadRecord(TTesselReadRecordRequest& request) {
   using M = TTesselGetRecordMode;
-  using R = TTesselGetRecordResult;
-  if (record_count_ == 0) {
-    request.Result = R::grEOF;
-    return;
-  }
-  if (request.AtBegin) {
-    if (request.Mode == M::grmNext) {
-      request.AtBegin = false;
-      CopyOut(first_, request);
-    } else {
-      request.Result = request.Mode == M::grmPrior ? R::grBOF : R::grError;
-    }
-    return;
-  }
-  if (request.AtEnd) {
-    if (request.Mode == M::grmPrior) {
-      request.AtEnd = false;
-      CopyOut(last_, request);
-    } else {
-      request.Result = request.Mode == M::grmNext ? R::grEOF : R::grError;
-    }
-    return;
-  }
   const std::int32_t slot = request.RecordID.PageNo;
-  switch (request.Mode) {
-    case M::grmCurrent:
-      if (slot < first_ || slot > last_ || !IsSlotUsed(slot)) {
-        request.Result = R::grError;
-      } else {
-        CopyOut(slot, request);
+  auto locate = [&](M mode) -> std::int64_t {
+    switch (mode) {
+      case M::grmCurrent:
+        return slot < first_ || slot > last_ || !IsSlotUsed(slot) ? kNotARow : slot;
+      case M::grmNext: {
+        const std::int32_t next = NextUsed(slot);
+        return next < 0 ? kNoRowThatWay : next;
       }
-      return;
-    case M::grmNext: {
-      const std::int32_t next = NextUsed(slot);
-      if (next < 0) {
-        request.Result = R::grEOF;
-      } else {
-        CopyOut(next, request);
+      case M::grmPrior: {
+        const std::int32_t prior = PriorUsed(slot);
+        return prior < 0 ? kNoRowThatWay : prior;
       }
-      return;
     }
-    case M::grmPrior: {
-      const std::int32_t prior = PriorUsed(slot);
-      if (prior < 0) {
-        request.Result = R::grBOF;
-      } else {
-        CopyOut(prior, request);
-      }
-      return;
-    }
-  }
-  request.Result = R::grError;
+    return kNotARow;
+  };
+  ServeReadRequest(request, record_count_ == 0, first_, last_, locate,
+                   [&](std::int64_t found) { CopyOut(static_cast<std::int32_t>(found), request); });
 }
 
 std::int64_t TTesselMemoryRecordManager::GetApproximateRecNo(const TTesselRecordID& id,

@@ -4,12 +4,12 @@
 #include <limits>
 
 #include "sqlengine/storage/table/cursor.h"
-#include "sqlengine/storage/database/database_objects.h"
+#include "sqlengine/storage/table/table_catalog.h"
 #include "sqlengine/storage/interface/session.h"
 #include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/base/exception.h"
 
-TTesselMemoryTableData::TTesselMemoryTableData(TTesselDatabaseData* database, std::int32_t allocation_step)
+TTesselMemoryTableData::TTesselMemoryTableData(TTesselTableCatalog* database, std::int32_t allocation_step)
     : TTesselTableData(database),
       allocation_step_(allocation_step),
       page_manager_(std::make_unique<TTesselMemoryPageManager>()) {

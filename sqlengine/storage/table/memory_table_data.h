@@ -33,7 +33,7 @@
 class TTesselMemoryTableData : public TTesselTableData {
  public:
   // `database` owns the table and must outlive it.
-  TTesselMemoryTableData(TTesselDatabaseData* database, std::int32_t allocation_step);
+  TTesselMemoryTableData(TTesselTableCatalog* database, std::int32_t allocation_step);
   ~TTesselMemoryTableData() override;
 
   TTesselPageManager& GetPageManager() override { return *page_manager_; }

@@ -55,7 +55,7 @@
 #include "sqlengine/storage/stream/blob_registry.h"
 #include "sqlengine/storage/compress/compression.h"
 #include "sqlengine/storage/table/cursor.h"
-#include "sqlengine/storage/database/database_objects.h"
+#include "sqlengine/storage/table/table_catalog.h"
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/table/memory_table_data.h"
 #include "sqlengine/storage/base/errors.h"

@@ -20,11 +20,11 @@
 #include "sqlengine/storage/schema/def_lists.h"
 
 class TTesselBaseSession;
-class TTesselDatabaseData;
+class TTesselTableCatalog;
 
 class TTesselBaseSequenceManager {
  public:
-  explicit TTesselBaseSequenceManager(TTesselDatabaseData* database) : database_(database) {}
+  explicit TTesselBaseSequenceManager(TTesselTableCatalog* database) : database_(database) {}
   TTesselBaseSequenceManager(const TTesselBaseSequenceManager&) = delete;
   TTesselBaseSequenceManager& operator=(const TTesselBaseSequenceManager&) = delete;
   virtual ~TTesselBaseSequenceManager() = default;
@@ -44,13 +44,13 @@ class TTesselBaseSequenceManager {
 
   TTesselSequenceDefs& SequenceDefs() { return sequences_; }
   const TTesselSequenceDefs& SequenceDefs() const { return sequences_; }
-  TTesselDatabaseData* Database() const { return database_; }
+  TTesselTableCatalog* Database() const { return database_; }
 
  private:
   TTesselSequenceDef* FindSequence(std::int32_t sequence_id) const;
 
   TTesselSequenceDefs sequences_;
-  TTesselDatabaseData* database_;  // not owned
+  TTesselTableCatalog* database_;  // not owned
 };
 
 #endif  // MIROL_SQLENGINE_STORAGE_SEQUENCE_MANAGER_H

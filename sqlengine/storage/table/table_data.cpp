@@ -10,7 +10,7 @@
 #include "platform/text/text_case.h"
 #include "sqlengine/storage/btree/btree_index.h"
 #include "sqlengine/storage/table/cursor.h"
-#include "sqlengine/storage/database/database_objects.h"
+#include "sqlengine/storage/table/table_catalog.h"
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/interface/session.h"
 #include "sqlengine/storage/base/errors.h"
@@ -68,7 +68,7 @@ std::int32_t CursorSessionID(const TTesselCursor* cursor) {
   return cursor->Session()->SessionID();
 }
 
-TTesselTableData::TTesselTableData(TTesselDatabaseData* database) : database_(database) {
+TTesselTableData::TTesselTableData(TTesselTableCatalog* database) : database_(database) {
   lock_.SetOwner(this, "TTesselTableData");
 }
 
@@ -126,9 +126,7 @@ void TTesselTableData::EndSharedAccess(std::int32_t /*session*/) { --shared_acce
 void TTesselTableData::CommitPages(std::int32_t session) { GetPageManager().Commit(session); }
 
 TTesselTableData* TTesselTableData::FindTable(std::string_view name) const {
-  if (database_ == nullptr) return nullptr;
-  TTesselDatabaseAccess access(*database_, false);
-  return database_->FindTableByName(name);
+  return database_ != nullptr ? database_->FindTable(name) : nullptr;
 }
 
 // ---- Creation ------------------------------------------------------------------------
@@ -252,13 +250,10 @@ void TTesselTableData::CreateSequences() {
   TTesselFieldDefs& fields = field_manager_->FieldDefs();
   auto taken_elsewhere = [this](const std::string& name) {
     if (database_ == nullptr) return false;
-    TTesselDatabaseAccess access(*database_, false);
-    for (std::int32_t i = 0; i < database_->TableCount(); ++i) {
-      const TTesselTableData* table = database_->Table(i);
-      if (table == this || table->SequenceManager() == nullptr) continue;
-      if (table->SequenceManager()->SequenceDefs().IndexOfName(name) >= 0) return true;
-    }
-    return false;
+    return database_->AnyTable([&](const TTesselTableData& table) {
+      return &table != this && table.SequenceManager() != nullptr &&
+             table.SequenceManager()->SequenceDefs().IndexOfName(name) >= 0;
+    });
   };
   for (std::int32_t i = 0; i < fields.GetCount(); ++i) {
     TTesselFieldDef& field = fields.GetItem(i);

@@ -36,7 +36,8 @@
 // InsertRecord, UpdateRecord and DeleteRecord report a refusal of the row
 // store as false.
 //
-// Ownership: the database owns its tables (database_objects.h); cursors and
+// Ownership: the database owns its tables (database_objects.h) and is
+// reached through the catalogue it implements (table_catalog.h); cursors and
 // the session are not owned and unregister before they go. A table deleted
 // while cursors are registered (forced) leaves its database at once and is
 // destroyed when the last cursor unregisters.
@@ -67,7 +68,7 @@
 
 class TTesselBaseSession;
 class TTesselCursor;
-class TTesselDatabaseData;
+class TTesselTableCatalog;
 
 // The session number of a cursor's session; -2 (table-level work) without
 // a cursor or a session.
@@ -80,7 +81,7 @@ class TTesselTableData : public TTesselIndexTable,
   // The session number of table-level page work.
   static constexpr std::int32_t kTableSession = -2;
 
-  explicit TTesselTableData(TTesselDatabaseData* database);
+  explicit TTesselTableData(TTesselTableCatalog* database);
   TTesselTableData(const TTesselTableData&) = delete;
   TTesselTableData& operator=(const TTesselTableData&) = delete;
   virtual ~TTesselTableData();
@@ -93,7 +94,7 @@ class TTesselTableData : public TTesselIndexTable,
   // Whether `name`, whose TableNameHash is `hash`, names this table: the
   // hash decides quickly, the name (without regard to case) for certain.
   bool HasName(std::string_view name, std::uint32_t hash) const;
-  TTesselDatabaseData* Database() const { return database_; }
+  TTesselTableCatalog* Database() const { return database_; }
 
   // ---- Kinds' construction ------------------------------------------------------------
   virtual void CreateRecordManager() = 0;
@@ -373,7 +374,7 @@ class TTesselTableData : public TTesselIndexTable,
 
   TTesselReadWriteThreadSyncByCriticalSections lock_;  // owner: this table
   std::int32_t last_session_ = 0;
-  TTesselDatabaseData* const database_;  // the owner
+  TTesselTableCatalog* const database_;  // the owner
   std::string name_;
   std::uint32_t name_hash_ = 0;  // TableNameHash(name_)
   std::vector<TTesselCursor*> cursors_;  // registered, not owned

@@ -12,7 +12,7 @@
 
 #include "platform/text/text_case.h"
 #include "sqlengine/storage/table/cursor.h"
-#include "sqlengine/storage/database/database_objects.h"
+#include "sqlengine/storage/table/table_catalog.h"
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/base/generated_names.h"
 #include "sqlengine/storage/interface/session.h"

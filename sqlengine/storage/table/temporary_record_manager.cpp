@@ -8,6 +8,7 @@
 
 #include "sqlengine/storage/schema/def_stream_io.h"
 #include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/read_row.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/stream_io.h"
 
@@ -58,22 +59,10 @@ void TTesselTemporaryRecordManager::EmptyRecords() {
 }
 
 void TTesselTemporaryRecordManager::EnsureSpillFile() {
-  if (spill_file_ != nullptr) return;
-  std::string name = GetTemporaryFileName();
-  try {
-    spill_file_ = std::make_unique<TTesselFileStream>(name, kTesselFileCreate);
-  } catch (...) {
-    std::remove(name.c_str());
-    throw;
-  }
-  spill_file_name_ = std::move(name);
+  if (spill_file_ == nullptr) spill_file_ = std::make_unique<TTesselSpillFile>();
 }
 
-void TTesselTemporaryRecordManager::DeleteSpillFile() noexcept {
-  spill_file_.reset();
-  if (!spill_file_name_.empty()) std::remove(spill_file_name_.c_str());
-  spill_file_name_.clear();
-}
+void TTesselTemporaryRecordManager::DeleteSpillFile() noexcept { spill_file_.reset(); }
 
 void TTesselTemporaryRecordManager::GrowMemory() {
   const std::int32_t new_capacity =
@@ -170,54 +159,20 @@ void TTesselTemporaryRecordManager::ServeRow(std::int64_t index, TTesselReadReco
 
 void TTesselTemporaryRecordManager::ReadRecord(TTesselReadRecordRequest& request) {
   using M = TTesselGetRecordMode;
-  using R = TTesselGetRecordResult;
-  if (record_count_ == 0) {
-    request.Result = R::grEOF;
-    return;
-  }
-  if (request.AtBegin) {
-    if (request.Mode == M::grmNext) {
-      request.AtBegin = false;
-      ServeRow(0, request);
-    } else {
-      request.Result = request.Mode == M::grmPrior ? R::grBOF : R::grError;
-    }
-    return;
-  }
-  if (request.AtEnd) {
-    if (request.Mode == M::grmPrior) {
-      request.AtEnd = false;
-      ServeRow(record_count_ - 1, request);
-    } else {
-      request.Result = request.Mode == M::grmNext ? R::grEOF : R::grError;
-    }
-    return;
-  }
   const std::int64_t index = RecordIndex(request.RecordID);
-  switch (request.Mode) {
-    case M::grmCurrent:
-      if (index >= record_count_) {
-        request.Result = R::grError;
-      } else {
-        ServeRow(index, request);
-      }
-      return;
-    case M::grmNext:
-      if (index >= record_count_ - 1) {
-        request.Result = R::grEOF;
-      } else {
-        ServeRow(index + 1, request);
-      }
-      return;
-    case M::grmPrior:
-      if (index <= 0) {
-        request.Result = R::grBOF;
-      } else {
-        ServeRow(std::min(index, record_count_) - 1, request);
-      }
-      return;
-  }
-  request.Result = R::grError;
+  auto locate = [&](M mode) -> std::int64_t {
+    switch (mode) {
+      case M::grmCurrent:
+        return index >= record_count_ ? kNotARow : index;
+      case M::grmNext:
+        return index >= record_count_ - 1 ? kNoRowThatWay : index + 1;
+      case M::grmPrior:
+        return index <= 0 ? kNoRowThatWay : std::min(index, record_count_) - 1;
+    }
+    return kNotARow;
+  };
+  ServeReadRequest(request, record_count_ == 0, 0, record_count_ - 1, locate,
+                   [&](std::int64_t found) { ServeRow(found, request); });
 }
 
 std::int64_t TTesselTemporaryRecordManager::GetApproximateRecNo(const TTesselRecordID& id,
@@ -285,19 +240,11 @@ void TTesselTemporaryRecordManager::LoadFromStream(TStream& stream) {
   const std::int64_t file_rows = record_count - rows_in_memory;
   if (spill_size != file_rows * record_size) CheckStreamHolds(stream, -1, kStreamRead11227);
   CheckStreamHolds(stream, spill_size, kStreamRead11227);
-  std::unique_ptr<TTesselFileStream> spill_file;
-  std::string spill_name;
+  std::unique_ptr<TTesselSpillFile> spill_file;
   if (spill_size > 0) {
-    spill_name = GetTemporaryFileName();
-    try {
-      spill_file = std::make_unique<TTesselFileStream>(spill_name, kTesselFileCreate);
-      spill_file->LoadFromStreamRange(stream, spill_size, stream.Position());
-      stream.Seek(spill_size, TSeekOrigin::soCurrent);
-    } catch (...) {
-      spill_file.reset();
-      std::remove(spill_name.c_str());
-      throw;
-    }
+    spill_file = std::make_unique<TTesselSpillFile>();
+    spill_file->LoadFromStreamRange(stream, spill_size, stream.Position());
+    stream.Seek(spill_size, TSeekOrigin::soCurrent);
   }
   EmptyRecords();
   record_count_ = record_count;
@@ -310,5 +257,4 @@ void TTesselTemporaryRecordManager::LoadFromStream(TStream& stream) {
   growth_step_ = growth_step;
   memory_chunks_ = std::move(chunks);
   spill_file_ = std::move(spill_file);
-  spill_file_name_ = std::move(spill_name);
 }

@@ -46,7 +46,7 @@
 #include <vector>
 
 #include "sqlengine/storage/table/record_manager.h"
-#include "sqlengine/storage/stream/file_stream.h"
+#include "sqlengine/storage/stream/spill_file.h"
 #include "sqlengine/storage/base/memory.h"
 
 class TTesselTemporaryRecordManager : public TTesselBaseRecordManager {
@@ -89,7 +89,7 @@ class TTesselTemporaryRecordManager : public TTesselBaseRecordManager {
   std::int32_t GrowthStep() const { return growth_step_; }
   std::int32_t RowsPerWriteBlock() const { return rows_per_write_block_; }
   // Empty while there is no spill file.
-  const std::string& SpillFileName() const { return spill_file_name_; }
+  const std::string& SpillFileName() const { return SpillFileNameOf(spill_file_.get()); }
 
  private:
   std::uint8_t* MemoryRow(std::int64_t index) const {
@@ -111,8 +111,7 @@ class TTesselTemporaryRecordManager : public TTesselBaseRecordManager {
   std::int32_t memory_capacity_ = 0;
   TTesselMemoryPtr write_block_;
   std::int32_t rows_in_write_block_ = 0;
-  std::unique_ptr<TTesselFileStream> spill_file_;
-  std::string spill_file_name_;
+  std::unique_ptr<TTesselSpillFile> spill_file_;
   std::int32_t memory_budget_;
   std::int32_t growth_step_;
 };

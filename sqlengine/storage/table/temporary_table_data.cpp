@@ -2,17 +2,13 @@
 // header).
 #include "sqlengine/storage/table/temporary_table_data.h"
 
-#include "sqlengine/storage/database/temporary_database.h"
-
 #include <array>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "sqlengine/storage/table/cursor.h"
-#include "sqlengine/storage/database/database_objects.h"
+#include "sqlengine/storage/table/table_catalog.h"
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/interface/session.h"
 #include "sqlengine/storage/base/errors.h"
@@ -29,7 +25,7 @@ constexpr std::int64_t kCopyChunk = 64 * 1024;
 
 }  // namespace
 
-TTesselTemporaryTableData::TTesselTemporaryTableData(TTesselDatabaseData* database,
+TTesselTemporaryTableData::TTesselTemporaryTableData(TTesselTableCatalog* database,
                                                      std::optional<std::int32_t> memory_budget)
     : TTesselTableData(database),
       memory_budget_(memory_budget),
@@ -53,17 +49,10 @@ TTesselTemporaryTableData::~TTesselTemporaryTableData() {
 
 void TTesselTemporaryTableData::OpenBlobFile() {
   CloseBlobFile();
-  blob_file_name_ = GetTemporaryFileName();
-  blob_file_ = std::make_unique<TTesselFileStream>(blob_file_name_, kTesselFileCreate);
+  blob_file_ = std::make_unique<TTesselSpillFile>();
 }
 
-void TTesselTemporaryTableData::CloseBlobFile() {
-  blob_file_.reset();
-  if (blob_file_name_.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove(blob_file_name_, ignored);
-  blob_file_name_.clear();
-}
+void TTesselTemporaryTableData::CloseBlobFile() { blob_file_.reset(); }
 
 void TTesselTemporaryTableData::CreateRecordManager() {
   record_manager_.reset();
@@ -178,13 +167,6 @@ void TTesselTemporaryTableData::SaveToStream(TStream& stream, std::uint8_t algor
   stream.Seek(0, TSeekOrigin::soEnd);
 }
 
-TTesselTemporaryTableData::TTableParts::~TTableParts() {
-  blob_file.reset();
-  if (blob_file_name.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove(blob_file_name, ignored);
-}
-
 void TTesselTemporaryTableData::SwapParts(TTableParts& parts) noexcept {
   std::swap(has_blob_fields_, parts.has_blob_fields);
   std::swap(page_manager_, parts.page_manager);
@@ -193,7 +175,6 @@ void TTesselTemporaryTableData::SwapParts(TTableParts& parts) noexcept {
   std::swap(index_manager_, parts.index_manager);
   std::swap(record_manager_, parts.record_manager);
   std::swap(blob_file_, parts.blob_file);
-  std::swap(blob_file_name_, parts.blob_file_name);
 }
 
 void TTesselTemporaryTableData::LoadFromStream(TTesselCursor& cursor, TStream& stream) {
@@ -247,7 +228,9 @@ void TTesselTemporaryTableData::ReadSavedTable(TStream& stream) {
       copied += count;
     }
   }
-  if (auto* temporary = dynamic_cast<TTesselTemporaryDatabaseData*>(Database())) SetName(temporary->NewTableName());
+  if (Database() == nullptr) return;
+  const std::string new_name = Database()->NewTableName();
+  if (!new_name.empty()) SetName(new_name);
 }
 
 // ---- Rows -------------------------------------------------------------------------------------

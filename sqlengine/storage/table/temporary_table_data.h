@@ -38,14 +38,14 @@
 
 #include "sqlengine/storage/table/table_data.h"
 #include "sqlengine/storage/table/temporary_record_manager.h"
-#include "sqlengine/storage/stream/file_stream.h"
+#include "sqlengine/storage/stream/spill_file.h"
 #include "sqlengine/storage/page/temporary_page_manager.h"
 
 class TTesselTemporaryTableData : public TTesselTableData {
  public:
   // `database` owns the table and must outlive it. Without a budget the row
   // store takes the one of the available memory (temporary_record_manager.h).
-  explicit TTesselTemporaryTableData(TTesselDatabaseData* database,
+  explicit TTesselTemporaryTableData(TTesselTableCatalog* database,
                                      std::optional<std::int32_t> memory_budget = std::nullopt);
   ~TTesselTemporaryTableData() override;
 
@@ -91,7 +91,7 @@ class TTesselTemporaryTableData : public TTesselTableData {
     return static_cast<TTesselTemporaryRecordManager*>(record_manager_.get());
   }
   // Empty while the table has no BLOB file.
-  const std::string& BlobFileName() const { return blob_file_name_; }
+  const std::string& BlobFileName() const { return SpillFileNameOf(blob_file_.get()); }
   std::int64_t BlobFileSize() const { return blob_file_ != nullptr ? blob_file_->Size() : 0; }
 
  private:
@@ -102,7 +102,7 @@ class TTesselTemporaryTableData : public TTesselTableData {
     TTableParts() = default;
     TTableParts(const TTableParts&) = delete;
     TTableParts& operator=(const TTableParts&) = delete;
-    ~TTableParts();
+    ~TTableParts() = default;
 
     bool has_blob_fields = false;
     std::unique_ptr<TTesselTemporaryPageManager> page_manager;
@@ -110,8 +110,7 @@ class TTesselTemporaryTableData : public TTesselTableData {
     std::unique_ptr<TTesselBaseConstraintManager> constraint_manager;
     std::unique_ptr<TTesselBaseIndexManager> index_manager;
     std::unique_ptr<TTesselBaseRecordManager> record_manager;
-    std::unique_ptr<TTesselFileStream> blob_file;
-    std::string blob_file_name;
+    std::unique_ptr<TTesselSpillFile> blob_file;
   };
 
   bool HasIndexes() const { return index_manager_ != nullptr && index_manager_->IndexDefs().GetCount() > 0; }
@@ -125,8 +124,7 @@ class TTesselTemporaryTableData : public TTesselTableData {
 
   std::optional<std::int32_t> memory_budget_;               // rows the store keeps in memory; none: its own
   std::unique_ptr<TTesselTemporaryPageManager> page_manager_;  // the index pages of this table
-  std::unique_ptr<TTesselFileStream> blob_file_;              // while the table has BLOB fields
-  std::string blob_file_name_;
+  std::unique_ptr<TTesselSpillFile> blob_file_;               // while the table has BLOB fields
 };
 
 #endif  // MIROL_SQLENGINE_STORAGE_TEMPORARY_TABLE_DATA_H

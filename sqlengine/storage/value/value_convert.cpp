@@ -18,6 +18,7 @@
 #include "platform/text/codepage.h"
 #include "platform/text/text_case.h"
 #include "platform/text/text_format.h"
+#include "platform/text/trim.h"
 #include "sqlengine/storage/base/const.h"
 #include "sqlengine/storage/base/exception.h"
 
@@ -194,14 +195,6 @@ std::string AnsiOf(const TSource& source) {
   return source.family == TFamily::kAnsi ? std::string(source.ansi) : Utf16ToAnsi(source.wide);
 }
 
-std::string Trimmed(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && text[begin] == ' ') ++begin;
-  while (end > begin && text[end - 1] == ' ') --end;
-  return std::string(text.substr(begin, end - begin));
-}
-
 std::int64_t ParseInteger(const std::string& text, bool wide_range) {
   if (wide_range) {
     std::int64_t value = 0;
@@ -220,7 +213,7 @@ long double ParseFloat(const std::string& text, D target) {
   double value = 0;
   if (!TryStrToFloat(text, value, '.')) throw TBadValue{};
   if (target != D::bdtExtended) return value;
-  std::string digits = Trimmed(text);
+  std::string digits(TrimSpaces(text));
   if (!digits.empty() && digits.front() == '+') digits.erase(0, 1);
   long double precise = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), precise);

@@ -1,6 +1,7 @@
-// Test fixtures: DBF, memo and production-index files written byte by byte,
-// independently of the reader, so tests compare the reader against the
-// format and not against itself.
+// Test fixtures shared by the DBF reader's tests and the application's: DBF,
+// memo and production-index files written byte by byte, independently of the
+// reader, so tests compare the reader against the format and not against
+// itself, and application tests can make the exports they read.
 //
 // DbfBytes lays out a table: a header (32-byte base, or 68 for version
 // bytes whose low three bits are 4), the descriptors (32 or 48 bytes), the
@@ -8,8 +9,8 @@
 // header value can be forced to something wrong for the damaged-file tests.
 // Text values are padded on the right with spaces to the field size; a
 // value of exactly the field size is taken as raw bytes.
-#ifndef MIROL_TESTS_DBF_SUPPORT_DBF_BYTES_H
-#define MIROL_TESTS_DBF_SUPPORT_DBF_BYTES_H
+#ifndef MIROL_TESTS_SUPPORT_DBF_BYTES_H
+#define MIROL_TESTS_SUPPORT_DBF_BYTES_H
 
 #include <cstdint>
 #include <optional>
@@ -149,4 +150,4 @@ std::string DoubleBe(double value);
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
-#endif  // MIROL_TESTS_DBF_SUPPORT_DBF_BYTES_H
+#endif  // MIROL_TESTS_SUPPORT_DBF_BYTES_H

@@ -1,6 +1,6 @@
 // Byte-level fixture writers for DBF tables, memo files and production
 // indexes.
-#include "tests/dbf/support/dbf_bytes.h"
+#include "tests/support/dbf_bytes.h"
 
 #include <bit>
 #include <fstream>
