@@ -3,10 +3,11 @@
 
 #include <array>
 
+#include "app/data_context.h"
 #include "app/data_set_helpers.h"
-#include "app/main_module.h"
 #include "app/ui_port.h"
 #include "platform/text/codepage.h"
+#include "platform/data/data_source.h"
 #include "platform/firebird/fb_dataset.h"
 
 namespace {
@@ -58,8 +59,14 @@ TPeriod ReadPeriod(const TDataSet& periods) {
   return period;
 }
 
-void SetUpPeriodData(TMainModule& module) {
-  TFbDataSet& periods = module.ibdsPeriod();
+TPeriodData::TPeriodData(TFbTransaction& transaction)
+    : ibds_period_(std::make_unique<TFbDataSet>(transaction)),
+      ds_period_(MakeDataSource(*ibds_period_, "dsPeriod")) {}
+
+TPeriodData::~TPeriodData() = default;
+
+void SetUpPeriodData(TPeriodData& data, TDataContext& context) {
+  TFbDataSet& periods = data.ibdsPeriod();
   periods.SetName("ibdsPeriod");
   periods.SetSelectSQL(kSelectSql);
   periods.SetInsertSQL(kInsertSql);
@@ -68,7 +75,7 @@ void SetUpPeriodData(TMainModule& module) {
   periods.SetGeneratorField("PERIOD_ID", "GEN_PERIOD_ID");
   AddFields(periods, kPeriodFields);
   AddHandler(periods.OnCalcFields, CalcPeriodDays);
-  AddHandler(periods.BeforeDelete, [&module](TDataSet&) {
-    if (!module.Port().Confirm(TMessageKind::kWarning, kDeletePeriodQuestion)) Abort();
+  AddHandler(periods.BeforeDelete, [&context](TDataSet&) {
+    if (!context.Port().Confirm(TMessageKind::kWarning, kDeletePeriodQuestion)) Abort();
   });
 }

@@ -11,20 +11,42 @@
 // deletion first asks kDeletePeriodQuestion (warning, OK and Cancel); Cancel
 // abandons it silently.
 //
-// The module's own handlers (the current-period snapshot and the status
-// bar) are added by TMainModule.
+// The part owns ibdsPeriod and dsPeriod; the module's own handlers (the
+// current-period snapshot and the status bar) are added by TMainModule.
 #ifndef MIROL_APP_PERIOD_DATA_H
 #define MIROL_APP_PERIOD_DATA_H
 
+#include <memory>
+
 #include "app/period.h"
 
+class TDataContext;
 class TDataSet;
-class TMainModule;
+class TDataSource;
+class TFbDataSet;
+class TFbTransaction;
 
 inline constexpr const char* kDeletePeriodQuestion =
     "Сигурни ли сте, че искате да изтриете периода?\nВсички данни за периода ще бъдат изтрити.";
 
-void SetUpPeriodData(TMainModule& module);
+class TPeriodData {
+ public:
+  // `transaction` must outlive the part.
+  explicit TPeriodData(TFbTransaction& transaction);
+  ~TPeriodData();
+  TPeriodData(const TPeriodData&) = delete;
+  TPeriodData& operator=(const TPeriodData&) = delete;
+
+  TFbDataSet& ibdsPeriod() { return *ibds_period_; }
+  TDataSource& dsPeriod() { return *ds_period_; }
+
+ private:
+  std::unique_ptr<TFbDataSet> ibds_period_;
+  std::unique_ptr<TDataSource> ds_period_;
+};
+
+// `context` must outlive the part.
+void SetUpPeriodData(TPeriodData& data, TDataContext& context);
 
 // The period of the data set's current record (in any state that has one).
 TPeriod ReadPeriod(const TDataSet& periods);
