@@ -52,7 +52,7 @@ class DataSetSearchTest : public ::testing::Test {
 
   int CurrentId() { return ds_.FieldByName("ID").AsInteger(); }
 
-  TMemoryDataSet ds_;
+  TTestMemoryDataSet ds_;
 };
 
 using Ids = std::vector<int>;
@@ -163,7 +163,7 @@ TEST_F(DataSetSearchTest, TheBaseCannotFilterByColumnsAndChangesNothing) {
 }
 
 // A descendant that leaves filter texts to the base class.
-class TTextlessDataSet : public TMemoryDataSet {
+class TTextlessDataSet : public TTestMemoryDataSet {
  protected:
   void SetFilterText(const std::string& text) override { TDataSet::SetFilterText(text); }
 };
