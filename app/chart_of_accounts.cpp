@@ -1,7 +1,6 @@
-// The chart of accounts' rules and its load; see chart_of_accounts.h.
+// The chart of accounts' load; see chart_of_accounts.h.
 #include "app/chart_of_accounts.h"
 
-#include <array>
 #include <charconv>
 #include <cstdint>
 #include <memory>
@@ -22,23 +21,8 @@
 
 namespace {
 
-using T = TFieldType;
-
 constexpr std::size_t kCodeSize = 6;   // SM_SMETKA
 constexpr std::size_t kNameSize = 50;  // SM_SMETKA_NAME
-
-constexpr std::array kAccountListFields = {
-    TFieldSpec{"SMETKI_SIGN", T::ftString, 1, "*"},
-    TFieldSpec{"SMETKI_VAL_COL", T::ftString, 4, "Колона"},
-    TFieldSpec{"SM_SMETKA", T::ftString, 6, "Сметка"},
-    TFieldSpec{"SM_SMETKA_NAME", T::ftString, 50, "Наименование"},
-};
-
-constexpr std::string_view kAccountListSql =
-    "select s.smetki_sign, s.smetki_val_col, sm.sm_smetka, sm.sm_smetka_name\n"
-    "from smetki s join smetkoplan sm on sm.sm_id = s.sm_id\n"
-    "where s.row_id = :ROW_ID\n"
-    "order by sm.sm_smetka";
 
 constexpr std::string_view kChartLayoutSql =
     "select BALANCE_SHEET, BALANCE_SMETKA_COL, BALANCE_NAME_COL, BALANCE_REC_COUNT "
@@ -109,32 +93,6 @@ bool TakeAccount(TFbDataSet& chart, const std::string& code, const std::string& 
 }
 
 }  // namespace
-
-void SetUpChartOfAccounts(TMainModule& module) {
-  module.ibdsSMETKOPLAN().FieldByName("SM_SMETKA").OnChange = [](TField& code) {
-    const std::string text = code.AsString();
-    if (text.empty()) return;
-    const char* column = nullptr;
-    switch (text.front()) {
-      case '7':
-        column = "KSKT";
-        break;
-      case '6':
-      case '2':
-      case '3':
-        column = "KSDT";
-        break;
-      default:
-        return;
-    }
-    code.DataSet()->FieldByName("SM_SMETKA_VALUE_COL").SetAsString(column);
-  };
-
-  TFbQuery& list = module.ibqSmetkiList();
-  list.SetName("ibqSmetkiList");
-  list.SetSQL(kAccountListSql);
-  AddFields(list, kAccountListFields);
-}
 
 std::string ValueColumnOfNewAccount(std::string_view code) {
   if (code.empty()) return {};

@@ -1,12 +1,5 @@
-// The chart of accounts (ibdsSMETKOPLAN, app/reference_data.h), as far as
-// its editing and loading go, and ibqSmetkiList, the accounts of one row.
-//
-// A code typed into SM_SMETKA sets the value column by its first
-// character: "7" gives "KSKT"; "6", "2" and "3" give "KSDT"; any other
-// leaves it.
-//
-// ibqSmetkiList (parameter ROW_ID): SMETKI_SIGN "*", SMETKI_VAL_COL
-// "Колона", SM_SMETKA "Сметка", SM_SMETKA_NAME "Наименование", by code.
+// The chart of accounts (ibdsSMETKOPLAN, app/reference_data.h, with the
+// value column its typed codes set), as far as its loading goes.
 //
 // LoadChartOfAccounts ("Зареди сметките", from the chart's editor, so under
 // its savepoint): posts a pending chart edit, asks for the trial-balance
@@ -40,8 +33,6 @@ inline constexpr const char* kLoadCompleteMessage = "Прочитането на
 inline constexpr const char* kSkippedAccountsMessage =
     "Следните сметки не са заредени, защото колоната на стойността им не може да бъде "
     "определена: ";
-
-void SetUpChartOfAccounts(TMainModule& module);
 
 // The value column a new account of the chart gets from its code, empty
 // when the code names none.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/text/codepage.h"
+#include "platform/data/data_source.h"
 #include "platform/data/field.h"
 #include "platform/text/trim.h"
 
@@ -25,6 +26,12 @@ TField& AddLookupField(TDataSet& dataset, const TLookupSpec& lookup) {
   field.SetLookupKeyFields(std::string(lookup.lookup_key_fields));
   field.SetLookupResultField(std::string(lookup.result_field));
   return field;
+}
+
+std::unique_ptr<TDataSource> MakeDataSource(TDataSet& dataset, std::string_view name) {
+  auto source = std::make_unique<TDataSource>(&dataset);
+  source->SetName(std::string(name));
+  return source;
 }
 
 void AddHandler(TDataSetNotifyEvent& event, TDataSetNotifyEvent handler) {

@@ -1,6 +1,6 @@
 // Small helpers for setting up the application's data sets: persistent
-// fields declared from a table, lookup fields, handlers added to an event
-// that may already have one, and posting a pending edit.
+// fields declared from a table, lookup fields, named data sources, handlers
+// added to an event that may already have one, and posting a pending edit.
 //
 // Labels are given in UTF-8 and stored in the data set's 8-bit text
 // (WIN1251), as every text of a field is; a "|" in a label separates the two
@@ -8,12 +8,14 @@
 #ifndef MIROL_APP_DATA_SET_HELPERS_H
 #define MIROL_APP_DATA_SET_HELPERS_H
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/data/dataset.h"
 
+class TDataSource;
 class TFbDataSet;
 
 struct TFieldSpec {
@@ -40,6 +42,10 @@ struct TLookupSpec {
 };
 
 TField& AddLookupField(TDataSet& dataset, const TLookupSpec& lookup);
+
+// A data source over `dataset` with the name the grids and the report know
+// it by; the data set must outlive it.
+std::unique_ptr<TDataSource> MakeDataSource(TDataSet& dataset, std::string_view name);
 
 // Runs `handler` after whatever the event ran before.
 void AddHandler(TDataSetNotifyEvent& event, TDataSetNotifyEvent handler);

@@ -6,6 +6,7 @@
 
 #include "app/add_smetka_dialog.h"
 #include "app/data_set_helpers.h"
+#include "app/difference_data.h"
 #include "app/difference_dialogs.h"
 #include "app/distributions.h"
 #include "app/main_module.h"
@@ -22,58 +23,6 @@
 
 namespace {
 
-using T = TFieldType;
-constexpr TFieldKind kCalc = TFieldKind::fkCalculated;
-constexpr int kAmountDecimals = 2;  // NUMERIC(18,2)
-
-constexpr int kOwnAccount = 1;    // TIP of a row's own account
-constexpr int kAddedAccount = 2;  // TIP of an account added to the row
-
-constexpr std::array kAccountValueFields = {
-    TFieldSpec{"TIP", T::ftInteger},
-    TFieldSpec{"ROW_ID", T::ftInteger},
-    TFieldSpec{"SMETKA_SHIF", T::ftString, 6, "Шифър"},
-    TFieldSpec{"SMETKA_NAME", T::ftString, 50, "Наименование"},
-    TFieldSpec{"SMETKI_SIGN", T::ftString, 1, "*"},
-    TFieldSpec{"SMETKI_VAL_COL", T::ftString, 4, "Колона"},
-    TFieldSpec{"SMETKA_VALUE", T::ftBCD, kAmountDecimals, "Стойност"},
-    TFieldSpec{"SMETKI_ID_CONTROL", T::ftInteger},
-    TFieldSpec{"RAZLIKA_ID", T::ftInteger},
-    TFieldSpec{"SM_ID", T::ftInteger},
-    TFieldSpec{"PERIOD_ID", T::ftInteger},
-    TFieldSpec{"SMETKI_USER", T::ftInteger},
-    TFieldSpec{"SMETKI_ID", T::ftInteger},
-    TFieldSpec{"SD_ID", T::ftInteger},
-    TFieldSpec{"CALC_TIP1", T::ftBCD, 4, {}, kCalc},
-    TFieldSpec{"CALC_TIP2", T::ftBCD, 4, {}, kCalc},
-};
-
-constexpr std::string_view kAccountValuesSql =
-    "select 1 as tip, s.row_id, sp.sm_smetka as smetka_shif, sp.sm_smetka_name as smetka_name,\n"
-    "  s.smetki_sign, s.smetki_val_col, coalesce(sd.sm_value, 0) as smetka_value,\n"
-    "  s.smetki_id_control, cast(null as integer) as razlika_id, s.sm_id,\n"
-    "  cast(null as integer) as period_id, coalesce(s.smetki_user, 0) as smetki_user,\n"
-    "  s.smetki_id, sd.sm_id as sd_id\n"
-    "from smetki s\n"
-    "left join smetki_data sd on sd.smetki_id = s.smetki_id and sd.period_id = :period_id\n"
-    "join smetkoplan sp on sp.sm_id = s.sm_id\n"
-    "where s.row_id = :row_id\n"
-    "union all\n"
-    "select 2, r.row_id, sp.sm_smetka, sp.sm_smetka_name, cast(null as varchar(1)), r.sm_val_kol,\n"
-    "  r.r_value, cast(null as integer), r.r_id, r.sm_id, r.period_id, 0,\n"
-    "  cast(null as integer), cast(null as integer)\n"
-    "from razlika r join smetkoplan sp on sp.sm_id = r.sm_id\n"
-    "where r.row_id = :row_id and r.period_id = :period_id and r.tip = 1\n"
-    "order by 1, 3";
-// The data set's own update changes nothing: its after-post handler writes.
-constexpr std::string_view kNoWriteSql = "update SMETKI_DATA set SM_VALUE = null where SM_ID = -1";
-
-constexpr std::string_view kInsertValueSql =
-    "insert into SMETKI_DATA (SMETKI_ID, PERIOD_ID, SM_VALUE) values (:SMETKI_ID, :PERIOD_ID, "
-    ":SM_VALUE) ";
-constexpr std::string_view kUpdateValueSql =
-    "update SMETKI_DATA  set SM_VALUE=:SM_VALUE where SM_ID=:SM_ID";
-constexpr std::string_view kUpdateAddedValueSql = "update razlika  set  r_value=:r_value where r_id=:r_id";
 constexpr std::string_view kUpdateAddedSql =
     "update razlika  set  sm_id=:sm_id, sm_val_kol=:sm_val_kol, r_value=:r_value where r_id=:r_id";
 constexpr std::string_view kDeleteAddedSql = "delete from razlika where r_id=:r_id";
@@ -95,42 +44,7 @@ constexpr std::string_view kEnteredSql =
 constexpr std::array<const char*, TUserSmValueDialog::kColumns> kColumnNames = {
     "NSDT", "NSKT", "OBDT", "OBKT", "KSDT", "KSKT"};
 
-enum class TLineKind { kByHand, kDerived, kAdded };
-
 bool HasLine(TFbDataSet& lines) { return lines.Active() && !lines.IsEmpty(); }
-
-TLineKind KindOf(TDataSet& lines) {
-  if (lines.FieldByName("TIP").AsInteger() != kOwnAccount) return TLineKind::kAdded;
-  return lines.FieldByName("SMETKI_USER").AsInteger() == 1 ? TLineKind::kByHand
-                                                           : TLineKind::kDerived;
-}
-
-void WriteAccountValue(TMainModule& module, TDataSet& line) {
-  const TCurrency value = line.FieldByName("SMETKA_VALUE").AsCurrency();
-  if (line.FieldByName("TIP").AsInteger() == kOwnAccount) {
-    const TField& stored = line.FieldByName("SD_ID");
-    if (stored.IsNull()) {
-      const TPeriod* period = module.CurrentPeriod();
-      if (period == nullptr) return;
-      TFbStatement& sql = PrepareSharedSql(module, kInsertValueSql);
-      sql.ParamByName("SMETKI_ID").SetInteger(line.FieldByName("SMETKI_ID").AsLargeInt());
-      sql.ParamByName("PERIOD_ID").SetInteger(period->id);
-      sql.ParamByName("SM_VALUE").SetCurrency(value);
-      RunAndClose(sql);
-    } else {
-      TFbStatement& sql = PrepareSharedSql(module, kUpdateValueSql);
-      sql.ParamByName("SM_VALUE").SetCurrency(value);
-      sql.ParamByName("SM_ID").SetInteger(stored.AsLargeInt());
-      RunAndClose(sql);
-    }
-  } else {
-    TFbStatement& sql = PrepareSharedSql(module, kUpdateAddedValueSql);
-    sql.ParamByName("r_value").SetCurrency(value);
-    sql.ParamByName("r_id").SetInteger(line.FieldByName("RAZLIKA_ID").AsLargeInt());
-    RunAndClose(sql);
-  }
-  RereadRows(module);
-}
 
 double EnteredByHand(TMainModule& module, const TProfilePeriodKeys& keys, std::int64_t sm_id,
                      const char* column) {
@@ -197,43 +111,21 @@ void EditAdded(TMainModule& module, TDifferenceDialogs& dialogs, TFbDataSet& lin
 
 }  // namespace
 
-void SetUpHandValues(TMainModule& module) {
-  TFbDataSet& lines = module.ibdsSmetki_data();
-  lines.SetName("ibdsSmetki_data");
-  lines.SetSelectSQL(kAccountValuesSql);
-  lines.SetModifySQL(kNoWriteSql);
-  module.MakeDetail(lines, module.dsRows());
-  AddFields(lines, kAccountValueFields);
-  GivePeriodOnOpen(module, lines);
-  AddHandler(lines.BeforeEdit, [](TDataSet& dataset) {
-    if (KindOf(dataset) == TLineKind::kDerived) Abort();
-  });
-  AddHandler(lines.OnCalcFields, [](TDataSet& dataset) {
-    const bool own = dataset.FieldByName("TIP").AsInteger() == kOwnAccount;
-    const TField& value = dataset.FieldByName("SMETKA_VALUE");
-    TField& own_sum = dataset.FieldByName("CALC_TIP1");
-    TField& added_sum = dataset.FieldByName("CALC_TIP2");
-    if (value.IsNull()) return;
-    (own ? own_sum : added_sum).SetAsCurrency(value.AsCurrency());
-  });
-  AddHandler(lines.AfterPost, [&module](TDataSet& dataset) { WriteAccountValue(module, dataset); });
-}
-
 std::optional<TActionState> EditAccountLineState(TMainModule& module) {
   TFbDataSet& lines = module.ibdsSmetki_data();
   if (!HasLine(lines)) return std::nullopt;
-  return TActionState{KindOf(lines) != TLineKind::kDerived, {}};
+  return TActionState{AccountLineKind(lines) != TAccountLineKind::kDerived, {}};
 }
 
 std::optional<TActionState> DeleteAccountLineState(TMainModule& module) {
   TFbDataSet& lines = module.ibdsSmetki_data();
   if (!HasLine(lines)) return std::nullopt;
-  switch (KindOf(lines)) {
-    case TLineKind::kByHand:
+  switch (AccountLineKind(lines)) {
+    case TAccountLineKind::kByHand:
       return TActionState{true, kResetCaption};
-    case TLineKind::kDerived:
+    case TAccountLineKind::kDerived:
       return TActionState{false, {}};
-    case TLineKind::kAdded:
+    case TAccountLineKind::kAdded:
       return TActionState{true, kDeleteCaption};
   }
   return std::nullopt;
@@ -242,14 +134,14 @@ std::optional<TActionState> DeleteAccountLineState(TMainModule& module) {
 void EditAccountLine(TMainModule& module, TDifferenceDialogs& dialogs) {
   TFbDataSet& lines = module.ibdsSmetki_data();
   if (!HasLine(lines)) return;
-  switch (KindOf(lines)) {
-    case TLineKind::kByHand:
+  switch (AccountLineKind(lines)) {
+    case TAccountLineKind::kByHand:
       EditByHand(module, dialogs, lines);
       return;
-    case TLineKind::kDerived:
+    case TAccountLineKind::kDerived:
       module.Port().ShowMessage(TMessageKind::kInformation, kCannotEditMessage);
       return;
-    case TLineKind::kAdded:
+    case TAccountLineKind::kAdded:
       EditAdded(module, dialogs, lines);
       return;
   }
@@ -258,16 +150,16 @@ void EditAccountLine(TMainModule& module, TDifferenceDialogs& dialogs) {
 void DeleteAccountLine(TMainModule& module) {
   TFbDataSet& lines = module.ibdsSmetki_data();
   if (!HasLine(lines)) return;
-  switch (KindOf(lines)) {
-    case TLineKind::kByHand:
+  switch (AccountLineKind(lines)) {
+    case TAccountLineKind::kByHand:
       lines.Edit();
       lines.FieldByName("SMETKA_VALUE").SetAsCurrency(TCurrency());
       lines.Post();
       return;
-    case TLineKind::kDerived:
+    case TAccountLineKind::kDerived:
       module.Port().ShowMessage(TMessageKind::kInformation, kCannotDeleteMessage);
       return;
-    case TLineKind::kAdded: {
+    case TAccountLineKind::kAdded: {
       lines.Cancel();  // a value typed into the line goes with it
       TFbStatement& sql = PrepareSharedSql(module, kDeleteAddedSql);
       sql.ParamByName("r_id").SetInteger(lines.FieldByName("RAZLIKA_ID").AsLargeInt());
@@ -282,7 +174,7 @@ void DeleteAllAccountLines(TMainModule& module) {
   TFbDataSet& lines = module.ibdsSmetki_data();
   const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(module);
   if (!HasLine(lines) || !keys) return;
-  if (KindOf(lines) != TLineKind::kAdded) {
+  if (AccountLineKind(lines) != TAccountLineKind::kAdded) {
     if (!module.Port().Confirm(TMessageKind::kWarning, kDeleteAllValuesQuestion)) return;
     // A value being typed goes with the others; posted after the deletion
     // it would bring a line back.

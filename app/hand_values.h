@@ -4,16 +4,9 @@
 // account with SMETKI_USER 1 is entered by hand here, and added accounts
 // are edited and deleted here.
 //
-// ibdsSmetki_data (detail of dsRows; period_id = the current period) unites
-// by kind, then code: TIP 1, an own account (SMETKA_VALUE = the period's
-// SMETKI_DATA value or 0, SD_ID = that line's key or null, SMETKI_ID,
-// SMETKI_USER); TIP 2, an added account (SMETKA_VALUE = its r_value,
-// RAZLIKA_ID = its r_id, PERIOD_ID). CALC_TIP1 / CALC_TIP2 carry the value
-// of their kind for the footers. The data set is only edited: a kind-1
-// line not entered by hand refuses the edit silently, and a post writes
-// through WriteAccountValue (insert or update of SMETKI_DATA, or the
-// added line's r_value), then re-reads the rows keeping the current row and
-// line. Nothing here commits, except the two "all lines" actions.
+// The lines are ibdsSmetki_data (app/difference_data.h): a post writes the
+// value and re-reads the rows keeping the current row and line. Nothing here
+// commits, except the two "all lines" actions.
 //
 // Actions on the current line (UI-port and dialog calls in brackets):
 //   - EditAccountLine (acEditUserSmetki, double-click): by hand: the
@@ -53,8 +46,6 @@ inline constexpr const char* kDeleteAllAddedQuestion =
 // The captions of acDeleteUserSmetki.
 inline constexpr const char* kResetCaption = "Нулиране ";
 inline constexpr const char* kDeleteCaption = "Изтриване";
-
-void SetUpHandValues(TMainModule& module);
 
 struct TActionState {
   bool enabled = false;

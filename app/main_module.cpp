@@ -5,13 +5,10 @@
 #include <utility>
 
 #include "app/data_set_helpers.h"
-#include "app/chart_of_accounts.h"
 #include "app/detail_link.h"
-#include "app/distributions.h"
-#include "app/hand_values.h"
+#include "app/difference_data.h"
 #include "app/period_data.h"
 #include "app/profile_data.h"
-#include "app/reasons.h"
 #include "app/reference_data.h"
 #include "app/row_data.h"
 #include "app/trial_balance_queries.h"
@@ -79,61 +76,64 @@ TMainModule::TMainModule(TUiPort& port, TUserSettings& settings, TConfiguration 
       transaction_(std::make_unique<TFbTransaction>(*database_)),
       sql_(std::make_unique<TFbStatement>(*transaction_)),
       stored_proc_(std::make_unique<TFbStoredProc>(*transaction_)) {
-  const auto data_set = [this] { return std::make_unique<TFbDataSet>(*transaction_); };
-  const auto source = [](TFbDataSet& dataset, const char* name) {
-    auto result = std::make_unique<TDataSource>(&dataset);
-    result->SetName(name);
-    return result;
-  };
-  ibq_profile_ = std::make_unique<TFbQuery>(*transaction_);
-  ibds_profile_ = data_set();
-  ds_profile_ = source(*ibds_profile_, "dsProfile");
-  ibds_period_ = data_set();
-  ds_period_ = source(*ibds_period_, "dsPeriod");
-  ibds_smetkoplan_ = data_set();
-  ds_smetkoplan_ = source(*ibds_smetkoplan_, "dsSMETKOPLAN");
-  ibds_paragraf_list_ = data_set();
-  ds_paragraf_list_ = source(*ibds_paragraf_list_, "dsParagrafList");
-  ibds_rows_ = data_set();
-  ds_rows_ = source(*ibds_rows_, "dsRows");
-  ibds_paragrafi_ = data_set();
-  ds_paragrafi_ = source(*ibds_paragrafi_, "dsParagrafi");
-  ibds_smetki_ = data_set();
-  ds_smetki_ = source(*ibds_smetki_, "dsSmetki");
-  ibds_paragrafi_data_ = data_set();
-  ds_paragrafi_data_ = source(*ibds_paragrafi_data_, "dsParagrafi_data");
-  const auto query = [this] { return std::make_unique<TFbQuery>(*transaction_); };
-  ibq_tbalance_ = query();
-  ibq_tbalance_d_ = query();
-  ds_tbalance_d_ = source(*ibq_tbalance_d_, "dsTBalance_d");
-  ibq_tbalance_r_ = query();
-  ds_tbalance_r_ = source(*ibq_tbalance_r_, "dsTBalance_r");
-  ibds_razlika_ = data_set();
-  ds_razlika_ = source(*ibds_razlika_, "dsRazlika");
-  ibds_smetki_data_ = data_set();
-  ds_smetki_data_ = source(*ibds_smetki_data_, "dsSmetki_data");
-  ibds_osn_razlica_ = data_set();
-  ds_osn_razlica_ = source(*ibds_osn_razlica_, "dsOSN_Razlica");
-  ibq_smetki_list_ = query();
-  ds_smetki_list_ = source(*ibq_smetki_list_, "dsSmetkiList");
+  TFbTransaction& transaction = *transaction_;
+  profile_data_ = std::make_unique<TProfileData>(transaction);
+  period_data_ = std::make_unique<TPeriodData>(transaction);
+  reference_data_ = std::make_unique<TReferenceData>(transaction);
+  row_data_ = std::make_unique<TRowData>(transaction);
+  trial_balance_data_ = std::make_unique<TTrialBalanceData>(transaction);
+  difference_data_ = std::make_unique<TDifferenceData>(transaction);
 
-  SetUpProfileData(*this);
-  SetUpPeriodData(*this);
-  SetUpReferenceData(*this);
+  SetUpProfileData(*profile_data_, *this);
+  SetUpPeriodData(*period_data_, *this);
+  SetUpReferenceData(*reference_data_, *this, *profile_data_);
   // Before the rows: following the profile, the trial balance is read again
   // before the rows and their distributions, whose look-ups show it.
-  SetUpTrialBalanceQueries(*this);
-  SetUpRowData(*this);
-  SetUpDistributions(*this);
-  SetUpHandValues(*this);
-  SetUpReasons(*this);
-  SetUpChartOfAccounts(*this);
+  SetUpTrialBalanceQueries(*trial_balance_data_, *this, *profile_data_);
+  SetUpRowData(*row_data_, *this, *profile_data_, *reference_data_);
+  SetUpDifferenceData(*difference_data_, *this, *row_data_, *trial_balance_data_);
   ConnectData();
 }
 
 TMainModule::~TMainModule() {
   // The window that listens may be gone; the data sets still close.
   events_ = {};
+}
+
+TFbQuery& TMainModule::ibqProfile() { return profile_data_->ibqProfile(); }
+TFbDataSet& TMainModule::ibdsProfile() { return profile_data_->ibdsProfile(); }
+TDataSource& TMainModule::dsProfile() { return profile_data_->dsProfile(); }
+TFbDataSet& TMainModule::ibdsPeriod() { return period_data_->ibdsPeriod(); }
+TDataSource& TMainModule::dsPeriod() { return period_data_->dsPeriod(); }
+TFbDataSet& TMainModule::ibdsSMETKOPLAN() { return reference_data_->ibdsSMETKOPLAN(); }
+TDataSource& TMainModule::dsSMETKOPLAN() { return reference_data_->dsSMETKOPLAN(); }
+TFbDataSet& TMainModule::ibdsParagrafList() { return reference_data_->ibdsParagrafList(); }
+TDataSource& TMainModule::dsParagrafList() { return reference_data_->dsParagrafList(); }
+TFbDataSet& TMainModule::ibdsRows() { return row_data_->ibdsRows(); }
+TDataSource& TMainModule::dsRows() { return row_data_->dsRows(); }
+TFbDataSet& TMainModule::ibdsParagrafi() { return row_data_->ibdsParagrafi(); }
+TDataSource& TMainModule::dsParagrafi() { return row_data_->dsParagrafi(); }
+TFbDataSet& TMainModule::ibdsSmetki() { return row_data_->ibdsSmetki(); }
+TDataSource& TMainModule::dsSmetki() { return row_data_->dsSmetki(); }
+TFbDataSet& TMainModule::ibdsParagrafi_data() { return row_data_->ibdsParagrafi_data(); }
+TDataSource& TMainModule::dsParagrafi_data() { return row_data_->dsParagrafi_data(); }
+TFbQuery& TMainModule::ibqSmetkiList() { return row_data_->ibqSmetkiList(); }
+TDataSource& TMainModule::dsSmetkiList() { return row_data_->dsSmetkiList(); }
+TParagraphHandover& TMainModule::ParagraphHandover() { return row_data_->ParagraphHandover(); }
+TFbQuery& TMainModule::ibqTBalance() { return trial_balance_data_->ibqTBalance(); }
+TFbQuery& TMainModule::ibqTBalance_d() { return trial_balance_data_->ibqTBalance_d(); }
+TDataSource& TMainModule::dsTBalance_d() { return trial_balance_data_->dsTBalance_d(); }
+TFbQuery& TMainModule::ibqTBalance_r() { return trial_balance_data_->ibqTBalance_r(); }
+TDataSource& TMainModule::dsTBalance_r() { return trial_balance_data_->dsTBalance_r(); }
+TFbDataSet& TMainModule::ibdsRazlika() { return difference_data_->ibdsRazlika(); }
+TDataSource& TMainModule::dsRazlika() { return difference_data_->dsRazlika(); }
+TFbDataSet& TMainModule::ibdsSmetki_data() { return difference_data_->ibdsSmetki_data(); }
+TDataSource& TMainModule::dsSmetki_data() { return difference_data_->dsSmetki_data(); }
+TFbDataSet& TMainModule::ibdsOSN_Razlica() { return difference_data_->ibdsOSN_Razlica(); }
+TDataSource& TMainModule::dsOSN_Razlica() { return difference_data_->dsOSN_Razlica(); }
+
+void PickParagraph(TMainModule& module) {
+  PickParagraph(*module.row_data_, module.ibdsParagrafList());
 }
 
 std::string TMainModule::WindowTitle() const {
@@ -158,9 +158,9 @@ void TMainModule::MakeDetail(TFbDataSet& detail, TDataSource& master) {
 }
 
 void TMainModule::ConnectData() {
-  TFbDataSet& profile = *ibds_profile_;
+  TFbDataSet& profile = ibdsProfile();
   AddHandler(profile.BeforeOpen, [this](TDataSet&) {
-    TParam& key = ibds_profile_->ParamByName("PROFILE_ID");
+    TParam& key = ibdsProfile().ParamByName("PROFILE_ID");
     if (selected_tab_ >= 0) {
       key.SetAsLargeInt(profile_keys_[static_cast<size_t>(selected_tab_)]);
     } else {
@@ -180,7 +180,7 @@ void TMainModule::ConnectData() {
   AddHandler(profile.BeforeClose, [this](TDataSet&) { ProfileClosing(); });
   AddHandler(profile.AfterClose, [this](TDataSet&) { Notify(events_.current_profile_changed); });
 
-  TFbDataSet& periods = *ibds_period_;
+  TFbDataSet& periods = ibdsPeriod();
   for (TDataSetNotifyEvent* event : {&periods.AfterOpen, &periods.AfterScroll, &periods.AfterPost,
                                      &periods.AfterDelete, &periods.AfterCancel, &periods.AfterClose}) {
     AddHandler(*event, [this](TDataSet&) { PeriodMoved(); });
@@ -188,7 +188,7 @@ void TMainModule::ConnectData() {
 }
 
 void TMainModule::RefreshCurrentProfile() {
-  TFbDataSet& profile = *ibds_profile_;
+  TFbDataSet& profile = ibdsProfile();
   if (!profile.Active() || profile.IsEmpty()) {
     current_profile_.reset();
     return;
@@ -210,7 +210,7 @@ void TMainModule::OpenProfileList() {
   tabs_built_ = false;
   profile_tabs_.clear();
   profile_keys_.clear();
-  TFbQuery& list = *ibq_profile_;
+  TFbQuery& list = ibqProfile();
   Reopen(list);
   const TField& name = list.FieldByName("PROFILE_NAME");
   const TField& key = list.FieldByName("PROFILE_ID");
@@ -248,7 +248,7 @@ void TMainModule::SetSelectedTabCaption(std::string name) {
   Notify(events_.profile_tabs_changed);
 }
 
-void TMainModule::ReopenCurrentProfile() { Reopen(*ibds_profile_); }
+void TMainModule::ReopenCurrentProfile() { Reopen(ibdsProfile()); }
 
 void TMainModule::RestoreInputPaths() {
   paragraph_path_ = kNoPathCaption;
@@ -283,12 +283,12 @@ void TMainModule::SetBalanceInputPath(std::string path) {
   Notify(events_.input_paths_changed);
 }
 
-bool TMainModule::PeriodsOpen() const { return ibds_period_->Active(); }
+bool TMainModule::PeriodsOpen() const { return period_data_->ibdsPeriod().Active(); }
 
-void TMainModule::OpenPeriods() { Reopen(*ibds_period_); }
+void TMainModule::OpenPeriods() { Reopen(ibdsPeriod()); }
 
 void TMainModule::PeriodMoved() {
-  TFbDataSet& periods = *ibds_period_;
+  TFbDataSet& periods = ibdsPeriod();
   if (periods.Active() && !periods.IsEmpty()) {
     current_period_ = ReadPeriod(periods);
   } else {
@@ -302,22 +302,22 @@ const TPeriod* TMainModule::CurrentPeriod() const {
 }
 
 int TMainModule::PeriodCount() {
-  return ibds_period_->Active() ? ibds_period_->RecordCount() : 0;
+  return ibdsPeriod().Active() ? ibdsPeriod().RecordCount() : 0;
 }
 
 int TMainModule::CurrentPeriodIndex() {
-  if (!ibds_period_->Active() || ibds_period_->IsEmpty()) return -1;
-  const int number = ibds_period_->RecNo();
+  if (!ibdsPeriod().Active() || ibdsPeriod().IsEmpty()) return -1;
+  const int number = ibdsPeriod().RecNo();
   return number > 0 ? number - 1 : -1;
 }
 
 void TMainModule::SetCurrentPeriod(int index) {
   if (index < 0 || index >= PeriodCount()) return;
-  ibds_period_->SetRecNo(index + 1);
+  ibdsPeriod().SetRecNo(index + 1);
 }
 
 void TMainModule::AddPeriod(int type, int year) {
-  TFbDataSet& periods = *ibds_period_;
+  TFbDataSet& periods = ibdsPeriod();
   periods.Append();
   periods.FieldByName("PERIOD_TYPE").SetAsInteger(type);
   periods.FieldByName("PERIOD_YEAR").SetAsInteger(year);
@@ -328,47 +328,47 @@ void TMainModule::ReopenPeriodData() {
   // In the order of the period choice; the audit header joins here. The
   // trial balance goes first, so the distributions that follow the rows
   // look their accounts up in the new period's lines.
-  for (TFbDataSet* balance : {ibq_tbalance_.get(), ibq_tbalance_r_.get(), ibq_tbalance_d_.get()}) {
+  for (TFbDataSet* balance : {&ibqTBalance(), &ibqTBalance_r(), &ibqTBalance_d()}) {
     Reopen(*balance);
   }
-  Reopen(*ibds_rows_);
-  Reopen(*ibds_paragrafi_data_);
+  Reopen(ibdsRows());
+  Reopen(ibdsParagrafi_data());
 }
 
 void TMainModule::ReopenRowAmounts() {
-  TFbDataSet& rows = *ibds_rows_;
+  TFbDataSet& rows = ibdsRows();
   std::optional<std::int64_t> row_key;
   if (rows.Active() && !rows.IsEmpty() && !rows.FieldByName("ROW_ID").IsNull()) {
     row_key = rows.FieldByName("ROW_ID").AsLargeInt();
   }
   // The trial balance first, as at a period change: the distributions that
   // follow the rows look their accounts up in its new lines.
-  for (TFbDataSet* balance : {ibq_tbalance_.get(), ibq_tbalance_r_.get(), ibq_tbalance_d_.get()}) {
+  for (TFbDataSet* balance : {&ibqTBalance(), &ibqTBalance_r(), &ibqTBalance_d()}) {
     Reopen(*balance);
   }
   Reopen(rows);
   if (row_key) rows.Locate("ROW_ID", TVariant(*row_key), {});
-  Reopen(*ibds_paragrafi_data_);
+  Reopen(ibdsParagrafi_data());
 }
 
 void TMainModule::OpenAllDatasets() {
   if (!transaction_->InTransaction()) transaction_->StartTransaction();
   OpenProfileList();
-  if (!ibds_period_->Active()) ibds_period_->Open();
+  if (!ibdsPeriod().Active()) ibdsPeriod().Open();
   ReopenCurrentProfile();
-  ibds_smetkoplan_->Open();
-  ibds_paragraf_list_->Open();
-  ibds_rows_->Open();
-  ibds_smetki_->Open();
-  ibds_paragrafi_->Open();
+  ibdsSMETKOPLAN().Open();
+  ibdsParagrafList().Open();
+  ibdsRows().Open();
+  ibdsSmetki().Open();
+  ibdsParagrafi().Open();
   // The trial balance before the distributions, whose look-ups show it.
-  for (TFbDataSet* balance : {ibq_tbalance_.get(), ibq_tbalance_r_.get(), ibq_tbalance_d_.get()}) {
+  for (TFbDataSet* balance : {&ibqTBalance(), &ibqTBalance_r(), &ibqTBalance_d()}) {
     if (!balance->Active()) balance->Open();
   }
-  if (!ibds_razlika_->Active()) ibds_razlika_->Open();
-  ibds_paragrafi_data_->Open();
-  if (!ibds_osn_razlica_->Active()) ibds_osn_razlica_->Open();
-  if (!ibds_smetki_data_->Active()) ibds_smetki_data_->Open();
+  if (!ibdsRazlika().Active()) ibdsRazlika().Open();
+  ibdsParagrafi_data().Open();
+  if (!ibdsOSN_Razlica().Active()) ibdsOSN_Razlica().Open();
+  if (!ibdsSmetki_data().Active()) ibdsSmetki_data().Open();
 }
 
 void TMainModule::PostPendingEdits() {
@@ -377,9 +377,9 @@ void TMainModule::PostPendingEdits() {
   // details of the rows go first: a master's post posts its details, and a
   // distribution or account value reads the rows again once posted, which
   // must not happen while the rows are half-way through their own post.
-  for (TFbDataSet* dataset : {ibds_razlika_.get(), ibds_osn_razlica_.get(), ibds_smetki_data_.get(),
-                              ibds_paragrafi_.get(), ibds_smetki_.get(), ibds_rows_.get(),
-                              ibds_profile_.get(), ibds_smetkoplan_.get()}) {
+  for (TFbDataSet* dataset : {&ibdsRazlika(), &ibdsOSN_Razlica(), &ibdsSmetki_data(),
+                              &ibdsParagrafi(), &ibdsSmetki(), &ibdsRows(),
+                              &ibdsProfile(), &ibdsSMETKOPLAN()}) {
     PostPendingEdit(*dataset);
   }
 }

@@ -13,18 +13,23 @@
 // until the next commit, at the latest Shutdown's.
 //
 // The data sets keep the names the main window gave its components
-// (ibdsRows(), dsRows(), ...). Each feature sets up its own in a file of its
-// own (app/profile_data.h, app/period_data.h, app/row_data.h,
-// app/reference_data.h): statements, fields, defaults and checks; this
-// object adds what ties them together (the selected tab's key, the current
-// profile and period, the input paths).
+// (ibdsRows(), dsRows(), ...). Each feature owns its data sets in a part of
+// its own, set up in the feature's file against TDataContext
+// (app/data_context.h) without including this header: statements, fields,
+// defaults and checks (app/profile_data.h, app/period_data.h,
+// app/reference_data.h, app/trial_balance_queries.h, app/row_data.h,
+// app/difference_data.h). This object owns one of each part, forwards the
+// data sets' names to them, and adds what ties them together (the selected
+// tab's key, the current profile and period, the input paths).
 //
-// Adding a feature's data: a data set is a member here, set up in its own
-// file, opened in OpenAllDatasets at its place in the order, posted in
-// PostPendingEdits when it is edited in the main window, and reopened where the
-// current profile or period changes (SelectTab, ReopenPeriodData); a detail
-// of dsProfile or dsRows follows its master by itself. Its actions are flows
-// in their own files that take this object and the UI port.
+// Adding a feature's data: a data set goes into its feature's part (or a
+// new part the module owns, created and set up in the constructor at its
+// place in the order), gets a forwarder here, is opened in OpenAllDatasets
+// at its place in the order, posted in PostPendingEdits when it is edited in
+// the main window, and reopened where the current profile or period changes
+// (SelectTab, ReopenPeriodData); a detail of dsProfile or dsRows follows its
+// master by itself. Its actions are flows in their own files that take this
+// object and the UI port.
 //
 // Profiles and tabs: each tab keeps the key of its profile, and ibdsProfile
 // opens the profile by that key. Rebuilding the tabs (OpenProfileList)
@@ -45,19 +50,27 @@
 #include <string>
 #include <vector>
 
+#include "app/data_context.h"
 #include "app/period.h"
 
 class TDataSource;
 class TDetailLink;
+class TDifferenceData;
 class TFbDataSet;
 class TFbDatabase;
 class TFbQuery;
 class TFbStatement;
 class TFbStoredProc;
 class TFbTransaction;
+class TPeriodData;
+class TProfileData;
+class TReferenceData;
+class TRowData;
 class TSettingsStore;
+class TTrialBalanceData;
 class TUiPort;
 class TUserSettings;
+struct TParagraphHandover;
 
 // Installation data, read from the settings store (the registry stand-in)
 // under "SOFTWARE\Kelvora\Mirol\".
@@ -69,23 +82,6 @@ struct TConfiguration {
   static TConfiguration Read(const TSettingsStore& store);
 };
 
-// The current profile's line, as far as the main window needs it.
-struct TProfile {
-  std::int64_t id = 0;                       // PROFILE_ID
-  std::string name;                          // PROFILE_NAME
-  std::optional<std::string> b3_data_type;   // B3_DATA_TYPE: a TPDataType name
-  std::optional<std::string> balance_data_type;  // BALANCE_DATA_TYPE: a TSDataType name
-};
-
-// The paragraph-list entry last picked for a paragraph (WIN1251 texts): its
-// name and address go into the paragraph whose code the pick sets, and only
-// into that one (pending is true only while the pick writes the code).
-struct TParagraphHandover {
-  std::string name;     // at most 50 characters
-  std::string address;
-  bool pending = false;
-};
-
 // What the window redraws when it changes.
 struct TMainModuleEvents {
   std::function<void()> profile_tabs_changed;     // the tab captions or selection
@@ -94,7 +90,7 @@ struct TMainModuleEvents {
   std::function<void()> input_paths_changed;      // the two "Файл: " captions
 };
 
-class TMainModule {
+class TMainModule : public TDataContext {
  public:
   // The caption of an input path that has not been chosen.
   static constexpr const char* kNoPathCaption = "/не е избран/";
@@ -103,11 +99,11 @@ class TMainModule {
 
   // port and settings must outlive the module.
   TMainModule(TUiPort& port, TUserSettings& settings, TConfiguration configuration);
-  ~TMainModule();
+  ~TMainModule() override;
   TMainModule(const TMainModule&) = delete;
   TMainModule& operator=(const TMainModule&) = delete;
 
-  TUiPort& Port() { return port_; }
+  TUiPort& Port() override { return port_; }
   TUserSettings& Settings() { return settings_; }
   const TConfiguration& Configuration() const { return configuration_; }
   TMainModuleEvents& Events() { return events_; }
@@ -119,8 +115,8 @@ class TMainModule {
   // shared statement for direct SQL (IBSQL; app/shared_statement.h runs it)
   // and the procedure call (ibsp).
   TFbDatabase& Database() { return *database_; }
-  TFbTransaction& Transaction() { return *transaction_; }
-  TFbStatement& Sql() { return *sql_; }
+  TFbTransaction& Transaction() override { return *transaction_; }
+  TFbStatement& Sql() override { return *sql_; }
   TFbStoredProc& StoredProc() { return *stored_proc_; }
   bool DatabaseOpen() const;
 
@@ -143,44 +139,48 @@ class TMainModule {
   void FillDivision();
 
   // ---- The main window's data sets and their sources ----
-  TFbQuery& ibqProfile() { return *ibq_profile_; }
-  TFbDataSet& ibdsProfile() { return *ibds_profile_; }
-  TDataSource& dsProfile() { return *ds_profile_; }
-  TFbDataSet& ibdsPeriod() { return *ibds_period_; }
-  TDataSource& dsPeriod() { return *ds_period_; }
-  TFbDataSet& ibdsSMETKOPLAN() { return *ibds_smetkoplan_; }
-  TDataSource& dsSMETKOPLAN() { return *ds_smetkoplan_; }
-  TFbDataSet& ibdsParagrafList() { return *ibds_paragraf_list_; }
-  TDataSource& dsParagrafList() { return *ds_paragraf_list_; }
-  TFbDataSet& ibdsRows() { return *ibds_rows_; }
-  TDataSource& dsRows() { return *ds_rows_; }
-  TFbDataSet& ibdsParagrafi() { return *ibds_paragrafi_; }
-  TDataSource& dsParagrafi() { return *ds_paragrafi_; }
-  TFbDataSet& ibdsSmetki() { return *ibds_smetki_; }
-  TDataSource& dsSmetki() { return *ds_smetki_; }
-  TFbDataSet& ibdsParagrafi_data() { return *ibds_paragrafi_data_; }
-  TDataSource& dsParagrafi_data() { return *ds_paragrafi_data_; }
+  // The profiles (app/profile_data.h).
+  TFbQuery& ibqProfile();
+  TFbDataSet& ibdsProfile();
+  TDataSource& dsProfile();
+  // The periods (app/period_data.h).
+  TFbDataSet& ibdsPeriod();
+  TDataSource& dsPeriod();
+  // The chart of accounts and the paragraph list (app/reference_data.h).
+  TFbDataSet& ibdsSMETKOPLAN();
+  TDataSource& dsSMETKOPLAN();
+  TFbDataSet& ibdsParagrafList();
+  TDataSource& dsParagrafList();
+  // The rows, their paragraphs, accounts and paragraph values, and the
+  // accounts of one row (app/row_data.h).
+  TFbDataSet& ibdsRows();
+  TDataSource& dsRows();
+  TFbDataSet& ibdsParagrafi();
+  TDataSource& dsParagrafi();
+  TFbDataSet& ibdsSmetki();
+  TDataSource& dsSmetki();
+  TFbDataSet& ibdsParagrafi_data();
+  TDataSource& dsParagrafi_data();
+  TFbQuery& ibqSmetkiList();
+  TDataSource& dsSmetkiList();
   // The period's trial balance (app/trial_balance_queries.h).
-  TFbQuery& ibqTBalance() { return *ibq_tbalance_; }
-  TFbQuery& ibqTBalance_d() { return *ibq_tbalance_d_; }
-  TDataSource& dsTBalance_d() { return *ds_tbalance_d_; }
-  TFbQuery& ibqTBalance_r() { return *ibq_tbalance_r_; }
-  TDataSource& dsTBalance_r() { return *ds_tbalance_r_; }
-  // The current row's distributions and added accounts
-  // (app/distributions.h), account values (app/hand_values.h) and note
-  // (app/reasons.h); the accounts of one row (app/chart_of_accounts.h).
-  TFbDataSet& ibdsRazlika() { return *ibds_razlika_; }
-  TDataSource& dsRazlika() { return *ds_razlika_; }
-  TFbDataSet& ibdsSmetki_data() { return *ibds_smetki_data_; }
-  TDataSource& dsSmetki_data() { return *ds_smetki_data_; }
-  TFbDataSet& ibdsOSN_Razlica() { return *ibds_osn_razlica_; }
-  TDataSource& dsOSN_Razlica() { return *ds_osn_razlica_; }
-  TFbQuery& ibqSmetkiList() { return *ibq_smetki_list_; }
-  TDataSource& dsSmetkiList() { return *ds_smetki_list_; }
+  TFbQuery& ibqTBalance();
+  TFbQuery& ibqTBalance_d();
+  TDataSource& dsTBalance_d();
+  TFbQuery& ibqTBalance_r();
+  TDataSource& dsTBalance_r();
+  // The current row's distributions and added accounts, account values and
+  // note (app/difference_data.h).
+  TFbDataSet& ibdsRazlika();
+  TDataSource& dsRazlika();
+  TFbDataSet& ibdsSmetki_data();
+  TDataSource& dsSmetki_data();
+  TFbDataSet& ibdsOSN_Razlica();
+  TDataSource& dsOSN_Razlica();
 
   // Makes `detail` follow the master's current record (app/detail_link.h);
   // both must live as long as the module.
-  void MakeDetail(TFbDataSet& detail, TDataSource& master);
+  void MakeDetail(TFbDataSet& detail, TDataSource& master) override;
 
   // ---- Profiles ----
   // The tab captions (UTF-8), newest profile first, and the profile key
@@ -206,13 +206,13 @@ class TMainModule {
   // The open profile as read, or as RefreshCurrentProfile last took it.
   // Its name keys the input paths stored when the profile closes, so an
   // edit of the name counts only once it is committed.
-  const std::optional<TProfile>& CurrentProfile() const { return current_profile_; }
+  const std::optional<TProfile>& CurrentProfile() const override { return current_profile_; }
   void RefreshCurrentProfile();
   // Closes and reopens the current profile (ibdsProfile); its details follow.
   void ReopenCurrentProfile();
 
   // The paragraph-list entry being taken into a paragraph (app/row_data.h).
-  TParagraphHandover& ParagraphHandover() { return paragraph_handover_; }
+  TParagraphHandover& ParagraphHandover();
 
   // ---- Periods (ibdsPeriod) ----
   bool PeriodsOpen() const;
@@ -220,7 +220,7 @@ class TMainModule {
   void OpenPeriods();
   // The current period (the data set's current record), null when there is
   // none.
-  const TPeriod* CurrentPeriod() const;
+  const TPeriod* CurrentPeriod() const override;
   int PeriodCount();
   // 0-based position of the current period, -1 when there is none.
   int CurrentPeriodIndex();
@@ -254,7 +254,7 @@ class TMainModule {
   // what the person is writing (another profile or period, a read, a
   // dialog that may roll back, rows read again) calls this first; a line
   // that refuses its post stops the flow before anything changed.
-  void PostPendingEdits();
+  void PostPendingEdits() override;
 
   // The main window closes: when the database is open, pending edits are
   // posted and committed (retaining); the current profile's input paths go
@@ -262,6 +262,8 @@ class TMainModule {
   void Shutdown();
 
  private:
+  friend void PickParagraph(TMainModule& module);
+
   void ConnectData();
   void ProfileClosing();
   void PeriodMoved();
@@ -289,47 +291,28 @@ class TMainModule {
   bool tabs_built_ = false;                  // false while the tabs are rebuilt
   bool deleting_ = false;
   std::optional<TProfile> current_profile_;  // the open profile, if any
-  TParagraphHandover paragraph_handover_;
 
   std::optional<TPeriod> current_period_;    // the current record of ibdsPeriod
 
   std::string paragraph_path_ = kNoPathCaption;
   std::string balance_path_ = kNoPathCaption;
 
-  // The data sets, masters before their details, and after everything their
-  // handlers use: members are destroyed in reverse, so every detail closes
-  // before its master and its lookups, while the state above still exists.
-  std::unique_ptr<TFbQuery> ibq_profile_;
-  std::unique_ptr<TFbDataSet> ibds_profile_;
-  std::unique_ptr<TDataSource> ds_profile_;
-  std::unique_ptr<TFbDataSet> ibds_period_;
-  std::unique_ptr<TDataSource> ds_period_;
-  std::unique_ptr<TFbDataSet> ibds_smetkoplan_;
-  std::unique_ptr<TDataSource> ds_smetkoplan_;
-  std::unique_ptr<TFbDataSet> ibds_paragraf_list_;
-  std::unique_ptr<TDataSource> ds_paragraf_list_;
-  std::unique_ptr<TFbDataSet> ibds_rows_;
-  std::unique_ptr<TDataSource> ds_rows_;
-  std::unique_ptr<TFbDataSet> ibds_paragrafi_;
-  std::unique_ptr<TDataSource> ds_paragrafi_;
-  std::unique_ptr<TFbDataSet> ibds_smetki_;
-  std::unique_ptr<TDataSource> ds_smetki_;
-  std::unique_ptr<TFbDataSet> ibds_paragrafi_data_;
-  std::unique_ptr<TDataSource> ds_paragrafi_data_;
-  std::unique_ptr<TFbQuery> ibq_tbalance_;
-  std::unique_ptr<TFbQuery> ibq_tbalance_d_;
-  std::unique_ptr<TDataSource> ds_tbalance_d_;
-  std::unique_ptr<TFbQuery> ibq_tbalance_r_;
-  std::unique_ptr<TDataSource> ds_tbalance_r_;
-  std::unique_ptr<TFbDataSet> ibds_razlika_;      // looks up in ibq_tbalance_r_
-  std::unique_ptr<TDataSource> ds_razlika_;
-  std::unique_ptr<TFbDataSet> ibds_smetki_data_;
-  std::unique_ptr<TDataSource> ds_smetki_data_;
-  std::unique_ptr<TFbDataSet> ibds_osn_razlica_;
-  std::unique_ptr<TDataSource> ds_osn_razlica_;
-  std::unique_ptr<TFbQuery> ibq_smetki_list_;
-  std::unique_ptr<TDataSource> ds_smetki_list_;
+  // The data sets by feature, masters before their details, and after
+  // everything their handlers use: members are destroyed in reverse, so
+  // every detail closes before its master and its lookups, while the state
+  // above still exists. The parts are created in this order and set up in
+  // the constructor's order.
+  std::unique_ptr<TProfileData> profile_data_;
+  std::unique_ptr<TPeriodData> period_data_;
+  std::unique_ptr<TReferenceData> reference_data_;
+  std::unique_ptr<TRowData> row_data_;
+  std::unique_ptr<TTrialBalanceData> trial_balance_data_;
+  std::unique_ptr<TDifferenceData> difference_data_;
   std::vector<std::unique_ptr<TDetailLink>> detail_links_;  // go before the data sets
 };
+
+// The current record of ibdsParagrafList into the paragraph being edited or
+// inserted (PickParagraph of app/row_data.h).
+void PickParagraph(TMainModule& module);
 
 #endif  // MIROL_APP_MAIN_MODULE_H

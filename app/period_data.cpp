@@ -3,10 +3,11 @@
 
 #include <array>
 
+#include "app/data_context.h"
 #include "app/data_set_helpers.h"
-#include "app/main_module.h"
 #include "app/ui_port.h"
 #include "platform/text/codepage.h"
+#include "platform/data/data_source.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_statement.h"
 
@@ -51,7 +52,7 @@ void CalcPeriodDays(TDataSet& periods) {
   periods.FieldByName("PERIOD_END").SetAsString(PeriodEnd(period));
 }
 
-void RefuseExistingPeriod(TMainModule& module, TDataSet& periods) {
+void RefuseExistingPeriod(TDataContext& module, TDataSet& periods) {
   const TField& type = periods.FieldByName("PERIOD_TYPE");
   const TField& year = periods.FieldByName("PERIOD_YEAR");
   if (type.IsNull() || year.IsNull()) return;
@@ -65,7 +66,7 @@ void RefuseExistingPeriod(TMainModule& module, TDataSet& periods) {
 
 }  // namespace
 
-bool PeriodExists(TMainModule& module, int type, int year, std::int64_t except_id) {
+bool PeriodExists(TDataContext& module, int type, int year, std::int64_t except_id) {
   TFbStatement query(module.Transaction());
   query.SetSQL(kExistsSql);
   query.ParamByName("period_type").SetInteger(type);
@@ -94,8 +95,14 @@ TPeriod ReadPeriod(const TDataSet& periods) {
   return period;
 }
 
-void SetUpPeriodData(TMainModule& module) {
-  TFbDataSet& periods = module.ibdsPeriod();
+TPeriodData::TPeriodData(TFbTransaction& transaction)
+    : ibds_period_(std::make_unique<TFbDataSet>(transaction)),
+      ds_period_(MakeDataSource(*ibds_period_, "dsPeriod")) {}
+
+TPeriodData::~TPeriodData() = default;
+
+void SetUpPeriodData(TPeriodData& data, TDataContext& context) {
+  TFbDataSet& periods = data.ibdsPeriod();
   periods.SetName("ibdsPeriod");
   periods.SetSelectSQL(kSelectSql);
   periods.SetInsertSQL(kInsertSql);
@@ -105,8 +112,8 @@ void SetUpPeriodData(TMainModule& module) {
   AddFields(periods, kPeriodFields);
   AddHandler(periods.OnCalcFields, CalcPeriodDays);
   AddHandler(periods.BeforePost,
-             [&module](TDataSet& dataset) { RefuseExistingPeriod(module, dataset); });
-  AddHandler(periods.BeforeDelete, [&module](TDataSet&) {
-    if (!module.Port().Confirm(TMessageKind::kWarning, kDeletePeriodQuestion)) Abort();
+             [&context](TDataSet& dataset) { RefuseExistingPeriod(context, dataset); });
+  AddHandler(periods.BeforeDelete, [&context](TDataSet&) {
+    if (!context.Port().Confirm(TMessageKind::kWarning, kDeletePeriodQuestion)) Abort();
   });
 }

@@ -16,29 +16,50 @@
 // the grid) is refused with kPeriodExistsMessage + PeriodName (warning) and
 // the post abandoned silently, the record staying in its edit.
 //
-// The module's own handlers (the current-period snapshot and the status
-// bar) are added by TMainModule.
+// The part owns ibdsPeriod and dsPeriod; the module's own handlers (the
+// current-period snapshot and the status bar) are added by TMainModule.
 #ifndef MIROL_APP_PERIOD_DATA_H
 #define MIROL_APP_PERIOD_DATA_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/period.h"
 
+class TDataContext;
 class TDataSet;
-class TMainModule;
+class TDataSource;
+class TFbDataSet;
+class TFbTransaction;
 
 inline constexpr const char* kDeletePeriodQuestion =
     "Сигурни ли сте, че искате да изтриете периода?\nВсички данни за периода ще бъдат изтрити.";
 
 inline constexpr const char* kPeriodExistsMessage = "Този период вече съществува: ";
 
-void SetUpPeriodData(TMainModule& module);
+class TPeriodData {
+ public:
+  // `transaction` must outlive the part.
+  explicit TPeriodData(TFbTransaction& transaction);
+  ~TPeriodData();
+  TPeriodData(const TPeriodData&) = delete;
+  TPeriodData& operator=(const TPeriodData&) = delete;
+
+  TFbDataSet& ibdsPeriod() { return *ibds_period_; }
+  TDataSource& dsPeriod() { return *ds_period_; }
+
+ private:
+  std::unique_ptr<TFbDataSet> ibds_period_;
+  std::unique_ptr<TDataSource> ds_period_;
+};
+
+// `context` must outlive the part.
+void SetUpPeriodData(TPeriodData& data, TDataContext& context);
 
 // True when a period other than `except_id` has this type and year; what the
 // transaction has not committed counts.
-bool PeriodExists(TMainModule& module, int type, int year, std::int64_t except_id);
+bool PeriodExists(TDataContext& context, int type, int year, std::int64_t except_id);
 
 // "Деветмесечен отчет (01.01 - 30.09), 2024 г." ("тип 5" for a type that has
 // no name).

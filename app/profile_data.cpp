@@ -4,11 +4,12 @@
 #include <array>
 #include <string>
 
+#include "app/data_context.h"
 #include "app/data_set_helpers.h"
-#include "app/main_module.h"
 #include "app/ui_port.h"
 #include "platform/text/codepage.h"
 #include "platform/firebird/fb_dataset.h"
+#include "platform/data/data_source.h"
 #include "platform/firebird/fb_statement.h"
 
 namespace {
@@ -112,7 +113,7 @@ void ParagraphKindChanged(TField& kind) {
   if (pattern != nullptr) kind.DataSet()->FieldByName("PARAGRAF_TYPE").SetAsString(pattern);
 }
 
-void RefuseDuplicateName(TMainModule& module, TDataSet& profile) {
+void RefuseDuplicateName(TDataContext& context, TDataSet& profile) {
   TField& name = profile.FieldByName("PROFILE_NAME");
   const bool inserting = profile.State() == TDataSetState::dsInsert;
   const TVariant old_name = name.OldValue();
@@ -122,8 +123,8 @@ void RefuseDuplicateName(TMainModule& module, TDataSet& profile) {
   const TField& key = profile.FieldByName("PROFILE_ID");
   std::optional<std::int64_t> except;
   if (!key.IsNull()) except = key.AsLargeInt();
-  if (!ProfileNameTaken(module.Transaction(), name.AsString(), except)) return;
-  module.Port().ShowMessage(TMessageKind::kError,
+  if (!ProfileNameTaken(context.Transaction(), name.AsString(), except)) return;
+  context.Port().ShowMessage(TMessageKind::kError,
                             std::string(kDuplicateProfileName) + AnsiToUtf8(name.AsString()));
   Abort();
 }
@@ -146,12 +147,19 @@ bool ProfileNameTaken(TFbTransaction& transaction, std::string_view ansi_name,
   return taken;
 }
 
-void SetUpProfileData(TMainModule& module) {
-  TFbQuery& list = module.ibqProfile();
+TProfileData::TProfileData(TFbTransaction& transaction)
+    : ibq_profile_(std::make_unique<TFbQuery>(transaction)),
+      ibds_profile_(std::make_unique<TFbDataSet>(transaction)),
+      ds_profile_(MakeDataSource(*ibds_profile_, "dsProfile")) {}
+
+TProfileData::~TProfileData() = default;
+
+void SetUpProfileData(TProfileData& data, TDataContext& context) {
+  TFbQuery& list = data.ibqProfile();
   list.SetName("ibqProfile");
   list.SetSQL(kProfileListSql);
 
-  TFbDataSet& profile = module.ibdsProfile();
+  TFbDataSet& profile = data.ibdsProfile();
   profile.SetName("ibdsProfile");
   profile.SetSelectSQL(SelectSql());
   profile.SetInsertSQL(InsertSql());
@@ -160,5 +168,6 @@ void SetUpProfileData(TMainModule& module) {
   profile.SetGeneratorField("PROFILE_ID", "GEN_PROFILE_ID");
   for (const TProfileColumn& column : kProfileColumns) AddFields(profile, {&column.field, 1});
   profile.FieldByName("B3_DATA_TYPE").OnChange = ParagraphKindChanged;
-  AddHandler(profile.BeforePost, [&module](TDataSet& dataset) { RefuseDuplicateName(module, dataset); });
+  AddHandler(profile.BeforePost,
+             [&context](TDataSet& dataset) { RefuseDuplicateName(context, dataset); });
 }

@@ -15,23 +15,47 @@
 //     is saved: kDuplicateProfileName + the name (error box) and the post is
 //     abandoned silently, the edit staying open.
 //
-// The module's own handlers (the selected tab's key, the current-profile
-// snapshot, the input paths) are added by TMainModule.
+// The part owns the profile data sets; the module's own handlers (the
+// selected tab's key, the current-profile snapshot, the input paths) are
+// added by TMainModule.
 #ifndef MIROL_APP_PROFILE_DATA_H
 #define MIROL_APP_PROFILE_DATA_H
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
+class TDataContext;
+class TDataSource;
+class TFbDataSet;
+class TFbQuery;
 class TFbTransaction;
-class TMainModule;
 
 inline constexpr const char* kDuplicateProfileName = "Вече има профил с име: ";
 inline constexpr const char* kParagrafTypeB3 = "\\d{3,4}";
 inline constexpr const char* kParagrafTypeBO3 = "\\d{1,2}-\\d{1,2}";
 
-void SetUpProfileData(TMainModule& module);
+class TProfileData {
+ public:
+  // `transaction` must outlive the part.
+  explicit TProfileData(TFbTransaction& transaction);
+  ~TProfileData();
+  TProfileData(const TProfileData&) = delete;
+  TProfileData& operator=(const TProfileData&) = delete;
+
+  TFbQuery& ibqProfile() { return *ibq_profile_; }
+  TFbDataSet& ibdsProfile() { return *ibds_profile_; }
+  TDataSource& dsProfile() { return *ds_profile_; }
+
+ private:
+  std::unique_ptr<TFbQuery> ibq_profile_;
+  std::unique_ptr<TFbDataSet> ibds_profile_;
+  std::unique_ptr<TDataSource> ds_profile_;
+};
+
+// `context` must outlive the part.
+void SetUpProfileData(TProfileData& data, TDataContext& context);
 
 // Whether a profile other than `except_key` has the name (WIN1251 text,
 // compared as the database compares text: trailing blanks do not count).

@@ -1,7 +1,6 @@
 // Notes with the reasons for differences; see reasons.h.
 #include "app/reasons.h"
 
-#include <array>
 #include <optional>
 
 #include "app/blob_edit_dialog.h"
@@ -18,27 +17,6 @@
 #include "platform/firebird/fb_transaction.h"
 
 namespace {
-
-using T = TFieldType;
-
-constexpr std::array kNoteFields = {
-    TFieldSpec{"OSN_ID", T::ftInteger},
-    TFieldSpec{"ROW_ID", T::ftInteger},
-    TFieldSpec{"PERIOD_ID", T::ftInteger},
-    TFieldSpec{"ROW_OSN_RAZLIKA", T::ftMemo},
-};
-
-constexpr std::string_view kNotesSelectSql =
-    "select osn_id, row_id, period_id,  ROW_OSN_RAZLIKA from osn_razlika_data\n"
-    "where row_id = :row_id and period_id = :period_id";
-constexpr std::string_view kNotesInsertSql =
-    "insert into OSN_RAZLIKA_DATA (OSN_ID, PERIOD_ID, ROW_ID, ROW_OSN_RAZLIKA)\n"
-    "values (:OSN_ID, :PERIOD_ID, :ROW_ID, :ROW_OSN_RAZLIKA)";
-constexpr std::string_view kNotesModifySql =
-    "update OSN_RAZLIKA_DATA set OSN_ID = :OSN_ID, PERIOD_ID = :PERIOD_ID, ROW_ID = :ROW_ID,\n"
-    "  ROW_OSN_RAZLIKA = :ROW_OSN_RAZLIKA\n"
-    "where OSN_ID = :OLD_OSN_ID";
-constexpr std::string_view kNotesDeleteSql = "delete from OSN_RAZLIKA_DATA where OSN_ID = :OLD_OSN_ID";
 
 constexpr std::string_view kClearOwnNotesSql =
     "update \"ROWS\" set \"ROWS\".row_osn_razlika = null where profile_id=:profile_id";
@@ -63,28 +41,6 @@ void EditNote(TMainModule& module) {
 }
 
 }  // namespace
-
-void SetUpReasons(TMainModule& module) {
-  TFbDataSet& note = module.ibdsOSN_Razlica();
-  note.SetName("ibdsOSN_Razlica");
-  note.SetSelectSQL(kNotesSelectSql);
-  note.SetInsertSQL(kNotesInsertSql);
-  note.SetModifySQL(kNotesModifySql);
-  note.SetDeleteSQL(kNotesDeleteSql);
-  note.SetGeneratorField("OSN_ID", "GEN_OSN_RAZLIKA_DATA_ID");
-  module.MakeDetail(note, module.dsRows());
-  AddFields(note, kNoteFields);
-  GivePeriodOnOpen(module, note);
-  AddHandler(note.OnNewRecord, [&module](TDataSet& dataset) {
-    TFbDataSet& rows = module.ibdsRows();
-    if (rows.Active() && !rows.IsEmpty()) {
-      dataset.FieldByName("ROW_ID").SetAsLargeInt(rows.FieldByName("ROW_ID").AsLargeInt());
-    }
-    if (const TPeriod* period = module.CurrentPeriod()) {
-      dataset.FieldByName("PERIOD_ID").SetAsLargeInt(period->id);
-    }
-  });
-}
 
 void WriteNote(TMainModule& module, const std::string& text) {
   TFbDataSet& note = module.ibdsOSN_Razlica();

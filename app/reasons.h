@@ -4,10 +4,8 @@
 // (ROWS.ROW_OSN_RAZLIKA), which printing fills from the period's notes and
 // a small editor changes directly.
 //
-// ibdsOSN_Razlica (detail of dsRows; period_id = the current period): the
-// note of the current row and period, at most one line; a new one belongs
-// to the current row and period and takes its key from
-// GEN_OSN_RAZLIKA_DATA_ID. A pending note is posted before the row changes
+// The note of the current row and period is ibdsOSN_Razlica
+// (app/difference_data.h); a pending note is posted before the row changes
 // (the detail link) and when the box is left (PostNote).
 //
 // Actions (UI-port and dialog calls in brackets):
@@ -32,8 +30,6 @@ class TMainModule;
 
 inline constexpr const char* kEraseNotesQuestion =
     "Сигурни ли сте, че искате да изтриете всички забележки?";
-
-void SetUpReasons(TMainModule& module);
 
 void WriteNote(TMainModule& module, const std::string& text);
 void PostNote(TMainModule& module);

@@ -2,9 +2,12 @@
 #include "app/reference_data.h"
 
 #include <array>
+#include <string>
 
+#include "app/data_context.h"
 #include "app/data_set_helpers.h"
-#include "app/main_module.h"
+#include "app/profile_data.h"
+#include "platform/data/data_source.h"
 #include "platform/firebird/fb_dataset.h"
 
 namespace {
@@ -66,10 +69,38 @@ void CalcShifType(TDataSet& list) {
       .SetAsString(list.FieldByName("PL_SHIF").AsString() + " " + list.FieldByName("PL_TYPE").AsString());
 }
 
+// A typed code sets the value column its first character names.
+void ChartCodeChanged(TField& code) {
+  const std::string text = code.AsString();
+  if (text.empty()) return;
+  const char* column = nullptr;
+  switch (text.front()) {
+    case '7':
+      column = "KSKT";
+      break;
+    case '6':
+    case '2':
+    case '3':
+      column = "KSDT";
+      break;
+    default:
+      return;
+  }
+  code.DataSet()->FieldByName("SM_SMETKA_VALUE_COL").SetAsString(column);
+}
+
 }  // namespace
 
-void SetUpReferenceData(TMainModule& module) {
-  TFbDataSet& chart = module.ibdsSMETKOPLAN();
+TReferenceData::TReferenceData(TFbTransaction& transaction)
+    : ibds_smetkoplan_(std::make_unique<TFbDataSet>(transaction)),
+      ds_smetkoplan_(MakeDataSource(*ibds_smetkoplan_, "dsSMETKOPLAN")),
+      ibds_paragraf_list_(std::make_unique<TFbDataSet>(transaction)),
+      ds_paragraf_list_(MakeDataSource(*ibds_paragraf_list_, "dsParagrafList")) {}
+
+TReferenceData::~TReferenceData() = default;
+
+void SetUpReferenceData(TReferenceData& data, TDataContext& context, TProfileData& profile) {
+  TFbDataSet& chart = data.ibdsSMETKOPLAN();
   chart.SetName("ibdsSMETKOPLAN");
   chart.SetSelectSQL(kChartSelectSql);
   chart.SetInsertSQL(kChartInsertSql);
@@ -77,17 +108,20 @@ void SetUpReferenceData(TMainModule& module) {
   chart.SetDeleteSQL(kChartDeleteSql);
   chart.SetGeneratorField("SM_ID", "GEN_SMETKOPLAN_ID");
   AddFields(chart, kChartFields);
+  chart.FieldByName("SM_SMETKA").OnChange = ChartCodeChanged;
 
-  TFbDataSet& list = module.ibdsParagrafList();
+  TFbDataSet& list = data.ibdsParagrafList();
   list.SetName("ibdsParagrafList");
   list.SetSelectSQL(kListSelectSql);
   list.SetInsertSQL(kListInsertSql);
   list.SetModifySQL(std::string(kListModifySql) + std::string(kListLine));
   list.SetDeleteSQL(std::string(kListDeleteSql) + std::string(kListLine));
-  module.MakeDetail(list, module.dsProfile());
+  context.MakeDetail(list, profile.dsProfile());
   AddFields(list, kParagraphListFields);
   AddHandler(list.OnCalcFields, CalcShifType);
-  AddHandler(list.OnNewRecord, [&module](TDataSet& dataset) {
-    if (module.CurrentProfile()) dataset.FieldByName("PROFILE_ID").SetAsLargeInt(module.CurrentProfile()->id);
+  AddHandler(list.OnNewRecord, [&context](TDataSet& dataset) {
+    if (context.CurrentProfile()) {
+      dataset.FieldByName("PROFILE_ID").SetAsLargeInt(context.CurrentProfile()->id);
+    }
   });
 }

@@ -3,7 +3,9 @@
 //   - ibdsSMETKOPLAN: the chart of accounts (shared by all profiles), by
 //     code; fields SM_ID, SM_SMETKA "Сметка" (6, required), SM_SMETKA_NAME
 //     "Наименование" (50), SM_SMETKA_VALUE_COL "Колона" (4, required); a new
-//     line takes its key from GEN_SMETKOPLAN_ID.
+//     line takes its key from GEN_SMETKOPLAN_ID. A code typed into SM_SMETKA
+//     sets the value column by its first character: "7" gives "KSKT"; "6",
+//     "2" and "3" give "KSDT"; any other leaves it.
 //   - ibdsParagrafList: the current profile's paragraph list (detail of
 //     dsProfile), by group and code; fields PL_SHIF "Шифър" (5), PL_NAME
 //     "Наименование" (150), PL_TYPE "Вид" (20), PL_ADDRESS "Адрес" (10),
@@ -12,12 +14,41 @@
 //     all five of its old values, null ones included. A new line belongs to
 //     the current profile.
 // Both selects carry the filter line "/*Filter*/ 1=1". Their editors and the
-// loads from workbooks are features of their own that build on these.
+// loads from workbooks are features of their own that build on these
+// (app/chart_of_accounts.h, app/paragraph_list_load.h).
 #ifndef MIROL_APP_REFERENCE_DATA_H
 #define MIROL_APP_REFERENCE_DATA_H
 
-class TMainModule;
+#include <memory>
 
-void SetUpReferenceData(TMainModule& module);
+class TDataContext;
+class TDataSource;
+class TFbDataSet;
+class TFbTransaction;
+class TProfileData;
+
+class TReferenceData {
+ public:
+  // `transaction` must outlive the part.
+  explicit TReferenceData(TFbTransaction& transaction);
+  ~TReferenceData();
+  TReferenceData(const TReferenceData&) = delete;
+  TReferenceData& operator=(const TReferenceData&) = delete;
+
+  TFbDataSet& ibdsSMETKOPLAN() { return *ibds_smetkoplan_; }
+  TDataSource& dsSMETKOPLAN() { return *ds_smetkoplan_; }
+  TFbDataSet& ibdsParagrafList() { return *ibds_paragraf_list_; }
+  TDataSource& dsParagrafList() { return *ds_paragraf_list_; }
+
+ private:
+  std::unique_ptr<TFbDataSet> ibds_smetkoplan_;
+  std::unique_ptr<TDataSource> ds_smetkoplan_;
+  std::unique_ptr<TFbDataSet> ibds_paragraf_list_;
+  std::unique_ptr<TDataSource> ds_paragraf_list_;
+};
+
+// `context` and `profile` (the paragraph list's master) must outlive the
+// part.
+void SetUpReferenceData(TReferenceData& data, TDataContext& context, TProfileData& profile);
 
 #endif  // MIROL_APP_REFERENCE_DATA_H

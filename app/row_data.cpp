@@ -3,11 +3,14 @@
 
 #include <array>
 
+#include "app/data_context.h"
 #include "app/data_set_helpers.h"
-#include "app/main_module.h"
+#include "app/profile_data.h"
+#include "app/reference_data.h"
 #include "app/row_formulas.h"
 #include "app/trial_balance_queries.h"
 #include "app/ui_port.h"
+#include "platform/data/data_source.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/data/numeric_fields.h"
 #include "platform/text/text_case.h"
@@ -143,6 +146,21 @@ constexpr std::string_view kParagraphValuesSelectSql =
     "where p.row_id = :row_id\n"
     "order by p.pf_shif";
 
+// ---- ibqSmetkiList -----------------------------------------------------
+
+constexpr std::array kAccountListFields = {
+    TFieldSpec{"SMETKI_SIGN", T::ftString, 1, "*"},
+    TFieldSpec{"SMETKI_VAL_COL", T::ftString, 4, "Колона"},
+    TFieldSpec{"SM_SMETKA", T::ftString, 6, "Сметка"},
+    TFieldSpec{"SM_SMETKA_NAME", T::ftString, 50, "Наименование"},
+};
+
+constexpr std::string_view kAccountListSql =
+    "select s.smetki_sign, s.smetki_val_col, sm.sm_smetka, sm.sm_smetka_name\n"
+    "from smetki s join smetkoplan sm on sm.sm_id = s.sm_id\n"
+    "where s.row_id = :ROW_ID\n"
+    "order by sm.sm_smetka";
+
 // ---- Handlers ----------------------------------------------------------
 
 // The row formulas over the row's amounts. The fields are persistent, so
@@ -181,104 +199,113 @@ void SetUpRowFormulas(TFbDataSet& rows) {
 }
 
 // A paragraph or an account needs a saved row to belong to.
-void CheckCurrentRow(TMainModule& module, TDataSet& detail) {
-  TFbDataSet& rows = module.ibdsRows();
+void CheckCurrentRow(TDataContext& context, TFbDataSet& rows, TDataSet& detail) {
   const TField* row_id = rows.Active() ? rows.FindField("ROW_ID") : nullptr;
   if (row_id == nullptr || rows.IsEmpty() || row_id->IsNull()) {
-    module.Port().ShowMessage(TMessageKind::kError, kNoRowMessage);
+    context.Port().ShowMessage(TMessageKind::kError, kNoRowMessage);
     Abort();
   }
   detail.FieldByName("ROW_ID").SetAsLargeInt(row_id->AsLargeInt());
 }
 
-void SetUpRows(TMainModule& module) {
-  TFbDataSet& rows = module.ibdsRows();
+void SetUpRows(TRowData& data, TDataContext& context, TProfileData& profile) {
+  TFbDataSet& rows = data.ibdsRows();
   rows.SetName("ibdsRows");
   rows.SetSelectSQL(kRowsSelectSql);
   rows.SetInsertSQL(kRowsInsertSql);
   rows.SetModifySQL(kRowsModifySql);
   rows.SetDeleteSQL(kRowsDeleteSql);
   rows.SetGeneratorField("ROW_ID", "GEN_ROWS_ID");
-  module.MakeDetail(rows, module.dsProfile());
+  context.MakeDetail(rows, profile.dsProfile());
   AddFields(rows, kRowFields);
   SetUpRowFormulas(rows);
-  GivePeriodOnOpen(module, rows);
-  AddHandler(rows.OnNewRecord, [&module](TDataSet& dataset) {
-    if (module.CurrentProfile()) {
-      dataset.FieldByName("PROFILE_ID").SetAsLargeInt(module.CurrentProfile()->id);
+  GivePeriodOnOpen(context, rows);
+  AddHandler(rows.OnNewRecord, [&context](TDataSet& dataset) {
+    if (context.CurrentProfile()) {
+      dataset.FieldByName("PROFILE_ID").SetAsLargeInt(context.CurrentProfile()->id);
     }
   });
-  AddHandler(rows.BeforeDelete, [&module](TDataSet&) {
-    if (!module.Port().Confirm(TMessageKind::kWarning, kDeleteRowQuestion)) Abort();
+  AddHandler(rows.BeforeDelete, [&context](TDataSet&) {
+    if (!context.Port().Confirm(TMessageKind::kWarning, kDeleteRowQuestion)) Abort();
   });
 }
 
-void SetUpParagraphs(TMainModule& module) {
-  TFbDataSet& paragraphs = module.ibdsParagrafi();
+void SetUpParagraphs(TRowData& data, TDataContext& context, TReferenceData& reference) {
+  TFbDataSet& paragraphs = data.ibdsParagrafi();
   paragraphs.SetName("ibdsParagrafi");
   paragraphs.SetSelectSQL(kParagraphsSelectSql);
   paragraphs.SetInsertSQL(kParagraphsInsertSql);
   paragraphs.SetModifySQL(kParagraphsModifySql);
   paragraphs.SetDeleteSQL(kParagraphsDeleteSql);
   paragraphs.SetGeneratorField("PF_ID", "GEN_PROFILE_ID");
-  module.MakeDetail(paragraphs, module.dsRows());
+  context.MakeDetail(paragraphs, data.dsRows());
   AddFields(paragraphs, kParagraphFields);
   TField& lookup = AddLookupField(paragraphs, {"LU_PF_SHIF", 5, "ПАРАГРАФИ (F10)|Шифър",
-                                               &module.ibdsParagrafList(), "PF_SHIF",
+                                               &reference.ibdsParagrafList(), "PF_SHIF",
                                                "CALC_SHIF_TYPE", "PL_SHIF"});
   lookup.OnGetText = [](TField& sender, std::string& text, bool) {
     text = sender.DataSet()->FieldByName("PF_SHIF").AsString();
   };
   // An edited text that names a list entry (its code, a blank and its
   // group, as the drop-down offers it) picks that entry.
-  paragraphs.FieldByName("PF_SHIF").OnSetText = [&module](TField& code, const std::string& text) {
-    TFbDataSet& list = module.ibdsParagrafList();
+  TFbDataSet& list = reference.ibdsParagrafList();
+  paragraphs.FieldByName("PF_SHIF").OnSetText = [&data, &list](TField& code, const std::string& text) {
     if (list.Active() && !text.empty() && list.Locate("CALC_SHIF_TYPE", TVariant(text), {})) {
-      PickParagraph(module);
+      PickParagraph(data, list);
     } else {
       code.SetAsString(text);
     }
   };
-  paragraphs.FieldByName("PF_SHIF").OnChange = [&module](TField& code) {
-    TParagraphHandover& handover = module.ParagraphHandover();
+  paragraphs.FieldByName("PF_SHIF").OnChange = [&data](TField& code) {
+    TParagraphHandover& handover = data.ParagraphHandover();
     if (!handover.pending) return;
     handover.pending = false;
     code.DataSet()->FieldByName("PF_NAME").SetAsString(handover.name);
     code.DataSet()->FieldByName("PF_ADDRESS").SetAsString(handover.address);
   };
-  AddHandler(paragraphs.BeforeInsert, [&module](TDataSet&) { PostPendingEdit(module.ibdsRows()); });
-  AddHandler(paragraphs.OnNewRecord, [&module](TDataSet& dataset) { CheckCurrentRow(module, dataset); });
+  TFbDataSet& rows = data.ibdsRows();
+  AddHandler(paragraphs.BeforeInsert, [&rows](TDataSet&) { PostPendingEdit(rows); });
+  AddHandler(paragraphs.OnNewRecord,
+             [&context, &rows](TDataSet& dataset) { CheckCurrentRow(context, rows, dataset); });
 }
 
-void SetUpAccounts(TMainModule& module) {
-  TFbDataSet& accounts = module.ibdsSmetki();
+void SetUpAccounts(TRowData& data, TDataContext& context, TReferenceData& reference) {
+  TFbDataSet& accounts = data.ibdsSmetki();
   accounts.SetName("ibdsSmetki");
   accounts.SetSelectSQL(kAccountsSelectSql);
   accounts.SetInsertSQL(kAccountsInsertSql);
   accounts.SetModifySQL(kAccountsModifySql);
   accounts.SetDeleteSQL(kAccountsDeleteSql);
   accounts.SetGeneratorField("SMETKI_ID", "GEN_SMETKI_ID");
-  module.MakeDetail(accounts, module.dsRows());
+  context.MakeDetail(accounts, data.dsRows());
   AddFields(accounts, kAccountFields);
-  AddLookupField(accounts, {"LU_SMETKA", 6, "СМЕТКИ (F11)|Шифър", &module.ibdsSMETKOPLAN(), "SM_ID",
-                            "SM_ID", "SM_SMETKA"});
+  AddLookupField(accounts, {"LU_SMETKA", 6, "СМЕТКИ (F11)|Шифър", &reference.ibdsSMETKOPLAN(),
+                            "SM_ID", "SM_ID", "SM_SMETKA"});
   AddLookupField(accounts, {"LU_SMETKA_NAME", 50, "СМЕТКИ (F11)|Наименование",
-                            &module.ibdsSMETKOPLAN(), "SM_ID", "SM_ID", "SM_SMETKA_NAME"});
-  AddHandler(accounts.BeforeInsert, [&module](TDataSet&) { PostPendingEdit(module.ibdsRows()); });
-  AddHandler(accounts.OnNewRecord, [&module](TDataSet& dataset) {
-    CheckCurrentRow(module, dataset);
+                            &reference.ibdsSMETKOPLAN(), "SM_ID", "SM_ID", "SM_SMETKA_NAME"});
+  TFbDataSet& rows = data.ibdsRows();
+  AddHandler(accounts.BeforeInsert, [&rows](TDataSet&) { PostPendingEdit(rows); });
+  AddHandler(accounts.OnNewRecord, [&context, &rows](TDataSet& dataset) {
+    CheckCurrentRow(context, rows, dataset);
     dataset.FieldByName("SMETKI_USER").SetAsInteger(0);
   });
 }
 
-void SetUpParagraphValues(TMainModule& module) {
-  TFbDataSet& values = module.ibdsParagrafi_data();
+void SetUpParagraphValues(TRowData& data, TDataContext& context) {
+  TFbDataSet& values = data.ibdsParagrafi_data();
   values.SetName("ibdsParagrafi_data");
   values.SetSelectSQL(kParagraphValuesSelectSql);
   values.SetReadOnly(true);
-  module.MakeDetail(values, module.dsRows());
+  context.MakeDetail(values, data.dsRows());
   AddFields(values, kParagraphValueFields);
-  GivePeriodOnOpen(module, values);
+  GivePeriodOnOpen(context, values);
+}
+
+void SetUpAccountList(TRowData& data) {
+  TFbQuery& list = data.ibqSmetkiList();
+  list.SetName("ibqSmetkiList");
+  list.SetSQL(kAccountListSql);
+  AddFields(list, kAccountListFields);
 }
 
 }  // namespace
@@ -290,19 +317,41 @@ bool IsComputedRowField(std::string_view field_name) {
   return false;
 }
 
-void SetUpRowData(TMainModule& module) {
-  SetUpRows(module);
-  SetUpParagraphs(module);
-  SetUpAccounts(module);
-  SetUpParagraphValues(module);
+TRowData::TRowData(TFbTransaction& transaction)
+    : ibds_rows_(std::make_unique<TFbDataSet>(transaction)),
+      ds_rows_(MakeDataSource(*ibds_rows_, "dsRows")),
+      ibds_paragrafi_(std::make_unique<TFbDataSet>(transaction)),
+      ds_paragrafi_(MakeDataSource(*ibds_paragrafi_, "dsParagrafi")),
+      ibds_smetki_(std::make_unique<TFbDataSet>(transaction)),
+      ds_smetki_(MakeDataSource(*ibds_smetki_, "dsSmetki")),
+      ibds_paragrafi_data_(std::make_unique<TFbDataSet>(transaction)),
+      ds_paragrafi_data_(MakeDataSource(*ibds_paragrafi_data_, "dsParagrafi_data")),
+      ibq_smetki_list_(std::make_unique<TFbQuery>(transaction)),
+      ds_smetki_list_(MakeDataSource(*ibq_smetki_list_, "dsSmetkiList")) {}
+
+TRowData::~TRowData() = default;
+
+void SetUpRowData(TRowData& data, TDataContext& context, TProfileData& profile,
+                  TReferenceData& reference) {
+  SetUpRows(data, context, profile);
+  SetUpParagraphs(data, context, reference);
+  SetUpAccounts(data, context, reference);
+  SetUpParagraphValues(data, context);
+  SetUpAccountList(data);
 }
 
-void PickParagraph(TMainModule& module) {
-  TFbDataSet& list = module.ibdsParagrafList();
+std::optional<std::int64_t> CurrentRowId(TDataSet& rows) {
+  if (!rows.Active() || rows.IsEmpty()) return std::nullopt;
+  const TField& row_id = rows.FieldByName("ROW_ID");
+  if (row_id.IsNull()) return std::nullopt;
+  return row_id.AsLargeInt();
+}
+
+void PickParagraph(TRowData& data, TFbDataSet& list) {
   if (!list.Active() || list.IsEmpty()) return;
-  TFbDataSet& paragraphs = module.ibdsParagrafi();
+  TFbDataSet& paragraphs = data.ibdsParagrafi();
   if (!IsEditing(paragraphs)) paragraphs.Edit();
-  TParagraphHandover& handover = module.ParagraphHandover();
+  TParagraphHandover& handover = data.ParagraphHandover();
   constexpr int kNameSize = 50;
   handover.name = list.FieldByName("PL_NAME").AsString().substr(0, kNameSize);
   handover.address = list.FieldByName("PL_ADDRESS").AsString();

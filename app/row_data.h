@@ -16,6 +16,9 @@
 //   - ibdsParagrafi_data (detail of dsRows, read-only; period_id = the
 //     current period): the current row's paragraphs with the period's amount
 //     PD_VALUE, 0 when none is stored.
+//   - ibqSmetkiList (parameter ROW_ID, opened by its user): the accounts of
+//     one row, SMETKI_SIGN "*", SMETKI_VAL_COL "Колона", SM_SMETKA "Сметка",
+//     SM_SMETKA_NAME "Наименование", by code.
 //
 // Defaults and checks (UI-port calls in brackets):
 //   - a new row belongs to the current profile;
@@ -32,14 +35,76 @@
 #ifndef MIROL_APP_ROW_DATA_H
 #define MIROL_APP_ROW_DATA_H
 
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
-class TMainModule;
+class TDataContext;
+class TDataSet;
+class TDataSource;
+class TFbDataSet;
+class TFbQuery;
+class TFbTransaction;
+class TProfileData;
+class TReferenceData;
 
 inline constexpr const char* kDeleteRowQuestion = "Сигурни ли сте, че искате да изтриете записа?";
 inline constexpr const char* kNoRowMessage = "Не в въведен ред!";
 
-void SetUpRowData(TMainModule& module);
+// The paragraph-list entry last picked for a paragraph (WIN1251 texts): its
+// name and address go into the paragraph whose code the pick sets, and only
+// into that one (pending is true only while the pick writes the code).
+struct TParagraphHandover {
+  std::string name;     // at most 50 characters
+  std::string address;
+  bool pending = false;
+};
+
+class TRowData {
+ public:
+  // `transaction` must outlive the part.
+  explicit TRowData(TFbTransaction& transaction);
+  ~TRowData();
+  TRowData(const TRowData&) = delete;
+  TRowData& operator=(const TRowData&) = delete;
+
+  TFbDataSet& ibdsRows() { return *ibds_rows_; }
+  TDataSource& dsRows() { return *ds_rows_; }
+  TFbDataSet& ibdsParagrafi() { return *ibds_paragrafi_; }
+  TDataSource& dsParagrafi() { return *ds_paragrafi_; }
+  TFbDataSet& ibdsSmetki() { return *ibds_smetki_; }
+  TDataSource& dsSmetki() { return *ds_smetki_; }
+  TFbDataSet& ibdsParagrafi_data() { return *ibds_paragrafi_data_; }
+  TDataSource& dsParagrafi_data() { return *ds_paragrafi_data_; }
+  TFbQuery& ibqSmetkiList() { return *ibq_smetki_list_; }
+  TDataSource& dsSmetkiList() { return *ds_smetki_list_; }
+  // The paragraph-list entry being taken into a paragraph.
+  TParagraphHandover& ParagraphHandover() { return paragraph_handover_; }
+
+ private:
+  TParagraphHandover paragraph_handover_;
+  std::unique_ptr<TFbDataSet> ibds_rows_;
+  std::unique_ptr<TDataSource> ds_rows_;
+  std::unique_ptr<TFbDataSet> ibds_paragrafi_;
+  std::unique_ptr<TDataSource> ds_paragrafi_;
+  std::unique_ptr<TFbDataSet> ibds_smetki_;
+  std::unique_ptr<TDataSource> ds_smetki_;
+  std::unique_ptr<TFbDataSet> ibds_paragrafi_data_;
+  std::unique_ptr<TDataSource> ds_paragrafi_data_;
+  std::unique_ptr<TFbQuery> ibq_smetki_list_;
+  std::unique_ptr<TDataSource> ds_smetki_list_;
+};
+
+// `context`, `profile` (the rows' master) and `reference` (the look-ups of
+// the paragraphs and accounts) must outlive the part.
+void SetUpRowData(TRowData& data, TDataContext& context, TProfileData& profile,
+                  TReferenceData& reference);
+
+// The key of the current row of ibdsRows; none when the rows are closed or
+// empty, or the current row is not saved yet.
+std::optional<std::int64_t> CurrentRowId(TDataSet& rows);
 
 // Whether a field of ibdsRows is one of its computed amounts (the sums, the
 // difference, the distributed sum and the rest), which nothing may edit;
@@ -49,6 +114,7 @@ bool IsComputedRowField(std::string_view field_name);
 // The current record of ibdsParagrafList into the paragraph being edited or
 // inserted (a browsing ibdsParagrafi is put into edit mode, an empty one
 // inserts). Nothing happens when the list has no current record.
-void PickParagraph(TMainModule& module);
+// (TMainModule's PickParagraph forwards here.)
+void PickParagraph(TRowData& data, TFbDataSet& list);
 
 #endif  // MIROL_APP_ROW_DATA_H

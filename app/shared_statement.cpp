@@ -1,13 +1,13 @@
 // The shared statement's runs; see shared_statement.h.
 #include "app/shared_statement.h"
 
-#include "app/main_module.h"
+#include "app/data_context.h"
 #include "app/trial_balance_queries.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 
-TFbStatement& PrepareSharedSql(TMainModule& module, std::string_view sql) {
-  TFbStatement& statement = module.Sql();
+TFbStatement& PrepareSharedSql(TDataContext& context, std::string_view sql) {
+  TFbStatement& statement = context.Sql();
   statement.Close();
   statement.SetSQL(sql);
   return statement;
@@ -18,10 +18,11 @@ void RunAndClose(TFbStatement& statement) {
   statement.Close();
 }
 
-void RunAndCommitForPeriod(TMainModule& module, std::string_view sql, const TProfilePeriodKeys& keys) {
-  TFbStatement& statement = PrepareSharedSql(module, sql);
+void RunAndCommitForPeriod(TDataContext& context, std::string_view sql,
+                           const TProfilePeriodKeys& keys) {
+  TFbStatement& statement = PrepareSharedSql(context, sql);
   statement.ParamByName("profile_id").SetInteger(keys.profile_id);
   statement.ParamByName("period_id").SetInteger(keys.period_id);
   RunAndClose(statement);
-  module.Transaction().CommitRetaining();
+  context.Transaction().CommitRetaining();
 }

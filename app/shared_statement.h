@@ -1,4 +1,4 @@
-// The main module's shared statement (TMainModule::Sql) run for one text at a
+// The main module's shared statement (TDataContext::Sql) run for one text at a
 // time: prepared with its text, given its parameters, run and closed again,
 // so that the next user finds it closed. Texts that return rows keep their
 // own statements.
@@ -7,18 +7,19 @@
 
 #include <string_view>
 
+class TDataContext;
 class TFbStatement;
-class TMainModule;
 struct TProfilePeriodKeys;
 
 // Closes the shared statement and gives it `sql`; its parameters come next.
-TFbStatement& PrepareSharedSql(TMainModule& module, std::string_view sql);
+TFbStatement& PrepareSharedSql(TDataContext& context, std::string_view sql);
 
 // Runs a prepared statement that returns no rows, then closes it.
 void RunAndClose(TFbStatement& statement);
 
 // Runs `sql` on the shared statement with its parameters profile_id and
 // period_id taken from `keys`, then commits retaining.
-void RunAndCommitForPeriod(TMainModule& module, std::string_view sql, const TProfilePeriodKeys& keys);
+void RunAndCommitForPeriod(TDataContext& context, std::string_view sql,
+                           const TProfilePeriodKeys& keys);
 
 #endif  // MIROL_APP_SHARED_STATEMENT_H

@@ -5,8 +5,9 @@
 #include <span>
 #include <string>
 
+#include "app/data_context.h"
 #include "app/data_set_helpers.h"
-#include "app/main_module.h"
+#include "app/profile_data.h"
 #include "platform/data/data_source.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/data/numeric_fields.h"
@@ -67,27 +68,36 @@ void AddQueryFields(TFbDataSet& query, std::span<const TFieldSpec> key_fields) {
   }
 }
 
-void SetUpQuery(TMainModule& module, TFbQuery& query, const char* name, std::string_view sql,
-                std::span<const TFieldSpec> key_fields) {
+void SetUpQuery(TDataContext& context, TProfileData& profile, TFbQuery& query, const char* name,
+                std::string_view sql, std::span<const TFieldSpec> key_fields) {
   query.SetName(name);
   query.SetSQL(sql);
   AddQueryFields(query, key_fields);
-  GivePeriodOnOpen(module, query);
-  module.MakeDetail(query, module.dsProfile());
+  GivePeriodOnOpen(context, query);
+  context.MakeDetail(query, profile.dsProfile());
 }
 
 }  // namespace
 
-std::optional<TProfilePeriodKeys> CurrentProfilePeriod(TMainModule& module) {
-  const TPeriod* period = module.CurrentPeriod();
-  if (!module.CurrentProfile() || period == nullptr) return std::nullopt;
-  return TProfilePeriodKeys{module.CurrentProfile()->id, period->id};
+TTrialBalanceData::TTrialBalanceData(TFbTransaction& transaction)
+    : ibq_tbalance_(std::make_unique<TFbQuery>(transaction)),
+      ibq_tbalance_d_(std::make_unique<TFbQuery>(transaction)),
+      ds_tbalance_d_(MakeDataSource(*ibq_tbalance_d_, "dsTBalance_d")),
+      ibq_tbalance_r_(std::make_unique<TFbQuery>(transaction)),
+      ds_tbalance_r_(MakeDataSource(*ibq_tbalance_r_, "dsTBalance_r")) {}
+
+TTrialBalanceData::~TTrialBalanceData() = default;
+
+std::optional<TProfilePeriodKeys> CurrentProfilePeriod(const TDataContext& context) {
+  const TPeriod* period = context.CurrentPeriod();
+  if (!context.CurrentProfile() || period == nullptr) return std::nullopt;
+  return TProfilePeriodKeys{context.CurrentProfile()->id, period->id};
 }
 
-void GivePeriodOnOpen(TMainModule& module, TFbDataSet& dataset) {
-  AddHandler(dataset.BeforeOpen, [&module, &dataset](TDataSet&) {
+void GivePeriodOnOpen(TDataContext& context, TFbDataSet& dataset) {
+  AddHandler(dataset.BeforeOpen, [&context, &dataset](TDataSet&) {
     TParam& param = dataset.ParamByName("period_id");
-    const TPeriod* period = module.CurrentPeriod();
+    const TPeriod* period = context.CurrentPeriod();
     if (period != nullptr) {
       param.SetAsLargeInt(period->id);
     } else {
@@ -96,11 +106,12 @@ void GivePeriodOnOpen(TMainModule& module, TFbDataSet& dataset) {
   });
 }
 
-void SetUpTrialBalanceQueries(TMainModule& module) {
-  SetUpQuery(module, module.ibqTBalance(), "ibqTBalance", kBalanceSql, kBalanceFields);
-  SetUpQuery(module, module.ibqTBalance_d(), "ibqTBalance_d",
+void SetUpTrialBalanceQueries(TTrialBalanceData& data, TDataContext& context,
+                              TProfileData& profile) {
+  SetUpQuery(context, profile, data.ibqTBalance(), "ibqTBalance", kBalanceSql, kBalanceFields);
+  SetUpQuery(context, profile, data.ibqTBalance_d(), "ibqTBalance_d",
              std::string(kMovedAccountsSql) + std::string(kByCode), kChartAccountFields);
-  SetUpQuery(module, module.ibqTBalance_r(), "ibqTBalance_r",
+  SetUpQuery(context, profile, data.ibqTBalance_r(), "ibqTBalance_r",
              std::string(kMovedAccountsSql) + std::string(kDistributableCondition) +
                  std::string(kByCode),
              kChartAccountFields);

@@ -18,22 +18,52 @@
 #define MIROL_APP_TRIAL_BALANCE_QUERIES_H
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
+class TDataContext;
+class TDataSource;
 class TFbDataSet;
-class TMainModule;
+class TFbQuery;
+class TFbTransaction;
+class TProfileData;
 
-void SetUpTrialBalanceQueries(TMainModule& module);
+class TTrialBalanceData {
+ public:
+  // `transaction` must outlive the part.
+  explicit TTrialBalanceData(TFbTransaction& transaction);
+  ~TTrialBalanceData();
+  TTrialBalanceData(const TTrialBalanceData&) = delete;
+  TTrialBalanceData& operator=(const TTrialBalanceData&) = delete;
+
+  TFbQuery& ibqTBalance() { return *ibq_tbalance_; }
+  TFbQuery& ibqTBalance_d() { return *ibq_tbalance_d_; }
+  TDataSource& dsTBalance_d() { return *ds_tbalance_d_; }
+  TFbQuery& ibqTBalance_r() { return *ibq_tbalance_r_; }
+  TDataSource& dsTBalance_r() { return *ds_tbalance_r_; }
+
+ private:
+  std::unique_ptr<TFbQuery> ibq_tbalance_;
+  std::unique_ptr<TFbQuery> ibq_tbalance_d_;
+  std::unique_ptr<TDataSource> ds_tbalance_d_;
+  std::unique_ptr<TFbQuery> ibq_tbalance_r_;
+  std::unique_ptr<TDataSource> ds_tbalance_r_;
+};
+
+// `context` and `profile` (the queries' master) must outlive the part.
+void SetUpTrialBalanceQueries(TTrialBalanceData& data, TDataContext& context,
+                              TProfileData& profile);
 
 // Makes a data set give its select parameter period_id the current period
-// (NULL when there is none) whenever it opens.
-void GivePeriodOnOpen(TMainModule& module, TFbDataSet& dataset);
+// (NULL when there is none) whenever it opens; `context` must outlive the
+// data set.
+void GivePeriodOnOpen(TDataContext& context, TFbDataSet& dataset);
 
 // The keys of the current profile and period, when both exist.
 struct TProfilePeriodKeys {
   std::int64_t profile_id;
   std::int64_t period_id;
 };
-std::optional<TProfilePeriodKeys> CurrentProfilePeriod(TMainModule& module);
+std::optional<TProfilePeriodKeys> CurrentProfilePeriod(const TDataContext& context);
 
 #endif  // MIROL_APP_TRIAL_BALANCE_QUERIES_H

@@ -6,16 +6,16 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <vector>
 
 #include "app/error_text.h"
 #include "app/ui/grid_delegate.h"
-#include "app/ui/grid_filter.h"
 #include "app/ui/grid_footer.h"
 #include "app/ui/grid_header.h"
 #include "app/ui/grid_persistence.h"
 #include "platform/text/codepage.h"
+#include "platform/data/column_filter.h"
 #include "platform/data/data_source.h"
-#include "platform/firebird/fb_dataset.h"
 #include "platform/data/field.h"
 
 namespace {
@@ -227,10 +227,10 @@ void TDBGridEh::SetShowFilter(bool value) {
 
 void TDBGridEh::ApplyFilter() {
   TDataSource* source = model_->DataSource();
-  auto* dataset = dynamic_cast<TFbDataSet*>(source != nullptr ? source->DataSet() : nullptr);
-  if (dataset == nullptr || !dataset->HasFilterLine()) return;
+  TDataSet* dataset = source != nullptr ? source->DataSet() : nullptr;
+  if (dataset == nullptr) return;
   try {
-    TGridFilter filter;
+    std::vector<TColumnFilter> filters;
     for (int column_idx = 0; column_idx < ColumnCount(); ++column_idx) {
       const TColumnEh& column = Column(column_idx);
       QString text = header_->FilterText(column_idx).trimmed();
@@ -238,11 +238,9 @@ void TDBGridEh::ApplyFilter() {
       if (text.isEmpty() || field == nullptr) continue;
       const std::string& expression =
           column.FilterExpression().empty() ? column.FieldName() : column.FilterExpression();
-      filter.Add(expression, *field, Utf8ToAnsi(text.toStdString()));
+      filters.push_back({expression, field, Utf8ToAnsi(text.toStdString())});
     }
-    // Reopening drops a pending edit: store it first.
-    if (dataset->Active()) dataset->CheckBrowseMode();
-    filter.ApplyTo(*dataset);
+    dataset->ApplyColumnFilters(filters);
   } catch (const std::exception& error) {
     model_->ReportError(error);
   }

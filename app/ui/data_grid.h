@@ -134,9 +134,10 @@ class TDBGridEh : public QTableView {
   //! boxes or frozen columns of its own.
   bool CheckboxInIndicator() const { return checkbox_in_indicator_; }
   void SetCheckboxInIndicator(bool value) { checkbox_in_indicator_ = value; }
-  //! The filter row under the titles. Enter in one of its boxes puts the
-  //! typed texts as conditions on the filter line of a Firebird data set
-  //! (see grid_filter.h); other data sets are not filtered by it.
+  //! The filter row under the titles. Enter in one of its boxes hands the
+  //! typed texts to the data set as column filters
+  //! (TDataSet::ApplyColumnFilters); a data set that cannot filter so is not
+  //! filtered by it.
   bool ShowFilter() const { return show_filter_; }
   void SetShowFilter(bool value);
   //! Applies the filter row's texts now; a failure is shown.

@@ -1,8 +1,8 @@
 // Columns of the data grid; see grid_column.h.
 #include "app/ui/grid_column.h"
 
-#include "app/ui/numeric_field_type.h"
 #include "platform/text/codepage.h"
+#include "platform/data/db_types.h"
 #include "platform/data/field.h"
 
 TColumnEh::TColumnEh(int id, std::string field_name)

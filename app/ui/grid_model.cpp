@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
-#include "app/ui/numeric_field_type.h"
 #include "platform/text/codepage.h"
 #include "platform/data/currency.h"
 #include "platform/data/data_source.h"
 #include "platform/data/db_error.h"
+#include "platform/data/db_types.h"
 #include "platform/data/field.h"
 #include "platform/text/text_case.h"
 #include "platform/text/text_format.h"

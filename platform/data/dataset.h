@@ -147,6 +147,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -161,6 +162,7 @@
 class TDataLink;
 class TDataSource;
 class TStream;
+struct TColumnFilter;
 
 using TRecordBuffer = std::byte*;
 //! A record's position, as the descendant encodes it; empty means none.
@@ -329,6 +331,13 @@ class TDataSet {
   //! Null when none does. The current record does not change.
   virtual TVariant Lookup(std::string_view key_fields, const TVariant& key_values,
                           std::string_view result_fields);
+  //! Filters the records by texts typed for columns (a grid's filter row,
+  //! platform/data/column_filter.h); no filters give back every record.
+  //! Returns false, changing nothing, when the data set cannot filter so
+  //! (the default). One that can checks every text first (a text its column
+  //! cannot take raises EConvertError, changing nothing), then stores a
+  //! pending edit and reads its records again under the filters.
+  virtual bool ApplyColumnFilters(std::span<const TColumnFilter> filters);
 
   // ---- BLOBs ----
   //! A stream over a BLOB field's value in the current record. Writing needs

@@ -1,6 +1,6 @@
 // Fields of TDataSet: persistent and default fields, binding, field access
 // through the state's record buffer, calculated and lookup fields; filters,
-// Locate and Lookup.
+// column filters, Locate and Lookup.
 #include <cstring>
 
 #include "platform/data/dataset.h"
@@ -425,3 +425,5 @@ TVariant TDataSet::Lookup(std::string_view key_fields, const TVariant& key_value
   CursorPosChanged();
   return result;
 }
+
+bool TDataSet::ApplyColumnFilters(std::span<const TColumnFilter> filters) { return false; }

@@ -32,3 +32,20 @@ bool IsBlobFieldType(TFieldType type) {
       return false;
   }
 }
+
+bool IsNumericFieldType(TFieldType type) {
+  switch (type) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftBCD:
+    case TFieldType::ftAutoInc:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftFMTBcd:
+      return true;
+    default:
+      return false;
+  }
+}

@@ -58,6 +58,11 @@ std::string_view FieldTypeName(TFieldType type);
 //! True for the types whose value lives outside the record buffer.
 bool IsBlobFieldType(TFieldType type);
 
+//! True for the types whose values are numbers: the integers, floats,
+//! currency and the BCD kinds. Each user adds the types it treats alike
+//! (dates sort as day counts in a grid, a Boolean filters as 0 and 1).
+bool IsNumericFieldType(TFieldType type);
+
 enum class TFieldKind : uint8_t { fkData, fkCalculated, fkLookup, fkInternalCalc };
 
 //! The data set's states. Between operations a data set is inactive, browsing,

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/data/column_filter.h"
 #include "platform/data/data_source.h"
+#include "platform/firebird/fb_column_filter.h"
 #include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_sql_params.h"
 #include "platform/data/field_defs.h"
@@ -256,6 +258,16 @@ bool TFbDataSet::SetFilterConditions(std::string_view conditions) {
 
 std::string TFbDataSet::EffectiveSelectSQL() const {
   return RewriteFilterLine(select_sql_, filter_conditions_);
+}
+
+bool TFbDataSet::ApplyColumnFilters(std::span<const TColumnFilter> filters) {
+  if (!HasFilterLine()) return false;
+  TFbColumnFilter filter;
+  for (const TColumnFilter& column : filters) filter.Add(column.expression, *column.field, column.text);
+  // Reopening drops a pending edit: store it first.
+  if (Active()) CheckBrowseMode();
+  filter.FillParams(filter_params_);
+  return SetFilterConditions(filter.Conditions());
 }
 
 void TFbDataSet::SetGeneratorField(std::string field_name, std::string generator, int increment) {

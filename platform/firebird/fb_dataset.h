@@ -40,6 +40,8 @@
 // sizes a parameter by what it meets: text longer than the column it is
 // compared with fails with a string truncation unless the conditions cast
 // the parameter ("cast(:F_1 as varchar(100))").
+// ApplyColumnFilters puts a grid's filter row there (fb_column_filter.h); a
+// select without a filter line is not filtered by columns.
 //
 // A generator field takes GEN_ID(generator, increment) when a record is
 // created, before OnNewRecord runs.
@@ -109,6 +111,11 @@ class TFbDataSet : public TDataSet, public TFbTransactionClient {
   TParams& FilterParams() { return filter_params_; }
   //! The select as it is sent: the filter line rewritten.
   std::string EffectiveSelectSQL() const;
+  //! The filter row's texts as conditions on the filter line, replacing
+  //! the filter parameters (see fb_column_filter.h); false, changing
+  //! nothing, without a filter line. Every text is read before a pending
+  //! edit is posted and the data set reopened.
+  bool ApplyColumnFilters(std::span<const TColumnFilter> filters) override;
 
   // ---- Keys from a generator ----
   void SetGeneratorField(std::string field_name, std::string generator, int increment = 1);

@@ -15,6 +15,8 @@
 
 #include <map>
 #include <memory>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "app/ui/grid_persistence.h"
 #include "app/ui/grid_storage.h"
 #include "platform/text/codepage.h"
+#include "platform/data/column_filter.h"
 #include "platform/data/data_source.h"
 #include "platform/data/field.h"
 #include "platform/text/text_format.h"
@@ -528,6 +531,15 @@ TEST_F(DataGridTest, TheFilterRowShowsOnlyWhenAllowed) {
   EXPECT_TRUE(grid_->ShowFilter());
 }
 
+TEST_F(DataGridTest, AFilterRowOverADataSetThatCannotFilterLeavesItAsItWas) {
+  grid_->SetShowFilter(true);
+  Header().SetFilterText(1, "Абв");
+  grid_->ApplyFilter();
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(grid_->Model().rowCount(), 3);
+  EXPECT_EQ(ds_.RecordCount(), 3);
+}
+
 TEST_F(DataGridTest, AssigningPersistenceCopiesSettingsButNotTheStorage) {
   TMapStorage storage;
   TDBGridEh other;
@@ -558,6 +570,76 @@ TEST_F(DataGridTest, ColouredFlagsRepaintButDoNotChangeTheDrawing) {
   grid_->SetColoredRows(true);
   QApplication::processEvents();
   EXPECT_EQ(grid_->grab().toImage(), before);
+}
+
+// A data set that takes column filters: it keeps what the grid handed it,
+// or refuses a text as a data set refuses one its column cannot take.
+class TFilterTakingDataSet : public TGridMemoryDataSet {
+ public:
+  bool ApplyColumnFilters(std::span<const TColumnFilter> filters) override {
+    if (!refusal.empty()) throw std::runtime_error(refusal);
+    taken.assign(filters.begin(), filters.end());
+    return true;
+  }
+
+  std::vector<TColumnFilter> taken;
+  std::string refusal;
+};
+
+class DataGridFilterRowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { AcquireGridTestApp(); }
+  static void TearDownTestSuite() { ReleaseGridTestApp(); }
+
+  void SetUp() override {
+    ds_.FieldDefs().Add("ROW_NUMBER", TFieldType::ftInteger);
+    ds_.FieldDefs().Add("ROW_NAME", TFieldType::ftString, 50);
+    ds_.FieldDefs().Add("SUM_PAR", TFieldType::ftBCD, 2);
+    ds_.Open();
+    source_.SetDataSet(&ds_);
+    grid_ = std::make_unique<TDBGridEh>();
+    grid_->SetErrorHandler([this](const std::exception& error) { errors_.push_back(error.what()); });
+    grid_->AddColumn("ROW_NUMBER");
+    grid_->AddColumn("ROW_NAME").SetFilterExpression("r.row_name");
+    grid_->AddColumn("SUM_PAR");
+    grid_->ColumnsChanged();
+    grid_->SetDataSource(&source_);
+    grid_->SetShowFilter(true);
+  }
+
+  TGridHeader& Header() const { return static_cast<TGridHeader&>(*grid_->horizontalHeader()); }
+
+  TFilterTakingDataSet ds_;
+  TDataSource source_;
+  std::unique_ptr<TDBGridEh> grid_;
+  std::vector<std::string> errors_;
+};
+
+TEST_F(DataGridFilterRowTest, TheTypedTextsGoToTheDataSetWithTheirColumnsExpressions) {
+  Header().SetFilterText(0, " 12 ");
+  Header().SetFilterText(1, "Абв*");
+  Header().SetFilterText(2, "   ");
+  grid_->ApplyFilter();
+  EXPECT_TRUE(errors_.empty());
+  ASSERT_EQ(ds_.taken.size(), 2u);
+  EXPECT_EQ(ds_.taken[0].expression, "ROW_NUMBER");
+  EXPECT_EQ(ds_.taken[0].field, &ds_.FieldByName("ROW_NUMBER"));
+  EXPECT_EQ(ds_.taken[0].text, "12");
+  EXPECT_EQ(ds_.taken[1].expression, "r.row_name");
+  EXPECT_EQ(ds_.taken[1].field, &ds_.FieldByName("ROW_NAME"));
+  EXPECT_EQ(ds_.taken[1].text, A("Абв*"));
+  // Emptied boxes hand over no filters: every record again.
+  Header().SetFilterText(0, "");
+  Header().SetFilterText(1, "");
+  grid_->ApplyFilter();
+  EXPECT_TRUE(ds_.taken.empty());
+}
+
+TEST_F(DataGridFilterRowTest, ATextTheDataSetRefusesIsShown) {
+  ds_.refusal = "'x' is not a valid floating point value";
+  Header().SetFilterText(2, "x");
+  grid_->ApplyFilter();
+  EXPECT_EQ(errors_, std::vector<std::string>{ds_.refusal});
 }
 
 }  // namespace

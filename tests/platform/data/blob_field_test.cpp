@@ -31,7 +31,7 @@ class BlobFieldTest : public ::testing::Test {
 
   TBlobField& Notes() { return static_cast<TBlobField&>(ds_.FieldByName("NOTES")); }
 
-  TMemoryDataSet ds_;
+  TTestMemoryDataSet ds_;
 };
 
 TEST_F(BlobFieldTest, ValuesAreReadThroughStreams) {
@@ -133,7 +133,7 @@ TEST_F(BlobFieldTest, AFailingChangeHandlerDoesNotEscapeTheStreamsDestructor) {
 }
 
 TEST(BlobFieldBaseTest, ADataSetWithoutBlobsRefusesStreams) {
-  TMemoryDataSet ds;
+  TTestMemoryDataSet ds;
   ds.FieldDefs().Add("ID", TFieldType::ftInteger);
   ds.Open();
   try {

@@ -53,7 +53,7 @@ class DataSourceTest : public ::testing::Test {
 
   int CurrentId() { return ds_.FieldByName("ID").AsInteger(); }
 
-  TMemoryDataSet ds_;
+  TTestMemoryDataSet ds_;
   TDataSource source_;
   TRecordingLink link_;
 };
@@ -230,7 +230,7 @@ TEST_F(DataSourceTest, DestroyingTheDataSetFirstLeavesTheLinksInactive) {
   TDataSource source;
   TRecordingLink link;
   {
-    TMemoryDataSet temporary;
+    TTestMemoryDataSet temporary;
     temporary.FieldDefs().Add("ID", TFieldType::ftInteger);
     temporary.Open();
     source.SetDataSet(&temporary);
@@ -287,9 +287,9 @@ class MasterDetailTest : public ::testing::Test {
     return ids;
   }
 
-  TMemoryDataSet master_;
+  TTestMemoryDataSet master_;
   TDataSource master_source_;
-  TMemoryDataSet detail_;
+  TTestMemoryDataSet detail_;
 };
 
 TEST_F(MasterDetailTest, DetailFollowsTheMastersCurrentRecord) {

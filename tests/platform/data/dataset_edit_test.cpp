@@ -60,7 +60,7 @@ class DataSetEditTest : public ::testing::Test {
 
   int CurrentId() { return ds_.FieldByName("ID").AsInteger(); }
 
-  TMemoryDataSet ds_;
+  TTestMemoryDataSet ds_;
   std::vector<std::string> log_;
 };
 

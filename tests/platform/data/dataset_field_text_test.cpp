@@ -15,7 +15,7 @@ namespace {
 
 // Serves every string value from the hook: the stored text with "@" in
 // front, or null with junk left in `out` when null_text is set.
-class TTextHookDataSet : public TMemoryDataSet {
+class TTextHookDataSet : public TTestMemoryDataSet {
  public:
   int text_calls = 0;
   bool null_text = false;
@@ -102,7 +102,7 @@ TEST(FieldTextDefaultTest, TextEndsAtTheFirstZeroOrAtTheFieldSize) {
       {"no terminator", "abcdeX", "abcde"},
       {"empty", "\0\0\0\0\0\0", ""},
   };
-  TMemoryDataSet ds;
+  TTestMemoryDataSet ds;
   ds.FieldDefs().Add("CODE", TFieldType::ftString, 5);
   ds.Open();
   TStringField& code = static_cast<TStringField&>(ds.FieldByName("CODE"));

@@ -13,12 +13,12 @@
 
 namespace {
 
-void AddPeriodDefs(TMemoryDataSet& ds) {
+void AddPeriodDefs(TTestMemoryDataSet& ds) {
   ds.FieldDefs().Add("PERIOD_TYPE", TFieldType::ftInteger);
   ds.FieldDefs().Add("PERIOD_YEAR", TFieldType::ftInteger);
 }
 
-void AddPeriod(TMemoryDataSet& ds, int type, int year) {
+void AddPeriod(TTestMemoryDataSet& ds, int type, int year) {
   ds.Append();
   ds.FieldByName("PERIOD_TYPE").SetAsInteger(type);
   ds.FieldByName("PERIOD_YEAR").SetAsInteger(year);
@@ -26,7 +26,7 @@ void AddPeriod(TMemoryDataSet& ds, int type, int year) {
 }
 
 TEST(DataSetFieldsTest, DefaultFieldsFollowTheDefinitionsAndGoAwayOnClose) {
-  TMemoryDataSet ds;
+  TTestMemoryDataSet ds;
   AddPeriodDefs(ds);
   ds.FieldDefs().Add("HIDDEN", TFieldType::ftInteger).SetAttributes({TFieldAttribute::faHiddenCol});
   ds.FieldDefs().Add("FIXED", TFieldType::ftInteger).SetAttributes({TFieldAttribute::faReadonly});
@@ -49,7 +49,7 @@ TEST(DataSetFieldsTest, DefaultFieldsFollowTheDefinitionsAndGoAwayOnClose) {
 }
 
 TEST(DataSetFieldsTest, FieldByNameNamesTheMissingField) {
-  TMemoryDataSet ds;
+  TTestMemoryDataSet ds;
   AddPeriodDefs(ds);
   ds.Open();
   try {
@@ -61,7 +61,7 @@ TEST(DataSetFieldsTest, FieldByNameNamesTheMissingField) {
 }
 
 TEST(DataSetFieldsTest, PersistentFieldsStayAndBindToTheirDefinitions) {
-  TMemoryDataSet ds;
+  TTestMemoryDataSet ds;
   AddPeriodDefs(ds);
   ds.FieldDefs().Add("NOTE", TFieldType::ftString, 50);
   TField& year = ds.CreateField("PERIOD_YEAR", TFieldType::ftInteger);
@@ -97,7 +97,7 @@ TEST(DataSetFieldsTest, BindingRefusesFieldsThatDoNotFitTheDefinitions) {
       {TFieldType::ftString, 60, "NOTE", "Size mismatch for field 'NOTE', expecting: 50 actual: 60"},
   };
   for (const Case& c : cases) {
-    TMemoryDataSet ds;
+    TTestMemoryDataSet ds;
     AddPeriodDefs(ds);
     ds.FieldDefs().Add("NOTE", TFieldType::ftString, 50);
     ds.CreateField(c.name, c.type, c.size);
@@ -112,7 +112,7 @@ TEST(DataSetFieldsTest, BindingRefusesFieldsThatDoNotFitTheDefinitions) {
 }
 
 TEST(DataSetFieldsTest, FieldsAreAddedOnlyWhileClosedAndOnlyOnce) {
-  TMemoryDataSet ds;
+  TTestMemoryDataSet ds;
   AddPeriodDefs(ds);
   ds.CreateField("PERIOD_TYPE", TFieldType::ftInteger);
   try {
@@ -155,7 +155,7 @@ class CalculatedFieldsTest : public ::testing::Test {
     ds_.Open();
   }
 
-  TMemoryDataSet ds_;
+  TTestMemoryDataSet ds_;
   std::vector<TDataSetState> states_;
 };
 
@@ -206,7 +206,7 @@ TEST_F(CalculatedFieldsTest, DataFieldsCannotBeWrittenWhileCalculating) {
 }
 
 TEST(CalculatedFieldsRulesTest, BlobCalculatedFieldsAreRefused) {
-  TMemoryDataSet ds;
+  TTestMemoryDataSet ds;
   AddPeriodDefs(ds);
   ds.CreateField("NOTES", TFieldType::ftMemo, 0, TFieldKind::fkCalculated);
   try {
@@ -257,8 +257,8 @@ class LookupFieldsTest : public ::testing::Test {
     rows_.Post();
   }
 
-  TMemoryDataSet chart_;
-  TMemoryDataSet rows_;
+  TTestMemoryDataSet chart_;
+  TTestMemoryDataSet rows_;
 };
 
 TEST_F(LookupFieldsTest, ShowTheLookedUpValueWithoutMovingTheLookupDataSet) {
@@ -295,7 +295,7 @@ TEST_F(LookupFieldsTest, AClosedLookupDataSetGivesNull) {
 }
 
 TEST(LookupFieldsRulesTest, IncompleteLookupDefinitionsAreRefused) {
-  TMemoryDataSet ds;
+  TTestMemoryDataSet ds;
   AddPeriodDefs(ds);
   TField& lookup = ds.CreateField("LU", TFieldType::ftString, 5, TFieldKind::fkLookup);
   lookup.SetKeyFields("PERIOD_TYPE");
@@ -308,7 +308,7 @@ TEST(LookupFieldsRulesTest, IncompleteLookupDefinitionsAreRefused) {
 }
 
 TEST(FieldValuesTest, ReadAndWriteOneOrSeveralFields) {
-  TMemoryDataSet ds;
+  TTestMemoryDataSet ds;
   AddPeriodDefs(ds);
   ds.Open();
   AddPeriod(ds, 6, 2020);

@@ -73,7 +73,7 @@ class DataSetScanTest : public ::testing::Test {
     }
   }
 
-  TMemoryDataSet ds_;
+  TTestMemoryDataSet ds_;
 };
 
 TEST_F(DataSetScanTest, NextWithFieldReadsAllocatesNothingPerRecord) {
@@ -116,7 +116,7 @@ TEST_F(DataSetScanTest, NextWithFieldReadsAllocatesNothingPerRecord) {
 }
 
 // A descendant that leaves the record count to the base class.
-class TUncountedDataSet : public TMemoryDataSet {
+class TUncountedDataSet : public TTestMemoryDataSet {
  protected:
   int GetRecordCount() override { return TDataSet::GetRecordCount(); }
 };

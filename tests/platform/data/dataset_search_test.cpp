@@ -1,10 +1,11 @@
-// Filters (OnFilterRecord, Filtered, filter texts handed to the data set),
-// Locate with its options, and Lookup.
+// Filters (OnFilterRecord, Filtered, filter texts handed to the data set,
+// column filters), Locate with its options, and Lookup.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/data/column_filter.h"
 #include "platform/data/dataset.h"
 #include "tests/platform/support/memory_dataset.h"
 
@@ -51,7 +52,7 @@ class DataSetSearchTest : public ::testing::Test {
 
   int CurrentId() { return ds_.FieldByName("ID").AsInteger(); }
 
-  TMemoryDataSet ds_;
+  TTestMemoryDataSet ds_;
 };
 
 using Ids = std::vector<int>;
@@ -147,8 +148,22 @@ TEST_F(DataSetSearchTest, TheBaseFindsNothingForTheFindFamily) {
   EXPECT_EQ(CurrentId(), 2);
 }
 
+TEST_F(DataSetSearchTest, TheBaseCannotFilterByColumnsAndChangesNothing) {
+  ds_.Next();
+  ds_.Edit();
+  ds_.FieldByName("NAME").SetAsString("Edited");
+  ds_.internal_post_calls = 0;
+  const TColumnFilter filter{"CODE", &ds_.FieldByName("CODE"), "2"};
+  EXPECT_FALSE(ds_.ApplyColumnFilters({&filter, 1}));
+  EXPECT_EQ(ds_.State(), TDataSetState::dsEdit);
+  EXPECT_EQ(ds_.internal_post_calls, 0);
+  ds_.Cancel();
+  EXPECT_EQ(ds_.RecordCount(), 5);
+  EXPECT_EQ(CurrentId(), 2);
+}
+
 // A descendant that leaves filter texts to the base class.
-class TTextlessDataSet : public TMemoryDataSet {
+class TTextlessDataSet : public TTestMemoryDataSet {
  protected:
   void SetFilterText(const std::string& text) override { TDataSet::SetFilterText(text); }
 };

@@ -37,7 +37,7 @@ class DataSetTest : public ::testing::Test {
     return ids;
   }
 
-  TMemoryDataSet ds_;
+  TTestMemoryDataSet ds_;
 };
 
 TEST_F(DataSetTest, ClosedDataSetRefusesNavigationWithTheClassLibraryText) {

@@ -94,7 +94,7 @@ class FieldTest : public ::testing::Test {
 
   TField& F(const char* name) { return ds_.FieldByName(name); }
 
-  TMemoryDataSet ds_;
+  TTestMemoryDataSet ds_;
 };
 
 struct Conversion {

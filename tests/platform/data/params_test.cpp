@@ -83,7 +83,7 @@ TEST(ParamsTest, AssignValuesCopiesOnlyParametersOfTheSameName) {
 }
 
 TEST(ParamsTest, AssignFieldTakesTypeAndValue) {
-  TMemoryDataSet ds;
+  TTestMemoryDataSet ds;
   ds.FieldDefs().Add("ROW_ID", TFieldType::ftInteger);
   ds.Open();
   ds.Append();

@@ -1,4 +1,5 @@
-#include "memory_dataset.h"
+// Rows in memory; see memory_dataset.h.
+#include "platform/data/memory_dataset.h"
 
 #include <algorithm>
 #include <cstring>
@@ -98,25 +99,25 @@ class TMemoryBlobStream : public TMemoryStream {
   bool modified_ = false;
 };
 
-TMemoryDataSet::TMemoryDataSet() : master_link_(*this) {
-  master_link_.OnMasterChange = [this]() {
-    if (Active()) First();
-  };
-  master_link_.OnMasterDisable = [this]() {
-    if (Active()) First();
-  };
-}
-
 TMemoryDataSet::~TMemoryDataSet() {
   try {
     Close();
   } catch (...) {
+    // Closing runs the caller's handlers; nothing can be reported here.
   }
 }
 
-void TMemoryDataSet::SetMasterSource(TDataSource* source) {
-  if (source != nullptr && IsLinkedTo(source)) DatabaseError(kMsgCircularDataLink, Name());
-  master_link_.SetDataSource(source);
+void TMemoryDataSet::EmptyTable() {
+  if (Active()) CheckBrowseMode();
+  rows_.clear();
+  cursor_ = -1;
+  if (Active()) First();
+}
+
+void TMemoryDataSet::AppendRecord(const std::vector<TVariant>& values) {
+  Append();
+  for (size_t i = 0; i < values.size(); ++i) Fields()[static_cast<int>(i)].SetValue(values[i]);
+  Post();
 }
 
 void TMemoryDataSet::InternalOpen() {
@@ -141,7 +142,6 @@ void TMemoryDataSet::InternalClose() {
 }
 
 TGetResult TMemoryDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode) {
-  ++get_record_calls;
   int count = static_cast<int>(rows_.size());
   auto read = [&](int index) {
     cursor_ = index;
@@ -154,18 +154,18 @@ TGetResult TMemoryDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode) {
   switch (mode) {
     case TGetMode::gmNext:
       for (int i = std::max(cursor_ + 1, 0); i < count; ++i) {
-        if (Visible(rows_[static_cast<size_t>(i)])) return read(i);
+        if (RowVisible(i)) return read(i);
       }
       cursor_ = count;
       return TGetResult::grEOF;
     case TGetMode::gmPrior:
       for (int i = std::min(cursor_, count) - 1; i >= 0; --i) {
-        if (Visible(rows_[static_cast<size_t>(i)])) return read(i);
+        if (RowVisible(i)) return read(i);
       }
       cursor_ = -1;
       return TGetResult::grBOF;
     case TGetMode::gmCurrent:
-      if (cursor_ >= 0 && cursor_ < count && Visible(rows_[static_cast<size_t>(cursor_)])) {
+      if (cursor_ >= 0 && cursor_ < count && RowVisible(cursor_)) {
         return read(cursor_);
       }
       return TGetResult::grError;
@@ -206,18 +206,9 @@ void TMemoryDataSet::InternalGotoBookmark(const std::byte* bookmark) {
   cursor_ = index >= 0 ? index : static_cast<int>(rows_.size());
 }
 
-void TMemoryDataSet::InternalEdit() {
-  ++internal_edit_calls;
-  pending_blobs_.clear();
-}
+void TMemoryDataSet::InternalEdit() { pending_blobs_.clear(); }
 
 void TMemoryDataSet::InternalPost() {
-  ++internal_post_calls;
-  if (!fail_next_post_.empty()) {
-    std::string message = std::move(fail_next_post_);
-    fail_next_post_.clear();
-    DatabaseError(message, Name());
-  }
   const std::byte* buffer = ActiveBuffer();
   int index;
   if (State() == TDataSetState::dsInsert) {
@@ -253,13 +244,9 @@ void TMemoryDataSet::InternalPost() {
   cursor_ = index;
 }
 
-void TMemoryDataSet::InternalCancel() {
-  ++internal_cancel_calls;
-  pending_blobs_.clear();
-}
+void TMemoryDataSet::InternalCancel() { pending_blobs_.clear(); }
 
 void TMemoryDataSet::InternalDelete() {
-  ++internal_delete_calls;
   int index = FindRow(BufferRowId(ActiveBuffer()));
   if (index < 0) DatabaseError(kMsgRecordNotFound, Name());
   rows_.erase(rows_.begin() + index);
@@ -268,8 +255,11 @@ void TMemoryDataSet::InternalDelete() {
 
 int TMemoryDataSet::GetRecordCount() {
   CheckActive();
-  return static_cast<int>(std::count_if(rows_.begin(), rows_.end(),
-                                        [this](const TRow& row) { return Visible(row); }));
+  int count = 0;
+  for (int row_idx = 0; row_idx < RowCount(); ++row_idx) {
+    if (RowVisible(row_idx)) ++count;
+  }
+  return count;
 }
 
 int TMemoryDataSet::GetRecNo() {
@@ -278,10 +268,10 @@ int TMemoryDataSet::GetRecNo() {
   if (buffer == nullptr) return -1;
   uint32_t id = BufferRowId(buffer);
   int number = 0;
-  for (const TRow& row : rows_) {
-    if (!Visible(row)) continue;
+  for (int row_idx = 0; row_idx < RowCount(); ++row_idx) {
+    if (!RowVisible(row_idx)) continue;
     ++number;
-    if (row.id == id) return number;
+    if (rows_[static_cast<size_t>(row_idx)].id == id) return number;
   }
   return -1;
 }
@@ -289,40 +279,14 @@ int TMemoryDataSet::GetRecNo() {
 void TMemoryDataSet::SetRecNo(int value) {
   CheckBrowseMode();
   int number = 0;
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    if (!Visible(rows_[i]) || ++number != value) continue;
+  for (int row_idx = 0; row_idx < RowCount(); ++row_idx) {
+    if (!RowVisible(row_idx) || ++number != value) continue;
     DoBeforeScroll();
-    cursor_ = static_cast<int>(i);
+    cursor_ = row_idx;
     Resync({TResyncModeItem::rmExact, TResyncModeItem::rmCenter});
     DoAfterScroll();
     return;
   }
-}
-
-void TMemoryDataSet::SetFilterText(const std::string& text) {
-  if (text.empty()) {
-    filter_field_.clear();
-    filter_value_.clear();
-    return;
-  }
-  size_t equals = text.find('=');
-  if (equals == std::string::npos || FieldDefs().IndexOf(text.substr(0, equals)) < 0) {
-    DatabaseError("Filter '" + text + "' is not supported", Name());
-  }
-  filter_field_ = text.substr(0, equals);
-  filter_value_ = text.substr(equals + 1);
-}
-
-void TMemoryDataSet::DoOnNewRecord() {
-  const std::vector<TField*>& master_fields = master_link_.Fields();
-  if (master_link_.Active() && !master_fields.empty()) {
-    std::vector<TField*> detail;
-    GetFieldList(detail, detail_fields_);
-    for (size_t i = 0; i < detail.size() && i < master_fields.size(); ++i) {
-      detail[i]->Assign(*master_fields[i]);
-    }
-  }
-  TDataSet::DoOnNewRecord();
 }
 
 std::unique_ptr<TStream> TMemoryDataSet::CreateBlobStream(TField& field, TBlobStreamMode mode) {
@@ -351,25 +315,9 @@ std::optional<std::string> TMemoryDataSet::BlobValue(const TField& field) {
   return value->second;
 }
 
-bool TMemoryDataSet::Visible(const TRow& row) {
-  if (Filtered() && !filter_field_.empty()) {
-    int index = FieldDefs().IndexOf(filter_field_);
-    if (VarToStr(RowValue(row, index)) != filter_value_) return false;
-  }
-  const std::vector<TField*>& master_fields = master_link_.Fields();
-  if (master_link_.Active() && !master_fields.empty()) {
-    std::vector<std::string> names = SplitFieldNames(detail_fields_);
-    for (size_t i = 0; i < names.size() && i < master_fields.size(); ++i) {
-      int index = FieldDefs().IndexOf(names[i]);
-      if (index < 0 || !VarSameValue(RowValue(row, index), master_fields[i]->Value())) return false;
-    }
-  }
-  return true;
-}
-
-TVariant TMemoryDataSet::RowValue(const TRow& row, int def_index) const {
+TVariant TMemoryDataSet::RowValue(int row_index, int def_index) const {
   const TLayout& layout = layout_[static_cast<size_t>(def_index)];
-  const std::byte* data = row.data.data() + layout.offset;
+  const std::byte* data = rows_[static_cast<size_t>(row_index)].data.data() + layout.offset;
   if (data[0] == std::byte{0}) return TVariant::Null();
   ++data;
   switch (FieldDefs()[def_index].DataType()) {

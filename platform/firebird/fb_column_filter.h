@@ -1,19 +1,21 @@
-// TGridFilter: what a grid's filter row puts on the filter line of a
-// Firebird data set (the select's line marked "/*Filter*/"). Each column
-// with a typed text gives one condition, joined with "and":
+// TFbColumnFilter: the conditions a grid's filter row puts on the filter
+// line of a Firebird data set (the select's line marked "/*Filter*/",
+// fb_dataset.h; TFbDataSet::ApplyColumnFilters builds one). Each column with
+// a typed text gives one condition, joined with "and":
 //
 //   text fields     upper(EXPR) like upper(cast(:GRID_FILTER_n as varchar(L)))
 //                   with the typed text as the pattern: "*" and "?" stand
 //                   for "%" and "_", and a text without "%" matches values
 //                   that begin with it
-//   numeric fields  EXPR = :GRID_FILTER_n   (the text read as a number)
+//   numeric fields  EXPR = :GRID_FILTER_n   (the text read as a number; a
+//                   Boolean as 0 or 1)
 //   date fields     EXPR = :GRID_FILTER_n   (the text read as a date)
 //
 // EXPR is the column's filter expression (its field name by default), given
 // by the program, never by the person. Typed values travel only as parameter
 // values, so no typed text becomes SQL. Texts are the data set's 8-bit text.
-#ifndef MIROL_APP_UI_GRID_FILTER_H
-#define MIROL_APP_UI_GRID_FILTER_H
+#ifndef MIROL_PLATFORM_FB_COLUMN_FILTER_H
+#define MIROL_PLATFORM_FB_COLUMN_FILTER_H
 
 #include <string>
 #include <string_view>
@@ -23,9 +25,9 @@
 #include "platform/data/variant.h"
 
 class TField;
-class TFbDataSet;
+class TParams;
 
-class TGridFilter {
+class TFbColumnFilter {
  public:
   //! Adds the condition of one column. An empty text adds nothing; a text
   //! that is no number (date) for a numeric (date) field raises
@@ -33,11 +35,10 @@ class TGridFilter {
   //! EConvertError "Field '<name>' cannot be filtered".
   void Add(std::string_view expression, const TField& field, std::string_view text);
   bool Empty() const { return conditions_.empty(); }
+  //! The conditions for the filter line; empty when no column adds one.
   const std::string& Conditions() const { return conditions_; }
-  //! Sets the parameter values and the conditions (none: the line as
-  //! written) on the data set, which reopens; false when its select has no
-  //! filter line.
-  bool ApplyTo(TFbDataSet& dataset) const;
+  //! Replaces what `params` held by the conditions' parameters and values.
+  void FillParams(TParams& params) const;
 
  private:
   struct Param {
@@ -50,4 +51,4 @@ class TGridFilter {
   std::vector<Param> params_;
 };
 
-#endif  // MIROL_APP_UI_GRID_FILTER_H
+#endif  // MIROL_PLATFORM_FB_COLUMN_FILTER_H

@@ -1,9 +1,8 @@
-// The filter row's conditions; see grid_filter.h.
-#include "app/ui/grid_filter.h"
+// The filter row's conditions; see fb_column_filter.h.
+#include "platform/firebird/fb_column_filter.h"
 
-#include "app/ui/numeric_field_type.h"
-#include "platform/firebird/fb_dataset.h"
 #include "platform/data/field.h"
+#include "platform/data/params.h"
 #include "platform/text/text_format.h"
 
 namespace {
@@ -45,7 +44,7 @@ std::string Pattern(std::string_view text) {
 
 }  // namespace
 
-void TGridFilter::Add(std::string_view expression, const TField& field, std::string_view text) {
+void TFbColumnFilter::Add(std::string_view expression, const TField& field, std::string_view text) {
   if (text.empty()) return;
   Param param;
   param.name = "GRID_FILTER_" + IntToStr(static_cast<int64_t>(params_.size()) + 1);
@@ -77,12 +76,9 @@ void TGridFilter::Add(std::string_view expression, const TField& field, std::str
   params_.push_back(std::move(param));
 }
 
-bool TGridFilter::ApplyTo(TFbDataSet& dataset) const {
-  if (!dataset.HasFilterLine()) return false;
-  TParams& params = dataset.FilterParams();
+void TFbColumnFilter::FillParams(TParams& params) const {
   params.Clear();
   for (const Param& param : params_) {
     params.CreateParam(param.type, param.name).SetValue(param.value);
   }
-  return dataset.SetFilterConditions(conditions_);
 }
