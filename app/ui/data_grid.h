@@ -211,7 +211,7 @@ class TDBGridEh : public QTableView {
   int frozen_cols_ = 0;
   bool following_ = false;  // the selection follows the data set: no move back
   bool applying_ = false;   // the columns' widths go to the header: not back
-  bool laying_out_ = false;  // inside updateGeometries: the margins' own resize waits
+  bool laying_out_ = false;  // inside updateGeometries: a nested pass is skipped
   bool edit_asked_ = false; // the key that opens the editor already asked
   bool auto_fit_ = false;
   bool sortable_titles_ = false;

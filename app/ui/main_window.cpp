@@ -25,6 +25,8 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include <algorithm>
+
 #include "app/chart_of_accounts.h"
 #include "app/data_set_helpers.h"
 #include "app/choose_period.h"
@@ -147,6 +149,33 @@ constexpr int kSignWidth = 24;
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// The smallest pane a splitter gives: room for a grid's titles, a few rows
+// and its footer, or for a grid's first columns.
+constexpr int kMinPaneHeight = 150;
+constexpr int kMinPaneWidth = 200;
+
+int MinimumPaneSize(const QSplitter& splitter) {
+  return splitter.orientation() == Qt::Vertical ? kMinPaneHeight : kMinPaneWidth;
+}
+
+// The first pane of each splitter is the stored one (a panel of fixed size
+// in the designed window): it keeps its size when the window is resized and
+// the second pane takes the change. Scaling both, as a splitter does by
+// default, made a pane stored from a maximised window grow at every start.
+void KeepFirstPaneSize(QSplitter& splitter) {
+  splitter.setChildrenCollapsible(false);
+  splitter.setStretchFactor(0, 0);
+  splitter.setStretchFactor(1, 1);
+  for (int pane = 0; pane < splitter.count(); ++pane) {
+    QWidget* widget = splitter.widget(pane);
+    if (splitter.orientation() == Qt::Vertical) {
+      widget->setMinimumHeight(std::max(widget->minimumHeight(), kMinPaneHeight));
+    } else {
+      widget->setMinimumWidth(std::max(widget->minimumWidth(), kMinPaneWidth));
+    }
+  }
+}
+
 QLabel* CaptionBand(const char* caption, QWidget* parent) {
   auto* band = new QLabel(Text(caption), parent);
   band->setAlignment(Qt::AlignCenter);
@@ -229,6 +258,11 @@ TFormMain::TFormMain(TMainModule& module, TQtUiPort& port)
   setCentralWidget(central);
   CreateStatusBar();
 
+  for (QSplitter* splitter : {vertical_splitter_, rows_splitter_, values_splitter_}) {
+    KeepFirstPaneSize(*splitter);
+    // A pane the person moves is theirs: no stored size replaces it.
+    connect(splitter, &QSplitter::splitterMoved, this, [this] { panes_pending_ = false; });
+  }
   port_.SetParent(this);
   ConnectModule();
   RestoreLayout();
@@ -899,17 +933,34 @@ void TFormMain::RestoreLayout() {
     setGeometry(settings.ReadInteger(prefix + "Left", x()), settings.ReadInteger(prefix + "Top", y()),
                 width, height);
   }
-  if (settings.ReadBoolean(prefix + "Maximized", false)) setWindowState(Qt::WindowMaximized);
-  const int rows_height = settings.ReadInteger(prefix + "PanelRows.Height", 0);
-  if (rows_height > 0) vertical_splitter_->setSizes({rows_height, std::max(1, height - rows_height)});
-  const int panel2_width = settings.ReadInteger(prefix + "Panel2.Width", 0);
-  if (panel2_width > 0) rows_splitter_->setSizes({panel2_width, std::max(1, width - panel2_width)});
-  const int paragraphs_width = settings.ReadInteger(prefix + "PanelParagrafiData.Width", 0);
-  if (paragraphs_width > 0) {
-    values_splitter_->setSizes({paragraphs_width, std::max(1, width - paragraphs_width)});
-  }
+  stored_maximized_ = settings.ReadBoolean(prefix + "Maximized", false);
+  if (stored_maximized_) setWindowState(Qt::WindowMaximized);
+  // The panes were measured in the window's state when it closed: they are
+  // set once the window shows in that state again (ApplyStoredPanes).
+  stored_panes_ = {settings.ReadInteger(prefix + "PanelRows.Height", 0),
+                   settings.ReadInteger(prefix + "Panel2.Width", 0),
+                   settings.ReadInteger(prefix + "PanelParagrafiData.Width", 0)};
+  panes_pending_ = true;
   const QString theme = QString::fromStdString(settings.ReadString(prefix + "TBXSwitcher.Theme"));
   if (!theme.isEmpty()) ChooseTheme(theme);
+}
+
+void TFormMain::ApplyStoredPanes() {
+  if (!panes_pending_ || !isVisible()) return;
+  const std::pair<QSplitter*, int> panes[] = {{vertical_splitter_, stored_panes_[0]},
+                                              {rows_splitter_, stored_panes_[1]},
+                                              {values_splitter_, stored_panes_[2]}};
+  for (const auto& [splitter, stored] : panes) {
+    if (stored <= 0) continue;
+    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    const int minimum = MinimumPaneSize(*splitter);
+    // Sizes stored by an older version may leave a pane too small to use.
+    const int first = std::clamp(stored, minimum, std::max(minimum, total - minimum));
+    splitter->setSizes({first, std::max(minimum, total - first)});
+  }
+  // A window restored maximised may show at its normal size first; the
+  // panes are set again when it has grown.
+  if (isMaximized() == stored_maximized_) panes_pending_ = false;
 }
 
 void TFormMain::StoreLayout() {
@@ -932,10 +983,16 @@ void TFormMain::showEvent(QShowEvent* event) {
   if (shown_once_) return;
   shown_once_ = true;
   if (module_.CloseWhenShown()) QTimer::singleShot(0, this, &QWidget::close);
+  QTimer::singleShot(0, this, [this] { ApplyStoredPanes(); });
   // The profile toolbar shows its pictures only.
   if (auto* toolbar = findChild<QToolBar*>("ProfileToolbar")) {
     toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
   }
+}
+
+void TFormMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (panes_pending_ && shown_once_) ApplyStoredPanes();
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {

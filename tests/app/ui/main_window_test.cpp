@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -178,6 +179,115 @@ TEST_F(MainWindowTest, AWindowWhoseStartEndedClosesItselfWhenFirstShown) {
   window.show();
   for (int round = 0; round < 100; ++round) QCoreApplication::processEvents();
   EXPECT_TRUE(window.isVisible());
+  window.close();
+}
+
+// The three splitters in the order of their stored keys: PanelRows.Height,
+// Panel2.Width, PanelParagrafiData.Width.
+std::vector<QSplitter*> StoredSplitters(const TFormMain& window) {
+  std::vector<QSplitter*> splitters;
+  QSplitter* vertical = nullptr;
+  for (QSplitter* splitter : window.findChildren<QSplitter*>()) {
+    if (splitter->orientation() == Qt::Vertical) vertical = splitter;
+  }
+  splitters.push_back(vertical);
+  splitters.push_back(window.findChild<QSplitter*>("PanelRows"));
+  splitters.push_back(window.findChild<QWidget*>("PanelParagrafiData") != nullptr
+                          ? qobject_cast<QSplitter*>(window.findChild<QWidget*>("PanelParagrafiData")->parentWidget())
+                          : nullptr);
+  return splitters;
+}
+
+std::vector<int> FirstPanes(const TFormMain& window) {
+  std::vector<int> sizes;
+  for (QSplitter* splitter : StoredSplitters(window)) sizes.push_back(splitter->sizes().value(0));
+  return sizes;
+}
+
+void Settle() {
+  for (int round = 0; round < 50; ++round) QCoreApplication::processEvents();
+}
+
+// The panes drifted at every start: sizes stored from a maximised window
+// were set on the window at its normal size and scaled up again when it
+// grew to its maximised size.
+TEST_F(MainWindowTest, StoredPanesComeBackUnchangedAtEveryStart) {
+  for (bool maximised : {true, false}) {
+    SCOPED_TRACE(maximised ? "maximised" : "normal");
+    std::filesystem::remove(Path("Mirol.xml"));
+    std::vector<int> chosen;
+    {
+      TPeriodChoosingPort port;
+      TUserSettings settings(Path("Mirol.xml"));
+      TMainModule module(port, settings, {});
+      TFormMain window(module, port);
+      RunStartup(module, {}, TSettingsStore("", ""));
+      window.Refresh();
+      if (maximised) {
+        window.showMaximized();
+      } else {
+        window.show();
+      }
+      Settle();
+      for (QSplitter* splitter : StoredSplitters(window)) {
+        ASSERT_NE(splitter, nullptr);
+        const QList<int> sizes = splitter->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        const int first = total / 3 + 7;
+        splitter->setSizes({first, total - first});
+        chosen.push_back(first);
+      }
+      ASSERT_EQ(FirstPanes(window), chosen);
+      ASSERT_TRUE(window.close());
+    }
+    for (int start = 1; start <= 5; ++start) {
+      SCOPED_TRACE(testing::Message() << "start " << start);
+      TPeriodChoosingPort port;
+      TUserSettings settings(Path("Mirol.xml"));
+      TMainModule module(port, settings, {});
+      TFormMain window(module, port);
+      RunStartup(module, {}, TSettingsStore("", ""));
+      window.Refresh();
+      window.show();
+      Settle();
+      EXPECT_EQ(window.isMaximized(), maximised);
+      EXPECT_EQ(FirstPanes(window), chosen);
+      ASSERT_TRUE(window.close());
+      EXPECT_EQ(TUserSettings(Path("Mirol.xml")).ReadInteger("FormMain\\PanelRows.Height", 0),
+                chosen[0]);
+    }
+  }
+}
+
+// A pane stored too small (or larger than the window) comes back usable,
+// and no pane can be dragged shut.
+TEST_F(MainWindowTest, StoredPanesAreKeptToAUsableSize) {
+  {
+    TUserSettings settings(Path("Mirol.xml"));
+    settings.WriteInteger("FormMain\\Width", 1000);
+    settings.WriteInteger("FormMain\\Height", 700);
+    settings.WriteInteger("FormMain\\PanelRows.Height", 3);
+    settings.WriteInteger("FormMain\\Panel2.Width", 100000);
+    settings.WriteInteger("FormMain\\PanelParagrafiData.Width", 0);
+    settings.Flush();
+  }
+  TPeriodChoosingPort port;
+  TUserSettings settings(Path("Mirol.xml"));
+  TMainModule module(port, settings, {});
+  TFormMain window(module, port);
+  RunStartup(module, {}, TSettingsStore("", ""));
+  window.Refresh();
+  window.show();
+  Settle();
+  const std::vector<QSplitter*> splitters = StoredSplitters(window);
+  EXPECT_GE(splitters[0]->sizes().value(0), 150);
+  EXPECT_GE(splitters[1]->sizes().value(1), 200);
+  EXPECT_GT(splitters[1]->sizes().value(0), splitters[1]->sizes().value(1));
+  for (QSplitter* splitter : splitters) {
+    EXPECT_FALSE(splitter->childrenCollapsible());
+    EXPECT_GT(splitter->sizes().value(0), 0);
+    EXPECT_GT(splitter->sizes().value(1), 0);
+  }
   window.close();
 }
 
