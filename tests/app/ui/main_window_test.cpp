@@ -13,6 +13,7 @@
 #include <QTabBar>
 #include <QToolButton>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,8 +24,10 @@
 #include "app/startup.h"
 #include "app/ui/period_dialog_widget.h"
 #include "app/ui/qt_ui_port.h"
+#include "app/ui/quit_signals.h"
 #include "app/user_settings.h"
 #include "platform/firebird/fb_database.h"
+#include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/io/settings_store.h"
 #include "platform/io/temp_files.h"
@@ -289,6 +292,54 @@ TEST_F(MainWindowTest, StoredPanesAreKeptToAUsableSize) {
     EXPECT_GT(splitter->sizes().value(1), 0);
   }
   window.close();
+}
+
+// SIGTERM and SIGINT were ignored: the session's end, kill or Ctrl+C left
+// the program running, or ended it without storing anything.
+TEST_F(MainWindowTest, AQuitSignalClosesTheWindowCommitsStoresTheSettingsAndEnds) {
+  struct sigaction before {};
+  sigaction(SIGTERM, nullptr, &before);
+  int periods = 0;
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    std::filesystem::remove(Path("Mirol.xml"));
+    TPeriodChoosingPort port;
+    TUserSettings settings(Path("Mirol.xml"));
+    TMainModule module(port, settings, {});
+    auto window = std::make_unique<TFormMain>(module, port);
+    CloseOnQuitSignals(*window);
+    ASSERT_EQ(RunStartup(module, {}, Store()), TStartupOutcome::kReady);
+    window->Refresh();
+    window->show();
+    Settle();
+    // Work left pending: the period the port added at start-up.
+    ++periods;
+    ASSERT_TRUE(module.Transaction().InTransaction());
+    ASSERT_EQ(::kill(::getpid(), signal_number), 0);
+    // The event loop ends once the window has closed.
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(TUserSettings(Path("Mirol.xml")).ValueExists("FormMain\\PanelRows.Height"));
+    window.reset();
+    // The period reached the database.
+    TFbDatabase database;
+    database.SetDatabaseName(Path("test.mldb"));
+    database.Open();
+    TFbTransaction transaction(database);
+    transaction.StartTransaction();
+    {
+      TFbStatement count(transaction);
+      count.SetSQL("select count(*) from PERIOD");
+      count.ExecQuery();
+      EXPECT_EQ(count.Field(0).AsInteger(), periods);
+    }
+    transaction.Commit();
+    database.Close();
+  }
+  // The process's own handling of the signals is back.
+  struct sigaction current {};
+  sigaction(SIGTERM, nullptr, &current);
+  EXPECT_EQ(current.sa_handler, before.sa_handler);
 }
 
 TEST_F(MainWindowTest, ThePeriodDialogCannotBeClosedWithoutAPeriod) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTranslator>
 #include <QPushButton>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "app/input_paths.h"
 #include "app/ui/file_dialogs.h"
 #include "app/ui/path_label.h"
+#include "app/ui/qt_translations.h"
 #include "app/ui/progress_dialog_widget.h"
 
 namespace {
@@ -56,6 +58,20 @@ TEST_F(ReadingDialogsTest, FilterTextsBecomeQtFilters) {
     SCOPED_TRACE(c.filter);
     EXPECT_EQ(QtFileFilter(c.filter).toStdString(), c.qt);
   }
+}
+
+// Qt's own buttons and file dialogs spoke English.
+TEST_F(ReadingDialogsTest, QtsOwnTextsAreInBulgarian) {
+  QCoreApplication& application = *QCoreApplication::instance();
+  ASSERT_TRUE(InstallBulgarianQtTranslations(application));
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "Отказ");
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes").toStdString(), "&Да");
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:").toStdString(), "Преглед на:");
+  for (QTranslator* translator : application.findChildren<QTranslator*>()) {
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+  }
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "Cancel");
 }
 
 TEST_F(ReadingDialogsTest, TheWorkbookFilterOffersBothFormatsInEitherCase) {
