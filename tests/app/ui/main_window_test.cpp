@@ -355,6 +355,11 @@ TEST_F(MainWindowTest, ThePeriodDialogCannotBeClosedWithoutAPeriod) {
   widget.show();
   widget.reject();
   EXPECT_TRUE(widget.isVisible());
+  // Nothing said why the dialog stayed.
+  EXPECT_EQ(port.messages, std::vector<std::string>{kPeriodNeededMessage});
+  EXPECT_FALSE(widget.close());
+  EXPECT_TRUE(widget.isVisible());
+  EXPECT_EQ(port.messages.size(), 2u);
   widget.ChooseCurrent();
   EXPECT_TRUE(widget.isVisible());
   dialog.AddPeriod(3, 2024);
