@@ -445,7 +445,8 @@ TDBGridEh* TFormMain::CreateRowsGrid(QWidget* parent) {
   grid->OnCanEdit = [](TDBGridEh&, TColumnEh& column, bool& can_edit) {
     if (IsComputedRowField(column.FieldName())) can_edit = false;
   };
-  // The first four columns are read-only; the hook above refuses the rest.
+  // The number, the name and the first three amounts are read-only; the
+  // hook above refuses the rest.
   struct TRowColumn {
     const char* field;
     QColor color;
@@ -461,6 +462,9 @@ TDBGridEh* TFormMain::CreateRowsGrid(QWidget* parent) {
   TColumnEh& number = grid->AddColumn("ROW_NUMBER");
   number.SetReadOnly(true);
   number.Footers(0) = {TFooterValueType::fvtStaticText, "Общо:", "", ""};
+  TColumnEh& row_name = grid->AddColumn("ROW_NAME");
+  row_name.SetReadOnly(true);
+  row_name.SetWidth(kNameWidth);
   for (const TRowColumn& amount : amounts) {
     TColumnEh& column = grid->AddColumn(amount.field);
     column.SetReadOnly(amount.read_only);
@@ -472,8 +476,10 @@ TDBGridEh* TFormMain::CreateRowsGrid(QWidget* parent) {
   grid->ColumnsChanged();
   grid->SetDataSource(&module_.dsRows());
   // The distributed sum opens the row's own note.
-  connect(grid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-    if (index.column() == 4) Guarded([this] { EditRowNote(module_, *dialogs_); });
+  connect(grid, &QAbstractItemView::doubleClicked, this, [this, grid](const QModelIndex& index) {
+    if (index.column() < grid->ColumnCount() && grid->Column(index.column()).FieldName() == "R_SUMA") {
+      Guarded([this] { EditRowNote(module_, *dialogs_); });
+    }
   });
   return grid;
 }

@@ -22,6 +22,7 @@
 #include "app/main_module.h"
 #include "app/period_dialog.h"
 #include "app/startup.h"
+#include "app/ui/data_grid.h"
 #include "app/ui/period_dialog_widget.h"
 #include "app/ui/qt_ui_port.h"
 #include "app/ui/quit_signals.h"
@@ -48,6 +49,10 @@ QMenu* MenuNamed(QMenuBar* bar, const QString& title) {
     if (action->text() == title) return action->menu();
   }
   return nullptr;
+}
+
+void Settle() {
+  for (int round = 0; round < 50; ++round) QCoreApplication::processEvents();
 }
 
 TEST_F(MainWindowTest, ShowsTitleMenusPeriodAndProfilesAfterStartUp) {
@@ -136,6 +141,43 @@ TEST_F(MainWindowTest, AWindowWithoutADatabaseSaysSoInItsStatusBarAndClosesClean
   EXPECT_TRUE(TUserSettings(Path("Mirol.xml")).ValueExists("FormMain\\PanelRows.Height"));
 }
 
+// Without a database the grids showed raw field names: they show their
+// captions, empty, and what needs the database cannot be started.
+TEST_F(MainWindowTest, WithoutADatabaseTheGridsShowTheirCaptionsAndTheDatabaseActionsAreOff) {
+  TPeriodChoosingPort port;
+  TUserSettings settings(Path("Mirol.xml"));
+  TMainModule module(port, settings, {});
+  TFormMain window(module, port);
+  ASSERT_EQ(RunStartup(module, {}, TSettingsStore("", "")), TStartupOutcome::kNoDatabase);
+  window.Refresh();
+  window.show();
+  Settle();
+  const auto Title = [&window](const char* grid, int column) {
+    return window.findChild<TDBGridEh*>(grid)->Model().headerData(column, Qt::Horizontal).toString();
+  };
+  EXPECT_EQ(Title("DBGridRows", 0), QString::fromUtf8("РЕД №"));
+  EXPECT_EQ(Title("DBGridRows", 1), QString::fromUtf8("Наименование"));
+  EXPECT_EQ(Title("DBGridRows", 2), QString::fromUtf8("Параграфи"));
+  for (TDBGridEh* grid : window.findChildren<TDBGridEh*>()) {
+    SCOPED_TRACE(grid->objectName().toStdString());
+    EXPECT_EQ(grid->Model().rowCount(), 0);
+    for (int column = 0; column < grid->ColumnCount(); ++column) {
+      if (!grid->Column(column).Visible()) continue;
+      const QString title = grid->Model().headerData(column, Qt::Horizontal).toString();
+      EXPECT_NE(title.toStdString(), grid->Column(column).FieldName());
+    }
+  }
+  for (const char* name : {"acReadData", "acEraseData", "acSaveReport", "acNewProfile",
+                           "acDeleteProfile", "acSettingsProfile", "acChoosePeriod", "acPathB3",
+                           "acPathBalance", "acOpenB3", "acAddSmetki", "acEditUserSmetki",
+                           "acDeleteUserSmetki", "acSmetkoplan", "acParagrafList", "acEraseRazlika",
+                           "acRazlikaSuma"}) {
+    EXPECT_FALSE(window.Action(name)->isEnabled()) << name;
+  }
+  EXPECT_TRUE(window.Action("acExit")->isEnabled());
+  EXPECT_TRUE(window.close());
+}
+
 // A start that could not open the database, or that showed a report named
 // on the command line, ends the program: the window closes itself as soon as
 // it is first shown, after its close handling ran.
@@ -205,10 +247,6 @@ std::vector<int> FirstPanes(const TFormMain& window) {
   std::vector<int> sizes;
   for (QSplitter* splitter : StoredSplitters(window)) sizes.push_back(splitter->sizes().value(0));
   return sizes;
-}
-
-void Settle() {
-  for (int round = 0; round < 50; ++round) QCoreApplication::processEvents();
 }
 
 // The panes drifted at every start: sizes stored from a maximised window
