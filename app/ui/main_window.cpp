@@ -953,12 +953,18 @@ void TFormMain::RestoreLayout() {
 
 void TFormMain::ApplyStoredPanes() {
   if (!panes_pending_ || !isVisible()) return;
-  const std::pair<QSplitter*, int> panes[] = {{vertical_splitter_, stored_panes_[0]},
-                                              {rows_splitter_, stored_panes_[1]},
-                                              {values_splitter_, stored_panes_[2]}};
-  for (const auto& [splitter, stored] : panes) {
-    if (stored <= 0) continue;
+  // Without a stored size a pane takes its share of the window.
+  struct TPane {
+    QSplitter* splitter;
+    int stored;
+    int default_percent;
+  };
+  const TPane panes[] = {{vertical_splitter_, stored_panes_[0], 45},
+                         {rows_splitter_, stored_panes_[1], 50},
+                         {values_splitter_, stored_panes_[2], 40}};
+  for (const auto& [splitter, stored_size, default_percent] : panes) {
     const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    const int stored = stored_size > 0 ? stored_size : total * default_percent / 100;
     const int minimum = MinimumPaneSize(*splitter);
     // Sizes stored by an older version may leave a pane too small to use.
     const int first = std::clamp(stored, minimum, std::max(minimum, total - minimum));
