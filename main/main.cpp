@@ -54,13 +54,16 @@ int main(int argc, char* argv[]) {
   TQtUiPort port;
   TMainModule module(port, settings, TConfiguration::Read(store));
   TFormMain window(module, port);
-  // From here the two signals close the window as its close button does.
-  CloseOnQuitSignals(window);
   try {
     RunStartup(module, params, store);
   } catch (const std::exception& error) {
     ShowException(port, error);
   }
+  // From here the two signals close the window as its close button does.
+  // Not before start-up: the database client installs handlers of its own
+  // when it attaches, which shut the connection down on these signals, and
+  // ours must replace them.
+  CloseOnQuitSignals(window);
   window.Refresh();
   window.show();
   return application.exec();

@@ -10,7 +10,10 @@
 // stays open, as after its close button.
 //
 // One TQuitSignals at a time per process: it owns the process's handlers of
-// the two signals while it lives and puts the previous ones back after.
+// the two signals while it lives and puts the previous ones back after. It
+// replaces handlers that others installed before it (the database client's
+// shut its connection down on these signals), so it is made after the
+// database is attached.
 #ifndef MIROL_APP_UI_QUIT_SIGNALS_H
 #define MIROL_APP_UI_QUIT_SIGNALS_H
 
