@@ -135,13 +135,35 @@ int TDBGridEh::DefaultWidth(const TColumnEh& column) const {
   return std::max(width, title);
 }
 
+int TDBGridEh::ContentWidth(const TColumnEh& column) const {
+  // The footer draws in bold; a sum is measured by a large amount, so
+  // totals in the hundreds of millions are not cut.
+  static const QString kLargeAmount = QStringLiteral("999 999 999,99");
+  QFont bold = font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  int width = fontMetrics().horizontalAdvance(column.TitleText());
+  for (int footer_row = 0; footer_row < std::min(column.FooterCount(), FooterRowCount()); ++footer_row) {
+    const TColumnFooterEh& footer = column.Footer(footer_row);
+    if (footer.ValueType == TFooterValueType::fvtStaticText) {
+      width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(footer.Text)));
+    } else if (footer.ValueType != TFooterValueType::fvtNon) {
+      width = std::max(width, metrics.horizontalAdvance(kLargeAmount));
+    }
+  }
+  return width + 2 * kRowPadding + 2;
+}
+
 void TDBGridEh::ApplyColumns() {
   applying_ = true;
   for (int column_idx = 0; column_idx < ColumnCount(); ++column_idx) {
     const TColumnEh& column = Column(column_idx);
     setColumnHidden(column_idx, !column.Visible());
     if (!auto_fit_) {
-      header_->resizeSection(column_idx, column.Width() > 0 ? column.Width() : DefaultWidth(column));
+      // A column sized by nobody fits its caption and footers.
+      header_->resizeSection(column_idx, column.Width() > 0
+                                             ? column.Width()
+                                             : std::max(DefaultWidth(column), ContentWidth(column)));
     }
   }
   applying_ = false;

@@ -189,6 +189,8 @@ class TDBGridEh : public QTableView {
   void CommitOpenEditor();
   void ApplyColumns();
   int DefaultWidth(const TColumnEh& column) const;
+  //! The width the column's title and footers need.
+  int ContentWidth(const TColumnEh& column) const;
   void PlaceHeaders();
   void SetScrollRanges();
   static void SetScrollRange(QScrollBar& bar, QHeaderView& sections, ScrollMode mode, int extent);

@@ -143,7 +143,6 @@ constexpr const char* kFormStorage = "FormMain\\";
 
 // The display format of amounts in the grids, and column widths.
 constexpr const char* kAmountFormat = "### ### ##0.00";
-constexpr int kAmountWidth = 110;
 constexpr int kNameWidth = 220;
 constexpr int kSignWidth = 24;
 
@@ -469,7 +468,6 @@ TDBGridEh* TFormMain::CreateRowsGrid(QWidget* parent) {
     TColumnEh& column = grid->AddColumn(amount.field);
     column.SetReadOnly(amount.read_only);
     column.SetDisplayFormat(kAmountFormat);
-    column.SetWidth(kAmountWidth);
     if (amount.color.isValid()) column.SetColor(amount.color);
     column.Footers(0) = {TFooterValueType::fvtSum, "", "", ""};
   }
@@ -503,7 +501,6 @@ TDBGridEh* TFormMain::CreateDistributionGrid(QWidget* parent) {
   column.SetPickList({"ОБ Дебит", "ОБ Кредит"});
   TColumnEh& value = grid->AddColumn("R_VALUE");
   value.SetDisplayFormat(kAmountFormat);
-  value.SetWidth(kAmountWidth);
   value.Footers(0) = {TFooterValueType::fvtSum, "", "CALC_R_VALUE", kAmountFormat};
   grid->ColumnsChanged();
   grid->SetDataSource(&module_.dsRazlika());
@@ -599,7 +596,6 @@ TDBGridEh* TFormMain::CreateAccountValuesGrid(QWidget* parent) {
   column.Footers(1) = {TFooterValueType::fvtStaticText, "Сметки ПК:", "", ""};
   TColumnEh& value = grid->AddColumn("SMETKA_VALUE");
   value.SetDisplayFormat(kAmountFormat);
-  value.SetWidth(kAmountWidth);
   value.SetColor(QColor(255, 255, 240));
   value.Footers(0) = {TFooterValueType::fvtSum, "", "", ""};
   value.Footers(1) = {TFooterValueType::fvtSum, "", "CALC_TIP1", kAmountFormat};
@@ -662,7 +658,6 @@ TDBGridEh* TFormMain::CreateParagraphValuesGrid(QWidget* parent) {
   name.Footers(0) = {TFooterValueType::fvtStaticText, "Общо:", "", ""};
   TColumnEh& value = grid->AddColumn("PD_VALUE");
   value.SetDisplayFormat(kAmountFormat);
-  value.SetWidth(kAmountWidth);
   value.Footers(0) = {TFooterValueType::fvtSum, "", "", ""};
   grid->AddColumn("PF_SIGN").SetWidth(kSignWidth);
   grid->ColumnsChanged();

@@ -231,6 +231,21 @@ TEST_F(DataGridTest, AGridWithFootersShrunkToAFewPixelsAndBackStaysResponsive) {
   EXPECT_GE(last.top(), 0);
 }
 
+// Footer captions and sums were cut ("Доба...", "123 462 227,..."): a
+// column nobody sized fits its title and its footers in bold.
+TEST_F(DataGridTest, AColumnNobodySizedFitsItsTitleAndFooters) {
+  grid_->SetFooterRowCount(2);
+  grid_->Column(0).Footers(1) = {TFooterValueType::fvtStaticText, "Добавени към реда:", "", ""};
+  grid_->ColumnsChanged();
+  QFont bold = grid_->font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  EXPECT_GT(Header().sectionSize(0), metrics.horizontalAdvance(QString::fromUtf8("Добавени към реда:")));
+  EXPECT_GT(Header().sectionSize(2), metrics.horizontalAdvance(QString::fromUtf8("999 999 999,99")));
+  // A width someone set stays as set.
+  EXPECT_EQ(Header().sectionSize(1), 120);
+}
+
 TEST_F(DataGridTest, ARefusingHookKeepsTheEditorHiddenAndTheFieldUnchanged) {
   grid_->OnCanEdit = [](TDBGridEh&, TColumnEh& column, bool& can_edit) {
     if (column.FieldName() == "ROW_NAME") can_edit = false;
