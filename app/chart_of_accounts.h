@@ -28,7 +28,7 @@ class TMainModule;
 class TReadDataPort;
 
 inline constexpr const char* kExcelFileFilter =
-    "MS Excel файлове(*.xls)|*.xls|Всички файлове (*.*)|*.*";
+    "MS Excel файлове(*.xls;*.xlsx)|*.xls;*.xlsx;*.XLS;*.XLSX|Всички файлове (*.*)|*.*";
 inline constexpr const char* kLoadCompleteMessage = "Прочитането на данни завърши.";
 inline constexpr const char* kSkippedAccountsMessage =
     "Следните сметки не са заредени, защото колоната на стойността им не може да бъде "

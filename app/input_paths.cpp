@@ -43,9 +43,11 @@ TPathDialog DialogOf(TSDataType kind) {
   return TPathDialog::kAnyFile;
 }
 
-// The chosen path, or nothing when the person cancelled.
-std::optional<std::string> ChoosePath(TReadDataPort& ui, TPathDialog dialog) {
-  std::string path;
+// The chosen path, or nothing when the person cancelled. The dialog starts
+// from `current`, the path chosen before.
+std::optional<std::string> ChoosePath(TReadDataPort& ui, TPathDialog dialog,
+                                      const std::string& current) {
+  std::string path = current == TMainModule::kNoPathCaption ? std::string() : current;
   bool chosen = false;
   switch (dialog) {
     case TPathDialog::kWorkbook: chosen = ui.ChooseOpenFile(kWorkbookFilter, path); break;
@@ -74,7 +76,7 @@ void OpenIfFile(TReadDataPort& ui, const std::string& path) {
 void ChooseParagraphInputPath(TMainModule& module, TReadDataPort& ui) {
   const std::optional<TInputKinds> kinds = CurrentKinds(module);
   if (!kinds || !kinds->paragraph) return;
-  if (auto path = ChoosePath(ui, DialogOf(*kinds->paragraph))) {
+  if (auto path = ChoosePath(ui, DialogOf(*kinds->paragraph), module.ParagraphInputPath())) {
     module.SetParagraphInputPath(std::move(*path));
   }
 }
@@ -82,7 +84,7 @@ void ChooseParagraphInputPath(TMainModule& module, TReadDataPort& ui) {
 void ChooseBalanceInputPath(TMainModule& module, TReadDataPort& ui) {
   const std::optional<TInputKinds> kinds = CurrentKinds(module);
   if (!kinds || !kinds->balance) return;
-  if (auto path = ChoosePath(ui, DialogOf(*kinds->balance))) {
+  if (auto path = ChoosePath(ui, DialogOf(*kinds->balance), module.BalanceInputPath())) {
     module.SetBalanceInputPath(std::move(*path));
   }
 }

@@ -11,7 +11,8 @@
 //   PSMI, SSMI                                   file, kAllFilesFilter
 //   PFSDDBF2                                     file, kDbfFilter
 // The chosen file or folder becomes the path; cancelling keeps it, and an
-// unrecognised kind shows no dialog.
+// unrecognised kind shows no dialog. The dialog is given the current path,
+// so it opens where that input lies.
 //
 // Opening: when the path names an existing file (a folder does not count),
 // the file is opened with its program (OpenDocument); otherwise nothing
@@ -25,8 +26,10 @@
 class TMainModule;
 class TReadDataPort;
 
+// Both workbook formats the readers take, in either letter case (names on
+// Linux are case-sensitive).
 inline constexpr const char* kWorkbookFilter =
-    "MS Excel файлове(*.xls)|*.xls|Всички файлове (*.*)|*.*";
+    "MS Excel файлове(*.xls;*.xlsx)|*.xls;*.xlsx;*.XLS;*.XLSX|Всички файлове (*.*)|*.*";
 inline constexpr const char* kAllFilesFilter = "Всички файлове (*.*)|*.*";
 inline constexpr const char* kDbfFilter = "DBF файлове (*.dbf)|*.dbf";
 

@@ -68,3 +68,9 @@ bool TPeriodDialog::CanClose() const {
   const TFilled filled = CurrentFilled(module_.ibdsPeriod());
   return filled.type && filled.year;
 }
+
+bool TPeriodDialog::RequestClose() {
+  if (CanClose()) return true;
+  module_.Port().ShowMessage(TMessageKind::kInformation, kPeriodNeededMessage);
+  return false;
+}

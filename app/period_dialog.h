@@ -9,7 +9,8 @@
 //     pending edit of the period is posted and the dialog may close with OK
 //     if the period now has both.
 //   - The dialog refuses to close, by any means, while the current period
-//     has no type or no year, and so while there is no period at all.
+//     has no type or no year, and so while there is no period at all; an
+//     attempt to close it then says why (kPeriodNeededMessage, information).
 //   - "Добавяне на период" shows the new-period dialog
 //     (TUiPort::ShowNewPeriodDialog, app/new_period_dialog.h); when it ends
 //     with OK the period is appended, posted and current. Nothing is
@@ -17,8 +18,8 @@
 //     by the new-period dialog (app/new_period_dialog.h).
 //   - Deleting a period through the grid asks first (app/period_data.h).
 //
-// UI-port calls: ShowNewPeriodDialog, and through the new-period dialog
-// ShowMessage. Lifetime: the module must outlive the dialog.
+// UI-port calls: ShowNewPeriodDialog, ShowMessage (a refused close), and
+// through the new-period dialog ShowMessage. Lifetime: the module must outlive the dialog.
 #ifndef MIROL_APP_PERIOD_DIALOG_H
 #define MIROL_APP_PERIOD_DIALOG_H
 
@@ -29,6 +30,11 @@
 class TDataSource;
 class TFbDataSet;
 class TMainModule;
+
+// Why the dialog stays open.
+inline constexpr const char* kPeriodNeededMessage =
+    "Прозорецът не може да бъде затворен, докато не е избран период с вид и година.\n"
+    "Добавете период с „Добавяне на период“ или изберете съществуващ.";
 
 class TPeriodDialog {
  public:
@@ -55,6 +61,8 @@ class TPeriodDialog {
   // True when the dialog may close with OK.
   bool Choose();
   bool CanClose() const;
+  // CanClose, saying why not when the dialog must stay.
+  bool RequestClose();
 
  private:
   TNewPeriodDialog::TExistsCheck ExistsCheck();

@@ -27,8 +27,10 @@ class TReadDataPort {
 
   // The file-open dialog. `filter` lists caption and mask pairs separated
   // by "|" ("MS Excel файлове(*.xls)|*.xls|Всички файлове (*.*)|*.*").
+  // `file_name` comes in as the current choice (empty for none): the dialog
+  // starts in its folder, else in the last folder chosen.
   virtual bool ChooseOpenFile(const std::string& filter, std::string& file_name) = 0;
-  // The folder chooser.
+  // The folder chooser; `folder` comes in as the current choice, as above.
   virtual bool ChooseFolder(std::string& folder) = 0;
 
   // Opens an existing file with the desktop's associated program.

@@ -1,5 +1,6 @@
-// The program: the Qt application, the UI port, the main module and the
-// main window; start-up runs before the message loop.
+// The program: the Qt application (with Qt's own texts in Bulgarian), the
+// UI port, the main module and the main window; start-up runs before the
+// message loop. SIGTERM and SIGINT close the window as its close button does.
 //
 // "mirol --ensure-default-database" does the installer's part instead: it
 // makes the default database and names it in the user's settings store when
@@ -15,7 +16,9 @@
 #include "app/main_module.h"
 #include "app/startup.h"
 #include "app/ui/main_window.h"
+#include "app/ui/qt_translations.h"
 #include "app/ui/qt_ui_port.h"
+#include "app/ui/quit_signals.h"
 #include "app/user_settings.h"
 #include "platform/firebird/fb_database.h"
 #include "platform/io/settings_store.h"
@@ -40,6 +43,7 @@ int main(int argc, char* argv[]) {
     return EnsureDefaultDatabaseCommand();
   }
   QApplication application(argc, argv);
+  InstallBulgarianQtTranslations(application);
   const std::vector<std::string> params(argv + 1, argv + argc);
 
   TUserSettings settings(TUserSettings::DefaultFileName());
@@ -55,6 +59,11 @@ int main(int argc, char* argv[]) {
   } catch (const std::exception& error) {
     ShowException(port, error);
   }
+  // From here the two signals close the window as its close button does.
+  // Not before start-up: the database client installs handlers of its own
+  // when it attaches, which shut the connection down on these signals, and
+  // ours must replace them.
+  CloseOnQuitSignals(window);
   window.Refresh();
   window.show();
   return application.exec();

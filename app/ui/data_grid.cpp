@@ -1,6 +1,7 @@
 // The data grid; see data_grid.h.
 #include "app/ui/data_grid.h"
 
+#include <QAbstractButton>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -57,8 +58,6 @@ TDBGridEh::TDBGridEh(QWidget* parent)
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   verticalHeader()->setFixedWidth(kIndicatorWidth);
   header_->setSectionsMovable(true);
-  // Scroll ranges in pixels: the footer's margin is taken off them (see
-  // PlaceFooter).
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
 
   connect(model_, &TGridModel::CurrentRowChanged, this, &TDBGridEh::FollowCurrentRow);
@@ -136,13 +135,35 @@ int TDBGridEh::DefaultWidth(const TColumnEh& column) const {
   return std::max(width, title);
 }
 
+int TDBGridEh::ContentWidth(const TColumnEh& column) const {
+  // The footer draws in bold; a sum is measured by a large amount, so
+  // totals in the hundreds of millions are not cut.
+  static const QString kLargeAmount = QStringLiteral("999 999 999,99");
+  QFont bold = font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  int width = fontMetrics().horizontalAdvance(column.TitleText());
+  for (int footer_row = 0; footer_row < std::min(column.FooterCount(), FooterRowCount()); ++footer_row) {
+    const TColumnFooterEh& footer = column.Footer(footer_row);
+    if (footer.ValueType == TFooterValueType::fvtStaticText) {
+      width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(footer.Text)));
+    } else if (footer.ValueType != TFooterValueType::fvtNon) {
+      width = std::max(width, metrics.horizontalAdvance(kLargeAmount));
+    }
+  }
+  return width + 2 * kRowPadding + 2;
+}
+
 void TDBGridEh::ApplyColumns() {
   applying_ = true;
   for (int column_idx = 0; column_idx < ColumnCount(); ++column_idx) {
     const TColumnEh& column = Column(column_idx);
     setColumnHidden(column_idx, !column.Visible());
     if (!auto_fit_) {
-      header_->resizeSection(column_idx, column.Width() > 0 ? column.Width() : DefaultWidth(column));
+      // A column sized by nobody fits its caption and footers.
+      header_->resizeSection(column_idx, column.Width() > 0
+                                             ? column.Width()
+                                             : std::max(DefaultWidth(column), ContentWidth(column)));
     }
   }
   applying_ = false;
@@ -451,46 +472,120 @@ int TDBGridEh::SearchHighlightStart(const QModelIndex& index) const {
 
 // ---- Geometry ----------------------------------------------------------------------
 
+// The table view's own geometry pass sets the viewport's margins to the
+// headers alone, so a footer margin set after it made every pass lay the
+// grid out twice; the scroll bars then showed and hid in turn and each
+// change asked for another pass, without end. This pass sets the margins
+// once, with the footer's, and otherwise does what the table view does.
 void TDBGridEh::updateGeometries() {
   if (footer_ == nullptr) {  // still being built
     QTableView::updateGeometries();
     return;
   }
-  if (placing_) {
-    place_again_ = true;
-    return;
+  if (laying_out_) return;
+  laying_out_ = true;
+  PlaceHeaders();
+  SetScrollRanges();
+  PlaceFooter();
+  laying_out_ = false;
+  QAbstractItemView::updateGeometries();  // editors and fetching more
+}
+
+void TDBGridEh::PlaceHeaders() {
+  QHeaderView* indicator = verticalHeader();
+  int indicator_width = 0;
+  if (!indicator->isHidden()) {
+    indicator_width = std::min(std::max(indicator->minimumWidth(), indicator->sizeHint().width()),
+                               indicator->maximumWidth());
   }
-  placing_ = true;
-  constexpr int kMaxPasses = 4;  // scroll bars showing or hiding change the viewport again
-  for (int pass = 0; pass < kMaxPasses; ++pass) {
-    place_again_ = false;
-    QTableView::updateGeometries();
-    PlaceFooter();
-    if (!place_again_) break;
+  int title_height = 0;
+  QHeaderView* titles = header_;  // its size hint is protected in the header's own class
+  if (!titles->isHidden()) {
+    title_height = std::min(std::max(titles->minimumHeight(), titles->sizeHint().height()),
+                            titles->maximumHeight());
   }
-  placing_ = false;
+  const bool reverse = isRightToLeft();
+  const int footer_height = footer_->TotalHeight();
+  const QMargins margins = reverse ? QMargins(0, title_height, indicator_width, footer_height)
+                                   : QMargins(indicator_width, title_height, 0, footer_height);
+  // Setting margins lays the grid out again even when they are the same.
+  if (viewportMargins() != margins) setViewportMargins(margins);
+
+  const QRect cells = viewport()->geometry();
+  const int indicator_left = reverse ? cells.right() + 1 : cells.left() - indicator_width;
+  indicator->setGeometry(indicator_left, cells.top(), indicator_width, cells.height());
+  if (indicator->isHidden()) QMetaObject::invokeMethod(indicator, "updateGeometries");
+  const int title_top = cells.top() - title_height;
+  header_->setGeometry(cells.left(), title_top, cells.width(), title_height);
+  if (header_->isHidden()) QMetaObject::invokeMethod(header_, "updateGeometries");
+  // The corner button over the indicator.
+  if (auto* corner = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+    const bool shown = !header_->isHidden() && !indicator->isHidden();
+    corner->setHidden(!shown);
+    if (shown) corner->setGeometry(indicator_left, title_top, indicator_width, title_height);
+  }
+}
+
+void TDBGridEh::SetScrollRanges() {
+  QHeaderView* indicator = verticalHeader();
+  // Content that fits the largest viewport needs no scroll bar, whatever
+  // the bars now shown take away: ranging over the smaller viewport would
+  // keep a bar that hides itself once shown.
+  QSize cells = viewport()->size();
+  const QSize largest = maximumViewportSize();
+  if (largest.width() >= header_->length() && largest.height() >= indicator->length()) {
+    cells = largest;
+  }
+  SetScrollRange(*horizontalScrollBar(), *header_, horizontalScrollMode(), cells.width());
+  SetScrollRange(*verticalScrollBar(), *indicator, verticalScrollMode(), cells.height());
+}
+
+void TDBGridEh::SetScrollRange(QScrollBar& bar, QHeaderView& sections, ScrollMode mode,
+                               int extent) {
+  // Sections that fit at the end, at least one.
+  int fitting = 0;
+  for (int length = 0, visual = sections.count() - 1; visual >= 0; --visual) {
+    const int logical = sections.logicalIndex(visual);
+    if (sections.isSectionHidden(logical)) continue;
+    length += sections.sectionSize(logical);
+    if (length > extent) break;
+    ++fitting;
+  }
+  fitting = std::max(fitting, 1);
+  if (mode == QAbstractItemView::ScrollPerItem) {
+    const int shown = sections.count() - sections.hiddenSectionCount();
+    bar.setRange(0, shown - fitting);
+    bar.setPageStep(fitting);
+    if (fitting >= shown) sections.setOffset(0);
+    bar.setSingleStep(1);
+    if (bar.maximum() > 0 && bar.value() == bar.maximum()) {
+      sections.setOffsetToLastSection();
+    } else {
+      sections.setOffsetToSectionPosition(bar.value());
+    }
+  } else {
+    bar.setPageStep(extent);
+    bar.setRange(0, sections.length() - extent);
+    bar.setSingleStep(std::max(extent / (fitting + 1), 2));
+    sections.setOffset(bar.value());
+  }
 }
 
 void TDBGridEh::PlaceFooter() {
-  // The table view keeps no bottom margin of its own; the footer takes one
-  // and the vertical scroll range shrinks by it, so the last row can still
-  // be scrolled into view above the footer.
-  int height = footer_->TotalHeight();
-  QMargins margins = viewportMargins();
-  if (margins.bottom() != height) {
-    margins.setBottom(height);
-    setViewportMargins(margins);
-  }
-  int content = verticalHeader()->length();
-  int visible = viewport()->height();
-  verticalScrollBar()->setPageStep(visible);
-  verticalScrollBar()->setRange(0, std::max(0, content - visible));
+  // Places the footer only: nothing here may change the grid's geometry.
+  const int height = footer_->TotalHeight();
   footer_->setVisible(height > 0);
   if (height == 0) return;
-  QRect cells = viewport()->geometry();
-  int left = cells.left() - (Indicator() ? verticalHeader()->width() : 0);
-  footer_->setGeometry(left, cells.bottom() + 1, cells.right() + 1 - left, height);
+  const QRect cells = viewport()->geometry();
+  const int left = cells.left() - (Indicator() ? verticalHeader()->width() : 0);
+  footer_->setGeometry(left, cells.bottom() + 1, std::max(0, cells.right() + 1 - left), height);
   footer_->SetCellOffset(cells.left() - left);
+}
+
+void TDBGridEh::changeEvent(QEvent* event) {
+  QTableView::changeEvent(event);
+  // The footer's rows take the new font's height.
+  if (event->type() == QEvent::FontChange) updateGeometries();
 }
 
 void TDBGridEh::scrollContentsBy(int dx, int dy) {

@@ -49,6 +49,8 @@
 #include "app/ui/grid_model.h"
 #include "app/ui/grid_search.h"
 
+class QHeaderView;
+class QScrollBar;
 class TDataSource;
 class TGridDelegate;
 class TGridFooter;
@@ -179,6 +181,7 @@ class TDBGridEh : public QTableView {
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
   void updateGeometries() override;
+  void changeEvent(QEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
 
  private:
@@ -187,6 +190,11 @@ class TDBGridEh : public QTableView {
   void CommitOpenEditor();
   void ApplyColumns();
   int DefaultWidth(const TColumnEh& column) const;
+  //! The width the column's title and footers need.
+  int ContentWidth(const TColumnEh& column) const;
+  void PlaceHeaders();
+  void SetScrollRanges();
+  static void SetScrollRange(QScrollBar& bar, QHeaderView& sections, ScrollMode mode, int extent);
   void PlaceFooter();
   bool Locate(const QString& search, QModelIndex& found) const;
 
@@ -206,8 +214,7 @@ class TDBGridEh : public QTableView {
   int frozen_cols_ = 0;
   bool following_ = false;  // the selection follows the data set: no move back
   bool applying_ = false;   // the columns' widths go to the header: not back
-  bool placing_ = false;    // inside updateGeometries
-  bool place_again_ = false; // the viewport changed while placing: once more
+  bool laying_out_ = false;  // inside updateGeometries: a nested pass is skipped
   bool edit_asked_ = false; // the key that opens the editor already asked
   bool auto_fit_ = false;
   bool sortable_titles_ = false;

@@ -14,6 +14,8 @@ std::string TColumnEh::EffectiveCaption() const {
   return field_name_;
 }
 
+void TColumnEh::TakeLabel(const TField& field) { field_label_ = AnsiToUtf8(field.DisplayLabel()); }
+
 void TColumnEh::SetField(TField* field) {
   field_ = field;
   if (field != nullptr) field_label_ = AnsiToUtf8(field->DisplayLabel());

@@ -134,6 +134,9 @@ class TColumnEh {
   //! field's label for the title. The grid's model calls it when the data set
   //! opens and closes.
   void SetField(TField* field);
+  //! Titles the column with `field`'s label without binding it (a data set
+  //! that never opened).
+  void TakeLabel(const TField& field);
 
  private:
   const int id_;

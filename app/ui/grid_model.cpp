@@ -145,6 +145,18 @@ void TGridModel::SetDataSource(TDataSource* source) {
   insert_row_ = -1;
   endResetModel();
   link_->SetDataSource(source);
+  if (!Active()) TakeFieldLabels();
+}
+
+void TGridModel::TakeFieldLabels() {
+  // A closed data set keeps its persistent fields: their labels title the
+  // columns of a grid whose data never opened (a start without a database).
+  TDataSet* dataset = link_->DataSet();
+  if (dataset == nullptr) return;
+  for (auto& column : columns_) {
+    if (const TField* field = dataset->FindField(column->FieldName())) column->TakeLabel(*field);
+  }
+  if (ColumnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, ColumnCount() - 1);
 }
 
 TDataSet* TGridModel::DataSet() const { return link_->Active() ? link_->DataSet() : nullptr; }
@@ -207,7 +219,11 @@ Qt::Alignment TGridModel::ColumnAlignment(int column) const {
 }
 
 void TGridModel::ColumnsChanged() {
-  if (Active()) BindColumns();
+  if (Active()) {
+    BindColumns();
+  } else {
+    TakeFieldLabels();
+  }
   if (ColumnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, ColumnCount() - 1);
   ScheduleSync();
 }

@@ -208,6 +208,7 @@ class TGridModel : public QAbstractTableModel {
   void LinkLayoutChanged();
   void LinkRecordChanged();
 
+  void TakeFieldLabels();
   void BindColumns();
   void UnbindColumns();
   void BuildFooterSlots();

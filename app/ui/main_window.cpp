@@ -25,6 +25,8 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include <algorithm>
+
 #include "app/chart_of_accounts.h"
 #include "app/data_set_helpers.h"
 #include "app/choose_period.h"
@@ -142,11 +144,37 @@ constexpr const char* kFormStorage = "FormMain\\";
 
 // The display format of amounts in the grids, and column widths.
 constexpr const char* kAmountFormat = "### ### ##0.00";
-constexpr int kAmountWidth = 110;
 constexpr int kNameWidth = 220;
 constexpr int kSignWidth = 24;
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The smallest pane a splitter gives: room for a grid's titles, a few rows
+// and its footer, or for a grid's first columns.
+constexpr int kMinPaneHeight = 150;
+constexpr int kMinPaneWidth = 200;
+
+int MinimumPaneSize(const QSplitter& splitter) {
+  return splitter.orientation() == Qt::Vertical ? kMinPaneHeight : kMinPaneWidth;
+}
+
+// The first pane of each splitter is the stored one (a panel of fixed size
+// in the designed window): it keeps its size when the window is resized and
+// the second pane takes the change. Scaling both, as a splitter does by
+// default, made a pane stored from a maximised window grow at every start.
+void KeepFirstPaneSize(QSplitter& splitter) {
+  splitter.setChildrenCollapsible(false);
+  splitter.setStretchFactor(0, 0);
+  splitter.setStretchFactor(1, 1);
+  for (int pane = 0; pane < splitter.count(); ++pane) {
+    QWidget* widget = splitter.widget(pane);
+    if (splitter.orientation() == Qt::Vertical) {
+      widget->setMinimumHeight(std::max(widget->minimumHeight(), kMinPaneHeight));
+    } else {
+      widget->setMinimumWidth(std::max(widget->minimumWidth(), kMinPaneWidth));
+    }
+  }
+}
 
 QLabel* CaptionBand(const char* caption, QWidget* parent) {
   auto* band = new QLabel(Text(caption), parent);
@@ -230,6 +258,11 @@ TFormMain::TFormMain(TMainModule& module, TQtUiPort& port)
   setCentralWidget(central);
   CreateStatusBar();
 
+  for (QSplitter* splitter : {vertical_splitter_, rows_splitter_, values_splitter_}) {
+    KeepFirstPaneSize(*splitter);
+    // A pane the person moves is theirs: no stored size replaces it.
+    connect(splitter, &QSplitter::splitterMoved, this, [this] { panes_pending_ = false; });
+  }
   port_.SetParent(this);
   ConnectModule();
   RestoreLayout();
@@ -412,7 +445,8 @@ TDBGridEh* TFormMain::CreateRowsGrid(QWidget* parent) {
   grid->OnCanEdit = [](TDBGridEh&, TColumnEh& column, bool& can_edit) {
     if (IsComputedRowField(column.FieldName())) can_edit = false;
   };
-  // The first four columns are read-only; the hook above refuses the rest.
+  // The number, the name and the first three amounts are read-only; the
+  // hook above refuses the rest.
   struct TRowColumn {
     const char* field;
     QColor color;
@@ -428,19 +462,23 @@ TDBGridEh* TFormMain::CreateRowsGrid(QWidget* parent) {
   TColumnEh& number = grid->AddColumn("ROW_NUMBER");
   number.SetReadOnly(true);
   number.Footers(0) = {TFooterValueType::fvtStaticText, "Общо:", "", ""};
+  TColumnEh& row_name = grid->AddColumn("ROW_NAME");
+  row_name.SetReadOnly(true);
+  row_name.SetWidth(kNameWidth);
   for (const TRowColumn& amount : amounts) {
     TColumnEh& column = grid->AddColumn(amount.field);
     column.SetReadOnly(amount.read_only);
     column.SetDisplayFormat(kAmountFormat);
-    column.SetWidth(kAmountWidth);
     if (amount.color.isValid()) column.SetColor(amount.color);
     column.Footers(0) = {TFooterValueType::fvtSum, "", "", ""};
   }
   grid->ColumnsChanged();
   grid->SetDataSource(&module_.dsRows());
   // The distributed sum opens the row's own note.
-  connect(grid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-    if (index.column() == 4) Guarded([this] { EditRowNote(module_, *dialogs_); });
+  connect(grid, &QAbstractItemView::doubleClicked, this, [this, grid](const QModelIndex& index) {
+    if (index.column() < grid->ColumnCount() && grid->Column(index.column()).FieldName() == "R_SUMA") {
+      Guarded([this] { EditRowNote(module_, *dialogs_); });
+    }
   });
   return grid;
 }
@@ -464,7 +502,6 @@ TDBGridEh* TFormMain::CreateDistributionGrid(QWidget* parent) {
   column.SetPickList({"ОБ Дебит", "ОБ Кредит"});
   TColumnEh& value = grid->AddColumn("R_VALUE");
   value.SetDisplayFormat(kAmountFormat);
-  value.SetWidth(kAmountWidth);
   value.Footers(0) = {TFooterValueType::fvtSum, "", "CALC_R_VALUE", kAmountFormat};
   grid->ColumnsChanged();
   grid->SetDataSource(&module_.dsRazlika());
@@ -557,7 +594,6 @@ TDBGridEh* TFormMain::CreateAccountValuesGrid(QWidget* parent) {
   column.Footers(1) = {TFooterValueType::fvtStaticText, "Сметки ПК:", "", ""};
   TColumnEh& value = grid->AddColumn("SMETKA_VALUE");
   value.SetDisplayFormat(kAmountFormat);
-  value.SetWidth(kAmountWidth);
   value.SetColor(QColor(255, 255, 240));
   value.Footers(0) = {TFooterValueType::fvtSum, "", "", ""};
   value.Footers(1) = {TFooterValueType::fvtSum, "", "CALC_TIP1", kAmountFormat};
@@ -620,7 +656,6 @@ TDBGridEh* TFormMain::CreateParagraphValuesGrid(QWidget* parent) {
   name.Footers(0) = {TFooterValueType::fvtStaticText, "Общо:", "", ""};
   TColumnEh& value = grid->AddColumn("PD_VALUE");
   value.SetDisplayFormat(kAmountFormat);
-  value.SetWidth(kAmountWidth);
   value.Footers(0) = {TFooterValueType::fvtSum, "", "", ""};
   grid->AddColumn("PF_SIGN").SetWidth(kSignWidth);
   grid->ColumnsChanged();
@@ -897,17 +932,40 @@ void TFormMain::RestoreLayout() {
     setGeometry(settings.ReadInteger(prefix + "Left", x()), settings.ReadInteger(prefix + "Top", y()),
                 width, height);
   }
-  if (settings.ReadBoolean(prefix + "Maximized", false)) setWindowState(Qt::WindowMaximized);
-  const int rows_height = settings.ReadInteger(prefix + "PanelRows.Height", 0);
-  if (rows_height > 0) vertical_splitter_->setSizes({rows_height, std::max(1, height - rows_height)});
-  const int panel2_width = settings.ReadInteger(prefix + "Panel2.Width", 0);
-  if (panel2_width > 0) rows_splitter_->setSizes({panel2_width, std::max(1, width - panel2_width)});
-  const int paragraphs_width = settings.ReadInteger(prefix + "PanelParagrafiData.Width", 0);
-  if (paragraphs_width > 0) {
-    values_splitter_->setSizes({paragraphs_width, std::max(1, width - paragraphs_width)});
-  }
+  stored_maximized_ = settings.ReadBoolean(prefix + "Maximized", false);
+  if (stored_maximized_) setWindowState(Qt::WindowMaximized);
+  // The panes were measured in the window's state when it closed: they are
+  // set once the window shows in that state again (ApplyStoredPanes).
+  stored_panes_ = {settings.ReadInteger(prefix + "PanelRows.Height", 0),
+                   settings.ReadInteger(prefix + "Panel2.Width", 0),
+                   settings.ReadInteger(prefix + "PanelParagrafiData.Width", 0)};
+  panes_pending_ = true;
   const QString theme = QString::fromStdString(settings.ReadString(prefix + "TBXSwitcher.Theme"));
   if (!theme.isEmpty()) ChooseTheme(theme);
+}
+
+void TFormMain::ApplyStoredPanes() {
+  if (!panes_pending_ || !isVisible()) return;
+  // Without a stored size a pane takes its share of the window.
+  struct TPane {
+    QSplitter* splitter;
+    int stored;
+    int default_percent;
+  };
+  const TPane panes[] = {{vertical_splitter_, stored_panes_[0], 45},
+                         {rows_splitter_, stored_panes_[1], 50},
+                         {values_splitter_, stored_panes_[2], 40}};
+  for (const auto& [splitter, stored_size, default_percent] : panes) {
+    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    const int stored = stored_size > 0 ? stored_size : total * default_percent / 100;
+    const int minimum = MinimumPaneSize(*splitter);
+    // Sizes stored by an older version may leave a pane too small to use.
+    const int first = std::clamp(stored, minimum, std::max(minimum, total - minimum));
+    splitter->setSizes({first, std::max(minimum, total - first)});
+  }
+  // A window restored maximised may show at its normal size first; the
+  // panes are set again when it has grown.
+  if (isMaximized() == stored_maximized_) panes_pending_ = false;
 }
 
 void TFormMain::StoreLayout() {
@@ -930,10 +988,16 @@ void TFormMain::showEvent(QShowEvent* event) {
   if (shown_once_) return;
   shown_once_ = true;
   if (module_.CloseWhenShown()) QTimer::singleShot(0, this, &QWidget::close);
+  QTimer::singleShot(0, this, [this] { ApplyStoredPanes(); });
   // The profile toolbar shows its pictures only.
   if (auto* toolbar = findChild<QToolBar*>("ProfileToolbar")) {
     toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
   }
+}
+
+void TFormMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (panes_pending_ && shown_once_) ApplyStoredPanes();
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {

@@ -15,6 +15,12 @@
 // current row's paragraph values; the distribution and account-value grids
 // are empty views until their features arrive.
 //
+// Layout: the stored pane of each splitter (the row panel's height, the
+// widths of Panel2 and PanelParagrafiData) keeps its size when the window
+// is resized, and is set from the user settings once the window shows in
+// the state it was stored in (maximised or not); no pane gets smaller than
+// a usable minimum, and none can be dragged shut.
+//
 // Show and close: when first shown, a window whose start-up failed to open
 // the database, or that showed a report named on the command line, closes
 // itself. Closing stores the placement, the stored panel sizes and the theme
@@ -26,6 +32,7 @@
 
 #include <QMainWindow>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -61,6 +68,7 @@ class TFormMain : public QMainWindow {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -93,6 +101,7 @@ class TFormMain : public QMainWindow {
   void ChooseTheme(const QString& theme);
 
   void RestoreLayout();
+  void ApplyStoredPanes();
   void StoreLayout();
 
   TMainModule& module_;
@@ -120,6 +129,9 @@ class TFormMain : public QMainWindow {
   std::vector<std::unique_ptr<TDataLink>> links_;  // follow the data for the window
   std::vector<QAction*> row_steps_;           // first, prior, next, last of the rows
   QString theme_;                             // TBXSwitcher.Theme
+  std::array<int, 3> stored_panes_{};         // PanelRows.Height, Panel2.Width, PanelParagrafiData.Width
+  bool stored_maximized_ = false;             // the window closed maximised
+  bool panes_pending_ = false;                // the stored panes wait for the window's stored state
 };
 
 #endif  // MIROL_APP_UI_MAIN_WINDOW_H

@@ -95,12 +95,12 @@ void TPeriodDialogWidget::AddPeriod() {
 }
 
 void TPeriodDialogWidget::done(int result) {
-  if (!dialog_.CanClose()) return;
+  if (!dialog_.RequestClose()) return;
   QDialog::done(result);
 }
 
 void TPeriodDialogWidget::closeEvent(QCloseEvent* event) {
-  if (!dialog_.CanClose()) {
+  if (!dialog_.RequestClose()) {
     event->ignore();
     return;
   }

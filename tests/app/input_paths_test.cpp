@@ -31,7 +31,8 @@ class InputPathsTest : public ::testing::Test {
 };
 
 TEST_F(InputPathsTest, TheInputKindChoosesTheDialog) {
-  const std::string workbook = "MS Excel файлове(*.xls)|*.xls|Всички файлове (*.*)|*.*";
+  const std::string workbook =
+      "MS Excel файлове(*.xls;*.xlsx)|*.xls;*.xlsx;*.XLS;*.XLSX|Всички файлове (*.*)|*.*";
   const std::string all_files = "Всички файлове (*.*)|*.*";
   const std::string dbf = "DBF файлове (*.dbf)|*.dbf";
   const std::string folder = "<folder>";
@@ -81,6 +82,24 @@ TEST_F(InputPathsTest, TheInputKindChoosesTheDialog) {
   EXPECT_EQ(Module().ParagraphInputPath(), paragraph);
   SetKinds("'PFSDDBF'", "'SFSDDBF'");
   EXPECT_EQ(Module().ParagraphInputPath(), paragraph);
+}
+
+// The choosers opened in the program's working folder: each now starts from
+// the path chosen before, and from nothing while none is chosen.
+TEST_F(InputPathsTest, EachChooserStartsFromTheCurrentPath) {
+  SetKinds("'B3'", "'SFSDDBF'");
+  const std::size_t shown = m_.Ui().ChooserStarts().size();
+  m_.Ui().QueueChoice("/данни/отчет б3.xlsx");
+  m_.Ui().QueueChoice("/данни/оборотна");
+  m_.Ui().QueueChoice(std::nullopt);
+  m_.Ui().QueueChoice(std::nullopt);
+  ChooseParagraphInputPath(Module(), m_.Ui());
+  ChooseBalanceInputPath(Module(), m_.Ui());
+  ChooseParagraphInputPath(Module(), m_.Ui());
+  ChooseBalanceInputPath(Module(), m_.Ui());
+  const std::vector<std::string> starts(m_.Ui().ChooserStarts().begin() + shown,
+                                        m_.Ui().ChooserStarts().end());
+  EXPECT_EQ(starts, (std::vector<std::string>{"", "", "/данни/отчет б3.xlsx", "/данни/оборотна"}));
 }
 
 TEST_F(InputPathsTest, OnlyAnExistingFileIsOpened) {

@@ -31,8 +31,10 @@ std::vector<std::string> TScriptedReadPort::ProgressTexts() const {
   return texts;
 }
 
-std::optional<std::string> TScriptedReadPort::NextChoice(const std::string& chooser) {
+std::optional<std::string> TScriptedReadPort::NextChoice(const std::string& chooser,
+                                                         const std::string& start) {
   choosers_.push_back(chooser);
+  chooser_starts_.push_back(start);
   if (choices_.empty()) {
     ADD_FAILURE() << "unexpected chooser: " << chooser;
     return std::nullopt;
@@ -43,14 +45,14 @@ std::optional<std::string> TScriptedReadPort::NextChoice(const std::string& choo
 }
 
 bool TScriptedReadPort::ChooseOpenFile(const std::string& filter, std::string& file_name) {
-  const std::optional<std::string> answer = NextChoice(filter);
+  const std::optional<std::string> answer = NextChoice(filter, file_name);
   if (!answer) return false;
   file_name = *answer;
   return true;
 }
 
 bool TScriptedReadPort::ChooseFolder(std::string& folder) {
-  const std::optional<std::string> answer = NextChoice("<folder>");
+  const std::optional<std::string> answer = NextChoice("<folder>", folder);
   if (!answer) return false;
   folder = *answer;
   return true;

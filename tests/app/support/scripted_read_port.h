@@ -36,10 +36,12 @@ class TScriptedReadPort : public TReadDataPort {
   int ProgressHides() const { return progress_hides_; }
   // The filter of each file chooser shown, "<folder>" for the folder chooser.
   const std::vector<std::string>& Choosers() const { return choosers_; }
+  // The current choice each chooser was given to start from.
+  const std::vector<std::string>& ChooserStarts() const { return chooser_starts_; }
   const std::vector<std::string>& OpenedDocuments() const { return opened_; }
 
  private:
-  std::optional<std::string> NextChoice(const std::string& chooser);
+  std::optional<std::string> NextChoice(const std::string& chooser, const std::string& start);
 
   int busy_depth_ = 0;
   int busy_count_ = 0;
@@ -48,6 +50,7 @@ class TScriptedReadPort : public TReadDataPort {
   int progress_hides_ = 0;
   std::deque<std::optional<std::string>> choices_;
   std::vector<std::string> choosers_;
+  std::vector<std::string> chooser_starts_;
   std::vector<std::string> opened_;
 };
 

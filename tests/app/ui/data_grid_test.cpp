@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <map>
 #include <memory>
@@ -174,6 +175,78 @@ TEST_F(DataGridTest, TheLastRowScrollsIntoViewAboveTheFooter) {
   EXPECT_LE(last.bottom(), grid_->viewport()->height());
   EXPECT_GE(last.top(), 0);
   EXPECT_EQ(grid_->viewport()->geometry().bottom() + 1, Footer()->geometry().top());
+}
+
+// Counts what the grid and its parts are sent. Past kLimit it swallows
+// everything, so a grid that lays itself out without end fails the test
+// instead of hanging it.
+class TEventBudget : public QObject {
+ public:
+  static constexpr int kLimit = 5000;
+  bool eventFilter(QObject*, QEvent*) override { return ++events > kLimit; }
+  int events = 0;
+};
+
+// The grid froze for good once it got short: placing the footer changed the
+// viewport's margins and the scroll range, the scroll bars showed or hid,
+// and each asked for another geometry pass through the event loop.
+TEST_F(DataGridTest, AGridWithFootersShrunkToAFewPixelsAndBackStaysResponsive) {
+  grid_->SetFooterRowCount(2);
+  grid_->Column(1).Footers(1) = {TFooterValueType::fvtStaticText, "Добавени:", "", ""};
+  grid_->ColumnsChanged();
+  for (int row_count : {3, 40}) {
+    while (ds_.RowCount() < row_count) ds_.AppendRecord({ds_.RowCount() + 1, "x", TCurrency(1), TCurrency(1)});
+    grid_->Model().Synchronize();
+    TEventBudget budget;
+    std::vector<QObject*> watched = {grid_.get(), grid_->viewport(), Footer(),
+                                     grid_->verticalScrollBar(), grid_->horizontalScrollBar()};
+    for (QObject* object : watched) object->installEventFilter(&budget);
+    std::vector<int> heights;
+    for (int height = 160; height >= 0; height -= 1) heights.push_back(height);
+    for (int height = 0; height <= 160; height += 7) heights.push_back(height);
+    for (int width : {500, 260}) {
+      for (int height : heights) {
+        SCOPED_TRACE(testing::Message() << row_count << " rows, " << width << "x" << height);
+        budget.events = 0;
+        grid_->resize(width, height);
+        bool timer_ran = false;
+        QTimer::singleShot(0, [&timer_ran] { timer_ran = true; });
+        for (int round = 0; round < 3; ++round) QApplication::processEvents();
+        ASSERT_TRUE(timer_ran);
+        ASSERT_LE(budget.events, TEventBudget::kLimit);
+        // Settled: nothing more comes for the grid.
+        budget.events = 0;
+        QApplication::processEvents();
+        EXPECT_EQ(budget.events, 0);
+        // The footer keeps both its rows right under the cells.
+        EXPECT_TRUE(Footer()->isVisible());
+        EXPECT_EQ(Footer()->geometry().top(), grid_->viewport()->geometry().bottom() + 1);
+        EXPECT_EQ(Footer()->height(), 2 * static_cast<TGridFooter*>(Footer())->RowHeight());
+      }
+    }
+    for (QObject* object : watched) object->removeEventFilter(&budget);
+  }
+  grid_->resize(500, 300);
+  QApplication::processEvents();
+  grid_->scrollToBottom();
+  QRect last = grid_->visualRect(grid_->Model().index(grid_->Model().rowCount() - 1, 0));
+  EXPECT_LE(last.bottom(), grid_->viewport()->height());
+  EXPECT_GE(last.top(), 0);
+}
+
+// Footer captions and sums were cut ("Доба...", "123 462 227,..."): a
+// column nobody sized fits its title and its footers in bold.
+TEST_F(DataGridTest, AColumnNobodySizedFitsItsTitleAndFooters) {
+  grid_->SetFooterRowCount(2);
+  grid_->Column(0).Footers(1) = {TFooterValueType::fvtStaticText, "Добавени към реда:", "", ""};
+  grid_->ColumnsChanged();
+  QFont bold = grid_->font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  EXPECT_GT(Header().sectionSize(0), metrics.horizontalAdvance(QString::fromUtf8("Добавени към реда:")));
+  EXPECT_GT(Header().sectionSize(2), metrics.horizontalAdvance(QString::fromUtf8("999 999 999,99")));
+  // A width someone set stays as set.
+  EXPECT_EQ(Header().sectionSize(1), 120);
 }
 
 TEST_F(DataGridTest, ARefusingHookKeepsTheEditorHiddenAndTheFieldUnchanged) {

@@ -9,9 +9,11 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabBar>
 #include <QToolButton>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,10 +23,13 @@
 #include "app/main_module.h"
 #include "app/period_dialog.h"
 #include "app/startup.h"
+#include "app/ui/data_grid.h"
 #include "app/ui/period_dialog_widget.h"
 #include "app/ui/qt_ui_port.h"
+#include "app/ui/quit_signals.h"
 #include "app/user_settings.h"
 #include "platform/firebird/fb_database.h"
+#include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/io/settings_store.h"
 #include "platform/io/temp_files.h"
@@ -45,6 +50,10 @@ QMenu* MenuNamed(QMenuBar* bar, const QString& title) {
     if (action->text() == title) return action->menu();
   }
   return nullptr;
+}
+
+void Settle() {
+  for (int round = 0; round < 50; ++round) QCoreApplication::processEvents();
 }
 
 TEST_F(MainWindowTest, ShowsTitleMenusPeriodAndProfilesAfterStartUp) {
@@ -133,6 +142,43 @@ TEST_F(MainWindowTest, AWindowWithoutADatabaseSaysSoInItsStatusBarAndClosesClean
   EXPECT_TRUE(TUserSettings(Path("Mirol.xml")).ValueExists("FormMain\\PanelRows.Height"));
 }
 
+// Without a database the grids showed raw field names: they show their
+// captions, empty, and what needs the database cannot be started.
+TEST_F(MainWindowTest, WithoutADatabaseTheGridsShowTheirCaptionsAndTheDatabaseActionsAreOff) {
+  TPeriodChoosingPort port;
+  TUserSettings settings(Path("Mirol.xml"));
+  TMainModule module(port, settings, {});
+  TFormMain window(module, port);
+  ASSERT_EQ(RunStartup(module, {}, TSettingsStore("", "")), TStartupOutcome::kNoDatabase);
+  window.Refresh();
+  window.show();
+  Settle();
+  const auto Title = [&window](const char* grid, int column) {
+    return window.findChild<TDBGridEh*>(grid)->Model().headerData(column, Qt::Horizontal).toString();
+  };
+  EXPECT_EQ(Title("DBGridRows", 0), QString::fromUtf8("РЕД №"));
+  EXPECT_EQ(Title("DBGridRows", 1), QString::fromUtf8("Наименование"));
+  EXPECT_EQ(Title("DBGridRows", 2), QString::fromUtf8("Параграфи"));
+  for (TDBGridEh* grid : window.findChildren<TDBGridEh*>()) {
+    SCOPED_TRACE(grid->objectName().toStdString());
+    EXPECT_EQ(grid->Model().rowCount(), 0);
+    for (int column = 0; column < grid->ColumnCount(); ++column) {
+      if (!grid->Column(column).Visible()) continue;
+      const QString title = grid->Model().headerData(column, Qt::Horizontal).toString();
+      EXPECT_NE(title.toStdString(), grid->Column(column).FieldName());
+    }
+  }
+  for (const char* name : {"acReadData", "acEraseData", "acSaveReport", "acNewProfile",
+                           "acDeleteProfile", "acSettingsProfile", "acChoosePeriod", "acPathB3",
+                           "acPathBalance", "acOpenB3", "acAddSmetki", "acEditUserSmetki",
+                           "acDeleteUserSmetki", "acSmetkoplan", "acParagrafList", "acEraseRazlika",
+                           "acRazlikaSuma"}) {
+    EXPECT_FALSE(window.Action(name)->isEnabled()) << name;
+  }
+  EXPECT_TRUE(window.Action("acExit")->isEnabled());
+  EXPECT_TRUE(window.close());
+}
+
 // A start that could not open the database, or that showed a report named
 // on the command line, ends the program: the window closes itself as soon as
 // it is first shown, after its close handling ran.
@@ -183,6 +229,159 @@ TEST_F(MainWindowTest, AWindowWhoseStartEndedClosesItselfWhenFirstShown) {
   window.close();
 }
 
+// The three splitters in the order of their stored keys: PanelRows.Height,
+// Panel2.Width, PanelParagrafiData.Width.
+std::vector<QSplitter*> StoredSplitters(const TFormMain& window) {
+  std::vector<QSplitter*> splitters;
+  QSplitter* vertical = nullptr;
+  for (QSplitter* splitter : window.findChildren<QSplitter*>()) {
+    if (splitter->orientation() == Qt::Vertical) vertical = splitter;
+  }
+  splitters.push_back(vertical);
+  splitters.push_back(window.findChild<QSplitter*>("PanelRows"));
+  splitters.push_back(window.findChild<QWidget*>("PanelParagrafiData") != nullptr
+                          ? qobject_cast<QSplitter*>(window.findChild<QWidget*>("PanelParagrafiData")->parentWidget())
+                          : nullptr);
+  return splitters;
+}
+
+std::vector<int> FirstPanes(const TFormMain& window) {
+  std::vector<int> sizes;
+  for (QSplitter* splitter : StoredSplitters(window)) sizes.push_back(splitter->sizes().value(0));
+  return sizes;
+}
+
+// The panes drifted at every start: sizes stored from a maximised window
+// were set on the window at its normal size and scaled up again when it
+// grew to its maximised size.
+TEST_F(MainWindowTest, StoredPanesComeBackUnchangedAtEveryStart) {
+  for (bool maximised : {true, false}) {
+    SCOPED_TRACE(maximised ? "maximised" : "normal");
+    std::filesystem::remove(Path("Mirol.xml"));
+    std::vector<int> chosen;
+    {
+      TPeriodChoosingPort port;
+      TUserSettings settings(Path("Mirol.xml"));
+      TMainModule module(port, settings, {});
+      TFormMain window(module, port);
+      RunStartup(module, {}, TSettingsStore("", ""));
+      window.Refresh();
+      if (maximised) {
+        window.showMaximized();
+      } else {
+        window.show();
+      }
+      Settle();
+      for (QSplitter* splitter : StoredSplitters(window)) {
+        ASSERT_NE(splitter, nullptr);
+        const QList<int> sizes = splitter->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        const int first = total / 3 + 7;
+        splitter->setSizes({first, total - first});
+        chosen.push_back(first);
+      }
+      ASSERT_EQ(FirstPanes(window), chosen);
+      ASSERT_TRUE(window.close());
+    }
+    for (int start = 1; start <= 5; ++start) {
+      SCOPED_TRACE(testing::Message() << "start " << start);
+      TPeriodChoosingPort port;
+      TUserSettings settings(Path("Mirol.xml"));
+      TMainModule module(port, settings, {});
+      TFormMain window(module, port);
+      RunStartup(module, {}, TSettingsStore("", ""));
+      window.Refresh();
+      window.show();
+      Settle();
+      EXPECT_EQ(window.isMaximized(), maximised);
+      EXPECT_EQ(FirstPanes(window), chosen);
+      ASSERT_TRUE(window.close());
+      EXPECT_EQ(TUserSettings(Path("Mirol.xml")).ReadInteger("FormMain\\PanelRows.Height", 0),
+                chosen[0]);
+    }
+  }
+}
+
+// A pane stored too small (or larger than the window) comes back usable,
+// and no pane can be dragged shut.
+TEST_F(MainWindowTest, StoredPanesAreKeptToAUsableSize) {
+  {
+    TUserSettings settings(Path("Mirol.xml"));
+    settings.WriteInteger("FormMain\\Width", 1000);
+    settings.WriteInteger("FormMain\\Height", 700);
+    settings.WriteInteger("FormMain\\PanelRows.Height", 3);
+    settings.WriteInteger("FormMain\\Panel2.Width", 100000);
+    settings.WriteInteger("FormMain\\PanelParagrafiData.Width", 0);
+    settings.Flush();
+  }
+  TPeriodChoosingPort port;
+  TUserSettings settings(Path("Mirol.xml"));
+  TMainModule module(port, settings, {});
+  TFormMain window(module, port);
+  RunStartup(module, {}, TSettingsStore("", ""));
+  window.Refresh();
+  window.show();
+  Settle();
+  const std::vector<QSplitter*> splitters = StoredSplitters(window);
+  EXPECT_GE(splitters[0]->sizes().value(0), 150);
+  EXPECT_GE(splitters[1]->sizes().value(1), 200);
+  EXPECT_GT(splitters[1]->sizes().value(0), splitters[1]->sizes().value(1));
+  for (QSplitter* splitter : splitters) {
+    EXPECT_FALSE(splitter->childrenCollapsible());
+    EXPECT_GT(splitter->sizes().value(0), 0);
+    EXPECT_GT(splitter->sizes().value(1), 0);
+  }
+  window.close();
+}
+
+// SIGTERM and SIGINT were ignored: the session's end, kill or Ctrl+C left
+// the program running, or ended it without storing anything.
+TEST_F(MainWindowTest, AQuitSignalClosesTheWindowCommitsStoresTheSettingsAndEnds) {
+  struct sigaction before {};
+  sigaction(SIGTERM, nullptr, &before);
+  int periods = 0;
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    std::filesystem::remove(Path("Mirol.xml"));
+    TPeriodChoosingPort port;
+    TUserSettings settings(Path("Mirol.xml"));
+    TMainModule module(port, settings, {});
+    auto window = std::make_unique<TFormMain>(module, port);
+    CloseOnQuitSignals(*window);
+    ASSERT_EQ(RunStartup(module, {}, Store()), TStartupOutcome::kReady);
+    window->Refresh();
+    window->show();
+    Settle();
+    // Work left pending: the period the port added at start-up.
+    ++periods;
+    ASSERT_TRUE(module.Transaction().InTransaction());
+    ASSERT_EQ(::kill(::getpid(), signal_number), 0);
+    // The event loop ends once the window has closed.
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(TUserSettings(Path("Mirol.xml")).ValueExists("FormMain\\PanelRows.Height"));
+    window.reset();
+    // The period reached the database.
+    TFbDatabase database;
+    database.SetDatabaseName(Path("test.mldb"));
+    database.Open();
+    TFbTransaction transaction(database);
+    transaction.StartTransaction();
+    {
+      TFbStatement count(transaction);
+      count.SetSQL("select count(*) from PERIOD");
+      count.ExecQuery();
+      EXPECT_EQ(count.Field(0).AsInteger(), periods);
+    }
+    transaction.Commit();
+    database.Close();
+  }
+  // The process's own handling of the signals is back.
+  struct sigaction current {};
+  sigaction(SIGTERM, nullptr, &current);
+  EXPECT_EQ(current.sa_handler, before.sa_handler);
+}
+
 TEST_F(MainWindowTest, ThePeriodDialogCannotBeClosedWithoutAPeriod) {
   TPeriodChoosingPort port;
   TUserSettings settings(Path("Mirol.xml"));
@@ -196,6 +395,11 @@ TEST_F(MainWindowTest, ThePeriodDialogCannotBeClosedWithoutAPeriod) {
   widget.show();
   widget.reject();
   EXPECT_TRUE(widget.isVisible());
+  // Nothing said why the dialog stayed.
+  EXPECT_EQ(port.messages, std::vector<std::string>{kPeriodNeededMessage});
+  EXPECT_FALSE(widget.close());
+  EXPECT_TRUE(widget.isVisible());
+  EXPECT_EQ(port.messages.size(), 2u);
   widget.ChooseCurrent();
   EXPECT_TRUE(widget.isVisible());
   dialog.AddPeriod(3, 2024);

@@ -149,20 +149,21 @@ TEST_F(ProfileWindowsTest, TheRowGridShowsTwoLevelTitlesFooterSumsAndRefusesComp
     bands << model.headerData(column, Qt::Horizontal, TGridModel::kTitleBandRole).toString();
     titles << model.headerData(column, Qt::Horizontal).toString();
   }
-  EXPECT_EQ(bands, QStringList({"", "СУМИ", "СУМИ", "", "", ""}));
-  EXPECT_EQ(titles, QStringList({"РЕД №", "Параграфи", "Сметки", "Разлика", "Разпределена сума", "Остатък"}));
+  EXPECT_EQ(bands, QStringList({"", "", "СУМИ", "СУМИ", "", "", ""}));
+  EXPECT_EQ(titles, QStringList({"РЕД №", "Наименование", "Параграфи", "Сметки", "Разлика",
+                                 "Разпределена сума", "Остатък"}));
 
   // Row 1: P = 1334.50, S = 34, D = 1300.50, R = -1000.25, O = 2300.75;
   // row 2: P = 0.50, D = 0.50, O = 0.50.
   ASSERT_EQ(model.rowCount(), 2);
-  EXPECT_EQ(model.CellText(0, 1).toStdString(), Amount(1334.5));
-  EXPECT_EQ(model.CellText(0, 5).toStdString(), Amount(2300.75));
+  EXPECT_EQ(model.CellText(0, 2).toStdString(), Amount(1334.5));
+  EXPECT_EQ(model.CellText(0, 6).toStdString(), Amount(2300.75));
   EXPECT_EQ(model.FooterText(0, 0), QString::fromUtf8("Общо:"));
-  EXPECT_EQ(model.FooterText(0, 1).toStdString(), Amount(1335));
-  EXPECT_EQ(model.FooterText(0, 2).toStdString(), Amount(34));
-  EXPECT_EQ(model.FooterText(0, 3).toStdString(), Amount(1301));
-  EXPECT_EQ(model.FooterText(0, 4).toStdString(), Amount(-1000.25));
-  EXPECT_EQ(model.FooterText(0, 5).toStdString(), Amount(2301.25));
+  EXPECT_EQ(model.FooterText(0, 2).toStdString(), Amount(1335));
+  EXPECT_EQ(model.FooterText(0, 3).toStdString(), Amount(34));
+  EXPECT_EQ(model.FooterText(0, 4).toStdString(), Amount(1301));
+  EXPECT_EQ(model.FooterText(0, 5).toStdString(), Amount(-1000.25));
+  EXPECT_EQ(model.FooterText(0, 6).toStdString(), Amount(2301.25));
 
   // The distributed sum and the rest are not read-only columns, but the
   // edit-permission hook refuses them before anything is edited, even
@@ -171,16 +172,16 @@ TEST_F(ProfileWindowsTest, TheRowGridShowsTwoLevelTitlesFooterSumsAndRefusesComp
   for (int column = 0; column < grid->ColumnCount(); ++column) {
     bool can_edit = true;
     grid->OnCanEdit(*grid, grid->Column(column), can_edit);
-    EXPECT_EQ(can_edit, column == 0) << column;
+    EXPECT_EQ(can_edit, column <= 1) << column;
   }
-  for (int column : {4, 5}) {
+  for (int column : {5, 6}) {
     grid->setCurrentIndex(model.index(0, column));
     EXPECT_FALSE(grid->Column(column).ReadOnly());
     EXPECT_FALSE(grid->CanEditShow()) << column;
     EXPECT_FALSE(grid->CanEditModify(false, false)) << column;
   }
   EXPECT_EQ(module_.ibdsRows().State(), TDataSetState::dsBrowse);
-  EXPECT_FALSE(model.setData(model.index(0, 5), "5", Qt::EditRole));
+  EXPECT_FALSE(model.setData(model.index(0, 6), "5", Qt::EditRole));
   EXPECT_EQ(module_.ibdsRows().FieldByName("CALC_OST").AsFloat(), 2300.75);
   EXPECT_TRUE(port_.messages.empty());
 
@@ -229,8 +230,8 @@ TEST_F(ProfileWindowsTest, ReadingDataFromTheWindowFillsTheRowGridAndErasingEmpt
   TGridModel& rows = window.findChild<TDBGridEh*>("DBGridRows")->Model();
   const auto paragraph_sums = [&] {
     rows.Synchronize();
-    return std::vector<std::string>{rows.CellText(0, 1).toStdString(),
-                                    rows.FooterText(0, 1).toStdString()};
+    return std::vector<std::string>{rows.CellText(0, 2).toStdString(),
+                                    rows.FooterText(0, 2).toStdString()};
   };
   ASSERT_EQ(paragraph_sums(), (std::vector<std::string>{Amount(1334.5), Amount(1335)}));
 

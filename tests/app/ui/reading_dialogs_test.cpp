@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTranslator>
 #include <QPushButton>
 
 #include <cstdlib>
 #include <memory>
 
+#include "app/input_paths.h"
 #include "app/ui/file_dialogs.h"
 #include "app/ui/path_label.h"
+#include "app/ui/qt_translations.h"
 #include "app/ui/progress_dialog_widget.h"
 
 namespace {
@@ -53,6 +58,58 @@ TEST_F(ReadingDialogsTest, FilterTextsBecomeQtFilters) {
     SCOPED_TRACE(c.filter);
     EXPECT_EQ(QtFileFilter(c.filter).toStdString(), c.qt);
   }
+}
+
+// Qt's own buttons and file dialogs spoke English.
+TEST_F(ReadingDialogsTest, QtsOwnTextsAreInBulgarian) {
+  QCoreApplication& application = *QCoreApplication::instance();
+  ASSERT_TRUE(InstallBulgarianQtTranslations(application));
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "Отказ");
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes").toStdString(), "&Да");
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:").toStdString(), "Преглед на:");
+  for (QTranslator* translator : application.findChildren<QTranslator*>()) {
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+  }
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "Cancel");
+}
+
+TEST_F(ReadingDialogsTest, TheWorkbookFilterOffersBothFormatsInEitherCase) {
+  EXPECT_EQ(QtFileFilter(kWorkbookFilter).toStdString(),
+            "MS Excel файлове (*.xls *.xlsx *.XLS *.XLSX);;Всички файлове (*.*)");
+}
+
+// The choosers opened in the program's working folder.
+TEST_F(ReadingDialogsTest, AChooserStartsWhereTheCurrentInputLies) {
+  const QString root = QDir::tempPath() + "/mirol-start-" + QString::number(QCoreApplication::applicationPid());
+  ASSERT_TRUE(QDir().mkpath(root + "/входни"));
+  ASSERT_TRUE(QDir().mkpath(root + "/последна"));
+  const QString file = root + "/входни/отчет б3.xlsx";
+  QFile(file).open(QIODevice::WriteOnly);
+  const QString inputs = root + "/входни";
+  const QString last = root + "/последна";
+  const auto Utf8 = [](const QString& text) { return text.toStdString(); };
+  struct Case {
+    std::string current;
+    QString last_folder;
+    QString start;
+  };
+  const Case cases[] = {
+      {Utf8(file), last, inputs},                          // an existing file: its folder
+      {Utf8(inputs), last, inputs},                        // an existing folder: itself
+      {Utf8(root + "/входни/изтрит.xls"), last, inputs},   // a file gone: its folder still
+      {Utf8(root + "/няма/отчет.xls"), last, last},        // its folder gone: the last one
+      {"/не е избран/", last, last},                       // the placeholder
+      {"отчет.xls", last, last},                           // no folder of its own
+      {"", last, last},
+      {"", "", QDir::homePath()},
+      {"", root + "/изтрита", QDir::homePath()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.current + " / " + Utf8(c.last_folder));
+    EXPECT_EQ(DialogStartFolder(c.current, c.last_folder), c.start);
+  }
+  QDir(root).removeRecursively();
 }
 
 TEST_F(ReadingDialogsTest, TheProgressDialogDrawsItsStateAndCannotBeClosed) {
