@@ -107,7 +107,10 @@ void TPpmModel::StartModel() {
     }
     context = child;
   }
-  max_context_ = min_context_ = Suffix(context);
+  // The placeholder is where coding starts from: the first update gives it
+  // the first byte, as it gives a byte to every context escaped from.
+  max_context_ = context;
+  min_context_ = Suffix(context);
   order_fall_ = 1;
   found_state_ = 0;
   num_masked_ = 0;
