@@ -107,7 +107,10 @@ void TPpmModel::StartModel() {
     }
     context = child;
   }
-  max_context_ = min_context_ = Suffix(context);
+  // The placeholder is where coding starts from: the first update gives it
+  // the first byte, as it gives a byte to every context escaped from.
+  max_context_ = context;
+  min_context_ = Suffix(context);
   order_fall_ = 1;
   found_state_ = 0;
   num_masked_ = 0;
@@ -131,8 +134,8 @@ void TPpmModel::ClearMask() {
   char_mask_.fill(0);
 }
 
-// A context made on the way up holds no symbols until the next update: it
-// codes nothing, and coding starts in its first suffix that holds any.
+// Only the start's placeholder holds no symbols: it codes nothing, and
+// coding starts in its suffix.
 void TPpmModel::SkipEmptyContexts() {
   while (NumStats(min_context_) == 0) {
     ++order_fall_;
@@ -261,15 +264,17 @@ void TPpmModel::Rescale() {
   found_state_ = Stats(ctx);
 }
 
-// Makes the missing successors of the symbol just coded: walks down the
-// suffixes while their state of the symbol has no successor yet, then makes
-// one empty context per state on the way back up, each the suffix of the
-// next. With `skip` (coding is at the maximum order) the found state itself
-// gets no longer context: its successor is the suffix's successor.
-// `suffix_state` is the symbol's state in the suffix when already known.
-// Returns the top context, or 0 when memory is exhausted.
+// Makes the contexts that the successor of the symbol just coded stands for
+// while it is only a place in the text: walks down the suffixes while the
+// symbol's state there points to that same place, then makes one context
+// per state on the way back up, each holding the byte that followed in the
+// text, with a frequency inherited from the context where the walk stopped.
+// With `skip` (coding is at the maximum order) the found state itself gets
+// no longer context. `suffix_state` is the symbol's state in the suffix when
+// already known. Returns the top context, or 0 when memory is exhausted.
 std::uint32_t TPpmModel::CreateSuccessors(bool skip, std::uint32_t suffix_state) {
   const std::uint8_t symbol = Symbol(found_state_);
+  const std::uint32_t up_branch = Successor(found_state_);
   std::array<std::uint32_t, kMaxOrder + 1> chain;
   std::size_t chain_size = 0;
   std::uint32_t pc = min_context_;
@@ -289,7 +294,7 @@ std::uint32_t TPpmModel::CreateSuccessors(bool skip, std::uint32_t suffix_state)
           state = OneState(pc);
         }
       }
-      if (Successor(state) != 0) {
+      if (Successor(state) != up_branch) {
         pc = Successor(state);
         break;
       }
@@ -299,10 +304,31 @@ std::uint32_t TPpmModel::CreateSuccessors(bool skip, std::uint32_t suffix_state)
       state = 0;
     }
   }
+  if (chain_size == 0) return pc;
+
+  TState up{base_[up_branch], 1, up_branch + 1};
+  if (NumStats(pc) != 1) {
+    std::uint32_t state = Stats(pc);
+    unsigned left = NumStats(pc);
+    while (left > 0 && Symbol(state) != up.symbol) {
+      state += kStateSize;
+      --left;
+    }
+    assert(left > 0);  // pc is a suffix of a context that was followed by the byte
+    if (left > 0) {
+      const unsigned cf = Freq(state) - 1u;
+      const unsigned s0 = SummFreq(pc) - NumStats(pc) - cf;
+      up.freq = static_cast<std::uint8_t>(
+          1 + ((2 * cf <= s0) ? (5 * cf > s0) : ((2 * cf + 3 * s0 - 1) / (2 * s0))));
+    }
+  } else {
+    up.freq = Freq(OneState(pc));
+  }
   while (chain_size > 0) {
     const std::uint32_t child = allocator_.AllocContext();
     if (child == 0) return 0;
-    SetNumStats(child, 0);
+    SetNumStats(child, 1);
+    StoreState(OneState(child), up);
     SetSuffix(child, pc);
     SetSuccessor(chain[--chain_size], child);
     pc = child;
@@ -413,14 +439,24 @@ bool TPpmModel::TryUpdateModel() {
     return true;
   }
 
+  // The symbols added below point to the place after this byte in the text,
+  // until coding reaches the maximum order again.
+  if (!allocator_.PutText(fs.symbol)) return false;
+  std::uint32_t new_successor = allocator_.Text();
   std::uint32_t fs_successor = fs.successor;
-  if (fs_successor == 0) {
-    fs_successor = CreateSuccessors(false, suffix_state);
-    if (fs_successor == 0) return false;
+  if (fs_successor != 0) {
+    if (fs_successor < allocator_.UnitsStart()) {
+      fs_successor = CreateSuccessors(false, suffix_state);
+      if (fs_successor == 0) return false;
+    }
+    if (--order_fall_ == 0) {
+      new_successor = fs_successor;
+      if (max_context_ != min_context_) allocator_.UngetText();
+    }
+  } else {
+    SetSuccessor(found_state_, new_successor);
+    fs_successor = min_context_;
   }
-  // Below the maximum order the new states' successors are made later, when
-  // they are found again; at it they share the found state's successor.
-  const std::uint32_t new_successor = --order_fall_ == 0 ? fs_successor : 0;
 
   const unsigned ns = NumStats(min_context_);
   // For a binary min_context_ the bytes of the sum hold its state, and the
@@ -435,7 +471,7 @@ bool TPpmModel::TryUpdateModel() {
 
 void TPpmModel::AfterSymbolFound() {
   const std::uint32_t successor = Successor(found_state_);
-  if (order_fall_ == 0 && successor != 0) {
+  if (order_fall_ == 0 && successor >= allocator_.UnitsStart()) {
     min_context_ = max_context_ = successor;
     return;
   }

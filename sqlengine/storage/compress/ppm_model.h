@@ -9,7 +9,7 @@
 //
 //   context, 12 bytes (one unit):
 //     OFFSET  SIZE  DESCRIPTION
-//     0       2     number of symbols (0 for a context not yet filled)
+//     0       2     number of symbols (0 only for the start's placeholder)
 //     2       2     frequency sum (symbols plus escape)
 //     4       4     reference to the symbol list
 //     8       4     reference to the suffix (the context one order shorter)
@@ -19,14 +19,16 @@
 //   symbol state, 6 bytes, two to a unit in a symbol list:
 //     0  1  symbol
 //     1  1  frequency
-//     2  4  reference to the successor (the context one order longer), 0
-//           while it has not been made
+//     2  4  reference to the successor (the context one order longer); a
+//           reference below the units is a place in the text while that
+//           context has not been made; 0 for none yet
 //
 // Invariants between symbols:
 //   1. every symbol of a non-empty context is also in its suffix, except
 //      that a context of the maximum order may lose rare symbols when it is
 //      rescaled (it has no longer context that could miss them);
-//   2. a context without symbols is never the suffix of one with symbols;
+//   2. the only context without symbols is the start's placeholder of the
+//      maximum order, until the first update fills it;
 //   3. a symbol list is sorted by falling frequency except right after an
 //      increment, which moves the symbol at most one place up;
 //   4. order_fall_ is the maximum order minus the order of max_context_.

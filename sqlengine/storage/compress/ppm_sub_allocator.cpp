@@ -66,8 +66,8 @@ bool TPpmSubAllocator::Start(std::uint32_t memory_mib) {
 void TPpmSubAllocator::Init() {
   assert(heap_);
   free_list_.fill(0);
-  reserve_released_ = false;
-  low_unit_ = kHeapStart + UnitsToBytes(kReserveUnits);
+  text_ = kHeapStart;
+  units_start_ = low_unit_ = kHeapStart + UnitsToBytes(kReserveUnits);
   high_unit_ = kHeapStart + UnitsToBytes(memory_bytes_ / kUnitSize);
 }
 
@@ -97,21 +97,17 @@ void TPpmSubAllocator::SplitBlock(std::uint32_t block, int old_index, int new_in
   InsertNode(piece, kUnitsToIndex[rest - 1]);
 }
 
-void TPpmSubAllocator::ReleaseReserve() {
-  reserve_released_ = true;
-  for (std::uint32_t k = 0; k < kReserveUnits / kMaxBlockUnits; ++k) {
-    InsertNode(kHeapStart + UnitsToBytes(k * kMaxBlockUnits), kIndexCount - 1);
-  }
-}
-
+// Once the two ends have met: a free block of a larger class, split, or else
+// the part of the text area the text has not reached, taken from its top.
 std::uint32_t TPpmSubAllocator::AllocUnitsRare(int index) {
-  if (!reserve_released_) ReleaseReserve();
   for (int larger = index; larger < kIndexCount; ++larger) {
     if (free_list_[larger] == 0) continue;
     const std::uint32_t block = RemoveNode(larger);
     if (larger != index) SplitBlock(block, larger, index);
     return block;
   }
+  const std::uint32_t bytes = UnitsToBytes(kIndexToUnits[index]);
+  if (units_start_ - text_ > bytes) return units_start_ -= bytes;
   return 0;
 }
 

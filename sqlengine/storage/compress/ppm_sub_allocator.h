@@ -9,7 +9,7 @@
 //
 //   OFFSET                  SIZE              DESCRIPTION
 //   0                       12                null unit: offset 0 means "none"
-//   12                      16,384 units      the reserve
+//   12                      16,384 units      the text area, written upwards
 //   12 + 196,608            ...               low end: blocks, taken upwards
 //   ...                     ...               (gap between the two ends)
 //   top                     ...               context units, taken downwards
@@ -18,12 +18,14 @@
 // 128 units in steps of 4. A request of n units takes a block of the
 // smallest class of at least n units: first from that class's free list,
 // then from the low end (one unit from the top for a context), and once the
-// two ends have met, from the reserve, which is released a single time as
-// 128 free blocks of 128 units, and from there on by splitting a free block
-// of a larger class. When nothing fits, the request fails (offset 0).
+// two ends have met, by splitting a free block of a larger class, and last
+// from the top of the text area as far as the text has not reached it. When
+// nothing fits, the request fails (offset 0), and so does a byte of text
+// that reaches the units.
 //
 // Invariants:
-//   1. low_unit_ <= high_unit_, and both lie on unit boundaries;
+//   1. text_ < units_start_ <= low_unit_ <= high_unit_, and the last three
+//      lie on unit boundaries;
 //   2. every block on free list i has exactly kIndexToUnits[i] units and
 //      stores the offset of the next block in its first 4 bytes;
 //   3. blocks never overlap, and nothing is handed out twice.
@@ -50,10 +52,10 @@ class TPpmSubAllocator {
 
   // Takes a zero-filled block of `memory_mib` MiB, keeping the block already
   // held when it has that size. False when the memory cannot be had or the
-  // size is too small to hold the reserve.
+  // size is too small to hold the text area.
   bool Start(std::uint32_t memory_mib);
-  // Forgets every allocation: the whole block is free again and the reserve
-  // is back in place. REQUIRES: Start succeeded.
+  // Forgets every allocation and the text: the whole block is free again.
+  // REQUIRES: Start succeeded.
   void Init();
 
   // The start of the memory block; offsets are counted from here. Stays
@@ -74,6 +76,19 @@ class TPpmSubAllocator {
   // Returns a block of `unit_count` units to its class.
   void FreeUnits(std::uint32_t block, std::uint32_t unit_count);
 
+  // The text area: the bytes coded so far, written upwards from the start of
+  // the memory. A successor below UnitsStart() is a place in the text: the
+  // context it stands for has not been made yet, and the byte there is the
+  // one that followed.
+  std::uint32_t Text() const { return text_; }
+  // Appends a byte to the text; false when the text has reached the units.
+  bool PutText(std::uint8_t byte) {
+    heap_.get()[text_++] = byte;
+    return text_ < units_start_;
+  }
+  void UngetText() { --text_; }
+  std::uint32_t UnitsStart() const { return units_start_; }
+
   static constexpr std::uint32_t UnitsToBytes(std::uint32_t units) { return units * kUnitSize; }
 
  private:
@@ -82,7 +97,6 @@ class TPpmSubAllocator {
   };
 
   std::uint32_t AllocUnitsRare(int index);
-  void ReleaseReserve();
   void SplitBlock(std::uint32_t block, int old_index, int new_index);
   void InsertNode(std::uint32_t block, int index);
   std::uint32_t RemoveNode(int index);
@@ -93,7 +107,8 @@ class TPpmSubAllocator {
   std::array<std::uint32_t, kIndexCount> free_list_{};  // head of each class, 0 = empty
   std::uint32_t low_unit_ = 0;     // next free byte of the low end
   std::uint32_t high_unit_ = 0;    // first byte handed out from the top
-  bool reserve_released_ = false;  // the reserve has gone to the free lists
+  std::uint32_t text_ = 0;         // next free byte of the text area
+  std::uint32_t units_start_ = 0;  // lowest byte handed out as units
 };
 
 #endif  // MIROL_SQLENGINE_STORAGE_PPM_SUB_ALLOCATOR_H

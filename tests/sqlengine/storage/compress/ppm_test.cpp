@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <thread>
@@ -157,6 +158,63 @@ TEST(PpmMemoryTest, ModelRestartsWhenMemoryRunsOutAndBothSidesAgree) {
   const std::vector<std::uint8_t> stream = Compress(input, 1, &compress_info);
   EXPECT_GT(compress_info.restarts, 0u);
   EXPECT_LT(stream.size(), input.size());
+
+  TPpmRunInfo decompress_info;
+  std::vector<std::uint8_t> output;
+  ASSERT_TRUE(PpmDecompress(stream.data(), stream.size(), input.size(), output, &decompress_info));
+  EXPECT_EQ(decompress_info.restarts, compress_info.restarts);
+  EXPECT_TRUE(output == input);
+}
+
+// Prose of many words in two alphabets with amounts and dates: at level 1
+// the model fills its memory several times over, and each restart must
+// happen at the same symbol on both sides.
+std::vector<std::uint8_t> VariedText(std::size_t size) {
+  static const char* const kWords[] = {
+      "\xCE\xF2\xF7\xE5\xF2 ", "\xE1\xFE\xE4\xE6\xE5\xF2 ", "\xF1\xEC\xE5\xF2\xEA\xE0 ",
+      "\xEF\xE0\xF0\xE0\xE3\xF0\xE0\xF4 ", "ledger ", "account ", "difference ", "reconcile ",
+      "period ", "budget ", "\xF0\xE0\xE7\xF5\xEE\xE4 ", "\xEF\xF0\xE8\xF5\xEE\xE4 "};
+  std::mt19937 rng(23);
+  std::string text;
+  char number[32];
+  while (text.size() < size) {
+    switch (rng() % 8) {
+      case 0:
+        std::snprintf(number, sizeof number, "%u,%02u ", static_cast<unsigned>(rng() % 1000000),
+                      static_cast<unsigned>(rng() % 100));
+        text += number;
+        break;
+      case 1:
+        std::snprintf(number, sizeof number, "%02u.%02u.%04u ", static_cast<unsigned>(rng() % 28 + 1),
+                      static_cast<unsigned>(rng() % 12 + 1), static_cast<unsigned>(2000 + rng() % 30));
+        text += number;
+        break;
+      case 2:
+        text += "\r\n";
+        break;
+      default: {
+        // Made-up words among the common ones keep the model growing.
+        if (rng() % 2 == 0) {
+          text += kWords[rng() % 12];
+        } else {
+          for (unsigned letters = 3 + rng() % 7; letters > 0; --letters) {
+            text += static_cast<char>(rng() % 4 == 0 ? 'a' + rng() % 26 : 0xC0 + rng() % 64);
+          }
+          text += ' ';
+        }
+      }
+    }
+  }
+  text.resize(size);
+  return {text.begin(), text.end()};
+}
+
+TEST(PpmMemoryTest, VariedTextAtLevelOneRestartsAndRoundTrips) {
+  const std::vector<std::uint8_t> input = VariedText(3u << 20);
+  TPpmRunInfo compress_info;
+  const std::vector<std::uint8_t> stream = Compress(input, 1, &compress_info);
+  EXPECT_GT(compress_info.restarts, 1u);
+  EXPECT_LT(stream.size(), input.size() / 2);
 
   TPpmRunInfo decompress_info;
   std::vector<std::uint8_t> output;
