@@ -108,7 +108,8 @@ void TTesselLocalCursor::OpenTable(const TTesselFieldDefs& fields, const TTessel
 void TTesselLocalCursor::OpenTableData(TTesselTableData& table) {
   FreeSavedState();
   table_data_ = &table;
-  database_data_ = table.Database();
+  // Tables know their database only as a catalogue; every database kind is one.
+  database_data_ = dynamic_cast<TTesselDatabaseData*>(table.Database());
   SetToBegin();
   CopyTableDefs(table);
   open_blobs_ = std::make_unique<TBlobList>();

@@ -73,11 +73,14 @@ TEST_F(PpmVariantGTest, ManifestMatchesTheLevelTable) {
   }
 }
 
-// Disabled while the longest input, text200k, still parts from the reference
-// (level 1 from byte 128, level 9 from byte 10,276); every other stream of
-// the folder matches. Run with --gtest_also_run_disabled_tests.
-TEST_F(PpmVariantGTest, DISABLED_CompressionWritesTheReferenceStreams) {
+// The longest input, text200k, still parts from the reference (level 1 from
+// byte 128, level 9 from byte 10,276): its streams are left out by name until
+// the coder matches them, so every other stream of the folder is held exact.
+bool NotYetExact(const TStreamRow& row) { return row.input == "text200k"; }
+
+TEST_F(PpmVariantGTest, CompressionWritesTheReferenceStreams) {
   for (const TStreamRow& row : rows_) {
+    if (NotYetExact(row)) continue;
     const std::string name = row.input + "." + std::to_string(row.level) + ".ppm";
     const std::vector<std::uint8_t> input = ReadFile(kStreamFolder / (row.input + ".bin"));
     const std::vector<std::uint8_t> expected = ReadFile(kStreamFolder / name);
@@ -92,9 +95,9 @@ TEST_F(PpmVariantGTest, DISABLED_CompressionWritesTheReferenceStreams) {
   }
 }
 
-// Disabled for the same reason as the test above.
-TEST_F(PpmVariantGTest, DISABLED_DecompressionReadsTheReferenceStreams) {
+TEST_F(PpmVariantGTest, DecompressionReadsTheReferenceStreams) {
   for (const TStreamRow& row : rows_) {
+    if (NotYetExact(row)) continue;
     const std::string name = row.input + "." + std::to_string(row.level) + ".ppm";
     const std::vector<std::uint8_t> input = ReadFile(kStreamFolder / (row.input + ".bin"));
     const std::vector<std::uint8_t> stream = ReadFile(kStreamFolder / name);
