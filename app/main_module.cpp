@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "app/audit_fields.h"
 #include "app/data_set_helpers.h"
 #include "app/chart_of_accounts.h"
 #include "app/detail_link.h"
@@ -129,6 +130,8 @@ TMainModule::TMainModule(TUiPort& port, TUserSettings& settings, TConfiguration 
   SetUpReasons(*this);
   SetUpChartOfAccounts(*this);
   ConnectData();
+  // After ConnectData: it follows the profile and period the module took.
+  audit_fields_ = std::make_unique<TAuditFields>(*this);
 }
 
 TMainModule::~TMainModule() {

@@ -47,6 +47,7 @@
 
 #include "app/period.h"
 
+class TAuditFields;
 class TDataSource;
 class TDetailLink;
 class TFbDataSet;
@@ -177,6 +178,8 @@ class TMainModule {
   TDataSource& dsOSN_Razlica() { return *ds_osn_razlica_; }
   TFbQuery& ibqSmetkiList() { return *ibq_smetki_list_; }
   TDataSource& dsSmetkiList() { return *ds_smetki_list_; }
+  // The audit header of the current profile and period (app/audit_fields.h).
+  TAuditFields& AuditFields() { return *audit_fields_; }
 
   // Makes `detail` follow the master's current record (app/detail_link.h);
   // both must live as long as the module.
@@ -295,6 +298,9 @@ class TMainModule {
 
   std::string paragraph_path_ = kNoPathCaption;
   std::string balance_path_ = kNoPathCaption;
+
+  // Listens to the profile and period data sets below, so it goes after them.
+  std::unique_ptr<TAuditFields> audit_fields_;
 
   // The data sets, masters before their details, and after everything their
   // handlers use: members are destroyed in reverse, so every detail closes
