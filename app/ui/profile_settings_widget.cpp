@@ -109,6 +109,12 @@ bool Within(const QWidget* widget, const QWidget* ancestor) {
   return widget != nullptr && (widget == ancestor || ancestor->isAncestorOf(widget));
 }
 
+QToolBar* ExtraBar(QWidget* parent) {
+  auto* toolbar = new QToolBar(parent);
+  toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  return toolbar;
+}
+
 QGroupBox* Group(const char* caption, QWidget* parent) { return new QGroupBox(Text(caption), parent); }
 
 }  // namespace
@@ -233,11 +239,15 @@ QWidget* TProfileSettingsWidget::CreateRowsPage() {
         paragraphs_->setFocus();
       },
       [&paragraphs] { paragraphs.Delete(); });
-  paragraph_bar->addWidget(HookButton("Зареждане на адресите", &TProfileSettingsHooks::load_addresses,
-                                      paragraph_bar));
-  paragraph_bar->addAction(Text("Параграфи"), this,
-                           [this] { EditReferenceList(TReferenceList::kParagraphList); });
+  // The list's own commands on a second line: beside the record commands
+  // they would not fit half the dialog's width.
+  QToolBar* paragraph_lists = ExtraBar(paragraphs_panel);
+  paragraph_lists->addWidget(HookButton("Зареждане на адресите", &TProfileSettingsHooks::load_addresses,
+                                        paragraph_lists));
+  paragraph_lists->addAction(Text("Параграфи"), this,
+                             [this] { EditReferenceList(TReferenceList::kParagraphList); });
   paragraphs_layout->addWidget(paragraph_bar);
+  paragraphs_layout->addWidget(paragraph_lists);
   paragraphs_ = NewGrid("DBGridEh3", module.dsParagrafi(), paragraphs_panel);
   paragraphs_->SetFooterRowCount(1);
   paragraphs_->AddColumn("PF_SHIF").Footers(0) = {TFooterValueType::fvtStaticText, "Общо:", "", ""};
@@ -258,10 +268,12 @@ QWidget* TProfileSettingsWidget::CreateRowsPage() {
         accounts_->setFocus();
       },
       [&accounts] { accounts.Delete(); });
-  account_bar->addWidget(HookButton("Вземи адресите", &TProfileSettingsHooks::take_addresses, account_bar));
-  account_bar->addAction(Text("Сметкоплан"), this,
-                         [this] { EditReferenceList(TReferenceList::kChartOfAccounts); });
+  QToolBar* account_lists = ExtraBar(accounts_panel);
+  account_lists->addWidget(HookButton("Вземи адресите", &TProfileSettingsHooks::take_addresses, account_lists));
+  account_lists->addAction(Text("Сметкоплан"), this,
+                           [this] { EditReferenceList(TReferenceList::kChartOfAccounts); });
   accounts_layout->addWidget(account_bar);
+  accounts_layout->addWidget(account_lists);
   accounts_ = NewGrid("DBGridEh2", module.dsSmetki(), accounts_panel);
   accounts_->AddColumn("SM_ID").SetTitleCaption("СМЕТКИ (F11)|Шифър");
   ChooseFrom<TBAlanceCols>(accounts_->AddColumn("SMETKI_VAL_COL"));
