@@ -96,8 +96,10 @@ class TRtfReader {
       return;
     }
     const std::size_t start = pos_;
-    while (pos_ < text_.size() && IsLetter(text_[pos_]) && pos_ - start < kMaxWordLength) ++pos_;
-    const std::string_view word = text_.substr(start, pos_ - start);
+    while (pos_ < text_.size() && IsLetter(text_[pos_])) ++pos_;
+    // A word longer than any RTF has is nobody's: it is read and ignored.
+    const std::string_view word =
+        pos_ - start <= kMaxWordLength ? text_.substr(start, pos_ - start) : std::string_view();
     bool has_value = false;
     bool negative = false;
     long value = 0;
@@ -121,7 +123,10 @@ class TRtfReader {
     } else if (c == '*') {
       groups_.back().skip = true;
     } else if (c == '\'') {
-      if (pos_ + 2 > text_.size()) return;
+      if (pos_ + 2 > text_.size()) {
+        pos_ = text_.size();  // cut off: nothing of it is text
+        return;
+      }
       const int high = HexValue(text_[pos_]);
       const int low = HexValue(text_[pos_ + 1]);
       pos_ += 2;
