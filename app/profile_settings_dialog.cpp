@@ -1,6 +1,8 @@
 // The profile-settings dialog's rules; see profile_settings_dialog.h.
 #include "app/profile_settings_dialog.h"
 
+#include <utility>
+
 #include "app/audit_fields.h"
 #include "app/data_set_helpers.h"
 #include "app/error_text.h"
@@ -24,7 +26,31 @@ const char* DescriptionField(TImportSide side) {
 
 bool HasProfile(TFbDataSet& profile) { return profile.Active() && !profile.IsEmpty(); }
 
+// An account's chart entry was chosen: the account reads the entry's value
+// column, and an address meant for the former entry no longer holds.
+void TakeChartEntry(TMainModule& module, TField& sm_id) {
+  if (sm_id.IsNull()) return;
+  TFbDataSet& chart = module.ibdsSMETKOPLAN();
+  if (!chart.Active()) return;
+  const TVariant value_col = chart.Lookup("SM_ID", TVariant(sm_id.AsLargeInt()), "SM_SMETKA_VALUE_COL");
+  TDataSet& account = *sm_id.DataSet();
+  if (!value_col.IsClear()) account.FieldByName("SMETKI_VAL_COL").SetAsString(value_col.AsString());
+  account.FieldByName("SMETKI__ADDRESS").Clear();
+}
+
 }  // namespace
+
+TProfileSettingsDialog::TProfileSettingsDialog(TMainModule& module) : module_(module) {
+  TField& sm_id = module_.ibdsSmetki().FieldByName("SM_ID");
+  account_chosen_before_ = std::exchange(sm_id.OnChange, [this](TField& field) {
+    if (account_chosen_before_) account_chosen_before_(field);
+    TakeChartEntry(module_, field);
+  });
+}
+
+TProfileSettingsDialog::~TProfileSettingsDialog() {
+  module_.ibdsSmetki().FieldByName("SM_ID").OnChange = std::move(account_chosen_before_);
+}
 
 void TProfileSettingsDialog::Begin() {
   TFbDataSet& profile = module_.ibdsProfile();

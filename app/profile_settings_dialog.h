@@ -40,6 +40,7 @@
 
 #include "app/stored_enums.h"
 
+class TField;
 class TMainModule;
 
 inline constexpr const char* kImportWizardMissing =
@@ -103,7 +104,13 @@ class TProfileSettingsDialog {
   // The page that follows an input kind.
   enum class TKindPage { kExcel, kOther, kDescription };
 
-  explicit TProfileSettingsDialog(TMainModule& module) : module_(module) {}
+  // While the dialog exists, choosing an account's chart entry (SM_ID of
+  // ibdsSmetki) gives the account the entry's value column and clears its
+  // address.
+  explicit TProfileSettingsDialog(TMainModule& module);
+  ~TProfileSettingsDialog();
+  TProfileSettingsDialog(const TProfileSettingsDialog&) = delete;
+  TProfileSettingsDialog& operator=(const TProfileSettingsDialog&) = delete;
 
   TMainModule& Module() { return module_; }
   TPage StartPage() const { return TPage::kAccountsAndParagraphs; }
@@ -163,6 +170,7 @@ class TProfileSettingsDialog {
   void EditProfile();
 
   TMainModule& module_;
+  std::function<void(TField&)> account_chosen_before_;  // SM_ID's handler before the dialog
   TProfileSettingsFiles* files_ = nullptr;
   TImportWizard* wizard_ = nullptr;
   bool auto_number_ = false;

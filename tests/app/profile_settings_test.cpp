@@ -146,8 +146,11 @@ TEST_F(ProfileSettingsTest, AFreshProfileSetUpInTheDialogReadsBothWorkbooks) {
     chart.Post();
     TFbDataSet& accounts = Module().ibdsSmetki();
     accounts.Append();
+    SetText(accounts, "SMETKI__ADDRESS", "Z1");
     accounts.FieldByName("SM_ID").SetAsLargeInt(chart.FieldByName("SM_ID").AsLargeInt());
-    SetText(accounts, "SMETKI_VAL_COL", "OBDT");
+    // The chosen entry gives the account its value column; the old address goes.
+    EXPECT_EQ(accounts.FieldByName("SMETKI_VAL_COL").AsString(), "OBDT");
+    EXPECT_TRUE(accounts.FieldByName("SMETKI__ADDRESS").IsNull());
     // The paragraphs still show what the row has.
     EXPECT_EQ(paragraphs.RecordCount(), 2);
     return dialog.Save();
