@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 
@@ -204,6 +205,15 @@ TEST_F(SettingsWindowTest, TheDetailGridsFollowTheRowAndRenumberingIgnoresTheGri
     paragraphs.Synchronize();
     ASSERT_EQ(paragraphs.rowCount(), 1);
     EXPECT_EQ(paragraphs.CellText(0, 0), "201");
+
+    // Insert adds a paragraph to the row; leaving the grid posts it.
+    QTest::keyClick(dialog.ParagraphGrid(), Qt::Key_Insert);
+    ASSERT_EQ(module_.ibdsParagrafi().State(), TDataSetState::dsInsert);
+    paragraphs.Synchronize();
+    TypeInto(dialog.ParagraphGrid(), 1, "PF_SHIF", "202");
+    emit qApp->focusChanged(dialog.ParagraphGrid(), dialog.RowGrid());
+    EXPECT_EQ(module_.ibdsParagrafi().State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(Scalar("select count(*) from paragraf where row_id = 102 and pf_shif = '202'"), "1");
 
     // Sorted by name the rows read А, Б, В, Г; "Добавяне" on row 2 (В)
     // still renumbers by number.
