@@ -1,11 +1,15 @@
 // Row numbering of the settings dialog; see row_numbering.h.
 #include "app/row_numbering.h"
 
+#include <chrono>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/data_set_helpers.h"
 #include "app/main_module.h"
+#include "app/new_profile.h"
 #include "app/shared_statement.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_statement.h"
@@ -53,6 +57,24 @@ void ReadRowsAgain(TFbDataSet& rows, std::optional<std::int64_t> key) {
   if (key) rows.Locate("ROW_ID", TVariant(*key), {});
 }
 
+// Runs a renumbering under a savepoint: a step that fails (or a deletion
+// refused) takes back what the steps before it did, and the rows show what is
+// stored.
+void AllOrNothing(TMainModule& module, const std::function<void()>& steps) {
+  const std::string savepoint = SavepointName(std::chrono::system_clock::now());
+  RunSharedSql(module, "savepoint " + savepoint);
+  try {
+    steps();
+  } catch (...) {
+    TFbDataSet& rows = module.ibdsRows();
+    if (rows.Active()) rows.Cancel();
+    RunSharedSql(module, "rollback to " + savepoint);
+    Reopen(rows);
+    throw;
+  }
+  RunSharedSql(module, "release savepoint " + savepoint + " only");
+}
+
 bool HasProfile(TMainModule& module) {
   TFbDataSet& profile = module.ibdsProfile();
   return profile.Active() && !profile.IsEmpty() && module.ibdsRows().Active();
@@ -75,20 +97,22 @@ void InsertRowAfterCurrent(TMainModule& module) {
   TFbDataSet& rows = module.ibdsRows();
   PostPendingEdit(rows);
   const std::optional<TCurrentRow> current = CurrentRow(rows);
-  std::int64_t number = 1;
-  if (current) {
-    number = current->number + 1;
-    ShiftRowsAfter(module, kMakeRoomSql, current->number);
-  } else {
-    number = NextRowNumber(module);
-  }
-  // The data set still shows the old numbers; the new row is added to it
-  // and the rows are read again afterwards.
-  rows.Append();
-  rows.FieldByName("ROW_NUMBER").SetAsLargeInt(number);
-  const std::int64_t key = rows.FieldByName("ROW_ID").AsLargeInt();
-  rows.Post();
-  ReadRowsAgain(rows, key);
+  AllOrNothing(module, [&] {
+    std::int64_t number = 1;
+    if (current) {
+      number = current->number + 1;
+      ShiftRowsAfter(module, kMakeRoomSql, current->number);
+    } else {
+      number = NextRowNumber(module);
+    }
+    // The data set still shows the old numbers; the new row is added to it
+    // and the rows are read again afterwards.
+    rows.Append();
+    rows.FieldByName("ROW_NUMBER").SetAsLargeInt(number);
+    const std::int64_t key = rows.FieldByName("ROW_ID").AsLargeInt();
+    rows.Post();
+    ReadRowsAgain(rows, key);
+  });
 }
 
 void DeleteCurrentRow(TMainModule& module) {
@@ -97,10 +121,12 @@ void DeleteCurrentRow(TMainModule& module) {
   PostPendingEdit(rows);
   const std::optional<TCurrentRow> current = CurrentRow(rows);
   if (!current) return;
-  rows.Delete();  // asks; Cancel abandons silently
-  ShiftRowsAfter(module, kCloseGapSql, current->number);
-  Reopen(rows);
-  if (!rows.Locate("ROW_NUMBER", TVariant(current->number), {})) rows.Last();
+  AllOrNothing(module, [&] {
+    rows.Delete();  // asks; Cancel abandons silently
+    ShiftRowsAfter(module, kCloseGapSql, current->number);
+    Reopen(rows);
+    if (!rows.Locate("ROW_NUMBER", TVariant(current->number), {})) rows.Last();
+  });
 }
 
 void AppendRow(TMainModule& module, bool auto_number) {

@@ -8,8 +8,10 @@
 // not at all, and walking it renumbered the wrong rows or skipped hidden
 // ones. Numbers stay 1..n without a gap or a duplicate when they were so.
 //
-// Each call posts a pending edit of ibdsRows first and leaves its changes
-// pending in the main transaction (the dialog's OK commits them, its Cancel
+// Adding and deleting run under a savepoint: a failure part-way (or a
+// deletion refused) leaves the rows as they were. Each call posts a pending
+// edit of ibdsRows first and leaves its changes pending in the main
+// transaction (the dialog's OK commits them, its Cancel
 // rolls them back). ibdsRows is read again and left on the row the call is
 // about. UI-port calls: deleting asks kDeleteRowQuestion (app/row_data.h);
 // Cancel changes nothing.

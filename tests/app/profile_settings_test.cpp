@@ -261,6 +261,18 @@ TEST_F(ProfileSettingsTest, AddingAndDeletingRowsKeepTheNumbersWhole) {
     EXPECT_EQ(Numbering(), c.left);
   }
   {
+    SCOPED_TRACE("a failure part-way takes the renumbering back");
+    // The key the next new row takes is already used.
+    m_.Exec("insert into \"ROWS\" (row_id, profile_id, row_number, row_name) values "
+            "(gen_id(GEN_ROWS_ID, 0) + 1, " + Profile() + ", 4, 'Р4')");
+    Module().ReopenCurrentProfile();
+    GoToRow(2);
+    EXPECT_ANY_THROW(dialog.InsertRow());
+    EXPECT_EQ(Numbering(), (std::vector<std::string>{"1:Р1", "2:Р2", "3:Р3", "4:Р4"}));
+    m_.Exec("delete from \"ROWS\" where row_number = 4");
+    Module().ReopenCurrentProfile();
+  }
+  {
     SCOPED_TRACE("the question answered with Cancel");
     GoToRow(2);
     m_.Port().QueueConfirm(false);
