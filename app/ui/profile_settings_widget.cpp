@@ -173,10 +173,12 @@ QToolBar* TProfileSettingsWidget::CommandBar(TDataSet& dataset, QWidget* parent,
   }
   toolbar->addAction(Text("Добавяне"), this, [this, add] { Guarded(add); });
   toolbar->addAction(Text("Изтриване"), this, [this, remove] { Guarded(remove); });
+  // Saving or dropping with nothing being edited does nothing, as the
+  // navigator's greyed buttons would.
   const std::pair<const char*, TCommand> edits[] = {
       {"^", [](TDataSet& data) { data.Edit(); }},
-      {"✓", [](TDataSet& data) { data.Post(); }},
-      {"✗", [](TDataSet& data) { data.Cancel(); }},
+      {"✓", [](TDataSet& data) { PostPendingEdit(data); }},
+      {"✗", [](TDataSet& data) { if (IsEditing(data)) data.Cancel(); }},
   };
   for (const auto& [caption, command] : edits) {
     toolbar->addAction(Text(caption), this, [this, &dataset, command = command] {

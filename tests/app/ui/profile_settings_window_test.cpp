@@ -164,6 +164,8 @@ TEST_F(SettingsWindowTest, AFreshProfileSetUpOnTheScreenReadsBothWorkbooks) {
       TypeInto(paragraphs, paragraph, "PF_SIGN", "+");
       Command(paragraphs, "✓")->trigger();
     }
+    // "✓" with nothing being edited is no error.
+    Command(paragraphs, "✓")->trigger();
     EXPECT_TRUE(port_.messages.empty());
     dialog.findChild<QToolBar*>("ToolWindow")->actions().at(0)->trigger();  // "Запис"
   });
