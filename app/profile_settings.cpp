@@ -50,11 +50,6 @@ void DropChanges(TMainModule& module, std::optional<std::int64_t> row_key) {
 
 }  // namespace
 
-void ConnectProfileSettingsHooks(TProfileSettingsDialog&) {
-  // The cell-address scans and the profile-settings file arrive with their
-  // own features; their commands are offered once connected here.
-}
-
 void EditProfileSettings(TMainModule& module) {
   // What was written before the dialog is not the dialog's to undo: it goes
   // into the commit that Cancel rolls back to.
@@ -64,7 +59,6 @@ void EditProfileSettings(TMainModule& module) {
   const std::optional<std::int64_t> row_key = CurrentRowKey(rows);
   const TBookmark row = rows.Active() ? rows.GetBookmark() : TBookmark();
   TProfileSettingsDialog dialog(module);
-  ConnectProfileSettingsHooks(dialog);
   if (!row.empty() && rows.BookmarkValid(row)) rows.GotoBookmark(row);
   dialog.Begin();
   if (module.Port().ShowProfileSettingsDialog(dialog)) {

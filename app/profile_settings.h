@@ -21,12 +21,7 @@
 #define MIROL_APP_PROFILE_SETTINGS_H
 
 class TMainModule;
-class TProfileSettingsDialog;
 
 void EditProfileSettings(TMainModule& module);
-
-// Gives the dialog the commands of other features (TProfileSettingsHooks):
-// the cell-address scans and the profile-settings file's export and loader.
-void ConnectProfileSettingsHooks(TProfileSettingsDialog& dialog);
 
 #endif  // MIROL_APP_PROFILE_SETTINGS_H

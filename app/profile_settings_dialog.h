@@ -26,8 +26,9 @@
 //
 // Work of other features that the dialog offers as commands: the cell-address
 // scans ("Зареждане на адресите", "Вземи адресите") and the profile-settings
-// file's export and loader. Each is a hook (TProfileSettingsHooks) that the
-// dialog's owner sets; a command without its hook is not offered.
+// file's export and loader. Each is a hook (TProfileSettingsHooks): the Qt
+// window connects the features' flows with their Qt ports; a command without
+// its hook is not offered.
 //
 // Lifetime: the module must outlive the dialog; the files port and the
 // wizard, when given, too.

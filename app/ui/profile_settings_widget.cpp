@@ -22,14 +22,18 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/address_scans.h"
 #include "app/audit_fields.h"
 #include "app/data_set_helpers.h"
 #include "app/error_text.h"
 #include "app/main_module.h"
+#include "app/profile_settings_file.h"
 #include "app/reference_list_dialog.h"
 #include "app/stored_enums.h"
 #include "app/ui/data_grid.h"
 #include "app/ui/file_dialogs.h"
+#include "app/ui/qt_address_scan_port.h"
+#include "app/ui/qt_profile_settings_file_port.h"
 #include "app/ui/qt_difference_dialogs.h"
 #include "app/ui/qt_read_data_port.h"
 #include "platform/data/data_source.h"
@@ -125,6 +129,7 @@ TProfileSettingsWidget::TProfileSettingsWidget(TProfileSettingsDialog& dialog, T
   setObjectName("FormProfileSettings");
   setWindowTitle(Text("Настройки на Профил"));
   dialog_.SetFiles(this);
+  ConnectFeatureCommands();
   auto* layout = new QVBoxLayout(this);
   auto* buttons = new QToolBar(this);
   buttons->setObjectName("ToolWindow");
@@ -152,6 +157,36 @@ TProfileSettingsWidget::~TProfileSettingsWidget() {
   disconnect(focus_connection_);
   for (TDBGridEh* grid : {rows_, paragraphs_, accounts_}) grid->removeEventFilter(this);
   dialog_.SetFiles(nullptr);
+}
+
+// The commands whose flows belong to other features, drawn with their Qt
+// ports over this dialog; a hook the owner already set is kept.
+void TProfileSettingsWidget::ConnectFeatureCommands() {
+  TProfileSettingsHooks& hooks = dialog_.hooks;
+  if (!hooks.load_addresses) {
+    hooks.load_addresses = [this](TProfileSettingsDialog& dialog) {
+      TQtAddressScanPort port(this);
+      GetAddressB3(dialog.Module(), port);
+    };
+  }
+  if (!hooks.take_addresses) {
+    hooks.take_addresses = [this](TProfileSettingsDialog& dialog) {
+      TQtAddressScanPort port(this);
+      GetAddressBalance(dialog.Module(), port);
+    };
+  }
+  if (!hooks.save_settings) {
+    hooks.save_settings = [this](TProfileSettingsDialog& dialog) {
+      TQtProfileSettingsFilePort port(this);
+      SaveProfileSettings(dialog.Module(), port);
+    };
+  }
+  if (!hooks.load_settings) {
+    hooks.load_settings = [this](TProfileSettingsDialog& dialog) {
+      TQtProfileSettingsFilePort port(this);
+      LoadProfileSettings(dialog.Module(), port);
+    };
+  }
 }
 
 // ---- Page "Сметки и параграфи" -----------------------------------------------

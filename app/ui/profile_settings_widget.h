@@ -15,6 +15,10 @@
 //     writes into the profile as it changes.
 //   - "Одит": the audit header of the current profile and period, editable
 //     only when both exist.
+// The cell-address scans ("Зареждане на адресите", "Вземи адресите") and the
+// profile-settings file (Ctrl+Shift+F9, and the loader without a key) run
+// their own flows with their Qt ports over this dialog, unless the dialog's
+// owner gave other hooks.
 // "Запис" closes only once the pending edits were saved. The placement is
 // restored when the dialog opens and stored when it closes.
 #ifndef MIROL_APP_UI_PROFILE_SETTINGS_WIDGET_H
@@ -69,6 +73,7 @@ class TProfileSettingsWidget : public QDialog, private TProfileSettingsFiles {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void ConnectFeatureCommands();
   QWidget* CreateRowsPage();
   QWidget* CreateSettingsPage();
   QWidget* CreateParagraphKindPages(QWidget* parent);

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -198,6 +199,15 @@ TEST_F(SettingsWindowTest, TheDetailGridsFollowTheRowAndRenumberingIgnoresTheGri
   window.Refresh();
   window.show();
   InDialog(window, [&](TProfileSettingsWidget& dialog) {
+    // The address scans and the settings file are offered.
+    for (const char* caption : {"Зареждане на адресите", "Вземи адресите"}) {
+      bool enabled = false;
+      for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (button->text() == Text(caption)) enabled = button->isEnabled();
+      }
+      EXPECT_TRUE(enabled) << caption;
+    }
+    EXPECT_TRUE(dialog.findChild<QAction*>("acSaveSettings")->isEnabled());
     TGridModel& paragraphs = dialog.ParagraphGrid()->Model();
     paragraphs.Synchronize();
     EXPECT_EQ(paragraphs.rowCount(), 2);
