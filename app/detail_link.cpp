@@ -2,6 +2,7 @@
 #include "app/detail_link.h"
 
 #include "app/data_set_helpers.h"
+#include "platform/data/variant.h"
 #include "platform/firebird/fb_dataset.h"
 
 TDetailLink::TDetailLink(TFbDataSet& detail, TDataSource& master) : detail_(detail) {
@@ -36,12 +37,32 @@ void TDetailLink::ReadDetailAgain() {
   reading_ = false;
 }
 
+bool TDetailLink::FollowsMasterRecord() const {
+  const TDataSet* master = DataSet();
+  if (master == nullptr || !master->Active()) return false;
+  const TParams& params = detail_.Params();
+  bool named = false;
+  for (int i = 0; i < params.Count(); ++i) {
+    const TField* field = master->FindField(params[i].Name());
+    if (field == nullptr) continue;
+    named = true;
+    if (field->IsNull() != params[i].IsNull()) return false;
+    if (!field->IsNull() && !VarSameValue(field->Value(), params[i].Value())) return false;
+  }
+  return named;
+}
+
 void TDetailLink::ActiveChanged() { ReadDetailAgain(); }
 
 void TDetailLink::RecordChanged(TField* field) {
-  if (field == nullptr) ReadDetailAgain();
+  if (field == nullptr && !FollowsMasterRecord()) ReadDetailAgain();
 }
 
 void TDetailLink::CheckBrowseMode() {
-  if (detail_.Active()) detail_.CheckBrowseMode();
+  if (!detail_.Active()) return;
+  if (IsEditing(detail_)) {
+    detail_.UpdateRecord();
+    if (!detail_.Modified()) return;
+  }
+  detail_.CheckBrowseMode();
 }

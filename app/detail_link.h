@@ -2,8 +2,18 @@
 // The detail's select parameters named like fields of the master take those
 // fields' values of the master's current record whenever the detail opens;
 // the detail is read again (closed and opened) whenever the master opens or
-// its record changes as a whole (a move, a re-read, a post); and before the
-// master leaves its record, the detail's pending edit is posted.
+// its current record becomes another one (a move, a re-read, a post that
+// gives it a key); and before the master leaves its record, the detail's
+// pending edit is posted once something was typed into it.
+//
+// A pass of a grid over the master (controls disabled, every record visited,
+// the current one put back) ends with a change of the whole data set but
+// leaves the master on the record the detail follows: the detail then stays
+// as it is, so a paragraph or account being added or edited in a window is
+// not dropped, nor its grid emptied, whenever a grid over the rows reads
+// them. A record only just started (nothing typed) is likewise left open
+// when the master asks for browse mode; if the master then really moves,
+// reading the detail again drops it.
 //
 // It does what a master data source set on the data set does, with one
 // difference that matters to everything that shows a detail: the detail is
@@ -34,6 +44,9 @@ class TDetailLink : public TDetailDataLink {
  private:
   void TakeMasterValues();
   void ReadDetailAgain();
+  // Whether the detail's parameters named like master fields hold those
+  // fields' current values; false when no parameter names a master field.
+  bool FollowsMasterRecord() const;
 
   TFbDataSet& detail_;
   bool reading_ = false;  // inside ReadDetailAgain: the master's echoes are ours

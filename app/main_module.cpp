@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "app/audit_fields.h"
 #include "app/data_set_helpers.h"
 #include "app/detail_link.h"
 #include "app/difference_data.h"
@@ -93,6 +94,8 @@ TMainModule::TMainModule(TUiPort& port, TUserSettings& settings, TConfiguration 
   SetUpRowData(*row_data_, *this, *profile_data_, *reference_data_);
   SetUpDifferenceData(*difference_data_, *this, *row_data_, *trial_balance_data_);
   ConnectData();
+  // After ConnectData: it follows the profile and period the module took.
+  audit_fields_ = std::make_unique<TAuditFields>(*this);
 }
 
 TMainModule::~TMainModule() {

@@ -53,6 +53,7 @@
 #include "app/data_context.h"
 #include "app/period.h"
 
+class TAuditFields;
 class TDataSource;
 class TDetailLink;
 class TDifferenceData;
@@ -177,6 +178,8 @@ class TMainModule : public TDataContext {
   TDataSource& dsSmetki_data();
   TFbDataSet& ibdsOSN_Razlica();
   TDataSource& dsOSN_Razlica();
+  // The audit header of the current profile and period (app/audit_fields.h).
+  TAuditFields& AuditFields() { return *audit_fields_; }
 
   // Makes `detail` follow the master's current record (app/detail_link.h);
   // both must live as long as the module.
@@ -296,6 +299,9 @@ class TMainModule : public TDataContext {
 
   std::string paragraph_path_ = kNoPathCaption;
   std::string balance_path_ = kNoPathCaption;
+
+  // Listens to the profile and period data sets below, so it goes after them.
+  std::unique_ptr<TAuditFields> audit_fields_;
 
   // The data sets by feature, masters before their details, and after
   // everything their handlers use: members are destroyed in reverse, so

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "app/audit_fields.h"
 #include "app/data_set_helpers.h"
 #include "app/main_module.h"
 #include "app/profile_settings_dialog.h"
@@ -22,7 +23,7 @@ std::optional<std::int64_t> CurrentRowKey(TFbDataSet& rows) {
 
 void KeepChanges(TMainModule& module) {
   for (TFbDataSet* dataset : {&module.ibdsProfile(), &module.ibdsRows(), &module.ibdsParagrafi(),
-                              &module.ibdsSmetki()}) {
+                              &module.ibdsSmetki(), &module.AuditFields().ibdsAuditFields()}) {
     PostPendingEdit(*dataset);
   }
   module.Transaction().CommitRetaining();
@@ -35,7 +36,8 @@ void KeepChanges(TMainModule& module) {
 
 void DropChanges(TMainModule& module, std::optional<std::int64_t> row_key) {
   for (TFbDataSet* dataset : {&module.ibdsParagrafi(), &module.ibdsSmetki(), &module.ibdsRows(),
-                              &module.ibdsParagrafList(), &module.ibdsSMETKOPLAN(), &module.ibdsProfile()}) {
+                              &module.ibdsParagrafList(), &module.ibdsSMETKOPLAN(),
+                              &module.AuditFields().ibdsAuditFields(), &module.ibdsProfile()}) {
     if (dataset->Active()) dataset->Cancel();
   }
   module.Transaction().RollbackRetaining();
@@ -58,6 +60,7 @@ void EditProfileSettings(TMainModule& module) {
   const TBookmark row = rows.Active() ? rows.GetBookmark() : TBookmark();
   TProfileSettingsDialog dialog(module);
   if (!row.empty() && rows.BookmarkValid(row)) rows.GotoBookmark(row);
+  dialog.Begin();
   if (module.Port().ShowProfileSettingsDialog(dialog)) {
     KeepChanges(module);
   } else {

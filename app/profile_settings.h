@@ -8,8 +8,9 @@
 //   2. The dialog (TUiPort::ShowProfileSettingsDialog, app/
 //      profile_settings_dialog.h) on "Сметки и параграфи"; the current row
 //      stays the current row.
-//   3. OK: the pending edits of ibdsProfile, ibdsRows, ibdsParagrafi and
-//      ibdsSmetki are posted, in this order, and committed retaining; the
+//   3. OK: the pending edits of ibdsProfile, ibdsRows, ibdsParagrafi,
+//      ibdsSmetki and ibdsAuditFields are posted, in this order, and
+//      committed retaining; the
 //      selected tab shows the profile's name as it now stands.
 //      Cancel: pending edits are dropped and the transaction rolls back
 //      retaining, undoing in the database every change since step 1; the

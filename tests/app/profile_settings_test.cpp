@@ -1,0 +1,401 @@
+// The profile-settings dialog played headless against a fresh database: the
+// main road from an empty profile to a read with sums, OK and Cancel, the
+// pages of the input kinds, row numbering, the audit header and the stored
+// import descriptions.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/audit_fields.h"
+#include "app/error_text.h"
+#include "app/main_module.h"
+#include "app/profile_settings.h"
+#include "app/profile_settings_dialog.h"
+#include "app/read_data.h"
+#include "app/row_data.h"
+#include "app/util/rtf_text.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/firebird/fb_transaction.h"
+#include "platform/text/codepage.h"
+#include "tests/app/support/started_module.h"
+#include "tests/app/support/test_database.h"
+
+namespace {
+
+using TKindPage = TProfileSettingsDialog::TKindPage;
+
+std::string Fixture(const std::string& name) {
+  return std::string(MIROL_SOURCE_DIR) + "/tests/app/fixtures/" + name;
+}
+
+void SetText(TDataSet& dataset, const char* field, const std::string& utf8) {
+  dataset.FieldByName(field).SetAsString(Utf8ToAnsi(utf8));
+}
+
+// Answers the dialog's file choosers from a queue; an unexpected one fails.
+class TScriptedFiles : public TProfileSettingsFiles {
+ public:
+  bool ChooseOpenFile(const std::string& filter, std::string& file_name) override {
+    return Next(filter, file_name);
+  }
+  bool ChooseSaveFile(const std::string& filter, std::string& file_name) override {
+    return Next(filter, file_name);
+  }
+  std::vector<std::optional<std::string>> answers;
+  std::vector<std::string> filters;
+
+ private:
+  bool Next(const std::string& filter, std::string& file_name) {
+    filters.push_back(filter);
+    if (answers.empty()) {
+      ADD_FAILURE() << "unexpected file chooser";
+      return false;
+    }
+    std::optional<std::string> answer = answers.front();
+    answers.erase(answers.begin());
+    if (!answer) return false;
+    file_name = *answer;
+    return true;
+  }
+};
+
+class ProfileSettingsTest : public ::testing::Test {
+ protected:
+  TMainModule& Module() { return m_.Module(); }
+  std::string Profile() { return std::to_string(m_.ProfileId()); }
+
+  // Everything the dialog may change, as the database holds it.
+  std::vector<std::vector<std::string>> Stored() {
+    auto rows = m_.Query("select profile_name, b3_data_type, b3_sheet, balance_data_type, balance_round "
+                         "from profile order by profile_id");
+    for (auto& row : m_.Query("select row_number, row_name from \"ROWS\" order by row_number")) rows.push_back(row);
+    for (auto& row : m_.Query("select pf_shif, pf_address from paragraf order by pf_id")) rows.push_back(row);
+    for (auto& row : m_.Query("select af_file_number from audit_fields order by af_id")) rows.push_back(row);
+    return rows;
+  }
+
+  // Rows 1..count named "Р1".."Рcount", read into the rows data set.
+  void AddRows(int count) {
+    for (int number = 1; number <= count; ++number) {
+      m_.Exec("insert into \"ROWS\" (profile_id, row_number, row_name) values (" + Profile() + ", " +
+              std::to_string(number) + ", 'Р" + std::to_string(number) + "')");
+    }
+    Module().ReopenCurrentProfile();
+  }
+
+  std::vector<std::string> Numbering() {
+    std::vector<std::string> rows;
+    for (auto& row : m_.Query("select row_number || ':' || coalesce(row_name, '') from \"ROWS\" where profile_id = " + Profile() +
+                              " order by row_number, row_id")) {
+      rows.push_back(row[0]);
+    }
+    return rows;
+  }
+
+  void GoToRow(int number) {
+    ASSERT_TRUE(Module().ibdsRows().Locate("ROW_NUMBER", TVariant(std::int64_t{number}), {}));
+  }
+
+  TStartedModule m_;
+};
+
+// What a person does on a fresh database: the settings of both inputs, a row
+// with two paragraphs and an account, OK, the two committed workbooks, and
+// "Прочитане на данни" gives the row its sums.
+TEST_F(ProfileSettingsTest, AFreshProfileSetUpInTheDialogReadsBothWorkbooks) {
+  m_.Port().QueueProfileSettingsDialog([&](TProfileSettingsDialog& dialog) {
+    dialog.SetParagraphKind(TPDataType::B3);
+    EXPECT_EQ(dialog.ParagraphPage(), TKindPage::kExcel);
+    const std::pair<const char*, const char*> b3[] = {
+        {"B3_SHEET", "Отчет B3"},       {"B3_PARAGRAF_COL", "B"},      {"B3_NAME_COL", "C"},
+        {"B3_VALUE_COL", "F"},          {"B3_ROW_PRIHOD_BEGIN", "10"}, {"B3_ROW_PRIHOD_END", "12"},
+        {"B3_ROW_TRANS_BEGIN", "13"},   {"B3_ROW_TRANS_END", "14"},    {"B3_ROW_FIN_BEGIN", "15"},
+        {"B3_ROW_FIN_END", "16"},       {"B3_ROW_RAZH_BEGIN", "17"},   {"B3_ROW_RAZH_END", "24"}};
+    for (const auto& [field, text] : b3) dialog.SetProfileText(field, text);
+    dialog.SetBalanceKind(TSDataType::BALANCEMAKET);
+    const std::pair<const char*, const char*> balance[] = {
+        {"BALANCE_SHEET", "Оборотна ведомост"}, {"BALANCE_REC_BEGIN", "5"}, {"BALANCE_REC_END", "15"},
+        {"BALANCE_SMETKA_COL", "A"}, {"BALANCE_NAME_COL", "B"},  {"BALANCE_NSDT_COL", "C"},
+        {"BALANCE_NSKT_COL", "D"},   {"BALANCE_OBDT_COL", "E"},  {"BALANCE_OBKT_COL", "F"},
+        {"BALANCE_KSDT_COL", "G"},   {"BALANCE_KSKT_COL", "H"}};
+    for (const auto& [field, text] : balance) dialog.SetProfileText(field, text);
+    dialog.SetRoundBalance(false);
+
+    dialog.SetAutoNumber(true);
+    dialog.AppendRow();
+    TFbDataSet& rows = Module().ibdsRows();
+    EXPECT_EQ(rows.FieldByName("ROW_NUMBER").AsInteger(), 1);
+    SetText(rows, "ROW_NAME", "Приходи");
+    TFbDataSet& paragraphs = Module().ibdsParagrafi();
+    for (const char* address : {"F10", "F11"}) {
+      paragraphs.Append();  // posts the row first
+      SetText(paragraphs, "PF_SHIF", address[2] == '0' ? "101" : "102");
+      SetText(paragraphs, "PF_ADDRESS", address);
+      SetText(paragraphs, "PF_SIGN", "+");
+      paragraphs.Post();
+    }
+    TFbDataSet& chart = Module().ibdsSMETKOPLAN();
+    chart.Append();
+    SetText(chart, "SM_SMETKA", "6010");
+    SetText(chart, "SM_SMETKA_VALUE_COL", "OBDT");
+    chart.Post();
+    TFbDataSet& accounts = Module().ibdsSmetki();
+    accounts.Append();
+    SetText(accounts, "SMETKI__ADDRESS", "Z1");
+    accounts.FieldByName("SM_ID").SetAsLargeInt(chart.FieldByName("SM_ID").AsLargeInt());
+    // The chosen entry gives the account its value column; the old address goes.
+    EXPECT_EQ(accounts.FieldByName("SMETKI_VAL_COL").AsString(), "OBDT");
+    EXPECT_TRUE(accounts.FieldByName("SMETKI__ADDRESS").IsNull());
+    // The paragraphs still show what the row has.
+    EXPECT_EQ(paragraphs.RecordCount(), 2);
+    return dialog.Save();
+  });
+  EditProfileSettings(Module());
+
+  // OK committed: another connection sees the settings.
+  TDbProbe probe(m_.DatabasePath());
+  EXPECT_EQ(probe.Query("select b3_data_type, b3_sheet, b3_row_razh_end, balance_data_type, balance_rec_end, "
+                        "balance_obdt_col, balance_round from profile"),
+            (std::vector<std::vector<std::string>>{{"B3", "Отчет B3", "24", "BALANCEMAKET", "15", "E", "False"}}));
+  EXPECT_EQ(probe.Scalar("select count(*) from paragraf"), "2");
+  EXPECT_EQ(probe.Scalar("select count(*) from smetki"), "1");
+
+  Module().SetParagraphInputPath(Fixture("b3.xls"));
+  Module().SetBalanceInputPath(Fixture("trial_balance.xls"));
+  ReadData(Module(), m_.Ui());
+  EXPECT_TRUE(m_.Port().Messages().empty());
+  TFbDataSet& rows = Module().ibdsRows();
+  rows.First();
+  // F10 holds -1234.5 and F11 1234.5, both taken positive; 6010 turns over
+  // 250 on the debit side.
+  EXPECT_DOUBLE_EQ(rows.FieldByName("SUM_PAR").AsFloat(), 2469);
+  EXPECT_DOUBLE_EQ(rows.FieldByName("SUM_SMETKA").AsFloat(), 250);
+  EXPECT_DOUBLE_EQ(rows.FieldByName("RAZLIKA").AsFloat(), 2219);
+}
+
+TEST_F(ProfileSettingsTest, CancelLeavesTheDatabaseAsItWas) {
+  AddRows(2);
+  m_.Module().Transaction().CommitRetaining();
+  const auto before = Stored();
+  m_.Port().QueueProfileSettingsDialog([&](TProfileSettingsDialog& dialog) {
+    dialog.SetProfileText("PROFILE_NAME", "Друго");
+    dialog.SetParagraphKind(TPDataType::BO3);
+    dialog.SetRoundBalance(true);
+    GoToRow(1);
+    dialog.InsertRow();
+    dialog.DeleteRow();
+    m_.Port().QueueConfirm(true);
+    GoToRow(1);
+    dialog.DeleteRow();
+    Module().ibdsParagrafi().Append();
+    SetText(Module().ibdsParagrafi(), "PF_SHIF", "101");
+    EXPECT_TRUE(Module().AuditFields().SetText("AF_FILE_NUMBER", "7"));
+    EXPECT_TRUE(dialog.Save());
+    return false;
+  });
+  m_.Port().QueueConfirm(true);
+  EditProfileSettings(Module());
+  EXPECT_EQ(Stored(), before);
+  EXPECT_EQ(Module().CurrentProfile()->name, "Профил 1");
+}
+
+TEST_F(ProfileSettingsTest, EachKindShowsItsPage) {
+  TProfileSettingsDialog dialog(Module());
+  dialog.Begin();
+  dialog.SetProfileText("B3_DATA_TYPE", "");
+  dialog.SetProfileText("BALANCE_DATA_TYPE", "");
+  EXPECT_EQ(dialog.ParagraphPage(), TKindPage::kOther);  // no kind
+  EXPECT_EQ(dialog.BalancePage(), TKindPage::kOther);
+  const std::pair<TPDataType, TKindPage> paragraph_kinds[] = {
+      {TPDataType::B3, TKindPage::kExcel},        {TPDataType::BO3, TKindPage::kExcel},
+      {TPDataType::PFSDDBF, TKindPage::kOther},   {TPDataType::PBcomS2001, TKindPage::kOther},
+      {TPDataType::PSMI, TKindPage::kDescription}, {TPDataType::PFSDDBF2, TKindPage::kOther}};
+  for (const auto& [kind, page] : paragraph_kinds) {
+    dialog.SetParagraphKind(kind);
+    EXPECT_EQ(dialog.ParagraphPage(), page) << StoredName(kind);
+  }
+  const std::pair<TSDataType, TKindPage> balance_kinds[] = {
+      {TSDataType::BALANCEMAKET, TKindPage::kExcel}, {TSDataType::SFSDDBF, TKindPage::kOther},
+      {TSDataType::SBcomS2001, TKindPage::kOther},   {TSDataType::SSMI, TKindPage::kDescription}};
+  for (const auto& [kind, page] : balance_kinds) {
+    dialog.SetBalanceKind(kind);
+    EXPECT_EQ(dialog.BalancePage(), page) << StoredName(kind);
+  }
+  // A stored name from elsewhere that no kind has shows the DBF page.
+  dialog.SetProfileText("B3_DATA_TYPE", "XLS");
+  EXPECT_EQ(dialog.ParagraphPage(), TKindPage::kOther);
+  // Integer fields refuse text they cannot take.
+  EXPECT_ANY_THROW(dialog.SetProfileText("BALANCE_REC_BEGIN", "пет"));
+}
+
+TEST_F(ProfileSettingsTest, AddingAndDeletingRowsKeepTheNumbersWhole) {
+  TProfileSettingsDialog dialog(Module());
+  {
+    SCOPED_TRACE("add after row 3 of 5");
+    AddRows(5);
+    GoToRow(3);
+    dialog.InsertRow();
+    EXPECT_EQ(Numbering(), (std::vector<std::string>{"1:Р1", "2:Р2", "3:Р3", "4:", "5:Р4", "6:Р5"}));
+    EXPECT_EQ(Module().ibdsRows().FieldByName("ROW_NUMBER").AsInteger(), 4);
+    GoToRow(6);
+    dialog.InsertRow();  // after the last: one above it
+    EXPECT_EQ(Numbering().back(), "7:");
+  }
+  struct Case {
+    int deleted;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {{2, {"1:Р1", "2:Р3", "3:Р4"}}, {4, {"1:Р1", "2:Р2", "3:Р3"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("delete row " + std::to_string(c.deleted) + " of 4");
+    m_.Exec("delete from \"ROWS\"");
+    AddRows(4);
+    GoToRow(c.deleted);
+    m_.Port().QueueConfirm(true);
+    dialog.DeleteRow();
+    EXPECT_EQ(Numbering(), c.left);
+  }
+  {
+    SCOPED_TRACE("a failure part-way takes the renumbering back");
+    // The key the next new row takes is already used.
+    m_.Exec("insert into \"ROWS\" (row_id, profile_id, row_number, row_name) values "
+            "(gen_id(GEN_ROWS_ID, 0) + 1, " + Profile() + ", 4, 'Р4')");
+    Module().ReopenCurrentProfile();
+    GoToRow(2);
+    EXPECT_ANY_THROW(dialog.InsertRow());
+    EXPECT_EQ(Numbering(), (std::vector<std::string>{"1:Р1", "2:Р2", "3:Р3", "4:Р4"}));
+    m_.Exec("delete from \"ROWS\" where row_number = 4");
+    Module().ReopenCurrentProfile();
+  }
+  {
+    SCOPED_TRACE("the question answered with Cancel");
+    GoToRow(2);
+    m_.Port().QueueConfirm(false);
+    // Refused quietly, as every abandoned deletion.
+    EXPECT_FALSE(RunGuarded(m_.Port(), [&] { dialog.DeleteRow(); }));
+    EXPECT_EQ(Numbering(), (cases[1].left));
+  }
+  {
+    SCOPED_TRACE("F9 with and without auto-numbering, and on an empty profile");
+    dialog.SetAutoNumber(true);
+    dialog.AppendRow();
+    EXPECT_EQ(Module().ibdsRows().FieldByName("ROW_NUMBER").AsInteger(), 4);
+    Module().ibdsRows().Cancel();
+    dialog.SetAutoNumber(false);
+    dialog.AppendRow();
+    EXPECT_TRUE(Module().ibdsRows().FieldByName("ROW_NUMBER").IsNull());
+    Module().ibdsRows().Cancel();
+    m_.Exec("delete from \"ROWS\"");
+    Module().ReopenCurrentProfile();
+    dialog.SetAutoNumber(true);
+    dialog.AppendRow();
+    EXPECT_EQ(Module().ibdsRows().FieldByName("ROW_NUMBER").AsInteger(), 1);
+    Module().ibdsRows().Cancel();
+    dialog.InsertRow();
+    EXPECT_EQ(Numbering(), std::vector<std::string>{"1:"});
+  }
+}
+
+TEST_F(ProfileSettingsTest, TheAuditHeaderIsOneLinePerProfileAndPeriod) {
+  TAuditFields& audit = Module().AuditFields();
+  const auto lines = [&] {
+    return m_.Query("select profile_id, period_id, af_file_number, af_created_date from audit_fields order by af_id");
+  };
+  m_.Port().QueueProfileSettingsDialog([&](TProfileSettingsDialog&) {
+    EXPECT_TRUE(audit.SetText("AF_FILE_NUMBER", "12"));
+    EXPECT_TRUE(audit.SetText("AF_CREATED_DATE", "05.02.2025"));
+    EXPECT_TRUE(audit.SetText("AF_FILE_NUMBER", "12/А"));
+    return true;
+  });
+  EditProfileSettings(Module());
+  const std::string period = std::to_string(m_.PeriodId());
+  EXPECT_EQ(lines(), (std::vector<std::vector<std::string>>{{Profile(), period, "12/А", "05.02.2025"}}));
+  // No second line: inserting when one exists is refused.
+  EXPECT_ANY_THROW(audit.ibdsAuditFields().Append());
+
+  // Another period shows its own, empty header.
+  const std::int64_t first_period = m_.PeriodId();
+  Module().AddPeriod(12, 2024);
+  ASSERT_NE(Module().CurrentPeriod()->id, first_period);
+  EXPECT_TRUE(audit.ibdsAuditFields().IsEmpty());
+  m_.Port().QueueProfileSettingsDialog([&](TProfileSettingsDialog&) {
+    EXPECT_TRUE(audit.SetText("AF_FILE_NUMBER", "13"));
+    return false;
+  });
+  EditProfileSettings(Module());
+  EXPECT_EQ(lines().size(), 1u);
+  Module().SetCurrentPeriod(0);
+  EXPECT_EQ(AnsiToUtf8(audit.ibdsAuditFields().FieldByName("AF_FILE_NUMBER").AsString()), "12/А");
+
+  // Rich text stored by another program is shown as its text.
+  m_.Exec("update audit_fields set af_final_conclusion = "
+          "'{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 \\''c4\\''e0 \\par Ред 2\\par}'");
+  audit.Reopen();
+  EXPECT_EQ(audit.ConclusionText(), "Да \r\nРед 2");
+
+  // Without a current period nothing can be typed, so no line without keys.
+  m_.Exec("delete from audit_fields");
+  m_.Exec("delete from period");
+  Module().OpenPeriods();
+  EXPECT_FALSE(audit.CanEdit());
+  EXPECT_FALSE(audit.SetText("AF_FILE_NUMBER", "1"));
+  EXPECT_EQ(m_.Scalar("select count(*) from audit_fields"), "0");
+}
+
+TEST_F(ProfileSettingsTest, DescriptionsGoToAndComeFromFilesByteForByte) {
+  TProfileSettingsDialog dialog(Module());
+  TScriptedFiles files;
+  dialog.SetFiles(&files);
+  dialog.Begin();
+  // An empty description opens no dialog.
+  dialog.SaveDescription(TImportSide::kParagraphs);
+  EXPECT_TRUE(files.filters.empty());
+
+  const std::string bytes("SMI\0\x01\xff описание\r\n", 22);
+  const std::string source = m_.Files() + "описание.smi";
+  std::ofstream(source, std::ios::binary) << bytes;
+  for (int load = 0; load < 2; ++load) {  // right away, and again over a loaded one
+    files.answers.push_back(source);
+    dialog.LoadDescription(TImportSide::kTrialBalance);
+  }
+  EXPECT_EQ(m_.Scalar("select octet_length(balance_smi) from profile"), std::to_string(bytes.size()));
+  EXPECT_EQ(files.filters.front(), kDescriptionFileFilter);
+
+  const std::string target = m_.Files() + "копие.smi";
+  files.answers.push_back(target);
+  dialog.SaveDescription(TImportSide::kTrialBalance);
+  std::ifstream copy(target, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), bytes);
+  for (const auto& entry : std::filesystem::directory_iterator(m_.Files())) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+  }
+
+  // A file that cannot be read leaves the description as it was.
+  files.answers.push_back(m_.Files() + "няма.smi");
+  EXPECT_ANY_THROW(dialog.LoadDescription(TImportSide::kTrialBalance));
+  EXPECT_EQ(m_.Scalar("select octet_length(balance_smi) from profile"), std::to_string(bytes.size()));
+
+  // Until the import wizard arrives, "Настройка" says so.
+  dialog.EditDescription(TImportSide::kParagraphs);
+  EXPECT_EQ(m_.Port().Messages(), (std::vector<TShownMessage>{{TMessageKind::kInformation, kImportWizardMissing}}));
+}
+
+TEST_F(ProfileSettingsTest, ThePlacementIsKeptWithTheUserSettings) {
+  TProfileSettingsDialog dialog(Module());
+  EXPECT_FALSE(dialog.StoredPlacement());
+  dialog.StorePlacement({10, 20, 800, 600, true});
+  const std::optional<TWindowPlacement> placement = TProfileSettingsDialog(Module()).StoredPlacement();
+  ASSERT_TRUE(placement);
+  EXPECT_EQ(placement->left, 10);
+  EXPECT_EQ(placement->top, 20);
+  EXPECT_EQ(placement->width, 800);
+  EXPECT_EQ(placement->height, 600);
+  EXPECT_TRUE(placement->maximized);
+}
+
+}  // namespace
