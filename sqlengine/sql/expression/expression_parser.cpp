@@ -412,7 +412,8 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Primary() {
   const std::int32_t start = Save();
   using TProduction = TNode (TTesselExpressionParser::*)();
   for (TProduction production :
-       {&TTesselExpressionParser::Constant, &TTesselExpressionParser::FieldReference,
+       {&TTesselExpressionParser::Constant, &TTesselExpressionParser::NullConstant,
+        &TTesselExpressionParser::FieldReference,
         &TTesselExpressionParser::CountStar, &TTesselExpressionParser::Aggregate,
         &TTesselExpressionParser::MathFunction, &TTesselExpressionParser::Cast}) {
     if (TNode node = (this->*production)()) return node;
@@ -529,12 +530,11 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::StringExpression() {
   concat->AddChild(std::move(first));
   while (IsText("||") || IsText("+")) {
     Next();
-    const std::int32_t start = Save();
-    if (TNode next = StringPrimary()) {
-      concat->AddChild(std::move(next));
-    } else {
-      Restore(start);
-    }
+    // An operand that cannot be read fails the expression rather than
+    // dropping out of the concatenation unnoticed.
+    TNode next = StringPrimary();
+    if (next == nullptr) return nullptr;
+    concat->AddChild(std::move(next));
   }
   return concat;
 }
