@@ -318,7 +318,8 @@ void TTesselExpression::BuildLocateCondition(TTesselCursor* cursor, std::string_
   }
   for (std::size_t i = 0; i < names.size(); ++i) {
     TTesselVariant value;
-    value.SetAsVariant(key_values.IsArray() ? key_values.Element(static_cast<int>(i)) : key_values);
+    const TVariant& key = key_values.IsArray() ? key_values.Element(static_cast<int>(i)) : key_values;
+    if (!key.IsClear()) value.SetAsVariant(key);
     AddEquality(names[i], value, names.size() == 1);
   }
   if (cursor_ != nullptr && root_ != nullptr) root_->Prepare();
