@@ -99,10 +99,18 @@ std::vector<std::string> SplitFieldNames(std::string_view names) {
 
 // ---- Parsing ------------------------------------------------------------------------------
 
+TTesselExpression::~TTesselExpression() = default;
+
+void TTesselExpression::Clear() {
+  root_.reset();
+  TreeChanged();
+}
+
 void TTesselExpression::Parse(TTesselLexer& lexer) {
   Clear();
   TTesselExpressionParser parser(lexer, {cursor_, case_insensitive_, partial_compare_, distinct_nulls_});
   root_ = parser.ParseCondition();
+  TreeChanged();
   FlattenAndList();
   if (cursor_ != nullptr && root_ != nullptr) root_->Prepare();
 }
@@ -111,6 +119,7 @@ void TTesselExpression::ParseValue(TTesselLexer& lexer) {
   Clear();
   TTesselExpressionParser parser(lexer, {cursor_, case_insensitive_, partial_compare_, distinct_nulls_});
   root_ = parser.ParseValue();
+  TreeChanged();
 }
 
 void TTesselExpression::ParseFilter(TTesselCursor* cursor, std::string_view text, bool partial,
@@ -137,17 +146,27 @@ TTesselVariant* TTesselExpression::Evaluate(bool allow_null) {
 
 bool TTesselExpression::EvaluateAsBoolean() {
   if (root_ == nullptr) throw ETesselException(kEmptyExpression30110, kMsgValueIsNull);
+  if (record_buffer_ != nullptr) {
+    if (!compile_tried_) {
+      compiled_ = TTesselCompiledCondition::Compile(*root_);
+      compile_tried_ = true;
+    }
+    if (compiled_ != nullptr) return compiled_->Evaluate(record_buffer_);
+  }
   const TTesselVariant& value = root_->Evaluate();
   return !value.IsNull() && value.GetAsBoolean();
 }
 
 void TTesselExpression::BindToCursor(TTesselCursor* cursor) {
+  TreeChanged();
+  record_buffer_ = nullptr;
   if (root_ == nullptr) return;
   root_->BindToCursor(cursor);
   root_->Prepare();
 }
 
 void TTesselExpression::SetRecordBuffer(std::uint8_t* record_buffer) {
+  record_buffer_ = record_buffer;
   if (root_ == nullptr) return;
   root_->SetRecordBuffer(record_buffer);
 }
@@ -175,6 +194,7 @@ void TTesselExpression::GetFieldNames(std::string& table_name, std::string& fiel
 
 void TTesselExpression::FlattenAndList() {
   if (!IsAnd(root_.get())) return;
+  TreeChanged();
   std::int32_t i = 0;
   while (i < root_->ChildCount()) {
     if (!IsAnd(&root_->Child(i))) {
@@ -188,6 +208,7 @@ void TTesselExpression::FlattenAndList() {
 
 void TTesselExpression::AddCondition(TTesselExprNode* comparison) {
   std::unique_ptr<TTesselExprNode> node(comparison);
+  TreeChanged();
   if (root_ == nullptr) {
     root_ = std::move(node);
   } else if (IsAnd(root_.get())) {
@@ -223,6 +244,7 @@ void TTesselExpression::GetIndexCandidates(std::vector<TTesselIndexableCompariso
 }
 
 void TTesselExpression::TakeOutCondition(TTesselExprNode* comparison) {
+  TreeChanged();
   if (root_ != nullptr && root_.get() == comparison) {
     static_cast<void>(root_.release());
     return;
@@ -249,6 +271,7 @@ bool TTesselExpression::HasOverlongStringConstant() const {
 }
 
 void TTesselExpression::AddEquality(const std::string& field_name, const TTesselVariant& value, bool last) {
+  TreeChanged();
   auto field = std::make_unique<TTesselExprNodeField>(cursor_, std::string(), field_name);
   auto comparison = std::make_unique<TTesselExprNodeComparison>(
       op::kEqual, std::move(field), std::make_unique<TTesselExprNodeConst>(value), case_insensitive_,

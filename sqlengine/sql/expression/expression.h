@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sqlengine/sql/expression/compiled_condition.h"
 #include "sqlengine/sql/expression/expr_node.h"
 #include "sqlengine/sql/parser/lexer.h"
 #include "sqlengine/storage/interface/expression_interface.h"
@@ -35,9 +36,10 @@ class TTesselExpression : public TTesselBaseExpression {
   TTesselExpression() = default;
   // Takes the node as its root.
   explicit TTesselExpression(std::unique_ptr<TTesselExprNode> root) : root_(std::move(root)) {}
+  ~TTesselExpression() override;
 
   // ---- Parsing --------------------------------------------------------------------
-  void Clear() { root_.reset(); }
+  void Clear();
   // A search condition from the lexer's current token (30118 when none);
   // nested AND lists are flattened, and with a cursor the tree is prepared.
   void Parse(TTesselLexer& lexer);
@@ -102,8 +104,18 @@ class TTesselExpression : public TTesselBaseExpression {
  private:
   // Appends "field = value" over cursor_ to the condition being built.
   void AddEquality(const std::string& field_name, const TTesselVariant& value, bool last);
+  // The tree changed: its flat form is made again when next needed.
+  void TreeChanged() {
+    compiled_.reset();
+    compile_tried_ = false;
+  }
 
   std::unique_ptr<TTesselExprNode> root_;
+  // The flat form of the tree for the record set by SetRecordBuffer, when
+  // it has one (compiled_condition.h); rows are then checked without the tree.
+  std::unique_ptr<TTesselCompiledCondition> compiled_;
+  bool compile_tried_ = false;
+  std::uint8_t* record_buffer_ = nullptr;  // set by SetRecordBuffer; not owned
   TTesselCursor* cursor_ = nullptr;  // fields bind to it; not owned
   bool case_insensitive_ = false;    // copied into comparisons and LIKE
   bool partial_compare_ = false;     // filter option: trailing "*" compares a prefix

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,45 @@ TEST(ExpressionEvaluationTest, PartialAndCaseInsensitiveFilters) {
   EXPECT_FALSE(expression.EvaluateAsBoolean());
   EXPECT_TESSEL_ERROR(expression.ParseFilter(&row.Cursor(), "Nosuch = 1", false, false), 30115,
                       "Field 'Nosuch' not found");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExpressionEvaluationTest, FlatChecksAgreeWithTheTree) {
+  // Conditions of fields with constants are checked on the record buffer
+  // without the tree once a record is set; both must give the same answer.
+  const std::vector<std::string> conditions = {
+      "I = 7", "I <> 7", "7 < I", "I >= -3", "L <= 2147483648", "L > I", "D = 2.5", "D < 3", "2 > D",
+      "V = 'A1'", "V <> 'A1'", "V = 'A1 '", "V = 'a1'", "V = NULL", "V <> NULL", "I = 7 AND V = 'A1'",
+      "I = 7 AND V <> 'A1' AND D >= 0", "W = 'A1'", "V LIKE 'A%'", "I = 7 OR V = 'A1'", "V = 'A1'",
+  };
+  TRowFixture row;
+  struct TRowValues {
+    std::optional<std::int64_t> i, l;
+    std::optional<double> d;
+    std::optional<std::string> v;
+  };
+  const std::vector<TRowValues> rows = {
+      {7, 2147483648LL, 2.5, "A1"}, {std::nullopt, 1, std::nullopt, std::nullopt}, {-3, -3, 3.0, "A1 "},
+      {8, 0, -1.5, "a1"},           {7, std::nullopt, 2.5, "B"},
+  };
+  for (const TRowValues& values : rows) {
+    values.i ? row.SetInteger("I", *values.i) : row.SetNull("I");
+    values.l ? row.SetInteger("L", *values.l) : row.SetNull("L");
+    values.d ? row.SetDouble("D", *values.d) : row.SetNull("D");
+    values.v ? row.SetText("V", *values.v) : row.SetNull("V");
+    for (const std::string& text : conditions) {
+      TTesselExpression tree;
+      tree.ParseFilter(&row.Cursor(), text, false, false);
+      const bool expected = tree.Evaluate(false)->GetAsBoolean();
+      TTesselExpression flat;
+      flat.ParseFilter(&row.Cursor(), text, false, false);
+      flat.SetRecordBuffer(row.Cursor().RecordBuffer());
+      EXPECT_EQ(flat.EvaluateAsBoolean(), expected) << text;
+    }
+  }
 }
 
 }  // namespace
