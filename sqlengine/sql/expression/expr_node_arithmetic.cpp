@@ -107,6 +107,27 @@ TTesselFieldType TTesselExprNodeArithmetic::GetFieldType() {
   }
 }
 
+std::int32_t TTesselExprNodeArithmetic::GetSize() {
+  if (Operator() != kHex) return TTesselExprNode::GetSize();
+  constexpr std::int32_t kUnknownTextSize = 255;
+  const D argument = FieldTypeToDataType(Child(0).GetFieldType());
+  std::int32_t size = 0;
+  if (IsTextDataType(argument)) {
+    const std::int32_t text_size = Child(0).GetSize();
+    size = text_size <= 0 ? kUnknownTextSize : 2 * text_size + 2;
+  } else if (IsIntegerDataType(argument)) {
+    size = 2 * static_cast<std::int32_t>(DataTypeSize(argument, 0)) + 1;
+  }
+  if (ChildCount() > 1) {
+    const TTesselVariant& style = Child(1).Value();
+    if (!style.IsNull() && style.IsInteger()) {
+      const std::int64_t prefix = style.GetAsLargeInt();
+      if (prefix == 1 || prefix == 2) size += static_cast<std::int32_t>(prefix);
+    }
+  }
+  return size;
+}
+
 std::string TTesselExprNodeArithmetic::ToString() const {
   switch (Operator()) {
     case kAdd: case kMultiply: case kDivide: return InfixString(OperatorName(Operator()));

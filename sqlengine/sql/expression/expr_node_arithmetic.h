@@ -19,6 +19,9 @@ class TTesselExprNodeArithmetic : public TTesselExprNode {
   // 30121 for an operator it does not evaluate.
   TTesselVariant& Evaluate() override;
   TTesselFieldType GetFieldType() override;
+  // HEX: two digits per byte of the argument, plus its prefix; otherwise
+  // the base rule.
+  std::int32_t GetSize() override;
   std::string ToString() const override;
 
  private:

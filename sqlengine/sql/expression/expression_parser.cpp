@@ -279,7 +279,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Comparison(TNode left,
 
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::InList(TNode tested, bool negated) {
   if (Is(K::tktLeftParenthesis) && IsReservedWord(Peek(), w::kSelect)) {
-    return SubQuery(static_cast<int>(TTesselSubQueryKind::kIn), std::move(tested), negated);
+    return SubQuery(TTesselSubQueryKind::kIn, std::move(tested), negated);
   }
   if (!Is(K::tktLeftParenthesis)) return nullptr;
   Next();
@@ -309,7 +309,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Exists() {
     return nullptr;
   }
   Next();
-  TNode node = SubQuery(static_cast<int>(TTesselSubQueryKind::kExists), nullptr, negated);
+  TNode node = SubQuery(TTesselSubQueryKind::kExists, nullptr, negated);
   if (node == nullptr) Restore(start);
   return node;
 }
@@ -419,7 +419,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Primary() {
     if (TNode node = (this->*production)()) return node;
     Restore(start);
     if (production == &TTesselExpressionParser::FieldReference) {
-      if (TNode sub_query = SubQuery(static_cast<int>(TTesselSubQueryKind::kScalar), nullptr, false)) {
+      if (TNode sub_query = SubQuery(TTesselSubQueryKind::kScalar, nullptr, false)) {
         return sub_query;
       }
       Restore(start);
@@ -484,7 +484,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::FieldReference() {
   return std::make_unique<TTesselExprNodeField>(options_.Cursor, std::move(table_name), std::move(field_name));
 }
 
-std::unique_ptr<TTesselExprNode> TTesselExpressionParser::SubQuery(int kind, TNode operand, bool negated) {
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::SubQuery(TTesselSubQueryKind kind, TNode operand, bool negated) {
   if (!Is(K::tktLeftParenthesis) || !IsReservedWord(Peek(), w::kSelect)) return nullptr;
   Next();
   std::string text;
@@ -518,8 +518,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::SubQuery(int kind, TNo
     Next();
   }
   Next();
-  return std::make_unique<TTesselExprNodeSubQuery>(static_cast<TTesselSubQueryKind>(kind), std::move(text),
-                                                   std::move(operand), negated);
+  return std::make_unique<TTesselExprNodeSubQuery>(kind, std::move(text), std::move(operand), negated);
 }
 
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::StringExpression() {

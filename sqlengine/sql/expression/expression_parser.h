@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "sqlengine/sql/expression/expr_node.h"
+#include "sqlengine/sql/expression/expr_node_sub_query.h"
 #include "sqlengine/sql/parser/lexer.h"
 
 struct TTesselParseOptions {
@@ -77,7 +78,7 @@ class TTesselExpressionParser {
   TNode Primary();
   TNode Constant();
   TNode FieldReference();
-  TNode SubQuery(int kind, TNode operand, bool negated);
+  TNode SubQuery(TTesselSubQueryKind kind, TNode operand, bool negated);
   TNode StringExpression();
   TNode StringPrimary();
   TNode BooleanConstant();

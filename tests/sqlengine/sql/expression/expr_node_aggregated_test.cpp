@@ -14,10 +14,10 @@
 
 namespace {
 
-// Runs one group: `set_row` fills the row for each of `rows` rows.
+// One group of rows over a row fixture: each Add accumulates the row as it stands.
 class TGroup {
  public:
-  TGroup(TRowFixture& row, const std::string& text) : row_(row) {
+  TGroup(TRowFixture& row, const std::string& text) {
     TTesselLexer lexer(text, nullptr);
     lexer.NextStatement();
     expression_.SetCursor(&row.Cursor());
@@ -32,7 +32,6 @@ class TGroup {
   }
 
  private:
-  TRowFixture& row_;
   TTesselExpression expression_;
 };
 

@@ -194,6 +194,19 @@ TEST(ExpressionEvaluationTest, ResultTypesForThePlanner) {
     expression.ParseValue(lexer);
     EXPECT_EQ(expression.GetFieldType(), c.type) << c.text;
   }
+  struct TSizeCase {
+    std::string text;
+    std::int32_t size;
+  };
+  for (const TSizeCase& c : std::vector<TSizeCase>{{"HEX(I)", 9}, {"HEX(L, 2)", 19}, {"HEX(V, 1)", 43},
+                                                   {"V || 'ab'", 22}, {"UPPER(V)", 20}, {"LENGTH(V)", 0}}) {
+    TTesselLexer lexer(c.text, nullptr);
+    lexer.NextStatement();
+    TTesselExpression expression;
+    expression.SetCursor(&row.Cursor());
+    expression.ParseValue(lexer);
+    EXPECT_EQ(expression.GetSize(), c.size) << c.text;
+  }
   TTesselLexer lexer("'abc'", nullptr);
   lexer.NextStatement();
   TTesselExpression constant;

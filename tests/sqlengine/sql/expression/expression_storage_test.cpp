@@ -108,7 +108,9 @@ TEST(ExpressionStorageTest, IndexSearchesFindWhatABruteForceFilterFinds) {
     cursor.SetIndexID(index_name.empty() ? -1 : fixture.IndexID(index_name));
     cursor.SetToBegin();
     ASSERT_EQ(table.Locate(cursor, &expression), !expected.empty()) << text;
-    if (!expected.empty()) ASSERT_EQ(fixture.Current(), expected.front()) << text;
+    if (!expected.empty()) {
+      ASSERT_EQ(fixture.Current(), expected.front()) << text;
+    }
     ASSERT_EQ(expression.ToString(), tree) << text;
     cursor.SetIndexID(-1);
   }
