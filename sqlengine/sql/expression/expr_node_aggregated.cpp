@@ -43,13 +43,9 @@ void TTesselExprNodeAggregated::ResetAggregates() {
 
 bool TTesselExprNodeAggregated::IsNew(const TTesselVariant& value) {
   if (!distinct_) return true;
-  for (const auto& seen : seen_) {
-    if (seen->Compare(value, false, false, false) == R::crSame) return false;
-  }
   auto copy = std::make_unique<TTesselVariant>();
   copy->Assign(value, true);
-  seen_.push_back(std::move(copy));
-  return true;
+  return seen_.insert(std::move(copy)).second;
 }
 
 void TTesselExprNodeAggregated::AddCount(std::int32_t row_weight) {

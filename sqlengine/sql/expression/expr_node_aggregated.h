@@ -13,7 +13,7 @@
 #define MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_AGGREGATED_H
 
 #include <memory>
-#include <vector>
+#include <set>
 
 #include "sqlengine/sql/expression/expr_node.h"
 
@@ -42,11 +42,18 @@ class TTesselExprNodeAggregated : public TTesselExprNode {
   bool IsNew(const TTesselVariant& value);
   void AddCount(std::int32_t row_weight);
 
+  // Orders values as DISTINCT tells them apart: case counts, nulls alike.
+  struct TValueOrder {
+    bool operator()(const std::unique_ptr<TTesselVariant>& a, const std::unique_ptr<TTesselVariant>& b) const {
+      return a->Compare(*b, false, false, false) == TTesselCompareResult::crLess;
+    }
+  };
+
   const bool distinct_;
   std::int32_t count_ = 0;     // rows counted in the group (COUNT, COUNT(*), AVG)
   TTesselVariant sum_;         // AVG's running sum
   TTesselVariant work_;        // the current row's argument
-  std::vector<std::unique_ptr<TTesselVariant>> seen_;  // DISTINCT: the group's values
+  std::set<std::unique_ptr<TTesselVariant>, TValueOrder> seen_;  // DISTINCT: the group's values
 };
 
 #endif  // MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_AGGREGATED_H

@@ -90,6 +90,13 @@ TEST(AggregateTest, TextAndFloatingAggregates) {
   EXPECT_EQ(min.Text(), "A");
   EXPECT_EQ(max.Text(), "c");
 
+  TGroup distinct(row, "count(distinct V)");
+  for (const char* text : {"a", "A", "a", "b"}) {
+    row.SetText("V", text);
+    distinct.Add();
+  }
+  EXPECT_EQ(distinct.Text(), "3");  // DISTINCT tells 'a' from 'A'
+
   TRowFixture empty;
   TGroup nulls(empty, "max(V)");
   nulls.Add();
