@@ -196,67 +196,58 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::BooleanPrimary() {
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Predicate() {
   const std::int32_t start = Save();
   if (TNode constant = BooleanConstant()) return constant;
-  TNode left = Operand();
-  if (left == nullptr) {
-    Restore(start);
-    return nullptr;
-  }
-  if (const std::uint8_t comparison = ComparisonOperator(token_)) {
-    Next();
-    if (TNode node = Comparison(std::move(left), comparison)) return node;
-    Restore(start);
-    return nullptr;
-  }
-  if (IsWord(w::kIs)) {
-    Next();
-    const bool negated = IsWord(w::kNot);
-    if (negated) Next();
-    if (IsWord(w::kNull)) {
+  TNode node;
+  if (TNode left = Operand()) {
+    if (const std::uint8_t comparison = ComparisonOperator(token_)) {
       Next();
-      auto node = std::make_unique<TTesselExprNodeBoolean>(negated ? op::kIsNotNull : op::kIsNull);
-      node->AddChild(std::move(left));
-      return node;
+      node = Comparison(std::move(left), comparison);
+    } else if (IsWord(w::kIs)) {
+      node = IsNullTest(std::move(left));
+    } else {
+      node = WordPredicate(std::move(left));
     }
-    Restore(start);
-    return nullptr;
   }
+  if (node == nullptr) Restore(start);
+  return node;
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::IsNullTest(TNode tested) {
+  Next();
+  const bool negated = IsWord(w::kNot);
+  if (negated) Next();
+  if (!IsWord(w::kNull)) return nullptr;
+  Next();
+  auto node = std::make_unique<TTesselExprNodeBoolean>(negated ? op::kIsNotNull : op::kIsNull);
+  node->AddChild(std::move(tested));
+  return node;
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::WordPredicate(TNode tested) {
   const bool negated = IsWord(w::kNot);
   if (negated) Next();
   if (IsWord(w::kLike)) {
     Next();
     TNode pattern = Operand();
-    if (pattern == nullptr) {
-      Restore(start);
-      return nullptr;
-    }
+    if (pattern == nullptr) return nullptr;
     auto node = std::make_unique<TTesselExprNodeBoolean>(negated ? op::kNotLike : op::kLike, options_.CaseInsensitive);
-    return Binary(std::move(node), std::move(left), std::move(pattern));
+    return Binary(std::move(node), std::move(tested), std::move(pattern));
   }
   if (IsWord(w::kBetween)) {
     Next();
     TNode lower = Operand();
-    if (lower == nullptr || !IsWord(w::kAnd)) {
-      Restore(start);
-      return nullptr;
-    }
+    if (lower == nullptr || !IsWord(w::kAnd)) return nullptr;
     Next();
     TNode upper = Operand();
-    if (upper == nullptr) {
-      Restore(start);
-      return nullptr;
-    }
+    if (upper == nullptr) return nullptr;
     auto node = std::make_unique<TTesselExprNodeBoolean>(negated ? op::kNotBetween : op::kBetween);
-    node->AddChild(std::move(left));
+    node->AddChild(std::move(tested));
     node->AddChild(std::move(lower));
     node->AddChild(std::move(upper));
     return node;
   }
-  if (IsWord(w::kIn)) {
-    Next();
-    if (TNode node = InList(std::move(left), negated)) return node;
-  }
-  Restore(start);
-  return nullptr;
+  if (!IsWord(w::kIn)) return nullptr;
+  Next();
+  return InList(std::move(tested), negated);
 }
 
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Operand() {

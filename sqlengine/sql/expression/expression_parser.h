@@ -64,6 +64,9 @@ class TTesselExpressionParser {
   TNode TruthTest();
   TNode BooleanPrimary();
   TNode Predicate();
+  // After the tested operand: IS [NOT] NULL; [NOT] LIKE, BETWEEN or IN.
+  TNode IsNullTest(TNode tested);
+  TNode WordPredicate(TNode tested);
   TNode Operand();
   TNode Comparison(TNode left, std::uint8_t op);
   TNode InList(TNode tested, bool negated);
