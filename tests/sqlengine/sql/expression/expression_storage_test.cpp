@@ -281,3 +281,28 @@ TEST(ExpressionStorageTest, KeyConditionsOfForeignKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExpressionStorageTest, WideTextConstantsAreNarrowedForAnsiFields) {
+  TNameTable names;
+  TTesselSQLParams params;
+  TTesselSQLParam& wide = params.AddParam();
+  wide.SetName("name");
+  wide.Clear(TTesselDataType::bdtWideVarchar);
+  wide.SetAsWideString(u"Smith");
+  TTesselLexer lexer("NAME = :name AND :name = NAME", &params);
+  ASSERT_TRUE(lexer.NextStatement());
+  TTesselExpression expression;
+  expression.SetCursor(&names.Fixture().Cursor());
+  expression.Parse(lexer);
+  std::vector<TTesselIndexableComparison> candidates;
+  expression.GetIndexCandidates(candidates);
+  ASSERT_EQ(candidates.size(), 2u);
+  for (const TTesselIndexableComparison& candidate : candidates) {
+    EXPECT_EQ(candidate.Constant->DataType(), TTesselDataType::bdtVarchar);
+    EXPECT_EQ(candidate.Constant->GetAsString(), "Smith");
+  }
+}
+
+}  // namespace
