@@ -150,7 +150,6 @@ inline constexpr char kMsgNilPointerSql[] = "Nil pointer occured";
 inline constexpr std::int32_t kFieldNoCursor11300 = 11300;
 inline constexpr char kMsgNoChildren[] = "Error - no children in expression node";
 inline constexpr std::int32_t kDistinctNoArgument11338 = 11338;
-inline constexpr std::int32_t kBlobUnknownOperator11343 = 11343;
 inline constexpr char kMsgCannotConvertBlob[] = "Error - cannot convert BLOB value \"%s\", format = %d";
 inline constexpr std::int32_t kBlobNotDecodable11344 = 11344;
 inline constexpr char kMsgTypesMismatch[] = "Types mismatches in SQL function %s: %d, %d";
@@ -162,8 +161,6 @@ inline constexpr std::int32_t kSubqueryNoOperand10850 = 10850;
 // A sub-query node asked to run before the engine's query component exists.
 inline constexpr char kMsgSubqueryNotAvailable[] = "Not implemented yet";
 inline constexpr std::int32_t kSubqueryNotAvailable30064 = 30064;
-inline constexpr char kMsgPointerIsNilSql[] = "Pointer is nil";
-inline constexpr std::int32_t kIndexFieldUnbound20054 = 20054;
 inline constexpr char kMsgInvalidIndexNo[] = "Invalid index No (IndexOf)";
 inline constexpr std::int32_t kConditionNotInList20059 = 20059;
 
