@@ -50,6 +50,12 @@ std::string_view OperatorName(std::uint8_t op) {
   }
 }
 
+std::string JoinText(std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  for (std::string_view piece : pieces) out.append(piece);
+  return out;
+}
+
 void TTesselExprNode::Prepare() {
   for (auto& child : children_) child->Prepare();
 }

@@ -30,6 +30,7 @@
 #define MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_H
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -121,6 +122,9 @@ inline constexpr std::uint8_t kToBlob = 75;
 
 // The name of an operator code in messages; "unknown" for codes without one.
 std::string_view OperatorName(std::uint8_t op);
+
+// The pieces one after another (texts of trees and messages).
+std::string JoinText(std::initializer_list<std::string_view> pieces);
 
 class TTesselExprNode {
  public:

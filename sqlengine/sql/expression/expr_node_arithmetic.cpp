@@ -131,8 +131,8 @@ std::int32_t TTesselExprNodeArithmetic::GetSize() {
 std::string TTesselExprNodeArithmetic::ToString() const {
   switch (Operator()) {
     case kAdd: case kMultiply: case kDivide: return InfixString(OperatorName(Operator()));
-    case kNegate: return "-" + Child(0).ToString();
-    case kBitNot: return "~" + Child(0).ToString();
+    case kNegate: return JoinText({"-", Child(0).ToString()});
+    case kBitNot: return JoinText({"~", Child(0).ToString()});
     case kBitAnd: return InfixString("&");
     case kBitOr: return InfixString("|");
     case kShiftLeft: return InfixString("<<");

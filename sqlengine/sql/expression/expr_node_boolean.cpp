@@ -134,20 +134,23 @@ TTesselVariant& TTesselExprNodeBoolean::EvaluateLike() {
 
 std::string TTesselExprNodeBoolean::ToString() const {
   switch (Operator()) {
-    case kNot: return "NOT " + Child(0).ToString();
+    case kNot: return JoinText({"NOT ", Child(0).ToString()});
     case kAnd: case kOr: return InfixString(OperatorName(Operator()));
     case kIn: case kNotIn: {
-      std::string out = "(" + Child(0).ToString() + (Operator() == kIn ? " IN (" : " NOT IN (");
-      for (std::int32_t i = 1; i < ChildCount(); ++i) out += (i > 1 ? ", " : "") + Child(i).ToString();
+      std::string out = JoinText({"(", Child(0).ToString(), Operator() == kIn ? " IN (" : " NOT IN ("});
+      for (std::int32_t i = 1; i < ChildCount(); ++i) {
+        if (i > 1) out += ", ";
+        out += Child(i).ToString();
+      }
       return out + "))";
     }
     case kBetween: case kNotBetween:
-      return "(" + Child(0).ToString() + (Operator() == kBetween ? " BETWEEN " : " NOT BETWEEN ") +
-             Child(1).ToString() + " AND " + Child(2).ToString() + ")";
+      return JoinText({"(", Child(0).ToString(), Operator() == kBetween ? " BETWEEN " : " NOT BETWEEN ",
+                       Child(1).ToString(), " AND ", Child(2).ToString(), ")"});
     case kIsNull: case kIsNotNull:
-      return "(" + Child(0).ToString() + " " + std::string(OperatorName(Operator())) + ")";
-    case kIsTrue: return "(" + Child(0).ToString() + " IS TRUE)";
-    case kIsFalse: return "(" + Child(0).ToString() + " IS FALSE)";
+      return JoinText({"(", Child(0).ToString(), " ", OperatorName(Operator()), ")"});
+    case kIsTrue: return JoinText({"(", Child(0).ToString(), " IS TRUE)"});
+    case kIsFalse: return JoinText({"(", Child(0).ToString(), " IS FALSE)"});
     default: return InfixString(OperatorName(Operator()));
   }
 }

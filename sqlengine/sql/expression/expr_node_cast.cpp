@@ -13,5 +13,5 @@ TTesselVariant& TTesselExprNodeCast::Evaluate() {
 }
 
 std::string TTesselExprNodeCast::ToString() const {
-  return "CAST(" + Child(0).ToString() + " AS " + std::string(FieldTypeToSQLName(target_type_)) + ")";
+  return JoinText({"CAST(", Child(0).ToString(), " AS ", FieldTypeToSQLName(target_type_), ")"});
 }

@@ -16,7 +16,7 @@ std::int32_t TTesselExprNodeConst::GetSize() {
 
 std::string TTesselExprNodeConst::ToString() const {
   if (value_.IsNull()) return "NULL";
-  if (value_.IsText()) return "'" + value_.GetAsString() + "'";
+  if (value_.IsText()) return JoinText({"'", value_.GetAsString(), "'"});
   if (value_.DataType() == TTesselDataType::bdtBoolean) return value_.GetAsBoolean() ? "TRUE" : "FALSE";
   return value_.GetAsString();
 }

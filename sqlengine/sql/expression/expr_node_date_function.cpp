@@ -113,8 +113,8 @@ std::string TTesselExprNodeDateFunction::ToString() const {
     case kCurrentTimestamp: return "CURRENT_TIMESTAMP";
     case kCurrentDate: return "CURRENT_DATE";
     case kCurrentTime: return "CURRENT_TIME";
-    case kToDate: return "TODATE(" + Child(0).ToString() + ", '" + format_ + "')";
-    case kToString: return "TOSTRING(" + Child(0).ToString() + ", '" + format_ + "')";
+    case kToDate: return JoinText({"TODATE(", Child(0).ToString(), ", '", format_, "')"});
+    case kToString: return JoinText({"TOSTRING(", Child(0).ToString(), ", '", format_, "')"});
     default: return IsDatePart(Operator()) ? CallString(PartName(Operator())) : CallString("unknown");
   }
 }

@@ -58,5 +58,5 @@ TTesselFieldType TTesselExprNodeField::GetFieldType() {
 }
 
 std::string TTesselExprNodeField::ToString() const {
-  return table_name_.empty() ? field_name_ : table_name_ + "." + field_name_;
+  return table_name_.empty() ? field_name_ : JoinText({table_name_, ".", field_name_});
 }

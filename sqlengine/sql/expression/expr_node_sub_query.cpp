@@ -27,11 +27,11 @@ TTesselFieldType TTesselExprNodeSubQuery::GetFieldType() {
 }
 
 std::string TTesselExprNodeSubQuery::ToString() const {
-  const std::string query = "(" + text_ + ")";
+  const std::string query = JoinText({"(", text_, ")"});
   switch (kind_) {
     case TTesselSubQueryKind::kIn:
-      return "(" + Child(0).ToString() + (negated_ ? " NOT IN " : " IN ") + query + ")";
-    case TTesselSubQueryKind::kExists: return (negated_ ? "NOT EXISTS " : "EXISTS ") + query;
+      return JoinText({"(", Child(0).ToString(), negated_ ? " NOT IN " : " IN ", query, ")"});
+    case TTesselSubQueryKind::kExists: return JoinText({negated_ ? "NOT EXISTS " : "EXISTS ", query});
     default: return query;
   }
 }

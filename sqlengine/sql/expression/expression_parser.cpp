@@ -502,7 +502,10 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::SubQuery(TTesselSubQue
         for (char c : token_.Text) text += c == '`' ? std::string("``") : std::string(1, c);
         text += '`';
         break;
-      case K::tktParameter: text += ":" + token_.Text; break;
+      case K::tktParameter:
+        text += ':';
+        text += token_.Text;
+        break;
       default: text += token_.Text; break;
     }
     after_dot = Is(K::tktDot);

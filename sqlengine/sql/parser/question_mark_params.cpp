@@ -27,7 +27,10 @@ std::string ReplaceQuestionMarkParams(std::string_view text) {
   while (lexer.NextStatement()) {
     for (const TToken& token : lexer.Tokens()) {
       switch (token.Kind) {
-        case TTokenKind::tktParameter: out += ":" + Enclosed(token.Text, '`', '`'); break;
+        case TTokenKind::tktParameter:
+          out += ':';
+          out += Enclosed(token.Text, '`', '`');
+          break;
         case TTokenKind::tktQuotedString: out += Enclosed(token.Text, '"', '"'); break;
         case TTokenKind::tktBackQuotedString: out += Enclosed(token.Text, '`', '`'); break;
         case TTokenKind::tktBracketedString: out += Enclosed(token.Text, '[', ']'); break;
