@@ -135,6 +135,33 @@ TEST(ExpressionParserTest, ParsesOneValueExpression) {
   EXPECT_EQ(token.Text, "as");
 }
 
+TEST(ExpressionParserTest, TellsWhatKindOfRootAValueHas) {
+  auto parse_value = [](const std::string& text, TTesselExpression& expression) {
+    TTesselLexer lexer(text, nullptr);
+    ASSERT_TRUE(lexer.NextStatement());
+    expression.ParseValue(lexer);
+  };
+  TTesselExpression field;
+  parse_value("t.[smetka]", field);
+  EXPECT_TRUE(field.IsField());
+  std::string table_name;
+  std::string field_name;
+  field.GetFieldNames(table_name, field_name);
+  EXPECT_EQ(table_name, "t");
+  EXPECT_EQ(field_name, "smetka");
+  TTesselExpression constant;
+  parse_value("'abc'", constant);
+  EXPECT_TRUE(constant.IsConst());
+  EXPECT_FALSE(constant.IsField());
+  EXPECT_TESSEL_ERROR(constant.GetFieldNames(table_name, field_name), 30198, "Node is not field");
+  TTesselExpression count;
+  parse_value("count(*)", count);
+  EXPECT_TRUE(count.IsCountStar());
+  EXPECT_TRUE(count.HasCountStar());
+  TTesselExpression empty;
+  EXPECT_TESSEL_ERROR(empty.EvaluateAsBoolean(), 30110, "Value is Null");
+}
+
 struct TRefusedCase {
   std::string text;
   std::int32_t code;
