@@ -58,6 +58,19 @@ bool CreatesFile(TFileAccessMode mode) {
   return mode == TFileAccessMode::amCreateExclusive || mode == TFileAccessMode::amCreateShared;
 }
 
+// A field-type byte for a message: the letter when it is a visible ASCII
+// character, else its value in hexadecimal, so a 0x00 no longer cuts the
+// message short and a 0x0A no longer splits it over two lines.
+std::string FieldTypeText(char letter) {
+  const auto byte = static_cast<unsigned char>(letter);
+  if (byte > 0x20 && byte < 0x7F) return std::string(1, letter);
+  constexpr char kHex[] = "0123456789ABCDEF";
+  return std::string("0x") + kHex[byte >> 4] + kHex[byte & 0x0F];
+}
+
+// Milliseconds from 0001-01-01 to 10000-01-01: 3,652,059 days.
+constexpr double kTimeStampMSecsLimit = 3652059.0 * 86400000.0;
+
 bool IsBinaryNative(char native) { return native == 'I' || native == '+' || native == '@' || native == 'O'; }
 
 bool IsTextType(TFieldType type) {
@@ -298,7 +311,9 @@ bool GetTextValue(TText text, TFieldType type, void* dest, size_t dest_size) {
       return PutDouble(dest, dest_size, type, value);
     }
     case TFieldType::ftBoolean: {
-      const bool value = text.data[0] == 'T' || text.data[0] == 't';
+      // dBase writers store 'Y'/'N' as well as 'T'/'F'; this reader writes 'T'/'F'.
+      const char first = text.data[0];
+      const bool value = first == 'T' || first == 't' || first == 'Y' || first == 'y';
       Put(dest, dest_size, static_cast<int16_t>(value ? -1 : 0));
       return true;
     }
@@ -563,7 +578,7 @@ int TDbfFile::ReadDescriptor(int position, int offset) {
   TDbfFieldDef& def = field_defs_.Add();
   def.SetFieldName(UpperName(name));
   if (IsFoxProVersion(version_) && std::string_view("CNFLDcnfld").find(letter) == std::string_view::npos) {
-    DbfError(kMsgUnsupportedFoxField, {std::string(1, letter), def.FieldName()});
+    DbfError(kMsgUnsupportedFoxField, {FieldTypeText(letter), def.FieldName()});
   }
   def.SetNativeFieldType(letter);
   def.SetSize(width);
@@ -601,11 +616,16 @@ void TDbfFile::CheckField(const TDbfFieldDef& def) const {
     case 'M':
     case 'B':
     case 'G': expected = kMemoPointerWidth; break;
+    case 'C':
+      // A character field of width 0 holds nothing; left through, it failed
+      // later with a data-set size mismatch that named no cause.
+      if (def.Width() > 0) return;
+      break;
     default: return;
   }
   if (def.Width() != expected) {
     DbfError(kMsgInvalidDbfFieldSize,
-             {def.FieldName(), std::string(1, def.NativeFieldType()), std::to_string(def.Width())});
+             {def.FieldName(), FieldTypeText(def.NativeFieldType()), std::to_string(def.Width())});
   }
 }
 
@@ -822,6 +842,10 @@ bool TDbfFile::GetFieldData(int index, TFieldType type, void* dest, size_t dest_
   const double msecs = date_time_handling_ == TDateTimeHandling::dtBDETimeStamp
                            ? Milliseconds(DateTimeFromMilliseconds(value))
                            : Milliseconds(value);
+  // A damaged time stamp (NaN, an infinity, a date outside the years
+  // 1-9999) reads as null: converted, it overflowed the day count or wrapped
+  // into a wrong date. The comparison is false for NaN too.
+  if (!(msecs >= 0 && msecs < kTimeStampMSecsLimit)) return false;
   if (type == TFieldType::ftDate) {
     Put(dest, dest_size, static_cast<int32_t>(std::floor(msecs / kMSecsPerDay)));
   } else {
@@ -954,7 +978,7 @@ int TDbfFile::CopyNewFields(const TDbfFieldDefs& defs, bool& has_memo) {
     offset += def.Size();
     const char native = def.NativeFieldType();
     if (!dbase7 && std::string_view("CDFLMN").find(native) == std::string_view::npos) {
-      DbfError(kMsgInvalidFieldType, {std::string(1, native ? native : '?'), def.FieldName()});
+      DbfError(kMsgInvalidFieldType, {FieldTypeText(native), def.FieldName()});
     }
     has_memo = has_memo || def.IsBlob();
     NoteSpecialField(def, BaseSize() + i * DescriptorSize());

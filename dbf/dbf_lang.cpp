@@ -32,6 +32,12 @@ constexpr TDriverRow kDriverRows[] = {
     {0x62, 1252, 0x0414, "NO"},  {0x69, 620, 0x0415, "PO1"},  {0x85, 862, 0x040D, "REW"},
     {0x86, 437, 0x0408, "GR0"},  {0x87, 852, 0x041B, "SL0"},  {0x88, 857, 0x041F, "TR0"},
     {0x8E, 868, 0x0402, ""},     {0x9B, 1250, 0x0405, ""},    {0x9C, 850, 0x0405, ""},
+    // The Windows pages as dBase and FoxPro writers name them: without these
+    // rows a table written by a Windows program (0xC9: Windows-1251) was read
+    // as if it were in the OEM page.
+    {0x7C, 874, 0x041E, ""},     {0x7D, 1255, 0x040D, ""},    {0x7E, 1256, 0x0401, ""},
+    {0xC8, 1250, 0x0405, ""},    {0xC9, 1251, 0x0419, ""},    {0xCA, 1254, 0x041F, ""},
+    {0xCB, 1253, 0x0408, ""},    {0xCC, 1257, 0x0426, ""},
 };
 
 struct TDriverTable {

@@ -88,7 +88,9 @@ int main(int argc, char** argv) {
   if (decompress) {
     const std::optional<std::size_t> size = ParseNumber<std::size_t>(args[first + 1]);
     if (!size) return Fail("bad expected size \"" + args[first + 1] + "\"");
-    if (!DecompressBuffer(*algorithm, input->data(), input->size(), *size, output)) {
+    // The expected size is also the limit, as the engine's own callers pass
+    // it: a few hundred bytes of bzip2 must not inflate to half a gigabyte.
+    if (!DecompressBuffer(*algorithm, input->data(), input->size(), *size, output, *size)) {
       return Fail("decompression failed");
     }
   } else {

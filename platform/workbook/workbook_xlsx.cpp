@@ -734,7 +734,12 @@ class TXlsxReader final : public TWorkbookReader {
     date1904_ = workbook.Date1904();
     for (const TWorkbookPartHandler::TSheet& sheet : workbook.Sheets()) {
       const auto found = relationships.Relationships().find(sheet.relationship_id);
-      if (found == relationships.Relationships().end()) Damaged("sheet \"" + sheet.name + "\" has no part");
+      // A relationship whose target names no part (an empty or folder target)
+      // is as good as none; read on, it said "part  is missing".
+      if (found == relationships.Relationships().end() || found->second.target.empty() ||
+          found->second.target.back() == '/') {
+        Damaged("sheet \"" + sheet.name + "\" has no part");
+      }
       if (!EndsWith(found->second.type, "/worksheet")) continue;
       sheet_names_.push_back(sheet.name);
       sheet_parts_.push_back(found->second.target);

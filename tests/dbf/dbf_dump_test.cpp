@@ -80,6 +80,13 @@ TEST_F(DbfDumpTest, CyrillicTextOfADosTableComesOutAsUtf8) {
   EXPECT_EQ(Dump(bytes).out, "NAME\n\xD0\xA1\xD1\x83\xD0\xBC\xD0\xB0\n");
 }
 
+TEST_F(DbfDumpTest, CyrillicTextOfAWindowsTableComesOutAsUtf8) {
+  // "Сума" in code page 1251, in a table naming driver 0xC9 (Windows-1251).
+  DbfBytes bytes;
+  bytes.LanguageId(0xC9).Field("NAME", 'C', 6).Record({"\xD1\xF3\xEC\xE0"});
+  EXPECT_EQ(Dump(bytes).out, "NAME\n\xD0\xA1\xD1\x83\xD0\xBC\xD0\xB0\n");
+}
+
 TEST_F(DbfDumpTest, NumbersHaveAPointAndNoExponent) {
   DbfBytes bytes;
   bytes.Field("BIG", 'N', 20, 0).Field("SMALL", 'N', 12, 10).Field("INT", 'N', 4)

@@ -118,6 +118,14 @@ TEST_F(DbfFileTest, MalformedHeadersAreRefusedWithTheirMessages) {
                    "Unsupported field type '0' for field '_NULLFLAGS' in a FoxPro table."});
   cases.push_back({"Visual FoxPro currency", DbfBytes(0x30).Field("AMT", 'Y', 8),
                    "Unsupported field type 'Y' for field 'AMT' in a FoxPro table."});
+  // A type byte that is no visible letter once truncated or split the message.
+  cases.push_back({"FoxPro type byte 0x00", DbfBytes(0x30).Field("A", '\0', 1),
+                   "Unsupported field type '0x00' for field 'A' in a FoxPro table."});
+  cases.push_back({"FoxPro type byte 0x0A", DbfBytes(0x30).Field("A", '\n', 1),
+                   "Unsupported field type '0x0A' for field 'A' in a FoxPro table."});
+  // A character field of width 0 once failed later with "Size mismatch".
+  cases.push_back({"character field of width 0", DbfBytes().Field("NAME", 'C', 0).RecordSize(21),
+                   "Invalid DBF file: field 'NAME' of type 'C' has size 0."});
   for (Case& c : cases) EXPECT_EQ(OpenError(c.bytes), c.message) << c.what;
 }
 
@@ -469,7 +477,11 @@ TEST_F(DbfFieldReadTest, LogicalFields) {
       {"T", 'L', 1, 0, "T", TFieldType::ftBoolean, false, 1, ""},
       {"t", 'L', 1, 0, "t", TFieldType::ftBoolean, false, 1, ""},
       {"F", 'L', 1, 0, "F", TFieldType::ftBoolean, false, 0, ""},
-      {"Y is not true", 'L', 1, 0, "Y", TFieldType::ftBoolean, false, 0, ""},
+      // dBase writers store Y/N as well as T/F: a 'Y' once read as false.
+      {"Y is true", 'L', 1, 0, "Y", TFieldType::ftBoolean, false, 1, ""},
+      {"y is true", 'L', 1, 0, "y", TFieldType::ftBoolean, false, 1, ""},
+      {"N is false", 'L', 1, 0, "N", TFieldType::ftBoolean, false, 0, ""},
+      {"n is false", 'L', 1, 0, "n", TFieldType::ftBoolean, false, 0, ""},
       {"? is false", 'L', 1, 0, "?", TFieldType::ftBoolean, false, 0, ""},
       {"blank is null", 'L', 1, 0, " ", TFieldType::ftBoolean, true, 0, ""},
   };
@@ -548,6 +560,35 @@ TEST_F(DbfFieldReadTest, TimeStampBinaryFieldsByHandling) {
     EXPECT_DOUBLE_EQ(value, msecs);
     ASSERT_TRUE(file.ReadRecord(2, record.data()));
     EXPECT_FALSE(file.GetFieldData(0, TFieldType::ftDateTime, &value, 8, record.data()));
+  }
+}
+
+// A damaged dBase 7 time stamp (NaN, an infinity, a huge value, a date past
+// 9999) once overflowed the date conversion or printed as a wrapped date.
+TEST_F(DbfFieldReadTest, TimeStampOutsideTheYearsOneTo9999ReadsAsNull) {
+  const double past_9999 = (3652059.0 + 1) * kMSecsPerDay;
+  const double stored_values[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -1e300, past_9999};
+  for (TDateTimeHandling handling : {TDateTimeHandling::dtBDETimeStamp, TDateTimeHandling::dtDateTime}) {
+    DbfBytes bytes(0x04);
+    bytes.Field("F", '@', 8);
+    for (double stored : stored_values) bytes.Record({DoubleBe(stored)});
+    bytes.Record({DoubleBe(handling == TDateTimeHandling::dtBDETimeStamp ? 1000.0 * kMSecsPerDay : 2.0)});
+    bytes.WriteTo(PathOf("ts.dbf"));
+    TDbfFile file(PathOf("ts.dbf"));
+    file.SetMode(TFileAccessMode::amReadOnly);
+    file.SetDateTimeHandling(handling);
+    file.Open();
+    std::vector<uint8_t> record(static_cast<size_t>(file.RecordSize()));
+    for (int record_no = 1; record_no <= static_cast<int>(std::size(stored_values)); ++record_no) {
+      ASSERT_TRUE(file.ReadRecord(record_no, record.data()));
+      double value = 0;
+      EXPECT_FALSE(file.GetFieldData(0, TFieldType::ftDateTime, &value, 8, record.data())) << record_no;
+      int32_t day = 0;
+      EXPECT_FALSE(file.GetFieldData(0, TFieldType::ftDate, &day, 4, record.data())) << record_no;
+    }
+    ASSERT_TRUE(file.ReadRecord(static_cast<int>(std::size(stored_values)) + 1, record.data()));
+    double value = 0;
+    EXPECT_TRUE(file.GetFieldData(0, TFieldType::ftDateTime, &value, 8, record.data()));
   }
 }
 
@@ -714,7 +755,8 @@ TEST_F(DbfFileTest, DBase7PropertiesOutsideTheHeaderAreRefused) {
 TEST_F(DbfFileTest, TableCodePageFromTheDriverByteOrName) {
   EXPECT_EQ(Open(DbfBytes().LanguageId(0x26).Field("A", 'C', 1))->TableCodePage(), 866);
   EXPECT_EQ(Open(DbfBytes().LanguageId(0x00).Field("A", 'C', 1))->TableCodePage(), 0);
-  EXPECT_EQ(Open(DbfBytes().LanguageId(0xC9).Field("A", 'C', 1))->TableCodePage(), 0);
+  EXPECT_EQ(Open(DbfBytes().LanguageId(0xC9).Field("A", 'C', 1))->TableCodePage(), 1251);
+  EXPECT_EQ(Open(DbfBytes().LanguageId(0x1E).Field("A", 'C', 1))->TableCodePage(), 0);
   EXPECT_EQ(Open(DbfBytes().LanguageId(0x8E).Field("A", 'C', 1))->TableCodePage(), 868);
   EXPECT_EQ(Open(DbfBytes(0x04).LanguageName("DBWINUS0").Field("A", 'C', 1))->TableCodePage(), 1252);
   EXPECT_EQ(Open(DbfBytes(0x04).LanguageName("DB866RU0").Field("A", 'C', 1))->TableCodePage(), 866);

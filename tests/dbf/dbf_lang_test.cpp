@@ -40,6 +40,9 @@ TEST(DbfLangTest, EveryDriverRowHasItsCodePageLocaleAndName) {
       {0x62, true, 1252, 0x0414, "FOXNOWIN"}, {0x69, false, 620, 0x0415, "DB620PO1"}, {0x85, false, 862, 0x040D, "DB862REW"},
       {0x86, false, 437, 0x0408, "DB437GR0"}, {0x87, false, 852, 0x041B, "DB852SL0"}, {0x88, false, 857, 0x041F, "DB857TR0"},
       {0x8E, false, 868, 0x0402, "BGDB868"}, {0x9B, true, 1250, 0x0405, "FOX1250"}, {0x9C, true, 850, 0x0405, "FOX850"},
+      {0x7C, false, 874, 0x041E, "DB874TH0"}, {0x7D, false, 1255, 0x040D, "DB1255"}, {0x7E, false, 1256, 0x0401, "DB1256"},
+      {0xC8, false, 1250, 0x0405, "DB1250"}, {0xC9, false, 1251, 0x0419, "DB1251"}, {0xCA, false, 1254, 0x041F, "DB1254"},
+      {0xCB, false, 1253, 0x0408, "DB1253"}, {0xCC, false, 1257, 0x0426, "DB1257"},
   };
   int filled = 0;
   for (int id = 0; id < 256; ++id) filled += DriverCodePage(static_cast<uint8_t>(id)) != 0 ? 1 : 0;
@@ -48,7 +51,8 @@ TEST(DbfLangTest, EveryDriverRowHasItsCodePageLocaleAndName) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(DriverCodePage(row.id), row.code_page);
     EXPECT_EQ(DriverLocale(row.id), row.locale);
-    const uint8_t first = row.id == 0x56 ? 0x13 : row.id;
+    // Where two rows share a code page and locale, the search finds the lower one.
+    const uint8_t first = row.id == 0x56 ? 0x13 : row.id == 0x7C ? 0x50 : row.id;
     EXPECT_EQ(DriverIdFor(row.code_page, row.locale, row.fox_pro), first);
     if (first == row.id) EXPECT_EQ(DriverName(row.code_page, row.locale, row.fox_pro), row.name);
   }
@@ -80,7 +84,8 @@ TEST(DbfLangTest, DriverIdsByCodePageAndLocaleSearchTheFamilyOnly) {
   EXPECT_EQ(DriverIdFor(437, 0x0407, false), 0x0F);
   EXPECT_EQ(DriverIdFor(437, 0x0407, true), 0x5E);
   EXPECT_EQ(DriverIdFor(1250, 0x0405, true), 0x9B);
-  EXPECT_EQ(DriverIdFor(1250, 0x0405, false), 0);
+  EXPECT_EQ(DriverIdFor(1250, 0x0405, false), 0xC8);
+  EXPECT_EQ(DriverIdFor(1251, 0x0419, false), 0xC9);
 }
 
 TEST(DbfLangTest, DriverNamesReadBackIntoIds) {
@@ -105,7 +110,8 @@ TEST(DbfLangTest, CodePagesOfDriverTableRows) {
   EXPECT_EQ(DriverCodePage(0x57), 1252);
   EXPECT_EQ(DriverCodePage(0x8E), 868);
   EXPECT_EQ(DriverCodePage(0x00), 0);
-  EXPECT_EQ(DriverCodePage(0xC9), 0);
+  EXPECT_EQ(DriverCodePage(0xC9), 1251);
+  EXPECT_EQ(DriverCodePage(0xC8), 1250);
   EXPECT_EQ(DriverCodePage(0x1E), 0);
 }
 

@@ -361,7 +361,9 @@ TEST_F(DbfTableTest, TranslationModeFollowsTheTableCodePage) {
   };
   const Case cases[] = {
       {1251, 0x00, TDbfTranslationMode::tmOem, true},      {1251, 0x26, TDbfTranslationMode::tmOem, true},
-      {1251, 0xC9, TDbfTranslationMode::tmOem, true},      {1251, 0x57, TDbfTranslationMode::tmCodePage, true},
+      {1251, 0xC9, TDbfTranslationMode::tmAnsi, true},     {1251, 0x57, TDbfTranslationMode::tmCodePage, true},
+      {1251, 0xC8, TDbfTranslationMode::tmCodePage, true}, {1252, 0xC9, TDbfTranslationMode::tmCodePage, true},
+      {1251, 0x1E, TDbfTranslationMode::tmOem, true},
       {1252, 0x57, TDbfTranslationMode::tmAnsi, true},     {1251, 0x8E, TDbfTranslationMode::tmNone, false},
       {1251, 0x69, TDbfTranslationMode::tmNone, false},    {1251, 0x13, TDbfTranslationMode::tmCodePage, true},
   };
@@ -387,6 +389,22 @@ TEST_F(DbfTableTest, Cyrillic866TextReadsAs1251) {
   EXPECT_EQ(text[0], '\xF0');
   EXPECT_EQ(table.Translate(text, text, true), 1);
   EXPECT_EQ(text[0], '\xE0');
+}
+
+// A table written by a Windows program names its page with driver 0xC9; it
+// was once read as OEM text, so "амбулаторно" came out as "рьсєырЄюЁэю".
+TEST_F(DbfTableTest, WindowsCyrillicTableReadsAndWritesItsTextUnchanged) {
+  ScopedCodePages pages(1251, 866);
+  const std::string word = "\xE0\xEC\xE1\xF3\xEB\xE0\xF2\xEE\xF0\xED\xEE";  // "амбулаторно" in 1251
+  TDbfTable table;
+  Prepare(table, DbfBytes().LanguageId(0xC9).Field("NAME", 'C', 12).Record({word}));
+  table.Open();
+  EXPECT_EQ(table.FieldByName("NAME").AsString(), word);
+  table.Edit();
+  table.FieldByName("NAME").SetAsString("\xD1\xF3\xEC\xE0");  // "Сума"
+  table.Post();
+  table.Close();
+  EXPECT_EQ(ReadFileBytes(PathOf("T.DBF")).substr(66, 4), "\xD1\xF3\xEC\xE0");
 }
 
 TEST_F(DbfTableTest, UntranslatableCodePageLeavesTextUnchangedAndAsksTheHandler) {
