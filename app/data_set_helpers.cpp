@@ -61,3 +61,11 @@ std::string CutUtf8(std::string_view text, std::size_t characters) {
   }
   return std::string(text);
 }
+
+std::string TrimText(std::string_view text) {
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
+  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
+  return std::string(text.substr(first, last - first));
+}

@@ -56,4 +56,8 @@ void Reopen(TDataSet& dataset);
 // The first `characters` characters of UTF-8 text.
 std::string CutUtf8(std::string_view text, std::size_t characters);
 
+// The class library's Trim: the text without the blanks and control
+// characters (bytes up to 32) at both ends.
+std::string TrimText(std::string_view text);
+
 #endif  // MIROL_APP_DATA_SET_HELPERS_H

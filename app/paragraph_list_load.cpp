@@ -92,12 +92,9 @@ void LoadPass(TMainModule& module, const TWorksheet& sheet, const TListLayout& l
   TFbStatement& sql = PrepareSharedSql(module, kInsertSql);
   for (int row = *group.first; row <= *group.last; ++row) {
     const std::string row_text = std::to_string(row);
-    std::string code = MatchParagraphCode(sheet.CellText(code_column + row_text), *layout.kind);
+    const std::string code =
+        ParagraphCodeOfCell(sheet.CellText(code_column + row_text), *layout.kind, sub_codes);
     if (code.empty()) continue;
-    if (code.size() == 3) code.insert(0, "0");
-    if (sub_codes && *layout.kind == TPDataType::B3 && code.size() > 2 && code[2] == '-') {
-      code = code.substr(0, 2) + code.substr(3, 2);
-    }
     const std::string name = CutUtf8(sheet.CellText(name_column + row_text), kNameSize);
     sql.ParamByName("PROFILE_ID").SetInteger(module.CurrentProfile()->id);
     sql.ParamByName("PL_SHIF").SetString(code);
@@ -158,6 +155,16 @@ std::string MatchParagraphCode(std::string_view text, TPDataType kind) {
   std::match_results<std::string_view::const_iterator> match;
   if (!std::regex_search(text.begin(), text.end(), match, *pattern)) return {};
   return match.str();
+}
+
+std::string ParagraphCodeOfCell(std::string_view text, TPDataType kind, bool sub_code_column) {
+  std::string code = MatchParagraphCode(text, kind);
+  if (code.empty()) return code;
+  if (code.size() == 3) code.insert(0, "0");
+  if (sub_code_column && kind == TPDataType::B3 && code.size() > 2 && code[2] == '-') {
+    code = code.substr(0, 2) + code.substr(3, 2);
+  }
+  return code;
 }
 
 void LoadParagraphList(TMainModule& module, TReadDataPort& ui) {

@@ -42,9 +42,18 @@ inline constexpr const char* kParagraphKindNotLoadableMessage =
 
 void LoadParagraphList(TMainModule& module, TReadDataPort& ui);
 
+// True for the kinds whose codes have a pattern: B3 and BO3.
+bool HasParagraphCodePattern(TPDataType kind);
+
 // The leftmost match of the code pattern of the kind in a cell's text:
 // "\d{1,2}-?\d{1,2}" for B3, "\d{1,2}-\d{1,2}" for BO3. Empty when
 // nothing matches or the kind has no pattern.
 std::string MatchParagraphCode(std::string_view text, TPDataType kind);
+
+// The paragraph code a B3 sheet cell gives, as the list load and the address
+// scan both store it: the match above, a code of three characters with a
+// leading "0" ("5-7" gives "05-7"), and, for a cell of the sub-code column
+// of the kind B3, "12-34" written "1234". Empty when nothing matches.
+std::string ParagraphCodeOfCell(std::string_view text, TPDataType kind, bool sub_code_column);
 
 #endif  // MIROL_APP_PARAGRAPH_LIST_LOAD_H

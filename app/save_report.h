@@ -15,7 +15,8 @@
 // The only message of the action is the dialog itself; a file that cannot
 // be written raises its error (EStreamError) to the caller's handler.
 //
-// WriteReportFile: the document's text form (report escaping) as one zlib
+// WriteReportFile: the document's text form (in the document's own escaping;
+// the profile-settings export writes through it as well) as one zlib
 // stream (app/util/zlib_stream.h), written to a temporary file in the same
 // folder that is renamed into place only once it is whole: a failed write
 // leaves any earlier file of that name as it was and no partial report.

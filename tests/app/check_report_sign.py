@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Checks the digest ("sign") of a report file (*.mrf), independently of the
-program's own code: standard library only (zlib, hashlib).
+"""Checks the digest ("sign") of a report file (*.mrf) or a profile-settings
+file (*.mcf), independently of the program's own code: standard library only
+(zlib, hashlib).
 
 Usage: check_report_sign.py FILE...
 Exit status: 0 when every file's sign matches, 1 when one does not, 2 when a
-file cannot be read as a report (no zlib stream, no XML, no sign).
+file cannot be read as a report or profile (no zlib stream, no XML, no sign).
 
 The file is one zlib stream of Windows-1251 XML text. The digest is the MD5,
 as 32 upper-case hexadecimal digits, of these values concatenated:
@@ -19,6 +20,12 @@ Attribute values and texts decode &lt; &gt; &quot; &amp; &apos; and numeric
 references up to 255 to one byte; CDATA sections are raw, and sections that
 follow each other directly form one text (a note holding "]]>" is written
 split in two).
+
+A file whose root element is named exactly "profile" is a profile-settings
+file. Its digest is the MD5 of: every attribute value of the root in document
+order; then for every root child named exactly "rows", for each row, for each
+child of the row in order: paragraf -> shif name address sign, smetka -> shif
+name address value_col sign smetki_id.
 """
 
 import hashlib
@@ -188,6 +195,22 @@ def report_digest(root):
     return hashlib.md5(b"".join(values)).hexdigest().upper().encode("ascii")
 
 
+def profile_digest(root):
+    values = [value for _, value in root.attributes]
+    covered = {
+        b"paragraf": (b"shif", b"name", b"address", b"sign"),
+        b"smetka": (b"shif", b"name", b"address", b"value_col", b"sign", b"smetki_id"),
+    }
+    for rows in root.children:
+        if rows.name != b"rows":
+            continue
+        for row in rows.children:
+            for item in row.children:
+                for name in covered.get(item.name, ()):
+                    values.append(item.attribute(name))
+    return hashlib.md5(b"".join(values)).hexdigest().upper().encode("ascii")
+
+
 def check(path):
     with open(path, "rb") as stream:
         packed = stream.read()
@@ -202,7 +225,7 @@ def check(path):
     sign = root.element(b"sign")
     if sign is None:
         raise ReportError("no sign element")
-    digest = report_digest(root)
+    digest = profile_digest(root) if root.name == b"profile" else report_digest(root)
     return sign.text == digest, sign.text, digest
 
 
