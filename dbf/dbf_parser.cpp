@@ -1,5 +1,6 @@
 #include "dbf/dbf_parser.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "dbf/expr_functions.h"
@@ -68,6 +69,12 @@ void TDbfParser::FillExpressList() {
 std::unique_ptr<TFieldVar> TDbfParser::MakeFieldVar(std::string_view name, bool define_word) {
   TExprFieldInfo field;
   if (!source_->FindField(UpperAscii(name), field)) {
+    // A word of punctuation ("-" between strings, "<>") is an operator the
+    // expressions do not know, never a field name.
+    const auto first = static_cast<unsigned char>(name.empty() ? ' ' : name.front());
+    if (first < 0x80 && std::ispunct(first) && first != '_') {
+      throw EDbfFile(FormatMessage(kMsgUnknownOperator, {name}));
+    }
     throw EDbfFile(FormatMessage(kMsgIndexUnknownField, {name}));
   }
   std::unique_ptr<TFieldVar> var;

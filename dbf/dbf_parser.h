@@ -42,6 +42,7 @@ class EDbfFile : public EDbfError {
 };
 
 inline constexpr std::string_view kMsgIndexUnknownField = "Index based on unknown field \"%s\".";
+inline constexpr std::string_view kMsgUnknownOperator = "Unknown operator \"%s\".";
 inline constexpr std::string_view kMsgIndexInvalidFieldType =
     "Field \"%s\" is an invalid field type to base index on.";
 inline constexpr std::string_view kMsgIndexResultTooLong =

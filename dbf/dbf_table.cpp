@@ -696,6 +696,12 @@ void TDbfTable::OpenIndexes() {
     std::vector<std::string> tags;
     mdx->GetIndexNames(tags);
     for (const std::string& tag : tags) {
+      // A tag name read from the file is never a path: with a separator or a
+      // dot it would name an index file of its own, created outside the
+      // table's folder or looked for where nobody asked.
+      if (tag.find_first_of("/\\.") != std::string::npos) {
+        DbfError(kMsgInvalidTagName, {mdx->FileName(), tag});
+      }
       if (defs.IndexOf(tag) >= 0) continue;
       TDbfIndexInfo info;
       try {
@@ -718,7 +724,11 @@ void TDbfTable::OpenIndexes() {
 }
 
 std::string TDbfTable::ResolveIndexName(const std::string& name) const {
-  if (ExtractFileExt(name).size() <= 1) return UpperName(name).substr(0, 10);
+  if (ExtractFileExt(name).size() <= 1) {
+    // Cut as the index reads its tag names: cut shorter, a full 11-byte tag
+    // looked missing and was rebuilt, even in a read-only open.
+    return UpperName(name).substr(0, TIndexFile::kTagNameLength);
+  }
   return CompleteFileName(FilePathFull(), name);
 }
 

@@ -473,7 +473,7 @@ int TIndexFile::IndexOfTag(std::string_view name) const {
   if (!is_mdx_) return TagCount() > 0 ? 0 : -1;
   const std::string upper = UpperName(name);
   for (int tag = 0; tag < TagCount(); ++tag) {
-    if (UpperName(FixedText(TagEntry(tag) + kEntryName, kEntryNameMax + 1)) == upper) return tag;
+    if (UpperName(FixedText(TagEntry(tag) + kEntryName, kTagNameLength)) == upper) return tag;
   }
   return -1;
 }
@@ -481,7 +481,7 @@ int TIndexFile::IndexOfTag(std::string_view name) const {
 std::string TIndexFile::CurrentTagName() const {
   if (current_ < 0) return std::string();
   if (!is_mdx_) return FileName();
-  return FixedText(TagEntry(current_) + kEntryName, kEntryNameMax + 1);
+  return FixedText(TagEntry(current_) + kEntryName, kTagNameLength);
 }
 
 std::string TIndexFile::Expression() const {
@@ -498,7 +498,7 @@ void TIndexFile::GetIndexNames(std::vector<std::string>& names) const {
   if (!is_mdx_) return;
   names.clear();
   for (int tag = 0; tag < TagCount(); ++tag) {
-    names.push_back(FixedText(TagEntry(tag) + kEntryName, kEntryNameMax + 1));
+    names.push_back(FixedText(TagEntry(tag) + kEntryName, kTagNameLength));
   }
 }
 
@@ -1160,6 +1160,20 @@ void TIndexFile::Last() {
   ComputeWeights();
 }
 
+void TIndexFile::BeginWalkStep(int direction) {
+  const TIndexPage* leaf = Leaf();
+  if (direction == walk_direction_ && leaf->PageNo() == walk_leaf_) return;
+  walked_leaves_.clear();
+  walked_leaves_.insert(leaf->PageNo());
+  walk_direction_ = direction;
+}
+
+void TIndexFile::EnterLeaf(const TIndexPage& leaf) {
+  if (!walked_leaves_.insert(leaf.PageNo()).second) {
+    Damaged("page " + std::to_string(leaf.PageNo()) + " is reached twice in one walk");
+  }
+}
+
 // One entry forward through the leaves; false at the end.
 bool TIndexFile::StepForward() {
   TIndexPage* leaf = Leaf();
@@ -1175,6 +1189,7 @@ bool TIndexFile::StepForward() {
     int depth = 0;
     for (TIndexPage* p = above->Upper(); p != nullptr; p = p->Upper()) ++depth;
     leaf = DescendEdge(Descend(above, depth), true);
+    EnterLeaf(*leaf);
   }
   return true;
 }
@@ -1193,6 +1208,7 @@ bool TIndexFile::StepBackward() {
     int depth = 0;
     for (TIndexPage* p = above->Upper(); p != nullptr; p = p->Upper()) ++depth;
     leaf = DescendEdge(Descend(above, depth), false);
+    EnterLeaf(*leaf);
   }
   return true;
 }
@@ -1209,9 +1225,11 @@ bool TIndexFile::Next() {
     TIndexPage* leaf = Leaf();
     leaf->SetEntryNo(leaf->LowIndex() - 1);
   }
+  BeginWalkStep(+1);
   do {
     moved = StepForward();
   } while (moved && Leaf()->RecordNo() == old_record);
+  walk_leaf_ = Leaf()->PageNo();
   position_ = moved ? TPosition::kOnEntry : TPosition::kEof;
   ComputeWeights();
   return moved;
@@ -1229,9 +1247,11 @@ bool TIndexFile::Prev() {
     TIndexPage* leaf = Leaf();
     leaf->SetEntryNo(leaf->HighIndex() + 1);
   }
+  BeginWalkStep(-1);
   do {
     moved = StepBackward();
   } while (moved && Leaf()->RecordNo() == old_record);
+  walk_leaf_ = Leaf()->PageNo();
   position_ = moved ? TPosition::kOnEntry : TPosition::kBof;
   ComputeWeights();
   return moved;

@@ -56,6 +56,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "dbf/dbf_parser.h"
@@ -103,11 +104,17 @@ inline constexpr std::string_view kMsgTooManyIndexes = "Can not create index: to
 inline constexpr std::string_view kMsgKeyViolation =
     "Key violation. (Key already present in file).\r\nIndex: %s\r\nRecord=%s Key='%s'.";
 inline constexpr std::string_view kMsgIndexDamaged = "Index file \"%s\" is damaged: %s.";
+inline constexpr std::string_view kMsgInvalidTagName =
+    "Index file \"%s\" is damaged: tag name \"%s\" is not a name (it holds a path separator or a dot).";
 inline constexpr std::string_view kMsgIndexAssertion = "Assertion failure (DbfIndexFile, check %s)";
 
 class TIndexFile : public TPagedFile {
  public:
   static constexpr int kMaxTags = 47;
+  // A tag-table name slot: a name is read whole, up to all 11 bytes, and
+  // every look-up by tag name cuts to the same length (tags this reader
+  // makes have at most 10 characters and a terminator).
+  static constexpr int kTagNameLength = 11;
   static constexpr int kMaxKeyLength = 100;
   static constexpr int kMaxDepth = 32;
   static constexpr int kPageSlack = 128;           // buffer room past a page (one entry and more)
@@ -283,6 +290,8 @@ class TIndexFile : public TPagedFile {
   void DeleteCurrent(int64_t record_no, const uint8_t* record);
   bool StepForward();
   bool StepBackward();
+  void BeginWalkStep(int direction);
+  void EnterLeaf(const TIndexPage& leaf);
   void Resync();
   void ComputeWeights();
   TIndexPage* Leaf();
@@ -318,6 +327,14 @@ class TIndexFile : public TPagedFile {
   bool read_only_keys_ = false;  // opened through lsNoEdit: keys never maintained
   std::vector<uint8_t> key_buffer_;  // kMaxKeyLength + 1 bytes and slack for numeric forms
   std::vector<uint8_t> record_buffer_;
+
+  // The leaves a walk in one direction has entered since it began; a damaged
+  // tree whose inner pages name one leaf again would otherwise walk without
+  // end. A walk begins afresh when its direction changes or the position was
+  // set by anything but a step (walk_leaf_ no longer the current leaf).
+  std::unordered_set<int64_t> walked_leaves_;
+  int walk_direction_ = 0;    // +1 forward, -1 backward, 0 no walk yet
+  int64_t walk_leaf_ = -1;    // the leaf the last step ended on
 };
 
 #endif  // MIROL_DBF_INDEX_FILE_H

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <ctime>
 #include <exception>
 #include <random>
@@ -246,7 +247,10 @@ int main(int argc, char** argv) {
     } else if (arg == "--walk-only") {
       walk_only = true;
     } else {
-      folder = arg.back() == '/' ? arg : arg + "/";
+      // The data set resolves a relative folder below the program's own
+      // folder; the bench takes it relative to where it is run.
+      const std::string absolute = std::filesystem::absolute(arg).string();
+      folder = absolute.back() == '/' ? absolute : absolute + "/";
     }
   }
   const std::string path = folder + "BENCH.DBF";

@@ -109,8 +109,9 @@ TEST_F(DbfParserTest, ExpressionsGiveTheirResultsOrErrors) {
       {"NAME UPPER(CODE)", "error:Operand/function missing"},
       {"NOPE", "error:Index based on unknown field \"NOPE\"."},
       {"UPPER(nope)", "error:Index based on unknown field \"nope\"."},
-      {"NAME - CODE", "error:Index based on unknown field \"-\"."},
-      {"NAME <> CODE", "error:Index based on unknown field \"<>\"."},
+      // Operators the expressions lack once read as unknown fields.
+      {"NAME - CODE", "error:Unknown operator \"-\"."},
+      {"NAME <> CODE", "error:Unknown operator \"<>\"."},
       {"DTOC(DAY)", "error:Index based on unknown field \"DTOC\"."},
       {"NOTES", "error:Field \"NOTES\" is an invalid field type to base index on."},
       {"UPPER(NOTES)", "error:Field \"NOTES\" is an invalid field type to base index on."},

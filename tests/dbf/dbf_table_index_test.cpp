@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,94 @@ TEST_F(DbfTableIndexTest, IndexWrittenByAnotherProgramOpensAndIsKeptUpToDate) {
   EXPECT_EQ(Walk(table), (std::vector<std::string>{"alpha", "beta", "bravo", "charlie", "delta"}));
   table.SetIndexName("BYGRP");
   EXPECT_EQ(Walk(table, "GRP"), (std::vector<std::string>{"c", "bb", "b", "a", "a"}));
+}
+
+// A tag name that fills all 11 bytes of its slot was read whole in one place
+// and cut to 10 in another, so the tag looked missing and a read-only open
+// rebuilt it, writing into the production index.
+TEST_F(DbfTableIndexTest, ReadOnlyOpenWithAFullLengthTagNameWritesNothing) {
+  DbfBytes bytes;
+  bytes.IndexFlag(1).Field("NAME", 'C', 10).Record({"delta"}).Record({"alpha"});
+  bytes.WriteTo(PathOf("T.DBF"));
+  MdxBytes().Tag("ABCDEFGHIJK", "NAME", 10, {{"alpha", 2}, {"delta", 1}}).WriteTo(PathOf("T.MDX"));
+  const std::string mdx_before = ReadFileBytes(PathOf("T.MDX"));
+  const std::string dbf_before = ReadFileBytes(PathOf("T.DBF"));
+  {
+    TDbfTable table;
+    Point(table);
+    table.SetReadOnly(true);
+    table.Open();
+    ASSERT_EQ(table.Indexes().Count(), 1);
+    EXPECT_EQ(table.Indexes()[0].Name(), "ABCDEFGHIJK");
+    table.SetIndexName("ABCDEFGHIJK");
+    EXPECT_EQ(Walk(table), (std::vector<std::string>{"alpha", "delta"}));
+  }
+  EXPECT_TRUE(ReadFileBytes(PathOf("T.MDX")) == mdx_before) << "the production index was written";
+  EXPECT_TRUE(ReadFileBytes(PathOf("T.DBF")) == dbf_before) << "the table was written";
+}
+
+// A tag named "../EVIL.NDX" once created a file outside the table's folder,
+// and a tag name with a dot made a read-only open look for a file.
+TEST_F(DbfTableIndexTest, TagNamesThatArePathsAreRefused) {
+  for (const std::string tag : {"../EVIL.NDX", "A.B", "A\\B"}) {
+    for (bool read_only : {false, true}) {
+      DbfBytes bytes;
+      bytes.IndexFlag(1).Field("NAME", 'C', 10).Record({"delta"});
+      bytes.WriteTo(PathOf("T.DBF"));
+      MdxBytes().Tag(tag, "NAME", 10, {{"delta", 1}}).WriteTo(PathOf("T.MDX"));
+      TDbfTable table;
+      Point(table);
+      table.SetReadOnly(read_only);
+      try {
+        table.Open();
+        ADD_FAILURE() << tag;
+      } catch (const EDbfError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Index file \"" + PathOf("T.MDX") + "\" is damaged: tag name \"" + tag +
+                      "\" is not a name (it holds a path separator or a dot).");
+      }
+      EXPECT_FALSE(std::filesystem::exists(PathOf("../EVIL.NDX"))) << tag;
+    }
+  }
+}
+
+// An index whose inner page names one leaf again and again once walked that
+// leaf over and over (for deeper trees almost without end): a walk enters
+// each page at most once and stops at the first one it meets again.
+TEST_F(DbfTableIndexTest, AWalkThatMeetsAPageAgainStopsWithTheDamage) {
+  DbfBytes bytes;
+  bytes.IndexFlag(1).Field("NAME", 'C', 10).Record({"delta"}).Record({"alpha"});
+  bytes.WriteTo(PathOf("T.DBF"));
+  std::string mdx = MdxBytes().Tag("BYNAME", "NAME", 10, {{"alpha", 2}, {"delta", 1}}).Build();
+  // A new root at block 8 with three pointers, all to the leaf at block 6.
+  constexpr size_t kBlock = 512;
+  constexpr size_t kEntryLength = 16;
+  mdx.resize(10 * kBlock, '\0');
+  mdx.replace(32, 4, U32Le(10));
+  mdx.replace(4 * kBlock, 4, U32Le(8));
+  const size_t root = 8 * kBlock;
+  mdx.replace(root, 4, U32Le(2));
+  const char* keys[] = {"alpha     ", "delta     "};
+  for (size_t entry = 0; entry < 3; ++entry) {
+    mdx.replace(root + 8 + entry * kEntryLength, 4, U32Le(6));
+    if (entry < 2) mdx.replace(root + 12 + entry * kEntryLength, 10, keys[entry]);
+  }
+  WriteFileBytes(PathOf("T.MDX"), mdx);
+  TDbfTable table;
+  Point(table);
+  table.SetReadOnly(true);
+  table.SetIndexName("BYNAME");
+  table.Open();
+  std::vector<std::string> walked;
+  try {
+    TField& field = table.FieldByName("NAME");
+    for (table.First(); !table.Eof() && walked.size() < 100; table.Next()) walked.push_back(field.AsString());
+    ADD_FAILURE() << "walked " << walked.size() << " rows";
+  } catch (const EDbfError& error) {
+    EXPECT_EQ(std::string(error.what()).rfind("Index file \"" + PathOf("T.MDX") + "\" is damaged: ", 0), 0u)
+        << error.what();
+  }
+  EXPECT_LE(walked.size(), 2u);
 }
 
 TEST_F(DbfTableIndexTest, MissingMdxIsHandledByOnIndexMissing) {
