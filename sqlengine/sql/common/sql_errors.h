@@ -14,7 +14,12 @@
 //                record, BLOB and transaction operations);
 //   20000-20999  sessions and engine globals, index names; 20901 and up
 //                are this half's own places that the engine's published
-//                list does not name.
+//                list does not name;
+//   30000-30999  the lexer, parameters and expressions (parse errors name
+//                the offending token and its position: lines and columns
+//                count from 1 at the first character of each statement).
+//
+// Each layer keeps its codes in a block of its own below.
 //
 // The class library's database errors of the session and database
 // components (misuse, fixed English texts) are EDatabaseError, not codes:
@@ -131,5 +136,157 @@ inline constexpr std::int32_t kEngineNotInitialized20007 = 20007;
 inline constexpr char kMsgCannotOpenDatabase[] = "Cannot open database '%s'";
 inline constexpr char kMsgCannotOpenDatabaseBecause[] = "Cannot open database '%s': %s";
 inline constexpr std::int32_t kCannotOpenDatabase11245 = 11245;
+
+// ==== Lexer, parameters and expressions (sql/parser, sql/expression) ========
+
+// ---- Lexer and parameters ----
+inline constexpr char kMsgMissingSymbol[] = "Missing symbol ')' at line %d, column %d";
+inline constexpr std::int32_t kMissingRightParenthesis30059 = 30059;
+inline constexpr char kMsgUnexpectedRightParenthesis[] = "Unexpected symbol ')' found at line %d, column %d";
+inline constexpr std::int32_t kUnexpectedRightParenthesis30060 = 30060;
+inline constexpr char kMsgUnterminatedString[] = "Unterminated string at line %d, column %d";
+inline constexpr std::int32_t kUnterminatedString30061 = 30061;
+inline constexpr char kMsgInvalidNumericSymbol[] = "Invalid numeric symbol '%s' at line %d, column %d";
+inline constexpr std::int32_t kInvalidNumericSymbol30062 = 30062;
+// A hexadecimal number whose value needs more than 64 bits (refused rather
+// than losing its leading digits).
+inline constexpr char kMsgHexNumberTooLong[] =
+    "Hexadecimal number '%s' has more than 16 significant digits at line %d, column %d";
+inline constexpr std::int32_t kHexNumberTooLong30063 = 30063;
+inline constexpr char kMsgParamValueNotFound[] = "Value for parameter '%s' not found";
+inline constexpr std::int32_t kParamValueNotFound30358 = 30358;
+inline constexpr std::int32_t kParamNameLengthRead11190 = 11190;
+inline constexpr std::int32_t kParamNameRead11191 = 11191;
+inline constexpr std::int32_t kParamNameLengthWrite11192 = 11192;
+inline constexpr std::int32_t kParamNameWrite11193 = 11193;
+
+// ---- Expression parser ----
+inline constexpr char kMsgTokenExpected[] = "Token '%s' expected, but '%s' found at line %d, column %d";
+inline constexpr char kMsgArgumentExpected[] = "Argument expected for function '%s' at line %d, column %d";
+inline constexpr char kMsgBooleanExpected[] = "Boolean expression expected, but '%s' found at line %d, column %d";
+inline constexpr std::int32_t kBooleanExpected30066 = 30066;
+inline constexpr std::int32_t kTruthValueExpected30067 = 30067;
+// A parenthesised search condition not closed by ')'.
+inline constexpr std::int32_t kConditionNotClosed30068 = 30068;
+inline constexpr std::int32_t kValueNotClosed30071 = 30071;
+inline constexpr std::int32_t kCountStarNotClosed30073 = 30073;
+inline constexpr std::int32_t kAggregateNoParenthesis30074 = 30074;
+inline constexpr std::int32_t kAggregateNotClosed30075 = 30075;
+inline constexpr std::int32_t kCastNotClosed30076 = 30076;
+inline constexpr char kMsgCannotConvertToType[] = "Cannot convert an expression to specified type: '%s'";
+inline constexpr std::int32_t kCastBadType30077 = 30077;
+inline constexpr std::int32_t kPositionNoParenthesis30078 = 30078;
+inline constexpr std::int32_t kPositionNoFirstArgument30079 = 30079;
+inline constexpr std::int32_t kPositionNoSeparator30080 = 30080;
+inline constexpr std::int32_t kPositionNoSecondArgument30081 = 30081;
+inline constexpr std::int32_t kPositionNotClosed30082 = 30082;
+inline constexpr std::int32_t kLengthNoParenthesis30083 = 30083;
+inline constexpr std::int32_t kLengthNotClosed30084 = 30084;
+inline constexpr std::int32_t kLengthNoArgument30085 = 30085;
+inline constexpr std::int32_t kStringFunctionNoParenthesis30090 = 30090;
+inline constexpr std::int32_t kStringFunctionNotClosed30091 = 30091;
+inline constexpr char kMsgStringArgumentExpected[] =
+    "String argument expected for function '%s', but '%s' found at line %d, column %d";
+inline constexpr std::int32_t kStringFunctionNoArgument30092 = 30092;
+inline constexpr std::int32_t kToStringNoParenthesis30093 = 30093;
+inline constexpr std::int32_t kToStringNoArgument30094 = 30094;
+inline constexpr std::int32_t kToStringNoSeparator30095 = 30095;
+inline constexpr char kMsgDateFormatExpected[] = "Const DateFormat string expected, but '%s' found at line %d, column %d";
+inline constexpr std::int32_t kToStringNoFormat30096 = 30096;
+inline constexpr std::int32_t kToStringNotClosed30097 = 30097;
+inline constexpr std::int32_t kSubstringNoParenthesis30098 = 30098;
+inline constexpr std::int32_t kSubstringNoText30099 = 30099;
+inline constexpr std::int32_t kSubstringNoSeparator30100 = 30100;
+inline constexpr std::int32_t kSubstringNoStart30101 = 30101;
+inline constexpr std::int32_t kAggregateNoArgument30102 = 30102;
+inline constexpr std::int32_t kSubstringBadAfterStart30103 = 30103;
+inline constexpr std::int32_t kSubstringNotClosed30104 = 30104;
+inline constexpr std::int32_t kToDateNoParenthesis30105 = 30105;
+inline constexpr std::int32_t kToDateNotClosed30106 = 30106;
+inline constexpr std::int32_t kToDateNoArgument30107 = 30107;
+inline constexpr std::int32_t kToDateNoSeparator30108 = 30108;
+inline constexpr std::int32_t kToDateNoFormat30109 = 30109;
+inline constexpr char kMsgUnexpectedEnd[] = "Unexpected end of SQL command found at line %d, column %d";
+inline constexpr std::int32_t kUnexpectedEndParse30118 = 30118;
+inline constexpr char kMsgBlankCommand[] = "Blank SQL command";
+inline constexpr std::int32_t kBlankFilter30119 = 30119;
+inline constexpr std::int32_t kUnexpectedEndValue30136 = 30136;
+inline constexpr std::int32_t kBlobNoParenthesis11345 = 11345;
+inline constexpr char kMsgBlobTextExpected[] =
+    "Const BLOB value as quoted string expected, but '%s' found at line %d, column %d";
+inline constexpr std::int32_t kBlobNoText11346 = 11346;
+inline constexpr char kMsgBlobFormatExpected[] = "BLOB value format expected, but '%s' found at line %d, column %d";
+inline constexpr std::int32_t kBlobNoFormat11347 = 11347;
+inline constexpr std::int32_t kBlobNotClosed11348 = 11348;
+inline constexpr char kMsgParenthesisExpected[] = "'(' symbol expected, but '%s' found at line %d, column %d";
+inline constexpr std::int32_t kIsNullNoParenthesis11597 = 11597;
+inline constexpr std::int32_t kIsNullNoArgument11598 = 11598;
+inline constexpr std::int32_t kIsNullNotClosed11599 = 11599;
+inline constexpr std::int32_t kExtractNoParenthesis11601 = 11601;
+inline constexpr char kMsgFromOrCommaExpected[] = "FROM or ',' expected, but '%s' found at line %d, column %d";
+inline constexpr std::int32_t kExtractNoSeparator11602 = 11602;
+inline constexpr std::int32_t kDatePartNoParenthesis11603 = 11603;
+inline constexpr std::int32_t kDatePartNoArgument11604 = 11604;
+inline constexpr std::int32_t kDatePartNotClosed11605 = 11605;
+inline constexpr std::int32_t kMathNoParenthesis11639 = 11639;
+inline constexpr std::int32_t kMathNoArgument11640 = 11640;
+inline constexpr std::int32_t kMathNoComma11641 = 11641;
+inline constexpr std::int32_t kMathNoSecondArgument11642 = 11642;
+inline constexpr std::int32_t kMathOptionalNoSecond11643 = 11643;
+inline constexpr char kMsgRightParenthesisExpected[] = "')' symbol expected, but '%s' found at line %d, column %d";
+inline constexpr std::int32_t kMathNotClosed11644 = 11644;
+
+// ---- Expression nodes ----
+// kMsgValueIsNull ("Value is Null") is storage's (errors.h).
+inline constexpr std::int32_t kEmptyExpression30110 = 30110;
+inline constexpr std::int32_t kBindNoCursor30202 = 30202;
+inline constexpr char kMsgLocateCounts[] =
+    "Count of FieldNames (%d) is not equal to counts of KeyValues (%d)";
+inline constexpr std::int32_t kLocateCounts30112 = 30112;
+inline constexpr char kMsgFieldNotFoundSql[] = "Field '%s' not found";
+inline constexpr std::int32_t kFieldNotFound30115 = 30115;
+inline constexpr char kMsgUnknownOperator[] = "Unknown operator: '%s'";
+inline constexpr std::int32_t kBooleanUnknownOperator30116 = 30116;
+inline constexpr std::int32_t kComparisonUnknownOperator30117 = 30117;
+inline constexpr char kMsgNotStringArgument[] = "Not string argument in function '%s'";
+inline constexpr std::int32_t kLikeNotString30120 = 30120;
+inline constexpr std::int32_t kArithmeticUnknownOperator30121 = 30121;
+// A sum or product of two 32-bit integers outside their range (refused
+// rather than wrapped).
+inline constexpr char kMsgIntegerOverflow[] = "Integer overflow in operator '%s': the result does not fit in Integer";
+inline constexpr std::int32_t kIntegerOverflow30122 = 30122;
+inline constexpr std::int32_t kDateUnknownOperator30130 = 30130;
+inline constexpr std::int32_t kStringUnknownOperator30131 = 30131;
+inline constexpr char kMsgNotNumericArgument[] = "Not numeric argument in numeric operator '%s'";
+inline constexpr std::int32_t kSumNotNumeric30132 = 30132;
+inline constexpr std::int32_t kAvgNotNumeric30133 = 30133;
+inline constexpr std::int32_t kAggregateUnknownOperator30134 = 30134;
+inline constexpr char kMsgDatasetAndAONotAssigned[] = "Dataset and AO not assigned";
+inline constexpr std::int32_t kFieldUnbound30196 = 30196;
+inline constexpr char kMsgNodeIsNotField[] = "Node is not field";
+inline constexpr std::int32_t kNodeIsNotField30198 = 30198;
+inline constexpr char kMsgCannotDetermineType[] = "Cannot determine expression type";
+inline constexpr std::int32_t kNoCommonType30283 = 30283;
+inline constexpr std::int32_t kFieldNoType30284 = 30284;
+inline constexpr std::int32_t kDateTypeUnknownOperator30287 = 30287;
+inline constexpr char kMsgNilPointerSql[] = "Nil pointer occured";
+inline constexpr std::int32_t kFieldNoCursor11300 = 11300;
+inline constexpr char kMsgNoChildren[] = "Error - no children in expression node";
+inline constexpr std::int32_t kDistinctNoArgument11338 = 11338;
+inline constexpr char kMsgCannotConvertBlob[] = "Error - cannot convert BLOB value \"%s\", format = %d";
+inline constexpr std::int32_t kBlobNotDecodable11344 = 11344;
+inline constexpr char kMsgTypesMismatch[] = "Types mismatches in SQL function %s: %d, %d";
+inline constexpr std::int32_t kIsNullTypesMismatch11600 = 11600;
+inline constexpr char kMsgArgumentExpectedInFunction[] = "Argument expected in SQL function %s";
+inline constexpr std::int32_t kDatePartNoValue11606 = 11606;
+inline constexpr char kMsgSubqueryNoArgument[] = "Error parsing subquery with IN - no argumnet passed";
+inline constexpr std::int32_t kSubqueryNoOperand10850 = 10850;
+// A sub-query node asked to run before the engine's query component exists.
+inline constexpr char kMsgSubqueryNotAvailable[] = "Not implemented yet";
+inline constexpr std::int32_t kSubqueryNotAvailable30064 = 30064;
+inline constexpr char kMsgInvalidIndexNo[] = "Invalid index No (IndexOf)";
+inline constexpr std::int32_t kConditionNotInList20059 = 20059;
+
+// ==== End of the lexer and expression block ==================================
 
 #endif  // MIROL_SQLENGINE_SQL_SQL_ERRORS_H

@@ -1,0 +1,136 @@
+// Aggregate accumulators.
+#include "sqlengine/sql/expression/expr_node_aggregated.h"
+
+#include <limits>
+
+#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/exception.h"
+
+namespace {
+
+using namespace tessel_op;
+using D = TTesselDataType;
+using R = TTesselCompareResult;
+
+// A running sum of integers takes LargeInt, so a total of 32-bit amounts
+// never wraps at 2^31.
+void AddToSum(TTesselVariant& sum, TTesselVariant& value) {
+  if (IsIntegerDataType(value.DataType()) && value.DataType() != D::bdtCardinal) value.ConvertTo(D::bdtLargeInt);
+  if (sum.IsNull()) {
+    sum.Assign(value, true);
+    return;
+  }
+  sum.Add(value);
+}
+
+}  // namespace
+
+TTesselExprNodeAggregated::TTesselExprNodeAggregated() : TTesselExprNode(kCountStar), distinct_(false) {}
+
+TTesselExprNodeAggregated::TTesselExprNodeAggregated(std::uint8_t op, std::unique_ptr<TTesselExprNode> argument,
+                                                     bool distinct)
+    : TTesselExprNode(op), distinct_(distinct) {
+  if (argument != nullptr) AddChild(std::move(argument));
+}
+
+void TTesselExprNodeAggregated::ResetAggregates() {
+  count_ = 0;
+  value_.Clear(D::bdtNone);
+  sum_.Clear(D::bdtNone);
+  seen_.clear();
+  if (distinct_ && ChildCount() == 0) throw ETesselException(kDistinctNoArgument11338, kMsgNoChildren);
+}
+
+bool TTesselExprNodeAggregated::IsNew(const TTesselVariant& value) {
+  if (!distinct_) return true;
+  auto copy = std::make_unique<TTesselVariant>();
+  copy->Assign(value, true);
+  return seen_.insert(std::move(copy)).second;
+}
+
+void TTesselExprNodeAggregated::AddCount(std::int32_t row_weight) {
+  const std::int64_t count = static_cast<std::int64_t>(count_) + row_weight;
+  if (count > std::numeric_limits<std::int32_t>::max()) {
+    throw ETesselException(kIntegerOverflow30122, kMsgIntegerOverflow, {OperatorName(Operator())});
+  }
+  count_ = static_cast<std::int32_t>(count);
+}
+
+void TTesselExprNodeAggregated::AccumulateAggregates(std::int32_t row_weight) {
+  if (Operator() == kCountStar) {
+    AddCount(row_weight);
+    return;
+  }
+  if (ChildCount() == 0) throw ETesselException(kDistinctNoArgument11338, kMsgNoChildren);
+  work_.Assign(Child(0).Evaluate(), true);
+  if (work_.IsNull() && work_.DataType() == D::bdtNone) work_.Clear(FieldTypeToDataType(Child(0).GetFieldType()));
+  switch (Operator()) {
+    case kSum:
+      if (work_.IsNull()) return;
+      if (!work_.IsNumeric()) throw ETesselException(kSumNotNumeric30132, kMsgNotNumericArgument, {"SUM"});
+      if (IsNew(work_)) AddToSum(value_, work_);
+      return;
+    case kAvg:
+      if (work_.IsNull()) return;
+      if (!work_.IsNumeric()) throw ETesselException(kAvgNotNumeric30133, kMsgNotNumericArgument, {"AVG"});
+      if (!IsNew(work_)) return;
+      AddToSum(sum_, work_);
+      AddCount(row_weight);
+      return;
+    case kMin: case kMax: {
+      if (value_.IsNull()) {
+        value_.Assign(work_, true);
+        return;
+      }
+      if (work_.IsNull()) return;
+      const R wanted = Operator() == kMin ? R::crLess : R::crGreater;
+      if (work_.Compare(value_, true, true, false) == wanted) value_.Assign(work_, true);
+      return;
+    }
+    case kCount:
+      if (!work_.IsNull() && IsNew(work_)) AddCount(row_weight);
+      return;
+    default:
+      throw ETesselException(kAggregateUnknownOperator30134, kMsgUnknownOperator, {OperatorName(Operator())});
+  }
+}
+
+TTesselVariant& TTesselExprNodeAggregated::Evaluate() {
+  switch (Operator()) {
+    case kAvg: {
+      value_.Assign(sum_, true);
+      if (value_.IsNull()) return value_;
+      TTesselVariant divisor(D::bdtInteger);
+      divisor.SetAsInteger(count_);
+      value_.Divide(divisor);
+      return value_;
+    }
+    case kCount: case kCountStar:
+      value_.Clear(D::bdtInteger);
+      value_.SetAsInteger(count_);
+      return value_;
+    default:
+      return value_;
+  }
+}
+
+TTesselFieldType TTesselExprNodeAggregated::GetFieldType() {
+  using F = TTesselFieldType;
+  if (Operator() == kCount || Operator() == kCountStar) return F::aftInteger;
+  if (ChildCount() == 0) return kNoFieldType;
+  if (Operator() == kAvg) return F::aftDouble;
+  const F argument = Child(0).GetFieldType();
+  if (Operator() == kSum) {
+    const bool floating = argument == F::aftSingle || argument == F::aftDouble || argument == F::aftExtended ||
+                          argument == F::aftCurrency;
+    return floating ? argument : F::aftLargeInt;
+  }
+  return argument;
+}
+
+std::string TTesselExprNodeAggregated::ToString() const {
+  if (Operator() == kCountStar) return "COUNT(*)";
+  std::string out(OperatorName(Operator()));
+  out += distinct_ ? "(DISTINCT " : "(";
+  return out + (ChildCount() > 0 ? Child(0).ToString() : std::string()) + ")";
+}

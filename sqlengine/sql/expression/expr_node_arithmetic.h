@@ -1,0 +1,37 @@
+// TTesselExprNodeArithmetic: + (n-ary; subtraction is the addition of a
+// negation), unary -, *, /, the bitwise operators and the mathematical
+// functions. The operations themselves are the value type's; this node
+// adds the rules the value type leaves to its callers:
+//   - a null operand of +, unary -, * or / makes the result null (the value
+//     type's "null + x is x" is kept for the SUM accumulator alone);
+//   - + and * between 32-bit Integer values raise 30122 when the result
+//     leaves the Integer range, instead of wrapping;
+//   - division of integers truncates (7 / 2 is 3), by zero raises 30128.
+#ifndef MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_ARITHMETIC_H
+#define MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_ARITHMETIC_H
+
+#include "sqlengine/sql/expression/expr_node.h"
+
+class TTesselExprNodeArithmetic : public TTesselExprNode {
+ public:
+  explicit TTesselExprNodeArithmetic(std::uint8_t op) : TTesselExprNode(op) {}
+
+  // 30121 for an operator it does not evaluate.
+  TTesselVariant& Evaluate() override;
+  TTesselFieldType GetFieldType() override;
+  // HEX: two digits per byte of the argument, plus its prefix; otherwise
+  // the base rule.
+  std::int32_t GetSize() override;
+  std::string ToString() const override;
+
+ private:
+  // Value := Value op other, for + and *, null and overflow rules applied.
+  void Combine(const TTesselVariant& other);
+  // The second child's value copied into the work value, for the value
+  // type's operations that convert their operand in place.
+  TTesselVariant* SecondOperand();
+
+  TTesselVariant work_;  // the operand of MOD, POWER, ROUND, TRUNCATE, RANDOM
+};
+
+#endif  // MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_ARITHMETIC_H

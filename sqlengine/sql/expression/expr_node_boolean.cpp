@@ -1,0 +1,156 @@
+// Boolean operators and predicates.
+#include "sqlengine/sql/expression/expr_node_boolean.h"
+
+#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/text_utils.h"
+#include "sqlengine/storage/value/value_convert.h"
+
+namespace {
+
+using R = TTesselCompareResult;
+using namespace tessel_op;
+
+}  // namespace
+
+TTesselExprNodeBoolean::TTesselExprNodeBoolean(std::uint8_t op, bool case_insensitive) : TTesselExprNode(op) {
+  SetCaseInsensitive(case_insensitive);
+  value_.Clear(TTesselDataType::bdtBoolean);
+}
+
+TTesselVariant& TTesselExprNodeBoolean::SetResult(bool result) {
+  value_.Clear(TTesselDataType::bdtBoolean);
+  value_.SetAsBoolean(result);
+  return value_;
+}
+
+TTesselVariant& TTesselExprNodeBoolean::Negated(bool negate) {
+  if (negate && !value_.IsNull()) value_.SetAsBoolean(!value_.GetAsBoolean());
+  return value_;
+}
+
+TTesselVariant& TTesselExprNodeBoolean::Evaluate() {
+  switch (Operator()) {
+    case kNot: {
+      const TTesselVariant& child = Child(0).Evaluate();
+      if (child.IsNull()) {
+        value_.Clear(TTesselDataType::bdtBoolean);
+        return value_;
+      }
+      return SetResult(!child.GetAsBoolean());
+    }
+    case kAnd: return EvaluateAnd();
+    case kOr: return EvaluateOr();
+    case kIn: case kNotIn: EvaluateIn(); return Negated(Operator() == kNotIn);
+    case kBetween: case kNotBetween: EvaluateBetween(); return Negated(Operator() == kNotBetween);
+    case kLike: case kNotLike: EvaluateLike(); return Negated(Operator() == kNotLike);
+    case kIsNull: return SetResult(Child(0).Evaluate().IsNull());
+    case kIsNotNull: return SetResult(!Child(0).Evaluate().IsNull());
+    case kIsTrue: case kIsFalse: {
+      const TTesselVariant& child = Child(0).Evaluate();
+      if (child.IsNull()) return SetResult(false);
+      return SetResult(child.GetAsBoolean() == (Operator() == kIsTrue));
+    }
+    default:
+      throw ETesselException(kBooleanUnknownOperator30116, kMsgUnknownOperator, {OperatorName(Operator())});
+  }
+}
+
+TTesselVariant& TTesselExprNodeBoolean::EvaluateAnd() {
+  bool unknown = false;
+  for (std::int32_t i = 0; i < ChildCount(); ++i) {
+    const TTesselVariant& child = Child(i).Evaluate();
+    if (child.IsNull()) {
+      unknown = true;
+    } else if (!child.GetAsBoolean()) {
+      return SetResult(false);
+    }
+  }
+  if (unknown) {
+    value_.Clear(TTesselDataType::bdtBoolean);
+    return value_;
+  }
+  return SetResult(true);
+}
+
+TTesselVariant& TTesselExprNodeBoolean::EvaluateOr() {
+  bool unknown = false;
+  for (std::int32_t i = 0; i < ChildCount(); ++i) {
+    const TTesselVariant& child = Child(i).Evaluate();
+    if (child.IsNull()) {
+      unknown = true;
+    } else if (child.GetAsBoolean()) {
+      return SetResult(true);
+    }
+  }
+  if (unknown) {
+    value_.Clear(TTesselDataType::bdtBoolean);
+    return value_;
+  }
+  return SetResult(false);
+}
+
+TTesselVariant& TTesselExprNodeBoolean::EvaluateIn() {
+  const TTesselVariant& tested = Child(0).Evaluate();
+  if (tested.IsNull()) {
+    value_.Clear(TTesselDataType::bdtBoolean);
+    return value_;
+  }
+  for (std::int32_t i = 1; i < ChildCount(); ++i) {
+    if (tested.Compare(Child(i).Evaluate(), true, true, false) == R::crSame) return SetResult(true);
+  }
+  return SetResult(false);
+}
+
+TTesselVariant& TTesselExprNodeBoolean::EvaluateBetween() {
+  const TTesselVariant& tested = Child(0).Evaluate();
+  const TTesselVariant& lower = Child(1).Evaluate();
+  const TTesselVariant& upper = Child(2).Evaluate();
+  if (tested.IsNull() || lower.IsNull() || upper.IsNull()) {
+    value_.Clear(TTesselDataType::bdtBoolean);
+    return value_;
+  }
+  const R from = tested.Compare(lower, true, true, false);
+  const R to = tested.Compare(upper, true, true, false);
+  return SetResult((from == R::crSame || from == R::crGreater) && (to == R::crSame || to == R::crLess));
+}
+
+TTesselVariant& TTesselExprNodeBoolean::EvaluateLike() {
+  TTesselVariant text;
+  TTesselVariant pattern;
+  text.Assign(Child(0).Evaluate(), false);
+  pattern.Assign(Child(1).Evaluate(), false);
+  if (text.IsNull() || pattern.IsNull()) {
+    value_.Clear(TTesselDataType::bdtBoolean);
+    return value_;
+  }
+  const TTesselDataType common = CommonDataType(text.DataType(), pattern.DataType());
+  if (!IsTextDataType(common)) throw ETesselException(kLikeNotString30120, kMsgNotStringArgument, {"LIKE"});
+  if (IsWideTextDataType(common)) {
+    return SetResult(MatchLikePatternWide(text.GetAsWideString(), pattern.GetAsWideString(), CaseInsensitive()));
+  }
+  return SetResult(MatchLikePattern(text.GetAsString(), pattern.GetAsString(), CaseInsensitive()));
+}
+
+std::string TTesselExprNodeBoolean::ToString() const {
+  switch (Operator()) {
+    case kNot: return JoinText({"NOT ", Child(0).ToString()});
+    case kAnd: case kOr: return InfixString(OperatorName(Operator()));
+    case kIn: case kNotIn: {
+      std::string out = JoinText({"(", Child(0).ToString(), Operator() == kIn ? " IN (" : " NOT IN ("});
+      for (std::int32_t i = 1; i < ChildCount(); ++i) {
+        if (i > 1) out += ", ";
+        out += Child(i).ToString();
+      }
+      return out + "))";
+    }
+    case kBetween: case kNotBetween:
+      return JoinText({"(", Child(0).ToString(), Operator() == kBetween ? " BETWEEN " : " NOT BETWEEN ",
+                       Child(1).ToString(), " AND ", Child(2).ToString(), ")"});
+    case kIsNull: case kIsNotNull:
+      return JoinText({"(", Child(0).ToString(), " ", OperatorName(Operator()), ")"});
+    case kIsTrue: return JoinText({"(", Child(0).ToString(), " IS TRUE)"});
+    case kIsFalse: return JoinText({"(", Child(0).ToString(), " IS FALSE)"});
+    default: return InfixString(OperatorName(Operator()));
+  }
+}

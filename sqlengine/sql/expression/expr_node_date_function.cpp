@@ -1,0 +1,120 @@
+// Date and time functions.
+#include "sqlengine/sql/expression/expr_node_date_function.h"
+
+#include <cmath>
+
+#include "platform/text/text_format.h"
+#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/exception.h"
+
+namespace {
+
+using namespace tessel_op;
+using D = TTesselDataType;
+
+constexpr std::int32_t kNameSize = 9;  // "Wednesday", "September"
+
+bool IsDatePart(std::uint8_t op) { return op >= kYear && op <= kMSecond; }
+
+const char* PartName(std::uint8_t op) {
+  static constexpr const char* kNames[] = {"YEAR",  "QUARTER", "MONTH",     "DAY",  "WEEKDAY", "DAYOFWEEK",
+                                           "DAYNAME", "MONTHNAME", "HOUR", "MINUTE", "SECOND", "MSECOND"};
+  return kNames[op - kYear];
+}
+
+}  // namespace
+
+TTesselExprNodeDateFunction::TTesselExprNodeDateFunction(std::uint8_t op, std::string format)
+    : TTesselExprNode(op), format_(std::move(format)) {
+  if (op == kToDate || op == kToString) formatter_ = std::make_unique<TDateFormater>(format_);
+}
+
+TTesselVariant& TTesselExprNodeDateFunction::Evaluate() {
+  switch (Operator()) {
+    case kCurrentTimestamp: value_.Clear(D::bdtTimeStamp); value_.SetAsDateTime(Now()); break;
+    case kCurrentDate: value_.Clear(D::bdtDate); value_.SetAsDate(std::floor(Now())); break;
+    case kCurrentTime: value_.Clear(D::bdtTime); value_.SetAsTime(Now()); break;
+    case kToDate: {
+      value_.Clear(D::bdtTimeStamp);
+      const TTesselVariant& argument = Child(0).Evaluate();
+      if (argument.IsNull()) break;
+      const double moment = formatter_->ParseDateTime(argument.GetAsString());
+      value_.SetAsDateTime(moment);
+      double whole = 0;
+      const double fraction = std::modf(moment, &whole);
+      if (moment != 0 && whole == 0) value_.ConvertTo(D::bdtTime);
+      if (fraction == 0) value_.ConvertTo(D::bdtDate);
+      break;
+    }
+    case kToString: {
+      value_.Clear(D::bdtVarchar);
+      const TTesselVariant& argument = Child(0).Evaluate();
+      if (!argument.IsNull()) value_.SetAsString(formatter_->FormatDateTime(argument.GetAsDateTime()));
+      break;
+    }
+    default:
+      if (!IsDatePart(Operator())) {
+        throw ETesselException(kDateUnknownOperator30130, kMsgUnknownOperator, {OperatorName(Operator())});
+      }
+      DatePart();
+  }
+  return value_;
+}
+
+void TTesselExprNodeDateFunction::DatePart() {
+  if (ChildCount() == 0) {
+    throw ETesselException(kDatePartNoValue11606, kMsgArgumentExpectedInFunction, {OperatorName(Operator())});
+  }
+  const bool name = Operator() == kDayName || Operator() == kMonthName;
+  const TTesselVariant& argument = Child(0).Evaluate();
+  value_.Clear(name ? D::bdtVarchar : D::bdtWord);
+  if (argument.IsNull()) return;
+  const double moment = argument.GetAsDateTime();
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+  DecodeDate(moment, year, month, day);
+  DecodeTime(moment, hour, minute, second, msec);
+  switch (Operator()) {
+    case kYear: value_.SetAsWord(static_cast<std::uint16_t>(year)); break;
+    case kQuarter: value_.SetAsWord(static_cast<std::uint16_t>((month - 1) / 3 + 1)); break;
+    case kMonth: value_.SetAsWord(static_cast<std::uint16_t>(month)); break;
+    case kDay: value_.SetAsWord(static_cast<std::uint16_t>(day)); break;
+    case kWeekDay: value_.SetAsWord(static_cast<std::uint16_t>(DayOfWeekSundayFirst(moment))); break;
+    case kDayOfWeek: value_.SetAsWord(static_cast<std::uint16_t>(DayOfWeekMondayFirst(moment))); break;
+    case kDayName: value_.SetAsString(kEnglishDayNames[DayOfWeekSundayFirst(moment) - 1]); break;
+    case kMonthName: value_.SetAsString(kEnglishMonthNames[month - 1]); break;
+    case kHour: value_.SetAsWord(static_cast<std::uint16_t>(hour)); break;
+    case kMinute: value_.SetAsWord(static_cast<std::uint16_t>(minute)); break;
+    case kSecond: value_.SetAsWord(static_cast<std::uint16_t>(second)); break;
+    default: value_.SetAsWord(static_cast<std::uint16_t>(msec)); break;
+  }
+}
+
+TTesselFieldType TTesselExprNodeDateFunction::GetFieldType() {
+  using F = TTesselFieldType;
+  switch (Operator()) {
+    case kCurrentTimestamp: case kCurrentDate: case kCurrentTime: case kToDate: return F::aftDateTime;
+    case kToString: case kDayName: case kMonthName: return F::aftVarchar;
+    default:
+      if (!IsDatePart(Operator())) {
+        throw ETesselException(kDateTypeUnknownOperator30287, kMsgUnknownOperator, {OperatorName(Operator())});
+      }
+      return F::aftWord;
+  }
+}
+
+std::int32_t TTesselExprNodeDateFunction::GetSize() {
+  if (Operator() == kToString) return formatter_->GetMaxTextLength();
+  if (Operator() == kDayName || Operator() == kMonthName) return kNameSize;
+  return 0;
+}
+
+std::string TTesselExprNodeDateFunction::ToString() const {
+  switch (Operator()) {
+    case kCurrentTimestamp: return "CURRENT_TIMESTAMP";
+    case kCurrentDate: return "CURRENT_DATE";
+    case kCurrentTime: return "CURRENT_TIME";
+    case kToDate: return JoinText({"TODATE(", Child(0).ToString(), ", '", format_, "')"});
+    case kToString: return JoinText({"TOSTRING(", Child(0).ToString(), ", '", format_, "')"});
+    default: return IsDatePart(Operator()) ? CallString(PartName(Operator())) : CallString("unknown");
+  }
+}

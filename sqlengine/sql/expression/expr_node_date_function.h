@@ -1,0 +1,33 @@
+// TTesselExprNodeDateFunction: the current moment (CURRENT_TIMESTAMP,
+// CURRENT_DATE, CURRENT_TIME, by this machine's local clock), TODATE and
+// TOSTRING with a date format, and the date parts YEAR .. MSECOND. A null
+// argument gives null; a date part without an argument raises 11606.
+#ifndef MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_DATE_FUNCTION_H
+#define MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_DATE_FUNCTION_H
+
+#include <memory>
+#include <string>
+
+#include "sqlengine/sql/expression/expr_node.h"
+#include "sqlengine/storage/value/date_format.h"
+
+class TTesselExprNodeDateFunction : public TTesselExprNode {
+ public:
+  // `format` is used by TODATE and TOSTRING only.
+  explicit TTesselExprNodeDateFunction(std::uint8_t op, std::string format = {});
+
+  // 30130 for an operator outside 40-56.
+  TTesselVariant& Evaluate() override;
+  // 30287 for an operator outside 40-56.
+  TTesselFieldType GetFieldType() override;
+  std::int32_t GetSize() override;
+  std::string ToString() const override;
+
+ private:
+  void DatePart();
+
+  const std::string format_;
+  std::unique_ptr<TDateFormater> formatter_;  // TODATE and TOSTRING
+};
+
+#endif  // MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_DATE_FUNCTION_H

@@ -1,0 +1,49 @@
+// TTesselExprNodeField: a column reference. It binds to a cursor by name
+// (FieldDefs first, then the projected fields) and reads the column from
+// the record buffer it is pointed at: a set null bit gives null without
+// reading the record, any other value is borrowed from the buffer.
+//
+// The cursor must outlive the node's binding; the record buffer must stay
+// valid while the node evaluates it. Binding to relational operators comes
+// with the query planner.
+#ifndef MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_FIELD_H
+#define MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_FIELD_H
+
+#include <string>
+
+#include "sqlengine/sql/expression/expr_node.h"
+
+class TTesselExprNodeField : public TTesselExprNode {
+ public:
+  // With a cursor the node binds at once (30115 when it has no such column).
+  TTesselExprNodeField(TTesselCursor* cursor, std::string table_name, std::string field_name);
+
+  // 30202 without a cursor, 30115 for an unknown column.
+  void BindToCursor(TTesselCursor* cursor) override;
+  void SetRecordBuffer(std::uint8_t* record_buffer) override { record_buffer_ = record_buffer; }
+  // 30196 while unbound; 11300 with a record buffer but no cursor.
+  TTesselVariant& Evaluate() override;
+  // 30284 while unbound.
+  TTesselFieldType GetFieldType() override;
+  std::int32_t GetSize() override { return size_; }
+  std::string ToString() const override;
+
+  TTesselCursor* Cursor() const { return cursor_; }
+  const std::string& TableName() const { return table_name_; }
+  const std::string& FieldName() const { return field_name_; }
+  std::int32_t FieldNo() const { return field_no_; }
+  TTesselDataType DataType() const { return data_type_; }
+  std::uint8_t* RecordBuffer() const { return record_buffer_; }
+
+ private:
+  TTesselCursor* cursor_ = nullptr;        // bound cursor; not owned
+  std::uint8_t* record_buffer_ = nullptr;  // the row read; not owned
+  std::string table_name_;                 // written before "."; may be empty
+  std::string field_name_;                 // as written
+  std::int32_t field_no_ = -1;             // in the cursor's FieldDefs; -1 unbound
+  TTesselFieldType field_type_ = kNoFieldType;
+  TTesselDataType data_type_ = TTesselDataType::bdtNone;
+  std::int32_t size_ = 0;
+};
+
+#endif  // MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_FIELD_H

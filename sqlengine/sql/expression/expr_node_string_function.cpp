@@ -1,0 +1,180 @@
+// String functions.
+#include "sqlengine/sql/expression/expr_node_string_function.h"
+
+#include <limits>
+
+#include "platform/text/text_case.h"
+#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/str_utils.h"
+
+namespace {
+
+using namespace tessel_op;
+using D = TTesselDataType;
+
+constexpr unsigned kLastBlankCode = 32;  // blank and the control characters
+
+template <typename Text>
+Text Trimmed(const Text& text, bool start, bool end) {
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  auto blank = [](auto c) { return static_cast<unsigned>(static_cast<std::make_unsigned_t<decltype(c)>>(c)) <= kLastBlankCode; };
+  if (start) {
+    while (first < last && blank(text[first])) ++first;
+  }
+  if (end) {
+    while (last > first && blank(text[last - 1])) --last;
+  }
+  return text.substr(first, last - first);
+}
+
+template <typename Text>
+Text Sub(const Text& text, std::int32_t start, std::int32_t length) {
+  if (length <= 0) return Text();
+  const std::int64_t from = start < 1 ? 0 : static_cast<std::int64_t>(start) - 1;
+  if (from >= static_cast<std::int64_t>(text.size())) return Text();
+  return text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(length));
+}
+
+bool IsAnsi(D type) { return type == D::bdtChar || type == D::bdtVarchar; }
+
+}  // namespace
+
+void TTesselExprNodeStringFunction::LoadText() {
+  value_.Assign(Child(0).Evaluate(), true);
+  if (!value_.IsText()) value_.ConvertTo(D::bdtVarchar);
+}
+
+TTesselVariant& TTesselExprNodeStringFunction::Evaluate() {
+  switch (Operator()) {
+    case kConcat: Concatenate(); break;
+    case kUpper: case kLower: ChangeCase(Operator() == kUpper); break;
+    case kTrim: Trim(true, true); break;
+    case kLTrim: Trim(true, false); break;
+    case kRTrim: Trim(false, true); break;
+    case kLength: Length(); break;
+    case kPosition: Position(); break;
+    case kSubstring: Substring(); break;
+    default:
+      throw ETesselException(kStringUnknownOperator30131, kMsgUnknownOperator, {OperatorName(Operator())});
+  }
+  return value_;
+}
+
+void TTesselExprNodeStringFunction::Concatenate() {
+  LoadText();
+  for (std::int32_t i = 1; i < ChildCount() && !value_.IsNull(); ++i) {
+    const TTesselVariant& other = Child(i).Evaluate();
+    if (other.IsNull()) {
+      value_.SetNull();
+      return;
+    }
+    value_.Add(other);
+  }
+}
+
+void TTesselExprNodeStringFunction::ChangeCase(bool upper) {
+  LoadText();
+  if (value_.IsNull()) return;
+  if (value_.IsWideText()) {
+    const std::u16string text = value_.GetAsWideString();
+    value_.SetAsWideString(upper ? UpperCaseWide(text) : LowerCaseWide(text));
+  } else {
+    const std::string text = value_.GetAsString();
+    value_.SetAsString(upper ? AnsiUpperCase(text) : AnsiLowerCase(text));
+  }
+}
+
+void TTesselExprNodeStringFunction::Trim(bool start, bool end) {
+  LoadText();
+  if (value_.IsNull()) return;
+  if (value_.IsWideText()) {
+    const std::u16string text = Trimmed(value_.GetAsWideString(), start, end);
+    value_.Clear(value_.DataType());
+    if (!text.empty()) value_.SetAsWideString(text);
+  } else {
+    const std::string text = Trimmed(value_.GetAsString(), start, end);
+    value_.Clear(value_.DataType());
+    if (!text.empty()) value_.SetAsString(text);
+  }
+}
+
+void TTesselExprNodeStringFunction::Length() {
+  work_.Assign(Child(0).Evaluate(), true);
+  value_.Clear(D::bdtInteger);
+  value_.SetAsInteger(0);
+  if (!work_.IsText()) work_.ConvertTo(D::bdtVarchar);
+  if (work_.IsNull()) return;
+  if (IsAnsi(work_.DataType())) {
+    value_.SetAsInteger(static_cast<std::int32_t>(work_.GetAsString().size()));
+  } else if (IsWideStringDataType(work_.DataType())) {
+    value_.SetAsInteger(static_cast<std::int32_t>(work_.GetAsWideString().size()));
+  }
+}
+
+void TTesselExprNodeStringFunction::Position() {
+  work_.Assign(Child(0).Evaluate(), true);
+  work2_.Assign(Child(1).Evaluate(), true);
+  value_.Clear(D::bdtInteger);
+  value_.SetAsInteger(0);
+  if (work_.IsNull() || work2_.IsNull()) return;
+  if (!work_.IsText()) work_.ConvertTo(D::bdtVarchar);
+  if (!work2_.IsText()) work2_.ConvertTo(D::bdtVarchar);
+  std::size_t found = std::string::npos;
+  // A text BLOB (memo) is searched as ANSI text, as the other ANSI texts.
+  if (work2_.IsWideText()) {
+    found = work2_.GetAsWideString().find(work_.GetAsWideString());
+  } else {
+    found = work2_.GetAsString().find(work_.GetAsString());
+  }
+  if (found != std::string::npos) value_.SetAsInteger(static_cast<std::int32_t>(found) + 1);
+}
+
+void TTesselExprNodeStringFunction::Substring() {
+  const std::int32_t start = Child(1).Evaluate().GetAsInteger();
+  std::int32_t length = 0;
+  if (ChildCount() > 2) {
+    length = Child(2).Evaluate().GetAsInteger();
+  } else {
+    length = std::numeric_limits<std::int32_t>::max();
+  }
+  LoadText();
+  if (value_.IsNull()) return;
+  if (value_.IsWideText()) {
+    const std::u16string text = Sub(value_.GetAsWideString(), start, length);
+    value_.Clear(value_.DataType());
+    if (!text.empty()) value_.SetAsWideString(text);
+  } else {
+    const std::string text = Sub(value_.GetAsString(), start, length);
+    value_.Clear(value_.DataType());
+    if (!text.empty()) value_.SetAsString(text);
+  }
+}
+
+TTesselFieldType TTesselExprNodeStringFunction::GetFieldType() {
+  if (Operator() == kLength || Operator() == kPosition) return TTesselFieldType::aftInteger;
+  return TTesselExprNode::GetFieldType();
+}
+
+std::int32_t TTesselExprNodeStringFunction::GetSize() {
+  switch (Operator()) {
+    case kConcat: {
+      std::int32_t size = 0;
+      for (std::int32_t i = 0; i < ChildCount(); ++i) size += Child(i).GetSize();
+      return size;
+    }
+    case kLength: case kPosition: return 0;
+    default: return Child(0).GetSize();
+  }
+}
+
+std::string TTesselExprNodeStringFunction::ToString() const {
+  switch (Operator()) {
+    case kConcat: return InfixString("||");
+    case kLength: return CallString("LENGTH");
+    case kPosition: return CallString("POSITION");
+    case kSubstring: return CallString("SUBSTRING");
+    default: return CallString(OperatorName(Operator()));
+  }
+}

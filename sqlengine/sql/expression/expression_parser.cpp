@@ -1,0 +1,563 @@
+// Search conditions and value expressions (the productions, in the order of
+// their precedence, lowest first).
+#include "sqlengine/sql/expression/expression_parser.h"
+
+#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/sql/expression/expr_node_arithmetic.h"
+#include "sqlengine/sql/expression/expr_node_boolean.h"
+#include "sqlengine/sql/expression/expr_node_comparison.h"
+#include "sqlengine/sql/expression/expr_node_const.h"
+#include "sqlengine/sql/expression/expr_node_field.h"
+#include "sqlengine/sql/expression/expr_node_string_function.h"
+#include "sqlengine/sql/expression/expr_node_sub_query.h"
+#include "sqlengine/sql/parser/reserved_words.h"
+#include "sqlengine/storage/base/exception.h"
+
+namespace {
+
+using K = TTokenKind;
+using D = TTesselDataType;
+namespace w = tessel_word;
+namespace op = tessel_op;
+
+constexpr std::string_view kOperatorStarts = "=<>!~&|+-*/%^?";
+
+std::unique_ptr<TTesselExprNode> Binary(std::unique_ptr<TTesselExprNode> node, std::unique_ptr<TTesselExprNode> a,
+                                        std::unique_ptr<TTesselExprNode> b) {
+  node->AddChild(std::move(a));
+  node->AddChild(std::move(b));
+  return node;
+}
+
+// The comparison operator a token spells; 0 for none.
+std::uint8_t ComparisonOperator(const TToken& token) {
+  if (token.Kind != K::tktString) return 0;
+  const std::string& t = token.Text;
+  if (t == "=" || t == "==") return op::kEqual;
+  if (t == "<>" || t == "!=") return op::kNotEqual;
+  if (t == ">") return op::kGreater;
+  if (t == "<") return op::kLess;
+  if (t == ">=") return op::kGreaterOrEqual;
+  if (t == "<=") return op::kLessOrEqual;
+  return 0;
+}
+
+// The multiplicative operator a token spells; 0 for none.
+std::uint8_t MultiplicativeOperator(const TToken& token) {
+  if (token.Kind == K::tktReservedWord) {
+    switch (token.ReservedId) {
+      case w::kMod: return op::kMod;
+      case w::kShl: return op::kShiftLeft;
+      case w::kShr: return op::kShiftRight;
+      case w::kXor: return op::kXor;
+      default: return 0;
+    }
+  }
+  if (token.Kind != K::tktString) return 0;
+  const std::string& t = token.Text;
+  if (t == "*") return op::kMultiply;
+  if (t == "/") return op::kDivide;
+  if (t == "%") return op::kMod;
+  if (t == "&") return op::kBitAnd;
+  if (t == "|") return op::kBitOr;
+  if (t == "<<") return op::kShiftLeft;
+  if (t == ">>") return op::kShiftRight;
+  if (t == "^") return op::kXor;
+  return 0;
+}
+
+// Drops the trailing "*" of a text constant; true when there was one.
+bool DropPartialStar(TTesselExprNode& node) {
+  auto* constant = dynamic_cast<TTesselExprNodeConst*>(&node);
+  if (constant == nullptr || constant->Value().IsNull() || !constant->Value().IsText()) return false;
+  std::string text = constant->Value().GetAsString();
+  if (text.empty() || text.back() != '*') return false;
+  text.pop_back();
+  const D type = constant->Value().DataType();
+  constant->Value().Clear(type);
+  if (!text.empty()) constant->Value().SetAsString(text);
+  return true;
+}
+
+}  // namespace
+
+TTesselExpressionParser::TTesselExpressionParser(TTesselLexer& lexer, const TTesselParseOptions& options)
+    : lexer_(lexer), options_(options) {
+  // Past the last token the end is reported at the last token's position.
+  if (!lexer_.GetCurrentToken(token_) && !lexer_.Tokens().empty()) {
+    token_ = lexer_.Tokens().back();
+    token_.Kind = K::tktNone;
+  }
+}
+
+TToken TTesselExpressionParser::Peek() const {
+  TToken next;
+  lexer_.PeekNextToken(next);
+  return next;
+}
+
+void TTesselExpressionParser::Expected(std::int32_t code, std::string_view expected) const {
+  throw ETesselException(code, kMsgTokenExpected, {expected, token_.Text, token_.Line, token_.Column});
+}
+
+void TTesselExpressionParser::Raise(std::int32_t code, std::string_view format) const {
+  throw ETesselException(code, format, {token_.Text, token_.Line, token_.Column});
+}
+
+void TTesselExpressionParser::ArgumentExpected(std::int32_t code, std::string_view function) const {
+  throw ETesselException(code, kMsgArgumentExpected, {function, token_.Line, token_.Column});
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::ParseCondition() {
+  if (Is(K::tktNone)) {
+    throw ETesselException(kUnexpectedEndParse30118, kMsgUnexpectedEnd, {token_.Line, token_.Column});
+  }
+  return OrCondition();
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::ParseValue() {
+  if (Is(K::tktNone)) {
+    throw ETesselException(kUnexpectedEndValue30136, kMsgUnexpectedEnd, {token_.Line, token_.Column});
+  }
+  return ValueExpression();
+}
+
+// ---- Search conditions ---------------------------------------------------------------
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::OrCondition() {
+  TNode left = AndCondition();
+  while (IsWord(w::kOr)) {
+    Next();
+    TNode right = AndCondition();
+    left = Binary(std::make_unique<TTesselExprNodeBoolean>(op::kOr), std::move(left), std::move(right));
+  }
+  return left;
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::AndCondition() {
+  TNode first = NotCondition();
+  if (!IsWord(w::kAnd) && !IsText("&&")) return first;
+  auto list = std::make_unique<TTesselExprNodeBoolean>(op::kAnd);
+  list->AddChild(std::move(first));
+  while (IsWord(w::kAnd) || IsText("&&")) {
+    Next();
+    list->AddChild(NotCondition());
+  }
+  return list;
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::NotCondition() {
+  if (TNode exists = Exists()) return exists;
+  const bool negated = IsWord(w::kNot) || IsText("!");
+  if (negated) Next();
+  TNode test = TruthTest();
+  if (!negated) return test;
+  auto node = std::make_unique<TTesselExprNodeBoolean>(op::kNot);
+  node->AddChild(std::move(test));
+  return node;
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::TruthTest() {
+  if (IsWord(w::kIsnull)) return IsNullFunction();
+  TNode primary = BooleanPrimary();
+  if (primary == nullptr) Raise(kBooleanExpected30066, kMsgBooleanExpected);
+  if (!IsWord(w::kIs)) return primary;
+  Next();
+  const bool negated = IsWord(w::kNot) || IsText("!");
+  if (negated) Next();
+  std::uint8_t test = 0;
+  if (IsWord(w::kTrue)) {
+    test = op::kIsTrue;
+  } else if (IsWord(w::kFalse)) {
+    test = op::kIsFalse;
+  } else if (IsWord(w::kUnknown)) {
+    test = negated ? op::kIsNotNull : op::kIsNull;
+  } else {
+    Expected(kTruthValueExpected30067, "TRUE, FALSE or UNKNOWN");
+  }
+  Next();
+  auto node = std::make_unique<TTesselExprNodeBoolean>(test);
+  node->AddChild(std::move(primary));
+  if (!negated || test == op::kIsNotNull || test == op::kIsNull) return node;
+  auto negation = std::make_unique<TTesselExprNodeBoolean>(op::kNot);
+  negation->AddChild(std::move(node));
+  return negation;
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::BooleanPrimary() {
+  if (!Is(K::tktLeftParenthesis)) return Predicate();
+  Next();
+  TNode condition = OrCondition();
+  if (!Is(K::tktRightParenthesis)) Expected(kConditionNotClosed30068, ")");
+  Next();
+  return condition;
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Predicate() {
+  const std::int32_t start = Save();
+  if (TNode constant = BooleanConstant()) return constant;
+  TNode node;
+  if (TNode left = Operand()) {
+    if (const std::uint8_t comparison = ComparisonOperator(token_)) {
+      Next();
+      node = Comparison(std::move(left), comparison);
+    } else if (IsWord(w::kIs)) {
+      node = IsNullTest(std::move(left));
+    } else {
+      node = WordPredicate(std::move(left));
+    }
+  }
+  if (node == nullptr) Restore(start);
+  return node;
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::IsNullTest(TNode tested) {
+  Next();
+  const bool negated = IsWord(w::kNot);
+  if (negated) Next();
+  if (!IsWord(w::kNull)) return nullptr;
+  Next();
+  auto node = std::make_unique<TTesselExprNodeBoolean>(negated ? op::kIsNotNull : op::kIsNull);
+  node->AddChild(std::move(tested));
+  return node;
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::WordPredicate(TNode tested) {
+  const bool negated = IsWord(w::kNot);
+  if (negated) Next();
+  if (IsWord(w::kLike)) {
+    Next();
+    TNode pattern = Operand();
+    if (pattern == nullptr) return nullptr;
+    auto node = std::make_unique<TTesselExprNodeBoolean>(negated ? op::kNotLike : op::kLike, options_.CaseInsensitive);
+    return Binary(std::move(node), std::move(tested), std::move(pattern));
+  }
+  if (IsWord(w::kBetween)) {
+    Next();
+    TNode lower = Operand();
+    if (lower == nullptr || !IsWord(w::kAnd)) return nullptr;
+    Next();
+    TNode upper = Operand();
+    if (upper == nullptr) return nullptr;
+    auto node = std::make_unique<TTesselExprNodeBoolean>(negated ? op::kNotBetween : op::kBetween);
+    node->AddChild(std::move(tested));
+    node->AddChild(std::move(lower));
+    node->AddChild(std::move(upper));
+    return node;
+  }
+  if (!IsWord(w::kIn)) return nullptr;
+  Next();
+  return InList(std::move(tested), negated);
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Operand() {
+  if (TNode null = NullConstant()) return null;
+  return ValueExpression();
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Comparison(TNode left, std::uint8_t comparison) {
+  TNode right = Operand();
+  if (right == nullptr) return nullptr;
+  bool partial = false;
+  if (options_.PartialCompare) {
+    const bool left_star = DropPartialStar(*left);
+    const bool right_star = DropPartialStar(*right);
+    partial = left_star || right_star;
+  }
+  return std::make_unique<TTesselExprNodeComparison>(comparison, std::move(left), std::move(right),
+                                                     options_.CaseInsensitive, partial, options_.DistinctNulls);
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::InList(TNode tested, bool negated) {
+  if (Is(K::tktLeftParenthesis) && IsReservedWord(Peek(), w::kSelect)) {
+    return SubQuery(TTesselSubQueryKind::kIn, std::move(tested), negated);
+  }
+  if (!Is(K::tktLeftParenthesis)) return nullptr;
+  Next();
+  auto node = std::make_unique<TTesselExprNodeBoolean>(negated ? op::kNotIn : op::kIn);
+  node->AddChild(std::move(tested));
+  while (true) {
+    TNode item = ValueExpression();
+    if (item == nullptr) return nullptr;
+    node->AddChild(std::move(item));
+    if (Is(K::tktComma)) {
+      Next();
+    } else if (Is(K::tktRightParenthesis)) {
+      Next();
+      return node;
+    } else if (Is(K::tktNone)) {
+      return nullptr;
+    }
+  }
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Exists() {
+  const std::int32_t start = Save();
+  const bool negated = IsWord(w::kNot);
+  if (negated) Next();
+  if (!IsWord(w::kExists)) {
+    Restore(start);
+    return nullptr;
+  }
+  Next();
+  TNode node = SubQuery(TTesselSubQueryKind::kExists, nullptr, negated);
+  if (node == nullptr) Restore(start);
+  return node;
+}
+
+// ---- Value expressions -------------------------------------------------------------------
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::ValueExpression() {
+  const std::int32_t start = Save();
+  using TProduction = TNode (TTesselExpressionParser::*)();
+  for (TProduction production : {&TTesselExpressionParser::Additive, &TTesselExpressionParser::StringExpression,
+                                 &TTesselExpressionParser::ToBlob, &TTesselExpressionParser::DateExpression,
+                                 &TTesselExpressionParser::BooleanConstant, &TTesselExpressionParser::NullConstant}) {
+    if (TNode node = (this->*production)()) return node;
+    Restore(start);
+  }
+  return nullptr;
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Additive() {
+  TNode first = Term();
+  if (first == nullptr) return nullptr;
+  if (IsText("+") || IsText("-")) {
+    auto sum = std::make_unique<TTesselExprNodeArithmetic>(op::kAdd);
+    sum->AddChild(std::move(first));
+    while (IsText("+") || IsText("-")) {
+      TNode term = Term();
+      if (term == nullptr) return nullptr;
+      sum->AddChild(std::move(term));
+    }
+    first = std::move(sum);
+  }
+  if (IsText("||")) return nullptr;
+  return first;
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Term() {
+  const std::int32_t start = Save();
+  if (IsText("!")) {
+    Next();
+    if (TNode factor = SignedFactor()) {
+      auto node = std::make_unique<TTesselExprNodeBoolean>(op::kNot);
+      node->AddChild(std::move(factor));
+      return node;
+    }
+    Restore(start);
+  }
+  if (IsText("~")) {
+    Next();
+    TNode factor = SignedFactor();
+    if (factor == nullptr) return nullptr;
+    auto node = std::make_unique<TTesselExprNodeArithmetic>(op::kBitNot);
+    node->AddChild(std::move(factor));
+    return node;
+  }
+  TNode term = SignedFactor();
+  if (term == nullptr) return nullptr;
+  while (const std::uint8_t multiplicative = MultiplicativeOperator(token_)) {
+    Next();
+    TNode factor = SignedFactor();
+    if (factor == nullptr) return nullptr;
+    term = Binary(std::make_unique<TTesselExprNodeArithmetic>(multiplicative), std::move(term), std::move(factor));
+  }
+  return term;
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::SignedFactor() {
+  const bool negative = IsText("-");
+  if (negative || IsText("+")) Next();
+  TNode factor = Factor();
+  if (factor == nullptr || !negative) return factor;
+  auto node = std::make_unique<TTesselExprNodeArithmetic>(op::kNegate);
+  node->AddChild(std::move(factor));
+  return node;
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Factor() {
+  const std::int32_t start = Save();
+  TNode factor = Primary();
+  if (factor == nullptr) {
+    Restore(start);
+    using TProduction = TNode (TTesselExpressionParser::*)();
+    for (TProduction production : {&TTesselExpressionParser::Position, &TTesselExpressionParser::Length,
+                                   &TTesselExpressionParser::IsNullFunction}) {
+      factor = (this->*production)();
+      if (factor != nullptr) break;
+      Restore(start);
+    }
+  }
+  if (factor == nullptr) return nullptr;
+  // Text constants are read by the string expression instead.
+  if (auto* constant = dynamic_cast<TTesselExprNodeConst*>(factor.get()); constant != nullptr &&
+      !IsNumericDataType(constant->Value().DataType())) {
+    Restore(start);
+    return nullptr;
+  }
+  return factor;
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Primary() {
+  const std::int32_t start = Save();
+  using TProduction = TNode (TTesselExpressionParser::*)();
+  for (TProduction production :
+       {&TTesselExpressionParser::Constant, &TTesselExpressionParser::NullConstant,
+        &TTesselExpressionParser::FieldReference,
+        &TTesselExpressionParser::CountStar, &TTesselExpressionParser::Aggregate,
+        &TTesselExpressionParser::MathFunction, &TTesselExpressionParser::Cast}) {
+    if (TNode node = (this->*production)()) return node;
+    Restore(start);
+    if (production == &TTesselExpressionParser::FieldReference) {
+      if (TNode sub_query = SubQuery(TTesselSubQueryKind::kScalar, nullptr, false)) {
+        return sub_query;
+      }
+      Restore(start);
+    }
+  }
+  if (!Is(K::tktLeftParenthesis)) return nullptr;
+  Next();
+  TNode value = ValueExpression();
+  if (value == nullptr) {
+    Restore(start);
+    return nullptr;
+  }
+  if (!Is(K::tktRightParenthesis)) Expected(kValueNotClosed30071, ")");
+  Next();
+  return value;
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Constant() {
+  TNode node;
+  if (Is(K::tktInt) || Is(K::tktFloat)) {
+    TTesselVariant value(Is(K::tktInt) ? D::bdtLargeInt : D::bdtDouble);
+    value.SetAsString(token_.Text);
+    node = std::make_unique<TTesselExprNodeConst>(value);
+  } else if (Is(K::tktQuotedString)) {
+    TTesselVariant value(D::bdtVarchar);
+    value.SetAsString(token_.Text);
+    node = std::make_unique<TTesselExprNodeConst>(value);
+  } else if (Is(K::tktParameter) && token_.Value != nullptr) {
+    const TTesselVariant& value = *token_.Value;
+    const D type = value.DataType();
+    if (value.IsNull()) {
+      node = std::make_unique<TTesselExprNodeConst>(type);
+    } else if (IsNumericDataType(type) || type == D::bdtBytes || value.IsText() || value.IsBlob()) {
+      node = std::make_unique<TTesselExprNodeConst>(value);
+    }
+  }
+  if (node != nullptr) Next();
+  return node;
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::FieldReference() {
+  if (!Is(K::tktString) && !Is(K::tktBracketedString) && !Is(K::tktBackQuotedString) && !Is(K::tktReservedWord)) {
+    return nullptr;
+  }
+  // Operators are tokens of the word kind too; none of them names a column.
+  if (Is(K::tktString) && (token_.Text.empty() || kOperatorStarts.find(token_.Text[0]) != std::string_view::npos)) {
+    return nullptr;
+  }
+  std::string table_name;
+  std::string field_name = token_.Text;
+  bool reserved = Is(K::tktReservedWord);
+  Next();
+  if (Is(K::tktDot)) {
+    Next();
+    if (Is(K::tktNone)) return nullptr;
+    table_name = std::move(field_name);
+    field_name = token_.Text;
+    reserved = Is(K::tktReservedWord);
+    Next();
+  }
+  if (reserved || Is(K::tktLeftParenthesis)) return nullptr;
+  return std::make_unique<TTesselExprNodeField>(options_.Cursor, std::move(table_name), std::move(field_name));
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::SubQuery(TTesselSubQueryKind kind, TNode operand, bool negated) {
+  if (!Is(K::tktLeftParenthesis) || !IsReservedWord(Peek(), w::kSelect)) return nullptr;
+  Next();
+  std::string text;
+  std::int32_t depth = 1;
+  bool after_dot = false;
+  while (true) {
+    if (Is(K::tktNone)) return nullptr;
+    if (Is(K::tktLeftParenthesis)) ++depth;
+    if (Is(K::tktRightParenthesis) && --depth == 0) break;
+    if (!text.empty() && !after_dot && !Is(K::tktDot)) text += ' ';
+    switch (token_.Kind) {
+      case K::tktQuotedString:
+        text += '\'';
+        for (char c : token_.Text) text += c == '\'' ? std::string("''") : std::string(1, c);
+        text += '\'';
+        break;
+      case K::tktBracketedString:
+        text += '[';
+        for (char c : token_.Text) text += c == ']' ? std::string("]]") : std::string(1, c);
+        text += ']';
+        break;
+      case K::tktBackQuotedString:
+        text += '`';
+        for (char c : token_.Text) text += c == '`' ? std::string("``") : std::string(1, c);
+        text += '`';
+        break;
+      case K::tktParameter:
+        text += ':';
+        text += token_.Text;
+        break;
+      default: text += token_.Text; break;
+    }
+    after_dot = Is(K::tktDot);
+    Next();
+  }
+  Next();
+  return std::make_unique<TTesselExprNodeSubQuery>(kind, std::move(text), std::move(operand), negated);
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::StringExpression() {
+  TNode first = StringPrimary();
+  if (first == nullptr) return nullptr;
+  if (!IsText("||") && !IsText("+")) return first;
+  auto concat = std::make_unique<TTesselExprNodeStringFunction>(op::kConcat);
+  concat->AddChild(std::move(first));
+  while (IsText("||") || IsText("+")) {
+    Next();
+    // An operand that cannot be read fails the expression rather than
+    // dropping out of the concatenation unnoticed.
+    TNode next = StringPrimary();
+    if (next == nullptr) return nullptr;
+    concat->AddChild(std::move(next));
+  }
+  return concat;
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::StringPrimary() {
+  const std::int32_t start = Save();
+  if (TNode primary = Primary()) return primary;
+  Restore(start);
+  if (TNode function = StringFunction()) return function;
+  Restore(start);
+  if (TNode function = Substring()) return function;
+  Restore(start);
+  return ToStringFunction();
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::BooleanConstant() {
+  TNode node;
+  if (IsWord(w::kTrue) || IsWord(w::kFalse)) {
+    TTesselVariant value(D::bdtBoolean);
+    value.SetAsBoolean(IsWord(w::kTrue));
+    node = std::make_unique<TTesselExprNodeConst>(value);
+  } else if (Is(K::tktParameter) && token_.Value != nullptr && token_.Value->DataType() == D::bdtBoolean) {
+    node = std::make_unique<TTesselExprNodeConst>(*token_.Value);
+  }
+  if (node != nullptr) Next();
+  return node;
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::NullConstant() {
+  if (!IsWord(w::kNull)) return nullptr;
+  Next();
+  return std::make_unique<TTesselExprNodeConst>(D::bdtInteger);
+}

@@ -1,0 +1,450 @@
+// The tokenizer of one statement (rules in lexer.h).
+//
+// Every byte first goes through a 256-entry class table and the statement
+// loop is one switch over the classes: a switch on a few dense classes
+// compiles to a jump table, where a switch on raw characters would become a
+// chain of comparisons.
+#include "sqlengine/sql/parser/lexer.h"
+
+#include <array>
+#include <string_view>
+
+#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/const.h"
+#include "sqlengine/storage/base/exception.h"
+
+namespace {
+
+enum class TCharClass : std::uint8_t {
+  kOther,        // letters and every character not named below: part of a word
+  kWhite,        // tab, line feed, carriage return, blank
+  kSemicolon,
+  kQuote,        // ' " `
+  kLeftBracket,  // [
+  kDollar,
+  kBang,
+  kTilde,
+  kLeftParen,
+  kRightParen,
+  kComma,
+  kDot,
+  kDigit,
+  kColon,
+  kLess,
+  kGreater,
+  kEqual,
+  kAmpersand,
+  kPipe,
+  kPlus,
+  kMinus,
+  kStar,
+  kSlash,
+};
+
+using C = TCharClass;
+
+constexpr std::array<TCharClass, 256> MakeClassTable() {
+  std::array<TCharClass, 256> table{};
+  for (auto& entry : table) entry = C::kOther;
+  for (unsigned char c : std::string_view("\t\n\r ")) table[c] = C::kWhite;
+  for (unsigned char c = '0'; c <= '9'; ++c) table[c] = C::kDigit;
+  table[';'] = C::kSemicolon;
+  table['\''] = C::kQuote;
+  table['"'] = C::kQuote;
+  table['`'] = C::kQuote;
+  table['['] = C::kLeftBracket;
+  table['$'] = C::kDollar;
+  table['!'] = C::kBang;
+  table['~'] = C::kTilde;
+  table['('] = C::kLeftParen;
+  table[')'] = C::kRightParen;
+  table[','] = C::kComma;
+  table['.'] = C::kDot;
+  table[':'] = C::kColon;
+  table['<'] = C::kLess;
+  table['>'] = C::kGreater;
+  table['='] = C::kEqual;
+  table['&'] = C::kAmpersand;
+  table['|'] = C::kPipe;
+  table['+'] = C::kPlus;
+  table['-'] = C::kMinus;
+  table['*'] = C::kStar;
+  table['/'] = C::kSlash;
+  return table;
+}
+
+constexpr std::array<TCharClass, 256> kClassOf = MakeClassTable();
+
+constexpr int kMaxHexDigits = 16;  // a 64-bit value
+
+TCharClass ClassOf(char c) { return kClassOf[static_cast<unsigned char>(c)]; }
+
+// Characters that a word in progress takes: quotes, "$", "~", "&", "?" and
+// every other character that does not end it.
+bool ContinuesWord(char c) {
+  switch (ClassOf(c)) {
+    case C::kOther: case C::kQuote: case C::kLeftBracket: case C::kDollar: case C::kTilde:
+    case C::kDigit: case C::kAmpersand:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Characters that end a number in progress without being part of it.
+bool EndsNumber(char c) {
+  switch (ClassOf(c)) {
+    case C::kWhite: case C::kSemicolon: case C::kLeftParen: case C::kRightParen: case C::kComma:
+    case C::kColon: case C::kLess: case C::kGreater: case C::kEqual: case C::kPipe: case C::kStar:
+    case C::kSlash: case C::kBang: case C::kPlus: case C::kMinus:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsHexLetter(char c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 0;
+}
+
+// Cuts one statement into tokens, from a text position to the ";" that ends
+// it or to the end of the text.
+class TStatementReader {
+ public:
+  TStatementReader(std::string_view text, std::size_t position, const TTesselSQLParams* params,
+                   std::vector<TToken>& tokens, std::vector<std::unique_ptr<TTesselVariant>>& values)
+      : text_(text), pos_(position), params_(params), tokens_(tokens), values_(values) {}
+
+  // Reads the statement; returns the position after it.
+  std::size_t Read();
+
+ private:
+  bool AtEnd() const { return pos_ >= text_.size(); }
+  char Peek(std::size_t ahead = 0) const { return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0'; }
+  bool HasAhead(std::size_t ahead) const { return pos_ + ahead < text_.size(); }
+  // Moves past one character, counting lines and columns: a line feed starts
+  // a new line, a carriage return does not move the column.
+  void Advance();
+  TToken Start(TTokenKind kind) const;
+  void Finish(TToken token);
+  void SingleCharacter(TTokenKind kind);
+  // An operator of one character, or of two when the second is one of `seconds`.
+  void Operator(std::string_view seconds);
+  void LineComment();
+  void BlockComment();
+  void Word(TToken token);
+  void Quoted(TToken token);
+  void Colon();
+  void Number(TToken token, bool hexadecimal);
+  void FinishHex(TToken token, const std::string& digits, std::int32_t line, std::int32_t column);
+  void CheckEnd() const;
+
+  std::string_view text_;
+  std::size_t pos_;
+  const TTesselSQLParams* params_;
+  std::vector<TToken>& tokens_;
+  std::vector<std::unique_ptr<TTesselVariant>>& values_;
+
+  std::int32_t line_ = 1;
+  std::int32_t column_ = 1;
+  std::int32_t depth_ = 0;           // open parentheses
+  std::int32_t open_line_ = 0;       // the last "("
+  std::int32_t open_column_ = 0;
+  std::int32_t close_line_ = 0;      // the last ")"
+  std::int32_t close_column_ = 0;
+  bool unterminated_ = false;        // a quoted text ran to the end
+  std::int32_t quote_line_ = 0;
+  std::int32_t quote_column_ = 0;
+};
+
+void TStatementReader::Advance() {
+  if (text_[pos_] == '\n') {
+    ++line_;
+    column_ = 1;
+  } else if (text_[pos_] != '\r') {
+    ++column_;
+  }
+  ++pos_;
+}
+
+TToken TStatementReader::Start(TTokenKind kind) const {
+  TToken token;
+  token.Kind = kind;
+  token.Line = line_;
+  token.Column = column_;
+  return token;
+}
+
+std::size_t TStatementReader::Read() {
+  while (!AtEnd()) {
+    const char c = Peek();
+    switch (ClassOf(c)) {
+      case C::kWhite: Advance(); break;
+      case C::kSemicolon: Advance(); CheckEnd(); return pos_;
+      case C::kQuote: case C::kLeftBracket: Quoted(Start(TTokenKind::tktQuotedString)); break;
+      case C::kDollar: { TToken token = Start(TTokenKind::tktInt); Advance(); Number(token, true); break; }
+      case C::kBang: Operator("="); break;
+      case C::kTilde: SingleCharacter(TTokenKind::tktString); break;
+      case C::kLeftParen:
+        ++depth_;
+        open_line_ = line_;
+        open_column_ = column_;
+        SingleCharacter(TTokenKind::tktLeftParenthesis);
+        break;
+      case C::kRightParen:
+        --depth_;
+        close_line_ = line_;
+        close_column_ = column_;
+        SingleCharacter(TTokenKind::tktRightParenthesis);
+        break;
+      case C::kComma: SingleCharacter(TTokenKind::tktComma); break;
+      case C::kDot:
+        if (ClassOf(Peek(1)) == C::kDigit) Number(Start(TTokenKind::tktInt), false);
+        else SingleCharacter(TTokenKind::tktDot);
+        break;
+      case C::kDigit: Number(Start(TTokenKind::tktInt), false); break;
+      case C::kColon: Colon(); break;
+      case C::kLess: Operator("=><"); break;
+      case C::kGreater: Operator("=>"); break;
+      case C::kEqual: Operator("="); break;
+      case C::kAmpersand: Operator("&"); break;
+      case C::kPipe: Operator("|"); break;
+      case C::kPlus: case C::kStar: SingleCharacter(TTokenKind::tktString); break;
+      case C::kMinus:
+        if (Peek(1) == '-') LineComment();
+        else SingleCharacter(TTokenKind::tktString);
+        break;
+      case C::kSlash:
+        if (Peek(1) == '*') BlockComment();
+        else SingleCharacter(TTokenKind::tktString);
+        break;
+      case C::kOther: Word(Start(TTokenKind::tktString)); break;
+    }
+  }
+  CheckEnd();
+  return pos_;
+}
+
+void TStatementReader::SingleCharacter(TTokenKind kind) {
+  TToken token = Start(kind);
+  token.Text.assign(1, Peek());
+  Advance();
+  Finish(std::move(token));
+}
+
+void TStatementReader::Operator(std::string_view seconds) {
+  TToken token = Start(TTokenKind::tktString);
+  token.Text.assign(1, Peek());
+  Advance();
+  if (!AtEnd() && seconds.find(Peek()) != std::string_view::npos) {
+    token.Text.push_back(Peek());
+    Advance();
+  }
+  Finish(std::move(token));
+}
+
+void TStatementReader::LineComment() {
+  while (!AtEnd() && Peek() != '\n') Advance();
+  if (!AtEnd()) Advance();
+}
+
+void TStatementReader::BlockComment() {
+  Advance();
+  Advance();
+  while (!AtEnd() && !(Peek() == '*' && Peek(1) == '/')) Advance();
+  if (!AtEnd()) {
+    Advance();
+    Advance();
+  }
+}
+
+void TStatementReader::Word(TToken token) {
+  while (!AtEnd() && ContinuesWord(Peek())) {
+    token.Text.push_back(Peek());
+    Advance();
+  }
+  Finish(std::move(token));
+}
+
+void TStatementReader::Quoted(TToken token) {
+  const char open = Peek();
+  const char close = open == '[' ? ']' : open;
+  token.Kind = open == '[' ? TTokenKind::tktBracketedString
+               : open == '`' ? TTokenKind::tktBackQuotedString
+                             : TTokenKind::tktQuotedString;
+  const std::int32_t line = line_;
+  const std::int32_t column = column_;
+  Advance();
+  while (true) {
+    if (AtEnd()) {
+      unterminated_ = true;
+      quote_line_ = line;
+      quote_column_ = column;
+      return;
+    }
+    const char c = Peek();
+    Advance();
+    if (c != close) {
+      token.Text.push_back(c);
+    } else if (Peek() == close && !AtEnd()) {
+      token.Text.push_back(c);
+      Advance();
+    } else {
+      break;
+    }
+  }
+  Finish(std::move(token));
+}
+
+void TStatementReader::Colon() {
+  TToken token = Start(TTokenKind::tktString);
+  Advance();
+  if (AtEnd()) {
+    token.Text = ":";
+    Finish(std::move(token));
+    return;
+  }
+  const char next = Peek();
+  token.ParamPrefix = true;
+  if (ClassOf(next) == C::kQuote || ClassOf(next) == C::kLeftBracket) {
+    Quoted(std::move(token));
+  } else if (ContinuesWord(next)) {
+    Word(std::move(token));
+  } else {
+    token.ParamPrefix = false;
+    token.Text = ":";
+    Finish(std::move(token));
+  }
+}
+
+void TStatementReader::Number(TToken token, bool hexadecimal) {
+  const std::int32_t line = token.Line;
+  const std::int32_t column = token.Column;
+  while (!AtEnd()) {
+    const char c = Peek();
+    const bool exponent_sign = !hexadecimal && (c == '+' || c == '-') && !token.Text.empty() &&
+                               (token.Text.back() == 'e' || token.Text.back() == 'E');
+    if (!exponent_sign && EndsNumber(c)) break;
+    if (c == 'x' && !hexadecimal) {
+      hexadecimal = true;
+      token.Text.clear();
+      Advance();
+      continue;
+    }
+    const bool allowed = ClassOf(c) == C::kDigit || IsHexLetter(c) || exponent_sign || (c == '.' && !hexadecimal);
+    if (!allowed) {
+      throw ETesselException(kInvalidNumericSymbol30062, kMsgInvalidNumericSymbol,
+                             {std::string(1, c), line_, column_});
+    }
+    token.Text.push_back(c);
+    Advance();
+  }
+  if (hexadecimal) {
+    const std::string hex_digits = token.Text;
+    FinishHex(std::move(token), hex_digits, line, column);
+    return;
+  }
+  if (token.Text.find_first_of(".eE") != std::string::npos) token.Kind = TTokenKind::tktFloat;
+  Finish(std::move(token));
+}
+
+void TStatementReader::FinishHex(TToken token, const std::string& digits, std::int32_t line, std::int32_t column) {
+  const std::size_t first = digits.find_first_not_of('0');
+  const std::size_t significant = first == std::string::npos ? 0 : digits.size() - first;
+  if (significant > static_cast<std::size_t>(kMaxHexDigits)) {
+    throw ETesselException(kHexNumberTooLong30063, kMsgHexNumberTooLong, {digits, line, column});
+  }
+  std::uint64_t value = 0;
+  for (char c : digits) value = (value << 4) | static_cast<std::uint64_t>(HexDigitValue(c));
+  token.Text = std::to_string(static_cast<std::int64_t>(value));
+  Finish(std::move(token));
+}
+
+void TStatementReader::Finish(TToken token) {
+  const bool parameter_kind = token.Kind == TTokenKind::tktString || token.Kind == TTokenKind::tktQuotedString ||
+                              token.Kind == TTokenKind::tktBackQuotedString;
+  if (token.ParamPrefix && parameter_kind) {
+    token.Kind = TTokenKind::tktParameter;
+    if (params_ != nullptr) {
+      const TTesselSQLParam* param = params_->FindParam(token.Text);
+      if (param == nullptr) throw ETesselException(kParamValueNotFound30358, kMsgParamValueNotFound, {token.Text});
+      auto value = std::make_unique<TTesselVariant>();
+      value->Assign(*param, true);
+      token.Value = value.get();
+      values_.push_back(std::move(value));
+    }
+  } else if (token.Kind == TTokenKind::tktString) {
+    const int id = FindReservedWord(token.Text);
+    if (id >= 0) {
+      token.Kind = TTokenKind::tktReservedWord;
+      token.ReservedId = static_cast<std::int16_t>(id);
+    }
+  }
+  tokens_.push_back(std::move(token));
+}
+
+void TStatementReader::CheckEnd() const {
+  if (depth_ > 0) throw ETesselException(kMissingRightParenthesis30059, kMsgMissingSymbol, {open_line_, open_column_});
+  if (depth_ < 0) {
+    throw ETesselException(kUnexpectedRightParenthesis30060, kMsgUnexpectedRightParenthesis,
+                           {close_line_, close_column_});
+  }
+  if (unterminated_) throw ETesselException(kUnterminatedString30061, kMsgUnterminatedString, {quote_line_, quote_column_});
+}
+
+}  // namespace
+
+TTesselLexer::TTesselLexer(std::string text, const TTesselSQLParams* params)
+    : text_(std::move(text)), params_(params) {}
+
+bool TTesselLexer::NextStatement() {
+  FreeTokenValues();
+  ++statement_index_;
+  tokens_.clear();
+  current_ = 0;
+  while (tokens_.empty() && position_ < text_.size()) {
+    TStatementReader reader(text_, position_, params_, tokens_, values_);
+    position_ = reader.Read();
+  }
+  return !tokens_.empty();
+}
+
+bool TTesselLexer::GetCurrentToken(TToken& token) const {
+  if (current_ < 0 || current_ >= static_cast<std::int32_t>(tokens_.size())) {
+    token.Kind = TTokenKind::tktNone;
+    return false;
+  }
+  token = tokens_[static_cast<std::size_t>(current_)];
+  return true;
+}
+
+bool TTesselLexer::PeekNextToken(TToken& token) const {
+  const std::int32_t next = current_ + 1;
+  if (next < 0 || next >= static_cast<std::int32_t>(tokens_.size())) {
+    token.Kind = TTokenKind::tktNone;
+    return false;
+  }
+  token = tokens_[static_cast<std::size_t>(next)];
+  return true;
+}
+
+bool TTesselLexer::GetNextToken(TToken& token) {
+  const bool found = PeekNextToken(token);
+  ++current_;
+  return found;
+}
+
+bool TTesselLexer::SetCurrentTokenIndex(std::int32_t index, TToken& token) {
+  current_ = index;
+  return GetCurrentToken(token);
+}
+
+void TTesselLexer::FreeTokenValues() {
+  for (TToken& token : tokens_) token.Value = nullptr;
+  values_.clear();
+}

@@ -1,0 +1,75 @@
+// TTesselLexer: cuts an SQL text into statements (at ";") and each
+// statement into tokens with their line and column, for the statement
+// parsers and the expression parser, which read the tokens by position.
+//
+// Tokens. Words end at white space, ";", comments ("--" to the end of the
+// line, "/* ... */"), and at > < = ( ) , / * : | . + - !, so a<b, a!=b and
+// s<'x' read as three tokens each. Texts in single or double quotes, in
+// [ ] and in back quotes keep their content (a doubled closing character
+// stands for one). Numbers: decimal integers, "0x" and "$" hexadecimal
+// integers (at most 16 significant digits; the token's text becomes the
+// decimal value) and floats (a point or, for decimals, an exponent). A word
+// or quoted text after ":" is a parameter; with a parameter list the lexer
+// copies its value into the token, and a name the list lacks raises 30358.
+// Words of the reserved-word table become reserved words (case ignored);
+// quoting lets a keyword serve as a name.
+//
+// Errors (ETesselException), raised when the statement is read: 30059
+// "Missing symbol ')'" at the last unclosed "(", 30060 "Unexpected symbol
+// ')'" at the last ")", 30061 "Unterminated string" at the opening quote,
+// 30062 "Invalid numeric symbol", 30063 a hexadecimal number of more than
+// 16 significant digits, 30358 a parameter without a value.
+//
+// Ownership: the parameter list is borrowed and must outlive the lexer; the
+// parameter values copied into tokens belong to the lexer and live until
+// the next statement is read. Thread safety: one thread at a time.
+#ifndef MIROL_SQLENGINE_SQL_PARSER_LEXER_H
+#define MIROL_SQLENGINE_SQL_PARSER_LEXER_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sqlengine/sql/parser/sql_params.h"
+#include "sqlengine/sql/parser/token.h"
+
+class TTesselLexer {
+ public:
+  // `params` may be null: parameter tokens then carry no value.
+  TTesselLexer(std::string text, const TTesselSQLParams* params);
+  TTesselLexer(const TTesselLexer&) = delete;
+  TTesselLexer& operator=(const TTesselLexer&) = delete;
+
+  // Reads the next statement that holds a token and makes its first token
+  // current; false when the rest of the text holds none.
+  bool NextStatement();
+  // Copies the current token. Past the last token only Kind is set (to
+  // tktNone), so a caller that reports an unexpected end still has the last
+  // token's position, and the result is false.
+  bool GetCurrentToken(TToken& token) const;
+  // PeekNextToken, then the current index moves on by one (also past the end).
+  bool GetNextToken(TToken& token);
+  bool PeekNextToken(TToken& token) const;
+  std::int32_t GetCurrentTokenIndex() const { return current_; }
+  bool SetCurrentTokenIndex(std::int32_t index, TToken& token);
+  // Frees the parameter values held by the current statement's tokens.
+  void FreeTokenValues();
+
+  std::int32_t StatementIndex() const { return statement_index_; }
+  // The current statement's tokens, which statement parsers may rewrite.
+  std::vector<TToken>& Tokens() { return tokens_; }
+  const std::vector<TToken>& Tokens() const { return tokens_; }
+
+ private:
+  const std::string text_;
+  const TTesselSQLParams* const params_;  // borrowed; may be null
+
+  std::size_t position_ = 0;             // where the next statement starts
+  std::int32_t statement_index_ = -1;    // -1 before the first statement
+  std::vector<TToken> tokens_;           // of the current statement
+  std::int32_t current_ = 0;             // index of the current token
+  std::vector<std::unique_ptr<TTesselVariant>> values_;  // parameter values of tokens_
+};
+
+#endif  // MIROL_SQLENGINE_SQL_PARSER_LEXER_H

@@ -1,0 +1,278 @@
+// Evaluation of expression trees over a row of every kind of engine value:
+// the null rules, arithmetic types and errors, string, date and CAST cases.
+#include "sqlengine/sql/expression/expression.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sqlengine/sql/expression/expr_node.h"
+#include "tests/sqlengine/sql/support/row_fixture.h"
+#include "tests/sqlengine/sql/support/tessel_error.h"
+
+namespace {
+
+struct TCase {
+  std::string text;
+  std::string result;
+};
+
+void ExpectConditions(TRowFixture& row, const std::vector<TCase>& cases) {
+  for (const TCase& c : cases) {
+    try {
+      EXPECT_EQ(row.Condition(c.text), c.result) << c.text;
+    } catch (const ETesselException& error) {
+      ADD_FAILURE() << c.text << ": " << error.what();
+    }
+  }
+}
+
+void ExpectValues(TRowFixture& row, const std::vector<TCase>& cases) {
+  for (const TCase& c : cases) {
+    try {
+      EXPECT_EQ(row.ValueText(c.text), c.result) << c.text;
+    } catch (const ETesselException& error) {
+      ADD_FAILURE() << c.text << ": " << error.what();
+    }
+  }
+}
+
+TEST(ExpressionEvaluationTest, ComparisonsWithANullOperandAreTwoValued) {
+  TRowFixture row;  // every field null
+  ExpectConditions(row, {
+      {"I = 1", "FALSE"}, {"I <> 1", "TRUE"}, {"I < 1", "FALSE"}, {"I > 1", "FALSE"}, {"I <= 1", "FALSE"},
+      {"I >= 1", "FALSE"}, {"L = L", "FALSE"}, {"D <> 0", "TRUE"}, {"C = 0", "FALSE"}, {"V = 'a'", "FALSE"},
+      {"V <> 'a'", "TRUE"}, {"W = 'a'", "FALSE"}, {"B = TRUE", "FALSE"}, {"DT < DT", "FALSE"},
+      {"I = NULL", "FALSE"}, {"NULL = NULL", "FALSE"}, {"NOT (I = 1)", "TRUE"},
+      {"I IS NULL AND V IS NULL AND DT IS NULL", "TRUE"}, {"I IS NOT NULL", "FALSE"},
+  });
+  // The application's condition on a row whose type is null.
+  row.SetText("V", "A1");
+  EXPECT_EQ(row.Condition("trim(V)='A1' and trim(W)<>'x'"), "TRUE");
+  EXPECT_EQ(row.Condition("trim(V)='A1' and trim(W)='x'"), "FALSE");
+}
+
+TEST(ExpressionEvaluationTest, BooleanOperatorsAndPredicatesFollowThreeValuedLogic) {
+  TRowFixture row;
+  row.SetInteger("L", 2);
+  ExpectConditions(row, {
+      // I IN (...) is null for a null I.
+      {"I IN (1, 2)", "NULL"}, {"I IN (1, 2) OR 1 = 1", "TRUE"}, {"I IN (1, 2) OR 1 = 2", "NULL"},
+      {"I IN (1, 2) AND 1 = 2", "FALSE"}, {"I IN (1, 2) AND 1 = 1", "NULL"}, {"NOT (I IN (1, 2))", "NULL"},
+      {"I BETWEEN 1 AND 2", "NULL"}, {"V LIKE 'a%'", "NULL"}, {"V NOT LIKE 'a%'", "NULL"},
+      {"L IN (1, NULL)", "FALSE"}, {"L NOT IN (1, NULL)", "TRUE"}, {"L IN (1, 2)", "TRUE"},
+      {"'abc' = 'ABC'", "FALSE"}, {"'abc' IN ('ABC')", "TRUE"}, {"'b' BETWEEN 'A' AND 'C'", "TRUE"},
+      {"'abc' LIKE 'A%'", "FALSE"}, {"'abc' LIKE 'a_c'", "TRUE"},
+      // Regression: truth tests used to stay null for a null operand.
+      {"(I IN (1, 2)) IS TRUE", "FALSE"}, {"(I IN (1, 2)) IS FALSE", "FALSE"},
+      {"(I IN (1, 2)) IS NOT TRUE", "TRUE"}, {"(I IN (1, 2)) IS NOT FALSE", "TRUE"},
+      {"(L IN (1, 2)) IS TRUE", "TRUE"}, {"(L IN (1, 2)) IS NOT TRUE", "FALSE"},
+      {"(I IN (1, 2)) IS UNKNOWN", "TRUE"},
+  });
+  TTesselExpression expression;
+  expression.ParseFilter(&row.Cursor(), "I IN (1, 2) AND 1 = 1", false, false);
+  EXPECT_FALSE(expression.EvaluateAsBoolean());
+}
+
+TEST(ExpressionEvaluationTest, ArithmeticWithANullOperandIsNull) {
+  TRowFixture row;
+  row.SetInteger("L", 5);
+  ExpectValues(row, {
+      // Regression: NULL + 5 used to be 5 (and likewise for - and ||),
+      // while 5 + NULL was null.
+      {"NULL + 5", "NULL"}, {"5 + NULL", "NULL"}, {"I + L", "NULL"}, {"L + I", "NULL"}, {"I - L", "NULL"},
+      {"L - I", "NULL"}, {"NULL || 'a'", "NULL"}, {"'a' || NULL", "NULL"}, {"V || 'a'", "NULL"},
+      {"NULL * 5", "NULL"}, {"L * I", "NULL"}, {"L / I", "NULL"}, {"-I", "NULL"},
+      {"L + 1 + 2", "8"}, {"L - 7", "-2"}, {"'a' || 'b' || L", "ab5"},
+  });
+}
+
+TEST(ExpressionEvaluationTest, ArithmeticTypesAndErrors) {
+  TRowFixture row;
+  row.SetInteger("I", 7);
+  row.SetDouble("D", 2.5);
+  ExpectValues(row, {
+      {"7 / 2", "3"}, {"I / 2", "3"}, {"10 % 3", "1"}, {"10 MOD 3", "1"}, {"I * 2", "14"}, {"-2 * 3", "-6"},
+      {"ROUND(2.5)", "2"}, {"ROUND(3.5)", "4"}, {"ROUND(-2.5)", "-2"}, {"TRUNCATE(2.9)", "2"}, {"ABS(-3)", "3"},
+      {"SIGN(-3)", "-1"}, {"5 & 3", "1"}, {"5 | 3", "7"}, {"5 ^ 3", "6"}, {"5 XOR 3", "6"}, {"1 << 2", "4"},
+      {"1 SHL 2", "4"}, {"16 >> 2", "4"}, {"POWER(2, 10)", "1024"}, {"FLOOR(2.5)", "2"}, {"CEILING(2.5)", "3"},
+  });
+  TTesselExpression expression;
+  EXPECT_DOUBLE_EQ(row.Value("7.0 / 2", expression).GetAsDouble(), 3.5);
+  EXPECT_DOUBLE_EQ(row.Value("D * 2", expression).GetAsDouble(), 5.0);
+  EXPECT_DOUBLE_EQ(row.Value("ROUND(2.567, 2)", expression).GetAsDouble(), 2.57);
+  EXPECT_EQ(row.ValueText("HEX(255, 2)").substr(0, 2), "0x");
+  EXPECT_EQ(row.ValueText("HEX(255)").size(), 16u);
+  TTesselExpression division;
+  EXPECT_TESSEL_ERROR(row.Value("I / 0", division), 30128, "Division error: Division by zero");
+}
+
+TEST(ExpressionEvaluationTest, IntegerSumsAndProductsRefuseToWrap) {
+  // Regression: + and * between 32-bit Integer values wrapped silently.
+  TRowFixture row;
+  row.SetInteger("I", 2147483647);
+  TTesselExpression sum;
+  EXPECT_TESSEL_ERROR(row.Value("I + I", sum), 30122,
+                      "Integer overflow in operator '+': the result does not fit in Integer");
+  TTesselExpression product;
+  EXPECT_TESSEL_ERROR(row.Value("I * I", product), 30122,
+                      "Integer overflow in operator '*': the result does not fit in Integer");
+  row.SetInteger("I", -2147483647);
+  TTesselExpression difference;
+  EXPECT_TESSEL_ERROR(row.Value("I - CAST(2 AS INTEGER)", difference), 30122,
+                      "Integer overflow in operator '+': the result does not fit in Integer");
+  // Within the range, and with a LargeInt operand, nothing is refused.
+  EXPECT_EQ(row.ValueText("I - CAST(1 AS INTEGER)"), "-2147483648");
+  EXPECT_EQ(row.ValueText("I - 10"), "-2147483657");
+  TTesselExpression typed;
+  EXPECT_EQ(row.Value("I + CAST(1 AS INTEGER)", typed).DataType(), TTesselDataType::bdtInteger);
+}
+
+TEST(ExpressionEvaluationTest, StringFunctions) {
+  TRowFixture row;
+  row.SetText("V", " 12345 ");
+  row.SetWideText("W", u"abcd");
+  ExpectValues(row, {
+      {"SUBSTRING(trim(V),1,4)", "1234"}, {"SUBSTRING('ab',1,4)", "ab"}, {"SUBSTRING(trim('  '),1,4)", "NULL"},
+      {"trim('A1  ')", "A1"}, {"trim('\t  ')", "NULL"}, {"ltrim(' a ')", "a "}, {"rtrim(' a ')", " a"},
+      {"SUBSTRING('abcd', 0, 2)", "ab"}, {"SUBSTRING('abcdef' FROM 3)", "cdef"}, {"SUBSTRING('abc', 5, 1)", "NULL"},
+      {"SUBSTRING('abc', 2, -1)", "NULL"}, {"LENGTH(W)", "4"}, {"LENGTH(B)", "0"}, {"LENGTH(V)", "7"},
+      {"POSITION('b' IN 'abc')", "2"}, {"POSITION('B' IN 'abc')", "0"}, {"POS('x', B)", "0"},
+      {"UPPER('abc')", "ABC"}, {"LOWER('ABC')", "abc"}, {"UPPER(W)", "ABCD"}, {"ISNULL(DT, DT)", "NULL"},
+      {"ISNULL(V, 'x')", " 12345 "}, {"'a' || 5", "a5"}, {"CAST(12 AS VARCHAR)", "12"},
+  });
+  TRowFixture nulls;
+  EXPECT_EQ(nulls.ValueText("ISNULL(V, 'x')"), "x");
+  TTesselExpression upper;
+  EXPECT_EQ(row.Value("UPPER(W)", upper).DataType(), TTesselDataType::bdtWideVarchar);
+  TTesselExpression cast;
+  const TTesselVariant& null_cast = row.Value("CAST(NULL AS INTEGER)", cast);
+  EXPECT_TRUE(null_cast.IsNull());
+  EXPECT_EQ(null_cast.DataType(), TTesselDataType::bdtInteger);
+}
+
+TEST(ExpressionEvaluationTest, DateFunctions) {
+  TRowFixture row;
+  row.SetDate("DT", 2024, 6, 2);  // a Sunday
+  ExpectValues(row, {
+      {"YEAR(DT)", "2024"}, {"QUARTER(DT)", "2"}, {"MONTH(DT)", "6"}, {"DAY(DT)", "2"}, {"WEEKDAY(DT)", "1"},
+      {"DAYOFWEEK(DT)", "7"}, {"DAYNAME(DT)", "Sunday"}, {"MONTHNAME(DT)", "June"}, {"YEAR(I)", "NULL"},
+      {"EXTRACT(YEAR FROM DT)", "2024"}, {"TOSTRING(DT, 'dd.mm.yyyy')", "02.06.2024"},
+  });
+  TTesselExpression to_date;
+  EXPECT_EQ(row.Value("TODATE('31.12.2024', 'dd.mm.yyyy')", to_date).DataType(), TTesselDataType::bdtDate);
+  TTesselExpression to_time;
+  EXPECT_EQ(row.Value("TODATE('10:30', 'hh:nn')", to_time).DataType(), TTesselDataType::bdtTime);
+  TTesselExpression blob;
+  const TTesselVariant& bytes = row.Value("TOBLOB('414243', HEX)", blob);
+  EXPECT_EQ(bytes.DataType(), TTesselDataType::bdtBlob);
+  ASSERT_EQ(bytes.DataSize(), 3);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.Data()), 3), "ABC");
+}
+
+TEST(ExpressionEvaluationTest, ResultTypesForThePlanner) {
+  TRowFixture row;
+  struct TTypeCase {
+    std::string text;
+    TTesselFieldType type;
+  };
+  const std::vector<TTypeCase> cases = {
+      {"10 % 3", TTesselFieldType::aftLargeInt},   {"ROUND(2.5)", TTesselFieldType::aftLargeInt},
+      {"ROUND(2.5, 2)", TTesselFieldType::aftExtended}, {"I + I", TTesselFieldType::aftInteger},
+      {"sum(I)", TTesselFieldType::aftLargeInt},   {"sum(C)", TTesselFieldType::aftCurrency},
+      {"sum(D)", TTesselFieldType::aftDouble},     {"avg(I)", TTesselFieldType::aftDouble},
+      {"count(*)", TTesselFieldType::aftInteger},  {"V", TTesselFieldType::aftVarchar},
+      {"SUBSTRING(trim(V),1,4)", TTesselFieldType::aftVarchar}, {"'abc'", TTesselFieldType::aftVarchar},
+  };
+  for (const TTypeCase& c : cases) {
+    TTesselLexer lexer(c.text, nullptr);
+    lexer.NextStatement();
+    TTesselExpression expression;
+    expression.SetCursor(&row.Cursor());
+    expression.ParseValue(lexer);
+    EXPECT_EQ(expression.GetFieldType(), c.type) << c.text;
+  }
+  struct TSizeCase {
+    std::string text;
+    std::int32_t size;
+  };
+  for (const TSizeCase& c : std::vector<TSizeCase>{{"HEX(I)", 9}, {"HEX(L, 2)", 19}, {"HEX(V, 1)", 43},
+                                                   {"V || 'ab'", 22}, {"UPPER(V)", 20}, {"LENGTH(V)", 0}}) {
+    TTesselLexer lexer(c.text, nullptr);
+    lexer.NextStatement();
+    TTesselExpression expression;
+    expression.SetCursor(&row.Cursor());
+    expression.ParseValue(lexer);
+    EXPECT_EQ(expression.GetSize(), c.size) << c.text;
+  }
+  TTesselLexer lexer("'abc'", nullptr);
+  lexer.NextStatement();
+  TTesselExpression constant;
+  constant.ParseValue(lexer);
+  EXPECT_EQ(constant.GetSize(), 3);
+}
+
+TEST(ExpressionEvaluationTest, SubQueryInWithANullOperandIsNull) {
+  // Regression: NULL IN (sub-query) searched the result for the integer 1.
+  TRowFixture row;
+  TTesselExpression expression;
+  expression.ParseFilter(&row.Cursor(), "I IN (select x from t)", false, false);
+  EXPECT_TRUE(expression.Evaluate(true)->IsNull());
+}
+
+TEST(ExpressionEvaluationTest, PartialAndCaseInsensitiveFilters) {
+  TRowFixture row;
+  row.SetText("V", "Smith");
+  TTesselExpression expression;
+  expression.ParseFilter(&row.Cursor(), "V = 'smi*'", true, true);
+  EXPECT_TRUE(expression.EvaluateAsBoolean());
+  expression.ParseFilter(&row.Cursor(), "V = 'smi*'", true, false);
+  EXPECT_FALSE(expression.EvaluateAsBoolean());
+  expression.ParseFilter(&row.Cursor(), "V = 'Smi*'", false, false);
+  EXPECT_FALSE(expression.EvaluateAsBoolean());
+  EXPECT_TESSEL_ERROR(expression.ParseFilter(&row.Cursor(), "Nosuch = 1", false, false), 30115,
+                      "Field 'Nosuch' not found");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExpressionEvaluationTest, FlatChecksAgreeWithTheTree) {
+  // Conditions of fields with constants are checked on the record buffer
+  // without the tree once a record is set; both must give the same answer.
+  const std::vector<std::string> conditions = {
+      "I = 7", "I <> 7", "7 < I", "I >= -3", "L <= 2147483648", "L > I", "D = 2.5", "D < 3", "2 > D",
+      "V = 'A1'", "V <> 'A1'", "V = 'A1 '", "V = 'a1'", "V = NULL", "V <> NULL", "I = 7 AND V = 'A1'",
+      "I = 7 AND V <> 'A1' AND D >= 0", "W = 'A1'", "V LIKE 'A%'", "I = 7 OR V = 'A1'", "V = 'A1'",
+  };
+  TRowFixture row;
+  struct TRowValues {
+    std::optional<std::int64_t> i, l;
+    std::optional<double> d;
+    std::optional<std::string> v;
+  };
+  const std::vector<TRowValues> rows = {
+      {7, 2147483648LL, 2.5, "A1"}, {std::nullopt, 1, std::nullopt, std::nullopt}, {-3, -3, 3.0, "A1 "},
+      {8, 0, -1.5, "a1"},           {7, std::nullopt, 2.5, "B"},
+  };
+  for (const TRowValues& values : rows) {
+    values.i ? row.SetInteger("I", *values.i) : row.SetNull("I");
+    values.l ? row.SetInteger("L", *values.l) : row.SetNull("L");
+    values.d ? row.SetDouble("D", *values.d) : row.SetNull("D");
+    values.v ? row.SetText("V", *values.v) : row.SetNull("V");
+    for (const std::string& text : conditions) {
+      TTesselExpression tree;
+      tree.ParseFilter(&row.Cursor(), text, false, false);
+      const bool expected = tree.Evaluate(false)->GetAsBoolean();
+      TTesselExpression flat;
+      flat.ParseFilter(&row.Cursor(), text, false, false);
+      flat.SetRecordBuffer(row.Cursor().RecordBuffer());
+      EXPECT_EQ(flat.EvaluateAsBoolean(), expected) << text;
+    }
+  }
+}
+
+}  // namespace

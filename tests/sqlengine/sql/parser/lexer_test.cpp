@@ -1,0 +1,217 @@
+// The lexer: token lists with positions for accepted texts, codes and
+// positions for refused ones, parameters and the "?" rewrite.
+#include "sqlengine/sql/parser/lexer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sqlengine/sql/parser/question_mark_params.h"
+#include "platform/io/memory_stream.h"
+#include "tests/sqlengine/sql/support/tessel_error.h"
+
+namespace {
+
+using K = TTokenKind;
+
+// A token as a test writes it: kind, text, line, column.
+struct TExpected {
+  K kind;
+  std::string text;
+  std::int32_t line;
+  std::int32_t column;
+};
+
+bool operator==(const TExpected& a, const TExpected& b) {
+  return a.kind == b.kind && a.text == b.text && a.line == b.line && a.column == b.column;
+}
+
+std::ostream& operator<<(std::ostream& out, const TExpected& t) {
+  return out << "{" << static_cast<int>(t.kind) << ", '" << t.text << "', " << t.line << ":" << t.column << "}";
+}
+
+std::vector<TExpected> FirstStatement(const std::string& text, const TTesselSQLParams* params = nullptr) {
+  TTesselLexer lexer(text, params);
+  std::vector<TExpected> tokens;
+  if (!lexer.NextStatement()) return tokens;
+  for (const TToken& token : lexer.Tokens()) tokens.push_back({token.Kind, token.Text, token.Line, token.Column});
+  return tokens;
+}
+
+struct TLexCase {
+  std::string text;
+  std::vector<TExpected> tokens;
+};
+
+const std::vector<TLexCase> kAccepted = {
+    {"select sum(IZ) as val from dbf where P1=:par and A4=2",
+     {{K::tktReservedWord, "select", 1, 1}, {K::tktReservedWord, "sum", 1, 8}, {K::tktLeftParenthesis, "(", 1, 11},
+      {K::tktString, "IZ", 1, 12}, {K::tktRightParenthesis, ")", 1, 14}, {K::tktReservedWord, "as", 1, 16},
+      {K::tktString, "val", 1, 19}, {K::tktReservedWord, "from", 1, 23}, {K::tktString, "dbf", 1, 28},
+      {K::tktReservedWord, "where", 1, 32}, {K::tktString, "P1", 1, 38}, {K::tktString, "=", 1, 40},
+      {K::tktParameter, "par", 1, 41}, {K::tktReservedWord, "and", 1, 46}, {K::tktString, "A4", 1, 50},
+      {K::tktString, "=", 1, 52}, {K::tktInt, "2", 1, 53}}},
+    {"a != b", {{K::tktString, "a", 1, 1}, {K::tktString, "!=", 1, 3}, {K::tktString, "b", 1, 6}}},
+    {"a<>b", {{K::tktString, "a", 1, 1}, {K::tktString, "<>", 1, 2}, {K::tktString, "b", 1, 4}}},
+    {"a>=b", {{K::tktString, "a", 1, 1}, {K::tktString, ">=", 1, 2}, {K::tktString, "b", 1, 4}}},
+    // Regression: "<", ">" and "!" used to go on into the next word, so
+    // a<b read as a, <b and a!=b as a!, =, b.
+    {"a<b", {{K::tktString, "a", 1, 1}, {K::tktString, "<", 1, 2}, {K::tktString, "b", 1, 3}}},
+    {"a>2", {{K::tktString, "a", 1, 1}, {K::tktString, ">", 1, 2}, {K::tktInt, "2", 1, 3}}},
+    {"s<'x'", {{K::tktString, "s", 1, 1}, {K::tktString, "<", 1, 2}, {K::tktQuotedString, "x", 1, 3}}},
+    {"a!=b", {{K::tktString, "a", 1, 1}, {K::tktString, "!=", 1, 2}, {K::tktString, "b", 1, 4}}},
+    {"a<<2 == b>>1 || c",
+     {{K::tktString, "a", 1, 1}, {K::tktString, "<<", 1, 2}, {K::tktInt, "2", 1, 4}, {K::tktString, "==", 1, 6},
+      {K::tktString, "b", 1, 9}, {K::tktString, ">>", 1, 10}, {K::tktInt, "1", 1, 12}, {K::tktString, "||", 1, 14},
+      {K::tktString, "c", 1, 17}}},
+    {"'It''s' [a]]b] `q``t` \"d\"",
+     {{K::tktQuotedString, "It's", 1, 1}, {K::tktBracketedString, "a]b", 1, 9},
+      {K::tktBackQuotedString, "q`t", 1, 16}, {K::tktQuotedString, "d", 1, 23}}},
+    {"$1F 0x1F 1.5 2e3 1E-2 .5 12",
+     {{K::tktInt, "31", 1, 1}, {K::tktInt, "31", 1, 5}, {K::tktFloat, "1.5", 1, 10}, {K::tktFloat, "2e3", 1, 14},
+      {K::tktFloat, "1E-2", 1, 18}, {K::tktFloat, ".5", 1, 23}, {K::tktInt, "12", 1, 26}}},
+    {"0xFFFFFFFFFFFFFFFF 0x00000000000000001", {{K::tktInt, "-1", 1, 1}, {K::tktInt, "1", 1, 20}}},
+    {"1+2-3", {{K::tktInt, "1", 1, 1}, {K::tktString, "+", 1, 2}, {K::tktInt, "2", 1, 3},
+               {K::tktString, "-", 1, 4}, {K::tktInt, "3", 1, 5}}},
+    {"abc--note\ndef", {{K::tktString, "abc", 1, 1}, {K::tktString, "def", 2, 1}}},
+    {"a /* x\ny */ b", {{K::tktString, "a", 1, 1}, {K::tktString, "b", 2, 6}}},
+    {"\r\n  t.[DATE]", {{K::tktString, "t", 2, 3}, {K::tktDot, ".", 2, 4}, {K::tktBracketedString, "DATE", 2, 5}}},
+    {"Select absolute \"select\"",
+     {{K::tktReservedWord, "Select", 1, 1}, {K::tktReservedWord, "absolute", 1, 8},
+      {K::tktQuotedString, "select", 1, 17}}},
+    {":'a b' :`c` :[d] ? x&y", {{K::tktParameter, "a b", 1, 1}, {K::tktParameter, "c", 1, 8},
+                                {K::tktBracketedString, "d", 1, 13}, {K::tktString, "?", 1, 18},
+                                {K::tktString, "x&y", 1, 20}}},
+    {"   \n\t ", {}},
+};
+
+TEST(LexerTest, CutsTextsIntoTokensWithPositions) {
+  for (const TLexCase& c : kAccepted) {
+    EXPECT_EQ(FirstStatement(c.text), c.tokens) << c.text;
+  }
+}
+
+TEST(LexerTest, ReservedWordsCarryTheirIds) {
+  TTesselLexer lexer("absolute XOR where nosuch", nullptr);
+  ASSERT_TRUE(lexer.NextStatement());
+  EXPECT_EQ(lexer.Tokens()[0].ReservedId, 0);
+  EXPECT_EQ(lexer.Tokens()[1].ReservedId, 287);
+  EXPECT_TRUE(IsReservedWord(lexer.Tokens()[2], kNoReservedWord));
+  EXPECT_EQ(lexer.Tokens()[3].ReservedId, kNoReservedWord);
+  EXPECT_FALSE(IsReservedWord(lexer.Tokens()[3], kNoReservedWord));
+}
+
+struct TRefusedCase {
+  std::string text;
+  std::int32_t code;
+  std::string message;
+};
+
+const std::vector<TRefusedCase> kRefused = {
+    {"select 'abc", 30061, "Unterminated string at line 1, column 8"},
+    {"x = (a + (b)", 30059, "Missing symbol ')' at line 1, column 10"},
+    {"x = (a)\n + b)", 30060, "Unexpected symbol ')' found at line 2, column 5"},
+    {"12g", 30062, "Invalid numeric symbol 'g' at line 1, column 3"},
+    {"\n  1'", 30062, "Invalid numeric symbol ''' at line 2, column 4"},
+    // Regression: more than 16 significant hexadecimal digits used to lose
+    // the leading ones silently.
+    {"0x10000000000000000", 30063,
+     "Hexadecimal number '10000000000000000' has more than 16 significant digits at line 1, column 1"},
+    {"select 1;  $12345678901234567", 30063,
+     "Hexadecimal number '12345678901234567' has more than 16 significant digits at line 1, column 3"},
+};
+
+TEST(LexerTest, RefusesBadTextsWithCodeAndPosition) {
+  for (const TRefusedCase& c : kRefused) {
+    TTesselLexer lexer(c.text, nullptr);
+    EXPECT_TESSEL_ERROR(while (lexer.NextStatement()) {}, c.code, c.message);
+  }
+}
+
+TEST(LexerTest, StatementsSplitAtSemicolonsAndPositionsRestart) {
+  TTesselLexer lexer("select 1;\n;  select\n 2 ;  ", nullptr);
+  ASSERT_TRUE(lexer.NextStatement());
+  EXPECT_EQ(lexer.Tokens().size(), 2u);
+  ASSERT_TRUE(lexer.NextStatement());
+  ASSERT_EQ(lexer.Tokens().size(), 2u);
+  EXPECT_EQ(lexer.Tokens()[0].Line, 1);
+  EXPECT_EQ(lexer.Tokens()[0].Column, 3);
+  EXPECT_EQ(lexer.Tokens()[1].Line, 2);
+  EXPECT_EQ(lexer.Tokens()[1].Column, 2);
+  EXPECT_FALSE(lexer.NextStatement());
+}
+
+TEST(LexerTest, TokenNavigationKeepsLastPositionPastTheEnd) {
+  TTesselLexer lexer("a b", nullptr);
+  ASSERT_TRUE(lexer.NextStatement());
+  TToken token;
+  ASSERT_TRUE(lexer.GetCurrentToken(token));
+  EXPECT_EQ(token.Text, "a");
+  ASSERT_TRUE(lexer.PeekNextToken(token));
+  EXPECT_EQ(lexer.GetCurrentTokenIndex(), 0);
+  ASSERT_TRUE(lexer.GetNextToken(token));
+  EXPECT_EQ(token.Text, "b");
+  EXPECT_FALSE(lexer.GetNextToken(token));
+  EXPECT_EQ(lexer.GetCurrentTokenIndex(), 2);
+  EXPECT_FALSE(lexer.GetCurrentToken(token));
+  EXPECT_EQ(token.Kind, K::tktNone);
+  EXPECT_EQ(token.Text, "b");
+  EXPECT_EQ(token.Column, 3);
+  ASSERT_TRUE(lexer.SetCurrentTokenIndex(0, token));
+  EXPECT_EQ(token.Text, "a");
+}
+
+TEST(LexerTest, ParametersTakeACopyOfTheirValueByName) {
+  TTesselSQLParams params;
+  TTesselSQLParam& par = params.AddParam();
+  par.SetName("Par");
+  par.SetAsString("A1");
+  TTesselLexer lexer("x = :PAR", &params);
+  ASSERT_TRUE(lexer.NextStatement());
+  const TToken& token = lexer.Tokens()[2];
+  ASSERT_EQ(token.Kind, K::tktParameter);
+  ASSERT_NE(token.Value, nullptr);
+  par.SetAsString("B2");
+  EXPECT_EQ(token.Value->GetAsString(), "A1");
+  EXPECT_TESSEL_ERROR(TTesselLexer("y = :other", &params).NextStatement(), 30358,
+                      "Value for parameter 'other' not found");
+}
+
+TEST(LexerTest, ParameterStreamFormRoundTripsAndRefusesBadLengths) {
+  TTesselSQLParam par;
+  par.SetName("group");
+  par.SetAsInteger(7);
+  TMemoryStream stream;
+  par.SaveToStream(stream);
+  stream.Seek(0, TSeekOrigin::soBeginning);
+  TTesselSQLParam read;
+  read.LoadFromStream(stream);
+  EXPECT_EQ(read.Name(), "group");
+  EXPECT_EQ(read.GetAsInteger(), 7);
+
+  // A name length beyond the stream's end is refused before anything is read.
+  TMemoryStream broken;
+  const std::int32_t length = 1000;
+  broken.Write(&length, sizeof(length));
+  broken.Write("ab", 2);
+  broken.Seek(0, TSeekOrigin::soBeginning);
+  try {
+    read.LoadFromStream(broken);
+    ADD_FAILURE() << "accepted a name longer than the stream";
+  } catch (const ETesselException& error) {
+    EXPECT_EQ(error.NativeError(), 11191);
+  }
+  EXPECT_EQ(read.Name(), "group");
+}
+
+TEST(LexerTest, QuestionMarksBecomeNumberedNamedParameters) {
+  EXPECT_EQ(ReplaceQuestionMarkParams("select * from t where a=? and b = ? -- c\n and n='O''B'; delete from [x]] y]"),
+            "select * from t where a = :Tessel_MS_Param1 and b = :Tessel_MS_Param2 and n = \"O'B\" ; "
+            "delete from [x]] y] ; ");
+  EXPECT_EQ(ReplaceQuestionMarkParams("update t set a=:`p`, b=?"), "update t set a = :`p` , b = :Tessel_MS_Param1 ; ");
+  const std::string unchanged = "select  *   from t where a = :p";
+  EXPECT_EQ(ReplaceQuestionMarkParams(unchanged), unchanged);
+}
+
+}  // namespace
