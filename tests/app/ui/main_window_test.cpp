@@ -344,6 +344,7 @@ TEST_F(MainWindowTest, AQuitSignalClosesTheWindowCommitsStoresTheSettingsAndEnds
     SCOPED_TRACE(signal_number);
     std::filesystem::remove(Path("Mirol.xml"));
     TPeriodChoosingPort port;
+    port.year = 2024 + periods;
     TUserSettings settings(Path("Mirol.xml"));
     TMainModule module(port, settings, {});
     auto window = std::make_unique<TFormMain>(module, port);

@@ -19,7 +19,7 @@ void EnsureOffscreenApplication() {
 }
 
 void TPeriodChoosingPort::ShowPeriodDialog(TPeriodDialog& dialog) {
-  dialog.AddPeriod(9, 2024);
+  dialog.AddPeriod(9, year);
   dialog.Choose();
 }
 

@@ -30,6 +30,9 @@ class TPeriodChoosingPort : public TQtUiPort {
   void ShowPeriodDialog(TPeriodDialog& dialog) override;
 
   std::vector<std::string> messages;
+  // The year of the period added at start-up: a period that exists is
+  // refused, so a test that starts twice on one database gives another.
+  int year = 2024;
 };
 
 // A new database "test.mldb" in a temporary folder, named by "user.ini".
