@@ -92,8 +92,6 @@ inline constexpr char kMsgFilterNotAvailable[] = "Cannot set filter '%s' - expre
 inline constexpr std::int32_t kFilterNotAvailable20901 = 20901;
 inline constexpr char kMsgLocateNotAvailable[] = "Cannot locate on '%s' - expressions are not available";
 inline constexpr std::int32_t kLocateNotAvailable20902 = 20902;
-inline constexpr std::int32_t kExpressionNotAvailable20906 = 20906;  // the factory's CreateExpression
-inline constexpr char kMsgExpressionNotAvailable[] = "Expressions are not available";
 
 // ---- Local cursor: BLOB streams ---------------------------------------------------
 inline constexpr char kMsgInvalidFieldNumber[] = "Invalid field number - FieldNo = %d, FieldCount = %d";

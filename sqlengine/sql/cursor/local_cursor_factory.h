@@ -2,10 +2,8 @@
 // storage makes private local cursors (storage/interface/
 // expression_interface.h). The engine registers one at start-up.
 //
-// Expressions come from the expression layer, which this engine does not
-// have yet: CreateExpression raises 20906 "Expressions are not available",
-// so a foreign-key check fails with that message instead of running
-// without its condition. A derived factory may supply expressions.
+// Expressions come from the expression layer (TTesselExpression), so the
+// storage's foreign-key checks and cascades run on real key conditions.
 //
 // Thread safety: stateless; any thread.
 #ifndef MIROL_SQLENGINE_SQL_LOCAL_CURSOR_FACTORY_H

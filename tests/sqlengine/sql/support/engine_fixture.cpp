@@ -3,11 +3,6 @@
 #include <vector>
 
 #include "sqlengine/storage/database/memory_database.h"
-#include "tests/sqlengine/sql/support/test_expression.h"
-
-std::unique_ptr<TTesselBaseExpression> TTestCursorFactory::CreateExpression() {
-  return std::make_unique<TTestEqualityExpression>();
-}
 
 void TEngineTest::SetUp() {
   TTesselEngine::Startup();

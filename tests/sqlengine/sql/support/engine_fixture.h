@@ -20,13 +20,12 @@
 #include "sqlengine/sql/engine/local_session.h"
 #include "sqlengine/storage/value/field_types.h"
 
-// The engine's factory, with expressions that AND "field = value"
-// comparisons (test_expression.h) in place of the missing expression layer.
+// The engine's own factory, registered for the test's life: the storage's
+// foreign-key checks and cascades run on the expression layer's conditions.
 class TTestCursorFactory : public TTesselLocalCursorFactory {
  public:
   TTestCursorFactory() : previous_(TesselCursorFactory()) { SetTesselCursorFactory(this); }
   ~TTestCursorFactory() override { SetTesselCursorFactory(previous_); }
-  std::unique_ptr<TTesselBaseExpression> CreateExpression() override;
 
  private:
   TTesselCursorFactory* previous_;
