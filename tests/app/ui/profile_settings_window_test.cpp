@@ -180,7 +180,8 @@ TEST_F(SettingsWindowTest, AFreshProfileSetUpOnTheScreenReadsBothWorkbooks) {
   TGridModel& rows = window.findChild<TDBGridEh*>("DBGridRows")->Model();
   rows.Synchronize();
   ASSERT_EQ(rows.rowCount(), 1);
-  EXPECT_EQ(rows.CellText(0, 1).toStdString(), AnsiToUtf8(FormatFloat("### ### ##0.00", 2469)));
+  // Column 1 is the row's name, column 2 its paragraph sum.
+  EXPECT_EQ(rows.CellText(0, 2).toStdString(), AnsiToUtf8(FormatFloat("### ### ##0.00", 2469)));
   EXPECT_EQ(Scalar("select count(*) from tbalance"), "5");
   window.close();
 }
