@@ -86,13 +86,6 @@ inline constexpr std::int32_t kProjectionEmpty10322 = 10322;
 inline constexpr char kMsgProjectionField[] = "Cannot find field %s";
 inline constexpr std::int32_t kProjectionField10323 = 10323;
 
-// Filters and Locate need the expression parser, which this build of the
-// engine does not have yet.
-inline constexpr char kMsgFilterNotAvailable[] = "Cannot set filter '%s' - expressions are not available";
-inline constexpr std::int32_t kFilterNotAvailable20901 = 20901;
-inline constexpr char kMsgLocateNotAvailable[] = "Cannot locate on '%s' - expressions are not available";
-inline constexpr std::int32_t kLocateNotAvailable20902 = 20902;
-
 // ---- Local cursor: BLOB streams ---------------------------------------------------
 inline constexpr char kMsgInvalidFieldNumber[] = "Invalid field number - FieldNo = %d, FieldCount = %d";
 inline constexpr std::int32_t kInvalidFieldNumber10110 = 10110;  // OpenBlob

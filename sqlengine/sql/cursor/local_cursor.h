@@ -25,9 +25,11 @@
 // what is written reaches the record buffer only at CloseBlob; Cancel and
 // closing the table drop written streams unstored.
 //
-// Filters and Locate need the expression parser, which this engine does
-// not have yet: SetFilter raises 20901 and Locate 20902. A search condition
-// (SetSearchCondition) and the key, range and projection operations work.
+// Filters and Locate go through the expression layer: SetFilter keeps the
+// parsed text as the cursor's own filter (a text that does not parse raises
+// the parser's error and leaves no filter); Locate builds a condition that
+// lives for one search. A search condition (SetSearchCondition) stays the
+// caller's.
 //
 // Ownership: the cursor owns its copies of the definitions, its record
 // bitmap, its BLOB streams, its filter and its saved state; not the table

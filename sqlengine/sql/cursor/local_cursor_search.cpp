@@ -1,11 +1,13 @@
 // The local cursor's filters, search condition, ranges, key search and
 // projection (local_cursor.h). The cursor only records a restriction; the
 // storage applies it from the record bitmap when the cursor next moves.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "sqlengine/sql/common/sql_errors.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
+#include "sqlengine/sql/expression/expression.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/table/table_data.h"
 
@@ -30,11 +32,14 @@ void TTesselLocalCursor::ResetFilteredRecords() {
   if (RecordBitmap() != nullptr) RecordBitmap()->SetActive(false);
 }
 
-void TTesselLocalCursor::SetFilter(std::string_view filter_text, bool /*case_insensitive*/, bool /*partial*/) {
-  // TODO(sql-expressions): parse the text over this cursor's fields once the
-  // expression parser exists; until then a filter cannot be honoured, and
-  // ignoring it would show rows the caller meant to hide.
-  throw ETesselException(kFilterNotAvailable20901, kMsgFilterNotAvailable, {filter_text});
+void TTesselLocalCursor::SetFilter(std::string_view filter_text, bool case_insensitive, bool partial) {
+  // The old filter goes first: a text that does not parse leaves the cursor
+  // unfiltered rather than silently keeping a condition the caller replaced.
+  SetFilterExpression(nullptr);
+  auto filter = std::make_unique<TTesselExpression>();
+  filter->ParseFilter(this, filter_text, partial, case_insensitive);
+  SetFilterExpression(std::move(filter));
+  ResetFilteredRecords();
 }
 
 void TTesselLocalCursor::CancelFilter() {
@@ -66,10 +71,13 @@ void TTesselLocalCursor::CancelRange() {
   ResetFilteredRecords();
 }
 
-bool TTesselLocalCursor::Locate(std::string_view field_names, const TVariant& /*key_values*/, bool /*partial_key*/,
-                                bool /*case_insensitive*/) {
-  // TODO(sql-expressions): build the condition with the expression layer.
-  throw ETesselException(kLocateNotAvailable20902, kMsgLocateNotAvailable, {field_names});
+bool TTesselLocalCursor::Locate(std::string_view field_names, const TVariant& key_values, bool partial_key,
+                                bool case_insensitive) {
+  // The condition lives only for this search; the storage picks an index
+  // for it and keeps the position when no row matches.
+  TTesselExpression condition;
+  condition.BuildLocateCondition(this, field_names, partial_key, case_insensitive, key_values);
+  return OpenedTable().Locate(*this, &condition);
 }
 
 bool TTesselLocalCursor::GotoKey(std::uint8_t search_operator) { return OpenedTable().GotoKey(*this, search_operator); }

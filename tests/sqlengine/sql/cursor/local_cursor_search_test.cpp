@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,13 +126,121 @@ TEST_F(LocalCursorSearchTest, ASearchConditionRestrictsAndKeepsTheFilter) {
   EXPECT_EQ(cursor_->GetRecordCount(), 6);
 }
 
-TEST_F(LocalCursorSearchTest, FiltersAndLocateSayTheyAreNotAvailable) {
-  EXPECT_TRUE(RaisesTessel([&] { cursor_->SetFilter("GRP = 2", false, true); }, 20901,
-                           "Cannot set filter 'GRP = 2' - expressions are not available"));
-  EXPECT_FALSE(cursor_->IsFiltered());
-  EXPECT_TRUE(RaisesTessel([&] { cursor_->Locate("ID", TVariant(std::int32_t{3}), false, false); }, 20902,
-                           "Cannot locate on 'ID' - expressions are not available"));
-  EXPECT_EQ(cursor_->GetRecordCount(), 6);
+TEST_F(LocalCursorSearchTest, AFilterShowsOnlyTheMatchingRows) {
+  struct TCase {
+    const char* text;
+    std::vector<std::int32_t> ids;
+  };
+  const std::vector<TCase> cases = {
+      {"GRP = 2", {3, 4}},
+      {"ID > 4 OR GRP = 1", {1, 2, 5, 6}},
+      {"NOT (GRP = 2) AND ID < 5", {1, 2}},
+      {"grp IN (1, 3)", {1, 2, 5, 6}},
+      {"GRP = 9", {}},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.text);
+    cursor_->SetFilter(test.text, false, true);
+    EXPECT_TRUE(cursor_->IsFiltered());
+    EXPECT_EQ(Ids(), test.ids);
+    EXPECT_EQ(cursor_->GetRecordCount(), static_cast<std::int64_t>(test.ids.size()));
+    cursor_->CancelFilter();
+    EXPECT_FALSE(cursor_->IsFiltered());
+    EXPECT_EQ(cursor_->GetRecordCount(), 6);
+  }
+  // A new filter replaces the old one rather than narrowing it.
+  cursor_->SetFilter("GRP = 1", false, true);
+  cursor_->SetFilter("GRP = 3", false, true);
+  EXPECT_EQ(Ids(), (std::vector<std::int32_t>{5, 6}));
+}
+
+TEST_F(LocalCursorSearchTest, ABadFilterTextRaisesTheParsersErrorAndLeavesNoFilter) {
+  struct TCase {
+    const char* text;
+    std::int32_t code;
+    const char* message;
+  };
+  const std::vector<TCase> cases = {
+      {"", 30119, "Blank SQL command"},
+      {"GRP", 30066, "Boolean expression expected, but 'GRP' found at line 1, column 1"},
+      {"(GRP = 2 ID) = 1", 30068, "Token ')' expected, but 'ID' found at line 1, column 10"},
+      {"NOSUCH = 1", 30115, "Field 'NOSUCH' not found"},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.text);
+    cursor_->SetFilter("GRP = 2", false, true);
+    ASSERT_EQ(cursor_->GetRecordCount(), 2);
+    EXPECT_TRUE(RaisesTessel([&] { cursor_->SetFilter(test.text, false, true); }, test.code, test.message));
+    // The replaced filter is gone, so the failure cannot leave rows hidden
+    // by a condition the caller no longer holds.
+    EXPECT_FALSE(cursor_->IsFiltered());
+    EXPECT_EQ(cursor_->GetRecordCount(), 6);
+  }
+}
+
+TEST_F(LocalCursorSearchTest, LocateFindsTheFirstMatchingRowOrKeepsThePosition) {
+  struct TCase {
+    const char* fields;
+    TVariant values;
+    bool found;
+    std::int32_t id;  // the current row afterwards
+  };
+  const std::vector<TCase> cases = {
+      {"GRP", TVariant(std::int32_t{2}), true, 3},
+      {"grp;ID", TVariant::Array({TVariant(std::int32_t{3}), TVariant(std::int32_t{6})}), true, 6},
+      {"ID", TVariant(std::int32_t{1}), true, 1},
+      {"GRP", TVariant(std::int32_t{9}), false, 4},
+      {"GRP;ID", TVariant::Array({TVariant(std::int32_t{1}), TVariant(std::int32_t{6})}), false, 4},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.fields);
+    SetKey(key_.get(), 4);
+    cursor_->SetKeyBuffer(key_.get());
+    cursor_->SetKeyFieldCount(1);
+    ASSERT_TRUE(cursor_->GotoKey(1));
+    const TTesselRecordID before = cursor_->CurrentRecordID();
+    EXPECT_EQ(cursor_->Locate(test.fields, test.values, false, false), test.found);
+    ASSERT_EQ(cursor_->GetRecord(M::grmCurrent), R::grOK);
+    EXPECT_EQ(Read(*cursor_)[0], test.id);
+    if (!test.found) EXPECT_EQ(cursor_->CurrentRecordID(), before);
+  }
+  // Locate searches only the rows the filter shows.
+  cursor_->SetFilter("ID > 3", false, true);
+  ASSERT_TRUE(cursor_->Locate("GRP", TVariant(std::int32_t{2}), false, false));
+  ASSERT_EQ(cursor_->GetRecord(M::grmCurrent), R::grOK);
+  EXPECT_EQ(Read(*cursor_)[0], 4);
+  EXPECT_FALSE(cursor_->Locate("GRP", TVariant(std::int32_t{1}), false, false));
+}
+
+TEST_F(LocalCursorSearchTest, FilterAndLocateGiveTheSameRowsWithAndWithoutAnIndex) {
+  // ID is served by the index BY_ID, GRP by none; a cursor ordered by the
+  // index and one in storage order must agree on the rows.
+  struct TCase {
+    const char* text;
+    std::vector<std::int32_t> ids;  // sorted
+  };
+  const std::vector<TCase> cases = {
+      {"ID >= 3 AND ID <= 4", {3, 4}},
+      {"ID = 5", {5}},
+      {"ID > 2 AND GRP = 3", {5, 6}},
+      {"GRP = 2", {3, 4}},
+  };
+  for (const char* index : {"BY_ID", ""}) {
+    SCOPED_TRACE(std::string("index '") + index + "'");
+    cursor_->SetIndexName(index);
+    for (const TCase& test : cases) {
+      SCOPED_TRACE(test.text);
+      cursor_->SetFilter(test.text, false, true);
+      std::vector<std::int32_t> ids = Ids();
+      std::sort(ids.begin(), ids.end());
+      EXPECT_EQ(ids, test.ids);
+      cursor_->CancelFilter();
+    }
+    ASSERT_TRUE(cursor_->Locate("ID", TVariant(std::int32_t{5}), false, false));
+    ASSERT_EQ(cursor_->GetRecord(M::grmCurrent), R::grOK);
+    EXPECT_EQ(Read(*cursor_), (TIntRow{5, 3}));
+    EXPECT_FALSE(cursor_->Locate("ID", TVariant(std::int32_t{7}), false, false));
+  }
 }
 
 TEST_F(LocalCursorSearchTest, ProjectionChoosesAndRenamesFields) {
