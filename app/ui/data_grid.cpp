@@ -319,6 +319,20 @@ bool TDBGridEh::CanEditShow() {
   return current.isValid() && model_->CanEditShow(current.column());
 }
 
+void TDBGridEh::FocusFirstEditableCell() {
+  int row = model_->CurrentRow();
+  if (row < 0 || row >= model_->rowCount()) return;
+  for (int visual = 0; visual < header_->count(); ++visual) {
+    int logical = header_->logicalIndex(visual);
+    if (isColumnHidden(logical) || !model_->CanEditShow(logical)) continue;
+    QModelIndex target = model_->index(row, logical);
+    setCurrentIndex(target);
+    scrollTo(target);
+    break;
+  }
+  setFocus(Qt::OtherFocusReason);
+}
+
 bool TDBGridEh::CanEditModify(bool editor_showing, bool editor_read_only) {
   QModelIndex current = currentIndex();
   return current.isValid() &&

@@ -419,7 +419,10 @@ QWidget* TFormMain::CreateRowsArea() {
     step->setToolTip(Text(tip));
     connect(step, &QAction::triggered, this, [this, &lines, edit = edit] {
       Guarded([&] {
-        if (lines.Active()) (lines.*edit)();
+        if (!lines.Active()) return;
+        (lines.*edit)();
+        // A new line is typed in at once, from its first cell that takes text.
+        if (edit == &TDataSet::Append) distribution_grid_->FocusFirstEditableCell();
       });
     });
   }

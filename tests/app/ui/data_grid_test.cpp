@@ -716,3 +716,20 @@ TEST_F(DataGridFilterRowTest, ATextTheDataSetRefusesIsShown) {
 }
 
 }  // namespace
+
+TEST_F(DataGridTest, AnAppendedRecordTakesTheFocusOnItsFirstEditableCell) {
+  grid_->Column(0).SetReadOnly(true);
+  grid_->ColumnsChanged();
+  QApplication::setActiveWindow(grid_.get());
+  grid_->clearFocus();
+  ASSERT_NE(QApplication::focusWidget(), grid_.get());
+  Select(0, 3);
+  ds_.Append();
+  grid_->FocusFirstEditableCell();
+  QModelIndex current = grid_->currentIndex();
+  EXPECT_EQ(current.row(), grid_->Model().CurrentRow());
+  EXPECT_EQ(current.row(), 3);
+  EXPECT_EQ(current.column(), 1);  // the number is read-only, the name is the first to type
+  EXPECT_EQ(ds_.State(), TDataSetState::dsInsert);
+  EXPECT_EQ(QApplication::focusWidget(), grid_.get());
+}
