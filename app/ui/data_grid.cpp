@@ -1,9 +1,12 @@
 // The data grid; see data_grid.h.
 #include "app/ui/data_grid.h"
 
+
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -405,6 +408,21 @@ void TDBGridEh::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QTableView::keyPressEvent(event);
+}
+
+void TDBGridEh::mouseReleaseEvent(QMouseEvent* event) {
+  QTableView::mouseReleaseEvent(event);
+  // A cell with a choice list opens its list on a click: the list is what
+  // the person wants from such a cell, not the cursor in its text.
+  if (event->button() != Qt::LeftButton || state() == QAbstractItemView::EditingState) return;
+  QModelIndex index = indexAt(event->position().toPoint());
+  if (!index.isValid() || index != currentIndex()) return;
+  if (Column(index.column()).PickList().empty() || !CanEditShow()) return;
+  edit_asked_ = true;
+  bool opened = edit(index, QAbstractItemView::AllEditTriggers, event);
+  edit_asked_ = false;
+  if (!opened) return;
+  if (auto* combo = qobject_cast<QComboBox*>(CellEditor())) combo->showPopup();
 }
 
 void TDBGridEh::focusOutEvent(QFocusEvent* event) {

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QPainter>
 
@@ -21,6 +22,18 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
     auto* combo = new QComboBox(parent);
     combo->setEditable(true);  // a value outside the list may be typed
     combo->setInsertPolicy(QComboBox::NoInsert);
+    // Typing shows the entries that begin with the typed text, so the list
+    // is offered without F2 or the arrow.
+    combo->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    combo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    // The key that opens the editor reaches it before it has the focus,
+    // when the line edit would not complete on its own.
+    connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [combo](const QString& text) {
+      QCompleter* completer = combo->completer();
+      if (completer == nullptr || text.isEmpty()) return;
+      completer->setCompletionPrefix(text);
+      if (completer->completionCount() > 0) completer->complete();
+    });
     for (const std::string& pick : column.PickList()) combo->addItem(QString::fromStdString(pick));
     connect(combo, &QComboBox::currentTextChanged, combo, [this, combo] { EditorChanging(combo); });
     editor = combo;
@@ -45,6 +58,9 @@ void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
     int found = combo->findText(text);
     combo->setCurrentIndex(found);
     if (found < 0) combo->setEditText(text);
+    // A typed key replaces the value, as in a plain cell, and so starts
+    // the list's completion from its own text.
+    if (QLineEdit* line = combo->lineEdit()) line->selectAll();
   } else {
     QStyledItemDelegate::setEditorData(editor, index);
   }

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -732,4 +734,37 @@ TEST_F(DataGridTest, AnAppendedRecordTakesTheFocusOnItsFirstEditableCell) {
   EXPECT_EQ(current.column(), 1);  // the number is read-only, the name is the first to type
   EXPECT_EQ(ds_.State(), TDataSetState::dsInsert);
   EXPECT_EQ(QApplication::focusWidget(), grid_.get());
+}
+
+TEST_F(DataGridTest, AChoiceListCellOpensItsListOnAClickOrOnTyping) {
+  TColumnEh& choice = grid_->AddColumn("ROW_NUMBER");
+  choice.SetKeyList({"1", "2", "3"});
+  choice.SetPickList({"Едно", "Две", "Три"});
+  grid_->ColumnsChanged();
+  grid_->Model().Synchronize();
+  Select(0, 4);
+  QRect cell = grid_->visualRect(grid_->Model().index(0, 4));
+  QTest::mouseClick(grid_->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  auto* combo = qobject_cast<QComboBox*>(grid_->CellEditor());
+  ASSERT_NE(combo, nullptr);
+  EXPECT_TRUE(combo->view()->isVisible());
+  EXPECT_EQ(ds_.State(), TDataSetState::dsBrowse);  // opening the list changes nothing
+  combo->hidePopup();
+  QTest::keyClick(combo, Qt::Key_Escape);
+  QApplication::processEvents();
+  ASSERT_FALSE(Editing());
+  // A click on a plain cell opens no editor.
+  Select(1, 1);
+  cell = grid_->visualRect(grid_->Model().index(1, 1));
+  QTest::mouseClick(grid_->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  EXPECT_FALSE(Editing());
+  // Typing on the cell offers the entries beginning with the typed text.
+  Select(1, 4);
+  Type(QString::fromUtf8("т"));
+  combo = qobject_cast<QComboBox*>(grid_->CellEditor());
+  ASSERT_NE(combo, nullptr);
+  ASSERT_NE(combo->completer(), nullptr);
+  EXPECT_EQ(combo->currentText(), QString::fromUtf8("т"));
+  EXPECT_TRUE(combo->completer()->popup()->isVisible());
+  EXPECT_EQ(combo->completer()->currentCompletion(), QString::fromUtf8("Три"));
 }
