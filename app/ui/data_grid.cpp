@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 #include "app/error_text.h"
@@ -349,6 +350,12 @@ bool TDBGridEh::edit(const QModelIndex& index, EditTrigger trigger, QEvent* even
     return QTableView::edit(index, trigger, event);
   }
   if (!asked && !model_->CanEditShow(index.column())) return false;
+  const TColumnEh& column = Column(index.column());
+  if (column.LimitToList() && column.PickList().empty()) {
+    // Nothing could be stored: the person is told why instead of an editor.
+    model_->ReportError(std::runtime_error(column.EmptyListText()));
+    return false;
+  }
   return QTableView::edit(index, trigger, event);
 }
 

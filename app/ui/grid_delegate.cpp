@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include <stdexcept>
+
 #include "app/ui/data_grid.h"
 
 const QColor TGridDelegate::kSearchBackground = QColor(255, 255, 0);
@@ -70,7 +72,19 @@ void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
 void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                  const QModelIndex& index) const {
   if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-    model->setData(index, combo->currentText(), Qt::EditRole);
+    QString text = combo->currentText();
+    const TColumnEh& column = grid_.Column(index.column());
+    if (column.LimitToList() && !text.isEmpty()) {
+      int found = combo->findText(text, Qt::MatchFixedString);  // any case
+      if (found < 0) {
+        // A text outside the list has no key to store.
+        grid_.Model().ReportError(std::runtime_error(
+            "„" + text.toStdString() + "“ не е от списъка. Изберете стойност от списъка."));
+        return;
+      }
+      text = combo->itemText(found);
+    }
+    model->setData(index, text, Qt::EditRole);
     return;
   }
   QStyledItemDelegate::setModelData(editor, model, index);

@@ -497,6 +497,10 @@ TDBGridEh* TFormMain::CreateDistributionGrid(QWidget* parent) {
   // to (RefreshDistributionAccounts fills the list).
   TColumnEh& account = grid->AddColumn("SM_ID");
   account.SetTitleCaption("Разпределяне на разликата|Сметка");
+  // Only an account of the list has a key to store.
+  account.SetLimitToList(true,
+                         "Няма сметки, към които да се отнесе разликата: списъкът съдържа "
+                         "преместените сметки от клас 4, а няма преместени.");
   TColumnEh& name = grid->AddColumn("LU_SMETKA_NAME");
   name.SetReadOnly(true);
   name.SetWidth(kNameWidth);

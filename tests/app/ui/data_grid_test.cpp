@@ -768,3 +768,39 @@ TEST_F(DataGridTest, AChoiceListCellOpensItsListOnAClickOrOnTyping) {
   EXPECT_TRUE(combo->completer()->popup()->isVisible());
   EXPECT_EQ(combo->completer()->currentCompletion(), QString::fromUtf8("Три"));
 }
+
+TEST_F(DataGridTest, AListOnlyColumnRefusesATextOutsideItsListAndSaysWhyWhenEmpty) {
+  TColumnEh& choice = grid_->AddColumn("ROW_NUMBER");
+  choice.SetKeyList({"1", "2", "3"});
+  choice.SetPickList({"Едно", "Две", "Три"});
+  choice.SetLimitToList(true, "Списъкът е празен.");
+  grid_->ColumnsChanged();
+  grid_->Model().Synchronize();
+  Select(0, 4);
+  QTest::keyClick(grid_.get(), Qt::Key_F2);
+  auto* combo = qobject_cast<QComboBox*>(grid_->CellEditor());
+  ASSERT_NE(combo, nullptr);
+  combo->setEditText("5");
+  Select(0, 0);
+  EXPECT_EQ(ds_.FieldByName("ROW_NUMBER").AsInteger(), 1);
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0], "„5“ не е от списъка. Изберете стойност от списъка.");
+  // A text of the list, in any case, stores its key.
+  Select(0, 4);
+  QTest::keyClick(grid_.get(), Qt::Key_F2);
+  combo = qobject_cast<QComboBox*>(grid_->CellEditor());
+  ASSERT_NE(combo, nullptr);
+  combo->setEditText(QString::fromUtf8("три"));
+  Select(0, 0);
+  EXPECT_EQ(ds_.FieldByName("ROW_NUMBER").AsInteger(), 3);
+  EXPECT_EQ(errors_.size(), 1u);
+  // An empty list opens no editor and says why.
+  grid_->Column(4).SetKeyList({});
+  grid_->Column(4).SetPickList({});
+  grid_->ColumnsChanged();
+  Select(1, 4);
+  QTest::keyClick(grid_.get(), Qt::Key_F2);
+  EXPECT_FALSE(Editing());
+  ASSERT_EQ(errors_.size(), 2u);
+  EXPECT_EQ(errors_[1], "Списъкът е празен.");
+}
