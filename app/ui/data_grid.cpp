@@ -1,12 +1,16 @@
 // The data grid; see data_grid.h.
 #include "app/ui/data_grid.h"
 
+
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 #include "app/error_text.h"
@@ -319,6 +323,20 @@ bool TDBGridEh::CanEditShow() {
   return current.isValid() && model_->CanEditShow(current.column());
 }
 
+void TDBGridEh::FocusFirstEditableCell() {
+  int row = model_->CurrentRow();
+  if (row < 0 || row >= model_->rowCount()) return;
+  for (int visual = 0; visual < header_->count(); ++visual) {
+    int logical = header_->logicalIndex(visual);
+    if (isColumnHidden(logical) || !model_->CanEditShow(logical)) continue;
+    QModelIndex target = model_->index(row, logical);
+    setCurrentIndex(target);
+    scrollTo(target);
+    break;
+  }
+  setFocus(Qt::OtherFocusReason);
+}
+
 bool TDBGridEh::CanEditModify(bool editor_showing, bool editor_read_only) {
   QModelIndex current = currentIndex();
   return current.isValid() &&
@@ -332,6 +350,12 @@ bool TDBGridEh::edit(const QModelIndex& index, EditTrigger trigger, QEvent* even
     return QTableView::edit(index, trigger, event);
   }
   if (!asked && !model_->CanEditShow(index.column())) return false;
+  const TColumnEh& column = Column(index.column());
+  if (column.LimitToList() && column.PickList().empty()) {
+    // Nothing could be stored: the person is told why instead of an editor.
+    model_->ReportError(std::runtime_error(column.EmptyListText()));
+    return false;
+  }
   return QTableView::edit(index, trigger, event);
 }
 
@@ -391,6 +415,21 @@ void TDBGridEh::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QTableView::keyPressEvent(event);
+}
+
+void TDBGridEh::mouseReleaseEvent(QMouseEvent* event) {
+  QTableView::mouseReleaseEvent(event);
+  // A cell with a choice list opens its list on a click: the list is what
+  // the person wants from such a cell, not the cursor in its text.
+  if (event->button() != Qt::LeftButton || state() == QAbstractItemView::EditingState) return;
+  QModelIndex index = indexAt(event->position().toPoint());
+  if (!index.isValid() || index != currentIndex()) return;
+  if (Column(index.column()).PickList().empty() || !CanEditShow()) return;
+  edit_asked_ = true;
+  bool opened = edit(index, QAbstractItemView::AllEditTriggers, event);
+  edit_asked_ = false;
+  if (!opened) return;
+  if (auto* combo = qobject_cast<QComboBox*>(CellEditor())) combo->showPopup();
 }
 
 void TDBGridEh::focusOutEvent(QFocusEvent* event) {

@@ -164,6 +164,9 @@ class TDBGridEh : public QTableView {
   QWidget* CellEditor() const;
   //! Step 1 for the current cell.
   bool CanEditShow();
+  //! Moves to the first shown column of the current row that may be edited
+  //! and takes the focus, so that a new record is typed in at once.
+  void FocusFirstEditableCell();
   //! Step 2 for the current cell.
   bool CanEditModify(bool editor_showing, bool editor_read_only);
   //! Extends the search text by `text` and looks for it.
@@ -178,6 +181,7 @@ class TDBGridEh : public QTableView {
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
   void updateGeometries() override;

@@ -110,6 +110,15 @@ class TColumnEh {
   void SetKeyList(std::vector<std::string> keys) { key_list_ = std::move(keys); }
   const std::vector<std::string>& PickList() const { return pick_list_; }
   void SetPickList(std::vector<std::string> picks) { pick_list_ = std::move(picks); }
+  //! Only a text of the PickList is stored; another typed text is refused
+  //! with a message, and `empty_list_text` is said instead of opening an
+  //! editor while the list is empty (UTF-8).
+  bool LimitToList() const { return limit_to_list_; }
+  const std::string& EmptyListText() const { return empty_list_text_; }
+  void SetLimitToList(bool limit, std::string empty_list_text = {}) {
+    limit_to_list_ = limit;
+    empty_list_text_ = std::move(empty_list_text);
+  }
 
   // ---- Footers ----
   //! The footer of footer row `row`; an empty one past the list.
@@ -159,6 +168,8 @@ class TColumnEh {
   std::string filter_expression_;
   std::vector<std::string> key_list_;
   std::vector<std::string> pick_list_;
+  bool limit_to_list_ = false;
+  std::string empty_list_text_;
   std::vector<TColumnFooterEh> footers_;
 };
 

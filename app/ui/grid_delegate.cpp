@@ -3,8 +3,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QPainter>
+
+#include <stdexcept>
 
 #include "app/ui/data_grid.h"
 
@@ -21,6 +24,18 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
     auto* combo = new QComboBox(parent);
     combo->setEditable(true);  // a value outside the list may be typed
     combo->setInsertPolicy(QComboBox::NoInsert);
+    // Typing shows the entries that begin with the typed text, so the list
+    // is offered without F2 or the arrow.
+    combo->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    combo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    // The key that opens the editor reaches it before it has the focus,
+    // when the line edit would not complete on its own.
+    connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [combo](const QString& text) {
+      QCompleter* completer = combo->completer();
+      if (completer == nullptr || text.isEmpty()) return;
+      completer->setCompletionPrefix(text);
+      if (completer->completionCount() > 0) completer->complete();
+    });
     for (const std::string& pick : column.PickList()) combo->addItem(QString::fromStdString(pick));
     connect(combo, &QComboBox::currentTextChanged, combo, [this, combo] { EditorChanging(combo); });
     editor = combo;
@@ -45,6 +60,9 @@ void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
     int found = combo->findText(text);
     combo->setCurrentIndex(found);
     if (found < 0) combo->setEditText(text);
+    // A typed key replaces the value, as in a plain cell, and so starts
+    // the list's completion from its own text.
+    if (QLineEdit* line = combo->lineEdit()) line->selectAll();
   } else {
     QStyledItemDelegate::setEditorData(editor, index);
   }
@@ -54,7 +72,19 @@ void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
 void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                  const QModelIndex& index) const {
   if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-    model->setData(index, combo->currentText(), Qt::EditRole);
+    QString text = combo->currentText();
+    const TColumnEh& column = grid_.Column(index.column());
+    if (column.LimitToList() && !text.isEmpty()) {
+      int found = combo->findText(text, Qt::MatchFixedString);  // any case
+      if (found < 0) {
+        // A text outside the list has no key to store.
+        grid_.Model().ReportError(std::runtime_error(
+            "„" + text.toStdString() + "“ не е от списъка. Изберете стойност от списъка."));
+        return;
+      }
+      text = combo->itemText(found);
+    }
+    model->setData(index, text, Qt::EditRole);
     return;
   }
   QStyledItemDelegate::setModelData(editor, model, index);

@@ -419,7 +419,10 @@ QWidget* TFormMain::CreateRowsArea() {
     step->setToolTip(Text(tip));
     connect(step, &QAction::triggered, this, [this, &lines, edit = edit] {
       Guarded([&] {
-        if (lines.Active()) (lines.*edit)();
+        if (!lines.Active()) return;
+        (lines.*edit)();
+        // A new line is typed in at once, from its first cell that takes text.
+        if (edit == &TDataSet::Append) distribution_grid_->FocusFirstEditableCell();
       });
     });
   }
@@ -494,6 +497,10 @@ TDBGridEh* TFormMain::CreateDistributionGrid(QWidget* parent) {
   // to (RefreshDistributionAccounts fills the list).
   TColumnEh& account = grid->AddColumn("SM_ID");
   account.SetTitleCaption("Разпределяне на разликата|Сметка");
+  // Only an account of the list has a key to store.
+  account.SetLimitToList(true,
+                         "Няма сметки, към които да се отнесе разликата: списъкът съдържа "
+                         "преместените сметки от клас 4, а няма преместени.");
   TColumnEh& name = grid->AddColumn("LU_SMETKA_NAME");
   name.SetReadOnly(true);
   name.SetWidth(kNameWidth);

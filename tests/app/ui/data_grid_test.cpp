@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -716,3 +718,89 @@ TEST_F(DataGridFilterRowTest, ATextTheDataSetRefusesIsShown) {
 }
 
 }  // namespace
+
+TEST_F(DataGridTest, AnAppendedRecordTakesTheFocusOnItsFirstEditableCell) {
+  grid_->Column(0).SetReadOnly(true);
+  grid_->ColumnsChanged();
+  QApplication::setActiveWindow(grid_.get());
+  grid_->clearFocus();
+  ASSERT_NE(QApplication::focusWidget(), grid_.get());
+  Select(0, 3);
+  ds_.Append();
+  grid_->FocusFirstEditableCell();
+  QModelIndex current = grid_->currentIndex();
+  EXPECT_EQ(current.row(), grid_->Model().CurrentRow());
+  EXPECT_EQ(current.row(), 3);
+  EXPECT_EQ(current.column(), 1);  // the number is read-only, the name is the first to type
+  EXPECT_EQ(ds_.State(), TDataSetState::dsInsert);
+  EXPECT_EQ(QApplication::focusWidget(), grid_.get());
+}
+
+TEST_F(DataGridTest, AChoiceListCellOpensItsListOnAClickOrOnTyping) {
+  TColumnEh& choice = grid_->AddColumn("ROW_NUMBER");
+  choice.SetKeyList({"1", "2", "3"});
+  choice.SetPickList({"Едно", "Две", "Три"});
+  grid_->ColumnsChanged();
+  grid_->Model().Synchronize();
+  Select(0, 4);
+  QRect cell = grid_->visualRect(grid_->Model().index(0, 4));
+  QTest::mouseClick(grid_->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  auto* combo = qobject_cast<QComboBox*>(grid_->CellEditor());
+  ASSERT_NE(combo, nullptr);
+  EXPECT_TRUE(combo->view()->isVisible());
+  EXPECT_EQ(ds_.State(), TDataSetState::dsBrowse);  // opening the list changes nothing
+  combo->hidePopup();
+  QTest::keyClick(combo, Qt::Key_Escape);
+  QApplication::processEvents();
+  ASSERT_FALSE(Editing());
+  // A click on a plain cell opens no editor.
+  Select(1, 1);
+  cell = grid_->visualRect(grid_->Model().index(1, 1));
+  QTest::mouseClick(grid_->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  EXPECT_FALSE(Editing());
+  // Typing on the cell offers the entries beginning with the typed text.
+  Select(1, 4);
+  Type(QString::fromUtf8("т"));
+  combo = qobject_cast<QComboBox*>(grid_->CellEditor());
+  ASSERT_NE(combo, nullptr);
+  ASSERT_NE(combo->completer(), nullptr);
+  EXPECT_EQ(combo->currentText(), QString::fromUtf8("т"));
+  EXPECT_TRUE(combo->completer()->popup()->isVisible());
+  EXPECT_EQ(combo->completer()->currentCompletion(), QString::fromUtf8("Три"));
+}
+
+TEST_F(DataGridTest, AListOnlyColumnRefusesATextOutsideItsListAndSaysWhyWhenEmpty) {
+  TColumnEh& choice = grid_->AddColumn("ROW_NUMBER");
+  choice.SetKeyList({"1", "2", "3"});
+  choice.SetPickList({"Едно", "Две", "Три"});
+  choice.SetLimitToList(true, "Списъкът е празен.");
+  grid_->ColumnsChanged();
+  grid_->Model().Synchronize();
+  Select(0, 4);
+  QTest::keyClick(grid_.get(), Qt::Key_F2);
+  auto* combo = qobject_cast<QComboBox*>(grid_->CellEditor());
+  ASSERT_NE(combo, nullptr);
+  combo->setEditText("5");
+  Select(0, 0);
+  EXPECT_EQ(ds_.FieldByName("ROW_NUMBER").AsInteger(), 1);
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0], "„5“ не е от списъка. Изберете стойност от списъка.");
+  // A text of the list, in any case, stores its key.
+  Select(0, 4);
+  QTest::keyClick(grid_.get(), Qt::Key_F2);
+  combo = qobject_cast<QComboBox*>(grid_->CellEditor());
+  ASSERT_NE(combo, nullptr);
+  combo->setEditText(QString::fromUtf8("три"));
+  Select(0, 0);
+  EXPECT_EQ(ds_.FieldByName("ROW_NUMBER").AsInteger(), 3);
+  EXPECT_EQ(errors_.size(), 1u);
+  // An empty list opens no editor and says why.
+  grid_->Column(4).SetKeyList({});
+  grid_->Column(4).SetPickList({});
+  grid_->ColumnsChanged();
+  Select(1, 4);
+  QTest::keyClick(grid_.get(), Qt::Key_F2);
+  EXPECT_FALSE(Editing());
+  ASSERT_EQ(errors_.size(), 2u);
+  EXPECT_EQ(errors_[1], "Списъкът е празен.");
+}
