@@ -1,0 +1,69 @@
+// TTesselAOGroupBy: GROUP BY groups and aggregate columns over one input.
+// The SELECT puts it over the FROM operator when the statement has a GROUP
+// BY list or an aggregate in its select list; HAVING becomes its filter.
+//
+// Grouping is one scan of the input's result cursor with a hash table of
+// the groups: each row's group key (the raw values of the group columns,
+// nulls alike) finds its group, whose own accumulator states take the row.
+// Each group keeps a copy of its first input record, from which its group
+// columns (and HAVING's) are read. The groups are then written in
+// ascending key order, nulls first, case counting, as an index on the group
+// columns would give them. No allocation per row: keys are built in one
+// reused buffer; a new group takes its record and states once.
+//
+// Rows: without GROUP BY one row (over no rows, the aggregates' empty
+// values: COUNT 0, the others null); with GROUP BY one row per group, none
+// over no rows. A lone COUNT(*) without GROUP BY (and without aggregates in
+// HAVING) is the input's row count without a scan. DISTINCT has no effect.
+//
+// Errors: 10343 a GROUP BY column missing or ambiguous, 10341 a plain
+// select column missing, 10342 a plain select column outside the GROUP BY
+// list.
+#ifndef MIROL_SQLENGINE_SQL_OPERATOR_AO_GROUP_BY_H
+#define MIROL_SQLENGINE_SQL_OPERATOR_AO_GROUP_BY_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "sqlengine/sql/operator/ao.h"
+#include "sqlengine/sql/operator/fields.h"
+
+class TTesselGroupTable;
+
+class TTesselAOGroupBy : public TTesselAO {
+ public:
+  // `group_fields` may be null or empty: the whole input is one group.
+  TTesselAOGroupBy(std::unique_ptr<TTesselAO> input, const TTesselFields* group_fields);
+  ~TTesselAOGroupBy() override;
+
+  void SetProjection(std::span<TTesselSelectListItem> items, bool distinct) override;
+  void GetFieldValue(TTesselVariant& value, std::int32_t link_no, bool allow_hidden, bool copy) override;
+  TTesselCursor* RowCursor() override;
+
+  bool NoGroupBy() const { return no_group_by_; }
+  const std::vector<std::int32_t>& GroupFields() const { return group_fields_; }
+  bool CountStarShortcut() const { return count_star_shortcut_; }
+
+ protected:
+  void DoFirst() override;
+  void DoNext() override;
+  bool DoEof() override { return group_eof_; }
+  std::int64_t DoGetRecordCount() override;
+  void BindExpressions() override;
+
+ private:
+  // Scans the input once into the group table.
+  void BuildGroups();
+  // Makes group `group_no` (in output order) the current row.
+  void ShowGroup(std::size_t group_no);
+
+  bool no_group_by_ = true;                  // no GROUP BY list: one group
+  std::vector<std::int32_t> group_fields_;   // input link numbers of the group columns, in GROUP BY order
+  bool count_star_shortcut_ = false;         // the lone item COUNT(*): the input's row count
+  bool group_eof_ = true;
+  std::unique_ptr<TTesselGroupTable> groups_;  // during materialisation
+  std::size_t current_group_ = 0;
+};
+
+#endif  // MIROL_SQLENGINE_SQL_OPERATOR_AO_GROUP_BY_H

@@ -1,0 +1,67 @@
+// TTesselAOTable: the leaf of an operator tree, one stored table of a FROM
+// clause. It opens a local cursor on the table in its database's session
+// and exposes the table's columns as links (hidden until referenced).
+//
+// Executing it decides once whether the table can serve as the result
+// directly or whether its rows are copied into a TEMP table. A copy is made
+// for the statement's result unless a live result was asked for, for
+// expression columns, for DISTINCT, and for an order no index of the table
+// gives. Directly, the pushed-down filter becomes the cursor's search
+// condition (the storage searches through an index where one serves a
+// comparison of a column with a constant; the rows are the same as without);
+// in the copy, the filter is evaluated per row on the table's cursor. TOP is
+// not applied here: the statement puts a TOP wrapper over a table operator.
+//
+// Ownership: the source cursor is the operator's; directly it is also the
+// result cursor. Errors: 11505, 10303, 11498, 11500, 11386.
+#ifndef MIROL_SQLENGINE_SQL_OPERATOR_AO_TABLE_H
+#define MIROL_SQLENGINE_SQL_OPERATOR_AO_TABLE_H
+
+#include <memory>
+#include <string>
+
+#include "sqlengine/sql/operator/ao.h"
+
+class TTesselAOTable : public TTesselAO {
+ public:
+  // Opens the table. `in_memory`: a table of "MEMORY" (11505 "Table '%s'
+  // does not exist" when missing). Any failure to open is raised as 10303
+  // with the open's message. `live`: UPDATE and DELETE work on the table's
+  // own cursor.
+  TTesselAOTable(TTesselAOEnvironment& environment, std::string database_name, bool live, bool in_memory,
+                 std::string table_name, std::string alias);
+  ~TTesselAOTable() override;
+
+  void Materialize() override;
+  void BeginRead() override;
+  void EndRead() override;
+  TTesselCursor* RowCursor() override;
+
+  // The cursor on the stored table (null once a copy replaced it).
+  TTesselLocalCursor* Source() const { return source_.get(); }
+  const std::string& DatabaseName() const { return database_name_; }
+  // Whether the last Materialize copied the rows.
+  bool Copied() const { return copied_; }
+
+ protected:
+  void DoFirst() override;
+  void DoNext() override;
+  bool DoEof() override { return source_eof_; }
+  std::int64_t DoGetRecordCount() override;
+
+ private:
+  void OpenSource(bool in_memory);
+  // Whether the rows must be copied; sets the source's index for the order.
+  bool NeedCopy();
+  void MaterializeDirect();
+  void MaterializeCopy();
+
+  const std::string database_name_;
+  std::unique_ptr<TTesselLocalCursor> source_;  // the stored table's cursor
+  TTesselMemoryPtr source_record_;              // its record buffer
+  bool source_eof_ = true;                      // DoFirst/DoNext over the source
+  bool table_read_begun_ = false;               // BeginRead started a table read on the source
+  bool copied_ = false;
+};
+
+#endif  // MIROL_SQLENGINE_SQL_OPERATOR_AO_TABLE_H
