@@ -75,6 +75,9 @@ TTesselAO::TTesselAO(TTesselAOEnvironment& environment, std::unique_ptr<TTesselA
       table_name_(std::move(table_name)),
       table_alias_(std::move(table_alias)) {}
 
+TTesselAO::TTesselAO(std::unique_ptr<TTesselAO> left, std::unique_ptr<TTesselAO> right)
+    : environment_(left->Environment()), left_(std::move(left)), right_(std::move(right)) {}
+
 TTesselAO::~TTesselAO() {
   // The cursor goes before the record buffer it reads into.
   result_cursor_.reset();

@@ -163,6 +163,8 @@ class TTesselAO {
   // and alias of a table operator.
   TTesselAO(TTesselAOEnvironment& environment, std::unique_ptr<TTesselAO> left, std::unique_ptr<TTesselAO> right,
             std::string table_name, std::string table_alias);
+  // An operator over inputs, in the environment of `left` (which must be given).
+  TTesselAO(std::unique_ptr<TTesselAO> left, std::unique_ptr<TTesselAO> right);
 
   // The operator's own rows, before materialisation.
   virtual void DoFirst() {}

@@ -72,7 +72,7 @@ class TTesselGroupTable {
 };
 
 TTesselAOGroupBy::TTesselAOGroupBy(std::unique_ptr<TTesselAO> input, const TTesselFields* group_fields)
-    : TTesselAO(input->Environment(), std::move(input), nullptr, std::string(), std::string()) {
+    : TTesselAO(std::move(input), nullptr) {
   SetStarKeepsHidden(true);
   no_group_by_ = group_fields == nullptr || group_fields->Count() == 0;
   TTesselAO& source = *Left();

@@ -2,7 +2,7 @@
 #include "sqlengine/sql/operator/ao_top_row_count.h"
 
 TTesselAOSQLTopRowCount::TTesselAOSQLTopRowCount(std::unique_ptr<TTesselAO> input)
-    : TTesselAO(input->Environment(), std::move(input), nullptr, std::string(), std::string()) {
+    : TTesselAO(std::move(input), nullptr) {
   TTesselAO& source = *Left();
   std::vector<TTesselFieldLink>& links = MutableFieldLinks();
   for (std::int32_t link_no = 0; link_no < source.FieldLinkCount(); ++link_no) {

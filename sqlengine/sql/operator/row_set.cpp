@@ -19,7 +19,7 @@ std::uint64_t HashBytes(std::span<const std::uint8_t> bytes) {
     hash ^= hash >> 29;
   }
   std::uint64_t tail = 0;
-  std::memcpy(&tail, bytes.data() + offset, bytes.size() - offset);
+  if (offset < bytes.size()) std::memcpy(&tail, bytes.data() + offset, bytes.size() - offset);
   hash = (hash ^ tail) * kMultiplier;
   return hash ^ (hash >> 32);
 }
@@ -67,7 +67,7 @@ const std::uint8_t* TTesselRowSet::Store(std::span<const std::uint8_t> key) {
     chunk_used_ = kChunkSize;
     return stored;
   }
-  if (chunk_used_ + key.size() > kChunkSize) {
+  if (chunks_.empty() || chunk_used_ + key.size() > kChunkSize) {
     chunks_.push_back(std::make_unique<std::uint8_t[]>(kChunkSize));
     chunk_used_ = 0;
   }
