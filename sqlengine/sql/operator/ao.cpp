@@ -392,7 +392,7 @@ std::int32_t TTesselAO::GetFieldPrecision(std::int32_t link_no) const {
 }
 
 bool TTesselAO::CanEvaluate(const TTesselExprNode& condition) {
-  if (condition.HasAggregate()) return false;
+  if (condition.HasAggregate() && !EvaluatesAggregates()) return false;
   std::vector<TTesselExprNodeField*> fields;
   CollectFields(const_cast<TTesselExprNode&>(condition), fields);
   std::vector<std::int32_t> found;

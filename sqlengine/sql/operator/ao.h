@@ -166,6 +166,8 @@ class TTesselAO {
   // An operator over inputs, in the environment of `left` (which must be given).
   TTesselAO(std::unique_ptr<TTesselAO> left, std::unique_ptr<TTesselAO> right);
 
+  // Whether conditions with aggregates (HAVING) evaluate here.
+  virtual bool EvaluatesAggregates() const { return false; }
   // The operator's own rows, before materialisation.
   virtual void DoFirst() {}
   virtual void DoNext() {}

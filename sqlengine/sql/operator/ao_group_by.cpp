@@ -229,6 +229,19 @@ void TTesselAOGroupBy::RestoreInputRecord() {
   for (TTesselExprNodeAggregated* aggregate : aggregates_) aggregate->UseState(nullptr);
 }
 
+void TTesselAOGroupBy::Materialize() {
+  if (Materialized()) return;
+  TTesselAO::Materialize();
+  // The input, its cursor and the aggregate nodes are gone with the links'
+  // expressions; nothing points into the groups any more.
+  aggregates_.clear();
+  input_cursor_ = nullptr;
+  input_record_ = nullptr;
+  groups_.reset();
+  empty_states_.clear();
+  empty_record_.reset();
+}
+
 void TTesselAOGroupBy::DoFirst() {
   group_eof_ = false;
   current_position_ = 0;
