@@ -98,7 +98,10 @@ TTesselAOGroupBy::TTesselAOGroupBy(std::unique_ptr<TTesselAO> input, const TTess
   }
 }
 
-TTesselAOGroupBy::~TTesselAOGroupBy() = default;
+TTesselAOGroupBy::~TTesselAOGroupBy() {
+  // The input's cursor may still read a group's record, which goes first.
+  if (input_cursor_ != nullptr && Left() != nullptr) input_cursor_->SetRecordBuffer(input_record_);
+}
 
 void TTesselAOGroupBy::SetProjection(std::span<TTesselSelectListItem> items, bool /*distinct*/) {
   TTesselAO::SetProjection(items, false);
