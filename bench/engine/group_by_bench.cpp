@@ -73,7 +73,7 @@ void MakeTable(TTesselBaseSession& session, int rows, int groups) {
   for (int row = 0; row < rows; ++row) {
     seed = seed * 1103515245u + 12345u;
     cursor.InitRecord(record.get(), false);
-    value.Clear(TTesselDataType::bdtString);
+    value.Clear(TTesselDataType::bdtVarchar);
     value.SetAsString(Account(static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(groups))));
     cursor.SetFieldValue(value, 0, record.get(), true);
     value.Clear(TTesselDataType::bdtInteger);
@@ -154,7 +154,7 @@ double OperatorFilteredSum(TTesselAOEnvironment& environment, int k) {
   group.Execute(true);
   group.First();
   TTesselVariant value;
-  group.GetFieldValue(value, 0, true, false);
+  group.GetFieldValue(value, group.Projection()[0], true, false);
   return value.IsNull() ? 0 : value.GetAsDouble();
 }
 
