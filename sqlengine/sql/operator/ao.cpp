@@ -626,6 +626,8 @@ void TTesselAO::WriteResultRow() {
   }
   cursor.Insert();
   cursor.Post(true);
+  // A refused row must not leave a result that silently lacks it.
+  if (cursor.LastResult() < 0) throw ETesselException(kResultRowRefused20960, cursor.LastError());
 }
 
 void TTesselAO::WriteBlob(std::int32_t column, TTesselDataType type) {

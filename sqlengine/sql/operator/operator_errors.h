@@ -24,6 +24,9 @@ inline constexpr std::int32_t kCannotOpenTable10303 = 10303;        // table ope
 inline constexpr std::int32_t kHiddenFieldDirect11498 = 11498;      // table operator, direct
 inline constexpr std::int32_t kEmptyDisplayNameDirect11500 = 11500; // table operator, direct
 inline constexpr std::int32_t kCopyIndexCount11386 = 11386;         // table operator, copy
+// This layer's own place the engine's published list does not name: a
+// result row the result table refused (the cursor's LastError is the text).
+inline constexpr std::int32_t kResultRowRefused20960 = 20960;
 inline constexpr std::int32_t kSubQueryAlias11655 = 11655;         // table operator over a sub-query
 inline constexpr std::int32_t kGroupFieldNotFound10343 = 10343;     // GROUP BY column
 inline constexpr std::int32_t kGroupSelectFieldNotFound10341 = 10341;

@@ -66,6 +66,15 @@ TEST_F(GroupByTest, GroupsComeInTheOrderAnIndexOnTheGroupColumnGives) {
   EXPECT_EQ(by_index.front(), "NULL");
 }
 
+TEST_F(GroupByTest, TopAndOrderActOnTheGroups) {
+  MakeTb();
+  auto group = GroupTb({"smetka"});
+  group->SetTopRows(2, 3);
+  Project(*group, Column("smetka"), Expr("sum(nsdt)", "s"));
+  group->SetOrderBy("s", "s", true, "");
+  EXPECT_EQ(Run(*group), (std::vector<std::string>{"602|13", "101|5", "a|1"}));
+}
+
 TEST_F(GroupByTest, HavingFiltersGroupsOnAggregatesAndGroupColumns) {
   MakeTb();
   auto group = GroupTb({"smetka"});
