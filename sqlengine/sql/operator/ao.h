@@ -29,7 +29,9 @@
 // Result rows: each filtered row (Filter), not yet in the result (DISTINCT,
 // nulls alike), counts for TOP once it enters the result; TOP n, m skips
 // the first m-1 such rows and keeps n. With order lists the result table
-// has one index over them and is read through it.
+// has one index over them and is read through it. An INTO target that
+// exists already is refused (30247), never replaced; a row the result table
+// refuses raises (20960) rather than leaving the result short.
 //
 // Ownership: an operator owns its inputs, its filter, its links'
 // expressions and its result cursor; freeing the root frees the tree. The
