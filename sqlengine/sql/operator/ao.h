@@ -212,6 +212,14 @@ class TTesselAO {
   bool EmptyAggregateRow() const { return empty_aggregate_row_; }
   void SetEmptyAggregateRow(bool value) { empty_aggregate_row_ = value; }
   bool SortAllFields() const { return sort_all_fields_; }
+  void SetSortAllFields(bool value) { sort_all_fields_ = value; }
+  // Outer joins: the columns of that input read as null for the current row.
+  void SetNullLeft(bool value) { null_left_ = value; }
+  void SetNullRight(bool value) { null_right_ = value; }
+  // Joins: every link named as its source names it ("Expr" and a number
+  // when empty), then a later link whose name an earlier one has (case
+  // ignored) takes the first free "_1", "_2", ... after it.
+  void MakeFieldNamesUnique();
 
  private:
   // Projects one link for an item (a copy when it is projected already).
@@ -262,6 +270,8 @@ class TTesselAO {
   std::vector<std::string> order_directions_;  // "ASC" / "DESC"
   std::vector<std::string> order_case_modes_;  // "CASE" / "NO_CASE"
   bool sort_all_fields_ = false;
+  bool null_left_ = false;             // outer joins: the left input's columns read as null
+  bool null_right_ = false;            // and the right input's
   bool has_expressions_ = false;
   bool has_aggregates_ = false;
   bool use_order_index_ = false;
