@@ -1,6 +1,9 @@
 // Statement dispatch and the run of a whole SQL text.
 #include "sqlengine/sql/statement/local_sql_processor.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "sqlengine/sql/statement/sql_union.h"
 #include "sqlengine/sql/statement/statement_errors.h"
 #include "sqlengine/sql/statement/statement_words.h"
@@ -45,6 +48,17 @@ void CheckObjectKeyword(const TTesselLexer& lexer, const TToken& first, std::ini
 
 }  // namespace
 
+bool TTesselLocalSQLProcessor::WorksInMemory() const {
+  // As the query's database setting: naming "MEMORY" chooses memory.
+  constexpr std::string_view kMemory = TTesselStatementContext::kMemoryDatabaseName;
+  const bool memory_named = database_name_.size() == kMemory.size() &&
+                            std::equal(kMemory.begin(), kMemory.end(), database_name_.begin(), [](char a, char b) {
+                              return std::toupper(static_cast<unsigned char>(a)) ==
+                                     std::toupper(static_cast<unsigned char>(b));
+                            });
+  return InMemory() || memory_named;
+}
+
 TTesselLocalSQLProcessor::TTesselLocalSQLProcessor(TTesselQuery* query) : TTesselSQLProcessor(query) {}
 
 TTesselLocalSQLProcessor::~TTesselLocalSQLProcessor() = default;
@@ -52,7 +66,9 @@ TTesselLocalSQLProcessor::~TTesselLocalSQLProcessor() = default;
 TTesselCursor* TTesselLocalSQLProcessor::Execute() {
   TTesselSQLProcessor::Execute();
   current_command_.reset();
-  context_ = TTesselStatementContext{&params_, database_name_, session_name_, InMemory(), RequestLive()};
+  if (environment_ == nullptr) environment_ = std::make_unique<TTesselAOLocalEnvironment>();
+  context_ = TTesselStatementContext{&params_,      database_name_, session_name_,
+                                     WorksInMemory(), RequestLive(), environment_.get()};
   TTesselLexer lexer(SQL(), &params_);
   std::int64_t total = 0;
   TTesselCursor* result = nullptr;

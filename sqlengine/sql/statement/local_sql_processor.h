@@ -15,8 +15,8 @@
 // last statement of the text would give a result cursor (it starts with
 // SELECT or "("), so a query can refuse to open a DELETE before it deletes.
 //
-// Ownership: the processor owns its parameter list and the command of the
-// statement run last, whose result cursor the query reads; both live until
+// Ownership: the processor owns its parameter list, the sessions its
+// operator trees work in, and the command of the statement run last, whose result cursor the query reads; both live until
 // the next Execute or the processor's end. Thread safety: one thread at a
 // time (the query's).
 #ifndef MIROL_SQLENGINE_SQL_STATEMENT_LOCAL_SQL_PROCESSOR_H
@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 
+#include "sqlengine/sql/operator/operator_environment.h"
 #include "sqlengine/sql/parser/sql_params.h"
 #include "sqlengine/sql/statement/sql_command.h"
 #include "sqlengine/storage/interface/sql_processor.h"
@@ -53,10 +54,16 @@ class TTesselLocalSQLProcessor : public TTesselSQLProcessor {
  private:
   // Makes the command for the statement at the lexer's first token.
   std::unique_ptr<TTesselSQLCommand> Dispatch(TTesselLexer& lexer);
+  // The query's in-memory choice, or its database named "MEMORY".
+  bool WorksInMemory() const;
   // 30941 when the statement's grammar left a token unread.
   static void CheckStatementEnd(const TTesselLexer& lexer);
 
   TTesselSQLParams params_;
+  // The sessions the operator trees open their cursors in; made at the
+  // first Execute, and declared before the command so that it outlives the
+  // result cursor.
+  std::unique_ptr<TTesselAOLocalEnvironment> environment_;
   std::string database_name_ = TTesselStatementContext::kMemoryDatabaseName;
   std::string session_name_;
   // Built from the settings at each Execute; the commands refer to it.

@@ -1,9 +1,12 @@
 // The SELECT grammar and its operator tree.
 #include "sqlengine/sql/statement/sql_select.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <span>
 
+#include "sqlengine/sql/expression/expr_node_field.h"
 #include "sqlengine/sql/operator/ao.h"
 #include "sqlengine/sql/operator/ao_group_by.h"
 #include "sqlengine/sql/operator/ao_table.h"
@@ -52,6 +55,38 @@ std::string QuotedToken(const TToken& token) {
   }
 }
 
+bool SameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+// A field node without qualifier that names the alias of a plain column
+// of the select list is made to name that column; other nodes are kept.
+std::unique_ptr<TTesselExprNode> ResolveAlias(std::unique_ptr<TTesselExprNode> node,
+                                              const std::vector<TTesselSelectListItem>& items) {
+  const auto* field = dynamic_cast<const TTesselExprNodeField*>(node.get());
+  if (field == nullptr || !field->TableName().empty()) return node;
+  for (const TTesselSelectListItem& item : items) {
+    if (!item.IsExpression && !item.IsStar && !item.Alias.empty() && SameName(item.Alias, field->FieldName())) {
+      return std::make_unique<TTesselExprNodeField>(nullptr, item.TableName, item.FieldName);
+    }
+  }
+  return node;
+}
+
+// Every node below `parent`. The children are taken out and put back in
+// their order, replaced where they name an alias.
+void ResolveSelectAliases(TTesselExprNode& parent, const std::vector<TTesselSelectListItem>& items) {
+  std::vector<std::unique_ptr<TTesselExprNode>> children;
+  while (parent.ChildCount() > 0) children.push_back(parent.TakeChild(0));
+  for (std::unique_ptr<TTesselExprNode>& child : children) {
+    child = ResolveAlias(std::move(child), items);
+    ResolveSelectAliases(*child, items);
+    parent.AddChild(std::move(child));
+  }
+}
+
 }  // namespace
 
 TTesselSQLSelect::TTesselSQLSelect(TTesselLexer& lexer, const TTesselStatementContext& context)
@@ -80,6 +115,7 @@ void TTesselSQLSelect::Parse() {
   if (IsWord(w::kWhere)) {
     ReadNextToken();
     where_condition_ = ParseCondition();
+    if (IsWord(w::kInto)) RaiseAtPosition(kIntoAfterFrom11337, kMsgIntoBeforeFrom);
   }
   if (IsWord(w::kGroup)) ParseGroupBy();
   if (IsWord(w::kHaving)) {
@@ -87,6 +123,23 @@ void TTesselSQLSelect::Parse() {
     having_condition_ = ParseCondition();
   }
   if (IsWord(w::kOrder)) ParseOrderBy();
+  if (!select_all_) {
+    // A condition may name a select-list alias of a column. A condition
+    // that is a lone column reference has no operand to resolve.
+    for (TTesselExpression* condition : {where_condition_.get(), having_condition_.get()}) {
+      if (condition != nullptr && condition->Root() != nullptr) ResolveSelectAliases(*condition->Root(), select_list_);
+    }
+    for (const auto& reference : table_references_) ResolveJoinAliases(*reference);
+  }
+}
+
+void TTesselSQLSelect::ResolveJoinAliases(TTesselTableReference& reference) {
+  if (reference.Kind != TTesselTableReferenceKind::kJoin) return;
+  if (reference.OnCondition != nullptr && reference.OnCondition->Root() != nullptr) {
+    ResolveSelectAliases(*reference.OnCondition->Root(), select_list_);
+  }
+  ResolveJoinAliases(*reference.Left);
+  ResolveJoinAliases(*reference.Right);
 }
 
 void TTesselSQLSelect::ParseTop() {
@@ -194,9 +247,13 @@ void TTesselSQLSelect::ParseGroupBy() {
   if (!IsWord(w::kBy)) RaiseExpected(kGroupWithoutBy30185, "BY");
   ExpectNextToken({}, 0, nullptr);
   while (true) {
+    const std::int32_t item_start = Lexer().GetCurrentTokenIndex();
     TTesselExpression column;
     column.ParseValue(Lexer());
     if (!column.IsField()) {
+      // The message names the item, not the token after it.
+      TToken start;
+      Lexer().SetCurrentTokenIndex(item_start, start);
       ReadCurrentToken();
       RaiseAtToken(kFieldListItem10409, kMsgFieldNameExpected);
     }

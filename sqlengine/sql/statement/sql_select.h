@@ -103,6 +103,9 @@ class TTesselSQLSelect : public TTesselSQLCursorCommand {
   // After a join kind word: the next token must be a reserved word.
   void ExpectReservedAfter(std::int32_t code);
 
+  // ON conditions of the joins below `reference` name select-list aliases.
+  void ResolveJoinAliases(TTesselTableReference& reference);
+
   // ---- Building ----------------------------------------------------------------------------------
   std::unique_ptr<TTesselAO> BuildFromTree();
   void ApplyOrderBy(TTesselAO& tree);
