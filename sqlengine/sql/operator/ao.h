@@ -49,6 +49,8 @@
 #include "sqlengine/sql/operator/field_link.h"
 #include "sqlengine/sql/operator/operator_environment.h"
 #include "sqlengine/sql/operator/select_list_item.h"
+#include "sqlengine/storage/base/memory.h"
+#include "sqlengine/storage/schema/def_lists.h"
 #include "sqlengine/storage/value/variant.h"
 
 class TTesselCursor;
@@ -127,9 +129,9 @@ class TTesselAO {
   // The cursor over the result rows, after Execute; its projected fields are
   // the result columns under their display names. Null before.
   TTesselLocalCursor* ResultCursor() const { return result_cursor_.get(); }
-  // Hands the result cursor over (the caller closes it); the operator
-  // reads nothing afterwards.
-  std::unique_ptr<TTesselLocalCursor> TakeResultCursor();
+  // Hands the result cursor over (the caller closes it) with the record
+  // buffer it reads into; the operator reads nothing afterwards.
+  std::unique_ptr<TTesselLocalCursor> TakeResultCursor(TTesselMemoryPtr& record_buffer);
   // The cursor whose current record holds this operator's current row, for
   // the expressions bound here; null when there is none yet.
   virtual TTesselCursor* RowCursor();
@@ -161,6 +163,8 @@ class TTesselAO {
   // and alias of a table operator.
   TTesselAO(TTesselAOEnvironment& environment, std::unique_ptr<TTesselAO> left, std::unique_ptr<TTesselAO> right,
             std::string table_name, std::string table_alias);
+  // An operator over inputs, in the environment of `left` (which must be given).
+  TTesselAO(std::unique_ptr<TTesselAO> left, std::unique_ptr<TTesselAO> right);
 
   // The operator's own rows, before materialisation.
   virtual void DoFirst() {}
@@ -192,7 +196,9 @@ class TTesselAO {
   void SetLiveRequested(bool value) { live_requested_ = value; }
   void SetStarKeepsHidden(bool value) { star_keeps_hidden_ = value; }
   void SetMaterialized(bool value) { materialized_ = value; }
-  void SetResultCursor(std::unique_ptr<TTesselLocalCursor> cursor);
+  // The result's cursor and the record buffer it reads into (both owned
+  // from now on).
+  void SetResultCursor(std::unique_ptr<TTesselLocalCursor> cursor, TTesselMemoryPtr record_buffer);
   std::unique_ptr<TTesselExpression> TakeFilter() { return std::move(filter_); }
   bool HasOrderLists() const { return !order_fields_.empty(); }
   bool UseOrderIndex() const { return use_order_index_; }
@@ -213,6 +219,16 @@ class TTesselAO {
   void FillResultTable();
   // Whether the row is the first of its kind in the result (DISTINCT).
   bool IsNewDistinctRow();
+  // Writes the visible links of the current row as a new result row.
+  void WriteResultRow();
+  // Column definitions of the result from the visible links.
+  void BuildResultFieldDefs(TTesselFieldDefs& fields, std::vector<std::string>& result_names,
+                            std::vector<std::string>& display_names);
+  void AddOrderIndexDef(TTesselIndexDefs& indexes) const;
+  // Opens the result cursor on the table made for it.
+  std::unique_ptr<TTesselLocalCursor> CreateResultTable(const TTesselFieldDefs& fields,
+                                                        const TTesselIndexDefs& indexes);
+  void ClearOrderLists();
 
   // Constant after construction.
   TTesselAOEnvironment& environment_;
@@ -249,7 +265,11 @@ class TTesselAO {
   bool empty_aggregate_row_ = false;   // grouping over no rows: only aggregates have values
   std::unique_ptr<TTesselLocalCursor> result_cursor_;
   std::unique_ptr<TTesselRowSet> distinct_rows_;  // DISTINCT: the key rows already written
+  std::vector<std::int32_t> distinct_key_links_;  // DISTINCT: the key's links
+  std::vector<std::uint8_t> key_buffer_;          // DISTINCT: the current row's key, reused
+  TTesselVariant row_value_;           // one value on its way into the result, reused
   TTesselMemoryPtr result_record_;     // the result cursor's record buffer
+  bool result_eof_ = true;             // navigation over the result
 };
 
 #endif  // MIROL_SQLENGINE_SQL_OPERATOR_AO_H

@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+#include "sqlengine/sql/expression/expr_node_aggregated.h"
 #include "sqlengine/sql/operator/ao.h"
 #include "sqlengine/sql/operator/fields.h"
 
@@ -55,15 +56,26 @@ class TTesselAOGroupBy : public TTesselAO {
  private:
   // Scans the input once into the group table.
   void BuildGroups();
-  // Makes group `group_no` (in output order) the current row.
-  void ShowGroup(std::size_t group_no);
+  // Makes the group at `position` of the output order the current row.
+  void ShowGroup(std::size_t position);
+  // The row of an aggregate over no rows.
+  void ShowEmptyAggregateRow();
+  // Gives the input's cursor its own record buffer back.
+  void RestoreInputRecord();
 
   bool no_group_by_ = true;                  // no GROUP BY list: one group
   std::vector<std::int32_t> group_fields_;   // input link numbers of the group columns, in GROUP BY order
   bool count_star_shortcut_ = false;         // the lone item COUNT(*): the input's row count
+  std::int32_t count_star_link_ = -1;        // the link of that item
+  bool shortcut_active_ = false;             // this run answers from the row count
   bool group_eof_ = true;
   std::unique_ptr<TTesselGroupTable> groups_;  // during materialisation
-  std::size_t current_group_ = 0;
+  std::size_t current_position_ = 0;         // in the output order
+  std::vector<TTesselExprNodeAggregated*> aggregates_;  // of the links and HAVING; the expressions'
+  std::vector<TTesselExprNodeAggregated::TState> empty_states_;  // the row over no rows
+  TTesselMemoryPtr empty_record_;            // an all-null input record for that row
+  TTesselCursor* input_cursor_ = nullptr;    // the input's row cursor while groups are shown; not owned
+  std::uint8_t* input_record_ = nullptr;     // its own record buffer, given back afterwards
 };
 
 #endif  // MIROL_SQLENGINE_SQL_OPERATOR_AO_GROUP_BY_H

@@ -38,7 +38,7 @@ class TTesselAOTable : public TTesselAO {
   TTesselCursor* RowCursor() override;
 
   // The cursor on the stored table (null once a copy replaced it).
-  TTesselLocalCursor* Source() const { return source_.get(); }
+  TTesselLocalCursor* Source() const { return source_; }
   const std::string& DatabaseName() const { return database_name_; }
   // Whether the last Materialize copied the rows.
   bool Copied() const { return copied_; }
@@ -57,8 +57,12 @@ class TTesselAOTable : public TTesselAO {
   void MaterializeCopy();
 
   const std::string database_name_;
-  std::unique_ptr<TTesselLocalCursor> source_;  // the stored table's cursor
-  TTesselMemoryPtr source_record_;              // its record buffer
+  TTesselLocalCursor* source_ = nullptr;              // the stored table's cursor; source_owner_'s or the result's
+  std::unique_ptr<TTesselLocalCursor> source_owner_;  // until the source becomes the result
+  TTesselMemoryPtr source_record_;                    // its record buffer, with the same owner
+  // The pushed-down filter while it is the source's search condition (the
+  // cursor only borrows it).
+  std::unique_ptr<TTesselExpression> search_condition_;
   bool source_eof_ = true;                      // DoFirst/DoNext over the source
   bool table_read_begun_ = false;               // BeginRead started a table read on the source
   bool copied_ = false;

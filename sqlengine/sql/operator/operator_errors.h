@@ -28,23 +28,23 @@ inline constexpr std::int32_t kGroupFieldNotFound10343 = 10343;     // GROUP BY 
 inline constexpr std::int32_t kGroupSelectFieldNotFound10341 = 10341;
 inline constexpr std::int32_t kGroupSelectFieldNotGrouped10342 = 10342;
 
-inline constexpr std::string_view kMsgCannotFindField = "Cannot find field %s";
-inline constexpr std::string_view kMsgInvalidFieldNumber = "Invalid field number - FieldNo = %d, FieldCount = %d";
-inline constexpr std::string_view kMsgInvalidFieldLink = "Invalid field link: table name = %s, FieldNo = %d";
-inline constexpr std::string_view kMsgHiddenField =
+inline constexpr std::string_view kMsgAOCannotFindField = "Cannot find field %s";
+inline constexpr std::string_view kMsgAOInvalidFieldNumber = "Invalid field number - FieldNo = %d, FieldCount = %d";
+inline constexpr std::string_view kMsgAOInvalidFieldLink = "Invalid field link: table name = %s, FieldNo = %d";
+inline constexpr std::string_view kMsgAOHiddenField =
     "Cannot access hidden field: table name = %s, field name = %s, display name = %s, FieldNo = %d";
-inline constexpr std::string_view kMsgInvalidIndexCount = "Invalid index count = %d";
-inline constexpr std::string_view kMsgOrderByColumnNumber = "Invalid column number in ORDER BY clause = %d";
-inline constexpr std::string_view kMsgEmptyDisplayName =
+inline constexpr std::string_view kMsgAOInvalidIndexCount = "Invalid index count = %d";
+inline constexpr std::string_view kMsgAOOrderByColumnNumber = "Invalid column number in ORDER BY clause = %d";
+inline constexpr std::string_view kMsgAOEmptyDisplayName =
     "Error - empty field display name, table name = %s, field name = %s, field no = %d";
-inline constexpr std::string_view kMsgTableNotExists = "Table '%s' does not exist";
-inline constexpr std::string_view kMsgCannotOpenTable =
+inline constexpr std::string_view kMsgAOTableNotExists = "Table '%s' does not exist";
+inline constexpr std::string_view kMsgAOCannotOpenTable =
     "Cannot open table or sub-query. \r\nTableName = %s\r\nDatabaseName = %s\r\nSessionName = %s\r\n"
     "InMemory = %d\r\nQuery SQL: \r\n%s\r\nError: \r\n%s";
-inline constexpr std::string_view kMsgGroupFieldInvalid =
+inline constexpr std::string_view kMsgAOGroupFieldInvalid =
     "Invalid field for join operation. Table name = '%s', FieldName = '%s', i = %d, FieldExists = %d";
-inline constexpr std::string_view kMsgCannotFindFieldInTable = "Cannot find field %s in table %s";
-inline constexpr std::string_view kMsgFieldNotGrouped =
+inline constexpr std::string_view kMsgAOCannotFindFieldInTable = "Cannot find field %s in table %s";
+inline constexpr std::string_view kMsgAOFieldNotGrouped =
     "Field is not included in GROUP BY list. Table name = '%s', Field name = '%s', FieldNo = %d, "
     "Found field name = '%s'";
 
