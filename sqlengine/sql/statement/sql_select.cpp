@@ -349,7 +349,10 @@ std::unique_ptr<TTesselTableReference> TTesselSQLSelect::ParseNamedTable() {
   auto reference = std::make_unique<TTesselTableReference>();
   reference->SessionName = Context().SessionName;
   reference->InMemory = Context().InMemory;
-  if (IsWord(w::kMemory)) {
+  TToken after_memory;
+  Lexer().PeekNextToken(after_memory);
+  // "memory.t" names the database: MEMORY is a keyword only before a name.
+  if (IsWord(w::kMemory) && after_memory.Kind != K::tktDot) {
     reference->InMemory = true;
     ExpectNextToken({}, 0, nullptr);
     if (!IsWordToken()) return nullptr;
@@ -508,12 +511,10 @@ std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildOperatorTree() {
   if (needs_wrapper && tree->IsTableOperator()) tree = std::make_unique<TTesselAOSQLTopRowCount>(std::move(tree));
   if (top_count_ >= 0) tree->SetTopRows(top_first_, top_count_);
   tree->SetProjection(select_all_ ? std::span<TTesselSelectListItem>() : std::span(select_list_), distinct_);
-  if (having_condition_ != nullptr) {
-    PushConditions(*having_condition_, *tree, true);
-    if (!having_condition_->IsEmpty()) {
-      throw ETesselException(kConditionNotApplicable30144, kMsgConditionNotApplicable);
-    }
-  }
+  // HAVING filters the rows of the top operator as a whole, also without
+  // GROUP BY (where it used to be dropped, returning every row); a column it
+  // names that the operator lacks fails when the filter is bound.
+  if (having_condition_ != nullptr) tree->SetFilter(std::move(having_condition_));
   ApplyOrderBy(*tree);
   if (where_condition_ != nullptr) {
     PushConditions(*where_condition_, *tree, false);
