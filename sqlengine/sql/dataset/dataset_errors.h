@@ -38,6 +38,11 @@ inline constexpr char kMsgInvalidFieldNo[] = "Invalid field number - FieldNo = %
 inline constexpr std::int32_t kNotTesselDataSet11633 = 11633;
 inline constexpr char kMsgNotTesselDataSet[] = "The dataset object is not TTesseldataset compatible";
 
+// A date-time whose day number does not fit the engine's 32-bit day; this
+// half's own place, which the engine's published list does not name.
+inline constexpr std::int32_t kInvalidDateTime20930 = 20930;
+inline constexpr char kMsgInvalidDateTime[] = "Invalid date and time value for field %s";
+
 // "Nil pointer occured" places of the data set.
 inline constexpr std::int32_t kNilPointer10041 = 10041;  // GetRecord
 inline constexpr std::int32_t kNilPointer10042 = 10042;  // SetRecNo

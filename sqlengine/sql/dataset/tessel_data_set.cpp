@@ -675,6 +675,14 @@ void TTesselDataSet::WriteConverted(const TFieldAccess& access, std::int32_t ind
         msecs = DateTimeToMSecs(SQLTimeStampToDateTime(stamp));
       }
       const double whole = std::round(msecs);
+      const double day = std::floor(whole / kMSecsPerDay);
+      // The day number is 32 bits: a value beyond it (or not a number) is
+      // refused rather than wrapped into some other date.
+      if (!(day > static_cast<double>(std::numeric_limits<std::int32_t>::min()) &&
+            day <= static_cast<double>(std::numeric_limits<std::int32_t>::max()))) {
+        throw ETesselException(kInvalidDateTime20930, kMsgInvalidDateTime,
+                               {cursor.ProjectedFieldDefs().GetItem(index).Name()});
+      }
       std::int32_t parts[2];
       parts[0] = static_cast<std::int32_t>(std::floor(whole / kMSecsPerDay));
       parts[1] = static_cast<std::int32_t>(whole - static_cast<double>(parts[0]) * kMSecsPerDay);

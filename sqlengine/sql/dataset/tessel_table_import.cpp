@@ -155,7 +155,7 @@ void CopyDataSetRecords(TDataSet& source, TDataSet& dest, bool progress_from_sou
   }
   if (at_first) {
     const std::vector<TFieldPair> pairs = MatchFields(source, dest, tracking, tracks);
-    int last_whole = 0;
+    std::int64_t last_whole = 0;
     while (!source.Eof()) {
       dest.Insert();
       for (const TFieldPair& pair : pairs) {
@@ -183,7 +183,7 @@ void CopyDataSetRecords(TDataSet& source, TDataSet& dest, bool progress_from_sou
         log += FormatLine(kMsgCannotRetrieveRecordNo, {record_no, record_no - 1});
         break;
       }
-      const int whole = static_cast<int>(std::floor(percent));
+      const auto whole = static_cast<std::int64_t>(std::floor(percent));
       if (whole > last_whole) {
         if (progress.Report(percent)) {
           log += kCrLf;

@@ -249,3 +249,15 @@ TEST_F(TesselTableTest, ReadOnlyTableRefusesBulkDelete) {
   par.DeleteAllRecords();
   EXPECT_EQ(par.RecordCount(), 0);
 }
+
+TEST_F(TesselTableTest, DateTimeBeyondTheEnginesDayNumberIsRefused) {
+  TTesselTable& table = NewTable("Stamps");
+  table.FieldDefs().Add("At", TFieldType::ftDateTime);
+  table.Open();
+  table.Append();
+  const double far_msecs = 1e300;
+  EXPECT_TESSEL_ERROR(table.FieldByName("At").SetData(&far_msecs), 20930,
+                      "Invalid date and time value for field At");
+  EXPECT_TRUE(table.FieldByName("At").IsNull());
+  table.Cancel();
+}
