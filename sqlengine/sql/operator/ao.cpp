@@ -392,7 +392,7 @@ std::int32_t TTesselAO::GetFieldPrecision(std::int32_t link_no) const {
 }
 
 bool TTesselAO::CanEvaluate(const TTesselExprNode& condition) {
-  if (condition.HasAggregate()) return false;
+  if (condition.HasAggregate() && !EvaluatesAggregates()) return false;
   std::vector<TTesselExprNodeField*> fields;
   CollectFields(const_cast<TTesselExprNode&>(condition), fields);
   std::vector<std::int32_t> found;
@@ -609,16 +609,39 @@ bool TTesselAO::IsNewDistinctRow() {
 
 void TTesselAO::WriteResultRow() {
   std::uint8_t* const record = result_record_.get();
-  result_cursor_->InitRecord(record, false);
+  TTesselLocalCursor& cursor = *result_cursor_;
+  cursor.InitRecord(record, false);
   std::int32_t column = 0;
   for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
     if (field_links_[static_cast<std::size_t>(link_no)].Hidden) continue;
     GetFieldValue(row_value_, link_no, true, false);
-    result_cursor_->SetFieldValue(row_value_, column++, record, true);
+    const TTesselDataType type = cursor.FieldDefs().GetItem(column).DataType();
+    if (IsBlobDataType(type)) {
+      WriteBlob(column, type);
+    } else {
+      cursor.SetFieldValue(row_value_, column, record, true);
+    }
+    ++column;
     row_value_.Clear(TTesselDataType::bdtNone);
   }
-  result_cursor_->Insert();
-  result_cursor_->Post(true);
+  cursor.Insert();
+  cursor.Post(true);
+}
+
+void TTesselAO::WriteBlob(std::int32_t column, TTesselDataType type) {
+  if (row_value_.IsNull()) return;
+  // A BLOB read whole carries its terminator, which is not part of the data.
+  const std::int32_t terminator = type == TTesselDataType::bdtWideMemo ? 2 : 1;
+  const std::int32_t size = std::max(0, row_value_.DataSize() - terminator);
+  constexpr std::uint8_t kBlobWriteMode = 0;
+  TStream* stream = result_cursor_->OpenBlob(true, column, kBlobWriteMode);
+  try {
+    if (size > 0) stream->WriteBuffer(row_value_.Data(), size);
+  } catch (...) {
+    result_cursor_->FreeBlobs(true);
+    throw;
+  }
+  result_cursor_->CloseBlob(column);
 }
 
 void TTesselAO::FillResultTable() {

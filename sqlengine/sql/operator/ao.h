@@ -166,6 +166,8 @@ class TTesselAO {
   // An operator over inputs, in the environment of `left` (which must be given).
   TTesselAO(std::unique_ptr<TTesselAO> left, std::unique_ptr<TTesselAO> right);
 
+  // Whether conditions with aggregates (HAVING) evaluate here.
+  virtual bool EvaluatesAggregates() const { return false; }
   // The operator's own rows, before materialisation.
   virtual void DoFirst() {}
   virtual void DoNext() {}
@@ -221,6 +223,8 @@ class TTesselAO {
   bool IsNewDistinctRow();
   // Writes the visible links of the current row as a new result row.
   void WriteResultRow();
+  // A BLOB column of that row, through the result cursor's BLOB stream.
+  void WriteBlob(std::int32_t column, TTesselDataType type);
   // Column definitions of the result from the visible links.
   void BuildResultFieldDefs(TTesselFieldDefs& fields, std::vector<std::string>& result_names,
                             std::vector<std::string>& display_names);

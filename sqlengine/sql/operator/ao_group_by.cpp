@@ -3,17 +3,137 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <numeric>
 
+#include "sqlengine/sql/common/sql_errors.h"
 #include "sqlengine/sql/expression/expr_node_aggregated.h"
+#include "sqlengine/sql/expression/expr_node_field.h"
 #include "sqlengine/sql/operator/operator_errors.h"
 #include "sqlengine/sql/operator/row_set.h"
 #include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/typed_arrays.h"
 #include "sqlengine/storage/table/cursor.h"
 
 namespace {
 
 using TState = TTesselExprNodeAggregated::TState;
+using D = TTesselDataType;
+
+// How the scan feeds an aggregate. The common ones (COUNT(*), and COUNT
+// and SUM of a plain numeric column of the input's cursor, without
+// DISTINCT) are computed on the record itself, in the same order and
+// arithmetic as the aggregate node would (a double sum starts from its
+// first value; integer sums in 64 bits), and handed to the node's state
+// once per group; the others go through the expression tree.
+struct TNativePlan {
+  enum class TKind : std::uint8_t { kTree, kCountStar, kCount, kSumDouble, kSumInteger };
+  TKind kind = TKind::kTree;
+  std::int32_t field_no = -1;  // in the input cursor's FieldDefs
+  std::int32_t offset = 0;     // of the field in the record
+  D type = D::bdtNone;
+};
+
+struct TNative {
+  double real = 0;
+  std::int64_t integer = 0;
+  std::int64_t count = 0;
+  bool any = false;  // a sum has taken a value
+};
+
+TNativePlan PlanAggregate(TTesselExprNodeAggregated& node, TTesselCursor& cursor) {
+  using K = TNativePlan::TKind;
+  TNativePlan plan;
+  if (node.Distinct()) return plan;
+  if (node.Operator() == tessel_op::kCountStar) {
+    plan.kind = K::kCountStar;
+    return plan;
+  }
+  if (node.ChildCount() != 1) return plan;
+  auto* field = dynamic_cast<TTesselExprNodeField*>(&node.Child(0));
+  if (field == nullptr || field->Cursor() != &cursor || field->RecordBuffer() != cursor.RecordBuffer() ||
+      field->FieldNo() < 0 || field->FieldNo() >= cursor.FieldDefs().GetCount()) {
+    return plan;
+  }
+  const TTesselFieldDef& def = cursor.FieldDefs().GetItem(field->FieldNo());
+  plan.field_no = field->FieldNo();
+  plan.offset = def.DataOffset();
+  plan.type = def.DataType();
+  if (node.Operator() == tessel_op::kCount) {
+    plan.kind = K::kCount;
+  } else if (node.Operator() == tessel_op::kSum && plan.type == D::bdtDouble) {
+    plan.kind = K::kSumDouble;
+  } else if (node.Operator() == tessel_op::kSum &&
+             (plan.type == D::bdtShortInt || plan.type == D::bdtSmallInt || plan.type == D::bdtInteger ||
+              plan.type == D::bdtByte || plan.type == D::bdtWord)) {
+    // At most 32 bits a row: a 64-bit sum cannot overflow.
+    plan.kind = K::kSumInteger;
+  }
+  return plan;
+}
+
+std::int64_t ReadInteger(const std::uint8_t* data, D type) {
+  switch (type) {
+    case D::bdtShortInt: { std::int8_t v; std::memcpy(&v, data, sizeof v); return v; }
+    case D::bdtSmallInt: { std::int16_t v; std::memcpy(&v, data, sizeof v); return v; }
+    case D::bdtByte: return *data;
+    case D::bdtWord: { std::uint16_t v; std::memcpy(&v, data, sizeof v); return v; }
+    default: { std::int32_t v; std::memcpy(&v, data, sizeof v); return v; }
+  }
+}
+
+void Feed(const TNativePlan& plan, TNative& native, const std::uint8_t* record) {
+  using K = TNativePlan::TKind;
+  if (plan.kind == K::kCountStar) {
+    ++native.count;
+    return;
+  }
+  if (GetBit(plan.field_no, record)) return;
+  const std::uint8_t* data = record + plan.offset;
+  switch (plan.kind) {
+    case K::kCount:
+      ++native.count;
+      return;
+    case K::kSumDouble: {
+      double value;
+      std::memcpy(&value, data, sizeof value);
+      native.real = native.any ? native.real + value : value;
+      native.any = true;
+      return;
+    }
+    case K::kSumInteger:
+      native.integer += ReadInteger(data, plan.type);
+      native.any = true;
+      return;
+    default:
+      return;
+  }
+}
+
+// Hands a native result to the node's state, as the node would hold it.
+void Finish(const TNativePlan& plan, const TNative& native, TState& state, std::uint8_t op) {
+  using K = TNativePlan::TKind;
+  switch (plan.kind) {
+    case K::kCountStar: case K::kCount:
+      if (native.count > std::numeric_limits<std::int32_t>::max()) {
+        throw ETesselException(kIntegerOverflow30122, kMsgIntegerOverflow, {OperatorName(op)});
+      }
+      state.count = static_cast<std::int32_t>(native.count);
+      return;
+    case K::kSumDouble:
+      if (!native.any) return;
+      state.value.Clear(D::bdtDouble);
+      state.value.SetAsDouble(native.real);
+      return;
+    case K::kSumInteger:
+      if (!native.any) return;
+      state.value.Clear(D::bdtLargeInt);
+      state.value.SetAsLargeInt(native.integer);
+      return;
+    default:
+      return;
+  }
+}
 
 void CollectAggregates(TTesselExprNode& node, std::vector<TTesselExprNodeAggregated*>& aggregates) {
   if (auto* aggregate = dynamic_cast<TTesselExprNodeAggregated*>(&node)) {
@@ -54,11 +174,13 @@ class TTesselGroupTable {
     if (is_new) {
       records_.insert(records_.end(), record, record + record_size_);
       states_.resize(states_.size() + aggregate_count_);
+      natives_.resize(natives_.size() + aggregate_count_);
     }
     return group;
   }
   std::uint8_t* Record(std::size_t group) { return records_.data() + group * record_size_; }
   TState& State(std::size_t group, std::size_t aggregate) { return states_[group * aggregate_count_ + aggregate]; }
+  TNative& Native(std::size_t group, std::size_t aggregate) { return natives_[group * aggregate_count_ + aggregate]; }
 
   std::vector<std::size_t> order;                   // groups in output order
   std::vector<std::vector<TTesselVariant>> values;  // each group's key values, for sorting
@@ -69,6 +191,7 @@ class TTesselGroupTable {
   TTesselRowSet keys_;
   std::vector<std::uint8_t> records_;  // record_size_ bytes per group
   std::vector<TState> states_;         // aggregate_count_ per group
+  std::vector<TNative> natives_;       // beside them, for the aggregates the scan computes itself
 };
 
 TTesselAOGroupBy::TTesselAOGroupBy(std::unique_ptr<TTesselAO> input, const TTesselFields* group_fields)
@@ -98,7 +221,10 @@ TTesselAOGroupBy::TTesselAOGroupBy(std::unique_ptr<TTesselAO> input, const TTess
   }
 }
 
-TTesselAOGroupBy::~TTesselAOGroupBy() = default;
+TTesselAOGroupBy::~TTesselAOGroupBy() {
+  // The input's cursor may still read a group's record, which goes first.
+  if (input_cursor_ != nullptr && Left() != nullptr) input_cursor_->SetRecordBuffer(input_record_);
+}
 
 void TTesselAOGroupBy::SetProjection(std::span<TTesselSelectListItem> items, bool /*distinct*/) {
   TTesselAO::SetProjection(items, false);
@@ -166,6 +292,8 @@ void TTesselAOGroupBy::BuildGroups() {
   const auto record_size = static_cast<std::size_t>(input_cursor_->RecordBufferSize());
   groups_ = std::make_unique<TTesselGroupTable>(record_size, aggregates.size());
   aggregates_ = std::move(aggregates);
+  std::vector<TNativePlan> plans;
+  for (TTesselExprNodeAggregated* aggregate : aggregates_) plans.push_back(PlanAggregate(*aggregate, *input_cursor_));
   std::vector<std::uint8_t> key;
   TTesselVariant value;
   for (input.First(); !input.Eof(); input.Next()) {
@@ -174,12 +302,25 @@ void TTesselAOGroupBy::BuildGroups() {
       input.GetFieldValue(value, link_no, true, false);
       AppendKeyValue(key, value);
     }
+    const std::uint8_t* record = input_cursor_->RecordBuffer();
     bool added = false;
-    const std::size_t group = groups_->Find(key, input_cursor_->RecordBuffer(), added);
+    const std::size_t group = groups_->Find(key, record, added);
     for (std::size_t i = 0; i < aggregates_.size(); ++i) {
+      if (plans[i].kind != TNativePlan::TKind::kTree) {
+        Feed(plans[i], groups_->Native(group, i), record);
+        continue;
+      }
       aggregates_[i]->UseState(&groups_->State(group, i));
       if (added) aggregates_[i]->ResetAggregates();
       aggregates_[i]->AccumulateAggregates(1);
+    }
+  }
+  for (std::size_t group = 0; group < groups_->Count(); ++group) {
+    for (std::size_t i = 0; i < aggregates_.size(); ++i) {
+      if (plans[i].kind == TNativePlan::TKind::kTree) continue;
+      aggregates_[i]->UseState(&groups_->State(group, i));
+      aggregates_[i]->ResetAggregates();
+      Finish(plans[i], groups_->Native(group, i), groups_->State(group, i), aggregates_[i]->Operator());
     }
   }
   // The key values of each group, read from its record, then the order.
@@ -227,6 +368,19 @@ void TTesselAOGroupBy::RestoreInputRecord() {
   input_cursor_->SetRecordBuffer(input_record_);
   SetExpressionRecordBuffer(input_record_);
   for (TTesselExprNodeAggregated* aggregate : aggregates_) aggregate->UseState(nullptr);
+}
+
+void TTesselAOGroupBy::Materialize() {
+  if (Materialized()) return;
+  TTesselAO::Materialize();
+  // The input, its cursor and the aggregate nodes are gone with the links'
+  // expressions; nothing points into the groups any more.
+  aggregates_.clear();
+  input_cursor_ = nullptr;
+  input_record_ = nullptr;
+  groups_.reset();
+  empty_states_.clear();
+  empty_record_.reset();
 }
 
 void TTesselAOGroupBy::DoFirst() {

@@ -39,6 +39,8 @@ class TTesselAOGroupBy : public TTesselAO {
   ~TTesselAOGroupBy() override;
 
   void SetProjection(std::span<TTesselSelectListItem> items, bool distinct) override;
+  // The base materialisation; the groups go with the input afterwards.
+  void Materialize() override;
   void GetFieldValue(TTesselVariant& value, std::int32_t link_no, bool allow_hidden, bool copy) override;
   TTesselCursor* RowCursor() override;
 
@@ -47,6 +49,7 @@ class TTesselAOGroupBy : public TTesselAO {
   bool CountStarShortcut() const { return count_star_shortcut_; }
 
  protected:
+  bool EvaluatesAggregates() const override { return true; }
   void DoFirst() override;
   void DoNext() override;
   bool DoEof() override { return group_eof_; }

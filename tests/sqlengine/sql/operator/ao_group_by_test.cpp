@@ -130,6 +130,41 @@ TEST_F(GroupByTest, GroupColumnsAndPlainSelectColumnsAreChecked) {
   EXPECT_TESSEL_ERROR(Project(*absent, Column("konto")), 10305, "Cannot find field konto");
 }
 
+// COUNT and SUM of plain columns are computed on the records themselves;
+// the same aggregates over expressions go through the tree. Both must give
+// the same values and types, also past 2^31 and with nulls.
+TEST_F(GroupByTest, ColumnAggregatesAgreeWithTheirExpressionForms) {
+  MakeTable("V", {{"g"}, {"i"}, {"d", F::aftDouble}, {"s", F::aftSmallInt}},
+            {{"1", "2147483647", "0.1", "-3"},
+             {"1", "2147483647", "0.2", "NULL"},
+             {"1", "NULL", "NULL", "7"},
+             {"2", "-5", "-0.0", "1"},
+             {"3", "NULL", "NULL", "NULL"}});
+  TTesselFields fields;
+  fields.Add("", "g");
+  auto group = std::make_unique<TTesselAOGroupBy>(Table("V"), &fields);
+  Project(*group, Column("g"), Expr("sum(i)"), Expr("sum(i * 1)"), Expr("sum(d)"), Expr("sum(d * 1)"),
+          Expr("count(d)"), Expr("count(d * 1)"), Expr("sum(s)"), Expr("sum(s + 0)"), Expr("count(*)"));
+  const std::vector<std::string> rows = Run(*group);
+  ASSERT_EQ(rows.size(), 3u);
+  for (const std::string& row : rows) {
+    std::vector<std::string> values;
+    std::size_t start = 0;
+    for (std::size_t bar = row.find('|'); ; bar = row.find('|', start)) {
+      values.push_back(row.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+      if (bar == std::string::npos) break;
+      start = bar + 1;
+    }
+    ASSERT_EQ(values.size(), 10u);
+    for (std::size_t pair = 1; pair < 9; pair += 2) EXPECT_EQ(values[pair], values[pair + 1]) << row;
+  }
+  EXPECT_EQ(rows[0].substr(0, 13), "1|4294967294|");
+  EXPECT_EQ(rows[2], "3|NULL|NULL|NULL|NULL|0|0|NULL|NULL|1");
+  const TTesselFieldDefs& result = group->ResultCursor()->FieldDefs();
+  EXPECT_EQ(result.GetItem(1).FieldType(), F::aftLargeInt);
+  EXPECT_EQ(result.GetItem(3).FieldType(), F::aftDouble);
+}
+
 TEST_F(GroupByTest, SumOfANonNumericColumnIsRefused) {
   MakeTb();
   auto group = GroupTb({});

@@ -115,6 +115,15 @@ TEST_F(TableOperatorTest, MissingTablesAndColumnsAreReported) {
                       "Cannot access hidden field: table name = plain, field name = Shif, display name = , FieldNo = 1");
 }
 
+TEST_F(TableOperatorTest, MemoColumnsAreCopiedIntoTheResult) {
+  MakeTable("Notes", {{"id"}, {"note", F::aftMemo}}, {{"1", "first note"}, {"2", "NULL"}, {"3", "x"}});
+  auto op = Table("Notes");
+  op->SetFilter(Condition("id <> 3"));
+  Project(*op, Column("note"), Column("id"));
+  EXPECT_EQ(Run(*op), (std::vector<std::string>{"first note|1", "NULL|2"}));
+  EXPECT_TRUE(op->Copied());
+}
+
 TEST_F(TableOperatorTest, StarProjectsEveryColumnOfTheTable) {
   MakeParTables();
   auto op = Table("plain", false, "p");

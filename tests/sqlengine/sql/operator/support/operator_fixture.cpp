@@ -23,6 +23,14 @@ void OperatorTest::MakeTable(const std::string& name, const std::vector<TTestCol
     cursor->InitRecord(record, false);
     for (std::size_t column = 0; column < row.size(); ++column) {
       const TTesselDataType type = FieldTypeToDataType(columns[column].type);
+      if (IsBlobDataType(type)) {
+        if (row[column] == "NULL") continue;
+        constexpr std::uint8_t kWrite = 0;
+        cursor->OpenBlob(true, static_cast<std::int32_t>(column), kWrite)
+            ->Write(row[column].data(), static_cast<std::int64_t>(row[column].size()));
+        cursor->CloseBlob(static_cast<std::int32_t>(column));
+        continue;
+      }
       value.Clear(type);
       if (row[column] != "NULL") {
         if (IsIntegerDataType(type)) {
