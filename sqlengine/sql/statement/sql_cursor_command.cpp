@@ -52,6 +52,10 @@ void TTesselSQLCursorCommand::Execute(bool top_level, bool request_live, bool& r
       read_only = !(request_live_ && tree.IsTableOperator() && tree.LiveRequested());
       if (tree.ResultCursor() != nullptr) tree.ResultCursor()->SetReadOnly(read_only);
     }
+    // The tree opened the result with its columns projected under their
+    // display names: a data set over it must take them as they are, not
+    // read the table's full list again.
+    if (tree.ResultCursor() != nullptr) tree.ResultCursor()->SetFieldDefsPrepared(true);
   } catch (...) {
     tree.EndRead();
     throw;
