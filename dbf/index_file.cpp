@@ -1319,7 +1319,12 @@ int64_t TIndexFile::ApproximateRecordCount() {
   TIndexPage* root = Root();
   if (root == nullptr || root->PageNo() == 0) return 0;
   ComputeWeights();
-  return root->Weight() * (root->HighIndex() + 1);
+  // Every page weighted as full overstates a deep, thin tree without bound
+  // (a damaged one whose inner pages all name one child read as two
+  // thousand million records): no more keys can be counted than the file's
+  // nodes have room for.
+  const int64_t nodes = std::max<int64_t>(PageCount() / std::max(PagesPerNode(), 1), 1);
+  return std::min(root->Weight() * (root->HighIndex() + 1), nodes * max_keys_);
 }
 
 void TIndexFile::SetApproximateRecNo(int64_t n) {
