@@ -275,6 +275,38 @@ TEST_F(DbfTableIndexTest, TheRecordCountInTagOrderStaysWithinWhatTheIndexFileCan
   }
 }
 
+// Keys out of order in a read-only (shared) open: each step re-finds its
+// position by key first, the search lands on an earlier entry, and the walk
+// in tag order went back and forth without end. A walk takes no more steps
+// than the file holds keys and then says the index is damaged.
+TEST_F(DbfTableIndexTest, AWalkOverKeysOutOfOrderEndsWithTheDamage) {
+  const std::vector<std::vector<std::pair<std::string, uint32_t>>> orders = {
+      {{"echo", 5}, {"delta", 4}, {"charlie", 3}, {"bravo", 2}, {"alpha", 1}},
+      {{"alpha", 1}, {"delta", 4}, {"bravo", 2}, {"echo", 5}, {"charlie", 3}},
+      {{"charlie", 3}, {"alpha", 1}, {"echo", 5}, {"bravo", 2}, {"delta", 4}},
+  };
+  for (const auto& keys : orders) {
+    SCOPED_TRACE(keys.front().first);
+    DbfBytes bytes;
+    bytes.IndexFlag(1).Field("NAME", 'C', 10);
+    for (const char* name : {"alpha", "bravo", "charlie", "delta", "echo"}) bytes.Record({name});
+    bytes.WriteTo(PathOf("T.DBF"));
+    MdxBytes().Tag("BYNAME", "NAME", 10, keys).WriteTo(PathOf("T.MDX"));
+    TDbfTable table;
+    Point(table);
+    table.SetReadOnly(true);
+    table.SetIndexName("BYNAME");
+    table.Open();
+    size_t walked = 0;
+    try {
+      for (table.First(); !table.Eof() && walked < 100000; table.Next()) ++walked;
+    } catch (const EDbfError& error) {
+      EXPECT_NE(std::string(error.what()).find("is damaged"), std::string::npos) << error.what();
+    }
+    EXPECT_LT(walked, 1000u);
+  }
+}
+
 TEST_F(DbfTableIndexTest, MissingMdxIsHandledByOnIndexMissing) {
   MakeTable();
   std::remove(PathOf("T.mdx").c_str());
