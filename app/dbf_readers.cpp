@@ -37,25 +37,6 @@ const TBalanceExportLayout& LayoutOf(TSDataType kind) {
 
 std::string Quoted(const std::string& text) { return "„" + text + "“"; }
 
-// The export's table, open read-only: nothing of the user's file changes.
-// A file the DBF reader refuses, or one it ends silently on (a header that
-// gives no records), is no export this program can read.
-void OpenExport(TDbfTable& table, const std::string& folder, const char* file_name) {
-  table.SetReadOnly(true);
-  table.SetFilePath(folder);
-  table.SetTableName(file_name);
-  const std::string shown = Quoted(table.FullFileName());
-  try {
-    table.Open();
-  } catch (const EAbort&) {
-    throw EReadDataError(std::string(kDbfUnreadableMessage) + shown);
-  } catch (const EDatabaseError& error) {
-    throw EReadDataError(std::string(kDbfUnreadableMessage) + shown + "\n\n" + error.what());
-  } catch (const EStreamError& error) {
-    throw EReadDataError(std::string(kDbfUnreadableMessage) + shown + "\n\n" + error.what());
-  }
-}
-
 TField& ExportField(TDbfTable& table, const char* field_name) {
   TField* field = table.FindField(field_name);
   if (field == nullptr) {
@@ -102,7 +83,7 @@ std::vector<TBalanceLine> ReadBalanceLines(TDbfTable& table, const TBalanceExpor
 void ReadTrialBalanceExport(TMainModule& module, const std::string& folder,
                             const TBalanceExportLayout& layout) {
   TDbfTable table;
-  OpenExport(table, IncludeTrailingPathDelimiter(folder), layout.file_name);
+  OpenDbfReadOnly(table, IncludeTrailingPathDelimiter(folder), layout.file_name);
   const std::vector<TBalanceLine> lines = ReadBalanceLines(table, layout);
   table.Close();
   StoreBalanceLines(module, lines);
@@ -131,6 +112,25 @@ std::string Digits(std::string_view text) {
 bool TryDigitsToInt(std::string_view text, int& value) { return TryStrToInt(Digits(text), value); }
 
 int DigitsToInt(std::string_view text) { return StrToInt(Digits(text)); }
+
+// Read-only: nothing of the user's file changes. A file the DBF reader
+// refuses, or one it ends silently on (a header that gives no records), is
+// no table this program can read.
+void OpenDbfReadOnly(TDbfTable& table, const std::string& folder, const std::string& file_name) {
+  table.SetReadOnly(true);
+  table.SetFilePath(folder);
+  table.SetTableName(file_name);
+  const std::string shown = Quoted(table.FullFileName());
+  try {
+    table.Open();
+  } catch (const EAbort&) {
+    throw EReadDataError(std::string(kDbfUnreadableMessage) + shown);
+  } catch (const EDatabaseError& error) {
+    throw EReadDataError(std::string(kDbfUnreadableMessage) + shown + "\n\n" + error.what());
+  } catch (const EStreamError& error) {
+    throw EReadDataError(std::string(kDbfUnreadableMessage) + shown + "\n\n" + error.what());
+  }
+}
 
 std::string DbfFilesMissingText(const char* words) {
   return std::string(kDbfFilesMissingMessage) + " \"" + words + "\" " + kDbfFilesMissingTail;

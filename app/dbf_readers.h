@@ -44,6 +44,7 @@
 #include "app/reader_common.h"
 #include "app/stored_enums.h"
 
+class TDbfTable;
 class TMainModule;
 class TReadDataPort;
 
@@ -65,6 +66,12 @@ inline constexpr const char* kDbfFieldMissingMessage = "В DBF файла лип
 // 32 bits.
 int DigitsToInt(std::string_view text);
 bool TryDigitsToInt(std::string_view text, int& value);
+
+// Opens the DBF file `file_name` in `folder` (UTF-8, with its trailing
+// '/'; the name found without regard to letter case) read-only. A file the
+// DBF reader refuses raises EReadDataError kDbfUnreadableMessage + the file
+// and the reader's text.
+void OpenDbfReadOnly(TDbfTable& table, const std::string& folder, const std::string& file_name);
 
 // The full message of a missing export for `words`.
 std::string DbfFilesMissingText(const char* words);

@@ -39,6 +39,7 @@
 #include <optional>
 #include <string>
 
+#include "app/import_targets.h"
 #include "app/stored_enums.h"
 
 class TField;
@@ -50,10 +51,6 @@ inline constexpr const char* kDescriptionFileFilter = "SM Import файлове|
 inline constexpr const char* kDescriptionFileExtension = ".smi";
 // The user-settings folder of the dialog's placement.
 inline constexpr const char* kProfileSettingsStorage = "FormProfileSettings\\";
-
-// Which stored description: the paragraph side (B3_SMI, imported into the
-// engine table Par) or the trial-balance side (BALANCE_SMI, into TB).
-enum class TImportSide { kParagraphs, kTrialBalance };
 
 // The import wizard of a stored description. Texts are the description's
 // bytes as stored.
