@@ -42,7 +42,8 @@
 //   ThousandSeparator=      one character, Space for a blank, empty for
 //                           none (default none)
 //   DateFormat=dd.mm.yyyy   d, dd, m, mm, yy, yyyy and separators (default
-//                           dd.mm.yyyy)
+//                           dd.mm.yyyy); a two-digit year below 50 is of
+//                           the 2000s, any other of the 1900s
 //   [Condition]
 //   SkipEmpty=A;C           a row is skipped when one of these columns is
 //                           empty

@@ -168,6 +168,9 @@ bool ReadDigits(std::string_view text, std::size_t& pos, std::size_t max_digits,
   return pos > start;
 }
 
+// Two-digit years below it are of this century, the others of the last.
+constexpr int kCenturyPivot = 50;
+
 // A date text in `format` (d, dd, m, mm, yy, yyyy, other characters as they
 // stand); false for anything else.
 bool ParseDateText(std::string_view format, std::string_view text, double& value) {
@@ -181,7 +184,7 @@ bool ParseDateText(std::string_view format, std::string_view text, double& value
       if (!ReadDigits(text, pos, 2, token == 'd' ? day : month)) return false;
     } else if (token == 'y') {
       if (!ReadDigits(text, pos, run >= 4 ? 4 : 2, year)) return false;
-      if (run < 4) year += 2000;
+      if (run < 4) year += year < kCenturyPivot ? 2000 : 1900;
     } else {
       run = 1;
       if (pos >= text.size() || text[pos] != format[f]) return false;
