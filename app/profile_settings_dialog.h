@@ -21,8 +21,9 @@
 //
 // The stored import descriptions (B3_SMI for the paragraphs, BALANCE_SMI for
 // the trial balance) go to and come from files byte for byte; "Настройка"
-// edits one in the import wizard (TImportWizard), which a later feature
-// supplies: until then kImportWizardMissing is shown (information).
+// edits one in the import wizard (TImportWizard), which the Qt port gives
+// the dialog (app/ui/import_wizard_dialog.h); a dialog without one shows
+// kImportWizardMissing (information).
 //
 // Work of other features that the dialog offers as commands: the cell-address
 // scans ("Зареждане на адресите", "Вземи адресите") and the profile-settings
