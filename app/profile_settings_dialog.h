@@ -149,7 +149,8 @@ class TProfileSettingsDialog {
   // ---- Stored import descriptions ----
   // "Настройка".
   void EditDescription(TImportSide side);
-  // "Запис във файл": an empty description opens no dialog; the bytes go
+  // "Запис във файл": an empty description opens no dialog; a chosen name
+  // without an extension gets kDescriptionFileExtension; the bytes go
   // through a temporary file and a rename.
   void SaveDescription(TImportSide side);
   // "Зареждане от файл": the file's bytes replace the description and the
