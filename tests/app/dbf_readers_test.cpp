@@ -36,20 +36,22 @@ struct TExportKind {
   std::vector<const char*> amount_fields;
   std::uint8_t language_id;    // 0x26 code page 866, 0xC9 code page 1251
   const char* cyrillic_a;      // "А" in the export's code page
+  std::uint8_t index_flag;     // 1: the header names a production index, not there
 };
 
 const TExportKind kKinds[] = {
     {"SFSDDBF, code page 866", "SFSDDBF", "obrtmf.dbf", "SM",
-     {"NSD1", "NSK1", "DO1", "KO1", "KSD1", "KSK1"}, 0x26, "\x80"},
-    {"SBcomS2001, code page 1251", "SBcomS2001", "OBOROTNA.dbf", "SHIF",
-     {"NSDT", "NSKT", "OBDT", "OBKT", "KSDT", "KSKT"}, 0xC9, "\xC0"},
+     {"NSD1", "NSK1", "DO1", "KO1", "KSD1", "KSK1"}, 0x26, "\x80", 0},
+    {"SBcomS2001, code page 1251, its index missing", "SBcomS2001", "OBOROTNA.dbf", "SHIF",
+     {"NSDT", "NSKT", "OBDT", "OBKT", "KSDT", "KSKT"}, 0xC9, "\xC0", 1},
 };
 
 // An export of `kind` with the given records (account, six amounts; the
 // deletion flag last when "*").
 DbfBytes Export(const TExportKind& kind, const TRows& records, int account_size = 8) {
   DbfBytes bytes;
-  bytes.LanguageId(kind.language_id).Field(kind.account_field, 'C', account_size).Field("NAME", 'C', 10);
+  bytes.LanguageId(kind.language_id).IndexFlag(kind.index_flag);
+  bytes.Field(kind.account_field, 'C', account_size).Field("NAME", 'C', 10);
   for (const char* field : kind.amount_fields) bytes.Field(field, 'N', 20, 2);
   for (const auto& record : records) {
     std::vector<std::string> values = {record[0], "Name"};
