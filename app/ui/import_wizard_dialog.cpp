@@ -55,6 +55,27 @@ QString CharOf(const QComboBox* box) {
   return text;
 }
 
+// What the column choosers offer: a DBF table's fields by name; otherwise
+// the column letters, each with the caption the last header row gives it.
+std::vector<std::string> ColumnChoices(const TImportPreview& preview, int header_rows) {
+  if (!preview.field_names.empty()) return preview.field_names;
+  const std::vector<std::string>* captions = nullptr;
+  if (header_rows >= 1 && header_rows <= static_cast<int>(preview.rows.size()) &&
+      preview.row_numbers[static_cast<std::size_t>(header_rows - 1)] == header_rows) {
+    captions = &preview.rows[static_cast<std::size_t>(header_rows - 1)];
+  }
+  std::vector<std::string> choices;
+  for (int column = 0; column < preview.column_count; ++column) {
+    std::string choice = ColumnLetters(column);
+    const auto at = static_cast<std::size_t>(column);
+    if (captions != nullptr && at < captions->size() && !(*captions)[at].empty()) {
+      choice += kCaptionSeparator.toStdString() + (*captions)[at];
+    }
+    choices.push_back(std::move(choice));
+  }
+  return choices;
+}
+
 }  // namespace
 
 TImportWizardDialog::TImportWizardDialog(TImportSide side, const std::string& stored,
@@ -308,35 +329,23 @@ void TImportWizardDialog::RefreshPreview() {
     ShowStatus(Q(ExceptionText(error)));
     return;
   }
+  const std::vector<std::string> choices = ColumnChoices(preview, d.header_rows);
+  ShowPreview(preview, choices);
+}
+
+void TImportWizardDialog::ShowPreview(const TImportPreview& preview,
+                                      const std::vector<std::string>& choices) {
   preview_->setColumnCount(preview.column_count);
   preview_->setRowCount(static_cast<int>(preview.rows.size()));
-  QStringList rows;
+  QStringList numbers;
   for (std::size_t row = 0; row < preview.rows.size(); ++row) {
-    rows << QString::number(preview.row_numbers[row]);
+    numbers << QString::number(preview.row_numbers[row]);
     for (std::size_t column = 0; column < preview.rows[row].size(); ++column) {
       preview_->setItem(static_cast<int>(row), static_cast<int>(column),
                         new QTableWidgetItem(Q(preview.rows[row][column])));
     }
   }
-  preview_->setVerticalHeaderLabels(rows);
-  // Column choices: DBF fields by name, others by letter with the caption
-  // the last header row gives them.
-  std::vector<std::string> choices;
-  const int header_index = d.header_rows - 1;
-  for (int column = 0; column < preview.column_count; ++column) {
-    const auto at = static_cast<std::size_t>(column);
-    if (!preview.field_names.empty()) {
-      choices.push_back(preview.field_names[at]);
-      continue;
-    }
-    std::string choice = ColumnLetters(column);
-    if (header_index >= 0 && header_index < static_cast<int>(preview.rows.size()) &&
-        at < preview.rows[static_cast<std::size_t>(header_index)].size() &&
-        !preview.rows[static_cast<std::size_t>(header_index)][at].empty()) {
-      choice += kCaptionSeparator.toStdString() + preview.rows[static_cast<std::size_t>(header_index)][at];
-    }
-    choices.push_back(choice);
-  }
+  preview_->setVerticalHeaderLabels(numbers);
   QStringList headers;
   for (const std::string& choice : choices) headers << Q(choice);
   preview_->setHorizontalHeaderLabels(headers);

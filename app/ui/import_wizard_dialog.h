@@ -21,8 +21,10 @@
 #include <QPointer>
 
 #include <string>
+#include <vector>
 
 #include "app/import_description.h"
+#include "app/import_run.h"
 #include "app/profile_settings_dialog.h"
 
 class QComboBox;
@@ -58,7 +60,8 @@ class TImportWizardDialog : public QDialog {
   void EnableForKind();
   void SourceKindChanged();
   void FillSheets();
-  void FillColumnChoices(const std::vector<std::string>& captions);
+  void ShowPreview(const TImportPreview& preview, const std::vector<std::string>& choices);
+  void FillColumnChoices(const std::vector<std::string>& choices);
   void ShowStatus(const QString& text);
 
   TImportSide side_;
