@@ -64,6 +64,9 @@ std::vector<TBalanceLine> ReadBalanceLines(TDbfTable& table, const TBalanceExpor
     const std::string record = std::to_string(table.PhysicalRecNo());
     TBalanceLine line;
     line.code = std::string(TrimControls(account.AsString()));
+    // A line without an account matches no chart entry and no row: it
+    // would only stand in the trial-balance lists as a blank account.
+    if (line.code.empty()) continue;
     // The lines keep kAccountCodeSize characters: a longer code would end
     // the read with the database's own truncation text.
     if (line.code.size() > kAccountCodeSize) {

@@ -14,9 +14,10 @@
 //
 // Trial balance (ReadTrialBalanceFromFsdDbf / ...BcomDbf): every record in
 // file order (deleted ones skipped); a record whose six amounts are all zero
-// to the cent (halves to even) is skipped; any other becomes a TBALANCE line
-// with the account without its blanks (so it matches the chart of accounts)
-// and the six amounts as currency. Every record is read and checked before
+// to the cent (halves to even) is skipped, and so is one without an
+// account; any other becomes a TBALANCE line with the account without its
+// blanks (so it matches the chart of accounts) and the six amounts as
+// currency. Every record is read and checked before
 // the first line is stored. No progress dialog is shown.
 //
 // Loaders (the read-data action runs them, app/read_data.h):

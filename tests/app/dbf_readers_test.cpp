@@ -136,7 +136,7 @@ TEST_F(DbfReadersTest, EachTrialBalanceExportStoresItsNonZeroRecordsWithTrimmedA
                      {"6040", "1", "1", "1", "1", "1", "1", "*"},      // deleted
                      {"6010", "1", "0", "0", "0", "0", "99"},          // the same account again
                      {std::string(kind.cyrillic_a) + "1", "-3", "0", "0", "0", "0", "0"},
-                     {"", "0", "0", "0", "0", "0", "0.006"},           // no account
+                     {"  ", "0", "0", "0", "0", "0", "0.006"},         // no account
                  })
         .WriteTo(path);
     const std::string before = ReadFileBytes(path);
@@ -147,11 +147,10 @@ TEST_F(DbfReadersTest, EachTrialBalanceExportStoresItsNonZeroRecordsWithTrimmedA
     EXPECT_EQ(BalanceLines(), (TRows{{"6010", "100,5", "0", "250", "20", "330,5", "1,25"},
                                      {"6030", "0", "0", "0", "0", "0", "7,25"},
                                      {"6010", "1", "0", "0", "0", "0", "99"},
-                                     {"А1", "-3", "0", "0", "0", "0", "0"},
-                                     {"", "0", "0", "0", "0", "0", "0,01"}}));
+                                     {"А1", "-3", "0", "0", "0", "0", "0"}}));
     // The account values come from the first line of each account.
     EXPECT_EQ(AccountValues(), (TRows{{Id(accounts_[0]), "1,25"}, {Id(accounts_[1]), "7,25"}}));
-    EXPECT_EQ(CommittedLines(), "5");
+    EXPECT_EQ(CommittedLines(), "4");
     // The export is the user's: not a byte of it changed.
     EXPECT_EQ(ReadFileBytes(path), before);
     EXPECT_EQ(m_.Ui().BusyDepth(), 0);
