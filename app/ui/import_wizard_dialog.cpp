@@ -12,11 +12,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <exception>
+#include <optional>
 
 #include "app/error_text.h"
 #include "app/import_run.h"
@@ -50,9 +53,21 @@ void SelectChar(QComboBox* box, const QString& c) {
   box->setCurrentIndex(index);
 }
 
-QString CharOf(const QComboBox* box) {
-  const QString text = box->currentData().toString();
-  return text;
+QString CharOf(const QComboBox* box) { return box->currentData().toString(); }
+
+// The description's one-character options are ASCII (a blank and a tab
+// included); anything else is no choice.
+std::optional<char> AsciiChar(const QString& text) {
+  if (text.size() != 1) return std::nullopt;
+  const char16_t c = text.at(0).unicode();
+  if (c != '\t' && (c < 0x20 || c >= 0x7F)) return std::nullopt;
+  return static_cast<char>(c);
+}
+
+// An editor for one printable ASCII character.
+void AcceptOneAsciiChar(QLineEdit* edit) {
+  edit->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[\\x21-\\x7E]?")), edit));
 }
 
 // What the column choosers offer: a DBF table's fields by name; otherwise
@@ -172,7 +187,7 @@ QWidget* TImportWizardDialog::CreateFormatGroup() {
   form->addRow(QStringLiteral("Разделител:"), delimiter_);
   quote_ = new QLineEdit(group);
   quote_->setObjectName("quote");
-  quote_->setMaxLength(1);
+  AcceptOneAsciiChar(quote_);
   form->addRow(QStringLiteral("Кавички:"), quote_);
   code_page_ = new QComboBox(group);
   code_page_->setObjectName("codePage");
@@ -181,7 +196,7 @@ QWidget* TImportWizardDialog::CreateFormatGroup() {
   form->addRow(QStringLiteral("Кодова таблица:"), code_page_);
   decimal_ = new QLineEdit(group);
   decimal_->setObjectName("decimal");
-  decimal_->setMaxLength(1);
+  AcceptOneAsciiChar(decimal_);
   form->addRow(QStringLiteral("Десетичен знак:"), decimal_);
   thousand_ = new QComboBox(group);
   thousand_->setObjectName("thousand");
@@ -286,17 +301,11 @@ TImportDescription TImportWizardDialog::Description() const {
   d.sheet = d.source == TImportSourceKind::kExcel ? S(sheet_->currentText()) : std::string();
   d.header_rows = header_rows_->value();
   d.first_row = first_row_->value();
-  const QString delimiter = CharOf(delimiter_);
-  d.delimiter = delimiter.isEmpty() ? ';' : delimiter.at(0).toLatin1();
-  if (quote_->text().isEmpty()) {
-    d.quote.reset();
-  } else {
-    d.quote = quote_->text().at(0).toLatin1();
-  }
+  d.delimiter = AsciiChar(CharOf(delimiter_)).value_or(d.delimiter);
+  d.quote = AsciiChar(quote_->text());
   d.encoding = static_cast<TTextEncoding>(code_page_->currentData().toInt());
-  if (!decimal_->text().isEmpty()) d.decimal_separator = decimal_->text().at(0).toLatin1();
-  const QString thousand = CharOf(thousand_);
-  if (!thousand.isEmpty()) d.thousand_separator = thousand.at(0).toLatin1();
+  d.decimal_separator = AsciiChar(decimal_->text()).value_or(d.decimal_separator);
+  d.thousand_separator = AsciiChar(CharOf(thousand_));
   if (!date_format_->text().trimmed().isEmpty()) d.date_format = S(date_format_->text());
   for (const QString& column : skip_empty_->text().split(';', Qt::SkipEmptyParts)) {
     if (!column.trimmed().isEmpty()) d.skip_empty.push_back(S(column));
