@@ -89,10 +89,12 @@ int ParseInt(const TEntry& entry, int min, int max) {
   return value;
 }
 
-// One character of the ASCII range, or a named one.
+// One printable ASCII character, or a named one (blanks and tabs only by
+// name: the value is trimmed).
 char ParseChar(const TEntry& entry, std::string_view named, char named_char) {
   if (!named.empty() && SameText(entry.value, named)) return named_char;
-  if (entry.value.size() != 1 || static_cast<unsigned char>(entry.value[0]) >= 0x80) {
+  const auto c = entry.value.empty() ? 0 : static_cast<unsigned char>(entry.value[0]);
+  if (entry.value.size() != 1 || c < 0x21 || c > 0x7E) {
     Refuse("стойността " + Quoted(entry.value) + " на ключа " + entry.key + " не е един знак");
   }
   return entry.value[0];
