@@ -33,6 +33,7 @@
 #include "app/delete_profile.h"
 #include "app/distributions.h"
 #include "app/error_text.h"
+#include "app/file_association.h"
 #include "app/hand_values.h"
 #include "app/input_paths.h"
 #include "app/main_module.h"
@@ -43,6 +44,7 @@
 #include "app/reference_list_dialog.h"
 #include "app/row_data.h"
 #include "app/save_report.h"
+#include "app/ui/about_box.h"
 #include "app/ui/data_grid.h"
 #include "app/ui/file_dialogs.h"
 #include "app/ui/path_label.h"
@@ -54,6 +56,7 @@
 #include "platform/data/data_source.h"
 #include "platform/data/db_error.h"
 #include "platform/firebird/fb_dataset.h"
+#include "platform/io/program_paths.h"
 #include "platform/io/scope_guard.h"
 #include "platform/data/variant.h"
 
@@ -109,7 +112,7 @@ constexpr TActionSpec kActions[] = {
 constexpr const char* kHandledActions[] = {
     "acChoosePeriod", "acExit", "acNewProfile", "acDeleteProfile", "acSettingsProfile",
     "acReadData", "acEraseData", "acPathB3", "acPathBalance", "acOpenB3", "acOpenBalance",
-    "acSaveReport", "acSmetkoplan", "acParagrafList"};
+    "acSaveReport", "acSmetkoplan", "acParagrafList", "acAssociate", "acAbout"};
 
 // The actions that work on the current profile and period's inputs, with
 // their hints.
@@ -309,6 +312,12 @@ void TFormMain::CreateActions() {
       TWindowSaveReportPort save_port(this);
       SaveReport(module_, save_port);
     });
+  });
+  connect(Action("acAssociate"), &QAction::triggered, this,
+          [this] { Guarded([this] { AssociateFileTypes(port_, ProgramFileName()); }); });
+  connect(Action("acAbout"), &QAction::triggered, this, [this] {
+    TAboutBox box(QString::fromStdString(module_.Configuration().maker_web_address));
+    box.exec();
   });
   Action("acNewProfile")->setToolTip(Text("Нов профил"));
   Action("acDeleteProfile")->setToolTip(Text("Изтриване на профил"));
