@@ -44,9 +44,11 @@
 #include "app/reference_list_dialog.h"
 #include "app/row_data.h"
 #include "app/save_report.h"
+#include "app/sc_import.h"
 #include "app/ui/about_box.h"
 #include "app/ui/data_grid.h"
 #include "app/ui/file_dialogs.h"
+#include "app/ui/opening_balances_window.h"
 #include "app/ui/path_label.h"
 #include "app/ui/qt_difference_dialogs.h"
 #include "app/ui/qt_read_data_port.h"
@@ -318,6 +320,14 @@ void TFormMain::CreateActions() {
   connect(Action("acAbout"), &QAction::triggered, this, [this] {
     TAboutBox box(QString::fromStdString(module_.Configuration().maker_web_address));
     box.exec();
+  });
+  connect(Action("acSC_READ"), &QAction::triggered, this,
+          [this] { Guarded([this] { ReadScData(module_, *read_port_); }); });
+  connect(Action("acSC_OB"), &QAction::triggered, this, [this] {
+    Guarded([this] {
+      TQtOpeningBalancesPort balances(port_, this);
+      ShowScOpeningBalances(module_, balances);
+    });
   });
   Action("acNewProfile")->setToolTip(Text("Нов профил"));
   Action("acDeleteProfile")->setToolTip(Text("Изтриване на профил"));
@@ -912,6 +922,7 @@ void TFormMain::RefreshActions() {
     Action(name)->setEnabled(has_profile && module_.CurrentPeriod() != nullptr);
   }
   Action("acAddSmetki")->setEnabled(open && CanAddAccount(module_));
+  for (const char* name : {"acSC_READ", "acSC_OB"}) Action(name)->setEnabled(open);
   // An empty account grid leaves the two actions as they were.
   if (!open) return;
   if (const std::optional<TActionState> edit = EditAccountLineState(module_)) {
