@@ -7,7 +7,8 @@ MIROL_PACKAGES="cmake ninja-build ccache g++ pkg-config
   libcurl4-openssl-dev
   firebird3.0-server-core libfbclient2 firebird-dev
   qt6-base-dev qt6-translations-l10n xvfb xauth xdg-utils
-  shared-mime-info desktop-file-utils python3"
+  shared-mime-info desktop-file-utils python3
+  poppler-utils"
 
 mirol_install_packages() {
   missing=""
