@@ -27,16 +27,16 @@ constexpr std::int32_t kExpressionBlobBlockSize = 102400;
 constexpr std::int32_t kTableExists30247 = 30247;
 constexpr std::string_view kMsgAOTableExists = "Cannot create table. Table '%s' already exists";
 
-// The ";"-separated names, trimmed, without empty pieces.
+// The ";"-separated names, trimmed, without empty names.
 std::vector<std::string> SplitNames(std::string_view list) {
   std::vector<std::string> names;
   std::size_t start = 0;
   while (start <= list.size()) {
     const std::size_t end = std::min(list.find(';', start), list.size());
-    std::string_view piece = list.substr(start, end - start);
-    while (!piece.empty() && static_cast<unsigned char>(piece.front()) <= ' ') piece.remove_prefix(1);
-    while (!piece.empty() && static_cast<unsigned char>(piece.back()) <= ' ') piece.remove_suffix(1);
-    if (!piece.empty()) names.emplace_back(piece);
+    std::string_view item = list.substr(start, end - start);
+    while (!item.empty() && static_cast<unsigned char>(item.front()) <= ' ') item.remove_prefix(1);
+    while (!item.empty() && static_cast<unsigned char>(item.back()) <= ' ') item.remove_suffix(1);
+    if (!item.empty()) names.emplace_back(item);
     start = end + 1;
   }
   return names;
