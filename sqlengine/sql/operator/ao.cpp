@@ -24,8 +24,6 @@ constexpr std::string_view kDescending = "DESC";
 constexpr std::string_view kCaseSensitive = "CASE";
 constexpr std::string_view kCaseInsensitive = "NO_CASE";
 constexpr std::int32_t kExpressionBlobBlockSize = 102400;
-constexpr std::int32_t kTableExists30247 = 30247;
-constexpr std::string_view kMsgAOTableExists = "Cannot create table. Table '%s' already exists";
 
 // The ";"-separated names, trimmed, without empty names.
 std::vector<std::string> SplitNames(std::string_view list) {
