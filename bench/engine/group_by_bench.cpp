@@ -6,6 +6,9 @@
 // a counting loop for the filtered sum). Medians and the ratio
 // operators / hand loop are printed.
 //
+// With few rows (--rows 100) the filtered sum shows the fixed cost of one
+// statement's operators: opening the table, the TEMP result, one row.
+//
 // Usage: group_by_bench [--rows N] [--groups N] [--runs N]
 #include <algorithm>
 #include <array>
@@ -217,8 +220,8 @@ int main(int argc, char** argv) {
     operator_times.push_back(Seconds([&] { operator_sum = OperatorFilteredSum(environment, run % 100); }));
     hand_times.push_back(Seconds([&] { hand_sum = HandFilteredSum(session, run % 100); }));
   }
-  std::printf("filtered sum: %d rows, %.2f/%.2f: operators %.5f s, hand loop %.5f s, ratio %.2f\n", rows,
-              operator_sum, hand_sum, Median(operator_times), Median(hand_times),
+  std::printf("filtered sum: %d rows, %.2f/%.2f: operators %.1f us, hand loop %.1f us, ratio %.2f\n", rows,
+              operator_sum, hand_sum, Median(operator_times) * 1e6, Median(hand_times) * 1e6,
               Median(operator_times) / Median(hand_times));
   SetTesselCursorFactory(nullptr);
   return operator_groups == hand_groups ? 0 : 1;

@@ -351,6 +351,9 @@ void TTesselAO::GetFieldValue(TTesselVariant& value, std::int32_t link_no, bool 
     link.SourceCursor->GetFieldValue(value, link.SourceFieldNo, copy, true);
     return;
   }
+  if ((null_left_ && link.SourceOperator == left_.get()) || (null_right_ && link.SourceOperator == right_.get())) {
+    return;
+  }
   link.SourceOperator->GetFieldValue(value, link.SourceFieldNo, allow_hidden, copy);
 }
 
@@ -401,6 +404,30 @@ bool TTesselAO::CanEvaluate(const TTesselExprNode& condition) {
     if (FindFields(field->FieldName(), field->TableName(), true, &found, false) != 1) return false;
   }
   return true;
+}
+
+void TTesselAO::MakeFieldNamesUnique() {
+  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+    TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
+    link.Name = GetFieldName(link_no, false);
+    if (link.Name.empty()) link.Name = AppendRandomNumber(kExprPrefix);
+  }
+  const auto taken_before = [&](std::int32_t end, const std::string& name) {
+    for (std::int32_t other = 0; other < end; ++other) {
+      if (AnsiSameText(FieldLink(other).Name, name)) return true;
+    }
+    return false;
+  };
+  for (std::int32_t link_no = 1; link_no < FieldLinkCount(); ++link_no) {
+    TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
+    if (!taken_before(link_no, link.Name)) continue;
+    std::string name;
+    for (std::int32_t n = 1;; ++n) {
+      name = link.Name + "_" + std::to_string(n);
+      if (!taken_before(link_no, name)) break;
+    }
+    link.Name = name;
+  }
 }
 
 bool TTesselAO::PassesConditionsTo(const TTesselAO& /*input*/) const { return true; }
@@ -626,6 +653,8 @@ void TTesselAO::WriteResultRow() {
   }
   cursor.Insert();
   cursor.Post(true);
+  // A refused row must not leave a result that silently lacks it.
+  if (cursor.LastResult() < 0) throw ETesselException(kResultRowRefused20960, cursor.LastError());
 }
 
 void TTesselAO::WriteBlob(std::int32_t column, TTesselDataType type) {

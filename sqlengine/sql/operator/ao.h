@@ -29,7 +29,9 @@
 // Result rows: each filtered row (Filter), not yet in the result (DISTINCT,
 // nulls alike), counts for TOP once it enters the result; TOP n, m skips
 // the first m-1 such rows and keeps n. With order lists the result table
-// has one index over them and is read through it.
+// has one index over them and is read through it. An INTO target that
+// exists already is refused (30247), never replaced; a row the result table
+// refuses raises (20960) rather than leaving the result short.
 //
 // Ownership: an operator owns its inputs, its filter, its links'
 // expressions and its result cursor; freeing the root frees the tree. The
@@ -210,6 +212,14 @@ class TTesselAO {
   bool EmptyAggregateRow() const { return empty_aggregate_row_; }
   void SetEmptyAggregateRow(bool value) { empty_aggregate_row_ = value; }
   bool SortAllFields() const { return sort_all_fields_; }
+  void SetSortAllFields(bool value) { sort_all_fields_ = value; }
+  // Outer joins: the columns of that input read as null for the current row.
+  void SetNullLeft(bool value) { null_left_ = value; }
+  void SetNullRight(bool value) { null_right_ = value; }
+  // Joins: every link named as its source names it ("Expr" and a number
+  // when empty), then a later link whose name an earlier one has (case
+  // ignored) takes the first free "_1", "_2", ... after it.
+  void MakeFieldNamesUnique();
 
  private:
   // Projects one link for an item (a copy when it is projected already).
@@ -260,6 +270,8 @@ class TTesselAO {
   std::vector<std::string> order_directions_;  // "ASC" / "DESC"
   std::vector<std::string> order_case_modes_;  // "CASE" / "NO_CASE"
   bool sort_all_fields_ = false;
+  bool null_left_ = false;             // outer joins: the left input's columns read as null
+  bool null_right_ = false;            // and the right input's
   bool has_expressions_ = false;
   bool has_aggregates_ = false;
   bool use_order_index_ = false;

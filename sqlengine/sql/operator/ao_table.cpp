@@ -26,13 +26,50 @@ TTesselAOTable::TTesselAOTable(TTesselAOEnvironment& environment, std::string da
   SetIsTableOperator(true);
   SetLiveRequested(live);
   OpenSource(in_memory);
+  LinkSourceColumns(false);
+}
+
+TTesselAOTable::TTesselAOTable(std::unique_ptr<TTesselAO> sub_query, std::string alias, std::string sub_query_text)
+    : TTesselAO(sub_query->Environment(), nullptr, nullptr, std::string(), alias),
+      sub_query_text_(std::move(sub_query_text)),
+      is_sub_query_(true) {
+  if (alias.empty()) {
+    throw ETesselException(kSubQueryAlias11655, std::string(kMsgAOSubQueryAlias) + sub_query_text_);
+  }
+  SetIsTableOperator(true);
+  RunSubQuery(*sub_query);
+  LinkSourceColumns(true);
+}
+
+void TTesselAOTable::RunSubQuery(TTesselAO& sub_query) {
+  std::unique_ptr<TTesselLocalCursor> cursor;
+  try {
+    sub_query.BeginRead();
+    try {
+      sub_query.Execute(true);
+    } catch (...) {
+      sub_query.EndRead();
+      throw;
+    }
+    sub_query.EndRead();
+    cursor = sub_query.TakeResultCursor(source_record_);
+  } catch (const std::exception& error) {
+    throw ETesselException(kCannotOpenTable10303, kMsgAOCannotOpenTable,
+                           {std::string(), database_name_, std::string(), 0, sub_query_text_, std::string(error.what())});
+  }
+  source_owner_ = std::move(cursor);
+  source_ = source_owner_.get();
+}
+
+void TTesselAOTable::LinkSourceColumns(bool projected) {
   std::vector<TTesselFieldLink>& links = MutableFieldLinks();
-  const TTesselFieldDefs& fields = source_->FieldDefs();
-  for (std::int32_t field_no = 0; field_no < fields.GetCount(); ++field_no) {
-    const TTesselFieldDef& field = fields.GetItem(field_no);
+  const TTesselFieldDefs& shown = projected ? source_->ProjectedFieldDefs() : source_->FieldDefs();
+  for (std::int32_t shown_no = 0; shown_no < shown.GetCount(); ++shown_no) {
+    const std::int32_t field_no = projected ? shown.GetItem(shown_no).TableFieldNo() : shown_no;
+    const TTesselFieldDef& field = source_->FieldDefs().GetItem(field_no);
     TTesselFieldLink link;
-    link.Name = field.Name();
-    link.OriginalName = field.Name();
+    link.Name = shown.GetItem(shown_no).Name();
+    link.OriginalName = link.Name;
     link.TableName = TableName();
     link.TableAlias = TableAlias();
     link.FieldType = field.FieldType();
@@ -104,7 +141,10 @@ void TTesselAOTable::DoNext() {
 std::int64_t TTesselAOTable::DoGetRecordCount() { return source_->GetRecordCount(); }
 
 bool TTesselAOTable::NeedCopy() {
-  bool copy = (IsTopLevel() && !LiveRequested()) || source_->FieldDefs().GetCount() < FieldLinkCount() || Distinct();
+  // A sub-query's rows are its own result table: only a copy can be
+  // re-projected, ordered or restricted further.
+  bool copy = (IsTopLevel() && !LiveRequested()) || source_->FieldDefs().GetCount() < FieldLinkCount() ||
+              Distinct() || is_sub_query_;
   if (!HasOrderLists()) return copy;
   std::string index_name;
   source_->FindIndexForFields(OrderFields(), OrderDirections(), index_name, OrderCaseModes());

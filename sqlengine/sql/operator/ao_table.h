@@ -13,7 +13,7 @@
 // not applied here: the statement puts a TOP wrapper over a table operator.
 //
 // Ownership: the source cursor is the operator's; directly it is also the
-// result cursor. Errors: 11505, 10303, 11498, 11500, 11386.
+// result cursor. Errors: 11505, 10303, 11498, 11500, 11386, 11655.
 #ifndef MIROL_SQLENGINE_SQL_OPERATOR_AO_TABLE_H
 #define MIROL_SQLENGINE_SQL_OPERATOR_AO_TABLE_H
 
@@ -30,6 +30,11 @@ class TTesselAOTable : public TTesselAO {
   // own cursor.
   TTesselAOTable(TTesselAOEnvironment& environment, std::string database_name, bool live, bool in_memory,
                  std::string table_name, std::string alias);
+  // A sub-query in FROM, its tree built by the statement: it runs at once
+  // as a statement's result, and its result rows, under their titles, are
+  // this operator's table. 11655 without an alias; a failure of the run is
+  // raised as 10303 with the sub-query's text.
+  TTesselAOTable(std::unique_ptr<TTesselAO> sub_query, std::string alias, std::string sub_query_text);
   ~TTesselAOTable() override;
 
   void Materialize() override;
@@ -51,12 +56,18 @@ class TTesselAOTable : public TTesselAO {
 
  private:
   void OpenSource(bool in_memory);
+  void RunSubQuery(TTesselAO& sub_query);
+  // The links of the source's columns (`projected`: its projected columns
+  // under their titles, as a sub-query's result shows them).
+  void LinkSourceColumns(bool projected);
   // Whether the rows must be copied; sets the source's index for the order.
   bool NeedCopy();
   void MaterializeDirect();
   void MaterializeCopy();
 
   const std::string database_name_;
+  const std::string sub_query_text_;                  // of a sub-query, for messages
+  const bool is_sub_query_ = false;                   // the source is a sub-query's result
   TTesselLocalCursor* source_ = nullptr;              // the stored table's cursor; source_owner_'s or the result's
   std::unique_ptr<TTesselLocalCursor> source_owner_;  // until the source becomes the result
   TTesselMemoryPtr source_record_;                    // its record buffer, with the same owner

@@ -24,6 +24,10 @@ inline constexpr std::int32_t kCannotOpenTable10303 = 10303;        // table ope
 inline constexpr std::int32_t kHiddenFieldDirect11498 = 11498;      // table operator, direct
 inline constexpr std::int32_t kEmptyDisplayNameDirect11500 = 11500; // table operator, direct
 inline constexpr std::int32_t kCopyIndexCount11386 = 11386;         // table operator, copy
+// This layer's own place the engine's published list does not name: a
+// result row the result table refused (the cursor's LastError is the text).
+inline constexpr std::int32_t kResultRowRefused20960 = 20960;
+inline constexpr std::int32_t kSubQueryAlias11655 = 11655;         // table operator over a sub-query
 inline constexpr std::int32_t kGroupFieldNotFound10343 = 10343;     // GROUP BY column
 inline constexpr std::int32_t kGroupSelectFieldNotFound10341 = 10341;
 inline constexpr std::int32_t kGroupSelectFieldNotGrouped10342 = 10342;
@@ -41,6 +45,8 @@ inline constexpr std::string_view kMsgAOTableNotExists = "Table '%s' does not ex
 inline constexpr std::string_view kMsgAOCannotOpenTable =
     "Cannot open table or sub-query. \r\nTableName = %s\r\nDatabaseName = %s\r\nSessionName = %s\r\n"
     "InMemory = %d\r\nQuery SQL: \r\n%s\r\nError: \r\n%s";
+inline constexpr std::string_view kMsgAOSubQueryAlias =
+    "Every table in sub-query must have its own alias. Sub-query SQL: \r\n";
 inline constexpr std::string_view kMsgAOGroupFieldInvalid =
     "Invalid field for join operation. Table name = '%s', FieldName = '%s', i = %d, FieldExists = %d";
 inline constexpr std::string_view kMsgAOCannotFindFieldInTable = "Cannot find field %s in table %s";

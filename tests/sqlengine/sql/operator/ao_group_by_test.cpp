@@ -47,6 +47,34 @@ TEST_F(GroupByTest, GroupsComeInAscendingKeyOrderWithOneNullGroupFirst) {
   EXPECT_EQ(Titles(*group).substr(0, 17), "smetka|nsdt|nskt|");
 }
 
+TEST_F(GroupByTest, GroupsComeInTheOrderAnIndexOnTheGroupColumnGives) {
+  std::vector<std::vector<std::string>> rows;
+  for (const char* text : {"b", "a", "B", "\xE0\xE1", "\xC0", "a ", "", "10", "9", "NULL", "-1", "\xE0", "_x", "A"}) {
+    rows.push_back({text, "1"});
+    rows.push_back({text, "2"});
+  }
+  MakeTable("W", {{"w", F::aftVarchar, 10}, {"n"}}, rows);
+  auto ordered = Table("W");
+  ProjectDistinct(*ordered, Column("w"));
+  ordered->SetOrderBy("w", "", true, "");
+  const std::vector<std::string> by_index = Run(*ordered);
+  TTesselFields fields;
+  fields.Add("", "w");
+  auto group = std::make_unique<TTesselAOGroupBy>(Table("W"), &fields);
+  Project(*group, Column("w"));
+  EXPECT_EQ(Run(*group), by_index);
+  EXPECT_EQ(by_index.front(), "NULL");
+}
+
+TEST_F(GroupByTest, TopAndOrderActOnTheGroups) {
+  MakeTb();
+  auto group = GroupTb({"smetka"});
+  group->SetTopRows(2, 3);
+  Project(*group, Column("smetka"), Expr("sum(nsdt)", "s"));
+  group->SetOrderBy("s", "s", true, "");
+  EXPECT_EQ(Run(*group), (std::vector<std::string>{"602|13", "101|5", "a|1"}));
+}
+
 TEST_F(GroupByTest, HavingFiltersGroupsOnAggregatesAndGroupColumns) {
   MakeTb();
   auto group = GroupTb({"smetka"});

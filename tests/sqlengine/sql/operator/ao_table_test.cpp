@@ -134,3 +134,40 @@ TEST_F(TableOperatorTest, StarProjectsEveryColumnOfTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TableOperatorTest, SubQueryRowsServeAsATableUnderTheirTitles) {
+  MakeParTables();
+  auto inner = Table("plain");
+  inner->SetFilter(Condition("K is not null"));
+  Project(*inner, Column("K", "key"), Expr("Val * 10", "big"));
+  auto outer = std::make_unique<TTesselAOTable>(std::move(inner), "s", "select K key, Val * 10 big from plain");
+  TTesselFields fields;
+  fields.Add("s", "key");
+  TTesselAOGroupBy group(std::move(outer), &fields);
+  Project(group, Column("key", "", "s"), Expr("sum(big)", "total"));
+  group.SetFilter(Condition("sum(big) > 100"));
+  EXPECT_EQ(Run(group), (std::vector<std::string>{"2|800", "3|800"}));
+}
+
+TEST_F(TableOperatorTest, SubQueryNeedsAnAliasAndReportsItsFailure) {
+  MakeParTables();
+  auto inner = Table("plain");
+  Project(*inner, Column("K"));
+  EXPECT_TESSEL_ERROR(TTesselAOTable(std::move(inner), "", "select K from plain"), 11655,
+                      "Every table in sub-query must have its own alias. Sub-query SQL: \r\nselect K from plain");
+  auto failing = std::make_unique<TTesselAOGroupBy>(Table("plain"), nullptr);
+  Project(*failing, Expr("sum(Shif)"));
+  try {
+    TTesselAOTable op(std::move(failing), "f", "select sum(Shif) from plain");
+    ADD_FAILURE() << "no error";
+  } catch (const ETesselException& error) {
+    EXPECT_EQ(error.NativeError(), 10303);
+    const std::string text = MessageText(error);
+    EXPECT_NE(text.find("Query SQL: \r\nselect sum(Shif) from plain\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Not numeric argument in numeric operator 'SUM'"), std::string::npos) << text;
+  }
+}
+
+}  // namespace

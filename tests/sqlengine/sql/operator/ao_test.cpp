@@ -155,4 +155,43 @@ TEST_F(OperatorBaseTest, ColumnsResolveThroughTheTreeAndStayHiddenUntilNamed) {
   EXPECT_EQ(top->GetFieldSize(1), 5);
 }
 
+// A two-input operator as a join makes one: the links of both inputs.
+class TPairOperator : public TTesselAO {
+ public:
+  TPairOperator(std::unique_ptr<TTesselAO> left, std::unique_ptr<TTesselAO> right)
+      : TTesselAO(std::move(left), std::move(right)) {
+    for (TTesselAO* input : {Left(), Right()}) {
+      for (std::int32_t link_no = 0; link_no < input->FieldLinkCount(); ++link_no) {
+        TTesselFieldLink link = input->FieldLink(link_no).CopyWithoutExpression();
+        link.SourceOperator = input;
+        link.SourceCursor = nullptr;
+        link.SourceFieldNo = link_no;
+        MutableFieldLinks().push_back(std::move(link));
+      }
+    }
+    MakeFieldNamesUnique();
+  }
+  using TTesselAO::SetNullRight;
+};
+
+TEST_F(OperatorBaseTest, JoinedColumnsOfOneNameAreMadeUniqueInLinkOrder) {
+  MakeTable("A", {{"X"}, {"x_1"}}, {{"1", "2"}});
+  MakeTable("B", {{"x"}, {"Y"}}, {{"3", "4"}});
+  TPairOperator pair(Table("A"), Table("B"));
+  std::vector<std::string> names;
+  for (std::int32_t link_no = 0; link_no < pair.FieldLinkCount(); ++link_no) names.push_back(pair.FieldLink(link_no).Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"X", "x_1", "x_2", "Y"}));
+  EXPECT_EQ(pair.FindFields("*", "B", false, nullptr, true), 2);
+  pair.Left()->First();
+  pair.Right()->First();
+  TTesselVariant value;
+  pair.GetFieldValue(value, 2, true, false);
+  EXPECT_EQ(value.GetAsInteger(), 3);
+  pair.SetNullRight(true);
+  pair.GetFieldValue(value, 2, true, false);
+  EXPECT_TRUE(value.IsNull());
+  pair.GetFieldValue(value, 0, true, false);
+  EXPECT_EQ(value.GetAsInteger(), 1);
+}
+
 }  // namespace
