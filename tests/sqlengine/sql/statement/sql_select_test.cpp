@@ -171,6 +171,19 @@ TEST_F(SqlSelectTest, IntoAnExistingTableIsRefused) {
   EXPECT_EQ(TableRows("keep"), (TRows{Row({"42"})}));
 }
 
+TEST_F(SqlSelectTest, SubQueryInFromServesAsATable) {
+  MakeSmall();
+  EXPECT_EQ(Run("select s.x, y from (select a x, b y from t where a > :low) s where x < 3 order by x",
+                {{"low", std::nullopt, 1}})
+                .rows,
+            (TRows{Row({"2", "b"})}));
+  EXPECT_EQ(Run("select sum(x) total from (select a x from t where b = 'a') s").rows, (TRows{Row({"1"})}));
+  EXPECT_EQ(RunError("select a from (select a from t)"), 11658);
+  EXPECT_EQ(RunError("select a from (select a from t) where a = 1"), 11655);  // a sub-query needs its alias
+  EXPECT_EQ(RunError("select a from (select a from t) as s where"), 30161);
+  EXPECT_EQ(RunError("select a from (select a from t order by a limit 1) s"), 30941);
+}
+
 TEST_F(SqlSelectTest, PlanErrors) {
   MakeSmall();
   EXPECT_EQ(RunError("select a from missing"), 11505);
