@@ -111,6 +111,7 @@ TEST_F(SqlSelectTest, OrderByNumberNameDescAndNocase) {
   ASSERT_EQ(nocase.size(), 4U);
   EXPECT_EQ(nocase.front(), Row({"c"}));
   EXPECT_EQ(nocase[1], Row({"b"}));
+  EXPECT_EQ(Run("select a from t order by index no_such_index").rows.size(), 5U);  // kept, no effect
   EXPECT_EQ(RunError("select a from t order by missing"), 30195);
   EXPECT_EQ(RunError("select a, b from t order by 9"), 11395);
   EXPECT_EQ(RunError("select a, b from t order by 0"), 11395);
