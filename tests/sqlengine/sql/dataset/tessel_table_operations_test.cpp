@@ -6,6 +6,8 @@
 #include "platform/data/db_error.h"
 #include "sqlengine/sql/dataset/tessel_table.h"
 #include "sqlengine/sql/engine/engine.h"
+#include "sqlengine/sql/expression/expression.h"
+#include "sqlengine/sql/parser/lexer.h"
 #include "sqlengine/storage/database/memory_database.h"
 #include "tests/sqlengine/sql/dataset/support/dataset_fixture.h"
 #include "tests/sqlengine/sql/support/tessel_error.h"
@@ -225,4 +227,20 @@ TEST_F(TesselTableOperationsTest, RestructureWhoseRenameFailsKeepsTheOldTable) {
   EXPECT_TRUE(MemoryTableExists("Orders"));
   table.Open();
   EXPECT_EQ(Names(table), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(TesselTableOperationsTest, LastAutoincOfAnExpressionAsksTheTable) {
+  TTesselTable& table = Orders({{1, "a"}, {2, "b"}});
+  TTesselLexer lexer("LASTAUTOINC(MEMORY Orders, Id) + 0", nullptr);
+  lexer.NextStatement();
+  TTesselExpression expression;
+  expression.ParseValue(lexer);
+  EXPECT_EQ(expression.Evaluate(false)->GetAsLargeInt(), 2);
+  table.AppendRecord({TVariant(), TVariant(std::int64_t{3}), TVariant("c")});
+  EXPECT_EQ(expression.Evaluate(false)->GetAsLargeInt(), 3);
+
+  TTesselLexer missing("LASTAUTOINC(Orders, Nope)", nullptr);
+  missing.NextStatement();
+  TTesselExpression refused;
+  EXPECT_TESSEL_ERROR(refused.ParseValue(missing), 30337, "Field 'Nope' not found");
 }
