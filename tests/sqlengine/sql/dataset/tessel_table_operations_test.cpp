@@ -244,3 +244,33 @@ TEST_F(TesselTableOperationsTest, LastAutoincOfAnExpressionAsksTheTable) {
   TTesselExpression refused;
   EXPECT_TESSEL_ERROR(refused.ParseValue(missing), 30337, "Field 'Nope' not found");
 }
+
+TEST_F(TesselTableOperationsTest, TemporaryTableIsNamedByTheEngineAndKeptAfterCreation) {
+  TTesselTable& table = NewTable("");
+  table.SetTemporary(true);
+  EXPECT_EQ(table.DatabaseName(), "TEMP");
+  table.FieldDefs().Add("Code", TFieldType::ftString, 4);
+  table.CreateTable();
+  EXPECT_EQ(table.TableName().rfind("TEMPORARY_TABLE_", 0), 0u) << table.TableName();
+  EXPECT_GT(table.TableName().size(), 16u);
+  table.Open();
+  table.AppendRecord({TVariant("ab")});
+  EXPECT_EQ(table.RecordCount(), 1);
+  // The last cursor on a temporary table takes it along when it closes.
+  table.Close();
+  EXPECT_FALSE(table.Exists());
+}
+
+TEST_F(TesselTableOperationsTest, RefreshAfterTheCurrentRowWasDeletedElsewhereShowsItsNeighbour) {
+  TTesselTable& table = Orders({{1, "a"}, {2, "b"}, {3, "c"}});
+  table.Last();
+  TTesselTable other;
+  other.SetTableName("Orders");
+  other.Open();
+  other.Last();
+  other.Delete();
+  other.Close();
+  table.Refresh();
+  EXPECT_EQ(table.FieldByName("Name").AsString(), "b");
+  EXPECT_EQ(table.RecordCount(), 2);
+}
