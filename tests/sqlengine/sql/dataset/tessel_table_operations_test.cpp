@@ -274,3 +274,27 @@ TEST_F(TesselTableOperationsTest, RefreshAfterTheCurrentRowWasDeletedElsewhereSh
   EXPECT_EQ(table.FieldByName("Name").AsString(), "b");
   EXPECT_EQ(table.RecordCount(), 2);
 }
+
+TEST_F(TesselTableOperationsTest, CreateTableAddsPersistentFieldsTheDefinitionsLack) {
+  TTesselTable& table = NewTable("Persistent");
+  table.FieldDefs().Add("Code", TFieldType::ftString, 4);
+  table.CreateField("Code", TFieldType::ftString, 4);
+  table.CreateField("Amount", TFieldType::ftCurrency);
+  table.CreateTable();
+  table.Open();
+  table.AppendRecord({TVariant("a"), TVariant(1.5)});
+  EXPECT_EQ(table.FieldByName("Amount").AsFloat(), 1.5);
+  EXPECT_EQ(table.FieldDefs().Count(), 2);
+}
+
+TEST_F(TesselTableOperationsTest, IndexFieldNamesNoIndexCoversFailOnlyWhenTheTableOpens) {
+  TTesselTable& table = Orders({{1, "a"}});
+  table.Close();
+  table.SetIndexFieldNames("Name");  // stored silently while closed
+  EXPECT_EQ(table.IndexFieldNames(), "Name");
+  EXPECT_THROW(table.Open(), EDatabaseError);
+  EXPECT_FALSE(table.Active());
+  table.SetIndexFieldNames("Cust");
+  table.Open();
+  EXPECT_EQ(table.RecordCount(), 1);
+}
