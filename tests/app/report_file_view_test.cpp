@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/main_module.h"
+#include "app/report_preview.h"
 #include "app/report_template.h"
 #include "app/save_report.h"
 #include "app/startup.h"
@@ -163,6 +164,22 @@ TEST_F(ReportFileViewTest, TheOrganisationShowsTheFilesCodeAndNameAndTheAuditHea
             std::string::npos)
       << Html();
   EXPECT_EQ(r_.Module().Division().front().name, "Община Тест");
+}
+
+TEST_F(ReportFileViewTest, AFailingTemplateLeavesTheLivePreviewItsOwnOrganisationAndData) {
+  // A failed load left the file's organisation label and the switched data
+  // sets behind for the next live preview.
+  const std::string path = File("org.mrf");
+  WriteReport(path, "3.0", {{"1", "11", "1"}});
+  r_.AddTemplate("rows.fr3", "<report ReportOptions.Name=\"broken\"><body><p>[frxDBDatasetRows.\"NOPE\"]</p></body></report>");
+  EXPECT_THROW(Open(path), ETemplateError);
+  r_.AddTemplate("rows.fr3", kRowsTemplate);
+  PreviewReport(r_.Module(), r_.ReportPort(), r_.Templates());
+  ASSERT_EQ(r_.ReportPort().previews.size(), 1u);
+  EXPECT_NE(Html().find("<p>0001|Община Тест|Община Тест|Профил 1|01.01.2024|30.09.2024|</p>"), std::string::npos)
+      << Html();
+  EXPECT_NE(Html().find("<p>row 1 "), std::string::npos);
+  EXPECT_EQ(Html().find("бележка 11"), std::string::npos);
 }
 
 TEST_F(ReportFileViewTest, OldAndTooNewVersionsGetTheWarningAndNothingIsShown) {
