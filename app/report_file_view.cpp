@@ -214,6 +214,7 @@ void TSavedReport::RowMoved() {
       distributions.Append();
       distributions.FieldByName("ROW_ID").SetAsInteger(position);
       distributions.FieldByName("LU_SMETKA").SetAsString(std::string(child.Attribute("smetka")));
+      distributions.FieldByName("SM_SMETKA").SetAsString(std::string(child.Attribute("smetka")));
       distributions.FieldByName("SM_VAL_KOL").SetAsString(std::string(child.Attribute("val_col")));
       distributions.FieldByName("R_VALUE").SetAsCurrency(Amount(child.Attribute("value")));
       if (!child.Attribute("tip").empty()) {

@@ -71,7 +71,7 @@ TReportTables::TReportTables() {
   Define(mdRazlika_data, "mdRazlika_data",
          {{"R_ID", T::ftInteger}, {"ROW_ID", T::ftInteger}, {"SM_ID", T::ftInteger},
           {"SM_VAL_KOL", T::ftString, 4}, {"R_VALUE", T::ftBCD, kFixed2}, {"PERIOD_ID", T::ftInteger},
-          {"LU_SMETKA", T::ftString, 6}, {"tip", T::ftInteger}});
+          {"LU_SMETKA", T::ftString, 6}, {"tip", T::ftInteger}, {"SM_SMETKA", T::ftString, 6}});
   mdRazlika_data.CreateField("CALC_R_VALUE", T::ftCurrency, 0, TFieldKind::fkCalculated);
   mdRazlika_data.OnCalcFields = [](TDataSet& dataset) {
     const TField& value = dataset.FieldByName("R_VALUE");

@@ -11,8 +11,11 @@
 //                     SMETKI_VAL_COL 4, SMETKA_VALUE fixed(2),
 //                     SMETKI_ID_CONTROL, tip
 //   mdRazlika_data    R_ID, ROW_ID, SM_ID, SM_VAL_KOL 4, R_VALUE fixed(2),
-//                     PERIOD_ID, LU_SMETKA 6, tip; calculated CALC_R_VALUE:
-//                     R_VALUE on "OBDT", -R_VALUE otherwise
+//                     PERIOD_ID, LU_SMETKA 6, tip, SM_SMETKA 6 (the same code:
+//                     the live distributions carry the code there, their
+//                     LU_SMETKA finding only accounts offered for
+//                     distribution); calculated CALC_R_VALUE: R_VALUE on
+//                     "OBDT", -R_VALUE otherwise
 //   mdPeriod          PERIOD_ID, PERIOD_TYPE, PERIOD_YEAR, PERIOD_ZABELEJKA 50,
 //                     PERIOD_BEGIN 10, PERIOD_END 10
 //   mdProfile         PROFILE_ID, PROFILE_NAME 50, PROFILE_TSTAMP 20
