@@ -2,6 +2,7 @@
 // report laid out into PDF (read back with pdftotext and rendered with
 // pdftoppm), the same pages when painted twice, ODF and every export of the
 // preview, the preview's pages, and the template list's keys.
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPrintPreviewWidget>
@@ -21,7 +22,11 @@
 #include "app/report_file_view.h"
 #include "app/report_template.h"
 #include "app/report_templates.h"
+#include "app/main_module.h"
 #include "app/save_report.h"
+#include "app/startup.h"
+#include "app/user_settings.h"
+#include "app/ui/main_window.h"
 #include "app/ui/report_preview_dialog.h"
 #include "app/ui/report_render.h"
 #include "app/ui/report_template_dialog.h"
@@ -216,6 +221,41 @@ TEST_F(ReportWindowsTest, TheTemplateListShowsTheNamesAndEnterChooses) {
   closed.show();
   closed.close();
   EXPECT_EQ(closed.result(), QDialog::Rejected);
+}
+
+}  // namespace
+
+namespace {
+
+using ReportActionsTest = TWindowTestBase;
+
+TEST_F(ReportActionsTest, ThePreviewAndTheExportNeedAPeriodAndTheSavedReportNothing) {
+  TPeriodChoosingPort port;
+  TUserSettings settings(Path("Mirol.xml"));
+  TMainModule module(port, settings, {"0042", "Община Тест", ""});
+  TFormMain window(module, port);
+  ASSERT_EQ(RunStartup(module, {}, Store()), TStartupOutcome::kReady);
+  window.Refresh();
+  window.show();
+  for (int round = 0; round < 50; ++round) QCoreApplication::processEvents();
+  for (const char* name : {"acSpravka", "acExport", "acViewReport"}) {
+    EXPECT_TRUE(window.Action(name)->isEnabled()) << name;
+  }
+  // The export has no menu entry: the window itself carries its shortcut.
+  EXPECT_TRUE(window.actions().contains(window.Action("acExport")));
+  window.close();
+
+  TPeriodChoosingPort bare_port;
+  TMainModule bare(bare_port, settings, {});
+  TFormMain bare_window(bare, bare_port);
+  ASSERT_EQ(RunStartup(bare, {}, TSettingsStore("", "")), TStartupOutcome::kNoDatabase);
+  bare_window.Refresh();
+  bare_window.show();
+  for (int round = 0; round < 50; ++round) QCoreApplication::processEvents();
+  EXPECT_FALSE(bare_window.Action("acSpravka")->isEnabled());
+  EXPECT_FALSE(bare_window.Action("acExport")->isEnabled());
+  EXPECT_TRUE(bare_window.Action("acViewReport")->isEnabled());
+  bare_window.close();
 }
 
 }  // namespace
