@@ -237,6 +237,7 @@ void TSavedReport::Bind(TReportData& data, const std::string& shif) {
 void OpenReportFile(TMainModule& module, TReportPort& port, const std::string& path,
                     const std::string& template_folder) {
   TSavedReport report;
+  report.Tables().ShapeProfileLike(module.ibdsProfile());
   if (!report.Load(path, module.Port())) return;
   if (report.Tables().mdRowsR.IsEmpty()) return;
   const std::string template_path = ChooseReportTemplate(port, template_folder);

@@ -110,6 +110,26 @@ void TReportTables::Reset(TMemoryDataSet& table) {
   table.EmptyTable();
 }
 
+void TReportTables::ShapeProfileLike(const TDataSet& profile) {
+  if (profile.Fields().Count() == 0) return;
+  mdProfile.Close();
+  mdProfile.EmptyTable();
+  mdProfile.ClearFields();
+  mdProfile.FieldDefs().Clear();
+  for (int index = 0; index < profile.Fields().Count(); ++index) {
+    const TField& field = profile.Fields()[index];
+    if (field.FieldKind() != TFieldKind::fkData || mdProfile.FieldDefs().FindDef(field.FieldName()) != nullptr) continue;
+    mdProfile.FieldDefs().Add(field.FieldName(), field.DataType(), field.Size());
+    mdProfile.CreateField(field.FieldName(), field.DataType(), field.Size());
+  }
+  for (const char* name : {"PROFILE_NAME", "PROFILE_TSTAMP"}) {
+    if (mdProfile.FieldDefs().FindDef(name) != nullptr) continue;
+    mdProfile.FieldDefs().Add(name, T::ftString, 50);
+    mdProfile.CreateField(name, T::ftString, 50);
+  }
+  mdProfile.Open();
+}
+
 void TReportTables::FillSummaries(TFbTransaction& transaction, std::int64_t profile_id,
                                   std::int64_t period_id) {
   Reset(mdCurrentRazlika);

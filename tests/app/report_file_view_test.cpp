@@ -21,6 +21,7 @@
 #include "app/util/xml_document.h"
 #include "app/util/xml_sign.h"
 #include "app/util/zlib_stream.h"
+#include "platform/firebird/fb_dataset.h"
 #include "platform/io/settings_store.h"
 #include "platform/text/codepage.h"
 #include "tests/app/support/report_reconciliation.h"
@@ -33,7 +34,7 @@ constexpr const char* kRowsTemplate =
     "<report ReportOptions.Name=\"Редове\">"
     "<variables category=\"Портебителски променливи\"><variable name=\"Име на поделение\"/></variables><body>"
     "<p>[frxDBDataseDivision.\"shif\"]|[frxDBDataseDivision.\"name\"]|[Име на поделение]|"
-    "[frxDBDatasetProfile.\"PROFILE_NAME\"]|[frxDBDatasetPeriod.\"PERIOD_BEGIN\"]|[frxDBDatasetPeriod.\"PERIOD_END\"]|"
+    "[frxDBDatasetProfile.\"PROFILE_NAME\"][frxDBDatasetProfile.\"B3_SHEET\"]|[frxDBDatasetPeriod.\"PERIOD_BEGIN\"]|[frxDBDatasetPeriod.\"PERIOD_END\"]|"
     "[frxDBDatasetAuditFields.\"AF_FILE_NUMBER\"]</p>"
     "<repeat data=\"frxDBDatasetRows\"><p>row [frxDBDatasetRows.\"ROW_NUMBER\"] [frxDBDatasetRows.\"SUM_PAR\"] "
     "[frxDBDatasetRows.\"SUM_SMETKA\"] [frxDBDatasetRows.\"RAZLIKA\"] [frxDBDatasetRows.\"ROW_OSN_RAZLIKA\"]:"
@@ -141,6 +142,7 @@ TEST_F(ReportFileViewTest, EachRowShowsItsOwnDetailsOnEveryPassAndRowsSharingANu
   const std::string path = File("shared.mrf");
   WriteReport(path, "3.0", {{"1", "11", "1,25"}, {"2", "22", "2.5"}, {"2", "33", "3"}});
   TSavedReport report;
+  report.Tables().ShapeProfileLike(r_.Module().ibdsProfile());
   ASSERT_TRUE(report.Load(path, r_.Started().Port()));
   TReportData data;
   report.Bind(data, "0001");
