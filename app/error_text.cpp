@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/ui_port.h"
+#include "app/url_download.h"
 #include "platform/data/currency.h"
 #include "platform/data/db_error.h"
 #include "platform/data/variant.h"
@@ -199,6 +200,9 @@ bool StartsInCyrillic(std::string_view text) {
 // What the failure means for the person, or nothing when its text is the
 // system's own Bulgarian already (or no failure a person is told about).
 std::string BulgarianSentence(const std::exception& error, const std::string& text) {
+  if (const auto* download = dynamic_cast<const EDownloadError*>(&error)) {
+    return "Файлът не може да бъде изтеглен: " + download->Sentence();
+  }
   if (const auto* file = dynamic_cast<const EFileStreamError*>(&error)) return FileSentence(*file);
   if (const auto* database = dynamic_cast<const EFbError*>(&error);
       database != nullptr && database->IBErrorCode() != 0) {

@@ -33,6 +33,7 @@
 #include "app/delete_profile.h"
 #include "app/distributions.h"
 #include "app/error_text.h"
+#include "app/file_association.h"
 #include "app/hand_values.h"
 #include "app/input_paths.h"
 #include "app/main_module.h"
@@ -46,8 +47,11 @@
 #include "app/report_file_view.h"
 #include "app/report_preview.h"
 #include "app/save_report.h"
+#include "app/sc_import.h"
+#include "app/ui/about_box.h"
 #include "app/ui/data_grid.h"
 #include "app/ui/file_dialogs.h"
+#include "app/ui/opening_balances_window.h"
 #include "app/ui/path_label.h"
 #include "app/ui/qt_difference_dialogs.h"
 #include "app/ui/qt_read_data_port.h"
@@ -114,7 +118,8 @@ constexpr TActionSpec kActions[] = {
 constexpr const char* kHandledActions[] = {
     "acChoosePeriod", "acExit", "acNewProfile", "acDeleteProfile", "acSettingsProfile",
     "acReadData", "acEraseData", "acPathB3", "acPathBalance", "acOpenB3", "acOpenBalance",
-    "acSaveReport", "acSmetkoplan", "acParagrafList", "acSpravka", "acViewReport", "acExport"};
+    "acSaveReport", "acSmetkoplan", "acParagrafList", "acAssociate", "acAbout", "acSpravka",
+    "acViewReport", "acExport"};
 
 // The actions that work on the current profile and period's inputs, with
 // their hints.
@@ -336,6 +341,20 @@ void TFormMain::CreateActions() {
   }
   // No menu shows the export: the window carries it, so its shortcut works.
   addAction(Action("acExport"));
+  connect(Action("acAssociate"), &QAction::triggered, this,
+          [this] { Guarded([this] { AssociateFileTypes(port_, ProgramFileName()); }); });
+  connect(Action("acAbout"), &QAction::triggered, this, [this] {
+    TAboutBox box(QString::fromStdString(module_.Configuration().maker_web_address));
+    box.exec();
+  });
+  connect(Action("acSC_READ"), &QAction::triggered, this,
+          [this] { Guarded([this] { ReadScData(module_, *read_port_); }); });
+  connect(Action("acSC_OB"), &QAction::triggered, this, [this] {
+    Guarded([this] {
+      TQtOpeningBalancesPort balances(port_, this);
+      ShowScOpeningBalances(module_, balances);
+    });
+  });
   Action("acNewProfile")->setToolTip(Text("Нов профил"));
   Action("acDeleteProfile")->setToolTip(Text("Изтриване на профил"));
   Action("acSettingsProfile")->setToolTip(Text("Настройки на профил"));
@@ -931,6 +950,7 @@ void TFormMain::RefreshActions() {
     Action(name)->setEnabled(has_profile && module_.CurrentPeriod() != nullptr);
   }
   Action("acAddSmetki")->setEnabled(open && CanAddAccount(module_));
+  for (const char* name : {"acSC_READ", "acSC_OB"}) Action(name)->setEnabled(open);
   // An empty account grid leaves the two actions as they were.
   if (!open) return;
   if (const std::optional<TActionState> edit = EditAccountLineState(module_)) {

@@ -12,6 +12,7 @@
 #include "app/main_module.h"
 #include "app/read_data_error.h"
 #include "app/save_report.h"
+#include "app/url_download.h"
 #include "app/util/xml_document.h"
 #include "platform/data/currency.h"
 #include "platform/data/db_error.h"
@@ -80,6 +81,10 @@ TEST(ErrorTextTest, KnownTextsGetTheirSentenceFirstAndOwnTextsStayAsTheyAre) {
       {"a deadlock", [] { throw EFbError("deadlock\nupdate conflicts with concurrent update", -913, kFbDeadlock); },
        "Записът се променя и от друго място; опитайте отново.\n\ndeadlock\nupdate conflicts with "
        "concurrent update"},
+      {"a download that failed",
+       [] { throw EDownloadError("http://example.org/p.mcf", "сървърът не отговаря."); },
+       "Файлът не може да бъде изтеглен: сървърът не отговаря.\n\n"
+       "Error downloading URL: http://example.org/p.mcf"},
       {"a reader's own text", [] { throw EReadDataError("Sheet: Отчет не е намерен!"); },
        "Sheet: Отчет не е намерен!"},
       {"an own text raised as a framework error",

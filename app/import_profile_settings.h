@@ -1,0 +1,73 @@
+// A new profile from a profile-settings file (*.mcf, the format in
+// app/profile_settings_file.h): "Файл" → "От Файл" (acAddProfileFromFile)
+// and the profile catalogue (app/profile_catalogue.h).
+//
+// ImportProfileSettings(path), port calls on module.Port():
+//   1. The file (at most kMaxProfileFileBytes) inflated (at most
+//      kMaxProfileTextBytes of text) and read as XML; a file that cannot be
+//      read, is no zlib stream or no XML raises its error (EFOpenError,
+//      ECompressionError, EXmlError) before anything changes.
+//   2. No root, or no child "sign" of the root (any case): the error box
+//      kInvalidSettingsFileMessage, and false.
+//   3. A sign that is not CalcProfileSign of the document: false, silently.
+//   4. An empty profile_name: the same error box as in 2, and false; a
+//      nameless profile would have no tab caption and no input-path keys.
+//   5. A profile of that name exists: the warning with OK and Cancel
+//      (SameNameQuestion); Cancel gives false.
+//   6. Under a savepoint (app/action_savepoint.h): every profile of that
+//      name deleted (their rows and data go by the database's cascades);
+//      the profile inserted from the root attributes (any letter case;
+//      absent ones are empty; a text column takes the text as it is, an
+//      integer column NULL for an empty text and the server's conversion
+//      otherwise; BALANCE_REC_BEGIN 14, BALANCE_REC_END 721, B3_DATA_TYPE
+//      "B3" and BALANCE_DATA_TYPE "BALANCEMAKET" in place of empty ones);
+//      then per child of each root child named exactly "rows", in document
+//      order, a row through PROC_ADD_ROW (number as an integer), its flag
+//      den_add_smetki when it is exactly "1", its formulas when not empty,
+//      and per child of the row named exactly "paragraf" a paragraph, per
+//      child named exactly "smetka" an account on the chart entry
+//      PROC_ADD_SMETKA gives (smetki_id NULL when empty, smetki_user as an
+//      integer).
+//   7. The information box "Отчет \"<name>\" e успешно добавен!" (with a
+//      Latin e), and true.
+//   Any failure in 6 (a number that is no integer, a text too long for its
+//   column) rolls back to the savepoint, so neither the old profile's
+//   deletion nor a part of the new one stays pending, and the exception
+//   goes on. Nothing is committed here.
+//
+// FinishProfileImport (port: BeginBusy/EndBusy): what follows an import,
+// also one that stopped silently: the transaction is committed (ending
+// it); with the window busy, the periods are opened again on the period
+// that was current and every data set of the main window is opened in a
+// new transaction (TMainModule::OpenAllDatasets), which rebuilds the
+// profile tabs with the new profile first and opens it. The window is
+// released also when reopening fails.
+//
+// AddProfileFromFile (port: ChooseOpenFile with kProfileSettingsFileFilter):
+// pending edits posted, the file chosen (Cancel ends the action), imported
+// and finished as above. Without an open database it does nothing.
+#ifndef MIROL_APP_IMPORT_PROFILE_SETTINGS_H
+#define MIROL_APP_IMPORT_PROFILE_SETTINGS_H
+
+#include <cstdint>
+#include <string>
+
+class TMainModule;
+class TReadDataPort;
+
+// Limits on what a profile-settings file may hold: far above any real
+// profile, low enough that a hostile file cannot exhaust the memory.
+inline constexpr std::uint64_t kMaxProfileFileBytes = 16u << 20;
+inline constexpr std::int64_t kMaxProfileTextBytes = 64 << 20;
+
+// The question before a profile of the same name is replaced (UTF-8).
+std::string SameNameQuestion(const std::string& profile_name);
+
+// True when a profile was added; see the file comment.
+bool ImportProfileSettings(TMainModule& module, const std::string& path);
+
+void FinishProfileImport(TMainModule& module, TReadDataPort& ui);
+
+void AddProfileFromFile(TMainModule& module, TReadDataPort& ui);
+
+#endif  // MIROL_APP_IMPORT_PROFILE_SETTINGS_H

@@ -1,0 +1,75 @@
+// Fetching a web address into a file, for the profile catalogue
+// (app/profile_catalogue.h). TUrlDownload is the interface the flows call;
+// TCurlDownload fetches with libcurl.
+//
+// What a download guarantees:
+//   - Only http and https are fetched, also at every redirect a server
+//     answers with; any other scheme (file://, ftp://, ...) fails, so an
+//     address from the network cannot make the program read local files.
+//   - An HTTP status of 400 or more fails: an error page is never taken
+//     for the file.
+//   - A server that does not connect within connect_timeout_seconds, or
+//     sends less than low_speed_bytes per second for low_speed_seconds,
+//     fails; the program never waits without end.
+//   - A body of more than max_bytes fails as soon as it is known (its
+//     announced length) or reached.
+//   - The file at `path` is created or emptied and, on success, holds the
+//     whole body; on any failure it is removed.
+// Failures raise EDownloadError, whose message is "Error downloading URL: "
+// and the address; its Sentence() says in Bulgarian what went wrong.
+// Proxies are taken from the environment (http_proxy, https_proxy,
+// no_proxy), as other programs of the desktop take them.
+//
+// Thread safety: one download per object at a time.
+#ifndef MIROL_APP_URL_DOWNLOAD_H
+#define MIROL_APP_URL_DOWNLOAD_H
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+class EDownloadError : public std::runtime_error {
+ public:
+  EDownloadError(const std::string& url, std::string sentence);
+
+  // Why, for the person (UTF-8).
+  const std::string& Sentence() const { return sentence_; }
+
+ private:
+  std::string sentence_;
+};
+
+struct TDownloadLimits {
+  long connect_timeout_seconds = 20;
+  long low_speed_seconds = 30;
+  long low_speed_bytes = 1;
+  std::int64_t max_bytes = 16 << 20;  // far above a catalogue or a profile file
+  long max_redirects = 5;
+};
+
+// Bytes received so far and the announced total (0 while unknown).
+using TDownloadProgress = std::function<void(std::int64_t done, std::int64_t total)>;
+
+class TUrlDownload {
+ public:
+  virtual ~TUrlDownload() = default;
+  // Fetches `url` into the file `path`; `progress` (may be empty) is called
+  // while it runs. An exception from `progress` stops the download and goes
+  // on to the caller, the file removed.
+  virtual void Download(const std::string& url, const std::string& path,
+                        const TDownloadProgress& progress) = 0;
+};
+
+class TCurlDownload : public TUrlDownload {
+ public:
+  explicit TCurlDownload(TDownloadLimits limits = {}) : limits_(limits) {}
+
+  void Download(const std::string& url, const std::string& path,
+                const TDownloadProgress& progress) override;
+
+ private:
+  const TDownloadLimits limits_;
+};
+
+#endif  // MIROL_APP_URL_DOWNLOAD_H
