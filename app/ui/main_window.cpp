@@ -34,15 +34,18 @@
 #include "app/distributions.h"
 #include "app/error_text.h"
 #include "app/hand_values.h"
+#include "app/import_profile_settings.h"
 #include "app/input_paths.h"
 #include "app/main_module.h"
 #include "app/new_profile.h"
+#include "app/profile_catalogue.h"
 #include "app/profile_settings.h"
 #include "app/read_data.h"
 #include "app/reasons.h"
 #include "app/reference_list_dialog.h"
 #include "app/row_data.h"
 #include "app/save_report.h"
+#include "app/url_download.h"
 #include "app/ui/data_grid.h"
 #include "app/ui/file_dialogs.h"
 #include "app/ui/path_label.h"
@@ -109,7 +112,8 @@ constexpr TActionSpec kActions[] = {
 constexpr const char* kHandledActions[] = {
     "acChoosePeriod", "acExit", "acNewProfile", "acDeleteProfile", "acSettingsProfile",
     "acReadData", "acEraseData", "acPathB3", "acPathBalance", "acOpenB3", "acOpenBalance",
-    "acSaveReport", "acSmetkoplan", "acParagrafList"};
+    "acSaveReport", "acSmetkoplan", "acParagrafList", "acAddProfileFromFile",
+    "acDownloadProfileSettings"};
 
 // The actions that work on the current profile and period's inputs, with
 // their hints.
@@ -308,6 +312,15 @@ void TFormMain::CreateActions() {
     Guarded([&] {
       TWindowSaveReportPort save_port(this);
       SaveReport(module_, save_port);
+    });
+  });
+  connect(Action("acAddProfileFromFile"), &QAction::triggered, this, [this] {
+    Guarded([&] { AddProfileFromFile(module_, *read_port_); });
+  });
+  connect(Action("acDownloadProfileSettings"), &QAction::triggered, this, [this] {
+    Guarded([&] {
+      TCurlDownload download;
+      DownloadProfileSettings(module_, *read_port_, download);
     });
   });
   Action("acNewProfile")->setToolTip(Text("Нов профил"));
@@ -882,6 +895,8 @@ void TFormMain::RefreshActions() {
   TDataSet& rows = module_.ibdsRows();
   for (QAction* step : row_steps_) step->setEnabled(open && rows.Active() && !rows.IsEmpty());
   Action("acNewProfile")->setEnabled(open);
+  Action("acAddProfileFromFile")->setEnabled(open);
+  Action("acDownloadProfileSettings")->setEnabled(open);
   Action("acChoosePeriod")->setEnabled(open && module_.PeriodsOpen());
   Action("acSettingsProfile")->setEnabled(open && module_.CurrentProfile().has_value());
   Action("acDeleteProfile")->setEnabled(open && CanDeleteProfile(module_));

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "app/ui/choose_profile_window.h"
 #include "app/ui/new_period_dialog_widget.h"
 #include "app/ui/new_profile_dialog_widget.h"
 #include "app/ui/period_dialog_widget.h"
@@ -71,4 +72,9 @@ bool TQtUiPort::ShowNewProfileDialog(TNewProfileDialog& dialog) {
 bool TQtUiPort::ShowProfileSettingsDialog(TProfileSettingsDialog& dialog) {
   TProfileSettingsWidget widget(dialog, *this, Parent());
   return widget.exec() == QDialog::Accepted;
+}
+
+bool TQtUiPort::ShowChooseProfileToDownload(TChooseProfileToDownload& dialog) {
+  TFormChooseProfileToDownload window(dialog, *this, Parent());
+  return window.exec() == QDialog::Accepted;
 }
