@@ -82,13 +82,13 @@ TFormChooseProfileToDownload::TFormChooseProfileToDownload(TChooseProfileToDownl
   name.Footers(0) = {TFooterValueType::fvtStaticText, std::to_string(dialog_.Count()), {}, {}};
   grid_->ColumnsChanged();
   connect(grid_, &QAbstractItemView::doubleClicked, this, &QDialog::accept);
-  layout->addWidget(grid_, 1);
+  layout->addWidget(grid_, 3);
 
   layout->addWidget(new QLabel(Text("Описание"), this));
   description_ = new QPlainTextEdit(this);
   description_->setObjectName("Desc");
   description_->setReadOnly(true);
-  layout->addWidget(description_);
+  layout->addWidget(description_, 1);
 
   follow_ = std::make_unique<TEntryLink>(dialog_.DataSource(), [this] { ShowDescription(); });
   ShowDescription();
