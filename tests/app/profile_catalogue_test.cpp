@@ -64,6 +64,7 @@ TDownloadLimits TestLimits() {
   TDownloadLimits limits;
   limits.connect_timeout_seconds = 5;
   limits.low_speed_seconds = 1;
+  limits.max_bytes = 100000;
   return limits;
 }
 
@@ -75,6 +76,7 @@ class ProfileCatalogueTest : public ::testing::Test {
     server_.Serve("/b.mcf", {200, ProfileFile("Общини Б", "Разходи"), {}, false, false});
     server_.Serve("/to-file", {302, "", {"Location: file:///etc/passwd"}, false, false});
     server_.Serve("/stall", {200, std::string(100, 's'), {}, false, true});
+    server_.Serve("/big", {200, std::string(100001, 'b'), {}, true, false});
     ServeCatalogue(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<catalogue>"
         "<p Name=\"Общини А\" MirolPName=\"Профил А\" Desc=\"Първи&#10;ред\" url=\"" +
@@ -142,6 +144,9 @@ TEST_F(ProfileCatalogueTest, FailedDownloadsEndInTheSystemTextAndLeaveNothing) {
       {"the chosen file redirects to a local file", server_.Url("/to-file"), false},
       {"the chosen file stalls", server_.Url("/stall"), false},
       {"the chosen entry has no address", "", false},
+      {"the chosen file is too large", server_.Url("/big"), false},
+      {"the chosen file's server is not there",
+       "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/a.mcf", false},
   };
   const std::string profiles = m_.Scalar("select count(*) from profile");
   for (const TCase& failing : cases) {
