@@ -130,6 +130,8 @@ TEST_F(ProfileCatalogueTest, TheChosenEntryIsDownloadedAndImported) {
   EXPECT_GE(m_.Ui().ProgressHides(), 2);
   EXPECT_EQ(m_.Ui().Progress().back().max, static_cast<int>(ProfileFile("Общини Б", "Разходи").size()));
   EXPECT_EQ(TemporaryFiles(), temporary_before_);
+  // Nothing under a fixed name in the folder every user shares.
+  EXPECT_FALSE(std::filesystem::exists(SystemTempFolder() + "profiles.xml"));
 }
 
 TEST_F(ProfileCatalogueTest, FailedDownloadsEndInTheSystemTextAndLeaveNothing) {
