@@ -3,6 +3,9 @@
 #include "app/initial_schema.h"
 
 #include <array>
+#include <vector>
+
+#include "app/sc_schema.h"
 
 namespace {
 
@@ -220,4 +223,12 @@ END)sql",
 
 }  // namespace
 
-std::span<const std::string_view> InitialSchemaStatements() { return kStatements; }
+std::span<const std::string_view> InitialSchemaStatements() {
+  static const std::vector<std::string_view> statements = [] {
+    std::vector<std::string_view> all(kStatements.begin(), kStatements.end());
+    for (const TScSchemaObject& table : ScTables()) all.push_back(table.create);
+    all.push_back(ScPostingsView().create);
+    return all;
+  }();
+  return statements;
+}

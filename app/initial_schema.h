@@ -23,6 +23,9 @@
 //     use cannot be deleted;
 //   - the views VIEW_PARAGRAF_DATA and VIEW_SMETKI_DATA, the procedures
 //     PROC_ADD_PROFILE, PROC_ADD_ROW and PROC_ADD_SMETKA;
+//   - the tables SC_SMETPLAN, SC_SAL, SC_KONTIR, SC_DNEVNIK and the view
+//     VIEW_SC_KONTIR for the other accounting program's data
+//     (app/sc_schema.h), which the upgrade also adds to older databases;
 //   - the `PARAMETERS` line DB_VERSION / SYSTEM / "1.0".
 #ifndef MIROL_APP_INITIAL_SCHEMA_H
 #define MIROL_APP_INITIAL_SCHEMA_H

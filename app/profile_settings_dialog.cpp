@@ -159,6 +159,8 @@ void TProfileSettingsDialog::SaveDescription(TImportSide side) {
   if (description.empty()) return;
   std::string file_name;
   if (!files_->ChooseSaveFile(kDescriptionFileFilter, file_name)) return;
+  // The save dialog's default extension: a name without one gets it.
+  if (ExtractFileExt(file_name).empty()) file_name += kDescriptionFileExtension;
   TAtomicFileWriter file(file_name);
   file.WriteBuffer(description.data(), static_cast<std::int64_t>(description.size()));
   file.Commit();

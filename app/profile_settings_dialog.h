@@ -21,8 +21,9 @@
 //
 // The stored import descriptions (B3_SMI for the paragraphs, BALANCE_SMI for
 // the trial balance) go to and come from files byte for byte; "Настройка"
-// edits one in the import wizard (TImportWizard), which a later feature
-// supplies: until then kImportWizardMissing is shown (information).
+// edits one in the import wizard (TImportWizard), which the Qt port gives
+// the dialog (app/ui/import_wizard_dialog.h); a dialog without one shows
+// kImportWizardMissing (information).
 //
 // Work of other features that the dialog offers as commands: the cell-address
 // scans ("Зареждане на адресите", "Вземи адресите") and the profile-settings
@@ -39,6 +40,7 @@
 #include <optional>
 #include <string>
 
+#include "app/import_targets.h"
 #include "app/stored_enums.h"
 
 class TField;
@@ -50,10 +52,6 @@ inline constexpr const char* kDescriptionFileFilter = "SM Import файлове|
 inline constexpr const char* kDescriptionFileExtension = ".smi";
 // The user-settings folder of the dialog's placement.
 inline constexpr const char* kProfileSettingsStorage = "FormProfileSettings\\";
-
-// Which stored description: the paragraph side (B3_SMI, imported into the
-// engine table Par) or the trial-balance side (BALANCE_SMI, into TB).
-enum class TImportSide { kParagraphs, kTrialBalance };
 
 // The import wizard of a stored description. Texts are the description's
 // bytes as stored.
@@ -151,7 +149,8 @@ class TProfileSettingsDialog {
   // ---- Stored import descriptions ----
   // "Настройка".
   void EditDescription(TImportSide side);
-  // "Запис във файл": an empty description opens no dialog; the bytes go
+  // "Запис във файл": an empty description opens no dialog; a chosen name
+  // without an extension gets kDescriptionFileExtension; the bytes go
   // through a temporary file and a rename.
   void SaveDescription(TImportSide side);
   // "Зареждане от файл": the file's bytes replace the description and the

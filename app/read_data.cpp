@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "app/dbf_readers.h"
 #include "app/input_kinds.h"
 #include "app/main_module.h"
 #include "app/new_profile.h"
@@ -57,6 +58,7 @@ bool CheckBalanceInput(TMainModule& module, TSDataType kind) {
       return CheckWorkbookInput(module, module.BalanceInputPath());
     case TSDataType::SFSDDBF:
     case TSDataType::SBcomS2001:
+      return CheckDbfBalanceInput(module, kind);
     case TSDataType::SSMI:
       break;
   }
@@ -85,7 +87,9 @@ bool LoadTrialBalance(TMainModule& module, TReadDataPort& ui, TSDataType kind) {
     case TSDataType::BALANCEMAKET:
       return LoadTrialBalanceFromExcel(module, ui);
     case TSDataType::SFSDDBF:
+      return LoadTrialBalanceFromFsdDbf(module, ui);
     case TSDataType::SBcomS2001:
+      return LoadTrialBalanceFromBcomDbf(module, ui);
     case TSDataType::SSMI:
       break;
   }

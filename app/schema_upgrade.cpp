@@ -3,6 +3,9 @@
 #include "app/schema_upgrade.h"
 
 #include <string>
+#include <vector>
+
+#include "app/sc_schema.h"
 
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
@@ -272,6 +275,7 @@ void TSchemaUpgrade::Run() {
   WidenProfileName();
   if (!ColumnExists("PROFILE", "B3_ROW_RAZH_END")) AddProfileRowBounds();
   if (!ColumnExists("SMETKI", "SMETKI_USER")) AddUserAccounts();
+  AddScTables();
   if (!TableExists("PARAGRAF_LIST")) CreateParagrafList();
   ExecuteRaw(kProfileTrigger);
 
@@ -446,4 +450,19 @@ void TSchemaUpgrade::AddUserAccounts() {
 void TSchemaUpgrade::CreateParagrafList() {
   Execute(kCreateParagrafList);
   Execute(kParagrafListProfileKey);
+}
+
+// Every check comes before the first statement: a check rolls back what is
+// pending. The view needs its tables committed before it can refer to them.
+void TSchemaUpgrade::AddScTables() {
+  std::vector<std::string_view> missing;
+  for (const TScSchemaObject& table : ScTables()) {
+    if (!TableExists(table.name)) missing.push_back(table.create);
+  }
+  const bool view_missing = !TableExists(ScPostingsView().name);
+  for (const std::string_view create : missing) Execute(create);
+  if (!missing.empty()) CommitAndRestart();
+  if (!view_missing) return;
+  Execute(ScPostingsView().create);
+  CommitAndRestart();
 }

@@ -17,14 +17,17 @@
 //   24    PROFILE column B3_ROW_RAZH_END, procedure PROC_ADD_PROFILE2, and
 //         the PARAMETERS line DB_VERSION / SYSTEM set to "2.0"
 //   25    SMETKI column SMETKI_USER and procedure PROC_DELETE_DATA
-//   26    table PARAGRAF_LIST with its foreign key
-//   27    trigger PROFILE_BIU0, replaced at every start
+//   26    the other accounting program's tables SC_SMETPLAN, SC_SAL,
+//         SC_KONTIR, SC_DNEVNIK and the view VIEW_SC_KONTIR
+//         (app/sc_schema.h), each when it is missing
+//   27    table PARAGRAF_LIST with its foreign key
+//   28    trigger PROFILE_BIU0, replaced at every start
 // Steps 24 and 25 create their procedures only together with their column,
 // so a database whose columns exist keeps the procedure texts it has.
 //
 // Commits: adding a column and the final step commit retaining (the
-// transaction stays open); creating a domain and steps 22 to 25 commit and
-// start the transaction again. The checks roll back retaining, so the
+// transaction stays open); creating a domain, steps 22 to 25 and a step 26
+// that creates something commit and start the transaction again. The checks roll back retaining, so the
 // upgrade must run before any other work is pending in the transaction.
 // A failing statement raises EFbError to the caller; what was committed
 // before it stays.
@@ -79,6 +82,7 @@ class TSchemaUpgrade {
   void SetDbVersion();
   void AddUserAccounts();
   void CreateParagrafList();
+  void AddScTables();
 
   TFbTransaction& transaction_;
   TFbStatement& sql_;

@@ -3,6 +3,7 @@
 
 #include "app/data_set_helpers.h"
 #include "app/database_open_failure.h"
+#include "app/error_text.h"
 #include "app/main_module.h"
 #include "app/shared_statement.h"
 #include "app/period_dialog.h"
@@ -82,7 +83,8 @@ std::string FindDatabaseFile(const std::vector<std::string>& params, const TSett
 }
 
 TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& params,
-                           const TSettingsStore& store) {
+                           const TSettingsStore& store,
+                           const std::function<void(const std::string& path)>& show_report) {
   SetDateFormats();
 
   const std::string path = FindDatabaseFile(params, store);
@@ -113,7 +115,11 @@ TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& 
   }
 
   module.SetReportShown(false);
-  if (IsReportFile(params)) module.SetReportShown(true);
+  if (IsReportFile(params)) {
+    module.SetReportShown(true);
+    module.FillDivision();
+    if (show_report) RunGuarded(module.Port(), [&] { show_report(params[0]); });
+  }
 
   module.OpenPeriods();
   if (!module.ReportShown()) {

@@ -12,7 +12,11 @@
 //      (app/database_open_failure.h) (error) and stops;
 //   6. start the transaction and upgrade the schema (app/schema_upgrade.h);
 //   7. a first parameter naming an existing ".mrf" file sets the report
-//      flag (the report preview itself belongs to the report reader);
+//      flag, fills the organisation record and shows the report through
+//      `show_report` (app/report_file_view.h); the report's own failure is
+//      shown (ShowException) and start-up goes on, the window then closing
+//      when shown. The organisation comes first: the preview shows its
+//      code;
 //   8. open the periods and, unless the report flag is set, show the period
 //      dialog;
 //   9. open the main window's data (TMainModule::OpenAllDatasets);
@@ -27,6 +31,7 @@
 #ifndef MIROL_APP_STARTUP_H
 #define MIROL_APP_STARTUP_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +57,7 @@ inline constexpr const char* kDatabaseUnavailableMessage =
 std::string FindDatabaseFile(const std::vector<std::string>& params, const TSettingsStore& store);
 
 TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& params,
-                           const TSettingsStore& store);
+                           const TSettingsStore& store,
+                           const std::function<void(const std::string& path)>& show_report = {});
 
 #endif  // MIROL_APP_STARTUP_H

@@ -18,6 +18,7 @@
 #include "app/progress_dialog.h"
 #include "app/read_data_error.h"
 #include "app/read_data_port.h"
+#include "app/reader_common.h"
 #include "app/ui_port.h"
 #include "platform/text/codepage.h"
 #include "platform/text/trim.h"
@@ -44,10 +45,6 @@ constexpr std::string_view kParagraphsSql =
 constexpr std::string_view kInsertParagraphValueSql =
     "insert into paragraf_data(pf_id, pd_value, period_id) values (:pf_id, :pd_value, :period_id)";
 
-constexpr std::string_view kInsertBalanceLineSql =
-    "insert into tbalance (profile_id, period_id, smetka, nsdt, nskt, obdt, obkt, ksdt, kskt) "
-    "values (:profile_id, :period_id, :smetka, :nsdt, :nskt, :obdt, :obkt, :ksdt, :kskt)";
-
 constexpr std::string_view kB3SettingsSql =
     "select B3_SHEET from PROFILE where PROFILE_ID = :profile_id";
 
@@ -56,62 +53,11 @@ constexpr std::string_view kBalanceSettingsSql =
     "BALANCE_OBDT_COL, BALANCE_OBKT_COL, BALANCE_KSDT_COL, BALANCE_KSKT_COL, "
     "BALANCE_REC_BEGIN, BALANCE_REC_END from PROFILE where PROFILE_ID = :profile_id";
 
-// The six amount columns of a trial-balance line, in their order.
-constexpr const char* kAmountParams[] = {"nsdt", "nskt", "obdt", "obkt", "ksdt", "kskt"};
-
-struct TCurrentKeys {
-  std::int64_t profile_id;
-  std::int64_t period_id;
-};
-
-TCurrentKeys CurrentKeys(TMainModule& module) {
-  if (!module.CurrentProfile() || module.CurrentPeriod() == nullptr) {
-    throw std::logic_error("reading needs a current profile and period");
-  }
-  return {module.CurrentProfile()->id, module.CurrentPeriod()->id};
-}
-
-// The main window is busy from construction to destruction.
-class TBusyWindow {
- public:
-  explicit TBusyWindow(TReadDataPort& ui) : ui_(ui) { ui_.BeginBusy(); }
-  ~TBusyWindow() {
-    try {
-      ui_.EndBusy();
-    } catch (...) {
-      // Ending during a failure: the failure is what the person must see.
-    }
-  }
-  TBusyWindow(const TBusyWindow&) = delete;
-  TBusyWindow& operator=(const TBusyWindow&) = delete;
-
- private:
-  TReadDataPort& ui_;
-};
-
-// Zero to the cent, halves going to the even cent: 0.004 and 0.005 are, 0.006 is not.
-// The trial balance's rule for its lines.
-bool ZeroToTheCent(double amount) { return std::nearbyint(amount * 100) == 0; }
-
-double ApplySign(double value, std::string_view sign) {
-  if (sign == "+") return std::fabs(value);
-  if (sign == "-") return -std::fabs(value);
-  return value;
-}
-
-// An amount the currency type cannot hold would be stored and then fail every
-// time the grids read it back: it ends the read before anything is stored.
-void CheckAmount(double amount, const std::string& file_name, const TWorksheet& sheet,
-                 const std::string& address) {
-  TCurrency currency;
-  if (TCurrency::TryFromDouble(amount, currency)) return;
-  throw EReadDataError(std::string(kAmountOutOfRangeMessage) + "файл „" + file_name +
-                       "“, лист „" + sheet.Name() + "“, клетка " + address + ".");
-}
-
-bool IsExistingFile(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(std::filesystem::path(path), error);
+// An amount the currency type cannot hold ends the read, naming its cell.
+TCurrency CheckAmount(double amount, const std::string& file_name, const TWorksheet& sheet,
+                      const std::string& address) {
+  return CheckedCurrency(amount, "файл „" + file_name + "“, лист „" + sheet.Name() +
+                                     "“, клетка " + address + ".");
 }
 
 bool ProfileHasRows(TFbTransaction& transaction, std::int64_t profile_id) {
@@ -308,11 +254,7 @@ void ReadTrialBalanceFromExcel(TMainModule& module, TProgressDialog& progress) {
   if (layout.last_row < layout.first_row) return;
 
   // Every line is read and checked before the first is stored.
-  struct TLine {
-    std::string code;  // WIN1251
-    TCurrency amounts[6];
-  };
-  std::vector<TLine> lines;
+  std::vector<TBalanceLine> lines;
   std::string address;
   for (std::int64_t row = layout.first_row; row <= layout.last_row; ++row) {
     const std::string row_text = std::to_string(row);
@@ -328,7 +270,7 @@ void ReadTrialBalanceFromExcel(TMainModule& module, TProgressDialog& progress) {
       if (!ZeroToTheCent(amounts[column])) all_zero = false;
     }
     if (!all_zero) {
-      TLine line;
+      TBalanceLine line;
       line.code = Utf8ToAnsi(TrimControls(account));
       // The column holds kAccountCodeSize characters: a longer code would
       // end the read with the database's own truncation text.
@@ -338,23 +280,12 @@ void ReadTrialBalanceFromExcel(TMainModule& module, TProgressDialog& progress) {
       }
       for (int column = 0; column < 6; ++column) {
         address = layout.amount_columns[column] + row_text;
-        CheckAmount(amounts[column], module.BalanceInputPath(), sheet, address);
-        line.amounts[column] = TCurrency::FromDouble(amounts[column]);
+        line.amounts[column] = CheckAmount(amounts[column], module.BalanceInputPath(), sheet, address);
       }
       lines.push_back(std::move(line));
     }
     progress.SetPosition(static_cast<int>(row));
   }
 
-  TFbStatement& sql = PrepareSharedSql(module, kInsertBalanceLineSql);
-  for (const TLine& line : lines) {
-    sql.ParamByName("profile_id").SetInteger(keys.profile_id);
-    sql.ParamByName("period_id").SetInteger(keys.period_id);
-    sql.ParamByName("smetka").SetString(line.code);
-    for (int column = 0; column < 6; ++column) {
-      sql.ParamByName(kAmountParams[column]).SetCurrency(line.amounts[column]);
-    }
-    sql.ExecQuery();
-  }
-  sql.Close();
+  StoreBalanceLines(module, lines);
 }

@@ -54,6 +54,8 @@
 #include <memory>
 #include <string>
 
+#include "app/reader_common.h"
+
 class TMainModule;
 class TProgressDialog;
 class TReadDataPort;
@@ -66,17 +68,6 @@ inline constexpr const char* kNoRowsMessage = "Няма настроени ре�
 inline constexpr const char* kInvalidB3FileMessage = "Моля изберете валиден файл за форма B3.";
 inline constexpr const char* kInvalidBalanceFileMessage =
     "Моля изберете валиден файл за форма TRIAL-BALANCE.";
-// A trial-balance line whose account code is longer than the lines keep
-// (kAccountCodeSize characters) ends the read: its code and row follow.
-inline constexpr std::size_t kAccountCodeSize = 4;
-inline constexpr const char* kAccountTooLongMessage =
-    "Сметката в оборотната ведомост е по-дълга от 4 знака: ";
-
-// An amount beyond the currency type's range; "файл „...“, лист „...“,
-// клетка X." follows.
-inline constexpr const char* kAmountOutOfRangeMessage =
-    "Сумата е извън допустимите граници (по абсолютна стойност до 922 337 203 685 477,58): ";
-
 // The workbook at `file_name` (UTF-8); one that cannot be read is an
 // EReadDataError with `invalid_message`.
 std::unique_ptr<TWorkbook> OpenWorkbook(const std::string& file_name, const char* invalid_message);

@@ -1154,12 +1154,35 @@ void TIndexFile::Last() {
   ComputeWeights();
 }
 
-void TIndexFile::BeginWalkStep(int direction) {
+bool TIndexFile::ContinuesWalk(int direction) {
+  if (direction != walk_direction_ || position_ != TPosition::kOnEntry) return false;
   const TIndexPage* leaf = Leaf();
-  if (direction == walk_direction_ && leaf->PageNo() == walk_leaf_) return;
-  walked_leaves_.clear();
+  return leaf->PageNo() == walk_leaf_ && leaf->EntryNo() == walk_entry_;
+}
+
+void TIndexFile::BeginWalkStep(int direction, bool continuing) {
+  const TIndexPage* leaf = Leaf();
+  if (!continuing) {
+    walked_leaves_.clear();
+    walk_steps_ = 0;
+    walk_direction_ = direction;
+  }
   walked_leaves_.insert(leaf->PageNo());
-  walk_direction_ = direction;
+  // Re-finding the position in a shared file (Resync) may move it anywhere;
+  // in a tree whose keys are out of order it moves back again and again,
+  // within one leaf as well as across leaves. One pass takes no more steps
+  // than the file has room for keys.
+  if (++walk_steps_ > KeyCapacity()) Damaged("a walk takes more steps than the file holds keys");
+}
+
+void TIndexFile::EndWalkStep() {
+  walk_leaf_ = Leaf()->PageNo();
+  walk_entry_ = Leaf()->EntryNo();
+}
+
+int64_t TIndexFile::KeyCapacity() {
+  const int64_t nodes = std::max<int64_t>(PageCount() / std::max(PagesPerNode(), 1), 1);
+  return nodes * max_keys_;
 }
 
 void TIndexFile::EnterLeaf(const TIndexPage& leaf) {
@@ -1212,6 +1235,7 @@ bool TIndexFile::Next() {
     position_ = TPosition::kEof;
     return false;
   }
+  const bool continuing = ContinuesWalk(+1);
   Resync();
   const int64_t old_record = position_ == TPosition::kOnEntry ? CurrentRecordNo() : -1;
   bool moved = true;
@@ -1219,11 +1243,11 @@ bool TIndexFile::Next() {
     TIndexPage* leaf = Leaf();
     leaf->SetEntryNo(leaf->LowIndex() - 1);
   }
-  BeginWalkStep(+1);
+  BeginWalkStep(+1, continuing);
   do {
     moved = StepForward();
   } while (moved && Leaf()->RecordNo() == old_record);
-  walk_leaf_ = Leaf()->PageNo();
+  EndWalkStep();
   position_ = moved ? TPosition::kOnEntry : TPosition::kEof;
   ComputeWeights();
   return moved;
@@ -1234,6 +1258,7 @@ bool TIndexFile::Prev() {
     position_ = TPosition::kBof;
     return false;
   }
+  const bool continuing = ContinuesWalk(-1);
   Resync();
   const int64_t old_record = position_ == TPosition::kOnEntry ? CurrentRecordNo() : -1;
   bool moved = true;
@@ -1241,11 +1266,11 @@ bool TIndexFile::Prev() {
     TIndexPage* leaf = Leaf();
     leaf->SetEntryNo(leaf->HighIndex() + 1);
   }
-  BeginWalkStep(-1);
+  BeginWalkStep(-1, continuing);
   do {
     moved = StepBackward();
   } while (moved && Leaf()->RecordNo() == old_record);
-  walk_leaf_ = Leaf()->PageNo();
+  EndWalkStep();
   position_ = moved ? TPosition::kOnEntry : TPosition::kBof;
   ComputeWeights();
   return moved;
@@ -1319,7 +1344,11 @@ int64_t TIndexFile::ApproximateRecordCount() {
   TIndexPage* root = Root();
   if (root == nullptr || root->PageNo() == 0) return 0;
   ComputeWeights();
-  return root->Weight() * (root->HighIndex() + 1);
+  // Every page weighted as full overstates a deep, thin tree without bound
+  // (a damaged one whose inner pages all name one child read as two
+  // thousand million records): no more keys can be counted than the file's
+  // nodes have room for.
+  return std::min(root->Weight() * (root->HighIndex() + 1), KeyCapacity());
 }
 
 void TIndexFile::SetApproximateRecNo(int64_t n) {

@@ -290,8 +290,12 @@ class TIndexFile : public TPagedFile {
   void DeleteCurrent(int64_t record_no, const uint8_t* record);
   bool StepForward();
   bool StepBackward();
-  void BeginWalkStep(int direction);
+  bool ContinuesWalk(int direction);
+  void BeginWalkStep(int direction, bool continuing);
+  void EndWalkStep();
   void EnterLeaf(const TIndexPage& leaf);
+  //! Keys the file's nodes have room for: a bound on any count or walk.
+  int64_t KeyCapacity();
   void Resync();
   void ComputeWeights();
   TIndexPage* Leaf();
@@ -328,13 +332,18 @@ class TIndexFile : public TPagedFile {
   std::vector<uint8_t> key_buffer_;  // kMaxKeyLength + 1 bytes and slack for numeric forms
   std::vector<uint8_t> record_buffer_;
 
-  // The leaves a walk in one direction has entered since it began; a damaged
-  // tree whose inner pages name one leaf again would otherwise walk without
-  // end. A walk begins afresh when its direction changes or the position was
-  // set by anything but a step (walk_leaf_ no longer the current leaf).
+  // The leaves a walk in one direction has entered since it began, and its
+  // steps; a damaged tree whose inner pages name one leaf again, or whose
+  // keys are out of order so that re-finding the position moves it back,
+  // would otherwise walk without end. A walk begins afresh when its
+  // direction changes or the position was set by anything but a step (it
+  // is no longer where the last step ended); re-finding the position
+  // inside a step does not begin a new one.
   std::unordered_set<int64_t> walked_leaves_;
   int walk_direction_ = 0;    // +1 forward, -1 backward, 0 no walk yet
   int64_t walk_leaf_ = -1;    // the leaf the last step ended on
+  int walk_entry_ = -1;       // and its entry there
+  int64_t walk_steps_ = 0;    // steps since the walk began
 };
 
 #endif  // MIROL_DBF_INDEX_FILE_H

@@ -16,13 +16,18 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dbf/dbf_table.h"
 #include "platform/text/codepage.h"
 #include "platform/data/db_error.h"
+#include "platform/data/string_field.h"
 #include "platform/io/file_access.h"
 #include "platform/text/text_format.h"
 
@@ -40,12 +45,21 @@ void AppendEscaped(std::string& out, std::string_view text) {
   }
 }
 
-std::string NumberText(double value) {
+void AppendNumber(std::string& out, double value) {
   char text[400];
   // The shortest fixed-point text that reads back as the same double.
   const auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed);
-  if (result.ec != std::errc()) return std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
-  return std::string(text, result.ptr);
+  if (result.ec != std::errc()) {
+    out += std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
+    return;
+  }
+  out.append(text, result.ptr);
+}
+
+std::string NumberText(double value) {
+  std::string text;
+  AppendNumber(text, value);
+  return text;
 }
 
 std::string DateText(TDateTime value, bool with_time) {
@@ -84,6 +98,96 @@ std::string AbsolutePath(const std::string& path) {
   return std::string(folder) + "/" + path;
 }
 
+// Text fields go through a table of each ANSI byte's UTF-8 form, escapes
+// included, into one output buffer: no allocation and no call per byte.
+class TTextWriter {
+ public:
+  TTextWriter() {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string form;
+      AppendEscaped(form, AnsiToUtf8(std::string(1, static_cast<char>(byte))));
+      forms_[byte].length = static_cast<std::uint8_t>(std::min<std::size_t>(form.size(), sizeof(forms_[byte].bytes)));
+      std::memcpy(forms_[byte].bytes, form.data(), forms_[byte].length);
+    }
+  }
+  void Append(std::string& out, std::string_view ansi) const {
+    const std::size_t at = out.size();
+    out.resize(at + ansi.size() * sizeof(forms_[0].bytes));
+    char* write = out.data() + at;
+    for (char byte : ansi) {
+      const TForm& form = forms_[static_cast<std::uint8_t>(byte)];
+      std::memcpy(write, form.bytes, sizeof(form.bytes));
+      write += form.length;
+    }
+    out.resize(static_cast<std::size_t>(write - out.data()));
+  }
+
+ private:
+  struct TForm {
+    char bytes[4];       // UTF-8 of one ANSI byte (at most 3) or an escape (2)
+    std::uint8_t length;
+  };
+  TForm forms_[256];
+};
+
+// How a field is printed, decided once per field before the walk.
+enum class TFieldKind : std::uint8_t { kText, kFloat, kOther };
+
+TFieldKind KindOf(TField& field) {
+  switch (field.DataType()) {
+    case TFieldType::ftString:
+    case TFieldType::ftFixedChar: return dynamic_cast<TStringField*>(&field) != nullptr ? TFieldKind::kText : TFieldKind::kOther;
+    case TFieldType::ftFloat: return field.DataSize() == sizeof(double) ? TFieldKind::kFloat : TFieldKind::kOther;
+    default: return TFieldKind::kOther;
+  }
+}
+
+constexpr std::size_t kFlushSize = std::size_t{1} << 20;
+
+bool Flush(std::string& out) {
+  const bool written = out.empty() || std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
+  out.clear();
+  return written;
+}
+
+void WriteRecords(TDbfTable& table, const std::vector<TField*>& fields, const std::vector<TFieldKind>& kinds,
+                  const TTextWriter& writer, std::string& out, bool& written) {
+  std::string text;
+  for (; !table.Eof(); table.Next()) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      TField& field = *fields[i];
+      if (i > 0) out += '\t';
+      switch (kinds[i]) {
+        case TFieldKind::kText:
+          if (static_cast<TStringField&>(field).GetValue(text)) {
+            writer.Append(out, text);
+          } else if (field.IsNull()) {
+            out += "\\N";
+          }
+          break;
+        case TFieldKind::kFloat:
+          // The native value and the null test in one read.
+          if (double value = 0; field.GetData(&value)) {
+            AppendNumber(out, value);
+          } else {
+            out += "\\N";
+          }
+          break;
+        case TFieldKind::kOther:
+          if (field.IsNull()) {
+            out += "\\N";
+          } else {
+            AppendEscaped(out, ValueText(field));
+          }
+          break;
+      }
+    }
+    out += '\n';
+    if (out.size() >= kFlushSize) written = Flush(out) && written;
+  }
+}
+
+// Prints the table; a failure part-way leaves the records before it printed.
 int Dump(const std::string& path, bool show_deleted) {
   TDbfTable table;
   const std::string full = AbsolutePath(path);
@@ -92,29 +196,29 @@ int Dump(const std::string& path, bool show_deleted) {
   table.SetFilePath(ExtractFilePath(full));
   table.SetTableName(ExtractFileName(full));
   table.Open();
-  std::string line;
+  const TTextWriter writer;
+  std::string out;
+  out.reserve(kFlushSize + 65536);
+  std::vector<TField*> fields;
+  std::vector<TFieldKind> kinds;
   for (int i = 0; i < table.Fields().Count(); ++i) {
-    if (i > 0) line += '\t';
-    AppendEscaped(line, AnsiToUtf8(table.Fields()[i].FieldName()));
+    if (i > 0) out += '\t';
+    AppendEscaped(out, AnsiToUtf8(table.Fields()[i].FieldName()));
+    fields.push_back(&table.Fields()[i]);
+    kinds.push_back(KindOf(table.Fields()[i]));
   }
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  for (; !table.Eof(); table.Next()) {
-    line.clear();
-    for (int i = 0; i < table.Fields().Count(); ++i) {
-      TField& field = table.Fields()[i];
-      if (i > 0) line += '\t';
-      if (field.IsNull()) {
-        line += "\\N";
-      } else {
-        AppendEscaped(line, ValueText(field));
-      }
-    }
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
+  out += '\n';
+  bool written = true;
+  try {
+    WriteRecords(table, fields, kinds, writer, out, written);
+  } catch (...) {
+    // What was read before the failure is printed, as record by record.
+    Flush(out);
+    throw;
   }
   table.Close();
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  written = Flush(out) && written;
+  return written && std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 }  // namespace

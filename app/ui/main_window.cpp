@@ -33,6 +33,7 @@
 #include "app/delete_profile.h"
 #include "app/distributions.h"
 #include "app/error_text.h"
+#include "app/file_association.h"
 #include "app/hand_values.h"
 #include "app/import_profile_settings.h"
 #include "app/input_paths.h"
@@ -45,18 +46,22 @@
 #include "app/reference_list_dialog.h"
 #include "app/row_data.h"
 #include "app/save_report.h"
-#include "app/url_download.h"
+#include "app/sc_import.h"
+#include "app/ui/about_box.h"
 #include "app/ui/data_grid.h"
 #include "app/ui/file_dialogs.h"
+#include "app/ui/opening_balances_window.h"
 #include "app/ui/path_label.h"
 #include "app/ui/qt_difference_dialogs.h"
 #include "app/ui/qt_read_data_port.h"
 #include "app/ui/qt_ui_port.h"
+#include "app/url_download.h"
 #include "app/user_settings.h"
 #include "platform/text/codepage.h"
 #include "platform/data/data_source.h"
 #include "platform/data/db_error.h"
 #include "platform/firebird/fb_dataset.h"
+#include "platform/io/program_paths.h"
 #include "platform/io/scope_guard.h"
 #include "platform/data/variant.h"
 
@@ -112,8 +117,8 @@ constexpr TActionSpec kActions[] = {
 constexpr const char* kHandledActions[] = {
     "acChoosePeriod", "acExit", "acNewProfile", "acDeleteProfile", "acSettingsProfile",
     "acReadData", "acEraseData", "acPathB3", "acPathBalance", "acOpenB3", "acOpenBalance",
-    "acSaveReport", "acSmetkoplan", "acParagrafList", "acAddProfileFromFile",
-    "acDownloadProfileSettings"};
+    "acSaveReport", "acSmetkoplan", "acParagrafList", "acAssociate", "acAbout",
+    "acAddProfileFromFile", "acDownloadProfileSettings"};
 
 // The actions that work on the current profile and period's inputs, with
 // their hints.
@@ -321,6 +326,20 @@ void TFormMain::CreateActions() {
     Guarded([&] {
       TCurlDownload download;
       DownloadProfileSettings(module_, *read_port_, download);
+    });
+  });
+  connect(Action("acAssociate"), &QAction::triggered, this,
+          [this] { Guarded([this] { AssociateFileTypes(port_, ProgramFileName()); }); });
+  connect(Action("acAbout"), &QAction::triggered, this, [this] {
+    TAboutBox box(QString::fromStdString(module_.Configuration().maker_web_address));
+    box.exec();
+  });
+  connect(Action("acSC_READ"), &QAction::triggered, this,
+          [this] { Guarded([this] { ReadScData(module_, *read_port_); }); });
+  connect(Action("acSC_OB"), &QAction::triggered, this, [this] {
+    Guarded([this] {
+      TQtOpeningBalancesPort balances(port_, this);
+      ShowScOpeningBalances(module_, balances);
     });
   });
   Action("acNewProfile")->setToolTip(Text("Нов профил"));
@@ -918,6 +937,7 @@ void TFormMain::RefreshActions() {
     Action(name)->setEnabled(has_profile && module_.CurrentPeriod() != nullptr);
   }
   Action("acAddSmetki")->setEnabled(open && CanAddAccount(module_));
+  for (const char* name : {"acSC_READ", "acSC_OB"}) Action(name)->setEnabled(open);
   // An empty account grid leaves the two actions as they were.
   if (!open) return;
   if (const std::optional<TActionState> edit = EditAccountLineState(module_)) {

@@ -5,10 +5,12 @@
 #include <QMessageBox>
 
 #include "app/ui/choose_profile_window.h"
+#include "app/ui/import_wizard_dialog.h"
 #include "app/ui/new_period_dialog_widget.h"
 #include "app/ui/new_profile_dialog_widget.h"
 #include "app/ui/period_dialog_widget.h"
 #include "app/ui/profile_settings_widget.h"
+#include "platform/io/scope_guard.h"
 
 namespace {
 
@@ -71,6 +73,9 @@ bool TQtUiPort::ShowNewProfileDialog(TNewProfileDialog& dialog) {
 
 bool TQtUiPort::ShowProfileSettingsDialog(TProfileSettingsDialog& dialog) {
   TProfileSettingsWidget widget(dialog, *this, Parent());
+  TQtImportWizard wizard(&widget);
+  dialog.SetImportWizard(&wizard);
+  TScopeGuard forget_wizard([&dialog] { dialog.SetImportWizard(nullptr); });
   return widget.exec() == QDialog::Accepted;
 }
 

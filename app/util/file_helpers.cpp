@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/util/program_runner.h"
 #include "app/util/util_error.h"
 #include "platform/io/stream.h"
 #include "platform/io/temp_files.h"
@@ -27,7 +28,6 @@ namespace {
 
 constexpr size_t kPrefixCharacters = 3;
 constexpr char kOpenerName[] = "xdg-open";
-constexpr char kDefaultSearchPath[] = "/usr/local/bin:/usr/bin:/bin";
 
 // Glob match with one remembered star: on a mismatch the last '*' takes one
 // more character and the match resumes after it. Linear in practice, at
@@ -77,27 +77,6 @@ std::string LeadingCharacters(const std::string& text, size_t count) {
 
 [[noreturn]] void RaiseCreateError(const std::string& folder) {
   throw EFileHelperError("Не може да бъде създаден временен файл в папка:\r\n" + folder);
-}
-
-// The opener's full path from PATH, or empty when there is none.
-std::string FindOpener() {
-  const char* search_path = std::getenv("PATH");
-  std::string_view dirs = search_path != nullptr ? search_path : kDefaultSearchPath;
-  while (!dirs.empty()) {
-    const size_t colon = dirs.find(':');
-    const std::string_view dir = dirs.substr(0, colon);
-    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
-    // An empty entry would mean the current folder: never run a program
-    // that merely lies in whatever folder the user is in.
-    if (dir.empty() || dir.front() != '/') continue;
-    std::string candidate = std::string(dir) + '/' + kOpenerName;
-    struct stat info;
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-  }
-  return {};
 }
 
 [[noreturn]] void ReportAndExit(int report_fd, int error) {
@@ -221,7 +200,7 @@ void ShellOpenFile(const std::string& path) {
   if (path.empty() || stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
     throw EFileHelperError("Не е намерен файл:\r\n" + path);
   }
-  const std::string opener = FindOpener();
+  const std::string opener = FindProgramInPath(kOpenerName);
   if (opener.empty()) throw EFileHelperError("Файлът не може да бъде отворен:\r\n" + path);
   // Absolute, so a name that begins with '-' cannot pass for an option and
   // the program finds the file whatever its own working folder.

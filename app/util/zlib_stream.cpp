@@ -22,6 +22,12 @@ constexpr const char* kEndsEarly = "unexpected end of file";
   throw ECompressionError(kDamaged + (z.msg ? std::string(z.msg) : std::string(zError(code))));
 }
 
+std::string SizeText(std::int64_t bytes) {
+  constexpr std::int64_t kMegabyte = std::int64_t{1} << 20;
+  if (bytes >= kMegabyte && bytes % kMegabyte == 0) return std::to_string(bytes / kMegabyte) + " MB";
+  return std::to_string(bytes) + " байта";
+}
+
 // Frees the zlib state on every path out.
 struct TDeflater {
   z_stream z{};
@@ -66,13 +72,14 @@ void ZCompressStream(TStream& source, TStream& target) {
   } while (flush != Z_FINISH);
 }
 
-void ZDecompressStream(TStream& source, TStream& target) {
+void ZDecompressStream(TStream& source, TStream& target, std::int64_t max_size) {
   if (source.Size() == 0) return;
   source.Seek(0, TSeekOrigin::soBeginning);
   TInflater inflater;
   z_stream& z = inflater.z;
   std::array<unsigned char, kChunk> in;
   std::array<unsigned char, kChunk> out;
+  std::int64_t inflated = 0;
   for (;;) {
     if (z.avail_in == 0) {
       const int64_t read = source.Read(in.data(), kChunk);
@@ -85,6 +92,11 @@ void ZDecompressStream(TStream& source, TStream& target) {
     const int code = inflate(&z, Z_NO_FLUSH);
     if (code != Z_OK && code != Z_STREAM_END) {
       RaiseZlib(z, code == Z_NEED_DICT ? Z_DATA_ERROR : code);
+    }
+    inflated += kChunk - z.avail_out;
+    if (inflated > max_size) {
+      throw ECompressionError(std::string(kDamaged) + "разгъва се до повече от " +
+                              SizeText(max_size) + ".");
     }
     target.WriteBuffer(out.data(), kChunk - z.avail_out);
     if (code == Z_STREAM_END) return;

@@ -14,9 +14,12 @@
 // Each is run several times; the medians and the ratio walk / floor are
 // printed. The goal is a ratio of at most 2.
 //
-// Usage: dbf_walk_bench [--records N] [--runs N] [--keep] [--walk-only] [FOLDER]
+// Usage: dbf_walk_bench [--records N] [--runs N] [--keep] [--walk-only]
+//                       [--generate-only] [--language-id N] [FOLDER]
 // (--walk-only times only the TDbfTable walk over a table kept before, for
-// profiling).
+// profiling; --generate-only writes the table and ends, for the whole-process
+// comparison in dbf_dump_vs_pgdbf.sh; --language-id sets the header's
+// language driver byte, 0 by default, which reads as the OEM page).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,9 +71,10 @@ void PutLe32(std::string& out, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>(value >> (8 * i));
 }
 
-std::string Header(uint32_t records) {
+std::string Header(uint32_t records, uint8_t language_id) {
   std::string header(kHeaderSize, '\0');
   header[0] = 0x03;
+  header[29] = static_cast<char>(language_id);
   header[1] = 124;
   header[2] = 1;
   header[3] = 15;
@@ -89,9 +93,9 @@ std::string Header(uint32_t records) {
   return header;
 }
 
-void Generate(const std::string& path, int records) {
+void Generate(const std::string& path, int records, uint8_t language_id) {
   std::mt19937 random(20240115);
-  std::string out = Header(static_cast<uint32_t>(records));
+  std::string out = Header(static_cast<uint32_t>(records), language_id);
   out.reserve(out.size() + static_cast<size_t>(records) * kRecordSize + 1);
   std::string record;
   char number[32];
@@ -235,6 +239,8 @@ int main(int argc, char** argv) {
   int runs = 5;
   bool keep = false;
   bool walk_only = false;
+  bool generate_only = false;
+  uint8_t language_id = 0;
   std::string folder = "/tmp/";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -246,6 +252,10 @@ int main(int argc, char** argv) {
       keep = true;
     } else if (arg == "--walk-only") {
       walk_only = true;
+    } else if (arg == "--generate-only") {
+      generate_only = true;
+    } else if (arg == "--language-id" && i + 1 < argc) {
+      language_id = static_cast<uint8_t>(std::strtol(argv[++i], nullptr, 0));
     } else {
       // The data set resolves a relative folder below the program's own
       // folder; the bench takes it relative to where it is run.
@@ -262,9 +272,10 @@ int main(int argc, char** argv) {
       std::printf("walk %.3f s over %zu records\n", MedianOf(walks), visited);
       return 0;
     }
-    Generate(path, records);
+    Generate(path, records, language_id);
     std::printf("table: %s, %d records of %d bytes, %.1f MB\n", path.c_str(), records, kRecordSize,
                 (kHeaderSize + static_cast<double>(records) * kRecordSize) / 1e6);
+    if (generate_only) return 0;
     // The measurements take turns, so a machine that gets busier or quieter
     // during the run weighs on all of them alike.
     std::vector<char> bytes;

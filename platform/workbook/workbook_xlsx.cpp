@@ -66,6 +66,27 @@ constexpr char kDefaultWorkbookPart[] = "xl/workbook.xml";
   throw EWorkbookError("The workbook file is damaged: " + what);
 }
 
+// What is wrong with an archive or one of its parts, in words of our own:
+// the archive library's texts ("Invalid argument", "No such file") name its
+// own calls, not the file.
+std::string ZipProblem(int zip_error) {
+  switch (zip_error) {
+    case ZIP_ER_NOZIP: return "it is no zip archive";
+    case ZIP_ER_CRC: return "its contents do not match their checksum";
+    case ZIP_ER_COMPNOTSUPP: return "it is packed with a method this reader does not know";
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: return "it is encrypted";
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA: return "its packed data are damaged";
+    case ZIP_ER_EOF: return "it ends before its data do";
+    case ZIP_ER_MEMORY: return "there is not enough memory to read it";
+    case ZIP_ER_INVAL:
+    case ZIP_ER_INCONS: return "its entries disagree with the archive's directory";
+    default: return "its directory or entries are damaged";
+  }
+}
+
 std::string_view LocalName(const XML_Char* name) {
   const std::string_view full(name);
   const std::size_t separator = full.rfind(kNamespaceSeparator);
@@ -216,9 +237,9 @@ class TZipArchive {
       if (archive_ == nullptr) zip_source_free(source);
     }
     if (archive_ == nullptr) {
-      const std::string message = zip_error_strerror(&error);
+      const int code = zip_error_code_zip(&error);
       zip_error_fini(&error);
-      Damaged("the zip archive cannot be read: " + message);
+      Damaged("the zip archive cannot be read: " + ZipProblem(code));
     }
     zip_error_fini(&error);
   }
@@ -235,7 +256,7 @@ class TZipArchive {
     if (index < 0) return false;
     std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(
         zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0), &zip_fclose);
-    if (!file) Damaged("part " + part + " cannot be opened: " + zip_strerror(archive_));
+    if (!file) Damaged("part " + part + " cannot be opened: " + ZipProblem(zip_error_code_zip(zip_get_error(archive_))));
     zip_stat_t stat;
     zip_stat_init(&stat);
     const std::uint64_t packed =
@@ -250,7 +271,9 @@ class TZipArchive {
     std::uint64_t total = 0;
     for (;;) {
       const zip_int64_t got = zip_fread(file.get(), chunk.data(), chunk.size());
-      if (got < 0) Damaged("part " + part + " cannot be read: " + zip_file_strerror(file.get()));
+      if (got < 0) {
+        Damaged("part " + part + " cannot be read: " + ZipProblem(zip_error_code_zip(zip_file_get_error(file.get()))));
+      }
       total += static_cast<std::uint64_t>(got);
       if (total > kMaxPartSize) Damaged("part " + part + " is too large");
       if (total > inflation_limit) {

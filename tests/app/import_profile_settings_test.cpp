@@ -309,7 +309,7 @@ TEST_F(ImportProfileSettingsTest, UnreadableFilesRaiseTheirOwnErrorsBeforeAnythi
   const std::string profiles = ProfileCount(m_);
   EXPECT_THROW(ImportProfileSettings(m_.Module(), folder + "missing.mcf"), EFOpenError);
   EXPECT_THROW(ImportProfileSettings(m_.Module(), folder + "plain.mcf"), ECompressionError);
-  EXPECT_THROW(ImportProfileSettings(m_.Module(), folder + "bomb.mcf"), EProfileSettingsFileError);
+  EXPECT_THROW(ImportProfileSettings(m_.Module(), folder + "bomb.mcf"), ECompressionError);
   EXPECT_THROW(ImportProfileSettings(m_.Module(), folder), EFOpenError);
   EXPECT_FALSE(ImportProfileSettings(m_.Module(), folder + "empty_root.mcf"));
   EXPECT_EQ(ProfileCount(m_), profiles);

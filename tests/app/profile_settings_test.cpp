@@ -375,6 +375,12 @@ TEST_F(ProfileSettingsTest, DescriptionsGoToAndComeFromFilesByteForByte) {
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
   }
 
+  // A name without an extension gets the descriptions' own.
+  files.answers.push_back(m_.Files() + "без разширение");
+  dialog.SaveDescription(TImportSide::kTrialBalance);
+  std::ifstream named(m_.Files() + "без разширение.smi", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(named), {}), bytes);
+
   // A file that cannot be read leaves the description as it was.
   files.answers.push_back(m_.Files() + "няма.smi");
   EXPECT_ANY_THROW(dialog.LoadDescription(TImportSide::kTrialBalance));
@@ -383,6 +389,38 @@ TEST_F(ProfileSettingsTest, DescriptionsGoToAndComeFromFilesByteForByte) {
   // Until the import wizard arrives, "Настройка" says so.
   dialog.EditDescription(TImportSide::kParagraphs);
   EXPECT_EQ(m_.Port().Messages(), (std::vector<TShownMessage>{{TMessageKind::kInformation, kImportWizardMissing}}));
+}
+
+TEST_F(ProfileSettingsTest, TheWizardEditsTheSidesStoredDescription) {
+  // Answers OK with a new description, or Cancel, and keeps what it was given.
+  class TScriptedWizard : public TImportWizard {
+   public:
+    bool EditDescription(TImportSide side, std::string& description) override {
+      sides.push_back(side);
+      given.push_back(description);
+      if (!ok) return false;
+      description = Utf8ToAnsi("[Common]\r\nописание " + std::to_string(given.size()) + "\r\n");
+      return true;
+    }
+    bool ok = true;
+    std::vector<TImportSide> sides;
+    std::vector<std::string> given;
+  };
+  TProfileSettingsDialog dialog(Module());
+  TScriptedWizard wizard;
+  dialog.SetImportWizard(&wizard);
+  dialog.Begin();
+  dialog.EditDescription(TImportSide::kParagraphs);
+  dialog.EditDescription(TImportSide::kParagraphs);
+  wizard.ok = false;
+  dialog.EditDescription(TImportSide::kTrialBalance);
+  EXPECT_EQ(wizard.sides, (std::vector<TImportSide>{TImportSide::kParagraphs, TImportSide::kParagraphs,
+                                                    TImportSide::kTrialBalance}));
+  const std::string first = Utf8ToAnsi("[Common]\r\nописание 1\r\n");
+  EXPECT_EQ(wizard.given, (std::vector<std::string>{"", first, ""}));
+  EXPECT_EQ(m_.Scalar("select b3_smi from profile"), "[Common]\r\nописание 2\r\n");
+  EXPECT_EQ(m_.Scalar("select coalesce(balance_smi, 'null') from profile"), "null");
+  EXPECT_TRUE(m_.Port().Messages().empty());
 }
 
 TEST_F(ProfileSettingsTest, ThePlacementIsKeptWithTheUserSettings) {

@@ -203,6 +203,43 @@ TEST_F(SchemaUpgradeTest, RepairsADatabaseWithoutB3RowRazhEnd) {
   }
 }
 
+TEST_F(SchemaUpgradeTest, AddsTheOtherProgramsTablesAndViewWhereTheyAreMissing) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> drops;  // run after a first start, in order
+  };
+  const Case cases[] = {
+      {"a database from before them",
+       {"drop view VIEW_SC_KONTIR", "drop table SC_SMETPLAN", "drop table SC_SAL", "drop table SC_KONTIR",
+        "drop table SC_DNEVNIK"}},
+      {"one table missing", {"drop table SC_SAL"}},
+      {"the view missing", {"drop view VIEW_SC_KONTIR"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    db_ = std::make_unique<TTestDatabase>();
+    Upgrade();
+    for (const char* drop : c.drops) Execute(drop);
+    Upgrade();
+    EXPECT_EQ(Listing(), ReadDataLines("schema_objects.txt"));
+  }
+  // The copy gives its values in the tables' column order.
+  const auto Columns = [this](const char* table) {
+    std::string columns;
+    for (const auto& row : Query(std::string("select trim(rdb$field_name) from rdb$relation_fields "
+                                             "where rdb$relation_name = '") +
+                                 table + "' order by rdb$field_position")) {
+      columns += (columns.empty() ? "" : ",") + row[0];
+    }
+    return columns;
+  };
+  EXPECT_EQ(Columns("SC_SMETPLAN"), "SPLAN,NOMER,NAME,TIPS,A1,A2");
+  EXPECT_EQ(Columns("SC_SAL"), "SAL,SPLAN,DSUM,KSUM");
+  EXPECT_EQ(Columns("SC_KONTIR"), "KONTIR,DNEVNIK,DT,KT,SUMA");
+  EXPECT_EQ(Columns("SC_DNEVNIK"), "DNEVNIK,COP,DATAV,VIDD,N,DATAI,DANN,KONTR,ZAB,KODD,TYPSD,KLON");
+  EXPECT_EQ(Columns("VIEW_SC_KONTIR"), "DATAV,KONTIR,DNEVNIK,DT,KT,SUMA");
+}
+
 // Stored data of one profile with one row: a paragraph amount, one derived
 // and one hand-entered account value (user flag 1) and one whose flag is
 // null, and a trial-balance line, in periods 1 and 2.

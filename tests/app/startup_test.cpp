@@ -377,7 +377,7 @@ TEST_F(StartupTest, AFailingUpgradeStepIsRolledBackAndRetriedAtTheNextStart) {
     ASSERT_EQ(RunStartup(first->module, {}, Store()), TStartupOutcome::kReady);
     first->module.Shutdown();
   }
-  // Without its key PROFILE cannot be referenced, so step 26 fails after
+  // Without its key PROFILE cannot be referenced, so step 27 fails after
   // creating PARAGRAF_LIST.
   TDbProbe probe(db_.Path());
   for (const char* sql : {"drop table PARAGRAF_LIST",

@@ -232,6 +232,81 @@ TEST_F(DbfTableIndexTest, AWalkThatMeetsAPageAgainStopsWithTheDamage) {
   EXPECT_LE(walked.size(), 2u);
 }
 
+// Inner pages ten levels deep, each with three entries naming the one page
+// below, over a two-record leaf: weighted as full pages, the record count
+// read 2147483647 for a file of fourteen nodes.
+TEST_F(DbfTableIndexTest, TheRecordCountInTagOrderStaysWithinWhatTheIndexFileCanHold) {
+  DbfBytes bytes;
+  bytes.IndexFlag(1).Field("NAME", 'C', 10).Record({"delta"}).Record({"alpha"});
+  bytes.WriteTo(PathOf("T.DBF"));
+  std::string mdx = MdxBytes().Tag("BYNAME", "NAME", 10, {{"alpha", 2}, {"delta", 1}}).Build();
+  constexpr size_t kBlock = 512;
+  constexpr size_t kEntryLength = 16;
+  constexpr size_t kLevels = 10;
+  const size_t blocks = 8 + 2 * kLevels;
+  mdx.resize(blocks * kBlock, '\0');
+  mdx.replace(32, 4, U32Le(static_cast<uint32_t>(blocks)));
+  mdx.replace(4 * kBlock, 4, U32Le(8));  // the root: the first inner page
+  const char* keys[] = {"alpha     ", "delta     "};
+  for (size_t level = 0; level < kLevels; ++level) {
+    const size_t page = (8 + 2 * level) * kBlock;
+    const uint32_t child = level + 1 < kLevels ? static_cast<uint32_t>(10 + 2 * level) : 6;
+    mdx.replace(page, 4, U32Le(2));
+    for (size_t entry = 0; entry < 3; ++entry) {
+      mdx.replace(page + 8 + entry * kEntryLength, 4, U32Le(child));
+      if (entry < 2) mdx.replace(page + 12 + entry * kEntryLength, 10, keys[entry]);
+    }
+  }
+  WriteFileBytes(PathOf("T.MDX"), mdx);
+  TDbfTable table;
+  Point(table);
+  table.SetReadOnly(true);
+  table.SetIndexName("BYNAME");
+  table.Open();
+  EXPECT_GE(table.RecordCount(), 2);
+  EXPECT_LE(table.RecordCount(), static_cast<int>(blocks / 2) * 63);
+  // The walk itself meets the leaf again at once and says so.
+  try {
+    for (table.First(); !table.Eof(); table.Next()) {
+    }
+    ADD_FAILURE() << "the walk ended without the damage";
+  } catch (const EDbfError& error) {
+    EXPECT_NE(std::string(error.what()).find("is damaged"), std::string::npos) << error.what();
+  }
+}
+
+// Keys out of order in a read-only (shared) open: each step re-finds its
+// position by key first, the search lands on an earlier entry, and the walk
+// in tag order went back and forth without end. A walk takes no more steps
+// than the file holds keys and then says the index is damaged.
+TEST_F(DbfTableIndexTest, AWalkOverKeysOutOfOrderEndsWithTheDamage) {
+  const std::vector<std::vector<std::pair<std::string, uint32_t>>> orders = {
+      {{"echo", 5}, {"delta", 4}, {"charlie", 3}, {"bravo", 2}, {"alpha", 1}},
+      {{"alpha", 1}, {"delta", 4}, {"bravo", 2}, {"echo", 5}, {"charlie", 3}},
+      {{"charlie", 3}, {"alpha", 1}, {"echo", 5}, {"bravo", 2}, {"delta", 4}},
+  };
+  for (const auto& keys : orders) {
+    SCOPED_TRACE(keys.front().first);
+    DbfBytes bytes;
+    bytes.IndexFlag(1).Field("NAME", 'C', 10);
+    for (const char* name : {"alpha", "bravo", "charlie", "delta", "echo"}) bytes.Record({name});
+    bytes.WriteTo(PathOf("T.DBF"));
+    MdxBytes().Tag("BYNAME", "NAME", 10, keys).WriteTo(PathOf("T.MDX"));
+    TDbfTable table;
+    Point(table);
+    table.SetReadOnly(true);
+    table.SetIndexName("BYNAME");
+    table.Open();
+    size_t walked = 0;
+    try {
+      for (table.First(); !table.Eof() && walked < 100000; table.Next()) ++walked;
+    } catch (const EDbfError& error) {
+      EXPECT_NE(std::string(error.what()).find("is damaged"), std::string::npos) << error.what();
+    }
+    EXPECT_LT(walked, 1000u);
+  }
+}
+
 TEST_F(DbfTableIndexTest, MissingMdxIsHandledByOnIndexMissing) {
   MakeTable();
   std::remove(PathOf("T.mdx").c_str());

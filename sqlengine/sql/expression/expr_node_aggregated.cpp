@@ -34,10 +34,10 @@ TTesselExprNodeAggregated::TTesselExprNodeAggregated(std::uint8_t op, std::uniqu
 }
 
 void TTesselExprNodeAggregated::ResetAggregates() {
-  count_ = 0;
-  value_.Clear(D::bdtNone);
-  sum_.Clear(D::bdtNone);
-  seen_.clear();
+  state_->count = 0;
+  state_->value.Clear(D::bdtNone);
+  state_->sum.Clear(D::bdtNone);
+  state_->seen.clear();
   if (distinct_ && ChildCount() == 0) throw ETesselException(kDistinctNoArgument11338, kMsgNoChildren);
 }
 
@@ -45,15 +45,15 @@ bool TTesselExprNodeAggregated::IsNew(const TTesselVariant& value) {
   if (!distinct_) return true;
   auto copy = std::make_unique<TTesselVariant>();
   copy->Assign(value, true);
-  return seen_.insert(std::move(copy)).second;
+  return state_->seen.insert(std::move(copy)).second;
 }
 
 void TTesselExprNodeAggregated::AddCount(std::int32_t row_weight) {
-  const std::int64_t count = static_cast<std::int64_t>(count_) + row_weight;
+  const std::int64_t count = static_cast<std::int64_t>(state_->count) + row_weight;
   if (count > std::numeric_limits<std::int32_t>::max()) {
     throw ETesselException(kIntegerOverflow30122, kMsgIntegerOverflow, {OperatorName(Operator())});
   }
-  count_ = static_cast<std::int32_t>(count);
+  state_->count = static_cast<std::int32_t>(count);
 }
 
 void TTesselExprNodeAggregated::AccumulateAggregates(std::int32_t row_weight) {
@@ -68,23 +68,24 @@ void TTesselExprNodeAggregated::AccumulateAggregates(std::int32_t row_weight) {
     case kSum:
       if (work_.IsNull()) return;
       if (!work_.IsNumeric()) throw ETesselException(kSumNotNumeric30132, kMsgNotNumericArgument, {"SUM"});
-      if (IsNew(work_)) AddToSum(value_, work_);
+      if (IsNew(work_)) AddToSum(state_->value, work_);
       return;
     case kAvg:
       if (work_.IsNull()) return;
       if (!work_.IsNumeric()) throw ETesselException(kAvgNotNumeric30133, kMsgNotNumericArgument, {"AVG"});
       if (!IsNew(work_)) return;
-      AddToSum(sum_, work_);
+      AddToSum(state_->sum, work_);
       AddCount(row_weight);
       return;
     case kMin: case kMax: {
-      if (value_.IsNull()) {
-        value_.Assign(work_, true);
+      TTesselVariant& extreme = state_->value;
+      if (extreme.IsNull()) {
+        extreme.Assign(work_, true);
         return;
       }
       if (work_.IsNull()) return;
       const R wanted = Operator() == kMin ? R::crLess : R::crGreater;
-      if (work_.Compare(value_, true, true, false) == wanted) value_.Assign(work_, true);
+      if (work_.Compare(extreme, true, true, false) == wanted) extreme.Assign(work_, true);
       return;
     }
     case kCount:
@@ -98,18 +99,20 @@ void TTesselExprNodeAggregated::AccumulateAggregates(std::int32_t row_weight) {
 TTesselVariant& TTesselExprNodeAggregated::Evaluate() {
   switch (Operator()) {
     case kAvg: {
-      value_.Assign(sum_, true);
+      value_.Assign(state_->sum, true);
       if (value_.IsNull()) return value_;
       TTesselVariant divisor(D::bdtInteger);
-      divisor.SetAsInteger(count_);
+      divisor.SetAsInteger(state_->count);
       value_.Divide(divisor);
       return value_;
     }
     case kCount: case kCountStar:
       value_.Clear(D::bdtInteger);
-      value_.SetAsInteger(count_);
+      value_.SetAsInteger(state_->count);
       return value_;
     default:
+      // Borrowed: the state keeps its running value for further rows.
+      value_.Assign(state_->value, false);
       return value_;
   }
 }

@@ -9,6 +9,11 @@
 // as the LargeInt type SUM reports. AVG of integers truncates (the
 // dialect); MIN and MAX compare texts without regard to case. DISTINCT
 // keeps the values seen in the group (case counts).
+//
+// Accumulator states: the node keeps one group's running state of its own;
+// a caller that accumulates many groups in one pass (hash grouping) gives
+// each group a TState of its own and points the node at it (UseState)
+// before accumulating or evaluating that group.
 #ifndef MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_AGGREGATED_H
 #define MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_AGGREGATED_H
 
@@ -18,7 +23,22 @@
 #include "sqlengine/sql/expression/expr_node.h"
 
 class TTesselExprNodeAggregated : public TTesselExprNode {
+  // Orders values as DISTINCT tells them apart: case counts, nulls alike.
+  struct TValueOrder {
+    bool operator()(const std::unique_ptr<TTesselVariant>& a, const std::unique_ptr<TTesselVariant>& b) const {
+      return a->Compare(*b, false, false, false) == TTesselCompareResult::crLess;
+    }
+  };
+
  public:
+  // The running state of one group.
+  struct TState {
+    std::int32_t count = 0;  // rows counted (COUNT, COUNT(*), AVG)
+    TTesselVariant value;    // running SUM, MIN, MAX
+    TTesselVariant sum;      // AVG's running sum
+    std::set<std::unique_ptr<TTesselVariant>, TValueOrder> seen;  // DISTINCT: the group's values
+  };
+
   // COUNT(*).
   TTesselExprNodeAggregated();
   // SUM, AVG, MIN, MAX or COUNT over the argument.
@@ -36,24 +56,19 @@ class TTesselExprNodeAggregated : public TTesselExprNode {
   std::string ToString() const override;
 
   bool Distinct() const { return distinct_; }
+  // Accumulates into and evaluates from `state` (the caller's, which must
+  // outlive its use) from now on; null goes back to the node's own.
+  void UseState(TState* state) { state_ = state != nullptr ? state : &own_state_; }
 
  private:
   // Whether `value` was not seen in this group yet (remembering it).
   bool IsNew(const TTesselVariant& value);
   void AddCount(std::int32_t row_weight);
 
-  // Orders values as DISTINCT tells them apart: case counts, nulls alike.
-  struct TValueOrder {
-    bool operator()(const std::unique_ptr<TTesselVariant>& a, const std::unique_ptr<TTesselVariant>& b) const {
-      return a->Compare(*b, false, false, false) == TTesselCompareResult::crLess;
-    }
-  };
-
   const bool distinct_;
-  std::int32_t count_ = 0;     // rows counted in the group (COUNT, COUNT(*), AVG)
-  TTesselVariant sum_;         // AVG's running sum
-  TTesselVariant work_;        // the current row's argument
-  std::set<std::unique_ptr<TTesselVariant>, TValueOrder> seen_;  // DISTINCT: the group's values
+  TState own_state_;            // the group of a caller that keeps no states
+  TState* state_ = &own_state_;  // where accumulation goes; own_state_ or the caller's
+  TTesselVariant work_;         // the current row's argument
 };
 
 #endif  // MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_AGGREGATED_H

@@ -90,6 +90,12 @@ class TTesselExpression : public TTesselBaseExpression {
 
   // ---- Settings -------------------------------------------------------------------------
   TTesselExprNode* Root() const { return root_.get(); }
+  // Takes the tree out; the expression is empty afterwards.
+  std::unique_ptr<TTesselExprNode> TakeRoot() {
+    TreeChanged();
+    record_buffer_ = nullptr;
+    return std::move(root_);
+  }
   TTesselCursor* Cursor() const { return cursor_; }
   void SetCursor(TTesselCursor* cursor) { cursor_ = cursor; }
   bool CaseInsensitive() const { return case_insensitive_; }

@@ -120,3 +120,70 @@ TEST(ZlibStreamTest, DamagedFilesRaiseZlibsMessage) {
 }
 
 }  // namespace
+
+// A small hostile file inflated without limit and filled the memory: the
+// text is refused once it passes the limit, on both sides of it.
+TEST(ZlibStreamInflationLimit, RefusesTextBeyondTheLimitAndAcceptsItUpToIt) {
+  const std::string text(300000, 'a');
+  const std::string packed = Compressed(text);
+  ASSERT_LT(packed.size(), 2000u);
+  struct Case {
+    std::int64_t limit;
+    bool accepted;
+  };
+  for (const Case& c : {Case{300000, true}, Case{299999, false}}) {
+    SCOPED_TRACE(c.limit);
+    TMemoryStream source;
+    source.WriteBuffer(packed.data(), static_cast<int64_t>(packed.size()));
+    TMemoryStream target;
+    if (c.accepted) {
+      ZDecompressStream(source, target, c.limit);
+      EXPECT_EQ(Content(target), text);
+      continue;
+    }
+    try {
+      ZDecompressStream(source, target, c.limit);
+      FAIL() << "no error";
+    } catch (const ECompressionError& error) {
+      EXPECT_STREQ(error.what(), "Повреден компресиран файл: разгъва се до повече от 299999 байта.");
+    }
+    EXPECT_LE(target.Size(), c.limit);
+  }
+}
+
+TEST(ZlibStreamInflationLimit, ABombOfAGigabyteStopsAtTheDefaultLimit) {
+  // One gigabyte of zeros packs into about a megabyte; built by streaming so
+  // the test itself stays small.
+  z_stream z{};
+  ASSERT_EQ(deflateInit(&z, 9), Z_OK);
+  std::string packed;
+  const std::string zeros(1 << 20, '\0');
+  std::string out(1 << 16, '\0');
+  for (int chunk = 0; chunk < 1024; ++chunk) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.avail_in = static_cast<uInt>(zeros.size());
+    const int flush = chunk == 1023 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(out.data());
+      z.avail_out = static_cast<uInt>(out.size());
+      deflate(&z, flush);
+      packed.append(out.data(), out.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  TMemoryStream source;
+  source.WriteBuffer(packed.data(), static_cast<int64_t>(packed.size()));
+  TMemoryStream target;
+  EXPECT_THROW(
+      {
+        try {
+          ZDecompressStream(source, target);
+        } catch (const ECompressionError& error) {
+          EXPECT_STREQ(error.what(), "Повреден компресиран файл: разгъва се до повече от 64 MB.");
+          throw;
+        }
+      },
+      ECompressionError);
+  EXPECT_LE(target.Size(), kMaxInflatedSize);
+}
+

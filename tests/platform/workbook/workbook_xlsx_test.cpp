@@ -540,6 +540,50 @@ TEST_F(WorkbookXlsxTest, ABrokenArchiveIsRefused) {
   EXPECT_EQ(ErrorOf([&] { TWorkbook::OpenBytes(signature_only); }).rfind("The workbook file is damaged: the zip archive cannot be read: ", 0), 0u);
 }
 
+// The archive library's own texts named its calls, not the file: a part
+// whose local header disagreed with the directory read "cannot be opened:
+// Invalid argument". Each fault of an entry is said in words.
+TEST_F(WorkbookXlsxTest, ArchiveEntryFaultsAreSaidInWords) {
+  constexpr std::string_view kSheet = "xl/worksheets/sheet1.xml";
+  // Patches the sheet's entry: its local header (at offset 0 of the found
+  // name minus 30) and its directory record (name minus 46).
+  using TPatch = void (*)(std::vector<std::uint8_t>&, std::size_t local, std::size_t central);
+  const struct {
+    const char* name;
+    TPatch patch;
+    const char* message;
+  } cases[] = {
+      {"local header outside the archive",
+       [](std::vector<std::uint8_t>& b, std::size_t, std::size_t central) { b[central + 45] = 0x2E; },
+       "cannot be opened: its entries disagree with the archive's directory"},
+      {"checksum", [](std::vector<std::uint8_t>& b, std::size_t local, std::size_t central) {
+         b[local + 14] ^= 0xFF;
+         b[central + 16] ^= 0xFF;
+       },
+       "cannot be read: its contents do not match their checksum"},
+      {"encrypted", [](std::vector<std::uint8_t>& b, std::size_t local, std::size_t central) {
+         b[local + 6] |= 1;
+         b[central + 8] |= 1;
+       },
+       "cannot be opened: it is encrypted"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> bytes = Zip(HandMadeParts("<row><c><v>1</v></c></row>"));
+    const std::string text(bytes.begin(), bytes.end());
+    const std::size_t local_name = text.find(kSheet);
+    const std::size_t central_name = text.find(kSheet, local_name + 1);
+    ASSERT_NE(central_name, std::string::npos);
+    ASSERT_EQ(text.substr(local_name - 30, 4), "PK\x03\x04");
+    ASSERT_EQ(text.substr(central_name - 46, 4), "PK\x01\x02");
+    c.patch(bytes, local_name - 30, central_name - 46);
+    EXPECT_EQ(ErrorOf([&] { TWorkbook::OpenBytes(bytes)->Sheet(0); }),
+              std::string("The workbook file is damaged: part xl/worksheets/sheet1.xml ") + c.message)
+        << c.name;
+  }
+  EXPECT_EQ(ErrorOf([&] { TWorkbook::OpenBytes(std::vector<std::uint8_t>{'P', 'K', 3, 4}); }),
+            "The workbook file is damaged: the zip archive cannot be read: it is no zip archive");
+}
+
 // A small file whose parts unpack to gigabytes would fill the memory (one
 // text of them all, or cells written again and again); real sheets pack
 // some twenty to one.

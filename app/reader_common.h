@@ -1,0 +1,80 @@
+// What the readers of every input kind share: the busy window, the rules
+// for amounts (zero to the cent, the sign of a paragraph or account, the
+// currency range) and the storing of trial-balance lines.
+//
+// Every reader reads and checks its whole input before it stores the first
+// line, so a bad record never leaves half an input stored; the read-data
+// action (app/read_data.h) undoes whatever the reader stored when it fails.
+#ifndef MIROL_APP_READER_COMMON_H
+#define MIROL_APP_READER_COMMON_H
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/data/currency.h"
+
+class TMainModule;
+class TReadDataPort;
+
+// An amount beyond the currency type's range; where it stands follows.
+inline constexpr const char* kAmountOutOfRangeMessage =
+    "Сумата е извън допустимите граници (по абсолютна стойност до 922 337 203 685 477,58): ";
+
+// The trial-balance lines keep kAccountCodeSize characters of an account
+// code; a longer code ends the read with kAccountTooLongMessage, the code
+// and where it stands.
+inline constexpr std::size_t kAccountCodeSize = 4;
+inline constexpr const char* kAccountTooLongMessage =
+    "Сметката в оборотната ведомост е по-дълга от 4 знака: ";
+
+// The keys a reader stores under.
+struct TCurrentKeys {
+  std::int64_t profile_id;
+  std::int64_t period_id;
+};
+
+// REQUIRES: a current profile and period (std::logic_error otherwise).
+TCurrentKeys CurrentKeys(TMainModule& module);
+
+// The main window is busy from construction to destruction.
+class TBusyWindow {
+ public:
+  // `ui` must outlive the object.
+  explicit TBusyWindow(TReadDataPort& ui);
+  ~TBusyWindow();
+  TBusyWindow(const TBusyWindow&) = delete;
+  TBusyWindow& operator=(const TBusyWindow&) = delete;
+
+ private:
+  TReadDataPort& ui_;
+};
+
+// Zero to the cent, halves going to the even cent: 0.004 and 0.005 are,
+// 0.006 is not. The trial balance's rule for its lines.
+bool ZeroToTheCent(double amount);
+
+// The sign of a paragraph or account: "+" the absolute value, "-" minus it,
+// anything else the value as it is.
+double ApplySign(double value, std::string_view sign);
+
+// An existing file (a folder does not count). `path` is UTF-8.
+bool IsExistingFile(const std::string& path);
+
+// `amount` as currency; when the currency cannot hold it, EReadDataError
+// kAmountOutOfRangeMessage + `where` (UTF-8, "файл „...“, ...").
+TCurrency CheckedCurrency(double amount, const std::string& where);
+
+// One trial-balance line: the account code (WIN1251) and the six amounts
+// NSDT, NSKT, OBDT, OBKT, KSDT, KSKT.
+struct TBalanceLine {
+  std::string code;
+  TCurrency amounts[6];
+};
+
+// Inserts the lines into TBALANCE for the current profile and period,
+// through the shared statement, in their order. Commits nothing.
+void StoreBalanceLines(TMainModule& module, std::span<const TBalanceLine> lines);
+
+#endif  // MIROL_APP_READER_COMMON_H

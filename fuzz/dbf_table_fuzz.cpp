@@ -1,0 +1,98 @@
+// Fuzzes the DBF reader with its memo and production index: the input is
+// cut (fuzz_input.h) into T.DBF, T.DBT and T.MDX; flag bit 0 leaves the
+// memo out, bit 1 the index, bit 2 shows deleted records.
+//
+// Each run opens the table read-only, reads every field of every record in
+// natural order, then in the order of every tag, and counts the records.
+// Beside the sanitizers it checks what a reader owes its input: a
+// read-only open changes no file, errors are the data set's own exceptions,
+// and no walk runs on past any number the files could hold.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "dbf/dbf_table.h"
+#include "dbf/expr_defs.h"
+#include "fuzz/fuzz_input.h"
+#include "platform/data/db_error.h"
+#include "platform/text/text_format.h"
+
+namespace {
+
+// No walk over files of a fuzzer's input size has this many steps.
+constexpr int kMaxSteps = 1'000'000;
+
+void ReadRecord(TDbfTable& table) {
+  for (int field_no = 0; field_no < table.Fields().Count(); ++field_no) {
+    TField& field = table.Fields()[field_no];
+    if (field.IsNull()) continue;
+    switch (field.DataType()) {
+      case TFieldType::ftSmallint:
+      case TFieldType::ftWord:
+      case TFieldType::ftInteger:
+      case TFieldType::ftAutoInc:
+      case TFieldType::ftLargeint: (void)field.AsLargeInt(); break;
+      case TFieldType::ftFloat:
+      case TFieldType::ftCurrency:
+      case TFieldType::ftBCD: (void)field.AsFloat(); break;
+      case TFieldType::ftBoolean: (void)field.AsBoolean(); break;
+      case TFieldType::ftDate:
+      case TFieldType::ftDateTime: (void)field.AsDateTime(); break;
+      default: break;
+    }
+    (void)field.AsString();
+  }
+}
+
+void Walk(TDbfTable& table) {
+  int steps = 0;
+  for (table.First(); !table.Eof(); table.Next()) {
+    if (++steps > kMaxSteps) std::abort();
+    ReadRecord(table);
+  }
+}
+
+void ReadTable(bool show_deleted) {
+  TDbfTable table;
+  table.SetReadOnly(true);
+  table.SetShowDeleted(show_deleted);
+  table.SetFilePath(FuzzFolder() + "/");
+  table.SetTableName("T.DBF");
+  table.Open();
+  if (table.RecordCount() > kMaxSteps) std::abort();
+  Walk(table);
+  for (int tag = 0; tag < table.Indexes().Count(); ++tag) {
+    try {
+      table.SetIndexName(table.Indexes()[tag].Name());
+      if (table.RecordCount() > kMaxSteps) std::abort();
+      Walk(table);
+    } catch (const EDatabaseError&) {
+    } catch (const EParserException&) {
+  } catch (const EConvertError&) {
+    }
+  }
+  table.Close();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const TFuzzParts input = SplitFuzzInput(data, size);
+  const bool memo = (input.flags & 1) == 0;
+  const bool index = (input.flags & 2) == 0;
+  PutFuzzFile("T.DBF", input.parts[0]);
+  PutFuzzFile("T.DBT", input.parts[1], memo);
+  PutFuzzFile("T.MDX", input.parts[2], index);
+  try {
+    ReadTable((input.flags & 4) != 0);
+  } catch (const EDatabaseError&) {
+  } catch (const EParserException&) {
+  } catch (const EConvertError&) {
+  } catch (const EAbort&) {
+  }
+  // A read-only open never writes, never creates a file.
+  if (GetFuzzFile("T.DBF") != input.parts[0]) std::abort();
+  if (memo ? GetFuzzFile("T.DBT") != input.parts[1] : !GetFuzzFile("T.DBT").empty()) std::abort();
+  if (index ? GetFuzzFile("T.MDX") != input.parts[2] : !GetFuzzFile("T.MDX").empty()) std::abort();
+  return 0;
+}

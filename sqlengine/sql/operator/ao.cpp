@@ -1,0 +1,729 @@
+// The operator base: column links and their resolution, the SELECT list,
+// values, and the materialisation of rows into a result table.
+#include "sqlengine/sql/operator/ao.h"
+
+#include <algorithm>
+
+#include "platform/text/text_case.h"
+#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/sql/cursor/local_cursor.h"
+#include "sqlengine/sql/expression/expr_node_boolean.h"
+#include "sqlengine/sql/expression/expr_node_field.h"
+#include "sqlengine/sql/operator/operator_errors.h"
+#include "sqlengine/sql/operator/row_set.h"
+#include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/typed_arrays.h"
+#include "sqlengine/storage/interface/session.h"
+
+namespace {
+
+constexpr std::string_view kExprPrefix = "Expr";
+constexpr std::string_view kIndexPrefix = "TEMPORARY_TABLE_INDEX_";
+constexpr std::string_view kAscending = "ASC";
+constexpr std::string_view kDescending = "DESC";
+constexpr std::string_view kCaseSensitive = "CASE";
+constexpr std::string_view kCaseInsensitive = "NO_CASE";
+constexpr std::int32_t kExpressionBlobBlockSize = 102400;
+constexpr std::int32_t kTableExists30247 = 30247;
+constexpr std::string_view kMsgAOTableExists = "Cannot create table. Table '%s' already exists";
+
+// The ";"-separated names, trimmed, without empty pieces.
+std::vector<std::string> SplitNames(std::string_view list) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t end = std::min(list.find(';', start), list.size());
+    std::string_view piece = list.substr(start, end - start);
+    while (!piece.empty() && static_cast<unsigned char>(piece.front()) <= ' ') piece.remove_prefix(1);
+    while (!piece.empty() && static_cast<unsigned char>(piece.back()) <= ' ') piece.remove_suffix(1);
+    if (!piece.empty()) names.emplace_back(piece);
+    start = end + 1;
+  }
+  return names;
+}
+
+bool ContainsName(const std::vector<std::string>& names, std::string_view name) {
+  return std::any_of(names.begin(), names.end(), [&](const std::string& item) { return AnsiSameText(item, name); });
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) {
+    if (!joined.empty()) joined += ';';
+    joined += name;
+  }
+  return joined;
+}
+
+bool Contains(const std::vector<std::int32_t>& numbers, std::int32_t number) {
+  return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+}
+
+// Every column reference of the tree, in order.
+void CollectFields(TTesselExprNode& node, std::vector<TTesselExprNodeField*>& fields) {
+  if (auto* field = dynamic_cast<TTesselExprNodeField*>(&node)) fields.push_back(field);
+  for (std::int32_t child = 0; child < node.ChildCount(); ++child) CollectFields(node.Child(child), fields);
+}
+
+}  // namespace
+
+TTesselAO::TTesselAO(TTesselAOEnvironment& environment, std::unique_ptr<TTesselAO> left,
+                     std::unique_ptr<TTesselAO> right, std::string table_name, std::string table_alias)
+    : environment_(environment),
+      left_(std::move(left)),
+      right_(std::move(right)),
+      table_name_(std::move(table_name)),
+      table_alias_(std::move(table_alias)) {}
+
+TTesselAO::TTesselAO(std::unique_ptr<TTesselAO> left, std::unique_ptr<TTesselAO> right)
+    : environment_(left->Environment()), left_(std::move(left)), right_(std::move(right)) {}
+
+TTesselAO::~TTesselAO() {
+  // The cursor goes before the record buffer it reads into.
+  result_cursor_.reset();
+  result_record_.reset();
+}
+
+// ---- Navigation ---------------------------------------------------------------------------
+
+void TTesselAO::First() {
+  if (!materialized_) {
+    DoFirst();
+    return;
+  }
+  result_cursor_->SetToBegin();
+  result_eof_ = result_cursor_->GetRecord(TTesselGetRecordMode::grmNext) != TTesselGetRecordResult::grOK;
+}
+
+void TTesselAO::Next() {
+  if (!materialized_) {
+    DoNext();
+    return;
+  }
+  if (result_eof_) return;
+  result_eof_ = result_cursor_->GetRecord(TTesselGetRecordMode::grmNext) != TTesselGetRecordResult::grOK;
+}
+
+bool TTesselAO::Eof() { return materialized_ ? result_eof_ : DoEof(); }
+
+std::int64_t TTesselAO::GetRecordCount() { return materialized_ ? result_cursor_->GetRecordCount() : DoGetRecordCount(); }
+
+std::int64_t TTesselAO::DoGetRecordCount() { return 0; }
+
+// ---- Set-up ---------------------------------------------------------------------------------
+
+void TTesselAO::SetFilter(std::unique_ptr<TTesselExpression> filter) {
+  if (filter == nullptr || filter->IsEmpty()) return;
+  BindExpression(*filter);
+  if (filter_ == nullptr || filter_->IsEmpty()) {
+    filter_ = std::move(filter);
+    return;
+  }
+  std::unique_ptr<TTesselExprNode> first = filter_->TakeRoot();
+  std::unique_ptr<TTesselExprNode> second = filter->TakeRoot();
+  if (first->Operator() != tessel_op::kAnd) {
+    auto both = std::make_unique<TTesselExprNodeBoolean>(tessel_op::kAnd);
+    both->AddChild(std::move(first));
+    first = std::move(both);
+  }
+  first->AddChild(std::move(second));
+  filter_ = std::make_unique<TTesselExpression>(std::move(first));
+  if (RowCursor() != nullptr) filter_->BindToCursor(RowCursor());
+}
+
+void TTesselAO::SetIntoTable(bool in_memory, std::string table_name, std::string database_name) {
+  into_in_memory_ = in_memory;
+  into_table_name_ = std::move(table_name);
+  into_database_name_ = std::move(database_name);
+}
+
+void TTesselAO::SetTopRows(std::int64_t start, std::int64_t count) {
+  top_count_ = count;
+  top_start_ = start >= 0 ? start : 1;
+}
+
+void TTesselAO::SetDistinct(std::string_view fields) {
+  bool any = false;
+  for (const std::string& name : SplitNames(fields)) {
+    any = true;
+    const std::string upper = AnsiUpperCase(name);
+    if (ContainsName(order_fields_, upper)) continue;
+    order_fields_.push_back(upper);
+    order_directions_.emplace_back(kAscending);
+    order_case_modes_.emplace_back(kCaseSensitive);
+  }
+  if (!any) return;
+  distinct_ = true;
+  distinct_fields_ = std::string(fields);
+}
+
+void TTesselAO::SplitOrderLists(std::string_view fields, std::string_view descending_fields,
+                                std::string_view case_insensitive_fields) {
+  const std::vector<std::string> descending = SplitNames(descending_fields);
+  const std::vector<std::string> insensitive = SplitNames(case_insensitive_fields);
+  for (const std::string& name : SplitNames(fields)) {
+    order_fields_.push_back(AnsiUpperCase(name));
+    order_directions_.emplace_back(ContainsName(descending, name) ? kDescending : kAscending);
+    order_case_modes_.emplace_back(ContainsName(insensitive, name) ? kCaseInsensitive : kCaseSensitive);
+  }
+}
+
+void TTesselAO::ClearOrderLists() {
+  order_fields_.clear();
+  order_directions_.clear();
+  order_case_modes_.clear();
+}
+
+void TTesselAO::SetOrderBy(std::string_view fields, std::string_view descending_fields, bool use_order_index,
+                           std::string_view case_insensitive_fields) {
+  ClearOrderLists();
+  use_order_index_ = use_order_index;
+  SplitOrderLists(fields, descending_fields, case_insensitive_fields);
+  if (distinct_) SetDistinct(distinct_fields_);
+}
+
+void TTesselAO::OrderByAllFields() {
+  std::vector<std::string> names;
+  for (const TTesselFieldLink& link : field_links_) {
+    if (!link.Hidden) names.push_back(link.Name);
+  }
+  SetOrderBy(JoinNames(names), "", true, "");
+}
+
+void TTesselAO::AddExpressionLink(TTesselSelectListItem& item) {
+  TTesselFieldLink link;
+  link.Expression = std::move(item.Expression);
+  BindExpression(*link.Expression);
+  if (!item.Alias.empty()) {
+    link.Name = item.Alias;
+  } else {
+    do {
+      link.Name = AppendRandomNumber(kExprPrefix);
+    } while (std::any_of(field_links_.begin(), field_links_.end(),
+                         [&](const TTesselFieldLink& other) { return AnsiSameText(other.Name, link.Name); }));
+  }
+  link.DisplayName = link.Name;
+  link.OriginalName = link.Name;
+  link.FieldType = link.Expression->GetFieldType();
+  link.Size = static_cast<std::uint32_t>(link.Expression->GetSize());
+  link.Precision = static_cast<std::uint32_t>(link.Expression->Root()->GetPrecision());
+  if (IsBlobFieldType(link.FieldType)) link.BlobBlockSize = kExpressionBlobBlockSize;
+  link.SourceOperator = this;
+  link.Hidden = false;
+  link.IsExpression = true;
+  link.HasAggregate = link.Expression->HasAggregate();
+  has_expressions_ = true;
+  if (link.HasAggregate) has_aggregates_ = true;
+  field_links_.push_back(std::move(link));
+  projection_.push_back(FieldLinkCount() - 1);
+}
+
+void TTesselAO::ProjectLink(std::int32_t link_no, const TTesselSelectListItem& item) {
+  if (Contains(projection_, link_no)) {
+    TTesselFieldLink copy = field_links_[static_cast<std::size_t>(link_no)].CopyWithoutExpression();
+    if (copy.IsExpression) {
+      // The copy reads the original, which keeps the expression.
+      copy.IsExpression = false;
+      copy.SourceOperator = this;
+      copy.SourceCursor = nullptr;
+      copy.SourceFieldNo = link_no;
+    }
+    copy.Hidden = false;
+    field_links_.push_back(std::move(copy));
+    link_no = FieldLinkCount() - 1;
+  }
+  TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
+  if (!item.Alias.empty()) {
+    link.DisplayName = item.Alias;
+  } else if (!item.IsStar) {
+    link.DisplayName = AnsiSameText(item.FieldName, link.Name) ? item.FieldName : link.Name;
+  }
+  projection_.push_back(link_no);
+}
+
+void TTesselAO::SetProjection(std::span<TTesselSelectListItem> items, bool distinct) {
+  if (items.empty()) {
+    FindFields("*", "", false, &projection_, true);
+  }
+  std::vector<std::int32_t> found;
+  for (TTesselSelectListItem& item : items) {
+    if (item.IsExpression && item.Expression != nullptr) {
+      AddExpressionLink(item);
+      continue;
+    }
+    const std::string name = item.IsStar ? std::string("*") : item.FieldName;
+    found.clear();
+    FindFields(name, item.TableName, false, &found, true);
+    if (found.empty()) throw ETesselException(kCannotFindField10305, kMsgAOCannotFindField, {name});
+    if (!item.IsStar) found.resize(1);
+    for (const std::int32_t link_no : found) ProjectLink(link_no, item);
+  }
+  std::vector<std::string> names;
+  for (const std::int32_t link_no : projection_) {
+    TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
+    if (link.DisplayName.empty()) link.DisplayName = link.Name;
+    names.push_back(link.Name);
+  }
+  if (distinct) SetDistinct(JoinNames(names));
+}
+
+// ---- Columns --------------------------------------------------------------------------------
+
+std::int32_t TTesselAO::FindFields(std::string_view name, std::string_view qualifier, bool keep_hidden,
+                                   std::vector<std::int32_t>* found, bool make_visible) {
+  const bool show = make_visible && !keep_hidden;
+  if (is_table_operator_ && !qualifier.empty() && !AnsiSameText(qualifier, table_name_) &&
+      !AnsiSameText(qualifier, table_alias_)) {
+    return 0;
+  }
+  std::int32_t count = 0;
+  std::vector<std::int32_t> reported;
+  if (name != "*") {
+    for (TTesselAO* input : {left_.get(), right_.get()}) {
+      if (input == nullptr) continue;
+      reported.clear();
+      count += input->FindFields(name, qualifier, false, found != nullptr ? &reported : nullptr, make_visible);
+      for (const std::int32_t input_link : reported) {
+        for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+          TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
+          if (link.SourceOperator != input || link.SourceFieldNo != input_link || link.IsExpression) continue;
+          if (!Contains(*found, link_no)) found->push_back(link_no);
+          if (show) link.Hidden = false;
+        }
+      }
+    }
+    for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+      TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
+      if (!AnsiSameText(link.Name, name) && !AnsiSameText(link.DisplayName, name)) continue;
+      if (!qualifier.empty() && !AnsiSameText(link.TableName, qualifier) && !AnsiSameText(link.TableAlias, qualifier)) {
+        continue;
+      }
+      if (found != nullptr && !Contains(*found, link_no)) {
+        found->push_back(link_no);
+        ++count;
+      }
+      if (show) link.Hidden = false;
+      break;
+    }
+    return count;
+  }
+  for (TTesselAO* input : {left_.get(), right_.get()}) {
+    reported.clear();
+    if (input != nullptr) input->FindFields("*", qualifier, false, &reported, make_visible);
+    for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+      TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
+      bool counted = false;
+      if (input == left_.get()) {
+        counted = is_table_operator_ || (link.IsExpression && AnsiSameText(qualifier, table_name_));
+      }
+      if (input != nullptr && link.SourceOperator == input && !link.IsExpression &&
+          Contains(reported, link.SourceFieldNo)) {
+        counted = true;
+      }
+      if (!counted) continue;
+      ++count;
+      if (found != nullptr) found->push_back(link_no);
+      if (show && !star_keeps_hidden_) link.Hidden = false;
+    }
+    if (left_ == nullptr) break;  // a leaf counts its links once
+  }
+  return count;
+}
+
+void TTesselAO::GetFieldValue(TTesselVariant& value, std::int32_t link_no, bool allow_hidden, bool copy) {
+  if (link_no < 0 || link_no >= FieldLinkCount()) {
+    throw ETesselException(kFieldValueNumber10307, kMsgAOInvalidFieldNumber, {link_no, FieldLinkCount()});
+  }
+  TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
+  value.Clear(FieldTypeToDataType(link.FieldType));
+  if (empty_aggregate_row_ && !link.HasAggregate) return;
+  if (link.SourceCursor == nullptr && link.SourceOperator == nullptr) {
+    throw ETesselException(kInvalidFieldLink10309, kMsgAOInvalidFieldLink, {table_name_, link_no});
+  }
+  if (link.Hidden && !allow_hidden) {
+    throw ETesselException(kHiddenFieldValue10310, kMsgAOHiddenField, {table_name_, link.Name, link.DisplayName, link_no});
+  }
+  if (link.IsExpression && link.Expression != nullptr) {
+    value.Assign(*link.Expression->Evaluate(true), false);
+    return;
+  }
+  if (link.SourceCursor != nullptr) {
+    link.SourceCursor->GetFieldValue(value, link.SourceFieldNo, copy, true);
+    return;
+  }
+  if ((null_left_ && link.SourceOperator == left_.get()) || (null_right_ && link.SourceOperator == right_.get())) {
+    return;
+  }
+  link.SourceOperator->GetFieldValue(value, link.SourceFieldNo, allow_hidden, copy);
+}
+
+std::string TTesselAO::GetFieldName(std::int32_t link_no, bool own_name) const {
+  if (link_no < 0 || link_no >= FieldLinkCount()) {
+    throw ETesselException(kFieldNameNumber10306, kMsgAOInvalidFieldNumber, {link_no, FieldLinkCount()});
+  }
+  const TTesselFieldLink& link = FieldLink(link_no);
+  if (own_name || link.SourceOperator == nullptr || link.SourceOperator == this) return link.Name;
+  return link.SourceOperator->GetFieldName(link.SourceFieldNo, false);
+}
+
+std::string TTesselAO::GetOrderByColumnName(std::int32_t number) const {
+  if (number < 1 || number > static_cast<std::int32_t>(projection_.size())) {
+    throw ETesselException(kOrderByColumnNumber11395, kMsgAOOrderByColumnNumber, {number});
+  }
+  return FieldLink(projection_[static_cast<std::size_t>(number - 1)]).Name;
+}
+
+TTesselFieldType TTesselAO::GetFieldType(std::int32_t link_no) const {
+  if (link_no < 0 || link_no >= FieldLinkCount()) {
+    throw ETesselException(kFieldTypeNumber10376, kMsgAOInvalidFieldNumber, {link_no, FieldLinkCount()});
+  }
+  return FieldLink(link_no).FieldType;
+}
+
+std::int32_t TTesselAO::GetFieldSize(std::int32_t link_no) const {
+  if (link_no < 0 || link_no >= FieldLinkCount()) {
+    throw ETesselException(kFieldSizeNumber10377, kMsgAOInvalidFieldNumber, {link_no, FieldLinkCount()});
+  }
+  return static_cast<std::int32_t>(FieldLink(link_no).Size);
+}
+
+std::int32_t TTesselAO::GetFieldPrecision(std::int32_t link_no) const {
+  if (link_no < 0 || link_no >= FieldLinkCount()) {
+    throw ETesselException(kFieldPrecisionNumber10378, kMsgAOInvalidFieldNumber, {link_no, FieldLinkCount()});
+  }
+  return static_cast<std::int32_t>(FieldLink(link_no).Precision);
+}
+
+bool TTesselAO::CanEvaluate(const TTesselExprNode& condition) {
+  if (condition.HasAggregate() && !EvaluatesAggregates()) return false;
+  std::vector<TTesselExprNodeField*> fields;
+  CollectFields(const_cast<TTesselExprNode&>(condition), fields);
+  std::vector<std::int32_t> found;
+  for (TTesselExprNodeField* field : fields) {
+    found.clear();
+    if (FindFields(field->FieldName(), field->TableName(), true, &found, false) != 1) return false;
+  }
+  return true;
+}
+
+void TTesselAO::MakeFieldNamesUnique() {
+  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+    TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
+    link.Name = GetFieldName(link_no, false);
+    if (link.Name.empty()) link.Name = AppendRandomNumber(kExprPrefix);
+  }
+  const auto taken_before = [&](std::int32_t end, const std::string& name) {
+    for (std::int32_t other = 0; other < end; ++other) {
+      if (AnsiSameText(FieldLink(other).Name, name)) return true;
+    }
+    return false;
+  };
+  for (std::int32_t link_no = 1; link_no < FieldLinkCount(); ++link_no) {
+    TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
+    if (!taken_before(link_no, link.Name)) continue;
+    std::string name;
+    for (std::int32_t n = 1;; ++n) {
+      name = link.Name + "_" + std::to_string(n);
+      if (!taken_before(link_no, name)) break;
+    }
+    link.Name = name;
+  }
+}
+
+bool TTesselAO::PassesConditionsTo(const TTesselAO& /*input*/) const { return true; }
+
+// ---- Binding ----------------------------------------------------------------------------------
+
+TTesselCursor* TTesselAO::RowCursor() { return materialized_ ? result_cursor_.get() : nullptr; }
+
+void TTesselAO::BindExpression(TTesselExpression& expression) {
+  if (expression.IsEmpty()) return;
+  std::vector<TTesselExprNodeField*> fields;
+  CollectFields(*expression.Root(), fields);
+  std::vector<std::int32_t> found;
+  for (TTesselExprNodeField* field : fields) {
+    // The inputs must keep the columns the expression reads.
+    for (TTesselAO* input : {left_.get(), right_.get()}) {
+      if (input != nullptr) input->FindFields(field->FieldName(), field->TableName(), false, nullptr, true);
+    }
+  }
+  TTesselCursor* cursor = RowCursor();
+  if (cursor != nullptr) {
+    expression.BindToCursor(cursor);
+    expression.SetRecordBuffer(cursor->RecordBuffer());
+  }
+}
+
+void TTesselAO::BindExpressions() {
+  TTesselCursor* cursor = RowCursor();
+  if (cursor == nullptr) return;
+  for (TTesselFieldLink& link : field_links_) {
+    if (link.Expression == nullptr) continue;
+    link.Expression->BindToCursor(cursor);
+    link.Expression->SetRecordBuffer(cursor->RecordBuffer());
+  }
+  if (filter_ != nullptr) {
+    filter_->BindToCursor(cursor);
+    filter_->SetRecordBuffer(cursor->RecordBuffer());
+  }
+}
+
+void TTesselAO::SetExpressionRecordBuffer(std::uint8_t* record_buffer) {
+  for (TTesselFieldLink& link : field_links_) {
+    if (link.Expression != nullptr) link.Expression->SetRecordBuffer(record_buffer);
+  }
+  if (filter_ != nullptr) filter_->SetRecordBuffer(record_buffer);
+}
+
+// ---- Execution -------------------------------------------------------------------------------
+
+void TTesselAO::Execute(bool is_top_level) {
+  is_top_level_ = is_top_level;
+  if (left_ != nullptr) left_->Execute(false);
+  if (right_ != nullptr) right_->Execute(false);
+  try {
+    BindExpressions();
+    if (sort_all_fields_) OrderByAllFields();
+    Materialize();
+  } catch (...) {
+    ClearOrderLists();
+    throw;
+  }
+  ClearOrderLists();
+}
+
+void TTesselAO::Materialize() {
+  if (materialized_) return;
+  MaterializeIntoResult();
+}
+
+void TTesselAO::BeginRead() {
+  if (left_ != nullptr) left_->BeginRead();
+  if (right_ != nullptr) right_->BeginRead();
+}
+
+void TTesselAO::EndRead() {
+  if (left_ != nullptr) left_->EndRead();
+  if (right_ != nullptr) right_->EndRead();
+}
+
+std::unique_ptr<TTesselLocalCursor> TTesselAO::TakeResultCursor(TTesselMemoryPtr& record_buffer) {
+  for (TTesselFieldLink& link : field_links_) {
+    if (link.SourceCursor == result_cursor_.get()) link.SourceCursor = nullptr;
+  }
+  record_buffer = std::move(result_record_);
+  return std::move(result_cursor_);
+}
+
+void TTesselAO::SetResultCursor(std::unique_ptr<TTesselLocalCursor> cursor, TTesselMemoryPtr record_buffer) {
+  result_cursor_ = std::move(cursor);
+  result_record_ = std::move(record_buffer);
+}
+
+void TTesselAO::FreeInputs() {
+  left_.reset();
+  right_.reset();
+}
+
+// ---- Materialisation ---------------------------------------------------------------------------
+
+void TTesselAO::MaterializeIntoResult() {
+  std::vector<std::string> result_names;
+  std::vector<std::string> display_names;
+  PrepareResultTable(result_names, display_names);
+  FillResultTable();
+  FinishResultTable(result_names, display_names);
+}
+
+void TTesselAO::BuildResultFieldDefs(TTesselFieldDefs& fields, std::vector<std::string>& result_names,
+                                     std::vector<std::string>& display_names) {
+  for (TTesselFieldLink& link : field_links_) {
+    if (link.Hidden) continue;
+    std::string name = link.Name.empty() ? AppendRandomNumber(kExprPrefix) : link.Name;
+    for (std::int32_t n = 1; fields.IndexOfName(name) >= 0; ++n) name = link.Name + "_" + std::to_string(n);
+    link.Name = name;
+    TTesselFieldType type = link.FieldType;
+    if (projection_.empty() && IsAutoIncFieldType(type)) type = DataTypeToFieldType(FieldTypeToDataType(type));
+    TTesselFieldDef& field = fields.AddFieldDef();
+    field.SetName(name);
+    field.SetFieldType(type, static_cast<std::int32_t>(link.Size));
+    field.SetBlobCompressionAlgorithm(link.BlobCompressionAlgorithm);
+    field.SetBlobCompressionMode(link.BlobCompressionMode);
+    field.SetBlobBlockSize(static_cast<std::int32_t>(link.BlobBlockSize));
+    if (projection_.empty()) {
+      result_names.push_back(name);
+      display_names.emplace_back();
+    }
+  }
+  for (const std::int32_t link_no : projection_) {
+    const TTesselFieldLink& link = FieldLink(link_no);
+    if (link.Hidden) {
+      throw ETesselException(kHiddenFieldResult10312, kMsgAOHiddenField, {table_name_, link.Name, link.DisplayName, link_no});
+    }
+    if (link.DisplayName.empty()) {
+      throw ETesselException(kEmptyDisplayName11499, kMsgAOEmptyDisplayName, {table_name_, link.Name, link_no});
+    }
+    result_names.push_back(link.Name);
+    display_names.push_back(link.DisplayName);
+  }
+}
+
+void TTesselAO::AddOrderIndexDef(TTesselIndexDefs& indexes) const {
+  std::string name;
+  do {
+    name = AppendRandomNumber(kIndexPrefix);
+  } while (indexes.IndexOfName(name) >= 0);
+  TTesselIndexDef& index = indexes.AddIndexDef();
+  index.SetName(name);
+  index.SetColumnCount(static_cast<std::int32_t>(order_fields_.size()));
+  for (std::size_t i = 0; i < order_fields_.size(); ++i) {
+    TTesselIndexColumn& column = index.GetColumn(static_cast<std::int32_t>(i));
+    column.FieldName = order_fields_[i];
+    column.Descending = order_directions_[i] == kDescending;
+    column.CaseInsensitive = order_case_modes_[i] == kCaseInsensitive;
+  }
+}
+
+std::unique_ptr<TTesselLocalCursor> TTesselAO::CreateResultTable(const TTesselFieldDefs& fields,
+                                                                 const TTesselIndexDefs& indexes) {
+  std::unique_ptr<TTesselLocalCursor> cursor;
+  if (!into_table_name_.empty()) {
+    TTesselBaseSession& session = environment_.TableSession(into_database_name_, into_in_memory_);
+    // An existing table is never replaced by a SELECT INTO.
+    if (session.TableExists(into_table_name_)) {
+      throw ETesselException(kTableExists30247, kMsgAOTableExists, {into_table_name_});
+    }
+    cursor = std::make_unique<TTesselLocalCursor>(&session);
+    cursor->SetInMemory(into_in_memory_ || session.DatabaseName() == "MEMORY");
+    cursor->SetTableName(into_table_name_);
+  } else {
+    cursor = std::make_unique<TTesselLocalCursor>(&environment_.TempSession());
+    cursor->SetTemporary(true);
+  }
+  cursor->CreateTable(fields, indexes, TTesselConstraintDefs());
+  cursor->OpenTable(TTesselFieldDefs(), TTesselIndexDefs(), TTesselConstraintDefs());
+  cursor->InitFieldDefs();
+  return cursor;
+}
+
+void TTesselAO::PrepareResultTable(std::vector<std::string>& result_names, std::vector<std::string>& display_names) {
+  TTesselFieldDefs fields;
+  BuildResultFieldDefs(fields, result_names, display_names);
+  TTesselIndexDefs indexes;
+  if (HasOrderLists()) AddOrderIndexDef(indexes);
+  result_cursor_.reset();
+  result_record_.reset();
+  std::unique_ptr<TTesselLocalCursor> cursor = CreateResultTable(fields, indexes);
+  result_record_ = cursor->AllocRecordBuffer();
+  cursor->SetRecordBuffer(result_record_.get());
+  if (distinct_) {
+    if (cursor->IndexDefs().GetCount() != 1) {
+      throw ETesselException(kDistinctIndexCount11388, kMsgAOInvalidIndexCount, {cursor->IndexDefs().GetCount()});
+    }
+    cursor->SetIndexName(cursor->IndexDefs().GetItem(0).Name());
+  }
+  result_cursor_ = std::move(cursor);
+}
+
+bool TTesselAO::IsNewDistinctRow() {
+  key_buffer_.clear();
+  for (const std::int32_t link_no : distinct_key_links_) {
+    GetFieldValue(row_value_, link_no, true, false);
+    AppendKeyValue(key_buffer_, row_value_);
+  }
+  return distinct_rows_->FindOrAdd(key_buffer_).second;
+}
+
+void TTesselAO::WriteResultRow() {
+  std::uint8_t* const record = result_record_.get();
+  TTesselLocalCursor& cursor = *result_cursor_;
+  cursor.InitRecord(record, false);
+  std::int32_t column = 0;
+  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+    if (field_links_[static_cast<std::size_t>(link_no)].Hidden) continue;
+    GetFieldValue(row_value_, link_no, true, false);
+    const TTesselDataType type = cursor.FieldDefs().GetItem(column).DataType();
+    if (IsBlobDataType(type)) {
+      WriteBlob(column, type);
+    } else {
+      cursor.SetFieldValue(row_value_, column, record, true);
+    }
+    ++column;
+    row_value_.Clear(TTesselDataType::bdtNone);
+  }
+  cursor.Insert();
+  cursor.Post(true);
+  // A refused row must not leave a result that silently lacks it.
+  if (cursor.LastResult() < 0) throw ETesselException(kResultRowRefused20960, cursor.LastError());
+}
+
+void TTesselAO::WriteBlob(std::int32_t column, TTesselDataType type) {
+  if (row_value_.IsNull()) return;
+  // A BLOB read whole carries its terminator, which is not part of the data.
+  const std::int32_t terminator = type == TTesselDataType::bdtWideMemo ? 2 : 1;
+  const std::int32_t size = std::max(0, row_value_.DataSize() - terminator);
+  constexpr std::uint8_t kBlobWriteMode = 0;
+  TStream* stream = result_cursor_->OpenBlob(true, column, kBlobWriteMode);
+  try {
+    if (size > 0) stream->WriteBuffer(row_value_.Data(), size);
+  } catch (...) {
+    result_cursor_->FreeBlobs(true);
+    throw;
+  }
+  result_cursor_->CloseBlob(column);
+}
+
+void TTesselAO::FillResultTable() {
+  if (distinct_) {
+    // The key: the order columns (DISTINCT appended its columns to them).
+    distinct_key_links_.clear();
+    for (const std::string& name : order_fields_) {
+      for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+        const TTesselFieldLink& link = FieldLink(link_no);
+        if (link.Hidden || !AnsiSameText(link.Name, name)) continue;
+        distinct_key_links_.push_back(link_no);
+        break;
+      }
+    }
+    distinct_rows_ = std::make_unique<TTesselRowSet>();
+  }
+  std::int64_t entered = 0;  // rows that passed the filter and DISTINCT
+  std::int64_t written = 0;
+  for (First(); !Eof(); Next()) {
+    if (top_count_ >= 0 && written >= top_count_) break;
+    if (filter_ != nullptr && !filter_->EvaluateAsBoolean()) continue;
+    if (distinct_ && !IsNewDistinctRow()) continue;
+    ++entered;
+    if (top_start_ > 0 && entered < top_start_) continue;
+    WriteResultRow();
+    ++written;
+  }
+  if (top_count_ >= 0) top_count_ = -1;
+  distinct_rows_.reset();
+}
+
+void TTesselAO::FinishResultTable(const std::vector<std::string>& result_names,
+                                  const std::vector<std::string>& display_names) {
+  TTesselLocalCursor& cursor = *result_cursor_;
+  if (HasOrderLists() && use_order_index_) {
+    if (cursor.IndexDefs().GetCount() != 1) {
+      throw ETesselException(kOrderIndexCount11385, kMsgAOInvalidIndexCount, {cursor.IndexDefs().GetCount()});
+    }
+    cursor.SetIndexName(cursor.IndexDefs().GetItem(0).Name());
+  }
+  if (!projection_.empty()) cursor.SetProjection(JoinNames(result_names), JoinNames(display_names));
+  std::int32_t column = 0;
+  for (TTesselFieldLink& link : field_links_) {
+    link.Expression.reset();
+    link.IsExpression = false;
+    link.SourceOperator = nullptr;
+    link.SourceCursor = nullptr;
+    if (link.Hidden) continue;
+    link.SourceCursor = &cursor;
+    link.SourceFieldNo = column++;
+  }
+  filter_.reset();
+  empty_aggregate_row_ = false;
+  materialized_ = true;
+  FreeInputs();
+}

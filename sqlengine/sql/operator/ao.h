@@ -1,0 +1,291 @@
+// TTesselAO: a relational operator, one node of the tree a query runs as:
+// table operators at the leaves (ao_table.h), joins and set operations over
+// two inputs, grouping (ao_group_by.h) and the TOP wrapper
+// (ao_top_row_count.h) over one. Every operator offers the same interface:
+// navigation over its rows, the value of each of its columns (links) for
+// the current row, and resolution of column names.
+//
+// Executing the tree materialises each operator's rows into a result table
+// read through a local cursor: a table in "TEMP" (named "TEMPORARY_TABLE_"
+// and a random number), the SELECT INTO target, or, for a table operator
+// that needs no copy, the source table's own cursor with the pushed-down
+// WHERE as its search condition. The statement's result is the cursor of
+// the root (ResultCursor); the data-set layer wraps it. Inputs are read at
+// the cursor level too: an operator reads its input's rows from the
+// input's cursor, and expressions bound to an operator read the record
+// buffer of the cursor that holds its current row (RowCursor).
+//
+// Calling order (the SELECT statement): constructors bottom-up; WHERE
+// push-down (SetFilter, see push_conditions.h); grouping; SetTopRows;
+// SetProjection on the root; HAVING push-down onto the root; SetOrderBy;
+// then BeginRead, SetIntoTable, Execute(true), reading ResultCursor, and
+// EndRead. The root is freed with the statement.
+//
+// State: built (links hidden except those column resolution made visible)
+// -> projected and ordered -> executed (inputs first, then Materialized:
+// result open, inputs freed). Before materialisation First/Next/Eof walk
+// the operator's own rows (DoFirst/DoNext/DoEof); afterwards the result's.
+//
+// Result rows: each filtered row (Filter), not yet in the result (DISTINCT,
+// nulls alike), counts for TOP once it enters the result; TOP n, m skips
+// the first m-1 such rows and keeps n. With order lists the result table
+// has one index over them and is read through it. An INTO target that
+// exists already is refused (30247), never replaced; a row the result table
+// refuses raises (20960) rather than leaving the result short.
+//
+// Ownership: an operator owns its inputs, its filter, its links'
+// expressions and its result cursor; freeing the root frees the tree. The
+// environment is borrowed and must outlive the tree and its result cursor.
+// Errors: operator_errors.h. Thread safety: one statement run, one thread.
+#ifndef MIROL_SQLENGINE_SQL_OPERATOR_AO_H
+#define MIROL_SQLENGINE_SQL_OPERATOR_AO_H
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sqlengine/sql/expression/expression.h"
+#include "sqlengine/sql/operator/field_link.h"
+#include "sqlengine/sql/operator/operator_environment.h"
+#include "sqlengine/sql/operator/select_list_item.h"
+#include "sqlengine/storage/base/memory.h"
+#include "sqlengine/storage/schema/def_lists.h"
+#include "sqlengine/storage/value/variant.h"
+
+class TTesselCursor;
+class TTesselLocalCursor;
+class TTesselRowSet;
+
+class TTesselAO {
+ public:
+  TTesselAO(const TTesselAO&) = delete;
+  TTesselAO& operator=(const TTesselAO&) = delete;
+  virtual ~TTesselAO();
+
+  // ---- Navigation ----------------------------------------------------------------------
+  // The result's rows once materialised, else the operator's own.
+  void First();
+  void Next();
+  bool Eof();
+  std::int64_t GetRecordCount();
+
+  // ---- Set-up by the statement ---------------------------------------------------------
+  // Takes the condition; one already set is kept and the two are ANDed.
+  void SetFilter(std::unique_ptr<TTesselExpression> filter);
+  TTesselExpression* Filter() const { return filter_.get(); }
+  // The SELECT INTO target; an empty name keeps the temporary result.
+  void SetIntoTable(bool in_memory, std::string table_name, std::string database_name);
+  // TOP count, first row (1-based; below 0 means 1).
+  void SetTopRows(std::int64_t start, std::int64_t count);
+  // DISTINCT over the ";"-list of columns (appended to the order lists).
+  void SetDistinct(std::string_view fields);
+  // ";"-lists of the order columns, of the descending ones and of the
+  // case-insensitive ones; with `use_order_index` the result is read in
+  // that order.
+  void SetOrderBy(std::string_view fields, std::string_view descending_fields, bool use_order_index,
+                  std::string_view case_insensitive_fields);
+  void OrderByAllFields();
+  // Applies a SELECT list (empty: every column). Expression items move into
+  // new links, bound to this operator; 10305 "Cannot find field %s" for a
+  // column without match. With `distinct`, DISTINCT over the projected
+  // columns.
+  virtual void SetProjection(std::span<TTesselSelectListItem> items, bool distinct);
+
+  // ---- Columns ---------------------------------------------------------------------------
+  // Resolves a column name (or "*") with an optional qualifier; appends the
+  // link numbers found to `found` (when given) and answers their count.
+  // Links become visible when `make_visible` and not `keep_hidden`.
+  virtual std::int32_t FindFields(std::string_view name, std::string_view qualifier, bool keep_hidden,
+                                  std::vector<std::int32_t>* found, bool make_visible);
+  // The value of a link for the current row (borrowed unless `copy`).
+  // 10307 out of range, 10309 a link without source, 10310 a hidden link
+  // without `allow_hidden`.
+  virtual void GetFieldValue(TTesselVariant& value, std::int32_t link_no, bool allow_hidden, bool copy);
+  // 10306 out of range.
+  std::string GetFieldName(std::int32_t link_no, bool own_name) const;
+  // The name of projected column `number` (1-based); 11395 out of range.
+  std::string GetOrderByColumnName(std::int32_t number) const;
+  // 10376, 10377, 10378 out of range.
+  TTesselFieldType GetFieldType(std::int32_t link_no) const;
+  std::int32_t GetFieldSize(std::int32_t link_no) const;
+  std::int32_t GetFieldPrecision(std::int32_t link_no) const;
+  // Whether the condition can be evaluated here: every column it names
+  // resolves to exactly one link of this operator (push-down).
+  bool CanEvaluate(const TTesselExprNode& condition);
+  // Whether WHERE conditions may move into `input` (an outer join keeps
+  // them from its inner side).
+  virtual bool PassesConditionsTo(const TTesselAO& input) const;
+
+  // ---- Execution --------------------------------------------------------------------------
+  // Executes the inputs, binds the filter, materialises.
+  void Execute(bool is_top_level);
+  virtual void Materialize();
+  // Bracket the statement's reading of the source tables.
+  virtual void BeginRead();
+  virtual void EndRead();
+
+  // ---- Result --------------------------------------------------------------------------------
+  // The cursor over the result rows, after Execute; its projected fields are
+  // the result columns under their display names. Null before.
+  TTesselLocalCursor* ResultCursor() const { return result_cursor_.get(); }
+  // Hands the result cursor over (the caller closes it) with the record
+  // buffer it reads into; the operator reads nothing afterwards.
+  std::unique_ptr<TTesselLocalCursor> TakeResultCursor(TTesselMemoryPtr& record_buffer);
+  // The cursor whose current record holds this operator's current row, for
+  // the expressions bound here; null when there is none yet.
+  virtual TTesselCursor* RowCursor();
+
+  // ---- State ----------------------------------------------------------------------------------
+  bool IsTopLevel() const { return is_top_level_; }
+  bool IsTableOperator() const { return is_table_operator_; }
+  bool Materialized() const { return materialized_; }
+  bool LiveRequested() const { return live_requested_; }
+  bool Distinct() const { return distinct_; }
+  bool HasExpressions() const { return has_expressions_; }
+  bool HasAggregates() const { return has_aggregates_; }
+  std::int64_t TopCount() const { return top_count_; }
+  std::int64_t TopStart() const { return top_start_; }
+  const std::string& TableName() const { return table_name_; }
+  const std::string& TableAlias() const { return table_alias_; }
+  const std::string& IntoTableName() const { return into_table_name_; }
+  std::int32_t FieldLinkCount() const { return static_cast<std::int32_t>(field_links_.size()); }
+  // REQUIRES: 0 <= link_no < FieldLinkCount().
+  const TTesselFieldLink& FieldLink(std::int32_t link_no) const { return field_links_[static_cast<std::size_t>(link_no)]; }
+  const std::vector<std::int32_t>& Projection() const { return projection_; }
+  const std::vector<std::string>& OrderFields() const { return order_fields_; }
+  TTesselAO* Left() const { return left_.get(); }
+  TTesselAO* Right() const { return right_.get(); }
+  TTesselAOEnvironment& Environment() const { return environment_; }
+
+ protected:
+  // The common set-up of every operator: the inputs (owned), the table name
+  // and alias of a table operator.
+  TTesselAO(TTesselAOEnvironment& environment, std::unique_ptr<TTesselAO> left, std::unique_ptr<TTesselAO> right,
+            std::string table_name, std::string table_alias);
+  // An operator over inputs, in the environment of `left` (which must be given).
+  TTesselAO(std::unique_ptr<TTesselAO> left, std::unique_ptr<TTesselAO> right);
+
+  // Whether conditions with aggregates (HAVING) evaluate here.
+  virtual bool EvaluatesAggregates() const { return false; }
+  // The operator's own rows, before materialisation.
+  virtual void DoFirst() {}
+  virtual void DoNext() {}
+  virtual bool DoEof() { return false; }
+  virtual std::int64_t DoGetRecordCount();
+  // Rebinds the links' expressions and the filter to RowCursor (after the
+  // inputs ran, their rows may be in other cursors).
+  virtual void BindExpressions();
+  // Points the expressions bound here at the record of the current row.
+  void SetExpressionRecordBuffer(std::uint8_t* record_buffer);
+
+  // The base materialisation: a result table of the visible links, filled
+  // by the fill loop (filter, DISTINCT, TOP) from First/Next/Eof.
+  void MaterializeIntoResult();
+  // Makes the result table (TEMP or INTO) with the visible links as
+  // columns, the order index when there are order lists, and opens the
+  // result cursor on it; fills the name lists of the projection.
+  void PrepareResultTable(std::vector<std::string>& result_names, std::vector<std::string>& display_names);
+  // After filling: the order index as the result's index, the projection,
+  // every visible link rebound to the result cursor, inputs freed.
+  void FinishResultTable(const std::vector<std::string>& result_names, const std::vector<std::string>& display_names);
+  // Binds an expression to this operator: its columns resolve here (made
+  // visible) and its field nodes read RowCursor.
+  void BindExpression(TTesselExpression& expression);
+
+  std::vector<TTesselFieldLink>& MutableFieldLinks() { return field_links_; }
+  void SetIsTableOperator(bool value) { is_table_operator_ = value; }
+  void SetLiveRequested(bool value) { live_requested_ = value; }
+  void SetStarKeepsHidden(bool value) { star_keeps_hidden_ = value; }
+  void SetMaterialized(bool value) { materialized_ = value; }
+  // The result's cursor and the record buffer it reads into (both owned
+  // from now on).
+  void SetResultCursor(std::unique_ptr<TTesselLocalCursor> cursor, TTesselMemoryPtr record_buffer);
+  std::unique_ptr<TTesselExpression> TakeFilter() { return std::move(filter_); }
+  bool HasOrderLists() const { return !order_fields_.empty(); }
+  bool UseOrderIndex() const { return use_order_index_; }
+  const std::vector<std::string>& OrderDirections() const { return order_directions_; }
+  const std::vector<std::string>& OrderCaseModes() const { return order_case_modes_; }
+  void FreeInputs();
+  bool EmptyAggregateRow() const { return empty_aggregate_row_; }
+  void SetEmptyAggregateRow(bool value) { empty_aggregate_row_ = value; }
+  bool SortAllFields() const { return sort_all_fields_; }
+  void SetSortAllFields(bool value) { sort_all_fields_ = value; }
+  // Outer joins: the columns of that input read as null for the current row.
+  void SetNullLeft(bool value) { null_left_ = value; }
+  void SetNullRight(bool value) { null_right_ = value; }
+  // Joins: every link named as its source names it ("Expr" and a number
+  // when empty), then a later link whose name an earlier one has (case
+  // ignored) takes the first free "_1", "_2", ... after it.
+  void MakeFieldNamesUnique();
+
+ private:
+  // Projects one link for an item (a copy when it is projected already).
+  void ProjectLink(std::int32_t link_no, const TTesselSelectListItem& item);
+  void AddExpressionLink(TTesselSelectListItem& item);
+  void SplitOrderLists(std::string_view fields, std::string_view descending_fields,
+                       std::string_view case_insensitive_fields);
+  // The fill loop of the base materialisation.
+  void FillResultTable();
+  // Whether the row is the first of its kind in the result (DISTINCT).
+  bool IsNewDistinctRow();
+  // Writes the visible links of the current row as a new result row.
+  void WriteResultRow();
+  // A BLOB column of that row, through the result cursor's BLOB stream.
+  void WriteBlob(std::int32_t column, TTesselDataType type);
+  // Column definitions of the result from the visible links.
+  void BuildResultFieldDefs(TTesselFieldDefs& fields, std::vector<std::string>& result_names,
+                            std::vector<std::string>& display_names);
+  void AddOrderIndexDef(TTesselIndexDefs& indexes) const;
+  // Opens the result cursor on the table made for it.
+  std::unique_ptr<TTesselLocalCursor> CreateResultTable(const TTesselFieldDefs& fields,
+                                                        const TTesselIndexDefs& indexes);
+  void ClearOrderLists();
+
+  // Constant after construction.
+  TTesselAOEnvironment& environment_;
+  std::unique_ptr<TTesselAO> left_;   // input; freed at materialisation
+  std::unique_ptr<TTesselAO> right_;  // second input of joins and set operations
+  const std::string table_name_;      // of a table operator
+  const std::string table_alias_;
+
+  // Set up by the statement.
+  bool is_top_level_ = false;          // set by Execute: the statement's result
+  bool is_table_operator_ = false;
+  bool star_keeps_hidden_ = false;     // "*" does not make links visible (grouping)
+  std::unique_ptr<TTesselExpression> filter_;  // WHERE / HAVING pushed here
+  std::int64_t top_count_ = -1;        // -1: no TOP; spent by the fill
+  std::int64_t top_start_ = -1;        // first row, 1-based
+  bool live_requested_ = false;
+  bool into_in_memory_ = false;
+  std::string into_table_name_;        // empty: temporary result
+  std::string into_database_name_;
+  std::vector<std::int32_t> projection_;  // link numbers in SELECT-list order
+  std::vector<TTesselFieldLink> field_links_;
+  bool distinct_ = false;
+  std::string distinct_fields_;        // ";"-list
+  std::vector<std::string> order_fields_;      // upper-cased names
+  std::vector<std::string> order_directions_;  // "ASC" / "DESC"
+  std::vector<std::string> order_case_modes_;  // "CASE" / "NO_CASE"
+  bool sort_all_fields_ = false;
+  bool null_left_ = false;             // outer joins: the left input's columns read as null
+  bool null_right_ = false;            // and the right input's
+  bool has_expressions_ = false;
+  bool has_aggregates_ = false;
+  bool use_order_index_ = false;
+
+  // Execution state.
+  bool materialized_ = false;
+  bool empty_aggregate_row_ = false;   // grouping over no rows: only aggregates have values
+  std::unique_ptr<TTesselLocalCursor> result_cursor_;
+  std::unique_ptr<TTesselRowSet> distinct_rows_;  // DISTINCT: the key rows already written
+  std::vector<std::int32_t> distinct_key_links_;  // DISTINCT: the key's links
+  std::vector<std::uint8_t> key_buffer_;          // DISTINCT: the current row's key, reused
+  TTesselVariant row_value_;           // one value on its way into the result, reused
+  TTesselMemoryPtr result_record_;     // the result cursor's record buffer
+  bool result_eof_ = true;             // navigation over the result
+};
+
+#endif  // MIROL_SQLENGINE_SQL_OPERATOR_AO_H

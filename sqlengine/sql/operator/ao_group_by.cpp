@@ -1,0 +1,415 @@
+// Hash grouping over one scan of the input.
+#include "sqlengine/sql/operator/ao_group_by.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <numeric>
+
+#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/sql/expression/expr_node_aggregated.h"
+#include "sqlengine/sql/expression/expr_node_field.h"
+#include "sqlengine/sql/operator/operator_errors.h"
+#include "sqlengine/sql/operator/row_set.h"
+#include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/typed_arrays.h"
+#include "sqlengine/storage/table/cursor.h"
+
+namespace {
+
+using TState = TTesselExprNodeAggregated::TState;
+using D = TTesselDataType;
+
+// How the scan feeds an aggregate. The common ones (COUNT(*), and COUNT
+// and SUM of a plain numeric column of the input's cursor, without
+// DISTINCT) are computed on the record itself, in the same order and
+// arithmetic as the aggregate node would (a double sum starts from its
+// first value; integer sums in 64 bits), and handed to the node's state
+// once per group; the others go through the expression tree.
+struct TNativePlan {
+  enum class TKind : std::uint8_t { kTree, kCountStar, kCount, kSumDouble, kSumInteger };
+  TKind kind = TKind::kTree;
+  std::int32_t field_no = -1;  // in the input cursor's FieldDefs
+  std::int32_t offset = 0;     // of the field in the record
+  D type = D::bdtNone;
+};
+
+struct TNative {
+  double real = 0;
+  std::int64_t integer = 0;
+  std::int64_t count = 0;
+  bool any = false;  // a sum has taken a value
+};
+
+TNativePlan PlanAggregate(TTesselExprNodeAggregated& node, TTesselCursor& cursor) {
+  using K = TNativePlan::TKind;
+  TNativePlan plan;
+  if (node.Distinct()) return plan;
+  if (node.Operator() == tessel_op::kCountStar) {
+    plan.kind = K::kCountStar;
+    return plan;
+  }
+  if (node.ChildCount() != 1) return plan;
+  auto* field = dynamic_cast<TTesselExprNodeField*>(&node.Child(0));
+  if (field == nullptr || field->Cursor() != &cursor || field->RecordBuffer() != cursor.RecordBuffer() ||
+      field->FieldNo() < 0 || field->FieldNo() >= cursor.FieldDefs().GetCount()) {
+    return plan;
+  }
+  const TTesselFieldDef& def = cursor.FieldDefs().GetItem(field->FieldNo());
+  plan.field_no = field->FieldNo();
+  plan.offset = def.DataOffset();
+  plan.type = def.DataType();
+  if (node.Operator() == tessel_op::kCount) {
+    plan.kind = K::kCount;
+  } else if (node.Operator() == tessel_op::kSum && plan.type == D::bdtDouble) {
+    plan.kind = K::kSumDouble;
+  } else if (node.Operator() == tessel_op::kSum &&
+             (plan.type == D::bdtShortInt || plan.type == D::bdtSmallInt || plan.type == D::bdtInteger ||
+              plan.type == D::bdtByte || plan.type == D::bdtWord)) {
+    // At most 32 bits a row: a 64-bit sum cannot overflow.
+    plan.kind = K::kSumInteger;
+  }
+  return plan;
+}
+
+std::int64_t ReadInteger(const std::uint8_t* data, D type) {
+  switch (type) {
+    case D::bdtShortInt: { std::int8_t v; std::memcpy(&v, data, sizeof v); return v; }
+    case D::bdtSmallInt: { std::int16_t v; std::memcpy(&v, data, sizeof v); return v; }
+    case D::bdtByte: return *data;
+    case D::bdtWord: { std::uint16_t v; std::memcpy(&v, data, sizeof v); return v; }
+    default: { std::int32_t v; std::memcpy(&v, data, sizeof v); return v; }
+  }
+}
+
+void Feed(const TNativePlan& plan, TNative& native, const std::uint8_t* record) {
+  using K = TNativePlan::TKind;
+  if (plan.kind == K::kCountStar) {
+    ++native.count;
+    return;
+  }
+  if (GetBit(plan.field_no, record)) return;
+  const std::uint8_t* data = record + plan.offset;
+  switch (plan.kind) {
+    case K::kCount:
+      ++native.count;
+      return;
+    case K::kSumDouble: {
+      double value;
+      std::memcpy(&value, data, sizeof value);
+      native.real = native.any ? native.real + value : value;
+      native.any = true;
+      return;
+    }
+    case K::kSumInteger:
+      native.integer += ReadInteger(data, plan.type);
+      native.any = true;
+      return;
+    default:
+      return;
+  }
+}
+
+// Hands a native result to the node's state, as the node would hold it.
+void Finish(const TNativePlan& plan, const TNative& native, TState& state, std::uint8_t op) {
+  using K = TNativePlan::TKind;
+  switch (plan.kind) {
+    case K::kCountStar: case K::kCount:
+      if (native.count > std::numeric_limits<std::int32_t>::max()) {
+        throw ETesselException(kIntegerOverflow30122, kMsgIntegerOverflow, {OperatorName(op)});
+      }
+      state.count = static_cast<std::int32_t>(native.count);
+      return;
+    case K::kSumDouble:
+      if (!native.any) return;
+      state.value.Clear(D::bdtDouble);
+      state.value.SetAsDouble(native.real);
+      return;
+    case K::kSumInteger:
+      if (!native.any) return;
+      state.value.Clear(D::bdtLargeInt);
+      state.value.SetAsLargeInt(native.integer);
+      return;
+    default:
+      return;
+  }
+}
+
+void CollectAggregates(TTesselExprNode& node, std::vector<TTesselExprNodeAggregated*>& aggregates) {
+  if (auto* aggregate = dynamic_cast<TTesselExprNodeAggregated*>(&node)) {
+    aggregates.push_back(aggregate);
+    return;
+  }
+  for (std::int32_t child = 0; child < node.ChildCount(); ++child) CollectAggregates(node.Child(child), aggregates);
+}
+
+// Group keys in the order an ascending, case-sensitive index gives: nulls
+// first.
+bool KeyLess(const std::vector<TTesselVariant>& a, const std::vector<TTesselVariant>& b) {
+  using R = TTesselCompareResult;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    switch (a[i].Compare(b[i], true, false, false)) {
+      case R::crLess: case R::crFirstNull: return true;
+      case R::crGreater: case R::crSecondNull: return false;
+      default: break;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// The groups of one run: their keys, a copy of each group's first input
+// record, and each group's accumulator states (one per aggregate node).
+class TTesselGroupTable {
+ public:
+  TTesselGroupTable(std::size_t record_size, std::size_t aggregate_count)
+      : record_size_(record_size), aggregate_count_(aggregate_count) {}
+
+  std::size_t Count() const { return keys_.Count(); }
+  // The group of the key; a new group copies `record` and starts its states.
+  std::size_t Find(std::span<const std::uint8_t> key, const std::uint8_t* record, bool& added) {
+    const auto [group, is_new] = keys_.FindOrAdd(key);
+    added = is_new;
+    if (is_new) {
+      records_.insert(records_.end(), record, record + record_size_);
+      states_.resize(states_.size() + aggregate_count_);
+      natives_.resize(natives_.size() + aggregate_count_);
+    }
+    return group;
+  }
+  std::uint8_t* Record(std::size_t group) { return records_.data() + group * record_size_; }
+  TState& State(std::size_t group, std::size_t aggregate) { return states_[group * aggregate_count_ + aggregate]; }
+  TNative& Native(std::size_t group, std::size_t aggregate) { return natives_[group * aggregate_count_ + aggregate]; }
+
+  std::vector<std::size_t> order;                   // groups in output order
+  std::vector<std::vector<TTesselVariant>> values;  // each group's key values, for sorting
+
+ private:
+  const std::size_t record_size_;
+  const std::size_t aggregate_count_;
+  TTesselRowSet keys_;
+  std::vector<std::uint8_t> records_;  // record_size_ bytes per group
+  std::vector<TState> states_;         // aggregate_count_ per group
+  std::vector<TNative> natives_;       // beside them, for the aggregates the scan computes itself
+};
+
+TTesselAOGroupBy::TTesselAOGroupBy(std::unique_ptr<TTesselAO> input, const TTesselFields* group_fields)
+    : TTesselAO(std::move(input), nullptr) {
+  SetStarKeepsHidden(true);
+  no_group_by_ = group_fields == nullptr || group_fields->Count() == 0;
+  TTesselAO& source = *Left();
+  std::vector<TTesselFieldLink>& links = MutableFieldLinks();
+  for (std::int32_t link_no = 0; link_no < source.FieldLinkCount(); ++link_no) {
+    TTesselFieldLink link = source.FieldLink(link_no).CopyWithoutExpression();
+    link.DisplayName.clear();
+    link.SourceOperator = &source;
+    link.SourceCursor = nullptr;
+    link.SourceFieldNo = link_no;
+    link.Hidden = true;
+    link.IsExpression = false;
+    links.push_back(std::move(link));
+  }
+  if (no_group_by_) return;
+  for (std::int32_t item_no = 0; item_no < group_fields->Count(); ++item_no) {
+    const TTesselSelectListItem& item = group_fields->Item(item_no);
+    const std::int32_t count = FindFields(item.FieldName, item.TableName, false, &group_fields_, true);
+    if (count != 1) {
+      throw ETesselException(kGroupFieldNotFound10343, kMsgAOGroupFieldInvalid,
+                             {item.TableName, item.FieldName, item_no, count});
+    }
+  }
+}
+
+TTesselAOGroupBy::~TTesselAOGroupBy() {
+  // The input's cursor may still read a group's record, which goes first.
+  if (input_cursor_ != nullptr && Left() != nullptr) input_cursor_->SetRecordBuffer(input_record_);
+}
+
+void TTesselAOGroupBy::SetProjection(std::span<TTesselSelectListItem> items, bool /*distinct*/) {
+  TTesselAO::SetProjection(items, false);
+  if (items.empty()) return;
+  // Only a lone COUNT(*) is answered from the row count: any other
+  // aggregate beside it needs the rows.
+  if (no_group_by_ && items.size() == 1 && Projection().size() == 1) {
+    const TTesselFieldLink& link = FieldLink(Projection()[0]);
+    if (link.Expression != nullptr && link.Expression->IsCountStar()) {
+      count_star_shortcut_ = true;
+      count_star_link_ = Projection()[0];
+    }
+  }
+  std::vector<std::int32_t> found;
+  for (const TTesselSelectListItem& item : items) {
+    if (item.IsExpression) continue;
+    const std::string name = item.IsStar ? std::string("*") : item.FieldName;
+    found.clear();
+    FindFields(name, item.TableName, false, &found, false);
+    if (found.empty()) {
+      throw ETesselException(kGroupSelectFieldNotFound10341, kMsgAOCannotFindFieldInTable, {name, item.TableName});
+    }
+    for (const std::int32_t link_no : found) {
+      // A copy made for a column projected twice reads its original.
+      const TTesselFieldLink& link = FieldLink(link_no);
+      const std::int32_t source_no = link.SourceOperator == this ? link.SourceFieldNo : link_no;
+      if (std::find(group_fields_.begin(), group_fields_.end(), source_no) != group_fields_.end()) continue;
+      throw ETesselException(kGroupSelectFieldNotGrouped10342, kMsgAOFieldNotGrouped,
+                             {item.TableName, name, link_no, link.Name});
+    }
+  }
+}
+
+TTesselCursor* TTesselAOGroupBy::RowCursor() {
+  if (Materialized()) return TTesselAO::RowCursor();
+  return Left() != nullptr ? Left()->RowCursor() : nullptr;
+}
+
+void TTesselAOGroupBy::BindExpressions() { TTesselAO::BindExpressions(); }
+
+void TTesselAOGroupBy::GetFieldValue(TTesselVariant& value, std::int32_t link_no, bool allow_hidden, bool copy) {
+  if (shortcut_active_ && link_no == count_star_link_ && !Materialized()) {
+    const std::int64_t count = Left()->GetRecordCount();
+    value.Clear(TTesselDataType::bdtInteger);
+    value.SetAsInteger(static_cast<std::int32_t>(count));
+    return;
+  }
+  TTesselAO::GetFieldValue(value, link_no, allow_hidden, copy);
+}
+
+std::int64_t TTesselAOGroupBy::DoGetRecordCount() {
+  return groups_ != nullptr ? static_cast<std::int64_t>(groups_->order.size()) : Left()->GetRecordCount();
+}
+
+void TTesselAOGroupBy::BuildGroups() {
+  TTesselAO& input = *Left();
+  std::vector<TTesselExprNodeAggregated*> aggregates;
+  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+    const TTesselFieldLink& link = FieldLink(link_no);
+    if (link.Expression != nullptr && !link.Expression->IsEmpty()) CollectAggregates(*link.Expression->Root(), aggregates);
+  }
+  if (Filter() != nullptr && !Filter()->IsEmpty()) CollectAggregates(*Filter()->Root(), aggregates);
+  input_cursor_ = input.RowCursor();
+  input_record_ = input_cursor_->RecordBuffer();
+  const auto record_size = static_cast<std::size_t>(input_cursor_->RecordBufferSize());
+  groups_ = std::make_unique<TTesselGroupTable>(record_size, aggregates.size());
+  aggregates_ = std::move(aggregates);
+  std::vector<TNativePlan> plans;
+  for (TTesselExprNodeAggregated* aggregate : aggregates_) plans.push_back(PlanAggregate(*aggregate, *input_cursor_));
+  std::vector<std::uint8_t> key;
+  TTesselVariant value;
+  for (input.First(); !input.Eof(); input.Next()) {
+    key.clear();
+    for (const std::int32_t link_no : group_fields_) {
+      input.GetFieldValue(value, link_no, true, false);
+      AppendKeyValue(key, value);
+    }
+    const std::uint8_t* record = input_cursor_->RecordBuffer();
+    bool added = false;
+    const std::size_t group = groups_->Find(key, record, added);
+    for (std::size_t i = 0; i < aggregates_.size(); ++i) {
+      if (plans[i].kind != TNativePlan::TKind::kTree) {
+        Feed(plans[i], groups_->Native(group, i), record);
+        continue;
+      }
+      aggregates_[i]->UseState(&groups_->State(group, i));
+      if (added) aggregates_[i]->ResetAggregates();
+      aggregates_[i]->AccumulateAggregates(1);
+    }
+  }
+  for (std::size_t group = 0; group < groups_->Count(); ++group) {
+    for (std::size_t i = 0; i < aggregates_.size(); ++i) {
+      if (plans[i].kind == TNativePlan::TKind::kTree) continue;
+      aggregates_[i]->UseState(&groups_->State(group, i));
+      aggregates_[i]->ResetAggregates();
+      Finish(plans[i], groups_->Native(group, i), groups_->State(group, i), aggregates_[i]->Operator());
+    }
+  }
+  // The key values of each group, read from its record, then the order.
+  std::vector<std::vector<TTesselVariant>>& values = groups_->values;
+  values.resize(groups_->Count());
+  for (std::size_t group = 0; group < groups_->Count(); ++group) {
+    input_cursor_->SetRecordBuffer(groups_->Record(group));
+    for (const std::int32_t link_no : group_fields_) {
+      values[group].emplace_back();
+      input.GetFieldValue(values[group].back(), link_no, true, true);
+    }
+  }
+  input_cursor_->SetRecordBuffer(input_record_);
+  std::vector<std::size_t>& order = groups_->order;
+  order.resize(groups_->Count());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return KeyLess(values[a], values[b]); });
+}
+
+void TTesselAOGroupBy::ShowGroup(std::size_t position) {
+  const std::size_t group = groups_->order[position];
+  std::uint8_t* record = groups_->Record(group);
+  input_cursor_->SetRecordBuffer(record);
+  SetExpressionRecordBuffer(record);
+  for (std::size_t i = 0; i < aggregates_.size(); ++i) aggregates_[i]->UseState(&groups_->State(group, i));
+}
+
+void TTesselAOGroupBy::ShowEmptyAggregateRow() {
+  SetEmptyAggregateRow(true);
+  empty_states_.clear();
+  empty_states_.resize(aggregates_.size());
+  empty_record_ = input_cursor_->AllocRecordBuffer();
+  input_cursor_->InitRecord(empty_record_.get(), false);
+  input_cursor_->SetRecordBuffer(empty_record_.get());
+  SetExpressionRecordBuffer(empty_record_.get());
+  for (std::size_t i = 0; i < aggregates_.size(); ++i) {
+    aggregates_[i]->UseState(&empty_states_[i]);
+    aggregates_[i]->ResetAggregates();
+  }
+}
+
+void TTesselAOGroupBy::RestoreInputRecord() {
+  if (input_cursor_ == nullptr) return;
+  input_cursor_->SetRecordBuffer(input_record_);
+  SetExpressionRecordBuffer(input_record_);
+  for (TTesselExprNodeAggregated* aggregate : aggregates_) aggregate->UseState(nullptr);
+}
+
+void TTesselAOGroupBy::Materialize() {
+  if (Materialized()) return;
+  TTesselAO::Materialize();
+  // The input, its cursor and the aggregate nodes are gone with the links'
+  // expressions; nothing points into the groups any more.
+  aggregates_.clear();
+  input_cursor_ = nullptr;
+  input_record_ = nullptr;
+  groups_.reset();
+  empty_states_.clear();
+  empty_record_.reset();
+}
+
+void TTesselAOGroupBy::DoFirst() {
+  group_eof_ = false;
+  current_position_ = 0;
+  shortcut_active_ = count_star_shortcut_ && (Filter() == nullptr || !Filter()->HasAggregate());
+  if (shortcut_active_) return;  // one row, its count taken from the input
+  BuildGroups();
+  if (groups_->Count() > 0) {
+    ShowGroup(0);
+    return;
+  }
+  // Aggregates without GROUP BY give their values over no rows; a GROUP
+  // BY over no rows gives no group at all.
+  if (no_group_by_ && HasAggregates()) {
+    ShowEmptyAggregateRow();
+    return;
+  }
+  group_eof_ = true;
+  RestoreInputRecord();
+}
+
+void TTesselAOGroupBy::DoNext() {
+  if (group_eof_) return;
+  ++current_position_;
+  if (groups_ == nullptr || current_position_ >= groups_->order.size()) {
+    group_eof_ = true;
+    RestoreInputRecord();
+    return;
+  }
+  ShowGroup(current_position_);
+}

@@ -1,0 +1,200 @@
+// The table operator: a stored table read directly or copied.
+#include "sqlengine/sql/operator/ao_table.h"
+
+#include "sqlengine/sql/cursor/local_cursor.h"
+#include "sqlengine/sql/operator/operator_errors.h"
+#include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/interface/session.h"
+
+namespace {
+
+std::string JoinList(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) {
+    if (!joined.empty()) joined += ';';
+    joined += name;
+  }
+  return joined;
+}
+
+}  // namespace
+
+TTesselAOTable::TTesselAOTable(TTesselAOEnvironment& environment, std::string database_name, bool live,
+                               bool in_memory, std::string table_name, std::string alias)
+    : TTesselAO(environment, nullptr, nullptr, std::move(table_name), std::move(alias)),
+      database_name_(std::move(database_name)) {
+  SetIsTableOperator(true);
+  SetLiveRequested(live);
+  OpenSource(in_memory);
+  LinkSourceColumns(false);
+}
+
+TTesselAOTable::TTesselAOTable(std::unique_ptr<TTesselAO> sub_query, std::string alias, std::string sub_query_text)
+    : TTesselAO(sub_query->Environment(), nullptr, nullptr, std::string(), alias),
+      sub_query_text_(std::move(sub_query_text)),
+      is_sub_query_(true) {
+  if (alias.empty()) {
+    throw ETesselException(kSubQueryAlias11655, std::string(kMsgAOSubQueryAlias) + sub_query_text_);
+  }
+  SetIsTableOperator(true);
+  RunSubQuery(*sub_query);
+  LinkSourceColumns(true);
+}
+
+void TTesselAOTable::RunSubQuery(TTesselAO& sub_query) {
+  std::unique_ptr<TTesselLocalCursor> cursor;
+  try {
+    sub_query.BeginRead();
+    try {
+      sub_query.Execute(true);
+    } catch (...) {
+      sub_query.EndRead();
+      throw;
+    }
+    sub_query.EndRead();
+    cursor = sub_query.TakeResultCursor(source_record_);
+  } catch (const std::exception& error) {
+    throw ETesselException(kCannotOpenTable10303, kMsgAOCannotOpenTable,
+                           {std::string(), database_name_, std::string(), 0, sub_query_text_, std::string(error.what())});
+  }
+  source_owner_ = std::move(cursor);
+  source_ = source_owner_.get();
+}
+
+void TTesselAOTable::LinkSourceColumns(bool projected) {
+  std::vector<TTesselFieldLink>& links = MutableFieldLinks();
+  const TTesselFieldDefs& shown = projected ? source_->ProjectedFieldDefs() : source_->FieldDefs();
+  for (std::int32_t shown_no = 0; shown_no < shown.GetCount(); ++shown_no) {
+    const std::int32_t field_no = projected ? shown.GetItem(shown_no).TableFieldNo() : shown_no;
+    const TTesselFieldDef& field = source_->FieldDefs().GetItem(field_no);
+    TTesselFieldLink link;
+    link.Name = shown.GetItem(shown_no).Name();
+    link.OriginalName = link.Name;
+    link.TableName = TableName();
+    link.TableAlias = TableAlias();
+    link.FieldType = field.FieldType();
+    link.Size = static_cast<std::uint32_t>(field.Size());
+    link.BlobCompressionAlgorithm = field.BlobCompressionAlgorithm();
+    link.BlobCompressionMode = field.BlobCompressionMode();
+    link.BlobBlockSize = static_cast<std::uint32_t>(field.BlobBlockSize());
+    link.SourceCursor = source_;
+    link.SourceFieldNo = field_no;
+    links.push_back(std::move(link));
+  }
+}
+
+TTesselAOTable::~TTesselAOTable() {
+  try {
+    EndRead();
+  } catch (...) {
+    // A read that cannot be ended leaves nothing to undo here.
+  }
+  search_condition_.reset();
+}
+
+void TTesselAOTable::OpenSource(bool in_memory) {
+  TTesselBaseSession& session = Environment().TableSession(database_name_, in_memory);
+  if (in_memory && !session.TableExists(TableName())) {
+    throw ETesselException(kTableNotExists11505, kMsgAOTableNotExists, {TableName()});
+  }
+  auto cursor = std::make_unique<TTesselLocalCursor>(&session);
+  cursor->SetTableName(TableName());
+  cursor->SetInMemory(in_memory);
+  try {
+    cursor->OpenTable(TTesselFieldDefs(), TTesselIndexDefs(), TTesselConstraintDefs());
+    cursor->InitFieldDefs();
+  } catch (const std::exception& error) {
+    throw ETesselException(kCannotOpenTable10303, kMsgAOCannotOpenTable,
+                           {TableName(), database_name_, std::string(), in_memory ? 1 : 0, std::string(),
+                            std::string(error.what())});
+  }
+  source_record_ = cursor->AllocRecordBuffer();
+  cursor->SetRecordBuffer(source_record_.get());
+  source_owner_ = std::move(cursor);
+  source_ = source_owner_.get();
+}
+
+TTesselCursor* TTesselAOTable::RowCursor() { return Materialized() ? TTesselAO::RowCursor() : source_; }
+
+void TTesselAOTable::BeginRead() {
+  if (table_read_begun_ || source_ == nullptr || source_->Temporary()) return;
+  source_->BeginTableRead();
+  table_read_begun_ = true;
+}
+
+void TTesselAOTable::EndRead() {
+  if (!table_read_begun_ || source_ == nullptr) return;
+  table_read_begun_ = false;
+  source_->EndTableRead();
+}
+
+void TTesselAOTable::DoFirst() {
+  source_->SetToBegin();
+  source_eof_ = source_->GetRecord(TTesselGetRecordMode::grmNext) != TTesselGetRecordResult::grOK;
+}
+
+void TTesselAOTable::DoNext() {
+  if (source_eof_) return;
+  source_eof_ = source_->GetRecord(TTesselGetRecordMode::grmNext) != TTesselGetRecordResult::grOK;
+}
+
+std::int64_t TTesselAOTable::DoGetRecordCount() { return source_->GetRecordCount(); }
+
+bool TTesselAOTable::NeedCopy() {
+  // A sub-query's rows are its own result table: only a copy can be
+  // re-projected, ordered or restricted further.
+  bool copy = (IsTopLevel() && !LiveRequested()) || source_->FieldDefs().GetCount() < FieldLinkCount() ||
+              Distinct() || is_sub_query_;
+  if (!HasOrderLists()) return copy;
+  std::string index_name;
+  source_->FindIndexForFields(OrderFields(), OrderDirections(), index_name, OrderCaseModes());
+  source_->SetIndexName(index_name);
+  return copy || index_name.empty();
+}
+
+void TTesselAOTable::Materialize() {
+  if (Materialized()) return;
+  copied_ = NeedCopy();
+  if (copied_) {
+    MaterializeCopy();
+  } else {
+    MaterializeDirect();
+  }
+}
+
+void TTesselAOTable::MaterializeDirect() {
+  if (!Projection().empty()) {
+    std::vector<std::string> names;
+    std::vector<std::string> display_names;
+    for (const std::int32_t link_no : Projection()) {
+      const TTesselFieldLink& link = FieldLink(link_no);
+      if (link.Hidden) {
+        throw ETesselException(kHiddenFieldDirect11498, kMsgAOHiddenField,
+                               {TableName(), link.Name, link.DisplayName, link_no});
+      }
+      if (link.DisplayName.empty()) {
+        throw ETesselException(kEmptyDisplayNameDirect11500, kMsgAOEmptyDisplayName, {TableName(), link.Name, link_no});
+      }
+      names.push_back(link.Name);
+      display_names.push_back(link.DisplayName);
+    }
+    source_->SetProjection(JoinList(names), JoinList(display_names));
+  }
+  search_condition_ = TakeFilter();
+  if (search_condition_ != nullptr) {
+    search_condition_->BindToCursor(source_);
+    source_->SetSearchCondition(search_condition_.get());
+  }
+  source_->SetToBegin();
+  SetResultCursor(std::move(source_owner_), std::move(source_record_));
+  SetMaterialized(true);
+}
+
+void TTesselAOTable::MaterializeCopy() {
+  SetLiveRequested(false);
+  MaterializeIntoResult();
+  EndRead();
+  source_ = nullptr;
+  source_owner_.reset();
+  source_record_.reset();
+}

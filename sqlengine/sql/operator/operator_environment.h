@@ -1,0 +1,57 @@
+// TTesselAOEnvironment: the engine sessions an operator tree opens its
+// cursors in. Operators sit below the data sets, so they work on local
+// cursors: a table reference is opened in the session of its database, and
+// every result table (and the copies DISTINCT and ORDER BY need) is made in
+// the session on "TEMP".
+//
+// TTesselAOLocalEnvironment is the plain implementation: one local session
+// per database name, made on first use and kept connected while it lives.
+//
+// Lifetime: the environment must outlive every operator and cursor made in
+// it, including the result cursor the statement hands out.
+// Thread safety: one thread at a time, as the tree that uses it.
+#ifndef MIROL_SQLENGINE_SQL_OPERATOR_OPERATOR_ENVIRONMENT_H
+#define MIROL_SQLENGINE_SQL_OPERATOR_OPERATOR_ENVIRONMENT_H
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TTesselBaseSession;
+class TTesselDatabaseRegistry;
+class TTesselLocalSession;
+
+class TTesselAOEnvironment {
+ public:
+  TTesselAOEnvironment() = default;
+  TTesselAOEnvironment(const TTesselAOEnvironment&) = delete;
+  TTesselAOEnvironment& operator=(const TTesselAOEnvironment&) = delete;
+  virtual ~TTesselAOEnvironment() = default;
+
+  // The session in which the tables of the database are opened; "MEMORY"
+  // when `in_memory`.
+  virtual TTesselBaseSession& TableSession(std::string_view database_name, bool in_memory) = 0;
+  // The session on "TEMP", where result tables are made.
+  virtual TTesselBaseSession& TempSession() = 0;
+};
+
+class TTesselAOLocalEnvironment : public TTesselAOEnvironment {
+ public:
+  // The engine's registry; it must outlive the environment.
+  TTesselAOLocalEnvironment();
+  explicit TTesselAOLocalEnvironment(TTesselDatabaseRegistry& registry);
+  ~TTesselAOLocalEnvironment() override;
+
+  // 20903 "Database '%s' not found" for a database the registry lacks.
+  TTesselBaseSession& TableSession(std::string_view database_name, bool in_memory) override;
+  TTesselBaseSession& TempSession() override;
+
+ private:
+  TTesselLocalSession& SessionOn(std::string_view database_name);
+
+  TTesselDatabaseRegistry& registry_;
+  std::vector<std::unique_ptr<TTesselLocalSession>> sessions_;  // connected, one per database name
+};
+
+#endif  // MIROL_SQLENGINE_SQL_OPERATOR_OPERATOR_ENVIRONMENT_H

@@ -1,0 +1,47 @@
+// WHERE and HAVING push-down.
+#include "sqlengine/sql/operator/push_conditions.h"
+
+#include "sqlengine/sql/expression/expr_node_boolean.h"
+#include "sqlengine/sql/operator/ao.h"
+
+namespace {
+
+// Adds a taken condition to the collected one (an AND list once two).
+void Collect(std::unique_ptr<TTesselExprNode>& collected, std::unique_ptr<TTesselExprNode> taken) {
+  if (collected == nullptr) {
+    collected = std::move(taken);
+    return;
+  }
+  if (collected->Operator() != tessel_op::kAnd) {
+    auto both = std::make_unique<TTesselExprNodeBoolean>(tessel_op::kAnd);
+    both->AddChild(std::move(collected));
+    collected = std::move(both);
+  }
+  collected->AddChild(std::move(taken));
+}
+
+}  // namespace
+
+void PushConditions(TTesselExpression& condition, TTesselAO& target, bool this_operator_only) {
+  if (!this_operator_only) {
+    for (TTesselAO* input : {target.Left(), target.Right()}) {
+      if (input != nullptr && target.PassesConditionsTo(*input)) PushConditions(condition, *input, false);
+    }
+  }
+  if (condition.IsEmpty()) return;
+  TTesselExprNode& root = *condition.Root();
+  std::unique_ptr<TTesselExprNode> collected;
+  if (root.Operator() == tessel_op::kAnd) {
+    for (std::int32_t child = 0; child < root.ChildCount();) {
+      if (target.CanEvaluate(root.Child(child))) {
+        Collect(collected, root.TakeChild(child));
+      } else {
+        ++child;
+      }
+    }
+    if (root.ChildCount() == 0) condition.TakeRoot();
+  } else if (target.CanEvaluate(root)) {
+    collected = condition.TakeRoot();
+  }
+  if (collected != nullptr) target.SetFilter(std::make_unique<TTesselExpression>(std::move(collected)));
+}

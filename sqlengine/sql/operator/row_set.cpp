@@ -1,0 +1,110 @@
+// Byte-key sets with open addressing.
+#include "sqlengine/sql/operator/row_set.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kInitialSlots = 64;
+
+// 64-bit hash of a byte string, eight bytes at a time.
+std::uint64_t HashBytes(std::span<const std::uint8_t> bytes) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+  std::uint64_t hash = bytes.size() * kMultiplier;
+  std::size_t offset = 0;
+  for (; offset + 8 <= bytes.size(); offset += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + offset, 8);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  std::uint64_t tail = 0;
+  if (offset < bytes.size()) std::memcpy(&tail, bytes.data() + offset, bytes.size() - offset);
+  hash = (hash ^ tail) * kMultiplier;
+  return hash ^ (hash >> 32);
+}
+
+}  // namespace
+
+void AppendKeyValue(std::vector<std::uint8_t>& key, const TTesselVariant& value) {
+  if (value.IsNull()) {
+    key.push_back(0);
+    return;
+  }
+  key.push_back(1);
+  const auto size = static_cast<std::uint32_t>(value.DataSize());
+  const auto* size_bytes = reinterpret_cast<const std::uint8_t*>(&size);
+  key.insert(key.end(), size_bytes, size_bytes + sizeof size);
+  const std::size_t start = key.size();
+  key.insert(key.end(), value.Data(), value.Data() + size);
+  // 0.0 and -0.0 compare the same, so they must be one image.
+  const TTesselDataType type = value.DataType();
+  if ((type == TTesselDataType::bdtDouble || type == TTesselDataType::bdtCurrency) && size == sizeof(double)) {
+    double number = 0;
+    std::memcpy(&number, key.data() + start, sizeof number);
+    if (number == 0) {
+      number = 0;
+      std::memcpy(key.data() + start, &number, sizeof number);
+    }
+  } else if (type == TTesselDataType::bdtSingle && size == sizeof(float)) {
+    float number = 0;
+    std::memcpy(&number, key.data() + start, sizeof number);
+    if (number == 0) {
+      number = 0;
+      std::memcpy(key.data() + start, &number, sizeof number);
+    }
+  }
+}
+
+TTesselRowSet::TTesselRowSet() : slots_(kInitialSlots, kEmptySlot) {}
+
+const std::uint8_t* TTesselRowSet::Store(std::span<const std::uint8_t> key) {
+  if (key.size() > kChunkSize) {
+    chunks_.push_back(std::make_unique<std::uint8_t[]>(key.size()));
+    std::memcpy(chunks_.back().get(), key.data(), key.size());
+    const std::uint8_t* stored = chunks_.back().get();
+    // The big key has its own chunk; the next small key starts a new one.
+    chunk_used_ = kChunkSize;
+    return stored;
+  }
+  if (chunks_.empty() || chunk_used_ + key.size() > kChunkSize) {
+    chunks_.push_back(std::make_unique<std::uint8_t[]>(kChunkSize));
+    chunk_used_ = 0;
+  }
+  std::uint8_t* stored = chunks_.back().get() + chunk_used_;
+  if (!key.empty()) std::memcpy(stored, key.data(), key.size());
+  chunk_used_ += key.size();
+  return stored;
+}
+
+void TTesselRowSet::Grow() {
+  std::vector<std::uint32_t> slots(slots_.size() * 2, kEmptySlot);
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t number = 0; number < keys_.size(); ++number) {
+    std::size_t slot = keys_[number].hash & mask;
+    while (slots[slot] != kEmptySlot) slot = (slot + 1) & mask;
+    slots[slot] = static_cast<std::uint32_t>(number + 1);
+  }
+  slots_.swap(slots);
+}
+
+std::pair<std::size_t, bool> TTesselRowSet::FindOrAdd(std::span<const std::uint8_t> key) {
+  const std::uint64_t hash = HashBytes(key);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = hash & mask;
+  while (slots_[slot] != kEmptySlot) {
+    const std::size_t number = slots_[slot] - 1;
+    const TKey& stored = keys_[number];
+    if (stored.hash == hash && stored.size == key.size() &&
+        (key.empty() || std::memcmp(stored.data, key.data(), key.size()) == 0)) {
+      return {number, false};
+    }
+    slot = (slot + 1) & mask;
+  }
+  const std::size_t number = keys_.size();
+  keys_.push_back(TKey{Store(key), key.size(), hash});
+  slots_[slot] = static_cast<std::uint32_t>(number + 1);
+  // Kept at most half full, so probes stay short.
+  if (keys_.size() * 2 > slots_.size()) Grow();
+  return {number, true};
+}

@@ -1,0 +1,53 @@
+// TTesselRowSet: a set of byte keys numbered in the order they were first
+// added, for DISTINCT rows and hash grouping. Keys are copied into chunks
+// that never move, so adding a key allocates only when a chunk or the slot
+// table fills (geometric growth), never per lookup.
+//
+// A key is the concatenation of value images made by AppendKeyValue: two
+// values give the same image exactly when DISTINCT and GROUP BY take them
+// as the same (nulls alike, case counting, 0.0 and -0.0 alike), since the
+// engine's collation calls texts equal only when their bytes are.
+#ifndef MIROL_SQLENGINE_SQL_OPERATOR_ROW_SET_H
+#define MIROL_SQLENGINE_SQL_OPERATOR_ROW_SET_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "sqlengine/storage/value/variant.h"
+
+// Appends the image of one value to `key`.
+void AppendKeyValue(std::vector<std::uint8_t>& key, const TTesselVariant& value);
+
+class TTesselRowSet {
+ public:
+  TTesselRowSet();
+  TTesselRowSet(const TTesselRowSet&) = delete;
+  TTesselRowSet& operator=(const TTesselRowSet&) = delete;
+
+  // The key's number and whether it was added now.
+  std::pair<std::size_t, bool> FindOrAdd(std::span<const std::uint8_t> key);
+  std::size_t Count() const { return keys_.size(); }
+
+ private:
+  struct TKey {
+    const std::uint8_t* data;  // in chunks_
+    std::size_t size;
+    std::uint64_t hash;
+  };
+  static constexpr std::size_t kChunkSize = 64 * 1024;
+  static constexpr std::uint32_t kEmptySlot = 0;  // slots hold key number + 1
+
+  const std::uint8_t* Store(std::span<const std::uint8_t> key);
+  void Grow();
+
+  std::vector<TKey> keys_;
+  std::vector<std::uint32_t> slots_;  // open addressing, power-of-two size
+  std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
+  std::size_t chunk_used_ = kChunkSize;  // bytes used in the last chunk
+};
+
+#endif  // MIROL_SQLENGINE_SQL_OPERATOR_ROW_SET_H

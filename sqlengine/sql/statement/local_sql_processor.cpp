@@ -1,0 +1,143 @@
+// Statement dispatch and the run of a whole SQL text.
+#include "sqlengine/sql/statement/local_sql_processor.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "sqlengine/sql/statement/sql_union.h"
+#include "sqlengine/sql/statement/statement_errors.h"
+#include "sqlengine/sql/statement/statement_words.h"
+#include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/table/cursor.h"
+
+namespace w = statement_word;
+
+namespace {
+
+using K = TTokenKind;
+
+bool StartsQuery(const TToken& token) {
+  return IsReservedWord(token, w::kSelect) || token.Kind == K::tktLeftParenthesis;
+}
+
+[[noreturn]] void RaiseAt(std::int32_t code, const char* message, const TToken& token) {
+  throw ETesselException(code, message, {token.Text, token.Line, token.Column});
+}
+
+[[noreturn]] void RaiseEndAfter(std::int32_t code, const TToken& last) {
+  throw ETesselException(code, kMsgUnexpectedEnd, {last.Line, last.Column});
+}
+
+// The statements of a later stage: dispatched and checked here, refused
+// before anything of them runs.
+[[noreturn]] void RaiseNotSupported(const TToken& first) {
+  throw ETesselException(kStatementNotSupported30942, kMsgStatementNotSupported,
+                         {first.Text, first.Line, first.Column});
+}
+
+// CREATE, DROP and ALTER name the kind of object in their second token.
+void CheckObjectKeyword(const TTesselLexer& lexer, const TToken& first, std::initializer_list<std::int16_t> kinds,
+                        std::int32_t end_code, std::int32_t kind_code) {
+  TToken second;
+  if (!lexer.PeekNextToken(second)) RaiseEndAfter(end_code, first);
+  for (std::int16_t kind : kinds) {
+    if (IsReservedWord(second, kind)) return;
+  }
+  RaiseAt(kind_code, kMsgObjectTypeExpected, second);
+}
+
+}  // namespace
+
+bool TTesselLocalSQLProcessor::WorksInMemory() const {
+  // As the query's database setting: naming "MEMORY" chooses memory.
+  constexpr std::string_view kMemory = TTesselStatementContext::kMemoryDatabaseName;
+  const bool memory_named = database_name_.size() == kMemory.size() &&
+                            std::equal(kMemory.begin(), kMemory.end(), database_name_.begin(), [](char a, char b) {
+                              return std::toupper(static_cast<unsigned char>(a)) ==
+                                     std::toupper(static_cast<unsigned char>(b));
+                            });
+  return InMemory() || memory_named;
+}
+
+TTesselLocalSQLProcessor::TTesselLocalSQLProcessor(TTesselQuery* query) : TTesselSQLProcessor(query) {}
+
+TTesselLocalSQLProcessor::~TTesselLocalSQLProcessor() = default;
+
+TTesselCursor* TTesselLocalSQLProcessor::Execute() {
+  TTesselSQLProcessor::Execute();
+  current_command_.reset();
+  if (environment_ == nullptr) environment_ = std::make_unique<TTesselAOLocalEnvironment>();
+  context_ = TTesselStatementContext{&params_,      database_name_, session_name_,
+                                     WorksInMemory(), RequestLive(), environment_.get()};
+  TTesselLexer lexer(SQL(), &params_);
+  std::int64_t total = 0;
+  TTesselCursor* result = nullptr;
+  while (lexer.NextStatement()) {
+    current_command_.reset();
+    result = nullptr;
+    TToken first;
+    if (!lexer.GetCurrentToken(first)) throw ETesselException(kBlankStatement30146, kMsgBlankCommand);
+    std::unique_ptr<TTesselSQLCommand> command = Dispatch(lexer);
+    CheckStatementEnd(lexer);
+    current_command_ = std::move(command);
+    bool read_only = ResultReadOnly();
+    current_command_->Execute(true, RequestLive(), read_only);
+    SetResultReadOnly(read_only);
+    total += current_command_->RowsAffected();
+    SetRowsAffected(total);
+    result = current_command_->GetResultCursor();
+    if (result != nullptr) result->SetToBegin();
+  }
+  return result;
+}
+
+std::unique_ptr<TTesselSQLCommand> TTesselLocalSQLProcessor::Dispatch(TTesselLexer& lexer) {
+  TToken first;
+  lexer.GetCurrentToken(first);
+  if (StartsQuery(first)) return TTesselSQLCommand::Create<TTesselSQLUnion>(lexer, context_);
+  if (first.Kind != K::tktReservedWord) RaiseAt(kNotAStatement30154, kMsgSqlTokenExpected, first);
+  switch (first.ReservedId) {
+    case w::kInsert:
+    case w::kUpdate:
+    case w::kDelete:
+    case w::kStart:
+    case w::kCommit:
+    case w::kRollback:
+      RaiseNotSupported(first);
+    case w::kCreate:
+      CheckObjectKeyword(lexer, first, {w::kTable, w::kUnique, w::kIndex}, kCreateEnds30148, kCreateWhat30147);
+      RaiseNotSupported(first);
+    case w::kDrop:
+      CheckObjectKeyword(lexer, first, {w::kTable, w::kIndex}, kDropEnds30150, kDropWhat30149);
+      RaiseNotSupported(first);
+    case w::kAlter:
+      CheckObjectKeyword(lexer, first, {w::kTable}, kAlterEnds30152, kAlterWhat30151);
+      RaiseNotSupported(first);
+    case w::kRename: {
+      TToken second;
+      if (!lexer.PeekNextToken(second)) RaiseEndAfter(kRenameEnds30353, first);
+      RaiseNotSupported(first);
+    }
+    default:
+      RaiseAt(kReservedWordStartsNothing30153, kMsgSqlTokenExpected, first);
+  }
+}
+
+void TTesselLocalSQLProcessor::CheckStatementEnd(const TTesselLexer& lexer) {
+  TToken left;
+  if (lexer.GetCurrentToken(left)) RaiseAt(kTokenAfterStatement30941, kMsgUnexpectedToken, left);
+}
+
+bool TTesselLocalSQLProcessor::ReturnsRows() const { return TextReturnsRows(SQL()); }
+
+bool TTesselLocalSQLProcessor::TextReturnsRows(std::string_view text) {
+  // No parameter list: parameters stay unresolved, so nothing is bound.
+  TTesselLexer lexer{std::string(text), nullptr};
+  bool returns_rows = false;
+  while (lexer.NextStatement()) {
+    TToken first;
+    lexer.GetCurrentToken(first);
+    returns_rows = StartsQuery(first);
+  }
+  return returns_rows;
+}

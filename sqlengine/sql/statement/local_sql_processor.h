@@ -1,0 +1,74 @@
+// TTesselLocalSQLProcessor: runs the SQL text of one query component,
+// statement by statement.
+//
+// Execute: the text is cut into statements at ";" by the lexer's rules
+// (quotes, brackets and comments respected; statements without a token,
+// such as the empty one between ";;", are skipped). Each statement is
+// dispatched on its first keyword, parsed, checked for tokens its grammar
+// left over (30941 names the first), executed, and its rows affected are
+// added to a 64-bit total. The result is the cursor of the last statement:
+// null when that statement returns no rows, even when an earlier one did.
+// On a failure Execute stops at once: earlier statements keep their
+// effects and the total holds their rows.
+//
+// ReturnsRows answers, without running or binding anything, whether the
+// last statement of the text would give a result cursor (it starts with
+// SELECT or "("), so a query can refuse to open a DELETE before it deletes.
+//
+// Ownership: the processor owns its parameter list, the sessions its
+// operator trees work in, and the command of the statement run last, whose result cursor the query reads; both live until
+// the next Execute or the processor's end. Thread safety: one thread at a
+// time (the query's).
+#ifndef MIROL_SQLENGINE_SQL_STATEMENT_LOCAL_SQL_PROCESSOR_H
+#define MIROL_SQLENGINE_SQL_STATEMENT_LOCAL_SQL_PROCESSOR_H
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "sqlengine/sql/operator/operator_environment.h"
+#include "sqlengine/sql/parser/sql_params.h"
+#include "sqlengine/sql/statement/sql_command.h"
+#include "sqlengine/storage/interface/sql_processor.h"
+
+class TTesselLocalSQLProcessor : public TTesselSQLProcessor {
+ public:
+  explicit TTesselLocalSQLProcessor(TTesselQuery* query = nullptr);
+  ~TTesselLocalSQLProcessor() override;
+
+  TTesselCursor* Execute() override;
+  // Whether the last statement of the text returns rows. Raises the
+  // lexer's errors for a text it cannot cut; false for a text without a
+  // statement.
+  bool ReturnsRows() const;
+  static bool TextReturnsRows(std::string_view text);
+
+  TTesselSQLParams& Params() { return params_; }
+  // Where table references without a database name are looked up.
+  const std::string& DatabaseName() const { return database_name_; }
+  void SetDatabaseName(std::string_view name) { database_name_.assign(name); }
+  const std::string& SessionName() const { return session_name_; }
+  void SetSessionName(std::string_view name) { session_name_.assign(name); }
+  TTesselSQLCommand* CurrentCommand() const { return current_command_.get(); }
+
+ private:
+  // Makes the command for the statement at the lexer's first token.
+  std::unique_ptr<TTesselSQLCommand> Dispatch(TTesselLexer& lexer);
+  // The query's in-memory choice, or its database named "MEMORY".
+  bool WorksInMemory() const;
+  // 30941 when the statement's grammar left a token unread.
+  static void CheckStatementEnd(const TTesselLexer& lexer);
+
+  TTesselSQLParams params_;
+  // The sessions the operator trees open their cursors in; made at the
+  // first Execute, and declared before the command so that it outlives the
+  // result cursor.
+  std::unique_ptr<TTesselAOLocalEnvironment> environment_;
+  std::string database_name_ = TTesselStatementContext::kMemoryDatabaseName;
+  std::string session_name_;
+  // Built from the settings at each Execute; the commands refer to it.
+  TTesselStatementContext context_;
+  std::unique_ptr<TTesselSQLCommand> current_command_;  // of the statement run last
+};
+
+#endif  // MIROL_SQLENGINE_SQL_STATEMENT_LOCAL_SQL_PROCESSOR_H

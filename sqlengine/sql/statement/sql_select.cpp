@@ -1,0 +1,552 @@
+// The SELECT grammar and its operator tree.
+#include "sqlengine/sql/statement/sql_select.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <span>
+
+#include "sqlengine/sql/expression/expr_node_field.h"
+#include "sqlengine/sql/operator/ao.h"
+#include "sqlengine/sql/operator/ao_group_by.h"
+#include "sqlengine/sql/operator/ao_table.h"
+#include "sqlengine/sql/operator/ao_top_row_count.h"
+#include "sqlengine/sql/operator/push_conditions.h"
+#include "sqlengine/sql/statement/statement_errors.h"
+#include "sqlengine/sql/statement/statement_words.h"
+#include "sqlengine/storage/base/exception.h"
+
+namespace w = statement_word;
+using K = TTokenKind;
+
+namespace {
+
+std::int32_t ParseInteger(const std::string& text) {
+  std::int64_t value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<std::int32_t>(value);
+}
+
+// The text of a token inside a rebuilt sub-query: quoted kinds in their
+// quotes with the closing character doubled, a parameter as :'name'.
+std::string QuotedToken(const TToken& token) {
+  auto quote = [&](char open, char close) {
+    std::string text(1, open);
+    for (char c : token.Text) {
+      text += c;
+      if (c == close) text += c;
+    }
+    text += close;
+    return text;
+  };
+  switch (token.Kind) {
+    case K::tktParameter:
+      return ":" + quote('\'', '\'');
+    case K::tktQuotedString:
+      return quote('\'', '\'');
+    case K::tktBackQuotedString:
+      return quote('`', '`');
+    case K::tktBracketedString:
+      return quote('[', ']');
+    default:
+      return token.Text;
+  }
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+// A field node without qualifier that names the alias of a plain column
+// of the select list is made to name that column; other nodes are kept.
+std::unique_ptr<TTesselExprNode> ResolveAlias(std::unique_ptr<TTesselExprNode> node,
+                                              const std::vector<TTesselSelectListItem>& items) {
+  const auto* field = dynamic_cast<const TTesselExprNodeField*>(node.get());
+  if (field == nullptr || !field->TableName().empty()) return node;
+  for (const TTesselSelectListItem& item : items) {
+    if (!item.IsExpression && !item.IsStar && !item.Alias.empty() && SameName(item.Alias, field->FieldName())) {
+      return std::make_unique<TTesselExprNodeField>(nullptr, item.TableName, item.FieldName);
+    }
+  }
+  return node;
+}
+
+// Every node below `parent`. The children are taken out and put back in
+// their order, replaced where they name an alias.
+void ResolveSelectAliases(TTesselExprNode& parent, const std::vector<TTesselSelectListItem>& items) {
+  std::vector<std::unique_ptr<TTesselExprNode>> children;
+  while (parent.ChildCount() > 0) children.push_back(parent.TakeChild(0));
+  for (std::unique_ptr<TTesselExprNode>& child : children) {
+    child = ResolveAlias(std::move(child), items);
+    ResolveSelectAliases(*child, items);
+    parent.AddChild(std::move(child));
+  }
+}
+
+}  // namespace
+
+TTesselSQLSelect::TTesselSQLSelect(TTesselLexer& lexer, const TTesselStatementContext& context)
+    : TTesselSQLCursorCommand(lexer, context) {}
+
+TTesselSQLSelect::~TTesselSQLSelect() = default;
+
+// ---- Grammar -----------------------------------------------------------------------------------
+
+void TTesselSQLSelect::Parse() {
+  if (!ReadCurrentToken()) throw ETesselException(kSelectBlank30155, kMsgBlankCommand);
+  if (!IsWord(w::kSelect)) RaiseAtToken(kSelectNotSelect30156, kMsgSqlTokenExpected);
+  ReadNextToken();
+  if (IsWord(w::kAll)) {
+    ReadNextToken();
+  } else if (IsWord(w::kDistinct)) {
+    distinct_ = true;
+    ReadNextToken();
+  }
+  if (IsWord(w::kTop)) ParseTop();
+  ParseSelectList();
+  if (IsWord(w::kInto)) ParseInto();
+  if (!IsWord(w::kFrom)) RaiseExpected(kFromExpected30184, "FROM");
+  ParseFrom();
+  if (IsWord(w::kInto)) RaiseAtPosition(kIntoAfterFrom11337, kMsgIntoBeforeFrom);
+  if (IsWord(w::kWhere)) {
+    ReadNextToken();
+    where_condition_ = ParseCondition();
+    if (IsWord(w::kInto)) RaiseAtPosition(kIntoAfterFrom11337, kMsgIntoBeforeFrom);
+  }
+  if (IsWord(w::kGroup)) ParseGroupBy();
+  if (IsWord(w::kHaving)) {
+    ReadNextToken();
+    having_condition_ = ParseCondition();
+  }
+  if (IsWord(w::kOrder)) ParseOrderBy();
+  if (!select_all_) {
+    // A condition may name a select-list alias of a column. A condition
+    // that is a lone column reference has no operand to resolve.
+    for (TTesselExpression* condition : {where_condition_.get(), having_condition_.get()}) {
+      if (condition != nullptr && condition->Root() != nullptr) ResolveSelectAliases(*condition->Root(), select_list_);
+    }
+    for (const auto& reference : table_references_) ResolveJoinAliases(*reference);
+  }
+}
+
+void TTesselSQLSelect::ResolveJoinAliases(TTesselTableReference& reference) {
+  if (reference.Kind != TTesselTableReferenceKind::kJoin) return;
+  if (reference.OnCondition != nullptr && reference.OnCondition->Root() != nullptr) {
+    ResolveSelectAliases(*reference.OnCondition->Root(), select_list_);
+  }
+  ResolveJoinAliases(*reference.Left);
+  ResolveJoinAliases(*reference.Right);
+}
+
+void TTesselSQLSelect::ParseTop() {
+  ExpectNextToken({K::tktInt}, kTopCount30158, kMsgIntegerExpected);
+  top_count_ = ParseInteger(Token().Text);
+  ReadNextToken();
+  if (!IsKind(K::tktComma)) return;
+  ExpectNextToken({K::tktInt}, kTopFirst30159, kMsgIntegerExpected);
+  top_first_ = ParseInteger(Token().Text);
+  ReadNextToken();
+}
+
+void TTesselSQLSelect::ParseSelectList() {
+  if (IsKind(K::tktString) && Token().Text == "*") {
+    select_all_ = true;
+    ReadNextToken();
+    return;
+  }
+  ParseSelectItem(true);
+  while (IsKind(K::tktComma)) {
+    ReadNextToken();
+    ParseSelectItem(false);
+  }
+}
+
+void TTesselSQLSelect::ParseSelectItem(bool first) {
+  const std::int32_t missing_code = first ? kSelectListMissing30164 : kSelectItemAfterComma30163;
+  const char* missing_message = first ? kMsgFieldListExpected : kMsgFieldNameExpected;
+  if (AtEnd() || IsWord(w::kFrom) || IsWord(w::kInto)) RaiseAtToken(missing_code, missing_message);
+  auto expression = std::make_unique<TTesselExpression>();
+  expression->ParseValue(Lexer());
+  ReadCurrentToken();
+  if (expression->IsEmpty()) {
+    if (IsKind(K::tktReservedWord) || IsKind(K::tktComma)) RaiseAtToken(missing_code, missing_message);
+    RaiseAtToken(kSelectItemEmpty30160, kMsgExpressionExpected);
+  }
+  TTesselSelectListItem item;
+  if (expression->IsField()) {
+    expression->GetFieldNames(item.TableName, item.FieldName);
+    item.IsStar = item.FieldName == "*";
+  } else {
+    item.IsExpression = true;
+    item.Expression = std::move(expression);
+  }
+  if (IsWord(w::kAs)) {
+    ExpectNextToken({}, 0, nullptr);
+    if (!IsNameToken()) RaiseAtToken(kSelectAliasAfterAs30162, kMsgFieldPseudonymExpected);
+    item.Alias = Token().Text;
+    ReadNextToken();
+  } else if (IsNameToken()) {
+    item.Alias = Token().Text;
+    ReadNextToken();
+  }
+  select_list_.push_back(std::move(item));
+}
+
+void TTesselSQLSelect::ParseInto() {
+  ExpectNextToken({}, 0, nullptr);
+  if (!IsWordToken()) RaiseAtToken(kIntoTable30165, kMsgTableNameExpected);
+  if (IsWord(w::kMemory)) {
+    SetInMemory(true);
+    ExpectNextToken({}, 0, nullptr);
+    if (!IsWordToken()) RaiseAtToken(kIntoTable30165, kMsgTableNameExpected);
+  }
+  std::string database;
+  std::string table = Token().Text;
+  ReadNextToken();
+  if (IsKind(K::tktDot)) {
+    ExpectNextToken({}, 0, nullptr);
+    if (!IsNameToken()) RaiseAtToken(kIntoTableAfterDot30166, kMsgTableNameExpected);
+    database = std::move(table);
+    table = Token().Text;
+    ReadNextToken();
+  }
+  into_given_ = true;
+  SetIntoTarget(std::move(table), std::move(database));
+}
+
+void TTesselSQLSelect::ParseFrom() {
+  ExpectNextToken({}, 0, nullptr);
+  if (!IsWordToken() && !IsKind(K::tktLeftParenthesis)) RaiseAtToken(kAfterFrom30180, kMsgTableNameExpected);
+  std::unique_ptr<TTesselTableReference> reference = ParseTableReference();
+  if (reference == nullptr) RaiseAtToken(kFirstReference30183, kMsgTableNameExpected);
+  table_references_.push_back(std::move(reference));
+  while (IsKind(K::tktComma)) {
+    ExpectNextToken({}, 0, nullptr);
+    if (!IsWordToken() && !IsKind(K::tktLeftParenthesis)) RaiseAtToken(kAfterFromComma30181, kMsgTableNameExpected);
+    reference = ParseTableReference();
+    if (reference == nullptr) RaiseAtToken(kReferenceAfterComma30182, kMsgTableNameExpected);
+    table_references_.push_back(std::move(reference));
+  }
+}
+
+std::unique_ptr<TTesselExpression> TTesselSQLSelect::ParseCondition() {
+  if (AtEnd()) RaiseAtPosition(kUnexpectedEnd30161, kMsgUnexpectedEnd);
+  auto condition = std::make_unique<TTesselExpression>();
+  condition->Parse(Lexer());
+  ReadCurrentToken();
+  if (condition->IsEmpty()) RaiseAtToken(kConditionMissing30943, kMsgConditionExpected);
+  return condition;
+}
+
+void TTesselSQLSelect::ParseGroupBy() {
+  ExpectNextToken({}, 0, nullptr);
+  if (!IsWord(w::kBy)) RaiseExpected(kGroupWithoutBy30185, "BY");
+  ExpectNextToken({}, 0, nullptr);
+  while (true) {
+    const std::int32_t item_start = Lexer().GetCurrentTokenIndex();
+    TTesselExpression column;
+    column.ParseValue(Lexer());
+    if (!column.IsField()) {
+      // The message names the item, not the token after it.
+      TToken start;
+      Lexer().SetCurrentTokenIndex(item_start, start);
+      ReadCurrentToken();
+      RaiseAtToken(kFieldListItem10409, kMsgFieldNameExpected);
+    }
+    std::string table_name;
+    std::string field_name;
+    column.GetFieldNames(table_name, field_name);
+    group_fields_.Add(std::move(table_name), std::move(field_name));
+    ReadCurrentToken();
+    if (!IsKind(K::tktComma)) return;
+    ExpectNextToken({}, 0, nullptr);
+    if (!IsWordToken()) RaiseAtToken(kFieldListAfterComma10410, kMsgUnexpectedToken);
+  }
+}
+
+void TTesselSQLSelect::ParseOrderBy() {
+  ExpectNextToken({}, 0, nullptr);
+  if (!IsWord(w::kBy)) RaiseExpected(kOrderWithoutBy30188, "BY");
+  ReadNextToken();
+  if (IsWord(w::kIndex)) {
+    ExpectNextToken({}, 0, nullptr);
+    if (!IsNameToken()) RaiseAtToken(kOrderIndexName11244, kMsgUnexpectedToken);
+    order_index_name_ = Token().Text;
+    ReadNextToken();
+    return;
+  }
+  ParseSortKey(true);
+  while (IsKind(K::tktComma)) {
+    ReadNextToken();
+    if (!AtEnd() && !IsNameToken() && !IsKind(K::tktInt) && !IsKind(K::tktReservedWord)) {
+      RaiseAtToken(kSortKeyAfterComma30189, kMsgUnexpectedToken);
+    }
+    ParseSortKey(false);
+  }
+}
+
+void TTesselSQLSelect::ParseSortKey(bool first) {
+  if (AtEnd()) {
+    RaiseAtToken(first ? kSortKeyMissingFirst30191 : kSortKeyMissingLater30190, kMsgSortSpecificationExpected);
+  }
+  TTesselSortSpecification key;
+  if (IsKind(K::tktInt)) {
+    key.ColumnNo = ParseInteger(Token().Text);
+    ReadNextToken();
+  } else if (IsWordToken()) {
+    key.FieldName = Token().Text;
+    ReadNextToken();
+    if (IsKind(K::tktDot)) {
+      ExpectNextToken({}, 0, nullptr);
+      if (!IsWordToken()) RaiseAtToken(kSortKeyAfterDot30186, kMsgUnexpectedToken);
+      key.TableName = std::move(key.FieldName);
+      key.FieldName = Token().Text;
+      ReadNextToken();
+    }
+  } else {
+    RaiseAtToken(kSortKeyKind30187, kMsgFieldNameExpected);
+  }
+  if (IsWord(w::kAsc)) {
+    ReadNextToken();
+  } else if (IsWord(w::kDesc)) {
+    key.Descending = true;
+    ReadNextToken();
+  }
+  if (IsWord(w::kNocase)) {
+    key.NoCase = true;
+    ReadNextToken();
+  }
+  sort_specifications_.push_back(std::move(key));
+}
+
+// ---- Table references --------------------------------------------------------------------------
+
+std::unique_ptr<TTesselTableReference> TTesselSQLSelect::ParseTableReference() {
+  std::unique_ptr<TTesselTableReference> reference;
+  if (IsKind(K::tktLeftParenthesis)) {
+    TToken next;
+    Lexer().PeekNextToken(next);
+    if (IsReservedWord(next, w::kSelect)) {
+      reference = ParseSubQuery();
+    } else {
+      ReadNextToken();
+      reference = ParseTableReference();
+      if (reference == nullptr) RaiseAtToken(kParenthesisedReference30179, kMsgFieldNameExpected);
+      if (IsKind(K::tktRightParenthesis)) ReadNextToken();
+    }
+  } else if (IsWordToken()) {
+    reference = ParseNamedTable();
+  }
+  if (reference != nullptr) ParseJoins(*reference);
+  return reference;
+}
+
+std::unique_ptr<TTesselTableReference> TTesselSQLSelect::ParseNamedTable() {
+  auto reference = std::make_unique<TTesselTableReference>();
+  reference->SessionName = Context().SessionName;
+  reference->InMemory = Context().InMemory;
+  TToken after_memory;
+  Lexer().PeekNextToken(after_memory);
+  // "memory.t" names the database: MEMORY is a keyword only before a name.
+  if (IsWord(w::kMemory) && after_memory.Kind != K::tktDot) {
+    reference->InMemory = true;
+    ExpectNextToken({}, 0, nullptr);
+    if (!IsWordToken()) return nullptr;
+  }
+  std::string name = Token().Text;
+  ReadNextToken();
+  if (IsKind(K::tktDot)) {
+    ExpectNextToken({}, 0, nullptr);
+    if (!IsWordToken()) return nullptr;
+    reference->DatabaseName = std::move(name);
+    name = Token().Text;
+    ReadNextToken();
+  } else {
+    reference->DatabaseName = Context().DatabaseName;
+  }
+  reference->TableName = std::move(name);
+  ParseReferenceAlias(*reference, kReferenceAliasAfterAs30177);
+  if (IsWord(w::kPassword)) {
+    ExpectNextToken({K::tktQuotedString}, kPasswordText30178, kMsgPasswordExpected);
+    reference->Password = Token().Text;
+    ReadNextToken();
+  }
+  return reference;
+}
+
+std::unique_ptr<TTesselTableReference> TTesselSQLSelect::ParseSubQuery() {
+  ReadNextToken();  // onto SELECT
+  std::string text = Token().Text;
+  if (!ReadNextToken()) throw ETesselException(kSubQueryInvalid11656, kMsgSubQueryInvalid, {text});
+  std::int32_t depth = 1;
+  while (true) {
+    if (AtEnd()) RaiseAtPosition(kSubQueryNotClosed11657, kMsgMissingSymbol);
+    if (IsKind(K::tktLeftParenthesis)) ++depth;
+    if (IsKind(K::tktRightParenthesis) && --depth == 0) break;
+    text += ' ';
+    text += QuotedToken(Token());
+    ReadNextToken();
+  }
+  if (!ReadNextToken()) RaiseAtPosition(kSubQueryEnds11658, kMsgMissingSymbol);
+  auto reference = std::make_unique<TTesselTableReference>();
+  reference->Kind = TTesselTableReferenceKind::kSubQuery;
+  reference->SubQueryText = std::move(text);
+  reference->Params = Context().Params;
+  reference->DatabaseName = Context().DatabaseName;
+  reference->SessionName = Context().SessionName;
+  reference->InMemory = Context().InMemory;
+  ParseReferenceAlias(*reference, kSubQueryAliasAfterAs11659);
+  return reference;
+}
+
+void TTesselSQLSelect::ParseReferenceAlias(TTesselTableReference& reference, std::int32_t as_code) {
+  if (IsWord(w::kAs)) {
+    ExpectNextToken({}, 0, nullptr);
+    if (!IsNameToken()) RaiseAtToken(as_code, kMsgFieldPseudonymExpected);
+    reference.Alias = Token().Text;
+    ReadNextToken();
+  } else if (IsNameToken()) {
+    reference.Alias = Token().Text;
+    ReadNextToken();
+  }
+}
+
+void TTesselSQLSelect::ExpectReservedAfter(std::int32_t code) {
+  ExpectNextToken({K::tktReservedWord}, code, kMsgUnexpectedToken);
+}
+
+bool TTesselSQLSelect::ParseJoinKind(TTesselJoinKind& kind, bool& natural) {
+  kind = TTesselJoinKind::kInner;
+  natural = false;
+  if (IsWord(w::kCross)) {
+    kind = TTesselJoinKind::kCross;
+    ExpectReservedAfter(kAfterCross30168);
+  } else {
+    bool outer_allowed = false;
+    if (IsWord(w::kNatural)) {
+      natural = true;
+      outer_allowed = true;
+      ExpectReservedAfter(kAfterNatural30169);
+    }
+    if (IsWord(w::kInner)) {
+      ExpectReservedAfter(kAfterInner30170);
+    } else if (IsWord(w::kLeft) || IsWord(w::kRight) || IsWord(w::kFull)) {
+      kind = IsWord(w::kLeft) ? TTesselJoinKind::kLeft
+                              : (IsWord(w::kRight) ? TTesselJoinKind::kRight : TTesselJoinKind::kFull);
+      outer_allowed = true;
+      ExpectReservedAfter(kind == TTesselJoinKind::kLeft    ? kAfterLeft30171
+                          : kind == TTesselJoinKind::kRight ? kAfterRight30172
+                                                            : kAfterFull30173);
+    }
+    if (outer_allowed && IsWord(w::kOuter)) ExpectReservedAfter(kAfterOuter30174);
+  }
+  return true;
+}
+
+void TTesselSQLSelect::ParseJoins(TTesselTableReference& reference) {
+  while (true) {
+    const bool kind_word = IsWord(w::kCross) || IsWord(w::kNatural) || IsWord(w::kInner) || IsWord(w::kLeft) ||
+                           IsWord(w::kRight) || IsWord(w::kFull);
+    if (!kind_word && !IsWord(w::kJoin)) return;
+    TTesselJoinKind kind = TTesselJoinKind::kInner;
+    bool natural = false;
+    if (kind_word) ParseJoinKind(kind, natural);
+    if (!IsWord(w::kJoin)) RaiseExpected(kJoinExpected30175, "JOIN");
+    ExpectNextToken({}, 0, nullptr);
+    std::unique_ptr<TTesselTableReference> right = ParseTableReference();
+    if (right == nullptr) RaiseAtToken(kJoinReference30176, kMsgTableNameExpected);
+    std::unique_ptr<TTesselExpression> on_condition;
+    std::vector<std::string> using_columns;
+    if (IsWord(w::kOn)) {
+      ReadNextToken();
+      on_condition = ParseCondition();
+    } else if (IsWord(w::kUsing)) {
+      ExpectNextToken({}, 0, nullptr);
+      if (!IsKind(K::tktLeftParenthesis)) RaiseExpected(kUsingParenthesis30167, "(");
+      ExpectNextToken({}, 0, nullptr);
+      ParseIdentifierList(using_columns);
+      if (IsKind(K::tktRightParenthesis)) ReadNextToken();
+    }
+    reference.AddJoin(std::move(right), kind, std::move(on_condition), std::move(using_columns), natural);
+  }
+}
+
+// ---- The operator tree -------------------------------------------------------------------------
+
+std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildFromTree() {
+  const TTesselTableReference& first = *table_references_.front();
+  if (table_references_.size() > 1 || first.Kind == TTesselTableReferenceKind::kJoin) {
+    std::string tables;
+    for (const auto& reference : table_references_) {
+      if (!tables.empty()) tables += ", ";
+      tables += reference->DescribeForMessage();
+    }
+    throw ETesselException(kJoinNotSupported30944, kMsgJoinNotSupported, {tables});
+  }
+  if (first.Kind == TTesselTableReferenceKind::kSubQuery) {
+    throw ETesselException(kSubQueryNotSupported30946, kMsgSubQueryNotSupported, {first.SubQueryText});
+  }
+  const std::string& database = first.DatabaseName.empty() ? Context().DatabaseName : first.DatabaseName;
+  return std::make_unique<TTesselAOTable>(*Context().Environment, database, RequestLive(), first.InMemory,
+                                          first.TableName, first.Alias);
+}
+
+std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildOperatorTree() {
+  std::unique_ptr<TTesselAO> tree = BuildFromTree();
+  bool grouping = group_fields_.Count() > 0;
+  if (!select_all_) {
+    for (const TTesselSelectListItem& item : select_list_) {
+      if (item.IsExpression && item.Expression != nullptr && item.Expression->HasAggregate()) grouping = true;
+    }
+  }
+  if (where_condition_ != nullptr) PushConditions(*where_condition_, *tree, false);
+  if (grouping) tree = std::make_unique<TTesselAOGroupBy>(std::move(tree), &group_fields_);
+  // The table operator's own materialisation applies neither TOP nor an
+  // INTO target: a wrapper over it materialises through the common path.
+  const bool needs_wrapper = top_count_ >= 0 || into_given_;
+  if (needs_wrapper && tree->IsTableOperator()) tree = std::make_unique<TTesselAOSQLTopRowCount>(std::move(tree));
+  if (top_count_ >= 0) tree->SetTopRows(top_first_, top_count_);
+  tree->SetProjection(select_all_ ? std::span<TTesselSelectListItem>() : std::span(select_list_), distinct_);
+  // HAVING filters the rows of the top operator as a whole, also without
+  // GROUP BY (where it used to be dropped, returning every row); a column it
+  // names that the operator lacks fails when the filter is bound.
+  if (having_condition_ != nullptr) tree->SetFilter(std::move(having_condition_));
+  ApplyOrderBy(*tree);
+  if (where_condition_ != nullptr) {
+    PushConditions(*where_condition_, *tree, false);
+    if (!where_condition_->IsEmpty()) {
+      throw ETesselException(kConditionNotApplicable30144, kMsgConditionNotApplicable);
+    }
+  }
+  return tree;
+}
+
+void TTesselSQLSelect::ApplyOrderBy(TTesselAO& tree) {
+  if (sort_specifications_.empty() && order_index_name_.empty()) return;
+  const bool make_visible = dynamic_cast<TTesselAOGroupBy*>(&tree) == nullptr;
+  std::string fields;
+  std::string descending;
+  std::string no_case;
+  auto append = [](std::string& list, const std::string& name) {
+    if (!list.empty()) list += ';';
+    list += name;
+  };
+  for (const TTesselSortSpecification& key : sort_specifications_) {
+    const std::string name = key.ColumnNo >= 0 || key.FieldName.empty()
+                                 ? tree.GetOrderByColumnName(key.ColumnNo)
+                                 : key.FieldName;
+    std::vector<std::int32_t> found;
+    if (tree.FindFields(name, key.TableName, false, &found, make_visible) == 0 || found.empty()) {
+      throw ETesselException(kOrderByColumnNotFound30195, kMsgOrderByColumnNotFound, {name});
+    }
+    const std::string field_name = tree.GetFieldName(found.front(), true);
+    append(fields, field_name);
+    if (key.Descending) append(descending, field_name);
+    if (key.NoCase) append(no_case, field_name);
+  }
+  tree.SetOrderBy(fields, descending, true, no_case);
+}

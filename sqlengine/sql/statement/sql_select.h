@@ -1,0 +1,127 @@
+// TTesselSQLSelect: one SELECT, parsed into its clauses and turned into a
+// tree of relational operators for each execution.
+//
+// Grammar, clauses in this fixed order (an absent optional clause is
+// skipped):
+//   SELECT [ALL | DISTINCT] [TOP n [, first]]
+//     "*" | item {"," item}         item: value [[AS] alias]
+//   [INTO [MEMORY] [database "."] table]
+//   FROM reference {"," reference}
+//   [WHERE condition] [GROUP BY column {"," column}] [HAVING condition]
+//   [ORDER BY INDEX name | key [ASC | DESC] [NOCASE] {"," key ...}]
+// A reserved word directly after an item is never its alias. The parse
+// ends at the first token no clause takes; that token is left current (the
+// processor refuses it, so "ORDER BY a LIMIT 2" is an error, not all rows).
+//
+// The tree: a table operator per reference; WHERE pushed down to it (the
+// table's cursor searches with it, through an index where one serves); a
+// grouping operator for GROUP BY or an aggregate in the list; TOP; the
+// projection with DISTINCT; HAVING as a filter on the top operator (also
+// without GROUP BY, where it filters the result rows); ORDER BY. A
+// condition part no operator can evaluate raises 30144.
+//
+// Each execution builds its tree from the parsed clauses and hands their
+// expressions to the operators, so a parsed statement runs once (the
+// processor parses each text afresh for every run).
+//
+// Thread safety: one thread at a time.
+#ifndef MIROL_SQLENGINE_SQL_STATEMENT_SQL_SELECT_H
+#define MIROL_SQLENGINE_SQL_STATEMENT_SQL_SELECT_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sqlengine/sql/expression/expression.h"
+#include "sqlengine/sql/operator/fields.h"
+#include "sqlengine/sql/operator/select_list_item.h"
+#include "sqlengine/sql/statement/sql_cursor_command.h"
+#include "sqlengine/sql/statement/table_reference.h"
+
+// One key of ORDER BY.
+struct TTesselSortSpecification {
+  std::string TableName;       // qualifier before "."; may be empty
+  std::string FieldName;       // empty for a column number
+  std::int32_t ColumnNo = -1;  // the 1-based result column of a number key, else -1
+  bool Descending = false;
+  bool NoCase = false;
+};
+
+class TTesselSQLSelect : public TTesselSQLCursorCommand {
+ public:
+  ~TTesselSQLSelect() override;
+
+  void Parse() override;
+  void Prepare() override {}
+  void Release() override {}
+  std::unique_ptr<TTesselAO> BuildOperatorTree() override;
+
+  // The INTO target as written (the union takes it over).
+  bool IntoMemory() const { return InMemory(); }
+
+  // ---- The parsed clauses -------------------------------------------------------------
+  bool Distinct() const { return distinct_; }
+  std::int32_t TopCount() const { return top_count_; }
+  std::int32_t TopFirst() const { return top_first_; }
+  bool SelectAll() const { return select_all_; }
+  const std::vector<TTesselSelectListItem>& SelectList() const { return select_list_; }
+  const std::vector<std::unique_ptr<TTesselTableReference>>& TableReferences() const { return table_references_; }
+  const TTesselExpression* WhereCondition() const { return where_condition_.get(); }
+  const TTesselFields& GroupFields() const { return group_fields_; }
+  const TTesselExpression* HavingCondition() const { return having_condition_.get(); }
+  const std::vector<TTesselSortSpecification>& SortSpecifications() const { return sort_specifications_; }
+  const std::string& OrderIndexName() const { return order_index_name_; }
+
+ private:
+  friend class TTesselSQLCommand;
+  TTesselSQLSelect(TTesselLexer& lexer, const TTesselStatementContext& context);
+
+  // ---- Parsing, one clause each ----------------------------------------------------------
+  void ParseTop();
+  void ParseSelectList();
+  void ParseSelectItem(bool first);
+  void ParseInto();
+  void ParseFrom();
+  void ParseGroupBy();
+  void ParseOrderBy();
+  void ParseSortKey(bool first);
+  // A search condition from the current token (30943 when none).
+  std::unique_ptr<TTesselExpression> ParseCondition();
+
+  // ---- Table references ---------------------------------------------------------------------
+  // A reference with the joins that follow it; null when the current token
+  // starts none (the caller names its own error).
+  std::unique_ptr<TTesselTableReference> ParseTableReference();
+  std::unique_ptr<TTesselTableReference> ParseNamedTable();
+  std::unique_ptr<TTesselTableReference> ParseSubQuery();
+  // [[AS] alias] after a table or sub-query (`as_code` for AS without a name).
+  void ParseReferenceAlias(TTesselTableReference& reference, std::int32_t as_code);
+  void ParseJoins(TTesselTableReference& reference);
+  // The join kind words before JOIN; false when the token starts no join.
+  bool ParseJoinKind(TTesselJoinKind& kind, bool& natural);
+  // After a join kind word: the next token must be a reserved word.
+  void ExpectReservedAfter(std::int32_t code);
+
+  // ON conditions of the joins below `reference` name select-list aliases.
+  void ResolveJoinAliases(TTesselTableReference& reference);
+
+  // ---- Building ----------------------------------------------------------------------------------
+  std::unique_ptr<TTesselAO> BuildFromTree();
+  void ApplyOrderBy(TTesselAO& tree);
+
+  bool distinct_ = false;
+  std::int32_t top_count_ = -1;  // -1: no TOP
+  std::int32_t top_first_ = -1;  // -1: not given
+  bool select_all_ = false;      // the list is "*"
+  std::vector<TTesselSelectListItem> select_list_;
+  std::vector<std::unique_ptr<TTesselTableReference>> table_references_;
+  std::unique_ptr<TTesselExpression> where_condition_;
+  TTesselFields group_fields_;
+  std::unique_ptr<TTesselExpression> having_condition_;
+  std::vector<TTesselSortSpecification> sort_specifications_;
+  std::string order_index_name_;  // ORDER BY INDEX; kept, no effect on the order
+  bool into_given_ = false;
+};
+
+#endif  // MIROL_SQLENGINE_SQL_STATEMENT_SQL_SELECT_H

@@ -1,0 +1,117 @@
+// The query-expression grammar over SELECT leaves.
+#include "sqlengine/sql/statement/sql_union.h"
+
+#include "sqlengine/sql/operator/ao.h"
+#include "sqlengine/sql/statement/statement_errors.h"
+#include "sqlengine/sql/statement/statement_words.h"
+#include "sqlengine/storage/base/exception.h"
+
+namespace w = statement_word;
+using K = TTokenKind;
+
+void TTesselQueryExprNode::Combine(TTesselQueryExprKind kind, std::unique_ptr<TTesselQueryExprNode> right,
+                                   std::vector<std::string> corresponding_columns, bool corresponding, bool all) {
+  auto left = std::make_unique<TTesselQueryExprNode>();
+  left->Kind = Kind;
+  left->Left = std::move(Left);
+  left->Right = std::move(Right);
+  left->All = All;
+  left->Corresponding = Corresponding;
+  left->CorrespondingColumns = std::move(CorrespondingColumns);
+  left->Select = std::move(Select);
+  Kind = kind;
+  Left = std::move(left);
+  Right = std::move(right);
+  All = all;
+  Corresponding = corresponding;
+  CorrespondingColumns = std::move(corresponding_columns);
+}
+
+TTesselSQLUnion::TTesselSQLUnion(TTesselLexer& lexer, const TTesselStatementContext& context)
+    : TTesselSQLCursorCommand(lexer, context) {}
+
+void TTesselSQLUnion::Parse() {
+  ReadCurrentToken();
+  root_ = ParseQueryExpression();
+  ReadCurrentToken();
+  if (root_->Kind == TTesselQueryExprKind::kSelect) {
+    SetIntoTarget(root_->Select->IntoTableName(), root_->Select->IntoDatabaseName());
+    SetInMemory(root_->Select->IntoMemory());
+  }
+}
+
+std::unique_ptr<TTesselQueryExprNode> TTesselSQLUnion::ParseQueryExpression() {
+  std::unique_ptr<TTesselQueryExprNode> node = ParseQueryTerm();
+  while (IsWord(w::kUnion) || IsWord(w::kExcept) || IsWord(w::kMinus)) {
+    ParseSetOperation(*node, IsWord(w::kUnion) ? TTesselQueryExprKind::kUnion : TTesselQueryExprKind::kExcept, false);
+  }
+  return node;
+}
+
+std::unique_ptr<TTesselQueryExprNode> TTesselSQLUnion::ParseQueryTerm() {
+  std::unique_ptr<TTesselQueryExprNode> node = ParseQueryPrimary();
+  while (IsWord(w::kIntersect)) ParseSetOperation(*node, TTesselQueryExprKind::kIntersect, true);
+  return node;
+}
+
+void TTesselSQLUnion::ParseSetOperation(TTesselQueryExprNode& node, TTesselQueryExprKind kind, bool term_level) {
+  ExpectNextToken({}, 0, nullptr);
+  bool all = false;
+  bool corresponding = false;
+  std::vector<std::string> columns;
+  if (IsWord(w::kAll)) {
+    all = true;
+    ExpectNextToken({}, 0, nullptr);
+  }
+  if (IsWord(w::kCorresponding)) {
+    corresponding = true;
+    ExpectNextToken({}, 0, nullptr);
+    if (IsWord(w::kBy)) {
+      ExpectNextToken({}, 0, nullptr);
+      if (!IsKind(K::tktLeftParenthesis)) RaiseExpected(kCorrespondingParenthesis30193, "(");
+      ExpectNextToken({}, 0, nullptr);
+      ParseIdentifierList(columns);
+      if (IsKind(K::tktRightParenthesis)) ReadNextToken();
+    }
+  }
+  std::unique_ptr<TTesselQueryExprNode> right = term_level ? ParseQueryPrimary() : ParseQueryTerm();
+  node.Combine(kind, std::move(right), std::move(columns), corresponding, all);
+}
+
+std::unique_ptr<TTesselQueryExprNode> TTesselSQLUnion::ParseQueryPrimary() {
+  if (IsKind(K::tktLeftParenthesis)) {
+    ExpectNextToken({}, 0, nullptr);
+    std::unique_ptr<TTesselQueryExprNode> node = ParseQueryExpression();
+    if (IsKind(K::tktRightParenthesis)) ReadNextToken();
+    return node;
+  }
+  if (!IsWord(w::kSelect)) RaiseExpected(kQueryPrimary30194, "SELECT");
+  auto node = std::make_unique<TTesselQueryExprNode>();
+  node->Select = TTesselSQLCommand::Create<TTesselSQLSelect>(Lexer(), Context());
+  ReadCurrentToken();
+  return node;
+}
+
+void TTesselSQLUnion::Prepare() {
+  if (root_->Select != nullptr) root_->Select->Prepare();
+  for (TTesselQueryExprNode* child : {root_->Left.get(), root_->Right.get()}) {
+    if (child != nullptr && child->Select != nullptr) child->Select->Prepare();
+  }
+}
+
+void TTesselSQLUnion::Release() {
+  if (root_->Select != nullptr) root_->Select->Release();
+  for (TTesselQueryExprNode* child : {root_->Left.get(), root_->Right.get()}) {
+    if (child != nullptr && child->Select != nullptr) child->Select->Release();
+  }
+}
+
+std::unique_ptr<TTesselAO> TTesselSQLUnion::BuildOperatorTree() { return BuildNode(*root_); }
+
+std::unique_ptr<TTesselAO> TTesselSQLUnion::BuildNode(TTesselQueryExprNode& node) {
+  if (node.Kind == TTesselQueryExprKind::kSelect) {
+    node.Select->SetRequestLive(RequestLive());
+    return node.Select->BuildOperatorTree();
+  }
+  throw ETesselException(kSetOperationNotSupported30945, kMsgSetOperationNotSupported);
+}

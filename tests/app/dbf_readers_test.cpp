@@ -1,0 +1,247 @@
+// The DBF trial-balance readers through the read-data action: exports made
+// byte by byte (tests/support/dbf_bytes.h) with lower-case names on disk, in
+// code pages 866 and 1251, and what they leave in TBALANCE and SMETKI_DATA;
+// the export's bytes after the read; and every refusal, which changes
+// nothing. DigitsToInt by a table of cases.
+#include "app/dbf_readers.h"
+
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/read_data.h"
+#include "app/ui_port.h"
+#include "platform/firebird/fb_transaction.h"
+#include "platform/text/text_format.h"
+#include "tests/app/support/started_module.h"
+#include "tests/support/dbf_bytes.h"
+
+namespace {
+
+using TRows = std::vector<std::vector<std::string>>;
+
+// A numeric value as a DBF numeric field stores it: right-aligned.
+std::string Num(const std::string& text, int width = 20) {
+  return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
+}
+
+struct TExportKind {
+  const char* name;
+  const char* kind;            // BALANCE_DATA_TYPE
+  const char* file_on_disk;    // the export's name as it lies in the folder
+  const char* account_field;
+  std::vector<const char*> amount_fields;
+  std::uint8_t language_id;    // 0x26 code page 866, 0xC9 code page 1251
+  const char* cyrillic_a;      // "А" in the export's code page
+  std::uint8_t index_flag;     // 1: the header names a production index, not there
+};
+
+const TExportKind kKinds[] = {
+    {"SFSDDBF, code page 866", "SFSDDBF", "obrtmf.dbf", "SM",
+     {"NSD1", "NSK1", "DO1", "KO1", "KSD1", "KSK1"}, 0x26, "\x80", 0},
+    {"SBcomS2001, code page 1251, its index missing", "SBcomS2001", "OBOROTNA.dbf", "SHIF",
+     {"NSDT", "NSKT", "OBDT", "OBKT", "KSDT", "KSKT"}, 0xC9, "\xC0", 1},
+};
+
+// An export of `kind` with the given records (account, six amounts; the
+// deletion flag last when "*").
+DbfBytes Export(const TExportKind& kind, const TRows& records, int account_size = 8) {
+  DbfBytes bytes;
+  bytes.LanguageId(kind.language_id).IndexFlag(kind.index_flag);
+  bytes.Field(kind.account_field, 'C', account_size).Field("NAME", 'C', 10);
+  for (const char* field : kind.amount_fields) bytes.Field(field, 'N', 20, 2);
+  for (const auto& record : records) {
+    std::vector<std::string> values = {record[0], "Name"};
+    for (int column = 1; column <= 6; ++column) values.push_back(Num(record[column]));
+    bytes.Record(values, record.size() > 7 && record[7] == "*");
+  }
+  return bytes;
+}
+
+class DbfReadersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    profile_ = m_.ProfileId();
+    period_ = m_.PeriodId();
+    m_.Exec("update profile set b3_data_type = 'B3', b3_sheet = 'Отчет B3' where profile_id = " +
+            Id(profile_));
+    const std::int64_t row = m_.Insert(
+        "insert into \"ROWS\" (profile_id, row_number, row_name) values (" + Id(profile_) +
+        ", 1, 'Ред') returning row_id");
+    m_.Exec("insert into paragraf (row_id, pf_shif, pf_address, pf_sign) values (" + Id(row) +
+            ", '1-01', 'F10', '+')");
+    for (const char* code : {"6010", "6030"}) {
+      const std::int64_t chart = m_.Insert(
+          "insert into smetkoplan (sm_smetka, sm_smetka_name, sm_smetka_value_col) values ('" +
+          std::string(code) + "', 'Сметка', 'OBDT') returning sm_id");
+      accounts_.push_back(m_.Insert(
+          "insert into smetki (row_id, sm_id, smetki_val_col, smetki_sign) values (" + Id(row) +
+          ", " + Id(chart) + ", 'KSKT', '+') returning smetki_id"));
+    }
+    // What an earlier read left for the period.
+    m_.Exec("insert into tbalance (profile_id, period_id, smetka, nsdt) values (" + Id(profile_) +
+            ", " + Id(period_) + ", '6999', 1)");
+    m_.Module().Transaction().CommitRetaining();
+
+    b3_ = m_.Files() + "b3.xlsx";
+    lxw_workbook* workbook = workbook_new(b3_.c_str());
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Отчет B3");
+    worksheet_write_number(sheet, CELL("F10"), 5, nullptr);
+    ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+    folder_ = m_.Files() + "износ";
+    std::filesystem::create_directory(folder_);
+    m_.Module().SetParagraphInputPath(b3_);
+    m_.Module().SetBalanceInputPath(folder_);
+  }
+
+  static std::string Id(std::int64_t id) { return std::to_string(id); }
+
+  void UseKind(const TExportKind& kind) {
+    m_.Exec(std::string("update profile set balance_data_type = '") + kind.kind + "'");
+  }
+
+  TRows BalanceLines() {
+    return m_.Query("select smetka, nsdt, nskt, obdt, obkt, ksdt, kskt from tbalance "
+                    "where profile_id = " + Id(profile_) + " and period_id = " + Id(period_) +
+                    " order by tb_id");
+  }
+  TRows AccountValues() {
+    return m_.Query("select smetki_id, sm_value from smetki_data where period_id = " +
+                    Id(period_) + " order by smetki_id");
+  }
+  std::string CommittedLines() {
+    TDbProbe probe(m_.DatabasePath());
+    return probe.Scalar("select count(*) from tbalance");
+  }
+
+  TStartedModule m_;
+  std::int64_t profile_ = 0;
+  std::int64_t period_ = 0;
+  std::vector<std::int64_t> accounts_;
+  std::string b3_;
+  std::string folder_;
+};
+
+TEST_F(DbfReadersTest, EachTrialBalanceExportStoresItsNonZeroRecordsWithTrimmedAccounts) {
+  for (const TExportKind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    const std::string path = folder_ + "/" + kind.file_on_disk;
+    Export(kind, {
+                     {" 6010", "100.50", "0", "250", "20", "330.50", "1.25"},
+                     {"6020", "0.004", "-0.005", "0", "0", "0", "0"},  // below half a cent
+                     {"6030  ", "0", "0", "0", "0", "0", "7.25"},      // only the last amount
+                     {"6040", "1", "1", "1", "1", "1", "1", "*"},      // deleted
+                     {"6010", "1", "0", "0", "0", "0", "99"},          // the same account again
+                     {std::string(kind.cyrillic_a) + "1", "-3", "0", "0", "0", "0", "0"},
+                     {"  ", "0", "0", "0", "0", "0", "0.006"},         // no account
+                 })
+        .WriteTo(path);
+    const std::string before = ReadFileBytes(path);
+    UseKind(kind);
+    ReadData(m_.Module(), m_.Ui());
+
+    EXPECT_TRUE(m_.Port().Messages().empty());
+    EXPECT_EQ(BalanceLines(), (TRows{{"6010", "100,5", "0", "250", "20", "330,5", "1,25"},
+                                     {"6030", "0", "0", "0", "0", "0", "7,25"},
+                                     {"6010", "1", "0", "0", "0", "0", "99"},
+                                     {"А1", "-3", "0", "0", "0", "0", "0"}}));
+    // The account values come from the first line of each account.
+    EXPECT_EQ(AccountValues(), (TRows{{Id(accounts_[0]), "1,25"}, {Id(accounts_[1]), "7,25"}}));
+    EXPECT_EQ(CommittedLines(), "4");
+    // The export is the user's: not a byte of it changed.
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_EQ(m_.Ui().BusyDepth(), 0);
+    std::filesystem::remove(path);
+  }
+}
+
+TEST_F(DbfReadersTest, AnExportThatCannotBeReadChangesNothing) {
+  const TExportKind& fsd = kKinds[0];
+  const std::string path = folder_ + "/obrtmf.dbf";
+  const std::string file_missing =
+      "Избраният път до \"Оборотна ведомост\" не съдържа нужните файлове!";
+  struct Case {
+    const char* name;
+    std::string bytes;       // empty: no export in the folder
+    std::string input_path;  // empty: the folder
+    std::string message;     // the refusal shown, or the failure raised
+    bool shown;
+  };
+  const Case cases[] = {
+      {"no export in the folder", "", "", file_missing, true},
+      {"a file chosen in place of the folder", Export(fsd, {}).Build(), path, file_missing, true},
+      {"no folder chosen", Export(fsd, {}).Build(), "/не е избрана/", file_missing, true},
+      {"an account longer than the lines keep",
+       Export(fsd, {{"6010", "1", "0", "0", "0", "0", "0"}, {" 60101 ", "1", "0", "0", "0", "0", "0"}})
+           .Build(),
+       "", "Сметката в оборотната ведомост е по-дълга от 4 знака: 60101 (запис 2)", false},
+      {"an amount the currency cannot hold",
+       Export(fsd, {{"6010", "0", "0", "0", "0", "1000000000000000", "0"}}).Build(), "",
+       "Сумата е извън допустимите граници (по абсолютна стойност до 922 337 203 685 477,58): "
+       "файл „" + path + "“, запис 1, поле KSD1.",
+       false},
+      {"an export without a field of the layout",
+       DbfBytes().Field("SM", 'C', 8).Field("NSD1", 'N', 20, 2).Record({"6010", Num("1")}).Build(),
+       "", "В DBF файла липсва нужното поле: NSK1 (файл „" + path + "“)", false},
+      {"no DBF table at all", "Това не е таблица, а бележка.\n", "",
+       "Файлът не може да бъде прочетен като DBF таблица: „" + path + "“", false},
+  };
+  UseKind(fsd);
+  const TRows lines = BalanceLines();
+  const std::string committed = CommittedLines();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path);
+    if (!c.bytes.empty()) WriteFileBytes(path, c.bytes);
+    m_.Module().SetBalanceInputPath(c.input_path.empty() ? folder_ : c.input_path);
+    const std::size_t shown = m_.Port().Messages().size();
+    if (c.shown) {
+      ReadData(m_.Module(), m_.Ui());
+      ASSERT_EQ(m_.Port().Messages().size(), shown + 1);
+      EXPECT_EQ(m_.Port().Messages().back(), (TShownMessage{TMessageKind::kWarning, c.message}));
+      EXPECT_EQ(m_.Ui().BusyCount(), 0);
+    } else {
+      try {
+        ReadData(m_.Module(), m_.Ui());
+        ADD_FAILURE() << "no failure";
+      } catch (const std::exception& error) {
+        EXPECT_EQ(std::string(error.what()).substr(0, c.message.size()), c.message);
+      }
+      EXPECT_EQ(m_.Port().Messages().size(), shown);
+    }
+    EXPECT_EQ(m_.Ui().BusyDepth(), 0);
+    EXPECT_EQ(BalanceLines(), lines);
+    EXPECT_EQ(CommittedLines(), committed);
+    if (!c.bytes.empty()) {
+      EXPECT_EQ(ReadFileBytes(path), c.bytes);
+    }
+  }
+}
+
+TEST(DigitsToIntTest, JoinsTheDigitsAndDropsEverythingElse) {
+  struct Case {
+    const char* text;
+    int value;  // -1: EConvertError
+  };
+  const Case cases[] = {
+      {"01-02", 102}, {"1-01", 101}, {" 0101 ", 101}, {"7", 7}, {"§ 40-00 а", 4000},
+      {"2147483647", 2147483647}, {"2147483648", -1}, {"", -1}, {"нов-", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    int value = 0;
+    if (c.value < 0) {
+      EXPECT_THROW(DigitsToInt(c.text), EConvertError);
+      EXPECT_FALSE(TryDigitsToInt(c.text, value));
+    } else {
+      EXPECT_EQ(DigitsToInt(c.text), c.value);
+      EXPECT_TRUE(TryDigitsToInt(c.text, value));
+      EXPECT_EQ(value, c.value);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// Exports of a filled report without a window (HTML, RTF, spreadsheet XML,
+// .xlsx read back with the workbook reader) carrying the same row values,
+// a failed write leaving nothing behind, and the reconciliation workbook of
+// Ctrl+E with its header, its rows and the desktop's program.
+#include "app/report_export.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "app/main_module.h"
+#include "app/report_preview.h"
+#include "app/report_template.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/io/file_access.h"
+#include "platform/text/codepage.h"
+#include "platform/text/text_format.h"
+#include "platform/workbook/workbook.h"
+#include "tests/app/support/report_reconciliation.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// One part of a zip archive, as text.
+std::string ZipPart(const std::string& path, const char* part) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  if (archive == nullptr) return {};
+  std::string text;
+  if (zip_file_t* file = zip_fopen(archive, part, 0)) {
+    char buffer[4096];
+    zip_int64_t got = 0;
+    while ((got = zip_fread(file, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+    zip_fclose(file);
+  }
+  zip_close(archive);
+  return text;
+}
+
+struct TSheetValues {
+  std::set<std::string> texts;
+  std::set<double> numbers;
+};
+
+TSheetValues ReadSheet(const std::string& path, const char* sheet_name) {
+  TSheetValues values;
+  std::unique_ptr<TWorkbook> workbook = TWorkbook::Open(path);
+  const TWorksheet* sheet = workbook->FindSheetByName(sheet_name);
+  EXPECT_NE(sheet, nullptr);
+  if (sheet == nullptr) return values;
+  for (int row = 1; row <= sheet->LastRow(); ++row) {
+    for (int column = 1; column <= sheet->LastColumn(); ++column) {
+      const TWorkbookCell cell = sheet->Cell(row, column);
+      if (cell.kind == TCellKind::kNumber) values.numbers.insert(cell.number);
+      if (cell.kind == TCellKind::kText) values.texts.insert(cell.text);
+    }
+  }
+  return values;
+}
+
+class ReportExportTest : public ::testing::Test {
+ protected:
+  // The reconciliation filled into the shipped template.
+  const TFilledReport& Filled() {
+    if (r_.ReportPort().previews.empty()) {
+      r_.AddShippedTemplate();
+      PreviewReport(r_.Module(), r_.ReportPort(), r_.Templates());
+    }
+    return r_.ReportPort().previews.at(0);
+  }
+  // The rows' five sums.
+  std::vector<double> RowSums() {
+    std::vector<double> sums;
+    TFbDataSet& rows = r_.Module().ibdsRows();
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+      for (const char* field : {"SUM_PAR", "SUM_SMETKA", "RAZLIKA", "R_SUMA", "CALC_OST"}) {
+        sums.push_back(rows.FieldByName(field).AsFloat());
+      }
+    }
+    rows.First();
+    return sums;
+  }
+  std::string File(const std::string& name) { return r_.Started().Files() + name; }
+
+  TReportReconciliation r_;
+};
+
+TEST_F(ReportExportTest, EveryFormatCarriesTheRowsValues) {
+  const TFilledReport& report = Filled();
+  WriteReportHtml(report, File("r.html"));
+  WriteReportRtf(report, File("r.rtf"));
+  WriteReportSpreadsheetXml(report, File("r.xml"));
+  WriteReportXlsx(report, File("r.xlsx"));
+  const std::string html = ReadFile(File("r.html"));
+  const std::string rtf = ReadFile(File("r.rtf"));
+  const std::string xml = ReadFile(File("r.xml"));
+  EXPECT_EQ(html, report.html);
+  EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\ansicpg1251", 0), 0u);
+  EXPECT_NE(xml.find("<Worksheet ss:Name=\"Отчет\">"), std::string::npos);
+  const TSheetValues sheet = ReadSheet(File("r.xlsx"), "Отчет");
+  for (const double sum : RowSums()) {
+    SCOPED_TRACE(sum);
+    const std::string text = AnsiToUtf8(FormatFloat("#,##0.00", sum));
+    EXPECT_NE(html.find(">" + text + "<"), std::string::npos) << text;
+    EXPECT_NE(rtf.find(" " + text + "\\cell"), std::string::npos) << text;
+    EXPECT_NE(xml.find("<Data ss:Type=\"Number\">" + FloatToStr(sum, '.') + "</Data>"), std::string::npos) << sum;
+    EXPECT_EQ(sheet.numbers.count(sum), 1u) << sum;
+  }
+  for (const char* text : {"24-04", "Приходи от такси", "6010", "Разходи за материали"}) {
+    EXPECT_EQ(sheet.texts.count(text), 1u) << text;
+    EXPECT_NE(xml.find(text), std::string::npos) << text;
+  }
+  // RTF carries Cyrillic as Unicode escapes: "П" is \u1055?.
+  EXPECT_NE(rtf.find("\\u1055?\\u1088?\\u1080?\\u1093?\\u1086?\\u1076?\\u1080?"), std::string::npos);
+  EXPECT_NE(sheet.numbers.count(1234.5), 0u);
+}
+
+TEST_F(ReportExportTest, AWriteThatFailsLeavesNoFileBehind) {
+  const TFilledReport& report = Filled();
+  const std::string missing = File("няма/r");
+  EXPECT_ANY_THROW(WriteReportRtf(report, missing + ".rtf"));
+  EXPECT_ANY_THROW(WriteReportXlsx(report, missing + ".xlsx"));
+  std::filesystem::create_directory(File("folder.xlsx"));
+  EXPECT_ANY_THROW(WriteReportXlsx(report, File("folder.xlsx")));
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(r_.Started().Files())) {
+    files += entry.path().extension() == ".tmp";
+  }
+  EXPECT_EQ(files, 0u);
+}
+
+TEST_F(ReportExportTest, CtrlEWritesTheHeaderAndTheRowsAndOpensTheWorkbook) {
+  // "№" went into B5 before B4:B5 was merged, which kept only the empty
+  // B4; and the workbook lay in the folder removed when the program ends.
+  const std::string folder = File("Експорт/");
+  const std::string path = ExportWorkbook(r_.Module(), r_.ReportPort(), folder);
+  EXPECT_EQ(r_.ReportPort().opened, (std::vector<std::string>{path}));
+  EXPECT_EQ(path.rfind(folder, 0), 0u);
+  EXPECT_EQ(ExtractFileExt(path), ".xlsx");
+  std::unique_ptr<TWorkbook> workbook = TWorkbook::Open(path);
+  ASSERT_EQ(workbook->SheetCount(), 1);
+  EXPECT_EQ(workbook->SheetName(0), "Отчет");
+  const TWorksheet& sheet = workbook->Sheet(0);
+  const std::pair<const char*, const char*> header[] = {
+      {"B4", "№"},          {"C5", "Параграф по ЕБК"}, {"D5", "Сума по КО"}, {"E5", "Сметка от СБП"},
+      {"F5", "Сума по сметка"}, {"G4", "Разпределена сума"}, {"G5", "Сметка"},
+      {"H5", "Причина за неразпределената разлика"}};
+  for (const auto& [address, text] : header) EXPECT_EQ(sheet.CellText(address), text) << address;
+  const std::string sheet_xml = ZipPart(path, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(sheet_xml.find("<mergeCell ref=\"B4:B5\"/>"), std::string::npos);
+  // 4.43 characters, as the spreadsheet shows it, is stored with the cell
+  // padding as 5.140625.
+  EXPECT_NE(sheet_xml.find("<col min=\"2\" max=\"2\" width=\"5.140625\" customWidth=\"1\"/>"), std::string::npos)
+      << sheet_xml.substr(0, 600);
+  // The rows below: row 1's number, paragraphs, account and note.
+  EXPECT_EQ(sheet.CellText("B6"), "1");
+  EXPECT_EQ(sheet.CellText("C6"), "24-04");
+  EXPECT_EQ(sheet.Cell("D6").number, 1234.5);
+  EXPECT_EQ(sheet.CellText("C7"), "24-05");
+  EXPECT_EQ(sheet.CellText("E6"), "6010 OBDT");
+  EXPECT_EQ(sheet.CellText("H6"), TReportReconciliation::kNote);
+  EXPECT_EQ(sheet.CellText("B8"), "2");
+  EXPECT_EQ(sheet.CellText("C8"), "10-16");
+}
+
+}  // namespace

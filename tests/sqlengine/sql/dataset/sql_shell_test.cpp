@@ -1,0 +1,144 @@
+// The sql-shell tool end to end: SQL scripts (sql_shell/*.sql) run over
+// DBF tables the test writes, their output compared with the expected text
+// beside them (*.out). A script's first lines give the tool's arguments
+// ("-- args: ...", where {dir} is the folder of the tables) and its exit
+// status ("-- exit: N"). Then the tool's own edges: usage and input errors.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/io/file_access.h"
+#include "platform/io/temp_files.h"
+#include "tests/support/dbf_bytes.h"
+
+namespace {
+
+struct TShellResult {
+  int exit_code = -1;
+  std::string out;
+};
+
+class SqlShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Paragraph sums of a budget export; ob_pvalue is N(9,0).
+    DbfBytes dbf;
+    dbf.LanguageId(0xC9).Field("SHIF", 'C', 10).Field("PGROUP", 'C', 4).Field("OB_PVALUE", 'N', 9)
+        .Record({"101", "g1", "999999999"})
+        .Record({"101", "g1", "999999999"})
+        .Record({"101", "g1", "999999999"})
+        .Record({"101", "g2", "5"})
+        .Record({"102", "g1", "7"});
+    dbf.WriteTo(folder_.Path() + "dbf.dbf");
+    // Trial-balance lines; "Сметка" in Windows-1251, one line without account.
+    DbfBytes tb;
+    tb.LanguageId(0xC9).Field("SMETKA", 'C', 10).Field("NSDT", 'N', 12, 2).Field("KSKT", 'N', 12, 2)
+        .Record({"602", "1.10", "2"})
+        .Record({"\xD1\xEC\xE5\xF2\xEA\xE0", "0.20", "0"})
+        .Record({"", "10", "0"})
+        .Record({"602", "2.20", "4"})
+        .Record({"101", "1", "1.5"});
+    tb.WriteTo(folder_.Path() + "tb.dbf");
+    DbfBytes par;
+    par.LanguageId(0xC9).Field("SHIF", 'C', 5).Field("TYPE", 'C', 5).Field("VAL", 'N', 5)
+        .Record({" 101", "A ", "1"})
+        .Record({"101", "B", "2"})
+        .Record({"101 ", "", "3"})
+        .Record({"102", "B", "4"});
+    par.WriteTo(folder_.Path() + "par.dbf");
+  }
+
+  TShellResult Run(const std::string& arguments, const std::string& input_file = {}) {
+    const std::string tool = std::string(MIROL_TOOLS_DIR) + "/sql-shell";
+    EXPECT_TRUE(FileExists(tool)) << "build the sql-shell tool first: " << tool;
+    std::string command = "'" + tool + "' " + arguments + " 2>/dev/null";
+    if (!input_file.empty()) command += " <'" + input_file + "'";
+    TShellResult result;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return result;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) result.out.append(buffer, got);
+    const int status = ::pclose(pipe);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+  }
+
+  // Runs the text as the tool's standard input.
+  TShellResult RunText(const std::string& arguments, const std::string& text) {
+    const std::string input = folder_.Path() + "input.sql";
+    WriteFileBytes(input, text);
+    return Run(arguments, input);
+  }
+
+  std::string Dir() const { return folder_.Path(); }
+
+  TTempFolder folder_{PrivateTempFolder()};
+};
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size())) {
+    text.replace(pos, from.size(), to);
+  }
+  return text;
+}
+
+// The value after "-- <key>: " on a line of the script's head.
+std::string HeaderValue(const std::string& script, const std::string& key) {
+  const std::string marker = "-- " + key + ": ";
+  const std::size_t start = script.find(marker);
+  if (start == std::string::npos) return {};
+  std::size_t end = script.find('\n', start);
+  if (end != std::string::npos && end > start && script[end - 1] == '\r') --end;
+  return script.substr(start + marker.size(), end - start - marker.size());
+}
+
+TEST_F(SqlShellTest, ScriptsGiveTheirExpectedOutput) {
+  const std::filesystem::path scripts = std::filesystem::path(MIROL_SOURCE_DIR) / "tests/sqlengine/sql/dataset/sql_shell";
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(scripts)) {
+    if (entry.path().extension() != ".sql") continue;
+    ++count;
+    const std::string script = ReadFileBytes(entry.path().string());
+    std::filesystem::path expected_path = entry.path();
+    expected_path.replace_extension(".out");
+    const std::string arguments = Replace(HeaderValue(script, "args"), "{dir}", Dir());
+    const TShellResult result = Run(arguments + " '" + entry.path().string() + "'");
+    // Writing the expected files afresh is for a person who then reads them.
+    if (std::getenv("MIROL_UPDATE_SQL_SHELL_OUTPUT") != nullptr) WriteFileBytes(expected_path.string(), result.out);
+    EXPECT_EQ(result.out, ReadFileBytes(expected_path.string())) << entry.path().filename();
+    EXPECT_EQ(std::to_string(result.exit_code), HeaderValue(script, "exit")) << entry.path().filename();
+  }
+  EXPECT_GT(count, 0) << "no scripts in " << scripts;
+}
+
+TEST_F(SqlShellTest, UsageAndInputErrorsExitWithTwo) {
+  EXPECT_EQ(Run("--bogus").exit_code, 2);
+  EXPECT_EQ(Run("--param").exit_code, 2);
+  EXPECT_EQ(Run("--load nameonly").exit_code, 2);
+  EXPECT_EQ(Run("'" + Dir() + "missing.sql'").exit_code, 2);
+  // "☃" has no Windows-1251 form.
+  const TShellResult snowman = RunText("", "select '\xE2\x98\x83' from t");
+  EXPECT_EQ(snowman.exit_code, 2);
+  EXPECT_EQ(snowman.out, "");
+}
+
+TEST_F(SqlShellTest, StandardInputAndStop) {
+  const std::string text = "select shif from dbf where ob_pvalue = 5;\nselect x from nothing;\nselect 1 from dbf;";
+  const std::string load = "--marks --load dbf=" + Dir() + "dbf.dbf ";
+  const TShellResult all = RunText(load + "-", text);
+  EXPECT_EQ(all.exit_code, 1);
+  EXPECT_EQ(all.out,
+            "@@ 1\nrows 1\n101\n@@ 2\nerror 11505: Table 'nothing' does not exist\n@@ 3\nrows 1\n1\n1\n1\n1\n1\n"
+            "@@ end\n");
+  const TShellResult stopped = RunText(load + "--stop", text);
+  EXPECT_EQ(stopped.exit_code, 1);
+  EXPECT_EQ(stopped.out, "@@ 1\nrows 1\n101\n@@ 2\nerror 11505: Table 'nothing' does not exist\n@@ end\n");
+}
+
+}  // namespace

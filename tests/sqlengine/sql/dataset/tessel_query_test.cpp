@@ -1,0 +1,179 @@
+// The query component: the application's statements with parameters bound
+// by name, preparing, the text's parameters, and what Open refuses.
+#include "sqlengine/sql/dataset/tessel_query.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/data/db_error.h"
+#include "sqlengine/sql/engine/session.h"
+#include "sqlengine/storage/base/exception.h"
+#include "tests/sqlengine/sql/dataset/support/dataset_fixture.h"
+
+namespace {
+
+class TesselQueryTest : public TDataSetTest {
+ protected:
+  // The DBF export of paragraph sums, ob_pvalue a 32-bit integer column.
+  void MakeDbf() {
+    TTesselTable& dbf = NewTable("dbf");
+    dbf.FieldDefs().Add("shif", TFieldType::ftString, 10);
+    dbf.FieldDefs().Add("pgroup", TFieldType::ftString, 4);
+    dbf.FieldDefs().Add("ob_pvalue", TFieldType::ftInteger);
+    dbf.Open();
+    dbf.AppendRecord({"101", "1", std::int32_t{2000000000}});
+    dbf.AppendRecord({"101", "1", std::int32_t{2000000000}});
+    dbf.AppendRecord({"101", "2", std::int32_t{5}});
+    dbf.AppendRecord({"102", "1", std::int32_t{7}});
+    dbf.Close();
+  }
+  void MakeTb() {
+    TTesselTable& tb = NewTBTable();
+    tb.Open();
+    tb.AppendRecord({"602", 1.0, 2.0, 3.0, 4.0, 5.0, 6.0});
+    tb.AppendRecord({TVariant::Null(), 10.0, 0.0, 0.0, 0.0, 0.0, 0.0});
+    tb.AppendRecord({"101", 1.0, 1.0, 1.0, 1.0, 1.0, 1.0});
+    tb.AppendRecord({"602", 1.0, 2.0, 3.0, 4.0, 5.0, 6.0});
+    tb.Close();
+  }
+  static std::vector<std::string> Column(TTesselQuery& query, const std::string& field) {
+    std::vector<std::string> values;
+    query.First();
+    while (!query.Eof()) {
+      values.push_back(query.FieldByName(field).IsNull() ? "NULL" : query.FieldByName(field).AsString());
+      query.Next();
+    }
+    return values;
+  }
+  static std::int32_t NativeError(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const ETesselException& error) {
+      return error.NativeError();
+    }
+    return 0;
+  }
+};
+
+TEST_F(TesselQueryTest, ParagraphSumWithParametersBoundByName) {
+  MakeDbf();
+  TTesselQuery query;
+  query.SetSQLText("select sum(ob_pvalue) as val from dbf where shif=:par and pgroup=:group");
+  ASSERT_EQ(query.Params().Count(), 2);
+  query.ParamByName("par").SetAsString("101");
+  query.ParamByName("group").SetAsString("1");
+  query.Open();
+  EXPECT_EQ(query.RecordCount(), 1);
+  EXPECT_EQ(query.FieldByName("val").AsLargeInt(), 4000000000LL);  // beyond 32 bits, exact
+  query.Close();
+
+  query.ParamByName("group").SetAsString("9");
+  query.Open();
+  EXPECT_EQ(Column(query, "val"), (std::vector<std::string>{"NULL"}));
+}
+
+// The application's trial-balance text comes in three lines.
+TEST_F(TesselQueryTest, TrialBalanceGroupedInThreeLines) {
+  MakeTb();
+  TTesselQuery query;
+  query.SetSQL({"select smetka, sum(nach_d) nsdt, sum(nach_k) nskt, sum(ob_d) obdt, sum(ob_k) obkt, "
+                "sum(kr_d) ksdt, sum(kr_k) kskt",
+                "from TB ", "group by smetka"});
+  query.Open();
+  EXPECT_EQ(Column(query, "smetka"), (std::vector<std::string>{"NULL", "101", "602"}));
+  query.First();
+  query.Next();
+  query.Next();
+  EXPECT_EQ(query.FieldByName("kskt").AsFloat(), 12.0);
+  EXPECT_EQ(query.FieldByName("nsdt").AsFloat(), 2.0);
+}
+
+// Open of a statement without rows used to run it (deleting every row)
+// and only then fail.
+TEST_F(TesselQueryTest, OpenOfAStatementWithoutRowsRunsNothing) {
+  MakeTb();
+  TTesselQuery query;
+  query.SetSQLText("delete from TB");
+  EXPECT_EQ(NativeError([&] { query.Open(); }), 20001);
+  EXPECT_FALSE(query.Active());
+  TTesselQuery count;
+  count.SetSQLText("select count(*) n from TB");
+  count.Open();
+  EXPECT_EQ(count.FieldByName("n").AsInteger(), 4);
+}
+
+TEST_F(TesselQueryTest, QuestionMarksAreRenamedAndParamsFollowTheText) {
+  TTesselQuery query;
+  query.SetSQLText("select a from t where a = ? and b = ?");
+  ASSERT_EQ(query.SQL().size(), 1U);
+  EXPECT_EQ(query.SQL()[0], "select a from t where a = :Tessel_MS_Param1 and b = :Tessel_MS_Param2 ; ");
+  ASSERT_EQ(query.Params().Count(), 2);
+  EXPECT_EQ(query.Params()[0].Name(), "Tessel_MS_Param1");
+
+  query.ParamByName("Tessel_MS_Param2").SetAsInteger(5);
+  query.SetSQLText("select a from t where b = :Tessel_MS_Param2 and c = :c");
+  ASSERT_EQ(query.Params().Count(), 2);
+  EXPECT_EQ(query.ParamByName("Tessel_MS_Param2").AsInteger(), 5);
+
+  query.SetParamCheck(false);
+  query.SetSQLText("select a from t");
+  EXPECT_EQ(query.Params().Count(), 2);
+}
+
+TEST_F(TesselQueryTest, PreparingAndRowsAffected) {
+  MakeTb();
+  TTesselQuery query;
+  EXPECT_EQ(query.RowsAffected(), -1);
+  EXPECT_EQ(NativeError([&] { query.Prepare(); }), 30142);
+  EXPECT_EQ(NativeError([&] { query.Open(); }), 20034);
+  query.SetSQLText("select smetka from TB where nach_d > :limit");
+  query.Prepare();
+  EXPECT_TRUE(query.Prepared());
+  EXPECT_EQ(query.RowsAffected(), 0);
+  query.ParamByName("limit").SetAsFloat(5);
+  query.Open();
+  EXPECT_EQ(query.RecordCount(), 1);
+  EXPECT_EQ(query.RowsAffected(), 0);
+  query.Close();
+  EXPECT_TRUE(query.Prepared());
+  // A Prepare in force does not keep the earlier result: Open runs again.
+  query.ParamByName("limit").SetAsFloat(0);
+  query.Open();
+  EXPECT_EQ(query.RecordCount(), 4);
+  query.Close();
+  query.UnPrepare();
+  EXPECT_FALSE(query.Prepared());
+}
+
+TEST_F(TesselQueryTest, NullParameterAndNullTypeCompare) {
+  TTesselTable& par = NewParTable();
+  par.Open();
+  par.AppendRecord({"101", "A", 1.0});
+  par.AppendRecord({"101", TVariant::Null(), 2.0});
+  par.AppendRecord({"101", "B", 3.0});
+  par.Close();
+  TTesselQuery query;
+  query.SetSQLText("select Val from Par where trim(shif)=:par and trim(type)<>:type");
+  query.ParamByName("par").SetAsString("101");
+  query.ParamByName("type").SetAsString("A");
+  query.Open();
+  EXPECT_EQ(Column(query, "Val"), (std::vector<std::string>{"2", "3"}));
+}
+
+TEST_F(TesselQueryTest, BeforeExecuteSqlMayBlockTheRun) {
+  MakeTb();
+  TTesselSession& session = TTesselEngine::Get().DefaultSession();
+  TTesselDatabase* database = session.OpenDatabase("MEMORY");
+  ASSERT_NE(database, nullptr);
+  database->BeforeExecuteSQL = [](TTesselQuery*, bool& abort) { abort = true; };
+  TTesselQuery query;
+  query.SetSQLText("select smetka from TB");
+  EXPECT_THROW(query.Open(), EDatabaseError);
+  EXPECT_FALSE(query.Active());
+  database->BeforeExecuteSQL = nullptr;
+  query.Open();
+  EXPECT_EQ(query.RecordCount(), 4);
+  query.Close();
+  session.CloseDatabase(*database);
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The operator base: result rows with filter, DISTINCT, TOP and order, the
+// INTO target, column resolution and push-down.
+#include "sqlengine/sql/operator/ao.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/sqlengine/sql/operator/support/operator_fixture.h"
+#include "tests/sqlengine/sql/support/tessel_error.h"
+
+namespace {
+
+using F = TTesselFieldType;
+
+class OperatorBaseTest : public OperatorTest {
+ protected:
+  void MakeNumbers() {
+    MakeTable("N", {{"x"}, {"t", F::aftVarchar, 5}},
+              {{"1", "b"}, {"NULL", "a"}, {"2", "B"}, {"1", "c"}, {"NULL", "A"}, {"3", "a"}, {"4", "b"}, {"5", "c"},
+               {"6", "a"}});
+  }
+  std::unique_ptr<TTesselAOSQLTopRowCount> Top(std::unique_ptr<TTesselAO> input, std::int64_t start,
+                                               std::int64_t count) {
+    auto top = std::make_unique<TTesselAOSQLTopRowCount>(std::move(input));
+    top->SetTopRows(start, count);
+    return top;
+  }
+};
+
+// Ordered DISTINCT treated nulls as different, unordered DISTINCT as equal.
+TEST_F(OperatorBaseTest, DistinctTakesNullsAsAlikeWithAndWithoutOrder) {
+  MakeNumbers();
+  MakeTable("Indexed", {{"x"}}, {{"1"}, {"NULL"}, {"2"}, {"1"}, {"NULL"}}, *Index("ByX", "x"));
+  for (const char* table : {"N", "Indexed"}) {
+    for (const bool ordered : {false, true}) {
+      auto op = Table(table);
+      ProjectDistinct(*op, Column("x"));
+      if (ordered) op->SetOrderBy("x", "x", true, "");
+      std::vector<std::string> rows = Run(*op);
+      const std::size_t nulls = std::count(rows.begin(), rows.end(), "NULL");
+      EXPECT_EQ(nulls, 1u) << table << (ordered ? " ordered" : "");
+      if (ordered && std::string(table) == "Indexed") EXPECT_EQ(rows, (std::vector<std::string>{"2", "1", "NULL"}));
+    }
+  }
+}
+
+TEST_F(OperatorBaseTest, DistinctKeepsTheFirstOfEqualRowsInIndexOrder) {
+  MakeNumbers();
+  auto op = Table("N");
+  op->SetFilter(Condition("x is not null"));
+  ProjectDistinct(*op, Column("t"));
+  EXPECT_EQ(Run(*op), (std::vector<std::string>{"a", "b", "B", "c"}));
+}
+
+// TOP n, first counted rows that the filter or DISTINCT of the same
+// operator dropped afterwards.
+TEST_F(OperatorBaseTest, TopCountsOnlyRowsThatEnterTheResult) {
+  MakeNumbers();
+  auto filtered = Top(Table("N"), 2, 2);
+  Project(*filtered, Column("x"));
+  filtered->SetFilter(Condition("x > 2"));
+  EXPECT_EQ(Run(*filtered), (std::vector<std::string>{"4", "5"}));
+
+  auto distinct = Top(Table("N"), 2, 3);
+  ProjectDistinct(*distinct, Column("t"));
+  EXPECT_EQ(Run(*distinct), (std::vector<std::string>{"a", "B", "c"}));
+
+  struct TCase {
+    std::int64_t start;
+    std::int64_t count;
+    std::vector<std::string> expected;
+  };
+  for (const TCase& test : {TCase{1, 0, {}}, TCase{-1, 2, {"1", "NULL"}}, TCase{8, 5, {"5", "6"}},
+                            TCase{20, 5, {}}}) {
+    auto top = Top(Table("N"), test.start, test.count);
+    Project(*top, Column("x"));
+    EXPECT_EQ(Run(*top), test.expected) << test.start << "," << test.count;
+  }
+}
+
+// HAVING without GROUP BY was not applied: pushed onto the root alone, it
+// filters the result rows.
+TEST_F(OperatorBaseTest, HavingPushedOntoTheRootFiltersResultRows) {
+  MakeNumbers();
+  auto root = Top(Table("N"), 1, 100);
+  Project(*root, Column("x"), Expr("x * 10", "big"));
+  std::unique_ptr<TTesselExpression> having = Condition("x * 10 > 30");
+  PushConditions(*having, *root, true);
+  EXPECT_TRUE(having->IsEmpty());
+  EXPECT_NE(root->Filter(), nullptr);
+  EXPECT_EQ(root->Left()->Filter(), nullptr);
+  EXPECT_EQ(Run(*root), (std::vector<std::string>{"4|40", "5|50", "6|60"}));
+
+  auto single = std::make_unique<TTesselAOGroupBy>(Table("N"), nullptr);
+  Project(*single, Expr("sum(x)", "s"));
+  std::unique_ptr<TTesselExpression> no_row = Condition("sum(x) > 100");
+  PushConditions(*no_row, *single, true);
+  EXPECT_EQ(Run(*single), std::vector<std::string>{});
+}
+
+TEST_F(OperatorBaseTest, WherePartsGoToTheLowestOperatorThatCanEvaluateThem) {
+  MakeNumbers();
+  auto group = std::make_unique<TTesselAOGroupBy>(Table("N"), nullptr);
+  std::unique_ptr<TTesselExpression> where = Condition("x > 1 and t = 'a' and nope = 1");
+  PushConditions(*where, *group, false);
+  EXPECT_EQ(where->ToString(), "((nope = 1))");  // what no operator took stays
+  ASSERT_NE(group->Left()->Filter(), nullptr);
+  EXPECT_EQ(group->Left()->Filter()->ToString(), "((x > 1) AND (t = 'a'))");
+  EXPECT_EQ(group->Filter(), nullptr);
+}
+
+TEST_F(OperatorBaseTest, ResultIsReadInTheOrderOfItsOrderLists) {
+  MakeNumbers();
+  auto op = Table("N");
+  op->SetFilter(Condition("x is not null"));
+  Project(*op, Column("t"), Column("x"));
+  op->SetOrderBy("t;x", "x", true, "t");
+  EXPECT_EQ(Run(*op), (std::vector<std::string>{"a|6", "a|3", "b|4", "B|2", "b|1", "c|5", "c|1"}));
+}
+
+TEST_F(OperatorBaseTest, IntoWritesANewTableAndNeverReplacesOne) {
+  MakeNumbers();
+  auto group = std::make_unique<TTesselAOGroupBy>(Table("N"), nullptr);
+  Project(*group, Expr("count(x)", "n"), Expr("max(t)", "m"));
+  group->SetIntoTable(true, "Totals", "MEMORY");
+  EXPECT_EQ(Run(*group), (std::vector<std::string>{"7|c"}));
+  auto reader = NewCursor("Totals");
+  OpenExisting(*reader);
+  EXPECT_EQ(reader->GetRecordCount(), 1);
+  EXPECT_EQ(reader->FieldDefs().GetItem(0).Name(), "n");
+  reader->CloseTable();
+
+  auto again = std::make_unique<TTesselAOGroupBy>(Table("N"), nullptr);
+  Project(*again, Expr("count(*)", "n"));
+  again->SetIntoTable(true, "N", "MEMORY");
+  EXPECT_TESSEL_ERROR(Run(*again), 30247, "Cannot create table. Table 'N' already exists");
+  auto original = NewCursor("N");
+  OpenExisting(*original);
+  EXPECT_EQ(original->GetRecordCount(), 9);
+}
+
+TEST_F(OperatorBaseTest, ColumnsResolveThroughTheTreeAndStayHiddenUntilNamed) {
+  MakeNumbers();
+  auto top = Top(Table("N", false, "n1"), 1, 10);
+  std::vector<std::int32_t> found;
+  EXPECT_EQ(top->FindFields("T", "N1", false, &found, false), 1);
+  EXPECT_EQ(found, std::vector<std::int32_t>{1});
+  EXPECT_TRUE(top->FieldLink(1).Hidden);
+  EXPECT_EQ(top->FindFields("t", "other", false, nullptr, true), 0);
+  found.clear();
+  EXPECT_EQ(top->FindFields("*", "", false, &found, true), 2);
+  EXPECT_FALSE(top->FieldLink(0).Hidden);
+  EXPECT_EQ(top->GetFieldName(1, false), "t");
+  EXPECT_TESSEL_ERROR(top->GetFieldName(5, false), 10306, "Invalid field number - FieldNo = 5, FieldCount = 2");
+  EXPECT_TESSEL_ERROR(top->GetFieldType(-1), 10376, "Invalid field number - FieldNo = -1, FieldCount = 2");
+  EXPECT_EQ(top->GetFieldSize(1), 5);
+}
+
+// A two-input operator as a join makes one: the links of both inputs.
+class TPairOperator : public TTesselAO {
+ public:
+  TPairOperator(std::unique_ptr<TTesselAO> left, std::unique_ptr<TTesselAO> right)
+      : TTesselAO(std::move(left), std::move(right)) {
+    for (TTesselAO* input : {Left(), Right()}) {
+      for (std::int32_t link_no = 0; link_no < input->FieldLinkCount(); ++link_no) {
+        TTesselFieldLink link = input->FieldLink(link_no).CopyWithoutExpression();
+        link.SourceOperator = input;
+        link.SourceCursor = nullptr;
+        link.SourceFieldNo = link_no;
+        MutableFieldLinks().push_back(std::move(link));
+      }
+    }
+    MakeFieldNamesUnique();
+  }
+  using TTesselAO::SetNullRight;
+};
+
+TEST_F(OperatorBaseTest, JoinedColumnsOfOneNameAreMadeUniqueInLinkOrder) {
+  MakeTable("A", {{"X"}, {"x_1"}}, {{"1", "2"}});
+  MakeTable("B", {{"x"}, {"Y"}}, {{"3", "4"}});
+  TPairOperator pair(Table("A"), Table("B"));
+  std::vector<std::string> names;
+  for (std::int32_t link_no = 0; link_no < pair.FieldLinkCount(); ++link_no) names.push_back(pair.FieldLink(link_no).Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"X", "x_1", "x_2", "Y"}));
+  EXPECT_EQ(pair.FindFields("*", "B", false, nullptr, true), 2);
+  pair.Left()->First();
+  pair.Right()->First();
+  TTesselVariant value;
+  pair.GetFieldValue(value, 2, true, false);
+  EXPECT_EQ(value.GetAsInteger(), 3);
+  pair.SetNullRight(true);
+  pair.GetFieldValue(value, 2, true, false);
+  EXPECT_TRUE(value.IsNull());
+  pair.GetFieldValue(value, 0, true, false);
+  EXPECT_EQ(value.GetAsInteger(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// The processor: statement dispatch, the run of a text of several
+// statements, and what a query may ask before running anything.
+#include "sqlengine/sql/statement/local_sql_processor.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/sqlengine/sql/statement/support/statement_fixture.h"
+
+namespace {
+
+class LocalSqlProcessorTest : public TStatementTest {
+ protected:
+  void SetUp() override {
+    TStatementTest::SetUp();
+    MakeTable("t", {{"a"}}, {Row({"1"}), Row({"2"}), Row({"3"})});
+  }
+};
+
+TEST_F(LocalSqlProcessorTest, TextWithoutStatementsReturnsNothing) {
+  for (const char* text : {"", "   \r\n", "-- only a comment\n", "/* c */ ; ;", ";;"}) {
+    const TQueryResult result = Run(text);
+    EXPECT_FALSE(result.has_cursor) << text;
+    EXPECT_EQ(result.rows_affected, 0) << text;
+  }
+}
+
+TEST_F(LocalSqlProcessorTest, LastStatementGivesTheResult) {
+  const TQueryResult result = Run("select a from t where a = 1; select a from t where a > 1");
+  ASSERT_TRUE(result.has_cursor);
+  EXPECT_EQ(result.rows, (std::vector<TTextRow>{Row({"2"}), Row({"3"})}));
+}
+
+// An empty statement between ";;" used to end the run: the statements after
+// it were silently not executed.
+TEST_F(LocalSqlProcessorTest, EmptyStatementIsSkipped) {
+  const TQueryResult result = Run("select a from t where a = 1;; ; select a from t where a = 3;");
+  EXPECT_EQ(result.rows, (std::vector<TTextRow>{Row({"3"})}));
+}
+
+TEST_F(LocalSqlProcessorTest, KeywordsDispatchInAnyCase) {
+  EXPECT_EQ(Run("SeLeCt a FrOm t WHERE a = 2").rows, (std::vector<TTextRow>{Row({"2"})}));
+  EXPECT_EQ(Run("(select a from t where a = 2)").rows, (std::vector<TTextRow>{Row({"2"})}));
+}
+
+TEST_F(LocalSqlProcessorTest, DispatchErrorsNameTheToken) {
+  struct TCase {
+    const char* sql;
+    std::int32_t code;
+    const char* message;
+  };
+  const TCase cases[] = {
+      {"create", 30148, "Unexpected end of SQL command found at line 1, column 1"},
+      {"create view v", 30147, "Object type keyword expected, but 'view' found at line 1, column 8"},
+      {"drop", 30150, "Unexpected end of SQL command found at line 1, column 1"},
+      {"drop  view v", 30149, "Object type keyword expected, but 'view' found at line 1, column 7"},
+      {"alter index i", 30151, "Object type keyword expected, but 'index' found at line 1, column 7"},
+      {"alter", 30152, "Unexpected end of SQL command found at line 1, column 1"},
+      {"rename", 30353, "Unexpected end of SQL command found at line 1, column 1"},
+      {"where a = 1", 30153, "SQL token expected, but 'where' found at line 1, column 1"},
+      {"\n  hello world", 30154, "SQL token expected, but 'hello' found at line 2, column 3"},
+  };
+  for (const TCase& test_case : cases) {
+    std::string message;
+    EXPECT_EQ(RunError(test_case.sql, &message), test_case.code) << test_case.sql;
+    EXPECT_EQ(message.substr(0, message.find(" - Native error")), test_case.message) << test_case.sql;
+  }
+}
+
+// DELETE, UPDATE, INSERT and the definitions are dispatched but not run
+// here; they are refused before anything of them runs.
+TEST_F(LocalSqlProcessorTest, StatementsOfALaterStageAreRefused) {
+  for (const char* sql : {"delete from t", "update t set a = 1", "insert into t values (1)", "create table x (a int)",
+                          "drop table t", "alter table t add b int", "rename t x", "commit", "start transaction"}) {
+    EXPECT_EQ(RunError(sql), 30942) << sql;
+  }
+  EXPECT_EQ(TableRows("t").size(), 3U);
+}
+
+// Tokens after the end of a statement's grammar used to be dropped without
+// a word: "... ORDER BY a LIMIT 2" returned every row.
+TEST_F(LocalSqlProcessorTest, TokensLeftAfterAStatementAreRefused) {
+  std::string message;
+  EXPECT_EQ(RunError("select a from t\norder by a LIMIT 2", &message), 30941);
+  EXPECT_EQ(message.substr(0, message.find(" - Native error")),
+            "Unexpected token 'LIMIT' found at line 2, column 12");
+  EXPECT_EQ(RunError("select a from t where a = 1 a"), 30941);
+  EXPECT_EQ(RunError("select a from t t2 t3"), 30941);
+  EXPECT_EQ(RunError("select a from t where a = 1 )"), 30060);  // the lexer's own check
+}
+
+TEST(LocalSqlProcessorReturnsRowsTest, LastStatementDecidesWithoutRunning) {
+  struct TCase {
+    const char* sql;
+    bool returns_rows;
+  };
+  const TCase cases[] = {
+      {"select a from t", true},
+      {"(select a from t)", true},
+      {"  /* c */ SELECT 1", true},
+      {"delete from TB", false},
+      {"select a from t; delete from TB", false},
+      {"delete from TB; select a from t;", true},
+      {"select a from t where b = :missing", true},
+      {"", false},
+      {";;", false},
+  };
+  for (const TCase& test_case : cases) {
+    EXPECT_EQ(TTesselLocalSQLProcessor::TextReturnsRows(test_case.sql), test_case.returns_rows) << test_case.sql;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// SELECT statements run through the processor over memory tables: the
+// application's own statements first, then the clauses one by one.
+#include "sqlengine/sql/statement/sql_select.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/sqlengine/sql/statement/support/statement_fixture.h"
+
+namespace {
+
+using T = TTesselFieldType;
+using TRows = std::vector<TTextRow>;
+
+class SqlSelectTest : public TStatementTest {
+ protected:
+  // The imported DBF export of paragraph sums: ob_pvalue is N(9,0), a
+  // 32-bit integer column.
+  void MakeDbf() {
+    MakeTable("dbf", {{"shif", T::aftVarchar, 10}, {"pgroup", T::aftVarchar, 4}, {"ob_pvalue", T::aftInteger}},
+              {Row({"101", "1", "2000000000"}), Row({"101", "1", "2000000000"}), Row({"101", "2", "5"}),
+               Row({"102", "1", "7"}), Row({"101", "1", std::nullopt})});
+  }
+  // Trial-balance lines.
+  void MakeTb() {
+    MakeTable("TB",
+              {{"smetka", T::aftVarchar, 10}, {"nsdt", T::aftDouble}, {"nskt", T::aftDouble}, {"obdt", T::aftDouble},
+               {"obkt", T::aftDouble}, {"ksdt", T::aftDouble}, {"kskt", T::aftDouble}},
+              {Row({"602", "1", "2", "3", "4", "5", "6"}), Row({"101", "1", "1", "1", "1", "1", "1"}),
+               Row({std::nullopt, "10", "0", "0", "0", "0", "0"}), Row({"602", "1", "2", "3", "4", "5", "6"}),
+               Row({"Abc", "1", "1", "1", "1", "1", "1"}), Row({std::nullopt, "5", "0", "0", "0", "0", "0"})});
+  }
+  void MakeSmall() {
+    MakeTable("t", {{"a"}, {"b", T::aftVarchar, 10}},
+              {Row({"3", "c"}), Row({"1", "A"}), Row({"2", "b"}), Row({"1", "a"}), Row({std::nullopt, "a"})});
+  }
+};
+
+const char kParagraphSum[] = "select sum(ob_pvalue) as val from dbf where shif=:par and pgroup=:group";
+
+TEST_F(SqlSelectTest, ParagraphSumGivesOneRowNamedVal) {
+  MakeDbf();
+  const TQueryResult sum = Run(kParagraphSum, {{"par", "101"}, {"group", "2"}});
+  EXPECT_EQ(sum.columns, (std::vector<std::string>{"val"}));
+  EXPECT_EQ(sum.rows, (TRows{Row({"5"})}));
+  EXPECT_EQ(sum.rows_affected, 0);
+
+  const TQueryResult none = Run(kParagraphSum, {{"par", "999"}, {"group", "1"}});
+  EXPECT_EQ(none.rows, (TRows{Row({std::nullopt})}));
+}
+
+TEST_F(SqlSelectTest, SumOfAnIntegerColumnBeyond32BitsIsExact) {
+  MakeDbf();
+  EXPECT_EQ(Run(kParagraphSum, {{"par", "101"}, {"group", "1"}}).rows, (TRows{Row({"4000000000"})}));
+}
+
+// The application relies on two-valued comparisons: a null type is "<>"
+// to every text.
+TEST_F(SqlSelectTest, TrimNotEqualAcceptsANullType) {
+  MakeTable("par", {{"shif", T::aftVarchar, 10}, {"type", T::aftVarchar, 10}, {"Val", T::aftInteger}},
+            {Row({" 101", "A ", "1"}), Row({"101", "B", "2"}), Row({"101 ", std::nullopt, "3"}),
+             Row({"102", "B", "4"})});
+  const TQueryResult result =
+      Run("select Val from par where trim(shif)=:par and trim(type)<>:type", {{"par", "101"}, {"type", "A"}});
+  EXPECT_EQ(result.columns, (std::vector<std::string>{"Val"}));
+  EXPECT_EQ(result.rows, (TRows{Row({"2"}), Row({"3"})}));
+  EXPECT_EQ(Run("select Val from par where trim(shif)=:par and trim(type)=:type", {{"par", "101"}, {"type", "A"}}).rows,
+            (TRows{Row({"1"})}));
+}
+
+TEST_F(SqlSelectTest, TrialBalanceGroupsAscendingWithOneNullGroup) {
+  MakeTb();
+  const TQueryResult result = Run(
+      "select smetka, sum(nsdt) nsdt, sum(nskt) nskt, sum(obdt) obdt, sum(obkt) obkt, sum(ksdt) ksdt, "
+      "sum(kskt) kskt\r\nfrom TB \r\ngroup by smetka");
+  EXPECT_EQ(result.columns, (std::vector<std::string>{"smetka", "nsdt", "nskt", "obdt", "obkt", "ksdt", "kskt"}));
+  const TRows expected = {
+      Row({std::nullopt, "15", "0", "0", "0", "0", "0"}), Row({"101", "1", "1", "1", "1", "1", "1"}),
+      Row({"602", "2", "4", "6", "8", "10", "12"}), Row({"Abc", "1", "1", "1", "1", "1", "1"})};
+  EXPECT_EQ(result.rows, expected);
+}
+
+TEST_F(SqlSelectTest, WhereThroughAnIndexGivesTheRowsOfAScan) {
+  auto indexes = PrimaryIndex("ix_a", {"a"});
+  MakeTable("ix", {{"a"}, {"b"}}, {Row({"3", "30"}), Row({"1", "10"}), Row({"2", "20"})}, *indexes);
+  MakeTable("noix", {{"a"}, {"b"}}, {Row({"3", "30"}), Row({"1", "10"}), Row({"2", "20"})});
+  for (const char* condition : {"a = 2", "a > 1", "a >= 2 and b < 30", "2 < a", "a <> 2"}) {
+    const std::string where = std::string(" where ") + condition + " order by a";
+    EXPECT_EQ(Run("select b from ix" + where).rows, Run("select b from noix" + where).rows) << condition;
+  }
+  EXPECT_EQ(Run("select sum(b) s from ix where a >= 2").rows, (TRows{Row({"50"})}));
+}
+
+TEST_F(SqlSelectTest, StarAndQualifiedStarKeepTheColumns) {
+  MakeSmall();
+  const TQueryResult all = Run("select * from t where a = 3");
+  EXPECT_EQ(all.columns, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(all.rows, (TRows{Row({"3", "c"})}));
+  const TQueryResult star = Run("select t.*, a A2 from t where a = 2");
+  EXPECT_EQ(star.columns, (std::vector<std::string>{"a", "b", "A2"}));
+  EXPECT_EQ(star.rows, (TRows{Row({"2", "b", "2"})}));
+  EXPECT_EQ(Run("select a as n1 from t where n1 = 3").rows, (TRows{Row({"3"})}));
+}
+
+TEST_F(SqlSelectTest, OrderByNumberNameDescAndNocase) {
+  MakeSmall();
+  EXPECT_EQ(Run("select a, b from t order by 1, 2").rows,
+            (TRows{Row({std::nullopt, "a"}), Row({"1", "a"}), Row({"1", "A"}), Row({"2", "b"}), Row({"3", "c"})}));
+  EXPECT_EQ(Run("select a from t order by t.a desc").rows,
+            (TRows{Row({"3"}), Row({"2"}), Row({"1"}), Row({"1"}), Row({std::nullopt})}));
+  const TRows nocase = Run("select b from t where a > 0 order by b desc nocase").rows;
+  ASSERT_EQ(nocase.size(), 4U);
+  EXPECT_EQ(nocase.front(), Row({"c"}));
+  EXPECT_EQ(nocase[1], Row({"b"}));
+  EXPECT_EQ(RunError("select a from t order by missing"), 30195);
+  EXPECT_EQ(RunError("select a, b from t order by 9"), 11395);
+  EXPECT_EQ(RunError("select a, b from t order by 0"), 11395);
+}
+
+TEST_F(SqlSelectTest, TopCountsRowsOfTheResult) {
+  MakeSmall();
+  EXPECT_EQ(Run("select top 2 a from t order by a").rows.size(), 2U);
+  EXPECT_EQ(Run("select top 0 a from t").rows.size(), 0U);
+  EXPECT_EQ(Run("select top 2, 4 a from t").rows.size(), 2U);
+  // TOP counts only rows that enter the result, after the filter and DISTINCT.
+  EXPECT_EQ(Run("select distinct top 3 b from t").rows.size(), 3U);
+  EXPECT_EQ(Run("select top 2 a from t where a = 1").rows, (TRows{Row({"1"}), Row({"1"})}));
+}
+
+TEST_F(SqlSelectTest, DistinctTreatsNullsAlike) {
+  MakeTable("n", {{"a"}}, {Row({std::nullopt}), Row({"1"}), Row({std::nullopt}), Row({"1"})});
+  EXPECT_EQ(Run("select distinct a from n").rows.size(), 2U);
+  EXPECT_EQ(Run("select distinct a from n order by a").rows, (TRows{Row({std::nullopt}), Row({"1"})}));
+}
+
+// HAVING without GROUP BY used to be dropped, returning every row.
+TEST_F(SqlSelectTest, HavingWithoutGroupByFiltersTheRows) {
+  MakeSmall();
+  EXPECT_EQ(Run("select a from t having a > 2").rows, (TRows{Row({"3"})}));
+  EXPECT_EQ(Run("select count(*) c from t having count(*) > 10").rows, (TRows{}));
+  EXPECT_EQ(Run("select count(*) c from t having count(*) > 1").rows, (TRows{Row({"5"})}));
+}
+
+TEST_F(SqlSelectTest, GroupingOverNoRows) {
+  MakeSmall();
+  // A GROUP BY over no rows used to give one phantom group of nulls.
+  EXPECT_EQ(Run("select b, sum(a) s from t where a > 100 group by b").rows, (TRows{}));
+  EXPECT_EQ(Run("select sum(a) s, count(*) c from t where a > 100").rows, (TRows{Row({std::nullopt, "0"})}));
+  EXPECT_EQ(Run("select count(*) from t where a > 100").rows, (TRows{Row({"0"})}));
+}
+
+TEST_F(SqlSelectTest, CountStarBesideAnotherAggregateScans) {
+  MakeSmall();
+  EXPECT_EQ(Run("select count(*) + sum(a) x from t").rows, (TRows{Row({"12"})}));
+}
+
+TEST_F(SqlSelectTest, IntoMakesANewMemoryTable) {
+  MakeSmall();
+  const TQueryResult result = Run("select a, b into memory res from t where a = 1 order by b");
+  EXPECT_EQ(result.rows.size(), 2U);
+  ASSERT_TRUE(TableExists("res"));
+  EXPECT_EQ(TableRows("res").size(), 2U);
+}
+
+// SELECT ... INTO an existing memory table used to replace it silently.
+TEST_F(SqlSelectTest, IntoAnExistingTableIsRefused) {
+  MakeSmall();
+  MakeTable("keep", {{"x"}}, {Row({"42"})});
+  std::string message;
+  EXPECT_EQ(RunError("select a into keep from t", &message), 30247);
+  EXPECT_EQ(message.substr(0, message.find(" - Native error")), "Cannot create table. Table 'keep' already exists");
+  EXPECT_EQ(TableRows("keep"), (TRows{Row({"42"})}));
+}
+
+TEST_F(SqlSelectTest, PlanErrors) {
+  MakeSmall();
+  EXPECT_EQ(RunError("select a from missing"), 11505);
+  EXPECT_EQ(RunError("select nothing from t"), 10305);
+  EXPECT_EQ(RunError("select b, sum(a) from t"), 10342);
+  EXPECT_EQ(RunError("select a from t, t u"), 30944);
+  EXPECT_EQ(RunError("select a from t join t u on t.a = u.a"), 30944);
+  EXPECT_EQ(RunError("select a from t union select a from t"), 30945);
+}
+
+}  // namespace
