@@ -80,18 +80,6 @@ bool IsIntegerColumn(std::string_view column) {
   return false;
 }
 
-// The text inflated into memory, refusing more than kMaxProfileTextBytes,
-// so a small file that inflates without end fails early.
-class TBoundedText : public TMemoryStream {
- public:
-  int64_t Write(const void* buffer, int64_t count) override {
-    if (count > kMaxProfileTextBytes - Size()) {
-      throw EProfileSettingsFileError(kInvalidSettingsFileMessage);
-    }
-    return TMemoryStream::Write(buffer, count);
-  }
-};
-
 void LoadDocument(const std::string& path, TXmlDocument& document) {
   std::vector<std::uint8_t> bytes;
   if (const int error = ReadWholeFile(path, kMaxProfileFileBytes, bytes); error != 0) {
@@ -99,7 +87,7 @@ void LoadDocument(const std::string& path, TXmlDocument& document) {
   }
   TMemoryStream packed;
   if (!bytes.empty()) packed.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-  TBoundedText text;
+  TMemoryStream text;
   ZDecompressStream(packed, text);
   document.LoadFromString(std::string_view(text.Memory() ? text.Memory() : "",
                                            static_cast<std::size_t>(text.Size())));

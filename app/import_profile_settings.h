@@ -4,9 +4,10 @@
 //
 // ImportProfileSettings(path), port calls on module.Port():
 //   1. The file (at most kMaxProfileFileBytes) inflated (at most
-//      kMaxProfileTextBytes of text) and read as XML; a file that cannot be
-//      read, is no zlib stream or no XML raises its error (EFOpenError,
-//      ECompressionError, EXmlError) before anything changes.
+//      kMaxInflatedSize of text, app/util/zlib_stream.h) and read as XML; a
+//      file that cannot be read, is no zlib stream, inflates beyond that or
+//      is no XML raises its error (EFOpenError, ECompressionError,
+//      EXmlError) before anything changes.
 //   2. No root, or no child "sign" of the root (any case): the error box
 //      kInvalidSettingsFileMessage, and false.
 //   3. A sign that is not CalcProfileSign of the document: false, silently.
@@ -55,10 +56,9 @@
 class TMainModule;
 class TReadDataPort;
 
-// Limits on what a profile-settings file may hold: far above any real
-// profile, low enough that a hostile file cannot exhaust the memory.
+// The size a profile-settings file may have: far above any real profile,
+// low enough that a hostile file cannot exhaust the memory.
 inline constexpr std::uint64_t kMaxProfileFileBytes = 16u << 20;
-inline constexpr std::int64_t kMaxProfileTextBytes = 64 << 20;
 
 // The question before a profile of the same name is replaced (UTF-8).
 std::string SameNameQuestion(const std::string& profile_name);

@@ -66,6 +66,8 @@ TConfiguration TConfiguration::Read(const TSettingsStore& store) {
                         &configuration.maker_web_address)) {
     configuration.maker_web_address = kDefaultMakerWebAddress;
   }
+  store.ReadString(kConfigurationKey, "ProfileCatalogueAddress",
+                   &configuration.profile_catalogue_address);
   return configuration;
 }
 

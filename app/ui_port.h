@@ -16,6 +16,7 @@
 
 #include <string>
 
+class TChooseProfileToDownload;
 class TNewPeriodDialog;
 class TNewProfileDialog;
 class TPeriodDialog;
@@ -49,6 +50,10 @@ class TUiPort {
   // start page: true for "Запис" (once TProfileSettingsDialog::Save
   // succeeded), false for "Отказ" or closing it.
   virtual bool ShowProfileSettingsDialog(TProfileSettingsDialog& dialog) = 0;
+  // The choice of a catalogue profile ("Избор на профил",
+  // app/profile_catalogue.h), modal: true for "Избор" with the chosen entry
+  // current in the dialog's data, false for "Отказ" or closing it.
+  virtual bool ShowChooseProfileToDownload(TChooseProfileToDownload& dialog) = 0;
 };
 
 #endif  // MIROL_APP_UI_PORT_H

@@ -35,9 +35,11 @@
 #include "app/error_text.h"
 #include "app/file_association.h"
 #include "app/hand_values.h"
+#include "app/import_profile_settings.h"
 #include "app/input_paths.h"
 #include "app/main_module.h"
 #include "app/new_profile.h"
+#include "app/profile_catalogue.h"
 #include "app/profile_settings.h"
 #include "app/read_data.h"
 #include "app/reasons.h"
@@ -57,6 +59,7 @@
 #include "app/ui/qt_read_data_port.h"
 #include "app/ui/qt_report_port.h"
 #include "app/ui/qt_ui_port.h"
+#include "app/url_download.h"
 #include "app/user_settings.h"
 #include "platform/text/codepage.h"
 #include "platform/data/data_source.h"
@@ -119,7 +122,7 @@ constexpr const char* kHandledActions[] = {
     "acChoosePeriod", "acExit", "acNewProfile", "acDeleteProfile", "acSettingsProfile",
     "acReadData", "acEraseData", "acPathB3", "acPathBalance", "acOpenB3", "acOpenBalance",
     "acSaveReport", "acSmetkoplan", "acParagrafList", "acAssociate", "acAbout", "acSpravka",
-    "acViewReport", "acExport"};
+    "acViewReport", "acExport", "acAddProfileFromFile", "acDownloadProfileSettings"};
 
 // The actions that work on the current profile and period's inputs, with
 // their hints.
@@ -341,6 +344,15 @@ void TFormMain::CreateActions() {
   }
   // No menu shows the export: the window carries it, so its shortcut works.
   addAction(Action("acExport"));
+  connect(Action("acAddProfileFromFile"), &QAction::triggered, this, [this] {
+    Guarded([&] { AddProfileFromFile(module_, *read_port_); });
+  });
+  connect(Action("acDownloadProfileSettings"), &QAction::triggered, this, [this] {
+    Guarded([&] {
+      TCurlDownload download;
+      DownloadProfileSettings(module_, *read_port_, download);
+    });
+  });
   connect(Action("acAssociate"), &QAction::triggered, this,
           [this] { Guarded([this] { AssociateFileTypes(port_, ProgramFileName()); }); });
   connect(Action("acAbout"), &QAction::triggered, this, [this] {
@@ -927,6 +939,8 @@ void TFormMain::RefreshActions() {
   TDataSet& rows = module_.ibdsRows();
   for (QAction* step : row_steps_) step->setEnabled(open && rows.Active() && !rows.IsEmpty());
   Action("acNewProfile")->setEnabled(open);
+  Action("acAddProfileFromFile")->setEnabled(open);
+  Action("acDownloadProfileSettings")->setEnabled(open);
   Action("acChoosePeriod")->setEnabled(open && module_.PeriodsOpen());
   Action("acSettingsProfile")->setEnabled(open && module_.CurrentProfile().has_value());
   Action("acDeleteProfile")->setEnabled(open && CanDeleteProfile(module_));

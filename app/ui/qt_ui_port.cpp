@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "app/ui/choose_profile_window.h"
 #include "app/ui/import_wizard_dialog.h"
 #include "app/ui/new_period_dialog_widget.h"
 #include "app/ui/new_profile_dialog_widget.h"
@@ -76,4 +77,9 @@ bool TQtUiPort::ShowProfileSettingsDialog(TProfileSettingsDialog& dialog) {
   dialog.SetImportWizard(&wizard);
   TScopeGuard forget_wizard([&dialog] { dialog.SetImportWizard(nullptr); });
   return widget.exec() == QDialog::Accepted;
+}
+
+bool TQtUiPort::ShowChooseProfileToDownload(TChooseProfileToDownload& dialog) {
+  TFormChooseProfileToDownload window(dialog, *this, Parent());
+  return window.exec() == QDialog::Accepted;
 }

@@ -24,6 +24,7 @@ class TQtUiPort : public TUiPort {
   bool ShowNewPeriodDialog(TNewPeriodDialog& dialog) override;
   bool ShowNewProfileDialog(TNewProfileDialog& dialog) override;
   bool ShowProfileSettingsDialog(TProfileSettingsDialog& dialog) override;
+  bool ShowChooseProfileToDownload(TChooseProfileToDownload& dialog) override;
 
  private:
   QWidget* Parent() const;

@@ -301,7 +301,7 @@ TEST_F(ImportProfileSettingsTest, UnreadableFilesRaiseTheirOwnErrorsBeforeAnythi
     TMemoryStream text;
     const std::string head = "<profile>";
     text.WriteBuffer(head.data(), static_cast<int64_t>(head.size()));
-    text.SetSize(kMaxProfileTextBytes + 1);
+    text.SetSize(kMaxInflatedSize + 1);
     TMemoryStream packed;
     ZCompressStream(text, packed);
     packed.SaveToFile(folder + "bomb.mcf");

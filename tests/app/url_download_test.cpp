@@ -98,6 +98,18 @@ TEST_F(UrlDownloadTest, FailuresRaiseTheSystemTextAndLeaveNoFile) {
   }
 }
 
+TEST_F(UrlDownloadTest, AFileThatCannotBeWrittenFailsTheDownload) {
+  server_.Serve("/a", {200, "body", {}, false, false});
+  const std::string target = folder_.Path() + "missing-folder/file.tmp";
+  try {
+    download_.Download(server_.Url("/a"), target, {});
+    ADD_FAILURE() << "no error";
+  } catch (const EDownloadError& error) {
+    EXPECT_EQ(std::string(error.what()), "Error downloading URL: " + server_.Url("/a"));
+    EXPECT_EQ(error.Sentence(), "файлът не може да бъде записан на диска.");
+  }
+}
+
 TEST_F(UrlDownloadTest, AFailingProgressHandlerStopsTheDownload) {
   server_.Serve("/a", {200, std::string(3000, 'a'), {}, true, false});
   const std::string target = folder_.Path() + "file.tmp";

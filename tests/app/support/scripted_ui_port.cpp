@@ -62,3 +62,7 @@ bool TScriptedUiPort::ShowNewProfileDialog(TNewProfileDialog& dialog) {
 bool TScriptedUiPort::ShowProfileSettingsDialog(TProfileSettingsDialog& dialog) {
   return Play(profile_settings_scripts_, dialog, "profile-settings dialog");
 }
+
+bool TScriptedUiPort::ShowChooseProfileToDownload(TChooseProfileToDownload& dialog) {
+  return Play(choose_profile_scripts_, dialog, "profile choice");
+}

@@ -26,6 +26,7 @@ class TScriptedUiPort : public TUiPort {
   using TNewPeriodScript = std::function<bool(TNewPeriodDialog&)>;
   using TNewProfileScript = std::function<bool(TNewProfileDialog&)>;
   using TProfileSettingsScript = std::function<bool(TProfileSettingsDialog&)>;
+  using TChooseProfileScript = std::function<bool(TChooseProfileToDownload&)>;
 
   void ShowMessage(TMessageKind kind, const std::string& text) override;
   bool Confirm(TMessageKind kind, const std::string& text) override;
@@ -33,6 +34,7 @@ class TScriptedUiPort : public TUiPort {
   bool ShowNewPeriodDialog(TNewPeriodDialog& dialog) override;
   bool ShowNewProfileDialog(TNewProfileDialog& dialog) override;
   bool ShowProfileSettingsDialog(TProfileSettingsDialog& dialog) override;
+  bool ShowChooseProfileToDownload(TChooseProfileToDownload& dialog) override;
 
   void QueueConfirm(bool answer) { confirm_answers_.push_back(answer); }
   void QueuePeriodDialog(TPeriodScript script) { period_scripts_.push_back(std::move(script)); }
@@ -44,6 +46,9 @@ class TScriptedUiPort : public TUiPort {
   }
   void QueueProfileSettingsDialog(TProfileSettingsScript script) {
     profile_settings_scripts_.push_back(std::move(script));
+  }
+  void QueueChooseProfile(TChooseProfileScript script) {
+    choose_profile_scripts_.push_back(std::move(script));
   }
 
   // Every box shown, questions included, in order.
@@ -58,6 +63,7 @@ class TScriptedUiPort : public TUiPort {
   std::deque<TNewPeriodScript> new_period_scripts_;
   std::deque<TNewProfileScript> new_profile_scripts_;
   std::deque<TProfileSettingsScript> profile_settings_scripts_;
+  std::deque<TChooseProfileScript> choose_profile_scripts_;
   int period_dialogs_shown_ = 0;
 };
 

@@ -20,13 +20,12 @@ std::string TrimRight(std::string text) {
 
 }  // namespace
 
-TStartedModule::TStartedModule() : files_("") {
+TStartedModule::TStartedModule(TConfiguration configuration) : files_("") {
   UsePrivateFirebirdLock();
   const std::string user_ini = files_.Path() + "user.ini";
   std::ofstream(user_ini) << "[SOFTWARE\\Kelvora\\Mirol]\nDatabase=" << db_.Path() << "\n";
   settings_ = std::make_unique<TUserSettings>(files_.Path() + "Mirol.xml");
-  module_ = std::make_unique<TMainModule>(port_, *settings_,
-                                          TConfiguration{"0001", "Община Тест", ""});
+  module_ = std::make_unique<TMainModule>(port_, *settings_, std::move(configuration));
   port_.QueuePeriodDialog([](TPeriodDialog& dialog) {
     EXPECT_TRUE(dialog.AddPeriod(9, 2024));
     EXPECT_TRUE(dialog.Choose());

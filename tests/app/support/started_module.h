@@ -22,7 +22,9 @@ class TDataSet;
 
 class TStartedModule {
  public:
-  TStartedModule();
+  // The installation's configuration may be given (the catalogue's
+  // address, for instance).
+  explicit TStartedModule(TConfiguration configuration = {"0001", "Община Тест", "", ""});
   ~TStartedModule();
 
   TMainModule& Module() { return *module_; }

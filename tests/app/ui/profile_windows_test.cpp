@@ -22,6 +22,7 @@
 #include "app/main_module.h"
 #include "app/new_profile_dialog.h"
 #include "app/period_dialog.h"
+#include "app/profile_catalogue.h"
 #include "app/profile_settings_dialog.h"
 #include "app/save_report.h"
 #include "app/startup.h"
@@ -348,6 +349,38 @@ TEST_F(ProfileWindowsTest, TheProfileActionsAddAndDeleteTabs) {
   EXPECT_EQ(tabs->tabText(0), QString::fromUtf8("Профил 1"));
   EXPECT_EQ(module_.CurrentProfile()->name, "Профил 1");
   EXPECT_EQ(port_.messages, std::vector<std::string>{"Сигурни ли сте, че искате да изтриете профил: Втори"});
+  window.close();
+}
+
+TEST_F(ProfileWindowsTest, AProfileFileFromTheMenuAddsItsTabAndTheCatalogueNeedsItsAddress) {
+  TXmlDocument document(TXmlEscaping::kEntities);
+  TXmlNode& root = document.SetRoot("profile");
+  root.AddAttribute("profile_name", Utf8ToAnsi("Внесен"));
+  TXmlNode& row = root.AddElement("rows").AddElement("row");
+  row.AddAttribute("number", "1");
+  row.AddAttribute("name", Utf8ToAnsi("Приходи"));
+  root.AddElement("sign").SetText(CalcProfileSign(document));
+  WriteReportFile(document, Path("внесен.mcf"));
+
+  TFormMain window(module_, port_);
+  window.Refresh();
+  window.show();
+  auto* tabs = window.findChild<QTabBar*>("TabBar");
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_TRUE(window.Action("acAddProfileFromFile")->isEnabled());
+  QString proposed;
+  AnswerSaveDialog(Path("внесен.mcf"), proposed);
+  window.Action("acAddProfileFromFile")->trigger();
+  EXPECT_EQ(port_.messages, std::vector<std::string>{"Отчет \"Внесен\" e успешно добавен!"});
+  ASSERT_EQ(tabs->count(), 2);
+  EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QString::fromUtf8("Внесен"));
+  EXPECT_EQ(module_.CurrentProfile()->name, "Внесен");
+  EXPECT_EQ(module_.ibdsRows().RecordCount(), 1);
+
+  port_.messages.clear();
+  ASSERT_TRUE(window.Action("acDownloadProfileSettings")->isEnabled());
+  window.Action("acDownloadProfileSettings")->trigger();
+  EXPECT_EQ(port_.messages, std::vector<std::string>{kNoCatalogueAddressMessage});
   window.close();
 }
 

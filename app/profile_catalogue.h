@@ -1,0 +1,97 @@
+// Ready-made profiles from a catalogue on the network: "Файл" →
+// "Настройки от Интернет" (acDownloadProfileSettings).
+//
+// The catalogue is a plain XML file (no compression, no digest) in the
+// encoding its declaration names (UTF-8 without one): any root element,
+// one child element per profile, whatever its name, with the attributes
+// (any letter case, absent ones empty) Name (the catalogue's name of the
+// profile), MirolPName (its name in the program), Desc (a description)
+// and url (where its profile-settings file lies).
+//
+// DownloadProfileSettings (ports: module.Port() and `ui`):
+//   1. Without an open database nothing; without ProfileCatalogueAddress
+//      in the configuration the information box kNoCatalogueAddressMessage,
+//      which says where to set it.
+//   2. The pending edits posted; the catalogue downloaded (DownloadFile)
+//      into a new file of the process's private temporary folder.
+//   3. ChooseAndImportDownloadedProfile over it.
+//   The catalogue's file is removed afterwards, also on failure.
+//
+// ChooseAndImportDownloadedProfile(path):
+//   1. No file at `path`: nothing.
+//   2. The catalogue read (at most kMaxCatalogueBytes; no XML raises
+//      EXmlError and no window shows) into the window's entries, in the
+//      catalogue's order.
+//   3. The window "Избор на профил" (TUiPort::ShowChooseProfileToDownload).
+//      "Отказ" ends here. "Избор": the current entry's url downloaded into
+//      a new "TMP*.tmp" file of the private temporary folder, imported
+//      (ImportProfileSettings, app/import_profile_settings.h: its sign
+//      check, question and message) and finished (FinishProfileImport:
+//      commit, the window's data reopened). The file is removed afterwards,
+//      also on failure.
+//
+// DownloadFile(url, path): the download with the progress dialog
+// "Прочитане на данни" (no cancel button) shown while it runs and hidden
+// afterwards, also on failure; its range is the announced size, its
+// position the bytes received. Failures raise EDownloadError
+// (app/url_download.h), "Error downloading URL: " and the address.
+#ifndef MIROL_APP_PROFILE_CATALOGUE_H
+#define MIROL_APP_PROFILE_CATALOGUE_H
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "platform/data/data_source.h"
+#include "platform/data/memory_dataset.h"
+
+class TMainModule;
+class TReadDataPort;
+class TUrlDownload;
+class TXmlDocument;
+
+inline constexpr const char* kNoCatalogueAddressMessage =
+    "Не е зададен адрес на каталога с профили.\n"
+    "Задайте го в реда ProfileCatalogueAddress= на раздела [SOFTWARE\\Kelvora\\Mirol] "
+    "във файла registry.ini в папката ~/.config/Kelvora/Mirol/.";
+
+inline constexpr std::int64_t kMaxCatalogueBytes = 4 << 20;
+
+// A catalogue whose declaration names an encoding the program cannot read.
+class ECatalogueError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The entries of the window "Избор на профил": the in-memory table `data`
+// with the text fields ProfileName (512 characters), MirolProfileName (100),
+// Desc (5000) and url (1024); longer values are cut to these widths.
+// Its texts are WIN1251, as every data set's.
+class TChooseProfileToDownload {
+ public:
+  TChooseProfileToDownload();
+  TChooseProfileToDownload(const TChooseProfileToDownload&) = delete;
+  TChooseProfileToDownload& operator=(const TChooseProfileToDownload&) = delete;
+
+  // One record per child element of the root, in document order, the
+  // first current afterwards.
+  void Load(const TXmlDocument& catalogue);
+
+  TMemoryDataSet& Data() { return data_; }
+  TDataSource& DataSource() { return source_; }
+  int Count() { return data_.RecordCount(); }
+  // The current entry's fields as UTF-8; empty without an entry.
+  std::string CurrentText(const char* field_name);
+
+ private:
+  TMemoryDataSet data_;
+  TDataSource source_{&data_};
+};
+
+void DownloadFile(TReadDataPort& ui, TUrlDownload& download, const std::string& url,
+                  const std::string& path);
+void ChooseAndImportDownloadedProfile(TMainModule& module, TReadDataPort& ui,
+                                      TUrlDownload& download, const std::string& path);
+void DownloadProfileSettings(TMainModule& module, TReadDataPort& ui, TUrlDownload& download);
+
+#endif  // MIROL_APP_PROFILE_CATALOGUE_H
