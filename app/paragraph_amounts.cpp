@@ -121,7 +121,8 @@ void StoreParagraphAmounts(TMainModule& module, TProgressDialog& progress,
     double value = lookup(paragraph, expenditure);
     if (value != 0) value = ApplySign(value, paragraph.sign);
     if (value != 0) {
-      CheckedCurrency(value, "параграф" + ParagraphPlace(paragraph).substr(1));
+      CheckedCurrency(value, "параграф " + AnsiToUtf8(paragraph.shif) + ", ред " +
+                                 std::to_string(paragraph.row_number) + ".");
       amounts.push_back({paragraph.pf_id, value});
     }
     progress.SetPosition(progress.State().position + 1);
