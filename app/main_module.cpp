@@ -8,6 +8,7 @@
 #include "app/data_set_helpers.h"
 #include "app/detail_link.h"
 #include "app/difference_data.h"
+#include "app/engine_tables.h"
 #include "app/period_data.h"
 #include "app/profile_data.h"
 #include "app/reference_data.h"
@@ -103,6 +104,11 @@ TMainModule::TMainModule(TUiPort& port, TUserSettings& settings, TConfiguration 
 TMainModule::~TMainModule() {
   // The window that listens may be gone; the data sets still close.
   events_ = {};
+}
+
+TEngineTables& TMainModule::EngineTables() {
+  if (!engine_tables_) engine_tables_ = std::make_unique<TEngineTables>();
+  return *engine_tables_;
 }
 
 TFbQuery& TMainModule::ibqProfile() { return profile_data_->ibqProfile(); }

@@ -57,6 +57,7 @@ class TAuditFields;
 class TDataSource;
 class TDetailLink;
 class TDifferenceData;
+class TEngineTables;
 class TFbDataSet;
 class TFbDatabase;
 class TFbQuery;
@@ -181,6 +182,9 @@ class TMainModule : public TDataContext {
   TDataSource& dsOSN_Razlica();
   // The audit header of the current profile and period (app/audit_fields.h).
   TAuditFields& AuditFields() { return *audit_fields_; }
+  // The engine tables and queries of the DBF and import-description readers
+  // (app/engine_tables.h); the engine starts with the first call.
+  TEngineTables& EngineTables();
 
   // Makes `detail` follow the master's current record (app/detail_link.h);
   // both must live as long as the module.
@@ -316,6 +320,7 @@ class TMainModule : public TDataContext {
   std::unique_ptr<TTrialBalanceData> trial_balance_data_;
   std::unique_ptr<TDifferenceData> difference_data_;
   std::vector<std::unique_ptr<TDetailLink>> detail_links_;  // go before the data sets
+  std::unique_ptr<TEngineTables> engine_tables_;  // made by the first reader that needs it
 };
 
 // The current record of ibdsParagrafList into the paragraph being edited or

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <string>
 
+#include "app/dbf_paragraph_readers.h"
 #include "app/dbf_readers.h"
+#include "app/import_readers.h"
 #include "app/input_kinds.h"
 #include "app/main_module.h"
 #include "app/new_profile.h"
@@ -31,12 +33,10 @@ bool Ready(TMainModule& module) {
   return module.DatabaseOpen() && module.CurrentProfile() && module.CurrentPeriod() != nullptr;
 }
 
-void ShowNotReadable(TMainModule& module, std::string_view caption) {
-  module.Port().ShowMessage(TMessageKind::kWarning,
-                            std::string(kInputKindNotReadable) + std::string(caption));
-}
-
-// The check of the paragraph loader that the kind selects.
+// The check of the paragraph loader that the kind selects. The engine-backed
+// kinds also take their input into the engine's tables here, which changes
+// no stored data, so an input that cannot be read ends the action before
+// anything is deleted.
 bool CheckParagraphInput(TMainModule& module, TPDataType kind) {
   switch (kind) {
     case TPDataType::B3:
@@ -44,11 +44,11 @@ bool CheckParagraphInput(TMainModule& module, TPDataType kind) {
       return CheckWorkbookInput(module, module.ParagraphInputPath());
     case TPDataType::PFSDDBF:
     case TPDataType::PBcomS2001:
-    case TPDataType::PSMI:
     case TPDataType::PFSDDBF2:
-      break;
+      return PrepareDbfParagraphInput(module, kind);
+    case TPDataType::PSMI:
+      return PrepareImportInput(module, TImportSide::kParagraphs);
   }
-  ShowNotReadable(module, StoredCaption(kind));
   return false;
 }
 
@@ -60,9 +60,8 @@ bool CheckBalanceInput(TMainModule& module, TSDataType kind) {
     case TSDataType::SBcomS2001:
       return CheckDbfBalanceInput(module, kind);
     case TSDataType::SSMI:
-      break;
+      return PrepareImportInput(module, TImportSide::kTrialBalance);
   }
-  ShowNotReadable(module, StoredCaption(kind));
   return false;
 }
 
@@ -73,10 +72,13 @@ bool LoadParagraphs(TMainModule& module, TReadDataPort& ui, TPDataType kind) {
     case TPDataType::BO3:
       return LoadB3FromExcel(module, ui);
     case TPDataType::PFSDDBF:
+      return LoadB3FromFsdDbf(module, ui);
     case TPDataType::PBcomS2001:
+      return LoadB3FromBcomDbf(module, ui);
     case TPDataType::PSMI:
+      return LoadB3FromImport(module, ui);
     case TPDataType::PFSDDBF2:
-      break;
+      return LoadB3FromFsd2Dbf(module, ui);
   }
   return false;
 }
@@ -91,7 +93,7 @@ bool LoadTrialBalance(TMainModule& module, TReadDataPort& ui, TSDataType kind) {
     case TSDataType::SBcomS2001:
       return LoadTrialBalanceFromBcomDbf(module, ui);
     case TSDataType::SSMI:
-      break;
+      return LoadTrialBalanceFromImport(module, ui);
   }
   return false;
 }

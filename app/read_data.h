@@ -6,13 +6,14 @@
 // (TMainModule::PostPendingEdits): they read the rows and their details again.
 //
 // ReadData:
-//   1. The profile's input kinds (app/input_kinds.h) choose the loaders. A
-//      kind whose reader this program does not have yet ends the action with
-//      kInputKindNotReadable + the kind's caption (warning) before anything
-//      changes.
+//   1. The profile's input kinds (app/input_kinds.h) choose the loaders.
 //   2. Both inputs are checked before anything is deleted: a loader that
-//      would refuse (no input file, no rows) shows its message and the
-//      action ends with the period's data as they were.
+//      would refuse (no input file, no rows, no import description) shows
+//      its message and the action ends with the period's data as they were.
+//      The DBF exports and the import-description sources are taken into
+//      the engine's tables here (app/dbf_paragraph_readers.h,
+//      app/import_readers.h): an input that cannot be read ends the action
+//      with its failure, nothing deleted.
 //   3. A savepoint, then DeletePeriodData.
 //   4. The paragraph loader; when it read, the trial-balance loader, which
 //      derives the account values. An unrecognised
@@ -53,8 +54,6 @@ class TReadDataPort;
 
 inline constexpr const char* kEraseDataQuestion =
     "Сигурни ли сте че искате да изтриете данните за текущия период?";
-inline constexpr const char* kInputKindNotReadable =
-    "Данните от този вид все още не могат да бъдат прочетени: ";
 
 void ReadData(TMainModule& module, TReadDataPort& ui);
 void EraseData(TMainModule& module);

@@ -369,7 +369,7 @@ TEST_F(ReadDataTest, AnInputThatCannotBeReadChangesNothing) {
   const std::string missing = m_.Files() + "няма.xlsx";
   const std::string no_files = "Не са избрани или не съществуват файловете с отчети.";
   const std::string no_rows = "Няма настроени редове за този профил.";
-  const std::string not_yet = "Данните от този вид все още не могат да бъдат прочетени: ";
+  const std::string no_exports = "Избраният път до \"Касов отчет\" не съдържа нужните файлове!";
   struct Case {
     const char* name;
     std::string b3_path;
@@ -390,10 +390,11 @@ TEST_F(ReadDataTest, AnInputThatCannotBeReadChangesNothing) {
       {"trial-balance path a folder", b3, m_.Files(), "", false,
        {TMessageKind::kInformation, no_files}},
       {"no rows in the profile", b3, balance, "", true, {TMessageKind::kWarning, no_rows}},
-      {"paragraphs from DBF", b3, balance, "b3_data_type = 'PFSDDBF'", false,
-       {TMessageKind::kWarning, not_yet + "Общини - BDJ - DBF"}},
-      {"trial balance from an import description", b3, balance, "balance_data_type = 'ssmi'",
-       false, {TMessageKind::kWarning, not_yet + "Потребителско описание"}},
+      {"paragraphs from DBF, a workbook chosen in place of the folder", b3, balance,
+       "b3_data_type = 'PFSDDBF'", false, {TMessageKind::kWarning, no_exports}},
+      {"trial balance from an import description that is not there", b3, balance,
+       "balance_data_type = 'ssmi', balance_smi = null", false,
+       {TMessageKind::kError, "Липсва потребителска настройка за оборотна ведомост!"}},
   };
   const TRows paragraphs = ParagraphValues();
   const TRows lines = BalanceLines();

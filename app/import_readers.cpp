@@ -1,0 +1,162 @@
+// The import-description readers; see import_readers.h.
+#include "app/import_readers.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/account_values.h"
+#include "app/dbf_readers.h"
+#include "app/engine_tables.h"
+#include "app/import_description.h"
+#include "app/import_run.h"
+#include "app/main_module.h"
+#include "app/paragraph_amounts.h"
+#include "app/progress_dialog.h"
+#include "app/read_data_error.h"
+#include "app/reader_common.h"
+#include "app/ui_port.h"
+#include "platform/text/codepage.h"
+#include "platform/text/trim.h"
+
+namespace {
+
+constexpr const char* kExpenditureSql = "select Val from par where trim(shif)=:par and trim(type)=:type";
+constexpr const char* kOtherSql = "select Val from par where trim(shif)=:par and trim(type)<>:type";
+
+// The amount columns of TB, in TBALANCE's order.
+constexpr const char* kAmountColumns[] = {"nsdt", "nskt", "obdt", "obkt", "ksdt", "kskt"};
+
+const std::string& InputPath(TMainModule& module, TImportSide side) {
+  return side == TImportSide::kParagraphs ? module.ParagraphInputPath() : module.BalanceInputPath();
+}
+
+// Every row of the target goes: a row of an earlier import would otherwise
+// be found before the rows of this one.
+// TODO(inputs-engine): run "delete from TB" through qTB once the engine
+// runs DELETE; emptying the table is the same for both tables meanwhile.
+void EmptyTarget(TTesselTable& table, TImportSide side) {
+  table.Close();
+  DefineImportTarget(table, side);
+  table.Open();
+  table.Close();
+  table.EmptyTable();
+}
+
+// Every account without its blanks at both ends and cut to four characters,
+// as the trial-balance lines keep it.
+// TODO(inputs-engine): run "update TB set smetka = SUBSTRING(trim(smetka),1,4)"
+// through qTB once the engine runs UPDATE; this is the same change meanwhile.
+void CutAccounts(TTesselTable& tb) {
+  TField& account = tb.FieldByName("smetka");
+  for (tb.First(); !tb.Eof(); tb.Next()) {
+    if (account.IsNull()) continue;
+    const std::string text = account.AsString();
+    const std::string cut(TrimSpaces(text).substr(0, kAccountCodeSize));
+    if (cut == text) continue;
+    tb.Edit();
+    account.SetAsString(cut);
+    tb.Post();
+  }
+}
+
+void ImportInto(TTesselTable& table, TImportSide side, const std::string& description_text,
+                const std::string& path) {
+  const TImportDescription description = ParseImportDescription(description_text);
+  EmptyTarget(table, side);
+  table.Open();
+  SetImportTargetLabels(table, side);
+  RunImport(description, path, table);
+  if (side == TImportSide::kTrialBalance) CutAccounts(table);
+  table.Close();
+}
+
+}  // namespace
+
+bool PrepareImportInput(TMainModule& module, TImportSide side) {
+  const bool paragraphs = side == TImportSide::kParagraphs;
+  const std::string& path = InputPath(module, side);
+  if (!IsExistingFile(path)) {
+    module.Port().ShowMessage(TMessageKind::kWarning,
+                              DbfFilesMissingText(paragraphs ? kParagraphInputWords : kBalanceInputWords));
+    return false;
+  }
+  const TEngineReaderSettings settings = ReadEngineReaderSettings(module);
+  const std::optional<std::string>& text =
+      paragraphs ? settings.b3_description : settings.balance_description;
+  if (!text) {
+    module.Port().ShowMessage(TMessageKind::kError,
+                              paragraphs ? kMissingB3Description : kMissingBalanceDescription);
+    return false;
+  }
+  if (paragraphs) {
+    // A bad address ends the read before anything is deleted.
+    for (const TParagraphLine& paragraph : ReadParagraphLines(module)) ParagraphB3Row(paragraph);
+  }
+  TEngineTables& engine = module.EngineTables();
+  engine.qDBF().Close();
+  engine.qTB().Close();
+  ImportInto(paragraphs ? engine.mPar() : engine.mTB(), side, *text, path);
+  return true;
+}
+
+bool LoadB3FromImport(TMainModule& module, TReadDataPort& ui) {
+  TBusyWindow busy(ui);
+  TProgressDialog progress(ui);
+  const TEngineReaderSettings settings = ReadEngineReaderSettings(module);
+  const std::string marker(TrimControls(settings.expenditure_marker));
+  TTesselQuery& query = module.EngineTables().qDBF();
+  StoreParagraphAmounts(module, progress, settings, [&](const TParagraphLine& paragraph, bool expenditure) {
+    query.Close();
+    query.SetSQLText(expenditure ? kExpenditureSql : kOtherSql);
+    query.ParamByName("par").SetAsString(TrimControls(paragraph.shif));
+    query.ParamByName("type").SetAsString(marker);
+    query.Open();
+    double value = 0;
+    if (!query.IsEmpty() && !query.FieldByName("val").IsNull()) value = query.FieldByName("val").AsFloat();
+    query.Close();
+    return value;
+  });
+  module.ReopenRowAmounts();
+  return true;
+}
+
+bool LoadTrialBalanceFromImport(TMainModule& module, TReadDataPort& ui) {
+  TBusyWindow busy(ui);
+  TProgressDialog progress(ui);
+  TTesselQuery& query = module.EngineTables().qTB();
+  query.Close();
+  query.SetSQL({"select   smetka, sum(nsdt) nsdt, sum(nskt) nskt, sum(obdt) obdt ,sum(obkt) obkt, "
+                "sum(ksdt) ksdt, sum(kskt) kskt ",
+                "from TB ", "group by smetka"});
+  query.Open();
+  progress.SetMax(query.RecordCount());
+  progress.SetText(kReadingBalanceImportText);
+  std::vector<TBalanceLine> lines;
+  TField& account = query.FieldByName("smetka");
+  for (query.First(); !query.Eof(); query.Next()) {
+    double sums[6];
+    bool all_zero = true;
+    for (int column = 0; column < 6; ++column) {
+      const TField& field = query.FieldByName(kAmountColumns[column]);
+      sums[column] = field.IsNull() ? 0 : field.AsFloat();
+      if (!ZeroToTheCent(sums[column])) all_zero = false;
+    }
+    if (all_zero) continue;
+    TBalanceLine line;
+    line.code = account.IsNull() ? std::string() : account.AsString();
+    // A line without an account matches no chart entry and no row.
+    if (TrimSpaces(line.code).empty()) continue;
+    for (int column = 0; column < 6; ++column) {
+      line.amounts[column] = CheckedCurrency(sums[column], "сметка " + AnsiToUtf8(line.code) +
+                                                               ", колона " + kAmountColumns[column] + ".");
+    }
+    lines.push_back(std::move(line));
+  }
+  query.Close();
+  StoreBalanceLines(module, lines);
+  const TCurrentKeys keys = CurrentKeys(module);
+  FillAccountValuesFromTrialBalance(module.Sql(), keys.profile_id, keys.period_id);
+  module.ReopenRowAmounts();
+  return true;
+}

@@ -1,0 +1,105 @@
+// Read-data benchmark: "Прочитане на данни" for a profile of 500 paragraphs
+// over a paragraph export (kind PBcomS2001) of 1,000,000 records, the whole
+// action (the export imported into the engine, one SUM per paragraph, the
+// values stored in the database and committed). The peer is the import of
+// the same export into an engine table alone: the action should cost little
+// more, the per-paragraph sums being index look-ups and not 500 scans of the
+// export. Prints both times and the ratio action / import.
+//
+// Usage: read_data_bench [--records N] [--paragraphs N]
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/read_data.h"
+#include "dbf/dbf_table.h"
+#include "platform/firebird/fb_transaction.h"
+#include "sqlengine/sql/dataset/tessel_table.h"
+#include "sqlengine/sql/engine/engine.h"
+#include "tests/app/support/started_module.h"
+#include "tests/support/dbf_bytes.h"
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+double Seconds(TClock::time_point since) {
+  return std::chrono::duration<double>(TClock::now() - since).count();
+}
+
+std::string Padded(const std::string& text, std::size_t width) {
+  return std::string(width - text.size(), ' ') + text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int records = 1000000;
+  int paragraphs = 500;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--records") == 0) records = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--paragraphs") == 0) paragraphs = std::atoi(argv[i + 1]);
+  }
+  TStartedModule m;
+  const std::string folder = m.Files() + "export/";
+  std::filesystem::create_directory(folder);
+  {
+    DbfBytes bytes;
+    bytes.LanguageId(0xC9).Field("SHIF", 'N', 6).Field("PGROUP", 'N', 1).Field("OB_PVALUE", 'N', 15, 2);
+    // Keys spread over twice the paragraphs, so half the records belong to none.
+    for (int r = 0; r < records; ++r) {
+      const int key = 1000 + r % (2 * paragraphs);
+      bytes.Record({Padded(std::to_string(key), 6), (r / 7) % 2 ? "1" : "2",
+                    Padded(std::to_string(r % 1000) + ".25", 15)});
+    }
+    bytes.WriteTo(folder + "otchet.dbf");
+  }
+  const std::string profile = std::to_string(m.ProfileId());
+  m.Exec("update profile set b3_data_type = 'PBcomS2001', balance_data_type = null, "
+         "b3_row_razh_begin = 100, b3_row_razh_end = 100000 where profile_id = " + profile);
+  constexpr int kParagraphsPerRow = 10;
+  std::int64_t row = 0;
+  for (int p = 0; p < paragraphs; ++p) {
+    if (p % kParagraphsPerRow == 0) {
+      row = m.Insert("insert into \"ROWS\" (profile_id, row_number, row_name) values (" + profile +
+                     ", " + std::to_string(p / kParagraphsPerRow + 1) + ", 'Ред') returning row_id");
+    }
+    m.Exec("insert into paragraf (row_id, pf_shif, pf_address, pf_sign) values (" + std::to_string(row) +
+           ", '" + std::to_string(1000 + p) + "', 'F" + std::to_string(50 + p) + "', '+')");
+  }
+  m.Module().Transaction().CommitRetaining();
+  m.Module().SetParagraphInputPath(folder);
+
+  auto start = TClock::now();
+  ReadData(m.Module(), m.Ui());
+  const double action = Seconds(start);
+  const std::string stored = m.Scalar("select count(*) from paragraf_data");
+
+  start = TClock::now();
+  {
+    TTesselEngineScope engine;
+    TDbfTable dbf;
+    dbf.SetReadOnly(true);
+    dbf.SetFilePath(folder);
+    dbf.SetTableName("otchet.dbf");
+    dbf.Open();
+    TTesselTable table;
+    table.SetTableName("peer");
+    std::string log;
+    table.ImportTableWithLog(dbf, log);
+    dbf.Close();
+    table.DeleteTable();
+  }
+  const double import = Seconds(start);
+
+  std::printf("read-data action, %d paragraphs over %d export records: %.3f s (%s values stored)\n",
+              paragraphs, records, action, stored.c_str());
+  std::printf("peer, the export's import alone:                         %.3f s\n", import);
+  std::printf("ratio action / import: %.2f\n", action / import);
+  return 0;
+}

@@ -1,0 +1,258 @@
+// The paragraph DBF export readers through the read-data action: exports
+// made byte by byte (tests/support/dbf_bytes.h) with names on disk in other
+// letter cases than the program looks for, in code pages 866 and 1251; the
+// per-paragraph sums they store; the exports' bytes after the read; and the
+// refusals of the check phase, which delete nothing.
+#include "app/dbf_paragraph_readers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/read_data.h"
+#include "app/ui_port.h"
+#include "platform/firebird/fb_transaction.h"
+#include "tests/app/support/started_module.h"
+#include "tests/support/dbf_bytes.h"
+
+namespace {
+
+using TRows = std::vector<std::vector<std::string>>;
+
+std::string Num(const std::string& text, int width) {
+  return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
+}
+
+// One export record: key, selector (1 other, 2 expenditure; for PFSDDBF the
+// file: 1 "BSPPR3.DBF", 2 "BSPR3.DBF"), ottr, otm.
+struct TRecord {
+  const char* key;
+  const char* selector;
+  const char* ottr;
+  const char* otm;
+};
+
+// The records every kind reads; what each paragraph sums is in Expected().
+const std::vector<TRecord> kRecords = {
+    {"101", "1", "10.50", "1"},   {"101", "1", "2", "2"},     {"101", "2", "1000", "9"},
+    {"102", "2", "-7.25", "3"},   {"102", "1", "99", "9"},    {"4000", "2", "40", "4"},
+    {"4000", "1", "500", "9"},    {"777", "1", "1", "1"},
+};
+
+struct TKindCase {
+  const char* name;
+  const char* kind;          // B3_DATA_TYPE
+  std::uint8_t language_id;  // 0x26 code page 866, 0xC9 code page 1251
+  const char* cyrillic_a;    // "А" in that code page
+};
+
+const TKindCase kKindCases[] = {
+    {"PFSDDBF, code page 866", "PFSDDBF", 0x26, "\x80"},
+    {"PBcomS2001, code page 1251", "PBcomS2001", 0xC9, "\xC0"},
+    {"PFSDDBF2, code page 1251", "PFSDDBF2", 0xC9, "\xC0"},
+};
+
+class DbfParagraphReadersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    profile_ = m_.ProfileId();
+    period_ = m_.PeriodId();
+    m_.Exec("update profile set b3_row_razh_begin = 20, b3_row_razh_end = 30, "
+            "balance_data_type = null where profile_id = " + Id(profile_));
+    const std::int64_t row = m_.Insert(
+        "insert into \"ROWS\" (profile_id, row_number, row_name) values (" + Id(profile_) +
+        ", 1, 'Ред') returning row_id");
+    // Row 19 is above the expenditure rows, 20 and 30 are their bounds, 31 below.
+    paragraphs_.push_back(AddParagraph(row, "01-01", "F19", "+"));
+    paragraphs_.push_back(AddParagraph(row, "01-02", "F20", ""));
+    paragraphs_.push_back(AddParagraph(row, " 4000", "AA30", "-"));
+    paragraphs_.push_back(AddParagraph(row, "05-00", "F31", "+"));
+    m_.Module().Transaction().CommitRetaining();
+    folder_ = m_.Files() + "износ/";
+    std::filesystem::create_directory(folder_);
+  }
+
+  std::int64_t AddParagraph(std::int64_t row, const char* code, const char* address, const char* sign) {
+    return m_.Insert("insert into paragraf (row_id, pf_shif, pf_address, pf_sign) values (" + Id(row) +
+                     ", '" + code + "', '" + address + "', '" + sign + "') returning pf_id");
+  }
+
+  static std::string Id(std::int64_t id) { return std::to_string(id); }
+
+  // The export of `kind` with `records`, written in `folder_`; the paths
+  // written, and the paragraph input path set.
+  std::vector<std::string> WriteExports(const TKindCase& kind, const std::vector<TRecord>& records) {
+    const std::string name = kind.kind;
+    std::vector<std::string> paths;
+    auto table = [&](const char* key, const char* selector, const char* value, const char* second) {
+      DbfBytes bytes;
+      bytes.LanguageId(kind.language_id).Field(key, 'N', 6).Field("NAME", 'C', 10);
+      if (selector != nullptr) bytes.Field(selector, 'N', 1);
+      bytes.Field(value, 'N', 15, 2);
+      if (second != nullptr) bytes.Field(second, 'N', 15, 2);
+      return bytes;
+    };
+    auto add = [&](DbfBytes& bytes, const TRecord& r, bool selector, bool second) {
+      std::vector<std::string> values = {Num(r.key, 6), std::string(kind.cyrillic_a) + "з"};
+      if (selector) values.push_back(r.selector);
+      values.push_back(Num(r.ottr, 15));
+      if (second) values.push_back(Num(r.otm, 15));
+      bytes.Record(values);
+    };
+    if (name == "PFSDDBF") {
+      DbfBytes other = table("PAR", nullptr, "OTTR", "OTM");
+      DbfBytes expenditure = table("par", nullptr, "ottr", "otm");
+      for (const TRecord& r : records) add(std::string(r.selector) == "2" ? expenditure : other, r, false, true);
+      paths = {folder_ + "bsppr3.dbf", folder_ + "Bspr3.DBF"};
+      other.WriteTo(paths[0]);
+      expenditure.WriteTo(paths[1]);
+      m_.Module().SetParagraphInputPath(m_.Files() + "износ");
+    } else if (name == "PBcomS2001") {
+      DbfBytes bytes = table("SHIF", "PGROUP", "OB_PVALUE", nullptr);
+      for (const TRecord& r : records) add(bytes, r, true, false);
+      paths = {folder_ + "OTCHET.dbf"};
+      bytes.WriteTo(paths[0]);
+      m_.Module().SetParagraphInputPath(folder_);
+    } else {
+      DbfBytes bytes = table("P1", "A4", "IZ", nullptr);
+      for (const TRecord& r : records) add(bytes, r, true, false);
+      paths = {folder_ + "изход.dbf"};
+      bytes.WriteTo(paths[0]);
+      m_.Module().SetParagraphInputPath(paths[0]);
+    }
+    m_.Exec(std::string("update profile set b3_data_type = '") + kind.kind + "'");
+    return paths;
+  }
+
+  TRows ParagraphValues() {
+    return m_.Query("select pf_id, pd_value from paragraf_data where period_id = " + Id(period_) +
+                    " order by pf_id");
+  }
+  std::string CommittedValues() {
+    return TDbProbe(m_.DatabasePath()).Scalar("select count(*) from paragraf_data");
+  }
+  // The sums of kRecords: 01-01 above the expenditure rows takes the other
+  // records of 101, 01-02 and 40-00 on the bounds the expenditure records,
+  // with their signs; 05-00 has no record and gets no value.
+  TRows Expected(const char* first, const char* second, const char* third) {
+    return {{Id(paragraphs_[0]), first}, {Id(paragraphs_[1]), second}, {Id(paragraphs_[2]), third}};
+  }
+
+  TStartedModule m_;
+  std::int64_t profile_ = 0;
+  std::int64_t period_ = 0;
+  std::vector<std::int64_t> paragraphs_;
+  std::string folder_;
+};
+
+TEST_F(DbfParagraphReadersTest, EachKindStoresThePerParagraphSumsWithTheirSigns) {
+  for (const TKindCase& kind : kKindCases) {
+    SCOPED_TRACE(kind.name);
+    const std::vector<std::string> paths = WriteExports(kind, kRecords);
+    std::vector<std::string> before;
+    for (const std::string& path : paths) before.push_back(ReadFileBytes(path));
+
+    ReadData(m_.Module(), m_.Ui());
+
+    EXPECT_TRUE(m_.Port().Messages().empty());
+    EXPECT_EQ(ParagraphValues(), Expected("12,5", "-7,25", "-40"));
+    EXPECT_EQ(CommittedValues(), "3");
+    for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(ReadFileBytes(paths[i]), before[i]);
+    EXPECT_EQ(m_.Ui().BusyDepth(), 0);
+    EXPECT_EQ(m_.Ui().Progress().back().text, "Прочитане на касов отчет (B3).");
+    EXPECT_EQ(m_.Ui().Progress().back().max, 4);
+    EXPECT_EQ(m_.Ui().Progress().back().position, 4);
+    for (const std::string& path : paths) std::filesystem::remove(path);
+  }
+}
+
+TEST_F(DbfParagraphReadersTest, TheValueFieldOfFsdExportsIsTheProfilesOrOttr) {
+  const TKindCase& fsd = kKindCases[0];
+  struct Case {
+    const char* setting;  // SQL literal
+    TRows expected;
+  };
+  const Case cases[] = {
+      {"null", Expected("12,5", "-7,25", "-40")},
+      {"''", Expected("12,5", "-7,25", "-40")},
+      {"'OTM'", Expected("3", "3", "-4")},
+      {"' otm '", Expected("3", "3", "-4")},
+  };
+  WriteExports(fsd, kRecords);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    m_.Exec(std::string("update profile set dbf_field_name = ") + c.setting);
+    ReadData(m_.Module(), m_.Ui());
+    EXPECT_TRUE(m_.Port().Messages().empty());
+    EXPECT_EQ(ParagraphValues(), c.expected);
+  }
+}
+
+// Regression: DBF_FIELD_NAME went into the SQL text as it stood, and a bad
+// address or code failed only after the period's values were deleted.
+TEST_F(DbfParagraphReadersTest, ABadSettingAddressOrCodeEndsTheReadBeforeAnythingIsDeleted) {
+  const TKindCase& fsd = kKindCases[0];
+  const std::vector<std::string> paths = WriteExports(fsd, kRecords);
+  ReadData(m_.Module(), m_.Ui());
+  const TRows stored = ParagraphValues();
+  ASSERT_EQ(stored.size(), 3U);
+  const std::string files = "„" + folder_ + "bsppr3.dbf“";
+  struct Case {
+    const char* name;
+    std::string sql;      // the change that makes the read fail
+    std::string message;  // the start of the failure's text
+  };
+  const Case cases[] = {
+      {"a value field with SQL in it", "update profile set dbf_field_name = 'ottr) from dbf;--'",
+       "Настройката „Поле за стойност“ (DBF_FIELD_NAME) не е име на поле от DBF файла: "
+       "„ottr) from dbf;--“ (файл " + files + ")"},
+      {"a value field the export lacks", "update profile set dbf_field_name = 'OTX'",
+       "Настройката „Поле за стойност“ (DBF_FIELD_NAME) не е име на поле от DBF файла: „OTX“"},
+      {"an address without a column", "update paragraf set pf_address = '20' where pf_shif = '01-02'",
+       "Невалиден адрес на параграф в касовия отчет: „20“ (ред 1, параграф 01-02)"},
+      {"an address without a row", "update paragraf set pf_address = 'AB' where pf_shif = '01-02'",
+       "Невалиден адрес на параграф в касовия отчет: „AB“ (ред 1, параграф 01-02)"},
+      {"no address", "update paragraf set pf_address = null where pf_shif = '01-02'",
+       "Невалиден адрес на параграф в касовия отчет: няма адрес (ред 1, параграф 01-02)"},
+      {"a code without digits", "update paragraf set pf_shif = 'нов' where pf_shif = '01-02'",
+       "Кодът на параграф не съдържа цифри: „нов“ (ред 1, параграф нов)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_.Exec("update profile set dbf_field_name = null");
+    m_.Exec("update paragraf set pf_address = 'F20', pf_shif = '01-02' where pf_id = " + Id(paragraphs_[1]));
+    m_.Module().Transaction().CommitRetaining();
+    m_.Exec(c.sql);
+    try {
+      ReadData(m_.Module(), m_.Ui());
+      ADD_FAILURE() << "no failure";
+    } catch (const std::exception& error) {
+      EXPECT_EQ(std::string(error.what()).substr(0, c.message.size()), c.message);
+    }
+    EXPECT_EQ(ParagraphValues(), stored);
+    EXPECT_EQ(CommittedValues(), "3");
+    EXPECT_EQ(m_.Ui().BusyDepth(), 0);
+  }
+}
+
+TEST_F(DbfParagraphReadersTest, MissingExportsAreSaidAndChangeNothing) {
+  const std::string message = "Избраният път до \"Касов отчет\" не съдържа нужните файлове!";
+  for (const TKindCase& kind : kKindCases) {
+    SCOPED_TRACE(kind.name);
+    const std::vector<std::string> paths = WriteExports(kind, kRecords);
+    ReadData(m_.Module(), m_.Ui());
+    const TRows stored = ParagraphValues();
+    ASSERT_EQ(stored.size(), 3U);
+    std::filesystem::remove(paths.back());
+    const std::size_t shown = m_.Port().Messages().size();
+    ReadData(m_.Module(), m_.Ui());
+    ASSERT_EQ(m_.Port().Messages().size(), shown + 1);
+    EXPECT_EQ(m_.Port().Messages().back(), (TShownMessage{TMessageKind::kWarning, message}));
+    EXPECT_EQ(ParagraphValues(), stored);
+    for (const std::string& path : paths) std::filesystem::remove(path);
+  }
+}
+
+}  // namespace

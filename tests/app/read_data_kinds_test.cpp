@@ -1,0 +1,161 @@
+// Every paragraph kind with every trial-balance kind, end to end through the
+// read-data action in one table: each pair stores the paragraph's amount and
+// the account's line and value, committed, and leaves every input file as
+// it was.
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/import_description.h"
+#include "app/read_data.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
+#include "tests/app/support/started_module.h"
+#include "tests/support/dbf_bytes.h"
+
+namespace {
+
+using TRows = std::vector<std::vector<std::string>>;
+
+std::string Num(const std::string& text, int width) {
+  return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
+}
+
+class ReadDataKindsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    profile_ = std::to_string(m_.ProfileId());
+    period_ = std::to_string(m_.PeriodId());
+    m_.Exec("update profile set b3_sheet = 'B3', balance_sheet = 'ОВ', balance_smetka_col = 'A', "
+            "balance_nsdt_col = 'B', balance_nskt_col = 'C', balance_obdt_col = 'D', "
+            "balance_obkt_col = 'E', balance_ksdt_col = 'F', balance_kskt_col = 'G', "
+            "balance_rec_begin = 1, balance_rec_end = 1, b3_row_razh_begin = 20, "
+            "b3_row_razh_end = 30, b3_rpar_marker = 'R' where profile_id = " + profile_);
+    const std::string row = std::to_string(m_.Insert(
+        "insert into \"ROWS\" (profile_id, row_number, row_name) values (" + profile_ +
+        ", 1, 'Ред') returning row_id"));
+    m_.Exec("insert into paragraf (row_id, pf_shif, pf_address, pf_sign) values (" + row +
+            ", '0101', 'F20', '+')");
+    const std::string chart = std::to_string(m_.Insert(
+        "insert into smetkoplan (sm_smetka, sm_smetka_name, sm_smetka_value_col) values "
+        "('6010', 'Сметка', 'KSKT') returning sm_id"));
+    m_.Exec("insert into smetki (row_id, sm_id, smetki_val_col, smetki_sign) values (" + row + ", " +
+            chart + ", 'KSKT', '+')");
+    folder_ = m_.Files() + "износ/";
+    std::filesystem::create_directory(folder_);
+    WriteInputs();
+    m_.Module().Transaction().CommitRetaining();
+  }
+
+  void WriteInputs() {
+    const std::string b3 = m_.Files() + "b3.xlsx";
+    lxw_workbook* workbook = workbook_new(b3.c_str());
+    worksheet_write_number(workbook_add_worksheet(workbook, "B3"), CELL("F20"), 5, nullptr);
+    ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+    const std::string balance = m_.Files() + "ов.xlsx";
+    workbook = workbook_new(balance.c_str());
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "ОВ");
+    worksheet_write_string(sheet, 0, 0, "6010", nullptr);
+    worksheet_write_number(sheet, 0, 6, 7, nullptr);
+    ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+
+    DbfBytes fsd;
+    fsd.LanguageId(0x26).Field("PAR", 'N', 6).Field("OTTR", 'N', 15, 2).Record({Num("101", 6), Num("5", 15)});
+    fsd.WriteTo(folder_ + "bspr3.dbf");
+    DbfBytes fsd_other;
+    fsd_other.LanguageId(0x26).Field("PAR", 'N', 6).Field("OTTR", 'N', 15, 2).Record({Num("101", 6), Num("9", 15)});
+    fsd_other.WriteTo(folder_ + "bsppr3.dbf");
+    DbfBytes bcom;
+    bcom.LanguageId(0xC9).Field("SHIF", 'N', 6).Field("PGROUP", 'N', 1).Field("OB_PVALUE", 'N', 15, 2)
+        .Record({Num("101", 6), "2", Num("5", 15)}).Record({Num("101", 6), "1", Num("9", 15)});
+    bcom.WriteTo(folder_ + "otchet.dbf");
+    DbfBytes fsd2;
+    fsd2.LanguageId(0xC9).Field("P1", 'N', 6).Field("A4", 'N', 1).Field("IZ", 'N', 15, 2)
+        .Record({Num("101", 6), "2", Num("5", 15)}).Record({Num("101", 6), "1", Num("9", 15)});
+    fsd2.WriteTo(m_.Files() + "p2.dbf");
+    for (const auto& [name, fields] :
+         std::map<std::string, std::vector<std::string>>{
+             {"OBRTMF.DBF", {"SM", "NSD1", "NSK1", "DO1", "KO1", "KSD1", "KSK1"}},
+             {"Oborotna.dbf", {"SHIF", "NSDT", "NSKT", "OBDT", "OBKT", "KSDT", "KSKT"}}}) {
+      DbfBytes bytes;
+      bytes.LanguageId(0xC9).Field(fields[0], 'C', 8);
+      std::vector<std::string> values = {"6010"};
+      for (std::size_t i = 1; i < fields.size(); ++i) {
+        bytes.Field(fields[i], 'N', 15, 2);
+        values.push_back(Num(i == 6 ? "7" : "0", 15));
+      }
+      bytes.Record(values).WriteTo(folder_ + name);
+    }
+    std::ofstream(m_.Files() + "par.csv", std::ios::binary) << "0101;R;5\r\n0101;P;9\r\n";
+    std::ofstream(m_.Files() + "tb.csv", std::ios::binary) << "6010;7\r\n";
+    TImportDescription par;
+    par.mappings = {{"Shif", "A"}, {"Type", "B"}, {"Val", "C"}};
+    TImportDescription tb;
+    tb.mappings = {{"smetka", "A"}, {"kskt", "B"}};
+    TFbStatement statement(m_.Module().Transaction());
+    statement.SetSQL("update profile set b3_smi = :p, balance_smi = :b where profile_id = " + profile_);
+    statement.ParamByName("p").SetString(ImportDescriptionText(par));
+    statement.ParamByName("b").SetString(ImportDescriptionText(tb));
+    statement.ExecQuery();
+  }
+
+  // Every file of the test's folders with its bytes.
+  std::map<std::string, std::string> Files() {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_.Files())) {
+      if (entry.is_regular_file()) files[entry.path().string()] = ReadFileBytes(entry.path().string());
+    }
+    return files;
+  }
+
+  TStartedModule m_;
+  std::string profile_;
+  std::string period_;
+  std::string folder_;
+};
+
+TEST_F(ReadDataKindsTest, EveryPairOfKindsReadsEndToEndAndEndsCommitted) {
+  struct TKind {
+    const char* name;
+    std::string path;
+  };
+  const TKind paragraph_kinds[] = {
+      {"B3", m_.Files() + "b3.xlsx"},   {"BO3", m_.Files() + "b3.xlsx"},
+      {"PFSDDBF", folder_},             {"PBcomS2001", folder_},
+      {"PSMI", m_.Files() + "par.csv"}, {"PFSDDBF2", m_.Files() + "p2.dbf"},
+  };
+  const TKind balance_kinds[] = {
+      {"BALANCEMAKET", m_.Files() + "ов.xlsx"},
+      {"SFSDDBF", folder_},
+      {"SBcomS2001", folder_},
+      {"SSMI", m_.Files() + "tb.csv"},
+  };
+  const std::map<std::string, std::string> before = Files();
+  for (const TKind& paragraph : paragraph_kinds) {
+    for (const TKind& balance : balance_kinds) {
+      SCOPED_TRACE(std::string(paragraph.name) + " with " + balance.name);
+      m_.Exec(std::string("update profile set b3_data_type = '") + paragraph.name +
+              "', balance_data_type = '" + balance.name + "'");
+      m_.Module().SetParagraphInputPath(paragraph.path);
+      m_.Module().SetBalanceInputPath(balance.path);
+      ReadData(m_.Module(), m_.Ui());
+      EXPECT_TRUE(m_.Port().Messages().empty());
+      TDbProbe committed(m_.DatabasePath());
+      EXPECT_EQ(committed.Query("select pd_value from paragraf_data where period_id = " + period_),
+                (TRows{{"5"}}));
+      EXPECT_EQ(committed.Query("select smetka, kskt from tbalance where period_id = " + period_),
+                (TRows{{"6010", "7"}}));
+      EXPECT_EQ(committed.Query("select sm_value from smetki_data where period_id = " + period_),
+                (TRows{{"7"}}));
+      EXPECT_EQ(m_.Ui().BusyDepth(), 0);
+    }
+  }
+  EXPECT_EQ(Files(), before);
+}
+
+}  // namespace
