@@ -32,6 +32,7 @@ constexpr TLibrary kLibraries[] = {
     {"Expat", "четене на XML в таблиците .xlsx", "MIT License"},
     {"libzip", "четене на таблиците .xlsx", "BSD 3-Clause License"},
     {"libxlsxwriter", "запис на таблици .xlsx", "BSD 2-Clause License"},
+    {"libcurl", "изтегляне на настройки на профили от каталога", "curl License (тип MIT)"},
 };
 
 QString LicenceText() {
