@@ -96,6 +96,7 @@ class TSilentPort : public TUiPort {
   bool ShowNewPeriodDialog(TNewPeriodDialog&) override { return false; }
   bool ShowNewProfileDialog(TNewProfileDialog&) override { return false; }
   bool ShowProfileSettingsDialog(TProfileSettingsDialog&) override { return false; }
+  bool ShowChooseProfileToDownload(TChooseProfileToDownload&) override { return false; }
   std::vector<std::string> messages;
 };
 
