@@ -110,6 +110,14 @@ class TTesselSQLSelect : public TTesselSQLCursorCommand {
 
   // ---- Building ----------------------------------------------------------------------------------
   std::unique_ptr<TTesselAO> BuildFromTree();
+  // The operator of one reference: a table, a sub-query or a join node.
+  std::unique_ptr<TTesselAO> BuildReference(TTesselTableReference& reference);
+  // A join node: its key pairs from USING, ON (or the ON conditions of its
+  // sides) and, for inner and cross joins, WHERE; the rest of ON filters an
+  // inner join and is an outer join's match condition.
+  std::unique_ptr<TTesselAO> BuildJoin(TTesselTableReference& reference);
+  // Whatever of the ON conditions below `reference` no join took.
+  void PlaceLeftoverOn(TTesselTableReference& reference, TTesselAO& tree);
   // A sub-query in FROM: its own query's tree under a table operator.
   std::unique_ptr<TTesselAO> BuildSubQuery(const TTesselTableReference& reference);
   void ApplyOrderBy(TTesselAO& tree);
