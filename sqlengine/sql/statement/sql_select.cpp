@@ -126,6 +126,7 @@ void TTesselSQLSelect::Parse() {
     having_condition_ = ParseCondition();
   }
   if (IsWord(w::kOrder)) ParseOrderBy();
+  AttachSubQueries();
   if (!select_all_) {
     // A condition may name a select-list alias of a column. A condition
     // that is a lone column reference has no operand to resolve.
@@ -133,6 +134,22 @@ void TTesselSQLSelect::Parse() {
       if (condition != nullptr && condition->Root() != nullptr) ResolveSelectAliases(*condition->Root(), select_list_);
     }
     for (const auto& reference : table_references_) ResolveJoinAliases(*reference);
+  }
+}
+
+void TTesselSQLSelect::AttachSubQueries() {
+  sub_query_runner_.Attach(where_condition_.get());
+  sub_query_runner_.Attach(having_condition_.get());
+  for (TTesselSelectListItem& item : select_list_) sub_query_runner_.Attach(item.Expression.get());
+  std::vector<TTesselTableReference*> pending;
+  for (const auto& reference : table_references_) pending.push_back(reference.get());
+  while (!pending.empty()) {
+    TTesselTableReference* reference = pending.back();
+    pending.pop_back();
+    if (reference->Kind != TTesselTableReferenceKind::kJoin) continue;
+    sub_query_runner_.Attach(reference->OnCondition.get());
+    pending.push_back(reference->Left.get());
+    pending.push_back(reference->Right.get());
   }
 }
 

@@ -39,6 +39,7 @@
 #include "sqlengine/sql/operator/fields.h"
 #include "sqlengine/sql/operator/select_list_item.h"
 #include "sqlengine/sql/statement/sql_cursor_command.h"
+#include "sqlengine/sql/statement/sub_query_runner.h"
 #include "sqlengine/sql/statement/table_reference.h"
 
 // One key of ORDER BY.
@@ -105,6 +106,8 @@ class TTesselSQLSelect : public TTesselSQLCursorCommand {
   // After a join kind word: the next token must be a reserved word.
   void ExpectReservedAfter(std::int32_t code);
 
+  // The sub-query nodes of every expression run through sub_query_runner_.
+  void AttachSubQueries();
   // ON conditions of the joins below `reference` name select-list aliases.
   void ResolveJoinAliases(TTesselTableReference& reference);
 
@@ -141,6 +144,8 @@ class TTesselSQLSelect : public TTesselSQLCursorCommand {
     std::unique_ptr<TTesselSQLCursorCommand> query;
   };
   std::vector<TSubQuery> sub_queries_;
+  // Runs the sub-queries of the statement's expressions.
+  TTesselStatementSubQueryRunner sub_query_runner_{Context()};
 };
 
 #endif  // MIROL_SQLENGINE_SQL_STATEMENT_SQL_SELECT_H
