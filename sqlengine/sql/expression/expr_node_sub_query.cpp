@@ -92,7 +92,12 @@ TTesselVariant& TTesselExprNodeSubQuery::Evaluate() {
 }
 
 TTesselFieldType TTesselExprNodeSubQuery::GetFieldType() {
-  if (kind_ == TTesselSubQueryKind::kScalar) return TTesselExprNode::GetFieldType();
+  if (kind_ == TTesselSubQueryKind::kScalar) {
+    // The type is that of the value: the statement runs now, once.
+    if (!evaluated_ && runner_ != nullptr) RunOnce();
+    if (value_.DataType() == TTesselDataType::bdtNone) return TTesselExprNode::GetFieldType();
+    return DataTypeToFieldType(value_.DataType());
+  }
   return TTesselFieldType::aftBoolean;
 }
 

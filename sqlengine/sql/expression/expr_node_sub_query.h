@@ -32,8 +32,8 @@ class TTesselExprNodeSubQuery : public TTesselExprNode {
   TTesselExprNodeSubQuery(TTesselSubQueryKind kind, std::string text, std::unique_ptr<TTesselExprNode> operand,
                           bool negated);
 
-  // IN: 10850 without an operand, null for a null operand. Running the
-  // statement raises 30064 until the query component provides it.
+  // IN: 10850 without an operand, null for a null operand. Scalar: 10848
+  // without a row, 10849 with more than one. 30064 when no runner was given.
   TTesselVariant& Evaluate() override;
   TTesselFieldType GetFieldType() override;
   std::string ToString() const override;
