@@ -275,6 +275,10 @@ inline constexpr std::int32_t kSubqueryNoOperand10850 = 10850;
 // A sub-query node asked to run before the engine's query component exists.
 inline constexpr char kMsgSubqueryNotAvailable[] = "Not implemented yet";
 inline constexpr std::int32_t kSubqueryNotAvailable30064 = 30064;
+inline constexpr char kMsgSubqueryNoRows[] = "Subquery returns no rows";
+inline constexpr std::int32_t kSubqueryNoRows10848 = 10848;
+inline constexpr char kMsgSubqueryManyRows[] = "Subquery returns multiple rows";
+inline constexpr std::int32_t kSubqueryManyRows10849 = 10849;
 inline constexpr char kMsgInvalidIndexNo[] = "Invalid index No (IndexOf)";
 inline constexpr std::int32_t kConditionNotInList20059 = 20059;
 

@@ -21,6 +21,11 @@ void TTesselExprNodeField::BindToCursor(TTesselCursor* cursor) {
     if (projected < 0) throw ETesselException(kFieldNotFound30115, kMsgFieldNotFoundSql, {field_name_});
     field_no = cursor->ProjectedFieldDefs().GetItem(projected).TableFieldNo();
   }
+  BindToField(cursor, field_no);
+}
+
+void TTesselExprNodeField::BindToField(TTesselCursor* cursor, std::int32_t field_no) {
+  cursor_ = cursor;
   const TTesselFieldDef& def = cursor->FieldDefs().GetItem(field_no);
   field_no_ = field_no;
   field_type_ = def.FieldType();

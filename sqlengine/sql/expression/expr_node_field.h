@@ -20,6 +20,10 @@ class TTesselExprNodeField : public TTesselExprNode {
 
   // 30202 without a cursor, 30115 for an unknown column.
   void BindToCursor(TTesselCursor* cursor) override;
+  // Binds to field `field_no` of the cursor's full field list: a column the
+  // relational operators resolved, which the cursor may hold under another
+  // name (a join's "X_1"). The node reads the cursor's record buffer.
+  void BindToField(TTesselCursor* cursor, std::int32_t field_no);
   void SetRecordBuffer(std::uint8_t* record_buffer) override { record_buffer_ = record_buffer; }
   // 30196 while unbound; 11300 with a record buffer but no cursor.
   TTesselVariant& Evaluate() override;

@@ -58,6 +58,13 @@ class TTesselExpression : public TTesselBaseExpression {
   // 30110 "Value is Null" for an empty expression; a null result is false.
   bool EvaluateAsBoolean() override;
   void BindToCursor(TTesselCursor* cursor);
+  // The field nodes were bound one by one (BindToField): the tree is
+  // prepared again and evaluated afresh.
+  void FieldsRebound() {
+    TreeChanged();
+    record_buffer_ = nullptr;
+    if (root_ != nullptr) root_->Prepare();
+  }
   void SetRecordBuffer(std::uint8_t* record_buffer) override;
   bool HasAggregate() const { return root_ != nullptr && root_->HasAggregate(); }
   bool HasCountStar() const { return root_ != nullptr && root_->HasCountStar(); }

@@ -453,10 +453,44 @@ void TTesselAO::BindExpression(TTesselExpression& expression) {
     }
   }
   TTesselCursor* cursor = RowCursor();
-  if (cursor != nullptr) {
-    expression.BindToCursor(cursor);
-    expression.SetRecordBuffer(cursor->RecordBuffer());
+  BindThroughLinks(expression, cursor);
+  if (cursor != nullptr) expression.SetRecordBuffer(cursor->RecordBuffer());
+}
+
+bool TTesselAO::FindLinkSource(std::int32_t link_no, TTesselCursor*& cursor, std::int32_t& field_no) const {
+  const TTesselAO* op = this;
+  while (true) {
+    const TTesselFieldLink& link = op->FieldLink(link_no);
+    if (link.SourceCursor != nullptr) {
+      cursor = link.SourceCursor;
+      field_no = link.SourceFieldNo;
+      return true;
+    }
+    if (link.SourceOperator == nullptr || link.SourceOperator == op || link.IsExpression) return false;
+    op = link.SourceOperator;
+    link_no = link.SourceFieldNo;
   }
+}
+
+void TTesselAO::BindThroughLinks(TTesselExpression& expression, TTesselCursor* cursor) {
+  if (expression.IsEmpty()) return;
+  std::vector<TTesselExprNodeField*> fields;
+  CollectFields(*expression.Root(), fields);
+  std::vector<std::int32_t> found;
+  for (TTesselExprNodeField* field : fields) {
+    found.clear();
+    TTesselCursor* source = nullptr;
+    std::int32_t field_no = -1;
+    // By its link, a column is found under the name its cursor gives it
+    // (a join's second "X" is "X_1" there).
+    if (FindFields(field->FieldName(), field->TableName(), true, &found, false) == 1 && found.size() == 1 &&
+        FindLinkSource(found.front(), source, field_no) && (cursor == nullptr || source == cursor)) {
+      field->BindToField(source, field_no);
+    } else if (cursor != nullptr) {
+      field->BindToCursor(cursor);
+    }
+  }
+  expression.FieldsRebound();
 }
 
 void TTesselAO::BindExpressions() {
@@ -464,11 +498,11 @@ void TTesselAO::BindExpressions() {
   if (cursor == nullptr) return;
   for (TTesselFieldLink& link : field_links_) {
     if (link.Expression == nullptr) continue;
-    link.Expression->BindToCursor(cursor);
+    BindThroughLinks(*link.Expression, cursor);
     link.Expression->SetRecordBuffer(cursor->RecordBuffer());
   }
   if (filter_ != nullptr) {
-    filter_->BindToCursor(cursor);
+    BindThroughLinks(*filter_, cursor);
     filter_->SetRecordBuffer(cursor->RecordBuffer());
   }
 }

@@ -193,7 +193,14 @@ class TTesselAO {
   void FinishResultTable(const std::vector<std::string>& result_names, const std::vector<std::string>& display_names);
   // Binds an expression to this operator: its columns resolve here (made
   // visible) and its field nodes read RowCursor.
-  void BindExpression(TTesselExpression& expression);
+  virtual void BindExpression(TTesselExpression& expression);
+  // Binds each column of the expression to the cursor field its link leads
+  // to when that is `cursor` (or any cursor while `cursor` is null), else
+  // by name to `cursor`.
+  void BindThroughLinks(TTesselExpression& expression, TTesselCursor* cursor);
+  // The cursor and field that hold a link's value, following the inputs;
+  // false when none holds it yet.
+  bool FindLinkSource(std::int32_t link_no, TTesselCursor*& cursor, std::int32_t& field_no) const;
 
   std::vector<TTesselFieldLink>& MutableFieldLinks() { return field_links_; }
   void SetIsTableOperator(bool value) { is_table_operator_ = value; }

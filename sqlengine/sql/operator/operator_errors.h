@@ -33,6 +33,24 @@ inline constexpr std::int32_t kGroupFieldNotFound10343 = 10343;     // GROUP BY 
 inline constexpr std::int32_t kGroupSelectFieldNotFound10341 = 10341;
 inline constexpr std::int32_t kGroupSelectFieldNotGrouped10342 = 10342;
 
+inline constexpr std::int32_t kJoinListLengths10330 = 10330;      // join field lists
+inline constexpr std::int32_t kJoinSecondField10331 = 10331;      // a column of the second list
+inline constexpr std::int32_t kJoinFirstField10332 = 10332;       // a column of the first list
+inline constexpr std::int32_t kJoinNoPair10333 = 10333;
+inline constexpr std::int32_t kJoinSameSide10334 = 10334;
+inline constexpr std::int32_t kCorrespondingEmpty10337 = 10337;  // set operations
+inline constexpr std::int32_t kNoColumnPair10339 = 10339;
+inline constexpr std::int32_t kAmbiguousLeftField10404 = 10404;   // join key extraction
+inline constexpr std::int32_t kAmbiguousRightField10405 = 10405;
+
+inline constexpr std::string_view kMsgAOListLengths = "Error - different lists length. L1 = %d, L2 = %d";
+inline constexpr std::string_view kMsgAOJoinField =
+    "Invalid field for join operation. Table name = '%s', FieldName = '%s', i = %d, FieldExists = %d";
+inline constexpr std::string_view kMsgAOEmptyFieldList = "Empty field list, item count = %d";
+inline constexpr std::string_view kMsgAOJoinSameSide =
+    "Both join fields are from the same table. Field1 = '%s', Field2 = '%s', No1 = %d, No2 = %d.";
+inline constexpr std::string_view kMsgAOAmbiguousField = "Ambiguous field reference to '%s'";
+
 inline constexpr std::string_view kMsgAOCannotFindField = "Cannot find field %s";
 inline constexpr std::string_view kMsgAOInvalidFieldNumber = "Invalid field number - FieldNo = %d, FieldCount = %d";
 inline constexpr std::string_view kMsgAOInvalidFieldLink = "Invalid field link: table name = %s, FieldNo = %d";

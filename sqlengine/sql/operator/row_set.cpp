@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "sqlengine/storage/value/field_types.h"
+
 namespace {
 
 constexpr std::size_t kInitialSlots = 64;
@@ -56,6 +58,21 @@ void AppendKeyValue(std::vector<std::uint8_t>& key, const TTesselVariant& value)
   }
 }
 
+void AppendTextKeyValue(std::vector<std::uint8_t>& key, const TTesselVariant& value) {
+  const TTesselDataType type = value.DataType();
+  if (value.IsNull() || !IsTextDataType(type) || IsWideTextDataType(type)) {
+    AppendKeyValue(key, value);
+    return;
+  }
+  const auto* data = reinterpret_cast<const char*>(value.Data());
+  const std::size_t size = strnlen(data, static_cast<std::size_t>(value.DataSize()));
+  key.push_back(1);
+  const auto length = static_cast<std::uint32_t>(size);
+  const auto* length_bytes = reinterpret_cast<const std::uint8_t*>(&length);
+  key.insert(key.end(), length_bytes, length_bytes + sizeof length);
+  key.insert(key.end(), value.Data(), value.Data() + size);
+}
+
 TTesselRowSet::TTesselRowSet() : slots_(kInitialSlots, kEmptySlot) {}
 
 const std::uint8_t* TTesselRowSet::Store(std::span<const std::uint8_t> key) {
@@ -86,6 +103,20 @@ void TTesselRowSet::Grow() {
     slots[slot] = static_cast<std::uint32_t>(number + 1);
   }
   slots_.swap(slots);
+}
+
+std::size_t TTesselRowSet::Find(std::span<const std::uint8_t> key) const {
+  const std::uint64_t hash = HashBytes(key);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = hash & mask; slots_[slot] != kEmptySlot; slot = (slot + 1) & mask) {
+    const std::size_t number = slots_[slot] - 1;
+    const TKey& stored = keys_[number];
+    if (stored.hash == hash && stored.size == key.size() &&
+        (key.empty() || std::memcmp(stored.data, key.data(), key.size()) == 0)) {
+      return number;
+    }
+  }
+  return kNotFound;
 }
 
 std::pair<std::size_t, bool> TTesselRowSet::FindOrAdd(std::span<const std::uint8_t> key) {

@@ -21,6 +21,10 @@
 
 // Appends the image of one value to `key`.
 void AppendKeyValue(std::vector<std::uint8_t>& key, const TTesselVariant& value);
+// The same, with an ANSI text taken up to its terminator: the same text
+// read from columns of different sizes gives one image (joins and set
+// operations compare columns of two tables).
+void AppendTextKeyValue(std::vector<std::uint8_t>& key, const TTesselVariant& value);
 
 class TTesselRowSet {
  public:
@@ -30,7 +34,10 @@ class TTesselRowSet {
 
   // The key's number and whether it was added now.
   std::pair<std::size_t, bool> FindOrAdd(std::span<const std::uint8_t> key);
+  // The key's number, or kNotFound; adds nothing.
+  std::size_t Find(std::span<const std::uint8_t> key) const;
   std::size_t Count() const { return keys_.size(); }
+  static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
  private:
   struct TKey {

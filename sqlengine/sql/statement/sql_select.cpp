@@ -9,8 +9,10 @@
 #include "sqlengine/sql/expression/expr_node_field.h"
 #include "sqlengine/sql/operator/ao.h"
 #include "sqlengine/sql/operator/ao_group_by.h"
+#include "sqlengine/sql/operator/ao_join.h"
 #include "sqlengine/sql/operator/ao_table.h"
 #include "sqlengine/sql/operator/ao_top_row_count.h"
+#include "sqlengine/sql/operator/join_keys.h"
 #include "sqlengine/sql/operator/push_conditions.h"
 #include "sqlengine/sql/statement/sql_union.h"
 #include "sqlengine/sql/statement/statement_errors.h"
@@ -124,6 +126,7 @@ void TTesselSQLSelect::Parse() {
     having_condition_ = ParseCondition();
   }
   if (IsWord(w::kOrder)) ParseOrderBy();
+  AttachSubQueries();
   if (!select_all_) {
     // A condition may name a select-list alias of a column. A condition
     // that is a lone column reference has no operand to resolve.
@@ -131,6 +134,22 @@ void TTesselSQLSelect::Parse() {
       if (condition != nullptr && condition->Root() != nullptr) ResolveSelectAliases(*condition->Root(), select_list_);
     }
     for (const auto& reference : table_references_) ResolveJoinAliases(*reference);
+  }
+}
+
+void TTesselSQLSelect::AttachSubQueries() {
+  sub_query_runner_.Attach(where_condition_.get());
+  sub_query_runner_.Attach(having_condition_.get());
+  for (TTesselSelectListItem& item : select_list_) sub_query_runner_.Attach(item.Expression.get());
+  std::vector<TTesselTableReference*> pending;
+  for (const auto& reference : table_references_) pending.push_back(reference.get());
+  while (!pending.empty()) {
+    TTesselTableReference* reference = pending.back();
+    pending.pop_back();
+    if (reference->Kind != TTesselTableReferenceKind::kJoin) continue;
+    sub_query_runner_.Attach(reference->OnCondition.get());
+    pending.push_back(reference->Left.get());
+    pending.push_back(reference->Right.get());
   }
 }
 
@@ -479,19 +498,96 @@ void TTesselSQLSelect::ParseJoins(TTesselTableReference& reference) {
 // ---- The operator tree -------------------------------------------------------------------------
 
 std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildFromTree() {
-  const TTesselTableReference& first = *table_references_.front();
-  if (table_references_.size() > 1 || first.Kind == TTesselTableReferenceKind::kJoin) {
-    std::string tables;
-    for (const auto& reference : table_references_) {
-      if (!tables.empty()) tables += ", ";
-      tables += reference->DescribeForMessage();
-    }
-    throw ETesselException(kJoinNotSupported30944, kMsgJoinNotSupported, {tables});
+  std::unique_ptr<TTesselAO> tree = BuildReference(*table_references_.front());
+  for (std::size_t ref_no = 1; ref_no < table_references_.size(); ++ref_no) {
+    std::unique_ptr<TTesselAO> right = BuildReference(*table_references_[ref_no]);
+    TTesselFields first;
+    TTesselFields second;
+    std::int32_t pairs = 0;
+    if (where_condition_ != nullptr) pairs = ExtractJoinKeys(*where_condition_, *tree, *right, first, second);
+    const TTesselJoinType type = pairs > 0 ? TTesselJoinType::kInner : TTesselJoinType::kCross;
+    tree = std::make_unique<TTesselAOJoin>(std::move(tree), &first, &second, false, type, std::move(right));
   }
-  if (first.Kind == TTesselTableReferenceKind::kSubQuery) return BuildSubQuery(first);
-  const std::string& database = first.DatabaseName.empty() ? Context().DatabaseName : first.DatabaseName;
-  return std::make_unique<TTesselAOTable>(*Context().Environment, database, RequestLive(), first.InMemory,
-                                          first.TableName, first.Alias);
+  for (const auto& reference : table_references_) PlaceLeftoverOn(*reference, *tree);
+  return tree;
+}
+
+std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildReference(TTesselTableReference& reference) {
+  switch (reference.Kind) {
+    case TTesselTableReferenceKind::kSubQuery:
+      return BuildSubQuery(reference);
+    case TTesselTableReferenceKind::kJoin:
+      return BuildJoin(reference);
+    case TTesselTableReferenceKind::kTable:
+      break;
+  }
+  const std::string& database = reference.DatabaseName.empty() ? Context().DatabaseName : reference.DatabaseName;
+  return std::make_unique<TTesselAOTable>(*Context().Environment, database, RequestLive(), reference.InMemory,
+                                          reference.TableName, reference.Alias);
+}
+
+std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildJoin(TTesselTableReference& reference) {
+  std::unique_ptr<TTesselAO> left = BuildReference(*reference.Left);
+  std::unique_ptr<TTesselAO> right = BuildReference(*reference.Right);
+  auto type = static_cast<TTesselJoinType>(reference.JoinKind);
+  TTesselFields first;
+  TTesselFields second;
+  if (!reference.Natural && !reference.UsingColumns.empty()) {
+    const auto qualifier = [](const TTesselTableReference& side) {
+      return side.Kind == TTesselTableReferenceKind::kJoin ? std::string() : side.Alias.empty() ? side.TableName : side.Alias;
+    };
+    for (const std::string& column : reference.UsingColumns) {
+      first.Add(qualifier(*reference.Left), column);
+      second.Add(qualifier(*reference.Right), column);
+    }
+  } else if (!reference.Natural) {
+    if (reference.OnCondition != nullptr) {
+      ExtractJoinKeys(*reference.OnCondition, *left, *right, first, second);
+    } else {
+      for (TTesselTableReference* side : {reference.Left.get(), reference.Right.get()}) {
+        if (side->OnCondition != nullptr) ExtractJoinKeys(*side->OnCondition, *left, *right, first, second);
+      }
+    }
+    // An equality in WHERE is a join key only where it cannot change which
+    // rows an outer join keeps: for inner and cross joins.
+    if ((type == TTesselJoinType::kInner || type == TTesselJoinType::kCross) && where_condition_ != nullptr) {
+      ExtractJoinKeys(*where_condition_, *left, *right, first, second);
+    }
+    if (type == TTesselJoinType::kCross && first.Count() > 0) type = TTesselJoinType::kInner;
+  }
+  auto join = std::make_unique<TTesselAOJoin>(std::move(left), &first, &second, reference.Natural, type,
+                                              std::move(right));
+  TTesselExpression* on = reference.OnCondition.get();
+  if (on == nullptr || on->IsEmpty()) return join;
+  if (type == TTesselJoinType::kInner || type == TTesselJoinType::kCross) {
+    PushConditions(*on, *join, false);
+    return join;
+  }
+  // The rest of an outer join's ON decides which rows are partners; moving
+  // it into an input would drop rows of the preserved side.
+  TTesselExprNode& root = *on->Root();
+  if (root.Operator() != tessel_op::kAnd) {
+    if (join->CanEvaluate(root)) join->SetMatchCondition(std::make_unique<TTesselExpression>(on->TakeRoot()));
+    return join;
+  }
+  for (std::int32_t child = 0; child < root.ChildCount();) {
+    if (join->CanEvaluate(root.Child(child))) {
+      join->SetMatchCondition(std::make_unique<TTesselExpression>(root.TakeChild(child)));
+    } else {
+      ++child;
+    }
+  }
+  if (root.ChildCount() == 0) on->TakeRoot();
+  return join;
+}
+
+void TTesselSQLSelect::PlaceLeftoverOn(TTesselTableReference& reference, TTesselAO& tree) {
+  if (reference.Kind != TTesselTableReferenceKind::kJoin) return;
+  PlaceLeftoverOn(*reference.Left, tree);
+  PlaceLeftoverOn(*reference.Right, tree);
+  if (reference.OnCondition == nullptr || reference.OnCondition->IsEmpty()) return;
+  PushConditions(*reference.OnCondition, tree, false);
+  if (!reference.OnCondition->IsEmpty()) throw ETesselException(kConditionNotApplicable30144, kMsgConditionNotApplicable);
 }
 
 std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildSubQuery(const TTesselTableReference& reference) {

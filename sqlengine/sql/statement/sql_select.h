@@ -39,6 +39,7 @@
 #include "sqlengine/sql/operator/fields.h"
 #include "sqlengine/sql/operator/select_list_item.h"
 #include "sqlengine/sql/statement/sql_cursor_command.h"
+#include "sqlengine/sql/statement/sub_query_runner.h"
 #include "sqlengine/sql/statement/table_reference.h"
 
 // One key of ORDER BY.
@@ -105,11 +106,21 @@ class TTesselSQLSelect : public TTesselSQLCursorCommand {
   // After a join kind word: the next token must be a reserved word.
   void ExpectReservedAfter(std::int32_t code);
 
+  // The sub-query nodes of every expression run through sub_query_runner_.
+  void AttachSubQueries();
   // ON conditions of the joins below `reference` name select-list aliases.
   void ResolveJoinAliases(TTesselTableReference& reference);
 
   // ---- Building ----------------------------------------------------------------------------------
   std::unique_ptr<TTesselAO> BuildFromTree();
+  // The operator of one reference: a table, a sub-query or a join node.
+  std::unique_ptr<TTesselAO> BuildReference(TTesselTableReference& reference);
+  // A join node: its key pairs from USING, ON (or the ON conditions of its
+  // sides) and, for inner and cross joins, WHERE; the rest of ON filters an
+  // inner join and is an outer join's match condition.
+  std::unique_ptr<TTesselAO> BuildJoin(TTesselTableReference& reference);
+  // Whatever of the ON conditions below `reference` no join took.
+  void PlaceLeftoverOn(TTesselTableReference& reference, TTesselAO& tree);
   // A sub-query in FROM: its own query's tree under a table operator.
   std::unique_ptr<TTesselAO> BuildSubQuery(const TTesselTableReference& reference);
   void ApplyOrderBy(TTesselAO& tree);
@@ -133,6 +144,8 @@ class TTesselSQLSelect : public TTesselSQLCursorCommand {
     std::unique_ptr<TTesselSQLCursorCommand> query;
   };
   std::vector<TSubQuery> sub_queries_;
+  // Runs the sub-queries of the statement's expressions.
+  TTesselStatementSubQueryRunner sub_query_runner_{Context()};
 };
 
 #endif  // MIROL_SQLENGINE_SQL_STATEMENT_SQL_SELECT_H

@@ -2,6 +2,8 @@
 #include "sqlengine/sql/statement/sql_union.h"
 
 #include "sqlengine/sql/operator/ao.h"
+#include "sqlengine/sql/operator/ao_union.h"
+#include "sqlengine/sql/operator/fields.h"
 #include "sqlengine/sql/statement/statement_errors.h"
 #include "sqlengine/sql/statement/statement_words.h"
 #include "sqlengine/storage/base/exception.h"
@@ -113,5 +115,14 @@ std::unique_ptr<TTesselAO> TTesselSQLUnion::BuildNode(TTesselQueryExprNode& node
     node.Select->SetRequestLive(RequestLive());
     return node.Select->BuildOperatorTree();
   }
-  throw ETesselException(kSetOperationNotSupported30945, kMsgSetOperationNotSupported);
+  std::unique_ptr<TTesselAO> left = BuildNode(*node.Left);
+  std::unique_ptr<TTesselAO> right = BuildNode(*node.Right);
+  TTesselFields by;
+  for (const std::string& column : node.CorrespondingColumns) by.Add(std::string(), column);
+  TTesselSetOperation operation = TTesselSetOperation::kUnion;
+  if (node.Kind == TTesselQueryExprKind::kExcept) operation = TTesselSetOperation::kExcept;
+  if (node.Kind == TTesselQueryExprKind::kIntersect) operation = TTesselSetOperation::kIntersect;
+  const bool by_given = node.Corresponding && !node.CorrespondingColumns.empty();
+  return std::make_unique<TTesselAOUnion>(std::move(left), by_given ? &by : nullptr, !node.All, node.Corresponding,
+                                          operation, std::move(right));
 }

@@ -106,9 +106,6 @@ inline constexpr std::int32_t kObjectListEntry10681 = 10681;
 // otherwise vanish and, for WHERE, select every row).
 inline constexpr std::int32_t kConditionMissing30943 = 30943;
 inline constexpr char kMsgConditionExpected[] = "Search condition expected, but '%s' found at line %d, column %d";
-// A FROM of several tables or a join, before the operators can join.
-inline constexpr char kMsgJoinNotSupported[] = "Joins are not supported yet: '%s'";
-inline constexpr std::int32_t kJoinNotSupported30944 = 30944;
 
 // ---- Query expressions ----------------------------------------------------------------------
 inline constexpr std::int32_t kCorrespondingParenthesis30193 = 30193;
@@ -116,8 +113,5 @@ inline constexpr std::int32_t kQueryPrimary30194 = 30194;
 inline constexpr std::int32_t kImportIntoFailed10403 = 10403;
 // SELECT ... INTO an existing memory table: replacing it would lose its rows.
 inline constexpr std::int32_t kIntoTableExists30247 = 30247;
-// A set operation before the operators can combine results.
-inline constexpr char kMsgSetOperationNotSupported[] = "Set operations (UNION, EXCEPT, MINUS, INTERSECT) are not supported yet";
-inline constexpr std::int32_t kSetOperationNotSupported30945 = 30945;
 
 #endif  // MIROL_SQLENGINE_SQL_STATEMENT_STATEMENT_ERRORS_H

@@ -198,9 +198,9 @@ TEST_F(SqlSelectTest, PlanErrors) {
   EXPECT_EQ(RunError("select a from missing"), 11505);
   EXPECT_EQ(RunError("select nothing from t"), 10305);
   EXPECT_EQ(RunError("select b, sum(a) from t"), 10342);
-  EXPECT_EQ(RunError("select a from t, t u"), 30944);
-  EXPECT_EQ(RunError("select a from t join t u on t.a = u.a"), 30944);
-  EXPECT_EQ(RunError("select a from t union select a from t"), 30945);
+  EXPECT_EQ(RunError("select t.a from t join t u on a = u.a"), 10404);
+  EXPECT_EQ(RunError("select t.a from t join t u on u.a = a"), 10405);
+  EXPECT_EQ(RunError("select a from t union corresponding select b from t"), 10339);
 }
 
 }  // namespace

@@ -13,6 +13,6 @@ select shif from dbf order by 3;
 select top x shif from dbf;
 select shif from dbf group shif;
 select shif, sum(ob_pvalue) from dbf;
-select shif from dbf, dbf d;
-select shif from dbf union select shif from dbf;
+select shif from dbf join dbf d on shif = d.shif;
+select shif from dbf union corresponding by (nothing) select shif from dbf;
 select count(*) n from dbf

@@ -1,0 +1,457 @@
+// The join operator: key pairs, the driving side, the lookup hash and the
+// row walk.
+#include "sqlengine/sql/operator/ao_join.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/text/text_case.h"
+#include "sqlengine/sql/cursor/local_cursor.h"
+#include "sqlengine/sql/expression/expr_node_boolean.h"
+#include "sqlengine/sql/expression/expr_node_const.h"
+#include "sqlengine/sql/expression/expr_node_field.h"
+#include "sqlengine/sql/operator/operator_errors.h"
+#include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/table/cursor.h"
+#include "sqlengine/storage/value/field_types.h"
+#include "sqlengine/storage/value/value_convert.h"
+
+namespace {
+
+void CollectFields(TTesselExprNode& node, std::vector<TTesselExprNodeField*>& fields) {
+  if (auto* field = dynamic_cast<TTesselExprNodeField*>(&node)) fields.push_back(field);
+  for (std::int32_t child = 0; child < node.ChildCount(); ++child) CollectFields(node.Child(child), fields);
+}
+
+}  // namespace
+
+TTesselAOJoin::TTesselAOJoin(std::unique_ptr<TTesselAO> left, const TTesselFields* first,
+                             const TTesselFields* second, bool natural, TTesselJoinType type,
+                             std::unique_ptr<TTesselAO> right)
+    : TTesselAO(std::move(left), std::move(right)), type_(type), natural_(natural) {
+  const bool cross = type == TTesselJoinType::kCross;
+  const std::int32_t first_count = first == nullptr ? 0 : first->Count();
+  const std::int32_t second_count = second == nullptr ? 0 : second->Count();
+  if (!cross && !natural && first_count != second_count) {
+    throw ETesselException(kJoinListLengths10330, kMsgAOListLengths, {second_count, first_count});
+  }
+  LinkInput(*Left());
+  LinkInput(*Right());
+  if (natural) {
+    PairNaturally();
+  } else if (!cross && first != nullptr && second != nullptr) {
+    ResolvePairs(*first, *second);
+  }
+  if (!cross && left_keys_.empty()) throw ETesselException(kJoinNoPair10333, kMsgAOEmptyFieldList, {0});
+  MakeFieldNamesUnique();
+}
+
+TTesselAOJoin::~TTesselAOJoin() = default;
+
+void TTesselAOJoin::LinkInput(TTesselAO& input) {
+  std::vector<TTesselFieldLink>& links = MutableFieldLinks();
+  for (std::int32_t input_no = 0; input_no < input.FieldLinkCount(); ++input_no) {
+    const TTesselFieldLink& source = input.FieldLink(input_no);
+    TTesselFieldLink link;
+    link.Name = source.Name;
+    link.OriginalName = source.Name;
+    link.TableName = source.TableName;
+    link.TableAlias = source.TableAlias;
+    link.FieldType = source.FieldType;
+    link.Precision = source.Precision;
+    link.Size = source.Size;
+    link.BlobCompressionAlgorithm = source.BlobCompressionAlgorithm;
+    link.BlobCompressionMode = source.BlobCompressionMode;
+    link.BlobBlockSize = source.BlobBlockSize;
+    link.Hidden = source.Hidden;
+    link.HasAggregate = source.HasAggregate;
+    link.SourceOperator = &input;
+    link.SourceFieldNo = input_no;
+    links.push_back(std::move(link));
+  }
+}
+
+void TTesselAOJoin::ResolvePairs(const TTesselFields& first, const TTesselFields& second) {
+  std::vector<std::int32_t> second_links;
+  std::vector<std::int32_t> first_links;
+  std::vector<std::int32_t> found;
+  const auto resolve = [&](const TTesselFields& list, std::int32_t code, std::vector<std::int32_t>& links) {
+    for (std::int32_t item_no = 0; item_no < list.Count(); ++item_no) {
+      const TTesselSelectListItem& item = list.Item(item_no);
+      found.clear();
+      const std::int32_t count = FindFields(item.FieldName, item.TableName, false, &found, true);
+      if (count != 1 || found.size() != 1) {
+        throw ETesselException(code, kMsgAOJoinField, {item.TableName, item.FieldName, item_no, count});
+      }
+      links.push_back(found.front());
+    }
+  };
+  resolve(second, kJoinSecondField10331, second_links);
+  resolve(first, kJoinFirstField10332, first_links);
+  for (std::size_t pair = 0; pair < second_links.size(); ++pair) AddPair(second_links[pair], first_links[pair]);
+}
+
+void TTesselAOJoin::AddPair(std::int32_t first, std::int32_t second) {
+  const TTesselFieldLink& one = FieldLink(first);
+  const TTesselFieldLink& two = FieldLink(second);
+  if (one.SourceOperator == two.SourceOperator) {
+    throw ETesselException(kJoinSameSide10334, kMsgAOJoinSameSide, {one.Name, two.Name, first, second});
+  }
+  if (one.SourceOperator == Right()) std::swap(first, second);
+  left_keys_.push_back(first);
+  right_keys_.push_back(second);
+}
+
+void TTesselAOJoin::PairNaturally() {
+  const std::int32_t left_count = Left()->FieldLinkCount();
+  for (std::int32_t right_no = left_count; right_no < FieldLinkCount(); ++right_no) {
+    for (std::int32_t left_no = 0; left_no < left_count; ++left_no) {
+      const std::string name = FieldLink(left_no).Name;
+      if (!AnsiSameText(name, FieldLink(right_no).Name)) continue;
+      AddPair(left_no, right_no);
+      MutableFieldLinks()[static_cast<std::size_t>(left_no)].Hidden = false;
+      MutableFieldLinks()[static_cast<std::size_t>(right_no)].Hidden = false;
+      Left()->FindFields(name, "", false, nullptr, true);
+      Right()->FindFields(name, "", false, nullptr, true);
+    }
+  }
+}
+
+void TTesselAOJoin::SetMatchCondition(std::unique_ptr<TTesselExpression> condition) {
+  if (condition == nullptr || condition->IsEmpty()) return;
+  BindExpression(*condition);
+  if (match_condition_ == nullptr || match_condition_->IsEmpty()) {
+    match_condition_ = std::move(condition);
+    return;
+  }
+  std::unique_ptr<TTesselExprNode> first = match_condition_->TakeRoot();
+  if (first->Operator() != tessel_op::kAnd) {
+    auto both = std::make_unique<TTesselExprNodeBoolean>(tessel_op::kAnd);
+    both->AddChild(std::move(first));
+    first = std::move(both);
+  }
+  first->AddChild(condition->TakeRoot());
+  match_condition_ = std::make_unique<TTesselExpression>(std::move(first));
+  BindToInputs(*match_condition_, false);
+}
+
+bool TTesselAOJoin::PassesConditionsTo(const TTesselAO& input) const {
+  switch (type_) {
+    case TTesselJoinType::kLeft: return &input == Left();
+    case TTesselJoinType::kRight: return &input == Right();
+    case TTesselJoinType::kFull: return false;
+    case TTesselJoinType::kCross:
+    case TTesselJoinType::kInner: break;
+  }
+  return true;
+}
+
+void TTesselAOJoin::SetProjection(std::span<TTesselSelectListItem> items, bool distinct) {
+  TTesselAO::SetProjection(items, distinct);
+  // A column renamed for uniqueness keeps its own title while no other shown
+  // column has that title.
+  std::vector<TTesselFieldLink>& links = MutableFieldLinks();
+  for (TTesselFieldLink& link : links) {
+    if (link.Hidden || link.DisplayName.empty() || AnsiSameText(link.Name, link.OriginalName) ||
+        link.DisplayName != link.Name) {
+      continue;
+    }
+    bool taken = false;
+    for (const TTesselFieldLink& other : links) {
+      if (&other == &link || other.Hidden || other.DisplayName.empty()) continue;
+      if (AnsiSameText(other.OriginalName, link.OriginalName)) taken = true;
+    }
+    if (!taken) link.DisplayName = link.OriginalName;
+  }
+}
+
+// ---- Binding ------------------------------------------------------------------------------
+
+bool TTesselAOJoin::FindSource(std::int32_t link_no, TSource& source) const {
+  const TTesselAO* op = this;
+  while (true) {
+    const TTesselFieldLink& link = op->FieldLink(link_no);
+    if (link.SourceCursor != nullptr) {
+      source.cursor = link.SourceCursor;
+      source.field_no = link.SourceFieldNo;
+      return true;
+    }
+    if (link.SourceOperator == nullptr || link.SourceOperator == op || link.IsExpression) return false;
+    op = link.SourceOperator;
+    link_no = link.SourceFieldNo;
+  }
+}
+
+void TTesselAOJoin::BindToInputs(TTesselExpression& expression, bool must_bind) {
+  if (expression.IsEmpty()) return;
+  std::vector<TTesselExprNodeField*> fields;
+  CollectFields(*expression.Root(), fields);
+  std::vector<std::int32_t> found;
+  for (TTesselExprNodeField* field : fields) {
+    found.clear();
+    const std::int32_t count = FindFields(field->FieldName(), field->TableName(), true, &found, false);
+    if (count > 1) throw ETesselException(kAmbiguousLeftField10404, kMsgAOAmbiguousField, {field->FieldName()});
+    TSource source;
+    if (count == 1 && !found.empty() && FindSource(found.front(), source)) {
+      field->BindToField(source.cursor, source.field_no);
+    } else if (must_bind) {
+      throw ETesselException(kCannotFindField10305, kMsgAOCannotFindField, {field->FieldName()});
+    }
+  }
+  expression.Root()->Prepare();
+}
+
+void TTesselAOJoin::BindExpression(TTesselExpression& expression) {
+  TTesselAO::BindExpression(expression);
+  // Before the inputs ran, the columns bind to the cursors below them, so
+  // that an expression's type is known when the select list is applied.
+  if (!Materialized()) BindToInputs(expression, false);
+}
+
+void TTesselAOJoin::BindExpressions() {
+  if (Materialized()) return;
+  for (TTesselFieldLink& link : MutableFieldLinks()) {
+    if (link.Expression != nullptr) BindToInputs(*link.Expression, true);
+  }
+  if (Filter() != nullptr) BindToInputs(*Filter(), true);
+  if (match_condition_ != nullptr) BindToInputs(*match_condition_, true);
+}
+
+void TTesselAOJoin::Materialize() {
+  if (Materialized()) return;
+  std::vector<TTesselFieldLink>& links = MutableFieldLinks();
+  if (std::none_of(links.begin(), links.end(), [](const TTesselFieldLink& link) { return !link.Hidden; })) {
+    // Nothing above reads a column ("select count(*) from a, b"), but a
+    // result table needs one: a null column keeps the row count.
+    TTesselFieldLink link;
+    link.Name = "Expr";
+    link.DisplayName = link.Name;
+    link.OriginalName = link.Name;
+    link.FieldType = TTesselFieldType::aftInteger;
+    link.SourceOperator = this;
+    link.Hidden = false;
+    link.IsExpression = true;
+    link.Expression = std::make_unique<TTesselExpression>(std::make_unique<TTesselExprNodeConst>(TTesselDataType::bdtInteger));
+    links.push_back(std::move(link));
+  }
+  TTesselAO::Materialize();
+  // The inputs are gone: nothing may read their cursors any more.
+  match_condition_.reset();
+  lookup_hash_.reset();
+  entries_.clear();
+  lookup_cursor_ = nullptr;
+  driving_ = nullptr;
+}
+
+// ---- Driving side and lookup -----------------------------------------------------------------
+
+bool TTesselAOJoin::HasJoinIndex(const std::vector<TSource>& keys) const {
+  if (keys.empty()) return false;
+  const TTesselIndexDefs& indexes = keys.front().cursor->IndexDefs();
+  for (std::int32_t index_no = 0; index_no < indexes.GetCount(); ++index_no) {
+    const TTesselIndexDef& index = indexes.GetIndexDef(index_no);
+    if (index.GetColumnCount() == 0) continue;
+    const TTesselIndexColumn& column = index.GetColumn(0);
+    for (const TSource& key : keys) {
+      const TTesselFieldDef& field = key.cursor->FieldDefs().GetItem(key.field_no);
+      if (!AnsiSameText(column.FieldName, field.Name())) continue;
+      if (IsTextDataType(field.DataType()) && column.CaseInsensitive) continue;
+      return true;
+    }
+  }
+  return false;
+}
+
+void TTesselAOJoin::ChooseDrivingSide() {
+  std::vector<TSource> left_sources(left_keys_.size());
+  std::vector<TSource> right_sources(right_keys_.size());
+  for (std::size_t pair = 0; pair < left_keys_.size(); ++pair) {
+    if (!FindSource(left_keys_[pair], left_sources[pair]) || !FindSource(right_keys_[pair], right_sources[pair])) {
+      throw ETesselException(kInvalidFieldLink10309, kMsgAOInvalidFieldLink, {TableName(), left_keys_[pair]});
+    }
+  }
+  switch (type_) {
+    case TTesselJoinType::kLeft: left_drives_ = true; break;
+    case TTesselJoinType::kRight: left_drives_ = false; break;
+    default: {
+      const bool left_index = HasJoinIndex(left_sources);
+      const bool right_index = HasJoinIndex(right_sources);
+      if (left_index != right_index) {
+        left_drives_ = right_index;
+      } else {
+        left_drives_ = Left()->GetRecordCount() <= Right()->GetRecordCount();
+      }
+    }
+  }
+  driving_ = left_drives_ ? Left() : Right();
+  driving_keys_ = left_drives_ ? left_sources : right_sources;
+  lookup_keys_ = left_drives_ ? right_sources : left_sources;
+  lookup_cursor_ = (left_drives_ ? Right() : Left())->ResultCursor();
+  key_types_.clear();
+  for (std::size_t pair = 0; pair < left_keys_.size(); ++pair) {
+    const TTesselDataType left_type = FieldTypeToDataType(FieldLink(left_keys_[pair]).FieldType);
+    const TTesselDataType right_type = FieldTypeToDataType(FieldLink(right_keys_[pair]).FieldType);
+    const TTesselDataType common = CommonDataType(left_type, right_type);
+    key_types_.push_back(common == TTesselDataType::bdtNone ? left_type : common);
+  }
+}
+
+bool TTesselAOJoin::BuildKey(const std::vector<TSource>& keys) {
+  key_.clear();
+  for (std::size_t pair = 0; pair < keys.size(); ++pair) {
+    keys[pair].cursor->GetFieldValue(key_value_, keys[pair].field_no, false, true);
+    if (key_value_.IsNull()) return false;
+    if (key_value_.DataType() != key_types_[pair]) key_value_.ConvertTo(key_types_[pair]);
+    AppendTextKeyValue(key_, key_value_);
+  }
+  return true;
+}
+
+void TTesselAOJoin::BuildLookupHash() {
+  lookup_hash_ = std::make_unique<TTesselRowSet>();
+  key_first_.clear();
+  key_last_.clear();
+  entries_.clear();
+  lookup_cursor_->SetToBegin();
+  while (lookup_cursor_->GetRecord(TTesselGetRecordMode::grmNext) == TTesselGetRecordResult::grOK) {
+    const auto entry = static_cast<std::int32_t>(entries_.size());
+    entries_.push_back(TEntry{lookup_cursor_->CurrentRecordID(), -1});
+    if (!BuildKey(lookup_keys_)) continue;
+    const auto [key_no, added] = lookup_hash_->FindOrAdd(key_);
+    if (added) {
+      key_first_.push_back(entry);
+      key_last_.push_back(entry);
+    } else {
+      entries_[static_cast<std::size_t>(key_last_[key_no])].next = entry;
+      key_last_[key_no] = entry;
+    }
+  }
+  matched_.assign(type_ == TTesselJoinType::kFull ? entries_.size() : 0, false);
+}
+
+// ---- Rows ----------------------------------------------------------------------------------------
+
+void TTesselAOJoin::NullSide(bool left_side, bool null) {
+  if (left_side) {
+    SetNullLeft(null);
+  } else {
+    SetNullRight(null);
+  }
+  if (!null) return;
+  TTesselAO* input = left_side ? Left() : Right();
+  TTesselCursor* cursor = input->ResultCursor();
+  if (cursor != nullptr && cursor->RecordBuffer() != nullptr) cursor->InitRecord(cursor->RecordBuffer(), false);
+}
+
+bool TTesselAOJoin::SeekPartner() {
+  while (entry_ >= 0) {
+    const TEntry& entry = entries_[static_cast<std::size_t>(entry_)];
+    lookup_cursor_->SetCurrentRecordID(entry.id);
+    lookup_cursor_->SetAtBegin(false);
+    lookup_cursor_->SetAtEnd(false);
+    if (lookup_cursor_->GetRecord(TTesselGetRecordMode::grmCurrent) == TTesselGetRecordResult::grOK &&
+        (match_condition_ == nullptr || match_condition_->EvaluateAsBoolean())) {
+      if (!matched_.empty()) matched_[static_cast<std::size_t>(entry_)] = true;
+      return true;
+    }
+    entry_ = entry.next;
+  }
+  return false;
+}
+
+void TTesselAOJoin::StartDrivingRow() {
+  while (!driving_->Eof()) {
+    entry_ = -1;
+    if (BuildKey(driving_keys_)) {
+      const std::size_t key_no = lookup_hash_->Find(key_);
+      if (key_no != TTesselRowSet::kNotFound) entry_ = key_first_[key_no];
+    }
+    if (SeekPartner()) {
+      NullSide(!left_drives_, false);
+      return;
+    }
+    if (type_ != TTesselJoinType::kInner) {
+      // The driving row is kept, its partner's columns null.
+      NullSide(!left_drives_, true);
+      return;
+    }
+    driving_->Next();
+  }
+  if (type_ != TTesselJoinType::kFull) {
+    phase_ = TPhase::kDone;
+    return;
+  }
+  phase_ = TPhase::kUnmatched;
+  unmatched_ = -1;
+  NullSide(!left_drives_, false);
+  NullSide(left_drives_, true);
+  SeekUnmatched();
+}
+
+void TTesselAOJoin::SeekUnmatched() {
+  const auto count = static_cast<std::int32_t>(entries_.size());
+  for (++unmatched_; unmatched_ < count; ++unmatched_) {
+    if (matched_[static_cast<std::size_t>(unmatched_)]) continue;
+    lookup_cursor_->SetCurrentRecordID(entries_[static_cast<std::size_t>(unmatched_)].id);
+    lookup_cursor_->SetAtBegin(false);
+    lookup_cursor_->SetAtEnd(false);
+    if (lookup_cursor_->GetRecord(TTesselGetRecordMode::grmCurrent) == TTesselGetRecordResult::grOK) return;
+  }
+  phase_ = TPhase::kDone;
+}
+
+void TTesselAOJoin::DoFirst() {
+  SetNullLeft(false);
+  SetNullRight(false);
+  if (type_ == TTesselJoinType::kCross) {
+    Left()->First();
+    Right()->First();
+    phase_ = Left()->Eof() || Right()->Eof() ? TPhase::kDone : TPhase::kDriving;
+    return;
+  }
+  ChooseDrivingSide();
+  BuildLookupHash();
+  phase_ = TPhase::kDriving;
+  // Nothing can match an empty lookup side: an inner join reads no row.
+  if (type_ == TTesselJoinType::kInner && entries_.empty()) {
+    phase_ = TPhase::kDone;
+    return;
+  }
+  driving_->First();
+  StartDrivingRow();
+}
+
+void TTesselAOJoin::DoNext() {
+  switch (phase_) {
+    case TPhase::kDone:
+      return;
+    case TPhase::kUnmatched:
+      SeekUnmatched();
+      return;
+    case TPhase::kDriving:
+      break;
+  }
+  if (type_ == TTesselJoinType::kCross) {
+    Right()->Next();
+    if (Right()->Eof()) {
+      Left()->Next();
+      if (Left()->Eof()) {
+        phase_ = TPhase::kDone;
+        return;
+      }
+      Right()->First();
+    }
+    return;
+  }
+  if (entry_ >= 0) {
+    entry_ = entries_[static_cast<std::size_t>(entry_)].next;
+    if (SeekPartner()) return;
+  }
+  driving_->Next();
+  StartDrivingRow();
+}
+
+std::int64_t TTesselAOJoin::DoGetRecordCount() {
+  if (type_ != TTesselJoinType::kCross) return 0;
+  return static_cast<std::int32_t>(Left()->GetRecordCount() * Right()->GetRecordCount());
+}

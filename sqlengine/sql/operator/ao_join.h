@@ -1,0 +1,139 @@
+// TTesselAOJoin: the rows of two inputs combined. CROSS pairs every left
+// row with every right row; INNER, LEFT, RIGHT and FULL pair the rows whose
+// key columns are equal ("=" pairs of columns, one from each side; a null
+// key matches nothing). Outer joins add the rows of the preserved side
+// without partner, the other side's columns null; FULL adds the unmatched
+// rows of both sides.
+//
+// Row order: one side drives and the other is looked up. LEFT is driven by
+// the left, RIGHT by the right; INNER and FULL are driven by the side
+// without an index on its first key column when only the other side has
+// one, else by the side with fewer rows (the left on a tie). The rows come
+// in the driving side's order, each driving row's partners in the lookup
+// side's order; a FULL join then adds the unmatched lookup rows in their
+// order.
+//
+// Lookup: both inputs are materialised first; the lookup side's rows are
+// read once into a hash of their key images (each key converted to the
+// pair's common type), so every driving row costs one probe and no
+// allocation; its partners are then read back by RecordID.
+//
+// An outer join's match condition (the part of ON that is not a key pair)
+// decides which candidate pairs match; it never removes a row of the
+// preserved side. WHERE conditions pass into the inputs only where the join
+// cannot null them: a LEFT join's left input, a RIGHT join's right input,
+// neither for FULL, both for INNER and CROSS.
+//
+// Links: the left input's links, then the right input's; names are made
+// unique ("X", "X_1") and a lone selected "X_1" is titled "X" again.
+// Expressions bound to the join read each column from its input's cursor.
+//
+// Errors: 10330 list lengths differ, 10331/10332 a key column missing or
+// ambiguous, 10333 no key pair, 10334 both columns of a pair from one side.
+#ifndef MIROL_SQLENGINE_SQL_OPERATOR_AO_JOIN_H
+#define MIROL_SQLENGINE_SQL_OPERATOR_AO_JOIN_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "sqlengine/sql/operator/ao.h"
+#include "sqlengine/sql/operator/fields.h"
+#include "sqlengine/sql/operator/row_set.h"
+#include "sqlengine/storage/base/record_id.h"
+
+enum class TTesselJoinType : std::uint8_t { kCross = 0, kInner = 1, kLeft = 2, kRight = 3, kFull = 4 };
+
+class TTesselAOJoin : public TTesselAO {
+ public:
+  // `first` and `second` hold the two columns of each key pair (in either
+  // order; null for CROSS and NATURAL). NATURAL pairs the columns of the
+  // same name.
+  TTesselAOJoin(std::unique_ptr<TTesselAO> left, const TTesselFields* first, const TTesselFields* second,
+                bool natural, TTesselJoinType type, std::unique_ptr<TTesselAO> right);
+  ~TTesselAOJoin() override;
+
+  // Outer joins: the rest of ON, ANDed with one set before.
+  void SetMatchCondition(std::unique_ptr<TTesselExpression> condition);
+  bool PassesConditionsTo(const TTesselAO& input) const override;
+  void SetProjection(std::span<TTesselSelectListItem> items, bool distinct) override;
+  void Materialize() override;
+
+  TTesselJoinType JoinType() const { return type_; }
+  std::int32_t PairCount() const { return static_cast<std::int32_t>(left_keys_.size()); }
+  // Set once the join ran.
+  bool LeftDrives() const { return left_drives_; }
+
+ protected:
+  void DoFirst() override;
+  void DoNext() override;
+  bool DoEof() override { return phase_ == TPhase::kDone; }
+  std::int64_t DoGetRecordCount() override;
+  void BindExpressions() override;
+  void BindExpression(TTesselExpression& expression) override;
+
+ private:
+  enum class TPhase : std::uint8_t { kDriving, kUnmatched, kDone };
+  struct TEntry {
+    TTesselRecordID id;  // the lookup row
+    std::int32_t next;   // the next row of the same key; -1 at the last or without key
+  };
+
+  // Where a link's value lives: a field of the cursor holding the current
+  // row of the input it comes from.
+  struct TSource {
+    TTesselCursor* cursor = nullptr;
+    std::int32_t field_no = -1;
+  };
+
+  void LinkInput(TTesselAO& input);
+  void ResolvePairs(const TTesselFields& first, const TTesselFields& second);
+  void PairNaturally();
+  // A pair of link numbers in either order; 10334 when both are of one side.
+  void AddPair(std::int32_t first, std::int32_t second);
+  // Follows the link down the inputs to the cursor that holds its value;
+  // false when none does yet.
+  bool FindSource(std::int32_t link_no, TSource& source) const;
+  // Binds the expression's columns to the cursors of the inputs.
+  void BindToInputs(TTesselExpression& expression, bool must_bind);
+  void ChooseDrivingSide();
+  bool HasJoinIndex(const std::vector<TSource>& keys) const;
+  // The key image of the current row of one side; false when a key is null.
+  bool BuildKey(const std::vector<TSource>& keys);
+  void BuildLookupHash();
+  // From entry_ on, the next lookup row that matches the current driving
+  // row, read into the lookup cursor; entry_ is -1 when none is left.
+  bool SeekPartner();
+  // From the current driving row on, the first driving row with an output row.
+  void StartDrivingRow();
+  void SeekUnmatched();
+  // The columns of one side read as null (also through the cursor's record,
+  // which expressions bound to the join read).
+  void NullSide(bool left_side, bool null);
+
+  const TTesselJoinType type_;
+  const bool natural_;
+  std::vector<std::int32_t> left_keys_;   // link numbers of the pairs' left members
+  std::vector<std::int32_t> right_keys_;  // and right members
+  std::unique_ptr<TTesselExpression> match_condition_;
+
+  // Execution state, made by DoFirst.
+  bool left_drives_ = true;
+  TTesselAO* driving_ = nullptr;
+  std::vector<TSource> driving_keys_;       // per pair, the driving member
+  std::vector<TSource> lookup_keys_;        // and the lookup member
+  TTesselCursor* lookup_cursor_ = nullptr;
+  std::vector<TTesselDataType> key_types_;  // per pair, the type both members are compared in
+  std::unique_ptr<TTesselRowSet> lookup_hash_;  // key images of the lookup rows
+  std::vector<std::int32_t> key_first_;     // per key number, its first entry
+  std::vector<std::int32_t> key_last_;      // and its last
+  std::vector<TEntry> entries_;             // every lookup row, in the lookup side's order
+  std::vector<bool> matched_;               // FULL: per entry, matched at least once
+  std::vector<std::uint8_t> key_;           // the key being built, reused
+  TTesselVariant key_value_;                // one key value, reused
+  TPhase phase_ = TPhase::kDone;
+  std::int32_t entry_ = -1;                 // the current or next candidate partner; -1 none
+  std::int32_t unmatched_ = -1;             // FULL, second phase: the entry shown
+};
+
+#endif  // MIROL_SQLENGINE_SQL_OPERATOR_AO_JOIN_H

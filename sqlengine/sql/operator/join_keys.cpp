@@ -1,0 +1,69 @@
+// Join key extraction.
+#include "sqlengine/sql/operator/join_keys.h"
+
+#include <vector>
+
+#include "sqlengine/sql/expression/expr_node_field.h"
+#include "sqlengine/sql/operator/ao.h"
+#include "sqlengine/sql/operator/operator_errors.h"
+#include "sqlengine/storage/base/exception.h"
+
+namespace {
+
+// How many columns of `op` the field names (the columns become visible).
+std::int32_t CountIn(TTesselAO& op, const TTesselExprNodeField& field) {
+  std::vector<std::int32_t> found;
+  return op.FindFields(field.FieldName(), field.TableName(), false, &found, true);
+}
+
+bool IsJoinCondition(TTesselExprNode& node, TTesselAO& first, TTesselAO& second) {
+  if (node.Operator() != tessel_op::kEqual || node.ChildCount() != 2) return false;
+  const auto* left = dynamic_cast<const TTesselExprNodeField*>(&node.Child(0));
+  const auto* right = dynamic_cast<const TTesselExprNodeField*>(&node.Child(1));
+  if (left == nullptr || right == nullptr) return false;
+  const std::int32_t left_first = CountIn(first, *left);
+  const std::int32_t left_second = CountIn(second, *left);
+  if (left_first + left_second > 1) {
+    throw ETesselException(kAmbiguousLeftField10404, kMsgAOAmbiguousField, {left->FieldName()});
+  }
+  const std::int32_t right_first = CountIn(first, *right);
+  const std::int32_t right_second = CountIn(second, *right);
+  if (right_first + right_second > 1) {
+    throw ETesselException(kAmbiguousRightField10405, kMsgAOAmbiguousField, {right->FieldName()});
+  }
+  if (left_first + left_second != 1 || right_first + right_second != 1) return false;
+  return left_first != right_first;
+}
+
+void Record(const TTesselExprNode& node, TTesselFields& first_keys, TTesselFields& second_keys) {
+  const auto& left = dynamic_cast<const TTesselExprNodeField&>(node.Child(0));
+  const auto& right = dynamic_cast<const TTesselExprNodeField&>(node.Child(1));
+  first_keys.Add(right.TableName(), right.FieldName());
+  second_keys.Add(left.TableName(), left.FieldName());
+}
+
+}  // namespace
+
+std::int32_t ExtractJoinKeys(TTesselExpression& condition, TTesselAO& first, TTesselAO& second,
+                             TTesselFields& first_keys, TTesselFields& second_keys) {
+  if (condition.IsEmpty()) return 0;
+  TTesselExprNode& root = *condition.Root();
+  std::int32_t count = 0;
+  if (root.Operator() == tessel_op::kAnd) {
+    for (std::int32_t child = 0; child < root.ChildCount();) {
+      if (!IsJoinCondition(root.Child(child), first, second)) {
+        ++child;
+        continue;
+      }
+      Record(root.Child(child), first_keys, second_keys);
+      root.TakeChild(child);
+      ++count;
+    }
+    if (root.ChildCount() == 0) condition.TakeRoot();
+    return count;
+  }
+  if (!IsJoinCondition(root, first, second)) return 0;
+  Record(root, first_keys, second_keys);
+  condition.TakeRoot();
+  return 1;
+}

@@ -1,0 +1,247 @@
+// Joins through SELECT: every kind against a nested-loop reference over
+// random small tables (nulls, duplicates, every placement of indexes), the
+// row order of the driving side, names, errors, and the mended faults.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "tests/sqlengine/sql/statement/support/statement_fixture.h"
+
+namespace {
+
+using T = TTesselFieldType;
+using TRows = std::vector<TTextRow>;
+
+// One ascending index over the column; none for an empty name.
+std::unique_ptr<TTesselIndexDefs> IndexOn(const std::string& name, const std::string& column) {
+  auto indexes = std::make_unique<TTesselIndexDefs>();
+  if (name.empty()) return indexes;
+  TTesselIndexDef& index = indexes->AddIndexDef();
+  index.SetName(name);
+  index.SetColumnCount(1);
+  index.GetColumn(0).FieldName = column;
+  return indexes;
+}
+
+class SqlSelectJoinTest : public TStatementTest {
+ protected:
+  void MakeSmall() {
+    MakeTable("a", {{"k"}, {"v", T::aftVarchar, 5}},
+              {Row({"1", "a1"}), Row({"2", "a2"}), Row({std::nullopt, "an"}), Row({"4", "a4"})});
+    MakeTable("b", {{"k"}, {"w", T::aftVarchar, 5}},
+              {Row({"2", "b2"}), Row({"3", "b3"}), Row({"2", "b2x"}), Row({std::nullopt, "bn"})});
+  }
+};
+
+// ---- The reference -----------------------------------------------------------------------
+
+using TKey = std::optional<int>;
+struct TRandomRow {
+  TKey k;
+  std::string text;
+};
+
+TTextRow Joined(const TRandomRow* left, const TRandomRow* right) {
+  const auto key = [](const TRandomRow* row) -> std::optional<std::string> {
+    if (row == nullptr || !row->k) return std::nullopt;
+    return std::to_string(*row->k);
+  };
+  const auto text = [](const TRandomRow* row) -> std::optional<std::string> {
+    if (row == nullptr) return std::nullopt;
+    return row->text;
+  };
+  return TTextRow{key(left), text(left), key(right), text(right)};
+}
+
+// The rows of a join by nested loops, in the order of the driving side
+// (each driving row's partners in the other side's order; then, for FULL,
+// the other side's rows without partner).
+TRows Reference(const std::vector<TRandomRow>& left, const std::vector<TRandomRow>& right, const std::string& kind,
+                bool left_drives) {
+  const auto& driving = left_drives ? left : right;
+  const auto& lookup = left_drives ? right : left;
+  const auto row_of = [&](const TRandomRow* d, const TRandomRow* l) {
+    return left_drives ? Joined(d, l) : Joined(l, d);
+  };
+  TRows rows;
+  if (kind == "cross") {
+    for (const TRandomRow& l : left) {
+      for (const TRandomRow& r : right) rows.push_back(Joined(&l, &r));
+    }
+    return rows;
+  }
+  std::vector<bool> matched(lookup.size(), false);
+  for (const TRandomRow& d : driving) {
+    bool any = false;
+    for (std::size_t i = 0; i < lookup.size(); ++i) {
+      if (!d.k || !lookup[i].k || *d.k != *lookup[i].k) continue;
+      rows.push_back(row_of(&d, &lookup[i]));
+      matched[i] = true;
+      any = true;
+    }
+    if (!any && kind != "inner") rows.push_back(row_of(&d, nullptr));
+  }
+  if (kind == "full") {
+    for (std::size_t i = 0; i < lookup.size(); ++i) {
+      if (!matched[i]) rows.push_back(row_of(nullptr, &lookup[i]));
+    }
+  }
+  return rows;
+}
+
+std::vector<TRandomRow> RandomRows(std::mt19937& random, std::size_t count, const std::string& prefix) {
+  std::vector<TRandomRow> rows;
+  std::uniform_int_distribution<int> key(0, 4);  // 0 stands for null; few values give duplicates
+  for (std::size_t i = 0; i < count; ++i) {
+    const int value = key(random);
+    rows.push_back({value == 0 ? TKey() : TKey(value), prefix + std::to_string(i)});
+  }
+  return rows;
+}
+
+TRows ToTextRows(const std::vector<TRandomRow>& rows) {
+  TRows text;
+  for (const TRandomRow& row : rows) {
+    text.push_back(TTextRow{row.k ? std::optional<std::string>(std::to_string(*row.k)) : std::nullopt, row.text});
+  }
+  return text;
+}
+
+TRows Sorted(TRows rows) {
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// Every kind of join, with indexes on neither, either or both sides, gives
+// the rows of nested loops, in the order of its driving side: LEFT the
+// left, RIGHT the right, INNER and FULL the side without an index when only
+// the other has one, else the smaller side (the left on a tie).
+TEST_F(SqlSelectJoinTest, EveryKindMatchesNestedLoopsWithEveryIndexPlacement) {
+  std::mt19937 random(20261212);
+  struct TKind {
+    std::string name;      // of the reference
+    std::string sql;       // FROM ... of the statement
+  };
+  const std::vector<TKind> kinds = {
+      {"inner", "{L} join {R} on l.k = r.k"},
+      {"inner", "{L} inner join {R} on r.k = l.k"},
+      {"inner", "{L}, {R} where l.k = r.k"},
+      {"inner", "{L} cross join {R} where l.k = r.k"},
+      {"left", "{L} left join {R} on l.k = r.k"},
+      {"left", "{L} left outer join {R} on l.k = r.k"},
+      {"right", "{L} right join {R} on l.k = r.k"},
+      {"full", "{L} full outer join {R} on l.k = r.k"},
+      {"cross", "{L} cross join {R}"},
+      {"cross", "{L}, {R}"},
+  };
+  for (int round = 0; round < 12; ++round) {
+    const std::size_t left_count = static_cast<std::size_t>(round % 4 == 0 ? 0 : 1 + random() % 7);
+    const std::size_t right_count = static_cast<std::size_t>(round % 5 == 1 ? 0 : 1 + random() % 7);
+    const std::vector<TRandomRow> left = RandomRows(random, left_count, "l");
+    const std::vector<TRandomRow> right = RandomRows(random, right_count, "r");
+    for (int placement = 0; placement < 4; ++placement) {
+      const bool left_index = (placement & 1) != 0;
+      const bool right_index = (placement & 2) != 0;
+      const std::string suffix = std::to_string(round) + "_" + std::to_string(placement);
+      MakeTable("l" + suffix, {{"k"}, {"t", T::aftVarchar, 8}}, ToTextRows(left),
+                *IndexOn(left_index ? "lk" : "", "k"));
+      MakeTable("r" + suffix, {{"k"}, {"u", T::aftVarchar, 8}}, ToTextRows(right),
+                *IndexOn(right_index ? "rk" : "", "k"));
+      for (const TKind& kind : kinds) {
+        bool left_drives = kind.name != "right";
+        if (kind.name == "inner" || kind.name == "full") {
+          left_drives = left_index != right_index ? right_index : left.size() <= right.size();
+        }
+        const TRows expected = Reference(left, right, kind.name, left_drives);
+        std::string from = kind.sql;
+        for (const auto& [mark, table] : {std::pair{std::string("{L}"), "l" + suffix + " l"},
+                                          std::pair{std::string("{R}"), "r" + suffix + " r"}}) {
+          for (std::size_t at = from.find(mark); at != std::string::npos; at = from.find(mark)) {
+            from.replace(at, mark.size(), table);
+          }
+        }
+        const std::string sql = "select l.k, t, r.k, u from " + from;
+        SCOPED_TRACE(sql + " round " + std::to_string(round) + " indexes " + std::to_string(placement));
+        const TQueryResult result = Run(sql);
+        EXPECT_EQ(Sorted(result.rows), Sorted(expected));
+        EXPECT_EQ(result.rows, expected);
+      }
+    }
+  }
+}
+
+TEST_F(SqlSelectJoinTest, UsingAndNaturalPairTheNamedColumns) {
+  MakeSmall();
+  const TRows inner = {Row({"2", "a2", "b2"}), Row({"2", "a2", "b2x"})};
+  EXPECT_EQ(Run("select a.k, v, w from a join b using (k)").rows, inner);
+  EXPECT_EQ(Run("select a.k, v, w from a natural join b").rows, inner);
+  EXPECT_EQ(Run("select v, w from a natural left join b").rows,
+            (TRows{Row({"a1", std::nullopt}), Row({"a2", "b2"}), Row({"a2", "b2x"}), Row({"an", std::nullopt}),
+                   Row({"a4", std::nullopt})}));
+}
+
+TEST_F(SqlSelectJoinTest, SameColumnNamesBecomeXAndX1AndALoneOneKeepsItsTitle) {
+  MakeSmall();
+  TQueryResult both = Run("select * from a join b on a.k = b.k");
+  EXPECT_EQ(both.columns, (std::vector<std::string>{"k", "v", "k_1", "w"}));
+  EXPECT_EQ(Run("select b.k from a join b on a.k = b.k").columns, (std::vector<std::string>{"k"}));
+  // A join of three: a chain with ON nests to the left.
+  MakeTable("c", {{"k"}, {"z", T::aftVarchar, 5}}, {Row({"2", "c2"})});
+  EXPECT_EQ(Run("select v, w, z from a join b on a.k = b.k join c on c.k = b.k where w = 'b2x'").rows,
+            (TRows{Row({"a2", "b2x", "c2"})}));
+}
+
+TEST_F(SqlSelectJoinTest, ExpressionsAndConditionsReadBothSides) {
+  MakeSmall();
+  EXPECT_EQ(Run("select a.k + b.k s, v || w vw from a join b on a.k = b.k where w <> 'b2x'").rows,
+            (TRows{Row({"4", "a2b2"})}));
+  EXPECT_EQ(Run("select count(*) n, sum(b.k) s from a, b where a.k = b.k").rows, (TRows{Row({"2", "4"})}));
+  // A condition on the null-extended side sees the nulls.
+  EXPECT_EQ(Run("select v from a left join b on a.k = b.k where w is null").rows,
+            (TRows{Row({"a1"}), Row({"an"}), Row({"a4"})}));
+  EXPECT_EQ(Run("select v, w from a, b where a.k < b.k and b.k = 3").rows,
+            (TRows{Row({"a1", "b3"}), Row({"a2", "b3"})}));
+}
+
+// An outer join's ON remainder was pushed into the preserved side, so left
+// rows were dropped instead of null-extended.
+TEST_F(SqlSelectJoinTest, OuterJoinOnRemainderIsAMatchConditionNotAFilter) {
+  MakeSmall();
+  EXPECT_EQ(Run("select v, w from a left join b on a.k = b.k and a.k > 1 and w <> 'b2'").rows,
+            (TRows{Row({"a1", std::nullopt}), Row({"a2", "b2x"}), Row({"an", std::nullopt}),
+                   Row({"a4", std::nullopt})}));
+  EXPECT_EQ(Run("select v, w from a right join b on a.k = b.k and v = 'none'").rows,
+            (TRows{Row({std::nullopt, "b2"}), Row({std::nullopt, "b3"}), Row({std::nullopt, "b2x"}),
+                   Row({std::nullopt, "bn"})}));
+}
+
+// "=" pairs of WHERE became outer-join keys, turning a filter into a match
+// condition that keeps rows the WHERE removes.
+TEST_F(SqlSelectJoinTest, WherePairsAreNotOuterJoinKeys) {
+  MakeSmall();
+  EXPECT_EQ(Run("select v, w from a left join b on a.k = b.k where a.v = b.w").rows, TRows{});
+  EXPECT_EQ(Run("select v, w from a left join b on a.k = b.k where a.k = b.k").rows,
+            (TRows{Row({"a2", "b2"}), Row({"a2", "b2x"})}));
+}
+
+// The matched-records step of a FULL join was the driving count / 10,
+// which is 0 below ten driving rows.
+TEST_F(SqlSelectJoinTest, FullJoinWithFewDrivingRowsRemembersItsMatches) {
+  MakeSmall();
+  EXPECT_EQ(Run("select v, w from a full join b on a.k = b.k").rows,
+            (TRows{Row({"a1", std::nullopt}), Row({"a2", "b2"}), Row({"a2", "b2x"}), Row({"an", std::nullopt}),
+                   Row({"a4", std::nullopt}), Row({std::nullopt, "b3"}), Row({std::nullopt, "bn"})}));
+}
+
+TEST_F(SqlSelectJoinTest, JoinErrors) {
+  MakeSmall();
+  EXPECT_EQ(RunError("select v from a join b on a.k > b.k"), 10333);
+  EXPECT_EQ(RunError("select v from a natural join (select v x from a) s"), 10333);
+  EXPECT_EQ(RunError("select v from a join b on a.k = a.k"), 10333);
+  EXPECT_EQ(RunError("select v from a join b using (nothing)"), 10331);
+  EXPECT_EQ(RunError("select v from a join b on k = b.k"), 10404);
+  EXPECT_EQ(RunError("select v from a join b on a.k = k"), 10405);
+}
+
+}  // namespace
