@@ -12,6 +12,7 @@
 #include "sqlengine/sql/operator/ao_table.h"
 #include "sqlengine/sql/operator/ao_top_row_count.h"
 #include "sqlengine/sql/operator/push_conditions.h"
+#include "sqlengine/sql/statement/sql_union.h"
 #include "sqlengine/sql/statement/statement_errors.h"
 #include "sqlengine/sql/statement/statement_words.h"
 #include "sqlengine/storage/base/exception.h"
@@ -487,12 +488,27 @@ std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildFromTree() {
     }
     throw ETesselException(kJoinNotSupported30944, kMsgJoinNotSupported, {tables});
   }
-  if (first.Kind == TTesselTableReferenceKind::kSubQuery) {
-    throw ETesselException(kSubQueryNotSupported30946, kMsgSubQueryNotSupported, {first.SubQueryText});
-  }
+  if (first.Kind == TTesselTableReferenceKind::kSubQuery) return BuildSubQuery(first);
   const std::string& database = first.DatabaseName.empty() ? Context().DatabaseName : first.DatabaseName;
   return std::make_unique<TTesselAOTable>(*Context().Environment, database, RequestLive(), first.InMemory,
                                           first.TableName, first.Alias);
+}
+
+std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildSubQuery(const TTesselTableReference& reference) {
+  // The rebuilt text is parsed as a query of its own, by the same rules
+  // (tokens left after its grammar are refused), over the same parameters.
+  auto lexer = std::make_unique<TTesselLexer>(reference.SubQueryText, Context().Params);
+  if (!lexer->NextStatement()) {
+    throw ETesselException(kSubQueryInvalid11656, kMsgSubQueryInvalid, {reference.SubQueryText});
+  }
+  std::unique_ptr<TTesselSQLUnion> query = TTesselSQLCommand::Create<TTesselSQLUnion>(*lexer, Context());
+  TToken left;
+  if (lexer->GetCurrentToken(left)) {
+    throw ETesselException(kTokenAfterStatement30941, kMsgUnexpectedToken, {left.Text, left.Line, left.Column});
+  }
+  std::unique_ptr<TTesselAO> tree = query->BuildOperatorTree();
+  sub_queries_.push_back({std::move(lexer), std::move(query)});
+  return std::make_unique<TTesselAOTable>(std::move(tree), reference.Alias, reference.SubQueryText);
 }
 
 std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildOperatorTree() {

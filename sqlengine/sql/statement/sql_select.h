@@ -13,7 +13,9 @@
 // ends at the first token no clause takes; that token is left current (the
 // processor refuses it, so "ORDER BY a LIMIT 2" is an error, not all rows).
 //
-// The tree: a table operator per reference; WHERE pushed down to it (the
+// The tree: a table operator per reference (a sub-query in FROM is parsed
+// from its rebuilt text as a query of its own, whose tree serves as the
+// table); WHERE pushed down to it (the
 // table's cursor searches with it, through an index where one serves); a
 // grouping operator for GROUP BY or an aggregate in the list; TOP; the
 // projection with DISTINCT; HAVING as a filter on the top operator (also
@@ -108,6 +110,8 @@ class TTesselSQLSelect : public TTesselSQLCursorCommand {
 
   // ---- Building ----------------------------------------------------------------------------------
   std::unique_ptr<TTesselAO> BuildFromTree();
+  // A sub-query in FROM: its own query's tree under a table operator.
+  std::unique_ptr<TTesselAO> BuildSubQuery(const TTesselTableReference& reference);
   void ApplyOrderBy(TTesselAO& tree);
 
   bool distinct_ = false;
@@ -122,6 +126,13 @@ class TTesselSQLSelect : public TTesselSQLCursorCommand {
   std::vector<TTesselSortSpecification> sort_specifications_;
   std::string order_index_name_;  // ORDER BY INDEX; kept, no effect on the order
   bool into_given_ = false;
+  // The sub-queries of FROM with their lexers, kept while the statement
+  // lives, as the statement keeps its own clauses.
+  struct TSubQuery {
+    std::unique_ptr<TTesselLexer> lexer;
+    std::unique_ptr<TTesselSQLCursorCommand> query;
+  };
+  std::vector<TSubQuery> sub_queries_;
 };
 
 #endif  // MIROL_SQLENGINE_SQL_STATEMENT_SQL_SELECT_H

@@ -109,9 +109,6 @@ inline constexpr char kMsgConditionExpected[] = "Search condition expected, but 
 // A FROM of several tables or a join, before the operators can join.
 inline constexpr char kMsgJoinNotSupported[] = "Joins are not supported yet: '%s'";
 inline constexpr std::int32_t kJoinNotSupported30944 = 30944;
-// A sub-query in FROM, before the query component can run it.
-inline constexpr char kMsgSubQueryNotSupported[] = "Sub-queries in FROM are not supported yet: %s";
-inline constexpr std::int32_t kSubQueryNotSupported30946 = 30946;
 
 // ---- Query expressions ----------------------------------------------------------------------
 inline constexpr std::int32_t kCorrespondingParenthesis30193 = 30193;

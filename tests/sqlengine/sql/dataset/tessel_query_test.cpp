@@ -176,4 +176,26 @@ TEST_F(TesselQueryTest, BeforeExecuteSqlMayBlockTheRun) {
   session.CloseDatabase(*database);
 }
 
+TEST_F(TesselQueryTest, LiveRequestGivesTheTableItselfOnlyForAPlainSelect) {
+  MakeTb();
+  TTesselQuery live;
+  live.SetRequestLive(true);
+  live.SetSQLText("select * from TB where nach_d > 5");
+  live.Open();
+  EXPECT_FALSE(live.ReadOnly());
+  EXPECT_EQ(live.RecordCount(), 1);
+  live.Close();
+
+  TTesselQuery grouped;
+  grouped.SetRequestLive(true);
+  grouped.SetSQLText("select smetka, sum(nach_d) s from TB group by smetka");
+  grouped.Open();
+  EXPECT_TRUE(grouped.ReadOnly());
+
+  TTesselQuery snapshot;
+  snapshot.SetSQLText("select * from TB");
+  snapshot.Open();
+  EXPECT_TRUE(snapshot.ReadOnly());
+}
+
 }  // namespace

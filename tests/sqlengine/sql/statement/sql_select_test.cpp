@@ -111,6 +111,7 @@ TEST_F(SqlSelectTest, OrderByNumberNameDescAndNocase) {
   ASSERT_EQ(nocase.size(), 4U);
   EXPECT_EQ(nocase.front(), Row({"c"}));
   EXPECT_EQ(nocase[1], Row({"b"}));
+  EXPECT_EQ(Run("select a from t order by index no_such_index").rows.size(), 5U);  // kept, no effect
   EXPECT_EQ(RunError("select a from t order by missing"), 30195);
   EXPECT_EQ(RunError("select a, b from t order by 9"), 11395);
   EXPECT_EQ(RunError("select a, b from t order by 0"), 11395);
@@ -169,6 +170,19 @@ TEST_F(SqlSelectTest, IntoAnExistingTableIsRefused) {
   EXPECT_EQ(RunError("select a into keep from t", &message), 30247);
   EXPECT_EQ(message.substr(0, message.find(" - Native error")), "Cannot create table. Table 'keep' already exists");
   EXPECT_EQ(TableRows("keep"), (TRows{Row({"42"})}));
+}
+
+TEST_F(SqlSelectTest, SubQueryInFromServesAsATable) {
+  MakeSmall();
+  EXPECT_EQ(Run("select s.x, y from (select a x, b y from t where a > :low) s where x < 3 order by x",
+                {{"low", std::nullopt, 1}})
+                .rows,
+            (TRows{Row({"2", "b"})}));
+  EXPECT_EQ(Run("select sum(x) total from (select a x from t where b = 'a') s").rows, (TRows{Row({"1"})}));
+  EXPECT_EQ(RunError("select a from (select a from t)"), 11658);
+  EXPECT_EQ(RunError("select a from (select a from t) where a = 1"), 11655);  // a sub-query needs its alias
+  EXPECT_EQ(RunError("select a from (select a from t) as s where"), 30161);
+  EXPECT_EQ(RunError("select a from (select a from t order by a limit 1) s"), 30941);
 }
 
 TEST_F(SqlSelectTest, PlanErrors) {
