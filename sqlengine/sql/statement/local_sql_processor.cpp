@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "sqlengine/sql/statement/sql_delete.h"
+#include "sqlengine/sql/statement/sql_insert.h"
 #include "sqlengine/sql/statement/sql_union.h"
+#include "sqlengine/sql/statement/sql_update.h"
 #include "sqlengine/sql/statement/statement_errors.h"
 #include "sqlengine/sql/statement/statement_words.h"
 #include "sqlengine/storage/base/exception.h"
@@ -68,7 +71,8 @@ TTesselCursor* TTesselLocalSQLProcessor::Execute() {
   current_command_.reset();
   if (environment_ == nullptr) environment_ = std::make_unique<TTesselAOLocalEnvironment>();
   context_ = TTesselStatementContext{&params_,      database_name_, session_name_,
-                                     WorksInMemory(), RequestLive(), environment_.get()};
+                                     WorksInMemory(), RequestLive(), environment_.get(),
+                                     record_events_,  event_sender_};
   TTesselLexer lexer(SQL(), &params_);
   std::int64_t total = 0;
   TTesselCursor* result = nullptr;
@@ -98,8 +102,11 @@ std::unique_ptr<TTesselSQLCommand> TTesselLocalSQLProcessor::Dispatch(TTesselLex
   if (first.Kind != K::tktReservedWord) RaiseAt(kNotAStatement30154, kMsgSqlTokenExpected, first);
   switch (first.ReservedId) {
     case w::kInsert:
+      return TTesselSQLCommand::Create<TTesselSQLInsert>(lexer, context_);
     case w::kUpdate:
+      return TTesselSQLCommand::Create<TTesselSQLUpdate>(lexer, context_);
     case w::kDelete:
+      return TTesselSQLCommand::Create<TTesselSQLDelete>(lexer, context_);
     case w::kStart:
     case w::kCommit:
     case w::kRollback:

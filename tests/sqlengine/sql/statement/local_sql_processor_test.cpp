@@ -66,14 +66,21 @@ TEST_F(LocalSqlProcessorTest, DispatchErrorsNameTheToken) {
   }
 }
 
-// DELETE, UPDATE, INSERT and the definitions are dispatched but not run
-// here; they are refused before anything of them runs.
+// The definitions are dispatched but not run here; they are refused
+// before anything of them runs.
 TEST_F(LocalSqlProcessorTest, StatementsOfALaterStageAreRefused) {
-  for (const char* sql : {"delete from t", "update t set a = 1", "insert into t values (1)", "create table x (a int)",
-                          "drop table t", "alter table t add b int", "rename t x", "commit", "start transaction"}) {
+  for (const char* sql : {"create table x (a int)", "drop table t", "alter table t add b int", "rename t x", "commit",
+                          "start transaction"}) {
     EXPECT_EQ(RunError(sql), 30942) << sql;
   }
   EXPECT_EQ(TableRows("t").size(), 3U);
+}
+
+TEST_F(LocalSqlProcessorTest, RowChangesRunAndCountTheirRows) {
+  EXPECT_EQ(Run("insert into t values (4)").rows_affected, 1);
+  EXPECT_EQ(Run("update t set a = a * 10 where a > 2").rows_affected, 2);
+  EXPECT_EQ(Run("delete from t").rows_affected, 4);
+  EXPECT_FALSE(Run("select a from t; delete from t").has_cursor);
 }
 
 // Tokens after the end of a statement's grammar used to be dropped without
