@@ -67,4 +67,81 @@ inline constexpr std::int32_t kDeleteEnds30224 = 30224;
 inline constexpr std::int32_t kDeleteLockIRW10679 = 10679;
 inline constexpr std::int32_t kDeleteUnlockIRW10680 = 10680;
 
+// ---- CREATE TABLE, DROP TABLE -----------------------------------------------------------
+inline constexpr char kMsgTableCreateExists[] = "Cannot create table. Table '%s' already exists";
+inline constexpr char kMsgErrorCreatingTable[] = "Error creating table: '%s'";
+inline constexpr char kMsgErrorDroppingTable[] = "Error dropping table: '%s'";
+inline constexpr char kMsgFieldTypeExpected[] = "Field type expected, but '%s' found at line %d, column %d";
+inline constexpr char kMsgUnknownFieldType[] = "Unknown field type '%s' at line %d, column %d";
+inline constexpr char kMsgDecimalExpected[] = "Decimal constant expected, but '%s' found at line %d, column %d";
+inline constexpr char kMsgNullExpected[] = "'NULL' expected (for NOT NULL), but '%s' found at line %d, column %d";
+inline constexpr char kMsgDefaultTwice[] = "default value for column '%s' declared twice";
+inline constexpr char kMsgUnsupportedAutoinc[] = "Unsupported Autoinc DataType (%s) found at line %d, column %d";
+inline constexpr char kMsgOpenParenthesisExpected[] = "'(' symbol expected, but '%s' found at line %d, column %d";
+inline constexpr std::int32_t kColumnsParenthesis30226 = 30226;
+inline constexpr std::int32_t kColumnName30227 = 30227;
+inline constexpr std::int32_t kColumnType30228 = 30228;
+inline constexpr std::int32_t kColumnOptionEnd30229 = 30229;
+inline constexpr std::int32_t kTableName30230 = 30230;
+inline constexpr std::int32_t kTableNameAfterMemory30231 = 30231;
+inline constexpr std::int32_t kUnknownFieldType30232 = 30232;
+inline constexpr std::int32_t kSizeParenthesis30233 = 30233;
+inline constexpr std::int32_t kSizeDecimal30235 = 30235;
+inline constexpr std::int32_t kSizeClose30236 = 30236;
+inline constexpr std::int32_t kNotNullWord30237 = 30237;
+inline constexpr std::int32_t kNotNullNull2011 = 2011;
+inline constexpr std::int32_t kPrimaryKeyColumn30244 = 30244;
+inline constexpr std::int32_t kPrimaryKeyAfterColumn30245 = 30245;
+inline constexpr std::int32_t kTokenAfterTableStatement30246 = 30246;
+inline constexpr std::int32_t kTableExists30247 = 30247;
+inline constexpr std::int32_t kCreateTableFailed30248 = 30248;
+inline constexpr std::int32_t kCreateTableBlank30249 = 30249;
+inline constexpr std::int32_t kDropTableFailed30250 = 30250;
+inline constexpr std::int32_t kDropTableBlank30251 = 30251;
+inline constexpr std::int32_t kAutoincEnds30290 = 30290;
+inline constexpr std::int32_t kIntegerText30291 = 30291;
+inline constexpr std::int32_t kIntegerExpected30292 = 30292;
+inline constexpr std::int32_t kAutoincToken30294 = 30294;
+inline constexpr std::int32_t kAutoincType30295 = 30295;
+inline constexpr std::int32_t kDefaultTwice30299 = 30299;
+inline constexpr std::int32_t kPrimaryKeyParenthesis30327 = 30327;
+// A clause this engine's table statements parse but do not apply (FOREIGN
+// KEY in a column list): refused rather than silently dropped.
+inline constexpr char kMsgClauseNotSupported[] = "SQL clause '%s' is not supported yet, line %d, column %d";
+inline constexpr std::int32_t kClauseNotSupported30962 = 30962;
+
+// ---- CREATE INDEX, DROP INDEX, transactions ------------------------------------------------
+inline constexpr char kMsgIndexKeywordExpected[] = "'INDEX' keyword expected, but '%s' found at line %d, column %d";
+inline constexpr char kMsgNotKeywordExpected[] = "'NOT' keyword expected, but '%s' found at line %d, column %d";
+inline constexpr char kMsgExistsKeywordExpected[] = "'EXISTS' keyword expected, but '%s' found at line %d, column %d";
+inline constexpr char kMsgIndexNameExpected[] = "index name expected, but '%s' found at line %d, column %d";
+inline constexpr char kMsgOnKeywordExpected[] = "'ON' keyword expected, but '%s' found at line %d, column %d";
+inline constexpr std::int32_t kCreateIndexBlank30266 = 30266;
+inline constexpr std::int32_t kIndexAfterUnique30267 = 30267;
+inline constexpr std::int32_t kIndexKeyword30268 = 30268;
+inline constexpr std::int32_t kIfNotWord11236 = 11236;
+inline constexpr std::int32_t kIfNot11237 = 11237;
+inline constexpr std::int32_t kIfNotExistsWord11238 = 11238;
+inline constexpr std::int32_t kIfNotExists11239 = 11239;
+inline constexpr std::int32_t kIndexName30269 = 30269;
+inline constexpr std::int32_t kOnWord30270 = 30270;
+inline constexpr std::int32_t kOn30271 = 30271;
+inline constexpr std::int32_t kIndexTable30272 = 30272;
+inline constexpr std::int32_t kIndexTableAfterMemory11301 = 11301;
+inline constexpr std::int32_t kIndexParenthesis30273 = 30273;
+inline constexpr std::int32_t kIndexColumn30274 = 30274;
+inline constexpr std::int32_t kIndexPassword30275 = 30275;
+inline constexpr std::int32_t kIndexAfterPassword30276 = 30276;
+inline constexpr std::int32_t kDropIndexEnds30278 = 30278;
+inline constexpr std::int32_t kDropIfExistsWord11241 = 11241;
+inline constexpr std::int32_t kDropIfExists11242 = 11242;
+inline constexpr std::int32_t kDropIfExistsEnds11243 = 11243;
+inline constexpr std::int32_t kDropIndexTableAfterMemory11302 = 11302;
+inline constexpr std::int32_t kDropIndexEndsAfterTable30279 = 30279;
+inline constexpr std::int32_t kDropIndexDot30280 = 30280;
+inline constexpr std::int32_t kDropIndexEndsAfterDot30281 = 30281;
+inline constexpr std::int32_t kDropIndexPassword30282 = 30282;
+inline constexpr std::int32_t kStartEnds10845 = 10845;
+inline constexpr std::int32_t kStartTransaction10846 = 10846;
+
 #endif  // MIROL_SQLENGINE_SQL_STATEMENT_CHANGE_ERRORS_H

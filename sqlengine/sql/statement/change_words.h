@@ -34,6 +34,7 @@ inline constexpr std::int16_t kNo = 143;                       // NO
 inline constexpr std::int16_t kNoCycled = 263;                 // NOCYCLED
 inline constexpr std::int16_t kNoMaxValue = 261;               // NOMAXVALUE
 inline constexpr std::int16_t kNoMinValue = 262;               // NOMINVALUE
+inline constexpr std::int16_t kNoFlush = 144;                  // NOFLUSH
 inline constexpr std::int16_t kNot = 145;                      // NOT
 inline constexpr std::int16_t kNull = 146;                     // NULL
 inline constexpr std::int16_t kOn = 151;                       // ON

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "sqlengine/sql/statement/ddl_index.h"
+#include "sqlengine/sql/statement/ddl_table.h"
 #include "sqlengine/sql/statement/sql_delete.h"
 #include "sqlengine/sql/statement/sql_insert.h"
 #include "sqlengine/sql/statement/sql_union.h"
@@ -108,15 +110,25 @@ std::unique_ptr<TTesselSQLCommand> TTesselLocalSQLProcessor::Dispatch(TTesselLex
     case w::kDelete:
       return TTesselSQLCommand::Create<TTesselSQLDelete>(lexer, context_);
     case w::kStart:
+      return TTesselSQLCommand::Create<TTesselStartTransaction>(lexer, context_);
     case w::kCommit:
+      return TTesselSQLCommand::Create<TTesselCommit>(lexer, context_);
     case w::kRollback:
-      RaiseNotSupported(first);
-    case w::kCreate:
+      return TTesselSQLCommand::Create<TTesselRollback>(lexer, context_);
+    case w::kCreate: {
       CheckObjectKeyword(lexer, first, {w::kTable, w::kUnique, w::kIndex}, kCreateEnds30148, kCreateWhat30147);
-      RaiseNotSupported(first);
-    case w::kDrop:
+      TToken object;
+      lexer.GetNextToken(object);
+      if (IsReservedWord(object, w::kTable)) return TTesselSQLCommand::Create<TTesselDDLCreateTable>(lexer, context_);
+      return TTesselSQLCommand::Create<TTesselDDLCreateIndex>(lexer, context_);
+    }
+    case w::kDrop: {
       CheckObjectKeyword(lexer, first, {w::kTable, w::kIndex}, kDropEnds30150, kDropWhat30149);
-      RaiseNotSupported(first);
+      TToken object;
+      lexer.GetNextToken(object);
+      if (IsReservedWord(object, w::kTable)) return TTesselSQLCommand::Create<TTesselDDLDropTable>(lexer, context_);
+      return TTesselSQLCommand::Create<TTesselDDLDropIndex>(lexer, context_);
+    }
     case w::kAlter:
       CheckObjectKeyword(lexer, first, {w::kTable}, kAlterEnds30152, kAlterWhat30151);
       RaiseNotSupported(first);
