@@ -13,6 +13,7 @@
 #include "platform/text/text_case.h"
 #include "sqlengine/sql/dataset/dataset_errors.h"
 #include "sqlengine/sql/dataset/tessel_blob_stream.h"
+#include "sqlengine/sql/dataset/tessel_last_autoinc.h"
 #include "sqlengine/sql/engine/engine.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/value/data_types.h"
@@ -90,6 +91,8 @@ double StoredTimeStampToMSecs(std::int32_t day, std::int32_t milliseconds) {
 // ---- Life --------------------------------------------------------------------------------------
 
 TTesselDataSet::TTesselDataSet() : database_side_(*this), event_sender_(this) {
+  // The data sets answer LASTAUTOINC for the expressions of their queries.
+  RegisterTesselLastAutoinc();
   if (TTesselEngine::Running()) TTesselEngine::Get().AddDataSet(this);
 }
 

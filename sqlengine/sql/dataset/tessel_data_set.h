@@ -144,6 +144,7 @@ class TTesselDataSet : public TDataSet, public TTesselDatabaseUser {
   // The data set named as sender of the record events (itself unless an
   // SQL statement sets its query); must outlive the data set's use.
   void SetEventSender(TTesselDataSet* sender) { event_sender_ = sender != nullptr ? sender : this; }
+  TTesselDataSet* EventSender() const { return event_sender_; }
   bool HasBeforeInsertRecord() const;
   bool HasAfterInsertRecord() const;
   bool HasBeforeUpdateRecord() const;

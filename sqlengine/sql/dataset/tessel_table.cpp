@@ -61,6 +61,8 @@ void TTesselTable::SetTableName(std::string_view name) {
   if (name == table_name_) return;
   CheckInactive();
   table_name_.assign(name);
+  // Another table: its index definitions are read again when next needed.
+  IndexDefs().SetUpdated(false);
   DataEvent(TDataEvent::dePropertyChange);
 }
 

@@ -383,7 +383,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Factor() {
     Restore(start);
     using TProduction = TNode (TTesselExpressionParser::*)();
     for (TProduction production : {&TTesselExpressionParser::Position, &TTesselExpressionParser::Length,
-                                   &TTesselExpressionParser::IsNullFunction}) {
+                                   &TTesselExpressionParser::LastAutoinc, &TTesselExpressionParser::IsNullFunction}) {
       factor = (this->*production)();
       if (factor != nullptr) break;
       Restore(start);

@@ -28,6 +28,10 @@ struct TTesselParseOptions {
   bool CaseInsensitive = false;     // copied into comparisons and LIKE
   bool PartialCompare = false;      // a text constant ending in "*" compares a prefix
   bool DistinctNulls = true;        // copied into comparisons
+  // Where LASTAUTOINC finds its table: the owner's database and session.
+  std::string DatabaseName = "MEMORY";
+  std::string SessionName;
+  bool InMemory = true;
 };
 
 class TTesselExpressionParser {
@@ -94,6 +98,7 @@ class TTesselExpressionParser {
   TNode Position();
   TNode Length();
   TNode IsNullFunction();
+  TNode LastAutoinc();
   TNode StringFunction();
   TNode ToStringFunction();
   TNode Substring();

@@ -13,6 +13,7 @@
 #include "sqlengine/sql/expression/expr_node_date_function.h"
 #include "sqlengine/sql/expression/expr_node_is_null_function.h"
 #include "sqlengine/sql/expression/expr_node_string_function.h"
+#include "sqlengine/sql/expression/expr_node_system.h"
 #include "sqlengine/sql/parser/reserved_words.h"
 #include "sqlengine/storage/base/exception.h"
 
@@ -57,6 +58,10 @@ std::uint8_t WordOperator(const TToken& token, const TWordOperator (&table)[N]) 
 }
 
 std::string_view StringFunctionName(std::uint8_t function) { return OperatorName(function); }
+
+constexpr std::int32_t kLastAutoincNoParenthesis30086 = 30086;
+constexpr std::int32_t kLastAutoincNoComma30334 = 30334;
+constexpr std::int32_t kLastAutoincNotClosed30089 = 30089;
 
 }  // namespace
 
@@ -126,6 +131,28 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Position() {
   node->AddChild(std::move(searched));
   node->AddChild(std::move(text));
   return node;
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::LastAutoinc() {
+  if (!IsWord(w::kLastautoinc)) return nullptr;
+  Next();
+  if (!Is(K::tktLeftParenthesis)) Expected(kLastAutoincNoParenthesis30086, "(");
+  Next();
+  TTesselLastAutoincPlace place{options_.DatabaseName, options_.SessionName, options_.InMemory};
+  if (IsWord(w::kMemory)) {
+    place.InMemory = true;
+    Next();
+  }
+  if (place.InMemory) place.DatabaseName = "MEMORY";
+  const std::string table_name = token_.Text;
+  Next();
+  if (!Is(K::tktComma)) Expected(kLastAutoincNoComma30334, ",");
+  Next();
+  const std::string column_name = token_.Text;
+  Next();
+  if (!Is(K::tktRightParenthesis)) Expected(kLastAutoincNotClosed30089, ")");
+  Next();
+  return std::make_unique<TTesselExprNodeSystem>(place, table_name, column_name);
 }
 
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Length() {

@@ -24,19 +24,17 @@ constexpr std::string_view kDescending = "DESC";
 constexpr std::string_view kCaseSensitive = "CASE";
 constexpr std::string_view kCaseInsensitive = "NO_CASE";
 constexpr std::int32_t kExpressionBlobBlockSize = 102400;
-constexpr std::int32_t kTableExists30247 = 30247;
-constexpr std::string_view kMsgAOTableExists = "Cannot create table. Table '%s' already exists";
 
-// The ";"-separated names, trimmed, without empty pieces.
+// The ";"-separated names, trimmed, without empty names.
 std::vector<std::string> SplitNames(std::string_view list) {
   std::vector<std::string> names;
   std::size_t start = 0;
   while (start <= list.size()) {
     const std::size_t end = std::min(list.find(';', start), list.size());
-    std::string_view piece = list.substr(start, end - start);
-    while (!piece.empty() && static_cast<unsigned char>(piece.front()) <= ' ') piece.remove_prefix(1);
-    while (!piece.empty() && static_cast<unsigned char>(piece.back()) <= ' ') piece.remove_suffix(1);
-    if (!piece.empty()) names.emplace_back(piece);
+    std::string_view item = list.substr(start, end - start);
+    while (!item.empty() && static_cast<unsigned char>(item.front()) <= ' ') item.remove_prefix(1);
+    while (!item.empty() && static_cast<unsigned char>(item.back()) <= ' ') item.remove_suffix(1);
+    if (!item.empty()) names.emplace_back(item);
     start = end + 1;
   }
   return names;
@@ -271,55 +269,62 @@ void TTesselAO::SetProjection(std::span<TTesselSelectListItem> items, bool disti
 
 std::int32_t TTesselAO::FindFields(std::string_view name, std::string_view qualifier, bool keep_hidden,
                                    std::vector<std::int32_t>* found, bool make_visible) {
-  const bool show = make_visible && !keep_hidden;
   if (is_table_operator_ && !qualifier.empty() && !AnsiSameText(qualifier, table_name_) &&
       !AnsiSameText(qualifier, table_alias_)) {
     return 0;
   }
+  const bool show = make_visible && !keep_hidden;
+  if (name == "*") return FindStar(qualifier, found, make_visible, show);
+  return FindNamed(name, qualifier, found, make_visible, show);
+}
+
+std::int32_t TTesselAO::FindNamed(std::string_view name, std::string_view qualifier, std::vector<std::int32_t>* found,
+                                  bool make_visible, bool show) {
   std::int32_t count = 0;
   std::vector<std::int32_t> reported;
-  if (name != "*") {
-    for (TTesselAO* input : {left_.get(), right_.get()}) {
-      if (input == nullptr) continue;
-      reported.clear();
-      count += input->FindFields(name, qualifier, false, found != nullptr ? &reported : nullptr, make_visible);
-      for (const std::int32_t input_link : reported) {
-        for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
-          TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
-          if (link.SourceOperator != input || link.SourceFieldNo != input_link || link.IsExpression) continue;
-          if (!Contains(*found, link_no)) found->push_back(link_no);
-          if (show) link.Hidden = false;
-        }
+  for (TTesselAO* input : {left_.get(), right_.get()}) {
+    if (input == nullptr) continue;
+    reported.clear();
+    count += input->FindFields(name, qualifier, false, found != nullptr ? &reported : nullptr, make_visible);
+    // The own links that read what the input reported.
+    for (const std::int32_t input_link : reported) {
+      for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+        TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
+        if (link.SourceOperator != input || link.SourceFieldNo != input_link || link.IsExpression) continue;
+        if (!Contains(*found, link_no)) found->push_back(link_no);
+        if (show) link.Hidden = false;
       }
     }
-    for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
-      TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
-      if (!AnsiSameText(link.Name, name) && !AnsiSameText(link.DisplayName, name)) continue;
-      if (!qualifier.empty() && !AnsiSameText(link.TableName, qualifier) && !AnsiSameText(link.TableAlias, qualifier)) {
-        continue;
-      }
-      if (found != nullptr && !Contains(*found, link_no)) {
-        found->push_back(link_no);
-        ++count;
-      }
-      if (show) link.Hidden = false;
-      break;
-    }
-    return count;
   }
+  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+    TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
+    if (!AnsiSameText(link.Name, name) && !AnsiSameText(link.DisplayName, name)) continue;
+    if (!qualifier.empty() && !AnsiSameText(link.TableName, qualifier) && !AnsiSameText(link.TableAlias, qualifier)) {
+      continue;
+    }
+    if (found != nullptr && !Contains(*found, link_no)) {
+      found->push_back(link_no);
+      ++count;
+    }
+    if (show) link.Hidden = false;
+    break;
+  }
+  return count;
+}
+
+std::int32_t TTesselAO::FindStar(std::string_view qualifier, std::vector<std::int32_t>* found, bool make_visible,
+                                 bool show) {
+  std::int32_t count = 0;
+  std::vector<std::int32_t> reported;
   for (TTesselAO* input : {left_.get(), right_.get()}) {
     reported.clear();
     if (input != nullptr) input->FindFields("*", qualifier, false, &reported, make_visible);
     for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
       TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
-      bool counted = false;
-      if (input == left_.get()) {
-        counted = is_table_operator_ || (link.IsExpression && AnsiSameText(qualifier, table_name_));
-      }
-      if (input != nullptr && link.SourceOperator == input && !link.IsExpression &&
-          Contains(reported, link.SourceFieldNo)) {
-        counted = true;
-      }
+      bool counted = input == left_.get() &&
+                     (is_table_operator_ || (link.IsExpression && AnsiSameText(qualifier, table_name_)));
+      counted = counted || (input != nullptr && link.SourceOperator == input && !link.IsExpression &&
+                            Contains(reported, link.SourceFieldNo));
       if (!counted) continue;
       ++count;
       if (found != nullptr) found->push_back(link_no);

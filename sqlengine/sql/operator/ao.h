@@ -222,6 +222,11 @@ class TTesselAO {
   void MakeFieldNamesUnique();
 
  private:
+  // FindFields for one name, and for "*": each input first, then the own
+  // links that read what it reported (`show`: make them visible).
+  std::int32_t FindNamed(std::string_view name, std::string_view qualifier, std::vector<std::int32_t>* found,
+                         bool make_visible, bool show);
+  std::int32_t FindStar(std::string_view qualifier, std::vector<std::int32_t>* found, bool make_visible, bool show);
   // Projects one link for an item (a copy when it is projected already).
   void ProjectLink(std::int32_t link_no, const TTesselSelectListItem& item);
   void AddExpressionLink(TTesselSelectListItem& item);

@@ -280,18 +280,22 @@ std::int64_t TTesselAOGroupBy::DoGetRecordCount() {
 }
 
 void TTesselAOGroupBy::BuildGroups() {
-  TTesselAO& input = *Left();
-  std::vector<TTesselExprNodeAggregated*> aggregates;
+  aggregates_.clear();
   for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
     const TTesselFieldLink& link = FieldLink(link_no);
-    if (link.Expression != nullptr && !link.Expression->IsEmpty()) CollectAggregates(*link.Expression->Root(), aggregates);
+    if (link.Expression != nullptr && !link.Expression->IsEmpty()) CollectAggregates(*link.Expression->Root(), aggregates_);
   }
-  if (Filter() != nullptr && !Filter()->IsEmpty()) CollectAggregates(*Filter()->Root(), aggregates);
-  input_cursor_ = input.RowCursor();
+  if (Filter() != nullptr && !Filter()->IsEmpty()) CollectAggregates(*Filter()->Root(), aggregates_);
+  input_cursor_ = Left()->RowCursor();
   input_record_ = input_cursor_->RecordBuffer();
-  const auto record_size = static_cast<std::size_t>(input_cursor_->RecordBufferSize());
-  groups_ = std::make_unique<TTesselGroupTable>(record_size, aggregates.size());
-  aggregates_ = std::move(aggregates);
+  groups_ = std::make_unique<TTesselGroupTable>(static_cast<std::size_t>(input_cursor_->RecordBufferSize()),
+                                                aggregates_.size());
+  ScanInput();
+  OrderGroups();
+}
+
+void TTesselAOGroupBy::ScanInput() {
+  TTesselAO& input = *Left();
   std::vector<TNativePlan> plans;
   for (TTesselExprNodeAggregated* aggregate : aggregates_) plans.push_back(PlanAggregate(*aggregate, *input_cursor_));
   std::vector<std::uint8_t> key;
@@ -323,14 +327,17 @@ void TTesselAOGroupBy::BuildGroups() {
       Finish(plans[i], groups_->Native(group, i), groups_->State(group, i), aggregates_[i]->Operator());
     }
   }
-  // The key values of each group, read from its record, then the order.
+}
+
+void TTesselAOGroupBy::OrderGroups() {
+  // The key values of each group, read from its record.
   std::vector<std::vector<TTesselVariant>>& values = groups_->values;
   values.resize(groups_->Count());
   for (std::size_t group = 0; group < groups_->Count(); ++group) {
     input_cursor_->SetRecordBuffer(groups_->Record(group));
     for (const std::int32_t link_no : group_fields_) {
       values[group].emplace_back();
-      input.GetFieldValue(values[group].back(), link_no, true, true);
+      Left()->GetFieldValue(values[group].back(), link_no, true, true);
     }
   }
   input_cursor_->SetRecordBuffer(input_record_);

@@ -57,8 +57,11 @@ class TTesselAOGroupBy : public TTesselAO {
   void BindExpressions() override;
 
  private:
-  // Scans the input once into the group table.
+  // Scans the input once into the group table, then orders the groups.
   void BuildGroups();
+  void ScanInput();
+  // Ascending group keys, nulls first, case counting.
+  void OrderGroups();
   // Makes the group at `position` of the output order the current row.
   void ShowGroup(std::size_t position);
   // The row of an aggregate over no rows.

@@ -27,6 +27,7 @@ inline constexpr std::int32_t kCopyIndexCount11386 = 11386;         // table ope
 // This layer's own place the engine's published list does not name: a
 // result row the result table refused (the cursor's LastError is the text).
 inline constexpr std::int32_t kResultRowRefused20960 = 20960;
+inline constexpr std::int32_t kTableExists30247 = 30247;           // INTO an existing table
 inline constexpr std::int32_t kSubQueryAlias11655 = 11655;         // table operator over a sub-query
 inline constexpr std::int32_t kGroupFieldNotFound10343 = 10343;     // GROUP BY column
 inline constexpr std::int32_t kGroupSelectFieldNotFound10341 = 10341;
@@ -45,6 +46,7 @@ inline constexpr std::string_view kMsgAOTableNotExists = "Table '%s' does not ex
 inline constexpr std::string_view kMsgAOCannotOpenTable =
     "Cannot open table or sub-query. \r\nTableName = %s\r\nDatabaseName = %s\r\nSessionName = %s\r\n"
     "InMemory = %d\r\nQuery SQL: \r\n%s\r\nError: \r\n%s";
+inline constexpr std::string_view kMsgAOTableExists = "Cannot create table. Table '%s' already exists";
 inline constexpr std::string_view kMsgAOSubQueryAlias =
     "Every table in sub-query must have its own alias. Sub-query SQL: \r\n";
 inline constexpr std::string_view kMsgAOGroupFieldInvalid =

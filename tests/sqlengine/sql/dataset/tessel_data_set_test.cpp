@@ -273,3 +273,15 @@ TEST_F(TesselDataSetTest, ProjectionShowsChosenFieldsOnTheSameCursor) {
   par.SetProjection("Amount;Code", "Amount;Code");
   EXPECT_EQ(par.Fields().Count(), 2);
 }
+
+TEST_F(TesselDataSetTest, RecordNumbersAndCountFollowTheFilter) {
+  TTesselTable& par = FilledPar();
+  par.SetFilter("Val >= 3");
+  par.SetFiltered(true);
+  EXPECT_EQ(par.RecordCount(), 3);
+  par.Next();
+  EXPECT_EQ(par.FieldByName("Shif").AsString(), "4");
+  EXPECT_EQ(par.RecNo(), 2);
+  par.SetRecNo(3);
+  EXPECT_EQ(par.FieldByName("Shif").AsString(), "5");
+}

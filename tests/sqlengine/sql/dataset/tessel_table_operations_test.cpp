@@ -6,6 +6,8 @@
 #include "platform/data/db_error.h"
 #include "sqlengine/sql/dataset/tessel_table.h"
 #include "sqlengine/sql/engine/engine.h"
+#include "sqlengine/sql/expression/expression.h"
+#include "sqlengine/sql/parser/lexer.h"
 #include "sqlengine/storage/database/memory_database.h"
 #include "tests/sqlengine/sql/dataset/support/dataset_fixture.h"
 #include "tests/sqlengine/sql/support/tessel_error.h"
@@ -225,4 +227,74 @@ TEST_F(TesselTableOperationsTest, RestructureWhoseRenameFailsKeepsTheOldTable) {
   EXPECT_TRUE(MemoryTableExists("Orders"));
   table.Open();
   EXPECT_EQ(Names(table), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(TesselTableOperationsTest, LastAutoincOfAnExpressionAsksTheTable) {
+  TTesselTable& table = Orders({{1, "a"}, {2, "b"}});
+  TTesselLexer lexer("LASTAUTOINC(MEMORY Orders, Id) + 0", nullptr);
+  lexer.NextStatement();
+  TTesselExpression expression;
+  expression.ParseValue(lexer);
+  EXPECT_EQ(expression.Evaluate(false)->GetAsLargeInt(), 2);
+  table.AppendRecord({TVariant(), TVariant(std::int64_t{3}), TVariant("c")});
+  EXPECT_EQ(expression.Evaluate(false)->GetAsLargeInt(), 3);
+
+  TTesselLexer missing("LASTAUTOINC(Orders, Nope)", nullptr);
+  missing.NextStatement();
+  TTesselExpression refused;
+  EXPECT_TESSEL_ERROR(refused.ParseValue(missing), 30337, "Field 'Nope' not found");
+}
+
+TEST_F(TesselTableOperationsTest, TemporaryTableIsNamedByTheEngineAndKeptAfterCreation) {
+  TTesselTable& table = NewTable("");
+  table.SetTemporary(true);
+  EXPECT_EQ(table.DatabaseName(), "TEMP");
+  table.FieldDefs().Add("Code", TFieldType::ftString, 4);
+  table.CreateTable();
+  EXPECT_EQ(table.TableName().rfind("TEMPORARY_TABLE_", 0), 0u) << table.TableName();
+  EXPECT_GT(table.TableName().size(), 16u);
+  table.Open();
+  table.AppendRecord({TVariant("ab")});
+  EXPECT_EQ(table.RecordCount(), 1);
+  // The last cursor on a temporary table takes it along when it closes.
+  table.Close();
+  EXPECT_FALSE(table.Exists());
+}
+
+TEST_F(TesselTableOperationsTest, RefreshAfterTheCurrentRowWasDeletedElsewhereShowsItsNeighbour) {
+  TTesselTable& table = Orders({{1, "a"}, {2, "b"}, {3, "c"}});
+  table.Last();
+  TTesselTable other;
+  other.SetTableName("Orders");
+  other.Open();
+  other.Last();
+  other.Delete();
+  other.Close();
+  table.Refresh();
+  EXPECT_EQ(table.FieldByName("Name").AsString(), "b");
+  EXPECT_EQ(table.RecordCount(), 2);
+}
+
+TEST_F(TesselTableOperationsTest, CreateTableAddsPersistentFieldsTheDefinitionsLack) {
+  TTesselTable& table = NewTable("Persistent");
+  table.FieldDefs().Add("Code", TFieldType::ftString, 4);
+  table.CreateField("Code", TFieldType::ftString, 4);
+  table.CreateField("Amount", TFieldType::ftCurrency);
+  table.CreateTable();
+  table.Open();
+  table.AppendRecord({TVariant("a"), TVariant(1.5)});
+  EXPECT_EQ(table.FieldByName("Amount").AsFloat(), 1.5);
+  EXPECT_EQ(table.FieldDefs().Count(), 2);
+}
+
+TEST_F(TesselTableOperationsTest, IndexFieldNamesNoIndexCoversFailOnlyWhenTheTableOpens) {
+  TTesselTable& table = Orders({{1, "a"}});
+  table.Close();
+  table.SetIndexFieldNames("Name");  // stored silently while closed
+  EXPECT_EQ(table.IndexFieldNames(), "Name");
+  EXPECT_THROW(table.Open(), EDatabaseError);
+  EXPECT_FALSE(table.Active());
+  table.SetIndexFieldNames("Cust");
+  table.Open();
+  EXPECT_EQ(table.RecordCount(), 1);
 }

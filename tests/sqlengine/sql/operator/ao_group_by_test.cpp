@@ -73,6 +73,11 @@ TEST_F(GroupByTest, TopAndOrderActOnTheGroups) {
   Project(*group, Column("smetka"), Expr("sum(nsdt)", "s"));
   group->SetOrderBy("s", "s", true, "");
   EXPECT_EQ(Run(*group), (std::vector<std::string>{"602|13", "101|5", "a|1"}));
+
+  auto distinct = GroupTb({"smetka"});
+  ProjectDistinct(*distinct, Expr("count(*)", "n"));
+  EXPECT_FALSE(distinct->Distinct()) << "DISTINCT has no effect on groups";
+  EXPECT_EQ(Run(*distinct), (std::vector<std::string>{"2", "2", "2", "1", "1"}));
 }
 
 TEST_F(GroupByTest, HavingFiltersGroupsOnAggregatesAndGroupColumns) {

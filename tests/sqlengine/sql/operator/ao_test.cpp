@@ -38,7 +38,9 @@ TEST_F(OperatorBaseTest, DistinctTakesNullsAsAlikeWithAndWithoutOrder) {
       std::vector<std::string> rows = Run(*op);
       const std::size_t nulls = std::count(rows.begin(), rows.end(), "NULL");
       EXPECT_EQ(nulls, 1u) << table << (ordered ? " ordered" : "");
-      if (ordered && std::string(table) == "Indexed") EXPECT_EQ(rows, (std::vector<std::string>{"2", "1", "NULL"}));
+      if (ordered && std::string(table) == "Indexed") {
+        EXPECT_EQ(rows, (std::vector<std::string>{"2", "1", "NULL"}));
+      }
     }
   }
 }

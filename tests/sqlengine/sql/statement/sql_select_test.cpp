@@ -149,6 +149,14 @@ TEST_F(SqlSelectTest, GroupingOverNoRows) {
   EXPECT_EQ(Run("select count(*) from t where a > 100").rows, (TRows{Row({"0"})}));
 }
 
+TEST_F(SqlSelectTest, DistinctAggregatesCountEachValueOnce) {
+  MakeSmall();
+  EXPECT_EQ(Run("select count(distinct a) n, sum(distinct a) s, count(a) c from t").rows,
+            (TRows{Row({"3", "6", "4"})}));
+  EXPECT_EQ(Run("select b, count(distinct a) n from t group by b order by b").rows,
+            (TRows{Row({"a", "1"}), Row({"A", "1"}), Row({"b", "1"}), Row({"c", "1"})}));
+}
+
 TEST_F(SqlSelectTest, CountStarBesideAnotherAggregateScans) {
   MakeSmall();
   EXPECT_EQ(Run("select count(*) + sum(a) x from t").rows, (TRows{Row({"12"})}));
