@@ -93,7 +93,7 @@ inline constexpr std::int32_t kNotNullNull2011 = 2011;
 inline constexpr std::int32_t kPrimaryKeyColumn30244 = 30244;
 inline constexpr std::int32_t kPrimaryKeyAfterColumn30245 = 30245;
 inline constexpr std::int32_t kTokenAfterTableStatement30246 = 30246;
-inline constexpr std::int32_t kTableExists30247 = 30247;
+inline constexpr std::int32_t kCreateTableExists30247 = 30247;
 inline constexpr std::int32_t kCreateTableFailed30248 = 30248;
 inline constexpr std::int32_t kCreateTableBlank30249 = 30249;
 inline constexpr std::int32_t kDropTableFailed30250 = 30250;
@@ -143,5 +143,26 @@ inline constexpr std::int32_t kDropIndexEndsAfterDot30281 = 30281;
 inline constexpr std::int32_t kDropIndexPassword30282 = 30282;
 inline constexpr std::int32_t kStartEnds10845 = 10845;
 inline constexpr std::int32_t kStartTransaction10846 = 10846;
+
+// ---- ALTER TABLE, RENAME ------------------------------------------------------------------------
+inline constexpr char kMsgAlterKeywordExpected[] = "ADD, DROP or ALTER keyword expected, but '%s' found at line %d, column %d";
+inline constexpr char kMsgConstraintNameExpected[] = "Constraint name expected, but '%s' found at line %d, column %d";
+inline constexpr char kMsgFieldExists[] = "Field by name '%s' already exists";
+inline constexpr char kMsgAlterFieldNotFound[] = "Field '%s' not found";
+inline constexpr char kMsgRestructureError[] = "Restructure table error: '%s'";
+inline constexpr char kMsgErrorAlteringTable[] = "Error altering teble: '%s'";
+inline constexpr std::int32_t kAlterBlank30261 = 30261;
+inline constexpr std::int32_t kAlterAction30252 = 30252;
+inline constexpr std::int32_t kAlterActionWord30253 = 30253;
+inline constexpr std::int32_t kRenameColumnTo30352 = 30352;
+inline constexpr std::int32_t kRenameBlank30354 = 30354;
+inline constexpr std::int32_t kRenameTo30355 = 30355;
+inline constexpr std::int32_t kConstraintName11495 = 11495;
+inline constexpr std::int32_t kConstraintCascade11496 = 11496;
+inline constexpr std::int32_t kFieldExists30351 = 30351;
+inline constexpr std::int32_t kDropFieldNotFound30349 = 30349;
+inline constexpr std::int32_t kAlterFieldNotFound30259 = 30259;
+inline constexpr std::int32_t kRestructureFailed30347 = 30347;
+inline constexpr std::int32_t kAlterFailed30265 = 30265;
 
 #endif  // MIROL_SQLENGINE_SQL_STATEMENT_CHANGE_ERRORS_H

@@ -38,15 +38,14 @@ TTesselFieldType AutoincOfWidth(TTesselFieldType type) {
   }
 }
 
-// The wrapped failure's own message, without the engine's code suffix.
-std::string InnerMessage(const std::exception& error) {
+}  // namespace
+
+std::string TTesselDDLTableManipulation::InnerMessage(const std::exception& error) {
   std::string text = error.what();
   const std::size_t suffix = text.find(" - Native error");
   if (suffix != std::string::npos) text.erase(suffix);
   return text;
 }
-
-}  // namespace
 
 TTesselDDLTableManipulation::TTesselDDLTableManipulation(TTesselLexer& lexer, const TTesselStatementContext& context)
     : TTesselSQLCommand(lexer, context) {}
@@ -340,27 +339,36 @@ void AddKeyIndex(TTesselIndexDefs& indexes, TTesselConstraintDefs& constraints, 
 
 }  // namespace
 
+void TTesselDDLTableManipulation::AddPrimaryKeyIndex(TTesselIndexDefs& indexes,
+                                                     TTesselConstraintDefs& constraints) const {
+  if (primary_key_fields_.empty()) return;
+  std::string name = primary_key_name_;
+  if (name.empty()) {
+    std::string prefix = "C_PK";
+    for (const TTesselIndexField& key : primary_key_fields_) prefix += "$" + key.FieldName;
+    name = FreeIndexName(indexes, prefix);
+  }
+  AddKeyIndex(indexes, constraints, name, primary_key_fields_, true);
+}
+
+void TTesselDDLTableManipulation::AddUniqueIndexes(TTesselIndexDefs& indexes,
+                                                   TTesselConstraintDefs& constraints) const {
+  for (const std::string& column : unique_fields_) {
+    AddKeyIndex(indexes, constraints, FreeIndexName(indexes, "C_Unique$" + column), {TTesselIndexField{column}},
+                false);
+  }
+}
+
 void TTesselDDLTableManipulation::ExecuteCreateTable() {
   if (TableSession().TableExists(table_name_)) {
-    throw ETesselException(kTableExists30247, kMsgTableCreateExists, {table_name_});
+    throw ETesselException(kCreateTableExists30247, kMsgTableCreateExists, {table_name_});
   }
   try {
     TTesselIndexDefs indexes;
     TTesselConstraintDefs constraints;
     constraints.Assign(constraint_defs_);
-    if (!primary_key_fields_.empty()) {
-      std::string name = primary_key_name_;
-      if (name.empty()) {
-        std::string prefix = "C_PK";
-        for (const TTesselIndexField& key : primary_key_fields_) prefix += "$" + key.FieldName;
-        name = FreeIndexName(indexes, prefix);
-      }
-      AddKeyIndex(indexes, constraints, name, primary_key_fields_, true);
-    }
-    for (const std::string& column : unique_fields_) {
-      AddKeyIndex(indexes, constraints, FreeIndexName(indexes, "C_Unique$" + column), {TTesselIndexField{column}},
-                  false);
-    }
+    AddPrimaryKeyIndex(indexes, constraints);
+    AddUniqueIndexes(indexes, constraints);
     std::unique_ptr<TTesselLocalCursor> cursor = TableCursor();
     cursor->SetKeepTableOnClose(true);
     cursor->CreateTable(field_defs_, indexes, constraints);

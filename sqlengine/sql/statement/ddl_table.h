@@ -74,6 +74,12 @@ class TTesselDDLTableManipulation : public TTesselSQLCommand {
   TTesselBaseSession& TableSession() const;
   std::unique_ptr<TTesselLocalCursor> TableCursor() const;
   void ExecuteCreateTable();
+  // The declared primary key (if any) as an index with its constraint.
+  void AddPrimaryKeyIndex(TTesselIndexDefs& indexes, TTesselConstraintDefs& constraints) const;
+  // One unique index with its constraint per column declared UNIQUE.
+  void AddUniqueIndexes(TTesselIndexDefs& indexes, TTesselConstraintDefs& constraints) const;
+  // The failure's own message, without the engine's code suffix.
+  static std::string InnerMessage(const std::exception& error);
 
   std::string table_name_;
   TTesselFieldDefs field_defs_;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "sqlengine/sql/statement/ddl_alter.h"
 #include "sqlengine/sql/statement/ddl_index.h"
 #include "sqlengine/sql/statement/ddl_table.h"
 #include "sqlengine/sql/statement/sql_delete.h"
@@ -31,13 +32,6 @@ bool StartsQuery(const TToken& token) {
 
 [[noreturn]] void RaiseEndAfter(std::int32_t code, const TToken& last) {
   throw ETesselException(code, kMsgUnexpectedEnd, {last.Line, last.Column});
-}
-
-// The statements of a later stage: dispatched and checked here, refused
-// before anything of them runs.
-[[noreturn]] void RaiseNotSupported(const TToken& first) {
-  throw ETesselException(kStatementNotSupported30942, kMsgStatementNotSupported,
-                         {first.Text, first.Line, first.Column});
 }
 
 // CREATE, DROP and ALTER name the kind of object in their second token.
@@ -129,13 +123,18 @@ std::unique_ptr<TTesselSQLCommand> TTesselLocalSQLProcessor::Dispatch(TTesselLex
       if (IsReservedWord(object, w::kTable)) return TTesselSQLCommand::Create<TTesselDDLDropTable>(lexer, context_);
       return TTesselSQLCommand::Create<TTesselDDLDropIndex>(lexer, context_);
     }
-    case w::kAlter:
+    case w::kAlter: {
       CheckObjectKeyword(lexer, first, {w::kTable}, kAlterEnds30152, kAlterWhat30151);
-      RaiseNotSupported(first);
+      TToken object;
+      lexer.GetNextToken(object);
+      return TTesselSQLCommand::Create<TTesselDDLAlterTable>(lexer, context_);
+    }
     case w::kRename: {
       TToken second;
       if (!lexer.PeekNextToken(second)) RaiseEndAfter(kRenameEnds30353, first);
-      RaiseNotSupported(first);
+      lexer.GetNextToken(second);
+      if (IsReservedWord(second, w::kTable)) lexer.GetNextToken(second);
+      return TTesselSQLCommand::Create<TTesselDDLRenameTable>(lexer, context_);
     }
     default:
       RaiseAt(kReservedWordStartsNothing30153, kMsgSqlTokenExpected, first);
