@@ -145,24 +145,24 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+// The line of the defaults' section header, added at the end of the file
+// (after an empty line) when the file has none.
+std::size_t DefaultsSection(std::vector<std::string>& lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (TrimBlanks(lines[i]) == kDefaultsSection) return i;
+  }
+  if (!lines.empty() && !TrimBlanks(lines.back()).empty()) lines.emplace_back();
+  lines.emplace_back(kDefaultsSection);
+  return lines.size() - 1;
+}
+
 // The mimeapps.list text with the program as the default of its types: an
 // existing line for a type is replaced where it stands (a repeated one
 // dropped), missing ones go after the section's last entry, and a file
 // without the section gets it at its end.
 std::string MergeDefaults(const std::string& text) {
   std::vector<std::string> lines = SplitLines(text);
-  std::size_t section = lines.size();
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (TrimBlanks(lines[i]) == kDefaultsSection) {
-      section = i;
-      break;
-    }
-  }
-  if (section == lines.size()) {
-    if (!lines.empty() && !TrimBlanks(lines.back()).empty()) lines.emplace_back();
-    lines.emplace_back(kDefaultsSection);
-    section = lines.size() - 1;
-  }
+  const std::size_t section = DefaultsSection(lines);
   std::size_t section_end = section + 1;
   while (section_end < lines.size() && TrimBlanks(lines[section_end]).rfind('[', 0) != 0) ++section_end;
 

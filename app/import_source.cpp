@@ -20,6 +20,20 @@ constexpr int kAnsiCodePage = 1251;
 
 std::string Quoted(const std::string& text) { return "„" + text + "“"; }
 
+// Why a file could not be read, for the person.
+std::string ReadFailure(int error) {
+  switch (error) {
+    case ENOENT:
+      return "няма такъв файл";
+    case EACCES:
+      return "няма права за четенето му";
+    case EISDIR:
+      return "това не е файл";
+    default:
+      return std::strerror(error);
+  }
+}
+
 class TTextSource : public TImportSource {
  public:
   TTextSource(const TImportDescription& description, const std::string& file_name)
@@ -27,7 +41,7 @@ class TTextSource : public TImportSource {
     std::vector<std::uint8_t> bytes;
     if (const int error = ReadWholeFile(file_name, kNoFileSizeLimit, bytes); error != 0) {
       throw EReadDataError("Файлът " + Quoted(file_name) + " не може да бъде прочетен: " +
-                           std::strerror(error));
+                           ReadFailure(error) + ".");
     }
     std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (raw.starts_with(kUtf8Bom)) {

@@ -214,6 +214,7 @@ void TSavedReport::RowMoved() {
       distributions.Append();
       distributions.FieldByName("ROW_ID").SetAsInteger(position);
       distributions.FieldByName("LU_SMETKA").SetAsString(std::string(child.Attribute("smetka")));
+      distributions.FieldByName("SM_SMETKA").SetAsString(std::string(child.Attribute("smetka")));
       distributions.FieldByName("SM_VAL_KOL").SetAsString(std::string(child.Attribute("val_col")));
       distributions.FieldByName("R_VALUE").SetAsCurrency(Amount(child.Attribute("value")));
       if (!child.Attribute("tip").empty()) {
@@ -236,6 +237,7 @@ void TSavedReport::Bind(TReportData& data, const std::string& shif) {
 void OpenReportFile(TMainModule& module, TReportPort& port, const std::string& path,
                     const std::string& template_folder) {
   TSavedReport report;
+  report.Tables().ShapeProfileLike(module.ibdsProfile());
   if (!report.Load(path, module.Port())) return;
   if (report.Tables().mdRowsR.IsEmpty()) return;
   const std::string template_path = ChooseReportTemplate(port, template_folder);

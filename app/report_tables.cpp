@@ -71,7 +71,7 @@ TReportTables::TReportTables() {
   Define(mdRazlika_data, "mdRazlika_data",
          {{"R_ID", T::ftInteger}, {"ROW_ID", T::ftInteger}, {"SM_ID", T::ftInteger},
           {"SM_VAL_KOL", T::ftString, 4}, {"R_VALUE", T::ftBCD, kFixed2}, {"PERIOD_ID", T::ftInteger},
-          {"LU_SMETKA", T::ftString, 6}, {"tip", T::ftInteger}});
+          {"LU_SMETKA", T::ftString, 6}, {"tip", T::ftInteger}, {"SM_SMETKA", T::ftString, 6}});
   mdRazlika_data.CreateField("CALC_R_VALUE", T::ftCurrency, 0, TFieldKind::fkCalculated);
   mdRazlika_data.OnCalcFields = [](TDataSet& dataset) {
     const TField& value = dataset.FieldByName("R_VALUE");
@@ -108,6 +108,26 @@ TReportTables::~TReportTables() = default;
 void TReportTables::Reset(TMemoryDataSet& table) {
   if (!table.Active()) table.Open();
   table.EmptyTable();
+}
+
+void TReportTables::ShapeProfileLike(const TDataSet& profile) {
+  if (profile.Fields().Count() == 0) return;
+  mdProfile.Close();
+  mdProfile.EmptyTable();
+  mdProfile.ClearFields();
+  mdProfile.FieldDefs().Clear();
+  for (int index = 0; index < profile.Fields().Count(); ++index) {
+    const TField& field = profile.Fields()[index];
+    if (field.FieldKind() != TFieldKind::fkData || mdProfile.FieldDefs().FindDef(field.FieldName()) != nullptr) continue;
+    mdProfile.FieldDefs().Add(field.FieldName(), field.DataType(), field.Size());
+    mdProfile.CreateField(field.FieldName(), field.DataType(), field.Size());
+  }
+  for (const char* name : {"PROFILE_NAME", "PROFILE_TSTAMP"}) {
+    if (mdProfile.FieldDefs().FindDef(name) != nullptr) continue;
+    mdProfile.FieldDefs().Add(name, T::ftString, 50);
+    mdProfile.CreateField(name, T::ftString, 50);
+  }
+  mdProfile.Open();
 }
 
 void TReportTables::FillSummaries(TFbTransaction& transaction, std::int64_t profile_id,

@@ -11,11 +11,15 @@
 //                     SMETKI_VAL_COL 4, SMETKA_VALUE fixed(2),
 //                     SMETKI_ID_CONTROL, tip
 //   mdRazlika_data    R_ID, ROW_ID, SM_ID, SM_VAL_KOL 4, R_VALUE fixed(2),
-//                     PERIOD_ID, LU_SMETKA 6, tip; calculated CALC_R_VALUE:
-//                     R_VALUE on "OBDT", -R_VALUE otherwise
+//                     PERIOD_ID, LU_SMETKA 6, tip, SM_SMETKA 6 (the same code:
+//                     the live distributions carry the code there, their
+//                     LU_SMETKA finding only accounts offered for
+//                     distribution); calculated CALC_R_VALUE: R_VALUE on
+//                     "OBDT", -R_VALUE otherwise
 //   mdPeriod          PERIOD_ID, PERIOD_TYPE, PERIOD_YEAR, PERIOD_ZABELEJKA 50,
 //                     PERIOD_BEGIN 10, PERIOD_END 10
-//   mdProfile         PROFILE_ID, PROFILE_NAME 50, PROFILE_TSTAMP 20
+//   mdProfile         PROFILE_ID, PROFILE_NAME 50, PROFILE_TSTAMP 20 (or the
+//                     profile data set's columns, ShapeProfileLike)
 //   mdCurrentRazlika  SM_SMETKA 6, SM_VAL_KOL 4, IZMENENIE fixed(4),
 //                     SUM fixed(2), LU_NSDT .. LU_KSKT currency
 //   mdDopRazlika      SM_SMETKA 6, OBDT, OBKT fixed(2), LU_NSDT .. LU_KSKT fixed(4)
@@ -33,6 +37,7 @@
 
 #include "platform/data/memory_dataset.h"
 
+class TDataSet;
 class TFbTransaction;
 class TReportData;
 
@@ -56,6 +61,11 @@ class TReportTables {
 
   // Empties the table and opens it.
   static void Reset(TMemoryDataSet& table);
+
+  // Gives mdProfile the data fields of the database's profile data set
+  // (whose columns templates may name), emptied; texts and numbers keep
+  // their types and sizes.
+  void ShapeProfileLike(const TDataSet& profile);
 
   // Fills the three summaries of the profile in the period from the
   // database (app/report_summaries.h).

@@ -14,13 +14,16 @@
 #include "app/database_file.h"
 #include "app/error_text.h"
 #include "app/main_module.h"
+#include "app/report_file_view.h"
 #include "app/startup.h"
 #include "app/ui/main_window.h"
+#include "app/ui/qt_report_port.h"
 #include "app/ui/qt_translations.h"
 #include "app/ui/qt_ui_port.h"
 #include "app/ui/quit_signals.h"
 #include "app/user_settings.h"
 #include "platform/firebird/fb_database.h"
+#include "platform/io/program_paths.h"
 #include "platform/io/settings_store.h"
 
 namespace {
@@ -55,7 +58,10 @@ int main(int argc, char* argv[]) {
   TMainModule module(port, settings, TConfiguration::Read(store));
   TFormMain window(module, port);
   try {
-    RunStartup(module, params, store);
+    RunStartup(module, params, store, [&](const std::string& path) {
+      TQtReportPort report_port(port, &window);
+      OpenReportFile(module, report_port, path, ProgramFolder());
+    });
   } catch (const std::exception& error) {
     ShowException(port, error);
   }

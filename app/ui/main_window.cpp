@@ -43,6 +43,9 @@
 #include "app/reasons.h"
 #include "app/reference_list_dialog.h"
 #include "app/row_data.h"
+#include "app/report_export.h"
+#include "app/report_file_view.h"
+#include "app/report_preview.h"
 #include "app/save_report.h"
 #include "app/sc_import.h"
 #include "app/ui/about_box.h"
@@ -52,6 +55,7 @@
 #include "app/ui/path_label.h"
 #include "app/ui/qt_difference_dialogs.h"
 #include "app/ui/qt_read_data_port.h"
+#include "app/ui/qt_report_port.h"
 #include "app/ui/qt_ui_port.h"
 #include "app/user_settings.h"
 #include "platform/text/codepage.h"
@@ -114,7 +118,8 @@ constexpr TActionSpec kActions[] = {
 constexpr const char* kHandledActions[] = {
     "acChoosePeriod", "acExit", "acNewProfile", "acDeleteProfile", "acSettingsProfile",
     "acReadData", "acEraseData", "acPathB3", "acPathBalance", "acOpenB3", "acOpenBalance",
-    "acSaveReport", "acSmetkoplan", "acParagrafList", "acAssociate", "acAbout"};
+    "acSaveReport", "acSmetkoplan", "acParagrafList", "acAssociate", "acAbout", "acSpravka",
+    "acViewReport", "acExport"};
 
 // The actions that work on the current profile and period's inputs, with
 // their hints.
@@ -315,6 +320,27 @@ void TFormMain::CreateActions() {
       SaveReport(module_, save_port);
     });
   });
+  // Reports: the templates lie beside the program; an exported workbook
+  // goes where it outlives the program, since the spreadsheet program
+  // opens it after the action ended.
+  const std::pair<const char*, void (*)(TMainModule&, TReportPort&)> report_flows[] = {
+      {"acSpravka", [](TMainModule& module, TReportPort& port) { PreviewReport(module, port, ProgramFolder()); }},
+      {"acViewReport", [](TMainModule& module, TReportPort& port) { ViewReport(module, port, ProgramFolder()); }},
+      {"acExport",
+       [](TMainModule& module, TReportPort& port) {
+         ExportWorkbook(module, port, UserDataFolder() + "Kelvora/Mirol/Експорт/");
+       }},
+  };
+  for (const auto& [name, flow] : report_flows) {
+    connect(Action(name), &QAction::triggered, this, [this, flow] {
+      Guarded([&] {
+        TQtReportPort report_port(port_, this);
+        flow(module_, report_port);
+      });
+    });
+  }
+  // No menu shows the export: the window carries it, so its shortcut works.
+  addAction(Action("acExport"));
   connect(Action("acAssociate"), &QAction::triggered, this,
           [this] { Guarded([this] { AssociateFileTypes(port_, ProgramFileName()); }); });
   connect(Action("acAbout"), &QAction::triggered, this, [this] {
@@ -911,6 +937,8 @@ void TFormMain::RefreshActions() {
     Action(read_action.name)->setEnabled(name == "acReadData" || name == "acEraseData" ? period : profile);
   }
   Action("acSaveReport")->setEnabled(period);
+  Action("acSpravka")->setEnabled(period);
+  Action("acExport")->setEnabled(period);
   const bool has_profile = profile;
   Action("acSmetkoplan")->setEnabled(open);
   Action("acParagrafList")->setEnabled(has_profile);

@@ -12,7 +12,7 @@
 //   walk*   the same walk reading text with TStringField::GetValue into a
 //           reused string (no allocation per value).
 // Each is run several times; the medians and the ratio walk / floor are
-// printed. The goal is a ratio of at most 2.
+// printed. The goals are ratios of at most 1.5 for walk and 1.25 for walk*.
 //
 // Usage: dbf_walk_bench [--records N] [--runs N] [--keep] [--walk-only]
 //                       [--generate-only] [--language-id N] [FOLDER]
@@ -305,7 +305,8 @@ int main(int argc, char** argv) {
                 median(reuses, false), median(reuses, true));
     for (bool cpu : {false, true}) {
       const char* kind = cpu ? "processor" : "wall";
-      std::printf("%s time: walk / floor %.2f (goal: at most 2), walk* / floor %.2f, walk / (read + floor) %.2f\n",
+      std::printf("%s time: walk / floor %.2f (goal: at most 1.5), walk* / floor %.2f (goal: at most 1.25), "
+                  "walk / (read + floor) %.2f\n",
                   kind, median(walks, cpu) / median(floors, cpu), median(reuses, cpu) / median(floors, cpu),
                   median(walks, cpu) / (median(reads, cpu) + median(floors, cpu)));
     }

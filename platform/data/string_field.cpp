@@ -29,7 +29,8 @@ std::string TStringField::GetAsString() const {
 void TStringField::SetAsStringValue(std::string_view value) {
   std::byte* buffer = ValueBuffer();
   size_t length = std::min(value.size(), static_cast<size_t>(Size()));
-  std::memcpy(buffer, value.data(), length);
+  // An empty view may carry a null pointer, which memcpy may not be given.
+  if (length != 0) std::memcpy(buffer, value.data(), length);
   std::memset(buffer + length, 0, static_cast<size_t>(DataSize()) - length);
   SetData(buffer);
 }
@@ -74,7 +75,7 @@ std::u16string TWideStringField::AsWideString() const {
 void TWideStringField::SetAsWideString(std::u16string_view value) {
   std::byte* buffer = ValueBuffer();
   size_t length = std::min(value.size(), static_cast<size_t>(Size()));
-  std::memcpy(buffer, value.data(), length * 2);
+  if (length != 0) std::memcpy(buffer, value.data(), length * 2);
   std::memset(buffer + length * 2, 0, static_cast<size_t>(DataSize()) - length * 2);
   SetData(buffer);
 }

@@ -271,7 +271,9 @@ TEST_F(ImportRunTest, ASourceOrDescriptionThatDoesNotFitFailsWithItsReason) {
       {"a workbook read as a DBF table", TImportSourceKind::kDbf, xlsx, nullptr,
        "Файлът не може да бъде прочетен като DBF таблица: „" + xlsx + "“"},
       {"a missing file", TImportSourceKind::kText, File("няма.csv"), nullptr,
-       "Файлът „" + File("няма.csv") + "“ не може да бъде прочетен: "},
+       "Файлът „" + File("няма.csv") + "“ не може да бъде прочетен: няма такъв файл."},
+      {"a folder", TImportSourceKind::kText, folder_.Path(), nullptr,
+       "Файлът „" + folder_.Path() + "“ не може да бъде прочетен: това не е файл."},
       {"a quote left open", TImportSourceKind::kText, open_quote, nullptr,
        "Във файла „" + open_quote + "“ кавичките, отворени в запис 1, не са затворени."},
   };

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/main_module.h"
+#include "app/report_preview.h"
 #include "app/report_template.h"
 #include "app/save_report.h"
 #include "app/startup.h"
@@ -20,6 +21,7 @@
 #include "app/util/xml_document.h"
 #include "app/util/xml_sign.h"
 #include "app/util/zlib_stream.h"
+#include "platform/firebird/fb_dataset.h"
 #include "platform/io/settings_store.h"
 #include "platform/text/codepage.h"
 #include "tests/app/support/report_reconciliation.h"
@@ -32,7 +34,7 @@ constexpr const char* kRowsTemplate =
     "<report ReportOptions.Name=\"Редове\">"
     "<variables category=\"Портебителски променливи\"><variable name=\"Име на поделение\"/></variables><body>"
     "<p>[frxDBDataseDivision.\"shif\"]|[frxDBDataseDivision.\"name\"]|[Име на поделение]|"
-    "[frxDBDatasetProfile.\"PROFILE_NAME\"]|[frxDBDatasetPeriod.\"PERIOD_BEGIN\"]|[frxDBDatasetPeriod.\"PERIOD_END\"]|"
+    "[frxDBDatasetProfile.\"PROFILE_NAME\"][frxDBDatasetProfile.\"B3_SHEET\"]|[frxDBDatasetPeriod.\"PERIOD_BEGIN\"]|[frxDBDatasetPeriod.\"PERIOD_END\"]|"
     "[frxDBDatasetAuditFields.\"AF_FILE_NUMBER\"]</p>"
     "<repeat data=\"frxDBDatasetRows\"><p>row [frxDBDatasetRows.\"ROW_NUMBER\"] [frxDBDatasetRows.\"SUM_PAR\"] "
     "[frxDBDatasetRows.\"SUM_SMETKA\"] [frxDBDatasetRows.\"RAZLIKA\"] [frxDBDatasetRows.\"ROW_OSN_RAZLIKA\"]:"
@@ -140,6 +142,7 @@ TEST_F(ReportFileViewTest, EachRowShowsItsOwnDetailsOnEveryPassAndRowsSharingANu
   const std::string path = File("shared.mrf");
   WriteReport(path, "3.0", {{"1", "11", "1,25"}, {"2", "22", "2.5"}, {"2", "33", "3"}});
   TSavedReport report;
+  report.Tables().ShapeProfileLike(r_.Module().ibdsProfile());
   ASSERT_TRUE(report.Load(path, r_.Started().Port()));
   TReportData data;
   report.Bind(data, "0001");
@@ -163,6 +166,22 @@ TEST_F(ReportFileViewTest, TheOrganisationShowsTheFilesCodeAndNameAndTheAuditHea
             std::string::npos)
       << Html();
   EXPECT_EQ(r_.Module().Division().front().name, "Община Тест");
+}
+
+TEST_F(ReportFileViewTest, AFailingTemplateLeavesTheLivePreviewItsOwnOrganisationAndData) {
+  // A failed load left the file's organisation label and the switched data
+  // sets behind for the next live preview.
+  const std::string path = File("org.mrf");
+  WriteReport(path, "3.0", {{"1", "11", "1"}});
+  r_.AddTemplate("rows.fr3", "<report ReportOptions.Name=\"broken\"><body><p>[frxDBDatasetRows.\"NOPE\"]</p></body></report>");
+  EXPECT_THROW(Open(path), ETemplateError);
+  r_.AddTemplate("rows.fr3", kRowsTemplate);
+  PreviewReport(r_.Module(), r_.ReportPort(), r_.Templates());
+  ASSERT_EQ(r_.ReportPort().previews.size(), 1u);
+  EXPECT_NE(Html().find("<p>0001|Община Тест|Община Тест|Профил 1|01.01.2024|30.09.2024|</p>"), std::string::npos)
+      << Html();
+  EXPECT_NE(Html().find("<p>row 1 "), std::string::npos);
+  EXPECT_EQ(Html().find("бележка 11"), std::string::npos);
 }
 
 TEST_F(ReportFileViewTest, OldAndTooNewVersionsGetTheWarningAndNothingIsShown) {

@@ -43,6 +43,7 @@ TEST_F(ReportPreviewTest, PreviewsTheReconciliationWithTheOnlyTemplateWithoutAQu
   for (const char* text : {"<b>Община Тест</b>", "Профил 1", "01.01.2024", "30.09.2024", "Ред 1 Приходи",
                            "Ред 2 Разходи", "24-04", "Приходи от такси", "1 234,50", "24-05", "12,50", "10-16",
                            "6010", "Разходи за материали", "6020", "Разпределение на разликата",
+                           "<tr><td>6010</td><td>OBDT</td>",
                            "Разлика от закръгляне &amp; &lt;курс&gt;"}) {
     EXPECT_TRUE(Shows(report, text)) << text;
   }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -217,6 +218,44 @@ TEST(ReportTemplateList, ListsEveryTemplateWithItsNameAsWritten) {
   EXPECT_EQ(entries[0].path, folder.Path() + "a.fr3");
   EXPECT_EQ(entries[1].name, "&#x0420;&#x0430;");
   EXPECT_EQ(entries[2].name, "");
+}
+
+}  // namespace
+
+namespace {
+
+class TRecordingPort : public TReportPort {
+ public:
+  explicit TRecordingPort(std::function<void(const std::string&)> on_open) : on_open_(std::move(on_open)) {}
+  bool ShowTemplateChoice(TReportTemplateChoice&) override { return false; }
+  void ShowReportPreview(const TFilledReport&) override {}
+  void OpenDocument(const std::string& path) override {
+    opened.push_back(path);
+    on_open_(path);
+  }
+  bool ChooseOpenFile(const std::string&, std::string&) override { return false; }
+  std::vector<std::string> opened;
+
+ private:
+  std::function<void(const std::string&)> on_open_;
+};
+
+TEST(ReportTemplateList, EditingOpensTheTemplateAndReadsTheListAgain) {
+  TTempFolder folder("");
+  std::ofstream(folder.Path() + "a.fr3") << "ReportOptions.Name=\"Първи\"";
+  std::ofstream(folder.Path() + "b.fr3") << "ReportOptions.Name=\"Втори\"";
+  // The person renames the report in the editor and adds another template.
+  TRecordingPort port([&](const std::string& path) {
+    std::ofstream(path) << "ReportOptions.Name=\"Преименуван\"";
+    std::ofstream(folder.Path() + "0.fr3") << "ReportOptions.Name=\"Нов\"";
+  });
+  TReportTemplateChoice choice(port, folder.Path());
+  choice.SetCurrent(1);
+  choice.EditCurrent();
+  EXPECT_EQ(port.opened, (std::vector<std::string>{folder.Path() + "b.fr3"}));
+  ASSERT_EQ(choice.Entries().size(), 3u);
+  EXPECT_EQ(choice.Entries()[2].name, "Преименуван");
+  EXPECT_EQ(choice.Current(), 2);
 }
 
 }  // namespace

@@ -307,6 +307,31 @@ TEST_F(DbfTableIndexTest, AWalkOverKeysOutOfOrderEndsWithTheDamage) {
   }
 }
 
+// The input the fuzzer found it with: a 300-record table whose index the
+// reader wrote, with one key and two entries changed. Walking tag BYNAME
+// read-only went back and forth without end.
+TEST_F(DbfTableIndexTest, TheFuzzedIndexWithKeysOutOfOrderEndsItsWalks) {
+  const std::string fixtures = std::string(MIROL_SOURCE_DIR) + "/tests/dbf/fixtures/";
+  WriteFileBytes(PathOf("T.DBF"), ReadFileBytes(fixtures + "keys_out_of_order.dbf"));
+  WriteFileBytes(PathOf("T.MDX"), ReadFileBytes(fixtures + "keys_out_of_order.mdx"));
+  TDbfTable table;
+  Point(table);
+  table.SetReadOnly(true);
+  table.Open();
+  ASSERT_GT(table.Indexes().Count(), 0);
+  for (int tag = 0; tag < table.Indexes().Count(); ++tag) {
+    SCOPED_TRACE(table.Indexes()[tag].Name());
+    size_t walked = 0;
+    try {
+      table.SetIndexName(table.Indexes()[tag].Name());
+      for (table.First(); !table.Eof() && walked < 100000; table.Next()) ++walked;
+    } catch (const EDbfError& error) {
+      EXPECT_NE(std::string(error.what()).find("is damaged"), std::string::npos) << error.what();
+    }
+    EXPECT_LT(walked, 10000u);
+  }
+}
+
 TEST_F(DbfTableIndexTest, MissingMdxIsHandledByOnIndexMissing) {
   MakeTable();
   std::remove(PathOf("T.mdx").c_str());

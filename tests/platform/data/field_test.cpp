@@ -275,6 +275,19 @@ TEST_F(FieldTest, StringFieldCutsAssignedTextToItsSize) {
   EXPECT_EQ(F("STR").AsString(), "abcdefghij");
 }
 
+TEST_F(FieldTest, AnEmptyTextWithoutStorageClearsTheValue) {
+  // A default view has no characters and no storage behind it.
+  ds_.Edit();
+  F("STR").SetAsString("abc");
+  F("STR").SetAsString(std::string_view());
+  EXPECT_EQ(F("STR").AsString(), "");
+  auto& wide = dynamic_cast<TWideStringField&>(F("WIDE"));
+  wide.SetAsWideString(u"abc");
+  wide.SetAsWideString(std::u16string_view());
+  EXPECT_EQ(wide.AsWideString(), u"");
+  ds_.Cancel();
+}
+
 struct Assignment {
   const char* field;
   const char* text;
