@@ -237,6 +237,9 @@ TTesselCursor* TTesselQuery::ExecuteQuery(bool want_result) {
 
 TTesselCursor* TTesselQuery::RunProcessor(bool want_result) {
   if (params_.Count() > 0) CopyParams();
+  // INSERT, UPDATE and DELETE raise the database's record events naming
+  // this query.
+  processor_->SetRecordEvents(Database(), this);
   if (!want_result) {
     processor_->ExecSQL();
     return nullptr;

@@ -4,7 +4,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "sqlengine/sql/statement/ddl_alter.h"
+#include "sqlengine/sql/statement/ddl_index.h"
+#include "sqlengine/sql/statement/ddl_table.h"
+#include "sqlengine/sql/statement/sql_delete.h"
+#include "sqlengine/sql/statement/sql_insert.h"
 #include "sqlengine/sql/statement/sql_union.h"
+#include "sqlengine/sql/statement/sql_update.h"
 #include "sqlengine/sql/statement/statement_errors.h"
 #include "sqlengine/sql/statement/statement_words.h"
 #include "sqlengine/storage/base/exception.h"
@@ -26,13 +32,6 @@ bool StartsQuery(const TToken& token) {
 
 [[noreturn]] void RaiseEndAfter(std::int32_t code, const TToken& last) {
   throw ETesselException(code, kMsgUnexpectedEnd, {last.Line, last.Column});
-}
-
-// The statements of a later stage: dispatched and checked here, refused
-// before anything of them runs.
-[[noreturn]] void RaiseNotSupported(const TToken& first) {
-  throw ETesselException(kStatementNotSupported30942, kMsgStatementNotSupported,
-                         {first.Text, first.Line, first.Column});
 }
 
 // CREATE, DROP and ALTER name the kind of object in their second token.
@@ -68,7 +67,8 @@ TTesselCursor* TTesselLocalSQLProcessor::Execute() {
   current_command_.reset();
   if (environment_ == nullptr) environment_ = std::make_unique<TTesselAOLocalEnvironment>();
   context_ = TTesselStatementContext{&params_,      database_name_, session_name_,
-                                     WorksInMemory(), RequestLive(), environment_.get()};
+                                     WorksInMemory(), RequestLive(), environment_.get(),
+                                     record_events_,  event_sender_};
   TTesselLexer lexer(SQL(), &params_);
   std::int64_t total = 0;
   TTesselCursor* result = nullptr;
@@ -98,25 +98,43 @@ std::unique_ptr<TTesselSQLCommand> TTesselLocalSQLProcessor::Dispatch(TTesselLex
   if (first.Kind != K::tktReservedWord) RaiseAt(kNotAStatement30154, kMsgSqlTokenExpected, first);
   switch (first.ReservedId) {
     case w::kInsert:
+      return TTesselSQLCommand::Create<TTesselSQLInsert>(lexer, context_);
     case w::kUpdate:
+      return TTesselSQLCommand::Create<TTesselSQLUpdate>(lexer, context_);
     case w::kDelete:
+      return TTesselSQLCommand::Create<TTesselSQLDelete>(lexer, context_);
     case w::kStart:
+      return TTesselSQLCommand::Create<TTesselStartTransaction>(lexer, context_);
     case w::kCommit:
+      return TTesselSQLCommand::Create<TTesselCommit>(lexer, context_);
     case w::kRollback:
-      RaiseNotSupported(first);
-    case w::kCreate:
+      return TTesselSQLCommand::Create<TTesselRollback>(lexer, context_);
+    case w::kCreate: {
       CheckObjectKeyword(lexer, first, {w::kTable, w::kUnique, w::kIndex}, kCreateEnds30148, kCreateWhat30147);
-      RaiseNotSupported(first);
-    case w::kDrop:
+      TToken object;
+      lexer.GetNextToken(object);
+      if (IsReservedWord(object, w::kTable)) return TTesselSQLCommand::Create<TTesselDDLCreateTable>(lexer, context_);
+      return TTesselSQLCommand::Create<TTesselDDLCreateIndex>(lexer, context_);
+    }
+    case w::kDrop: {
       CheckObjectKeyword(lexer, first, {w::kTable, w::kIndex}, kDropEnds30150, kDropWhat30149);
-      RaiseNotSupported(first);
-    case w::kAlter:
+      TToken object;
+      lexer.GetNextToken(object);
+      if (IsReservedWord(object, w::kTable)) return TTesselSQLCommand::Create<TTesselDDLDropTable>(lexer, context_);
+      return TTesselSQLCommand::Create<TTesselDDLDropIndex>(lexer, context_);
+    }
+    case w::kAlter: {
       CheckObjectKeyword(lexer, first, {w::kTable}, kAlterEnds30152, kAlterWhat30151);
-      RaiseNotSupported(first);
+      TToken object;
+      lexer.GetNextToken(object);
+      return TTesselSQLCommand::Create<TTesselDDLAlterTable>(lexer, context_);
+    }
     case w::kRename: {
       TToken second;
       if (!lexer.PeekNextToken(second)) RaiseEndAfter(kRenameEnds30353, first);
-      RaiseNotSupported(first);
+      lexer.GetNextToken(second);
+      if (IsReservedWord(second, w::kTable)) lexer.GetNextToken(second);
+      return TTesselSQLCommand::Create<TTesselDDLRenameTable>(lexer, context_);
     }
     default:
       RaiseAt(kReservedWordStartsNothing30153, kMsgSqlTokenExpected, first);

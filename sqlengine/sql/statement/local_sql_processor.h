@@ -50,6 +50,12 @@ class TTesselLocalSQLProcessor : public TTesselSQLProcessor {
   const std::string& SessionName() const { return session_name_; }
   void SetSessionName(std::string_view name) { session_name_.assign(name); }
   TTesselSQLCommand* CurrentCommand() const { return current_command_.get(); }
+  // The database component whose record events the statements raise, and
+  // the data set they name as sender; both borrowed for the next Execute.
+  void SetRecordEvents(TTesselDatabase* database, TTesselDataSet* sender) {
+    record_events_ = database;
+    event_sender_ = sender;
+  }
 
  private:
   // Makes the command for the statement at the lexer's first token.
@@ -69,6 +75,8 @@ class TTesselLocalSQLProcessor : public TTesselSQLProcessor {
   // Built from the settings at each Execute; the commands refer to it.
   TTesselStatementContext context_;
   std::unique_ptr<TTesselSQLCommand> current_command_;  // of the statement run last
+  TTesselDatabase* record_events_ = nullptr;            // borrowed; see SetRecordEvents
+  TTesselDataSet* event_sender_ = nullptr;              // borrowed
 };
 
 #endif  // MIROL_SQLENGINE_SQL_STATEMENT_LOCAL_SQL_PROCESSOR_H

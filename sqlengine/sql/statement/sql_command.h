@@ -30,6 +30,8 @@
 
 class TTesselAOEnvironment;
 class TTesselCursor;
+class TTesselDataSet;
+class TTesselDatabase;
 
 // What a statement asks of the query component that runs its text: the
 // parameters, where table references without a database are looked up,
@@ -43,6 +45,10 @@ struct TTesselStatementContext {
   bool InMemory = true;                      // the query works in the memory database
   bool RequestLive = false;                  // the query asks for an editable result
   TTesselAOEnvironment* Environment = nullptr;  // where operator trees open their cursors; borrowed
+  // The database component whose record events INSERT, UPDATE and DELETE
+  // raise, naming EventSender (the running query); null: no events.
+  TTesselDatabase* RecordEvents = nullptr;  // borrowed
+  TTesselDataSet* EventSender = nullptr;    // borrowed
 };
 
 class TTesselSQLCommand {

@@ -246,13 +246,14 @@ void TTesselMemoryTableData::DeleteAllRecords(TTesselCursor& cursor) {
 }
 
 void TTesselMemoryTableData::UpdateAllRecords(TTesselCursor& cursor, std::span<const std::string> field_names,
-                                              bool skip_foreign_keys, const TTesselArrayOfTTesselVariant& values) {
+                                              bool skip_foreign_keys, const TTesselArrayOfTTesselVariant& values,
+                                              const TRowValues* row_values) {
   TTesselTableAccess access(*this, true);
   const std::int32_t session = CursorSessionID(&cursor);
   SetLastSession(session);
   if (record_manager_ == nullptr) throw ETesselException(kNilPointer11450, kMsgNilPointer);
   try {
-    TTesselTableData::UpdateAllRecords(cursor, field_names, skip_foreign_keys, values);
+    TTesselTableData::UpdateAllRecords(cursor, field_names, skip_foreign_keys, values, row_values);
   } catch (...) {
     // Pages a refused statement gave back return at once, as after any
     // other change.

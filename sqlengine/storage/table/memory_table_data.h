@@ -58,7 +58,7 @@ class TTesselMemoryTableData : public TTesselTableData {
   bool UpdateRecord(TTesselCursor& cursor) override;
   void DeleteAllRecords(TTesselCursor& cursor) override;
   void UpdateAllRecords(TTesselCursor& cursor, std::span<const std::string> field_names, bool skip_foreign_keys,
-                        const TTesselArrayOfTTesselVariant& values) override;
+                        const TTesselArrayOfTTesselVariant& values, const TRowValues* row_values = nullptr) override;
   std::int64_t GetRecordCount() override;
   void RecNoToRecordID(TTesselCursor& cursor, std::int64_t rec_no) override;
   std::int64_t RecordIDToRecNo(TTesselCursor& cursor) override;

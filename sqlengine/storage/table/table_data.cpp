@@ -722,7 +722,11 @@ void TTesselTableData::DeleteAllRecords(TTesselCursor& cursor) {
 }
 
 void TTesselTableData::UpdateAllRecords(TTesselCursor& cursor, std::span<const std::string> field_names,
-                                        bool skip_foreign_keys, const TTesselArrayOfTTesselVariant& values) {
+                                        bool skip_foreign_keys, const TTesselArrayOfTTesselVariant& constants,
+                                        const TRowValues* row_values) {
+  TTesselArrayOfTTesselVariant row_value_array;
+  if (row_values != nullptr) row_value_array.resize(field_names.size());
+  const TTesselArrayOfTTesselVariant& values = row_values != nullptr ? row_value_array : constants;
   if (values.size() != field_names.size() || field_names.empty()) {
     throw ETesselException(kInvalidItemNumber11448, kMsgInvalidItemNumber,
                            {static_cast<std::int64_t>(values.size()), static_cast<std::int64_t>(field_names.size())});
@@ -761,6 +765,7 @@ void TTesselTableData::UpdateAllRecords(TTesselCursor& cursor, std::span<const s
       }
       cursor.SetCurrentRecordID(id);
       std::memcpy(old_row.get(), record, static_cast<std::size_t>(GetRecordSize()));
+      if (row_values != nullptr) (*row_values)(row_value_array);
       for (std::size_t i = 0; i < field_numbers.size(); ++i) {
         cursor.SetFieldValue(values[i], field_numbers[i], record, true);
       }

@@ -45,6 +45,7 @@
 #define MIROL_SQLENGINE_STORAGE_TABLE_DATA_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -163,8 +164,16 @@ class TTesselTableData : public TTesselIndexTable,
   // written before it, unless a foreign-key update action has already
   // changed referencing rows: those cannot be taken back, so the rows
   // written up to the refusal then stay.
+  //
+  // With `row_values` the values are not constants: before each row is
+  // written the callback fills `values` from the row just read into the
+  // cursor's RecordBuffer (an UPDATE whose SET values name columns). The
+  // rows to change are collected before the first is written, so a change
+  // of an index key never brings a row round a second time.
+  using TRowValues = std::function<void(TTesselArrayOfTTesselVariant& values)>;
   virtual void UpdateAllRecords(TTesselCursor& cursor, std::span<const std::string> field_names,
-                                bool skip_foreign_keys, const TTesselArrayOfTTesselVariant& values);
+                                bool skip_foreign_keys, const TTesselArrayOfTTesselVariant& values,
+                                const TRowValues* row_values = nullptr);
   std::int64_t GetCursorRecordCount(TTesselCursor& cursor);
   void SetRecNo(TTesselCursor& cursor, std::int64_t rec_no);
   std::int64_t GetRecNo(TTesselCursor& cursor);

@@ -66,14 +66,20 @@ TEST_F(LocalSqlProcessorTest, DispatchErrorsNameTheToken) {
   }
 }
 
-// DELETE, UPDATE, INSERT and the definitions are dispatched but not run
-// here; they are refused before anything of them runs.
-TEST_F(LocalSqlProcessorTest, StatementsOfALaterStageAreRefused) {
-  for (const char* sql : {"delete from t", "update t set a = 1", "insert into t values (1)", "create table x (a int)",
-                          "drop table t", "alter table t add b int", "rename t x", "commit", "start transaction"}) {
-    EXPECT_EQ(RunError(sql), 30942) << sql;
-  }
-  EXPECT_EQ(TableRows("t").size(), 3U);
+TEST_F(LocalSqlProcessorTest, RowChangesRunAndCountTheirRows) {
+  EXPECT_EQ(Run("insert into t values (4)").rows_affected, 1);
+  EXPECT_EQ(Run("update t set a = a * 10 where a > 2").rows_affected, 2);
+  EXPECT_EQ(Run("delete from t").rows_affected, 4);
+  EXPECT_FALSE(Run("select a from t; delete from t").has_cursor);
+}
+
+TEST_F(LocalSqlProcessorTest, DefinitionsAndTransactionsRun) {
+  EXPECT_EQ(RunError("create table x (a integer); insert into x values (5); commit; rollback; start transaction"), 0);
+  EXPECT_EQ(TableRows("x"), (std::vector<TTextRow>{Row({"5"})}));
+  EXPECT_EQ(RunError("drop table x; drop table x"), 0);
+  EXPECT_FALSE(TableExists("x"));
+  EXPECT_EQ(RunError("alter table t add (b integer default 7); rename t to x"), 0);
+  EXPECT_EQ(TableRows("x"), (std::vector<TTextRow>{Row({"1", "7"}), Row({"2", "7"}), Row({"3", "7"})}));
 }
 
 // Tokens after the end of a statement's grammar used to be dropped without

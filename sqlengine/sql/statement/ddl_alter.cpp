@@ -1,0 +1,302 @@
+// ALTER TABLE and RENAME: parsing, the in-place operations and the
+// restructure through a copy.
+#include "sqlengine/sql/statement/ddl_alter.h"
+
+#include "sqlengine/sql/cursor/local_cursor.h"
+#include "sqlengine/sql/statement/change_errors.h"
+#include "sqlengine/sql/statement/change_words.h"
+#include "sqlengine/sql/statement/statement_words.h"
+#include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/typed_arrays.h"
+#include "sqlengine/storage/interface/session.h"
+#include "sqlengine/storage/schema/constraint_defs.h"
+
+namespace w = statement_word;
+namespace c = change_word;
+using K = TTokenKind;
+
+namespace {
+
+enum : std::uint8_t {
+  kAddColumns = 0,
+  kDropColumns = 1,
+  kAlterColumns = 2,
+  kRenameColumn = 3,
+  kRenameTable = 4,
+  kDropConstraint = 5,
+  kAddPrimaryKey = 6,
+};
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+// Drops the constraints aimed at the column, and the indexes over it with
+// their constraints.
+void DropColumnDefs(const std::string& column, TTesselIndexDefs& indexes, TTesselConstraintDefs& constraints) {
+  for (std::int32_t i = indexes.GetCount(); i-- > 0;) {
+    const TTesselIndexDef& index = indexes.GetIndexDef(i);
+    bool uses = false;
+    for (std::int32_t k = 0; k < index.GetColumnCount(); ++k) uses = uses || SameName(index.GetColumn(k).FieldName, column);
+    if (!uses) continue;
+    const std::string index_name = index.Name();
+    for (std::int32_t k = constraints.GetCount(); k-- > 0;) {
+      const auto& constraint = static_cast<const TTesselConstraintDef&>(constraints.GetItem(k));
+      if (SameName(constraint.TargetName(), index_name)) constraints.Delete(k);
+    }
+    indexes.Delete(i);
+  }
+  for (std::int32_t k = constraints.GetCount(); k-- > 0;) {
+    const auto& constraint = static_cast<const TTesselConstraintDef&>(constraints.GetItem(k));
+    if (SameName(constraint.TargetName(), column)) constraints.Delete(k);
+  }
+}
+
+}  // namespace
+
+void TTesselDDLAlterTable::Parse() {
+  if (!ReadNextToken()) RaiseAtPosition(kAlterBlank30261, kMsgBlankCommand);
+  ParseTableName();
+  ParseAlterAction();
+  switch (action_) {
+    case kAddColumns:
+    case kAlterColumns:
+      ParseColumnDefinitions();
+      if (!primary_key_fields_.empty()) {
+        throw ETesselException(kClauseNotSupported30962, kMsgClauseNotSupported,
+                               {"PRIMARY KEY", Token().Line, Token().Column});
+      }
+      break;
+    case kDropColumns:
+      if (IsKind(K::tktLeftParenthesis)) {
+        ReadNextToken();
+        ParseIdentifierList(drop_field_names_);
+        if (!IsKind(K::tktRightParenthesis)) RaiseAtToken(kColumnOptionEnd30229, kMsgCloseOrCommaExpected);
+        ReadNextToken();
+      } else {
+        ParseIdentifierList(drop_field_names_);
+      }
+      break;
+    case kRenameColumn:
+      old_field_name_ = Token().Text;
+      ReadNextToken();
+      if (!IsWord(c::kTo)) RaiseExpected(kRenameColumnTo30352, "TO");
+      ExpectNextToken({}, 0, nullptr);
+      new_field_name_ = Token().Text;
+      ReadNextToken();
+      break;
+    case kRenameTable:
+      if (AtEnd()) RaiseAtPosition(kUnexpectedEnd30161, kMsgUnexpectedEnd);
+      new_table_name_ = Token().Text;
+      ReadNextToken();
+      break;
+    case kDropConstraint:
+      ParseDropConstraint();
+      break;
+    default:
+      ParsePrimaryKeyConstraint();
+      break;
+  }
+}
+
+void TTesselDDLAlterTable::ParseAlterAction() {
+  if (!IsKind(K::tktReservedWord)) RaiseAtToken(kAlterActionWord30253, kMsgAlterKeywordExpected);
+  if (IsWord(c::kAdd)) {
+    ExpectNextToken({}, 0, nullptr);
+    if (IsWord(c::kColumn)) {
+      ReadNextToken();
+    } else if (IsWord(c::kPrimary)) {
+      action_ = kAddPrimaryKey;
+      return;
+    } else if (IsWord(c::kForeign)) {
+      RaiseAtToken(kClauseNotSupported30962, kMsgClauseNotSupported);
+    }
+    action_ = kAddColumns;
+  } else if (IsWord(w::kAlter) || IsWord(c::kModify)) {
+    const bool modify = IsWord(c::kModify);
+    action_ = kAlterColumns;
+    ExpectNextToken({}, 0, nullptr);
+    if (!modify && IsWord(c::kColumn)) ReadNextToken();
+  } else if (IsWord(w::kDrop)) {
+    ExpectNextToken({}, 0, nullptr);
+    action_ = kDropColumns;
+    if (IsWord(c::kColumn)) {
+      ReadNextToken();
+    } else if (IsWord(c::kConstraint)) {
+      action_ = kDropConstraint;
+      ReadNextToken();
+    }
+  } else if (IsWord(w::kRename)) {
+    ExpectNextToken({}, 0, nullptr);
+    if (IsWord(c::kTo)) {
+      action_ = kRenameTable;
+      ReadNextToken();
+    } else {
+      action_ = kRenameColumn;
+      if (IsWord(c::kColumn)) ExpectNextToken({}, 0, nullptr);
+    }
+  } else {
+    RaiseAtToken(kAlterAction30252, kMsgAlterKeywordExpected);
+  }
+}
+
+void TTesselDDLAlterTable::ParseDropConstraint() {
+  if (!IsNameToken()) RaiseAtToken(kConstraintName11495, kMsgConstraintNameExpected);
+  constraint_name_ = Token().Text;
+  if (!ReadNextToken()) return;
+  if (!IsWord(c::kCascade) && !IsWord(c::kRestrict)) RaiseExpected(kConstraintCascade11496, "CASCADE or RESTRICT");
+  cascade_constraint_ = IsWord(c::kCascade);
+  ReadNextToken();
+}
+
+void TTesselDDLRenameTable::Parse() {
+  if (AtEnd()) RaiseAtPosition(kRenameBlank30354, kMsgBlankCommand);
+  action_ = kRenameTable;
+  ParseTableName();
+  if (!IsWord(c::kTo)) RaiseExpected(kRenameTo30355, "TO");
+  ExpectNextToken({}, 0, nullptr);
+  new_table_name_ = Token().Text;
+  ReadNextToken();
+}
+
+void TTesselDDLAlterTable::Execute(bool /*top_level*/, bool /*request_live*/, bool& /*read_only*/) {
+  SetRowsAffected(0);
+  try {
+    RunAction();
+  } catch (const std::exception& error) {
+    throw ETesselException(kAlterFailed30265, kMsgErrorAlteringTable, {InnerMessage(error)});
+  }
+}
+
+void TTesselDDLAlterTable::RunAction() {
+  if (!TableSession().TableExists(table_name_)) {
+    throw ETesselException(kTableNotFound10027, kMsgTableNotFound, {table_name_});
+  }
+  std::unique_ptr<TTesselLocalCursor> cursor = TableCursor();
+  cursor->SetExclusive(true);
+  cursor->OpenTable(TTesselFieldDefs(), TTesselIndexDefs(), TTesselConstraintDefs());
+  cursor->InitFieldDefs();
+  switch (action_) {
+    case kRenameColumn: cursor->RenameField(old_field_name_, new_field_name_); return;
+    case kRenameTable: cursor->RenameTable(new_table_name_); return;
+    case kDropConstraint: cursor->DropConstraint(constraint_name_, cascade_constraint_, false); return;
+    default: break;
+  }
+  TTesselFieldDefs fields;
+  fields.Assign(cursor->FieldDefs());
+  TTesselIndexDefs indexes;
+  indexes.Assign(cursor->GetIndexDefs());
+  TTesselConstraintDefs constraints;
+  constraints.Assign(cursor->ConstraintDefs());
+  cursor->CloseTable();
+  EditColumns(fields, indexes, constraints);
+  Restructure(fields, indexes, constraints);
+}
+
+void TTesselDDLAlterTable::EditColumns(TTesselFieldDefs& fields, TTesselIndexDefs& indexes,
+                                       TTesselConstraintDefs& constraints) {
+  if (action_ == kAddPrimaryKey) {
+    AddPrimaryKeyIndex(indexes, constraints);
+    return;
+  }
+  if (action_ == kDropColumns) {
+    for (const std::string& name : drop_field_names_) {
+      const std::int32_t field_no = fields.IndexOfName(name);
+      if (field_no < 0) throw ETesselException(kDropFieldNotFound30349, kMsgAlterFieldNotFound, {name});
+      fields.Delete(field_no);
+      DropColumnDefs(name, indexes, constraints);
+    }
+    return;
+  }
+  for (std::int32_t i = 0; i < field_defs_.GetCount(); ++i) {
+    const TTesselFieldDef& declared = field_defs_.GetItem(i);
+    TTesselFieldDef* field = fields.FindFieldDef(declared.Name());
+    if (action_ == kAddColumns) {
+      if (field != nullptr) throw ETesselException(kFieldExists30351, kMsgFieldExists, {declared.Name()});
+      TTesselFieldDef& added = fields.AddFieldDef();
+      const std::int32_t id = added.ObjectID();
+      added.Assign(declared);
+      added.SetObjectID(id);
+      continue;
+    }
+    if (field == nullptr) throw ETesselException(kAlterFieldNotFound30259, kMsgAlterFieldNotFound, {declared.Name()});
+    field->SetFieldType(declared.FieldType(), declared.Size());
+    if (!declared.DefaultValue().IsNull()) field->DefaultValue().Assign(declared.DefaultValue(), true);
+  }
+  for (std::int32_t k = 0; k < constraint_defs_.GetCount(); ++k) {
+    const auto& declared = static_cast<const TTesselConstraintDef&>(constraint_defs_.GetItem(k));
+    bool present = false;
+    for (std::int32_t j = 0; j < constraints.GetCount() && !present; ++j) {
+      const auto& existing = static_cast<const TTesselConstraintDef&>(constraints.GetItem(j));
+      present = existing.Kind() == declared.Kind() && SameName(existing.TargetName(), declared.TargetName());
+    }
+    if (present) continue;
+    if (declared.Kind() == TTesselConstraintKind::ckNotNull) {
+      constraints.AddNotNull().SetTargetName(declared.TargetName());
+    } else if (const auto* check = dynamic_cast<const TTesselConstraintDefCheck*>(&declared)) {
+      TTesselConstraintDefCheck& added = constraints.AddCheck();
+      added.SetTargetName(check->TargetName());
+      added.MinValue().Assign(check->MinValue(), true);
+      added.MaxValue().Assign(check->MaxValue(), true);
+    }
+  }
+  AddUniqueIndexes(indexes, constraints);
+}
+
+void TTesselDDLAlterTable::Restructure(TTesselFieldDefs& fields, TTesselIndexDefs& indexes,
+                                       TTesselConstraintDefs& constraints) {
+  TTesselBaseSession& session = TableSession();
+  std::string copy_name = AppendRandomNumber("TEMP_TABLE_" + table_name_ + "_");
+  while (session.TableExists(copy_name)) copy_name = AppendRandomNumber("TEMP_TABLE_" + table_name_ + "_");
+  auto target = std::make_unique<TTesselLocalCursor>(&session);
+  target->SetTableName(copy_name);
+  target->SetInMemory(InMemory() || Context().InMemory);
+  target->SetKeepTableOnClose(true);
+  for (std::int32_t i = 0; i < indexes.GetCount(); ++i) indexes.GetIndexDef(i).SetIndexObjectID(-1);
+  target->CreateTable(fields, indexes, constraints);
+  try {
+    target->OpenTable(TTesselFieldDefs(), TTesselIndexDefs(), TTesselConstraintDefs());
+    target->InitFieldDefs();
+    TTesselMemoryPtr target_record = target->AllocRecordBuffer();
+    target->SetRecordBuffer(target_record.get());
+    std::unique_ptr<TTesselLocalCursor> source = TableCursor();
+    source->OpenTable(TTesselFieldDefs(), TTesselIndexDefs(), TTesselConstraintDefs());
+    source->InitFieldDefs();
+    TTesselMemoryPtr source_record = source->AllocRecordBuffer();
+    source->SetRecordBuffer(source_record.get());
+    std::vector<std::int32_t> from;
+    for (std::int32_t i = 0; i < target->FieldDefs().GetCount(); ++i) {
+      from.push_back(source->FieldDefs().IndexOfName(target->FieldDefs().GetItem(i).Name()));
+    }
+    TTesselVariant value;
+    source->SetToBegin();
+    while (source->GetRecord(TTesselGetRecordMode::grmNext) == TTesselGetRecordResult::grOK) {
+      target->InitRecord(target_record.get(), true);
+      for (std::size_t i = 0; i < from.size(); ++i) {
+        if (from[i] < 0) continue;
+        source->GetFieldValue(value, from[i], true, true);
+        target->SetFieldValue(value, static_cast<std::int32_t>(i), nullptr, true);
+      }
+      target->Post(true);
+      if (target->LastResult() != 0) {
+        throw ETesselException(kRestructureFailed30347, kMsgRestructureError, {target->LastError()});
+      }
+    }
+    source->CloseTable();
+    target->CloseTable();
+  } catch (...) {
+    try {
+      target->DeleteTable(true);
+    } catch (...) {
+      // The failure of the copy is the one to report.
+    }
+    throw;
+  }
+  TableCursor()->DeleteTable(false);
+  target->SetTableName(copy_name);
+  target->RenameTable(table_name_);
+}

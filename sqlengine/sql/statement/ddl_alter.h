@@ -1,0 +1,70 @@
+// ALTER TABLE and RENAME.
+//
+// ALTER TABLE [MEMORY] name followed by one action:
+//   0 ADD [COLUMN] ( column definitions )
+//   1 DROP [COLUMN] names | DROP [COLUMN] ( names )
+//   2 ALTER [COLUMN] ( column definitions ) | MODIFY ( column definitions )
+//   3 RENAME [COLUMN] old TO new
+//   4 RENAME TO new-name
+//   5 DROP CONSTRAINT name [RESTRICT | CASCADE]
+//   6 ADD PRIMARY [KEY] [name] ( columns )
+// RENAME [TABLE] name TO new-name is action 4. A token after the action is
+// left to the processor, which refuses it (the clause would otherwise be
+// cut short without a word). ADD FOREIGN KEY and PRIMARY KEY or FOREIGN KEY
+// inside added columns are refused (30962) rather than ignored.
+//
+// Actions 3, 4 and 5 change the table in place through a local cursor.
+// Actions 0, 1, 2 and 6 restructure it: the table's definitions are edited
+// (ALTER replaces a column's type and size and adds what it declares, the
+// rest of the column stays), a table of the new structure is made under a
+// generated name, every row is copied into it column by column matched by
+// name, and only then is the old table deleted and the new one renamed into
+// its place; a failure before that deletes the new table and leaves the old
+// one as it was. Every failure of the run is 30265 with the inner message.
+#ifndef MIROL_SQLENGINE_SQL_STATEMENT_DDL_ALTER_H
+#define MIROL_SQLENGINE_SQL_STATEMENT_DDL_ALTER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sqlengine/sql/statement/ddl_table.h"
+
+class TTesselDDLAlterTable : public TTesselDDLTableManipulation {
+ public:
+  void Parse() override;
+  void Execute(bool top_level, bool request_live, bool& read_only) override;
+
+  std::uint8_t Action() const { return action_; }
+
+ protected:
+  friend class TTesselSQLCommand;
+  using TTesselDDLTableManipulation::TTesselDDLTableManipulation;
+
+  void ParseAlterAction();
+  void ParseDropConstraint();
+  void RunAction();
+  // The edited definitions into a new table, the rows copied, the new table
+  // put in the old one's place.
+  void Restructure(TTesselFieldDefs& fields, TTesselIndexDefs& indexes, TTesselConstraintDefs& constraints);
+  void EditColumns(TTesselFieldDefs& fields, TTesselIndexDefs& indexes, TTesselConstraintDefs& constraints);
+
+  std::uint8_t action_ = 0;
+  std::vector<std::string> drop_field_names_;
+  std::string old_field_name_;
+  std::string new_field_name_;
+  std::string new_table_name_;
+  std::string constraint_name_;
+  bool cascade_constraint_ = false;
+};
+
+class TTesselDDLRenameTable : public TTesselDDLAlterTable {
+ public:
+  void Parse() override;
+
+ private:
+  friend class TTesselSQLCommand;
+  using TTesselDDLAlterTable::TTesselDDLAlterTable;
+};
+
+#endif  // MIROL_SQLENGINE_SQL_STATEMENT_DDL_ALTER_H

@@ -1,0 +1,115 @@
+// The table statements: CREATE TABLE and DROP TABLE, with the column-list
+// parser they share.
+//
+// CREATE TABLE [MEMORY] name ( column type [options] | PRIMARY KEY [name]
+// ( columns ) {, ...} ). Column options: NOT NULL, NULL, DEFAULT value (a
+// constant fixed when the statement is parsed, in the column's type),
+// MINVALUE / MAXVALUE text (a CHECK of the column's bounds), NOMINVALUE,
+// NOMAXVALUE, PRIMARY [KEY] [ASC|DESC|CASE|NOCASE], UNIQUE, BLOBBLOCKSIZE n,
+// BLOBCOMPRESSIONALGORITHM name, BLOBCOMPRESSIONMODE n; a word that is no
+// option is passed over. AUTOINC types take "(" options ")" (INCREMENT n,
+// INITIALVALUE n, [NO]MINVALUE, [NO]MAXVALUE, [NO]CYCLED and, for plain
+// AUTOINC, an integer type naming the width); the numbers may carry a sign.
+// The primary key becomes the index named in the clause or "C_PK$" + its
+// columns + a random number, with its columns' order and case flags; each
+// UNIQUE column an index "C_Unique$" + column + a random number. FOREIGN KEY
+// clauses are refused (30962) rather than dropped.
+//
+// The table is made through a local cursor in the query's session (MEMORY
+// when written or when the query works in memory): an existing table is
+// refused (30247), any failure of the making is 30248 with its message.
+// DROP TABLE [MEMORY] name [CASCADE | RESTRICT] deletes the table when it
+// exists (a missing one is no error); a failure is 30250. A token after
+// either statement is refused with 30246.
+#ifndef MIROL_SQLENGINE_SQL_STATEMENT_DDL_TABLE_H
+#define MIROL_SQLENGINE_SQL_STATEMENT_DDL_TABLE_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sqlengine/sql/statement/sql_command.h"
+#include "sqlengine/storage/schema/def_lists.h"
+
+class TTesselLocalCursor;
+class TTesselBaseSession;
+
+// One key column of an index statement.
+struct TTesselIndexField {
+  std::string FieldName;
+  bool Descending = false;
+  bool CaseInsensitive = false;
+};
+
+class TTesselDDLTableManipulation : public TTesselSQLCommand {
+ public:
+  ~TTesselDDLTableManipulation() override;
+
+  const std::string& TableName() const { return table_name_; }
+  const TTesselFieldDefs& FieldDefs() const { return field_defs_; }
+  const TTesselConstraintDefs& ConstraintDefs() const { return constraint_defs_; }
+  const std::vector<TTesselIndexField>& PrimaryKeyFields() const { return primary_key_fields_; }
+  const std::vector<std::string>& UniqueFields() const { return unique_fields_; }
+
+ protected:
+  TTesselDDLTableManipulation(TTesselLexer& lexer, const TTesselStatementContext& context);
+
+  // 30246 for any token left.
+  void CheckStatementEnd();
+  void ParseTableName();
+  void ParseColumnDefinitions();
+  void ParseColumn();
+  void ParseColumnType(TTesselFieldDef& field);
+  void ParseAutoincOptions(TTesselFieldDef& field);
+  void ParseColumnOptions(TTesselFieldDef& field, bool& default_given);
+  void ParseDefault(TTesselFieldDef& field, bool& default_given);
+  void ParseBound(TTesselFieldDef& field, bool minimum);
+  void ParseKeyFlags(TTesselIndexField& key);
+  void ParsePrimaryKeyConstraint();
+  // An optionally signed integer literal after the current token (30292,
+  // 30291).
+  std::int64_t ReadInteger();
+
+  // The session of the statement's table.
+  TTesselBaseSession& TableSession() const;
+  std::unique_ptr<TTesselLocalCursor> TableCursor() const;
+  void ExecuteCreateTable();
+  // The declared primary key (if any) as an index with its constraint.
+  void AddPrimaryKeyIndex(TTesselIndexDefs& indexes, TTesselConstraintDefs& constraints) const;
+  // One unique index with its constraint per column declared UNIQUE.
+  void AddUniqueIndexes(TTesselIndexDefs& indexes, TTesselConstraintDefs& constraints) const;
+  // The failure's own message, without the engine's code suffix.
+  static std::string InnerMessage(const std::exception& error);
+
+  std::string table_name_;
+  TTesselFieldDefs field_defs_;
+  TTesselConstraintDefs constraint_defs_;  // NOT NULL and CHECK of the columns
+  std::string primary_key_name_;
+  std::vector<TTesselIndexField> primary_key_fields_;
+  std::vector<std::string> unique_fields_;
+};
+
+class TTesselDDLCreateTable : public TTesselDDLTableManipulation {
+ public:
+  void Parse() override;
+  void Execute(bool top_level, bool request_live, bool& read_only) override;
+
+ private:
+  friend class TTesselSQLCommand;
+  using TTesselDDLTableManipulation::TTesselDDLTableManipulation;
+};
+
+class TTesselDDLDropTable : public TTesselDDLTableManipulation {
+ public:
+  void Parse() override;
+  void Execute(bool top_level, bool request_live, bool& read_only) override;
+  bool Cascade() const { return cascade_; }
+
+ private:
+  friend class TTesselSQLCommand;
+  using TTesselDDLTableManipulation::TTesselDDLTableManipulation;
+
+  bool cascade_ = false;
+};
+
+#endif  // MIROL_SQLENGINE_SQL_STATEMENT_DDL_TABLE_H

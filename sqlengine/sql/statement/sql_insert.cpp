@@ -1,0 +1,211 @@
+// INSERT: its grammar, and the rows written through the table's cursor.
+#include "sqlengine/sql/statement/sql_insert.h"
+
+#include "sqlengine/sql/engine/component_errors.h"
+#include "sqlengine/sql/cursor/local_cursor.h"
+#include "sqlengine/sql/engine/database.h"
+#include "sqlengine/sql/operator/operator_environment.h"
+#include "sqlengine/sql/operator/operator_errors.h"
+#include "sqlengine/sql/statement/change_errors.h"
+#include "sqlengine/sql/statement/change_words.h"
+#include "sqlengine/sql/statement/live_source.h"
+#include "sqlengine/sql/statement/sql_select.h"
+#include "sqlengine/sql/statement/statement_words.h"
+#include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/interface/session.h"
+#include "sqlengine/storage/value/field_types.h"
+
+namespace w = statement_word;
+namespace c = change_word;
+using K = TTokenKind;
+
+TTesselSQLInsert::TTesselSQLInsert(TTesselLexer& lexer, const TTesselStatementContext& context)
+    : TTesselSQLCommand(lexer, context) {}
+
+TTesselSQLInsert::~TTesselSQLInsert() = default;
+
+void TTesselSQLInsert::Parse() {
+  if (AtEnd()) RaiseAtPosition(kInsertBlank30204, kMsgBlankCommand);
+  if (!ReadNextToken()) RaiseAtPosition(kInsertEndsAfterInsert30205, kMsgUnexpectedEnd);
+  if (!IsWord(w::kInto)) RaiseExpected(kInsertIntoExpected30206, "INTO");
+  ReadNextToken();
+  if (!IsWordToken()) RaiseAtToken(kInsertTableName30207, kMsgTableNameExpected);
+  if (IsWord(w::kMemory)) {
+    SetInMemory(true);
+    ReadNextToken();
+    if (!IsWordToken()) RaiseAtToken(kInsertTableAfterMemory30208, kMsgTableNameExpected);
+  }
+  table_name_ = Token().Text;
+  if (!ReadNextToken()) RaiseAtPosition(kInsertEndsAfterTable30209, kMsgUnexpectedEnd);
+  if (IsWord(w::kPassword)) {
+    ReadNextToken();
+    if (!IsKind(K::tktQuotedString)) RaiseAtToken(kInsertPassword30210, kMsgPasswordExpected);
+    password_ = Token().Text;
+    if (!ReadNextToken()) RaiseAtPosition(kInsertEndsAfterPassword30211, kMsgUnexpectedEnd);
+  }
+  if (IsKind(K::tktLeftParenthesis)) ParseColumnList();
+  if (IsWord(c::kValues)) {
+    ParseValues();
+  } else if (IsWord(w::kSelect)) {
+    select_ = TTesselSQLCommand::Create<TTesselSQLSelect>(Lexer(), Context());
+    ReadCurrentToken();
+  } else if (IsWord(c::kDefault)) {
+    ReadNextToken();
+    if (!IsWord(c::kValues)) RaiseExpected(kInsertValuesParenthesis30214, "VALUES");
+    ReadNextToken();
+  }
+}
+
+void TTesselSQLInsert::ParseColumnList() {
+  column_list_given_ = true;
+  while (true) {
+    ReadNextToken();
+    if (!IsWordToken()) RaiseAtToken(kInsertColumnName2156, kMsgFieldNameExpected);
+    column_names_.push_back(Token().Text);
+    ReadNextToken();
+    if (IsKind(K::tktRightParenthesis)) break;
+    if (!IsKind(K::tktComma)) RaiseAtToken(kInsertAfterColumn30212, kMsgCloseOrCommaExpected);
+  }
+  if (!ReadNextToken()) RaiseAtPosition(kInsertEndsAfterColumns30213, kMsgUnexpectedEnd);
+}
+
+void TTesselSQLInsert::ParseValues() {
+  ReadNextToken();
+  if (!IsKind(K::tktLeftParenthesis)) RaiseAtToken(kInsertValuesParenthesis30214, kMsgParenthesisExpected);
+  while (true) {
+    if (!ReadNextToken()) RaiseAtPosition(kInsertEndsInValues30203, kMsgUnexpectedEnd);
+    auto value = std::make_unique<TTesselExpression>();
+    value->ParseValue(Lexer());
+    ReadCurrentToken();
+    if (value->IsEmpty()) RaiseAtToken(kInsertEmptyValue30357, kMsgErrorParsingParameter);
+    values_.push_back(std::move(value));
+    if (IsKind(K::tktRightParenthesis)) break;
+    if (!IsKind(K::tktComma)) RaiseAtToken(kInsertAfterColumn30212, kMsgCloseOrCommaExpected);
+  }
+  ReadNextToken();
+  if (column_list_given_ && column_names_.size() != values_.size()) {
+    throw ETesselException(kInsertColumnCount30960, kMsgColumnCountMismatch,
+                           {static_cast<std::int64_t>(column_names_.size()), static_cast<std::int64_t>(values_.size())});
+  }
+}
+
+std::unique_ptr<TTesselLocalCursor> TTesselSQLInsert::OpenTarget(TTesselMemoryPtr& record) {
+  const bool in_memory = InMemory() || Context().InMemory;
+  TTesselBaseSession& session = Context().Environment->TableSession(Context().DatabaseName, in_memory);
+  // An in-memory cursor would make a missing table from no columns.
+  if (!session.TableExists(table_name_)) {
+    throw ETesselException(kTableNotExists11505, kMsgAOTableNotExists, {table_name_});
+  }
+  auto cursor = std::make_unique<TTesselLocalCursor>(&session);
+  cursor->SetTableName(table_name_);
+  cursor->SetInMemory(in_memory);
+  cursor->OpenTable(TTesselFieldDefs(), TTesselIndexDefs(), TTesselConstraintDefs());
+  cursor->InitFieldDefs();
+  record = cursor->AllocRecordBuffer();
+  cursor->SetRecordBuffer(record.get());
+  return cursor;
+}
+
+std::int32_t TTesselSQLInsert::TargetField(TTesselLocalCursor& cursor, std::size_t index) const {
+  if (column_list_given_) {
+    const std::string& name = column_names_[index];
+    const std::int32_t field_no = cursor.FieldDefs().IndexOfName(name);
+    if (field_no < 0) ComponentError(kMsgInsertFieldNotFound, {}, {name});
+    return field_no;
+  }
+  const auto field_no = static_cast<std::int32_t>(index);
+  return field_no < cursor.FieldDefs().GetCount() ? field_no : -1;
+}
+
+void TTesselSQLInsert::Execute(bool top_level, bool /*request_live*/, bool& read_only) {
+  SetRowsAffected(0);
+  TTesselMemoryPtr record;
+  std::unique_ptr<TTesselLocalCursor> cursor = OpenTarget(record);
+  if (select_ != nullptr) {
+    InsertFromSelect(*cursor, top_level, read_only);
+  } else {
+    InsertValues(*cursor);
+  }
+  cursor->CloseTable();
+}
+
+void TTesselSQLInsert::InsertValues(TTesselLocalCursor& cursor) {
+  cursor.InitRecord(cursor.RecordBuffer(), true);
+  for (std::size_t i = 0; i < values_.size(); ++i) {
+    const std::int32_t field_no = TargetField(cursor, i);
+    if (field_no < 0) {
+      throw ETesselException(kInsertColumnCount30960, kMsgColumnCountMismatch,
+                             {static_cast<std::int64_t>(cursor.FieldDefs().GetCount()),
+                              static_cast<std::int64_t>(values_.size())});
+    }
+    TTesselVariant* value = values_[i]->Evaluate(true);
+    if (value == nullptr) {
+      const TTesselFieldDef& field = cursor.FieldDefs().GetItem(field_no);
+      throw ETesselException(kInsertValueUndefined30356, kMsgParameterValueUndefined,
+                             {field.Name(), FieldTypeToSQLName(field.FieldType())});
+    }
+    cursor.SetFieldValue(*value, field_no, nullptr, true);
+  }
+  PostNewRow(cursor);
+  SetRowsAffected(1);
+}
+
+void TTesselSQLInsert::InsertFromSelect(TTesselLocalCursor& cursor, bool top_level, bool& read_only) {
+  // As a statement's result the rows are a copy, so a SELECT over the
+  // target itself never reads the rows it adds.
+  select_->Execute(true, false, read_only);
+  (void)top_level;
+  TTesselCursor* source = select_->GetResultCursor();
+  if (source == nullptr) return;
+  const std::int32_t source_count = source->ProjectedFieldDefs().GetCount();
+  if (column_list_given_ && static_cast<std::size_t>(source_count) != column_names_.size()) {
+    throw ETesselException(kInsertColumnCount30960, kMsgColumnCountMismatch,
+                           {static_cast<std::int64_t>(column_names_.size()), static_cast<std::int64_t>(source_count)});
+  }
+  std::vector<std::int32_t> targets;
+  for (std::int32_t column = 0; column < source_count; ++column) {
+    if (column_list_given_) {
+      targets.push_back(TargetField(cursor, static_cast<std::size_t>(column)));
+    } else {
+      targets.push_back(cursor.FieldDefs().IndexOfName(source->ProjectedFieldDefs().GetItem(column).Name()));
+    }
+  }
+  std::string log;
+  std::int32_t rows = 0;
+  TTesselVariant value;
+  source->SetToBegin();
+  while (source->GetRecord(TTesselGetRecordMode::grmNext) == TTesselGetRecordResult::grOK) {
+    try {
+      cursor.InitRecord(cursor.RecordBuffer(), true);
+      for (std::int32_t column = 0; column < source_count; ++column) {
+        if (targets[static_cast<std::size_t>(column)] < 0) continue;
+        source->GetFieldValue(value, column, true, false);
+        cursor.SetFieldValue(value, targets[static_cast<std::size_t>(column)], nullptr, true);
+      }
+      PostNewRow(cursor);
+      ++rows;
+    } catch (const std::exception& error) {
+      log += error.what();
+      log += "\r\n";
+    }
+  }
+  SetRowsAffected(rows);
+  if (!log.empty()) throw ETesselException(kInsertFromSelectFailed11350, kMsgInsertFromSelectFailed, {table_name_, log});
+}
+
+void TTesselSQLInsert::PostNewRow(TTesselLocalCursor& cursor) {
+  TTesselDatabase* events = Context().RecordEvents;
+  const bool handlers = events != nullptr && (events->BeforeInsertRecord || events->AfterInsertRecord);
+  TTesselArrayOfTTesselVariant values;
+  if (handlers) {
+    LoadRecordValues(cursor, values);
+    bool abort = false;
+    if (events->BeforeInsertRecord) events->DoBeforeInsertRecord(Context().EventSender, table_name_, values, abort);
+    if (abort) ComponentError(kMsgInsertBlockedByEvent, {});
+  }
+  cursor.Post(true);
+  if (cursor.LastResult() != 0) {
+    ComponentError(cursor.LastError().empty() ? std::string_view(kMsgErrorAddingRecord) : cursor.LastError(), {});
+  }
+  if (handlers && events->AfterInsertRecord) events->DoAfterInsertRecord(Context().EventSender, table_name_, values);
+}

@@ -1,0 +1,66 @@
+// TTesselSQLInsert: INSERT INTO [MEMORY] table [PASSWORD 'text']
+// ["(" column {"," column} ")"] (VALUES "(" value {"," value} ")" |
+// SELECT ... | DEFAULT VALUES).
+//
+// The rows go through a local cursor opened on the table in the query's
+// session (MEMORY when written or when the query works in memory).
+//   - VALUES: one row of the table's defaults, the i-th value stored into
+//     the i-th listed column (without a list: the i-th field). A list whose
+//     length differs from the values is refused (30960) rather than letting
+//     values land in columns nobody named.
+//   - SELECT: the query's rows, each a new row: with a column list the
+//     result columns go, in order, to the listed columns (their counts must
+//     match, 30960); without one, a result column goes to the table's column
+//     of the same name. Rows the table refuses are logged and the statement
+//     fails with 11350 and the log.
+//   - DEFAULT VALUES (or nothing after the table): one row of defaults.
+// The database component's insert events fire per row, naming the query.
+// Any token the grammar does not take ("INSERT INTO t VALUS (1, 2)") is
+// left current, and the processor refuses it before anything runs.
+#ifndef MIROL_SQLENGINE_SQL_STATEMENT_SQL_INSERT_H
+#define MIROL_SQLENGINE_SQL_STATEMENT_SQL_INSERT_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sqlengine/sql/expression/expression.h"
+#include "sqlengine/sql/statement/sql_command.h"
+
+class TTesselLocalCursor;
+class TTesselSQLSelect;
+
+class TTesselSQLInsert : public TTesselSQLCommand {
+ public:
+  ~TTesselSQLInsert() override;
+
+  void Parse() override;
+  void Execute(bool top_level, bool request_live, bool& read_only) override;
+
+  const std::string& TableName() const { return table_name_; }
+  const std::vector<std::string>& ColumnNames() const { return column_names_; }
+
+ private:
+  friend class TTesselSQLCommand;
+  TTesselSQLInsert(TTesselLexer& lexer, const TTesselStatementContext& context);
+
+  void ParseColumnList();
+  void ParseValues();
+  // The table's cursor, opened with a record buffer of its own.
+  std::unique_ptr<TTesselLocalCursor> OpenTarget(TTesselMemoryPtr& record);
+  // The field a value or result column `index` goes to (-1: none).
+  std::int32_t TargetField(TTesselLocalCursor& cursor, std::size_t index) const;
+  void InsertValues(TTesselLocalCursor& cursor);
+  void InsertFromSelect(TTesselLocalCursor& cursor, bool top_level, bool& read_only);
+  // Posts the cursor's record as a new row, with the insert events.
+  void PostNewRow(TTesselLocalCursor& cursor);
+
+  std::string table_name_;
+  std::string password_;  // read, not used
+  std::vector<std::string> column_names_;
+  bool column_list_given_ = false;
+  std::vector<std::unique_ptr<TTesselExpression>> values_;
+  std::unique_ptr<TTesselSQLSelect> select_;
+};
+
+#endif  // MIROL_SQLENGINE_SQL_STATEMENT_SQL_INSERT_H

@@ -1,0 +1,184 @@
+// UPDATE: its SET list, the SELECT over its own tokens, and the change of
+// the rows.
+#include "sqlengine/sql/statement/sql_update.h"
+
+#include "sqlengine/sql/engine/component_errors.h"
+#include "sqlengine/sql/cursor/local_cursor.h"
+#include "sqlengine/sql/engine/database.h"
+#include "sqlengine/sql/statement/change_errors.h"
+#include "sqlengine/sql/statement/change_words.h"
+#include "sqlengine/sql/statement/live_source.h"
+#include "sqlengine/sql/statement/sql_select.h"
+#include "sqlengine/sql/statement/statement_words.h"
+#include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/value/field_types.h"
+#include "sqlengine/storage/table/table_data.h"
+
+namespace w = statement_word;
+namespace c = change_word;
+using K = TTokenKind;
+
+namespace {
+
+TToken MakeToken(TTokenKind kind, std::int16_t reserved_id, std::string text, const TToken& position) {
+  TToken token;
+  token.Kind = kind;
+  token.ReservedId = reserved_id;
+  token.Text = std::move(text);
+  token.Line = position.Line;
+  token.Column = position.Column;
+  return token;
+}
+
+void EvaluateInto(TTesselExpression& expression, TTesselVariant& value) {
+  TTesselVariant* result = expression.Evaluate(true);
+  if (result == nullptr) {
+    value = TTesselVariant();
+    return;
+  }
+  value.Assign(*result, true);
+}
+
+}  // namespace
+
+TTesselSQLUpdate::TTesselSQLUpdate(TTesselLexer& lexer, const TTesselStatementContext& context)
+    : TTesselSQLCommand(lexer, context) {}
+
+TTesselSQLUpdate::~TTesselSQLUpdate() = default;
+
+void TTesselSQLUpdate::Parse() {
+  if (AtEnd()) RaiseAtPosition(kUpdateBlank30216, kMsgBlankCommand);
+  ReadNextToken();
+  if (!IsWordToken()) RaiseAtToken(kUpdateTableName30217, kMsgTableNameExpected);
+  if (IsWord(w::kMemory)) {
+    SetInMemory(true);
+    ReadNextToken();
+    if (!IsWordToken()) RaiseAtToken(kUpdateTableAfterMemory30218, kMsgTableNameExpected);
+  }
+  table_name_ = Token().Text;
+  ReadNextToken();
+  if (IsWord(w::kPassword)) {
+    ReadNextToken();
+    if (!IsKind(K::tktQuotedString)) RaiseAtToken(kUpdatePassword30219, kMsgPasswordExpected);
+    password_ = Token().Text;
+    ReadNextToken();
+  }
+  if (!IsWord(c::kSet)) RaiseExpected(kUpdateSetExpected30220, "SET");
+  ParseSetList();
+  RewriteAsSelect();
+  select_ = TTesselSQLCommand::Create<TTesselSQLSelect>(Lexer(), Context());
+  ReadCurrentToken();
+}
+
+void TTesselSQLUpdate::ParseSetList() {
+  ExpectNextToken({}, 0, nullptr);
+  while (true) {
+    column_names_.push_back(Token().Text);
+    ExpectNextToken({}, 0, nullptr);
+    if (!IsKind(K::tktString) || Token().Text != "=") RaiseExpected(kUpdateEqualsExpected30221, "=");
+    ExpectNextToken({}, 0, nullptr);
+    auto value = std::make_unique<TTesselExpression>();
+    value->ParseValue(Lexer());
+    ReadCurrentToken();
+    if (value->IsEmpty()) RaiseAtToken(kUpdateValueMissing30961, kMsgExpressionExpected);
+    values_.push_back(std::move(value));
+    if (AtEnd() || IsWord(w::kWhere)) return;
+    if (!IsKind(K::tktComma)) RaiseExpected(kUpdateCommaExpected30222, ",");
+    if (!ReadNextToken()) RaiseAtPosition(kUpdateEndsAfterComma30223, kMsgUnexpectedEnd);
+  }
+}
+
+void TTesselSQLUpdate::RewriteAsSelect() {
+  std::vector<TToken>& tokens = Lexer().Tokens();
+  const TToken first = tokens.front();
+  std::vector<TToken> rewritten;
+  rewritten.push_back(MakeToken(K::tktReservedWord, w::kSelect, "select", first));
+  rewritten.push_back(MakeToken(K::tktString, kNoReservedWord, "*", first));
+  rewritten.push_back(MakeToken(K::tktReservedWord, w::kFrom, "from", first));
+  if (InMemory()) rewritten.push_back(MakeToken(K::tktReservedWord, w::kMemory, "MEMORY", first));
+  rewritten.push_back(MakeToken(K::tktString, kNoReservedWord, table_name_, first));
+  if (!AtEnd()) {
+    const auto where = static_cast<std::ptrdiff_t>(Lexer().GetCurrentTokenIndex());
+    rewritten.insert(rewritten.end(), tokens.begin() + where, tokens.end());
+  }
+  tokens = std::move(rewritten);
+  TToken current;
+  Lexer().SetCurrentTokenIndex(0, current);
+}
+
+void TTesselSQLUpdate::Execute(bool top_level, bool /*request_live*/, bool& read_only) {
+  SetRowsAffected(0);
+  std::unique_ptr<TTesselSQLSelect> select = std::move(select_);
+  if (select == nullptr) return;
+  TTesselLocalCursor& cursor = RunLiveSelect(*select, top_level, read_only, kMsgUpdateTemporaryMode);
+  for (const std::string& column : column_names_) {
+    if (cursor.FieldDefs().IndexOfName(column) < 0) {
+      throw ETesselException(kUpdateFieldNotFound11590, kMsgCannotFindFieldInTable, {column, table_name_});
+    }
+  }
+  cursor.LockTableIRW(kUpdateLockIRW10677);
+  try {
+    UpdateRows(cursor);
+  } catch (...) {
+    try {
+      cursor.UnlockTableIRW(kUpdateUnlockIRW10678);
+    } catch (...) {
+      // The failure of the change is the one to report.
+    }
+    throw;
+  }
+  cursor.UnlockTableIRW(kUpdateUnlockIRW10678);
+}
+
+void TTesselSQLUpdate::UpdateRows(TTesselLocalCursor& cursor) {
+  TTesselDatabase* events = Context().RecordEvents;
+  const bool handlers = events != nullptr && (events->BeforeUpdateRecord || events->AfterUpdateRecord);
+  bool constants = !handlers;
+  std::vector<std::int32_t> field_numbers;
+  for (std::size_t i = 0; i < column_names_.size(); ++i) {
+    const std::int32_t field_no = cursor.FieldDefs().IndexOfName(column_names_[i]);
+    field_numbers.push_back(field_no);
+    values_[i]->BindToCursor(&cursor);
+    values_[i]->SetRecordBuffer(cursor.RecordBuffer());
+    if (!values_[i]->IsConst() || IsBlobFieldType(cursor.FieldDefs().GetItem(field_no).FieldType())) {
+      constants = false;
+    }
+  }
+  const std::int64_t count = cursor.GetRecordCount();
+  TTesselArrayOfTTesselVariant values(column_names_.size());
+  if (constants) {
+    for (std::size_t i = 0; i < values.size(); ++i) EvaluateInto(*values_[i], values[i]);
+    if (count > 0) cursor.UpdateAllRecords(column_names_, values, false);
+    SetRowsAffected(static_cast<std::int32_t>(count));
+    return;
+  }
+  struct TChangedRow {
+    TTesselArrayOfTTesselVariant old_values;
+    TTesselArrayOfTTesselVariant new_values;
+  };
+  std::vector<TChangedRow> changed;  // for the After handler, raised once all rows are written
+  std::int32_t rows = 0;
+  const TTesselTableData::TRowValues row_values = [&](TTesselArrayOfTTesselVariant& row) {
+    for (std::size_t i = 0; i < row.size(); ++i) EvaluateInto(*values_[i], row[i]);
+    ++rows;
+    if (!handlers) return;
+    TChangedRow change;
+    LoadRecordValues(cursor, change.old_values);
+    LoadRecordValues(cursor, change.new_values);
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      change.new_values[static_cast<std::size_t>(field_numbers[i])].Assign(row[i], true);
+    }
+    bool abort = false;
+    if (events->BeforeUpdateRecord) {
+      events->DoBeforeUpdateRecord(Context().EventSender, cursor.TableName(), change.old_values, change.new_values,
+                                   abort);
+    }
+    if (abort) ComponentError(kMsgUpdateBlockedByEvent, {});
+    if (events->AfterUpdateRecord) changed.push_back(std::move(change));
+  };
+  if (count > 0) cursor.TableData()->UpdateAllRecords(cursor, column_names_, false, values, &row_values);
+  SetRowsAffected(rows);
+  for (TChangedRow& change : changed) {
+    events->DoAfterUpdateRecord(Context().EventSender, cursor.TableName(), change.old_values, change.new_values);
+  }
+}

@@ -1,0 +1,83 @@
+// The query component running the statements that change rows: the
+// application's DELETE and UPDATE through ExecSQL with RowsAffected, and
+// the database's record events naming the query as their sender.
+#include <gtest/gtest.h>
+
+#include "platform/data/db_error.h"
+#include "sqlengine/sql/dataset/tessel_query.h"
+#include "sqlengine/sql/engine/database.h"
+#include "sqlengine/sql/engine/engine.h"
+#include "sqlengine/sql/engine/session.h"
+#include "tests/sqlengine/sql/dataset/support/dataset_fixture.h"
+
+namespace {
+
+class TesselQueryChangeTest : public TDataSetTest {
+ protected:
+  void SetUp() override {
+    TDataSetTest::SetUp();
+    TTesselTable& tb = NewTBTable();
+    tb.Open();
+    tb.AppendRecord({" 12345 ", 1.0, 2.0, 3.0, 4.0, 5.0, 6.0});
+    tb.AppendRecord({"ab", 10.0, 0.0, 0.0, 0.0, 0.0, 0.0});
+    tb.AppendRecord({TVariant::Null(), 1.0, 1.0, 1.0, 1.0, 1.0, 1.0});
+    tb.Close();
+  }
+  std::int32_t Exec(const std::string& sql) {
+    TTesselQuery query;
+    query.SetSQLText(sql);
+    query.ExecSQL();
+    return query.RowsAffected();
+  }
+  std::vector<std::string> Accounts() {
+    TTesselQuery query;
+    query.SetSQLText("select smetka from TB");
+    query.Open();
+    std::vector<std::string> values;
+    for (query.First(); !query.Eof(); query.Next()) {
+      values.push_back(query.FieldByName("smetka").IsNull() ? "NULL" : query.FieldByName("smetka").AsString());
+    }
+    return values;
+  }
+};
+
+TEST_F(TesselQueryChangeTest, ApplicationStatementsRunThroughExecSql) {
+  EXPECT_EQ(Exec("update TB set smetka = SUBSTRING(trim(smetka),1,4)"), 3);
+  EXPECT_EQ(Accounts(), (std::vector<std::string>{"1234", "ab", "NULL"}));
+  EXPECT_EQ(Exec("delete from TB"), 3);
+  EXPECT_TRUE(Accounts().empty());
+}
+
+TEST_F(TesselQueryChangeTest, RecordEventsNameTheQuery) {
+  TTesselSession& session = TTesselEngine::Get().DefaultSession();
+  TTesselDatabase* database = session.OpenDatabase("MEMORY");
+  ASSERT_NE(database, nullptr);
+  std::vector<std::string> seen;
+  TTesselQuery query;
+  database->BeforeUpdateRecord = [&](TTesselDataSet* sender, const std::string& table, TTesselArrayOfTTesselVariant&,
+                                     TTesselArrayOfTTesselVariant& new_values, bool& abort) {
+    EXPECT_EQ(sender, &query);
+    seen.push_back("update " + table + " " + new_values[0].GetAsString());
+    abort = new_values[0].GetAsString() == "stop";
+  };
+  database->AfterDeleteRecord = [&](TTesselDataSet* sender, const std::string&, TTesselArrayOfTTesselVariant& values) {
+    EXPECT_EQ(sender, &query);
+    seen.push_back("deleted " + (values[0].IsNull() ? std::string("NULL") : values[0].GetAsString()));
+  };
+  query.SetSQLText("update TB set smetka = 'x' where smetka = 'ab'");
+  query.ExecSQL();
+  EXPECT_EQ(query.RowsAffected(), 1);
+  // A blocked row takes back the whole statement.
+  query.SetSQLText("update TB set smetka = 'stop' where nach_d = 1");
+  EXPECT_THROW(query.ExecSQL(), EDatabaseError);
+  EXPECT_EQ(Accounts(), (std::vector<std::string>{" 12345 ", "x", "NULL"}));
+  query.SetSQLText("delete from TB where nach_d = 1");
+  query.ExecSQL();
+  EXPECT_EQ(query.RowsAffected(), 2);
+  EXPECT_EQ(seen, (std::vector<std::string>{"update TB x", "update TB stop", "deleted  12345 ", "deleted NULL"}));
+  database->BeforeUpdateRecord = nullptr;
+  database->AfterDeleteRecord = nullptr;
+  session.CloseDatabase(*database);
+}
+
+}  // namespace
