@@ -33,42 +33,41 @@ const std::string& InputPath(TMainModule& module, TImportSide side) {
 
 // Every row of the target goes: a row of an earlier import would otherwise
 // be found before the rows of this one.
-// TODO(inputs-engine): run "delete from TB" through qTB once the engine
-// runs DELETE; emptying the table is the same for both tables meanwhile.
-void EmptyTarget(TTesselTable& table, TImportSide side) {
+void RunStatement(TTesselQuery& query, const char* sql) {
+  query.Close();
+  query.SetSQLText(sql);
+  query.ExecSQL();
+}
+
+// The target is defined anew and emptied: a row left from an earlier import
+// would otherwise win over the new file's (only the first matching row of
+// Par counts). The trial balance is emptied by the statement the
+// application has always run on it.
+void EmptyTarget(TEngineTables& engine, TTesselTable& table, TImportSide side) {
   table.Close();
   DefineImportTarget(table, side);
   table.Open();
   table.Close();
-  table.EmptyTable();
-}
-
-// Every account without its blanks at both ends and cut to four characters,
-// as the trial-balance lines keep it.
-// TODO(inputs-engine): run "update TB set smetka = SUBSTRING(trim(smetka),1,4)"
-// through qTB once the engine runs UPDATE; this is the same change meanwhile.
-void CutAccounts(TTesselTable& tb) {
-  TField& account = tb.FieldByName("smetka");
-  for (tb.First(); !tb.Eof(); tb.Next()) {
-    if (account.IsNull()) continue;
-    const std::string text = account.AsString();
-    const std::string cut(TrimSpaces(text).substr(0, kAccountCodeSize));
-    if (cut == text) continue;
-    tb.Edit();
-    account.SetAsString(cut);
-    tb.Post();
+  if (side == TImportSide::kTrialBalance) {
+    RunStatement(engine.qTB(), "delete from TB");
+  } else {
+    table.EmptyTable();
   }
 }
 
-void ImportInto(TTesselTable& table, TImportSide side, const std::string& description_text,
-                const std::string& path) {
+void ImportInto(TEngineTables& engine, TTesselTable& table, TImportSide side,
+                const std::string& description_text, const std::string& path) {
   const TImportDescription description = ParseImportDescription(description_text);
-  EmptyTarget(table, side);
+  EmptyTarget(engine, table, side);
   table.Open();
   SetImportTargetLabels(table, side);
   RunImport(description, path, table);
-  if (side == TImportSide::kTrialBalance) CutAccounts(table);
   table.Close();
+  // Every account without its blanks at both ends and cut to four
+  // characters, as the trial-balance lines keep it.
+  if (side == TImportSide::kTrialBalance) {
+    RunStatement(engine.qTB(), "update TB set smetka = SUBSTRING(trim(smetka),1,4)");
+  }
 }
 
 }  // namespace
@@ -96,7 +95,7 @@ bool PrepareImportInput(TMainModule& module, TImportSide side) {
   TEngineTables& engine = module.EngineTables();
   engine.qDBF().Close();
   engine.qTB().Close();
-  ImportInto(paragraphs ? engine.mPar() : engine.mTB(), side, *text, path);
+  ImportInto(engine, paragraphs ? engine.mPar() : engine.mTB(), side, *text, path);
   return true;
 }
 
