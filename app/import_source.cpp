@@ -8,6 +8,7 @@
 #include "app/dbf_readers.h"
 #include "app/read_data_error.h"
 #include "dbf/dbf_table.h"
+#include "platform/data/db_types.h"
 #include "platform/io/file_access.h"
 #include "platform/io/whole_file.h"
 #include "platform/text/codepage.h"
@@ -154,23 +155,6 @@ class TWorkbookSource : public TImportSource {
   int row_ = 0;
 };
 
-bool IsNumberField(TFieldType type) {
-  switch (type) {
-    case TFieldType::ftSmallint:
-    case TFieldType::ftInteger:
-    case TFieldType::ftWord:
-    case TFieldType::ftFloat:
-    case TFieldType::ftCurrency:
-    case TFieldType::ftBCD:
-    case TFieldType::ftAutoInc:
-    case TFieldType::ftLargeint:
-    case TFieldType::ftFMTBcd:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool IsDateField(TFieldType type) {
   return type == TFieldType::ftDate || type == TFieldType::ftDateTime ||
          type == TFieldType::ftTimeStamp;
@@ -195,7 +179,7 @@ class TDbfSource : public TImportSource {
       out = TSourceCell();
       if (field.IsNull()) continue;
       out.text = AnsiToUtf8(field.AsString());
-      if (IsNumberField(field.DataType())) {
+      if (IsNumericFieldType(field.DataType())) {
         out.has_number = true;
         out.number = field.AsFloat();
       } else if (IsDateField(field.DataType())) {

@@ -7,6 +7,7 @@
 
 #include "app/util/rtf_text.h"
 #include "platform/data/dataset.h"
+#include "platform/data/db_types.h"
 #include "platform/data/field.h"
 #include "platform/io/whole_file.h"
 #include "platform/text/codepage.h"
@@ -546,23 +547,6 @@ void AppendEscaped(std::string& out, std::string_view text, bool breaks) {
   }
 }
 
-bool IsNumeric(TFieldType type) {
-  switch (type) {
-    case TFieldType::ftSmallint:
-    case TFieldType::ftInteger:
-    case TFieldType::ftWord:
-    case TFieldType::ftFloat:
-    case TFieldType::ftCurrency:
-    case TFieldType::ftBCD:
-    case TFieldType::ftAutoInc:
-    case TFieldType::ftLargeint:
-    case TFieldType::ftFMTBcd:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool IsDate(TFieldType type) {
   return type == TFieldType::ftDate || type == TFieldType::ftDateTime || type == TFieldType::ftTimeStamp;
 }
@@ -729,7 +713,7 @@ class TFiller {
     if (dataset->IsEmpty() || field->IsNull()) return {};
     const TFieldType type = field->DataType();
     const std::string format = Utf8ToAnsi(node.format);
-    if (IsNumeric(type)) {
+    if (IsNumericFieldType(type)) {
       const double number = field->AsFloat();
       return {AnsiToUtf8(format.empty() ? field->AsString() : FormatFloat(format, number)), number};
     }
