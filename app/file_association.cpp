@@ -40,7 +40,7 @@ struct TIconLook {
 constexpr TIconLook kIconLooks[] = {{"#2a6db0", "MRF"}, {"#3c8c3c", "MCF"}, {"#c0701a", "MLDB"}};
 static_assert(std::size(kIconLooks) == std::size(kFileTypes));
 
-// The icon name the MIME specification derives from a type: '/' becomes '-'.
+// The icon name the shared MIME database derives from a type: '/' becomes '-'.
 std::string IconName(std::string_view mime_type) {
   std::string name(mime_type);
   for (char& c : name) {

@@ -36,10 +36,10 @@ TFormOBSC::TFormOBSC(TDataSet& balances, TUiPort& port, QWidget* parent)
   grid_->SetUiPort(port);
   grid_->SetReadOnly(true);
   grid_->SetFooterRowCount(1);
-  for (const TBalanceColumn& spec : kColumns) {
-    TColumnEh& column = grid_->AddColumn(spec.field);
-    column.SetTitleCaption(spec.title);
-    if (!spec.summed) continue;
+  for (const TBalanceColumn& column_def : kColumns) {
+    TColumnEh& column = grid_->AddColumn(column_def.field);
+    column.SetTitleCaption(column_def.title);
+    if (!column_def.summed) continue;
     column.SetDisplayFormat(kAmountFormat);
     column.Footers(0) = {TFooterValueType::fvtSum, "", "", ""};
   }

@@ -20,14 +20,14 @@
 
 namespace {
 
-struct TExportSpec {
+struct TExportEntry {
   TReportExportKind kind;
   const char* caption;
   const char* filter;
   const char* extension;
 };
 
-constexpr TExportSpec kExports[] = {
+constexpr TExportEntry kExports[] = {
     {TReportExportKind::kPdf, "PDF файл", "PDF файл (*.pdf)|*.pdf", ".pdf"},
     {TReportExportKind::kHtml, "HTML файл", "HTML файл (*.html)|*.html", ".html"},
     {TReportExportKind::kRtf, "RTF файл", "RTF файл (*.rtf)|*.rtf", ".rtf"},
@@ -75,8 +75,8 @@ TReportPreviewDialog::TReportPreviewDialog(const TFilledReport& report, TUiPort&
   export_button->setText(Text("Експорт"));
   export_button->setPopupMode(QToolButton::InstantPopup);
   auto* export_menu = new QMenu(export_button);
-  for (const TExportSpec& spec : kExports) {
-    export_menu->addAction(Text(spec.caption), this, [this, kind = spec.kind] { Export(kind); });
+  for (const TExportEntry& entry : kExports) {
+    export_menu->addAction(Text(entry.caption), this, [this, kind = entry.kind] { Export(kind); });
   }
   export_button->setMenu(export_menu);
   bar->addWidget(export_button);
@@ -114,11 +114,11 @@ void TReportPreviewDialog::Print() {
 }
 
 void TReportPreviewDialog::Export(TReportExportKind kind) {
-  for (const TExportSpec& spec : kExports) {
-    if (spec.kind != kind) continue;
-    std::string path = report_.name + spec.extension;
-    if (!RunSaveFileDialog(this, spec.filter, path)) return;
-    if (ExtractFileExt(path).empty()) path += spec.extension;
+  for (const TExportEntry& entry : kExports) {
+    if (entry.kind != kind) continue;
+    std::string path = report_.name + entry.extension;
+    if (!RunSaveFileDialog(this, entry.filter, path)) return;
+    if (ExtractFileExt(path).empty()) path += entry.extension;
     RunGuarded(port_, [&] { ExportReport(report_, kind, path); });
     return;
   }

@@ -311,9 +311,9 @@ void TTesselSQLSelect::ParseOrderBy() {
 
 void TTesselSQLSelect::ParseSortKey(bool first) {
   if (AtEnd()) {
-    RaiseAtToken(first ? kSortKeyMissingFirst30191 : kSortKeyMissingLater30190, kMsgSortSpecificationExpected);
+    RaiseAtToken(first ? kSortKeyMissingFirst30191 : kSortKeyMissingLater30190, kMsgSortKeyExpected);
   }
-  TTesselSortSpecification key;
+  TTesselSortKey key;
   if (IsKind(K::tktInt)) {
     key.ColumnNo = ParseInteger(Token().Text);
     ReadNextToken();
@@ -340,7 +340,7 @@ void TTesselSQLSelect::ParseSortKey(bool first) {
     key.NoCase = true;
     ReadNextToken();
   }
-  sort_specifications_.push_back(std::move(key));
+  sort_keys_.push_back(std::move(key));
 }
 
 // ---- Table references --------------------------------------------------------------------------
@@ -638,7 +638,7 @@ std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildOperatorTree() {
 }
 
 void TTesselSQLSelect::ApplyOrderBy(TTesselAO& tree) {
-  if (sort_specifications_.empty() && order_index_name_.empty()) return;
+  if (sort_keys_.empty() && order_index_name_.empty()) return;
   const bool make_visible = dynamic_cast<TTesselAOGroupBy*>(&tree) == nullptr;
   std::string fields;
   std::string descending;
@@ -647,7 +647,7 @@ void TTesselSQLSelect::ApplyOrderBy(TTesselAO& tree) {
     if (!list.empty()) list += ';';
     list += name;
   };
-  for (const TTesselSortSpecification& key : sort_specifications_) {
+  for (const TTesselSortKey& key : sort_keys_) {
     const std::string name = key.ColumnNo >= 0 || key.FieldName.empty()
                                  ? tree.GetOrderByColumnName(key.ColumnNo)
                                  : key.FieldName;

@@ -43,7 +43,7 @@
 #include "sqlengine/sql/statement/table_reference.h"
 
 // One key of ORDER BY.
-struct TTesselSortSpecification {
+struct TTesselSortKey {
   std::string TableName;       // qualifier before "."; may be empty
   std::string FieldName;       // empty for a column number
   std::int32_t ColumnNo = -1;  // the 1-based result column of a number key, else -1
@@ -73,7 +73,7 @@ class TTesselSQLSelect : public TTesselSQLCursorCommand {
   const TTesselExpression* WhereCondition() const { return where_condition_.get(); }
   const TTesselFields& GroupFields() const { return group_fields_; }
   const TTesselExpression* HavingCondition() const { return having_condition_.get(); }
-  const std::vector<TTesselSortSpecification>& SortSpecifications() const { return sort_specifications_; }
+  const std::vector<TTesselSortKey>& SortKeys() const { return sort_keys_; }
   const std::string& OrderIndexName() const { return order_index_name_; }
 
  private:
@@ -134,7 +134,7 @@ class TTesselSQLSelect : public TTesselSQLCursorCommand {
   std::unique_ptr<TTesselExpression> where_condition_;
   TTesselFields group_fields_;
   std::unique_ptr<TTesselExpression> having_condition_;
-  std::vector<TTesselSortSpecification> sort_specifications_;
+  std::vector<TTesselSortKey> sort_keys_;
   std::string order_index_name_;  // ORDER BY INDEX; kept, no effect on the order
   bool into_given_ = false;
   // The sub-queries of FROM with their lexers, kept while the statement

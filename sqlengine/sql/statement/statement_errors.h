@@ -27,7 +27,7 @@ inline constexpr char kMsgPasswordExpected[] =
     "Quoted password expected (for PASSWORD \"passwordData\"), but '%s' found at line %d, column %d";
 inline constexpr char kMsgSubQueryInvalid[] = "Error parsing sub-query - invalid SQL statement: \r\n%s";
 inline constexpr char kMsgIntoBeforeFrom[] = "INTO clause should be before FROM, line %d, column %d";
-inline constexpr char kMsgSortSpecificationExpected[] = "Sort specification expected, but '%s' found at line %d, column %d";
+inline constexpr char kMsgSortKeyExpected[] = "Sort specification expected, but '%s' found at line %d, column %d";
 inline constexpr char kMsgConditionNotApplicable[] = "Search condition is not applicable";
 inline constexpr char kMsgOrderByColumnNotFound[] = "Column '%s' from ORDER BY clause not found";
 inline constexpr char kMsgImportIntoFailed[] = "Error importing table. Cannot copy data due to error: %s\r\n";

@@ -94,7 +94,7 @@ TEST_F(SqlSelectParseTest, ModifiersIntoAndOrderKeys) {
   EXPECT_EQ(select.IntoTableName(), "res");
   EXPECT_TRUE(select.IntoMemory());
   EXPECT_EQ(select.TableReferences()[0]->DatabaseName, "memory");
-  const auto& keys = select.SortSpecifications();
+  const auto& keys = select.SortKeys();
   ASSERT_EQ(keys.size(), 3U);
   EXPECT_EQ(keys[0].ColumnNo, 2);
   EXPECT_TRUE(keys[0].Descending);
@@ -111,7 +111,7 @@ TEST_F(SqlSelectParseTest, SelectStarAndOrderIndex) {
   EXPECT_FALSE(select.Distinct());
   EXPECT_EQ(select.TopCount(), -1);
   EXPECT_EQ(select.OrderIndexName(), "ix");
-  EXPECT_TRUE(select.SortSpecifications().empty());
+  EXPECT_TRUE(select.SortKeys().empty());
 }
 
 TEST_F(SqlSelectParseTest, JoinsNestToTheLeft) {
