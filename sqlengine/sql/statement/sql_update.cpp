@@ -81,6 +81,7 @@ void TTesselSQLUpdate::ParseSetList() {
     value->ParseValue(Lexer());
     ReadCurrentToken();
     if (value->IsEmpty()) RaiseAtToken(kUpdateValueMissing30961, kMsgExpressionExpected);
+    sub_query_runner_.Attach(value.get());
     values_.push_back(std::move(value));
     if (AtEnd() || IsWord(w::kWhere)) return;
     if (!IsKind(K::tktComma)) RaiseExpected(kUpdateCommaExpected30222, ",");

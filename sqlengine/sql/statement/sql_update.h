@@ -25,6 +25,7 @@
 
 #include "sqlengine/sql/expression/expression.h"
 #include "sqlengine/sql/statement/sql_command.h"
+#include "sqlengine/sql/statement/sub_query_runner.h"
 
 class TTesselLocalCursor;
 class TTesselSQLSelect;
@@ -53,6 +54,8 @@ class TTesselSQLUpdate : public TTesselSQLCommand {
   std::vector<std::string> column_names_;
   std::vector<std::unique_ptr<TTesselExpression>> values_;  // the i-th for the i-th column
   std::unique_ptr<TTesselSQLSelect> select_;                // the row source; freed after Execute
+  // The sub-query nodes of the SET values run through it.
+  TTesselStatementSubQueryRunner sub_query_runner_{Context()};
 };
 
 #endif  // MIROL_SQLENGINE_SQL_STATEMENT_SQL_UPDATE_H

@@ -63,6 +63,12 @@ TEST_F(SqlChangeTest, UpdateOfConstantsSetsMatchingRows) {
   EXPECT_EQ(Run("update TB set nsdt = 7 where nsdt > 100").rows_affected, 0);
 }
 
+TEST_F(SqlChangeTest, UpdateTakesAValueFromASubQuery) {
+  EXPECT_EQ(Run("update TB set nsdt = (select max(nsdt) from TB) where nsdt < 2").rows_affected, 1);
+  EXPECT_EQ(TableRows("TB"),
+            (TTextRows{Row({" 12345 ", "4"}), Row({"ab", "2"}), Row({"  ", "3"}), Row({"602", "4"})}));
+}
+
 // A row-by-row UPDATE that failed on a later row left the earlier rows
 // changed.
 TEST_F(SqlChangeTest, UpdateFailingOnALaterRowLeavesTheTableUnchanged) {
