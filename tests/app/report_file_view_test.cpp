@@ -46,7 +46,7 @@ constexpr const char* kRowsTemplate =
     "[frxDBDatasetTBalance.\"LU_NSDT\"]</p></repeat>"
     "</body></report>";
 
-struct TRowSpec {
+struct TSavedRow {
   const char* number;
   const char* paragraph;  // shif
   const char* value;      // its amount
@@ -54,7 +54,7 @@ struct TRowSpec {
 
 // A signed report document of these rows (WIN1251 inside, the file's
 // escaping), with the given version.
-void WriteReport(const std::string& path, const std::string& version, const std::vector<TRowSpec>& rows,
+void WriteReport(const std::string& path, const std::string& version, const std::vector<TSavedRow>& rows,
                  bool sign = true, bool tamper = false) {
   TXmlDocument document(TXmlEscaping::kCharacterReferences);
   document.SetDeclarationAttribute("encoding", "Windows-1251");
@@ -66,24 +66,24 @@ void WriteReport(const std::string& path, const std::string& version, const std:
   root.AddAttribute("division_shif", "0777");
   root.AddAttribute("division_name", Utf8ToAnsi("Читалище Друго"));
   TXmlNode& rows_element = root.AddElement("rows");
-  for (const TRowSpec& spec : rows) {
+  for (const TSavedRow& saved : rows) {
     TXmlNode& row = rows_element.AddElement("row");
-    row.AddAttribute("number", spec.number);
+    row.AddAttribute("number", saved.number);
     row.AddAttribute("razlika", "1,5");
     row.AddAttribute("r_suma", "");
     row.AddAttribute("ostatak", "0.5");
-    row.AddElement("osn_razlika").AddCData(Utf8ToAnsi(std::string("бележка ") + spec.paragraph));
+    row.AddElement("osn_razlika").AddCData(Utf8ToAnsi(std::string("бележка ") + saved.paragraph));
     TXmlNode& paragraph = row.AddElement("paragraf");
-    paragraph.AddAttribute("shif", spec.paragraph);
-    paragraph.AddAttribute("value", spec.value);
+    paragraph.AddAttribute("shif", saved.paragraph);
+    paragraph.AddAttribute("value", saved.value);
     TXmlNode& account = row.AddElement("smetka");
-    account.AddAttribute("shif", std::string("6") + spec.paragraph);
-    account.AddAttribute("value", spec.value);
+    account.AddAttribute("shif", std::string("6") + saved.paragraph);
+    account.AddAttribute("value", saved.value);
     account.AddAttribute("tip", "1");
     TXmlNode& distribution = row.AddElement("razlika");
-    distribution.AddAttribute("smetka", std::string("4") + spec.paragraph);
+    distribution.AddAttribute("smetka", std::string("4") + saved.paragraph);
     distribution.AddAttribute("val_col", "OBKT");
-    distribution.AddAttribute("value", spec.value);
+    distribution.AddAttribute("value", saved.value);
   }
   TXmlNode& balance = root.AddElement("TBALANCE");
   TXmlNode& line = balance.AddElement("line");
