@@ -48,6 +48,9 @@ class TTesselDDLAlterTable : public TTesselDDLTableManipulation {
   // put in the old one's place.
   void Restructure(TTesselFieldDefs& fields, TTesselIndexDefs& indexes, TTesselConstraintDefs& constraints);
   void EditColumns(TTesselFieldDefs& fields, TTesselIndexDefs& indexes, TTesselConstraintDefs& constraints);
+  // NOT NULL and CHECK constraints without a name get the one the storage
+  // would give them in a table of this name.
+  void NameNewConstraints(TTesselConstraintDefs& constraints) const;
 
   std::uint8_t action_ = 0;
   std::vector<std::string> drop_field_names_;
