@@ -11,6 +11,7 @@
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/typed_arrays.h"
+#include "sqlengine/storage/stream/blob_registry.h"
 #include "tests/sqlengine/sql/statement/support/statement_fixture.h"
 
 namespace {
@@ -143,9 +144,10 @@ TEST_F(DdlAlterTest, TextAndMemoTurnIntoEachOther) {
 // and no copy behind.
 TEST_F(DdlAlterTest, RefusedAlterLeavesTheTableAsItWas) {
   Run("create table b (id integer unique, memo memo, data blob)");
-  const std::vector<TBlobRow> rows = {{1, "one", BinaryBytes(5000)}, {2, kNull, kNull}, {3, "three", "3"}};
+  const std::vector<TBlobRow> rows = {{1, "one", BinaryBytes(5000)}, {2, "two", kNull}, {3, kNull, "3"}};
   for (const TBlobRow& row : rows) InsertBlobRow(row);
   const std::vector<std::string> tables = MemoryTables();
+  const std::int64_t blob_blocks = TesselBlobRegistry().Count();
   std::string message;
   EXPECT_EQ(RunError("alter table b modify (data blob not null)", &message), 30265);
   EXPECT_EQ(message.substr(0, message.find(" - Native error")),
@@ -153,6 +155,7 @@ TEST_F(DdlAlterTest, RefusedAlterLeavesTheTableAsItWas) {
             "Value in field 'data' cannot be null''");
   EXPECT_EQ(BlobRows(), rows);
   EXPECT_EQ(MemoryTables(), tables);
+  EXPECT_EQ(TesselBlobRegistry().Count(), blob_blocks) << "BLOBs of the copy left behind";
   EXPECT_NE(DatabaseError("insert into b (id) values (3)").find("Duplicate found"), std::string::npos);
   Run("insert into b (id) values (4)");
 }
