@@ -67,8 +67,6 @@ class TTesselDDLTableManipulation : public TTesselSQLCommand {
   const std::string& TableName() const { return table_name_; }
   const TTesselFieldDefs& FieldDefs() const { return field_defs_; }
   const TTesselConstraintDefs& ConstraintDefs() const { return constraint_defs_; }
-  // One entry per item of FieldDefs, in the same order.
-  const std::vector<TTesselDeclaredOptions>& DeclaredOptions() const { return declared_options_; }
   const std::vector<TTesselIndexField>& PrimaryKeyFields() const { return primary_key_fields_; }
   const std::vector<std::string>& UniqueFields() const { return unique_fields_; }
 
