@@ -126,6 +126,30 @@ void CopyRow(TTesselLocalCursor& source, TTesselLocalCursor& target, std::vector
   }
 }
 
+// The sequences of `target` take the names a table of the source's name
+// gives them (the generated name of the copy would otherwise stand in
+// their overflow message for good): an auto-increment column that was one
+// before keeps its sequence's name, so a session's last value of it stays
+// found too.
+void NameSequences(TTesselLocalCursor& source, TTesselLocalCursor& target) {
+  TTesselBaseSequenceManager& old_sequences = *source.TableData()->SequenceManager();
+  TTesselBaseSequenceManager& new_sequences = *target.TableData()->SequenceManager();
+  const TTesselFieldDefs& fields = target.FieldDefs();
+  for (std::int32_t field_no = 0; field_no < fields.GetCount(); ++field_no) {
+    const TTesselFieldDef& field = fields.GetItem(field_no);
+    if (!IsAutoIncFieldType(field.FieldType())) continue;
+    TTesselSequenceDef& sequence = new_sequences.GetSequence(field.SequenceID());
+    const std::int32_t from = source.FieldDefs().IndexOfName(field.Name());
+    if (from >= 0 && IsAutoIncFieldType(source.FieldDefs().GetItem(from).FieldType())) {
+      sequence.SetName(old_sequences.GetSequence(source.FieldDefs().GetItem(from).SequenceID()).Name());
+      continue;
+    }
+    sequence.SetName(new_sequences.MakeSequenceName(
+        source.TableData()->Name(), field.Name(),
+        [&](const std::string& name) { return old_sequences.SequenceDefs().IndexOfName(name) >= 0; }));
+  }
+}
+
 }  // namespace
 
 void CopyRestructuredRows(TTesselLocalCursor& source, TTesselLocalCursor& target) {
@@ -159,4 +183,5 @@ void CopyRestructuredRows(TTesselLocalCursor& source, TTesselLocalCursor& target
     const std::optional<std::int64_t> counter = column.kept_counter ? column.kept_counter : column.furthest;
     if (counter.has_value()) target.SetLastAutoincValue(static_cast<std::int32_t>(column_idx), *counter);
   }
+  NameSequences(source, target);
 }

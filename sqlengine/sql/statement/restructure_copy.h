@@ -14,6 +14,7 @@
 // without the ALTER (numbers of deleted rows are not handed out again); a
 // column that becomes auto-increment, or turns its direction, continues
 // after the highest copied value (the lowest for a negative increment).
+// Their sequences are named as in a table of the old name.
 #ifndef MIROL_SQLENGINE_SQL_STATEMENT_RESTRUCTURE_COPY_H
 #define MIROL_SQLENGINE_SQL_STATEMENT_RESTRUCTURE_COPY_H
 

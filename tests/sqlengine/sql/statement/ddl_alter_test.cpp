@@ -244,4 +244,19 @@ TEST_F(DdlAlterTest, NewAutoincrementColumnsContinueAfterTheirValues) {
   EXPECT_EQ(Run("select c from t where x = 5").rows, (TTextRows{Row({"4"})}));
 }
 
+// The sequences of a restructured table were named after its temporary
+// copy, and that name stood in every overflow message afterwards.
+TEST_F(DdlAlterTest, SequencesKeepNamesOfTheTableAfterARestructure) {
+  Run("create table t (c autoinc(maxvalue 2), x integer)");
+  Run("insert into t (x) values (1)");
+  Run("insert into t (x) values (2)");
+  Run("alter table t add (n autoinc(maxvalue 2))");
+  std::string message;
+  EXPECT_EQ(RunError("insert into t (x) values (3)", &message), 30009);
+  EXPECT_EQ(message.substr(0, message.find(" - Native error")), "Sequence '$S_Autoinc$t$c' overflow");
+  Run("alter table t drop c");
+  EXPECT_EQ(RunError("insert into t (x) values (3)", &message), 30009);
+  EXPECT_EQ(message.substr(0, message.find(" - Native error")), "Sequence '$S_Autoinc$t$n' overflow");
+}
+
 }  // namespace
