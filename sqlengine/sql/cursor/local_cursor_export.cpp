@@ -9,12 +9,14 @@
 // own after a tab. Keywords come from the engine's reserved-word table,
 // type names from the SQL type-name table.
 //
-// Every value is written so that the lexer reads it back: texts quoted with
-// inner quotes doubled, numbers with "." as the decimal point whatever the
-// settings say (defaults and bounds as well as rows), dates, times and time
-// stamps as TODATE with a fixed pattern, BLOBs and byte columns as TOBLOB
-// of their MIME base 64 text.
+// Every value is written so that the lexer reads it back as the same value:
+// texts quoted with inner quotes doubled, numbers with "." as the decimal
+// point whatever the settings say (defaults and bounds as well as rows),
+// fractions in as many digits as the binary value needs, dates, times and
+// time stamps as TODATE with a fixed pattern, BLOBs and byte columns as
+// TOBLOB of their MIME base 64 text.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -70,6 +72,14 @@ std::string Quoted(std::string_view text) {
   }
   quoted += '\'';
   return quoted;
+}
+
+// The shortest decimal text, "." as the point, that reads back as `number`.
+template <typename T>
+std::string ShortestText(T number) {
+  char buffer[64];
+  const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof(buffer), number);
+  return std::string(buffer, written.ptr);
 }
 
 // Bytes of a BLOB value read whole: its stored form ends in a terminator
@@ -278,6 +288,13 @@ std::string TSQLScriptWriter::ValueText(const TTesselVariant& value) const {
   // them.
   if (type == D::bdtBytes || type == D::bdtVarBytes || type == D::bdtBlob) {
     return BinaryText(value.Data(), type == D::bdtBlob ? BlobDataLength(value) : value.DataSize());
+  }
+  // A fraction is written as the shortest text that reads back as the same
+  // binary value: the settings' text form keeps 15 digits (4 decimals of a
+  // currency amount) and would change the row it stands for.
+  if (type == D::bdtSingle) return ShortestText(value.GetAsSingle());
+  if (type == D::bdtDouble || type == D::bdtExtended || type == D::bdtCurrency) {
+    return ShortestText(value.GetAsDouble());
   }
   std::string text = value.GetAsString();
   if (IsTextDataType(type)) return Quoted(text);

@@ -151,7 +151,7 @@ TEST_F(ExportToSqlTest, EveryColumnKindSurvivesTheScript) {
       " ca cardinal, sg single, db double default -1.25, ex extended, bo boolean default true, cu currency,"
       " da date default TODATE('01.03.2024', 'dd.mm.yyyy'), ti time, dt datetime, ts timestamp, bt bytes(4), vb varbytes(6),"
       " bl blob blobblocksize 4096 blobcompressionalgorithm zlib blobcompressionmode 6, gr graphic,"
-      " me memo, fm formattedmemo, wm widememo blobcompressionalgorithm bzip,"
+      " me memo, fm formattedmemo, wm widememo blobcompressionalgorithm bzip, un integer unique,"
       " primary key pk_kinds (i desc, vc nocase))");
   Run("insert into kinds values ('ab', 'O''Brien', 'wx', 'wide', -128, -7, -2147483647, -9223372036854775807,"
       " 255, 65535, 4294967295, 1.5, -0.000125, 12345.678, false, -12.3456,"
@@ -159,7 +159,7 @@ TEST_F(ExportToSqlTest, EveryColumnKindSurvivesTheScript) {
       " TODATE('31.12.1999 12:30', 'dd.mm.yyyy hh24:nn'), TODATE('01.01.2000 00:00:01', 'dd.mm.yyyy hh24:nn:ss'),"
       " TOBLOB('AAEC/w==', MIME64), TOBLOB('AP8A', MIME64), TOBLOB('AAECAwD/', MIME64), TOBLOB('R0lG', MIME64),"
       " 'first line\r\nsecond', 'formatted', 'wide memo')");
-  Run("insert into kinds (i, vc) values (2, 'x')");
+  Run("insert into kinds (i, vc, sg, db, ex, cu) values (2, 'x', 0.1, 0.30000000000000004, 1e-300, 1.0 / 3)");
   Run("insert into kinds (i, vc, bl, me) values (3, 'y', TOBLOB('AA==', MIME64), '')");
   Run("create index by_name on kinds (vc desc, c nocase)");
   Run("create unique index by_number on kinds (li)");
