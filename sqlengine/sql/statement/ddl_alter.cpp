@@ -27,6 +27,7 @@ enum : std::uint8_t {
   kRenameTable = 4,
   kDropConstraint = 5,
   kAddPrimaryKey = 6,
+  kAddForeignKey = 7,
 };
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -127,6 +128,10 @@ void TTesselDDLAlterTable::Parse() {
         throw ETesselException(kClauseNotSupported30962, kMsgClauseNotSupported,
                                {"PRIMARY KEY", Token().Line, Token().Column});
       }
+      if (foreign_key_defs_.GetCount() > 0) {
+        throw ETesselException(kClauseNotSupported30962, kMsgClauseNotSupported,
+                               {"FOREIGN KEY", Token().Line, Token().Column});
+      }
       break;
     case kDropColumns:
       if (IsKind(K::tktLeftParenthesis)) {
@@ -154,6 +159,9 @@ void TTesselDDLAlterTable::Parse() {
     case kDropConstraint:
       ParseDropConstraint();
       break;
+    case kAddForeignKey:
+      ParseForeignKeyConstraint();
+      break;
     default:
       ParsePrimaryKeyConstraint();
       break;
@@ -170,7 +178,8 @@ void TTesselDDLAlterTable::ParseAlterAction() {
       action_ = kAddPrimaryKey;
       return;
     } else if (IsWord(c::kForeign)) {
-      RaiseAtToken(kClauseNotSupported30962, kMsgClauseNotSupported);
+      action_ = kAddForeignKey;
+      return;
     }
     action_ = kAddColumns;
   } else if (IsWord(w::kAlter) || IsWord(c::kModify)) {
@@ -241,6 +250,9 @@ void TTesselDDLAlterTable::RunAction() {
     case kRenameColumn: cursor->RenameField(old_field_name_, new_field_name_); return;
     case kRenameTable: cursor->RenameTable(new_table_name_); return;
     case kDropConstraint: cursor->DropConstraint(constraint_name_, cascade_constraint_, false); return;
+    case kAddForeignKey:
+      cursor->AddForeignKey(static_cast<const TTesselConstraintDefForeignKey&>(foreign_key_defs_.GetItem(0)));
+      return;
     default: break;
   }
   TTesselFieldDefs fields;

@@ -8,12 +8,13 @@
 //   4 RENAME TO new-name
 //   5 DROP CONSTRAINT name [RESTRICT | CASCADE]
 //   6 ADD PRIMARY [KEY] [name] ( columns )
+//   7 ADD FOREIGN KEY ... (the clause of CREATE TABLE)
 // RENAME [TABLE] name TO new-name is action 4. A token after the action is
 // left to the processor, which refuses it (the clause would otherwise be
-// cut short without a word). ADD FOREIGN KEY and PRIMARY KEY or FOREIGN KEY
-// inside added columns are refused (30962) rather than ignored.
+// cut short without a word). PRIMARY KEY or FOREIGN KEY inside added
+// columns are refused (30962) rather than ignored.
 //
-// Actions 3, 4 and 5 change the table in place through a local cursor.
+// Actions 3, 4, 5 and 7 change the table in place through a local cursor.
 // Actions 0, 1, 2 and 6 restructure it: the table's definitions are edited
 // (ALTER replaces a column's type and size and changes only the options it
 // writes: NOT NULL or NULL, DEFAULT value or DEFAULT NULL, a bound or its

@@ -76,7 +76,7 @@ void TTesselDDLTableManipulation::ParseColumnDefinitions() {
     if (IsWord(c::kPrimary)) {
       ParsePrimaryKeyConstraint();
     } else if (IsWord(c::kForeign)) {
-      RaiseAtToken(kClauseNotSupported30962, kMsgClauseNotSupported);
+      ParseForeignKeyConstraint();
     } else {
       ParseColumn();
     }
@@ -327,6 +327,85 @@ void TTesselDDLTableManipulation::ParsePrimaryKeyConstraint() {
   ReadNextToken();
 }
 
+void TTesselDDLTableManipulation::ParseForeignKeyConstraint() {
+  TTesselConstraintDefForeignKey& key = foreign_key_defs_.AddForeignKey();
+  ExpectNextToken({}, 0, nullptr);
+  if (!IsWord(c::kKey)) RaiseExpected(kForeignKeyKey11467, "KEY");
+  ExpectNextToken({}, 0, nullptr);
+  if (!IsKind(K::tktLeftParenthesis)) {
+    key.SetName(Token().Text);
+    ExpectNextToken({}, 0, nullptr);
+  }
+  if (!IsKind(K::tktLeftParenthesis)) RaiseAtToken(kForeignKeyParenthesis11468, kMsgOpenParenthesisExpected);
+  while (true) {
+    ExpectNextToken({K::tktString, K::tktBracketedString, K::tktBackQuotedString}, kForeignKeyColumn11469,
+                    kMsgFieldNameExpected);
+    key.Columns().push_back(TTesselConstraintColumn{Token().Text, -1});
+    ExpectNextToken({}, 0, nullptr);
+    if (IsKind(K::tktRightParenthesis)) break;
+    if (!IsKind(K::tktComma)) RaiseAtToken(kForeignKeyAfterColumn11470, kMsgCloseOrCommaExpected);
+  }
+  ExpectNextToken({}, 0, nullptr);
+  if (!IsWord(c::kReferences)) RaiseExpected(kForeignKeyReferences11477, "REFERENCES");
+  ExpectNextToken({K::tktString, K::tktBracketedString, K::tktBackQuotedString}, kForeignKeyTable11478,
+                  kMsgTableNameExpected);
+  key.SetTableName(Token().Text);
+  ReadNextToken();
+  if (IsWord(c::kMatch)) {
+    ExpectNextToken({}, 0, nullptr);
+    if (IsWord(w::kFull)) {
+      key.SetMatchType(kTesselMatchFull);
+    } else if (IsWord(c::kPartial)) {
+      key.SetMatchType(kTesselMatchPartial);
+    } else {
+      RaiseExpected(kForeignKeyMatch11471, "FULL or PARTIAL");
+    }
+    ReadNextToken();
+  }
+  bool on_update = false;
+  bool on_delete = false;
+  while (IsWord(c::kOn)) {
+    ExpectNextToken({}, 0, nullptr);
+    const bool second = on_update || on_delete;
+    if (IsWord(w::kUpdate) && !on_update) {
+      on_update = true;
+      key.SetOnUpdate(ParseReferentialAction());
+    } else if (IsWord(c::kDelete) && !on_delete) {
+      on_delete = true;
+      key.SetOnDelete(ParseReferentialAction());
+    } else if (!second) {
+      RaiseExpected(kForeignKeyFirstOn11472, "UPDATE or DELETE");
+    } else {
+      RaiseExpected(kForeignKeySecondOn11473, on_update ? "DELETE" : "UPDATE");
+    }
+  }
+}
+
+std::uint8_t TTesselDDLTableManipulation::ParseReferentialAction() {
+  ExpectNextToken({}, 0, nullptr);
+  std::uint8_t action = kTesselActionNone;
+  if (IsWord(c::kCascade)) {
+    action = kTesselActionCascade;
+  } else if (IsWord(c::kSet)) {
+    ExpectNextToken({}, 0, nullptr);
+    if (IsWord(c::kNull)) {
+      action = kTesselActionSetNull;
+    } else if (IsWord(c::kDefault)) {
+      action = kTesselActionSetDefault;
+    } else {
+      RaiseExpected(kForeignKeySetAction11474, "NULL or DEFAULT");
+    }
+  } else if (IsWord(c::kNo)) {
+    ExpectNextToken({}, 0, nullptr);
+    if (!IsWord(c::kAction)) RaiseExpected(kForeignKeyNoAction11475, "ACTION");
+    action = kTesselActionNoAction;
+  } else {
+    RaiseExpected(kForeignKeyAction11476, "CASCADE or SET or NO");
+  }
+  ReadNextToken();
+  return action;
+}
+
 TTesselBaseSession& TTesselDDLTableManipulation::TableSession() const {
   return Context().Environment->TableSession(Context().DatabaseName, InMemory() || Context().InMemory);
 }
@@ -389,6 +468,12 @@ void TTesselDDLTableManipulation::AddUniqueIndexes(TTesselIndexDefs& indexes,
   }
 }
 
+void TTesselDDLTableManipulation::AddForeignKeys(TTesselConstraintDefs& constraints) const {
+  for (std::int32_t key_no = 0; key_no < foreign_key_defs_.GetCount(); ++key_no) {
+    constraints.AddForeignKey().Assign(foreign_key_defs_.GetItem(key_no));
+  }
+}
+
 void TTesselDDLTableManipulation::ExecuteCreateTable() {
   if (TableSession().TableExists(table_name_)) {
     throw ETesselException(kCreateTableExists30247, kMsgTableCreateExists, {table_name_});
@@ -399,6 +484,7 @@ void TTesselDDLTableManipulation::ExecuteCreateTable() {
     constraints.Assign(constraint_defs_);
     AddPrimaryKeyIndex(indexes, constraints);
     AddUniqueIndexes(indexes, constraints);
+    AddForeignKeys(constraints);
     std::unique_ptr<TTesselLocalCursor> cursor = TableCursor();
     cursor->SetKeepTableOnClose(true);
     cursor->CreateTable(field_defs_, indexes, constraints);

@@ -2,7 +2,11 @@
 // parser they share.
 //
 // CREATE TABLE [MEMORY] name ( column type [options] | PRIMARY KEY [name]
-// ( columns ) {, ...} ). Column options: NOT NULL, NULL, DEFAULT value (a
+// ( columns ) | FOREIGN KEY [name] ( columns ) REFERENCES table [MATCH FULL |
+// PARTIAL] [ON UPDATE action] [ON DELETE action] {, ...} ), the ON clauses
+// in either order, an action being CASCADE, SET NULL, SET DEFAULT or NO
+// ACTION; a foreign key refers to the referenced table's primary key.
+// Column options: NOT NULL, NULL, DEFAULT value (a
 // constant fixed when the statement is parsed, in the column's type),
 // MINVALUE / MAXVALUE text (a CHECK of the column's bounds), NOMINVALUE,
 // NOMAXVALUE, PRIMARY [KEY] [ASC|DESC|CASE|NOCASE], UNIQUE, BLOBBLOCKSIZE n,
@@ -12,8 +16,8 @@
 // AUTOINC, an integer type naming the width); the numbers may carry a sign.
 // The primary key becomes the index named in the clause or "C_PK$" + its
 // columns + a random number, with its columns' order and case flags; each
-// UNIQUE column an index "C_Unique$" + column + a random number. FOREIGN KEY
-// clauses are refused (30962) rather than dropped.
+// UNIQUE column an index "C_Unique$" + column + a random number. The
+// storage names an unnamed foreign key.
 //
 // The table is made through a local cursor in the query's session (MEMORY
 // when written or when the query works in memory): an existing table is
@@ -87,6 +91,12 @@ class TTesselDDLTableManipulation : public TTesselSQLCommand {
   void SetRequired(const std::string& column, bool required);
   void ParseKeyFlags(TTesselIndexField& key);
   void ParsePrimaryKeyConstraint();
+  // FOREIGN KEY ... from the current FOREIGN into foreign_key_defs_
+  // (11467 to 11478); leaves the token after the clause current.
+  void ParseForeignKeyConstraint();
+  // CASCADE, SET NULL, SET DEFAULT or NO ACTION after ON UPDATE / ON DELETE
+  // as its action code; the token after it becomes current.
+  std::uint8_t ParseReferentialAction();
   // An optionally signed integer literal after the current token (30292,
   // 30291).
   std::int64_t ReadInteger();
@@ -99,6 +109,8 @@ class TTesselDDLTableManipulation : public TTesselSQLCommand {
   void AddPrimaryKeyIndex(TTesselIndexDefs& indexes, TTesselConstraintDefs& constraints) const;
   // One unique index with its constraint per column declared UNIQUE.
   void AddUniqueIndexes(TTesselIndexDefs& indexes, TTesselConstraintDefs& constraints) const;
+  // A copy of each declared foreign key.
+  void AddForeignKeys(TTesselConstraintDefs& constraints) const;
   // The failure's own message, without the engine's code suffix.
   static std::string InnerMessage(const std::exception& error);
 
@@ -109,6 +121,7 @@ class TTesselDDLTableManipulation : public TTesselSQLCommand {
   std::string primary_key_name_;
   std::vector<TTesselIndexField> primary_key_fields_;
   std::vector<std::string> unique_fields_;
+  TTesselConstraintDefs foreign_key_defs_;  // the FOREIGN KEY clauses, in order
 };
 
 class TTesselDDLCreateTable : public TTesselDDLTableManipulation {
