@@ -104,13 +104,13 @@ void TTesselSQLInsert::NoteValueSource(std::size_t first, std::size_t end) {
   }
   const TToken& token = tokens[first];
   // Only the kinds the parser turns into a plain constant node; a Boolean
-  // or a date steers it through other productions.
+  // or a date steers it through other productions. A BLOB is parsed
+  // afresh each run, so its value never outlives the run that gave it.
   const bool plain = token.Value != nullptr &&
                      (token.Value->IsNull() || IsNumericDataType(token.Value->DataType()) ||
-                      token.Value->DataType() == TTesselDataType::bdtBytes || token.Value->IsText() ||
-                      token.Value->IsBlob()) &&
+                      token.Value->DataType() == TTesselDataType::bdtBytes || token.Value->IsText()) &&
                      token.Value->DataType() != TTesselDataType::bdtBoolean &&
-                     !IsDateTimeDataType(token.Value->DataType());
+                     !IsDateTimeDataType(token.Value->DataType()) && !IsBlobDataType(token.Value->DataType());
   if (end - first != 1 || token.Kind != K::tktParameter || !plain || !value.IsConst()) {
     runs_again_ = false;
     return;
