@@ -284,9 +284,10 @@ void TPpmModel::Rescale() {
 
 // Makes the contexts that the successor of the symbol just coded stands for
 // while it is only a place in the text: walks down the suffixes while the
-// symbol's state there points to that same place, then makes one context
-// per state on the way back up, each holding the byte that followed in the
-// text, with a frequency inherited from the context where the walk stopped.
+// symbol's state there has no made context (it waits on that same place),
+// then makes one context per state on the way back up, each holding the
+// byte that followed in the text, with a frequency inherited from the
+// context where the walk stopped.
 // With `skip` (coding is at the maximum order) the found state itself gets
 // no longer context. `suffix_state` is the symbol's state in the suffix when
 // already known. Returns the top context, or 0 when memory is exhausted.
@@ -446,8 +447,10 @@ bool TPpmModel::AddSymbol(std::uint32_t pc, const TState& fs, unsigned ns, unsig
 
 // Updates the model after a symbol was found in min_context_: strengthens
 // it in the suffix, adds it to every context escaped from (from
-// max_context_ down), and moves to the context one order longer. False when
-// memory ran out part way; the model is then inconsistent and must restart.
+// max_context_ down), and moves to the context one order longer (at the
+// maximum order, to the context of the same order that ends with it). False
+// when memory ran out part way; the model is then inconsistent and must
+// restart.
 bool TPpmModel::TryUpdateModel() {
   const TState fs = LoadState(found_state_);
   if (order_fall_ == 0 && Suffix(min_context_) != 0) {

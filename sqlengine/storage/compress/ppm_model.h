@@ -26,8 +26,9 @@
 //           made; 0 for none yet
 //
 // The text is every byte coded since the model started, kept beside the
-// memory block: it takes none of the model's memory, so it never makes the
-// model restart on its own.
+// memory block: it takes none of the model's memory. It makes the model
+// restart only when a place in it would no longer fit a 32-bit reference,
+// some 3.7 GB after the start.
 //
 // Invariants between symbols:
 //   1. every symbol of a non-empty context is also in its suffix, except

@@ -63,7 +63,7 @@ bool TPpmSubAllocator::Start(std::uint32_t memory_mib) {
 void TPpmSubAllocator::Init() {
   assert(heap_);
   free_list_.fill(0);
-  units_start_ = low_unit_ = kHeapStart + UnitsToBytes(kReserveUnits);
+  reserve_end_ = low_unit_ = kHeapStart + UnitsToBytes(kReserveUnits);
   high_unit_ = kHeapStart + UnitsToBytes(memory_bytes_ / kUnitSize);
 }
 
@@ -93,17 +93,22 @@ void TPpmSubAllocator::SplitBlock(std::uint32_t block, int old_index, int new_in
   InsertNode(piece, kUnitsToIndex[rest - 1]);
 }
 
-// Once the two ends have met: a free block of a larger class, split, or else
-// a piece of the reserve, taken from its top.
+// Once the two ends have met: the reserve joins the largest class the first
+// time, then a free block of the class or a larger one, split.
 std::uint32_t TPpmSubAllocator::AllocUnitsRare(int index) {
+  if (reserve_end_ != kHeapStart) {
+    const std::uint32_t block_bytes = UnitsToBytes(kMaxBlockUnits);
+    for (std::uint32_t block = kHeapStart; block < reserve_end_; block += block_bytes) {
+      InsertNode(block, kIndexCount - 1);
+    }
+    reserve_end_ = kHeapStart;
+  }
   for (int larger = index; larger < kIndexCount; ++larger) {
     if (free_list_[larger] == 0) continue;
     const std::uint32_t block = RemoveNode(larger);
     if (larger != index) SplitBlock(block, larger, index);
     return block;
   }
-  const std::uint32_t bytes = UnitsToBytes(kIndexToUnits[index]);
-  if (units_start_ - kHeapStart >= bytes) return units_start_ -= bytes;
   return 0;
 }
 

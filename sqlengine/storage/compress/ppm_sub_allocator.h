@@ -17,14 +17,16 @@
 // Block classes hold 1, 2, 3, 4, 6, 8, 10, 12, 15, 18, 21, 24, then 28 to
 // 128 units in steps of 4. A request of n units takes a block of the
 // smallest class of at least n units: first from that class's free list,
-// then from the low end (one unit from the top for a context), and once the
-// two ends have met, by splitting a free block of a larger class, and last
-// from the top of the reserve, downwards. When nothing fits, the request
-// fails (offset 0).
+// then from the low end (one unit from the top for a context). When the two
+// ends meet, the reserve is released once, as 128 blocks of 128 units into
+// the largest class, and from then on a request is served by a free block
+// of its class or by splitting one of a larger class. When nothing fits, the
+// request fails (offset 0).
 //
 // Invariants:
-//   1. 12 <= units_start_ <= low_unit_ <= high_unit_ <= Limit(), all on
-//      unit boundaries;
+//   1. 12 <= reserve_end_ <= low_unit_ <= high_unit_ <= Limit(), all on
+//      unit boundaries; reserve_end_ is 12 + 196,608 until the reserve is
+//      released, 12 after;
 //   2. every block on free list i has exactly kIndexToUnits[i] units and
 //      stores the offset of the next block in its first 4 bytes;
 //   3. blocks never overlap, and nothing is handed out twice.
@@ -44,6 +46,7 @@ class TPpmSubAllocator {
   static constexpr int kIndexCount = 38;
   static constexpr std::uint32_t kMaxBlockUnits = 128;
   static constexpr std::uint32_t kReserveUnits = 16384;
+  static_assert(kReserveUnits % kMaxBlockUnits == 0, "the reserve is released in blocks of the largest class");
 
   TPpmSubAllocator() = default;
   TPpmSubAllocator(const TPpmSubAllocator&) = delete;
@@ -99,7 +102,7 @@ class TPpmSubAllocator {
   std::array<std::uint32_t, kIndexCount> free_list_{};  // head of each class, 0 = empty
   std::uint32_t low_unit_ = 0;     // next free byte of the low end
   std::uint32_t high_unit_ = 0;    // first byte handed out from the top
-  std::uint32_t units_start_ = 0;  // lowest byte handed out as units
+  std::uint32_t reserve_end_ = 0;  // end of the reserve still held back; 12 once released
 };
 
 #endif  // MIROL_SQLENGINE_STORAGE_PPM_SUB_ALLOCATOR_H

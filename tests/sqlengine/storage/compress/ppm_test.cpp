@@ -223,6 +223,24 @@ TEST(PpmMemoryTest, VariedTextAtLevelOneRestartsAndRoundTrips) {
   EXPECT_TRUE(output == input);
 }
 
+// The places in the text that successors wait on take none of the model's
+// memory: 300 KiB of four letters at random, escaping at almost every byte
+// at order 16, fit the 100 MiB of level 9 without a restart.
+TEST(PpmMemoryTest, TextLongerThanTheReserveNeedsNoRestart) {
+  std::mt19937 rng(5);
+  std::vector<std::uint8_t> input(300u << 10);
+  for (auto& byte : input) byte = static_cast<std::uint8_t>('a' + rng() % 4);
+  TPpmRunInfo compress_info;
+  const std::vector<std::uint8_t> stream = Compress(input, 9, &compress_info);
+  EXPECT_EQ(compress_info.restarts, 0u);
+
+  TPpmRunInfo decompress_info;
+  std::vector<std::uint8_t> output;
+  ASSERT_TRUE(PpmDecompress(stream.data(), stream.size(), input.size(), output, &decompress_info));
+  EXPECT_EQ(decompress_info.restarts, 0u);
+  EXPECT_TRUE(output == input);
+}
+
 // ---- What the decoder refuses ------------------------------------------------------------
 
 class PpmDecoderTest : public ::testing::Test {
