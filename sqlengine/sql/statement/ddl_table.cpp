@@ -332,6 +332,10 @@ void TTesselDDLTableManipulation::ParseForeignKeyConstraint() {
     }
     ReadNextToken();
   }
+  ParseForeignKeyActions(key);
+}
+
+void TTesselDDLTableManipulation::ParseForeignKeyActions(TTesselConstraintDefForeignKey& key) {
   bool on_update = false;
   bool on_delete = false;
   while (IsWord(c::kOn)) {
