@@ -38,6 +38,25 @@
 class TTesselLocalCursor;
 class TTesselBaseSession;
 
+// What a declared column states beyond its name and type: ALTER TABLE
+// changes only what its statement names, so it must know which options
+// were written, not only their values.
+struct TTesselDeclaredOptions {
+  bool required_given = false;  // NOT NULL or NULL written
+  bool required = false;        // NOT NULL (the last of the two wins)
+  bool default_given = false;   // DEFAULT, also DEFAULT NULL (no default)
+  bool min_value_given = false;  // MINVALUE or NOMINVALUE
+  bool max_value_given = false;  // MAXVALUE or NOMAXVALUE
+  bool increment_given = false;
+  bool initial_value_given = false;
+  bool autoinc_min_given = false;
+  bool autoinc_max_given = false;
+  bool cycled_given = false;
+  bool blob_block_size_given = false;
+  bool blob_algorithm_given = false;
+  bool blob_mode_given = false;
+};
+
 // One key column of an index statement.
 struct TTesselIndexField {
   std::string FieldName;
@@ -68,6 +87,8 @@ class TTesselDDLTableManipulation : public TTesselSQLCommand {
   void ParseColumnOptions(TTesselFieldDef& field, bool& default_given);
   void ParseDefault(TTesselFieldDef& field, bool& default_given);
   void ParseBound(TTesselFieldDef& field, bool minimum);
+  // NOT NULL (true) or NULL (false) for the column being declared.
+  void SetRequired(const std::string& column, bool required);
   void ParseKeyFlags(TTesselIndexField& key);
   void ParsePrimaryKeyConstraint();
   // FOREIGN KEY ... from the current FOREIGN into foreign_key_defs_
@@ -98,6 +119,7 @@ class TTesselDDLTableManipulation : public TTesselSQLCommand {
   std::string table_name_;
   TTesselFieldDefs field_defs_;
   TTesselConstraintDefs constraint_defs_;  // NOT NULL and CHECK of the columns
+  std::vector<TTesselDeclaredOptions> declared_options_;  // parallel to field_defs_
   std::string primary_key_name_;
   std::vector<TTesselIndexField> primary_key_fields_;
   std::vector<std::string> unique_fields_;

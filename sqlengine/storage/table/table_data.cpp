@@ -755,6 +755,9 @@ void TTesselTableData::UpdateAllRecords(TTesselCursor& cursor, std::span<const s
   std::uint8_t* const saved_old_buffer = cursor.OldRecordBuffer();
   cursor.SetOldRecordBuffer(old_row.get());
   TWrittenRows written;
+  // Sized once: growing the copy of every old row by doubling moved each
+  // row several times over.
+  written.Reserve(ids.size(), GetRecordSize());
   const std::uint64_t actions_before = referencing_changes_;
   TBlobWrites blob_writes(*this, writes_blobs);
   try {

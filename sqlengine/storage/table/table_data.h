@@ -326,6 +326,10 @@ class TTesselTableData : public TTesselIndexTable,
   void CommitPages(std::int32_t session);
   // The old form of every row UpdateAllRecords wrote, in the order written.
   struct TWrittenRows {
+    void Reserve(std::size_t count, std::int32_t size) {
+      ids.reserve(count);
+      rows.reserve(count * static_cast<std::size_t>(size));
+    }
     void Add(const TTesselRecordID& id, const std::uint8_t* old_record, std::int32_t size) {
       ids.push_back(id);
       rows.insert(rows.end(), old_record, old_record + size);
