@@ -38,6 +38,7 @@ using D = TTesselDataType;
 
 constexpr std::int64_t kNoMaxAutoincValue = INT64_MAX;
 constexpr std::int32_t kMillisecondsPerSecond = 1000;
+constexpr std::size_t kYearDigits = 4;
 constexpr std::int32_t kMillisecondsPerMinute = 60 * kMillisecondsPerSecond;
 constexpr std::int32_t kMillisecondsPerHour = 60 * kMillisecondsPerMinute;
 
@@ -323,8 +324,11 @@ std::string TSQLScriptWriter::DateTimeText(const TTesselVariant& value) const {
   const std::int32_t minute = milliseconds % kMillisecondsPerHour / kMillisecondsPerMinute;
   const std::int32_t second = milliseconds % kMillisecondsPerMinute / kMillisecondsPerSecond;
   const std::int32_t millisecond = milliseconds % kMillisecondsPerSecond;
-  return words_.todate + "('" + std::to_string(month) + "/" + std::to_string(day_of_month) + "/" +
-         std::to_string(year) + " " + std::to_string(hour) + ":" + std::to_string(minute) + ":" +
+  // YYYY reads four characters: a year before 1000 needs its leading zeros.
+  std::string year_text = std::to_string(year);
+  if (year_text.size() < kYearDigits) year_text.insert(0, kYearDigits - year_text.size(), '0');
+  return words_.todate + "('" + std::to_string(month) + "/" + std::to_string(day_of_month) + "/" + year_text +
+         " " + std::to_string(hour) + ":" + std::to_string(minute) + ":" +
          std::to_string(second) + ":" + std::to_string(millisecond) + "','M/D/YYYY H24:N:S:Z')";
 }
 

@@ -362,6 +362,10 @@ void TTesselDDLTableManipulation::ParseForeignKeyConstraint() {
     }
     ReadNextToken();
   }
+  ParseForeignKeyActions(key);
+}
+
+void TTesselDDLTableManipulation::ParseForeignKeyActions(TTesselConstraintDefForeignKey& key) {
   bool on_update = false;
   bool on_delete = false;
   while (IsWord(c::kOn)) {

@@ -94,6 +94,8 @@ class TTesselDDLTableManipulation : public TTesselSQLCommand {
   // FOREIGN KEY ... from the current FOREIGN into foreign_key_defs_
   // (11467 to 11478); leaves the token after the clause current.
   void ParseForeignKeyConstraint();
+  // [ON UPDATE action] [ON DELETE action], in either order, each once.
+  void ParseForeignKeyActions(TTesselConstraintDefForeignKey& key);
   // CASCADE, SET NULL, SET DEFAULT or NO ACTION after ON UPDATE / ON DELETE
   // as its action code; the token after it becomes current.
   std::uint8_t ParseReferentialAction();

@@ -15,7 +15,9 @@
 // constraint, a value that does not fit, a handler's block) takes back the
 // rows written before it. The rows are collected before the first is
 // written, so a change of the key of the index the search walks never
-// visits a row twice. RowsAffected is the number of rows changed.
+// visits a row twice. RowsAffected is the number of rows changed. A BLOB or
+// memo column takes its value as INSERT writes one; set from another BLOB
+// field it gets that field's data exactly.
 #ifndef MIROL_SQLENGINE_SQL_STATEMENT_SQL_UPDATE_H
 #define MIROL_SQLENGINE_SQL_STATEMENT_SQL_UPDATE_H
 

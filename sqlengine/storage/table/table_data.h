@@ -22,7 +22,9 @@
 //      page; a row change commits the index pages of its session at once.
 //   4. A BLOB block belongs either to one stored row or to the record buffer
 //      that wrote it (ownership mark 0x0F0F, blob_registry.h), and is freed
-//      exactly once by whichever gives it up.
+//      exactly once by whichever gives it up. Within one UpdateAllRecords
+//      the blocks the new rows replace are kept until the statement ends
+//      (its old rows may come back) and freed then.
 //
 // Locking: Lock(write) is the table's re-entrant reader/writer lock (Lock()
 // and Unlock() do nothing in temporary tables). Reads, searches, counts,

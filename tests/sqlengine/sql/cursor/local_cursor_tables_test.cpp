@@ -137,6 +137,32 @@ TEST_F(LocalCursorTablesTest, UnsupportedOperationsAreRefused) {
   EXPECT_TRUE(RaisesTessel([&] { cursor->NotSupportedRecordOperation(0, 0); }, 11393, "Error - operation is not supported"));
 }
 
+// The rows an export writes are the rows the cursor can see, in its order;
+// the index that orders them is exported too, and the cursor keeps its own
+// filter and position.
+TEST_F(LocalCursorTablesTest, ExportWritesTheRowsTheCursorSees) {
+  TTesselIndexDefs indexes;
+  TTesselIndexDef& index = indexes.AddIndexDef();
+  index.SetName("BY_B");
+  index.SetColumnCount(1);
+  index.GetColumn(0).FieldName = "B";
+  index.GetColumn(0).Descending = true;
+  MakeTable("T", {{"A"}, {"B", TTesselFieldType::aftInteger, 0, 7}}, {{1, 10}, {2, std::nullopt}, {3, 30}}, indexes);
+  auto cursor = NewCursor("T");
+  OpenExisting(*cursor);
+  cursor->SetIndexName("BY_B");
+  cursor->SetFilter("A <> 2", false, true);
+  std::string sql;
+  cursor->ExportToSQL(true, false, sql, false, false, true, false, true);
+  EXPECT_EQ(sql,
+            "CREATE TABLE MEMORY T (\r\n\tA SIGNEDINT32,\r\n\tB SIGNEDINT32 DEFAULT 7\r\n);\r\n"
+            "CREATE INDEX BY_B ON MEMORY T (\r\n\tB DESC\r\n);\r\n"
+            "INSERT INTO MEMORY T VALUES (\r\n\t3,\r\n\t30\r\n);\r\n"
+            "INSERT INTO MEMORY T VALUES (\r\n\t1,\r\n\t10\r\n);\r\n");
+  cursor->SetToBegin();
+  EXPECT_EQ(Rows(*cursor), (std::vector<TIntRow>{{3, 30}, {1, 10}}));
+}
+
 TEST_F(LocalCursorTablesTest, MemoryTablesNeedNoRepair) {
   MakeTable("T", {{"A"}}, {{1}});
   auto cursor = NewCursor("T");

@@ -159,8 +159,9 @@ TEST_F(ExportToSqlTest, EveryColumnKindSurvivesTheScript) {
       " TODATE('31.12.1999 12:30', 'dd.mm.yyyy hh24:nn'), TODATE('01.01.2000 00:00:01', 'dd.mm.yyyy hh24:nn:ss'),"
       " TOBLOB('AAEC/w==', MIME64), TOBLOB('AP8A', MIME64), TOBLOB('AAECAwD/', MIME64), TOBLOB('R0lG', MIME64),"
       " 'first line\r\nsecond', 'formatted', 'wide memo')");
-  Run("insert into kinds (i, vc, sg, db, ex, cu) values (2, 'x', 0.1, 0.30000000000000004, 1e-300, 1.0 / 3)");
-  Run("insert into kinds (i, vc, bl, me) values (3, 'y', TOBLOB('AA==', MIME64), '')");
+  Run("insert into kinds (i, vc, sg, db, ex, cu) values (2, 'x\r\n\ty''', 0.1, 0.30000000000000004, 1e-300, 1.0 / 3)");
+  Run("insert into kinds (i, vc, bl, me, dt, ts) values (3, 'y', TOBLOB('AA==', MIME64), '',"
+      " TODATE('02.01.0999', 'dd.mm.yyyy'), TODATE('31.12.9999', 'dd.mm.yyyy'))");
   Run("create index by_name on kinds (vc desc, c nocase)");
   Run("create unique index by_number on kinds (li)");
   ExpectRoundTrip("kinds");

@@ -84,6 +84,8 @@ TEST_F(SqlBlobChangeTest, UpdateReplacesClearsAndComputesBlobValues) {
   // One block came (ABC), one went (the cleared value); the replaced memo's
   // old block went with it.
   EXPECT_EQ(TesselBlobRegistry().Count(), blocks);
+  EXPECT_EQ(Run("update b set bl = 'text' where id = 1").rows_affected, 1);
+  EXPECT_EQ(Column("b", "bl"), (TBlobColumn{"text", "ABC"}));
   // A value longer than the column's compression blocks.
   const std::string long_text(100, 'x');
   Run("update b set big = '" + long_text + "'");
