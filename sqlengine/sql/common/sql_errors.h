@@ -86,6 +86,12 @@ inline constexpr std::int32_t kProjectionEmpty10322 = 10322;
 inline constexpr char kMsgProjectionField[] = "Cannot find field %s";
 inline constexpr std::int32_t kProjectionField10323 = 10323;
 
+// ---- Local cursor: export to an SQL script ----------------------------------------
+// A row read that fails part-way would otherwise end the script early, and a
+// script short of rows would pass for the whole table.
+inline constexpr char kMsgExportReadFailed[] = "Cannot export table %s. A record after row %d cannot be read";
+inline constexpr std::int32_t kExportReadFailed20909 = 20909;
+
 // ---- Local cursor: BLOB streams ---------------------------------------------------
 inline constexpr char kMsgInvalidFieldNumber[] = "Invalid field number - FieldNo = %d, FieldCount = %d";
 inline constexpr std::int32_t kInvalidFieldNumber10110 = 10110;  // OpenBlob

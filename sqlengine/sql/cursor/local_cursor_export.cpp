@@ -24,7 +24,9 @@
 #include "platform/text/format_settings.h"
 #include "platform/text/text_case.h"
 #include "platform/text/text_format.h"
+#include "sqlengine/sql/common/sql_errors.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
+#include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/const.h"
 #include "sqlengine/storage/base/text_utils.h"
 #include "sqlengine/storage/compress/compression.h"
@@ -385,8 +387,15 @@ void TTesselLocalCursor::ExportToSQL(bool with_structure, bool with_drop_table, 
   TRowWalkScope scope(*this);
   FreeBlobs(false);
   SetToBegin();
-  while (GetRecord(TTesselGetRecordMode::grmNext) == TTesselGetRecordResult::grOK) {
+  std::int32_t rows = 0;
+  for (;;) {
+    const TTesselGetRecordResult result = GetRecord(TTesselGetRecordMode::grmNext);
+    if (result == TTesselGetRecordResult::grEOF) break;
+    if (result != TTesselGetRecordResult::grOK) {
+      throw ETesselException(kExportReadFailed20909, kMsgExportReadFailed, {TableName(), rows});
+    }
     writer.Insert(with_blob_data);
     FreeBlobs(false);
+    ++rows;
   }
 }

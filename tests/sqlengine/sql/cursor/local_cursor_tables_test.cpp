@@ -163,6 +163,32 @@ TEST_F(LocalCursorTablesTest, ExportWritesTheRowsTheCursorSees) {
   EXPECT_EQ(Rows(*cursor), (std::vector<TIntRow>{{3, 30}, {1, 10}}));
 }
 
+// A cursor whose read fails once its first row has been read, as over a
+// damaged index.
+class TFailingReadCursor : public TTesselLocalCursor {
+ public:
+  using TTesselLocalCursor::TTesselLocalCursor;
+  TTesselGetRecordResult GetRecord(TTesselGetRecordMode mode) override {
+    if (reads_++ >= 1) return TTesselGetRecordResult::grError;
+    return TTesselLocalCursor::GetRecord(mode);
+  }
+
+ private:
+  int reads_ = 0;
+};
+
+// A script cut short by a failed read must not pass for the whole table.
+TEST_F(LocalCursorTablesTest, ExportRefusesWhenARowCannotBeRead) {
+  MakeTable("T", {{"A"}}, {{1}, {2}, {3}});
+  TFailingReadCursor cursor(&Session("MEMORY"));
+  cursor.SetTableName("T");
+  cursor.SetInMemory(true);
+  OpenExisting(cursor);
+  std::string sql;
+  EXPECT_TRUE(RaisesTessel([&] { cursor.ExportToSQL(true, false, sql, false, false, true, false, true); }, 20909,
+                           "Cannot export table T. A record after row 1 cannot be read"));
+}
+
 TEST_F(LocalCursorTablesTest, MemoryTablesNeedNoRepair) {
   MakeTable("T", {{"A"}}, {{1}});
   auto cursor = NewCursor("T");
