@@ -13,6 +13,8 @@
 #include "sqlengine/sql/statement/statement_words.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/interface/session.h"
+#include "sqlengine/storage/table/table_data.h"
+#include "sqlengine/storage/value/data_types.h"
 #include "sqlengine/storage/value/field_types.h"
 
 namespace w = statement_word;
@@ -178,7 +180,34 @@ void TTesselSQLInsert::Execute(bool top_level, bool /*request_live*/, bool& read
   cursor->CloseTable();
 }
 
+void TTesselSQLInsert::StoreValue(TTesselLocalCursor& cursor, std::int32_t field_no, const TTesselVariant& value) {
+  if (IsBlobDataType(cursor.FieldDefs().GetItem(field_no).DataType())) {
+    cursor.TableData()->WriteBlobValue(cursor, field_no, value);
+  } else {
+    cursor.SetFieldValue(value, field_no, nullptr, true);
+  }
+}
+
+void TTesselSQLInsert::CancelNewRow(TTesselLocalCursor& cursor) noexcept {
+  try {
+    cursor.Cancel(true);
+  } catch (...) {
+    // The failure of the row is the one to report.
+  }
+}
+
 void TTesselSQLInsert::InsertValues(TTesselLocalCursor& cursor) {
+  try {
+    InsertValueRow(cursor);
+  } catch (...) {
+    // BLOB blocks the buffer still owns go with the row.
+    CancelNewRow(cursor);
+    throw;
+  }
+  SetRowsAffected(1);
+}
+
+void TTesselSQLInsert::InsertValueRow(TTesselLocalCursor& cursor) {
   cursor.InitRecord(cursor.RecordBuffer(), true);
   for (std::size_t i = 0; i < values_.size(); ++i) {
     const std::int32_t field_no = TargetField(cursor, i);
@@ -193,10 +222,9 @@ void TTesselSQLInsert::InsertValues(TTesselLocalCursor& cursor) {
       throw ETesselException(kInsertValueUndefined30356, kMsgParameterValueUndefined,
                              {field.Name(), FieldTypeToSQLName(field.FieldType())});
     }
-    cursor.SetFieldValue(*value, field_no, nullptr, true);
+    StoreValue(cursor, field_no, *value);
   }
   PostNewRow(cursor);
-  SetRowsAffected(1);
 }
 
 void TTesselSQLInsert::InsertFromSelect(TTesselLocalCursor& cursor, bool top_level, bool& read_only) {
@@ -229,11 +257,13 @@ void TTesselSQLInsert::InsertFromSelect(TTesselLocalCursor& cursor, bool top_lev
       for (std::int32_t column = 0; column < source_count; ++column) {
         if (targets[static_cast<std::size_t>(column)] < 0) continue;
         source->GetFieldValue(value, column, true, false);
-        cursor.SetFieldValue(value, targets[static_cast<std::size_t>(column)], nullptr, true);
+        TTesselCursor::DropBlobTerminator(value);
+        StoreValue(cursor, targets[static_cast<std::size_t>(column)], value);
       }
       PostNewRow(cursor);
       ++rows;
     } catch (const std::exception& error) {
+      CancelNewRow(cursor);
       log += error.what();
       log += "\r\n";
     }

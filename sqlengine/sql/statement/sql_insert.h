@@ -14,6 +14,10 @@
 //     of the same name. Rows the table refuses are logged and the statement
 //     fails with 11350 and the log.
 //   - DEFAULT VALUES (or nothing after the table): one row of defaults.
+// BLOB and memo columns take their values as BLOBs (TOBLOB's bytes as they
+// stand, a text in the column's width, null as the empty BLOB); a BLOB a
+// SELECT reads is copied without the terminator its read adds. A refused
+// row frees the BLOB blocks its buffer holds.
 // The database component's insert events fire per row, naming the query.
 // Any token the grammar does not take ("INSERT INTO t VALUS (1, 2)") is
 // left current, and the processor refuses it before anything runs.
@@ -77,6 +81,12 @@ class TTesselSQLInsert : public TTesselSQLCommand {
   // The field a value or result column `index` goes to (-1: none).
   std::int32_t TargetField(TTesselLocalCursor& cursor, std::size_t index) const;
   void InsertValues(TTesselLocalCursor& cursor);
+  void InsertValueRow(TTesselLocalCursor& cursor);
+  // Stores a value into a field of the cursor's record; a BLOB or memo
+  // field gets it as its BLOB (the BLOB-typed value's bytes as they stand).
+  static void StoreValue(TTesselLocalCursor& cursor, std::int32_t field_no, const TTesselVariant& value);
+  // Drops a row that was not stored, with the BLOB blocks its buffer owns.
+  static void CancelNewRow(TTesselLocalCursor& cursor) noexcept;
   void InsertFromSelect(TTesselLocalCursor& cursor, bool top_level, bool& read_only);
   // Posts the cursor's record as a new row, with the insert events.
   void PostNewRow(TTesselLocalCursor& cursor);
