@@ -20,10 +20,11 @@
 //            "insert into TB (smetka, nsdt, ...) values (:smetka, :nsdt,
 //            ...)". The engine: one TTesselQuery with that text, prepared
 //            once, its seven parameters looked up once, then per row the
-//            values set and ExecSQL called. SQLite: the same text prepared
-//            once, per row bind, step and reset, all rows inside one
-//            BEGIN ... COMMIT (SQLite's own fast way; the engine has no
-//            transaction to open around "MEMORY").
+//            values set and ExecSQL called (each ExecSQL a statement of
+//            its own, as the application runs them). SQLite: the same text
+//            prepared once, per row seven values bound by position, step
+//            and reset, all rows inside one BEGIN ... COMMIT (SQLite's own
+//            fast way; without it each row would be a transaction).
 //   update   "update TB set smetka = SUBSTRING(trim(smetka),1,4)" once over
 //            those N rows (accounts as ' 12345 ', 'ab', '1234567', blanks).
 //            SQLite runs "update TB set smetka = substr(trim(smetka),1,4)"
@@ -32,7 +33,10 @@
 //            as the same value; SQLite does not pay for making them equal.
 //   delete   "delete from TB" over the N rows, as one autocommitted
 //            statement on SQLite (its delete-all shortcut) and through
-//            ExecSQL on the engine.
+//            ExecSQL on the engine (its delete-all path without record
+//            handlers).
+// Both sides keep the update all or nothing: SQLite through its journal,
+// the engine through its copy of the old rows.
 // Each run of these three refills TB by its insert; the insert, update and
 // delete of a run are timed apart.
 // The fills of TB and t are timed once and printed for information.

@@ -755,9 +755,7 @@ void TTesselTableData::UpdateAllRecords(TTesselCursor& cursor, std::span<const s
   std::uint8_t* const saved_old_buffer = cursor.OldRecordBuffer();
   cursor.SetOldRecordBuffer(old_row.get());
   TWrittenRows written;
-  // Sized once: growing the copy of every old row by doubling moved each
-  // row several times over.
-  written.Reserve(ids.size(), GetRecordSize());
+  written.Reserve(ids.size());
   const std::uint64_t actions_before = referencing_changes_;
   TBlobWrites blob_writes(*this, writes_blobs);
   try {
@@ -788,7 +786,7 @@ void TTesselTableData::UpdateAllRecords(TTesselCursor& cursor, std::span<const s
         index_manager_->UpdateInIndexes(session, old_row.get(), record, id);
       }
       if (record_manager_->UpdateRecord(record, id, session)) {
-        written.Add(id, old_row.get(), GetRecordSize());
+        written.Add(id, old_row.get(), record, GetRecordSize());
         blob_writes.RowStored();
       } else {
         blob_writes.RowDropped();
@@ -849,18 +847,39 @@ void TTesselTableData::TBlobWrites::FreeAll(const std::vector<std::uint32_t>& ha
   for (const std::uint32_t handle : handles) TesselBlobRegistry().Free(handle);
 }
 
+void TTesselTableData::TWrittenRows::Add(const TTesselRecordID& id, const std::uint8_t* old_record,
+                                         const std::uint8_t* new_record, std::int32_t size) {
+  std::int32_t first = 0;
+  while (first < size && old_record[first] == new_record[first]) ++first;
+  std::int32_t end = size;
+  while (end > first && old_record[end - 1] == new_record[end - 1]) --end;
+  ids.push_back(id);
+  spans.push_back({old_bytes.size(), first, end - first});
+  old_bytes.insert(old_bytes.end(), old_record + first, old_record + end);
+}
+
+void TTesselTableData::TWrittenRows::RestoreInto(std::size_t row, std::uint8_t* record) const {
+  const TChangedSpan& span = spans[row];
+  if (span.length > 0) {
+    std::memcpy(record + span.offset, old_bytes.data() + span.old_bytes_at, static_cast<std::size_t>(span.length));
+  }
+}
+
 void TTesselTableData::RestoreRows(std::int32_t session, TWrittenRows& written) noexcept {
   try {
     const std::int32_t size = GetRecordSize();
     const bool indexed = index_manager_ != nullptr && index_manager_->IndexDefs().GetCount() > 0;
     TTesselMemoryPtr stored = TesselGetMem(size);
+    TTesselMemoryPtr old_row = TesselGetMem(size);
+    std::uint8_t* const old_record = old_row.get();
     for (std::size_t row = written.ids.size(); row-- > 0;) {
-      std::uint8_t* old_record = written.rows.data() + row * static_cast<std::size_t>(size);
       TTesselReadRecordRequest request;
       request.RecordID = written.ids[row];
       request.Buffer = stored.get();
       record_manager_->ReadRecord(request);
       if (request.Result != TTesselGetRecordResult::grOK) continue;
+      std::memcpy(old_record, stored.get(), static_cast<std::size_t>(size));
+      written.RestoreInto(row, old_record);
       if (indexed) index_manager_->UpdateInIndexes(session, stored.get(), old_record, written.ids[row]);
       record_manager_->UpdateRecord(old_record, written.ids[row], session);
     }

@@ -325,17 +325,29 @@ class TTesselTableData : public TTesselIndexTable,
   // Commits the table's index pages of a session.
   void CommitPages(std::int32_t session);
   // The old form of every row UpdateAllRecords wrote, in the order written.
+  // A row keeps only its old bytes from the first to the last byte the
+  // update changed: an UPDATE of one column over a large table would
+  // otherwise copy every whole row once more, which costs it more than the
+  // change itself. The rest of the row is the same in the old and the
+  // written form, so the written row with these bytes put back is the old
+  // row again.
   struct TWrittenRows {
-    void Reserve(std::size_t count, std::int32_t size) {
+    struct TChangedSpan {
+      std::size_t old_bytes_at;  // into old_bytes
+      std::int32_t offset;       // in the row
+      std::int32_t length;       // 0: the row was written unchanged
+    };
+    void Reserve(std::size_t count) {
       ids.reserve(count);
-      rows.reserve(count * static_cast<std::size_t>(size));
+      spans.reserve(count);
     }
-    void Add(const TTesselRecordID& id, const std::uint8_t* old_record, std::int32_t size) {
-      ids.push_back(id);
-      rows.insert(rows.end(), old_record, old_record + size);
-    }
+    void Add(const TTesselRecordID& id, const std::uint8_t* old_record, const std::uint8_t* new_record,
+             std::int32_t size);
+    // The old row `row` from the row as it was written.
+    void RestoreInto(std::size_t row, std::uint8_t* record) const;
     std::vector<TTesselRecordID> ids;
-    std::vector<std::uint8_t> rows;  // the old rows, one record size each
+    std::vector<TChangedSpan> spans;        // one per id
+    std::vector<std::uint8_t> old_bytes;    // the spans' old bytes, one after another
   };
   // The BLOB blocks one UpdateAllRecords writes, so that the statement
   // stays all or nothing: the blocks of the rows stored, of the row being

@@ -111,6 +111,12 @@ TEST(TextCaseTest, AnsiFunctionsFollowTheSettingsPage) {
   EXPECT_EQ(AnsiUpperCase("ab\x93\xFA"), "AB\x93\xFA");
   EXPECT_EQ(AnsiUpperChar('q'), 'Q');
   EXPECT_TRUE(AnsiSameText("ab\x93\xFA", "AB\x93\xFA"));
+  // 0xB8 and 0xA8 are ё and Ё in 1251 but two accents in 1252: the case
+  // table must follow each change of the page.
+  for (const int page : {1251, 1252, 1251}) {
+    FormatSettings().ansi_code_page = page;
+    EXPECT_EQ(AnsiSameText("x\xB8", "X\xA8"), page == 1251) << page;
+  }
   FormatSettings() = saved;
 }
 
