@@ -176,6 +176,11 @@ void TTesselExprNodeStringFunction::Substring() {
 
 TTesselFieldType TTesselExprNodeStringFunction::GetFieldType() {
   if (Operator() == kLength || Operator() == kPosition) return TTesselFieldType::aftInteger;
+  // The text wins over SUBSTRING's numbers, a memo's text too (a memo
+  // combines with no number).
+  if (Operator() == kSubstring && ChildCount() > 0 && IsMemoFieldType(Child(0).GetFieldType())) {
+    return Child(0).GetFieldType();
+  }
   const TTesselFieldType common = TTesselExprNode::GetFieldType();
   if (Operator() == kConcat && IsConcatOfMemo()) {
     // No size bounds a memo's text, so neither does a joined text holding

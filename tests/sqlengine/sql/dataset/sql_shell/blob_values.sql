@@ -9,6 +9,7 @@ select id, m, upper(m) as u, m || 'x' as mx, 'q' || m as qm, m || m as mm, v || 
 select id, w, upper(w) as u, w || 'k' as wk, w || m as wm, m || w as mw, w || w as ww, length(w) as lw from memory t order by id;
 select length(b) as lb, toblob('QUJD', mime64) as x, toblob('AAA=', mime64) as z from memory t where id = 1;
 select m, w, b from memory t order by id;
+select substring(m, 2, 2) as sm, substring(w from 2) as sw, trim(m) as tm from memory t order by id;
 select b from memory t where id = 2;
 -- Copies into BLOB and memo columns keep the bytes as they stand.
 create table memory c (id integer, b blob, m memo, w widememo);
