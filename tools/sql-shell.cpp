@@ -229,6 +229,8 @@ void AppendEscaped(std::string& out, std::string_view text) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\\': out += "\\\\"; break;
+      // A zero byte (a wide memo's text is UTF-16) stays visible.
+      case '\0': out += "\\0"; break;
       default: out += c;
     }
   }

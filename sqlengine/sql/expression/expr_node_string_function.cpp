@@ -39,6 +39,20 @@ Text Sub(const Text& text, std::int32_t start, std::int32_t length) {
 
 bool IsAnsi(D type) { return type == D::bdtChar || type == D::bdtVarchar; }
 
+bool IsMemoDataType(D type) { return type == D::bdtMemo || type == D::bdtWideMemo; }
+
+// A memo joins as the text it holds (two memos do not add up as values):
+// ANSI text, or wide text for a wide memo.
+void AsString(TTesselVariant& value) {
+  if (value.DataType() == D::bdtMemo) value.ConvertTo(D::bdtVarchar);
+  if (value.DataType() == D::bdtWideMemo) value.ConvertTo(D::bdtWideVarchar);
+}
+
+bool IsMemoFieldType(TTesselFieldType type) {
+  return type == TTesselFieldType::aftMemo || type == TTesselFieldType::aftFormattedMemo ||
+         type == TTesselFieldType::aftWideMemo;
+}
+
 }  // namespace
 
 void TTesselExprNodeStringFunction::LoadText() {
@@ -64,13 +78,20 @@ TTesselVariant& TTesselExprNodeStringFunction::Evaluate() {
 
 void TTesselExprNodeStringFunction::Concatenate() {
   LoadText();
+  AsString(value_);
   for (std::int32_t i = 1; i < ChildCount() && !value_.IsNull(); ++i) {
     const TTesselVariant& other = Child(i).Evaluate();
     if (other.IsNull()) {
       value_.SetNull();
       return;
     }
-    value_.Add(other);
+    if (IsMemoDataType(other.DataType())) {
+      work_.Assign(other, true);
+      AsString(work_);
+      value_.Add(work_);
+    } else {
+      value_.Add(other);
+    }
   }
 }
 
@@ -106,9 +127,10 @@ void TTesselExprNodeStringFunction::Length() {
   value_.SetAsInteger(0);
   if (!work_.IsText()) work_.ConvertTo(D::bdtVarchar);
   if (work_.IsNull()) return;
-  if (IsAnsi(work_.DataType())) {
+  // A memo counts as the text it holds, up to its first zero character.
+  if (IsAnsi(work_.DataType()) || work_.DataType() == D::bdtMemo) {
     value_.SetAsInteger(static_cast<std::int32_t>(work_.GetAsString().size()));
-  } else if (IsWideStringDataType(work_.DataType())) {
+  } else if (IsWideStringDataType(work_.DataType()) || work_.DataType() == D::bdtWideMemo) {
     value_.SetAsInteger(static_cast<std::int32_t>(work_.GetAsWideString().size()));
   }
 }
@@ -154,12 +176,31 @@ void TTesselExprNodeStringFunction::Substring() {
 
 TTesselFieldType TTesselExprNodeStringFunction::GetFieldType() {
   if (Operator() == kLength || Operator() == kPosition) return TTesselFieldType::aftInteger;
-  return TTesselExprNode::GetFieldType();
+  // The text wins over SUBSTRING's numbers, a memo's text too (a memo
+  // combines with no number).
+  if (Operator() == kSubstring && ChildCount() > 0 && IsMemoFieldType(Child(0).GetFieldType())) {
+    return Child(0).GetFieldType();
+  }
+  const TTesselFieldType common = TTesselExprNode::GetFieldType();
+  if (Operator() == kConcat && IsConcatOfMemo()) {
+    // No size bounds a memo's text, so neither does a joined text holding
+    // one: the result is a memo, wide when any part is wide.
+    return IsWideTextFieldType(common) ? TTesselFieldType::aftWideMemo : TTesselFieldType::aftMemo;
+  }
+  return common;
+}
+
+bool TTesselExprNodeStringFunction::IsConcatOfMemo() {
+  for (std::int32_t i = 0; i < ChildCount(); ++i) {
+    if (IsMemoFieldType(Child(i).GetFieldType())) return true;
+  }
+  return false;
 }
 
 std::int32_t TTesselExprNodeStringFunction::GetSize() {
   switch (Operator()) {
     case kConcat: {
+      if (IsConcatOfMemo()) return 0;
       std::int32_t size = 0;
       for (std::int32_t i = 0; i < ChildCount(); ++i) size += Child(i).GetSize();
       return size;

@@ -22,6 +22,8 @@ class TTesselExprNodeStringFunction : public TTesselExprNode {
   // Value := the first child's value, as text.
   void LoadText();
   void Concatenate();
+  // Whether a concatenation has a memo part.
+  bool IsConcatOfMemo();
   void ChangeCase(bool upper);
   void Trim(bool start, bool end);
   void Length();

@@ -7,6 +7,7 @@
 #include "platform/text/text_case.h"
 #include "sqlengine/sql/common/sql_errors.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
+#include "sqlengine/sql/expression/expr_node_blob_function.h"
 #include "sqlengine/sql/expression/expr_node_boolean.h"
 #include "sqlengine/sql/expression/expr_node_field.h"
 #include "sqlengine/sql/operator/operator_errors.h"
@@ -683,7 +684,7 @@ void TTesselAO::WriteResultRow() {
     GetFieldValue(row_value_, link_no, true, false);
     const TTesselDataType type = cursor.FieldDefs().GetItem(column).DataType();
     if (IsBlobDataType(type)) {
-      WriteBlob(column, type);
+      WriteBlob(column, type, IsBlobLiteralLink(link_no));
     } else {
       cursor.SetFieldValue(row_value_, column, record, true);
     }
@@ -696,11 +697,35 @@ void TTesselAO::WriteResultRow() {
   if (cursor.LastResult() < 0) throw ETesselException(kResultRowRefused20960, cursor.LastError());
 }
 
-void TTesselAO::WriteBlob(std::int32_t column, TTesselDataType type) {
+bool TTesselAO::IsBlobLiteralLink(std::int32_t link_no) const {
+  const TTesselAO* source = this;
+  while (link_no >= 0 && link_no < source->FieldLinkCount()) {
+    const TTesselFieldLink& link = source->FieldLink(link_no);
+    if (link.IsExpression && link.Expression != nullptr) {
+      return dynamic_cast<const TTesselExprNodeBLOBFunction*>(link.Expression->Root()) != nullptr;
+    }
+    if (link.SourceCursor != nullptr || link.SourceOperator == nullptr || link.SourceOperator == source) return false;
+    source = link.SourceOperator;
+    link_no = link.SourceFieldNo;
+  }
+  return false;
+}
+
+void TTesselAO::WriteBlob(std::int32_t column, TTesselDataType type, bool whole) {
   if (row_value_.IsNull()) return;
-  // A BLOB read whole carries its terminator, which is not part of the data.
-  const std::int32_t terminator = type == TTesselDataType::bdtWideMemo ? 2 : 1;
-  const std::int32_t size = std::max(0, row_value_.DataSize() - terminator);
+  // A text (a concatenation with a memo, say) is stored in the column's own
+  // width, as a terminated text.
+  if (!IsBlobDataType(row_value_.DataType())) row_value_.ConvertTo(type);
+  // A BLOB read whole and a text carry a terminator that is not part of the
+  // data; only a terminator really there is dropped, so bytes an expression
+  // made (a BLOB literal) all stay.
+  const std::int32_t terminator = row_value_.DataType() == TTesselDataType::bdtWideMemo ? 2 : 1;
+  std::int32_t size = row_value_.DataSize();
+  if (!whole && size >= terminator &&
+      std::all_of(row_value_.Data() + size - terminator, row_value_.Data() + size,
+                  [](std::uint8_t byte) { return byte == 0; })) {
+    size -= terminator;
+  }
   constexpr std::uint8_t kBlobWriteMode = 0;
   TStream* stream = result_cursor_->OpenBlob(true, column, kBlobWriteMode);
   try {

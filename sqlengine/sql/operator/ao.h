@@ -245,8 +245,13 @@ class TTesselAO {
   bool IsNewDistinctRow();
   // Writes the visible links of the current row as a new result row.
   void WriteResultRow();
-  // A BLOB column of that row, through the result cursor's BLOB stream.
-  void WriteBlob(std::int32_t column, TTesselDataType type);
+  // A BLOB column of that row, through the result cursor's BLOB stream:
+  // the value's data without the terminator a BLOB read or a text carries;
+  // `whole` keeps every byte (a BLOB literal has no terminator).
+  void WriteBlob(std::int32_t column, TTesselDataType type, bool whole);
+  // Whether the link's value is a BLOB literal (TOBLOB), followed through
+  // the inputs' links.
+  bool IsBlobLiteralLink(std::int32_t link_no) const;
   // Column definitions of the result from the visible links.
   void BuildResultFieldDefs(TTesselFieldDefs& fields, std::vector<std::string>& result_names,
                             std::vector<std::string>& display_names);

@@ -198,4 +198,41 @@ TEST_F(TesselQueryTest, LiveRequestGivesTheTableItselfOnlyForAPlainSelect) {
   EXPECT_TRUE(snapshot.ReadOnly());
 }
 
+// Result columns hold the bytes of their values as they stand: a BLOB
+// literal keeps a trailing zero byte, a read or joined memo gains no
+// terminator, a wide memo stays UTF-16.
+TEST_F(TesselQueryTest, BlobAndMemoResultColumnsHoldTheirExactBytes) {
+  TTesselQuery change;
+  change.SetSQLText("create table memory blob_bytes (id integer, m memo, w widememo, b blob)");
+  change.ExecSQL();
+  change.SetSQLText("insert into memory blob_bytes values (1, 'abc', 'wx', toblob('QUJDAA==', mime64))");
+  change.ExecSQL();
+  using namespace std::string_literals;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"m", "abc"},
+      {"m || 'x'", "abcx"},
+      {"'q' || m", "qabc"},
+      {"m || m", "abcabc"},
+      {"upper(m)", "ABC"},
+      {"length(m)", "3"},
+      {"substring(m, 2, 1)", "b"},
+      {"w", "w\0x\0"s},
+      {"w || 'k'", "w\0x\0k\0"s},
+      {"w || m", "w\0x\0a\0b\0c\0"s},
+      {"length(w)", "2"},
+      {"substring(w from 2)", "x\0"s},
+      {"b", "ABC\0"s},
+      {"toblob('QUJD', mime64)", "ABC"},
+      {"toblob('AAA=', mime64)", "\0\0"s},
+  };
+  for (const auto& [expression, bytes] : cases) {
+    TTesselQuery query;
+    query.SetSQLText("select " + expression + " as r from memory blob_bytes");
+    query.Open();
+    EXPECT_EQ(Column(query, "r"), std::vector<std::string>{bytes}) << expression;
+  }
+  change.SetSQLText("drop table memory blob_bytes");
+  change.ExecSQL();
+}
+
 }  // namespace
