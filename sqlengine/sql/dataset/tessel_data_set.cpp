@@ -533,11 +533,18 @@ bool TTesselDataSet::ReadConverted(const TFieldAccess& access, std::int32_t inde
     const void* text = nullptr;
     if (!cursor.GetFieldData(index, &text, record)) return false;
     if (dest == nullptr) return true;
-    const auto* units = static_cast<const char16_t*>(text);
+    // A wide text in a record need not stand at an even address: its units
+    // are read and written bytewise.
+    const auto* units = static_cast<const std::uint8_t*>(text);
     std::size_t length = 0;
-    while (length < static_cast<std::size_t>(access.size) && units[length] != 0) ++length;
-    std::memcpy(dest, units, length * sizeof(char16_t));
-    static_cast<char16_t*>(dest)[length] = 0;
+    for (char16_t unit = 0; length < static_cast<std::size_t>(access.size); ++length) {
+      std::memcpy(&unit, units + length * sizeof(char16_t), sizeof unit);
+      if (unit == 0) break;
+    }
+    auto* out = static_cast<std::uint8_t*>(dest);
+    std::memcpy(out, units, length * sizeof(char16_t));
+    constexpr char16_t kTerminator = 0;
+    std::memcpy(out + length * sizeof(char16_t), &kTerminator, sizeof kTerminator);
     return true;
   }
   constexpr std::size_t kScratch = 16;

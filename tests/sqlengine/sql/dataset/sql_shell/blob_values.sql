@@ -25,3 +25,7 @@ update memory t set m = m || 'x', w = w || 'y' where id = 1;
 select id, m, w, length(m) as lm, length(w) as lw from memory t order by id;
 insert into memory c (id, b) select id + 50, m from memory t where id = 1;
 select id, b from memory c where id = 51;
+-- A wide text that stands at an odd place in a result record reads whole.
+create table memory u (a varchar(2), w widevarchar(5));
+insert into memory u values ('x', 'abc');
+select w from memory u;
