@@ -594,7 +594,8 @@ bool TDbfFile::HasProductionIndex() const {
 
 // ---- Records ---------------------------------------------------------------
 
-bool TDbfFile::ReadRecord(int64_t record_no, uint8_t* buffer) {
+// The cache missed: the chunk holding record n is read first.
+bool TDbfFile::ReadRecordThroughCache(int64_t record_no, uint8_t* buffer) {
   const int record_size = RecordSize();
   if (record_no < 1 || record_size <= 0) return false;
   if (record_no < cache_first_ || record_no >= cache_first_ + cache_count_) {

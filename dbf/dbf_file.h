@@ -61,6 +61,7 @@
 #define MIROL_DBF_DBF_FILE_H
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -141,7 +142,14 @@ class TDbfFile : public TPagedFile {
   // ---- Records ----
   //! Copies record n into buffer (RecordSize bytes); false when the file
   //! holds no whole record n. Reads come from a chunk cache.
-  bool ReadRecord(int64_t record_no, uint8_t* buffer);
+  bool ReadRecord(int64_t record_no, uint8_t* buffer) {
+    if (record_no >= cache_first_ && record_no < cache_first_ + cache_count_) {
+      const size_t size = static_cast<size_t>(RecordSize());
+      std::memcpy(buffer, cache_.data() + static_cast<size_t>(record_no - cache_first_) * size, size);
+      return true;
+    }
+    return ReadRecordThroughCache(record_no, buffer);
+  }
   //! Forgets cached records, so the next read sees other programs' writes.
   void DropReadCache() { cache_count_ = 0; }
   void WriteRecord(int64_t record_no, const uint8_t* buffer);
@@ -230,6 +238,7 @@ class TDbfFile : public TPagedFile {
   TDbfIndexSource& IndexSource();
 
  private:
+  bool ReadRecordThroughCache(int64_t record_no, uint8_t* buffer);
   void BuildLayouts();
   void ReadVersion(const uint8_t* base);
   void ReadDescriptors();

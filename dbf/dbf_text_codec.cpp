@@ -56,6 +56,10 @@ bool ParseFloatText(TText text, double& value) {
 }
 
 
+TDecimalWord ReadDecimalWord16(const uint8_t* start, int width, double& value) {
+  return ReadDecimalWord<TWord128>(start, width, value);
+}
+
 bool ReadTextNumberSlowly(const uint8_t* field, int width, double& value) {
   const TText text = TrimmedText(field, width, false);
   if (text.length == 0) return false;
@@ -103,18 +107,19 @@ bool HasBytePermutes() {
 }
 #endif
 
-using TTranslate = void (*)(char*, const uint8_t*, size_t, const uint8_t*);
-
-TTranslate ChooseTranslate() {
+TTranslateBytes ChooseTranslate() {
 #if defined(__x86_64__) && defined(__GNUC__)
   if (HasBytePermutes()) return TranslateByPermutes;
 #endif
   return TranslateBytesByLookups;
 }
 
+void ChooseAndTranslate(char* dest, const uint8_t* source, size_t count, const uint8_t* table) {
+  const TTranslateBytes chosen = ChooseTranslate();
+  translate_bytes_by_table.store(chosen, std::memory_order_relaxed);
+  chosen(dest, source, count, table);
+}
+
 }  // namespace
 
-void TranslateBytesByTable(char* dest, const uint8_t* source, size_t count, const uint8_t* table) {
-  static const TTranslate translate = ChooseTranslate();
-  translate(dest, source, count, table);
-}
+std::atomic<TTranslateBytes> translate_bytes_by_table{ChooseAndTranslate};

@@ -4,8 +4,9 @@
 //
 // Blanks are found eight bytes at a time (TrimmedText). A number of at most
 // 16 bytes is read from one 64- or 128-bit word holding the whole field
-// (ReadTextNumber); any shape but blanks around "[-]digits[.digits]" goes to
-// the character-wise readers, so both ways give the same double. Text is
+// (ReadTextNumber); any shape but "[-]digits[.digits]" after blanks at the
+// field's end goes to the character-wise readers, and both ways give the
+// same double. Text is
 // copied through the 256-entry table of the code-page translation in the
 // same pass (TranslateBytes), 64 bytes per step on processors with byte
 // permutes (AVX-512 VBMI), else eight table look-ups per store.
@@ -15,10 +16,12 @@
 // (NumberWordFor decides that from the field's place once per open). Nothing
 // here allocates or throws.
 //
-// Thread safety: pure functions; the processor check runs once per process.
+// Thread safety: pure functions; the processor check runs at the first
+// translation (a race between threads chooses the same function twice).
 #ifndef MIROL_DBF_DBF_TEXT_CODEC_H
 #define MIROL_DBF_DBF_TEXT_CODEC_H
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -128,24 +131,21 @@ inline TWord BytesEqual(TWord word, uint8_t c) {
   return ~(((diff & kLowBits<TWord>) + kLowBits<TWord>) | diff | kLowBits<TWord>);
 }
 
-// 0x80 in every byte of word that is an ASCII digit.
+// 0x80 in every byte of word that is an ASCII digit. For a byte c below
+// 0x80, c + 0x50 reaches bit 7 from '0' on and c + 0x46 from ':' on; no sum
+// carries into the next byte.
 template <typename TWord>
 inline TWord DigitBytes(TWord word) {
-  const TWord high_is_3 = BytesEqual<TWord>(word & (kEveryByte<TWord> * 0xF0), 0x30);
-  // Adding 6 to the low nibble carries into bit 4 exactly for 10 to 15.
-  const TWord low_above_9 = (((word & (kEveryByte<TWord> * 0x0F)) + kEveryByte<TWord> * 6) << 3) & kHighBits<TWord>;
-  return high_is_3 & ~low_above_9;
+  const TWord low = word & kLowBits<TWord>;
+  const TWord from_zero = low + kEveryByte<TWord> * 0x50;
+  const TWord from_colon = low + kEveryByte<TWord> * 0x46;
+  return from_zero & ~from_colon & ~word & kHighBits<TWord>;
 }
 
 inline int LowestByte(uint64_t mask) { return std::countr_zero(mask) >> 3; }
-inline int HighestByte(uint64_t mask) { return (63 - std::countl_zero(mask)) >> 3; }
 inline int LowestByte(TWord128 mask) {
   const auto low = static_cast<uint64_t>(mask);
   return low != 0 ? LowestByte(low) : 8 + LowestByte(static_cast<uint64_t>(mask >> 64));
-}
-inline int HighestByte(TWord128 mask) {
-  const auto high = static_cast<uint64_t>(mask >> 64);
-  return high != 0 ? 8 + HighestByte(high) : HighestByte(static_cast<uint64_t>(mask));
 }
 
 // Eight digit values (0-9 per byte, the first digit in the lowest byte) as
@@ -164,9 +164,13 @@ inline uint64_t CombineDigits(TWord128 values) {
 enum class TDecimalWord : uint8_t { kNull, kNumber, kOtherShape };
 
 // The field is the last `width` bytes of the sizeof(TWord) bytes at `start`.
+// Numbers are stored right-aligned, so the shape read here ends with the
+// field; blanks after the number (and every other shape) are left to the
+// character-wise reader.
 template <typename TWord>
-inline TDecimalWord ReadDecimalWord(const uint8_t* start, int width, double& value) {
+[[gnu::always_inline]] inline TDecimalWord ReadDecimalWord(const uint8_t* start, int width, double& value) {
   constexpr int kBytes = static_cast<int>(sizeof(TWord));
+  constexpr TWord kAll = ~static_cast<TWord>(0);
   TWord word;
   std::memcpy(&word, start, sizeof(word));
   const TWord before_field = (static_cast<TWord>(1) << (8 * (kBytes - width))) - 1;
@@ -174,34 +178,34 @@ inline TDecimalWord ReadDecimalWord(const uint8_t* start, int width, double& val
   const TWord text = ~BytesEqual<TWord>(word, ' ') & kHighBits<TWord>;
   if (text == 0) return TDecimalWord::kNull;
   const int first = LowestByte(text);
-  const int last = HighestByte(text);
-  const TWord span = (~static_cast<TWord>(0) << (8 * first)) & (~static_cast<TWord>(0) >> (8 * (kBytes - 1 - last)));
   const TWord digits = DigitBytes(word);
   const TWord point = BytesEqual<TWord>(word, '.');
-  const TWord sign = BytesEqual<TWord>(word, '-') & (static_cast<TWord>(0x80) << (8 * first));
-  if (text != (span & kHighBits<TWord>) || (text & ~(digits | point | sign)) != 0 || (point & (point - 1)) != 0 ||
-      digits == 0) {
+  const bool negative = static_cast<uint8_t>(word >> (8 * first)) == '-';
+  const TWord sign = static_cast<TWord>(negative) << (8 * first + 7);
+  if (text != (kHighBits<TWord> & (kAll << (8 * first))) || (text & ~(digits | point | sign)) != 0 ||
+      (point & (point - 1)) != 0 || digits == 0) {
     return TDecimalWord::kOtherShape;
   }
+  // More than 15 digits may not be exact as a double: the character-wise
+  // reader decides those.
+  if (kBytes > 8 && kBytes - first - (point != 0 ? 1 : 0) - (negative ? 1 : 0) > 15) {
+    return TDecimalWord::kOtherShape;
+  }
+  // The point's byte holds 0 among the values; the digits ahead of it move
+  // up over it, and a 0 comes in at the front.
   TWord values = word & (kEveryByte<TWord> * 0x0F) & ((digits >> 7) * 0xFF);
   int decimals = 0;
   if (point != 0) {
     const int at = LowestByte(point);
     const TWord ahead = (static_cast<TWord>(1) << (8 * at)) - 1;
-    values = ((values & ahead) << 8) | (values & ~ahead & ~(static_cast<TWord>(0xFF) << (8 * at)));
-    decimals = last - at;
+    values = ((values & ahead) << 8) | (values & ~ahead);
+    decimals = kBytes - 1 - at;
   }
-  // More than 15 digits may not be exact as a double: the character-wise
-  // reader decides those.
-  if (kBytes > 8 && last - first + 1 - (point != 0 ? 1 : 0) - (sign != 0 ? 1 : 0) > 15) {
-    return TDecimalWord::kOtherShape;
-  }
-  values <<= 8 * (kBytes - 1 - last);
   // No branch on the sign or the decimals: a sign that varies from record
   // to record would be mispredicted half the time, and dividing by 1 is
   // exact.
   const double magnitude = static_cast<double>(CombineDigits(values)) / kPowersOfTen[decimals];
-  value = std::bit_cast<double>(std::bit_cast<uint64_t>(magnitude) | (static_cast<uint64_t>(sign != 0) << 63));
+  value = std::bit_cast<double>(std::bit_cast<uint64_t>(magnitude) | (static_cast<uint64_t>(negative) << 63));
   return TDecimalWord::kNumber;
 }
 
@@ -215,6 +219,9 @@ constexpr int NumberWordFor(int offset, int width) {
   return 0;
 }
 
+//! ReadDecimalWord over 16 bytes, out of line: wide fields are rarer.
+TDecimalWord ReadDecimalWord16(const uint8_t* start, int width, double& value);
+
 //! The character-wise reading of a number field, for the shapes the word
 //! reader leaves: false for blanks (NULL); 0 for text that is no number.
 bool ReadTextNumberSlowly(const uint8_t* field, int width, double& value);
@@ -225,23 +232,29 @@ bool ReadTextNumberSlowly(const uint8_t* field, int width, double& value);
 inline bool ReadTextNumber(const uint8_t* field, int width, int number_word, double& value) {
   TDecimalWord read = TDecimalWord::kOtherShape;
   if (number_word == 8) read = ReadDecimalWord<uint64_t>(field + width - 8, width, value);
-  if (number_word == 16) read = ReadDecimalWord<TWord128>(field + width - 16, width, value);
+  if (number_word == 16) read = ReadDecimalWord16(field + width - 16, width, value);
   if (read != TDecimalWord::kOtherShape) return read == TDecimalWord::kNumber;
   return ReadTextNumberSlowly(field, width, value);
 }
 
-//! Copies count bytes from source to dest, each through `table` (256
-//! entries) when one is given. dest may equal source; other overlaps are
-//! not allowed.
-void TranslateBytesByTable(char* dest, const uint8_t* source, size_t count, const uint8_t* table);
-//! The same, eight look-ups per store, on every processor.
+//! Copies count bytes from source to dest through `table` (256 entries),
+//! eight look-ups per store, on every processor. dest may equal source;
+//! other overlaps are not allowed.
 void TranslateBytesByLookups(char* dest, const uint8_t* source, size_t count, const uint8_t* table);
+
+using TTranslateBytes = void (*)(char* dest, const uint8_t* source, size_t count, const uint8_t* table);
+//! The fastest form of TranslateBytesByLookups this processor has; the
+//! first call chooses it (the choice is the same in every thread).
+extern std::atomic<TTranslateBytes> translate_bytes_by_table;
+
+//! Copies count bytes from source to dest, each through `table` when one
+//! is given. dest may equal source; other overlaps are not allowed.
 inline void TranslateBytes(char* dest, const uint8_t* source, size_t count, const uint8_t* table) {
   if (table == nullptr) {
     std::memcpy(dest, source, count);
     return;
   }
-  TranslateBytesByTable(dest, source, count, table);
+  translate_bytes_by_table.load(std::memory_order_relaxed)(dest, source, count, table);
 }
 
 #endif  // MIROL_DBF_DBF_TEXT_CODEC_H
