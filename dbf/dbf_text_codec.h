@@ -193,7 +193,8 @@ template <typename TWord>
   }
   // The point's byte holds 0 among the values; the digits ahead of it move
   // up over it, and a 0 comes in at the front.
-  TWord values = word & (kEveryByte<TWord> * 0x0F) & ((digits >> 7) * 0xFF);
+  // 0x80 per digit byte becomes 0xFF: 0x100 - 0x01 per byte, no borrow.
+  TWord values = word & (kEveryByte<TWord> * 0x0F) & ((digits << 1) - (digits >> 7));
   int decimals = 0;
   if (point != 0) {
     const int at = LowestByte(point);
