@@ -2,7 +2,8 @@
 // checking the engine by hand and in end-to-end tests.
 //
 //   sql-shell [--marks] [--header] [--stop] [--whole] [--load TABLE=PATH.dbf]...
-//             [--param NAME=VALUE]... [--null-param NAME]... [FILE | -]
+//             [--param NAME=VALUE]... [--null-param NAME]... [--export TABLE]...
+//             [FILE | -]
 //
 // Input: UTF-8 from FILE or standard input, converted to Windows-1251 (a
 // character without a 1251 form is an input error). The text is cut into
@@ -18,7 +19,9 @@
 // integer within 32 bits as Integer, a wider one as LargeInt, a number with
 // "." as Float, anything else as text ("NAME=" an empty text);
 // --null-param NAME binds null. A parameter the text does not name is
-// ignored.
+// ignored. --export TABLE prints, after the statements, the SQL script of
+// the memory table TABLE (its DROP and CREATE TABLE, indexes and rows, with
+// BLOB data; lines end in CR LF), which the tool reads back as input.
 //
 // Output (standard output, UTF-8), in statement order: rows one line each,
 // values separated by tabs; with --header first a line of column names; a
@@ -30,7 +33,8 @@
 // \\; integers in decimal; floating and currency values as the shortest
 // text that reads back as the same double ("." as decimal point); Boolean
 // 1 / 0; dates yyyy-mm-dd, times hh:nn:ss.zzz, time stamps yyyy-mm-dd
-// hh:nn:ss.zzz; binary values as \x and lower-case hex.
+// hh:nn:ss.zzz; binary values as \x and lower-case hex. With --marks an
+// exported script follows a line "@@ export TABLE".
 //
 // Exit status: 0 when every statement and load succeeded, 1 when one
 // failed, 2 for a usage or input error.
@@ -83,6 +87,7 @@ struct TOptions {
   bool whole = false;
   std::vector<TLoad> loads;
   std::vector<TParamArg> params;
+  std::vector<std::string> exports;  // tables whose scripts are printed
   std::string input;  // empty or "-": standard input
 };
 
@@ -119,6 +124,8 @@ TOptions ParseArguments(int argc, char** argv) {
       } else {
         options.params.push_back({text.substr(0, equals), text.substr(equals + 1)});
       }
+    } else if (arg == "--export") {
+      options.exports.push_back(value());
     } else if (arg == "--null-param") {
       options.params.push_back({value(), std::nullopt});
     } else if (!input_given && (arg == "-" || !arg.starts_with("--"))) {
@@ -425,6 +432,35 @@ bool LoadTables(const TOptions& options) {
   return ok;
 }
 
+// Prints the script of each table to export; false when one failed.
+bool ExportTables(const TOptions& options) {
+  bool ok = true;
+  for (const std::string& name : options.exports) {
+    if (options.marks) Print("@@ export " + name + "\n");
+    try {
+      TTesselTable table;
+      table.SetTableName(ToEngineText(name));
+      // Opening a missing memory table would make an empty one.
+      if (!table.Exists()) {
+        Print("error 00000: no table " + name + "\n");
+        ok = false;
+        continue;
+      }
+      table.Open();
+      std::string script;
+      table.Cursor()->ExportToSQL(true, true, script, false, true, true, true, true);
+      table.Close();
+      Print(AnsiToUtf8(script));
+    } catch (const TUsageError&) {
+      throw;
+    } catch (const std::exception& error) {
+      PrintError(error);
+      ok = false;
+    }
+  }
+  return ok;
+}
+
 // An absolute path, so that a table's folder does not resolve below the
 // program's folder.
 std::string AbsolutePath(const std::string& path) {
@@ -452,6 +488,7 @@ int Run(TOptions options) {
       if (options.stop) break;
     }
   }
+  if (!ExportTables(options)) ok = false;
   if (options.marks) Print("@@ end\n");
   std::fflush(stdout);
   return ok ? kExitOk : kExitFailed;
@@ -465,7 +502,7 @@ int main(int argc, char** argv) {
   } catch (const TUsageError& error) {
     std::fprintf(stderr,
                  "sql-shell: %s\nusage: sql-shell [--marks] [--header] [--stop] [--whole] [--load TABLE=PATH.dbf]... "
-                 "[--param NAME=VALUE]... [--null-param NAME]... [FILE | -]\n",
+                 "[--param NAME=VALUE]... [--null-param NAME]... [--export TABLE]... [FILE | -]\n",
                  error.what());
     return kExitUsage;
   } catch (const std::exception& error) {

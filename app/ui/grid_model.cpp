@@ -137,8 +137,10 @@ TDataSource* TGridModel::DataSource() const { return link_->DataSource(); }
 
 void TGridModel::SetDataSource(TDataSource* source) {
   if (source == link_->DataSource()) return;
-  beginResetModel();
+  // Detaching an open data set resets the model through the link; the reset
+  // here must come after it, not around it, or the two would nest.
   link_->SetDataSource(nullptr);
+  beginResetModel();
   rows_.clear();
   row_by_bookmark_.clear();
   current_row_ = -1;

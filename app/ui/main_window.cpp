@@ -307,8 +307,9 @@ void TFormMain::CreateActions() {
       {"acDeleteProfile", &DeleteProfile},
       {"acSettingsProfile", &EditProfileSettings},
   };
-  for (const auto& [name, flow] : flows) {
-    connect(Action(name), &QAction::triggered, this, [this, flow] { Guarded([&] { flow(module_); }); });
+  for (const auto& entry : flows) {
+    connect(Action(entry.first), &QAction::triggered, this,
+            [this, flow = entry.second] { Guarded([&] { flow(module_); }); });
   }
   for (const TReadActionSpec& read_action : kReadActions) {
     QAction* action = Action(read_action.name);

@@ -15,10 +15,32 @@
 //            ... from TB group by smetka" (2,000 groups), every row read.
 //   big-sum  1,000,000 rows, "select sum(x) from t where k = :p".
 //   big-group the same rows, a 5,000-group GROUP BY with six sums.
+//   insert   N trial-balance lines (N = 100,000 and the big-row count,
+//            1,000,000 by default) into an emptied TB, one row per run of
+//            "insert into TB (smetka, nsdt, ...) values (:smetka, :nsdt,
+//            ...)". The engine: one TTesselQuery with that text, prepared
+//            once, its seven parameters looked up once, then per row the
+//            values set and ExecSQL called. SQLite: the same text prepared
+//            once, per row bind, step and reset, all rows inside one
+//            BEGIN ... COMMIT (SQLite's own fast way; the engine has no
+//            transaction to open around "MEMORY").
+//   update   "update TB set smetka = SUBSTRING(trim(smetka),1,4)" once over
+//            those N rows (accounts as ' 12345 ', 'ab', '1234567', blanks).
+//            SQLite runs "update TB set smetka = substr(trim(smetka),1,4)"
+//            as one autocommitted statement. The engine stores an empty
+//            text as null where SQLite keeps '', so the check counts both
+//            as the same value; SQLite does not pay for making them equal.
+//   delete   "delete from TB" over the N rows, as one autocommitted
+//            statement on SQLite (its delete-all shortcut) and through
+//            ExecSQL on the engine.
+// Each run of these three refills TB by its insert; the insert, update and
+// delete of a run are timed apart.
 // The fills of TB and t are timed once and printed for information.
 //
 // Before timing counts, the results of both engines are compared (every
-// paragraph sum, every trial-balance line, several k values, every group);
+// paragraph sum, every trial-balance line, several k values, every group,
+// the rows affected and row counts and a checksum of smetka and nsdt after
+// each data change);
 // a difference aborts the run with a message and exit status 3.
 //
 // Usage: sql_workload_bench [--runs N] [--big-rows N]
@@ -39,6 +61,7 @@
 #include <vector>
 
 #include "platform/data/memory_dataset.h"
+#include "platform/data/params.h"
 #include "sqlengine/sql/dataset/tessel_query.h"
 #include "sqlengine/sql/dataset/tessel_table.h"
 #include "sqlengine/sql/engine/engine.h"
@@ -146,6 +169,92 @@ std::vector<TAmountRow> MakeAmountRows(int count, int groups) {
   return rows;
 }
 
+// A trial-balance line for the data changes: accounts in the shapes the
+// imports give (' 12345 ', 'ab', '1234567', '  7021', blanks).
+struct TChangeRow {
+  std::string smetka;
+  double sums[kSums];
+};
+
+std::string ChangeAccount(std::uint32_t& seed) {
+  const std::uint32_t shape = NextSeed(seed) % 10;
+  const std::uint32_t number = NextSeed(seed);
+  std::string text;
+  if (shape < 4) {
+    text = ' ';
+    text += std::to_string(10000 + number % 90000);
+    text += ' ';
+  } else if (shape == 4) {
+    text += static_cast<char>('a' + number % 26);
+    text += static_cast<char>('a' + number / 26 % 26);
+  } else if (shape < 7) {
+    text = std::to_string(1000000 + number % 9000000);
+  } else if (shape == 7) {
+    text = "   ";
+  } else {
+    text = "  ";
+    text += std::to_string(1000 + number % 9000);
+  }
+  return text;
+}
+
+std::vector<TChangeRow> MakeChangeRows(int count) {
+  std::vector<TChangeRow> rows;
+  rows.reserve(count);
+  std::uint32_t seed = 2718;
+  for (int row = 0; row < count; ++row) {
+    TChangeRow line;
+    line.smetka = ChangeAccount(seed);
+    for (double& sum : line.sums) sum = static_cast<double>(NextSeed(seed) % 40000) / 4;
+    rows.push_back(std::move(line));
+  }
+  return rows;
+}
+
+// What both engines must agree on after a data change, independent of the
+// order of the rows: the row count, the rows whose smetka is null or empty,
+// a sum of the hashes of the other smetka texts, and the sum of nsdt (exact:
+// multiples of 1/4).
+struct TTableCheck {
+  std::int64_t rows = 0;
+  std::int64_t empty = 0;
+  std::uint64_t text_hash = 0;
+  double nsdt = 0;
+
+  void Add(const char* text, std::size_t size, double amount) {
+    ++rows;
+    nsdt += amount;
+    if (text == nullptr || size == 0) {
+      ++empty;
+      return;
+    }
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
+    text_hash += hash;
+  }
+  bool operator==(const TTableCheck&) const = default;
+  std::string Text() const {
+    return std::to_string(rows) + " rows, " + std::to_string(empty) + " empty, hash " + std::to_string(text_hash) +
+           ", nsdt " + std::to_string(nsdt);
+  }
+};
+
+void CheckTable(const TTableCheck& engine, const TTableCheck& sqlite, const std::string& what) {
+  if (!(engine == sqlite)) Mismatch(what + ": engine " + engine.Text() + "; SQLite " + sqlite.Text());
+}
+
+void CheckCount(std::int64_t engine, std::int64_t sqlite, const std::string& what) {
+  if (engine != sqlite) Mismatch(what + ": engine " + std::to_string(engine) + ", SQLite " + std::to_string(sqlite));
+}
+
+const char kChangeInsertText[] =
+    "insert into TB (smetka, nsdt, nskt, obdt, obkt, ksdt, kskt) "
+    "values (:smetka, :nsdt, :nskt, :obdt, :obkt, :ksdt, :kskt)";
+const char kChangeUpdateText[] = "update TB set smetka = SUBSTRING(trim(smetka),1,4)";
+const char kSqliteUpdateText[] = "update TB set smetka = substr(trim(smetka),1,4)";
+const char kChangeDeleteText[] = "delete from TB";
+const char kChangeCheckText[] = "select smetka, nsdt from TB";
+
 // ---- SQLite -------------------------------------------------------------------------------------
 
 class TSqlite {
@@ -165,6 +274,7 @@ class TSqlite {
     if (sqlite3_prepare_v2(db_, text.c_str(), -1, &statement, nullptr) != SQLITE_OK) Fail(text);
     return statement;
   }
+  std::int64_t Changes() { return sqlite3_changes(db_); }
   [[noreturn]] void Fail(const std::string& what) {
     std::fprintf(stderr, "SQLite failed (%s): %s\n", what.c_str(), sqlite3_errmsg(db_));
     std::exit(1);
@@ -245,6 +355,38 @@ TSum SqliteBigSum(TSqlite& lite, int key) {
   const TSum sum = SqliteColumnSum(statement, 0);
   sqlite3_finalize(statement);
   return sum;
+}
+
+void SqliteInsertRows(TSqlite& lite, const std::vector<TChangeRow>& rows) {
+  lite.Exec("begin");
+  sqlite3_stmt* insert = lite.Prepare(kChangeInsertText);
+  for (const TChangeRow& row : rows) {
+    sqlite3_bind_text(insert, 1, row.smetka.data(), static_cast<int>(row.smetka.size()), SQLITE_STATIC);
+    for (int sum = 0; sum < kSums; ++sum) sqlite3_bind_double(insert, 2 + sum, row.sums[sum]);
+    if (sqlite3_step(insert) != SQLITE_DONE) lite.Fail("insert into TB");
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  lite.Exec("commit");
+}
+
+// One statement on its own; the rows it changed.
+std::int64_t SqliteChange(TSqlite& lite, const char* text) {
+  lite.Exec(text);
+  return lite.Changes();
+}
+
+TTableCheck SqliteCheck(TSqlite& lite) {
+  TTableCheck check;
+  sqlite3_stmt* statement = lite.Prepare(kChangeCheckText);
+  int step = 0;
+  while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    check.Add(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)), sqlite3_column_double(statement, 1));
+  }
+  if (step != SQLITE_DONE) lite.Fail(kChangeCheckText);
+  sqlite3_finalize(statement);
+  return check;
 }
 
 // The grouped lines: account -> six sums.
@@ -344,6 +486,41 @@ TGroupLines EngineGroup(const char* table) {
   }
   query.Close();
   return lines;
+}
+
+// The prepared query runs once per row; its parameters are looked up by
+// name once, before the loop, as a caller that cares for speed does.
+void EngineInsertRows(TTesselQuery& insert, const std::vector<TChangeRow>& rows) {
+  TParam& smetka = insert.ParamByName("smetka");
+  TParam* sums[kSums];
+  for (int sum = 0; sum < kSums; ++sum) sums[sum] = &insert.ParamByName(kSumNames[sum]);
+  for (const TChangeRow& row : rows) {
+    smetka.SetAsString(row.smetka);
+    for (int sum = 0; sum < kSums; ++sum) sums[sum]->SetAsFloat(row.sums[sum]);
+    insert.ExecSQL();
+  }
+}
+
+std::int64_t EngineChange(const char* text) {
+  TTesselQuery query;
+  query.SetSQLText(text);
+  query.ExecSQL();
+  return query.RowsAffected();
+}
+
+TTableCheck EngineCheck() {
+  TTableCheck check;
+  TTesselQuery query;
+  query.SetSQLText(kChangeCheckText);
+  query.Open();
+  TField& smetka = query.FieldByName("smetka");
+  TField& nsdt = query.FieldByName("nsdt");
+  for (query.First(); !query.Eof(); query.Next()) {
+    const std::string text = smetka.IsNull() ? std::string() : smetka.AsString();
+    check.Add(text.data(), text.size(), nsdt.AsFloat());
+  }
+  query.Close();
+  return check;
 }
 
 void CheckGroups(const TGroupLines& engine, const TGroupLines& sqlite, const std::string& what) {
@@ -473,6 +650,61 @@ void RunBigPhases(const TOptions& options, TSqlite& lite) {
   RunGroupPhase(options, lite, "t", "big-group", "(5,000 groups, six sums)");
 }
 
+struct TChangeTimes {
+  std::vector<double> insert_engine, insert_sqlite;
+  std::vector<double> update_engine, update_sqlite;
+  std::vector<double> delete_engine, delete_sqlite;
+};
+
+// One run: TB (empty) filled by the prepared insert, updated, emptied; each
+// step checked on both sides before the next.
+void RunChangeRound(TSqlite& lite, TTesselQuery& insert, const std::vector<TChangeRow>& rows, TChangeTimes& times,
+                    const std::string& what) {
+  const auto count = static_cast<std::int64_t>(rows.size());
+  times.insert_engine.push_back(Milliseconds([&] { EngineInsertRows(insert, rows); }));
+  times.insert_sqlite.push_back(Milliseconds([&] { SqliteInsertRows(lite, rows); }));
+  const TTableCheck inserted = EngineCheck();
+  CheckTable(inserted, SqliteCheck(lite), what + " insert");
+  CheckCount(inserted.rows, count, what + " insert: rows against rows given");
+
+  std::int64_t engine_rows = 0;
+  std::int64_t sqlite_rows = 0;
+  times.update_engine.push_back(Milliseconds([&] { engine_rows = EngineChange(kChangeUpdateText); }));
+  times.update_sqlite.push_back(Milliseconds([&] { sqlite_rows = SqliteChange(lite, kSqliteUpdateText); }));
+  CheckCount(engine_rows, sqlite_rows, what + " update: rows affected");
+  CheckCount(engine_rows, count, what + " update: rows affected against rows");
+  const TTableCheck updated = EngineCheck();
+  CheckTable(updated, SqliteCheck(lite), what + " update");
+  if (updated == inserted) Mismatch(what + " update changed nothing");
+
+  times.delete_engine.push_back(Milliseconds([&] { engine_rows = EngineChange(kChangeDeleteText); }));
+  times.delete_sqlite.push_back(Milliseconds([&] { sqlite_rows = SqliteChange(lite, kChangeDeleteText); }));
+  CheckCount(engine_rows, sqlite_rows, what + " delete: rows affected");
+  CheckCount(engine_rows, count, what + " delete: rows affected against rows");
+  CheckTable(EngineCheck(), SqliteCheck(lite), what + " delete");
+  CheckCount(EngineCheck().rows, 0, what + " delete: rows left");
+}
+
+void RunChangePhases(const TOptions& options, TSqlite& lite, int row_count) {
+  const std::vector<TChangeRow> rows = MakeChangeRows(row_count);
+  const std::string what = std::to_string(row_count) + " rows";
+  // TB holds the trial balance of the grouping phase; both start empty.
+  EngineChange(kChangeDeleteText);
+  SqliteChange(lite, kChangeDeleteText);
+  TTesselQuery insert;
+  insert.SetSQLText(kChangeInsertText);
+  insert.Prepare();
+  TChangeTimes times;
+  for (int run = 0; run < options.runs; ++run) RunChangeRound(lite, insert, rows, times, what);
+  char note[96];
+  std::snprintf(note, sizeof note, "(%s, prepared, one ExecSQL per row; goal 1.0)", what.c_str());
+  PrintPhase("insert", Median(times.insert_engine), Median(times.insert_sqlite), note);
+  std::snprintf(note, sizeof note, "(%s, SUBSTRING(trim(smetka),1,4); goal 1.5)", what.c_str());
+  PrintPhase("update", Median(times.update_engine), Median(times.update_sqlite), note);
+  std::snprintf(note, sizeof note, "(%s; goal 2.0)", what.c_str());
+  PrintPhase("delete", Median(times.delete_engine), Median(times.delete_sqlite), note);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -484,5 +716,7 @@ int main(int argc, char** argv) {
   RunParagraphPhases(options, lite);
   RunTrialBalancePhase(options, lite);
   RunBigPhases(options, lite);
+  RunChangePhases(options, lite, kTbRows);
+  RunChangePhases(options, lite, options.big_rows);
   return 0;
 }

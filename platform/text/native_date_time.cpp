@@ -2,13 +2,27 @@
 
 #include <cmath>
 
+namespace {
+
+// A day number outside 32 bits would wrap into some other date; such a value
+// comes only from damaged data, so it is refused as the class library
+// refuses a date it cannot encode.
+void RequireDayInRange(double days) {
+  constexpr double kLowest = static_cast<double>(INT32_MIN);
+  constexpr double kHighest = static_cast<double>(INT32_MAX) - 1;
+  if (!(days >= kLowest && days <= kHighest)) throw EConvertError("Invalid argument to date encode");
+}
+
+}  // namespace
+
 TTimeStamp DateTimeToTimeStamp(TDateTime value) {
   double whole = std::trunc(value);
+  RequireDayInRange(whole + kDateDelta);
   // Milliseconds rounded half to even; a fraction that rounds up to a whole
   // day belongs to the next day.
   auto msecs = static_cast<int64_t>(std::nearbyint(std::fabs(value - whole) * kMSecsPerDay));
   TTimeStamp result;
-  result.date = static_cast<int32_t>(whole) + kDateDelta;
+  result.date = static_cast<int32_t>(whole + kDateDelta);
   if (msecs >= kMSecsPerDay) {
     msecs -= kMSecsPerDay;
     ++result.date;
@@ -31,6 +45,7 @@ double DateTimeToMSecs(TDateTime value) {
 TDateTime MSecsToDateTime(double msecs) {
   TTimeStamp stamp;
   double days = std::floor(msecs / kMSecsPerDay);
+  RequireDayInRange(days);
   stamp.date = static_cast<int32_t>(days);
   stamp.time = static_cast<int32_t>(std::nearbyint(msecs - days * kMSecsPerDay));
   if (stamp.time >= kMSecsPerDay) {

@@ -59,12 +59,20 @@ void BuildPageTables(int page_index, TPageCaseTables& tables) {
 }
 
 const TPageCaseTables* PageTables(int code_page) {
+  // Names are compared through these tables on every look-up, nearly
+  // always in the one ANSI page: remember the last page asked for. The
+  // tables live as long as the process, so a remembered pointer stays good.
+  thread_local int last_page = 0;
+  thread_local const TPageCaseTables* last_tables = nullptr;
+  if (last_tables != nullptr && code_page == last_page) return last_tables;
   const int index = SingleBytePageIndex(code_page);
   if (index < 0) return nullptr;
   static const std::unique_ptr<TPageCaseTables[]> tables =
       std::make_unique<TPageCaseTables[]>(kSingleByteCodePageCount);
   TPageCaseTables& page = tables[index];
   std::call_once(page.once, BuildPageTables, index, std::ref(page));
+  last_page = code_page;
+  last_tables = &page;
   return &page;
 }
 
@@ -129,9 +137,14 @@ std::string AnsiLowerCase(std::string_view text) { return CodePageLowerCase(Form
 
 bool AnsiSameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  // Equal bytes are equal in any case; only from the first difference on
+  // is the case table needed.
+  std::size_t first_difference = 0;
+  while (first_difference < a.size() && a[first_difference] == b[first_difference]) ++first_difference;
+  if (first_difference == a.size()) return true;
   const std::uint8_t* table = CodePageUpperTable(FormatSettings().ansi_code_page);
   if (table == nullptr) return AnsiUpperCase(a) == AnsiUpperCase(b);
-  for (std::size_t i = 0; i < a.size(); ++i) {
+  for (std::size_t i = first_difference; i < a.size(); ++i) {
     if (table[static_cast<std::uint8_t>(a[i])] != table[static_cast<std::uint8_t>(b[i])]) return false;
   }
   return true;

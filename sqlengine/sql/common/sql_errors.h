@@ -103,8 +103,6 @@ inline constexpr std::int32_t kBlobAlreadyOpened10115 = 10115;
 inline constexpr std::int32_t kNilPointer20904 = 20904;
 // A row, index or lock operation on a cursor that is not open.
 inline constexpr std::int32_t kNilPointer20908 = 20908;
-// The SQL export is not part of this engine.
-inline constexpr std::int32_t kNotSupported20907 = 20907;
 
 // ---- Local session -------------------------------------------------------------------
 inline constexpr char kMsgDatabaseAlreadyOpen[] = "Cannot create database. Database is already open";

@@ -119,8 +119,11 @@ class TTesselLocalCursor : public TTesselCursor {
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream, std::uint8_t compression_algorithm, std::int32_t reserved,
                     std::uint8_t compression_mode) override;
-  // Not part of this engine's runtime: raises "Error - operation is not
-  // supported".
+  // The table as an SQL script the processor reads back (local_cursor_export.cpp):
+  // `sql` is cleared, then DROP TABLE / CREATE TABLE, the DROP INDEX /
+  // CREATE INDEX of every index but the primary one, and one INSERT per row
+  // the cursor can see (rows need an open cursor; its position and
+  // RecordBuffer are put back afterwards).
   void ExportToSQL(bool with_structure, bool with_drop_table, std::string& sql, bool bracketed_names,
                    bool with_blob_data, bool with_rows, bool with_drop_index, bool with_indexes) override;
   void ReloadDefs() override;

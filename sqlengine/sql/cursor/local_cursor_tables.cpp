@@ -163,10 +163,6 @@ void TTesselLocalCursor::SaveToStream(TStream& stream, std::uint8_t compression_
   table.SaveToStream(stream, compression_algorithm, reserved, compression_mode);
 }
 
-void TTesselLocalCursor::ExportToSQL(bool, bool, std::string&, bool, bool, bool, bool, bool) {
-  throw ETesselException(kNotSupported20907, kMsgNotSupported);
-}
-
 // ---- Definitions and indexes ---------------------------------------------------------------
 
 void TTesselLocalCursor::ReloadDefs() {

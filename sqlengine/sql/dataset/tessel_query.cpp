@@ -253,11 +253,22 @@ TTesselCursor* TTesselQuery::RunProcessor(bool want_result) {
 
 void TTesselQuery::CopyParams() {
   TTesselSQLParams& engine_params = processor_->Params();
-  engine_params.Clear();
+  // A prepared query runs with the same names again and again: the list
+  // is kept, each value starting afresh, rather than made anew each run.
+  bool same_names = engine_params.Count() == params_.Count();
+  for (int param_idx = 0; same_names && param_idx < params_.Count(); ++param_idx) {
+    same_names = engine_params.Items(param_idx).Name() == params_[param_idx].Name();
+  }
+  if (!same_names) {
+    engine_params.Clear();
+    for (int param_idx = 0; param_idx < params_.Count(); ++param_idx) {
+      engine_params.AddParam().SetName(params_[param_idx].Name());
+    }
+  }
   for (int param_idx = 0; param_idx < params_.Count(); ++param_idx) {
     const TParam& param = params_[param_idx];
-    TTesselSQLParam& engine_param = engine_params.AddParam();
-    engine_param.SetName(param.Name());
+    TTesselSQLParam& engine_param = engine_params.Items(param_idx);
+    engine_param.Clear(TTesselDataType::bdtNone);
     if (param.IsNull()) continue;
     // Raises 30289 for a type the type-name table lacks.
     VCLTypeToFieldType(param.DataType());

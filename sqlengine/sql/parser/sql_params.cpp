@@ -41,9 +41,8 @@ TTesselSQLParam& TTesselSQLParams::AddParam() {
 }
 
 const TTesselSQLParam* TTesselSQLParams::FindParam(std::string_view name) const {
-  const std::string wanted = AnsiUpperCase(name);
   for (const std::unique_ptr<TTesselSQLParam>& param : items_) {
-    if (AnsiUpperCase(param->Name()) == wanted) return param.get();
+    if (AnsiSameText(param->Name(), name)) return param.get();
   }
   return nullptr;
 }

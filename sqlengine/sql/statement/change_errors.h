@@ -105,8 +105,22 @@ inline constexpr std::int32_t kAutoincToken30294 = 30294;
 inline constexpr std::int32_t kAutoincType30295 = 30295;
 inline constexpr std::int32_t kDefaultTwice30299 = 30299;
 inline constexpr std::int32_t kPrimaryKeyParenthesis30327 = 30327;
-// A clause this engine's table statements parse but do not apply (FOREIGN
-// KEY in a column list): refused rather than silently dropped.
+// FOREIGN KEY clauses of CREATE TABLE.
+inline constexpr std::int32_t kForeignKeyKey11467 = 11467;
+inline constexpr std::int32_t kForeignKeyParenthesis11468 = 11468;
+inline constexpr std::int32_t kForeignKeyColumn11469 = 11469;
+inline constexpr std::int32_t kForeignKeyAfterColumn11470 = 11470;
+inline constexpr std::int32_t kForeignKeyMatch11471 = 11471;
+inline constexpr std::int32_t kForeignKeyFirstOn11472 = 11472;
+inline constexpr std::int32_t kForeignKeySecondOn11473 = 11473;
+inline constexpr std::int32_t kForeignKeySetAction11474 = 11474;
+inline constexpr std::int32_t kForeignKeyNoAction11475 = 11475;
+inline constexpr std::int32_t kForeignKeyAction11476 = 11476;
+inline constexpr std::int32_t kForeignKeyReferences11477 = 11477;
+inline constexpr std::int32_t kForeignKeyTable11478 = 11478;
+// A clause this engine's table statements parse but do not apply (PRIMARY
+// KEY or FOREIGN KEY inside ALTER TABLE's column list): refused rather than
+// silently dropped.
 inline constexpr char kMsgClauseNotSupported[] = "SQL clause '%s' is not supported yet, line %d, column %d";
 inline constexpr std::int32_t kClauseNotSupported30962 = 30962;
 

@@ -5,8 +5,10 @@
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/sql/statement/change_errors.h"
 #include "sqlengine/sql/statement/change_words.h"
+#include "sqlengine/sql/statement/restructure_copy.h"
 #include "sqlengine/sql/statement/statement_words.h"
 #include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/generated_names.h"
 #include "sqlengine/storage/base/typed_arrays.h"
 #include "sqlengine/storage/interface/session.h"
 #include "sqlengine/storage/schema/constraint_defs.h"
@@ -25,6 +27,7 @@ enum : std::uint8_t {
   kRenameTable = 4,
   kDropConstraint = 5,
   kAddPrimaryKey = 6,
+  kAddForeignKey = 7,
 };
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -56,6 +59,61 @@ void DropColumnDefs(const std::string& column, TTesselIndexDefs& indexes, TTesse
   }
 }
 
+// The CHECK of the column, made when it has none.
+TTesselConstraintDefCheck& ColumnCheck(const std::string& column, TTesselConstraintDefs& constraints) {
+  for (std::int32_t k = 0; k < constraints.GetCount(); ++k) {
+    auto* check = dynamic_cast<TTesselConstraintDefCheck*>(&constraints.GetItem(k));
+    if (check != nullptr && SameName(check->TargetName(), column)) return *check;
+  }
+  TTesselConstraintDefCheck& check = constraints.AddCheck();
+  check.SetTargetName(column);
+  return check;
+}
+
+void DropColumnConstraints(const std::string& column, TTesselConstraintKind kind,
+                           TTesselConstraintDefs& constraints) {
+  for (std::int32_t k = constraints.GetCount(); k-- > 0;) {
+    const TTesselConstraintDef& constraint = constraints.GetItem(k);
+    if (constraint.Kind() == kind && SameName(constraint.TargetName(), column)) constraints.Delete(k);
+  }
+}
+
+// An altered column: the type always; every other option only when the
+// statement wrote it (NULL and DEFAULT NULL drop the NOT NULL and the
+// default, NOMINVALUE and NOMAXVALUE a bound).
+void AlterColumn(const TTesselFieldDef& declared, const TTesselDeclaredOptions& given,
+                 const TTesselConstraintDefs& declared_constraints, TTesselFieldDef& field,
+                 TTesselConstraintDefs& constraints) {
+  field.SetFieldType(declared.FieldType(), declared.Size());
+  if (given.default_given) field.DefaultValue().Assign(declared.DefaultValue(), true);
+  if (given.increment_given) field.SetAutoincIncrement(declared.AutoincIncrement());
+  if (given.initial_value_given) field.SetAutoincInitialValue(declared.AutoincInitialValue());
+  if (given.autoinc_min_given) field.SetAutoincMinValue(declared.AutoincMinValue());
+  if (given.autoinc_max_given) field.SetAutoincMaxValue(declared.AutoincMaxValue());
+  if (given.cycled_given) field.SetAutoincCycled(declared.AutoincCycled());
+  if (given.blob_block_size_given) field.SetBlobBlockSize(declared.BlobBlockSize());
+  if (given.blob_algorithm_given) field.SetBlobCompressionAlgorithm(declared.BlobCompressionAlgorithm());
+  if (given.blob_mode_given) field.SetBlobCompressionMode(declared.BlobCompressionMode());
+  const std::string& column = field.Name();
+  if (given.required_given) {
+    DropColumnConstraints(column, TTesselConstraintKind::ckNotNull, constraints);
+    if (given.required) constraints.AddNotNull().SetTargetName(column);
+  }
+  if (!given.min_value_given && !given.max_value_given) return;
+  const TTesselConstraintDefCheck* bounds = nullptr;
+  for (std::int32_t k = 0; k < declared_constraints.GetCount() && bounds == nullptr; ++k) {
+    const auto* check = dynamic_cast<const TTesselConstraintDefCheck*>(&declared_constraints.GetItem(k));
+    if (check != nullptr && check->TargetName() == declared.Name()) bounds = check;
+  }
+  if (bounds == nullptr) return;
+  TTesselConstraintDefCheck& check = ColumnCheck(column, constraints);
+  if (given.min_value_given) check.MinValue().Assign(bounds->MinValue(), true);
+  if (given.max_value_given) check.MaxValue().Assign(bounds->MaxValue(), true);
+  if (check.MinValue().IsNull() && check.MaxValue().IsNull()) {
+    DropColumnConstraints(column, TTesselConstraintKind::ckCheck, constraints);
+  }
+}
+
 }  // namespace
 
 void TTesselDDLAlterTable::Parse() {
@@ -69,6 +127,10 @@ void TTesselDDLAlterTable::Parse() {
       if (!primary_key_fields_.empty()) {
         throw ETesselException(kClauseNotSupported30962, kMsgClauseNotSupported,
                                {"PRIMARY KEY", Token().Line, Token().Column});
+      }
+      if (foreign_key_defs_.GetCount() > 0) {
+        throw ETesselException(kClauseNotSupported30962, kMsgClauseNotSupported,
+                               {"FOREIGN KEY", Token().Line, Token().Column});
       }
       break;
     case kDropColumns:
@@ -97,6 +159,9 @@ void TTesselDDLAlterTable::Parse() {
     case kDropConstraint:
       ParseDropConstraint();
       break;
+    case kAddForeignKey:
+      ParseForeignKeyConstraint();
+      break;
     default:
       ParsePrimaryKeyConstraint();
       break;
@@ -113,7 +178,8 @@ void TTesselDDLAlterTable::ParseAlterAction() {
       action_ = kAddPrimaryKey;
       return;
     } else if (IsWord(c::kForeign)) {
-      RaiseAtToken(kClauseNotSupported30962, kMsgClauseNotSupported);
+      action_ = kAddForeignKey;
+      return;
     }
     action_ = kAddColumns;
   } else if (IsWord(w::kAlter) || IsWord(c::kModify)) {
@@ -184,6 +250,9 @@ void TTesselDDLAlterTable::RunAction() {
     case kRenameColumn: cursor->RenameField(old_field_name_, new_field_name_); return;
     case kRenameTable: cursor->RenameTable(new_table_name_); return;
     case kDropConstraint: cursor->DropConstraint(constraint_name_, cascade_constraint_, false); return;
+    case kAddForeignKey:
+      cursor->AddForeignKey(static_cast<const TTesselConstraintDefForeignKey&>(foreign_key_defs_.GetItem(0)));
+      return;
     default: break;
   }
   TTesselFieldDefs fields;
@@ -224,27 +293,39 @@ void TTesselDDLAlterTable::EditColumns(TTesselFieldDefs& fields, TTesselIndexDef
       continue;
     }
     if (field == nullptr) throw ETesselException(kAlterFieldNotFound30259, kMsgAlterFieldNotFound, {declared.Name()});
-    field->SetFieldType(declared.FieldType(), declared.Size());
-    if (!declared.DefaultValue().IsNull()) field->DefaultValue().Assign(declared.DefaultValue(), true);
+    AlterColumn(declared, declared_options_[static_cast<std::size_t>(i)], constraint_defs_, *field, constraints);
   }
-  for (std::int32_t k = 0; k < constraint_defs_.GetCount(); ++k) {
-    const auto& declared = static_cast<const TTesselConstraintDef&>(constraint_defs_.GetItem(k));
-    bool present = false;
-    for (std::int32_t j = 0; j < constraints.GetCount() && !present; ++j) {
-      const auto& existing = static_cast<const TTesselConstraintDef&>(constraints.GetItem(j));
-      present = existing.Kind() == declared.Kind() && SameName(existing.TargetName(), declared.TargetName());
-    }
-    if (present) continue;
-    if (declared.Kind() == TTesselConstraintKind::ckNotNull) {
-      constraints.AddNotNull().SetTargetName(declared.TargetName());
-    } else if (const auto* check = dynamic_cast<const TTesselConstraintDefCheck*>(&declared)) {
-      TTesselConstraintDefCheck& added = constraints.AddCheck();
-      added.SetTargetName(check->TargetName());
-      added.MinValue().Assign(check->MinValue(), true);
-      added.MaxValue().Assign(check->MaxValue(), true);
+  if (action_ == kAddColumns) {
+    // The added columns are new: each of their constraints is new too.
+    for (std::int32_t k = 0; k < constraint_defs_.GetCount(); ++k) {
+      const TTesselConstraintDef& declared = constraint_defs_.GetItem(k);
+      TTesselConstraintDef* added = constraints.AddOfKind(declared.Kind());
+      if (added != nullptr) added->Assign(declared);
     }
   }
   AddUniqueIndexes(indexes, constraints);
+  NameNewConstraints(constraints);
+}
+
+void TTesselDDLAlterTable::NameNewConstraints(TTesselConstraintDefs& constraints) const {
+  // The storage would name them after the generated table they are made
+  // in, and that name would then stand in every violation message.
+  for (std::int32_t k = 0; k < constraints.GetCount(); ++k) {
+    TTesselConstraintDef& constraint = constraints.GetItem(k);
+    if (!constraint.Name().empty()) continue;
+    const char* prefix = nullptr;
+    if (constraint.Kind() == TTesselConstraintKind::ckNotNull) prefix = "$C_NotNull$";
+    if (constraint.Kind() == TTesselConstraintKind::ckCheck) prefix = "$C_Check$";
+    if (prefix == nullptr) continue;
+    auto taken = [&](const std::string& name) {
+      for (std::int32_t other = 0; other < constraints.GetCount(); ++other) {
+        if (other != k && SameName(constraints.GetItem(other).Name(), name)) return true;
+      }
+      return false;
+    };
+    constraint.SetName(MakeFreeName(prefix + table_name_ + "$" + constraint.TargetName(), kShortNameSuffixBound,
+                                    taken));
+  }
 }
 
 void TTesselDDLAlterTable::Restructure(TTesselFieldDefs& fields, TTesselIndexDefs& indexes,
@@ -268,26 +349,12 @@ void TTesselDDLAlterTable::Restructure(TTesselFieldDefs& fields, TTesselIndexDef
     source->InitFieldDefs();
     TTesselMemoryPtr source_record = source->AllocRecordBuffer();
     source->SetRecordBuffer(source_record.get());
-    std::vector<std::int32_t> from;
-    for (std::int32_t i = 0; i < target->FieldDefs().GetCount(); ++i) {
-      from.push_back(source->FieldDefs().IndexOfName(target->FieldDefs().GetItem(i).Name()));
-    }
-    TTesselVariant value;
-    source->SetToBegin();
-    while (source->GetRecord(TTesselGetRecordMode::grmNext) == TTesselGetRecordResult::grOK) {
-      target->InitRecord(target_record.get(), true);
-      for (std::size_t i = 0; i < from.size(); ++i) {
-        if (from[i] < 0) continue;
-        source->GetFieldValue(value, from[i], true, true);
-        target->SetFieldValue(value, static_cast<std::int32_t>(i), nullptr, true);
-      }
-      target->Post(true);
-      if (target->LastResult() != 0) {
-        throw ETesselException(kRestructureFailed30347, kMsgRestructureError, {target->LastError()});
-      }
-    }
+    CopyRestructuredRows(*source, *target);
     source->CloseTable();
     target->CloseTable();
+    // The old table goes only once the copy is whole; a refusal here still
+    // leaves it as it was, and the copy must not stay behind.
+    TableCursor()->DeleteTable(false);
   } catch (...) {
     try {
       target->DeleteTable(true);
@@ -296,7 +363,6 @@ void TTesselDDLAlterTable::Restructure(TTesselFieldDefs& fields, TTesselIndexDef
     }
     throw;
   }
-  TableCursor()->DeleteTable(false);
   target->SetTableName(copy_name);
   target->RenameTable(table_name_);
 }

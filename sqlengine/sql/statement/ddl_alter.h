@@ -8,19 +8,24 @@
 //   4 RENAME TO new-name
 //   5 DROP CONSTRAINT name [RESTRICT | CASCADE]
 //   6 ADD PRIMARY [KEY] [name] ( columns )
+//   7 ADD FOREIGN KEY ... (the clause of CREATE TABLE)
 // RENAME [TABLE] name TO new-name is action 4. A token after the action is
 // left to the processor, which refuses it (the clause would otherwise be
-// cut short without a word). ADD FOREIGN KEY and PRIMARY KEY or FOREIGN KEY
-// inside added columns are refused (30962) rather than ignored.
+// cut short without a word). PRIMARY KEY or FOREIGN KEY inside added
+// columns are refused (30962) rather than ignored.
 //
-// Actions 3, 4 and 5 change the table in place through a local cursor.
+// Actions 3, 4, 5 and 7 change the table in place through a local cursor.
 // Actions 0, 1, 2 and 6 restructure it: the table's definitions are edited
-// (ALTER replaces a column's type and size and adds what it declares, the
-// rest of the column stays), a table of the new structure is made under a
-// generated name, every row is copied into it column by column matched by
-// name, and only then is the old table deleted and the new one renamed into
-// its place; a failure before that deletes the new table and leaves the old
-// one as it was. Every failure of the run is 30265 with the inner message.
+// (ALTER replaces a column's type and size and changes only the options it
+// writes: NOT NULL or NULL, DEFAULT value or DEFAULT NULL, a bound or its
+// NO- form, auto-increment and BLOB settings; the rest of the column
+// stays), a table of the new structure is made under a generated name,
+// every row is copied into it (restructure_copy.h: BLOBs byte for byte,
+// auto-increment counters carried over), and only then is the old table
+// deleted and the new one renamed into its place; a failure before that
+// deletes the new table and leaves the old one as it was. Constraints the
+// ALTER adds are named after the table, not after its copy. Every failure
+// of the run is 30265 with the inner message.
 #ifndef MIROL_SQLENGINE_SQL_STATEMENT_DDL_ALTER_H
 #define MIROL_SQLENGINE_SQL_STATEMENT_DDL_ALTER_H
 
@@ -48,6 +53,9 @@ class TTesselDDLAlterTable : public TTesselDDLTableManipulation {
   // put in the old one's place.
   void Restructure(TTesselFieldDefs& fields, TTesselIndexDefs& indexes, TTesselConstraintDefs& constraints);
   void EditColumns(TTesselFieldDefs& fields, TTesselIndexDefs& indexes, TTesselConstraintDefs& constraints);
+  // NOT NULL and CHECK constraints without a name get the one the storage
+  // would give them in a table of this name.
+  void NameNewConstraints(TTesselConstraintDefs& constraints) const;
 
   std::uint8_t action_ = 0;
   std::vector<std::string> drop_field_names_;

@@ -76,7 +76,7 @@ void TTesselDDLTableManipulation::ParseColumnDefinitions() {
     if (IsWord(c::kPrimary)) {
       ParsePrimaryKeyConstraint();
     } else if (IsWord(c::kForeign)) {
-      RaiseAtToken(kClauseNotSupported30962, kMsgClauseNotSupported);
+      ParseForeignKeyConstraint();
     } else {
       ParseColumn();
     }
@@ -87,6 +87,7 @@ void TTesselDDLTableManipulation::ParseColumnDefinitions() {
 
 void TTesselDDLTableManipulation::ParseColumn() {
   TTesselFieldDef& field = field_defs_.AddFieldDef();
+  declared_options_.emplace_back();
   field.SetName(Token().Text);
   ExpectNextToken({}, 0, nullptr);
   if (!IsWordToken() || IsKind(K::tktQuotedString)) RaiseAtToken(kColumnType30228, kMsgFieldTypeExpected);
@@ -113,26 +114,35 @@ void TTesselDDLTableManipulation::ParseColumnType(TTesselFieldDef& field) {
 }
 
 void TTesselDDLTableManipulation::ParseAutoincOptions(TTesselFieldDef& field) {
+  TTesselDeclaredOptions& given = declared_options_.back();
   while (true) {
     if (!ReadNextToken()) RaiseAtPosition(kAutoincEnds30290, kMsgUnexpectedEnd);
     if (IsKind(K::tktRightParenthesis)) break;
     if (IsKind(K::tktComma)) continue;
     if (IsWord(c::kIncrement)) {
       field.SetAutoincIncrement(ReadInteger());
+      given.increment_given = true;
     } else if (IsWord(c::kInitialValue)) {
       field.SetAutoincInitialValue(ReadInteger());
+      given.initial_value_given = true;
     } else if (IsWord(c::kMinValue)) {
       field.SetAutoincMinValue(ReadInteger());
+      given.autoinc_min_given = true;
     } else if (IsWord(c::kNoMinValue)) {
       field.SetAutoincMinValue(0);
+      given.autoinc_min_given = true;
     } else if (IsWord(c::kMaxValue)) {
       field.SetAutoincMaxValue(ReadInteger());
+      given.autoinc_max_given = true;
     } else if (IsWord(c::kNoMaxValue)) {
       field.SetAutoincMaxValue(INT64_MAX);
+      given.autoinc_max_given = true;
     } else if (IsWord(c::kCycled)) {
       field.SetAutoincCycled(true);
+      given.cycled_given = true;
     } else if (IsWord(c::kNoCycled)) {
       field.SetAutoincCycled(false);
+      given.cycled_given = true;
     } else if (field.FieldType() == TTesselFieldType::aftAutoInc) {
       const TTesselFieldType width = AutoincOfWidth(FieldTypeByTypeName(Token().Text));
       if (width == kNoFieldType) RaiseAtToken(kAutoincType30295, kMsgUnsupportedAutoinc);
@@ -162,22 +172,26 @@ std::int64_t TTesselDDLTableManipulation::ReadInteger() {
 }
 
 void TTesselDDLTableManipulation::ParseColumnOptions(TTesselFieldDef& field, bool& default_given) {
+  TTesselDeclaredOptions& given = declared_options_.back();
   while (true) {
     if (AtEnd()) RaiseAtPosition(kUnexpectedEnd30161, kMsgUnexpectedEnd);
     if (IsKind(K::tktRightParenthesis) || IsKind(K::tktComma)) return;
     if (IsWord(c::kNot)) {
       ExpectNextToken({K::tktReservedWord}, kNotNullWord30237, kMsgNullExpected);
       if (!IsWord(c::kNull)) RaiseAtToken(kNotNullNull2011, kMsgNullExpected);
-      constraint_defs_.AddNotNull().SetTargetName(field.Name());
+      SetRequired(field.Name(), true);
     } else if (IsWord(c::kNull)) {
-      // The default: nothing to add.
+      SetRequired(field.Name(), false);
     } else if (IsWord(c::kBlobBlockSize)) {
       field.SetBlobBlockSize(static_cast<std::int32_t>(ReadInteger()));
+      given.blob_block_size_given = true;
     } else if (IsWord(c::kBlobCompressionMode)) {
       field.SetBlobCompressionMode(static_cast<std::uint8_t>(ReadInteger()));
+      given.blob_mode_given = true;
     } else if (IsWord(c::kBlobCompressionAlgorithm)) {
       ExpectNextToken({}, 0, nullptr);
       field.SetBlobCompressionAlgorithm(static_cast<std::uint8_t>(CompressionAlgorithmFromName(Token().Text)));
+      given.blob_algorithm_given = true;
     } else if (IsWord(c::kDefault)) {
       ParseDefault(field, default_given);
       continue;
@@ -209,6 +223,7 @@ void TTesselDDLTableManipulation::ParseDefault(TTesselFieldDef& field, bool& def
   ExpectNextToken({}, 0, nullptr);
   if (default_given) throw ETesselException(kDefaultTwice30299, kMsgDefaultTwice, {field.Name()});
   default_given = true;
+  declared_options_.back().default_given = true;
   if (IsWord(c::kNull)) {
     field.DefaultValue() = TTesselVariant();
     ReadNextToken();
@@ -233,6 +248,7 @@ void TTesselDDLTableManipulation::ParseDefault(TTesselFieldDef& field, bool& def
 
 void TTesselDDLTableManipulation::ParseBound(TTesselFieldDef& field, bool minimum) {
   const bool none = IsWord(minimum ? c::kNoMinValue : c::kNoMaxValue);
+  (minimum ? declared_options_.back().min_value_given : declared_options_.back().max_value_given) = true;
   TTesselConstraintDefCheck* check = nullptr;
   for (std::int32_t i = 0; i < constraint_defs_.GetCount() && check == nullptr; ++i) {
     auto* existing = dynamic_cast<TTesselConstraintDefCheck*>(&constraint_defs_.GetItem(i));
@@ -257,6 +273,20 @@ void TTesselDDLTableManipulation::ParseBound(TTesselFieldDef& field, bool minimu
   bound.SetAsString(text);
   bound.ConvertTo(TTesselDataType::bdtLargeInt);
   ReadNextToken();
+}
+
+void TTesselDDLTableManipulation::SetRequired(const std::string& column, bool required) {
+  TTesselDeclaredOptions& given = declared_options_.back();
+  given.required_given = true;
+  given.required = required;
+  // One NOT NULL per column, present exactly while the last word says so.
+  for (std::int32_t k = constraint_defs_.GetCount(); k-- > 0;) {
+    const TTesselConstraintDef& constraint = constraint_defs_.GetItem(k);
+    if (constraint.Kind() == TTesselConstraintKind::ckNotNull && constraint.TargetName() == column) {
+      constraint_defs_.Delete(k);
+    }
+  }
+  if (required) constraint_defs_.AddNotNull().SetTargetName(column);
 }
 
 void TTesselDDLTableManipulation::ParseKeyFlags(TTesselIndexField& key) {
@@ -295,6 +325,85 @@ void TTesselDDLTableManipulation::ParsePrimaryKeyConstraint() {
     if (!IsKind(K::tktComma)) RaiseAtToken(kPrimaryKeyAfterColumn30245, kMsgCloseOrCommaExpected);
   }
   ReadNextToken();
+}
+
+void TTesselDDLTableManipulation::ParseForeignKeyConstraint() {
+  TTesselConstraintDefForeignKey& key = foreign_key_defs_.AddForeignKey();
+  ExpectNextToken({}, 0, nullptr);
+  if (!IsWord(c::kKey)) RaiseExpected(kForeignKeyKey11467, "KEY");
+  ExpectNextToken({}, 0, nullptr);
+  if (!IsKind(K::tktLeftParenthesis)) {
+    key.SetName(Token().Text);
+    ExpectNextToken({}, 0, nullptr);
+  }
+  if (!IsKind(K::tktLeftParenthesis)) RaiseAtToken(kForeignKeyParenthesis11468, kMsgOpenParenthesisExpected);
+  while (true) {
+    ExpectNextToken({K::tktString, K::tktBracketedString, K::tktBackQuotedString}, kForeignKeyColumn11469,
+                    kMsgFieldNameExpected);
+    key.Columns().push_back(TTesselConstraintColumn{Token().Text, -1});
+    ExpectNextToken({}, 0, nullptr);
+    if (IsKind(K::tktRightParenthesis)) break;
+    if (!IsKind(K::tktComma)) RaiseAtToken(kForeignKeyAfterColumn11470, kMsgCloseOrCommaExpected);
+  }
+  ExpectNextToken({}, 0, nullptr);
+  if (!IsWord(c::kReferences)) RaiseExpected(kForeignKeyReferences11477, "REFERENCES");
+  ExpectNextToken({K::tktString, K::tktBracketedString, K::tktBackQuotedString}, kForeignKeyTable11478,
+                  kMsgTableNameExpected);
+  key.SetTableName(Token().Text);
+  ReadNextToken();
+  if (IsWord(c::kMatch)) {
+    ExpectNextToken({}, 0, nullptr);
+    if (IsWord(w::kFull)) {
+      key.SetMatchType(kTesselMatchFull);
+    } else if (IsWord(c::kPartial)) {
+      key.SetMatchType(kTesselMatchPartial);
+    } else {
+      RaiseExpected(kForeignKeyMatch11471, "FULL or PARTIAL");
+    }
+    ReadNextToken();
+  }
+  bool on_update = false;
+  bool on_delete = false;
+  while (IsWord(c::kOn)) {
+    ExpectNextToken({}, 0, nullptr);
+    const bool second = on_update || on_delete;
+    if (IsWord(w::kUpdate) && !on_update) {
+      on_update = true;
+      key.SetOnUpdate(ParseReferentialAction());
+    } else if (IsWord(c::kDelete) && !on_delete) {
+      on_delete = true;
+      key.SetOnDelete(ParseReferentialAction());
+    } else if (!second) {
+      RaiseExpected(kForeignKeyFirstOn11472, "UPDATE or DELETE");
+    } else {
+      RaiseExpected(kForeignKeySecondOn11473, on_update ? "DELETE" : "UPDATE");
+    }
+  }
+}
+
+std::uint8_t TTesselDDLTableManipulation::ParseReferentialAction() {
+  ExpectNextToken({}, 0, nullptr);
+  std::uint8_t action = kTesselActionNone;
+  if (IsWord(c::kCascade)) {
+    action = kTesselActionCascade;
+  } else if (IsWord(c::kSet)) {
+    ExpectNextToken({}, 0, nullptr);
+    if (IsWord(c::kNull)) {
+      action = kTesselActionSetNull;
+    } else if (IsWord(c::kDefault)) {
+      action = kTesselActionSetDefault;
+    } else {
+      RaiseExpected(kForeignKeySetAction11474, "NULL or DEFAULT");
+    }
+  } else if (IsWord(c::kNo)) {
+    ExpectNextToken({}, 0, nullptr);
+    if (!IsWord(c::kAction)) RaiseExpected(kForeignKeyNoAction11475, "ACTION");
+    action = kTesselActionNoAction;
+  } else {
+    RaiseExpected(kForeignKeyAction11476, "CASCADE or SET or NO");
+  }
+  ReadNextToken();
+  return action;
 }
 
 TTesselBaseSession& TTesselDDLTableManipulation::TableSession() const {
@@ -359,6 +468,12 @@ void TTesselDDLTableManipulation::AddUniqueIndexes(TTesselIndexDefs& indexes,
   }
 }
 
+void TTesselDDLTableManipulation::AddForeignKeys(TTesselConstraintDefs& constraints) const {
+  for (std::int32_t key_no = 0; key_no < foreign_key_defs_.GetCount(); ++key_no) {
+    constraints.AddForeignKey().Assign(foreign_key_defs_.GetItem(key_no));
+  }
+}
+
 void TTesselDDLTableManipulation::ExecuteCreateTable() {
   if (TableSession().TableExists(table_name_)) {
     throw ETesselException(kCreateTableExists30247, kMsgTableCreateExists, {table_name_});
@@ -369,6 +484,7 @@ void TTesselDDLTableManipulation::ExecuteCreateTable() {
     constraints.Assign(constraint_defs_);
     AddPrimaryKeyIndex(indexes, constraints);
     AddUniqueIndexes(indexes, constraints);
+    AddForeignKeys(constraints);
     std::unique_ptr<TTesselLocalCursor> cursor = TableCursor();
     cursor->SetKeepTableOnClose(true);
     cursor->CreateTable(field_defs_, indexes, constraints);

@@ -2,7 +2,11 @@
 // parser they share.
 //
 // CREATE TABLE [MEMORY] name ( column type [options] | PRIMARY KEY [name]
-// ( columns ) {, ...} ). Column options: NOT NULL, NULL, DEFAULT value (a
+// ( columns ) | FOREIGN KEY [name] ( columns ) REFERENCES table [MATCH FULL |
+// PARTIAL] [ON UPDATE action] [ON DELETE action] {, ...} ), the ON clauses
+// in either order, an action being CASCADE, SET NULL, SET DEFAULT or NO
+// ACTION; a foreign key refers to the referenced table's primary key.
+// Column options: NOT NULL, NULL, DEFAULT value (a
 // constant fixed when the statement is parsed, in the column's type),
 // MINVALUE / MAXVALUE text (a CHECK of the column's bounds), NOMINVALUE,
 // NOMAXVALUE, PRIMARY [KEY] [ASC|DESC|CASE|NOCASE], UNIQUE, BLOBBLOCKSIZE n,
@@ -12,8 +16,8 @@
 // AUTOINC, an integer type naming the width); the numbers may carry a sign.
 // The primary key becomes the index named in the clause or "C_PK$" + its
 // columns + a random number, with its columns' order and case flags; each
-// UNIQUE column an index "C_Unique$" + column + a random number. FOREIGN KEY
-// clauses are refused (30962) rather than dropped.
+// UNIQUE column an index "C_Unique$" + column + a random number. The
+// storage names an unnamed foreign key.
 //
 // The table is made through a local cursor in the query's session (MEMORY
 // when written or when the query works in memory): an existing table is
@@ -33,6 +37,25 @@
 
 class TTesselLocalCursor;
 class TTesselBaseSession;
+
+// What a declared column states beyond its name and type: ALTER TABLE
+// changes only what its statement names, so it must know which options
+// were written, not only their values.
+struct TTesselDeclaredOptions {
+  bool required_given = false;  // NOT NULL or NULL written
+  bool required = false;        // NOT NULL (the last of the two wins)
+  bool default_given = false;   // DEFAULT, also DEFAULT NULL (no default)
+  bool min_value_given = false;  // MINVALUE or NOMINVALUE
+  bool max_value_given = false;  // MAXVALUE or NOMAXVALUE
+  bool increment_given = false;
+  bool initial_value_given = false;
+  bool autoinc_min_given = false;
+  bool autoinc_max_given = false;
+  bool cycled_given = false;
+  bool blob_block_size_given = false;
+  bool blob_algorithm_given = false;
+  bool blob_mode_given = false;
+};
 
 // One key column of an index statement.
 struct TTesselIndexField {
@@ -64,8 +87,16 @@ class TTesselDDLTableManipulation : public TTesselSQLCommand {
   void ParseColumnOptions(TTesselFieldDef& field, bool& default_given);
   void ParseDefault(TTesselFieldDef& field, bool& default_given);
   void ParseBound(TTesselFieldDef& field, bool minimum);
+  // NOT NULL (true) or NULL (false) for the column being declared.
+  void SetRequired(const std::string& column, bool required);
   void ParseKeyFlags(TTesselIndexField& key);
   void ParsePrimaryKeyConstraint();
+  // FOREIGN KEY ... from the current FOREIGN into foreign_key_defs_
+  // (11467 to 11478); leaves the token after the clause current.
+  void ParseForeignKeyConstraint();
+  // CASCADE, SET NULL, SET DEFAULT or NO ACTION after ON UPDATE / ON DELETE
+  // as its action code; the token after it becomes current.
+  std::uint8_t ParseReferentialAction();
   // An optionally signed integer literal after the current token (30292,
   // 30291).
   std::int64_t ReadInteger();
@@ -78,15 +109,19 @@ class TTesselDDLTableManipulation : public TTesselSQLCommand {
   void AddPrimaryKeyIndex(TTesselIndexDefs& indexes, TTesselConstraintDefs& constraints) const;
   // One unique index with its constraint per column declared UNIQUE.
   void AddUniqueIndexes(TTesselIndexDefs& indexes, TTesselConstraintDefs& constraints) const;
+  // A copy of each declared foreign key.
+  void AddForeignKeys(TTesselConstraintDefs& constraints) const;
   // The failure's own message, without the engine's code suffix.
   static std::string InnerMessage(const std::exception& error);
 
   std::string table_name_;
   TTesselFieldDefs field_defs_;
   TTesselConstraintDefs constraint_defs_;  // NOT NULL and CHECK of the columns
+  std::vector<TTesselDeclaredOptions> declared_options_;  // parallel to field_defs_
   std::string primary_key_name_;
   std::vector<TTesselIndexField> primary_key_fields_;
   std::vector<std::string> unique_fields_;
+  TTesselConstraintDefs foreign_key_defs_;  // the FOREIGN KEY clauses, in order
 };
 
 class TTesselDDLCreateTable : public TTesselDDLTableManipulation {

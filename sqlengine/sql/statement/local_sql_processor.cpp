@@ -62,17 +62,36 @@ TTesselLocalSQLProcessor::TTesselLocalSQLProcessor(TTesselQuery* query) : TTesse
 
 TTesselLocalSQLProcessor::~TTesselLocalSQLProcessor() = default;
 
-TTesselCursor* TTesselLocalSQLProcessor::Execute() {
-  TTesselSQLProcessor::Execute();
-  current_command_.reset();
+void TTesselLocalSQLProcessor::RefreshContext() {
   if (environment_ == nullptr) environment_ = std::make_unique<TTesselAOLocalEnvironment>();
   context_ = TTesselStatementContext{&params_,      database_name_, session_name_,
                                      WorksInMemory(), RequestLive(), environment_.get(),
                                      record_events_,  event_sender_};
+}
+
+bool TTesselLocalSQLProcessor::RunInsertAgain() {
+  if (insert_again_ == nullptr || SQL() != insert_again_text_ || !insert_again_->TakeParams(params_)) return false;
+  RefreshContext();
+  bool read_only = ResultReadOnly();
+  insert_again_->Execute(true, RequestLive(), read_only);
+  SetResultReadOnly(read_only);
+  SetRowsAffected(insert_again_->RowsAffected());
+  return true;
+}
+
+TTesselCursor* TTesselLocalSQLProcessor::Execute() {
+  TTesselSQLProcessor::Execute();
+  if (RunInsertAgain()) return nullptr;
+  insert_again_ = nullptr;
+  insert_again_text_.clear();
+  current_command_.reset();
+  RefreshContext();
   TTesselLexer lexer(SQL(), &params_);
   std::int64_t total = 0;
+  std::int32_t statements = 0;
   TTesselCursor* result = nullptr;
   while (lexer.NextStatement()) {
+    ++statements;
     current_command_.reset();
     result = nullptr;
     TToken first;
@@ -87,6 +106,11 @@ TTesselCursor* TTesselLocalSQLProcessor::Execute() {
     SetRowsAffected(total);
     result = current_command_->GetResultCursor();
     if (result != nullptr) result->SetToBegin();
+  }
+  auto* insert = dynamic_cast<TTesselSQLInsert*>(current_command_.get());
+  if (statements == 1 && insert != nullptr && insert->CanRunAgain()) {
+    insert_again_ = insert;
+    insert_again_text_ = SQL();
   }
   return result;
 }

@@ -11,6 +11,12 @@
 // On a failure Execute stops at once: earlier statements keep their
 // effects and the total holds their rows.
 //
+// A text that is one INSERT ... VALUES of literals and parameters is
+// parsed once: while the text stays the same, the next Execute hands the
+// new parameter values to the statement parsed before and runs it again,
+// with the same effects, errors and rows affected as a new parse. A
+// parameter that went missing or changed its kind makes it parse afresh.
+//
 // ReturnsRows answers, without running or binding anything, whether the
 // last statement of the text would give a result cursor (it starts with
 // SELECT or "("), so a query can refuse to open a DELETE before it deletes.
@@ -30,6 +36,8 @@
 #include "sqlengine/sql/parser/sql_params.h"
 #include "sqlengine/sql/statement/sql_command.h"
 #include "sqlengine/storage/interface/sql_processor.h"
+
+class TTesselSQLInsert;
 
 class TTesselLocalSQLProcessor : public TTesselSQLProcessor {
  public:
@@ -64,6 +72,11 @@ class TTesselLocalSQLProcessor : public TTesselSQLProcessor {
   bool WorksInMemory() const;
   // 30941 when the statement's grammar left a token unread.
   static void CheckStatementEnd(const TTesselLexer& lexer);
+  // The settings of this run, which the commands read through context_.
+  void RefreshContext();
+  // Runs the INSERT kept from the last Execute again when the text is the
+  // same and it takes the parameters; false when it must be parsed anew.
+  bool RunInsertAgain();
 
   TTesselSQLParams params_;
   // The sessions the operator trees open their cursors in; made at the
@@ -75,6 +88,10 @@ class TTesselLocalSQLProcessor : public TTesselSQLProcessor {
   // Built from the settings at each Execute; the commands refer to it.
   TTesselStatementContext context_;
   std::unique_ptr<TTesselSQLCommand> current_command_;  // of the statement run last
+  // current_command_ when it is an INSERT that may run again, and the text
+  // it was parsed from; null and empty otherwise.
+  TTesselSQLInsert* insert_again_ = nullptr;
+  std::string insert_again_text_;
   TTesselDatabase* record_events_ = nullptr;            // borrowed; see SetRecordEvents
   TTesselDataSet* event_sender_ = nullptr;              // borrowed
 };

@@ -13,6 +13,8 @@
 #include "sqlengine/sql/statement/statement_words.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/interface/session.h"
+#include "sqlengine/storage/table/table_data.h"
+#include "sqlengine/storage/value/data_types.h"
 #include "sqlengine/storage/value/field_types.h"
 
 namespace w = statement_word;
@@ -75,10 +77,12 @@ void TTesselSQLInsert::ParseValues() {
   while (true) {
     if (!ReadNextToken()) RaiseAtPosition(kInsertEndsInValues30203, kMsgUnexpectedEnd);
     auto value = std::make_unique<TTesselExpression>();
+    const auto first = static_cast<std::size_t>(Lexer().GetCurrentTokenIndex());
     value->ParseValue(Lexer());
     ReadCurrentToken();
     if (value->IsEmpty()) RaiseAtToken(kInsertEmptyValue30357, kMsgErrorParsingParameter);
     values_.push_back(std::move(value));
+    NoteValueSource(first, static_cast<std::size_t>(Lexer().GetCurrentTokenIndex()));
     if (IsKind(K::tktRightParenthesis)) break;
     if (!IsKind(K::tktComma)) RaiseAtToken(kInsertAfterColumn30212, kMsgCloseOrCommaExpected);
   }
@@ -87,6 +91,53 @@ void TTesselSQLInsert::ParseValues() {
     throw ETesselException(kInsertColumnCount30960, kMsgColumnCountMismatch,
                            {static_cast<std::int64_t>(column_names_.size()), static_cast<std::int64_t>(values_.size())});
   }
+}
+
+void TTesselSQLInsert::NoteValueSource(std::size_t first, std::size_t end) {
+  const std::vector<TToken>& tokens = Lexer().Tokens();
+  const TTesselExpression& value = *values_.back();
+  std::size_t params = 0;
+  for (std::size_t index = first; index < end && index < tokens.size(); ++index) {
+    if (tokens[index].Kind == K::tktParameter) ++params;
+  }
+  if (params == 0) {
+    if (!value.IsConst()) runs_again_ = false;
+    return;
+  }
+  const TToken& token = tokens[first];
+  // Only the kinds the parser turns into a plain constant node; a Boolean
+  // or a date steers it through other productions. A BLOB is parsed
+  // afresh each run, so its value never outlives the run that gave it.
+  const bool plain = token.Value != nullptr &&
+                     (token.Value->IsNull() || IsNumericDataType(token.Value->DataType()) ||
+                      token.Value->DataType() == TTesselDataType::bdtBytes || token.Value->IsText()) &&
+                     token.Value->DataType() != TTesselDataType::bdtBoolean &&
+                     !IsDateTimeDataType(token.Value->DataType()) && !IsBlobDataType(token.Value->DataType());
+  if (end - first != 1 || token.Kind != K::tktParameter || !plain || !value.IsConst()) {
+    runs_again_ = false;
+    return;
+  }
+  param_values_.push_back({values_.size() - 1, token.Text, token.Value->DataType(), token.Value->IsNull()});
+}
+
+bool TTesselSQLInsert::TakeParams(const TTesselSQLParams& params) {
+  if (!CanRunAgain()) return false;
+  found_params_.clear();
+  for (const TParamValue& slot : param_values_) {
+    const TTesselSQLParam* param = params.FindParam(slot.name);
+    if (param == nullptr || param->DataType() != slot.data_type || param->IsNull() != slot.is_null) return false;
+    found_params_.push_back(param);
+  }
+  for (std::size_t slot_idx = 0; slot_idx < param_values_.size(); ++slot_idx) {
+    const TParamValue& slot = param_values_[slot_idx];
+    TTesselVariant& constant = values_[slot.value_index]->Root()->Value();
+    if (slot.is_null) {
+      constant.Clear(slot.data_type);
+    } else {
+      constant.Assign(*found_params_[slot_idx], true);
+    }
+  }
+  return true;
 }
 
 std::unique_ptr<TTesselLocalCursor> TTesselSQLInsert::OpenTarget(TTesselMemoryPtr& record) {
@@ -129,7 +180,34 @@ void TTesselSQLInsert::Execute(bool top_level, bool /*request_live*/, bool& read
   cursor->CloseTable();
 }
 
+void TTesselSQLInsert::StoreValue(TTesselLocalCursor& cursor, std::int32_t field_no, const TTesselVariant& value) {
+  if (IsBlobDataType(cursor.FieldDefs().GetItem(field_no).DataType())) {
+    cursor.TableData()->WriteBlobValue(cursor, field_no, value);
+  } else {
+    cursor.SetFieldValue(value, field_no, nullptr, true);
+  }
+}
+
+void TTesselSQLInsert::CancelNewRow(TTesselLocalCursor& cursor) noexcept {
+  try {
+    cursor.Cancel(true);
+  } catch (...) {
+    // The failure of the row is the one to report.
+  }
+}
+
 void TTesselSQLInsert::InsertValues(TTesselLocalCursor& cursor) {
+  try {
+    InsertValueRow(cursor);
+  } catch (...) {
+    // BLOB blocks the buffer still owns go with the row.
+    CancelNewRow(cursor);
+    throw;
+  }
+  SetRowsAffected(1);
+}
+
+void TTesselSQLInsert::InsertValueRow(TTesselLocalCursor& cursor) {
   cursor.InitRecord(cursor.RecordBuffer(), true);
   for (std::size_t i = 0; i < values_.size(); ++i) {
     const std::int32_t field_no = TargetField(cursor, i);
@@ -144,10 +222,9 @@ void TTesselSQLInsert::InsertValues(TTesselLocalCursor& cursor) {
       throw ETesselException(kInsertValueUndefined30356, kMsgParameterValueUndefined,
                              {field.Name(), FieldTypeToSQLName(field.FieldType())});
     }
-    cursor.SetFieldValue(*value, field_no, nullptr, true);
+    StoreValue(cursor, field_no, *value);
   }
   PostNewRow(cursor);
-  SetRowsAffected(1);
 }
 
 void TTesselSQLInsert::InsertFromSelect(TTesselLocalCursor& cursor, bool top_level, bool& read_only) {
@@ -180,11 +257,13 @@ void TTesselSQLInsert::InsertFromSelect(TTesselLocalCursor& cursor, bool top_lev
       for (std::int32_t column = 0; column < source_count; ++column) {
         if (targets[static_cast<std::size_t>(column)] < 0) continue;
         source->GetFieldValue(value, column, true, false);
-        cursor.SetFieldValue(value, targets[static_cast<std::size_t>(column)], nullptr, true);
+        TTesselCursor::DropBlobTerminator(value);
+        StoreValue(cursor, targets[static_cast<std::size_t>(column)], value);
       }
       PostNewRow(cursor);
       ++rows;
     } catch (const std::exception& error) {
+      CancelNewRow(cursor);
       log += error.what();
       log += "\r\n";
     }

@@ -14,9 +14,21 @@
 //     of the same name. Rows the table refuses are logged and the statement
 //     fails with 11350 and the log.
 //   - DEFAULT VALUES (or nothing after the table): one row of defaults.
+// BLOB and memo columns take their values as BLOBs (TOBLOB's bytes as they
+// stand, a text in the column's width, null as the empty BLOB); a BLOB a
+// SELECT reads is copied without the terminator its read adds. A refused
+// row frees the BLOB blocks its buffer holds.
 // The database component's insert events fire per row, naming the query.
 // Any token the grammar does not take ("INSERT INTO t VALUS (1, 2)") is
 // left current, and the processor refuses it before anything runs.
+//
+// A statement whose every value is a literal or one parameter may run
+// again with the next run's parameter values (TakeParams) instead of being
+// parsed again: a parameter's value only ever becomes a constant node, so
+// putting the new value into that node gives the tree a new parse would.
+// TakeParams refuses (and the caller parses afresh) when a parameter is
+// missing or its type or nullness differs from the parse, since those may
+// steer the parser elsewhere.
 #ifndef MIROL_SQLENGINE_SQL_STATEMENT_SQL_INSERT_H
 #define MIROL_SQLENGINE_SQL_STATEMENT_SQL_INSERT_H
 
@@ -40,7 +52,22 @@ class TTesselSQLInsert : public TTesselSQLCommand {
   const std::string& TableName() const { return table_name_; }
   const std::vector<std::string>& ColumnNames() const { return column_names_; }
 
+  // VALUES (or DEFAULT VALUES) whose values are literals and single
+  // parameters only.
+  bool CanRunAgain() const { return select_ == nullptr && runs_again_; }
+  // Puts the parameters' values into the values read from them; false,
+  // changing nothing, when one is missing or no longer of its parsed kind.
+  bool TakeParams(const TTesselSQLParams& params);
+
  private:
+  // A value that is a single parameter, and what its value was when parsed.
+  struct TParamValue {
+    std::size_t value_index;    // into values_
+    std::string name;           // of the parameter
+    TTesselDataType data_type;  // of its value at the parse
+    bool is_null;               // its value was null at the parse
+  };
+
   friend class TTesselSQLCommand;
   TTesselSQLInsert(TTesselLexer& lexer, const TTesselStatementContext& context);
 
@@ -48,9 +75,18 @@ class TTesselSQLInsert : public TTesselSQLCommand {
   void ParseValues();
   // The table's cursor, opened with a record buffer of its own.
   std::unique_ptr<TTesselLocalCursor> OpenTarget(TTesselMemoryPtr& record);
+  // Notes whether the value just parsed from tokens [first, end) can take
+  // another run's parameters.
+  void NoteValueSource(std::size_t first, std::size_t end);
   // The field a value or result column `index` goes to (-1: none).
   std::int32_t TargetField(TTesselLocalCursor& cursor, std::size_t index) const;
   void InsertValues(TTesselLocalCursor& cursor);
+  void InsertValueRow(TTesselLocalCursor& cursor);
+  // Stores a value into a field of the cursor's record; a BLOB or memo
+  // field gets it as its BLOB (the BLOB-typed value's bytes as they stand).
+  static void StoreValue(TTesselLocalCursor& cursor, std::int32_t field_no, const TTesselVariant& value);
+  // Drops a row that was not stored, with the BLOB blocks its buffer owns.
+  static void CancelNewRow(TTesselLocalCursor& cursor) noexcept;
   void InsertFromSelect(TTesselLocalCursor& cursor, bool top_level, bool& read_only);
   // Posts the cursor's record as a new row, with the insert events.
   void PostNewRow(TTesselLocalCursor& cursor);
@@ -60,6 +96,9 @@ class TTesselSQLInsert : public TTesselSQLCommand {
   std::vector<std::string> column_names_;
   bool column_list_given_ = false;
   std::vector<std::unique_ptr<TTesselExpression>> values_;
+  std::vector<TParamValue> param_values_;  // the values that are one parameter each
+  std::vector<const TTesselSQLParam*> found_params_;  // TakeParams' scratch, one per param_values_
+  bool runs_again_ = true;                 // no value other than literals and single parameters
   std::unique_ptr<TTesselSQLSelect> select_;
 };
 

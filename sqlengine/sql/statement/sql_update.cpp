@@ -136,9 +136,14 @@ void TTesselSQLUpdate::UpdateRows(TTesselLocalCursor& cursor) {
   const bool handlers = events != nullptr && (events->BeforeUpdateRecord || events->AfterUpdateRecord);
   bool constants = !handlers;
   std::vector<std::int32_t> field_numbers;
+  // A BLOB column set from a BLOB field gets the field's data, without the
+  // terminator its read adds.
+  std::vector<bool> copies_blob_field;
   for (std::size_t i = 0; i < column_names_.size(); ++i) {
     const std::int32_t field_no = cursor.FieldDefs().IndexOfName(column_names_[i]);
     field_numbers.push_back(field_no);
+    copies_blob_field.push_back(values_[i]->IsField() &&
+                                IsBlobFieldType(cursor.FieldDefs().GetItem(field_no).FieldType()));
     values_[i]->BindToCursor(&cursor);
     values_[i]->SetRecordBuffer(cursor.RecordBuffer());
     if (!values_[i]->IsConst() || IsBlobFieldType(cursor.FieldDefs().GetItem(field_no).FieldType())) {
@@ -160,7 +165,10 @@ void TTesselSQLUpdate::UpdateRows(TTesselLocalCursor& cursor) {
   std::vector<TChangedRow> changed;  // for the After handler, raised once all rows are written
   std::int32_t rows = 0;
   const TTesselTableData::TRowValues row_values = [&](TTesselArrayOfTTesselVariant& row) {
-    for (std::size_t i = 0; i < row.size(); ++i) EvaluateInto(*values_[i], row[i]);
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      EvaluateInto(*values_[i], row[i]);
+      if (copies_blob_field[i]) TTesselCursor::DropBlobTerminator(row[i]);
+    }
     ++rows;
     if (!handlers) return;
     TChangedRow change;

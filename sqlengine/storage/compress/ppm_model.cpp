@@ -65,7 +65,10 @@ constexpr unsigned BinMean(unsigned odds) { return (odds + (1u << (kPeriodBits -
 }  // namespace
 
 TPpmModel::TPpmModel(TPpmSubAllocator& allocator, int max_order)
-    : allocator_(allocator), base_(allocator.Base()), max_order_(max_order) {
+    : allocator_(allocator),
+      base_(allocator.Base()),
+      text_base_(allocator.Limit()),
+      max_order_(max_order) {
   assert(max_order >= kMinOrder && max_order <= kMaxOrder);
   StartModel();
 }
@@ -77,6 +80,7 @@ TPpmModel::TPpmModel(TPpmSubAllocator& allocator, int max_order)
 // the maximum order minus one, so a first byte 0 needs no escape.
 void TPpmModel::StartModel() {
   allocator_.Init();
+  history_.clear();
   char_mask_.fill(0);
   esc_count_ = 1;
 
@@ -127,6 +131,20 @@ void TPpmModel::StartModel() {
       see = {static_cast<std::uint16_t>((4 * row + 10) << (kPeriodBits - 4)), kPeriodBits - 4, 3};
     }
   }
+}
+
+std::uint32_t TPpmModel::FindState(std::uint32_t ctx, std::uint8_t symbol) const {
+  if (NumStats(ctx) == 1) return OneState(ctx);
+  std::uint32_t state = Stats(ctx);
+  for (unsigned left = NumStats(ctx); left > 1 && Symbol(state) != symbol; --left) state += kStateSize;
+  assert(Symbol(state) == symbol);  // invariant 1: the suffix holds the symbol
+  return state;
+}
+
+std::uint8_t TPpmModel::TextByte(std::uint32_t ref) const {
+  const std::size_t position = ref - std::size_t{text_base_};
+  assert(ref >= text_base_ && position < history_.size());
+  return ref >= text_base_ && position < history_.size() ? history_[position] : 0;
 }
 
 void TPpmModel::ClearMask() {
@@ -294,7 +312,10 @@ std::uint32_t TPpmModel::CreateSuccessors(bool skip, std::uint32_t suffix_state)
           state = OneState(pc);
         }
       }
-      if (Successor(state) != up_branch) {
+      // A made context ends the walk. A state still waiting for its context
+      // shares the found state's place in the text; should it hold any other
+      // place, it is made along with them rather than read as a context.
+      if (IsContext(Successor(state))) {
         pc = Successor(state);
         break;
       }
@@ -306,7 +327,7 @@ std::uint32_t TPpmModel::CreateSuccessors(bool skip, std::uint32_t suffix_state)
   }
   if (chain_size == 0) return pc;
 
-  TState up{base_[up_branch], 1, up_branch + 1};
+  TState up{TextByte(up_branch), 1, up_branch + 1};
   if (NumStats(pc) != 1) {
     std::uint32_t state = Stats(pc);
     unsigned left = NumStats(pc);
@@ -429,6 +450,18 @@ bool TPpmModel::AddSymbol(std::uint32_t pc, const TState& fs, unsigned ns, unsig
 // memory ran out part way; the model is then inconsistent and must restart.
 bool TPpmModel::TryUpdateModel() {
   const TState fs = LoadState(found_state_);
+  if (order_fall_ == 0 && Suffix(min_context_) != 0) {
+    // At the maximum order a symbol leads to a context of the same order,
+    // the one its state in the suffix leads to. When that context is made
+    // already, the found state takes it and nothing else changes: the
+    // suffix's frequency is strengthened only when contexts are made.
+    const std::uint32_t suffix_successor = Successor(FindState(Suffix(min_context_), fs.symbol));
+    if (IsContext(suffix_successor)) {
+      SetSuccessor(found_state_, suffix_successor);
+      min_context_ = max_context_ = suffix_successor;
+      return true;
+    }
+  }
   const std::uint32_t suffix_state = UpdateSuffix(fs);
 
   if (order_fall_ == 0) {
@@ -441,18 +474,15 @@ bool TPpmModel::TryUpdateModel() {
 
   // The symbols added below point to the place after this byte in the text,
   // until coding reaches the maximum order again.
-  if (!allocator_.PutText(fs.symbol)) return false;
-  std::uint32_t new_successor = allocator_.Text();
+  if (history_.size() > kMaxTextRef - text_base_) return false;  // places no longer fit a reference
+  std::uint32_t new_successor = text_base_ + static_cast<std::uint32_t>(history_.size());
   std::uint32_t fs_successor = fs.successor;
   if (fs_successor != 0) {
-    if (fs_successor < allocator_.UnitsStart()) {
+    if (!IsContext(fs_successor)) {
       fs_successor = CreateSuccessors(false, suffix_state);
       if (fs_successor == 0) return false;
     }
-    if (--order_fall_ == 0) {
-      new_successor = fs_successor;
-      if (max_context_ != min_context_) allocator_.UngetText();
-    }
+    if (--order_fall_ == 0) new_successor = fs_successor;
   } else {
     SetSuccessor(found_state_, new_successor);
     fs_successor = min_context_;
@@ -470,8 +500,9 @@ bool TPpmModel::TryUpdateModel() {
 }
 
 void TPpmModel::AfterSymbolFound() {
+  history_.push_back(Symbol(found_state_));
   const std::uint32_t successor = Successor(found_state_);
-  if (order_fall_ == 0 && successor >= allocator_.UnitsStart()) {
+  if (order_fall_ == 0 && IsContext(successor)) {
     min_context_ = max_context_ = successor;
     return;
   }

@@ -19,9 +19,15 @@
 //   symbol state, 6 bytes, two to a unit in a symbol list:
 //     0  1  symbol
 //     1  1  frequency
-//     2  4  reference to the successor (the context one order longer); a
-//           reference below the units is a place in the text while that
-//           context has not been made; 0 for none yet
+//     2  4  reference to the successor (the context one order longer, or
+//           of the same order in a context of the maximum order); a
+//           reference at or above the end of the memory block is a place in
+//           the text (text_base_ + position) while that context has not been
+//           made; 0 for none yet
+//
+// The text is every byte coded since the model started, kept beside the
+// memory block: it takes none of the model's memory, so it never makes the
+// model restart on its own.
 //
 // Invariants between symbols:
 //   1. every symbol of a non-empty context is also in its suffix, except
@@ -43,6 +49,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "sqlengine/storage/compress/ppm_range_coder.h"
 #include "sqlengine/storage/compress/ppm_sub_allocator.h"
@@ -85,6 +92,11 @@ class TPpmModel {
   };
 
   void StartModel();
+  bool IsContext(std::uint32_t ref) const { return ref != 0 && ref < text_base_; }
+  // The byte at a place in the text.
+  std::uint8_t TextByte(std::uint32_t ref) const;
+  // The state of `symbol` in `ctx`, which holds it.
+  std::uint32_t FindState(std::uint32_t ctx, std::uint8_t symbol) const;
   void ClearMask();
   void SkipEmptyContexts();
   void AfterSymbolFound();
@@ -154,6 +166,9 @@ class TPpmModel {
   // Constant after construction.
   TPpmSubAllocator& allocator_;
   std::uint8_t* const base_;  // allocator_.Base()
+  // References from here up are places in the text: above every context.
+  const std::uint32_t text_base_;
+  static constexpr std::uint32_t kMaxTextRef = 0xFFFFFFF0u;
   const int max_order_;
 
   // Model state, set afresh by StartModel.
@@ -169,6 +184,7 @@ class TPpmModel {
   std::array<std::array<std::uint16_t, 16>, 128> bin_summ_{};  // binary-context odds
   std::array<std::array<TSeeContext, 8>, 43> see2_cont_{};
   TSeeContext dummy_see2_cont_{0, 7, 0};  // for contexts with all 256 symbols; never reset
+  std::vector<std::uint8_t> history_;     // the text: bytes coded since the model started
 
   TPpmSubRange sub_range_;  // interval of the last coding step
   std::uint32_t restart_count_ = 0;

@@ -42,9 +42,6 @@ static_assert(kIndexToUnits[8] == 15 && kIndexToUnits[11] == 24);
 static_assert(kIndexToUnits[12] == 28 && kIndexToUnits[kIndexCount - 1] == 128);
 static_assert(kUnitsToIndex[4] == 4 && kUnitsToIndex[127] == kIndexCount - 1);
 
-// The null unit in front of the memory keeps offset 0 free to mean "none".
-constexpr std::uint32_t kHeapStart = kUnitSize;
-
 }  // namespace
 
 bool TPpmSubAllocator::Start(std::uint32_t memory_mib) {
@@ -66,7 +63,6 @@ bool TPpmSubAllocator::Start(std::uint32_t memory_mib) {
 void TPpmSubAllocator::Init() {
   assert(heap_);
   free_list_.fill(0);
-  text_ = kHeapStart;
   units_start_ = low_unit_ = kHeapStart + UnitsToBytes(kReserveUnits);
   high_unit_ = kHeapStart + UnitsToBytes(memory_bytes_ / kUnitSize);
 }
@@ -98,7 +94,7 @@ void TPpmSubAllocator::SplitBlock(std::uint32_t block, int old_index, int new_in
 }
 
 // Once the two ends have met: a free block of a larger class, split, or else
-// the part of the text area the text has not reached, taken from its top.
+// a piece of the reserve, taken from its top.
 std::uint32_t TPpmSubAllocator::AllocUnitsRare(int index) {
   for (int larger = index; larger < kIndexCount; ++larger) {
     if (free_list_[larger] == 0) continue;
@@ -107,7 +103,7 @@ std::uint32_t TPpmSubAllocator::AllocUnitsRare(int index) {
     return block;
   }
   const std::uint32_t bytes = UnitsToBytes(kIndexToUnits[index]);
-  if (units_start_ - text_ > bytes) return units_start_ -= bytes;
+  if (units_start_ - kHeapStart >= bytes) return units_start_ -= bytes;
   return 0;
 }
 

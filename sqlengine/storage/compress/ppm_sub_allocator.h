@@ -9,7 +9,7 @@
 //
 //   OFFSET                  SIZE              DESCRIPTION
 //   0                       12                null unit: offset 0 means "none"
-//   12                      16,384 units      the text area, written upwards
+//   12                      16,384 units      the reserve
 //   12 + 196,608            ...               low end: blocks, taken upwards
 //   ...                     ...               (gap between the two ends)
 //   top                     ...               context units, taken downwards
@@ -19,13 +19,12 @@
 // smallest class of at least n units: first from that class's free list,
 // then from the low end (one unit from the top for a context), and once the
 // two ends have met, by splitting a free block of a larger class, and last
-// from the top of the text area as far as the text has not reached it. When
-// nothing fits, the request fails (offset 0), and so does a byte of text
-// that reaches the units.
+// from the top of the reserve, downwards. When nothing fits, the request
+// fails (offset 0).
 //
 // Invariants:
-//   1. text_ < units_start_ <= low_unit_ <= high_unit_, and the last three
-//      lie on unit boundaries;
+//   1. 12 <= units_start_ <= low_unit_ <= high_unit_ <= Limit(), all on
+//      unit boundaries;
 //   2. every block on free list i has exactly kIndexToUnits[i] units and
 //      stores the offset of the next block in its first 4 bytes;
 //   3. blocks never overlap, and nothing is handed out twice.
@@ -52,15 +51,18 @@ class TPpmSubAllocator {
 
   // Takes a zero-filled block of `memory_mib` MiB, keeping the block already
   // held when it has that size. False when the memory cannot be had or the
-  // size is too small to hold the text area.
+  // size is too small to hold the reserve.
   bool Start(std::uint32_t memory_mib);
-  // Forgets every allocation and the text: the whole block is free again.
+  // Forgets every allocation: the whole block is free again.
   // REQUIRES: Start succeeded.
   void Init();
 
   // The start of the memory block; offsets are counted from here. Stays
   // valid until the allocator is destroyed or started with another size.
   std::uint8_t* Base() const { return heap_.get(); }
+  // One past the last offset of the memory block: every block handed out
+  // lies below it.
+  std::uint32_t Limit() const { return kHeapStart + memory_bytes_; }
 
   // One unit for a context; 0 when memory is exhausted.
   std::uint32_t AllocContext();
@@ -76,22 +78,12 @@ class TPpmSubAllocator {
   // Returns a block of `unit_count` units to its class.
   void FreeUnits(std::uint32_t block, std::uint32_t unit_count);
 
-  // The text area: the bytes coded so far, written upwards from the start of
-  // the memory. A successor below UnitsStart() is a place in the text: the
-  // context it stands for has not been made yet, and the byte there is the
-  // one that followed.
-  std::uint32_t Text() const { return text_; }
-  // Appends a byte to the text; false when the text has reached the units.
-  bool PutText(std::uint8_t byte) {
-    heap_.get()[text_++] = byte;
-    return text_ < units_start_;
-  }
-  void UngetText() { --text_; }
-  std::uint32_t UnitsStart() const { return units_start_; }
-
   static constexpr std::uint32_t UnitsToBytes(std::uint32_t units) { return units * kUnitSize; }
 
  private:
+  // The null unit in front of the memory keeps offset 0 free to mean "none".
+  static constexpr std::uint32_t kHeapStart = kUnitSize;
+
   struct TFreeDeleter {
     void operator()(std::uint8_t* block) const { std::free(block); }
   };
@@ -107,7 +99,6 @@ class TPpmSubAllocator {
   std::array<std::uint32_t, kIndexCount> free_list_{};  // head of each class, 0 = empty
   std::uint32_t low_unit_ = 0;     // next free byte of the low end
   std::uint32_t high_unit_ = 0;    // first byte handed out from the top
-  std::uint32_t text_ = 0;         // next free byte of the text area
   std::uint32_t units_start_ = 0;  // lowest byte handed out as units
 };
 

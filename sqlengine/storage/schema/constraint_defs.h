@@ -213,4 +213,9 @@ inline constexpr std::uint8_t kTesselActionSetNull = 2;
 inline constexpr std::uint8_t kTesselActionSetDefault = 3;
 inline constexpr std::uint8_t kTesselActionNoAction = 4;
 
+// The match types of MatchType.
+inline constexpr std::uint8_t kTesselMatchSimple = 0;
+inline constexpr std::uint8_t kTesselMatchFull = 1;
+inline constexpr std::uint8_t kTesselMatchPartial = 2;
+
 #endif  // MIROL_SQLENGINE_STORAGE_CONSTRAINT_DEFS_H

@@ -69,12 +69,10 @@ void TTesselMetaObjectDefs::SetItem(std::int32_t index, std::unique_ptr<TTesselM
 }
 
 std::int32_t TTesselMetaObjectDefs::IndexOfName(std::string_view name) const {
-  const std::string upper = AnsiUpperCase(name);
+  // Compared byte by byte through the case table: cursors look names up
+  // for every statement, and upper-cased copies cost an allocation each.
   for (std::size_t i = 0; i < items_.size(); ++i) {
-    const std::string& item_name = items_[i]->Name();
-    if (item_name.size() == upper.size() && AnsiUpperCase(item_name) == upper) {
-      return static_cast<std::int32_t>(i);
-    }
+    if (AnsiSameText(items_[i]->Name(), name)) return static_cast<std::int32_t>(i);
   }
   return -1;
 }

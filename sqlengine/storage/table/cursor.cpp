@@ -150,6 +150,12 @@ void TTesselCursor::LoadBlobValue(TTesselVariant& value, std::int32_t projected_
   CloseBlob(projected_field_no);
 }
 
+void TTesselCursor::DropBlobTerminator(TTesselVariant& value) {
+  if (value.IsNull() || !IsBlobDataType(value.DataType())) return;
+  const std::int32_t terminator = value.DataType() == D::bdtWideMemo ? 2 : 1;
+  value.SetDataSize(std::max(0, value.DataSize() - terminator));
+}
+
 void TTesselCursor::SetFieldValue(const TTesselVariant& value, std::int32_t field_no,
                                   std::uint8_t* record_buffer, bool all_fields) {
   std::uint8_t* record = record_buffer != nullptr ? record_buffer : record_buffer_;

@@ -196,6 +196,9 @@ class TTesselCursor {
   // terminator (two zero bytes for a wide memo). The stream is closed also
   // when reading fails.
   void LoadBlobValue(TTesselVariant& value, std::int32_t projected_field_no);
+  // A BLOB value LoadBlobValue read, cut back to its data: without the
+  // terminator, null when nothing is left. Other values stay as they are.
+  static void DropBlobTerminator(TTesselVariant& value);
   // Stores `value` into a field of `record_buffer` (RecordBuffer when null):
   // a null value sets the null bit alone; a BLOB field is refused before the
   // buffer changes; otherwise the value, in the field's data type, is

@@ -18,6 +18,7 @@
 #include "sqlengine/storage/base/stream_io.h"
 #include "sqlengine/storage/base/text_utils.h"
 #include "sqlengine/storage/base/typed_arrays.h"
+#include "sqlengine/storage/stream/blob_registry.h"
 
 namespace {
 
@@ -732,11 +733,14 @@ void TTesselTableData::UpdateAllRecords(TTesselCursor& cursor, std::span<const s
                            {static_cast<std::int64_t>(values.size()), static_cast<std::int64_t>(field_names.size())});
   }
   std::vector<std::int32_t> field_numbers;
+  std::vector<bool> blob_fields;
   for (const std::string& field_name : field_names) {
     const std::int32_t field_no = cursor.FieldDefs().IndexOfName(field_name);
     if (field_no < 0) throw ETesselException(kFieldNotFoundInTable11447, kMsgFieldNotFoundInTable, {field_name, name_});
     field_numbers.push_back(field_no);
+    blob_fields.push_back(IsBlobDataType(cursor.FieldDefs().GetItem(field_no).DataType()));
   }
+  const bool writes_blobs = std::find(blob_fields.begin(), blob_fields.end(), true) != blob_fields.end();
   cursor.SetAtBegin(false);
   cursor.SetAtEnd(false);
   const std::int32_t session = CursorSessionID(&cursor);
@@ -751,7 +755,11 @@ void TTesselTableData::UpdateAllRecords(TTesselCursor& cursor, std::span<const s
   std::uint8_t* const saved_old_buffer = cursor.OldRecordBuffer();
   cursor.SetOldRecordBuffer(old_row.get());
   TWrittenRows written;
+  // Sized once: growing the copy of every old row by doubling moved each
+  // row several times over.
+  written.Reserve(ids.size(), GetRecordSize());
   const std::uint64_t actions_before = referencing_changes_;
+  TBlobWrites blob_writes(*this, writes_blobs);
   try {
     const bool update_actions = ConstraintDefs().HasUpdateActions();
     std::uint8_t* record = cursor.RecordBuffer();
@@ -767,23 +775,78 @@ void TTesselTableData::UpdateAllRecords(TTesselCursor& cursor, std::span<const s
       std::memcpy(old_row.get(), record, static_cast<std::size_t>(GetRecordSize()));
       if (row_values != nullptr) (*row_values)(row_value_array);
       for (std::size_t i = 0; i < field_numbers.size(); ++i) {
-        cursor.SetFieldValue(values[i], field_numbers[i], record, true);
+        if (blob_fields[i]) {
+          WriteBlobValue(cursor, field_numbers[i], values[i]);
+          blob_writes.Written(record, field_numbers[i]);
+        } else {
+          cursor.SetFieldValue(values[i], field_numbers[i], record, true);
+        }
       }
       CheckConstraints(cursor, last_session_, skip_foreign_keys, id, false, old_row.get(), record);
       if (update_actions) ApplyForeignKeyActions(cursor, true);
       if (index_manager_ != nullptr && index_manager_->IndexDefs().GetCount() > 0) {
         index_manager_->UpdateInIndexes(session, old_row.get(), record, id);
       }
-      if (record_manager_->UpdateRecord(record, id, session)) written.Add(id, old_row.get(), GetRecordSize());
+      if (record_manager_->UpdateRecord(record, id, session)) {
+        written.Add(id, old_row.get(), GetRecordSize());
+        blob_writes.RowStored();
+      } else {
+        blob_writes.RowDropped();
+      }
     }
   } catch (...) {
     cursor.SetOldRecordBuffer(saved_old_buffer);
     // What an action changed in the referencing rows cannot be taken back
     // here; the rows written so far then stay, consistent with those.
-    if (referencing_changes_ == actions_before) RestoreRows(session, written);
+    const bool restore = referencing_changes_ == actions_before;
+    if (restore) RestoreRows(session, written);
+    blob_writes.Finish(restore);
     throw;
   }
   cursor.SetOldRecordBuffer(saved_old_buffer);
+  blob_writes.Finish(false);
+}
+
+TTesselTableData::TBlobWrites::TBlobWrites(TTesselTableData& table, bool active) : table_(table), active_(active) {
+  if (!active_) return;
+  table_.defer_replaced_blobs_ = true;
+  table_.replaced_blobs_.clear();
+}
+
+TTesselTableData::TBlobWrites::~TBlobWrites() {
+  if (active_) table_.defer_replaced_blobs_ = false;
+}
+
+void TTesselTableData::TBlobWrites::Written(const std::uint8_t* record, std::int32_t field_no) {
+  if (GetBit(field_no, record)) return;
+  const std::uint32_t handle = ReadBlobHandle(record + table_.FieldDefs().GetItem(field_no).DataOffset());
+  if (handle != 0) row_blocks_.push_back(handle);
+}
+
+void TTesselTableData::TBlobWrites::RowStored() {
+  stored_blocks_.insert(stored_blocks_.end(), row_blocks_.begin(), row_blocks_.end());
+  row_blocks_.clear();
+}
+
+void TTesselTableData::TBlobWrites::RowDropped() {
+  FreeAll(row_blocks_);
+  row_blocks_.clear();
+}
+
+void TTesselTableData::TBlobWrites::Finish(bool rows_restored) noexcept {
+  if (!active_) return;
+  table_.defer_replaced_blobs_ = false;
+  // The blocks of a row that never reached the store go in any case; then
+  // either the new blocks (the old rows are back) or the old ones.
+  FreeAll(row_blocks_);
+  FreeAll(rows_restored ? stored_blocks_ : table_.replaced_blobs_);
+  row_blocks_.clear();
+  stored_blocks_.clear();
+  table_.replaced_blobs_.clear();
+}
+
+void TTesselTableData::TBlobWrites::FreeAll(const std::vector<std::uint32_t>& handles) noexcept {
+  for (const std::uint32_t handle : handles) TesselBlobRegistry().Free(handle);
 }
 
 void TTesselTableData::RestoreRows(std::int32_t session, TWrittenRows& written) noexcept {

@@ -229,6 +229,13 @@ class TTesselTableData : public TTesselIndexTable,
   virtual std::unique_ptr<TTesselLocalBLOBStream> OpenBlobStream(TTesselCursor& cursor, bool new_row,
                                                                   std::int32_t field_no, std::uint8_t mode);
   virtual void WriteBlob(TTesselCursor& cursor, std::int32_t field_no, TTesselLocalBLOBStream& stream);
+  // Writes a value as the BLOB of field `field_no` (full numbering) of the
+  // cursor's RecordBuffer, in a block the buffer owns: a BLOB-typed value
+  // gives its data bytes as they stand, any other value its text in the
+  // field's type (up to the terminator). A null value or no bytes leave the
+  // field null, the empty BLOB; a block the buffer owned is freed, one a
+  // stored row owns is left to the row's update.
+  void WriteBlobValue(TTesselCursor& cursor, std::int32_t field_no, const TTesselVariant& value);
   virtual void FreeBlob(std::uint8_t* record, std::int32_t field_no);
   // Frees the blocks the buffer owns (a cancelled edit).
   virtual void FreeRecordBlobs(std::uint8_t* record);
@@ -317,12 +324,41 @@ class TTesselTableData : public TTesselIndexTable,
   void CommitPages(std::int32_t session);
   // The old form of every row UpdateAllRecords wrote, in the order written.
   struct TWrittenRows {
+    void Reserve(std::size_t count, std::int32_t size) {
+      ids.reserve(count);
+      rows.reserve(count * static_cast<std::size_t>(size));
+    }
     void Add(const TTesselRecordID& id, const std::uint8_t* old_record, std::int32_t size) {
       ids.push_back(id);
       rows.insert(rows.end(), old_record, old_record + size);
     }
     std::vector<TTesselRecordID> ids;
     std::vector<std::uint8_t> rows;  // the old rows, one record size each
+  };
+  // The BLOB blocks one UpdateAllRecords writes, so that the statement
+  // stays all or nothing: the blocks of the rows stored, of the row being
+  // written, and (through defer_replaced_blobs_) the blocks they replace.
+  // Finish frees what the outcome leaves unnamed; the destructor only
+  // switches the deferral off.
+  class TBlobWrites {
+   public:
+    TBlobWrites(TTesselTableData& table, bool active);
+    TBlobWrites(const TBlobWrites&) = delete;
+    TBlobWrites& operator=(const TBlobWrites&) = delete;
+    ~TBlobWrites();
+    // The block field `field_no` of the row being written now names.
+    void Written(const std::uint8_t* record, std::int32_t field_no);
+    void RowStored();
+    void RowDropped();
+    void Finish(bool rows_restored) noexcept;
+
+   private:
+    static void FreeAll(const std::vector<std::uint32_t>& handles) noexcept;
+
+    TTesselTableData& table_;  // outlives the object
+    const bool active_;
+    std::vector<std::uint32_t> row_blocks_;
+    std::vector<std::uint32_t> stored_blocks_;
   };
   // Writes the old rows back, last first, with their index entries.
   void RestoreRows(std::int32_t session, TWrittenRows& written) noexcept;
@@ -344,6 +380,11 @@ class TTesselTableData : public TTesselIndexTable,
   std::unique_ptr<TTesselBaseRecordManager> record_manager_;
   std::unique_ptr<TTesselBaseSequenceManager> sequence_manager_;
   bool has_blob_fields_ = false;
+  // While UpdateAllRecords writes BLOB columns, the blocks the new rows
+  // replace are only collected here: a refused statement puts the old rows
+  // back, and those still name them.
+  bool defer_replaced_blobs_ = false;
+  std::vector<std::uint32_t> replaced_blobs_;
 
  private:
   class TSearch;

@@ -12,6 +12,7 @@
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/stream/temporary_stream.h"
 #include "sqlengine/storage/base/typed_arrays.h"
+#include "sqlengine/storage/value/value_convert.h"
 
 namespace {
 
@@ -84,6 +85,41 @@ void TTesselTableData::WriteBlob(TTesselCursor& cursor, std::int32_t field_no, T
   SetBit(false, field_no, record);
 }
 
+void TTesselTableData::WriteBlobValue(TTesselCursor& cursor, std::int32_t field_no, const TTesselVariant& value) {
+  std::uint8_t* record = cursor.RecordBuffer();
+  if (record == nullptr) throw ETesselException(kNilPointer10112, kMsgNilPointer);
+  const TTesselFieldDef& field = FieldDefs().GetItem(field_no);
+  const std::uint8_t* data = nullptr;
+  std::int64_t length = 0;
+  TTesselStoredValue converted;
+  if (!value.IsNull() && IsBlobDataType(value.DataType())) {
+    data = value.Data();
+    length = value.DataSize();
+  } else if (!value.IsNull() && IsTextDataType(value.DataType())) {
+    // A text of the other width is converted, so a wide memo never holds
+    // ANSI bytes nor a memo UTF-16 ones.
+    ConvertStoredValue(value.Data(), value.DataType(), field.DataType(), converted, value.DataSize());
+    data = converted.Data();
+    length = TextBufferLength(data, DataTypeToFieldType(field.DataType()), converted.Size());
+  } else if (!value.IsNull()) {
+    // Any other value is written as its text.
+    const std::string text = value.GetAsString();
+    ConvertStoredValue(text.c_str(), TTesselDataType::bdtVarchar, field.DataType(), converted,
+                       static_cast<std::int64_t>(text.size()) + 1);
+    data = converted.Data();
+    length = TextBufferLength(data, DataTypeToFieldType(field.DataType()), converted.Size());
+  }
+  if (length <= 0) {
+    if (IsBlobOwnedByBuffer(record, field_no)) FreeBlob(record, field_no);
+    WriteBlobHandle(record + field.DataOffset(), 0);
+    SetBit(true, field_no, record);
+    return;
+  }
+  std::unique_ptr<TTesselLocalBLOBStream> stream = OpenBlobStream(cursor, true, field_no, kBlobModeWrite);
+  stream->WriteBuffer(data, length);
+  WriteBlob(cursor, field_no, *stream);
+}
+
 void TTesselTableData::FreeBlob(std::uint8_t* record, std::int32_t field_no) {
   if (!has_blob_fields_ || GetBit(field_no, record)) return;
   TTesselTableAccess access(*this, false);
@@ -142,7 +178,13 @@ void TTesselTableData::ReleaseReplacedBlobs(const std::uint8_t* stored_row, std:
     if (!GetBit(field_no, stored_row)) {
       const std::uint32_t stored = ReadBlobHandle(stored_row + field.DataOffset());
       const bool replaced = GetBit(field_no, new_record) || IsBlobOwnedByBuffer(new_record, field_no);
-      if (replaced && stored != 0 && stored != ReadBlobHandle(new_record + field.DataOffset())) FreeHandle(stored);
+      if (replaced && stored != 0 && stored != ReadBlobHandle(new_record + field.DataOffset())) {
+        if (defer_replaced_blobs_) {
+          replaced_blobs_.push_back(stored);
+        } else {
+          FreeHandle(stored);
+        }
+      }
     }
     if (!GetBit(field_no, new_record)) SetBlobOwnedByBuffer(false, new_record, field_no);
   }

@@ -514,6 +514,15 @@ void ToBlob(const TSource& source, D target, TTesselStoredValue& result) {
 
 void Convert(const void* source, D source_type, D target_type, TTesselStoredValue& result,
              std::int64_t source_size) {
+  const bool bytes_target = target_type == D::bdtBytes || target_type == D::bdtVarBytes;
+  const bool bytes_source =
+      source_type == D::bdtBlob || source_type == D::bdtBytes || source_type == D::bdtVarBytes;
+  if (bytes_target && bytes_source && source_size >= 0) {
+    // Bytes move as they stand between the binary types: a BLOB literal
+    // (TOBLOB) is the dialect's one way to write a byte column.
+    result.SetFixed(source, static_cast<std::int32_t>(source_size));
+    return;
+  }
   if (source_type == D::bdtNone || source_type == D::bdtBytes || source_type == D::bdtVarBytes) {
     throw TNoRule{};
   }

@@ -55,4 +55,8 @@ TEST_F(EngineTableGridTest, EngineTableShowsItsRowsAndTakesAnEdit) {
   par.Open();
   par.Last();
   EXPECT_EQ(par.FieldByName("Shif").AsString(), "777");
+  model.Synchronize();
+  EXPECT_EQ(model.rowCount(), 2);
+  model.SetDataSource(nullptr);
+  EXPECT_EQ(model.rowCount(), 0);
 }

@@ -2,6 +2,8 @@
 // from and to TDateTime.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/text/native_date_time.h"
 
 namespace {
@@ -60,6 +62,20 @@ TEST(NativeDateTimeTest, SQLTimeStampsRoundTripAndRefuseImpossibleDates) {
   bad = stamp;
   bad.hour = 24;
   EXPECT_THROW(SQLTimeStampToDateTime(bad), EConvertError);
+}
+
+// Damaged data can carry any double; none of these may wrap into a date.
+TEST(NativeDateTimeTest, ValuesBeyondThirtyTwoBitDayNumbersAreRefused) {
+  const double beyond[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, 2147483647.0, -2147483648.0 - kDateDelta - 1};
+  for (double value : beyond) {
+    SCOPED_TRACE(value);
+    EXPECT_THROW(DateTimeToTimeStamp(value), EConvertError);
+    EXPECT_THROW(DateTimeToMSecs(value), EConvertError);
+    EXPECT_THROW(MSecsToDateTime(value * kMSecsPerDay), EConvertError);
+  }
+  // The last representable days still convert.
+  EXPECT_EQ(DateTimeToNativeDate(2147483646.0 - kDateDelta), 2147483646);
+  EXPECT_EQ(DateTimeToNativeDate(-2147483648.0 - kDateDelta), INT32_MIN);
 }
 
 }  // namespace

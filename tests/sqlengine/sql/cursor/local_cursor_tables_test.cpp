@@ -133,11 +133,8 @@ TEST_F(LocalCursorTablesTest, IndexesAreAddedFoundAndDropped) {
 
 TEST_F(LocalCursorTablesTest, UnsupportedOperationsAreRefused) {
   auto cursor = NewCursor("T");
-  std::string sql;
   EXPECT_TRUE(RaisesTessel([&] { cursor->NotSupportedIndexOperation(0, 0); }, 11394, "Error - operation is not supported"));
   EXPECT_TRUE(RaisesTessel([&] { cursor->NotSupportedRecordOperation(0, 0); }, 11393, "Error - operation is not supported"));
-  EXPECT_TRUE(RaisesTessel([&] { cursor->ExportToSQL(true, true, sql, false, false, true, false, true); }, 20907,
-                           "Error - operation is not supported"));
 }
 
 TEST_F(LocalCursorTablesTest, MemoryTablesNeedNoRepair) {

@@ -117,6 +117,27 @@ TEST_F(SqlShellTest, ScriptsGiveTheirExpectedOutput) {
   EXPECT_GT(count, 0) << "no scripts in " << scripts;
 }
 
+// The script --export prints, run through the tool again, rebuilds the
+// table: the same rows come back, BLOBs and Cyrillic text included.
+TEST_F(SqlShellTest, AnExportedScriptRebuildsTheTable) {
+  const std::string setup =
+      "create table t (id autoinc(integer, initialvalue -10, increment -1), name varchar(10) not null,"
+      " amount currency, day datetime, note memo, data blob, primary key pk_t (id));\n"
+      "create index by_day on t (day desc);\n"
+      "insert into t (name, amount, day, note, data) values ('O''Brien', -12.25,"
+      " TODATE('29.02.2024 13:14:15', 'dd.mm.yyyy hh24:nn:ss'), '\xD0\xA1\xD0\xBC\xD0\xB5\xD1\x82\xD0\xBA\xD0\xB0',"
+      " TOBLOB('AAEC/w==', MIME64));\n"
+      "insert into t (name) values ('second');\n";
+  const std::string select = "select * from t;\n";
+  const TShellResult exported = RunText("--export t", setup);
+  ASSERT_EQ(exported.exit_code, 0) << exported.out;
+  const TShellResult original = RunText("--header", setup + select);
+  const TShellResult rebuilt = RunText("--header", exported.out + select);
+  EXPECT_EQ(rebuilt.exit_code, 0) << exported.out;
+  EXPECT_EQ(rebuilt.out, original.out) << exported.out;
+  EXPECT_NE(original.out.find("\\x0001" "02ff"), std::string::npos) << original.out;
+}
+
 TEST_F(SqlShellTest, UsageAndInputErrorsExitWithTwo) {
   EXPECT_EQ(Run("--bogus").exit_code, 2);
   EXPECT_EQ(Run("--param").exit_code, 2);

@@ -80,4 +80,33 @@ TEST_F(TesselQueryChangeTest, RecordEventsNameTheQuery) {
   session.CloseDatabase(*database);
 }
 
+// A prepared INSERT runs from its first parse and keeps its parameter list
+// between runs: each run must still see only its own values, whatever
+// kind they have now (an integer before must not make "ab2" a number).
+TEST_F(TesselQueryChangeTest, APreparedInsertTakesEachRunsValues) {
+  TTesselQuery query;
+  query.SetSQLText("insert into TB (smetka, nach_d) values (:s, :n)");
+  query.Prepare();
+  TParam& account = query.ParamByName("s");
+  TParam& amount = query.ParamByName("n");
+  account.SetAsInteger(5);
+  amount.SetAsFloat(1.5);
+  query.ExecSQL();
+  account.SetAsString("ab2");
+  amount.SetAsInteger(2);
+  query.ExecSQL();
+  account.Clear();
+  amount.SetAsFloat(3.25);
+  query.ExecSQL();
+  EXPECT_EQ(query.RowsAffected(), 1);
+  query.UnPrepare();
+  EXPECT_EQ(Accounts(), (std::vector<std::string>{" 12345 ", "ab", "NULL", "5", "ab2", "NULL"}));
+  TTesselQuery amounts;
+  amounts.SetSQLText("select nach_d from TB");
+  amounts.Open();
+  std::vector<double> values;
+  for (amounts.First(); !amounts.Eof(); amounts.Next()) values.push_back(amounts.FieldByName("nach_d").AsFloat());
+  EXPECT_EQ(values, (std::vector<double>{1.0, 10.0, 1.0, 1.5, 2.0, 3.25}));
+}
+
 }  // namespace

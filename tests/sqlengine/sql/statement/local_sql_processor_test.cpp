@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "sqlengine/storage/base/exception.h"
 #include "tests/sqlengine/sql/statement/support/statement_fixture.h"
 
 namespace {
@@ -92,6 +97,104 @@ TEST_F(LocalSqlProcessorTest, TokensLeftAfterAStatementAreRefused) {
   EXPECT_EQ(RunError("select a from t where a = 1 a"), 30941);
   EXPECT_EQ(RunError("select a from t t2 t3"), 30941);
   EXPECT_EQ(RunError("select a from t where a = 1 )"), 30060);  // the lexer's own check
+}
+
+// One processor running "insert ... values (:a, :b)" again and again, as a
+// prepared query does; the parameters are set through the list it reads.
+class InsertRunAgainTest : public TStatementTest {
+ protected:
+  void SetUp() override {
+    TStatementTest::SetUp();
+    MakeTable("pairs", {{"a"}, {"b", TTesselFieldType::aftVarchar, 10}}, {});
+    processor_ = std::make_unique<TTesselLocalSQLProcessor>();
+    processor_->SetSQL("insert into pairs (a, b) values (:a, :b)");
+    AddParam("a");
+    AddParam("b");
+  }
+  // The processor's sessions go before the engine does.
+  void TearDown() override {
+    processor_.reset();
+    TStatementTest::TearDown();
+  }
+  void AddParam(const std::string& name) { processor_->Params().AddParam().SetName(name); }
+  TTesselSQLParam& Param(const std::string& name) {
+    return const_cast<TTesselSQLParam&>(*processor_->Params().FindParam(name));
+  }
+  static void SetInteger(TTesselSQLParam& param, std::optional<std::int64_t> value) {
+    param.Clear(TTesselDataType::bdtLargeInt);
+    if (value.has_value()) param.SetAsLargeInt(*value);
+  }
+  static void SetText(TTesselSQLParam& param, std::optional<std::string> value) {
+    param.Clear(TTesselDataType::bdtVarchar);
+    if (value.has_value()) param.SetAsString(*value);
+  }
+  // Runs the text; the native code of its failure, 0 when it succeeded.
+  std::int32_t Execute() {
+    try {
+      processor_->Execute();
+    } catch (const ETesselException& error) {
+      return error.NativeError();
+    }
+    return 0;
+  }
+
+  std::unique_ptr<TTesselLocalSQLProcessor> processor_;
+};
+
+// A statement run again from its first parse must take each run's values,
+// also when a value turns null or changes its type (which a parse may
+// treat differently).
+TEST_F(InsertRunAgainTest, EachRunTakesItsOwnParameters) {
+  struct TStep {
+    std::optional<std::int64_t> a;
+    std::optional<std::string> b;
+  };
+  const TStep steps[] = {{1, "x"}, {2, "y"}, {std::nullopt, "z"}, {4, std::nullopt}, {5, "w"}, {6, "w"}};
+  for (const TStep& step : steps) {
+    SetInteger(Param("a"), step.a);
+    SetText(Param("b"), step.b);
+    ASSERT_EQ(Execute(), 0);
+    EXPECT_EQ(processor_->RowsAffected(), 1);
+  }
+  SetInteger(Param("a"), 7);
+  SetInteger(Param("b"), 70);  // an integer into the text column
+  ASSERT_EQ(Execute(), 0);
+  EXPECT_EQ(TableRows("pairs"),
+            (std::vector<TTextRow>{Row({"1", "x"}), Row({"2", "y"}), Row({std::nullopt, "z"}),
+                                   Row({"4", std::nullopt}), Row({"5", "w"}), Row({"6", "w"}), Row({"7", "70"})}));
+}
+
+TEST_F(InsertRunAgainTest, AMissingParameterOrANewTextIsParsedAfresh) {
+  SetInteger(Param("a"), 1);
+  SetText(Param("b"), "x");
+  ASSERT_EQ(Execute(), 0);
+  processor_->Params().Clear();
+  AddParam("a");
+  SetInteger(Param("a"), 2);
+  EXPECT_EQ(Execute(), 30358);  // :b has no value
+  AddParam("B");
+  SetText(Param("B"), "y");
+  ASSERT_EQ(Execute(), 0);
+  processor_->SetSQL("insert into pairs (b, a) values (:a, :b)");
+  SetInteger(Param("a"), 3);
+  SetInteger(Param("B"), 30);
+  ASSERT_EQ(Execute(), 0);
+  EXPECT_EQ(TableRows("pairs"), (std::vector<TTextRow>{Row({"1", "x"}), Row({"2", "y"}), Row({"30", "3"})}));
+}
+
+// The table is looked up again on every run: a dropped table is an error,
+// and a table made again under the name receives the next rows.
+TEST_F(InsertRunAgainTest, EveryRunFindsTheTableAnew) {
+  SetInteger(Param("a"), 1);
+  SetText(Param("b"), "x");
+  ASSERT_EQ(Execute(), 0);
+  Run("drop table pairs");
+  SetInteger(Param("a"), 2);
+  EXPECT_EQ(Execute(), 11505);
+  MakeTable("pairs", {{"b", TTesselFieldType::aftVarchar, 10}, {"a"}}, {});
+  ASSERT_EQ(Execute(), 0);
+  ASSERT_EQ(Execute(), 0);
+  EXPECT_EQ(TableRows("pairs"), (std::vector<TTextRow>{Row({"x", "2"}), Row({"x", "2"})}));
 }
 
 TEST(LocalSqlProcessorReturnsRowsTest, LastStatementDecidesWithoutRunning) {

@@ -73,14 +73,8 @@ TEST_F(PpmVariantGTest, ManifestMatchesTheLevelTable) {
   }
 }
 
-// The longest input, text200k, still parts from the reference (level 1 from
-// byte 128, level 9 from byte 10,276): its streams are left out by name until
-// the coder matches them, so every other stream of the folder is held exact.
-bool NotYetExact(const TStreamRow& row) { return row.input == "text200k"; }
-
 TEST_F(PpmVariantGTest, CompressionWritesTheReferenceStreams) {
   for (const TStreamRow& row : rows_) {
-    if (NotYetExact(row)) continue;
     const std::string name = row.input + "." + std::to_string(row.level) + ".ppm";
     const std::vector<std::uint8_t> input = ReadFile(kStreamFolder / (row.input + ".bin"));
     const std::vector<std::uint8_t> expected = ReadFile(kStreamFolder / name);
@@ -97,7 +91,6 @@ TEST_F(PpmVariantGTest, CompressionWritesTheReferenceStreams) {
 
 TEST_F(PpmVariantGTest, DecompressionReadsTheReferenceStreams) {
   for (const TStreamRow& row : rows_) {
-    if (NotYetExact(row)) continue;
     const std::string name = row.input + "." + std::to_string(row.level) + ".ppm";
     const std::vector<std::uint8_t> input = ReadFile(kStreamFolder / (row.input + ".bin"));
     const std::vector<std::uint8_t> stream = ReadFile(kStreamFolder / name);

@@ -221,6 +221,8 @@ TEST_F(ValueConvertTest, FromBooleanAndTypesWithoutRules) {
       {"any true", D::bdtBoolean, I16(5), D::bdtBoolean, Bool16(true)},
       {"bytes", D::bdtBytes, "ab", D::bdtVarchar, "", 30052},
       {"to bytes", D::bdtVarchar, Text("ab"), D::bdtBytes, "", 30052},
+      {"blob to bytes", D::bdtBlob, std::string("a\0b", 3), D::bdtBytes, std::string("a\0b", 3)},
+      {"bytes to varbytes", D::bdtBytes, std::string("\xFF\0", 2), D::bdtVarBytes, std::string("\xFF\0", 2)},
       {"none", D::bdtNone, "ab", D::bdtVarchar, "", 30052},
       {"to none", D::bdtInteger, I32(1), D::bdtNone, "", 30052},
   };

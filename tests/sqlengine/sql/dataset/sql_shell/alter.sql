@@ -29,4 +29,28 @@ alter table t add (f integer primary key);
 alter table t add (g integer) x;
 alter table nothing add (g integer);
 alter table t fly;
-select * from t
+select * from t;
+-- NULL and DEFAULT NULL drop what an altered column no longer wants;
+-- NOT NULL over a null is refused and changes nothing
+create table n (a integer, b varchar(10) not null default 'x');
+insert into n (a) values (1);
+alter table n modify (b varchar(10) null);
+insert into n values (2, null);
+alter table n modify (b varchar(10) default null);
+insert into n (a) values (3);
+alter table n modify (b varchar(10) not null default 'y');
+select * from n;
+delete from n where b is null;
+alter table n modify (b varchar(10) not null default 'y');
+insert into n (a) values (4);
+insert into n values (5, null);
+select * from n;
+-- auto-increment counters continue where they were, also downwards
+create table c (id autoinc(increment -2, initialvalue 10), x integer);
+insert into c (x) values (1);
+insert into c (x) values (2);
+insert into c (x) values (3);
+delete from c where x = 3;
+alter table c add (y integer);
+insert into c (x) values (4);
+select * from c

@@ -24,7 +24,7 @@ create table w (a integer unique
 create table w (a integer foo);
 create table w (a integer ();
 create table w (a integer) x;
-create table w (a integer, foreign key (a) references t);
+create table w2 (a integer, foreign key fk_w2 (a) references nothing);
 drop table nothing;
 drop table u x;
 drop table u;
