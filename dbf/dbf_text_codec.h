@@ -6,10 +6,10 @@
 // 16 bytes is read from one 64- or 128-bit word holding the whole field
 // (ReadTextNumber); any shape but "[-]digits[.digits]" after blanks at the
 // field's end goes to the character-wise readers, and both ways give the
-// same double. Text is
-// copied through the 256-entry table of the code-page translation in the
-// same pass (TranslateBytes), 64 bytes per step on processors with byte
-// permutes (AVX-512 VBMI), else eight table look-ups per store.
+// same double. Text is copied through the 256-entry table of the code-page
+// translation in the same pass (TranslateBytes), 64 bytes per step on
+// processors with byte permutes (AVX-512 VBMI), else eight table look-ups
+// per store.
 //
 // Records are byte sequences; the word reads take them little-endian. A word
 // read may start before the field but never before the record's first byte
@@ -107,12 +107,22 @@ inline bool ParseShortDecimal(const char* text, size_t length, double& value) {
   return true;
 }
 
-
 //! A decimal number whose point is the first "." or the system's decimal
 //! separator (the stored text uses ".", users' programs wrote both): at
 //! most one of either, an optional sign and exponent, nothing else. Callers
 //! try ParseShortDecimal first; this is the slow path.
 bool ParseFloatText(TText text, double& value);
+
+// ---- Numbers read a word at a time ------------------------------------------
+//
+// The field is loaded as one word that ends where the field ends, the bytes
+// before the field taken as spaces, and every test is made on all bytes at
+// once: which are spaces, digits, the point or the sign. In the common shape
+// the digits' values are moved together over the point and combined
+// pairwise (two digits, four, eight), which gives the integer the
+// character-wise reader forms, and one exact division by a power of ten
+// gives its double. Nothing branches on the characters, so numbers whose
+// length and sign vary from record to record cost no mispredicted jumps.
 
 using TWord128 = unsigned __int128;
 
