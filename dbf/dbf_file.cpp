@@ -14,6 +14,7 @@
 #include "dbf/dbf_globals.h"
 #include "dbf/dbf_index_source.h"
 #include "dbf/dbf_lang.h"
+#include "dbf/dbf_text_codec.h"
 #include "dbf/dbt_file.h"
 #include "platform/io/file_access.h"
 #include "platform/io/scope_guard.h"
@@ -86,131 +87,6 @@ std::string CompanionFile(const std::string& table_name, const std::string& exte
   if (FileExists(candidate)) return candidate;
   const std::string found = FindFileCaseInsensitive(ExtractFilePath(candidate), ExtractFileName(candidate));
   return found.empty() ? candidate : found;
-}
-
-// ---- Reading text-coded values ---------------------------------------------
-
-struct TText {
-  const char* data;
-  size_t length;
-};
-
-static_assert(std::endian::native == std::endian::little, "TrimmedText reads words little-endian");
-
-// Spaces are found eight bytes at a time: the bytes that differ from a space
-// are the set bytes of word ^ kEightSpaces, and the first and last of them
-// come from counting zero bits (records are little-endian in memory order).
-[[gnu::always_inline]] inline TText TrimmedText(const uint8_t* field, int width, bool keep_leading) {
-  constexpr uint64_t kEightSpaces = 0x2020202020202020ull;
-  const char* begin = reinterpret_cast<const char*>(field);
-  const char* end = begin + width;
-  while (end - begin >= 8) {
-    uint64_t word;
-    std::memcpy(&word, end - 8, sizeof(word));
-    const uint64_t other = word ^ kEightSpaces;
-    if (other == 0) {
-      end -= 8;
-      continue;
-    }
-    end -= std::countl_zero(other) / 8;
-    break;
-  }
-  if (end - begin < 8) {
-    while (end > begin && end[-1] == ' ') --end;
-  }
-  if (!keep_leading) {
-    while (end - begin >= 8) {
-      uint64_t word;
-      std::memcpy(&word, begin, sizeof(word));
-      const uint64_t other = word ^ kEightSpaces;
-      if (other == 0) {
-        begin += 8;
-        continue;
-      }
-      begin += std::countr_zero(other) / 8;
-      break;
-    }
-    if (end - begin < 8) {
-      while (begin < end && *begin == ' ') ++begin;
-    }
-  }
-  return {begin, static_cast<size_t>(end - begin)};
-}
-
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
-// "[-]digits[.digits]" with at most 15 digits: the digits as an integer and
-// a power of ten are both exact doubles, so one division gives the correctly
-// rounded value, the same std::from_chars gives, at a fraction of its cost.
-inline bool ParseShortDecimal(const char* text, size_t length, double& value) {
-  const char* p = text;
-  const char* end = text + length;
-  const bool negative = *p == '-';
-  p += negative ? 1 : 0;
-  uint64_t mantissa = 0;
-  int digits = 0;
-  const char* point = nullptr;
-  for (; p < end; ++p) {
-    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
-    if (digit < 10) {
-      mantissa = mantissa * 10 + digit;
-      ++digits;
-    } else if (*p == '.' && point == nullptr) {
-      point = p;
-    } else {
-      return false;
-    }
-  }
-  if (digits == 0 || digits > 15) return false;
-  double result = static_cast<double>(mantissa);
-  if (point != nullptr && end - point > 1) result /= kPowersOfTen[end - point - 1];
-  value = negative ? -result : result;
-  return true;
-}
-
-// A decimal number whose point is the first "." or the system's decimal
-// separator (the stored text uses ".", users' programs wrote both): at most
-// one of either, an optional sign and exponent, nothing else. Callers try
-// ParseShortDecimal first; this is the slow path, kept out of line.
-[[gnu::noinline]] bool ParseFloatText(TText text, double& value) {
-  char buffer[kMaxTextWidth + 1];
-  if (text.length == 0 || text.length > kMaxTextWidth) return false;
-  const char lead = text.data[0] == '-' && text.length > 1 ? text.data[1] : text.data[0];
-  if ((lead >= '0' && lead <= '9') || lead == '.') {
-    const auto direct = std::from_chars(text.data, text.data + text.length, value, std::chars_format::general);
-    if (direct.ec == std::errc() && direct.ptr == text.data + text.length) return true;
-  }
-  const char separator = FormatSettings().decimal_separator;
-  const char* p = text.data;
-  size_t length = text.length;
-  if (*p == '+') {
-    ++p;
-    --length;
-    if (length == 0 || *p == '-') return false;
-  }
-  int points = 0;
-  bool copied = false;
-  for (size_t i = 0; i < length; ++i) {
-    const char c = p[i];
-    if (c == '.' || c == separator) {
-      if (++points > 1) return false;
-      if (c != '.') {
-        if (!copied) {
-          std::memcpy(buffer, p, length);
-          copied = true;
-        }
-        buffer[i] = '.';
-      }
-    } else if (c == ',') {
-      return false;
-    }
-  }
-  const char* digits = copied ? buffer : p;
-  const char first = digits[0] == '-' && length > 1 ? digits[1] : digits[0];
-  if (!((first >= '0' && first <= '9') || first == '.')) return false;
-  const auto result = std::from_chars(digits, digits + length, value, std::chars_format::general);
-  return result.ec == std::errc() && result.ptr == digits + length;
 }
 
 int PartOrOne(TText text, size_t first, size_t count) {
@@ -450,23 +326,6 @@ double SortableToDouble(uint64_t stored) {
 uint64_t DoubleToSortable(double value) {
   if (value >= 0) return std::bit_cast<uint64_t>(-value);
   return ~std::bit_cast<uint64_t>(value);
-}
-
-// Copies count bytes of text, each through `table` when one is given.
-void CopyText(char* dest, const char* source_text, size_t count, const uint8_t* table) {
-  if (table == nullptr) {
-    std::memcpy(dest, source_text, count);
-    return;
-  }
-  // Eight bytes per step: independent look-ups and one store.
-  const uint8_t* source = reinterpret_cast<const uint8_t*>(source_text);
-  size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    uint64_t word = 0;
-    for (int k = 7; k >= 0; --k) word = (word << 8) | table[source[i + static_cast<size_t>(k)]];
-    std::memcpy(dest + i, &word, sizeof(word));
-  }
-  for (; i < count; ++i) dest[i] = static_cast<char>(table[source[i]]);
 }
 
 }  // namespace
@@ -735,7 +594,8 @@ bool TDbfFile::HasProductionIndex() const {
 
 // ---- Records ---------------------------------------------------------------
 
-bool TDbfFile::ReadRecord(int64_t record_no, uint8_t* buffer) {
+// The cache missed: the chunk holding record n is read first.
+bool TDbfFile::ReadRecordThroughCache(int64_t record_no, uint8_t* buffer) {
   const int record_size = RecordSize();
   if (record_no < 1 || record_size <= 0) return false;
   if (record_no < cache_first_ || record_no >= cache_first_ + cache_count_) {
@@ -779,16 +639,9 @@ void TDbfFile::BuildLayouts() {
       case 'G': form = TStoredForm::kMemo; break;
       default: break;
     }
-    layouts_.push_back({def.Offset(), def.Width(), form});
+    const uint8_t number_word = form == TStoredForm::kText ? NumberWordFor(def.Offset(), def.Width()) : 0;
+    layouts_.push_back({def.Offset(), def.Width(), form, number_word});
   }
-}
-
-bool TDbfFile::GetTextFloat(int index, const uint8_t* record, double& value) const {
-  const TFieldLayout& layout = layouts_[static_cast<size_t>(index)];
-  const TText text = TrimmedText(record + layout.offset, layout.width, false);
-  if (text.length == 0) return false;
-  if (!ParseShortDecimal(text.data, text.length, value) && !ParseFloatText(text, value)) value = 0;
-  return true;
 }
 
 int TDbfFile::GetText(int index, char* dest, size_t dest_size, const uint8_t* record,
@@ -797,22 +650,9 @@ int TDbfFile::GetText(int index, char* dest, size_t dest_size, const uint8_t* re
   const TText text = TrimmedText(record + layout.offset, layout.width, true);
   if (text.length == 0) return -1;
   const size_t count = std::min(text.length, dest_size - 1);
-  CopyText(dest, text.data, count, table);
+  TranslateBytes(dest, reinterpret_cast<const uint8_t*>(text.data), count, table);
   dest[count] = '\0';
   return static_cast<int>(count);
-}
-
-bool TDbfFile::GetText(int index, std::string& out, size_t max_length, const uint8_t* record,
-                       const uint8_t* table) const {
-  const TFieldLayout& layout = layouts_[static_cast<size_t>(index)];
-  const TText text = TrimmedText(record + layout.offset, layout.width, true);
-  if (text.length == 0) {
-    out.clear();
-    return false;
-  }
-  out.resize(std::min(text.length, max_length));
-  CopyText(out.data(), text.data, out.size(), table);
-  return true;
 }
 
 bool TDbfFile::GetFieldData(int index, TFieldType type, void* dest, size_t dest_size,
@@ -822,6 +662,11 @@ bool TDbfFile::GetFieldData(int index, TFieldType type, void* dest, size_t dest_
   const uint8_t* field = record + layout.offset;
   switch (layout.form) {
     case TStoredForm::kText:
+      if (type == TFieldType::ftFloat || type == TFieldType::ftCurrency) {
+        double value = 0;
+        return ReadTextNumber(field, layout.width, layout.number_word, value) &&
+               PutDouble(dest, dest_size, type, value);
+      }
       return GetTextValue(TrimmedText(field, layout.width, IsTextType(type)), type, dest, dest_size);
     case TStoredForm::kMemo:
       return MemoBlock(index, record) != 0;

@@ -61,6 +61,7 @@
 #define MIROL_DBF_DBF_FILE_H
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -68,6 +69,7 @@
 
 #include "dbf/dbf_common.h"
 #include "dbf/dbf_field_defs.h"
+#include "dbf/dbf_text_codec.h"
 #include "dbf/index_file.h"
 #include "dbf/paged_file.h"
 #include "platform/data/db_types.h"
@@ -87,6 +89,8 @@ class TDbfFile : public TPagedFile {
     int offset;          // first byte in the record
     int width;           // bytes in the record
     TStoredForm form;
+    uint8_t number_word; // NumberWordFor the field (dbf_text_codec.h); 0 for
+                         // fields not stored as text
   };
 
  public:
@@ -138,7 +142,14 @@ class TDbfFile : public TPagedFile {
   // ---- Records ----
   //! Copies record n into buffer (RecordSize bytes); false when the file
   //! holds no whole record n. Reads come from a chunk cache.
-  bool ReadRecord(int64_t record_no, uint8_t* buffer);
+  bool ReadRecord(int64_t record_no, uint8_t* buffer) {
+    if (record_no >= cache_first_ && record_no < cache_first_ + cache_count_) {
+      const size_t size = static_cast<size_t>(RecordSize());
+      std::memcpy(buffer, cache_.data() + static_cast<size_t>(record_no - cache_first_) * size, size);
+      return true;
+    }
+    return ReadRecordThroughCache(record_no, buffer);
+  }
   //! Forgets cached records, so the next read sees other programs' writes.
   void DropReadCache() { cache_count_ = 0; }
   void WriteRecord(int64_t record_no, const uint8_t* buffer);
@@ -227,6 +238,7 @@ class TDbfFile : public TPagedFile {
   TDbfIndexSource& IndexSource();
 
  private:
+  bool ReadRecordThroughCache(int64_t record_no, uint8_t* buffer);
   void BuildLayouts();
   void ReadVersion(const uint8_t* base);
   void ReadDescriptors();
@@ -273,5 +285,25 @@ class TDbfFile : public TPagedFile {
   int64_t cache_first_ = 0;
   int64_t cache_count_ = 0;
 };
+
+// The two reads of every walk, inline so that the data set's field access
+// reaches the bytes without a further call.
+inline bool TDbfFile::GetTextFloat(int index, const uint8_t* record, double& value) const {
+  const TFieldLayout& layout = layouts_[static_cast<size_t>(index)];
+  return ReadTextNumber(record + layout.offset, layout.width, layout.number_word, value);
+}
+
+inline bool TDbfFile::GetText(int index, std::string& out, size_t max_length, const uint8_t* record,
+                              const uint8_t* table) const {
+  const TFieldLayout& layout = layouts_[static_cast<size_t>(index)];
+  const TText text = TrimmedText(record + layout.offset, layout.width, true);
+  if (text.length == 0) {
+    out.clear();
+    return false;
+  }
+  out.resize(text.length < max_length ? text.length : max_length);
+  TranslateBytes(out.data(), reinterpret_cast<const uint8_t*>(text.data), out.size(), table);
+  return true;
+}
 
 #endif  // MIROL_DBF_DBF_FILE_H

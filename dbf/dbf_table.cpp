@@ -411,6 +411,13 @@ bool TDbfTable::GetFieldData(const TField& field, const std::byte* record, void*
   if (record == nullptr || !file_) return false;
   const int index = field.FieldNo() - 1;
   const TFieldType type = field.DataType();
+  // Numbers stored as text first: the read every walk makes most often.
+  if (type == TFieldType::ftFloat && file_->IsTextCoded(index)) {
+    double value = 0;
+    if (!file_->GetTextFloat(index, RecordBytes(record), value)) return false;
+    if (dest != nullptr) std::memcpy(dest, &value, sizeof(value));
+    return true;
+  }
   if (IsTextType(type)) {
     // A string field's native value is Size + 1 bytes. Text is copied and
     // translated in one pass when a byte table serves.
@@ -422,12 +429,6 @@ bool TDbfTable::GetFieldData(const TField& field, const std::byte* record, void*
     }
     if (!file_->GetFieldData(index, type, dest, size, RecordBytes(record))) return false;
     if (dest != nullptr && (translator_.Converts() || OnTranslate)) TranslateRead(static_cast<char*>(dest), size);
-    return true;
-  }
-  if (type == TFieldType::ftFloat && file_->IsTextCoded(index)) {
-    double value = 0;
-    if (!file_->GetTextFloat(index, RecordBytes(record), value)) return false;
-    if (dest != nullptr) std::memcpy(dest, &value, sizeof(value));
     return true;
   }
   if (has_pending_memos_ && field.IsBlob()) {

@@ -175,11 +175,6 @@ int64_t TPagedFile::PageCount() {
   return CachedPageCount();
 }
 
-int64_t TPagedFile::CachedPageCount() {
-  if (need_recount_) Recount();
-  return page_count_;
-}
-
 void TPagedFile::SetPageCount(int64_t count) {
   if (!stream_ || count == PageCount()) return;
   const int64_t length =

@@ -117,7 +117,10 @@ class TPagedFile {
   //! Pages in the file; in a shared mode the length is read again first.
   int64_t PageCount();
   //! Pages by the length last seen, without asking the file.
-  int64_t CachedPageCount();
+  int64_t CachedPageCount() {
+    if (need_recount_) Recount();
+    return page_count_;
+  }
   //! Makes the file hold exactly `count` pages.
   void SetPageCount(int64_t count);
   //! Reads page n; returns the bytes read (fewer at the end of the file).

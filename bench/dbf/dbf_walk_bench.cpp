@@ -15,9 +15,10 @@
 // printed. The goals are ratios of at most 1.5 for walk and 1.25 for walk*.
 //
 // Usage: dbf_walk_bench [--records N] [--runs N] [--keep] [--walk-only]
-//                       [--generate-only] [--language-id N] [FOLDER]
+//                       [--reuse-text] [--generate-only] [--language-id N]
+//                       [FOLDER]
 // (--walk-only times only the TDbfTable walk over a table kept before, for
-// profiling; --generate-only writes the table and ends, for the whole-process
+// profiling, the walk* form with --reuse-text; --generate-only writes the table and ends, for the whole-process
 // comparison in dbf_dump_vs_pgdbf.sh; --language-id sets the header's
 // language driver byte, 0 by default, which reads as the OEM page).
 #include <fcntl.h>
@@ -240,6 +241,7 @@ int main(int argc, char** argv) {
   bool keep = false;
   bool walk_only = false;
   bool generate_only = false;
+  bool reuse_text = false;
   uint8_t language_id = 0;
   std::string folder = "/tmp/";
   for (int i = 1; i < argc; ++i) {
@@ -252,6 +254,8 @@ int main(int argc, char** argv) {
       keep = true;
     } else if (arg == "--walk-only") {
       walk_only = true;
+    } else if (arg == "--reuse-text") {
+      reuse_text = true;
     } else if (arg == "--generate-only") {
       generate_only = true;
     } else if (arg == "--language-id" && i + 1 < argc) {
@@ -268,8 +272,8 @@ int main(int argc, char** argv) {
     if (walk_only) {
       size_t visited = 0;
       std::vector<double> walks;
-      for (int run = 0; run < runs; ++run) walks.push_back(Seconds([&] { TableWalk(folder, false, visited); }).wall);
-      std::printf("walk %.3f s over %zu records\n", MedianOf(walks), visited);
+      for (int run = 0; run < runs; ++run) walks.push_back(Seconds([&] { TableWalk(folder, reuse_text, visited); }).wall);
+      std::printf("%s %.3f s over %zu records\n", reuse_text ? "walk*" : "walk", MedianOf(walks), visited);
       return 0;
     }
     Generate(path, records, language_id);

@@ -285,7 +285,7 @@ TGetResult TDataSet::FetchRecord(TRecordBuffer buffer, TGetMode mode) {
   for (;;) {
     TGetResult result = GetRecord(buffer, mode);
     if (result != TGetResult::grOK) return result;
-    GetCalcFields(buffer);
+    if (calc_fields_size_ > 0) GetCalcFields(buffer);
     if (!filtered_ || !on_filter_record_ || AppliesRecordFilter()) return result;
     if (FilterRecord(buffer)) return result;
     if (mode == TGetMode::gmCurrent) return TGetResult::grError;
