@@ -684,7 +684,7 @@ void TTesselAO::WriteResultRow() {
     GetFieldValue(row_value_, link_no, true, false);
     const TTesselDataType type = cursor.FieldDefs().GetItem(column).DataType();
     if (IsBlobDataType(type)) {
-      WriteBlob(column, type, IsBlobLiteralLink(link_no));
+      WriteBlob(column, type, blob_literal_links_[static_cast<std::size_t>(link_no)]);
     } else {
       cursor.SetFieldValue(row_value_, column, record, true);
     }
@@ -695,6 +695,19 @@ void TTesselAO::WriteResultRow() {
   cursor.Post(true);
   // A refused row must not leave a result that silently lacks it.
   if (cursor.LastResult() < 0) throw ETesselException(kResultRowRefused20960, cursor.LastError());
+}
+
+void TTesselAO::LinkEveryColumnOf(TTesselAO& source) {
+  for (std::int32_t link_no = 0; link_no < source.FieldLinkCount(); ++link_no) {
+    TTesselFieldLink link = source.FieldLink(link_no).CopyWithoutExpression();
+    link.DisplayName.clear();
+    link.SourceOperator = &source;
+    link.SourceCursor = nullptr;
+    link.SourceFieldNo = link_no;
+    link.Hidden = true;
+    link.IsExpression = false;
+    field_links_.push_back(std::move(link));
+  }
 }
 
 bool TTesselAO::IsBlobLiteralLink(std::int32_t link_no) const {
@@ -750,6 +763,12 @@ void TTesselAO::FillResultTable() {
       }
     }
     distinct_rows_ = std::make_unique<TTesselRowSet>();
+  }
+  // Decided once: following a link back through the inputs costs a walk of
+  // the operator tree.
+  blob_literal_links_.assign(static_cast<std::size_t>(FieldLinkCount()), false);
+  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+    blob_literal_links_[static_cast<std::size_t>(link_no)] = IsBlobLiteralLink(link_no);
   }
   std::int64_t entered = 0;  // rows that passed the filter and DISTINCT
   std::int64_t written = 0;

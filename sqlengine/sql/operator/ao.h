@@ -203,6 +203,9 @@ class TTesselAO {
   bool FindLinkSource(std::int32_t link_no, TTesselCursor*& cursor, std::int32_t& field_no) const;
 
   std::vector<TTesselFieldLink>& MutableFieldLinks() { return field_links_; }
+  // Gives this operator one hidden link per link of `source`, reading the
+  // value from there (a wrapper over its single input).
+  void LinkEveryColumnOf(TTesselAO& source);
   void SetIsTableOperator(bool value) { is_table_operator_ = value; }
   void SetLiveRequested(bool value) { live_requested_ = value; }
   void SetStarKeepsHidden(bool value) { star_keeps_hidden_ = value; }
@@ -299,6 +302,7 @@ class TTesselAO {
   std::unique_ptr<TTesselLocalCursor> result_cursor_;
   std::unique_ptr<TTesselRowSet> distinct_rows_;  // DISTINCT: the key rows already written
   std::vector<std::int32_t> distinct_key_links_;  // DISTINCT: the key's links
+  std::vector<bool> blob_literal_links_;          // per link: a BLOB literal, kept whole
   std::vector<std::uint8_t> key_buffer_;          // DISTINCT: the current row's key, reused
   TTesselVariant row_value_;           // one value on its way into the result, reused
   TTesselMemoryPtr result_record_;     // the result cursor's record buffer

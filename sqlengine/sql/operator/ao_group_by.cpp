@@ -199,17 +199,7 @@ TTesselAOGroupBy::TTesselAOGroupBy(std::unique_ptr<TTesselAO> input, const TTess
   SetStarKeepsHidden(true);
   no_group_by_ = group_fields == nullptr || group_fields->Count() == 0;
   TTesselAO& source = *Left();
-  std::vector<TTesselFieldLink>& links = MutableFieldLinks();
-  for (std::int32_t link_no = 0; link_no < source.FieldLinkCount(); ++link_no) {
-    TTesselFieldLink link = source.FieldLink(link_no).CopyWithoutExpression();
-    link.DisplayName.clear();
-    link.SourceOperator = &source;
-    link.SourceCursor = nullptr;
-    link.SourceFieldNo = link_no;
-    link.Hidden = true;
-    link.IsExpression = false;
-    links.push_back(std::move(link));
-  }
+  LinkEveryColumnOf(source);
   if (no_group_by_) return;
   for (std::int32_t item_no = 0; item_no < group_fields->Count(); ++item_no) {
     const TTesselSelectListItem& item = group_fields->Item(item_no);

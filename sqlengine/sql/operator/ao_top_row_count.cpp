@@ -4,17 +4,7 @@
 TTesselAOSQLTopRowCount::TTesselAOSQLTopRowCount(std::unique_ptr<TTesselAO> input)
     : TTesselAO(std::move(input), nullptr) {
   TTesselAO& source = *Left();
-  std::vector<TTesselFieldLink>& links = MutableFieldLinks();
-  for (std::int32_t link_no = 0; link_no < source.FieldLinkCount(); ++link_no) {
-    TTesselFieldLink link = source.FieldLink(link_no).CopyWithoutExpression();
-    link.DisplayName.clear();
-    link.SourceOperator = &source;
-    link.SourceCursor = nullptr;
-    link.SourceFieldNo = link_no;
-    link.Hidden = true;
-    link.IsExpression = false;
-    links.push_back(std::move(link));
-  }
+  LinkEveryColumnOf(source);
 }
 
 TTesselCursor* TTesselAOSQLTopRowCount::RowCursor() {
