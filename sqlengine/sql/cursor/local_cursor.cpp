@@ -12,6 +12,7 @@
 #include "sqlengine/storage/base/typed_arrays.h"
 #include "sqlengine/storage/database/memory_database.h"
 #include "sqlengine/storage/database/temporary_database.h"
+#include "sqlengine/storage/table/definitions_epoch.h"
 #include "sqlengine/storage/table/table_data.h"
 
 namespace {
@@ -79,6 +80,9 @@ void TTesselLocalCursor::OpenTable(const TTesselFieldDefs& fields, const TTessel
                                    const TTesselConstraintDefs& constraints) {
   FreeSavedState();
   if (Opened()) return;
+  // Read before the look-up: a change while the definitions are copied
+  // must leave the copies looking stale, never fresh.
+  copied_epoch_ = TableDefinitionsEpoch();
   TTesselDatabaseData& database = TakeDatabase();
   TTesselTableData* table =
       IsLookupOnlyDatabase(database) ? database.FindTableData(*this) : database.GetTableData(*this);
@@ -140,7 +144,6 @@ void TTesselLocalCursor::CloseTable() {
   FreeSpareRecordBuffer();
   std::exception_ptr blob_failure;
   if (table_data_ != nullptr) {
-    TTesselTableData* table = table_data_;
     // Streams go first: they refer to this cursor's record buffer and to
     // the table's BLOB store. A held stream that cannot be written back
     // does not keep the cursor open; its failure is reported once closed.
@@ -149,29 +152,86 @@ void TTesselLocalCursor::CloseTable() {
     } catch (...) {
       blob_failure = std::current_exception();
     }
-    table_data_ = nullptr;
-    if (!opened_on_table_data_) {
-      // A temporary table may delete itself here, when this was its last
-      // cursor: the table is not touched afterwards unless it is a
-      // memory table, which stays until it is deleted.
-      const bool memory_table = table->IsMemoryTable();
-      table->UnregisterCursor(*this);
-      if (memory_table && DropMemoryTableOnClose() && InMemory() && table->CursorCount() == 0) {
-        table->DeleteTable(Session(), true, false);
-      }
-    }
   }
-  SetRecordBitmap(nullptr);
+  LeaveTable();
   SetFilterExpression(nullptr);
   SetSearchConditionExpression(nullptr);
   FieldDefs().Clear();
   if (!KeepProjection()) ProjectedFieldDefs().Clear();
   IndexDefs().Clear();
-  open_blobs_.reset();
   ConstraintDefs().Clear();
+  parked_table_ = nullptr;
+  parked_database_ = nullptr;
+  copied_epoch_ = 0;
+  if (blob_failure != nullptr) std::rethrow_exception(blob_failure);
+}
+
+void TTesselLocalCursor::LeaveTable() {
+  TTesselTableData* table = table_data_;
+  table_data_ = nullptr;
+  if (table != nullptr && !opened_on_table_data_) {
+    // A temporary table may delete itself here, when this was its last
+    // cursor: the table is not touched afterwards unless it is a
+    // memory table, which stays until it is deleted.
+    const bool memory_table = table->IsMemoryTable();
+    table->UnregisterCursor(*this);
+    if (memory_table && DropMemoryTableOnClose() && InMemory() && table->CursorCount() == 0) {
+      table->DeleteTable(Session(), true, false);
+    }
+  }
+  SetRecordBitmap(nullptr);
+  open_blobs_.reset();
   SetOpened(false);
   opened_on_table_data_ = false;
-  if (blob_failure != nullptr) std::rethrow_exception(blob_failure);
+}
+
+void TTesselLocalCursor::ParkTable() {
+  if (table_data_ == nullptr || opened_on_table_data_ || copied_epoch_ != TableDefinitionsEpoch() ||
+      FieldDefs().GetCount() == 0) {
+    CloseTable();
+    return;
+  }
+  FreeSavedState();
+  FreeSpareRecordBuffer();
+  try {
+    FreeBlobs(false);
+  } catch (...) {
+    CloseTable();
+    throw;
+  }
+  TTesselTableData* table = table_data_;
+  TTesselDatabaseData* database = database_data_;
+  LeaveTable();
+  SetFilterExpression(nullptr);
+  SetSearchConditionExpression(nullptr);
+  // Leaving may have deleted the table (the last cursor of a memory table
+  // dropped on close), which moves the count on.
+  if (copied_epoch_ != TableDefinitionsEpoch()) {
+    CloseTable();
+    return;
+  }
+  parked_table_ = table;
+  parked_database_ = database;
+}
+
+bool TTesselLocalCursor::ResumeTable() {
+  TTesselTableData* table = parked_table_;
+  parked_table_ = nullptr;
+  if (table == nullptr || Opened() || copied_epoch_ != TableDefinitionsEpoch() ||
+      &TakeDatabase() != parked_database_) {
+    CloseTable();
+    return false;
+  }
+  // Unchanged count: the table object parked is still the one of that
+  // name, with the definitions and record layout copied at the open.
+  table->RegisterCursor(*this);
+  table_data_ = table;
+  SetToBegin();
+  open_blobs_ = std::make_unique<TBlobList>();
+  SetRecordBitmap(std::make_unique<TTesselRecordBitmap>(table));
+  SetOpened(true);
+  opened_on_table_data_ = false;
+  return true;
 }
 
 // ---- Records ---------------------------------------------------------------------------------

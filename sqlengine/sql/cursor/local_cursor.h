@@ -66,6 +66,16 @@ class TTesselLocalCursor : public TTesselCursor {
   void OpenTableData(TTesselTableData& table) override;
   void InitFieldDefs() override;
   void CloseTable() override;
+  // Between runs of one statement: ParkTable leaves the table as
+  // CloseTable does but keeps the copied definitions, the record layout and
+  // RecordBuffer; ResumeTable takes the same table up again, positioned
+  // before the first row, without copying them afresh. It answers false,
+  // leaving the cursor closed, when any table's definitions changed since
+  // the open (definitions_epoch.h) or the session holds another database;
+  // the caller then opens as usual. A cursor opened on table data, or
+  // whose definitions changed while open, is closed by ParkTable instead.
+  void ParkTable();
+  bool ResumeTable();
   void InitRecord(std::uint8_t* record_buffer, bool apply_defaults) override;
   bool IsRecordValid() override;
   std::int64_t GetRecordCount() override;
@@ -187,6 +197,9 @@ class TTesselLocalCursor : public TTesselCursor {
   // The projected field `field_no` as a full field number (`code` when out
   // of the projected list).
   std::int32_t FullFieldNo(std::int32_t field_no, std::int32_t code) const;
+  // Unregisters from the table (which may delete a memory table dropped
+  // on close) and drops what only an open cursor has; the definitions stay.
+  void LeaveTable();
   // Stores a written stream into RecordBuffer and frees it.
   void FinishBlob(std::unique_ptr<TTesselLocalBLOBStream> stream);
 
@@ -196,6 +209,9 @@ class TTesselLocalCursor : public TTesselCursor {
   TTesselMemoryPtr saved_record_;                 // SaveState; null when RecordBuffer was none
   bool opened_on_table_data_ = false;             // not registered with the table
   std::unique_ptr<TBlobList> open_blobs_;         // while open
+  std::uint64_t copied_epoch_ = 0;                // the definitions count at the open
+  TTesselTableData* parked_table_ = nullptr;      // ParkTable; not owned, may be gone
+  TTesselDatabaseData* parked_database_ = nullptr;
 };
 
 #endif  // MIROL_SQLENGINE_SQL_LOCAL_CURSOR_H

@@ -38,6 +38,26 @@ bool IsBlobParamType(TFieldType type) {
          type == TFieldType::ftFmtMemo;
 }
 
+// The engine type SetAsVariant stores a value of this kind as, without a
+// conversion of its own; bdtNone for the kinds it treats otherwise.
+TTesselDataType StoredTypeOf(TVarType type) {
+  using D = TTesselDataType;
+  switch (type) {
+    case TVarType::varSmallint: return D::bdtSmallInt;
+    case TVarType::varInteger: return D::bdtInteger;
+    case TVarType::varSingle: return D::bdtSingle;
+    case TVarType::varDouble: return D::bdtDouble;
+    case TVarType::varCurrency: return D::bdtCurrency;
+    case TVarType::varBoolean: return D::bdtBoolean;
+    case TVarType::varShortInt: return D::bdtShortInt;
+    case TVarType::varByte: return D::bdtByte;
+    case TVarType::varWord: return D::bdtWord;
+    case TVarType::varLongWord: return D::bdtCardinal;
+    case TVarType::varInt64: return D::bdtLargeInt;
+    default: return D::bdtNone;
+  }
+}
+
 }  // namespace
 
 // The master link behind DataSource: a change of the master's record
@@ -268,7 +288,14 @@ void TTesselQuery::CopyParams() {
   for (int param_idx = 0; param_idx < params_.Count(); ++param_idx) {
     const TParam& param = params_[param_idx];
     TTesselSQLParam& engine_param = engine_params.Items(param_idx);
-    engine_param.Clear(TTesselDataType::bdtNone);
+    // A value is stored converted to the type the parameter already has,
+    // so a value of another type starts from none; one of the same type
+    // is written over the last run's in place.
+    const TTesselDataType stored_type = param.IsNull() ? TTesselDataType::bdtNone : StoredTypeOf(param.Value().VarType());
+    if (stored_type == TTesselDataType::bdtNone || engine_param.DataType() != stored_type ||
+        IsBlobParamType(param.DataType())) {
+      engine_param.Clear(TTesselDataType::bdtNone);
+    }
     if (param.IsNull()) continue;
     // Raises 30289 for a type the type-name table lacks.
     VCLTypeToFieldType(param.DataType());

@@ -42,6 +42,7 @@ class TTesselSQLParams {
   std::int32_t Count() const { return static_cast<std::int32_t>(items_.size()); }
   // REQUIRES: 0 <= index < Count().
   TTesselSQLParam& Items(std::int32_t index) { return *items_[static_cast<std::size_t>(index)]; }
+  const TTesselSQLParam& Items(std::int32_t index) const { return *items_[static_cast<std::size_t>(index)]; }
   // A new null parameter without a name, owned by the list.
   TTesselSQLParam& AddParam();
   void Clear() { items_.clear(); }

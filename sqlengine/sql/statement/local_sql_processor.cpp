@@ -64,9 +64,15 @@ TTesselLocalSQLProcessor::~TTesselLocalSQLProcessor() = default;
 
 void TTesselLocalSQLProcessor::RefreshContext() {
   if (environment_ == nullptr) environment_ = std::make_unique<TTesselAOLocalEnvironment>();
-  context_ = TTesselStatementContext{&params_,      database_name_, session_name_,
-                                     WorksInMemory(), RequestLive(), environment_.get(),
-                                     record_events_,  event_sender_};
+  // Field by field: a statement run again keeps the names' storage.
+  context_.Params = &params_;
+  context_.DatabaseName = database_name_;
+  context_.SessionName = session_name_;
+  context_.InMemory = WorksInMemory();
+  context_.RequestLive = RequestLive();
+  context_.Environment = environment_.get();
+  context_.RecordEvents = record_events_;
+  context_.EventSender = event_sender_;
 }
 
 bool TTesselLocalSQLProcessor::RunInsertAgain() {

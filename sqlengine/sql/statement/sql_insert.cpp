@@ -122,10 +122,30 @@ void TTesselSQLInsert::NoteValueSource(std::size_t first, std::size_t end) {
 
 bool TTesselSQLInsert::TakeParams(const TTesselSQLParams& params) {
   if (!CanRunAgain()) return false;
+  bool same_names = last_param_names_.size() == static_cast<std::size_t>(params.Count());
+  for (std::int32_t index = 0; same_names && index < params.Count(); ++index) {
+    same_names = params.Items(index).Name() == last_param_names_[static_cast<std::size_t>(index)];
+  }
+  if (!same_names) {
+    last_param_names_.clear();
+    for (std::int32_t index = 0; index < params.Count(); ++index) last_param_names_.push_back(params.Items(index).Name());
+    found_param_indexes_.clear();
+    for (const TParamValue& slot : param_values_) {
+      const TTesselSQLParam* param = params.FindParam(slot.name);
+      std::int32_t found = -1;
+      for (std::int32_t index = 0; param != nullptr && index < params.Count(); ++index) {
+        if (&params.Items(index) == param) found = index;
+      }
+      found_param_indexes_.push_back(found);
+    }
+  }
   found_params_.clear();
-  for (const TParamValue& slot : param_values_) {
-    const TTesselSQLParam* param = params.FindParam(slot.name);
-    if (param == nullptr || param->DataType() != slot.data_type || param->IsNull() != slot.is_null) return false;
+  for (std::size_t slot_idx = 0; slot_idx < param_values_.size(); ++slot_idx) {
+    const TParamValue& slot = param_values_[slot_idx];
+    const std::int32_t found = found_param_indexes_[slot_idx];
+    if (found < 0) return false;
+    const TTesselSQLParam* param = &params.Items(found);
+    if (param->DataType() != slot.data_type || param->IsNull() != slot.is_null) return false;
     found_params_.push_back(param);
   }
   for (std::size_t slot_idx = 0; slot_idx < param_values_.size(); ++slot_idx) {
@@ -157,6 +177,37 @@ std::unique_ptr<TTesselLocalCursor> TTesselSQLInsert::OpenTarget(TTesselMemoryPt
   return cursor;
 }
 
+TTesselLocalCursor& TTesselSQLInsert::ValuesTarget() {
+  if (parked_cursor_ != nullptr) {
+    const bool in_memory = InMemory() || Context().InMemory;
+    TTesselBaseSession& session = Context().Environment->TableSession(Context().DatabaseName, in_memory);
+    if (parked_cursor_->Session() == &session && parked_cursor_->InMemory() == in_memory &&
+        parked_cursor_->ResumeTable()) {
+      return *parked_cursor_;
+    }
+    parked_cursor_.reset();
+  }
+  value_targets_.clear();
+  parked_cursor_ = OpenTarget(parked_record_);
+  return *parked_cursor_;
+}
+
+const std::vector<std::int32_t>& TTesselSQLInsert::ValueTargets(TTesselLocalCursor& cursor) {
+  if (value_targets_.size() == values_.size()) return value_targets_;
+  std::vector<std::int32_t> targets;
+  for (std::size_t i = 0; i < values_.size(); ++i) {
+    const std::int32_t field_no = TargetField(cursor, i);
+    if (field_no < 0) {
+      throw ETesselException(kInsertColumnCount30960, kMsgColumnCountMismatch,
+                             {static_cast<std::int64_t>(cursor.FieldDefs().GetCount()),
+                              static_cast<std::int64_t>(values_.size())});
+    }
+    targets.push_back(field_no);
+  }
+  value_targets_ = std::move(targets);
+  return value_targets_;
+}
+
 std::int32_t TTesselSQLInsert::TargetField(TTesselLocalCursor& cursor, std::size_t index) const {
   if (column_list_given_) {
     const std::string& name = column_names_[index];
@@ -170,14 +221,26 @@ std::int32_t TTesselSQLInsert::TargetField(TTesselLocalCursor& cursor, std::size
 
 void TTesselSQLInsert::Execute(bool top_level, bool /*request_live*/, bool& read_only) {
   SetRowsAffected(0);
-  TTesselMemoryPtr record;
-  std::unique_ptr<TTesselLocalCursor> cursor = OpenTarget(record);
   if (select_ != nullptr) {
+    TTesselMemoryPtr record;
+    std::unique_ptr<TTesselLocalCursor> cursor = OpenTarget(record);
     InsertFromSelect(*cursor, top_level, read_only);
-  } else {
-    InsertValues(*cursor);
+    cursor->CloseTable();
+    return;
   }
-  cursor->CloseTable();
+  try {
+    TTesselLocalCursor& cursor = ValuesTarget();
+    InsertValues(cursor);
+    if (CanRunAgain()) {
+      cursor.ParkTable();
+    } else {
+      cursor.CloseTable();
+    }
+  } catch (...) {
+    // The next run starts from a fresh open.
+    parked_cursor_.reset();
+    throw;
+  }
 }
 
 void TTesselSQLInsert::StoreValue(TTesselLocalCursor& cursor, std::int32_t field_no, const TTesselVariant& value) {
@@ -208,14 +271,10 @@ void TTesselSQLInsert::InsertValues(TTesselLocalCursor& cursor) {
 }
 
 void TTesselSQLInsert::InsertValueRow(TTesselLocalCursor& cursor) {
+  const std::vector<std::int32_t>& targets = ValueTargets(cursor);
   cursor.InitRecord(cursor.RecordBuffer(), true);
   for (std::size_t i = 0; i < values_.size(); ++i) {
-    const std::int32_t field_no = TargetField(cursor, i);
-    if (field_no < 0) {
-      throw ETesselException(kInsertColumnCount30960, kMsgColumnCountMismatch,
-                             {static_cast<std::int64_t>(cursor.FieldDefs().GetCount()),
-                              static_cast<std::int64_t>(values_.size())});
-    }
+    const std::int32_t field_no = targets[i];
     TTesselVariant* value = values_[i]->Evaluate(true);
     if (value == nullptr) {
       const TTesselFieldDef& field = cursor.FieldDefs().GetItem(field_no);

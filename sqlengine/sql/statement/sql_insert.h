@@ -29,6 +29,12 @@
 // TakeParams refuses (and the caller parses afresh) when a parameter is
 // missing or its type or nullness differs from the parse, since those may
 // steer the parser elsewhere.
+//
+// Such a statement also keeps its table's cursor parked between runs
+// (TTesselLocalCursor::ParkTable) with the fields its values go to, and
+// takes it up again when no table definitions changed meanwhile and the
+// query still works in the same session; otherwise it opens the table
+// afresh, as the first run did. A failed run drops the parked cursor.
 #ifndef MIROL_SQLENGINE_SQL_STATEMENT_SQL_INSERT_H
 #define MIROL_SQLENGINE_SQL_STATEMENT_SQL_INSERT_H
 
@@ -38,6 +44,7 @@
 
 #include "sqlengine/sql/expression/expression.h"
 #include "sqlengine/sql/statement/sql_command.h"
+#include "sqlengine/storage/base/memory.h"
 
 class TTesselLocalCursor;
 class TTesselSQLSelect;
@@ -75,6 +82,11 @@ class TTesselSQLInsert : public TTesselSQLCommand {
   void ParseValues();
   // The table's cursor, opened with a record buffer of its own.
   std::unique_ptr<TTesselLocalCursor> OpenTarget(TTesselMemoryPtr& record);
+  // The cursor of a VALUES run: the parked one taken up again, else a
+  // fresh open (which forgets the fields found for the values).
+  TTesselLocalCursor& ValuesTarget();
+  // The fields the values go to, found once per open.
+  const std::vector<std::int32_t>& ValueTargets(TTesselLocalCursor& cursor);
   // Notes whether the value just parsed from tokens [first, end) can take
   // another run's parameters.
   void NoteValueSource(std::size_t first, std::size_t end);
@@ -98,6 +110,15 @@ class TTesselSQLInsert : public TTesselSQLCommand {
   std::vector<std::unique_ptr<TTesselExpression>> values_;
   std::vector<TParamValue> param_values_;  // the values that are one parameter each
   std::vector<const TTesselSQLParam*> found_params_;  // TakeParams' scratch, one per param_values_
+  // The names of the parameters TakeParams last saw, and where in that
+  // list each of param_values_ was found: the same names in the same order
+  // find the same parameters without a search.
+  std::vector<std::string> last_param_names_;
+  std::vector<std::int32_t> found_param_indexes_;
+  // Declared in this order so that the cursor goes before its buffer.
+  TTesselMemoryPtr parked_record_;
+  std::unique_ptr<TTesselLocalCursor> parked_cursor_;
+  std::vector<std::int32_t> value_targets_;  // for parked_cursor_; empty until found
   bool runs_again_ = true;                 // no value other than literals and single parameters
   std::unique_ptr<TTesselSQLSelect> select_;
 };

@@ -6,6 +6,7 @@
 
 #include "sqlengine/storage/base/arithmetic_error.h"
 #include "sqlengine/storage/table/cursor.h"
+#include "sqlengine/storage/table/definitions_epoch.h"
 #include "sqlengine/storage/base/text_utils.h"
 
 TTesselDatabaseData::TTesselDatabaseData() { lock_.SetOwner(this, "TTesselDatabaseData"); }
@@ -33,6 +34,7 @@ TTesselDatabaseAccess::~TTesselDatabaseAccess() {
 
 TTesselTableData* TTesselDatabaseData::AddTable(std::unique_ptr<TTesselTableData> table) {
   TTesselDatabaseAccess access(*this, true);
+  NoteTableDefinitionsChanged();
   tables_.push_back(std::move(table));
   return tables_.back().get();
 }
@@ -42,6 +44,7 @@ std::unique_ptr<TTesselTableData> TTesselDatabaseData::RemoveTable(TTesselTableD
   const auto it = std::find_if(tables_.begin(), tables_.end(),
                                [&](const std::unique_ptr<TTesselTableData>& held) { return held.get() == table; });
   if (it == tables_.end()) return nullptr;
+  NoteTableDefinitionsChanged();
   std::unique_ptr<TTesselTableData> removed = std::move(*it);
   tables_.erase(it);
   return removed;

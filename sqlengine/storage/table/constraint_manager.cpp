@@ -8,6 +8,7 @@
 #include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/typed_arrays.h"
+#include "sqlengine/storage/table/definitions_epoch.h"
 #include "sqlengine/storage/value/value_compare.h"
 
 namespace {
@@ -22,7 +23,24 @@ using K = TTesselConstraintKind;
 
 }  // namespace
 
+TTesselBaseConstraintManager::TTesselBaseConstraintManager(TTesselTableData& table) : table_(table) {
+  NoteTableDefinitionsChanged();
+}
+
+TTesselBaseConstraintManager::~TTesselBaseConstraintManager() { NoteTableDefinitionsChanged(); }
+
+TTesselConstraintDefs& TTesselBaseConstraintManager::MutableConstraintDefs() {
+  NoteTableDefinitionsChanged();
+  return constraints_;
+}
+
+void TTesselBaseConstraintManager::SetNoConstraints(bool none) {
+  NoteTableDefinitionsChanged();
+  no_constraints_ = none;
+}
+
 void TTesselBaseConstraintManager::LoadFromStream(TStream& stream) {
+  NoteTableDefinitionsChanged();
   constraints_.LoadFromStream(stream);
   if (constraints_.GetCount() > 0) no_constraints_ = false;
 }
@@ -32,6 +50,7 @@ std::int32_t TTesselBaseConstraintManager::FieldNoOfID(std::int32_t field_id) co
 }
 
 void TTesselBaseConstraintManager::ResolveConstraint(TTesselConstraintDef& constraint) {
+  NoteTableDefinitionsChanged();
   const TTesselFieldDefs& fields = table_.FieldDefs();
   auto resolve_columns = [&](std::vector<TTesselConstraintColumn>& columns, std::int32_t code) {
     for (TTesselConstraintColumn& column : columns) {
@@ -74,11 +93,13 @@ void TTesselBaseConstraintManager::ResolveConstraint(TTesselConstraintDef& const
 }
 
 void TTesselBaseConstraintManager::ResolveConstraints() {
+  NoteTableDefinitionsChanged();
   for (std::int32_t i = 0; i < constraints_.GetCount(); ++i) ResolveConstraint(constraints_.GetItem(i));
   no_constraints_ = constraints_.GetCount() == 0;
 }
 
 void TTesselBaseConstraintManager::NameUnnamedConstraints() {
+  NoteTableDefinitionsChanged();
   for (std::int32_t i = 0; i < constraints_.GetCount(); ++i) {
     TTesselConstraintDef& constraint = constraints_.GetItem(i);
     if (!constraint.Name().empty()) continue;
@@ -111,6 +132,7 @@ void TTesselBaseConstraintManager::NameUnnamedConstraints() {
 }
 
 void TTesselBaseConstraintManager::AddIndexConstraint(const TTesselIndexDef& index, std::int32_t object_id) {
+  NoteTableDefinitionsChanged();
   TTesselConstraintDefUnique* constraint = nullptr;
   if (index.Primary()) {
     constraint = &constraints_.AddPrimaryKey();
@@ -133,6 +155,7 @@ void TTesselBaseConstraintManager::AddIndexConstraint(const TTesselIndexDef& ind
 }
 
 void TTesselBaseConstraintManager::RemoveIndexConstraint(std::int32_t index_id) {
+  NoteTableDefinitionsChanged();
   for (std::int32_t i = 0; i < constraints_.GetCount(); ++i) {
     const TTesselConstraintDef& constraint = constraints_.GetItem(i);
     if ((constraint.Kind() == K::ckPrimaryKey || constraint.Kind() == K::ckUnique) &&
@@ -147,6 +170,7 @@ void TTesselBaseConstraintManager::RemoveIndexConstraint(std::int32_t index_id) 
 TTesselConstraintDefForeignKeyAction& TTesselBaseConstraintManager::AddForeignKeyAction(
     const TTesselConstraintDefForeignKeyAction& key, std::string_view referencing_table,
     std::int32_t referencing_table_id, std::int32_t object_id) {
+  NoteTableDefinitionsChanged();
   std::string name = key.Name() + kActionSuffix;
   while (constraints_.IndexOfName(name) >= 0) {
     name = key.Name() + kActionRandomSuffix + std::to_string(TesselRandomBelow(kLongNameSuffixBound));

@@ -45,10 +45,10 @@ class TTesselTableData;
 
 class TTesselBaseConstraintManager {
  public:
-  explicit TTesselBaseConstraintManager(TTesselTableData& table) : table_(table) {}
+  explicit TTesselBaseConstraintManager(TTesselTableData& table);
   TTesselBaseConstraintManager(const TTesselBaseConstraintManager&) = delete;
   TTesselBaseConstraintManager& operator=(const TTesselBaseConstraintManager&) = delete;
-  virtual ~TTesselBaseConstraintManager() = default;
+  virtual ~TTesselBaseConstraintManager();
 
   void LoadFromStream(TStream& stream);
   void SaveToStream(TStream& stream) const { constraints_.SaveToStream(stream); }
@@ -74,10 +74,12 @@ class TTesselBaseConstraintManager {
                    const TTesselRecordID& id, bool is_insert, const std::uint8_t* old_record,
                    const std::uint8_t* new_record);
 
-  TTesselConstraintDefs& ConstraintDefs() { return constraints_; }
+  // Every change goes through MutableConstraintDefs, which counts as a
+  // definitions change (definitions_epoch.h).
+  TTesselConstraintDefs& MutableConstraintDefs();
   const TTesselConstraintDefs& ConstraintDefs() const { return constraints_; }
   bool NoConstraints() const { return no_constraints_; }
-  void SetNoConstraints(bool none) { no_constraints_ = none; }
+  void SetNoConstraints(bool none);
   // The first constraint of that name (without regard to case), or null.
   TTesselConstraintDef* FindConstraint(std::string_view name) const {
     const std::int32_t index = constraints_.IndexOfName(name);

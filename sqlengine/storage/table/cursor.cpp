@@ -173,7 +173,12 @@ void TTesselCursor::SetFieldValue(const TTesselVariant& value, std::int32_t fiel
   const std::uint8_t* data = value.Data();
   std::int64_t size = value.DataSize();
   TTesselStoredValue converted;
-  if (value.DataType() != field.DataType()) {
+  // A double and a currency amount are both stored as an 8-byte double,
+  // and converting one to the other gives the same bytes.
+  const auto holds_double = [](TTesselDataType type) {
+    return type == TTesselDataType::bdtDouble || type == TTesselDataType::bdtCurrency;
+  };
+  if (value.DataType() != field.DataType() && !(holds_double(value.DataType()) && holds_double(field.DataType()))) {
     ConvertStoredValue(value.Data(), value.DataType(), field.DataType(), converted, value.DataSize());
     data = converted.Data();
     size = converted.Size();

@@ -5,10 +5,23 @@
 #include <cstring>
 
 #include "sqlengine/storage/value/field_types.h"
+#include "sqlengine/storage/table/definitions_epoch.h"
 #include "sqlengine/storage/table/sequence_manager.h"
 #include "sqlengine/storage/base/typed_arrays.h"
 
+TTesselBaseFieldManager::TTesselBaseFieldManager(TTesselBaseSequenceManager* sequences) : sequences_(sequences) {
+  NoteTableDefinitionsChanged();
+}
+
+TTesselBaseFieldManager::~TTesselBaseFieldManager() { NoteTableDefinitionsChanged(); }
+
+TTesselFieldDefs& TTesselBaseFieldManager::MutableFieldDefs() {
+  NoteTableDefinitionsChanged();
+  return fields_;
+}
+
 void TTesselBaseFieldManager::LoadFromStream(TStream& stream) {
+  NoteTableDefinitionsChanged();
   fields_.LoadFromStream(stream);
   fields_.UpdateRecordLayout();
 }

@@ -23,10 +23,10 @@ class TTesselBaseSession;
 
 class TTesselBaseFieldManager {
  public:
-  explicit TTesselBaseFieldManager(TTesselBaseSequenceManager* sequences) : sequences_(sequences) {}
+  explicit TTesselBaseFieldManager(TTesselBaseSequenceManager* sequences);
   TTesselBaseFieldManager(const TTesselBaseFieldManager&) = delete;
   TTesselBaseFieldManager& operator=(const TTesselBaseFieldManager&) = delete;
-  virtual ~TTesselBaseFieldManager() = default;
+  virtual ~TTesselBaseFieldManager();
 
   // The definitions' stream form; loading recomputes the record layout.
   virtual void LoadFromStream(TStream& stream);
@@ -34,7 +34,9 @@ class TTesselBaseFieldManager {
 
   void ApplyDefaults(TTesselBaseSession* session, std::uint8_t* record, bool with_autoinc);
 
-  TTesselFieldDefs& FieldDefs() { return fields_; }
+  // Every change goes through MutableFieldDefs, which counts as a
+  // definitions change (definitions_epoch.h).
+  TTesselFieldDefs& MutableFieldDefs();
   const TTesselFieldDefs& FieldDefs() const { return fields_; }
   // Bytes of a record: the null bits and every column.
   std::int32_t RecordSize() const;

@@ -6,13 +6,22 @@
 #include "sqlengine/storage/btree/btree_index.h"
 #include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/table/definitions_epoch.h"
 
 TTesselBaseIndexManager::TTesselBaseIndexManager(TTesselIndexTable& table)
-    : table_(table), page_manager_(table.GetPageManager()) {}
+    : table_(table), page_manager_(table.GetPageManager()) {
+  NoteTableDefinitionsChanged();
+}
 
-TTesselBaseIndexManager::~TTesselBaseIndexManager() = default;
+TTesselBaseIndexManager::~TTesselBaseIndexManager() { NoteTableDefinitionsChanged(); }
+
+TTesselIndexDefs& TTesselBaseIndexManager::MutableIndexDefs() {
+  NoteTableDefinitionsChanged();
+  return index_defs_;
+}
 
 void TTesselBaseIndexManager::LoadFromStream(TStream& stream) {
+  NoteTableDefinitionsChanged();
   cache_.clear();
   index_defs_.LoadFromStream(stream);
   page_manager_.LoadFromStream(stream);
@@ -24,6 +33,7 @@ void TTesselBaseIndexManager::SaveToStream(TStream& stream) {
 }
 
 void TTesselBaseIndexManager::AssignIndexDefs(const TTesselIndexDefs& defs) {
+  NoteTableDefinitionsChanged();
   cache_.clear();
   index_defs_.Assign(defs);
 }
@@ -55,6 +65,7 @@ TTesselIndex& TTesselBaseIndexManager::GetIndex(std::int32_t index_id) {
 
 std::int32_t TTesselBaseIndexManager::AddIndex(std::int32_t session, TTesselIndexDef& def,
                                                std::int32_t object_id) {
+  NoteTableDefinitionsChanged();
   def.SetObjectID(object_id);
   TTesselIndexDef& stored = index_defs_.AddIndexDef();
   stored.Assign(def);
@@ -70,6 +81,7 @@ std::int32_t TTesselBaseIndexManager::AddIndex(std::int32_t session, TTesselInde
 }
 
 void TTesselBaseIndexManager::DropIndexObject(std::int32_t session, std::int32_t index_id) {
+  NoteTableDefinitionsChanged();
   TTesselIndex& index = GetIndex(index_id);
   index.DropIndex(session);
   if (TTesselIndexDef* def = FindIndexDef(index_id)) def->SetIndexObjectID(-1);
@@ -77,6 +89,7 @@ void TTesselBaseIndexManager::DropIndexObject(std::int32_t session, std::int32_t
 }
 
 void TTesselBaseIndexManager::DeleteIndex(std::int32_t session, std::int32_t index_id) {
+  NoteTableDefinitionsChanged();
   DropIndexObject(session, index_id);
   index_defs_.Delete(index_defs_.IndexOfID(index_id));
 }

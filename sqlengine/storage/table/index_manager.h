@@ -79,7 +79,9 @@ class TTesselBaseIndexManager {
     return index_defs_.FindIndexIDForColumns(field_names, directions, cases);
   }
 
-  TTesselIndexDefs& IndexDefs() { return index_defs_; }
+  // Every change goes through MutableIndexDefs, which counts as a
+  // definitions change (definitions_epoch.h).
+  TTesselIndexDefs& MutableIndexDefs();
   const TTesselIndexDefs& IndexDefs() const { return index_defs_; }
   TTesselIndexDef* FindIndexDef(std::int32_t index_id) const {
     return static_cast<TTesselIndexDef*>(index_defs_.FindByID(index_id));

@@ -44,11 +44,15 @@ TTesselMemoryRecordManager::TTesselMemoryRecordManager(TTesselRowBlobKeeper* blo
 TTesselMemoryRecordManager::~TTesselMemoryRecordManager() = default;
 
 void TTesselMemoryRecordManager::EmptyRecords() {
+  EmptyRecordsKeepingChunks();
+  chunks_.clear();
+}
+
+void TTesselMemoryRecordManager::EmptyRecordsKeepingChunks() {
   capacity_ = 0;
   record_count_ = 0;
   first_ = 0;
   last_ = 0;
-  chunks_.clear();
   free_bits_.clear();
   no_holes_ = true;
 }

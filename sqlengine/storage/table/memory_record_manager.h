@@ -66,6 +66,12 @@ class TTesselMemoryRecordManager : public TTesselBaseRecordManager {
   ~TTesselMemoryRecordManager() override;
 
   void EmptyRecords() override;
+  // Empties the store as EmptyRecords does but keeps the chunks made so
+  // far for the rows that come next: a DELETE of every row is mostly
+  // followed by a refill, which then writes into memory already mapped
+  // instead of faulting fresh pages in. EmptyRecords and the manager's end
+  // free them.
+  void EmptyRecordsKeepingChunks();
   bool InsertRecord(const std::uint8_t* record, TTesselRecordID& id, std::int32_t session) override;
   // Refused for a slot outside [First(), Last()] or a free slot (a row
   // deleted in the meantime is not brought back by an update).

@@ -136,7 +136,9 @@ bool TTesselMemoryTableData::InsertRecord(TTesselCursor& cursor) {
   if (record == nullptr) throw ETesselException(kNilPointer10018, kMsgNilPointer);
   const std::int32_t session = CursorSessionID(&cursor);
   SetLastSession(session);
-  TTesselMemoryPtr position = cursor.GetPosition();
+  // Only a cursor that keeps a bitmap of its rows needs where it stood.
+  const bool bitmap = cursor.RecordBitmap() != nullptr && cursor.RecordBitmap()->Active();
+  TTesselMemoryPtr position = bitmap ? cursor.GetPosition() : nullptr;
   TTesselRecordID id{-1, 0};
   // The stored row owns its BLOB values, so the mark goes in before the
   // copy; a refused row gives them back to the buffer.
@@ -161,9 +163,7 @@ bool TTesselMemoryTableData::InsertRecord(TTesselCursor& cursor) {
   cursor.SetCurrentRecordID(id);
   cursor.SetAtBegin(false);
   cursor.SetAtEnd(false);
-  if (cursor.RecordBitmap() != nullptr && cursor.RecordBitmap()->Active()) {
-    AfterInsertInBitmap(cursor, position.get());
-  }
+  if (bitmap) AfterInsertInBitmap(cursor, position.get());
   return true;
 }
 
@@ -232,7 +232,7 @@ void TTesselMemoryTableData::DeleteAllRecords(TTesselCursor& cursor) {
     }
     if (visible == total && !ConstraintDefs().HasDeleteActions()) {
       FreeAllRowBlobs();
-      record_manager_->EmptyRecords();
+      MemoryRecordManager()->EmptyRecordsKeepingChunks();
       CommitPages(kTableSession);
       DropAllIndexObjects(session);
     } else {

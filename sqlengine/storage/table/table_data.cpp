@@ -10,6 +10,7 @@
 #include "platform/text/text_case.h"
 #include "sqlengine/storage/btree/btree_index.h"
 #include "sqlengine/storage/table/cursor.h"
+#include "sqlengine/storage/table/definitions_epoch.h"
 #include "sqlengine/storage/table/table_catalog.h"
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/interface/session.h"
@@ -71,11 +72,14 @@ std::int32_t CursorSessionID(const TTesselCursor* cursor) {
 
 TTesselTableData::TTesselTableData(TTesselTableCatalog* database) : database_(database) {
   lock_.SetOwner(this, "TTesselTableData");
+  NoteTableDefinitionsChanged();
 }
 
-TTesselTableData::~TTesselTableData() = default;
+// A table object that goes may leave its address to the next one made.
+TTesselTableData::~TTesselTableData() { NoteTableDefinitionsChanged(); }
 
 void TTesselTableData::SetName(std::string_view name) {
+  NoteTableDefinitionsChanged();
   name_.assign(name);
   name_hash_ = TableNameHash(name_);
 }
@@ -138,7 +142,7 @@ void TTesselTableData::AssignObjectIDs(TTesselMetaObjectDefs& defs) {
 
 void TTesselTableData::CheckLoadedIndexes() {
   if (index_manager_ == nullptr) return;
-  TTesselIndexDefs& defs = index_manager_->IndexDefs();
+  TTesselIndexDefs& defs = index_manager_->MutableIndexDefs();
   for (std::int32_t i = 0; i < defs.GetCount(); ++i) {
     auto* index = dynamic_cast<TTesselBTreeIndex*>(&index_manager_->GetIndex(defs.GetIndexDef(i).ObjectID()));
     if (index != nullptr) index->CheckTreeShape(kTableSession);
@@ -193,7 +197,7 @@ void TTesselTableData::CreateSequenceManager() {
 
 void TTesselTableData::CreateFieldManager(const TTesselFieldDefs& field_defs) {
   auto manager = std::make_unique<TTesselBaseFieldManager>(sequence_manager_.get());
-  TTesselFieldDefs& fields = manager->FieldDefs();
+  TTesselFieldDefs& fields = manager->MutableFieldDefs();
   fields.Assign(field_defs);
   AssignObjectIDs(fields);
   fields.UpdateRecordLayout();
@@ -213,17 +217,17 @@ void TTesselTableData::CreateFieldManager(const TTesselFieldDefs& field_defs) {
 void TTesselTableData::CreateIndexManager(const TTesselIndexDefs& index_defs) {
   auto manager = std::make_unique<TTesselBaseIndexManager>(*this);
   manager->AssignIndexDefs(index_defs);
-  AssignObjectIDs(manager->IndexDefs());
+  AssignObjectIDs(manager->MutableIndexDefs());
   // A new table's indexes are built once the row store exists.
   for (std::int32_t i = 0; i < manager->IndexDefs().GetCount(); ++i) {
-    manager->IndexDefs().GetIndexDef(i).SetIndexObjectID(-1);
+    manager->MutableIndexDefs().GetIndexDef(i).SetIndexObjectID(-1);
   }
   index_manager_ = std::move(manager);
 }
 
 void TTesselTableData::CreateConstraintManager(const TTesselConstraintDefs& constraint_defs) {
   auto manager = std::make_unique<TTesselBaseConstraintManager>(*this);
-  TTesselConstraintDefs& constraints = manager->ConstraintDefs();
+  TTesselConstraintDefs& constraints = manager->MutableConstraintDefs();
   constraints.Assign(constraint_defs);
   AssignObjectIDs(constraints);
   for (std::int32_t i = 0; i < constraints.GetCount(); ++i) {
@@ -248,7 +252,7 @@ void TTesselTableData::CreateConstraintManager(const TTesselConstraintDefs& cons
 }
 
 void TTesselTableData::CreateSequences() {
-  TTesselFieldDefs& fields = field_manager_->FieldDefs();
+  TTesselFieldDefs& fields = field_manager_->MutableFieldDefs();
   auto taken_elsewhere = [this](const std::string& name) {
     if (database_ == nullptr) return false;
     return database_->AnyTable([&](const TTesselTableData& table) {
@@ -274,7 +278,7 @@ void TTesselTableData::CreateSequences() {
 }
 
 void TTesselTableData::BuildIndexes(std::int32_t session) {
-  TTesselIndexDefs& defs = index_manager_->IndexDefs();
+  TTesselIndexDefs& defs = index_manager_->MutableIndexDefs();
   for (std::int32_t i = 0; i < defs.GetCount(); ++i) {
     TTesselIndexDef& def = defs.GetIndexDef(i);
     if (def.IndexObjectID() >= 0) continue;
@@ -394,7 +398,7 @@ void TTesselTableData::RenameTable(TTesselCursor* cursor, std::string_view new_n
 void TTesselTableData::DeleteConstraint(TTesselCursor* cursor, std::string_view name, bool force,
                                         bool keep_other_table) {
   TTesselBaseConstraintManager& manager = *constraint_manager_;
-  TTesselConstraintDefs& constraints = manager.ConstraintDefs();
+  TTesselConstraintDefs& constraints = manager.MutableConstraintDefs();
   const std::int32_t index = constraints.IndexOfName(name);
   if (index < 0) throw ETesselException(kConstraintDoesNotExist11482, kMsgConstraintDoesNotExist, {name, name_});
   TTesselConstraintDef& constraint = constraints.GetItem(index);
@@ -454,7 +458,7 @@ void TTesselTableData::SaveToStream(TStream& /*stream*/, std::uint8_t /*algorith
 
 void TTesselTableData::RenameField(TTesselBaseSession* /*session*/, std::string_view old_name,
                                    std::string_view new_name) {
-  TTesselFieldDefs& fields = field_manager_->FieldDefs();
+  TTesselFieldDefs& fields = field_manager_->MutableFieldDefs();
   TTesselFieldDef* field = fields.FindFieldDef(old_name);
   if (field == nullptr) throw ETesselException(kFieldNameNotFound30343, kMsgFieldNameNotFound, {old_name});
   if (fields.FindFieldDef(new_name) != nullptr) {
@@ -469,7 +473,7 @@ void TTesselTableData::RenameField(TTesselBaseSession* /*session*/, std::string_
       }
     }
   }
-  TTesselConstraintDefs& constraints = constraint_manager_->ConstraintDefs();
+  TTesselConstraintDefs& constraints = constraint_manager_->MutableConstraintDefs();
   if (constraints.HasForeignKeys() || constraints.HasForeignKeyActions()) {
     for (std::int32_t i = 0; i < constraints.GetCount(); ++i) {
       const TTesselConstraintDef& constraint = constraints.GetItem(i);

@@ -153,7 +153,7 @@ void TTesselTableData::ValidateForeignKey(const TTesselConstraintDefForeignKeyAc
 }
 
 void TTesselTableData::CreateForeignKeys(TTesselCursor& cursor) {
-  TTesselConstraintDefs& constraints = constraint_manager_->ConstraintDefs();
+  TTesselConstraintDefs& constraints = constraint_manager_->MutableConstraintDefs();
   std::vector<std::pair<TTesselTableData*, std::unique_ptr<TOtherTable>>> opened;
   for (std::int32_t i = 0; i < constraints.GetCount(); ++i) {
     if (constraints.GetItem(i).Kind() != K::ckForeignKey) continue;
@@ -305,7 +305,7 @@ void TTesselTableData::AddForeignKey(TTesselCursor& cursor, const TTesselConstra
   key.SetPartnerName(action.Name());
   key.SetPartnerID(action.ObjectID());
   if (other != nullptr) referenced_table->NotifyForeignKeyAdded(cursor.Session());
-  constraint_manager_->ConstraintDefs().AddForeignKey().Assign(key);
+  constraint_manager_->MutableConstraintDefs().AddForeignKey().Assign(key);
   constraint_manager_->SetNoConstraints(false);
 }
 
@@ -317,7 +317,7 @@ void TTesselTableData::DropCompanionConstraint(TTesselBaseSession* session, cons
 
 void TTesselTableData::RenameReferencedTable(TTesselCursor* /*cursor*/, std::string_view old_name,
                                              std::string_view new_name) {
-  TTesselConstraintDefs& constraints = constraint_manager_->ConstraintDefs();
+  TTesselConstraintDefs& constraints = constraint_manager_->MutableConstraintDefs();
   for (std::int32_t i = 0; i < constraints.GetCount(); ++i) {
     TTesselConstraintDef& constraint = constraints.GetItem(i);
     if (IsKeyKind(constraint) && constraint.TableName().size() == old_name.size() &&

@@ -157,7 +157,17 @@ TFieldType FieldTypeToVCLType(TTesselFieldType field_type) {
 }
 
 TTesselFieldType VCLTypeToFieldType(TFieldType vcl_type) {
-  const TSQLFieldType* row = FindRow([&](const TSQLFieldType& r) { return r.vcl_type == vcl_type; });
+  // Every parameter's value asks this on every run of a statement: the
+  // first row of each type, looked up once.
+  static const std::array<const TSQLFieldType*, 256> kRowOfVclType = [] {
+    std::array<const TSQLFieldType*, 256> rows{};
+    for (const TSQLFieldType& row : kSQLFieldTypes) {
+      const auto& slot = rows[static_cast<std::uint8_t>(row.vcl_type)];
+      if (slot == nullptr) rows[static_cast<std::uint8_t>(row.vcl_type)] = &row;
+    }
+    return rows;
+  }();
+  const TSQLFieldType* row = kRowOfVclType[static_cast<std::uint8_t>(vcl_type)];
   if (row == nullptr) {
     throw ETesselException(kUnknownVclType30289, kMsgUnknownVclType,
                            {std::to_string(static_cast<int>(vcl_type))});

@@ -3,6 +3,10 @@
 // the database's record events naming the query as their sender.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/data/db_error.h"
 #include "sqlengine/sql/dataset/tessel_query.h"
 #include "sqlengine/sql/engine/database.h"
@@ -110,3 +114,46 @@ TEST_F(TesselQueryChangeTest, APreparedInsertTakesEachRunsValues) {
 }
 
 }  // namespace
+
+// A parameter that keeps its kind from run to run has its value written
+// over in place; each run must still store its own value, and a change of
+// kind or a null in between must not leave the last run's value behind.
+TEST_F(TesselQueryChangeTest, APreparedInsertRunAgainWithValuesOfOneKind) {
+  TTesselQuery query;
+  query.SetSQLText("insert into TB (smetka, nach_d) values (:s, :n)");
+  query.Prepare();
+  TParam& account = query.ParamByName("s");
+  TParam& amount = query.ParamByName("n");
+  struct TStep {
+    const char* account;  // null: a null value
+    std::optional<double> amount;
+    bool as_integer;
+  };
+  const TStep steps[] = {{"a1", 0.1, false}, {"a2", -2.75, false}, {"a3", 1e15, false}, {nullptr, std::nullopt, false},
+                         {"a5", 6.0, true},  {"a6", 7.5, false},  {"a7", 7.5, false}};
+  for (const TStep& step : steps) {
+    if (step.account == nullptr) account.Clear(); else account.SetAsString(step.account);
+    if (!step.amount.has_value()) {
+      amount.Clear();
+    } else if (step.as_integer) {
+      amount.SetAsInteger(static_cast<int>(*step.amount));
+    } else {
+      amount.SetAsFloat(*step.amount);
+    }
+    query.ExecSQL();
+  }
+  query.UnPrepare();
+  TTesselQuery rows;
+  rows.SetSQLText("select smetka, nach_d from TB");
+  rows.Open();
+  std::vector<std::string> values;
+  for (rows.First(); !rows.Eof(); rows.Next()) {
+    const TField& account_field = rows.FieldByName("smetka");
+    const TField& amount_field = rows.FieldByName("nach_d");
+    values.push_back((account_field.IsNull() ? "NULL" : account_field.AsString()) + " " +
+                     (amount_field.IsNull() ? "NULL" : std::to_string(amount_field.AsFloat())));
+  }
+  EXPECT_EQ(values, (std::vector<std::string>{" 12345  1.000000", "ab 10.000000", "NULL 1.000000", "a1 0.100000",
+                                              "a2 -2.750000", "a3 1000000000000000.000000", "NULL NULL",
+                                              "a5 6.000000", "a6 7.500000", "a7 7.500000"}));
+}

@@ -137,6 +137,16 @@ class InsertRunAgainTest : public TStatementTest {
     }
     return 0;
   }
+  // Runs the text, which must fail; the failure's message.
+  std::string Refusal() {
+    try {
+      processor_->Execute();
+    } catch (const std::exception& error) {
+      return error.what();
+    }
+    ADD_FAILURE() << "the run was not refused";
+    return {};
+  }
 
   std::unique_ptr<TTesselLocalSQLProcessor> processor_;
 };
@@ -195,6 +205,53 @@ TEST_F(InsertRunAgainTest, EveryRunFindsTheTableAnew) {
   ASSERT_EQ(Execute(), 0);
   ASSERT_EQ(Execute(), 0);
   EXPECT_EQ(TableRows("pairs"), (std::vector<TTextRow>{Row({"x", "2"}), Row({"x", "2"})}));
+}
+
+// A run keeps the table's cursor for the next one; whatever changes the
+// table's definitions in between must reach that next run: a new column,
+// a new unique index (its duplicate refused, the refused row not stored),
+// a renamed column the list names. A failed run is followed by good ones.
+TEST_F(InsertRunAgainTest, DefinitionsChangedBetweenRunsReachTheNextRun) {
+  SetInteger(Param("a"), 1);
+  SetText(Param("b"), "x");
+  ASSERT_EQ(Execute(), 0);
+  Run("alter table pairs add (c integer default 9)");
+  SetInteger(Param("a"), 2);
+  SetText(Param("b"), "y");
+  ASSERT_EQ(Execute(), 0);
+  Run("create unique index pairs_b on pairs (b)");
+  SetInteger(Param("a"), 3);
+  EXPECT_NE(Refusal().find("pairs_b"), std::string::npos);  // "y" again
+  EXPECT_EQ(processor_->RowsAffected(), 0);
+  SetText(Param("b"), "z");
+  ASSERT_EQ(Execute(), 0);
+  EXPECT_EQ(TableRows("pairs"), (std::vector<TTextRow>{Row({"1", "x", "9"}), Row({"2", "y", "9"}),
+                                                       Row({"3", "z", "9"})}));
+  EXPECT_EQ(Run("select a from pairs where b = 'z'").rows, (std::vector<TTextRow>{Row({"3"})}));
+  Run("alter table pairs rename a to d");
+  SetText(Param("b"), "w");
+  EXPECT_EQ(Refusal(), "Field 'a' not found");  // the list names a, which is gone
+  Run("alter table pairs rename d to a");
+  ASSERT_EQ(Execute(), 0);
+  EXPECT_EQ(TableRows("pairs").size(), 4u);
+}
+
+// The values are found by their parameters' names, wherever the list has
+// them: a list made again in another order still gives each its own.
+TEST_F(InsertRunAgainTest, ParametersListedInAnotherOrderKeepTheirColumns) {
+  SetInteger(Param("a"), 1);
+  SetText(Param("b"), "x");
+  ASSERT_EQ(Execute(), 0);
+  processor_->Params().Clear();
+  AddParam("b");
+  AddParam("a");
+  SetInteger(Param("a"), 2);
+  SetText(Param("b"), "y");
+  ASSERT_EQ(Execute(), 0);
+  SetInteger(Param("a"), 3);
+  SetText(Param("b"), "z");
+  ASSERT_EQ(Execute(), 0);
+  EXPECT_EQ(TableRows("pairs"), (std::vector<TTextRow>{Row({"1", "x"}), Row({"2", "y"}), Row({"3", "z"})}));
 }
 
 TEST(LocalSqlProcessorReturnsRowsTest, LastStatementDecidesWithoutRunning) {

@@ -45,6 +45,26 @@ TEST_F(SqlChangeTest, DeleteFromTableRemovesEveryRowAndCountsThem) {
   EXPECT_EQ(Run("delete from TB").rows_affected, 0);
 }
 
+// An emptied table keeps its row memory for the next rows: what is
+// inserted then must be all the table holds, found also by an index made
+// before the delete, and the refill may grow beyond the old rows.
+TEST_F(SqlChangeTest, RowsInsertedAfterDeletingAllAreTheOnlyRows) {
+  Run("create index tb_nsdt on TB (nsdt)");
+  Run("delete from TB");
+  Run("insert into TB values ('new', 7)");
+  EXPECT_EQ(TableRows("TB"), (std::vector<TTextRow>{Row({"new", "7"})}));
+  EXPECT_EQ(Run("select smetka from TB where nsdt = 7").rows, (std::vector<TTextRow>{Row({"new"})}));
+  EXPECT_TRUE(Run("select smetka from TB where nsdt = 1").rows.empty());
+  Run("delete from TB");
+  std::vector<TTextRow> expected;
+  for (int i = 0; i < 6; ++i) {
+    Run("insert into TB values ('r" + std::to_string(i) + "', " + std::to_string(i) + ")");
+    expected.push_back(Row({"r" + std::to_string(i), std::to_string(i)}));
+  }
+  EXPECT_EQ(TableRows("TB"), expected);
+  EXPECT_EQ(Run("select count(*) from TB").rows, (std::vector<TTextRow>{Row({"6"})}));
+}
+
 TEST_F(SqlChangeTest, DeleteWithWhereRemovesOnlyMatchingRows) {
   EXPECT_EQ(Run("delete from TB where nsdt >= 3").rows_affected, 2);
   EXPECT_EQ(TableRows("TB"), (TTextRows{Row({" 12345 ", "1"}), Row({"ab", "2"})}));
