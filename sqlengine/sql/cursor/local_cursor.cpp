@@ -166,7 +166,7 @@ void TTesselLocalCursor::CloseTable() {
   if (blob_failure != nullptr) std::rethrow_exception(blob_failure);
 }
 
-void TTesselLocalCursor::LeaveTable() {
+void TTesselLocalCursor::LeaveTable(bool keep_row_state) {
   TTesselTableData* table = table_data_;
   table_data_ = nullptr;
   if (table != nullptr && !opened_on_table_data_) {
@@ -179,8 +179,10 @@ void TTesselLocalCursor::LeaveTable() {
       table->DeleteTable(Session(), true, false);
     }
   }
-  SetRecordBitmap(nullptr);
-  open_blobs_.reset();
+  if (!keep_row_state) {
+    SetRecordBitmap(nullptr);
+    open_blobs_.reset();
+  }
   SetOpened(false);
   opened_on_table_data_ = false;
 }
@@ -201,7 +203,10 @@ void TTesselLocalCursor::ParkTable() {
   }
   TTesselTableData* table = table_data_;
   TTesselDatabaseData* database = database_data_;
-  LeaveTable();
+  // An unused row list and the emptied stream list serve the next run; a
+  // list of rows already gathered would be stale by then.
+  if (RecordBitmap() != nullptr && RecordBitmap()->Active()) SetRecordBitmap(nullptr);
+  LeaveTable(true);
   SetFilterExpression(nullptr);
   SetSearchConditionExpression(nullptr);
   // Leaving may have deleted the table (the last cursor of a memory table
@@ -227,8 +232,8 @@ bool TTesselLocalCursor::ResumeTable() {
   table->RegisterCursor(*this);
   table_data_ = table;
   SetToBegin();
-  open_blobs_ = std::make_unique<TBlobList>();
-  SetRecordBitmap(std::make_unique<TTesselRecordBitmap>(table));
+  if (open_blobs_ == nullptr) open_blobs_ = std::make_unique<TBlobList>();
+  if (RecordBitmap() == nullptr) SetRecordBitmap(std::make_unique<TTesselRecordBitmap>(table));
   SetOpened(true);
   opened_on_table_data_ = false;
   return true;

@@ -198,8 +198,9 @@ class TTesselLocalCursor : public TTesselCursor {
   // of the projected list).
   std::int32_t FullFieldNo(std::int32_t field_no, std::int32_t code) const;
   // Unregisters from the table (which may delete a memory table dropped
-  // on close) and drops what only an open cursor has; the definitions stay.
-  void LeaveTable();
+  // on close) and drops what only an open cursor has, but for the row list
+  // and the stream list when `keep_row_state`; the definitions stay.
+  void LeaveTable(bool keep_row_state = false);
   // Stores a written stream into RecordBuffer and frees it.
   void FinishBlob(std::unique_ptr<TTesselLocalBLOBStream> stream);
 

@@ -2,7 +2,6 @@
 #include "sqlengine/sql/statement/local_sql_processor.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "sqlengine/sql/statement/ddl_alter.h"
 #include "sqlengine/sql/statement/ddl_index.h"
@@ -51,9 +50,10 @@ bool TTesselLocalSQLProcessor::WorksInMemory() const {
   // As the query's database setting: naming "MEMORY" chooses memory.
   constexpr std::string_view kMemory = TTesselStatementContext::kMemoryDatabaseName;
   const bool memory_named = database_name_.size() == kMemory.size() &&
-                            std::equal(kMemory.begin(), kMemory.end(), database_name_.begin(), [](char a, char b) {
-                              return std::toupper(static_cast<unsigned char>(a)) ==
-                                     std::toupper(static_cast<unsigned char>(b));
+                            std::equal(kMemory.begin(), kMemory.end(), database_name_.begin(), [](char upper, char c) {
+                              // The name's letters are upper-case ASCII: each
+                              // matches itself and its lower-case form.
+                              return c == upper || c == static_cast<char>(upper - 'A' + 'a');
                             });
   return InMemory() || memory_named;
 }
