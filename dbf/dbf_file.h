@@ -91,6 +91,11 @@ class TDbfFile : public TPagedFile {
     TStoredForm form;
     uint8_t number_word; // NumberWordFor the field (dbf_text_codec.h); 0 for
                          // fields not stored as text
+    // A number read from an 8-byte word: where the word starts in the
+    // record and BytesBeforeField of it, worked out once for every read.
+    bool in_word8;
+    int word_start;
+    uint64_t word_before;
   };
 
  public:
@@ -171,6 +176,15 @@ class TDbfFile : public TPagedFile {
   //! The fast form for float fields stored as text: false for NULL.
   //! REQUIRES: a text-coded field.
   bool GetTextFloat(int index, const uint8_t* record, double& value) const;
+  //! The one-word read of GetTextFloat alone (ReadDecimalWord): kOtherShape
+  //! also for a field not stored as text or not read from an 8-byte word,
+  //! which GetTextFloat then decides.
+  TDecimalWord ReadTextFloatWord(int index, const uint8_t* record, double& value) const {
+    if (index < 0 || static_cast<size_t>(index) >= layouts_.size()) return TDecimalWord::kOtherShape;
+    const TFieldLayout& layout = layouts_[static_cast<size_t>(index)];
+    if (!layout.in_word8) return TDecimalWord::kOtherShape;
+    return ReadDecimalWordBefore<uint64_t>(record + layout.word_start, layout.word_before, value);
+  }
   //! Whether field `index` is stored as text (not binary, not a memo).
   bool IsTextCoded(int index) const {
     return index >= 0 && static_cast<size_t>(index) < layouts_.size() &&

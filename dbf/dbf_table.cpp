@@ -175,7 +175,7 @@ void TDbfTable::InternalOpen() {
     OpenIndexes();
     if (!Filter().empty()) CompileFilter(Filter());
     range_empty_ = false;
-    cursor_ = std::make_unique<TDbfCursor>(*file_);
+    UsePhysicalCursor();
     ApplyIndexName();
     cursor_->MoveFirst();
   } catch (...) {
@@ -185,6 +185,7 @@ void TDbfTable::InternalOpen() {
 }
 
 void TDbfTable::ReleaseFile() {
+  physical_cursor_ = nullptr;
   cursor_.reset();
   filter_parser_.reset();
   std::unique_ptr<TDbfFile> file = std::move(file_);
@@ -200,6 +201,7 @@ void TDbfTable::ReleaseFile() {
 void TDbfTable::InternalClose() {
   DropPendingMemos();
   edited_record_ = -1;
+  physical_cursor_ = nullptr;
   cursor_.reset();
   filter_parser_.reset();
   std::unique_ptr<TDbfFile> file = std::move(file_);
@@ -318,18 +320,31 @@ void TDbfTable::CreateTableFile(const TDbfFieldDefs* defs) {
 
 int TDbfTable::GetRecordSize() const { return file_ ? file_->RecordSize() : 0; }
 
+void TDbfTable::UsePhysicalCursor() {
+  auto cursor = std::make_unique<TDbfCursor>(*file_);
+  physical_cursor_ = cursor.get();
+  cursor_ = std::move(cursor);
+}
+
 TGetResult TDbfTable::GetRecord(TRecordBuffer buffer, TGetMode mode) {
   if (!cursor_ || range_empty_) return TGetResult::grEOF;
   if (file_->CachedPageCount() <= 0 && file_->RecordCount() <= 0) return TGetResult::grEOF;
+  // In physical order, the walk's usual case, the cursor steps inline.
+  return physical_cursor_ != nullptr ? ReadRecordOf(*physical_cursor_, buffer, mode)
+                                     : ReadRecordOf(*cursor_, buffer, mode);
+}
+
+template <typename TCursor>
+TGetResult TDbfTable::ReadRecordOf(TCursor& cursor, TRecordBuffer buffer, TGetMode mode) {
   uint8_t* record = RecordBytes(buffer);
   int64_t record_no = 0;
   for (;;) {
     if (mode == TGetMode::gmNext) {
-      if (!cursor_->MoveNext()) return TGetResult::grEOF;
+      if (!cursor.MoveNext()) return TGetResult::grEOF;
     } else if (mode == TGetMode::gmPrior) {
-      if (!cursor_->MovePrior()) return TGetResult::grBOF;
+      if (!cursor.MovePrior()) return TGetResult::grBOF;
     }
-    record_no = cursor_->RecordNumber();
+    record_no = cursor.RecordNumber();
     // A record that is gone (another program cut the file) is no record.
     if (record_no < 1 || record_no > INT32_MAX || !file_->ReadRecord(record_no, record)) {
       return TGetResult::grError;
@@ -407,11 +422,27 @@ int TDbfTable::CompareBookmarks(const TBookmark& a, const TBookmark& b) {
 
 // ---- Field values ----------------------------------------------------------
 
+// Numbers stored as text are the read every walk makes most often. Their
+// usual shape is decided here with nothing else in the way; every other
+// read, and every other shape, goes on to GetOtherFieldData as a tail call,
+// so this path saves no registers and builds no frame.
 bool TDbfTable::GetFieldData(const TField& field, const std::byte* record, void* dest) {
+  if (field.DataType() == TFieldType::ftFloat && record != nullptr && file_) {
+    double value;
+    const TDecimalWord read = file_->ReadTextFloatWord(field.FieldNo() - 1, RecordBytes(record), value);
+    if (read == TDecimalWord::kNumber) {
+      if (dest != nullptr) std::memcpy(dest, &value, sizeof(value));
+      return true;
+    }
+    if (read == TDecimalWord::kNull) return false;
+  }
+  return GetOtherFieldData(field, record, dest);
+}
+
+bool TDbfTable::GetOtherFieldData(const TField& field, const std::byte* record, void* dest) {
   if (record == nullptr || !file_) return false;
   const int index = field.FieldNo() - 1;
   const TFieldType type = field.DataType();
-  // Numbers stored as text first: the read every walk makes most often.
   if (type == TFieldType::ftFloat && file_->IsTextCoded(index)) {
     double value = 0;
     if (!file_->GetTextFloat(index, RecordBytes(record), value)) return false;
@@ -748,10 +779,11 @@ void TDbfTable::ApplyIndexName() {
   if (index != nullptr) {
     index->SelectIndex(index->IsMdx() ? resolved : std::string());
     index->ClearRange();
+    physical_cursor_ = nullptr;
     cursor_ = std::make_unique<TIndexCursor>(*index);
     if (master_link_->Active() && master_link_->Parser() != nullptr) MasterChanged();
   } else {
-    cursor_ = std::make_unique<TDbfCursor>(*file_);
+    UsePhysicalCursor();
   }
   cursor_->SetRecordNumber(record_no > 0 ? record_no : 1);
   if (State() == TDataSetState::dsBrowse) Resync({});

@@ -62,6 +62,7 @@
 #include "dbf/index_file.h"
 #include "platform/data/dataset.h"
 
+class TDbfCursor;
 class TDbfFile;
 class TDbfFieldDefs;
 class TVirtualCursor;
@@ -210,10 +211,16 @@ class TDbfTable : public TDataSet {
   void FillFieldDefs(TDbfFile& file);
   void ChooseTranslation();
   void ReleaseFile();
+  void UsePhysicalCursor();
+  //! GetRecord through `cursor`, which is cursor_ (as its own class when
+  //! that is known).
+  template <typename TCursor>
+  TGetResult ReadRecordOf(TCursor& cursor, TRecordBuffer buffer, TGetMode mode);
   void WritePendingMemos(uint8_t* record);
   void SetPendingMemo(const TField& field, std::string value);
   void DropPendingMemos();
   const std::string* PendingMemo(const TField& field) const;
+  [[gnu::noinline]] bool GetOtherFieldData(const TField& field, const std::byte* record, void* dest);
   bool TranslateRead(char* text, size_t capacity);
   bool Accepts(const uint8_t* record);
   void CompileFilter(const std::string& text);
@@ -242,6 +249,7 @@ class TDbfTable : public TDataSet {
   // While open.
   std::unique_ptr<TDbfFile> file_;
   std::unique_ptr<TVirtualCursor> cursor_;  // runs over *file_
+  TDbfCursor* physical_cursor_ = nullptr;   // cursor_ when it walks in physical order
   TDbfTranslator translator_;
   int64_t edited_record_ = -1;              // the record locked for editing
   // Memo values written during the current edit, by field number - 1.

@@ -177,13 +177,20 @@ enum class TDecimalWord : uint8_t { kNull, kNumber, kOtherShape };
 // Numbers are stored right-aligned, so the shape read here ends with the
 // field; blanks after the number (and every other shape) are left to the
 // character-wise reader.
+// `before_field` has the bits of the word's bytes that lie before the field
+// (BytesBeforeField), which a caller may work out once per field.
 template <typename TWord>
-[[gnu::always_inline]] inline TDecimalWord ReadDecimalWord(const uint8_t* start, int width, double& value) {
+constexpr TWord BytesBeforeField(int width) {
+  return (static_cast<TWord>(1) << (8 * (static_cast<int>(sizeof(TWord)) - width))) - 1;
+}
+
+template <typename TWord>
+[[gnu::always_inline]] inline TDecimalWord ReadDecimalWordBefore(const uint8_t* start, TWord before_field,
+                                                                 double& value) {
   constexpr int kBytes = static_cast<int>(sizeof(TWord));
   constexpr TWord kAll = ~static_cast<TWord>(0);
   TWord word;
   std::memcpy(&word, start, sizeof(word));
-  const TWord before_field = (static_cast<TWord>(1) << (8 * (kBytes - width))) - 1;
   word = (word & ~before_field) | (kEveryByte<TWord> * ' ' & before_field);
   const TWord text = ~BytesEqual<TWord>(word, ' ') & kHighBits<TWord>;
   if (text == 0) return TDecimalWord::kNull;
@@ -218,6 +225,11 @@ template <typename TWord>
   const double magnitude = static_cast<double>(CombineDigits(values)) / kPowersOfTen[decimals];
   value = std::bit_cast<double>(std::bit_cast<uint64_t>(magnitude) | (static_cast<uint64_t>(negative) << 63));
   return TDecimalWord::kNumber;
+}
+
+template <typename TWord>
+[[gnu::always_inline]] inline TDecimalWord ReadDecimalWord(const uint8_t* start, int width, double& value) {
+  return ReadDecimalWordBefore<TWord>(start, BytesBeforeField<TWord>(width), value);
 }
 
 //! The word a number of a field at `offset` (from the record's first byte)

@@ -278,6 +278,38 @@ TEST_F(DbfTableTest, FieldTypesFollowUseFloatFields) {
   }
 }
 
+// Number fields of many widths and places: the first too near the record's
+// start to be read from a word, then fields read from an 8-byte word (one
+// whose word takes in the digits of the field before it), a 16-byte word,
+// and none; in the common shape, blank, and in shapes only the
+// character-wise reader takes.
+TEST_F(DbfTableTest, NumbersReadAlikeWhateverTheirWidthPlaceAndShape) {
+  DbfBytes bytes;
+  bytes.Field("A", 'N', 4, 1).Field("B", 'N', 5).Field("C", 'N', 8, 2).Field("G", 'N', 6)
+      .Field("H", 'N', 3, 1).Field("E", 'N', 12, 3).Field("F", 'N', 20, 5)
+      .Record({"-1.5", "   42", " -123.45", "123456", "2.5", "  -98765.432", "     123456789.12345"})
+      .Record({})
+      .Record({"1.5 ", "+7   ", "  12,5  ", "  -007", "abc", "         1e3", "            -0.00001"});
+  TDbfTable table;
+  Prepare(table, bytes);
+  table.SetReadOnly(true);
+  table.Open();
+  const char* names[] = {"A", "B", "C", "G", "H", "E", "F"};
+  for (const char* name : names) EXPECT_EQ(table.FieldByName(name).DataType(), TFieldType::ftFloat) << name;
+  auto values = [&] {
+    std::vector<double> read;
+    for (const char* name : names) read.push_back(table.FieldByName(name).AsFloat());
+    return read;
+  };
+  EXPECT_EQ(values(), (std::vector<double>{-1.5, 42, -123.45, 123456, 2.5, -98765.432, 123456789.12345}));
+  table.Next();
+  for (const char* name : names) EXPECT_TRUE(table.FieldByName(name).IsNull()) << name;
+  EXPECT_EQ(values(), (std::vector<double>{0, 0, 0, 0, 0, 0, 0}));
+  table.Next();
+  for (const char* name : names) EXPECT_FALSE(table.FieldByName(name).IsNull()) << name;
+  EXPECT_EQ(values(), (std::vector<double>{1.5, 7, 12.5, -7, 0, 1000, -0.00001}));
+}
+
 TEST_F(DbfTableTest, DatesLogicalsAndNullsReachTheFields) {
   TDbfTable table;
   Prepare(table, DbfBytes().Field("D", 'D', 8).Field("L", 'L', 1).Field("N", 'N', 6, 2)
