@@ -221,6 +221,13 @@ class TDbfTable : public TDataSet {
   void DropPendingMemos();
   const std::string* PendingMemo(const TField& field) const;
   [[gnu::noinline]] bool GetOtherFieldData(const TField& field, const std::byte* record, void* dest);
+  // The reads of number and string fields stored as text go straight to
+  // the field's layout (TFieldReader), chosen at the first record of an open.
+  struct TFieldRead;
+  void ChooseFieldReads();
+  void DropFieldReads();
+  static bool ReadFloatField(const TFieldReader& reader, const std::byte* record, void* dest);
+  static bool ReadTextField(const TFieldReader& reader, const std::byte* record, std::string& out);
   bool TranslateRead(char* text, size_t capacity);
   bool Accepts(const uint8_t* record);
   void CompileFilter(const std::string& text);
@@ -260,6 +267,8 @@ class TDbfTable : public TDataSet {
   std::unique_ptr<TDbfParser> filter_parser_;  // the compiled Filter text, while open
   std::unique_ptr<TDbfMasterLink> master_link_;
   bool range_empty_ = false;                // a range no key lies in
+  std::vector<TFieldRead> field_reads_;     // the fields' readers, while open
+  bool reads_chosen_ = false;               // field_reads_ made for this open
 };
 
 #endif  // MIROL_DBF_DBF_TABLE_H

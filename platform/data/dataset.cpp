@@ -109,6 +109,7 @@ void TDataSet::DestroyDefaultFields() {
   for (const auto& field : fields_.items_) {
     field->field_no_ = 0;
     field->calc_offset_ = -1;
+    field->reader_ = nullptr;
   }
   fields_bound_ = false;
   calc_fields_size_ = 0;

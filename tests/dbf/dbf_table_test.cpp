@@ -483,6 +483,59 @@ TEST_F(DbfTableTest, OnTranslateReplacesTheBuiltInTranslation) {
 
 // ---- Editing ----------------------------------------------------------------
 
+// Field reads chosen once per open: a translation handler assigned while
+// open takes over at once and a cleared one gives the table back; a
+// persistent string field shorter than its column keeps its own size; a
+// field read in a filter handler, while editing and after reopening reads
+// the record at hand.
+TEST_F(DbfTableTest, FieldReadsFollowHandlersSizesStatesAndReopening) {
+  ScopedCodePages pages(1251, 866);
+  TDbfTable table;
+  Prepare(table, DbfBytes().LanguageId(0x26).Field("NAME", 'C', 6).Field("AMOUNT", 'N', 8, 2)
+                     .Record({"\x91\xE3\xAC\xA0\xE0", "   -1.25"}).Record({"abc", "    2.50"})
+                     .Record({"abcd", "    3.75"}));
+  table.CreateField("NAME", TFieldType::ftString, 4);
+  table.CreateField("AMOUNT", TFieldType::ftFloat);
+  TField& name = table.FieldByName("NAME");
+  TField& amount = table.FieldByName("AMOUNT");
+  table.Open();
+  EXPECT_EQ(name.AsString(), "\xD1\xF3\xEC\xE0");
+  EXPECT_EQ(amount.AsFloat(), -1.25);
+  table.OnTranslate = [](TDbfTable&, const char* source, char* dest, bool) {
+    std::string text(source);
+    for (char& c : text) c = static_cast<char>(c + 1);
+    std::strcpy(dest, text.c_str());
+    return -1;
+  };
+  table.Next();
+  EXPECT_EQ(name.AsString(), "bcd");
+  table.OnTranslate = nullptr;
+  EXPECT_EQ(name.AsString(), "abc");
+  table.Edit();
+  name.SetAsString("xy");
+  amount.SetAsFloat(9.5);
+  EXPECT_EQ(name.AsString(), "xy");
+  EXPECT_EQ(amount.AsFloat(), 9.5);
+  table.Cancel();
+  EXPECT_EQ(name.AsString(), "abc");
+  EXPECT_EQ(amount.AsFloat(), 2.5);
+
+  std::vector<std::string> seen;
+  table.SetOnFilterRecord([&](TDataSet&, bool& accept) {
+    seen.push_back(name.AsString());
+    accept = amount.AsFloat() > 0;
+  });
+  table.SetFiltered(true);
+  seen.clear();
+  EXPECT_EQ(Walk(table, "NAME"), (std::vector<std::string>{"abc", "abcd"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"\xD1\xF3\xEC\xE0", "abc", "abcd"}));
+  table.Close();
+  table.SetFiltered(false);
+  table.Open();
+  EXPECT_EQ(Walk(table, "AMOUNT"), (std::vector<std::string>{"-1,25", "2,5", "3,75"}));
+  EXPECT_EQ(Walk(table, "NAME"), (std::vector<std::string>{"\xD1\xF3\xEC\xE0", "abc", "abcd"}));
+}
+
 TEST_F(DbfTableTest, EditedValuesAreWrittenInTheTableCodePage) {
   ScopedCodePages pages(1251, 866);
   DbfBytes bytes;
