@@ -187,15 +187,6 @@ class TDbfFile : public TPagedFile {
   static bool ReadTextFloat(const TFieldLayout& layout, const uint8_t* record, double& value);
   static bool ReadText(const TFieldLayout& layout, std::string& out, size_t max_length, const uint8_t* record,
                        const uint8_t* table);
-  //! The one-word read of GetTextFloat alone (ReadDecimalWord): kOtherShape
-  //! also for a field not stored as text or not read from an 8-byte word,
-  //! which GetTextFloat then decides.
-  TDecimalWord ReadTextFloatWord(int index, const uint8_t* record, double& value) const {
-    if (index < 0 || static_cast<size_t>(index) >= layouts_.size()) return TDecimalWord::kOtherShape;
-    const TFieldLayout& layout = layouts_[static_cast<size_t>(index)];
-    if (!layout.in_word8) return TDecimalWord::kOtherShape;
-    return ReadDecimalWordBefore<uint64_t>(record + layout.word_start, layout.word_before, value);
-  }
   //! Whether field `index` is stored as text (not binary, not a memo).
   bool IsTextCoded(int index) const {
     return index >= 0 && static_cast<size_t>(index) < layouts_.size() &&

@@ -482,27 +482,11 @@ bool TDbfTable::ReadTextField(const TFieldReader& reader, const std::byte* recor
   return TDbfFile::ReadText(*read.layout, out, read.max_length, RecordBytes(record), read.to_ansi);
 }
 
-// Numbers stored as text are the read every walk makes most often. Their
-// usual shape is decided here with nothing else in the way; every other
-// read, and every other shape, goes on to GetOtherFieldData as a tail call,
-// so this path saves no registers and builds no frame.
 bool TDbfTable::GetFieldData(const TField& field, const std::byte* record, void* dest) {
-  if (field.DataType() == TFieldType::ftFloat && record != nullptr && file_) {
-    double value;
-    const TDecimalWord read = file_->ReadTextFloatWord(field.FieldNo() - 1, RecordBytes(record), value);
-    if (read == TDecimalWord::kNumber) {
-      if (dest != nullptr) std::memcpy(dest, &value, sizeof(value));
-      return true;
-    }
-    if (read == TDecimalWord::kNull) return false;
-  }
-  return GetOtherFieldData(field, record, dest);
-}
-
-bool TDbfTable::GetOtherFieldData(const TField& field, const std::byte* record, void* dest) {
   if (record == nullptr || !file_) return false;
   const int index = field.FieldNo() - 1;
   const TFieldType type = field.DataType();
+  // Numbers stored as text first: the read every walk makes most often.
   if (type == TFieldType::ftFloat && file_->IsTextCoded(index)) {
     double value = 0;
     if (!file_->GetTextFloat(index, RecordBytes(record), value)) return false;

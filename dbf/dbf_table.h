@@ -220,7 +220,6 @@ class TDbfTable : public TDataSet {
   void SetPendingMemo(const TField& field, std::string value);
   void DropPendingMemos();
   const std::string* PendingMemo(const TField& field) const;
-  [[gnu::noinline]] bool GetOtherFieldData(const TField& field, const std::byte* record, void* dest);
   // The reads of number and string fields stored as text go straight to
   // the field's layout (TFieldReader), chosen at the first record of an open.
   struct TFieldRead;
