@@ -41,8 +41,9 @@
 // insert, change and delete.
 //
 // Performance: a walk with Next reads records from a chunk cache (one read
-// per 256 KiB), a field read converts straight from the record buffer, and
-// nothing is allocated per record.
+// per 256 KiB), a field read converts straight from the record buffer (a
+// number or string field stored as text by a reader of the data set's,
+// chosen once per open), and nothing is allocated per record.
 //
 // Thread safety: one thread at a time, like every data set.
 #ifndef MIROL_DBF_DBF_TABLE_H
