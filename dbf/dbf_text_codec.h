@@ -173,17 +173,18 @@ inline uint64_t CombineDigits(TWord128 values) {
 
 enum class TDecimalWord : uint8_t { kNull, kNumber, kOtherShape };
 
-// The field is the last `width` bytes of the sizeof(TWord) bytes at `start`.
-// Numbers are stored right-aligned, so the shape read here ends with the
-// field; blanks after the number (and every other shape) are left to the
-// character-wise reader.
-// `before_field` has the bits of the word's bytes that lie before the field
-// (BytesBeforeField), which a caller may work out once per field.
+// The bits of the bytes of a word that lie before a field of `width`
+// bytes ending with it. REQUIRES: 0 < width <= sizeof(TWord).
 template <typename TWord>
 constexpr TWord BytesBeforeField(int width) {
   return (static_cast<TWord>(1) << (8 * (static_cast<int>(sizeof(TWord)) - width))) - 1;
 }
 
+// The field is the last bytes of the sizeof(TWord) bytes at `start`, those
+// before it given by `before_field` (BytesBeforeField, which a caller may
+// work out once per field). Numbers are stored right-aligned, so the shape
+// read here ends with the field; blanks after the number (and every other
+// shape) are left to the character-wise reader.
 template <typename TWord>
 [[gnu::always_inline]] inline TDecimalWord ReadDecimalWordBefore(const uint8_t* start, TWord before_field,
                                                                  double& value) {
@@ -227,6 +228,7 @@ template <typename TWord>
   return TDecimalWord::kNumber;
 }
 
+// The same with the field's `width`.
 template <typename TWord>
 [[gnu::always_inline]] inline TDecimalWord ReadDecimalWord(const uint8_t* start, int width, double& value) {
   return ReadDecimalWordBefore<TWord>(start, BytesBeforeField<TWord>(width), value);
