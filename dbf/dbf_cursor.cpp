@@ -5,11 +5,7 @@
 
 int64_t TDbfCursor::SequenceCount() { return file_.PageCount(); }
 
-bool TDbfCursor::MoveNext() {
-  if (position_ < file_.CachedPageCount()) {
-    ++position_;
-    return true;
-  }
+bool TDbfCursor::MoveNextCounting() {
   const int64_t count = file_.PageCount();
   if (count < position_) {
     position_ = count + 1;

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-class TDbfFile;
+#include "dbf/dbf_file.h"
 
 class TVirtualCursor {
  public:
@@ -41,8 +41,9 @@ class TVirtualCursor {
   virtual void UpdateKeys(int64_t record_no, const uint8_t* old_record, const uint8_t* new_record) = 0;
 };
 
-//! The physical-order cursor. The table file must outlive it.
-class TDbfCursor : public TVirtualCursor {
+//! The physical-order cursor. The table file must outlive it. Final, so
+//! that a caller holding one steps it without a virtual call.
+class TDbfCursor final : public TVirtualCursor {
  public:
   explicit TDbfCursor(TDbfFile& file) : file_(file) {}
 
@@ -51,7 +52,13 @@ class TDbfCursor : public TVirtualCursor {
   int64_t SequenceCount() override;
   void SetRecordNumber(int64_t record_no) override { position_ = record_no; }
   void SetSequenceNumber(int64_t sequence_no) override { position_ = sequence_no; }
-  bool MoveNext() override;
+  bool MoveNext() override {
+    if (position_ < file_.CachedPageCount()) {
+      ++position_;
+      return true;
+    }
+    return MoveNextCounting();
+  }
   bool MovePrior() override;
   void MoveFirst() override { position_ = 0; }
   void MoveLast() override;
@@ -64,6 +71,9 @@ class TDbfCursor : public TVirtualCursor {
   void UpdateKeys(int64_t record_no, const uint8_t* old_record, const uint8_t* new_record) override {}
 
  private:
+  //! MoveNext at the end of the records seen: counts them again.
+  bool MoveNextCounting();
+
   TDbfFile& file_;
   int64_t position_ = 0;  // 0 before the first record, count + 1 after the last
 };

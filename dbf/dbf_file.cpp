@@ -640,7 +640,10 @@ void TDbfFile::BuildLayouts() {
       default: break;
     }
     const uint8_t number_word = form == TStoredForm::kText ? NumberWordFor(def.Offset(), def.Width()) : 0;
-    layouts_.push_back({def.Offset(), def.Width(), form, number_word});
+    const bool in_word8 = number_word == 8 && def.Width() > 0;
+    layouts_.push_back({def.Offset(), def.Width(), form, number_word, in_word8,
+                        in_word8 ? def.Offset() + def.Width() - 8 : 0,
+                        in_word8 ? BytesBeforeField<uint64_t>(def.Width()) : 0});
   }
 }
 

@@ -83,6 +83,7 @@ class TDbfIndexSource;
 using TDbfIndexMissingHandler = std::function<void(bool& delete_link)>;
 
 class TDbfFile : public TPagedFile {
+ public:
   //! How a field is stored, decided once per field when the header is read.
   enum class TStoredForm : uint8_t { kText, kInteger, kSortableDouble, kTimeStamp, kMemo };
   struct TFieldLayout {
@@ -91,9 +92,13 @@ class TDbfFile : public TPagedFile {
     TStoredForm form;
     uint8_t number_word; // NumberWordFor the field (dbf_text_codec.h); 0 for
                          // fields not stored as text
+    // A number read from an 8-byte word: where the word starts in the
+    // record and BytesBeforeField of it, worked out once for every read.
+    bool in_word8;
+    int word_start;
+    uint64_t word_before;
   };
 
- public:
   static constexpr int kMaxFieldCount = 4095;
   static constexpr uint8_t kDeletedFlag = '*';
   static constexpr uint8_t kLiveFlag = ' ';
@@ -171,6 +176,17 @@ class TDbfFile : public TPagedFile {
   //! The fast form for float fields stored as text: false for NULL.
   //! REQUIRES: a text-coded field.
   bool GetTextFloat(int index, const uint8_t* record, double& value) const;
+  //! Field `index`'s layout, null when there is no such field. It stays
+  //! valid while the file is open.
+  const TFieldLayout* Layout(int index) const {
+    return index >= 0 && static_cast<size_t>(index) < layouts_.size() ? &layouts_[static_cast<size_t>(index)]
+                                                                       : nullptr;
+  }
+  //! GetTextFloat and GetText by a field's layout, for a caller that keeps
+  //! the layout. REQUIRES: a text-coded field.
+  static bool ReadTextFloat(const TFieldLayout& layout, const uint8_t* record, double& value);
+  static bool ReadText(const TFieldLayout& layout, std::string& out, size_t max_length, const uint8_t* record,
+                       const uint8_t* table);
   //! Whether field `index` is stored as text (not binary, not a memo).
   bool IsTextCoded(int index) const {
     return index >= 0 && static_cast<size_t>(index) < layouts_.size() &&
@@ -288,14 +304,17 @@ class TDbfFile : public TPagedFile {
 
 // The two reads of every walk, inline so that the data set's field access
 // reaches the bytes without a further call.
-inline bool TDbfFile::GetTextFloat(int index, const uint8_t* record, double& value) const {
-  const TFieldLayout& layout = layouts_[static_cast<size_t>(index)];
+inline bool TDbfFile::ReadTextFloat(const TFieldLayout& layout, const uint8_t* record, double& value) {
+  if (layout.in_word8) {
+    const TDecimalWord read = ReadDecimalWordBefore<uint64_t>(record + layout.word_start, layout.word_before, value);
+    if (read != TDecimalWord::kOtherShape) return read == TDecimalWord::kNumber;
+    return ReadTextNumberSlowly(record + layout.offset, layout.width, value);
+  }
   return ReadTextNumber(record + layout.offset, layout.width, layout.number_word, value);
 }
 
-inline bool TDbfFile::GetText(int index, std::string& out, size_t max_length, const uint8_t* record,
-                              const uint8_t* table) const {
-  const TFieldLayout& layout = layouts_[static_cast<size_t>(index)];
+inline bool TDbfFile::ReadText(const TFieldLayout& layout, std::string& out, size_t max_length,
+                               const uint8_t* record, const uint8_t* table) {
   const TText text = TrimmedText(record + layout.offset, layout.width, true);
   if (text.length == 0) {
     out.clear();
@@ -304,6 +323,15 @@ inline bool TDbfFile::GetText(int index, std::string& out, size_t max_length, co
   out.resize(text.length < max_length ? text.length : max_length);
   TranslateBytes(out.data(), reinterpret_cast<const uint8_t*>(text.data), out.size(), table);
   return true;
+}
+
+inline bool TDbfFile::GetTextFloat(int index, const uint8_t* record, double& value) const {
+  return ReadTextFloat(layouts_[static_cast<size_t>(index)], record, value);
+}
+
+inline bool TDbfFile::GetText(int index, std::string& out, size_t max_length, const uint8_t* record,
+                              const uint8_t* table) const {
+  return ReadText(layouts_[static_cast<size_t>(index)], out, max_length, record, table);
 }
 
 #endif  // MIROL_DBF_DBF_FILE_H

@@ -47,6 +47,14 @@ TDbfFormatVersion VersionForLevel(int level) {
 
 }  // namespace
 
+struct TDbfTable::TFieldRead : TFieldReader {
+  TDbfTable* table;
+  const TField* field;
+  const TDbfFile::TFieldLayout* layout;
+  const uint8_t* to_ansi;  // the translation table, null when text is copied
+  size_t max_length;       // the string field's Size
+};
+
 TDbfTable::TDbfTable() : master_link_(std::make_unique<TDbfMasterLink>(*this)) {
   DbfGlobals();
   master_link_->OnMasterChange = [this] { MasterChanged(); };
@@ -175,7 +183,7 @@ void TDbfTable::InternalOpen() {
     OpenIndexes();
     if (!Filter().empty()) CompileFilter(Filter());
     range_empty_ = false;
-    cursor_ = std::make_unique<TDbfCursor>(*file_);
+    UsePhysicalCursor();
     ApplyIndexName();
     cursor_->MoveFirst();
   } catch (...) {
@@ -185,6 +193,8 @@ void TDbfTable::InternalOpen() {
 }
 
 void TDbfTable::ReleaseFile() {
+  DropFieldReads();
+  physical_cursor_ = nullptr;
   cursor_.reset();
   filter_parser_.reset();
   std::unique_ptr<TDbfFile> file = std::move(file_);
@@ -200,6 +210,8 @@ void TDbfTable::ReleaseFile() {
 void TDbfTable::InternalClose() {
   DropPendingMemos();
   edited_record_ = -1;
+  DropFieldReads();
+  physical_cursor_ = nullptr;
   cursor_.reset();
   filter_parser_.reset();
   std::unique_ptr<TDbfFile> file = std::move(file_);
@@ -318,18 +330,33 @@ void TDbfTable::CreateTableFile(const TDbfFieldDefs* defs) {
 
 int TDbfTable::GetRecordSize() const { return file_ ? file_->RecordSize() : 0; }
 
+void TDbfTable::UsePhysicalCursor() {
+  auto cursor = std::make_unique<TDbfCursor>(*file_);
+  physical_cursor_ = cursor.get();
+  cursor_ = std::move(cursor);
+}
+
 TGetResult TDbfTable::GetRecord(TRecordBuffer buffer, TGetMode mode) {
   if (!cursor_ || range_empty_) return TGetResult::grEOF;
+  // The fields are bound before a record is first read.
+  if (!reads_chosen_) ChooseFieldReads();
   if (file_->CachedPageCount() <= 0 && file_->RecordCount() <= 0) return TGetResult::grEOF;
+  // In physical order, the walk's usual case, the cursor steps inline.
+  return physical_cursor_ != nullptr ? ReadRecordOf(*physical_cursor_, buffer, mode)
+                                     : ReadRecordOf(*cursor_, buffer, mode);
+}
+
+template <typename TCursor>
+TGetResult TDbfTable::ReadRecordOf(TCursor& cursor, TRecordBuffer buffer, TGetMode mode) {
   uint8_t* record = RecordBytes(buffer);
   int64_t record_no = 0;
   for (;;) {
     if (mode == TGetMode::gmNext) {
-      if (!cursor_->MoveNext()) return TGetResult::grEOF;
+      if (!cursor.MoveNext()) return TGetResult::grEOF;
     } else if (mode == TGetMode::gmPrior) {
-      if (!cursor_->MovePrior()) return TGetResult::grBOF;
+      if (!cursor.MovePrior()) return TGetResult::grBOF;
     }
-    record_no = cursor_->RecordNumber();
+    record_no = cursor.RecordNumber();
     // A record that is gone (another program cut the file) is no record.
     if (record_no < 1 || record_no > INT32_MAX || !file_->ReadRecord(record_no, record)) {
       return TGetResult::grError;
@@ -406,6 +433,54 @@ int TDbfTable::CompareBookmarks(const TBookmark& a, const TBookmark& b) {
 }
 
 // ---- Field values ----------------------------------------------------------
+
+void TDbfTable::ChooseFieldReads() {
+  reads_chosen_ = true;
+  field_reads_.clear();
+  field_reads_.reserve(static_cast<size_t>(Fields().Count()));
+  const bool by_table = !translator_.Converts() || translator_.ToAnsiTable() != nullptr;
+  for (const auto& field : Fields()) {
+    const TDbfFile::TFieldLayout* layout = file_->Layout(field->FieldNo() - 1);
+    if (field->FieldNo() <= 0 || layout == nullptr || layout->form != TDbfFile::TStoredForm::kText) continue;
+    TFieldRead read;
+    read.table = this;
+    read.field = field.get();
+    read.layout = layout;
+    read.to_ansi = translator_.Converts() ? translator_.ToAnsiTable() : nullptr;
+    read.max_length = static_cast<size_t>(field->Size());
+    const TFieldType type = field->DataType();
+    if (type == TFieldType::ftFloat) {
+      read.data = ReadFloatField;
+    } else if ((type == TFieldType::ftString || type == TFieldType::ftFixedChar) && by_table) {
+      read.text = ReadTextField;
+    } else {
+      continue;
+    }
+    field_reads_.push_back(read);
+    SetFieldReader(*field, &field_reads_.back());
+  }
+}
+
+void TDbfTable::DropFieldReads() {
+  for (const TFieldRead& read : field_reads_) SetFieldReader(*read.field, nullptr);
+  field_reads_.clear();
+  reads_chosen_ = false;
+}
+
+bool TDbfTable::ReadFloatField(const TFieldReader& reader, const std::byte* record, void* dest) {
+  const auto& read = static_cast<const TFieldRead&>(reader);
+  double value;
+  if (!TDbfFile::ReadTextFloat(*read.layout, RecordBytes(record), value)) return false;
+  if (dest != nullptr) std::memcpy(dest, &value, sizeof(value));
+  return true;
+}
+
+bool TDbfTable::ReadTextField(const TFieldReader& reader, const std::byte* record, std::string& out) {
+  const auto& read = static_cast<const TFieldRead&>(reader);
+  // A translation handler assigned while the table is open takes over.
+  if (read.table->OnTranslate) return read.table->GetFieldText(*read.field, record, out);
+  return TDbfFile::ReadText(*read.layout, out, read.max_length, RecordBytes(record), read.to_ansi);
+}
 
 bool TDbfTable::GetFieldData(const TField& field, const std::byte* record, void* dest) {
   if (record == nullptr || !file_) return false;
@@ -748,10 +823,11 @@ void TDbfTable::ApplyIndexName() {
   if (index != nullptr) {
     index->SelectIndex(index->IsMdx() ? resolved : std::string());
     index->ClearRange();
+    physical_cursor_ = nullptr;
     cursor_ = std::make_unique<TIndexCursor>(*index);
     if (master_link_->Active() && master_link_->Parser() != nullptr) MasterChanged();
   } else {
-    cursor_ = std::make_unique<TDbfCursor>(*file_);
+    UsePhysicalCursor();
   }
   cursor_->SetRecordNumber(record_no > 0 ? record_no : 1);
   if (State() == TDataSetState::dsBrowse) Resync({});

@@ -41,8 +41,9 @@
 // insert, change and delete.
 //
 // Performance: a walk with Next reads records from a chunk cache (one read
-// per 256 KiB), a field read converts straight from the record buffer, and
-// nothing is allocated per record.
+// per 256 KiB), a field read converts straight from the record buffer (a
+// number or string field stored as text by a reader of the data set's,
+// chosen once per open), and nothing is allocated per record.
 //
 // Thread safety: one thread at a time, like every data set.
 #ifndef MIROL_DBF_DBF_TABLE_H
@@ -62,6 +63,7 @@
 #include "dbf/index_file.h"
 #include "platform/data/dataset.h"
 
+class TDbfCursor;
 class TDbfFile;
 class TDbfFieldDefs;
 class TVirtualCursor;
@@ -210,10 +212,22 @@ class TDbfTable : public TDataSet {
   void FillFieldDefs(TDbfFile& file);
   void ChooseTranslation();
   void ReleaseFile();
+  void UsePhysicalCursor();
+  //! GetRecord through `cursor`, which is cursor_ (as its own class when
+  //! that is known).
+  template <typename TCursor>
+  TGetResult ReadRecordOf(TCursor& cursor, TRecordBuffer buffer, TGetMode mode);
   void WritePendingMemos(uint8_t* record);
   void SetPendingMemo(const TField& field, std::string value);
   void DropPendingMemos();
   const std::string* PendingMemo(const TField& field) const;
+  // The reads of number and string fields stored as text go straight to
+  // the field's layout (TFieldReader), chosen at the first record of an open.
+  struct TFieldRead;
+  void ChooseFieldReads();
+  void DropFieldReads();
+  static bool ReadFloatField(const TFieldReader& reader, const std::byte* record, void* dest);
+  static bool ReadTextField(const TFieldReader& reader, const std::byte* record, std::string& out);
   bool TranslateRead(char* text, size_t capacity);
   bool Accepts(const uint8_t* record);
   void CompileFilter(const std::string& text);
@@ -242,6 +256,7 @@ class TDbfTable : public TDataSet {
   // While open.
   std::unique_ptr<TDbfFile> file_;
   std::unique_ptr<TVirtualCursor> cursor_;  // runs over *file_
+  TDbfCursor* physical_cursor_ = nullptr;   // cursor_ when it walks in physical order
   TDbfTranslator translator_;
   int64_t edited_record_ = -1;              // the record locked for editing
   // Memo values written during the current edit, by field number - 1.
@@ -252,6 +267,8 @@ class TDbfTable : public TDataSet {
   std::unique_ptr<TDbfParser> filter_parser_;  // the compiled Filter text, while open
   std::unique_ptr<TDbfMasterLink> master_link_;
   bool range_empty_ = false;                // a range no key lies in
+  std::vector<TFieldRead> field_reads_;     // the fields' readers, while open
+  bool reads_chosen_ = false;               // field_reads_ made for this open
 };
 
 #endif  // MIROL_DBF_DBF_TABLE_H

@@ -173,17 +173,25 @@ inline uint64_t CombineDigits(TWord128 values) {
 
 enum class TDecimalWord : uint8_t { kNull, kNumber, kOtherShape };
 
-// The field is the last `width` bytes of the sizeof(TWord) bytes at `start`.
-// Numbers are stored right-aligned, so the shape read here ends with the
-// field; blanks after the number (and every other shape) are left to the
-// character-wise reader.
+// The bits of the bytes of a word that lie before a field of `width`
+// bytes ending with it. REQUIRES: 0 < width <= sizeof(TWord).
 template <typename TWord>
-[[gnu::always_inline]] inline TDecimalWord ReadDecimalWord(const uint8_t* start, int width, double& value) {
+constexpr TWord BytesBeforeField(int width) {
+  return (static_cast<TWord>(1) << (8 * (static_cast<int>(sizeof(TWord)) - width))) - 1;
+}
+
+// The field is the last bytes of the sizeof(TWord) bytes at `start`, those
+// before it given by `before_field` (BytesBeforeField, which a caller may
+// work out once per field). Numbers are stored right-aligned, so the shape
+// read here ends with the field; blanks after the number (and every other
+// shape) are left to the character-wise reader.
+template <typename TWord>
+[[gnu::always_inline]] inline TDecimalWord ReadDecimalWordBefore(const uint8_t* start, TWord before_field,
+                                                                 double& value) {
   constexpr int kBytes = static_cast<int>(sizeof(TWord));
   constexpr TWord kAll = ~static_cast<TWord>(0);
   TWord word;
   std::memcpy(&word, start, sizeof(word));
-  const TWord before_field = (static_cast<TWord>(1) << (8 * (kBytes - width))) - 1;
   word = (word & ~before_field) | (kEveryByte<TWord> * ' ' & before_field);
   const TWord text = ~BytesEqual<TWord>(word, ' ') & kHighBits<TWord>;
   if (text == 0) return TDecimalWord::kNull;
@@ -218,6 +226,12 @@ template <typename TWord>
   const double magnitude = static_cast<double>(CombineDigits(values)) / kPowersOfTen[decimals];
   value = std::bit_cast<double>(std::bit_cast<uint64_t>(magnitude) | (static_cast<uint64_t>(negative) << 63));
   return TDecimalWord::kNumber;
+}
+
+// The same with the field's `width`.
+template <typename TWord>
+[[gnu::always_inline]] inline TDecimalWord ReadDecimalWord(const uint8_t* start, int width, double& value) {
+  return ReadDecimalWordBefore<TWord>(start, BytesBeforeField<TWord>(width), value);
 }
 
 //! The word a number of a field at `offset` (from the record's first byte)

@@ -109,6 +109,7 @@ void TDataSet::DestroyDefaultFields() {
   for (const auto& field : fields_.items_) {
     field->field_no_ = 0;
     field->calc_offset_ = -1;
+    field->reader_ = nullptr;
   }
   fields_bound_ = false;
   calc_fields_size_ = 0;
@@ -309,6 +310,10 @@ bool TDataSet::GetNextRecord() {
     ActivateBuffers();
   } else if (record_count_ < buffer_count_) {
     ++record_count_;
+  } else if (record_count_ == 1) {
+    // A window of one record, the usual walk: the record and the spare
+    // trade places.
+    std::swap(buffers_[0], buffers_[1]);
   } else {
     // Full window: the first buffer becomes the spare.
     std::rotate(buffers_.begin(), buffers_.begin() + 1, buffers_.begin() + record_count_ + 1);
@@ -432,7 +437,9 @@ void TDataSet::Last() {
 }
 
 int TDataSet::MoveBy(int distance) {
-  CheckBrowseMode();
+  // Browsing with no data source linked there is nothing to post and
+  // nobody to tell: the walk's usual case skips both.
+  if (state_ != TDataSetState::dsBrowse || !data_sources_.empty()) CheckBrowseMode();
   if (!((distance > 0 && !eof_) || (distance < 0 && !bof_))) return 0;
   DoBeforeScroll();
   bof_ = false;
@@ -475,7 +482,7 @@ int TDataSet::MoveBy(int distance) {
     DataEvent(TDataEvent::deDataSetChange);
     throw;
   }
-  DataEvent(TDataEvent::deDataSetScroll, scrolled);
+  if (!data_sources_.empty()) DataEvent(TDataEvent::deDataSetScroll, scrolled);
   DoAfterScroll();
   return moved;
 }

@@ -168,6 +168,16 @@ using TRecordBuffer = std::byte*;
 //! A record's position, as the descendant encodes it; empty means none.
 using TBookmark = std::vector<std::byte>;
 
+//! A descendant's own read of one bound data field from a record image: for
+//! that field, `data` gives what GetFieldData gives and `text` what
+//! GetFieldText gives, without their virtual call and their dispatch on the
+//! field's kind (null: the virtual function serves). A descendant derives
+//! from it to keep what the read needs, decided once per open.
+struct TFieldReader {
+  bool (*data)(const TFieldReader& reader, const std::byte* record, void* dest) = nullptr;
+  bool (*text)(const TFieldReader& reader, const std::byte* record, std::string& out) = nullptr;
+};
+
 using TDataSetNotifyEvent = std::function<void(TDataSet& dataset)>;
 using TFilterRecordEvent = std::function<void(TDataSet& dataset, bool& accept)>;
 using TDataSetErrorEvent =
@@ -470,6 +480,10 @@ class TDataSet {
   }
   //! Clears and computes the calculated and lookup fields of buffer.
   void GetCalcFields(TRecordBuffer buffer);
+  //! Reads `field`, a bound data field of this data set, through `reader`
+  //! (null: through GetFieldData / GetFieldText again) until the fields are
+  //! unbound at closing. The reader must outlive that time.
+  void SetFieldReader(const TField& field, const TFieldReader* reader) { field.reader_ = reader; }
 
  private:
   friend class TDataLink;
@@ -584,6 +598,8 @@ inline bool TDataSet::ReadField(const TField& field, void* dest) {
   if (record == nullptr) return false;
   if (field.InCalcArea()) return ReadCalcField(field, record, dest);
   if (field.field_no_ <= 0) return false;
+  const TFieldReader* reader = field.reader_;
+  if (reader != nullptr && reader->data != nullptr) return reader->data(*reader, record, dest);
   return GetFieldData(field, record, dest);
 }
 
@@ -591,7 +607,12 @@ inline bool TDataSet::ReadFieldText(const TField& field, std::string& out) {
   TRecordBuffer record = GetActiveRecordBuffer();
   if (record != nullptr) {
     if (field.InCalcArea()) return ReadCalcText(field, record, out);
-    if (field.field_no_ > 0 && GetFieldText(field, record, out)) return true;
+    if (field.field_no_ > 0) {
+      const TFieldReader* reader = field.reader_;
+      const bool read = reader != nullptr && reader->text != nullptr ? reader->text(*reader, record, out)
+                                                                     : GetFieldText(field, record, out);
+      if (read) return true;
+    }
   }
   out.clear();
   return false;

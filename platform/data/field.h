@@ -54,6 +54,7 @@
 
 class TDataSet;
 class TField;
+struct TFieldReader;
 
 using TFieldNotifyEvent = std::function<void(TField& sender)>;
 //! Gives the text to show (display_text) or to edit for the field.
@@ -236,6 +237,10 @@ class TField {
   int field_no_ = 0;      // 1-based definition number, 0 when not bound
   int index_ = -1;        // position in Fields
   int calc_offset_ = -1;  // offset in the calculated area, -1 when none
+
+  // The data set's own read of this field while it is bound
+  // (TDataSet::SetFieldReader); null: its GetFieldData / GetFieldText.
+  mutable const TFieldReader* reader_ = nullptr;
 
   // While OnValidate runs, reads see the value being stored.
   bool validating_ = false;

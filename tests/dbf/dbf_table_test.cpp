@@ -278,6 +278,38 @@ TEST_F(DbfTableTest, FieldTypesFollowUseFloatFields) {
   }
 }
 
+// Number fields of many widths and places: the first too near the record's
+// start to be read from a word, then fields read from an 8-byte word (one
+// whose word takes in the digits of the field before it), a 16-byte word,
+// and none; in the common shape, blank, and in shapes only the
+// character-wise reader takes.
+TEST_F(DbfTableTest, NumbersReadAlikeWhateverTheirWidthPlaceAndShape) {
+  DbfBytes bytes;
+  bytes.Field("A", 'N', 4, 1).Field("B", 'N', 5).Field("C", 'N', 8, 2).Field("G", 'N', 6)
+      .Field("H", 'N', 3, 1).Field("E", 'N', 12, 3).Field("F", 'N', 20, 5)
+      .Record({"-1.5", "   42", " -123.45", "123456", "2.5", "  -98765.432", "     123456789.12345"})
+      .Record({})
+      .Record({"1.5 ", "+7   ", "  12,5  ", "  -007", "abc", "         1e3", "            -0.00001"});
+  TDbfTable table;
+  Prepare(table, bytes);
+  table.SetReadOnly(true);
+  table.Open();
+  const char* names[] = {"A", "B", "C", "G", "H", "E", "F"};
+  for (const char* name : names) EXPECT_EQ(table.FieldByName(name).DataType(), TFieldType::ftFloat) << name;
+  auto values = [&] {
+    std::vector<double> read;
+    for (const char* name : names) read.push_back(table.FieldByName(name).AsFloat());
+    return read;
+  };
+  EXPECT_EQ(values(), (std::vector<double>{-1.5, 42, -123.45, 123456, 2.5, -98765.432, 123456789.12345}));
+  table.Next();
+  for (const char* name : names) EXPECT_TRUE(table.FieldByName(name).IsNull()) << name;
+  EXPECT_EQ(values(), (std::vector<double>{0, 0, 0, 0, 0, 0, 0}));
+  table.Next();
+  for (const char* name : names) EXPECT_FALSE(table.FieldByName(name).IsNull()) << name;
+  EXPECT_EQ(values(), (std::vector<double>{1.5, 7, 12.5, -7, 0, 1000, -0.00001}));
+}
+
 TEST_F(DbfTableTest, DatesLogicalsAndNullsReachTheFields) {
   TDbfTable table;
   Prepare(table, DbfBytes().Field("D", 'D', 8).Field("L", 'L', 1).Field("N", 'N', 6, 2)
@@ -450,6 +482,59 @@ TEST_F(DbfTableTest, OnTranslateReplacesTheBuiltInTranslation) {
 }
 
 // ---- Editing ----------------------------------------------------------------
+
+// Field reads chosen once per open: a translation handler assigned while
+// open takes over at once and a cleared one gives the table back; a
+// persistent string field shorter than its column keeps its own size; a
+// field read in a filter handler, while editing and after reopening reads
+// the record at hand.
+TEST_F(DbfTableTest, FieldReadsFollowHandlersSizesStatesAndReopening) {
+  ScopedCodePages pages(1251, 866);
+  TDbfTable table;
+  Prepare(table, DbfBytes().LanguageId(0x26).Field("NAME", 'C', 6).Field("AMOUNT", 'N', 8, 2)
+                     .Record({"\x91\xE3\xAC\xA0\xE0", "   -1.25"}).Record({"abc", "    2.50"})
+                     .Record({"abcd", "    3.75"}));
+  table.CreateField("NAME", TFieldType::ftString, 4);
+  table.CreateField("AMOUNT", TFieldType::ftFloat);
+  TField& name = table.FieldByName("NAME");
+  TField& amount = table.FieldByName("AMOUNT");
+  table.Open();
+  EXPECT_EQ(name.AsString(), "\xD1\xF3\xEC\xE0");
+  EXPECT_EQ(amount.AsFloat(), -1.25);
+  table.OnTranslate = [](TDbfTable&, const char* source, char* dest, bool) {
+    std::string text(source);
+    for (char& c : text) c = static_cast<char>(c + 1);
+    std::strcpy(dest, text.c_str());
+    return -1;
+  };
+  table.Next();
+  EXPECT_EQ(name.AsString(), "bcd");
+  table.OnTranslate = nullptr;
+  EXPECT_EQ(name.AsString(), "abc");
+  table.Edit();
+  name.SetAsString("xy");
+  amount.SetAsFloat(9.5);
+  EXPECT_EQ(name.AsString(), "xy");
+  EXPECT_EQ(amount.AsFloat(), 9.5);
+  table.Cancel();
+  EXPECT_EQ(name.AsString(), "abc");
+  EXPECT_EQ(amount.AsFloat(), 2.5);
+
+  std::vector<std::string> seen;
+  table.SetOnFilterRecord([&](TDataSet&, bool& accept) {
+    seen.push_back(name.AsString());
+    accept = amount.AsFloat() > 0;
+  });
+  table.SetFiltered(true);
+  seen.clear();
+  EXPECT_EQ(Walk(table, "NAME"), (std::vector<std::string>{"abc", "abcd"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"\xD1\xF3\xEC\xE0", "abc", "abcd"}));
+  table.Close();
+  table.SetFiltered(false);
+  table.Open();
+  EXPECT_EQ(Walk(table, "AMOUNT"), (std::vector<std::string>{"-1,25", "2,5", "3,75"}));
+  EXPECT_EQ(Walk(table, "NAME"), (std::vector<std::string>{"\xD1\xF3\xEC\xE0", "abc", "abcd"}));
+}
 
 TEST_F(DbfTableTest, EditedValuesAreWrittenInTheTableCodePage) {
   ScopedCodePages pages(1251, 866);
