@@ -236,9 +236,12 @@ template <typename TWord>
 
 //! The word a number of a field at `offset` (from the record's first byte)
 //! and `width` bytes is read from: 8 or 16 bytes, 0 for none (wider
-//! fields, and fields so near the record's start that the word would
-//! begin before it).
+//! fields, fields of no width and fields so near the record's start that
+//! the word would begin before it).
 constexpr int NumberWordFor(int offset, int width) {
+  // A field of no width would put all eight bytes before it, a shift by
+  // the word's whole width; the character reader sees it as blank.
+  if (width <= 0) return 0;
   if (width <= 8 && offset + width >= 8) return 8;
   if (width > 8 && width <= 16 && offset + width >= 16) return 16;
   return 0;

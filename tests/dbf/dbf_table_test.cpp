@@ -310,6 +310,20 @@ TEST_F(DbfTableTest, NumbersReadAlikeWhateverTheirWidthPlaceAndShape) {
   EXPECT_EQ(values(), (std::vector<double>{1.5, 7, 12.5, -7, 0, 1000, -0.00001}));
 }
 
+// A number field of width 0 in a damaged header holds no digits: it reads
+// as null, and the fields around it keep their places and values.
+TEST_F(DbfTableTest, ANumberFieldOfNoWidthReadsAsNull) {
+  TDbfTable table;
+  Prepare(table, DbfBytes().Field("A", 'C', 10).Field("Z", 'N', 0, 2).Field("B", 'N', 4)
+                     .Record({"abcdefghij", "", "  12"}));
+  table.SetReadOnly(true);
+  table.Open();
+  EXPECT_EQ(table.FieldByName("A").AsString(), "abcdefghij");
+  EXPECT_TRUE(table.FieldByName("Z").IsNull());
+  EXPECT_EQ(table.FieldByName("Z").AsFloat(), 0);
+  EXPECT_EQ(table.FieldByName("B").AsFloat(), 12);
+}
+
 TEST_F(DbfTableTest, DatesLogicalsAndNullsReachTheFields) {
   TDbfTable table;
   Prepare(table, DbfBytes().Field("D", 'D', 8).Field("L", 'L', 1).Field("N", 'N', 6, 2)
