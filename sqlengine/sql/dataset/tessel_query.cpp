@@ -291,7 +291,8 @@ void TTesselQuery::CopyParams() {
     // A value is stored converted to the type the parameter already has,
     // so a value of another type starts from none; one of the same type
     // is written over the last run's in place.
-    const TTesselDataType stored_type = param.IsNull() ? TTesselDataType::bdtNone : StoredTypeOf(param.Value().VarType());
+    const TTesselDataType stored_type =
+        param.IsNull() ? TTesselDataType::bdtNone : StoredTypeOf(param.Value().VarType());
     if (stored_type == TTesselDataType::bdtNone || engine_param.DataType() != stored_type ||
         IsBlobParamType(param.DataType())) {
       engine_param.Clear(TTesselDataType::bdtNone);

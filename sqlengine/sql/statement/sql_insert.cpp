@@ -128,7 +128,9 @@ bool TTesselSQLInsert::TakeParams(const TTesselSQLParams& params) {
   }
   if (!same_names) {
     last_param_names_.clear();
-    for (std::int32_t index = 0; index < params.Count(); ++index) last_param_names_.push_back(params.Items(index).Name());
+    for (std::int32_t index = 0; index < params.Count(); ++index) {
+      last_param_names_.push_back(params.Items(index).Name());
+    }
     found_param_indexes_.clear();
     for (const TParamValue& slot : param_values_) {
       const TTesselSQLParam* param = params.FindParam(slot.name);
