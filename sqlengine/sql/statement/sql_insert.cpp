@@ -343,6 +343,13 @@ void TTesselSQLInsert::InsertFromSelect(TTesselLocalCursor& cursor, bool top_lev
 void TTesselSQLInsert::TakeBackRows(TTesselLocalCursor& cursor, const std::vector<TTesselRecordID>& added) noexcept {
   for (auto row = added.rbegin(); row != added.rend(); ++row) {
     try {
+      // The row goes as a DELETE would take it: its own values in the
+      // buffer, so that the key a referential action looks for is its key.
+      TTesselReadRecordRequest request;
+      request.RecordID = *row;
+      request.Buffer = cursor.RecordBuffer();
+      cursor.TableData()->ReadRecord(request);
+      if (request.Result != TTesselGetRecordResult::grOK) continue;
       cursor.SetCurrentRecordID(*row);
       cursor.TableData()->DeleteRecord(cursor);
     } catch (...) {

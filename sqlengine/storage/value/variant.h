@@ -190,6 +190,7 @@ class TTesselVariant {
   // ---- Operators (value_operators.cpp) -------------------------------------------
   // Each changes this value in place; the result type of a two-operand
   // operator is the common type of this value's type and the other's.
+  // Negate of a Byte, Word or Cardinal gives a SmallInt, Integer or LargeInt.
   void Negate();
   void Add(const TTesselVariant& other);
   void Multiply(const TTesselVariant& other);

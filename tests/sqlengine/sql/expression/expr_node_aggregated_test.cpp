@@ -78,6 +78,36 @@ TEST(AggregateTest, IntegerSumsDoNotWrapPastTwoToTheThirtyOne) {
   EXPECT_EQ(group.Result().DataType(), TTesselDataType::bdtLargeInt);
 }
 
+// SUM and AVG over LargeInt maxima wrapped into negative totals.
+TEST(AggregateTest, LargeIntSumsRefuseToWrapAndTheirMeanIsExact) {
+  constexpr std::int64_t kMax = 9223372036854775807;
+  constexpr std::int64_t kMin = -kMax - 1;
+  const auto over = [](const std::string& text, const std::vector<std::int64_t>& values) {
+    TRowFixture row;
+    TGroup group(row, text);
+    for (std::int64_t value : values) {
+      row.SetInteger("L", value);
+      group.Add();
+    }
+    return group.Text();
+  };
+  TRowFixture row;
+  TGroup sum(row, "sum(L)");
+  for (std::int64_t value : {kMax, std::int64_t{1}}) {
+    row.SetInteger("L", value);
+    if (value == kMax) {
+      sum.Add();
+    } else {
+      EXPECT_TESSEL_ERROR(sum.Add(), 30122, "Integer overflow in operator 'SUM': the result does not fit in LargeInt");
+    }
+  }
+  EXPECT_EQ(over("sum(L)", {kMax, -1, 1}), "9223372036854775807");
+  EXPECT_EQ(over("avg(L)", {kMax, kMax, kMax}), "9223372036854775807");
+  EXPECT_EQ(over("avg(L)", {kMin, kMin}), "-9223372036854775808");
+  EXPECT_EQ(over("avg(L)", {kMax, kMin}), "0");
+  EXPECT_EQ(over("avg(L)", {7, 8}), "7");  // integer division: the dialect
+}
+
 TEST(AggregateTest, TextAndFloatingAggregates) {
   TRowFixture row;
   TGroup min(row, "min(V)");
