@@ -359,6 +359,10 @@ TEST_F(DdlAlterKeysTest, RestructuresKeepForeignKeysOnBothSides) {
     EXPECT_EQ(after.tables, tables) << alter;
     for (std::size_t t = 0; t < constraints.size(); ++t) {
       EXPECT_EQ(Keys(after.constraints[t]), Keys(constraints[t])) << alter << ", table " << t;
+      // A renamed table's own constraints named the table they were made in.
+      for (const std::string& line : after.constraints[t]) {
+        EXPECT_EQ(line.find("TEMP_TABLE_"), std::string::npos) << alter << ": " << line;
+      }
     }
   }
   EXPECT_EQ(Run("select * from c").rows, (TTextRows{Row({"10", "1", std::nullopt})}));
