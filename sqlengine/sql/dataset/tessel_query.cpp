@@ -3,6 +3,7 @@
 #include "sqlengine/sql/dataset/tessel_query.h"
 
 #include "platform/data/db_error.h"
+#include "platform/io/scope_guard.h"
 #include "sqlengine/sql/dataset/dataset_errors.h"
 #include "sqlengine/sql/parser/question_mark_params.h"
 #include "sqlengine/sql/statement/local_sql_processor.h"
@@ -167,12 +168,9 @@ void TTesselQuery::SetPrepared(bool value) {
 
 void TTesselQuery::Prepare() {
   SetDatabaseFlag(kFlagPrepared, true);
-  try {
-    SetPrepared(true);
-  } catch (...) {
-    SetDatabaseFlag(kFlagPrepared, false);
-    throw;
-  }
+  TScopeGuard unprepared([this] { SetDatabaseFlag(kFlagPrepared, false); });
+  SetPrepared(true);
+  unprepared.Dismiss();
 }
 
 void TTesselQuery::UnPrepare() {
@@ -206,12 +204,9 @@ void TTesselQuery::CloseDataSet() {
 void TTesselQuery::InternalOpen() {
   if (ExternalCursor() == nullptr) {
     SetDatabaseFlag(kFlagOpen, true);
-    try {
-      if (ExecuteQuery(true) == nullptr) throw ETesselException(kCannotCreateHandle20001, kMsgCannotCreateHandle);
-    } catch (...) {
-      SetDatabaseFlag(kFlagOpen, false);
-      throw;
-    }
+    TScopeGuard unopened([this] { SetDatabaseFlag(kFlagOpen, false); });
+    if (ExecuteQuery(true) == nullptr) throw ETesselException(kCannotCreateHandle20001, kMsgCannotCreateHandle);
+    unopened.Dismiss();
   }
   TTesselDataSet::InternalOpen();
 }
@@ -225,14 +220,8 @@ void TTesselQuery::InternalClose() {
 
 void TTesselQuery::ExecSQL() {
   CheckInactive();
-  SetDatabaseFlag(kFlagExecSQL, true);
-  try {
-    ExecuteQuery(false);
-  } catch (...) {
-    SetDatabaseFlag(kFlagExecSQL, false);
-    throw;
-  }
-  SetDatabaseFlag(kFlagExecSQL, false);
+  TTesselDatabaseFlagScope hold(*this, kFlagExecSQL);
+  ExecuteQuery(false);
 }
 
 TTesselCursor* TTesselQuery::ExecuteQuery(bool want_result) {
@@ -326,15 +315,10 @@ void TTesselQuery::SetParamsFromMaster() {
 
 void TTesselQuery::RefreshParams() {
   DisableControls();
-  try {
-    TDataSet* master = data_link_->DataSet();
-    if (master != nullptr && master->Active() && master->State() != TDataSetState::dsSetKey) {
-      Close();
-      Open();
-    }
-  } catch (...) {
-    EnableControls();
-    throw;
+  TScopeGuard enable([this] { EnableControls(); });
+  TDataSet* master = data_link_->DataSet();
+  if (master != nullptr && master->Active() && master->State() != TDataSetState::dsSetKey) {
+    Close();
+    Open();
   }
-  EnableControls();
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/io/scope_guard.h"
 #include "platform/text/text_case.h"
 #include "sqlengine/sql/common/sql_errors.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
@@ -521,15 +522,10 @@ void TTesselAO::Execute(bool is_top_level) {
   is_top_level_ = is_top_level;
   if (left_ != nullptr) left_->Execute(false);
   if (right_ != nullptr) right_->Execute(false);
-  try {
-    BindExpressions();
-    if (sort_all_fields_) OrderByAllFields();
-    Materialize();
-  } catch (...) {
-    ClearOrderLists();
-    throw;
-  }
-  ClearOrderLists();
+  TScopeGuard clear([this] { ClearOrderLists(); });
+  BindExpressions();
+  if (sort_all_fields_) OrderByAllFields();
+  Materialize();
 }
 
 void TTesselAO::Materialize() {
@@ -741,11 +737,10 @@ void TTesselAO::WriteBlob(std::int32_t column, TTesselDataType type, bool whole)
   }
   constexpr std::uint8_t kBlobWriteMode = 0;
   TStream* stream = result_cursor_->OpenBlob(true, column, kBlobWriteMode);
-  try {
+  {
+    TScopeGuard free_blobs([this] { result_cursor_->FreeBlobs(true); });
     if (size > 0) stream->WriteBuffer(row_value_.Data(), size);
-  } catch (...) {
-    result_cursor_->FreeBlobs(true);
-    throw;
+    free_blobs.Dismiss();
   }
   result_cursor_->CloseBlob(column);
 }

@@ -1,6 +1,7 @@
 // The table operator: a stored table read directly or copied.
 #include "sqlengine/sql/operator/ao_table.h"
 
+#include "platform/io/scope_guard.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/sql/operator/operator_errors.h"
 #include "sqlengine/storage/base/exception.h"
@@ -45,13 +46,10 @@ void TTesselAOTable::RunSubQuery(TTesselAO& sub_query) {
   std::unique_ptr<TTesselLocalCursor> cursor;
   try {
     sub_query.BeginRead();
-    try {
+    {
+      TScopeGuard end_read([&sub_query] { sub_query.EndRead(); });
       sub_query.Execute(true);
-    } catch (...) {
-      sub_query.EndRead();
-      throw;
     }
-    sub_query.EndRead();
     cursor = sub_query.TakeResultCursor(source_record_);
   } catch (const std::exception& error) {
     throw ETesselException(kCannotOpenTable10303, kMsgAOCannotOpenTable,
