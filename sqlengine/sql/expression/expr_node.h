@@ -131,7 +131,9 @@ class TTesselExprNode {
   explicit TTesselExprNode(std::uint8_t op) : operator_(op) {}
   TTesselExprNode(const TTesselExprNode&) = delete;
   TTesselExprNode& operator=(const TTesselExprNode&) = delete;
-  virtual ~TTesselExprNode() = default;
+  // Frees the subtree level by level, not by recursion: a tree is freed
+  // with a stack of constant depth however deep it is.
+  virtual ~TTesselExprNode();
 
   // ---- Virtual operations -----------------------------------------------
   // Base: every child in order.
