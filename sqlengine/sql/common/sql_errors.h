@@ -168,6 +168,9 @@ inline constexpr std::int32_t kValueNotClosed30071 = 30071;
 // the parser and the tree walks can take on the stack.
 inline constexpr char kMsgExpressionTooDeep[] = "Expression nested too deeply at line %d, column %d";
 inline constexpr std::int32_t kExpressionTooDeep30069 = 30069;
+// Sub-queries run inside one another beyond the depth the stack can take.
+inline constexpr char kMsgSubQueriesTooDeep[] = "Sub-queries nested too deeply";
+inline constexpr std::int32_t kSubQueriesTooDeep30070 = 30070;
 inline constexpr std::int32_t kCountStarNotClosed30073 = 30073;
 inline constexpr std::int32_t kAggregateNoParenthesis30074 = 30074;
 inline constexpr std::int32_t kAggregateNotClosed30075 = 30075;
