@@ -17,6 +17,7 @@
 #include "sqlengine/sql/statement/sql_union.h"
 #include "sqlengine/sql/statement/statement_errors.h"
 #include "sqlengine/sql/statement/statement_words.h"
+#include "sqlengine/sql/statement/sub_query_runner.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace w = statement_word;
@@ -593,6 +594,7 @@ void TTesselSQLSelect::PlaceLeftoverOn(TTesselTableReference& reference, TTessel
 std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildSubQuery(const TTesselTableReference& reference) {
   // The rebuilt text is parsed as a query of its own, by the same rules
   // (tokens left after its grammar are refused), over the same parameters.
+  const TTesselSubQueryNesting nesting;
   auto lexer = std::make_unique<TTesselLexer>(reference.SubQueryText, Context().Params);
   if (!lexer->NextStatement()) {
     throw ETesselException(kSubQueryInvalid11656, kMsgSubQueryInvalid, {reference.SubQueryText});
