@@ -29,8 +29,9 @@ mirol_install_packages() {
 
 # A clone in another folder reuses the same compiler cache: paths under the
 # source root are hashed relative to it, and the working directory is not.
+# Sourced by hand from a checkout's root, MIROL_ROOT is that root.
 mirol_ccache_env() {
-  export CCACHE_BASEDIR="$MIROL_ROOT"
+  export CCACHE_BASEDIR="${MIROL_ROOT:-$(pwd)}"
   export CCACHE_NOHASHDIR=1
   export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-include_file_mtime,include_file_ctime,time_macros}"
   export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
