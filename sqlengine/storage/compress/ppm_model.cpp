@@ -400,12 +400,13 @@ bool TPpmModel::AddSymbol(std::uint32_t pc, const TState& fs, unsigned ns, unsig
                           std::uint32_t successor) {
   const unsigned ns1 = NumStats(pc);
   if (ns1 == 0) {
-    // First symbol of a new context: the frequency is inherited.
-    unsigned freq = fs.freq;
-    if (ns != 1) {
-      const unsigned cf = fs.freq - 1u;
-      freq = 1 + ((2 * cf <= s0) ? (5 * cf > s0) : ((2 * cf + 3 * s0 - 1) / (2 * s0)));
-    }
+    // The start's placeholder gets its first symbol. Only the first byte
+    // after a (re)start reaches it, found either in the start's chain (a
+    // binary context, whose frequency it keeps) or in the order-0 context,
+    // where the published model gives it the lowest frequency: inheriting a
+    // share of the order-0 frequency there, as a made context does, codes a
+    // later return to this context at the wrong odds.
+    const unsigned freq = ns == 1 ? fs.freq : 1u;
     StoreState(OneState(pc), {fs.symbol, static_cast<std::uint8_t>(freq), successor});
     SetNumStats(pc, 1);
     return true;
