@@ -645,6 +645,7 @@ void TTesselSQLSelect::ApplyOrderBy(TTesselAO& tree) {
   std::string fields;
   std::string descending;
   std::string no_case;
+  std::vector<std::string> ordered;
   auto append = [](std::string& list, const std::string& name) {
     if (!list.empty()) list += ';';
     list += name;
@@ -658,6 +659,10 @@ void TTesselSQLSelect::ApplyOrderBy(TTesselAO& tree) {
       throw ETesselException(kOrderByColumnNotFound30195, kMsgOrderByColumnNotFound, {name});
     }
     const std::string field_name = tree.GetFieldName(found.front(), true);
+    // A column named again (as another result column) adds nothing to the
+    // order, and its direction must not replace the earlier key's.
+    if (std::find(ordered.begin(), ordered.end(), field_name) != ordered.end()) continue;
+    ordered.push_back(field_name);
     append(fields, field_name);
     if (key.Descending) append(descending, field_name);
     if (key.NoCase) append(no_case, field_name);

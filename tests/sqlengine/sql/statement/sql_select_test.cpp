@@ -117,6 +117,19 @@ TEST_F(SqlSelectTest, OrderByNumberNameDescAndNocase) {
   EXPECT_EQ(RunError("select a, b from t order by 0"), 11395);
 }
 
+// A column selected twice is one sort column: the first key that names it
+// decides its direction, a later key (through the other result column)
+// changes nothing.
+TEST_F(SqlSelectTest, OrderByAColumnSelectedTwiceKeepsTheFirstKeysDirection) {
+  MakeSmall();
+  const TRows ascending = {Row({std::nullopt, std::nullopt}), Row({"1", "1"}), Row({"1", "1"}), Row({"2", "2"}),
+                           Row({"3", "3"})};
+  EXPECT_EQ(Run("select a, a as a2 from t order by 1, 2 desc").rows, ascending);
+  EXPECT_EQ(Run("select t.a, a as a2 from t order by a2, 1 desc").rows, ascending);
+  const TRows descending(ascending.rbegin(), ascending.rend());
+  EXPECT_EQ(Run("select a, a as a2 from t order by 2 desc, 1").rows, descending);
+}
+
 TEST_F(SqlSelectTest, TopCountsRowsOfTheResult) {
   MakeSmall();
   EXPECT_EQ(Run("select top 2 a from t order by a").rows.size(), 2U);
