@@ -802,7 +802,13 @@ TQuery TGenerator::Filter() {
 TQuery TGenerator::Aggregate() {
   TScope scope;
   const TTable& table = random_.Pick(Tables());
-  const TSql from = TableRef(table, random_.Chance(50) ? table.name : "g", scope);
+  TSql from = TableRef(table, random_.Chance(50) ? table.name : "g", scope);
+  const bool sub_query = random_.Chance(20);
+  if (sub_query) {  // the same rows through a sub-query in FROM
+    for (TScopeColumn& column : scope.columns) column.qualifier = "g";
+    from = "(select * from " + table.name + ") g";
+  }
+  const TSql count_star = sub_query && !shapes_.count_over_sub_query ? TSql("count(g.id)") : TSql("count(*)");
   std::vector<TSql> items;
   const int count = random_.Int(1, 4);
   for (int i = 0; i < count; ++i) {
@@ -810,7 +816,7 @@ TQuery TGenerator::Aggregate() {
     const TSql ref = ColumnRef(scope, column);
     const std::string distinct = random_.Chance(15) ? "distinct " : "";
     switch (random_.Int(0, 5)) {
-      case 0: items.push_back(TSql("count(*)")); break;
+      case 0: items.push_back(count_star); break;
       case 1: items.push_back("count(" + distinct + ref + ")"); break;
       case 2:
       case 3: {
@@ -823,7 +829,7 @@ TQuery TGenerator::Aggregate() {
         if (column.kind == TKind::kInt || column.kind == TKind::kFloat) {
           items.push_back("sum(" + distinct + ref + ")");
         } else {
-          items.push_back(TSql("count(*)"));
+          items.push_back(count_star);
         }
         break;
       default:
@@ -1139,7 +1145,6 @@ TOptions ParseOptions(int argc, char** argv) {
   // The default run leaves out the shapes the engine still answers wrongly.
   options.shapes.unqualified_shared_names = false;
   options.shapes.qualified_shared_names = false;
-  options.shapes.outer_join_extra_conditions = false;
   options.shapes.joins_after_cross = false;
   options.shapes.top_with_order_by = false;
   options.shapes.repeated_result_names = false;
