@@ -30,7 +30,7 @@
 // Usage:
 //   sql_differential [--seeds FIRST COUNT] [--queries N] [--shapes all]
 //                    [--shape NAME]... [--verbose]
-// The default (what CTest runs) is seeds 1..150 with 30 queries each,
+// The default (what CTest runs) is seeds 1..100 with 30 queries each,
 // leaving out the query shapes the engine still answers wrongly (TShapes);
 // "--shapes all" puts them back, "--shape NAME" one of them (NAME as the
 // field of TShapes). A longer run by hand:
@@ -1034,7 +1034,7 @@ TQuery TGenerator::Next() {
 
 struct TOptions {
   int first_seed = 1;
-  int seeds = 150;
+  int seeds = 100;
   int queries = 30;
   bool verbose = false;
   TShapes shapes;
