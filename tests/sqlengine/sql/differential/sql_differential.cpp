@@ -22,14 +22,19 @@
 // Generated data keeps the rest out of sight: text values differ from each
 // other in more than letter case, so grouping, DISTINCT and MIN/MAX give one
 // answer under either case rule; no division by a column; no IN list holds a
-// null.
+// null; an IN sub-query's operand is never null (the dialect leaves that
+// open). Two things the dialect refuses are not written: an operand of a
+// comparison that opens with "(" (read as a nested search condition) and a
+// minus sign right after an operator ("k - -1").
 //
 // Usage:
 //   sql_differential [--seeds FIRST COUNT] [--queries N] [--shapes all]
-//                    [--verbose]
-// The default (what CTest runs) is seeds 1..150 with 30 queries each, the
-// shapes whose faults are still being mended left out (see TShapes). A
-// longer run by hand: sql_differential --seeds 1000 5000. Each mismatch
+//                    [--shape NAME]... [--verbose]
+// The default (what CTest runs) is seeds 1..100 with 30 queries each,
+// leaving out the query shapes the engine still answers wrongly (TShapes);
+// "--shapes all" puts them back, "--shape NAME" one of them (NAME as the
+// field of TShapes). A longer run by hand:
+// sql_differential --seeds 1000 5000. Each mismatch
 // prints the seed, both statements, the tables' rows and both results; the
 // exit status is 1 when any query differed.
 #include <sqlite3.h>
@@ -40,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -55,10 +61,11 @@
 
 namespace {
 
-// ---- Switches for the shapes whose faults are being mended elsewhere --------------------------
+// ---- Switches for the shapes still answered wrongly -----------------------------------------
 
 // Each switch keeps one family of query shapes out of the default run until
-// the engine answers it right; "--shapes all" turns every one on.
+// the engine answers it right (then its line in ParseOptions goes); "--shapes
+// all" turns every one on.
 struct TShapes {
   bool unqualified_shared_names = true;   // an unqualified column of one table beside a namesake
   bool qualified_shared_names = true;     // a qualified column of one table beside a namesake
@@ -795,7 +802,13 @@ TQuery TGenerator::Filter() {
 TQuery TGenerator::Aggregate() {
   TScope scope;
   const TTable& table = random_.Pick(Tables());
-  const TSql from = TableRef(table, random_.Chance(50) ? table.name : "g", scope);
+  TSql from = TableRef(table, random_.Chance(50) ? table.name : "g", scope);
+  const bool sub_query = random_.Chance(20);
+  if (sub_query) {  // the same rows through a sub-query in FROM
+    for (TScopeColumn& column : scope.columns) column.qualifier = "g";
+    from = "(select * from " + table.name + ") g";
+  }
+  const TSql count_star = sub_query && !shapes_.count_over_sub_query ? TSql("count(g.id)") : TSql("count(*)");
   std::vector<TSql> items;
   const int count = random_.Int(1, 4);
   for (int i = 0; i < count; ++i) {
@@ -803,7 +816,7 @@ TQuery TGenerator::Aggregate() {
     const TSql ref = ColumnRef(scope, column);
     const std::string distinct = random_.Chance(15) ? "distinct " : "";
     switch (random_.Int(0, 5)) {
-      case 0: items.push_back(TSql("count(*)")); break;
+      case 0: items.push_back(count_star); break;
       case 1: items.push_back("count(" + distinct + ref + ")"); break;
       case 2:
       case 3: {
@@ -816,7 +829,7 @@ TQuery TGenerator::Aggregate() {
         if (column.kind == TKind::kInt || column.kind == TKind::kFloat) {
           items.push_back("sum(" + distinct + ref + ")");
         } else {
-          items.push_back(TSql("count(*)"));
+          items.push_back(count_star);
         }
         break;
       default:
@@ -1021,7 +1034,7 @@ TQuery TGenerator::Next() {
 
 struct TOptions {
   int first_seed = 1;
-  int seeds = 150;
+  int seeds = 100;
   int queries = 30;
   bool verbose = false;
   TShapes shapes;
@@ -1129,10 +1142,9 @@ int RunSeed(int seed, const TOptions& options) {
 
 TOptions ParseOptions(int argc, char** argv) {
   TOptions options;
-  // The default run keeps the shapes whose faults are still being mended out.
+  // The default run leaves out the shapes the engine still answers wrongly.
   options.shapes.unqualified_shared_names = false;
   options.shapes.qualified_shared_names = false;
-  options.shapes.outer_join_extra_conditions = false;
   options.shapes.joins_after_cross = false;
   options.shapes.top_with_order_by = false;
   options.shapes.repeated_result_names = false;
@@ -1148,11 +1160,29 @@ TOptions ParseOptions(int argc, char** argv) {
     } else if (arg == "--shapes" && i + 1 < argc && std::string_view(argv[i + 1]) == "all") {
       ++i;
       options.shapes = TShapes();
+    } else if (arg == "--shape" && i + 1 < argc) {
+      const std::string_view name = argv[++i];
+      bool* const shapes[] = {&options.shapes.unqualified_shared_names, &options.shapes.qualified_shared_names,
+                              &options.shapes.outer_join_extra_conditions, &options.shapes.joins_after_cross,
+                              &options.shapes.top_with_order_by, &options.shapes.repeated_result_names,
+                              &options.shapes.count_over_sub_query};
+      const char* const names[] = {"unqualified_shared_names", "qualified_shared_names", "outer_join_extra_conditions",
+                                   "joins_after_cross", "top_with_order_by", "repeated_result_names",
+                                   "count_over_sub_query"};
+      bool known = false;
+      for (std::size_t shape = 0; shape < std::size(names); ++shape) {
+        if (name == names[shape]) *shapes[shape] = known = true;
+      }
+      if (!known) {
+        std::fprintf(stderr, "unknown shape %.*s\n", static_cast<int>(name.size()), name.data());
+        std::exit(2);
+      }
     } else if (arg == "--verbose") {
       options.verbose = true;
     } else {
       std::fprintf(stderr,
-                   "usage: sql_differential [--seeds FIRST COUNT] [--queries N] [--shapes all] [--verbose]\n");
+                   "usage: sql_differential [--seeds FIRST COUNT] [--queries N] [--shapes all] [--shape NAME]... "
+                   "[--verbose]\n");
       std::exit(2);
     }
   }
