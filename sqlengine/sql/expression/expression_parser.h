@@ -85,7 +85,7 @@ class TTesselExpressionParser {
   // One more level of nesting for its lifetime (30069 beyond kMaxNesting).
   class TNesting {
    public:
-    TNesting(TTesselExpressionParser& parser, std::int32_t levels = 1);
+    explicit TNesting(TTesselExpressionParser& parser, std::int32_t levels = 1);
     TNesting(const TNesting&) = delete;
     TNesting& operator=(const TNesting&) = delete;
     ~TNesting() { parser_.depth_ -= levels_; }
