@@ -253,9 +253,10 @@ inline constexpr std::int32_t kComparisonUnknownOperator30117 = 30117;
 inline constexpr char kMsgNotStringArgument[] = "Not string argument in function '%s'";
 inline constexpr std::int32_t kLikeNotString30120 = 30120;
 inline constexpr std::int32_t kArithmeticUnknownOperator30121 = 30121;
-// A sum or product of two 32-bit integers outside their range (refused
-// rather than wrapped).
-inline constexpr char kMsgIntegerOverflow[] = "Integer overflow in operator '%s': the result does not fit in Integer";
+// An integer sum, difference, product or count outside its type's range
+// (refused rather than wrapped); the second placeholder is the type's
+// display name.
+inline constexpr char kMsgIntegerOverflow[] = "Integer overflow in operator '%s': the result does not fit in %s";
 inline constexpr std::int32_t kIntegerOverflow30122 = 30122;
 inline constexpr std::int32_t kDateUnknownOperator30130 = 30130;
 inline constexpr std::int32_t kStringUnknownOperator30131 = 30131;

@@ -5,6 +5,8 @@
 #include "platform/data/db_error.h"
 #include "platform/io/scope_guard.h"
 #include "sqlengine/sql/dataset/dataset_errors.h"
+#include "sqlengine/sql/engine/database.h"
+#include "sqlengine/sql/engine/local_session.h"
 #include "sqlengine/sql/parser/question_mark_params.h"
 #include "sqlengine/sql/statement/local_sql_processor.h"
 #include "sqlengine/storage/base/exception.h"
@@ -249,6 +251,9 @@ TTesselCursor* TTesselQuery::RunProcessor(bool want_result) {
   // INSERT, UPDATE and DELETE raise the database's record events naming
   // this query.
   processor_->SetRecordEvents(Database(), this);
+  // LASTAUTOINC of the caller reads the session of the database component;
+  // the processor's own sessions keep the values they draw there.
+  processor_->SetSequenceKeeper(Database() != nullptr ? Database()->Handle() : nullptr);
   if (!want_result) {
     processor_->ExecSQL();
     return nullptr;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/arithmetic_error.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace {
@@ -13,14 +14,19 @@ using D = TTesselDataType;
 using R = TTesselCompareResult;
 
 // A running sum of integers takes LargeInt, so a total of 32-bit amounts
-// never wraps at 2^31.
-void AddToSum(TTesselVariant& sum, TTesselVariant& value) {
+// never wraps at 2^31; one beyond 64 bits is refused.
+void AddToSum(TTesselVariant& sum, TTesselVariant& value, std::uint8_t op) {
   if (IsIntegerDataType(value.DataType()) && value.DataType() != D::bdtCardinal) value.ConvertTo(D::bdtLargeInt);
   if (sum.IsNull()) {
     sum.Assign(value, true);
     return;
   }
-  sum.Add(value);
+  try {
+    sum.Add(value);
+  } catch (const EArithmeticError&) {
+    throw ETesselException(kIntegerOverflow30122, kMsgIntegerOverflow,
+                           {OperatorName(op), std::string(FieldTypeDisplayName(DataTypeToFieldType(sum.DataType())))});
+  }
 }
 
 }  // namespace
@@ -37,6 +43,8 @@ void TTesselExprNodeAggregated::ResetAggregates() {
   state_->count = 0;
   state_->value.Clear(D::bdtNone);
   state_->sum.Clear(D::bdtNone);
+  state_->integer_sum = 0;
+  state_->has_integer_sum = false;
   state_->seen.clear();
   if (distinct_ && ChildCount() == 0) throw ETesselException(kDistinctNoArgument11338, kMsgNoChildren);
 }
@@ -51,7 +59,7 @@ bool TTesselExprNodeAggregated::IsNew(const TTesselVariant& value) {
 void TTesselExprNodeAggregated::AddCount(std::int32_t row_weight) {
   const std::int64_t count = static_cast<std::int64_t>(state_->count) + row_weight;
   if (count > std::numeric_limits<std::int32_t>::max()) {
-    throw ETesselException(kIntegerOverflow30122, kMsgIntegerOverflow, {OperatorName(Operator())});
+    throw ETesselException(kIntegerOverflow30122, kMsgIntegerOverflow, {OperatorName(Operator()), "Integer"});
   }
   state_->count = static_cast<std::int32_t>(count);
 }
@@ -68,13 +76,18 @@ void TTesselExprNodeAggregated::AccumulateAggregates(std::int32_t row_weight) {
     case kSum:
       if (work_.IsNull()) return;
       if (!work_.IsNumeric()) throw ETesselException(kSumNotNumeric30132, kMsgNotNumericArgument, {"SUM"});
-      if (IsNew(work_)) AddToSum(state_->value, work_);
+      if (IsNew(work_)) AddToSum(state_->value, work_, Operator());
       return;
     case kAvg:
       if (work_.IsNull()) return;
       if (!work_.IsNumeric()) throw ETesselException(kAvgNotNumeric30133, kMsgNotNumericArgument, {"AVG"});
       if (!IsNew(work_)) return;
-      AddToSum(state_->sum, work_);
+      if (work_.IsInteger()) {
+        state_->integer_sum += work_.GetAsLargeInt();
+        state_->has_integer_sum = true;
+      } else {
+        AddToSum(state_->sum, work_, Operator());
+      }
       AddCount(row_weight);
       return;
     case kMin: case kMax: {
@@ -100,6 +113,17 @@ TTesselVariant& TTesselExprNodeAggregated::Evaluate() {
   switch (Operator()) {
     case kAvg: {
       value_.Assign(state_->sum, true);
+      if (state_->has_integer_sum) {
+        if (value_.IsNull()) {
+          // The mean of 64-bit values fits 64 bits again.
+          value_.Clear(D::bdtLargeInt);
+          value_.SetAsLargeInt(static_cast<std::int64_t>(state_->integer_sum / state_->count));
+          return value_;
+        }
+        TTesselVariant integers(D::bdtExtended);
+        integers.SetAsExtended(static_cast<long double>(state_->integer_sum));
+        value_.Add(integers);
+      }
       if (value_.IsNull()) return value_;
       TTesselVariant divisor(D::bdtInteger);
       divisor.SetAsInteger(state_->count);

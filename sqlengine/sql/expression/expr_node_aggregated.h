@@ -5,8 +5,9 @@
 //
 // Null rules: only the accumulators skip nulls; a group without rows (or
 // with only null arguments) gives null for SUM, AVG, MIN and MAX and 0 for
-// the counts. Integer sums (SUM and AVG's running sum) are kept in 64 bits,
-// as the LargeInt type SUM reports. AVG of integers truncates (the
+// the counts. An integer SUM is kept in 64 bits, as the LargeInt type it
+// reports, and a total beyond them raises 30122; AVG adds integers in 128
+// bits, so that the mean of large values is found, and truncates (the
 // dialect); MIN and MAX compare texts without regard to case. DISTINCT
 // keeps the values seen in the group (case counts).
 //
@@ -35,7 +36,9 @@ class TTesselExprNodeAggregated : public TTesselExprNode {
   struct TState {
     std::int32_t count = 0;  // rows counted (COUNT, COUNT(*), AVG)
     TTesselVariant value;    // running SUM, MIN, MAX
-    TTesselVariant sum;      // AVG's running sum
+    TTesselVariant sum;      // AVG's running sum of values that are no integers
+    __int128 integer_sum = 0;  // AVG's running sum of integer values: wider than any of them
+    bool has_integer_sum = false;
     std::set<std::unique_ptr<TTesselVariant>, TValueOrder> seen;  // DISTINCT: the group's values
   };
 
@@ -49,7 +52,8 @@ class TTesselExprNodeAggregated : public TTesselExprNode {
   // 11338 for a DISTINCT aggregate without an argument.
   void ResetAggregates() override;
   // 30132 / 30133 for a non-numeric SUM / AVG argument, 30134 for an
-  // unknown operator, 30122 when a count leaves the Integer range.
+  // unknown operator, 30122 when a count leaves the Integer range or an
+  // integer SUM the LargeInt range.
   void AccumulateAggregates(std::int32_t row_weight) override;
   TTesselVariant& Evaluate() override;
   TTesselFieldType GetFieldType() override;

@@ -12,9 +12,32 @@ namespace {
 using namespace tessel_op;
 using D = TTesselDataType;
 
-bool IsInt32(D type) { return type == D::bdtInteger; }
+struct TIntegerRange {
+  __int128 low;
+  __int128 high;
+};
+
+TIntegerRange RangeOf(D type) {
+  switch (type) {
+    case D::bdtShortInt: return {-128, 127};
+    case D::bdtSmallInt: return {-32768, 32767};
+    case D::bdtInteger: return {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
+    case D::bdtByte: return {0, 255};
+    case D::bdtWord: return {0, 65535};
+    case D::bdtCardinal: return {0, std::numeric_limits<std::uint32_t>::max()};
+    default: return {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()};
+  }
+}
+
+// Every integer type reads as a 64-bit integer without loss.
+__int128 IntegerOf(const TTesselVariant& value) { return value.GetAsLargeInt(); }
 
 }  // namespace
+
+[[noreturn]] void TTesselExprNodeArithmetic::RaiseOverflow(TTesselDataType type) const {
+  throw ETesselException(kIntegerOverflow30122, kMsgIntegerOverflow,
+                         {OperatorName(Operator()), std::string(FieldTypeDisplayName(DataTypeToFieldType(type)))});
+}
 
 void TTesselExprNodeArithmetic::Combine(const TTesselVariant& other) {
   if (value_.IsNull()) return;
@@ -22,16 +45,17 @@ void TTesselExprNodeArithmetic::Combine(const TTesselVariant& other) {
     value_.SetNull();
     return;
   }
-  if (IsInt32(CommonDataType(value_.DataType(), other.DataType())) && IsIntegerDataType(value_.DataType()) &&
-      IsIntegerDataType(other.DataType())) {
-    const std::int64_t a = value_.GetAsLargeInt();
-    const std::int64_t b = other.GetAsLargeInt();
-    const std::int64_t result = Operator() == kMultiply ? a * b : a + b;
-    if (result < std::numeric_limits<std::int32_t>::min() || result > std::numeric_limits<std::int32_t>::max()) {
-      throw ETesselException(kIntegerOverflow30122, kMsgIntegerOverflow, {OperatorName(Operator())});
-    }
-    value_.Clear(D::bdtInteger);
-    value_.SetAsInteger(static_cast<std::int32_t>(result));
+  const D common = CommonDataType(value_.DataType(), other.DataType());
+  if (IsIntegerDataType(common) && IsIntegerDataType(value_.DataType()) && IsIntegerDataType(other.DataType())) {
+    // Both fit 64 bits, so their sum and product fit 128.
+    const __int128 a = IntegerOf(value_);
+    const __int128 b = IntegerOf(other);
+    const __int128 result = Operator() == kMultiply ? a * b : a + b;
+    const TIntegerRange range = RangeOf(common);
+    if (result < range.low || result > range.high) RaiseOverflow(common);
+    value_.Clear(D::bdtLargeInt);
+    value_.SetAsLargeInt(static_cast<std::int64_t>(result));
+    value_.ConvertTo(common);
     return;
   }
   if (Operator() == kMultiply) {
@@ -39,6 +63,15 @@ void TTesselExprNodeArithmetic::Combine(const TTesselVariant& other) {
   } else {
     value_.Add(other);
   }
+}
+
+void TTesselExprNodeArithmetic::Negate() {
+  const D type = value_.DataType();
+  if (!value_.IsNull() && IsIntegerDataType(type) && IntegerOf(value_) == RangeOf(type).low &&
+      NegatedIntegerType(type) == type) {
+    RaiseOverflow(type);
+  }
+  value_.Negate();
 }
 
 TTesselVariant* TTesselExprNodeArithmetic::SecondOperand() {
@@ -66,7 +99,7 @@ TTesselVariant& TTesselExprNodeArithmetic::Evaluate() {
     case kAdd: case kMultiply:
       for (std::int32_t i = 1; i < ChildCount(); ++i) Combine(Child(i).Evaluate());
       break;
-    case kNegate: value_.Negate(); break;
+    case kNegate: Negate(); break;
     case kDivide: value_.Divide(Child(1).Evaluate()); break;
     case kAbs: value_.Abs(); break;
     case kCeiling: value_.Ceil(); break;
@@ -101,6 +134,11 @@ TTesselFieldType TTesselExprNodeArithmetic::GetFieldType() {
     case kRound: case kTruncate: return ChildCount() == 1 ? F::aftLargeInt : F::aftExtended;
     case kRandom: return ChildCount() == 0 ? F::aftExtended : F::aftInteger;
     case kCeiling: case kFloor: return F::aftInteger;
+    case kNegate: {
+      const F argument = Child(0).GetFieldType();
+      const D negated = NegatedIntegerType(FieldTypeToDataType(argument));
+      return negated == FieldTypeToDataType(argument) ? argument : DataTypeToFieldType(negated);
+    }
     case kPower:
       return IsIntegerDataType(FieldTypeToDataType(Child(0).GetFieldType())) ? F::aftLargeInt : F::aftExtended;
     default: return TTesselExprNode::GetFieldType();

@@ -4,8 +4,11 @@
 // adds the rules the value type leaves to its callers:
 //   - a null operand of +, unary -, * or / makes the result null (the value
 //     type's "null + x is x" is kept for the SUM accumulator alone);
-//   - + and * between 32-bit Integer values raise 30122 when the result
-//     leaves the Integer range, instead of wrapping;
+//   - +, - and * between integer values raise 30122 when the result leaves
+//     the range of their common type, instead of wrapping;
+//   - unary - of an unsigned integer gives the signed type of the next
+//     width (value_convert.h: NegatedIntegerType), so DAY(d) - 40 is
+//     negative rather than 65536 less;
 //   - division of integers truncates (7 / 2 is 3), by zero raises 30128.
 #ifndef MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_ARITHMETIC_H
 #define MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_ARITHMETIC_H
@@ -27,6 +30,9 @@ class TTesselExprNodeArithmetic : public TTesselExprNode {
  private:
   // Value := Value op other, for + and *, null and overflow rules applied.
   void Combine(const TTesselVariant& other);
+  // Value := -Value; 30122 for the most negative value of a signed type.
+  void Negate();
+  [[noreturn]] void RaiseOverflow(TTesselDataType type) const;
   // The second child's value copied into the work value, for the value
   // type's operations that convert their operand in place.
   TTesselVariant* SecondOperand();

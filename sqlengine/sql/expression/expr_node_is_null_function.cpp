@@ -15,22 +15,23 @@ TTesselVariant& TTesselExprNodeIsNullFunction::Evaluate() {
   }
   value_.Assign(Child(0).Evaluate(), true);
   if (!value_.IsNull()) return value_;
-  if (first_type_ == kNoFieldType) {
-    first_type_ = Child(0).GetFieldType();
-    second_type_ = Child(1).GetFieldType();
-  }
-  if (first_type_ != second_type_ && !(IsSimpleFieldType(first_type_) && IsSimpleFieldType(second_type_))) {
-    throw ETesselException(kIsNullTypesMismatch11600, kMsgTypesMismatch,
-                           {"ISNULL", static_cast<int>(first_type_), static_cast<int>(second_type_)});
-  }
+  const TTesselFieldType type = GetFieldType();
   value_.Assign(Child(1).Evaluate(), true);
-  value_.ConvertTo(FieldTypeToDataType(first_type_));
+  value_.ConvertTo(FieldTypeToDataType(type));
   return value_;
 }
 
 TTesselFieldType TTesselExprNodeIsNullFunction::GetFieldType() {
   if (ChildCount() == 1) return TTesselFieldType::aftBoolean;
-  return TTesselExprNode::GetFieldType();
+  if (result_type_ != kNoFieldType) return result_type_;
+  const TTesselFieldType first = Child(0).GetFieldType();
+  const TTesselFieldType second = Child(1).GetFieldType();
+  if (first == second) return result_type_ = first;
+  if (!IsSimpleFieldType(first) || !IsSimpleFieldType(second)) {
+    throw ETesselException(kIsNullTypesMismatch11600, kMsgTypesMismatch,
+                           {"ISNULL", static_cast<int>(first), static_cast<int>(second)});
+  }
+  return result_type_ = TTesselExprNode::GetFieldType();
 }
 
 std::int32_t TTesselExprNodeIsNullFunction::GetSize() {

@@ -1,7 +1,7 @@
 // TTesselExprNodeIsNullFunction: ISNULL(x) is true when x is null;
-// ISNULL(x, replacement) is x, or the replacement converted to x's type
-// when x is null. The types must be the same or both simple (no binary or
-// BLOB type), else 11600.
+// ISNULL(x, replacement) is x, or the replacement when x is null, in the
+// common type of both (so ISNULL(YEAR(d), -1) can be -1). The types must
+// be the same or both simple (no binary or BLOB type), else 11600.
 #ifndef MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_IS_NULL_FUNCTION_H
 #define MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_IS_NULL_FUNCTION_H
 
@@ -17,8 +17,7 @@ class TTesselExprNodeIsNullFunction : public TTesselExprNode {
   std::string ToString() const override { return CallString("ISNULL"); }
 
  private:
-  TTesselFieldType first_type_ = kNoFieldType;   // the arguments' types, once needed
-  TTesselFieldType second_type_ = kNoFieldType;
+  TTesselFieldType result_type_ = kNoFieldType;  // of the two arguments, once needed
 };
 
 #endif  // MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_IS_NULL_FUNCTION_H

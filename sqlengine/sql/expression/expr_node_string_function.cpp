@@ -1,10 +1,13 @@
 // String functions.
 #include "sqlengine/sql/expression/expr_node_string_function.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "platform/text/text_case.h"
 #include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/sql/expression/expr_node_field.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/str_utils.h"
 
@@ -48,15 +51,31 @@ void AsString(TTesselVariant& value) {
   if (value.DataType() == D::bdtWideMemo) value.ConvertTo(D::bdtWideVarchar);
 }
 
+// A BLOB joins texts as the text its bytes hold, up to a zero byte, as a
+// memo does.
+void BlobAsText(TTesselVariant& value) {
+  if (value.IsNull() || value.DataType() != D::bdtBlob) return;
+  const auto* bytes = reinterpret_cast<const char*>(value.Data());
+  const std::string text(bytes, strnlen(bytes, static_cast<std::size_t>(value.DataSize())));
+  value.Clear(D::bdtVarchar);
+  if (!text.empty()) value.SetAsString(text);
+}
+
+// Memos, and BLOBs as far as texts are joined to them.
 bool IsMemoFieldType(TTesselFieldType type) {
   return type == TTesselFieldType::aftMemo || type == TTesselFieldType::aftFormattedMemo ||
          type == TTesselFieldType::aftWideMemo;
+}
+
+bool IsBlobOrMemoFieldType(TTesselFieldType type) {
+  return IsMemoFieldType(type) || type == TTesselFieldType::aftBlob || type == TTesselFieldType::aftGraphic;
 }
 
 }  // namespace
 
 void TTesselExprNodeStringFunction::LoadText() {
   value_.Assign(Child(0).Evaluate(), true);
+  BlobAsText(value_);
   if (!value_.IsText()) value_.ConvertTo(D::bdtVarchar);
 }
 
@@ -85,8 +104,9 @@ void TTesselExprNodeStringFunction::Concatenate() {
       value_.SetNull();
       return;
     }
-    if (IsMemoDataType(other.DataType())) {
+    if (IsMemoDataType(other.DataType()) || other.DataType() == D::bdtBlob) {
       work_.Assign(other, true);
+      BlobAsText(work_);
       AsString(work_);
       value_.Add(work_);
     } else {
@@ -125,6 +145,14 @@ void TTesselExprNodeStringFunction::Length() {
   work_.Assign(Child(0).Evaluate(), true);
   value_.Clear(D::bdtInteger);
   value_.SetAsInteger(0);
+  if (work_.IsNull()) return;
+  if (work_.DataType() == D::bdtBlob) {
+    // A BLOB is bytes, not text: its length is their count (a column's
+    // value is read with a terminator after them).
+    const bool terminated = dynamic_cast<const TTesselExprNodeField*>(&Child(0)) != nullptr;
+    value_.SetAsInteger(std::max(0, work_.DataSize() - (terminated ? 1 : 0)));
+    return;
+  }
   if (!work_.IsText()) work_.ConvertTo(D::bdtVarchar);
   if (work_.IsNull()) return;
   // A memo counts as the text it holds, up to its first zero character.
@@ -181,18 +209,19 @@ TTesselFieldType TTesselExprNodeStringFunction::GetFieldType() {
   if (Operator() == kSubstring && ChildCount() > 0 && IsMemoFieldType(Child(0).GetFieldType())) {
     return Child(0).GetFieldType();
   }
-  const TTesselFieldType common = TTesselExprNode::GetFieldType();
   if (Operator() == kConcat && IsConcatOfMemo()) {
+    bool wide = false;
+    for (std::int32_t i = 0; i < ChildCount(); ++i) wide = wide || IsWideTextFieldType(Child(i).GetFieldType());
     // No size bounds a memo's text, so neither does a joined text holding
     // one: the result is a memo, wide when any part is wide.
-    return IsWideTextFieldType(common) ? TTesselFieldType::aftWideMemo : TTesselFieldType::aftMemo;
+    return wide ? TTesselFieldType::aftWideMemo : TTesselFieldType::aftMemo;
   }
-  return common;
+  return TTesselExprNode::GetFieldType();
 }
 
 bool TTesselExprNodeStringFunction::IsConcatOfMemo() {
   for (std::int32_t i = 0; i < ChildCount(); ++i) {
-    if (IsMemoFieldType(Child(i).GetFieldType())) return true;
+    if (IsBlobOrMemoFieldType(Child(i).GetFieldType())) return true;
   }
   return false;
 }

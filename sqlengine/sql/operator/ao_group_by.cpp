@@ -116,7 +116,7 @@ void Finish(const TNativePlan& plan, const TNative& native, TState& state, std::
   switch (plan.kind) {
     case K::kCountStar: case K::kCount:
       if (native.count > std::numeric_limits<std::int32_t>::max()) {
-        throw ETesselException(kIntegerOverflow30122, kMsgIntegerOverflow, {OperatorName(op)});
+        throw ETesselException(kIntegerOverflow30122, kMsgIntegerOverflow, {OperatorName(op), "Integer"});
       }
       state.count = static_cast<std::int32_t>(native.count);
       return;

@@ -1,12 +1,24 @@
 // Local sessions for operator trees.
 #include "sqlengine/sql/operator/operator_environment.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "sqlengine/sql/engine/engine.h"
 #include "sqlengine/sql/engine/local_session.h"
 
 namespace {
 constexpr std::string_view kMemoryDatabase = "MEMORY";
 constexpr std::string_view kTempDatabase = "TEMP";
+
+bool KeepsSequencesOf(const TTesselBaseSession* keeper, std::string_view database_name) {
+  if (keeper == nullptr) return false;
+  const std::string& name = keeper->DatabaseName();
+  return name.size() == database_name.size() &&
+         std::equal(name.begin(), name.end(), database_name.begin(), [](char a, char b) {
+           return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+         });
+}
 }  // namespace
 
 TTesselAOLocalEnvironment::TTesselAOLocalEnvironment() : registry_(TTesselEngine::Get().DatabaseDataList()) {}
@@ -21,8 +33,16 @@ TTesselLocalSession& TTesselAOLocalEnvironment::SessionOn(std::string_view datab
   }
   auto session = std::make_unique<TTesselLocalSession>(registry_, std::string(database_name));
   session->SetConnected(true);
+  if (KeepsSequencesOf(sequence_keeper_, database_name)) session->KeepSequenceValuesIn(sequence_keeper_);
   sessions_.push_back(std::move(session));
   return *sessions_.back();
+}
+
+void TTesselAOLocalEnvironment::SetSequenceKeeper(TTesselBaseSession* keeper) {
+  sequence_keeper_ = keeper;
+  for (const std::unique_ptr<TTesselLocalSession>& session : sessions_) {
+    session->KeepSequenceValuesIn(KeepsSequencesOf(keeper, session->DatabaseName()) ? keeper : nullptr);
+  }
 }
 
 TTesselBaseSession& TTesselAOLocalEnvironment::TableSession(std::string_view database_name, bool in_memory) {

@@ -46,12 +46,17 @@ class TTesselAOLocalEnvironment : public TTesselAOEnvironment {
   // 20903 "Database '%s' not found" for a database the registry lacks.
   TTesselBaseSession& TableSession(std::string_view database_name, bool in_memory) override;
   TTesselBaseSession& TempSession() override;
+  // The session (borrowed, null for none) whose sequence values the
+  // sessions on its database keep theirs in, so that the last values an
+  // INSERT draws are the caller's.
+  void SetSequenceKeeper(TTesselBaseSession* keeper);
 
  private:
   TTesselLocalSession& SessionOn(std::string_view database_name);
 
   TTesselDatabaseRegistry& registry_;
   std::vector<std::unique_ptr<TTesselLocalSession>> sessions_;  // connected, one per database name
+  TTesselBaseSession* sequence_keeper_ = nullptr;  // borrowed
 };
 
 #endif  // MIROL_SQLENGINE_SQL_OPERATOR_OPERATOR_ENVIRONMENT_H

@@ -45,6 +45,8 @@ inline constexpr std::int32_t kInsertValueUndefined30356 = 30356;
 // A column list whose length differs from the values (or the SELECT's
 // columns): the values would land in columns nobody named.
 inline constexpr char kMsgColumnCountMismatch[] = "Column list names %d columns, but %d values are given";
+// More values (or SELECT columns) than the table has columns, with no list.
+inline constexpr char kMsgValueCountMismatch[] = "Table %s has %d columns, but %d values are given";
 inline constexpr std::int32_t kInsertColumnCount30960 = 30960;
 
 // ---- UPDATE -----------------------------------------------------------------------------------
@@ -123,6 +125,10 @@ inline constexpr std::int32_t kForeignKeyTable11478 = 11478;
 // silently dropped.
 inline constexpr char kMsgClauseNotSupported[] = "SQL clause '%s' is not supported yet, line %d, column %d";
 inline constexpr std::int32_t kClauseNotSupported30962 = 30962;
+// A declared length beyond what a column of the type can hold: the table
+// would be made, and then no data set could read it.
+inline constexpr char kMsgColumnSizeTooLarge[] = "Size %d of column '%s' is too large: at most %d, at line %d, column %d";
+inline constexpr std::int32_t kColumnSizeTooLarge30963 = 30963;
 
 // ---- CREATE INDEX, DROP INDEX, transactions ------------------------------------------------
 inline constexpr char kMsgIndexKeywordExpected[] = "'INDEX' keyword expected, but '%s' found at line %d, column %d";

@@ -4,6 +4,7 @@
 
 #include <charconv>
 
+#include "platform/data/string_field.h"
 #include "platform/io/scope_guard.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/sql/expression/expression.h"
@@ -22,6 +23,9 @@ namespace c = change_word;
 using K = TTokenKind;
 
 namespace {
+
+// The longest Bytes and VarBytes column a data-set field can read.
+constexpr std::int32_t kLargestBytesSize = 65535;
 
 bool NeedsSize(TTesselFieldType type) { return IsStringFieldType(type) || IsBytesFieldType(type); }
 
@@ -107,6 +111,11 @@ void TTesselDDLTableManipulation::ParseColumnType(TTesselFieldDef& field) {
     const std::string& text = Token().Text;
     const auto parsed = std::from_chars(text.data(), text.data() + text.size(), size);
     if (parsed.ec != std::errc() || size <= 0) RaiseAtToken(kSizeDecimal30235, kMsgDecimalExpected);
+    const std::int32_t largest = IsStringFieldType(type) ? TStringField::kMaxSize : kLargestBytesSize;
+    if (size > largest) {
+      throw ETesselException(kColumnSizeTooLarge30963, kMsgColumnSizeTooLarge,
+                             {size, field.Name(), largest, Token().Line, Token().Column});
+    }
     ExpectNextToken({K::tktRightParenthesis}, kSizeClose30236, kMsgCloseOrCommaExpected);
   }
   field.SetFieldType(type, size);
@@ -269,7 +278,8 @@ void TTesselDDLTableManipulation::ParseBound(TTesselFieldDef& field, bool minimu
     text += Token().Text;
   }
   bound.SetAsString(text);
-  bound.ConvertTo(TTesselDataType::bdtLargeInt);
+  // A bound with a fraction keeps it: 1.5 is no whole number.
+  bound.ConvertTo(IsKind(K::tktFloat) ? TTesselDataType::bdtDouble : TTesselDataType::bdtLargeInt);
   ReadNextToken();
 }
 

@@ -64,6 +64,7 @@ TTesselLocalSQLProcessor::~TTesselLocalSQLProcessor() = default;
 
 void TTesselLocalSQLProcessor::RefreshContext() {
   if (environment_ == nullptr) environment_ = std::make_unique<TTesselAOLocalEnvironment>();
+  environment_->SetSequenceKeeper(sequence_keeper_);
   // Field by field: a statement run again keeps the names' storage.
   context_.Params = &params_;
   context_.DatabaseName = database_name_;

@@ -64,6 +64,9 @@ class TTesselLocalSQLProcessor : public TTesselSQLProcessor {
     record_events_ = database;
     event_sender_ = sender;
   }
+  // The session the query works in (borrowed for the next Execute, null
+  // for none): the sequence values the statements draw are kept there.
+  void SetSequenceKeeper(TTesselBaseSession* keeper) { sequence_keeper_ = keeper; }
 
  private:
   // Makes the command for the statement at the lexer's first token.
@@ -94,6 +97,7 @@ class TTesselLocalSQLProcessor : public TTesselSQLProcessor {
   std::string insert_again_text_;
   TTesselDatabase* record_events_ = nullptr;            // borrowed; see SetRecordEvents
   TTesselDataSet* event_sender_ = nullptr;              // borrowed
+  TTesselBaseSession* sequence_keeper_ = nullptr;      // borrowed; see SetSequenceKeeper
 };
 
 #endif  // MIROL_SQLENGINE_SQL_STATEMENT_LOCAL_SQL_PROCESSOR_H

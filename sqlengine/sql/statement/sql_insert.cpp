@@ -200,8 +200,8 @@ const std::vector<std::int32_t>& TTesselSQLInsert::ValueTargets(TTesselLocalCurs
   for (std::size_t i = 0; i < values_.size(); ++i) {
     const std::int32_t field_no = TargetField(cursor, i);
     if (field_no < 0) {
-      throw ETesselException(kInsertColumnCount30960, kMsgColumnCountMismatch,
-                             {static_cast<std::int64_t>(cursor.FieldDefs().GetCount()),
+      throw ETesselException(kInsertColumnCount30960, kMsgValueCountMismatch,
+                             {table_name_, static_cast<std::int64_t>(cursor.FieldDefs().GetCount()),
                               static_cast<std::int64_t>(values_.size())});
     }
     targets.push_back(field_no);
@@ -246,7 +246,11 @@ void TTesselSQLInsert::Execute(bool top_level, bool /*request_live*/, bool& read
 }
 
 void TTesselSQLInsert::StoreValue(TTesselLocalCursor& cursor, std::int32_t field_no, const TTesselVariant& value) {
-  if (IsBlobDataType(cursor.FieldDefs().GetItem(field_no).DataType())) {
+  const TTesselFieldDef& field = cursor.FieldDefs().GetItem(field_no);
+  // A null for an auto-increment column asks for its next value, as
+  // leaving the column out does: the new row already holds it.
+  if (value.IsNull() && IsAutoIncFieldType(field.FieldType())) return;
+  if (IsBlobDataType(field.DataType())) {
     cursor.TableData()->WriteBlobValue(cursor, field_no, value);
   } else {
     cursor.SetFieldValue(value, field_no, nullptr, true);
@@ -296,41 +300,56 @@ void TTesselSQLInsert::InsertFromSelect(TTesselLocalCursor& cursor, bool top_lev
   TTesselCursor* source = select_->GetResultCursor();
   if (source == nullptr) return;
   const std::int32_t source_count = source->ProjectedFieldDefs().GetCount();
+  // The result columns go to the target columns by position, as the
+  // values of VALUES do: their names are the SELECT's business ("a + 1"
+  // has none the table knows).
   if (column_list_given_ && static_cast<std::size_t>(source_count) != column_names_.size()) {
     throw ETesselException(kInsertColumnCount30960, kMsgColumnCountMismatch,
                            {static_cast<std::int64_t>(column_names_.size()), static_cast<std::int64_t>(source_count)});
   }
+  if (!column_list_given_ && source_count != cursor.FieldDefs().GetCount()) {
+    throw ETesselException(kInsertColumnCount30960, kMsgValueCountMismatch,
+                           {table_name_, static_cast<std::int64_t>(cursor.FieldDefs().GetCount()),
+                            static_cast<std::int64_t>(source_count)});
+  }
   std::vector<std::int32_t> targets;
   for (std::int32_t column = 0; column < source_count; ++column) {
-    if (column_list_given_) {
-      targets.push_back(TargetField(cursor, static_cast<std::size_t>(column)));
-    } else {
-      targets.push_back(cursor.FieldDefs().IndexOfName(source->ProjectedFieldDefs().GetItem(column).Name()));
-    }
+    targets.push_back(TargetField(cursor, static_cast<std::size_t>(column)));
   }
-  std::string log;
-  std::int32_t rows = 0;
+  // The statement is all or nothing: the first row the table refuses takes
+  // back the rows added before it.
+  std::vector<TTesselRecordID> added;
   TTesselVariant value;
   source->SetToBegin();
-  while (source->GetRecord(TTesselGetRecordMode::grmNext) == TTesselGetRecordResult::grOK) {
-    try {
+  try {
+    while (source->GetRecord(TTesselGetRecordMode::grmNext) == TTesselGetRecordResult::grOK) {
       cursor.InitRecord(cursor.RecordBuffer(), true);
       for (std::int32_t column = 0; column < source_count; ++column) {
-        if (targets[static_cast<std::size_t>(column)] < 0) continue;
         source->GetFieldValue(value, column, true, false);
         TTesselCursor::DropBlobTerminator(value);
         StoreValue(cursor, targets[static_cast<std::size_t>(column)], value);
       }
       PostNewRow(cursor);
-      ++rows;
-    } catch (const std::exception& error) {
-      CancelNewRow(cursor);
-      log += error.what();
-      log += "\r\n";
+      added.push_back(cursor.CurrentRecordID());
+    }
+  } catch (const std::exception& error) {
+    CancelNewRow(cursor);
+    TakeBackRows(cursor, added);
+    throw ETesselException(kInsertFromSelectFailed11350, kMsgInsertFromSelectFailed, {table_name_, error.what()});
+  }
+  SetRowsAffected(static_cast<std::int32_t>(added.size()));
+}
+
+void TTesselSQLInsert::TakeBackRows(TTesselLocalCursor& cursor, const std::vector<TTesselRecordID>& added) noexcept {
+  for (auto row = added.rbegin(); row != added.rend(); ++row) {
+    try {
+      cursor.SetCurrentRecordID(*row);
+      cursor.TableData()->DeleteRecord(cursor);
+    } catch (...) {
+      // The refused row is the failure to report; a row that cannot be
+      // taken back does not hide it.
     }
   }
-  SetRowsAffected(rows);
-  if (!log.empty()) throw ETesselException(kInsertFromSelectFailed11350, kMsgInsertFromSelectFailed, {table_name_, log});
 }
 
 void TTesselSQLInsert::PostNewRow(TTesselLocalCursor& cursor) {

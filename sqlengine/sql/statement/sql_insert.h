@@ -8,11 +8,12 @@
 //     the i-th listed column (without a list: the i-th field). A list whose
 //     length differs from the values is refused (30960) rather than letting
 //     values land in columns nobody named.
-//   - SELECT: the query's rows, each a new row: with a column list the
-//     result columns go, in order, to the listed columns (their counts must
-//     match, 30960); without one, a result column goes to the table's column
-//     of the same name. Rows the table refuses are logged and the statement
-//     fails with 11350 and the log.
+//   - SELECT: the query's rows, each a new row, the result columns going
+//     by position to the listed columns or, without a list, to the table's
+//     columns; the counts must match (30960). The statement is all or
+//     nothing: the first row the table refuses (or that does not convert)
+//     takes back the rows added before it, and the statement fails with
+//     11350 and that row's error.
 //   - DEFAULT VALUES (or nothing after the table): one row of defaults.
 // BLOB and memo columns take their values as BLOBs (TOBLOB's bytes as they
 // stand, a text in the column's width, null as the empty BLOB); a BLOB a
@@ -45,6 +46,7 @@
 #include "sqlengine/sql/expression/expression.h"
 #include "sqlengine/sql/statement/sql_command.h"
 #include "sqlengine/storage/base/memory.h"
+#include "sqlengine/storage/base/record_id.h"
 
 class TTesselLocalCursor;
 class TTesselSQLSelect;
@@ -95,11 +97,14 @@ class TTesselSQLInsert : public TTesselSQLCommand {
   void InsertValues(TTesselLocalCursor& cursor);
   void InsertValueRow(TTesselLocalCursor& cursor);
   // Stores a value into a field of the cursor's record; a BLOB or memo
-  // field gets it as its BLOB (the BLOB-typed value's bytes as they stand).
+  // field gets it as its BLOB (the BLOB-typed value's bytes as they stand),
+  // an auto-increment column keeps the value the new row drew for a null.
   static void StoreValue(TTesselLocalCursor& cursor, std::int32_t field_no, const TTesselVariant& value);
   // Drops a row that was not stored, with the BLOB blocks its buffer owns.
   static void CancelNewRow(TTesselLocalCursor& cursor) noexcept;
   void InsertFromSelect(TTesselLocalCursor& cursor, bool top_level, bool& read_only);
+  // Deletes the rows a failed INSERT ... SELECT added, last first.
+  static void TakeBackRows(TTesselLocalCursor& cursor, const std::vector<TTesselRecordID>& added) noexcept;
   // Posts the cursor's record as a new row, with the insert events.
   void PostNewRow(TTesselLocalCursor& cursor);
 

@@ -25,6 +25,7 @@ void TTesselBaseSession::RenameDatabase(std::string_view /*new_name*/) {
 }
 
 TTesselSessionNamedObjectSequenceValue* TTesselBaseSession::FindSequenceValue(std::string_view name) const {
+  if (keeper_ != nullptr) return keeper_->FindSequenceValue(name);
   for (const std::unique_ptr<TTesselSessionNamedObject>& object : named_objects_) {
     if (object->Name() != name) continue;
     if (auto* value = dynamic_cast<TTesselSessionNamedObjectSequenceValue*>(object.get())) return value;
@@ -33,6 +34,10 @@ TTesselSessionNamedObjectSequenceValue* TTesselBaseSession::FindSequenceValue(st
 }
 
 void TTesselBaseSession::SetSequenceValue(std::string_view name, std::int64_t value) {
+  if (keeper_ != nullptr) {
+    keeper_->SetSequenceValue(name, value);
+    return;
+  }
   if (TTesselSessionNamedObjectSequenceValue* kept = FindSequenceValue(name)) {
     kept->SetValue(value);
     return;

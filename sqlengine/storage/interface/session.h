@@ -88,6 +88,11 @@ class TTesselBaseSession {
   TTesselSessionNamedObjectSequenceValue* FindSequenceValue(std::string_view name) const;
   // Updates the value kept under the name, or keeps a new one.
   void SetSequenceValue(std::string_view name, std::int64_t value);
+  // From now on the values are kept in `keeper` (null: in this session
+  // again), which must stay alive meanwhile: the sessions a query makes for
+  // its statements keep the values of the session the query works in, where
+  // the caller's LASTAUTOINC reads them.
+  void KeepSequenceValuesIn(TTesselBaseSession* keeper) { keeper_ = keeper != this ? keeper : nullptr; }
 
   const std::string& DatabaseName() const { return database_name_; }
   void SetDatabaseName(std::string name) { database_name_ = std::move(name); }
@@ -102,6 +107,7 @@ class TTesselBaseSession {
 
  private:
   std::vector<std::unique_ptr<TTesselSessionNamedObject>> named_objects_;  // sequence values
+  TTesselBaseSession* keeper_ = nullptr;  // not owned; where the sequence values go when set
   std::string database_name_;       // "MEMORY", "TEMP" or a disk database's name
   std::string database_file_name_;
   std::int32_t session_id_ = -1;    // set by the database the session registers with

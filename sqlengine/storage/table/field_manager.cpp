@@ -2,12 +2,31 @@
 #include "sqlengine/storage/table/field_manager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/table/definitions_epoch.h"
 #include "sqlengine/storage/table/sequence_manager.h"
+#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/typed_arrays.h"
+
+namespace {
+
+bool FitsIntegerColumn(std::int64_t value, TTesselDataType type) {
+  switch (type) {
+    case TTesselDataType::bdtShortInt: return value >= -128 && value <= 127;
+    case TTesselDataType::bdtSmallInt: return value >= -32768 && value <= 32767;
+    case TTesselDataType::bdtInteger: return value >= INT32_MIN && value <= INT32_MAX;
+    case TTesselDataType::bdtByte: return value >= 0 && value <= 255;
+    case TTesselDataType::bdtWord: return value >= 0 && value <= 65535;
+    case TTesselDataType::bdtCardinal: return value >= 0 && value <= UINT32_MAX;
+    default: return true;
+  }
+}
+
+}  // namespace
 
 TTesselBaseFieldManager::TTesselBaseFieldManager(TTesselBaseSequenceManager* sequences) : sequences_(sequences) {
   NoteTableDefinitionsChanged();
@@ -60,6 +79,11 @@ void TTesselBaseFieldManager::ApplyDefaults(TTesselBaseSession* session, std::ui
     }
     if (with_autoinc && IsAutoIncFieldType(field.FieldType()) && sequences_ != nullptr) {
       const std::int64_t next = sequences_->GetNextValue(session, field.SequenceID());
+      // A counter past what its column holds would store some other number.
+      if (!FitsIntegerColumn(next, field.DataType())) {
+        throw ETesselException(kSequenceOverflow30009, kMsgSequenceOverflow,
+                               {sequences_->GetSequence(field.SequenceID()).Name()});
+      }
       std::memcpy(data, &next, static_cast<std::size_t>(std::min<std::int32_t>(field.DataSize(), sizeof(next))));
       SetBit(false, field_no, record);
     }

@@ -114,6 +114,7 @@ bool TTesselMemoryRecordManager::InsertRecord(const std::uint8_t* record, TTesse
     id.PageItemNo = 0;
     return true;
   } catch (const std::exception&) {
+    RethrowMemoryExhaustion();
     return false;
   }
 }

@@ -143,7 +143,14 @@ bool TTesselMemoryTableData::InsertRecord(TTesselCursor& cursor) {
   // The stored row owns its BLOB values, so the mark goes in before the
   // copy; a refused row gives them back to the buffer.
   if (HasBlobFields()) MarkRecordBlobs(false, record);
-  if (!record_manager_->InsertRecord(record, id, session)) {
+  bool stored = false;
+  try {
+    stored = record_manager_->InsertRecord(record, id, session);
+  } catch (...) {
+    if (HasBlobFields()) MarkRecordBlobs(true, record);
+    throw;
+  }
+  if (!stored) {
     if (HasBlobFields()) MarkRecordBlobs(true, record);
     return false;
   }

@@ -8,7 +8,10 @@
 // meaning belongs to the kind.
 //
 // InsertRecord, UpdateRecord and DeleteRecord report a refusal of the store
-// as false and change nothing then; reading serves a TTesselReadRecordRequest
+// as false and change nothing then; running out of memory is no refusal of
+// the row but of the whole work, and InsertRecord raises it (30004 over the
+// engine's limit, 30015 when the system gives no more) so that the caller
+// can say so; reading serves a TTesselReadRecordRequest
 // (read_record_request.h) in record order.
 //
 // Thread safety: none of its own; the owning table serialises every call
@@ -34,6 +37,14 @@ class TTesselBaseRecordManager {
   virtual void EmptyRecords() = 0;
   // Stores a copy of the record; `id` receives its address.
   virtual bool InsertRecord(const std::uint8_t* record, TTesselRecordID& id, std::int32_t session) = 0;
+
+ protected:
+  // Rethrows a failure to get memory as the engine's error (30004 as it
+  // is, anything else as 30015); returns for every other failure, which
+  // the store reports as a refused row. Call inside a catch handler.
+  static void RethrowMemoryExhaustion();
+
+ public:
   // Replaces the row at `id`. Base: refused.
   virtual bool UpdateRecord(std::uint8_t* /*record*/, const TTesselRecordID& /*id*/,
                             std::int32_t /*session*/) {

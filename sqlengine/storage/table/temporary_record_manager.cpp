@@ -113,6 +113,7 @@ bool TTesselTemporaryRecordManager::InsertRecord(const std::uint8_t* record, TTe
     ++record_count_;
     return true;
   } catch (const std::exception&) {
+    RethrowMemoryExhaustion();
     return false;
   }
 }

@@ -2,9 +2,11 @@
 #include "sqlengine/storage/value/data_types.h"
 
 #include <array>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
+#include "platform/text/text_format.h"
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/base/exception.h"
@@ -91,7 +93,13 @@ void CopyTypedValue(TTesselDataType type, const void* source, void*& block, std:
 }
 
 std::int32_t DateTimeToTesselDate(double date_time) {
-  return static_cast<std::int32_t>(std::trunc(date_time)) + kTesselDateDelta;
+  // A day number beyond 32 bits has no stored form; casting it would be
+  // undefined, and wrapping would make it another date.
+  const double day = std::trunc(date_time) + kTesselDateDelta;
+  if (!(day >= static_cast<double>(INT32_MIN) && day <= static_cast<double>(INT32_MAX))) {
+    throw EConvertError("Invalid argument to date encode");
+  }
+  return static_cast<std::int32_t>(day);
 }
 
 double TesselDateToDateTime(std::int32_t day_number) {

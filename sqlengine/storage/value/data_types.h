@@ -105,7 +105,8 @@ bool IsWideStringDataType(TTesselDataType type);
 void CopyTypedValue(TTesselDataType type, const void* source, void*& block, std::int64_t& size);
 
 // Date-time values (days since 30 December 1899, the fraction being the time
-// of day) to and from the stored forms.
+// of day) to and from the stored forms. A number whose day has no 32-bit
+// day number (or is not a number) raises EConvertError.
 std::int32_t DateTimeToTesselDate(double date_time);
 double TesselDateToDateTime(std::int32_t day_number);
 std::int32_t DateTimeToTesselTime(double date_time);

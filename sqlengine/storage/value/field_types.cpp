@@ -68,6 +68,13 @@ const std::array<TTesselFieldTypeDesc, kTesselFieldTypeCount> kTesselFieldTypeDe
     {"WideMemo", F::aftWideMemo},
 }};
 
+std::string_view FieldTypeDisplayName(TTesselFieldType field_type) {
+  for (const TTesselFieldTypeDesc& desc : kTesselFieldTypeDescs) {
+    if (desc.type == field_type) return desc.name;
+  }
+  return {};
+}
+
 const std::array<TSQLFieldType, kSQLFieldTypeCount> kSQLFieldTypes = {{
     {"CHAR", F::aftChar, D::bdtChar, V::ftFixedChar},
     {"FIXEDCHAR", F::aftChar, D::bdtChar, V::ftFixedChar},
@@ -263,14 +270,17 @@ double TimeValueToDateTime(std::int32_t milliseconds) {
 }
 
 std::int32_t DateTimeToTimeValue(double date_time) {
-  const double fraction = date_time - std::trunc(date_time);
+  // Before 30.12.1899 the number is the day less the time: -1.25 is six in
+  // the morning of the day before, so the time is the fraction's size.
+  const double fraction = std::fabs(date_time - std::trunc(date_time));
   // nearbyint rounds halves to even in the default rounding mode.
   return SaturatingInt32(std::nearbyint(fraction * kTesselMillisecondsPerDay));
 }
 
 double TimeStampValueToDateTime(std::int32_t day, std::int32_t milliseconds) {
-  if (milliseconds == kTesselNoTime) return DateValueToDateTime(day);
-  return DateValueToDateTime(day) + TimeValueToDateTime(milliseconds);
+  const double date = DateValueToDateTime(day);
+  if (milliseconds == kTesselNoTime) return date;
+  return date < 0 ? date - TimeValueToDateTime(milliseconds) : date + TimeValueToDateTime(milliseconds);
 }
 
 void DateTimeToTimeStampValue(double date_time, std::int32_t& day, std::int32_t& milliseconds) {

@@ -79,6 +79,8 @@ struct TTesselFieldTypeDesc {
 };
 // The 35 column types in code order with their display names.
 extern const std::array<TTesselFieldTypeDesc, kTesselFieldTypeCount> kTesselFieldTypeDescs;
+// The display name of a column type ("LargeInt"); empty for no type.
+std::string_view FieldTypeDisplayName(TTesselFieldType field_type);
 
 // One row of the SQL type-name table.
 struct TSQLFieldType {
@@ -138,9 +140,11 @@ double DateValueToDateTime(std::int32_t day);
 std::int32_t DateTimeToDateValue(double date_time);
 // The fraction of milliseconds / 86,400,000; the no-time value gives 0.
 double TimeValueToDateTime(std::int32_t milliseconds);
-// The fraction times 86,400,000, rounded half to even.
+// The fraction's size times 86,400,000, rounded half to even (a number
+// before 30.12.1899 is its day less the time).
 std::int32_t DateTimeToTimeValue(double date_time);
-// Date plus time; a no-time part gives the date alone.
+// Date plus time (less the time before 30.12.1899); a no-time part gives
+// the date alone.
 double TimeStampValueToDateTime(std::int32_t day, std::int32_t milliseconds);
 void DateTimeToTimeStampValue(double date_time, std::int32_t& day, std::int32_t& milliseconds);
 

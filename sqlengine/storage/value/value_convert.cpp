@@ -269,7 +269,9 @@ void ToInteger(const TSource& source, D target, TTesselStoredValue& result) {
     case TFamily::kAnsi: case TFamily::kWide:
       StoreChecked(ParseInteger(AnsiOf(source), target == D::bdtLargeInt), target, result);
       return;
-    case TFamily::kSigned: StoreWrapped(source.integer, target, result); return;
+    // A signed value outside the target's range is refused like every
+    // other source: wrapping would store a different number without a word.
+    case TFamily::kSigned: StoreChecked(source.integer, target, result); return;
     case TFamily::kUnsigned: StoreChecked(source.unsigned_integer, target, result); return;
     case TFamily::kFloat: StoreChecked(TruncatedInteger(source.floating), target, result); return;
     case TFamily::kCurrency: StoreChecked(TruncatedInteger(source.currency), target, result); return;
@@ -567,6 +569,15 @@ TTesselDataType CommonDataType(TTesselDataType first, TTesselDataType second) {
   const auto column = static_cast<std::uint8_t>(second);
   if (row >= kTypeCount || column >= kTypeCount) return D::bdtNone;
   return static_cast<D>(kCommonTypes[row][column]);
+}
+
+TTesselDataType NegatedIntegerType(TTesselDataType type) {
+  switch (type) {
+    case D::bdtByte: return D::bdtSmallInt;
+    case D::bdtWord: return D::bdtInteger;
+    case D::bdtCardinal: return D::bdtLargeInt;
+    default: return type;
+  }
 }
 
 TTesselFieldType CommonFieldType(TTesselFieldType first, TTesselFieldType second) {

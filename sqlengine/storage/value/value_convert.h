@@ -52,6 +52,10 @@ TTesselDataType CommonDataType(TTesselDataType first, TTesselDataType second);
 // common one, else the second when its data type is, else the first row of
 // the SQL type-name table with the common data type (kNoFieldType when none).
 TTesselFieldType CommonFieldType(TTesselFieldType first, TTesselFieldType second);
+// The type a negated value of `type` takes: the signed type of the next
+// width for Byte, Word and Cardinal (SmallInt, Integer, LargeInt), so that
+// -5 of an unsigned 5 is -5; `type` itself for every other type.
+TTesselDataType NegatedIntegerType(TTesselDataType type);
 
 // The stored form of one converted value: fixed-size values live inside the
 // object, texts and BLOB data in a string it owns. Reused between

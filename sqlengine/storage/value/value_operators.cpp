@@ -18,8 +18,8 @@
 // Two-operand operators first convert this value into the common type of
 // its type and the other's (CommonDataType; none gives 30052) and read the
 // other through the typed getters in that type. Integers of 8 and 16 bits
-// raise a range error outside their range; Integer, LargeInt and Cardinal
-// wrap around. Failures of the run time's arithmetic are EArithmeticError
+// raise a range error outside their range, Integer, LargeInt and Cardinal
+// an integer overflow. Failures of the run time's arithmetic are EArithmeticError
 // (arithmetic_error.h) and leave the value as it was after its conversion;
 // Divide turns them into 30128 "Division error: <message>".
 //
@@ -113,19 +113,12 @@ Int128 LoadInteger(const void* data, D type) {
 }
 
 // A result for an integer type: out of range is a range error for the 8-
-// and 16-bit types; the others keep the low bits of their width.
+// and 16-bit types and an integer overflow for the wider ones; a wrapped
+// result would be a wrong number that nothing reports.
 Int128 FitInteger(Int128 value, D type) {
   const TRange range = IntegerRange(type);
-  if (IsSmallInteger(type)) {
-    if (value < range.low || value > range.high) Fail(K::kRangeError);
-    return value;
-  }
-  const int bits = type == D::bdtLargeInt ? 64 : 32;
-  const auto width_mask = bits == 64 ? ~std::uint64_t{0} : std::uint64_t{0xFFFFFFFF};
-  const std::uint64_t low = static_cast<std::uint64_t>(value) & width_mask;
-  if (type == D::bdtCardinal) return low;
-  if (bits == 32) return static_cast<std::int32_t>(static_cast<std::uint32_t>(low));
-  return static_cast<std::int64_t>(low);
+  if (value < range.low || value > range.high) Fail(IsSmallInteger(type) ? K::kRangeError : K::kIntOverflow);
+  return value;
 }
 
 // A floating result of finite operands: an infinity is an overflow, not a
@@ -382,19 +375,15 @@ void TTesselVariant::Negate() {
   if (IsIntegerDataType(type)) {
     GetFixedValue(a, type);
     const Int128 value = LoadInteger(a, type);
-    const TRange range = IntegerRange(type);
-    Int128 result;
-    if (type == D::bdtByte || type == D::bdtWord) {
-      if (value > range.high / 2 + 1) Fail(K::kRangeError);
-      result = value == 0 ? 0 : range.high + 1 - value;
-    } else if (type == D::bdtCardinal) {
-      if (value != 0) Fail(K::kIntOverflow);
-      result = 0;
-    } else {
-      if (value == range.low) Fail(IsSmallInteger(type) ? K::kRangeError : K::kIntOverflow);
-      result = -value;
+    const D signed_type = NegatedIntegerType(type);
+    if (signed_type != type) {
+      StoreInteger(a, signed_type, -value);
+      Clear(signed_type);
+      SetTypedValue(a, signed_type);
+      return;
     }
-    StoreInteger(a, type, result);
+    if (value == IntegerRange(type).low) Fail(IsSmallInteger(type) ? K::kRangeError : K::kIntOverflow);
+    StoreInteger(a, type, -value);
   } else if (IsFloating(type) || type == D::bdtCurrency) {
     GetFixedValue(a, type);
     StoreFloating(a, type, -LoadFloating(a, type));

@@ -254,4 +254,77 @@ TEST_F(TesselQueryTest, BlobAndMemoResultColumnsHoldTheirExactBytes) {
   change.ExecSQL();
 }
 
+// Each query runs its statements in sessions of its own, and LASTAUTOINC
+// after an INSERT of another query raised 30012 "No SequenceLastValue in
+// session": the values an INSERT draws belong to the session the query
+// works in.
+TEST_F(TesselQueryTest, LastAutoincReadsTheValueAnInsertDrew) {
+  TTesselQuery change;
+  change.SetSQLText("create table orders (id autoinc, v integer)");
+  change.ExecSQL();
+  const auto last = [] {
+    TTesselQuery query;
+    query.SetSQLText("select lastautoinc(orders, id) as last_id from orders");
+    query.Open();
+    return query.FieldByName("last_id").AsLargeInt();
+  };
+  for (std::int64_t expected = 1; expected <= 3; ++expected) {
+    change.SetSQLText("insert into orders (v) values (" + std::to_string(expected * 10) + ")");
+    change.ExecSQL();
+    EXPECT_EQ(last(), expected);
+  }
+  change.SetSQLText("drop table orders");
+  change.ExecSQL();
+}
+
+// CREATE TABLE took VARCHAR(8193), and then no data set could read the
+// table ("Invalid field size"). The longest column a field can hold is
+// made and read; a longer one is refused at CREATE.
+TEST_F(TesselQueryTest, ColumnsLongerThanAFieldCanHoldAreRefusedAtCreate) {
+  const struct {
+    const char* column;
+    std::int32_t code;  // 0: made and read back
+  } cases[] = {
+      {"varchar(8192)", 0},     {"varchar(8193)", 30963}, {"char(100000)", 30963},
+      {"widevarchar(8193)", 30963}, {"varbytes(65535)", 0}, {"bytes(65536)", 30963},
+  };
+  for (const auto& c : cases) {
+    TTesselQuery create;
+    create.SetSQLText(std::string("create table wide_column (v ") + c.column + ")");
+    EXPECT_EQ(NativeError([&] { create.ExecSQL(); }), c.code) << c.column;
+    if (c.code != 0) continue;
+    TTesselQuery read;
+    read.SetSQLText("select * from wide_column");
+    EXPECT_NO_THROW(read.Open()) << c.column;
+    read.Close();
+    create.SetSQLText("drop table wide_column");
+    create.ExecSQL();
+  }
+}
+
+// MINVALUE 1.5 was read as a whole number and refused ("Cannot cast").
+TEST_F(TesselQueryTest, CheckBoundsKeepTheirFraction) {
+  TTesselQuery change;
+  change.SetSQLText("create table bounded (a double minvalue 1.5 maxvalue 2.5)");
+  change.ExecSQL();
+  for (const auto& [value, refused] : std::vector<std::pair<const char*, bool>>{
+           {"1.4", true}, {"1.5", false}, {"2.5", false}, {"2.6", true}}) {
+    change.SetSQLText(std::string("insert into bounded values (") + value + ")");
+    bool raised = false;
+    try {
+      change.ExecSQL();
+    } catch (const std::exception&) {
+      raised = true;
+    }
+    EXPECT_EQ(raised, refused) << value;
+  }
+  TTesselQuery read;
+  read.SetSQLText("select count(*) as n from bounded");
+  read.Open();
+  EXPECT_EQ(read.FieldByName("n").AsLargeInt(), 2);
+  read.Close();
+  change.SetSQLText("drop table bounded");
+  change.ExecSQL();
+}
+
 }  // namespace

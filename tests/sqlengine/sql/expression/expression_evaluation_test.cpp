@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -128,6 +130,54 @@ TEST(ExpressionEvaluationTest, IntegerSumsAndProductsRefuseToWrap) {
   EXPECT_EQ(row.ValueText("I - 10"), "-2147483657");
   TTesselExpression typed;
   EXPECT_EQ(row.Value("I + CAST(1 AS INTEGER)", typed).DataType(), TTesselDataType::bdtInteger);
+}
+
+// 64-bit sums, differences and products wrapped into the opposite sign.
+TEST(ExpressionEvaluationTest, LargeIntArithmeticRefusesToWrap) {
+  TRowFixture row;
+  row.SetInteger("L", 9223372036854775807);
+  const struct {
+    const char* text;
+    const char* message;  // nullptr: the value is `value`
+    const char* value;
+  } cases[] = {
+      {"L + 1", "Integer overflow in operator '+': the result does not fit in LargeInt", nullptr},
+      {"9223372036854775807 + 1", "Integer overflow in operator '+': the result does not fit in LargeInt", nullptr},
+      {"L * 2", "Integer overflow in operator '*': the result does not fit in LargeInt", nullptr},
+      {"-L - 2", "Integer overflow in operator '+': the result does not fit in LargeInt", nullptr},
+      {"-L - 1", nullptr, "-9223372036854775808"},
+      {"L - 1 + 1", nullptr, "9223372036854775807"},
+      {"L * -1", nullptr, "-9223372036854775807"},
+  };
+  for (const auto& c : cases) {
+    if (c.message == nullptr) {
+      EXPECT_EQ(row.ValueText(c.text), c.value) << c.text;
+      continue;
+    }
+    TTesselExpression expression;
+    EXPECT_TESSEL_ERROR(row.Value(c.text, expression), 30122, c.message);
+  }
+  TTesselExpression minimum;
+  row.SetInteger("L", std::numeric_limits<std::int64_t>::min());
+  EXPECT_TESSEL_ERROR(row.Value("-L", minimum), 30122,
+                      "Integer overflow in operator '-': the result does not fit in LargeInt");
+}
+
+// A date part is a Word; negated or subtracted it wrapped at 16 bits
+// (-(YEAR(d)) was 63512), and ISNULL(YEAR(d), -1) gave 65535.
+TEST(ExpressionEvaluationTest, NegatedDatePartsAreSigned) {
+  TRowFixture row;
+  row.SetDate("DT", 2024, 5, 3);
+  row.SetInteger("I", 1);
+  ExpectValues(row, {
+      {"I - (DAY(DT))", "-2"}, {"-(YEAR(DT))", "-2024"}, {"-(DAY(DT)) + 10", "7"}, {"(MONTH(DT)) - (DAY(DT))", "2"},
+      {"(DAY(DT)) - (MONTH(DT))", "-2"}, {"ISNULL(YEAR(DT), -1)", "2024"},
+  });
+  TTesselExpression negated;
+  EXPECT_EQ(row.Value("-(YEAR(DT))", negated).DataType(), TTesselDataType::bdtInteger);
+  EXPECT_EQ(negated.Root()->GetFieldType(), TTesselFieldType::aftInteger);
+  TRowFixture no_date;
+  EXPECT_EQ(no_date.ValueText("ISNULL(YEAR(DT), -1)"), "-1");
 }
 
 TEST(ExpressionEvaluationTest, StringFunctions) {

@@ -65,7 +65,7 @@ TEST_F(SqlBlobChangeTest, InsertWritesEachKindOfValueIntoBlobColumns) {
 TEST_F(SqlBlobChangeTest, CopiesBetweenBlobColumnsKeepTheBytesExactly) {
   Run("insert into b (id, bl, wm) values (1, TOBLOB('AAECAwD/', MIME64), 'wide')");
   Run("create table c (id integer, bl blob, wm widememo, me memo)");
-  EXPECT_EQ(Run("insert into c select id, bl, wm from b").rows_affected, 1);
+  EXPECT_EQ(Run("insert into c (id, bl, wm) select id, bl, wm from b").rows_affected, 1);
   EXPECT_EQ(Column("c", "bl"), (TBlobColumn{kBinary}));
   EXPECT_EQ(Column("c", "wm"), (TBlobColumn{std::string("w\0i\0d\0e\0", 8)}));
   EXPECT_EQ(Run("update c set me = bl, bl = wm").rows_affected, 1);
@@ -116,11 +116,31 @@ TEST_F(SqlBlobChangeTest, ARefusedInsertFreesTheBlobsItWrote) {
   Run("create table src (id integer, me memo)");
   Run("insert into src values (NULL, 'refused')");
   Run("insert into src values (5, 'kept')");
-  EXPECT_EQ(RunError("insert into b (id, me) select id, me from src"), 11350);
-  EXPECT_EQ(Column("b", "me"), (TBlobColumn{"kept"}));
+  // The statement is all or nothing: the row before the refused one goes
+  // again, with its BLOB.
+  EXPECT_EQ(RunError("insert into b (id, me) select id, me from src order by id desc"), 11350);
+  EXPECT_EQ(Column("b", "me"), TBlobColumn{});
+  EXPECT_EQ(TesselBlobRegistry().Count(), blocks + 2);  // the two rows of src
   Run("delete from b");
   Run("delete from src");
   EXPECT_EQ(TesselBlobRegistry().Count(), blocks);
+}
+
+// LENGTH of a BLOB starting with a zero byte raised 30052, "b || 'k'" and
+// ISNULL(b, TOBLOB(...)) 30283, and ISNULL(b, 1) 30283 where the types
+// simply do not match (11600).
+TEST_F(SqlBlobChangeTest, FunctionsOverBlobValues) {
+  Run("insert into b (id, bl) values (1, TOBLOB('00414243', HEX))");
+  Run("insert into b (id, bl) values (2, TOBLOB('414243', HEX))");
+  Run("insert into b (id) values (3)");
+  EXPECT_EQ(Run("select id, length(bl) from b order by id").rows,
+            (std::vector<TTextRow>{Row({"1", "4"}), Row({"2", "3"}), Row({"3", "0"})}));
+  EXPECT_EQ(Run("select id, bl || 'k' from b where id > 1 order by id").rows,
+            (std::vector<TTextRow>{Row({"2", "ABCk"}), Row({"3", std::nullopt})}));
+  EXPECT_EQ(Run("select id, 'k' || bl from b where id = 2").rows, (std::vector<TTextRow>{Row({"2", "kABC"})}));
+  EXPECT_EQ(Run("select id, ISNULL(bl, TOBLOB('5A', HEX)) from b where id > 1 order by id").rows,
+            (std::vector<TTextRow>{Row({"2", "ABC"}), Row({"3", "Z"})}));
+  EXPECT_EQ(RunError("select ISNULL(bl, 1) from b"), 11600);
 }
 
 }  // namespace

@@ -157,16 +157,108 @@ TEST_F(SqlChangeTest, ColumnListOfAnotherLengthIsRefused) {
 }
 
 // "INSERT INTO t (a, b) SELECT x, y FROM u" ignored the list and copied by
-// name.
-TEST_F(SqlChangeTest, InsertSelectMapsByListOrByName) {
+// name; "insert into u (a, b) select a + 1, a from s" stored a = s.a and
+// b = null, and "insert into t select a + 20, b from t" a = null. The
+// result columns go by position, with or without a list.
+TEST_F(SqlChangeTest, InsertSelectPairsColumnsByPosition) {
   MakeTable("u", {{"nsdt"}, {"other"}}, {Row({"5", "6"})});
-  EXPECT_EQ(Run("insert into TB select * from u").rows_affected, 1);
-  EXPECT_EQ(Run("insert into TB (nsdt, smetka) select other, nsdt from u").rows_affected, 1);
+  EXPECT_EQ(Run("insert into TB select other, nsdt from u").rows_affected, 1);
+  EXPECT_EQ(Run("insert into TB (nsdt, smetka) select other + 1, nsdt + 1 from u").rows_affected, 1);
+  EXPECT_EQ(Run("insert into u select nsdt + 20, nsdt from TB where nsdt = 1").rows_affected, 1);
   EXPECT_EQ(Run("select smetka, nsdt from TB where nsdt > 4").rows,
-            (TTextRows{Row({std::nullopt, "5"}), Row({"5", "6"})}));
+            (TTextRows{Row({"6", "5"}), Row({"6", "7"})}));
+  EXPECT_EQ(TableRows("u"), (TTextRows{Row({"5", "6"}), Row({"21", "1"})}));
   // The SELECT reads a copy, never the rows it adds.
   EXPECT_EQ(Run("insert into TB select * from TB").rows_affected, 6);
   EXPECT_EQ(TableRows("TB").size(), 12U);
+}
+
+// The counts must agree: values that land in no column, or columns left
+// out without a word, are refused, and the message says what was counted.
+TEST_F(SqlChangeTest, InsertCountsThatDoNotMatchAreRefused) {
+  MakeTable("u", {{"nsdt"}, {"other"}, {"third"}}, {Row({"5", "6", "7"})});
+  const struct {
+    const char* sql;
+    const char* message;
+  } cases[] = {
+      {"insert into TB select nsdt from u", "Table TB has 2 columns, but 1 values are given"},
+      {"insert into TB select * from u", "Table TB has 2 columns, but 3 values are given"},
+      {"insert into TB (nsdt) select nsdt, other from u", "Column list names 1 columns, but 2 values are given"},
+      {"insert into TB values ('a', 1, 2)", "Table TB has 2 columns, but 3 values are given"},
+  };
+  for (const auto& c : cases) {
+    std::string message;
+    EXPECT_EQ(RunError(c.sql, &message), 30960) << c.sql;
+    EXPECT_EQ(message.substr(0, message.find(" - Native error")), c.message) << c.sql;
+  }
+  EXPECT_EQ(TableRows("TB").size(), 4U);
+}
+
+// A refused row of INSERT ... SELECT left the rows before and after it in
+// the table.
+TEST_F(SqlChangeTest, InsertSelectIsAllOrNothing) {
+  MakeTable("s", {{"a"}}, {Row({"1"}), Row({"2"}), Row({"3"})});
+  MakeTable("t", {{"a"}}, {Row({"2"})});
+  Run("create unique index t_a on t (a)");
+  std::string message;
+  EXPECT_EQ(RunError("insert into t select a from s", &message), 11350);
+  EXPECT_NE(message.find("t_a"), std::string::npos) << message;
+  EXPECT_EQ(TableRows("t"), (TTextRows{Row({"2"})}));
+  // A value that does not fit the column is refused the same way.
+  MakeTable("wide", {{"a", TTesselFieldType::aftLargeInt}}, {Row({"7"}), Row({"5000000000"})});
+  EXPECT_EQ(RunError("insert into t select a from wide"), 11350);
+  EXPECT_EQ(TableRows("t"), (TTextRows{Row({"2"})}));
+  // The rows taken back leave the index as it was.
+  EXPECT_EQ(Run("insert into t select a from s where a <> 2").rows_affected, 2);
+  EXPECT_EQ(Run("select a from t order by a").rows, (TTextRows{Row({"1"}), Row({"2"}), Row({"3"})}));
+}
+
+// Integers wrapped: 2,000,000,000 * 2 stored -294,967,296 and reported
+// success; 5,000,000,000 into an Integer stored 705,032,704.
+TEST_F(SqlChangeTest, ValuesBeyondAnIntegerColumnAreRefused) {
+  MakeTable("t", {{"k"}, {"a"}}, {Row({"1", "5"}), Row({"2", "2000000000"})});
+  MakeTable("one", {{"x"}}, {Row({"2147483647"})});
+  const TTextRows before = TableRows("t");
+  const struct {
+    const char* sql;
+    std::int32_t code;
+  } cases[] = {
+      {"update t set a = a * 2", 30051},
+      {"update t set a = a + 1000000000", 30051},
+      {"update one set x = x + 1", 30051},
+      {"update one set x = x + cast(1 as integer)", 30122},
+      {"insert into t values (3, 5000000000)", 30051},
+      {"insert into t (k, a) values (4, 3000000000)", 30051},
+      {"insert into t (k, a) values (4, -2147483649)", 30051},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RunError(c.sql), c.code) << c.sql;
+  EXPECT_EQ(TableRows("t"), before);
+  EXPECT_EQ(TableRows("one"), (TTextRows{Row({"2147483647"})}));
+  EXPECT_EQ(RunError("select cast(9223372036854775807 as integer) from one"), 30051);
+  // At the edges of the range nothing is refused.
+  EXPECT_EQ(Run("update one set x = x - 1 + 1").rows_affected, 1);
+  EXPECT_EQ(Run("insert into t values (5, -2147483648)").rows_affected, 1);
+}
+
+// An explicit NULL for an AutoInc column stored null; it asks for the next
+// value, as leaving the column out does.
+TEST_F(SqlChangeTest, NullIntoAnAutoIncColumnTakesTheNextValue) {
+  Run("create table ai (id autoinc, v integer)");
+  Run("insert into ai values (null, 5)");
+  Run("insert into ai (id, v) values (null, 6)");
+  Run("insert into ai (v) values (7)");
+  MakeTable("src", {{"v"}}, {Row({"8"})});
+  Run("insert into ai select null, v from src");
+  EXPECT_EQ(TableRows("ai"), (TTextRows{Row({"1", "5"}), Row({"2", "6"}), Row({"3", "7"}), Row({"4", "8"})}));
+}
+
+// An AutoInc counter past its column's range was cut to the column's bytes.
+TEST_F(SqlChangeTest, AutoIncCounterBeyondItsColumnIsRefused) {
+  Run("create table small (id autoinc(shortint initialvalue 126), v integer)");
+  Run("insert into small (v) values (1)");
+  std::string message;
+  EXPECT_EQ(RunError("insert into small (v) values (2)", &message), 30009);
+  EXPECT_EQ(TableRows("small"), (TTextRows{Row({"127", "1"})}));
 }
 
 TEST_F(SqlChangeTest, RowsAffectedAddUpOverStatements) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sqlengine/storage/base/memory.h"
 #include "tests/sqlengine/sql/statement/support/statement_fixture.h"
 
 namespace {
@@ -313,6 +314,27 @@ TEST_F(SqlSelectTest, CountStarOverASubQueryCountsItsRows) {
   MakeSmall();
   EXPECT_EQ(Run("select count(*) from (select a as c1 from t) s").rows, (TRows{Row({"5"})}));
   EXPECT_EQ(Run("select count(*) n from (select a from t where a = 1) s").rows, (TRows{Row({"2"})}));
+}
+
+// A row store that ran out of memory refused the row, and the statement
+// ended in "Error adding record" (20960 for a result), which says nothing of
+// memory. The limit is the engine's own, set low for the test and put back
+// at once.
+TEST_F(SqlSelectTest, RowsBeyondTheMemoryLimitSayMemoryRanOut) {
+  Run("create table wide (a integer, b char(8000))");
+  TTesselMemoryManager& memory = TesselMemoryManager();
+  const std::int64_t limit = memory.Limit();
+  memory.SetLimit(memory.CurrentUsage() + 256 * 1024);
+  std::int32_t code = 0;
+  std::string message;
+  for (int row = 0; row < 200 && code == 0; ++row) {
+    code = RunError("insert into wide values (" + std::to_string(row) + ", 'x')", &message);
+  }
+  memory.SetLimit(limit);
+  EXPECT_EQ(code, 30004) << message;
+  EXPECT_NE(message.find("Memory limit exceeded"), std::string::npos) << message;
+  // The rows stored before stay whole and readable.
+  EXPECT_FALSE(Run("select count(*) from wide").rows.empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/text/text_format.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/memory.h"
 
@@ -150,6 +151,11 @@ TEST(TesselDataTypesTest, DatesAreDayNumbers) {
     EXPECT_EQ(TesselDateToDateTime(c.day), std::trunc(c.date_time));
   }
   EXPECT_EQ(TesselDateToDateTime(kTesselEmptyDate), 0.0);
+  // Beyond 32-bit day numbers the cast was undefined; it is refused.
+  for (double beyond : {1e10, -1e10, 2147483647.0, std::nan("")}) {
+    EXPECT_THROW(DateTimeToTesselDate(beyond), EConvertError) << beyond;
+  }
+  EXPECT_EQ(DateTimeToTesselDate(2147483647.0 - 693594), 2147483647);
 }
 
 TEST(TesselDataTypesTest, TimesAreMillisecondsSinceMidnight) {

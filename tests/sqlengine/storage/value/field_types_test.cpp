@@ -21,6 +21,9 @@ TEST(FieldTypesTest, DisplayNamesListEveryColumnTypeInCodeOrder) {
   EXPECT_EQ(kTesselFieldTypeDescs[0].name, "Char");
   EXPECT_EQ(kTesselFieldTypeDescs[30].name, "BLOB");
   EXPECT_EQ(kTesselFieldTypeDescs[34].name, "WideMemo");
+  EXPECT_EQ(FieldTypeDisplayName(TTesselFieldType::aftLargeInt), "LargeInt");
+  EXPECT_EQ(FieldTypeDisplayName(TTesselFieldType::aftWideMemo), "WideMemo");
+  EXPECT_EQ(FieldTypeDisplayName(kNoFieldType), "");
 }
 
 TEST(FieldTypesTest, EveryColumnTypeHasADataTypeAndASqlName) {
@@ -219,6 +222,22 @@ TEST(FieldTypesTest, DateAndTimeFormsConvertToAndFromDateTimeNumbers) {
   DateTimeToTimeStampValue(2.25, day, milliseconds);
   EXPECT_EQ(day, 693596);
   EXPECT_EQ(milliseconds, 21600000);
+}
+
+// Before 30.12.1899 a date-time number is its day less the time of day:
+// -1.25 is six in the morning of 29.12.1899, not six in the evening or no
+// time at all.
+TEST(FieldTypesTest, TimesBefore1899KeepTheirTimeOfDay) {
+  std::int32_t day = 0;
+  std::int32_t milliseconds = 0;
+  DateTimeToTimeStampValue(-1.25, day, milliseconds);
+  EXPECT_EQ(day, 693593);
+  EXPECT_EQ(milliseconds, 21600000);
+  EXPECT_EQ(TimeStampValueToDateTime(day, milliseconds), -1.25);
+  DateTimeToTimeStampValue(-36522.75, day, milliseconds);  // 1.1.1800 18:00
+  EXPECT_EQ(milliseconds, 64800000);
+  EXPECT_EQ(TimeStampValueToDateTime(day, milliseconds), -36522.75);
+  EXPECT_EQ(TimeStampValueToDateTime(693593, -1), -1.0);
 }
 
 TEST(FieldTypesTest, TimeOfDayRoundsHalfMillisecondsToEven) {

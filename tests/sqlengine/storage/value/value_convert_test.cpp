@@ -107,9 +107,22 @@ TEST_F(ValueConvertTest, FromText) {
 
 TEST_F(ValueConvertTest, FromIntegers) {
   const TConvertCase cases[] = {
-      {"wraps into byte", D::bdtInteger, I32(300), D::bdtByte, U8(44)},
-      {"minus one to byte", D::bdtInteger, I32(-1), D::bdtByte, U8(255)},
-      {"wraps into shortint", D::bdtLargeInt, I64(0x1FF), D::bdtShortInt, I8(-1)},
+      // A signed value outside the target is refused, as an unsigned one is:
+      // wrapping would store some other number.
+      {"beyond byte", D::bdtInteger, I32(300), D::bdtByte, "", 30051},
+      {"minus one to byte", D::bdtInteger, I32(-1), D::bdtByte, "", 30051},
+      {"beyond shortint", D::bdtLargeInt, I64(0x1FF), D::bdtShortInt, "", 30051},
+      {"shortint minimum fits", D::bdtLargeInt, I64(-128), D::bdtShortInt, I8(-128)},
+      {"beyond smallint", D::bdtInteger, I32(32768), D::bdtSmallInt, "", 30051},
+      {"beyond word", D::bdtInteger, I32(65536), D::bdtWord, "", 30051},
+      {"word maximum fits", D::bdtInteger, I32(65535), D::bdtWord, U16(65535)},
+      {"beyond integer", D::bdtLargeInt, I64(5000000000LL), D::bdtInteger, "", 30051},
+      {"below integer", D::bdtLargeInt, I64(-2147483649LL), D::bdtInteger, "", 30051},
+      {"integer maximum fits", D::bdtLargeInt, I64(2147483647), D::bdtInteger, I32(2147483647)},
+      {"largeint maximum to integer", D::bdtLargeInt, I64(std::numeric_limits<std::int64_t>::max()),
+       D::bdtInteger, "", 30051},
+      {"negative to cardinal", D::bdtInteger, I32(-1), D::bdtCardinal, "", 30051},
+      {"beyond cardinal", D::bdtLargeInt, I64(4294967296LL), D::bdtCardinal, "", 30051},
       {"sign extends", D::bdtShortInt, I8(-2), D::bdtLargeInt, I64(-2)},
       {"unsigned widens", D::bdtWord, U16(65535), D::bdtCardinal, U32(65535)},
       {"unsigned to largeint", D::bdtCardinal, U32(4000000000u), D::bdtLargeInt, I64(4000000000LL)},
