@@ -174,11 +174,11 @@ TEST_F(SqlShellTest, ErrorPositionsCountInTheFileAndMessagesStayWhole) {
       {"second statement on the first line", "select 1 from dbf; select shif as from from dbf;",
        "error 30162: Field pseudonym expected, but 'from' found at line 1, column 35"},
       {"CR LF lines", "select 1 from dbf;\r\n\r\nselect shif from dbf order shif;",
-       "error 30185: Token 'BY' expected, but 'shif' found at line 3, column 28"},
+       "error 30188: Token 'BY' expected, but 'shif' found at line 3, column 28"},
       {"unterminated text", "select 1 from dbf;\nselect 2 from dbf;\n\n  select 'x from dbf",
        "error 30061: Unterminated string at line 4, column 10"},
       {"zero byte in a literal", std::string("select 1 from dbf;\nselect shif from dbf order 'a\0b' ;", 53),
-       "error 30185: Token 'BY' expected, but 'a\\0b' found at line 2, column 28"},
+       "error 30188: Token 'BY' expected, but 'a\\0b' found at line 2, column 28"},
   };
   for (const auto& c : cases) {
     const TShellResult result = RunText("", c.script);
