@@ -47,6 +47,8 @@ inline constexpr std::string_view kMsgInvalidFieldProperties =
     "Invalid DBF file: the field properties lie outside the header.";
 inline constexpr std::string_view kMsgRecordCountTooLarge =
     "Invalid DBF file: more than 2147483647 records.";
+inline constexpr std::string_view kMsgFileShorterThanHeader =
+    "File \"%s\" is shorter than its header declares: %s records of %s bytes need %s bytes, the file has %s.";
 
 // What this reader does not read, refused instead of read as garbage.
 inline constexpr std::string_view kMsgUnsupportedFoxField =

@@ -379,11 +379,26 @@ void TDbfFile::Open() {
     // a refused file is never written to.
     const int64_t count = PageCount();
     if (count > INT32_MAX) DbfError(kMsgRecordCountTooLarge);
-    if (count != ReadU32Le(Header() + kRecordCountOffset)) StampHeader();
+    const uint32_t declared = ReadU32Le(Header() + kRecordCountOffset);
+    if (!IsWritable()) CheckDeclaredLength(declared, header_size, record_size);
+    if (count != declared) StampHeader();
   } catch (...) {
     Close();
     throw;
   }
+}
+
+// A read-only open cannot correct the header, and reading what is there
+// would pass a cut-short export (a lost last record, a copy stopped early)
+// for a complete one: a file shorter than its header declares is refused.
+// A longer one is read whole, as the count follows the file's length.
+void TDbfFile::CheckDeclaredLength(uint32_t declared, int header_size, int record_size) {
+  const uint64_t needed =
+      static_cast<uint64_t>(header_size) + static_cast<uint64_t>(declared) * static_cast<uint64_t>(record_size);
+  const int64_t length = CachedFileLength();
+  if (length >= 0 && needed <= static_cast<uint64_t>(length)) return;
+  DbfError(kMsgFileShorterThanHeader, {FileName(), std::to_string(declared), std::to_string(record_size),
+                                        std::to_string(needed), std::to_string(length)});
 }
 
 void TDbfFile::ReadVersion(const uint8_t* base) {

@@ -257,6 +257,7 @@ class TDbfFile : public TPagedFile {
   bool ReadRecordThroughCache(int64_t record_no, uint8_t* buffer);
   void BuildLayouts();
   void ReadVersion(const uint8_t* base);
+  void CheckDeclaredLength(uint32_t declared, int header_size, int record_size);
   void ReadDescriptors();
   int ReadDescriptor(int position, int offset);
   void NoteSpecialField(TDbfFieldDef& def, int descriptor_position);

@@ -8,7 +8,9 @@
 //     writes today's date into the header and 0x1A after the last record;
 //   - Exclusive: the same, but other programs may only read meanwhile;
 //   - ReadOnly: nothing is ever written; the file stays byte for byte as it
-//     was.
+//     was. A file shorter than its header declares (a record count or a
+//     header size past its end) is refused with EDbfError naming the file,
+//     since it cannot be corrected and would read as a complete table.
 // RecordCount counts every record slot, deleted ones included; walking with
 // Next skips deleted records unless ShowDeleted is on. An empty table opens
 // at end of file. A header or record size of 0 makes Open end silently

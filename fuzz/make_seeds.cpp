@@ -1,8 +1,10 @@
-// make_seeds FOLDER: writes the harnesses' seed corpus, one sub-folder per
-// harness, from the fixture writers the tests use (the DBF, memo and index
-// byte builders, the reader's own index writer, libxlsxwriter, the engine's
-// own table saving and block compression, the settings-file writer) and
-// the committed ".xls" fixtures.
+// make_seeds SOURCE_DIR FOLDER: writes the harnesses' seed corpus, one
+// sub-folder per harness, from the fixture writers the tests use (the DBF,
+// memo and index byte builders, the reader's own index writer,
+// libxlsxwriter, the engine's own table saving and block compression, the
+// settings-file and report writers, the import-description writer), the
+// committed ".xls" fixtures and hand-written SQL; and sql_text.dict, the
+// SQL harness's dictionary, from the lexer's reserved words.
 #include <sys/stat.h>
 
 #include <xlsxwriter.h>
@@ -15,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "app/import_description.h"
+#include "app/save_report.h"
 #include "app/util/xml_document.h"
 #include "app/util/zlib_stream.h"
 #include "dbf/dbf_file.h"
@@ -24,6 +28,7 @@
 #include "sqlengine/sql/cursor/local_cursor_factory.h"
 #include "sqlengine/sql/engine/engine.h"
 #include "sqlengine/sql/engine/local_session.h"
+#include "sqlengine/storage/base/const.h"
 #include "sqlengine/storage/compress/compression.h"
 #include "sqlengine/storage/database/memory_database.h"
 #include "tests/support/dbf_bytes.h"
@@ -76,6 +81,35 @@ std::string TableWithBuiltIndex(std::string& mdx) {
   }
   mdx = ReadWhole(FuzzFolder() + "/B.mdx");
   return ReadWhole(path);
+}
+
+// Single index files of each key type, built by the reader's own writer
+// over a table of a few hundred records (inner pages).
+void NdxSeeds() {
+  DbfBytes bytes;
+  bytes.Field("NAME", 'C', 12).Field("N", 'N', 8, 2).Field("DAY", 'D', 8);
+  for (int record = 0; record < 300; ++record) {
+    bytes.Record({"k" + std::to_string((record * 7919) % 1000), std::to_string((record * 31) % 200 - 100) + ".50",
+                  "2024" + std::string(record % 12 < 9 ? "0" : "") + std::to_string(record % 12 + 1) + "15"});
+  }
+  const std::string path = FuzzFolder() + "/N.DBF";
+  const struct {
+    const char* name;
+    const char* expression;
+  } indexes[] = {{"text", "NAME"}, {"number", "N"}, {"date", "DTOS(DAY)"}, {"expression", "UPPER(NAME)+STR(N,8,2)"}};
+  for (const auto& index : indexes) {
+    bytes.WriteTo(path);
+    const std::string ndx = FuzzFolder() + "/N.NDX";
+    std::remove(ndx.c_str());
+    {
+      TDbfFile file(path);
+      file.SetMode(TFileAccessMode::amOpenExclusive);
+      file.Open();
+      file.OpenIndex(ndx, index.expression, TIndexOptions(), true);
+      file.Close();
+    }
+    Put("dbf_ndx", index.name, JoinFuzzInput(0, ReadWhole(path), ReadWhole(ndx), ""));
+  }
 }
 
 void DbfSeeds() {
@@ -212,6 +246,94 @@ void CompressionSeeds() {
   }
 }
 
+// ---- SQL text ---------------------------------------------------------------------
+
+// Statements over the harness's tables A and B, then the table component's
+// operations (see sql_text_fuzz.cpp), and the lexer's words as the
+// fuzzer's dictionary.
+void SqlSeeds() {
+  const char* const seeds[][2] = {
+      {"select", "select * from A;\nselect ID, S, M * 2 as twice from A where S is not null order by S desc;\n"
+                 "select count(*), sum(M), avg(I64), min(D), max(DT) from A;\n"
+                 "select top 2 a.ID, b.NAME from A a join B b on a.ID = b.AID order by 1;\n"
+                 "select AID, sum(AMOUNT) from B group by AID having sum(AMOUNT) > 0;\n"
+                 "select ID from A where ID in (select AID from B) union select N from B;\n"
+                 "select upper(S), trim(C), substring(S from 2 for 3), extract(year from D), cast(M as integer)"
+                 " from A where S like 'x%' or D between TODATE('01.01.2024','dd.mm.yyyy') and CURRENT_DATE;"},
+      {"change", "insert into A (ID, S, M) values (10, 'ten', 10.1);\n"
+                 "update A set S = S + '!', M = M + 1 where ID > 2;\n"
+                 "delete from B where NAME is null;\ninsert into B select ID, 9, S, M from A where ID = 10;\n"
+                 "alter table B add column NOTE memo;\ncreate index B_NAME on B (NAME desc);\n"
+                 "start transaction;\ndelete from A;\nrollback;\nselect * from A;\ndrop table B;"},
+      {"errors", "select from;\nselect 'unterminated from A;\nselect ((1) from A;\nselect 0x123456789012345678 from A;\n"
+                 "insert into A (ID) values (1);\ninsert into A (ID, I64) values (20, 9000000000);\n"
+                 "select :p from A;\ncreate table A (x integer);"},
+      {"operations", "select * from B\n@@\nf S <> 'x'\nF\nr A_S\nn\ne 1\tabc\t\\N\ni 7\tnew\tnew\na 8\n"
+                     "l S\tx\nd\nx\ntB\ni 5\t5\tfive\t1.25\nx\n"
+                     "qselect * from A where ID > :id and S <> :s|1|x\nqupdate B set NAME = :n where AID = :a|z|1"},
+  };
+  for (const auto& seed : seeds) Put("sql_text", seed[0], seed[1]);
+  std::ofstream dictionary(out_folder + "/sql_text.dict", std::ios::binary);
+  for (std::string_view word : kReservedWords) dictionary << "\"" << word << "\"\n";
+  for (const char* token : {"(", ")", ",", ";", "'", "\\\"", "[", "]", "*", "<>", ">=", "<=", "||", ":", "--",
+                            "/*", "*/", "0x", "$", "\\x0A@@\\x0A", "\\x0A", "\\x09", "A", "B", "ID", "S", "M", "D", "BL",
+                            "PK_A", "A_S", "A_I64", "AID", "NAME", "AMOUNT"}) {
+    dictionary << "\"" << token << "\"\n";
+  }
+}
+
+// ---- Report files and import descriptions ------------------------------------------
+
+void ReportSeeds(const std::string& source_dir) {
+  // The harness signs the plain XML itself (flag 0); the stored form (flag
+  // 1) is the zlib stream the program writes.
+  const std::string report = ReadWhole(source_dir + "/tests/app/data/report_fixture.xml");
+  Put("report_file", "plain", std::string(1, '\0') + report);
+  TXmlDocument document(TXmlEscaping::kCharacterReferences);
+  document.LoadFromString(report);
+  const std::string path = FuzzFolder() + "/seed.mrf";
+  WriteReportFile(document, path);
+  Put("report_file", "stored", std::string(1, '\1') + ReadWhole(path));
+  Put("report_file", "rows",
+      std::string(1, '\0') +
+          "<?xml version=\"1.0\" encoding=\"Windows-1251\"?><report version=\"3.0\" division_shif=\"0777\" "
+          "division_name=\"x\" profile=\"p\" period_begin=\"01.01.2024\" period_end=\"31.03.2024\"><rows>"
+          "<row number=\"1\" razlika=\"1,5\" r_suma=\"\" ostatak=\"0.5\"><osn_razlika><![CDATA[note]]></osn_razlika>"
+          "<paragraf shif=\"01-01\" value=\"12,50\"/><smetka shif=\"6010\" value=\"-1.25\" tip=\"1\" val_col=\"OBDT\"/>"
+          "<razlika smetka=\"4010\" val_col=\"OBKT\" value=\"3\" tip=\"2\"/></row><row number=\"x\"/></rows>"
+          "<TBALANCE><line smetka=\"6010\" value_col=\"OBDT\" sum=\"1\" IZMENENIE=\"\" nsdt=\"1\"/></TBALANCE>"
+          "<TBALANCE2><line smetka=\"6010\" sum_dt=\"2\" sum_kt=\"3\"/></TBALANCE2>"
+          "<TBALANCE3><line smetka=\"6010\" col=\"OBDT\" suma=\"4\" razlika=\"5\"/></TBALANCE3></report>");
+}
+
+void ImportDescriptionSeeds() {
+  TImportDescription text;
+  text.file_name = "оборотна.csv";
+  text.header_rows = 2;
+  text.first_row = 4;
+  text.mappings = {{"SMETKA", "A"}, {"Сума", "3"}};
+  text.delimiter = '\t';
+  text.quote.reset();
+  text.encoding = TTextEncoding::kUtf8;
+  text.thousand_separator = ' ';
+  text.date_format = "d.m.yy";
+  text.skip_empty = {"A", "C"};
+  text.skip_texts = {{"B", "Общо"}, {"A", "☃"}};
+  TImportDescription excel;
+  excel.source = TImportSourceKind::kExcel;
+  excel.sheet = "Лист1";
+  excel.mappings = {{"PAR", "B"}};
+  TImportDescription dbf;
+  dbf.source = TImportSourceKind::kDbf;
+  dbf.mappings = {{"SHIF", "KOD"}, {"VALUE", "SUMA"}};
+  Put("import_description", "text", ImportDescriptionText(text));
+  Put("import_description", "excel", ImportDescriptionText(excel));
+  Put("import_description", "dbf", ImportDescriptionText(dbf));
+  Put("import_description", "hand", "; written by hand\n[common]\nformat=MirolImport\nversion=1\nsourcetype=Text\n"
+                                    "[TEXT]\nDelimiter=Tab\nQuote=\n[DataFormat]\nThousandSeparator=Space\n"
+                                    "[Condition]\nSkipText1=B;  Общо  \n");
+}
+
 void SettingsSeeds(const std::string& source_dir) {
   const std::string report = ReadWhole(source_dir + "/tests/app/data/report_fixture.xml");
   TMemoryStream plain;
@@ -243,9 +365,13 @@ int main(int argc, char** argv) {
   out_folder = argv[2];
   ::mkdir(out_folder.c_str(), 0777);
   DbfSeeds();
+  NdxSeeds();
   WorkbookSeeds(argv[1]);
   EngineSeeds();
   CompressionSeeds();
   SettingsSeeds(argv[1]);
+  SqlSeeds();
+  ReportSeeds(argv[1]);
+  ImportDescriptionSeeds();
   return 0;
 }

@@ -2,7 +2,7 @@
 # then configure and build one build tree. Sourced, not run.
 
 MIROL_PACKAGES="cmake ninja-build ccache g++ pkg-config
-  libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev libsqlite3-dev
   zlib1g-dev libbz2-dev libicu-dev libssl-dev libexpat1-dev libzip-dev libxlsxwriter-dev
   libcurl4-openssl-dev
   firebird3.0-server-core libfbclient2 firebird-dev

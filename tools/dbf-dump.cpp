@@ -9,9 +9,11 @@
 //     and backslash inside values as \t, \n, \r, \\; numbers with "." and
 //     no exponent; Booleans T / F; dates yyyy-mm-dd, date-times
 //     yyyy-mm-dd hh:nn:ss; memo text in full.
-// Any error prints its message to standard error and exits with 1.
+// Any error, a failed write of the output included, prints its message to
+// standard error and exits with 1.
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -144,8 +146,12 @@ TFieldKind KindOf(TField& field) {
 
 constexpr std::size_t kFlushSize = std::size_t{1} << 20;
 
+// The first failed write's errno, for the message; 0 while all went well.
+int write_error = 0;
+
 bool Flush(std::string& out) {
   const bool written = out.empty() || std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
+  if (!written && write_error == 0) write_error = errno != 0 ? errno : EIO;
   out.clear();
   return written;
 }
@@ -218,7 +224,13 @@ int Dump(const std::string& path, bool show_deleted) {
   }
   table.Close();
   written = Flush(out) && written;
-  return written && std::fflush(stdout) == 0 ? 0 : 1;
+  if (std::fflush(stdout) != 0) {
+    if (write_error == 0) write_error = errno != 0 ? errno : EIO;
+    written = false;
+  }
+  if (written) return 0;
+  std::fprintf(stderr, "dbf-dump: cannot write output: %s\n", std::strerror(write_error != 0 ? write_error : EIO));
+  return 1;
 }
 
 }  // namespace

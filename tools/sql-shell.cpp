@@ -26,8 +26,10 @@
 // Output (standard output, UTF-8), in statement order: rows one line each,
 // values separated by tabs; with --header first a line of column names; a
 // failure as "error NNNNN: MESSAGE" (00000 for an error that is not the
-// engine's). With --marks: "@@ N" before statement N (from 1), "ok R" after
-// a statement without rows (R rows affected), "rows C" (C columns) before
+// engine's; the message whole, a zero byte shown as \0; "line N, column M"
+// counted in the input, not in the statement). With --marks: "@@ N"
+// before statement N (from 1), "ok R" after a statement without rows (R
+// rows affected), "rows C" (C columns) before
 // the rows of a row statement, "@@ end" at the end. Values: NULL as \N;
 // texts with tab, line feed, carriage return and backslash as \t, \n, \r,
 // \\; integers in decimal; floating and currency values as the shortest
@@ -36,14 +38,17 @@
 // hh:nn:ss.zzz; binary values as \x and lower-case hex. With --marks an
 // exported script follows a line "@@ export TABLE".
 //
-// Exit status: 0 when every statement and load succeeded, 1 when one
-// failed, 2 for a usage or input error.
+// Exit status: 0 when every statement and load succeeded and the output
+// was written whole, 1 when one failed or the output could not be written
+// (a full disk; said on standard error), 2 for a usage or input error.
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -63,6 +68,7 @@
 #include "sqlengine/sql/engine/engine.h"
 #include "sqlengine/sql/statement/local_sql_processor.h"
 #include "sqlengine/storage/base/exception.h"
+#include "tools/sql_statements.h"
 
 namespace {
 
@@ -157,69 +163,6 @@ std::string ToEngineText(const std::string& utf8) {
   return ansi;
 }
 
-// ---- Cutting the text into statements -------------------------------------------------------
-
-// The pieces between ";" outside quotes, brackets and comments, as the
-// lexer cuts them; a piece of white space and comments only is dropped.
-std::vector<std::string> SplitStatements(const std::string& text) {
-  std::vector<std::string> statements;
-  std::string piece;
-  bool has_token = false;
-  auto finish = [&] {
-    if (has_token) statements.push_back(piece);
-    piece.clear();
-    has_token = false;
-  };
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const char c = text[pos];
-    if (c == ';') {
-      finish();
-      ++pos;
-      continue;
-    }
-    if (c == '-' && pos + 1 < text.size() && text[pos + 1] == '-') {
-      const std::size_t end = text.find('\n', pos);
-      const std::size_t stop = end == std::string::npos ? text.size() : end + 1;
-      piece.append(text, pos, stop - pos);
-      pos = stop;
-      continue;
-    }
-    if (c == '/' && pos + 1 < text.size() && text[pos + 1] == '*') {
-      const std::size_t end = text.find("*/", pos + 2);
-      const std::size_t stop = end == std::string::npos ? text.size() : end + 2;
-      piece.append(text, pos, stop - pos);
-      pos = stop;
-      continue;
-    }
-    if (c == '\'' || c == '"' || c == '`' || c == '[') {
-      // A doubled closing character stands for one and does not close.
-      const char close = c == '[' ? ']' : c;
-      std::size_t stop = pos + 1;
-      while (stop < text.size()) {
-        if (text[stop] == close) {
-          if (stop + 1 < text.size() && text[stop + 1] == close) {
-            stop += 2;
-            continue;
-          }
-          ++stop;
-          break;
-        }
-        ++stop;
-      }
-      piece.append(text, pos, stop - pos);
-      has_token = true;
-      pos = stop;
-      continue;
-    }
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') has_token = true;
-    piece += c;
-    ++pos;
-  }
-  finish();
-  return statements;
-}
-
 // ---- Output ---------------------------------------------------------------------------------------
 
 void AppendEscaped(std::string& out, std::string_view text) {
@@ -295,16 +238,59 @@ void AppendValue(std::string& line, TField& field) {
   }
 }
 
-void Print(const std::string& line) { std::fwrite(line.data(), 1, line.size(), stdout); }
+// The first failed write's errno; 0 while every write succeeded. A full
+// disk must not pass for a finished run.
+int write_error = 0;
 
-// "error NNNNN: MESSAGE", the message without the engine's code suffix.
-void PrintError(const std::exception& error) {
+void Print(const std::string& line) {
+  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() && write_error == 0) {
+    write_error = errno != 0 ? errno : EIO;
+  }
+}
+
+// The engine counts the positions in its messages ("line N, column M")
+// from the start of the text it was given, which is the statement; a
+// person looks for them in the file. Lines below the statement's first keep
+// their columns, its first line starts at the statement's column.
+std::string PositionsInFile(const std::string& message, const TSqlPiece& piece) {
+  static constexpr std::string_view kLine = "line ";
+  static constexpr std::string_view kColumn = ", column ";
+  std::string moved;
+  std::size_t pos = 0;
+  for (std::size_t at = message.find(kLine); at != std::string::npos; at = message.find(kLine, pos)) {
+    moved.append(message, pos, at + kLine.size() - pos);
+    pos = at + kLine.size();
+    const char* first = message.data() + pos;
+    const char* last = message.data() + message.size();
+    int line = 0;
+    const auto [line_end, line_ec] = std::from_chars(first, last, line);
+    if (line_ec != std::errc() || std::string_view(line_end, static_cast<std::size_t>(last - line_end)).substr(0, kColumn.size()) != kColumn) {
+      continue;
+    }
+    int column = 0;
+    const auto [column_end, column_ec] = std::from_chars(line_end + kColumn.size(), last, column);
+    if (column_ec != std::errc()) continue;
+    if (line == 1) column += piece.column - 1;
+    line += piece.line - 1;
+    moved += std::to_string(line) + std::string(kColumn) + std::to_string(column);
+    pos = static_cast<std::size_t>(column_end - message.data());
+  }
+  moved.append(message, pos);
+  return moved;
+}
+
+// "error NNNNN: MESSAGE", the message without the engine's code suffix
+// and with its positions counted in the file when a statement is given.
+void PrintError(const std::exception& error, const TSqlPiece* piece = nullptr) {
   std::int32_t code = 0;
   std::string message = error.what();
   if (const auto* engine_error = dynamic_cast<const ETesselException*>(&error)) {
     code = engine_error->NativeError();
+    // Whole: a zero byte of a literal would end what() early.
+    message = engine_error->Message();
     const std::size_t suffix = message.rfind(" - Native error: ");
     if (suffix != std::string::npos) message.resize(suffix);
+    if (piece != nullptr) message = PositionsInFile(message, *piece);
   }
   char number[16];
   std::snprintf(number, sizeof(number), "%05d", static_cast<int>(code));
@@ -377,10 +363,10 @@ void PrintRows(TTesselQuery& query, const TOptions& options) {
 }
 
 // One statement in a query of its own; false when it failed.
-bool RunStatement(const std::string& statement, const TOptions& options) {
+bool RunStatement(const TSqlPiece& statement, const TOptions& options) {
   try {
     TTesselQuery query;
-    query.SetSQLText(statement);
+    query.SetSQLText(statement.text);
     BindParams(query, options);
     if (TTesselLocalSQLProcessor::TextReturnsRows(query.SQLText())) {
       query.Open();
@@ -394,7 +380,7 @@ bool RunStatement(const std::string& statement, const TOptions& options) {
   } catch (const TUsageError&) {
     throw;
   } catch (const std::exception& error) {
-    PrintError(error);
+    PrintError(error, &statement);
     return false;
   }
 }
@@ -477,9 +463,9 @@ int Run(TOptions options) {
   const std::string text = ToEngineText(ReadInput(options.input));
   TTesselEngineScope engine;
   bool ok = LoadTables(options);
-  std::vector<std::string> statements;
+  std::vector<TSqlPiece> statements;
   if (options.whole) {
-    statements.push_back(text);
+    statements.push_back({text, 1, 1});
   } else {
     statements = SplitStatements(text);
   }
@@ -492,7 +478,11 @@ int Run(TOptions options) {
   }
   if (!ExportTables(options)) ok = false;
   if (options.marks) Print("@@ end\n");
-  std::fflush(stdout);
+  if (std::fflush(stdout) != 0 && write_error == 0) write_error = errno != 0 ? errno : EIO;
+  if (write_error != 0) {
+    std::fprintf(stderr, "sql-shell: cannot write output: %s\n", std::strerror(write_error));
+    return kExitFailed;
+  }
   return ok ? kExitOk : kExitFailed;
 }
 

@@ -35,6 +35,24 @@
 //            statement on SQLite (its delete-all shortcut) and through
 //            ExecSQL on the engine (its delete-all path without record
 //            handlers).
+// General shapes beside the application's, over a table g of 100,000 rows
+// (id indexed, grp 0..999, tag one of 500 texts, v, flag), a table small of
+// 1,000 rows (gid: an id of g, 2% of them absent) and ten chain tables c0..c9
+// of 10,000 rows (id indexed, nxt an id of the next one); every row of each
+// result is read, SQLite with the same indexes:
+//   count      select count(*) from g where v > 500 and flag = 1
+//   group-int  select grp, count(*), sum(v) from g group by grp
+//   group-text select tag, count(*), sum(v) from g group by tag
+//   distinct   select distinct grp from g
+//   join       small inner join g on g.id = small.gid
+//   left-join  the same as a left join
+//   chain10    c0 joined through nxt to c1 .. c9, for the 1,000 first ids of c0
+//   union      two ranges of g by v, union of (grp, tag)
+//   in-sub     count(*) of g whose grp is in a sub-query on small
+//   top        the 10 rows of g of the largest v (TOP 10 / LIMIT 10)
+// Their results are compared by row count and a checksum of the values; a
+// difference is printed and, after all figures, ends the run with status 3.
+//
 // Both sides keep the update all or nothing: SQLite through its journal,
 // the engine through its copy of the old rows.
 // Each run of these three refills TB by its insert; the insert, update and
@@ -47,7 +65,7 @@
 // each data change);
 // a difference aborts the run with a message and exit status 3.
 //
-// Usage: sql_workload_bench [--runs N] [--big-rows N]
+// Usage: sql_workload_bench [--runs N] [--big-rows N] [--general-only 1]
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -551,6 +569,7 @@ void PrintPhase(const char* name, double engine_ms, double sqlite_ms, const char
 struct TOptions {
   int runs = 5;
   int big_rows = 1000000;
+  bool general_only = false;
 };
 
 TOptions ParseOptions(int argc, char** argv) {
@@ -562,8 +581,10 @@ TOptions ParseOptions(int argc, char** argv) {
       options.runs = value;
     } else if (arg == "--big-rows" && value > 0) {
       options.big_rows = value;
+    } else if (arg == "--general-only") {
+      options.general_only = value != 0;
     } else {
-      std::fprintf(stderr, "usage: sql_workload_bench [--runs N] [--big-rows N]\n");
+      std::fprintf(stderr, "usage: sql_workload_bench [--runs N] [--big-rows N] [--general-only 1]\n");
       std::exit(2);
     }
   }
@@ -709,6 +730,226 @@ void RunChangePhases(const TOptions& options, TSqlite& lite, int row_count) {
   PrintPhase("delete", Median(times.delete_engine), Median(times.delete_sqlite), note);
 }
 
+
+// ---- General shapes ----------------------------------------------------------------------------
+
+constexpr int kGeneralRows = 100000;
+constexpr int kSmallRows = 1000;
+constexpr int kChainTables = 10;
+constexpr int kChainRows = 10000;
+constexpr int kTags = 500;
+
+// What both engines must agree on for a result read whole: the rows, the
+// nulls, the sum of the numbers (multiples of 1/4: exact in any order) and
+// a sum of the hashes of the texts.
+struct TResultCheck {
+  std::int64_t rows = 0;
+  std::int64_t nulls = 0;
+  double numbers = 0;
+  std::uint64_t text_hash = 0;
+
+  void AddText(const char* text, std::size_t size) {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
+    text_hash += hash;
+  }
+  bool operator==(const TResultCheck&) const = default;
+  std::string Text() const {
+    return std::to_string(rows) + " rows, " + std::to_string(nulls) + " nulls, numbers " + std::to_string(numbers) +
+           ", text hash " + std::to_string(text_hash);
+  }
+};
+
+struct TShape {
+  const char* name;
+  std::string engine_text;
+  std::string sqlite_text;
+  const char* note;
+};
+
+std::vector<TShape> GeneralShapes() {
+  std::string chain_select = "select c0.id, c9.val from c0";
+  for (int table = 1; table < kChainTables; ++table) {
+    const std::string name = "c" + std::to_string(table);
+    chain_select += " join " + name + " on " + name + ".id = c" + std::to_string(table - 1) + ".nxt";
+  }
+  chain_select += " where c0.id <= 1000";
+  const std::string join = "select small.id, small.v, g.v, g.tag from small join g on g.id = small.gid";
+  const std::string left_join = "select small.id, small.v, g.v, g.tag from small left join g on g.id = small.gid";
+  return {
+      {"count", "select count(*) as n from g where v > 500 and flag = 1",
+       "select count(*) as n from g where v > 500 and flag = 1", "(100,000 rows, filtered COUNT)"},
+      {"group-int", "select grp, count(*) as n, sum(v) as s from g group by grp",
+       "select grp, count(*) as n, sum(v) as s from g group by grp", "(1,000 groups)"},
+      {"group-text", "select tag, count(*) as n, sum(v) as s from g group by tag",
+       "select tag, count(*) as n, sum(v) as s from g group by tag", "(500 groups)"},
+      {"distinct", "select distinct grp from g", "select distinct grp from g", "(1,000 values)"},
+      {"join", join, join, "(1,000 rows to 100,000 on an index)"},
+      {"left-join", left_join, left_join, "(the same, LEFT)"},
+      {"chain10", chain_select, chain_select, "(10 tables of 10,000 rows, 1,000 rows out)"},
+      {"union", "select grp, tag from g where v < 100 union select grp, tag from g where v > 900",
+       "select grp, tag from g where v < 100 union select grp, tag from g where v > 900", "(two ranges)"},
+      {"in-sub", "select count(*) as n from g where grp in (select gid from small where v < 200)",
+       "select count(*) as n from g where grp in (select gid from small where v < 200)", "(IN sub-query)"},
+      {"top", "select top 10 id, v from g order by v desc, id", "select id, v from g order by v desc, id limit 10",
+       "(TOP 10 of 100,000 by v)"},
+  };
+}
+
+void GeneralCreate(TSqlite& lite, const std::string& create, const std::vector<std::string>& indexes) {
+  EngineChange(create.c_str());
+  lite.Exec(create);
+  for (const std::string& index : indexes) {
+    EngineChange(index.c_str());
+    lite.Exec(index);
+  }
+}
+
+// Rows into both: the engine through a table component, SQLite by one
+// prepared INSERT in one transaction. `kinds` has a letter per column: i an
+// integer, f a float (both from the numbers made), t the text made.
+void GeneralFill(TSqlite& lite, const char* table, std::string_view kinds,
+                 const std::function<void(int row, std::vector<double>&, std::string&)>& make, int rows) {
+  const int columns = static_cast<int>(kinds.size());
+  TTesselTable engine_table;
+  engine_table.SetTableName(table);
+  engine_table.Open();
+  std::string insert_text = std::string("insert into ") + table + " values (?";
+  for (int column = 1; column < columns; ++column) insert_text += ", ?";
+  lite.Exec("begin");
+  sqlite3_stmt* insert = lite.Prepare(insert_text + ")");
+  std::vector<double> numbers(columns);
+  std::string text;
+  std::vector<TVariant> values(columns);
+  for (int row = 0; row < rows; ++row) {
+    make(row, numbers, text);
+    for (int column = 0; column < columns; ++column) {
+      if (kinds[column] == 't') {
+        values[column] = TVariant(text);
+        sqlite3_bind_text(insert, column + 1, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+      } else {
+        values[column] = kinds[column] == 'i' ? TVariant(static_cast<std::int32_t>(numbers[column]))
+                                              : TVariant(numbers[column]);
+        sqlite3_bind_double(insert, column + 1, numbers[column]);
+      }
+    }
+    engine_table.AppendRecord(values);
+    if (sqlite3_step(insert) != SQLITE_DONE) lite.Fail(insert_text);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  lite.Exec("commit");
+  engine_table.Close();
+}
+
+void MakeGeneralTables(TSqlite& lite) {
+  GeneralCreate(lite, "create table g (id integer, grp integer, tag varchar(12), v float, flag integer)",
+                {"create index g_id on g (id)"});
+  std::uint32_t seed = 31337;
+  GeneralFill(lite, "g", "iitfi", [&](int row, std::vector<double>& numbers, std::string& text) {
+    numbers[0] = row + 1;
+    numbers[1] = NextSeed(seed) % 1000;
+    text = "tag" + std::to_string(NextSeed(seed) % kTags);
+    numbers[3] = static_cast<double>(NextSeed(seed) % 4000) / 4;
+    numbers[4] = NextSeed(seed) % 2;
+  }, kGeneralRows);
+  GeneralCreate(lite, "create table small (id integer, gid integer, v float)", {});
+  GeneralFill(lite, "small", "iif", [&](int row, std::vector<double>& numbers, std::string&) {
+    numbers[0] = row + 1;
+    numbers[1] = 1 + NextSeed(seed) % (kGeneralRows + kGeneralRows / 50);
+    numbers[2] = static_cast<double>(NextSeed(seed) % 4000) / 4;
+  }, kSmallRows);
+  for (int table = 0; table < kChainTables; ++table) {
+    const std::string name = "c" + std::to_string(table);
+    GeneralCreate(lite, "create table " + name + " (id integer, nxt integer, val integer)",
+                  {"create index " + name + "_id on " + name + " (id)"});
+    GeneralFill(lite, name.c_str(), "iii", [&](int row, std::vector<double>& numbers, std::string&) {
+      numbers[0] = row + 1;
+      numbers[1] = 1 + NextSeed(seed) % kChainRows;
+      numbers[2] = NextSeed(seed) % 100;
+    }, kChainRows);
+  }
+}
+
+TResultCheck EngineRead(const std::string& text) {
+  TResultCheck check;
+  TTesselQuery query;
+  query.SetSQLText(text);
+  query.Open();
+  std::vector<TField*> fields;
+  for (int field = 0; field < query.Fields().Count(); ++field) fields.push_back(&query.Fields()[field]);
+  for (query.First(); !query.Eof(); query.Next()) {
+    ++check.rows;
+    for (TField* field : fields) {
+      if (field->IsNull()) {
+        ++check.nulls;
+      } else if (field->DataType() == TFieldType::ftString) {
+        const std::string value = field->AsString();
+        check.AddText(value.data(), value.size());
+      } else {
+        check.numbers += field->AsFloat();
+      }
+    }
+  }
+  query.Close();
+  return check;
+}
+
+TResultCheck SqliteRead(TSqlite& lite, const std::string& text) {
+  TResultCheck check;
+  sqlite3_stmt* statement = lite.Prepare(text);
+  const int columns = sqlite3_column_count(statement);
+  int step = 0;
+  while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+    ++check.rows;
+    for (int column = 0; column < columns; ++column) {
+      switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_NULL: ++check.nulls; break;
+        case SQLITE_TEXT:
+          check.AddText(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                        static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+          break;
+        default: check.numbers += sqlite3_column_double(statement, column);
+      }
+    }
+  }
+  if (step != SQLITE_DONE) lite.Fail(text);
+  sqlite3_finalize(statement);
+  return check;
+}
+
+// Every shape timed on both; the differences found, printed once all
+// figures are out.
+std::vector<std::string> RunGeneralPhases(const TOptions& options, TSqlite& lite) {
+  const double fill = Milliseconds([&] { MakeGeneralTables(lite); });
+  std::printf("general    tables made in %.0f ms (both engines; information)\n", fill);
+  std::vector<std::string> differences;
+  for (const TShape& shape : GeneralShapes()) {
+    std::vector<double> engine_ms;
+    std::vector<double> sqlite_ms;
+    TResultCheck engine_check;
+    TResultCheck sqlite_check;
+    std::string engine_error;
+    for (int run = 0; run < options.runs; ++run) {
+      engine_ms.push_back(Milliseconds([&] {
+        try {
+          engine_check = EngineRead(shape.engine_text);
+        } catch (const std::exception& error) {
+          engine_error = error.what();
+        }
+      }));
+      sqlite_ms.push_back(Milliseconds([&] { sqlite_check = SqliteRead(lite, shape.sqlite_text); }));
+    }
+    if (!engine_error.empty()) {
+      differences.push_back(std::string(shape.name) + ": engine failed: " + engine_error);
+    } else if (!(engine_check == sqlite_check)) {
+      differences.push_back(std::string(shape.name) + ": engine " + engine_check.Text() + "; SQLite " +
+                            sqlite_check.Text());
+    }
+    PrintPhase(shape.name, Median(engine_ms), Median(sqlite_ms), shape.note);
+  }
+  return differences;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -717,10 +958,16 @@ int main(int argc, char** argv) {
   TSqlite lite;
   std::printf("SQL workload: engine vs SQLite %s (:memory:), median of %d runs, %d big rows\n", sqlite3_libversion(),
               options.runs, options.big_rows);
-  RunParagraphPhases(options, lite);
-  RunTrialBalancePhase(options, lite);
-  RunBigPhases(options, lite);
-  RunChangePhases(options, lite, kTbRows);
-  RunChangePhases(options, lite, options.big_rows);
-  return 0;
+  if (!options.general_only) {
+    RunParagraphPhases(options, lite);
+    RunTrialBalancePhase(options, lite);
+    RunBigPhases(options, lite);
+    RunChangePhases(options, lite, kTbRows);
+    RunChangePhases(options, lite, options.big_rows);
+  }
+  const std::vector<std::string> differences = RunGeneralPhases(options, lite);
+  for (const std::string& difference : differences) {
+    std::fprintf(stderr, "*** RESULTS DIFFER: %s ***\n", difference.c_str());
+  }
+  return differences.empty() ? 0 : kExitMismatch;
 }

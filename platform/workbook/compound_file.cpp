@@ -33,7 +33,11 @@ std::uint64_t Get64(const std::uint8_t* p) {
 }
 
 [[noreturn]] void Damaged(const std::string& what) {
-  throw EWorkbookError("The workbook file is damaged: " + what);
+  throw EWorkbookError(TWorkbookErrorKind::kDamaged, "The workbook file is damaged: " + what);
+}
+
+[[noreturn]] void Truncated(const std::string& what) {
+  throw EWorkbookError(TWorkbookErrorKind::kTruncated, "The workbook file is damaged: " + what);
 }
 
 char16_t AsciiUpper(char16_t ch) { return ch >= u'a' && ch <= u'z' ? static_cast<char16_t>(ch - 32) : ch; }
@@ -60,8 +64,8 @@ bool TCompoundFile::HasSignature(std::span<const std::uint8_t> bytes) {
 }
 
 void TCompoundFile::ReadHeader() {
-  if (!HasSignature(bytes_)) throw EWorkbookError("The file is not a compound file");
-  if (bytes_.size() < kHeaderSize) Damaged("the header is truncated");
+  if (!HasSignature(bytes_)) throw EWorkbookError(TWorkbookErrorKind::kNotAWorkbook, "The file is not a compound file");
+  if (bytes_.size() < kHeaderSize) Truncated("the header is truncated");
   const std::uint8_t* header = bytes_.data();
   major_version_ = Get16(header + 26);
   if (Get16(header + 28) != 0xFFFE) Damaged("bad byte order mark");
@@ -84,7 +88,7 @@ std::uint64_t TCompoundFile::SectorOffset(std::uint32_t sector) const {
 }
 
 std::span<const std::uint8_t> TCompoundFile::Bytes(std::uint64_t offset, std::uint64_t size) const {
-  if (offset > bytes_.size() || size > bytes_.size() - offset) Damaged("the file is truncated");
+  if (offset > bytes_.size() || size > bytes_.size() - offset) Truncated("the file is truncated");
   return bytes_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
 }
 
@@ -141,8 +145,13 @@ std::vector<std::uint32_t> TCompoundFile::Chain(const std::vector<std::uint32_t>
 std::vector<std::uint8_t> TCompoundFile::ReadRegular(std::uint32_t start, std::uint64_t size) const {
   std::vector<std::uint8_t> data;
   if (size == 0) return data;
+  // A size near 2^64 would wrap the count of sectors below to nothing and
+  // then be reserved whole: no file of 2^32 sectors holds more than this.
+  if (size > (static_cast<std::uint64_t>(kEndOfChain) << sector_shift_)) {
+    Damaged("a stream's size " + std::to_string(size) + " is larger than any compound file holds");
+  }
   const std::uint64_t needed = (size + sector_size_ - 1) >> sector_shift_;
-  if (needed > sector_count_) Damaged("a stream is larger than the file");
+  if (needed > sector_count_) Truncated("a stream is larger than the file");
   const std::vector<std::uint32_t> chain = Chain(fat_, start, static_cast<std::size_t>(needed));
   if (chain.size() < needed) Damaged("a stream's chain ends short");
   data.reserve(static_cast<std::size_t>(size));

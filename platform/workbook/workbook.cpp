@@ -3,6 +3,8 @@
 #include "platform/workbook/workbook.h"
 
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/io/whole_file.h"
@@ -16,7 +18,23 @@ namespace {
 constexpr std::uint8_t kZipSignature[4] = {'P', 'K', 0x03, 0x04};
 
 [[noreturn]] void CannotRead(const std::string& path, int error) {
-  throw EWorkbookError("Cannot read the workbook \"" + path + "\": " + std::strerror(error));
+  throw EWorkbookError(TWorkbookErrorKind::kCannotRead,
+                       "Cannot read the workbook \"" + path + "\": " + std::strerror(error));
+}
+
+// The readers check every size and count a file gives before they use it;
+// should one still ask for more memory than there is, the file is damaged
+// and says so like any other, rather than as the library's own words.
+template <typename TRead>
+auto AtTheEdge(TRead read) -> decltype(read()) {
+  try {
+    return read();
+  } catch (const std::bad_alloc&) {
+    throw EWorkbookError(TWorkbookErrorKind::kDamaged,
+                         "The workbook file is damaged: it asks for more memory than there is");
+  } catch (const std::length_error&) {
+    throw EWorkbookError(TWorkbookErrorKind::kDamaged, "The workbook file is damaged: a size in it is out of range");
+  }
 }
 
 std::vector<std::uint8_t> ReadWorkbookFile(const std::string& path) {
@@ -33,14 +51,18 @@ std::u16string FoldName(std::string_view name) { return WideUpperCase(Utf8ToUtf1
 
 }  // namespace
 
-std::unique_ptr<TWorkbook> TWorkbook::Open(const std::string& path) { return OpenBytes(ReadWorkbookFile(path)); }
+std::unique_ptr<TWorkbook> TWorkbook::Open(const std::string& path) {
+  return OpenBytes(AtTheEdge([&] { return ReadWorkbookFile(path); }));
+}
 
 std::unique_ptr<TWorkbook> TWorkbook::OpenBytes(std::vector<std::uint8_t> bytes) {
-  if (TCompoundFile::HasSignature(bytes)) return std::make_unique<TWorkbook>(OpenXlsWorkbook(std::move(bytes)));
-  if (StartsWith(bytes, kZipSignature, sizeof kZipSignature)) {
-    return std::make_unique<TWorkbook>(OpenXlsxWorkbook(std::move(bytes)));
-  }
-  throw EWorkbookError("The file is not a workbook");
+  return AtTheEdge([&]() -> std::unique_ptr<TWorkbook> {
+    if (TCompoundFile::HasSignature(bytes)) return std::make_unique<TWorkbook>(OpenXlsWorkbook(std::move(bytes)));
+    if (StartsWith(bytes, kZipSignature, sizeof kZipSignature)) {
+      return std::make_unique<TWorkbook>(OpenXlsxWorkbook(std::move(bytes)));
+    }
+    throw EWorkbookError(TWorkbookErrorKind::kNotAWorkbook, "The file is not a workbook");
+  });
 }
 
 TWorkbook::TWorkbook(std::unique_ptr<TWorkbookReader> reader) : reader_(std::move(reader)) {
@@ -69,10 +91,12 @@ int TWorkbook::FindSheet(std::string_view name) const {
 const TWorksheet& TWorkbook::Sheet(int index) {
   std::unique_ptr<TWorksheet>& sheet = sheets_.at(index);
   if (sheet) return *sheet;
-  TWorksheetBuilder cells;
-  reader_->ReadSheet(static_cast<std::size_t>(index), cells);
-  sheet = std::make_unique<TWorksheet>(SheetName(index), std::move(cells), reader_->MaxRows(),
-                                       reader_->MaxColumns());
+  AtTheEdge([&] {
+    TWorksheetBuilder cells;
+    reader_->ReadSheet(static_cast<std::size_t>(index), cells);
+    sheet = std::make_unique<TWorksheet>(SheetName(index), std::move(cells), reader_->MaxRows(),
+                                         reader_->MaxColumns());
+  });
   return *sheet;
 }
 

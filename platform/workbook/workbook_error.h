@@ -3,18 +3,35 @@
 //
 // Its message names what is wrong in English ("The workbook is encrypted",
 // "The workbook file is damaged: ..."); the application shows its own text
-// in its place, so these messages reach logs and tools, not users.
+// in its place, chosen by the error's kind, so these messages reach logs and
+// tools, not users. Every failure of the readers on a file's contents,
+// running out of memory over a size the file gives included, is an
+// EWorkbookError: nothing else leaves them.
 #ifndef MIROL_PLATFORM_WORKBOOK_ERROR_H
 #define MIROL_PLATFORM_WORKBOOK_ERROR_H
 
+#include <cstdint>
 #include <stdexcept>
+#include <string>
 
-// A workbook that cannot be read: no such file, not a workbook, encrypted,
-// damaged or truncated, a version this reader does not know, or a cell
-// address that names no cell.
+enum class TWorkbookErrorKind : std::uint8_t {
+  kCannotRead,          // the file cannot be read at all (missing, no access)
+  kNotAWorkbook,        // neither format, or a compound file without a workbook
+  kPasswordProtected,   // encrypted with a password
+  kTruncated,           // ends before what its own structures declare
+  kDamaged,             // any other inconsistency of the bytes
+  kUnsupportedVersion,  // a spreadsheet version this reader does not read
+  kBadAddress,          // a cell address that names no cell of the sheet
+};
+
+// A workbook that cannot be read, or a cell address that names no cell.
 class EWorkbookError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  EWorkbookError(TWorkbookErrorKind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  TWorkbookErrorKind Kind() const noexcept { return kind_; }
+
+ private:
+  TWorkbookErrorKind kind_;
 };
 
 #endif  // MIROL_PLATFORM_WORKBOOK_ERROR_H

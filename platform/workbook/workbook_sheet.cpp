@@ -235,7 +235,7 @@ int TWorksheet::LastRow() const { return cells_.empty() ? 0 : static_cast<int>(c
 
 TWorkbookCell TWorksheet::Cell(int row, int column) const {
   if (row < 1 || row > max_rows_ || column < 1 || column > max_columns_) {
-    throw EWorkbookError("Ред " + std::to_string(row) + ", колона " + std::to_string(column) +
+    throw EWorkbookError(TWorkbookErrorKind::kBadAddress, "Ред " + std::to_string(row) + ", колона " + std::to_string(column) +
                          " е извън листа");
   }
   const TCellKey key{static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column)};
@@ -254,7 +254,7 @@ TWorkbookCell TWorksheet::Cell(std::string_view address) const {
   int row = 0;
   int column = 0;
   if (!ParseCellAddress(address, row, column) || row > max_rows_ || column > max_columns_) {
-    throw EWorkbookError("'" + std::string(address) + "' не е валиден адрес на клетка");
+    throw EWorkbookError(TWorkbookErrorKind::kBadAddress, "'" + std::string(address) + "' не е валиден адрес на клетка");
   }
   return Cell(row, column);
 }

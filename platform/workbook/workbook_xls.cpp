@@ -119,7 +119,7 @@ double GetDouble(const std::uint8_t* p) {
 }
 
 [[noreturn]] void Damaged(const std::string& what) {
-  throw EWorkbookError("The workbook file is damaged: " + what);
+  throw EWorkbookError(TWorkbookErrorKind::kDamaged, "The workbook file is damaged: " + what);
 }
 
 double RkValue(std::uint32_t rk) {
@@ -149,7 +149,10 @@ class TRecordStream {
     if (stream_.size() < 4 || pos_ > stream_.size() - 4) return false;
     record.type = Get16(stream_.data() + pos_);
     const std::size_t size = Get16(stream_.data() + pos_ + 2);
-    if (size > stream_.size() - pos_ - 4) Damaged("a record runs past the end of the stream");
+    if (size > stream_.size() - pos_ - 4) {
+      throw EWorkbookError(TWorkbookErrorKind::kTruncated,
+                           "The workbook file is damaged: a record runs past the end of the stream");
+    }
     record.data = stream_.subspan(pos_ + 4, size);
     pos_ += 4 + size;
     return true;
@@ -325,7 +328,8 @@ class TXlsReader final : public TWorkbookReader {
 
 void TXlsReader::ReadBof(const TRecord& record) {
   if (record.type == kBofBiff2 || record.type == kBofBiff3 || record.type == kBofBiff4) {
-    throw EWorkbookError("The workbook is of a spreadsheet version before BIFF5, which is not supported");
+    throw EWorkbookError(TWorkbookErrorKind::kUnsupportedVersion,
+                         "The workbook is of a spreadsheet version before BIFF5, which is not supported");
   }
   if (record.type != kBof || record.data.size() < 4) Damaged("the workbook stream does not begin with a BOF record");
   const std::uint16_t version = Get16(record.data.data());
@@ -334,7 +338,8 @@ void TXlsReader::ReadBof(const TRecord& record) {
   } else if (version == kVersionBiff5) {
     biff8_ = false;
   } else {
-    throw EWorkbookError("The workbook's BIFF version " + std::to_string(version) + " is not supported");
+    throw EWorkbookError(TWorkbookErrorKind::kUnsupportedVersion,
+                         "The workbook's BIFF version " + std::to_string(version) + " is not supported");
   }
   if (Get16(record.data.data() + 2) != kGlobalsSubstream) Damaged("the workbook globals are missing");
 }
@@ -342,7 +347,7 @@ void TXlsReader::ReadBof(const TRecord& record) {
 void TXlsReader::ReadGlobals() {
   TRecordStream records(stream_, 0);
   TRecord record;
-  if (!records.Next(record)) throw EWorkbookError("The workbook stream is empty");
+  if (!records.Next(record)) throw EWorkbookError(TWorkbookErrorKind::kTruncated, "The workbook stream is empty");
   ReadBof(record);
   int raw_code_page = 0;
   bool ended = false;
@@ -351,7 +356,7 @@ void TXlsReader::ReadGlobals() {
       case kEof: ended = true; break;
       // The globals hold no substreams: a BOF here means their EOF is lost.
       case kBof: Damaged("the workbook globals have no end");
-      case kFilePass: throw EWorkbookError("The workbook is encrypted");
+      case kFilePass: throw EWorkbookError(TWorkbookErrorKind::kPasswordProtected, "The workbook is encrypted");
       case kCodePage:
         if (record.data.size() >= 2) raw_code_page = Get16(record.data.data());
         break;
@@ -578,8 +583,12 @@ std::unique_ptr<TWorkbookReader> OpenXlsWorkbook(std::vector<std::uint8_t> bytes
     stream = file.ReadRootStream("Workbook");
     if (!stream) stream = file.ReadRootStream("Book");
     // Password-protected ".xlsx" files come wrapped in a compound file.
-    if (!stream && file.ReadRootStream("EncryptedPackage")) throw EWorkbookError("The workbook is encrypted");
+    if (!stream && file.ReadRootStream("EncryptedPackage")) {
+      throw EWorkbookError(TWorkbookErrorKind::kPasswordProtected, "The workbook is encrypted");
+    }
   }
-  if (!stream) throw EWorkbookError("The file is not a workbook: it has no workbook stream");
+  if (!stream) {
+    throw EWorkbookError(TWorkbookErrorKind::kNotAWorkbook, "The file is not a workbook: it has no workbook stream");
+  }
   return std::make_unique<TXlsReader>(std::move(*stream));
 }

@@ -63,7 +63,7 @@ constexpr char kNamespaceSeparator = '|';
 constexpr char kDefaultWorkbookPart[] = "xl/workbook.xml";
 
 [[noreturn]] void Damaged(const std::string& what) {
-  throw EWorkbookError("The workbook file is damaged: " + what);
+  throw EWorkbookError(TWorkbookErrorKind::kDamaged, "The workbook file is damaged: " + what);
 }
 
 // What is wrong with an archive or one of its parts, in words of our own:
@@ -239,7 +239,11 @@ class TZipArchive {
     if (archive_ == nullptr) {
       const int code = zip_error_code_zip(&error);
       zip_error_fini(&error);
-      Damaged("the zip archive cannot be read: " + ZipProblem(code));
+      // The bytes begin as a zip archive does; without its directory at the
+      // end the file was cut short.
+      const std::string message = "The workbook file is damaged: the zip archive cannot be read: " + ZipProblem(code);
+      throw EWorkbookError(code == ZIP_ER_NOZIP ? TWorkbookErrorKind::kTruncated : TWorkbookErrorKind::kDamaged,
+                           message);
     }
     zip_error_fini(&error);
   }
@@ -778,7 +782,7 @@ class TXlsxReader final : public TWorkbookReader {
     // Without package relationships the workbook sits where every writer
     // puts it.
     if (part == nullptr && archive_.Has(kDefaultWorkbookPart)) return kDefaultWorkbookPart;
-    throw EWorkbookError("The file is not a workbook: the archive has no workbook part");
+    throw EWorkbookError(TWorkbookErrorKind::kNotAWorkbook, "The file is not a workbook: the archive has no workbook part");
   }
 
   TZipArchive archive_;

@@ -188,6 +188,22 @@ TEST_F(DbfReadersTest, AnExportThatCannotBeReadChangesNothing) {
        "", "В DBF файла липсва нужното поле: NSK1 (файл „" + path + "“)", false},
       {"no DBF table at all", "Това не е таблица, а бележка.\n", "",
        "Файлът не може да бъде прочетен като DBF таблица: „" + path + "“", false},
+      // Five records declared, the last cut by 60 bytes: read as it lies,
+      // account 6004 was lost without a word.
+      {"an export shorter than its header declares",
+       [&] {
+         std::string bytes = Export(fsd, {{"6000", "1", "0", "0", "0", "0", "0"},
+                                          {"6001", "1", "0", "0", "0", "0", "0"},
+                                          {"6002", "1", "0", "0", "0", "0", "0"},
+                                          {"6003", "1", "0", "0", "0", "0", "0"},
+                                          {"6004", "1", "0", "0", "0", "0", "0"}})
+                                 .Build();
+         bytes.resize(bytes.size() - 60);
+         return bytes;
+       }(),
+       "", "Файлът не може да бъде прочетен като DBF таблица: „" + path + "“\n\nFile \"" + path +
+               "\" is shorter than its header declares: 5 records of 139 bytes need ",
+       false},
   };
   UseKind(fsd);
   const TRows lines = BalanceLines();

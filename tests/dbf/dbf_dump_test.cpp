@@ -156,4 +156,35 @@ TEST_F(DbfDumpTest, ErrorsGoToStandardErrorWithExitCodeOne) {
   EXPECT_EQ(bad_memo.err, "Invalid memo block 77 in memo file \"" + PathOf("T.DBT") + "\".\n");
 }
 
+// Output that could not be written is a failed run, said on standard error:
+// both what stays in the buffer until the end and what overflows it early.
+TEST_F(DbfDumpTest, OutputThatCannotBeWrittenFailsWithAMessage) {
+  for (int records : {1, 10'000}) {
+    DbfBytes bytes;
+    bytes.Field("ACCOUNT", 'C', 10).Field("AMOUNT", 'N', 12, 2);
+    for (int i = 0; i < records; ++i) bytes.Record({std::to_string(6000 + i), "      123.45"});
+    bytes.WriteTo(PathOf("T.DBF"));
+    const DumpResult result = Run("'" + PathOf("T.DBF") + "' >/dev/full");
+    EXPECT_EQ(result.exit_code, 1) << records;
+    EXPECT_EQ(result.err, "dbf-dump: cannot write output: No space left on device\n") << records;
+  }
+}
+
+// An export cut short (its header declares five records, the last lost 60
+// bytes) printed four lines without a word.
+TEST_F(DbfDumpTest, AFileShorterThanItsHeaderDeclaresIsRefused) {
+  DbfBytes bytes;
+  bytes.Field("ACCOUNT", 'C', 10).Field("NOTE", 'C', 80);
+  for (int i = 0; i < 5; ++i) bytes.Record({std::to_string(6000 + i), "note"});
+  std::string stored = bytes.Build();
+  stored.resize(stored.size() - 60);
+  WriteFileBytes(PathOf("T.DBF"), stored);
+  const DumpResult result = Run("'" + PathOf("T.DBF") + "'");
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "File \"" + PathOf("T.DBF") + "\" is shorter than its header declares: 5 records of 91 bytes need " +
+                            std::to_string(bytes.HeaderLength() + 5 * 91) + " bytes, the file has " +
+                            std::to_string(stored.size()) + ".\n");
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include "dbf/dbf_error.h"
 #include "platform/io/file_access.h"
@@ -218,8 +219,60 @@ TEST_F(DbfFileTest, RecordCountComesFromTheFileLength) {
     bytes.Field("NAME", 'C', 8).HeaderCount(99);
     for (int i = 0; i < c.records; ++i) bytes.Record({"r" + std::to_string(i)});
     bytes.Trailer(c.trailer);
-    EXPECT_EQ(Open(bytes)->RecordCount(), c.count) << c.records << " + " << c.trailer.size();
+    // A read-write open, which corrects the header's count.
+    EXPECT_EQ(Open(bytes, TFileAccessMode::amOpenShared)->RecordCount(), c.count)
+        << c.records << " + " << c.trailer.size();
   }
+}
+
+// A read-only open cannot correct the header: reading what is there would
+// pass a cut-short export (its last record lost) for a complete one.
+TEST_F(DbfFileTest, AFileShorterThanItsHeaderDeclaresIsRefusedInReadOnlyMode) {
+  struct Case {
+    const char* what;
+    uint32_t declared;
+    int records;
+    int cut;                        // bytes cut off the end
+    std::optional<uint16_t> header_size;
+  };
+  const Case cases[] = {
+      {"last record cut", 5, 5, 60, std::nullopt},
+      {"1e8 declared", 100'000'000, 2, 0, std::nullopt},
+      {"4e9 declared", 4'000'000'000u, 2, 0, std::nullopt},
+      {"header past the end", 0, 0, 3800, 4000},
+  };
+  for (const Case& c : cases) {
+    DbfBytes bytes;
+    bytes.Field("ACCOUNT", 'C', 10).Field("NOTE", 'C', 80).HeaderCount(c.declared);
+    if (c.header_size) bytes.HeaderSize(*c.header_size);
+    for (int i = 0; i < c.records; ++i) bytes.Record({std::to_string(6000 + i), "note"});
+    std::string stored = bytes.Build();
+    stored.resize(stored.size() - static_cast<size_t>(c.cut));
+    WriteFileBytes(PathOf("t.dbf"), stored);
+    const uint64_t header = static_cast<uint64_t>(bytes.HeaderLength());
+    const std::string expected = "File \"" + PathOf("t.dbf") + "\" is shorter than its header declares: " +
+                                 std::to_string(c.declared) + " records of " + std::to_string(bytes.RecordLength()) +
+                                 " bytes need " + std::to_string(header + uint64_t{c.declared} * bytes.RecordLength()) +
+                                 " bytes, the file has " + std::to_string(stored.size()) + ".";
+    TDbfFile file(PathOf("t.dbf"));
+    file.SetMode(TFileAccessMode::amReadOnly);
+    try {
+      file.Open();
+      ADD_FAILURE() << c.what << ": opened with " << file.RecordCount() << " records";
+    } catch (const EDbfError& error) {
+      EXPECT_EQ(error.what(), expected) << c.what;
+    }
+    EXPECT_FALSE(file.IsOpen()) << c.what;
+    EXPECT_EQ(ReadFileBytes(PathOf("t.dbf")), stored) << c.what;
+  }
+}
+
+TEST_F(DbfFileTest, AFileLongerThanItsHeaderDeclaresIsReadWholeInReadOnlyMode) {
+  DbfBytes bytes;
+  bytes.Field("NAME", 'C', 4).HeaderCount(2);
+  for (int i = 0; i < 3; ++i) bytes.Record({"r"});
+  bytes.Trailer("\x1A");
+  EXPECT_EQ(Open(bytes)->RecordCount(), 3);
 }
 
 TEST_F(DbfFileTest, MoreRecordsThanADataSetCanNumberAreRefused) {

@@ -222,7 +222,9 @@ TEST_F(DbfTableTest, ClosingWithDefaultsStampsTheHeaderAndReadOnlyWritesNothing)
 
 TEST_F(DbfTableTest, ReadOnlyOpenOfADisagreeingHeaderLeavesTheFileUnchanged) {
   DbfBytes bytes;
-  bytes.Field("NAME", 'C', 3).Field("AMT", 'N', 10, 2).HeaderCount(40).IndexFlag(1);
+  // Fewer records than the file holds: a read-only open reads them all (a
+  // header declaring more than the file holds is refused).
+  bytes.Field("NAME", 'C', 3).Field("AMT", 'N', 10, 2).HeaderCount(5).IndexFlag(1);
   for (int i = 0; i < 7; ++i) bytes.Record({"r" + std::to_string(i), "1.5"}, i == 3);
   bytes.Trailer("\x1A\x1A\x1A");
   TDbfTable table;
@@ -387,7 +389,8 @@ TEST_F(DbfTableTest, FilterRecordEventStillFilters) {
 
 TEST_F(DbfTableTest, InitFieldDefsOfAClosedTableReadsTheHeaderOnly) {
   TDbfTable table;
-  Prepare(table, DbfBytes().Field("SM", 'C', 7).Field("NSD1", 'N', 15, 2).HeaderCount(3));
+  Prepare(table, DbfBytes().Field("SM", 'C', 7).Field("NSD1", 'N', 15, 2).Record({"6010", "1"}).HeaderCount(3)
+                     .Record({"6020", "2"}).Record({"6030", "3"}));
   table.InitFieldDefs();
   EXPECT_FALSE(table.Active());
   ASSERT_EQ(table.FieldDefs().Count(), 2);

@@ -164,6 +164,13 @@ inline constexpr std::int32_t kTruthValueExpected30067 = 30067;
 // A parenthesised search condition not closed by ')'.
 inline constexpr std::int32_t kConditionNotClosed30068 = 30068;
 inline constexpr std::int32_t kValueNotClosed30071 = 30071;
+// Parentheses, function calls and operator chains nested beyond the depth
+// the parser and the tree walks can take on the stack.
+inline constexpr char kMsgExpressionTooDeep[] = "Expression nested too deeply at line %d, column %d";
+inline constexpr std::int32_t kExpressionTooDeep30069 = 30069;
+// Sub-queries run inside one another beyond the depth the stack can take.
+inline constexpr char kMsgSubQueriesTooDeep[] = "Sub-queries nested too deeply";
+inline constexpr std::int32_t kSubQueriesTooDeep30070 = 30070;
 inline constexpr std::int32_t kCountStarNotClosed30073 = 30073;
 inline constexpr std::int32_t kAggregateNoParenthesis30074 = 30074;
 inline constexpr std::int32_t kAggregateNotClosed30075 = 30075;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/io/scope_guard.h"
 #include "sqlengine/sql/common/sql_errors.h"
 #include "sqlengine/sql/cursor/database_session.h"
 #include "sqlengine/storage/base/exception.h"
@@ -90,14 +91,10 @@ void TTesselLocalCursor::OpenTable(const TTesselFieldDefs& fields, const TTessel
     const bool makes_memory_table = InMemory() && dynamic_cast<TTesselMemoryDatabaseData*>(&database) != nullptr;
     if (!makes_memory_table) throw ETesselException(kTableNotFound10028, kMsgTableNotFound, {TableName()});
     table = database.CreateTableData(*this);
-    try {
-      table->CreateTable(*this, fields, constraints, indexes);
-    } catch (...) {
-      // A table that could not be made does not stay under the name.
-      std::unique_ptr<TTesselTableData> unmade = database.RemoveTable(table);
-      unmade.reset();
-      throw;
-    }
+    // A table that could not be made does not stay under the name.
+    TScopeGuard unmade([&database, table] { database.RemoveTable(table).reset(); });
+    table->CreateTable(*this, fields, constraints, indexes);
+    unmade.Dismiss();
   }
   table->RegisterCursor(*this);
   table_data_ = table;
@@ -195,11 +192,10 @@ void TTesselLocalCursor::ParkTable() {
   }
   FreeSavedState();
   FreeSpareRecordBuffer();
-  try {
+  {
+    TScopeGuard close([this] { CloseTable(); });
     FreeBlobs(false);
-  } catch (...) {
-    CloseTable();
-    throw;
+    close.Dismiss();
   }
   TTesselTableData* table = table_data_;
   TTesselDatabaseData* database = database_data_;

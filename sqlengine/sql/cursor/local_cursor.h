@@ -148,6 +148,10 @@ class TTesselLocalCursor : public TTesselCursor {
 
   // ---- Filters, ranges, key search, projection -----------------------------------------
   void ResetFilteredRecords() override;
+  // The rows this cursor sees that also meet `condition`, in the cursor's
+  // order, through an index where one serves the condition; the cursor's own
+  // rows and position are left as they were.
+  void CollectRecords(TTesselBaseExpression& condition, std::vector<TTesselRecordID>& rows);
   void SetFilter(std::string_view filter_text, bool case_insensitive, bool partial) override;
   void CancelFilter() override;
   void SetSearchCondition(TTesselBaseExpression* condition) override;

@@ -49,6 +49,16 @@ void TTesselLocalCursor::CancelFilter() {
   ResetFilteredRecords();
 }
 
+void TTesselLocalCursor::CollectRecords(TTesselBaseExpression& condition, std::vector<TTesselRecordID>& rows) {
+  TTesselTableData& table = OpenedTable();
+  TTesselRecordBitmap bitmap(&table);
+  table.CollectRecords(*this, &condition, bitmap);
+  rows.resize(static_cast<std::size_t>(bitmap.GetCount()));
+  for (std::int64_t number = 1; number <= bitmap.GetCount(); ++number) {
+    bitmap.GetRecordID(number, rows[static_cast<std::size_t>(number - 1)]);
+  }
+}
+
 void TTesselLocalCursor::SetSearchCondition(TTesselBaseExpression* condition) {
   SetSearchConditionExpression(condition);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/text/text_case.h"
+#include "platform/io/scope_guard.h"
 #include "sqlengine/sql/common/sql_errors.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/storage/base/exception.h"
@@ -56,14 +57,10 @@ void TTesselLocalCursor::CreateTable(const TTesselFieldDefs& fields, const TTess
   for (std::int32_t index_no = 0; index_no < new_indexes.GetCount(); ++index_no) {
     new_indexes.GetIndexDef(index_no).SetIndexObjectID(-1);
   }
-  try {
-    table->CreateTable(*this, fields, constraints, new_indexes);
-  } catch (...) {
-    // A table that could not be made does not stay under the name.
-    std::unique_ptr<TTesselTableData> unmade = database.RemoveTable(table);
-    unmade.reset();
-    throw;
-  }
+  // A table that could not be made does not stay under the name.
+  TScopeGuard unmade([&database, table] { database.RemoveTable(table).reset(); });
+  table->CreateTable(*this, fields, constraints, new_indexes);
+  unmade.Dismiss();
 }
 
 void TTesselLocalCursor::DeleteTable(bool ignore_references) {
@@ -100,11 +97,10 @@ void TTesselLocalCursor::RenameField(std::string_view old_name, std::string_view
   // must not end when it leaves again.
   TKeepTableScope keep(*this);
   table.RegisterCursor(*this);
-  try {
+  {
+    TScopeGuard unregister([this, &table] { table.UnregisterCursor(*this); });
     table.RenameField(Session(), old_name, new_name);
-  } catch (...) {
-    table.UnregisterCursor(*this);
-    throw;
+    unregister.Dismiss();
   }
   table.UnregisterCursor(*this);
 }
@@ -139,14 +135,12 @@ void TTesselLocalCursor::LoadFromStream(TStream& stream) {
   const std::string replaced_name = TableName();
   std::unique_ptr<TTesselTableData> loaded = NewUnlistedTable(database, *this);
   loaded->SetName(replaced_name);
-  try {
+  {
+    // Loading may rename the cursor after the stream's table.
+    TScopeGuard rename_back([this, &replaced_name] { SetTableName(replaced_name); });
     loaded->LoadFromStream(*this, stream);
-  } catch (...) {
-    SetTableName(replaced_name);
-    throw;
   }
   const std::string loaded_name = loaded->Name();
-  SetTableName(replaced_name);
   if (!AnsiSameText(loaded_name, replaced_name) && database.TableExists(loaded_name)) {
     throw ETesselException(kLoadedNameTaken20905, kMsgLoadedNameTaken, {loaded_name, loaded_name});
   }

@@ -15,6 +15,7 @@
 // beside the framework's texts (platform/data/db_error.h): a few names are
 // in both. The texts this folder shares with the storage are repeated here.
 inline constexpr char kMsgNilPointerOccured[] = "Nil pointer occured";
+inline constexpr char kMsgOperationAborted[] = "Operation aborted";
 
 // ---- The data set -----------------------------------------------------------------------
 inline constexpr std::int32_t kCannotCreateHandle20001 = 20001;
@@ -112,8 +113,6 @@ inline constexpr std::int32_t kIndexFieldMissing20047 = 20047;
 inline constexpr std::int32_t kIndexFieldMissing20049 = 20049;
 inline constexpr std::int32_t kIndexFieldMissing20050 = 20050;
 inline constexpr char kMsgCannotFindIndexField[] = "Cannot find index field '%s'";
-inline constexpr std::int32_t kForeignKeyMissing11581 = 11581;
-inline constexpr char kMsgCannotFindForeignKey[] = "Cannot find foreign key '%s'";
 inline constexpr std::int32_t kImportNoCursor10259 = 10259;  // ImportTable: the opened table has no cursor
 
 // Key search, ranges and the master link.

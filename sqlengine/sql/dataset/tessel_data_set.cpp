@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/io/scope_guard.h"
 #include "platform/text/native_date_time.h"
 #include "platform/text/text_case.h"
 #include "sqlengine/sql/dataset/dataset_errors.h"
@@ -170,7 +171,14 @@ void TTesselDataSet::DestroyCursor() {
 void TTesselDataSet::InternalOpen() {
   cursor_positioned_ = false;
   SetDatabaseFlag(kFlagOpen, true);
-  try {
+  {
+    TScopeGuard unopened([&] {
+      cursor_open_ = false;
+      FreeKeyBuffers();
+      FreeFieldValues();
+      if (cursor_ != nullptr) DestroyCursor();
+      database_side_.SetDatabaseFlag(kFlagOpen, false);
+    });
     if (Database() != nullptr && Database()->ReadOnly()) read_only_ = true;
     AcquireCursor();
     SetBookmarkSize(kBookmarkSize);
@@ -193,13 +201,7 @@ void TTesselDataSet::InternalOpen() {
     cursor_open_ = true;
     CursorOpened();
     record_posted_ = false;
-  } catch (...) {
-    cursor_open_ = false;
-    FreeKeyBuffers();
-    FreeFieldValues();
-    if (cursor_ != nullptr) DestroyCursor();
-    database_side_.SetDatabaseFlag(kFlagOpen, false);
-    throw;
+    unopened.Dismiss();
   }
 }
 
@@ -405,13 +407,10 @@ bool TTesselDataSet::BookmarkValid(const TBookmark& bookmark) {
   TTesselMemoryPtr position = cursor.GetPosition();
   cursor.SetCurrentRecordID(ReadRecordID(bookmark.data()));
   bool valid = false;
-  try {
+  {
+    TScopeGuard restore([&] { cursor.SetPosition(position.get()); });
     valid = cursor.IsRecordValid();
-  } catch (...) {
-    cursor.SetPosition(position.get());
-    throw;
   }
-  cursor.SetPosition(position.get());
   return valid;
 }
 
@@ -436,14 +435,11 @@ int TTesselDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) {
   };
   std::int64_t first = 0;
   std::int64_t second = 0;
-  try {
+  {
+    TScopeGuard restore_position([&] { restore(); });
     first = RecNoOfBookmark(a);
     second = RecNoOfBookmark(b);
-  } catch (...) {
-    restore();
-    throw;
   }
-  restore();
   if (first == second) return 0;
   return first > second ? 1 : -1;
 }
@@ -482,14 +478,13 @@ void TTesselDataSet::InitKeyBuffer(std::uint8_t* buffer) { CheckedCursor(10280).
 
 void TTesselDataSet::AllocKeyBuffers() {
   TTesselCursor& cursor = CheckedCursor(10281);
-  try {
+  {
+    TScopeGuard free_buffers([&] { FreeKeyBuffers(); });
     for (TTesselMemoryPtr& buffer : key_buffers_) {
       buffer = cursor.AllocKeyBuffer();
       InitKeyBuffer(buffer.get());
     }
-  } catch (...) {
-    FreeKeyBuffers();
-    throw;
+    free_buffers.Dismiss();
   }
 }
 
@@ -763,17 +758,15 @@ void TTesselDataSet::SetProjection(std::string_view source_names, std::string_vi
   cursor.SetKeepProjection(true);
   TTesselCursor* saved_external = external_cursor_;
   external_cursor_ = &cursor;
-  try {
+  {
+    TScopeGuard restore([&] {
+      external_cursor_ = saved_external;
+      cursor.SetKeepProjection(false);
+    });
     Close();
     field_defs_from_cursor_ = true;
     Open();
-  } catch (...) {
-    external_cursor_ = saved_external;
-    cursor.SetKeepProjection(false);
-    throw;
   }
-  external_cursor_ = saved_external;
-  cursor.SetKeepProjection(false);
   field_defs_from_cursor_ = true;
   cursor.SetFieldDefsPrepared(true);
 }

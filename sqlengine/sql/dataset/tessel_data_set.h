@@ -331,4 +331,26 @@ class TTesselDataSet : public TDataSet, public TTesselDatabaseUser {
   TTesselVariant scratch_value_;   // conversions of Single, Extended and integers
 };
 
+// Holds a database flag of the data set for a scope: the data set keeps
+// its database component while any flag is set.
+class TTesselDatabaseFlagScope {
+ public:
+  TTesselDatabaseFlagScope(TTesselDataSet& data_set, std::size_t flag) : data_set_(data_set), flag_(flag) {
+    data_set_.SetDatabaseFlag(flag_, true);
+  }
+  TTesselDatabaseFlagScope(const TTesselDatabaseFlagScope&) = delete;
+  TTesselDatabaseFlagScope& operator=(const TTesselDatabaseFlagScope&) = delete;
+  ~TTesselDatabaseFlagScope() {
+    try {
+      data_set_.SetDatabaseFlag(flag_, false);
+    } catch (...) {
+      // Releasing a database does not fail; a destructor never throws.
+    }
+  }
+
+ private:
+  TTesselDataSet& data_set_;
+  std::size_t flag_;
+};
+
 #endif  // MIROL_SQLENGINE_SQL_DATASET_TESSEL_DATA_SET_H

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/data/db_error.h"
+#include "platform/io/scope_guard.h"
 #include "sqlengine/sql/dataset/dataset_errors.h"
 #include "sqlengine/sql/dataset/tessel_data_set.h"
 #include "sqlengine/storage/base/exception.h"
@@ -192,16 +193,15 @@ void TTesselDataSet::AddRecordWithValues(const std::vector<TVariant>& values, bo
   } else {
     Insert();
   }
-  try {
+  {
+    TScopeGuard cancel([&] { Cancel(); });
     for (std::size_t i = 0; i < values.size() && static_cast<int>(i) < Fields().Count(); ++i) {
       if (!values[i].IsEmpty()) Fields()[static_cast<int>(i)].SetValue(values[i]);
     }
     if (BeforePost) BeforePost(*this);
     CheckRequiredFields();
     InternalAddRecord(ActiveBuffer(), append);
-  } catch (...) {
-    Cancel();
-    throw;
+    cancel.Dismiss();
   }
   SetState(TDataSetState::dsBrowse);
   Resync({});

@@ -3,6 +3,7 @@
 // the data set's buffers: the filter text becomes an engine expression the
 // cursor applies while it moves, OnFilterRecord is asked by the cursor for
 // each candidate row, and Locate is the cursor's search over its rows.
+#include "platform/io/scope_guard.h"
 #include "platform/text/text_case.h"
 #include "sqlengine/sql/dataset/dataset_errors.h"
 #include "sqlengine/sql/dataset/tessel_data_set.h"
@@ -54,16 +55,16 @@ void TTesselDataSet::SetFilterText(const std::string& text) {
   TTesselCursor& cursor = *cursor_;
   const bool case_insensitive = FilterOptions().Contains(TFilterOption::foCaseInsensitive);
   const bool partial = !FilterOptions().Contains(TFilterOption::foNoPartialCompare);
-  try {
-    if (text.empty()) {
-      cursor.CancelFilter();
-    } else {
-      cursor.SetFilter(text, case_insensitive, partial);
-    }
-  } catch (...) {
+  // A text that does not parse leaves the filter in force as it was.
+  TScopeGuard restore([&] {
     if (!Filter().empty()) cursor.SetFilter(Filter(), case_insensitive, partial);
-    throw;
+  });
+  if (text.empty()) {
+    cursor.CancelFilter();
+  } else {
+    cursor.SetFilter(text, case_insensitive, partial);
   }
+  restore.Dismiss();
 }
 
 void TTesselDataSet::FilterChanged() {
@@ -88,7 +89,11 @@ bool TTesselDataSet::FindRecord(bool restart, bool go_forward) {
     finding_ = false;
     if (!filtered) DeactivateFilters();
   };
-  try {
+  {
+    TScopeGuard finish_find([&] {
+      cursor.SetRecordBuffer(nullptr);
+      finish();
+    });
     if (!filtered) ActivateFilters();
     TTesselMemoryPtr scratch = cursor.AllocRecordBuffer();
     auto* buffer = reinterpret_cast<TRecordBuffer>(scratch.get());
@@ -100,10 +105,7 @@ bool TTesselDataSet::FindRecord(bool restart, bool go_forward) {
       result = GetRecord(buffer, TGetMode::gmPrior);
     }
     cursor.SetRecordBuffer(nullptr);
-  } catch (...) {
-    cursor.SetRecordBuffer(nullptr);
-    finish();
-    throw;
+    finish_find.Dismiss();
   }
   finish();
   if (result != TGetResult::grOK) return false;
@@ -120,16 +122,14 @@ bool TTesselDataSet::LocateRecord(std::string_view key_fields, const TVariant& k
   TRecordBuffer saved_buffer = SetFilterBuffer(TempBuffer());
   cursor.SetRecordBuffer(CursorBuffer(TempBuffer()));
   bool found = false;
-  try {
+  {
+    TScopeGuard restore([&] {
+      SetFilterBuffer(saved_buffer);
+      RestoreState(saved_state);
+    });
     found = cursor.Locate(key_fields, key_values, options.Contains(TLocateOption::loPartialKey),
                           options.Contains(TLocateOption::loCaseInsensitive));
-  } catch (...) {
-    SetFilterBuffer(saved_buffer);
-    RestoreState(saved_state);
-    throw;
   }
-  SetFilterBuffer(saved_buffer);
-  RestoreState(saved_state);
   return found;
 }
 
@@ -156,16 +156,13 @@ TVariant TTesselDataSet::Lookup(std::string_view key_fields, const TVariant& key
   TDataSetState saved_state = SetTempState(TDataSetState::dsFilter);
   TRecordBuffer saved_buffer = SetFilterBuffer(TempBuffer());
   TVariant result;
-  try {
+  {
+    TScopeGuard restore([&] {
+      SetFilterBuffer(saved_buffer);
+      RestoreState(saved_state);
+      CursorPosChanged();
+    });
     result = FieldValues(result_fields);
-  } catch (...) {
-    SetFilterBuffer(saved_buffer);
-    RestoreState(saved_state);
-    CursorPosChanged();
-    throw;
   }
-  SetFilterBuffer(saved_buffer);
-  RestoreState(saved_state);
-  CursorPosChanged();
   return result;
 }

@@ -3,6 +3,7 @@
 #include "sqlengine/sql/dataset/tessel_query.h"
 
 #include "platform/data/db_error.h"
+#include "platform/io/scope_guard.h"
 #include "sqlengine/sql/dataset/dataset_errors.h"
 #include "sqlengine/sql/engine/database.h"
 #include "sqlengine/sql/engine/local_session.h"
@@ -169,12 +170,9 @@ void TTesselQuery::SetPrepared(bool value) {
 
 void TTesselQuery::Prepare() {
   SetDatabaseFlag(kFlagPrepared, true);
-  try {
-    SetPrepared(true);
-  } catch (...) {
-    SetDatabaseFlag(kFlagPrepared, false);
-    throw;
-  }
+  TScopeGuard unprepared([this] { SetDatabaseFlag(kFlagPrepared, false); });
+  SetPrepared(true);
+  unprepared.Dismiss();
 }
 
 void TTesselQuery::UnPrepare() {
@@ -208,12 +206,9 @@ void TTesselQuery::CloseDataSet() {
 void TTesselQuery::InternalOpen() {
   if (ExternalCursor() == nullptr) {
     SetDatabaseFlag(kFlagOpen, true);
-    try {
-      if (ExecuteQuery(true) == nullptr) throw ETesselException(kCannotCreateHandle20001, kMsgCannotCreateHandle);
-    } catch (...) {
-      SetDatabaseFlag(kFlagOpen, false);
-      throw;
-    }
+    TScopeGuard unopened([this] { SetDatabaseFlag(kFlagOpen, false); });
+    if (ExecuteQuery(true) == nullptr) throw ETesselException(kCannotCreateHandle20001, kMsgCannotCreateHandle);
+    unopened.Dismiss();
   }
   TTesselDataSet::InternalOpen();
 }
@@ -227,14 +222,8 @@ void TTesselQuery::InternalClose() {
 
 void TTesselQuery::ExecSQL() {
   CheckInactive();
-  SetDatabaseFlag(kFlagExecSQL, true);
-  try {
-    ExecuteQuery(false);
-  } catch (...) {
-    SetDatabaseFlag(kFlagExecSQL, false);
-    throw;
-  }
-  SetDatabaseFlag(kFlagExecSQL, false);
+  TTesselDatabaseFlagScope hold(*this, kFlagExecSQL);
+  ExecuteQuery(false);
 }
 
 TTesselCursor* TTesselQuery::ExecuteQuery(bool want_result) {
@@ -331,15 +320,10 @@ void TTesselQuery::SetParamsFromMaster() {
 
 void TTesselQuery::RefreshParams() {
   DisableControls();
-  try {
-    TDataSet* master = data_link_->DataSet();
-    if (master != nullptr && master->Active() && master->State() != TDataSetState::dsSetKey) {
-      Close();
-      Open();
-    }
-  } catch (...) {
-    EnableControls();
-    throw;
+  TScopeGuard enable([this] { EnableControls(); });
+  TDataSet* master = data_link_->DataSet();
+  if (master != nullptr && master->Active() && master->State() != TDataSetState::dsSetKey) {
+    Close();
+    Open();
   }
-  EnableControls();
 }

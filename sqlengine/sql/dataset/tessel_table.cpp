@@ -5,6 +5,7 @@
 #include "sqlengine/sql/dataset/tessel_table.h"
 
 #include "platform/data/db_error.h"
+#include "platform/io/scope_guard.h"
 #include "platform/text/text_case.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/sql/dataset/dataset_errors.h"
@@ -16,27 +17,6 @@
 namespace {
 
 constexpr char kTempDatabaseName[] = "TEMP";
-
-// Holds a database flag of the data set for a scope.
-class TDatabaseFlagScope {
- public:
-  TDatabaseFlagScope(TTesselDataSet& data_set, std::size_t flag) : data_set_(data_set), flag_(flag) {
-    data_set_.SetDatabaseFlag(flag_, true);
-  }
-  TDatabaseFlagScope(const TDatabaseFlagScope&) = delete;
-  TDatabaseFlagScope& operator=(const TDatabaseFlagScope&) = delete;
-  ~TDatabaseFlagScope() {
-    try {
-      data_set_.SetDatabaseFlag(flag_, false);
-    } catch (...) {
-      // Releasing a database does not fail; a destructor never throws.
-    }
-  }
-
- private:
-  TTesselDataSet& data_set_;
-  std::size_t flag_;
-};
 
 }  // namespace
 
@@ -93,7 +73,7 @@ bool TTesselTable::Exists() {
   if (table_name_.empty()) return false;
   if (Database() != nullptr) return Database()->TableExists(table_name_);
   try {
-    TDatabaseFlagScope hold(*this, kFlagTableOperation);
+    TTesselDatabaseFlagScope hold(*this, kFlagTableOperation);
     return Database() != nullptr && Database()->TableExists(table_name_);
   } catch (const ETesselException&) {
     return false;
@@ -175,7 +155,7 @@ void TTesselTable::InternalInitFieldDefs() {
     TTesselDataSet::InternalInitFieldDefs();
     return;
   }
-  TDatabaseFlagScope hold(*this, kFlagFieldDefs);
+  TTesselDatabaseFlagScope hold(*this, kFlagFieldDefs);
   CheckTableName();
   std::unique_ptr<TTesselLocalCursor> cursor = OpenCursor();
   cursor->InitFieldDefs();
@@ -189,7 +169,7 @@ void TTesselTable::InternalInitFieldDefs() {
 
 void TTesselTable::UpdateIndexDefs() {
   if (IndexDefs().Updated()) return;
-  TDatabaseFlagScope hold(*this, kFlagIndexOperation);
+  TTesselDatabaseFlagScope hold(*this, kFlagIndexOperation);
   std::unique_ptr<TTesselLocalCursor> own;
   TTesselCursor* cursor = Cursor();
   if (cursor == nullptr) {
@@ -241,7 +221,7 @@ void TTesselTable::SetIndex(std::string_view text, bool is_field_list) {
 void TTesselTable::CreateTable() {
   CheckInactive();
   CheckTableName();
-  TDatabaseFlagScope hold(*this, kFlagTableOperation);
+  TTesselDatabaseFlagScope hold(*this, kFlagTableOperation);
   CheckDatabaseWritable();
   std::unique_ptr<TTesselLocalCursor> cursor = OperationCursor(kCannotCreateCursor10919);
   cursor->SetKeepTableOnClose(true);
@@ -263,7 +243,7 @@ void TTesselTable::CreateTable() {
 void TTesselTable::DeleteTable(bool ignore_references) {
   CheckInactive();
   CheckTableName();
-  TDatabaseFlagScope hold(*this, kFlagTableOperation);
+  TTesselDatabaseFlagScope hold(*this, kFlagTableOperation);
   CheckDatabaseWritable();
   OperationCursor(kCannotCreateCursor10920)->DeleteTable(ignore_references);
 }
@@ -271,14 +251,14 @@ void TTesselTable::DeleteTable(bool ignore_references) {
 void TTesselTable::EmptyTable() {
   CheckInactive();
   CheckTableName();
-  TDatabaseFlagScope hold(*this, kFlagTableOperation);
+  TTesselDatabaseFlagScope hold(*this, kFlagTableOperation);
   CheckDatabaseWritable();
   OperationCursor(kCannotCreateCursor10920)->EmptyTable();
 }
 
 void TTesselTable::RenameTable(std::string_view new_name) {
   CheckInactive();
-  TDatabaseFlagScope hold(*this, kFlagTableOperation);
+  TTesselDatabaseFlagScope hold(*this, kFlagTableOperation);
   CheckDatabaseWritable();
   OperationCursor(kCannotCreateCursor10922)->RenameTable(new_name);
   table_name_.assign(new_name);
@@ -286,14 +266,14 @@ void TTesselTable::RenameTable(std::string_view new_name) {
 
 void TTesselTable::RenameField(std::string_view old_name, std::string_view new_name) {
   CheckInactive();
-  TDatabaseFlagScope hold(*this, kFlagTableOperation);
+  TTesselDatabaseFlagScope hold(*this, kFlagTableOperation);
   OperationCursor(kCannotCreateCursor10959)->RenameField(old_name, new_name);
   FieldDefs().SetUpdated(false);
 }
 
 void TTesselTable::AddForeignKey(const TTesselForeignKeyDef& foreign_key) {
   CheckInactive();
-  TDatabaseFlagScope hold(*this, kFlagTableOperation);
+  TTesselDatabaseFlagScope hold(*this, kFlagTableOperation);
   if (!Exists()) DatabaseError(FormatMessage(kMsgTableDoesNotExist, {table_name_}), Name());
   TTesselConstraintDefForeignKey constraint;
   ForeignKeyDefToConstraint(foreign_key, constraint);
@@ -308,7 +288,7 @@ void TTesselTable::AddForeignKey(const TTesselForeignKeyDef& foreign_key) {
 
 void TTesselTable::DropConstraint(std::string_view name, bool force) {
   CheckInactive();
-  TDatabaseFlagScope hold(*this, kFlagTableOperation);
+  TTesselDatabaseFlagScope hold(*this, kFlagTableOperation);
   if (!Exists()) DatabaseError(FormatMessage(kMsgTableDoesNotExist, {table_name_}), Name());
   std::unique_ptr<TTesselLocalCursor> cursor = OperationCursor(kCannotCreateCursor11579);
   TTesselFieldDefs fields;
@@ -329,11 +309,16 @@ void TTesselTable::IndexOperation(bool adding, std::string_view name, std::strin
                                   TIndexOptions options, std::string_view descending_fields,
                                   std::string_view case_insensitive_fields) {
   InitFieldDefs();
-  TDatabaseFlagScope hold(*this, kFlagIndexOperation);
+  TTesselDatabaseFlagScope hold(*this, kFlagIndexOperation);
   const bool kept_exclusive = exclusive_;
   std::unique_ptr<TTesselLocalCursor> own;
   TTesselCursor* cursor = Cursor();
-  try {
+  {
+    TScopeGuard restore([&] {
+      own.reset();
+      IndexDefs().SetUpdated(false);
+      exclusive_ = kept_exclusive;
+    });
     if (Active()) {
       CheckBrowseMode();
       CursorPosChanged();
@@ -357,15 +342,7 @@ void TTesselTable::IndexOperation(bool adding, std::string_view name, std::strin
     } else {
       cursor->DeleteIndex(name);
     }
-  } catch (...) {
-    own.reset();
-    IndexDefs().SetUpdated(false);
-    exclusive_ = kept_exclusive;
-    throw;
   }
-  own.reset();
-  IndexDefs().SetUpdated(false);
-  exclusive_ = kept_exclusive;
 }
 
 std::string TTesselTable::FindIndexForFields(const std::vector<std::string>& field_names,

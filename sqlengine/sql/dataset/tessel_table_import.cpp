@@ -21,7 +21,6 @@
 namespace {
 
 constexpr char kCrLf[] = "\r\n";
-constexpr char kMsgOperationAborted[] = "Operation aborted";
 constexpr char kMsgCannotRetrieveFirst[] = "Cannot retrieve first record";
 constexpr char kMsgFieldCopiedNull[] =
     "Error copying table. Record #%d, field '%s' was copied with Null value due to error: %s";

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/data/db_error.h"
+#include "platform/io/scope_guard.h"
 #include "sqlengine/sql/dataset/dataset_errors.h"
 #include "sqlengine/sql/dataset/tessel_table.h"
 #include "sqlengine/storage/base/exception.h"
@@ -132,7 +133,11 @@ void TTesselTable::SetLinkRanges(const std::vector<TField*>& master_fields) {
   std::uint8_t* saved_key_buffer = SetKeyBufferPtr();
   TDataSetState saved_state = SetTempState(TDataSetState::dsSetKey);
   SetSetKeyBuffer(start);
-  try {
+  {
+    TScopeGuard restore([&] {
+      SetSetKeyBuffer(saved_key_buffer);
+      RestoreState(saved_state);
+    });
     InitKeyBuffer(start);
     start[data_size + kModifiedOffset] = 1;
     for (std::size_t i = 0; i < master_fields.size(); ++i) {
@@ -150,13 +155,7 @@ void TTesselTable::SetLinkRanges(const std::vector<TField*>& master_fields) {
     }
     const auto count = static_cast<std::int32_t>(master_fields.size());
     std::memcpy(start + data_size + kFieldCountOffset, &count, sizeof count);
-  } catch (...) {
-    SetSetKeyBuffer(saved_key_buffer);
-    RestoreState(saved_state);
-    throw;
   }
-  SetSetKeyBuffer(saved_key_buffer);
-  RestoreState(saved_state);
   std::memcpy(KeyBuffer(kRangeEndEdit), start, static_cast<std::size_t>(cursor->KeyBufferSize()));
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/io/scope_guard.h"
 #include "sqlengine/sql/engine/component_errors.h"
 #include "sqlengine/sql/engine/engine.h"
 #include "sqlengine/sql/engine/local_session.h"
@@ -35,24 +36,15 @@ void TTesselDatabase::Open() {
     if (database_name_.empty() && !temporary_) ComponentError(kMsgDatabaseNameMissing, name_);
     AttachToSession(true);
     if (!handle_shared_ || !AcquireSharedHandle()) {
-      session_->LockSession(true);
-      try {
-        OpenConnection();
-        if (handle_ == nullptr) ComponentError(kMsgDatabaseOpenError, name_);
-        handle_->SetReadOnly(read_only_);
-        handle_->SetExclusive(exclusive_);
-        try {
-          handle_->SetConnected(true);
-        } catch (...) {
-          FreeHandle();
-          throw;
-        }
-        read_only_ = handle_->ReadOnly();
-      } catch (...) {
-        session_->UnlockSession();
-        throw;
-      }
-      session_->UnlockSession();
+      TTesselSessionLock lock(*session_, true);
+      OpenConnection();
+      if (handle_ == nullptr) ComponentError(kMsgDatabaseOpenError, name_);
+      handle_->SetReadOnly(read_only_);
+      handle_->SetExclusive(exclusive_);
+      TScopeGuard free_handle([this] { FreeHandle(); });
+      handle_->SetConnected(true);
+      free_handle.Dismiss();
+      read_only_ = handle_->ReadOnly();
     }
   }
   TTesselLockGuard guard(lock_, true);
@@ -176,12 +168,9 @@ void TTesselDatabase::AttachToSession(bool activate) {
     if (session_ != nullptr) session_->RemoveDatabase(*this);
     session_ = found;
     session_->AddDatabase(*this);
-    try {
-      CheckDuplicateName(database_name_);
-    } catch (...) {
-      database_name_.clear();
-      throw;
-    }
+    TScopeGuard unnamed([this] { database_name_.clear(); });
+    CheckDuplicateName(database_name_);
+    unnamed.Dismiss();
   }
   if (activate && session_ != nullptr) session_->SetActive(true);
 }
@@ -217,11 +206,13 @@ bool TTesselDatabase::TableExists(std::string_view name) {
     }
   }
   bool exists = false;
-  try {
+  {
+    // A close that fails after a good answer still reaches the caller.
+    TScopeGuard close([&] {
+      if (!was_connected) Close();
+    });
     exists = handle_->TableExists(name);
-  } catch (...) {
-    if (!was_connected) Close();
-    throw;
+    close.Dismiss();
   }
   if (!was_connected) Close();
   return exists;
@@ -232,11 +223,10 @@ bool TTesselDatabase::DatabaseExists() {
   OpenConnection();
   if (handle_ == nullptr) return false;
   bool exists = false;
-  try {
+  {
+    TScopeGuard free_handle([this] { FreeHandle(); });
     exists = handle_->DatabaseFileExists();
-  } catch (...) {
-    FreeHandle();
-    throw;
+    free_handle.Dismiss();
   }
   FreeHandle();
   return exists;

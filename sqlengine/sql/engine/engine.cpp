@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/io/scope_guard.h"
 #include "sqlengine/sql/common/sql_errors.h"
 #include "sqlengine/sql/engine/session.h"
 #include "sqlengine/sql/engine/session_list.h"
@@ -43,19 +44,18 @@ TTesselEngine::~TTesselEngine() {
 void TTesselEngine::Startup() {
   std::lock_guard<std::mutex> guard(g_engine_mutex);
   if (g_start_count++ > 0) return;
-  try {
-    g_engine = new TTesselEngine();
-    // The sessions come after the engine is reachable: the default session
-    // asks for it when it joins the list.
-    g_engine->sessions_ = std::make_unique<TTesselSessionList>(*g_engine->database_data_list_);
-    g_engine->default_session_ = &g_engine->sessions_->AddSession();
-    g_engine->default_session_->SetSessionName(kDefaultSessionName);
-  } catch (...) {
+  TScopeGuard unstarted([] {
     delete g_engine;
     g_engine = nullptr;
     g_start_count = 0;
-    throw;
-  }
+  });
+  g_engine = new TTesselEngine();
+  // The sessions come after the engine is reachable: the default session
+  // asks for it when it joins the list.
+  g_engine->sessions_ = std::make_unique<TTesselSessionList>(*g_engine->database_data_list_);
+  g_engine->default_session_ = &g_engine->sessions_->AddSession();
+  g_engine->default_session_->SetSessionName(kDefaultSessionName);
+  unstarted.Dismiss();
 }
 
 void TTesselEngine::Shutdown() {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/io/scope_guard.h"
 #include "platform/text/text_case.h"
 #include "sqlengine/sql/common/sql_errors.h"
 #include "sqlengine/sql/engine/database_registry.h"
@@ -60,12 +61,9 @@ void TTesselLocalSession::SetConnected(bool connected) {
   if (connected) {
     transaction_.reset();
     TTesselDatabaseData& database = GetDatabaseData();
-    try {
-      database.RegisterSession(this);
-    } catch (...) {
-      database.CloseDatabase();
-      throw;
-    }
+    TScopeGuard close([&database] { database.CloseDatabase(); });
+    database.RegisterSession(this);
+    close.Dismiss();
     database_data_ = &database;
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/io/scope_guard.h"
 #include "sqlengine/sql/engine/component_errors.h"
 #include "platform/text/text_case.h"
 #include "sqlengine/sql/engine/database.h"
@@ -100,13 +101,8 @@ void TTesselSession::SetName(std::string name) {
 
 void TTesselSession::MakeAutoSessionName() {
   naming_ = true;
-  try {
-    SetSessionName(name_ + "_" + std::to_string(auto_number_ + 1));
-  } catch (...) {
-    naming_ = false;
-    throw;
-  }
-  naming_ = false;
+  TScopeGuard named([this] { naming_ = false; });
+  SetSessionName(name_ + "_" + std::to_string(auto_number_ + 1));
 }
 
 // ---- Database components ----------------------------------------------------------------
@@ -137,14 +133,10 @@ void TTesselSession::FreeTemporaryDatabase(TTesselDatabase& database) {
 
 TTesselDatabase* TTesselSession::OpenDatabase(std::string_view name, std::string* failure) {
   TTesselDatabase* database = nullptr;
-  LockSession(false);
-  try {
+  {
+    TTesselSessionLock lock(*this, false);
     database = FindDatabase(name);
-  } catch (...) {
-    UnlockSession();
-    throw;
   }
-  UnlockSession();
   bool made = false;
   if (database == nullptr) {
     temporary_databases_.push_back(std::make_unique<TTesselDatabase>(this));
@@ -167,15 +159,12 @@ TTesselDatabase* TTesselSession::OpenDatabase(std::string_view name, std::string
 }
 
 void TTesselSession::CloseDatabase(TTesselDatabase& database) {
-  database.LockDatabase(true);
   std::int32_t references = 0;
-  try {
+  {
+    database.LockDatabase(true);
+    TScopeGuard unlock([&database] { database.UnlockDatabase(); });
     references = database.ReleaseReference();
-  } catch (...) {
-    database.UnlockDatabase();
-    throw;
   }
-  database.UnlockDatabase();
   if (references != 0 || database.KeepConnection()) return;
   if (database.Temporary()) {
     FreeTemporaryDatabase(database);
@@ -207,12 +196,9 @@ void TTesselSession::LockSession(bool write) {
     lock.BeginRead();
   }
   ++lock_depth_;
-  try {
-    MakeCurrent();
-  } catch (...) {
-    UnlockSession();
-    throw;
-  }
+  TScopeGuard unlock([this] { UnlockSession(); });
+  MakeCurrent();
+  unlock.Dismiss();
 }
 
 void TTesselSession::UnlockSession() {

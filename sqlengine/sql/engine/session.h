@@ -108,4 +108,17 @@ class TTesselSession {
   std::vector<std::unique_ptr<TTesselDatabase>> temporary_databases_;  // made by the session
 };
 
+// Holds a session's lock for a scope: LockSession at construction,
+// UnlockSession when the scope ends by return or by an exception.
+class [[nodiscard]] TTesselSessionLock {
+ public:
+  TTesselSessionLock(TTesselSession& session, bool write) : session_(session) { session_.LockSession(write); }
+  TTesselSessionLock(const TTesselSessionLock&) = delete;
+  TTesselSessionLock& operator=(const TTesselSessionLock&) = delete;
+  ~TTesselSessionLock() { session_.UnlockSession(); }
+
+ private:
+  TTesselSession& session_;
+};
+
 #endif  // MIROL_SQLENGINE_SQL_SESSION_H

@@ -56,6 +56,16 @@ std::string JoinText(std::initializer_list<std::string_view> pieces) {
   return out;
 }
 
+TTesselExprNode::~TTesselExprNode() {
+  std::vector<std::unique_ptr<TTesselExprNode>> pending = std::move(children_);
+  while (!pending.empty()) {
+    std::unique_ptr<TTesselExprNode> node = std::move(pending.back());
+    pending.pop_back();
+    for (auto& child : node->children_) pending.push_back(std::move(child));
+    node->children_.clear();
+  }
+}
+
 void TTesselExprNode::Prepare() {
   for (auto& child : children_) child->Prepare();
 }
@@ -106,7 +116,13 @@ std::int32_t TTesselExprNode::GetSize() {
   const TTesselDataType own = FieldTypeToDataType(GetFieldType());
   if (!IsTextDataType(own)) return 0;
   switch (operator_) {
-    case kAdd: case kConcat: case kMin: case kMax: case kCast: {
+    case kMin: case kMax: {
+      // One of the argument's values: the argument's size, so that a sort
+      // or a column over the result is no wider than the column read.
+      const std::int32_t argument = children_.empty() ? 0 : children_.front()->GetSize();
+      return argument > 0 ? argument : kVaryingTextSize;
+    }
+    case kAdd: case kConcat: case kCast: {
       std::int32_t size = 0;
       for (auto& child : children_) {
         if (own == TTesselDataType::bdtVarchar || own == TTesselDataType::bdtWideVarchar) {

@@ -131,7 +131,9 @@ class TTesselExprNode {
   explicit TTesselExprNode(std::uint8_t op) : operator_(op) {}
   TTesselExprNode(const TTesselExprNode&) = delete;
   TTesselExprNode& operator=(const TTesselExprNode&) = delete;
-  virtual ~TTesselExprNode() = default;
+  // Frees the subtree level by level, not by recursion: a tree is freed
+  // with a stack of constant depth however deep it is.
+  virtual ~TTesselExprNode();
 
   // ---- Virtual operations -----------------------------------------------
   // Base: every child in order.
@@ -160,6 +162,13 @@ class TTesselExprNode {
   void AddChild(std::unique_ptr<TTesselExprNode> child) { children_.push_back(std::move(child)); }
   // Takes a child out of the list; the later ones move down.
   std::unique_ptr<TTesselExprNode> TakeChild(std::int32_t index);
+  // Takes every child out at once, in order (a long list is split or merged
+  // without moving the rest down once per child).
+  std::vector<std::unique_ptr<TTesselExprNode>> TakeChildren() {
+    std::vector<std::unique_ptr<TTesselExprNode>> taken;
+    taken.swap(children_);
+    return taken;
+  }
   // The index of a direct child; -1 when it is none.
   std::int32_t IndexOfChild(const TTesselExprNode* child) const;
 

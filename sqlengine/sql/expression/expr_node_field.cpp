@@ -1,6 +1,7 @@
 // Column references bound to a cursor.
 #include "sqlengine/sql/expression/expr_node_field.h"
 
+#include "platform/io/scope_guard.h"
 #include "sqlengine/sql/common/sql_errors.h"
 #include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/base/exception.h"
@@ -45,13 +46,8 @@ TTesselVariant& TTesselExprNodeField::Evaluate() {
   if (cursor_ == nullptr) throw ETesselException(kFieldNoCursor11300, kMsgNilPointerSql);
   std::uint8_t* const own = cursor_->RecordBuffer();
   cursor_->SetRecordBuffer(record_buffer_);
-  try {
-    cursor_->GetFieldValue(value_, field_no_, false, true);
-  } catch (...) {
-    cursor_->SetRecordBuffer(own);
-    throw;
-  }
-  cursor_->SetRecordBuffer(own);
+  TScopeGuard restore([this, own] { cursor_->SetRecordBuffer(own); });
+  cursor_->GetFieldValue(value_, field_no_, false, true);
   return value_;
 }
 

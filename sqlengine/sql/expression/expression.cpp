@@ -202,7 +202,7 @@ void TTesselExpression::FlattenAndList() {
       continue;
     }
     std::unique_ptr<TTesselExprNode> nested = root_->TakeChild(i);
-    while (nested->ChildCount() > 0) root_->AddChild(nested->TakeChild(0));
+    for (auto& child : nested->TakeChildren()) root_->AddChild(std::move(child));
   }
 }
 

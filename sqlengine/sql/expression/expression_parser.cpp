@@ -108,6 +108,43 @@ void TTesselExpressionParser::ArgumentExpected(std::int32_t code, std::string_vi
   throw ETesselException(code, kMsgArgumentExpected, {function, token_.Line, token_.Column});
 }
 
+// ---- Nesting and memo -----------------------------------------------------------------
+
+TTesselExpressionParser::TNesting::TNesting(TTesselExpressionParser& parser, std::int32_t levels) : parser_(parser) {
+  for (std::int32_t level = 0; level < levels; ++level) Deepen();
+}
+
+void TTesselExpressionParser::TNesting::Deepen() {
+  if (parser_.depth_ >= kMaxNesting) {
+    const TToken& token = parser_.token_;
+    throw ETesselException(kExpressionTooDeep30069, kMsgExpressionTooDeep, {token.Line, token.Column});
+  }
+  ++parser_.depth_;
+  ++levels_;
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Memoised(TMemoProduction production,
+                                                                   TNode (TTesselExpressionParser::*body)()) {
+  const std::int32_t start = Save();
+  const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(start)) << 8) |
+                            static_cast<std::uint8_t>(production);
+  if (const auto failure = failed_.find(key); failure != failed_.end()) {
+    TToken ignored;
+    lexer_.SetCurrentTokenIndex(failure->second.index, ignored);
+    token_ = failure->second.token;
+    return nullptr;
+  }
+  TNode node = (this->*body)();
+  if (node == nullptr) failed_.emplace(key, TFailure{Save(), token_});
+  return node;
+}
+
+void TTesselExpressionParser::GiveBack(std::int32_t start, TNode node) {
+  const auto read = primaries_.find(start);
+  if (node == nullptr || read == primaries_.end() || read->second.node != node.get()) return;
+  kept_[start] = TKept{std::move(node), read->second.end};
+}
+
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::ParseCondition() {
   if (Is(K::tktNone)) {
     throw ETesselException(kUnexpectedEndParse30118, kMsgUnexpectedEnd, {token_.Line, token_.Column});
@@ -124,14 +161,19 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::ParseValue() {
 
 // ---- Search conditions ---------------------------------------------------------------
 
+// OR is one node over all its terms, as AND is: a chain of any length then
+// neither parses nor evaluates, binds or frees one level per term.
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::OrCondition() {
-  TNode left = AndCondition();
+  TNesting nesting(*this);
+  TNode first = AndCondition();
+  if (!IsWord(w::kOr)) return first;
+  auto list = std::make_unique<TTesselExprNodeBoolean>(op::kOr);
+  list->AddChild(std::move(first));
   while (IsWord(w::kOr)) {
     Next();
-    TNode right = AndCondition();
-    left = Binary(std::make_unique<TTesselExprNodeBoolean>(op::kOr), std::move(left), std::move(right));
+    list->AddChild(AndCondition());
   }
-  return left;
+  return list;
 }
 
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::AndCondition() {
@@ -308,9 +350,16 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Exists() {
 // ---- Value expressions -------------------------------------------------------------------
 
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::ValueExpression() {
+  TNesting nesting(*this);
+  return Memoised(TMemoProduction::kValue, &TTesselExpressionParser::ValueAlternatives);
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::ValueAlternatives() {
   const std::int32_t start = Save();
   using TProduction = TNode (TTesselExpressionParser::*)();
-  for (TProduction production : {&TTesselExpressionParser::Additive, &TTesselExpressionParser::StringExpression,
+  // The string expression is one level with the value expression it is an
+  // alternative of.
+  for (TProduction production : {&TTesselExpressionParser::Additive, &TTesselExpressionParser::StringAlternative,
                                  &TTesselExpressionParser::ToBlob, &TTesselExpressionParser::DateExpression,
                                  &TTesselExpressionParser::BooleanConstant, &TTesselExpressionParser::NullConstant}) {
     if (TNode node = (this->*production)()) return node;
@@ -320,9 +369,15 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::ValueExpression() {
 }
 
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Additive() {
+  return Memoised(TMemoProduction::kAdditive, &TTesselExpressionParser::AdditiveTerms);
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::AdditiveTerms() {
+  const std::int32_t start = Save();
   TNode first = Term();
   if (first == nullptr) return nullptr;
-  if (IsText("+") || IsText("-")) {
+  const bool summed = IsText("+") || IsText("-");
+  if (summed) {
     auto sum = std::make_unique<TTesselExprNodeArithmetic>(op::kAdd);
     sum->AddChild(std::move(first));
     while (IsText("+") || IsText("-")) {
@@ -332,7 +387,11 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Additive() {
     }
     first = std::move(sum);
   }
-  if (IsText("||")) return nullptr;
+  if (IsText("||")) {
+    // The string expression reads the same first operand.
+    GiveBack(start, summed ? first->TakeChild(0) : std::move(first));
+    return nullptr;
+  }
   return first;
 }
 
@@ -357,7 +416,10 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Term() {
   }
   TNode term = SignedFactor();
   if (term == nullptr) return nullptr;
+  // Each operator puts the term so far one level deeper.
+  TNesting chain(*this, 0);
   while (const std::uint8_t multiplicative = MultiplicativeOperator(token_)) {
+    chain.Deepen();
     Next();
     TNode factor = SignedFactor();
     if (factor == nullptr) return nullptr;
@@ -393,6 +455,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Factor() {
   // Text constants are read by the string expression instead.
   if (auto* constant = dynamic_cast<TTesselExprNodeConst*>(factor.get()); constant != nullptr &&
       !IsNumericDataType(constant->Value().DataType())) {
+    GiveBack(start, std::move(factor));
     Restore(start);
     return nullptr;
   }
@@ -400,6 +463,20 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Factor() {
 }
 
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Primary() {
+  const std::int32_t start = Save();
+  if (const auto kept = kept_.find(start); kept != kept_.end()) {
+    TNode node = std::move(kept->second.node);
+    const std::int32_t end = kept->second.end;
+    kept_.erase(kept);
+    Restore(end);
+    return node;
+  }
+  TNode node = Memoised(TMemoProduction::kPrimary, &TTesselExpressionParser::PrimaryAlternatives);
+  if (node != nullptr) primaries_[start] = TPrimaryRead{node.get(), Save()};
+  return node;
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::PrimaryAlternatives() {
   const std::int32_t start = Save();
   using TProduction = TNode (TTesselExpressionParser::*)();
   for (TProduction production :
@@ -516,6 +593,15 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::SubQuery(TTesselSubQue
 }
 
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::StringExpression() {
+  TNesting nesting(*this);
+  return StringAlternative();
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::StringAlternative() {
+  return Memoised(TMemoProduction::kString, &TTesselExpressionParser::StringConcatenation);
+}
+
+std::unique_ptr<TTesselExprNode> TTesselExpressionParser::StringConcatenation() {
   TNode first = StringPrimary();
   if (first == nullptr) return nullptr;
   if (!IsText("||") && !IsText("+")) return first;

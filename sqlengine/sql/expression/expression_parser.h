@@ -10,6 +10,21 @@
 // After a parse the lexer's current token is the first one the expression
 // did not use; the caller checks it against its own grammar.
 //
+// Time and depth. Backtracking alone re-reads a parenthesised operand once
+// for every alternative around it, which doubles the work with each level
+// of nesting. Since a production's outcome depends on the tokens from its
+// start alone, a production that failed at a position is remembered and
+// fails there again at once, and a primary that an alternative read and
+// then gave up (a text constant the factor refuses, an operand the "||"
+// after it hands to the string expression) is kept for the next alternative
+// to take instead of reading it again. Nesting is limited to kMaxNesting
+// levels: a level per parenthesis or function call (value, string and search
+// expressions inside one another; some 10 KB of stack each in a sanitised
+// build) and per chained multiplicative operator (each deepens the tree).
+// Beyond, 30069 "Expression nested too deeply", so that neither the parser
+// nor a walk of the tree it builds runs out of stack. Lists (OR and AND, "+" and "||"
+// chains, IN lists) are read in loops into one node each, of any length.
+//
 // The lexer and the cursor are borrowed for the length of one parse.
 #ifndef MIROL_SQLENGINE_SQL_EXPRESSION_EXPRESSION_PARSER_H
 #define MIROL_SQLENGINE_SQL_EXPRESSION_EXPRESSION_PARSER_H
@@ -18,6 +33,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "sqlengine/sql/expression/expr_node.h"
 #include "sqlengine/sql/expression/expr_node_sub_query.h"
@@ -36,6 +52,10 @@ struct TTesselParseOptions {
 
 class TTesselExpressionParser {
  public:
+  // Levels of nesting a parse accepts (see above); deep enough for any
+  // written expression, shallow enough for the stack of a sanitised build.
+  static constexpr std::int32_t kMaxNesting = 256;
+
   TTesselExpressionParser(TTesselLexer& lexer, const TTesselParseOptions& options);
 
   // A search condition (OR condition) from the current token; 30118 when
@@ -61,6 +81,32 @@ class TTesselExpressionParser {
   [[noreturn]] void Raise(std::int32_t code, std::string_view format) const;
   [[noreturn]] void ArgumentExpected(std::int32_t code, std::string_view function) const;
 
+  // ---- Nesting and memo ------------------------------------------------------------
+  // One more level of nesting for its lifetime (30069 beyond kMaxNesting).
+  class TNesting {
+   public:
+    explicit TNesting(TTesselExpressionParser& parser, std::int32_t levels = 1);
+    TNesting(const TNesting&) = delete;
+    TNesting& operator=(const TNesting&) = delete;
+    ~TNesting() { parser_.depth_ -= levels_; }
+    // One level more, for the rest of the lifetime.
+    void Deepen();
+
+   private:
+    TTesselExpressionParser& parser_;
+    std::int32_t levels_ = 0;
+  };
+  enum class TMemoProduction : std::uint8_t { kValue, kAdditive, kString, kPrimary };
+  // Runs the production unless it failed at this position before; a
+  // failure is remembered with the position and token where it stopped,
+  // and a repeated one stops there again.
+  TNode Memoised(TMemoProduction production, TNode (TTesselExpressionParser::*body)());
+  // A node an alternative read from `start` and gives up: kept for the next
+  // Primary at `start` when it is the node Primary last read there (a
+  // primary reads the same node from the same tokens every time); freed
+  // otherwise.
+  void GiveBack(std::int32_t start, TNode node);
+
   // ---- Search conditions ----------------------------------------------------------
   TNode OrCondition();
   TNode AndCondition();
@@ -78,15 +124,22 @@ class TTesselExpressionParser {
 
   // ---- Value expressions ------------------------------------------------------------
   TNode ValueExpression();
+  TNode ValueAlternatives();
   TNode Additive();
+  TNode AdditiveTerms();
   TNode Term();
   TNode SignedFactor();
   TNode Factor();
   TNode Primary();
+  TNode PrimaryAlternatives();
   TNode Constant();
   TNode FieldReference();
   TNode SubQuery(TTesselSubQueryKind kind, TNode operand, bool negated);
+  // A string expression as a function's argument: one level deeper.
   TNode StringExpression();
+  // The same as an alternative of a value expression: at its level.
+  TNode StringAlternative();
+  TNode StringConcatenation();
   TNode StringPrimary();
   TNode BooleanConstant();
   TNode NullConstant();
@@ -111,6 +164,24 @@ class TTesselExpressionParser {
   TTesselLexer& lexer_;
   const TTesselParseOptions options_;
   TToken token_;  // a copy of the lexer's current token
+
+  // Per parse: the memo of the productions (see the file comment).
+  std::int32_t depth_ = 0;  // levels of nesting now open
+  struct TFailure {
+    std::int32_t index;  // the token index where the try stopped
+    TToken token;        // and the token it held there
+  };
+  std::unordered_map<std::uint64_t, TFailure> failed_;  // by production and start
+  struct TPrimaryRead {
+    const TTesselExprNode* node;  // identifies the node; not owned
+    std::int32_t end;             // the index after its last token
+  };
+  std::unordered_map<std::int32_t, TPrimaryRead> primaries_;  // the last Primary read at each start
+  struct TKept {
+    TNode node;
+    std::int32_t end;
+  };
+  std::unordered_map<std::int32_t, TKept> kept_;  // given back, by start
 };
 
 #endif  // MIROL_SQLENGINE_SQL_EXPRESSION_EXPRESSION_PARSER_H

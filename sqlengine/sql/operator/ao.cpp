@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/io/scope_guard.h"
 #include "platform/text/text_case.h"
 #include "sqlengine/sql/common/sql_errors.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
@@ -521,15 +522,10 @@ void TTesselAO::Execute(bool is_top_level) {
   is_top_level_ = is_top_level;
   if (left_ != nullptr) left_->Execute(false);
   if (right_ != nullptr) right_->Execute(false);
-  try {
-    BindExpressions();
-    if (sort_all_fields_) OrderByAllFields();
-    Materialize();
-  } catch (...) {
-    ClearOrderLists();
-    throw;
-  }
-  ClearOrderLists();
+  TScopeGuard clear([this] { ClearOrderLists(); });
+  BindExpressions();
+  if (sort_all_fields_) OrderByAllFields();
+  Materialize();
 }
 
 void TTesselAO::Materialize() {
@@ -570,8 +566,12 @@ void TTesselAO::FreeInputs() {
 void TTesselAO::MaterializeIntoResult() {
   std::vector<std::string> result_names;
   std::vector<std::string> display_names;
-  PrepareResultTable(result_names, display_names);
-  FillResultTable();
+  if (top_count_ >= 0 && HasOrderLists() && use_order_index_) {
+    FillOrderedTop(result_names, display_names);
+  } else {
+    PrepareResultTable(result_names, display_names);
+    FillResultTable();
+  }
   FinishResultTable(result_names, display_names);
 }
 
@@ -604,8 +604,14 @@ void TTesselAO::BuildResultFieldDefs(TTesselFieldDefs& fields, std::vector<std::
       throw ETesselException(kEmptyDisplayName11499, kMsgAOEmptyDisplayName, {table_name_, link.Name, link_no});
     }
     result_names.push_back(link.Name);
-    display_names.push_back(link.DisplayName);
+    display_names.push_back(UniqueTitle(display_names, link.DisplayName));
   }
+}
+
+std::string TTesselAO::UniqueTitle(const std::vector<std::string>& earlier, const std::string& title) {
+  std::string unique = title;
+  for (std::int32_t n = 1; ContainsName(earlier, unique); ++n) unique = title + "_" + std::to_string(n);
+  return unique;
 }
 
 void TTesselAO::AddOrderIndexDef(TTesselIndexDefs& indexes) const {
@@ -667,24 +673,33 @@ void TTesselAO::PrepareResultTable(std::vector<std::string>& result_names, std::
 
 bool TTesselAO::IsNewDistinctRow() {
   key_buffer_.clear();
-  for (const std::int32_t link_no : distinct_key_links_) {
-    GetFieldValue(row_value_, link_no, true, false);
-    AppendKeyValue(key_buffer_, row_value_);
+  for (std::size_t key = 0; key < distinct_key_links_.size(); ++key) {
+    GetFieldValue(row_value_, distinct_key_links_[key], true, false);
+    // A column's values may come in other types and text sizes (the second
+    // input of a set operation): each is keyed as the column stores it.
+    const TTesselDataType type = distinct_key_types_[key];
+    if (!row_value_.IsNull() && row_value_.DataType() != type) row_value_.ConvertTo(type);
+    AppendTextKeyValue(key_buffer_, row_value_);
   }
   return distinct_rows_->FindOrAdd(key_buffer_).second;
 }
 
-void TTesselAO::WriteResultRow() {
+void TTesselAO::WriteResultRow(TTesselCursor* source) {
   std::uint8_t* const record = result_record_.get();
   TTesselLocalCursor& cursor = *result_cursor_;
   cursor.InitRecord(record, false);
   std::int32_t column = 0;
   for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
     if (field_links_[static_cast<std::size_t>(link_no)].Hidden) continue;
-    GetFieldValue(row_value_, link_no, true, false);
+    if (source != nullptr) {
+      source->GetFieldValue(row_value_, column, false, true);
+    } else {
+      GetFieldValue(row_value_, link_no, true, false);
+    }
     const TTesselDataType type = cursor.FieldDefs().GetItem(column).DataType();
     if (IsBlobDataType(type)) {
-      WriteBlob(column, type, blob_literal_links_[static_cast<std::size_t>(link_no)]);
+      // A BLOB read back from a table carries a terminator like any other.
+      WriteBlob(column, type, source == nullptr && blob_literal_links_[static_cast<std::size_t>(link_no)]);
     } else {
       cursor.SetFieldValue(row_value_, column, record, true);
     }
@@ -741,11 +756,10 @@ void TTesselAO::WriteBlob(std::int32_t column, TTesselDataType type, bool whole)
   }
   constexpr std::uint8_t kBlobWriteMode = 0;
   TStream* stream = result_cursor_->OpenBlob(true, column, kBlobWriteMode);
-  try {
+  {
+    TScopeGuard free_blobs([this] { result_cursor_->FreeBlobs(true); });
     if (size > 0) stream->WriteBuffer(row_value_.Data(), size);
-  } catch (...) {
-    result_cursor_->FreeBlobs(true);
-    throw;
+    free_blobs.Dismiss();
   }
   result_cursor_->CloseBlob(column);
 }
@@ -754,11 +768,13 @@ void TTesselAO::FillResultTable() {
   if (distinct_) {
     // The key: the order columns (DISTINCT appended its columns to them).
     distinct_key_links_.clear();
+    distinct_key_types_.clear();
     for (const std::string& name : order_fields_) {
       for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
         const TTesselFieldLink& link = FieldLink(link_no);
         if (link.Hidden || !AnsiSameText(link.Name, name)) continue;
         distinct_key_links_.push_back(link_no);
+        distinct_key_types_.push_back(FieldTypeToDataType(link.FieldType));
         break;
       }
     }
@@ -783,6 +799,42 @@ void TTesselAO::FillResultTable() {
   }
   if (top_count_ >= 0) top_count_ = -1;
   distinct_rows_.reset();
+}
+
+void TTesselAO::FillOrderedTop(std::vector<std::string>& result_names, std::vector<std::string>& display_names) {
+  const std::int64_t count = top_count_;
+  const std::int64_t start = top_start_;
+  top_count_ = -1;
+  top_start_ = -1;
+  // Every row, sorted, in a temporary table of the result's columns: an
+  // INTO target receives only the rows of the window.
+  std::string into_table_name = std::move(into_table_name_);
+  into_table_name_.clear();
+  std::vector<std::string> sorted_names;
+  std::vector<std::string> sorted_display_names;
+  try {
+    PrepareResultTable(sorted_names, sorted_display_names);
+  } catch (...) {
+    into_table_name_ = std::move(into_table_name);
+    throw;
+  }
+  into_table_name_ = std::move(into_table_name);
+  FillResultTable();
+  std::unique_ptr<TTesselLocalCursor> sorted = std::move(result_cursor_);
+  TTesselMemoryPtr sorted_record = std::move(result_record_);
+  sorted->SetIndexName(sorted->IndexDefs().GetItem(0).Name());
+  PrepareResultTable(result_names, display_names);
+  std::int64_t row = 0;
+  std::int64_t written = 0;
+  sorted->SetToBegin();
+  while (written < count && sorted->GetRecord(TTesselGetRecordMode::grmNext) == TTesselGetRecordResult::grOK) {
+    if (++row < start) continue;
+    WriteResultRow(sorted.get());
+    ++written;
+  }
+  // The cursor goes before the record buffer it reads into.
+  sorted.reset();
+  sorted_record.reset();
 }
 
 void TTesselAO::FinishResultTable(const std::vector<std::string>& result_names,

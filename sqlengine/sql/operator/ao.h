@@ -28,7 +28,9 @@
 //
 // Result rows: each filtered row (Filter), not yet in the result (DISTINCT,
 // nulls alike), counts for TOP once it enters the result; TOP n, m skips
-// the first m-1 such rows and keeps n. With order lists the result table
+// the first m-1 such rows and keeps n. With an ORDER BY, TOP counts rows of
+// the ordered result: every row is sorted first, in a table of its own, and
+// the n rows from the m-th on are taken from there. With order lists the result table
 // has one index over them and is read through it. An INTO target that
 // exists already is refused (30247), never replaced; a row the result table
 // refuses raises (20960) rather than leaving the result short.
@@ -203,6 +205,11 @@ class TTesselAO {
   bool FindLinkSource(std::int32_t link_no, TTesselCursor*& cursor, std::int32_t& field_no) const;
 
   std::vector<TTesselFieldLink>& MutableFieldLinks() { return field_links_; }
+  // The title a result column shows: its display name, or, when an earlier
+  // column of the result shows that already (a column selected twice, an
+  // alias repeated), the name followed by the first free "_1", "_2", ...,
+  // so that every column of the result is found by its title.
+  static std::string UniqueTitle(const std::vector<std::string>& earlier, const std::string& title);
   // Gives this operator one hidden link per link of `source`, reading the
   // value from there (a wrapper over its single input).
   void LinkEveryColumnOf(TTesselAO& source);
@@ -244,10 +251,15 @@ class TTesselAO {
                        std::string_view case_insensitive_fields);
   // The fill loop of the base materialisation.
   void FillResultTable();
+  // TOP over an ordered result: fills a sorted table with every row, then
+  // the result with the rows of the TOP window in that order.
+  void FillOrderedTop(std::vector<std::string>& result_names, std::vector<std::string>& display_names);
   // Whether the row is the first of its kind in the result (DISTINCT).
   bool IsNewDistinctRow();
-  // Writes the visible links of the current row as a new result row.
-  void WriteResultRow();
+  // Writes the visible links of the current row as a new result row, or,
+  // given `source`, the current row of that cursor, whose columns are the
+  // result's.
+  void WriteResultRow(TTesselCursor* source = nullptr);
   // A BLOB column of that row, through the result cursor's BLOB stream:
   // the value's data without the terminator a BLOB read or a text carries;
   // `whole` keeps every byte (a BLOB literal has no terminator).
@@ -302,6 +314,7 @@ class TTesselAO {
   std::unique_ptr<TTesselLocalCursor> result_cursor_;
   std::unique_ptr<TTesselRowSet> distinct_rows_;  // DISTINCT: the key rows already written
   std::vector<std::int32_t> distinct_key_links_;  // DISTINCT: the key's links
+  std::vector<TTesselDataType> distinct_key_types_;  // and the types they are keyed in
   std::vector<bool> blob_literal_links_;          // per link: a BLOB literal, kept whole
   std::vector<std::uint8_t> key_buffer_;          // DISTINCT: the current row's key, reused
   TTesselVariant row_value_;           // one value on its way into the result, reused

@@ -10,6 +10,7 @@
 #include "sqlengine/sql/expression/expr_node_boolean.h"
 #include "sqlengine/sql/expression/expr_node_const.h"
 #include "sqlengine/sql/expression/expr_node_field.h"
+#include "sqlengine/sql/expression/expression.h"
 #include "sqlengine/sql/operator/operator_errors.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/table/cursor.h"
@@ -240,6 +241,7 @@ void TTesselAOJoin::Materialize() {
   lookup_hash_.reset();
   entries_.clear();
   lookup_cursor_ = nullptr;
+  probe_cursor_ = nullptr;
   driving_ = nullptr;
 }
 
@@ -329,6 +331,46 @@ void TTesselAOJoin::BuildLookupHash() {
   matched_.assign(type_ == TTesselJoinType::kFull ? entries_.size() : 0, false);
 }
 
+// Probing pays one index search per driving row (some tens of row reads'
+// worth) instead of one read of every lookup row: worth it when the lookup
+// side is many times larger.
+constexpr std::int64_t kProbeRatio = 32;
+
+bool TTesselAOJoin::ChooseProbing() {
+  probe_cursor_ = nullptr;
+  if (type_ == TTesselJoinType::kFull || lookup_keys_.size() != 1) return false;
+  auto* cursor = dynamic_cast<TTesselLocalCursor*>(lookup_cursor_);
+  if (cursor == nullptr || lookup_keys_.front().cursor != lookup_cursor_ || !HasJoinIndex(lookup_keys_)) return false;
+  const TTesselFieldDef& lookup_field = cursor->FieldDefs().GetItem(lookup_keys_.front().field_no);
+  const TTesselFieldDef& driving_field =
+      driving_keys_.front().cursor->FieldDefs().GetItem(driving_keys_.front().field_no);
+  if (lookup_field.DataType() != driving_field.DataType() || lookup_field.DataType() != key_types_.front()) {
+    return false;
+  }
+  const std::int64_t driving_rows = driving_->GetRecordCount();
+  const std::int64_t lookup_rows = (left_drives_ ? Right() : Left())->GetRecordCount();
+  if (driving_rows * kProbeRatio > lookup_rows) return false;
+  probe_cursor_ = cursor;
+  probe_field_ = lookup_field.Name();
+  return true;
+}
+
+void TTesselAOJoin::ProbeLookup() {
+  entries_.clear();
+  entry_ = -1;
+  const TSource& key = driving_keys_.front();
+  key.cursor->GetFieldValue(key_value_, key.field_no, false, true);
+  if (key_value_.IsNull()) return;  // a null key matches nothing
+  TTesselExpression condition;
+  condition.BuildLocateCondition(probe_cursor_, probe_field_, false, false, key_value_.GetAsVariant());
+  probe_cursor_->CollectRecords(condition, probe_rows_);
+  for (std::size_t row = 0; row < probe_rows_.size(); ++row) {
+    const auto next = row + 1 < probe_rows_.size() ? static_cast<std::int32_t>(row + 1) : -1;
+    entries_.push_back(TEntry{probe_rows_[row], next});
+  }
+  if (!entries_.empty()) entry_ = 0;
+}
+
 // ---- Rows ----------------------------------------------------------------------------------------
 
 void TTesselAOJoin::NullSide(bool left_side, bool null) {
@@ -362,7 +404,9 @@ bool TTesselAOJoin::SeekPartner() {
 void TTesselAOJoin::StartDrivingRow() {
   while (!driving_->Eof()) {
     entry_ = -1;
-    if (BuildKey(driving_keys_)) {
+    if (probe_cursor_ != nullptr) {
+      ProbeLookup();
+    } else if (BuildKey(driving_keys_)) {
       const std::size_t key_no = lookup_hash_->Find(key_);
       if (key_no != TTesselRowSet::kNotFound) entry_ = key_first_[key_no];
     }
@@ -410,10 +454,11 @@ void TTesselAOJoin::DoFirst() {
     return;
   }
   ChooseDrivingSide();
-  BuildLookupHash();
+  const bool probing = ChooseProbing();
+  if (!probing) BuildLookupHash();
   phase_ = TPhase::kDriving;
   // Nothing can match an empty lookup side: an inner join reads no row.
-  if (type_ == TTesselJoinType::kInner && entries_.empty()) {
+  if (!probing && type_ == TTesselJoinType::kInner && entries_.empty()) {
     phase_ = TPhase::kDone;
     return;
   }

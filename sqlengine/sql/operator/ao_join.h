@@ -16,7 +16,10 @@
 // Lookup: both inputs are materialised first; the lookup side's rows are
 // read once into a hash of their key images (each key converted to the
 // pair's common type), so every driving row costs one probe and no
-// allocation; its partners are then read back by RecordID.
+// allocation; its partners are then read back by RecordID. When a driving
+// side of a few rows meets a lookup table many times larger with an index
+// on its key (one pair, both members of one type, not FULL), the lookup
+// side is not read whole: each driving row searches it through the index.
 //
 // An outer join's match condition (the part of ON that is not a key pair)
 // decides which candidate pairs match; it never removes a row of the
@@ -35,12 +38,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "sqlengine/sql/operator/ao.h"
 #include "sqlengine/sql/operator/fields.h"
 #include "sqlengine/sql/operator/row_set.h"
 #include "sqlengine/storage/base/record_id.h"
+
+class TTesselLocalCursor;
 
 enum class TTesselJoinType : std::uint8_t { kCross = 0, kInner = 1, kLeft = 2, kRight = 3, kFull = 4 };
 
@@ -101,6 +107,10 @@ class TTesselAOJoin : public TTesselAO {
   // The key image of the current row of one side; false when a key is null.
   bool BuildKey(const std::vector<TSource>& keys);
   void BuildLookupHash();
+  // Whether the lookup side is searched per driving row (see the header).
+  bool ChooseProbing();
+  // The lookup rows of the current driving row's key, into entries_.
+  void ProbeLookup();
   // From entry_ on, the next lookup row that matches the current driving
   // row, read into the lookup cursor; entry_ is -1 when none is left.
   bool SeekPartner();
@@ -131,6 +141,9 @@ class TTesselAOJoin : public TTesselAO {
   std::vector<bool> matched_;               // FULL: per entry, matched at least once
   std::vector<std::uint8_t> key_;           // the key being built, reused
   TTesselVariant key_value_;                // one key value, reused
+  TTesselLocalCursor* probe_cursor_ = nullptr;  // the lookup cursor when probing, else null
+  std::string probe_field_;                  // its key column
+  std::vector<TTesselRecordID> probe_rows_;  // the rows one search found, reused
   TPhase phase_ = TPhase::kDone;
   std::int32_t entry_ = -1;                 // the current or next candidate partner; -1 none
   std::int32_t unmatched_ = -1;             // FULL, second phase: the entry shown

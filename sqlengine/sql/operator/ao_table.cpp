@@ -1,6 +1,9 @@
 // The table operator: a stored table read directly or copied.
 #include "sqlengine/sql/operator/ao_table.h"
 
+#include <algorithm>
+
+#include "platform/io/scope_guard.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/sql/operator/operator_errors.h"
 #include "sqlengine/storage/base/exception.h"
@@ -45,13 +48,10 @@ void TTesselAOTable::RunSubQuery(TTesselAO& sub_query) {
   std::unique_ptr<TTesselLocalCursor> cursor;
   try {
     sub_query.BeginRead();
-    try {
+    {
+      TScopeGuard end_read([&sub_query] { sub_query.EndRead(); });
       sub_query.Execute(true);
-    } catch (...) {
-      sub_query.EndRead();
-      throw;
     }
-    sub_query.EndRead();
     cursor = sub_query.TakeResultCursor(source_record_);
   } catch (const std::exception& error) {
     throw ETesselException(kCannotOpenTable10303, kMsgAOCannotOpenTable,
@@ -176,7 +176,7 @@ void TTesselAOTable::MaterializeDirect() {
         throw ETesselException(kEmptyDisplayNameDirect11500, kMsgAOEmptyDisplayName, {TableName(), link.Name, link_no});
       }
       names.push_back(link.Name);
-      display_names.push_back(link.DisplayName);
+      display_names.push_back(UniqueTitle(display_names, link.DisplayName));
     }
     source_->SetProjection(JoinList(names), JoinList(display_names));
   }
@@ -192,6 +192,11 @@ void TTesselAOTable::MaterializeDirect() {
 
 void TTesselAOTable::MaterializeCopy() {
   SetLiveRequested(false);
+  // A table of no columns cannot be made: a copy nobody reads a column of
+  // (COUNT(*) over a sub-query) keeps the first one, and with it the rows.
+  std::vector<TTesselFieldLink>& links = MutableFieldLinks();
+  const auto hidden = [](const TTesselFieldLink& link) { return link.Hidden; };
+  if (!links.empty() && std::all_of(links.begin(), links.end(), hidden)) links.front().Hidden = false;
   MaterializeIntoResult();
   EndRead();
   source_ = nullptr;

@@ -47,6 +47,18 @@ TTesselAOUnion::TTesselAOUnion(std::unique_ptr<TTesselAO> left, const TTesselFie
     }
   }
   if (left_fields_.empty()) throw ETesselException(kNoColumnPair10339, kMsgAOEmptyFieldList, {0});
+  // DISTINCT keys the columns by name: a left SELECT that names one column
+  // twice must still give two keys, each column by its position.
+  std::vector<TTesselFieldLink>& links = MutableFieldLinks();
+  for (std::size_t link_no = 1; link_no < links.size(); ++link_no) {
+    const auto taken = [&](const std::string& name) {
+      return std::any_of(links.begin(), links.begin() + static_cast<std::ptrdiff_t>(link_no),
+                         [&](const TTesselFieldLink& earlier) { return AnsiSameText(earlier.Name, name); });
+    };
+    std::string name = links[link_no].Name;
+    for (std::int32_t n = 1; taken(name); ++n) name = links[link_no].Name + "_" + std::to_string(n);
+    links[link_no].Name = name;
+  }
   if (distinct) {
     std::string names;
     for (const TTesselFieldLink& link : MutableFieldLinks()) {

@@ -32,11 +32,11 @@ void PushConditions(TTesselExpression& condition, TTesselAO& target, bool this_o
   TTesselExprNode& root = *condition.Root();
   std::unique_ptr<TTesselExprNode> collected;
   if (root.Operator() == tessel_op::kAnd) {
-    for (std::int32_t child = 0; child < root.ChildCount();) {
-      if (target.CanEvaluate(root.Child(child))) {
-        Collect(collected, root.TakeChild(child));
+    for (auto& child : root.TakeChildren()) {
+      if (target.CanEvaluate(*child)) {
+        Collect(collected, std::move(child));
       } else {
-        ++child;
+        root.AddChild(std::move(child));
       }
     }
     if (root.ChildCount() == 0) condition.TakeRoot();

@@ -184,5 +184,9 @@ inline constexpr std::int32_t kDropFieldNotFound30349 = 30349;
 inline constexpr std::int32_t kAlterFieldNotFound30259 = 30259;
 inline constexpr std::int32_t kRestructureFailed30347 = 30347;
 inline constexpr std::int32_t kAlterFailed30265 = 30265;
+// A table referring to the restructured one lost the key the reference
+// stands for.
+inline constexpr char kMsgCannotFindForeignKey[] = "Cannot find foreign key '%s'";
+inline constexpr std::int32_t kForeignKeyMissing11581 = 11581;
 
 #endif  // MIROL_SQLENGINE_SQL_STATEMENT_CHANGE_ERRORS_H

@@ -5,11 +5,9 @@
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/sql/statement/change_errors.h"
 #include "sqlengine/sql/statement/change_words.h"
-#include "sqlengine/sql/statement/restructure_copy.h"
 #include "sqlengine/sql/statement/statement_words.h"
+#include "sqlengine/sql/statement/table_swap.h"
 #include "sqlengine/storage/base/exception.h"
-#include "sqlengine/storage/base/generated_names.h"
-#include "sqlengine/storage/base/typed_arrays.h"
 #include "sqlengine/storage/interface/session.h"
 #include "sqlengine/storage/schema/constraint_defs.h"
 
@@ -304,65 +302,10 @@ void TTesselDDLAlterTable::EditColumns(TTesselFieldDefs& fields, TTesselIndexDef
     }
   }
   AddUniqueIndexes(indexes, constraints);
-  NameNewConstraints(constraints);
-}
-
-void TTesselDDLAlterTable::NameNewConstraints(TTesselConstraintDefs& constraints) const {
-  // The storage would name them after the generated table they are made
-  // in, and that name would then stand in every violation message.
-  for (std::int32_t k = 0; k < constraints.GetCount(); ++k) {
-    TTesselConstraintDef& constraint = constraints.GetItem(k);
-    if (!constraint.Name().empty()) continue;
-    const char* prefix = nullptr;
-    if (constraint.Kind() == TTesselConstraintKind::ckNotNull) prefix = "$C_NotNull$";
-    if (constraint.Kind() == TTesselConstraintKind::ckCheck) prefix = "$C_Check$";
-    if (prefix == nullptr) continue;
-    auto taken = [&](const std::string& name) {
-      for (std::int32_t other = 0; other < constraints.GetCount(); ++other) {
-        if (other != k && SameName(constraints.GetItem(other).Name(), name)) return true;
-      }
-      return false;
-    };
-    constraint.SetName(MakeFreeName(prefix + table_name_ + "$" + constraint.TargetName(), kShortNameSuffixBound,
-                                    taken));
-  }
 }
 
 void TTesselDDLAlterTable::Restructure(TTesselFieldDefs& fields, TTesselIndexDefs& indexes,
                                        TTesselConstraintDefs& constraints) {
-  TTesselBaseSession& session = TableSession();
-  std::string copy_name = AppendRandomNumber("TEMP_TABLE_" + table_name_ + "_");
-  while (session.TableExists(copy_name)) copy_name = AppendRandomNumber("TEMP_TABLE_" + table_name_ + "_");
-  auto target = std::make_unique<TTesselLocalCursor>(&session);
-  target->SetTableName(copy_name);
-  target->SetInMemory(InMemory() || Context().InMemory);
-  target->SetKeepTableOnClose(true);
-  for (std::int32_t i = 0; i < indexes.GetCount(); ++i) indexes.GetIndexDef(i).SetIndexObjectID(-1);
-  target->CreateTable(fields, indexes, constraints);
-  try {
-    target->OpenTable(TTesselFieldDefs(), TTesselIndexDefs(), TTesselConstraintDefs());
-    target->InitFieldDefs();
-    TTesselMemoryPtr target_record = target->AllocRecordBuffer();
-    target->SetRecordBuffer(target_record.get());
-    std::unique_ptr<TTesselLocalCursor> source = TableCursor();
-    source->OpenTable(TTesselFieldDefs(), TTesselIndexDefs(), TTesselConstraintDefs());
-    source->InitFieldDefs();
-    TTesselMemoryPtr source_record = source->AllocRecordBuffer();
-    source->SetRecordBuffer(source_record.get());
-    CopyRestructuredRows(*source, *target);
-    source->CloseTable();
-    target->CloseTable();
-    // The old table goes only once the copy is whole; a refusal here still
-    // leaves it as it was, and the copy must not stay behind.
-    TableCursor()->DeleteTable(false);
-  } catch (...) {
-    try {
-      target->DeleteTable(true);
-    } catch (...) {
-      // The failure of the copy is the one to report.
-    }
-    throw;
-  }
-  target->SetTableName(copy_name);
-  target->RenameTable(table_name_);
+  TTesselTableSwap swap(TableSession(), table_name_, InMemory() || Context().InMemory, false);
+  swap.Run(fields, indexes, constraints);
 }

@@ -19,13 +19,11 @@
 // (ALTER replaces a column's type and size and changes only the options it
 // writes: NOT NULL or NULL, DEFAULT value or DEFAULT NULL, a bound or its
 // NO- form, auto-increment and BLOB settings; the rest of the column
-// stays), a table of the new structure is made under a generated name,
-// every row is copied into it (restructure_copy.h: BLOBs byte for byte,
-// auto-increment counters carried over), and only then is the old table
-// deleted and the new one renamed into its place; a failure before that
-// deletes the new table and leaves the old one as it was. Constraints the
-// ALTER adds are named after the table, not after its copy. Every failure
-// of the run is 30265 with the inner message.
+// stays), and the table is swapped for one of the new structure holding
+// its rows (table_swap.h: BLOBs byte for byte, auto-increment counters
+// carried over, the foreign keys of both sides following; a failure
+// leaves both sides as they were). Every failure of the run is 30265 with
+// the inner message.
 #ifndef MIROL_SQLENGINE_SQL_STATEMENT_DDL_ALTER_H
 #define MIROL_SQLENGINE_SQL_STATEMENT_DDL_ALTER_H
 
@@ -53,9 +51,6 @@ class TTesselDDLAlterTable : public TTesselDDLTableManipulation {
   // put in the old one's place.
   void Restructure(TTesselFieldDefs& fields, TTesselIndexDefs& indexes, TTesselConstraintDefs& constraints);
   void EditColumns(TTesselFieldDefs& fields, TTesselIndexDefs& indexes, TTesselConstraintDefs& constraints);
-  // NOT NULL and CHECK constraints without a name get the one the storage
-  // would give them in a table of this name.
-  void NameNewConstraints(TTesselConstraintDefs& constraints) const;
 
   std::uint8_t action_ = 0;
   std::vector<std::string> drop_field_names_;

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "platform/data/string_field.h"
+#include "platform/io/scope_guard.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/sql/expression/expression.h"
 #include "sqlengine/sql/operator/operator_environment.h"
@@ -239,13 +240,10 @@ void TTesselDDLTableManipulation::ParseDefault(TTesselFieldDef& field, bool& def
     return;
   }
   TTesselExpression value;
-  try {
+  {
+    TScopeGuard reread([this] { ReadCurrentToken(); });
     value.ParseValue(Lexer());
-  } catch (...) {
-    ReadCurrentToken();
-    throw;
   }
-  ReadCurrentToken();
   TTesselVariant* result = value.Evaluate(true);
   if (result == nullptr || result->IsNull()) {
     field.DefaultValue() = TTesselVariant();

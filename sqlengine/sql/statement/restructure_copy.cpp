@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/io/scope_guard.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/sql/statement/change_errors.h"
 #include "sqlengine/storage/base/exception.h"
@@ -153,7 +154,8 @@ void NameSequences(TTesselLocalCursor& source, TTesselLocalCursor& target) {
 
 }  // namespace
 
-void CopyRestructuredRows(TTesselLocalCursor& source, TTesselLocalCursor& target) {
+void CopyRestructuredRows(TTesselLocalCursor& source, TTesselLocalCursor& target,
+                          const std::function<void(double percent)>& progress) {
   std::vector<TColumnCopy> plan = PlanColumns(source, target);
   // Without new columns no default is wanted: every field comes from the
   // source, and drawing numbers for auto-increment columns that are then
@@ -162,21 +164,31 @@ void CopyRestructuredRows(TTesselLocalCursor& source, TTesselLocalCursor& target
       std::any_of(plan.begin(), plan.end(), [](const TColumnCopy& column) { return column.from < 0; });
   TTesselVariant value;
   std::vector<std::uint8_t> chunk(static_cast<std::size_t>(kBlobChunkBytes));
+  const std::int64_t count = progress ? source.GetRecordCount() : 0;
+  std::int64_t copied = 0;
+  std::int64_t reported = 0;
+  if (progress) progress(0);
   source.SetToBegin();
   while (source.GetRecord(TTesselGetRecordMode::grmNext) == TTesselGetRecordResult::grOK) {
-    try {
+    {
+      // BLOBs written for the row belong to its buffer until it is stored.
+      TScopeGuard cancel([&] {
+        source.FreeBlobs(false);
+        target.Cancel(true);
+      });
       CopyRow(source, target, plan, with_defaults, value, chunk);
       target.Post(true);
-    } catch (...) {
-      // BLOBs written for the row belong to its buffer until it is stored.
-      source.FreeBlobs(false);
-      target.Cancel(true);
-      throw;
+      cancel.Dismiss();
     }
     if (target.LastResult() != 0) {
       const std::string refusal = WithoutNativeCode(target.LastError());
       target.Cancel(true);
       throw ETesselException(kRestructureFailed30347, kMsgRestructureError, {refusal});
+    }
+    ++copied;
+    if (progress && count > 0 && copied * 100 / count > reported && copied < count) {
+      reported = copied * 100 / count;
+      progress(static_cast<double>(copied) * 100.0 / static_cast<double>(count));
     }
   }
   for (std::size_t column_idx = 0; column_idx < plan.size(); ++column_idx) {
@@ -185,4 +197,10 @@ void CopyRestructuredRows(TTesselLocalCursor& source, TTesselLocalCursor& target
     if (counter.has_value()) target.SetLastAutoincValue(static_cast<std::int32_t>(column_idx), *counter);
   }
   NameSequences(source, target);
+  if (progress) progress(100);
+}
+
+bool IsRefusedRow(const std::exception& error) {
+  const auto* refusal = dynamic_cast<const ETesselException*>(&error);
+  return refusal != nullptr && refusal->NativeError() == kRestructureFailed30347;
 }

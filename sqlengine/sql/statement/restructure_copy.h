@@ -18,13 +18,23 @@
 #ifndef MIROL_SQLENGINE_SQL_STATEMENT_RESTRUCTURE_COPY_H
 #define MIROL_SQLENGINE_SQL_STATEMENT_RESTRUCTURE_COPY_H
 
+#include <exception>
+#include <functional>
+
 class TTesselLocalCursor;
 
 // Copies every row of `source` into `target`. Both are open on every field
 // (no projection) with record buffers of their own. A row `target` refuses
 // raises 30347 "Restructure table error: '%s'" with the refusal's text;
 // the rows posted before stay in `target`, which the caller drops. Nothing
-// of `source` changes.
-void CopyRestructuredRows(TTesselLocalCursor& source, TTesselLocalCursor& target);
+// of `source` changes. `progress`, when given, hears the percentage of rows
+// copied at each whole percent and 100 at the end; it stops the copy by
+// throwing.
+void CopyRestructuredRows(TTesselLocalCursor& source, TTesselLocalCursor& target,
+                          const std::function<void(double percent)>& progress = {});
+
+// Whether `error` is the refusal of a row by the new table (30347), as
+// against a failure of the copy itself.
+bool IsRefusedRow(const std::exception& error);
 
 #endif  // MIROL_SQLENGINE_SQL_STATEMENT_RESTRUCTURE_COPY_H

@@ -1,6 +1,7 @@
 // Execution of the statements that return rows.
 #include "sqlengine/sql/statement/sql_cursor_command.h"
 
+#include "platform/io/scope_guard.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/sql/operator/ao.h"
 #include "sqlengine/sql/operator/ao_table.h"
@@ -34,33 +35,27 @@ void TTesselSQLCursorCommand::Execute(bool top_level, bool request_live, bool& r
   operator_tree_.reset();
   operator_tree_ = BuildOperatorTree();
   TTesselAO& tree = *operator_tree_;
-  try {
+  {
+    TScopeGuard drop_tree([this] { operator_tree_.reset(); });
     tree.BeginRead();
-  } catch (...) {
-    operator_tree_.reset();
-    throw;
+    drop_tree.Dismiss();
   }
-  try {
-    if (!into_table_name_.empty()) {
-      CheckIntoTableFree();
-      // A table operator is never the root with INTO: the SELECT puts a
-      // wrapper over it, whose result is the INTO table.
-      tree.SetIntoTable(IntoInMemory(), into_table_name_, IntoDatabase());
-    }
-    tree.Execute(top_level);
-    if (top_level) {
-      read_only = !(request_live_ && tree.IsTableOperator() && tree.LiveRequested());
-      if (tree.ResultCursor() != nullptr) tree.ResultCursor()->SetReadOnly(read_only);
-    }
-    // The tree opened the result with its columns projected under their
-    // display names: a data set over it must take them as they are, not
-    // read the table's full list again.
-    if (tree.ResultCursor() != nullptr) tree.ResultCursor()->SetFieldDefsPrepared(true);
-  } catch (...) {
-    tree.EndRead();
-    throw;
+  TScopeGuard end_read([&tree] { tree.EndRead(); });
+  if (!into_table_name_.empty()) {
+    CheckIntoTableFree();
+    // A table operator is never the root with INTO: the SELECT puts a
+    // wrapper over it, whose result is the INTO table.
+    tree.SetIntoTable(IntoInMemory(), into_table_name_, IntoDatabase());
   }
-  tree.EndRead();
+  tree.Execute(top_level);
+  if (top_level) {
+    read_only = !(request_live_ && tree.IsTableOperator() && tree.LiveRequested());
+    if (tree.ResultCursor() != nullptr) tree.ResultCursor()->SetReadOnly(read_only);
+  }
+  // The tree opened the result with its columns projected under their
+  // display names: a data set over it must take them as they are, not
+  // read the table's full list again.
+  if (tree.ResultCursor() != nullptr) tree.ResultCursor()->SetFieldDefsPrepared(true);
 }
 
 TTesselCursor* TTesselSQLCursorCommand::GetResultCursor() {

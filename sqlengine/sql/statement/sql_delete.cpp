@@ -1,6 +1,7 @@
 // DELETE: a SELECT * over the statement's own tokens, then its rows removed.
 #include "sqlengine/sql/statement/sql_delete.h"
 
+#include "platform/io/scope_guard.h"
 #include "sqlengine/sql/engine/component_errors.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/sql/engine/database.h"
@@ -58,32 +59,27 @@ void TTesselSQLDelete::DeleteWithEvents(TTesselLocalCursor& cursor) {
   TTesselDatabase& events = *Context().RecordEvents;
   TTesselArrayOfTTesselVariant values;
   cursor.LockTableIRW(kDeleteLockIRW10679);
-  try {
-    std::int32_t deleted = 0;
-    // Each deletion takes the row out of the cursor's view, so the next row
-    // is always the first one left.
-    while (true) {
-      cursor.SetToBegin();
-      if (cursor.GetRecord(TTesselGetRecordMode::grmNext) != TTesselGetRecordResult::grOK) break;
-      LoadRecordValues(cursor, values);
-      bool abort = false;
-      if (events.BeforeDeleteRecord) {
-        events.DoBeforeDeleteRecord(Context().EventSender, cursor.TableName(), values, abort);
-      }
-      if (abort) ComponentError(kMsgDeleteBlockedByEvent, {});
-      cursor.Delete();
-      if (cursor.LastResult() != 0) ComponentError(std::string(kMsgErrorDeletingRecord) + cursor.LastError(), {});
-      ++deleted;
-      SetRowsAffected(deleted);
-      if (events.AfterDeleteRecord) events.DoAfterDeleteRecord(Context().EventSender, cursor.TableName(), values);
+  // On failure the unlock is quiet: the failure of the deletion is the one
+  // to report.
+  TScopeGuard unlock([&cursor] { cursor.UnlockTableIRW(kDeleteUnlockIRW10680); });
+  std::int32_t deleted = 0;
+  // Each deletion takes the row out of the cursor's view, so the next row
+  // is always the first one left.
+  while (true) {
+    cursor.SetToBegin();
+    if (cursor.GetRecord(TTesselGetRecordMode::grmNext) != TTesselGetRecordResult::grOK) break;
+    LoadRecordValues(cursor, values);
+    bool abort = false;
+    if (events.BeforeDeleteRecord) {
+      events.DoBeforeDeleteRecord(Context().EventSender, cursor.TableName(), values, abort);
     }
-  } catch (...) {
-    try {
-      cursor.UnlockTableIRW(kDeleteUnlockIRW10680);
-    } catch (...) {
-      // The failure of the deletion is the one to report.
-    }
-    throw;
+    if (abort) ComponentError(kMsgDeleteBlockedByEvent, {});
+    cursor.Delete();
+    if (cursor.LastResult() != 0) ComponentError(std::string(kMsgErrorDeletingRecord) + cursor.LastError(), {});
+    ++deleted;
+    SetRowsAffected(deleted);
+    if (events.AfterDeleteRecord) events.DoAfterDeleteRecord(Context().EventSender, cursor.TableName(), values);
   }
+  unlock.Dismiss();
   cursor.UnlockTableIRW(kDeleteUnlockIRW10680);
 }

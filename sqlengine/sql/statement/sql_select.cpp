@@ -17,6 +17,7 @@
 #include "sqlengine/sql/statement/sql_union.h"
 #include "sqlengine/sql/statement/statement_errors.h"
 #include "sqlengine/sql/statement/statement_words.h"
+#include "sqlengine/sql/statement/sub_query_runner.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace w = statement_word;
@@ -593,6 +594,7 @@ void TTesselSQLSelect::PlaceLeftoverOn(TTesselTableReference& reference, TTessel
 std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildSubQuery(const TTesselTableReference& reference) {
   // The rebuilt text is parsed as a query of its own, by the same rules
   // (tokens left after its grammar are refused), over the same parameters.
+  const TTesselSubQueryNesting nesting;
   auto lexer = std::make_unique<TTesselLexer>(reference.SubQueryText, Context().Params);
   if (!lexer->NextStatement()) {
     throw ETesselException(kSubQueryInvalid11656, kMsgSubQueryInvalid, {reference.SubQueryText});
@@ -643,6 +645,7 @@ void TTesselSQLSelect::ApplyOrderBy(TTesselAO& tree) {
   std::string fields;
   std::string descending;
   std::string no_case;
+  std::vector<std::string> ordered;
   auto append = [](std::string& list, const std::string& name) {
     if (!list.empty()) list += ';';
     list += name;
@@ -656,6 +659,10 @@ void TTesselSQLSelect::ApplyOrderBy(TTesselAO& tree) {
       throw ETesselException(kOrderByColumnNotFound30195, kMsgOrderByColumnNotFound, {name});
     }
     const std::string field_name = tree.GetFieldName(found.front(), true);
+    // A column named again (as another result column) adds nothing to the
+    // order, and its direction must not replace the earlier key's.
+    if (std::find(ordered.begin(), ordered.end(), field_name) != ordered.end()) continue;
+    ordered.push_back(field_name);
     append(fields, field_name);
     if (key.Descending) append(descending, field_name);
     if (key.NoCase) append(no_case, field_name);

@@ -2,6 +2,7 @@
 // the rows.
 #include "sqlengine/sql/statement/sql_update.h"
 
+#include "platform/io/scope_guard.h"
 #include "sqlengine/sql/engine/component_errors.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/sql/engine/database.h"
@@ -118,16 +119,11 @@ void TTesselSQLUpdate::Execute(bool top_level, bool /*request_live*/, bool& read
     }
   }
   cursor.LockTableIRW(kUpdateLockIRW10677);
-  try {
-    UpdateRows(cursor);
-  } catch (...) {
-    try {
-      cursor.UnlockTableIRW(kUpdateUnlockIRW10678);
-    } catch (...) {
-      // The failure of the change is the one to report.
-    }
-    throw;
-  }
+  // On failure the unlock is quiet: the failure of the change is the one to
+  // report.
+  TScopeGuard unlock([&cursor] { cursor.UnlockTableIRW(kUpdateUnlockIRW10678); });
+  UpdateRows(cursor);
+  unlock.Dismiss();
   cursor.UnlockTableIRW(kUpdateUnlockIRW10678);
 }
 

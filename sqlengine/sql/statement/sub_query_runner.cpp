@@ -11,6 +11,8 @@
 
 namespace {
 
+thread_local std::int32_t sub_query_levels = 0;  // TTesselSubQueryNesting objects alive on this thread
+
 void AttachNodes(TTesselExprNode& node, TTesselSubQueryRunner& runner) {
   if (auto* sub_query = dynamic_cast<TTesselExprNodeSubQuery*>(&node)) sub_query->SetRunner(&runner);
   for (std::int32_t child = 0; child < node.ChildCount(); ++child) AttachNodes(node.Child(child), runner);
@@ -22,8 +24,16 @@ void TTesselStatementSubQueryRunner::Attach(TTesselExpression* expression) {
   if (expression != nullptr && expression->Root() != nullptr) AttachNodes(*expression->Root(), *this);
 }
 
+TTesselSubQueryNesting::TTesselSubQueryNesting() {
+  if (sub_query_levels >= kMaxLevels) throw ETesselException(kSubQueriesTooDeep30070, kMsgSubQueriesTooDeep);
+  ++sub_query_levels;
+}
+
+TTesselSubQueryNesting::~TTesselSubQueryNesting() { --sub_query_levels; }
+
 void TTesselStatementSubQueryRunner::Run(const std::string& text,
                                          const std::function<bool(const TTesselVariant&)>& row) {
+  const TTesselSubQueryNesting nesting;
   TTesselLexer lexer(text, context_.Params);
   if (!lexer.NextStatement()) throw ETesselException(kSubQueryInvalid11656, kMsgSubQueryInvalid, {text});
   std::unique_ptr<TTesselSQLUnion> query = TTesselSQLCommand::Create<TTesselSQLUnion>(lexer, context_);

@@ -16,6 +16,19 @@
 
 class TTesselExpression;
 
+// One more level of sub-queries inside one another for its lifetime (of
+// this thread): each runs or builds a whole statement on the stack of the
+// one around it, so more than kMaxLevels raise 30070 "Sub-queries nested too
+// deeply" instead of running out of stack.
+class TTesselSubQueryNesting {
+ public:
+  static constexpr std::int32_t kMaxLevels = 64;
+  TTesselSubQueryNesting();
+  TTesselSubQueryNesting(const TTesselSubQueryNesting&) = delete;
+  TTesselSubQueryNesting& operator=(const TTesselSubQueryNesting&) = delete;
+  ~TTesselSubQueryNesting();
+};
+
 class TTesselStatementSubQueryRunner : public TTesselSubQueryRunner {
  public:
   explicit TTesselStatementSubQueryRunner(const TTesselStatementContext& context) : context_(context) {}

@@ -2,6 +2,7 @@
 #include "sqlengine/storage/base/exception.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/text/format_settings.h"
 
@@ -56,4 +57,6 @@ ETesselException ETesselException::CreateFmt(std::int32_t native_error, std::str
 }
 
 ETesselException::ETesselException(TMessageTag, std::int32_t native_error, std::string message)
-    : std::runtime_error(message), native_error_(native_error) {}
+    : std::runtime_error(message),
+      native_error_(native_error),
+      message_(std::make_shared<const std::string>(std::move(message))) {}

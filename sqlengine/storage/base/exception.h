@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -38,12 +39,16 @@ class ETesselException : public std::runtime_error {
                                     std::span<const TTesselFormatArg> args);
 
   std::int32_t NativeError() const noexcept { return native_error_; }
+  // The message whole: what() ends at the first zero byte, which a literal
+  // of the statement may carry into it.
+  const std::string& Message() const noexcept { return *message_; }
 
  private:
   struct TMessageTag {};
   ETesselException(TMessageTag, std::int32_t native_error, std::string message);
 
   std::int32_t native_error_;  // five-digit code of the raising place
+  std::shared_ptr<const std::string> message_;  // shared: copying an exception must not throw
 };
 
 // The message the second form builds, exposed for callers that log a

@@ -392,6 +392,14 @@ void TTesselTableData::RenameTable(TTesselCursor* cursor, std::string_view new_n
     const std::string old_name = name_;
     RenameTableInForeignKeys(cursor, old_name, new_name);
   }
+  // The table's own constraints name it too (in their violation messages).
+  TTesselConstraintDefs& own = constraint_manager_->MutableConstraintDefs();
+  for (std::int32_t i = 0; i < own.GetCount(); ++i) {
+    TTesselConstraintDef& constraint = own.GetItem(i);
+    const bool keyed = constraint.Kind() == TTesselConstraintKind::ckForeignKey ||
+                       constraint.Kind() == TTesselConstraintKind::ckForeignKeyAction;
+    if (!keyed && SameName(constraint.TableName(), name_)) constraint.SetTableName(new_name);
+  }
   SetName(new_name);
 }
 

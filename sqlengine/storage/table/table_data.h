@@ -217,6 +217,10 @@ class TTesselTableData : public TTesselIndexTable,
   bool Locate(TTesselCursor& cursor, TTesselBaseExpression* expression);
   bool GotoKey(TTesselCursor& cursor, std::uint8_t search_operator);
   void RefreshRecordBitmap(TTesselCursor& cursor);
+  // The rows the cursor sees that also meet `expression` (none: every row it
+  // sees), into `bitmap` in the cursor's order; the cursor's position and
+  // record are kept.
+  void CollectRecords(TTesselCursor& cursor, TTesselBaseExpression* expression, TTesselRecordBitmap& bitmap);
   // The kinds call these after a change while the cursor keeps an active
   // bitmap.
   void AfterInsertInBitmap(TTesselCursor& cursor, const std::uint8_t* position_before);

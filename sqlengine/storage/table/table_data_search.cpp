@@ -769,7 +769,12 @@ bool TTesselTableData::GotoKey(TTesselCursor& cursor, std::uint8_t search_operat
 void TTesselTableData::RefreshRecordBitmap(TTesselCursor& cursor) {
   TTesselTableAccess access(*this, false);
   if (cursor.RecordBitmap() == nullptr) cursor.SetRecordBitmap(std::make_unique<TTesselRecordBitmap>(this));
-  TTesselRecordBitmap& bitmap = *cursor.RecordBitmap();
+  CollectRecords(cursor, nullptr, *cursor.RecordBitmap());
+}
+
+void TTesselTableData::CollectRecords(TTesselCursor& cursor, TTesselBaseExpression* expression,
+                                      TTesselRecordBitmap& bitmap) {
+  TTesselTableAccess access(*this, false);
   bitmap.SetActive(false);
   if (GetRecordCount() > 0) {
     bitmap.SetGrowth();
@@ -779,7 +784,7 @@ void TTesselTableData::RefreshRecordBitmap(TTesselCursor& cursor) {
     cursor.SetRecordBuffer(substitute.get());
     cursor.SetToBegin();
     try {
-      SearchRecords(cursor, nullptr, TSearchUse::kCollect, &bitmap, nullptr, true, true, nullptr);
+      SearchRecords(cursor, expression, TSearchUse::kCollect, &bitmap, nullptr, true, true, nullptr);
     } catch (...) {
       cursor.SetRecordBuffer(own_buffer);
       cursor.SetPosition(position.get());

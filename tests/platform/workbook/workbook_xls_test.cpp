@@ -400,6 +400,117 @@ TEST_F(WorkbookXlsTest, DamagedCompoundFilesAreRefusedWithTheirFault) {
   }
 }
 
+// A version-4 compound file (4096-byte sectors) made by hand: the FAT in
+// sector 0, the directory in sector 1 with the root and a "Workbook"
+// stream of `size` bytes starting at sector 2, which does not exist.
+std::vector<std::uint8_t> HandMadeCompoundFile(std::uint64_t size) {
+  constexpr std::size_t kBig = 4096;
+  std::vector<std::uint8_t> bytes(3 * kBig, 0);
+  const std::uint8_t signature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  std::copy(std::begin(signature), std::end(signature), bytes.begin());
+  Put16(bytes, 24, 0x3E);
+  Put16(bytes, 26, 4);
+  Put16(bytes, 28, 0xFFFE);
+  Put16(bytes, 30, 12);
+  Put16(bytes, 32, 6);
+  Put32(bytes, 44, 1);            // FAT sectors
+  Put32(bytes, 48, 1);            // directory start
+  Put32(bytes, 56, 4096);         // mini stream cutoff
+  Put32(bytes, 60, 0xFFFFFFFE);   // no mini FAT
+  Put32(bytes, 68, 0xFFFFFFFE);   // no DIFAT sector
+  for (std::size_t i = 0; i < 109; ++i) Put32(bytes, 76 + 4 * i, i == 0 ? 0 : 0xFFFFFFFF);
+  const std::size_t fat = kBig;
+  for (std::size_t i = 0; i < kBig / 4; ++i) Put32(bytes, fat + 4 * i, 0xFFFFFFFF);
+  Put32(bytes, fat, 0xFFFFFFFD);      // sector 0 holds the FAT
+  Put32(bytes, fat + 4, 0xFFFFFFFE);  // the directory is one sector
+  Put32(bytes, fat + 8, 0xFFFFFFFE);
+  const auto entry = [&](std::size_t index, std::u16string_view name, std::uint8_t type, std::uint32_t child,
+                         std::uint32_t start, std::uint64_t entry_size) {
+    const std::size_t at = 2 * kBig + index * 128;
+    for (std::size_t i = 0; i < name.size(); ++i) Put16(bytes, at + 2 * i, name[i]);
+    Put16(bytes, at + 64, static_cast<std::uint16_t>(2 * (name.size() + 1)));
+    bytes.at(at + 66) = type;
+    Put32(bytes, at + 68, 0xFFFFFFFF);
+    Put32(bytes, at + 72, 0xFFFFFFFF);
+    Put32(bytes, at + 76, child);
+    Put32(bytes, at + 116, start);
+    Put32(bytes, at + 120, static_cast<std::uint32_t>(entry_size));
+    Put32(bytes, at + 124, static_cast<std::uint32_t>(entry_size >> 32));
+  };
+  entry(0, u"Root Entry", 5, 1, 0xFFFFFFFE, 0);
+  entry(1, u"Workbook", 2, 0xFFFFFFFF, 2, size);
+  return bytes;
+}
+
+// A stream size near 2^64 once wrapped the count of its sectors to none and
+// then escaped as the library's "vector::reserve".
+TEST_F(WorkbookXlsTest, AStreamSizeNoFileCanHoldIsRefusedAsDamaged) {
+  const struct {
+    std::uint64_t size;
+    TWorkbookErrorKind kind;
+    const char* message;
+  } cases[] = {
+      {0xFFFFFFFFFFFFFFF0u, TWorkbookErrorKind::kDamaged,
+       "The workbook file is damaged: a stream's size 18446744073709551600 is larger than any compound file holds"},
+      {0xFFFFFFFFFFFFF001u, TWorkbookErrorKind::kDamaged,
+       "The workbook file is damaged: a stream's size 18446744073709547521 is larger than any compound file holds"},
+      {std::uint64_t{1} << 40, TWorkbookErrorKind::kTruncated,
+       "The workbook file is damaged: a stream is larger than the file"},
+      {50000, TWorkbookErrorKind::kTruncated, "The workbook file is damaged: a stream is larger than the file"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::uint8_t> bytes = HandMadeCompoundFile(c.size);
+    try {
+      TWorkbook::OpenBytes(bytes);
+      ADD_FAILURE() << c.size;
+    } catch (const EWorkbookError& error) {
+      EXPECT_EQ(error.Kind(), c.kind) << c.size;
+      EXPECT_STREQ(error.what(), c.message) << c.size;
+    }
+  }
+}
+
+// The application says in its own words which failure it was: each has its
+// kind.
+TEST_F(WorkbookXlsTest, EachFailureHasItsKind) {
+  using K = TWorkbookErrorKind;
+  const auto cut = [](std::vector<std::uint8_t> bytes, std::size_t size) {
+    bytes.resize(size);
+    return bytes;
+  };
+  const std::vector<std::uint8_t> text = {'6', '0', '1', '0', ';', '1', '2'};
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    TWorkbookErrorKind kind;
+  } cases[] = {
+      {"encrypted", ReadFixture("encrypted.xls"), K::kPasswordProtected},
+      {"encrypted package", ReadFixture("encrypted_ooxml.xls"), K::kPasswordProtected},
+      {"text", text, K::kNotAWorkbook},
+      {"no workbook stream", ReadFixture("no_workbook.xls"), K::kNotAWorkbook},
+      {"header cut", cut(ReadFixture("biff8.xls"), 511), K::kTruncated},
+      {"last sector cut", cut(ReadFixture("biff8.xls"), ReadFixture("biff8.xls").size() - 1), K::kTruncated},
+      {"large file cut", cut(ReadFixture("large.xls"), ReadFixture("large.xls").size() / 2), K::kTruncated},
+      {"BIFF4", ReadFixture("biff4.xls"), K::kUnsupportedVersion},
+      {"byte order", [] { auto b = ReadFixture("biff8.xls"); Put16(b, 28, 0xFEFF); return b; }(), K::kDamaged},
+  };
+  for (const auto& c : cases) {
+    try {
+      auto workbook = TWorkbook::OpenBytes(c.bytes);
+      ReadEverything(*workbook);
+      ADD_FAILURE() << c.name;
+    } catch (const EWorkbookError& error) {
+      EXPECT_EQ(error.Kind(), c.kind) << c.name << ": " << error.what();
+    }
+  }
+  try {
+    TWorkbook::Open(kFixtures + "missing.xls");
+    ADD_FAILURE();
+  } catch (const EWorkbookError& error) {
+    EXPECT_EQ(error.Kind(), K::kCannotRead);
+  }
+}
+
 // ---- Damaged records ------------------------------------------------------------
 
 // The stream of a mini-stream fixture lies in one piece in the file; this

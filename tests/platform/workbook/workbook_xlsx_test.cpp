@@ -536,6 +536,11 @@ TEST_F(WorkbookXlsxTest, ABrokenArchiveIsRefused) {
   std::vector<std::uint8_t> bytes = Zip(HandMadeParts("<row><c><v>1</v></c></row>"));
   bytes.resize(bytes.size() / 2);
   EXPECT_EQ(ErrorOf([&] { TWorkbook::OpenBytes(bytes); }).rfind("The workbook file is damaged: the zip archive cannot be read: ", 0), 0u);
+  try {
+    TWorkbook::OpenBytes(bytes);
+  } catch (const EWorkbookError& error) {
+    EXPECT_EQ(error.Kind(), TWorkbookErrorKind::kTruncated) << error.what();
+  }
   const std::vector<std::uint8_t> signature_only = {'P', 'K', 3, 4};
   EXPECT_EQ(ErrorOf([&] { TWorkbook::OpenBytes(signature_only); }).rfind("The workbook file is damaged: the zip archive cannot be read: ", 0), 0u);
 }

@@ -138,6 +138,56 @@ TEST_F(SqlShellTest, AnExportedScriptRebuildsTheTable) {
   EXPECT_NE(original.out.find("\\x0001" "02ff"), std::string::npos) << original.out;
 }
 
+// Output that could not be written is a failed run, said on standard
+// error: a full disk kept 8 KB of 10,000 rows and the tool ended with 0.
+TEST_F(SqlShellTest, OutputThatCannotBeWrittenFailsWithAMessage) {
+  DbfBytes big;
+  big.Field("ACCOUNT", 'C', 10).Field("AMOUNT", 'N', 12, 2);
+  for (int i = 0; i < 10'000; ++i) big.Record({std::to_string(100000 + i), "      123.45"});
+  big.WriteTo(Dir() + "big.dbf");
+  WriteFileBytes(Dir() + "rows.sql", "select * from big;");
+  WriteFileBytes(Dir() + "one.sql", "select 1 from dbf;");
+  WriteFileBytes(Dir() + "none.sql", "");
+  const std::string load = "--load big=" + Dir() + "big.dbf --load dbf=" + Dir() + "dbf.dbf ";
+  const char* const cases[] = {"rows.sql", "one.sql", "none.sql --export big", "none.sql --marks"};
+  for (const char* arguments : cases) {
+    const std::string err = Dir() + "err.txt";
+    const std::string command = "'" + std::string(MIROL_TOOLS_DIR) + "/sql-shell' " + load + Dir() + arguments +
+                                " >/dev/full 2>'" + err + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << arguments << ": " << status;
+    EXPECT_EQ(ReadFileBytes(err), "sql-shell: cannot write output: No space left on device\n") << arguments;
+  }
+}
+
+// The engine counts an error's line and column from the start of the
+// statement; the tool says where it is in the file. A zero byte of a
+// literal ended the message where it stood.
+TEST_F(SqlShellTest, ErrorPositionsCountInTheFileAndMessagesStayWhole) {
+  const struct {
+    const char* name;
+    std::string script;
+    std::string error;
+  } cases[] = {
+      {"third statement, lines below", "select 1 from dbf;\n-- note\nselect 2 from dbf;\n\nselect shif\nwhere shif = '1';",
+       "error 30184: Token 'FROM' expected, but 'where' found at line 6, column 1"},
+      {"second statement on the first line", "select 1 from dbf; select shif as from from dbf;",
+       "error 30162: Field pseudonym expected, but 'from' found at line 1, column 35"},
+      {"CR LF lines", "select 1 from dbf;\r\n\r\nselect shif from dbf order shif;",
+       "error 30188: Token 'BY' expected, but 'shif' found at line 3, column 28"},
+      {"unterminated text", "select 1 from dbf;\nselect 2 from dbf;\n\n  select 'x from dbf",
+       "error 30061: Unterminated string at line 4, column 10"},
+      {"zero byte in a literal", std::string("select 1 from dbf;\nselect shif from dbf order 'a\0b' ;", 53),
+       "error 30188: Token 'BY' expected, but 'a\\0b' found at line 2, column 28"},
+  };
+  for (const auto& c : cases) {
+    const TShellResult result = RunText("", c.script);
+    EXPECT_EQ(result.exit_code, 1) << c.name;
+    const std::size_t last_line = result.out.rfind('\n', result.out.size() - 2);
+    EXPECT_EQ(result.out.substr(last_line == std::string::npos ? 0 : last_line + 1), c.error + "\n") << c.name;
+  }
+}
+
 TEST_F(SqlShellTest, UsageAndInputErrorsExitWithTwo) {
   EXPECT_EQ(Run("--bogus").exit_code, 2);
   EXPECT_EQ(Run("--param").exit_code, 2);

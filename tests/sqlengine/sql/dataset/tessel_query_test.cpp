@@ -198,6 +198,25 @@ TEST_F(TesselQueryTest, LiveRequestGivesTheTableItselfOnlyForAPlainSelect) {
   EXPECT_TRUE(snapshot.ReadOnly());
 }
 
+// Regression: a column selected twice (or an alias repeated) raised
+// "Duplicate field name" when the query opened.
+TEST_F(TesselQueryTest, AColumnSelectedTwiceHasAFieldOfItsOwn) {
+  MakeDbf();
+  for (const bool live : {false, true}) {
+    TTesselQuery query;
+    query.SetRequestLive(live);
+    query.SetSQLText("select shif, shif, pgroup as shif from dbf where ob_pvalue = 7");
+    query.Open();
+    ASSERT_EQ(query.Fields().Count(), 3);
+    EXPECT_EQ(query.Fields()[0].FieldName(), "shif");
+    EXPECT_EQ(query.Fields()[1].FieldName(), "shif_1");
+    EXPECT_EQ(query.Fields()[2].FieldName(), "shif_2");
+    EXPECT_EQ(query.FieldByName("shif").AsString(), "102");
+    EXPECT_EQ(query.FieldByName("shif_1").AsString(), "102");
+    EXPECT_EQ(query.FieldByName("shif_2").AsString(), "1");
+  }
+}
+
 // Result columns hold the bytes of their values as they stand: a BLOB
 // literal keeps a trailing zero byte, a read or joined memo gains no
 // terminator, a wide memo stays UTF-16.

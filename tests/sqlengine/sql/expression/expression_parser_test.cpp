@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "sqlengine/sql/expression/expr_node.h"
+#include "sqlengine/sql/expression/expression_parser.h"
 #include "sqlengine/sql/parser/lexer.h"
+#include "tests/sqlengine/sql/support/row_fixture.h"
 #include "tests/sqlengine/sql/support/tessel_error.h"
 
 namespace {
@@ -36,7 +39,7 @@ const std::vector<TTreeCase> kTrees = {
     {"a = 1 && b = 2", "((a = 1) AND (b = 2))"},
     {"a = 1 AND b = 2 and c <> 'x'", "((a = 1) AND (b = 2) AND (c <> 'x'))"},
     {"a = 1 AND (b = 2 AND (c = 3 AND d = 4))", "((a = 1) AND (b = 2) AND (c = 3) AND (d = 4))"},
-    {"a = 1 OR b = 2 OR c = 3", "(((a = 1) OR (b = 2)) OR (c = 3))"},
+    {"a = 1 OR b = 2 OR c = 3", "((a = 1) OR (b = 2) OR (c = 3))"},
     {"(a = 1 OR b = 2) AND c = 3", "(((a = 1) OR (b = 2)) AND (c = 3))"},
     {"x IN (1, 2, 3)", "(x IN (1, 2, 3))"},
     {"x NOT IN (1)", "(x NOT IN (1))"},
@@ -252,6 +255,119 @@ TEST(ExpressionParserTest, ReportsAnEndWithoutTokens) {
   EXPECT_TESSEL_ERROR(expression.Parse(lexer), 30118, "Unexpected end of SQL command found at line 1, column 7");
   EXPECT_TESSEL_ERROR(expression.ParseValue(lexer), 30136, "Unexpected end of SQL command found at line 1, column 7");
   EXPECT_TESSEL_ERROR(expression.ParseFilter(nullptr, "  -- nothing\n", false, false), 30119, "Blank SQL command");
+}
+
+// ---- Nesting and length ------------------------------------------------------------
+
+std::string Repeat(std::string_view piece, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
+// The tree of one value expression over no cursor.
+std::string ParseValueTree(const std::string& text) {
+  TTesselLexer lexer(text, nullptr);
+  EXPECT_TRUE(lexer.NextStatement());
+  TTesselExpression expression;
+  expression.ParseValue(lexer);
+  return expression.ToString();
+}
+
+constexpr int kDeep = 200;
+
+// Regression: every alternative around a parenthesised operand read it
+// again, so the time doubled with each level of parentheses; none of these
+// finished.
+TEST(ExpressionParserTest, DeepParenthesesReadAsOneLevelDoes) {
+  EXPECT_EQ(ParseValueTree(Repeat("(", kDeep) + "'a'" + Repeat(")", kDeep)), "'a'");
+  std::string concatenated = "a";
+  std::string concatenated_tree = "a";
+  std::string summed = "1";
+  std::string summed_tree = "1";
+  for (int level = 0; level < kDeep; ++level) {
+    concatenated = "(" + concatenated + " || 'x')";
+    concatenated_tree = "(" + concatenated_tree + " || 'x')";
+    summed = "(" + summed + ") + 2 || 'y'";
+    summed_tree = "(" + summed_tree + " || 2 || 'y')";
+  }
+  EXPECT_EQ(ParseValueTree(concatenated), concatenated_tree);
+  EXPECT_EQ(ParseValueTree(summed), summed_tree);
+  EXPECT_EQ(ParseCondition(Repeat("(", kDeep) + "a = 1" + Repeat(")", kDeep)), "(a = 1)");
+}
+
+TEST(ExpressionParserTest, DeepParenthesesFailAsOneLevelDoes) {
+  const std::string one = ParseValueTree("(1 +)");
+  EXPECT_EQ(ParseValueTree(Repeat("(", kDeep) + "1 +" + Repeat(")", kDeep)), one);
+  EXPECT_TESSEL_ERROR(ParseCondition("x = " + Repeat("(", kDeep) + "1 +" + Repeat(")", kDeep)), 30066,
+                      "Boolean expression expected, but 'x' found at line 1, column 1");
+  EXPECT_TESSEL_ERROR(ParseCondition("x = " + Repeat("(", kDeep) + "1 2" + Repeat(")", kDeep)), 30071,
+                      "Token ')' expected, but '2' found at line 1, column " + std::to_string(kDeep + 7));
+}
+
+// Regression: thousands of nested parentheses or calls ran the parser out
+// of stack and killed the process.
+TEST(ExpressionParserTest, RefusesNestingBeyondTheLimit) {
+  constexpr int kHuge = 20000;
+  const std::vector<std::string> values = {
+      Repeat("(", 6000) + "1" + Repeat(")", 6000),
+      Repeat("ABS(", kHuge) + "1" + Repeat(")", kHuge),
+      Repeat("UPPER(", kHuge) + "'a'" + Repeat(")", kHuge),
+      Repeat("ISNULL(", kHuge) + "1" + Repeat(")", kHuge),
+  };
+  for (const std::string& text : values) {
+    SCOPED_TRACE(text.substr(0, 10));
+    try {
+      ParseValueTree(text);
+      ADD_FAILURE() << "no error raised";
+    } catch (const ETesselException& error) {
+      EXPECT_EQ(error.NativeError(), 30069);
+      EXPECT_EQ(MessageText(error).rfind("Expression nested too deeply at line 1, column ", 0), 0u) << error.what();
+    }
+  }
+  EXPECT_TESSEL_ERROR(ParseCondition(Repeat("(", 6000) + "a = 1" + Repeat(")", 6000)), 30069,
+                      "Expression nested too deeply at line 1, column " +
+                          std::to_string(TTesselExpressionParser::kMaxNesting + 1));
+}
+
+// A chain of multiplicative operators deepens the tree by one level per
+// operator: both sides of the limit.
+TEST(ExpressionParserTest, LimitsAChainOfMultiplicativeOperators) {
+  constexpr int kLimit = TTesselExpressionParser::kMaxNesting;
+  TRowFixture row;
+  EXPECT_EQ(row.ValueText("1" + Repeat(" * 1", kLimit - 1)), "1");
+  const std::string over = "1" + Repeat("*1", kLimit);
+  EXPECT_TESSEL_ERROR(ParseValueTree(over), 30069,
+                      "Expression nested too deeply at line 1, column " + std::to_string(2 * kLimit));
+}
+
+// Lists are one node of any length: parsed, evaluated and freed without one
+// level of stack per item.
+TEST(ExpressionParserTest, ReadsLongListsIntoOneNode) {
+  constexpr int kItems = 60000;
+  TRowFixture row;
+  row.SetInteger("I", kItems - 1);
+  std::string ors = "I = 0";
+  std::string ands = "I >= 0";
+  std::string in = "I IN (0";
+  std::string sum = "0";
+  for (int item = 1; item < kItems; ++item) {
+    ors += " OR I = " + std::to_string(item);
+    ands += " AND I <> " + std::to_string(item + kItems);
+    in += ", " + std::to_string(item);
+    sum += " + 1";
+  }
+  in += ")";
+  EXPECT_EQ(row.Condition(ors), "TRUE");
+  EXPECT_EQ(row.Condition(ands), "TRUE");
+  EXPECT_EQ(row.Condition(in), "TRUE");
+  EXPECT_EQ(row.ValueText(sum), std::to_string(kItems - 1));
+
+  TTesselExpression expression;
+  expression.ParseFilter(&row.Cursor(), ors, false, false);
+  ASSERT_NE(expression.Root(), nullptr);
+  EXPECT_EQ(expression.Root()->Operator(), tessel_op::kOr);
+  EXPECT_EQ(expression.Root()->ChildCount(), kItems);
 }
 
 }  // namespace

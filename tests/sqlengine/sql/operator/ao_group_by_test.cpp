@@ -72,7 +72,8 @@ TEST_F(GroupByTest, TopAndOrderActOnTheGroups) {
   group->SetTopRows(2, 3);
   Project(*group, Column("smetka"), Expr("sum(nsdt)", "s"));
   group->SetOrderBy("s", "s", true, "");
-  EXPECT_EQ(Run(*group), (std::vector<std::string>{"602|13", "101|5", "a|1"}));
+  // TOP 3 from the second row counts the groups in the order asked for.
+  EXPECT_EQ(Run(*group), (std::vector<std::string>{"NULL|8", "101|5", "A|2"}));
 
   auto distinct = GroupTb({"smetka"});
   ProjectDistinct(*distinct, Expr("count(*)", "n"));

@@ -101,6 +101,31 @@ class DdlAlterTest : public TStatementTest {
     ADD_FAILURE() << sql << " did not fail with a database error";
     return {};
   }
+  // The message of a statement that must fail, whatever the error's kind.
+  std::string Refusal(const std::string& sql) {
+    try {
+      Run(sql);
+    } catch (const std::exception& error) {
+      return error.what();
+    }
+    ADD_FAILURE() << sql << " did not fail";
+    return {};
+  }
+  // The constraints of a table as "kind name other-table partner", sorted.
+  std::vector<std::string> Constraints(const std::string& table) {
+    std::unique_ptr<TTesselLocalCursor> cursor = NewCursor(table);
+    OpenExisting(*cursor);
+    std::vector<std::string> lines;
+    const TTesselConstraintDefs& constraints = cursor->ConstraintDefs();
+    for (std::int32_t k = 0; k < constraints.GetCount(); ++k) {
+      const TTesselConstraintDef& constraint = constraints.GetItem(k);
+      lines.push_back(std::to_string(static_cast<int>(constraint.Kind())) + " " + constraint.Name() + " " +
+                      constraint.TableName() + " " + constraint.PartnerName());
+    }
+    cursor->CloseTable();
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  }
   std::vector<std::string> MemoryTables() {
     std::vector<std::string> names;
     Session("MEMORY").ForEachTable(names);
@@ -257,6 +282,128 @@ TEST_F(DdlAlterTest, SequencesKeepNamesOfTheTableAfterARestructure) {
   Run("alter table t drop c");
   EXPECT_EQ(RunError("insert into t (x) values (3)", &message), 30009);
   EXPECT_EQ(message.substr(0, message.find(" - Native error")), "Sequence '$S_Autoinc$t$n' overflow");
+}
+
+// Three tables in a chain of foreign keys: g <- p <- c, p being both a
+// referencing and a referenced table; g counts its ids.
+class DdlAlterKeysTest : public DdlAlterTest {
+ protected:
+  void SetUp() override {
+    DdlAlterTest::SetUp();
+    Run("create table g (id autoinc, name varchar(10), primary key pk_g (id))");
+    Run("create table p (id integer, gid integer, name varchar(10), extra integer, primary key pk_p (id), "
+        "foreign key fk_p (gid) references g)");
+    Run("create table c (cid integer, pid integer, note varchar(10), foreign key fk_c (pid) references p)");
+    Run("insert into g (name) values ('one')");
+    Run("insert into g (name) values ('two')");
+    Run("insert into g (name) values ('three')");
+    Run("delete from g where id = 3");
+    Run("insert into p values (1, 1, 'a', 5)");
+    Run("insert into p values (2, 2, 'b', 6)");
+    Run("insert into c values (10, 1, 'x')");
+  }
+  struct TState {
+    std::vector<TTextRows> rows;
+    std::vector<std::vector<std::string>> constraints;
+    std::vector<std::string> tables;
+    bool operator==(const TState&) const = default;
+  };
+  TState State() {
+    TState state;
+    for (const char* table : {"g", "p", "c"}) {
+      state.rows.push_back(Run(std::string("select * from ") + table).rows);
+      state.constraints.push_back(Constraints(table));
+    }
+    state.tables = MemoryTables();
+    return state;
+  }
+  // Both directions of both keys still hold, and g's counter continues.
+  void ExpectKeysHold(const std::string& alter) {
+    EXPECT_NE(Refusal("insert into c (cid, pid) values (11, 9)").find("fk_c"), std::string::npos) << alter;
+    EXPECT_NE(Refusal("insert into p (id, gid) values (9, 9)").find("fk_p"), std::string::npos) << alter;
+    EXPECT_NE(Refusal("delete from p where id = 1").find("fk_c"), std::string::npos) << alter;
+    EXPECT_NE(Refusal("delete from g where id = 2").find("fk_p"), std::string::npos) << alter;
+    Run("insert into c (cid, pid) values (12, 2)");
+    Run("delete from c where cid = 12");
+    Run("insert into g (name) values ('next')");
+    EXPECT_EQ(Run("select id from g where name = 'next'").rows, (TTextRows{Row({std::to_string(next_id_)})}))
+        << alter;
+    Run("delete from g where name = 'next'");
+    ++next_id_;
+  }
+  // The FOREIGN KEY and FOREIGN KEY ACTION lines of Constraints.
+  static std::vector<std::string> Keys(std::vector<std::string> lines) {
+    std::erase_if(lines, [](const std::string& line) { return line[0] != '1' && line[0] != '5'; });
+    return lines;
+  }
+  std::int32_t next_id_ = 4;  // the counter of g, numbers never handed out twice
+};
+
+// A restructure of a table with foreign keys failed, and a failed one
+// dropped the key of the referring table: orphans went in while the
+// referenced table still refused deletes.
+TEST_F(DdlAlterKeysTest, RestructuresKeepForeignKeysOnBothSides) {
+  const char* alters[] = {
+      "alter table p add (z integer)",          "alter table p modify (extra largeint default 3 not null)",
+      "alter table p modify (name varchar(30))", "alter table p drop extra",
+      "alter table c add (z integer)",          "alter table c drop note",
+      "alter table c modify (pid largeint)",     "alter table c add primary key (cid)",
+      "alter table g add (z integer)",          "alter table g modify (name varchar(40) default 'x')",
+  };
+  for (const char* alter : alters) {
+    const std::vector<std::vector<std::string>> constraints = State().constraints;
+    const std::vector<std::string> tables = MemoryTables();
+    Run(alter);
+    ExpectKeysHold(alter);
+    const TState after = State();
+    EXPECT_EQ(after.tables, tables) << alter;
+    for (std::size_t t = 0; t < constraints.size(); ++t) {
+      EXPECT_EQ(Keys(after.constraints[t]), Keys(constraints[t])) << alter << ", table " << t;
+      // A renamed table's own constraints named the table they were made in.
+      for (const std::string& line : after.constraints[t]) {
+        EXPECT_EQ(line.find("TEMP_TABLE_"), std::string::npos) << alter << ": " << line;
+      }
+    }
+  }
+  EXPECT_EQ(Run("select * from c").rows, (TTextRows{Row({"10", "1", std::nullopt})}));
+}
+
+// A key to the table itself, with a row that refers to a later one.
+TEST_F(DdlAlterTest, SelfReferenceSurvivesARestructure) {
+  Run("create table e (id integer, boss integer, primary key pk_e (id))");
+  Run("insert into e values (1, 2)");
+  Run("insert into e values (2, null)");
+  Run("alter table e add foreign key fk_e (boss) references e");
+  const std::vector<std::string> constraints = Constraints("e");
+  Run("alter table e add (z integer)");
+  EXPECT_EQ(Constraints("e"), constraints);
+  EXPECT_EQ(TableRows("e"), (TTextRows{Row({"1", "2", std::nullopt}), Row({"2", std::nullopt, std::nullopt})}));
+  EXPECT_NE(Refusal("insert into e (id, boss) values (3, 9)").find("fk_e"), std::string::npos);
+  EXPECT_NE(Refusal("delete from e where id = 2").find("fk_e"), std::string::npos);
+}
+
+// An ALTER that fails at any step, before or after the tables were swapped,
+// leaves every table, row and key as it was, and no copy behind.
+TEST_F(DdlAlterKeysTest, FailedRestructureLeavesTablesAndKeysAsTheyWere) {
+  struct TCase {
+    const char* alter;
+    const char* inner;  // a part of the inner message
+  };
+  const TCase cases[] = {
+      {"alter table p modify (name integer)", "Cannot cast"},     // the rows do not convert
+      {"alter table p drop id", "has no primary key"},            // c's key loses what it refers to
+      {"alter table p drop gid", "column 'gid' does not exist"},  // its own key loses a column
+      {"alter table c drop pid", "column 'pid' does not exist"},
+      {"alter table g drop id", "has no primary key"},
+  };
+  for (const TCase& test : cases) {
+    const TState before = State();
+    std::string message;
+    EXPECT_EQ(RunError(test.alter, &message), 30265) << test.alter;
+    EXPECT_NE(message.find(test.inner), std::string::npos) << test.alter << ": " << message;
+    EXPECT_EQ(State(), before) << test.alter;
+    ExpectKeysHold(test.alter);
+  }
 }
 
 }  // namespace

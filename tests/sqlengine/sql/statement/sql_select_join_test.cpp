@@ -135,9 +135,16 @@ TEST_F(SqlSelectJoinTest, EveryKindMatchesNestedLoopsWithEveryIndexPlacement) {
       {"cross", "{L} cross join {R}"},
       {"cross", "{L}, {R}"},
   };
-  for (int round = 0; round < 12; ++round) {
-    const std::size_t left_count = static_cast<std::size_t>(round % 4 == 0 ? 0 : 1 + random() % 7);
-    const std::size_t right_count = static_cast<std::size_t>(round % 5 == 1 ? 0 : 1 + random() % 7);
+  // Rounds 12 on join a side of one or two rows to one of 70 or more, which
+  // is searched through its index per driving row when it has one.
+  for (int round = 0; round < 16; ++round) {
+    std::size_t left_count = static_cast<std::size_t>(round % 4 == 0 ? 0 : 1 + random() % 7);
+    std::size_t right_count = static_cast<std::size_t>(round % 5 == 1 ? 0 : 1 + random() % 7);
+    if (round >= 12) {
+      left_count = 1 + random() % 2;
+      right_count = 70 + random() % 10;
+      if (round % 2 == 1) std::swap(left_count, right_count);
+    }
     const std::vector<TRandomRow> left = RandomRows(random, left_count, "l");
     const std::vector<TRandomRow> right = RandomRows(random, right_count, "r");
     for (int placement = 0; placement < 4; ++placement) {

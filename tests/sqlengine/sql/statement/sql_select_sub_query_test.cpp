@@ -2,6 +2,7 @@
 // outer parameters, and where a sub-query may stand.
 #include <gtest/gtest.h>
 
+#include "sqlengine/sql/statement/sub_query_runner.h"
 #include "tests/sqlengine/sql/statement/support/statement_fixture.h"
 
 namespace {
@@ -40,6 +41,30 @@ TEST_F(SqlSelectSubQueryTest, ScalarSubQueryErrors) {
   EXPECT_EQ(RunError("select b from t where a = (select a from t)"), 10849);
   EXPECT_EQ(RunError("select b from t where a = (select a from t where a > 5)"), 10848);
   EXPECT_EQ(RunError("select b from t where a in (select nothing from t)"), 10305);
+}
+
+// Regression: each sub-query runs a whole statement on the stack of the one
+// around it, and some thousand of them inside one another killed the
+// process. Both sides of the limit, in conditions and in FROM.
+TEST_F(SqlSelectSubQueryTest, SubQueriesNestBelowALimit) {
+  constexpr int kLimit = TTesselSubQueryNesting::kMaxLevels;
+  const auto in_conditions = [](int levels) {
+    std::string sql = "select a from t where a = 3";
+    for (int level = 0; level < levels; ++level) sql = "select a from t where a in (" + sql + ")";
+    return sql;
+  };
+  const auto in_from = [](int levels) {
+    std::string sql = "select a from t where a = 3";
+    for (int level = 0; level < levels; ++level) sql = "select a from (" + sql + ") s" + std::to_string(level);
+    return sql;
+  };
+  EXPECT_EQ(Run(in_conditions(kLimit)).rows, (TRows{Row({"3"})}));
+  EXPECT_EQ(Run(in_from(kLimit)).rows, (TRows{Row({"3"})}));
+  std::string message;
+  EXPECT_EQ(RunError(in_conditions(kLimit + 1), &message), 30070);
+  EXPECT_EQ(message.substr(0, message.find(" - Native error")), "Sub-queries nested too deeply");
+  EXPECT_EQ(RunError(in_from(kLimit + 1)), 30070);
+  EXPECT_EQ(RunError(in_conditions(1000)), 30070);
 }
 
 }  // namespace

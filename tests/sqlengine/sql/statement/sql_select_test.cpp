@@ -118,6 +118,19 @@ TEST_F(SqlSelectTest, OrderByNumberNameDescAndNocase) {
   EXPECT_EQ(RunError("select a, b from t order by 0"), 11395);
 }
 
+// A column selected twice is one sort column: the first key that names it
+// decides its direction, a later key (through the other result column)
+// changes nothing.
+TEST_F(SqlSelectTest, OrderByAColumnSelectedTwiceKeepsTheFirstKeysDirection) {
+  MakeSmall();
+  const TRows ascending = {Row({std::nullopt, std::nullopt}), Row({"1", "1"}), Row({"1", "1"}), Row({"2", "2"}),
+                           Row({"3", "3"})};
+  EXPECT_EQ(Run("select a, a as a2 from t order by 1, 2 desc").rows, ascending);
+  EXPECT_EQ(Run("select t.a, a as a2 from t order by a2, 1 desc").rows, ascending);
+  const TRows descending(ascending.rbegin(), ascending.rend());
+  EXPECT_EQ(Run("select a, a as a2 from t order by 2 desc, 1").rows, descending);
+}
+
 TEST_F(SqlSelectTest, TopCountsRowsOfTheResult) {
   MakeSmall();
   EXPECT_EQ(Run("select top 2 a from t order by a").rows.size(), 2U);
@@ -126,6 +139,30 @@ TEST_F(SqlSelectTest, TopCountsRowsOfTheResult) {
   // TOP counts only rows that enter the result, after the filter and DISTINCT.
   EXPECT_EQ(Run("select distinct top 3 b from t").rows.size(), 3U);
   EXPECT_EQ(Run("select top 2 a from t where a = 1").rows, (TRows{Row({"1"}), Row({"1"})}));
+}
+
+// Regression: TOP took its rows in the order they were read and sorted
+// only those, so "the two greatest" were the first two rows sorted.
+TEST_F(SqlSelectTest, TopCountsRowsOfTheOrderedResult) {
+  MakeTable("p", {{"k"}, {"a"}}, {Row({"1", "5"}), Row({"2", std::nullopt}), Row({"3", "-2"}), Row({"4", "7"})});
+  struct TCase {
+    std::string sql;
+    TRows rows;
+  };
+  const std::vector<TCase> cases = {
+      {"select top 2 k, a from p order by a desc", {Row({"4", "7"}), Row({"1", "5"})}},
+      {"select top 2, 2 k, a from p order by a desc", {Row({"1", "5"}), Row({"3", "-2"})}},
+      {"select top 1 k from p order by a", {Row({"2"})}},
+      {"select top 2 k, sum(a) s from p group by k order by s desc", {Row({"4", "7"}), Row({"1", "5"})}},
+      {"select top 2 k, a from p where k > 1 order by 2 desc", {Row({"4", "7"}), Row({"3", "-2"})}},
+      {"select top 0 k from p order by a", {}},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(Run(c.sql).rows, c.rows) << c.sql;
+  MakeSmall();
+  EXPECT_EQ(Run("select distinct top 2 a from t order by a desc").rows, (TRows{Row({"3"}), Row({"2"})}));
+  // An INTO target receives the rows of the window only.
+  Run("select top 1 k, a into memory best from p order by a desc");
+  EXPECT_EQ(TableRows("best"), (TRows{Row({"4", "7"})}));
 }
 
 TEST_F(SqlSelectTest, DistinctTreatsNullsAlike) {
@@ -202,6 +239,81 @@ TEST_F(SqlSelectTest, PlanErrors) {
   EXPECT_EQ(RunError("select t.a from t join t u on a = u.a"), 10404);
   EXPECT_EQ(RunError("select t.a from t join t u on u.a = a"), 10405);
   EXPECT_EQ(RunError("select a from t union corresponding select b from t"), 10339);
+}
+
+// Regression: UNION keyed its DISTINCT by column name, so a left SELECT
+// naming one column twice kept one key column and dropped distinct rows.
+TEST_F(SqlSelectTest, UnionKeysEachColumnByPosition) {
+  MakeTable("t1", {{"a1"}}, {Row({"1"}), Row({"2"})});
+  MakeTable("t2", {{"k"}, {"a2"}}, {Row({"1", "2"}), Row({"2", "1"})});
+  EXPECT_EQ(Run("select a1, a1 from t1 union select k, a2 from t2").rows,
+            (TRows{Row({"1", "1"}), Row({"1", "2"}), Row({"2", "1"}), Row({"2", "2"})}));
+  EXPECT_EQ(Run("select a1, a1 from t1 union select k, k from t2").rows, (TRows{Row({"1", "1"}), Row({"2", "2"})}));
+}
+
+// Regression: a row's DISTINCT key was made of each value's bytes in its
+// own type, so 1 and 1.0, or an integer and a 64-bit integer, stayed two.
+TEST_F(SqlSelectTest, SetOperationsCompareNumbersOfDifferentTypesByValue) {
+  MakeTable("t2", {{"k"}, {"a2"}}, {Row({"1", "4"}), Row({"2", "7"})});
+  MakeTable("t3", {{"a"}, {"x", T::aftDouble}, {"b", T::aftLargeInt}}, {Row({"1", "1", "1"}), Row({"2", "3", "3"})});
+  struct TCase {
+    std::string sql;
+    TRows rows;
+  };
+  const std::vector<TCase> cases = {
+      {"select MOD(a2, 3) from t2 union select k * k from t2", {Row({"1"}), Row({"4"})}},
+      {"select a from t3 union select x from t3", {Row({"1"}), Row({"2"}), Row({"3"})}},
+      {"select x from t3 union select a from t3", {Row({"1"}), Row({"2"}), Row({"3"})}},
+      {"select a from t3 union select b from t3", {Row({"1"}), Row({"2"}), Row({"3"})}},
+      {"select a from t3 intersect select x from t3", {Row({"1"})}},
+      {"select a from t3 except select x from t3", {Row({"2"})}},
+      {"select b from t3 intersect select a from t3", {Row({"1"})}},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(Run(c.sql).rows, c.rows) << c.sql;
+}
+
+// Regression: a column selected twice raised "Duplicate field name".
+TEST_F(SqlSelectTest, AColumnSelectedTwiceIsOutputTwice) {
+  MakeSmall();
+  struct TCase {
+    std::string sql;
+    std::vector<std::string> columns;
+  };
+  const std::vector<TCase> cases = {
+      {"select a, a from t where a = 3", {"a", "a_1"}},
+      {"select t.a, t.a from t where a = 3", {"a", "a_1"}},
+      {"select a, a x, a a_1, a from t where a = 3", {"a", "x", "a_1", "a_2"}},
+      {"select a x, a x, a from t where a = 3", {"x", "x_1", "a"}},
+  };
+  for (const TCase& c : cases) {
+    const TQueryResult result = Run(c.sql);
+    EXPECT_EQ(result.columns, c.columns) << c.sql;
+    ASSERT_EQ(result.rows.size(), 1U) << c.sql;
+    EXPECT_EQ(result.rows.front().size(), c.columns.size()) << c.sql;
+    EXPECT_EQ(result.rows.front().front(), "3") << c.sql;
+  }
+  const TQueryResult aliased = Run("select a, b as a from t where b = 'c'");
+  EXPECT_EQ(aliased.columns, (std::vector<std::string>{"a", "a_1"}));
+  EXPECT_EQ(aliased.rows, (TRows{Row({"3", "c"})}));
+}
+
+// Regression: MIN and MAX of a text were as wide as any varying text, too
+// wide for the key of an ORDER BY and for a column over them.
+TEST_F(SqlSelectTest, MinAndMaxOfATextAreAsWideAsTheColumn) {
+  MakeSmall();
+  EXPECT_EQ(Run("select a, max(b) m from t where a > 0 group by a order by 2").rows,
+            (TRows{Row({"1", "A"}), Row({"2", "b"}), Row({"3", "c"})}));
+  EXPECT_EQ(Run("select min(b) || 'x' m from t where a > 1").rows, (TRows{Row({"bx"})}));
+  EXPECT_EQ(Run("select m || 'x' mx from (select a, max(b) m from t where a > 0 group by a) s order by mx").rows,
+            (TRows{Row({"Ax"}), Row({"bx"}), Row({"cx"})}));
+}
+
+// Regression: COUNT(*) over a sub-query copied its rows into a table of no
+// columns, which cannot be made.
+TEST_F(SqlSelectTest, CountStarOverASubQueryCountsItsRows) {
+  MakeSmall();
+  EXPECT_EQ(Run("select count(*) from (select a as c1 from t) s").rows, (TRows{Row({"5"})}));
+  EXPECT_EQ(Run("select count(*) n from (select a from t where a = 1) s").rows, (TRows{Row({"2"})}));
 }
 
 // A row store that ran out of memory refused the row, and the statement
