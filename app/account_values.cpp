@@ -20,11 +20,14 @@ constexpr std::string_view kAccountsSql =
     "where coalesce(s.smetki_user,0)<>1\n"
     "order by r.row_number, sm.sm_smetka";
 
-// ibqTbalaceSearch; an account with several lines takes the first stored.
+// ibqTbalaceSearch. Every line of an account counts: budget trial balances
+// repeat a synthetic account on its analytic lines, and the first of them
+// alone is a wrong figure. The readers store one line per account; lines
+// stored otherwise are summed all the same.
 constexpr std::string_view kBalanceLineSql =
-    "select tb_id,  SMETKA, nsdt, nskt, obdt, obkt, ksdt, kskt\n"
-    "from tbalance where profile_id=:profile_id and period_id=:period_id and SMETKA=:smetka\n"
-    "order by tb_id";
+    "select count(*) lines, sum(nsdt) nsdt, sum(nskt) nskt, sum(obdt) obdt, sum(obkt) obkt, "
+    "sum(ksdt) ksdt, sum(kskt) kskt\n"
+    "from tbalance where profile_id=:profile_id and period_id=:period_id and SMETKA=:smetka";
 
 constexpr std::string_view kInsertValueSql =
     "insert into smetki_data(smetki_id, sm_value,period_id) values "
@@ -87,7 +90,7 @@ void FillAccountValuesFromTrialBalance(TFbStatement& sql, std::int64_t profile_i
     search.ParamByName("smetka").SetString(account.smetka);
     search.ExecQuery();
     TCurrency value;
-    if (!search.Eof()) {
+    if (!search.Eof() && search.FieldByName("LINES").AsInt64() > 0) {
       const std::optional<TBAlanceCols> column = ParseStoredName<TBAlanceCols>(account.val_col);
       if (column) value = search.FieldByName(StoredName(*column)).AsCurrency();
     }

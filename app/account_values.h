@@ -3,9 +3,8 @@
 // Once a trial-balance reader has stored the TBALANCE lines of the current
 // profile and period, every account that a row of the profile sums, and
 // that is not entered by hand (SMETKI_USER 1), gets its SMETKI_DATA value:
-//   1. the account's trial-balance line: the one whose SMETKA is the
-//      account's chart code, the same text exactly; of several lines the
-//      first stored (lowest TB_ID); no line gives 0;
+//   1. the account's trial-balance lines: those whose SMETKA is the
+//      account's chart code, the same text exactly, summed; no line gives 0;
 //   2. the amount in the account's value column SMETKI_VAL_COL (a
 //      TBAlanceCols name, any letter case); an empty or unknown column gives
 //      0, a null amount 0;

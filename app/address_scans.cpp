@@ -133,7 +133,7 @@ TBalanceScanLayout ReadBalanceLayout(TMainModule& module) {
     for (int column_idx = 0; column_idx < 6; ++column_idx) {
       layout.value_columns[column_idx] = Text(query.Field(3 + column_idx));
     }
-    layout.row_count = query.Field(9).AsInteger();
+    layout.row_count = Text(query.Field(9));
   }
   query.Close();
   return layout;
@@ -196,6 +196,47 @@ void SetParagraphAddress(TMainModule& module, std::int64_t row_id,
   RunAndClose(sql);
 }
 
+std::string CodeDigits(std::string_view code) {
+  std::string digits;
+  for (char c : code) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  return digits;
+}
+
+// Digits as 0, the rest as it stands: "01-01" and "20-00" are one form.
+std::string CodeForm(std::string_view code) {
+  std::string form(code);
+  for (char& c : form) {
+    if (c >= '0' && c <= '9') c = '0';
+  }
+  return form;
+}
+
+// When the profile writes its codes in another form than the sheet ("0101"
+// against "01-01"), the list of the missing alone does not say why every
+// code is missing: a line that names both forms, with a code of the sheet
+// that has the same digits where there is one. Empty when the forms agree.
+std::string CodeFormLine(const std::vector<std::string>& missing_codes,
+                         const std::vector<TParagraphCandidate>& candidates) {
+  if (candidates.empty()) return {};
+  for (const std::string& code : missing_codes) {
+    for (const TParagraphCandidate& candidate : candidates) {
+      if (CodeForm(candidate.shif) != CodeForm(code) &&
+          CodeDigits(candidate.shif) == CodeDigits(code)) {
+        return CodeFormText(code, candidate.shif);
+      }
+    }
+  }
+  for (const std::string& code : missing_codes) {
+    const bool form_on_sheet = std::any_of(
+        candidates.begin(), candidates.end(),
+        [&](const TParagraphCandidate& candidate) { return CodeForm(candidate.shif) == CodeForm(code); });
+    if (!form_on_sheet) return CodeFormText(code, candidates.front().shif);
+  }
+  return {};
+}
+
 void SetParagraphAddresses(TMainModule& module, TAddressScanPort& ui,
                            const std::vector<TParagraphCandidate>& candidates) {
   std::vector<std::string> missing{kMissingParagraphsHeader};
@@ -220,7 +261,14 @@ void SetParagraphAddresses(TMainModule& module, TAddressScanPort& ui,
     }
     SetParagraphAddress(module, paragraph.row_id, matches[chosen]);
   }
-  if (missing.size() > 1) ui.ShowMissing(missing);
+  if (missing.size() > 1) {
+    const std::string form = CodeFormLine({missing.begin() + 1, missing.end()}, candidates);
+    if (!form.empty()) {
+      missing.emplace_back();
+      missing.push_back(form);
+    }
+    ui.ShowMissing(missing);
+  }
 }
 
 // The candidate's cell for a value column, empty for a column that is none
@@ -261,6 +309,12 @@ std::vector<TAddressUpdate> MatchAccounts(TMainModule& module,
 
 }  // namespace
 
+std::string CodeFormText(std::string_view profile_code, std::string_view sheet_code) {
+  return "Шифрите в профила са изписани като „" + std::string(profile_code) +
+         "“, а в касовия отчет като „" + std::string(sheet_code) +
+         "“; изписването трябва да е еднакво.";
+}
+
 std::vector<TParagraphCandidate> ScanB3Sheet(const TB3ScanLayout& layout,
                                              const std::string& file_name) {
   const std::unique_ptr<TWorkbook> workbook = OpenWorkbook(file_name, kInvalidB3FileMessage);
@@ -277,7 +331,7 @@ std::vector<TAccountCandidate> ScanTrialBalanceSheet(const TBalanceScanLayout& l
   const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, kInvalidBalanceFileMessage);
   std::vector<TAccountCandidate> candidates;
   // A row count far beyond the sheet's content would walk empty rows.
-  const int last_row = std::min(layout.row_count, sheet.LastRow());
+  const int last_row = std::min(BalanceRowsToRead(layout.row_count, sheet), sheet.LastRow());
   for (int row = 1; row <= last_row; ++row) {
     const std::string row_text = std::to_string(row);
     std::string account = sheet.CellText(layout.account_column + row_text);

@@ -25,7 +25,10 @@
 //      PF_ADDRESS and PF_NAME of every paragraph of that row with that code
 //      (blanks around a stored code not counting).
 //      Then, when a code was missing, ShowMissing with the header
-//      kMissingParagraphsHeader and the codes.
+//      kMissingParagraphsHeader and the codes; when a missing code is
+//      written in another form than the sheet's codes ("0101" against
+//      "01-01"), an empty line and CodeFormText follow, with a code of the
+//      sheet of the same digits where there is one.
 //   6. Commit retaining; ibdsParagrafi is read again.
 //
 // GetAddressBalance (same port):
@@ -51,6 +54,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/address_scan_port.h"
@@ -90,8 +94,12 @@ struct TBalanceScanLayout {
   std::string account_column;   // BALANCE_SMETKA_COL
   std::string name_column;      // BALANCE_NAME_COL
   std::string value_columns[6]; // BALANCE_NSDT_COL .. BALANCE_KSKT_COL
-  int row_count = 0;            // BALANCE_REC_COUNT; null counts as 0
+  std::string row_count;        // BALANCE_REC_COUNT; empty: to the sheet's last row
 };
+
+// The line that names the form a code was expected in (the profile's) and
+// the form the sheet writes it in (UTF-8).
+std::string CodeFormText(std::string_view profile_code, std::string_view sheet_code);
 
 void GetAddressB3(TMainModule& module, TAddressScanPort& ui);
 void GetAddressBalance(TMainModule& module, TAddressScanPort& ui);
@@ -105,8 +113,8 @@ void GetAddressBalance(TMainModule& module, TAddressScanPort& ui);
 std::vector<TParagraphCandidate> ScanB3Sheet(const TB3ScanLayout& layout,
                                              const std::string& file_name);
 
-// The candidates of a trial-balance workbook: rows 1 .. row_count that the
-// sheet has, an account text of 4 to 6 characters (as read, blanks
+// The candidates of a trial-balance workbook: rows 1 .. row_count
+// (BalanceRowsToRead, app/chart_of_accounts.h) that the sheet has, an account text of 4 to 6 characters (as read, blanks
 // counting), the six value cells of the row, the name cut to 50 characters.
 std::vector<TAccountCandidate> ScanTrialBalanceSheet(const TBalanceScanLayout& layout,
                                                      const std::string& file_name);

@@ -32,7 +32,7 @@ struct TChartLayout {
   std::string sheet;        // UTF-8
   std::string code_column;  // column letters
   std::string name_column;
-  int row_count = 0;
+  std::string row_count;    // BALANCE_REC_COUNT, UTF-8; null as empty
 };
 
 // An integer as the class library's conversion takes it: blanks before it
@@ -46,17 +46,6 @@ bool IsInteger(std::string_view text) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-int ParseRowCount(const TFbValue& value) {
-  const std::string text = value.IsNull() ? std::string() : AnsiToUtf8(value.AsString());
-  const std::string_view digits = TrimControls(text);
-  int count = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
-  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
-    throw EReadDataError("'" + text + "' is not a valid integer value");
-  }
-  return count;
-}
-
 TChartLayout ReadChartLayout(TMainModule& module) {
   TChartLayout layout;
   TFbStatement query(module.Transaction());
@@ -67,7 +56,7 @@ TChartLayout ReadChartLayout(TMainModule& module) {
     layout.sheet = AnsiToUtf8(query.Field(0).AsString());
     layout.code_column = AnsiToUtf8(query.Field(1).AsString());
     layout.name_column = AnsiToUtf8(query.Field(2).AsString());
-    layout.row_count = ParseRowCount(query.Field(3));
+    layout.row_count = query.Field(3).IsNull() ? std::string() : AnsiToUtf8(query.Field(3).AsString());
   }
   query.Close();
   return layout;
@@ -93,6 +82,17 @@ bool TakeAccount(TFbDataSet& chart, const std::string& code, const std::string& 
 }
 
 }  // namespace
+
+int BalanceRowsToRead(std::string_view count, const TWorksheet& sheet) {
+  const std::string_view digits = TrimControls(count);
+  if (digits.empty()) return sheet.LastRow();
+  int rows = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), rows);
+  if (error != std::errc() || end != digits.data() + digits.size() || rows < 0) {
+    throw EReadDataError(std::string(kBadRowCountMessage) + "„" + std::string(count) + "“.");
+  }
+  return rows == 0 ? sheet.LastRow() : rows;
+}
 
 std::string ValueColumnOfNewAccount(std::string_view code) {
   if (code.empty()) return {};
@@ -126,7 +126,8 @@ void LoadChartOfAccounts(TMainModule& module, TReadDataPort& ui) {
   // not added a second time.
   Reopen(chart);
   std::vector<std::string> skipped;
-  for (int row = 1; row <= layout.row_count; ++row) {
+  const int last_row = BalanceRowsToRead(layout.row_count, sheet);
+  for (int row = 1; row <= last_row; ++row) {
     const std::string row_text = std::to_string(row);
     const std::string code_text = sheet.CellText(layout.code_column + row_text);
     if (!IsInteger(code_text)) continue;

@@ -4,8 +4,8 @@
 // LoadChartOfAccounts ("Зареди сметките", from the chart's editor, so under
 // its savepoint): posts a pending chart edit, asks for the trial-balance
 // workbook (ChooseOpenFile; none: nothing happens), and reads the current
-// profile's BALANCE_SHEET rows 1 to BALANCE_REC_COUNT into the chart as
-// it is stored now: the code from column
+// profile's BALANCE_SHEET rows 1 to BALANCE_REC_COUNT (BalanceRowsToRead)
+// into the chart as it is stored now: the code from column
 // BALANCE_SMETKA_COL, the name from BALANCE_NAME_COL cut to 50 characters.
 // A row is read when its code (blanks around it dropped) is an integer in
 // full; a code the chart has (letter case not counting) only gets the new
@@ -16,8 +16,8 @@
 // kSkippedAccountsMessage (warning) at the end. A complete run ends with
 // kLoadCompleteMessage (information). Failures: EReadDataError
 // kInvalidBalanceFileMessage, "Sheet: " + name + " не е намерен!", a
-// BALANCE_REC_COUNT that is no number; what was changed before stays under
-// the editor's savepoint.
+// BALANCE_REC_COUNT that is no number (kBadRowCountMessage); what was
+// changed before stays under the editor's savepoint.
 #ifndef MIROL_APP_CHART_OF_ACCOUNTS_H
 #define MIROL_APP_CHART_OF_ACCOUNTS_H
 
@@ -26,6 +26,7 @@
 
 class TMainModule;
 class TReadDataPort;
+class TWorksheet;
 
 inline constexpr const char* kExcelFileFilter =
     "MS Excel файлове(*.xls;*.xlsx)|*.xls;*.xlsx;*.XLS;*.XLSX|Всички файлове (*.*)|*.*";
@@ -33,6 +34,17 @@ inline constexpr const char* kLoadCompleteMessage = "Прочитането на
 inline constexpr const char* kSkippedAccountsMessage =
     "Следните сметки не са заредени, защото колоната на стойността им не може да бъде "
     "определена: ";
+
+inline constexpr const char* kBadRowCountMessage =
+    "Броят редове на оборотната ведомост в настройките на профила не е цяло положително "
+    "число: ";
+
+// The last row that the chart load and the address scan read of a
+// trial-balance sheet: BALANCE_REC_COUNT (`count`, UTF-8, null as empty),
+// or the sheet's last row that holds a value when it is not set (empty,
+// blank or 0): no window of a new profile sets it. EReadDataError kBadRowCountMessage + „text“
+// for a count that is no whole number or below 0.
+int BalanceRowsToRead(std::string_view count, const TWorksheet& sheet);
 
 // The value column a new account of the chart gets from its code, empty
 // when the code names none.

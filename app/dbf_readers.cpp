@@ -60,16 +60,17 @@ std::vector<TBalanceLine> ReadBalanceLines(TDbfTable& table, const TBalanceExpor
       values[column] = amounts[column]->AsFloat();
       if (!ZeroToTheCent(values[column])) all_zero = false;
     }
-    if (all_zero) continue;
-    const std::string record = std::to_string(table.PhysicalRecNo());
     TBalanceLine line;
     line.code = std::string(TrimControls(account.AsString()));
     // A line without an account matches no chart entry and no row: it
     // would only stand in the trial-balance lists as a blank account.
     if (line.code.empty()) continue;
+    const std::string record = std::to_string(table.PhysicalRecNo());
     // The lines keep kAccountCodeSize characters: a longer code would end
-    // the read with the database's own truncation text.
+    // the read with the database's own truncation text. A line that is
+    // zero to the cent was never stored, whatever its code.
     if (line.code.size() > kAccountCodeSize) {
+      if (all_zero) continue;
       throw EReadDataError(std::string(kAccountTooLongMessage) + AnsiToUtf8(line.code) +
                            " (запис " + record + ")");
     }
@@ -83,23 +84,25 @@ std::vector<TBalanceLine> ReadBalanceLines(TDbfTable& table, const TBalanceExpor
   return lines;
 }
 
-void ReadTrialBalanceExport(TMainModule& module, const std::string& folder,
-                            const TBalanceExportLayout& layout) {
+int ReadTrialBalanceExport(TMainModule& module, const std::string& folder,
+                           const TBalanceExportLayout& layout) {
   TDbfTable table;
   OpenDbfReadOnly(table, IncludeTrailingPathDelimiter(folder), layout.file_name);
-  const std::vector<TBalanceLine> lines = ReadBalanceLines(table, layout);
+  std::vector<TBalanceLine> lines = ReadBalanceLines(table, layout);
   table.Close();
+  const int repeated = MergeRepeatedAccounts(lines);
   StoreBalanceLines(module, lines);
+  return repeated;
 }
 
-bool LoadTrialBalanceExport(TMainModule& module, TReadDataPort& ui, TSDataType kind) {
-  if (!CheckDbfBalanceInput(module, kind)) return false;
+TBalanceReadResult LoadTrialBalanceExport(TMainModule& module, TReadDataPort& ui, TSDataType kind) {
+  if (!CheckDbfBalanceInput(module, kind)) return {};
   TBusyWindow busy(ui);
-  ReadTrialBalanceExport(module, module.BalanceInputPath(), LayoutOf(kind));
+  const int repeated = ReadTrialBalanceExport(module, module.BalanceInputPath(), LayoutOf(kind));
   const TCurrentKeys keys = CurrentKeys(module);
   FillAccountValuesFromTrialBalance(module.Sql(), keys.profile_id, keys.period_id);
   module.ReopenRowAmounts();
-  return true;
+  return {true, repeated};
 }
 
 std::string Digits(std::string_view text) {
@@ -150,18 +153,18 @@ bool CheckDbfBalanceInput(TMainModule& module, TSDataType kind) {
   return true;
 }
 
-bool LoadTrialBalanceFromFsdDbf(TMainModule& module, TReadDataPort& ui) {
+TBalanceReadResult LoadTrialBalanceFromFsdDbf(TMainModule& module, TReadDataPort& ui) {
   return LoadTrialBalanceExport(module, ui, TSDataType::SFSDDBF);
 }
 
-bool LoadTrialBalanceFromBcomDbf(TMainModule& module, TReadDataPort& ui) {
+TBalanceReadResult LoadTrialBalanceFromBcomDbf(TMainModule& module, TReadDataPort& ui) {
   return LoadTrialBalanceExport(module, ui, TSDataType::SBcomS2001);
 }
 
-void ReadTrialBalanceFromFsdDbf(TMainModule& module, const std::string& folder) {
-  ReadTrialBalanceExport(module, folder, kFsdLayout);
+int ReadTrialBalanceFromFsdDbf(TMainModule& module, const std::string& folder) {
+  return ReadTrialBalanceExport(module, folder, kFsdLayout);
 }
 
-void ReadTrialBalanceFromBcomDbf(TMainModule& module, const std::string& folder) {
-  ReadTrialBalanceExport(module, folder, kBcomLayout);
+int ReadTrialBalanceFromBcomDbf(TMainModule& module, const std::string& folder) {
+  return ReadTrialBalanceExport(module, folder, kBcomLayout);
 }

@@ -13,12 +13,13 @@
 // ignore it ("OBRTMF.DBF" finds "obrtmf.dbf").
 //
 // Trial balance (ReadTrialBalanceFromFsdDbf / ...BcomDbf): every record in
-// file order (deleted ones skipped); a record whose six amounts are all zero
-// to the cent (halves to even) is skipped, and so is one without an
-// account; any other becomes a TBALANCE line with the account without its
-// blanks (so it matches the chart of accounts) and the six amounts as
-// currency. Every record is read and checked before
-// the first line is stored. No progress dialog is shown.
+// file order (deleted ones skipped); a record without an account is
+// skipped; the records of one account are summed into one line
+// (MergeRepeatedAccounts, app/reader_common.h), and a line whose six sums
+// are all zero to the cent (halves to even) is skipped; any other becomes a
+// TBALANCE line with the account without its blanks (so it matches the
+// chart of accounts) and the six sums as currency. Every record is read and
+// checked before the first line is stored. No progress dialog is shown.
 //
 // Loaders (the read-data action runs them, app/read_data.h):
 //   - CheckDbfBalanceInput: the export must be in the folder of the
@@ -81,12 +82,13 @@ std::string DbfFilesMissingText(const char* words);
 // in the trial-balance input folder, with the message when not.
 bool CheckDbfBalanceInput(TMainModule& module, TSDataType kind);
 
-// Each is true when it read, false when its check refused.
-bool LoadTrialBalanceFromFsdDbf(TMainModule& module, TReadDataPort& ui);
-bool LoadTrialBalanceFromBcomDbf(TMainModule& module, TReadDataPort& ui);
+// Each tells whether it read (not when its check refused).
+TBalanceReadResult LoadTrialBalanceFromFsdDbf(TMainModule& module, TReadDataPort& ui);
+TBalanceReadResult LoadTrialBalanceFromBcomDbf(TMainModule& module, TReadDataPort& ui);
 
-// `folder` (UTF-8) holds the export.
-void ReadTrialBalanceFromFsdDbf(TMainModule& module, const std::string& folder);
-void ReadTrialBalanceFromBcomDbf(TMainModule& module, const std::string& folder);
+// `folder` (UTF-8) holds the export. Each returns how many accounts stood
+// on several records.
+int ReadTrialBalanceFromFsdDbf(TMainModule& module, const std::string& folder);
+int ReadTrialBalanceFromBcomDbf(TMainModule& module, const std::string& folder);
 
 #endif  // MIROL_APP_DBF_READERS_H

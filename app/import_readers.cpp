@@ -1,6 +1,8 @@
 // The import-description readers; see import_readers.h.
 #include "app/import_readers.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,13 +57,31 @@ void EmptyTarget(TEngineTables& engine, TTesselTable& table, TImportSide side) {
   }
 }
 
+// A source of a hundred thousand lines takes seconds: the progress dialog
+// counts its rows, and its redraws keep the window painting.
 void ImportInto(TEngineTables& engine, TTesselTable& table, TImportSide side,
-                const std::string& description_text, const std::string& path) {
+                const std::string& description_text, const std::string& path, TReadDataPort& ui) {
   const TImportDescription description = ParseImportDescription(description_text);
   EmptyTarget(engine, table, side);
   table.Open();
   SetImportTargetLabels(table, side);
-  RunImport(description, path, table);
+  TBusyWindow busy(ui);
+  TProgressDialog dialog(ui);
+  const std::string name = std::filesystem::path(path).filename().string();
+  TImportProgress progress;
+  progress.reading = [&](int read) {
+    dialog.SetText(kImportReadingText + ("„" + name + "“: ") + std::to_string(read) + " реда");
+    if (!dialog.Visible()) dialog.Show();
+  };
+  progress.appending = [&](int appended, int total) {
+    if (appended == 0) {
+      dialog.SetText(kImportAppendingText);
+      dialog.SetMin(0);
+      dialog.SetMax(total);
+    }
+    dialog.SetPosition(appended);
+  };
+  RunImport(description, path, table, progress);
   table.Close();
   // Every account without its blanks at both ends and cut to four
   // characters, as the trial-balance lines keep it.
@@ -72,7 +92,7 @@ void ImportInto(TEngineTables& engine, TTesselTable& table, TImportSide side,
 
 }  // namespace
 
-bool PrepareImportInput(TMainModule& module, TImportSide side) {
+bool PrepareImportInput(TMainModule& module, TReadDataPort& ui, TImportSide side) {
   const bool paragraphs = side == TImportSide::kParagraphs;
   const std::string& path = InputPath(module, side);
   if (!IsExistingFile(path)) {
@@ -95,7 +115,7 @@ bool PrepareImportInput(TMainModule& module, TImportSide side) {
   TEngineTables& engine = module.EngineTables();
   engine.qDBF().Close();
   engine.qTB().Close();
-  ImportInto(engine, paragraphs ? engine.mPar() : engine.mTB(), side, *text, path);
+  ImportInto(engine, paragraphs ? engine.mPar() : engine.mTB(), side, *text, path, ui);
   return true;
 }
 
@@ -120,36 +140,38 @@ bool LoadB3FromImport(TMainModule& module, TReadDataPort& ui) {
   return true;
 }
 
-bool LoadTrialBalanceFromImport(TMainModule& module, TReadDataPort& ui) {
+TBalanceReadResult LoadTrialBalanceFromImport(TMainModule& module, TReadDataPort& ui) {
   TBusyWindow busy(ui);
   TProgressDialog progress(ui);
   TTesselQuery& query = module.EngineTables().qTB();
   query.Close();
+  // The count tells which accounts stood on several lines, for the read's
+  // summary.
   query.SetSQL({"select   smetka, sum(nsdt) nsdt, sum(nskt) nskt, sum(obdt) obdt ,sum(obkt) obkt, "
-                "sum(ksdt) ksdt, sum(kskt) kskt ",
+                "sum(ksdt) ksdt, sum(kskt) kskt, count(*) lines ",
                 "from TB ", "group by smetka"});
   query.Open();
   progress.SetMax(query.RecordCount());
   progress.SetText(kReadingBalanceImportText);
   std::vector<TBalanceLine> lines;
+  int repeated = 0;
   TField& account = query.FieldByName("smetka");
+  const TField& line_count = query.FieldByName("lines");
   for (query.First(); !query.Eof(); query.Next()) {
-    double sums[6];
-    bool all_zero = true;
-    for (int column = 0; column < 6; ++column) {
-      const TField& field = query.FieldByName(kAmountColumns[column]);
-      sums[column] = field.IsNull() ? 0 : field.AsFloat();
-      if (!ZeroToTheCent(sums[column])) all_zero = false;
-    }
-    if (all_zero) continue;
     TBalanceLine line;
     line.code = account.IsNull() ? std::string() : account.AsString();
     // A line without an account matches no chart entry and no row.
     if (TrimSpaces(line.code).empty()) continue;
+    if (line_count.AsInteger() > 1) ++repeated;
     for (int column = 0; column < 6; ++column) {
-      line.amounts[column] = CheckedCurrency(sums[column], "сметка " + AnsiToUtf8(line.code) +
-                                                               ", колона " + kAmountColumns[column] + ".");
+      const TField& field = query.FieldByName(kAmountColumns[column]);
+      line.amounts[column] =
+          field.IsNull() ? TCurrency()
+                         : CheckedCurrency(field.AsFloat(), "сметка " + AnsiToUtf8(line.code) +
+                                                                ", колона " + kAmountColumns[column] + ".");
     }
+    const TCurrency* amounts = line.amounts;
+    if (std::all_of(amounts, amounts + 6, [](TCurrency a) { return ZeroToTheCent(a); })) continue;
     lines.push_back(std::move(line));
   }
   query.Close();
@@ -157,5 +179,5 @@ bool LoadTrialBalanceFromImport(TMainModule& module, TReadDataPort& ui) {
   const TCurrentKeys keys = CurrentKeys(module);
   FillAccountValuesFromTrialBalance(module.Sql(), keys.profile_id, keys.period_id);
   module.ReopenRowAmounts();
-  return true;
+  return {true, repeated};
 }

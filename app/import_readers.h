@@ -11,7 +11,10 @@
 // kMissingBalanceDescription (error); false after the message. Then the
 // description is read, the table emptied and the source imported into it
 // (app/import_run.h), so an unreadable source or a description that does
-// not fit ends the action here (EReadDataError). For the trial balance
+// not fit ends the action here (EReadDataError). Meanwhile the window is
+// busy and the progress dialog counts the source's rows
+// (kImportReadingText + „name“: N реда), then the rows taken into the table
+// (kImportAppendingText, position of the total). For the trial balance
 // every account then loses its blanks at both ends and is cut to its first
 // four characters.
 //
@@ -26,13 +29,15 @@
 // the busy window; "TB" grouped by account, the six amounts summed; a group
 // without an account or whose six sums are zero to the cent is skipped, any
 // other becomes a TBALANCE line; then the account values are derived
-// (app/account_values.h) and the rows read again.
+// (app/account_values.h) and the rows read again. It tells how many
+// accounts stood on several lines.
 //
 // Neither commits: the read-data action does.
 #ifndef MIROL_APP_IMPORT_READERS_H
 #define MIROL_APP_IMPORT_READERS_H
 
 #include "app/import_targets.h"
+#include "app/reader_common.h"
 
 class TMainModule;
 class TReadDataPort;
@@ -42,10 +47,13 @@ inline constexpr const char* kMissingBalanceDescription =
     "Липсва потребителска настройка за оборотна ведомост!";
 inline constexpr const char* kReadingBalanceImportText = "Прочитане на Оборотната ведомост.";
 
-bool PrepareImportInput(TMainModule& module, TImportSide side);
+inline constexpr const char* kImportReadingText = "Прочитане на файла ";
+inline constexpr const char* kImportAppendingText = "Зареждане на прочетените редове.";
+
+bool PrepareImportInput(TMainModule& module, TReadDataPort& ui, TImportSide side);
 
 // True: the trial balance is read next.
 bool LoadB3FromImport(TMainModule& module, TReadDataPort& ui);
-bool LoadTrialBalanceFromImport(TMainModule& module, TReadDataPort& ui);
+TBalanceReadResult LoadTrialBalanceFromImport(TMainModule& module, TReadDataPort& ui);
 
 #endif  // MIROL_APP_IMPORT_READERS_H

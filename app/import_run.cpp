@@ -271,7 +271,7 @@ TResolvedConditions ResolveConditions(const TImportDescription& description,
 }  // namespace
 
 int RunImport(const TImportDescription& description, const std::string& file_name,
-              TDataSet& target) {
+              TDataSet& target, const TImportProgress& progress) {
   std::unique_ptr<TImportSource> source = OpenImportSource(description, file_name);
   const std::vector<TResolvedMapping> mappings =
       ResolveMappings(description, *source, target, file_name);
@@ -280,7 +280,10 @@ int RunImport(const TImportDescription& description, const std::string& file_nam
   std::vector<TImportValue> values;  // mappings.size() per row taken
   std::vector<TSourceCell> cells;
   int row_number = 0;
+  int read = 0;
+  if (progress.reading) progress.reading(0);
   while (source->NextRow(cells, row_number)) {
+    if (progress.reading && ++read % kImportProgressStep == 0) progress.reading(read);
     if (row_number < description.first_row || RowEmpty(cells) || Skipped(conditions, cells)) {
       continue;
     }
@@ -289,15 +292,20 @@ int RunImport(const TImportDescription& description, const std::string& file_nam
     }
   }
   source.reset();
+  if (progress.reading) progress.reading(read);
 
   const std::size_t width = mappings.size();
-  const std::size_t rows = width == 0 ? 0 : values.size() / width;
-  for (std::size_t row = 0; row < rows; ++row) {
+  const int rows = width == 0 ? 0 : static_cast<int>(values.size() / width);
+  if (progress.appending) progress.appending(0, rows);
+  for (int row = 0; row < rows; ++row) {
     target.Append();
-    for (std::size_t i = 0; i < width; ++i) Store(mappings[i], values[row * width + i]);
+    const std::size_t first = static_cast<std::size_t>(row) * width;
+    for (std::size_t i = 0; i < width; ++i) Store(mappings[i], values[first + i]);
     target.Post();
+    if (progress.appending && (row + 1) % kImportProgressStep == 0) progress.appending(row + 1, rows);
   }
-  return static_cast<int>(rows);
+  if (progress.appending) progress.appending(rows, rows);
+  return rows;
 }
 
 TImportPreview PreviewImportSource(const TImportDescription& description,

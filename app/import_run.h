@@ -28,6 +28,7 @@
 #ifndef MIROL_APP_IMPORT_RUN_H
 #define MIROL_APP_IMPORT_RUN_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,21 @@ class TDataSet;
 
 inline constexpr const char* kImportValueMessage = "Стойността не може да бъде заредена: ";
 
+// What a long import tells a person while it runs (a source of 150 000
+// lines takes seconds): `reading` with the source rows read so far, then
+// `appending` with the rows appended and their number. Each is called at
+// the start, every kImportProgressStep rows and at the end; either may be
+// empty.
+inline constexpr int kImportProgressStep = 1000;
+struct TImportProgress {
+  std::function<void(int read)> reading;
+  std::function<void(int appended, int total)> appending;
+};
+
 // Appends the rows of `file_name` (UTF-8) to the open `target`; returns how
 // many.
 int RunImport(const TImportDescription& description, const std::string& file_name,
-              TDataSet& target);
+              TDataSet& target, const TImportProgress& progress = {});
 
 // The first rows of a source, whatever the description's first row and
 // conditions: the texts of the cells (UTF-8), each row with its number.

@@ -10,6 +10,7 @@
 #include "app/input_kinds.h"
 #include "app/main_module.h"
 #include "app/new_profile.h"
+#include "app/reader_common.h"
 #include "app/shared_statement.h"
 #include "app/trial_balance_queries.h"
 #include "app/ui_port.h"
@@ -37,7 +38,7 @@ bool Ready(TMainModule& module) {
 // kinds also take their input into the engine's tables here, which changes
 // no stored data, so an input that cannot be read ends the action before
 // anything is deleted.
-bool CheckParagraphInput(TMainModule& module, TPDataType kind) {
+bool CheckParagraphInput(TMainModule& module, TReadDataPort& ui, TPDataType kind) {
   switch (kind) {
     case TPDataType::B3:
     case TPDataType::BO3:
@@ -47,12 +48,12 @@ bool CheckParagraphInput(TMainModule& module, TPDataType kind) {
     case TPDataType::PFSDDBF2:
       return PrepareDbfParagraphInput(module, kind);
     case TPDataType::PSMI:
-      return PrepareImportInput(module, TImportSide::kParagraphs);
+      return PrepareImportInput(module, ui, TImportSide::kParagraphs);
   }
   return false;
 }
 
-bool CheckBalanceInput(TMainModule& module, TSDataType kind) {
+bool CheckBalanceInput(TMainModule& module, TReadDataPort& ui, TSDataType kind) {
   switch (kind) {
     case TSDataType::BALANCEMAKET:
       return CheckWorkbookInput(module, module.BalanceInputPath());
@@ -60,7 +61,7 @@ bool CheckBalanceInput(TMainModule& module, TSDataType kind) {
     case TSDataType::SBcomS2001:
       return CheckDbfBalanceInput(module, kind);
     case TSDataType::SSMI:
-      return PrepareImportInput(module, TImportSide::kTrialBalance);
+      return PrepareImportInput(module, ui, TImportSide::kTrialBalance);
   }
   return false;
 }
@@ -83,8 +84,7 @@ bool LoadParagraphs(TMainModule& module, TReadDataPort& ui, TPDataType kind) {
   return false;
 }
 
-// True when a trial balance was read.
-bool LoadTrialBalance(TMainModule& module, TReadDataPort& ui, TSDataType kind) {
+TBalanceReadResult LoadTrialBalance(TMainModule& module, TReadDataPort& ui, TSDataType kind) {
   switch (kind) {
     case TSDataType::BALANCEMAKET:
       return LoadTrialBalanceFromExcel(module, ui);
@@ -95,7 +95,7 @@ bool LoadTrialBalance(TMainModule& module, TReadDataPort& ui, TSDataType kind) {
     case TSDataType::SSMI:
       return LoadTrialBalanceFromImport(module, ui);
   }
-  return false;
+  return {};
 }
 
 // Back to the state before the read, and every grid read again from what is
@@ -121,8 +121,8 @@ void ReadData(TMainModule& module, TReadDataPort& ui) {
   module.PostPendingEdits();
   const TInputKinds kinds = ReadInputKinds(module.Transaction(), module.CurrentProfile()->id);
   if (kinds.paragraph) {
-    if (!CheckParagraphInput(module, *kinds.paragraph)) return;
-    if (kinds.balance && !CheckBalanceInput(module, *kinds.balance)) return;
+    if (!CheckParagraphInput(module, ui, *kinds.paragraph)) return;
+    if (kinds.balance && !CheckBalanceInput(module, ui, *kinds.balance)) return;
   }
 
   // All or nothing: a reader that fails half-way (a workbook that turns out
@@ -131,13 +131,13 @@ void ReadData(TMainModule& module, TReadDataPort& ui) {
   // that contradicts what is stored.
   const std::string savepoint = SavepointName(std::chrono::system_clock::now());
   RunSharedSql(module, "savepoint " + savepoint);
+  TBalanceReadResult balance;
   try {
     DeletePeriodData(module);
-    bool balance_read = false;
     if (kinds.paragraph && LoadParagraphs(module, ui, *kinds.paragraph) && kinds.balance) {
-      balance_read = LoadTrialBalance(module, ui, *kinds.balance);
+      balance = LoadTrialBalance(module, ui, *kinds.balance);
     }
-    if (balance_read) {
+    if (balance.read) {
       DeleteOrphanDistributions(module);
     } else {
       // A completed read ends committed, whatever it read.
@@ -146,6 +146,10 @@ void ReadData(TMainModule& module, TReadDataPort& ui) {
   } catch (...) {
     UndoFailedRead(module, savepoint);
     throw;
+  }
+  if (balance.repeated_accounts > 0) {
+    module.Port().ShowMessage(TMessageKind::kInformation,
+                              RepeatedAccountsText(balance.repeated_accounts));
   }
 }
 

@@ -23,6 +23,9 @@
 //      distributions and added accounts never go because an input was
 //      missing. It commits retaining; without it the action commits
 //      retaining itself. This is the read's only commit.
+//   6. When accounts of the trial balance stood on several lines (their
+//      lines are summed, app/reader_common.h), the read ends with
+//      RepeatedAccountsText (information).
 // Exceptions of steps 3 to 5 end the action at once (no further loader, no
 // clean-up): the transaction goes back to the savepoint, so the period's
 // data are as they were before the read (work pending from before it stays

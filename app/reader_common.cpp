@@ -1,16 +1,19 @@
 // What the readers share; see reader_common.h.
 #include "app/reader_common.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 
 #include "app/main_module.h"
 #include "app/read_data_error.h"
 #include "app/read_data_port.h"
 #include "app/shared_statement.h"
 #include "platform/firebird/fb_statement.h"
+#include "platform/text/codepage.h"
 
 namespace {
 
@@ -42,6 +45,10 @@ TBusyWindow::~TBusyWindow() {
 
 bool ZeroToTheCent(double amount) { return std::nearbyint(amount * 100) == 0; }
 
+bool ZeroToTheCent(TCurrency amount) {
+  return amount.RoundTo(2, TRoundingMode::kHalfEven) == TCurrency();
+}
+
 double ApplySign(double value, std::string_view sign) {
   if (sign == "+") return std::fabs(value);
   if (sign == "-") return -std::fabs(value);
@@ -59,6 +66,48 @@ TCurrency CheckedCurrency(double amount, const std::string& where) {
   TCurrency currency;
   if (TCurrency::TryFromDouble(amount, currency)) return currency;
   throw EReadDataError(std::string(kAmountOutOfRangeMessage) + where);
+}
+
+int MergeRepeatedAccounts(std::vector<TBalanceLine>& lines) {
+  std::unordered_map<std::string, std::size_t> first_line;  // code -> index in `merged`
+  std::vector<TBalanceLine> merged;
+  std::vector<int> line_counts;
+  merged.reserve(lines.size());
+  for (TBalanceLine& line : lines) {
+    const auto [found, added] = first_line.try_emplace(line.code, merged.size());
+    if (added) {
+      merged.push_back(std::move(line));
+      line_counts.push_back(1);
+      continue;
+    }
+    TBalanceLine& sum = merged[found->second];
+    ++line_counts[found->second];
+    for (int column = 0; column < 6; ++column) {
+      try {
+        sum.amounts[column] += line.amounts[column];
+      } catch (const ECurrencyError&) {
+        throw EReadDataError(std::string(kAmountOutOfRangeMessage) + "сметка " +
+                             AnsiToUtf8(sum.code) + ".");
+      }
+    }
+  }
+  int repeated = 0;
+  lines.clear();
+  for (std::size_t index = 0; index < merged.size(); ++index) {
+    if (line_counts[index] > 1) ++repeated;
+    const TCurrency* amounts = merged[index].amounts;
+    if (std::all_of(amounts, amounts + 6, [](TCurrency amount) { return ZeroToTheCent(amount); })) {
+      continue;
+    }
+    lines.push_back(std::move(merged[index]));
+  }
+  return repeated;
+}
+
+std::string RepeatedAccountsText(int count) {
+  if (count <= 0) return {};
+  if (count == 1) return "1 сметка е на няколко реда; сумирани са всичките ѝ редове.";
+  return std::to_string(count) + " сметки са на по няколко реда; сумирани са всичките им редове.";
 }
 
 void StoreBalanceLines(TMainModule& module, std::span<const TBalanceLine> lines) {

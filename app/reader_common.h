@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/data/currency.h"
 
@@ -54,6 +55,7 @@ class TBusyWindow {
 // Zero to the cent, halves going to the even cent: 0.004 and 0.005 are,
 // 0.006 is not. The trial balance's rule for its lines.
 bool ZeroToTheCent(double amount);
+bool ZeroToTheCent(TCurrency amount);
 
 // The sign of a paragraph or account: "+" the absolute value, "-" minus it,
 // anything else the value as it is.
@@ -72,6 +74,24 @@ struct TBalanceLine {
   std::string code;
   TCurrency amounts[6];
 };
+
+// Budget trial balances repeat a synthetic account on its analytic lines,
+// and an account is only right as the sum of all of them: the lines of one
+// code become one line with the six sums, where the code first stood. A line
+// whose six sums are zero to the cent is then dropped. Returns how many
+// codes stood on more than one line. A sum the currency cannot hold is
+// EReadDataError kAmountOutOfRangeMessage + "сметка " + code.
+int MergeRepeatedAccounts(std::vector<TBalanceLine>& lines);
+
+// What a trial-balance loader did: whether it read, and how many of its
+// accounts stood on several lines (MergeRepeatedAccounts).
+struct TBalanceReadResult {
+  bool read = false;
+  int repeated_accounts = 0;
+};
+
+// The read's summary of those accounts (UTF-8); empty for none.
+std::string RepeatedAccountsText(int count);
 
 // Inserts the lines into TBALANCE for the current profile and period,
 // through the shared statement, in their order. Commits nothing.

@@ -15,6 +15,17 @@ Extended Scaled(TCurrency value) { return static_cast<Extended>(value.Raw()); }
 
 Extended Unscaled(TCurrency value) { return Scaled(value) / kScale; }
 
+// The amounts are kept to the cent, and so is every sum, difference and
+// rest of them: the extended arithmetic leaves float noise (a difference of
+// 1.16e-11 where the amounts agree), which the grid, the exports and the
+// signed report would otherwise carry as it is. Halves go away from zero.
+double ToTheCent(Extended value) {
+  constexpr Extended kExactCents = 9007199254740992.0L;  // 2^53: a double holds every count below
+  const Extended cents = std::round(value * 100);
+  if (std::fabs(cents) < kExactCents) return static_cast<double>(cents) / 100;
+  return static_cast<double>(cents / 100);
+}
+
 double Difference(TCurrency p, double s, std::optional<TCalcDiffType> formula) {
   const Extended scaled_s = static_cast<Extended>(s) * kScale;
   switch (formula.value_or(TCalcDiffType::ABSVALD)) {
@@ -53,10 +64,9 @@ TRowFormulaResults CalcRowFormulas(const TRowFormulaInputs& inputs,
   TRowFormulaResults results;
   // Two scaled values below 2^63 add exactly in a 64-bit mantissa, so the
   // sum cannot overflow as a 64-bit integer sum could.
-  results.sum_smetka =
-      static_cast<double>((Scaled(inputs.prkor) + Scaled(inputs.dobaveni)) / kScale);
-  results.razlika = Difference(inputs.sum_par, results.sum_smetka, difference);
-  results.calc_ost = Rest(inputs.r_suma, results.razlika, rest);
+  results.sum_smetka = ToTheCent((Scaled(inputs.prkor) + Scaled(inputs.dobaveni)) / kScale);
+  results.razlika = ToTheCent(Difference(inputs.sum_par, results.sum_smetka, difference));
+  results.calc_ost = ToTheCent(Rest(inputs.r_suma, results.razlika, rest));
   return results;
 }
 

@@ -13,9 +13,11 @@
 // Arithmetic: the fixed-point operand enters as its scaled integer (P x 10^4,
 // R x 10^4, exact), the double operand is multiplied by 10^4, and the sum or
 // difference is divided by 10^4, all in extended precision; the absolute
-// forms first divide the fixed-point operand by 10^4. Each result is stored
-// as a double. Keeping to this order keeps every result the same double the
-// row grid, the reports and the report file have always shown.
+// forms first divide the fixed-point operand by 10^4. Each result is then
+// rounded to the cent (halves away from zero), as the amounts it comes from
+// are kept, and stored as a double: a zero difference is 0, not the float
+// noise of the arithmetic, in the grid, the reports, the exports and the
+// signed report file.
 #ifndef MIROL_APP_ROW_FORMULAS_H
 #define MIROL_APP_ROW_FORMULAS_H
 

@@ -1,6 +1,7 @@
 // The B3 and trial-balance workbook readers; see workbook_readers.h.
 #include "app/workbook_readers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/account_values.h"
+#include "app/amount_cells.h"
 #include "app/main_module.h"
 #include "app/shared_statement.h"
 #include "app/parse_amount.h"
@@ -52,13 +54,6 @@ constexpr std::string_view kBalanceSettingsSql =
     "select BALANCE_SHEET, BALANCE_SMETKA_COL, BALANCE_NSDT_COL, BALANCE_NSKT_COL, "
     "BALANCE_OBDT_COL, BALANCE_OBKT_COL, BALANCE_KSDT_COL, BALANCE_KSKT_COL, "
     "BALANCE_REC_BEGIN, BALANCE_REC_END from PROFILE where PROFILE_ID = :profile_id";
-
-// An amount the currency type cannot hold ends the read, naming its cell.
-TCurrency CheckAmount(double amount, const std::string& file_name, const TWorksheet& sheet,
-                      const std::string& address) {
-  return CheckedCurrency(amount, "файл „" + file_name + "“, лист „" + sheet.Name() +
-                                     "“, клетка " + address + ".");
-}
 
 bool ProfileHasRows(TFbTransaction& transaction, std::int64_t profile_id) {
   TFbStatement query(transaction);
@@ -197,35 +192,34 @@ void ReadB3FromExcel(TMainModule& module, const std::string& file_name,
   // Every amount is read and checked before the first is stored.
   struct TAmount {
     std::int64_t pf_id;
-    double value;
+    TCurrency value;
   };
   std::vector<TAmount> amounts;
   for (const TParagraph& paragraph : paragraphs) {
     if (!paragraph.address) continue;
-    const std::string text = sheet.CellText(*paragraph.address);
-    double value = 0;
-    if (!TrimControls(text).empty() && !TryParseAmount(text, value)) continue;
-    value = ApplySign(value, paragraph.sign);
+    TCurrency value = AmountOfCell(sheet, *paragraph.address, file_name);
+    if (paragraph.sign == "+") {
+      value = value < TCurrency() ? -value : value;
+    } else if (paragraph.sign == "-") {
+      value = value < TCurrency() ? value : -value;
+    }
     // Every amount that is not zero counts, also one below half a cent: the
     // database keeps it to the cent, so 0.005 is stored as 0.01.
-    if (value != 0) {
-      CheckAmount(value, file_name, sheet, *paragraph.address);
-      amounts.push_back({paragraph.pf_id, value});
-    }
+    if (value != TCurrency()) amounts.push_back({paragraph.pf_id, value});
     progress.SetPosition(progress.State().position + 1);
   }
   TFbStatement& sql = PrepareSharedSql(module, kInsertParagraphValueSql);
   for (const TAmount& amount : amounts) {
     sql.ParamByName("pf_id").SetInteger(amount.pf_id);
-    sql.ParamByName("pd_value").SetDouble(amount.value);
+    sql.ParamByName("pd_value").SetCurrency(amount.value);
     sql.ParamByName("period_id").SetInteger(keys.period_id);
     sql.ExecQuery();
   }
   sql.Close();
 }
 
-bool LoadTrialBalanceFromExcel(TMainModule& module, TReadDataPort& ui) {
-  if (!CheckWorkbookInput(module, module.BalanceInputPath())) return false;
+TBalanceReadResult LoadTrialBalanceFromExcel(TMainModule& module, TReadDataPort& ui) {
+  if (!CheckWorkbookInput(module, module.BalanceInputPath())) return {};
   TBusyWindow busy(ui);
   TProgressDialog progress(ui);
   progress.SetMax(1);
@@ -233,14 +227,14 @@ bool LoadTrialBalanceFromExcel(TMainModule& module, TReadDataPort& ui) {
   progress.SetPosition(0);
   progress.Show();
   progress.SetText(kReadingBalanceText);
-  ReadTrialBalanceFromExcel(module, progress);
+  const int repeated = ReadTrialBalanceFromExcel(module, progress);
   const TCurrentKeys keys = CurrentKeys(module);
   FillAccountValuesFromTrialBalance(module.Sql(), keys.profile_id, keys.period_id);
   module.ReopenRowAmounts();
-  return true;
+  return {true, repeated};
 }
 
-void ReadTrialBalanceFromExcel(TMainModule& module, TProgressDialog& progress) {
+int ReadTrialBalanceFromExcel(TMainModule& module, TProgressDialog& progress) {
   const TCurrentKeys keys = CurrentKeys(module);
   TFbTransaction& transaction = module.Transaction();
   std::unique_ptr<TWorkbook> workbook =
@@ -251,41 +245,35 @@ void ReadTrialBalanceFromExcel(TMainModule& module, TProgressDialog& progress) {
   progress.SetMax(layout.last_row);
   progress.SetMin(layout.first_row);
   progress.SetPosition(layout.first_row);
-  if (layout.last_row < layout.first_row) return;
+  if (layout.last_row < layout.first_row) return 0;
 
   // Every line is read and checked before the first is stored.
   std::vector<TBalanceLine> lines;
-  std::string address;
+  const std::string& file_name = module.BalanceInputPath();
   for (std::int64_t row = layout.first_row; row <= layout.last_row; ++row) {
     const std::string row_text = std::to_string(row);
-    address = layout.account_column + row_text;
-    const std::string account = sheet.CellText(address);
+    const std::string account = sheet.CellText(layout.account_column + row_text);
     if (!IsNumberText(account)) continue;
 
-    double amounts[6];
-    bool all_zero = true;
+    TBalanceLine line;
     for (int column = 0; column < 6; ++column) {
-      address = layout.amount_columns[column] + row_text;
-      amounts[column] = ParseAmount(sheet.CellText(address));
-      if (!ZeroToTheCent(amounts[column])) all_zero = false;
-    }
-    if (!all_zero) {
-      TBalanceLine line;
-      line.code = Utf8ToAnsi(TrimControls(account));
-      // The column holds kAccountCodeSize characters: a longer code would
-      // end the read with the database's own truncation text.
-      if (line.code.size() > kAccountCodeSize) {
-        throw EReadDataError(std::string(kAccountTooLongMessage) + std::string(TrimControls(account)) +
-                             " (ред " + row_text + ")");
-      }
-      for (int column = 0; column < 6; ++column) {
-        address = layout.amount_columns[column] + row_text;
-        line.amounts[column] = CheckAmount(amounts[column], module.BalanceInputPath(), sheet, address);
-      }
-      lines.push_back(std::move(line));
+      line.amounts[column] = AmountOfCell(sheet, layout.amount_columns[column] + row_text, file_name);
     }
     progress.SetPosition(static_cast<int>(row));
+    line.code = Utf8ToAnsi(TrimControls(account));
+    // The column holds kAccountCodeSize characters: a longer code would
+    // end the read with the database's own truncation text. A line that
+    // is zero to the cent was never stored, whatever its code.
+    if (line.code.size() > kAccountCodeSize) {
+      const TCurrency* amounts = line.amounts;
+      if (std::all_of(amounts, amounts + 6, [](TCurrency a) { return ZeroToTheCent(a); })) continue;
+      throw EReadDataError(std::string(kAccountTooLongMessage) + std::string(TrimControls(account)) +
+                           " (ред " + row_text + ")");
+    }
+    lines.push_back(std::move(line));
   }
 
+  const int repeated = MergeRepeatedAccounts(lines);
   StoreBalanceLines(module, lines);
+  return repeated;
 }

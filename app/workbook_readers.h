@@ -4,21 +4,22 @@
 // platform/workbook/workbook.h; a cell's text is what the spreadsheet's value gave.
 //
 // Paragraph amounts (ReadB3FromExcel): for every paragraph of the profile's
-// rows, by row number and address, the text of the cell at PF_ADDRESS on the
-// sheet B3_SHEET. A null address skips the paragraph; a text that is blank
-// gives 0; otherwise the text must be a number (app/parse_amount.h, commas
-// as points) or the paragraph is skipped. The sign PF_SIGN: "+" the absolute
-// value, "-" minus it, anything else the value as read. Every amount that is
-// not zero goes into PARAGRAF_DATA, which keeps it to the cent.
+// rows, by row number and address, the amount of the cell at PF_ADDRESS on
+// the sheet B3_SHEET (app/amount_cells.h: a cell that holds no amount ends
+// the read, naming it). A null address skips the paragraph. The sign
+// PF_SIGN: "+" the absolute value, "-" minus it, anything else the value as
+// read. Every amount that is not zero goes into PARAGRAF_DATA, which keeps
+// it to the cent.
 //
 // Trial balance (ReadTrialBalanceFromExcel): the sheet rows BALANCE_REC_BEGIN
 // to BALANCE_REC_END of the sheet BALANCE_SHEET. A row is read when its
 // account cell (column BALANCE_SMETKA_COL) is a number text as it stands,
 // blanks before it allowed; its six amounts come from the columns
-// BALANCE_NSDT_COL .. BALANCE_KSKT_COL through ParseAmount. A row whose six
-// amounts are all zero to the cent (halves to even) is skipped; any other
-// becomes a TBALANCE line with the account text without its blanks (so it
-// matches the chart of accounts) and the amounts as currency.
+// BALANCE_NSDT_COL .. BALANCE_KSKT_COL as amount cells (app/amount_cells.h).
+// The rows of one account are summed into one line (MergeRepeatedAccounts,
+// app/reader_common.h); a line whose six sums are all zero to the cent
+// (halves to even) is skipped; any other becomes a TBALANCE line with the
+// account text without its blanks (so it matches the chart of accounts).
 //
 // Loaders (the read-data action runs them, app/read_data.h):
 //   - CheckWorkbookInput: the input path must name an existing file (a
@@ -44,8 +45,9 @@
 // EReadDataError kAccountTooLongMessage + code + " (ред " + row + ")" for a
 // trial-balance line whose account code does not fit; EReadDataError
 // kAmountOutOfRangeMessage + file, sheet and cell for an amount the currency
-// type cannot hold (every amount of a reader is checked before it stores
-// the first); database errors as they come. Rows stored before a failure
+// type cannot hold and kNotAnAmountMessage + its text, file, sheet and cell
+// for a cell that holds no amount (every amount of a reader is checked
+// before it stores the first); database errors as they come. Rows stored before a failure
 // stay in the open transaction for the caller to undo.
 #ifndef MIROL_APP_WORKBOOK_READERS_H
 #define MIROL_APP_WORKBOOK_READERS_H
@@ -81,14 +83,15 @@ const TWorksheet& FindSheet(TWorkbook& workbook, const std::string& sheet_name,
 // The loaders' preconditions for `input_path` (UTF-8), with their messages.
 bool CheckWorkbookInput(TMainModule& module, const std::string& input_path);
 
-// Each is true when it read (after the B3 amounts the trial balance is read
-// next), false when its check refused.
+// Each tells whether it read (after the B3 amounts the trial balance is read
+// next); not when its check refused.
 bool LoadB3FromExcel(TMainModule& module, TReadDataPort& ui);
-bool LoadTrialBalanceFromExcel(TMainModule& module, TReadDataPort& ui);
+TBalanceReadResult LoadTrialBalanceFromExcel(TMainModule& module, TReadDataPort& ui);
 
-// The readers themselves, for the current profile and period.
+// The readers themselves, for the current profile and period. The trial
+// balance's returns how many accounts stood on several rows.
 void ReadB3FromExcel(TMainModule& module, const std::string& file_name,
                      TProgressDialog& progress);
-void ReadTrialBalanceFromExcel(TMainModule& module, TProgressDialog& progress);
+int ReadTrialBalanceFromExcel(TMainModule& module, TProgressDialog& progress);
 
 #endif  // MIROL_APP_WORKBOOK_READERS_H

@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <string_view>
 
 #include "app/address_scans.h"
 #include "app/audit_fields.h"
@@ -570,13 +571,23 @@ QWidget* TProfileSettingsWidget::CreateBalanceKindPages(QWidget* parent) {
   QGroupBox* excel = Group("Оборотна ведомост", balance_pages_);
   excel->setObjectName("spSExcel");
   auto* excel_layout = new QGridLayout(excel);
+  // The row count bounds "Зареди сметките" and "Вземи адресите"; empty, they
+  // read to the sheet's last row.
   const std::pair<const char*, const char*> top[] = {
-      {"Sheet", "BALANCE_SHEET"}, {"Начален ред", "BALANCE_REC_BEGIN"}, {"Краен ред", "BALANCE_REC_END"}};
+      {"Sheet", "BALANCE_SHEET"},
+      {"Начален ред", "BALANCE_REC_BEGIN"},
+      {"Краен ред", "BALANCE_REC_END"},
+      {"Брой редове", "BALANCE_REC_COUNT"}};
   int line = 0;
   for (const auto& [caption, field] : top) {
     const bool integer = line > 0;
     excel_layout->addWidget(new QLabel(Text(caption), excel), line, 0);
-    excel_layout->addWidget(ProfileEdit(field, integer ? 0 : kSheetSize, integer, excel), line, 1, 1, 3);
+    QLineEdit* edit = ProfileEdit(field, integer ? 0 : kSheetSize, integer, excel);
+    if (std::string_view(field) == "BALANCE_REC_COUNT") {
+      edit->setToolTip(Text("Редовете, от които се зареждат сметките и адресите им; "
+                            "празно: до последния ред на листа"));
+    }
+    excel_layout->addWidget(edit, line, 1, 1, 3);
     ++line;
   }
   const std::pair<const char*, const char*> columns[] = {

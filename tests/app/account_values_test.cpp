@@ -166,17 +166,18 @@ TEST_F(AccountValuesTest, RoundingIsOnOnlyForTheExactTextTrue) {
   }
 }
 
-// Regression: the line of an account was taken from a query without an
-// order, so of two lines for one account either could give the value.
-TEST_F(AccountValuesTest, OfSeveralLinesOfAnAccountTheFirstStoredGivesTheValue) {
+// Regression: of several lines of one account only the first stored gave
+// the value, so a budget trial balance that repeats a synthetic account on
+// its analytic lines gave a wrong figure.
+TEST_F(AccountValuesTest, EveryLineOfAnAccountCounts) {
   const std::int64_t profile = m_.ProfileId();
   const std::int64_t row = Row(1, profile);
-  // Inserted first, but with the higher key.
-  Line("6040", "20, 0, 0, 0, 0, 0", m_.PeriodId(), profile, "1000");
-  Line("6040", "10, 0, 0, 0, 0, 0", m_.PeriodId(), profile, "999");
+  Line("6040", "20.10, 0, 0, 0, 0, 0", m_.PeriodId(), profile, "1000");
+  Line("6040", "10.20, 0, 0, 0, 0, 0", m_.PeriodId(), profile, "999");
+  Line("6040", "-0.05, 0, 0, 0, 0, 0", m_.PeriodId(), profile, "1001");
   const std::int64_t id = Account(row, ChartAccount("6040"), "NSDT", "+");
   Fill();
-  EXPECT_EQ(Values(id), std::vector<std::string>{"10"});
+  EXPECT_EQ(Values(id), std::vector<std::string>{"30,25"});
 }
 
 }  // namespace

@@ -215,7 +215,46 @@ TEST_F(AddressScansTest, KindBO3TakesOnlyDashedCodesAndKeepsThemInTheSecondPass)
   ui_.files.push_back(b3_file_);
   GetAddressB3(m_.Module(), ui_);
   EXPECT_EQ(Paragraphs(), (TRows{{"1", "12-34", "F4", "Подпараграф"}, {"1", "0101", "Z1", "стар"}}));
-  EXPECT_EQ(ui_.missing, (std::vector<std::vector<std::string>>{{kMissingParagraphsHeader, "0101"}}));
+  EXPECT_EQ(ui_.missing, (std::vector<std::vector<std::string>>{
+                             {kMissingParagraphsHeader, "0101", "",
+                              "Шифрите в профила са изписани като „0101“, а в касовия отчет като "
+                              "„01-01“; изписването трябва да е еднакво."}}));
+}
+
+// Regression: with the codes written one way in the profile and another on
+// the sheet, the list named the missing codes and not why they were missing.
+TEST_F(AddressScansTest, AMissingCodeWrittenInAnotherFormNamesBothForms) {
+  struct Case {
+    const char* kind;
+    const char* sub_column;  // B3_SUBPARAGRAF_COL
+    const char* code;
+    const char* found;       // the sheet's code named; nullptr: no such line
+  };
+  const Case cases[] = {
+      {"BO3", "'C'", "0101", "01-01"},  // the same digits, written with a dash
+      {"B3", "null", "2000", "20-00"},
+      {"BO3", "'C'", "5555", "05-7"},   // no code of these digits, and no code of its form
+      {"B3", "null", "1234", nullptr},  // its form is on the sheet: the code is just not there
+      {"BO3", "'C'", "99-9", nullptr},  // "05-7" has its form
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    m_.Exec("delete from paragraf");
+    m_.Exec(std::string("update profile set b3_data_type = '") + c.kind + "', b3_subparagraf_col = " +
+            c.sub_column + " where profile_id = " + profile_);
+    AddParagraph(row1_, c.code);
+    ui_.missing.clear();
+    ui_.files.push_back(b3_file_);
+    GetAddressB3(m_.Module(), ui_);
+    std::vector<std::string> expected = {kMissingParagraphsHeader, c.code};
+    if (c.found) {
+      expected.push_back("");
+      expected.push_back(std::string("Шифрите в профила са изписани като „") + c.code +
+                         "“, а в касовия отчет като „" + c.found +
+                         "“; изписването трябва да е еднакво.");
+    }
+    EXPECT_EQ(ui_.missing, (std::vector<std::vector<std::string>>{expected}));
+  }
 }
 
 TEST_F(AddressScansTest, RefusesBeforeTheFileDialog) {
@@ -305,6 +344,24 @@ TEST_F(AddressScansTest, BalanceScanSetsTheCellOfEachAccountsColumn) {
                                {long_code, "Z9"}}));
   EXPECT_EQ(ui_.missing,
             (std::vector<std::vector<std::string>>{{kMissingAccountsHeader, "400001", "401"}}));
+}
+
+// Regression: no window set BALANCE_REC_COUNT, so on the shipped profile and
+// every profile made with "Добавяне" the scan read no row and listed every
+// account as missing.
+TEST_F(AddressScansTest, BalanceScanWithoutARowCountReadsToTheSheetsLastRow) {
+  const std::string account = AddAccount(row1_, "AB12", "KSKT");
+  for (const char* count : {"null", "0"}) {
+    SCOPED_TRACE(count);
+    m_.Exec("update smetki set smetki__address = 'Z9'");
+    m_.Exec(std::string("update profile set balance_rec_count = ") + count +
+            " where profile_id = " + profile_);
+    ui_.missing.clear();
+    ui_.files.push_back(balance_file_);
+    GetAddressBalance(m_.Module(), ui_);
+    EXPECT_EQ(Accounts(), (TRows{{account, "H3"}}));
+    EXPECT_TRUE(ui_.missing.empty());
+  }
 }
 
 TEST_F(AddressScansTest, BalanceScanWithEveryAccountFoundShowsNoList) {

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/main_module.h"
+#include "app/new_profile.h"
+#include "app/new_profile_dialog.h"
 #include "app/paragraph_list_load.h"
 #include "app/profile_settings.h"
 #include "app/profile_settings_dialog.h"
@@ -187,6 +189,58 @@ TEST_F(ReferenceListsTest, ChartLoadAddsAndRenamesAccountsAndNamesTheSkippedOnes
   TRows renamed = chart;
   renamed[2][1] = "Материали";
   EXPECT_EQ(Chart(), renamed);
+}
+
+// Regression: no window set BALANCE_REC_COUNT, so on the shipped profile and
+// on every profile made with "Добавяне" the load failed with "'' is not a
+// valid integer value".
+TEST_F(ReferenceListsTest, ChartLoadWithoutARowCountReadsToTheSheetsLastRow) {
+  m_.Port().QueueNewProfileDialog([](TNewProfileDialog& dialog) {
+    dialog.SetName("Нов");
+    return dialog.Add();
+  });
+  NewProfile(Module());
+  Module().SelectTab(static_cast<int>(Module().ProfileTabs().size()) - 1);
+  const std::string added = Id(Module().CurrentProfile()->id);
+  ASSERT_NE(added, Id(profile_));
+  // What the person sets in the settings dialog, the row count left alone.
+  m_.Exec("update profile set balance_sheet = 'оборотна ведомост', balance_smetka_col = 'A', "
+          "balance_name_col = 'B' where profile_id = " + added);
+  const TRows whole_sheet = {{"1010", "Капитал", "NSDT"},
+                             {"4010", "Доставчици", "OBKT"},
+                             {"6011", "Разходи за материали", "KSDT"},
+                             {"7010", std::string(50, 'x'), "KSKT"},
+                             {"9999", "", "KSDT"}};
+  struct Case {
+    const char* count;
+    std::string message;  // of the failure; empty: none
+  };
+  const Case cases[] = {
+      {"null", ""},
+      {"0", ""},
+      {"-3", std::string(kBadRowCountMessage) + "„-3“."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    m_.Exec("delete from smetkoplan where sm_smetka <> '4010'");
+    m_.Exec(std::string("update profile set balance_rec_count = ") + c.count +
+            " where profile_id = " + added);
+    m_.Port().ClearMessages();
+    m_.Ui().QueueChoice(chart_file_);
+    if (c.message.empty()) {
+      LoadChartOfAccounts(Module(), m_.Ui());
+      EXPECT_EQ(Chart(), whole_sheet);
+      EXPECT_EQ(m_.Port().Messages().back(),
+                (TShownMessage{TMessageKind::kInformation, kLoadCompleteMessage}));
+    } else {
+      try {
+        LoadChartOfAccounts(Module(), m_.Ui());
+        ADD_FAILURE() << "no error";
+      } catch (const EReadDataError& error) {
+        EXPECT_EQ(error.what(), c.message);
+      }
+    }
+  }
 }
 
 TEST_F(ReferenceListsTest, ChartLoadFailuresChangeNothing) {

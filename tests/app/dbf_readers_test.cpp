@@ -128,6 +128,7 @@ class DbfReadersTest : public ::testing::Test {
 TEST_F(DbfReadersTest, EachTrialBalanceExportStoresItsNonZeroRecordsWithTrimmedAccounts) {
   for (const TExportKind& kind : kKinds) {
     SCOPED_TRACE(kind.name);
+    m_.Port().ClearMessages();
     const std::string path = folder_ + "/" + kind.file_on_disk;
     Export(kind, {
                      {" 6010", "100.50", "0", "250", "20", "330.50", "1.25"},
@@ -143,14 +144,17 @@ TEST_F(DbfReadersTest, EachTrialBalanceExportStoresItsNonZeroRecordsWithTrimmedA
     UseKind(kind);
     ReadData(m_.Module(), m_.Ui());
 
-    EXPECT_TRUE(m_.Port().Messages().empty());
-    EXPECT_EQ(BalanceLines(), (TRows{{"6010", "100,5", "0", "250", "20", "330,5", "1,25"},
+    // The records of an account are summed into one line where it first
+    // stood, and the read says so.
+    EXPECT_EQ(m_.Port().Messages(),
+              (std::vector<TShownMessage>{
+                  {TMessageKind::kInformation,
+                   "1 сметка е на няколко реда; сумирани са всичките ѝ редове."}}));
+    EXPECT_EQ(BalanceLines(), (TRows{{"6010", "101,5", "0", "250", "20", "330,5", "100,25"},
                                      {"6030", "0", "0", "0", "0", "0", "7,25"},
-                                     {"6010", "1", "0", "0", "0", "0", "99"},
                                      {"А1", "-3", "0", "0", "0", "0", "0"}}));
-    // The account values come from the first line of each account.
-    EXPECT_EQ(AccountValues(), (TRows{{Id(accounts_[0]), "1,25"}, {Id(accounts_[1]), "7,25"}}));
-    EXPECT_EQ(CommittedLines(), "4");
+    EXPECT_EQ(AccountValues(), (TRows{{Id(accounts_[0]), "100,25"}, {Id(accounts_[1]), "7,25"}}));
+    EXPECT_EQ(CommittedLines(), "3");
     // The export is the user's: not a byte of it changed.
     EXPECT_EQ(ReadFileBytes(path), before);
     EXPECT_EQ(m_.Ui().BusyDepth(), 0);

@@ -116,7 +116,10 @@ TEST_F(ImportReadersTest, ParagraphsAndTrialBalanceComeFromTheirDescriptions) {
       ";7;0", "6020;0,004;0"}));
   ReadData(m_.Module(), m_.Ui());
 
-  EXPECT_TRUE(m_.Port().Messages().empty());
+  EXPECT_EQ(m_.Port().Messages(),
+            (std::vector<TShownMessage>{
+                {TMessageKind::kInformation,
+                 "1 сметка е на няколко реда; сумирани са всичките ѝ редове."}}));
   // The marker tells the lines apart, only the first matching line counts,
   // and the code 101 finds no line 0101.
   EXPECT_EQ(ParagraphValues(), (TRows{{Id(paragraphs_[0]), "10"}, {Id(paragraphs_[1]), "20"},
@@ -127,6 +130,37 @@ TEST_F(ImportReadersTest, ParagraphsAndTrialBalanceComeFromTheirDescriptions) {
                                    {"6010", "16,5", "0", "0", "0", "0", "3"}}));
   EXPECT_EQ(AccountValues(), (TRows{{Id(account_), "3"}}));
   EXPECT_EQ(Committed(), "3/2");
+  EXPECT_EQ(m_.Ui().BusyDepth(), 0);
+}
+
+// Regression: a source of 150 000 lines was imported with no progress shown
+// and the window frozen for seconds.
+TEST_F(ImportReadersTest, ALongSourceShowsItsProgressWhileItIsImported) {
+  m_.Module().SetParagraphInputPath(WriteText("par.csv", {"0101;R;10"}));
+  std::vector<std::string> lines = {"Сметка;НС Дебит;КС Кредит"};
+  for (int line = 0; line < 2500; ++line) lines.push_back("6010;1;0");
+  m_.Module().SetBalanceInputPath(WriteText("tb.csv", lines));
+  ReadData(m_.Module(), m_.Ui());
+
+  EXPECT_EQ(BalanceLines(), (TRows{{"6010", "2500", "0", "0", "0", "0", "0"}}));
+  // The rows read are counted by the thousand, then the rows taken into the
+  // table advance the bar over their number.
+  std::vector<std::string> read_texts;
+  std::vector<int> appended;
+  for (const TProgressState& state : m_.Ui().Progress()) {
+    if (state.text.rfind("Прочитане на файла „tb.csv“: ", 0) == 0) read_texts.push_back(state.text);
+    if (state.text == kImportAppendingText && state.max == 2500 &&
+        (appended.empty() || appended.back() != state.position)) {
+      appended.push_back(state.position);
+    }
+  }
+  // The source's rows with its header line.
+  EXPECT_EQ(read_texts, (std::vector<std::string>{"Прочитане на файла „tb.csv“: 0 реда",
+                                                  "Прочитане на файла „tb.csv“: 1000 реда",
+                                                  "Прочитане на файла „tb.csv“: 2000 реда",
+                                                  "Прочитане на файла „tb.csv“: 2501 реда"}));
+  EXPECT_EQ(appended, (std::vector<int>{0, 1000, 2000, 2500}));
+  EXPECT_FALSE(m_.Ui().ProgressShown());
   EXPECT_EQ(m_.Ui().BusyDepth(), 0);
 }
 

@@ -158,4 +158,80 @@ TEST_F(ReadDataKindsTest, EveryPairOfKindsReadsEndToEndAndEndsCommitted) {
   EXPECT_EQ(Files(), before);
 }
 
+// Budget trial balances repeat a synthetic account on its analytic lines:
+// each kind must count every line of an account, not its first alone.
+TEST_F(ReadDataKindsTest, EveryLineOfARepeatedAccountCountsInEveryKind) {
+  // Account, NSDT, KSKT: 6010 on four lines, 6020 on two, 6030 on one.
+  const std::vector<std::vector<std::string>> lines = {
+      {"6010", "0", "100.10"}, {"6020", "10.05", "0"}, {"6010", "0", "200.20"},
+      {"6030", "0", "5"},      {"6010", "0", "0.75"},  {"6020", "20.10", "0"},
+      {"6010", "0", "41.40"},
+  };
+  const TRows expected_lines = {{"6010", "0", "342,45"}, {"6020", "30,15", "0"}, {"6030", "0", "5"}};
+
+  const std::string workbook_path = m_.Files() + "повторени.xlsx";
+  lxw_workbook* workbook = workbook_new(workbook_path.c_str());
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, "ОВ");
+  std::string csv;
+  std::map<std::string, DbfBytes> exports;
+  for (const auto& [name, fields] :
+       std::map<std::string, std::vector<std::string>>{
+           {"OBRTMF.DBF", {"SM", "NSD1", "NSK1", "DO1", "KO1", "KSD1", "KSK1"}},
+           {"Oborotna.dbf", {"SHIF", "NSDT", "NSKT", "OBDT", "OBKT", "KSDT", "KSKT"}}}) {
+    DbfBytes& bytes = exports[name];
+    bytes.LanguageId(0xC9).Field(fields[0], 'C', 8);
+    for (std::size_t i = 1; i < fields.size(); ++i) bytes.Field(fields[i], 'N', 15, 2);
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::vector<std::string>& line = lines[i];
+    const auto row = static_cast<lxw_row_t>(i);
+    worksheet_write_string(sheet, row, 0, line[0].c_str(), nullptr);
+    worksheet_write_number(sheet, row, 1, std::stod(line[1]), nullptr);
+    worksheet_write_number(sheet, row, 6, std::stod(line[2]), nullptr);
+    for (auto& [name, bytes] : exports) {
+      bytes.Record({line[0], Num(line[1], 15), Num("0", 15), Num("0", 15), Num("0", 15),
+                    Num("0", 15), Num(line[2], 15)});
+    }
+    csv += line[0] + ";" + line[2] + ";" + line[1] + "\r\n";
+  }
+  ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+  const std::string folder = m_.Files() + "повторени/";
+  std::filesystem::create_directory(folder);
+  for (auto& [name, bytes] : exports) bytes.WriteTo(folder + name);
+  std::ofstream(m_.Files() + "повторени.csv", std::ios::binary) << csv;
+  TImportDescription tb;
+  tb.mappings = {{"smetka", "A"}, {"kskt", "B"}, {"nsdt", "C"}};
+  tb.decimal_separator = '.';
+  TFbStatement statement(m_.Module().Transaction());
+  statement.SetSQL("update profile set balance_smi = :b, balance_rec_end = 7, b3_data_type = 'B3' "
+                   "where profile_id = " + profile_);
+  statement.ParamByName("b").SetString(ImportDescriptionText(tb));
+  statement.ExecQuery();
+  m_.Module().SetParagraphInputPath(m_.Files() + "b3.xlsx");
+
+  const std::pair<const char*, std::string> kinds[] = {
+      {"BALANCEMAKET", workbook_path},
+      {"SFSDDBF", folder},
+      {"SBcomS2001", folder},
+      {"SSMI", m_.Files() + "повторени.csv"},
+  };
+  for (const auto& [kind, path] : kinds) {
+    SCOPED_TRACE(kind);
+    m_.Port().ClearMessages();
+    m_.Exec(std::string("update profile set balance_data_type = '") + kind + "'");
+    m_.Module().SetBalanceInputPath(path);
+    ReadData(m_.Module(), m_.Ui());
+    EXPECT_EQ(m_.Port().Messages(),
+              (std::vector<TShownMessage>{
+                  {TMessageKind::kInformation,
+                   "2 сметки са на по няколко реда; сумирани са всичките им редове."}}));
+    TDbProbe committed(m_.DatabasePath());
+    EXPECT_EQ(committed.Query("select smetka, nsdt, kskt from tbalance where period_id = " +
+                              period_ + " order by smetka"),
+              expected_lines);
+    EXPECT_EQ(committed.Query("select sm_value from smetki_data where period_id = " + period_),
+              (TRows{{"342,45"}}));
+  }
+}
+
 }  // namespace

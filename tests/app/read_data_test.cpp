@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,18 +44,18 @@ const TParagraphCase kParagraphs[] = {
     {"F10", "+", "1234,5"},      // -1234.5 made positive
     {"F11", "-", "-1234,5"},
     {"F12", "+", "12,5"},        // " 12,5": blanks before are allowed
-    {"F13", "+", kNone},         // "12,5 ": a blank after is not
-    {"F14", "+", kNone},         // "1 234,56"
+    {"F13", "+", "12,5"},        // "12,5 ": and so is a blank after
+    {"F14", "+", "1234,56"},     // "1 234,56": thousands split by a blank
     {"F15", kNone, "2469,12"},   // a formula total: its cached result
     {"F16", "+", kNone},         // blank cell
-    {"F17", "+", kNone},         // "-"
-    {"F18", "+", kNone},         // #DIV/0!
-    {"F19", "+", kNone},         // a date: 01.01.2024
+    {"F17", "+", "12166,18"},    // "12 166,18", split by a no-break space
+    {"F18", "+", "8765,43"},     // "8 765,43", split by a narrow no-break space
+    {"F19", "+", "1,5"},         // "-1.5": a point as the decimal mark
     {"F20", "+", "0"},           // 0.004: not zero, kept to the cent
     {"F21", "+", "0,01"},        // 0.006
     {"F22", "+", "1000"},        // "1e3"
     {"F23", "-", "-0,25"},       // "  -0,25"
-    {"F24", "+", kNone},         // TRUE
+    {"F24", "+", kNone},         // a no-break space alone
     {kNone, "+", kNone},         // no address
     {"f10", "*", "-1234,5"},     // small letters; another sign keeps the value
     {"$F$15", "-", "-2469,12"},
@@ -63,10 +64,10 @@ const TParagraphCase kParagraphs[] = {
 // The trial-balance lines the workbook gives (rows 5 to 15 of the sheet).
 const TRows kBalanceLines = {
     {"6010", "100,5", "0", "250", "20", "330,5", "0"},
-    {"6020", "-50,25", "0", "0", "100", "0", "12"},  // "  6020": stored trimmed
-    {"6040", "0,01", "0", "0", "0", "0", "0"},       // 0.006
+    {"6020", "-50,25", "0", "1234", "100", "1000", "12"},  // "  6020": stored trimmed
+    {"6040", "0,01", "0", "0", "0", "0", "0"},             // 0.006
     {"6050", "-201", "-0,5", "0", "0", "0", "7,25"},
-    {"6010", "1", "0", "0", "0", "0", "0"},          // account from a formula
+    {"6080", "1", "0", "0", "0", "0", "0"},                // account from a formula
 };
 
 // The accounts of the rows, with the value each gets without and with
@@ -94,8 +95,6 @@ const TAccountCase kAccounts[] = {
 void WriteB3Xlsx(const std::string& path) {
   lxw_workbook* workbook = workbook_new(path.c_str());
   ASSERT_NE(workbook, nullptr);
-  lxw_format* date = workbook_add_format(workbook);
-  format_set_num_format(date, "dd.mm.yyyy");
   lxw_worksheet* other = workbook_add_worksheet(workbook, "Друг лист");
   worksheet_write_number(other, CELL("F10"), 1, nullptr);
   lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Отчет B3");
@@ -105,22 +104,20 @@ void WriteB3Xlsx(const std::string& path) {
   worksheet_write_string(sheet, CELL("F13"), "12,5 ", nullptr);
   worksheet_write_string(sheet, CELL("F14"), "1 234,56", nullptr);
   worksheet_write_formula_num(sheet, CELL("F15"), "=F11+1234.62", nullptr, 2469.12);
-  worksheet_write_string(sheet, CELL("F17"), "-", nullptr);
-  worksheet_write_formula_str(sheet, CELL("F18"), "=1/0", nullptr, "#DIV/0!");
-  worksheet_write_number(sheet, CELL("F19"), 45292, date);
+  worksheet_write_string(sheet, CELL("F17"), "12\u00a0166,18", nullptr);
+  worksheet_write_string(sheet, CELL("F18"), "8\u202f765,43", nullptr);
+  worksheet_write_string(sheet, CELL("F19"), "-1.5", nullptr);
   worksheet_write_number(sheet, CELL("F20"), 0.004, nullptr);
   worksheet_write_number(sheet, CELL("F21"), 0.006, nullptr);
   worksheet_write_string(sheet, CELL("F22"), "1e3", nullptr);
   worksheet_write_string(sheet, CELL("F23"), "  -0,25", nullptr);
-  worksheet_write_boolean(sheet, CELL("F24"), 1, nullptr);
+  worksheet_write_string(sheet, CELL("F24"), "\u00a0", nullptr);
   ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
 }
 
 void WriteTrialBalanceXlsx(const std::string& path) {
   lxw_workbook* workbook = workbook_new(path.c_str());
   ASSERT_NE(workbook, nullptr);
-  lxw_format* date = workbook_add_format(workbook);
-  format_set_num_format(date, "dd.mm.yyyy");
   lxw_worksheet* s = workbook_add_worksheet(workbook, "Оборотна ведомост");
   worksheet_write_string(s, CELL("A5"), "Сметка", nullptr);
   worksheet_write_string(s, CELL("C5"), "НС Дебит", nullptr);
@@ -132,7 +129,7 @@ void WriteTrialBalanceXlsx(const std::string& path) {
   worksheet_write_string(s, CELL("C8"), "-50,25", nullptr);
   worksheet_write_string(s, CELL("E8"), "1 234", nullptr);
   worksheet_write_string(s, CELL("F8"), "1e2", nullptr);
-  worksheet_write_string(s, CELL("G8"), "-", nullptr);
+  worksheet_write_string(s, CELL("G8"), "1\u00a0000", nullptr);
   worksheet_write_string(s, CELL("H8"), "12,", nullptr);
   worksheet_write_number(s, CELL("A9"), 6030, nullptr);
   worksheet_write_number(s, CELL("C9"), 0.004, nullptr);
@@ -149,10 +146,9 @@ void WriteTrialBalanceXlsx(const std::string& path) {
   worksheet_write_formula_num(s, CELL("H13"), "=29/4", nullptr, 7.25);
   worksheet_write_string(s, CELL("A14"), "6060 ", nullptr);
   worksheet_write_number(s, CELL("C14"), 9, nullptr);
-  worksheet_write_formula_num(s, CELL("A15"), "=6000+10", nullptr, 6010);
+  worksheet_write_formula_num(s, CELL("A15"), "=6000+80", nullptr, 6080);
   worksheet_write_number(s, CELL("C15"), 1, nullptr);
-  worksheet_write_formula_str(s, CELL("D15"), "=NA()", nullptr, "#N/A");
-  worksheet_write_number(s, CELL("E15"), 45292, date);
+  worksheet_write_string(s, CELL("D15"), " ", nullptr);
   // Beside row 7, in a column no profile reads: a code too long for the
   // trial-balance lines.
   worksheet_write_number(s, CELL("J7"), 60101, nullptr);
@@ -704,7 +700,7 @@ TEST_F(ReadDataTest, TheTrialBalanceRowRangeIsInclusive) {
       {7, 7, {"6010"}},
       {8, 7, {}},
       {5, 6, {}},
-      {15, 16, {"6010", "6070"}},
+      {15, 16, {"6080", "6070"}},
       {16, 16, {"6070"}},
       {17, 1000, {}},
   };
@@ -746,11 +742,11 @@ TEST_F(ReadDataTest, TheRowsShowWhatAReadStoredAndWhatAnEraseLeftOnTheSameRow) {
   }
   ReadData(m_.Module(), m_.Ui());
   {
-    // Row 2: -1234.5 + 2469.12 + 0.01 - 0.25 - 2469.12; accounts -250 + 0.01
-    // - 12 and 77 by hand; the added account on 6050 (10) stays, so
-    // |P| - |A + B| = 1234.74 - 174.99.
+    // Row 2: -1234.5 + 12.5 + 2469.12 + 12166.18 + 1.5 + 0.01 - 0.25
+    // - 2469.12; accounts -250 + 0.01 - 12 and 77 by hand; the added account
+    // on 6050 (10) stays, so |P| - |A + B| = 10945.44 - 174.99.
     SCOPED_TRACE("after the read");
-    expect_row(-1234.74, -184.99, 1059.75);
+    expect_row(10945.44, -184.99, 10770.45);
     // The trial-balance lists that the distributions and the account
     // dialogs pick from show the lines just read.
     TFbQuery& balance = m_.Module().ibqTBalance();
@@ -793,6 +789,121 @@ TEST_F(ReadDataTest, EraseDataAsksAndLeavesItsDeletionsPending) {
   EXPECT_EQ(Committed(), after_read);
   m_.Module().Shutdown();
   EXPECT_EQ(Committed(), Pending());
+}
+
+// Regression: a text in an amount cell that was no number read as 0 (or
+// skipped the paragraph), and the read reported success with a wrong figure.
+TEST_F(ReadDataTest, AnAmountCellThatHoldsNoAmountEndsTheReadNamingIt) {
+  struct Case {
+    const char* name;
+    bool balance;  // in the trial balance's E7, else in the B3's F11
+    std::function<void(lxw_worksheet*, lxw_row_t, lxw_col_t, lxw_format*)> write;
+    const char* shown;
+  };
+  const auto text = [](const char* value) {
+    return [value](lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, lxw_format*) {
+      worksheet_write_string(sheet, row, column, value, nullptr);
+    };
+  };
+  const Case cases[] = {
+      {"N/A", false, text("N/A"), "N/A"},
+      {"words", false, text("сто осемдесет"), "сто осемдесет"},
+      {"a dash", false, text("-"), "-"},
+      {"two decimal marks", false, text("1.234,56"), "1.234,56"},
+      {"groups not of three", false, text("12 34,5"), "12 34,5"},
+      {"a blank in the decimals", false, text("1 234,5 6"), "1 234,5 6"},
+      {"an error value", false,
+       [](lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, lxw_format*) {
+         worksheet_write_formula_str(sheet, row, column, "=1/0", nullptr, "#DIV/0!");
+       },
+       "#DIV/0!"},
+      {"a Boolean", false,
+       [](lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, lxw_format*) {
+         worksheet_write_boolean(sheet, row, column, 1, nullptr);
+       },
+       "True"},
+      {"a date", false,
+       [](lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, lxw_format* date) {
+         worksheet_write_number(sheet, row, column, 45292, date);
+       },
+       "01.01.2024"},
+      {"N/A in the trial balance", true, text("N/A"), "N/A"},
+      {"words in the trial balance", true, text("сто осемдесет"), "сто осемдесет"},
+  };
+  const std::string committed = Committed();
+  const TRows paragraphs = ParagraphValues();
+  const TRows lines = BalanceLines();
+  const TRows values = AccountValues();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = m_.Files() + (c.balance ? "ов_текст.xlsx" : "b3_текст.xlsx");
+    lxw_workbook* workbook = workbook_new(path.c_str());
+    lxw_format* date = workbook_add_format(workbook);
+    format_set_num_format(date, "dd.mm.yyyy");
+    lxw_worksheet* sheet =
+        workbook_add_worksheet(workbook, c.balance ? "Оборотна ведомост" : "Отчет B3");
+    if (c.balance) {
+      worksheet_write_number(sheet, CELL("A7"), 6010, nullptr);
+      worksheet_write_number(sheet, CELL("C7"), 1, nullptr);
+      c.write(sheet, 6, 4, date);  // E7
+    } else {
+      worksheet_write_number(sheet, CELL("F10"), 5, nullptr);
+      c.write(sheet, 10, 5, date);  // F11
+    }
+    ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+    UsePaths(c.balance ? m_.Files() + "b3.xlsx" : path,
+             c.balance ? path : m_.Files() + "оборотна.xlsx");
+    const std::string where = c.balance ? "“, лист „Оборотна ведомост“, клетка E7."
+                                        : "“, лист „Отчет B3“, клетка F11.";
+    try {
+      ReadData(m_.Module(), m_.Ui());
+      ADD_FAILURE() << "no failure";
+    } catch (const EReadDataError& error) {
+      EXPECT_EQ(error.what(), std::string("Стойността не е сума: „") + c.shown + "“, файл „" +
+                                  path + where);
+    }
+    EXPECT_TRUE(m_.Port().Messages().empty());
+    EXPECT_EQ(ParagraphValues(), paragraphs);
+    EXPECT_EQ(BalanceLines(), lines);
+    EXPECT_EQ(AccountValues(), values);
+    EXPECT_EQ(Committed(), committed);
+  }
+}
+
+// Regression: a numeric cell went through a text of 15 significant digits
+// and a text amount through a double, so the largest amounts lost cents.
+TEST_F(ReadDataTest, LargeAmountsKeepTheirCents) {
+  const std::string b3 = m_.Files() + "големи_b3.xlsx";
+  {
+    lxw_workbook* workbook = workbook_new(b3.c_str());
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Отчет B3");
+    worksheet_write_number(sheet, CELL("F10"), 12345678901234.56, nullptr);
+    worksheet_write_string(sheet, CELL("F11"), "899 999 999 999 999,99", nullptr);
+    worksheet_write_string(sheet, CELL("F12"), "-899999999999999.97", nullptr);
+    ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+  }
+  const std::string balance = m_.Files() + "големи_ов.xlsx";
+  {
+    lxw_workbook* workbook = workbook_new(balance.c_str());
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Оборотна ведомост");
+    worksheet_write_number(sheet, CELL("A7"), 6010, nullptr);
+    worksheet_write_number(sheet, CELL("C7"), 12345678901234.56, nullptr);
+    worksheet_write_string(sheet, CELL("D7"), "899\u00a0999\u00a0999\u00a0999\u00a0999,99", nullptr);
+    ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+  }
+  m_.Exec("update paragraf set pf_sign = null");
+  m_.Exec("update paragraf set pf_address = null where pf_address not in ('F10', 'F11', 'F12')");
+  UsePaths(b3, balance);
+  ReadData(m_.Module(), m_.Ui());
+  EXPECT_TRUE(m_.Port().Messages().empty());
+  EXPECT_EQ(m_.Query("select p.pf_address, d.pd_value from paragraf_data d join paragraf p "
+                     "on p.pf_id = d.pf_id where d.period_id = " + Id(period_) +
+                     " order by p.pf_address"),
+            (TRows{{"F10", "12345678901234,56"},
+                   {"F11", "899999999999999,99"},
+                   {"F12", "-899999999999999,97"}}));
+  EXPECT_EQ(m_.Query("select smetka, nsdt, nskt from tbalance where period_id = " + Id(period_)),
+            (TRows{{"6010", "12345678901234,56", "899999999999999,99"}}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -122,6 +123,38 @@ TEST_F(ReportExportTest, EveryFormatCarriesTheRowsValues) {
   // RTF carries Cyrillic as Unicode escapes: "П" is \u1055?.
   EXPECT_NE(rtf.find("\\u1055?\\u1088?\\u1080?\\u1093?\\u1086?\\u1076?\\u1080?"), std::string::npos);
   EXPECT_NE(sheet.numbers.count(1234.5), 0u);
+}
+
+// Regression: amounts that agree gave a difference of float noise
+// (1.16e-11), which the exports wrote as a number beside the zero rows.
+TEST_F(ReportExportTest, AmountsThatAgreeExportAZeroDifference) {
+  TStartedModule& m = r_.Started();
+  m.Exec("update paragraf_data set pd_value = 1234567.89 "
+         "where pf_id = (select pf_id from paragraf where pf_address = 'F10')");
+  m.Exec("delete from paragraf_data where pf_id = (select pf_id from paragraf where pf_address = 'F12')");
+  m.Exec("update smetki_data set sm_value = 1234567.89 where smetki_id in (select s.smetki_id from "
+         "smetki s join smetkoplan sm on sm.sm_id = s.sm_id where sm.sm_smetka = '6010')");
+  m.Exec("delete from razlika where sm_id = (select sm_id from smetkoplan where sm_smetka = '6010')");
+  r_.Module().ReopenRowAmounts();
+  const std::vector<double> sums = RowSums();
+  ASSERT_GE(sums.size(), 5u);
+  EXPECT_EQ(sums[0], 1234567.89);  // the first row's SUM_PAR
+  EXPECT_EQ(sums[1], 1234567.89);  // SUM_SMETKA
+  EXPECT_EQ(sums[2], 0);           // RAZLIKA
+  EXPECT_EQ(sums[4], 0);           // CALC_OST
+
+  const TFilledReport& report = Filled();
+  WriteReportSpreadsheetXml(report, File("r.xml"));
+  WriteReportXlsx(report, File("r.xlsx"));
+  const std::string xml = ReadFile(File("r.xml"));
+  EXPECT_NE(xml.find("<Data ss:Type=\"Number\">1234567.89</Data>"), std::string::npos);
+  EXPECT_NE(xml.find("<Data ss:Type=\"Number\">0</Data>"), std::string::npos);
+  EXPECT_EQ(xml.find("E-"), std::string::npos);
+  const TSheetValues sheet = ReadSheet(File("r.xlsx"), "Отчет");
+  EXPECT_EQ(sheet.numbers.count(0), 1u);
+  for (const double number : sheet.numbers) {
+    EXPECT_FALSE(number != 0 && std::fabs(number) < 0.005) << number;
+  }
 }
 
 TEST_F(ReportExportTest, AWriteThatFailsLeavesNoFileBehind) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+
 namespace {
 
 TCurrency Amount(std::string_view text) { return TCurrency::Parse(text, '.'); }
@@ -116,9 +119,42 @@ TEST(RowFormulasTest, EverydayAmountsWithCents) {
   // P = 1234.56, S = 1000.10 + 200.00, R = 34.46: nothing left.
   const TRowFormulaResults results =
       CalcRowFormulas(Inputs("1234.56", "1000.10", "200", "34.46"), "P_Minis_S", "RAZL_Minis_RSUMA");
-  EXPECT_DOUBLE_EQ(results.sum_smetka, 1200.10);
-  EXPECT_NEAR(results.razlika, 34.46, 1e-9);
-  EXPECT_NEAR(results.calc_ost, 0, 1e-9);
+  EXPECT_EQ(results.sum_smetka, 1200.10);
+  EXPECT_EQ(results.razlika, 34.46);
+  EXPECT_EQ(results.calc_ost, 0);
+}
+
+// Regression: amounts that agree gave a difference of float noise (such as
+// 1.16e-11), which the grid, the exports and the signed report carried.
+TEST(RowFormulasTest, ResultsAreKeptToTheCentWithoutFloatNoise) {
+  struct Case {
+    const char* p;
+    const char* a;
+    const char* b;
+    const char* r;
+    double sum_smetka;
+    double razlika;   // P_Minis_S
+    double calc_ost;  // RAZL_Minis_RSUMA
+  };
+  const Case cases[] = {
+      {"1234567.89", "1234567.89", "0", "0", 1234567.89, 0, 0},
+      {"1234567.89", "1234567.88", "0.01", "0", 1234567.89, 0, 0},
+      {"98765432.1", "98765432.05", "0", "0.05", 98765432.05, 0.05, 0},
+      {"0.3", "0.1", "0.2", "0", 0.3, 0, 0},
+      {"100000000.07", "0.07", "99999999.99", "0.01", 100000000.06, 0.01, 0},
+      {"-7654321.23", "-7654321.2", "-0.03", "-0.01", -7654321.23, 0, 0.01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.p) + " " + c.a + " " + c.b + " " + c.r);
+    for (const auto& [difference, rest, sign] :
+         {std::tuple{TCalcDiffType::P_Minis_S, TCalcRestType::RAZL_Minis_RSUMA, 1.0},
+          std::tuple{TCalcDiffType::S_Minus_P, TCalcRestType::RAZL_Plus_SUMA, -1.0}}) {
+      const TRowFormulaResults results = CalcRowFormulas(Inputs(c.p, c.a, c.b, c.r), difference, rest);
+      EXPECT_EQ(results.sum_smetka, c.sum_smetka);
+      EXPECT_EQ(results.razlika, sign * c.razlika + 0.0);
+      EXPECT_EQ(results.calc_ost, sign * c.calc_ost + 0.0);
+    }
+  }
 }
 
 }  // namespace

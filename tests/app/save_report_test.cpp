@@ -314,6 +314,36 @@ TEST_F(SaveReportTest, NumbersTakeTheDecimalSeparatorOfTheSettings) {
   EXPECT_EQ(point.find("1234,5"), std::string::npos);
 }
 
+// Regression: amounts that agree gave a difference of float noise, which
+// the report carried and signed as razlika="1,16415321826935E-10".
+TEST_F(SaveReportTest, AmountsThatAgreeSignAZeroDifference) {
+  FillReconciliation();
+  AddRow(4, 4, "'P_Minis_S'", "'RAZL_Minis_RSUMA'");
+  AddRow(5, 5, "null", "null");
+  for (int row : {4, 5}) {
+    const std::string pf_id = std::to_string(40 + row);
+    Exec("insert into paragraf (pf_id, row_id, pf_shif) values (" + pf_id + ", " +
+         std::to_string(row) + ", '4-0" + std::to_string(row) + "')");
+    Exec("insert into paragraf_data (pf_id, pd_value, period_id) values (" + pf_id +
+         ", 1234567.89, " + Period() + ")");
+  }
+  AddAccount(47, 4, 7, "KSDT", "null", 0, "1234567.88");
+  AddAccount(48, 4, 6, "KSDT", "null", 0, "0.01");
+  AddAccount(49, 5, 7, "KSDT", "null", 0, "1234567.89");
+  Module().ReopenCurrentProfile();
+  const std::string text = Decompress(Save(module_.Files() + "report.mrf"));
+  for (const char* row : {"4", "5"}) {
+    SCOPED_TRACE(row);
+    EXPECT_NE(text.find(std::string("<row number=\"") + row +
+                        "\" razlika=\"0\" r_suma=\"0\" ostatak=\"0\">"),
+              std::string::npos);
+  }
+  EXPECT_EQ(text.find("E-"), std::string::npos);
+  TXmlDocument document(TXmlEscaping::kCharacterReferences);
+  document.LoadFromString(text);
+  EXPECT_TRUE(CheckReportSign(document));
+}
+
 TEST_F(SaveReportTest, FailedWriteLeavesNoPartialReport) {
   FillReconciliation();
   const std::string folder = module_.Files();
