@@ -25,21 +25,21 @@ constexpr std::string_view kNoteSql =
     "where row_id=:row_id and period_id=:period_id order by osn_id";
 
 constexpr std::string_view kParagraphsSql =
-    "select p.pf_shif, coalesce(pd.pd_value, 0) pd_value, p.pf_sign, p.pf_address\n"
+    "select p.pf_shif, coalesce(pd.pd_value, 0) pd_value, p.pf_sign, p.pf_address, p.pf_name\n"
     "from paragraf p left join paragraf_data pd on pd.pf_id=p.pf_id and pd.period_id=:period_id\n"
     "where p.row_id=:row_id\n"
     "order by p.pf_shif, p.pf_id";
 
 constexpr std::string_view kOwnAccountsSql =
     "select s.smetki_val_col, sm.sm_smetka, coalesce(sd.sm_value, 0) sm_value, s.smetki_sign,\n"
-    "  coalesce(s.smetki_user, 0) smetki_user\n"
+    "  coalesce(s.smetki_user, 0) smetki_user, sm.sm_smetka_name\n"
     "from smetki s join smetkoplan sm on sm.sm_id=s.sm_id\n"
     "left join smetki_data sd on sd.smetki_id=s.smetki_id and sd.period_id=:period_id\n"
     "where s.row_id=:row_id\n"
     "order by sm.sm_smetka, s.smetki_id";
 
 constexpr std::string_view kAddedAccountsSql =
-    "select r.sm_val_kol, sm.sm_smetka, r.r_value\n"
+    "select r.sm_val_kol, sm.sm_smetka, r.r_value, sm.sm_smetka_name\n"
     "from razlika r join smetkoplan sm on sm.sm_id=r.sm_id\n"
     "where r.row_id=:row_id and r.period_id=:period_id and r.tip=1\n"
     "order by sm.sm_smetka, r.r_id";
@@ -129,6 +129,7 @@ class TRowDetails {
       paragraph.AddAttribute("value", CurrencyText(paragraphs_.Field(1)));
       paragraph.AddAttribute("sign", paragraphs_.Field(2).AsString());
       paragraph.AddAttribute("address", paragraphs_.Field(3).AsString());
+      paragraph.AddAttribute("name", paragraphs_.Field(4).AsString());
     }
     paragraphs_.Close();
   }
@@ -137,18 +138,18 @@ class TRowDetails {
     for (own_accounts_.ExecQuery(); !own_accounts_.Eof(); own_accounts_.Next()) {
       AddAccount(row, own_accounts_.Field(0).AsString(), own_accounts_.Field(1).AsString(),
                  CurrencyText(own_accounts_.Field(2)), own_accounts_.Field(3).AsString(), "1",
-                 own_accounts_.Field(4).AsInt64() == 1 ? "1" : "0");
+                 own_accounts_.Field(4).AsInt64() == 1 ? "1" : "0", own_accounts_.Field(5).AsString());
     }
     own_accounts_.Close();
     for (added_accounts_.ExecQuery(); !added_accounts_.Eof(); added_accounts_.Next()) {
       AddAccount(row, added_accounts_.Field(0).AsString(), added_accounts_.Field(1).AsString(),
-                 CurrencyText(added_accounts_.Field(2)), "", "2", "0");
+                 CurrencyText(added_accounts_.Field(2)), "", "2", "0", added_accounts_.Field(3).AsString());
     }
     added_accounts_.Close();
   }
 
   static void AddAccount(TXmlNode& row, std::string val_col, std::string shif, std::string value,
-                         std::string sign, const char* tip, const char* user) {
+                         std::string sign, const char* tip, const char* user, std::string name) {
     TXmlNode& account = row.AddElement("smetka");
     account.AddAttribute("val_col", std::move(val_col));
     account.AddAttribute("shif", std::move(shif));
@@ -156,6 +157,7 @@ class TRowDetails {
     account.AddAttribute("sign", std::move(sign));
     account.AddAttribute("tip", tip);
     account.AddAttribute("user", user);
+    account.AddAttribute("name", std::move(name));
   }
 
   void AddDistributions(TXmlNode& row) {
@@ -208,6 +210,7 @@ void AddRows(TMainModule& module, std::int64_t profile_id, std::int64_t period_i
   TRowDetails details(module.Transaction(), profile_id, period_id);
   const TField& row_id = data.FieldByName("ROW_ID");
   const TField& number = data.FieldByName("ROW_NUMBER");
+  const TField& name = data.FieldByName("ROW_NAME");
   const TField& razlika = data.FieldByName("RAZLIKA");
   const TField& r_suma = data.FieldByName("R_SUMA");
   const TField& ostatak = data.FieldByName("CALC_OST");
@@ -217,6 +220,7 @@ void AddRows(TMainModule& module, std::int64_t profile_id, std::int64_t period_i
     row.AddAttribute("razlika", FloatText(razlika));
     row.AddAttribute("r_suma", CurrencyText(r_suma));
     row.AddAttribute("ostatak", FloatText(ostatak));
+    row.AddAttribute("name", name.AsString());
     details.AddRow(row_id.AsLargeInt(), row);
   }
 }

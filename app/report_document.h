@@ -8,14 +8,14 @@
 //   report  profile created_date created_time period_begin period_end
 //           version profile_tstamp division_shif division_name
 //     rows                                  first child, one per file
-//       row  number razlika r_suma ostatak  one per row of ibdsRows, in its
-//                                           order (its filter applies)
+//       row  number razlika r_suma ostatak name  one per row of ibdsRows,
+//                                           in its order (its filter applies)
 //         osn_razlika                       always; one CDATA node: the
 //                                           row's note for the period, empty
 //                                           when there is none
-//         paragraf  shif value sign address       the row's paragraphs by code
-//         smetka  val_col shif value sign tip user  own accounts by code, then
-//                                           the added ones by code
+//         paragraf  shif value sign address name  the row's paragraphs by code
+//         smetka  val_col shif value sign tip user name  own accounts by
+//                                           code, then the added ones by code
 //         razlika  smetka val_col value tip       the distributions by code
 //     TBALANCE   line smetka value_col IZMENENIE sum nsdt nskt obdt obkt ksdt kskt
 //     TBALANCE2  line smetka sum_dt sum_kt nsdt nskt obdt obkt ksdt kskt
@@ -28,13 +28,19 @@
 //     period_begin and period_end as the period shows them (app/period.h);
 //     version "3.0"; division_shif and division_name: the configuration's
 //     organisation code and name.
-//   - row: ROW_NUMBER, and the row grid's RAZLIKA, R_SUMA and CALC_OST.
+//   - row: ROW_NUMBER, and the row grid's RAZLIKA, R_SUMA and CALC_OST;
+//     name: ROW_NAME.
 //   - paragraf: PF_SHIF without blanks around it, the period's amount (0
-//     when none), PF_SIGN, PF_ADDRESS.
+//     when none), PF_SIGN, PF_ADDRESS; name: PF_NAME.
 //   - smetka, own account: SMETKI_VAL_COL, the chart code, the period's
 //     SMETKI_DATA value (0 when none), SMETKI_SIGN, tip "1", user "1" when
 //     SMETKI_USER is 1 else "0". Added account (RAZLIKA, TIP 1): SM_VAL_KOL,
-//     the chart code, R_VALUE, sign "", tip "2", user "0".
+//     the chart code, R_VALUE, sign "", tip "2", user "0". name: the chart's
+//     SM_SMETKA_NAME for both.
+//   - The names come last in their elements and stay outside the digest, so
+//     a file signs as one without them did, and a reader that knows no names
+//     still takes the file: they are what the report shows beside the codes
+//     (empty when the database has none), never an amount.
 //   - razlika (RAZLIKA, TIP null): the chart code, SM_VAL_KOL, R_VALUE,
 //     tip "". Written only when the account is one the distribution grid
 //     offers in the period: its code begins with "4" and is not "4500", and

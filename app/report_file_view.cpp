@@ -134,6 +134,7 @@ void TSavedReport::FillRows() {
     rows.Append();
     rows.FieldByName("ROW_ID").SetAsInteger(static_cast<int>(position));
     rows.FieldByName("ROW_NUMBER").SetAsInteger(StrToInt(row.Attribute("number")));
+    rows.FieldByName("ROW_NAME").SetAsString(std::string(row.Attribute("name")));
     rows.FieldByName("ROW_OSN_RAZLIKA").SetAsString(NoteOf(row));
     rows.FieldByName("RAZLIKA").SetAsCurrency(Amount(row.Attribute("razlika")));
     rows.FieldByName("R_SUMA").SetAsCurrency(Amount(row.Attribute("r_suma")));
@@ -200,12 +201,14 @@ void TSavedReport::RowMoved() {
       paragraphs.Append();
       paragraphs.FieldByName("ROW_ID").SetAsInteger(position);
       paragraphs.FieldByName("PF_SHIF").SetAsString(std::string(child.Attribute("shif")));
+      paragraphs.FieldByName("PF_NAME").SetAsString(std::string(child.Attribute("name")));
       paragraphs.FieldByName("PD_VALUE").SetAsCurrency(Amount(child.Attribute("value")));
       paragraphs.Post();
     } else if (child.Name() == "smetka") {
       accounts.Append();
       accounts.FieldByName("ROW_ID").SetAsInteger(position);
       accounts.FieldByName("SMETKA_SHIF").SetAsString(std::string(child.Attribute("shif")));
+      accounts.FieldByName("SMETKA_NAME").SetAsString(std::string(child.Attribute("name")));
       accounts.FieldByName("SMETKI_VAL_COL").SetAsString(std::string(child.Attribute("val_col")));
       accounts.FieldByName("SMETKA_VALUE").SetAsCurrency(Amount(child.Attribute("value")));
       if (!child.Attribute("tip").empty()) accounts.FieldByName("tip").SetAsInteger(StrToInt(child.Attribute("tip")));

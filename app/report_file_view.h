@@ -16,8 +16,8 @@
 //      below 3: kReportVersionWarning (warning), nothing shown.
 //   4. Fills mdProfile (profile, profile_tstamp), mdPeriod (PERIOD_ID 1,
 //      period_begin, period_end), mdRowsR from the rows, each row with its
-//      position as ROW_ID, its number, note, difference, distributed sum
-//      and rest, and the sums of its own paragraphs (SUM_PAR) and accounts
+//      position as ROW_ID, its number, name, note, difference, distributed
+//      sum and rest, and the sums of its own paragraphs (SUM_PAR) and accounts
 //      (SUM_SMETKA; own ones PRKOR, added ones DOBAVENI); the three
 //      summaries from TBALANCE, TBALANCE2 and TBALANCE3, an empty amount
 //      staying empty. Amounts read with ParseAmount (comma or point).
@@ -29,7 +29,8 @@
 //      is the configured organisation name. Every move of mdRowsR refills
 //      the paragraph, account and distribution tables with that row's own
 //      children (by position, so rows sharing a number keep theirs), on
-//      every pass.
+//      every pass; paragraphs and accounts with their names. A file written
+//      before names were stored shows them empty.
 //   8. TReportPort::ShowReportPreview.
 // The tables belong to the call: whatever fails, nothing of them outlives
 // it, and the organisation the live preview shows is untouched.

@@ -304,11 +304,11 @@ TEST_F(SaveReportTest, ProposedNameTransliteratesTheProfileName) {
 TEST_F(SaveReportTest, NumbersTakeTheDecimalSeparatorOfTheSettings) {
   FillReconciliation();
   const std::string comma = Decompress(Save(module_.Files() + "comma.mrf"));
-  EXPECT_NE(comma.find("<row number=\"3\" razlika=\"0,3\" r_suma=\"0\" ostatak=\"0,3\">"),
+  EXPECT_NE(comma.find("<row number=\"3\" razlika=\"0,3\" r_suma=\"0\" ostatak=\"0,3\" name=\"\">"),
             std::string::npos);
   FormatSettings().decimal_separator = '.';
   const std::string point = Decompress(Save(module_.Files() + "point.mrf"));
-  EXPECT_NE(point.find("<row number=\"3\" razlika=\"0.3\" r_suma=\"0\" ostatak=\"0.3\">"),
+  EXPECT_NE(point.find("<row number=\"3\" razlika=\"0.3\" r_suma=\"0\" ostatak=\"0.3\" name=\"\">"),
             std::string::npos);
   EXPECT_NE(point.find("value=\"1234.5\""), std::string::npos);
   EXPECT_EQ(point.find("1234,5"), std::string::npos);
@@ -335,7 +335,7 @@ TEST_F(SaveReportTest, AmountsThatAgreeSignAZeroDifference) {
   for (const char* row : {"4", "5"}) {
     SCOPED_TRACE(row);
     EXPECT_NE(text.find(std::string("<row number=\"") + row +
-                        "\" razlika=\"0\" r_suma=\"0\" ostatak=\"0\">"),
+                        "\" razlika=\"0\" r_suma=\"0\" ostatak=\"0\" name=\"\">"),
               std::string::npos);
   }
   EXPECT_EQ(text.find("E-"), std::string::npos);
