@@ -87,6 +87,17 @@ TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& 
                            const std::function<void(const std::string& path)>& show_report) {
   SetDateFormats();
 
+  // A report file is shown from its own content: it needs no database, and
+  // the database may well be held by the program's running window (the
+  // file was double-clicked while it is open).
+  module.SetReportShown(false);
+  if (IsReportFile(params)) {
+    module.SetReportShown(true);
+    module.FillDivision();
+    if (show_report) RunGuarded(module.Port(), [&] { show_report(params[0]); });
+    return TStartupOutcome::kReportShown;
+  }
+
   const std::string path = FindDatabaseFile(params, store);
   if (path.empty() || !FileExists(path)) {
     module.Port().ShowMessage(TMessageKind::kError, kDatabaseNotFoundMessage);
@@ -114,15 +125,8 @@ TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& 
     throw;
   }
 
-  module.SetReportShown(false);
-  if (IsReportFile(params)) {
-    module.SetReportShown(true);
-    module.FillDivision();
-    if (show_report) RunGuarded(module.Port(), [&] { show_report(params[0]); });
-  }
-
   module.OpenPeriods();
-  if (!module.ReportShown()) {
+  {
     TPeriodDialog dialog(module);
     module.Port().ShowPeriodDialog(dialog);
   }
@@ -131,5 +135,5 @@ TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& 
   module.OpenAllDatasets();
   module.FillDivision();
   FixNullInputKinds(module);
-  return module.ReportShown() ? TStartupOutcome::kReportShown : TStartupOutcome::kReady;
+  return TStartupOutcome::kReady;
 }

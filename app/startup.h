@@ -2,6 +2,13 @@
 // order, with its messages and outcomes.
 //
 //   1. date format "dd.mm.yyyy", date separator ".", time separator ":";
+//      then a first parameter naming an existing ".mrf" file sets the
+//      report flag, fills the organisation record and shows the report
+//      through `show_report` (app/report_file_view.h), and start-up ends
+//      there: the database is neither located nor opened, so a report opens
+//      while another instance holds the database. The report's own failure
+//      is shown (ShowException); the window closes when shown. The
+//      organisation comes first: the preview shows its code;
 //   2. (the window title: TMainModule::WindowTitle);
 //   3. (the embedded engine is always used: nothing to choose);
 //   4. the database path (FindDatabaseFile); none, or no file there:
@@ -11,14 +18,8 @@
 //      вече не е стартирано." + "\n" + the actual reason
 //      (app/database_open_failure.h) (error) and stops;
 //   6. start the transaction and upgrade the schema (app/schema_upgrade.h);
-//   7. a first parameter naming an existing ".mrf" file sets the report
-//      flag, fills the organisation record and shows the report through
-//      `show_report` (app/report_file_view.h); the report's own failure is
-//      shown (ShowException) and start-up goes on, the window then closing
-//      when shown. The organisation comes first: the preview shows its
-//      code;
-//   8. open the periods and, unless the report flag is set, show the period
-//      dialog;
+//   7. (the report file: step 1);
+//   8. open the periods and show the period dialog;
 //   9. open the main window's data (TMainModule::OpenAllDatasets);
 //  10. fill the organisation record;
 //  11. (the window shows the first page beside the row grid);

@@ -136,6 +136,62 @@ TEST_F(ReportFileViewTest, ASavedReconciliationIsPreviewedWithTheShippedTemplate
   EXPECT_TRUE(Messages().empty());
 }
 
+// The rows of a report with every name the live preview shows beside the
+// codes: rows, paragraphs, own and added accounts.
+constexpr const char* kNamesTemplate =
+    "<report ReportOptions.Name=\"Имена\"><body>"
+    "<repeat data=\"frxDBDatasetRows\"><p>row [frxDBDatasetRows.\"ROW_NUMBER\"] [frxDBDatasetRows.\"ROW_NAME\"]:"
+    "<repeat data=\"frxDBDatasetParagrafi\"> p[frxDBDatasetParagrafi.\"PF_SHIF\"] [frxDBDatasetParagrafi.\"PF_NAME\"];</repeat>"
+    "<repeat data=\"frxDBDatasetSmetki\"> s[frxDBDatasetSmetki.\"SMETKA_SHIF\"] [frxDBDatasetSmetki.\"SMETKA_NAME\"];</repeat>"
+    "</p></repeat></body></report>";
+
+// A saved report showed its rows, paragraphs and accounts by code alone,
+// where the live preview names them.
+TEST_F(ReportFileViewTest, ASavedReportShowsTheNamesTheLivePreviewShows) {
+  std::remove((r_.Templates() + "rows.fr3").c_str());
+  r_.AddTemplate("names.fr3", kNamesTemplate);
+  // An account added to the row for the period is named too.
+  r_.Started().Exec(
+      "insert into razlika (row_id, sm_id, sm_val_kol, r_value, tip, period_id) "
+      "select r.row_id, sm.sm_id, 'OBKT', 3, 1, " + std::to_string(r_.Started().PeriodId()) +
+      " from \"ROWS\" r, smetkoplan sm where r.row_number = 2 and sm.sm_smetka = '6010'");
+  r_.Module().ReopenCurrentProfile();
+  PreviewReport(r_.Module(), r_.ReportPort(), r_.Templates());
+  const std::string path = File("names.mrf");
+  class TSavePort : public TSaveReportPort {
+   public:
+    explicit TSavePort(std::string path) : path_(std::move(path)) {}
+    bool ChooseSaveFile(const std::string&, std::string& file_name) override {
+      file_name = path_;
+      return true;
+    }
+
+   private:
+    std::string path_;
+  } save_port(path);
+  SaveReport(r_.Module(), save_port);
+  Open(path);
+  ASSERT_EQ(r_.ReportPort().previews.size(), 2u);
+  const std::string live = Html(0);
+  for (const char* name : {"Приходи:", "Разходи:", "p24-04 Приходи от такси;", "p10-16 Вода и горива;",
+                           "s6010 Разходи за материали;", "s6020 Разходи за външни услуги;"}) {
+    EXPECT_NE(live.find(name), std::string::npos) << name;
+  }
+  EXPECT_EQ(Html(1), live);
+  EXPECT_TRUE(Messages().empty());
+}
+
+// A file written before names were stored still opens, its names empty.
+TEST_F(ReportFileViewTest, AReportWithoutNamesOpensWithEmptyNames) {
+  r_.AddTemplate("names.fr3", kNamesTemplate);
+  std::remove((r_.Templates() + "rows.fr3").c_str());
+  const std::string path = File("old.mrf");
+  WriteReport(path, "3.0", {{"1", "11", "1"}});
+  Open(path);
+  ASSERT_EQ(r_.ReportPort().previews.size(), 1u);
+  EXPECT_NE(Html().find("row 1 : p11 ; s611 ;"), std::string::npos) << Html();
+}
+
 TEST_F(ReportFileViewTest, EachRowShowsItsOwnDetailsOnEveryPassAndRowsSharingANumberKeepTheirs) {
   // The last-row flag stopped the refill after the first pass, and rows
   // sharing a number took each other's children.
@@ -288,6 +344,48 @@ TEST(ReportFileViewAtStartup, AReportOnTheCommandLineIsPreviewedWithTheOrganisat
   EXPECT_EQ(bad_port.Messages()[0].kind, TMessageKind::kError);
   EXPECT_NE(bad_port.Messages()[0].text.find("Повреден компресиран файл"), std::string::npos);
   module.Shutdown();
+}
+
+// A report double-clicked while the program runs was refused with "the
+// database is used by another process", though showing it needs no
+// database; so was one with no database configured.
+TEST(ReportFileViewAtStartup, AReportOnTheCommandLineOpensWithoutTheDatabase) {
+  UsePrivateFirebirdLock();
+  TTempFolder files("");
+  TTestDatabase db;
+  std::ofstream(files.Path() + "rows.fr3") << kRowsTemplate;
+  const std::string path = files.Path() + "saved.mrf";
+  WriteReport(path, "3.0", {{"1", "11", "1"}});
+  struct Case {
+    const char* name;
+    std::string settings;  // user.ini
+    bool held;             // another instance has the database open
+  };
+  const Case cases[] = {
+      {"database held by the running program", "[SOFTWARE\\Kelvora\\Mirol]\nDatabase=" + db.Path() + "\n", true},
+      {"no database configured", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(files.Path() + "user.ini") << c.settings;
+    std::unique_ptr<TDatabaseHolder> holder;
+    if (c.held) holder = std::make_unique<TDatabaseHolder>(db.Path());
+    TScriptedUiPort port;
+    TUserSettings settings(files.Path() + "Mirol.xml");
+    TMainModule module(port, settings, {"0001", "Община Тест", ""});
+    TScriptedReportPort report_port;
+    EXPECT_EQ(RunStartup(module, {path}, TSettingsStore(files.Path() + "user.ini", ""),
+                         [&](const std::string& file) { OpenReportFile(module, report_port, file, files.Path()); }),
+              TStartupOutcome::kReportShown);
+    EXPECT_TRUE(port.Messages().empty());
+    ASSERT_EQ(report_port.previews.size(), 1u);
+    EXPECT_NE(report_port.previews[0].html.find("<p>0001|0777-Читалище Друго|Община Тест|"), std::string::npos)
+        << report_port.previews[0].html;
+    EXPECT_FALSE(module.DatabaseOpen());
+    EXPECT_TRUE(module.CloseWhenShown());
+    EXPECT_EQ(port.PeriodDialogsShown(), 0);
+    module.Shutdown();  // no database work
+  }
 }
 
 }  // namespace

@@ -288,7 +288,8 @@ TEST_F(StartupTest, AReportFileParameterSkipsThePeriodDialogAndClosesTheWindow) 
     EXPECT_EQ(run->module.ReportShown(), c.report);
     EXPECT_EQ(run->module.CloseWhenShown(), c.report);
     EXPECT_EQ(run->port.PeriodDialogsShown(), c.report ? 0 : 1);
-    EXPECT_TRUE(run->module.DatabaseOpen());
+    // A report is shown from its file alone: the database stays closed.
+    EXPECT_EQ(run->module.DatabaseOpen(), !c.report);
     run->module.Shutdown();
   }
 }
