@@ -67,20 +67,27 @@ class TScanScope {
   ~TScanScope() {
     if (finished_) return;
     try {
-      Finish();
+      Finish(true);
     } catch (...) {
       // Already leaving with an exception; the controls are enabled again.
     }
   }
 
-  //! Enables the controls (the windows then hear one data-set change) and
-  //! gives the scroll events back.
-  void Finish() {
+  //! Enables the controls and gives the scroll events back. A pass that
+  //! left the cursor where it found it tells the windows nothing: every
+  //! other view of the data set would read it again and so tell this one,
+  //! and back, for as long as the program runs. A pass that had to move
+  //! the cursor (its record went away) is one data-set change to them.
+  void Finish(bool cursor_moved) {
     finished_ = true;
     dataset_.BeforeScroll = std::move(before_scroll_);
     dataset_.AfterScroll = std::move(after_scroll_);
     try {
-      dataset_.EnableControls();
+      if (cursor_moved) {
+        dataset_.EnableControls();
+      } else {
+        dataset_.EnableControlsAfterPass();
+      }
     } catch (...) {
       scanning_ = false;
       throw;
@@ -447,7 +454,7 @@ void TGridModel::Rescan() {
       throw;
     }
     RestorePosition(*dataset, bookmark, bof, eof);
-    scope.Finish();
+    scope.Finish(dataset->GetBookmark() != bookmark || dataset->Bof() != bof || dataset->Eof() != eof);
   }
   SortRows(rows);
   ReplaceRows(std::move(rows));

@@ -11,7 +11,8 @@
 // one pass; Synchronize runs it at once. The pass moves through the data set
 // with its controls disabled and its scroll events held back, and puts back
 // the current record, Bof and Eof as they were, so a caller looping with
-// Next sees no difference. While the data set is being edited or inserted
+// Next sees no difference, and no other view of the data set hears of it:
+// an idle window does no work. While the data set is being edited or inserted
 // the pass waits; the current row is re-read on every field change, and an
 // inserted record shows as an extra row at its place.
 //

@@ -637,6 +637,16 @@ void TDataSet::EnableControls() {
   }
 }
 
+void TDataSet::EnableControlsAfterPass() {
+  if (disable_count_ == 0) return;
+  if (--disable_count_ > 0) return;
+  if (state_ != disable_state_) NotifyDataSources(TDataEvent::deUpdateState, 0);
+  if (enable_event_ == TDataEvent::deLayoutChange && disable_state_ != TDataSetState::dsInactive &&
+      state_ != TDataSetState::dsInactive) {
+    NotifyDataSources(enable_event_, 0);
+  }
+}
+
 bool TDataSet::IsLinkedTo(const TDataSource* source) const {
   constexpr int kMaxDepth = 1000;  // a chain this long is already circular
   for (int depth = 0; source != nullptr && depth < kMaxDepth; ++depth) {

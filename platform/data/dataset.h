@@ -362,6 +362,12 @@ class TDataSet {
   //! controls are disabled, so no link keeps pointers to destroyed fields.
   void DisableControls();
   void EnableControls();
+  //! Ends a DisableControls for a pass that changed nothing the links show
+  //! (it read the records and put the cursor back where it was). The links
+  //! hear only what the pass could not undo, a state change or a new
+  //! layout; without the data-set change, two views of one data set do not
+  //! set each other reading again after every pass.
+  void EnableControlsAfterPass();
   bool ControlsDisabled() const { return disable_count_ > 0; }
   //! The master data source, for descendants that follow one.
   virtual TDataSource* GetDataSource() const { return nullptr; }

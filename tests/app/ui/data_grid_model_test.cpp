@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFont>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -385,6 +386,71 @@ TEST_F(GridModelTest, AReopeningWhileControlsAreDisabledIsFollowed) {
   EXPECT_TRUE(model_.Active());
   EXPECT_EQ(model_.rowCount(), 3);
   EXPECT_EQ(Text(2, 1), QString::fromUtf8("Трансфер"));
+}
+
+// Counts what a data link hears of its data set.
+class TCountingLink : public TDataLink {
+ public:
+  explicit TCountingLink(TDataSource& source) { SetDataSource(&source); }
+  ~TCountingLink() override { SetDataSource(nullptr); }
+  int changes = 0;  // data-set changes and moves
+
+ protected:
+  void DataSetChanged() override { ++changes; }
+  void DataSetScrolled(int) override { ++changes; }
+};
+
+// Two grids over one data set read it again after each other's pass, about
+// 90 times a second while the program sat idle.
+TEST_F(GridModelTest, TwoGridsOverOneDataSetDoNoWorkWhileIdle) {
+  int records_read = 0;  // the calculated field is computed for every record read
+  const auto calc = ds_.OnCalcFields;
+  ds_.OnCalcFields = [&records_read, calc](TDataSet& dataset) {
+    ++records_read;
+    calc(dataset);
+  };
+  struct TGrid {
+    TDataSource source;
+    TGridModel model;
+  };
+  AddRowColumns();
+  std::vector<std::unique_ptr<TGrid>> grids;
+  for (int grid_idx = 0; grid_idx < 2; ++grid_idx) {
+    grids.push_back(std::make_unique<TGrid>());
+    grids.back()->source.SetDataSet(&ds_);
+    grids.back()->model.AddColumn("ROW_NAME");
+    grids.back()->model.AddColumn("HALF");
+    grids.back()->model.SetDataSource(&grids.back()->source);
+  }
+  Attach();  // and a third, on the same source as a window's other link
+  TCountingLink other_link(source_);
+  ds_.Next();
+  for (int round = 0; round < 5; ++round) QCoreApplication::processEvents();
+  ASSERT_EQ(grids[1]->model.rowCount(), 3);
+  ASSERT_EQ(grids[1]->model.CellText(2, 0), QString::fromUtf8("Трансфер"));
+
+  records_read = 0;
+  other_link.changes = 0;
+  for (int round = 0; round < 20; ++round) QCoreApplication::processEvents();
+  EXPECT_EQ(records_read, 0);
+  EXPECT_EQ(other_link.changes, 0);
+  for (const auto& grid : grids) EXPECT_FALSE(grid->model.SyncPending());
+  EXPECT_FALSE(model_.SyncPending());
+
+  // A change still reaches every grid, once.
+  ds_.Edit();
+  ds_.FieldByName("ROW_NAME").SetAsString("x");
+  ds_.Post();
+  for (int round = 0; round < 5; ++round) QCoreApplication::processEvents();
+  for (const auto& grid : grids) {
+    EXPECT_EQ(grid->model.CellText(1, 0), "x");
+    EXPECT_EQ(grid->model.CurrentRow(), 1);
+  }
+  EXPECT_EQ(Text(1, 1), "x");
+  records_read = 0;
+  for (int round = 0; round < 20; ++round) QCoreApplication::processEvents();
+  EXPECT_EQ(records_read, 0);
+  EXPECT_TRUE(errors_.empty());
 }
 
 TEST_F(GridModelTest, ADestroyedDataSetLeavesTheModelEmpty) {
