@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -1014,24 +1015,40 @@ void TFormMain::RestoreLayout() {
   if (!theme.isEmpty()) ChooseTheme(theme);
 }
 
+int TFormMain::RowsPaneWidth() const {
+  // The row grid with every column it shows, its sums among them, beside
+  // the row indicator and a vertical scroll bar.
+  int width = 2 * rows_grid_->frameWidth() + rows_grid_->verticalHeader()->sizeHint().width() +
+              rows_grid_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, rows_grid_);
+  for (int column = 0; column < rows_grid_->ColumnCount(); ++column) {
+    if (!rows_grid_->isColumnHidden(column)) width += rows_grid_->columnWidth(column);
+  }
+  return width;
+}
+
 void TFormMain::ApplyStoredPanes() {
   if (!panes_pending_ || !isVisible()) return;
-  // Without a stored size a pane takes its share of the window.
+  // Without a stored size the row panel has room for all of the row grid,
+  // and the other panes take their share of the window.
   struct TPane {
     QSplitter* splitter;
     int stored;
-    int default_percent;
+    int default_size;
   };
-  const TPane panes[] = {{vertical_splitter_, stored_panes_[0], 45},
-                         {rows_splitter_, stored_panes_[1], 50},
-                         {values_splitter_, stored_panes_[2], 40}};
-  for (const auto& [splitter, stored_size, default_percent] : panes) {
+  const int height = vertical_splitter_->sizes().value(0) + vertical_splitter_->sizes().value(1);
+  const int values_width = values_splitter_->sizes().value(0) + values_splitter_->sizes().value(1);
+  const TPane panes[] = {{vertical_splitter_, stored_panes_[0], height * 45 / 100},
+                         {rows_splitter_, stored_panes_[1], RowsPaneWidth()},
+                         {values_splitter_, stored_panes_[2], values_width * 40 / 100}};
+  for (std::size_t pane = 0; pane < std::size(panes); ++pane) {
+    const auto& [splitter, stored_size, default_size] = panes[pane];
     const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
-    const int stored = stored_size > 0 ? stored_size : total * default_percent / 100;
+    const int wanted = stored_size > 0 ? stored_size : default_size;
     const int minimum = MinimumPaneSize(*splitter);
     // Sizes stored by an older version may leave a pane too small to use.
-    const int first = std::clamp(stored, minimum, std::max(minimum, total - minimum));
+    const int first = std::clamp(wanted, minimum, std::max(minimum, total - minimum));
     splitter->setSizes({first, std::max(minimum, total - first)});
+    applied_panes_[pane] = splitter->sizes().value(0);
   }
   // A window restored maximised may show at its normal size first; the
   // panes are set again when it has grown.
@@ -1047,9 +1064,25 @@ void TFormMain::StoreLayout() {
   settings.WriteInteger(prefix + "Width", placement.width());
   settings.WriteInteger(prefix + "Height", placement.height());
   settings.WriteBoolean(prefix + "Maximized", isMaximized());
-  settings.WriteInteger(prefix + "PanelRows.Height", vertical_splitter_->sizes().value(0));
-  settings.WriteInteger(prefix + "Panel2.Width", rows_splitter_->sizes().value(0));
-  settings.WriteInteger(prefix + "PanelParagrafiData.Width", values_splitter_->sizes().value(0));
+  // A pane keeps the size the person gave it. One that this window cut to
+  // fit (shown at a smaller size than it was stored from, or closed before
+  // it reached it, as when only a report was shown) keeps its stored size;
+  // a pane the window never set keeps whatever is stored.
+  const std::pair<const char*, QSplitter*> panes[] = {{"PanelRows.Height", vertical_splitter_},
+                                                      {"Panel2.Width", rows_splitter_},
+                                                      {"PanelParagrafiData.Width", values_splitter_}};
+  for (std::size_t pane = 0; pane < std::size(panes); ++pane) {
+    const auto& [key, splitter] = panes[pane];
+    const int current = splitter->sizes().value(0);
+    const int stored = stored_panes_[pane];
+    int size = current;
+    if (applied_panes_[pane] < 0) {
+      size = stored;
+    } else if (current == applied_panes_[pane] && stored > current) {
+      size = stored;
+    }
+    if (size > 0) settings.WriteInteger(prefix + key, size);
+  }
   if (!theme_.isEmpty()) settings.WriteString(prefix + "TBXSwitcher.Theme", theme_.toStdString());
 }
 
@@ -1057,6 +1090,9 @@ void TFormMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shown_once_) return;
   shown_once_ = true;
+  // The panes are set now, while the window has its restored size: a
+  // window that closes at once stores what it showed.
+  ApplyStoredPanes();
   if (module_.CloseWhenShown()) QTimer::singleShot(0, this, &QWidget::close);
   QTimer::singleShot(0, this, [this] { ApplyStoredPanes(); });
   // The profile toolbar shows its pictures only.

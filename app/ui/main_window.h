@@ -19,7 +19,11 @@
 // widths of Panel2 and PanelParagrafiData) keeps its size when the window
 // is resized, and is set from the user settings once the window shows in
 // the state it was stored in (maximised or not); no pane gets smaller than
-// a usable minimum, and none can be dragged shut.
+// a usable minimum, and none can be dragged shut. Without a stored size
+// Panel2 is as wide as the row grid with all its columns (the window
+// permitting). Closing stores a pane's size only as the person left it: a
+// size the window forced on it (too small for the stored one, or closed
+// before its panes were set) leaves the stored size as it was.
 //
 // Show and close: when first shown, a window whose start-up failed to open
 // the database, or that showed a report named on the command line, closes
@@ -101,6 +105,7 @@ class TFormMain : public QMainWindow {
   void ChooseTheme(const QString& theme);
 
   void RestoreLayout();
+  int RowsPaneWidth() const;
   void ApplyStoredPanes();
   void StoreLayout();
 
@@ -130,6 +135,7 @@ class TFormMain : public QMainWindow {
   std::vector<QAction*> row_steps_;           // first, prior, next, last of the rows
   QString theme_;                             // TBXSwitcher.Theme
   std::array<int, 3> stored_panes_{};         // PanelRows.Height, Panel2.Width, PanelParagrafiData.Width
+  std::array<int, 3> applied_panes_{-1, -1, -1};  // the sizes ApplyStoredPanes last set, -1 none
   bool stored_maximized_ = false;             // the window closed maximised
   bool panes_pending_ = false;                // the stored panes wait for the window's stored state
 };
