@@ -1,6 +1,7 @@
 // The program: the Qt application (with Qt's own texts in Bulgarian), the
 // UI port, the main module and the main window; start-up runs before the
-// message loop. SIGTERM and SIGINT close the window as its close button does.
+// message loop. SIGTERM and SIGINT close the window as its close button does,
+// and during start-up end it with its dialogs.
 //
 // "mirol --ensure-default-database" does the installer's part instead: it
 // makes the default database and names it in the user's settings store when
@@ -57,6 +58,9 @@ int main(int argc, char* argv[]) {
   TQtUiPort port;
   TMainModule module(port, settings, TConfiguration::Read(store));
   TFormMain window(module, port);
+  // The two signals end the program from the start: during start-up they
+  // close its dialogs and the window closes instead of showing.
+  TQuitWatcher* quit_watcher = CloseOnQuitSignals(window);
   try {
     RunStartup(module, params, store, [&](const std::string& path) {
       TQtReportPort report_port(port, &window);
@@ -65,11 +69,13 @@ int main(int argc, char* argv[]) {
   } catch (const std::exception& error) {
     ShowException(port, error);
   }
-  // From here the two signals close the window as its close button does.
-  // Not before start-up: the database client installs handlers of its own
-  // when it attaches, which shut the connection down on these signals, and
-  // ours must replace them.
-  CloseOnQuitSignals(window);
+  // The database client installed handlers of its own when it attached,
+  // which only shut its connection down on these signals.
+  quit_watcher->Reclaim();
+  quit_watcher->EndStartUp();
+  // Closing runs the window's close handling (pending work committed, the
+  // settings stored); a close it refuses keeps the program running.
+  if (quit_watcher->QuitRequested() && window.close()) return 0;
   window.Refresh();
   window.show();
   return application.exec();

@@ -13,6 +13,7 @@
 #include "app/period.h"
 #include "app/period_dialog.h"
 #include "app/ui/data_grid.h"
+#include "app/ui/quit_signals.h"
 #include "platform/firebird/fb_dataset.h"
 
 namespace {
@@ -94,13 +95,27 @@ void TPeriodDialogWidget::AddPeriod() {
   Guarded([this] { dialog_.AddPeriod(); });
 }
 
+bool TPeriodDialogWidget::MayClose() {
+  if (!QuitRequested()) return dialog_.RequestClose();
+  // The program is ending: the dialog goes, without a period if there is
+  // none, and a period half typed in is dropped as by "Отказ".
+  if (!dialog_.CanClose()) {
+    try {
+      dialog_.Periods().Cancel();
+    } catch (const std::exception&) {
+      // Nothing of the half-typed period is kept either way.
+    }
+  }
+  return true;
+}
+
 void TPeriodDialogWidget::done(int result) {
-  if (!dialog_.RequestClose()) return;
+  if (!MayClose()) return;
   QDialog::done(result);
 }
 
 void TPeriodDialogWidget::closeEvent(QCloseEvent* event) {
-  if (!dialog_.RequestClose()) {
+  if (!MayClose()) {
     event->ignore();
     return;
   }

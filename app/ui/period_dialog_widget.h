@@ -3,7 +3,8 @@
 // and "Избор" at the right, the button "Добавяне на период" and the grid of
 // periods (type and year with their choice lists, remark). It has no close
 // button in its frame and refuses every way of closing while the
-// application object says so.
+// application object says so, unless the program is ending on a quit
+// signal (app/ui/quit_signals.h).
 #ifndef MIROL_APP_UI_PERIOD_DIALOG_WIDGET_H
 #define MIROL_APP_UI_PERIOD_DIALOG_WIDGET_H
 
@@ -34,6 +35,8 @@ class TPeriodDialogWidget : public QDialog {
 
  private:
   QToolBar* CreateToolbar();
+  // Whether the dialog may close now (saying why not when it must stay).
+  bool MayClose();
   // Runs a command: a silent refusal stays silent, a failure is shown.
   void Guarded(const std::function<void()>& action);
 

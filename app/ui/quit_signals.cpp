@@ -28,17 +28,7 @@ void OnQuitSignal(int) {
 // will not close stops the attempt after this many.
 constexpr int kMaxModalCloses = 20;
 
-void CloseForSignal(QWidget& window, int attempt) {
-  QWidget* modal = QApplication::activeModalWidget();
-  if (modal != nullptr && modal != &window) {
-    if (attempt >= kMaxModalCloses) return;
-    modal->close();
-    // The dialog's own event loop returns first; then the next step.
-    QTimer::singleShot(0, &window, [&window, attempt] { CloseForSignal(window, attempt + 1); });
-    return;
-  }
-  if (window.close()) QCoreApplication::quit();
-}
+TQuitSignals* g_live_signals = nullptr;  // the one TQuitSignals of the process
 
 }  // namespace
 
@@ -48,15 +38,12 @@ TQuitSignals::TQuitSignals(QObject* parent) : QObject(parent) {
   ::fcntl(g_signal_sockets[0], F_SETFL, O_NONBLOCK);
   notifier_ = new QSocketNotifier(g_signal_sockets[0], QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, &TQuitSignals::Drain);
-  struct sigaction action {};
-  action.sa_handler = &OnQuitSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, &previous_term_);
-  sigaction(SIGINT, &action, &previous_int_);
+  Install(&previous_term_, &previous_int_);
+  g_live_signals = this;
 }
 
 TQuitSignals::~TQuitSignals() {
+  if (g_live_signals == this) g_live_signals = nullptr;
   if (notifier_ == nullptr) return;
   sigaction(SIGTERM, &previous_term_, nullptr);
   sigaction(SIGINT, &previous_int_, nullptr);
@@ -67,15 +54,72 @@ TQuitSignals::~TQuitSignals() {
   }
 }
 
+void TQuitSignals::Install(struct sigaction* previous_term, struct sigaction* previous_int) {
+  struct sigaction action {};
+  action.sa_handler = &OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, previous_term);
+  sigaction(SIGINT, &action, previous_int);
+}
+
+void TQuitSignals::Reclaim() {
+  if (notifier_ != nullptr) Install(nullptr, nullptr);
+}
+
 void TQuitSignals::Drain() {
   char bytes[64];
   while (::read(g_signal_sockets[0], bytes, sizeof bytes) > 0) {
   }
+  requested_ = true;
   emit Received();
 }
 
-void CloseOnQuitSignals(QWidget& window) {
-  auto* quit_signals = new TQuitSignals(&window);
-  QObject::connect(quit_signals, &TQuitSignals::Received, &window,
-                   [&window] { CloseForSignal(window, 0); });
+TQuitWatcher::TQuitWatcher(QWidget& window)
+    : QObject(&window), window_(window), signals_(new TQuitSignals(this)) {
+  connect(signals_, &TQuitSignals::Received, this, [this] {
+    if (!window_.isVisible() && !closing_dialogs_) {
+      // Start-up is running (the window shows after it): no dialog of it
+      // may wait for an answer now.
+      closing_dialogs_ = true;
+      QCoreApplication::instance()->installEventFilter(this);
+    }
+    Quit(0);
+  });
 }
+
+void TQuitWatcher::EndStartUp() {
+  closing_dialogs_ = false;
+  QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool TQuitWatcher::eventFilter(QObject* watched, QEvent* event) {
+  if (closing_dialogs_ && event->type() == QEvent::Show && watched->isWidgetType()) {
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget == &window_) {
+      EndStartUp();
+    } else if (widget->isWindow() && widget->isModal()) {
+      // Closed from its own event loop, once it runs.
+      QTimer::singleShot(0, widget, [widget] { widget->close(); });
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void TQuitWatcher::Quit(int attempt) {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal != nullptr && modal != &window_) {
+    if (attempt >= kMaxModalCloses) return;
+    modal->close();
+    // The dialog's own event loop returns first; then the next step.
+    QTimer::singleShot(0, this, [this, attempt] { Quit(attempt + 1); });
+    return;
+  }
+  // During start-up the caller closes the window once start-up is over.
+  if (!window_.isVisible()) return;
+  if (window_.close()) QCoreApplication::quit();
+}
+
+TQuitWatcher* CloseOnQuitSignals(QWidget& window) { return new TQuitWatcher(window); }
+
+bool QuitRequested() { return g_live_signals != nullptr && g_live_signals->Requested(); }

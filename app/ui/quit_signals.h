@@ -9,11 +9,16 @@
 // that refuses to close (a pending line that cannot be posted says why)
 // stays open, as after its close button.
 //
+// A signal during start-up, before the window shows, closes the modal
+// dialog that is open (a message, the period dialog) and every one that
+// opens until start-up ends; the caller then closes the window without
+// showing it (QuitRequested).
+//
 // One TQuitSignals at a time per process: it owns the process's handlers of
-// the two signals while it lives and puts the previous ones back after. It
-// replaces handlers that others installed before it (the database client's
-// shut its connection down on these signals), so it is made after the
-// database is attached.
+// the two signals while it lives and puts the previous ones back after. The
+// database client installs handlers of its own when it attaches (they shut
+// its connection down on these signals): Reclaim, after the attach, puts
+// ours back in front.
 #ifndef MIROL_APP_UI_QUIT_SIGNALS_H
 #define MIROL_APP_UI_QUIT_SIGNALS_H
 
@@ -34,12 +39,20 @@ class TQuitSignals : public QObject {
   TQuitSignals(const TQuitSignals&) = delete;
   TQuitSignals& operator=(const TQuitSignals&) = delete;
 
+  //! Installs the handlers again, over any installed since.
+  void Reclaim();
+  //! Whether SIGTERM or SIGINT arrived while this object lived.
+  bool Requested() const { return requested_; }
+
  signals:
   //! SIGTERM or SIGINT arrived (once per burst of signals).
   void Received();
 
  private:
+  void Install(struct sigaction* previous_term, struct sigaction* previous_int);
   void Drain();
+
+  bool requested_ = false;
 
   QSocketNotifier* notifier_ = nullptr;  // child of this object
   struct sigaction previous_term_ {};
@@ -47,7 +60,35 @@ class TQuitSignals : public QObject {
 };
 
 // Closes `window` on SIGTERM and SIGINT and then ends the event loop. The
-// watcher is the window's child.
-void CloseOnQuitSignals(QWidget& window);
+// watcher is the window's child. Made before start-up, with EndStartUp
+// called once start-up has ended: a signal that arrives while the window is
+// not shown yet closes every modal dialog until then.
+class TQuitWatcher : public QObject {
+ public:
+  explicit TQuitWatcher(QWidget& window);
+
+  //! See TQuitSignals::Reclaim.
+  void Reclaim() { signals_->Reclaim(); }
+  //! A quit signal arrived.
+  bool QuitRequested() const { return signals_->Requested(); }
+  //! Start-up is over: dialogs stay open again until answered. (Showing
+  //! the window ends it too.)
+  void EndStartUp();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Quit(int attempt);
+
+  QWidget& window_;
+  TQuitSignals* signals_;          // child of this object
+  bool closing_dialogs_ = false;   // a signal came during start-up
+};
+
+TQuitWatcher* CloseOnQuitSignals(QWidget& window);
+
+// Whether the live watcher has had a quit signal (false without one).
+bool QuitRequested();
 
 #endif  // MIROL_APP_UI_QUIT_SIGNALS_H

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include <csignal>
@@ -138,8 +139,10 @@ TEST_F(MainWindowTest, AWindowWithoutADatabaseSaysSoInItsStatusBarAndClosesClean
   EXPECT_EQ(window.findChild<QLabel*>("PeriodLabel")->text(), QString::fromUtf8("Период:  - "));
   EXPECT_EQ(window.findChild<QTabBar*>("TabBar")->count(), 0);
   EXPECT_TRUE(window.close());
-  // The window's layout went to the settings file.
-  EXPECT_TRUE(TUserSettings(Path("Mirol.xml")).ValueExists("FormMain\\PanelRows.Height"));
+  // The window's placement went to the settings file; its panes, never
+  // shown, were given no size to store.
+  EXPECT_TRUE(TUserSettings(Path("Mirol.xml")).ValueExists("FormMain\\Width"));
+  EXPECT_FALSE(TUserSettings(Path("Mirol.xml")).ValueExists("FormMain\\PanelRows.Height"));
 }
 
 // Without a database the grids showed raw field names: they show their
@@ -334,6 +337,94 @@ TEST_F(MainWindowTest, StoredPanesAreKeptToAUsableSize) {
   window.close();
 }
 
+// The row grid sat in a narrow pane: its sums were out of sight until the
+// person widened it.
+TEST_F(MainWindowTest, WithoutAStoredSizeTheRowPanelShowsEveryColumnOfTheRowGrid) {
+  TPeriodChoosingPort port;
+  TUserSettings settings(Path("Mirol.xml"));
+  TMainModule module(port, settings, {});
+  TFormMain window(module, port);
+  ASSERT_EQ(RunStartup(module, {}, Store()), TStartupOutcome::kReady);
+  window.Refresh();
+  window.resize(1280, 900);
+  window.show();
+  Settle();
+  auto* grid = window.findChild<TDBGridEh*>("DBGridRows");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->ColumnCount(), 7);
+  for (int column = 0; column < grid->ColumnCount(); ++column) {
+    SCOPED_TRACE(grid->Column(column).FieldName());
+    EXPECT_GE(grid->columnViewportPosition(column), 0);
+    EXPECT_LE(grid->columnViewportPosition(column) + grid->columnWidth(column), grid->viewport()->width());
+  }
+  // The tab control beside it keeps a usable width.
+  EXPECT_GE(StoredSplitters(window)[1]->sizes().value(1), 200);
+  window.close();
+}
+
+// Showing a report shrank the row panel to the window's size at that moment
+// and stored it: after a few starts only the number and name showed.
+TEST_F(MainWindowTest, APaneSizeTheWindowForcedIsNotStored) {
+  const std::vector<int> stored = {500, 1100, 700};
+  const auto store_layout = [&] {
+    std::filesystem::remove(Path("Mirol.xml"));
+    TUserSettings settings(Path("Mirol.xml"));
+    settings.WriteInteger("FormMain\\Width", 1600);
+    settings.WriteInteger("FormMain\\Height", 1000);
+    settings.WriteInteger("FormMain\\PanelRows.Height", stored[0]);
+    settings.WriteInteger("FormMain\\Panel2.Width", stored[1]);
+    settings.WriteInteger("FormMain\\PanelParagrafiData.Width", stored[2]);
+    settings.Flush();
+  };
+  const auto stored_now = [&] {
+    TUserSettings settings(Path("Mirol.xml"));
+    return std::vector<int>{settings.ReadInteger("FormMain\\PanelRows.Height", 0),
+                            settings.ReadInteger("FormMain\\Panel2.Width", 0),
+                            settings.ReadInteger("FormMain\\PanelParagrafiData.Width", 0)};
+  };
+  std::ofstream(Path("report.mrf"), std::ios::binary) << "report";
+  struct Case {
+    const char* name;
+    std::vector<std::string> params;
+  };
+  const Case cases[] = {{"shown smaller than stored", {}}, {"closed when a report was shown", {Path("report.mrf")}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store_layout();
+    TPeriodChoosingPort port;
+    TUserSettings settings(Path("Mirol.xml"));
+    TMainModule module(port, settings, {});
+    TFormMain window(module, port);
+    RunStartup(module, c.params, Store());
+    window.Refresh();
+    window.resize(900, 640);
+    window.show();
+    for (int round = 0; round < 100 && window.isVisible(); ++round) QCoreApplication::processEvents();
+    if (window.isVisible()) {
+      EXPECT_LT(FirstPanes(window)[1], stored[1]);  // the window cut the pane to fit
+      ASSERT_TRUE(window.close());
+    }
+    EXPECT_EQ(stored_now(), stored);
+  }
+  // A pane the person changes is stored as they left it.
+  store_layout();
+  TPeriodChoosingPort port;
+  port.year = 2025;
+  TUserSettings settings(Path("Mirol.xml"));
+  TMainModule module(port, settings, {});
+  TFormMain window(module, port);
+  RunStartup(module, {}, Store());
+  window.Refresh();
+  window.resize(900, 640);
+  window.show();
+  Settle();
+  QSplitter* rows = StoredSplitters(window)[1];
+  const int total = rows->sizes().value(0) + rows->sizes().value(1);
+  rows->setSizes({300, total - 300});
+  ASSERT_TRUE(window.close());
+  EXPECT_EQ(stored_now(), (std::vector<int>{stored[0], 300, stored[2]}));
+}
+
 // SIGTERM and SIGINT were ignored: the session's end, kill or Ctrl+C left
 // the program running, or ended it without storing anything.
 TEST_F(MainWindowTest, AQuitSignalClosesTheWindowCommitsStoresTheSettingsAndEnds) {
@@ -381,6 +472,41 @@ TEST_F(MainWindowTest, AQuitSignalClosesTheWindowCommitsStoresTheSettingsAndEnds
   struct sigaction current {};
   sigaction(SIGTERM, nullptr, &current);
   EXPECT_EQ(current.sa_handler, before.sa_handler);
+}
+
+// A quit signal while the period dialog or a start-up message was open was
+// ignored: the dialog refused to close without a period, and the window
+// was shown afterwards all the same.
+TEST_F(MainWindowTest, AQuitSignalDuringStartUpClosesItsDialogsAndTheWindowCloses) {
+  struct Case {
+    const char* name;
+    bool database;  // named in the settings: the period dialog; else the missing-database box
+    TStartupOutcome outcome;
+  };
+  const Case cases[] = {{"period dialog", true, TStartupOutcome::kReady},
+                        {"message box", false, TStartupOutcome::kNoDatabase}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(Path("Mirol.xml"));
+    TQtUiPort port;  // the real dialogs and boxes
+    TUserSettings settings(Path("Mirol.xml"));
+    TMainModule module(port, settings, {});
+    TFormMain window(module, port);
+    port.SetParent(&window);
+    TQuitWatcher* watcher = CloseOnQuitSignals(window);
+    // Sent from inside the first dialog's event loop.
+    QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
+    EXPECT_EQ(RunStartup(module, {}, c.database ? Store() : TSettingsStore("", "")), c.outcome);
+    watcher->Reclaim();
+    watcher->EndStartUp();
+    EXPECT_TRUE(watcher->QuitRequested());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(TUserSettings(Path("Mirol.xml")).ValueExists("FormMain\\Width"));
+    // No period was chosen, so none was added.
+    if (c.database) EXPECT_EQ(module.CurrentPeriod(), nullptr);
+  }
 }
 
 TEST_F(MainWindowTest, ThePeriodDialogCannotBeClosedWithoutAPeriod) {
