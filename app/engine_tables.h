@@ -16,8 +16,8 @@
 
 #include <memory>
 
-#include "sqlengine/sql/dataset/tessel_query.h"
-#include "sqlengine/sql/dataset/tessel_table.h"
+#include "sqlengine/sql/dataset/query.h"
+#include "sqlengine/sql/dataset/table.h"
 #include "sqlengine/sql/engine/engine.h"
 
 class TEngineTables {

@@ -4,7 +4,7 @@
 
 #include "platform/data/data_source.h"
 #include "platform/data/db_error.h"
-#include "sqlengine/sql/dataset/tessel_table.h"
+#include "sqlengine/sql/dataset/table.h"
 #include "sqlengine/sql/engine/engine.h"
 #include "sqlengine/sql/expression/expression.h"
 #include "sqlengine/sql/parser/lexer.h"

@@ -1,6 +1,6 @@
 // The query component: the application's statements with parameters bound
 // by name, preparing, the text's parameters, and what Open refuses.
-#include "sqlengine/sql/dataset/tessel_query.h"
+#include "sqlengine/sql/dataset/query.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/data/db_error.h"
-#include "sqlengine/sql/dataset/tessel_query.h"
+#include "sqlengine/sql/dataset/query.h"
 #include "sqlengine/sql/engine/database.h"
 #include "sqlengine/sql/engine/engine.h"
 #include "sqlengine/sql/engine/session.h"

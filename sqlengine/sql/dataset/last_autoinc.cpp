@@ -1,10 +1,10 @@
 // LASTAUTOINC(table, column) of the expression layer answered by a table
 // component: the table is opened read-only where the expression's owner
 // works, and the column's counter is asked at each evaluation.
-#include "sqlengine/sql/dataset/tessel_last_autoinc.h"
+#include "sqlengine/sql/dataset/last_autoinc.h"
 
 #include "sqlengine/sql/expression/expr_node_system.h"
-#include "sqlengine/sql/dataset/tessel_table.h"
+#include "sqlengine/sql/dataset/table.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace {

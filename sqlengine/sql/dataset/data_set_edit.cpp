@@ -10,7 +10,7 @@
 #include "platform/data/db_error.h"
 #include "platform/io/scope_guard.h"
 #include "sqlengine/sql/dataset/dataset_errors.h"
-#include "sqlengine/sql/dataset/tessel_data_set.h"
+#include "sqlengine/sql/dataset/data_set.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "platform/data/db_error.h"
 #include "platform/io/stream.h"
-#include "sqlengine/sql/dataset/tessel_blob_stream.h"
-#include "sqlengine/sql/dataset/tessel_table.h"
+#include "sqlengine/sql/dataset/blob_stream.h"
+#include "sqlengine/sql/dataset/table.h"
 #include "tests/sqlengine/sql/dataset/support/dataset_fixture.h"
 #include "tests/sqlengine/sql/support/tessel_error.h"
 

@@ -15,7 +15,7 @@
 #include "platform/io/temp_files.h"
 #include "platform/text/codepage.h"
 #include "platform/text/native_date_time.h"
-#include "sqlengine/sql/dataset/tessel_table.h"
+#include "sqlengine/sql/dataset/table.h"
 #include "tests/sqlengine/sql/dataset/support/dataset_fixture.h"
 #include "tests/support/dbf_bytes.h"
 

@@ -1,11 +1,11 @@
 // TTesselTable: the data set over one named engine table. To its base
-// (tessel_data_set.h) it adds the table's name and database, opening the
+// (data_set.h) it adds the table's name and database, opening the
 // table through a local cursor, the conversion of field and index
 // definitions into the engine's, and the table operations: create, empty,
 // delete, rename, rename a field, add and drop foreign keys and
 // constraints, add and delete indexes, restructure, import and record copy
-// (tessel_table_import.cpp), key search, ranges and the master link
-// (tessel_table_keys.cpp).
+// (table_import.cpp), key search, ranges and the master link
+// (table_keys.cpp).
 //
 // Opening a table of "MEMORY" that does not exist creates it from FieldDefs
 // (and from persistent fields FieldDefs lacks) and opens it empty; closing
@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "platform/data/data_source.h"
-#include "sqlengine/sql/dataset/tessel_data_set.h"
+#include "sqlengine/sql/dataset/data_set.h"
 
 class TTesselLocalCursor;
 
@@ -109,14 +109,14 @@ class TTesselTable : public TTesselDataSet {
   // Re-reads the index definitions from the table when they are not up to date.
   void UpdateIndexDefs();
 
-  // ---- Import and record copy (tessel_table_import.cpp) -------------------------------------------
+  // ---- Import and record copy (table_import.cpp) -------------------------------------------
   // Replaces the table by one with `source`'s definitions and copies every
   // record into it; failures are appended to `log`, true when none was.
   bool ImportTableWithLog(TDataSet& source, std::string& log);
   bool ImportTable(TDataSet& source);
   void DoProgress(TTesselTableOperation operation, bool& abort, double progress);
 
-  // ---- Key search, ranges and the master link (tessel_table_keys.cpp) ----------------------------
+  // ---- Key search, ranges and the master link (table_keys.cpp) ----------------------------
   void SetKey();
   bool GotoKey();
   void SetRangeStart();

@@ -1,7 +1,7 @@
-#include "sqlengine/sql/dataset/tessel_blob_stream.h"
+#include "sqlengine/sql/dataset/blob_stream.h"
 
 #include "sqlengine/sql/dataset/dataset_errors.h"
-#include "sqlengine/sql/dataset/tessel_data_set.h"
+#include "sqlengine/sql/dataset/data_set.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/data/field_defs.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/sql/dataset/dataset_errors.h"
-#include "sqlengine/sql/dataset/tessel_table.h"
+#include "sqlengine/sql/dataset/table.h"
 #include "sqlengine/sql/statement/restructure_copy.h"
 #include "sqlengine/sql/statement/table_swap.h"
 

@@ -7,7 +7,7 @@
 
 #include "platform/data/db_error.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
-#include "sqlengine/sql/dataset/tessel_table.h"
+#include "sqlengine/sql/dataset/table.h"
 #include "sqlengine/sql/engine/engine.h"
 #include "sqlengine/sql/engine/local_session.h"
 #include "tests/sqlengine/sql/dataset/support/dataset_fixture.h"

@@ -6,7 +6,7 @@
 #include "platform/io/scope_guard.h"
 #include "platform/text/text_case.h"
 #include "sqlengine/sql/dataset/dataset_errors.h"
-#include "sqlengine/sql/dataset/tessel_data_set.h"
+#include "sqlengine/sql/dataset/data_set.h"
 #include "sqlengine/storage/base/exception.h"
 
 void TTesselDataSet::ActivateFilters() {

@@ -1,6 +1,6 @@
 // The query component: text, parameters, preparing and running through the
 // statement layer's processor.
-#include "sqlengine/sql/dataset/tessel_query.h"
+#include "sqlengine/sql/dataset/query.h"
 
 #include "platform/data/db_error.h"
 #include "platform/io/scope_guard.h"

@@ -7,7 +7,7 @@
 
 #include "platform/data/db_error.h"
 #include "platform/text/native_date_time.h"
-#include "sqlengine/sql/dataset/tessel_table.h"
+#include "sqlengine/sql/dataset/table.h"
 #include "tests/sqlengine/sql/dataset/support/dataset_fixture.h"
 #include "tests/sqlengine/sql/support/tessel_error.h"
 

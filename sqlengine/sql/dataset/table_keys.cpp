@@ -13,7 +13,7 @@
 #include "platform/data/db_error.h"
 #include "platform/io/scope_guard.h"
 #include "sqlengine/sql/dataset/dataset_errors.h"
-#include "sqlengine/sql/dataset/tessel_table.h"
+#include "sqlengine/sql/dataset/table.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace {

@@ -39,7 +39,7 @@
 
 #include "platform/data/data_source.h"
 #include "platform/data/params.h"
-#include "sqlengine/sql/dataset/tessel_data_set.h"
+#include "sqlengine/sql/dataset/data_set.h"
 
 class TTesselLocalSQLProcessor;
 class TTesselQueryDataLink;

@@ -1,6 +1,6 @@
 // TTesselDataSet: the framework's data set (platform/data/dataset.h) laid
 // over one engine cursor. It is the common base of the table component
-// (tessel_table.h) and of the query component: it supplies navigation,
+// (table.h) and of the query component: it supplies navigation,
 // bookmarks, record numbers and counts, field values in the framework's
 // native forms, editing with the database component's record events,
 // filters and searches through the cursor, and BLOB streams. The SQL layer

@@ -1,8 +1,8 @@
 // TTesselTable: properties, opening through a local cursor, definitions,
 // and the table and index operations. Import and record copy are in
-// tessel_table_import.cpp, key search, ranges and the master link in
-// tessel_table_keys.cpp, the restructure in tessel_table_restructure.cpp.
-#include "sqlengine/sql/dataset/tessel_table.h"
+// table_import.cpp, key search, ranges and the master link in
+// table_keys.cpp, the restructure in table_restructure.cpp.
+#include "sqlengine/sql/dataset/table.h"
 
 #include "platform/data/db_error.h"
 #include "platform/io/scope_guard.h"

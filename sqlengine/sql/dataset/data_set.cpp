@@ -1,8 +1,8 @@
 // TTesselDataSet: opening and closing, field definitions, navigation,
 // bookmarks, record numbers, field access and engine values. Editing is in
-// tessel_data_set_edit.cpp, filters and searches in
-// tessel_data_set_filter.cpp, BLOBs in tessel_blob_stream.cpp.
-#include "sqlengine/sql/dataset/tessel_data_set.h"
+// data_set_edit.cpp, filters and searches in
+// data_set_filter.cpp, BLOBs in blob_stream.cpp.
+#include "sqlengine/sql/dataset/data_set.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +13,8 @@
 #include "platform/text/native_date_time.h"
 #include "platform/text/text_case.h"
 #include "sqlengine/sql/dataset/dataset_errors.h"
-#include "sqlengine/sql/dataset/tessel_blob_stream.h"
-#include "sqlengine/sql/dataset/tessel_last_autoinc.h"
+#include "sqlengine/sql/dataset/blob_stream.h"
+#include "sqlengine/sql/dataset/last_autoinc.h"
 #include "sqlengine/sql/engine/engine.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/value/data_types.h"

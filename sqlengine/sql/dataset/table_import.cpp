@@ -14,7 +14,7 @@
 #include "platform/data/numeric_fields.h"
 #include "platform/text/text_case.h"
 #include "sqlengine/sql/dataset/dataset_errors.h"
-#include "sqlengine/sql/dataset/tessel_table.h"
+#include "sqlengine/sql/dataset/table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/format.h"
 
