@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/read_data.h"
+#include "app/inputs/read_data.h"
 #include "dbf/dbf_table.h"
 #include "platform/firebird/fb_transaction.h"
 #include "sqlengine/sql/dataset/table.h"
