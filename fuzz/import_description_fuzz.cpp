@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/import_description.h"
-#include "app/read_data_error.h"
+#include "app/inputs/import_description.h"
+#include "app/inputs/read_data_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "app/import_description.h"
-#include "app/save_report.h"
+#include "app/inputs/import_description.h"
+#include "app/report/save_report.h"
 #include "app/util/xml_document.h"
 #include "app/util/zlib_stream.h"
 #include "dbf/dbf_file.h"

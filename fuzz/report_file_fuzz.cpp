@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/report_file_view.h"
-#include "app/save_report.h"
-#include "app/ui_port.h"
+#include "app/report/report_file_view.h"
+#include "app/report/save_report.h"
+#include "app/data/ui_port.h"
 #include "app/util/util_error.h"
 #include "app/util/xml_document.h"
 #include "app/util/xml_sign.h"

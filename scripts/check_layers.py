@@ -42,21 +42,51 @@ ALLOWED = {
 ALLOWED.update(_layered('sqlengine/storage', STORAGE, PLATFORM_BASE))
 ALLOWED.update(_layered('sqlengine/sql', SQL,
                         PLATFORM_BASE + ['sqlengine/storage/' + l for l in STORAGE]))
-ALLOWED['app'] = (PLATFORM_BASE + ['platform/workbook', 'platform/firebird', 'dbf', 'app/util'] +
-                  ['sqlengine/storage/' + l for l in STORAGE] + ['sqlengine/sql/' + l for l in SQL])
-# The windows reach the engine and the DBF reader only through app/.
-ALLOWED['app/ui'] = PLATFORM_BASE + ['platform/workbook', 'platform/firebird', 'app', 'app/util']
-ALLOWED['main'] = ALLOWED['app/ui'] + ['app/ui']
-ALLOWED['tools'] = ALLOWED['app'] + ['app']
+ENGINE = ['sqlengine/storage/' + l for l in STORAGE] + ['sqlengine/sql/' + l for l in SQL]
+
+# The application's feature folders, lowest first. Every one works on the
+# Firebird data sets and the text and file helpers below it; each row adds
+# the folders that feature calls today.
+APP_BASE = PLATFORM_BASE + ['platform/firebird', 'app/util']
+ALLOWED['app/data'] = APP_BASE + ENGINE  # the engine tables the readers fill are the module's
+# profiles/ also holds the savepoint helpers every changing action runs under.
+ALLOWED['app/profiles'] = APP_BASE + ['app/data']
+ALLOWED['app/inputs'] = APP_BASE + ['platform/workbook', 'dbf', 'app/data', 'app/profiles']
+# The reference-list editors load the chart and the paragraph list from a workbook.
+ALLOWED['app/reconcile'] = APP_BASE + ['app/data', 'app/profiles', 'app/inputs']
+ALLOWED['app/report'] = APP_BASE + ['app/data']
+# The settings dialog renumbers rows; the settings file is written and signed
+# as a report file is.
+ALLOWED['app/settings'] = APP_BASE + ['app/data', 'app/profiles', 'app/reconcile', 'app/report']
+# Start-up ends in the period dialog when no period is chosen.
+ALLOWED['app/desktop'] = APP_BASE + ['app/data', 'app/profiles']
+APP = ['app/data', 'app/profiles', 'app/inputs', 'app/reconcile', 'app/report', 'app/settings', 'app/desktop']
+
+# The windows reach the engine and the DBF reader only through app/, and no
+# folder below app/ui/ includes a window.
+UI_BASE = PLATFORM_BASE + ['platform/workbook', 'platform/firebird', 'app/util'] + APP
+ALLOWED['app/ui/common'] = UI_BASE
+ALLOWED['app/ui/grid'] = UI_BASE + ['app/ui/common']
+ALLOWED['app/ui/inputs'] = UI_BASE + ['app/ui/common', 'app/ui/grid']
+ALLOWED['app/ui/reconcile'] = UI_BASE + ['app/ui/common', 'app/ui/grid']
+ALLOWED['app/ui/report'] = UI_BASE + ['app/ui/common', 'app/ui/grid']
+# The profile-settings window runs the address scans, reading and the
+# reference-list editors through their windows.
+ALLOWED['app/ui/profiles'] = UI_BASE + ['app/ui/common', 'app/ui/grid', 'app/ui/inputs', 'app/ui/reconcile']
+UI = ['app/ui/common', 'app/ui/grid', 'app/ui/inputs', 'app/ui/reconcile', 'app/ui/report', 'app/ui/profiles',
+      'app/ui/main']
+ALLOWED['app/ui/main'] = UI_BASE + UI[:-1]
+ALLOWED['main'] = UI_BASE + UI
+ALLOWED['tools'] = PLATFORM_BASE + ['platform/workbook', 'platform/firebird', 'dbf', 'app/util'] + ENGINE + APP
 
 # Third-party headers that only some folders may call, so that a library
 # links only what it calls.
 LIBRARY_HEADERS = [
-    (re.compile(r'^Q|^qt'), ['app/ui', 'main'], 'Qt'),
+    (re.compile(r'^Q|^qt'), UI + ['main'], 'Qt'),
     (re.compile(r'^ibase\.h$'), ['platform/firebird'], 'the database client'),
     (re.compile(r'^zip\.h$'), ['platform/workbook'], 'libzip'),
-    (re.compile(r'^expat\.h$'), ['platform/workbook', 'app'], 'expat'),
-    (re.compile(r'^xlsxwriter'), ['app', 'app/ui'], 'libxlsxwriter'),
+    (re.compile(r'^expat\.h$'), ['platform/workbook', 'app/data'], 'expat'),
+    (re.compile(r'^xlsxwriter'), ['app/report'] + UI, 'libxlsxwriter'),
     (re.compile(r'^openssl/'), ['app/util'], 'OpenSSL'),
 ]
 
@@ -73,6 +103,8 @@ def folder_of(path):
         return '/'.join(parts[:3])
     if parts[0] == 'sqlengine' and len(parts) > 2:
         return '/'.join(parts[:2])
+    if parts[0] == 'app' and parts[1] == 'ui' and len(parts) > 3:
+        return '/'.join(parts[:3])
     if parts[0] == 'app' and len(parts) > 2:
         return '/'.join(parts[:2])
     if parts[0] in ('app', 'dbf', 'main', 'tools') and len(parts) > 1:

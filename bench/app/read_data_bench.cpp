@@ -16,10 +16,10 @@
 #include <filesystem>
 #include <string>
 
-#include "app/read_data.h"
+#include "app/inputs/read_data.h"
 #include "dbf/dbf_table.h"
 #include "platform/firebird/fb_transaction.h"
-#include "sqlengine/sql/dataset/tessel_table.h"
+#include "sqlengine/sql/dataset/table.h"
 #include "sqlengine/sql/engine/engine.h"
 #include "tests/app/support/started_module.h"
 #include "tests/support/dbf_bytes.h"

@@ -84,8 +84,8 @@
 
 #include "platform/data/memory_dataset.h"
 #include "platform/data/params.h"
-#include "sqlengine/sql/dataset/tessel_query.h"
-#include "sqlengine/sql/dataset/tessel_table.h"
+#include "sqlengine/sql/dataset/query.h"
+#include "sqlengine/sql/dataset/table.h"
 #include "sqlengine/sql/engine/engine.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "app/parse_amount.h"
+#include "app/data/parse_amount.h"
 #include "platform/workbook/workbook.h"
 
 namespace {

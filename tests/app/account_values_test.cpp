@@ -1,14 +1,14 @@
 // Account values derived from stored trial-balance lines: the value column,
 // the sign, rounding to whole units, accounts without a line, hand-entered
 // accounts, several lines of one account, and what is left uncommitted.
-#include "app/account_values.h"
+#include "app/inputs/account_values.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/main_module.h"
+#include "app/data/main_module.h"
 #include "tests/app/support/started_module.h"
 #include "tests/app/support/test_database.h"
 

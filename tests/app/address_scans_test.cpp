@@ -3,7 +3,7 @@
 // choice between two rows of one code, the list of the missing, the
 // refusals before the file dialog, and a failure part-way that changes
 // nothing; the trial-balance scan's accounts, columns and missing list.
-#include "app/address_scans.h"
+#include "app/inputs/address_scans.h"
 
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "app/chart_of_accounts.h"
-#include "app/main_module.h"
-#include "app/paragraph_list_load.h"
-#include "app/read_data_error.h"
+#include "app/inputs/chart_of_accounts.h"
+#include "app/data/main_module.h"
+#include "app/inputs/paragraph_list_load.h"
+#include "app/inputs/read_data_error.h"
 #include "platform/firebird/fb_transaction.h"
 #include "tests/app/support/started_module.h"
 

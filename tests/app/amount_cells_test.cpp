@@ -1,6 +1,6 @@
 // The amount of an input workbook's cell, pinned by a table of texts and
 // one of cells.
-#include "app/amount_cells.h"
+#include "app/inputs/amount_cells.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // workbooks (codes by kind, leading zeros, sub-codes, names cut to size,
 // re-loads that only rename, refusals before anything is deleted), and the
 // editors under their savepoint.
-#include "app/chart_of_accounts.h"
+#include "app/inputs/chart_of_accounts.h"
 
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "app/main_module.h"
-#include "app/new_profile.h"
-#include "app/new_profile_dialog.h"
-#include "app/paragraph_list_load.h"
-#include "app/profile_settings.h"
-#include "app/profile_settings_dialog.h"
-#include "app/read_data_error.h"
-#include "app/reference_list_dialog.h"
-#include "app/workbook_readers.h"
+#include "app/data/main_module.h"
+#include "app/profiles/new_profile.h"
+#include "app/profiles/new_profile_dialog.h"
+#include "app/inputs/paragraph_list_load.h"
+#include "app/settings/profile_settings.h"
+#include "app/settings/profile_settings_dialog.h"
+#include "app/inputs/read_data_error.h"
+#include "app/reconcile/reference_list_dialog.h"
+#include "app/inputs/workbook_readers.h"
 #include "platform/data/dataset.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_transaction.h"

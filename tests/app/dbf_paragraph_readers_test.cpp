@@ -3,7 +3,7 @@
 // letter cases than the program looks for, in code pages 866 and 1251; the
 // per-paragraph sums they store; the exports' bytes after the read; and the
 // refusals of the check phase, which delete nothing.
-#include "app/dbf_paragraph_readers.h"
+#include "app/inputs/dbf_paragraph_readers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/read_data.h"
-#include "app/ui_port.h"
+#include "app/inputs/read_data.h"
+#include "app/data/ui_port.h"
 #include "platform/firebird/fb_transaction.h"
 #include "tests/app/support/started_module.h"
 #include "tests/support/dbf_bytes.h"

@@ -3,7 +3,7 @@
 // code pages 866 and 1251, and what they leave in TBALANCE and SMETKI_DATA;
 // the export's bytes after the read; and every refusal, which changes
 // nothing. DigitsToInt by a table of cases.
-#include "app/dbf_readers.h"
+#include "app/inputs/dbf_readers.h"
 
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/read_data.h"
-#include "app/ui_port.h"
+#include "app/inputs/read_data.h"
+#include "app/data/ui_port.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/text/text_format.h"
 #include "tests/app/support/started_module.h"

@@ -3,7 +3,7 @@
 // trial-balance line, the refusal of an incomplete line, the sign of "OBKT"
 // in the row's distributed sum and rest, the amounts "Сума"/"Остатък" fill
 // in, erasing all distributions, and adding an account.
-#include "app/distributions.h"
+#include "app/reconcile/distributions.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "app/add_smetka_dialog.h"
-#include "app/blob_edit_dialog.h"
-#include "app/choose_period.h"
-#include "app/main_module.h"
-#include "app/period_dialog.h"
-#include "app/profile_settings.h"
-#include "app/profile_settings_dialog.h"
-#include "app/read_data.h"
-#include "app/reasons.h"
-#include "app/row_data.h"
+#include "app/reconcile/add_smetka_dialog.h"
+#include "app/reconcile/blob_edit_dialog.h"
+#include "app/profiles/choose_period.h"
+#include "app/data/main_module.h"
+#include "app/profiles/period_dialog.h"
+#include "app/settings/profile_settings.h"
+#include "app/settings/profile_settings_dialog.h"
+#include "app/inputs/read_data.h"
+#include "app/reconcile/reasons.h"
+#include "app/data/row_data.h"
 #include "platform/data/currency.h"
 #include "platform/data/dataset.h"
 #include "platform/firebird/fb_dataset.h"

@@ -2,17 +2,17 @@
 // and the file system's technical texts after a Bulgarian sentence that says
 // what is wrong and where, raised the way the main road raises them; the
 // system's own Bulgarian texts as they are.
-#include "app/error_text.h"
+#include "app/data/error_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 
-#include "app/main_module.h"
-#include "app/read_data_error.h"
-#include "app/save_report.h"
-#include "app/url_download.h"
+#include "app/data/main_module.h"
+#include "app/inputs/read_data_error.h"
+#include "app/report/save_report.h"
+#include "app/data/url_download.h"
 #include "app/util/xml_document.h"
 #include "platform/data/currency.h"
 #include "platform/data/db_error.h"

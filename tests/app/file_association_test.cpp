@@ -2,7 +2,7 @@
 // desktop's own tools reading them back (desktop-file-validate, xdg-mime),
 // the quoting of the program's path, the other lines of mimeapps.list, a
 // second run, and failures that show no success.
-#include "app/file_association.h"
+#include "app/desktop/file_association.h"
 
 #include <gtest/gtest.h>
 

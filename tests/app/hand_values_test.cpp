@@ -2,7 +2,7 @@
 // that cannot be edited, values entered by hand (inserted, updated, reset to
 // 0), the figures of the hand-value dialog, added accounts edited and
 // deleted, the action states, and "Всички записи" with its question.
-#include "app/hand_values.h"
+#include "app/reconcile/hand_values.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/add_smetka_dialog.h"
-#include "app/choose_period.h"
-#include "app/main_module.h"
-#include "app/period_dialog.h"
-#include "app/user_sm_value_dialog.h"
+#include "app/reconcile/add_smetka_dialog.h"
+#include "app/profiles/choose_period.h"
+#include "app/data/main_module.h"
+#include "app/profiles/period_dialog.h"
+#include "app/reconcile/user_sm_value_dialog.h"
 #include "platform/data/currency.h"
 #include "platform/data/dataset.h"
 #include "platform/firebird/fb_dataset.h"

@@ -1,13 +1,13 @@
 // The import description's text form: what a description written by the
 // wizard says comes back whole, defaults, and every text this reader does
 // not understand refused with what it did not understand.
-#include "app/import_description.h"
+#include "app/inputs/import_description.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/read_data_error.h"
+#include "app/inputs/read_data_error.h"
 
 namespace {
 

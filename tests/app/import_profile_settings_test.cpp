@@ -1,7 +1,7 @@
 // Importing a profile-settings file as a new profile: an export of another
 // database comes back whole, the same name asks first, and a file that is
 // refused or fails part-way leaves nothing behind.
-#include "app/import_profile_settings.h"
+#include "app/settings/import_profile_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/main_module.h"
-#include "app/profile_settings_file.h"
-#include "app/save_report.h"
+#include "app/data/main_module.h"
+#include "app/settings/profile_settings_file.h"
+#include "app/report/save_report.h"
 #include "app/util/util_error.h"
 #include "app/util/xml_document.h"
 #include "app/util/xml_sign.h"

@@ -2,7 +2,7 @@
 // any format read into the engine's Par and TB tables by the profile's
 // description, and what they leave in PARAGRAF_DATA, TBALANCE and
 // SMETKI_DATA; every refusal of the check phase, which deletes nothing.
-#include "app/import_readers.h"
+#include "app/inputs/import_readers.h"
 
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/import_description.h"
-#include "app/read_data.h"
-#include "app/ui_port.h"
+#include "app/inputs/import_description.h"
+#include "app/inputs/read_data.h"
+#include "app/data/ui_port.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/text/codepage.h"

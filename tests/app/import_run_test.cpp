@@ -3,7 +3,7 @@
 // text (Windows-1251, UTF-8 with and without its mark, tabs), a workbook and
 // a DBF table; the conditions; the conversions of every field type; the
 // preview; and the failures, which append nothing.
-#include "app/import_run.h"
+#include "app/inputs/import_run.h"
 
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/import_targets.h"
-#include "app/read_data_error.h"
+#include "app/data/import_targets.h"
+#include "app/inputs/read_data_error.h"
 #include "platform/data/memory_dataset.h"
 #include "platform/io/temp_files.h"
 #include "platform/text/codepage.h"

@@ -1,6 +1,6 @@
 // Choosing and opening the input paths, and keeping them per profile in the
 // user settings.
-#include "app/input_paths.h"
+#include "app/inputs/input_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/main_module.h"
-#include "app/user_settings.h"
+#include "app/data/main_module.h"
+#include "app/data/user_settings.h"
 #include "tests/app/support/started_module.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The number syntax and the amount of a text, pinned by tables.
-#include "app/parse_amount.h"
+#include "app/data/parse_amount.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The periods: first and last day by type, the period data set with its
 // calculated days and its deletion question, and the period and new-period
 // dialogs' rules, on temporary databases.
-#include "app/period_dialog.h"
+#include "app/profiles/period_dialog.h"
 
 #include <gtest/gtest.h>
 
-#include "app/main_module.h"
-#include "app/new_period_dialog.h"
-#include "app/period_data.h"
-#include "app/user_settings.h"
+#include "app/data/main_module.h"
+#include "app/profiles/new_period_dialog.h"
+#include "app/data/period_data.h"
+#include "app/data/user_settings.h"
 #include "platform/firebird/fb_database.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_transaction.h"

@@ -2,7 +2,7 @@
 // catalogue's entries in order and the chosen one is imported; failed
 // downloads end in the system's text with the progress hidden; cancelling
 // changes nothing; nothing is left in the temporary folders.
-#include "app/profile_catalogue.h"
+#include "app/settings/profile_catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/main_module.h"
-#include "app/profile_settings_file.h"
-#include "app/save_report.h"
-#include "app/url_download.h"
+#include "app/data/main_module.h"
+#include "app/settings/profile_settings_file.h"
+#include "app/report/save_report.h"
+#include "app/data/url_download.h"
 #include "app/util/util_error.h"
 #include "app/util/xml_document.h"
 #include "app/util/xml_sign.h"

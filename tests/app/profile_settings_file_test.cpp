@@ -3,7 +3,7 @@
 // save dialog and its message, the independent checker
 // tests/app/check_report_sign.py on the written file, and the loader of the
 // uncompressed file: a round trip, and failures that change nothing.
-#include "app/profile_settings_file.h"
+#include "app/settings/profile_settings_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_module.h"
+#include "app/data/main_module.h"
 #include "app/util/util_error.h"
 #include "app/util/xml_document.h"
 #include "app/util/xml_sign.h"

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/audit_fields.h"
-#include "app/error_text.h"
-#include "app/main_module.h"
-#include "app/profile_settings.h"
-#include "app/profile_settings_dialog.h"
-#include "app/read_data.h"
-#include "app/row_data.h"
+#include "app/data/audit_fields.h"
+#include "app/data/error_text.h"
+#include "app/data/main_module.h"
+#include "app/settings/profile_settings.h"
+#include "app/settings/profile_settings_dialog.h"
+#include "app/inputs/read_data.h"
+#include "app/data/row_data.h"
 #include "app/util/rtf_text.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_transaction.h"

@@ -6,13 +6,13 @@
 
 #include <ctime>
 
-#include "app/delete_profile.h"
-#include "app/main_module.h"
-#include "app/new_profile.h"
-#include "app/new_profile_dialog.h"
-#include "app/profile_data.h"
-#include "app/profile_settings.h"
-#include "app/profile_settings_dialog.h"
+#include "app/profiles/delete_profile.h"
+#include "app/data/main_module.h"
+#include "app/profiles/new_profile.h"
+#include "app/profiles/new_profile_dialog.h"
+#include "app/data/profile_data.h"
+#include "app/settings/profile_settings.h"
+#include "app/settings/profile_settings_dialog.h"
 #include "platform/text/codepage.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_transaction.h"

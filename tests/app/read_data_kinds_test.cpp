@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/import_description.h"
-#include "app/read_data.h"
+#include "app/inputs/import_description.h"
+#include "app/inputs/read_data.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "tests/app/support/started_module.h"

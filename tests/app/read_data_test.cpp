@@ -3,7 +3,7 @@
 // and ".xls" (tests/app/fixtures, made by make_read_xls.py with the same
 // cells), what they leave in PARAGRAF_DATA, TBALANCE, SMETKI_DATA and
 // RAZLIKA, the progress texts, every message, and what is committed.
-#include "app/read_data.h"
+#include "app/inputs/read_data.h"
 
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "app/data_set_helpers.h"
-#include "app/error_text.h"
-#include "app/main_module.h"
-#include "app/read_data_error.h"
-#include "app/report_document.h"
+#include "app/data/data_set_helpers.h"
+#include "app/data/error_text.h"
+#include "app/data/main_module.h"
+#include "app/inputs/read_data_error.h"
+#include "app/report/report_document.h"
 #include "app/util/xml_document.h"
-#include "app/workbook_readers.h"
+#include "app/inputs/workbook_readers.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_transaction.h"
 #include "tests/app/support/started_module.h"

@@ -2,16 +2,16 @@
 // row and period, posted when the row changes, cleared from the box's menu,
 // erased for the period with the rows' own notes, and the row's own note
 // edited in its editor.
-#include "app/reasons.h"
+#include "app/reconcile/reasons.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/blob_edit_dialog.h"
-#include "app/distributions.h"
-#include "app/main_module.h"
+#include "app/reconcile/blob_edit_dialog.h"
+#include "app/reconcile/distributions.h"
+#include "app/data/main_module.h"
 #include "platform/text/codepage.h"
 #include "platform/data/dataset.h"
 #include "platform/firebird/fb_dataset.h"

@@ -2,7 +2,7 @@
 // .xlsx read back with the workbook reader) carrying the same row values,
 // a failed write leaving nothing behind, and the reconciliation workbook of
 // Ctrl+E with its header, its rows and the desktop's program.
-#include "app/report_export.h"
+#include "app/report/report_export.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -14,9 +14,9 @@
 #include <set>
 #include <string>
 
-#include "app/main_module.h"
-#include "app/report_preview.h"
-#include "app/report_template.h"
+#include "app/data/main_module.h"
+#include "app/report/report_preview.h"
+#include "app/report/report_template.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/io/file_access.h"
 #include "platform/text/codepage.h"

@@ -3,7 +3,7 @@
 // missing or wrong sign, a zlib bomb, rows sharing a number, a second pass
 // over the rows, empty amounts; the open dialog; and a report named on the
 // command line, previewed with the organisation already filled.
-#include "app/report_file_view.h"
+#include "app/report/report_file_view.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@
 #include <memory>
 #include <string>
 
-#include "app/main_module.h"
-#include "app/report_preview.h"
-#include "app/report_template.h"
-#include "app/save_report.h"
-#include "app/startup.h"
-#include "app/user_settings.h"
+#include "app/data/main_module.h"
+#include "app/report/report_preview.h"
+#include "app/report/report_template.h"
+#include "app/report/save_report.h"
+#include "app/desktop/startup.h"
+#include "app/data/user_settings.h"
 #include "app/util/util_error.h"
 #include "app/util/xml_document.h"
 #include "app/util/xml_sign.h"

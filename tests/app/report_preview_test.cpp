@@ -2,15 +2,15 @@
 // committed workbooks: the shipped template chosen without a question, what
 // the filled document shows, the notes copied into the rows, the template
 // list's answers, a profile without rows, and a template that fails.
-#include "app/report_preview.h"
+#include "app/report/report_preview.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/main_module.h"
-#include "app/report_template.h"
-#include "app/version.h"
+#include "app/data/main_module.h"
+#include "app/report/report_template.h"
+#include "app/data/version.h"
 #include "platform/data/field.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/text/codepage.h"

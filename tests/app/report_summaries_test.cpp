@@ -2,7 +2,7 @@
 // case of its condition table, on a started module; the added and
 // hand-entered summaries are checked in the stored report of
 // save_report_test.cpp.
-#include "app/report_summaries.h"
+#include "app/report/report_summaries.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/main_module.h"
+#include "app/data/main_module.h"
 #include "tests/app/support/started_module.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // (fields, variables and their category, formats, repeats with details
 // that follow their master, escaping), the plain model the exports use,
 // and the template list with its names.
-#include "app/report_template.h"
+#include "app/report/report_template.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/report_templates.h"
+#include "app/report/report_templates.h"
 #include "platform/data/memory_dataset.h"
 #include "platform/io/temp_files.h"
 #include "platform/text/codepage.h"

@@ -4,11 +4,11 @@
 // and accounts, picking a paragraph from the list, and what the fields keep.
 #include <gtest/gtest.h>
 
-#include "app/choose_period.h"
-#include "app/data_set_helpers.h"
-#include "app/main_module.h"
-#include "app/period_dialog.h"
-#include "app/row_data.h"
+#include "app/profiles/choose_period.h"
+#include "app/data/data_set_helpers.h"
+#include "app/data/main_module.h"
+#include "app/profiles/period_dialog.h"
+#include "app/data/row_data.h"
 #include "platform/text/codepage.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_transaction.h"

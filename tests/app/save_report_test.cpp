@@ -4,7 +4,7 @@
 // file; the dialog's filter and proposed name; cancelling; a profile without
 // rows; the decimal separator of the format settings; failed writes; and the
 // independent checker tests/app/check_report_sign.py on written files.
-#include "app/save_report.h"
+#include "app/report/save_report.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_module.h"
+#include "app/data/main_module.h"
 #include "app/util/xml_document.h"
 #include "app/util/xml_sign.h"
 #include "app/util/zlib_stream.h"

@@ -3,7 +3,7 @@
 // checks that keep the copies when the folder or a table is wrong, the
 // rollback of a copy that fails part-way, and the opening balances built
 // from the copies.
-#include "app/sc_import.h"
+#include "app/inputs/sc_import.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_module.h"
+#include "app/data/main_module.h"
 #include "platform/data/dataset.h"
 #include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_transaction.h"

@@ -2,17 +2,17 @@
 // databases: where the database path comes from, each outcome with its
 // message, the order of the steps, the input kinds fixed at start, and what
 // shutdown commits and stores.
-#include "app/startup.h"
+#include "app/desktop/startup.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "app/choose_period.h"
-#include "app/main_module.h"
-#include "app/period_dialog.h"
-#include "app/user_settings.h"
+#include "app/profiles/choose_period.h"
+#include "app/data/main_module.h"
+#include "app/profiles/period_dialog.h"
+#include "app/data/user_settings.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"

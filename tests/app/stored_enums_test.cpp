@@ -1,6 +1,6 @@
 // The stored enumerations: every value's name and caption in order, and
 // reading a stored name back without regard to the letter case of ASCII.
-#include "app/stored_enums.h"
+#include "app/data/stored_enums.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/main_module.h"
-#include "app/read_data.h"
+#include "app/data/main_module.h"
+#include "app/inputs/read_data.h"
 #include "platform/firebird/fb_transaction.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/add_smetka_dialog.h"
-#include "app/blob_edit_dialog.h"
-#include "app/reference_list_dialog.h"
-#include "app/user_sm_value_dialog.h"
+#include "app/reconcile/add_smetka_dialog.h"
+#include "app/reconcile/blob_edit_dialog.h"
+#include "app/reconcile/reference_list_dialog.h"
+#include "app/reconcile/user_sm_value_dialog.h"
 
 namespace {
 

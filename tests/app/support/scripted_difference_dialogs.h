@@ -8,7 +8,7 @@
 #include <deque>
 #include <functional>
 
-#include "app/difference_dialogs.h"
+#include "app/reconcile/difference_dialogs.h"
 
 class TScriptedDifferenceDialogs : public TDifferenceDialogs {
  public:

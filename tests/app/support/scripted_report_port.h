@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/report_template.h"
-#include "app/report_templates.h"
+#include "app/report/report_template.h"
+#include "app/report/report_templates.h"
 
 class TScriptedReportPort : public TReportPort {
  public:

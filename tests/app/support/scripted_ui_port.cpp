@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/new_period_dialog.h"
-#include "app/new_profile_dialog.h"
-#include "app/period_dialog.h"
-#include "app/profile_settings_dialog.h"
+#include "app/profiles/new_period_dialog.h"
+#include "app/profiles/new_profile_dialog.h"
+#include "app/profiles/period_dialog.h"
+#include "app/settings/profile_settings_dialog.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui_port.h"
+#include "app/data/ui_port.h"
 
 struct TShownMessage {
   TMessageKind kind;

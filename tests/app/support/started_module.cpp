@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "app/period_dialog.h"
-#include "app/startup.h"
+#include "app/profiles/period_dialog.h"
+#include "app/desktop/startup.h"
 #include "platform/text/codepage.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"

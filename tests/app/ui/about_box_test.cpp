@@ -1,7 +1,7 @@
 // The about box offscreen: the version label, the two pages with the tabs at
 // the bottom, the maker's link, the licences of the libraries, "Затваряне",
 // and the main window's "За програмата" showing it modally.
-#include "app/ui/about_box.h"
+#include "app/ui/main/about_box.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <QTextBrowser>
 #include <QTimer>
 
-#include "app/main_module.h"
-#include "app/startup.h"
-#include "app/ui/main_window.h"
-#include "app/user_settings.h"
-#include "app/version.h"
+#include "app/data/main_module.h"
+#include "app/desktop/startup.h"
+#include "app/ui/main/main_window.h"
+#include "app/data/user_settings.h"
+#include "app/data/version.h"
 #include "platform/io/settings_store.h"
 #include "tests/app/ui/support/window_test_base.h"
 

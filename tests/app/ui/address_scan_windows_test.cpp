@@ -14,9 +14,9 @@
 #include <functional>
 #include <memory>
 
-#include "app/ui/missing_window.h"
-#include "app/ui/paragraph_choice_window.h"
-#include "app/ui/qt_address_scan_port.h"
+#include "app/ui/inputs/missing_window.h"
+#include "app/ui/inputs/paragraph_choice_window.h"
+#include "app/ui/inputs/qt_address_scan_port.h"
 
 namespace {
 

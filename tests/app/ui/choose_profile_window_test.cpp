@@ -1,7 +1,7 @@
 // The window "Избор на профил" over a catalogue's entries: titles, the
 // count in the footer, the description following the current entry, and
 // the two buttons.
-#include "app/ui/choose_profile_window.h"
+#include "app/ui/profiles/choose_profile_window.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <QAction>
 #include <QPlainTextEdit>
 
-#include "app/profile_catalogue.h"
-#include "app/ui/data_grid.h"
-#include "app/ui/qt_ui_port.h"
+#include "app/settings/profile_catalogue.h"
+#include "app/ui/grid/data_grid.h"
+#include "app/ui/main/qt_ui_port.h"
 #include "app/util/xml_document.h"
 #include "tests/app/ui/support/window_test_base.h"
 

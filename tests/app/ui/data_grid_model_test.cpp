@@ -3,7 +3,7 @@
 // (scroll events held back, position and end flags kept), inserting,
 // deleting and filtering, the edit-permission steps, storing edited text,
 // choice lists and colours.
-#include "app/ui/grid_model.h"
+#include "app/ui/grid/grid_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The typed-ahead search rules of the data grids without a widget: matching
 // by mode and case, the kept search text, the highlight position, and the
 // search options with their stored form.
-#include "app/ui/grid_search.h"
+#include "app/ui/grid/grid_search.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
-#include "app/ui/grid_storage.h"
+#include "app/ui/grid/grid_storage.h"
 #include "platform/text/text_format.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // the edit-permission hook refusing and allowing edits, the selection and
 // the data set moving together, Escape, typed-ahead search, and the layout
 // persistence.
-#include "app/ui/data_grid.h"
+#include "app/ui/grid/data_grid.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/grid_footer.h"
-#include "app/ui/grid_header.h"
-#include "app/ui/grid_persistence.h"
-#include "app/ui/grid_storage.h"
+#include "app/ui/grid/grid_footer.h"
+#include "app/ui/grid/grid_header.h"
+#include "app/ui/grid/grid_persistence.h"
+#include "app/ui/grid/grid_storage.h"
 #include "platform/text/codepage.h"
 #include "platform/data/column_filter.h"
 #include "platform/data/data_source.h"

@@ -7,9 +7,9 @@
 
 #include <QAbstractItemModelTester>
 
-#include "app/ui/grid_model.h"
+#include "app/ui/grid/grid_model.h"
 #include "platform/data/data_source.h"
-#include "sqlengine/sql/dataset/tessel_table.h"
+#include "sqlengine/sql/dataset/table.h"
 #include "sqlengine/sql/engine/engine.h"
 #include "support/grid_test_app.h"
 

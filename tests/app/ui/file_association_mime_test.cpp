@@ -4,7 +4,7 @@
 //
 // Qt reads the MIME folders once per few seconds of a process: the test
 // points the XDG variables at its home before anything in the process asks.
-#include "app/file_association.h"
+#include "app/desktop/file_association.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // mapped rows; a stored description opens in the editors and comes back
 // unchanged; one this program does not understand is said, and OK without a
 // mapped field keeps the wizard open.
-#include "app/ui/import_wizard_dialog.h"
+#include "app/ui/inputs/import_wizard_dialog.h"
 
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "app/import_run.h"
-#include "app/import_targets.h"
+#include "app/inputs/import_run.h"
+#include "app/data/import_targets.h"
 #include "platform/data/memory_dataset.h"
 #include "platform/io/temp_files.h"
 #include "platform/text/codepage.h"

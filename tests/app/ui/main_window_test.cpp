@@ -1,7 +1,7 @@
 // The main window offscreen after a start-up on a temporary database: its
 // title, menu captions and shortcuts, the status-bar period, the profile
 // tabs, and the period dialog refusing to close without a period.
-#include "app/ui/main_window.h"
+#include "app/ui/main/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +19,16 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/database_file.h"
-#include "app/database_open_failure.h"
-#include "app/main_module.h"
-#include "app/period_dialog.h"
-#include "app/startup.h"
-#include "app/ui/data_grid.h"
-#include "app/ui/period_dialog_widget.h"
-#include "app/ui/qt_ui_port.h"
-#include "app/ui/quit_signals.h"
-#include "app/user_settings.h"
+#include "app/data/database_file.h"
+#include "app/desktop/database_open_failure.h"
+#include "app/data/main_module.h"
+#include "app/profiles/period_dialog.h"
+#include "app/desktop/startup.h"
+#include "app/ui/grid/data_grid.h"
+#include "app/ui/profiles/period_dialog_widget.h"
+#include "app/ui/main/qt_ui_port.h"
+#include "app/ui/main/quit_signals.h"
+#include "app/data/user_settings.h"
 #include "platform/firebird/fb_database.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"

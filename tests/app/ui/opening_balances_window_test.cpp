@@ -1,19 +1,19 @@
 // FormOBSC offscreen: the balances' columns with their titles and the
 // footer sums, and the main window's acSC_OB showing it over the copied
 // tables (acSC_READ and acSC_OB need the database).
-#include "app/ui/opening_balances_window.h"
+#include "app/ui/inputs/opening_balances_window.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTimer>
 
-#include "app/main_module.h"
-#include "app/startup.h"
-#include "app/ui/data_grid.h"
-#include "app/ui/grid_model.h"
-#include "app/ui/main_window.h"
-#include "app/user_settings.h"
+#include "app/data/main_module.h"
+#include "app/desktop/startup.h"
+#include "app/ui/grid/data_grid.h"
+#include "app/ui/grid/grid_model.h"
+#include "app/ui/main/main_window.h"
+#include "app/data/user_settings.h"
 #include "platform/data/currency.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/io/settings_store.h"

@@ -20,14 +20,14 @@
 #include <functional>
 #include <string>
 
-#include "app/audit_fields.h"
-#include "app/main_module.h"
-#include "app/profile_settings_dialog.h"
-#include "app/startup.h"
-#include "app/ui/data_grid.h"
-#include "app/ui/main_window.h"
-#include "app/ui/profile_settings_widget.h"
-#include "app/user_settings.h"
+#include "app/data/audit_fields.h"
+#include "app/data/main_module.h"
+#include "app/settings/profile_settings_dialog.h"
+#include "app/desktop/startup.h"
+#include "app/ui/grid/data_grid.h"
+#include "app/ui/main/main_window.h"
+#include "app/ui/profiles/profile_settings_widget.h"
+#include "app/data/user_settings.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/text/codepage.h"

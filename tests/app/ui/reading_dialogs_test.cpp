@@ -12,11 +12,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/input_paths.h"
-#include "app/ui/file_dialogs.h"
-#include "app/ui/path_label.h"
-#include "app/ui/qt_translations.h"
-#include "app/ui/progress_dialog_widget.h"
+#include "app/inputs/input_paths.h"
+#include "app/ui/common/file_dialogs.h"
+#include "app/ui/main/path_label.h"
+#include "app/ui/main/qt_translations.h"
+#include "app/ui/inputs/progress_dialog_widget.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/database_file.h"
-#include "app/period_dialog.h"
+#include "app/data/database_file.h"
+#include "app/profiles/period_dialog.h"
 
 void EnsureOffscreenApplication() {
   if (QApplication::instance() != nullptr) return;

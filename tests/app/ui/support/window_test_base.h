@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/qt_ui_port.h"
+#include "app/ui/main/qt_ui_port.h"
 #include "platform/io/settings_store.h"
 #include "platform/io/temp_files.h"
 

@@ -56,7 +56,7 @@
 #include "platform/data/field.h"
 #include "platform/text/collation.h"
 #include "platform/text/text_format.h"
-#include "sqlengine/sql/dataset/tessel_query.h"
+#include "sqlengine/sql/dataset/query.h"
 #include "sqlengine/sql/engine/engine.h"
 
 namespace {

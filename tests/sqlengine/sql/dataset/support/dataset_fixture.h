@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "sqlengine/sql/dataset/tessel_table.h"
+#include "sqlengine/sql/dataset/table.h"
 
 class TDataSetTest : public ::testing::Test {
  protected:

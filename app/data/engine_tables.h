@@ -1,0 +1,48 @@
+// The engine tables and queries the input readers work in, in the engine's
+// "MEMORY" database: "dbf" and "dbfr" take a paragraph DBF export each
+// (their fields are the export's, given by every import), "Par" and "TB" the
+// rows an import description reads (their fields fixed in
+// app/import_targets.h), and two queries run the readers' SQL over them
+// (qDBF the per-paragraph lookups, qTB the trial-balance statements).
+//
+// The object keeps the engine running from construction to destruction;
+// the tables keep their rows between reads until the next import replaces
+// or empties them. Every component is closed when the object goes, before
+// the engine stops.
+//
+// Thread safety: the user-interface thread only.
+#ifndef MIROL_APP_ENGINE_TABLES_H
+#define MIROL_APP_ENGINE_TABLES_H
+
+#include <memory>
+
+#include "sqlengine/sql/dataset/query.h"
+#include "sqlengine/sql/dataset/table.h"
+#include "sqlengine/sql/engine/engine.h"
+
+class TEngineTables {
+ public:
+  TEngineTables();
+  ~TEngineTables();
+  TEngineTables(const TEngineTables&) = delete;
+  TEngineTables& operator=(const TEngineTables&) = delete;
+
+  TTesselTable& mDBF() { return dbf_; }
+  TTesselTable& mDBFr() { return dbfr_; }
+  TTesselTable& mPar() { return par_; }
+  TTesselTable& mTB() { return tb_; }
+  TTesselQuery& qDBF() { return q_dbf_; }
+  TTesselQuery& qTB() { return q_tb_; }
+
+ private:
+  // Goes last, after every component below is destroyed.
+  TTesselEngineScope engine_;
+  TTesselTable dbf_;
+  TTesselTable dbfr_;
+  TTesselTable par_;
+  TTesselTable tb_;
+  TTesselQuery q_dbf_;
+  TTesselQuery q_tb_;
+};
+
+#endif  // MIROL_APP_ENGINE_TABLES_H

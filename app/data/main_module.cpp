@@ -1,0 +1,405 @@
+// The central application object: connection, transaction, the main
+// window's data and the shutdown; see main_module.h.
+#include "app/data/main_module.h"
+
+#include <utility>
+
+#include "app/data/audit_fields.h"
+#include "app/data/data_set_helpers.h"
+#include "app/data/detail_link.h"
+#include "app/data/difference_data.h"
+#include "app/data/engine_tables.h"
+#include "app/data/period_data.h"
+#include "app/data/profile_data.h"
+#include "app/data/reference_data.h"
+#include "app/data/row_data.h"
+#include "app/data/trial_balance_queries.h"
+#include "app/data/user_settings.h"
+#include "platform/text/codepage.h"
+#include "platform/data/data_source.h"
+#include "platform/firebird/fb_database.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_stored_proc.h"
+#include "platform/firebird/fb_transaction.h"
+#include "platform/io/settings_store.h"
+
+namespace {
+
+constexpr std::string_view kConfigurationKey = "SOFTWARE\\Kelvora\\Mirol\\";
+constexpr const char* kDefaultMakerWebAddress = "https://www.kelvora.bg/";
+
+// The user-settings folder of the main window's stored values.
+constexpr std::string_view kFormStoragePath = "FormMain\\";
+
+constexpr std::size_t kDivisionShifSize = 20;
+constexpr std::size_t kDivisionNameSize = 100;
+
+std::optional<std::string> OptionalText(const TField& field) {
+  if (field.IsNull()) return std::nullopt;
+  return AnsiToUtf8(field.AsString());
+}
+
+// The settings key prefix of a profile's input paths: its name with every
+// blank replaced by "_".
+std::string InputPathKeyPrefix(const std::string& profile_name) {
+  std::string prefix = profile_name;
+  for (char& c : prefix) {
+    if (c == ' ') c = '_';
+  }
+  return std::string(kFormStoragePath) + prefix;
+}
+
+std::string Trim(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+TConfiguration TConfiguration::Read(const TSettingsStore& store) {
+  TConfiguration configuration;
+  store.ReadString(kConfigurationKey, "OrganisationCode", &configuration.organisation_code);
+  store.ReadString(kConfigurationKey, "OrganisationName", &configuration.organisation_name);
+  if (!store.ReadString(kConfigurationKey, "MakerWebAddress",
+                        &configuration.maker_web_address)) {
+    configuration.maker_web_address = kDefaultMakerWebAddress;
+  }
+  store.ReadString(kConfigurationKey, "ProfileCatalogueAddress",
+                   &configuration.profile_catalogue_address);
+  return configuration;
+}
+
+TMainModule::TMainModule(TUiPort& port, TUserSettings& settings, TConfiguration configuration)
+    : port_(port),
+      settings_(settings),
+      configuration_(std::move(configuration)),
+      database_(std::make_unique<TFbDatabase>()),
+      transaction_(std::make_unique<TFbTransaction>(*database_)),
+      sql_(std::make_unique<TFbStatement>(*transaction_)),
+      stored_proc_(std::make_unique<TFbStoredProc>(*transaction_)) {
+  TFbTransaction& transaction = *transaction_;
+  profile_data_ = std::make_unique<TProfileData>(transaction);
+  period_data_ = std::make_unique<TPeriodData>(transaction);
+  reference_data_ = std::make_unique<TReferenceData>(transaction);
+  row_data_ = std::make_unique<TRowData>(transaction);
+  trial_balance_data_ = std::make_unique<TTrialBalanceData>(transaction);
+  difference_data_ = std::make_unique<TDifferenceData>(transaction);
+
+  SetUpProfileData(*profile_data_, *this);
+  SetUpPeriodData(*period_data_, *this);
+  SetUpReferenceData(*reference_data_, *this, *profile_data_);
+  // Before the rows: following the profile, the trial balance is read again
+  // before the rows and their distributions, whose look-ups show it.
+  SetUpTrialBalanceQueries(*trial_balance_data_, *this, *profile_data_);
+  SetUpRowData(*row_data_, *this, *profile_data_, *reference_data_);
+  SetUpDifferenceData(*difference_data_, *this, *row_data_, *trial_balance_data_);
+  ConnectData();
+  // After ConnectData: it follows the profile and period the module took.
+  audit_fields_ = std::make_unique<TAuditFields>(*this);
+}
+
+TMainModule::~TMainModule() {
+  // The window that listens may be gone; the data sets still close.
+  events_ = {};
+}
+
+TEngineTables& TMainModule::EngineTables() {
+  if (!engine_tables_) engine_tables_ = std::make_unique<TEngineTables>();
+  return *engine_tables_;
+}
+
+TFbQuery& TMainModule::ibqProfile() { return profile_data_->ibqProfile(); }
+TFbDataSet& TMainModule::ibdsProfile() { return profile_data_->ibdsProfile(); }
+TDataSource& TMainModule::dsProfile() { return profile_data_->dsProfile(); }
+TFbDataSet& TMainModule::ibdsPeriod() { return period_data_->ibdsPeriod(); }
+TDataSource& TMainModule::dsPeriod() { return period_data_->dsPeriod(); }
+TFbDataSet& TMainModule::ibdsSMETKOPLAN() { return reference_data_->ibdsSMETKOPLAN(); }
+TDataSource& TMainModule::dsSMETKOPLAN() { return reference_data_->dsSMETKOPLAN(); }
+TFbDataSet& TMainModule::ibdsParagrafList() { return reference_data_->ibdsParagrafList(); }
+TDataSource& TMainModule::dsParagrafList() { return reference_data_->dsParagrafList(); }
+TFbDataSet& TMainModule::ibdsRows() { return row_data_->ibdsRows(); }
+TDataSource& TMainModule::dsRows() { return row_data_->dsRows(); }
+TFbDataSet& TMainModule::ibdsParagrafi() { return row_data_->ibdsParagrafi(); }
+TDataSource& TMainModule::dsParagrafi() { return row_data_->dsParagrafi(); }
+TFbDataSet& TMainModule::ibdsSmetki() { return row_data_->ibdsSmetki(); }
+TDataSource& TMainModule::dsSmetki() { return row_data_->dsSmetki(); }
+TFbDataSet& TMainModule::ibdsParagrafi_data() { return row_data_->ibdsParagrafi_data(); }
+TDataSource& TMainModule::dsParagrafi_data() { return row_data_->dsParagrafi_data(); }
+TFbQuery& TMainModule::ibqSmetkiList() { return row_data_->ibqSmetkiList(); }
+TDataSource& TMainModule::dsSmetkiList() { return row_data_->dsSmetkiList(); }
+TParagraphHandover& TMainModule::ParagraphHandover() { return row_data_->ParagraphHandover(); }
+TFbQuery& TMainModule::ibqTBalance() { return trial_balance_data_->ibqTBalance(); }
+TFbQuery& TMainModule::ibqTBalance_d() { return trial_balance_data_->ibqTBalance_d(); }
+TDataSource& TMainModule::dsTBalance_d() { return trial_balance_data_->dsTBalance_d(); }
+TFbQuery& TMainModule::ibqTBalance_r() { return trial_balance_data_->ibqTBalance_r(); }
+TDataSource& TMainModule::dsTBalance_r() { return trial_balance_data_->dsTBalance_r(); }
+TFbDataSet& TMainModule::ibdsRazlika() { return difference_data_->ibdsRazlika(); }
+TDataSource& TMainModule::dsRazlika() { return difference_data_->dsRazlika(); }
+TFbDataSet& TMainModule::ibdsSmetki_data() { return difference_data_->ibdsSmetki_data(); }
+TDataSource& TMainModule::dsSmetki_data() { return difference_data_->dsSmetki_data(); }
+TFbDataSet& TMainModule::ibdsOSN_Razlica() { return difference_data_->ibdsOSN_Razlica(); }
+TDataSource& TMainModule::dsOSN_Razlica() { return difference_data_->dsOSN_Razlica(); }
+
+void PickParagraph(TMainModule& module) {
+  PickParagraph(*module.row_data_, module.ibdsParagrafList());
+}
+
+std::string TMainModule::WindowTitle() const {
+  return std::string(kDesignedCaption) + " - [" + configuration_.organisation_code + "] - " +
+         configuration_.organisation_name;
+}
+
+bool TMainModule::DatabaseOpen() const { return database_->Connected(); }
+
+void TMainModule::FillDivision() {
+  division_.clear();
+  division_.push_back({CutUtf8(configuration_.organisation_code, kDivisionShifSize),
+                       CutUtf8(configuration_.organisation_name, kDivisionNameSize)});
+}
+
+void TMainModule::Notify(const std::function<void()>& event) const {
+  if (event) event();
+}
+
+void TMainModule::MakeDetail(TFbDataSet& detail, TDataSource& master) {
+  detail_links_.push_back(std::make_unique<TDetailLink>(detail, master));
+}
+
+void TMainModule::ConnectData() {
+  TFbDataSet& profile = ibdsProfile();
+  AddHandler(profile.BeforeOpen, [this](TDataSet&) {
+    TParam& key = ibdsProfile().ParamByName("PROFILE_ID");
+    if (selected_tab_ >= 0) {
+      key.SetAsLargeInt(profile_keys_[static_cast<size_t>(selected_tab_)]);
+    } else {
+      key.Clear();
+    }
+  });
+  AddHandler(profile.AfterOpen, [this](TDataSet&) {
+    RefreshCurrentProfile();
+    RestoreInputPaths();
+    Notify(events_.current_profile_changed);
+  });
+  // A deleted profile has no input paths left to store.
+  AddHandler(profile.AfterDelete, [this](TDataSet&) {
+    RefreshCurrentProfile();
+    Notify(events_.current_profile_changed);
+  });
+  AddHandler(profile.BeforeClose, [this](TDataSet&) { ProfileClosing(); });
+  AddHandler(profile.AfterClose, [this](TDataSet&) { Notify(events_.current_profile_changed); });
+
+  TFbDataSet& periods = ibdsPeriod();
+  for (TDataSetNotifyEvent* event : {&periods.AfterOpen, &periods.AfterScroll, &periods.AfterPost,
+                                     &periods.AfterDelete, &periods.AfterCancel, &periods.AfterClose}) {
+    AddHandler(*event, [this](TDataSet&) { PeriodMoved(); });
+  }
+}
+
+void TMainModule::RefreshCurrentProfile() {
+  TFbDataSet& profile = ibdsProfile();
+  if (!profile.Active() || profile.IsEmpty()) {
+    current_profile_.reset();
+    return;
+  }
+  TProfile snapshot;
+  snapshot.id = profile.FieldByName("PROFILE_ID").AsLargeInt();
+  snapshot.name = AnsiToUtf8(profile.FieldByName("PROFILE_NAME").AsString());
+  snapshot.b3_data_type = OptionalText(profile.FieldByName("B3_DATA_TYPE"));
+  snapshot.balance_data_type = OptionalText(profile.FieldByName("BALANCE_DATA_TYPE"));
+  current_profile_ = std::move(snapshot);
+}
+
+void TMainModule::ProfileClosing() {
+  StoreInputPaths();
+  current_profile_.reset();
+}
+
+void TMainModule::OpenProfileList() {
+  tabs_built_ = false;
+  profile_tabs_.clear();
+  profile_keys_.clear();
+  TFbQuery& list = ibqProfile();
+  Reopen(list);
+  const TField& name = list.FieldByName("PROFILE_NAME");
+  const TField& key = list.FieldByName("PROFILE_ID");
+  for (; !list.Eof(); list.Next()) {
+    profile_tabs_.push_back(AnsiToUtf8(name.AsString()));
+    profile_keys_.push_back(key.AsLargeInt());
+  }
+  list.Close();
+  selected_tab_ = profile_tabs_.empty() ? -1 : 0;
+  Notify(events_.profile_tabs_changed);
+  tabs_built_ = true;
+}
+
+void TMainModule::SelectTab(int index) {
+  if (index < 0 || index >= static_cast<int>(profile_tabs_.size())) return;
+  const bool opens = tabs_built_ && !deleting_ && DatabaseOpen();
+  // The profile being left keeps what was being written in it.
+  if (opens) PostPendingEdits();
+  selected_tab_ = index;
+  Notify(events_.profile_tabs_changed);
+  if (!opens) return;
+  ReopenCurrentProfile();
+  // The audit header follows the profile here once it exists.
+}
+
+void TMainModule::AddProfileTab(std::string name, std::int64_t key) {
+  profile_tabs_.push_back(std::move(name));
+  profile_keys_.push_back(key);
+  Notify(events_.profile_tabs_changed);
+}
+
+void TMainModule::SetSelectedTabCaption(std::string name) {
+  if (selected_tab_ < 0) return;
+  profile_tabs_[static_cast<size_t>(selected_tab_)] = std::move(name);
+  Notify(events_.profile_tabs_changed);
+}
+
+void TMainModule::ReopenCurrentProfile() { Reopen(ibdsProfile()); }
+
+void TMainModule::RestoreInputPaths() {
+  paragraph_path_ = kNoPathCaption;
+  balance_path_ = kNoPathCaption;
+  if (current_profile_) {
+    const std::string prefix = InputPathKeyPrefix(current_profile_->name);
+    const std::string paragraph = Trim(settings_.ReadString(prefix + "eParagrafiCaption"));
+    const std::string balance = Trim(settings_.ReadString(prefix + "eSmetkiCaption"));
+    if (!paragraph.empty()) paragraph_path_ = paragraph;
+    if (!balance.empty()) balance_path_ = balance;
+  }
+  Notify(events_.input_paths_changed);
+}
+
+void TMainModule::StoreInputPaths() {
+  if (!current_profile_) return;
+  const std::string prefix = InputPathKeyPrefix(current_profile_->name);
+  const auto stored = [](const std::string& caption) {
+    return caption != kNoPathCaption ? caption : std::string(" ");
+  };
+  settings_.WriteString(prefix + "eParagraficaption", stored(paragraph_path_));
+  settings_.WriteString(prefix + "eSmetkicaption", stored(balance_path_));
+}
+
+void TMainModule::SetParagraphInputPath(std::string path) {
+  paragraph_path_ = std::move(path);
+  Notify(events_.input_paths_changed);
+}
+
+void TMainModule::SetBalanceInputPath(std::string path) {
+  balance_path_ = std::move(path);
+  Notify(events_.input_paths_changed);
+}
+
+bool TMainModule::PeriodsOpen() const { return period_data_->ibdsPeriod().Active(); }
+
+void TMainModule::OpenPeriods() { Reopen(ibdsPeriod()); }
+
+void TMainModule::PeriodMoved() {
+  TFbDataSet& periods = ibdsPeriod();
+  if (periods.Active() && !periods.IsEmpty()) {
+    current_period_ = ReadPeriod(periods);
+  } else {
+    current_period_.reset();
+  }
+  Notify(events_.current_period_changed);
+}
+
+const TPeriod* TMainModule::CurrentPeriod() const {
+  return current_period_ ? &*current_period_ : nullptr;
+}
+
+int TMainModule::PeriodCount() {
+  return ibdsPeriod().Active() ? ibdsPeriod().RecordCount() : 0;
+}
+
+int TMainModule::CurrentPeriodIndex() {
+  if (!ibdsPeriod().Active() || ibdsPeriod().IsEmpty()) return -1;
+  const int number = ibdsPeriod().RecNo();
+  return number > 0 ? number - 1 : -1;
+}
+
+void TMainModule::SetCurrentPeriod(int index) {
+  if (index < 0 || index >= PeriodCount()) return;
+  ibdsPeriod().SetRecNo(index + 1);
+}
+
+void TMainModule::AddPeriod(int type, int year) {
+  TFbDataSet& periods = ibdsPeriod();
+  periods.Append();
+  periods.FieldByName("PERIOD_TYPE").SetAsInteger(type);
+  periods.FieldByName("PERIOD_YEAR").SetAsInteger(year);
+  periods.Post();
+}
+
+void TMainModule::ReopenPeriodData() {
+  // In the order of the period choice; the audit header joins here. The
+  // trial balance goes first, so the distributions that follow the rows
+  // look their accounts up in the new period's lines.
+  for (TFbDataSet* balance : {&ibqTBalance(), &ibqTBalance_r(), &ibqTBalance_d()}) {
+    Reopen(*balance);
+  }
+  Reopen(ibdsRows());
+  Reopen(ibdsParagrafi_data());
+}
+
+void TMainModule::ReopenRowAmounts() {
+  TFbDataSet& rows = ibdsRows();
+  std::optional<std::int64_t> row_key;
+  if (rows.Active() && !rows.IsEmpty() && !rows.FieldByName("ROW_ID").IsNull()) {
+    row_key = rows.FieldByName("ROW_ID").AsLargeInt();
+  }
+  // The trial balance first, as at a period change: the distributions that
+  // follow the rows look their accounts up in its new lines.
+  for (TFbDataSet* balance : {&ibqTBalance(), &ibqTBalance_r(), &ibqTBalance_d()}) {
+    Reopen(*balance);
+  }
+  Reopen(rows);
+  if (row_key) rows.Locate("ROW_ID", TVariant(*row_key), {});
+  Reopen(ibdsParagrafi_data());
+}
+
+void TMainModule::OpenAllDatasets() {
+  if (!transaction_->InTransaction()) transaction_->StartTransaction();
+  OpenProfileList();
+  if (!ibdsPeriod().Active()) ibdsPeriod().Open();
+  ReopenCurrentProfile();
+  ibdsSMETKOPLAN().Open();
+  ibdsParagrafList().Open();
+  ibdsRows().Open();
+  ibdsSmetki().Open();
+  ibdsParagrafi().Open();
+  // The trial balance before the distributions, whose look-ups show it.
+  for (TFbDataSet* balance : {&ibqTBalance(), &ibqTBalance_r(), &ibqTBalance_d()}) {
+    if (!balance->Active()) balance->Open();
+  }
+  if (!ibdsRazlika().Active()) ibdsRazlika().Open();
+  ibdsParagrafi_data().Open();
+  if (!ibdsOSN_Razlica().Active()) ibdsOSN_Razlica().Open();
+  if (!ibdsSmetki_data().Active()) ibdsSmetki_data().Open();
+}
+
+void TMainModule::PostPendingEdits() {
+  // The distribution, the note and a hand value typed into the account grid
+  // are posted too: they are typed in the main window like the rest. The
+  // details of the rows go first: a master's post posts its details, and a
+  // distribution or account value reads the rows again once posted, which
+  // must not happen while the rows are half-way through their own post.
+  for (TFbDataSet* dataset : {&ibdsRazlika(), &ibdsOSN_Razlica(), &ibdsSmetki_data(),
+                              &ibdsParagrafi(), &ibdsSmetki(), &ibdsRows(),
+                              &ibdsProfile(), &ibdsSMETKOPLAN()}) {
+    PostPendingEdit(*dataset);
+  }
+}
+
+void TMainModule::Shutdown() {
+  if (DatabaseOpen()) {
+    PostPendingEdits();
+    if (transaction_->InTransaction()) transaction_->CommitRetaining();
+  }
+  StoreInputPaths();
+  settings_.Flush();
+}

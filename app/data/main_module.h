@@ -1,0 +1,330 @@
+// The application's central object: what the main window was beside being a
+// window, its data module. It owns the connection, the single transaction,
+// the shared statement and procedure call, the data of the main window, the
+// user settings and the start-up state; every flow and dialog of app/ works
+// on it, and the Qt main window shows it.
+//
+// Lifetime and order (start-up, app/startup.h):
+//   created -> database located -> connection opened -> transaction started
+//   -> schema upgraded -> periods open, period chosen -> OpenAllDatasets
+//   -> running -> Shutdown (posts, commits, stores the input paths).
+// The transaction stays open from start-up to Shutdown; operations commit
+// retaining where their feature says so, and everything else stays pending
+// until the next commit, at the latest Shutdown's.
+//
+// The data sets keep the names the main window gave its components
+// (ibdsRows(), dsRows(), ...). Each feature owns its data sets in a part of
+// its own, set up in the feature's file against TDataContext
+// (app/data_context.h) without including this header: statements, fields,
+// defaults and checks (app/profile_data.h, app/period_data.h,
+// app/reference_data.h, app/trial_balance_queries.h, app/row_data.h,
+// app/difference_data.h). This object owns one of each part, forwards the
+// data sets' names to them, and adds what ties them together (the selected
+// tab's key, the current profile and period, the input paths).
+//
+// Adding a feature's data: a data set goes into its feature's part (or a
+// new part the module owns, created and set up in the constructor at its
+// place in the order), gets a forwarder here, is opened in OpenAllDatasets
+// at its place in the order, posted in PostPendingEdits when it is edited in
+// the main window, and reopened where the current profile or period changes
+// (SelectTab, ReopenPeriodData); a detail of dsProfile or dsRows follows its
+// master by itself. Its actions are flows in their own files that take this
+// object and the UI port.
+//
+// Profiles and tabs: each tab keeps the key of its profile, and ibdsProfile
+// opens the profile by that key. Rebuilding the tabs (OpenProfileList)
+// selects the first tab without opening it; selecting a tab afterwards
+// opens its profile, except while a profile is being deleted.
+//
+// Texts handed out here are UTF-8; the database keeps WIN1251, converted at
+// the statements.
+//
+// Thread safety: the user-interface thread only.
+#ifndef MIROL_APP_MAIN_MODULE_H
+#define MIROL_APP_MAIN_MODULE_H
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/data/data_context.h"
+#include "app/data/period.h"
+
+class TAuditFields;
+class TDataSource;
+class TDetailLink;
+class TDifferenceData;
+class TEngineTables;
+class TFbDataSet;
+class TFbDatabase;
+class TFbQuery;
+class TFbStatement;
+class TFbStoredProc;
+class TFbTransaction;
+class TPeriodData;
+class TProfileData;
+class TReferenceData;
+class TRowData;
+class TSettingsStore;
+class TTrialBalanceData;
+class TUiPort;
+class TUserSettings;
+struct TParagraphHandover;
+
+// Installation data, read from the settings store (the registry stand-in)
+// under "SOFTWARE\Kelvora\Mirol\".
+struct TConfiguration {
+  std::string organisation_code;   // OrganisationCode
+  std::string organisation_name;   // OrganisationName
+  std::string maker_web_address;   // MakerWebAddress: the status-bar link
+  std::string profile_catalogue_address;  // ProfileCatalogueAddress: empty when not set
+
+  static TConfiguration Read(const TSettingsStore& store);
+};
+
+// What the window redraws when it changes.
+struct TMainModuleEvents {
+  std::function<void()> profile_tabs_changed;     // the tab captions or selection
+  std::function<void()> current_profile_changed;  // opened, closed or deleted
+  std::function<void()> current_period_changed;   // the status-bar period
+  std::function<void()> input_paths_changed;      // the two "Файл: " captions
+};
+
+class TMainModule : public TDataContext {
+ public:
+  // The caption of an input path that has not been chosen.
+  static constexpr const char* kNoPathCaption = "/не е избран/";
+  // The window caption before the organisation is added to it.
+  static constexpr const char* kDesignedCaption = "МИРОЛ Равнение";
+
+  // port and settings must outlive the module.
+  TMainModule(TUiPort& port, TUserSettings& settings, TConfiguration configuration);
+  ~TMainModule() override;
+  TMainModule(const TMainModule&) = delete;
+  TMainModule& operator=(const TMainModule&) = delete;
+
+  TUiPort& Port() override { return port_; }
+  TUserSettings& Settings() { return settings_; }
+  const TConfiguration& Configuration() const { return configuration_; }
+  TMainModuleEvents& Events() { return events_; }
+
+  // "МИРОЛ Равнение - [code] - name".
+  std::string WindowTitle() const;
+
+  // The connection (ibdbMirol), its one transaction (IBTransaction), the
+  // shared statement for direct SQL (IBSQL; app/shared_statement.h runs it)
+  // and the procedure call (ibsp).
+  TFbDatabase& Database() { return *database_; }
+  TFbTransaction& Transaction() override { return *transaction_; }
+  TFbStatement& Sql() override { return *sql_; }
+  TFbStoredProc& StoredProc() { return *stored_proc_; }
+  bool DatabaseOpen() const;
+
+  // Start-up state: opening the database failed; a report named on the
+  // command line was shown. Either one makes the window close when first
+  // shown.
+  bool OpenFailed() const { return open_failed_; }
+  void SetOpenFailed(bool failed) { open_failed_ = failed; }
+  bool ReportShown() const { return report_shown_; }
+  void SetReportShown(bool shown) { report_shown_ = shown; }
+  bool CloseWhenShown() const { return open_failed_ || report_shown_; }
+
+  // mdDivName: the organisation's code and name, one record once start-up
+  // filled it; empty before.
+  struct TDivision {
+    std::string shif;  // at most 20 characters
+    std::string name;  // at most 100 characters
+  };
+  const std::vector<TDivision>& Division() const { return division_; }
+  void FillDivision();
+
+  // ---- The main window's data sets and their sources ----
+  // The profiles (app/profile_data.h).
+  TFbQuery& ibqProfile();
+  TFbDataSet& ibdsProfile();
+  TDataSource& dsProfile();
+  // The periods (app/period_data.h).
+  TFbDataSet& ibdsPeriod();
+  TDataSource& dsPeriod();
+  // The chart of accounts and the paragraph list (app/reference_data.h).
+  TFbDataSet& ibdsSMETKOPLAN();
+  TDataSource& dsSMETKOPLAN();
+  TFbDataSet& ibdsParagrafList();
+  TDataSource& dsParagrafList();
+  // The rows, their paragraphs, accounts and paragraph values, and the
+  // accounts of one row (app/row_data.h).
+  TFbDataSet& ibdsRows();
+  TDataSource& dsRows();
+  TFbDataSet& ibdsParagrafi();
+  TDataSource& dsParagrafi();
+  TFbDataSet& ibdsSmetki();
+  TDataSource& dsSmetki();
+  TFbDataSet& ibdsParagrafi_data();
+  TDataSource& dsParagrafi_data();
+  TFbQuery& ibqSmetkiList();
+  TDataSource& dsSmetkiList();
+  // The period's trial balance (app/trial_balance_queries.h).
+  TFbQuery& ibqTBalance();
+  TFbQuery& ibqTBalance_d();
+  TDataSource& dsTBalance_d();
+  TFbQuery& ibqTBalance_r();
+  TDataSource& dsTBalance_r();
+  // The current row's distributions and added accounts, account values and
+  // note (app/difference_data.h).
+  TFbDataSet& ibdsRazlika();
+  TDataSource& dsRazlika();
+  TFbDataSet& ibdsSmetki_data();
+  TDataSource& dsSmetki_data();
+  TFbDataSet& ibdsOSN_Razlica();
+  TDataSource& dsOSN_Razlica();
+  // The audit header of the current profile and period (app/audit_fields.h).
+  TAuditFields& AuditFields() { return *audit_fields_; }
+  // The engine tables and queries of the DBF and import-description readers
+  // (app/engine_tables.h); the engine starts with the first call.
+  TEngineTables& EngineTables();
+
+  // Makes `detail` follow the master's current record (app/detail_link.h);
+  // both must live as long as the module.
+  void MakeDetail(TFbDataSet& detail, TDataSource& master) override;
+
+  // ---- Profiles ----
+  // The tab captions (UTF-8), newest profile first, and the profile key
+  // each tab opens.
+  const std::vector<std::string>& ProfileTabs() const { return profile_tabs_; }
+  std::int64_t ProfileTabKey(int index) const { return profile_keys_.at(index); }
+  int SelectedTab() const { return selected_tab_; }
+  // Reads ibqProfile into the tabs and selects the first one, without
+  // opening it.
+  void OpenProfileList();
+  // Tab selected: unless the tabs are being rebuilt or a profile deleted,
+  // posts the pending edits, closes the open profile (storing its input
+  // paths) and opens the one the tab keeps. A line that refuses its post
+  // leaves the selected tab as it was.
+  void SelectTab(int index);
+  // AddProfileTab: a tab for a new profile, appended, not selected.
+  void AddProfileTab(std::string name, std::int64_t key);
+  // The caption of the selected tab (after a rename).
+  void SetSelectedTabCaption(std::string name);
+  // Set while a profile is being deleted: selecting a tab opens nothing.
+  bool Deleting() const { return deleting_; }
+  void SetDeleting(bool deleting) { deleting_ = deleting; }
+  // The open profile as read, or as RefreshCurrentProfile last took it.
+  // Its name keys the input paths stored when the profile closes, so an
+  // edit of the name counts only once it is committed.
+  const std::optional<TProfile>& CurrentProfile() const override { return current_profile_; }
+  void RefreshCurrentProfile();
+  // Closes and reopens the current profile (ibdsProfile); its details follow.
+  void ReopenCurrentProfile();
+
+  // The paragraph-list entry being taken into a paragraph (app/row_data.h).
+  TParagraphHandover& ParagraphHandover();
+
+  // ---- Periods (ibdsPeriod) ----
+  bool PeriodsOpen() const;
+  // Opens the periods, or reads them again, on the first in year order.
+  void OpenPeriods();
+  // The current period (the data set's current record), null when there is
+  // none.
+  const TPeriod* CurrentPeriod() const override;
+  int PeriodCount();
+  // 0-based position of the current period, -1 when there is none.
+  int CurrentPeriodIndex();
+  void SetCurrentPeriod(int index);
+  // Appends a period, posts it and leaves it current; not committed.
+  void AddPeriod(int type, int year);
+  // Another period was chosen: the data filtered by the period is read
+  // again, in the order of the period choice.
+  void ReopenPeriodData();
+  // The period's stored amounts changed (a read, an erase): the rows and
+  // the current row's paragraph values are read again, the current row
+  // staying current, so the grids show the formulas over the stored data.
+  void ReopenRowAmounts();
+
+  // The input paths of the current profile as the main window shows them
+  // (kNoPathCaption when none is chosen).
+  const std::string& ParagraphInputPath() const { return paragraph_path_; }
+  const std::string& BalanceInputPath() const { return balance_path_; }
+  void SetParagraphInputPath(std::string path);
+  void SetBalanceInputPath(std::string path);
+
+  // Opens the main window's data in their order; starts the transaction
+  // when it is not active.
+  void OpenAllDatasets();
+
+  // Posts the pending edit (insert or edit state) of every data set the
+  // main window edits: the distribution, the note, the account value, the
+  // rows' paragraphs and accounts, the rows, the profile and the chart, in
+  // this order (details before their masters). Reopening a master drops a
+  // detail's unposted edit, so every flow that moves the data away from
+  // what the person is writing (another profile or period, a read, a
+  // dialog that may roll back, rows read again) calls this first; a line
+  // that refuses its post stops the flow before anything changed.
+  void PostPendingEdits() override;
+
+  // The main window closes: when the database is open, pending edits are
+  // posted and committed (retaining); the current profile's input paths go
+  // to the user settings, which are written.
+  void Shutdown();
+
+ private:
+  friend void PickParagraph(TMainModule& module);
+
+  void ConnectData();
+  void ProfileClosing();
+  void PeriodMoved();
+  void RestoreInputPaths();
+  void StoreInputPaths();
+  void Notify(const std::function<void()>& event) const;
+
+  TUiPort& port_;
+  TUserSettings& settings_;
+  const TConfiguration configuration_;
+  TMainModuleEvents events_;
+
+  std::unique_ptr<TFbDatabase> database_;
+  std::unique_ptr<TFbTransaction> transaction_;
+  std::unique_ptr<TFbStatement> sql_;
+  std::unique_ptr<TFbStoredProc> stored_proc_;
+
+  bool open_failed_ = false;
+  bool report_shown_ = false;
+  std::vector<TDivision> division_;
+
+  std::vector<std::string> profile_tabs_;
+  std::vector<std::int64_t> profile_keys_;   // one per tab
+  int selected_tab_ = -1;                    // -1: no tab
+  bool tabs_built_ = false;                  // false while the tabs are rebuilt
+  bool deleting_ = false;
+  std::optional<TProfile> current_profile_;  // the open profile, if any
+
+  std::optional<TPeriod> current_period_;    // the current record of ibdsPeriod
+
+  std::string paragraph_path_ = kNoPathCaption;
+  std::string balance_path_ = kNoPathCaption;
+
+  // Listens to the profile and period data sets below, so it goes after them.
+  std::unique_ptr<TAuditFields> audit_fields_;
+
+  // The data sets by feature, masters before their details, and after
+  // everything their handlers use: members are destroyed in reverse, so
+  // every detail closes before its master and its lookups, while the state
+  // above still exists. The parts are created in this order and set up in
+  // the constructor's order.
+  std::unique_ptr<TProfileData> profile_data_;
+  std::unique_ptr<TPeriodData> period_data_;
+  std::unique_ptr<TReferenceData> reference_data_;
+  std::unique_ptr<TRowData> row_data_;
+  std::unique_ptr<TTrialBalanceData> trial_balance_data_;
+  std::unique_ptr<TDifferenceData> difference_data_;
+  std::vector<std::unique_ptr<TDetailLink>> detail_links_;  // go before the data sets
+  std::unique_ptr<TEngineTables> engine_tables_;  // made by the first reader that needs it
+};
+
+// The current record of ibdsParagrafList into the paragraph being edited or
+// inserted (PickParagraph of app/row_data.h).
+void PickParagraph(TMainModule& module);
+
+#endif  // MIROL_APP_MAIN_MODULE_H

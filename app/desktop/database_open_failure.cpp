@@ -1,0 +1,35 @@
+// The reason a database could not be opened; see database_open_failure.h.
+#include "app/desktop/database_open_failure.h"
+
+#include <unistd.h>
+
+#include "app/data/error_text.h"
+#include "platform/firebird/fb_database.h"
+#include "platform/firebird/fb_error.h"
+
+namespace {
+
+std::int64_t EngineCode(const std::exception& error) {
+  const auto* engine_error = dynamic_cast<const EFbError*>(&error);
+  return engine_error != nullptr ? engine_error->IBErrorCode() : 0;
+}
+
+std::string WithPath(const char* reason, const std::string& path) {
+  return std::string(reason) + " („" + path + "“).";
+}
+
+}  // namespace
+
+std::string DatabaseOpenFailureReason(const std::string& path, const std::exception& error) {
+  if (FbDatabaseFileInUse(path)) return WithPath(kDatabaseInUseReason, path);
+  if (::access(path.c_str(), R_OK) != 0) return WithPath(kDatabaseNotReadableReason, path);
+  const std::int64_t code = EngineCode(error);
+  // The engine looks at the file's mode itself, so a file without write
+  // permission is refused even where the system would let its owner write.
+  if (code == kFbNoPrivilege || ::access(path.c_str(), W_OK) != 0) {
+    return WithPath(kDatabaseReadOnlyReason, path);
+  }
+  // Not in use and readable: an I/O error is a page the file does not have.
+  if (code == kFbBadDatabaseFormat || code == kFbIoError) return WithPath(kNotADatabaseReason, path);
+  return kOtherOpenFailureReason + ExceptionText(error);
+}

@@ -1,0 +1,139 @@
+// The start-up steps; see startup.h.
+#include "app/desktop/startup.h"
+
+#include "app/data/data_set_helpers.h"
+#include "app/desktop/database_open_failure.h"
+#include "app/data/error_text.h"
+#include "app/data/main_module.h"
+#include "app/data/shared_statement.h"
+#include "app/profiles/period_dialog.h"
+#include "app/data/schema_upgrade.h"
+#include "app/data/ui_port.h"
+#include "platform/firebird/fb_database.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
+#include "platform/io/file_access.h"
+#include "platform/text/format_settings.h"
+#include "platform/io/settings_store.h"
+
+namespace {
+
+constexpr std::string_view kDatabaseKey = "SOFTWARE\\Kelvora\\Mirol\\";
+constexpr std::string_view kDatabaseExtension = ".mldb";
+constexpr std::string_view kReportExtension = ".mrf";
+
+constexpr std::string_view kInputKindsSql =
+    "select  B3_DATA_TYPE, BALANCE_DATA_TYPE  from PROFILE   where profile_id = :profile_id";
+constexpr std::string_view kDefaultB3KindSql =
+    "update PROFILE set B3_DATA_TYPE = 'B3' where profile_id = :profile_id";
+constexpr std::string_view kDefaultBalanceKindSql =
+    "update PROFILE set BALANCE_DATA_TYPE = 'BALANCEMAKET' where profile_id = :profile_id";
+
+void SetDateFormats() {
+  TFormatSettings& settings = FormatSettings();
+  settings.short_date_format = "dd.mm.yyyy";
+  settings.date_separator = '.';
+  settings.time_separator = ':';
+}
+
+bool IsReportFile(const std::vector<std::string>& params) {
+  return !params.empty() && FileExists(params[0]) &&
+         ExtractFileExt(params[0]) == kReportExtension;
+}
+
+void RunOnSharedStatement(TMainModule& module, std::string_view sql, std::int64_t profile_id) {
+  TFbStatement& statement = PrepareSharedSql(module, sql);
+  statement.ParamByName("profile_id").SetInteger(profile_id);
+  RunAndClose(statement);
+}
+
+// Step 12: profiles made before the input kinds existed read B3 workbooks
+// and BALANCE-MAKET trial balances.
+void FixNullInputKinds(TMainModule& module) {
+  if (!module.CurrentProfile()) return;
+  const std::int64_t profile_id = module.CurrentProfile()->id;
+  bool b3_null = false;
+  bool balance_null = false;
+  {
+    TFbStatement query(module.Transaction());
+    query.SetSQL(kInputKindsSql);
+    query.ParamByName("profile_id").SetInteger(profile_id);
+    query.ExecQuery();
+    if (!query.Eof()) {
+      b3_null = query.FieldByName("B3_DATA_TYPE").IsNull();
+      balance_null = query.FieldByName("BALANCE_DATA_TYPE").IsNull();
+    }
+    query.Close();
+  }
+  if (b3_null) RunOnSharedStatement(module, kDefaultB3KindSql, profile_id);
+  if (balance_null) RunOnSharedStatement(module, kDefaultBalanceKindSql, profile_id);
+  if (!b3_null && !balance_null) return;
+  module.Transaction().CommitRetaining();
+  module.ReopenCurrentProfile();
+}
+
+}  // namespace
+
+std::string FindDatabaseFile(const std::vector<std::string>& params, const TSettingsStore& store) {
+  if (!params.empty() && ExtractFileExt(params[0]) == kDatabaseExtension) return params[0];
+  std::string path;
+  if (store.ReadString(kDatabaseKey, "Database", &path)) return path;
+  return {};
+}
+
+TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& params,
+                           const TSettingsStore& store,
+                           const std::function<void(const std::string& path)>& show_report) {
+  SetDateFormats();
+
+  // A report file is shown from its own content: it needs no database, and
+  // the database may well be held by the program's running window (the
+  // file was double-clicked while it is open).
+  module.SetReportShown(false);
+  if (IsReportFile(params)) {
+    module.SetReportShown(true);
+    module.FillDivision();
+    if (show_report) RunGuarded(module.Port(), [&] { show_report(params[0]); });
+    return TStartupOutcome::kReportShown;
+  }
+
+  const std::string path = FindDatabaseFile(params, store);
+  if (path.empty() || !FileExists(path)) {
+    module.Port().ShowMessage(TMessageKind::kError, kDatabaseNotFoundMessage);
+    return TStartupOutcome::kNoDatabase;
+  }
+  module.Database().SetDatabaseName(path);
+  module.SetOpenFailed(false);
+  try {
+    module.Database().Open();
+  } catch (const std::exception& error) {
+    module.SetOpenFailed(true);
+    module.Port().ShowMessage(TMessageKind::kError, std::string(kDatabaseUnavailableMessage) + "\n" +
+                                                        DatabaseOpenFailureReason(path, error));
+    return TStartupOutcome::kOpenFailed;
+  }
+
+  module.Transaction().StartTransaction();
+  try {
+    TSchemaUpgrade(module.Transaction(), module.Sql()).Run();
+  } catch (...) {
+    // The failed step's uncommitted half (a table without its foreign key,
+    // say) must not be committed at shutdown: the next start would take the
+    // step as done.
+    if (module.Transaction().InTransaction()) module.Transaction().Rollback();
+    throw;
+  }
+
+  module.OpenPeriods();
+  {
+    TPeriodDialog dialog(module);
+    module.Port().ShowPeriodDialog(dialog);
+  }
+  // A period edit the dialog was closed on is the period chosen.
+  PostPendingEdit(module.ibdsPeriod());
+  module.OpenAllDatasets();
+  module.FillDivision();
+  FixNullInputKinds(module);
+  return TStartupOutcome::kReady;
+}

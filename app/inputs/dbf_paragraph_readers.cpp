@@ -1,0 +1,214 @@
+// The paragraph DBF export readers; see dbf_paragraph_readers.h.
+#include "app/inputs/dbf_paragraph_readers.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/inputs/dbf_readers.h"
+#include "app/data/engine_tables.h"
+#include "app/data/main_module.h"
+#include "app/inputs/paragraph_amounts.h"
+#include "app/data/progress_dialog.h"
+#include "app/inputs/read_data_error.h"
+#include "app/inputs/reader_common.h"
+#include "app/data/ui_port.h"
+#include "dbf/dbf_table.h"
+#include "platform/io/file_access.h"
+#include "platform/text/codepage.h"
+#include "platform/text/trim.h"
+
+namespace {
+
+// The index that keeps one paragraph's sum from being a scan of the whole
+// export: the sums look records up by their key.
+constexpr const char* kKeyIndexName = "ParagraphKey";
+
+// Where a paragraph export keeps its key, selector and amount.
+struct TParagraphExportLayout {
+  const char* file;         // in the chosen folder; null: the chosen file itself
+  const char* expenditure;  // the export of the expenditure paragraphs, or null
+  const char* key;
+  const char* selector;     // 2 expenditure, 1 other; null: which file
+  const char* value;        // null: DBF_FIELD_NAME
+};
+
+constexpr TParagraphExportLayout kFsdLayout = {kFsdParagraphFile, kFsdExpenditureFile, "par",
+                                               nullptr, nullptr};
+constexpr TParagraphExportLayout kBcomLayout = {kBcomParagraphFile, nullptr, "shif", "pgroup",
+                                                "ob_pvalue"};
+constexpr TParagraphExportLayout kFsd2Layout = {nullptr, nullptr, "P1", "A4", "IZ"};
+
+const TParagraphExportLayout& LayoutOf(TPDataType kind) {
+  if (kind == TPDataType::PFSDDBF) return kFsdLayout;
+  if (kind == TPDataType::PBcomS2001) return kBcomLayout;
+  return kFsd2Layout;
+}
+
+std::string Quoted(const std::string& text) { return "„" + text + "“"; }
+
+bool IsFieldName(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// The value field of PFSDDBF: the profile's, "ottr" when it has none.
+std::string FsdValueField(const TEngineReaderSettings& settings) {
+  if (!settings.dbf_field) return kDefaultDbfValueField;
+  const std::string_view name = TrimControls(*settings.dbf_field);
+  return name.empty() ? std::string(kDefaultDbfValueField) : std::string(name);
+}
+
+std::string ValueField(const TParagraphExportLayout& layout, const TEngineReaderSettings& settings) {
+  return layout.value != nullptr ? std::string(layout.value) : FsdValueField(settings);
+}
+
+// The folder and file name of an export as the profile's input path gives it.
+struct TExportPlace {
+  std::string folder;  // with its trailing '/'
+  std::string file;
+};
+
+std::vector<TExportPlace> ExportPlaces(const TParagraphExportLayout& layout, const std::string& path) {
+  if (layout.file == nullptr) return {{ExtractFilePath(path), ExtractFileName(path)}};
+  const std::string folder = IncludeTrailingPathDelimiter(path);
+  std::vector<TExportPlace> places = {{folder, layout.file}};
+  if (layout.expenditure != nullptr) places.push_back({folder, layout.expenditure});
+  return places;
+}
+
+bool ExportsPresent(const TParagraphExportLayout& layout, const std::string& path) {
+  if (layout.file == nullptr) return IsExistingFile(path);
+  if (!DirectoryExists(path)) return false;
+  for (const TExportPlace& place : ExportPlaces(layout, path)) {
+    if (FindFileCaseInsensitive(place.folder, place.file).empty()) return false;
+  }
+  return true;
+}
+
+void RequireField(TDbfTable& table, const std::string& field) {
+  if (table.FindField(field) == nullptr) {
+    throw EReadDataError(std::string(kDbfFieldMissingMessage) + field + " (файл " +
+                         Quoted(table.FullFileName()) + ")");
+  }
+}
+
+// The export's value field comes from the profile and goes into the SQL
+// text: it must be a plain name of a field the export has.
+void RequireValueField(TDbfTable& table, const std::string& field) {
+  if (!IsFieldName(field) || table.FindField(field) == nullptr) {
+    throw EReadDataError(std::string(kDbfValueFieldMessage) + Quoted(AnsiToUtf8(field)) +
+                         " (файл " + Quoted(table.FullFileName()) + ")");
+  }
+}
+
+std::string FirstLine(const std::string& log) {
+  const std::size_t end = log.find_first_of("\r\n");
+  return log.substr(0, end);
+}
+
+// The export copied whole into `target`, indexed on its key. A record or
+// value the copy refused would make every sum silently short: it ends the
+// read, naming the first.
+void ImportExport(TTesselTable& target, const TExportPlace& place, const TParagraphExportLayout& layout,
+                  const std::string& value_field) {
+  TDbfTable table;
+  OpenDbfReadOnly(table, place.folder, place.file);
+  RequireField(table, layout.key);
+  if (layout.selector != nullptr) RequireField(table, layout.selector);
+  if (layout.value != nullptr) {
+    RequireField(table, value_field);
+  } else {
+    RequireValueField(table, value_field);
+  }
+  target.Close();
+  std::string log;
+  if (!target.ImportTableWithLog(table, log)) {
+    throw EReadDataError(std::string(kDbfImportMessage) + Quoted(table.FullFileName()) + "\n\n" +
+                         AnsiToUtf8(FirstLine(log)));
+  }
+  table.Close();
+  target.AddIndex(kKeyIndexName, layout.key);
+}
+
+// The export's key of a paragraph: the digits of its trimmed code.
+int ParagraphKey(const TParagraphLine& paragraph) {
+  int key = 0;
+  if (!TryDigitsToInt(TrimControls(paragraph.shif), key)) {
+    throw EReadDataError(std::string(kParagraphCodeMessage) + Quoted(AnsiToUtf8(paragraph.shif)) +
+                         ParagraphPlace(paragraph));
+  }
+  return key;
+}
+
+std::string SumSql(TPDataType kind, const std::string& value_field, bool expenditure) {
+  switch (kind) {
+    case TPDataType::PFSDDBF:
+      return "select sum(" + value_field + ") as val from " + (expenditure ? "dbfr" : "dbf") +
+             " where par=:par";
+    case TPDataType::PBcomS2001:
+      return "select sum(ob_pvalue) as val from dbf where shif=:par and pgroup=:group";
+    default:
+      return expenditure ? "select sum(IZ) as val from dbf where P1=:par and A4=2"
+                         : "select sum(IZ) as val from dbf where P1=:par and A4=1";
+  }
+}
+
+bool LoadDbfParagraphs(TMainModule& module, TReadDataPort& ui, TPDataType kind) {
+  TBusyWindow busy(ui);
+  TProgressDialog progress(ui);
+  const TEngineReaderSettings settings = ReadEngineReaderSettings(module);
+  const std::string value_field = ValueField(LayoutOf(kind), settings);
+  TTesselQuery& query = module.EngineTables().qDBF();
+  StoreParagraphAmounts(module, progress, settings, [&](const TParagraphLine& paragraph, bool expenditure) {
+    query.Close();
+    query.SetSQLText(SumSql(kind, value_field, expenditure));
+    if (kind == TPDataType::PBcomS2001) query.ParamByName("group").SetAsInteger(expenditure ? 2 : 1);
+    query.ParamByName("par").SetAsInteger(ParagraphKey(paragraph));
+    query.Open();
+    double value = 0;
+    if (!query.IsEmpty() && !query.FieldByName("val").IsNull()) value = query.FieldByName("val").AsFloat();
+    query.Close();
+    return value;
+  });
+  module.ReopenRowAmounts();
+  return true;
+}
+
+}  // namespace
+
+bool PrepareDbfParagraphInput(TMainModule& module, TPDataType kind) {
+  const TParagraphExportLayout& layout = LayoutOf(kind);
+  const std::string& path = module.ParagraphInputPath();
+  if (!ExportsPresent(layout, path)) {
+    module.Port().ShowMessage(TMessageKind::kWarning, DbfFilesMissingText(kParagraphInputWords));
+    return false;
+  }
+  for (const TParagraphLine& paragraph : ReadParagraphLines(module)) {
+    ParagraphB3Row(paragraph);
+    ParagraphKey(paragraph);
+  }
+  const std::string value_field = ValueField(layout, ReadEngineReaderSettings(module));
+  TEngineTables& engine = module.EngineTables();
+  engine.qDBF().Close();
+  const std::vector<TExportPlace> places = ExportPlaces(layout, path);
+  ImportExport(engine.mDBF(), places[0], layout, value_field);
+  if (places.size() > 1) ImportExport(engine.mDBFr(), places[1], layout, value_field);
+  return true;
+}
+
+bool LoadB3FromFsdDbf(TMainModule& module, TReadDataPort& ui) {
+  return LoadDbfParagraphs(module, ui, TPDataType::PFSDDBF);
+}
+
+bool LoadB3FromBcomDbf(TMainModule& module, TReadDataPort& ui) {
+  return LoadDbfParagraphs(module, ui, TPDataType::PBcomS2001);
+}
+
+bool LoadB3FromFsd2Dbf(TMainModule& module, TReadDataPort& ui) {
+  return LoadDbfParagraphs(module, ui, TPDataType::PFSDDBF2);
+}

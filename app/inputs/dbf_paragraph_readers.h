@@ -1,0 +1,57 @@
+// The readers of the paragraph DBF exports of accounting systems, for the
+// current profile and period:
+//
+//   kind        files                              key  selector           value
+//   PFSDDBF     "BSPPR3.DBF" (other paragraphs)     par  which file         DBF_FIELD_NAME,
+//               and "BSPR3.DBF" (expenditure), in                           "ottr" when null
+//               the chosen folder                                           or empty
+//   PBcomS2001  "otchet.DBF" in the chosen folder   shif pgroup 2 / 1       ob_pvalue
+//   PFSDDBF2    the chosen file                     P1   A4 2 / 1           IZ
+//
+// Check phase (PrepareDbfParagraphInput, before the read-data action deletes
+// anything; it touches no stored data): the files must be there (names
+// looked up without regard to letter case), else kDbfFilesMissingMessage
+// with kParagraphInputWords (warning) and false. Each export is opened
+// read-only (its bytes stay as they were) and imported whole into the engine
+// table "dbf" (the expenditure export of PFSDDBF into "dbfr"), indexed on
+// its key; the layout's fields and every paragraph's address and code are
+// checked. Failures (EReadDataError, UTF-8): the DBF reader's refusal
+// (app/dbf_readers.h); kDbfImportMessage + the file and the first line of
+// the import's log; kDbfFieldMissingMessage for a field the export lacks;
+// kDbfValueFieldMessage for a DBF_FIELD_NAME that is not a field name of
+// both exports; kParagraphAddressMessage; kParagraphCodeMessage for a code
+// without a digit.
+//
+// Loaders (LoadB3FromFsdDbf ...; REQUIRES: the check phase returned true
+// for the kind): the busy window, the progress dialog, per paragraph one
+// parameterised SUM over the imported table (key DigitsToInt of the
+// trimmed code: "01-02" is 102), and the non-zero sums stored with the
+// paragraph's sign (app/paragraph_amounts.h); the rows read again. They
+// commit nothing: the read-data action commits.
+#ifndef MIROL_APP_DBF_PARAGRAPH_READERS_H
+#define MIROL_APP_DBF_PARAGRAPH_READERS_H
+
+#include "app/data/stored_enums.h"
+
+class TMainModule;
+class TReadDataPort;
+
+inline constexpr const char* kFsdParagraphFile = "BSPPR3.DBF";
+inline constexpr const char* kFsdExpenditureFile = "BSPR3.DBF";
+inline constexpr const char* kBcomParagraphFile = "otchet.DBF";
+inline constexpr const char* kDefaultDbfValueField = "ottr";
+
+inline constexpr const char* kDbfImportMessage = "DBF файлът не може да бъде зареден изцяло: ";
+inline constexpr const char* kDbfValueFieldMessage =
+    "Настройката „Поле за стойност“ (DBF_FIELD_NAME) не е име на поле от DBF файла: ";
+inline constexpr const char* kParagraphCodeMessage = "Кодът на параграф не съдържа цифри: ";
+
+// `kind` is PFSDDBF, PBcomS2001 or PFSDDBF2.
+bool PrepareDbfParagraphInput(TMainModule& module, TPDataType kind);
+
+// Each returns true: the trial balance is read next.
+bool LoadB3FromFsdDbf(TMainModule& module, TReadDataPort& ui);
+bool LoadB3FromBcomDbf(TMainModule& module, TReadDataPort& ui);
+bool LoadB3FromFsd2Dbf(TMainModule& module, TReadDataPort& ui);
+
+#endif  // MIROL_APP_DBF_PARAGRAPH_READERS_H

@@ -1,0 +1,170 @@
+// The DBF export readers; see dbf_readers.h.
+#include "app/inputs/dbf_readers.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "app/inputs/account_values.h"
+#include "app/data/main_module.h"
+#include "app/inputs/read_data_error.h"
+#include "app/data/ui_port.h"
+#include "dbf/dbf_table.h"
+#include "platform/data/db_error.h"
+#include "platform/io/file_access.h"
+#include "platform/io/stream.h"
+#include "platform/text/codepage.h"
+#include "platform/text/text_format.h"
+#include "platform/text/trim.h"
+
+namespace {
+
+// Where a trial-balance export keeps its account and its six amounts.
+struct TBalanceExportLayout {
+  const char* file_name;
+  const char* account_field;
+  std::array<const char*, 6> amount_fields;  // NSDT .. KSKT in this order
+};
+
+constexpr TBalanceExportLayout kFsdLayout = {
+    kFsdBalanceFile, "SM", {"NSD1", "NSK1", "DO1", "KO1", "KSD1", "KSK1"}};
+constexpr TBalanceExportLayout kBcomLayout = {
+    kBcomBalanceFile, "SHIF", {"NSDT", "NSKT", "OBDT", "OBKT", "KSDT", "KSKT"}};
+
+const TBalanceExportLayout& LayoutOf(TSDataType kind) {
+  return kind == TSDataType::SFSDDBF ? kFsdLayout : kBcomLayout;
+}
+
+std::string Quoted(const std::string& text) { return "„" + text + "“"; }
+
+TField& ExportField(TDbfTable& table, const char* field_name) {
+  TField* field = table.FindField(field_name);
+  if (field == nullptr) {
+    throw EReadDataError(std::string(kDbfFieldMissingMessage) + field_name + " (файл " +
+                         Quoted(table.FullFileName()) + ")");
+  }
+  return *field;
+}
+
+std::vector<TBalanceLine> ReadBalanceLines(TDbfTable& table, const TBalanceExportLayout& layout) {
+  TField& account = ExportField(table, layout.account_field);
+  std::array<TField*, 6> amounts{};
+  for (std::size_t column = 0; column < amounts.size(); ++column) {
+    amounts[column] = &ExportField(table, layout.amount_fields[column]);
+  }
+  std::vector<TBalanceLine> lines;
+  double values[6];
+  for (table.First(); !table.Eof(); table.Next()) {
+    bool all_zero = true;
+    for (std::size_t column = 0; column < amounts.size(); ++column) {
+      values[column] = amounts[column]->AsFloat();
+      if (!ZeroToTheCent(values[column])) all_zero = false;
+    }
+    TBalanceLine line;
+    line.code = std::string(TrimControls(account.AsString()));
+    // A line without an account matches no chart entry and no row: it
+    // would only stand in the trial-balance lists as a blank account.
+    if (line.code.empty()) continue;
+    const std::string record = std::to_string(table.PhysicalRecNo());
+    // The lines keep kAccountCodeSize characters: a longer code would end
+    // the read with the database's own truncation text. A line that is
+    // zero to the cent was never stored, whatever its code.
+    if (line.code.size() > kAccountCodeSize) {
+      if (all_zero) continue;
+      throw EReadDataError(std::string(kAccountTooLongMessage) + AnsiToUtf8(line.code) +
+                           " (запис " + record + ")");
+    }
+    for (std::size_t column = 0; column < amounts.size(); ++column) {
+      line.amounts[column] =
+          CheckedCurrency(values[column], "файл " + Quoted(table.FullFileName()) + ", запис " +
+                                              record + ", поле " + layout.amount_fields[column] + ".");
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+int ReadTrialBalanceExport(TMainModule& module, const std::string& folder,
+                           const TBalanceExportLayout& layout) {
+  TDbfTable table;
+  OpenDbfReadOnly(table, IncludeTrailingPathDelimiter(folder), layout.file_name);
+  std::vector<TBalanceLine> lines = ReadBalanceLines(table, layout);
+  table.Close();
+  const int repeated = MergeRepeatedAccounts(lines);
+  StoreBalanceLines(module, lines);
+  return repeated;
+}
+
+TBalanceReadResult LoadTrialBalanceExport(TMainModule& module, TReadDataPort& ui, TSDataType kind) {
+  if (!CheckDbfBalanceInput(module, kind)) return {};
+  TBusyWindow busy(ui);
+  const int repeated = ReadTrialBalanceExport(module, module.BalanceInputPath(), LayoutOf(kind));
+  const TCurrentKeys keys = CurrentKeys(module);
+  FillAccountValuesFromTrialBalance(module.Sql(), keys.profile_id, keys.period_id);
+  module.ReopenRowAmounts();
+  return {true, repeated};
+}
+
+std::string Digits(std::string_view text) {
+  std::string digits;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  return digits;
+}
+
+}  // namespace
+
+bool TryDigitsToInt(std::string_view text, int& value) { return TryStrToInt(Digits(text), value); }
+
+int DigitsToInt(std::string_view text) { return StrToInt(Digits(text)); }
+
+// Read-only: nothing of the user's file changes. A file the DBF reader
+// refuses, or one it ends silently on (a header that gives no records), is
+// no table this program can read.
+void OpenDbfReadOnly(TDbfTable& table, const std::string& folder, const std::string& file_name) {
+  table.SetReadOnly(true);
+  table.SetFilePath(folder);
+  table.SetTableName(file_name);
+  const std::string shown = Quoted(table.FullFileName());
+  try {
+    table.Open();
+  } catch (const EAbort&) {
+    throw EReadDataError(std::string(kDbfUnreadableMessage) + shown);
+  } catch (const EDatabaseError& error) {
+    throw EReadDataError(std::string(kDbfUnreadableMessage) + shown + "\n\n" + error.what());
+  } catch (const EStreamError& error) {
+    throw EReadDataError(std::string(kDbfUnreadableMessage) + shown + "\n\n" + error.what());
+  }
+}
+
+std::string DbfFilesMissingText(const char* words) {
+  return std::string(kDbfFilesMissingMessage) + " \"" + words + "\" " + kDbfFilesMissingTail;
+}
+
+bool CheckDbfBalanceInput(TMainModule& module, TSDataType kind) {
+  const std::string& folder = module.BalanceInputPath();
+  if (!DirectoryExists(folder) ||
+      FindFileCaseInsensitive(IncludeTrailingPathDelimiter(folder), LayoutOf(kind).file_name)
+          .empty()) {
+    module.Port().ShowMessage(TMessageKind::kWarning, DbfFilesMissingText(kBalanceInputWords));
+    return false;
+  }
+  return true;
+}
+
+TBalanceReadResult LoadTrialBalanceFromFsdDbf(TMainModule& module, TReadDataPort& ui) {
+  return LoadTrialBalanceExport(module, ui, TSDataType::SFSDDBF);
+}
+
+TBalanceReadResult LoadTrialBalanceFromBcomDbf(TMainModule& module, TReadDataPort& ui) {
+  return LoadTrialBalanceExport(module, ui, TSDataType::SBcomS2001);
+}
+
+int ReadTrialBalanceFromFsdDbf(TMainModule& module, const std::string& folder) {
+  return ReadTrialBalanceExport(module, folder, kFsdLayout);
+}
+
+int ReadTrialBalanceFromBcomDbf(TMainModule& module, const std::string& folder) {
+  return ReadTrialBalanceExport(module, folder, kBcomLayout);
+}

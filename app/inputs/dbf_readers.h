@@ -1,0 +1,94 @@
+// The readers of the DBF exports of accounting systems, for the current
+// profile and period. The trial-balance exports:
+//
+//   kind         file (in the chosen folder)  account  six amounts, in order
+//   SFSDDBF      "OBRTMF.DBF"                 SM       NSD1 NSK1 DO1 KO1 KSD1 KSK1
+//   SBcomS2001   "oborotna.DBF"               SHIF     NSDT NSKT OBDT OBKT KSDT KSKT
+//
+// The six amounts go to NSDT, NSKT, OBDT, OBKT, KSDT, KSKT of TBALANCE.
+//
+// Exports are the user's files: they are opened read-only and stay byte for
+// byte as they were (no header correction, no date stamp). File names are
+// looked up without regard to letter case, as the systems that wrote them
+// ignore it ("OBRTMF.DBF" finds "obrtmf.dbf").
+//
+// Trial balance (ReadTrialBalanceFromFsdDbf / ...BcomDbf): every record in
+// file order (deleted ones skipped); a record without an account is
+// skipped; the records of one account are summed into one line
+// (MergeRepeatedAccounts, app/reader_common.h), and a line whose six sums
+// are all zero to the cent (halves to even) is skipped; any other becomes a
+// TBALANCE line with the account without its blanks (so it matches the
+// chart of accounts) and the six sums as currency. Every record is read and
+// checked before the first line is stored. No progress dialog is shown.
+//
+// Loaders (the read-data action runs them, app/read_data.h):
+//   - CheckDbfBalanceInput: the export must be in the folder of the
+//     trial-balance input path, else kDbfFilesMissingMessage with
+//     kBalanceInputWords (warning); false after the message.
+//   - LoadTrialBalanceFromFsdDbf / ...BcomDbf: the check, then the busy
+//     window, the lines, the account values derived from them
+//     (app/account_values.h) and the rows read again. They commit nothing:
+//     the read-data action commits once it has read everything, or undoes
+//     the whole read.
+//
+// Failures (EReadDataError, UTF-8): kDbfUnreadableMessage + the file name
+// and the reader's own text, for a file that is no DBF table or is damaged;
+// kDbfFieldMissingMessage + file and field for an export without a field of
+// its layout; kAccountTooLongMessage + code + " (запис N)" for an account
+// longer than the lines keep; kAmountOutOfRangeMessage + file, record and
+// field for an amount the currency type cannot hold.
+#ifndef MIROL_APP_DBF_READERS_H
+#define MIROL_APP_DBF_READERS_H
+
+#include <string>
+#include <string_view>
+
+#include "app/inputs/reader_common.h"
+#include "app/data/stored_enums.h"
+
+class TDbfTable;
+class TMainModule;
+class TReadDataPort;
+
+inline constexpr const char* kFsdBalanceFile = "OBRTMF.DBF";
+inline constexpr const char* kBcomBalanceFile = "oborotna.DBF";
+
+// "Избраният път до" + " \"" + words + "\" " + "не съдържа нужните файлове!"
+inline constexpr const char* kDbfFilesMissingMessage = "Избраният път до";
+inline constexpr const char* kDbfFilesMissingTail = "не съдържа нужните файлове!";
+inline constexpr const char* kParagraphInputWords = "Касов отчет";
+inline constexpr const char* kBalanceInputWords = "Оборотна ведомост";
+
+inline constexpr const char* kDbfUnreadableMessage = "Файлът не може да бъде прочетен като DBF таблица: ";
+inline constexpr const char* kDbfFieldMissingMessage = "В DBF файла липсва нужното поле: ";
+
+// The decimal digits of `text`, in order, read as one integer; every other
+// character is dropped ("01-02" gives 102). EConvertError "'<digits>' is not
+// a valid integer value" when there is no digit or the number does not fit
+// 32 bits.
+int DigitsToInt(std::string_view text);
+bool TryDigitsToInt(std::string_view text, int& value);
+
+// Opens the DBF file `file_name` in `folder` (UTF-8, with its trailing
+// '/'; the name found without regard to letter case) read-only. A file the
+// DBF reader refuses raises EReadDataError kDbfUnreadableMessage + the file
+// and the reader's text.
+void OpenDbfReadOnly(TDbfTable& table, const std::string& folder, const std::string& file_name);
+
+// The full message of a missing export for `words`.
+std::string DbfFilesMissingText(const char* words);
+
+// Whether the trial-balance export of `kind` (SFSDDBF or SBcomS2001) is
+// in the trial-balance input folder, with the message when not.
+bool CheckDbfBalanceInput(TMainModule& module, TSDataType kind);
+
+// Each tells whether it read (not when its check refused).
+TBalanceReadResult LoadTrialBalanceFromFsdDbf(TMainModule& module, TReadDataPort& ui);
+TBalanceReadResult LoadTrialBalanceFromBcomDbf(TMainModule& module, TReadDataPort& ui);
+
+// `folder` (UTF-8) holds the export. Each returns how many accounts stood
+// on several records.
+int ReadTrialBalanceFromFsdDbf(TMainModule& module, const std::string& folder);
+int ReadTrialBalanceFromBcomDbf(TMainModule& module, const std::string& folder);
+
+#endif  // MIROL_APP_DBF_READERS_H

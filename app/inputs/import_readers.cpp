@@ -1,0 +1,183 @@
+// The import-description readers; see import_readers.h.
+#include "app/inputs/import_readers.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/inputs/account_values.h"
+#include "app/inputs/dbf_readers.h"
+#include "app/data/engine_tables.h"
+#include "app/inputs/import_description.h"
+#include "app/inputs/import_run.h"
+#include "app/data/main_module.h"
+#include "app/inputs/paragraph_amounts.h"
+#include "app/data/progress_dialog.h"
+#include "app/inputs/read_data_error.h"
+#include "app/inputs/reader_common.h"
+#include "app/data/ui_port.h"
+#include "platform/text/codepage.h"
+#include "platform/text/trim.h"
+
+namespace {
+
+constexpr const char* kExpenditureSql = "select Val from par where trim(shif)=:par and trim(type)=:type";
+constexpr const char* kOtherSql = "select Val from par where trim(shif)=:par and trim(type)<>:type";
+
+// The amount columns of TB, in TBALANCE's order.
+constexpr const char* kAmountColumns[] = {"nsdt", "nskt", "obdt", "obkt", "ksdt", "kskt"};
+
+const std::string& InputPath(TMainModule& module, TImportSide side) {
+  return side == TImportSide::kParagraphs ? module.ParagraphInputPath() : module.BalanceInputPath();
+}
+
+// Every row of the target goes: a row of an earlier import would otherwise
+// be found before the rows of this one.
+void RunStatement(TTesselQuery& query, const char* sql) {
+  query.Close();
+  query.SetSQLText(sql);
+  query.ExecSQL();
+}
+
+// The target is defined anew and emptied: a row left from an earlier import
+// would otherwise win over the new file's (only the first matching row of
+// Par counts). The trial balance is emptied by the statement the
+// application has always run on it.
+void EmptyTarget(TEngineTables& engine, TTesselTable& table, TImportSide side) {
+  table.Close();
+  DefineImportTarget(table, side);
+  table.Open();
+  table.Close();
+  if (side == TImportSide::kTrialBalance) {
+    RunStatement(engine.qTB(), "delete from TB");
+  } else {
+    table.EmptyTable();
+  }
+}
+
+// A source of a hundred thousand lines takes seconds: the progress dialog
+// counts its rows, and its redraws keep the window painting.
+void ImportInto(TEngineTables& engine, TTesselTable& table, TImportSide side,
+                const std::string& description_text, const std::string& path, TReadDataPort& ui) {
+  const TImportDescription description = ParseImportDescription(description_text);
+  EmptyTarget(engine, table, side);
+  table.Open();
+  SetImportTargetLabels(table, side);
+  TBusyWindow busy(ui);
+  TProgressDialog dialog(ui);
+  const std::string name = std::filesystem::path(path).filename().string();
+  TImportProgress progress;
+  progress.reading = [&](int read) {
+    dialog.SetText(kImportReadingText + ("„" + name + "“: ") + std::to_string(read) + " реда");
+    if (!dialog.Visible()) dialog.Show();
+  };
+  progress.appending = [&](int appended, int total) {
+    if (appended == 0) {
+      dialog.SetText(kImportAppendingText);
+      dialog.SetMin(0);
+      dialog.SetMax(total);
+    }
+    dialog.SetPosition(appended);
+  };
+  RunImport(description, path, table, progress);
+  table.Close();
+  // Every account without its blanks at both ends and cut to four
+  // characters, as the trial-balance lines keep it.
+  if (side == TImportSide::kTrialBalance) {
+    RunStatement(engine.qTB(), "update TB set smetka = SUBSTRING(trim(smetka),1,4)");
+  }
+}
+
+}  // namespace
+
+bool PrepareImportInput(TMainModule& module, TReadDataPort& ui, TImportSide side) {
+  const bool paragraphs = side == TImportSide::kParagraphs;
+  const std::string& path = InputPath(module, side);
+  if (!IsExistingFile(path)) {
+    module.Port().ShowMessage(TMessageKind::kWarning,
+                              DbfFilesMissingText(paragraphs ? kParagraphInputWords : kBalanceInputWords));
+    return false;
+  }
+  const TEngineReaderSettings settings = ReadEngineReaderSettings(module);
+  const std::optional<std::string>& text =
+      paragraphs ? settings.b3_description : settings.balance_description;
+  if (!text) {
+    module.Port().ShowMessage(TMessageKind::kError,
+                              paragraphs ? kMissingB3Description : kMissingBalanceDescription);
+    return false;
+  }
+  if (paragraphs) {
+    // A bad address ends the read before anything is deleted.
+    for (const TParagraphLine& paragraph : ReadParagraphLines(module)) ParagraphB3Row(paragraph);
+  }
+  TEngineTables& engine = module.EngineTables();
+  engine.qDBF().Close();
+  engine.qTB().Close();
+  ImportInto(engine, paragraphs ? engine.mPar() : engine.mTB(), side, *text, path, ui);
+  return true;
+}
+
+bool LoadB3FromImport(TMainModule& module, TReadDataPort& ui) {
+  TBusyWindow busy(ui);
+  TProgressDialog progress(ui);
+  const TEngineReaderSettings settings = ReadEngineReaderSettings(module);
+  const std::string marker(TrimControls(settings.expenditure_marker));
+  TTesselQuery& query = module.EngineTables().qDBF();
+  StoreParagraphAmounts(module, progress, settings, [&](const TParagraphLine& paragraph, bool expenditure) {
+    query.Close();
+    query.SetSQLText(expenditure ? kExpenditureSql : kOtherSql);
+    query.ParamByName("par").SetAsString(TrimControls(paragraph.shif));
+    query.ParamByName("type").SetAsString(marker);
+    query.Open();
+    double value = 0;
+    if (!query.IsEmpty() && !query.FieldByName("val").IsNull()) value = query.FieldByName("val").AsFloat();
+    query.Close();
+    return value;
+  });
+  module.ReopenRowAmounts();
+  return true;
+}
+
+TBalanceReadResult LoadTrialBalanceFromImport(TMainModule& module, TReadDataPort& ui) {
+  TBusyWindow busy(ui);
+  TProgressDialog progress(ui);
+  TTesselQuery& query = module.EngineTables().qTB();
+  query.Close();
+  // The count tells which accounts stood on several lines, for the read's
+  // summary.
+  query.SetSQL({"select   smetka, sum(nsdt) nsdt, sum(nskt) nskt, sum(obdt) obdt ,sum(obkt) obkt, "
+                "sum(ksdt) ksdt, sum(kskt) kskt, count(*) lines ",
+                "from TB ", "group by smetka"});
+  query.Open();
+  progress.SetMax(query.RecordCount());
+  progress.SetText(kReadingBalanceImportText);
+  std::vector<TBalanceLine> lines;
+  int repeated = 0;
+  TField& account = query.FieldByName("smetka");
+  const TField& line_count = query.FieldByName("lines");
+  for (query.First(); !query.Eof(); query.Next()) {
+    TBalanceLine line;
+    line.code = account.IsNull() ? std::string() : account.AsString();
+    // A line without an account matches no chart entry and no row.
+    if (TrimSpaces(line.code).empty()) continue;
+    if (line_count.AsInteger() > 1) ++repeated;
+    for (int column = 0; column < 6; ++column) {
+      const TField& field = query.FieldByName(kAmountColumns[column]);
+      line.amounts[column] =
+          field.IsNull() ? TCurrency()
+                         : CheckedCurrency(field.AsFloat(), "сметка " + AnsiToUtf8(line.code) +
+                                                                ", колона " + kAmountColumns[column] + ".");
+    }
+    const TCurrency* amounts = line.amounts;
+    if (std::all_of(amounts, amounts + 6, [](TCurrency a) { return ZeroToTheCent(a); })) continue;
+    lines.push_back(std::move(line));
+  }
+  query.Close();
+  StoreBalanceLines(module, lines);
+  const TCurrentKeys keys = CurrentKeys(module);
+  FillAccountValuesFromTrialBalance(module.Sql(), keys.profile_id, keys.period_id);
+  module.ReopenRowAmounts();
+  return {true, repeated};
+}

@@ -1,0 +1,327 @@
+// Running import descriptions; see import_run.h.
+#include "app/inputs/import_run.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "app/inputs/dbf_readers.h"
+#include "app/inputs/import_source.h"
+#include "app/inputs/read_data_error.h"
+#include "platform/data/currency.h"
+#include "platform/data/dataset.h"
+#include "platform/text/case_fold.h"
+#include "platform/text/codepage.h"
+#include "platform/text/text_case.h"
+#include "platform/text/text_format.h"
+#include "platform/text/trim.h"
+
+namespace {
+
+std::string Quoted(std::string_view text) { return "„" + std::string(text) + "“"; }
+
+enum class TValueKind : std::uint8_t { kText, kInteger, kNumber, kCurrency, kDate };
+
+// A mapping resolved once before the rows: where the value comes from and
+// where it goes.
+struct TResolvedMapping {
+  TField* field;        // of the target, valid while it is open
+  TValueKind kind;
+  std::size_t column;   // 0-based source column
+  std::string caption;  // the column as the description names it
+};
+
+// A converted value; null when `is_null`.
+struct TImportValue {
+  bool is_null = true;
+  std::string text;  // Windows-1251, for text fields
+  double number = 0;
+};
+
+bool KindOf(TFieldType type, TValueKind& kind) {
+  switch (type) {
+    case TFieldType::ftString:
+    case TFieldType::ftFixedChar:
+    case TFieldType::ftWideString:
+    case TFieldType::ftMemo:
+      kind = TValueKind::kText;
+      return true;
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftLargeint:
+      kind = TValueKind::kInteger;
+      return true;
+    case TFieldType::ftFloat:
+    case TFieldType::ftBCD:
+    case TFieldType::ftFMTBcd:
+      kind = TValueKind::kNumber;
+      return true;
+    case TFieldType::ftCurrency:
+      kind = TValueKind::kCurrency;
+      return true;
+    case TFieldType::ftDate:
+    case TFieldType::ftDateTime:
+    case TFieldType::ftTimeStamp:
+      kind = TValueKind::kDate;
+      return true;
+    default:
+      return false;
+  }
+}
+
+TField* FindTargetField(TDataSet& target, const std::string& name) {
+  const std::string ansi = Utf8ToAnsi(name);
+  if (TField* field = target.FindField(ansi)) return field;
+  for (int i = 0; i < target.Fields().Count(); ++i) {
+    TField& field = target.Fields()[i];
+    if (AnsiSameText(field.DisplayName(), ansi)) return &field;
+  }
+  return nullptr;
+}
+
+std::size_t SourceColumn(const TImportDescription& description, const TImportSource& source,
+                         const std::string& column, const std::string& file_name) {
+  if (description.source != TImportSourceKind::kDbf) {
+    return static_cast<std::size_t>(ColumnIndex(column));
+  }
+  const std::vector<std::string> names = source.FieldNames();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (SameText(names[i], column)) return i;
+  }
+  throw EReadDataError(std::string(kDbfFieldMissingMessage) + column + " (файл " +
+                       Quoted(file_name) + ")");
+}
+
+std::vector<TResolvedMapping> ResolveMappings(const TImportDescription& description,
+                                              const TImportSource& source, TDataSet& target,
+                                              const std::string& file_name) {
+  std::vector<TResolvedMapping> resolved;
+  for (const TImportMapping& mapping : description.mappings) {
+    TField* field = FindTargetField(target, mapping.field);
+    if (field == nullptr) {
+      throw EReadDataError(std::string(kDescriptionNotUnderstood) + "полето " +
+                           Quoted(mapping.field) + " не е поле на таблицата, в която се зарежда.");
+    }
+    TValueKind kind;
+    if (!KindOf(field->DataType(), kind)) {
+      throw EReadDataError(std::string(kDescriptionNotUnderstood) + "в полето " +
+                           Quoted(mapping.field) + " не могат да се зареждат стойности.");
+    }
+    resolved.push_back({field, kind, SourceColumn(description, source, mapping.column, file_name),
+                        mapping.column});
+  }
+  return resolved;
+}
+
+bool CellEmpty(const std::vector<TSourceCell>& cells, std::size_t column) {
+  if (column >= cells.size()) return true;
+  return !cells[column].has_number && TrimControls(cells[column].text).empty();
+}
+
+bool RowEmpty(const std::vector<TSourceCell>& cells) {
+  for (std::size_t column = 0; column < cells.size(); ++column) {
+    if (!CellEmpty(cells, column)) return false;
+  }
+  return true;
+}
+
+// The conditions with their columns resolved.
+struct TResolvedConditions {
+  std::vector<std::size_t> skip_empty;
+  std::vector<std::pair<std::size_t, std::string>> skip_texts;  // column, folded text
+};
+
+bool Skipped(const TResolvedConditions& conditions, const std::vector<TSourceCell>& cells) {
+  for (std::size_t column : conditions.skip_empty) {
+    if (CellEmpty(cells, column)) return true;
+  }
+  for (const auto& [column, folded] : conditions.skip_texts) {
+    const std::string_view text = column < cells.size() ? TrimControls(cells[column].text) : "";
+    if (FoldCaseUtf8(text) == folded) return true;
+  }
+  return false;
+}
+
+// A number text as the description writes numbers; false for anything else.
+bool ParseNumberText(const TImportDescription& description, std::string_view text, double& value) {
+  std::string plain;
+  for (char c : text) {
+    if (description.thousand_separator && c == *description.thousand_separator) continue;
+    plain += c == description.decimal_separator ? '.' : (c == '.' ? ',' : c);
+  }
+  std::string_view digits = plain;
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  if (digits.empty() || digits.front() == '+') return false;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return error == std::errc() && end == digits.data() + digits.size() && std::isfinite(value);
+}
+
+// 1 to `max_digits` digits at `pos`.
+bool ReadDigits(std::string_view text, std::size_t& pos, std::size_t max_digits, int& value) {
+  const std::size_t start = pos;
+  value = 0;
+  while (pos < text.size() && pos - start < max_digits && text[pos] >= '0' && text[pos] <= '9') {
+    value = value * 10 + (text[pos++] - '0');
+  }
+  return pos > start;
+}
+
+// Two-digit years below it are of this century, the others of the last.
+constexpr int kCenturyPivot = 50;
+
+// A date text in `format` (d, dd, m, mm, yy, yyyy, other characters as they
+// stand); false for anything else.
+bool ParseDateText(std::string_view format, std::string_view text, double& value) {
+  int day = 0, month = 0, year = 0;
+  std::size_t pos = 0;
+  for (std::size_t f = 0; f < format.size();) {
+    const char token = static_cast<char>(format[f] | 0x20);
+    std::size_t run = 1;
+    while (f + run < format.size() && (format[f + run] | 0x20) == token) ++run;
+    if (token == 'd' || token == 'm') {
+      if (!ReadDigits(text, pos, 2, token == 'd' ? day : month)) return false;
+    } else if (token == 'y') {
+      if (!ReadDigits(text, pos, run >= 4 ? 4 : 2, year)) return false;
+      if (run < 4) year += year < kCenturyPivot ? 2000 : 1900;
+    } else {
+      run = 1;
+      if (pos >= text.size() || text[pos] != format[f]) return false;
+      ++pos;
+    }
+    f += run;
+  }
+  return pos == text.size() && TryEncodeDate(year, month, day, value);
+}
+
+TImportValue Convert(const TImportDescription& description, const TResolvedMapping& mapping,
+                     const std::vector<TSourceCell>& cells, int row_number) {
+  TImportValue value;
+  if (mapping.column >= cells.size()) return value;
+  const TSourceCell& cell = cells[mapping.column];
+  if (mapping.kind == TValueKind::kText) {
+    value.is_null = false;
+    value.text = Utf8ToAnsi(cell.text);
+    return value;
+  }
+  const auto refuse = [&](const char* should_be) {
+    throw EReadDataError(std::string(kImportValueMessage) + Quoted(cell.text) + " (ред " +
+                         std::to_string(row_number) + ", колона " + mapping.caption + ") " +
+                         should_be + ".");
+  };
+  const std::string_view text = TrimControls(cell.text);
+  if (cell.has_number) {
+    value.number = cell.number;
+  } else if (text.empty()) {
+    return value;
+  } else if (mapping.kind == TValueKind::kDate) {
+    if (!ParseDateText(description.date_format, text, value.number)) {
+      refuse(("не е дата във вида " + description.date_format).c_str());
+    }
+  } else if (!ParseNumberText(description, text, value.number)) {
+    refuse("не е число");
+  }
+  value.is_null = false;
+  if (mapping.kind == TValueKind::kInteger &&
+      (value.number != std::trunc(value.number) || std::fabs(value.number) > 9.0e15)) {
+    refuse("не е цяло число");
+  }
+  TCurrency currency;
+  if (mapping.kind == TValueKind::kCurrency && !TCurrency::TryFromDouble(value.number, currency)) {
+    refuse("е извън допустимите граници на сумите");
+  }
+  return value;
+}
+
+void Store(const TResolvedMapping& mapping, const TImportValue& value) {
+  if (value.is_null) return;
+  switch (mapping.kind) {
+    case TValueKind::kText:
+      mapping.field->SetAsString(value.text);
+      break;
+    case TValueKind::kInteger:
+      mapping.field->SetAsLargeInt(static_cast<std::int64_t>(value.number));
+      break;
+    case TValueKind::kNumber:
+      mapping.field->SetAsFloat(value.number);
+      break;
+    case TValueKind::kCurrency:
+      mapping.field->SetAsCurrency(TCurrency::FromDouble(value.number));
+      break;
+    case TValueKind::kDate:
+      mapping.field->SetAsDateTime(value.number);
+      break;
+  }
+}
+
+TResolvedConditions ResolveConditions(const TImportDescription& description,
+                                      const TImportSource& source, const std::string& file_name) {
+  TResolvedConditions conditions;
+  for (const std::string& column : description.skip_empty) {
+    conditions.skip_empty.push_back(SourceColumn(description, source, column, file_name));
+  }
+  for (const TSkipText& skip : description.skip_texts) {
+    conditions.skip_texts.emplace_back(SourceColumn(description, source, skip.column, file_name),
+                                       FoldCaseUtf8(skip.text));
+  }
+  return conditions;
+}
+
+}  // namespace
+
+int RunImport(const TImportDescription& description, const std::string& file_name,
+              TDataSet& target, const TImportProgress& progress) {
+  std::unique_ptr<TImportSource> source = OpenImportSource(description, file_name);
+  const std::vector<TResolvedMapping> mappings =
+      ResolveMappings(description, *source, target, file_name);
+  const TResolvedConditions conditions = ResolveConditions(description, *source, file_name);
+
+  std::vector<TImportValue> values;  // mappings.size() per row taken
+  std::vector<TSourceCell> cells;
+  int row_number = 0;
+  int read = 0;
+  if (progress.reading) progress.reading(0);
+  while (source->NextRow(cells, row_number)) {
+    if (progress.reading && ++read % kImportProgressStep == 0) progress.reading(read);
+    if (row_number < description.first_row || RowEmpty(cells) || Skipped(conditions, cells)) {
+      continue;
+    }
+    for (const TResolvedMapping& mapping : mappings) {
+      values.push_back(Convert(description, mapping, cells, row_number));
+    }
+  }
+  source.reset();
+  if (progress.reading) progress.reading(read);
+
+  const std::size_t width = mappings.size();
+  const int rows = width == 0 ? 0 : static_cast<int>(values.size() / width);
+  if (progress.appending) progress.appending(0, rows);
+  for (int row = 0; row < rows; ++row) {
+    target.Append();
+    const std::size_t first = static_cast<std::size_t>(row) * width;
+    for (std::size_t i = 0; i < width; ++i) Store(mappings[i], values[first + i]);
+    target.Post();
+    if (progress.appending && (row + 1) % kImportProgressStep == 0) progress.appending(row + 1, rows);
+  }
+  if (progress.appending) progress.appending(rows, rows);
+  return rows;
+}
+
+TImportPreview PreviewImportSource(const TImportDescription& description,
+                                   const std::string& file_name, int max_rows) {
+  TImportPreview preview;
+  std::unique_ptr<TImportSource> source = OpenImportSource(description, file_name);
+  preview.field_names = source->FieldNames();
+  preview.column_count = static_cast<int>(preview.field_names.size());
+  std::vector<TSourceCell> cells;
+  int row_number = 0;
+  while (static_cast<int>(preview.rows.size()) < max_rows && source->NextRow(cells, row_number)) {
+    std::vector<std::string> texts;
+    for (const TSourceCell& cell : cells) texts.push_back(cell.text);
+    preview.column_count = std::max(preview.column_count, static_cast<int>(texts.size()));
+    preview.row_numbers.push_back(row_number);
+    preview.rows.push_back(std::move(texts));
+  }
+  return preview;
+}

@@ -1,0 +1,194 @@
+// The paragraph list read from the B3 workbook; see paragraph_list_load.h.
+#include "app/inputs/paragraph_list_load.h"
+
+#include <memory>
+#include <optional>
+#include <regex>
+
+#include "app/inputs/chart_of_accounts.h"
+#include "app/data/data_set_helpers.h"
+#include "app/data/main_module.h"
+#include "app/data/shared_statement.h"
+#include "app/data/progress_dialog.h"
+#include "app/data/read_data_port.h"
+#include "app/data/stored_enums.h"
+#include "app/data/ui_port.h"
+#include "app/inputs/workbook_readers.h"
+#include "platform/text/codepage.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/workbook/workbook.h"
+
+namespace {
+
+constexpr std::size_t kNameSize = 150;  // PL_NAME
+constexpr int kProgressSteps = 7;
+
+constexpr std::string_view kLayoutSql =
+    "select PARAGRAF_TYPE, B3_DATA_TYPE, B3_SHEET, B3_PARAGRAF_COL, B3_SUBPARAGRAF_COL, B3_NAME_COL, "
+    "B3_SUBNAME_COL, B3_VALUE_COL, B3_ROW_PRIHOD_BEGIN, B3_ROW_PRIHOD_END, B3_ROW_TRANS_BEGIN, "
+    "B3_ROW_TRANS_END, B3_ROW_FIN_BEGIN, B3_ROW_FIN_END, B3_ROW_RAZH_BEGIN, B3_ROW_RAZH_END "
+    "from PROFILE where PROFILE_ID = :profile_id";
+constexpr std::string_view kDeleteListSql = "delete from paragraf_list where profile_id =:profile_id";
+constexpr std::string_view kInsertSql =
+    "insert into PARAGRAF_LIST (PROFILE_ID,PL_SHIF, PL_NAME, PL_TYPE, PL_ADDRESS) values "
+    "(:PROFILE_ID,:PL_SHIF, :PL_NAME, :PL_TYPE, :PL_ADDRESS)  ";
+
+struct TGroup {
+  const char* name;           // PL_TYPE, UTF-8
+  std::optional<int> first;   // sheet rows
+  std::optional<int> last;
+};
+
+struct TListLayout {
+  bool has_code_pattern = false;    // PARAGRAF_TYPE is set
+  std::optional<TPDataType> kind;   // B3_DATA_TYPE
+  std::string sheet;                // UTF-8
+  std::string code_column;
+  std::string sub_code_column;
+  std::string name_column;
+  std::string sub_name_column;
+  std::string value_column;
+  TGroup groups[4] = {{"Приход"}, {"Трансфер"}, {"Финансиране"}, {"Разход"}};
+};
+
+std::string Text(const TFbValue& value) {
+  return value.IsNull() ? std::string() : AnsiToUtf8(value.AsString());
+}
+
+std::optional<int> Row(const TFbValue& value) {
+  if (value.IsNull()) return std::nullopt;
+  return value.AsInteger();
+}
+
+TListLayout ReadLayout(TMainModule& module) {
+  TListLayout layout;
+  TFbStatement query(module.Transaction());
+  query.SetSQL(kLayoutSql);
+  query.ParamByName("profile_id").SetInteger(module.CurrentProfile()->id);
+  query.ExecQuery();
+  if (!query.Eof()) {
+    layout.has_code_pattern = !query.Field(0).IsNull();
+    layout.kind = ParseStoredName<TPDataType>(query.Field(1).AsString());
+    layout.sheet = Text(query.Field(2));
+    layout.code_column = Text(query.Field(3));
+    layout.sub_code_column = Text(query.Field(4));
+    layout.name_column = Text(query.Field(5));
+    layout.sub_name_column = Text(query.Field(6));
+    layout.value_column = Text(query.Field(7));
+    for (int group = 0; group < 4; ++group) {
+      layout.groups[group].first = Row(query.Field(8 + 2 * group));
+      layout.groups[group].last = Row(query.Field(9 + 2 * group));
+    }
+  }
+  query.Close();
+  return layout;
+}
+
+// One pass over the rows of a group: the code and name columns given.
+void LoadPass(TMainModule& module, const TWorksheet& sheet, const TListLayout& layout,
+              const TGroup& group, const std::string& code_column,
+              const std::string& name_column, bool sub_codes) {
+  TFbStatement& sql = PrepareSharedSql(module, kInsertSql);
+  for (int row = *group.first; row <= *group.last; ++row) {
+    const std::string row_text = std::to_string(row);
+    const std::string code =
+        ParagraphCodeOfCell(sheet.CellText(code_column + row_text), *layout.kind, sub_codes);
+    if (code.empty()) continue;
+    const std::string name = CutUtf8(sheet.CellText(name_column + row_text), kNameSize);
+    sql.ParamByName("PROFILE_ID").SetInteger(module.CurrentProfile()->id);
+    sql.ParamByName("PL_SHIF").SetString(code);
+    sql.ParamByName("PL_NAME").SetString(Utf8ToAnsi(name));
+    sql.ParamByName("PL_TYPE").SetString(Utf8ToAnsi(group.name));
+    sql.ParamByName("PL_ADDRESS").SetString(Utf8ToAnsi(layout.value_column + row_text));
+    RunAndClose(sql);
+  }
+}
+
+void LoadGroup(TMainModule& module, const TWorksheet& sheet, const TListLayout& layout,
+               const TGroup& group) {
+  LoadPass(module, sheet, layout, group, layout.code_column, layout.name_column, false);
+  if (!layout.sub_code_column.empty()) {
+    LoadPass(module, sheet, layout, group, layout.sub_code_column, layout.sub_name_column, true);
+  }
+}
+
+void LoadFromWorkbook(TMainModule& module, TProgressDialog& progress, const TListLayout& layout,
+                      const std::string& file_name) {
+  progress.SetMin(0);
+  progress.SetMax(kProgressSteps);
+  progress.SetPosition(0);
+  progress.SetText("Стартиране на MS Excel");
+  progress.Show();
+  progress.SetPosition(1);
+  progress.SetText("Отваряне на " + file_name);
+  const std::unique_ptr<TWorkbook> workbook = OpenWorkbook(file_name, kInvalidB3FileMessage);
+  progress.SetPosition(2);
+  const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, kInvalidB3FileMessage);
+
+  module.ibdsParagrafList().Close();
+  progress.SetText("Изтриване на параграфите");
+  TFbStatement& sql = PrepareSharedSql(module, kDeleteListSql);
+  sql.ParamByName("profile_id").SetInteger(module.CurrentProfile()->id);
+  RunAndClose(sql);
+  progress.SetPosition(3);
+
+  int position = 3;
+  for (const TGroup& group : layout.groups) {
+    progress.SetText(std::string("Прочитане на параграфи: ") + group.name);
+    if (group.first && group.last) LoadGroup(module, sheet, layout, group);
+    progress.SetPosition(++position);
+  }
+}
+
+}  // namespace
+
+bool HasParagraphCodePattern(TPDataType kind) {
+  return kind == TPDataType::B3 || kind == TPDataType::BO3;
+}
+
+std::string MatchParagraphCode(std::string_view text, TPDataType kind) {
+  static const std::regex kB3Pattern(R"(\d{1,2}-?\d{1,2})");
+  static const std::regex kBO3Pattern(R"(\d{1,2}-\d{1,2})");
+  if (!HasParagraphCodePattern(kind)) return {};
+  const std::regex* pattern = kind == TPDataType::B3 ? &kB3Pattern : &kBO3Pattern;
+  std::match_results<std::string_view::const_iterator> match;
+  if (!std::regex_search(text.begin(), text.end(), match, *pattern)) return {};
+  return match.str();
+}
+
+std::string ParagraphCodeOfCell(std::string_view text, TPDataType kind, bool sub_code_column) {
+  std::string code = MatchParagraphCode(text, kind);
+  if (code.empty()) return code;
+  if (code.size() == 3) code.insert(0, "0");
+  if (sub_code_column && kind == TPDataType::B3 && code.size() > 2 && code[2] == '-') {
+    code = code.substr(0, 2) + code.substr(3, 2);
+  }
+  return code;
+}
+
+void LoadParagraphList(TMainModule& module, TReadDataPort& ui) {
+  if (!module.CurrentProfile()) return;
+  const TListLayout layout = ReadLayout(module);
+  if (!layout.has_code_pattern) {
+    module.Port().ShowMessage(TMessageKind::kError, kChooseParagraphTypeMessage);
+    return;
+  }
+  // Another kind has no code pattern: refused before the list is deleted.
+  if (!layout.kind || !HasParagraphCodePattern(*layout.kind)) {
+    module.Port().ShowMessage(TMessageKind::kError, kParagraphKindNotLoadableMessage);
+    return;
+  }
+  std::string file_name;
+  if (!ui.ChooseOpenFile(kExcelFileFilter, file_name)) return;
+  TProgressDialog progress(ui);
+  try {
+    LoadFromWorkbook(module, progress, layout, file_name);
+  } catch (...) {
+    progress.Hide();
+    Reopen(module.ibdsParagrafList());
+    throw;
+  }
+  progress.Hide();
+  Reopen(module.ibdsParagrafList());
+}

@@ -1,0 +1,279 @@
+// The B3 and trial-balance workbook readers; see workbook_readers.h.
+#include "app/inputs/workbook_readers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "app/inputs/account_values.h"
+#include "app/inputs/amount_cells.h"
+#include "app/data/main_module.h"
+#include "app/data/shared_statement.h"
+#include "app/data/parse_amount.h"
+#include "app/data/progress_dialog.h"
+#include "app/inputs/read_data_error.h"
+#include "app/data/read_data_port.h"
+#include "app/inputs/reader_common.h"
+#include "app/data/ui_port.h"
+#include "platform/text/codepage.h"
+#include "platform/text/trim.h"
+#include "platform/data/currency.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
+#include "platform/workbook/workbook.h"
+
+namespace {
+
+constexpr const char* kStartingText = "Стартиране на MS Excel";
+constexpr const char* kReadingB3Text = "Прочитане на касов отчет (B3).";
+constexpr const char* kReadingBalanceText = "Прочитане на Оборотна ведомост (TRIAL-BALANCE).";
+
+constexpr std::string_view kHasRowsSql =
+    "select first 1 row_id from \"ROWS\" where profile_id = :profile_id";
+
+// ibqParagrafi.
+constexpr std::string_view kParagraphsSql =
+    "select r.row_id,r.row_number,r.row_name, p.pf_id , p.pf_address,p.pf_shif,p.pf_sign\n"
+    "from \"ROWS\" r join paragraf p on r.row_id=p.row_id and r.profile_id=:profile_id\n"
+    "order by r.row_number,  p.pf_address";
+
+constexpr std::string_view kInsertParagraphValueSql =
+    "insert into paragraf_data(pf_id, pd_value, period_id) values (:pf_id, :pd_value, :period_id)";
+
+constexpr std::string_view kB3SettingsSql =
+    "select B3_SHEET from PROFILE where PROFILE_ID = :profile_id";
+
+constexpr std::string_view kBalanceSettingsSql =
+    "select BALANCE_SHEET, BALANCE_SMETKA_COL, BALANCE_NSDT_COL, BALANCE_NSKT_COL, "
+    "BALANCE_OBDT_COL, BALANCE_OBKT_COL, BALANCE_KSDT_COL, BALANCE_KSKT_COL, "
+    "BALANCE_REC_BEGIN, BALANCE_REC_END from PROFILE where PROFILE_ID = :profile_id";
+
+bool ProfileHasRows(TFbTransaction& transaction, std::int64_t profile_id) {
+  TFbStatement query(transaction);
+  query.SetSQL(kHasRowsSql);
+  query.ParamByName("profile_id").SetInteger(profile_id);
+  query.ExecQuery();
+  const bool has_rows = !query.Eof();
+  query.Close();
+  return has_rows;
+}
+
+std::string ReadSheetName(TFbTransaction& transaction, std::string_view sql,
+                          std::int64_t profile_id) {
+  TFbStatement query(transaction);
+  query.SetSQL(sql);
+  query.ParamByName("profile_id").SetInteger(profile_id);
+  query.ExecQuery();
+  std::string name = query.Eof() ? std::string() : AnsiToUtf8(query.Field(0).AsString());
+  query.Close();
+  return name;
+}
+
+struct TParagraph {
+  std::int64_t pf_id;
+  std::optional<std::string> address;  // UTF-8
+  std::string sign;
+};
+
+std::vector<TParagraph> ReadParagraphs(TFbTransaction& transaction, std::int64_t profile_id) {
+  std::vector<TParagraph> paragraphs;
+  TFbStatement query(transaction);
+  query.SetSQL(kParagraphsSql);
+  query.ParamByName("profile_id").SetInteger(profile_id);
+  query.ExecQuery();
+  for (; !query.Eof(); query.Next()) {
+    TParagraph paragraph;
+    paragraph.pf_id = query.FieldByName("PF_ID").AsInt64();
+    const TFbValue& address = query.FieldByName("PF_ADDRESS");
+    if (!address.IsNull()) paragraph.address = AnsiToUtf8(address.AsString());
+    paragraph.sign = query.FieldByName("PF_SIGN").AsString();
+    paragraphs.push_back(std::move(paragraph));
+  }
+  query.Close();
+  return paragraphs;
+}
+
+struct TBalanceLayout {
+  std::string sheet;           // UTF-8
+  std::string account_column;  // column letters
+  std::string amount_columns[6];
+  int first_row = 0;
+  int last_row = 0;
+};
+
+TBalanceLayout ReadBalanceLayout(TFbTransaction& transaction, std::int64_t profile_id) {
+  TBalanceLayout layout;
+  TFbStatement query(transaction);
+  query.SetSQL(kBalanceSettingsSql);
+  query.ParamByName("profile_id").SetInteger(profile_id);
+  query.ExecQuery();
+  if (!query.Eof()) {
+    layout.sheet = AnsiToUtf8(query.Field(0).AsString());
+    layout.account_column = AnsiToUtf8(query.Field(1).AsString());
+    for (int column = 0; column < 6; ++column) {
+      layout.amount_columns[column] = AnsiToUtf8(query.Field(2 + column).AsString());
+    }
+    layout.first_row = query.Field(8).AsInteger();
+    layout.last_row = query.Field(9).AsInteger();
+  }
+  query.Close();
+  return layout;
+}
+
+}  // namespace
+
+std::unique_ptr<TWorkbook> OpenWorkbook(const std::string& file_name, const char* invalid_message) {
+  try {
+    return TWorkbook::Open(file_name);
+  } catch (const EWorkbookError&) {
+    throw EReadDataError(invalid_message);
+  }
+}
+
+const TWorksheet& FindSheet(TWorkbook& workbook, const std::string& sheet_name,
+                            const char* invalid_message) {
+  const TWorksheet* sheet = nullptr;
+  try {
+    sheet = workbook.FindSheetByName(sheet_name);
+  } catch (const EWorkbookError&) {
+    throw EReadDataError(invalid_message);
+  }
+  if (sheet == nullptr) throw EReadDataError("Sheet: " + sheet_name + " не е намерен!");
+  return *sheet;
+}
+
+bool CheckWorkbookInput(TMainModule& module, const std::string& input_path) {
+  if (!IsExistingFile(input_path)) {
+    module.Port().ShowMessage(TMessageKind::kInformation, kNoInputFilesMessage);
+    return false;
+  }
+  if (!ProfileHasRows(module.Transaction(), CurrentKeys(module).profile_id)) {
+    module.Port().ShowMessage(TMessageKind::kWarning, kNoRowsMessage);
+    return false;
+  }
+  return true;
+}
+
+bool LoadB3FromExcel(TMainModule& module, TReadDataPort& ui) {
+  const std::string path = module.ParagraphInputPath();
+  if (!CheckWorkbookInput(module, path)) return false;
+  TBusyWindow busy(ui);
+  TProgressDialog progress(ui);
+  progress.SetMax(1);
+  progress.SetText(kStartingText);
+  progress.SetPosition(0);
+  progress.Show();
+  progress.SetPosition(1);
+  progress.SetText(kReadingB3Text);
+  progress.SetPosition(0);
+  ReadB3FromExcel(module, path, progress);
+  module.ReopenRowAmounts();
+  return true;
+}
+
+void ReadB3FromExcel(TMainModule& module, const std::string& file_name,
+                     TProgressDialog& progress) {
+  const TCurrentKeys keys = CurrentKeys(module);
+  TFbTransaction& transaction = module.Transaction();
+  std::unique_ptr<TWorkbook> workbook = OpenWorkbook(file_name, kInvalidB3FileMessage);
+  const TWorksheet& sheet =
+      FindSheet(*workbook, ReadSheetName(transaction, kB3SettingsSql, keys.profile_id),
+                kInvalidB3FileMessage);
+
+  const std::vector<TParagraph> paragraphs = ReadParagraphs(transaction, keys.profile_id);
+  progress.SetMax(static_cast<int>(paragraphs.size()));
+  // Every amount is read and checked before the first is stored.
+  struct TAmount {
+    std::int64_t pf_id;
+    TCurrency value;
+  };
+  std::vector<TAmount> amounts;
+  for (const TParagraph& paragraph : paragraphs) {
+    if (!paragraph.address) continue;
+    TCurrency value = AmountOfCell(sheet, *paragraph.address, file_name);
+    if (paragraph.sign == "+") {
+      value = value < TCurrency() ? -value : value;
+    } else if (paragraph.sign == "-") {
+      value = value < TCurrency() ? value : -value;
+    }
+    // Every amount that is not zero counts, also one below half a cent: the
+    // database keeps it to the cent, so 0.005 is stored as 0.01.
+    if (value != TCurrency()) amounts.push_back({paragraph.pf_id, value});
+    progress.SetPosition(progress.State().position + 1);
+  }
+  TFbStatement& sql = PrepareSharedSql(module, kInsertParagraphValueSql);
+  for (const TAmount& amount : amounts) {
+    sql.ParamByName("pf_id").SetInteger(amount.pf_id);
+    sql.ParamByName("pd_value").SetCurrency(amount.value);
+    sql.ParamByName("period_id").SetInteger(keys.period_id);
+    sql.ExecQuery();
+  }
+  sql.Close();
+}
+
+TBalanceReadResult LoadTrialBalanceFromExcel(TMainModule& module, TReadDataPort& ui) {
+  if (!CheckWorkbookInput(module, module.BalanceInputPath())) return {};
+  TBusyWindow busy(ui);
+  TProgressDialog progress(ui);
+  progress.SetMax(1);
+  progress.SetText(kStartingText);
+  progress.SetPosition(0);
+  progress.Show();
+  progress.SetText(kReadingBalanceText);
+  const int repeated = ReadTrialBalanceFromExcel(module, progress);
+  const TCurrentKeys keys = CurrentKeys(module);
+  FillAccountValuesFromTrialBalance(module.Sql(), keys.profile_id, keys.period_id);
+  module.ReopenRowAmounts();
+  return {true, repeated};
+}
+
+int ReadTrialBalanceFromExcel(TMainModule& module, TProgressDialog& progress) {
+  const TCurrentKeys keys = CurrentKeys(module);
+  TFbTransaction& transaction = module.Transaction();
+  std::unique_ptr<TWorkbook> workbook =
+      OpenWorkbook(module.BalanceInputPath(), kInvalidBalanceFileMessage);
+  const TBalanceLayout layout = ReadBalanceLayout(transaction, keys.profile_id);
+  const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, kInvalidBalanceFileMessage);
+
+  progress.SetMax(layout.last_row);
+  progress.SetMin(layout.first_row);
+  progress.SetPosition(layout.first_row);
+  if (layout.last_row < layout.first_row) return 0;
+
+  // Every line is read and checked before the first is stored.
+  std::vector<TBalanceLine> lines;
+  const std::string& file_name = module.BalanceInputPath();
+  for (std::int64_t row = layout.first_row; row <= layout.last_row; ++row) {
+    const std::string row_text = std::to_string(row);
+    const std::string account = sheet.CellText(layout.account_column + row_text);
+    if (!IsNumberText(account)) continue;
+
+    TBalanceLine line;
+    for (int column = 0; column < 6; ++column) {
+      line.amounts[column] = AmountOfCell(sheet, layout.amount_columns[column] + row_text, file_name);
+    }
+    progress.SetPosition(static_cast<int>(row));
+    line.code = Utf8ToAnsi(TrimControls(account));
+    // The column holds kAccountCodeSize characters: a longer code would
+    // end the read with the database's own truncation text. A line that
+    // is zero to the cent was never stored, whatever its code.
+    if (line.code.size() > kAccountCodeSize) {
+      const TCurrency* amounts = line.amounts;
+      if (std::all_of(amounts, amounts + 6, [](TCurrency a) { return ZeroToTheCent(a); })) continue;
+      throw EReadDataError(std::string(kAccountTooLongMessage) + std::string(TrimControls(account)) +
+                           " (ред " + row_text + ")");
+    }
+    lines.push_back(std::move(line));
+  }
+
+  const int repeated = MergeRepeatedAccounts(lines);
+  StoreBalanceLines(module, lines);
+  return repeated;
+}

@@ -1,0 +1,97 @@
+// The readers of the two inputs that come as workbooks: the form-B3 workbook
+// (paragraph kinds B3 and BO3) and the trial-balance workbook (kind
+// BALANCEMAKET), for the current profile and period. Workbooks are read by
+// platform/workbook/workbook.h; a cell's text is what the spreadsheet's value gave.
+//
+// Paragraph amounts (ReadB3FromExcel): for every paragraph of the profile's
+// rows, by row number and address, the amount of the cell at PF_ADDRESS on
+// the sheet B3_SHEET (app/amount_cells.h: a cell that holds no amount ends
+// the read, naming it). A null address skips the paragraph. The sign
+// PF_SIGN: "+" the absolute value, "-" minus it, anything else the value as
+// read. Every amount that is not zero goes into PARAGRAF_DATA, which keeps
+// it to the cent.
+//
+// Trial balance (ReadTrialBalanceFromExcel): the sheet rows BALANCE_REC_BEGIN
+// to BALANCE_REC_END of the sheet BALANCE_SHEET. A row is read when its
+// account cell (column BALANCE_SMETKA_COL) is a number text as it stands,
+// blanks before it allowed; its six amounts come from the columns
+// BALANCE_NSDT_COL .. BALANCE_KSKT_COL as amount cells (app/amount_cells.h).
+// The rows of one account are summed into one line (MergeRepeatedAccounts,
+// app/reader_common.h); a line whose six sums are all zero to the cent
+// (halves to even) is skipped; any other becomes a TBALANCE line with the
+// account text without its blanks (so it matches the chart of accounts).
+//
+// Loaders (the read-data action runs them, app/read_data.h):
+//   - CheckWorkbookInput: the input path must name an existing file (a
+//     folder does not count), else kNoInputFilesMessage (information); the
+//     profile must have rows, else kNoRowsMessage (warning); false after
+//     the message, with nothing changed.
+//   - LoadB3FromExcel: the check, then the busy window and the progress
+//     dialog ("Стартиране на MS Excel", then "Прочитане на касов отчет
+//     (B3)."), the paragraph amounts, and the rows and paragraph values read
+//     again (TMainModule::ReopenRowAmounts). It
+//     commits nothing: the action's next commit takes the amounts along.
+//   - LoadTrialBalanceFromExcel: the check, then the busy window and the
+//     progress dialog ("Стартиране на MS Excel", then "Прочитане на Оборотна
+//     ведомост (TRIAL-BALANCE)."), the lines, the account values derived
+//     from them (app/account_values.h), and the rows and paragraph values
+//     read again. It commits nothing either: the read-data action commits
+//     once it has read everything, or undoes the whole read.
+// The busy state and the progress dialog end in every case, also when the
+// reader fails. Failures: EReadDataError with kInvalidB3FileMessage /
+// kInvalidBalanceFileMessage when the workbook cannot be read, "Sheet: " +
+// name + " не е намерен!" when the sheet is missing; EWorkbookError
+// "'X' не е валиден адрес на клетка" for an address that names no cell;
+// EReadDataError kAccountTooLongMessage + code + " (ред " + row + ")" for a
+// trial-balance line whose account code does not fit; EReadDataError
+// kAmountOutOfRangeMessage + file, sheet and cell for an amount the currency
+// type cannot hold and kNotAnAmountMessage + its text, file, sheet and cell
+// for a cell that holds no amount (every amount of a reader is checked
+// before it stores the first); database errors as they come. Rows stored before a failure
+// stay in the open transaction for the caller to undo.
+#ifndef MIROL_APP_WORKBOOK_READERS_H
+#define MIROL_APP_WORKBOOK_READERS_H
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "app/inputs/reader_common.h"
+
+class TMainModule;
+class TProgressDialog;
+class TReadDataPort;
+class TWorkbook;
+class TWorksheet;
+
+inline constexpr const char* kNoInputFilesMessage =
+    "Не са избрани или не съществуват файловете с отчети.";
+inline constexpr const char* kNoRowsMessage = "Няма настроени редове за този профил.";
+inline constexpr const char* kInvalidB3FileMessage = "Моля изберете валиден файл за форма B3.";
+inline constexpr const char* kInvalidBalanceFileMessage =
+    "Моля изберете валиден файл за форма TRIAL-BALANCE.";
+// The workbook at `file_name` (UTF-8); one that cannot be read is an
+// EReadDataError with `invalid_message`.
+std::unique_ptr<TWorkbook> OpenWorkbook(const std::string& file_name, const char* invalid_message);
+
+// The sheet named `sheet_name` (UTF-8, letter case not counting):
+// EReadDataError "Sheet: " + name + " не е намерен!" when there is none; a
+// sheet whose data is damaged makes the workbook invalid (`invalid_message`).
+const TWorksheet& FindSheet(TWorkbook& workbook, const std::string& sheet_name,
+                            const char* invalid_message);
+
+// The loaders' preconditions for `input_path` (UTF-8), with their messages.
+bool CheckWorkbookInput(TMainModule& module, const std::string& input_path);
+
+// Each tells whether it read (after the B3 amounts the trial balance is read
+// next); not when its check refused.
+bool LoadB3FromExcel(TMainModule& module, TReadDataPort& ui);
+TBalanceReadResult LoadTrialBalanceFromExcel(TMainModule& module, TReadDataPort& ui);
+
+// The readers themselves, for the current profile and period. The trial
+// balance's returns how many accounts stood on several rows.
+void ReadB3FromExcel(TMainModule& module, const std::string& file_name,
+                     TProgressDialog& progress);
+int ReadTrialBalanceFromExcel(TMainModule& module, TProgressDialog& progress);
+
+#endif  // MIROL_APP_WORKBOOK_READERS_H

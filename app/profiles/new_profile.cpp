@@ -1,0 +1,37 @@
+// The new-profile action; see new_profile.h.
+#include "app/profiles/new_profile.h"
+
+#include <ctime>
+#include <iomanip>
+#include <sstream>
+
+#include "app/data/data_set_helpers.h"
+#include "app/data/main_module.h"
+#include "app/data/shared_statement.h"
+#include "app/profiles/new_profile_dialog.h"
+#include "app/data/ui_port.h"
+#include "platform/firebird/fb_dataset.h"
+
+std::string SavepointName(std::chrono::system_clock::time_point time) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()) % 1000;
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  std::ostringstream name;
+  name << "SP_" << std::put_time(&local, "%Y%m%d%H%M%S") << std::setw(3) << std::setfill('0')
+       << millis.count();
+  return name.str();
+}
+
+void RunSharedSql(TMainModule& module, const std::string& sql) {
+  RunAndClose(PrepareSharedSql(module, sql));
+}
+
+void NewProfile(TMainModule& module) {
+  const std::string savepoint = SavepointName(std::chrono::system_clock::now());
+  RunSharedSql(module, "savepoint " + savepoint);
+  TNewProfileDialog dialog(module);
+  const bool added = module.Port().ShowNewProfileDialog(dialog);
+  if (added) PostPendingEdit(module.ibdsProfile());
+  RunSharedSql(module, added ? "release savepoint " + savepoint + " only" : "rollback to " + savepoint);
+}

@@ -1,0 +1,54 @@
+// The new-profile dialog's rules; see new_profile_dialog.h.
+#include "app/profiles/new_profile_dialog.h"
+
+#include "app/data/data_set_helpers.h"
+#include "app/data/error_text.h"
+#include "app/data/main_module.h"
+#include "app/data/profile_data.h"
+#include "app/data/ui_port.h"
+#include "platform/text/codepage.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_stored_proc.h"
+
+namespace {
+
+constexpr std::string_view kNewestByNameSql =
+    "select max(PROFILE_ID) from PROFILE where PROFILE_NAME = :PROFILE_NAME";
+
+std::int64_t NewestProfileKey(TMainModule& module, const std::string& ansi_name) {
+  TFbStatement query(module.Transaction());
+  query.SetSQL(kNewestByNameSql);
+  query.ParamByName("PROFILE_NAME").SetString(ansi_name);
+  query.ExecQuery();
+  const std::int64_t key = query.Field(0).AsInt64();
+  query.Close();
+  return key;
+}
+
+}  // namespace
+
+TNewProfileDialog::TNewProfileDialog(TMainModule& module)
+    : module_(module), add_profile_(std::make_unique<TFbStoredProc>(module.Transaction())) {
+  add_profile_->SetStoredProcName("PROC_ADD_PROFILE");
+  SetName("Профил " + std::to_string(module.ProfileTabs().size() + 1));
+}
+
+TNewProfileDialog::~TNewProfileDialog() = default;
+
+void TNewProfileDialog::SetName(std::string_view name) { name_ = CutUtf8(name, kMaxNameLength); }
+
+bool TNewProfileDialog::Add() {
+  const std::string ansi_name = Utf8ToAnsi(name_);
+  if (ProfileNameTaken(module_.Transaction(), ansi_name, std::nullopt)) {
+    module_.Port().ShowMessage(TMessageKind::kError, kDuplicateProfileName + name_);
+    return false;
+  }
+  try {
+    add_profile_->ParamByName("Profile_name").SetString(ansi_name);
+    add_profile_->ExecProc();
+    module_.AddProfileTab(name_, NewestProfileKey(module_, ansi_name));
+  } catch (const std::exception& error) {
+    ShowException(module_.Port(), error);
+  }
+  return true;
+}

@@ -1,0 +1,46 @@
+// Distributions of a row's difference to trial-balance accounts, and
+// accounts added to a row: both are RAZLIKA lines of the current row and
+// period, a distribution with TIP null, an added account with TIP 1.
+//
+// The distribution lines are ibdsRazlika (app/difference_data.h).
+//
+// Actions (UI-port calls in brackets); none commits unless it says so:
+//   - FillDistribution (acRazlikaSuma, acRazlikaOstatyk): the current
+//     distribution's amount = the row's RAZLIKA or CALC_OST, rounded to four
+//     decimals half to even; a distribution the action itself put into edit
+//     mode is posted, a pending one only filled in.
+//   - EraseDistributions (acEraseRazlika): kEraseDistributionsQuestion
+//     (Confirm, confirmation); on OK every distribution of the profile in
+//     the period goes, committed retaining.
+//   - AddAccount (acAddSmetki): without accounts to add (ibqTBalance_d
+//     empty) kNoDataMessage (information); otherwise TAddSmetkaDialog with
+//     "Добавяне" (dialogs), and on OK a TIP 1 line for the current row.
+//     CanAddAccount gives its enabled state: a row is current and its
+//     DEN_ADD_SMETKI is not 1.
+#ifndef MIROL_APP_DISTRIBUTIONS_H
+#define MIROL_APP_DISTRIBUTIONS_H
+
+#include "app/data/difference_data.h"
+
+class TDifferenceDialogs;
+class TMainModule;
+
+inline constexpr const char* kEraseDistributionsQuestion =
+    "Сигурни ли сте, че искате да изтриете всички отнесени разлики?";
+inline constexpr const char* kNoDataMessage = "Липсват данни.";
+
+// The module's rows read again (RereadRows of app/difference_data.h).
+void RereadRows(TMainModule& module);
+
+// Which row value FillDistribution takes.
+enum class TDistributionFill { kDifference, kRest };  // RAZLIKA, CALC_OST
+void FillDistribution(TMainModule& module, TDistributionFill fill);
+// The same with a value given: the amount the distribution gets.
+void FillDistributionValue(TMainModule& module, double value);
+
+void EraseDistributions(TMainModule& module);
+
+bool CanAddAccount(TMainModule& module);
+void AddAccount(TMainModule& module, TDifferenceDialogs& dialogs);
+
+#endif  // MIROL_APP_DISTRIBUTIONS_H

@@ -1,0 +1,70 @@
+// The reference-list editors under a savepoint; see reference_list_dialog.h.
+#include "app/reconcile/reference_list_dialog.h"
+
+#include "app/inputs/chart_of_accounts.h"
+#include "app/data/data_set_helpers.h"
+#include "app/reconcile/difference_dialogs.h"
+#include "app/data/main_module.h"
+#include "app/profiles/new_profile.h"
+#include "app/inputs/paragraph_list_load.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/firebird/fb_statement.h"
+
+
+const char* TReferenceListDialog::Caption() const {
+  return list_ == TReferenceList::kChartOfAccounts ? "Сметкоплан" : "Параграфи";
+}
+
+const char* TReferenceListDialog::LoadCaption() const {
+  return list_ == TReferenceList::kChartOfAccounts ? "Зареди сметките" : "Зареди параграфите";
+}
+
+TFbDataSet& TReferenceListDialog::Data() {
+  return list_ == TReferenceList::kChartOfAccounts ? module_.ibdsSMETKOPLAN()
+                                                   : module_.ibdsParagrafList();
+}
+
+TDataSource& TReferenceListDialog::Source() {
+  return list_ == TReferenceList::kChartOfAccounts ? module_.dsSMETKOPLAN()
+                                                   : module_.dsParagrafList();
+}
+
+void TReferenceListDialog::Load() {
+  if (list_ == TReferenceList::kChartOfAccounts) {
+    LoadChartOfAccounts(module_, ui_);
+  } else {
+    LoadParagraphList(module_, ui_);
+  }
+}
+
+bool TReferenceListDialog::Accept() {
+  PostPendingEdit(Data());
+  return true;
+}
+
+bool EditReferenceList(TMainModule& module, TDifferenceDialogs& dialogs, TReadDataPort& ui,
+                       TReferenceList list) {
+  TReferenceListDialog dialog(module, ui, list);
+  const std::string savepoint = SavepointName(std::chrono::system_clock::now());
+  RunSharedSql(module, "savepoint " + savepoint);
+  TFbDataSet& data = dialog.Data();
+  bool accepted = false;
+  try {
+    Reopen(data);
+    accepted = dialogs.ShowReferenceListDialog(dialog);
+  } catch (...) {
+    data.Cancel();
+    RunSharedSql(module, "rollback to " + savepoint);
+    Reopen(data);
+    throw;
+  }
+  if (accepted) {
+    PostPendingEdit(data);
+    RunSharedSql(module, "release savepoint " + savepoint + " only");
+    return true;
+  }
+  data.Cancel();
+  RunSharedSql(module, "rollback to " + savepoint);
+  Reopen(data);
+  return false;
+}

@@ -1,0 +1,263 @@
+// A saved report shown again; see report_file_view.h.
+#include "app/report/report_file_view.h"
+
+#include <string_view>
+
+#include "app/data/audit_fields.h"
+#include "app/data/main_module.h"
+#include "app/data/parse_amount.h"
+#include "app/report/report_preview.h"
+#include "app/report/report_template.h"
+#include "app/report/report_templates.h"
+#include "app/data/ui_port.h"
+#include "app/util/xml_sign.h"
+#include "app/util/zlib_stream.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/data/currency.h"
+#include "platform/io/file_stream.h"
+#include "platform/io/memory_stream.h"
+#include "platform/text/text_format.h"
+
+namespace {
+
+constexpr int kFirstCompatibleVersion = 3;
+constexpr const char* kBalanceNames[] = {"NSDT", "NSKT", "OBDT", "OBKT", "KSDT", "KSKT"};
+constexpr const char* kBalanceAttributes[] = {"nsdt", "nskt", "obdt", "obkt", "ksdt", "kskt"};
+
+// Fixed-point fields keep four decimals of the amount.
+TCurrency Amount(std::string_view text) { return TCurrency::FromDouble(ParseAmount(text)); }
+
+// Sets the field only when the attribute is not empty.
+void SetAmount(TField& field, std::string_view text) {
+  if (!text.empty()) field.SetAsCurrency(Amount(text));
+}
+
+std::string InflateFile(const std::string& path) {
+  TFileStream file(path, fmOpenRead | fmShareDenyWrite);
+  TMemoryStream text;
+  ZDecompressStream(file, text);
+  return std::string(text.Memory() == nullptr ? "" : text.Memory(), static_cast<std::size_t>(text.Size()));
+}
+
+// The CDATA (or text) of the row's note.
+std::string NoteOf(const TXmlNode& row) {
+  const TXmlNode* note = row.FindElement("osn_razlika");
+  if (note == nullptr) return {};
+  if (note->ChildCount() == 0) return note->Text();
+  return note->Child(0).Text();
+}
+
+}  // namespace
+
+TSavedReport::TSavedReport() : document_(TXmlEscaping::kCharacterReferences) {
+  tables_.mdRowsR.AfterScroll = [this](TDataSet&) { RowMoved(); };
+}
+
+TSavedReport::~TSavedReport() { tables_.mdRowsR.AfterScroll = nullptr; }
+
+bool TSavedReport::Load(const std::string& path, TUiPort& port) {
+  document_.LoadFromString(InflateFile(path));
+  if (!document_.HasRoot() || !CheckReportSign(document_)) {
+    port.ShowMessage(TMessageKind::kError, kReportDamagedMessage);
+    return false;
+  }
+  const std::string_view version = document_.Root().Attribute("version");
+  if (StrToInt(version.substr(0, 1)) < kFirstCompatibleVersion) {
+    port.ShowMessage(TMessageKind::kWarning, kReportVersionWarning);
+    return false;
+  }
+  const TXmlNode& root = document_.Root();
+  organisation_label_ = std::string(root.Attribute("division_shif")) + "-" + std::string(root.Attribute("division_name"));
+  loading_ = true;
+  try {
+    FillTables();
+  } catch (...) {
+    loading_ = false;
+    throw;
+  }
+  loading_ = false;
+  tables_.mdRowsR.First();
+  return true;
+}
+
+void TSavedReport::FillTables() {
+  const TXmlNode& root = document_.Root();
+  TMemoryDataSet& profile = tables_.mdProfile;
+  TReportTables::Reset(profile);
+  profile.Append();
+  profile.FieldByName("PROFILE_NAME").SetAsString(std::string(root.Attribute("profile")));
+  profile.FieldByName("PROFILE_TSTAMP").SetAsString(std::string(root.Attribute("profile_tstamp")));
+  profile.Post();
+  TMemoryDataSet& period = tables_.mdPeriod;
+  TReportTables::Reset(period);
+  period.Append();
+  period.FieldByName("PERIOD_ID").SetAsInteger(1);
+  period.FieldByName("PERIOD_BEGIN").SetAsString(std::string(root.Attribute("period_begin")));
+  period.FieldByName("PERIOD_END").SetAsString(std::string(root.Attribute("period_end")));
+  period.Post();
+  FillRows();
+  FillSummaries();
+}
+
+const TXmlNode* TSavedReport::RowsElement() const {
+  const TXmlNode& root = document_.Root();
+  for (std::size_t index = 0; index < root.ChildCount(); ++index) {
+    const TXmlNode& child = root.Child(index);
+    if (child.IsElement() && child.Name() == "rows") return &child;
+  }
+  return nullptr;
+}
+
+void TSavedReport::FillRows() {
+  TMemoryDataSet& rows = tables_.mdRowsR;
+  for (TMemoryDataSet* table : {&rows, &tables_.mdParagrafi_data, &tables_.mdSmetki_data, &tables_.mdRazlika_data}) {
+    TReportTables::Reset(*table);
+  }
+  const TXmlNode* element = RowsElement();
+  if (element == nullptr) return;
+  for (std::size_t position = 0; position < element->ChildCount(); ++position) {
+    const TXmlNode& row = element->Child(position);
+    if (!row.IsElement()) continue;
+    TCurrency paragraphs = 0;
+    TCurrency accounts = 0;
+    TCurrency own = 0;
+    TCurrency added = 0;
+    for (std::size_t index = 0; index < row.ChildCount(); ++index) {
+      const TXmlNode& child = row.Child(index);
+      if (child.Name() == "paragraf") paragraphs = paragraphs + Amount(child.Attribute("value"));
+      if (child.Name() != "smetka") continue;
+      const TCurrency value = Amount(child.Attribute("value"));
+      accounts = accounts + value;
+      if (child.Attribute("tip") == "1") own = own + value;
+      if (child.Attribute("tip") == "2") added = added + value;
+    }
+    rows.Append();
+    rows.FieldByName("ROW_ID").SetAsInteger(static_cast<int>(position));
+    rows.FieldByName("ROW_NUMBER").SetAsInteger(StrToInt(row.Attribute("number")));
+    rows.FieldByName("ROW_NAME").SetAsString(std::string(row.Attribute("name")));
+    rows.FieldByName("ROW_OSN_RAZLIKA").SetAsString(NoteOf(row));
+    rows.FieldByName("RAZLIKA").SetAsCurrency(Amount(row.Attribute("razlika")));
+    rows.FieldByName("R_SUMA").SetAsCurrency(Amount(row.Attribute("r_suma")));
+    rows.FieldByName("CALC_OST").SetAsCurrency(Amount(row.Attribute("ostatak")));
+    rows.FieldByName("SUM_PAR").SetAsCurrency(paragraphs);
+    rows.FieldByName("SUM_SMETKA").SetAsCurrency(accounts);
+    rows.FieldByName("PRKOR").SetAsCurrency(own);
+    rows.FieldByName("DOBAVENI").SetAsCurrency(added);
+    rows.Post();
+  }
+}
+
+void TSavedReport::FillSummaries() {
+  const TXmlNode& root = document_.Root();
+  struct TSection {
+    const char* element;
+    TMemoryDataSet* table;
+    std::vector<std::pair<const char*, const char*>> texts;    // field, attribute
+    std::vector<std::pair<const char*, const char*>> amounts;  // field, attribute
+    const char* balance_prefix;
+  };
+  const TSection sections[] = {
+      {"TBALANCE", &tables_.mdCurrentRazlika, {{"SM_SMETKA", "smetka"}, {"SM_VAL_KOL", "value_col"}},
+       {{"SUM", "sum"}, {"IZMENENIE", "IZMENENIE"}}, "LU_"},
+      {"TBALANCE2", &tables_.mdDopRazlika, {{"SM_SMETKA", "smetka"}},
+       {{"OBDT", "sum_dt"}, {"OBKT", "sum_kt"}}, "LU_"},
+      {"TBALANCE3", &tables_.mdUserSmetki, {{"SM_SMETKA", "smetka"}, {"SMETKI_VAL_COL", "col"}},
+       {{"SM_VALUE", "suma"}, {"RAZL", "razlika"}}, ""},
+  };
+  for (const TSection& section : sections) {
+    TMemoryDataSet& table = *section.table;
+    TReportTables::Reset(table);
+    const TXmlNode* element = root.FindElement(section.element);
+    for (std::size_t index = 0; element != nullptr && index < element->ChildCount(); ++index) {
+      const TXmlNode& line = element->Child(index);
+      if (!line.IsElement()) continue;
+      table.Append();
+      for (const auto& [field, attribute] : section.texts) table.FieldByName(field).SetAsString(std::string(line.Attribute(attribute)));
+      for (const auto& [field, attribute] : section.amounts) SetAmount(table.FieldByName(field), line.Attribute(attribute));
+      for (int column = 0; column < 6; ++column) {
+        SetAmount(table.FieldByName(std::string(section.balance_prefix) + kBalanceNames[column]),
+                  line.Attribute(kBalanceAttributes[column]));
+      }
+      table.Post();
+    }
+    table.First();
+  }
+}
+
+void TSavedReport::RowMoved() {
+  TMemoryDataSet& rows = tables_.mdRowsR;
+  if (loading_ || rows.IsEmpty()) return;
+  const TXmlNode* element = RowsElement();
+  const int position = rows.FieldByName("ROW_ID").AsInteger();
+  if (element == nullptr || position < 0 || static_cast<std::size_t>(position) >= element->ChildCount()) return;
+  const TXmlNode& row = element->Child(static_cast<std::size_t>(position));
+  TMemoryDataSet& paragraphs = tables_.mdParagrafi_data;
+  TMemoryDataSet& accounts = tables_.mdSmetki_data;
+  TMemoryDataSet& distributions = tables_.mdRazlika_data;
+  for (TMemoryDataSet* table : {&paragraphs, &accounts, &distributions}) TReportTables::Reset(*table);
+  for (std::size_t index = 0; index < row.ChildCount(); ++index) {
+    const TXmlNode& child = row.Child(index);
+    if (child.Name() == "paragraf") {
+      paragraphs.Append();
+      paragraphs.FieldByName("ROW_ID").SetAsInteger(position);
+      paragraphs.FieldByName("PF_SHIF").SetAsString(std::string(child.Attribute("shif")));
+      paragraphs.FieldByName("PF_NAME").SetAsString(std::string(child.Attribute("name")));
+      paragraphs.FieldByName("PD_VALUE").SetAsCurrency(Amount(child.Attribute("value")));
+      paragraphs.Post();
+    } else if (child.Name() == "smetka") {
+      accounts.Append();
+      accounts.FieldByName("ROW_ID").SetAsInteger(position);
+      accounts.FieldByName("SMETKA_SHIF").SetAsString(std::string(child.Attribute("shif")));
+      accounts.FieldByName("SMETKA_NAME").SetAsString(std::string(child.Attribute("name")));
+      accounts.FieldByName("SMETKI_VAL_COL").SetAsString(std::string(child.Attribute("val_col")));
+      accounts.FieldByName("SMETKA_VALUE").SetAsCurrency(Amount(child.Attribute("value")));
+      if (!child.Attribute("tip").empty()) accounts.FieldByName("tip").SetAsInteger(StrToInt(child.Attribute("tip")));
+      accounts.Post();
+    } else if (child.Name() == "razlika") {
+      distributions.Append();
+      distributions.FieldByName("ROW_ID").SetAsInteger(position);
+      distributions.FieldByName("LU_SMETKA").SetAsString(std::string(child.Attribute("smetka")));
+      distributions.FieldByName("SM_SMETKA").SetAsString(std::string(child.Attribute("smetka")));
+      distributions.FieldByName("SM_VAL_KOL").SetAsString(std::string(child.Attribute("val_col")));
+      distributions.FieldByName("R_VALUE").SetAsCurrency(Amount(child.Attribute("value")));
+      if (!child.Attribute("tip").empty()) {
+        distributions.FieldByName("tip").SetAsInteger(StrToInt(child.Attribute("tip")));
+      }
+      distributions.Post();
+    }
+  }
+  for (TMemoryDataSet* table : {&paragraphs, &accounts, &distributions}) table->First();
+}
+
+void TSavedReport::Bind(TReportData& data, const std::string& shif) {
+  tables_.FillDivision(shif, "");
+  tables_.mdDivName.Edit();
+  tables_.mdDivName.FieldByName("name").SetAsString(organisation_label_);
+  tables_.mdDivName.Post();
+  tables_.BindAll(data);
+}
+
+void OpenReportFile(TMainModule& module, TReportPort& port, const std::string& path,
+                    const std::string& template_folder) {
+  TSavedReport report;
+  report.Tables().ShapeProfileLike(module.ibdsProfile());
+  if (!report.Load(path, module.Port())) return;
+  if (report.Tables().mdRowsR.IsEmpty()) return;
+  const std::string template_path = ChooseReportTemplate(port, template_folder);
+  if (template_path.empty()) return;
+  const TReportTemplate report_template = TReportTemplate::Load(template_path);
+  TReportData data;
+  const std::vector<TMainModule::TDivision>& division = module.Division();
+  report.Bind(data, division.empty() ? std::string() : division.front().shif);
+  data.Set("frxDBDatasetAuditFields", &module.AuditFields().ibdsAuditFields());
+  TReportVariables variables;
+  variables[kUserVariablesCategory][kOrganisationNameVariable] = module.Configuration().organisation_name;
+  const TFilledReport filled = FillReport(report_template, data, variables);
+  port.ShowReportPreview(filled);
+}
+
+void ViewReport(TMainModule& module, TReportPort& port, const std::string& template_folder) {
+  std::string path;
+  if (!port.ChooseOpenFile(kViewReportFilter, path)) return;
+  OpenReportFile(module, port, path, template_folder);
+}

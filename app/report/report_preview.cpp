@@ -1,0 +1,110 @@
+// The live report preview; see report_preview.h.
+#include "app/report/report_preview.h"
+
+#include "app/data/audit_fields.h"
+#include "app/data/main_module.h"
+#include "app/data/period.h"
+#include "app/report/report_tables.h"
+#include "app/report/report_template.h"
+#include "app/report/report_templates.h"
+#include "app/data/ui_port.h"
+#include "app/data/version.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/text/codepage.h"
+
+namespace {
+
+constexpr std::string_view kNoteSql =
+    "select ROW_OSN_RAZLIKA from osn_razlika_data\n"
+    "where row_id=:row_id and period_id=:period_id order by osn_id";
+
+// Puts the rows back on their first row however the preview ends.
+class TRowsBackToFirst {
+ public:
+  explicit TRowsBackToFirst(TDataSet& rows) : rows_(rows) {}
+  ~TRowsBackToFirst() {
+    try {
+      if (rows_.Active()) rows_.First();
+    } catch (...) {
+      // The failure that ended the preview is the one the person hears of.
+    }
+  }
+  TRowsBackToFirst(const TRowsBackToFirst&) = delete;
+  TRowsBackToFirst& operator=(const TRowsBackToFirst&) = delete;
+
+ private:
+  TDataSet& rows_;
+};
+
+void FillCurrentPeriod(TMemoryDataSet& table, const TPeriod& period) {
+  TReportTables::Reset(table);
+  table.Append();
+  table.FieldByName("PERIOD_ID").SetAsLargeInt(period.id);
+  if (period.type) table.FieldByName("PERIOD_TYPE").SetAsInteger(*period.type);
+  if (period.year) table.FieldByName("PERIOD_YEAR").SetAsInteger(*period.year);
+  table.FieldByName("PERIOD_ZABELEJKA").SetAsString(Utf8ToAnsi(period.remark));
+  table.FieldByName("PERIOD_BEGIN").SetAsString(PeriodBegin(period));
+  table.FieldByName("PERIOD_END").SetAsString(PeriodEnd(period));
+  table.Post();
+}
+
+}  // namespace
+
+void CopyNotesToRows(TMainModule& module) {
+  TFbDataSet& rows = module.ibdsRows();
+  if (!rows.Active() || module.CurrentPeriod() == nullptr) return;
+  rows.CheckBrowseMode();
+  TFbStatement note(module.Transaction());
+  note.SetSQL(kNoteSql);
+  note.ParamByName("period_id").SetInteger(module.CurrentPeriod()->id);
+  TField& row_id = rows.FieldByName("ROW_ID");
+  TField& row_note = rows.FieldByName("ROW_OSN_RAZLIKA");
+  for (rows.First(); !rows.Eof(); rows.Next()) {
+    note.ParamByName("row_id").SetInteger(row_id.AsLargeInt());
+    note.ExecQuery();
+    const std::string text = note.Eof() ? std::string() : note.Field(0).AsString();
+    note.Close();
+    rows.Edit();
+    row_note.SetAsString(text);
+    rows.Post();
+  }
+  rows.First();
+}
+
+void PreviewReport(TMainModule& module, TReportPort& port, const std::string& template_folder) {
+  if (!module.DatabaseOpen() || !module.CurrentProfile() || module.CurrentPeriod() == nullptr) return;
+  TFbDataSet& rows = module.ibdsRows();
+  TRowsBackToFirst back_to_first(rows);
+  if (!rows.Active() || rows.IsEmpty()) {
+    module.Port().ShowMessage(TMessageKind::kWarning, kNoReportDataMessage);
+    return;
+  }
+  CopyNotesToRows(module);
+  TReportTables tables;
+  tables.FillSummaries(module.Transaction(), module.CurrentProfile()->id, module.CurrentPeriod()->id);
+
+  const std::string path = ChooseReportTemplate(port, template_folder);
+  if (path.empty()) return;
+  const TReportTemplate report_template = TReportTemplate::Load(path);
+
+  const std::vector<TMainModule::TDivision>& division = module.Division();
+  tables.FillDivision(division.empty() ? std::string() : division.front().shif,
+                      division.empty() ? std::string() : division.front().name);
+  FillCurrentPeriod(tables.mdPeriod, *module.CurrentPeriod());
+  TReportData data;
+  tables.BindShared(data);
+  data.Set("frxDBDatasetPeriod", &tables.mdPeriod);
+  data.Set("frxDBDatasetRows", &rows);
+  data.Set("frxDBDatasetParagrafi", &module.ibdsParagrafi_data());
+  data.Set("frxDBDatasetSmetki", &module.ibdsSmetki_data());
+  data.Set("frxDBDatasetRazlika", &module.ibdsRazlika());
+  data.Set("frxDBDatasetProfile", &module.ibdsProfile());
+  data.Set("frxDBDatasetAuditFields", &module.AuditFields().ibdsAuditFields());
+  TReportVariables variables;
+  variables[kUserVariablesCategory][kOrganisationNameVariable] = module.Configuration().organisation_name;
+  variables[kUserVariablesCategory][kProgramVersionVariable] = std::string("версия: ") + kProgramVersion;
+  const TFilledReport report = FillReport(report_template, data, variables);
+  rows.First();
+  port.ShowReportPreview(report);
+}

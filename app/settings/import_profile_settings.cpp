@@ -1,0 +1,297 @@
+// A new profile from a profile-settings file; see import_profile_settings.h.
+#include "app/settings/import_profile_settings.h"
+
+#include <array>
+#include <cerrno>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "app/profiles/action_savepoint.h"
+#include "app/data/main_module.h"
+#include "app/settings/profile_settings_file.h"
+#include "app/data/read_data_port.h"
+#include "app/data/shared_statement.h"
+#include "app/data/ui_port.h"
+#include "app/util/xml_document.h"
+#include "app/util/xml_sign.h"
+#include "app/util/zlib_stream.h"
+#include "platform/data/variant.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_stored_proc.h"
+#include "platform/firebird/fb_transaction.h"
+#include "platform/io/memory_stream.h"
+#include "platform/io/scope_guard.h"
+#include "platform/io/stream.h"
+#include "platform/io/whole_file.h"
+#include "platform/text/codepage.h"
+#include "platform/text/text_case.h"
+#include "platform/text/text_format.h"
+
+namespace {
+
+constexpr std::string_view kFindProfileSql =
+    "select profile_id from profile p where p.profile_name=:profile_name";
+constexpr std::string_view kDeleteProfileSql = "delete from profile where profile_name=:profile_name";
+constexpr std::string_view kInsertParagraphSql =
+    "insert into paragraf  (pf_shif, pf_name, pf_address, row_id,pf_sign) "
+    "values (:pf_shif, :pf_name, :pf_address, :row_id, :pf_sign)";
+constexpr std::string_view kInsertAccountSql =
+    "insert into smetki (sm_id, smetki__address,smetki_val_col, row_id, "
+    "smetki_sign,smetki_id_control,smetki_user) values (:sm_id, :smetki__address,:val_col, "
+    ":row_id, :smetki_sign,:smetki_id,:smetki_user)";
+
+// The inserted columns, each from the root attribute of its name.
+constexpr std::array<const char*, 35> kInsertedColumns = {
+    "profile_name",        "b3_sheet",           "b3_paragraf_col",    "b3_subparagraf_col",
+    "b3_value_col",        "b3_name_col",        "b3_subname_col",     "b3_rec_count",
+    "balance_sheet",       "balance_smetka_col", "balance_nsdt_col",   "balance_nskt_col",
+    "balance_obdt_col",    "balance_obkt_col",   "balance_ksdt_col",   "balance_kskt_col",
+    "balance_name_col",    "balance_rec_count",  "balance_rec_begin",  "balance_rec_end",
+    "balance_round",       "profile_tstamp",     "B3_ROW_PRIHOD_BEGIN", "B3_ROW_PRIHOD_END",
+    "B3_ROW_TRANS_BEGIN",  "B3_ROW_TRANS_END",   "B3_ROW_FIN_BEGIN",   "B3_ROW_FIN_END",
+    "B3_ROW_RAZH_BEGIN",   "B3_ROW_RAZH_END",    "READ_DATA_FROM_DBF", "PARAGRAF_TYPE",
+    "B3_DATA_TYPE",        "BALANCE_DATA_TYPE",  "B3_RPAR_MARKER",
+};
+
+// The integer columns among them: an empty text stores NULL there.
+constexpr std::array<std::string_view, 12> kIntegerColumns = {
+    "B3_REC_COUNT",       "BALANCE_REC_COUNT",  "BALANCE_REC_BEGIN",  "BALANCE_REC_END",
+    "B3_ROW_PRIHOD_BEGIN", "B3_ROW_PRIHOD_END", "B3_ROW_TRANS_BEGIN", "B3_ROW_TRANS_END",
+    "B3_ROW_FIN_BEGIN",   "B3_ROW_FIN_END",     "B3_ROW_RAZH_BEGIN",  "B3_ROW_RAZH_END",
+};
+
+struct TColumnDefault {
+  std::string_view column;
+  const char* value;
+};
+constexpr TColumnDefault kColumnDefaults[] = {
+    {"BALANCE_REC_BEGIN", "14"},
+    {"BALANCE_REC_END", "721"},
+    {"B3_DATA_TYPE", "B3"},
+    {"BALANCE_DATA_TYPE", "BALANCEMAKET"},
+};
+
+bool IsIntegerColumn(std::string_view column) {
+  for (std::string_view integer : kIntegerColumns) {
+    if (SameText(integer, column)) return true;
+  }
+  return false;
+}
+
+void LoadDocument(const std::string& path, TXmlDocument& document) {
+  std::vector<std::uint8_t> bytes;
+  if (const int error = ReadWholeFile(path, kMaxProfileFileBytes, bytes); error != 0) {
+    throw EFOpenError(path, error);
+  }
+  TMemoryStream packed;
+  if (!bytes.empty()) packed.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  TMemoryStream text;
+  ZDecompressStream(packed, text);
+  document.LoadFromString(std::string_view(text.Memory() ? text.Memory() : "",
+                                           static_cast<std::size_t>(text.Size())));
+}
+
+std::optional<std::int64_t> FindProfile(TMainModule& module, std::string_view name) {
+  TFbStatement query(module.Transaction());
+  query.SetSQL(kFindProfileSql);
+  query.ParamByName("profile_name").SetString(name);
+  query.ExecQuery();
+  std::optional<std::int64_t> key;
+  if (!query.Eof()) key = query.Field(0).AsInt64();
+  query.Close();
+  return key;
+}
+
+void DeleteProfiles(TMainModule& module, std::string_view name) {
+  TFbStatement& sql = PrepareSharedSql(module, kDeleteProfileSql);
+  sql.ParamByName("profile_name").SetString(name);
+  RunAndClose(sql);
+}
+
+void InsertProfile(TMainModule& module, const TXmlNode& root) {
+  std::string columns;
+  std::string values;
+  for (const char* column : kInsertedColumns) {
+    if (!columns.empty()) {
+      columns += ", ";
+      values += ", ";
+    }
+    columns += column;
+    values += std::string(":") + column;
+  }
+  TFbStatement& sql =
+      PrepareSharedSql(module, "insert into profile (" + columns + ") values (" + values + ")");
+  for (const char* column : kInsertedColumns) {
+    std::string_view text = root.Attribute(column);
+    for (const TColumnDefault& fallback : kColumnDefaults) {
+      if (text.empty() && SameText(fallback.column, column)) text = fallback.value;
+    }
+    TFbValue& param = sql.ParamByName(column);
+    if (text.empty() && IsIntegerColumn(column)) {
+      param.Clear();
+    } else {
+      param.SetString(text);
+    }
+  }
+  RunAndClose(sql);
+}
+
+std::int64_t AddRow(TMainModule& module, std::int64_t profile_id, const TXmlNode& row) {
+  const int number = StrToInt(row.Attribute("number"));
+  TFbStoredProc& procedure = module.StoredProc();
+  procedure.SetStoredProcName("PROC_ADD_ROW");
+  procedure.ClearParams();
+  procedure.ParamByName("number").SetInteger(number);
+  procedure.ParamByName("name").SetString(row.Attribute("name"));
+  procedure.ParamByName("profile_id").SetInteger(profile_id);
+  procedure.ExecProc();
+  const std::int64_t row_id = procedure.OutputByName("id").AsInt64();
+
+  if (row.Attribute("den_add_smetki") == "1") {
+    RunAndClose(PrepareSharedSql(
+        module, "update \"ROWS\" set den_add_smetki=1 where row_id=" + std::to_string(row_id)));
+  }
+  for (const char* formula : {"rest_calc_alg", "difference_calc_alg"}) {
+    const std::string_view value = row.Attribute(formula);
+    if (value.empty()) continue;
+    TFbStatement& sql = PrepareSharedSql(module, "update \"ROWS\" set " + std::string(formula) +
+                                                     "=:val where row_id=" + std::to_string(row_id));
+    sql.ParamByName("val").SetString(value);
+    RunAndClose(sql);
+  }
+  return row_id;
+}
+
+void AddParagraph(TMainModule& module, std::int64_t row_id, const TXmlNode& paragraph) {
+  TFbStatement& sql = PrepareSharedSql(module, kInsertParagraphSql);
+  sql.ParamByName("pf_shif").SetString(paragraph.Attribute("shif"));
+  sql.ParamByName("pf_name").SetString(paragraph.Attribute("name"));
+  sql.ParamByName("pf_address").SetString(paragraph.Attribute("address"));
+  sql.ParamByName("row_id").SetInteger(row_id);
+  sql.ParamByName("pf_sign").SetString(paragraph.Attribute("sign"));
+  RunAndClose(sql);
+}
+
+void AddAccount(TMainModule& module, std::int64_t row_id, const TXmlNode& account) {
+  const int user = StrToInt(account.Attribute("smetki_user"));
+  TFbStoredProc& procedure = module.StoredProc();
+  procedure.SetStoredProcName("PROC_ADD_SMETKA");
+  procedure.ClearParams();
+  procedure.ParamByName("smetka").SetString(account.Attribute("shif"));
+  procedure.ParamByName("name").SetString(account.Attribute("name"));
+  procedure.ParamByName("val_col").SetString(account.Attribute("value_col"));
+  procedure.ExecProc();
+  const std::int64_t sm_id = procedure.OutputByName("sm_id").AsInt64();
+
+  TFbStatement& sql = PrepareSharedSql(module, kInsertAccountSql);
+  sql.ParamByName("sm_id").SetInteger(sm_id);
+  sql.ParamByName("smetki__address").SetString(account.Attribute("address"));
+  sql.ParamByName("val_col").SetString(account.Attribute("value_col"));
+  sql.ParamByName("row_id").SetInteger(row_id);
+  sql.ParamByName("smetki_sign").SetString(account.Attribute("sign"));
+  // Accounts made in the program have no control id, and the export writes
+  // the empty text for it: the empty text is no integer, NULL is what it
+  // stood for.
+  const std::string_view control = account.Attribute("smetki_id");
+  if (control.empty()) {
+    sql.ParamByName("smetki_id").Clear();
+  } else {
+    sql.ParamByName("smetki_id").SetString(control);
+  }
+  sql.ParamByName("smetki_user").SetInteger(user);
+  RunAndClose(sql);
+}
+
+void AddRows(TMainModule& module, std::int64_t profile_id, const TXmlNode& root) {
+  for (std::size_t rows_idx = 0; rows_idx < root.ChildCount(); ++rows_idx) {
+    const TXmlNode& rows = root.Child(rows_idx);
+    if (rows.Name() != "rows") continue;
+    for (std::size_t row_idx = 0; row_idx < rows.ChildCount(); ++row_idx) {
+      const TXmlNode& row = rows.Child(row_idx);
+      if (!row.IsElement()) continue;
+      const std::int64_t row_id = AddRow(module, profile_id, row);
+      for (std::size_t child_idx = 0; child_idx < row.ChildCount(); ++child_idx) {
+        const TXmlNode& child = row.Child(child_idx);
+        if (child.Name() == "paragraf") {
+          AddParagraph(module, row_id, child);
+        } else if (child.Name() == "smetka") {
+          AddAccount(module, row_id, child);
+        }
+      }
+    }
+  }
+}
+
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+void RefuseFile(TMainModule& module) {
+  module.Port().ShowMessage(TMessageKind::kError, kInvalidSettingsFileMessage);
+}
+
+}  // namespace
+
+std::string SameNameQuestion(const std::string& profile_name) {
+  return "ВЕНИМАНИЕ! Вече съществува профил със същото наименование - " + profile_name +
+         "\n\rВсички данни от текущия профил ще бъдат изтрити!\n\r"
+         "Ако желаете да продължите натиснете \"OK\" в противен случай натиснете \"Cancel\".";
+}
+
+bool ImportProfileSettings(TMainModule& module, const std::string& path) {
+  TXmlDocument document(TXmlEscaping::kEntities);
+  LoadDocument(path, document);
+  const TXmlNode* sign = document.HasRoot() ? document.Root().FindElement("sign") : nullptr;
+  if (sign == nullptr) {
+    RefuseFile(module);
+    return false;
+  }
+  if (CalcProfileSign(document) != sign->Text()) return false;
+  const TXmlNode& root = document.Root();
+  const std::string name(root.Attribute("profile_name"));
+  if (IsBlank(name)) {
+    RefuseFile(module);
+    return false;
+  }
+  const bool exists = FindProfile(module, name).has_value();
+  if (exists && !module.Port().Confirm(TMessageKind::kWarning, SameNameQuestion(AnsiToUtf8(name)))) {
+    return false;
+  }
+  RunUnderSavepoint(module, [&] {
+    if (exists) DeleteProfiles(module, name);
+    InsertProfile(module, root);
+    const std::optional<std::int64_t> profile_id = FindProfile(module, name);
+    // The insert above stored it; only a trigger of a changed database
+    // could take it away.
+    if (!profile_id) throw EProfileSettingsFileError(kInvalidSettingsFileMessage);
+    AddRows(module, *profile_id, root);
+  });
+  module.Port().ShowMessage(TMessageKind::kInformation,
+                            "Отчет \"" + AnsiToUtf8(name) + "\" e успешно добавен!");
+  return true;
+}
+
+void FinishProfileImport(TMainModule& module, TReadDataPort& ui) {
+  std::optional<std::int64_t> period;
+  if (const TPeriod* current = module.CurrentPeriod()) period = current->id;
+  if (module.Transaction().InTransaction()) module.Transaction().Commit();
+  ui.BeginBusy();
+  const TScopeGuard release([&] { ui.EndBusy(); });
+  module.Transaction().StartTransaction();
+  // The new transaction would open the periods on the first one; the
+  // person's period stays chosen.
+  module.OpenPeriods();
+  if (period) module.ibdsPeriod().Locate("PERIOD_ID", TVariant(*period), {});
+  module.OpenAllDatasets();
+}
+
+void AddProfileFromFile(TMainModule& module, TReadDataPort& ui) {
+  if (!module.DatabaseOpen()) return;
+  module.PostPendingEdits();
+  std::string path;
+  if (!ui.ChooseOpenFile(kProfileSettingsFileFilter, path)) return;
+  ImportProfileSettings(module, path);
+  FinishProfileImport(module, ui);
+}

@@ -1,0 +1,204 @@
+// The profile-settings dialog's rules; see profile_settings_dialog.h.
+#include "app/settings/profile_settings_dialog.h"
+
+#include <utility>
+
+#include "app/data/audit_fields.h"
+#include "app/data/data_set_helpers.h"
+#include "app/data/error_text.h"
+#include "app/data/main_module.h"
+#include "app/reconcile/row_numbering.h"
+#include "app/data/ui_port.h"
+#include "app/data/user_settings.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/io/file_access.h"
+#include "platform/io/memory_stream.h"
+#include "platform/text/codepage.h"
+
+namespace {
+
+constexpr const char* kRoundTrue = "True";
+constexpr const char* kRoundFalse = "False";
+
+const char* DescriptionField(TImportSide side) {
+  return side == TImportSide::kParagraphs ? "B3_SMI" : "BALANCE_SMI";
+}
+
+bool HasProfile(TFbDataSet& profile) { return profile.Active() && !profile.IsEmpty(); }
+
+// An account's chart entry was chosen: the account reads the entry's value
+// column, and an address meant for the former entry no longer holds.
+void TakeChartEntry(TMainModule& module, TField& sm_id) {
+  if (sm_id.IsNull()) return;
+  TFbDataSet& chart = module.ibdsSMETKOPLAN();
+  if (!chart.Active()) return;
+  const TVariant value_col = chart.Lookup("SM_ID", TVariant(sm_id.AsLargeInt()), "SM_SMETKA_VALUE_COL");
+  TDataSet& account = *sm_id.DataSet();
+  if (!value_col.IsClear()) account.FieldByName("SMETKI_VAL_COL").SetAsString(value_col.AsString());
+  account.FieldByName("SMETKI__ADDRESS").Clear();
+}
+
+}  // namespace
+
+TProfileSettingsDialog::TProfileSettingsDialog(TMainModule& module) : module_(module) {
+  TField& sm_id = module_.ibdsSmetki().FieldByName("SM_ID");
+  account_chosen_before_ = std::exchange(sm_id.OnChange, [this](TField& field) {
+    if (account_chosen_before_) account_chosen_before_(field);
+    TakeChartEntry(module_, field);
+  });
+}
+
+TProfileSettingsDialog::~TProfileSettingsDialog() {
+  module_.ibdsSmetki().FieldByName("SM_ID").OnChange = std::move(account_chosen_before_);
+}
+
+void TProfileSettingsDialog::Begin() {
+  TFbDataSet& profile = module_.ibdsProfile();
+  if (HasProfile(profile) && !IsEditing(profile)) profile.Edit();
+}
+
+bool TProfileSettingsDialog::Save() {
+  return RunGuarded(module_.Port(), [this] {
+    for (TDataSet* dataset : {static_cast<TDataSet*>(&module_.ibdsProfile()),
+                              static_cast<TDataSet*>(&module_.ibdsRows()),
+                              static_cast<TDataSet*>(&module_.ibdsParagrafi()),
+                              static_cast<TDataSet*>(&module_.ibdsSmetki()),
+                              static_cast<TDataSet*>(&module_.AuditFields().ibdsAuditFields())}) {
+      PostPendingEdit(*dataset);
+    }
+  });
+}
+
+void TProfileSettingsDialog::EditProfile() {
+  TFbDataSet& profile = module_.ibdsProfile();
+  if (!IsEditing(profile)) profile.Edit();
+}
+
+std::string TProfileSettingsDialog::ProfileText(const char* field_name) {
+  TFbDataSet& profile = module_.ibdsProfile();
+  if (!HasProfile(profile)) return {};
+  const TField& field = profile.FieldByName(field_name);
+  return field.IsNull() ? std::string() : AnsiToUtf8(field.AsString());
+}
+
+void TProfileSettingsDialog::SetProfileText(const char* field_name, const std::string& utf8_text) {
+  TFbDataSet& profile = module_.ibdsProfile();
+  if (!HasProfile(profile)) return;
+  TField& field = profile.FieldByName(field_name);
+  const std::string text = Utf8ToAnsi(utf8_text);
+  if (!field.IsNull() && field.AsString() == text && !text.empty()) return;
+  if (field.IsNull() && text.empty()) return;
+  EditProfile();
+  if (text.empty()) {
+    field.Clear();
+  } else {
+    field.SetText(text);
+  }
+}
+
+std::optional<TPDataType> TProfileSettingsDialog::ParagraphKind() {
+  return ParseStoredName<TPDataType>(ProfileText("B3_DATA_TYPE"));
+}
+
+std::optional<TSDataType> TProfileSettingsDialog::BalanceKind() {
+  return ParseStoredName<TSDataType>(ProfileText("BALANCE_DATA_TYPE"));
+}
+
+void TProfileSettingsDialog::SetParagraphKind(TPDataType kind) {
+  SetProfileText("B3_DATA_TYPE", std::string(StoredName(kind)));
+}
+
+void TProfileSettingsDialog::SetBalanceKind(TSDataType kind) {
+  SetProfileText("BALANCE_DATA_TYPE", std::string(StoredName(kind)));
+}
+
+TProfileSettingsDialog::TKindPage TProfileSettingsDialog::ParagraphPage() {
+  const std::optional<TPDataType> kind = ParagraphKind();
+  if (kind == TPDataType::B3 || kind == TPDataType::BO3) return TKindPage::kExcel;
+  if (kind == TPDataType::PSMI) return TKindPage::kDescription;
+  return TKindPage::kOther;
+}
+
+TProfileSettingsDialog::TKindPage TProfileSettingsDialog::BalancePage() {
+  const std::optional<TSDataType> kind = BalanceKind();
+  if (kind == TSDataType::BALANCEMAKET) return TKindPage::kExcel;
+  if (kind == TSDataType::SSMI) return TKindPage::kDescription;
+  return TKindPage::kOther;
+}
+
+bool TProfileSettingsDialog::RoundBalance() { return ProfileText("BALANCE_ROUND") == kRoundTrue; }
+
+void TProfileSettingsDialog::SetRoundBalance(bool round) {
+  SetProfileText("BALANCE_ROUND", round ? kRoundTrue : kRoundFalse);
+}
+
+void TProfileSettingsDialog::InsertRow() { InsertRowAfterCurrent(module_); }
+
+void TProfileSettingsDialog::DeleteRow() { DeleteCurrentRow(module_); }
+
+void TProfileSettingsDialog::AppendRow() { ::AppendRow(module_, auto_number_); }
+
+void TProfileSettingsDialog::EditDescription(TImportSide side) {
+  TFbDataSet& profile = module_.ibdsProfile();
+  if (!HasProfile(profile)) return;
+  if (wizard_ == nullptr) {
+    module_.Port().ShowMessage(TMessageKind::kInformation, kImportWizardMissing);
+    return;
+  }
+  std::string description = profile.FieldByName(DescriptionField(side)).AsString();
+  if (!wizard_->EditDescription(side, description)) return;
+  EditProfile();
+  profile.FieldByName(DescriptionField(side)).SetAsString(description);
+  profile.Post();
+}
+
+void TProfileSettingsDialog::SaveDescription(TImportSide side) {
+  TFbDataSet& profile = module_.ibdsProfile();
+  if (!HasProfile(profile) || files_ == nullptr) return;
+  const std::string description = profile.FieldByName(DescriptionField(side)).AsString();
+  if (description.empty()) return;
+  std::string file_name;
+  if (!files_->ChooseSaveFile(kDescriptionFileFilter, file_name)) return;
+  // The save dialog's default extension: a name without one gets it.
+  if (ExtractFileExt(file_name).empty()) file_name += kDescriptionFileExtension;
+  TAtomicFileWriter file(file_name);
+  file.WriteBuffer(description.data(), static_cast<std::int64_t>(description.size()));
+  file.Commit();
+}
+
+void TProfileSettingsDialog::LoadDescription(TImportSide side) {
+  TFbDataSet& profile = module_.ibdsProfile();
+  if (!HasProfile(profile) || files_ == nullptr) return;
+  std::string file_name;
+  if (!files_->ChooseOpenFile(kDescriptionFileFilter, file_name)) return;
+  // Read first: a file that cannot be read leaves the description as it was.
+  TMemoryStream content;
+  content.LoadFromFile(file_name);
+  EditProfile();
+  profile.FieldByName(DescriptionField(side))
+      .SetAsString(std::string_view(content.Memory(), static_cast<std::size_t>(content.Size())));
+  profile.Post();
+}
+
+std::optional<TWindowPlacement> TProfileSettingsDialog::StoredPlacement() {
+  const TUserSettings& settings = module_.Settings();
+  const std::string prefix = kProfileSettingsStorage;
+  TWindowPlacement placement;
+  placement.width = settings.ReadInteger(prefix + "Width", 0);
+  placement.height = settings.ReadInteger(prefix + "Height", 0);
+  if (placement.width <= 0 || placement.height <= 0) return std::nullopt;
+  placement.left = settings.ReadInteger(prefix + "Left", 0);
+  placement.top = settings.ReadInteger(prefix + "Top", 0);
+  placement.maximized = settings.ReadBoolean(prefix + "Maximized", false);
+  return placement;
+}
+
+void TProfileSettingsDialog::StorePlacement(const TWindowPlacement& placement) {
+  TUserSettings& settings = module_.Settings();
+  const std::string prefix = kProfileSettingsStorage;
+  settings.WriteInteger(prefix + "Left", placement.left);
+  settings.WriteInteger(prefix + "Top", placement.top);
+  settings.WriteInteger(prefix + "Width", placement.width);
+  settings.WriteInteger(prefix + "Height", placement.height);
+  settings.WriteBoolean(prefix + "Maximized", placement.maximized);
+}

@@ -1,0 +1,179 @@
+// The profile-settings dialog ("Настройки на Профил") as the application
+// sees it. It edits the main module's data sets directly: the current
+// profile (ibdsProfile: its name and how each input is read), its rows
+// (ibdsRows), the current row's paragraphs (ibdsParagrafi, codes picked from
+// ibdsParagrafList with PickParagraph) and accounts (ibdsSmetki, from
+// ibdsSMETKOPLAN), and the audit header of the current profile and period
+// (app/audit_fields.h). The profile-settings action shows it through the UI
+// port (TUiPort::ShowProfileSettingsDialog) on its page "Сметки и
+// параграфи", with every page and command available, and commits or rolls
+// back by the button that closes it (app/profile_settings.h).
+//
+// Opening (Begin) puts the profile into editing unless it already is.
+// "Запис" first saves what is pending (Save): a save that is refused (a
+// check that abandons it silently, or an error, which is shown) keeps the
+// dialog open with the edit, so nothing typed is lost on the way out.
+//
+// The pages of the two input kinds: B3 and BO3 read a workbook (kExcel),
+// PSMI a stored description (kDescription), every other paragraph kind and
+// an empty one a DBF value field (kOther); BALANCEMAKET reads a workbook,
+// SSMI a description, every other trial-balance kind shows nothing more.
+//
+// The stored import descriptions (B3_SMI for the paragraphs, BALANCE_SMI for
+// the trial balance) go to and come from files byte for byte; "Настройка"
+// edits one in the import wizard (TImportWizard), which the Qt port gives
+// the dialog (app/ui/import_wizard_dialog.h); a dialog without one shows
+// kImportWizardMissing (information).
+//
+// Work of other features that the dialog offers as commands: the cell-address
+// scans ("Зареждане на адресите", "Вземи адресите") and the profile-settings
+// file's export and loader. Each is a hook (TProfileSettingsHooks): the Qt
+// window connects the features' flows with their Qt ports; a command without
+// its hook is not offered.
+//
+// Lifetime: the module must outlive the dialog; the files port and the
+// wizard, when given, too.
+#ifndef MIROL_APP_PROFILE_SETTINGS_DIALOG_H
+#define MIROL_APP_PROFILE_SETTINGS_DIALOG_H
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/data/import_targets.h"
+#include "app/data/stored_enums.h"
+
+class TField;
+class TMainModule;
+
+inline constexpr const char* kImportWizardMissing =
+    "Съветникът за потребителско описание все още не е наличен.";
+inline constexpr const char* kDescriptionFileFilter = "SM Import файлове|*.smi|Всички файлове|*.*";
+inline constexpr const char* kDescriptionFileExtension = ".smi";
+// The user-settings folder of the dialog's placement.
+inline constexpr const char* kProfileSettingsStorage = "FormProfileSettings\\";
+
+// The import wizard of a stored description. Texts are the description's
+// bytes as stored.
+class TImportWizard {
+ public:
+  virtual ~TImportWizard() = default;
+  // Runs the wizard over the side's target table with `description` loaded
+  // (empty: none); true for OK, `description` then holding the new one.
+  virtual bool EditDescription(TImportSide side, std::string& description) = 0;
+};
+
+// The file choosers the dialog needs. Names are UTF-8; `filter` lists
+// caption and mask pairs separated by "|". False when the person cancels.
+class TProfileSettingsFiles {
+ public:
+  virtual ~TProfileSettingsFiles() = default;
+  virtual bool ChooseOpenFile(const std::string& filter, std::string& file_name) = 0;
+  // `file_name` comes in as the proposal and goes out as the chosen path.
+  virtual bool ChooseSaveFile(const std::string& filter, std::string& file_name) = 0;
+};
+
+class TProfileSettingsDialog;
+using TProfileSettingsHook = std::function<void(TProfileSettingsDialog&)>;
+
+// Commands whose work belongs to other features; empty ones are not offered.
+struct TProfileSettingsHooks {
+  TProfileSettingsHook load_addresses;  // "Зареждане на адресите": B3 cell addresses
+  TProfileSettingsHook take_addresses;  // "Вземи адресите": trial-balance addresses
+  TProfileSettingsHook save_settings;   // acSaveSettings (Ctrl+Shift+F9): the export
+  TProfileSettingsHook load_settings;   // acLoadSettings: the uncompressed loader
+};
+
+// The dialog window's placement, stored with the user settings.
+struct TWindowPlacement {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  bool maximized = false;
+};
+
+class TProfileSettingsDialog {
+ public:
+  enum class TPage {
+    kAccountsAndParagraphs,  // "Сметки и параграфи"
+    kSettings,               // "Настройки"
+    kAudit,                  // "Одит"
+  };
+  // The page that follows an input kind.
+  enum class TKindPage { kExcel, kOther, kDescription };
+
+  // While the dialog exists, choosing an account's chart entry (SM_ID of
+  // ibdsSmetki) gives the account the entry's value column and clears its
+  // address.
+  explicit TProfileSettingsDialog(TMainModule& module);
+  ~TProfileSettingsDialog();
+  TProfileSettingsDialog(const TProfileSettingsDialog&) = delete;
+  TProfileSettingsDialog& operator=(const TProfileSettingsDialog&) = delete;
+
+  TMainModule& Module() { return module_; }
+  TPage StartPage() const { return TPage::kAccountsAndParagraphs; }
+
+  // FormShow: the profile into editing unless it is being edited already.
+  void Begin();
+
+  // Posts the pending edits of the profile, the rows, the paragraphs, the
+  // accounts and the audit header, in this order; false when one was
+  // refused or failed (a failure is shown).
+  bool Save();
+
+  // ---- The profile's settings (page "Настройки") ----
+  // A profile field's text (UTF-8; "" for null).
+  std::string ProfileText(const char* field_name);
+  // Stores an edited text into a profile field (the profile into editing);
+  // an empty text clears it. Raises the field's conversion error for text
+  // an integer field cannot take.
+  void SetProfileText(const char* field_name, const std::string& utf8_text);
+  std::optional<TPDataType> ParagraphKind();
+  std::optional<TSDataType> BalanceKind();
+  void SetParagraphKind(TPDataType kind);
+  void SetBalanceKind(TSDataType kind);
+  TKindPage ParagraphPage();
+  TKindPage BalancePage();
+  // "Закръгляне на стойностите": BALANCE_ROUND "True" or "False".
+  bool RoundBalance();
+  void SetRoundBalance(bool round);
+
+  // ---- Rows (app/row_numbering.h) ----
+  bool AutoNumber() const { return auto_number_; }  // "Автоматичен №"
+  void SetAutoNumber(bool on) { auto_number_ = on; }
+  void InsertRow();   // "Добавяне"
+  void DeleteRow();   // "Изтриване"
+  void AppendRow();   // F9
+
+  // ---- Stored import descriptions ----
+  // "Настройка".
+  void EditDescription(TImportSide side);
+  // "Запис във файл": an empty description opens no dialog; a chosen name
+  // without an extension gets kDescriptionFileExtension; the bytes go
+  // through a temporary file and a rename.
+  void SaveDescription(TImportSide side);
+  // "Зареждане от файл": the file's bytes replace the description and the
+  // profile is posted. A file that cannot be read raises its error and the
+  // description stays.
+  void LoadDescription(TImportSide side);
+  void SetFiles(TProfileSettingsFiles* files) { files_ = files; }
+  void SetImportWizard(TImportWizard* wizard) { wizard_ = wizard; }
+
+  TProfileSettingsHooks hooks;
+
+  // ---- Placement ----
+  std::optional<TWindowPlacement> StoredPlacement();
+  void StorePlacement(const TWindowPlacement& placement);
+
+ private:
+  void EditProfile();
+
+  TMainModule& module_;
+  std::function<void(TField&)> account_chosen_before_;  // SM_ID's handler before the dialog
+  TProfileSettingsFiles* files_ = nullptr;
+  TImportWizard* wizard_ = nullptr;
+  bool auto_number_ = false;
+};
+
+#endif  // MIROL_APP_PROFILE_SETTINGS_DIALOG_H

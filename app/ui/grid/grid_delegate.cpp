@@ -1,0 +1,156 @@
+// Cell drawing and editors of the data grid; see grid_delegate.h.
+#include "app/ui/grid/grid_delegate.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QPainter>
+
+#include <stdexcept>
+
+#include "app/ui/grid/data_grid.h"
+
+const QColor TGridDelegate::kSearchBackground = QColor(255, 255, 0);
+const QColor TGridDelegate::kSearchText = QColor(0, 0, 0);
+
+TGridDelegate::TGridDelegate(TDBGridEh& grid) : QStyledItemDelegate(&grid), grid_(grid) {}
+
+QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const {
+  const TColumnEh& column = grid_.Column(index.column());
+  QWidget* editor = nullptr;
+  if (!column.PickList().empty()) {
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(true);  // a value outside the list may be typed
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    // Typing shows the entries that begin with the typed text, so the list
+    // is offered without F2 or the arrow.
+    combo->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    combo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    // The key that opens the editor reaches it before it has the focus,
+    // when the line edit would not complete on its own.
+    connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [combo](const QString& text) {
+      QCompleter* completer = combo->completer();
+      if (completer == nullptr || text.isEmpty()) return;
+      completer->setCompletionPrefix(text);
+      if (completer->completionCount() > 0) completer->complete();
+    });
+    for (const std::string& pick : column.PickList()) combo->addItem(QString::fromStdString(pick));
+    connect(combo, &QComboBox::currentTextChanged, combo, [this, combo] { EditorChanging(combo); });
+    editor = combo;
+  } else {
+    editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+      connect(line, &QLineEdit::textEdited, line, [this, line] { EditorChanging(line); });
+    }
+  }
+  active_editor_ = editor;
+  change_allowed_ = false;
+  return editor;
+}
+
+void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  // Once the person changed the text, a repaint of the record (edit mode
+  // beginning, a calculated field) must not take it back.
+  if (editor == active_editor_.data() && (asking_ || change_allowed_)) return;
+  loading_ = true;
+  if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+    QString text = index.data(Qt::EditRole).toString();
+    int found = combo->findText(text);
+    combo->setCurrentIndex(found);
+    if (found < 0) combo->setEditText(text);
+    // A typed key replaces the value, as in a plain cell, and so starts
+    // the list's completion from its own text.
+    if (QLineEdit* line = combo->lineEdit()) line->selectAll();
+  } else {
+    QStyledItemDelegate::setEditorData(editor, index);
+  }
+  loading_ = false;
+}
+
+void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                 const QModelIndex& index) const {
+  if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+    QString text = combo->currentText();
+    const TColumnEh& column = grid_.Column(index.column());
+    if (column.LimitToList() && !text.isEmpty()) {
+      int found = combo->findText(text, Qt::MatchFixedString);  // any case
+      if (found < 0) {
+        // A text outside the list has no key to store.
+        grid_.Model().ReportError(std::runtime_error(
+            "„" + text.toStdString() + "“ не е от списъка. Изберете стойност от списъка."));
+        return;
+      }
+      text = combo->itemText(found);
+    }
+    model->setData(index, text, Qt::EditRole);
+    return;
+  }
+  QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+void TGridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+  if (editor == active_editor_.data()) active_editor_ = nullptr;
+  QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+void TGridDelegate::EditorChanging(QWidget* editor) const {
+  if (loading_ || change_allowed_ || editor != active_editor_.data()) return;
+  asking_ = true;
+  bool allowed = grid_.CanEditModify(true, false);
+  asking_ = false;
+  if (allowed) {
+    change_allowed_ = true;
+    return;
+  }
+  // Refused: the editor takes the cell's text back and closes. Closing is
+  // queued, as the editor's own signal is still being delivered; a commit
+  // that comes first (the editor losing focus) stores nothing, the text
+  // being the cell's own.
+  setEditorData(editor, grid_.currentIndex());
+  QPointer<QWidget> target(editor);
+  auto* self = const_cast<TGridDelegate*>(this);
+  QMetaObject::invokeMethod(
+      self,
+      [self, target] {
+        if (target && self->active_editor_.data() == target.data()) {
+          emit self->closeEditor(target, QAbstractItemDelegate::RevertModelCache);
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
+  QStyledItemDelegate::paint(painter, option, index);
+  int start = grid_.SearchHighlightStart(index);
+  if (start < 0) return;
+  QStyleOptionViewItem item = option;
+  initStyleOption(&item, index);
+  QString text = item.text;
+  QString piece = text.mid(start, grid_.SearchText().size());
+  if (piece.isEmpty()) return;
+  const QWidget* widget = option.widget;
+  QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+  QRect text_rect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
+  constexpr int kTextMargin = 3;  // the style's gap between a cell's edge and its text
+  text_rect.adjust(kTextMargin, 0, -kTextMargin, 0);
+  QFontMetrics metrics(item.font);
+  int text_width = metrics.horizontalAdvance(text);
+  int left = text_rect.left();
+  if (item.displayAlignment & Qt::AlignRight) {
+    left = text_rect.right() - text_width;
+  } else if (item.displayAlignment & Qt::AlignHCenter) {
+    left = text_rect.left() + (text_rect.width() - text_width) / 2;
+  }
+  left += metrics.horizontalAdvance(text.left(start));
+  QRect piece_rect(left, text_rect.top(), metrics.horizontalAdvance(piece), text_rect.height());
+  painter->save();
+  painter->setClipRect(option.rect);
+  painter->fillRect(piece_rect, kSearchBackground);
+  painter->setFont(item.font);
+  painter->setPen(kSearchText);
+  painter->drawText(piece_rect, Qt::AlignLeft | Qt::AlignVCenter, piece);
+  painter->restore();
+}

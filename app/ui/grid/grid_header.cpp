@@ -1,0 +1,179 @@
+// Two-level column titles; see grid_header.h.
+#include "app/ui/grid/grid_header.h"
+
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyleOptionHeader>
+
+#include "app/ui/grid/grid_model.h"
+
+TGridHeader::TGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+  setSectionsClickable(true);
+  setHighlightSections(false);
+  setDefaultAlignment(Qt::AlignCenter);
+  setTextElideMode(Qt::ElideRight);
+  connect(this, &QHeaderView::sectionResized, this, &TGridHeader::PlaceFilterEditors);
+  connect(this, &QHeaderView::sectionMoved, this, &TGridHeader::PlaceFilterEditors);
+}
+
+QString TGridHeader::Band(int logical_index) const {
+  if (model() == nullptr) return {};
+  return model()->headerData(logical_index, orientation(), TGridModel::kTitleBandRole).toString();
+}
+
+std::pair<int, int> TGridHeader::BandSpan(int logical_index) const {
+  int visual = visualIndex(logical_index);
+  QString band = Band(logical_index);
+  if (band.isEmpty() || visual < 0) return {visual, visual};
+  int first = visual;
+  while (first > 0 && Band(logicalIndex(first - 1)) == band) --first;
+  int last = visual;
+  while (last + 1 < count() && Band(logicalIndex(last + 1)) == band) ++last;
+  return {first, last};
+}
+
+bool TGridHeader::HasBands() const {
+  for (int section = 0; section < count(); ++section) {
+    if (!Band(section).isEmpty()) return true;
+  }
+  return false;
+}
+
+void TGridHeader::DrawCell(QPainter* painter, const QRect& rect, int logical_index,
+                           const QString& text, bool title) const {
+  QStyleOptionHeader option;
+  initStyleOption(&option);
+  option.rect = rect;
+  option.section = logical_index;
+  option.text = text;
+  option.textAlignment = Qt::AlignCenter;
+  option.position = QStyleOptionHeader::Middle;
+  option.state |= QStyle::State_Enabled;
+  option.sortIndicator = QStyleOptionHeader::None;
+  if (title && isSortIndicatorShown() && sortIndicatorSection() == logical_index) {
+    // As the header view itself draws it: ascending shows the down arrow.
+    option.sortIndicator = sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                       : QStyleOptionHeader::SortUp;
+  }
+  style()->drawControl(QStyle::CE_Header, &option, painter, this);
+}
+
+void TGridHeader::paintSection(QPainter* painter, const QRect& rect, int logical_index) const {
+  if (!rect.isValid() || model() == nullptr) return;
+  QString title = model()->headerData(logical_index, orientation(), Qt::DisplayRole).toString();
+  QString band = Band(logical_index);
+  painter->save();
+  painter->setClipRect(rect);
+  if (band.isEmpty()) {
+    DrawCell(painter, rect, logical_index, title, true);
+    painter->restore();
+    return;
+  }
+  // The band cell spans its columns; each column draws its own part of it,
+  // so any part of the header can be repainted alone.
+  auto [first, last] = BandSpan(logical_index);
+  int left = sectionViewportPosition(logicalIndex(first));
+  int right = sectionViewportPosition(logicalIndex(last)) + sectionSize(logicalIndex(last));
+  int band_height = rect.height() / 2;
+  DrawCell(painter, QRect(left, rect.top(), right - left, band_height), logical_index, band, false);
+  DrawCell(painter, QRect(rect.left(), rect.top() + band_height, rect.width(),
+                          rect.height() - band_height),
+           logical_index, title, true);
+  painter->restore();
+}
+
+QSize TGridHeader::sectionSizeFromContents(int logical_index) const {
+  QSize size = QHeaderView::sectionSizeFromContents(logical_index);
+  if (HasBands()) size.setHeight(size.height() * 2);
+  return size;
+}
+
+// ---- Filter row -------------------------------------------------------------------
+
+int TGridHeader::FilterHeight() const {
+  if (!filter_visible_) return 0;
+  QLineEdit probe;
+  return probe.sizeHint().height();
+}
+
+void TGridHeader::SetFilterVisible(bool visible) {
+  if (visible == filter_visible_) return;
+  filter_visible_ = visible;
+  SyncFilterEditors();
+  updateGeometries();
+  updateGeometry();
+}
+
+QString TGridHeader::FilterText(int logical_index) const {
+  if (logical_index < 0 || logical_index >= static_cast<int>(filter_texts_.size())) return {};
+  if (QLineEdit* editor = FilterEditor(logical_index)) return editor->text();
+  return filter_texts_[static_cast<size_t>(logical_index)];
+}
+
+void TGridHeader::SetFilterText(int logical_index, const QString& text) {
+  if (logical_index < 0) return;
+  if (logical_index >= static_cast<int>(filter_texts_.size())) {
+    filter_texts_.resize(static_cast<size_t>(logical_index) + 1);
+  }
+  filter_texts_[static_cast<size_t>(logical_index)] = text;
+  if (QLineEdit* editor = FilterEditor(logical_index)) editor->setText(text);
+}
+
+QLineEdit* TGridHeader::FilterEditor(int logical_index) const {
+  if (logical_index < 0 || logical_index >= static_cast<int>(filter_editors_.size())) {
+    return nullptr;
+  }
+  return filter_editors_[static_cast<size_t>(logical_index)];
+}
+
+void TGridHeader::SyncFilterEditors() {
+  for (size_t i = 0; i < filter_editors_.size(); ++i) {
+    if (i >= filter_texts_.size()) filter_texts_.resize(i + 1);
+    filter_texts_[i] = filter_editors_[i]->text();
+    filter_editors_[i]->hide();
+    filter_editors_[i]->deleteLater();
+  }
+  filter_editors_.clear();
+  if (!filter_visible_) return;
+  if (static_cast<int>(filter_texts_.size()) < count()) {
+    filter_texts_.resize(static_cast<size_t>(count()));
+  }
+  for (int section = 0; section < count(); ++section) {
+    auto* editor = new QLineEdit(this);
+    editor->setText(filter_texts_[static_cast<size_t>(section)]);
+    connect(editor, &QLineEdit::returnPressed, this, &TGridHeader::FilterEdited);
+    filter_editors_.push_back(editor);
+  }
+  PlaceFilterEditors();
+}
+
+void TGridHeader::PlaceFilterEditors() {
+  int height = FilterHeight();
+  int top = viewport()->geometry().bottom() + 1;
+  for (int section = 0; section < static_cast<int>(filter_editors_.size()); ++section) {
+    QLineEdit* editor = filter_editors_[static_cast<size_t>(section)];
+    if (section >= count() || isSectionHidden(section)) {
+      editor->hide();
+      continue;
+    }
+    editor->setGeometry(viewport()->x() + sectionViewportPosition(section), top,
+                        sectionSize(section), height);
+    editor->show();
+  }
+}
+
+QSize TGridHeader::sizeHint() const {
+  QSize size = QHeaderView::sizeHint();
+  size.setHeight(size.height() + FilterHeight());
+  return size;
+}
+
+void TGridHeader::updateGeometries() {
+  setViewportMargins(0, 0, 0, FilterHeight());
+  QHeaderView::updateGeometries();
+  if (filter_visible_ && static_cast<int>(filter_editors_.size()) != count()) {
+    SyncFilterEditors();
+  } else {
+    PlaceFilterEditors();
+  }
+}

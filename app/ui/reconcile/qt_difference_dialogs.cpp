@@ -1,0 +1,333 @@
+// The Qt dialogs of explained differences; see qt_difference_dialogs.h.
+#include "app/ui/reconcile/qt_difference_dialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <optional>
+
+#include "app/reconcile/add_smetka_dialog.h"
+#include "app/reconcile/blob_edit_dialog.h"
+#include "app/data/error_text.h"
+#include "app/reconcile/reference_list_dialog.h"
+#include "app/ui/grid/data_grid.h"
+#include "app/data/ui_port.h"
+#include "app/data/user_settings.h"
+#include "app/reconcile/user_sm_value_dialog.h"
+#include "platform/text/codepage.h"
+#include "platform/data/dataset.h"
+#include "platform/firebird/fb_dataset.h"
+#include "platform/text/text_format.h"
+
+namespace {
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+QString Ansi(const std::string& text) { return QString::fromStdString(AnsiToUtf8(text)); }
+
+constexpr const char* kAddSmetkaStorage = "FormAddSmetka\\";
+constexpr double kAmountLimit = 1e14;  // beyond NUMERIC(18,2) and the currency type
+
+// An amount typed as the accountants write it: blanks between digit
+// groups, a comma or a point before the decimals. Empty: no amount.
+std::optional<double> TypedAmount(const QString& typed) {
+  QString text = typed.trimmed();
+  text.remove(' ');
+  text.replace(',', '.');
+  if (text.isEmpty()) return std::nullopt;
+  bool ok = false;
+  const double value = QLocale::c().toDouble(text, &ok);
+  if (!ok) return std::nullopt;
+  return value;
+}
+
+// "Добавяне на сметка".
+class TAddSmetkaWidget : public QDialog {
+ public:
+  TAddSmetkaWidget(TAddSmetkaDialog& dialog, QWidget* parent) : QDialog(parent), dialog_(dialog) {
+    setWindowTitle(Text(kAddSmetkaCaption));
+    auto* form = new QFormLayout;
+    account_ = new QComboBox(this);
+    account_->setObjectName("Account");
+    TDataSet& accounts = dialog.Accounts();
+    for (accounts.First(); !accounts.Eof(); accounts.Next()) {
+      const QString line = Ansi(accounts.FieldByName("SM_SMETKA").AsString()) + "  " +
+                           Ansi(accounts.FieldByName("SM_SMETKA_NAME").AsString()) + "  " +
+                           Text("ОБ Дебит ") + Ansi(accounts.FieldByName("OBDT").DisplayText()) +
+                           "  " + Text("ОБ Кредит ") +
+                           Ansi(accounts.FieldByName("OBKT").DisplayText());
+      account_->addItem(line, QVariant::fromValue<qlonglong>(accounts.FieldByName("SM_ID").AsLargeInt()));
+    }
+    account_->setCurrentIndex(dialog.sm_id ? account_->findData(QVariant::fromValue<qlonglong>(*dialog.sm_id)) : -1);
+    form->addRow(Text("Сметка"), account_);
+    side_ = new QComboBox(this);
+    side_->setObjectName("Side");
+    side_->addItem(Text("Дебит"), Text(kDebitTurnover));
+    side_->addItem(Text("Кредит"), Text(kCreditTurnover));
+    side_->setCurrentIndex(side_->findData(QString::fromStdString(dialog.val_col)));
+    form->addRow(Text("Оборот"), side_);
+    sum_ = new QLineEdit(this);
+    sum_->setObjectName("Sum");
+    if (dialog.value) sum_->setText(QLocale::c().toString(*dialog.value, 'f', 2));
+    form->addRow(Text("Сума"), sum_);
+
+    auto* ok = new QPushButton(QString::fromStdString(dialog.ButtonCaption()), this);
+    ok->setObjectName("SpTBXButton1");
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(Text("Отказ"), this);
+    connect(ok, &QPushButton::clicked, this, [this] { Accept(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+  }
+
+ private:
+  void Accept() {
+    dialog_.Clear();
+    if (account_->currentIndex() >= 0) dialog_.sm_id = account_->currentData().toLongLong();
+    if (side_->currentIndex() >= 0) dialog_.val_col = side_->currentData().toString().toStdString();
+    dialog_.value = TypedAmount(sum_->text());
+    if (dialog_.Accept()) accept();
+  }
+
+  TAddSmetkaDialog& dialog_;
+  QComboBox* account_;
+  QComboBox* side_;
+  QLineEdit* sum_;
+};
+
+// "Редакция" of a hand-entered value.
+class TUserSmValueWidget : public QDialog {
+ public:
+  TUserSmValueWidget(TUserSmValueDialog& dialog, QWidget* parent)
+      : QDialog(parent), dialog_(dialog) {
+    setWindowTitle(Text(kUserSmValueCaption));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    form->addRow(Text("Сметка"), new QLabel(QString::fromStdString(dialog.account), this));
+    value_ = new QDoubleSpinBox(this);
+    value_->setObjectName("eValue");
+    value_->setDecimals(2);
+    value_->setRange(-kAmountLimit, kAmountLimit);
+    value_->setGroupSeparatorShown(true);
+    value_->setValue(dialog.value);
+    form->addRow(Text("Сума"), value_);
+    layout->addLayout(form);
+
+    auto* sums = new QGroupBox(Text("СУМИ"), this);
+    auto* grid = new QGridLayout(sums);
+    const char* columns[] = {"НСДТ", "НСКТ", "ОБДТ", "ОБКТ", "КСДТ", "КСКТ"};
+    for (int column = 0; column < TUserSmValueDialog::kColumns; ++column) {
+      grid->addWidget(new QLabel(Text(columns[column]), sums), 0, column + 1, Qt::AlignRight);
+    }
+    const char* lines[] = {"ВЕДОМОСТ", "РАЗНЕСЕНИ", "РАЗЛИКА"};
+    for (int line = 0; line < 3; ++line) grid->addWidget(new QLabel(Text(lines[line]), sums), line + 1, 0);
+    for (int column = 0; column < TUserSmValueDialog::kColumns; ++column) {
+      AddAmount(grid, 1, column, dialog.balance[column]);
+      if (column < TUserSmValueDialog::kFirstEntered) continue;
+      AddAmount(grid, 2, column, dialog.entered[column]);
+      AddAmount(grid, 3, column, dialog.Difference(column));
+    }
+    layout->addWidget(sums);
+
+    auto* save = new QPushButton(Text("Запис"), this);
+    save->setDefault(true);
+    auto* cancel = new QPushButton(Text("Отказ"), this);
+    connect(save, &QPushButton::clicked, this, [this] {
+      dialog_.value = value_->value();
+      accept();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(save);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+  }
+
+ private:
+  void AddAmount(QGridLayout* grid, int line, int column, std::optional<double> amount) {
+    const QString text =
+        amount ? QString::fromStdString(AnsiToUtf8(FormatFloat(kUserSmValueFormat, *amount)))
+               : QString();
+    grid->addWidget(new QLabel(text, this), line, column + 1, Qt::AlignRight);
+  }
+
+  TUserSmValueDialog& dialog_;
+  QDoubleSpinBox* value_;
+};
+
+// "Редакция" of a row's own note.
+class TBlobEditWidget : public QDialog {
+ public:
+  TBlobEditWidget(TBlobEditDialog& dialog, QWidget* parent) : QDialog(parent), dialog_(dialog) {
+    setWindowTitle(Text(kBlobEditCaption));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QToolBar(this);
+    auto* spacer = new QWidget(bar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spacer);
+    bar->addAction(Text("Запис"), this, [this] {
+      dialog_.text = text_->toPlainText().toStdString();
+      accept();
+    });
+    bar->addAction(Text("Отказ"), this, &QDialog::reject);
+    layout->addWidget(bar);
+    text_ = new QPlainTextEdit(QString::fromStdString(dialog.text), this);
+    layout->addWidget(text_, 1);
+    resize(500, 300);
+  }
+
+ private:
+  TBlobEditDialog& dialog_;
+  QPlainTextEdit* text_;
+};
+
+// "Сметкоплан" and "Параграфи".
+class TReferenceListWidget : public QDialog {
+ public:
+  TReferenceListWidget(TReferenceListDialog& dialog, TUiPort& port, QWidget* parent)
+      : QDialog(parent), dialog_(dialog), port_(port) {
+    setWindowTitle(Text(dialog.Caption()));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(CreateToolbar());
+    grid_ = new TDBGridEh(this);
+    grid_->setObjectName("Grid");
+    grid_->SetUiPort(port);
+    grid_->SetShowFilter(true);
+    grid_->SetSortableTitles(true);
+    AddColumns();
+    grid_->SetDataSource(&dialog.Source());
+    layout->addWidget(grid_, 1);
+
+    auto* load = new QPushButton(Text(dialog.LoadCaption()), this);
+    load->setObjectName("Load");
+    auto* save = new QPushButton(Text("Запис"), this);
+    auto* cancel = new QPushButton(Text("Отказ"), this);
+    connect(load, &QPushButton::clicked, this, [this] { RunGuarded(port_, [this] { dialog_.Load(); }); });
+    connect(save, &QPushButton::clicked, this, [this] {
+      if (RunGuarded(port_, [this] { dialog_.Accept(); })) accept();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(load);
+    buttons->addStretch(1);
+    buttons->addWidget(save);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    resize(640, 480);
+  }
+
+ private:
+  QToolBar* CreateToolbar() {
+    auto* bar = new QToolBar(this);
+    const QStyle* style = QApplication::style();
+    TDataSet& data = dialog_.Data();
+    const std::pair<QStyle::StandardPixmap, std::function<void()>> steps[] = {
+        {QStyle::SP_MediaSkipBackward, [&data] { data.First(); }},
+        {QStyle::SP_ArrowUp, [&data] { data.Prior(); }},
+        {QStyle::SP_ArrowDown, [&data] { data.Next(); }},
+        {QStyle::SP_MediaSkipForward, [&data] { data.Last(); }},
+        {QStyle::SP_FileIcon, [&data] { data.Insert(); }},
+        {QStyle::SP_TrashIcon, [&data] { data.Delete(); }},
+        {QStyle::SP_FileDialogDetailedView, [&data] { data.Edit(); }},
+        {QStyle::SP_DialogApplyButton, [&data] { data.Post(); }},
+        {QStyle::SP_DialogCancelButton, [&data] { data.Cancel(); }},
+    };
+    for (const auto& [icon, step] : steps) {
+      bar->addAction(style->standardIcon(icon), QString(), this, [this, step = step] {
+        RunGuarded(port_, [&] {
+          if (dialog_.Data().Active()) step();
+        });
+      });
+    }
+    return bar;
+  }
+
+  void AddColumns() {
+    if (dialog_.List() == TReferenceList::kChartOfAccounts) {
+      grid_->AddColumn("SM_SMETKA");
+      grid_->AddColumn("SM_SMETKA_NAME").SetWidth(300);
+      TColumnEh& column = grid_->AddColumn("SM_SMETKA_VALUE_COL");
+      column.SetKeyList({"NSDT", "NSKT", "OBDT", "OBKT", "KSDT", "KSKT"});
+      column.SetPickList({"НС Дебит", "НС Кредит", "ОБ Дебит", "ОБ Кредит", "КС Дебит", "КС Кредит"});
+    } else {
+      grid_->AddColumn("PL_SHIF");
+      grid_->AddColumn("PL_NAME").SetWidth(300);
+      grid_->AddColumn("PL_TYPE");
+      grid_->AddColumn("PL_ADDRESS");
+    }
+    grid_->ColumnsChanged();
+    grid_->SortBy(0, TColumnSortOrder::soAscending);
+  }
+
+  TReferenceListDialog& dialog_;
+  TUiPort& port_;
+  TDBGridEh* grid_;
+};
+
+}  // namespace
+
+QWidget* TQtDifferenceDialogs::Parent() const {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return parent_.data();
+}
+
+bool TQtDifferenceDialogs::ShowAddSmetkaDialog(TAddSmetkaDialog& dialog) {
+  TAddSmetkaWidget widget(dialog, Parent());
+  const std::string prefix = kAddSmetkaStorage;
+  if (settings_ != nullptr) {
+    const int width = settings_->ReadInteger(prefix + "Width", 0);
+    const int height = settings_->ReadInteger(prefix + "Height", 0);
+    if (width > 0 && height > 0) {
+      widget.setGeometry(settings_->ReadInteger(prefix + "Left", widget.x()),
+                         settings_->ReadInteger(prefix + "Top", widget.y()), width, height);
+    }
+  }
+  const bool accepted = widget.exec() == QDialog::Accepted;
+  if (settings_ != nullptr) {
+    const QRect placement = widget.geometry();
+    settings_->WriteInteger(prefix + "Left", placement.x());
+    settings_->WriteInteger(prefix + "Top", placement.y());
+    settings_->WriteInteger(prefix + "Width", placement.width());
+    settings_->WriteInteger(prefix + "Height", placement.height());
+  }
+  return accepted;
+}
+
+bool TQtDifferenceDialogs::ShowUserSmValueDialog(TUserSmValueDialog& dialog) {
+  TUserSmValueWidget widget(dialog, Parent());
+  return widget.exec() == QDialog::Accepted;
+}
+
+bool TQtDifferenceDialogs::ShowBlobEditDialog(TBlobEditDialog& dialog) {
+  TBlobEditWidget widget(dialog, Parent());
+  return widget.exec() == QDialog::Accepted;
+}
+
+bool TQtDifferenceDialogs::ShowReferenceListDialog(TReferenceListDialog& dialog) {
+  TReferenceListWidget widget(dialog, port_, Parent());
+  return widget.exec() == QDialog::Accepted;
+}

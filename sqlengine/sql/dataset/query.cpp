@@ -1,0 +1,329 @@
+// The query component: text, parameters, preparing and running through the
+// statement layer's processor.
+#include "sqlengine/sql/dataset/query.h"
+
+#include "platform/data/db_error.h"
+#include "platform/io/scope_guard.h"
+#include "sqlengine/sql/dataset/dataset_errors.h"
+#include "sqlengine/sql/engine/database.h"
+#include "sqlengine/sql/engine/local_session.h"
+#include "sqlengine/sql/parser/question_mark_params.h"
+#include "sqlengine/sql/statement/local_sql_processor.h"
+#include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/value/field_types.h"
+
+namespace {
+
+constexpr std::int32_t kNoSqlLines20034 = 20034;
+constexpr std::int32_t kPrepareOpen30141 = 30141;
+constexpr std::int32_t kNoSqlText30142 = 30142;
+constexpr char kMsgNoSqlStatement[] = "No SQL statement available";
+constexpr char kMsgOpenDataSet[] = "Cannot perform this operation on an open dataset";
+constexpr std::string_view kMsgExecuteBlocked = "Execute SQL script is blocked by database event";
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(text.substr(start));
+      break;
+    }
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  return lines;
+}
+
+bool IsBlobParamType(TFieldType type) {
+  return type == TFieldType::ftBlob || type == TFieldType::ftMemo || type == TFieldType::ftGraphic ||
+         type == TFieldType::ftFmtMemo;
+}
+
+// The engine type SetAsVariant stores a value of this kind as, without a
+// conversion of its own; bdtNone for the kinds it treats otherwise.
+TTesselDataType StoredTypeOf(TVarType type) {
+  using D = TTesselDataType;
+  switch (type) {
+    case TVarType::varSmallint: return D::bdtSmallInt;
+    case TVarType::varInteger: return D::bdtInteger;
+    case TVarType::varSingle: return D::bdtSingle;
+    case TVarType::varDouble: return D::bdtDouble;
+    case TVarType::varCurrency: return D::bdtCurrency;
+    case TVarType::varBoolean: return D::bdtBoolean;
+    case TVarType::varShortInt: return D::bdtShortInt;
+    case TVarType::varByte: return D::bdtByte;
+    case TVarType::varWord: return D::bdtWord;
+    case TVarType::varLongWord: return D::bdtCardinal;
+    case TVarType::varInt64: return D::bdtLargeInt;
+    default: return D::bdtNone;
+  }
+}
+
+}  // namespace
+
+// The master link behind DataSource: a change of the master's record
+// reruns the query with the master's values.
+class TTesselQueryDataLink : public TDetailDataLink {
+ public:
+  explicit TTesselQueryDataLink(TTesselQuery& query) : query_(query) {}
+  TDataSet* DetailDataSet() const override { return &query_; }
+
+ protected:
+  void ActiveChanged() override {
+    if (query_.Active()) query_.RefreshParams();
+  }
+  void RecordChanged(TField* field) override {
+    if (field == nullptr && query_.Active()) query_.RefreshParams();
+  }
+  void CheckBrowseMode() override {
+    if (query_.Active()) query_.CheckBrowseMode();
+  }
+
+ private:
+  TTesselQuery& query_;
+};
+
+TTesselQuery::TTesselQuery() : data_link_(std::make_unique<TTesselQueryDataLink>(*this)) {}
+
+TTesselQuery::~TTesselQuery() {
+  destroying_ = true;
+  try {
+    CloseDataSet();
+  } catch (const std::exception& error) {
+    HandleException(error);
+  }
+}
+
+// ---- Text and parameters ------------------------------------------------------------------------
+
+std::string TTesselQuery::SQLText() const {
+  std::string text;
+  for (const std::string& line : sql_) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+void TTesselQuery::SetSQL(std::vector<std::string> lines) {
+  if (lines == sql_) return;
+  CloseDataSet();
+  sql_ = std::move(lines);
+  QueryChanged();
+}
+
+void TTesselQuery::SetSQLText(std::string_view text) { SetSQL(SplitLines(text)); }
+
+void TTesselQuery::QueryChanged() {
+  CloseDataSet();
+  const std::string text = SQLText();
+  if (text.find('?') != std::string::npos) {
+    const std::string renamed = ReplaceQuestionMarkParams(text);
+    if (renamed != text) sql_ = SplitLines(renamed);
+  }
+  if (param_check_) {
+    TParams parsed;
+    parsed.ParseSQL(SQLText(), true);
+    parsed.AssignValues(params_);
+    params_.Clear();
+    params_.Assign(parsed);
+  }
+  DataEvent(TDataEvent::dePropertyChange);
+}
+
+TDataSource* TTesselQuery::DataSource() const { return data_link_->DataSource(); }
+
+void TTesselQuery::SetDataSource(TDataSource* source) {
+  if (source != nullptr && IsLinkedTo(source)) DatabaseError(kMsgCircularDataLink, Name());
+  data_link_->SetDataSource(source);
+}
+
+// ---- Preparing --------------------------------------------------------------------------------------
+
+void TTesselQuery::SetPrepared(bool value) {
+  if (Cursor() != nullptr) {
+    if (value) throw ETesselException(kPrepareOpen30141, kMsgOpenDataSet);
+    SetExternalCursor(nullptr);
+  }
+  if (value == prepared_) return;
+  if (value) {
+    rows_affected_ = -1;
+    no_result_set_ = true;
+    const std::string text = SQLText();
+    if (text.size() < 2) throw ETesselException(kNoSqlText30142, kMsgNoSqlStatement);
+    auto processor = std::make_unique<TTesselLocalSQLProcessor>(this);
+    processor->SetRequestLive(request_live_);
+    processor->SetInMemory(InMemory());
+    processor->SetDatabaseName(DatabaseName());
+    processor->SetSessionName(SessionName());
+    processor->SetSQL(text);
+    processor_ = std::move(processor);
+  } else {
+    if (no_result_set_ && processor_ != nullptr) rows_affected_ = static_cast<std::int32_t>(processor_->RowsAffected());
+    SetExternalCursor(nullptr);
+    processor_.reset();
+  }
+  prepared_ = value;
+}
+
+void TTesselQuery::Prepare() {
+  SetDatabaseFlag(kFlagPrepared, true);
+  TScopeGuard unprepared([this] { SetDatabaseFlag(kFlagPrepared, false); });
+  SetPrepared(true);
+  unprepared.Dismiss();
+}
+
+void TTesselQuery::UnPrepare() {
+  SetPrepared(false);
+  SetDatabaseFlag(kFlagPrepared, false);
+}
+
+void TTesselQuery::SetDatabaseFlag(std::size_t flag, bool value) {
+  if (!value && DatabaseFlag(flag)) {
+    bool others = false;
+    for (std::size_t other = 0; other < TTesselDataSetDatabase::kFlagCount; ++other) {
+      if (other != flag && DatabaseFlag(other)) others = true;
+    }
+    if (!others) SetPrepared(false);
+  }
+  TTesselDataSet::SetDatabaseFlag(flag, value);
+}
+
+std::int32_t TTesselQuery::RowsAffected() const {
+  if (prepared_ && processor_ != nullptr) return static_cast<std::int32_t>(processor_->RowsAffected());
+  return rows_affected_;
+}
+
+void TTesselQuery::CloseDataSet() {
+  Close();
+  UnPrepare();
+}
+
+// ---- Running ------------------------------------------------------------------------------------------
+
+void TTesselQuery::InternalOpen() {
+  if (ExternalCursor() == nullptr) {
+    SetDatabaseFlag(kFlagOpen, true);
+    TScopeGuard unopened([this] { SetDatabaseFlag(kFlagOpen, false); });
+    if (ExecuteQuery(true) == nullptr) throw ETesselException(kCannotCreateHandle20001, kMsgCannotCreateHandle);
+    unopened.Dismiss();
+  }
+  TTesselDataSet::InternalOpen();
+}
+
+void TTesselQuery::InternalClose() {
+  TTesselDataSet::InternalClose();
+  // The next Open runs the text again: a result kept by a Prepare in force
+  // would show the rows of the earlier parameter values.
+  SetExternalCursor(nullptr);
+}
+
+void TTesselQuery::ExecSQL() {
+  CheckInactive();
+  TTesselDatabaseFlagScope hold(*this, kFlagExecSQL);
+  ExecuteQuery(false);
+}
+
+TTesselCursor* TTesselQuery::ExecuteQuery(bool want_result) {
+  if (sql_.empty()) throw ETesselException(kNoSqlLines20034, kMsgNoSqlStatement);
+  // Opening a text whose last statement returns no rows is refused before
+  // any of it runs (it used to delete the rows of "delete from TB" first).
+  if (want_result && !TTesselLocalSQLProcessor::TextReturnsRows(SQLText())) {
+    throw ETesselException(kCannotCreateHandle20001, kMsgCannotCreateHandle);
+  }
+  if (Database() != nullptr && Database()->BeforeExecuteSQL) {
+    bool abort = false;
+    Database()->DoBeforeExecuteSQL(this, abort);
+    if (abort) DatabaseError(kMsgExecuteBlocked, Name());
+  }
+  SetPrepared(true);
+  if (DataSource() != nullptr) SetParamsFromMaster();
+  TTesselCursor* result = RunProcessor(want_result);
+  if (Database() != nullptr && Database()->AfterExecuteSQL) Database()->DoAfterExecuteSQL(this);
+  no_result_set_ = result == nullptr;
+  return result;
+}
+
+TTesselCursor* TTesselQuery::RunProcessor(bool want_result) {
+  if (params_.Count() > 0) CopyParams();
+  // INSERT, UPDATE and DELETE raise the database's record events naming
+  // this query.
+  processor_->SetRecordEvents(Database(), this);
+  // LASTAUTOINC of the caller reads the session of the database component;
+  // the processor's own sessions keep the values they draw there.
+  processor_->SetSequenceKeeper(Database() != nullptr ? Database()->Handle() : nullptr);
+  if (!want_result) {
+    processor_->ExecSQL();
+    return nullptr;
+  }
+  TTesselCursor* result = processor_->Execute();
+  SetExternalCursor(result);
+  SetReadOnly(processor_->ResultReadOnly());
+  SetFieldDefsFromCursor(result != nullptr && result->FieldDefsPrepared());
+  return result;
+}
+
+void TTesselQuery::CopyParams() {
+  TTesselSQLParams& engine_params = processor_->Params();
+  // A prepared query runs with the same names again and again: the list
+  // is kept, each value starting afresh, rather than made anew each run.
+  bool same_names = engine_params.Count() == params_.Count();
+  for (int param_idx = 0; same_names && param_idx < params_.Count(); ++param_idx) {
+    same_names = engine_params.Items(param_idx).Name() == params_[param_idx].Name();
+  }
+  if (!same_names) {
+    engine_params.Clear();
+    for (int param_idx = 0; param_idx < params_.Count(); ++param_idx) {
+      engine_params.AddParam().SetName(params_[param_idx].Name());
+    }
+  }
+  for (int param_idx = 0; param_idx < params_.Count(); ++param_idx) {
+    const TParam& param = params_[param_idx];
+    TTesselSQLParam& engine_param = engine_params.Items(param_idx);
+    // A value is stored converted to the type the parameter already has,
+    // so a value of another type starts from none; one of the same type
+    // is written over the last run's in place.
+    const TTesselDataType stored_type =
+        param.IsNull() ? TTesselDataType::bdtNone : StoredTypeOf(param.Value().VarType());
+    if (stored_type == TTesselDataType::bdtNone || engine_param.DataType() != stored_type ||
+        IsBlobParamType(param.DataType())) {
+      engine_param.Clear(TTesselDataType::bdtNone);
+    }
+    if (param.IsNull()) continue;
+    // Raises 30289 for a type the type-name table lacks.
+    VCLTypeToFieldType(param.DataType());
+    if (IsBlobParamType(param.DataType())) {
+      const std::string bytes = param.AsString();
+      engine_param.Clear(TTesselDataType::bdtBlob);
+      if (!bytes.empty()) {
+        engine_param.SetBuffer(bytes.data(), static_cast<std::int32_t>(bytes.size()), true,
+                               TTesselDataType::bdtBlob);
+      }
+      continue;
+    }
+    engine_param.SetAsVariant(param.Value());
+  }
+}
+
+void TTesselQuery::SetParamsFromMaster() {
+  TDataSet* master = data_link_->DataSet();
+  if (master == nullptr) return;
+  for (int param_idx = 0; param_idx < params_.Count(); ++param_idx) {
+    TParam& param = params_[param_idx];
+    if (param.Bound()) continue;
+    param.AssignField(master->FieldByName(param.Name()));
+    param.SetBound(false);
+  }
+}
+
+void TTesselQuery::RefreshParams() {
+  DisableControls();
+  TScopeGuard enable([this] { EnableControls(); });
+  TDataSet* master = data_link_->DataSet();
+  if (master != nullptr && master->Active() && master->State() != TDataSetState::dsSetKey) {
+    Close();
+    Open();
+  }
+}
