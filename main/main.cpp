@@ -21,7 +21,7 @@
 #include "app/ui/report/qt_report_port.h"
 #include "app/ui/main/qt_translations.h"
 #include "app/ui/main/qt_ui_port.h"
-#include "app/ui/main/quit_signals.h"
+#include "app/ui/common/quit_signals.h"
 #include "app/data/user_settings.h"
 #include "platform/firebird/fb_database.h"
 #include "platform/io/program_paths.h"

@@ -13,7 +13,7 @@
 #include "app/data/period.h"
 #include "app/profiles/period_dialog.h"
 #include "app/ui/grid/data_grid.h"
-#include "app/ui/main/quit_signals.h"
+#include "app/ui/common/quit_signals.h"
 #include "platform/firebird/fb_dataset.h"
 
 namespace {

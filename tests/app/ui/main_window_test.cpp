@@ -27,7 +27,7 @@
 #include "app/ui/grid/data_grid.h"
 #include "app/ui/profiles/period_dialog_widget.h"
 #include "app/ui/main/qt_ui_port.h"
-#include "app/ui/main/quit_signals.h"
+#include "app/ui/common/quit_signals.h"
 #include "app/data/user_settings.h"
 #include "platform/firebird/fb_database.h"
 #include "platform/firebird/fb_statement.h"

@@ -1,5 +1,5 @@
 // Closing the main window on SIGTERM and SIGINT; see quit_signals.h.
-#include "app/ui/main/quit_signals.h"
+#include "app/ui/common/quit_signals.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
