@@ -60,6 +60,7 @@
 class TTesselCursor;
 class TTesselLocalCursor;
 class TTesselRowSet;
+class TTesselExprNodeField;
 
 class TTesselAO {
  public:
@@ -117,6 +118,9 @@ class TTesselAO {
   // Whether the condition can be evaluated here: every column it names
   // resolves to exactly one link of this operator (push-down).
   bool CanEvaluate(const TTesselExprNode& condition);
+  // 30197 for a column reference of the tree that names several columns
+  // here.
+  void RefuseAmbiguousColumns(TTesselExprNode& condition);
   // Whether WHERE conditions may move into `input` (an outer join keeps
   // them from its inner side).
   virtual bool PassesConditionsTo(const TTesselAO& input) const;
@@ -203,6 +207,8 @@ class TTesselAO {
   // The cursor and field that hold a link's value, following the inputs;
   // false when none holds it yet.
   bool FindLinkSource(std::int32_t link_no, TTesselCursor*& cursor, std::int32_t& field_no) const;
+  // 30197 for a column reference that names no column or several.
+  [[noreturn]] static void RaiseFieldNotFound(const TTesselExprNodeField& field);
 
   std::vector<TTesselFieldLink>& MutableFieldLinks() { return field_links_; }
   // The title a result column shows: its display name, or, when an earlier

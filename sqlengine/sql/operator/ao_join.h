@@ -61,6 +61,12 @@ class TTesselAOJoin : public TTesselAO {
 
   // Outer joins: the rest of ON, ANDed with one set before.
   void SetMatchCondition(std::unique_ptr<TTesselExpression> condition);
+  // USING: each pair's two columns are one column, named without qualifier
+  // by the left member (as NATURAL's are).
+  void MergePairColumns() { merge_pairs_ = true; }
+  // A name the two sides share is ambiguous unless it is a merged pair's.
+  std::int32_t FindFields(std::string_view name, std::string_view qualifier, bool keep_hidden,
+                          std::vector<std::int32_t>* found, bool make_visible) override;
   bool PassesConditionsTo(const TTesselAO& input) const override;
   void SetProjection(std::span<TTesselSelectListItem> items, bool distinct) override;
   void Materialize() override;
@@ -123,6 +129,7 @@ class TTesselAOJoin : public TTesselAO {
 
   const TTesselJoinType type_;
   const bool natural_;
+  bool merge_pairs_ = false;              // NATURAL or USING
   std::vector<std::int32_t> left_keys_;   // link numbers of the pairs' left members
   std::vector<std::int32_t> right_keys_;  // and right members
   std::unique_ptr<TTesselExpression> match_condition_;
