@@ -93,14 +93,17 @@ class TTesselAO {
   void OrderByAllFields();
   // Applies a SELECT list (empty: every column). Expression items move into
   // new links, bound to this operator; 10305 "Cannot find field %s" for a
-  // column without match. With `distinct`, DISTINCT over the projected
-  // columns.
+  // column without match, 30197 "Field '%s' not found" for a name several
+  // columns have (an expression's columns likewise). With `distinct`,
+  // DISTINCT over the projected columns.
   virtual void SetProjection(std::span<TTesselSelectListItem> items, bool distinct);
 
   // ---- Columns ---------------------------------------------------------------------------
   // Resolves a column name (or "*") with an optional qualifier; appends the
-  // link numbers found to `found` (when given) and answers their count.
-  // Links become visible when `make_visible` and not `keep_hidden`.
+  // link numbers found to `found` (when given) and answers their count
+  // (above 1: the name is ambiguous here). A qualifier names a table
+  // reference by its alias, or by its table name when it has none. Links
+  // become visible when `make_visible` and not `keep_hidden`.
   virtual std::int32_t FindFields(std::string_view name, std::string_view qualifier, bool keep_hidden,
                                   std::vector<std::int32_t>* found, bool make_visible);
   // The value of a link for the current row (borrowed unless `copy`).

@@ -28,7 +28,9 @@
 // neither for FULL, both for INNER and CROSS.
 //
 // Links: the left input's links, then the right input's; names are made
-// unique ("X", "X_1") and a lone selected "X_1" is titled "X" again.
+// unique ("X", "X_1") and a lone selected "X_1" is titled "X" again. A
+// qualified "q.X" finds the right one; an unqualified "X" both inputs have
+// is ambiguous, unless USING or NATURAL made the two one column (the left).
 // Expressions bound to the join read each column from its input's cursor.
 //
 // Errors: 10330 list lengths differ, 10331/10332 a key column missing or
