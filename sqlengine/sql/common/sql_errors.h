@@ -266,6 +266,9 @@ inline constexpr std::int32_t kAvgNotNumeric30133 = 30133;
 inline constexpr std::int32_t kAggregateUnknownOperator30134 = 30134;
 inline constexpr char kMsgDatasetAndAONotAssigned[] = "Dataset and AO not assigned";
 inline constexpr std::int32_t kFieldUnbound30196 = 30196;
+// A column an operator has none or several of (message text: qualifier,
+// ".", name; the "." also without a qualifier).
+inline constexpr std::int32_t kOperatorFieldNotFound30197 = 30197;
 inline constexpr char kMsgNodeIsNotField[] = "Node is not field";
 inline constexpr std::int32_t kNodeIsNotField30198 = 30198;
 inline constexpr char kMsgCannotDetermineType[] = "Cannot determine expression type";

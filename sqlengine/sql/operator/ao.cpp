@@ -55,6 +55,13 @@ std::string JoinNames(const std::vector<std::string>& names) {
   return joined;
 }
 
+// Whether a qualifier names a table reference: its alias, or, without
+// one, its table name (an alias hides the name, so that in a self-join
+// "t" names only the reference written without an alias).
+bool QualifierNames(std::string_view table_name, std::string_view table_alias, std::string_view qualifier) {
+  return AnsiSameText(table_alias.empty() ? table_name : table_alias, qualifier);
+}
+
 bool Contains(const std::vector<std::int32_t>& numbers, std::int32_t number) {
   return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
 }
@@ -128,7 +135,9 @@ void TTesselAO::SetFilter(std::unique_ptr<TTesselExpression> filter) {
   }
   first->AddChild(std::move(second));
   filter_ = std::make_unique<TTesselExpression>(std::move(first));
-  if (RowCursor() != nullptr) filter_->BindToCursor(RowCursor());
+  // Through the links, as each part was: by its bare name a qualified
+  // column could find another table's column of that name.
+  BindExpression(*filter_);
 }
 
 void TTesselAO::SetIntoTable(bool in_memory, std::string table_name, std::string database_name) {
@@ -253,9 +262,16 @@ void TTesselAO::SetProjection(std::span<TTesselSelectListItem> items, bool disti
     }
     const std::string name = item.IsStar ? std::string("*") : item.FieldName;
     found.clear();
-    FindFields(name, item.TableName, false, &found, true);
+    const std::int32_t count = FindFields(name, item.TableName, false, &found, true);
     if (found.empty()) throw ETesselException(kCannotFindField10305, kMsgAOCannotFindField, {name});
-    if (!item.IsStar) found.resize(1);
+    if (!item.IsStar) {
+      // A name two inputs have is not taken from either of them.
+      if (count > 1) {
+        throw ETesselException(kOperatorFieldNotFound30197, kMsgFieldNotFoundSql,
+                               {JoinText({item.TableName, ".", name})});
+      }
+      found.resize(1);
+    }
     for (const std::int32_t link_no : found) ProjectLink(link_no, item);
   }
   std::vector<std::string> names;
@@ -271,10 +287,7 @@ void TTesselAO::SetProjection(std::span<TTesselSelectListItem> items, bool disti
 
 std::int32_t TTesselAO::FindFields(std::string_view name, std::string_view qualifier, bool keep_hidden,
                                    std::vector<std::int32_t>* found, bool make_visible) {
-  if (is_table_operator_ && !qualifier.empty() && !AnsiSameText(qualifier, table_name_) &&
-      !AnsiSameText(qualifier, table_alias_)) {
-    return 0;
-  }
+  if (is_table_operator_ && !qualifier.empty() && !QualifierNames(table_name_, table_alias_, qualifier)) return 0;
   const bool show = make_visible && !keep_hidden;
   if (name == "*") return FindStar(qualifier, found, make_visible, show);
   return FindNamed(name, qualifier, found, make_visible, show);
@@ -287,29 +300,42 @@ std::int32_t TTesselAO::FindNamed(std::string_view name, std::string_view qualif
   for (TTesselAO* input : {left_.get(), right_.get()}) {
     if (input == nullptr) continue;
     reported.clear();
-    count += input->FindFields(name, qualifier, false, found != nullptr ? &reported : nullptr, make_visible);
+    // Asked for what the input reports also when only visibility is wanted:
+    // the own link that carries a qualified column up may have another name
+    // here (a join's second "X" is "X_1"), so the name alone would miss it.
+    count += input->FindFields(name, qualifier, false, &reported, make_visible);
     // The own links that read what the input reported.
     for (const std::int32_t input_link : reported) {
       for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
         TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
         if (link.SourceOperator != input || link.SourceFieldNo != input_link || link.IsExpression) continue;
-        if (!Contains(*found, link_no)) found->push_back(link_no);
+        if (found != nullptr && !Contains(*found, link_no)) found->push_back(link_no);
         if (show) link.Hidden = false;
       }
     }
   }
-  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
-    TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
-    if (!AnsiSameText(link.Name, name) && !AnsiSameText(link.DisplayName, name)) continue;
-    if (!qualifier.empty() && !AnsiSameText(link.TableName, qualifier) && !AnsiSameText(link.TableAlias, qualifier)) {
-      continue;
+  // Then the own link of that name, else the first one titled so (a result
+  // column's alias, which ORDER BY may name). An alias beside a column an
+  // input reported does not make the name ambiguous: the column is meant.
+  // A qualified column is also found under the name it had before a join
+  // made it unique, since once the join's inputs are gone only the link
+  // tells.
+  for (const bool by_title : {false, true}) {
+    for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+      TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
+      if (by_title) {
+        if (!AnsiSameText(link.DisplayName, name)) continue;
+      } else if (!AnsiSameText(link.Name, name) && (qualifier.empty() || !AnsiSameText(link.OriginalName, name))) {
+        continue;
+      }
+      if (!qualifier.empty() && !QualifierNames(link.TableName, link.TableAlias, qualifier)) continue;
+      if (found != nullptr && !Contains(*found, link_no)) {
+        found->push_back(link_no);
+        if (!by_title || count == 0) ++count;
+      }
+      if (show) link.Hidden = false;
+      return count;
     }
-    if (found != nullptr && !Contains(*found, link_no)) {
-      found->push_back(link_no);
-      ++count;
-    }
-    if (show) link.Hidden = false;
-    break;
   }
   return count;
 }
@@ -413,6 +439,16 @@ bool TTesselAO::CanEvaluate(const TTesselExprNode& condition) {
   return true;
 }
 
+void TTesselAO::RefuseAmbiguousColumns(TTesselExprNode& condition) {
+  std::vector<TTesselExprNodeField*> fields;
+  CollectFields(condition, fields);
+  std::vector<std::int32_t> found;
+  for (TTesselExprNodeField* field : fields) {
+    found.clear();
+    if (FindFields(field->FieldName(), field->TableName(), true, &found, false) > 1) RaiseFieldNotFound(*field);
+  }
+}
+
 void TTesselAO::MakeFieldNamesUnique() {
   for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
     TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
@@ -483,16 +519,27 @@ void TTesselAO::BindThroughLinks(TTesselExpression& expression, TTesselCursor* c
     found.clear();
     TTesselCursor* source = nullptr;
     std::int32_t field_no = -1;
+    const std::int32_t count = FindFields(field->FieldName(), field->TableName(), true, &found, false);
+    if (count > 1) RaiseFieldNotFound(*field);
     // By its link, a column is found under the name its cursor gives it
-    // (a join's second "X" is "X_1" there).
-    if (FindFields(field->FieldName(), field->TableName(), true, &found, false) == 1 && found.size() == 1 &&
-        FindLinkSource(found.front(), source, field_no) && (cursor == nullptr || source == cursor)) {
+    // (a join's second "X" is "X_1" there). A column selected twice has a
+    // copied link beside the first; both read the same source.
+    if (count == 1 && !found.empty() && FindLinkSource(found.front(), source, field_no) &&
+        (cursor == nullptr || source == cursor)) {
       field->BindToField(source, field_no);
     } else if (cursor != nullptr) {
+      // By its bare name a qualified column could find another table's
+      // column of that name.
+      if (!field->TableName().empty()) RaiseFieldNotFound(*field);
       field->BindToCursor(cursor);
     }
   }
   expression.FieldsRebound();
+}
+
+void TTesselAO::RaiseFieldNotFound(const TTesselExprNodeField& field) {
+  throw ETesselException(kOperatorFieldNotFound30197, kMsgFieldNotFoundSql,
+                         {JoinText({field.TableName(), ".", field.FieldName()})});
 }
 
 void TTesselAO::BindExpressions() {

@@ -60,6 +60,7 @@
 class TTesselCursor;
 class TTesselLocalCursor;
 class TTesselRowSet;
+class TTesselExprNodeField;
 
 class TTesselAO {
  public:
@@ -92,14 +93,17 @@ class TTesselAO {
   void OrderByAllFields();
   // Applies a SELECT list (empty: every column). Expression items move into
   // new links, bound to this operator; 10305 "Cannot find field %s" for a
-  // column without match. With `distinct`, DISTINCT over the projected
-  // columns.
+  // column without match, 30197 "Field '%s' not found" for a name several
+  // columns have (an expression's columns likewise). With `distinct`,
+  // DISTINCT over the projected columns.
   virtual void SetProjection(std::span<TTesselSelectListItem> items, bool distinct);
 
   // ---- Columns ---------------------------------------------------------------------------
   // Resolves a column name (or "*") with an optional qualifier; appends the
-  // link numbers found to `found` (when given) and answers their count.
-  // Links become visible when `make_visible` and not `keep_hidden`.
+  // link numbers found to `found` (when given) and answers their count
+  // (above 1: the name is ambiguous here). A qualifier names a table
+  // reference by its alias, or by its table name when it has none. Links
+  // become visible when `make_visible` and not `keep_hidden`.
   virtual std::int32_t FindFields(std::string_view name, std::string_view qualifier, bool keep_hidden,
                                   std::vector<std::int32_t>* found, bool make_visible);
   // The value of a link for the current row (borrowed unless `copy`).
@@ -117,6 +121,9 @@ class TTesselAO {
   // Whether the condition can be evaluated here: every column it names
   // resolves to exactly one link of this operator (push-down).
   bool CanEvaluate(const TTesselExprNode& condition);
+  // 30197 for a column reference of the tree that names several columns
+  // here.
+  void RefuseAmbiguousColumns(TTesselExprNode& condition);
   // Whether WHERE conditions may move into `input` (an outer join keeps
   // them from its inner side).
   virtual bool PassesConditionsTo(const TTesselAO& input) const;
@@ -203,6 +210,8 @@ class TTesselAO {
   // The cursor and field that hold a link's value, following the inputs;
   // false when none holds it yet.
   bool FindLinkSource(std::int32_t link_no, TTesselCursor*& cursor, std::int32_t& field_no) const;
+  // 30197 for a column reference that names no column or several.
+  [[noreturn]] static void RaiseFieldNotFound(const TTesselExprNodeField& field);
 
   std::vector<TTesselFieldLink>& MutableFieldLinks() { return field_links_; }
   // The title a result column shows: its display name, or, when an earlier

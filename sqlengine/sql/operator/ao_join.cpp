@@ -29,7 +29,7 @@ void CollectFields(TTesselExprNode& node, std::vector<TTesselExprNodeField*>& fi
 TTesselAOJoin::TTesselAOJoin(std::unique_ptr<TTesselAO> left, const TTesselFields* first,
                              const TTesselFields* second, bool natural, TTesselJoinType type,
                              std::unique_ptr<TTesselAO> right)
-    : TTesselAO(std::move(left), std::move(right)), type_(type), natural_(natural) {
+    : TTesselAO(std::move(left), std::move(right)), type_(type), natural_(natural), merge_pairs_(natural) {
   const bool cross = type == TTesselJoinType::kCross;
   const std::int32_t first_count = first == nullptr ? 0 : first->Count();
   const std::int32_t second_count = second == nullptr ? 0 : second->Count();
@@ -55,7 +55,9 @@ void TTesselAOJoin::LinkInput(TTesselAO& input) {
     const TTesselFieldLink& source = input.FieldLink(input_no);
     TTesselFieldLink link;
     link.Name = source.Name;
-    link.OriginalName = source.Name;
+    // The name the column had before any join made it unique: a qualified
+    // reference finds it by that name, and a lone selected one is titled so.
+    link.OriginalName = source.OriginalName.empty() ? source.Name : source.OriginalName;
     link.TableName = source.TableName;
     link.TableAlias = source.TableAlias;
     link.FieldType = source.FieldType;
@@ -116,6 +118,27 @@ void TTesselAOJoin::PairNaturally() {
       Right()->FindFields(name, "", false, nullptr, true);
     }
   }
+}
+
+std::int32_t TTesselAOJoin::FindFields(std::string_view name, std::string_view qualifier, bool keep_hidden,
+                                       std::vector<std::int32_t>* found, bool make_visible) {
+  if (!merge_pairs_ || !qualifier.empty() || name == "*") {
+    return TTesselAO::FindFields(name, qualifier, keep_hidden, found, make_visible);
+  }
+  std::vector<std::int32_t> own;
+  std::int32_t count = TTesselAO::FindFields(name, qualifier, keep_hidden, &own, make_visible);
+  const auto has = [&own](std::int32_t link_no) { return std::find(own.begin(), own.end(), link_no) != own.end(); };
+  for (std::size_t pair = 0; pair < left_keys_.size() && count > 1; ++pair) {
+    if (!has(left_keys_[pair]) || !has(right_keys_[pair])) continue;
+    own.erase(std::find(own.begin(), own.end(), right_keys_[pair]));
+    --count;
+  }
+  if (found != nullptr) {
+    for (const std::int32_t link_no : own) {
+      if (std::find(found->begin(), found->end(), link_no) == found->end()) found->push_back(link_no);
+    }
+  }
+  return count;
 }
 
 void TTesselAOJoin::SetMatchCondition(std::unique_ptr<TTesselExpression> condition) {
@@ -191,7 +214,7 @@ void TTesselAOJoin::BindToInputs(TTesselExpression& expression, bool must_bind) 
   for (TTesselExprNodeField* field : fields) {
     found.clear();
     const std::int32_t count = FindFields(field->FieldName(), field->TableName(), true, &found, false);
-    if (count > 1) throw ETesselException(kAmbiguousLeftField10404, kMsgAOAmbiguousField, {field->FieldName()});
+    if (count > 1) RaiseFieldNotFound(*field);
     TSource source;
     if (count == 1 && !found.empty() && FindSource(found.front(), source)) {
       field->BindToField(source.cursor, source.field_no);

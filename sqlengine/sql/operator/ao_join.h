@@ -28,7 +28,9 @@
 // neither for FULL, both for INNER and CROSS.
 //
 // Links: the left input's links, then the right input's; names are made
-// unique ("X", "X_1") and a lone selected "X_1" is titled "X" again.
+// unique ("X", "X_1") and a lone selected "X_1" is titled "X" again. A
+// qualified "q.X" finds the right one; an unqualified "X" both inputs have
+// is ambiguous, unless USING or NATURAL made the two one column (the left).
 // Expressions bound to the join read each column from its input's cursor.
 //
 // Errors: 10330 list lengths differ, 10331/10332 a key column missing or
@@ -61,6 +63,12 @@ class TTesselAOJoin : public TTesselAO {
 
   // Outer joins: the rest of ON, ANDed with one set before.
   void SetMatchCondition(std::unique_ptr<TTesselExpression> condition);
+  // USING: each pair's two columns are one column, named without qualifier
+  // by the left member (as NATURAL's are).
+  void MergePairColumns() { merge_pairs_ = true; }
+  // A name the two sides share is ambiguous unless it is a merged pair's.
+  std::int32_t FindFields(std::string_view name, std::string_view qualifier, bool keep_hidden,
+                          std::vector<std::int32_t>* found, bool make_visible) override;
   bool PassesConditionsTo(const TTesselAO& input) const override;
   void SetProjection(std::span<TTesselSelectListItem> items, bool distinct) override;
   void Materialize() override;
@@ -123,6 +131,7 @@ class TTesselAOJoin : public TTesselAO {
 
   const TTesselJoinType type_;
   const bool natural_;
+  bool merge_pairs_ = false;              // NATURAL or USING
   std::vector<std::int32_t> left_keys_;   // link numbers of the pairs' left members
   std::vector<std::int32_t> right_keys_;  // and right members
   std::unique_ptr<TTesselExpression> match_condition_;

@@ -20,12 +20,10 @@ void Collect(std::unique_ptr<TTesselExprNode>& collected, std::unique_ptr<TTesse
   collected->AddChild(std::move(taken));
 }
 
-}  // namespace
-
-void PushConditions(TTesselExpression& condition, TTesselAO& target, bool this_operator_only) {
+void Push(TTesselExpression& condition, TTesselAO& target, bool this_operator_only) {
   if (!this_operator_only) {
     for (TTesselAO* input : {target.Left(), target.Right()}) {
-      if (input != nullptr && target.PassesConditionsTo(*input)) PushConditions(condition, *input, false);
+      if (input != nullptr && target.PassesConditionsTo(*input)) Push(condition, *input, false);
     }
   }
   if (condition.IsEmpty()) return;
@@ -44,4 +42,13 @@ void PushConditions(TTesselExpression& condition, TTesselAO& target, bool this_o
     collected = condition.TakeRoot();
   }
   if (collected != nullptr) target.SetFilter(std::make_unique<TTesselExpression>(std::move(collected)));
+}
+
+}  // namespace
+
+void PushConditions(TTesselExpression& condition, TTesselAO& target, bool this_operator_only) {
+  // A name two inputs share is refused where the condition is written: an
+  // input that has one of the two would otherwise take the condition.
+  if (!condition.IsEmpty()) target.RefuseAmbiguousColumns(*condition.Root());
+  Push(condition, target, this_operator_only);
 }

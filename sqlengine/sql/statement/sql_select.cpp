@@ -347,6 +347,12 @@ void TTesselSQLSelect::ParseSortKey(bool first) {
 // ---- Table references --------------------------------------------------------------------------
 
 std::unique_ptr<TTesselTableReference> TTesselSQLSelect::ParseTableReference() {
+  std::unique_ptr<TTesselTableReference> reference = ParseTablePrimary();
+  if (reference != nullptr) ParseJoins(*reference);
+  return reference;
+}
+
+std::unique_ptr<TTesselTableReference> TTesselSQLSelect::ParseTablePrimary() {
   std::unique_ptr<TTesselTableReference> reference;
   if (IsKind(K::tktLeftParenthesis)) {
     TToken next;
@@ -362,7 +368,6 @@ std::unique_ptr<TTesselTableReference> TTesselSQLSelect::ParseTableReference() {
   } else if (IsWordToken()) {
     reference = ParseNamedTable();
   }
-  if (reference != nullptr) ParseJoins(*reference);
   return reference;
 }
 
@@ -468,18 +473,26 @@ bool TTesselSQLSelect::ParseJoinKind(TTesselJoinKind& kind, bool& natural) {
   return true;
 }
 
+bool TTesselSQLSelect::AtJoinKind() const {
+  return IsWord(w::kCross) || IsWord(w::kNatural) || IsWord(w::kInner) || IsWord(w::kLeft) || IsWord(w::kRight) ||
+         IsWord(w::kFull);
+}
+
 void TTesselSQLSelect::ParseJoins(TTesselTableReference& reference) {
   while (true) {
-    const bool kind_word = IsWord(w::kCross) || IsWord(w::kNatural) || IsWord(w::kInner) || IsWord(w::kLeft) ||
-                           IsWord(w::kRight) || IsWord(w::kFull);
+    const bool kind_word = AtJoinKind();
     if (!kind_word && !IsWord(w::kJoin)) return;
     TTesselJoinKind kind = TTesselJoinKind::kInner;
     bool natural = false;
     if (kind_word) ParseJoinKind(kind, natural);
     if (!IsWord(w::kJoin)) RaiseExpected(kJoinExpected30175, "JOIN");
     ExpectNextToken({}, 0, nullptr);
-    std::unique_ptr<TTesselTableReference> right = ParseTableReference();
+    std::unique_ptr<TTesselTableReference> right = ParseTablePrimary();
     if (right == nullptr) RaiseAtToken(kJoinReference30176, kMsgTableNameExpected);
+    // Joins associate to the left: the next join takes everything before
+    // it. Only a join still owed its ON or USING may have a join of its own
+    // on the right, written before that ON ("a JOIN b JOIN c ON .. ON ..").
+    if (kind != TTesselJoinKind::kCross && !natural && (AtJoinKind() || IsWord(w::kJoin))) ParseJoins(*right);
     std::unique_ptr<TTesselExpression> on_condition;
     std::vector<std::string> using_columns;
     if (IsWord(w::kOn)) {
@@ -558,6 +571,7 @@ std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildJoin(TTesselTableReference& re
   }
   auto join = std::make_unique<TTesselAOJoin>(std::move(left), &first, &second, reference.Natural, type,
                                               std::move(right));
+  if (!reference.Natural && !reference.UsingColumns.empty()) join->MergePairColumns();
   TTesselExpression* on = reference.OnCondition.get();
   if (on == nullptr || on->IsEmpty()) return join;
   if (type == TTesselJoinType::kInner || type == TTesselJoinType::kCross) {

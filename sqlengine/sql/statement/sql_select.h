@@ -96,6 +96,11 @@ class TTesselSQLSelect : public TTesselSQLCursorCommand {
   // A reference with the joins that follow it; null when the current token
   // starts none (the caller names its own error).
   std::unique_ptr<TTesselTableReference> ParseTableReference();
+  // A table, a sub-query or a parenthesised reference, without the joins
+  // that follow it.
+  std::unique_ptr<TTesselTableReference> ParseTablePrimary();
+  // Whether the current token is a join kind word (CROSS ... FULL).
+  bool AtJoinKind() const;
   std::unique_ptr<TTesselTableReference> ParseNamedTable();
   std::unique_ptr<TTesselTableReference> ParseSubQuery();
   // [[AS] alias] after a table or sub-query (`as_code` for AS without a name).

@@ -1,7 +1,9 @@
 // TTesselTableReference: one table reference of a FROM clause as parsed: a
 // stored table, a sub-query in parentheses (its rebuilt text), or a join
-// node over two references. A chain of joins with ON or USING nests to the
-// left: a JOIN b ON .. JOIN c ON .. is ((a join b) join c).
+// node over two references. Joins nest to the left: a JOIN b ON .. JOIN c
+// ON .. and a CROSS JOIN b JOIN c ON .. are both ((a join b) join c). Only a
+// join still owed its ON or USING takes a join on its right, whose ON comes
+// first: a JOIN b JOIN c ON x ON y is (a join (b join c on x) on y).
 //
 // Ownership: a join node owns its two sides, its USING list and its ON
 // condition; the parameters a sub-query runs with are the statement's

@@ -31,9 +31,9 @@
 //   sql_differential [--seeds FIRST COUNT] [--queries N] [--shapes all]
 //                    [--shape NAME]... [--verbose]
 // The default (what CTest runs) is seeds 1..100 with 30 queries each,
-// leaving out the query shapes the engine still answers wrongly (TShapes);
-// "--shapes all" puts them back, "--shape NAME" one of them (NAME as the
-// field of TShapes). A longer run by hand:
+// leaving out the query shapes ParseOptions switches off while the engine
+// still answers them wrongly (TShapes); "--shapes all" puts them back,
+// "--shape NAME" one of them (NAME as the field of TShapes). A longer run by hand:
 // sql_differential --seeds 1000 5000. Each mismatch
 // prints the seed, both statements, the tables' rows and both results; the
 // exit status is 1 when any query differed.
@@ -1142,13 +1142,8 @@ int RunSeed(int seed, const TOptions& options) {
 
 TOptions ParseOptions(int argc, char** argv) {
   TOptions options;
-  // The default run leaves out the shapes the engine still answers wrongly.
-  options.shapes.unqualified_shared_names = false;
-  options.shapes.qualified_shared_names = false;
-  options.shapes.joins_after_cross = false;
-  options.shapes.top_with_order_by = false;
-  options.shapes.repeated_result_names = false;
-  options.shapes.count_over_sub_query = false;
+  // The default run leaves out the shapes the engine still answers wrongly
+  // (none at present).
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--seeds" && i + 2 < argc) {

@@ -251,4 +251,87 @@ TEST_F(SqlSelectJoinTest, JoinErrors) {
   EXPECT_EQ(RunError("select v from a join b on a.k = k"), 10405);
 }
 
+// Tables whose columns share names: a qualified column must be read from
+// its own table, an unqualified shared one is refused.
+class SqlSelectSharedNamesTest : public TStatementTest {
+ protected:
+  void SetUp() override {
+    TStatementTest::SetUp();
+    MakeTable("t1", {{"k"}, {"a"}, {"s", T::aftVarchar, 5}}, {Row({"1", "10", "a"})});
+    MakeTable("t2", {{"k"}, {"a"}, {"s", T::aftVarchar, 5}}, {Row({"7", "5", "a"}), Row({"3", "6", "z"})});
+  }
+};
+
+// A qualified column bound through a grouping or a join above its own was
+// looked up by its bare name in the result below, which holds the other
+// table's column of that name (or none: "Field 'k' not found").
+TEST_F(SqlSelectSharedNamesTest, AQualifiedColumnReadsItsOwnTable) {
+  const struct {
+    std::string sql;
+    TRows rows;
+  } cases[] = {
+      {"select sum(q.k), sum(p.k) from t2 p join t1 q on p.s = q.s", {Row({"1", "7"})}},
+      {"select sum(p.k), sum(q.k) from t2 p join t1 q on p.s = q.s", {Row({"7", "1"})}},
+      {"select min(q.k) from t2 p join t1 q on p.s = q.s", {Row({"1"})}},
+      {"select count(distinct q.k) from t2 p left join t1 q on p.s = q.s", {Row({"1"})}},
+      {"select max(q.k + 0) from t2 p left join t1 q on p.s = q.s", {Row({"1"})}},
+      {"select p.s from t2 p join t1 q on p.s = q.s group by p.s having max(q.k) = 1", {Row({"a"})}},
+      {"select p.s, max(q.a) from t2 p left join t1 q on p.s = q.s group by p.s",
+       {Row({"a", "10"}), Row({"z", std::nullopt})}},
+      {"select - q.k from t2, t2 as q group by q.k", {Row({"-3"}), Row({"-7"})}},
+      {"select q.k from t2 p join t2 q on p.s = q.s group by q.k", {Row({"3"}), Row({"7"})}},
+      // An alias hides the table's name: "t2" is only the reference without one.
+      {"select t2.k, q.a from t2, t2 as q where t2.k = q.k and q.a > 5", {Row({"3", "6"})}},
+      {"select sum(t2.k) from t2 join t2 q on t2.s = q.s having min(q.a) = 5", {Row({"10"})}},
+      {"select p.k, q.k + 1 from t1 p join t2 q on p.s = q.s where q.k > p.k", {Row({"1", "8"})}},
+      // The middle table's "a" is "a_1" in the first join's result.
+      {"select p.k, r.k from t1 p left join t2 q on p.s = q.s left join t2 r on q.a = r.a", {Row({"1", "7"})}},
+      {"select p.k, r.k from t1 p left join t2 q on p.s = q.s left join t2 r on q.k = r.k and q.a > 5",
+       {Row({"1", std::nullopt})}},
+      {"select p.k, r.k from t1 p left join t2 q on p.s = q.s left join t2 r on q.k = r.k and q.a < 6",
+       {Row({"1", "7"})}},
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.sql);
+    EXPECT_EQ(Sorted(Run(item.sql).rows), Sorted(item.rows));
+  }
+  EXPECT_EQ(Run("select p.k, q.k from t2 p cross join t2 q order by q.k desc, p.k").rows,
+            (TRows{Row({"3", "7"}), Row({"7", "7"}), Row({"3", "3"}), Row({"7", "3"})}));
+}
+
+// An unqualified name both sides have was taken from the first table.
+TEST_F(SqlSelectSharedNamesTest, AnUnqualifiedSharedNameIsRefused) {
+  for (const std::string sql : {"select k from t2 p join t1 q on p.s = q.s",
+                                "select sum(k) from t2 p join t1 q on p.s = q.s",
+                                "select k + 1 from t2 p join t1 q on p.s = q.s",
+                                "select p.s from t2 p join t1 q on p.s = q.s group by p.s having max(k) = 1",
+                                "select count(*) from t2 p left join t1 q on p.s = q.s where k > 0"}) {
+    SCOPED_TRACE(sql);
+    std::string message;
+    EXPECT_EQ(RunError(sql, &message), 30197);
+    EXPECT_NE(message.find("Field '.k' not found"), std::string::npos) << message;
+  }
+  // A column USING or NATURAL pairs is one column; a name one side has is not shared.
+  EXPECT_EQ(Run("select s, q.k from t2 p join t1 q using (s)").rows, (TRows{Row({"a", "1"})}));
+  EXPECT_EQ(Sorted(Run("select s from t2 p natural join t2 q").rows), (TRows{Row({"a"}), Row({"z"})}));
+}
+
+// A join after a CROSS or NATURAL join took only the table before it as its
+// left side.
+TEST_F(SqlSelectSharedNamesTest, JoinsAssociateToTheLeft) {
+  MakeTable("a", {{"x"}}, {Row({"1"}), Row({"2"})});
+  MakeTable("b", {{"x"}}, {Row({"1"}), Row({"2"})});
+  MakeTable("c", {{"y"}}, {Row({"1"}), Row({"9"})});
+  EXPECT_EQ(Sorted(Run("select a.x, b.x, y from a cross join b full join c on b.x = c.y").rows),
+            Sorted({Row({"1", "1", "1"}), Row({"2", "1", "1"}), Row({"1", "2", std::nullopt}),
+                    Row({"2", "2", std::nullopt}), Row({std::nullopt, std::nullopt, "9"})}));
+  EXPECT_EQ(Sorted(Run("select p.k, w.k from t1 p natural join t1 q right join t2 w on p.s = w.s").rows),
+            Sorted({Row({"1", "7"}), Row({std::nullopt, "3"})}));
+  EXPECT_EQ(Sorted(Run("select a.x, y from a cross join b join c on a.x = c.y").rows),
+            Sorted({Row({"1", "1"}), Row({"1", "1"})}));
+  // A join still owed its ON takes the join written before that ON.
+  EXPECT_EQ(Run("select a.x, b.x, y from a join b join c on b.x = c.y on a.x = b.x").rows,
+            (TRows{Row({"1", "1", "1"})}));
+}
+
 }  // namespace
