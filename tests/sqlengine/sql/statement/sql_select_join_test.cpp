@@ -336,4 +336,32 @@ TEST_F(SqlSelectJoinTest, StarKeepsTheFromOrderWhenTheJoinsRunInAnother) {
   EXPECT_EQ(chained.rows, (TRows{Row({"1", "2", "1", "2"})}));
 }
 
+// A few driving rows against an indexed table many times larger read the
+// partners straight off the index: every row of a run of equal keys that
+// spans many index pages, none for a null or absent key, and none for a
+// text longer than the indexed column (it must not match the value it would
+// be cut to in a key).
+TEST_F(SqlSelectJoinTest, ProbesThroughAnIndexFindEveryPartnerOfALongRunOfEqualKeys) {
+  TRows big;
+  for (int n = 0; n < 6000; ++n) {
+    big.push_back(Row({std::to_string(n % 3), std::to_string(n), n % 1000 == 1 ? "abcde" : "t" + std::to_string(n % 7)}));
+  }
+  MakeTable("big", {{"k"}, {"n"}, {"s", T::aftVarchar, 5}}, big, *IndexOn("bk", "k"));
+  MakeTable("big_s", {{"k"}, {"n"}, {"s", T::aftVarchar, 5}}, big, *IndexOn("bs", "s"));
+  MakeTable("few", {{"id"}, {"k"}, {"s", T::aftVarchar, 10}},
+            {Row({"1", "1", "abcdefgh"}), Row({"2", "1", "abcde"}), Row({"3", "5", "t3"}),
+             Row({"4", std::nullopt, std::nullopt})});
+  // n = 1, 4, .., 5998 for k = 1: 2,000 rows summing to 5,999,000, twice.
+  EXPECT_EQ(Run("select count(*) c, sum(n) s from few join big on big.k = few.k").rows,
+            (TRows{Row({"4000", "11998000"})}));
+  EXPECT_EQ(Run("select count(*) c, count(n) m from few left join big on big.k = few.k").rows,
+            (TRows{Row({"4002", "4000"})}));
+  // Record order within the run, the driving rows in theirs.
+  EXPECT_EQ(Run("select top 3 id, n from few join big on big.k = few.k").rows,
+            (TRows{Row({"1", "1"}), Row({"1", "4"}), Row({"1", "7"})}));
+  // "abcde" is in six rows; "t3" in 856 (n mod 7 = 3, less those of n mod 1000 = 1).
+  EXPECT_EQ(Run("select few.id, count(*) c from few join big_s on big_s.s = few.s group by few.id").rows,
+            (TRows{Row({"2", "6"}), Row({"3", "856"})}));
+}
+
 }  // namespace
