@@ -14,6 +14,8 @@
 #include "sqlengine/sql/operator/operator_errors.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/table/cursor.h"
+#include "sqlengine/storage/table/table_data.h"
+#include "sqlengine/storage/value/data_types.h"
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/value/value_convert.h"
 
@@ -265,6 +267,7 @@ void TTesselAOJoin::Materialize() {
   entries_.clear();
   lookup_cursor_ = nullptr;
   probe_cursor_ = nullptr;
+  probe_key_.reset();
   driving_ = nullptr;
 }
 
@@ -354,10 +357,12 @@ void TTesselAOJoin::BuildLookupHash() {
   matched_.assign(type_ == TTesselJoinType::kFull ? entries_.size() : 0, false);
 }
 
-// Probing pays one index search per driving row (some tens of row reads'
-// worth) instead of one read of every lookup row: worth it when the lookup
-// side is many times larger.
+// Probing pays one index search per driving row instead of one read of
+// every lookup row: worth it when the lookup side is several times larger.
+// A search through the general search plan costs some tens of row reads; a
+// direct walk of the index a few.
 constexpr std::int64_t kProbeRatio = 32;
+constexpr std::int64_t kDirectProbeRatio = 4;
 
 bool TTesselAOJoin::ChooseProbing() {
   probe_cursor_ = nullptr;
@@ -370,11 +375,57 @@ bool TTesselAOJoin::ChooseProbing() {
   if (lookup_field.DataType() != driving_field.DataType() || lookup_field.DataType() != key_types_.front()) {
     return false;
   }
-  const std::int64_t driving_rows = driving_->GetRecordCount();
-  const std::int64_t lookup_rows = (left_drives_ ? Right() : Left())->GetRecordCount();
-  if (driving_rows * kProbeRatio > lookup_rows) return false;
   probe_cursor_ = cursor;
   probe_field_ = lookup_field.Name();
+  probe_index_id_ = DirectProbeIndex();
+  const std::int64_t driving_rows = driving_->GetRecordCount();
+  const std::int64_t lookup_rows = (left_drives_ ? Right() : Left())->GetRecordCount();
+  if (driving_rows * (probe_index_id_ >= 0 ? kDirectProbeRatio : kProbeRatio) > lookup_rows) {
+    probe_cursor_ = nullptr;
+    return false;
+  }
+  if (probe_index_id_ >= 0) probe_key_ = cursor->AllocRecordBuffer();
+  return true;
+}
+
+std::int32_t TTesselAOJoin::DirectProbeIndex() const {
+  // A restricted cursor or one read in an index's order sees other rows or
+  // another order than the table's index gives: those take the search.
+  const TTesselTableData* table = probe_cursor_->TableData();
+  if (table == nullptr || probe_cursor_->IsRestricted() || probe_cursor_->IsIndexActive()) return -1;
+  const TTesselFieldDef& field = probe_cursor_->FieldDefs().GetItem(lookup_keys_.front().field_no);
+  const TTesselIndexDefs& indexes = table->IndexDefs();
+  for (std::int32_t index_no = 0; index_no < indexes.GetCount(); ++index_no) {
+    const TTesselIndexDef& index = indexes.GetIndexDef(index_no);
+    if (index.GetColumnCount() == 0 || index.IndexObjectID() < 0) continue;
+    const TTesselIndexColumn& column = index.GetColumn(0);
+    if (!AnsiSameText(column.FieldName, field.Name())) continue;
+    // "=" on text counts case, so a case-insensitive index would find more.
+    if (IsTextDataType(field.DataType()) && column.CaseInsensitive) continue;
+    return index.ObjectID();
+  }
+  return -1;
+}
+
+bool TTesselAOJoin::ProbeIndex() {
+  const std::int32_t field_no = lookup_keys_.front().field_no;
+  const TTesselFieldDef& field = probe_cursor_->FieldDefs().GetItem(field_no);
+  if (IsStringFieldType(field.FieldType())) {
+    // A text longer than the column equals none of its values; the key
+    // would hold it cut short.
+    const std::size_t length = IsWideStringDataType(field.DataType()) ? key_value_.GetAsWideString().size()
+                                                                      : key_value_.GetAsString().size();
+    if (length > static_cast<std::size_t>(field.Size())) {
+      probe_rows_.clear();
+      return true;
+    }
+  }
+  try {
+    probe_cursor_->SetFieldValue(key_value_, field_no, probe_key_.get(), true);
+  } catch (const ETesselException&) {
+    return false;
+  }
+  probe_cursor_->TableData()->CollectKeyRecords(*probe_cursor_, probe_index_id_, probe_key_.get(), probe_rows_);
   return true;
 }
 
@@ -384,9 +435,11 @@ void TTesselAOJoin::ProbeLookup() {
   const TSource& key = driving_keys_.front();
   key.cursor->GetFieldValue(key_value_, key.field_no, false, true);
   if (key_value_.IsNull()) return;  // a null key matches nothing
-  TTesselExpression condition;
-  condition.BuildLocateCondition(probe_cursor_, probe_field_, false, false, key_value_.GetAsVariant());
-  probe_cursor_->CollectRecords(condition, probe_rows_);
+  if (probe_index_id_ < 0 || !ProbeIndex()) {
+    TTesselExpression condition;
+    condition.BuildLocateCondition(probe_cursor_, probe_field_, false, false, key_value_.GetAsVariant());
+    probe_cursor_->CollectRecords(condition, probe_rows_);
+  }
   for (std::size_t row = 0; row < probe_rows_.size(); ++row) {
     const auto next = row + 1 < probe_rows_.size() ? static_cast<std::int32_t>(row + 1) : -1;
     entries_.push_back(TEntry{probe_rows_[row], next});

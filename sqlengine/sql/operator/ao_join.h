@@ -19,7 +19,9 @@
 // allocation; its partners are then read back by RecordID. When a driving
 // side of a few rows meets a lookup table many times larger with an index
 // on its key (one pair, both members of one type, not FULL), the lookup
-// side is not read whole: each driving row searches it through the index.
+// side is not read whole: each driving row searches it through the index,
+// walking the index directly (one descent, then the run of equal keys) when
+// the lookup cursor sees its whole table in record order.
 //
 // An outer join's match condition (the part of ON that is not a key pair)
 // decides which candidate pairs match; it never removes a row of the
@@ -46,6 +48,7 @@
 #include "sqlengine/sql/operator/ao.h"
 #include "sqlengine/sql/operator/fields.h"
 #include "sqlengine/sql/operator/row_set.h"
+#include "sqlengine/storage/base/memory.h"
 #include "sqlengine/storage/base/record_id.h"
 
 class TTesselLocalCursor;
@@ -119,6 +122,12 @@ class TTesselAOJoin : public TTesselAO {
   bool ChooseProbing();
   // The lookup rows of the current driving row's key, into entries_.
   void ProbeLookup();
+  // The index a probe walks without a search plan, when the lookup cursor
+  // sees every row of its table in record order; -1 when none serves.
+  std::int32_t DirectProbeIndex() const;
+  // The rows of key_value_ through that index into probe_rows_; false when
+  // the value cannot stand in the key (the search decides then).
+  bool ProbeIndex();
   // From entry_ on, the next lookup row that matches the current driving
   // row, read into the lookup cursor; entry_ is -1 when none is left.
   bool SeekPartner();
@@ -152,6 +161,8 @@ class TTesselAOJoin : public TTesselAO {
   TTesselVariant key_value_;                // one key value, reused
   TTesselLocalCursor* probe_cursor_ = nullptr;  // the lookup cursor when probing, else null
   std::string probe_field_;                  // its key column
+  std::int32_t probe_index_id_ = -1;         // the index walked directly per probe; -1: a search
+  TTesselMemoryPtr probe_key_;               // a record of the lookup cursor holding the key
   std::vector<TTesselRecordID> probe_rows_;  // the rows one search found, reused
   TPhase phase_ = TPhase::kDone;
   std::int32_t entry_ = -1;                 // the current or next candidate partner; -1 none

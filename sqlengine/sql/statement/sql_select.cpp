@@ -512,9 +512,13 @@ void TTesselSQLSelect::ParseJoins(TTesselTableReference& reference) {
 // ---- The operator tree -------------------------------------------------------------------------
 
 std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildFromTree() {
-  std::unique_ptr<TTesselAO> tree = BuildReference(*table_references_.front());
-  for (std::size_t ref_no = 1; ref_no < table_references_.size(); ++ref_no) {
-    std::unique_ptr<TTesselAO> right = BuildReference(*table_references_[ref_no]);
+  std::vector<std::unique_ptr<TTesselAO>> inputs;
+  for (const auto& reference : table_references_) inputs.push_back(BuildReference(*reference, true));
+  const std::vector<std::size_t> order = JoinOrder(inputs);
+  join_order_changed_ = !std::is_sorted(order.begin(), order.end());
+  std::unique_ptr<TTesselAO> tree = std::move(inputs[order.front()]);
+  for (std::size_t step = 1; step < order.size(); ++step) {
+    std::unique_ptr<TTesselAO> right = std::move(inputs[order[step]]);
     TTesselFields first;
     TTesselFields second;
     std::int32_t pairs = 0;
@@ -526,12 +530,129 @@ std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildFromTree() {
   return tree;
 }
 
-std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildReference(TTesselTableReference& reference) {
+namespace {
+
+// The input whose columns include the field; -1 when none or more than one
+// input has it (such a column is no key of a join of two of them).
+std::int32_t OwningInput(const std::vector<std::unique_ptr<TTesselAO>>& inputs, const TTesselExprNode& node) {
+  const auto* field = dynamic_cast<const TTesselExprNodeField*>(&node);
+  if (field == nullptr) return -1;
+  std::int32_t owner = -1;
+  std::vector<std::int32_t> found;
+  for (std::size_t input = 0; input < inputs.size(); ++input) {
+    found.clear();
+    const std::int32_t count = inputs[input]->FindFields(field->FieldName(), field->TableName(), true, &found, false);
+    if (count == 0) continue;
+    if (count > 1 || owner >= 0) return -1;
+    owner = static_cast<std::int32_t>(input);
+  }
+  return owner;
+}
+
+// A table reference of a star list: the name its columns are qualified by.
+void CollectQualifiers(const TTesselTableReference& reference, std::vector<std::string>& qualifiers,
+                       std::vector<std::string>& names) {
+  switch (reference.Kind) {
+    case TTesselTableReferenceKind::kJoin:
+      CollectQualifiers(*reference.Left, qualifiers, names);
+      CollectQualifiers(*reference.Right, qualifiers, names);
+      return;
+    case TTesselTableReferenceKind::kSubQuery:
+      qualifiers.push_back(reference.Alias);
+      names.push_back(reference.Alias);
+      return;
+    case TTesselTableReferenceKind::kTable:
+      qualifiers.push_back(reference.Alias.empty() ? reference.TableName : reference.Alias);
+      names.push_back(reference.TableName);
+      if (!reference.Alias.empty()) names.push_back(reference.Alias);
+      return;
+  }
+}
+
+}  // namespace
+
+bool TTesselSQLSelect::StarItemsInFromOrder(std::vector<TTesselSelectListItem>& items) const {
+  std::vector<std::string> qualifiers;
+  std::vector<std::string> names;
+  for (const auto& reference : table_references_) CollectQualifiers(*reference, qualifiers, names);
+  for (const std::string& qualifier : qualifiers) {
+    const auto named = std::count_if(names.begin(), names.end(), [&](const std::string& name) { return SameName(name, qualifier); });
+    if (qualifier.empty() || named != 1) return false;
+  }
+  items.clear();
+  for (const std::string& qualifier : qualifiers) {
+    TTesselSelectListItem item;
+    item.TableName = qualifier;
+    item.FieldName = "*";
+    item.IsStar = true;
+    items.push_back(std::move(item));
+  }
+  return true;
+}
+
+std::vector<std::size_t> TTesselSQLSelect::JoinOrder(const std::vector<std::unique_ptr<TTesselAO>>& inputs) const {
+  const std::size_t count = inputs.size();
+  std::vector<std::size_t> order(count);
+  for (std::size_t input = 0; input < count; ++input) order[input] = input;
+  // Two inputs are joined alike in either order; a star list over joins in
+  // another order has to name its tables to keep the FROM order.
+  if (count < 3 || where_condition_ == nullptr || where_condition_->IsEmpty()) return order;
+  std::vector<TTesselSelectListItem> star_items;
+  if (select_all_ && (group_fields_.Count() > 0 || !StarItemsInFromOrder(star_items))) return order;
+  // The inputs an "=" of WHERE links, each to each.
+  std::vector<std::vector<bool>> linked(count, std::vector<bool>(count, false));
+  const TTesselExprNode& root = *where_condition_->Root();
+  std::vector<const TTesselExprNode*> parts;
+  if (root.Operator() == tessel_op::kAnd) {
+    for (std::int32_t child = 0; child < root.ChildCount(); ++child) parts.push_back(&root.Child(child));
+  } else {
+    parts.push_back(&root);
+  }
+  bool any = false;
+  for (const TTesselExprNode* part : parts) {
+    if (part->Operator() != tessel_op::kEqual || part->ChildCount() != 2) continue;
+    const std::int32_t one = OwningInput(inputs, part->Child(0));
+    const std::int32_t two = OwningInput(inputs, part->Child(1));
+    if (one < 0 || two < 0 || one == two) continue;
+    linked[static_cast<std::size_t>(one)][static_cast<std::size_t>(two)] = true;
+    linked[static_cast<std::size_t>(two)][static_cast<std::size_t>(one)] = true;
+    any = true;
+  }
+  if (!any) return order;
+  // Greedy, in FROM order where that order serves: the next input is the
+  // first one linked to those joined already, so that no cross product is
+  // formed that an equality could avoid; only an input linked to none of
+  // them (a true cross product) is taken unlinked.
+  std::vector<bool> joined(count, false);
+  std::vector<bool> reached(count, false);  // linked to a joined input
+  order.clear();
+  const auto take = [&](std::size_t input) {
+    order.push_back(input);
+    joined[input] = true;
+    for (std::size_t other = 0; other < count; ++other) {
+      if (linked[input][other]) reached[other] = true;
+    }
+  };
+  take(0);
+  while (order.size() < count) {
+    std::size_t next = count;
+    for (std::size_t input = 0; input < count && next == count; ++input) {
+      if (!joined[input] && reached[input]) next = input;
+    }
+    for (std::size_t input = 0; input < count && next == count; ++input) {
+      if (!joined[input]) next = input;
+    }
+    take(next);
+  }
+  return order;
+}
+
+std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildReference(TTesselTableReference& reference, bool where_keys) {
   switch (reference.Kind) {
     case TTesselTableReferenceKind::kSubQuery:
       return BuildSubQuery(reference);
     case TTesselTableReferenceKind::kJoin:
-      return BuildJoin(reference);
+      return BuildJoin(reference, where_keys);
     case TTesselTableReferenceKind::kTable:
       break;
   }
@@ -540,10 +661,16 @@ std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildReference(TTesselTableReferenc
                                           reference.TableName, reference.Alias);
 }
 
-std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildJoin(TTesselTableReference& reference) {
-  std::unique_ptr<TTesselAO> left = BuildReference(*reference.Left);
-  std::unique_ptr<TTesselAO> right = BuildReference(*reference.Right);
+std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildJoin(TTesselTableReference& reference, bool where_keys) {
   auto type = static_cast<TTesselJoinType>(reference.JoinKind);
+  // A WHERE equality taken as a key below the side an outer join fills
+  // with nulls would decide which rows are null-extended, where it has to
+  // filter the joined rows (which then fail it on their nulls).
+  const bool inner = type == TTesselJoinType::kInner || type == TTesselJoinType::kCross;
+  std::unique_ptr<TTesselAO> left =
+      BuildReference(*reference.Left, where_keys && (inner || type == TTesselJoinType::kLeft));
+  std::unique_ptr<TTesselAO> right =
+      BuildReference(*reference.Right, where_keys && (inner || type == TTesselJoinType::kRight));
   TTesselFields first;
   TTesselFields second;
   if (!reference.Natural && !reference.UsingColumns.empty()) {
@@ -564,7 +691,7 @@ std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildJoin(TTesselTableReference& re
     }
     // An equality in WHERE is a join key only where it cannot change which
     // rows an outer join keeps: for inner and cross joins.
-    if ((type == TTesselJoinType::kInner || type == TTesselJoinType::kCross) && where_condition_ != nullptr) {
+    if (inner && where_keys && where_condition_ != nullptr) {
       ExtractJoinKeys(*where_condition_, *left, *right, first, second);
     }
     if (type == TTesselJoinType::kCross && first.Count() > 0) type = TTesselJoinType::kInner;
@@ -638,7 +765,14 @@ std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildOperatorTree() {
   const bool needs_wrapper = top_count_ >= 0 || into_given_;
   if (needs_wrapper && tree->IsTableOperator()) tree = std::make_unique<TTesselAOSQLTopRowCount>(std::move(tree));
   if (top_count_ >= 0) tree->SetTopRows(top_first_, top_count_);
-  tree->SetProjection(select_all_ ? std::span<TTesselSelectListItem>() : std::span(select_list_), distinct_);
+  std::vector<TTesselSelectListItem> star_items;
+  if (select_all_ && join_order_changed_ && StarItemsInFromOrder(star_items)) {
+    // The joins run in another order than FROM names the tables: "*" lists
+    // the columns table by table in the FROM order all the same.
+    tree->SetProjection(std::span(star_items), distinct_);
+  } else {
+    tree->SetProjection(select_all_ ? std::span<TTesselSelectListItem>() : std::span(select_list_), distinct_);
+  }
   // HAVING filters the rows of the top operator as a whole, also without
   // GROUP BY (where it used to be dropped, returning every row); a column it
   // names that the operator lacks fails when the filter is bound.

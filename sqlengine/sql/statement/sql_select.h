@@ -117,13 +117,25 @@ class TTesselSQLSelect : public TTesselSQLCursorCommand {
   void ResolveJoinAliases(TTesselTableReference& reference);
 
   // ---- Building ----------------------------------------------------------------------------------
+  // The FROM list as a chain of joins, in the order JoinOrder gives.
   std::unique_ptr<TTesselAO> BuildFromTree();
+  // The order in which the operators of the FROM list are joined: the FROM
+  // order, except where a next input would be joined to the ones before it
+  // by no "=" of WHERE while a later input would; then the first input
+  // linked to the joined ones comes next.
+  std::vector<std::size_t> JoinOrder(const std::vector<std::unique_ptr<TTesselAO>>& inputs) const;
+  // "*" as one "qualifier.*" item per table of FROM, in the FROM order;
+  // false when a table has no qualifier that names it alone.
+  bool StarItemsInFromOrder(std::vector<TTesselSelectListItem>& items) const;
   // The operator of one reference: a table, a sub-query or a join node.
-  std::unique_ptr<TTesselAO> BuildReference(TTesselTableReference& reference);
+  // `where_keys` tells whether WHERE equalities may become keys of the joins
+  // in it: not where an outer join above fills the reference with nulls.
+  std::unique_ptr<TTesselAO> BuildReference(TTesselTableReference& reference, bool where_keys);
   // A join node: its key pairs from USING, ON (or the ON conditions of its
-  // sides) and, for inner and cross joins, WHERE; the rest of ON filters an
-  // inner join and is an outer join's match condition.
-  std::unique_ptr<TTesselAO> BuildJoin(TTesselTableReference& reference);
+  // sides) and, for inner and cross joins that no outer join nulls, WHERE;
+  // the rest of ON filters an inner join and is an outer join's match
+  // condition.
+  std::unique_ptr<TTesselAO> BuildJoin(TTesselTableReference& reference, bool where_keys);
   // Whatever of the ON conditions below `reference` no join took.
   void PlaceLeftoverOn(TTesselTableReference& reference, TTesselAO& tree);
   // A sub-query in FROM: its own query's tree under a table operator.
@@ -142,6 +154,7 @@ class TTesselSQLSelect : public TTesselSQLCursorCommand {
   std::vector<TTesselSortKey> sort_keys_;
   std::string order_index_name_;  // ORDER BY INDEX; kept, no effect on the order
   bool into_given_ = false;
+  bool join_order_changed_ = false;  // BuildFromTree joined FROM out of its order
   // The sub-queries of FROM with their lexers, kept while the statement
   // lives, as the statement keeps its own clauses.
   struct TSubQuery {

@@ -234,6 +234,25 @@ int TTesselBTreeIndex::CompareKeyPaths(const TTesselKeyPath* path1, const TTesse
   return TTesselKeyPath::Compare(*path1, *path2);
 }
 
+void TTesselBTreeIndex::CollectEqualKeys(std::int32_t session, const std::uint8_t* record, std::int32_t key_count,
+                                         std::vector<TTesselRecordID>& rows) {
+  TKeyBuffer key;
+  key_ref_.MakeKey(record, key.bytes);
+  TTesselKeyPath path;
+  // One descent to the first equal entry; the run of equal keys is read off
+  // the leaves from there (a range scan would descend again for its end).
+  if (!SeekFromRoot(session, true, path, TOp::kEqual, key.bytes, key_count)) return;
+  std::int32_t entry_no = path.Deepest().EntryNo;
+  WalkLeaves(session, path.Deepest().PageNo, true, [&](TTesselBTreePage& leaf) {
+    for (; entry_no < leaf.GetCount(); ++entry_no) {
+      if (key_ref_.Compare(leaf.GetEntry(entry_no), key.bytes, key_count) != 0) return false;
+      rows.push_back(leaf.GetEntryRecordID(entry_no));
+    }
+    entry_no = 0;
+    return true;
+  });
+}
+
 int TTesselBTreeIndex::CompareRecordKeys(const std::uint8_t* record1, const std::uint8_t* record2,
                                          std::int32_t key_count) {
   TKeyBuffer key1;

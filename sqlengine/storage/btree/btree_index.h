@@ -74,6 +74,8 @@ class TTesselBTreeIndex : public TTesselIndex {
   bool SeekKey(std::int32_t session, bool restart, bool forward, const TTesselIndexCondition* start,
                const TTesselIndexCondition* end, const std::uint8_t* record, TTesselRecordID& id,
                TTesselIndexScanState* state) override;
+  void CollectEqualKeys(std::int32_t session, const std::uint8_t* record, std::int32_t key_count,
+                        std::vector<TTesselRecordID>& rows) override;
   int CompareRecordKeys(const std::uint8_t* record1, const std::uint8_t* record2,
                         std::int32_t key_count) override;
   int GetScanDirection(const TTesselIndexCondition& condition) override;

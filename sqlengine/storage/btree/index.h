@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "sqlengine/storage/btree/btree_key_path.h"
 #include "sqlengine/storage/btree/btree_page.h"
@@ -113,6 +114,10 @@ class TTesselIndex {
                        const TTesselIndexCondition* start, const TTesselIndexCondition* end,
                        const std::uint8_t* record, TTesselRecordID& id,
                        TTesselIndexScanState* state) = 0;
+  // Appends the rows whose key equals the key of `record` over its first
+  // `key_count` columns, in key order: a seek and a walk along the leaves.
+  virtual void CollectEqualKeys(std::int32_t session, const std::uint8_t* record, std::int32_t key_count,
+                                std::vector<TTesselRecordID>& rows) = 0;
   virtual int CompareRecordKeys(const std::uint8_t* record1, const std::uint8_t* record2,
                                 std::int32_t key_count) = 0;
   // -1 for a lower bound (">", ">="), 1 for an upper bound ("<", "<="), else 0.

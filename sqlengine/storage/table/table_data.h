@@ -221,6 +221,12 @@ class TTesselTableData : public TTesselIndexTable,
   // sees), into `bitmap` in the cursor's order; the cursor's position and
   // record are kept.
   void CollectRecords(TTesselCursor& cursor, TTesselBaseExpression* expression, TTesselRecordBitmap& bitmap);
+  // The rows whose first key column in index `index_id` equals that field
+  // of `key_record`, in record order: one descent of the index, no search
+  // plan. The cursor's restrictions are not applied: for an unrestricted
+  // cursor without an active index (a join's look-up per driving row).
+  void CollectKeyRecords(TTesselCursor& cursor, std::int32_t index_id, const std::uint8_t* key_record,
+                         std::vector<TTesselRecordID>& rows);
   // The kinds call these after a change while the cursor keeps an active
   // bitmap.
   void AfterInsertInBitmap(TTesselCursor& cursor, const std::uint8_t* position_before);

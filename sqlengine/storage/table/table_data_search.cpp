@@ -700,6 +700,18 @@ bool TTesselTableData::SearchRecords(TTesselCursor& cursor, TTesselBaseExpressio
   return found;
 }
 
+void TTesselTableData::CollectKeyRecords(TTesselCursor& cursor, std::int32_t index_id, const std::uint8_t* key_record,
+                                         std::vector<TTesselRecordID>& rows) {
+  rows.clear();
+  TTesselTableAccess access(*this, false);
+  if (GetRecordCount() == 0) return;
+  IndexOf(index_id).CollectEqualKeys(CursorSessionID(&cursor), key_record, 1, rows);
+  if (rows.size() > 1) {
+    std::sort(rows.begin(), rows.end(),
+              [&](const TTesselRecordID& a, const TTesselRecordID& b) { return CompareRecordIDs(a, b) < 0; });
+  }
+}
+
 TTesselGetRecordResult TTesselTableData::ReadCursorRecord(TTesselCursor& cursor, TTesselGetRecordMode mode) {
   TTesselReadRecordRequest request;
   request.IndexID = cursor.IndexID();

@@ -149,8 +149,21 @@ const TSQLFieldType* FindRow(TMatch matches) {
 }  // namespace
 
 TTesselDataType FieldTypeToDataType(TTesselFieldType field_type) {
-  const TSQLFieldType* row = FindRow([&](const TSQLFieldType& r) { return r.field_type == field_type; });
-  return row != nullptr ? row->data_type : TTesselDataType::bdtNone;
+  // Asked for every value an operator reads: the first row of each type,
+  // looked up once.
+  static const std::array<TTesselDataType, 256> kDataTypeOf = [] {
+    std::array<TTesselDataType, 256> types;
+    types.fill(TTesselDataType::bdtNone);
+    std::array<bool, 256> seen{};
+    for (const TSQLFieldType& row : kSQLFieldTypes) {
+      const auto slot = static_cast<std::uint8_t>(row.field_type);
+      if (seen[slot]) continue;
+      seen[slot] = true;
+      types[slot] = row.data_type;
+    }
+    return types;
+  }();
+  return kDataTypeOf[static_cast<std::uint8_t>(field_type)];
 }
 
 TTesselFieldType DataTypeToFieldType(TTesselDataType data_type) {

@@ -334,4 +334,117 @@ TEST_F(SqlSelectSharedNamesTest, JoinsAssociateToTheLeft) {
             (TRows{Row({"1", "1", "1"})}));
 }
 
+// A WHERE equality became a key of the inner join under the side a RIGHT or
+// FULL join fills with nulls, so that rows were null-extended which the
+// WHERE removes. Expected rows from SQLite.
+TEST_F(SqlSelectJoinTest, WhereEqualityUnderANullFilledSideFiltersTheJoinedRows) {
+  MakeTable("t1", {{"s1"}, {"a1"}}, {Row({"1", "10"}), Row({"2", "5"}), Row({"4", "7"})});
+  MakeTable("t3", {{"s3"}, {"a3"}}, {Row({"1", "20"}), Row({"2", "5"}), Row({"4", "7"}), Row({"4", "8"})});
+  MakeTable("t2", {{"s2"}}, {Row({"1"}), Row({"2"}), Row({"3"})});
+  struct TCase {
+    std::string from;
+    TRows rows;
+  };
+  const std::vector<TCase> cases = {
+      {"t1 p join t3 q on p.s1 = q.s3 right join t2 w on p.s1 = w.s2 where q.a3 = p.a1", {Row({"2", "5", "5"})}},
+      {"t1 p join t3 q on p.s1 = q.s3 full join t2 w on p.s1 = w.s2 where q.a3 = p.a1",
+       {Row({"2", "5", "5"}), Row({std::nullopt, "7", "7"})}},
+      {"t2 w left join (t1 p join t3 q on p.s1 = q.s3) on p.s1 = w.s2 where q.a3 = p.a1", {Row({"2", "5", "5"})}},
+      {"t1 p join t3 q on p.s1 = q.s3 right join t2 w on p.s1 = w.s2 where q.a3 = p.a1 or q.a3 is null",
+       {Row({"2", "5", "5"}), Row({"3", std::nullopt, std::nullopt})}},
+      // The preserved side of an outer join may take it as a key.
+      {"t1 p join t3 q on p.s1 = q.s3 left join t2 w on p.s1 = w.s2 where q.a3 = p.a1",
+       {Row({"2", "5", "5"}), Row({std::nullopt, "7", "7"})}},
+  };
+  for (const TCase& c : cases) {
+    const std::string sql = "select w.s2, p.a1, q.a3 from " + c.from;
+    SCOPED_TRACE(sql);
+    EXPECT_EQ(Sorted(Run(sql).rows), Sorted(c.rows));
+  }
+}
+
+// Tables of a comma list were joined in the FROM order, each to the ones
+// before it, so a chain listed out of its order made cross products (a
+// 20-table chain did not finish). Each table i has k<i> = 0..9 and
+// n<i> = (k<i> + 1) mod 10, linked by n<i> = k<i+1>: the row of t0 with
+// k0 = x reaches the row of the last table with k = (x + tables - 1) mod 10.
+TEST_F(SqlSelectJoinTest, ACommaChainInAnyFromOrderIsJoinedThroughItsEqualities) {
+  constexpr int kTables = 64;
+  for (int table = 0; table < kTables; ++table) {
+    TRows rows;
+    for (int k = 0; k < 10; ++k) rows.push_back(Row({std::to_string(k), std::to_string((k + 1) % 10)}));
+    const std::string no = std::to_string(table);
+    MakeTable("t" + no, {{"k" + no}, {"n" + no}}, rows);
+  }
+  std::mt19937 random(20261213);
+  std::vector<int> from_order(kTables);
+  for (int table = 0; table < kTables; ++table) from_order[static_cast<std::size_t>(table)] = table;
+  std::vector<int> link_order(kTables - 1);
+  for (int link = 0; link + 1 < kTables; ++link) link_order[static_cast<std::size_t>(link)] = link;
+  for (int round = 0; round < 2; ++round) {
+    std::shuffle(from_order.begin(), from_order.end(), random);
+    std::shuffle(link_order.begin(), link_order.end(), random);
+    std::string from;
+    for (const int table : from_order) from += (from.empty() ? "t" : ", t") + std::to_string(table);
+    std::string where;
+    for (const int link : link_order) {
+      const std::string n = "n" + std::to_string(link);
+      const std::string k = "k" + std::to_string(link + 1);
+      where += (where.empty() ? "" : " and ") + (random() % 2 == 0 ? n + " = " + k : k + " = " + n);
+    }
+    const std::string last = "k" + std::to_string(kTables - 1);
+    SCOPED_TRACE(from);
+    TRows expected;
+    for (int k = 0; k < 10; ++k) expected.push_back(Row({std::to_string(k), std::to_string((k + kTables - 1) % 10)}));
+    EXPECT_EQ(Run("select k0, " + last + " from " + from + " where " + where + " order by k0").rows, expected);
+    // Two chains with no equality between them: a true cross product.
+    std::string split_where;
+    for (const int link : link_order) {
+      if (link == kTables / 2 - 1) continue;
+      split_where += std::string(split_where.empty() ? "" : " and ") + "n" + std::to_string(link) + " = k" +
+                     std::to_string(link + 1);
+    }
+    EXPECT_EQ(Run("select count(*) n, sum(k0) s, sum(" + last + ") l from " + from + " where " + split_where).rows,
+              (TRows{Row({"100", "450", "450"})}));
+  }
+}
+
+// Joined out of the FROM order, "*" still lists the tables' columns in it.
+TEST_F(SqlSelectJoinTest, StarKeepsTheFromOrderWhenTheJoinsRunInAnother) {
+  MakeTable("x", {{"xa"}, {"xb"}}, {Row({"1", "2"}), Row({"3", "4"})});
+  MakeTable("y", {{"ya"}}, {Row({"2"}), Row({"3"})});
+  MakeTable("z", {{"za"}}, {Row({"1"}), Row({"5"})});
+  const TQueryResult chained = Run("select * from z, y, x where xb = ya and xa = za");
+  EXPECT_EQ(chained.columns, (std::vector<std::string>{"za", "ya", "xa", "xb"}));
+  EXPECT_EQ(chained.rows, (TRows{Row({"1", "2", "1", "2"})}));
+}
+
+// A few driving rows against an indexed table many times larger read the
+// partners straight off the index: every row of a run of equal keys that
+// spans many index pages, none for a null or absent key, and none for a
+// text longer than the indexed column (it must not match the value it would
+// be cut to in a key).
+TEST_F(SqlSelectJoinTest, ProbesThroughAnIndexFindEveryPartnerOfALongRunOfEqualKeys) {
+  TRows big;
+  for (int n = 0; n < 6000; ++n) {
+    big.push_back(Row({std::to_string(n % 3), std::to_string(n), n % 1000 == 1 ? "abcde" : "t" + std::to_string(n % 7)}));
+  }
+  MakeTable("big", {{"k"}, {"n"}, {"s", T::aftVarchar, 5}}, big, *IndexOn("bk", "k"));
+  MakeTable("big_s", {{"k"}, {"n"}, {"s", T::aftVarchar, 5}}, big, *IndexOn("bs", "s"));
+  MakeTable("few", {{"id"}, {"k"}, {"s", T::aftVarchar, 10}},
+            {Row({"1", "1", "abcdefgh"}), Row({"2", "1", "abcde"}), Row({"3", "5", "t3"}),
+             Row({"4", std::nullopt, std::nullopt})});
+  // n = 1, 4, .., 5998 for k = 1: 2,000 rows summing to 5,999,000, twice.
+  EXPECT_EQ(Run("select count(*) c, sum(n) s from few join big on big.k = few.k").rows,
+            (TRows{Row({"4000", "11998000"})}));
+  EXPECT_EQ(Run("select count(*) c, count(n) m from few left join big on big.k = few.k").rows,
+            (TRows{Row({"4002", "4000"})}));
+  // Record order within the run, the driving rows in theirs.
+  EXPECT_EQ(Run("select top 3 id, n from few join big on big.k = few.k").rows,
+            (TRows{Row({"1", "1"}), Row({"1", "4"}), Row({"1", "7"})}));
+  // "abcde" is in six rows; "t3" in 856 (n mod 7 = 3, less those of n mod 1000 = 1).
+  EXPECT_EQ(Run("select few.id, count(*) c from few join big_s on big_s.s = few.s group by few.id").rows,
+            (TRows{Row({"2", "6"}), Row({"3", "856"})}));
+}
+
 }  // namespace
