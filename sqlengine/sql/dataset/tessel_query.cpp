@@ -14,13 +14,6 @@
 
 namespace {
 
-constexpr std::int32_t kNoSqlLines20034 = 20034;
-constexpr std::int32_t kPrepareOpen30141 = 30141;
-constexpr std::int32_t kNoSqlText30142 = 30142;
-constexpr char kMsgNoSqlStatement[] = "No SQL statement available";
-constexpr char kMsgOpenDataSet[] = "Cannot perform this operation on an open dataset";
-constexpr std::string_view kMsgExecuteBlocked = "Execute SQL script is blocked by database event";
-
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
   std::size_t start = 0;

@@ -6,6 +6,7 @@
 
 #include "platform/text/text_case.h"
 #include "sqlengine/storage/base/const.h"
+#include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace {
@@ -14,8 +15,6 @@ using F = TTesselFieldType;
 using D = TTesselDataType;
 using V = TFieldType;
 
-constexpr std::int32_t kUnknownVclType30289 = 30289;
-constexpr char kMsgUnknownVclType[] = "Unknown DataType: '%s'";
 constexpr std::string_view kUnknownName = "Unknown";
 
 std::uint8_t Code(TTesselFieldType type) { return static_cast<std::uint8_t>(type); }
@@ -176,7 +175,7 @@ TTesselFieldType VCLTypeToFieldType(TFieldType vcl_type) {
   }();
   const TSQLFieldType* row = kRowOfVclType[static_cast<std::uint8_t>(vcl_type)];
   if (row == nullptr) {
-    throw ETesselException(kUnknownVclType30289, kMsgUnknownVclType,
+    throw ETesselException(kUnknownVclType30289, kMsgUnknownDataType,
                            {std::to_string(static_cast<int>(vcl_type))});
   }
   return row->field_type;
