@@ -156,6 +156,7 @@ void TTesselFieldDef::SetFieldType(TTesselFieldType field_type, std::int32_t siz
 
 void TTesselFieldDef::UpdateDataSize() {
   data_size_ = static_cast<std::int32_t>(DataTypeSize(data_type_, size_));
+  if (data_type_ == D::bdtVarBytes) data_size_ += kVarBytesLengthSize;
   stored_size_ = IsBlobDataType(data_type_) || IsVarcharDataType(data_type_) ? kReferenceSize
                                                                               : data_size_;
 }

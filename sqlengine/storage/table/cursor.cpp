@@ -23,6 +23,14 @@ constexpr std::uint8_t kBlobReadMode = 1;
 
 bool IsAnsiStringType(D type) { return type == D::bdtChar || type == D::bdtVarchar; }
 
+// The count of bytes in use of a stored VarBytes value, never more than the
+// column holds (a damaged saved row may say more).
+std::int32_t StoredVarBytesLength(const std::uint8_t* data, const TTesselFieldDef& field) {
+  std::uint16_t length = 0;
+  std::memcpy(&length, data, sizeof length);
+  return std::min<std::int32_t>(length, field.Size());
+}
+
 // Bytes of the text in a field's area with its terminator, never more than
 // the area holds.
 std::int32_t StoredTextSize(const std::uint8_t* data, const TTesselFieldDef& field) {
@@ -105,6 +113,11 @@ void TTesselCursor::GetFieldValue(TTesselVariant& value, std::int32_t field_no, 
     return;
   }
   const std::uint8_t* data = record_buffer_ + field.DataOffset();
+  if (field.DataType() == D::bdtVarBytes) {
+    value.SetBuffer(data + TTesselFieldDef::kVarBytesLengthSize, StoredVarBytesLength(data, field), copy_data,
+                    D::bdtVarBytes);
+    return;
+  }
   const bool text = IsAnsiStringType(field.DataType()) || IsWideStringDataType(field.DataType());
   const std::int32_t size = text ? StoredTextSize(data, field) : field.DataSize();
   value.SetBuffer(data, size, copy_data, field.DataType());
@@ -178,6 +191,12 @@ void TTesselCursor::SetFieldValue(const TTesselVariant& value, std::int32_t fiel
         field.DataSize() - terminator);
     std::memcpy(target, data, static_cast<std::size_t>(length));
     std::memset(target + length, 0, static_cast<std::size_t>(terminator));
+  } else if (field.DataType() == D::bdtVarBytes) {
+    // Bytes beyond the column's Size are cut, as a text beyond its length.
+    const auto length = static_cast<std::uint16_t>(std::min<std::int64_t>(size, field.Size()));
+    std::memset(target, 0, static_cast<std::size_t>(field.DataSize()));
+    std::memcpy(target, &length, sizeof length);
+    std::memcpy(target + TTesselFieldDef::kVarBytesLengthSize, data, length);
   } else {
     std::memset(target, 0, static_cast<std::size_t>(field.DataSize()));
     std::memcpy(target, data, static_cast<std::size_t>(std::min<std::int64_t>(size, field.DataSize())));
