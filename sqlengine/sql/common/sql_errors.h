@@ -1,41 +1,231 @@
-// The native error codes of the engine's SQL half and the messages they are
-// raised with, in the manner of the storage's table (storage/base/errors.h):
-// every place that raises ETesselException has its own five-digit code, and
-// each constant carries its code in its name, so a raise reads as
-//   throw ETesselException(kTableNotFound10028, kMsgTableNotFound, {name});
-//
-// Messages the storage already defines (kMsgNilPointer, kMsgTableNotFound,
-// kMsgNotSupported, kMsgCannotLockTable, the transaction texts) are used
-// from there; so are the codes the storage table already lists for the
-// same place (10154, 10814, 10816, 10818, 10831).
-//
-// Areas:
-//   10000-11999  the local cursor and the local session (table, index,
-//                record, BLOB and transaction operations);
-//   20000-20999  sessions and engine globals, index names; 20901 and up
-//                are this half's own places that the engine's published
-//                list does not name;
-//   30000-30999  the lexer, parameters and expressions (parse errors name
-//                the offending token and its position: lines and columns
-//                count from 1 at the first character of each statement).
-//
-// Each layer keeps its codes in a block of its own below.
+// The SQL half's view onto the engine's error table (error_list.inc): the
+// codes and texts of the local cursor and session, sessions and engine
+// globals, the lexer, parameters and expressions. Parse errors name the
+// offending token and its position: lines and columns count from 1 at the
+// first character of each statement. The storage's names (errors.h) are
+// visible through this header too.
 //
 // The class library's database errors of the session and database
 // components (misuse, fixed English texts) are EDatabaseError, not codes:
-// their texts are in engine/component_errors.h.
+// their names are in engine/component_errors.h.
 #ifndef MIROL_SQLENGINE_SQL_SQL_ERRORS_H
 #define MIROL_SQLENGINE_SQL_SQL_ERRORS_H
 
 #include <cstdint>
 
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/errors.h"
 
-// ---- Local cursor: opening, records, locks ------------------------------------
-inline constexpr std::int32_t kTableNotFound10028 = 10028;  // OpenTable
-inline constexpr char kMsgCannotUnlockTable[] = "Error - cannot unlock table in '%s' mode, table name = '%s'";
-inline constexpr char kMsgErrorAddingRecord[] = "Error adding record";
-inline constexpr char kMsgErrorUpdatingRecord[] = "Error updating record: ";
+// ---- Entries of the engine's error table (error_list.inc) ----
+using tessel_error::kTableNotFound10028;
+using tessel_error::kMsgCannotUnlockTable;
+using tessel_error::kMsgErrorAddingRecord;
+using tessel_error::kMsgErrorUpdatingRecord;
+using tessel_error::kNilPointer10523;
+using tessel_error::kTableNotFound10027;
+using tessel_error::kTableNotFound10073;
+using tessel_error::kTableNotFound10151;
+using tessel_error::kTableNotFound11166;
+using tessel_error::kTableNotFound11582;
+using tessel_error::kTableNotFound11484;
+using tessel_error::kMsgNotExclusive;
+using tessel_error::kNotExclusive11583;
+using tessel_error::kNotExclusive11486;
+using tessel_error::kNotExclusive11165;
+using tessel_error::kMsgInsideTransaction;
+using tessel_error::kInsideTransaction10838;
+using tessel_error::kInsideTransaction10839;
+using tessel_error::kInsideTransaction11165;
+using tessel_error::kMsgIndexExists;
+using tessel_error::kIndexExists20022;
+using tessel_error::kMsgIndexMissing;
+using tessel_error::kIndexMissing20021;
+using tessel_error::kNotSupported11394;
+using tessel_error::kNotSupported11393;
+using tessel_error::kMsgLoadedNameTaken;
+using tessel_error::kLoadedNameTaken20905;
+using tessel_error::kProjectionLengths10321;
+using tessel_error::kMsgProjectionEmpty;
+using tessel_error::kProjectionEmpty10322;
+using tessel_error::kMsgProjectionField;
+using tessel_error::kProjectionField10323;
+using tessel_error::kMsgExportReadFailed;
+using tessel_error::kExportReadFailed20909;
+using tessel_error::kMsgInvalidFieldNumber;
+using tessel_error::kInvalidFieldNumber10110;
+using tessel_error::kInvalidFieldNumber20910;
+using tessel_error::kNilPointer10113;
+using tessel_error::kNilPointer10119;
+using tessel_error::kNilPointer10114;
+using tessel_error::kNilPointer10120;
+using tessel_error::kNilPointer10121;
+using tessel_error::kMsgBlobAlreadyOpened;
+using tessel_error::kBlobAlreadyOpened10115;
+using tessel_error::kNilPointer20904;
+using tessel_error::kNilPointer20908;
+using tessel_error::kMsgDatabaseAlreadyOpen;
+using tessel_error::kDatabaseAlreadyOpen20092;
+using tessel_error::kNilPointer11235;
+using tessel_error::kNilPointer10813;
+using tessel_error::kNilPointer10815;
+using tessel_error::kNilPointer10817;
+using tessel_error::kMsgDatabaseNotFound;
+using tessel_error::kDatabaseNotFound20903;
+using tessel_error::kMsgInvalidSessionName;
+using tessel_error::kInvalidSessionName20002;
+using tessel_error::kMsgEngineNotInitialized;
+using tessel_error::kEngineNotInitialized20007;
+using tessel_error::kMsgCannotOpenDatabase;
+using tessel_error::kMsgCannotOpenDatabaseBecause;
+using tessel_error::kCannotOpenDatabase11245;
+using tessel_error::kMsgMissingSymbol;
+using tessel_error::kMissingRightParenthesis30059;
+using tessel_error::kMsgUnexpectedRightParenthesis;
+using tessel_error::kUnexpectedRightParenthesis30060;
+using tessel_error::kMsgUnterminatedString;
+using tessel_error::kUnterminatedString30061;
+using tessel_error::kMsgInvalidNumericSymbol;
+using tessel_error::kInvalidNumericSymbol30062;
+using tessel_error::kMsgHexNumberTooLong;
+using tessel_error::kHexNumberTooLong30063;
+using tessel_error::kMsgParamValueNotFound;
+using tessel_error::kParamValueNotFound30358;
+using tessel_error::kParamNameLengthRead11190;
+using tessel_error::kParamNameRead11191;
+using tessel_error::kParamNameLengthWrite11192;
+using tessel_error::kParamNameWrite11193;
+using tessel_error::kMsgTokenExpected;
+using tessel_error::kMsgArgumentExpected;
+using tessel_error::kMsgBooleanExpected;
+using tessel_error::kBooleanExpected30066;
+using tessel_error::kTruthValueExpected30067;
+using tessel_error::kConditionNotClosed30068;
+using tessel_error::kValueNotClosed30071;
+using tessel_error::kMsgExpressionTooDeep;
+using tessel_error::kExpressionTooDeep30069;
+using tessel_error::kMsgSubQueriesTooDeep;
+using tessel_error::kSubQueriesTooDeep30070;
+using tessel_error::kCountStarNotClosed30073;
+using tessel_error::kAggregateNoParenthesis30074;
+using tessel_error::kAggregateNotClosed30075;
+using tessel_error::kCastNotClosed30076;
+using tessel_error::kMsgCannotConvertToType;
+using tessel_error::kCastBadType30077;
+using tessel_error::kPositionNoParenthesis30078;
+using tessel_error::kPositionNoFirstArgument30079;
+using tessel_error::kPositionNoSeparator30080;
+using tessel_error::kPositionNoSecondArgument30081;
+using tessel_error::kPositionNotClosed30082;
+using tessel_error::kLengthNoParenthesis30083;
+using tessel_error::kLengthNotClosed30084;
+using tessel_error::kLengthNoArgument30085;
+using tessel_error::kStringFunctionNoParenthesis30090;
+using tessel_error::kStringFunctionNotClosed30091;
+using tessel_error::kMsgStringArgumentExpected;
+using tessel_error::kStringFunctionNoArgument30092;
+using tessel_error::kToStringNoParenthesis30093;
+using tessel_error::kToStringNoArgument30094;
+using tessel_error::kToStringNoSeparator30095;
+using tessel_error::kMsgDateFormatExpected;
+using tessel_error::kToStringNoFormat30096;
+using tessel_error::kToStringNotClosed30097;
+using tessel_error::kSubstringNoParenthesis30098;
+using tessel_error::kSubstringNoText30099;
+using tessel_error::kSubstringNoSeparator30100;
+using tessel_error::kSubstringNoStart30101;
+using tessel_error::kAggregateNoArgument30102;
+using tessel_error::kSubstringBadAfterStart30103;
+using tessel_error::kSubstringNotClosed30104;
+using tessel_error::kToDateNoParenthesis30105;
+using tessel_error::kToDateNotClosed30106;
+using tessel_error::kToDateNoArgument30107;
+using tessel_error::kToDateNoSeparator30108;
+using tessel_error::kToDateNoFormat30109;
+using tessel_error::kMsgUnexpectedEnd;
+using tessel_error::kUnexpectedEndParse30118;
+using tessel_error::kMsgBlankCommand;
+using tessel_error::kBlankFilter30119;
+using tessel_error::kUnexpectedEndValue30136;
+using tessel_error::kBlobNoParenthesis11345;
+using tessel_error::kMsgBlobTextExpected;
+using tessel_error::kBlobNoText11346;
+using tessel_error::kMsgBlobFormatExpected;
+using tessel_error::kBlobNoFormat11347;
+using tessel_error::kBlobNotClosed11348;
+using tessel_error::kMsgParenthesisExpected;
+using tessel_error::kIsNullNoParenthesis11597;
+using tessel_error::kIsNullNoArgument11598;
+using tessel_error::kIsNullNotClosed11599;
+using tessel_error::kExtractNoParenthesis11601;
+using tessel_error::kMsgFromOrCommaExpected;
+using tessel_error::kExtractNoSeparator11602;
+using tessel_error::kDatePartNoParenthesis11603;
+using tessel_error::kDatePartNoArgument11604;
+using tessel_error::kDatePartNotClosed11605;
+using tessel_error::kMathNoParenthesis11639;
+using tessel_error::kMathNoArgument11640;
+using tessel_error::kMathNoComma11641;
+using tessel_error::kMathNoSecondArgument11642;
+using tessel_error::kMathOptionalNoSecond11643;
+using tessel_error::kMsgRightParenthesisExpected;
+using tessel_error::kMathNotClosed11644;
+using tessel_error::kEmptyExpression30110;
+using tessel_error::kBindNoCursor30202;
+using tessel_error::kMsgLocateCounts;
+using tessel_error::kLocateCounts30112;
+using tessel_error::kFieldNotFound30115;
+using tessel_error::kMsgUnknownOperator;
+using tessel_error::kBooleanUnknownOperator30116;
+using tessel_error::kComparisonUnknownOperator30117;
+using tessel_error::kMsgNotStringArgument;
+using tessel_error::kLikeNotString30120;
+using tessel_error::kArithmeticUnknownOperator30121;
+using tessel_error::kMsgIntegerOverflow;
+using tessel_error::kIntegerOverflow30122;
+using tessel_error::kDateUnknownOperator30130;
+using tessel_error::kStringUnknownOperator30131;
+using tessel_error::kMsgNotNumericArgument;
+using tessel_error::kSumNotNumeric30132;
+using tessel_error::kAvgNotNumeric30133;
+using tessel_error::kAggregateUnknownOperator30134;
+using tessel_error::kMsgDatasetAndAONotAssigned;
+using tessel_error::kFieldUnbound30196;
+using tessel_error::kOperatorFieldNotFound30197;
+using tessel_error::kMsgNodeIsNotField;
+using tessel_error::kNodeIsNotField30198;
+using tessel_error::kMsgCannotDetermineType;
+using tessel_error::kNoCommonType30283;
+using tessel_error::kFieldNoType30284;
+using tessel_error::kDateTypeUnknownOperator30287;
+using tessel_error::kFieldNoCursor11300;
+using tessel_error::kMsgNoChildren;
+using tessel_error::kDistinctNoArgument11338;
+using tessel_error::kMsgCannotConvertBlob;
+using tessel_error::kBlobNotDecodable11344;
+using tessel_error::kMsgTypesMismatch;
+using tessel_error::kIsNullTypesMismatch11600;
+using tessel_error::kMsgArgumentExpectedInFunction;
+using tessel_error::kDatePartNoValue11606;
+using tessel_error::kMsgSubqueryNoArgument;
+using tessel_error::kSubqueryNoOperand10850;
+using tessel_error::kSubqueryNotAvailable30064;
+using tessel_error::kMsgSubqueryNoRows;
+using tessel_error::kSubqueryNoRows10848;
+using tessel_error::kMsgSubqueryManyRows;
+using tessel_error::kSubqueryManyRows10849;
+using tessel_error::kMsgInvalidIndexNo;
+using tessel_error::kConditionNotInList20059;
+using tessel_error::kLastAutoincNoParenthesis30086;
+using tessel_error::kLastAutoincNoComma30334;
+using tessel_error::kLastAutoincNotClosed30089;
+using tessel_error::kNoOpener20931;
+using tessel_error::kMsgNilPointer;
+
+// Further names of entries above, kept for the code written against them.
+inline constexpr const auto& kMsgProjectionLengths = tessel_error::kMsgDifferentLengths;
+inline constexpr const auto& kMsgFieldNotFoundSql = tessel_error::kMsgFieldNameNotFound;
+inline constexpr const auto& kMsgNilPointerSql = tessel_error::kMsgNilPointer;
+inline constexpr const auto& kMsgSubqueryNotAvailable = tessel_error::kMsgNotImplemented;
 
 // The LastResult values of a refused row change.
 inline constexpr std::int32_t kResultInsertFailed = -1;
@@ -45,258 +235,5 @@ inline constexpr std::int32_t kResultConstraintViolated = -8;
 inline constexpr std::int32_t kResultEditOnResult = -9;
 inline constexpr std::int32_t kResultDeleteOnResult = -10;
 inline constexpr std::int32_t kResultCancelOnResult = -11;
-
-// ---- Local cursor: table and index operations ----------------------------------
-inline constexpr std::int32_t kNilPointer10523 = 10523;     // CreateTable got no table
-inline constexpr std::int32_t kTableNotFound10027 = 10027;  // DeleteTable
-inline constexpr std::int32_t kTableNotFound10073 = 10073;  // EmptyTable
-inline constexpr std::int32_t kTableNotFound10151 = 10151;  // RenameTable
-inline constexpr std::int32_t kTableNotFound11166 = 11166;  // RenameField
-inline constexpr std::int32_t kTableNotFound11582 = 11582;  // AddForeignKey on a closed cursor
-inline constexpr std::int32_t kTableNotFound11484 = 11484;  // DropConstraint on a closed cursor
-
-inline constexpr char kMsgNotExclusive[] = "Error - table '%s' is not opened in exclusive mode";
-inline constexpr std::int32_t kNotExclusive11583 = 11583;  // AddForeignKey
-inline constexpr std::int32_t kNotExclusive11486 = 11486;  // DropConstraint
-inline constexpr std::int32_t kNotExclusive11165 = 11165;  // RepairTable
-
-inline constexpr char kMsgInsideTransaction[] = "Cannot perform this operation inside a transaction";
-inline constexpr std::int32_t kInsideTransaction10838 = 10838;  // DeleteTable
-inline constexpr std::int32_t kInsideTransaction10839 = 10839;  // RenameTable
-inline constexpr std::int32_t kInsideTransaction11165 = 11165;  // RenameField
-
-inline constexpr char kMsgIndexExists[] = "Cannot create index '%s'. Index already exists";
-inline constexpr std::int32_t kIndexExists20022 = 20022;
-inline constexpr char kMsgIndexMissing[] = "Cannot delete index '%s'. Index not found";
-inline constexpr std::int32_t kIndexMissing20021 = 20021;
-
-inline constexpr std::int32_t kNotSupported11394 = 11394;  // NotSupportedIndexOperation
-inline constexpr std::int32_t kNotSupported11393 = 11393;  // NotSupportedRecordOperation
-
-// A saved table whose stored name is that of another table than the one it
-// replaces: loading would leave two tables of one name.
-inline constexpr char kMsgLoadedNameTaken[] = "Cannot load table '%s'. Table '%s' already exists";
-inline constexpr std::int32_t kLoadedNameTaken20905 = 20905;
-
-// ---- Local cursor: projection ---------------------------------------------------
-inline constexpr char kMsgProjectionLengths[] = "Error - different lists length. L1 = %d, L2 = %d";
-inline constexpr std::int32_t kProjectionLengths10321 = 10321;
-inline constexpr char kMsgProjectionEmpty[] = "No fields were specified while setting projection";
-inline constexpr std::int32_t kProjectionEmpty10322 = 10322;
-inline constexpr char kMsgProjectionField[] = "Cannot find field %s";
-inline constexpr std::int32_t kProjectionField10323 = 10323;
-
-// ---- Local cursor: export to an SQL script ----------------------------------------
-// A row read that fails part-way would otherwise end the script early, and a
-// script short of rows would pass for the whole table.
-inline constexpr char kMsgExportReadFailed[] = "Cannot export table %s. A record after row %d cannot be read";
-inline constexpr std::int32_t kExportReadFailed20909 = 20909;
-
-// ---- Local cursor: BLOB streams ---------------------------------------------------
-inline constexpr char kMsgInvalidFieldNumber[] = "Invalid field number - FieldNo = %d, FieldCount = %d";
-inline constexpr std::int32_t kInvalidFieldNumber10110 = 10110;  // OpenBlob
-inline constexpr std::int32_t kInvalidFieldNumber10118 = 10118;  // CloseBlob
-inline constexpr std::int32_t kNilPointer10113 = 10113;  // OpenBlob on a closed cursor
-inline constexpr std::int32_t kNilPointer10119 = 10119;  // CloseBlob on a closed cursor
-inline constexpr std::int32_t kNilPointer10114 = 10114;  // empty entry: OpenBlob
-inline constexpr std::int32_t kNilPointer10120 = 10120;  // empty entry: CloseBlob
-inline constexpr std::int32_t kNilPointer10121 = 10121;  // empty entry: FreeBlobs
-inline constexpr char kMsgBlobAlreadyOpened[] = "BLOB field already opened. FieldNo = %d, FieldName = %s";
-inline constexpr std::int32_t kBlobAlreadyOpened10115 = 10115;
-
-// ---- Local cursor: its session -----------------------------------------------------
-// A cursor whose session holds no database of the engine's registry.
-inline constexpr std::int32_t kNilPointer20904 = 20904;
-// A row, index or lock operation on a cursor that is not open.
-inline constexpr std::int32_t kNilPointer20908 = 20908;
-
-// ---- Local session -------------------------------------------------------------------
-inline constexpr char kMsgDatabaseAlreadyOpen[] = "Cannot create database. Database is already open";
-inline constexpr std::int32_t kDatabaseAlreadyOpen20092 = 20092;
-inline constexpr std::int32_t kNilPointer11235 = 11235;  // DatabaseMaintenance
-inline constexpr std::int32_t kNilPointer10813 = 10813;  // StartTransaction
-inline constexpr std::int32_t kNilPointer10815 = 10815;  // Commit
-inline constexpr std::int32_t kNilPointer10817 = 10817;  // Rollback
-// Connecting to a database the registry does not hold: this system has no
-// disk databases to make one from.
-inline constexpr char kMsgDatabaseNotFound[] = "Database '%s' not found";
-inline constexpr std::int32_t kDatabaseNotFound20903 = 20903;
-
-// ---- Sessions and engine globals ---------------------------------------------------------
-inline constexpr char kMsgInvalidSessionName[] = "Invalid session name '%s'";
-inline constexpr std::int32_t kInvalidSessionName20002 = 20002;
-inline constexpr char kMsgEngineNotInitialized[] = "Database Engine is not initialized";
-inline constexpr std::int32_t kEngineNotInitialized20007 = 20007;
-// The cause that made opening fail follows the text.
-inline constexpr char kMsgCannotOpenDatabase[] = "Cannot open database '%s'";
-inline constexpr char kMsgCannotOpenDatabaseBecause[] = "Cannot open database '%s': %s";
-inline constexpr std::int32_t kCannotOpenDatabase11245 = 11245;
-
-// ==== Lexer, parameters and expressions (sql/parser, sql/expression) ========
-
-// ---- Lexer and parameters ----
-inline constexpr char kMsgMissingSymbol[] = "Missing symbol ')' at line %d, column %d";
-inline constexpr std::int32_t kMissingRightParenthesis30059 = 30059;
-inline constexpr char kMsgUnexpectedRightParenthesis[] = "Unexpected symbol ')' found at line %d, column %d";
-inline constexpr std::int32_t kUnexpectedRightParenthesis30060 = 30060;
-inline constexpr char kMsgUnterminatedString[] = "Unterminated string at line %d, column %d";
-inline constexpr std::int32_t kUnterminatedString30061 = 30061;
-inline constexpr char kMsgInvalidNumericSymbol[] = "Invalid numeric symbol '%s' at line %d, column %d";
-inline constexpr std::int32_t kInvalidNumericSymbol30062 = 30062;
-// A hexadecimal number whose value needs more than 64 bits (refused rather
-// than losing its leading digits).
-inline constexpr char kMsgHexNumberTooLong[] =
-    "Hexadecimal number '%s' has more than 16 significant digits at line %d, column %d";
-inline constexpr std::int32_t kHexNumberTooLong30063 = 30063;
-inline constexpr char kMsgParamValueNotFound[] = "Value for parameter '%s' not found";
-inline constexpr std::int32_t kParamValueNotFound30358 = 30358;
-inline constexpr std::int32_t kParamNameLengthRead11190 = 11190;
-inline constexpr std::int32_t kParamNameRead11191 = 11191;
-inline constexpr std::int32_t kParamNameLengthWrite11192 = 11192;
-inline constexpr std::int32_t kParamNameWrite11193 = 11193;
-
-// ---- Expression parser ----
-inline constexpr char kMsgTokenExpected[] = "Token '%s' expected, but '%s' found at line %d, column %d";
-inline constexpr char kMsgArgumentExpected[] = "Argument expected for function '%s' at line %d, column %d";
-inline constexpr char kMsgBooleanExpected[] = "Boolean expression expected, but '%s' found at line %d, column %d";
-inline constexpr std::int32_t kBooleanExpected30066 = 30066;
-inline constexpr std::int32_t kTruthValueExpected30067 = 30067;
-// A parenthesised search condition not closed by ')'.
-inline constexpr std::int32_t kConditionNotClosed30068 = 30068;
-inline constexpr std::int32_t kValueNotClosed30071 = 30071;
-// Parentheses, function calls and operator chains nested beyond the depth
-// the parser and the tree walks can take on the stack.
-inline constexpr char kMsgExpressionTooDeep[] = "Expression nested too deeply at line %d, column %d";
-inline constexpr std::int32_t kExpressionTooDeep30069 = 30069;
-// Sub-queries run inside one another beyond the depth the stack can take.
-inline constexpr char kMsgSubQueriesTooDeep[] = "Sub-queries nested too deeply";
-inline constexpr std::int32_t kSubQueriesTooDeep30070 = 30070;
-inline constexpr std::int32_t kCountStarNotClosed30073 = 30073;
-inline constexpr std::int32_t kAggregateNoParenthesis30074 = 30074;
-inline constexpr std::int32_t kAggregateNotClosed30075 = 30075;
-inline constexpr std::int32_t kCastNotClosed30076 = 30076;
-inline constexpr char kMsgCannotConvertToType[] = "Cannot convert an expression to specified type: '%s'";
-inline constexpr std::int32_t kCastBadType30077 = 30077;
-inline constexpr std::int32_t kPositionNoParenthesis30078 = 30078;
-inline constexpr std::int32_t kPositionNoFirstArgument30079 = 30079;
-inline constexpr std::int32_t kPositionNoSeparator30080 = 30080;
-inline constexpr std::int32_t kPositionNoSecondArgument30081 = 30081;
-inline constexpr std::int32_t kPositionNotClosed30082 = 30082;
-inline constexpr std::int32_t kLengthNoParenthesis30083 = 30083;
-inline constexpr std::int32_t kLengthNotClosed30084 = 30084;
-inline constexpr std::int32_t kLengthNoArgument30085 = 30085;
-inline constexpr std::int32_t kStringFunctionNoParenthesis30090 = 30090;
-inline constexpr std::int32_t kStringFunctionNotClosed30091 = 30091;
-inline constexpr char kMsgStringArgumentExpected[] =
-    "String argument expected for function '%s', but '%s' found at line %d, column %d";
-inline constexpr std::int32_t kStringFunctionNoArgument30092 = 30092;
-inline constexpr std::int32_t kToStringNoParenthesis30093 = 30093;
-inline constexpr std::int32_t kToStringNoArgument30094 = 30094;
-inline constexpr std::int32_t kToStringNoSeparator30095 = 30095;
-inline constexpr char kMsgDateFormatExpected[] = "Const DateFormat string expected, but '%s' found at line %d, column %d";
-inline constexpr std::int32_t kToStringNoFormat30096 = 30096;
-inline constexpr std::int32_t kToStringNotClosed30097 = 30097;
-inline constexpr std::int32_t kSubstringNoParenthesis30098 = 30098;
-inline constexpr std::int32_t kSubstringNoText30099 = 30099;
-inline constexpr std::int32_t kSubstringNoSeparator30100 = 30100;
-inline constexpr std::int32_t kSubstringNoStart30101 = 30101;
-inline constexpr std::int32_t kAggregateNoArgument30102 = 30102;
-inline constexpr std::int32_t kSubstringBadAfterStart30103 = 30103;
-inline constexpr std::int32_t kSubstringNotClosed30104 = 30104;
-inline constexpr std::int32_t kToDateNoParenthesis30105 = 30105;
-inline constexpr std::int32_t kToDateNotClosed30106 = 30106;
-inline constexpr std::int32_t kToDateNoArgument30107 = 30107;
-inline constexpr std::int32_t kToDateNoSeparator30108 = 30108;
-inline constexpr std::int32_t kToDateNoFormat30109 = 30109;
-inline constexpr char kMsgUnexpectedEnd[] = "Unexpected end of SQL command found at line %d, column %d";
-inline constexpr std::int32_t kUnexpectedEndParse30118 = 30118;
-inline constexpr char kMsgBlankCommand[] = "Blank SQL command";
-inline constexpr std::int32_t kBlankFilter30119 = 30119;
-inline constexpr std::int32_t kUnexpectedEndValue30136 = 30136;
-inline constexpr std::int32_t kBlobNoParenthesis11345 = 11345;
-inline constexpr char kMsgBlobTextExpected[] =
-    "Const BLOB value as quoted string expected, but '%s' found at line %d, column %d";
-inline constexpr std::int32_t kBlobNoText11346 = 11346;
-inline constexpr char kMsgBlobFormatExpected[] = "BLOB value format expected, but '%s' found at line %d, column %d";
-inline constexpr std::int32_t kBlobNoFormat11347 = 11347;
-inline constexpr std::int32_t kBlobNotClosed11348 = 11348;
-inline constexpr char kMsgParenthesisExpected[] = "'(' symbol expected, but '%s' found at line %d, column %d";
-inline constexpr std::int32_t kIsNullNoParenthesis11597 = 11597;
-inline constexpr std::int32_t kIsNullNoArgument11598 = 11598;
-inline constexpr std::int32_t kIsNullNotClosed11599 = 11599;
-inline constexpr std::int32_t kExtractNoParenthesis11601 = 11601;
-inline constexpr char kMsgFromOrCommaExpected[] = "FROM or ',' expected, but '%s' found at line %d, column %d";
-inline constexpr std::int32_t kExtractNoSeparator11602 = 11602;
-inline constexpr std::int32_t kDatePartNoParenthesis11603 = 11603;
-inline constexpr std::int32_t kDatePartNoArgument11604 = 11604;
-inline constexpr std::int32_t kDatePartNotClosed11605 = 11605;
-inline constexpr std::int32_t kMathNoParenthesis11639 = 11639;
-inline constexpr std::int32_t kMathNoArgument11640 = 11640;
-inline constexpr std::int32_t kMathNoComma11641 = 11641;
-inline constexpr std::int32_t kMathNoSecondArgument11642 = 11642;
-inline constexpr std::int32_t kMathOptionalNoSecond11643 = 11643;
-inline constexpr char kMsgRightParenthesisExpected[] = "')' symbol expected, but '%s' found at line %d, column %d";
-inline constexpr std::int32_t kMathNotClosed11644 = 11644;
-
-// ---- Expression nodes ----
-// kMsgValueIsNull ("Value is Null") is storage's (errors.h).
-inline constexpr std::int32_t kEmptyExpression30110 = 30110;
-inline constexpr std::int32_t kBindNoCursor30202 = 30202;
-inline constexpr char kMsgLocateCounts[] =
-    "Count of FieldNames (%d) is not equal to counts of KeyValues (%d)";
-inline constexpr std::int32_t kLocateCounts30112 = 30112;
-inline constexpr char kMsgFieldNotFoundSql[] = "Field '%s' not found";
-inline constexpr std::int32_t kFieldNotFound30115 = 30115;
-inline constexpr char kMsgUnknownOperator[] = "Unknown operator: '%s'";
-inline constexpr std::int32_t kBooleanUnknownOperator30116 = 30116;
-inline constexpr std::int32_t kComparisonUnknownOperator30117 = 30117;
-inline constexpr char kMsgNotStringArgument[] = "Not string argument in function '%s'";
-inline constexpr std::int32_t kLikeNotString30120 = 30120;
-inline constexpr std::int32_t kArithmeticUnknownOperator30121 = 30121;
-// An integer sum, difference, product or count outside its type's range
-// (refused rather than wrapped); the second placeholder is the type's
-// display name.
-inline constexpr char kMsgIntegerOverflow[] = "Integer overflow in operator '%s': the result does not fit in %s";
-inline constexpr std::int32_t kIntegerOverflow30122 = 30122;
-inline constexpr std::int32_t kDateUnknownOperator30130 = 30130;
-inline constexpr std::int32_t kStringUnknownOperator30131 = 30131;
-inline constexpr char kMsgNotNumericArgument[] = "Not numeric argument in numeric operator '%s'";
-inline constexpr std::int32_t kSumNotNumeric30132 = 30132;
-inline constexpr std::int32_t kAvgNotNumeric30133 = 30133;
-inline constexpr std::int32_t kAggregateUnknownOperator30134 = 30134;
-inline constexpr char kMsgDatasetAndAONotAssigned[] = "Dataset and AO not assigned";
-inline constexpr std::int32_t kFieldUnbound30196 = 30196;
-// A column an operator has none or several of (message text: qualifier,
-// ".", name; the "." also without a qualifier).
-inline constexpr std::int32_t kOperatorFieldNotFound30197 = 30197;
-inline constexpr char kMsgNodeIsNotField[] = "Node is not field";
-inline constexpr std::int32_t kNodeIsNotField30198 = 30198;
-inline constexpr char kMsgCannotDetermineType[] = "Cannot determine expression type";
-inline constexpr std::int32_t kNoCommonType30283 = 30283;
-inline constexpr std::int32_t kFieldNoType30284 = 30284;
-inline constexpr std::int32_t kDateTypeUnknownOperator30287 = 30287;
-inline constexpr char kMsgNilPointerSql[] = "Nil pointer occured";
-inline constexpr std::int32_t kFieldNoCursor11300 = 11300;
-inline constexpr char kMsgNoChildren[] = "Error - no children in expression node";
-inline constexpr std::int32_t kDistinctNoArgument11338 = 11338;
-inline constexpr char kMsgCannotConvertBlob[] = "Error - cannot convert BLOB value \"%s\", format = %d";
-inline constexpr std::int32_t kBlobNotDecodable11344 = 11344;
-inline constexpr char kMsgTypesMismatch[] = "Types mismatches in SQL function %s: %d, %d";
-inline constexpr std::int32_t kIsNullTypesMismatch11600 = 11600;
-inline constexpr char kMsgArgumentExpectedInFunction[] = "Argument expected in SQL function %s";
-inline constexpr std::int32_t kDatePartNoValue11606 = 11606;
-inline constexpr char kMsgSubqueryNoArgument[] = "Error parsing subquery with IN - no argumnet passed";
-inline constexpr std::int32_t kSubqueryNoOperand10850 = 10850;
-// A sub-query node asked to run before the engine's query component exists.
-inline constexpr char kMsgSubqueryNotAvailable[] = "Not implemented yet";
-inline constexpr std::int32_t kSubqueryNotAvailable30064 = 30064;
-inline constexpr char kMsgSubqueryNoRows[] = "Subquery returns no rows";
-inline constexpr std::int32_t kSubqueryNoRows10848 = 10848;
-inline constexpr char kMsgSubqueryManyRows[] = "Subquery returns multiple rows";
-inline constexpr std::int32_t kSubqueryManyRows10849 = 10849;
-inline constexpr char kMsgInvalidIndexNo[] = "Invalid index No (IndexOf)";
-inline constexpr std::int32_t kConditionNotInList20059 = 20059;
-
-// ==== End of the lexer and expression block ==================================
 
 #endif  // MIROL_SQLENGINE_SQL_SQL_ERRORS_H

@@ -50,7 +50,7 @@ void TTesselLocalCursor::FinishBlob(std::unique_ptr<TTesselLocalBLOBStream> stre
 }
 
 void TTesselLocalCursor::CloseBlob(std::int32_t field_no) {
-  const std::int32_t full_field_no = FullFieldNo(field_no, kInvalidFieldNumber10118);
+  const std::int32_t full_field_no = FullFieldNo(field_no, kInvalidFieldNumber20910);
   if (open_blobs_ == nullptr) throw ETesselException(kNilPointer10119, kMsgNilPointer);
   TBlobList& blobs = *open_blobs_;
   if (std::any_of(blobs.begin(), blobs.end(), [](const auto& open) { return open == nullptr; })) {

@@ -596,12 +596,10 @@ bool TTesselDataSet::ReadConverted(const TFieldAccess& access, std::int32_t inde
       }
       break;
     }
-    case TConversion::kVarBytes: {
-      const auto length = static_cast<std::uint16_t>(access.data_size);
-      std::memcpy(dest, &length, 2);
-      std::memcpy(static_cast<std::uint8_t*>(dest) + 2, place, static_cast<std::size_t>(access.data_size));
+    case TConversion::kVarBytes:
+      // The record keeps the field's own form: the count in use, then the bytes.
+      std::memcpy(dest, place, static_cast<std::size_t>(access.data_size));
       break;
-    }
     default:
       break;
   }
@@ -695,11 +693,16 @@ void TTesselDataSet::WriteConverted(const TFieldAccess& access, std::int32_t ind
       break;
     }
     case TConversion::kVarBytes: {
+      // The field's form is the record's: the count in use (at most the
+      // column's size), then the bytes, the rest zero.
+      constexpr std::size_t kLengthSize = TTesselFieldDef::kVarBytesLengthSize;
+      const std::size_t capacity = static_cast<std::size_t>(access.data_size) - kLengthSize;
       std::uint16_t length;
-      std::memcpy(&length, source, 2);
-      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(access.data_size, 1)), 0);
-      std::memcpy(bytes.data(), static_cast<const std::uint8_t*>(source) + 2,
-                  std::min<std::size_t>(length, static_cast<std::size_t>(access.data_size)));
+      std::memcpy(&length, source, kLengthSize);
+      length = static_cast<std::uint16_t>(std::min<std::size_t>(length, capacity));
+      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(access.data_size), 0);
+      std::memcpy(bytes.data(), &length, kLengthSize);
+      std::memcpy(bytes.data() + kLengthSize, static_cast<const std::uint8_t*>(source) + kLengthSize, length);
       cursor.SetFieldData(index, bytes.data(), record);
       return;
     }

@@ -1,62 +1,147 @@
-// The native codes and texts the engine's data sets raise, in the manner of
-// sql_errors.h: each place that raises ETesselException has its own code,
-// carried in the constant's name. The class library's database errors
-// (EDatabaseError, fixed English texts without a code) that the data sets
-// raise for misuse and refused row changes are listed after them.
-//
-// Areas: 10000-11999 and 20000-20099 as the engine's published list has
-// them; 30000-30999 for the definition conversions.
+// The data sets' view onto the engine's error table (error_list.inc): the
+// codes and texts they raise with ETesselException, and the class library's
+// database errors (EDatabaseError, fixed English texts without a code) they
+// raise for misuse and refused row changes. It names only the entries the
+// data sets use, so it can be included beside the framework's own texts
+// (platform/data/db_error.h), several of which share a name with the
+// storage's.
 #ifndef MIROL_SQLENGINE_SQL_DATASET_ERRORS_H
 #define MIROL_SQLENGINE_SQL_DATASET_ERRORS_H
 
 #include <cstdint>
 
-// The storage's table of codes (storage/base/errors.h) cannot be included
-// beside the framework's texts (platform/data/db_error.h): a few names are
-// in both. The texts this folder shares with the storage are repeated here.
-inline constexpr char kMsgNilPointerOccured[] = "Nil pointer occured";
-inline constexpr char kMsgOperationAborted[] = "Operation aborted";
+#include "sqlengine/storage/base/error_table.h"
 
-// ---- The data set -----------------------------------------------------------------------
-inline constexpr std::int32_t kCannotCreateHandle20001 = 20001;
-inline constexpr char kMsgCannotCreateHandle[] = "Error creating table handle";
-inline constexpr std::int32_t kCannotRetrieveRecord10026 = 10026;
-inline constexpr char kMsgCannotRetrieveRecord[] = "Cannot retreive record";
-inline constexpr std::int32_t kInvalidRecNo11622 = 11622;
-inline constexpr char kMsgInvalidRecNo[] = "Invalid value = %d for SetRecNo";
-inline constexpr std::int32_t kIndexNotFound10325 = 10325;
-inline constexpr char kMsgCannotFindIndex[] = "Cannot find index %s";
-inline constexpr std::int32_t kNotEditing10007 = 10007;
-inline constexpr std::int32_t kNotEditing10111 = 10111;
-inline constexpr char kMsgNotInEditMode[] = "Dataset not in edit or insert mode";
-inline constexpr std::int32_t kFieldNotInIndex20019 = 20019;
-inline constexpr char kMsgFieldNotInIndex[] = "Field %s is not in the current index";
-inline constexpr std::int32_t kReadOnly10107 = 10107;
-inline constexpr std::int32_t kReadOnly10106 = 10106;
-inline constexpr char kMsgDataSetReadOnlyMode[] = "Dataset is in read only mode";
-inline constexpr std::int32_t kInvalidFieldNo11234 = 11234;
-inline constexpr char kMsgInvalidFieldNo[] = "Invalid field number - FieldNo = %d, FieldCount = %d";
-inline constexpr std::int32_t kNotTesselDataSet11633 = 11633;
-inline constexpr char kMsgNotTesselDataSet[] = "The dataset object is not TTesseldataset compatible";
+// ---- Entries of the engine's error table (error_list.inc) ----
+using tessel_error::kMsgOperationAborted;
+using tessel_error::kLastAutoincFieldNotFound30337;
+using tessel_error::kCannotCreateHandle20001;
+using tessel_error::kMsgCannotCreateHandle;
+using tessel_error::kCannotRetrieveRecord10026;
+using tessel_error::kMsgCannotRetrieveRecord;
+using tessel_error::kInvalidRecNo11622;
+using tessel_error::kMsgInvalidRecNo;
+using tessel_error::kIndexNotFound10325;
+using tessel_error::kMsgCannotFindIndex;
+using tessel_error::kNotEditing10007;
+using tessel_error::kNotEditing10111;
+using tessel_error::kMsgNotInEditMode;
+using tessel_error::kFieldNotInIndex20019;
+using tessel_error::kMsgFieldNotInIndex;
+using tessel_error::kReadOnly10107;
+using tessel_error::kReadOnly10106;
+using tessel_error::kMsgDataSetReadOnlyMode;
+using tessel_error::kInvalidFieldNo11234;
+using tessel_error::kNotTesselDataSet11633;
+using tessel_error::kMsgNotTesselDataSet;
+using tessel_error::kInvalidDateTime20930;
+using tessel_error::kMsgInvalidDateTime;
+using tessel_error::kNilPointer10041;
+using tessel_error::kNilPointer10042;
+using tessel_error::kNilPointer10043;
+using tessel_error::kNilPointer10063;
+using tessel_error::kNilPointer10064;
+using tessel_error::kNilPointer10108;
+using tessel_error::kNilPointer10300;
+using tessel_error::kNilPointer10315;
+using tessel_error::kNilPointer10316;
+using tessel_error::kNilPointer10320;
+using tessel_error::kNilPointer11233;
+using tessel_error::kNilPointer11352;
+using tessel_error::kMsgDataSetNotOpened;
+using tessel_error::kMsgNotInsertOrEdit;
+using tessel_error::kNotOpened10029;
+using tessel_error::kNotEditing10030;
+using tessel_error::kReadOnly10032;
+using tessel_error::kNilPointer10048;
+using tessel_error::kNilPointer10065;
+using tessel_error::kNilPointer10067;
+using tessel_error::kNilPointer10066;
+using tessel_error::kNotOpened10068;
+using tessel_error::kReadOnly10069;
+using tessel_error::kNilPointer10070;
+using tessel_error::kNilPointer10071;
+using tessel_error::kNotOpened11304;
+using tessel_error::kReadOnly11305;
+using tessel_error::kNilPointer11306;
+using tessel_error::kNotOpened11463;
+using tessel_error::kReadOnly11464;
+using tessel_error::kNilPointer11465;
+using tessel_error::kNilPointer10268;
+using tessel_error::kNilPointer10269;
+using tessel_error::kNilPointer10270;
+using tessel_error::kNilPointer10271;
+using tessel_error::kMsgCannotCreateCursor;
+using tessel_error::kNilPointer10915;
+using tessel_error::kCannotCreateCursor10916;
+using tessel_error::kCannotCreateCursor10919;
+using tessel_error::kCannotCreateCursor10920;
+using tessel_error::kCannotCreateCursor10922;
+using tessel_error::kCannotCreateCursor10959;
+using tessel_error::kCannotCreateCursor11579;
+using tessel_error::kCannotCreateCursor11580;
+using tessel_error::kNilPointer11382;
+using tessel_error::kNotExclusive11617;
+using tessel_error::kNotExclusive11618;
+using tessel_error::kInvalidIndexName20046;
+using tessel_error::kInvalidIndexName20048;
+using tessel_error::kMsgInvalidIndexName;
+using tessel_error::kIndexFieldMissing20047;
+using tessel_error::kIndexFieldMissing20049;
+using tessel_error::kIndexFieldMissing20050;
+using tessel_error::kImportNoCursor10259;
+using tessel_error::kNilPointer10286;
+using tessel_error::kNilPointer10288;
+using tessel_error::kNilPointer10290;
+using tessel_error::kNilPointer10296;
+using tessel_error::kNilPointer10299;
+using tessel_error::kFieldIDNotFound30031;
+using tessel_error::kFieldIDNotFound30032;
+using tessel_error::kNotImplemented30039;
+using tessel_error::kNoForeignKeyColumns11418;
+using tessel_error::kMsgNoForeignKeyColumns;
+using tessel_error::kMsgErrorEditing;
+using tessel_error::kMsgErrorInserting;
+using tessel_error::kMsgDeleteModified;
+using tessel_error::kMsgDeleteDeleted;
+using tessel_error::kMsgUnknownTable;
+using tessel_error::kMsgMissingTableName;
+using tessel_error::kMsgDatabaseReadOnly;
+using tessel_error::kMsgCannotAccessIndexField;
+using tessel_error::kNoSqlLines20034;
+using tessel_error::kInvalidParamDateTime20932;
+using tessel_error::kMsgInvalidParamDateTime;
+using tessel_error::kPrepareOpen30141;
+using tessel_error::kNoSqlText30142;
+using tessel_error::kMsgNoSqlStatement;
+using tessel_error::kMsgOpenDataSet;
+using tessel_error::kMsgFieldNameNotFound;
+using tessel_error::kMsgCannotRetrieveFirst;
+using tessel_error::kMsgFieldCopiedNull;
+using tessel_error::kMsgRecordNotImported;
+using tessel_error::kMsgCannotRetrieveRecordNo;
+using tessel_error::kMsgCannotCreateTable;
+using tessel_error::kMsgCannotCopyData;
 
-// A date-time whose day number does not fit the engine's 32-bit day; this
-// half's own place, which the engine's published list does not name.
-inline constexpr std::int32_t kInvalidDateTime20930 = 20930;
-inline constexpr char kMsgInvalidDateTime[] = "Invalid date and time value for field %s";
-
-// "Nil pointer occured" places of the data set.
-inline constexpr std::int32_t kNilPointer10041 = 10041;  // GetRecord
-inline constexpr std::int32_t kNilPointer10042 = 10042;  // SetRecNo
-inline constexpr std::int32_t kNilPointer10043 = 10043;  // GetRecNo
-inline constexpr std::int32_t kNilPointer10063 = 10063;  // CompareBookmarks
-inline constexpr std::int32_t kNilPointer10064 = 10064;  // BookmarkValid
-inline constexpr std::int32_t kNilPointer10108 = 10108;  // OpenBlob, CloseBlob
-inline constexpr std::int32_t kNilPointer10300 = 10300;  // SetSearchCondition
-inline constexpr std::int32_t kNilPointer10315 = 10315;  // GetFieldValue
-inline constexpr std::int32_t kNilPointer10316 = 10316;  // SetFieldValue
-inline constexpr std::int32_t kNilPointer10320 = 10320;  // SetProjection
-inline constexpr std::int32_t kNilPointer11233 = 11233;  // IsWideMemoField
-inline constexpr std::int32_t kNilPointer11352 = 11352;  // GetCurrentRecordID
+// Further names of entries above, kept for the code written against them.
+inline constexpr const auto& kMsgNilPointerOccured = tessel_error::kMsgNilPointer;
+inline constexpr const auto& kMsgInvalidFieldNo = tessel_error::kMsgInvalidFieldNumber;
+inline constexpr const auto& kMsgTableNotExclusive = tessel_error::kMsgNotExclusive;
+inline constexpr const auto& kMsgCannotFindIndexField = tessel_error::kMsgIndexFieldNotFound;
+inline constexpr std::int32_t kFieldNotFound30349 = tessel_error::kDropFieldNotFound30349;
+inline constexpr const auto& kMsgAdvFieldNotFound = tessel_error::kMsgFieldNameNotFound;
+inline constexpr const auto& kMsgFieldIDNotFound = tessel_error::kMsgFieldNoNotFound;
+inline constexpr const auto& kMsgNotImplementedYet = tessel_error::kMsgNotImplemented;
+inline constexpr const auto& kMsgInsertBlocked = tessel_error::kMsgInsertBlockedByEvent;
+inline constexpr const auto& kMsgUpdateBlocked = tessel_error::kMsgUpdateBlockedByEvent;
+inline constexpr const auto& kMsgDeleteBlocked = tessel_error::kMsgDeleteBlockedByEvent;
+inline constexpr const auto& kMsgErrorUpdating = tessel_error::kMsgErrorUpdatingRecord;
+inline constexpr const auto& kMsgErrorDeleting = tessel_error::kMsgErrorDeletingRecord;
+inline constexpr const auto& kMsgErrorAdding = tessel_error::kMsgErrorAddingRecord;
+inline constexpr const auto& kMsgUpdateTemporary = tessel_error::kMsgUpdateTemporaryMode;
+inline constexpr const auto& kMsgDeleteTemporary = tessel_error::kMsgDeleteTemporaryMode;
+inline constexpr const auto& kMsgTableDoesNotExist = tessel_error::kMsgAOTableNotExists;
+inline constexpr std::string_view kMsgExecuteBlocked = tessel_error::kMsgExecuteBlocked;
 
 // The cursor's LastResult values the data set turns into its errors.
 inline constexpr std::int32_t kCursorDeleteFailed = -3;
@@ -64,93 +149,5 @@ inline constexpr std::int32_t kCursorModifiedByOther = -5;
 inline constexpr std::int32_t kCursorDeletedByOther = -7;
 inline constexpr std::int32_t kCursorEditOnResult = -9;
 inline constexpr std::int32_t kCursorDeleteOnResult = -10;
-
-// ---- Editing ------------------------------------------------------------------------------
-inline constexpr char kMsgDataSetNotOpened[] = "Dataset is not opened";
-inline constexpr char kMsgNotInsertOrEdit[] = "Dataset is not in insert or edit mode";
-inline constexpr std::int32_t kNotOpened10029 = 10029;  // InternalPost
-inline constexpr std::int32_t kNotEditing10030 = 10030;
-inline constexpr std::int32_t kReadOnly10032 = 10032;
-inline constexpr std::int32_t kNilPointer10048 = 10048;
-inline constexpr std::int32_t kNilPointer10065 = 10065;  // InternalEdit: no cursor
-inline constexpr std::int32_t kNilPointer10067 = 10067;  // InternalEdit: no buffer
-inline constexpr std::int32_t kNilPointer10066 = 10066;  // InternalCancel
-inline constexpr std::int32_t kNotOpened10068 = 10068;   // InternalDelete
-inline constexpr std::int32_t kReadOnly10069 = 10069;
-inline constexpr std::int32_t kNilPointer10070 = 10070;
-inline constexpr std::int32_t kNilPointer10071 = 10071;
-inline constexpr std::int32_t kNotOpened11304 = 11304;   // DeleteAllRecords
-inline constexpr std::int32_t kReadOnly11305 = 11305;
-inline constexpr std::int32_t kNilPointer11306 = 11306;
-inline constexpr std::int32_t kNotOpened11463 = 11463;   // UpdateAllRecords
-inline constexpr std::int32_t kReadOnly11464 = 11464;
-inline constexpr std::int32_t kNilPointer11465 = 11465;
-
-// ---- Filters and searches -------------------------------------------------------------------
-inline constexpr std::int32_t kNilPointer10268 = 10268;  // FindRecord
-inline constexpr std::int32_t kNilPointer10269 = 10269;  // ActivateFilters
-inline constexpr std::int32_t kNilPointer10270 = 10270;  // DeactivateFilters
-inline constexpr std::int32_t kNilPointer10271 = 10271;  // LocateRecord
-
-// ---- The table component --------------------------------------------------------------------
-inline constexpr char kMsgCannotCreateCursor[] = "Error - cannot create cursor";
-inline constexpr std::int32_t kNilPointer10915 = 10915;  // no database component
-inline constexpr std::int32_t kCannotCreateCursor10916 = 10916;  // OpenCursor, AddIndex, DeleteIndex
-inline constexpr std::int32_t kCannotCreateCursor10919 = 10919;  // CreateTable
-inline constexpr std::int32_t kCannotCreateCursor10920 = 10920;  // DeleteTable
-inline constexpr std::int32_t kCannotCreateCursor10922 = 10922;  // RenameTable
-inline constexpr std::int32_t kCannotCreateCursor10959 = 10959;  // RenameField
-inline constexpr std::int32_t kCannotCreateCursor11579 = 11579;  // DropConstraint
-inline constexpr std::int32_t kCannotCreateCursor11580 = 11580;  // AddForeignKey
-inline constexpr std::int32_t kNilPointer11382 = 11382;  // FindIndexForFields
-inline constexpr std::int32_t kNotExclusive11617 = 11617;  // AddIndex
-inline constexpr std::int32_t kNotExclusive11618 = 11618;  // DeleteIndex
-inline constexpr char kMsgTableNotExclusive[] = "Error - table '%s' is not opened in exclusive mode";
-inline constexpr std::int32_t kInvalidIndexName20046 = 20046;
-inline constexpr std::int32_t kInvalidIndexName20048 = 20048;
-inline constexpr char kMsgInvalidIndexName[] = "Invalid index name '%s'";
-inline constexpr std::int32_t kIndexFieldMissing20047 = 20047;
-inline constexpr std::int32_t kIndexFieldMissing20049 = 20049;
-inline constexpr std::int32_t kIndexFieldMissing20050 = 20050;
-inline constexpr char kMsgCannotFindIndexField[] = "Cannot find index field '%s'";
-inline constexpr std::int32_t kImportNoCursor10259 = 10259;  // ImportTable: the opened table has no cursor
-
-// Key search, ranges and the master link.
-inline constexpr std::int32_t kNilPointer10286 = 10286;  // PrepareKeyBuffer
-inline constexpr std::int32_t kNilPointer10288 = 10288;  // PostKeyBuffer
-inline constexpr std::int32_t kNilPointer10290 = 10290;  // GotoKey
-inline constexpr std::int32_t kNilPointer10296 = 10296;  // SetCursorRange
-inline constexpr std::int32_t kNilPointer10299 = 10299;  // SetLinkRanges
-
-// ---- Definition conversions -----------------------------------------------------------------
-inline constexpr std::int32_t kFieldNotFound30349 = 30349;
-inline constexpr char kMsgAdvFieldNotFound[] = "Field '%s' not found";
-inline constexpr std::int32_t kFieldIDNotFound30031 = 30031;  // CHECK
-inline constexpr std::int32_t kFieldIDNotFound30032 = 30032;  // NOT NULL
-inline constexpr char kMsgFieldIDNotFound[] = "Field #%d not found";
-inline constexpr std::int32_t kNotImplemented30039 = 30039;
-inline constexpr char kMsgNotImplementedYet[] = "Not implemented yet";
-inline constexpr std::int32_t kNoForeignKeyColumns11418 = 11418;
-inline constexpr char kMsgNoForeignKeyColumns[] =
-    "Error - no columns specified in foreign key definition, key name = %s, reference table name = %s";
-
-// ---- The class library's database errors ------------------------------------------------------
-inline constexpr char kMsgInsertBlocked[] = "Insert record is blocked by database event";
-inline constexpr char kMsgUpdateBlocked[] = "Update record is blocked by database event";
-inline constexpr char kMsgDeleteBlocked[] = "Delete record is blocked by database event";
-inline constexpr char kMsgErrorEditing[] = "Error editing record: ";
-inline constexpr char kMsgErrorInserting[] = "Error inserting record: ";
-inline constexpr char kMsgErrorUpdating[] = "Error updating record: ";
-inline constexpr char kMsgErrorDeleting[] = "Error deleting record: ";
-inline constexpr char kMsgErrorAdding[] = "Error adding record";
-inline constexpr char kMsgUpdateTemporary[] = "Cannot update record in temporary mode";
-inline constexpr char kMsgDeleteTemporary[] = "Cannot delete record in temporary mode";
-inline constexpr char kMsgDeleteModified[] = "Error deleting record - record was modified by other process";
-inline constexpr char kMsgDeleteDeleted[] = "Error deleting record - record was deleted by other process";
-inline constexpr char kMsgUnknownTable[] = "Unknown table";
-inline constexpr char kMsgMissingTableName[] = "Missing TableName property";
-inline constexpr char kMsgDatabaseReadOnly[] = "Error - database is in read only mode";
-inline constexpr char kMsgTableDoesNotExist[] = "Table '%s' does not exist";
-inline constexpr char kMsgCannotAccessIndexField[] = "Cannot access index field '%s'";
 
 #endif  // MIROL_SQLENGINE_SQL_DATASET_ERRORS_H

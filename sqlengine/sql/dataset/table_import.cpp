@@ -21,14 +21,6 @@
 namespace {
 
 constexpr char kCrLf[] = "\r\n";
-constexpr char kMsgCannotRetrieveFirst[] = "Cannot retrieve first record";
-constexpr char kMsgFieldCopiedNull[] =
-    "Error copying table. Record #%d, field '%s' was copied with Null value due to error: %s";
-constexpr char kMsgRecordNotImported[] = "Error copying table. Record #%d was not imported due to error: %s";
-constexpr char kMsgCannotRetrieveRecordNo[] =
-    "Cannot retieve record #%d, operation aborted. %d records were successfully copied";
-constexpr char kMsgCannotCreateTable[] = "Error importing table. Cannot create table due to error: %s";
-constexpr char kMsgCannotCopyData[] = "Error importing table. Cannot copy data due to error: %s";
 
 // One source field and the destination field it goes to.
 struct TFieldPair {

@@ -10,17 +10,20 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "sqlengine/storage/base/error_table.h"
+
+// ---- Entries of the engine's error table (error_list.inc) ----
+using tessel_error::kMsgSessionActive;
+using tessel_error::kMsgSessionNameMissing;
+using tessel_error::kMsgAutoSessionName;
+using tessel_error::kMsgDuplicateSessionName;
+using tessel_error::kMsgDatabaseOpen;
+using tessel_error::kMsgDatabaseNameMissing;
+using tessel_error::kMsgDatabaseOpenError;
+
 // Raises EDatabaseError with `message`, its "%s" filled from `args` in
 // order, for the component named `component_name`.
 [[noreturn]] void ComponentError(std::string_view message, std::string_view component_name,
                                  std::initializer_list<std::string_view> args = {});
-
-inline constexpr char kMsgSessionActive[] = "Cannot perform this operation on an active session";
-inline constexpr char kMsgSessionNameMissing[] = "Session name missing";
-inline constexpr char kMsgAutoSessionName[] = "Cannot modify SessionName while AutoSessionName is enabled";
-inline constexpr char kMsgDuplicateSessionName[] = "Duplicate session name '%s'";
-inline constexpr char kMsgDatabaseOpen[] = "Cannot perform this operation on an open database";
-inline constexpr char kMsgDatabaseNameMissing[] = "Database name missing";
-inline constexpr char kMsgDatabaseOpenError[] = "Database open error";
 
 #endif  // MIROL_SQLENGINE_SQL_COMPONENT_ERRORS_H

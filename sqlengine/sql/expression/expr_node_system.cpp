@@ -2,12 +2,10 @@
 
 #include <atomic>
 
+#include "sqlengine/sql/common/sql_errors.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace {
-
-constexpr std::int32_t kNoOpener20931 = 20931;
-constexpr char kMsgNilPointerOccured[] = "Nil pointer occured";
 
 std::atomic<TTesselLastAutoincOpener> opener{nullptr};
 
@@ -21,7 +19,7 @@ TTesselExprNodeSystem::TTesselExprNodeSystem(const TTesselLastAutoincPlace& plac
       table_name_(std::move(table_name)),
       column_name_(std::move(column_name)) {
   const TTesselLastAutoincOpener open = opener.load();
-  if (open == nullptr) throw ETesselException(kNoOpener20931, kMsgNilPointerOccured);
+  if (open == nullptr) throw ETesselException(kNoOpener20931, kMsgNilPointer);
   source_ = open(place, table_name_, column_name_);
   field_type_ = source_->FieldType();
 }

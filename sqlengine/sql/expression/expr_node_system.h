@@ -41,8 +41,6 @@ using TTesselLastAutoincOpener = std::unique_ptr<TTesselLastAutoincSource> (*)(
 
 void SetTesselLastAutoincOpener(TTesselLastAutoincOpener opener);
 
-inline constexpr std::int32_t kLastAutoincFieldNotFound30337 = 30337;
-
 class TTesselExprNodeSystem : public TTesselExprNode {
  public:
   TTesselExprNodeSystem(const TTesselLastAutoincPlace& place, std::string table_name, std::string column_name);

@@ -59,10 +59,6 @@ std::uint8_t WordOperator(const TToken& token, const TWordOperator (&table)[N]) 
 
 std::string_view StringFunctionName(std::uint8_t function) { return OperatorName(function); }
 
-constexpr std::int32_t kLastAutoincNoParenthesis30086 = 30086;
-constexpr std::int32_t kLastAutoincNoComma30334 = 30334;
-constexpr std::int32_t kLastAutoincNotClosed30089 = 30089;
-
 }  // namespace
 
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::CountStar() {

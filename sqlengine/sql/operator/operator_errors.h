@@ -1,77 +1,70 @@
-// The native error codes and messages of the relational operators, in the
-// manner of sql_errors.h (each constant carries its code in its name).
+// The relational operators' view onto the engine's error table
+// (error_list.inc). Their texts keep the std::string_view form the
+// operators format with.
 #ifndef MIROL_SQLENGINE_SQL_OPERATOR_OPERATOR_ERRORS_H
 #define MIROL_SQLENGINE_SQL_OPERATOR_OPERATOR_ERRORS_H
 
 #include <cstdint>
 #include <string_view>
 
-inline constexpr std::int32_t kCannotFindField10305 = 10305;        // SetProjection
-inline constexpr std::int32_t kFieldNameNumber10306 = 10306;        // GetFieldName
-inline constexpr std::int32_t kFieldValueNumber10307 = 10307;       // GetFieldValue
-inline constexpr std::int32_t kInvalidFieldLink10309 = 10309;       // GetFieldValue
-inline constexpr std::int32_t kHiddenFieldValue10310 = 10310;       // GetFieldValue
-inline constexpr std::int32_t kHiddenFieldResult10312 = 10312;      // result columns
-inline constexpr std::int32_t kFieldTypeNumber10376 = 10376;        // GetFieldType
-inline constexpr std::int32_t kFieldSizeNumber10377 = 10377;        // GetFieldSize
-inline constexpr std::int32_t kFieldPrecisionNumber10378 = 10378;   // GetFieldPrecision
-inline constexpr std::int32_t kOrderIndexCount11385 = 11385;        // result order index
-inline constexpr std::int32_t kDistinctIndexCount11388 = 11388;     // result DISTINCT index
-inline constexpr std::int32_t kOrderByColumnNumber11395 = 11395;    // GetOrderByColumnName
-inline constexpr std::int32_t kEmptyDisplayName11499 = 11499;       // result columns
-inline constexpr std::int32_t kTableNotExists11505 = 11505;         // table operator
-inline constexpr std::int32_t kCannotOpenTable10303 = 10303;        // table operator
-inline constexpr std::int32_t kHiddenFieldDirect11498 = 11498;      // table operator, direct
-inline constexpr std::int32_t kEmptyDisplayNameDirect11500 = 11500; // table operator, direct
-inline constexpr std::int32_t kCopyIndexCount11386 = 11386;         // table operator, copy
-// This layer's own place the engine's published list does not name: a
-// result row the result table refused (the cursor's LastError is the text).
-inline constexpr std::int32_t kResultRowRefused20960 = 20960;
-inline constexpr std::int32_t kTableExists30247 = 30247;           // INTO an existing table
-inline constexpr std::int32_t kSubQueryAlias11655 = 11655;         // table operator over a sub-query
-inline constexpr std::int32_t kGroupFieldNotFound10343 = 10343;     // GROUP BY column
-inline constexpr std::int32_t kGroupSelectFieldNotFound10341 = 10341;
-inline constexpr std::int32_t kGroupSelectFieldNotGrouped10342 = 10342;
+#include "sqlengine/storage/base/error_table.h"
 
-inline constexpr std::int32_t kJoinListLengths10330 = 10330;      // join field lists
-inline constexpr std::int32_t kJoinSecondField10331 = 10331;      // a column of the second list
-inline constexpr std::int32_t kJoinFirstField10332 = 10332;       // a column of the first list
-inline constexpr std::int32_t kJoinNoPair10333 = 10333;
-inline constexpr std::int32_t kJoinSameSide10334 = 10334;
-inline constexpr std::int32_t kCorrespondingEmpty10337 = 10337;  // set operations
-inline constexpr std::int32_t kNoColumnPair10339 = 10339;
-inline constexpr std::int32_t kAmbiguousLeftField10404 = 10404;   // join key extraction
-inline constexpr std::int32_t kAmbiguousRightField10405 = 10405;
+// ---- Entries of the engine's error table (error_list.inc) ----
+using tessel_error::kCannotFindField10305;
+using tessel_error::kFieldNameNumber10306;
+using tessel_error::kFieldValueNumber10307;
+using tessel_error::kInvalidFieldLink10309;
+using tessel_error::kHiddenFieldValue10310;
+using tessel_error::kHiddenFieldResult10312;
+using tessel_error::kFieldTypeNumber10376;
+using tessel_error::kFieldSizeNumber10377;
+using tessel_error::kFieldPrecisionNumber10378;
+using tessel_error::kOrderIndexCount11385;
+using tessel_error::kDistinctIndexCount11388;
+using tessel_error::kOrderByColumnNumber11395;
+using tessel_error::kEmptyDisplayName11499;
+using tessel_error::kTableNotExists11505;
+using tessel_error::kCannotOpenTable10303;
+using tessel_error::kHiddenFieldDirect11498;
+using tessel_error::kEmptyDisplayNameDirect11500;
+using tessel_error::kCopyIndexCount11386;
+using tessel_error::kResultRowRefused20960;
+using tessel_error::kOrderTextTooLong20961;
+using tessel_error::kMsgOrderTextTooLong;
+using tessel_error::kSubQueryAlias11655;
+using tessel_error::kGroupFieldNotFound10343;
+using tessel_error::kGroupSelectFieldNotFound10341;
+using tessel_error::kGroupSelectFieldNotGrouped10342;
+using tessel_error::kJoinListLengths10330;
+using tessel_error::kJoinSecondField10331;
+using tessel_error::kJoinFirstField10332;
+using tessel_error::kJoinNoPair10333;
+using tessel_error::kJoinSameSide10334;
+using tessel_error::kCorrespondingEmpty10337;
+using tessel_error::kNoColumnPair10339;
+using tessel_error::kAmbiguousLeftField10404;
+using tessel_error::kAmbiguousRightField10405;
 
-inline constexpr std::string_view kMsgAOListLengths = "Error - different lists length. L1 = %d, L2 = %d";
-inline constexpr std::string_view kMsgAOJoinField =
-    "Invalid field for join operation. Table name = '%s', FieldName = '%s', i = %d, FieldExists = %d";
-inline constexpr std::string_view kMsgAOEmptyFieldList = "Empty field list, item count = %d";
-inline constexpr std::string_view kMsgAOJoinSameSide =
-    "Both join fields are from the same table. Field1 = '%s', Field2 = '%s', No1 = %d, No2 = %d.";
-inline constexpr std::string_view kMsgAOAmbiguousField = "Ambiguous field reference to '%s'";
-
-inline constexpr std::string_view kMsgAOCannotFindField = "Cannot find field %s";
-inline constexpr std::string_view kMsgAOInvalidFieldNumber = "Invalid field number - FieldNo = %d, FieldCount = %d";
-inline constexpr std::string_view kMsgAOInvalidFieldLink = "Invalid field link: table name = %s, FieldNo = %d";
-inline constexpr std::string_view kMsgAOHiddenField =
-    "Cannot access hidden field: table name = %s, field name = %s, display name = %s, FieldNo = %d";
-inline constexpr std::string_view kMsgAOInvalidIndexCount = "Invalid index count = %d";
-inline constexpr std::string_view kMsgAOOrderByColumnNumber = "Invalid column number in ORDER BY clause = %d";
-inline constexpr std::string_view kMsgAOEmptyDisplayName =
-    "Error - empty field display name, table name = %s, field name = %s, field no = %d";
-inline constexpr std::string_view kMsgAOTableNotExists = "Table '%s' does not exist";
-inline constexpr std::string_view kMsgAOCannotOpenTable =
-    "Cannot open table or sub-query. \r\nTableName = %s\r\nDatabaseName = %s\r\nSessionName = %s\r\n"
-    "InMemory = %d\r\nQuery SQL: \r\n%s\r\nError: \r\n%s";
-inline constexpr std::string_view kMsgAOTableExists = "Cannot create table. Table '%s' already exists";
-inline constexpr std::string_view kMsgAOSubQueryAlias =
-    "Every table in sub-query must have its own alias. Sub-query SQL: \r\n";
-inline constexpr std::string_view kMsgAOGroupFieldInvalid =
-    "Invalid field for join operation. Table name = '%s', FieldName = '%s', i = %d, FieldExists = %d";
-inline constexpr std::string_view kMsgAOCannotFindFieldInTable = "Cannot find field %s in table %s";
-inline constexpr std::string_view kMsgAOFieldNotGrouped =
-    "Field is not included in GROUP BY list. Table name = '%s', Field name = '%s', FieldNo = %d, "
-    "Found field name = '%s'";
+// Further names of entries above, kept for the code written against them.
+inline constexpr std::int32_t kTableExists30247 = tessel_error::kCreateTableExists30247;
+inline constexpr std::string_view kMsgAOListLengths = tessel_error::kMsgDifferentLengths;
+inline constexpr std::string_view kMsgAOJoinField = tessel_error::kMsgAOJoinField;
+inline constexpr std::string_view kMsgAOEmptyFieldList = tessel_error::kMsgAOEmptyFieldList;
+inline constexpr std::string_view kMsgAOJoinSameSide = tessel_error::kMsgAOJoinSameSide;
+inline constexpr std::string_view kMsgAOAmbiguousField = tessel_error::kMsgAOAmbiguousField;
+inline constexpr std::string_view kMsgAOCannotFindField = tessel_error::kMsgProjectionField;
+inline constexpr std::string_view kMsgAOInvalidFieldNumber = tessel_error::kMsgInvalidFieldNumber;
+inline constexpr std::string_view kMsgAOInvalidFieldLink = tessel_error::kMsgAOInvalidFieldLink;
+inline constexpr std::string_view kMsgAOHiddenField = tessel_error::kMsgAOHiddenField;
+inline constexpr std::string_view kMsgAOInvalidIndexCount = tessel_error::kMsgAOInvalidIndexCount;
+inline constexpr std::string_view kMsgAOOrderByColumnNumber = tessel_error::kMsgAOOrderByColumnNumber;
+inline constexpr std::string_view kMsgAOEmptyDisplayName = tessel_error::kMsgAOEmptyDisplayName;
+inline constexpr std::string_view kMsgAOTableNotExists = tessel_error::kMsgAOTableNotExists;
+inline constexpr std::string_view kMsgAOCannotOpenTable = tessel_error::kMsgAOCannotOpenTable;
+inline constexpr std::string_view kMsgAOTableExists = tessel_error::kMsgAOTableExists;
+inline constexpr std::string_view kMsgAOSubQueryAlias = tessel_error::kMsgAOSubQueryAlias;
+inline constexpr std::string_view kMsgAOGroupFieldInvalid = tessel_error::kMsgAOJoinField;
+inline constexpr std::string_view kMsgAOCannotFindFieldInTable = tessel_error::kMsgFieldNotFoundInTable;
+inline constexpr std::string_view kMsgAOFieldNotGrouped = tessel_error::kMsgAOFieldNotGrouped;
 
 #endif  // MIROL_SQLENGINE_SQL_OPERATOR_OPERATOR_ERRORS_H

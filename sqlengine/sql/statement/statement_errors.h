@@ -1,117 +1,101 @@
-// The native error codes and messages of the SQL processor and its
-// statements, kept beside the SQL half's common table (common/sql_errors.h)
-// in the same form: each constant carries its code in its name.
-//
-// Parse errors name the offending token and its position; lines and
-// columns count from 1 at the first character of each statement. Codes
-// 30941 and up are this layer's own places that the engine's published
-// list does not name.
+// The SQL processor's and the statements' view onto the engine's error table
+// (error_list.inc). Parse errors name the offending token and its position;
+// lines and columns count from 1 at the first character of each statement.
 #ifndef MIROL_SQLENGINE_SQL_STATEMENT_STATEMENT_ERRORS_H
 #define MIROL_SQLENGINE_SQL_STATEMENT_STATEMENT_ERRORS_H
 
 #include <cstdint>
 
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/common/sql_errors.h"
 
-// ---- Messages -----------------------------------------------------------------------
-inline constexpr char kMsgSqlTokenExpected[] = "SQL token expected, but '%s' found at line %d, column %d";
-inline constexpr char kMsgObjectTypeExpected[] = "Object type keyword expected, but '%s' found at line %d, column %d";
-inline constexpr char kMsgUnexpectedToken[] = "Unexpected token '%s' found at line %d, column %d";
-inline constexpr char kMsgFieldNameExpected[] = "Field name expected, but '%s' found at line %d, column %d";
-inline constexpr char kMsgIntegerExpected[] = "Integer expected, but '%s' found at line %d, column %d";
-inline constexpr char kMsgExpressionExpected[] = "Expression expected, but '%s' found at line %d, column %d";
-inline constexpr char kMsgFieldPseudonymExpected[] = "Field pseudonym expected, but '%s' found at line %d, column %d";
-inline constexpr char kMsgFieldListExpected[] = "Field list expected, but '%s' found at line %d, column %d";
-inline constexpr char kMsgTableNameExpected[] = "Table name expected, but '%s' found at line %d, column %d";
-inline constexpr char kMsgPasswordExpected[] =
-    "Quoted password expected (for PASSWORD \"passwordData\"), but '%s' found at line %d, column %d";
-inline constexpr char kMsgSubQueryInvalid[] = "Error parsing sub-query - invalid SQL statement: \r\n%s";
-inline constexpr char kMsgIntoBeforeFrom[] = "INTO clause should be before FROM, line %d, column %d";
-inline constexpr char kMsgSortKeyExpected[] = "Sort specification expected, but '%s' found at line %d, column %d";
-inline constexpr char kMsgConditionNotApplicable[] = "Search condition is not applicable";
-inline constexpr char kMsgOrderByColumnNotFound[] = "Column '%s' from ORDER BY clause not found";
-inline constexpr char kMsgImportIntoFailed[] = "Error importing table. Cannot copy data due to error: %s\r\n";
-inline constexpr char kMsgTableAlreadyExists[] = "Cannot create table. Table '%s' already exists";
+// ---- Entries of the engine's error table (error_list.inc) ----
+using tessel_error::kMsgSqlTokenExpected;
+using tessel_error::kMsgObjectTypeExpected;
+using tessel_error::kMsgUnexpectedToken;
+using tessel_error::kMsgFieldNameExpected;
+using tessel_error::kMsgIntegerExpected;
+using tessel_error::kMsgExpressionExpected;
+using tessel_error::kMsgFieldPseudonymExpected;
+using tessel_error::kMsgFieldListExpected;
+using tessel_error::kMsgTableNameExpected;
+using tessel_error::kMsgPasswordExpected;
+using tessel_error::kMsgSubQueryInvalid;
+using tessel_error::kMsgIntoBeforeFrom;
+using tessel_error::kMsgSortKeyExpected;
+using tessel_error::kMsgConditionNotApplicable;
+using tessel_error::kMsgOrderByColumnNotFound;
+using tessel_error::kMsgImportIntoFailed;
+using tessel_error::kBlankStatement30146;
+using tessel_error::kCreateWhat30147;
+using tessel_error::kCreateEnds30148;
+using tessel_error::kDropWhat30149;
+using tessel_error::kDropEnds30150;
+using tessel_error::kAlterWhat30151;
+using tessel_error::kAlterEnds30152;
+using tessel_error::kRenameEnds30353;
+using tessel_error::kReservedWordStartsNothing30153;
+using tessel_error::kNotAStatement30154;
+using tessel_error::kUnexpectedEnd30161;
+using tessel_error::kIdentifierAfterComma10406;
+using tessel_error::kIdentifierListStart10408;
+using tessel_error::kFieldListItem10409;
+using tessel_error::kFieldListAfterComma10410;
+using tessel_error::kTokenAfterStatement30941;
+using tessel_error::kMsgStatementNotSupported;
+using tessel_error::kStatementNotSupported30942;
+using tessel_error::kSelectBlank30155;
+using tessel_error::kSelectNotSelect30156;
+using tessel_error::kTopCount30158;
+using tessel_error::kTopFirst30159;
+using tessel_error::kSelectItemEmpty30160;
+using tessel_error::kSelectAliasAfterAs30162;
+using tessel_error::kSelectItemAfterComma30163;
+using tessel_error::kSelectListMissing30164;
+using tessel_error::kIntoTable30165;
+using tessel_error::kIntoTableAfterDot30166;
+using tessel_error::kUsingParenthesis30167;
+using tessel_error::kAfterCross30168;
+using tessel_error::kAfterNatural30169;
+using tessel_error::kAfterInner30170;
+using tessel_error::kAfterLeft30171;
+using tessel_error::kAfterRight30172;
+using tessel_error::kAfterFull30173;
+using tessel_error::kAfterOuter30174;
+using tessel_error::kJoinExpected30175;
+using tessel_error::kJoinReference30176;
+using tessel_error::kReferenceAliasAfterAs30177;
+using tessel_error::kPasswordText30178;
+using tessel_error::kParenthesisedReference30179;
+using tessel_error::kSubQueryInvalid11656;
+using tessel_error::kSubQueryNotClosed11657;
+using tessel_error::kSubQueryEnds11658;
+using tessel_error::kSubQueryAliasAfterAs11659;
+using tessel_error::kAfterFrom30180;
+using tessel_error::kAfterFromComma30181;
+using tessel_error::kReferenceAfterComma30182;
+using tessel_error::kFirstReference30183;
+using tessel_error::kFromExpected30184;
+using tessel_error::kIntoAfterFrom11337;
+using tessel_error::kGroupWithoutBy30185;
+using tessel_error::kOrderWithoutBy30188;
+using tessel_error::kOrderIndexName11244;
+using tessel_error::kSortKeyAfterDot30186;
+using tessel_error::kSortKeyKind30187;
+using tessel_error::kSortKeyAfterComma30189;
+using tessel_error::kSortKeyMissingLater30190;
+using tessel_error::kSortKeyMissingFirst30191;
+using tessel_error::kConditionNotApplicable30144;
+using tessel_error::kOrderByColumnNotFound30195;
+using tessel_error::kObjectListEntry10681;
+using tessel_error::kConditionMissing30943;
+using tessel_error::kMsgConditionExpected;
+using tessel_error::kCorrespondingParenthesis30193;
+using tessel_error::kQueryPrimary30194;
+using tessel_error::kImportIntoFailed10403;
 
-// ---- Processor and statement dispatch ----------------------------------------------------
-inline constexpr std::int32_t kBlankStatement30146 = 30146;
-inline constexpr std::int32_t kCreateWhat30147 = 30147;
-inline constexpr std::int32_t kCreateEnds30148 = 30148;
-inline constexpr std::int32_t kDropWhat30149 = 30149;
-inline constexpr std::int32_t kDropEnds30150 = 30150;
-inline constexpr std::int32_t kAlterWhat30151 = 30151;
-inline constexpr std::int32_t kAlterEnds30152 = 30152;
-inline constexpr std::int32_t kRenameEnds30353 = 30353;
-inline constexpr std::int32_t kReservedWordStartsNothing30153 = 30153;
-inline constexpr std::int32_t kNotAStatement30154 = 30154;
-inline constexpr std::int32_t kUnexpectedEnd30161 = 30161;
-inline constexpr std::int32_t kIdentifierAfterComma10406 = 10406;
-inline constexpr std::int32_t kIdentifierListStart10408 = 10408;
-inline constexpr std::int32_t kFieldListItem10409 = 10409;
-inline constexpr std::int32_t kFieldListAfterComma10410 = 10410;
-
-// Tokens left after a statement's grammar ended: they would otherwise be
-// dropped without a word ("DELETE FROM TB WHRE ..." losing its condition).
-inline constexpr std::int32_t kTokenAfterStatement30941 = 30941;
-// A statement this engine's processor does not run yet.
-inline constexpr char kMsgStatementNotSupported[] = "SQL statement '%s' is not supported yet, line %d, column %d";
-inline constexpr std::int32_t kStatementNotSupported30942 = 30942;
-
-// ---- SELECT ------------------------------------------------------------------------------
-inline constexpr std::int32_t kSelectBlank30155 = 30155;
-inline constexpr std::int32_t kSelectNotSelect30156 = 30156;
-inline constexpr std::int32_t kTopCount30158 = 30158;
-inline constexpr std::int32_t kTopFirst30159 = 30159;
-inline constexpr std::int32_t kSelectItemEmpty30160 = 30160;
-inline constexpr std::int32_t kSelectAliasAfterAs30162 = 30162;
-inline constexpr std::int32_t kSelectItemAfterComma30163 = 30163;
-inline constexpr std::int32_t kSelectListMissing30164 = 30164;
-inline constexpr std::int32_t kIntoTable30165 = 30165;
-inline constexpr std::int32_t kIntoTableAfterDot30166 = 30166;
-inline constexpr std::int32_t kUsingParenthesis30167 = 30167;
-inline constexpr std::int32_t kAfterCross30168 = 30168;
-inline constexpr std::int32_t kAfterNatural30169 = 30169;
-inline constexpr std::int32_t kAfterInner30170 = 30170;
-inline constexpr std::int32_t kAfterLeft30171 = 30171;
-inline constexpr std::int32_t kAfterRight30172 = 30172;
-inline constexpr std::int32_t kAfterFull30173 = 30173;
-inline constexpr std::int32_t kAfterOuter30174 = 30174;
-inline constexpr std::int32_t kJoinExpected30175 = 30175;
-inline constexpr std::int32_t kJoinReference30176 = 30176;
-inline constexpr std::int32_t kReferenceAliasAfterAs30177 = 30177;
-inline constexpr std::int32_t kPasswordText30178 = 30178;
-inline constexpr std::int32_t kParenthesisedReference30179 = 30179;
-inline constexpr std::int32_t kSubQueryInvalid11656 = 11656;
-inline constexpr std::int32_t kSubQueryNotClosed11657 = 11657;
-inline constexpr std::int32_t kSubQueryEnds11658 = 11658;
-inline constexpr std::int32_t kSubQueryAliasAfterAs11659 = 11659;
-inline constexpr std::int32_t kAfterFrom30180 = 30180;
-inline constexpr std::int32_t kAfterFromComma30181 = 30181;
-inline constexpr std::int32_t kReferenceAfterComma30182 = 30182;
-inline constexpr std::int32_t kFirstReference30183 = 30183;
-inline constexpr std::int32_t kFromExpected30184 = 30184;
-inline constexpr std::int32_t kIntoAfterFrom11337 = 11337;
-inline constexpr std::int32_t kGroupWithoutBy30185 = 30185;
-inline constexpr std::int32_t kOrderWithoutBy30188 = 30188;
-inline constexpr std::int32_t kOrderIndexName11244 = 11244;
-inline constexpr std::int32_t kSortKeyAfterDot30186 = 30186;
-inline constexpr std::int32_t kSortKeyKind30187 = 30187;
-inline constexpr std::int32_t kSortKeyAfterComma30189 = 30189;
-inline constexpr std::int32_t kSortKeyMissingLater30190 = 30190;
-inline constexpr std::int32_t kSortKeyMissingFirst30191 = 30191;
-inline constexpr std::int32_t kConditionNotApplicable30144 = 30144;
-inline constexpr std::int32_t kOrderByColumnNotFound30195 = 30195;
-inline constexpr std::int32_t kObjectListEntry10681 = 10681;
-// WHERE, HAVING or ON followed by no condition at all (the clause would
-// otherwise vanish and, for WHERE, select every row).
-inline constexpr std::int32_t kConditionMissing30943 = 30943;
-inline constexpr char kMsgConditionExpected[] = "Search condition expected, but '%s' found at line %d, column %d";
-
-// ---- Query expressions ----------------------------------------------------------------------
-inline constexpr std::int32_t kCorrespondingParenthesis30193 = 30193;
-inline constexpr std::int32_t kQueryPrimary30194 = 30194;
-inline constexpr std::int32_t kImportIntoFailed10403 = 10403;
-// SELECT ... INTO an existing memory table: replacing it would lose its rows.
-inline constexpr std::int32_t kIntoTableExists30247 = 30247;
+// Further names of entries above, kept for the code written against them.
+inline constexpr const auto& kMsgTableAlreadyExists = tessel_error::kMsgAOTableExists;
+inline constexpr std::int32_t kIntoTableExists30247 = tessel_error::kCreateTableExists30247;
 
 #endif  // MIROL_SQLENGINE_SQL_STATEMENT_STATEMENT_ERRORS_H

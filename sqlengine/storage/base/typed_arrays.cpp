@@ -165,13 +165,6 @@ void TTesselRecordIDArray::QuickSort(std::int64_t lo, std::int64_t hi) {
 
 namespace {
 
-constexpr std::int32_t kBitsWriteCount10398 = 10398;
-constexpr std::int32_t kBitsWriteOnes10427 = 10427;
-constexpr std::int32_t kBitsWriteBytes10400 = 10400;
-constexpr std::int32_t kBitsReadCount10401 = 10401;
-constexpr std::int32_t kBitsReadOnes10426 = 10426;
-constexpr std::int32_t kBitsReadBytes10402 = 10402;
-
 std::int32_t CountOnesIn(const std::uint8_t* bytes, std::int32_t bit_count) {
   std::int32_t ones = 0;
   const std::int32_t whole = bit_count / 8;

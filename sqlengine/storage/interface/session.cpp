@@ -1,14 +1,10 @@
 // The session base of session.h.
 #include "sqlengine/storage/interface/session.h"
 
+#include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace {
-
-constexpr char kMsgNotSupported[] = "Error - operation is not supported";
-constexpr std::int32_t kCreateDatabase10888 = 10888;
-constexpr std::int32_t kDeleteDatabase10889 = 10889;
-constexpr std::int32_t kRenameDatabase10890 = 10890;
 
 }  // namespace
 

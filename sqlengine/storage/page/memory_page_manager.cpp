@@ -17,31 +17,6 @@ namespace {
 
 constexpr std::int32_t kMaxGrowthStep = 1000000;
 
-// Codes of the stream form, writing and reading.
-constexpr std::int32_t kWriteCapacity10362 = 10362;
-constexpr std::int32_t kWriteHighest10363 = 10363;
-constexpr std::int32_t kWriteGrowth10364 = 10364;
-constexpr std::int32_t kWritePageSize10365 = 10365;
-constexpr std::int32_t kWriteReserved10366 = 10366;
-constexpr std::int32_t kWriteAllocated10367 = 10367;
-constexpr std::int32_t kWritePage10368 = 10368;
-constexpr std::int32_t kReadCapacity10369 = 10369;
-constexpr std::int32_t kReadHighest10370 = 10370;
-constexpr std::int32_t kReadGrowth10371 = 10371;
-constexpr std::int32_t kReadPageSize10372 = 10372;
-constexpr std::int32_t kReadReserved10373 = 10373;
-constexpr std::int32_t kReadAllocated10374 = 10374;
-constexpr std::int32_t kReadPage10375 = 10375;
-constexpr std::int32_t kReadBitCount10401 = 10401;
-constexpr std::int32_t kLoadInUse10379 = 10379;
-
-constexpr char kMsgInvalidPageSize[] = "Invalid page size = %d. Should be %d";
-constexpr char kMsgInvalidPageCount[] = "Invalid page count = %d. Limit is %d";
-constexpr char kMsgInvalidHighestPage[] = "Invalid page number = %d, page count = %d";
-constexpr char kMsgInvalidGrowthStep[] = "Invalid growth step = %d";
-constexpr char kMsgInvalidAllocatedCount[] = "Invalid allocated page count = %d. Should be %d";
-constexpr char kMsgInvalidBitCount[] = "Invalid bit count = %d. Should be %d";
-
 }  // namespace
 
 TTesselMemoryPageManager::TTesselMemoryPageManager() : TTesselPageManager(kTesselPageSize) {}
@@ -161,7 +136,7 @@ void TTesselMemoryPageManager::LoadFromStream(TStream& stream) {
     throw ETesselException(kReadCapacity10369, kMsgInvalidPageCount, {capacity, slot_limit});
   }
   if (capacity == 0 ? (highest < -1 || highest > 0) : (highest < 0 || highest >= capacity)) {
-    throw ETesselException(kReadHighest10370, kMsgInvalidHighestPage, {highest, capacity});
+    throw ETesselException(kReadHighest10370, kMsgInvalidPageInMap, {highest, capacity});
   }
   if (growth < 1 || growth > kMaxGrowthStep) {
     throw ETesselException(kReadGrowth10371, kMsgInvalidGrowthStep, {growth});
@@ -169,7 +144,7 @@ void TTesselMemoryPageManager::LoadFromStream(TStream& stream) {
   TTesselBitsArray map;
   map.LoadFromStream(stream);
   if (map.BitCount() != capacity) {
-    throw ETesselException(kReadBitCount10401, kMsgInvalidBitCount, {map.BitCount(), capacity});
+    throw ETesselException(kBitsReadCount10401, kMsgInvalidBitCount, {map.BitCount(), capacity});
   }
   if (allocated != map.OneCount()) {
     throw ETesselException(kReadAllocated10374, kMsgInvalidAllocatedCount,

@@ -16,31 +16,6 @@
 
 namespace {
 
-constexpr std::int32_t kWritePageCount11196 = 11196;
-constexpr std::int32_t kWriteBudget11197 = 11197;
-constexpr std::int32_t kWritePageSize11198 = 11198;
-constexpr std::int32_t kWriteReserved11199 = 11199;
-constexpr std::int32_t kWriteAllocated11200 = 11200;
-constexpr std::int32_t kWriteSpillSize11201 = 11201;
-constexpr std::int32_t kReadPageCount11202 = 11202;
-constexpr std::int32_t kReadBudget11203 = 11203;
-constexpr std::int32_t kReadPageSize11204 = 11204;
-constexpr std::int32_t kReadReserved11205 = 11205;
-constexpr std::int32_t kReadAllocated11206 = 11206;
-constexpr std::int32_t kReadSpillSize11207 = 11207;
-constexpr std::int32_t kLoadInUse11228 = 11228;
-constexpr std::int32_t kWriteSpillContent11229 = 11229;
-constexpr std::int32_t kReadSpillContent11230 = 11230;
-constexpr std::int32_t kSpillRead11231 = 11231;
-constexpr std::int32_t kSpillWrite11232 = 11232;
-
-constexpr char kMsgInvalidPageSize[] = "Invalid page size = %d. Should be %d";
-constexpr char kMsgPageCountMismatch[] = "Invalid page count = %d. Should be %d";
-constexpr char kMsgInvalidPageInMap[] = "Invalid page number = %d, page count = %d";
-constexpr char kMsgInvalidBudget[] = "Invalid memory budget = %d";
-constexpr char kMsgInvalidAllocatedCount[] = "Invalid allocated page count = %d. Should be %d";
-constexpr char kMsgInvalidSpillSize[] = "Invalid spill file size = %d. Limit is %d";
-
 constexpr std::int64_t kCopyChunk = 65536;
 
 std::int32_t DefaultBudget(std::uint16_t page_size) {

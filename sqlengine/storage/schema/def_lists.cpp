@@ -11,19 +11,6 @@
 
 namespace {
 
-constexpr std::int32_t kWriteCount10158 = 10158;
-constexpr std::int32_t kReadCount10159 = 10159;
-constexpr std::int32_t kWriteKind10219 = 10219;
-constexpr std::int32_t kReadKind10220 = 10220;
-constexpr std::int32_t kDuplicateName10424 = 10424;
-constexpr char kMsgDuplicateName[] = "Duplicate field name %s";
-constexpr std::int32_t kNotOverridden30339 = 30339;
-constexpr char kMsgNotOverridden[] = "The method '%s' not overrided in class '%s'";
-constexpr std::int32_t kUnknownConstraintType30316 = 30316;
-constexpr char kMsgUnknownConstraintType[] = "Unknown Constraint Type: '%d'";
-constexpr std::int32_t kDirectionsLength10276 = 10276;
-constexpr std::int32_t kCasesLength10277 = 10277;
-constexpr char kMsgDifferentLengths[] = "Error - different lists length. L1 = %d, L2 = %d";
 // The fewest bytes a stored definition takes: an empty name's length byte
 // and the object ID.
 constexpr std::int64_t kMinDefinitionBytes = 5;
@@ -100,7 +87,7 @@ void TTesselMetaObjectDefs::Assign(const TTesselMetaObjectDefs& source) {
   for (std::int32_t i = 0; i < source.GetCount(); ++i) {
     const TTesselMetaObjectDef& def = source.GetItem(i);
     if (IndexOfName(def.Name()) >= 0) {
-      throw ETesselException(kDuplicateName10424, kMsgDuplicateName, {def.Name()});
+      throw ETesselException(kDuplicateName10424, kMsgDuplicateFieldName, {def.Name()});
     }
     InternalAddCreated().Assign(def);
   }

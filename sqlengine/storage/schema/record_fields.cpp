@@ -3,14 +3,11 @@
 
 #include <cstring>
 
+#include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/typed_arrays.h"
 
 namespace {
-
-constexpr std::int32_t kReadFieldNo10000 = 10000;
-constexpr std::int32_t kWriteFieldNo10004 = 10004;
-constexpr char kMsgInvalidFieldNumber[] = "Invalid field number - FieldNo = %d, FieldCount = %d";
 
 const TTesselFieldDef& CheckedField(std::int32_t field_no, const TTesselFieldDefs& field_defs,
                                     std::int32_t code) {

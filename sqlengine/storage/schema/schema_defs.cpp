@@ -16,17 +16,6 @@ namespace {
 
 using D = TTesselDataType;
 
-constexpr std::int32_t kUnsupportedDataType30007 = 30007;
-constexpr char kMsgUnsupportedDataType[] = "Unsuported data type '%s'";
-
-// Base part.
-constexpr std::int32_t kWriteNameLength10164 = 10164;
-constexpr std::int32_t kWriteName10165 = 10165;
-constexpr std::int32_t kReadNameLength10166 = 10166;
-constexpr std::int32_t kReadName10167 = 10167;
-constexpr std::int32_t kWriteObjectId10168 = 10168;
-constexpr std::int32_t kReadObjectId10169 = 10169;
-
 // A name with a one-byte length in front.
 void WriteShortName(TStream& stream, const std::string& name, std::int32_t length_code,
                     std::int32_t text_code) {
@@ -167,6 +156,7 @@ void TTesselFieldDef::SetFieldType(TTesselFieldType field_type, std::int32_t siz
 
 void TTesselFieldDef::UpdateDataSize() {
   data_size_ = static_cast<std::int32_t>(DataTypeSize(data_type_, size_));
+  if (data_type_ == D::bdtVarBytes) data_size_ += kVarBytesLengthSize;
   stored_size_ = IsBlobDataType(data_type_) || IsVarcharDataType(data_type_) ? kReferenceSize
                                                                               : data_size_;
 }

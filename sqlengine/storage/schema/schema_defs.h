@@ -129,6 +129,10 @@ class TTesselFieldDef : public TTesselMetaObjectDef {
   // Bytes a BLOB or variable-length string column takes in a stored row: a
   // reference to the value held apart.
   static constexpr std::int32_t kReferenceSize = 6;
+  // A VarBytes column keeps, before its Size bytes, the count of them in
+  // use (16 bits, little-endian), as the data-set field's own buffer does:
+  // without it a shorter value would read back padded to Size.
+  static constexpr std::int32_t kVarBytesLengthSize = 2;
 
   TTesselFieldDef() = default;
 

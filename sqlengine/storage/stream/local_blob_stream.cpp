@@ -1,13 +1,11 @@
 // The BLOB field stream of a cursor (see the header).
 #include "sqlengine/storage/stream/local_blob_stream.h"
 
+#include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace {
 
-constexpr char kMsgReadOnlyStream[] = "Cannot write to read only stream";
-constexpr std::int32_t kReadOnlyWrite10115 = 10115;
-constexpr std::int32_t kReadOnlySetSize10116 = 10116;
 constexpr std::uint8_t kModeRead = 1;
 
 }  // namespace

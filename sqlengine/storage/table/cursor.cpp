@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/schema/def_stream_io.h"
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/schema/record_fields.h"
@@ -18,25 +19,17 @@ namespace {
 
 using D = TTesselDataType;
 
-constexpr char kMsgInvalidFieldNumber[] = "Invalid field number - FieldNo = %d, FieldCount = %d";
-constexpr std::int32_t kGetFieldData10005 = 10005;
-constexpr std::int32_t kSetFieldData10006 = 10006;
-constexpr std::int32_t kGetFieldValueAll10317 = 10317;
-constexpr std::int32_t kGetFieldValueProjected10737 = 10737;
-constexpr std::int32_t kSetFieldValueAll10318 = 10318;
-constexpr std::int32_t kSetFieldValueProjected10738 = 10738;
-constexpr char kMsgBlobNotAllowed[] =
-    "Setting blob field value is not allowed in this method, FieldNo = %d, TableName = %s";
-constexpr std::int32_t kBlobNotAllowedAll11589 = 11589;
-constexpr std::int32_t kBlobNotAllowedProjected11591 = 11591;
-constexpr std::int32_t kRenameFieldNotFound30345 = 30345;
-constexpr char kMsgFieldNotFound[] = "Field '%s' not found";
-constexpr std::int32_t kRenameFieldExists30346 = 30346;
-constexpr char kMsgFieldExists[] = "Cannot rename field '%s'. Field '%s' already exists";
-constexpr std::int32_t kReadBlob10186 = 10186;
 constexpr std::uint8_t kBlobReadMode = 1;
 
 bool IsAnsiStringType(D type) { return type == D::bdtChar || type == D::bdtVarchar; }
+
+// The count of bytes in use of a stored VarBytes value, never more than the
+// column holds (a damaged saved row may say more).
+std::int32_t StoredVarBytesLength(const std::uint8_t* data, const TTesselFieldDef& field) {
+  std::uint16_t length = 0;
+  std::memcpy(&length, data, sizeof length);
+  return std::min<std::int32_t>(length, field.Size());
+}
 
 // Bytes of the text in a field's area with its terminator, never more than
 // the area holds.
@@ -54,10 +47,10 @@ std::int32_t StoredTextSize(const std::uint8_t* data, const TTesselFieldDef& fie
 void TTesselCursor::RenameField(std::string_view old_name, std::string_view new_name) {
   TTesselFieldDef* field = field_defs_.FindFieldDef(old_name);
   if (field == nullptr) {
-    throw ETesselException(kRenameFieldNotFound30345, kMsgFieldNotFound, {std::string(old_name)});
+    throw ETesselException(kRenameFieldNotFound30345, kMsgFieldNameNotFound, {std::string(old_name)});
   }
   if (field_defs_.FindFieldDef(new_name) != nullptr) {
-    throw ETesselException(kRenameFieldExists30346, kMsgFieldExists,
+    throw ETesselException(kRenameFieldExists30346, kMsgRenameFieldExists,
                            {std::string(old_name), std::string(new_name)});
   }
   field->SetName(new_name);
@@ -120,6 +113,11 @@ void TTesselCursor::GetFieldValue(TTesselVariant& value, std::int32_t field_no, 
     return;
   }
   const std::uint8_t* data = record_buffer_ + field.DataOffset();
+  if (field.DataType() == D::bdtVarBytes) {
+    value.SetBuffer(data + TTesselFieldDef::kVarBytesLengthSize, StoredVarBytesLength(data, field), copy_data,
+                    D::bdtVarBytes);
+    return;
+  }
   const bool text = IsAnsiStringType(field.DataType()) || IsWideStringDataType(field.DataType());
   const std::int32_t size = text ? StoredTextSize(data, field) : field.DataSize();
   value.SetBuffer(data, size, copy_data, field.DataType());
@@ -136,11 +134,11 @@ void TTesselCursor::LoadBlobValue(TTesselVariant& value, std::int32_t projected_
     if (size > 0) {
       const std::int64_t terminator = field.DataType() == D::bdtWideMemo ? 2 : 1;
       if (size > std::numeric_limits<std::int32_t>::max() - terminator) {
-        CheckStreamHolds(*stream, -1, kReadBlob10186);
+        CheckStreamHolds(*stream, -1, kReadBlob10970);
       }
       value.SetDataSize(static_cast<std::int32_t>(size + terminator));
       stream->Seek(0, TSeekOrigin::soBeginning);
-      LoadDataFromStream(value.MutableData(), size, *stream, kReadBlob10186);
+      LoadDataFromStream(value.MutableData(), size, *stream, kReadBlob10970);
       std::memset(value.MutableData() + size, 0, static_cast<std::size_t>(terminator));
     }
   } catch (...) {
@@ -193,6 +191,12 @@ void TTesselCursor::SetFieldValue(const TTesselVariant& value, std::int32_t fiel
         field.DataSize() - terminator);
     std::memcpy(target, data, static_cast<std::size_t>(length));
     std::memset(target + length, 0, static_cast<std::size_t>(terminator));
+  } else if (field.DataType() == D::bdtVarBytes) {
+    // Bytes beyond the column's Size are cut, as a text beyond its length.
+    const auto length = static_cast<std::uint16_t>(std::min<std::int64_t>(size, field.Size()));
+    std::memset(target, 0, static_cast<std::size_t>(field.DataSize()));
+    std::memcpy(target, &length, sizeof length);
+    std::memcpy(target + TTesselFieldDef::kVarBytesLengthSize, data, length);
   } else {
     std::memset(target, 0, static_cast<std::size_t>(field.DataSize()));
     std::memcpy(target, data, static_cast<std::size_t>(std::min<std::int64_t>(size, field.DataSize())));

@@ -65,7 +65,14 @@ void TTesselBaseFieldManager::ApplyDefaults(TTesselBaseSession* session, std::ui
       TTesselVariant value(field.DataType());
       value.Assign(default_value, true);
       if (value.DataType() != field.DataType()) value.ConvertTo(field.DataType());
-      if (!value.IsNull()) {
+      if (!value.IsNull() && field.DataType() == TTesselDataType::bdtVarBytes) {
+        // The count in use goes before the bytes, as the cursor stores them.
+        const auto length = static_cast<std::uint16_t>(std::min(value.DataSize(), field.Size()));
+        std::memset(data, 0, static_cast<std::size_t>(field.DataSize()));
+        std::memcpy(data, &length, sizeof length);
+        std::memcpy(data + TTesselFieldDef::kVarBytesLengthSize, value.Data(), length);
+        SetBit(false, field_no, record);
+      } else if (!value.IsNull()) {
         const auto size = static_cast<std::size_t>(std::min(value.DataSize(), field.DataSize()));
         std::memset(data, 0, static_cast<std::size_t>(field.DataSize()));
         std::memcpy(data, value.Data(), size);

@@ -16,10 +16,6 @@ namespace {
 
 using Op = TTesselComparisonOperator;
 
-constexpr std::int32_t kInvalidItemNumber10413 = 10413;
-constexpr std::int32_t kUnboundField20054 = 20054;
-constexpr std::int32_t kMissingOperand20055 = 20055;
-
 // The search operator of "field op constant" on an index whose first
 // column is ascending or descending; kTesselSearchNone when no index serves
 // the operator.

@@ -23,16 +23,6 @@
 
 namespace {
 
-constexpr char kMsgNoFieldsDefined[] = "Cannot create table '%s'. No fields were defined";
-constexpr char kMsgUnnamedField[] = "Cannot create table '%s'. Unnamed fields are not allowed";
-constexpr char kMsgDuplicateField[] = "Cannot create table '%s'. Duplicate field name '%s'";
-constexpr char kMsgUnnamedIndex[] = "Cannot create table '%s'. Unnamed indexes are not allowed";
-constexpr char kMsgIndexWithoutFields[] = "Cannot create table '%s'. No fields defined in index '%s'";
-constexpr char kMsgDuplicateIndex[] = "Cannot create table '%s'. Duplicate index name '%s'";
-constexpr char kMsgMultiplePrimary[] =
-    "Cannot create table '%s'. Error in indexes definition - multiple primary indexes are not allowed";
-constexpr char kMsgDuplicateConstraint[] = "Cannot create table '%s'. Duplicate constraint name '%s'";
-
 std::string Upper(std::string_view text) { return AnsiUpperCase(std::string(text)); }
 
 bool SameName(std::string_view a, std::string_view b) { return a.size() == b.size() && AnsiSameText(a, b); }

@@ -27,33 +27,6 @@ namespace {
 
 using K = TTesselConstraintKind;
 
-constexpr char kMsgTableMissing[] =
-    "Invalid foreign key '%s' definition in table '%s' - referenced table '%s' does not exist";
-constexpr char kMsgNoPrimaryKey[] =
-    "Invalid foreign key '%s' definition in table '%s' - referenced table '%s' has no primary key";
-constexpr char kMsgPrimaryKeyWidth[] =
-    "Invalid foreign key '%s' definition in table '%s' - referenced table '%s' has primary key that does not "
-    "correspond foreign key by number of fields";
-constexpr char kMsgFieldMissing[] = "Invalid foreign key '%s' definition in table '%s' - field '%s' does not exist";
-constexpr char kMsgPrimaryFieldMissing[] =
-    "Invalid foreign key '%s' definition in table '%s' - primary key field '%s' does not exist in referenced table "
-    "'%s'";
-constexpr char kMsgTypesMismatch[] =
-    "Invalid foreign key '%s' definition in table '%s' - types of foreign key field '%s' and primary key field '%s' "
-    "of the referenced table '%s' mismatches";
-constexpr char kMsgInvalidMatchType[] =
-    "Error checking constraint foreign key '%s' in table '%s' - invalid match type = %d";
-constexpr char kMsgInvalidColumn[] =
-    "Error checking constraint foreign key '%s' in table '%s' - invalid column specification, column index = %d, "
-    "column object id = %d";
-constexpr char kMsgCannotOpenReferenced[] =
-    "Error checking constraint foreign key '%s' in table '%s' - cannot open referenced table due to error: %s";
-constexpr char kMsgReferencedNoPrimaryKey[] =
-    "Error checking constraint foreign key '%s' in table '%s' - primary key not found in referenced table '%s'";
-constexpr char kMsgReferencedKeyWidth[] =
-    "Error checking constraint foreign key '%s' in table '%s' - primary key '%s' has invalid number of columns in "
-    "referenced table '%s'";
-
 constexpr std::uint8_t kMatchSimple = 0;
 constexpr std::uint8_t kMatchFull = 1;
 constexpr std::uint8_t kMatchPartial = 2;
@@ -146,7 +119,7 @@ void TTesselTableData::ValidateForeignKey(const TTesselConstraintDefForeignKeyAc
     }
     if (CommonDataType(field->DataType(), primary_field->DataType()) == TTesselDataType::bdtNone ||
         !IsSimpleFieldType(field->FieldType()) || !IsSimpleFieldType(primary_field->FieldType())) {
-      throw ETesselException(kForeignKeyDefinition11446, kMsgTypesMismatch,
+      throw ETesselException(kForeignKeyDefinition11446, kMsgForeignKeyTypesMismatch,
                              {key.Name(), name_, name, primary_name, key.TableName()});
     }
   }

@@ -20,6 +20,7 @@
 #include "platform/text/text_format.h"
 #include "platform/text/trim.h"
 #include "sqlengine/storage/base/const.h"
+#include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/base/exception.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64,
@@ -29,9 +30,6 @@ namespace {
 
 using D = TTesselDataType;
 
-constexpr std::int32_t kCastFailed30051 = 30051;
-constexpr std::int32_t kCastNoRule30052 = 30052;
-constexpr char kMsgCannotCast[] = "Cannot cast from '%s' to '%s'";
 constexpr int kExtendedSize = 10;
 
 // ---- The common-type table --------------------------------------------------

@@ -38,6 +38,7 @@
 
 #include "platform/text/text_case.h"
 #include "sqlengine/storage/base/arithmetic_error.h"
+#include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/base/const.h"
 #include "sqlengine/storage/base/exception.h"
@@ -48,28 +49,12 @@ namespace {
 using D = TTesselDataType;
 using K = TArithmeticErrorKind;
 
-constexpr char kMsgNotNumeric[] = "Not numeric argument in numeric operator '%s'";
-constexpr char kMsgCannotInvert[] = "Cannot invert value with not numeric type '%s'";
-constexpr char kMsgDivisionError[] = "Division error: %s";
-constexpr std::int32_t kCannotInvert30123 = 30123;
-constexpr std::int32_t kNotNumericAdd30124 = 30124;
-constexpr std::int32_t kNotNumericMultiply30126 = 30126;
-constexpr std::int32_t kNotNumericDivide30127 = 30127;
-constexpr std::int32_t kDivisionError30128 = 30128;
-constexpr std::int32_t kNotNumericBitAnd11645 = 11645;
-constexpr std::int32_t kNotNumericBitOr11646 = 11646;
-constexpr std::int32_t kNotNumericBitNot11647 = 11647;
-constexpr std::int32_t kNotNumericShiftLeft11648 = 11648;
-constexpr std::int32_t kNotNumericShiftRight11649 = 11649;
-constexpr std::int32_t kNotNumericBitXor11650 = 11650;
-constexpr std::int32_t kNotNumericAbs11651 = 11651;
-constexpr std::int32_t kNotNumericSign11652 = 11652;
 constexpr std::int32_t kMillisecondsPerDay = 86400000;
 
 using Int128 = __int128;
 
 [[noreturn]] void RaiseNotNumeric(std::int32_t code, const char* op) {
-  throw ETesselException(code, kMsgNotNumeric, {op});
+  throw ETesselException(code, kMsgNotNumericArgument, {op});
 }
 
 [[noreturn]] void Fail(K kind) { throw EArithmeticError(kind); }

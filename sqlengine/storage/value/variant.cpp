@@ -15,15 +15,6 @@ namespace {
 
 using D = TTesselDataType;
 
-constexpr std::int32_t kValueIsNull30016 = 30016;
-constexpr std::int32_t kWriteType10179 = 10179;
-constexpr std::int32_t kWriteMarker10180 = 10180;
-constexpr std::int32_t kWriteSize10181 = 10181;
-constexpr std::int32_t kWriteData10182 = 10182;
-constexpr std::int32_t kReadType10183 = 10183;
-constexpr std::int32_t kReadMarker10184 = 10184;
-constexpr std::int32_t kReadSize10185 = 10185;
-constexpr std::int32_t kReadData10186 = 10186;
 constexpr int kExtendedSize = 10;
 
 bool IsAnsiTextType(D type) {

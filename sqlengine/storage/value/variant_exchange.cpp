@@ -13,6 +13,7 @@
 
 #include "platform/text/codepage.h"
 #include "platform/data/variant.h"
+#include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/value/variant.h"
@@ -21,9 +22,6 @@ namespace {
 
 using D = TTesselDataType;
 
-constexpr std::int32_t kUnsupportedVariantIn30113 = 30113;
-constexpr std::int32_t kUnsupportedVariantOut30114 = 30114;
-constexpr char kMsgUnsupportedVariant[] = "Unsupported Variant Type %s";
 // The string kind and the platform's custom kinds.
 constexpr int kFirstStringKind = 256;
 constexpr int kLastStringKind = 287;

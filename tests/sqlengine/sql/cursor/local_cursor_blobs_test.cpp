@@ -143,7 +143,8 @@ TEST_F(LocalCursorBlobsTest, OneWritingStreamPerFieldBesideAnyNumberOfReaders) {
 TEST_F(LocalCursorBlobsTest, FieldNumbersAndAClosedCursorAreChecked) {
   EXPECT_TRUE(RaisesTessel([&] { cursor_->OpenBlob(false, 2, kRead); }, 10110,
                            "Invalid field number - FieldNo = 2, FieldCount = 2"));
-  EXPECT_TRUE(RaisesTessel([&] { cursor_->CloseBlob(-1); }, 10118,
+  // CloseBlob has a code of its own: 10118 is the table data's BLOB free.
+  EXPECT_TRUE(RaisesTessel([&] { cursor_->CloseBlob(-1); }, 20910,
                            "Invalid field number - FieldNo = -1, FieldCount = 2"));
   // Projected numbers count: with DATA alone projected it is field 0.
   cursor_->SetProjection("DATA", "");

@@ -161,6 +161,42 @@ TEST_F(TesselDataSetTest, AppendRecordRefusedByConstraintRaises) {
   EXPECT_EQ(table.RecordCount(), 2);
 }
 
+// A VarBytes value read back as many bytes as the column holds: the record
+// kept no count of the bytes in use, so 2 bytes came back as 4.
+TEST_F(TesselDataSetTest, VarBytesReadBackTheBytesStored) {
+  using namespace std::string_literals;
+  TTesselTable& table = NewTable("Bytes");
+  table.FieldDefs().Add("Id", TFieldType::ftInteger);
+  table.FieldDefs().Add("Vb", TFieldType::ftVarBytes, 4);
+  table.CreateTable();
+  table.Open();
+  struct TCase {
+    std::string stored;
+    std::string read;
+  };
+  const TCase cases[] = {
+      {"\x01\x02", "\x01\x02"},
+      {"\x00\x00"s, "\x00\x00"s},          // zero bytes that are data, not padding
+      {"\x01\x02\x03\x04", "\x01\x02\x03\x04"},
+      {"\x01\x02\x03\x04\x05", "\x01\x02\x03\x04"},  // cut to the column
+      {"", ""},
+  };
+  std::int32_t id = 0;
+  for (const TCase& c : cases) {
+    table.Append();
+    table.FieldByName("Id").SetAsInteger(++id);
+    table.FieldByName("Vb").SetAsString(c.stored);
+    table.Post();
+  }
+  table.Close();
+  table.Open();
+  id = 0;
+  for (const TCase& c : cases) {
+    ASSERT_TRUE(table.Locate("Id", TVariant(++id), {}));
+    EXPECT_EQ(table.FieldByName("Vb").AsString(), c.read) << id;
+  }
+}
+
 // ---- Filters and searches ----------------------------------------------------------------------------
 
 TEST_F(TesselDataSetTest, FilterTextGoesThroughTheExpressionParser) {
