@@ -496,6 +496,9 @@ QWidget* TFormMain::CreateRowsArea() {
   distribution_bar->addAction(Action("acEraseRazlika"));
   distribution_layout->addWidget(distribution_bar);
   distribution_grid_ = CreateDistributionGrid(distribution);
+  // The list as the period's data now give it: the grid did not exist yet
+  // when it was built.
+  RefreshDistributionAccounts();
   distribution_layout->addWidget(distribution_grid_);
   row_tabs_->addTab(distribution, Text("Отнесена разлика"));
   note_ = CreateNoteBox(row_tabs_);
@@ -581,7 +584,6 @@ TDBGridEh* TFormMain::CreateDistributionGrid(QWidget* parent) {
   grid->addAction(Action("acRazlikaOstatyk"));
   links_.push_back(std::make_unique<TFollowLink>(module_.dsTBalance_r(),
                                                  [this] { RefreshDistributionAccounts(); }));
-  RefreshDistributionAccounts();
   return grid;
 }
 
