@@ -361,8 +361,9 @@ void GetAddressB3(TMainModule& module, TAddressScanPort& ui) {
   std::string file_name;
   if (!ui.ChooseWorkbook(kExcelFileFilter, file_name)) return;
   const std::vector<TParagraphCandidate> candidates = ScanB3Sheet(*layout, file_name);
+  // Not committed: the profile-settings dialog that runs the scan keeps or
+  // drops it with the rest of its work ("Запис" or "Отказ").
   RunUnderSavepoint(module, [&] { SetParagraphAddresses(module, ui, candidates); });
-  module.Transaction().CommitRetaining();
   Reopen(module.ibdsParagrafi());
 }
 
@@ -385,6 +386,5 @@ void GetAddressBalance(TMainModule& module, TAddressScanPort& ui) {
       RunAndClose(sql);
     }
   });
-  module.Transaction().CommitRetaining();
   Reopen(module.ibdsSmetki());
 }

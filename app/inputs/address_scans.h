@@ -29,7 +29,9 @@
 //      written in another form than the sheet's codes ("0101" against
 //      "01-01"), an empty line and CodeFormText follow, with a code of the
 //      sheet of the same digits where there is one.
-//   6. Commit retaining; ibdsParagrafi is read again.
+//   6. ibdsParagrafi is read again. Nothing is committed: the scan runs
+//      inside the profile-settings dialog, whose "Запис" commits it and
+//      whose "Отказ" undoes it with everything else done there.
 //
 // GetAddressBalance (same port):
 //   1. Pending edits of ibdsProfile and ibdsSmetki are posted.
@@ -41,7 +43,7 @@
 //      address). An account without a candidate goes to the list of the
 //      missing, shown (ShowMissing, header kMissingAccountsHeader) before
 //      the addresses are stored under a savepoint.
-//   4. Commit retaining; ibdsSmetki is read again.
+//   4. ibdsSmetki is read again; nothing is committed (as above).
 //
 // Failures: EReadDataError kInvalidB3FileMessage / kInvalidBalanceFileMessage
 // for a workbook that cannot be read, "Sheet: " + name + " не е намерен!"

@@ -11,6 +11,28 @@
 #include "platform/firebird/fb_statement.h"
 
 
+TReferenceListDialog::TReferenceListDialog(TMainModule& module, TReadDataPort& ui,
+                                           TReferenceList list)
+    : module_(module), ui_(ui), list_(list) {
+  TDataSet& data = Data();
+  after_post_before_ = data.AfterPost;
+  after_delete_before_ = data.AfterDelete;
+  const auto counted = [this](const std::function<void(TDataSet&)>& before) {
+    return [this, before](TDataSet& dataset) {
+      ++changes_;
+      if (before) before(dataset);
+    };
+  };
+  data.AfterPost = counted(after_post_before_);
+  data.AfterDelete = counted(after_delete_before_);
+}
+
+TReferenceListDialog::~TReferenceListDialog() {
+  TDataSet& data = Data();
+  data.AfterPost = after_post_before_;
+  data.AfterDelete = after_delete_before_;
+}
+
 const char* TReferenceListDialog::Caption() const {
   return list_ == TReferenceList::kChartOfAccounts ? "Сметкоплан" : "Параграфи";
 }
@@ -30,6 +52,8 @@ TDataSource& TReferenceListDialog::Source() {
 }
 
 void TReferenceListDialog::Load() {
+  // A load that fails part-way may have stored lines as well.
+  ++changes_;
   if (list_ == TReferenceList::kChartOfAccounts) {
     LoadChartOfAccounts(module_, ui_);
   } else {
@@ -40,6 +64,13 @@ void TReferenceListDialog::Load() {
 bool TReferenceListDialog::Accept() {
   PostPendingEdit(Data());
   return true;
+}
+
+bool TReferenceListDialog::HasChanges() { return changes_ > 0 || IsEditing(Data()); }
+
+std::string TReferenceListDialog::CancelQuestion() const {
+  return std::string("Промените в „") + Caption() +
+         "“ не са записани и ще бъдат загубени. Да се затвори ли без запис?";
 }
 
 bool EditReferenceList(TMainModule& module, TDifferenceDialogs& dialogs, TReadDataPort& ui,

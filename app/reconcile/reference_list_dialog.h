@@ -15,8 +15,15 @@
 // The editor's load button ("Зареди сметките" / "Зареди параграфите")
 // runs LoadChartOfAccounts or LoadParagraphList (app/chart_of_accounts.h,
 // app/paragraph_list_load.h) under the same savepoint.
+//
+// Leaving without "Запис" drops every line entered since the editor opened,
+// so the editor asks first (CancelQuestion) when there is anything to drop:
+// a record being edited, or a line posted, deleted or loaded.
 #ifndef MIROL_APP_REFERENCE_LIST_DIALOG_H
 #define MIROL_APP_REFERENCE_LIST_DIALOG_H
+
+#include <functional>
+#include <string>
 
 
 class TDataSource;
@@ -27,11 +34,17 @@ class TReadDataPort;
 
 enum class TReferenceList { kChartOfAccounts, kParagraphList };
 
+class TDataSet;
+
 class TReferenceListDialog {
  public:
-  // module and ui must outlive the dialog.
-  TReferenceListDialog(TMainModule& module, TReadDataPort& ui, TReferenceList list)
-      : module_(module), ui_(ui), list_(list) {}
+  // module and ui must outlive the dialog. While the dialog exists it
+  // counts the list's posts and deletes (its data set's AfterPost and
+  // AfterDelete, whose handlers before it keep running and come back after).
+  TReferenceListDialog(TMainModule& module, TReadDataPort& ui, TReferenceList list);
+  ~TReferenceListDialog();
+  TReferenceListDialog(const TReferenceListDialog&) = delete;
+  TReferenceListDialog& operator=(const TReferenceListDialog&) = delete;
 
   TReferenceList List() const { return list_; }
   // "Сметкоплан" or "Параграфи"; the load button's caption.
@@ -46,10 +59,18 @@ class TReferenceListDialog {
   // editor stays open).
   bool Accept();
 
+  // Whether leaving without "Запис" would drop anything.
+  bool HasChanges();
+  // The question asked before that (a confirmation; OK leaves).
+  std::string CancelQuestion() const;
+
  private:
   TMainModule& module_;
   TReadDataPort& ui_;
   const TReferenceList list_;
+  std::function<void(TDataSet&)> after_post_before_;    // the data set's handlers before
+  std::function<void(TDataSet&)> after_delete_before_;  // the dialog
+  int changes_ = 0;  // posts, deletes and loads since the dialog opened
 };
 
 // Runs the editor of `list` under its savepoint; true when it ended with OK.

@@ -268,6 +268,6 @@ void LoadProfileSettings(TMainModule& module, TProfileSettingsFilePort& ui) {
     LoadProfileColumns(module, document.Root());
     LoadRows(module, *rows);
   });
-  module.Transaction().CommitRetaining();
+  // Not committed: the profile-settings dialog keeps or drops it.
   module.ReopenCurrentProfile();
 }

@@ -51,7 +51,9 @@
 //      of its code (letter case not counting; a new chart entry with the
 //      file's name and column when there is none) with the file's address,
 //      column and sign.
-//   4. Commit retaining, and the profile with its rows read again.
+//   4. The profile with its rows read again. Nothing is committed: the
+//      loader runs inside the profile-settings dialog, whose "Запис"
+//      commits it and whose "Отказ" undoes it with the dialog's other work.
 //   A failure anywhere in step 3 rolls back to the savepoint: the profile
 //   keeps its settings and rows, and the exception goes on.
 //

@@ -18,6 +18,8 @@
 #include "app/inputs/chart_of_accounts.h"
 #include "app/data/main_module.h"
 #include "app/inputs/paragraph_list_load.h"
+#include "app/settings/profile_settings.h"
+#include "app/settings/profile_settings_dialog.h"
 #include "app/inputs/read_data_error.h"
 #include "platform/firebird/fb_transaction.h"
 #include "tests/app/support/started_module.h"
@@ -158,6 +160,7 @@ TEST_F(AddressScansTest, B3ScanSetsAddressesAndNamesByTheCodeRules) {
   AddParagraph(row2_, "01-01");
   AddParagraph(row2_, "30-30");  // on a row outside the bounds: missing
   AddParagraph(row2_, "77-77");  // on no row: missing
+  m_.Module().Transaction().CommitRetaining();
   ui_.files.push_back(b3_file_);
 
   GetAddressB3(m_.Module(), ui_);
@@ -174,9 +177,10 @@ TEST_F(AddressScansTest, B3ScanSetsAddressesAndNamesByTheCodeRules) {
   EXPECT_TRUE(ui_.choices.empty());
   EXPECT_EQ(ui_.missing, (std::vector<std::vector<std::string>>{
                              {kMissingParagraphsHeader, "30-30", "77-77"}}));
-  // Committed: a rollback keeps the addresses.
+  // Left pending for the settings dialog's "Запис" or "Отказ": a rollback
+  // takes the addresses back.
   m_.Module().Transaction().RollbackRetaining();
-  EXPECT_EQ(m_.Scalar("select pf_address from paragraf where pf_shif = '1234'"), "F4");
+  EXPECT_EQ(m_.Scalar("select pf_address from paragraf where pf_shif = '1234'"), "Z1");
 }
 
 TEST_F(AddressScansTest, CodeOnTwoRowsOpensTheChoiceWithTheRowsAccounts) {
@@ -370,6 +374,35 @@ TEST_F(AddressScansTest, BalanceScanWithEveryAccountFoundShowsNoList) {
   GetAddressBalance(m_.Module(), ui_);
   EXPECT_EQ(Accounts(), (TRows{{account, "F2"}}));
   EXPECT_TRUE(ui_.missing.empty());
+}
+
+// Both scans run inside the profile-settings dialog: its "Отказ" undoes them
+// with the rest of its work, and its "Запис" commits them.
+TEST_F(AddressScansTest, TheSettingsDialogsCancelUndoesTheScansAndItsOkKeepsThem) {
+  AddParagraph(row1_, "0101");
+  const std::string account = AddAccount(row1_, "6020", "KSDT");
+  m_.Module().Transaction().CommitRetaining();
+  m_.Module().ReopenCurrentProfile();
+  const TRows paragraphs = Paragraphs();
+  const TRows accounts = Accounts();
+  const std::string long_name = "Данъци върху доходите на физическите лица и други-";
+  for (const bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "Запис" : "Отказ");
+    ui_.files.push_back(b3_file_);
+    ui_.files.push_back(balance_file_);
+    m_.Port().QueueProfileSettingsDialog([&](TProfileSettingsDialog& dialog) {
+      dialog.SetProfileText("PROFILE_NAME", "X");
+      GetAddressB3(dialog.Module(), ui_);
+      GetAddressBalance(dialog.Module(), ui_);
+      EXPECT_EQ(Paragraphs(), (TRows{{"1", "0101", "F2", long_name}}));
+      EXPECT_EQ(Accounts(), (TRows{{account, "G2"}}));
+      return ok && dialog.Save();
+    });
+    EditProfileSettings(m_.Module());
+    m_.Module().Transaction().RollbackRetaining();  // what is left is committed
+    EXPECT_EQ(Paragraphs(), (ok ? TRows{{"1", "0101", "F2", long_name}} : paragraphs));
+    EXPECT_EQ(Accounts(), (ok ? TRows{{account, "G2"}} : accounts));
+  }
 }
 
 TEST(ParagraphCodeOfCellTest, FollowsTheKindsCodeRules) {

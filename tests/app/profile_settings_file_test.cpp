@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "app/data/main_module.h"
+#include "app/settings/profile_settings.h"
+#include "app/settings/profile_settings_dialog.h"
 #include "app/util/util_error.h"
 #include "app/util/xml_document.h"
 #include "app/util/xml_sign.h"
@@ -337,9 +339,10 @@ TEST_F(ProfileSettingsFileTest, LoaderTakesBackAnExportedProfile) {
   EXPECT_EQ(Accounts(), accounts);
   // Every account found its chart entry: none was added.
   EXPECT_EQ(m_.Scalar("select count(*) from smetkoplan where sm_smetka in ('7011', '6011')"), "2");
-  // Committed.
+  // Left pending for the settings dialog's "Запис" or "Отказ": a rollback
+  // takes the loaded rows back.
   m_.Module().Transaction().RollbackRetaining();
-  EXPECT_EQ(Accounts(), accounts);
+  EXPECT_EQ(Content(), before_rows);
 }
 
 TEST_F(ProfileSettingsFileTest, LoaderAddsAChartEntryForAnUnknownCode) {
@@ -359,6 +362,27 @@ TEST_F(ProfileSettingsFileTest, LoaderAddsAChartEntryForAnUnknownCode) {
   EXPECT_EQ(m_.Query("select sm_smetka_name, sm_smetka_value_col from smetkoplan "
                      "where sm_smetka = 'AB99'"),
             (TRows{{"Нова сметка", "OBDT"}}));
+}
+
+// The loader runs inside the profile-settings dialog, whose "Отказ" undoes
+// it with the rest of the dialog's work.
+TEST_F(ProfileSettingsFileTest, TheSettingsDialogsCancelUndoesTheLoader) {
+  const TRows profile = Profile();
+  const TRows content = Content();
+  const std::string plain = m_.Files() + "plain.mcf";
+  WriteFile(plain, Utf8ToAnsi("<profile B3_SHEET=\"Друг\"><rows><row number=\"9\" name=\"Нов\">"
+                              "<paragraf shif=\"55-55\" name=\"П\" address=\"F9\"/></row></rows>"
+                              "</profile>"));
+  ui_.answers.push_back(plain);
+  m_.Port().QueueProfileSettingsDialog([&](TProfileSettingsDialog& dialog) {
+    LoadProfileSettings(dialog.Module(), ui_);
+    EXPECT_NE(Profile(), profile);
+    EXPECT_NE(Content(), content);
+    return false;
+  });
+  EditProfileSettings(m_.Module());
+  EXPECT_EQ(Profile(), profile);
+  EXPECT_EQ(Content(), content);
 }
 
 TEST_F(ProfileSettingsFileTest, LoaderFailuresChangeNothing) {

@@ -316,6 +316,22 @@ void TDBGridEh::CommitOpenEditor() {
   if (QWidget* editor = delegate_->ActiveEditor()) commitData(editor);
 }
 
+bool TDBGridEh::StoreCellEditor() {
+  QWidget* editor = delegate_->ActiveEditor();
+  if (editor == nullptr) return true;
+  commitData(editor);
+  // Refused, the text stays in its editor for the person to mend.
+  if (!delegate_->LastStoreSucceeded()) return false;
+  QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+  return true;
+}
+
+void TDBGridEh::DropCellEditor() {
+  if (QWidget* editor = delegate_->ActiveEditor()) {
+    QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+  }
+}
+
 // ---- Editing -------------------------------------------------------------------
 
 bool TDBGridEh::CanEditShow() {
@@ -360,7 +376,8 @@ bool TDBGridEh::edit(const QModelIndex& index, EditTrigger trigger, QEvent* even
 }
 
 void TDBGridEh::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-  if (!enter_as_tab_ || hint != QAbstractItemDelegate::SubmitModelCache) {
+  // Enter ended the edit (the delegate stored the cell): on to the next cell.
+  if (hint != QAbstractItemDelegate::SubmitModelCache) {
     QTableView::closeEditor(editor, hint);
     return;
   }
@@ -394,7 +411,10 @@ void TDBGridEh::keyPressEvent(QKeyEvent* event) {
       break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (enter_as_tab_) {
+      // In a grid that takes typing, Enter moves on and stays in the grid,
+      // not pressing its dialog's default button; a read-only grid leaves
+      // Enter to the dialog, where it confirms the chosen line.
+      if (enter_as_tab_ || !ReadOnly()) {
         QModelIndex next = moveCursor(QAbstractItemView::MoveNext, Qt::NoModifier);
         if (next.isValid()) setCurrentIndex(next);
         return;

@@ -32,7 +32,11 @@
 //
 // Current row: choosing a row moves the data set (posting a pending edit
 // first; a failure is shown and the selection stays); moves of the data set
-// move the selection. Escape cancels a pending edit of the data set.
+// move the selection. Escape in a cell editor drops the cell's change; with
+// no editor open it cancels a pending edit of the data set; with nothing
+// pending it is left to the window. Enter stores an edited cell and moves
+// to the next one; in a grid that may be edited it never reaches the
+// window's default button.
 // Failures reach the person through the error handler the application sets
 // (SetUiPort shows them in the port's error box).
 #ifndef MIROL_APP_UI_DATA_GRID_H
@@ -120,7 +124,7 @@ class TDBGridEh : public QTableView {
   // ---- Options ----
   bool ReadOnly() const { return model_->ReadOnly(); }
   void SetReadOnly(bool read_only) { model_->SetReadOnly(read_only); }
-  //! Enter moves to the next column instead of ending the edit.
+  //! Enter moves to the next column even in a read-only grid.
   bool EnterAsTab() const { return enter_as_tab_; }
   void SetEnterAsTab(bool value) { enter_as_tab_ = value; }
   //! The row indicator at the left.
@@ -162,6 +166,13 @@ class TDBGridEh : public QTableView {
   bool EditorOpen() const { return state() == QAbstractItemView::EditingState; }
   //! The open cell editor, or null.
   QWidget* CellEditor() const;
+  //! Stores the open cell editor's text into its field and closes the
+  //! editor, so that a command outside the grid that posts or leaves the
+  //! record has what was typed. A refusal is shown and keeps the editor
+  //! open with the text; false then.
+  bool StoreCellEditor();
+  //! Closes the open cell editor without storing its text.
+  void DropCellEditor();
   //! Step 1 for the current cell.
   bool CanEditShow();
   //! Moves to the first shown column of the current row that may be edited

@@ -110,6 +110,17 @@ class TColumnEh {
   void SetKeyList(std::vector<std::string> keys) { key_list_ = std::move(keys); }
   const std::vector<std::string>& PickList() const { return pick_list_; }
   void SetPickList(std::vector<std::string> picks) { pick_list_ = std::move(picks); }
+  //! More of each PickList entry for its drop-down to show beside the
+  //! entry (an account's name and amounts), under their column titles
+  //! (UTF-8): DropDownDetails()[i] belongs to PickList()[i]. The cell, the
+  //! editor's text and the stored value stay the PickList's alone.
+  const std::vector<std::string>& DropDownTitles() const { return drop_down_titles_; }
+  const std::vector<std::vector<std::string>>& DropDownDetails() const { return drop_down_details_; }
+  void SetDropDownDetails(std::vector<std::string> titles,
+                          std::vector<std::vector<std::string>> details) {
+    drop_down_titles_ = std::move(titles);
+    drop_down_details_ = std::move(details);
+  }
   //! Only a text of the PickList is stored; another typed text is refused
   //! with a message, and `empty_list_text` is said instead of opening an
   //! editor while the list is empty (UTF-8).
@@ -168,6 +179,8 @@ class TColumnEh {
   std::string filter_expression_;
   std::vector<std::string> key_list_;
   std::vector<std::string> pick_list_;
+  std::vector<std::string> drop_down_titles_;
+  std::vector<std::vector<std::string>> drop_down_details_;
   bool limit_to_list_ = false;
   std::string empty_list_text_;
   std::vector<TColumnFooterEh> footers_;

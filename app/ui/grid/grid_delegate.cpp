@@ -4,9 +4,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTableView>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/ui/grid/data_grid.h"
@@ -15,6 +21,56 @@ const QColor TGridDelegate::kSearchBackground = QColor(255, 255, 0);
 const QColor TGridDelegate::kSearchText = QColor(0, 0, 0);
 
 TGridDelegate::TGridDelegate(TDBGridEh& grid) : QStyledItemDelegate(&grid), grid_(grid) {}
+
+namespace {
+
+// The column's entries for the drop-down: the PickList texts in the first
+// column, the details beside them.
+QStandardItemModel* DropDownModel(const TColumnEh& column, QObject* parent) {
+  const std::vector<std::vector<std::string>>& details = column.DropDownDetails();
+  const int columns = 1 + static_cast<int>(column.DropDownTitles().size());
+  auto* model = new QStandardItemModel(0, columns, parent);
+  for (size_t entry = 0; entry < column.PickList().size(); ++entry) {
+    QList<QStandardItem*> line;
+    line.append(new QStandardItem(QString::fromStdString(column.PickList()[entry])));
+    for (int detail = 0; detail + 1 < columns; ++detail) {
+      QString text;
+      if (entry < details.size() && static_cast<size_t>(detail) < details[entry].size()) {
+        text = QString::fromStdString(details[entry][static_cast<size_t>(detail)]);
+      }
+      auto* item = new QStandardItem(text);
+      item->setEditable(false);
+      line.append(item);
+    }
+    model->appendRow(line);
+  }
+  QStringList titles{QString::fromStdString(column.EffectiveCaption()).section('|', -1)};
+  for (const std::string& title : column.DropDownTitles()) titles.append(QString::fromStdString(title));
+  model->setHorizontalHeaderLabels(titles);
+  return model;
+}
+
+// The drop-down as wide as its longest entry, whatever the cell's width:
+// "НС Кредит" cut to "НС…ит" cannot be told from "НС Дебит".
+void FitDropDownWidth(QComboBox& combo) {
+  QAbstractItemView* view = combo.view();
+  int width = 0;
+  if (auto* table = qobject_cast<QTableView*>(view)) {
+    table->resizeColumnsToContents();
+    width = table->horizontalHeader()->length();
+  } else {
+    const QFontMetrics metrics(view->font());
+    for (int item = 0; item < combo.count(); ++item) {
+      width = std::max(width, metrics.horizontalAdvance(combo.itemText(item)));
+    }
+    constexpr int kItemPadding = 16;  // the style's margins around an entry's text
+    width += kItemPadding;
+  }
+  width += 2 * view->frameWidth() + view->verticalScrollBar()->sizeHint().width();
+  view->setMinimumWidth(width);
+}
+
+}  // namespace
 
 QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const {
@@ -36,7 +92,22 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
       completer->setCompletionPrefix(text);
       if (completer->completionCount() > 0) completer->complete();
     });
-    for (const std::string& pick : column.PickList()) combo->addItem(QString::fromStdString(pick));
+    if (column.DropDownTitles().empty()) {
+      for (const std::string& pick : column.PickList()) combo->addItem(QString::fromStdString(pick));
+    } else {
+      // Entries that a code alone does not tell apart show what they stand
+      // for, in columns with titles.
+      combo->setModel(DropDownModel(column, combo));
+      combo->setModelColumn(0);
+      auto* table = new QTableView(combo);
+      table->setSelectionBehavior(QAbstractItemView::SelectRows);
+      table->setSelectionMode(QAbstractItemView::SingleSelection);
+      table->setShowGrid(false);
+      table->verticalHeader()->hide();
+      table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      combo->setView(table);
+    }
+    FitDropDownWidth(*combo);
     connect(combo, &QComboBox::currentTextChanged, combo, [this, combo] { EditorChanging(combo); });
     editor = combo;
   } else {
@@ -47,6 +118,7 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
   }
   active_editor_ = editor;
   change_allowed_ = false;
+  refused_text_.clear();
   return editor;
 }
 
@@ -77,17 +149,54 @@ void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     if (column.LimitToList() && !text.isEmpty()) {
       int found = combo->findText(text, Qt::MatchFixedString);  // any case
       if (found < 0) {
-        // A text outside the list has no key to store.
-        grid_.Model().ReportError(std::runtime_error(
-            "„" + text.toStdString() + "“ не е от списъка. Изберете стойност от списъка."));
+        // A text outside the list has no key to store. It stays in the
+        // editor to be mended; said once, not at every later attempt to
+        // store it (each post of a master data set asks).
+        if (text != refused_text_) {
+          refused_text_ = text;
+          grid_.Model().ReportError(std::runtime_error(
+              "„" + text.toStdString() + "“ не е от списъка. Изберете стойност от списъка."));
+        }
+        stored_ = false;
         return;
       }
       text = combo->itemText(found);
     }
-    model->setData(index, text, Qt::EditRole);
+    stored_ = model->setData(index, text, Qt::EditRole);
     return;
   }
-  QStyledItemDelegate::setModelData(editor, model, index);
+  auto* line = qobject_cast<QLineEdit*>(editor);
+  if (line == nullptr) {
+    QStyledItemDelegate::setModelData(editor, model, index);
+    stored_ = true;
+    return;
+  }
+  stored_ = model->setData(index, line->text(), Qt::EditRole);
+}
+
+bool TGridDelegate::eventFilter(QObject* object, QEvent* event) {
+  // Enter stores the cell and the grid moves on. Left to the editor, which
+  // ignores it, the key would reach the dialog and press its default button.
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    auto* editor = qobject_cast<QWidget*>(object);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && editor != nullptr &&
+        editor == active_editor_.data()) {
+      // Closing is queued: the editor is still handling its own key.
+      QPointer<QWidget> target(editor);
+      QMetaObject::invokeMethod(
+          this,
+          [this, target] {
+            if (!target || active_editor_.data() != target.data()) return;
+            emit commitData(target);
+            // A refused text stays in its editor for the person to mend.
+            if (stored_) emit closeEditor(target, QAbstractItemDelegate::SubmitModelCache);
+          },
+          Qt::QueuedConnection);
+      return true;
+    }
+  }
+  return QStyledItemDelegate::eventFilter(object, event);
 }
 
 void TGridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {

@@ -1,8 +1,11 @@
 // TGridDelegate: the cell drawing and cell editors of a data grid. Cells are
 // drawn by the style, with the matched piece of a typed-ahead search marked
 // in the search colours. The editor is a line edit, or a drop-down list for
-// a column with a choice list (another value may be typed into it). Its
-// first change asks the grid whether the field may be changed (see
+// a column with a choice list (another value may be typed into it), its
+// list as wide as its longest entry and, where the column gives details,
+// a table of the entries with their details under titles. Enter stores the
+// cell and ends the edit; the grid then moves on. The editor's first
+// change asks the grid whether the field may be changed (see
 // data_grid.h); refused, the editor closes with the cell as it was.
 #ifndef MIROL_APP_UI_GRID_DELEGATE_H
 #define MIROL_APP_UI_GRID_DELEGATE_H
@@ -25,6 +28,8 @@ class TGridDelegate : public QStyledItemDelegate {
 
   //! The editor now open, or null.
   QWidget* ActiveEditor() const { return active_editor_.data(); }
+  //! Whether the last text handed to the model was stored.
+  bool LastStoreSucceeded() const { return stored_; }
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override;
@@ -35,6 +40,9 @@ class TGridDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
 
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override;
+
  private:
   void EditorChanging(QWidget* editor) const;
 
@@ -43,6 +51,8 @@ class TGridDelegate : public QStyledItemDelegate {
   mutable bool change_allowed_ = false;  // the open editor's first change was allowed
   mutable bool loading_ = false;         // setEditorData is filling the editor
   mutable bool asking_ = false;          // the first change is being asked about
+  mutable bool stored_ = true;           // the last setModelData stored its text
+  mutable QString refused_text_;         // the open editor's text last refused
 };
 
 #endif  // MIROL_APP_UI_GRID_DELEGATE_H

@@ -7,6 +7,8 @@
 
 #include "app/ui/grid/grid_model.h"
 
+const QColor TGridHeader::kFilterBackground = QColor(255, 248, 214);
+
 TGridHeader::TGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
   setSectionsClickable(true);
   setHighlightSections(false);
@@ -140,6 +142,13 @@ void TGridHeader::SyncFilterEditors() {
   }
   for (int section = 0; section < count(); ++section) {
     auto* editor = new QLineEdit(this);
+    // Looking like a row of cells, the boxes took accounts typed as new
+    // lines, which "Запис" never saw: a filter must look like one.
+    editor->setPlaceholderText(QString::fromUtf8(kFilterPlaceholder));
+    editor->setToolTip(QString::fromUtf8(kFilterToolTip));
+    QPalette palette = editor->palette();
+    palette.setColor(QPalette::Base, kFilterBackground);
+    editor->setPalette(palette);
     editor->setText(filter_texts_[static_cast<size_t>(section)]);
     connect(editor, &QLineEdit::returnPressed, this, &TGridHeader::FilterEdited);
     filter_editors_.push_back(editor);

@@ -6,10 +6,13 @@
 // doubles its height while any column has a band.
 //
 // Under the titles the header can show the filter row: one text box per
-// column, kept under its column; Enter in a box announces FilterEdited.
+// column, kept under its column; Enter in a box announces FilterEdited. The
+// boxes say they filter (a placeholder, a tooltip) and have a background
+// of their own, so nobody takes them for a line to type data into.
 #ifndef MIROL_APP_UI_GRID_HEADER_H
 #define MIROL_APP_UI_GRID_HEADER_H
 
+#include <QColor>
 #include <QHeaderView>
 
 #include <vector>
@@ -20,6 +23,13 @@ class TGridHeader : public QHeaderView {
   Q_OBJECT
 
  public:
+  //! What an empty box of the filter row says, its tooltip and background.
+  static constexpr const char* kFilterPlaceholder = "филтър…";
+  static constexpr const char* kFilterToolTip =
+      "Филтър: напишете текст и натиснете Enter, за да се покажат само редовете с него. "
+      "Тук не се въвеждат данни.";
+  static const QColor kFilterBackground;
+
   explicit TGridHeader(QWidget* parent = nullptr);
 
   //! The band of a column (empty for a one-level title).

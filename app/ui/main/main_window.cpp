@@ -156,6 +156,14 @@ class TWindowSaveReportPort : public TSaveReportPort {
 
 constexpr const char* kFormStorage = "FormMain\\";
 
+// Said instead of opening the distribution's account list while it is
+// empty: what the list holds and what fills it.
+constexpr const char* kNoDistributionAccountsMessage =
+    "Няма сметки, към които да се отнесе разликата. Списъкът съдържа сметките от клас 4 "
+    "(без 4500) от оборотната ведомост на периода, които имат салдо и оборот и са в "
+    "сметкоплана. Прочетете оборотната ведомост с „Отчет“ → „Прочитане на данни“ и проверете "
+    "дали сметките ѝ са в „Сметкоплан“ (в „Профил“ → „Настройка“, таблицата на сметките).";
+
 // The display format of amounts in the grids, and column widths.
 constexpr const char* kAmountFormat = "### ### ##0.00";
 constexpr int kNameWidth = 220;
@@ -489,6 +497,9 @@ QWidget* TFormMain::CreateRowsArea() {
   distribution_bar->addAction(Action("acEraseRazlika"));
   distribution_layout->addWidget(distribution_bar);
   distribution_grid_ = CreateDistributionGrid(distribution);
+  // The list as the period's data now give it: the grid did not exist yet
+  // when it was built.
+  RefreshDistributionAccounts();
   distribution_layout->addWidget(distribution_grid_);
   row_tabs_->addTab(distribution, Text("Отнесена разлика"));
   note_ = CreateNoteBox(row_tabs_);
@@ -557,9 +568,7 @@ TDBGridEh* TFormMain::CreateDistributionGrid(QWidget* parent) {
   TColumnEh& account = grid->AddColumn("SM_ID");
   account.SetTitleCaption("Разпределяне на разликата|Сметка");
   // Only an account of the list has a key to store.
-  account.SetLimitToList(true,
-                         "Няма сметки, към които да се отнесе разликата: списъкът съдържа "
-                         "преместените сметки от клас 4, а няма преместени.");
+  account.SetLimitToList(true, kNoDistributionAccountsMessage);
   TColumnEh& name = grid->AddColumn("LU_SMETKA_NAME");
   name.SetReadOnly(true);
   name.SetWidth(kNameWidth);
@@ -576,7 +585,6 @@ TDBGridEh* TFormMain::CreateDistributionGrid(QWidget* parent) {
   grid->addAction(Action("acRazlikaOstatyk"));
   links_.push_back(std::make_unique<TFollowLink>(module_.dsTBalance_r(),
                                                  [this] { RefreshDistributionAccounts(); }));
-  RefreshDistributionAccounts();
   return grid;
 }
 
@@ -589,6 +597,11 @@ void TFormMain::RefreshDistributionAccounts() {
   if (account == nullptr) return;
   std::vector<std::string> keys;
   std::vector<std::string> picks;
+  // Beside each code its name and its six trial-balance amounts, so the
+  // account is chosen by what it holds.
+  std::vector<std::string> titles{"Наименование"};
+  for (std::string_view caption : kValueColumnCaptions) titles.emplace_back(caption);
+  std::vector<std::vector<std::string>> details;
   TFbQuery& accounts = module_.ibqTBalance_r();
   if (accounts.Active()) {
     // Reading the list must not move the drop-down's own line.
@@ -597,12 +610,18 @@ void TFormMain::RefreshDistributionAccounts() {
     for (accounts.First(); !accounts.Eof(); accounts.Next()) {
       keys.push_back(accounts.FieldByName("SM_ID").AsString());
       picks.push_back(AnsiToUtf8(accounts.FieldByName("SM_SMETKA").AsString()));
+      std::vector<std::string>& line = details.emplace_back();
+      line.push_back(AnsiToUtf8(accounts.FieldByName("SM_SMETKA_NAME").AsString()));
+      for (std::string_view amount : kValueColumnKeys) {
+        line.push_back(AnsiToUtf8(accounts.FieldByName(amount).DisplayText()));
+      }
     }
     if (!current.IsNull()) accounts.Locate("SM_ID", current, {});
     accounts.EnableControls();
   }
   account->SetKeyList(std::move(keys));
   account->SetPickList(std::move(picks));
+  account->SetDropDownDetails(std::move(titles), std::move(details));
   distribution_grid_->ColumnsChanged();
 }
 

@@ -21,6 +21,8 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <initializer_list>
+#include <optional>
 #include <string_view>
 
 #include "app/inputs/address_scans.h"
@@ -42,6 +44,12 @@
 #include "platform/text/codepage.h"
 
 namespace {
+
+// Said instead of opening the account's list while the chart is empty.
+constexpr const char* kEmptyChartMessage =
+    "Сметкопланът е празен, затова няма сметка, която да се избере. Попълнете го с бутона "
+    "„Сметкоплан“ над таблицата на сметките: въведете сметките или ги заредете от оборотната "
+    "ведомост със „Зареди сметките“.";
 
 constexpr int kProfileNameSize = 50;
 constexpr int kSheetSize = 50;
@@ -89,17 +97,18 @@ void FillKinds(QComboBox& list) {
   for (const auto& entry : StoredEnumValues<E>()) list.addItem(Text(entry.caption));
 }
 
-// The values of two fields over every record of an open data set (8-bit
-// texts); the current record is put back.
-std::vector<std::pair<std::string, std::string>> Entries(TDataSet& dataset, const char* key,
-                                                         const char* shown) {
-  std::vector<std::pair<std::string, std::string>> entries;
+// The values of some fields over every record of an open data set, one
+// line per record (8-bit texts); the current record is put back.
+std::vector<std::vector<std::string>> Entries(TDataSet& dataset,
+                                              std::initializer_list<const char*> fields) {
+  std::vector<std::vector<std::string>> entries;
   if (!dataset.Active()) return entries;
   const TBookmark current = dataset.GetBookmark();
   dataset.DisableControls();
   try {
     for (dataset.First(); !dataset.Eof(); dataset.Next()) {
-      entries.emplace_back(dataset.FieldByName(key).AsString(), dataset.FieldByName(shown).AsString());
+      std::vector<std::string>& line = entries.emplace_back();
+      for (const char* field : fields) line.push_back(dataset.FieldByName(field).AsString());
     }
     if (!current.empty()) dataset.GotoBookmark(current);
   } catch (...) {
@@ -313,7 +322,10 @@ QWidget* TProfileSettingsWidget::CreateRowsPage() {
   accounts_layout->addWidget(account_bar);
   accounts_layout->addWidget(account_lists);
   accounts_ = NewGrid("DBGridEh2", module.dsSmetki(), accounts_panel);
-  accounts_->AddColumn("SM_ID").SetTitleCaption("СМЕТКИ (F11)|Шифър");
+  TColumnEh& account = accounts_->AddColumn("SM_ID");
+  account.SetTitleCaption("СМЕТКИ (F11)|Шифър");
+  // A code outside the chart has no entry to point to.
+  account.SetLimitToList(true, kEmptyChartMessage);
   ChooseFrom<TBAlanceCols>(accounts_->AddColumn("SMETKI_VAL_COL"));
   TColumnEh& account_name = accounts_->AddColumn("LU_SMETKA_NAME");
   account_name.SetReadOnly(true);
@@ -357,28 +369,39 @@ void TProfileSettingsWidget::EditReferenceList(TReferenceList list) {
 
 // The drop-downs of the paragraph code and the account offer the profile's
 // paragraph list and the chart of accounts as they are when the dialog opens.
+// The lists show each entry's name beside its code, so that the person
+// picks what the code stands for.
 void TProfileSettingsWidget::FillChoiceLists() {
   TMainModule& module = dialog_.Module();
   std::vector<std::string> entries;
-  for (const auto& [shif_type, unused] : Entries(module.ibdsParagrafList(), "CALC_SHIF_TYPE", "PL_NAME")) {
-    entries.push_back(AnsiToUtf8(shif_type));
+  std::vector<std::vector<std::string>> entry_names;
+  for (const auto& line : Entries(module.ibdsParagrafList(), {"CALC_SHIF_TYPE", "PL_NAME"})) {
+    entries.push_back(AnsiToUtf8(line[0]));
+    entry_names.push_back({AnsiToUtf8(line[1])});
   }
   // The entry's text is stored as it is offered; the code's own text setter
   // turns it into the entry (app/row_data.h).
   TColumnEh& code = *paragraphs_->FindColumn("PF_SHIF");
   code.SetKeyList(entries);
   code.SetPickList(std::move(entries));
+  code.SetDropDownDetails({"Наименование"}, std::move(entry_names));
   paragraphs_->ColumnsChanged();
 
   std::vector<std::string> account_keys;
   std::vector<std::string> account_texts;
-  for (const auto& [key, code_text] : Entries(module.ibdsSMETKOPLAN(), "SM_ID", "SM_SMETKA")) {
-    account_keys.push_back(key);
-    account_texts.push_back(AnsiToUtf8(code_text));
+  std::vector<std::vector<std::string>> account_details;
+  for (const auto& line : Entries(module.ibdsSMETKOPLAN(),
+                                  {"SM_ID", "SM_SMETKA", "SM_SMETKA_NAME", "SM_SMETKA_VALUE_COL"})) {
+    account_keys.push_back(line[0]);
+    account_texts.push_back(AnsiToUtf8(line[1]));
+    const std::optional<TBAlanceCols> column = ParseStoredName<TBAlanceCols>(line[3]);
+    account_details.push_back(
+        {AnsiToUtf8(line[2]), column ? std::string(StoredCaption(*column)) : AnsiToUtf8(line[3])});
   }
   TColumnEh& account = *accounts_->FindColumn("SM_ID");
   account.SetKeyList(std::move(account_keys));
   account.SetPickList(std::move(account_texts));
+  account.SetDropDownDetails({"Наименование", "Колона"}, std::move(account_details));
   accounts_->ColumnsChanged();
 }
 

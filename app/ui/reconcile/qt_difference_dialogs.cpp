@@ -20,9 +20,11 @@
 
 #include <functional>
 #include <optional>
+#include <tuple>
 
 #include "app/reconcile/add_smetka_dialog.h"
 #include "app/reconcile/blob_edit_dialog.h"
+#include "app/data/data_set_helpers.h"
 #include "app/data/error_text.h"
 #include "app/reconcile/reference_list_dialog.h"
 #include "app/ui/grid/data_grid.h"
@@ -226,9 +228,22 @@ class TReferenceListWidget : public QDialog {
     load->setObjectName("Load");
     auto* save = new QPushButton(Text("Запис"), this);
     auto* cancel = new QPushButton(Text("Отказ"), this);
-    connect(load, &QPushButton::clicked, this, [this] { RunGuarded(port_, [this] { dialog_.Load(); }); });
+    // Enter belongs to the grid: no button of this dialog is its default.
+    for (QPushButton* button : {load, save, cancel}) button->setAutoDefault(false);
+    connect(load, &QPushButton::clicked, this, [this] {
+      RunGuarded(port_, [this] {
+        if (grid_->StoreCellEditor()) dialog_.Load();
+      });
+    });
     connect(save, &QPushButton::clicked, this, [this] {
-      if (RunGuarded(port_, [this] { dialog_.Accept(); })) accept();
+      bool stored = false;
+      if (RunGuarded(port_, [this, &stored] {
+            stored = grid_->StoreCellEditor();
+            if (stored) dialog_.Accept();
+          }) &&
+          stored) {
+        accept();
+      }
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
@@ -240,28 +255,51 @@ class TReferenceListWidget : public QDialog {
     resize(640, 480);
   }
 
+  // "Отказ", Escape with nothing left to undo in the grid, or the window's
+  // close box: every line entered here would go, so the person is asked.
+  void reject() override {
+    bool changed = false;
+    RunGuarded(port_, [this, &changed] { changed = dialog_.HasChanges(); });
+    if (changed && !port_.Confirm(TMessageKind::kConfirmation, dialog_.CancelQuestion())) return;
+    QDialog::reject();
+  }
+
  private:
   QToolBar* CreateToolbar() {
     auto* bar = new QToolBar(this);
     const QStyle* style = QApplication::style();
     TDataSet& data = dialog_.Data();
-    const std::pair<QStyle::StandardPixmap, std::function<void()>> steps[] = {
-        {QStyle::SP_MediaSkipBackward, [&data] { data.First(); }},
-        {QStyle::SP_ArrowUp, [&data] { data.Prior(); }},
-        {QStyle::SP_ArrowDown, [&data] { data.Next(); }},
-        {QStyle::SP_MediaSkipForward, [&data] { data.Last(); }},
-        {QStyle::SP_FileIcon, [&data] { data.Insert(); }},
-        {QStyle::SP_TrashIcon, [&data] { data.Delete(); }},
-        {QStyle::SP_FileDialogDetailedView, [&data] { data.Edit(); }},
-        {QStyle::SP_DialogApplyButton, [&data] { data.Post(); }},
-        {QStyle::SP_DialogCancelButton, [&data] { data.Cancel(); }},
+    // A toolbar button takes no focus, so a cell being typed in is still
+    // open when one is pressed: its text is stored first (the cancel drops
+    // it), and posting or cancelling with nothing being edited does nothing,
+    // as the navigator's greyed buttons would.
+    const std::tuple<QStyle::StandardPixmap, const char*, std::function<void()>> steps[] = {
+        {QStyle::SP_MediaSkipBackward, "Първи", [&data] { data.First(); }},
+        {QStyle::SP_ArrowUp, "Предишен", [&data] { data.Prior(); }},
+        {QStyle::SP_ArrowDown, "Следващ", [&data] { data.Next(); }},
+        {QStyle::SP_MediaSkipForward, "Последен", [&data] { data.Last(); }},
+        {QStyle::SP_FileIcon, "Нов ред", [&data] { data.Insert(); }},
+        {QStyle::SP_TrashIcon, "Изтриване", [&data] { data.Delete(); }},
+        {QStyle::SP_FileDialogDetailedView, "Редакция", [&data] { data.Edit(); }},
+        {QStyle::SP_DialogApplyButton, "Запис на реда", [&data] { PostPendingEdit(data); }},
+        {QStyle::SP_DialogCancelButton, "Отказ от реда", [&data] {
+           if (IsEditing(data)) data.Cancel();
+         }},
     };
-    for (const auto& [icon, step] : steps) {
-      bar->addAction(style->standardIcon(icon), QString(), this, [this, step = step] {
+    for (const auto& [icon, tip, step] : steps) {
+      QAction* action = bar->addAction(style->standardIcon(icon), QString(), this,
+                                       [this, drops = icon == QStyle::SP_DialogCancelButton, step = step] {
         RunGuarded(port_, [&] {
-          if (dialog_.Data().Active()) step();
+          if (!dialog_.Data().Active()) return;
+          if (drops) {
+            grid_->DropCellEditor();
+          } else if (!grid_->StoreCellEditor()) {
+            return;
+          }
+          step();
         });
       });
+      action->setToolTip(Text(tip));
     }
     return bar;
   }

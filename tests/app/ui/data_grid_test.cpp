@@ -10,9 +10,14 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QTimer>
 
@@ -393,6 +398,52 @@ TEST_F(DataGridTest, EscapeCancelsAPendingEdit) {
   EXPECT_EQ(ds_.FieldByName("ROW_NAME").AsString(), A("Абв"));
 }
 
+// In a dialog Enter belongs to the grid: typed into a cell it stores the
+// cell and moves on, and on a cell it moves on; the dialog's default button
+// (which opened a file dialog over the typing) is never pressed.
+TEST_F(DataGridTest, EnterInADialogsGridStoresTheCellAndNeverPressesTheDefaultButton) {
+  QDialog dialog;
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* grid = new TDBGridEh(&dialog);
+  grid->SetErrorHandler([this](const std::exception& error) { errors_.push_back(error.what()); });
+  grid->AddColumn("ROW_NUMBER");
+  grid->AddColumn("ROW_NAME");
+  grid->ColumnsChanged();
+  grid->SetDataSource(&source_);
+  layout->addWidget(grid);
+  auto* load = new QPushButton(QString::fromUtf8("Зареди"), &dialog);
+  load->setDefault(true);
+  layout->addWidget(load);
+  int pressed = 0;
+  QObject::connect(load, &QPushButton::clicked, [&pressed] { ++pressed; });
+  dialog.show();
+  grid->Model().Synchronize();
+  grid->setCurrentIndex(grid->Model().index(1, 1));
+  QTest::keyClick(grid, Qt::Key_F2);
+  ASSERT_TRUE(grid->EditorOpen());
+  auto* editor = qobject_cast<QLineEdit*>(grid->CellEditor());
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, "Novo");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(pressed, 0);
+  EXPECT_FALSE(grid->EditorOpen());
+  EXPECT_EQ(grid->currentIndex(), grid->Model().index(2, 0));  // the next cell
+  grid->Model().Synchronize();
+  EXPECT_EQ(grid->Model().CellText(1, 1), "Novo");
+  EXPECT_EQ(ds_.State(), TDataSetState::dsBrowse);  // leaving the record posted it
+  // On a cell without an editor Enter moves on as well.
+  QTest::keyClick(grid, Qt::Key_Return);
+  EXPECT_EQ(pressed, 0);
+  EXPECT_EQ(grid->currentIndex(), grid->Model().index(2, 1));
+  EXPECT_TRUE(errors_.empty());
+  // A read-only grid leaves Enter to the dialog, where it confirms a choice.
+  grid->SetReadOnly(true);
+  QTest::keyClick(grid, Qt::Key_Return);
+  EXPECT_EQ(pressed, 1);
+}
+
 TEST_F(DataGridTest, EnterAsTabMovesToTheNextColumn) {
   grid_->SetEnterAsTab(true);
   Select(0, 0);
@@ -710,6 +761,23 @@ TEST_F(DataGridFilterRowTest, TheTypedTextsGoToTheDataSetWithTheirColumnsExpress
   EXPECT_TRUE(ds_.taken.empty());
 }
 
+// The filter row is no line of data: its boxes say what they are for and
+// have a background of their own.
+TEST_F(DataGridFilterRowTest, TheFilterBoxesSayTheyFilterAndLookApartFromTheCells) {
+  grid_->resize(400, 200);
+  grid_->show();
+  QApplication::processEvents();
+  QLineEdit* box = Header().FilterEditor(1);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_EQ(box->placeholderText(), QString::fromUtf8(TGridHeader::kFilterPlaceholder));
+  EXPECT_FALSE(box->toolTip().isEmpty());
+  EXPECT_NE(box->palette().color(QPalette::Base), grid_->viewport()->palette().color(QPalette::Base));
+  // What it shows: the box's empty face differs from an empty cell's.
+  const QImage face = box->grab().toImage();
+  EXPECT_EQ(face.pixelColor(face.width() - 4, face.height() / 2), TGridHeader::kFilterBackground);
+}
+
 TEST_F(DataGridFilterRowTest, ATextTheDataSetRefusesIsShown) {
   ds_.refusal = "'x' is not a valid floating point value";
   Header().SetFilterText(2, "x");
@@ -767,6 +835,68 @@ TEST_F(DataGridTest, AChoiceListCellOpensItsListOnAClickOrOnTyping) {
   EXPECT_EQ(combo->currentText(), QString::fromUtf8("т"));
   EXPECT_TRUE(combo->completer()->popup()->isVisible());
   EXPECT_EQ(combo->completer()->currentCompletion(), QString::fromUtf8("Три"));
+}
+
+// A narrow column's list shows its entries whole: "НС Кредит" cut to
+// "НС…ит" could not be told from "НС Дебит".
+TEST_F(DataGridTest, AChoiceListIsAsWideAsItsLongestEntry) {
+  const QString longest = QString::fromUtf8("Оборот Кредит за периода");
+  TColumnEh& choice = grid_->AddColumn("ROW_NUMBER");
+  choice.SetKeyList({"1", "2", "3"});
+  choice.SetPickList({"НС Дебит", "НС Кредит", longest.toStdString()});
+  choice.SetWidth(40);
+  grid_->ColumnsChanged();
+  grid_->Model().Synchronize();
+  Select(0, 4);
+  QTest::keyClick(grid_.get(), Qt::Key_F2);
+  auto* combo = qobject_cast<QComboBox*>(grid_->CellEditor());
+  ASSERT_NE(combo, nullptr);
+  combo->showPopup();
+  const int needed = combo->view()->fontMetrics().horizontalAdvance(longest);
+  EXPECT_LT(grid_->columnWidth(4), needed);
+  EXPECT_GE(combo->view()->viewport()->width(), needed);
+  combo->hidePopup();
+}
+
+// An account's list shows what each code stands for, under titles; the
+// cell and the stored value stay the code's.
+TEST_F(DataGridTest, AChoiceListWithDetailsShowsThemUnderTitlesAndStoresTheKey) {
+  TColumnEh& choice = grid_->AddColumn("ROW_NUMBER");
+  choice.SetTitleCaption("Разпределяне|Сметка");
+  choice.SetKeyList({"1", "2", "3"});
+  choice.SetPickList({"4011", "4012", "4013"});
+  choice.SetDropDownDetails({"Наименование", "ОБ Дебит"},
+                            {{"Заплати", "10.00"}, {"Осигуровки", "0.00"}, {"Други", "5.00"}});
+  choice.SetWidth(40);
+  grid_->ColumnsChanged();
+  grid_->Model().Synchronize();
+  EXPECT_EQ(grid_->Model().CellText(1, 4), "4012");
+  Select(0, 4);
+  QTest::keyClick(grid_.get(), Qt::Key_F2);
+  auto* combo = qobject_cast<QComboBox*>(grid_->CellEditor());
+  ASSERT_NE(combo, nullptr);
+  auto* table = qobject_cast<QTableView*>(combo->view());
+  ASSERT_NE(table, nullptr);
+  const QAbstractItemModel* entries = combo->model();
+  ASSERT_EQ(entries->columnCount(), 3);
+  const char* const titles[] = {"Сметка", "Наименование", "ОБ Дебит"};
+  for (int column = 0; column < 3; ++column) {
+    EXPECT_EQ(entries->headerData(column, Qt::Horizontal).toString(), QString::fromUtf8(titles[column]));
+  }
+  EXPECT_EQ(entries->index(1, 1).data().toString(), QString::fromUtf8("Осигуровки"));
+  EXPECT_EQ(entries->index(2, 2).data().toString(), "5.00");
+  EXPECT_EQ(combo->currentText(), "4011");
+  combo->showPopup();
+  EXPECT_TRUE(table->isVisible());
+  EXPECT_FALSE(table->horizontalHeader()->isHidden());
+  EXPECT_GE(table->viewport()->width(), table->horizontalHeader()->length());
+  combo->hidePopup();
+  // Typing the code picks its entry, and the key is stored.
+  combo->setEditText("4013");
+  Select(0, 0);
+  EXPECT_EQ(ds_.FieldByName("ROW_NUMBER").AsInteger(), 3);
+  grid_->Model().Synchronize();
+  EXPECT_EQ(grid_->Model().CellText(0, 4), "4013");
 }
 
 TEST_F(DataGridTest, AListOnlyColumnRefusesATextOutsideItsListAndSaysWhyWhenEmpty) {

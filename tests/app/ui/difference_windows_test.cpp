@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -107,6 +108,68 @@ TEST_F(DifferenceWindowsTest, GridsAndNoteShowTheCurrentRowAndActionsFollowIt) {
   ASSERT_NE(delete_all, nullptr);
   delete_all->trigger();
   EXPECT_EQ(port.messages, std::vector<std::string>{kDeleteAllValuesQuestion});
+  window.close();
+}
+
+// The distribution's account list shows each account's name and its six
+// trial-balance amounts under their names; while it is empty, the cell
+// says what the list holds and which action fills it.
+TEST_F(DifferenceWindowsTest, TheDistributionsAccountListShowsNamesAndAmountsOrWhatFillsIt) {
+  TPeriodChoosingPort port;
+  TUserSettings settings(Path("Mirol.xml"));
+  TMainModule module(port, settings, {});
+  TFormMain window(module, port);
+  ASSERT_EQ(RunStartup(module, {}, Store()), TStartupOutcome::kReady);
+  const std::string profile = std::to_string(module.CurrentProfile()->id);
+  const std::string period = std::to_string(module.CurrentPeriod()->id);
+  Exec(module, "insert into \"ROWS\" (row_id, profile_id, row_number) values (1001, " + profile + ", 1)");
+  module.ReopenPeriodData();
+  window.Refresh();
+  window.show();
+  Settle(window);
+  auto* grid = window.findChild<TDBGridEh*>("DBGridRazlika");
+  ASSERT_NE(grid, nullptr);
+  const auto open_account_cell = [&] {
+    module.ibdsRazlika().Append();
+    Settle(window);
+    grid->setCurrentIndex(grid->Model().index(grid->Model().CurrentRow(), grid->Model().ColumnIndex("SM_ID")));
+    QTest::keyClick(grid, Qt::Key_F2);
+  };
+  open_account_cell();
+  EXPECT_FALSE(grid->EditorOpen());
+  ASSERT_EQ(port.messages.size(), 1u);
+  EXPECT_NE(port.messages[0].find("„Прочитане на данни“"), std::string::npos) << port.messages[0];
+  EXPECT_NE(port.messages[0].find("клас 4"), std::string::npos) << port.messages[0];
+  module.ibdsRazlika().Cancel();
+
+  Exec(module, "insert into smetkoplan (sm_id, sm_smetka, sm_smetka_name, sm_smetka_value_col) "
+               "values (2001, '4011', 'Доставчици', 'KSDT')");
+  Exec(module, "insert into tbalance (profile_id, period_id, smetka, nsdt, obdt, kskt) values (" +
+               profile + ", " + period + ", '4011', 1, 2, 3)");
+  module.ReopenPeriodData();
+  Settle(window);
+  open_account_cell();
+  auto* list = qobject_cast<QComboBox*>(grid->CellEditor());
+  ASSERT_NE(list, nullptr);
+  const QAbstractItemModel* entries = list->model();
+  ASSERT_EQ(entries->rowCount(), 1);
+  const char* const titles[] = {"Сметка", "Наименование", "НС Дебит", "НС Кредит",
+                                "ОБ Дебит", "ОБ Кредит", "КС Дебит", "КС Кредит"};
+  ASSERT_EQ(entries->columnCount(), 8);
+  for (int column = 0; column < 8; ++column) {
+    EXPECT_EQ(entries->headerData(column, Qt::Horizontal).toString(), QString::fromUtf8(titles[column]));
+  }
+  EXPECT_EQ(entries->index(0, 0).data().toString(), "4011");
+  EXPECT_EQ(entries->index(0, 1).data().toString(), QString::fromUtf8("Доставчици"));
+  TFbQuery& balance = module.ibqTBalance_r();
+  const char* const amounts[] = {"NSDT", "NSKT", "OBDT", "OBKT", "KSDT", "KSKT"};
+  for (int amount = 0; amount < 6; ++amount) {
+    EXPECT_EQ(entries->index(0, 2 + amount).data().toString().toStdString(),
+              AnsiToUtf8(balance.FieldByName(amounts[amount]).DisplayText()))
+        << amounts[amount];
+  }
+  EXPECT_NE(entries->index(0, 4).data().toString().indexOf('2'), -1);  // ОБ Дебит 2
+  module.ibdsRazlika().Cancel();
   window.close();
 }
 

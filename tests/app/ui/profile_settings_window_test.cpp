@@ -21,6 +21,7 @@
 #include <string>
 
 #include "app/data/audit_fields.h"
+#include "app/data/data_set_helpers.h"
 #include "app/data/main_module.h"
 #include "app/settings/profile_settings_dialog.h"
 #include "app/desktop/startup.h"
@@ -268,6 +269,67 @@ TEST_F(SettingsWindowTest, TheAuditPageStoresItsHeaderWithOk) {
   EXPECT_EQ(Scalar("select af_file_number || '/' || af_created_date || '/' || af_final_conclusion "
                    "from audit_fields"),
             "42/2024-09-30/Без забележки");
+  window.close();
+}
+
+// A row's account points into the chart of accounts: with the chart empty
+// the cell says where to fill it instead of storing a code that fails as a
+// foreign key; with a chart its list shows each code with its name and
+// column, and takes only codes of the chart.
+TEST_F(SettingsWindowTest, AnAccountCellTakesOnlyAccountsOfTheChart) {
+  Execute("insert into \"ROWS\" (row_id, row_number, row_name, profile_id) values (101, 1, 'А', " +
+          profile_key_ + ")");
+  module_.ReopenCurrentProfile();
+  TFormMain window(module_, port_);
+  window.Refresh();
+  window.show();
+  const auto account_cell = [](TProfileSettingsWidget& dialog) {
+    TDBGridEh* accounts = dialog.AccountGrid();
+    Command(accounts, "Добавяне")->trigger();
+    accounts->Model().Synchronize();
+    accounts->setCurrentIndex(accounts->Model().index(0, accounts->Model().ColumnIndex("SM_ID")));
+    return accounts;
+  };
+  InDialog(window, [&](TProfileSettingsWidget& dialog) {
+    TDBGridEh* accounts = account_cell(dialog);
+    QTest::keyClick(accounts, '6');
+    EXPECT_FALSE(accounts->EditorOpen());
+    ASSERT_EQ(port_.messages.size(), 1u);
+    EXPECT_NE(port_.messages[0].find("Сметкопланът е празен"), std::string::npos) << port_.messages[0];
+    EXPECT_NE(port_.messages[0].find("„Сметкоплан“"), std::string::npos) << port_.messages[0];
+    dialog.reject();
+  });
+  EXPECT_EQ(Scalar("select count(*) from smetki"), "0");
+
+  Execute("insert into smetkoplan (sm_id, sm_smetka, sm_smetka_name, sm_smetka_value_col) "
+          "values (7, '6011', 'Разходи за материали', 'KSDT')");
+  Reopen(module_.ibdsSMETKOPLAN());
+  port_.messages.clear();
+  InDialog(window, [&](TProfileSettingsWidget& dialog) {
+    TDBGridEh* accounts = account_cell(dialog);
+    QTest::keyClick(accounts, Qt::Key_F2);
+    auto* list = qobject_cast<QComboBox*>(accounts->CellEditor());
+    ASSERT_NE(list, nullptr);
+    const QAbstractItemModel* entries = list->model();
+    ASSERT_EQ(entries->rowCount(), 1);
+    EXPECT_EQ(entries->index(0, 0).data().toString(), "6011");
+    EXPECT_EQ(entries->index(0, 1).data().toString(), Text("Разходи за материали"));
+    EXPECT_EQ(entries->index(0, 2).data().toString(), Text("КС Дебит"));
+    // A code outside the chart is refused and stays to be mended.
+    list->setEditText("6099");
+    QTest::keyClick(list, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(port_.messages, std::vector<std::string>{"„6099“ не е от списъка. Изберете стойност от списъка."});
+    ASSERT_EQ(accounts->CellEditor(), list);
+    list->setEditText("6011");
+    QTest::keyClick(list, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(accounts->EditorOpen());
+    EXPECT_EQ(port_.messages.size(), 1u);
+    EXPECT_EQ(module_.ibdsSmetki().FieldByName("SM_ID").AsString(), "7");
+    dialog.Save();
+  });
+  EXPECT_EQ(Scalar("select sm_id from smetki"), "7");
   window.close();
 }
 
