@@ -62,16 +62,19 @@ int main(int argc, char* argv[]) {
   // close its dialogs and the window closes instead of showing.
   TQuitWatcher* quit_watcher = CloseOnQuitSignals(window);
   try {
-    RunStartup(module, params, store, [&](const std::string& path) {
-      TQtReportPort report_port(port, &window);
-      OpenReportFile(module, report_port, path, ProgramFolder());
-    });
+    RunStartup(
+        module, params, store,
+        [&](const std::string& path) {
+          TQtReportPort report_port(port, &window);
+          OpenReportFile(module, report_port, path, ProgramFolder());
+        },
+        // The database client installs handlers of its own when it
+        // attaches, which shut its connection down on these signals: a
+        // close after that could no longer commit.
+        [&] { quit_watcher->Reclaim(); });
   } catch (const std::exception& error) {
     ShowException(port, error);
   }
-  // The database client installed handlers of its own when it attached,
-  // which only shut its connection down on these signals.
-  quit_watcher->Reclaim();
   quit_watcher->EndStartUp();
   // Closing runs the window's close handling (pending work committed, the
   // settings stored); a close it refuses keeps the program running.

@@ -84,7 +84,8 @@ std::string FindDatabaseFile(const std::vector<std::string>& params, const TSett
 
 TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& params,
                            const TSettingsStore& store,
-                           const std::function<void(const std::string& path)>& show_report) {
+                           const std::function<void(const std::string& path)>& show_report,
+                           const std::function<void()>& attached) {
   SetDateFormats();
 
   // A report file is shown from its own content: it needs no database, and
@@ -113,6 +114,7 @@ TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& 
                                                         DatabaseOpenFailureReason(path, error));
     return TStartupOutcome::kOpenFailed;
   }
+  if (attached) attached();
 
   module.Transaction().StartTransaction();
   try {

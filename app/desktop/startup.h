@@ -57,8 +57,12 @@ inline constexpr const char* kDatabaseUnavailableMessage =
 // the program name.
 std::string FindDatabaseFile(const std::vector<std::string>& params, const TSettingsStore& store);
 
+// `attached` runs right after the connection opened (step 5), before any
+// dialog of the later steps: the database client has then installed what
+// it installs on a first attach (signal handlers).
 TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& params,
                            const TSettingsStore& store,
-                           const std::function<void(const std::string& path)>& show_report = {});
+                           const std::function<void(const std::string& path)>& show_report = {},
+                           const std::function<void()>& attached = {});
 
 #endif  // MIROL_APP_STARTUP_H

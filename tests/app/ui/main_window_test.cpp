@@ -496,8 +496,9 @@ TEST_F(MainWindowTest, AQuitSignalDuringStartUpClosesItsDialogsAndTheWindowClose
     TQuitWatcher* watcher = CloseOnQuitSignals(window);
     // Sent from inside the first dialog's event loop.
     QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
-    EXPECT_EQ(RunStartup(module, {}, c.database ? Store() : TSettingsStore("", "")), c.outcome);
-    watcher->Reclaim();
+    EXPECT_EQ(RunStartup(module, {}, c.database ? Store() : TSettingsStore("", ""), {},
+                         [watcher] { watcher->Reclaim(); }),
+              c.outcome);
     watcher->EndStartUp();
     EXPECT_TRUE(watcher->QuitRequested());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
