@@ -614,7 +614,7 @@ std::string TTesselAO::UniqueTitle(const std::vector<std::string>& earlier, cons
   return unique;
 }
 
-void TTesselAO::AddOrderIndexDef(TTesselIndexDefs& indexes) const {
+void TTesselAO::AddOrderIndexDef(TTesselIndexDefs& indexes, const std::vector<std::string>& key_names) const {
   std::string name;
   do {
     name = AppendRandomNumber(kIndexPrefix);
@@ -624,7 +624,7 @@ void TTesselAO::AddOrderIndexDef(TTesselIndexDefs& indexes) const {
   index.SetColumnCount(static_cast<std::int32_t>(order_fields_.size()));
   for (std::size_t i = 0; i < order_fields_.size(); ++i) {
     TTesselIndexColumn& column = index.GetColumn(static_cast<std::int32_t>(i));
-    column.FieldName = order_fields_[i];
+    column.FieldName = key_names[i];
     column.Descending = order_directions_[i] == kDescending;
     column.CaseInsensitive = order_case_modes_[i] == kCaseInsensitive;
   }
@@ -656,7 +656,13 @@ void TTesselAO::PrepareResultTable(std::vector<std::string>& result_names, std::
   TTesselFieldDefs fields;
   BuildResultFieldDefs(fields, result_names, display_names);
   TTesselIndexDefs indexes;
-  if (HasOrderLists()) AddOrderIndexDef(indexes);
+  memo_order_.Clear();
+  if (HasOrderLists()) {
+    // A memo is keyed by a text column beside it, which the projection
+    // hides; an INTO target keeps the columns the statement gives it.
+    const bool memo_keys = into_table_name_.empty() && !projection_.empty();
+    AddOrderIndexDef(indexes, memo_keys ? memo_order_.Plan(fields, order_fields_) : order_fields_);
+  }
   result_cursor_.reset();
   result_record_.reset();
   std::unique_ptr<TTesselLocalCursor> cursor = CreateResultTable(fields, indexes);
@@ -698,6 +704,7 @@ void TTesselAO::WriteResultRow(TTesselCursor* source) {
     }
     const TTesselDataType type = cursor.FieldDefs().GetItem(column).DataType();
     if (IsBlobDataType(type)) {
+      memo_order_.Write(column, row_value_, cursor, record);
       // A BLOB read back from a table carries a terminator like any other.
       WriteBlob(column, type, source == nullptr && blob_literal_links_[static_cast<std::size_t>(link_no)]);
     } else {

@@ -51,6 +51,7 @@
 
 #include "sqlengine/sql/expression/expression.h"
 #include "sqlengine/sql/operator/field_link.h"
+#include "sqlengine/sql/operator/memo_order.h"
 #include "sqlengine/sql/operator/operator_environment.h"
 #include "sqlengine/sql/operator/select_list_item.h"
 #include "sqlengine/storage/base/memory.h"
@@ -270,7 +271,9 @@ class TTesselAO {
   // Column definitions of the result from the visible links.
   void BuildResultFieldDefs(TTesselFieldDefs& fields, std::vector<std::string>& result_names,
                             std::vector<std::string>& display_names);
-  void AddOrderIndexDef(TTesselIndexDefs& indexes) const;
+  // The order index over `key_names` (the order columns, a memo one
+  // replaced by its text column).
+  void AddOrderIndexDef(TTesselIndexDefs& indexes, const std::vector<std::string>& key_names) const;
   // Opens the result cursor on the table made for it.
   std::unique_ptr<TTesselLocalCursor> CreateResultTable(const TTesselFieldDefs& fields,
                                                         const TTesselIndexDefs& indexes);
@@ -316,6 +319,7 @@ class TTesselAO {
   std::vector<std::int32_t> distinct_key_links_;  // DISTINCT: the key's links
   std::vector<TTesselDataType> distinct_key_types_;  // and the types they are keyed in
   std::vector<bool> blob_literal_links_;          // per link: a BLOB literal, kept whole
+  TTesselMemoOrderKeys memo_order_;    // the text columns a memo order column is keyed by
   std::vector<std::uint8_t> key_buffer_;          // DISTINCT: the current row's key, reused
   TTesselVariant row_value_;           // one value on its way into the result, reused
   TTesselMemoryPtr result_record_;     // the result cursor's record buffer

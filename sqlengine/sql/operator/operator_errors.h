@@ -29,6 +29,8 @@ using tessel_error::kHiddenFieldDirect11498;
 using tessel_error::kEmptyDisplayNameDirect11500;
 using tessel_error::kCopyIndexCount11386;
 using tessel_error::kResultRowRefused20960;
+using tessel_error::kOrderTextTooLong20961;
+using tessel_error::kMsgOrderTextTooLong;
 using tessel_error::kSubQueryAlias11655;
 using tessel_error::kGroupFieldNotFound10343;
 using tessel_error::kGroupSelectFieldNotFound10341;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "sqlengine/storage/base/memory.h"
+#include "sqlengine/storage/btree/btree_key_ref.h"
 #include "tests/sqlengine/sql/statement/support/statement_fixture.h"
 
 namespace {
@@ -129,6 +130,54 @@ TEST_F(SqlSelectTest, OrderByAColumnSelectedTwiceKeepsTheFirstKeysDirection) {
   EXPECT_EQ(Run("select t.a, a as a2 from t order by a2, 1 desc").rows, ascending);
   const TRows descending(ascending.rbegin(), ascending.rend());
   EXPECT_EQ(Run("select a, a as a2 from t order by 2 desc, 1").rows, descending);
+}
+
+// ORDER BY a memo, or a text made with one, raised 20042: the order index
+// cannot key a memo column. The result is ordered by the memo's text, as a
+// text column orders ("a" < "b" < "C", nulls first).
+TEST_F(SqlSelectTest, OrderByAMemoOrdersByItsText) {
+  Run("create table memory notes (id integer, m memo, w widememo)");
+  Run("insert into memory notes values (1, 'b', 'y')");
+  Run("insert into memory notes values (2, 'a', 'z')");
+  Run("insert into memory notes values (3, 'C', 'x')");
+  Run("insert into memory notes (id) values (4)");
+  struct TCase {
+    std::string sql;
+    TRows rows;
+  };
+  const TCase cases[] = {
+      {"select id, m from memory notes order by m",
+       {Row({"4", std::nullopt}), Row({"2", "a"}), Row({"1", "b"}), Row({"3", "C"})}},
+      {"select id, m from memory notes order by m desc",
+       {Row({"3", "C"}), Row({"1", "b"}), Row({"2", "a"}), Row({"4", std::nullopt})}},
+      {"select id, m || 'x' as mx from memory notes where id < 4 order by mx",
+       {Row({"2", "ax"}), Row({"1", "bx"}), Row({"3", "Cx"})}},
+      {"select id, m || 'x' as mx from memory notes where id < 4 order by 2 desc",
+       {Row({"3", "Cx"}), Row({"1", "bx"}), Row({"2", "ax"})}},
+      {"select top 2 id, m from memory notes where id < 4 order by m", {Row({"2", "a"}), Row({"1", "b"})}},
+      {"select distinct m from memory notes where id < 4 order by m", {Row({"a"}), Row({"b"}), Row({"C"})}},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(Run(c.sql).rows, c.rows) << c.sql;
+  const TRows wide = Run("select id from memory notes where id < 4 order by w").rows;
+  EXPECT_EQ(wide, (TRows{Row({"3"}), Row({"1"}), Row({"2"})}));
+}
+
+// The text the order keys a memo by has room for what the index's key size
+// leaves: a longer memo is refused rather than ordered by a part of it.
+TEST_F(SqlSelectTest, AMemoLongerThanTheOrderComparesIsRefused) {
+  // One ANSI memo alone: its text takes its characters, a terminator and a
+  // null flag of the key.
+  const std::int32_t width = kTesselMaxKeySize - 2;
+  Run("create table memory long_notes (id integer, m memo)");
+  Run("insert into memory long_notes values (1, '" + std::string(static_cast<std::size_t>(width), 'a') + "')");
+  Run("insert into memory long_notes values (2, 'b')");
+  EXPECT_EQ(Run("select id, m from memory long_notes order by m desc").rows.front().front(), "2");
+  Run("insert into memory long_notes values (3, '" + std::string(static_cast<std::size_t>(width) + 1, 'a') + "')");
+  std::string message;
+  EXPECT_EQ(RunError("select id, m from memory long_notes order by m", &message), 20961);
+  EXPECT_NE(message.find("Cannot order by column 'm': its text of " + std::to_string(width + 1) + " characters"),
+            std::string::npos)
+      << message;
 }
 
 TEST_F(SqlSelectTest, TopCountsRowsOfTheResult) {
