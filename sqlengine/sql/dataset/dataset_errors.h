@@ -109,6 +109,8 @@ using tessel_error::kMsgMissingTableName;
 using tessel_error::kMsgDatabaseReadOnly;
 using tessel_error::kMsgCannotAccessIndexField;
 using tessel_error::kNoSqlLines20034;
+using tessel_error::kInvalidParamDateTime20932;
+using tessel_error::kMsgInvalidParamDateTime;
 using tessel_error::kPrepareOpen30141;
 using tessel_error::kNoSqlText30142;
 using tessel_error::kMsgNoSqlStatement;

@@ -9,6 +9,7 @@
 #include "sqlengine/sql/engine/local_session.h"
 #include "sqlengine/sql/parser/question_mark_params.h"
 #include "sqlengine/sql/statement/local_sql_processor.h"
+#include "sqlengine/storage/base/arithmetic_error.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/value/field_types.h"
 
@@ -296,7 +297,12 @@ void TTesselQuery::CopyParams() {
       }
       continue;
     }
-    engine_param.SetAsVariant(param.Value());
+    try {
+      engine_param.SetAsVariant(param.Value());
+    } catch (const EArithmeticError&) {
+      // Only a date beyond the engine's 32-bit day numbers gets here.
+      throw ETesselException(kInvalidParamDateTime20932, kMsgInvalidParamDateTime, {param.Name()});
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/text/text_case.h"
+#include "sqlengine/storage/base/arithmetic_error.h"
 #include "sqlengine/storage/base/const.h"
 #include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/base/exception.h"
@@ -19,11 +20,12 @@ constexpr std::string_view kUnknownName = "Unknown";
 
 std::uint8_t Code(TTesselFieldType type) { return static_cast<std::uint8_t>(type); }
 
-// A whole number of days or milliseconds as 32 bits; values beyond the range
-// (and not-a-number) saturate instead of being undefined.
-std::int32_t SaturatingInt32(double value) {
-  if (!(value > -2147483648.0)) return std::isnan(value) ? 0 : -2147483647 - 1;
-  if (value >= 2147483647.0) return 2147483647;
+// A whole number of days or milliseconds as 32 bits. A number beyond the
+// range (or not a number) comes only from damaged data or a runaway
+// computation; cast it would be undefined, and clamped it would be stored
+// as some other date, so it is refused with the engine's range error.
+std::int32_t CheckedInt32(double value) {
+  if (!(value >= -2147483648.0 && value <= 2147483647.0)) throw EArithmeticError(TArithmeticErrorKind::kRangeError);
   return static_cast<std::int32_t>(value);
 }
 
@@ -259,7 +261,7 @@ double DateValueToDateTime(std::int32_t day) {
 }
 
 std::int32_t DateTimeToDateValue(double date_time) {
-  return SaturatingInt32(std::trunc(date_time) + kTesselDateDelta);
+  return CheckedInt32(std::trunc(date_time) + kTesselDateDelta);
 }
 
 double TimeValueToDateTime(std::int32_t milliseconds) {
@@ -273,7 +275,7 @@ std::int32_t DateTimeToTimeValue(double date_time) {
   // the morning of the day before, so the time is the fraction's size.
   const double fraction = std::fabs(date_time - std::trunc(date_time));
   // nearbyint rounds halves to even in the default rounding mode.
-  return SaturatingInt32(std::nearbyint(fraction * kTesselMillisecondsPerDay));
+  return CheckedInt32(std::nearbyint(fraction * kTesselMillisecondsPerDay));
 }
 
 double TimeStampValueToDateTime(std::int32_t day, std::int32_t milliseconds) {

@@ -136,16 +136,19 @@ inline constexpr std::int32_t kTesselMillisecondsPerDay = 86400000;
 
 // Day number - 693594; the no-date marker gives 0.
 double DateValueToDateTime(std::int32_t day);
-// Whole days (toward zero) + 693594.
+// Whole days (toward zero) + 693594; a day number beyond 32 bits (or not a
+// number) raises EArithmeticError kRangeError.
 std::int32_t DateTimeToDateValue(double date_time);
 // The fraction of milliseconds / 86,400,000; the no-time value gives 0.
 double TimeValueToDateTime(std::int32_t milliseconds);
 // The fraction's size times 86,400,000, rounded half to even (a number
-// before 30.12.1899 is its day less the time).
+// before 30.12.1899 is its day less the time); not a number raises
+// EArithmeticError kRangeError.
 std::int32_t DateTimeToTimeValue(double date_time);
 // Date plus time (less the time before 30.12.1899); a no-time part gives
 // the date alone.
 double TimeStampValueToDateTime(std::int32_t day, std::int32_t milliseconds);
+// Both parts, refused as the two above refuse them.
 void DateTimeToTimeStampValue(double date_time, std::int32_t& day, std::int32_t& milliseconds);
 
 // Bytes of the text in a field buffer before its terminator: for the wide

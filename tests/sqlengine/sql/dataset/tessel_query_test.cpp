@@ -254,6 +254,23 @@ TEST_F(TesselQueryTest, BlobAndMemoResultColumnsHoldTheirExactBytes) {
   change.ExecSQL();
 }
 
+// A date parameter whose day number does not fit the engine's 32 bits was
+// clamped to the last day and compared as that date; it is refused.
+TEST_F(TesselQueryTest, ADateParameterBeyondTheEnginesDaysIsRefused) {
+  MakeDbf();
+  TTesselQuery query;
+  query.SetSQLText("select shif from dbf where ob_pvalue = 7 and :d is not null");
+  query.ParamByName("d").SetAsDateTime(45000.5);
+  query.Open();
+  EXPECT_EQ(Column(query, "shif"), std::vector<std::string>{"102"});
+  query.Close();
+  for (const double beyond : {1e300, -1e300, 2147483647.0}) {
+    query.ParamByName("d").SetAsDateTime(beyond);
+    EXPECT_EQ(NativeError([&] { query.Open(); }), 20932) << beyond;
+    EXPECT_FALSE(query.Active());
+  }
+}
+
 // Each query runs its statements in sessions of its own, and LASTAUTOINC
 // after an INSERT of another query raised 30012 "No SequenceLastValue in
 // session": the values an INSERT draws belong to the session the query

@@ -6,7 +6,9 @@
 #include <set>
 #include <string>
 
+#include "sqlengine/storage/base/arithmetic_error.h"
 #include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/value/variant.h"
 
 namespace {
 
@@ -253,10 +255,33 @@ TEST(FieldTypesTest, TimeOfDayRoundsHalfMillisecondsToEven) {
   }
 }
 
-TEST(FieldTypesTest, HugeDateTimeNumbersSaturateInsteadOfOverflowing) {
-  EXPECT_EQ(DateTimeToDateValue(1e300), 2147483647);
-  EXPECT_EQ(DateTimeToDateValue(-1e300), -2147483647 - 1);
-  EXPECT_EQ(DateTimeToDateValue(std::nan("")), 0);
+// A day number beyond 32 bits was clamped to the last day and stored as a
+// date nobody wrote; it is refused with the range error.
+TEST(FieldTypesTest, DateTimeNumbersBeyondThirtyTwoBitDaysAreRangeErrors) {
+  const auto range_error = [](const auto& convert) {
+    try {
+      convert();
+    } catch (const EArithmeticError& error) {
+      return error.Kind() == TArithmeticErrorKind::kRangeError;
+    }
+    return false;
+  };
+  // Day 2147483647 is the last: 2147483647 - 693594 days after 30.12.1899.
+  constexpr double kLastDay = 2147483647.0 - 693594.0;
+  constexpr double kFirstDay = -2147483648.0 - 693594.0;
+  const double beyond[] = {1e300, -1e300, std::nan(""), HUGE_VAL, -HUGE_VAL, kLastDay + 1.0, kFirstDay - 1.0};
+  for (const double value : beyond) {
+    std::int32_t day = 0;
+    std::int32_t milliseconds = 0;
+    EXPECT_TRUE(range_error([&] { DateTimeToDateValue(value); })) << value;
+    EXPECT_TRUE(range_error([&] { DateTimeToTimeStampValue(value, day, milliseconds); })) << value;
+    EXPECT_TRUE(range_error([&] { TTesselVariant().SetAsDateTime(value); })) << value;
+  }
+  EXPECT_TRUE(range_error([] { DateTimeToTimeValue(std::nan("")); }));
+  // The first and the last day still convert, with their time.
+  EXPECT_EQ(DateTimeToDateValue(kLastDay + 0.5), 2147483647);
+  EXPECT_EQ(DateTimeToDateValue(kFirstDay - 0.5), -2147483647 - 1);
+  EXPECT_EQ(DateTimeToTimeValue(kLastDay + 0.5), 43200000);
 }
 
 TEST(FieldTypesTest, TextBufferLengthStopsAtTheTerminatorOfItsWidth) {
