@@ -15,18 +15,62 @@
 
 namespace {
 
+// The lines of an SQL text, cut at CR LF, a lone LF or a lone CR as the
+// class library's string list cuts them, except inside a quoted literal or
+// name: a line break there is part of the value, and cutting it would bring
+// it back as CR LF when the lines are joined again. Quotes, their doubled
+// closing character and comments are read as the engine's lexer reads them,
+// so that a quote inside a comment opens nothing.
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      break;
+  std::string line;
+  bool line_open = false;    // bytes taken since the last cut
+  char close = 0;            // the closing character of the open quote, or 0
+  bool line_comment = false;
+  bool block_comment = false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+    if (close != 0) {
+      if (c == close && next == close) {
+        line.push_back(c);
+        ++at;
+      } else if (c == close) {
+        close = 0;
+      }
+      line.push_back(c);
+      continue;
     }
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    if (c == '\r' || c == '\n') {
+      lines.push_back(std::move(line));
+      line.clear();
+      line_open = false;
+      line_comment = false;
+      if (c == '\r' && next == '\n') ++at;
+      continue;
+    }
+    line.push_back(c);
+    line_open = true;
+    if (line_comment) continue;
+    if (block_comment) {
+      if (c == '*' && next == '/') {
+        line.push_back(next);
+        ++at;
+        block_comment = false;
+      }
+      continue;
+    }
+    if (c == '-' && next == '-') {
+      line_comment = true;
+    } else if (c == '/' && next == '*') {
+      line.push_back(next);
+      ++at;
+      block_comment = true;
+    } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
+      close = c == '[' ? ']' : c;
+    }
   }
+  if (line_open) lines.push_back(std::move(line));
   return lines;
 }
 

@@ -57,7 +57,8 @@ class TTesselQuery : public TTesselDataSet {
   const std::vector<std::string>& SQL() const { return sql_; }
   // An unchanged text changes nothing; another closes the query first.
   void SetSQL(std::vector<std::string> lines);
-  // The lines of `text` (cut at CR LF, LF or CR).
+  // The lines of `text` (cut at CR LF, LF or CR, but not inside a quoted
+  // literal or name, whose line breaks are part of its value).
   void SetSQLText(std::string_view text);
   // The lines, each followed by CR LF.
   std::string SQLText() const;

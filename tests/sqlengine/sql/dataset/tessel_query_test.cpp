@@ -8,6 +8,7 @@
 #include "sqlengine/sql/engine/session.h"
 #include "sqlengine/storage/base/exception.h"
 #include "tests/sqlengine/sql/dataset/support/dataset_fixture.h"
+#include "tools/sql_statements.h"
 
 namespace {
 
@@ -269,6 +270,63 @@ TEST_F(TesselQueryTest, ADateParameterBeyondTheEnginesDaysIsRefused) {
     EXPECT_EQ(NativeError([&] { query.Open(); }), 20932) << beyond;
     EXPECT_FALSE(query.Active());
   }
+}
+
+// The text is cut into lines as the class library's string list cuts it,
+// but a line break inside a quoted literal or name is part of the value and
+// must come back as it was written, not as CR LF.
+TEST_F(TesselQueryTest, LineBreaksInsideQuotesStayAsWritten) {
+  using namespace std::string_literals;
+  struct TCase {
+    std::string text;
+    std::vector<std::string> lines;
+    std::string value;  // what "v" reads, when the text is a SELECT
+  };
+  const TCase cases[] = {
+      {"select 'a\rb' as v from dbf", {"select 'a\rb' as v from dbf"}, "a\rb"},
+      {"select 'a\nb' as v from dbf", {"select 'a\nb' as v from dbf"}, "a\nb"},
+      {"select 'a\r\nb' as v from dbf", {"select 'a\r\nb' as v from dbf"}, "a\r\nb"},
+      {"select 'it''s\r' as v\rfrom dbf", {"select 'it''s\r' as v", "from dbf"}, "it's\r"},
+      {"-- it's\nselect 'x' as v\r\nfrom dbf\r\n", {"-- it's", "select 'x' as v", "from dbf"}, "x"},
+      {"/* ' */ select 'y' as v\nfrom dbf", {"/* ' */ select 'y' as v", "from dbf"}, "y"},
+      {"select\r\n\r\n'z' as v from dbf", {"select", "", "'z' as v from dbf"}, "z"},
+      {"", {}, ""},
+      {"\r\n", {""}, ""},
+  };
+  MakeDbf();
+  for (const TCase& c : cases) {
+    TTesselQuery query;
+    query.SetSQLText(c.text);
+    EXPECT_EQ(query.SQL(), c.lines) << c.text;
+    if (c.value.empty()) continue;
+    query.Open();
+    query.First();
+    EXPECT_EQ(query.FieldByName("v").AsString(), c.value) << c.text;
+  }
+}
+
+// The SQL-text fuzzer's input "@@\ntB\ni 5\t5\ta\rb\nx\n": a text with a
+// lone CR, written to the table's script and read back, came back with CR
+// LF, because the script's literal was cut into lines at its CR.
+TEST_F(TesselQueryTest, TheFuzzedLoneCarriageReturnSurvivesTheTablesScript) {
+  TTesselQuery change;
+  change.SetSQLText("create table B (AID integer, N integer, NAME varchar(10), primary key PK_B (AID, N))");
+  change.ExecSQL();
+  TTesselTable& table = NewTable("B");
+  table.Open();
+  table.AppendRecord({std::int32_t{5}, std::int32_t{5}, "a\rb"});
+  std::string script;
+  table.Cursor()->ExportToSQL(true, true, script, false, true, true, true, true);
+  table.Close();
+  for (const TSqlPiece& piece : SplitStatements(script)) {
+    TTesselQuery statement;
+    statement.SetSQLText(piece.text);
+    statement.ExecSQL();
+  }
+  table.Open();
+  ASSERT_EQ(table.RecordCount(), 1);
+  EXPECT_EQ(table.FieldByName("NAME").AsString(), "a\rb");
+  table.Close();
 }
 
 // Each query runs its statements in sessions of its own, and LASTAUTOINC
