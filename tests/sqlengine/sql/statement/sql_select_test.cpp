@@ -175,7 +175,7 @@ TEST_F(SqlSelectTest, AMemoLongerThanTheOrderComparesIsRefused) {
   Run("insert into memory long_notes values (3, '" + std::string(static_cast<std::size_t>(width) + 1, 'a') + "')");
   std::string message;
   EXPECT_EQ(RunError("select id, m from memory long_notes order by m", &message), 20961);
-  EXPECT_NE(message.find("Cannot order by column 'M': its text of " + std::to_string(width + 1) + " characters"),
+  EXPECT_NE(message.find("Cannot order by column 'm': its text of " + std::to_string(width + 1) + " characters"),
             std::string::npos)
       << message;
 }
