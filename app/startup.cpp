@@ -11,6 +11,7 @@
 #include "app/ui_port.h"
 #include "platform/firebird/fb_database.h"
 #include "platform/firebird/fb_dataset.h"
+#include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/io/file_access.h"
@@ -82,27 +83,10 @@ std::string FindDatabaseFile(const std::vector<std::string>& params, const TSett
   return {};
 }
 
-TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& params,
-                           const TSettingsStore& store,
-                           const std::function<void(const std::string& path)>& show_report) {
-  SetDateFormats();
+namespace {
 
-  const std::string path = FindDatabaseFile(params, store);
-  if (path.empty() || !FileExists(path)) {
-    module.Port().ShowMessage(TMessageKind::kError, kDatabaseNotFoundMessage);
-    return TStartupOutcome::kNoDatabase;
-  }
-  module.Database().SetDatabaseName(path);
-  module.SetOpenFailed(false);
-  try {
-    module.Database().Open();
-  } catch (const std::exception& error) {
-    module.SetOpenFailed(true);
-    module.Port().ShowMessage(TMessageKind::kError, std::string(kDatabaseUnavailableMessage) + "\n" +
-                                                        DatabaseOpenFailureReason(path, error));
-    return TStartupOutcome::kOpenFailed;
-  }
-
+TStartupOutcome OpenData(TMainModule& module, const std::vector<std::string>& params,
+                         const std::function<void(const std::string& path)>& show_report) {
   module.Transaction().StartTransaction();
   try {
     TSchemaUpgrade(module.Transaction(), module.Sql()).Run();
@@ -132,4 +116,55 @@ TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& 
   module.FillDivision();
   FixNullInputKinds(module);
   return module.ReportShown() ? TStartupOutcome::kReportShown : TStartupOutcome::kReady;
+}
+
+// Lets go of a database found damaged after it was attached, so that
+// nothing of it is kept or committed at shutdown.
+void ForgetDamagedDatabase(TMainModule& module) {
+  try {
+    if (module.Transaction().InTransaction()) module.Transaction().Rollback();
+  } catch (const std::exception&) {
+    // A damaged file may refuse the rollback as well; detaching ends it.
+  }
+  try {
+    module.Database().Close();
+  } catch (const std::exception&) {
+    // The attachment is gone for this program whatever the server says.
+  }
+}
+
+}  // namespace
+
+TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& params,
+                           const TSettingsStore& store,
+                           const std::function<void(const std::string& path)>& show_report) {
+  SetDateFormats();
+
+  const std::string path = FindDatabaseFile(params, store);
+  if (path.empty() || !FileExists(path)) {
+    module.Port().ShowMessage(TMessageKind::kError, kDatabaseNotFoundMessage);
+    return TStartupOutcome::kNoDatabase;
+  }
+  module.Database().SetDatabaseName(path);
+  module.SetOpenFailed(false);
+  try {
+    module.Database().Open();
+  } catch (const std::exception& error) {
+    module.SetOpenFailed(true);
+    module.Port().ShowMessage(TMessageKind::kError, std::string(kDatabaseUnavailableMessage) + "\n" +
+                                                        DatabaseOpenFailureReason(path, error));
+    return TStartupOutcome::kOpenFailed;
+  }
+
+  try {
+    return OpenData(module, params, show_report);
+  } catch (const EFbError& error) {
+    if (!IsDamagedDatabaseError(error)) throw;
+    // Attached, but its pages are cut short or broken: the window would open
+    // empty as if there were no data. Say so as for any damaged file.
+    ForgetDamagedDatabase(module);
+    module.SetOpenFailed(true);
+    module.Port().ShowMessage(TMessageKind::kError, DamagedDatabaseMessage(path) + "\n\n" + error.what());
+    return TStartupOutcome::kOpenFailed;
+  }
 }

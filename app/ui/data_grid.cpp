@@ -360,6 +360,21 @@ bool TDBGridEh::edit(const QModelIndex& index, EditTrigger trigger, QEvent* even
 }
 
 void TDBGridEh::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
+    // Qt opens the next cell through its public edit(), which prints "edit:
+    // editing failed" for every cell that takes no editor (a read-only
+    // column): move and open it here, where a refusal is quiet.
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    const QModelIndex next = moveCursor(
+        hint == QAbstractItemDelegate::EditNextItem ? QAbstractItemView::MoveNext : QAbstractItemView::MovePrevious,
+        Qt::NoModifier);
+    if (!next.isValid()) return;
+    setCurrentIndex(next);
+    if ((next.flags() & Qt::ItemIsEditable) && !(editTriggers() & QAbstractItemView::CurrentChanged)) {
+      edit(next, QAbstractItemView::AllEditTriggers, nullptr);
+    }
+    return;
+  }
   if (!enter_as_tab_ || hint != QAbstractItemDelegate::SubmitModelCache) {
     QTableView::closeEditor(editor, hint);
     return;
