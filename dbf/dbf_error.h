@@ -10,15 +10,37 @@
 #ifndef MIROL_DBF_DBF_ERROR_H
 #define MIROL_DBF_DBF_ERROR_H
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/data/db_error.h"
+
+// What a reader's error says about the file, for whoever tells a person why
+// a table cannot be read.
+enum class TDbfErrorKind : std::uint8_t {
+  kOther,               // a misuse of the table, a locked record, an index or key fault
+  kDamaged,             // a header or field descriptor that cannot be right
+  kShorterThanHeader,   // args: file, declared records, record size, bytes needed, bytes there
+  kUnsupportedField,    // args: field type, field name
+  kMemoDamaged,         // args: block, memo file
+  kFileNotFound,        // args: file
+};
+inline constexpr int kDbfErrorKindCount = static_cast<int>(TDbfErrorKind::kFileNotFound) + 1;
 
 class EDbfError : public EDatabaseError {
  public:
   explicit EDbfError(const std::string& message) : EDatabaseError(message) {}
+  EDbfError(TDbfErrorKind kind, std::vector<std::string> args, const std::string& message)
+      : EDatabaseError(TDatabaseErrorKind::kOther, std::move(args), message), dbf_kind_(kind) {}
+
+  TDbfErrorKind DbfKind() const noexcept { return dbf_kind_; }
+
+ private:
+  TDbfErrorKind dbf_kind_ = TDbfErrorKind::kOther;
 };
 
 //! Raises EDbfError with pattern, each "%s" replaced by the next argument.

@@ -709,9 +709,9 @@ std::unique_ptr<TStream> TDbfTable::CreateBlobStream(TField& field, TBlobStreamM
   }
   if (mode != TBlobStreamMode::bmRead) {
     if (State() != TDataSetState::dsEdit && State() != TDataSetState::dsInsert) {
-      DatabaseError(kMsgNotEditing, Name());
+      DatabaseError(TDatabaseErrorKind::kNotEditing, {}, Name());
     }
-    if (field.ReadOnly()) DatabaseError(FormatMessage(kMsgFieldReadOnly, {field.DisplayName()}), Name());
+    if (field.ReadOnly()) DatabaseError(TDatabaseErrorKind::kFieldReadOnly, {field.DisplayName()}, Name());
   }
   std::string value;
   if (mode != TBlobStreamMode::bmWrite) {

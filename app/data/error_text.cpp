@@ -2,11 +2,15 @@
 #include "app/data/error_text.h"
 
 #include <cerrno>
+#include <iterator>
 #include <regex>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "app/data/ui_port.h"
 #include "app/data/url_download.h"
+#include "dbf/dbf_error.h"
 #include "platform/data/currency.h"
 #include "platform/data/db_error.h"
 #include "platform/data/variant.h"
@@ -14,6 +18,8 @@
 #include "platform/io/stream.h"
 #include "platform/text/codepage.h"
 #include "platform/text/text_format.h"
+#include "platform/workbook/workbook_error.h"
+#include "sqlengine/storage/base/exception.h"
 
 namespace {
 
@@ -63,128 +69,237 @@ std::string FieldLabel(const std::string& label) {
   return Quoted(shown);
 }
 
-// The class library's texts that a person meets while typing into a grid or
-// posting a record, with what they mean; "%s" stands for an argument, and the
-// data set's name may come first ("ibdsRows: ...").
-struct TFrameworkText {
-  std::string_view pattern;
-  std::string (*sentence)(const std::smatch& args);
-};
+using TArgs = std::vector<std::string>;
 
-const TFrameworkText kFrameworkTexts[] = {
-    {kMsgInvalidIntegerValue,
-     [](const std::smatch& a) { return Quoted(a[1]) + " не е цяло число (поле " + FieldLabel(a[2]) + ")."; }},
-    {kMsgInvalidFloatValue,
-     [](const std::smatch& a) { return Quoted(a[1]) + " не е число (поле " + FieldLabel(a[2]) + ")."; }},
-    {kMsgInvalidBoolValue, [](const std::smatch& a) {
-       return Quoted(a[1]) + " не е стойност „да“ или „не“ (поле " + FieldLabel(a[2]) + ").";
+// An argument as UTF-8: the framework's and the engine's carry the data's
+// code page where a value or a name came from the data.
+std::string ArgText(const std::string& arg) { return IsValidUtf8(arg) ? arg : AnsiToUtf8(arg); }
+
+TArgs ArgTexts(const TArgs& args) {
+  TArgs texts;
+  texts.reserve(args.size());
+  for (const std::string& arg : args) texts.push_back(ArgText(arg));
+  return texts;
+}
+
+constexpr std::int64_t Kind(TDatabaseErrorKind kind) { return static_cast<std::int64_t>(kind); }
+constexpr std::int64_t Kind(TConvertErrorKind kind) { return static_cast<std::int64_t>(kind); }
+constexpr std::int64_t Kind(TWorkbookErrorKind kind) { return static_cast<std::int64_t>(kind); }
+constexpr std::int64_t Kind(TDbfErrorKind kind) { return static_cast<std::int64_t>(kind); }
+
+using S = TErrorSource;
+using D = TDatabaseErrorKind;
+using C = TConvertErrorKind;
+using W = TWorkbookErrorKind;
+
+// What each kind of failure means for the person. The framework's entries
+// take the texts that filled the class library's message; the engine's the
+// arguments of its format; the database's the server's texts; the files'
+// and the workbooks' give the reason only.
+const TErrorSentence kSentences[] = {
+    // The data-set framework: what was typed or selected.
+    {S::kFramework, Kind(D::kOther), 0, [](const TArgs&) -> std::string { return "Грешка при работа с данните."; }},
+    {S::kFramework, Kind(D::kInvalidIntegerValue), 2,
+     [](const TArgs& a) { return Quoted(a[0]) + " не е цяло число (поле " + FieldLabel(a[1]) + ")."; }},
+    {S::kFramework, Kind(D::kInvalidFloatValue), 2,
+     [](const TArgs& a) { return Quoted(a[0]) + " не е число (поле " + FieldLabel(a[1]) + ")."; }},
+    {S::kFramework, Kind(D::kInvalidBoolValue), 2,
+     [](const TArgs& a) {
+       return Quoted(a[0]) + " не е стойност „да“ или „не“ (поле " + FieldLabel(a[1]) + ").";
      }},
-    {kMsgFieldRangeError, [](const std::smatch& a) {
-       return "Стойността " + std::string(a[1]) + " на поле " + FieldLabel(a[2]) +
-              " е извън допустимите граници (от " + std::string(a[3]) + " до " + std::string(a[4]) + ").";
+    {S::kFramework, Kind(D::kFieldRangeError), 4,
+     [](const TArgs& a) {
+       return "Стойността " + a[0] + " на поле " + FieldLabel(a[1]) + " е извън допустимите граници (от " +
+              a[2] + " до " + a[3] + ").";
      }},
-    {"Value %s of field '%s' is out of the currency range", [](const std::smatch& a) {
-       return "Сумата " + std::string(a[1]) + " в поле " + FieldLabel(a[2]) + " е извън допустимите граници.";
-     }},
-    {kMsgFieldRequired,
-     [](const std::smatch& a) { return "Поле " + FieldLabel(a[1]) + " трябва да има стойност."; }},
-    {kMsgFieldReadOnly,
-     [](const std::smatch& a) { return "Поле " + FieldLabel(a[1]) + " не може да бъде променяно."; }},
-    {kMsgNotEditing, [](const std::smatch&) -> std::string {
+    {S::kFramework, Kind(D::kCurrencyRange), 2,
+     [](const TArgs& a) { return "Сумата " + a[0] + " в поле " + FieldLabel(a[1]) + " е извън допустимите граници."; }},
+    {S::kFramework, Kind(D::kFieldRequired), 1,
+     [](const TArgs& a) { return "Поле " + FieldLabel(a[0]) + " трябва да има стойност."; }},
+    {S::kFramework, Kind(D::kFieldReadOnly), 1,
+     [](const TArgs& a) { return "Поле " + FieldLabel(a[0]) + " не може да бъде променяно."; }},
+    {S::kFramework, Kind(D::kNotEditing), 0,
+     [](const TArgs&) -> std::string {
        return "Стойността не е записана: записът вече не се редактира. Започнете редакцията отново.";
      }},
-    {kMsgDataSetReadOnly,
-     [](const std::smatch&) -> std::string { return "Тези данни не могат да бъдат променяни."; }},
-    {kMsgDataSetEmpty,
-     [](const std::smatch&) -> std::string { return "Няма избран запис."; }},
-    {kMsgDataSetClosed,
-     [](const std::smatch&) -> std::string { return "Данните не са отворени."; }},
-    {"'%s' is not a valid integer value",
-     [](const std::smatch& a) { return Quoted(a[1]) + " не е цяло число."; }},
-    {"'%s' is not a valid floating point value",
-     [](const std::smatch& a) { return Quoted(a[1]) + " не е число."; }},
-    {"'%s' is not a valid date", [](const std::smatch& a) { return Quoted(a[1]) + " не е дата."; }},
+    {S::kFramework, Kind(D::kDataSetReadOnly), 0,
+     [](const TArgs&) -> std::string { return "Тези данни не могат да бъдат променяни."; }},
+    {S::kFramework, Kind(D::kDataSetEmpty), 0, [](const TArgs&) -> std::string { return "Няма избран запис."; }},
+    {S::kFramework, Kind(D::kDataSetClosed), 0, [](const TArgs&) -> std::string { return "Данните не са отворени."; }},
+
+    // Texts converted to numbers and dates.
+    {S::kConversion, Kind(C::kOther), 0,
+     [](const TArgs&) -> std::string { return "Стойността не може да бъде превърната в нужния вид."; }},
+    {S::kConversion, Kind(C::kInvalidInteger), 1, [](const TArgs& a) { return Quoted(a[0]) + " не е цяло число."; }},
+    {S::kConversion, Kind(C::kInvalidFloat), 1, [](const TArgs& a) { return Quoted(a[0]) + " не е число."; }},
+    {S::kConversion, Kind(C::kInvalidDate), 1, [](const TArgs& a) { return Quoted(a[0]) + " не е дата."; }},
+    {S::kConversion, Kind(C::kInvalidTime), 1, [](const TArgs& a) { return Quoted(a[0]) + " не е час."; }},
+    {S::kConversion, Kind(C::kInvalidDateTime), 1,
+     [](const TArgs& a) { return Quoted(a[0]) + " не е дата и час."; }},
+
+    // The SQL engine, where the read data are summed: a DBF export or an
+    // imported file without a field the reading asks for, and the few
+    // limits a file can reach.
+    {S::kEngine, 30115, 1,
+     [](const TArgs& a) { return "В прочетените данни няма поле " + Quoted(a[0]) + "."; }},
+    {S::kEngine, 30004, 1,
+     [](const TArgs& a) {
+       return "Прочетените данни не се събират в паметта (най-много " + a[0] + " байта).";
+     }},
+    {S::kEngine, 30319, 1,
+     [](const TArgs& a) { return "Стойност се повтаря, а трябва да е една (ограничение " + Quoted(a[0]) + ")."; }},
+    {S::kEngine, 30320, 1,
+     [](const TArgs& a) { return "Стойност се повтаря, а трябва да е една (ограничение " + Quoted(a[0]) + ")."; }},
+    {S::kEngine, 30029, 3,
+     [](const TArgs& a) {
+       return "Стойността в поле " + Quoted(a[1]) + " не може да е по-малка от " + a[2] + " (ограничение " +
+              Quoted(a[0]) + ").";
+     }},
+    {S::kEngine, 30030, 3,
+     [](const TArgs& a) {
+       return "Стойността в поле " + Quoted(a[1]) + " не може да е по-голяма от " + a[2] + " (ограничение " +
+              Quoted(a[0]) + ").";
+     }},
+    {S::kEngine, 10104, 1,
+     [](const TArgs& a) { return "Файлът " + Quoted(a[0]) + " не може да бъде създаден."; }},
+    {S::kEngine, 10105, 1,
+     [](const TArgs& a) { return "Файлът " + Quoted(a[0]) + " не може да бъде отворен."; }},
+
+    // The database.
+    {S::kDatabase, kFbUniqueKey, 0,
+     [](const TArgs&) -> std::string {
+       return "Такъв запис вече има: стойността трябва да бъде различна от тези на другите записи.";
+     }},
+    {S::kDatabase, kFbForeignKey, 0,
+     [](const TArgs& a) -> std::string {
+       // The server names the side of the key in its text only: rows that
+       // refer to the changed one, or a value the referred table lacks.
+       if (!a.empty() && a.back().find("references are present") != std::string::npos) {
+         return "Записът не може да бъде изтрит или променен: към него има свързани данни.";
+       }
+       return "Избраната стойност я няма в списъка, от който трябва да бъде.";
+     }},
+    {S::kDatabase, kFbNotValid, 0,
+     [](const TArgs& a) -> std::string {
+       static const std::regex column(R"re(column (?:"[^"]*"\.)?"?([^",]*)"?, value "\*\*\* null \*\*\*")re");
+       std::smatch match;
+       if (!a.empty() && std::regex_search(a.back(), match, column)) {
+         return "Поле " + Quoted(match[1]) + " трябва да има стойност.";
+       }
+       return "Стойността не е допустима за полето.";
+     }},
+    {S::kDatabase, kFbCheckConstraint, 0,
+     [](const TArgs&) -> std::string { return "Стойността не отговаря на условията за полето."; }},
+    {S::kDatabase, kFbArithmeticError, 0,
+     [](const TArgs&) -> std::string { return "Стойността е твърде дълга или твърде голяма за полето."; }},
+    {S::kDatabase, kFbDeadlock, 0,
+     [](const TArgs&) -> std::string { return "Записът се променя и от друго място; опитайте отново."; }},
+    {S::kDatabase, kFbLockConflict, 0,
+     [](const TArgs&) -> std::string { return "Записът се променя и от друго място; опитайте отново."; }},
+    {S::kDatabase, kFbBadDatabaseFormat, 0,
+     [](const TArgs&) -> std::string { return "Файлът на базата от данни е повреден или не е база от данни."; }},
+    {S::kDatabase, kFbDatabaseCorrupt, 0,
+     [](const TArgs&) -> std::string { return "Файлът на базата от данни е повреден."; }},
+    {S::kDatabase, kFbIoError, 0,
+     [](const TArgs&) -> std::string { return "Файлът на базата от данни не може да бъде прочетен или записан."; }},
+
+    // Why a file failed, by the system's error number.
+    {S::kFile, 0, 0, [](const TArgs&) -> std::string { return ""; }},
+    {S::kFile, EBUSY, 0, [](const TArgs&) -> std::string { return "използва се от друга програма"; }},
+    {S::kFile, EACCES, 0, [](const TArgs&) -> std::string { return "няма право за достъп до него"; }},
+    {S::kFile, EPERM, 0, [](const TArgs&) -> std::string { return "няма право за достъп до него"; }},
+    {S::kFile, ENOENT, 0, [](const TArgs&) -> std::string { return "папката или файлът не съществува"; }},
+    {S::kFile, ENOTDIR, 0, [](const TArgs&) -> std::string { return "папката или файлът не съществува"; }},
+    {S::kFile, EISDIR, 0, [](const TArgs&) -> std::string { return "с това име има папка"; }},
+    {S::kFile, EROFS, 0, [](const TArgs&) -> std::string { return "дискът е само за четене"; }},
+    {S::kFile, ENOSPC, 0, [](const TArgs&) -> std::string { return "няма място на диска"; }},
+    {S::kFile, EDQUOT, 0, [](const TArgs&) -> std::string { return "няма място на диска (квотата е изчерпана)"; }},
+    {S::kFile, EFBIG, 0,
+     [](const TArgs&) -> std::string { return "файлът стана по-голям, отколкото дискът позволява"; }},
+    {S::kFile, EIO, 0, [](const TArgs&) -> std::string { return "грешка на диска при четене или запис"; }},
+
+    // Why a workbook cannot be read.
+    {S::kWorkbook, Kind(W::kCannotRead), 0,
+     [](const TArgs&) -> std::string { return "файлът не може да бъде прочетен"; }},
+    {S::kWorkbook, Kind(W::kNotAWorkbook), 0,
+     [](const TArgs&) -> std::string { return "файлът не е работна книга (.xls или .xlsx)"; }},
+    {S::kWorkbook, Kind(W::kPasswordProtected), 0,
+     [](const TArgs&) -> std::string { return "работната книга е защитена с парола"; }},
+    {S::kWorkbook, Kind(W::kTruncated), 0,
+     [](const TArgs&) -> std::string { return "файлът е непълен (прекъснат)"; }},
+    {S::kWorkbook, Kind(W::kDamaged), 0, [](const TArgs&) -> std::string { return "файлът е повреден"; }},
+    {S::kWorkbook, Kind(W::kUnsupportedVersion), 0,
+     [](const TArgs&) -> std::string { return "работната книга е от версия, която програмата не чете"; }},
+    {S::kWorkbook, Kind(W::kBadAddress), 0,
+     [](const TArgs&) -> std::string { return "адресът не сочи клетка на листа"; }},
 };
 
-// The pattern as a regular expression with one group per "%s".
-std::regex PatternRegex(std::string_view pattern) {
-  std::string expression = "^(?:[A-Za-z_][A-Za-z_0-9]*: )?";
-  for (std::size_t pos = 0; pos < pattern.size(); ++pos) {
-    if (pattern.substr(pos, 2) == "%s") {
-      expression += "(.*)";
-      ++pos;
-    } else if (std::string_view("\\^$.|?*+()[]{}").find(pattern[pos]) != std::string_view::npos) {
-      expression += std::string("\\") + pattern[pos];
-    } else {
-      expression += pattern[pos];
-    }
+const TErrorSentence kDbfSentences[] = {
+    {S::kDbf, Kind(TDbfErrorKind::kDamaged), 0,
+     [](const TArgs&) -> std::string { return "заглавието на таблицата е повредено"; }},
+    {S::kDbf, Kind(TDbfErrorKind::kShorterThanHeader), 4,
+     // The file (the first argument) is named by the sentence around.
+     [](const TArgs& a) {
+       return "файлът е по-къс, отколкото заглавието му казва (" + a[1] + " записа по " + a[2] + " байта искат " +
+              a[3] + " байта, а файлът има " + a[4] + "); вероятно е копиран или записан непълно";
+     }, 1},
+    {S::kDbf, Kind(TDbfErrorKind::kUnsupportedField), 2,
+     [](const TArgs& a) { return "полето " + Quoted(a[1]) + " е от вид " + Quoted(a[0]) + ", който програмата не чете"; }},
+    {S::kDbf, Kind(TDbfErrorKind::kMemoDamaged), 2,
+     [](const TArgs& a) { return "файлът с бележките " + Quoted(a[1]) + " е повреден (блок " + a[0] + ")"; }},
+    {S::kDbf, Kind(TDbfErrorKind::kFileNotFound), 1,
+     [](const TArgs& a) { return "файлът " + Quoted(a[0]) + " не съществува"; }},
+};
+
+const TErrorSentence* FindSentence(TErrorSource source, std::int64_t kind) {
+  for (const TErrorSentence& entry : kSentences) {
+    if (entry.source == source && entry.kind == kind) return &entry;
   }
-  return std::regex(expression + "$");
+  for (const TErrorSentence& entry : kDbfSentences) {
+    if (entry.source == source && entry.kind == kind) return &entry;
+  }
+  return nullptr;
 }
 
-std::string FrameworkSentence(const std::string& text) {
-  static const std::vector<std::regex> expressions = [] {
-    std::vector<std::regex> result;
-    for (const TFrameworkText& known : kFrameworkTexts) result.push_back(PatternRegex(known.pattern));
-    return result;
-  }();
-  std::smatch args;
-  for (std::size_t i = 0; i < expressions.size(); ++i) {
-    if (std::regex_match(text, args, expressions[i])) return kFrameworkTexts[i].sentence(args);
-  }
-  return {};
-}
-
-std::string DatabaseSentence(const EFbError& error, const std::string& text) {
-  switch (error.IBErrorCode()) {
-    case kFbUniqueKey:
-      return "Такъв запис вече има: стойността трябва да бъде различна от тези на другите записи.";
-    case kFbForeignKey:
-      if (text.find("references are present") != std::string::npos) {
-        return "Записът не може да бъде изтрит или променен: към него има свързани данни.";
-      }
-      return "Избраната стойност я няма в списъка, от който трябва да бъде.";
-    case kFbNotValid: {
-      static const std::regex column(R"re(column (?:"[^"]*"\.)?"?([^",]*)"?, value "\*\*\* null \*\*\*")re");
-      std::smatch match;
-      if (std::regex_search(text, match, column)) {
-        return "Поле " + Quoted(match[1]) + " трябва да има стойност.";
-      }
-      return "Стойността не е допустима за полето.";
-    }
-    case kFbCheckConstraint:
-      return "Стойността не отговаря на условията за полето.";
-    case kFbArithmeticError:
-      return "Стойността е твърде дълга или твърде голяма за полето.";
-    case kFbDeadlock:
-    case kFbLockConflict:
-      return "Записът се променя и от друго място; опитайте отново.";
-    default:
-      return "Грешка при работа с базата от данни.";
-  }
+// The sentence of the kind, or nothing when the table has none; arguments
+// the kind does not carry make no sentence either (an error raised by hand
+// with its bare message).
+std::string Sentence(TErrorSource source, std::int64_t kind, const TArgs& args) {
+  const TErrorSentence* entry = FindSentence(source, kind);
+  if (entry == nullptr || static_cast<int>(args.size()) < entry->first_arg + entry->arg_count) return {};
+  return entry->sentence(ArgTexts(args));
 }
 
 std::string FileSentence(const EFileStreamError& error) {
   const bool creating = dynamic_cast<const EFCreateError*>(&error) != nullptr;
   std::string sentence = "Файлът " + Quoted(error.FileName()) +
                          (creating ? " не може да бъде записан" : " не може да бъде отворен");
-  if (error.IsSharingViolation()) return sentence + ": използва се от друга програма.";
-  switch (error.ErrorCode()) {
-    case EACCES:
-    case EPERM:
-      return sentence + (creating ? ": няма право за запис в папката." : ": няма право за достъп до него.");
-    case ENOENT:
-    case ENOTDIR:
-      return sentence + ": папката или файлът не съществува.";
-    case EISDIR:
-      return sentence + ": с това име има папка.";
-    case EROFS:
-      return sentence + ": дискът е само за четене.";
-    case ENOSPC:
-      return sentence + ": няма място на диска.";
-    default:
-      return sentence + ".";
+  if (error.IsSharingViolation()) return sentence + ": " + FileFailureReason(EBUSY) + ".";
+  // A folder that may not be written is a different matter from a file that
+  // may not be read.
+  if (creating && (error.ErrorCode() == EACCES || error.ErrorCode() == EPERM)) {
+    return sentence + ": няма право за запис в папката.";
   }
+  const std::string reason = FileFailureReason(error.ErrorCode());
+  return sentence + (reason.empty() ? "." : ": " + reason + ".");
+}
+
+std::string DatabaseSentence(const EFbError& error) {
+  TArgs texts = error.Args();
+  texts.push_back(error.what());
+  std::string sentence = Sentence(S::kDatabase, error.IBErrorCode(), texts);
+  if (error.IBErrorCode() == kFbIoError && error.OsError() != 0) {
+    // The server names the file as its last text; the system's reason is
+    // the one a person can act on (a full disk).
+    const std::string reason = FileFailureReason(error.OsError());
+    const std::string file = error.Args().empty() ? std::string() : ArgText(error.Args().back());
+    if (!reason.empty()) {
+      return "Файлът на базата от данни" + (file.empty() ? std::string() : " " + Quoted(file)) +
+             " не може да бъде прочетен или записан: " + reason + ".";
+    }
+  }
+  if (sentence.empty()) return "Грешка при работа с базата от данни.";
+  return sentence;
 }
 
 bool StartsInCyrillic(std::string_view text) {
@@ -206,25 +321,68 @@ std::string BulgarianSentence(const std::exception& error, const std::string& te
   if (const auto* file = dynamic_cast<const EFileStreamError*>(&error)) return FileSentence(*file);
   if (const auto* database = dynamic_cast<const EFbError*>(&error);
       database != nullptr && database->IBErrorCode() != 0) {
-    return DatabaseSentence(*database, text);
+    return DatabaseSentence(*database);
   }
-  const bool framework = dynamic_cast<const EDatabaseError*>(&error) != nullptr ||
-                         dynamic_cast<const EConvertError*>(&error) != nullptr;
-  if (framework) {
-    std::string sentence = FrameworkSentence(text);
+  if (const auto* dbf = dynamic_cast<const EDbfError*>(&error)) {
+    const std::string reason = DbfFailureReason(*dbf);
+    if (!reason.empty()) return "Таблицата не може да бъде прочетена: " + reason + ".";
+  }
+  if (const auto* framework = dynamic_cast<const EDatabaseError*>(&error)) {
+    if (framework->Kind() != TDatabaseErrorKind::kOther || !StartsInCyrillic(text)) {
+      return Sentence(S::kFramework, Kind(framework->Kind()), framework->Args());
+    }
+    return {};
+  }
+  if (const auto* conversion = dynamic_cast<const EConvertError*>(&error)) {
+    if (conversion->Kind() != TConvertErrorKind::kOther) {
+      return Sentence(S::kConversion, Kind(conversion->Kind()), {conversion->Text()});
+    }
+    return StartsInCyrillic(text) ? std::string() : Sentence(S::kConversion, Kind(C::kOther), {});
+  }
+  if (const auto* engine = dynamic_cast<const ETesselException*>(&error)) {
+    std::string sentence = Sentence(S::kEngine, engine->NativeError(), engine->Args());
     if (!sentence.empty()) return sentence;
+    return "Прочетените данни не могат да бъдат обработени.";
   }
   if (StartsInCyrillic(text)) return {};
-  if (framework) return "Грешка при работа с данните.";
   if (dynamic_cast<const ECurrencyError*>(&error) != nullptr) {
     return "Сумата е извън допустимите граници.";
   }
   if (dynamic_cast<const EVariantError*>(&error) != nullptr) return "Стойността не е от нужния вид.";
+  if (const auto* os = dynamic_cast<const EOSError*>(&error)) {
+    const std::string reason = FileFailureReason(os->ErrorCode());
+    return "Грешка при четене или запис на файл" + (reason.empty() ? std::string(".") : ": " + reason + ".");
+  }
   if (dynamic_cast<const EStreamError*>(&error) != nullptr) return "Грешка при четене или запис на файл.";
   return {};
 }
 
 }  // namespace
+
+std::span<const TErrorSentence> ErrorSentences() {
+  // One table to walk: the DBF reader's reasons are kept apart only because
+  // they read as the tail of a sentence that names the file.
+  static const std::vector<TErrorSentence> all = [] {
+    std::vector<TErrorSentence> entries(std::begin(kSentences), std::end(kSentences));
+    entries.insert(entries.end(), std::begin(kDbfSentences), std::end(kDbfSentences));
+    return entries;
+  }();
+  return all;
+}
+
+std::string DbfFailureReason(const EDbfError& error) {
+  return Sentence(S::kDbf, Kind(error.DbfKind()), error.Args());
+}
+
+std::string FileFailureReason(int os_error) {
+  const TErrorSentence* entry = FindSentence(S::kFile, os_error);
+  return entry != nullptr ? entry->sentence({}) : std::string();
+}
+
+std::string WorkbookFailureReason(TWorkbookErrorKind kind) {
+  const TErrorSentence* entry = FindSentence(S::kWorkbook, Kind(kind));
+  return entry != nullptr ? entry->sentence({}) : std::string();
+}
 
 std::string ExceptionText(const std::exception& error) {
   const std::string text = TechnicalText(error);

@@ -3,22 +3,69 @@
 #ifndef MIROL_APP_ERROR_TEXT_H
 #define MIROL_APP_ERROR_TEXT_H
 
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "platform/workbook/workbook_error.h"
+
+class EDbfError;
 class TUiPort;
 
 // The exception's message as UTF-8. Messages of the database carry the
 // connection's WIN1251 text (a key value, an object name); a message that is
 // not valid UTF-8 is read as WIN1251.
 //
-// The framework's, the database's and the file system's own texts are
-// English and technical: they come after a Bulgarian sentence that says what
-// is wrong and where (the value and the field, the file and why, the kind of
-// constraint), separated by an empty line. A text of the system's own in
-// Bulgarian is shown as it is.
+// The framework's, the engine's, the database's and the file system's own
+// texts are English and technical: they come after a Bulgarian sentence
+// that says what is wrong and where (the value and the field, the file and
+// why, the kind of constraint), separated by an empty line. The sentence is
+// chosen by the error's kind and filled with the arguments it carries
+// (ErrorSentences), never read from its English text; an error of a kind
+// the table does not know gets its source's general sentence. A text of the
+// system's own in Bulgarian is shown as it is.
 std::string ExceptionText(const std::exception& error);
+
+// Where a failure comes from, for the table of sentences below.
+enum class TErrorSource : std::uint8_t {
+  kFramework,   // EDatabaseError; the kind is a TDatabaseErrorKind
+  kConversion,  // EConvertError; the kind is a TConvertErrorKind
+  kEngine,      // ETesselException; the kind is its native error code
+  kDatabase,    // EFbError from the server; the kind is its first error code
+  kFile,        // why a file failed; the kind is the system's error number
+  kWorkbook,    // why a workbook cannot be read; the kind is a TWorkbookErrorKind
+  kDbf,         // why a DBF table cannot be read; the kind is a TDbfErrorKind
+};
+
+// One kind of failure and what it means for the person, in Bulgarian. The
+// sentence takes the error's arguments (UTF-8) in the order the error
+// carries them and shows arg_count of them from first_arg on; the entries
+// of files, workbooks and DBF tables give a reason to put after a sentence
+// that names the file.
+struct TErrorSentence {
+  TErrorSource source;
+  std::int64_t kind;
+  int arg_count;
+  std::string (*sentence)(const std::vector<std::string>& args);
+  int first_arg = 0;
+};
+
+// The one table behind ExceptionText: every kind it tells in Bulgarian.
+std::span<const TErrorSentence> ErrorSentences();
+
+// Why a file failed, for the system's error number ("няма място на диска");
+// empty for a number the table does not know.
+std::string FileFailureReason(int os_error);
+
+// Why a workbook cannot be read ("работната книга е защитена с парола").
+std::string WorkbookFailureReason(TWorkbookErrorKind kind);
+
+// Why a DBF table cannot be read, with the error's arguments; empty for a
+// misuse of the table (no fault of the file).
+std::string DbfFailureReason(const EDbfError& error);
 
 // Shows ExceptionText in an error box.
 void ShowException(TUiPort& port, const std::exception& error);

@@ -148,6 +148,10 @@ void PickParagraph(TMainModule& module) {
 }
 
 std::string TMainModule::WindowTitle() const {
+  // Until the organisation is set, its empty brackets would only look broken.
+  if (Trim(configuration_.organisation_code).empty() && Trim(configuration_.organisation_name).empty()) {
+    return kDesignedCaption;
+  }
   return std::string(kDesignedCaption) + " - [" + configuration_.organisation_code + "] - " +
          configuration_.organisation_name;
 }

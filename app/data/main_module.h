@@ -111,7 +111,8 @@ class TMainModule : public TDataContext {
   const TConfiguration& Configuration() const { return configuration_; }
   TMainModuleEvents& Events() { return events_; }
 
-  // "МИРОЛ Равнение - [code] - name".
+  // "МИРОЛ Равнение - [code] - name"; the program's name alone while the
+  // organisation has neither code nor name.
   std::string WindowTitle() const;
 
   // The connection (ibdbMirol), its one transaction (IBTransaction), the

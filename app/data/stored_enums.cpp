@@ -8,8 +8,8 @@ namespace {
 
 using P = TStoredEnumValue<TPDataType>;
 constexpr std::array kPDataTypes = {
-    P{TPDataType::B3, "B3", "Б3 - MS Excel"},
-    P{TPDataType::BO3, "BO3", "БО 3 - MS Excel (преди 2013)"},
+    P{TPDataType::B3, "B3", "Б3 - работна книга (.xls, .xlsx)"},
+    P{TPDataType::BO3, "BO3", "БО 3 - работна книга (преди 2013)"},
     P{TPDataType::PFSDDBF, "PFSDDBF", "Общини - BDJ - DBF"},
     P{TPDataType::PBcomS2001, "PBcomS2001", "BcomS2001 - DBF"},
     P{TPDataType::PSMI, "PSMI", "Потребителско описание"},
@@ -18,7 +18,7 @@ constexpr std::array kPDataTypes = {
 
 using S = TStoredEnumValue<TSDataType>;
 constexpr std::array kSDataTypes = {
-    S{TSDataType::BALANCEMAKET, "BALANCEMAKET", "BALANCE-MAKET - MS Excel"},
+    S{TSDataType::BALANCEMAKET, "BALANCEMAKET", "BALANCE-MAKET - работна книга (.xls, .xlsx)"},
     S{TSDataType::SFSDDBF, "SFSDDBF", "Общини - DBF"},
     S{TSDataType::SBcomS2001, "SBcomS2001", "BcomS2001 - DBF"},
     S{TSDataType::SSMI, "SSMI", "Потребителско описание"},

@@ -15,7 +15,7 @@
 //     announced length) or reached.
 //   - The file at `path` is created or emptied and, on success, holds the
 //     whole body; on any failure it is removed.
-// Failures raise EDownloadError, whose message is "Error downloading URL: "
+// Failures raise EDownloadError, whose message is "Грешка при изтегляне от адреса: "
 // and the address; its Sentence() says in Bulgarian what went wrong.
 // Proxies are taken from the environment (http_proxy, https_proxy,
 // no_proxy), as other programs of the desktop take them.

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/data/error_text.h"
 #include "platform/io/file_access.h"
 #include "platform/io/program_paths.h"
 #include "platform/text/case_fold.h"
@@ -338,14 +339,19 @@ void TUserSettings::Flush() {
   if (!modified_ || !load_error_.empty()) return;
   std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   root_->Write(text, 0);
+  const std::filesystem::path folder = std::filesystem::path(file_name_).parent_path();
   try {
-    const std::filesystem::path folder = std::filesystem::path(file_name_).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder);
     TAtomicFileWriter writer(file_name_);
     writer.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
     writer.Commit();
+  } catch (const std::filesystem::filesystem_error& error) {
+    const std::string reason = FileFailureReason(error.code().value());
+    throw EUserSettingsError(std::string(kSettingsNotSavedMessage) + "Папката „" + folder.string() +
+                             "“ не може да бъде създадена" + (reason.empty() ? "" : ": " + reason) + ".\n\n" +
+                             error.what());
   } catch (const std::exception& error) {
-    throw EUserSettingsError(error.what());
+    throw EUserSettingsError(kSettingsNotSavedMessage + ExceptionText(error));
   }
   modified_ = false;
 }

@@ -42,6 +42,10 @@
 #include <string>
 #include <string_view>
 
+// The first line of a failure to write the settings; what failed and why
+// follow it, in Bulgarian, then the technical text.
+inline constexpr const char* kSettingsNotSavedMessage = "Настройките на програмата не могат да бъдат запазени.\n";
+
 class EUserSettingsError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "app/data/error_text.h"
 #include "platform/firebird/fb_database.h"
 #include "platform/firebird/fb_error.h"
@@ -32,4 +35,27 @@ std::string DatabaseOpenFailureReason(const std::string& path, const std::except
   // Not in use and readable: an I/O error is a page the file does not have.
   if (code == kFbBadDatabaseFormat || code == kFbIoError) return WithPath(kNotADatabaseReason, path);
   return kOtherOpenFailureReason + ExceptionText(error);
+}
+
+bool IsDamagedDatabaseError(const std::exception& error) {
+  const auto* database_error = dynamic_cast<const EFbError*>(&error);
+  if (database_error == nullptr) return false;
+  switch (database_error->IBErrorCode()) {
+    case kFbDatabaseCorrupt:
+    case kFbBadDatabaseFormat:
+      return true;
+    case kFbIoError: {
+      // A page the file does not have is a short read; a write that failed
+      // (a full disk) is no damage of the file.
+      const std::vector<std::string>& texts = database_error->Args();
+      return !texts.empty() && texts.front() == "read";
+    }
+    default:
+      return false;
+  }
+}
+
+std::string DamagedDatabaseMessage(const std::string& path) {
+  return "Файлът на базата от данни „" + path +
+         "“ е повреден или непълен и не може да бъде използван. Възстановете го от резервно копие.";
 }

@@ -32,4 +32,13 @@ inline constexpr const char* kOtherOpenFailureReason = "Причина: ";
 // `error` is what opening the database at `path` (UTF-8) raised.
 std::string DatabaseOpenFailureReason(const std::string& path, const std::exception& error);
 
+// A database that attached but whose pages turn out cut short or broken
+// when read (a file cut in half, a copy stopped early): the engine's
+// corruption, bad-format and read errors.
+bool IsDamagedDatabaseError(const std::exception& error);
+
+// "Файлът на базата от данни „" + path + "“ е повреден или непълен и не може
+// да бъде използван." and what to do about it (UTF-8).
+std::string DamagedDatabaseMessage(const std::string& path);
+
 #endif  // MIROL_APP_DATABASE_OPEN_FAILURE_H

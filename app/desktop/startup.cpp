@@ -11,6 +11,7 @@
 #include "app/data/ui_port.h"
 #include "platform/firebird/fb_database.h"
 #include "platform/firebird/fb_dataset.h"
+#include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/io/file_access.h"
@@ -82,6 +83,50 @@ std::string FindDatabaseFile(const std::vector<std::string>& params, const TSett
   return {};
 }
 
+namespace {
+
+TStartupOutcome OpenData(TMainModule& module) {
+  module.Transaction().StartTransaction();
+  try {
+    TSchemaUpgrade(module.Transaction(), module.Sql()).Run();
+  } catch (...) {
+    // The failed step's uncommitted half (a table without its foreign key,
+    // say) must not be committed at shutdown: the next start would take the
+    // step as done.
+    if (module.Transaction().InTransaction()) module.Transaction().Rollback();
+    throw;
+  }
+
+  module.OpenPeriods();
+  {
+    TPeriodDialog dialog(module);
+    module.Port().ShowPeriodDialog(dialog);
+  }
+  // A period edit the dialog was closed on is the period chosen.
+  PostPendingEdit(module.ibdsPeriod());
+  module.OpenAllDatasets();
+  module.FillDivision();
+  FixNullInputKinds(module);
+  return TStartupOutcome::kReady;
+}
+
+// Lets go of a database found damaged after it was attached, so that
+// nothing of it is kept or committed at shutdown.
+void ForgetDamagedDatabase(TMainModule& module) {
+  try {
+    if (module.Transaction().InTransaction()) module.Transaction().Rollback();
+  } catch (const std::exception&) {
+    // A damaged file may refuse the rollback as well; detaching ends it.
+  }
+  try {
+    module.Database().Close();
+  } catch (const std::exception&) {
+    // The attachment is gone for this program whatever the server says.
+  }
+}
+
+}  // namespace
+
 TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& params,
                            const TSettingsStore& store,
                            const std::function<void(const std::string& path)>& show_report,
@@ -116,26 +161,15 @@ TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& 
   }
   if (attached) attached();
 
-  module.Transaction().StartTransaction();
   try {
-    TSchemaUpgrade(module.Transaction(), module.Sql()).Run();
-  } catch (...) {
-    // The failed step's uncommitted half (a table without its foreign key,
-    // say) must not be committed at shutdown: the next start would take the
-    // step as done.
-    if (module.Transaction().InTransaction()) module.Transaction().Rollback();
-    throw;
+    return OpenData(module);
+  } catch (const EFbError& error) {
+    if (!IsDamagedDatabaseError(error)) throw;
+    // Attached, but its pages are cut short or broken: the window would open
+    // empty as if there were no data. Say so as for any damaged file.
+    ForgetDamagedDatabase(module);
+    module.SetOpenFailed(true);
+    module.Port().ShowMessage(TMessageKind::kError, DamagedDatabaseMessage(path) + "\n\n" + error.what());
+    return TStartupOutcome::kOpenFailed;
   }
-
-  module.OpenPeriods();
-  {
-    TPeriodDialog dialog(module);
-    module.Port().ShowPeriodDialog(dialog);
-  }
-  // A period edit the dialog was closed on is the period chosen.
-  PostPendingEdit(module.ibdsPeriod());
-  module.OpenAllDatasets();
-  module.FillDivision();
-  FixNullInputKinds(module);
-  return TStartupOutcome::kReady;
 }

@@ -25,7 +25,12 @@
 //  11. (the window shows the first page beside the row grid);
 //  12. a current profile whose B3_DATA_TYPE or BALANCE_DATA_TYPE is null
 //      gets "B3" / "BALANCEMAKET", committed retaining, and is reopened.
-// UI-port calls: ShowMessage (steps 4 and 5), ShowPeriodDialog (step 8).
+//  A database found damaged in steps 6 to 12 (IsDamagedDatabaseError,
+//  app/database_open_failure.h) is let go without committing anything, the
+//  open-failure flag set, DamagedDatabaseMessage and the engine's text shown
+//  (error), and start-up stops as in step 5.
+// UI-port calls: ShowMessage (steps 4, 5 and a damaged database),
+// ShowPeriodDialog (step 8).
 // Exceptions of steps 6 to 12 pass to the caller, whose handler shows them;
 // what was committed stays. A failing upgrade first rolls back what its
 // step left uncommitted, so shutdown does not commit half a step.

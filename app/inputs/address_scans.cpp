@@ -318,7 +318,7 @@ std::string CodeFormText(std::string_view profile_code, std::string_view sheet_c
 std::vector<TParagraphCandidate> ScanB3Sheet(const TB3ScanLayout& layout,
                                              const std::string& file_name) {
   const std::unique_ptr<TWorkbook> workbook = OpenWorkbook(file_name, kInvalidB3FileMessage);
-  const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, kInvalidB3FileMessage);
+  const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, file_name, kInvalidB3FileMessage);
   std::vector<TParagraphCandidate> candidates;
   ScanPass(sheet, layout, false, candidates);
   if (!layout.sub_code_column.empty()) ScanPass(sheet, layout, true, candidates);
@@ -328,7 +328,7 @@ std::vector<TParagraphCandidate> ScanB3Sheet(const TB3ScanLayout& layout,
 std::vector<TAccountCandidate> ScanTrialBalanceSheet(const TBalanceScanLayout& layout,
                                                      const std::string& file_name) {
   const std::unique_ptr<TWorkbook> workbook = OpenWorkbook(file_name, kInvalidBalanceFileMessage);
-  const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, kInvalidBalanceFileMessage);
+  const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, file_name, kInvalidBalanceFileMessage);
   std::vector<TAccountCandidate> candidates;
   // A row count far beyond the sheet's content would walk empty rows.
   const int last_row = std::min(BalanceRowsToRead(layout.row_count, sheet), sheet.LastRow());

@@ -46,7 +46,7 @@
 //   4. ibdsSmetki is read again; nothing is committed (as above).
 //
 // Failures: EReadDataError kInvalidB3FileMessage / kInvalidBalanceFileMessage
-// for a workbook that cannot be read, "Sheet: " + name + " не е намерен!"
+// for a workbook that cannot be read, FindSheet's message
 // (app/workbook_readers.h); these come before anything is stored. Any
 // failure while storing (a window that raises, a database error) rolls back
 // to the savepoint: the action changes nothing, and the exception goes on.

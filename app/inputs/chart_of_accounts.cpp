@@ -121,7 +121,7 @@ void LoadChartOfAccounts(TMainModule& module, TReadDataPort& ui) {
   if (!ui.ChooseOpenFile(kExcelFileFilter, file_name)) return;
   const TChartLayout layout = ReadChartLayout(module);
   const std::unique_ptr<TWorkbook> workbook = OpenWorkbook(file_name, kInvalidBalanceFileMessage);
-  const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, kInvalidBalanceFileMessage);
+  const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, file_name, kInvalidBalanceFileMessage);
   // Read again: a code stored since the chart was read must be renamed,
   // not added a second time.
   Reopen(chart);

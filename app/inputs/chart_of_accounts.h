@@ -15,7 +15,7 @@
 // chart's 6 characters) is skipped, and the skipped codes are listed in
 // kSkippedAccountsMessage (warning) at the end. A complete run ends with
 // kLoadCompleteMessage (information). Failures: EReadDataError
-// kInvalidBalanceFileMessage, "Sheet: " + name + " не е намерен!", a
+// kInvalidBalanceFileMessage, FindSheet's missing-sheet message, a
 // BALANCE_REC_COUNT that is no number (kBadRowCountMessage); what was
 // changed before stays under the editor's savepoint.
 #ifndef MIROL_APP_CHART_OF_ACCOUNTS_H

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "app/inputs/account_values.h"
+#include "app/data/error_text.h"
 #include "app/data/main_module.h"
 #include "app/inputs/read_data_error.h"
 #include "app/data/ui_port.h"
+#include "dbf/dbf_error.h"
 #include "dbf/dbf_table.h"
 #include "platform/data/db_error.h"
 #include "platform/io/file_access.h"
@@ -131,6 +133,10 @@ void OpenDbfReadOnly(TDbfTable& table, const std::string& folder, const std::str
     table.Open();
   } catch (const EAbort&) {
     throw EReadDataError(std::string(kDbfUnreadableMessage) + shown);
+  } catch (const EDbfError& error) {
+    const std::string reason = DbfFailureReason(error);
+    throw EReadDataError(std::string(kDbfUnreadableMessage) + shown + (reason.empty() ? "" : " (" + reason + ").") +
+                         "\n\n" + error.what());
   } catch (const EDatabaseError& error) {
     throw EReadDataError(std::string(kDbfUnreadableMessage) + shown + "\n\n" + error.what());
   } catch (const EStreamError& error) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/inputs/dbf_readers.h"
+#include "app/data/error_text.h"
 #include "app/inputs/read_data_error.h"
 #include "dbf/dbf_table.h"
 #include "platform/data/db_types.h"
@@ -121,8 +122,8 @@ class TWorkbookSource : public TImportSource {
         sheet_ = workbook_->FindSheetByName(description.sheet);
       }
     } catch (const EWorkbookError& error) {
-      throw EReadDataError("Работната книга " + Quoted(file_name) +
-                           " не може да бъде прочетена.\n\n" + error.what());
+      throw EReadDataError("Работната книга " + Quoted(file_name) + " не може да бъде прочетена: " +
+                           WorkbookFailureReason(error.Kind()) + ".");
     }
     if (sheet_ == nullptr) {
       throw EReadDataError("Листът " + Quoted(description.sheet) + " липсва в работната книга " +
@@ -223,8 +224,8 @@ std::vector<std::string> WorkbookSheetNames(const std::string& file_name) {
     std::unique_ptr<TWorkbook> workbook = TWorkbook::Open(file_name);
     for (int i = 0; i < workbook->SheetCount(); ++i) names.push_back(workbook->SheetName(i));
   } catch (const EWorkbookError& error) {
-    throw EReadDataError("Работната книга " + Quoted(file_name) + " не може да бъде прочетена.\n\n" +
-                         error.what());
+    throw EReadDataError("Работната книга " + Quoted(file_name) + " не може да бъде прочетена: " +
+                         WorkbookFailureReason(error.Kind()) + ".");
   }
   return names;
 }

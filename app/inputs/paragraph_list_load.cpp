@@ -118,13 +118,13 @@ void LoadFromWorkbook(TMainModule& module, TProgressDialog& progress, const TLis
   progress.SetMin(0);
   progress.SetMax(kProgressSteps);
   progress.SetPosition(0);
-  progress.SetText("Стартиране на MS Excel");
+  progress.SetText("Отваряне на работната книга");
   progress.Show();
   progress.SetPosition(1);
   progress.SetText("Отваряне на " + file_name);
   const std::unique_ptr<TWorkbook> workbook = OpenWorkbook(file_name, kInvalidB3FileMessage);
   progress.SetPosition(2);
-  const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, kInvalidB3FileMessage);
+  const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, file_name, kInvalidB3FileMessage);
 
   module.ibdsParagrafList().Close();
   progress.SetText("Изтриване на параграфите");

@@ -8,9 +8,9 @@
 //      must be B3 or BO3, whose code patterns the load knows, else
 //      kParagraphKindNotLoadableMessage (error). Nothing changes then.
 //   2. ChooseOpenFile (none: nothing happens), then the progress dialog,
-//      range 0 to 7: "Стартиране на MS Excel"; "Отваряне на " + file;
+//      range 0 to 7: "Отваряне на работната книга"; "Отваряне на " + file;
 //      the workbook (kInvalidB3FileMessage) and the sheet B3_SHEET
-//      ("Sheet: " + name + " не е намерен!") are checked before anything
+//      (FindSheet's missing-sheet message) are checked before anything
 //      is deleted; "Изтриване на параграфите": the profile's list goes.
 //   3. The groups "Приход", "Трансфер", "Финансиране", "Разход" over their
 //      B3_ROW_..._BEGIN .. _END rows, each read only when both rows are

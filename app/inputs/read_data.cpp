@@ -155,7 +155,7 @@ void ReadData(TMainModule& module, TReadDataPort& ui) {
 
 void EraseData(TMainModule& module) {
   if (!Ready(module)) return;
-  if (!module.Port().Confirm(TMessageKind::kInformation, kEraseDataQuestion)) return;
+  if (!module.Port().Confirm(TMessageKind::kConfirmation, kEraseDataQuestion)) return;
   module.PostPendingEdits();
   DeletePeriodData(module);
   module.ReopenRowAmounts();

@@ -14,6 +14,7 @@
 
 #include "app/inputs/account_values.h"
 #include "app/inputs/amount_cells.h"
+#include "app/data/error_text.h"
 #include "app/data/main_module.h"
 #include "app/data/shared_statement.h"
 #include "app/data/parse_amount.h"
@@ -31,7 +32,7 @@
 
 namespace {
 
-constexpr const char* kStartingText = "Стартиране на MS Excel";
+constexpr const char* kStartingText = "Отваряне на работната книга";
 constexpr const char* kReadingB3Text = "Прочитане на касов отчет (B3).";
 constexpr const char* kReadingBalanceText = "Прочитане на Оборотна ведомост (TRIAL-BALANCE).";
 
@@ -129,23 +130,38 @@ TBalanceLayout ReadBalanceLayout(TFbTransaction& transaction, std::int64_t profi
 
 }  // namespace
 
+namespace {
+
+// The input's own message, then which file and why, so that a person can
+// tell a truncated file from a protected one or from no workbook at all.
+[[noreturn]] void RaiseInvalidWorkbook(const char* invalid_message, const std::string& file_name,
+                                       const EWorkbookError& error) {
+  throw EReadDataError(std::string(invalid_message) + "\n\nФайлът „" + file_name +
+                       "“ не може да бъде прочетен: " + WorkbookFailureReason(error.Kind()) + ".");
+}
+
+}  // namespace
+
 std::unique_ptr<TWorkbook> OpenWorkbook(const std::string& file_name, const char* invalid_message) {
   try {
     return TWorkbook::Open(file_name);
-  } catch (const EWorkbookError&) {
-    throw EReadDataError(invalid_message);
+  } catch (const EWorkbookError& error) {
+    RaiseInvalidWorkbook(invalid_message, file_name, error);
   }
 }
 
-const TWorksheet& FindSheet(TWorkbook& workbook, const std::string& sheet_name,
+const TWorksheet& FindSheet(TWorkbook& workbook, const std::string& sheet_name, const std::string& file_name,
                             const char* invalid_message) {
   const TWorksheet* sheet = nullptr;
   try {
     sheet = workbook.FindSheetByName(sheet_name);
-  } catch (const EWorkbookError&) {
-    throw EReadDataError(invalid_message);
+  } catch (const EWorkbookError& error) {
+    RaiseInvalidWorkbook(invalid_message, file_name, error);
   }
-  if (sheet == nullptr) throw EReadDataError("Sheet: " + sheet_name + " не е намерен!");
+  if (sheet == nullptr) {
+    throw EReadDataError("Листът „" + sheet_name + "“ липсва в работната книга „" + file_name + "“.\n\n" +
+                         invalid_message);
+  }
   return *sheet;
 }
 
@@ -184,7 +200,7 @@ void ReadB3FromExcel(TMainModule& module, const std::string& file_name,
   TFbTransaction& transaction = module.Transaction();
   std::unique_ptr<TWorkbook> workbook = OpenWorkbook(file_name, kInvalidB3FileMessage);
   const TWorksheet& sheet =
-      FindSheet(*workbook, ReadSheetName(transaction, kB3SettingsSql, keys.profile_id),
+      FindSheet(*workbook, ReadSheetName(transaction, kB3SettingsSql, keys.profile_id), file_name,
                 kInvalidB3FileMessage);
 
   const std::vector<TParagraph> paragraphs = ReadParagraphs(transaction, keys.profile_id);
@@ -237,10 +253,10 @@ TBalanceReadResult LoadTrialBalanceFromExcel(TMainModule& module, TReadDataPort&
 int ReadTrialBalanceFromExcel(TMainModule& module, TProgressDialog& progress) {
   const TCurrentKeys keys = CurrentKeys(module);
   TFbTransaction& transaction = module.Transaction();
-  std::unique_ptr<TWorkbook> workbook =
-      OpenWorkbook(module.BalanceInputPath(), kInvalidBalanceFileMessage);
+  const std::string file_name = module.BalanceInputPath();
+  std::unique_ptr<TWorkbook> workbook = OpenWorkbook(file_name, kInvalidBalanceFileMessage);
   const TBalanceLayout layout = ReadBalanceLayout(transaction, keys.profile_id);
-  const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, kInvalidBalanceFileMessage);
+  const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, file_name, kInvalidBalanceFileMessage);
 
   progress.SetMax(layout.last_row);
   progress.SetMin(layout.first_row);
@@ -249,7 +265,6 @@ int ReadTrialBalanceFromExcel(TMainModule& module, TProgressDialog& progress) {
 
   // Every line is read and checked before the first is stored.
   std::vector<TBalanceLine> lines;
-  const std::string& file_name = module.BalanceInputPath();
   for (std::int64_t row = layout.first_row; row <= layout.last_row; ++row) {
     const std::string row_text = std::to_string(row);
     const std::string account = sheet.CellText(layout.account_column + row_text);

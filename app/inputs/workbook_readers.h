@@ -27,20 +27,20 @@
 //     profile must have rows, else kNoRowsMessage (warning); false after
 //     the message, with nothing changed.
 //   - LoadB3FromExcel: the check, then the busy window and the progress
-//     dialog ("Стартиране на MS Excel", then "Прочитане на касов отчет
+//     dialog ("Отваряне на работната книга", then "Прочитане на касов отчет
 //     (B3)."), the paragraph amounts, and the rows and paragraph values read
 //     again (TMainModule::ReopenRowAmounts). It
 //     commits nothing: the action's next commit takes the amounts along.
 //   - LoadTrialBalanceFromExcel: the check, then the busy window and the
-//     progress dialog ("Стартиране на MS Excel", then "Прочитане на Оборотна
+//     progress dialog ("Отваряне на работната книга", then "Прочитане на Оборотна
 //     ведомост (TRIAL-BALANCE)."), the lines, the account values derived
 //     from them (app/account_values.h), and the rows and paragraph values
 //     read again. It commits nothing either: the read-data action commits
 //     once it has read everything, or undoes the whole read.
 // The busy state and the progress dialog end in every case, also when the
 // reader fails. Failures: EReadDataError with kInvalidB3FileMessage /
-// kInvalidBalanceFileMessage when the workbook cannot be read, "Sheet: " +
-// name + " не е намерен!" when the sheet is missing; EWorkbookError
+// kInvalidBalanceFileMessage, the file and the reason when the workbook
+// cannot be read, the missing sheet as FindSheet says; EWorkbookError
 // "'X' не е валиден адрес на клетка" for an address that names no cell;
 // EReadDataError kAccountTooLongMessage + code + " (ред " + row + ")" for a
 // trial-balance line whose account code does not fit; EReadDataError
@@ -71,13 +71,17 @@ inline constexpr const char* kInvalidB3FileMessage = "Моля изберете 
 inline constexpr const char* kInvalidBalanceFileMessage =
     "Моля изберете валиден файл за форма TRIAL-BALANCE.";
 // The workbook at `file_name` (UTF-8); one that cannot be read is an
-// EReadDataError with `invalid_message`.
+// EReadDataError with `invalid_message`, then, after an empty line, the
+// file and why it cannot be read (truncated, not a workbook, protected with
+// a password, ...).
 std::unique_ptr<TWorkbook> OpenWorkbook(const std::string& file_name, const char* invalid_message);
 
-// The sheet named `sheet_name` (UTF-8, letter case not counting):
-// EReadDataError "Sheet: " + name + " не е намерен!" when there is none; a
-// sheet whose data is damaged makes the workbook invalid (`invalid_message`).
-const TWorksheet& FindSheet(TWorkbook& workbook, const std::string& sheet_name,
+// The sheet named `sheet_name` (UTF-8, letter case not counting) of the
+// workbook read from `file_name`: EReadDataError "Листът „" + name + "“
+// липсва в работната книга „" + file + "“." and, after an empty line,
+// `invalid_message` when there is none; a sheet whose data is damaged
+// makes the workbook invalid as OpenWorkbook says.
+const TWorksheet& FindSheet(TWorkbook& workbook, const std::string& sheet_name, const std::string& file_name,
                             const char* invalid_message);
 
 // The loaders' preconditions for `input_path` (UTF-8), with their messages.

@@ -47,6 +47,8 @@ bool TNewProfileDialog::Add() {
     add_profile_->ParamByName("Profile_name").SetString(ansi_name);
     add_profile_->ExecProc();
     module_.AddProfileTab(name_, NewestProfileKey(module_, ansi_name));
+    // The person added it to work in it: its tab is the one shown.
+    module_.SelectTab(static_cast<int>(module_.ProfileTabs().size()) - 1);
   } catch (const std::exception& error) {
     ShowException(module_.Port(), error);
   }

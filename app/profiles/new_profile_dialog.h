@@ -5,11 +5,12 @@
 //
 // Rules:
 //   - The box starts as "Профил " + (number of tabs + 1) and holds at most
-//     kMaxNameLength characters.
+//     kMaxNameLength characters; the window says so once the box is full.
 //   - "Добави" refuses a name another profile has: kDuplicateProfileName +
 //     the name (error box) and the dialog stays open. Otherwise it calls
 //     PROC_ADD_PROFILE with the name; on success a tab for the new profile
-//     is appended (not selected), on failure the error is shown with its own
+//     is appended and selected (the new profile opens), on failure the
+//     error is shown with its own
 //     text and no tab is added. In both cases the dialog closes with OK.
 // Nothing is committed here.
 //

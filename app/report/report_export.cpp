@@ -4,12 +4,15 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include "app/data/error_text.h"
 #include "app/data/main_module.h"
 #include "app/data/parse_amount.h"
 #include "app/report/report_document.h"
@@ -37,7 +40,11 @@ void ThroughTemporaryFile(const std::string& path, const std::function<void(cons
     write(temporary);
     std::error_code error;
     std::filesystem::rename(temporary, path, error);
-    if (error) throw EExportError("Файлът \"" + path + "\" не може да бъде записан: " + error.message());
+    if (error) {
+      const std::string reason = FileFailureReason(error.value());
+      throw EExportError("Файлът „" + path + "“ не може да бъде записан" + (reason.empty() ? "" : ": " + reason) +
+                         ".\n\n" + error.message());
+    }
   } catch (...) {
     std::remove(temporary.c_str());
     throw;
@@ -119,8 +126,9 @@ void AppendXmlText(std::string& out, std::string_view text) {
 
 class TXlsxBook {
  public:
-  explicit TXlsxBook(const std::string& path) : book_(workbook_new(path.c_str())) {
-    if (book_ == nullptr) throw EExportError("Файлът \"" + path + "\" не може да бъде създаден.");
+  // Writes to `path`; failures name `shown`, the file the person chose.
+  TXlsxBook(const std::string& path, std::string shown) : book_(workbook_new(path.c_str())), shown_(std::move(shown)) {
+    if (book_ == nullptr) throw EExportError("Файлът „" + shown_ + "“ не може да бъде създаден.");
     sheet_ = workbook_add_worksheet(book_, kExportSheetName);
     bold_ = workbook_add_format(book_);
     format_set_bold(bold_);
@@ -149,16 +157,26 @@ class TXlsxBook {
   lxw_format* Header() { return header_; }
 
   void Check(lxw_error error) {
-    if (error != LXW_NO_ERROR) throw EExportError(std::string("Грешка при запис на работна книга: ") + lxw_strerror(error));
+    if (error == LXW_NO_ERROR) return;
+    // The library reports a failed write of its archive as its own code
+    // ("Zip generic error ZIP_ERRNO"); the system's number it leaves behind
+    // tells the person why (a full disk).
+    const int os_error = errno;
+    std::string reason = FileFailureReason(os_error);
+    if (reason.empty()) reason = "грешка при запис на работната книга";
+    throw EExportError("Файлът „" + shown_ + "“ не може да бъде записан: " + reason + ".\n\n" +
+                       lxw_strerror(error));
   }
   void Close() {
     lxw_workbook* book = book_;
     book_ = nullptr;
+    errno = 0;
     Check(workbook_close(book));
   }
 
  private:
   lxw_workbook* book_;
+  const std::string shown_;  // the target's path, for messages
   lxw_worksheet* sheet_ = nullptr;
   lxw_format* bold_ = nullptr;
   lxw_format* number_ = nullptr;
@@ -362,7 +380,7 @@ void WriteReportSpreadsheetXml(const TFilledReport& report, const std::string& p
 
 void WriteReportXlsx(const TFilledReport& report, const std::string& path) {
   ThroughTemporaryFile(path, [&](const std::string& temporary) {
-    TXlsxBook book(temporary);
+    TXlsxBook book(temporary, path);
     WriteBlocks(book, report);
     book.Close();
   });
@@ -370,7 +388,7 @@ void WriteReportXlsx(const TFilledReport& report, const std::string& path) {
 
 void WriteReconciliationWorkbook(const TXmlDocument& document, const std::string& path) {
   ThroughTemporaryFile(path, [&](const std::string& temporary) {
-    TXlsxBook book(temporary);
+    TXlsxBook book(temporary, path);
     WriteHeader(book);
     lxw_worksheet* sheet = book.Sheet();
     lxw_row_t at = 5;

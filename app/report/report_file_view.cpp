@@ -10,6 +10,7 @@
 #include "app/report/report_template.h"
 #include "app/report/report_templates.h"
 #include "app/data/ui_port.h"
+#include "app/util/util_error.h"
 #include "app/util/xml_sign.h"
 #include "app/util/zlib_stream.h"
 #include "platform/firebird/fb_dataset.h"
@@ -56,7 +57,16 @@ TSavedReport::TSavedReport() : document_(TXmlEscaping::kCharacterReferences) {
 TSavedReport::~TSavedReport() { tables_.mdRowsR.AfterScroll = nullptr; }
 
 bool TSavedReport::Load(const std::string& path, TUiPort& port) {
-  document_.LoadFromString(InflateFile(path));
+  std::string text;
+  try {
+    text = InflateFile(path);
+  } catch (const ECompressionError&) {
+    // Damaged compressed bytes (or a size no report has): for the person the
+    // same as a wrong sign; zlib's English would tell them nothing.
+    port.ShowMessage(TMessageKind::kError, kReportDamagedMessage);
+    return false;
+  }
+  document_.LoadFromString(text);
   if (!document_.HasRoot() || !CheckReportSign(document_)) {
     port.ShowMessage(TMessageKind::kError, kReportDamagedMessage);
     return false;
@@ -76,7 +86,7 @@ bool TSavedReport::Load(const std::string& path, TUiPort& port) {
     throw;
   }
   loading_ = false;
-  tables_.mdRowsR.First();
+  tables_.FillTotals(tables_.mdRowsR);
   return true;
 }
 

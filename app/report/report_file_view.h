@@ -7,8 +7,8 @@
 // OpenReportFile(path):
 //   1. Reads the file and inflates it (at most kMaxInflatedSize of text,
 //      app/util/zlib_stream.h) into the report document. A file that cannot
-//      be read, is no zlib stream, unpacks too far or is no XML raises its
-//      error to the caller's handler.
+//      be read or is no XML raises its error to the caller's handler; one
+//      that is no zlib stream or unpacks too far is refused as in 2.
 //   2. A missing or wrong sign: kReportDamagedMessage (error), nothing
 //      shown.
 //   3. The first character of the root's version as a number (a version
@@ -48,7 +48,7 @@ class TReportData;
 class TReportPort;
 class TUiPort;
 
-inline constexpr const char* kViewReportFilter = "Mirol config files (*.mrf)|*.mrf|Всички файлове|*.*";
+inline constexpr const char* kViewReportFilter = "Отчети на МИРОЛ (*.mrf)|*.mrf|Всички файлове|*.*";
 inline constexpr const char* kReportVersionWarning =
     "Версията на отчета не е съвместима с версията на МИРОЛ равнение.\n\r"
     "Може да отворите отчета само с версия по-ниска от 3 на продукта.";

@@ -83,6 +83,7 @@ void PreviewReport(TMainModule& module, TReportPort& port, const std::string& te
   CopyNotesToRows(module);
   TReportTables tables;
   tables.FillSummaries(module.Transaction(), module.CurrentProfile()->id, module.CurrentPeriod()->id);
+  tables.FillTotals(rows);
 
   const std::string path = ChooseReportTemplate(port, template_folder);
   if (path.empty()) return;

@@ -2,10 +2,14 @@
 #include "app/report/report_tables.h"
 
 #include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "app/report/report_summaries.h"
 #include "app/report/report_template.h"
+#include "platform/data/currency.h"
+#include "platform/data/dataset.h"
+#include "platform/data/field.h"
 #include "platform/text/codepage.h"
 
 namespace {
@@ -97,7 +101,10 @@ TReportTables::TReportTables() {
                      {"SMETKI_VAL_COL", T::ftString, 4}, {"SM_VALUE", T::ftBCD, kFixed2}},
                     "", T::ftBCD, kFixed2, {{"RAZL", T::ftBCD, kFixed2}});
   Define(mdDivName, "mdDivName", {{"shif", T::ftString, 20}, {"name", T::ftString, 100}});
-  for (TMemoryDataSet* table : {&mdRowsR, &mdParagrafi_data, &mdSmetki_data, &mdRazlika_data, &mdPeriod,
+  Define(mdTotals, "mdTotals",
+         {{"SUM_PAR", T::ftBCD, kFixed2}, {"SUM_SMETKA", T::ftBCD, kFixed2}, {"RAZLIKA", T::ftBCD, kFixed2},
+          {"R_SUMA", T::ftBCD, kFixed2}, {"CALC_OST", T::ftBCD, kFixed2}});
+  for (TMemoryDataSet* table : {&mdTotals, &mdRowsR, &mdParagrafi_data, &mdSmetki_data, &mdRazlika_data, &mdPeriod,
                                 &mdProfile, &mdCurrentRazlika, &mdDopRazlika, &mdUserSmetki, &mdDivName}) {
     table->Open();
   }
@@ -178,7 +185,27 @@ void TReportTables::FillDivision(const std::string& shif, const std::string& nam
   mdDivName.Post();
 }
 
+void TReportTables::FillTotals(TDataSet& rows) {
+  constexpr const char* kSums[] = {"SUM_PAR", "SUM_SMETKA", "RAZLIKA", "R_SUMA", "CALC_OST"};
+  TCurrency totals[std::size(kSums)];
+  TField* fields[std::size(kSums)];
+  for (std::size_t i = 0; i < std::size(kSums); ++i) fields[i] = &rows.FieldByName(kSums[i]);
+  for (rows.First(); !rows.Eof(); rows.Next()) {
+    // Each row as it is shown, to the cent, so the total is the sum the
+    // person can add up on the page.
+    for (std::size_t i = 0; i < std::size(kSums); ++i) {
+      if (!fields[i]->IsNull()) totals[i] += fields[i]->AsCurrency().RoundTo(2);
+    }
+  }
+  rows.First();
+  Reset(mdTotals);
+  mdTotals.Append();
+  for (std::size_t i = 0; i < std::size(kSums); ++i) mdTotals.FieldByName(kSums[i]).SetAsCurrency(totals[i]);
+  mdTotals.Post();
+}
+
 void TReportTables::BindShared(TReportData& data) {
+  data.Set("frxDBDatasetTotals", &mdTotals);
   data.Set("frxDBDataseDivision", &mdDivName);
   data.Set("frxDBDatasetTBalance", &mdCurrentRazlika);
   data.Set("frxDBDatasetTBalance2", &mdDopRazlika);

@@ -26,6 +26,8 @@
 //   mdUserSmetki      SMETKI_USER, SM_SMETKA 6, SMETKI_VAL_COL 4, SM_VALUE,
 //                     NSDT .. KSKT, RAZL fixed(2)
 //   mdDivName         shif 20, name 100
+//   mdTotals          SUM_PAR, SUM_SMETKA, RAZLIKA, R_SUMA, CALC_OST fixed(2):
+//                     one record, the rows' sums to the cent added up
 // (* required; texts WIN1251, cut to their width when written.)
 //
 // Each table keeps its structure for its life; Reset empties it and leaves
@@ -58,6 +60,7 @@ class TReportTables {
   TMemoryDataSet mdDopRazlika;
   TMemoryDataSet mdUserSmetki;
   TMemoryDataSet mdDivName;
+  TMemoryDataSet mdTotals;
 
   // Empties the table and opens it.
   static void Reset(TMemoryDataSet& table);
@@ -73,8 +76,12 @@ class TReportTables {
   // The organisation's one record (UTF-8 in).
   void FillDivision(const std::string& shif, const std::string& name);
 
+  // mdTotals from every row of `rows` (the report's rows, with the sums
+  // above); leaves `rows` on its first record.
+  void FillTotals(TDataSet& rows);
+
   // Points the report's data sets at the tables: every one, or only the
-  // organisation and the summaries.
+  // organisation, the summaries and the totals.
   void BindAll(TReportData& data);
   void BindShared(TReportData& data);
 };

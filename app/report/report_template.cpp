@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "app/data/stored_enums.h"
 #include "app/util/rtf_text.h"
 #include "platform/data/dataset.h"
 #include "platform/data/db_types.h"
@@ -12,6 +13,7 @@
 #include "platform/io/whole_file.h"
 #include "platform/text/codepage.h"
 #include "platform/text/text_format.h"
+#include "platform/text/trim.h"
 
 struct TTemplateNode {
   enum class TKind { kElement, kText, kField, kVariable };
@@ -719,6 +721,13 @@ class TFiller {
     }
     if (IsDate(type) && !format.empty()) return {AnsiToUtf8(FormatDateTime(format, field->AsDateTime())), {}};
     std::string text = field->AsString();
+    if (node.format == kColumnCaptionFormat) {
+      // A trial-balance column is stored by its key ("OBDT"); the person
+      // reads its name ("ОБ Дебит").
+      if (const auto column = ParseStoredName<TBAlanceCols>(TrimBlanks(text))) {
+        return {std::string(StoredCaption(*column)), {}};
+      }
+    }
     if (IsRichText(text)) text = RichTextToPlain(text);
     return {AnsiToUtf8(text), {}};
   }

@@ -25,7 +25,9 @@
 //   - Placeholders in text: [DataSet."FIELD"] is the field of the data set's
 //     current record, [Variable] a declared variable; "|format" after either
 //     gives a display format (FormatFloat for numbers, FormatDateTime for
-//     dates). A null value, and any field of a closed data set, is empty.
+//     dates); "|column" shows a trial-balance column key ("OBDT") by its
+//     name ("ОБ Дебит"). A null value, and any field of a closed data set,
+//     is empty.
 //     A literal "[" is written "&#91;".
 //   - <repeat data="X"> repeats its content once per record of X, from the
 //     first; <when data="X"> shows its content only when X has records.
@@ -66,6 +68,9 @@ inline constexpr int kMaxTemplateDepth = 40;
 // The category whose variables the program sets.
 inline constexpr const char* kUserVariablesCategory = "Портебителски променливи";
 
+// The placeholder format that names a trial-balance column.
+inline constexpr std::string_view kColumnCaptionFormat = "column";
+
 class ETemplateError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -76,7 +81,7 @@ inline constexpr const char* kReportDataSetNames[] = {
     "frxDBDatasetRows",        "frxDBDatasetParagrafi",  "frxDBDatasetSmetki",
     "frxDBDatasetRazlika",     "frxDBDataseDivision",    "frxDBDatasetPeriod",
     "frxDBDatasetProfile",     "frxDBDatasetAuditFields", "frxDBDatasetTBalance",
-    "frxDBDatasetTBalance2",   "frxDBDatasetUserSmetki"};
+    "frxDBDatasetTBalance2",   "frxDBDatasetUserSmetki", "frxDBDatasetTotals"};
 
 struct TTemplateNode;
 

@@ -30,7 +30,7 @@
 class TMainModule;
 class TXmlDocument;
 
-inline constexpr const char* kReportFileFilter = "Mirol Report file|*.mrf";
+inline constexpr const char* kReportFileFilter = "Отчети на МИРОЛ (*.mrf)|*.mrf";
 inline constexpr const char* kReportFileExtension = ".mrf";
 
 // What saving a report needs of a person beyond message boxes. Texts and

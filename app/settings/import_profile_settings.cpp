@@ -13,6 +13,7 @@
 #include "app/data/read_data_port.h"
 #include "app/data/shared_statement.h"
 #include "app/data/ui_port.h"
+#include "app/util/util_error.h"
 #include "app/util/xml_document.h"
 #include "app/util/xml_sign.h"
 #include "app/util/zlib_stream.h"
@@ -235,20 +236,39 @@ void RefuseFile(TMainModule& module) {
 }  // namespace
 
 std::string SameNameQuestion(const std::string& profile_name) {
-  return "ВЕНИМАНИЕ! Вече съществува профил със същото наименование - " + profile_name +
-         "\n\rВсички данни от текущия профил ще бъдат изтрити!\n\r"
-         "Ако желаете да продължите натиснете \"OK\" в противен случай натиснете \"Cancel\".";
+  return "ВНИМАНИЕ! Вече съществува профил със същото наименование - " + profile_name +
+         "\nВсички данни от текущия профил ще бъдат изтрити!\n"
+         "Ако желаете да продължите, натиснете „Добре“, в противен случай натиснете „Отказ“.";
+}
+
+std::string ProfileAddedMessage(const std::string& profile_name) {
+  return "Профилът „" + profile_name + "“ е успешно добавен.";
+}
+
+std::string SettingsFileChangedMessage(const std::string& path) {
+  return "Файлът с настройки „" + path +
+         "“ е повреден или е променен след записа си и не може да бъде зареден.";
 }
 
 bool ImportProfileSettings(TMainModule& module, const std::string& path) {
   TXmlDocument document(TXmlEscaping::kEntities);
-  LoadDocument(path, document);
+  try {
+    LoadDocument(path, document);
+  } catch (const ECompressionError&) {
+    // The compressed bytes are damaged: the same for the person as a file
+    // whose sign does not match, and zlib's words would tell them nothing.
+    module.Port().ShowMessage(TMessageKind::kError, SettingsFileChangedMessage(path));
+    return false;
+  }
   const TXmlNode* sign = document.HasRoot() ? document.Root().FindElement("sign") : nullptr;
   if (sign == nullptr) {
     RefuseFile(module);
     return false;
   }
-  if (CalcProfileSign(document) != sign->Text()) return false;
+  if (CalcProfileSign(document) != sign->Text()) {
+    module.Port().ShowMessage(TMessageKind::kError, SettingsFileChangedMessage(path));
+    return false;
+  }
   const TXmlNode& root = document.Root();
   const std::string name(root.Attribute("profile_name"));
   if (IsBlank(name)) {
@@ -268,8 +288,7 @@ bool ImportProfileSettings(TMainModule& module, const std::string& path) {
     if (!profile_id) throw EProfileSettingsFileError(kInvalidSettingsFileMessage);
     AddRows(module, *profile_id, root);
   });
-  module.Port().ShowMessage(TMessageKind::kInformation,
-                            "Отчет \"" + AnsiToUtf8(name) + "\" e успешно добавен!");
+  module.Port().ShowMessage(TMessageKind::kInformation, ProfileAddedMessage(AnsiToUtf8(name)));
   return true;
 }
 

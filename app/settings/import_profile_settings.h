@@ -5,12 +5,14 @@
 // ImportProfileSettings(path), port calls on module.Port():
 //   1. The file (at most kMaxProfileFileBytes) inflated (at most
 //      kMaxInflatedSize of text, app/util/zlib_stream.h) and read as XML; a
-//      file that cannot be read, is no zlib stream, inflates beyond that or
-//      is no XML raises its error (EFOpenError, ECompressionError,
-//      EXmlError) before anything changes.
+//      file that cannot be read or is no XML raises its error (EFOpenError,
+//      EXmlError) before anything changes; one that is no zlib stream or
+//      inflates beyond that is refused as in 3.
 //   2. No root, or no child "sign" of the root (any case): the error box
 //      kInvalidSettingsFileMessage, and false.
-//   3. A sign that is not CalcProfileSign of the document: false, silently.
+//   3. A sign that is not CalcProfileSign of the document: the error box
+//      SettingsFileChangedMessage (the file is damaged or was changed), and
+//      false.
 //   4. An empty profile_name: the same error box as in 2, and false; a
 //      nameless profile would have no tab caption and no input-path keys.
 //   5. A profile of that name exists: the warning with OK and Cancel
@@ -29,8 +31,7 @@
 //      child named exactly "smetka" an account on the chart entry
 //      PROC_ADD_SMETKA gives (smetki_id NULL when empty, smetki_user as an
 //      integer).
-//   7. The information box "Отчет \"<name>\" e успешно добавен!" (with a
-//      Latin e), and true.
+//   7. The information box ProfileAddedMessage, and true.
 //   Any failure in 6 (a number that is no integer, a text too long for its
 //   column) rolls back to the savepoint, so neither the old profile's
 //   deletion nor a part of the new one stays pending, and the exception
@@ -62,6 +63,12 @@ inline constexpr std::uint64_t kMaxProfileFileBytes = 16u << 20;
 
 // The question before a profile of the same name is replaced (UTF-8).
 std::string SameNameQuestion(const std::string& profile_name);
+
+// "Профилът „<name>“ е успешно добавен." (UTF-8).
+std::string ProfileAddedMessage(const std::string& profile_name);
+
+// The refusal of a file whose sign does not match its content (UTF-8).
+std::string SettingsFileChangedMessage(const std::string& path);
 
 // True when a profile was added; see the file comment.
 bool ImportProfileSettings(TMainModule& module, const std::string& path);

@@ -248,7 +248,7 @@ void SaveProfileSettings(TMainModule& module, TProfileSettingsFilePort& ui) {
   std::string file_name = kProposedProfileSettingsFile;
   if (!ui.ChooseSaveFile(kProfileSettingsFileFilter, file_name)) return;
   WriteReportFile(document, file_name);
-  module.Port().ShowMessage(TMessageKind::kWarning, "файл: " + file_name + " е успешно записан.");
+  module.Port().ShowMessage(TMessageKind::kInformation, "Файлът „" + file_name + "“ е успешно записан.");
 }
 
 void LoadProfileSettings(TMainModule& module, TProfileSettingsFilePort& ui) {

@@ -28,6 +28,7 @@ namespace {
 
 constexpr size_t kPrefixCharacters = 3;
 constexpr char kOpenerName[] = "xdg-open";
+constexpr char kMimeQueryName[] = "xdg-mime";
 
 // Glob match with one remembered star: on a mismatch the last '*' takes one
 // more character and the match resumes after it. Linear in practice, at
@@ -195,6 +196,29 @@ std::string MakeTempFileName(const std::string& folder, const std::string& prefi
   }
 }
 
+namespace {
+
+std::string FirstLine(const std::string& text) {
+  const std::size_t end = text.find_first_of("\r\n");
+  return text.substr(0, end);
+}
+
+// The file's type when the desktop's MIME database knows no program for
+// it; "" when one is set, or when the database cannot be asked (then the
+// opener is left to find out).
+std::string NoProgramOpens(const std::string& absolute) {
+  const std::string query = FindProgramInPath(kMimeQueryName);
+  if (query.empty()) return {};
+  const TProgramResult type = RunProgramForOutput(query, {"query", "filetype", absolute});
+  const std::string type_name = FirstLine(type.output);
+  if (!type.Succeeded() || type_name.empty()) return {};
+  const TProgramResult program = RunProgramForOutput(query, {"query", "default", type_name});
+  if (!program.Succeeded() || !FirstLine(program.output).empty()) return {};
+  return type_name;
+}
+
+}  // namespace
+
 void ShellOpenFile(const std::string& path) {
   struct stat info;
   if (path.empty() || stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
@@ -205,6 +229,13 @@ void ShellOpenFile(const std::string& path) {
   // Absolute, so a name that begins with '-' cannot pass for an option and
   // the program finds the file whatever its own working folder.
   const std::string absolute = std::filesystem::absolute(path).string();
+  // The opener runs detached and says nothing when no program takes the
+  // file, so the person would see nothing happen: ask the desktop first.
+  const std::string type = NoProgramOpens(absolute);
+  if (!type.empty()) {
+    throw EFileHelperError("Няма програма, настроена да отваря файлове от този вид (" + type +
+                           "). Файлът е в:\r\n" + absolute);
+  }
   if (StartDetached(opener, absolute) != 0) {
     throw EFileHelperError("Файлът не може да бъде отворен:\r\n" + path);
   }

@@ -41,8 +41,11 @@ std::string MakeTempFileName(const std::string& folder, const std::string& prefi
 // Opens the file with the desktop's associated program: "xdg-open", found
 // in PATH, started detached without a shell, with the absolute path as its
 // one argument. Raises EFileHelperError "Не е намерен файл:\r\n%s" when no
-// file of that name exists (a folder does not count), and
-// "Файлът не може да бъде отворен:\r\n%s" when the program cannot be started.
+// file of that name exists (a folder does not count), "Няма програма,
+// настроена да отваря файлове от този вид (<type>). Файлът е в:\r\n<absolute
+// path>" when the desktop's MIME database ("xdg-mime", when in PATH) sets no
+// program for the file's type, and "Файлът не може да бъде отворен:\r\n%s"
+// when the program cannot be started.
 void ShellOpenFile(const std::string& path);
 
 #endif  // MIROL_APP_UTIL_FILE_HELPERS_H

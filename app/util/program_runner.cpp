@@ -70,7 +70,12 @@ std::string FindProgramInPath(std::string_view name) {
   return {};
 }
 
-TProgramResult RunProgram(const std::string& path, const std::vector<std::string>& arguments) {
+namespace {
+
+// The stream of the program whose start RunProgram keeps.
+enum class TKeptStream { kError, kOutput };
+
+TProgramResult Run(const std::string& path, const std::vector<std::string>& arguments, TKeptStream kept) {
   TProgramResult result;
   int error_pipe[2];
   if (pipe2(error_pipe, O_CLOEXEC) != 0) {
@@ -86,10 +91,12 @@ TProgramResult RunProgram(const std::string& path, const std::vector<std::string
 
   TSpawnActions actions;
   posix_spawn_file_actions_addopen(actions.Get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(actions.Get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  // dup2 leaves the copy without close-on-exec, so only the error stream
-  // reaches the program.
-  posix_spawn_file_actions_adddup2(actions.Get(), error_pipe[1], STDERR_FILENO);
+  // dup2 leaves the copy without close-on-exec, so only the kept stream
+  // reaches the program; the other goes nowhere.
+  const int kept_fd = kept == TKeptStream::kError ? STDERR_FILENO : STDOUT_FILENO;
+  const int dropped_fd = kept == TKeptStream::kError ? STDOUT_FILENO : STDERR_FILENO;
+  posix_spawn_file_actions_addopen(actions.Get(), dropped_fd, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(actions.Get(), error_pipe[1], kept_fd);
   pid_t child = -1;
   const int spawned = posix_spawn(&child, path.c_str(), actions.Get(), nullptr, argv.data(), environ);
   close(error_pipe[1]);
@@ -98,7 +105,7 @@ TProgramResult RunProgram(const std::string& path, const std::vector<std::string
     result.start_error = spawned;
     return result;
   }
-  result.error_output = DrainPipe(error_pipe[0]);
+  (kept == TKeptStream::kError ? result.error_output : result.output) = DrainPipe(error_pipe[0]);
   close(error_pipe[0]);
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
@@ -106,4 +113,14 @@ TProgramResult RunProgram(const std::string& path, const std::vector<std::string
   }
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   return result;
+}
+
+}  // namespace
+
+TProgramResult RunProgram(const std::string& path, const std::vector<std::string>& arguments) {
+  return Run(path, arguments, TKeptStream::kError);
+}
+
+TProgramResult RunProgramForOutput(const std::string& path, const std::vector<std::string>& arguments) {
+  return Run(path, arguments, TKeptStream::kOutput);
 }

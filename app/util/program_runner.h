@@ -23,6 +23,7 @@ struct TProgramResult {
   int start_error = 0;       // errno when the program could not be started, else 0
   int exit_code = -1;        // its exit status; -1 when a signal ended it
   std::string error_output;  // the start of what it wrote to its standard error
+  std::string output;        // the start of its standard output (RunProgramForOutput)
   bool Succeeded() const { return start_error == 0 && exit_code == 0; }
 };
 
@@ -34,5 +35,10 @@ inline constexpr std::size_t kMaxErrorOutput = 4096;
 // /dev/null), its standard output is dropped, and the first kMaxErrorOutput
 // bytes of its standard error are kept; the environment is the process's.
 TProgramResult RunProgram(const std::string& path, const std::vector<std::string>& arguments);
+
+// The same for a program asked a question: the first kMaxErrorOutput bytes
+// of its standard output are kept in output, its standard error is
+// dropped.
+TProgramResult RunProgramForOutput(const std::string& path, const std::vector<std::string>& arguments);
 
 #endif  // MIROL_APP_UTIL_PROGRAM_RUNNER_H

@@ -1,11 +1,12 @@
-// Cyrillic to Latin letters, one for one, over Windows-1251 text; used to
-// propose a file name from a profile's name.
+// Cyrillic to Latin letters by the Bulgarian streamlined system, over
+// Windows-1251 text; used to propose a file name from a profile's name
+// ("Община" gives "Obshtina").
 //
-// Each byte from 0xC0 to 0xFF (the 64 letters А..я) becomes one Latin letter
-// or digit; every other byte, Ё and ё included, is copied unchanged, so the
-// result always has the length of the input. The two halves of the table are
-// not case pairs everywhere: Ж gives "J" but ж gives "v", Ъ gives "A" but ъ
-// gives "y"; Ч and ч give the digit "4".
+// Each letter from 0xC0 to 0xFF (А..я) becomes one to three Latin letters
+// (ж zh, ц ts, ч ch, ш sh, щ sht, ъ a, ь y, ю yu, я ya, й y); "ия" at the end
+// of a word becomes "ia". A capital gives a capital first letter, and all
+// capitals inside a word written in capitals. Every other byte, Ё and ё
+// included, is copied unchanged.
 //
 // The application converts its UTF-8 text to Windows-1251 before calling.
 // Thread safety: a pure function.

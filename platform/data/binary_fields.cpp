@@ -67,13 +67,13 @@ std::string TBlobField::GetAsString() const {
 }
 
 void TBlobField::SetAsStringValue(std::string_view value) {
-  if (DataSet() == nullptr) DatabaseError(kMsgNotEditing);
+  if (DataSet() == nullptr) DatabaseError(TDatabaseErrorKind::kNotEditing, {});
   std::unique_ptr<TStream> stream = DataSet()->CreateBlobStream(*this, TBlobStreamMode::bmWrite);
   stream->WriteBuffer(value.data(), static_cast<int64_t>(value.size()));
 }
 
 void TBlobField::LoadFromStream(TStream& stream) {
-  if (DataSet() == nullptr) DatabaseError(kMsgNotEditing);
+  if (DataSet() == nullptr) DatabaseError(TDatabaseErrorKind::kNotEditing, {});
   std::unique_ptr<TStream> blob = DataSet()->CreateBlobStream(*this, TBlobStreamMode::bmWrite);
   blob->CopyFrom(stream, 0);
 }

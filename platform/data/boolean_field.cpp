@@ -48,7 +48,7 @@ void TBooleanField::SetAsStringValue(std::string_view value) {
   } else if (StartsWithText(true_text_, value)) {
     SetAsBoolean(true);
   } else {
-    DatabaseError(FormatMessage(kMsgInvalidBoolValue, {value, DisplayName()}));
+    DatabaseError(TDatabaseErrorKind::kInvalidBoolValue, {value, DisplayName()});
   }
 }
 

@@ -153,7 +153,7 @@ bool TCurrency::TryParse(std::string_view text, TCurrency& result) {
 TCurrency TCurrency::Parse(std::string_view text, char decimal_separator) {
   TCurrency result;
   if (!TryParse(text, result, decimal_separator)) {
-    throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
+    throw EConvertError(TConvertErrorKind::kInvalidFloat, std::string(text));
   }
   return result;
 }

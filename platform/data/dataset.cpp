@@ -122,7 +122,7 @@ void TDataSet::DestroyDefaultFields() {
 }
 
 void TDataSet::CheckActive() const {
-  if (!Active()) DatabaseError(kMsgDataSetClosed, name_);
+  if (!Active()) DatabaseError(TDatabaseErrorKind::kDataSetClosed, {}, name_);
 }
 
 void TDataSet::CheckInactive() const {

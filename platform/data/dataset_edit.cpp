@@ -6,7 +6,7 @@
 #include "platform/data/dataset.h"
 
 void TDataSet::CheckCanModify() const {
-  if (!CanModify()) DatabaseError(kMsgDataSetReadOnly, name_);
+  if (!CanModify()) DatabaseError(TDatabaseErrorKind::kDataSetReadOnly, {}, name_);
 }
 
 void TDataSet::CheckOperation(void (TDataSet::*operation)(), const TDataSetErrorEvent& handler) {
@@ -24,9 +24,9 @@ void TDataSet::CheckOperation(void (TDataSet::*operation)(), const TDataSetError
   }
 }
 
-void TDataSet::InternalEdit() { DatabaseError(kMsgDataSetReadOnly, name_); }
-void TDataSet::InternalPost() { DatabaseError(kMsgDataSetReadOnly, name_); }
-void TDataSet::InternalDelete() { DatabaseError(kMsgDataSetReadOnly, name_); }
+void TDataSet::InternalEdit() { DatabaseError(TDatabaseErrorKind::kDataSetReadOnly, {}, name_); }
+void TDataSet::InternalPost() { DatabaseError(TDatabaseErrorKind::kDataSetReadOnly, {}, name_); }
+void TDataSet::InternalDelete() { DatabaseError(TDatabaseErrorKind::kDataSetReadOnly, {}, name_); }
 
 void TDataSet::DoOnNewRecord() {
   if (OnNewRecord) OnNewRecord(*this);
@@ -36,7 +36,7 @@ void TDataSet::CheckRequiredFields() {
   for (const auto& field : fields_.items_) {
     if (field->Required() && !field->ReadOnly() && field->FieldKind() == TFieldKind::fkData &&
         field->IsNull()) {
-      DatabaseError(FormatMessage(kMsgFieldRequired, {field->DisplayName()}), name_);
+      DatabaseError(TDatabaseErrorKind::kFieldRequired, {field->DisplayName()}, name_);
     }
   }
 }
@@ -44,7 +44,7 @@ void TDataSet::CheckRequiredFields() {
 void TDataSet::UpdateRecord() {
   if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert &&
       state_ != TDataSetState::dsSetKey) {
-    DatabaseError(kMsgNotEditing, name_);
+    DatabaseError(TDatabaseErrorKind::kNotEditing, {}, name_);
   }
   DataEvent(TDataEvent::deUpdateRecord);
 }
@@ -202,7 +202,7 @@ void TDataSet::Delete() {
     Cancel();
     return;
   }
-  if (record_count_ == 0) DatabaseError(kMsgDataSetEmpty, name_);
+  if (record_count_ == 0) DatabaseError(TDatabaseErrorKind::kDataSetEmpty, {}, name_);
   DataEvent(TDataEvent::deCheckBrowseMode);
   if (BeforeDelete) BeforeDelete(*this);
   DoBeforeScroll();

@@ -215,13 +215,13 @@ void TDataSet::WriteField(TField& field, const void* source) {
   bool calculating = state_ == TDataSetState::dsCalcFields || state_ == TDataSetState::dsInternalCalc;
   bool writable_state = editing || calculating || state_ == TDataSetState::dsSetKey ||
                         state_ == TDataSetState::dsFilter || state_ == TDataSetState::dsNewValue;
-  if (!writable_state) DatabaseError(kMsgNotEditing, name_);
-  if (calculating && !field.InCalcArea()) DatabaseError(kMsgNotEditing, name_);
+  if (!writable_state) DatabaseError(TDatabaseErrorKind::kNotEditing, {}, name_);
+  if (calculating && !field.InCalcArea()) DatabaseError(TDatabaseErrorKind::kNotEditing, {}, name_);
   if (editing && field.ReadOnly()) {
-    DatabaseError(FormatMessage(kMsgFieldReadOnly, {field.DisplayName()}), name_);
+    DatabaseError(TDatabaseErrorKind::kFieldReadOnly, {field.DisplayName()}, name_);
   }
   TRecordBuffer record = GetActiveRecordBuffer();
-  if (record == nullptr) DatabaseError(kMsgNotEditing, name_);
+  if (record == nullptr) DatabaseError(TDatabaseErrorKind::kNotEditing, {}, name_);
   if (editing && field.OnValidate) {
     field.validating_ = true;
     field.validating_value_ = source;
@@ -234,7 +234,7 @@ void TDataSet::WriteField(TField& field, const void* source) {
     field.validating_ = false;
   }
   if (field.InCalcArea()) {
-    if (field.calc_offset_ < 0) DatabaseError(kMsgNotEditing, name_);
+    if (field.calc_offset_ < 0) DatabaseError(TDatabaseErrorKind::kNotEditing, {}, name_);
     std::byte* value = record + record_size_ + field.calc_offset_;
     value[0] = source != nullptr ? std::byte{1} : std::byte{0};
     if (source != nullptr) std::memcpy(value + 1, source, static_cast<size_t>(field.DataSize()));

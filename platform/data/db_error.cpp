@@ -2,12 +2,57 @@
 
 void Abort() { throw EAbort(); }
 
-void DatabaseError(std::string_view message, std::string_view component_name) {
-  if (component_name.empty()) throw EDatabaseError(std::string(message));
+namespace {
+
+std::string Prefixed(std::string_view message, std::string_view component_name) {
+  if (component_name.empty()) return std::string(message);
   std::string text(component_name);
   text += ": ";
   text += message;
-  throw EDatabaseError(text);
+  return text;
+}
+
+}  // namespace
+
+void DatabaseError(std::string_view message, std::string_view component_name) {
+  throw EDatabaseError(Prefixed(message, component_name));
+}
+
+void DatabaseError(TDatabaseErrorKind kind, std::initializer_list<std::string_view> args,
+                   std::string_view component_name) {
+  std::vector<std::string> texts(args.begin(), args.end());
+  throw EDatabaseError(kind, std::move(texts),
+                       Prefixed(FormatMessage(DatabaseErrorPattern(kind), args), component_name));
+}
+
+std::string_view DatabaseErrorPattern(TDatabaseErrorKind kind) {
+  switch (kind) {
+    case TDatabaseErrorKind::kInvalidIntegerValue:
+      return kMsgInvalidIntegerValue;
+    case TDatabaseErrorKind::kInvalidFloatValue:
+      return kMsgInvalidFloatValue;
+    case TDatabaseErrorKind::kInvalidBoolValue:
+      return kMsgInvalidBoolValue;
+    case TDatabaseErrorKind::kFieldRangeError:
+      return kMsgFieldRangeError;
+    case TDatabaseErrorKind::kCurrencyRange:
+      return kMsgCurrencyRange;
+    case TDatabaseErrorKind::kFieldRequired:
+      return kMsgFieldRequired;
+    case TDatabaseErrorKind::kFieldReadOnly:
+      return kMsgFieldReadOnly;
+    case TDatabaseErrorKind::kNotEditing:
+      return kMsgNotEditing;
+    case TDatabaseErrorKind::kDataSetReadOnly:
+      return kMsgDataSetReadOnly;
+    case TDatabaseErrorKind::kDataSetEmpty:
+      return kMsgDataSetEmpty;
+    case TDatabaseErrorKind::kDataSetClosed:
+      return kMsgDataSetClosed;
+    case TDatabaseErrorKind::kOther:
+      break;
+  }
+  return "%s";
 }
 
 std::string FormatMessage(std::string_view pattern, std::initializer_list<std::string_view> args) {

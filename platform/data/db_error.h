@@ -9,19 +9,51 @@
 //
 // Messages are the class library's English texts (the kMsg* constants below);
 // an error raised "for a component" is prefixed with the component's name and
-// ": " when it has one.
+// ": " when it has one. The errors a person can cause by what they type or
+// select also carry their kind and the texts that filled the message, so
+// that whoever tells the person reads those, never the English message.
 #ifndef MIROL_PLATFORM_DB_ERROR_H
 #define MIROL_PLATFORM_DB_ERROR_H
 
+#include <cstdint>
 #include <exception>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+// What a framework error is about; the arguments each kind carries, in the
+// order of its message, follow its name.
+enum class TDatabaseErrorKind : std::uint8_t {
+  kOther,                // a misuse no person can mend; no arguments
+  kInvalidIntegerValue,  // the text, the field's display name
+  kInvalidFloatValue,    // the text, the field's display name
+  kInvalidBoolValue,     // the text, the field's display name
+  kFieldRangeError,      // the value, the field's display name, the lowest, the highest
+  kCurrencyRange,        // the value, the field's name
+  kFieldRequired,        // the field's display name
+  kFieldReadOnly,        // the field's display name
+  kNotEditing,           // none
+  kDataSetReadOnly,      // none
+  kDataSetEmpty,         // none
+  kDataSetClosed,        // none
+};
+inline constexpr int kDatabaseErrorKindCount = static_cast<int>(TDatabaseErrorKind::kDataSetClosed) + 1;
 
 class EDatabaseError : public std::runtime_error {
  public:
   explicit EDatabaseError(const std::string& message) : std::runtime_error(message) {}
+  EDatabaseError(TDatabaseErrorKind kind, std::vector<std::string> args, const std::string& message)
+      : std::runtime_error(message), kind_(kind), args_(std::move(args)) {}
+
+  TDatabaseErrorKind Kind() const noexcept { return kind_; }
+  const std::vector<std::string>& Args() const noexcept { return args_; }
+
+ private:
+  TDatabaseErrorKind kind_ = TDatabaseErrorKind::kOther;
+  std::vector<std::string> args_;  // the texts that filled the message, in its order
 };
 
 //! The silent exception: callers that show errors to a person ignore it.
@@ -36,6 +68,14 @@ class EAbort : public std::exception {
 //! Raises EDatabaseError with message, prefixed by "<component_name>: " when
 //! component_name is not empty.
 [[noreturn]] void DatabaseError(std::string_view message, std::string_view component_name = {});
+
+//! Raises EDatabaseError of the kind: its message is the kind's class-library
+//! text filled with args, prefixed as above.
+[[noreturn]] void DatabaseError(TDatabaseErrorKind kind, std::initializer_list<std::string_view> args,
+                                std::string_view component_name = {});
+
+//! The class-library text of a kind, "%s" standing for each argument.
+std::string_view DatabaseErrorPattern(TDatabaseErrorKind kind);
 
 //! Replaces each "%s" of pattern, in order, by the next argument ("%%" is a
 //! percent sign). Missing arguments leave the "%s" in place.
@@ -77,6 +117,7 @@ inline constexpr std::string_view kMsgFieldNameMissing = "Field name missing";
 inline constexpr std::string_view kMsgInvalidFieldSize = "Invalid field size";
 inline constexpr std::string_view kMsgCircularDataLink = "Circular datalinks are not allowed";
 inline constexpr std::string_view kMsgIntegerOverflow = "Integer overflow";
+inline constexpr std::string_view kMsgCurrencyRange = "Value %s of field '%s' is out of the currency range";
 inline constexpr std::string_view kMsgFilterNotSupported = "Filter expressions are not supported by this dataset";
 inline constexpr std::string_view kMsgBlobNotSupported = "Field '%s' is not a BLOB field of this dataset";
 

@@ -187,7 +187,7 @@ void TField::AccessError(std::string_view type_name) const {
 }
 
 void TField::RangeError(std::string_view value, std::string_view min, std::string_view max) const {
-  DatabaseError(FormatMessage(kMsgFieldRangeError, {value, DisplayName(), min, max}));
+  DatabaseError(TDatabaseErrorKind::kFieldRangeError, {value, DisplayName(), min, max});
 }
 
 TField* TFields::FindField(std::string_view name) const {

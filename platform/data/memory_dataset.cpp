@@ -293,7 +293,7 @@ std::unique_ptr<TStream> TMemoryDataSet::CreateBlobStream(TField& field, TBlobSt
   if (!field.IsBlob() || field.FieldNo() <= 0) return TDataSet::CreateBlobStream(field, mode);
   if (mode != TBlobStreamMode::bmRead && State() != TDataSetState::dsEdit &&
       State() != TDataSetState::dsInsert) {
-    DatabaseError(kMsgNotEditing, Name());
+    DatabaseError(TDatabaseErrorKind::kNotEditing, {}, Name());
   }
   return std::make_unique<TMemoryBlobStream>(*this, field, mode, BlobValue(field));
 }

@@ -97,7 +97,7 @@ void TIntegerField::SetAsStringValue(std::string_view value) {
   }
   int64_t number = 0;
   if (!TryStrToInt64(value, number)) {
-    DatabaseError(FormatMessage(kMsgInvalidIntegerValue, {value, DisplayName()}));
+    DatabaseError(TDatabaseErrorKind::kInvalidIntegerValue, {value, DisplayName()});
   }
   WriteValue(number);
 }
@@ -159,7 +159,7 @@ void TLargeintField::SetAsStringValue(std::string_view value) {
   }
   int64_t number = 0;
   if (!TryStrToInt64(value, number)) {
-    DatabaseError(FormatMessage(kMsgInvalidIntegerValue, {value, DisplayName()}));
+    DatabaseError(TDatabaseErrorKind::kInvalidIntegerValue, {value, DisplayName()});
   }
   SetAsLargeIntValue(number);
 }
@@ -224,7 +224,7 @@ void TFloatField::SetAsStringValue(std::string_view value) {
   }
   double number = 0;
   if (!TryStrToFloat(value, number)) {
-    DatabaseError(FormatMessage(kMsgInvalidFloatValue, {value, DisplayName()}));
+    DatabaseError(TDatabaseErrorKind::kInvalidFloatValue, {value, DisplayName()});
   }
   SetAsFloatValue(number);
 }
@@ -297,7 +297,7 @@ void TBCDField::SetAsStringValue(std::string_view value) {
   }
   TCurrency number;
   if (!TCurrency::TryParse(value, number)) {
-    DatabaseError(FormatMessage(kMsgInvalidFloatValue, {value, DisplayName()}));
+    DatabaseError(TDatabaseErrorKind::kInvalidFloatValue, {value, DisplayName()});
   }
   SetAsCurrencyValue(number);
 }

@@ -488,8 +488,10 @@ void TFbDataSet::StoreColumn(std::byte* image, int slot_index, const TFbValue& v
         if (scale >= kCurrencyScale) {
           raw = DropDigits(value.Unscaled(), scale - kCurrencyScale);
         } else if (__builtin_mul_overflow(value.Unscaled(), kPowersOfTen[kCurrencyScale - scale], &raw)) {
-          throw EFbError("Value " + value.AsString() + " of field '" + FieldDefs()[slot_index].Name() +
-                         "' is out of the currency range");
+          const std::string shown = value.AsString();
+          const std::string& field_name = FieldDefs()[slot_index].Name();
+          throw EFbError(TDatabaseErrorKind::kCurrencyRange, {shown, field_name},
+                         FormatMessage(kMsgCurrencyRange, {shown, field_name}));
         }
       } else {
         raw = TCurrency::FromDouble(value.AsDouble()).Raw();
@@ -749,7 +751,7 @@ void TFbDataSet::ReadBack(std::byte* image) {
 }
 
 void TFbDataSet::InternalPost() {
-  if (read_only_) DatabaseError(kMsgDataSetReadOnly, Name());
+  if (read_only_) DatabaseError(TDatabaseErrorKind::kDataSetReadOnly, {}, Name());
   TRecordBuffer buffer = ActiveBuffer();
   auto image = std::make_unique<std::byte[]>(static_cast<size_t>(record_size_));
   std::memcpy(image.get(), buffer, static_cast<size_t>(record_size_));
@@ -787,9 +789,11 @@ void TFbDataSet::InternalPost() {
 }
 
 void TFbDataSet::InternalDelete() {
-  if (read_only_) DatabaseError(kMsgDataSetReadOnly, Name());
+  if (read_only_) DatabaseError(TDatabaseErrorKind::kDataSetReadOnly, {}, Name());
   if (delete_sql_.empty()) DatabaseError("Cannot delete from dataset. (No delete query.)", Name());
-  if (cursor_ < 0 || cursor_ >= static_cast<int>(rows_.size())) DatabaseError(kMsgDataSetEmpty, Name());
+  if (cursor_ < 0 || cursor_ >= static_cast<int>(rows_.size())) {
+    DatabaseError(TDatabaseErrorKind::kDataSetEmpty, {}, Name());
+  }
   const std::byte* image = rows_[static_cast<size_t>(cursor_)].image.get();
   RunWithRecord(StatementFor(delete_, delete_sql_), image, image);
   rows_.erase(rows_.begin() + cursor_);
@@ -823,7 +827,7 @@ std::unique_ptr<TStream> TFbDataSet::CreateBlobStream(TField& field, TBlobStream
     stream = std::make_unique<TMemoryStream>();
   } else {
     if (State() != TDataSetState::dsEdit && State() != TDataSetState::dsInsert) {
-      DatabaseError(kMsgNotEditing, Name());
+      DatabaseError(TDatabaseErrorKind::kNotEditing, {}, Name());
     }
     auto writer = std::make_unique<BlobStream>(*this, field);
     // Opening for writing alone empties the value, as a truncating open does.

@@ -1,6 +1,11 @@
 // Turns a status vector of the client library into EFbError.
 #include "platform/firebird/fb_error.h"
 
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/firebird/fb_api.h"
 
 namespace fb_detail {
@@ -23,7 +28,25 @@ void CheckStatus(const ISC_STATUS* status) {
   if (!Failed(status)) return;
   std::string text = InterpretStatus(status);
   if (text.empty()) text = "Unknown database error " + std::to_string(status[1]);
-  throw EFbError(text, static_cast<int>(isc_sqlcode(status)), status[1]);
+  // The texts and the system's error number travel in the vector as typed
+  // arguments after their error code; a counted text takes two words.
+  std::vector<std::string> texts;
+  int os_error = 0;
+  for (const ISC_STATUS* item = status; *item != isc_arg_end;) {
+    const ISC_STATUS type = item[0];
+    if (type == isc_arg_cstring) {
+      texts.emplace_back(reinterpret_cast<const char*>(item[2]), static_cast<std::size_t>(item[1]));
+      item += 3;
+      continue;
+    }
+    if (type == isc_arg_string) {
+      texts.emplace_back(reinterpret_cast<const char*>(item[1]));
+    } else if (type == isc_arg_unix && os_error == 0) {
+      os_error = static_cast<int>(item[1]);
+    }
+    item += 2;
+  }
+  throw EFbError(text, static_cast<int>(isc_sqlcode(status)), status[1], std::move(texts), os_error);
 }
 
 }  // namespace fb_detail

@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/data/db_error.h"
 
@@ -25,6 +27,7 @@
 // (EFbError::IBErrorCode).
 inline constexpr std::int64_t kFbArithmeticError = 335544321;   // arithmetic, numeric overflow, string truncation
 inline constexpr std::int64_t kFbBadDatabaseFormat = 335544323; // file ... is not a valid database
+inline constexpr std::int64_t kFbDatabaseCorrupt = 335544335;   // database file appears corrupt
 inline constexpr std::int64_t kFbDeadlock = 335544336;          // deadlock, update conflict
 inline constexpr std::int64_t kFbIoError = 335544344;           // I/O error during an operation on a file
 inline constexpr std::int64_t kFbLockConflict = 335544345;      // lock conflict on no wait transaction
@@ -38,13 +41,27 @@ class EFbError : public EDatabaseError {
  public:
   explicit EFbError(const std::string& message, int sql_code = 0, std::int64_t gds_code = 0)
       : EDatabaseError(message), sql_code_(sql_code), gds_code_(gds_code) {}
+  // A failure the server reported: its texts are the text arguments of the
+  // status vector in their order (for an I/O error the operation, then the
+  // file), os_error the system's error number it gives, 0 when none.
+  EFbError(const std::string& message, int sql_code, std::int64_t gds_code, std::vector<std::string> texts,
+           int os_error)
+      : EDatabaseError(TDatabaseErrorKind::kOther, std::move(texts), message),
+        sql_code_(sql_code),
+        gds_code_(gds_code),
+        os_error_(os_error) {}
+  // A failure of this layer of a kind the framework knows.
+  EFbError(TDatabaseErrorKind kind, std::vector<std::string> args, const std::string& message)
+      : EDatabaseError(kind, std::move(args), message), sql_code_(0), gds_code_(0) {}
 
   int SQLCode() const { return sql_code_; }
   std::int64_t IBErrorCode() const { return gds_code_; }
+  int OsError() const { return os_error_; }
 
  private:
   int sql_code_;           // the server's SQL code, 0 for a failure of this layer
   std::int64_t gds_code_;  // first error code of the status vector, 0 likewise
+  int os_error_ = 0;       // the system's error number the status gives, 0 when none
 };
 
 #endif  // MIROL_PLATFORM_FB_ERROR_H

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/io/file_descriptor.h"
 #include "platform/io/temp_files.h"
@@ -365,6 +367,44 @@ int64_t THandleStream::Size() { return file_.Size(); }
 
 // ---- Safe writer -----------------------------------------------------------------
 
+namespace {
+
+// The temporary files an earlier writer of the same target left behind when
+// it was killed between writing and renaming: hidden names of our own
+// pattern ("." + name + "." + eight hexadecimal digits + ".tmp"). A writer
+// that still runs holds its file exclusively, so a file this open is
+// admitted to is nobody's; one that another open refuses is left alone.
+void RemoveStaleTemporaryFiles(const std::string& folder, const std::string& name) {
+  const std::string prefix = "." + name + ".";
+  constexpr std::string_view kSuffix = ".tmp";
+  constexpr std::size_t kHexDigits = 8;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view entry_name = entry->d_name;
+    if (entry_name.size() != prefix.size() + kHexDigits + kSuffix.size()) continue;
+    if (!entry_name.starts_with(prefix) || !entry_name.ends_with(kSuffix)) continue;
+    const std::string_view digits = entry_name.substr(prefix.size(), kHexDigits);
+    if (digits.find_first_not_of("0123456789abcdef") != std::string_view::npos) continue;
+    stale.emplace_back(entry_name);
+  }
+  ::closedir(dir);
+  for (const std::string& file_name : stale) {
+    const std::string path = IncludeTrailingPathDelimiter(folder) + file_name;
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    try {
+      TFileHandle probe = TFileHandle::Open(path, TFileAccess::faReadWrite, TFileShare::fsExclusive);
+      ::unlink(path.c_str());
+    } catch (const EStreamError&) {
+      // In use by a writer that runs, or not ours to open: leave it.
+    }
+  }
+}
+
+}  // namespace
+
 TAtomicFileWriter::TAtomicFileWriter(std::string path) : path_(std::move(path)) {
   const std::string name = ExtractFileName(path_);
   if (name.empty() || name == "." || name == "..") throw EFCreateError(path_, EISDIR);
@@ -375,6 +415,7 @@ TAtomicFileWriter::TAtomicFileWriter(std::string path) : path_(std::move(path)) 
     throw EFCreateError(path_, errno);
   }
   const std::string folder = path_.size() > name.size() ? ExtractFilePath(path_) : "./";
+  RemoveStaleTemporaryFiles(folder, name);
   try {
     temp_path_ = CreateUniqueFile(folder, "." + name + ".", ".tmp");
   } catch (const EFCreateError& error) {
@@ -397,10 +438,23 @@ TAtomicFileWriter::~TAtomicFileWriter() {
   if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
 }
 
+int64_t TAtomicFileWriter::Write(const void* buffer, int64_t count) {
+  try {
+    return THandleStream::Write(buffer, count);
+  } catch (const EOSError& error) {
+    if (temp_path_.empty()) throw;
+    throw EFCreateError(path_, error.ErrorCode());
+  }
+}
+
 void TAtomicFileWriter::Commit() {
   if (temp_path_.empty()) throw EOSError(EBADF);
-  File().Flush();
-  File().Close();
+  try {
+    File().Flush();
+    File().Close();
+  } catch (const EOSError& error) {
+    throw EFCreateError(path_, error.ErrorCode());
+  }
   if (::rename(temp_path_.c_str(), path_.c_str()) < 0) throw EFCreateError(path_, errno);
   temp_path_.clear();
   // Make the rename itself durable. The new content is in place whatever

@@ -157,6 +157,11 @@ class TAtomicFileWriter : public THandleStream {
   explicit TAtomicFileWriter(std::string path);
   ~TAtomicFileWriter() override;
 
+  //! A write the system refuses (a full disk) raises EFCreateError with the
+  //! target's name and the system's error number, so that whoever tells the
+  //! person names the file they chose, not the hidden temporary one.
+  int64_t Write(const void* buffer, int64_t count) override;
+
   //! Makes the new content the file's. Raises EFCreateError (with the
   //! target's name) when it cannot; the target is then unchanged. Reading or
   //! writing after a commit raises EStreamError.

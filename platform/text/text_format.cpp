@@ -13,6 +13,7 @@
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "platform/text/format_settings.h"
 #include "platform/text/trim.h"
@@ -37,12 +38,8 @@ struct TDecimal {
   char digits[kMaxDigits + 2] = {};
 };
 
-[[noreturn]] void ThrowConvert(const char* pattern_tail, std::string_view text) {
-  std::string message = "'";
-  message.append(text);
-  message += "' ";
-  message += pattern_tail;
-  throw EConvertError(message);
+[[noreturn]] void ThrowConvert(TConvertErrorKind kind, std::string_view text) {
+  throw EConvertError(kind, std::string(text));
 }
 
 void StripTrailingZeros(TDecimal& dec) {
@@ -857,6 +854,33 @@ bool ScanTime(TDateScanner& scan, TDateTime& value) {
 
 }  // namespace
 
+EConvertError::EConvertError(TConvertErrorKind kind, std::string text)
+    : std::runtime_error([&] {
+        const char* tail = "";
+        switch (kind) {
+          case TConvertErrorKind::kInvalidInteger:
+            tail = "' is not a valid integer value";
+            break;
+          case TConvertErrorKind::kInvalidFloat:
+            tail = "' is not a valid floating point value";
+            break;
+          case TConvertErrorKind::kInvalidDate:
+            tail = "' is not a valid date";
+            break;
+          case TConvertErrorKind::kInvalidTime:
+            tail = "' is not a valid time";
+            break;
+          case TConvertErrorKind::kInvalidDateTime:
+            tail = "' is not a valid date and time";
+            break;
+          case TConvertErrorKind::kOther:
+            return text;
+        }
+        return "'" + text + tail;
+      }()),
+      kind_(kind),
+      text_(std::move(text)) {}
+
 // ---- Integers ----------------------------------------------------------------
 
 std::string IntToStr(std::int64_t value) {
@@ -871,13 +895,13 @@ bool TryStrToInt64(std::string_view text, std::int64_t& value) { return ParseInt
 
 int StrToInt(std::string_view text) {
   int value = 0;
-  if (!TryStrToInt(text, value)) ThrowConvert("is not a valid integer value", text);
+  if (!TryStrToInt(text, value)) ThrowConvert(TConvertErrorKind::kInvalidInteger, text);
   return value;
 }
 
 std::int64_t StrToInt64(std::string_view text) {
   std::int64_t value = 0;
-  if (!TryStrToInt64(text, value)) ThrowConvert("is not a valid integer value", text);
+  if (!TryStrToInt64(text, value)) ThrowConvert(TConvertErrorKind::kInvalidInteger, text);
   return value;
 }
 
@@ -964,7 +988,7 @@ bool TryStrToCurr(std::string_view text, double& value) {
 
 double StrToCurr(std::string_view text) {
   double value = 0;
-  if (!TryStrToCurr(text, value)) ThrowConvert("is not a valid floating point value", text);
+  if (!TryStrToCurr(text, value)) ThrowConvert(TConvertErrorKind::kInvalidFloat, text);
   return value;
 }
 
@@ -981,7 +1005,7 @@ double StrToFloat(std::string_view text) { return StrToFloat(text, FormatSetting
 double StrToFloat(std::string_view text, char decimal_separator) {
   double value = 0;
   if (!ParseFloat(text, decimal_separator, value)) {
-    ThrowConvert("is not a valid floating point value", text);
+    ThrowConvert(TConvertErrorKind::kInvalidFloat, text);
   }
   return value;
 }
@@ -1053,7 +1077,7 @@ bool TryStrToDate(std::string_view text, TDateTime& value) {
 
 TDateTime StrToDate(std::string_view text) {
   TDateTime value = 0;
-  if (!TryStrToDate(text, value)) ThrowConvert("is not a valid date", text);
+  if (!TryStrToDate(text, value)) ThrowConvert(TConvertErrorKind::kInvalidDate, text);
   return value;
 }
 
@@ -1067,7 +1091,7 @@ bool TryStrToTime(std::string_view text, TDateTime& value) {
 
 TDateTime StrToTime(std::string_view text) {
   TDateTime value = 0;
-  if (!TryStrToTime(text, value)) ThrowConvert("is not a valid time", text);
+  if (!TryStrToTime(text, value)) ThrowConvert(TConvertErrorKind::kInvalidTime, text);
   return value;
 }
 
@@ -1089,7 +1113,7 @@ bool TryStrToDateTime(std::string_view text, TDateTime& value) {
 
 TDateTime StrToDateTime(std::string_view text) {
   TDateTime value = 0;
-  if (!TryStrToDateTime(text, value)) ThrowConvert("is not a valid date and time", text);
+  if (!TryStrToDateTime(text, value)) ThrowConvert(TConvertErrorKind::kInvalidDateTime, text);
   return value;
 }
 

@@ -24,10 +24,31 @@
 #include <string>
 #include <string_view>
 
-// A text that is not a number or a date, or a date that does not exist.
+// What a conversion error is about.
+enum class TConvertErrorKind : std::uint8_t {
+  kOther,            // a date that does not exist, a field that cannot be filtered, ...
+  kInvalidInteger,   // the text is not a whole number
+  kInvalidFloat,     // the text is not a number
+  kInvalidDate,      // the text is not a date
+  kInvalidTime,      // the text is not a time of day
+  kInvalidDateTime,  // the text is not a date and time
+};
+inline constexpr int kConvertErrorKindCount = static_cast<int>(TConvertErrorKind::kInvalidDateTime) + 1;
+
+// A text that is not a number or a date, or a date that does not exist. The
+// kinds other than kOther carry the text that failed, so that a person is
+// told about it in their own words.
 class EConvertError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  EConvertError(TConvertErrorKind kind, std::string text);
+
+  TConvertErrorKind Kind() const noexcept { return kind_; }
+  const std::string& Text() const noexcept { return text_; }
+
+ private:
+  TConvertErrorKind kind_ = TConvertErrorKind::kOther;
+  std::string text_;  // the text that failed; empty for kOther
 };
 
 // Days since 1899-12-30; the fraction is the time of day.

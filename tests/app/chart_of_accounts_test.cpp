@@ -294,7 +294,7 @@ TEST_F(ReferenceListsTest, ParagraphListLoadsCodesOfEachKind) {
     EXPECT_TRUE(Module().ibdsParagrafList().Active());
     EXPECT_EQ(Module().ibdsParagrafList().RecordCount(), static_cast<int>(c.list.size()));
   }
-  const std::vector<std::string> run = {"Стартиране на MS Excel", "Отваряне на " + b3_file_,
+  const std::vector<std::string> run = {"Отваряне на работната книга", "Отваряне на " + b3_file_,
                                         "Изтриване на параграфите",
                                         "Прочитане на параграфи: Приход",
                                         "Прочитане на параграфи: Трансфер",

@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/data/main_module.h"
 #include "app/inputs/read_data_error.h"
 #include "app/report/save_report.h"
 #include "app/data/url_download.h"
+#include "dbf/dbf_error.h"
 #include "app/util/xml_document.h"
 #include "platform/data/currency.h"
 #include "platform/data/db_error.h"
@@ -21,7 +25,9 @@
 #include "platform/io/stream.h"
 #include "platform/text/codepage.h"
 #include "platform/text/text_format.h"
+#include "sqlengine/storage/base/exception.h"
 #include "tests/app/support/started_module.h"
+#include "tests/dbf/support/file_size_limit.h"
 
 namespace {
 
@@ -45,24 +51,56 @@ TEST(ErrorTextTest, KnownTextsGetTheirSentenceFirstAndOwnTextsStayAsTheyAre) {
   };
   const Case cases[] = {
       {"a word typed as a row number",
-       [] { throw EDatabaseError("'абв' is not a valid integer value for field 'РЕД №'"); },
+       [] { DatabaseError(TDatabaseErrorKind::kInvalidIntegerValue, {"абв", "РЕД №"}); },
        "„абв“ не е цяло число (поле „РЕД №“).\n\n'абв' is not a valid integer value for field 'РЕД №'"},
       {"the data set's name before the text",
-       [] { throw EDatabaseError("ibdsRazlika: Dataset not in edit or insert mode"); },
+       [] { DatabaseError(TDatabaseErrorKind::kNotEditing, {}, "ibdsRazlika"); },
        "Стойността не е записана: записът вече не се редактира. Започнете редакцията "
        "отново.\n\nibdsRazlika: Dataset not in edit or insert mode"},
       {"a value out of the field's range",
-       [] { throw EDatabaseError("70000 is not a valid value for field 'ROW_NUMBER'. The allowed range is -32768 to 32767"); },
+       [] { DatabaseError(TDatabaseErrorKind::kFieldRangeError, {"70000", "ROW_NUMBER", "-32768", "32767"}); },
        "Стойността 70000 на поле „ROW_NUMBER“ е извън допустимите граници (от -32768 до "
        "32767).\n\n70000 is not a valid value for field 'ROW_NUMBER'. The allowed range is -32768 to 32767"},
       {"a two-level column title",
-       [] { throw EDatabaseError("'1,2,3' is not a valid floating point value for field 'Разпределяне на разликата|Сума'"); },
+       [] {
+         DatabaseError(TDatabaseErrorKind::kInvalidFloatValue, {"1,2,3", "Разпределяне на разликата|Сума"});
+       },
        "„1,2,3“ не е число (поле „Разпределяне на разликата / Сума“).\n\n'1,2,3' is not a valid "
        "floating point value for field 'Разпределяне на разликата|Сума'"},
       {"a conversion without a field", [] { StrToInt("12a"); },
        "„12a“ не е цяло число.\n\n'12a' is not a valid integer value"},
       {"a framework text not known here", [] { throw EDatabaseError("Record not found"); },
        "Грешка при работа с данните.\n\nRecord not found"},
+      {"a known English text raised without its kind: the text is not read",
+       [] { throw EDatabaseError("Field 'ROW_NUMBER' must have a value"); },
+       "Грешка при работа с данните.\n\nField 'ROW_NUMBER' must have a value"},
+      {"a value typed in the data's code page", [] { DatabaseError(TDatabaseErrorKind::kFieldRequired, {Utf8ToAnsi("Сума")}); },
+       "Поле „Сума“ трябва да има стойност.\n\nField 'Сума' must have a value"},
+      {"an engine error with its arguments",
+       [] { throw ETesselException(30115, "Field '%s' not found", {Utf8ToAnsi("СУМА")}); },
+       "В прочетените данни няма поле „СУМА“.\n\n" +
+           AnsiToUtf8(ETesselException(30115, "Field '%s' not found", {Utf8ToAnsi("СУМА")}).what())},
+      {"an engine error the table does not name",
+       [] { throw ETesselException(20020, "Internal index error"); },
+       "Прочетените данни не могат да бъдат обработени.\n\nInternal index error - Native error: 20020"},
+      {"a write refused for a full disk, without a file", [] { throw EOSError(ENOSPC); },
+       "Грешка при четене или запис на файл: няма място на диска.\n\n" + std::string(EOSError(ENOSPC).what())},
+      {"a file written on a full disk", [] { throw EFCreateError("/tmp/отчет.mrf", ENOSPC); },
+       "Файлът „/tmp/отчет.mrf“ не може да бъде записан: няма място на диска.\n\n" +
+           std::string(EFCreateError("/tmp/отчет.mrf", ENOSPC).what())},
+      {"a database growing on a full disk",
+       [] {
+         throw EFbError("I/O error during \"write\" operation for file \"/d/m.fdb\"\nNo space left on device", -902,
+                        kFbIoError, {"write", "/d/m.fdb"}, ENOSPC);
+       },
+       "Файлът на базата от данни „/d/m.fdb“ не може да бъде прочетен или записан: няма място на диска.\n\n"
+       "I/O error during \"write\" operation for file \"/d/m.fdb\"\nNo space left on device"},
+      {"a DBF cut short",
+       [] { DbfError(kMsgFileShorterThanHeader, {"/d/otchet.dbf", "10", "20", "232", "120"}); },
+       "Таблицата не може да бъде прочетена: файлът е по-къс, отколкото заглавието му казва (10 записа по 20 "
+       "байта искат 232 байта, а файлът има 120); вероятно е копиран или записан непълно.\n\nFile "
+       "\"/d/otchet.dbf\" is shorter than its header declares: 10 records of 20 bytes need 232 bytes, the file "
+       "has 120."},
       {"a sharing violation",
        [] { throw EFCreateError("/tmp/отчет.mrf", EBUSY, true); },
        "Файлът „/tmp/отчет.mrf“ не може да бъде записан: използва се от друга програма.\n\n" +
@@ -84,7 +122,7 @@ TEST(ErrorTextTest, KnownTextsGetTheirSentenceFirstAndOwnTextsStayAsTheyAre) {
       {"a download that failed",
        [] { throw EDownloadError("http://example.org/p.mcf", "сървърът не отговаря."); },
        "Файлът не може да бъде изтеглен: сървърът не отговаря.\n\n"
-       "Error downloading URL: http://example.org/p.mcf"},
+       "Грешка при изтегляне от адреса: http://example.org/p.mcf"},
       {"a reader's own text", [] { throw EReadDataError("Sheet: Отчет не е намерен!"); },
        "Sheet: Отчет не е намерен!"},
       {"an own text raised as a framework error",
@@ -94,6 +132,86 @@ TEST(ErrorTextTest, KnownTextsGetTheirSentenceFirstAndOwnTextsStayAsTheyAre) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ShownFor(c.raise), c.shown);
+  }
+}
+
+int PatternArgCount(std::string_view pattern) {
+  int count = 0;
+  for (std::size_t pos = pattern.find("%s"); pos != std::string_view::npos; pos = pattern.find("%s", pos + 2)) ++count;
+  return count;
+}
+
+bool HasCyrillic(const std::string& text) {
+  return text.find('\xD0') != std::string::npos || text.find('\xD1') != std::string::npos;
+}
+
+TEST(ErrorTextTest, EveryKindOfTheTableIsSaidInBulgarianWithTheArgumentsItCarries) {
+  const std::vector<std::string> marks = {"⟦1⟧", "⟦2⟧", "⟦3⟧", "⟦4⟧", "⟦5⟧", "⟦6⟧"};
+  std::set<std::pair<TErrorSource, std::int64_t>> seen;
+  for (const TErrorSentence& entry : ErrorSentences()) {
+    SCOPED_TRACE("source " + std::to_string(static_cast<int>(entry.source)) + ", kind " +
+                 std::to_string(entry.kind));
+    EXPECT_TRUE(seen.insert({entry.source, entry.kind}).second) << "twice in the table";
+    ASSERT_LT(entry.first_arg + entry.arg_count, static_cast<int>(marks.size()));
+    const std::string sentence = entry.sentence(marks);
+    if (entry.source == TErrorSource::kFile && entry.kind == 0) continue;  // no reason known
+    EXPECT_TRUE(HasCyrillic(sentence)) << sentence;
+    EXPECT_EQ(sentence.find("%s"), std::string::npos) << sentence;
+    for (int i = 0; i < static_cast<int>(marks.size()); ++i) {
+      const bool shown = i >= entry.first_arg && i < entry.first_arg + entry.arg_count;
+      EXPECT_EQ(sentence.find(marks[i]) != std::string::npos, shown) << sentence << " / " << marks[i];
+    }
+  }
+  const auto find = [&](TErrorSource source, std::int64_t kind) -> const TErrorSentence* {
+    for (const TErrorSentence& entry : ErrorSentences()) {
+      if (entry.source == source && entry.kind == kind) return &entry;
+    }
+    return nullptr;
+  };
+  // Every kind of the framework: in the table, taking the arguments its
+  // class-library text is filled with, and said first when it is raised.
+  for (int kind = 0; kind < kDatabaseErrorKindCount; ++kind) {
+    SCOPED_TRACE("framework kind " + std::to_string(kind));
+    const TErrorSentence* entry = find(TErrorSource::kFramework, kind);
+    ASSERT_NE(entry, nullptr);
+    const auto typed = static_cast<TDatabaseErrorKind>(kind);
+    if (typed == TDatabaseErrorKind::kOther) continue;
+    const std::string_view pattern = DatabaseErrorPattern(typed);
+    EXPECT_EQ(entry->arg_count, PatternArgCount(pattern)) << pattern;
+    const std::string shown = ShownFor([&] { DatabaseError(typed, {"a", "b", "c", "d"}, "ds"); });
+    const std::string sentence = entry->sentence({"a", "b", "c", "d"});
+    EXPECT_EQ(shown.substr(0, sentence.size() + 2), sentence + "\n\n");
+  }
+  for (int kind = 0; kind < kConvertErrorKindCount; ++kind) {
+    SCOPED_TRACE("conversion kind " + std::to_string(kind));
+    const TErrorSentence* entry = find(TErrorSource::kConversion, kind);
+    ASSERT_NE(entry, nullptr);
+    if (kind == 0) continue;
+    const std::string shown = ShownFor([&] { throw EConvertError(static_cast<TConvertErrorKind>(kind), "x1"); });
+    EXPECT_EQ(shown.substr(0, shown.find("\n\n")), entry->sentence({"x1"}));
+  }
+  for (int kind = 1; kind < kDbfErrorKindCount; ++kind) {
+    SCOPED_TRACE("DBF kind " + std::to_string(kind));
+    EXPECT_NE(find(TErrorSource::kDbf, kind), nullptr);
+  }
+  for (int kind = 0; kind <= static_cast<int>(TWorkbookErrorKind::kBadAddress); ++kind) {
+    SCOPED_TRACE("workbook kind " + std::to_string(kind));
+    EXPECT_NE(find(TErrorSource::kWorkbook, kind), nullptr);
+  }
+  // The engine's kinds, raised with their arguments the way the engine
+  // fills a format.
+  for (const TErrorSentence& entry : ErrorSentences()) {
+    if (entry.source != TErrorSource::kEngine) continue;
+    SCOPED_TRACE("engine code " + std::to_string(entry.kind));
+    std::string format;
+    std::vector<TTesselFormatArg> args;
+    for (int i = 0; i < entry.arg_count; ++i) {
+      format += "%s ";
+      args.emplace_back(marks[i]);
+    }
+    const std::string shown = ShownFor(
+        [&] { throw ETesselException::CreateFmt(static_cast<std::int32_t>(entry.kind), format, args); });
+    EXPECT_EQ(shown.substr(0, shown.find("\n\n")), entry.sentence(marks));
   }
 }
 
@@ -136,6 +254,27 @@ TEST(ErrorTextTest, TheMainRoadsFailuresAreSaidInBulgarianBeforeTheirTechnicalTe
     });
     EXPECT_EQ(sentence(shown),
               "Такъв запис вече има: стойността трябва да бъде различна от тези на другите записи.");
+  }
+  {
+    SCOPED_TRACE("a report saved on a full disk");
+    // Said "Грешка при четене или запис на файл." without the file or why.
+    TXmlDocument document(TXmlEscaping::kCharacterReferences);
+    // Letters that do not compress, so the file outgrows the limit.
+    std::string letters(200000, 'a');
+    unsigned state = 12345;
+    for (char& c : letters) {
+      state = state * 1103515245u + 12345u;
+      c = static_cast<char>('a' + (state >> 16) % 26);
+    }
+    document.SetRoot("report").AddElement("rows").SetText(letters);
+    const std::string path = m.Files() + "пълен.mrf";
+    std::string shown;
+    {
+      ScopedFileSizeLimit full(256);
+      shown = ShownFor([&] { WriteReportFile(document, path); });
+    }
+    EXPECT_EQ(sentence(shown),
+              "Файлът „" + path + "“ не може да бъде записан: файлът стана по-голям, отколкото дискът позволява.");
   }
   {
     SCOPED_TRACE("a report saved into a folder that is not there");

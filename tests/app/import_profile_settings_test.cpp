@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -198,7 +199,7 @@ TEST_F(ImportProfileSettingsTest, ExportOfAnotherDatabaseComesBackWhole) {
   EXPECT_EQ(m_.Ui().Choosers(), std::vector<std::string>{kProfileSettingsFileFilter});
   EXPECT_EQ(m_.Port().Messages(),
             (std::vector<TShownMessage>{{TMessageKind::kInformation,
-                                         std::string("Отчет \"") + kSourceName + "\" e успешно добавен!"}}));
+                                         std::string("Профилът „") + kSourceName + "“ е успешно добавен."}}));
   EXPECT_EQ(ProfileColumns(m_, name), ProfileColumns(source_, name));
   EXPECT_EQ(ProfileRows(m_, name), ProfileRows(source_, name));
   EXPECT_EQ(ProfileParagraphs(m_, name), ProfileParagraphs(source_, name));
@@ -235,9 +236,9 @@ TEST_F(ImportProfileSettingsTest, SameNameAsksFirstCancelKeepsAndOkReplaces) {
   EXPECT_EQ(m_.Port().Messages(),
             (std::vector<TShownMessage>{{TMessageKind::kWarning, SameNameQuestion(kSourceName)}}));
   EXPECT_EQ(SameNameQuestion("X"),
-            "ВЕНИМАНИЕ! Вече съществува профил със същото наименование - X\n\r"
-            "Всички данни от текущия профил ще бъдат изтрити!\n\r"
-            "Ако желаете да продължите натиснете \"OK\" в противен случай натиснете \"Cancel\".");
+            "ВНИМАНИЕ! Вече съществува профил със същото наименование - X\n"
+            "Всички данни от текущия профил ще бъдат изтрити!\n"
+            "Ако желаете да продължите, натиснете „Добре“, в противен случай натиснете „Отказ“.");
   EXPECT_EQ(ProfileCount(m_), profiles);
   EXPECT_EQ(RowCount(m_), rows);
 
@@ -263,32 +264,40 @@ TEST_F(ImportProfileSettingsTest, RefusedFilesChangeNothing) {
   tampered.document.Root().SetAttribute("b3_sheet", "X");
   WriteReportFile(tampered.document, folder + "tampered.mcf");
 
+  // Cut in the middle of its compressed bytes: damaged in transit.
+  {
+    THandFile whole("Прекъснат");
+    const std::string path = whole.Write(folder + "cut.mcf");
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+  }
+
   struct TCase {
     const char* file;
-    bool refused_with_message;
+    std::string message;
+  };
+  const std::string invalid = "Невалиден файл с настройки !";
+  const auto changed = [&](const char* file) {
+    return "Файлът с настройки „" + folder + file +
+           "“ е повреден или е променен след записа си и не може да бъде зареден.";
   };
   const TCase cases[] = {
-      {"nameless.mcf", true},
-      {"blank.mcf", true},
-      {"unsigned.mcf", true},
-      {"tampered.mcf", false},
+      {"nameless.mcf", invalid},
+      {"blank.mcf", invalid},
+      {"unsigned.mcf", invalid},
+      {"tampered.mcf", changed("tampered.mcf")},
+      {"cut.mcf", changed("cut.mcf")},
   };
   const std::string profiles = ProfileCount(m_);
   for (const TCase& refused : cases) {
     SCOPED_TRACE(refused.file);
     m_.Port().ClearMessages();
     EXPECT_FALSE(ImportProfileSettings(m_.Module(), folder + refused.file));
-    if (refused.refused_with_message) {
-      EXPECT_EQ(m_.Port().Messages(), (std::vector<TShownMessage>{
-                                          {TMessageKind::kError, "Невалиден файл с настройки !"}}));
-    } else {
-      EXPECT_TRUE(m_.Port().Messages().empty());
-    }
+    EXPECT_EQ(m_.Port().Messages(), (std::vector<TShownMessage>{{TMessageKind::kError, refused.message}}));
     EXPECT_EQ(ProfileCount(m_), profiles);
   }
 }
 
-TEST_F(ImportProfileSettingsTest, UnreadableFilesRaiseTheirOwnErrorsBeforeAnythingChanges) {
+TEST_F(ImportProfileSettingsTest, UnreadableFilesAreRefusedBeforeAnythingChanges) {
   const std::string folder = m_.Files();
   std::ofstream(folder + "plain.mcf") << "<profile profile_name=\"x\"><rows/></profile>";
   {
@@ -308,8 +317,10 @@ TEST_F(ImportProfileSettingsTest, UnreadableFilesRaiseTheirOwnErrorsBeforeAnythi
   }
   const std::string profiles = ProfileCount(m_);
   EXPECT_THROW(ImportProfileSettings(m_.Module(), folder + "missing.mcf"), EFOpenError);
-  EXPECT_THROW(ImportProfileSettings(m_.Module(), folder + "plain.mcf"), ECompressionError);
-  EXPECT_THROW(ImportProfileSettings(m_.Module(), folder + "bomb.mcf"), ECompressionError);
+  // No zlib stream, or one that inflates beyond any profile: refused with a
+  // message, as a damaged file is.
+  EXPECT_FALSE(ImportProfileSettings(m_.Module(), folder + "plain.mcf"));
+  EXPECT_FALSE(ImportProfileSettings(m_.Module(), folder + "bomb.mcf"));
   EXPECT_THROW(ImportProfileSettings(m_.Module(), folder), EFOpenError);
   EXPECT_FALSE(ImportProfileSettings(m_.Module(), folder + "empty_root.mcf"));
   EXPECT_EQ(ProfileCount(m_), profiles);

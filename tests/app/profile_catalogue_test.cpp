@@ -122,7 +122,7 @@ TEST_F(ProfileCatalogueTest, TheChosenEntryIsDownloadedAndImported) {
   EXPECT_EQ(server_.Requests(), (std::vector<std::string>{"/profiles.xml", "/b.mcf"}));
   EXPECT_EQ(m_.Port().Messages(),
             (std::vector<TShownMessage>{
-                {TMessageKind::kInformation, "Отчет \"Общини Б\" e успешно добавен!"}}));
+                {TMessageKind::kInformation, "Профилът „Общини Б“ е успешно добавен."}}));
   EXPECT_EQ(ProfileNamed("Общини Б"), "1");
   EXPECT_EQ(ProfileNamed("Общини А"), "0");
   ASSERT_TRUE(m_.Module().CurrentProfile().has_value());
@@ -166,7 +166,7 @@ TEST_F(ProfileCatalogueTest, FailedDownloadsEndInTheSystemTextAndLeaveNothing) {
     } catch (const EDownloadError& error) {
       const std::string url =
           failing.catalogue_fails ? server_.Url("/profiles.xml") : failing.catalogue_url;
-      EXPECT_EQ(std::string(error.what()), "Error downloading URL: " + url);
+      EXPECT_EQ(std::string(error.what()), "Грешка при изтегляне от адреса: " + url);
     }
     EXPECT_GT(m_.Ui().ProgressHides(), hides);
     EXPECT_EQ(m_.Scalar("select count(*) from profile"), profiles);

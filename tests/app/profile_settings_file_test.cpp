@@ -192,7 +192,7 @@ TEST_F(ProfileSettingsFileTest, ExportWritesTheSignedDocumentWhereThePersonChose
   EXPECT_EQ(ui_.proposed, std::vector<std::string>{"profile.mcf"});
   EXPECT_EQ(m_.Port().Messages(),
             (std::vector<TShownMessage>{
-                {TMessageKind::kWarning, "файл: " + path + " е успешно записан."}}));
+                {TMessageKind::kInformation, "Файлът „" + path + "“ е успешно записан."}}));
   const std::string bytes = ReadFile(path);
   ASSERT_GE(bytes.size(), 2u);
   EXPECT_EQ(bytes.substr(0, 2), "\x78\xDA");

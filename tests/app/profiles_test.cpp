@@ -81,8 +81,10 @@ TEST_F(ProfilesTest, NewProfilesAreAppendedAndAtTheNextStartTheNewestComesFirst)
   }
   EXPECT_TRUE(Port().Messages().empty());
   EXPECT_EQ(Module().ProfileTabs(), (TStrings{"Профил 1", "A", "B", "C"}));
-  EXPECT_EQ(Module().SelectedTab(), 0);
-  EXPECT_EQ(OpenName(), "Профил 1");
+  // The last one added is selected and open (the person had to look for it).
+  EXPECT_EQ(Module().SelectedTab(), 3);
+  EXPECT_EQ(OpenName(), "C");
+  EXPECT_EQ(Module().CurrentProfile()->id, Module().ProfileTabKey(3));
   // A new tab opens its own profile when selected.
   Module().SelectTab(2);
   EXPECT_EQ(OpenName(), "B");

@@ -337,8 +337,8 @@ TEST_F(ReadDataTest, ReadsBothWorkbooksOfEitherFormatEndToEnd) {
     EXPECT_EQ(m_.Ui().ProgressHides(), 2 * reads);
     std::vector<std::string> texts;
     for (int i = 0; i < reads; ++i) {
-      for (const char* text : {"Стартиране на MS Excel", "Прочитане на касов отчет (B3).",
-                               "Стартиране на MS Excel",
+      for (const char* text : {"Отваряне на работната книга", "Прочитане на касов отчет (B3).",
+                               "Отваряне на работната книга",
                                "Прочитане на Оборотна ведомост (TRIAL-BALANCE)."}) {
         texts.push_back(text);
       }
@@ -770,7 +770,7 @@ TEST_F(ReadDataTest, EraseDataAsksAndLeavesItsDeletionsPending) {
   ReadData(m_.Module(), m_.Ui());
   const std::string after_read = Committed();
   const TRows paragraphs = ParagraphValues();
-  const TShownMessage question{TMessageKind::kInformation,
+  const TShownMessage question{TMessageKind::kConfirmation,
                                "Сигурни ли сте че искате да изтриете данните за текущия период?"};
 
   m_.Port().QueueConfirm(false);

@@ -23,6 +23,7 @@
 #include "platform/text/text_format.h"
 #include "platform/workbook/workbook.h"
 #include "tests/app/support/report_reconciliation.h"
+#include "tests/dbf/support/file_size_limit.h"
 
 namespace {
 
@@ -169,6 +170,25 @@ TEST_F(ReportExportTest, AWriteThatFailsLeavesNoFileBehind) {
     files += entry.path().extension() == ".tmp";
   }
   EXPECT_EQ(files, 0u);
+}
+
+TEST_F(ReportExportTest, AFullDiskIsSaidWithTheFileAndTheReason) {
+  // Ctrl+E on a full disk said "Zip generic error ZIP_ERRNO", naming
+  // neither the file nor why.
+  const TFilledReport& report = Filled();
+  const std::string path = File("пълен.xlsx");
+  std::string shown;
+  {
+    ScopedFileSizeLimit full(512);
+    try {
+      WriteReportXlsx(report, path);
+    } catch (const std::exception& error) {
+      shown = error.what();
+    }
+  }
+  EXPECT_EQ(shown.substr(0, shown.find("\n\n")),
+            "Файлът „" + path + "“ не може да бъде записан: файлът стана по-голям, отколкото дискът позволява.");
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(ReportExportTest, CtrlEWritesTheHeaderAndTheRowsAndOpensTheWorkbook) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -130,10 +131,19 @@ TEST_F(ReportFileViewTest, ASavedReconciliationIsPreviewedWithTheShippedTemplate
   const std::string html = Html();
   for (const char* text : {"<b>0001-Община Тест</b>", "Профил 1", "01.01.2024", "30.09.2024",
                            "Ред 1", "Ред 2", "24-04", "1 234,50", "24-05", "12,50", "10-16", "6010", "6020",
-                           "Разлика от закръгляне &amp; &lt;курс&gt;"}) {
+                           "Разлика от закръгляне &amp; &lt;курс&gt;", "<td>ОБ Дебит</td>"}) {
     EXPECT_NE(html.find(text), std::string::npos) << text;
   }
   EXPECT_TRUE(Messages().empty());
+  // The grand total of the saved rows reads as the live preview's.
+  const auto totals = [](const std::string& text) {
+    const std::size_t at = text.find("Общо за всички редове");
+    return at == std::string::npos ? std::string() : text.substr(at, text.find("</table>", at) - at);
+  };
+  PreviewReport(r_.Module(), r_.ReportPort(), r_.Templates());
+  ASSERT_EQ(r_.ReportPort().previews.size(), 2u);
+  EXPECT_FALSE(totals(html).empty());
+  EXPECT_EQ(totals(html), totals(r_.ReportPort().previews[1].html));
 }
 
 // The rows of a report with every name the live preview shows beside the
@@ -267,11 +277,15 @@ TEST_F(ReportFileViewTest, AMissingOrWrongSignSaysTheFileIsDamaged) {
     bool sign;
     bool tamper;
   };
-  for (const Case& c : {Case{"no sign", false, false}, Case{"changed after saving", true, true}}) {
+  for (const Case& c : {Case{"no sign", false, false}, Case{"changed after saving", true, true},
+                        Case{"cut in the middle (zlib's English was shown)", true, false}}) {
     SCOPED_TRACE(c.name);
     r_.Started().Port().ClearMessages();
     const std::string path = File("bad.mrf");
     WriteReport(path, "3.0", {{"1", "11", "1"}}, c.sign, c.tamper);
+    if (std::string_view(c.name).starts_with("cut")) {
+      std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+    }
     Open(path);
     EXPECT_TRUE(r_.ReportPort().previews.empty());
     EXPECT_EQ(Messages(), (std::vector<TShownMessage>{{TMessageKind::kError, kReportDamagedMessage}}));
@@ -286,8 +300,10 @@ TEST_F(ReportFileViewTest, AZlibBombIsRefusedAndAFileWithoutRowsShowsNothing) {
     root.AddElement("rows").SetText(std::string(kMaxInflatedSize + 1, ' '));
     WriteReportFile(document, bomb);
   }
-  EXPECT_THROW(Open(bomb), ECompressionError);
+  r_.Started().Port().ClearMessages();
+  Open(bomb);
   EXPECT_TRUE(r_.ReportPort().previews.empty());
+  EXPECT_EQ(Messages(), (std::vector<TShownMessage>{{TMessageKind::kError, kReportDamagedMessage}}));
 
   const std::string empty = File("empty.mrf");
   WriteReport(empty, "3.0", {});

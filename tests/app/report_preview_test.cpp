@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "app/data/main_module.h"
@@ -43,7 +44,7 @@ TEST_F(ReportPreviewTest, PreviewsTheReconciliationWithTheOnlyTemplateWithoutAQu
   for (const char* text : {"<b>Община Тест</b>", "Профил 1", "01.01.2024", "30.09.2024", "Ред 1 Приходи",
                            "Ред 2 Разходи", "24-04", "Приходи от такси", "1 234,50", "24-05", "12,50", "10-16",
                            "6010", "Разходи за материали", "6020", "Разпределение на разликата",
-                           "<tr><td>6010</td><td>OBDT</td>",
+                           "<tr><td>6010</td><td>ОБ Дебит</td>",
                            "Разлика от закръгляне &amp; &lt;курс&gt;"}) {
     EXPECT_TRUE(Shows(report, text)) << text;
   }
@@ -59,6 +60,16 @@ TEST_F(ReportPreviewTest, PreviewsTheReconciliationWithTheOnlyTemplateWithoutAQu
     }
   }
   EXPECT_NE(report.page_footer.find(std::string("версия: ") + kProgramVersion), std::string::npos);
+  // The report had no grand total: every sum added up over the rows, each
+  // row to the cent as it is shown.
+  EXPECT_TRUE(Shows(report, "Общо за всички редове"));
+  for (const char* field : {"SUM_PAR", "SUM_SMETKA", "RAZLIKA", "R_SUMA", "CALC_OST"}) {
+    SCOPED_TRACE(field);
+    long long cents = 0;
+    for (rows.First(); !rows.Eof(); rows.Next()) cents += std::llround(rows.FieldByName(field).AsFloat() * 100);
+    const std::string cell = "<b>" + AnsiToUtf8(FormatFloat("#,##0.00", static_cast<double>(cents) / 100)) + "</b>";
+    EXPECT_TRUE(Shows(report, cell)) << cell;
+  }
 }
 
 TEST_F(ReportPreviewTest, CopiesEachRowsNoteForThePeriodIntoTheRow) {

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <fstream>
 #include <string>
 
@@ -158,6 +159,31 @@ TEST(ReportTemplate, FillsFieldsVariablesAndRepeatsWithTheirDetails) {
   EXPECT_EQ(filled.page_footer, "Община <Х> [Page]/[TotalPages]");
   // A second pass over the same data gives the same document.
   EXPECT_EQ(FillReport(t, d.data, variables).html, filled.html);
+}
+
+TEST(ReportTemplate, AColumnKeyIsShownByItsName) {
+  // The report showed "OBDT" where the person reads "ОБ Дебит".
+  TMemoryDataSet accounts;
+  accounts.FieldDefs().Add("SMETKI_VAL_COL", TFieldType::ftString, 6);
+  accounts.Open();
+  for (const char* key : {"NSDT", "OBDT", "KSKT ", "other"}) accounts.AppendRecord({TVariant(std::string(key))});
+  TReportData data;
+  data.Set("frxDBDatasetSmetki", &accounts);
+  const TReportTemplate t = Parse(Wrap(
+      "<repeat data=\"frxDBDatasetSmetki\">([frxDBDatasetSmetki.\"SMETKI_VAL_COL\"|column])</repeat>"));
+  EXPECT_NE(FillReport(t, data, {}).html.find("(НС Дебит)(ОБ Дебит)(КС Кредит)(other)"), std::string::npos)
+      << FillReport(t, data, {}).html;
+  // The shipped template names every column it shows.
+  std::ifstream file(Shipped());
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  int columns = 0;
+  for (const std::string key : {"VAL_COL\"", "VAL_KOL\""}) {
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+      EXPECT_EQ(text.substr(at + key.size(), 8), "|column]") << text.substr(at, 40);
+      ++columns;
+    }
+  }
+  EXPECT_GT(columns, 0);
 }
 
 TEST(ReportTemplate, AFieldNoDataSetHasIsAnErrorAtItsLineAndAClosedDataSetIsEmpty) {

@@ -208,7 +208,7 @@ TEST_F(SaveReportTest, FixtureReconciliationGivesTheStoredDocument) {
   TScriptedSavePort port(path);
   SaveReport(Module(), port, FixedNow());
 
-  EXPECT_EQ(port.filters, std::vector<std::string>{"Mirol Report file|*.mrf"});
+  EXPECT_EQ(port.filters, std::vector<std::string>{"Отчети на МИРОЛ (*.mrf)|*.mrf"});
   EXPECT_EQ(port.proposed, std::vector<std::string>{"0001_Profil 1.mrf"});
   const std::string bytes = ReadFile(path);
   ASSERT_GE(bytes.size(), 2u);
@@ -296,9 +296,9 @@ TEST_F(SaveReportTest, ProfileWithoutRowsStillSignsTheOrganisation) {
 }
 
 TEST_F(SaveReportTest, ProposedNameTransliteratesTheProfileName) {
-  Exec("update profile set profile_name='Отчет Юг ё' where profile_id=" + Profile());
+  Exec("update profile set profile_name='Отчет Община Юг ё' where profile_id=" + Profile());
   Module().ReopenCurrentProfile();
-  EXPECT_EQ(ProposedReportFileName(Module()), "0001_Ot4et Ug ё.mrf");
+  EXPECT_EQ(ProposedReportFileName(Module()), "0001_Otchet Obshtina Yug ё.mrf");
 }
 
 TEST_F(SaveReportTest, NumbersTakeTheDecimalSeparatorOfTheSettings) {

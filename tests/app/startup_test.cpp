@@ -118,6 +118,27 @@ TEST_F(StartupTest, WithoutADatabaseFileTheProgramRunsWithNoDatabase) {
   }
 }
 
+TEST_F(StartupTest, TheTitleIsTheProgramsNameAloneUntilTheOrganisationIsSet) {
+  // Read "МИРОЛ Равнение - [] - " with empty brackets and a dangling dash.
+  struct Case {
+    TConfiguration configuration;
+    const char* title;
+  };
+  const Case cases[] = {
+      {{"", "", "", ""}, "МИРОЛ Равнение"},
+      {{" ", "  ", "", ""}, "МИРОЛ Равнение"},
+      {{"0001", "", "", ""}, "МИРОЛ Равнение - [0001] - "},
+      {{"", "Община Тест", "", ""}, "МИРОЛ Равнение - [] - Община Тест"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    TScriptedUiPort port;
+    TUserSettings settings(FilePath("Mirol.xml"));
+    TMainModule module(port, settings, c.configuration);
+    EXPECT_EQ(module.WindowTitle(), c.title);
+  }
+}
+
 // Regression: every failure to open sent the person looking for a second
 // instance; the third line now says what is actually wrong.
 TEST_F(StartupTest, ADatabaseThatCannotBeOpenedStopsWithTheTwoLinesAndTheReason) {
@@ -176,6 +197,43 @@ TEST_F(StartupTest, ADatabaseThatCannotBeOpenedStopsWithTheTwoLinesAndTheReason)
   auto run = NewRun();
   run->port.QueuePeriodDialog(AddAndChoosePeriod());
   EXPECT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kReady);
+}
+
+TEST_F(StartupTest, ADatabaseCutInHalfThatStillAttachesIsSaidToBeDamaged) {
+  // The header and the system pages come first in the file; the profiles
+  // written last lie in its second half. Cut there, the file attached, a
+  // generic database error followed and the window opened empty.
+  {
+    NameDatabase(db_.Path());
+    auto run = NewRun();
+    run->port.QueuePeriodDialog(AddAndChoosePeriod());
+    ASSERT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kReady);
+    run->module.Shutdown();
+  }
+  {
+    TDbProbe probe(db_.Path());
+    probe.Execute("create table padding (x varchar(4000))");
+    probe.Execute("execute block as declare i int = 0; begin while (i < 3000) do begin "
+                  "insert into padding values (lpad('', 4000, 'x')); i = i + 1; end end");
+    probe.Execute("execute block as declare i int = 0; begin while (i < 3000) do begin "
+                  "insert into profile (profile_name) values ('П' || :i); i = i + 1; end end");
+  }
+  const std::string cut = FilePath("cut.mldb");
+  std::filesystem::copy_file(db_.Path(), cut);
+  std::filesystem::resize_file(cut, std::filesystem::file_size(cut) * 3 / 4);
+  NameDatabase(cut);
+  auto run = NewRun();
+  run->port.QueuePeriodDialog(AddAndChoosePeriod(2025));
+  EXPECT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kOpenFailed);
+  ASSERT_EQ(run->port.Messages().size(), 1u);
+  const std::string shown = run->port.Messages()[0].text;
+  EXPECT_EQ(shown.substr(0, shown.find("\n\n")),
+            "Файлът на базата от данни „" + cut +
+                "“ е повреден или непълен и не може да бъде използван. Възстановете го от резервно копие.");
+  EXPECT_TRUE(run->module.OpenFailed());
+  EXPECT_TRUE(run->module.CloseWhenShown());
+  EXPECT_FALSE(run->module.DatabaseOpen());
+  run->module.Shutdown();
 }
 
 TEST_F(StartupTest, StepsRunInOrderAndLeaveTheMainWindowsDataOpen) {

@@ -30,9 +30,9 @@ TEST(StoredEnumsTest, ValuesAreListedInDeclarationOrderWithTheirStoredNames) {
 }
 
 TEST(StoredEnumsTest, CaptionsAreTheDialogsTexts) {
-  EXPECT_EQ(StoredCaption(TPDataType::BO3), "БО 3 - MS Excel (преди 2013)");
+  EXPECT_EQ(StoredCaption(TPDataType::BO3), "БО 3 - работна книга (преди 2013)");
   EXPECT_EQ(StoredCaption(TPDataType::PFSDDBF2), "Общини - ФСД - DBF");
-  EXPECT_EQ(StoredCaption(TSDataType::BALANCEMAKET), "BALANCE-MAKET - MS Excel");
+  EXPECT_EQ(StoredCaption(TSDataType::BALANCEMAKET), "BALANCE-MAKET - работна книга (.xls, .xlsx)");
   EXPECT_EQ(StoredCaption(TBAlanceCols::OBKT), "ОБ Кредит");
   EXPECT_EQ(StoredCaption(TCalcDiffType::ABSVALD), "abs[Параграфи] - abs[Сметки]");
   EXPECT_EQ(StoredCaption(TCalcRestType::RSUMA_Minus_RAZL), "[Разпределена сума]-[Разлика]");

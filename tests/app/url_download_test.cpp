@@ -91,7 +91,7 @@ TEST_F(UrlDownloadTest, FailuresRaiseTheSystemTextAndLeaveNoFile) {
       download_.Download(failing.url, target, {});
       ADD_FAILURE() << "no error";
     } catch (const EDownloadError& error) {
-      EXPECT_EQ(std::string(error.what()), "Error downloading URL: " + failing.url);
+      EXPECT_EQ(std::string(error.what()), "Грешка при изтегляне от адреса: " + failing.url);
       EXPECT_EQ(error.Sentence(), failing.sentence);
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder_.Path()));
@@ -105,7 +105,7 @@ TEST_F(UrlDownloadTest, AFileThatCannotBeWrittenFailsTheDownload) {
     download_.Download(server_.Url("/a"), target, {});
     ADD_FAILURE() << "no error";
   } catch (const EDownloadError& error) {
-    EXPECT_EQ(std::string(error.what()), "Error downloading URL: " + server_.Url("/a"));
+    EXPECT_EQ(std::string(error.what()), "Грешка при изтегляне от адреса: " + server_.Url("/a"));
     EXPECT_EQ(error.Sentence(), "файлът не може да бъде записан на диска.");
   }
 }

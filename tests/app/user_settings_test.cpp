@@ -4,6 +4,7 @@
 #include "app/data/user_settings.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -182,7 +183,35 @@ TEST_F(UserSettingsTest, AFileInAFolderThatCannotBeMadeRaisesOnFlush) {
   std::ofstream(folder_.Path() + "plain") << "x";
   TUserSettings settings(folder_.Path() + "plain/Mirol.xml");
   settings.WriteString("A", "1");
-  EXPECT_THROW(settings.Flush(), EUserSettingsError);
+  try {
+    settings.Flush();
+    ADD_FAILURE() << "no failure";
+  } catch (const EUserSettingsError& error) {
+    // Was the English "Cannot create file ..." alone.
+    const std::string text = error.what();
+    EXPECT_EQ(text.substr(0, text.find("\n\n")),
+              "Настройките на програмата не могат да бъдат запазени.\nПапката „" + folder_.Path() +
+                  "plain“ не може да бъде създадена: папката или файлът не съществува.");
+  }
+}
+
+TEST_F(UserSettingsTest, AFolderThatMayNotBeWrittenIsSaidInBulgarianOnFlush) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes everywhere";
+  const std::string locked = folder_.Path() + "locked/";
+  std::filesystem::create_directory(locked);
+  TUserSettings settings(locked + "Mirol.xml");
+  settings.WriteString("A", "1");
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::string text;
+  try {
+    settings.Flush();
+  } catch (const EUserSettingsError& error) {
+    text = error.what();
+  }
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+  EXPECT_EQ(text.substr(0, text.find("\n\n")),
+            "Настройките на програмата не могат да бъдат запазени.\nФайлът „" + locked +
+                "Mirol.xml“ не може да бъде записан: няма право за запис в папката.");
 }
 
 }  // namespace

@@ -376,6 +376,21 @@ bool TDBGridEh::edit(const QModelIndex& index, EditTrigger trigger, QEvent* even
 }
 
 void TDBGridEh::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
+    // Qt opens the next cell through its public edit(), which prints "edit:
+    // editing failed" for every cell that takes no editor (a read-only
+    // column): move and open it here, where a refusal is quiet.
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    const QModelIndex next = moveCursor(
+        hint == QAbstractItemDelegate::EditNextItem ? QAbstractItemView::MoveNext : QAbstractItemView::MovePrevious,
+        Qt::NoModifier);
+    if (!next.isValid()) return;
+    setCurrentIndex(next);
+    if ((next.flags() & Qt::ItemIsEditable) && !(editTriggers() & QAbstractItemView::CurrentChanged)) {
+      edit(next, QAbstractItemView::AllEditTriggers, nullptr);
+    }
+    return;
+  }
   // Enter ended the edit (the delegate stored the cell): on to the next cell.
   if (hint != QAbstractItemDelegate::SubmitModelCache) {
     QTableView::closeEditor(editor, hint);

@@ -138,7 +138,7 @@ QWidget* TImportWizardDialog::CreateSourceGroup() {
   kind_ = new QComboBox(group);
   kind_->setObjectName("kind");
   kind_->addItem(QStringLiteral("Текст (CSV, TSV)"), int(TImportSourceKind::kText));
-  kind_->addItem(QStringLiteral("MS Excel (.xls, .xlsx)"), int(TImportSourceKind::kExcel));
+  kind_->addItem(QStringLiteral("Работна книга (.xls, .xlsx)"), int(TImportSourceKind::kExcel));
   kind_->addItem(QStringLiteral("DBF"), int(TImportSourceKind::kDbf));
   form->addRow(QStringLiteral("Вид:"), kind_);
 

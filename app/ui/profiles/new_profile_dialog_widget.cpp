@@ -2,16 +2,20 @@
 #include "app/ui/profiles/new_profile_dialog_widget.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "app/profiles/new_profile_dialog.h"
 
 TNewProfileDialogWidget::TNewProfileDialogWidget(TNewProfileDialog& dialog, QWidget* parent)
-    : QDialog(parent), dialog_(dialog), name_(new QLineEdit(this)) {
+    : QDialog(parent), dialog_(dialog), name_(new QLineEdit(this)), limit_(new QLabel(this)) {
   setObjectName("FormNewProfile");
   setWindowTitle(QString::fromUtf8("Нов Профил"));
-  auto* layout = new QHBoxLayout(this);
+  auto* outer = new QVBoxLayout(this);
+  auto* layout = new QHBoxLayout();
+  outer->addLayout(layout);
   name_->setObjectName("eName");
   name_->setMaxLength(static_cast<int>(TNewProfileDialog::kMaxNameLength));
   name_->setText(QString::fromStdString(dialog_.Name()));
@@ -20,7 +24,20 @@ TNewProfileDialogWidget::TNewProfileDialogWidget(TNewProfileDialog& dialog, QWid
   auto* add = new QPushButton(QString::fromUtf8("Добави"), this);
   add->setDefault(true);
   layout->addWidget(add);
+  // The box takes no further character once full, and a pasted name is cut
+  // to fit: say so, or the person sees letters vanish.
+  limit_->setObjectName("lNameLimit");
+  limit_->setText(QString::fromUtf8("Името може да е най-много %1 знака; по-нататък не се приема.")
+                      .arg(TNewProfileDialog::kMaxNameLength));
+  limit_->setWordWrap(true);
+  outer->addWidget(limit_);
+  ShowLimit();
+  connect(name_, &QLineEdit::textChanged, this, [this] { ShowLimit(); });
   connect(add, &QPushButton::clicked, this, [this] { Add(); });
+}
+
+void TNewProfileDialogWidget::ShowLimit() {
+  limit_->setVisible(name_->text().size() >= name_->maxLength());
 }
 
 void TNewProfileDialogWidget::Add() {

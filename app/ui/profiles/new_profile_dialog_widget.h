@@ -1,10 +1,12 @@
 // The new-profile dialog ("Нов Профил") drawn over its application object
-// (app/new_profile_dialog.h): the name box and the default button "Добави".
+// (app/new_profile_dialog.h): the name box and the default button "Добави",
+// and under them a line shown while the box is full.
 #ifndef MIROL_APP_UI_NEW_PROFILE_DIALOG_WIDGET_H
 #define MIROL_APP_UI_NEW_PROFILE_DIALOG_WIDGET_H
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 class TNewProfileDialog;
 
@@ -14,12 +16,17 @@ class TNewProfileDialogWidget : public QDialog {
   TNewProfileDialogWidget(TNewProfileDialog& dialog, QWidget* parent);
 
   QLineEdit* NameBox() const { return name_; }
+  // The line that says the box is full.
+  QLabel* NameLimit() const { return limit_; }
   // "Добави".
   void Add();
 
  private:
+  void ShowLimit();
+
   TNewProfileDialog& dialog_;
   QLineEdit* name_;
+  QLabel* limit_;
 };
 
 #endif  // MIROL_APP_UI_NEW_PROFILE_DIALOG_WIDGET_H

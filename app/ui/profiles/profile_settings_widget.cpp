@@ -516,11 +516,11 @@ QWidget* TProfileSettingsWidget::CreateParagraphKindPages(QWidget* parent) {
   paragraph_pages_->setObjectName("plParagrafi");
 
   // spPExcel
-  QGroupBox* excel = Group("Настройки MS Excel", paragraph_pages_);
+  QGroupBox* excel = Group("Настройки на работната книга", paragraph_pages_);
   excel->setObjectName("spPExcel");
   auto* excel_layout = new QVBoxLayout(excel);
   auto* sheet = new QFormLayout();
-  sheet->addRow(Text("Sheet"), ProfileEdit("B3_SHEET", kSheetSize, false, excel));
+  sheet->addRow(Text("Лист"), ProfileEdit("B3_SHEET", kSheetSize, false, excel));
   excel_layout->addLayout(sheet);
   QGroupBox* columns = Group("КОЛОНИ", excel);
   auto* column_grid = new QGridLayout(columns);
@@ -597,7 +597,7 @@ QWidget* TProfileSettingsWidget::CreateBalanceKindPages(QWidget* parent) {
   // The row count bounds "Зареди сметките" and "Вземи адресите"; empty, they
   // read to the sheet's last row.
   const std::pair<const char*, const char*> top[] = {
-      {"Sheet", "BALANCE_SHEET"},
+      {"Лист", "BALANCE_SHEET"},
       {"Начален ред", "BALANCE_REC_BEGIN"},
       {"Краен ред", "BALANCE_REC_END"},
       {"Брой редове", "BALANCE_REC_COUNT"}};

@@ -7,6 +7,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -19,6 +20,9 @@
 #include "platform/io/file_access.h"
 
 namespace {
+
+// The part of the screen the preview takes at most.
+constexpr double kScreenShare = 0.9;
 
 struct TExportEntry {
   TReportExportKind kind;
@@ -95,7 +99,13 @@ TReportPreviewDialog::TReportPreviewDialog(const TFilledReport& report, TUiPort&
   bar->addSeparator();
   bar->addAction(Text("Затваряне"), this, &QDialog::accept);
   connect(preview_, &QPrintPreviewWidget::previewChanged, this, [this] { RefreshPageLabel(); });
-  resize(900, 1000);
+  // A page wants about 900 x 1000; a screen that has less (1000 pixels
+  // high less its panels) gets a window that fits it, title bar included.
+  QSize wanted(900, 1000);
+  if (const QScreen* shown_on = screen()) {
+    wanted = wanted.boundedTo(shown_on->availableGeometry().size() * kScreenShare);
+  }
+  resize(wanted);
 }
 
 TReportPreviewDialog::~TReportPreviewDialog() = default;

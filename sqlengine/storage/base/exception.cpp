@@ -24,6 +24,24 @@ std::string FinishedMessage(std::int32_t native_error, std::string_view text) {
   return message;
 }
 
+std::vector<std::string> ArgTexts(std::span<const TTesselFormatArg> args) {
+  std::vector<std::string> texts;
+  texts.reserve(args.size());
+  for (const TTesselFormatArg& arg : args) {
+    std::string text;
+    if (arg.IsText()) {
+      text = arg.AsText();
+    } else if (arg.IsInteger()) {
+      text = std::to_string(arg.AsInteger());
+    } else {
+      const TTesselFormatArg one[] = {arg};
+      TryTesselFormat("%g", one, text, FormatSettings().decimal_separator);
+    }
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
 }  // namespace
 
 std::string TesselFormatMessage(std::int32_t native_error, std::string_view format,
@@ -48,15 +66,18 @@ ETesselException::ETesselException(std::int32_t native_error, std::string_view f
     : ETesselException(TMessageTag{}, native_error,
                        TesselFormatMessage(native_error, format,
                                            std::span<const TTesselFormatArg>(args.begin(),
-                                                                             args.size()))) {}
+                                                                             args.size())),
+                       std::span<const TTesselFormatArg>(args.begin(), args.size())) {}
 
 ETesselException ETesselException::CreateFmt(std::int32_t native_error, std::string_view format,
                                              std::span<const TTesselFormatArg> args) {
   return ETesselException(TMessageTag{}, native_error,
-                          TesselFormatMessage(native_error, format, args));
+                          TesselFormatMessage(native_error, format, args), args);
 }
 
-ETesselException::ETesselException(TMessageTag, std::int32_t native_error, std::string message)
+ETesselException::ETesselException(TMessageTag, std::int32_t native_error, std::string message,
+                                   std::span<const TTesselFormatArg> args)
     : std::runtime_error(message),
       native_error_(native_error),
-      message_(std::make_shared<const std::string>(std::move(message))) {}
+      message_(std::make_shared<const std::string>(std::move(message))),
+      args_(std::make_shared<const std::vector<std::string>>(ArgTexts(args))) {}

@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sqlengine/storage/base/format.h"
 
@@ -42,13 +43,20 @@ class ETesselException : public std::runtime_error {
   // The message whole: what() ends at the first zero byte, which a literal
   // of the statement may carry into it.
   const std::string& Message() const noexcept { return *message_; }
+  // The arguments that filled the format, each as text (integers in
+  // decimal, floating-point values with the format settings' separator,
+  // texts as given): what an application needs to tell a person about the
+  // failure in its own words. Empty for a finished text.
+  const std::vector<std::string>& Args() const noexcept { return *args_; }
 
  private:
   struct TMessageTag {};
-  ETesselException(TMessageTag, std::int32_t native_error, std::string message);
+  ETesselException(TMessageTag, std::int32_t native_error, std::string message,
+                   std::span<const TTesselFormatArg> args = {});
 
   std::int32_t native_error_;  // five-digit code of the raising place
   std::shared_ptr<const std::string> message_;  // shared: copying an exception must not throw
+  std::shared_ptr<const std::vector<std::string>> args_;  // likewise
 };
 
 // The message the second form builds, exposed for callers that log a

@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QLabel>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdlib>
@@ -339,8 +341,8 @@ TEST_F(ProfileWindowsTest, TheProfileActionsAddAndDeleteTabs) {
   window.Action("acNewProfile")->trigger();
   ASSERT_EQ(tabs->count(), 2);
   EXPECT_EQ(tabs->tabText(1), QString::fromUtf8("Втори"));
-  EXPECT_EQ(tabs->currentIndex(), 0);
-  tabs->setCurrentIndex(1);
+  // The new profile's tab is the one shown, and its profile is open.
+  EXPECT_EQ(tabs->currentIndex(), 1);
   EXPECT_EQ(module_.CurrentProfile()->name, "Втори");
 
   port_.answers = {true};
@@ -371,7 +373,7 @@ TEST_F(ProfileWindowsTest, AProfileFileFromTheMenuAddsItsTabAndTheCatalogueNeeds
   QString proposed;
   AnswerSaveDialog(Path("внесен.mcf"), proposed);
   window.Action("acAddProfileFromFile")->trigger();
-  EXPECT_EQ(port_.messages, std::vector<std::string>{"Отчет \"Внесен\" e успешно добавен!"});
+  EXPECT_EQ(port_.messages, std::vector<std::string>{"Профилът „Внесен“ е успешно добавен."});
   ASSERT_EQ(tabs->count(), 2);
   EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QString::fromUtf8("Внесен"));
   EXPECT_EQ(module_.CurrentProfile()->name, "Внесен");
@@ -391,8 +393,18 @@ TEST_F(ProfileWindowsTest, DialogsKeepTheirRulesOnTheScreen) {
     TNewProfileDialogWidget widget(dialog, nullptr);
     EXPECT_EQ(widget.NameBox()->text(), QString::fromUtf8("Профил 2"));
     EXPECT_EQ(widget.NameBox()->maxLength(), 10);
-    widget.NameBox()->setText(QString::fromUtf8("Профил 1"));
     widget.show();
+    // The name was cut at 10 characters without a word: the window now says
+    // so while the box is full, and no longer once there is room.
+    EXPECT_FALSE(widget.NameLimit()->isVisible());
+    widget.NameBox()->clear();
+    QTest::keyClicks(widget.NameBox(), QString::fromUtf8("Общинска администрация"));
+    EXPECT_EQ(widget.NameBox()->text(), QString::fromUtf8("Общинска а"));
+    EXPECT_TRUE(widget.NameLimit()->isVisible());
+    EXPECT_TRUE(widget.NameLimit()->text().contains("10"));
+    QTest::keyClick(widget.NameBox(), Qt::Key_Backspace);
+    EXPECT_FALSE(widget.NameLimit()->isVisible());
+    widget.NameBox()->setText(QString::fromUtf8("Профил 1"));
     widget.Add();
     EXPECT_TRUE(widget.isVisible());
     EXPECT_EQ(port_.messages, std::vector<std::string>{"Вече има профил с име: Профил 1"});

@@ -121,7 +121,7 @@ TEST_F(ReadingDialogsTest, TheProgressDialogDrawsItsStateAndCannotBeClosed) {
     int minimum, maximum, value;
   };
   const Case cases[] = {
-      {{"Стартиране на MS Excel", 0, 1, 0}, 0, 1, 0},
+      {{"Отваряне на работната книга", 0, 1, 0}, 0, 1, 0},
       {{"Прочитане на касов отчет (B3).", 0, 18, 7}, 0, 18, 7},
       {{"Прочитане на Оборотна ведомост (TRIAL-BALANCE).", 5, 15, 15}, 5, 15, 15},
       {{"x", 5, 15, 99}, 5, 15, 15},   // drawn within the range

@@ -4,6 +4,7 @@
 // preview, the preview's pages, and the template list's keys.
 #include <QAction>
 #include <QApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QPrintPreviewWidget>
 #include <QTableWidget>
@@ -190,6 +191,16 @@ TEST_F(ReportWindowsTest, ThePreviewShowsThePages) {
   QApplication::processEvents();
   EXPECT_GE(dialog.Preview().pageCount(), 1);
   dialog.close();
+}
+
+TEST_F(ReportWindowsTest, ThePreviewFitsTheScreenItOpensOn) {
+  // It opened 1000 pixels high whatever the screen, its bottom and buttons
+  // out of reach on a 1000-pixel screen.
+  TReportPreviewDialog dialog(report_, port_, nullptr);
+  const QSize room = dialog.screen()->availableGeometry().size();
+  EXPECT_LE(dialog.width(), room.width());
+  EXPECT_LE(dialog.height(), room.height());
+  EXPECT_LT(dialog.height(), 1000);  // the offscreen screen is smaller than a page
 }
 
 class TNoPort : public TReportPort {

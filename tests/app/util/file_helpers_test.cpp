@@ -287,6 +287,36 @@ TEST_F(ShellOpenFileTest, MissingFileOrFolderRaisesWithThePathOnTheSecondLine) {
   EXPECT_EQ(ErrorOf([&] { ShellOpenFile(""); }), "Не е намерен файл:\r\n");
 }
 
+TEST_F(ShellOpenFileTest, NoProgramSetForTheTypeIsSaidWithTheFilesPlace) {
+  // The opener ran detached, found no program and ended: nothing at all
+  // happened on the screen after Ctrl+E or "Преглед".
+  WriteOpener("#!/bin/sh\nprintf '%s|' \"$#\" \"$1\" > \"$MIROL_TEST_OPEN_REPORT\"\n");
+  const std::string document = documents_.Path() + "отчет.xlsx";
+  Touch(document);
+  struct Case {
+    const char* name;
+    const char* default_program;  // what the MIME database answers
+    bool opened;
+  };
+  for (const Case& c : {Case{"no program", "", false}, Case{"a program", "calc.desktop", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string mime = bin_.Path() + "xdg-mime";
+    std::ofstream(mime) << "#!/bin/sh\n"
+                           "if [ \"$2\" = filetype ]; then echo application/x-book; exit 0; fi\n"
+                           "if [ \"$2\" = default ] && [ \"$3\" = application/x-book ]; then echo '"
+                        << c.default_program << "'; exit 0; fi\nexit 1\n";
+    fs::permissions(mime, fs::perms::owner_all);
+    if (c.opened) {
+      ShellOpenFile(document);
+      EXPECT_EQ(ReadReport(), "1|" + document + "|");
+    } else {
+      EXPECT_EQ(ErrorOf([&] { ShellOpenFile(document); }),
+                "Няма програма, настроена да отваря файлове от този вид (application/x-book). Файлът е в:\r\n" +
+                    document);
+    }
+  }
+}
+
 TEST_F(ShellOpenFileTest, OpenerThatCannotStartRaises) {
   const std::string document = documents_.Path() + "book.xls";
   Touch(document);

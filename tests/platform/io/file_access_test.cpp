@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/io/temp_files.h"
+#include "tests/dbf/support/file_size_limit.h"
 
 namespace {
 
@@ -546,6 +547,52 @@ TEST_F(FileAccessTest, WriterCreatesANewFileAndKeepsPermissions) {
   ASSERT_EQ(::stat(table_.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
   EXPECT_EQ(info.st_size, 0);
+}
+
+TEST_F(FileAccessTest, AWriterRemovesTheTemporaryFilesAKilledWriterLeft) {
+  // A kill between writing and renaming left ".table.dbf.XXXXXXXX.tmp"
+  // beside the target, and nothing ever removed it.
+  const std::string stale = PathOf(".table.dbf.0123abcd.tmp");
+  const std::string running = PathOf(".table.dbf.89abcdef.tmp");
+  WriteWholeFile(stale, "half a report");
+  WriteWholeFile(running, "being written");
+  // A writer that still runs holds its file as the writer does.
+  TFileHandle held = TFileHandle::Open(running, TFileAccess::faReadWrite, TFileShare::fsExclusive);
+  // Names of the pattern's neighbours are not ours to remove.
+  const std::vector<std::string> others = {".table.dbf.tmp", ".table.dbf.0123abcg.tmp", ".table.dbf.0123abc.tmp",
+                                           ".other.dbf.0123abcd.tmp", "table.dbf.0123abcd.tmp",
+                                           ".table.dbf.0123ABCD.tmp"};
+  for (const std::string& name : others) WriteWholeFile(PathOf(name), "x");
+  {
+    TAtomicFileWriter writer(table_);
+    writer.WriteBuffer("new", 3);
+    writer.Commit();
+  }
+  EXPECT_FALSE(FileExists(stale));
+  EXPECT_TRUE(FileExists(running));
+  for (const std::string& name : others) EXPECT_TRUE(FileExists(PathOf(name))) << name;
+  EXPECT_EQ(ReadWholeFile(table_), "new");
+}
+
+TEST_F(FileAccessTest, AWriteTheDiskRefusesNamesTheTarget) {
+  // The hidden temporary file is no name a person can act on.
+  std::string shown;
+  int code = 0;
+  {
+    ScopedFileSizeLimit full(4);
+    try {
+      TAtomicFileWriter writer(table_);
+      writer.WriteBuffer("more than four bytes", 20);
+      writer.Commit();
+    } catch (const EFCreateError& error) {
+      shown = error.FileName();
+      code = error.ErrorCode();
+    }
+  }
+  EXPECT_EQ(shown, table_);
+  EXPECT_EQ(code, EFBIG);
+  EXPECT_EQ(ReadWholeFile(table_), "0123456789");
+  EXPECT_EQ(FolderEntries(folder_.Path()), std::vector<std::string>{"table.dbf"});
 }
 
 TEST_F(FileAccessTest, WriterRefusesWhatItCannotReplace) {
