@@ -48,7 +48,9 @@ ENGINE = ['sqlengine/storage/' + l for l in STORAGE] + ['sqlengine/sql/' + l for
 # Firebird data sets and the text and file helpers below it; each row adds
 # the folders that feature calls today.
 APP_BASE = PLATFORM_BASE + ['platform/firebird', 'app/util']
-ALLOWED['app/data'] = APP_BASE + ENGINE  # the engine tables the readers fill are the module's
+# The engine tables the readers fill are the module's; the error sentences
+# read the DBF reader's and the workbook reader's error kinds.
+ALLOWED['app/data'] = APP_BASE + ENGINE + ['platform/workbook', 'dbf']
 # profiles/ also holds the savepoint helpers every changing action runs under.
 ALLOWED['app/profiles'] = APP_BASE + ['app/data']
 ALLOWED['app/inputs'] = APP_BASE + ['platform/workbook', 'dbf', 'app/data', 'app/profiles']
