@@ -136,7 +136,15 @@ int TDBGridEh::DefaultWidth(const TColumnEh& column) const {
   }
   int width = metrics.averageCharWidth() * chars + 2 * kRowPadding;
   int title = metrics.horizontalAdvance(column.TitleText()) + 2 * kRowPadding;
-  return std::max(width, title);
+  // A choice is shown whole, beside the editor's arrow: "КС Дебит" in a
+  // column of four-letter keys.
+  int choice = 0;
+  for (const std::string& pick : column.PickList()) {
+    choice = std::max(choice, metrics.horizontalAdvance(QString::fromStdString(pick)));
+  }
+  constexpr int kArrowWidth = 20;
+  if (choice > 0) choice += 2 * kRowPadding + kArrowWidth;
+  return std::max({width, title, std::min(choice, metrics.averageCharWidth() * kMaxDefaultChars)});
 }
 
 int TDBGridEh::ContentWidth(const TColumnEh& column) const {
