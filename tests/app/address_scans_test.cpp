@@ -320,7 +320,8 @@ TEST_F(AddressScansTest, WorkbookFailuresComeBeforeAnyChange) {
     GetAddressB3(m_.Module(), ui_);
     FAIL() << "no error";
   } catch (const EReadDataError& error) {
-    EXPECT_STREQ(error.what(), "Sheet: Няма не е намерен!");
+    EXPECT_EQ(error.what(), "Листът „Няма“ липсва в работната книга „" + b3_file_ +
+                              "“.\n\nМоля изберете валиден файл за форма B3.");
   }
   ui_.files.push_back(m_.Files());  // a folder is no workbook
   EXPECT_THROW(GetAddressB3(m_.Module(), ui_), EReadDataError);

@@ -252,7 +252,8 @@ TEST_F(ReferenceListsTest, ChartLoadFailuresChangeNothing) {
     LoadChartOfAccounts(Module(), m_.Ui());
     ADD_FAILURE() << "no error";
   } catch (const EReadDataError& error) {
-    EXPECT_STREQ(error.what(), kInvalidBalanceFileMessage);
+    EXPECT_EQ(error.what(), std::string(kInvalidBalanceFileMessage) + "\n\nФайлът „" + m_.Files() +
+                              "bad.xlsx“ не може да бъде прочетен: файлът не е работна книга (.xls или .xlsx).");
   }
   m_.Exec("update profile set balance_sheet = 'Няма' where profile_id = " + Id(profile_));
   m_.Ui().QueueChoice(chart_file_);
@@ -260,7 +261,8 @@ TEST_F(ReferenceListsTest, ChartLoadFailuresChangeNothing) {
     LoadChartOfAccounts(Module(), m_.Ui());
     ADD_FAILURE() << "no error";
   } catch (const EReadDataError& error) {
-    EXPECT_STREQ(error.what(), "Sheet: Няма не е намерен!");
+    EXPECT_EQ(error.what(), "Листът „Няма“ липсва в работната книга „" + chart_file_ + "“.\n\n" +
+                              std::string(kInvalidBalanceFileMessage));
   }
   EXPECT_EQ(Chart(), (TRows{{"4010", "Стара", "OBKT"}}));
   EXPECT_TRUE(m_.Port().Messages().empty());

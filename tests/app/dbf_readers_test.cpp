@@ -205,8 +205,8 @@ TEST_F(DbfReadersTest, AnExportThatCannotBeReadChangesNothing) {
          bytes.resize(bytes.size() - 60);
          return bytes;
        }(),
-       "", "Файлът не може да бъде прочетен като DBF таблица: „" + path + "“\n\nFile \"" + path +
-               "\" is shorter than its header declares: 5 records of 139 bytes need ",
+       "", "Файлът не може да бъде прочетен като DBF таблица: „" + path +
+               "“ (файлът е по-къс, отколкото заглавието му казва (5 записа по 139 байта искат ",
        false},
   };
   UseKind(fsd);

@@ -264,7 +264,7 @@ TEST_F(ImportRunTest, ASourceOrDescriptionThatDoesNotFitFailsWithItsReason) {
        [](TImportDescription& d) { d.sheet = "Лист 3"; },
        "Листът „Лист 3“ липсва в работната книга „" + xlsx + "“."},
       {"a text file read as a workbook", TImportSourceKind::kExcel, csv, nullptr,
-       "Работната книга „" + csv + "“ не може да бъде прочетена."},
+       "Работната книга „" + csv + "“ не може да бъде прочетена: файлът не е работна книга (.xls или .xlsx)."},
       {"a field the DBF table lacks", TImportSourceKind::kDbf, dbf,
        [](TImportDescription& d) { d.skip_empty = {"SMETKA"}; },
        "В DBF файла липсва нужното поле: SMETKA (файл „" + dbf + "“)"},

@@ -462,6 +462,15 @@ TEST_F(ReadDataTest, AFailingReaderUndoesTheWholeRead) {
       std::string(MIROL_SOURCE_DIR) + "/tests/platform/fixtures/encrypted.xls";
   const std::string invalid_b3 = "Моля изберете валиден файл за форма B3.";
   const std::string invalid_balance = "Моля изберете валиден файл за форма TRIAL-BALANCE.";
+  // A workbook that cannot be read names the file and the reason after the
+  // form's sentence; a missing sheet names the sheet and the file first.
+  const auto unreadable = [](const std::string& form, const std::string& path, const std::string& reason) {
+    return form + "\n\nФайлът „" + path + "“ не може да бъде прочетен: " + reason + ".";
+  };
+  const auto no_sheet = [](const std::string& sheet, const std::string& path, const std::string& form) {
+    return "Листът „" + sheet + "“ липсва в работната книга „" + path + "“.\n\n" + form;
+  };
+  const std::string not_workbook = "файлът не е работна книга (.xls или .xlsx)";
   struct Case {
     const char* name;
     std::string b3_path;
@@ -471,19 +480,22 @@ TEST_F(ReadDataTest, AFailingReaderUndoesTheWholeRead) {
     std::string message;
   };
   const Case cases[] = {
-      {"B3 file is no workbook", text_file, balance, "", "", invalid_b3},
-      {"B3 file encrypted", encrypted, balance, "", "", invalid_b3},
+      {"B3 file is no workbook", text_file, balance, "", "", unreadable(invalid_b3, text_file, not_workbook)},
+      {"B3 file encrypted", encrypted, balance, "", "",
+       unreadable(invalid_b3, encrypted, "работната книга е защитена с парола")},
       {"B3 sheet missing", b3, balance, "update profile set b3_sheet = 'Отчет Б3'",
-       "update profile set b3_sheet = 'ОТЧЕТ b3'", "Sheet: Отчет Б3 не е намерен!"},
+       "update profile set b3_sheet = 'ОТЧЕТ b3'", no_sheet("Отчет Б3", b3, invalid_b3)},
       // The first address of the first row, so nothing is stored before it.
       {"B3 address names no cell", b3, balance,
        "update paragraf set pf_address = 'F' where pf_address = 'F10'",
        "update paragraf set pf_address = 'F10' where pf_address = 'F'",
        "'F' не е валиден адрес на клетка"},
-      {"trial-balance file truncated", b3, truncated, "", "", invalid_balance},
-      {"trial-balance file is no workbook", b3, text_file, "", "", invalid_balance},
+      {"trial-balance file truncated", b3, truncated, "", "",
+       unreadable(invalid_balance, truncated, "файлът е непълен (прекъснат)")},
+      {"trial-balance file is no workbook", b3, text_file, "", "",
+       unreadable(invalid_balance, text_file, not_workbook)},
       {"trial-balance sheet missing", b3, balance, "update profile set balance_sheet = null",
-       "update profile set balance_sheet = 'оборотна ВЕДОМОСТ'", "Sheet:  не е намерен!"},
+       "update profile set balance_sheet = 'оборотна ВЕДОМОСТ'", no_sheet("", balance, invalid_balance)},
       {"trial-balance rows from 0", b3, balance, "update profile set balance_rec_begin = 0",
        "update profile set balance_rec_begin = 5", "'A0' не е валиден адрес на клетка"},
   };

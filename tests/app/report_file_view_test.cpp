@@ -307,6 +307,7 @@ TEST_F(ReportFileViewTest, AZlibBombIsRefusedAndAFileWithoutRowsShowsNothing) {
 
   const std::string empty = File("empty.mrf");
   WriteReport(empty, "3.0", {});
+  r_.Started().Port().ClearMessages();
   Open(empty);
   EXPECT_TRUE(r_.ReportPort().previews.empty());
   EXPECT_TRUE(r_.ReportPort().lists_shown.empty());
@@ -358,7 +359,7 @@ TEST(ReportFileViewAtStartup, AReportOnTheCommandLineIsPreviewedWithTheOrganisat
             TStartupOutcome::kReportShown);
   ASSERT_EQ(bad_port.Messages().size(), 1u);
   EXPECT_EQ(bad_port.Messages()[0].kind, TMessageKind::kError);
-  EXPECT_NE(bad_port.Messages()[0].text.find("Повреден компресиран файл"), std::string::npos);
+  EXPECT_EQ(bad_port.Messages()[0].text, kReportDamagedMessage);
   module.Shutdown();
 }
 

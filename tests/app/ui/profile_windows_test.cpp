@@ -263,7 +263,8 @@ TEST_F(ProfileWindowsTest, ReadingDataFromTheWindowFillsTheRowGridAndErasingEmpt
   Execute("update profile set b3_sheet = 'Друг'");
   window.Action("acReadData")->trigger();
   ASSERT_EQ(port_.messages.size(), 2u);
-  EXPECT_EQ(port_.messages.back(), "Sheet: Друг не е намерен!");
+  EXPECT_EQ(port_.messages.back(),
+            "Листът „Друг“ липсва в работната книга „" + b3 + "“.\n\nМоля изберете валиден файл за форма B3.");
   EXPECT_EQ(window.ReadPort().BusyDepth(), 0);
   EXPECT_TRUE(window.updatesEnabled());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -398,8 +399,9 @@ TEST_F(ProfileWindowsTest, DialogsKeepTheirRulesOnTheScreen) {
     // so while the box is full, and no longer once there is room.
     EXPECT_FALSE(widget.NameLimit()->isVisible());
     widget.NameBox()->clear();
-    QTest::keyClicks(widget.NameBox(), QString::fromUtf8("Общинска администрация"));
-    EXPECT_EQ(widget.NameBox()->text(), QString::fromUtf8("Общинска а"));
+    // Typed key by key (the test keyboard knows Latin letters only).
+    QTest::keyClicks(widget.NameBox(), QStringLiteral("Obshtinska administratsia"));
+    EXPECT_EQ(widget.NameBox()->text(), QStringLiteral("Obshtinska"));
     EXPECT_TRUE(widget.NameLimit()->isVisible());
     EXPECT_TRUE(widget.NameLimit()->text().contains("10"));
     QTest::keyClick(widget.NameBox(), Qt::Key_Backspace);
@@ -434,6 +436,9 @@ TEST_F(ProfileWindowsTest, DialogsKeepTheirRulesOnTheScreen) {
   }
   {
     SCOPED_TRACE("profile settings");
+    // The profile added above took the tab; the rest is the first profile's.
+    module_.SelectTab(0);
+    ASSERT_EQ(module_.ProfileTabKey(0), std::stoll(profile_key_));
     Execute("insert into \"ROWS\" (row_id, row_number, profile_id) values (5, 1, " + profile_key_ + ")");
     Execute("insert into paragraf_list (profile_id, pl_shif, pl_name, pl_type, pl_address) values (" +
             profile_key_ + ", '1-01', 'Данък', 'Приход', 'E12')");
