@@ -5,7 +5,7 @@
 //
 // "mirol --ensure-default-database" does the installer's part instead: it
 // makes the default database and names it in the user's settings store when
-// none is configured (app/database_file.h), then ends.
+// none is configured (app/data/database_file.h), then ends.
 #include <QApplication>
 
 #include <cstdio>

@@ -1,12 +1,12 @@
 // What a feature's data sets ask, while they run, of the object that owns
-// them (TMainModule, app/main_module.h): the UI port, the transaction and its
+// them (TMainModule, app/data/main_module.h): the UI port, the transaction and its
 // shared statement, the current profile and period, detail links, and the
 // posting of every pending edit.
 //
 // Each feature keeps its data sets in a part of its own, created on the
 // module's transaction and set up in the feature's file against this
-// interface (app/profile_data.h, app/period_data.h, app/reference_data.h,
-// app/trial_balance_queries.h, app/row_data.h, app/difference_data.h), so no
+// interface (app/data/profile_data.h, app/data/period_data.h, app/data/reference_data.h,
+// app/data/trial_balance_queries.h, app/data/row_data.h, app/data/difference_data.h), so no
 // part includes the main module; the module owns one of each part.
 //
 // Texts handed out here are UTF-8. Thread safety: the user-interface thread
@@ -40,7 +40,7 @@ class TDataContext {
 
   virtual TUiPort& Port() = 0;
   // The one transaction and its shared statement for direct SQL
-  // (app/shared_statement.h runs it).
+  // (app/data/shared_statement.h runs it).
   virtual TFbTransaction& Transaction() = 0;
   virtual TFbStatement& Sql() = 0;
 
@@ -49,7 +49,7 @@ class TDataContext {
   // The current period, null when there is none.
   virtual const TPeriod* CurrentPeriod() const = 0;
 
-  // Makes `detail` follow the master's current record (app/detail_link.h);
+  // Makes `detail` follow the master's current record (app/data/detail_link.h);
   // both must live as long as the context.
   virtual void MakeDetail(TFbDataSet& detail, TDataSource& master) = 0;
 

@@ -1,6 +1,6 @@
 // New database files, and the default database that `./run` prepares.
 //
-// A new file is built from the shipped starting schema (app/initial_schema.h)
+// A new file is built from the shipped starting schema (app/data/initial_schema.h)
 // under a temporary name in the target's folder and renamed into place when
 // complete, so a failure never leaves a half-made ".mldb" that the program
 // would later open. The upgrade is not run here: the program runs it at its

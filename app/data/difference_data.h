@@ -1,7 +1,7 @@
 // The data sets that explain a row's difference, each a detail of dsRows
 // filtered by the current period (period_id), as data sets of the main
-// window; their actions are flows of their own (app/distributions.h,
-// app/hand_values.h, app/reasons.h).
+// window; their actions are flows of their own (app/reconcile/distributions.h,
+// app/reconcile/hand_values.h, app/reconcile/reasons.h).
 //
 // ibdsRazlika: the current row's distributions (RAZLIKA lines with TIP
 // null) by chart code, with SM_VAL_KOL "Колона", R_VALUE "Сума"
@@ -9,7 +9,7 @@
 // look-ups LU_SMETKA and LU_SMETKA_NAME into ibqTBalance_r and the
 // calculated CALC_R_VALUE: R_VALUE on "OBDT", -R_VALUE otherwise. A new line
 // belongs to the current row and period and takes its key from
-// GEN_RAZLIKA_ID; without a row kNoRowMessage (app/row_data.h, error) and a
+// GEN_RAZLIKA_ID; without a row kNoRowMessage (app/data/row_data.h, error) and a
 // silent abort. Choosing its account (SM_ID) sets SM_VAL_KOL from that
 // account's trial-balance line: "OBDT" when its opening debit and credit are
 // both zero, else "OBKT". A line without amount, account or column is not

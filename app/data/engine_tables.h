@@ -2,7 +2,7 @@
 // "MEMORY" database: "dbf" and "dbfr" take a paragraph DBF export each
 // (their fields are the export's, given by every import), "Par" and "TB" the
 // rows an import description reads (their fields fixed in
-// app/import_targets.h), and two queries run the readers' SQL over them
+// app/data/import_targets.h), and two queries run the readers' SQL over them
 // (qDBF the per-paragraph lookups, qTB the trial-balance statements).
 //
 // The object keeps the engine running from construction to destruction;

@@ -1,8 +1,8 @@
 // The database as the installer shipped it: the state before the schema
-// upgrade (app/schema_upgrade.h) ran for the first time.
+// upgrade (app/data/schema_upgrade.h) ran for the first time.
 //
 // The program never builds a database while it starts; a new ".mldb" file is
-// made from these statements (app/database_file.h) and the upgrade, which
+// made from these statements (app/data/database_file.h) and the upgrade, which
 // runs at every start, then brings it to the current schema like any
 // database of an older installation. So the statements below must stay the
 // pre-upgrade state: the columns, domains, tables, procedures and the trigger
@@ -25,7 +25,7 @@
 //     PROC_ADD_PROFILE, PROC_ADD_ROW and PROC_ADD_SMETKA;
 //   - the tables SC_SMETPLAN, SC_SAL, SC_KONTIR, SC_DNEVNIK and the view
 //     VIEW_SC_KONTIR for the other accounting program's data
-//     (app/sc_schema.h), which the upgrade also adds to older databases;
+//     (app/data/sc_schema.h), which the upgrade also adds to older databases;
 //   - the `PARAMETERS` line DB_VERSION / SYSTEM / "1.0".
 #ifndef MIROL_APP_INITIAL_SCHEMA_H
 #define MIROL_APP_INITIAL_SCHEMA_H

@@ -4,7 +4,7 @@
 // user settings and the start-up state; every flow and dialog of app/ works
 // on it, and the Qt main window shows it.
 //
-// Lifetime and order (start-up, app/startup.h):
+// Lifetime and order (start-up, app/desktop/startup.h):
 //   created -> database located -> connection opened -> transaction started
 //   -> schema upgraded -> periods open, period chosen -> OpenAllDatasets
 //   -> running -> Shutdown (posts, commits, stores the input paths).
@@ -15,10 +15,10 @@
 // The data sets keep the names the main window gave its components
 // (ibdsRows(), dsRows(), ...). Each feature owns its data sets in a part of
 // its own, set up in the feature's file against TDataContext
-// (app/data_context.h) without including this header: statements, fields,
-// defaults and checks (app/profile_data.h, app/period_data.h,
-// app/reference_data.h, app/trial_balance_queries.h, app/row_data.h,
-// app/difference_data.h). This object owns one of each part, forwards the
+// (app/data/data_context.h) without including this header: statements, fields,
+// defaults and checks (app/data/profile_data.h, app/data/period_data.h,
+// app/data/reference_data.h, app/data/trial_balance_queries.h, app/data/row_data.h,
+// app/data/difference_data.h). This object owns one of each part, forwards the
 // data sets' names to them, and adds what ties them together (the selected
 // tab's key, the current profile and period, the input paths).
 //
@@ -116,7 +116,7 @@ class TMainModule : public TDataContext {
   std::string WindowTitle() const;
 
   // The connection (ibdbMirol), its one transaction (IBTransaction), the
-  // shared statement for direct SQL (IBSQL; app/shared_statement.h runs it)
+  // shared statement for direct SQL (IBSQL; app/data/shared_statement.h runs it)
   // and the procedure call (ibsp).
   TFbDatabase& Database() { return *database_; }
   TFbTransaction& Transaction() override { return *transaction_; }
@@ -143,20 +143,20 @@ class TMainModule : public TDataContext {
   void FillDivision();
 
   // ---- The main window's data sets and their sources ----
-  // The profiles (app/profile_data.h).
+  // The profiles (app/data/profile_data.h).
   TFbQuery& ibqProfile();
   TFbDataSet& ibdsProfile();
   TDataSource& dsProfile();
-  // The periods (app/period_data.h).
+  // The periods (app/data/period_data.h).
   TFbDataSet& ibdsPeriod();
   TDataSource& dsPeriod();
-  // The chart of accounts and the paragraph list (app/reference_data.h).
+  // The chart of accounts and the paragraph list (app/data/reference_data.h).
   TFbDataSet& ibdsSMETKOPLAN();
   TDataSource& dsSMETKOPLAN();
   TFbDataSet& ibdsParagrafList();
   TDataSource& dsParagrafList();
   // The rows, their paragraphs, accounts and paragraph values, and the
-  // accounts of one row (app/row_data.h).
+  // accounts of one row (app/data/row_data.h).
   TFbDataSet& ibdsRows();
   TDataSource& dsRows();
   TFbDataSet& ibdsParagrafi();
@@ -167,27 +167,27 @@ class TMainModule : public TDataContext {
   TDataSource& dsParagrafi_data();
   TFbQuery& ibqSmetkiList();
   TDataSource& dsSmetkiList();
-  // The period's trial balance (app/trial_balance_queries.h).
+  // The period's trial balance (app/data/trial_balance_queries.h).
   TFbQuery& ibqTBalance();
   TFbQuery& ibqTBalance_d();
   TDataSource& dsTBalance_d();
   TFbQuery& ibqTBalance_r();
   TDataSource& dsTBalance_r();
   // The current row's distributions and added accounts, account values and
-  // note (app/difference_data.h).
+  // note (app/data/difference_data.h).
   TFbDataSet& ibdsRazlika();
   TDataSource& dsRazlika();
   TFbDataSet& ibdsSmetki_data();
   TDataSource& dsSmetki_data();
   TFbDataSet& ibdsOSN_Razlica();
   TDataSource& dsOSN_Razlica();
-  // The audit header of the current profile and period (app/audit_fields.h).
+  // The audit header of the current profile and period (app/data/audit_fields.h).
   TAuditFields& AuditFields() { return *audit_fields_; }
   // The engine tables and queries of the DBF and import-description readers
-  // (app/engine_tables.h); the engine starts with the first call.
+  // (app/data/engine_tables.h); the engine starts with the first call.
   TEngineTables& EngineTables();
 
-  // Makes `detail` follow the master's current record (app/detail_link.h);
+  // Makes `detail` follow the master's current record (app/data/detail_link.h);
   // both must live as long as the module.
   void MakeDetail(TFbDataSet& detail, TDataSource& master) override;
 
@@ -220,7 +220,7 @@ class TMainModule : public TDataContext {
   // Closes and reopens the current profile (ibdsProfile); its details follow.
   void ReopenCurrentProfile();
 
-  // The paragraph-list entry being taken into a paragraph (app/row_data.h).
+  // The paragraph-list entry being taken into a paragraph (app/data/row_data.h).
   TParagraphHandover& ParagraphHandover();
 
   // ---- Periods (ibdsPeriod) ----
@@ -325,7 +325,7 @@ class TMainModule : public TDataContext {
 };
 
 // The current record of ibdsParagrafList into the paragraph being edited or
-// inserted (PickParagraph of app/row_data.h).
+// inserted (PickParagraph of app/data/row_data.h).
 void PickParagraph(TMainModule& module);
 
 #endif  // MIROL_APP_MAIN_MODULE_H

@@ -3,7 +3,7 @@
 //
 //   fields: PERIOD_ID, PERIOD_TYPE "Период", PERIOD_YEAR "Година",
 //   PERIOD_ZABELEJKA (50) "Забележка", PERIOD_BEGIN and PERIOD_END
-//   (calculated, 10 characters; see app/period.h).
+//   (calculated, 10 characters; see app/data/period.h).
 //
 // The select carries the filter line "/*Filter*/ 1=1". A new period takes
 // its key from GEN_PERIOD_ID. Deleting a period deletes every amount,

@@ -20,7 +20,7 @@ class TReadDataPort {
   virtual void BeginBusy() = 0;
   virtual void EndBusy() = 0;
 
-  // Shows the progress dialog (app/progress_dialog.h), or redraws it with
+  // Shows the progress dialog (app/data/progress_dialog.h), or redraws it with
   // a new state while it is shown.
   virtual void ShowProgress(const TProgressState& state) = 0;
   virtual void HideProgress() = 0;

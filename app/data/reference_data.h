@@ -15,7 +15,7 @@
 //     the current profile.
 // Both selects carry the filter line "/*Filter*/ 1=1". Their editors and the
 // loads from workbooks are features of their own that build on these
-// (app/chart_of_accounts.h, app/paragraph_list_load.h).
+// (app/inputs/chart_of_accounts.h, app/inputs/paragraph_list_load.h).
 #ifndef MIROL_APP_REFERENCE_DATA_H
 #define MIROL_APP_REFERENCE_DATA_H
 

@@ -5,7 +5,7 @@
 //     PRKOR, added accounts DOBAVENI and distributed sum R_SUMA (distributions
 //     on "OBKT" negative), each 0 when there is nothing, and the calculated
 //     SUM_SMETKA, RAZLIKA and CALC_OST of the row formulas
-//     (app/row_formulas.h). The amounts and the calculated fields are
+//     (app/data/row_formulas.h). The amounts and the calculated fields are
 //     read-only: the row's statements never write them.
 //   - ibdsParagrafi (detail of dsRows): the current row's paragraphs by code,
 //     the code stored trimmed; a new one takes its key from GEN_PROFILE_ID.

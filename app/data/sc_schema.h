@@ -1,8 +1,8 @@
 // The tables into which the other accounting program's data are copied
-// (app/sc_import.h), and the view of its postings with their documents'
-// dates. They belong to the database as shipped (app/initial_schema.h) and
+// (app/inputs/sc_import.h), and the view of its postings with their documents'
+// dates. They belong to the database as shipped (app/data/initial_schema.h) and
 // are added by the schema upgrade to a database made before them
-// (app/schema_upgrade.h).
+// (app/data/schema_upgrade.h).
 //
 // The columns follow the source tables of that program, in their order
 // (the copy inserts values in column order): identifiers are integers,

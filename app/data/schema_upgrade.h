@@ -1,6 +1,6 @@
 // The schema upgrade that runs at every start, right after the connection is
 // open and the transaction started: it brings a database of any earlier
-// installation (and every new one, made from app/initial_schema.h) to the
+// installation (and every new one, made from app/data/initial_schema.h) to the
 // current schema.
 //
 // Steps, in this order; each "add" runs only when its object is missing:
@@ -19,7 +19,7 @@
 //   25    SMETKI column SMETKI_USER and procedure PROC_DELETE_DATA
 //   26    the other accounting program's tables SC_SMETPLAN, SC_SAL,
 //         SC_KONTIR, SC_DNEVNIK and the view VIEW_SC_KONTIR
-//         (app/sc_schema.h), each when it is missing
+//         (app/data/sc_schema.h), each when it is missing
 //   27    table PARAGRAF_LIST with its foreign key
 //   28    trigger PROFILE_BIU0, replaced at every start
 // Steps 24 and 25 create their procedures only together with their column,

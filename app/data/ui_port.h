@@ -1,6 +1,6 @@
 // The UI port: the one interface through which the application reaches a
 // person. Message boxes, questions and modal dialogs are calls on it; the Qt
-// layer (app/ui/qt_ui_port.h) draws them, and tests answer them from a
+// layer (app/ui/main/qt_ui_port.h) draws them, and tests answer them from a
 // script, so every flow of app/ runs headless.
 //
 // Texts are UTF-8. A call returns only when the person has answered, as a
@@ -51,7 +51,7 @@ class TUiPort {
   // succeeded), false for "Отказ" or closing it.
   virtual bool ShowProfileSettingsDialog(TProfileSettingsDialog& dialog) = 0;
   // The choice of a catalogue profile ("Избор на профил",
-  // app/profile_catalogue.h), modal: true for "Избор" with the chosen entry
+  // app/settings/profile_catalogue.h), modal: true for "Избор" with the chosen entry
   // current in the dialog's data, false for "Отказ" or closing it.
   virtual bool ShowChooseProfileToDownload(TChooseProfileToDownload& dialog) = 0;
 };

@@ -1,5 +1,5 @@
 // Fetching a web address into a file, for the profile catalogue
-// (app/profile_catalogue.h). TUrlDownload is the interface the flows call;
+// (app/settings/profile_catalogue.h). TUrlDownload is the interface the flows call;
 // TCurlDownload fetches with libcurl.
 //
 // What a download guarantees:

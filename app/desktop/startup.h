@@ -4,7 +4,7 @@
 //   1. date format "dd.mm.yyyy", date separator ".", time separator ":";
 //      then a first parameter naming an existing ".mrf" file sets the
 //      report flag, fills the organisation record and shows the report
-//      through `show_report` (app/report_file_view.h), and start-up ends
+//      through `show_report` (app/report/report_file_view.h), and start-up ends
 //      there: the database is neither located nor opened, so a report opens
 //      while another instance holds the database. The report's own failure
 //      is shown (ShowException); the window closes when shown. The
@@ -16,8 +16,8 @@
 //   5. open the connection; a failure sets the open-failure flag, shows
 //      "Недостъпна база от данни!" + "\n\r" + "Проверете дали приложението
 //      вече не е стартирано." + "\n" + the actual reason
-//      (app/database_open_failure.h) (error) and stops;
-//   6. start the transaction and upgrade the schema (app/schema_upgrade.h);
+//      (app/desktop/database_open_failure.h) (error) and stops;
+//   6. start the transaction and upgrade the schema (app/data/schema_upgrade.h);
 //   7. (the report file: step 1);
 //   8. open the periods and show the period dialog;
 //   9. open the main window's data (TMainModule::OpenAllDatasets);
@@ -26,7 +26,7 @@
 //  12. a current profile whose B3_DATA_TYPE or BALANCE_DATA_TYPE is null
 //      gets "B3" / "BALANCEMAKET", committed retaining, and is reopened.
 //  A database found damaged in steps 6 to 12 (IsDamagedDatabaseError,
-//  app/database_open_failure.h) is let go without committing anything, the
+//  app/desktop/database_open_failure.h) is let go without committing anything, the
 //  open-failure flag set, DamagedDatabaseMessage and the engine's text shown
 //  (error), and start-up stops as in step 5.
 // UI-port calls: ShowMessage (steps 4, 5 and a damaged database),

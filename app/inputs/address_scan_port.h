@@ -1,4 +1,4 @@
-// What the cell-address scans (app/address_scans.h) need of a person beyond
+// What the cell-address scans (app/inputs/address_scans.h) need of a person beyond
 // message boxes: the workbook chooser, the paragraph-choice window and the
 // window "Липсващи". Texts are UTF-8; every call is modal and returns once
 // the person has answered.

@@ -15,7 +15,7 @@
 //      set (kNoB3RowBoundsMessage).
 //   3. ChooseWorkbook (kExcelFileFilter); Cancel ends the action.
 //   4. ScanB3Sheet: the candidates, before anything is stored.
-//   5. Under a savepoint (app/action_savepoint.h), for every paragraph of
+//   5. Under a savepoint (app/profiles/action_savepoint.h), for every paragraph of
 //      the profile's rows (row number, then address order): the candidates
 //      whose code is the paragraph's PF_SHIF without its blanks. None: the
 //      code goes to the list of the missing. One: it is taken. More: the
@@ -47,7 +47,7 @@
 //
 // Failures: EReadDataError kInvalidB3FileMessage / kInvalidBalanceFileMessage
 // for a workbook that cannot be read, FindSheet's message
-// (app/workbook_readers.h); these come before anything is stored. Any
+// (app/inputs/workbook_readers.h); these come before anything is stored. Any
 // failure while storing (a window that raises, a database error) rolls back
 // to the savepoint: the action changes nothing, and the exception goes on.
 // Without a current profile the actions do nothing.
@@ -110,13 +110,13 @@ void GetAddressBalance(TMainModule& module, TAddressScanPort& ui);
 // and name columns, then (with a sub-code column) the second pass, both over
 // the rows first_row .. last_row that the sheet has (it ends at its last
 // row that holds a value). Codes as ParagraphCodeOfCell gives them
-// (app/paragraph_list_load.h), names cut to 50 characters, addresses
+// (app/inputs/paragraph_list_load.h), names cut to 50 characters, addresses
 // value_column + row.
 std::vector<TParagraphCandidate> ScanB3Sheet(const TB3ScanLayout& layout,
                                              const std::string& file_name);
 
 // The candidates of a trial-balance workbook: rows 1 .. row_count
-// (BalanceRowsToRead, app/chart_of_accounts.h) that the sheet has, an account text of 4 to 6 characters (as read, blanks
+// (BalanceRowsToRead, app/inputs/chart_of_accounts.h) that the sheet has, an account text of 4 to 6 characters (as read, blanks
 // counting), the six value cells of the row, the name cut to 50 characters.
 std::vector<TAccountCandidate> ScanTrialBalanceSheet(const TBalanceScanLayout& layout,
                                                      const std::string& file_name);

@@ -10,7 +10,7 @@
 //     no-break spaces U+00A0 and U+202F) around it, an optional "+" or "-",
 //     the digits either plain or in groups of three split by one such space
 //     ("12 166,18"), and the decimal mark a comma or a point; or the plain
-//     number syntax of app/parse_amount.h with its exponent ("1e3"). The
+//     number syntax of app/data/parse_amount.h with its exponent ("1e3"). The
 //     text is read exactly, to four decimals.
 // Anything else (a word, "N/A", "-", an error value such as #N/A, TRUE, a
 // date, "1.234,56" with two marks) is no amount: taking it as 0 would report
@@ -45,7 +45,7 @@ TAmountRead ReadAmountCell(const TWorkbookCell& cell, TCurrency& value);
 
 // The amount in the cell at `address` of `sheet`, read from the workbook
 // `file_name` (UTF-8). EReadDataError when it is none: kNotAnAmountMessage,
-// or kAmountOutOfRangeMessage (app/reader_common.h), then the cell's text,
+// or kAmountOutOfRangeMessage (app/inputs/reader_common.h), then the cell's text,
 // the file, the sheet and the address.
 TCurrency AmountOfCell(const TWorksheet& sheet, const std::string& address,
                        const std::string& file_name);

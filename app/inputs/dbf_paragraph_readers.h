@@ -16,7 +16,7 @@
 // table "dbf" (the expenditure export of PFSDDBF into "dbfr"), indexed on
 // its key; the layout's fields and every paragraph's address and code are
 // checked. Failures (EReadDataError, UTF-8): the DBF reader's refusal
-// (app/dbf_readers.h); kDbfImportMessage + the file and the first line of
+// (app/inputs/dbf_readers.h); kDbfImportMessage + the file and the first line of
 // the import's log; kDbfFieldMissingMessage for a field the export lacks;
 // kDbfValueFieldMessage for a DBF_FIELD_NAME that is not a field name of
 // both exports; kParagraphAddressMessage; kParagraphCodeMessage for a code
@@ -26,7 +26,7 @@
 // for the kind): the busy window, the progress dialog, per paragraph one
 // parameterised SUM over the imported table (key DigitsToInt of the
 // trimmed code: "01-02" is 102), and the non-zero sums stored with the
-// paragraph's sign (app/paragraph_amounts.h); the rows read again. They
+// paragraph's sign (app/inputs/paragraph_amounts.h); the rows read again. They
 // commit nothing: the read-data action commits.
 #ifndef MIROL_APP_DBF_PARAGRAPH_READERS_H
 #define MIROL_APP_DBF_PARAGRAPH_READERS_H

@@ -15,19 +15,19 @@
 // Trial balance (ReadTrialBalanceFromFsdDbf / ...BcomDbf): every record in
 // file order (deleted ones skipped); a record without an account is
 // skipped; the records of one account are summed into one line
-// (MergeRepeatedAccounts, app/reader_common.h), and a line whose six sums
+// (MergeRepeatedAccounts, app/inputs/reader_common.h), and a line whose six sums
 // are all zero to the cent (halves to even) is skipped; any other becomes a
 // TBALANCE line with the account without its blanks (so it matches the
 // chart of accounts) and the six sums as currency. Every record is read and
 // checked before the first line is stored. No progress dialog is shown.
 //
-// Loaders (the read-data action runs them, app/read_data.h):
+// Loaders (the read-data action runs them, app/inputs/read_data.h):
 //   - CheckDbfBalanceInput: the export must be in the folder of the
 //     trial-balance input path, else kDbfFilesMissingMessage with
 //     kBalanceInputWords (warning); false after the message.
 //   - LoadTrialBalanceFromFsdDbf / ...BcomDbf: the check, then the busy
 //     window, the lines, the account values derived from them
-//     (app/account_values.h) and the rows read again. They commit nothing:
+//     (app/inputs/account_values.h) and the rows read again. They commit nothing:
 //     the read-data action commits once it has read everything, or undoes
 //     the whole read.
 //

@@ -1,7 +1,7 @@
 // The import description: how an input of any other format is read into a
 // target table (the paragraph amounts into Par, the trial balance into TB).
 // The profile keeps it as text (B3_SMI, BALANCE_SMI); the import wizard
-// writes it (app/ui/import_wizard_dialog.h) and app/import_run.h runs it.
+// writes it (app/ui/inputs/import_wizard_dialog.h) and app/inputs/import_run.h runs it.
 //
 // The text is INI-like, in Windows-1251 as the profile keeps it (a text that
 // begins with a UTF-8 byte-order mark, or is valid UTF-8 throughout, is read

@@ -1,5 +1,5 @@
 // The readers of inputs in any other format, through the import description
-// the profile keeps for them (app/import_description.h): the paragraph
+// the profile keeps for them (app/inputs/import_description.h): the paragraph
 // amounts (kind PSMI, description B3_SMI, engine table "Par") and the trial
 // balance (kind SSMI, description BALANCE_SMI, engine table "TB"), for the
 // current profile and period.
@@ -10,7 +10,7 @@
 // (warning); the description must be there, else kMissingB3Description /
 // kMissingBalanceDescription (error); false after the message. Then the
 // description is read, the table emptied and the source imported into it
-// (app/import_run.h), so an unreadable source or a description that does
+// (app/inputs/import_run.h), so an unreadable source or a description that does
 // not fit ends the action here (EReadDataError). Meanwhile the window is
 // busy and the progress dialog counts the source's rows
 // (kImportReadingText + „name“: N реда), then the rows taken into the table
@@ -22,14 +22,14 @@
 // window and the progress dialog; for each paragraph the first "Par" row
 // whose trimmed Shif is the trimmed code and whose trimmed Type is
 // (expenditure paragraph) or is not (other) the trimmed B3_RPAR_MARKER; its
-// Val, non-zero, with the paragraph's sign (app/paragraph_amounts.h). Only
+// Val, non-zero, with the paragraph's sign (app/inputs/paragraph_amounts.h). Only
 // the first matching row counts.
 //
 // LoadTrialBalanceFromImport (REQUIRES: the check returned true for SSMI):
 // the busy window; "TB" grouped by account, the six amounts summed; a group
 // without an account or whose six sums are zero to the cent is skipped, any
 // other becomes a TBALANCE line; then the account values are derived
-// (app/account_values.h) and the rows read again. It tells how many
+// (app/inputs/account_values.h) and the rows read again. It tells how many
 // accounts stood on several lines.
 //
 // Neither commits: the read-data action does.

@@ -1,5 +1,5 @@
-// Running an import description (app/import_description.h): the rows of a
-// source file (app/import_source.h) appended to a target data set, and the
+// Running an import description (app/inputs/import_description.h): the rows of a
+// source file (app/inputs/import_source.h) appended to a target data set, and the
 // first rows of a source for the wizard's preview.
 //
 // RunImport reads the whole source before it appends the first row: every

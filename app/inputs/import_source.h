@@ -1,4 +1,4 @@
-// The sources an import description reads (app/import_description.h): a
+// The sources an import description reads (app/inputs/import_description.h): a
 // delimited text file, a workbook sheet or a DBF table, each seen as rows of
 // cells. The file is only read: a DBF table is opened read-only and stays
 // byte for byte as it was, a workbook is read straight from its bytes.

@@ -5,7 +5,7 @@
 // module's (TMainModule::ParagraphInputPath, BalanceInputPath), kept per
 // profile name in the user settings.
 //
-// Choosing: the profile's input kind (app/input_kinds.h) decides the dialog:
+// Choosing: the profile's input kind (app/inputs/input_kinds.h) decides the dialog:
 //   B3, BO3, BALANCEMAKET                        file, kWorkbookFilter
 //   PFSDDBF, PBcomS2001, SFSDDBF, SBcomS2001     folder
 //   PSMI, SSMI                                   file, kAllFilesFilter

@@ -6,13 +6,13 @@
 // (TMainModule::PostPendingEdits): they read the rows and their details again.
 //
 // ReadData:
-//   1. The profile's input kinds (app/input_kinds.h) choose the loaders.
+//   1. The profile's input kinds (app/inputs/input_kinds.h) choose the loaders.
 //   2. Both inputs are checked before anything is deleted: a loader that
 //      would refuse (no input file, no rows, no import description) shows
 //      its message and the action ends with the period's data as they were.
 //      The DBF exports and the import-description sources are taken into
-//      the engine's tables here (app/dbf_paragraph_readers.h,
-//      app/import_readers.h): an input that cannot be read ends the action
+//      the engine's tables here (app/inputs/dbf_paragraph_readers.h,
+//      app/inputs/import_readers.h): an input that cannot be read ends the action
 //      with its failure, nothing deleted.
 //   3. A savepoint, then DeletePeriodData.
 //   4. The paragraph loader; when it read, the trial-balance loader, which
@@ -24,7 +24,7 @@
 //      missing. It commits retaining; without it the action commits
 //      retaining itself. This is the read's only commit.
 //   6. When accounts of the trial balance stood on several lines (their
-//      lines are summed, app/reader_common.h), the read ends with
+//      lines are summed, app/inputs/reader_common.h), the read ends with
 //      RepeatedAccountsText (information).
 // Exceptions of steps 3 to 5 end the action at once (no further loader, no
 // clean-up): the transaction goes back to the savepoint, so the period's

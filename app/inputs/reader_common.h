@@ -4,7 +4,7 @@
 //
 // Every reader reads and checks its whole input before it stores the first
 // line, so a bad record never leaves half an input stored; the read-data
-// action (app/read_data.h) undoes whatever the reader stored when it fails.
+// action (app/inputs/read_data.h) undoes whatever the reader stored when it fails.
 #ifndef MIROL_APP_READER_COMMON_H
 #define MIROL_APP_READER_COMMON_H
 

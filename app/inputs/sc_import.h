@@ -11,7 +11,7 @@
 //      name found without regard to case) opens read-only and has every
 //      field its copy reads. A failure ends the action with
 //      EScDataError and the copies as they were.
-//   3. A savepoint (app/action_savepoint.h); "delete from sc_sal",
+//   3. A savepoint (app/profiles/action_savepoint.h); "delete from sc_sal",
 //      "delete from sc_smetplan", "delete from sc_kontir", "delete from
 //      sc_dnevnik"; then each table in the order of kScCopies: its insert
 //      once per source record, every parameter taking the value of the

@@ -5,7 +5,7 @@
 //
 // Paragraph amounts (ReadB3FromExcel): for every paragraph of the profile's
 // rows, by row number and address, the amount of the cell at PF_ADDRESS on
-// the sheet B3_SHEET (app/amount_cells.h: a cell that holds no amount ends
+// the sheet B3_SHEET (app/inputs/amount_cells.h: a cell that holds no amount ends
 // the read, naming it). A null address skips the paragraph. The sign
 // PF_SIGN: "+" the absolute value, "-" minus it, anything else the value as
 // read. Every amount that is not zero goes into PARAGRAF_DATA, which keeps
@@ -15,13 +15,13 @@
 // to BALANCE_REC_END of the sheet BALANCE_SHEET. A row is read when its
 // account cell (column BALANCE_SMETKA_COL) is a number text as it stands,
 // blanks before it allowed; its six amounts come from the columns
-// BALANCE_NSDT_COL .. BALANCE_KSKT_COL as amount cells (app/amount_cells.h).
+// BALANCE_NSDT_COL .. BALANCE_KSKT_COL as amount cells (app/inputs/amount_cells.h).
 // The rows of one account are summed into one line (MergeRepeatedAccounts,
-// app/reader_common.h); a line whose six sums are all zero to the cent
+// app/inputs/reader_common.h); a line whose six sums are all zero to the cent
 // (halves to even) is skipped; any other becomes a TBALANCE line with the
 // account text without its blanks (so it matches the chart of accounts).
 //
-// Loaders (the read-data action runs them, app/read_data.h):
+// Loaders (the read-data action runs them, app/inputs/read_data.h):
 //   - CheckWorkbookInput: the input path must name an existing file (a
 //     folder does not count), else kNoInputFilesMessage (information); the
 //     profile must have rows, else kNoRowsMessage (warning); false after
@@ -34,7 +34,7 @@
 //   - LoadTrialBalanceFromExcel: the check, then the busy window and the
 //     progress dialog ("Отваряне на работната книга", then "Прочитане на Оборотна
 //     ведомост (TRIAL-BALANCE)."), the lines, the account values derived
-//     from them (app/account_values.h), and the rows and paragraph values
+//     from them (app/inputs/account_values.h), and the rows and paragraph values
 //     read again. It commits nothing either: the read-data action commits
 //     once it has read everything, or undoes the whole read.
 // The busy state and the progress dialog end in every case, also when the

@@ -1,6 +1,6 @@
 // An action that changes stored data is all or nothing: RunUnderSavepoint
 // takes a savepoint on the module's transaction ("savepoint " +
-// SavepointName(now), app/new_profile.h), runs the work, and then releases
+// SavepointName(now), app/profiles/new_profile.h), runs the work, and then releases
 // the savepoint ("release savepoint <name> only"), keeping the work pending
 // in the transaction. When the work raises, the transaction rolls back to
 // the savepoint, undoing everything the work stored, and the exception goes

@@ -1,7 +1,7 @@
 // Choosing a period (acChoosePeriod, "Избор на период"): the pending edits
 // are posted under the period being left (TMainModule::PostPendingEdits),
 // then the period dialog; a period edit it was closed on is posted
-// (TUiPort::ShowPeriodDialog, app/period_dialog.h), then every data set
+// (TUiPort::ShowPeriodDialog, app/profiles/period_dialog.h), then every data set
 // filtered by the period is read again (TMainModule::ReopenPeriodData), so
 // the row grid, the paragraph and account values and what joins them show
 // the chosen period. Nothing is committed.

@@ -4,7 +4,7 @@
 //
 //   1. "savepoint " + SavepointName(now) on the shared statement;
 //   2. the new-profile dialog (TUiPort::ShowNewProfileDialog,
-//      app/new_profile_dialog.h);
+//      app/profiles/new_profile_dialog.h);
 //   3. OK: a pending edit of ibdsProfile is posted, then "release savepoint
 //      <name> only"; Cancel: "rollback to <name>".
 // Nothing is committed: the new profile goes with the next commit. The new

@@ -12,11 +12,11 @@
 //     has no type or no year, and so while there is no period at all; an
 //     attempt to close it then says why (kPeriodNeededMessage, information).
 //   - "Добавяне на период" shows the new-period dialog
-//     (TUiPort::ShowNewPeriodDialog, app/new_period_dialog.h); when it ends
+//     (TUiPort::ShowNewPeriodDialog, app/profiles/new_period_dialog.h); when it ends
 //     with OK the period is appended, posted and current. Nothing is
 //     committed. A period of the same type and year as another is refused
-//     by the new-period dialog (app/new_period_dialog.h).
-//   - Deleting a period through the grid asks first (app/period_data.h).
+//     by the new-period dialog (app/profiles/new_period_dialog.h).
+//   - Deleting a period through the grid asks first (app/data/period_data.h).
 //
 // UI-port calls: ShowNewPeriodDialog, ShowMessage (a refused close), and
 // through the new-period dialog ShowMessage. Lifetime: the module must outlive the dialog.

@@ -2,7 +2,7 @@
 // accounts added to a row: both are RAZLIKA lines of the current row and
 // period, a distribution with TIP null, an added account with TIP 1.
 //
-// The distribution lines are ibdsRazlika (app/difference_data.h).
+// The distribution lines are ibdsRazlika (app/data/difference_data.h).
 //
 // Actions (UI-port calls in brackets); none commits unless it says so:
 //   - FillDistribution (acRazlikaSuma, acRazlikaOstatyk): the current
@@ -29,7 +29,7 @@ inline constexpr const char* kEraseDistributionsQuestion =
     "Сигурни ли сте, че искате да изтриете всички отнесени разлики?";
 inline constexpr const char* kNoDataMessage = "Липсват данни.";
 
-// The module's rows read again (RereadRows of app/difference_data.h).
+// The module's rows read again (RereadRows of app/data/difference_data.h).
 void RereadRows(TMainModule& module);
 
 // Which row value FillDistribution takes.

@@ -2,7 +2,7 @@
 // accounts, ibdsSMETKOPLAN) and "Параграфи" (the current profile's
 // paragraph list, ibdsParagrafList), each run under a savepoint of the one
 // transaction:
-//   1. "savepoint " + SavepointName(now) (app/new_profile.h);
+//   1. "savepoint " + SavepointName(now) (app/profiles/new_profile.h);
 //   2. the list is read again and its editor shown (ShowReferenceListDialog);
 //   3. OK ("Запис"): the pending edit was posted by Accept, and only this
 //      savepoint is released ("release savepoint ... only"); Cancel: a
@@ -13,8 +13,8 @@
 // still go when that dialog ends with Cancel.
 //
 // The editor's load button ("Зареди сметките" / "Зареди параграфите")
-// runs LoadChartOfAccounts or LoadParagraphList (app/chart_of_accounts.h,
-// app/paragraph_list_load.h) under the same savepoint.
+// runs LoadChartOfAccounts or LoadParagraphList (app/inputs/chart_of_accounts.h,
+// app/inputs/paragraph_list_load.h) under the same savepoint.
 //
 // Leaving without "Запис" drops every line entered since the editor opened,
 // so the editor asks first (CancelQuestion) when there is anything to drop:

@@ -25,7 +25,7 @@
 // Values:
 //   - profile: PROFILE_NAME; profile_tstamp: PROFILE_TSTAMP; created_date
 //     "dd.mm.yyyy" and created_time in the long time format, of `now`;
-//     period_begin and period_end as the period shows them (app/period.h);
+//     period_begin and period_end as the period shows them (app/data/period.h);
 //     version "3.0"; division_shif and division_name: the configuration's
 //     organisation code and name.
 //   - row: ROW_NUMBER, and the row grid's RAZLIKA, R_SUMA and CALC_OST;
@@ -46,7 +46,7 @@
 //     offers in the period: its code begins with "4" and is not "4500", and
 //     the profile has a trial-balance line of that code in the period whose
 //     opening or closing balance and whose turnover are not zero.
-//   - the TBALANCE sections: app/report_summaries.h; value_col is always
+//   - the TBALANCE sections: app/report/report_summaries.h; value_col is always
 //     empty, razlika of TBALANCE3 empty for NSDT and NSKT.
 // Numbers carry the format settings' decimal separator, no thousands
 // separator and no trailing zeros, a leading minus when negative, the empty

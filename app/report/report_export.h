@@ -1,4 +1,4 @@
-// Writing a filled report (app/report_template.h) to the export formats
+// Writing a filled report (app/report/report_template.h) to the export formats
 // that need no window: the HTML document itself, and RTF, a spreadsheet
 // (.xlsx, libxlsxwriter) and spreadsheet XML 2003 from its plain model
 // (text paragraphs and tables; table cells that hold one number are

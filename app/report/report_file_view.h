@@ -1,6 +1,6 @@
 // A saved report file (*.mrf) shown again: "Преглед на отчет"
 // (acViewReport) and a report file named on the command line. The file's
-// content fills in-memory tables (app/report_tables.h) that stand in for
+// content fills in-memory tables (app/report/report_tables.h) that stand in for
 // the database's data sets behind the template; nothing of the database's
 // reconciliation data is read or changed.
 //

@@ -8,7 +8,7 @@
 //      period (empty without one), posted through the rows' update and
 //      committed with the next commit; the rows go back to the first.
 //   4. The three trial-balance summaries are read again.
-//   5. ChooseReportTemplate (app/report_templates.h); none: stop.
+//   5. ChooseReportTemplate (app/report/report_templates.h); none: stop.
 //   6. The template is loaded and filled from the live data sets: the rows
 //      and, following the current row, its paragraph values, account values
 //      and distributions; the profile; the audit header; the period, the

@@ -5,7 +5,7 @@
 // An account's trial-balance line is the profile's TBALANCE line of the
 // period whose SMETKA is the account's chart code, the same text exactly; of
 // several lines the first stored (lowest TB_ID), as the account values take
-// it (app/account_values.h), so no account is counted twice.
+// it (app/inputs/account_values.h), so no account is counted twice.
 //
 // Distribution summary (TBALANCE): every distribution (RAZLIKA, TIP null) of
 // a row of the profile in the period whose account has a trial-balance line

@@ -71,7 +71,7 @@ class TReportTables {
   void ShapeProfileLike(const TDataSet& profile);
 
   // Fills the three summaries of the profile in the period from the
-  // database (app/report_summaries.h).
+  // database (app/report/report_summaries.h).
   void FillSummaries(TFbTransaction& transaction, std::int64_t profile_id, std::int64_t period_id);
   // The organisation's one record (UTF-8 in).
   void FillDivision(const std::string& shif, const std::string& name);

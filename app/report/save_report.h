@@ -4,7 +4,7 @@
 // SaveReport:
 //   1. Without an open database, a current profile and a current period it
 //      does nothing.
-//   2. Builds the signed report document (app/report_document.h); it is
+//   2. Builds the signed report document (app/report/report_document.h); it is
 //      built before the dialog opens, also when the person then cancels.
 //   3. Offers the save dialog (TSaveReportPort::ChooseSaveFile) with the
 //      filter kReportFileFilter and the proposed name

@@ -1,6 +1,6 @@
 // A new profile from a profile-settings file (*.mcf, the format in
-// app/profile_settings_file.h): "Файл" → "От Файл" (acAddProfileFromFile)
-// and the profile catalogue (app/profile_catalogue.h).
+// app/settings/profile_settings_file.h): "Файл" → "От Файл" (acAddProfileFromFile)
+// and the profile catalogue (app/settings/profile_catalogue.h).
 //
 // ImportProfileSettings(path), port calls on module.Port():
 //   1. The file (at most kMaxProfileFileBytes) inflated (at most
@@ -17,7 +17,7 @@
 //      nameless profile would have no tab caption and no input-path keys.
 //   5. A profile of that name exists: the warning with OK and Cancel
 //      (SameNameQuestion); Cancel gives false.
-//   6. Under a savepoint (app/action_savepoint.h): every profile of that
+//   6. Under a savepoint (app/profiles/action_savepoint.h): every profile of that
 //      name deleted (their rows and data go by the database's cascades);
 //      the profile inserted from the root attributes (any letter case;
 //      absent ones are empty; a text column takes the text as it is, an

@@ -25,7 +25,7 @@
 //   3. The window "Избор на профил" (TUiPort::ShowChooseProfileToDownload).
 //      "Отказ" ends here. "Избор": the current entry's url downloaded into
 //      a new "TMP*.tmp" file of the private temporary folder, imported
-//      (ImportProfileSettings, app/import_profile_settings.h: its sign
+//      (ImportProfileSettings, app/settings/import_profile_settings.h: its sign
 //      check, question and message) and finished (FinishProfileImport:
 //      commit, the window's data reopened). The file is removed afterwards,
 //      also on failure.
@@ -34,7 +34,7 @@
 // "Прочитане на данни" (no cancel button) shown while it runs and hidden
 // afterwards, also on failure; its range is the announced size, its
 // position the bytes received. Failures raise EDownloadError
-// (app/url_download.h), "Грешка при изтегляне от адреса: " and the address.
+// (app/data/url_download.h), "Грешка при изтегляне от адреса: " and the address.
 #ifndef MIROL_APP_PROFILE_CATALOGUE_H
 #define MIROL_APP_PROFILE_CATALOGUE_H
 

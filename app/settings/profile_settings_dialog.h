@@ -4,10 +4,10 @@
 // (ibdsRows), the current row's paragraphs (ibdsParagrafi, codes picked from
 // ibdsParagrafList with PickParagraph) and accounts (ibdsSmetki, from
 // ibdsSMETKOPLAN), and the audit header of the current profile and period
-// (app/audit_fields.h). The profile-settings action shows it through the UI
+// (app/data/audit_fields.h). The profile-settings action shows it through the UI
 // port (TUiPort::ShowProfileSettingsDialog) on its page "Сметки и
 // параграфи", with every page and command available, and commits or rolls
-// back by the button that closes it (app/profile_settings.h).
+// back by the button that closes it (app/settings/profile_settings.h).
 //
 // Opening (Begin) puts the profile into editing unless it already is.
 // "Запис" first saves what is pending (Save): a save that is refused (a
@@ -22,7 +22,7 @@
 // The stored import descriptions (B3_SMI for the paragraphs, BALANCE_SMI for
 // the trial balance) go to and come from files byte for byte; "Настройка"
 // edits one in the import wizard (TImportWizard), which the Qt port gives
-// the dialog (app/ui/import_wizard_dialog.h); a dialog without one shows
+// the dialog (app/ui/inputs/import_wizard_dialog.h); a dialog without one shows
 // kImportWizardMissing (information).
 //
 // Work of other features that the dialog offers as commands: the cell-address
@@ -139,7 +139,7 @@ class TProfileSettingsDialog {
   bool RoundBalance();
   void SetRoundBalance(bool round);
 
-  // ---- Rows (app/row_numbering.h) ----
+  // ---- Rows (app/reconcile/row_numbering.h) ----
   bool AutoNumber() const { return auto_number_; }  // "Автоматичен №"
   void SetAutoNumber(bool on) { auto_number_ = on; }
   void InsertRow();   // "Добавяне"

@@ -41,7 +41,7 @@
 //      (EProfileSettingsFileError kInvalidSettingsFileMessage) fails before
 //      anything changes.
 //   3. The pending edits as in the export are posted; then, under a
-//      savepoint (app/action_savepoint.h): the profile columns of
+//      savepoint (app/profiles/action_savepoint.h): the profile columns of
 //      kLoadedProfileAttributes from the root attributes of those names (any
 //      letter case; an empty text clears the column, a non-numeric text for
 //      an integer column fails); the profile's rows deleted; for each child

@@ -1,6 +1,6 @@
 // The import wizard ("Потребителско описание"): the dialog behind the
 // profile-settings dialog's "Настройка" that writes an import description
-// (app/import_description.h) for the paragraph table Par or the
+// (app/inputs/import_description.h) for the paragraph table Par or the
 // trial-balance table TB.
 //
 // It shows the source (kind, a sample file, the sheet, header rows and the

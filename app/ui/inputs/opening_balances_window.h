@@ -1,5 +1,5 @@
 // FormOBSC: the opening balances built from the other accounting program's
-// data (app/sc_import.h), in a read-only grid whose footer sums the opening
+// data (app/inputs/sc_import.h), in a read-only grid whose footer sums the opening
 // and turnover amounts, each column its own field. TQtOpeningBalancesPort
 // shows it modally for the flow.
 #ifndef MIROL_APP_UI_OPENING_BALANCES_WINDOW_H

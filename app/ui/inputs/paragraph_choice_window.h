@@ -1,4 +1,4 @@
-// The paragraph-choice window of the B3 address scan (app/address_scans.h):
+// The paragraph-choice window of the B3 address scan (app/inputs/address_scans.h):
 // its caption names the row ("Изберете параграф за ред:" + number +
 // "(" + name + ")"); at the left, under "ИЗБЕРЕТЕ ПАРАГРАФ", the candidates
 // of one code (code, name, address), at the right, under "СМЕТКИ", the row's

@@ -1,4 +1,4 @@
-// The address scans' port drawn with Qt (app/address_scan_port.h): the
+// The address scans' port drawn with Qt (app/inputs/address_scan_port.h): the
 // file-open dialog, the paragraph-choice window and the window "Липсващи",
 // each modal over the window that started the scan.
 #ifndef MIROL_APP_UI_QT_ADDRESS_SCAN_PORT_H

@@ -1,6 +1,6 @@
 // The about box ("За програмата", TAboutBox): on its first tab the
 // program's name, the version label "версия: " + the build's version
-// (app/version.h), the maker's contact lines and the link to the maker's
+// (app/data/version.h), the maker's contact lines and the link to the maker's
 // web address, opened by the desktop's browser; on its second tab,
 // "Лицензи", the libraries this build uses with their licences. The tabs
 // sit at the bottom; "Затваряне" closes the box with OK.

@@ -9,8 +9,8 @@
 // handlers to it; an action whose handler has not arrived yet is disabled,
 // as an action without a handler is. Reading data ("Прочитане на данни",
 // "Изтриване на всички данни") and choosing and opening the two input paths
-// ("Избор", "Преглед") run the flows of app/read_data.h and
-// app/input_paths.h. The row grid (DBGridRows) and the
+// ("Избор", "Преглед") run the flows of app/inputs/read_data.h and
+// app/inputs/input_paths.h. The row grid (DBGridRows) and the
 // paragraph-value grid (DBGridParagrafiData) show the module's rows and the
 // current row's paragraph values; the distribution and account-value grids
 // are empty views until their features arrive.

@@ -1,5 +1,5 @@
 // The UI port drawn with Qt widgets: message boxes and the modal dialogs of
-// the application, each over its application object (app/ui_port.h).
+// the application, each over its application object (app/data/ui_port.h).
 //
 // Boxes are modal over the modal dialog that is open, else over the window
 // given as parent (or over the desktop while there is none, as during

@@ -1,5 +1,5 @@
 // The window "Избор на профил" (TFormChooseProfileToDownload) over the
-// catalogue's entries (app/profile_catalogue.h): a read-only grid with the
+// catalogue's entries (app/settings/profile_catalogue.h): a read-only grid with the
 // columns "Профил" and "Наименование в \"МИРОЛ Равнение\"", whose footer
 // shows "Общ брой:" and the number of entries; under it "Описание" and the
 // current entry's description; the toolbar buttons "Избор" (closes with

@@ -1,5 +1,5 @@
 // The new-period dialog ("Добавяне") drawn over its application object
-// (app/new_period_dialog.h): the period type and the year, and the toolbar
+// (app/profiles/new_period_dialog.h): the period type and the year, and the toolbar
 // items "Добавяне" and "Отказ".
 #ifndef MIROL_APP_UI_NEW_PERIOD_DIALOG_WIDGET_H
 #define MIROL_APP_UI_NEW_PERIOD_DIALOG_WIDGET_H

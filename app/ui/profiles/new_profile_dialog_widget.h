@@ -1,5 +1,5 @@
 // The new-profile dialog ("Нов Профил") drawn over its application object
-// (app/new_profile_dialog.h): the name box and the default button "Добави",
+// (app/profiles/new_profile_dialog.h): the name box and the default button "Добави",
 // and under them a line shown while the box is full.
 #ifndef MIROL_APP_UI_NEW_PROFILE_DIALOG_WIDGET_H
 #define MIROL_APP_UI_NEW_PROFILE_DIALOG_WIDGET_H

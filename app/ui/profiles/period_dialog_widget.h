@@ -1,10 +1,10 @@
 // The period dialog ("Периоди") drawn over its application object
-// (app/period_dialog.h): a toolbar with the data-set commands on the periods
+// (app/profiles/period_dialog.h): a toolbar with the data-set commands on the periods
 // and "Избор" at the right, the button "Добавяне на период" and the grid of
 // periods (type and year with their choice lists, remark). It has no close
 // button in its frame and refuses every way of closing while the
 // application object says so, unless the program is ending on a quit
-// signal (app/ui/quit_signals.h).
+// signal (app/ui/common/quit_signals.h).
 #ifndef MIROL_APP_UI_PERIOD_DIALOG_WIDGET_H
 #define MIROL_APP_UI_PERIOD_DIALOG_WIDGET_H
 

@@ -380,7 +380,7 @@ void TProfileSettingsWidget::FillChoiceLists() {
     entry_names.push_back({AnsiToUtf8(line[1])});
   }
   // The entry's text is stored as it is offered; the code's own text setter
-  // turns it into the entry (app/row_data.h).
+  // turns it into the entry (app/data/row_data.h).
   TColumnEh& code = *paragraphs_->FindColumn("PF_SHIF");
   code.SetKeyList(entries);
   code.SetPickList(std::move(entries));

@@ -1,5 +1,5 @@
 // The profile-settings dialog ("Настройки на Профил") drawn over its
-// application object (app/profile_settings_dialog.h): the buttons "Запис"
+// application object (app/settings/profile_settings_dialog.h): the buttons "Запис"
 // and "Отказ" and three pages.
 //   - "Сметки и параграфи": the rows grid "РАВНЕНИЕ (F9)" (DBGridEh1) with
 //     its bar and "Автоматичен №", the current row's paragraphs (DBGridEh3,

@@ -1,5 +1,5 @@
 // The profile-settings file's port drawn with Qt
-// (app/profile_settings_file.h): the save and open dialogs, modal over the
+// (app/settings/profile_settings_file.h): the save and open dialogs, modal over the
 // profile-settings dialog.
 #ifndef MIROL_APP_UI_QT_PROFILE_SETTINGS_FILE_PORT_H
 #define MIROL_APP_UI_QT_PROFILE_SETTINGS_FILE_PORT_H

@@ -1,4 +1,4 @@
-// The dialogs of explained differences drawn with Qt (app/difference_dialogs.h):
+// The dialogs of explained differences drawn with Qt (app/reconcile/difference_dialogs.h):
 // "Добавяне на сметка", "Редакция" of a hand-entered value, "Редакция" of a
 // row's own note, and the reference-list editors "Сметкоплан" and
 // "Параграфи" with their shared grid. Each widget draws its application

@@ -2,7 +2,7 @@
 // report_render.h) with page steps, zoom, printing through the print
 // dialog, and export to PDF, HTML, RTF, ODF, a spreadsheet (.xlsx) and
 // spreadsheet XML. An export asks for the file (the save dialog) and writes
-// it through the application's writers (app/report_export.h); a failure is
+// it through the application's writers (app/report/report_export.h); a failure is
 // shown through the UI port and the preview stays open.
 #ifndef MIROL_APP_UI_REPORT_PREVIEW_DIALOG_H
 #define MIROL_APP_UI_REPORT_PREVIEW_DIALOG_H

@@ -1,4 +1,4 @@
-// Laying out a filled report (app/report_template.h) with Qt's rich-text
+// Laying out a filled report (app/report/report_template.h) with Qt's rich-text
 // document and painting it page by page: on the preview's and the
 // printer's pages, and into PDF. Each page shows its share of the document
 // and, at its foot, the template's page footer with [Page] and [TotalPages]

@@ -1,5 +1,5 @@
 // TFormSPR ("Избор на справка"): the template list drawn over its
-// application object (app/report_templates.h) as a read-only grid with the
+// application object (app/report/report_templates.h) as a read-only grid with the
 // one column "Наименование" and the number of entries at its foot. Enter,
 // a double click and "Избор" choose the current entry (OK); "Редакция"
 // opens its template with the desktop's program and shows the list read
