@@ -1,29 +1,26 @@
-// The main window (TFormMain) drawn over the main module: the menus with
-// their captions and shortcuts, the caption bands, the row, paragraph and
-// account areas, the tab control beside the row grid, the bottom bar, the
-// profile toolbar with the profile tab bar, and the status bar with the
-// maker's link and the current period.
+// The main window (TFormMain) over the main module: it places its areas
+// (the caption band, the row panel beside the tab control with the
+// distributions and the note, the paragraph and account areas, the bottom
+// bar, the profile bar and the status bar with the maker's link and the
+// current period), runs the features' flows from its actions and keeps the
+// actions' states, and owns its life cycle and stored layout. The areas are
+// views of their own files (rows_area.h, distribution_area.h, note_area.h,
+// paragraph_area.h, account_values_area.h, profile_bar.h); the actions and
+// menus are made in main_menus.h.
 //
 // Every action of the window exists from the start under its own name
-// (QAction::objectName, e.g. "acReadData") so later features attach their
-// handlers to it; an action whose handler has not arrived yet is disabled,
-// as an action without a handler is. Reading data ("Прочитане на данни",
-// "Изтриване на всички данни") and choosing and opening the two input paths
-// ("Избор", "Преглед") run the flows of app/inputs/read_data.h and
-// app/inputs/input_paths.h. The row grid (DBGridRows) and the
-// paragraph-value grid (DBGridParagrafiData) show the module's rows and the
-// current row's paragraph values; the distribution and account-value grids
-// are empty views until their features arrive.
+// (QAction::objectName, e.g. "acReadData"); an action without a handler is
+// disabled. Reading data ("Прочитане на данни", "Изтриване на всички
+// данни") and choosing and opening the two input paths ("Избор", "Преглед")
+// run the flows of app/inputs/read_data.h and app/inputs/input_paths.h.
 //
 // Layout: the stored pane of each splitter (the row panel's height, the
-// widths of Panel2 and PanelParagrafiData) keeps its size when the window
-// is resized, and is set from the user settings once the window shows in
-// the state it was stored in (maximised or not); no pane gets smaller than
-// a usable minimum, and none can be dragged shut. Without a stored size
-// Panel2 is as wide as the row grid with all its columns (the window
-// permitting). Closing stores a pane's size only as the person left it: a
-// size the window forced on it (too small for the stored one, or closed
-// before its panes were set) leaves the stored size as it was.
+// widths of Panel2 and PanelParagrafiData, stored_panes.h) keeps its size
+// when the window is resized, and is set from the user settings once the
+// window shows in the state it was stored in (maximised or not). Without a
+// stored size Panel2 is as wide as the row grid with all its columns (the
+// window permitting). Closing stores a pane's size only as the person left
+// it.
 //
 // Show and close: when first shown, a window whose start-up failed to open
 // the database, or that showed a report named on the command line, closes
@@ -36,23 +33,25 @@
 
 #include <QMainWindow>
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class QLabel;
-class TDBGridEh;
 class QSplitter;
-class QTabBar;
 class QTabWidget;
-class QToolBar;
-class QPlainTextEdit;
-class TDataLink;
+class TAccountValuesArea;
+class TDistributionArea;
+class TFollowLink;
 class TMainModule;
+class TNoteArea;
+class TParagraphArea;
+class TProfileBar;
 class TQtDifferenceDialogs;
 class TQtReadDataPort;
 class TQtUiPort;
+class TRowsArea;
+class TStoredPanes;
 
 class TFormMain : public QMainWindow {
  public:
@@ -76,23 +75,17 @@ class TFormMain : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void CreateActions();
-  void CreateMenus();
-  QWidget* CreateRowsArea();
-  TDBGridEh* CreateRowsGrid(QWidget* parent);
-  TDBGridEh* CreateParagraphValuesGrid(QWidget* parent);
-  TDBGridEh* CreateDistributionGrid(QWidget* parent);
-  TDBGridEh* CreateAccountValuesGrid(QWidget* parent);
-  QPlainTextEdit* CreateNoteBox(QWidget* parent);
+  void ConnectActions();
+  void ConnectReportActions();
   void ConnectDifferenceActions();
-  void RefreshDistributionAccounts();
-  void RefreshNote();
+  QWidget* CreateRowsArea();
   QWidget* CreateValuesArea();
   QWidget* CreateBottomBar();
   QWidget* CreateProfileBar();
   void CreateStatusBar();
   void ConnectModule();
 
+  void SelectProfileTab(int index);
   void RefreshTabs();
   void RefreshPeriod();
   void RefreshInputPaths();
@@ -105,7 +98,6 @@ class TFormMain : public QMainWindow {
   void ChooseTheme(const QString& theme);
 
   void RestoreLayout();
-  int RowsPaneWidth() const;
   void ApplyStoredPanes();
   void StoreLayout();
 
@@ -118,26 +110,19 @@ class TFormMain : public QMainWindow {
   QSplitter* rows_splitter_ = nullptr;        // Panel2 beside the tab control
   QSplitter* values_splitter_ = nullptr;      // PanelParagrafiData beside the accounts
   QTabWidget* row_tabs_ = nullptr;            // "Отнесена разлика", "Причини ..."
-  QTabBar* profile_tabs_ = nullptr;           // TabBar
-  QLabel* paragraph_path_ = nullptr;          // eParagrafi
-  QLabel* balance_path_ = nullptr;            // eSmetki
+  TRowsArea* rows_ = nullptr;                 // Panel2
+  TDistributionArea* distribution_ = nullptr; // "Отнесена разлика"
+  TNoteArea* note_ = nullptr;                 // DBMemoOSNRazlika
+  TParagraphArea* paragraphs_ = nullptr;      // PanelParagrafiData
+  TAccountValuesArea* accounts_ = nullptr;    // "СМЕТКИ"
+  TProfileBar* profile_bar_ = nullptr;        // ProfileToolbar and TabBar
   QLabel* period_label_ = nullptr;            // "Период: ..."
-  QLabel* maker_link_ = nullptr;
-  TDBGridEh* rows_grid_ = nullptr;            // DBGridRows
-  TDBGridEh* distribution_grid_ = nullptr;    // DBGridRazlika
-  TDBGridEh* account_grid_ = nullptr;         // DBGridEh2
-  QPlainTextEdit* note_ = nullptr;            // DBMemoOSNRazlika
-  bool showing_note_ = false;                 // the box is being filled from the note
   bool refresh_queued_ = false;               // a RefreshActions is on its way
-  bool reading_accounts_ = false;             // RefreshDistributionAccounts runs
   std::unique_ptr<TQtDifferenceDialogs> dialogs_;
-  std::vector<std::unique_ptr<TDataLink>> links_;  // follow the data for the window
-  std::vector<QAction*> row_steps_;           // first, prior, next, last of the rows
+  std::vector<std::unique_ptr<TFollowLink>> links_;  // the actions follow these data
   QString theme_;                             // TBXSwitcher.Theme
-  std::array<int, 3> stored_panes_{};         // PanelRows.Height, Panel2.Width, PanelParagrafiData.Width
-  std::array<int, 3> applied_panes_{-1, -1, -1};  // the sizes ApplyStoredPanes last set, -1 none
+  std::unique_ptr<TStoredPanes> panes_;       // PanelRows.Height, Panel2.Width, PanelParagrafiData.Width
   bool stored_maximized_ = false;             // the window closed maximised
-  bool panes_pending_ = false;                // the stored panes wait for the window's stored state
 };
 
 #endif  // MIROL_APP_UI_MAIN_WINDOW_H

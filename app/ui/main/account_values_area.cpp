@@ -1,0 +1,127 @@
+// The account area under the row grid; see account_values_area.h.
+#include "app/ui/main/account_values_area.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <string>
+#include <vector>
+
+#include "app/data/difference_data.h"
+#include "app/reconcile/difference_view_data.h"
+#include "app/ui/grid/data_grid.h"
+#include "app/ui/main/area_parts.h"
+#include "app/ui/main/path_label.h"
+
+TAccountValuesArea::TAccountValuesArea(TDataSource& values, TUiPort& port,
+                                       const TAccountValuesActions& actions, QWidget* parent)
+    : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(CaptionBand("СМЕТКИ", this));
+  layout->addWidget(CreateToolbar(actions));
+  auto* file = new QHBoxLayout();
+  file->addWidget(new QLabel(Text("Файл: "), this));
+  path_ = new TPathLabel(this);
+  path_->setObjectName("eSmetki");
+  QFont font = path_->font();
+  font.setBold(true);
+  path_->setFont(font);
+  file->addWidget(path_, 1);
+  layout->addLayout(file);
+  layout->addWidget(CreateGrid(values, port));
+}
+
+void TAccountValuesArea::SetInputPath(const QString& path) {
+  path_->setText(path);
+  path_->setToolTip(path);
+}
+
+QToolBar* TAccountValuesArea::CreateToolbar(const TAccountValuesActions& actions) {
+  auto* toolbar = new QToolBar(this);
+  toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  toolbar->addAction(actions.add);
+  toolbar->addAction(actions.edit);
+  auto* erase = new QToolButton(toolbar);
+  erase->setDefaultAction(actions.remove);
+  erase->setPopupMode(QToolButton::MenuButtonPopup);
+  auto* erase_menu = new QMenu(erase);
+  MenuItem(erase_menu, actions.remove, "Текущ запис");
+  QAction* erase_all = erase_menu->addAction(Text("Всички записи"));
+  erase_all->setObjectName("DeleteAllUserSmetki");
+  connect(erase_all, &QAction::triggered, this, [this] {
+    if (OnDeleteAll) OnDeleteAll();
+  });
+  erase->setMenu(erase_menu);
+  toolbar->addWidget(erase);
+  toolbar->addAction(actions.choose_path);
+  toolbar->addAction(actions.open_input);
+  for (QAction* action : {actions.add, actions.edit}) {
+    if (QWidget* button = toolbar->widgetForAction(action)) {
+      QFont font = button->font();
+      font.setBold(true);
+      button->setFont(font);
+    }
+  }
+  if (QWidget* add = toolbar->widgetForAction(actions.add)) {
+    add->setStyleSheet("QToolButton:enabled { color: teal; }");
+  }
+  return toolbar;
+}
+
+QWidget* TAccountValuesArea::CreateGrid(TDataSource& values, TUiPort& port) {
+  auto* grid = new TDBGridEh(this);
+  grid->setObjectName("DBGridEh2");
+  grid->SetUiPort(port);
+  grid->SetFooterRowCount(2);
+  TColumnEh& code = grid->AddColumn("SMETKA_SHIF");
+  code.SetReadOnly(true);
+  code.Footers(1) = {TFooterValueType::fvtStaticText, "Добавени:", "", ""};
+  TColumnEh& name = grid->AddColumn("SMETKA_NAME");
+  name.SetReadOnly(true);
+  name.SetWidth(kNameWidth);
+  name.Footers(1) = {TFooterValueType::fvtSum, "", "CALC_TIP2", kAmountFormat};
+  TColumnEh& column = grid->AddColumn("SMETKI_VAL_COL");
+  column.SetReadOnly(true);
+  std::vector<std::string> keys;
+  std::vector<std::string> captions;
+  for (const TValueColumn& value_column : kValueColumns) {
+    keys.emplace_back(value_column.key);
+    captions.emplace_back(value_column.caption);
+  }
+  column.SetKeyList(std::move(keys));
+  column.SetPickList(std::move(captions));
+  column.Footers(0) = {TFooterValueType::fvtStaticText, "Общо:", "", ""};
+  column.Footers(1) = {TFooterValueType::fvtStaticText, "Сметки ПК:", "", ""};
+  TColumnEh& value = grid->AddColumn("SMETKA_VALUE");
+  value.SetDisplayFormat(kAmountFormat);
+  value.SetColor(QColor(255, 255, 240));
+  value.Footers(0) = {TFooterValueType::fvtSum, "", "", ""};
+  value.Footers(1) = {TFooterValueType::fvtSum, "", "CALC_TIP1", kAmountFormat};
+  TColumnEh& sign = grid->AddColumn("SMETKI_SIGN");
+  sign.SetReadOnly(true);
+  sign.SetWidth(kSignWidth);
+  grid->ColumnsChanged();
+  grid->SetOnGetRowParams([](TDataSet& lines, TGridCellParams& params) {
+    switch (AccountLineKind(lines)) {
+      case TAccountLineKind::kAdded:
+        params.FontColor = QColor(51, 153, 255);
+        break;
+      case TAccountLineKind::kByHand:
+        params.FontColor = QColor(231, 120, 23);
+        break;
+      case TAccountLineKind::kDerived:
+        break;
+    }
+  });
+  grid->SetDataSource(&values);
+  connect(grid, &QAbstractItemView::doubleClicked, this, [this] {
+    if (OnLineOpened) OnLineOpened();
+  });
+  return grid;
+}

@@ -1,0 +1,55 @@
+// What the main window's areas share: the guard their actions run under,
+// the caption bands over them, the amount format and column widths of their
+// grids, menu entries that follow an action, and a link that follows a data
+// source.
+#ifndef MIROL_APP_UI_MAIN_AREA_PARTS_H
+#define MIROL_APP_UI_MAIN_AREA_PARTS_H
+
+#include <QString>
+
+#include <functional>
+
+#include "platform/data/data_source.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QWidget;
+
+// Runs an area's work on the data: a failure is shown, and the window's
+// actions follow afterwards.
+using TGuard = std::function<void(const std::function<void()>&)>;
+
+// The display format of amounts in the grids, and column widths.
+inline constexpr const char* kAmountFormat = "### ### ##0.00";
+inline constexpr int kNameWidth = 220;
+inline constexpr int kSignWidth = 24;
+
+inline QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// A bold, centred caption over an area ("ПАРАГРАФИ").
+QLabel* CaptionBand(const char* caption, QWidget* parent);
+
+// A menu entry with its own caption that runs an action and follows its
+// enabled state.
+QAction* MenuItem(QMenu* menu, QAction* action, const char* caption);
+
+// Calls `changed` whenever the data behind a source open, close, move or
+// are read again (not for a single field being edited).
+class TFollowLink : public TDataLink {
+ public:
+  TFollowLink(TDataSource& source, std::function<void()> changed);
+  ~TFollowLink() override;
+
+ protected:
+  void ActiveChanged() override { changed_(); }
+  void RecordChanged(TField* field) override {
+    if (field == nullptr) changed_();
+  }
+  void EditingChanged() override { changed_(); }
+
+ private:
+  std::function<void()> changed_;
+};
+
+#endif  // MIROL_APP_UI_MAIN_AREA_PARTS_H

@@ -1,0 +1,129 @@
+// The distribution page beside the row grid; see distribution_area.h.
+#include "app/ui/main/distribution_area.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/reconcile/difference_view_data.h"
+#include "app/ui/grid/data_grid.h"
+#include "platform/data/dataset.h"
+#include "platform/io/scope_guard.h"
+
+namespace {
+
+// Said instead of opening the distribution's account list while it is
+// empty: what the list holds and what fills it.
+constexpr const char* kNoDistributionAccountsMessage =
+    "Няма сметки, към които да се отнесе разликата. Списъкът съдържа сметките от клас 4 "
+    "(без 4500) от оборотната ведомост на периода, които имат салдо и оборот и са в "
+    "сметкоплана. Прочетете оборотната ведомост с „Отчет“ → „Прочитане на данни“ и проверете "
+    "дали сметките ѝ са в „Сметкоплан“ (в „Профил“ → „Настройка“, таблицата на сметките).";
+
+}  // namespace
+
+TDistributionArea::TDistributionArea(TDataSource& lines, TDataSource& accounts, TUiPort& port,
+                                     TGuard guard, QWidget* parent)
+    : QWidget(parent), accounts_(accounts) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  toolbar_ = new QToolBar(this);
+  const QStyle* style = QApplication::style();
+  const std::tuple<QStyle::StandardPixmap, const char*, void (TDataSet::*)()> edits[] = {
+      {QStyle::SP_FileIcon, "Добавяне", &TDataSet::Append},
+      {QStyle::SP_TrashIcon, "Изтриване", &TDataSet::Delete},
+      {QStyle::SP_FileDialogDetailedView, "Редакция", &TDataSet::Edit},
+      {QStyle::SP_DialogApplyButton, "Запис", &TDataSet::Post},
+      {QStyle::SP_DialogCancelButton, "Отказ", &TDataSet::Cancel},
+  };
+  for (const auto& [icon, tip, edit] : edits) {
+    QAction* step = toolbar_->addAction(style->standardIcon(icon), QString());
+    step->setToolTip(Text(tip));
+    connect(step, &QAction::triggered, this, [this, &lines, guard, edit = edit] {
+      guard([&] {
+        TDataSet* data = lines.DataSet();
+        if (data == nullptr || !data->Active()) return;
+        (data->*edit)();
+        // A new line is typed in at once, from its first cell that takes text.
+        if (edit == &TDataSet::Append) grid_->FocusFirstEditableCell();
+      });
+    });
+  }
+  layout->addWidget(toolbar_);
+  CreateGrid(lines, port);
+  accounts_link_ = std::make_unique<TFollowLink>(accounts, [this] { RefreshAccounts(); });
+  // The list as the period's data now give it, whatever the link says on
+  // joining the source.
+  RefreshAccounts();
+  layout->addWidget(grid_);
+}
+
+TDistributionArea::~TDistributionArea() = default;
+
+void TDistributionArea::CreateGrid(TDataSource& lines, TUiPort& port) {
+  grid_ = new TDBGridEh(this);
+  grid_->setObjectName("DBGridRazlika");
+  grid_->SetUiPort(port);
+  grid_->SetEnterAsTab(true);
+  grid_->SetFooterRowCount(1);
+  grid_->AddColumn("R_ID").SetVisible(false);
+  // The account is chosen by its key from the accounts a difference can go
+  // to (RefreshAccounts fills the list).
+  TColumnEh& account = grid_->AddColumn("SM_ID");
+  account.SetTitleCaption("Разпределяне на разликата|Сметка");
+  // Only an account of the list has a key to store.
+  account.SetLimitToList(true, kNoDistributionAccountsMessage);
+  TColumnEh& name = grid_->AddColumn("LU_SMETKA_NAME");
+  name.SetReadOnly(true);
+  name.SetWidth(kNameWidth);
+  TColumnEh& column = grid_->AddColumn("SM_VAL_KOL");
+  std::vector<std::string> keys;
+  std::vector<std::string> captions;
+  for (const TValueColumn& side : kDistributionColumns) {
+    keys.emplace_back(side.key);
+    captions.emplace_back(side.caption);
+  }
+  column.SetKeyList(std::move(keys));
+  column.SetPickList(std::move(captions));
+  TColumnEh& value = grid_->AddColumn("R_VALUE");
+  value.SetDisplayFormat(kAmountFormat);
+  value.Footers(0) = {TFooterValueType::fvtSum, "", "CALC_R_VALUE", kAmountFormat};
+  grid_->ColumnsChanged();
+  grid_->SetDataSource(&lines);
+  grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void TDistributionArea::RefreshAccounts() {
+  // Reading the list notifies its links again, this one too.
+  if (grid_ == nullptr || reading_accounts_) return;
+  reading_accounts_ = true;
+  const TScopeGuard done([this] { reading_accounts_ = false; });
+  TColumnEh* account = grid_->FindColumn("SM_ID");
+  if (account == nullptr) return;
+  std::vector<std::string> keys;
+  std::vector<std::string> picks;
+  // Beside each code its name and its six trial-balance amounts, so the
+  // account is chosen by what it holds.
+  std::vector<std::string> titles{"Наименование"};
+  for (const TValueColumn& column : kValueColumns) titles.emplace_back(column.caption);
+  std::vector<std::vector<std::string>> details;
+  std::vector<TDistributionAccount> lines;
+  if (accounts_.DataSet() != nullptr) lines = DistributionAccounts(*accounts_.DataSet());
+  for (TDistributionAccount& line : lines) {
+    keys.push_back(std::move(line.key));
+    picks.push_back(std::move(line.code));
+    std::vector<std::string>& detail = details.emplace_back();
+    detail.push_back(std::move(line.name));
+    for (std::string& amount : line.amounts) detail.push_back(std::move(amount));
+  }
+  account->SetKeyList(std::move(keys));
+  account->SetPickList(std::move(picks));
+  account->SetDropDownDetails(std::move(titles), std::move(details));
+  grid_->ColumnsChanged();
+}

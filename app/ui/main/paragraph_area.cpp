@@ -1,0 +1,59 @@
+// The paragraph area under the row grid; see paragraph_area.h.
+#include "app/ui/main/paragraph_area.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "app/ui/grid/data_grid.h"
+#include "app/ui/main/area_parts.h"
+#include "app/ui/main/path_label.h"
+
+TParagraphArea::TParagraphArea(TDataSource& values, TUiPort& port, QAction* choose_path,
+                               QAction* open_input, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName("PanelParagrafiData");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(CaptionBand("ПАРАГРАФИ", this));
+  auto* toolbar = new QToolBar(this);
+  toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  toolbar->addAction(choose_path);
+  toolbar->addAction(open_input);
+  layout->addWidget(toolbar);
+  auto* file = new QHBoxLayout();
+  file->addWidget(new QLabel(Text("Файл: "), this));
+  path_ = new TPathLabel(this);
+  path_->setObjectName("eParagrafi");
+  QFont font = path_->font();
+  font.setBold(true);
+  path_->setFont(font);
+  file->addWidget(path_, 1);
+  layout->addLayout(file);
+  layout->addWidget(CreateGrid(values, port));
+}
+
+void TParagraphArea::SetInputPath(const QString& path) {
+  path_->setText(path);
+  path_->setToolTip(path);
+}
+
+QWidget* TParagraphArea::CreateGrid(TDataSource& values, TUiPort& port) {
+  auto* grid = new TDBGridEh(this);
+  grid->setObjectName("DBGridParagrafiData");
+  grid->SetUiPort(port);
+  grid->SetReadOnly(true);
+  grid->SetFooterRowCount(1);
+  grid->AddColumn("PF_SHIF");
+  TColumnEh& name = grid->AddColumn("PF_NAME");
+  name.SetWidth(kNameWidth);
+  name.Footers(0) = {TFooterValueType::fvtStaticText, "Общо:", "", ""};
+  TColumnEh& value = grid->AddColumn("PD_VALUE");
+  value.SetDisplayFormat(kAmountFormat);
+  value.Footers(0) = {TFooterValueType::fvtSum, "", "", ""};
+  grid->AddColumn("PF_SIGN").SetWidth(kSignWidth);
+  grid->ColumnsChanged();
+  grid->SetDataSource(&values);
+  return grid;
+}

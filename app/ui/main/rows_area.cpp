@@ -1,0 +1,108 @@
+// The row panel of the main window; see rows_area.h.
+#include "app/ui/main/rows_area.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "app/data/row_data.h"
+#include "app/reconcile/difference_view_data.h"
+#include "app/ui/grid/data_grid.h"
+#include "platform/data/dataset.h"
+
+TRowsArea::TRowsArea(TDataSource& rows, TUiPort& port, TGuard guard, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName("Panel2");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* navigation = new QToolBar(this);
+  navigation->setObjectName("RowsNavigation");
+  const QStyle* style = QApplication::style();
+  const std::tuple<QStyle::StandardPixmap, const char*, void (TDataSet::*)()> steps[] = {
+      {QStyle::SP_MediaSkipBackward, "", &TDataSet::First},
+      {QStyle::SP_ArrowUp, "Ctrl+Up", &TDataSet::Prior},
+      {QStyle::SP_ArrowDown, "Ctrl+Down", &TDataSet::Next},
+      {QStyle::SP_MediaSkipForward, "", &TDataSet::Last},
+  };
+  for (const auto& [icon, shortcut, move] : steps) {
+    QAction* step = navigation->addAction(style->standardIcon(icon), QString());
+    if (*shortcut != 0) step->setShortcut(QKeySequence(Text(shortcut)));
+    connect(step, &QAction::triggered, this, [&rows, guard, move = move] {
+      guard([&] {
+        TDataSet* data = rows.DataSet();
+        if (data != nullptr && data->Active()) (data->*move)();
+      });
+    });
+    steps_.push_back(step);
+  }
+  layout->addWidget(navigation);
+  CreateGrid(rows, port);
+  layout->addWidget(grid_);
+}
+
+void TRowsArea::SetStepsEnabled(bool enabled) {
+  for (QAction* step : steps_) step->setEnabled(enabled);
+}
+
+int TRowsArea::FullWidth() const {
+  int width = 2 * grid_->frameWidth() + grid_->verticalHeader()->sizeHint().width() +
+              grid_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid_);
+  for (int column = 0; column < grid_->ColumnCount(); ++column) {
+    if (!grid_->isColumnHidden(column)) width += grid_->columnWidth(column);
+  }
+  return width;
+}
+
+void TRowsArea::CreateGrid(TDataSource& source, TUiPort& port) {
+  grid_ = new TDBGridEh(this);
+  grid_->setObjectName("DBGridRows");
+  grid_->SetUiPort(port);
+  grid_->SetFooterRowCount(1);
+  // The amounts are computed from the period's data: no cell of them is
+  // ever edited, whatever the column says.
+  grid_->OnCanEdit = [](TDBGridEh&, TColumnEh& column, bool& can_edit) {
+    if (IsComputedRowField(column.FieldName())) can_edit = false;
+  };
+  // The number, the name and the first three amounts are read-only; the
+  // hook above refuses the rest.
+  struct TRowColumn {
+    std::string_view field;
+    QColor color;
+    bool read_only;
+  };
+  const TRowColumn amounts[] = {
+      {"SUM_PAR", QColor(242, 249, 255), true},
+      {"SUM_SMETKA", QColor(255, 255, 240), true},
+      {"RAZLIKA", QColor(255, 240, 225), true},
+      {kDistributedSumField, QColor(), false},
+      {"CALC_OST", QColor(), false},
+  };
+  TColumnEh& number = grid_->AddColumn("ROW_NUMBER");
+  number.SetReadOnly(true);
+  number.Footers(0) = {TFooterValueType::fvtStaticText, "Общо:", "", ""};
+  TColumnEh& row_name = grid_->AddColumn("ROW_NAME");
+  row_name.SetReadOnly(true);
+  row_name.SetWidth(kNameWidth);
+  for (const TRowColumn& amount : amounts) {
+    TColumnEh& column = grid_->AddColumn(std::string(amount.field));
+    column.SetReadOnly(amount.read_only);
+    column.SetDisplayFormat(kAmountFormat);
+    if (amount.color.isValid()) column.SetColor(amount.color);
+    column.Footers(0) = {TFooterValueType::fvtSum, "", "", ""};
+  }
+  grid_->ColumnsChanged();
+  grid_->SetDataSource(&source);
+  connect(grid_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+    if (index.column() < grid_->ColumnCount() &&
+        grid_->Column(index.column()).FieldName() == kDistributedSumField && OnDistributedSumOpened) {
+      OnDistributedSumOpened();
+    }
+  });
+}

@@ -1,0 +1,49 @@
+// The three stored panes of the main window, each the first pane of its
+// splitter: the row panel's height (PanelRows.Height), the width of Panel2
+// beside the tab control (Panel2.Width) and the width of the paragraph area
+// (PanelParagrafiData.Width).
+//
+// A stored pane keeps its size when the window is resized, the second pane
+// taking the change; no pane gets smaller than a usable minimum, and none
+// can be dragged shut. The sizes read from the user settings wait until the
+// window shows in the state they were measured in (Apply, then Settle).
+// Writing stores a pane's size only as the person left it: a size the
+// window forced on it (too small for the stored one), or a pane never set,
+// leaves the stored size as it was.
+#ifndef MIROL_APP_UI_MAIN_STORED_PANES_H
+#define MIROL_APP_UI_MAIN_STORED_PANES_H
+
+#include <array>
+#include <string>
+
+class QSplitter;
+class TUserSettings;
+
+class TStoredPanes {
+ public:
+  // The splitters in the order above; they must outlive this.
+  TStoredPanes(QSplitter* rows_height, QSplitter* rows_width, QSplitter* paragraphs_width);
+
+  // Reads the sizes stored under `prefix`; they are pending until Settle.
+  void Read(const TUserSettings& settings, const std::string& prefix);
+  bool Pending() const { return pending_; }
+  // No stored size replaces the panes any more: the window shows in its
+  // stored state, or the person moved a pane.
+  void Settle() { pending_ = false; }
+
+  // Sets each pane to its stored size; without one the row panel takes
+  // 45 % of the height, Panel2 `rows_width` (the row grid with all its
+  // columns) and the paragraph area 40 % of the width, the window
+  // permitting.
+  void Apply(int rows_width);
+
+  void Write(TUserSettings& settings, const std::string& prefix) const;
+
+ private:
+  std::array<QSplitter*, 3> splitters_;
+  std::array<int, 3> stored_{};            // as read, 0 for none
+  std::array<int, 3> applied_{-1, -1, -1};  // the sizes Apply last set, -1 none
+  bool pending_ = false;
+};
+
+#endif  // MIROL_APP_UI_MAIN_STORED_PANES_H
