@@ -9,6 +9,8 @@
 #include <QStyleFactory>
 #include <QToolButton>
 
+#include <initializer_list>
+
 #include "app/ui/main/area_parts.h"
 
 namespace {
