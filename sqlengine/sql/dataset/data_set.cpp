@@ -277,10 +277,10 @@ void TTesselDataSet::BuildFieldAccess() {
 
 // ---- Record buffers ------------------------------------------------------------------------------
 
-int TTesselDataSet::GetRecordSize() const { return CheckedCursor(10055).RecordSize(); }
+int TTesselDataSet::GetRecordSize() const { return CheckedCursor(kNilPointer10055).RecordSize(); }
 
 void TTesselDataSet::InternalInitRecord(TRecordBuffer buffer) {
-  TTesselCursor& cursor = CheckedCursor(10054);
+  TTesselCursor& cursor = CheckedCursor(kNilPointer10054);
   std::uint8_t* record = CursorBuffer(buffer);
   std::memset(record, 0, static_cast<std::size_t>(cursor.RecordSize()));
   cursor.InitRecord(record, true);
@@ -344,13 +344,13 @@ TGetResult TTesselDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode) {
   }
 }
 
-void TTesselDataSet::InternalFirst() { CheckedCursor(10044).SetToBegin(); }
+void TTesselDataSet::InternalFirst() { CheckedCursor(kNilPointer10044).SetToBegin(); }
 
-void TTesselDataSet::InternalLast() { CheckedCursor(10045).SetToEnd(); }
+void TTesselDataSet::InternalLast() { CheckedCursor(kNilPointer10045).SetToEnd(); }
 
 void TTesselDataSet::InternalGotoBookmark(const std::byte* bookmark) {
-  if (bookmark == nullptr) throw ETesselException(10037, kMsgNilPointerOccured);
-  TTesselCursor& cursor = CheckedCursor(10038);
+  if (bookmark == nullptr) throw ETesselException(kNilPointer10037, kMsgNilPointerOccured);
+  TTesselCursor& cursor = CheckedCursor(kNilPointer10038);
   cursor.SetCurrentRecordID(ReadRecordID(bookmark));
   cursor.SetAtBegin(false);
   cursor.SetAtEnd(false);
@@ -373,7 +373,7 @@ void TTesselDataSet::InternalRefresh() {
 
 int TTesselDataSet::GetRecordCount() {
   if (!Active()) return 0;
-  return static_cast<int>(CheckedCursor(10056).GetRecordCount());
+  return static_cast<int>(CheckedCursor(kNilPointer10056).GetRecordCount());
 }
 
 int TTesselDataSet::GetRecNo() {
@@ -474,10 +474,10 @@ bool TTesselDataSet::GetIsIndexField(const TField& field) const {
                                     index_fields_.end();
 }
 
-void TTesselDataSet::InitKeyBuffer(std::uint8_t* buffer) { CheckedCursor(10280).InitKeyBuffer(buffer); }
+void TTesselDataSet::InitKeyBuffer(std::uint8_t* buffer) { CheckedCursor(kNilPointer10280).InitKeyBuffer(buffer); }
 
 void TTesselDataSet::AllocKeyBuffers() {
-  TTesselCursor& cursor = CheckedCursor(10281);
+  TTesselCursor& cursor = CheckedCursor(kNilPointer10281);
   {
     TScopeGuard free_buffers([&] { FreeKeyBuffers(); });
     for (TTesselMemoryPtr& buffer : key_buffers_) {
@@ -494,7 +494,7 @@ void TTesselDataSet::FreeKeyBuffers() {
 }
 
 bool TTesselDataSet::ResetRange() {
-  TTesselCursor& cursor = CheckedCursor(10287);
+  TTesselCursor& cursor = CheckedCursor(kNilPointer10287);
   if (cursor.SearchCondition() != nullptr) return false;
   bool dropped = false;
   std::uint8_t* start = key_buffers_[3].get();
@@ -511,7 +511,7 @@ bool TTesselDataSet::ResetRange() {
 // ---- Field access ----------------------------------------------------------------------------------------
 
 bool TTesselDataSet::GetFieldData(const TField& field, const std::byte* record, void* dest) {
-  TTesselCursor& cursor = CheckedCursor(10050);
+  TTesselCursor& cursor = CheckedCursor(kNilPointer10050);
   const std::int32_t index = field.FieldNo() - 1;
   if (index < 0 || index >= static_cast<std::int32_t>(field_access_.size())) return false;
   const TFieldAccess& access = field_access_[static_cast<std::size_t>(index)];
@@ -607,7 +607,7 @@ bool TTesselDataSet::ReadConverted(const TFieldAccess& access, std::int32_t inde
 }
 
 void TTesselDataSet::SetFieldData(const TField& field, std::byte* record, const void* source) {
-  TTesselCursor& cursor = CheckedCursor(10051);
+  TTesselCursor& cursor = CheckedCursor(kNilPointer10051);
   if (State() == TDataSetState::dsSetKey && (field.FieldNo() <= 0 || (!index_fields_.empty() &&
                                                                        !GetIsIndexField(field)))) {
     throw ETesselException(kFieldNotInIndex20019, kMsgFieldNotInIndex, {field.DisplayName()});

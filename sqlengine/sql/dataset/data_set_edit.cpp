@@ -209,10 +209,10 @@ void TTesselDataSet::AddRecordWithValues(const std::vector<TVariant>& values, bo
 }
 
 void TTesselDataSet::InternalAddRecord(TRecordBuffer buffer, bool append) {
-  if (!Active()) throw ETesselException(10075, kMsgDataSetNotOpened);
-  if (State() != TDataSetState::dsInsert) throw ETesselException(10076, kMsgNotInsertOrEdit);
-  if (read_only_) throw ETesselException(10077, kMsgDataSetReadOnlyMode);
-  TTesselCursor& cursor = CheckedCursor(10078);
+  if (!Active()) throw ETesselException(kNotOpened10075, kMsgDataSetNotOpened);
+  if (State() != TDataSetState::dsInsert) throw ETesselException(kNotEditing10076, kMsgNotInsertOrEdit);
+  if (read_only_) throw ETesselException(kReadOnly10077, kMsgDataSetReadOnlyMode);
+  TTesselCursor& cursor = CheckedCursor(kNilPointer10078);
   cursor.SetRecordBuffer(CursorBuffer(buffer));
   const bool insert_handlers = HasBeforeInsertRecord() || HasAfterInsertRecord();
   TClearOnExit clear([&]() {

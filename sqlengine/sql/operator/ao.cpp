@@ -866,13 +866,10 @@ void TTesselAO::FillOrderedTop(std::vector<std::string>& result_names, std::vect
   into_table_name_.clear();
   std::vector<std::string> sorted_names;
   std::vector<std::string> sorted_display_names;
-  try {
+  {
+    TScopeGuard restore_into([&] { into_table_name_ = std::move(into_table_name); });
     PrepareResultTable(sorted_names, sorted_display_names);
-  } catch (...) {
-    into_table_name_ = std::move(into_table_name);
-    throw;
   }
-  into_table_name_ = std::move(into_table_name);
   FillResultTable();
   std::unique_ptr<TTesselLocalCursor> sorted = std::move(result_cursor_);
   TTesselMemoryPtr sorted_record = std::move(result_record_);

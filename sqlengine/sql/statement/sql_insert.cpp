@@ -1,6 +1,6 @@
 // INSERT: its grammar, and the rows written through the table's cursor.
 #include "sqlengine/sql/statement/sql_insert.h"
-
+#include "platform/io/scope_guard.h"
 #include "sqlengine/sql/engine/component_errors.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/sql/engine/database.h"
@@ -230,19 +230,17 @@ void TTesselSQLInsert::Execute(bool top_level, bool /*request_live*/, bool& read
     cursor->CloseTable();
     return;
   }
-  try {
-    TTesselLocalCursor& cursor = ValuesTarget();
-    InsertValues(cursor);
-    if (CanRunAgain()) {
-      cursor.ParkTable();
-    } else {
-      cursor.CloseTable();
-    }
-  } catch (...) {
-    // The next run starts from a fresh open.
-    parked_cursor_.reset();
-    throw;
+  // A failed run leaves no parked table: the next run starts from a fresh
+  // open.
+  TScopeGuard unpark([this] { parked_cursor_.reset(); });
+  TTesselLocalCursor& cursor = ValuesTarget();
+  InsertValues(cursor);
+  if (CanRunAgain()) {
+    cursor.ParkTable();
+  } else {
+    cursor.CloseTable();
   }
+  unpark.Dismiss();
 }
 
 void TTesselSQLInsert::StoreValue(TTesselLocalCursor& cursor, std::int32_t field_no, const TTesselVariant& value) {
@@ -266,13 +264,10 @@ void TTesselSQLInsert::CancelNewRow(TTesselLocalCursor& cursor) noexcept {
 }
 
 void TTesselSQLInsert::InsertValues(TTesselLocalCursor& cursor) {
-  try {
-    InsertValueRow(cursor);
-  } catch (...) {
-    // BLOB blocks the buffer still owns go with the row.
-    CancelNewRow(cursor);
-    throw;
-  }
+  // BLOB blocks the buffer still owns go with a failed row.
+  TScopeGuard cancel([&cursor] { CancelNewRow(cursor); });
+  InsertValueRow(cursor);
+  cancel.Dismiss();
   SetRowsAffected(1);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/schema/def_stream_io.h"
 
 namespace {
@@ -125,14 +126,30 @@ struct TPairCodes {
   TNameCodes table, partner, target;
 };
 
-constexpr TPairCodes kNotNullCodes = {10240, 10249, 10241, 10250, 10242, 10251,
-                                      {10243, 10244, 10252, 10253},
-                                      {10245, 10246, 10254, 10255},
-                                      {10247, 10248, 10256, 10257}};
-constexpr TPairCodes kCheckCodes = {10227, 10230, 10228, 10231, 10229, 10232,
-                                    {10221, 10222, 10233, 10234},
-                                    {10223, 10224, 10235, 10236},
-                                    {10225, 10226, 10237, 10238}};
+constexpr TPairCodes kNotNullCodes = {kWriteNotNullTableId10240,
+                                      kReadNotNullTableId10249,
+                                      kWriteNotNullPartnerId10241,
+                                      kReadNotNullPartnerId10250,
+                                      kWriteNotNullTargetId10242,
+                                      kReadNotNullTargetId10251,
+                                      {kWriteNotNullTableNameLength10243, kWriteNotNullTableName10244,
+                                       kReadNotNullTableNameLength10252, kReadNotNullTableName10253},
+                                      {kWriteNotNullPartnerNameLength10245, kWriteNotNullPartnerName10246,
+                                       kReadNotNullPartnerNameLength10254, kReadNotNullPartnerName10255},
+                                      {kWriteNotNullTargetNameLength10247, kWriteNotNullTargetName10248,
+                                       kReadNotNullTargetNameLength10256, kReadNotNullTargetName10257}};
+constexpr TPairCodes kCheckCodes = {kWriteCheckTableId10227,
+                                    kReadCheckTableId10230,
+                                    kWriteCheckPartnerId10228,
+                                    kReadCheckPartnerId10231,
+                                    kWriteCheckTargetId10229,
+                                    kReadCheckTargetId10232,
+                                    {kWriteCheckTableNameLength10221, kWriteCheckTableName10222,
+                                     kReadCheckTableNameLength10233, kReadCheckTableName10234},
+                                    {kWriteCheckPartnerNameLength10223, kWriteCheckPartnerName10224,
+                                     kReadCheckPartnerNameLength10235, kReadCheckPartnerName10236},
+                                    {kWriteCheckTargetNameLength10225, kWriteCheckTargetName10226,
+                                     kReadCheckTargetNameLength10237, kReadCheckTargetName10238}};
 
 void SaveColumnPairs(TStream& stream, const TTesselConstraintDef& constraint, const TPairCodes& codes) {
   WriteDefField(stream, constraint.TableID(), codes.table_id_write);
@@ -208,31 +225,31 @@ void TTesselConstraintDefUnique::Assign(const TTesselMetaObjectDef& source) {
 
 void TTesselConstraintDefUnique::LoadFromStream(TStream& stream) {
   TTesselMetaObjectDef::LoadFromStream(stream);
-  SetTableID(ReadDefField<std::int32_t>(stream, 30303));
-  SetPartnerID(ReadDefField<std::int32_t>(stream, 30304));
-  SetTargetID(ReadDefField<std::int32_t>(stream, 30317));
-  SetTableName(ReadFourByteKName(stream, {0, 0, 30305, 30306}));
-  SetPartnerName(ReadFourByteKName(stream, {0, 0, 30307, 30308}));
-  SetTargetName(ReadFourByteKName(stream, {0, 0, 30396, 30398}));
-  columns_.resize(static_cast<std::size_t>(ReadColumnCount(stream, 30309)));
+  SetTableID(ReadDefField<std::int32_t>(stream, kReadKeyTableId30303));
+  SetPartnerID(ReadDefField<std::int32_t>(stream, kReadKeyPartnerId30304));
+  SetTargetID(ReadDefField<std::int32_t>(stream, kReadKeyTargetId30317));
+  SetTableName(ReadFourByteKName(stream, {0, 0, kReadKeyTableNameLength30305, kReadKeyTableName30306}));
+  SetPartnerName(ReadFourByteKName(stream, {0, 0, kReadKeyPartnerNameLength30307, kReadKeyPartnerName30308}));
+  SetTargetName(ReadFourByteKName(stream, {0, 0, kReadKeyTargetNameLength30396, kReadKeyTargetName30398}));
+  columns_.resize(static_cast<std::size_t>(ReadColumnCount(stream, kReadKeyColumnCount30309)));
   for (TTesselConstraintColumn& column : columns_) {
-    column.FieldID = ReadDefField<std::int32_t>(stream, 30310);
-    column.FieldName = ReadFourByteKName(stream, {0, 0, 30311, 30312});
+    column.FieldID = ReadDefField<std::int32_t>(stream, kReadKeyFieldId30310);
+    column.FieldName = ReadFourByteKName(stream, {0, 0, kReadKeyFieldNameLength30311, kReadKeyFieldName30312});
   }
 }
 
 void TTesselConstraintDefUnique::SaveToStream(TStream& stream) const {
   TTesselMetaObjectDef::SaveToStream(stream);
-  WriteDefField(stream, TableID(), 30313);
-  WriteDefField(stream, PartnerID(), 30314);
-  WriteDefField(stream, TargetID(), 30318);
-  WriteFourByteKName(stream, TableName(), {30315, 30316, 0, 0});
-  WriteFourByteKName(stream, PartnerName(), {30317, 30318, 0, 0});
-  WriteFourByteKName(stream, TargetName(), {30400, 30401, 0, 0});
-  WriteDefField(stream, static_cast<std::int32_t>(columns_.size()), 30394);
+  WriteDefField(stream, TableID(), kWriteKeyTableId30313);
+  WriteDefField(stream, PartnerID(), kWriteKeyPartnerId30314);
+  WriteDefField(stream, TargetID(), kWriteKeyTargetId30318);
+  WriteFourByteKName(stream, TableName(), {kWriteKeyTableNameLength30315, kWriteKeyTableName30316, 0, 0});
+  WriteFourByteKName(stream, PartnerName(), {kWriteKeyPartnerNameLength30317, kWriteKeyPartnerName30318, 0, 0});
+  WriteFourByteKName(stream, TargetName(), {kWriteKeyTargetNameLength30400, kWriteKeyTargetName30401, 0, 0});
+  WriteDefField(stream, static_cast<std::int32_t>(columns_.size()), kWriteKeyColumnCount30394);
   for (const TTesselConstraintColumn& column : columns_) {
-    WriteDefField(stream, column.FieldID, 30395);
-    WriteFourByteKName(stream, column.FieldName, {30397, 30399, 0, 0});
+    WriteDefField(stream, column.FieldID, kWriteKeyFieldId30395);
+    WriteFourByteKName(stream, column.FieldName, {kWriteKeyFieldNameLength30397, kWriteKeyFieldName30399, 0, 0});
   }
 }
 
@@ -255,32 +272,32 @@ void TTesselConstraintDefForeignKeyAction::Assign(const TTesselMetaObjectDef& so
 
 void TTesselConstraintDefForeignKeyAction::LoadFromStream(TStream& stream) {
   TTesselMetaObjectDef::LoadFromStream(stream);
-  SetTableName(ReadCountedName(stream, 11398, 11399));
-  SetTableID(ReadDefField<std::int32_t>(stream, 11400));
-  SetPartnerName(ReadCountedName(stream, 11439, 11440));
-  SetPartnerID(ReadDefField<std::int32_t>(stream, 11441));
-  on_delete_ = ReadDefField<std::uint8_t>(stream, 11402);
-  on_update_ = ReadDefField<std::uint8_t>(stream, 11403);
-  match_type_ = ReadDefField<std::uint8_t>(stream, 11401);
-  columns_.resize(static_cast<std::size_t>(ReadColumnCount(stream, 11404)));
+  SetTableName(ReadCountedName(stream, kReadActionTableNameLength11398, kReadActionTableName11399));
+  SetTableID(ReadDefField<std::int32_t>(stream, kReadActionTableId11400));
+  SetPartnerName(ReadCountedName(stream, kReadActionPartnerNameLength11439, kReadActionPartnerName11440));
+  SetPartnerID(ReadDefField<std::int32_t>(stream, kReadActionPartnerId11441));
+  on_delete_ = ReadDefField<std::uint8_t>(stream, kReadActionOnDelete11402);
+  on_update_ = ReadDefField<std::uint8_t>(stream, kReadActionOnUpdate11403);
+  match_type_ = ReadDefField<std::uint8_t>(stream, kReadActionMatchType11401);
+  columns_.resize(static_cast<std::size_t>(ReadColumnCount(stream, kReadActionColumnCount11404)));
   for (TTesselConstraintColumn& column : columns_) {
-    column.FieldID = ReadDefField<std::int32_t>(stream, 11405);
-    column.FieldName = ReadCountedName(stream, 11406, 11407);
+    column.FieldID = ReadDefField<std::int32_t>(stream, kReadActionFieldId11405);
+    column.FieldName = ReadCountedName(stream, kReadActionFieldNameLength11406, kReadActionFieldName11407);
   }
 }
 
 void TTesselConstraintDefForeignKeyAction::SaveToStream(TStream& stream) const {
   TTesselMetaObjectDef::SaveToStream(stream);
-  WriteCountedName(stream, TableName(), 11408, 11409);
-  WriteDefField(stream, TableID(), 11410);
-  WriteCountedName(stream, PartnerName(), 11436, 11437);
-  WriteDefField(stream, PartnerID(), 11438);
-  WriteDefField(stream, on_delete_, 11412);
-  WriteDefField(stream, on_update_, 11413);
-  WriteDefField(stream, match_type_, 11411);
-  WriteDefField(stream, static_cast<std::int32_t>(columns_.size()), 11414);
+  WriteCountedName(stream, TableName(), kWriteActionTableNameLength11408, kWriteActionTableName11409);
+  WriteDefField(stream, TableID(), kWriteActionTableId11410);
+  WriteCountedName(stream, PartnerName(), kWriteActionPartnerNameLength11436, kWriteActionPartnerName11437);
+  WriteDefField(stream, PartnerID(), kWriteActionPartnerId11438);
+  WriteDefField(stream, on_delete_, kWriteActionOnDelete11412);
+  WriteDefField(stream, on_update_, kWriteActionOnUpdate11413);
+  WriteDefField(stream, match_type_, kWriteActionMatchType11411);
+  WriteDefField(stream, static_cast<std::int32_t>(columns_.size()), kWriteActionColumnCount11414);
   for (const TTesselConstraintColumn& column : columns_) {
-    WriteDefField(stream, column.FieldID, 11415);
-    WriteCountedName(stream, column.FieldName, 11416, 11417);
+    WriteDefField(stream, column.FieldID, kWriteActionFieldId11415);
+    WriteCountedName(stream, column.FieldName, kWriteActionFieldNameLength11416, kWriteActionFieldName11417);
   }
 }

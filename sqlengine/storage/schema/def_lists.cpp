@@ -127,7 +127,7 @@ void TTesselFieldDefs::LoadFromStream(TStream& stream) {
   std::int64_t record_size = NullBytes();
   for (std::int32_t i = 0; i < GetCount(); ++i) record_size += GetItem(i).DataSize();
   if (record_size > std::numeric_limits<std::int32_t>::max()) {
-    throw ETesselException(10189, kMsgStreamRead, {stream.Position(), stream.Size(), record_size, 0});
+    throw ETesselException(kReadRecordSize10971, kMsgStreamRead, {stream.Position(), stream.Size(), record_size, 0});
   }
 }
 

@@ -67,10 +67,6 @@ void TTesselMetaObjectDef::SaveToStream(TStream& stream) const {
 
 // ---- TTesselSequenceDef -----------------------------------------------------------
 
-namespace {
-constexpr std::int32_t kSequenceOverflow = 30009;
-}  // namespace
-
 void TTesselSequenceDef::Assign(const TTesselMetaObjectDef& source) {
   TTesselMetaObjectDef::Assign(source);
   const auto* sequence = dynamic_cast<const TTesselSequenceDef*>(&source);
@@ -90,7 +86,7 @@ std::int64_t TTesselSequenceDef::GetNextValue() {
   if (beyond_range || next > max_value_) {
     // A refused value is never stored: the sequence stays at its last
     // valid value, as it is saved with the table.
-    if (!cycled_) throw ETesselException(kSequenceOverflow, kMsgSequenceOverflow, {Name()});
+    if (!cycled_) throw ETesselException(kSequenceOverflow30009, kMsgSequenceOverflow, {Name()});
     next = min_value_;
   }
   last_value_ = next;
@@ -99,22 +95,22 @@ std::int64_t TTesselSequenceDef::GetNextValue() {
 
 void TTesselSequenceDef::LoadFromStream(TStream& stream) {
   TTesselMetaObjectDef::LoadFromStream(stream);
-  data_type_ = static_cast<D>(ReadDefField<std::uint8_t>(stream, 10212));
-  min_value_ = ReadDefField<std::int64_t>(stream, 10213);
-  max_value_ = ReadDefField<std::int64_t>(stream, 10214);
-  last_value_ = ReadDefField<std::int64_t>(stream, 10215);
-  increment_ = ReadDefField<std::int64_t>(stream, 10216);
-  cycled_ = ReadDefFlag(stream, 10217);
+  data_type_ = static_cast<D>(ReadDefField<std::uint8_t>(stream, kReadSequenceType10212));
+  min_value_ = ReadDefField<std::int64_t>(stream, kReadSequenceMin10213);
+  max_value_ = ReadDefField<std::int64_t>(stream, kReadSequenceMax10214);
+  last_value_ = ReadDefField<std::int64_t>(stream, kReadSequenceLast10215);
+  increment_ = ReadDefField<std::int64_t>(stream, kReadSequenceIncrement10216);
+  cycled_ = ReadDefFlag(stream, kReadSequenceCycled10217);
 }
 
 void TTesselSequenceDef::SaveToStream(TStream& stream) const {
   TTesselMetaObjectDef::SaveToStream(stream);
-  WriteDefField(stream, static_cast<std::uint8_t>(data_type_), 10206);
-  WriteDefField(stream, min_value_, 10207);
-  WriteDefField(stream, max_value_, 10208);
-  WriteDefField(stream, last_value_, 10209);
-  WriteDefField(stream, increment_, 10210);
-  WriteDefFlag(stream, cycled_, 10211);
+  WriteDefField(stream, static_cast<std::uint8_t>(data_type_), kWriteSequenceType10206);
+  WriteDefField(stream, min_value_, kWriteSequenceMin10207);
+  WriteDefField(stream, max_value_, kWriteSequenceMax10208);
+  WriteDefField(stream, last_value_, kWriteSequenceLast10209);
+  WriteDefField(stream, increment_, kWriteSequenceIncrement10210);
+  WriteDefFlag(stream, cycled_, kWriteSequenceCycled10211);
 }
 
 // ---- TTesselFieldDef -------------------------------------------------------------
@@ -164,27 +160,28 @@ void TTesselFieldDef::UpdateDataSize() {
 void TTesselFieldDef::LoadFromStream(TStream& stream) {
   default_value_.Clear(D::bdtNone);
   TTesselMetaObjectDef::LoadFromStream(stream);
-  data_type_ = static_cast<D>(ReadDefField<std::uint8_t>(stream, 10187));
-  field_type_ = static_cast<TTesselFieldType>(ReadDefField<std::uint8_t>(stream, 10188));
-  size_ = ReadDefField<std::int32_t>(stream, 10189);
+  data_type_ = static_cast<D>(ReadDefField<std::uint8_t>(stream, kReadFieldDataType10187));
+  field_type_ = static_cast<TTesselFieldType>(ReadDefField<std::uint8_t>(stream, kReadFieldFieldType10188));
+  size_ = ReadDefField<std::int32_t>(stream, kReadFieldSize10189);
   // A negative length would give the column a negative size in the record,
   // and one past the 32-bit range a size that wraps.
-  if (size_ < 0) CheckStreamHolds(stream, size_, 10189);
+  if (size_ < 0) CheckStreamHolds(stream, size_, kReadFieldSize10189);
   if (!IsBlobDataType(data_type_) && size_ > kMaxLoadedColumnLength) {
-    throw ETesselException(10189, kMsgStreamRead, {stream.Position(), stream.Size(), std::int64_t{size_}, 0});
+    throw ETesselException(kReadFieldSize10189, kMsgStreamRead,
+                           {stream.Position(), stream.Size(), std::int64_t{size_}, 0});
   }
   if (IsBlobDataType(data_type_)) {
-    blob_compression_algorithm_ = ReadDefField<std::uint8_t>(stream, 10192);
-    blob_compression_mode_ = ReadDefField<std::uint8_t>(stream, 10193);
-    blob_block_size_ = ReadDefField<std::int32_t>(stream, 10194);
+    blob_compression_algorithm_ = ReadDefField<std::uint8_t>(stream, kReadFieldBlobAlgorithm10192);
+    blob_compression_mode_ = ReadDefField<std::uint8_t>(stream, kReadFieldBlobMode10193);
+    blob_block_size_ = ReadDefField<std::int32_t>(stream, kReadFieldBlobBlockSize10194);
   }
   if (IsAutoIncFieldType(field_type_)) {
-    sequence_id_ = ReadDefField<std::int32_t>(stream, 10195);
-    autoinc_increment_ = ReadDefField<std::int64_t>(stream, 10690);
-    autoinc_initial_value_ = ReadDefField<std::int64_t>(stream, 10691);
-    autoinc_min_value_ = ReadDefField<std::int64_t>(stream, 10692);
-    autoinc_max_value_ = ReadDefField<std::int64_t>(stream, 10693);
-    autoinc_cycled_ = ReadDefFlag(stream, 10694);
+    sequence_id_ = ReadDefField<std::int32_t>(stream, kReadFieldSequenceId10195);
+    autoinc_increment_ = ReadDefField<std::int64_t>(stream, kReadFieldAutoincIncrement10690);
+    autoinc_initial_value_ = ReadDefField<std::int64_t>(stream, kReadFieldAutoincInitial10691);
+    autoinc_min_value_ = ReadDefField<std::int64_t>(stream, kReadFieldAutoincMin10692);
+    autoinc_max_value_ = ReadDefField<std::int64_t>(stream, kReadFieldAutoincMax10693);
+    autoinc_cycled_ = ReadDefFlag(stream, kReadFieldAutoincCycled10694);
   } else {
     default_value_.LoadFromStream(stream);
   }
@@ -193,21 +190,21 @@ void TTesselFieldDef::LoadFromStream(TStream& stream) {
 
 void TTesselFieldDef::SaveToStream(TStream& stream) const {
   TTesselMetaObjectDef::SaveToStream(stream);
-  WriteDefField(stream, static_cast<std::uint8_t>(data_type_), 10170);
-  WriteDefField(stream, static_cast<std::uint8_t>(field_type_), 10171);
-  WriteDefField(stream, size_, 10172);
+  WriteDefField(stream, static_cast<std::uint8_t>(data_type_), kWriteFieldDataType10170);
+  WriteDefField(stream, static_cast<std::uint8_t>(field_type_), kWriteFieldFieldType10171);
+  WriteDefField(stream, size_, kWriteFieldSize10172);
   if (IsBlobDataType(data_type_)) {
-    WriteDefField(stream, blob_compression_algorithm_, 10175);
-    WriteDefField(stream, blob_compression_mode_, 10176);
-    WriteDefField(stream, blob_block_size_, 10177);
+    WriteDefField(stream, blob_compression_algorithm_, kWriteFieldBlobAlgorithm10175);
+    WriteDefField(stream, blob_compression_mode_, kWriteFieldBlobMode10176);
+    WriteDefField(stream, blob_block_size_, kWriteFieldBlobBlockSize10177);
   }
   if (IsAutoIncFieldType(field_type_)) {
-    WriteDefField(stream, sequence_id_, 10178);
-    WriteDefField(stream, autoinc_increment_, 10685);
-    WriteDefField(stream, autoinc_initial_value_, 10686);
-    WriteDefField(stream, autoinc_min_value_, 10687);
-    WriteDefField(stream, autoinc_max_value_, 10688);
-    WriteDefFlag(stream, autoinc_cycled_, 10689);
+    WriteDefField(stream, sequence_id_, kWriteFieldSequenceId10178);
+    WriteDefField(stream, autoinc_increment_, kWriteFieldAutoincIncrement10685);
+    WriteDefField(stream, autoinc_initial_value_, kWriteFieldAutoincInitial10686);
+    WriteDefField(stream, autoinc_min_value_, kWriteFieldAutoincMin10687);
+    WriteDefField(stream, autoinc_max_value_, kWriteFieldAutoincMax10688);
+    WriteDefFlag(stream, autoinc_cycled_, kWriteFieldAutoincCycled10689);
   } else {
     default_value_.SaveToStream(stream);
   }
@@ -239,30 +236,30 @@ void TTesselIndexDef::Assign(const TTesselMetaObjectDef& source) {
 
 void TTesselIndexDef::LoadFromStream(TStream& stream) {
   TTesselMetaObjectDef::LoadFromStream(stream);
-  index_kind_ = ReadDefField<std::uint8_t>(stream, 10349);
-  unique_ = ReadDefFlag(stream, 10350);
-  primary_ = ReadDefFlag(stream, 10351);
-  const auto count = ReadDefField<std::int32_t>(stream, 10352);
-  CheckStreamHolds(stream, count < 0 ? -1 : 4 + count * kMinIndexColumnBytes, 10352);
+  index_kind_ = ReadDefField<std::uint8_t>(stream, kReadIndexKind10349);
+  unique_ = ReadDefFlag(stream, kReadIndexUnique10350);
+  primary_ = ReadDefFlag(stream, kReadIndexPrimary10351);
+  const auto count = ReadDefField<std::int32_t>(stream, kReadIndexColumnCount10352);
+  CheckStreamHolds(stream, count < 0 ? -1 : 4 + count * kMinIndexColumnBytes, kReadIndexColumnCount10352);
   SetColumnCount(count);
-  index_object_id_ = ReadDefField<std::int32_t>(stream, 10353);
+  index_object_id_ = ReadDefField<std::int32_t>(stream, kReadIndexObjectId10353);
   for (TTesselIndexColumn& column : columns_) {
-    column.FieldName = ReadShortName(stream, 10358, 10359);
-    column.Descending = ReadDefFlag(stream, 10360);
-    column.CaseInsensitive = ReadDefFlag(stream, 10361);
+    column.FieldName = ReadShortName(stream, kReadIndexColumnNameLength10358, kReadIndexColumnName10359);
+    column.Descending = ReadDefFlag(stream, kReadIndexDescending10360);
+    column.CaseInsensitive = ReadDefFlag(stream, kReadIndexCaseInsensitive10361);
   }
 }
 
 void TTesselIndexDef::SaveToStream(TStream& stream) const {
   TTesselMetaObjectDef::SaveToStream(stream);
-  WriteDefField(stream, index_kind_, 10344);
-  WriteDefFlag(stream, unique_, 10345);
-  WriteDefFlag(stream, primary_, 10346);
-  WriteDefField(stream, GetColumnCount(), 10347);
-  WriteDefField(stream, index_object_id_, 10348);
+  WriteDefField(stream, index_kind_, kWriteIndexKind10344);
+  WriteDefFlag(stream, unique_, kWriteIndexUnique10345);
+  WriteDefFlag(stream, primary_, kWriteIndexPrimary10346);
+  WriteDefField(stream, GetColumnCount(), kWriteIndexColumnCount10347);
+  WriteDefField(stream, index_object_id_, kWriteIndexObjectId10348);
   for (const TTesselIndexColumn& column : columns_) {
-    WriteShortName(stream, column.FieldName, 10354, 10355);
-    WriteDefFlag(stream, column.Descending, 10356);
-    WriteDefFlag(stream, column.CaseInsensitive, 10357);
+    WriteShortName(stream, column.FieldName, kWriteIndexColumnNameLength10354, kWriteIndexColumnName10355);
+    WriteDefFlag(stream, column.Descending, kWriteIndexDescending10356);
+    WriteDefFlag(stream, column.CaseInsensitive, kWriteIndexCaseInsensitive10357);
   }
 }

@@ -210,6 +210,10 @@ TEST(ExpressionEvaluationTest, DateFunctions) {
       {"YEAR(DT)", "2024"}, {"QUARTER(DT)", "2"}, {"MONTH(DT)", "6"}, {"DAY(DT)", "2"}, {"WEEKDAY(DT)", "1"},
       {"DAYOFWEEK(DT)", "7"}, {"DAYNAME(DT)", "Sunday"}, {"MONTHNAME(DT)", "June"}, {"YEAR(I)", "NULL"},
       {"EXTRACT(YEAR FROM DT)", "2024"}, {"TOSTRING(DT, 'dd.mm.yyyy')", "02.06.2024"},
+      // Before 30.12.1899 a date-time number counts its time forward from
+      // the day's start: the time read is the time kept.
+      {"TOSTRING(TODATE('01.01.1800 13:30', 'dd.mm.yyyy hh24:nn'), 'dd.mm.yyyy hh24:nn')", "01.01.1800 13:30"},
+      {"TOSTRING(TODATE('29.12.1899 06:00', 'dd.mm.yyyy hh24:nn'), 'dd.mm.yyyy hh24:nn')", "29.12.1899 06:00"},
   });
   TTesselExpression to_date;
   EXPECT_EQ(row.Value("TODATE('31.12.2024', 'dd.mm.yyyy')", to_date).DataType(), TTesselDataType::bdtDate);

@@ -148,7 +148,7 @@ TEST_F(ExportToSqlTest, EveryColumnKindSurvivesTheScript) {
   FormatSettings().decimal_separator = ',';
   Run("create table kinds (c char(5), vc varchar(20) not null default 'it''s', wc widechar(4), ws widestring(6),"
       " si shortint default -3, sm smallint minvalue -10 maxvalue 10, i integer, li largeint, by byte, wo word,"
-      " ca cardinal, sg single, db double default -1.25, ex extended, bo boolean default true, cu currency,"
+      " ca cardinal, sg single, db double default -1.25 minvalue -2.5 maxvalue 0.75, ex extended, bo boolean default true, cu currency,"
       " da date default TODATE('01.03.2024', 'dd.mm.yyyy'), ti time, dt datetime, ts timestamp, bt bytes(4), vb varbytes(6),"
       " bl blob blobblocksize 4096 blobcompressionalgorithm zlib blobcompressionmode 6, gr graphic,"
       " me memo, fm formattedmemo, wm widememo blobcompressionalgorithm bzip, un integer unique,"

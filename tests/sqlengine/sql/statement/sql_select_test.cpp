@@ -384,6 +384,27 @@ TEST_F(SqlSelectTest, RowsBeyondTheMemoryLimitSayMemoryRanOut) {
   EXPECT_NE(message.find("Memory limit exceeded"), std::string::npos) << message;
   // The rows stored before stay whole and readable.
   EXPECT_FALSE(Run("select count(*) from wide").rows.empty());
+  // A result larger than the limit goes to the spill file and comes whole;
+  // sorted, it needs memory the limit does not give, and says so instead of
+  // "Error adding record".
+  const std::size_t rows = Run("select a from wide").rows.size();
+  struct TCase {
+    const char* query;
+    std::int32_t code;
+  };
+  const TCase cases[] = {
+      {"select x.a, x.b, y.b from wide x cross join wide y", 0},
+      {"select x.a, x.b, y.b from wide x cross join wide y order by y.a desc, x.a", 30004},
+  };
+  for (const TCase& c : cases) {
+    memory.SetLimit(memory.CurrentUsage() + 256 * 1024);
+    message.clear();
+    code = RunError(c.query, &message);
+    memory.SetLimit(limit);
+    EXPECT_EQ(code, c.code) << c.query << ": " << message;
+    if (c.code != 0) EXPECT_NE(message.find("Memory limit exceeded"), std::string::npos) << message;
+    EXPECT_EQ(Run(c.query).rows.size(), rows * rows) << c.query;
+  }
 }
 
 }  // namespace

@@ -21,6 +21,9 @@ const std::map<std::int32_t, std::set<std::string_view>> kSharedOnPurpose = {
     {10454, {"kInvalidRecordNo10454", "kInvalidVersion10454"}},
     {11165, {"kNotExclusive11165", "kInsideTransaction11165"}},
     {11301, {"kNotSupported11301", "kIndexTableAfterMemory11301"}},
+    {30316, {"kUnknownConstraintType30316", "kWriteKeyTableName30316"}},
+    {30317, {"kReadKeyTargetId30317", "kWriteKeyPartnerNameLength30317"}},
+    {30318, {"kWriteKeyTargetId30318", "kWriteKeyPartnerName30318"}},
     {20034, {"kIndexIntegrity20034", "kNoSqlLines20034"}},
     {20059, {"kCheapestCondition20059", "kConditionNotInList20059"}},
 };

@@ -120,6 +120,19 @@ TEST(ConstraintDefsTest, CheckKeepsItsBoundsThroughAStream) {
   EXPECT_EQ(loaded.MaxValue().GetAsInteger(), 100);
 }
 
+// A bound with a fraction is stored in its own type and reads back whole.
+TEST(ConstraintDefsTest, FractionalCheckBoundsReadBack) {
+  TTesselConstraintDefCheck check;
+  check.SetTargetName("RATE");
+  check.MinValue().SetAsDouble(-0.125);
+  check.MaxValue().SetAsDouble(2.75);
+  TTesselConstraintDefCheck loaded;
+  Load(loaded, Saved(check));
+  EXPECT_EQ(loaded.MinValue().DataType(), check.MinValue().DataType());
+  EXPECT_EQ(loaded.MinValue().GetAsDouble(), -0.125);
+  EXPECT_EQ(loaded.MaxValue().GetAsDouble(), 2.75);
+}
+
 TEST(ConstraintDefsTest, CopiesOfCheckBoundsAreTheirOwn) {
   TTesselConstraintDefCheck source;
   source.MinValue().SetAsString("a bound of more than sixteen bytes");

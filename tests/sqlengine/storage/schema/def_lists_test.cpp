@@ -227,6 +227,23 @@ TEST(DefListsTest, UpdateAndDeleteActions) {
   EXPECT_FALSE(keys_only.HasDeleteActions());
 }
 
+// Columns that each load but together pass the 32-bit record size are
+// refused with the list's own code, not that of a column's size.
+TEST(DefListsTest, ColumnsBeyondA32BitRecordAreRefused) {
+  TTesselFieldDefs fields;
+  for (const char* name : {"A", "B", "C"}) AddField(fields, name, F::aftVarchar, 1000000000);
+  TMemoryStream stream;
+  fields.SaveToStream(stream);
+  stream.Seek(0, TSeekOrigin::soBeginning);
+  TTesselFieldDefs loaded;
+  try {
+    loaded.LoadFromStream(stream);
+    ADD_FAILURE() << "loaded";
+  } catch (const ETesselException& error) {
+    EXPECT_EQ(error.NativeError(), 10971) << error.what();
+  }
+}
+
 TEST(DefListsTest, DamagedListsFailWithClearErrors) {
   struct TCase {
     const char* name;

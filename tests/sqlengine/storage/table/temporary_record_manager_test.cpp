@@ -154,6 +154,25 @@ TEST(TemporaryStoreTest, ALowMemoryLimitMakesRowsSpill) {
   EXPECT_EQ(ReadAll(*store), Numbers(3000));
 }
 
+// Memory that runs out while the rows grow is no refusal of one row: the
+// store raises the memory error, which its table passes on in place of
+// "Error adding record", and keeps the rows it holds.
+TEST(TemporaryStoreTest, MemoryRunningOutWhileGrowingIsRaised) {
+  TTesselTemporaryRecordManager store(kRecordSize, 1000, 10, 100000);
+  Append(store, 1000);
+  TTesselMemoryManager& memory = TesselMemoryManager();
+  const std::int64_t old_limit = memory.Limit();
+  memory.SetLimit(memory.CurrentUsage() + 1000);
+  TTesselRecordID id;
+  const auto result = RaisesTessel([&] { store.InsertRecord(RowOf(1000).data(), id, 0); }, 30004,
+                                   "Memory limit exceeded");
+  memory.SetLimit(old_limit);
+  EXPECT_TRUE(result);
+  EXPECT_EQ(store.GetRecordCount(), 1000);
+  Append(store, 1);
+  EXPECT_EQ(ReadAll(store), Numbers(1001));
+}
+
 TEST(TemporaryStoreTest, TheBudgetNeverPassesWhatOneMemoryBlockHolds) {
   // A budget taken from plenty of memory let one step of rows ask for a
   // block beyond the memory manager's 32-bit block size.
