@@ -215,6 +215,9 @@ void TTesselAO::AddExpressionLink(TTesselSelectListItem& item) {
   link.OriginalName = link.Name;
   link.FieldType = link.Expression->GetFieldType();
   link.Size = static_cast<std::uint32_t>(link.Expression->GetSize());
+  // An empty text constant (or a concatenation of them) is 0 characters
+  // wide, and a text column of no width cannot be made.
+  if (IsStringFieldType(link.FieldType) && link.Size == 0) link.Size = 1;
   link.Precision = static_cast<std::uint32_t>(link.Expression->Root()->GetPrecision());
   if (IsBlobFieldType(link.FieldType)) link.BlobBlockSize = kExpressionBlobBlockSize;
   link.SourceOperator = this;

@@ -357,6 +357,15 @@ TEST_F(SqlSelectTest, MinAndMaxOfATextAreAsWideAsTheColumn) {
             (TRows{Row({"Ax"}), Row({"bx"}), Row({"cx"})}));
 }
 
+// Regression: a column of an empty text constant was 0 characters wide and
+// the result could not be opened.
+TEST_F(SqlSelectTest, AnEmptyTextConstantIsAColumnOfItsOwn) {
+  MakeSmall();
+  EXPECT_EQ(Run("select a, '' e from t where a = 3").rows, (TRows{Row({"3", std::nullopt})}));
+  EXPECT_EQ(Run("select '' || '' e, b f from t where a = 2").rows, (TRows{Row({std::nullopt, "b"})}));
+  EXPECT_EQ(Run("select e from (select '' e from t where a = 2) s").rows, (TRows{Row({std::nullopt})}));
+}
+
 // Regression: COUNT(*) over a sub-query copied its rows into a table of no
 // columns, which cannot be made.
 TEST_F(SqlSelectTest, CountStarOverASubQueryCountsItsRows) {
@@ -402,7 +411,9 @@ TEST_F(SqlSelectTest, RowsBeyondTheMemoryLimitSayMemoryRanOut) {
     code = RunError(c.query, &message);
     memory.SetLimit(limit);
     EXPECT_EQ(code, c.code) << c.query << ": " << message;
-    if (c.code != 0) EXPECT_NE(message.find("Memory limit exceeded"), std::string::npos) << message;
+    if (c.code != 0) {
+      EXPECT_NE(message.find("Memory limit exceeded"), std::string::npos) << message;
+    }
     EXPECT_EQ(Run(c.query).rows.size(), rows * rows) << c.query;
   }
 }
