@@ -81,6 +81,7 @@ TPpmModel::TPpmModel(TPpmSubAllocator& allocator, int max_order)
 void TPpmModel::StartModel() {
   allocator_.Init();
   history_.clear();
+  reserved_.clear();
   char_mask_.fill(0);
   esc_count_ = 1;
 
@@ -139,6 +140,28 @@ std::uint32_t TPpmModel::FindState(std::uint32_t ctx, std::uint8_t symbol) const
   for (unsigned left = NumStats(ctx); left > 1 && Symbol(state) != symbol; --left) state += kStateSize;
   assert(Symbol(state) == symbol);  // invariant 1: the suffix holds the symbol
   return state;
+}
+
+int TPpmModel::ContextOrder(std::uint32_t ctx) const {
+  int order = 0;
+  for (std::uint32_t suffix = Suffix(ctx); suffix != 0; suffix = Suffix(suffix)) ++order;
+  return order;
+}
+
+bool TPpmModel::ReserveSuccessor(std::uint32_t ctx, int order, std::uint8_t symbol) {
+  if (order >= max_order_) return true;
+  const std::uint32_t unit = allocator_.AllocContext();
+  if (unit == 0) return false;
+  reserved_.emplace(ReservedKey(ctx, symbol), unit);
+  return true;
+}
+
+std::uint32_t TPpmModel::TakeReservedSuccessor(std::uint32_t ctx, std::uint8_t symbol) {
+  const auto found = reserved_.find(ReservedKey(ctx, symbol));
+  if (found == reserved_.end()) return 0;
+  const std::uint32_t unit = found->second;
+  reserved_.erase(found);
+  return unit;
 }
 
 std::uint8_t TPpmModel::TextByte(std::uint32_t ref) const {
@@ -262,6 +285,10 @@ void TPpmModel::Rescale() {
     } while (Freq(p) == 0);
     esc_freq += static_cast<int>(zeros);
     const unsigned symbols = old_symbols - zeros;
+    for (unsigned k = symbols; k < old_symbols; ++k) {
+      const std::uint32_t unit = TakeReservedSuccessor(ctx, Symbol(stats + k * kStateSize));
+      if (unit != 0) allocator_.FreeUnits(unit, 1);
+    }
     SetNumStats(ctx, symbols);
     if (symbols == 1) {
       TState only = LoadState(stats);
@@ -295,9 +322,13 @@ std::uint32_t TPpmModel::CreateSuccessors(bool skip, std::uint32_t suffix_state)
   const std::uint8_t symbol = Symbol(found_state_);
   const std::uint32_t up_branch = Successor(found_state_);
   std::array<std::uint32_t, kMaxOrder + 1> chain;
+  std::array<std::uint32_t, kMaxOrder + 1> chain_context;  // the context holding each chain state
   std::size_t chain_size = 0;
   std::uint32_t pc = min_context_;
-  if (!skip) chain[chain_size++] = found_state_;
+  if (!skip) {
+    chain_context[chain_size] = min_context_;
+    chain[chain_size++] = found_state_;
+  }
   if (skip || Suffix(pc) != 0) {
     std::uint32_t state = suffix_state;
     for (;;) {
@@ -321,6 +352,7 @@ std::uint32_t TPpmModel::CreateSuccessors(bool skip, std::uint32_t suffix_state)
         break;
       }
       assert(chain_size < chain.size());
+      chain_context[chain_size] = pc;
       chain[chain_size++] = state;
       if (Suffix(pc) == 0) break;
       state = 0;
@@ -346,14 +378,20 @@ std::uint32_t TPpmModel::CreateSuccessors(bool skip, std::uint32_t suffix_state)
   } else {
     up.freq = Freq(OneState(pc));
   }
+  // A state below the maximum order took its context's unit when it got
+  // its place; the context made now lives in that unit.
+  int order = ContextOrder(pc);
   while (chain_size > 0) {
-    const std::uint32_t child = allocator_.AllocContext();
+    --chain_size;
+    std::uint32_t child = TakeReservedSuccessor(chain_context[chain_size], Symbol(chain[chain_size]));
+    if (child == 0) child = allocator_.AllocContext();
     if (child == 0) return 0;
     SetNumStats(child, 1);
     StoreState(OneState(child), up);
     SetSuffix(child, pc);
-    SetSuccessor(chain[--chain_size], child);
+    SetSuccessor(chain[chain_size], child);
     pc = child;
+    if (!ReserveSuccessor(child, ++order, up.symbol)) return 0;
   }
   return pc;
 }
@@ -392,11 +430,11 @@ std::uint32_t TPpmModel::UpdateSuffix(const TState& fs) {
   return state;
 }
 
-// Adds the found symbol `fs` to a context escaped from. Its frequency comes
-// from the symbol's share in min_context_ (`ns` symbols, `s0` the rest of its
-// sum) weighed against what the context already holds. False when memory
-// ran out.
-bool TPpmModel::AddSymbol(std::uint32_t pc, const TState& fs, unsigned ns, unsigned s0,
+// Adds the found symbol `fs` to a context escaped from (`pc`, of `order`).
+// Its frequency comes from the symbol's share in min_context_ (`ns` symbols,
+// `s0` the rest of its sum) weighed against what the context already holds.
+// False when memory ran out.
+bool TPpmModel::AddSymbol(std::uint32_t pc, int order, const TState& fs, unsigned ns, unsigned s0,
                           std::uint32_t successor) {
   const unsigned ns1 = NumStats(pc);
   if (ns1 == 0) {
@@ -409,7 +447,7 @@ bool TPpmModel::AddSymbol(std::uint32_t pc, const TState& fs, unsigned ns, unsig
     const unsigned freq = ns == 1 ? fs.freq : 1u;
     StoreState(OneState(pc), {fs.symbol, static_cast<std::uint8_t>(freq), successor});
     SetNumStats(pc, 1);
-    return true;
+    return IsContext(successor) || ReserveSuccessor(pc, order, fs.symbol);
   }
   if (ns1 != 1) {
     if ((ns1 & 1) == 0) {  // the list fills its units: one more
@@ -443,7 +481,7 @@ bool TPpmModel::AddSymbol(std::uint32_t pc, const TState& fs, unsigned ns, unsig
   }
   StoreState(Stats(pc) + ns1 * kStateSize, {fs.symbol, static_cast<std::uint8_t>(cf), successor});
   SetNumStats(pc, ns1 + 1);
-  return true;
+  return IsContext(successor) || ReserveSuccessor(pc, order, fs.symbol);
 }
 
 // Updates the model after a symbol was found in min_context_: strengthens
@@ -489,6 +527,7 @@ bool TPpmModel::TryUpdateModel() {
     if (--order_fall_ == 0) new_successor = fs_successor;
   } else {
     SetSuccessor(found_state_, new_successor);
+    if (!ReserveSuccessor(min_context_, ContextOrder(min_context_), fs.symbol)) return false;
     fs_successor = min_context_;
   }
 
@@ -496,8 +535,9 @@ bool TPpmModel::TryUpdateModel() {
   // For a binary min_context_ the bytes of the sum hold its state, and the
   // published model reads them as they are.
   const unsigned s0 = SummFreq(min_context_) - ns - (fs.freq - 1u);
-  for (std::uint32_t pc = max_context_; pc != min_context_; pc = Suffix(pc)) {
-    if (!AddSymbol(pc, fs, ns, s0, new_successor)) return false;
+  int order = ContextOrder(max_context_);
+  for (std::uint32_t pc = max_context_; pc != min_context_; pc = Suffix(pc), --order) {
+    if (!AddSymbol(pc, order, fs, ns, s0, new_successor)) return false;
   }
   max_context_ = min_context_ = fs_successor;
   return true;

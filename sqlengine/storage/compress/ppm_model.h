@@ -26,9 +26,16 @@
 //           made; 0 for none yet
 //
 // The text is every byte coded since the model started, kept beside the
-// memory block: it takes none of the model's memory. It makes the model
-// restart only when a place in it would no longer fit a 32-bit reference,
-// some 3.7 GB after the start.
+// memory block: its bytes take none of the model's memory. It makes the
+// model restart only when a place in it would no longer fit a 32-bit
+// reference, some 3.7 GB after the start.
+//
+// A state of a context below the maximum order that waits on a place holds
+// one unit all the same: the published coder takes the unit of the context
+// to come when the state gets its place, and the context, once made, lives
+// in that unit; a state that rescaling drops gives its unit back. States of
+// the maximum order wait without a unit. The units held this way decide,
+// with the rest, where memory runs out and the model restarts.
 //
 // Invariants between symbols:
 //   1. every symbol of a non-empty context is also in its suffix, except
@@ -50,6 +57,7 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "sqlengine/storage/compress/ppm_range_coder.h"
@@ -104,7 +112,20 @@ class TPpmModel {
   void UpdateModel();
   bool TryUpdateModel();
   std::uint32_t UpdateSuffix(const TState& fs);
-  bool AddSymbol(std::uint32_t pc, const TState& fs, unsigned ns, unsigned s0, std::uint32_t successor);
+  bool AddSymbol(std::uint32_t pc, int order, const TState& fs, unsigned ns, unsigned s0,
+                 std::uint32_t successor);
+  // The number of suffixes below `ctx`: its order.
+  int ContextOrder(std::uint32_t ctx) const;
+  // Takes the unit of the context that the new state of `symbol` in `ctx`
+  // (of `order`) will lead to; nothing at the maximum order. False when
+  // memory is exhausted.
+  bool ReserveSuccessor(std::uint32_t ctx, int order, std::uint8_t symbol);
+  // The unit taken for the state of `symbol` in `ctx`, given up by the
+  // reservation; 0 when there is none.
+  std::uint32_t TakeReservedSuccessor(std::uint32_t ctx, std::uint8_t symbol);
+  static std::uint64_t ReservedKey(std::uint32_t ctx, std::uint8_t symbol) {
+    return (std::uint64_t{ctx} << 8) | symbol;
+  }
   std::uint32_t CreateSuccessors(bool skip, std::uint32_t suffix_state);
   void Rescale();
   void Update1(std::uint32_t state);
@@ -186,6 +207,9 @@ class TPpmModel {
   std::array<std::array<TSeeContext, 8>, 43> see2_cont_{};
   TSeeContext dummy_see2_cont_{0, 7, 0};  // for contexts with all 256 symbols; never reset
   std::vector<std::uint8_t> history_;     // the text: bytes coded since the model started
+  // Units held for contexts not yet made, by the state waiting for each
+  // (ReservedKey of its context and symbol).
+  std::unordered_map<std::uint64_t, std::uint32_t> reserved_;
 
   TPpmSubRange sub_range_;  // interval of the last coding step
   std::uint32_t restart_count_ = 0;
