@@ -16,14 +16,19 @@
 //   A context of one symbol (a binary context) holds that symbol's state in
 //   bytes 2..7 instead of the sum and the list reference.
 //
+//   unit held for a context not yet made, 12 bytes:
+//     0       2     0xFFFF (kWaitingMark)
+//     4       4     the place in the text its state waits on
+//
 //   symbol state, 6 bytes, two to a unit in a symbol list:
 //     0  1  symbol
 //     1  1  frequency
 //     2  4  reference to the successor (the context one order longer, or
-//           of the same order in a context of the maximum order); a
-//           reference at or above the end of the memory block is a place in
-//           the text (text_base_ + position) while that context has not been
-//           made; 0 for none yet
+//           of the same order in a context of the maximum order); while
+//           that context has not been made, the unit held for it (below the
+//           maximum order) or, at the maximum order, the place in the text
+//           itself: a reference at or above the end of the memory block
+//           (text_base_ + position); 0 for none yet
 //
 // The text is every byte coded since the model started, kept beside the
 // memory block: its bytes take none of the model's memory. It makes the
@@ -35,7 +40,9 @@
 // to come when the state gets its place, and the context, once made, lives
 // in that unit; a state that rescaling drops gives its unit back. States of
 // the maximum order wait without a unit. The units held this way decide,
-// with the rest, where memory runs out and the model restarts.
+// with the rest, where memory runs out and the model restarts: counted
+// without them, the model restarts hundreds of kilobytes later than the
+// published coder on text that fills its memory.
 //
 // Invariants between symbols:
 //   1. every symbol of a non-empty context is also in its suffix, except
@@ -57,7 +64,6 @@
 
 #include <array>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "sqlengine/storage/compress/ppm_range_coder.h"
@@ -101,7 +107,9 @@ class TPpmModel {
   };
 
   void StartModel();
-  bool IsContext(std::uint32_t ref) const { return ref != 0 && ref < text_base_; }
+  bool IsContext(std::uint32_t ref) const {
+    return ref != 0 && ref < text_base_ && NumStats(ref) != kWaitingMark;
+  }
   // The byte at a place in the text.
   std::uint8_t TextByte(std::uint32_t ref) const;
   // The state of `symbol` in `ctx`, which holds it.
@@ -114,18 +122,19 @@ class TPpmModel {
   std::uint32_t UpdateSuffix(const TState& fs);
   bool AddSymbol(std::uint32_t pc, int order, const TState& fs, unsigned ns, unsigned s0,
                  std::uint32_t successor);
-  // The number of suffixes below `ctx`: its order.
+  // The number of suffixes below `ctx`: its order. Coding counts orders as
+  // it goes; this checks the count.
   int ContextOrder(std::uint32_t ctx) const;
-  // Takes the unit of the context that the new state of `symbol` in `ctx`
-  // (of `order`) will lead to; nothing at the maximum order. False when
-  // memory is exhausted.
-  bool ReserveSuccessor(std::uint32_t ctx, int order, std::uint8_t symbol);
-  // The unit taken for the state of `symbol` in `ctx`, given up by the
-  // reservation; 0 when there is none.
-  std::uint32_t TakeReservedSuccessor(std::uint32_t ctx, std::uint8_t symbol);
-  static std::uint64_t ReservedKey(std::uint32_t ctx, std::uint8_t symbol) {
-    return (std::uint64_t{ctx} << 8) | symbol;
+  // The successor of a new state of a context of `order` that waits on
+  // `place`: below the maximum order the unit of its context to come,
+  // holding the place; the place itself at the maximum order. 0 when memory
+  // is exhausted.
+  std::uint32_t WaitingSuccessor(int order, std::uint32_t place);
+  bool IsReservedUnit(std::uint32_t ref) const {
+    return ref != 0 && ref < text_base_ && NumStats(ref) == kWaitingMark;
   }
+  // The place in the text that a waiting successor stands for.
+  std::uint32_t Place(std::uint32_t ref) const { return IsReservedUnit(ref) ? Load32(ref + 4) : ref; }
   std::uint32_t CreateSuccessors(bool skip, std::uint32_t suffix_state);
   void Rescale();
   void Update1(std::uint32_t state);
@@ -191,6 +200,8 @@ class TPpmModel {
   // References from here up are places in the text: above every context.
   const std::uint32_t text_base_;
   static constexpr std::uint32_t kMaxTextRef = 0xFFFFFFF0u;
+  // Symbol count of a unit held for a context not yet made.
+  static constexpr unsigned kWaitingMark = 0xFFFF;
   const int max_order_;
 
   // Model state, set afresh by StartModel.
@@ -207,9 +218,6 @@ class TPpmModel {
   std::array<std::array<TSeeContext, 8>, 43> see2_cont_{};
   TSeeContext dummy_see2_cont_{0, 7, 0};  // for contexts with all 256 symbols; never reset
   std::vector<std::uint8_t> history_;     // the text: bytes coded since the model started
-  // Units held for contexts not yet made, by the state waiting for each
-  // (ReservedKey of its context and symbol).
-  std::unordered_map<std::uint64_t, std::uint32_t> reserved_;
 
   TPpmSubRange sub_range_;  // interval of the last coding step
   std::uint32_t restart_count_ = 0;
