@@ -141,6 +141,22 @@ std::uint32_t TPpmModel::FindState(std::uint32_t ctx, std::uint8_t symbol) const
   return state;
 }
 
+int TPpmModel::ContextOrder(std::uint32_t ctx) const {
+  int order = 0;
+  for (std::uint32_t suffix = Suffix(ctx); suffix != 0; suffix = Suffix(suffix)) ++order;
+  return order;
+}
+
+std::uint32_t TPpmModel::WaitingSuccessor(int order, std::uint32_t place) {
+  assert(place >= text_base_);
+  if (order >= max_order_) return place;
+  const std::uint32_t unit = allocator_.AllocContext();
+  if (unit == 0) return 0;
+  SetNumStats(unit, kWaitingMark);
+  Store32(unit + 4, place);
+  return unit;
+}
+
 std::uint8_t TPpmModel::TextByte(std::uint32_t ref) const {
   const std::size_t position = ref - std::size_t{text_base_};
   assert(ref >= text_base_ && position < history_.size());
@@ -262,6 +278,10 @@ void TPpmModel::Rescale() {
     } while (Freq(p) == 0);
     esc_freq += static_cast<int>(zeros);
     const unsigned symbols = old_symbols - zeros;
+    for (unsigned k = symbols; k < old_symbols; ++k) {
+      const std::uint32_t successor = Successor(stats + k * kStateSize);
+      if (IsReservedUnit(successor)) allocator_.FreeUnits(successor, 1);
+    }
     SetNumStats(ctx, symbols);
     if (symbols == 1) {
       TState only = LoadState(stats);
@@ -293,15 +313,17 @@ void TPpmModel::Rescale() {
 // already known. Returns the top context, or 0 when memory is exhausted.
 std::uint32_t TPpmModel::CreateSuccessors(bool skip, std::uint32_t suffix_state) {
   const std::uint8_t symbol = Symbol(found_state_);
-  const std::uint32_t up_branch = Successor(found_state_);
+  const std::uint32_t up_branch = Place(Successor(found_state_));
   std::array<std::uint32_t, kMaxOrder + 1> chain;
   std::size_t chain_size = 0;
   std::uint32_t pc = min_context_;
+  int order = max_order_ - order_fall_;  // of pc
   if (!skip) chain[chain_size++] = found_state_;
   if (skip || Suffix(pc) != 0) {
     std::uint32_t state = suffix_state;
     for (;;) {
       pc = Suffix(pc);
+      --order;
       if (state == 0) {
         if (NumStats(pc) != 1) {
           state = Stats(pc);
@@ -318,6 +340,7 @@ std::uint32_t TPpmModel::CreateSuccessors(bool skip, std::uint32_t suffix_state)
       // place, it is made along with them rather than read as a context.
       if (IsContext(Successor(state))) {
         pc = Successor(state);
+        ++order;
         break;
       }
       assert(chain_size < chain.size());
@@ -346,13 +369,20 @@ std::uint32_t TPpmModel::CreateSuccessors(bool skip, std::uint32_t suffix_state)
   } else {
     up.freq = Freq(OneState(pc));
   }
+  // A state below the maximum order took its context's unit when it got
+  // its place; the context made now lives in that unit.
+  assert(order == ContextOrder(pc));
   while (chain_size > 0) {
-    const std::uint32_t child = allocator_.AllocContext();
+    const std::uint32_t waiting = chain[--chain_size];
+    const std::uint32_t child =
+        IsReservedUnit(Successor(waiting)) ? Successor(waiting) : allocator_.AllocContext();
     if (child == 0) return 0;
+    const std::uint32_t up_successor = WaitingSuccessor(++order, up_branch + 1);
+    if (up_successor == 0) return 0;
     SetNumStats(child, 1);
-    StoreState(OneState(child), up);
+    StoreState(OneState(child), {up.symbol, up.freq, up_successor});
     SetSuffix(child, pc);
-    SetSuccessor(chain[--chain_size], child);
+    SetSuccessor(waiting, child);
     pc = child;
   }
   return pc;
@@ -392,13 +422,14 @@ std::uint32_t TPpmModel::UpdateSuffix(const TState& fs) {
   return state;
 }
 
-// Adds the found symbol `fs` to a context escaped from. Its frequency comes
-// from the symbol's share in min_context_ (`ns` symbols, `s0` the rest of its
-// sum) weighed against what the context already holds. False when memory
-// ran out.
-bool TPpmModel::AddSymbol(std::uint32_t pc, const TState& fs, unsigned ns, unsigned s0,
+// Adds the found symbol `fs` to a context escaped from (`pc`, of `order`).
+// Its frequency comes from the symbol's share in min_context_ (`ns` symbols,
+// `s0` the rest of its sum) weighed against what the context already holds.
+// False when memory ran out.
+bool TPpmModel::AddSymbol(std::uint32_t pc, int order, const TState& fs, unsigned ns, unsigned s0,
                           std::uint32_t successor) {
   const unsigned ns1 = NumStats(pc);
+  std::uint32_t state_successor = successor;
   if (ns1 == 0) {
     // The start's placeholder gets its first symbol. Only the first byte
     // after a (re)start reaches it, found either in the start's chain (a
@@ -407,7 +438,8 @@ bool TPpmModel::AddSymbol(std::uint32_t pc, const TState& fs, unsigned ns, unsig
     // share of the order-0 frequency there, as a made context does, codes a
     // later return to this context at the wrong odds.
     const unsigned freq = ns == 1 ? fs.freq : 1u;
-    StoreState(OneState(pc), {fs.symbol, static_cast<std::uint8_t>(freq), successor});
+    if (!IsContext(successor) && (state_successor = WaitingSuccessor(order, successor)) == 0) return false;
+    StoreState(OneState(pc), {fs.symbol, static_cast<std::uint8_t>(freq), state_successor});
     SetNumStats(pc, 1);
     return true;
   }
@@ -441,7 +473,8 @@ bool TPpmModel::AddSymbol(std::uint32_t pc, const TState& fs, unsigned ns, unsig
     cf = 4 + (cf >= 9 * sf) + (cf >= 12 * sf) + (cf >= 15 * sf);
     SetSummFreq(pc, summ + cf);
   }
-  StoreState(Stats(pc) + ns1 * kStateSize, {fs.symbol, static_cast<std::uint8_t>(cf), successor});
+  if (!IsContext(successor) && (state_successor = WaitingSuccessor(order, successor)) == 0) return false;
+  StoreState(Stats(pc) + ns1 * kStateSize, {fs.symbol, static_cast<std::uint8_t>(cf), state_successor});
   SetNumStats(pc, ns1 + 1);
   return true;
 }
@@ -454,6 +487,8 @@ bool TPpmModel::AddSymbol(std::uint32_t pc, const TState& fs, unsigned ns, unsig
 // restart.
 bool TPpmModel::TryUpdateModel() {
   const TState fs = LoadState(found_state_);
+  const int min_order = max_order_ - order_fall_;  // escapes and skips count in order_fall_
+  assert(min_order == ContextOrder(min_context_));
   if (order_fall_ == 0 && Suffix(min_context_) != 0) {
     // At the maximum order a symbol leads to a context of the same order,
     // the one its state in the suffix leads to. When that context is made
@@ -488,7 +523,9 @@ bool TPpmModel::TryUpdateModel() {
     }
     if (--order_fall_ == 0) new_successor = fs_successor;
   } else {
-    SetSuccessor(found_state_, new_successor);
+    const std::uint32_t waiting = WaitingSuccessor(min_order, new_successor);
+    if (waiting == 0) return false;
+    SetSuccessor(found_state_, waiting);
     fs_successor = min_context_;
   }
 
@@ -496,8 +533,11 @@ bool TPpmModel::TryUpdateModel() {
   // For a binary min_context_ the bytes of the sum hold its state, and the
   // published model reads them as they are.
   const unsigned s0 = SummFreq(min_context_) - ns - (fs.freq - 1u);
-  for (std::uint32_t pc = max_context_; pc != min_context_; pc = Suffix(pc)) {
-    if (!AddSymbol(pc, fs, ns, s0, new_successor)) return false;
+  int order = min_order;
+  for (std::uint32_t pc = max_context_; pc != min_context_; pc = Suffix(pc)) ++order;
+  assert(order == ContextOrder(max_context_));
+  for (std::uint32_t pc = max_context_; pc != min_context_; pc = Suffix(pc), --order) {
+    if (!AddSymbol(pc, order, fs, ns, s0, new_successor)) return false;
   }
   max_context_ = min_context_ = fs_successor;
   return true;

@@ -16,19 +16,33 @@
 //   A context of one symbol (a binary context) holds that symbol's state in
 //   bytes 2..7 instead of the sum and the list reference.
 //
+//   unit held for a context not yet made, 12 bytes:
+//     0       2     0xFFFF (kWaitingMark)
+//     4       4     the place in the text its state waits on
+//
 //   symbol state, 6 bytes, two to a unit in a symbol list:
 //     0  1  symbol
 //     1  1  frequency
 //     2  4  reference to the successor (the context one order longer, or
-//           of the same order in a context of the maximum order); a
-//           reference at or above the end of the memory block is a place in
-//           the text (text_base_ + position) while that context has not been
-//           made; 0 for none yet
+//           of the same order in a context of the maximum order); while
+//           that context has not been made, the unit held for it (below the
+//           maximum order) or, at the maximum order, the place in the text
+//           itself: a reference at or above the end of the memory block
+//           (text_base_ + position); 0 for none yet
 //
 // The text is every byte coded since the model started, kept beside the
-// memory block: it takes none of the model's memory. It makes the model
-// restart only when a place in it would no longer fit a 32-bit reference,
-// some 3.7 GB after the start.
+// memory block: its bytes take none of the model's memory. It makes the
+// model restart only when a place in it would no longer fit a 32-bit
+// reference, some 3.7 GB after the start.
+//
+// A state of a context below the maximum order that waits on a place holds
+// one unit all the same: the published coder takes the unit of the context
+// to come when the state gets its place, and the context, once made, lives
+// in that unit; a state that rescaling drops gives its unit back. States of
+// the maximum order wait without a unit. The units held this way decide,
+// with the rest, where memory runs out and the model restarts: counted
+// without them, the model restarts hundreds of kilobytes later than the
+// published coder on text that fills its memory.
 //
 // Invariants between symbols:
 //   1. every symbol of a non-empty context is also in its suffix, except
@@ -93,7 +107,9 @@ class TPpmModel {
   };
 
   void StartModel();
-  bool IsContext(std::uint32_t ref) const { return ref != 0 && ref < text_base_; }
+  bool IsContext(std::uint32_t ref) const {
+    return ref != 0 && ref < text_base_ && NumStats(ref) != kWaitingMark;
+  }
   // The byte at a place in the text.
   std::uint8_t TextByte(std::uint32_t ref) const;
   // The state of `symbol` in `ctx`, which holds it.
@@ -104,7 +120,21 @@ class TPpmModel {
   void UpdateModel();
   bool TryUpdateModel();
   std::uint32_t UpdateSuffix(const TState& fs);
-  bool AddSymbol(std::uint32_t pc, const TState& fs, unsigned ns, unsigned s0, std::uint32_t successor);
+  bool AddSymbol(std::uint32_t pc, int order, const TState& fs, unsigned ns, unsigned s0,
+                 std::uint32_t successor);
+  // The number of suffixes below `ctx`: its order. Coding counts orders as
+  // it goes; this checks the count.
+  int ContextOrder(std::uint32_t ctx) const;
+  // The successor of a new state of a context of `order` that waits on
+  // `place`: below the maximum order the unit of its context to come,
+  // holding the place; the place itself at the maximum order. 0 when memory
+  // is exhausted.
+  std::uint32_t WaitingSuccessor(int order, std::uint32_t place);
+  bool IsReservedUnit(std::uint32_t ref) const {
+    return ref != 0 && ref < text_base_ && NumStats(ref) == kWaitingMark;
+  }
+  // The place in the text that a waiting successor stands for.
+  std::uint32_t Place(std::uint32_t ref) const { return IsReservedUnit(ref) ? Load32(ref + 4) : ref; }
   std::uint32_t CreateSuccessors(bool skip, std::uint32_t suffix_state);
   void Rescale();
   void Update1(std::uint32_t state);
@@ -170,6 +200,8 @@ class TPpmModel {
   // References from here up are places in the text: above every context.
   const std::uint32_t text_base_;
   static constexpr std::uint32_t kMaxTextRef = 0xFFFFFFF0u;
+  // Symbol count of a unit held for a context not yet made.
+  static constexpr unsigned kWaitingMark = 0xFFFF;
   const int max_order_;
 
   // Model state, set afresh by StartModel.

@@ -12,7 +12,9 @@
 //   12                      16,384 units      the reserve
 //   12 + 196,608            ...               low end: blocks, taken upwards
 //   ...                     ...               (gap between the two ends)
-//   top                     ...               context units, taken downwards
+//   top                     ...               context units, taken downwards:
+//                                             contexts, and the units held
+//                                             for contexts not yet made
 //
 // Block classes hold 1, 2, 3, 4, 6, 8, 10, 12, 15, 18, 21, 24, then 28 to
 // 128 units in steps of 4. A request of n units takes a block of the

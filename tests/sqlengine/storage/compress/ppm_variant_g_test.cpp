@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -25,13 +26,14 @@ struct TStreamFolder {
   // Inputs of the folder that the coder does not yet write exactly; empty
   // when every stream of the folder must be exact.
   std::set<std::string> not_yet_exact;
+  // How often the published coder's model restarts on an input, as the
+  // folder's notes give it; inputs not named here never restart.
+  std::map<std::string, std::uint32_t> restarts;
 };
 
-// ledger3m makes the published coder restart five times; our model's memory
-// use does not yet run out at the same bytes (see the allocator's notes).
 const TStreamFolder kStreamFolders[] = {
-    {"ppm-variant-g", {}},
-    {"ppm-variant-g-restarts", {"ledger3m"}},
+    {"ppm-variant-g", {}, {}},
+    {"ppm-variant-g-restarts", {}, {{"ledger3m", 5}, {"random64k", 0}}},
 };
 
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
@@ -49,6 +51,7 @@ struct TStreamRow {
   std::size_t input_size = 0;
   std::size_t output_size = 0;
   bool exact = true;  // false: the coder does not yet write this stream exactly
+  std::uint32_t restarts = 0;  // model restarts of the published coder
 };
 
 // manifest.tsv: a header line, then input, level, order, memory, input size,
@@ -81,6 +84,8 @@ class PpmVariantGTest : public ::testing::Test {
       EXPECT_FALSE(rows.empty()) << path;
       for (TStreamRow row : rows) {
         row.exact = folder.not_yet_exact.count(row.input) == 0;
+        const auto restarts = folder.restarts.find(row.input);
+        if (restarts != folder.restarts.end()) row.restarts = restarts->second;
         rows_.push_back(row);
       }
     }
@@ -107,7 +112,9 @@ TEST_F(PpmVariantGTest, CompressionWritesTheReferenceStreams) {
     ASSERT_EQ(input.size(), row.input_size) << row.input;
     ASSERT_EQ(expected.size(), row.output_size) << name;
     std::vector<std::uint8_t> stream;
-    ASSERT_TRUE(PpmCompress(input.data(), input.size(), *PpmParametersForLevel(row.level), stream)) << name;
+    TPpmRunInfo info;
+    ASSERT_TRUE(PpmCompress(input.data(), input.size(), *PpmParametersForLevel(row.level), stream, &info)) << name;
+    EXPECT_EQ(info.restarts, row.restarts) << name;
     std::size_t same = 0;
     while (same < stream.size() && same < expected.size() && stream[same] == expected[same]) ++same;
     EXPECT_TRUE(stream == expected) << name << ": " << stream.size() << " bytes against " << expected.size()
@@ -122,7 +129,9 @@ TEST_F(PpmVariantGTest, DecompressionReadsTheReferenceStreams) {
     const std::vector<std::uint8_t> input = ReadFile(row.folder / (row.input + ".bin"));
     const std::vector<std::uint8_t> stream = ReadFile(row.folder / name);
     std::vector<std::uint8_t> output;
-    EXPECT_TRUE(PpmDecompress(stream.data(), stream.size(), input.size(), output)) << name;
+    TPpmRunInfo info;
+    EXPECT_TRUE(PpmDecompress(stream.data(), stream.size(), input.size(), output, &info)) << name;
+    EXPECT_EQ(info.restarts, row.restarts) << name;
     EXPECT_TRUE(output == input) << name << ": " << output.size() << " bytes decoded of " << input.size();
   }
 }
