@@ -81,12 +81,18 @@ bool TSavedReport::Load(const std::string& path, TUiPort& port) {
   loading_ = true;
   try {
     FillTables();
+    loading_ = false;
+    tables_.FillTotals(tables_.mdRowsR);
+  } catch (const ECurrencyError&) {
+    // An amount, or a total of them, no report can hold: the program never
+    // writes one, so the file is as damaged as one with a wrong sign.
+    loading_ = false;
+    port.ShowMessage(TMessageKind::kError, kReportDamagedMessage);
+    return false;
   } catch (...) {
     loading_ = false;
     throw;
   }
-  loading_ = false;
-  tables_.FillTotals(tables_.mdRowsR);
   return true;
 }
 

@@ -20,7 +20,9 @@
 //      sum and rest, and the sums of its own paragraphs (SUM_PAR) and accounts
 //      (SUM_SMETKA; own ones PRKOR, added ones DOBAVENI); the three
 //      summaries from TBALANCE, TBALANCE2 and TBALANCE3, an empty amount
-//      staying empty. Amounts read with ParseAmount (comma or point).
+//      staying empty. Amounts read with ParseAmount (comma or point). An
+//      amount, or a total of the rows' amounts, beyond the currency range:
+//      kReportDamagedMessage (error), nothing shown.
 //   5. No rows: nothing is shown, no message.
 //   6. ChooseReportTemplate; none: stop.
 //   7. Fills the template from the tables: the organisation's record shows

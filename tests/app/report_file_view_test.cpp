@@ -292,6 +292,26 @@ TEST_F(ReportFileViewTest, AMissingOrWrongSignSaysTheFileIsDamaged) {
   }
 }
 
+TEST_F(ReportFileViewTest, AnAmountBeyondTheCurrencyRangeSaysTheFileIsDamaged) {
+  // The currency error escaped the reading and ended the program.
+  const struct {
+    const char* name;
+    std::vector<TSavedRow> rows;
+  } cases[] = {
+      {"one amount", {{"1", "11", "50888888888888888888888888888888"}}},
+      {"the rows' total", {{"1", "11", "600000000000000"}, {"2", "12", "600000000000000"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    r_.Started().Port().ClearMessages();
+    const std::string path = File("huge.mrf");
+    WriteReport(path, "3.0", c.rows);
+    Open(path);
+    EXPECT_TRUE(r_.ReportPort().previews.empty());
+    EXPECT_EQ(Messages(), (std::vector<TShownMessage>{{TMessageKind::kError, kReportDamagedMessage}}));
+  }
+}
+
 TEST_F(ReportFileViewTest, AZlibBombIsRefusedAndAFileWithoutRowsShowsNothing) {
   const std::string bomb = File("bomb.mrf");
   {

@@ -3,6 +3,8 @@
 #include "sqlengine/sql/operator/ao.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/io/scope_guard.h"
 #include "platform/text/text_case.h"
@@ -458,21 +460,24 @@ void TTesselAO::MakeFieldNamesUnique() {
     link.Name = GetFieldName(link_no, false);
     if (link.Name.empty()) link.Name = AppendRandomNumber(kExprPrefix);
   }
-  const auto taken_before = [&](std::int32_t end, const std::string& name) {
-    for (std::int32_t other = 0; other < end; ++other) {
-      if (AnsiSameText(FieldLink(other).Name, name)) return true;
-    }
-    return false;
-  };
-  for (std::int32_t link_no = 1; link_no < FieldLinkCount(); ++link_no) {
-    TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
-    if (!taken_before(link_no, link.Name)) continue;
-    std::string name;
-    for (std::int32_t n = 1;; ++n) {
-      name = link.Name + "_" + std::to_string(n);
-      if (!taken_before(link_no, name)) break;
-    }
-    link.Name = name;
+  // A join of many tables repeats each name once a table: the names taken
+  // so far and the last suffix each name was given keep the renaming linear,
+  // where a scan of the earlier names per try took seconds for a statement
+  // of a few hundred bytes.
+  std::unordered_set<std::string> taken;
+  std::unordered_map<std::string, std::int32_t> last_suffix;
+  for (TTesselFieldLink& link : field_links_) {
+    const std::string key = AnsiUpperCase(link.Name);
+    if (taken.insert(key).second) continue;
+    // Names only join the set, so the suffixes below the last one given
+    // for this name are still taken.
+    std::int32_t& n = last_suffix[key];
+    std::string unique_key;
+    do {
+      unique_key = key + "_" + std::to_string(++n);
+    } while (taken.count(unique_key) != 0);
+    link.Name += "_" + std::to_string(n);
+    taken.insert(std::move(unique_key));
   }
 }
 
@@ -627,10 +632,17 @@ void TTesselAO::MaterializeIntoResult() {
 
 void TTesselAO::BuildResultFieldDefs(TTesselFieldDefs& fields, std::vector<std::string>& result_names,
                                      std::vector<std::string>& display_names) {
+  // The names given so far, upper-cased: a lookup in the growing field list
+  // per column made a wide join's result quadratic in its columns.
+  std::unordered_set<std::string> taken;
+  for (std::int32_t index = 0; index < fields.GetCount(); ++index) {
+    taken.insert(AnsiUpperCase(fields.GetItem(index).Name()));
+  }
   for (TTesselFieldLink& link : field_links_) {
     if (link.Hidden) continue;
     std::string name = link.Name.empty() ? AppendRandomNumber(kExprPrefix) : link.Name;
-    for (std::int32_t n = 1; fields.IndexOfName(name) >= 0; ++n) name = link.Name + "_" + std::to_string(n);
+    for (std::int32_t n = 1; taken.count(AnsiUpperCase(name)) != 0; ++n) name = link.Name + "_" + std::to_string(n);
+    taken.insert(AnsiUpperCase(name));
     link.Name = name;
     TTesselFieldType type = link.FieldType;
     if (projection_.empty() && IsAutoIncFieldType(type)) type = DataTypeToFieldType(FieldTypeToDataType(type));

@@ -3,6 +3,8 @@
 
 #include <cassert>
 #include <limits>
+#include <string>
+#include <unordered_set>
 
 #include "platform/text/text_case.h"
 #include "sqlengine/storage/schema/def_stream_io.h"
@@ -47,7 +49,8 @@ void TTesselMetaObjectDefs::Move(std::int32_t current_index, std::int32_t new_in
 }
 
 void TTesselMetaObjectDefs::Clear() {
-  while (!items_.empty()) Delete(0);
+  // From the back: each delete from the front moved every later definition.
+  while (!items_.empty()) Delete(GetCount() - 1);
 }
 
 void TTesselMetaObjectDefs::SetItem(std::int32_t index, std::unique_ptr<TTesselMetaObjectDef> def) {
@@ -84,9 +87,12 @@ TTesselMetaObjectDef* TTesselMetaObjectDefs::FindByID(std::int32_t id) const {
 void TTesselMetaObjectDefs::Assign(const TTesselMetaObjectDefs& source) {
   if (&source == this) return;
   Clear();
+  // A set of the names copied, not a scan of them per definition: a wide
+  // join's result has thousands of columns.
+  std::unordered_set<std::string> names;
   for (std::int32_t i = 0; i < source.GetCount(); ++i) {
     const TTesselMetaObjectDef& def = source.GetItem(i);
-    if (IndexOfName(def.Name()) >= 0) {
+    if (!names.insert(AnsiUpperCase(def.Name())).second) {
       throw ETesselException(kDuplicateName10424, kMsgDuplicateFieldName, {def.Name()});
     }
     InternalAddCreated().Assign(def);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/text/text_case.h"
 #include "sqlengine/storage/btree/btree_index.h"
@@ -27,15 +28,19 @@ std::string Upper(std::string_view text) { return AnsiUpperCase(std::string(text
 
 bool SameName(std::string_view a, std::string_view b) { return a.size() == b.size() && AnsiSameText(a, b); }
 
-// Each pair of names once: the first repeated name (upper-cased), or empty.
+// The first name that comes again later (upper-cased), or empty. Counted
+// through a table, not pair by pair: a wide join's result has thousands
+// of columns.
 template <typename TNameOf>
 std::string FirstRepeatedName(std::int32_t count, TNameOf name_of, bool skip_empty) {
+  std::unordered_map<std::string, std::int32_t> uses;
   for (std::int32_t i = 0; i < count; ++i) {
-    const std::string& first = name_of(i);
-    if (skip_empty && first.empty()) continue;
-    for (std::int32_t j = i + 1; j < count; ++j) {
-      if (SameName(first, name_of(j))) return Upper(first);
-    }
+    if (!(skip_empty && name_of(i).empty())) ++uses[Upper(name_of(i))];
+  }
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (skip_empty && name_of(i).empty()) continue;
+    std::string upper = Upper(name_of(i));
+    if (uses[upper] > 1) return upper;
   }
   return {};
 }

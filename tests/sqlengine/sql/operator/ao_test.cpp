@@ -196,4 +196,31 @@ TEST_F(OperatorBaseTest, JoinedColumnsOfOneNameAreMadeUniqueInLinkOrder) {
   EXPECT_EQ(value.GetAsInteger(), 1);
 }
 
+// A suffix goes to the first name free among those before it, whatever
+// case the names are in and whether an input already holds a suffixed name.
+TEST_F(OperatorBaseTest, JoinedNamesTakeTheFirstFreeSuffix) {
+  const struct {
+    std::vector<std::string> left, right, expected;
+  } cases[] = {
+      {{"X", "X_2"}, {"x", "X_1"}, {"X", "X_2", "x_1", "X_1_1"}},
+      {{"X", "X_1"}, {"x_1", "x"}, {"X", "X_1", "x_1_1", "x_2"}},
+      {{"A", "B"}, {"b", "a"}, {"A", "B", "b_1", "a_1"}},
+  };
+  int table_no = 0;
+  for (const auto& c : cases) {
+    std::vector<TTestColumn> left_columns, right_columns;
+    for (const std::string& name : c.left) left_columns.emplace_back(name);
+    for (const std::string& name : c.right) right_columns.emplace_back(name);
+    const std::string left = "L" + std::to_string(table_no), right = "R" + std::to_string(table_no++);
+    MakeTable(left, left_columns, {{"1", "2"}});
+    MakeTable(right, right_columns, {{"3", "4"}});
+    TPairOperator pair(Table(left), Table(right));
+    std::vector<std::string> names;
+    for (std::int32_t link_no = 0; link_no < pair.FieldLinkCount(); ++link_no) {
+      names.push_back(pair.FieldLink(link_no).Name);
+    }
+    EXPECT_EQ(names, c.expected) << left;
+  }
+}
+
 }  // namespace
