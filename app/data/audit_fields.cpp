@@ -3,12 +3,14 @@
 
 #include <array>
 
+#include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/main_module.h"
+#include "app/data/period_data.h"
+#include "app/data/profile_data.h"
+#include "app/data/stored_text.h"
 #include "app/util/rtf_text.h"
 #include "platform/data/data_source.h"
 #include "platform/firebird/fb_dataset.h"
-#include "platform/text/codepage.h"
 
 namespace {
 
@@ -55,9 +57,9 @@ constexpr std::string_view kDeleteSql = "delete from AUDIT_FIELDS where AF_ID = 
 
 }  // namespace
 
-TAuditFields::TAuditFields(TMainModule& module)
-    : module_(module),
-      dataset_(std::make_unique<TFbDataSet>(module.Transaction())),
+TAuditFields::TAuditFields(TDataContext& context)
+    : context_(context),
+      dataset_(std::make_unique<TFbDataSet>(context.Transaction())),
       source_(std::make_unique<TDataSource>(dataset_.get())) {
   source_->SetName("dsAuditFields");
   SetUp();
@@ -79,8 +81,8 @@ void TAuditFields::SetUp() {
     TParam& period = dataset_->ParamByName("PERIOD_ID");
     profile.Clear();
     period.Clear();
-    if (module_.CurrentProfile()) profile.SetAsLargeInt(module_.CurrentProfile()->id);
-    if (module_.CurrentPeriod() != nullptr) period.SetAsLargeInt(module_.CurrentPeriod()->id);
+    if (context_.CurrentProfile()) profile.SetAsLargeInt(context_.CurrentProfile()->id);
+    if (context_.CurrentPeriod() != nullptr) period.SetAsLargeInt(context_.CurrentPeriod()->id);
   });
   // A header without both keys would be stored where no dialog shows it, and
   // a second one for a profile and period would never be shown.
@@ -91,13 +93,13 @@ void TAuditFields::SetUp() {
     if (!CanEdit()) Abort();
   });
   AddHandler(audit.OnNewRecord, [this](TDataSet& dataset) {
-    dataset.FieldByName("PROFILE_ID").SetAsLargeInt(module_.CurrentProfile()->id);
-    dataset.FieldByName("PERIOD_ID").SetAsLargeInt(module_.CurrentPeriod()->id);
+    dataset.FieldByName("PROFILE_ID").SetAsLargeInt(context_.CurrentProfile()->id);
+    dataset.FieldByName("PERIOD_ID").SetAsLargeInt(context_.CurrentPeriod()->id);
   });
 
   // Following the profile and the period: the module's own handlers, which
   // take the new current profile and period, were added before these.
-  TFbDataSet& profile = module_.ibdsProfile();
+  TFbDataSet& profile = context_.ProfileData().ibdsProfile();
   AddHandler(profile.AfterOpen, [this](TDataSet&) { Reopen(); });
   AddHandler(profile.BeforeClose, [this](TDataSet&) {
     if (dataset_->Active()) {
@@ -105,23 +107,23 @@ void TAuditFields::SetUp() {
       dataset_->Close();
     }
   });
-  TFbDataSet& periods = module_.ibdsPeriod();
+  TFbDataSet& periods = context_.PeriodData().ibdsPeriod();
   for (TDataSetNotifyEvent* event : {&periods.AfterOpen, &periods.AfterScroll, &periods.AfterPost}) {
     AddHandler(*event, [this](TDataSet&) {
-      if (module_.ibdsProfile().Active()) Reopen();
+      if (context_.ProfileData().ibdsProfile().Active()) Reopen();
     });
   }
 }
 
 bool TAuditFields::CanEdit() const {
-  return module_.CurrentProfile().has_value() && module_.CurrentPeriod() != nullptr &&
+  return context_.CurrentProfile().has_value() && context_.CurrentPeriod() != nullptr &&
          dataset_->Active();
 }
 
 void TAuditFields::Reopen() {
   TFbDataSet& audit = *dataset_;
   if (audit.Active()) audit.Cancel();
-  if (!module_.DatabaseOpen() || !module_.CurrentProfile() || module_.CurrentPeriod() == nullptr) {
+  if (!context_.DatabaseOpen() || !context_.CurrentProfile() || context_.CurrentPeriod() == nullptr) {
     audit.Close();
     return;
   }
@@ -131,7 +133,7 @@ void TAuditFields::Reopen() {
 std::string TAuditFields::ConclusionText() {
   TFbDataSet& audit = *dataset_;
   if (!audit.Active() || audit.IsEmpty()) return {};
-  return AnsiToUtf8(RichTextToPlain(audit.FieldByName("AF_FINAL_CONCLUSION").AsString()));
+  return StoredToUtf8(RichTextToPlain(audit.FieldByName("AF_FINAL_CONCLUSION").AsString()));
 }
 
 bool TAuditFields::StartEditing() {
@@ -152,7 +154,7 @@ bool TAuditFields::SetText(const char* field_name, const std::string& utf8_text)
   if (utf8_text.empty()) {
     field.Clear();
   } else {
-    field.SetText(Utf8ToAnsi(utf8_text));
+    EditFieldText(field, utf8_text);
   }
   return true;
 }

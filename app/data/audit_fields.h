@@ -31,12 +31,12 @@
 
 class TDataSource;
 class TFbDataSet;
-class TMainModule;
+class TDataContext;
 
 class TAuditFields {
  public:
-  // The module's profile and period data sets must exist and outlive this.
-  explicit TAuditFields(TMainModule& module);
+  // The context's profile and period data sets must exist and outlive this.
+  explicit TAuditFields(TDataContext& context);
   ~TAuditFields();
   TAuditFields(const TAuditFields&) = delete;
   TAuditFields& operator=(const TAuditFields&) = delete;
@@ -61,7 +61,7 @@ class TAuditFields {
   void SetUp();
   bool StartEditing();
 
-  TMainModule& module_;
+  TDataContext& context_;
   std::unique_ptr<TFbDataSet> dataset_;
   std::unique_ptr<TDataSource> source_;
 };

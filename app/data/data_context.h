@@ -9,6 +9,12 @@
 // app/data/trial_balance_queries.h, app/data/row_data.h, app/data/difference_data.h), so no
 // part includes the main module; the module owns one of each part.
 //
+// The flows of the feature folders work on this interface too: it hands
+// them the parts and the few pieces of the module's state that several of
+// them read. What only the module's windows and start-up touch (the tabs,
+// the period choice, the input paths' setters, the events) stays on
+// TMainModule, and so do the flows that change it.
+//
 // Texts handed out here are UTF-8. Thread safety: the user-interface thread
 // only.
 #ifndef MIROL_APP_DATA_CONTEXT_H
@@ -17,14 +23,25 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/data/period.h"
 
+class TAuditFields;
 class TDataSource;
+class TDifferenceData;
+class TEngineTables;
 class TFbDataSet;
 class TFbStatement;
+class TFbStoredProc;
 class TFbTransaction;
+class TPeriodData;
+class TProfileData;
+class TReferenceData;
+class TRowData;
+class TTrialBalanceData;
 class TUiPort;
+struct TConfiguration;
 
 // The current profile's line, as far as the main window needs it.
 struct TProfile {
@@ -32,6 +49,12 @@ struct TProfile {
   std::string name;                          // PROFILE_NAME
   std::optional<std::string> b3_data_type;   // B3_DATA_TYPE: a TPDataType name
   std::optional<std::string> balance_data_type;  // BALANCE_DATA_TYPE: a TSDataType name
+};
+
+// The organisation as the database names it (mdDivName), UTF-8.
+struct TDivision {
+  std::string shif;  // at most 20 characters
+  std::string name;  // at most 100 characters
 };
 
 class TDataContext {
@@ -43,11 +66,44 @@ class TDataContext {
   // (app/data/shared_statement.h runs it).
   virtual TFbTransaction& Transaction() = 0;
   virtual TFbStatement& Sql() = 0;
+  // The procedure call (ibsp) on the same transaction.
+  virtual TFbStoredProc& StoredProc() = 0;
+  // Whether the connection is open: flows run without a database only in
+  // the windows' tests and before start-up finished.
+  virtual bool DatabaseOpen() const = 0;
+  // The installation's organisation and addresses (app/data/configuration.h).
+  virtual const TConfiguration& Configuration() const = 0;
+  // The organisation's code and name, one record once start-up filled it;
+  // empty before.
+  virtual const std::vector<TDivision>& Division() const = 0;
+
+  // The data parts, each holding its feature's data sets.
+  virtual TProfileData& ProfileData() = 0;
+  virtual TPeriodData& PeriodData() = 0;
+  virtual TReferenceData& ReferenceData() = 0;
+  virtual TRowData& RowData() = 0;
+  virtual TTrialBalanceData& TrialBalanceData() = 0;
+  virtual TDifferenceData& DifferenceData() = 0;
+  // The audit header of the current profile and period (app/data/audit_fields.h).
+  virtual TAuditFields& AuditFields() = 0;
+  // The engine tables of the DBF and import-description readers
+  // (app/data/engine_tables.h); the engine starts with the first call.
+  virtual TEngineTables& EngineTables() = 0;
 
   // The open profile, none while no profile is open.
   virtual const std::optional<TProfile>& CurrentProfile() const = 0;
   // The current period, null when there is none.
   virtual const TPeriod* CurrentPeriod() const = 0;
+  // Closes and reopens the current profile; its details follow.
+  virtual void ReopenCurrentProfile() = 0;
+  // The period's stored amounts changed: the rows and the current row's
+  // paragraph values are read again, the current row staying current.
+  virtual void ReopenRowAmounts() = 0;
+
+  // The current profile's input paths as the main window shows them
+  // (TMainModule::kNoPathCaption when none is chosen).
+  virtual const std::string& ParagraphInputPath() const = 0;
+  virtual const std::string& BalanceInputPath() const = 0;
 
   // Makes `detail` follow the master's current record (app/data/detail_link.h);
   // both must live as long as the context.

@@ -1,9 +1,9 @@
 // Data-set set-up helpers; see data_set_helpers.h.
 #include "app/data/data_set_helpers.h"
+#include "app/data/stored_text.h"
 
 #include <utility>
 
-#include "platform/text/codepage.h"
 #include "platform/data/data_source.h"
 #include "platform/data/field.h"
 #include "platform/text/trim.h"
@@ -11,7 +11,7 @@
 void AddFields(TDataSet& dataset, std::span<const TFieldSpec> defs) {
   for (const TFieldSpec& def : defs) {
     TField& field = dataset.CreateField(std::string(def.name), def.type, def.size, def.kind);
-    if (!def.label.empty()) field.SetDisplayLabel(Utf8ToAnsi(def.label));
+    if (!def.label.empty()) SetFieldLabel(field, def.label);
     field.SetRequired(def.required);
     field.SetReadOnly(def.read_only);
   }
@@ -20,7 +20,7 @@ void AddFields(TDataSet& dataset, std::span<const TFieldSpec> defs) {
 TField& AddLookupField(TDataSet& dataset, const TLookupSpec& lookup) {
   TField& field =
       dataset.CreateField(std::string(lookup.name), TFieldType::ftString, lookup.size, TFieldKind::fkLookup);
-  field.SetDisplayLabel(Utf8ToAnsi(lookup.label));
+  SetFieldLabel(field, lookup.label);
   field.SetLookupDataSet(lookup.lookup_dataset);
   field.SetKeyFields(std::string(lookup.key_fields));
   field.SetLookupKeyFields(std::string(lookup.lookup_key_fields));

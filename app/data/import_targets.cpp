@@ -1,8 +1,8 @@
 // The tables import descriptions fill; see import_targets.h.
 #include "app/data/import_targets.h"
+#include "app/data/stored_text.h"
 
 #include "platform/data/dataset.h"
-#include "platform/text/codepage.h"
 
 namespace {
 
@@ -44,6 +44,6 @@ void DefineImportTarget(TDataSet& target, TImportSide side) {
 
 void SetImportTargetLabels(TDataSet& target, TImportSide side) {
   for (const TImportTargetField& field : ImportTargetFields(side)) {
-    target.FieldByName(field.name).SetDisplayLabel(Utf8ToAnsi(field.label));
+    SetFieldLabel(target.FieldByName(field.name), field.label);
   }
 }

@@ -13,32 +13,23 @@
 #include "app/data/profile_data.h"
 #include "app/data/reference_data.h"
 #include "app/data/row_data.h"
+#include "app/data/stored_text.h"
 #include "app/data/trial_balance_queries.h"
 #include "app/data/user_settings.h"
-#include "platform/text/codepage.h"
 #include "platform/data/data_source.h"
 #include "platform/firebird/fb_database.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_stored_proc.h"
 #include "platform/firebird/fb_transaction.h"
-#include "platform/io/settings_store.h"
 
 namespace {
-
-constexpr std::string_view kConfigurationKey = "SOFTWARE\\Kelvora\\Mirol\\";
-constexpr const char* kDefaultMakerWebAddress = "https://www.kelvora.bg/";
 
 // The user-settings folder of the main window's stored values.
 constexpr std::string_view kFormStoragePath = "FormMain\\";
 
 constexpr std::size_t kDivisionShifSize = 20;
 constexpr std::size_t kDivisionNameSize = 100;
-
-std::optional<std::string> OptionalText(const TField& field) {
-  if (field.IsNull()) return std::nullopt;
-  return AnsiToUtf8(field.AsString());
-}
 
 // The settings key prefix of a profile's input paths: its name with every
 // blank replaced by "_".
@@ -58,19 +49,6 @@ std::string Trim(const std::string& text) {
 }
 
 }  // namespace
-
-TConfiguration TConfiguration::Read(const TSettingsStore& store) {
-  TConfiguration configuration;
-  store.ReadString(kConfigurationKey, "OrganisationCode", &configuration.organisation_code);
-  store.ReadString(kConfigurationKey, "OrganisationName", &configuration.organisation_name);
-  if (!store.ReadString(kConfigurationKey, "MakerWebAddress",
-                        &configuration.maker_web_address)) {
-    configuration.maker_web_address = kDefaultMakerWebAddress;
-  }
-  store.ReadString(kConfigurationKey, "ProfileCatalogueAddress",
-                   &configuration.profile_catalogue_address);
-  return configuration;
-}
 
 TMainModule::TMainModule(TUiPort& port, TUserSettings& settings, TConfiguration configuration)
     : port_(port),
@@ -210,9 +188,9 @@ void TMainModule::RefreshCurrentProfile() {
   }
   TProfile snapshot;
   snapshot.id = profile.FieldByName("PROFILE_ID").AsLargeInt();
-  snapshot.name = AnsiToUtf8(profile.FieldByName("PROFILE_NAME").AsString());
-  snapshot.b3_data_type = OptionalText(profile.FieldByName("B3_DATA_TYPE"));
-  snapshot.balance_data_type = OptionalText(profile.FieldByName("BALANCE_DATA_TYPE"));
+  snapshot.name = FieldText(profile.FieldByName("PROFILE_NAME"));
+  snapshot.b3_data_type = OptionalFieldText(profile.FieldByName("B3_DATA_TYPE"));
+  snapshot.balance_data_type = OptionalFieldText(profile.FieldByName("BALANCE_DATA_TYPE"));
   current_profile_ = std::move(snapshot);
 }
 
@@ -230,7 +208,7 @@ void TMainModule::OpenProfileList() {
   const TField& name = list.FieldByName("PROFILE_NAME");
   const TField& key = list.FieldByName("PROFILE_ID");
   for (; !list.Eof(); list.Next()) {
-    profile_tabs_.push_back(AnsiToUtf8(name.AsString()));
+    profile_tabs_.push_back(FieldText(name));
     profile_keys_.push_back(key.AsLargeInt());
   }
   list.Close();

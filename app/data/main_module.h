@@ -28,8 +28,10 @@
 // at its place in the order, posted in PostPendingEdits when it is edited in
 // the main window, and reopened where the current profile or period changes
 // (SelectTab, ReopenPeriodData); a detail of dsProfile or dsRows follows its
-// master by itself. Its actions are flows in their own files that take this
-// object and the UI port.
+// master by itself. Its actions are flows in their own files that take
+// TDataContext (the parts and what several flows read) and the UI port;
+// only the flows that change the module's own state (tabs, periods, input
+// paths, start-up) take this object.
 //
 // Profiles and tabs: each tab keeps the key of its profile, and ibdsProfile
 // opens the profile by that key. Rebuilding the tabs (OpenProfileList)
@@ -50,6 +52,7 @@
 #include <string>
 #include <vector>
 
+#include "app/data/configuration.h"
 #include "app/data/data_context.h"
 #include "app/data/period.h"
 
@@ -68,22 +71,10 @@ class TPeriodData;
 class TProfileData;
 class TReferenceData;
 class TRowData;
-class TSettingsStore;
 class TTrialBalanceData;
 class TUiPort;
 class TUserSettings;
 struct TParagraphHandover;
-
-// Installation data, read from the settings store (the registry stand-in)
-// under "SOFTWARE\Kelvora\Mirol\".
-struct TConfiguration {
-  std::string organisation_code;   // OrganisationCode
-  std::string organisation_name;   // OrganisationName
-  std::string maker_web_address;   // MakerWebAddress: the status-bar link
-  std::string profile_catalogue_address;  // ProfileCatalogueAddress: empty when not set
-
-  static TConfiguration Read(const TSettingsStore& store);
-};
 
 // What the window redraws when it changes.
 struct TMainModuleEvents {
@@ -108,7 +99,7 @@ class TMainModule : public TDataContext {
 
   TUiPort& Port() override { return port_; }
   TUserSettings& Settings() { return settings_; }
-  const TConfiguration& Configuration() const { return configuration_; }
+  const TConfiguration& Configuration() const override { return configuration_; }
   TMainModuleEvents& Events() { return events_; }
 
   // "МИРОЛ Равнение - [code] - name"; the program's name alone while the
@@ -121,8 +112,8 @@ class TMainModule : public TDataContext {
   TFbDatabase& Database() { return *database_; }
   TFbTransaction& Transaction() override { return *transaction_; }
   TFbStatement& Sql() override { return *sql_; }
-  TFbStoredProc& StoredProc() { return *stored_proc_; }
-  bool DatabaseOpen() const;
+  TFbStoredProc& StoredProc() override { return *stored_proc_; }
+  bool DatabaseOpen() const override;
 
   // Start-up state: opening the database failed; a report named on the
   // command line was shown. Either one makes the window close when first
@@ -135,11 +126,8 @@ class TMainModule : public TDataContext {
 
   // mdDivName: the organisation's code and name, one record once start-up
   // filled it; empty before.
-  struct TDivision {
-    std::string shif;  // at most 20 characters
-    std::string name;  // at most 100 characters
-  };
-  const std::vector<TDivision>& Division() const { return division_; }
+  using TDivision = ::TDivision;
+  const std::vector<TDivision>& Division() const override { return division_; }
   void FillDivision();
 
   // ---- The main window's data sets and their sources ----
@@ -182,14 +170,23 @@ class TMainModule : public TDataContext {
   TFbDataSet& ibdsOSN_Razlica();
   TDataSource& dsOSN_Razlica();
   // The audit header of the current profile and period (app/data/audit_fields.h).
-  TAuditFields& AuditFields() { return *audit_fields_; }
+  TAuditFields& AuditFields() override { return *audit_fields_; }
   // The engine tables and queries of the DBF and import-description readers
   // (app/data/engine_tables.h); the engine starts with the first call.
-  TEngineTables& EngineTables();
+  TEngineTables& EngineTables() override;
 
   // Makes `detail` follow the master's current record (app/data/detail_link.h);
   // both must live as long as the module.
   void MakeDetail(TFbDataSet& detail, TDataSource& master) override;
+
+  // The data parts the flows work on (TDataContext); the forwarders above
+  // name the same data sets.
+  TProfileData& ProfileData() override { return *profile_data_; }
+  TPeriodData& PeriodData() override { return *period_data_; }
+  TReferenceData& ReferenceData() override { return *reference_data_; }
+  TRowData& RowData() override { return *row_data_; }
+  TTrialBalanceData& TrialBalanceData() override { return *trial_balance_data_; }
+  TDifferenceData& DifferenceData() override { return *difference_data_; }
 
   // ---- Profiles ----
   // The tab captions (UTF-8), newest profile first, and the profile key
@@ -218,7 +215,7 @@ class TMainModule : public TDataContext {
   const std::optional<TProfile>& CurrentProfile() const override { return current_profile_; }
   void RefreshCurrentProfile();
   // Closes and reopens the current profile (ibdsProfile); its details follow.
-  void ReopenCurrentProfile();
+  void ReopenCurrentProfile() override;
 
   // The paragraph-list entry being taken into a paragraph (app/data/row_data.h).
   TParagraphHandover& ParagraphHandover();
@@ -242,12 +239,12 @@ class TMainModule : public TDataContext {
   // The period's stored amounts changed (a read, an erase): the rows and
   // the current row's paragraph values are read again, the current row
   // staying current, so the grids show the formulas over the stored data.
-  void ReopenRowAmounts();
+  void ReopenRowAmounts() override;
 
   // The input paths of the current profile as the main window shows them
   // (kNoPathCaption when none is chosen).
-  const std::string& ParagraphInputPath() const { return paragraph_path_; }
-  const std::string& BalanceInputPath() const { return balance_path_; }
+  const std::string& ParagraphInputPath() const override { return paragraph_path_; }
+  const std::string& BalanceInputPath() const override { return balance_path_; }
   void SetParagraphInputPath(std::string path);
   void SetBalanceInputPath(std::string path);
 

@@ -5,8 +5,8 @@
 
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
+#include "app/data/stored_text.h"
 #include "app/data/ui_port.h"
-#include "platform/text/codepage.h"
 #include "platform/data/data_source.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_statement.h"
@@ -91,7 +91,7 @@ TPeriod ReadPeriod(const TDataSet& periods) {
   period.id = periods.FieldByName("PERIOD_ID").AsLargeInt();
   period.type = OptionalInt(periods.FieldByName("PERIOD_TYPE"));
   period.year = OptionalInt(periods.FieldByName("PERIOD_YEAR"));
-  period.remark = AnsiToUtf8(periods.FieldByName("PERIOD_ZABELEJKA").AsString());
+  period.remark = FieldText(periods.FieldByName("PERIOD_ZABELEJKA"));
   return period;
 }
 

@@ -6,8 +6,8 @@
 
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
+#include "app/data/stored_text.h"
 #include "app/data/ui_port.h"
-#include "platform/text/codepage.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/data/data_source.h"
 #include "platform/firebird/fb_statement.h"
@@ -125,7 +125,7 @@ void RefuseDuplicateName(TDataContext& context, TDataSet& profile) {
   if (!key.IsNull()) except = key.AsLargeInt();
   if (!ProfileNameTaken(context.Transaction(), name.AsString(), except)) return;
   context.Port().ShowMessage(TMessageKind::kError,
-                            std::string(kDuplicateProfileName) + AnsiToUtf8(name.AsString()));
+                            std::string(kDuplicateProfileName) + FieldText(name));
   Abort();
 }
 

@@ -5,18 +5,20 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/profiles/action_savepoint.h"
-#include "app/inputs/chart_of_accounts.h"
+#include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/main_module.h"
-#include "app/inputs/paragraph_list_load.h"
+#include "app/data/profile_data.h"
+#include "app/data/row_data.h"
 #include "app/data/shared_statement.h"
+#include "app/data/stored_text.h"
 #include "app/data/ui_port.h"
+#include "app/inputs/chart_of_accounts.h"
+#include "app/inputs/paragraph_list_load.h"
 #include "app/inputs/workbook_readers.h"
+#include "app/profiles/action_savepoint.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
-#include "platform/text/codepage.h"
 #include "platform/text/text_case.h"
 #include "platform/workbook/workbook.h"
 
@@ -71,7 +73,7 @@ struct TAddressUpdate {
 };
 
 std::string Text(const TFbValue& value) {
-  return value.IsNull() ? std::string() : AnsiToUtf8(value.AsString());
+  return value.IsNull() ? std::string() : FieldText(value);
 }
 
 std::size_t Utf8Characters(std::string_view text) {
@@ -81,10 +83,10 @@ std::size_t Utf8Characters(std::string_view text) {
 }
 
 // The layout, or the message that refuses the scan.
-std::optional<TB3ScanLayout> ReadB3Layout(TMainModule& module, const char*& refusal) {
-  TFbStatement query(module.Transaction());
+std::optional<TB3ScanLayout> ReadB3Layout(TDataContext& context, const char*& refusal) {
+  TFbStatement query(context.Transaction());
   query.SetSQL(kB3LayoutSql);
-  query.ParamByName("profile_id").SetInteger(module.CurrentProfile()->id);
+  query.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
   query.ExecQuery();
   refusal = nullptr;
   TB3ScanLayout layout;
@@ -120,10 +122,10 @@ std::optional<TB3ScanLayout> ReadB3Layout(TMainModule& module, const char*& refu
   return layout;
 }
 
-TBalanceScanLayout ReadBalanceLayout(TMainModule& module) {
-  TFbStatement query(module.Transaction());
+TBalanceScanLayout ReadBalanceLayout(TDataContext& context) {
+  TFbStatement query(context.Transaction());
   query.SetSQL(kBalanceLayoutSql);
-  query.ParamByName("profile_id").SetInteger(module.CurrentProfile()->id);
+  query.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
   query.ExecQuery();
   TBalanceScanLayout layout;
   if (!query.Eof()) {
@@ -155,11 +157,11 @@ void ScanPass(const TWorksheet& sheet, const TB3ScanLayout& layout, bool sub_cod
   }
 }
 
-std::vector<TScannedParagraph> ReadParagraphs(TMainModule& module) {
+std::vector<TScannedParagraph> ReadParagraphs(TDataContext& context) {
   std::vector<TScannedParagraph> paragraphs;
-  TFbStatement query(module.Transaction());
+  TFbStatement query(context.Transaction());
   query.SetSQL(kParagraphsSql);
-  query.ParamByName("profile_id").SetInteger(module.CurrentProfile()->id);
+  query.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
   for (query.ExecQuery(); !query.Eof(); query.Next()) {
     paragraphs.push_back({query.FieldByName("ROW_ID").AsInt64(),
                           query.FieldByName("ROW_NUMBER").AsInteger(),
@@ -170,29 +172,29 @@ std::vector<TScannedParagraph> ReadParagraphs(TMainModule& module) {
   return paragraphs;
 }
 
-std::vector<TRowAccount> RowAccounts(TMainModule& module, std::int64_t row_id) {
-  TFbQuery& list = module.ibqSmetkiList();
+std::vector<TRowAccount> RowAccounts(TDataContext& context, std::int64_t row_id) {
+  TFbQuery& list = context.RowData().ibqSmetkiList();
   list.Close();
   list.ParamByName("ROW_ID").SetAsLargeInt(row_id);
   list.Open();
   std::vector<TRowAccount> accounts;
   for (; !list.Eof(); list.Next()) {
-    accounts.push_back({AnsiToUtf8(list.FieldByName("SM_SMETKA").AsString()),
-                        AnsiToUtf8(list.FieldByName("SM_SMETKA_NAME").AsString()),
-                        AnsiToUtf8(list.FieldByName("SMETKI_VAL_COL").AsString()),
-                        AnsiToUtf8(list.FieldByName("SMETKI_SIGN").AsString())});
+    accounts.push_back({FieldText(list.FieldByName("SM_SMETKA")),
+                        FieldText(list.FieldByName("SM_SMETKA_NAME")),
+                        FieldText(list.FieldByName("SMETKI_VAL_COL")),
+                        FieldText(list.FieldByName("SMETKI_SIGN"))});
   }
   list.Close();
   return accounts;
 }
 
-void SetParagraphAddress(TMainModule& module, std::int64_t row_id,
+void SetParagraphAddress(TDataContext& context, std::int64_t row_id,
                          const TParagraphCandidate& candidate) {
-  TFbStatement& sql = PrepareSharedSql(module, kSetParagraphAddressSql);
-  sql.ParamByName("pf_address").SetString(Utf8ToAnsi(candidate.address));
-  sql.ParamByName("pf_name").SetString(Utf8ToAnsi(candidate.name));
+  TFbStatement& sql = PrepareSharedSql(context, kSetParagraphAddressSql);
+  SetParamText(sql.ParamByName("pf_address"), candidate.address);
+  SetParamText(sql.ParamByName("pf_name"), candidate.name);
   sql.ParamByName("row_id").SetInteger(row_id);
-  sql.ParamByName("pf_shif").SetString(Utf8ToAnsi(candidate.shif));
+  SetParamText(sql.ParamByName("pf_shif"), candidate.shif);
   RunAndClose(sql);
 }
 
@@ -237,11 +239,11 @@ std::string CodeFormLine(const std::vector<std::string>& missing_codes,
   return {};
 }
 
-void SetParagraphAddresses(TMainModule& module, TAddressScanPort& ui,
+void SetParagraphAddresses(TDataContext& context, TAddressScanPort& ui,
                            const std::vector<TParagraphCandidate>& candidates) {
   std::vector<std::string> missing{kMissingParagraphsHeader};
   std::vector<TParagraphCandidate> matches;  // mdParagrafAddress1
-  for (const TScannedParagraph& paragraph : ReadParagraphs(module)) {
+  for (const TScannedParagraph& paragraph : ReadParagraphs(context)) {
     matches.clear();
     for (const TParagraphCandidate& candidate : candidates) {
       if (candidate.shif == paragraph.shif) matches.push_back(candidate);
@@ -256,10 +258,10 @@ void SetParagraphAddresses(TMainModule& module, TAddressScanPort& ui,
       choice.caption = std::string(kChooseParagraphCaption) + std::to_string(paragraph.row_number) +
                        "(" + paragraph.row_name + ")";
       choice.candidates = matches;
-      choice.accounts = RowAccounts(module, paragraph.row_id);
+      choice.accounts = RowAccounts(context, paragraph.row_id);
       chosen = std::min(ui.ChooseParagraph(choice), matches.size() - 1);
     }
-    SetParagraphAddress(module, paragraph.row_id, matches[chosen]);
+    SetParagraphAddress(context, paragraph.row_id, matches[chosen]);
   }
   if (missing.size() > 1) {
     const std::string form = CodeFormLine({missing.begin() + 1, missing.end()}, candidates);
@@ -279,24 +281,24 @@ std::string AddressOfColumn(const TAccountCandidate& candidate, std::string_view
   return candidate.addresses[static_cast<std::size_t>(*column)];
 }
 
-std::vector<TAddressUpdate> MatchAccounts(TMainModule& module,
+std::vector<TAddressUpdate> MatchAccounts(TDataContext& context,
                                           const std::vector<TAccountCandidate>& candidates,
                                           std::vector<std::string>& missing) {
   // The candidates' codes upper-cased once, in the accounts' code page.
   std::vector<std::string> keys;
   keys.reserve(candidates.size());
   for (const TAccountCandidate& candidate : candidates) {
-    keys.push_back(AnsiUpperCase(Utf8ToAnsi(candidate.smetka)));
+    keys.push_back(AnsiUpperCase(Utf8ToStored(candidate.smetka)));
   }
   std::vector<TAddressUpdate> updates;
-  TFbStatement query(module.Transaction());
+  TFbStatement query(context.Transaction());
   query.SetSQL(kAccountsSql);
-  query.ParamByName("profile_id").SetInteger(module.CurrentProfile()->id);
+  query.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
   for (query.ExecQuery(); !query.Eof(); query.Next()) {
     const std::string code = query.FieldByName("SMETKI_SMETKA").AsString();  // WIN1251
     const auto found = std::find(keys.begin(), keys.end(), AnsiUpperCase(code));
     if (found == keys.end()) {
-      missing.push_back(AnsiToUtf8(code));
+      missing.push_back(StoredToUtf8(code));
       continue;
     }
     const TAccountCandidate& candidate = candidates[static_cast<std::size_t>(found - keys.begin())];
@@ -348,14 +350,14 @@ std::vector<TAccountCandidate> ScanTrialBalanceSheet(const TBalanceScanLayout& l
   return candidates;
 }
 
-void GetAddressB3(TMainModule& module, TAddressScanPort& ui) {
-  if (!module.CurrentProfile()) return;
-  PostPendingEdit(module.ibdsProfile());
-  PostPendingEdit(module.ibdsParagrafi());
+void GetAddressB3(TDataContext& context, TAddressScanPort& ui) {
+  if (!context.CurrentProfile()) return;
+  PostPendingEdit(context.ProfileData().ibdsProfile());
+  PostPendingEdit(context.RowData().ibdsParagrafi());
   const char* refusal = nullptr;
-  const std::optional<TB3ScanLayout> layout = ReadB3Layout(module, refusal);
+  const std::optional<TB3ScanLayout> layout = ReadB3Layout(context, refusal);
   if (!layout) {
-    module.Port().ShowMessage(TMessageKind::kError, refusal);
+    context.Port().ShowMessage(TMessageKind::kError, refusal);
     return;
   }
   std::string file_name;
@@ -363,28 +365,28 @@ void GetAddressB3(TMainModule& module, TAddressScanPort& ui) {
   const std::vector<TParagraphCandidate> candidates = ScanB3Sheet(*layout, file_name);
   // Not committed: the profile-settings dialog that runs the scan keeps or
   // drops it with the rest of its work ("Запис" or "Отказ").
-  RunUnderSavepoint(module, [&] { SetParagraphAddresses(module, ui, candidates); });
-  Reopen(module.ibdsParagrafi());
+  RunUnderSavepoint(context, [&] { SetParagraphAddresses(context, ui, candidates); });
+  Reopen(context.RowData().ibdsParagrafi());
 }
 
-void GetAddressBalance(TMainModule& module, TAddressScanPort& ui) {
-  if (!module.CurrentProfile()) return;
-  PostPendingEdit(module.ibdsProfile());
-  PostPendingEdit(module.ibdsSmetki());
+void GetAddressBalance(TDataContext& context, TAddressScanPort& ui) {
+  if (!context.CurrentProfile()) return;
+  PostPendingEdit(context.ProfileData().ibdsProfile());
+  PostPendingEdit(context.RowData().ibdsSmetki());
   std::string file_name;
   if (!ui.ChooseWorkbook(kExcelFileFilter, file_name)) return;
   const std::vector<TAccountCandidate> candidates =
-      ScanTrialBalanceSheet(ReadBalanceLayout(module), file_name);
-  RunUnderSavepoint(module, [&] {
+      ScanTrialBalanceSheet(ReadBalanceLayout(context), file_name);
+  RunUnderSavepoint(context, [&] {
     std::vector<std::string> missing{kMissingAccountsHeader};
-    const std::vector<TAddressUpdate> updates = MatchAccounts(module, candidates, missing);
+    const std::vector<TAddressUpdate> updates = MatchAccounts(context, candidates, missing);
     if (missing.size() > 1) ui.ShowMissing(missing);
     for (const TAddressUpdate& update : updates) {
-      TFbStatement& sql = PrepareSharedSql(module, kSetAccountAddressSql);
-      sql.ParamByName("address").SetString(Utf8ToAnsi(update.address));
+      TFbStatement& sql = PrepareSharedSql(context, kSetAccountAddressSql);
+      SetParamText(sql.ParamByName("address"), update.address);
       sql.ParamByName("smetki_id").SetInteger(update.smetki_id);
       RunAndClose(sql);
     }
   });
-  Reopen(module.ibdsSmetki());
+  Reopen(context.RowData().ibdsSmetki());
 }

@@ -6,17 +6,18 @@
 #include <memory>
 #include <vector>
 
+#include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/main_module.h"
-#include "app/inputs/read_data_error.h"
 #include "app/data/read_data_port.h"
+#include "app/data/reference_data.h"
+#include "app/data/stored_text.h"
 #include "app/data/ui_port.h"
+#include "app/inputs/read_data_error.h"
 #include "app/inputs/workbook_readers.h"
-#include "platform/text/codepage.h"
-#include "platform/text/trim.h"
+#include "platform/data/variant.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_statement.h"
-#include "platform/data/variant.h"
+#include "platform/text/trim.h"
 #include "platform/workbook/workbook.h"
 
 namespace {
@@ -46,17 +47,17 @@ bool IsInteger(std::string_view text) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-TChartLayout ReadChartLayout(TMainModule& module) {
+TChartLayout ReadChartLayout(TDataContext& context) {
   TChartLayout layout;
-  TFbStatement query(module.Transaction());
+  TFbStatement query(context.Transaction());
   query.SetSQL(kChartLayoutSql);
-  query.ParamByName("profile_id").SetInteger(module.CurrentProfile()->id);
+  query.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
   query.ExecQuery();
   if (!query.Eof()) {
-    layout.sheet = AnsiToUtf8(query.Field(0).AsString());
-    layout.code_column = AnsiToUtf8(query.Field(1).AsString());
-    layout.name_column = AnsiToUtf8(query.Field(2).AsString());
-    layout.row_count = query.Field(3).IsNull() ? std::string() : AnsiToUtf8(query.Field(3).AsString());
+    layout.sheet = FieldText(query.Field(0));
+    layout.code_column = FieldText(query.Field(1));
+    layout.name_column = FieldText(query.Field(2));
+    layout.row_count = query.Field(3).IsNull() ? std::string() : FieldText(query.Field(3));
   }
   query.Close();
   return layout;
@@ -64,7 +65,7 @@ TChartLayout ReadChartLayout(TMainModule& module) {
 
 // Takes one account into the chart; false when it has to be skipped.
 bool TakeAccount(TFbDataSet& chart, const std::string& code, const std::string& name) {
-  const std::string ansi_name = Utf8ToAnsi(CutUtf8(name, kNameSize));
+  const std::string ansi_name = Utf8ToStored(CutUtf8(name, kNameSize));
   if (chart.Locate("SM_SMETKA", TVariant(code), {TLocateOption::loCaseInsensitive})) {
     chart.Edit();
     chart.FieldByName("SM_SMETKA_NAME").SetAsString(ansi_name);
@@ -113,13 +114,13 @@ std::string ValueColumnOfNewAccount(std::string_view code) {
   }
 }
 
-void LoadChartOfAccounts(TMainModule& module, TReadDataPort& ui) {
-  if (!module.CurrentProfile()) return;
-  TFbDataSet& chart = module.ibdsSMETKOPLAN();
+void LoadChartOfAccounts(TDataContext& context, TReadDataPort& ui) {
+  if (!context.CurrentProfile()) return;
+  TFbDataSet& chart = context.ReferenceData().ibdsSMETKOPLAN();
   PostPendingEdit(chart);
   std::string file_name;
   if (!ui.ChooseOpenFile(kExcelFileFilter, file_name)) return;
-  const TChartLayout layout = ReadChartLayout(module);
+  const TChartLayout layout = ReadChartLayout(context);
   const std::unique_ptr<TWorkbook> workbook = OpenWorkbook(file_name, kInvalidBalanceFileMessage);
   const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, file_name, kInvalidBalanceFileMessage);
   // Read again: a code stored since the chart was read must be renamed,
@@ -138,7 +139,7 @@ void LoadChartOfAccounts(TMainModule& module, TReadDataPort& ui) {
   if (!skipped.empty()) {
     std::string list;
     for (const std::string& code : skipped) list += (list.empty() ? "" : ", ") + code;
-    module.Port().ShowMessage(TMessageKind::kWarning, kSkippedAccountsMessage + list);
+    context.Port().ShowMessage(TMessageKind::kWarning, kSkippedAccountsMessage + list);
   }
-  module.Port().ShowMessage(TMessageKind::kInformation, kLoadCompleteMessage);
+  context.Port().ShowMessage(TMessageKind::kInformation, kLoadCompleteMessage);
 }

@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-class TMainModule;
+class TDataContext;
 class TReadDataPort;
 class TWorksheet;
 
@@ -50,6 +50,6 @@ int BalanceRowsToRead(std::string_view count, const TWorksheet& sheet);
 // when the code names none.
 std::string ValueColumnOfNewAccount(std::string_view code);
 
-void LoadChartOfAccounts(TMainModule& module, TReadDataPort& ui);
+void LoadChartOfAccounts(TDataContext& context, TReadDataPort& ui);
 
 #endif  // MIROL_APP_CHART_OF_ACCOUNTS_H

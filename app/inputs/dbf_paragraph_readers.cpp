@@ -5,14 +5,14 @@
 #include <string_view>
 #include <vector>
 
-#include "app/inputs/dbf_readers.h"
+#include "app/data/data_context.h"
 #include "app/data/engine_tables.h"
-#include "app/data/main_module.h"
-#include "app/inputs/paragraph_amounts.h"
 #include "app/data/progress_dialog.h"
+#include "app/data/ui_port.h"
+#include "app/inputs/dbf_readers.h"
+#include "app/inputs/paragraph_amounts.h"
 #include "app/inputs/read_data_error.h"
 #include "app/inputs/reader_common.h"
-#include "app/data/ui_port.h"
 #include "dbf/dbf_table.h"
 #include "platform/io/file_access.h"
 #include "platform/text/codepage.h"
@@ -158,13 +158,13 @@ std::string SumSql(TPDataType kind, const std::string& value_field, bool expendi
   }
 }
 
-bool LoadDbfParagraphs(TMainModule& module, TReadDataPort& ui, TPDataType kind) {
+bool LoadDbfParagraphs(TDataContext& context, TReadDataPort& ui, TPDataType kind) {
   TBusyWindow busy(ui);
   TProgressDialog progress(ui);
-  const TEngineReaderSettings settings = ReadEngineReaderSettings(module);
+  const TEngineReaderSettings settings = ReadEngineReaderSettings(context);
   const std::string value_field = ValueField(LayoutOf(kind), settings);
-  TTesselQuery& query = module.EngineTables().qDBF();
-  StoreParagraphAmounts(module, progress, settings, [&](const TParagraphLine& paragraph, bool expenditure) {
+  TTesselQuery& query = context.EngineTables().qDBF();
+  StoreParagraphAmounts(context, progress, settings, [&](const TParagraphLine& paragraph, bool expenditure) {
     query.Close();
     query.SetSQLText(SumSql(kind, value_field, expenditure));
     if (kind == TPDataType::PBcomS2001) query.ParamByName("group").SetAsInteger(expenditure ? 2 : 1);
@@ -175,25 +175,25 @@ bool LoadDbfParagraphs(TMainModule& module, TReadDataPort& ui, TPDataType kind) 
     query.Close();
     return value;
   });
-  module.ReopenRowAmounts();
+  context.ReopenRowAmounts();
   return true;
 }
 
 }  // namespace
 
-bool PrepareDbfParagraphInput(TMainModule& module, TPDataType kind) {
+bool PrepareDbfParagraphInput(TDataContext& context, TPDataType kind) {
   const TParagraphExportLayout& layout = LayoutOf(kind);
-  const std::string& path = module.ParagraphInputPath();
+  const std::string& path = context.ParagraphInputPath();
   if (!ExportsPresent(layout, path)) {
-    module.Port().ShowMessage(TMessageKind::kWarning, DbfFilesMissingText(kParagraphInputWords));
+    context.Port().ShowMessage(TMessageKind::kWarning, DbfFilesMissingText(kParagraphInputWords));
     return false;
   }
-  for (const TParagraphLine& paragraph : ReadParagraphLines(module)) {
+  for (const TParagraphLine& paragraph : ReadParagraphLines(context)) {
     ParagraphB3Row(paragraph);
     ParagraphKey(paragraph);
   }
-  const std::string value_field = ValueField(layout, ReadEngineReaderSettings(module));
-  TEngineTables& engine = module.EngineTables();
+  const std::string value_field = ValueField(layout, ReadEngineReaderSettings(context));
+  TEngineTables& engine = context.EngineTables();
   engine.qDBF().Close();
   const std::vector<TExportPlace> places = ExportPlaces(layout, path);
   ImportExport(engine.mDBF(), places[0], layout, value_field);
@@ -201,14 +201,14 @@ bool PrepareDbfParagraphInput(TMainModule& module, TPDataType kind) {
   return true;
 }
 
-bool LoadB3FromFsdDbf(TMainModule& module, TReadDataPort& ui) {
-  return LoadDbfParagraphs(module, ui, TPDataType::PFSDDBF);
+bool LoadB3FromFsdDbf(TDataContext& context, TReadDataPort& ui) {
+  return LoadDbfParagraphs(context, ui, TPDataType::PFSDDBF);
 }
 
-bool LoadB3FromBcomDbf(TMainModule& module, TReadDataPort& ui) {
-  return LoadDbfParagraphs(module, ui, TPDataType::PBcomS2001);
+bool LoadB3FromBcomDbf(TDataContext& context, TReadDataPort& ui) {
+  return LoadDbfParagraphs(context, ui, TPDataType::PBcomS2001);
 }
 
-bool LoadB3FromFsd2Dbf(TMainModule& module, TReadDataPort& ui) {
-  return LoadDbfParagraphs(module, ui, TPDataType::PFSDDBF2);
+bool LoadB3FromFsd2Dbf(TDataContext& context, TReadDataPort& ui) {
+  return LoadDbfParagraphs(context, ui, TPDataType::PFSDDBF2);
 }

@@ -33,7 +33,7 @@
 
 #include "app/data/stored_enums.h"
 
-class TMainModule;
+class TDataContext;
 class TReadDataPort;
 
 inline constexpr const char* kFsdParagraphFile = "BSPPR3.DBF";
@@ -47,11 +47,11 @@ inline constexpr const char* kDbfValueFieldMessage =
 inline constexpr const char* kParagraphCodeMessage = "Кодът на параграф не съдържа цифри: ";
 
 // `kind` is PFSDDBF, PBcomS2001 or PFSDDBF2.
-bool PrepareDbfParagraphInput(TMainModule& module, TPDataType kind);
+bool PrepareDbfParagraphInput(TDataContext& context, TPDataType kind);
 
 // Each returns true: the trial balance is read next.
-bool LoadB3FromFsdDbf(TMainModule& module, TReadDataPort& ui);
-bool LoadB3FromBcomDbf(TMainModule& module, TReadDataPort& ui);
-bool LoadB3FromFsd2Dbf(TMainModule& module, TReadDataPort& ui);
+bool LoadB3FromFsdDbf(TDataContext& context, TReadDataPort& ui);
+bool LoadB3FromBcomDbf(TDataContext& context, TReadDataPort& ui);
+bool LoadB3FromFsd2Dbf(TDataContext& context, TReadDataPort& ui);
 
 #endif  // MIROL_APP_DBF_PARAGRAPH_READERS_H

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "app/inputs/account_values.h"
+#include "app/data/data_context.h"
 #include "app/data/error_text.h"
-#include "app/data/main_module.h"
-#include "app/inputs/read_data_error.h"
 #include "app/data/ui_port.h"
+#include "app/inputs/account_values.h"
+#include "app/inputs/read_data_error.h"
 #include "dbf/dbf_error.h"
 #include "dbf/dbf_table.h"
 #include "platform/data/db_error.h"
@@ -86,24 +86,24 @@ std::vector<TBalanceLine> ReadBalanceLines(TDbfTable& table, const TBalanceExpor
   return lines;
 }
 
-int ReadTrialBalanceExport(TMainModule& module, const std::string& folder,
+int ReadTrialBalanceExport(TDataContext& context, const std::string& folder,
                            const TBalanceExportLayout& layout) {
   TDbfTable table;
   OpenDbfReadOnly(table, IncludeTrailingPathDelimiter(folder), layout.file_name);
   std::vector<TBalanceLine> lines = ReadBalanceLines(table, layout);
   table.Close();
   const int repeated = MergeRepeatedAccounts(lines);
-  StoreBalanceLines(module, lines);
+  StoreBalanceLines(context, lines);
   return repeated;
 }
 
-TBalanceReadResult LoadTrialBalanceExport(TMainModule& module, TReadDataPort& ui, TSDataType kind) {
-  if (!CheckDbfBalanceInput(module, kind)) return {};
+TBalanceReadResult LoadTrialBalanceExport(TDataContext& context, TReadDataPort& ui, TSDataType kind) {
+  if (!CheckDbfBalanceInput(context, kind)) return {};
   TBusyWindow busy(ui);
-  const int repeated = ReadTrialBalanceExport(module, module.BalanceInputPath(), LayoutOf(kind));
-  const TCurrentKeys keys = CurrentKeys(module);
-  FillAccountValuesFromTrialBalance(module.Sql(), keys.profile_id, keys.period_id);
-  module.ReopenRowAmounts();
+  const int repeated = ReadTrialBalanceExport(context, context.BalanceInputPath(), LayoutOf(kind));
+  const TCurrentKeys keys = CurrentKeys(context);
+  FillAccountValuesFromTrialBalance(context.Sql(), keys.profile_id, keys.period_id);
+  context.ReopenRowAmounts();
   return {true, repeated};
 }
 
@@ -148,29 +148,29 @@ std::string DbfFilesMissingText(const char* words) {
   return std::string(kDbfFilesMissingMessage) + " \"" + words + "\" " + kDbfFilesMissingTail;
 }
 
-bool CheckDbfBalanceInput(TMainModule& module, TSDataType kind) {
-  const std::string& folder = module.BalanceInputPath();
+bool CheckDbfBalanceInput(TDataContext& context, TSDataType kind) {
+  const std::string& folder = context.BalanceInputPath();
   if (!DirectoryExists(folder) ||
       FindFileCaseInsensitive(IncludeTrailingPathDelimiter(folder), LayoutOf(kind).file_name)
           .empty()) {
-    module.Port().ShowMessage(TMessageKind::kWarning, DbfFilesMissingText(kBalanceInputWords));
+    context.Port().ShowMessage(TMessageKind::kWarning, DbfFilesMissingText(kBalanceInputWords));
     return false;
   }
   return true;
 }
 
-TBalanceReadResult LoadTrialBalanceFromFsdDbf(TMainModule& module, TReadDataPort& ui) {
-  return LoadTrialBalanceExport(module, ui, TSDataType::SFSDDBF);
+TBalanceReadResult LoadTrialBalanceFromFsdDbf(TDataContext& context, TReadDataPort& ui) {
+  return LoadTrialBalanceExport(context, ui, TSDataType::SFSDDBF);
 }
 
-TBalanceReadResult LoadTrialBalanceFromBcomDbf(TMainModule& module, TReadDataPort& ui) {
-  return LoadTrialBalanceExport(module, ui, TSDataType::SBcomS2001);
+TBalanceReadResult LoadTrialBalanceFromBcomDbf(TDataContext& context, TReadDataPort& ui) {
+  return LoadTrialBalanceExport(context, ui, TSDataType::SBcomS2001);
 }
 
-int ReadTrialBalanceFromFsdDbf(TMainModule& module, const std::string& folder) {
-  return ReadTrialBalanceExport(module, folder, kFsdLayout);
+int ReadTrialBalanceFromFsdDbf(TDataContext& context, const std::string& folder) {
+  return ReadTrialBalanceExport(context, folder, kFsdLayout);
 }
 
-int ReadTrialBalanceFromBcomDbf(TMainModule& module, const std::string& folder) {
-  return ReadTrialBalanceExport(module, folder, kBcomLayout);
+int ReadTrialBalanceFromBcomDbf(TDataContext& context, const std::string& folder) {
+  return ReadTrialBalanceExport(context, folder, kBcomLayout);
 }

@@ -47,7 +47,7 @@
 #include "app/data/stored_enums.h"
 
 class TDbfTable;
-class TMainModule;
+class TDataContext;
 class TReadDataPort;
 
 inline constexpr const char* kFsdBalanceFile = "OBRTMF.DBF";
@@ -80,15 +80,15 @@ std::string DbfFilesMissingText(const char* words);
 
 // Whether the trial-balance export of `kind` (SFSDDBF or SBcomS2001) is
 // in the trial-balance input folder, with the message when not.
-bool CheckDbfBalanceInput(TMainModule& module, TSDataType kind);
+bool CheckDbfBalanceInput(TDataContext& context, TSDataType kind);
 
 // Each tells whether it read (not when its check refused).
-TBalanceReadResult LoadTrialBalanceFromFsdDbf(TMainModule& module, TReadDataPort& ui);
-TBalanceReadResult LoadTrialBalanceFromBcomDbf(TMainModule& module, TReadDataPort& ui);
+TBalanceReadResult LoadTrialBalanceFromFsdDbf(TDataContext& context, TReadDataPort& ui);
+TBalanceReadResult LoadTrialBalanceFromBcomDbf(TDataContext& context, TReadDataPort& ui);
 
 // `folder` (UTF-8) holds the export. Each returns how many accounts stood
 // on several records.
-int ReadTrialBalanceFromFsdDbf(TMainModule& module, const std::string& folder);
-int ReadTrialBalanceFromBcomDbf(TMainModule& module, const std::string& folder);
+int ReadTrialBalanceFromFsdDbf(TDataContext& context, const std::string& folder);
+int ReadTrialBalanceFromBcomDbf(TDataContext& context, const std::string& folder);
 
 #endif  // MIROL_APP_DBF_READERS_H

@@ -7,17 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "app/data/data_context.h"
+#include "app/data/engine_tables.h"
+#include "app/data/progress_dialog.h"
+#include "app/data/ui_port.h"
 #include "app/inputs/account_values.h"
 #include "app/inputs/dbf_readers.h"
-#include "app/data/engine_tables.h"
 #include "app/inputs/import_description.h"
 #include "app/inputs/import_run.h"
-#include "app/data/main_module.h"
 #include "app/inputs/paragraph_amounts.h"
-#include "app/data/progress_dialog.h"
 #include "app/inputs/read_data_error.h"
 #include "app/inputs/reader_common.h"
-#include "app/data/ui_port.h"
 #include "platform/text/codepage.h"
 #include "platform/text/trim.h"
 
@@ -29,8 +29,8 @@ constexpr const char* kOtherSql = "select Val from par where trim(shif)=:par and
 // The amount columns of TB, in TBALANCE's order.
 constexpr const char* kAmountColumns[] = {"nsdt", "nskt", "obdt", "obkt", "ksdt", "kskt"};
 
-const std::string& InputPath(TMainModule& module, TImportSide side) {
-  return side == TImportSide::kParagraphs ? module.ParagraphInputPath() : module.BalanceInputPath();
+const std::string& InputPath(TDataContext& context, TImportSide side) {
+  return side == TImportSide::kParagraphs ? context.ParagraphInputPath() : context.BalanceInputPath();
 }
 
 // Every row of the target goes: a row of an earlier import would otherwise
@@ -92,40 +92,40 @@ void ImportInto(TEngineTables& engine, TTesselTable& table, TImportSide side,
 
 }  // namespace
 
-bool PrepareImportInput(TMainModule& module, TReadDataPort& ui, TImportSide side) {
+bool PrepareImportInput(TDataContext& context, TReadDataPort& ui, TImportSide side) {
   const bool paragraphs = side == TImportSide::kParagraphs;
-  const std::string& path = InputPath(module, side);
+  const std::string& path = InputPath(context, side);
   if (!IsExistingFile(path)) {
-    module.Port().ShowMessage(TMessageKind::kWarning,
+    context.Port().ShowMessage(TMessageKind::kWarning,
                               DbfFilesMissingText(paragraphs ? kParagraphInputWords : kBalanceInputWords));
     return false;
   }
-  const TEngineReaderSettings settings = ReadEngineReaderSettings(module);
+  const TEngineReaderSettings settings = ReadEngineReaderSettings(context);
   const std::optional<std::string>& text =
       paragraphs ? settings.b3_description : settings.balance_description;
   if (!text) {
-    module.Port().ShowMessage(TMessageKind::kError,
+    context.Port().ShowMessage(TMessageKind::kError,
                               paragraphs ? kMissingB3Description : kMissingBalanceDescription);
     return false;
   }
   if (paragraphs) {
     // A bad address ends the read before anything is deleted.
-    for (const TParagraphLine& paragraph : ReadParagraphLines(module)) ParagraphB3Row(paragraph);
+    for (const TParagraphLine& paragraph : ReadParagraphLines(context)) ParagraphB3Row(paragraph);
   }
-  TEngineTables& engine = module.EngineTables();
+  TEngineTables& engine = context.EngineTables();
   engine.qDBF().Close();
   engine.qTB().Close();
   ImportInto(engine, paragraphs ? engine.mPar() : engine.mTB(), side, *text, path, ui);
   return true;
 }
 
-bool LoadB3FromImport(TMainModule& module, TReadDataPort& ui) {
+bool LoadB3FromImport(TDataContext& context, TReadDataPort& ui) {
   TBusyWindow busy(ui);
   TProgressDialog progress(ui);
-  const TEngineReaderSettings settings = ReadEngineReaderSettings(module);
+  const TEngineReaderSettings settings = ReadEngineReaderSettings(context);
   const std::string marker(TrimControls(settings.expenditure_marker));
-  TTesselQuery& query = module.EngineTables().qDBF();
-  StoreParagraphAmounts(module, progress, settings, [&](const TParagraphLine& paragraph, bool expenditure) {
+  TTesselQuery& query = context.EngineTables().qDBF();
+  StoreParagraphAmounts(context, progress, settings, [&](const TParagraphLine& paragraph, bool expenditure) {
     query.Close();
     query.SetSQLText(expenditure ? kExpenditureSql : kOtherSql);
     query.ParamByName("par").SetAsString(TrimControls(paragraph.shif));
@@ -136,14 +136,14 @@ bool LoadB3FromImport(TMainModule& module, TReadDataPort& ui) {
     query.Close();
     return value;
   });
-  module.ReopenRowAmounts();
+  context.ReopenRowAmounts();
   return true;
 }
 
-TBalanceReadResult LoadTrialBalanceFromImport(TMainModule& module, TReadDataPort& ui) {
+TBalanceReadResult LoadTrialBalanceFromImport(TDataContext& context, TReadDataPort& ui) {
   TBusyWindow busy(ui);
   TProgressDialog progress(ui);
-  TTesselQuery& query = module.EngineTables().qTB();
+  TTesselQuery& query = context.EngineTables().qTB();
   query.Close();
   // The count tells which accounts stood on several lines, for the read's
   // summary.
@@ -175,9 +175,9 @@ TBalanceReadResult LoadTrialBalanceFromImport(TMainModule& module, TReadDataPort
     lines.push_back(std::move(line));
   }
   query.Close();
-  StoreBalanceLines(module, lines);
-  const TCurrentKeys keys = CurrentKeys(module);
-  FillAccountValuesFromTrialBalance(module.Sql(), keys.profile_id, keys.period_id);
-  module.ReopenRowAmounts();
+  StoreBalanceLines(context, lines);
+  const TCurrentKeys keys = CurrentKeys(context);
+  FillAccountValuesFromTrialBalance(context.Sql(), keys.profile_id, keys.period_id);
+  context.ReopenRowAmounts();
   return {true, repeated};
 }

@@ -39,7 +39,7 @@
 #include "app/data/import_targets.h"
 #include "app/inputs/reader_common.h"
 
-class TMainModule;
+class TDataContext;
 class TReadDataPort;
 
 inline constexpr const char* kMissingB3Description = "Липсва потребителска настройка за Касов отчет!";
@@ -50,10 +50,10 @@ inline constexpr const char* kReadingBalanceImportText = "Прочитане н�
 inline constexpr const char* kImportReadingText = "Прочитане на файла ";
 inline constexpr const char* kImportAppendingText = "Зареждане на прочетените редове.";
 
-bool PrepareImportInput(TMainModule& module, TReadDataPort& ui, TImportSide side);
+bool PrepareImportInput(TDataContext& context, TReadDataPort& ui, TImportSide side);
 
 // True: the trial balance is read next.
-bool LoadB3FromImport(TMainModule& module, TReadDataPort& ui);
-TBalanceReadResult LoadTrialBalanceFromImport(TMainModule& module, TReadDataPort& ui);
+bool LoadB3FromImport(TDataContext& context, TReadDataPort& ui);
+TBalanceReadResult LoadTrialBalanceFromImport(TDataContext& context, TReadDataPort& ui);
 
 #endif  // MIROL_APP_IMPORT_READERS_H

@@ -59,9 +59,9 @@ std::optional<std::string> ChoosePath(TReadDataPort& ui, TPathDialog dialog,
   return path;
 }
 
-std::optional<TInputKinds> CurrentKinds(TMainModule& module) {
-  if (!module.DatabaseOpen() || !module.CurrentProfile()) return std::nullopt;
-  return ReadInputKinds(module.Transaction(), module.CurrentProfile()->id);
+std::optional<TInputKinds> CurrentKinds(TDataContext& context) {
+  if (!context.DatabaseOpen() || !context.CurrentProfile()) return std::nullopt;
+  return ReadInputKinds(context.Transaction(), context.CurrentProfile()->id);
 }
 
 void OpenIfFile(TReadDataPort& ui, const std::string& path) {
@@ -89,10 +89,10 @@ void ChooseBalanceInputPath(TMainModule& module, TReadDataPort& ui) {
   }
 }
 
-void OpenParagraphInput(TMainModule& module, TReadDataPort& ui) {
-  OpenIfFile(ui, module.ParagraphInputPath());
+void OpenParagraphInput(TDataContext& context, TReadDataPort& ui) {
+  OpenIfFile(ui, context.ParagraphInputPath());
 }
 
-void OpenBalanceInput(TMainModule& module, TReadDataPort& ui) {
-  OpenIfFile(ui, module.BalanceInputPath());
+void OpenBalanceInput(TDataContext& context, TReadDataPort& ui) {
+  OpenIfFile(ui, context.BalanceInputPath());
 }

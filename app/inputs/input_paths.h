@@ -23,6 +23,7 @@
 #ifndef MIROL_APP_INPUT_PATHS_H
 #define MIROL_APP_INPUT_PATHS_H
 
+class TDataContext;
 class TMainModule;
 class TReadDataPort;
 
@@ -36,7 +37,7 @@ inline constexpr const char* kDbfFilter = "DBF файлове (*.dbf)|*.dbf";
 void ChooseParagraphInputPath(TMainModule& module, TReadDataPort& ui);
 void ChooseBalanceInputPath(TMainModule& module, TReadDataPort& ui);
 
-void OpenParagraphInput(TMainModule& module, TReadDataPort& ui);
-void OpenBalanceInput(TMainModule& module, TReadDataPort& ui);
+void OpenParagraphInput(TDataContext& context, TReadDataPort& ui);
+void OpenBalanceInput(TDataContext& context, TReadDataPort& ui);
 
 #endif  // MIROL_APP_INPUT_PATHS_H

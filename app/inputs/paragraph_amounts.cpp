@@ -3,14 +3,14 @@
 
 #include <limits>
 
-#include "app/data/main_module.h"
+#include "app/data/data_context.h"
 #include "app/data/progress_dialog.h"
+#include "app/data/shared_statement.h"
+#include "app/data/stored_text.h"
 #include "app/inputs/read_data_error.h"
 #include "app/inputs/reader_common.h"
-#include "app/data/shared_statement.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
-#include "platform/text/codepage.h"
 
 namespace {
 
@@ -36,11 +36,11 @@ std::optional<std::string> Optional(const TFbValue& value) {
 
 }  // namespace
 
-TEngineReaderSettings ReadEngineReaderSettings(TMainModule& module) {
+TEngineReaderSettings ReadEngineReaderSettings(TDataContext& context) {
   TEngineReaderSettings settings;
-  TFbStatement query(module.Transaction());
+  TFbStatement query(context.Transaction());
   query.SetSQL(kSettingsSql);
-  query.ParamByName("profile_id").SetInteger(CurrentKeys(module).profile_id);
+  query.ParamByName("profile_id").SetInteger(CurrentKeys(context).profile_id);
   query.ExecQuery();
   if (!query.Eof()) {
     settings.expenditure_begin = query.Field(0).AsInteger();
@@ -54,11 +54,11 @@ TEngineReaderSettings ReadEngineReaderSettings(TMainModule& module) {
   return settings;
 }
 
-std::vector<TParagraphLine> ReadParagraphLines(TMainModule& module) {
+std::vector<TParagraphLine> ReadParagraphLines(TDataContext& context) {
   std::vector<TParagraphLine> paragraphs;
-  TFbStatement query(module.Transaction());
+  TFbStatement query(context.Transaction());
   query.SetSQL(kParagraphsSql);
-  query.ParamByName("profile_id").SetInteger(CurrentKeys(module).profile_id);
+  query.ParamByName("profile_id").SetInteger(CurrentKeys(context).profile_id);
   for (query.ExecQuery(); !query.Eof(); query.Next()) {
     TParagraphLine paragraph;
     paragraph.pf_id = query.FieldByName("PF_ID").AsInt64();
@@ -90,22 +90,22 @@ bool TryB3Row(std::string_view address, int& row) {
 
 std::string ParagraphPlace(const TParagraphLine& paragraph) {
   return " (ред " + std::to_string(paragraph.row_number) + ", параграф " +
-         AnsiToUtf8(paragraph.shif) + ")";
+         StoredToUtf8(paragraph.shif) + ")";
 }
 
 int ParagraphB3Row(const TParagraphLine& paragraph) {
   int row = 0;
   if (!paragraph.address || !TryB3Row(*paragraph.address, row)) {
-    const std::string shown = paragraph.address ? "„" + AnsiToUtf8(*paragraph.address) + "“"
+    const std::string shown = paragraph.address ? "„" + StoredToUtf8(*paragraph.address) + "“"
                                                 : std::string("няма адрес");
     throw EReadDataError(std::string(kParagraphAddressMessage) + shown + ParagraphPlace(paragraph));
   }
   return row;
 }
 
-void StoreParagraphAmounts(TMainModule& module, TProgressDialog& progress,
+void StoreParagraphAmounts(TDataContext& context, TProgressDialog& progress,
                            const TEngineReaderSettings& settings, const TParagraphLookup& lookup) {
-  const std::vector<TParagraphLine> paragraphs = ReadParagraphLines(module);
+  const std::vector<TParagraphLine> paragraphs = ReadParagraphLines(context);
   progress.SetText(kReadingB3ProgressText);
   progress.SetPosition(0);
   progress.SetMax(static_cast<int>(paragraphs.size()));
@@ -121,14 +121,14 @@ void StoreParagraphAmounts(TMainModule& module, TProgressDialog& progress,
     double value = lookup(paragraph, expenditure);
     if (value != 0) value = ApplySign(value, paragraph.sign);
     if (value != 0) {
-      CheckedCurrency(value, "параграф " + AnsiToUtf8(paragraph.shif) + ", ред " +
+      CheckedCurrency(value, "параграф " + StoredToUtf8(paragraph.shif) + ", ред " +
                                  std::to_string(paragraph.row_number) + ".");
       amounts.push_back({paragraph.pf_id, value});
     }
     progress.SetPosition(progress.State().position + 1);
   }
-  const std::int64_t period_id = CurrentKeys(module).period_id;
-  TFbStatement& sql = PrepareSharedSql(module, kInsertParagraphValueSql);
+  const std::int64_t period_id = CurrentKeys(context).period_id;
+  TFbStatement& sql = PrepareSharedSql(context, kInsertParagraphValueSql);
   for (const TAmount& amount : amounts) {
     sql.ParamByName("pf_id").SetInteger(amount.pf_id);
     sql.ParamByName("pd_value").SetDouble(amount.value);

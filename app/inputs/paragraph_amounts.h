@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-class TMainModule;
+class TDataContext;
 class TProgressDialog;
 
 inline constexpr const char* kParagraphAddressMessage =
@@ -46,8 +46,8 @@ struct TEngineReaderSettings {
   std::optional<std::string> balance_description;  // BALANCE_SMI
 };
 
-TEngineReaderSettings ReadEngineReaderSettings(TMainModule& module);
-std::vector<TParagraphLine> ReadParagraphLines(TMainModule& module);
+TEngineReaderSettings ReadEngineReaderSettings(TDataContext& context);
+std::vector<TParagraphLine> ReadParagraphLines(TDataContext& context);
 
 // The row digits of an A1 address; false when `address` is not letters
 // followed by digits (or the row does not fit an int).
@@ -63,7 +63,7 @@ std::string ParagraphPlace(const TParagraphLine& paragraph);
 // PARAGRAF_DATA row of the current period. Every amount is found before the
 // first is stored.
 using TParagraphLookup = std::function<double(const TParagraphLine& paragraph, bool expenditure)>;
-void StoreParagraphAmounts(TMainModule& module, TProgressDialog& progress,
+void StoreParagraphAmounts(TDataContext& context, TProgressDialog& progress,
                            const TEngineReaderSettings& settings, const TParagraphLookup& lookup);
 
 #endif  // MIROL_APP_PARAGRAPH_AMOUNTS_H

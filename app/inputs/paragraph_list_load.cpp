@@ -5,16 +5,17 @@
 #include <optional>
 #include <regex>
 
-#include "app/inputs/chart_of_accounts.h"
+#include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/main_module.h"
-#include "app/data/shared_statement.h"
 #include "app/data/progress_dialog.h"
 #include "app/data/read_data_port.h"
+#include "app/data/reference_data.h"
+#include "app/data/shared_statement.h"
 #include "app/data/stored_enums.h"
+#include "app/data/stored_text.h"
 #include "app/data/ui_port.h"
+#include "app/inputs/chart_of_accounts.h"
 #include "app/inputs/workbook_readers.h"
-#include "platform/text/codepage.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/workbook/workbook.h"
@@ -53,7 +54,7 @@ struct TListLayout {
 };
 
 std::string Text(const TFbValue& value) {
-  return value.IsNull() ? std::string() : AnsiToUtf8(value.AsString());
+  return value.IsNull() ? std::string() : FieldText(value);
 }
 
 std::optional<int> Row(const TFbValue& value) {
@@ -61,11 +62,11 @@ std::optional<int> Row(const TFbValue& value) {
   return value.AsInteger();
 }
 
-TListLayout ReadLayout(TMainModule& module) {
+TListLayout ReadLayout(TDataContext& context) {
   TListLayout layout;
-  TFbStatement query(module.Transaction());
+  TFbStatement query(context.Transaction());
   query.SetSQL(kLayoutSql);
-  query.ParamByName("profile_id").SetInteger(module.CurrentProfile()->id);
+  query.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
   query.ExecQuery();
   if (!query.Eof()) {
     layout.has_code_pattern = !query.Field(0).IsNull();
@@ -86,34 +87,34 @@ TListLayout ReadLayout(TMainModule& module) {
 }
 
 // One pass over the rows of a group: the code and name columns given.
-void LoadPass(TMainModule& module, const TWorksheet& sheet, const TListLayout& layout,
+void LoadPass(TDataContext& context, const TWorksheet& sheet, const TListLayout& layout,
               const TGroup& group, const std::string& code_column,
               const std::string& name_column, bool sub_codes) {
-  TFbStatement& sql = PrepareSharedSql(module, kInsertSql);
+  TFbStatement& sql = PrepareSharedSql(context, kInsertSql);
   for (int row = *group.first; row <= *group.last; ++row) {
     const std::string row_text = std::to_string(row);
     const std::string code =
         ParagraphCodeOfCell(sheet.CellText(code_column + row_text), *layout.kind, sub_codes);
     if (code.empty()) continue;
     const std::string name = CutUtf8(sheet.CellText(name_column + row_text), kNameSize);
-    sql.ParamByName("PROFILE_ID").SetInteger(module.CurrentProfile()->id);
+    sql.ParamByName("PROFILE_ID").SetInteger(context.CurrentProfile()->id);
     sql.ParamByName("PL_SHIF").SetString(code);
-    sql.ParamByName("PL_NAME").SetString(Utf8ToAnsi(name));
-    sql.ParamByName("PL_TYPE").SetString(Utf8ToAnsi(group.name));
-    sql.ParamByName("PL_ADDRESS").SetString(Utf8ToAnsi(layout.value_column + row_text));
+    SetParamText(sql.ParamByName("PL_NAME"), name);
+    SetParamText(sql.ParamByName("PL_TYPE"), group.name);
+    SetParamText(sql.ParamByName("PL_ADDRESS"), layout.value_column + row_text);
     RunAndClose(sql);
   }
 }
 
-void LoadGroup(TMainModule& module, const TWorksheet& sheet, const TListLayout& layout,
+void LoadGroup(TDataContext& context, const TWorksheet& sheet, const TListLayout& layout,
                const TGroup& group) {
-  LoadPass(module, sheet, layout, group, layout.code_column, layout.name_column, false);
+  LoadPass(context, sheet, layout, group, layout.code_column, layout.name_column, false);
   if (!layout.sub_code_column.empty()) {
-    LoadPass(module, sheet, layout, group, layout.sub_code_column, layout.sub_name_column, true);
+    LoadPass(context, sheet, layout, group, layout.sub_code_column, layout.sub_name_column, true);
   }
 }
 
-void LoadFromWorkbook(TMainModule& module, TProgressDialog& progress, const TListLayout& layout,
+void LoadFromWorkbook(TDataContext& context, TProgressDialog& progress, const TListLayout& layout,
                       const std::string& file_name) {
   progress.SetMin(0);
   progress.SetMax(kProgressSteps);
@@ -126,17 +127,17 @@ void LoadFromWorkbook(TMainModule& module, TProgressDialog& progress, const TLis
   progress.SetPosition(2);
   const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, file_name, kInvalidB3FileMessage);
 
-  module.ibdsParagrafList().Close();
+  context.ReferenceData().ibdsParagrafList().Close();
   progress.SetText("Изтриване на параграфите");
-  TFbStatement& sql = PrepareSharedSql(module, kDeleteListSql);
-  sql.ParamByName("profile_id").SetInteger(module.CurrentProfile()->id);
+  TFbStatement& sql = PrepareSharedSql(context, kDeleteListSql);
+  sql.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
   RunAndClose(sql);
   progress.SetPosition(3);
 
   int position = 3;
   for (const TGroup& group : layout.groups) {
     progress.SetText(std::string("Прочитане на параграфи: ") + group.name);
-    if (group.first && group.last) LoadGroup(module, sheet, layout, group);
+    if (group.first && group.last) LoadGroup(context, sheet, layout, group);
     progress.SetPosition(++position);
   }
 }
@@ -167,28 +168,28 @@ std::string ParagraphCodeOfCell(std::string_view text, TPDataType kind, bool sub
   return code;
 }
 
-void LoadParagraphList(TMainModule& module, TReadDataPort& ui) {
-  if (!module.CurrentProfile()) return;
-  const TListLayout layout = ReadLayout(module);
+void LoadParagraphList(TDataContext& context, TReadDataPort& ui) {
+  if (!context.CurrentProfile()) return;
+  const TListLayout layout = ReadLayout(context);
   if (!layout.has_code_pattern) {
-    module.Port().ShowMessage(TMessageKind::kError, kChooseParagraphTypeMessage);
+    context.Port().ShowMessage(TMessageKind::kError, kChooseParagraphTypeMessage);
     return;
   }
   // Another kind has no code pattern: refused before the list is deleted.
   if (!layout.kind || !HasParagraphCodePattern(*layout.kind)) {
-    module.Port().ShowMessage(TMessageKind::kError, kParagraphKindNotLoadableMessage);
+    context.Port().ShowMessage(TMessageKind::kError, kParagraphKindNotLoadableMessage);
     return;
   }
   std::string file_name;
   if (!ui.ChooseOpenFile(kExcelFileFilter, file_name)) return;
   TProgressDialog progress(ui);
   try {
-    LoadFromWorkbook(module, progress, layout, file_name);
+    LoadFromWorkbook(context, progress, layout, file_name);
   } catch (...) {
     progress.Hide();
-    Reopen(module.ibdsParagrafList());
+    Reopen(context.ReferenceData().ibdsParagrafList());
     throw;
   }
   progress.Hide();
-  Reopen(module.ibdsParagrafList());
+  Reopen(context.ReferenceData().ibdsParagrafList());
 }

@@ -32,7 +32,7 @@
 
 #include "app/data/stored_enums.h"
 
-class TMainModule;
+class TDataContext;
 class TReadDataPort;
 
 inline constexpr const char* kChooseParagraphTypeMessage =
@@ -40,7 +40,7 @@ inline constexpr const char* kChooseParagraphTypeMessage =
 inline constexpr const char* kParagraphKindNotLoadableMessage =
     "Параграфите могат да бъдат заредени само от касов отчет B3 или BO3.";
 
-void LoadParagraphList(TMainModule& module, TReadDataPort& ui);
+void LoadParagraphList(TDataContext& context, TReadDataPort& ui);
 
 // True for the kinds whose codes have a pattern: B3 and BO3.
 bool HasParagraphCodePattern(TPDataType kind);

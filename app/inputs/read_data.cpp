@@ -4,17 +4,17 @@
 #include <chrono>
 #include <string>
 
+#include "app/data/data_context.h"
+#include "app/data/shared_statement.h"
+#include "app/data/trial_balance_queries.h"
+#include "app/data/ui_port.h"
 #include "app/inputs/dbf_paragraph_readers.h"
 #include "app/inputs/dbf_readers.h"
 #include "app/inputs/import_readers.h"
 #include "app/inputs/input_kinds.h"
-#include "app/data/main_module.h"
-#include "app/profiles/new_profile.h"
 #include "app/inputs/reader_common.h"
-#include "app/data/shared_statement.h"
-#include "app/data/trial_balance_queries.h"
-#include "app/data/ui_port.h"
 #include "app/inputs/workbook_readers.h"
+#include "app/profiles/new_profile.h"
 #include "platform/firebird/fb_stored_proc.h"
 #include "platform/firebird/fb_transaction.h"
 
@@ -30,70 +30,70 @@ constexpr std::string_view kOrphanDistributionsSql =
     "on rr.sm_id = tt.sm_id\n"
     "where tt.sm_id is null)";
 
-bool Ready(TMainModule& module) {
-  return module.DatabaseOpen() && module.CurrentProfile() && module.CurrentPeriod() != nullptr;
+bool Ready(TDataContext& context) {
+  return context.DatabaseOpen() && context.CurrentProfile() && context.CurrentPeriod() != nullptr;
 }
 
 // The check of the paragraph loader that the kind selects. The engine-backed
 // kinds also take their input into the engine's tables here, which changes
 // no stored data, so an input that cannot be read ends the action before
 // anything is deleted.
-bool CheckParagraphInput(TMainModule& module, TReadDataPort& ui, TPDataType kind) {
+bool CheckParagraphInput(TDataContext& context, TReadDataPort& ui, TPDataType kind) {
   switch (kind) {
     case TPDataType::B3:
     case TPDataType::BO3:
-      return CheckWorkbookInput(module, module.ParagraphInputPath());
+      return CheckWorkbookInput(context, context.ParagraphInputPath());
     case TPDataType::PFSDDBF:
     case TPDataType::PBcomS2001:
     case TPDataType::PFSDDBF2:
-      return PrepareDbfParagraphInput(module, kind);
+      return PrepareDbfParagraphInput(context, kind);
     case TPDataType::PSMI:
-      return PrepareImportInput(module, ui, TImportSide::kParagraphs);
+      return PrepareImportInput(context, ui, TImportSide::kParagraphs);
   }
   return false;
 }
 
-bool CheckBalanceInput(TMainModule& module, TReadDataPort& ui, TSDataType kind) {
+bool CheckBalanceInput(TDataContext& context, TReadDataPort& ui, TSDataType kind) {
   switch (kind) {
     case TSDataType::BALANCEMAKET:
-      return CheckWorkbookInput(module, module.BalanceInputPath());
+      return CheckWorkbookInput(context, context.BalanceInputPath());
     case TSDataType::SFSDDBF:
     case TSDataType::SBcomS2001:
-      return CheckDbfBalanceInput(module, kind);
+      return CheckDbfBalanceInput(context, kind);
     case TSDataType::SSMI:
-      return PrepareImportInput(module, ui, TImportSide::kTrialBalance);
+      return PrepareImportInput(context, ui, TImportSide::kTrialBalance);
   }
   return false;
 }
 
 // True when the trial balance is to be read next.
-bool LoadParagraphs(TMainModule& module, TReadDataPort& ui, TPDataType kind) {
+bool LoadParagraphs(TDataContext& context, TReadDataPort& ui, TPDataType kind) {
   switch (kind) {
     case TPDataType::B3:
     case TPDataType::BO3:
-      return LoadB3FromExcel(module, ui);
+      return LoadB3FromExcel(context, ui);
     case TPDataType::PFSDDBF:
-      return LoadB3FromFsdDbf(module, ui);
+      return LoadB3FromFsdDbf(context, ui);
     case TPDataType::PBcomS2001:
-      return LoadB3FromBcomDbf(module, ui);
+      return LoadB3FromBcomDbf(context, ui);
     case TPDataType::PSMI:
-      return LoadB3FromImport(module, ui);
+      return LoadB3FromImport(context, ui);
     case TPDataType::PFSDDBF2:
-      return LoadB3FromFsd2Dbf(module, ui);
+      return LoadB3FromFsd2Dbf(context, ui);
   }
   return false;
 }
 
-TBalanceReadResult LoadTrialBalance(TMainModule& module, TReadDataPort& ui, TSDataType kind) {
+TBalanceReadResult LoadTrialBalance(TDataContext& context, TReadDataPort& ui, TSDataType kind) {
   switch (kind) {
     case TSDataType::BALANCEMAKET:
-      return LoadTrialBalanceFromExcel(module, ui);
+      return LoadTrialBalanceFromExcel(context, ui);
     case TSDataType::SFSDDBF:
-      return LoadTrialBalanceFromFsdDbf(module, ui);
+      return LoadTrialBalanceFromFsdDbf(context, ui);
     case TSDataType::SBcomS2001:
-      return LoadTrialBalanceFromBcomDbf(module, ui);
+      return LoadTrialBalanceFromBcomDbf(context, ui);
     case TSDataType::SSMI:
-      return LoadTrialBalanceFromImport(module, ui);
+      return LoadTrialBalanceFromImport(context, ui);
   }
   return {};
 }
@@ -101,28 +101,28 @@ TBalanceReadResult LoadTrialBalance(TMainModule& module, TReadDataPort& ui, TSDa
 // Back to the state before the read, and every grid read again from what is
 // stored: a reader may have reopened the rows half-way. The read's own
 // failure is what the person must see, so a failure here is not raised over it.
-void UndoFailedRead(TMainModule& module, const std::string& savepoint) {
+void UndoFailedRead(TDataContext& context, const std::string& savepoint) {
   try {
-    RunSharedSql(module, "rollback to " + savepoint);
+    RunSharedSql(context, "rollback to " + savepoint);
   } catch (const std::exception&) {
     return;
   }
   try {
-    module.ReopenRowAmounts();
+    context.ReopenRowAmounts();
   } catch (const std::exception&) {
   }
 }
 
 }  // namespace
 
-void ReadData(TMainModule& module, TReadDataPort& ui) {
-  if (!Ready(module)) return;
+void ReadData(TDataContext& context, TReadDataPort& ui) {
+  if (!Ready(context)) return;
   // The read reopens the rows and their details, which would drop it.
-  module.PostPendingEdits();
-  const TInputKinds kinds = ReadInputKinds(module.Transaction(), module.CurrentProfile()->id);
+  context.PostPendingEdits();
+  const TInputKinds kinds = ReadInputKinds(context.Transaction(), context.CurrentProfile()->id);
   if (kinds.paragraph) {
-    if (!CheckParagraphInput(module, ui, *kinds.paragraph)) return;
-    if (kinds.balance && !CheckBalanceInput(module, ui, *kinds.balance)) return;
+    if (!CheckParagraphInput(context, ui, *kinds.paragraph)) return;
+    if (kinds.balance && !CheckBalanceInput(context, ui, *kinds.balance)) return;
   }
 
   // All or nothing: a reader that fails half-way (a workbook that turns out
@@ -130,49 +130,49 @@ void ReadData(TMainModule& module, TReadDataPort& ui) {
   // half read, or the grids and a saved report would show a reconciliation
   // that contradicts what is stored.
   const std::string savepoint = SavepointName(std::chrono::system_clock::now());
-  RunSharedSql(module, "savepoint " + savepoint);
+  RunSharedSql(context, "savepoint " + savepoint);
   TBalanceReadResult balance;
   try {
-    DeletePeriodData(module);
-    if (kinds.paragraph && LoadParagraphs(module, ui, *kinds.paragraph) && kinds.balance) {
-      balance = LoadTrialBalance(module, ui, *kinds.balance);
+    DeletePeriodData(context);
+    if (kinds.paragraph && LoadParagraphs(context, ui, *kinds.paragraph) && kinds.balance) {
+      balance = LoadTrialBalance(context, ui, *kinds.balance);
     }
     if (balance.read) {
-      DeleteOrphanDistributions(module);
+      DeleteOrphanDistributions(context);
     } else {
       // A completed read ends committed, whatever it read.
-      module.Transaction().CommitRetaining();
+      context.Transaction().CommitRetaining();
     }
   } catch (...) {
-    UndoFailedRead(module, savepoint);
+    UndoFailedRead(context, savepoint);
     throw;
   }
   if (balance.repeated_accounts > 0) {
-    module.Port().ShowMessage(TMessageKind::kInformation,
+    context.Port().ShowMessage(TMessageKind::kInformation,
                               RepeatedAccountsText(balance.repeated_accounts));
   }
 }
 
-void EraseData(TMainModule& module) {
-  if (!Ready(module)) return;
-  if (!module.Port().Confirm(TMessageKind::kConfirmation, kEraseDataQuestion)) return;
-  module.PostPendingEdits();
-  DeletePeriodData(module);
-  module.ReopenRowAmounts();
+void EraseData(TDataContext& context) {
+  if (!Ready(context)) return;
+  if (!context.Port().Confirm(TMessageKind::kConfirmation, kEraseDataQuestion)) return;
+  context.PostPendingEdits();
+  DeletePeriodData(context);
+  context.ReopenRowAmounts();
 }
 
-void DeletePeriodData(TMainModule& module) {
-  TFbStoredProc& procedure = module.StoredProc();
+void DeletePeriodData(TDataContext& context) {
+  TFbStoredProc& procedure = context.StoredProc();
   procedure.SetStoredProcName("PROC_DELETE_DATA");
-  procedure.ParamByName("profile_id").SetInteger(module.CurrentProfile()->id);
-  procedure.ParamByName("period_id").SetInteger(module.CurrentPeriod()->id);
+  procedure.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
+  procedure.ParamByName("period_id").SetInteger(context.CurrentPeriod()->id);
   procedure.ParamByName("DELETEUSERSMETKI").SetInteger(0);
   procedure.ExecProc();
 }
 
-void DeleteOrphanDistributions(TMainModule& module) {
-  RunAndCommitForPeriod(module, kOrphanDistributionsSql,
-                        {module.CurrentProfile()->id, module.CurrentPeriod()->id});
+void DeleteOrphanDistributions(TDataContext& context) {
+  RunAndCommitForPeriod(context, kOrphanDistributionsSql,
+                        {context.CurrentProfile()->id, context.CurrentPeriod()->id});
   // The rows sum the distributions and added accounts that just went.
-  module.ReopenRowAmounts();
+  context.ReopenRowAmounts();
 }

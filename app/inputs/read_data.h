@@ -52,16 +52,16 @@
 #ifndef MIROL_APP_READ_DATA_H
 #define MIROL_APP_READ_DATA_H
 
-class TMainModule;
+class TDataContext;
 class TReadDataPort;
 
 inline constexpr const char* kEraseDataQuestion =
     "Сигурни ли сте че искате да изтриете данните за текущия период?";
 
-void ReadData(TMainModule& module, TReadDataPort& ui);
-void EraseData(TMainModule& module);
+void ReadData(TDataContext& context, TReadDataPort& ui);
+void EraseData(TDataContext& context);
 
-void DeletePeriodData(TMainModule& module);
-void DeleteOrphanDistributions(TMainModule& module);
+void DeletePeriodData(TDataContext& context);
+void DeleteOrphanDistributions(TDataContext& context);
 
 #endif  // MIROL_APP_READ_DATA_H

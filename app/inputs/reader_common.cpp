@@ -8,10 +8,10 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "app/data/main_module.h"
-#include "app/inputs/read_data_error.h"
+#include "app/data/data_context.h"
 #include "app/data/read_data_port.h"
 #include "app/data/shared_statement.h"
+#include "app/inputs/read_data_error.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/text/codepage.h"
 
@@ -26,11 +26,11 @@ constexpr const char* kAmountParams[] = {"nsdt", "nskt", "obdt", "obkt", "ksdt",
 
 }  // namespace
 
-TCurrentKeys CurrentKeys(TMainModule& module) {
-  if (!module.CurrentProfile() || module.CurrentPeriod() == nullptr) {
+TCurrentKeys CurrentKeys(TDataContext& context) {
+  if (!context.CurrentProfile() || context.CurrentPeriod() == nullptr) {
     throw std::logic_error("reading needs a current profile and period");
   }
-  return {module.CurrentProfile()->id, module.CurrentPeriod()->id};
+  return {context.CurrentProfile()->id, context.CurrentPeriod()->id};
 }
 
 TBusyWindow::TBusyWindow(TReadDataPort& ui) : ui_(ui) { ui_.BeginBusy(); }
@@ -110,9 +110,9 @@ std::string RepeatedAccountsText(int count) {
   return std::to_string(count) + " сметки са на по няколко реда; сумирани са всичките им редове.";
 }
 
-void StoreBalanceLines(TMainModule& module, std::span<const TBalanceLine> lines) {
-  const TCurrentKeys keys = CurrentKeys(module);
-  TFbStatement& sql = PrepareSharedSql(module, kInsertBalanceLineSql);
+void StoreBalanceLines(TDataContext& context, std::span<const TBalanceLine> lines) {
+  const TCurrentKeys keys = CurrentKeys(context);
+  TFbStatement& sql = PrepareSharedSql(context, kInsertBalanceLineSql);
   for (const TBalanceLine& line : lines) {
     sql.ParamByName("profile_id").SetInteger(keys.profile_id);
     sql.ParamByName("period_id").SetInteger(keys.period_id);

@@ -16,7 +16,7 @@
 
 #include "platform/data/currency.h"
 
-class TMainModule;
+class TDataContext;
 class TReadDataPort;
 
 // An amount beyond the currency type's range; where it stands follows.
@@ -37,7 +37,7 @@ struct TCurrentKeys {
 };
 
 // REQUIRES: a current profile and period (std::logic_error otherwise).
-TCurrentKeys CurrentKeys(TMainModule& module);
+TCurrentKeys CurrentKeys(TDataContext& context);
 
 // The main window is busy from construction to destruction.
 class TBusyWindow {
@@ -95,6 +95,6 @@ std::string RepeatedAccountsText(int count);
 
 // Inserts the lines into TBALANCE for the current profile and period,
 // through the shared statement, in their order. Commits nothing.
-void StoreBalanceLines(TMainModule& module, std::span<const TBalanceLine> lines);
+void StoreBalanceLines(TDataContext& context, std::span<const TBalanceLine> lines);
 
 #endif  // MIROL_APP_READER_COMMON_H

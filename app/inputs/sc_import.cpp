@@ -9,13 +9,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/profiles/action_savepoint.h"
-#include "app/data/main_module.h"
-#include "app/profiles/new_profile.h"
+#include "app/data/data_context.h"
 #include "app/data/progress_dialog.h"
 #include "app/data/read_data_port.h"
 #include "app/data/shared_statement.h"
 #include "app/data/ui_port.h"
+#include "app/profiles/action_savepoint.h"
+#include "app/profiles/new_profile.h"
 #include "dbf/dbf_table.h"
 #include "platform/data/db_error.h"
 #include "platform/firebird/fb_statement.h"
@@ -137,9 +137,9 @@ void FieldToParam(const TField& field, TFbValue& value) {
   }
 }
 
-void CopySource(TMainModule& module, TScSource& source, TProgressDialog& progress) {
+void CopySource(TDataContext& context, TScSource& source, TProgressDialog& progress) {
   TDbfTable& table = *source.table;
-  TFbStatement& insert = PrepareSharedSql(module, source.copy->insert);
+  TFbStatement& insert = PrepareSharedSql(context, source.copy->insert);
   std::vector<TFbValue*> params;
   for (const std::string& name : insert.ParamNames()) params.push_back(&insert.ParamByName(name));
   progress.SetMin(0);
@@ -160,8 +160,8 @@ std::string CaseKey(std::string_view code) { return AnsiUpperCase(code); }
 
 }  // namespace
 
-void ReadScData(TMainModule& module, TReadDataPort& ui) {
-  if (!module.DatabaseOpen()) return;
+void ReadScData(TDataContext& context, TReadDataPort& ui) {
+  if (!context.DatabaseOpen()) return;
   std::string folder;
   if (!ui.ChooseFolder(folder) || folder.empty()) return;
   if (!DirectoryExists(folder)) throw EScDataError(kScFolderMissing + folder);
@@ -169,19 +169,19 @@ void ReadScData(TMainModule& module, TReadDataPort& ui) {
 
   std::vector<TScSource> sources;
   for (const TScCopy& copy : kScCopies) {
-    const std::vector<std::string> params = PrepareSharedSql(module, copy.insert).ParamNames();
+    const std::vector<std::string> params = PrepareSharedSql(context, copy.insert).ParamNames();
     sources.push_back(OpenSource(folder, copy, params));
   }
-  module.Sql().Close();
+  context.Sql().Close();
 
   TProgressDialog progress(ui);
-  RunUnderSavepoint(module, [&] {
-    for (const char* sql : kDeletes) RunSharedSql(module, sql);
-    for (TScSource& source : sources) CopySource(module, source, progress);
+  RunUnderSavepoint(context, [&] {
+    for (const char* sql : kDeletes) RunSharedSql(context, sql);
+    for (TScSource& source : sources) CopySource(context, source, progress);
   });
   progress.Hide();
-  module.Transaction().CommitRetaining();
-  module.Port().ShowMessage(TMessageKind::kInformation, kScDoneMessage);
+  context.Transaction().CommitRetaining();
+  context.Port().ShowMessage(TMessageKind::kInformation, kScDoneMessage);
 }
 
 TScOpeningBalances::TScOpeningBalances() {
@@ -195,7 +195,7 @@ TScOpeningBalances::TScOpeningBalances() {
   for (const char* name : {"obdt", "obkt", "ksdt", "kskt"}) defs.Add(name, TFieldType::ftFloat);
 }
 
-void TScOpeningBalances::Build(TMainModule& module) {
+void TScOpeningBalances::Build(TDataContext& context) {
   struct TLine {
     TVariant smetka, name, type;
     std::optional<TCurrency> nsdt, nskt;  // empty: no value
@@ -205,7 +205,7 @@ void TScOpeningBalances::Build(TMainModule& module) {
   std::unordered_map<std::string, std::size_t> by_code;
   std::unordered_map<std::string, std::size_t> by_case_key;
 
-  TFbStatement query(module.Transaction());
+  TFbStatement query(context.Transaction());
   query.SetSQL(kAccountsSql);
   for (query.ExecQuery(); !query.Eof(); query.Next()) {
     const auto amount = [&](int column) -> std::optional<TCurrency> {
@@ -263,9 +263,9 @@ void TScOpeningBalances::Build(TMainModule& module) {
   balances_.First();
 }
 
-void ShowScOpeningBalances(TMainModule& module, TOpeningBalancesPort& port) {
-  if (!module.DatabaseOpen()) return;
+void ShowScOpeningBalances(TDataContext& context, TOpeningBalancesPort& port) {
+  if (!context.DatabaseOpen()) return;
   TScOpeningBalances balances;
-  balances.Build(module);
+  balances.Build(context);
   port.ShowOpeningBalances(balances.mdOBSC());
 }

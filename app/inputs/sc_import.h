@@ -36,7 +36,7 @@
 #include "platform/data/memory_dataset.h"
 
 class TDataSet;
-class TMainModule;
+class TDataContext;
 class TReadDataPort;
 
 class EScDataError : public std::runtime_error {
@@ -101,7 +101,7 @@ class TScOpeningBalances {
   // account (compared exactly) and to `nskt` of the first line whose code
   // is its credit account (compared without regard to case); a code no
   // line has adds nothing. Leaves mdOBSC open on its first record.
-  void Build(TMainModule& module);
+  void Build(TDataContext& context);
 
   TMemoryDataSet& mdOBSC() { return balances_; }
 
@@ -109,7 +109,7 @@ class TScOpeningBalances {
   TMemoryDataSet balances_;
 };
 
-void ReadScData(TMainModule& module, TReadDataPort& ui);
-void ShowScOpeningBalances(TMainModule& module, TOpeningBalancesPort& port);
+void ReadScData(TDataContext& context, TReadDataPort& ui);
+void ShowScOpeningBalances(TDataContext& context, TOpeningBalancesPort& port);
 
 #endif  // MIROL_APP_SC_IMPORT_H

@@ -12,22 +12,22 @@
 #include <system_error>
 #include <vector>
 
-#include "app/inputs/account_values.h"
-#include "app/inputs/amount_cells.h"
+#include "app/data/data_context.h"
 #include "app/data/error_text.h"
-#include "app/data/main_module.h"
-#include "app/data/shared_statement.h"
 #include "app/data/parse_amount.h"
 #include "app/data/progress_dialog.h"
-#include "app/inputs/read_data_error.h"
 #include "app/data/read_data_port.h"
-#include "app/inputs/reader_common.h"
+#include "app/data/shared_statement.h"
+#include "app/data/stored_text.h"
 #include "app/data/ui_port.h"
-#include "platform/text/codepage.h"
-#include "platform/text/trim.h"
+#include "app/inputs/account_values.h"
+#include "app/inputs/amount_cells.h"
+#include "app/inputs/read_data_error.h"
+#include "app/inputs/reader_common.h"
 #include "platform/data/currency.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
+#include "platform/text/trim.h"
 #include "platform/workbook/workbook.h"
 
 namespace {
@@ -72,7 +72,7 @@ std::string ReadSheetName(TFbTransaction& transaction, std::string_view sql,
   query.SetSQL(sql);
   query.ParamByName("profile_id").SetInteger(profile_id);
   query.ExecQuery();
-  std::string name = query.Eof() ? std::string() : AnsiToUtf8(query.Field(0).AsString());
+  std::string name = query.Eof() ? std::string() : FieldText(query.Field(0));
   query.Close();
   return name;
 }
@@ -93,7 +93,7 @@ std::vector<TParagraph> ReadParagraphs(TFbTransaction& transaction, std::int64_t
     TParagraph paragraph;
     paragraph.pf_id = query.FieldByName("PF_ID").AsInt64();
     const TFbValue& address = query.FieldByName("PF_ADDRESS");
-    if (!address.IsNull()) paragraph.address = AnsiToUtf8(address.AsString());
+    if (!address.IsNull()) paragraph.address = FieldText(address);
     paragraph.sign = query.FieldByName("PF_SIGN").AsString();
     paragraphs.push_back(std::move(paragraph));
   }
@@ -116,10 +116,10 @@ TBalanceLayout ReadBalanceLayout(TFbTransaction& transaction, std::int64_t profi
   query.ParamByName("profile_id").SetInteger(profile_id);
   query.ExecQuery();
   if (!query.Eof()) {
-    layout.sheet = AnsiToUtf8(query.Field(0).AsString());
-    layout.account_column = AnsiToUtf8(query.Field(1).AsString());
+    layout.sheet = FieldText(query.Field(0));
+    layout.account_column = FieldText(query.Field(1));
     for (int column = 0; column < 6; ++column) {
-      layout.amount_columns[column] = AnsiToUtf8(query.Field(2 + column).AsString());
+      layout.amount_columns[column] = FieldText(query.Field(2 + column));
     }
     layout.first_row = query.Field(8).AsInteger();
     layout.last_row = query.Field(9).AsInteger();
@@ -165,21 +165,21 @@ const TWorksheet& FindSheet(TWorkbook& workbook, const std::string& sheet_name, 
   return *sheet;
 }
 
-bool CheckWorkbookInput(TMainModule& module, const std::string& input_path) {
+bool CheckWorkbookInput(TDataContext& context, const std::string& input_path) {
   if (!IsExistingFile(input_path)) {
-    module.Port().ShowMessage(TMessageKind::kInformation, kNoInputFilesMessage);
+    context.Port().ShowMessage(TMessageKind::kInformation, kNoInputFilesMessage);
     return false;
   }
-  if (!ProfileHasRows(module.Transaction(), CurrentKeys(module).profile_id)) {
-    module.Port().ShowMessage(TMessageKind::kWarning, kNoRowsMessage);
+  if (!ProfileHasRows(context.Transaction(), CurrentKeys(context).profile_id)) {
+    context.Port().ShowMessage(TMessageKind::kWarning, kNoRowsMessage);
     return false;
   }
   return true;
 }
 
-bool LoadB3FromExcel(TMainModule& module, TReadDataPort& ui) {
-  const std::string path = module.ParagraphInputPath();
-  if (!CheckWorkbookInput(module, path)) return false;
+bool LoadB3FromExcel(TDataContext& context, TReadDataPort& ui) {
+  const std::string path = context.ParagraphInputPath();
+  if (!CheckWorkbookInput(context, path)) return false;
   TBusyWindow busy(ui);
   TProgressDialog progress(ui);
   progress.SetMax(1);
@@ -189,15 +189,15 @@ bool LoadB3FromExcel(TMainModule& module, TReadDataPort& ui) {
   progress.SetPosition(1);
   progress.SetText(kReadingB3Text);
   progress.SetPosition(0);
-  ReadB3FromExcel(module, path, progress);
-  module.ReopenRowAmounts();
+  ReadB3FromExcel(context, path, progress);
+  context.ReopenRowAmounts();
   return true;
 }
 
-void ReadB3FromExcel(TMainModule& module, const std::string& file_name,
+void ReadB3FromExcel(TDataContext& context, const std::string& file_name,
                      TProgressDialog& progress) {
-  const TCurrentKeys keys = CurrentKeys(module);
-  TFbTransaction& transaction = module.Transaction();
+  const TCurrentKeys keys = CurrentKeys(context);
+  TFbTransaction& transaction = context.Transaction();
   std::unique_ptr<TWorkbook> workbook = OpenWorkbook(file_name, kInvalidB3FileMessage);
   const TWorksheet& sheet =
       FindSheet(*workbook, ReadSheetName(transaction, kB3SettingsSql, keys.profile_id), file_name,
@@ -224,7 +224,7 @@ void ReadB3FromExcel(TMainModule& module, const std::string& file_name,
     if (value != TCurrency()) amounts.push_back({paragraph.pf_id, value});
     progress.SetPosition(progress.State().position + 1);
   }
-  TFbStatement& sql = PrepareSharedSql(module, kInsertParagraphValueSql);
+  TFbStatement& sql = PrepareSharedSql(context, kInsertParagraphValueSql);
   for (const TAmount& amount : amounts) {
     sql.ParamByName("pf_id").SetInteger(amount.pf_id);
     sql.ParamByName("pd_value").SetCurrency(amount.value);
@@ -234,8 +234,8 @@ void ReadB3FromExcel(TMainModule& module, const std::string& file_name,
   sql.Close();
 }
 
-TBalanceReadResult LoadTrialBalanceFromExcel(TMainModule& module, TReadDataPort& ui) {
-  if (!CheckWorkbookInput(module, module.BalanceInputPath())) return {};
+TBalanceReadResult LoadTrialBalanceFromExcel(TDataContext& context, TReadDataPort& ui) {
+  if (!CheckWorkbookInput(context, context.BalanceInputPath())) return {};
   TBusyWindow busy(ui);
   TProgressDialog progress(ui);
   progress.SetMax(1);
@@ -243,17 +243,17 @@ TBalanceReadResult LoadTrialBalanceFromExcel(TMainModule& module, TReadDataPort&
   progress.SetPosition(0);
   progress.Show();
   progress.SetText(kReadingBalanceText);
-  const int repeated = ReadTrialBalanceFromExcel(module, progress);
-  const TCurrentKeys keys = CurrentKeys(module);
-  FillAccountValuesFromTrialBalance(module.Sql(), keys.profile_id, keys.period_id);
-  module.ReopenRowAmounts();
+  const int repeated = ReadTrialBalanceFromExcel(context, progress);
+  const TCurrentKeys keys = CurrentKeys(context);
+  FillAccountValuesFromTrialBalance(context.Sql(), keys.profile_id, keys.period_id);
+  context.ReopenRowAmounts();
   return {true, repeated};
 }
 
-int ReadTrialBalanceFromExcel(TMainModule& module, TProgressDialog& progress) {
-  const TCurrentKeys keys = CurrentKeys(module);
-  TFbTransaction& transaction = module.Transaction();
-  const std::string file_name = module.BalanceInputPath();
+int ReadTrialBalanceFromExcel(TDataContext& context, TProgressDialog& progress) {
+  const TCurrentKeys keys = CurrentKeys(context);
+  TFbTransaction& transaction = context.Transaction();
+  const std::string file_name = context.BalanceInputPath();
   std::unique_ptr<TWorkbook> workbook = OpenWorkbook(file_name, kInvalidBalanceFileMessage);
   const TBalanceLayout layout = ReadBalanceLayout(transaction, keys.profile_id);
   const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, file_name, kInvalidBalanceFileMessage);
@@ -275,7 +275,7 @@ int ReadTrialBalanceFromExcel(TMainModule& module, TProgressDialog& progress) {
       line.amounts[column] = AmountOfCell(sheet, layout.amount_columns[column] + row_text, file_name);
     }
     progress.SetPosition(static_cast<int>(row));
-    line.code = Utf8ToAnsi(TrimControls(account));
+    line.code = Utf8ToStored(TrimControls(account));
     // The column holds kAccountCodeSize characters: a longer code would
     // end the read with the database's own truncation text. A line that
     // is zero to the cent was never stored, whatever its code.
@@ -289,6 +289,6 @@ int ReadTrialBalanceFromExcel(TMainModule& module, TProgressDialog& progress) {
   }
 
   const int repeated = MergeRepeatedAccounts(lines);
-  StoreBalanceLines(module, lines);
+  StoreBalanceLines(context, lines);
   return repeated;
 }

@@ -58,7 +58,7 @@
 
 #include "app/inputs/reader_common.h"
 
-class TMainModule;
+class TDataContext;
 class TProgressDialog;
 class TReadDataPort;
 class TWorkbook;
@@ -85,17 +85,17 @@ const TWorksheet& FindSheet(TWorkbook& workbook, const std::string& sheet_name, 
                             const char* invalid_message);
 
 // The loaders' preconditions for `input_path` (UTF-8), with their messages.
-bool CheckWorkbookInput(TMainModule& module, const std::string& input_path);
+bool CheckWorkbookInput(TDataContext& context, const std::string& input_path);
 
 // Each tells whether it read (after the B3 amounts the trial balance is read
 // next); not when its check refused.
-bool LoadB3FromExcel(TMainModule& module, TReadDataPort& ui);
-TBalanceReadResult LoadTrialBalanceFromExcel(TMainModule& module, TReadDataPort& ui);
+bool LoadB3FromExcel(TDataContext& context, TReadDataPort& ui);
+TBalanceReadResult LoadTrialBalanceFromExcel(TDataContext& context, TReadDataPort& ui);
 
 // The readers themselves, for the current profile and period. The trial
 // balance's returns how many accounts stood on several rows.
-void ReadB3FromExcel(TMainModule& module, const std::string& file_name,
+void ReadB3FromExcel(TDataContext& context, const std::string& file_name,
                      TProgressDialog& progress);
-int ReadTrialBalanceFromExcel(TMainModule& module, TProgressDialog& progress);
+int ReadTrialBalanceFromExcel(TDataContext& context, TProgressDialog& progress);
 
 #endif  // MIROL_APP_WORKBOOK_READERS_H

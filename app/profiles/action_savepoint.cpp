@@ -6,14 +6,14 @@
 
 #include "app/profiles/new_profile.h"
 
-void RunUnderSavepoint(TMainModule& module, const std::function<void()>& work) {
+void RunUnderSavepoint(TDataContext& context, const std::function<void()>& work) {
   const std::string savepoint = SavepointName(std::chrono::system_clock::now());
-  RunSharedSql(module, "savepoint " + savepoint);
+  RunSharedSql(context, "savepoint " + savepoint);
   try {
     work();
   } catch (...) {
-    RunSharedSql(module, "rollback to " + savepoint);
+    RunSharedSql(context, "rollback to " + savepoint);
     throw;
   }
-  RunSharedSql(module, "release savepoint " + savepoint + " only");
+  RunSharedSql(context, "release savepoint " + savepoint + " only");
 }

@@ -10,8 +10,8 @@
 
 #include <functional>
 
-class TMainModule;
+class TDataContext;
 
-void RunUnderSavepoint(TMainModule& module, const std::function<void()>& work);
+void RunUnderSavepoint(TDataContext& context, const std::function<void()>& work);
 
 #endif  // MIROL_APP_ACTION_SAVEPOINT_H

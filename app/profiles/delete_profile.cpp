@@ -2,18 +2,19 @@
 #include "app/profiles/delete_profile.h"
 
 #include "app/data/main_module.h"
+#include "app/data/profile_data.h"
+#include "app/data/stored_text.h"
 #include "app/data/ui_port.h"
-#include "platform/text/codepage.h"
 #include "platform/firebird/fb_dataset.h"
 
-bool CanDeleteProfile(TMainModule& module) {
-  TFbDataSet& profile = module.ibdsProfile();
+bool CanDeleteProfile(TDataContext& context) {
+  TFbDataSet& profile = context.ProfileData().ibdsProfile();
   return profile.Active() && !profile.IsEmpty() && profile.CanModify();
 }
 
 void DeleteProfile(TMainModule& module) {
   TFbDataSet& profile = module.ibdsProfile();
-  const std::string name = AnsiToUtf8(profile.FieldByName("PROFILE_NAME").AsString());
+  const std::string name = FieldText(profile.FieldByName("PROFILE_NAME"));
   if (!module.Port().Confirm(TMessageKind::kWarning, kDeleteProfileQuestion + name)) return;
   module.SetDeleting(true);
   try {

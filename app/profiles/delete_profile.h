@@ -14,13 +14,14 @@
 #ifndef MIROL_APP_DELETE_PROFILE_H
 #define MIROL_APP_DELETE_PROFILE_H
 
+class TDataContext;
 class TMainModule;
 
 inline constexpr const char* kDeleteProfileQuestion =
     "Сигурни ли сте, че искате да изтриете профил: ";
 inline constexpr const char* kLastProfileMessage = "Трябва да има поне един профил.";
 
-bool CanDeleteProfile(TMainModule& module);
+bool CanDeleteProfile(TDataContext& context);
 
 void DeleteProfile(TMainModule& module);
 

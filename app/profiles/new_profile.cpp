@@ -23,8 +23,8 @@ std::string SavepointName(std::chrono::system_clock::time_point time) {
   return name.str();
 }
 
-void RunSharedSql(TMainModule& module, const std::string& sql) {
-  RunAndClose(PrepareSharedSql(module, sql));
+void RunSharedSql(TDataContext& context, const std::string& sql) {
+  RunAndClose(PrepareSharedSql(context, sql));
 }
 
 void NewProfile(TMainModule& module) {

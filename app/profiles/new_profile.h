@@ -15,6 +15,7 @@
 #include <chrono>
 #include <string>
 
+class TDataContext;
 class TMainModule;
 
 // "SP_" followed by the local date and time as "yyyymmddhhnnsszzz".
@@ -23,6 +24,6 @@ std::string SavepointName(std::chrono::system_clock::time_point time);
 void NewProfile(TMainModule& module);
 
 // Runs one statement without parameters on the module's shared statement.
-void RunSharedSql(TMainModule& module, const std::string& sql);
+void RunSharedSql(TDataContext& context, const std::string& sql);
 
 #endif  // MIROL_APP_NEW_PROFILE_H

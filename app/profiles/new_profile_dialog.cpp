@@ -5,8 +5,8 @@
 #include "app/data/error_text.h"
 #include "app/data/main_module.h"
 #include "app/data/profile_data.h"
+#include "app/data/stored_text.h"
 #include "app/data/ui_port.h"
-#include "platform/text/codepage.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_stored_proc.h"
 
@@ -38,7 +38,7 @@ TNewProfileDialog::~TNewProfileDialog() = default;
 void TNewProfileDialog::SetName(std::string_view name) { name_ = CutUtf8(name, kMaxNameLength); }
 
 bool TNewProfileDialog::Add() {
-  const std::string ansi_name = Utf8ToAnsi(name_);
+  const std::string ansi_name = Utf8ToStored(name_);
   if (ProfileNameTaken(module_.Transaction(), ansi_name, std::nullopt)) {
     module_.Port().ShowMessage(TMessageKind::kError, kDuplicateProfileName + name_);
     return false;

@@ -4,14 +4,15 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/reconcile/add_smetka_dialog.h"
+#include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/reconcile/difference_dialogs.h"
-#include "app/data/main_module.h"
-#include "app/data/shared_statement.h"
+#include "app/data/difference_data.h"
 #include "app/data/row_data.h"
+#include "app/data/shared_statement.h"
 #include "app/data/trial_balance_queries.h"
 #include "app/data/ui_port.h"
+#include "app/reconcile/add_smetka_dialog.h"
+#include "app/reconcile/difference_dialogs.h"
 #include "platform/data/currency.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_statement.h"
@@ -28,19 +29,19 @@ constexpr std::string_view kAddAccountSql =
 
 }  // namespace
 
-void RereadRows(TMainModule& module) {
-  RereadRows(module, module.ibdsRows(), module.ibdsRazlika(), module.ibdsSmetki_data());
+void RereadRows(TDataContext& context) {
+  RereadRows(context, context.RowData().ibdsRows(), context.DifferenceData().ibdsRazlika(), context.DifferenceData().ibdsSmetki_data());
 }
 
-void FillDistribution(TMainModule& module, TDistributionFill fill) {
-  TFbDataSet& rows = module.ibdsRows();
+void FillDistribution(TDataContext& context, TDistributionFill fill) {
+  TFbDataSet& rows = context.RowData().ibdsRows();
   if (!rows.Active() || rows.IsEmpty()) return;
   const char* field = fill == TDistributionFill::kDifference ? "RAZLIKA" : "CALC_OST";
-  FillDistributionValue(module, rows.FieldByName(field).AsFloat());
+  FillDistributionValue(context, rows.FieldByName(field).AsFloat());
 }
 
-void FillDistributionValue(TMainModule& module, double value) {
-  TFbDataSet& lines = module.ibdsRazlika();
+void FillDistributionValue(TDataContext& context, double value) {
+  TFbDataSet& lines = context.DifferenceData().ibdsRazlika();
   if (!lines.Active()) return;
   const bool started = !IsEditing(lines);
   if (started) lines.Edit();
@@ -48,43 +49,43 @@ void FillDistributionValue(TMainModule& module, double value) {
   if (started) lines.Post();
 }
 
-void EraseDistributions(TMainModule& module) {
-  const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(module);
+void EraseDistributions(TDataContext& context) {
+  const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(context);
   if (!keys) return;
-  if (!module.Port().Confirm(TMessageKind::kConfirmation, kEraseDistributionsQuestion)) return;
+  if (!context.Port().Confirm(TMessageKind::kConfirmation, kEraseDistributionsQuestion)) return;
   // A distribution being written is dropped with the rest.
-  module.ibdsRazlika().Cancel();
-  RunAndCommitForPeriod(module, kEraseDistributionsSql, *keys);
-  Reopen(module.ibdsRazlika());
-  RereadRows(module);
-  Reopen(module.ibdsSmetki_data());
-  Reopen(module.ibqTBalance_r());
+  context.DifferenceData().ibdsRazlika().Cancel();
+  RunAndCommitForPeriod(context, kEraseDistributionsSql, *keys);
+  Reopen(context.DifferenceData().ibdsRazlika());
+  RereadRows(context);
+  Reopen(context.DifferenceData().ibdsSmetki_data());
+  Reopen(context.TrialBalanceData().ibqTBalance_r());
 }
 
-bool CanAddAccount(TMainModule& module) {
-  if (!CurrentRowId(module.ibdsRows())) return false;
-  return module.ibdsRows().FieldByName("DEN_ADD_SMETKI").AsInteger() != 1;
+bool CanAddAccount(TDataContext& context) {
+  if (!CurrentRowId(context.RowData().ibdsRows())) return false;
+  return context.RowData().ibdsRows().FieldByName("DEN_ADD_SMETKI").AsInteger() != 1;
 }
 
-void AddAccount(TMainModule& module, TDifferenceDialogs& dialogs) {
-  const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(module);
-  const std::optional<std::int64_t> row = CurrentRowId(module.ibdsRows());
-  if (!keys || !row || !CanAddAccount(module)) return;
-  TFbQuery& accounts = module.ibqTBalance_d();
+void AddAccount(TDataContext& context, TDifferenceDialogs& dialogs) {
+  const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(context);
+  const std::optional<std::int64_t> row = CurrentRowId(context.RowData().ibdsRows());
+  if (!keys || !row || !CanAddAccount(context)) return;
+  TFbQuery& accounts = context.TrialBalanceData().ibqTBalance_d();
   if (!accounts.Active() || accounts.IsEmpty()) {
-    module.Port().ShowMessage(TMessageKind::kInformation, kNoDataMessage);
+    context.Port().ShowMessage(TMessageKind::kInformation, kNoDataMessage);
     return;
   }
-  TAddSmetkaDialog dialog(module.Port(), accounts);
+  TAddSmetkaDialog dialog(context.Port(), accounts);
   dialog.SetButtonCaption(kAddButtonCaption);
   if (!dialogs.ShowAddSmetkaDialog(dialog)) return;
-  TFbStatement& sql = PrepareSharedSql(module, kAddAccountSql);
+  TFbStatement& sql = PrepareSharedSql(context, kAddAccountSql);
   sql.ParamByName("row_id").SetInteger(*row);
   sql.ParamByName("period_id").SetInteger(keys->period_id);
   sql.ParamByName("sm_id").SetInteger(*dialog.sm_id);
   sql.ParamByName("sm_val_kol").SetString(dialog.val_col);
   sql.ParamByName("r_value").SetCurrency(dialog.Amount());
   RunAndClose(sql);
-  RereadRows(module);
-  Reopen(module.ibdsSmetki_data());
+  RereadRows(context);
+  Reopen(context.DifferenceData().ibdsSmetki_data());
 }

@@ -23,24 +23,24 @@
 #include "app/data/difference_data.h"
 
 class TDifferenceDialogs;
-class TMainModule;
+class TDataContext;
 
 inline constexpr const char* kEraseDistributionsQuestion =
     "Сигурни ли сте, че искате да изтриете всички отнесени разлики?";
 inline constexpr const char* kNoDataMessage = "Липсват данни.";
 
 // The module's rows read again (RereadRows of app/data/difference_data.h).
-void RereadRows(TMainModule& module);
+void RereadRows(TDataContext& context);
 
 // Which row value FillDistribution takes.
 enum class TDistributionFill { kDifference, kRest };  // RAZLIKA, CALC_OST
-void FillDistribution(TMainModule& module, TDistributionFill fill);
+void FillDistribution(TDataContext& context, TDistributionFill fill);
 // The same with a value given: the amount the distribution gets.
-void FillDistributionValue(TMainModule& module, double value);
+void FillDistributionValue(TDataContext& context, double value);
 
-void EraseDistributions(TMainModule& module);
+void EraseDistributions(TDataContext& context);
 
-bool CanAddAccount(TMainModule& module);
-void AddAccount(TMainModule& module, TDifferenceDialogs& dialogs);
+bool CanAddAccount(TDataContext& context);
+void AddAccount(TDataContext& context, TDifferenceDialogs& dialogs);
 
 #endif  // MIROL_APP_DISTRIBUTIONS_H

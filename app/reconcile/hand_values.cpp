@@ -4,22 +4,22 @@
 #include <array>
 #include <cstdint>
 
-#include "app/reconcile/add_smetka_dialog.h"
+#include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
 #include "app/data/difference_data.h"
-#include "app/reconcile/difference_dialogs.h"
-#include "app/reconcile/distributions.h"
-#include "app/data/main_module.h"
 #include "app/data/shared_statement.h"
+#include "app/data/stored_text.h"
 #include "app/data/trial_balance_queries.h"
 #include "app/data/ui_port.h"
+#include "app/reconcile/add_smetka_dialog.h"
+#include "app/reconcile/difference_dialogs.h"
+#include "app/reconcile/distributions.h"
 #include "app/reconcile/user_sm_value_dialog.h"
-#include "platform/text/codepage.h"
 #include "platform/data/currency.h"
+#include "platform/data/variant.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
-#include "platform/data/variant.h"
 
 namespace {
 
@@ -46,9 +46,9 @@ constexpr std::array<const char*, TUserSmValueDialog::kColumns> kColumnNames = {
 
 bool HasLine(TFbDataSet& lines) { return lines.Active() && !lines.IsEmpty(); }
 
-double EnteredByHand(TMainModule& module, const TProfilePeriodKeys& keys, std::int64_t sm_id,
+double EnteredByHand(TDataContext& context, const TProfilePeriodKeys& keys, std::int64_t sm_id,
                      const char* column) {
-  TFbStatement query(module.Transaction());
+  TFbStatement query(context.Transaction());
   query.SetSQL(kEnteredSql);
   query.ParamByName("profile_id").SetInteger(keys.profile_id);
   query.ParamByName("period_id").SetInteger(keys.period_id);
@@ -60,14 +60,14 @@ double EnteredByHand(TMainModule& module, const TProfilePeriodKeys& keys, std::i
   return sum;
 }
 
-void EditByHand(TMainModule& module, TDifferenceDialogs& dialogs, TFbDataSet& lines) {
-  const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(module);
+void EditByHand(TDataContext& context, TDifferenceDialogs& dialogs, TFbDataSet& lines) {
+  const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(context);
   if (!keys) return;
   TUserSmValueDialog dialog;
   dialog.value = lines.FieldByName("SMETKA_VALUE").AsFloat();
   const std::string code = lines.FieldByName("SMETKA_SHIF").AsString();
-  dialog.account = AnsiToUtf8(code + " " + lines.FieldByName("SMETKA_NAME").AsString());
-  TFbQuery& balance = module.ibqTBalance();
+  dialog.account = StoredToUtf8(code + " " + lines.FieldByName("SMETKA_NAME").AsString());
+  TFbQuery& balance = context.TrialBalanceData().ibqTBalance();
   if (balance.Active()) {
     const TVariant found = balance.Lookup("SMETKA", TVariant(code), "TB_ID");
     if (!found.IsNull()) {
@@ -80,7 +80,7 @@ void EditByHand(TMainModule& module, TDifferenceDialogs& dialogs, TFbDataSet& li
   const std::int64_t sm_id = lines.FieldByName("SM_ID").AsLargeInt();
   for (int column = TUserSmValueDialog::kFirstEntered; column < TUserSmValueDialog::kColumns;
        ++column) {
-    dialog.entered[column] = EnteredByHand(module, *keys, sm_id, kColumnNames[column]);
+    dialog.entered[column] = EnteredByHand(context, *keys, sm_id, kColumnNames[column]);
   }
   if (!dialogs.ShowUserSmValueDialog(dialog)) return;
   lines.Edit();
@@ -88,10 +88,10 @@ void EditByHand(TMainModule& module, TDifferenceDialogs& dialogs, TFbDataSet& li
   lines.Post();
 }
 
-void EditAdded(TMainModule& module, TDifferenceDialogs& dialogs, TFbDataSet& lines) {
-  TFbQuery& accounts = module.ibqTBalance_d();
+void EditAdded(TDataContext& context, TDifferenceDialogs& dialogs, TFbDataSet& lines) {
+  TFbQuery& accounts = context.TrialBalanceData().ibqTBalance_d();
   if (!accounts.Active() || accounts.IsEmpty()) return;
-  TAddSmetkaDialog dialog(module.Port(), accounts);
+  TAddSmetkaDialog dialog(context.Port(), accounts);
   dialog.sm_id = lines.FieldByName("SM_ID").AsLargeInt();
   dialog.val_col = lines.FieldByName("SMETKI_VAL_COL").AsString();
   dialog.value = lines.FieldByName("SMETKA_VALUE").AsFloat();
@@ -100,25 +100,25 @@ void EditAdded(TMainModule& module, TDifferenceDialogs& dialogs, TFbDataSet& lin
   // A value typed into the grid was the dialog's starting value; posted
   // after the dialog's own write it would undo what the dialog saved.
   lines.Cancel();
-  TFbStatement& sql = PrepareSharedSql(module, kUpdateAddedSql);
+  TFbStatement& sql = PrepareSharedSql(context, kUpdateAddedSql);
   sql.ParamByName("sm_id").SetInteger(*dialog.sm_id);
   sql.ParamByName("sm_val_kol").SetString(dialog.val_col);
   sql.ParamByName("r_value").SetCurrency(dialog.Amount());
   sql.ParamByName("r_id").SetInteger(lines.FieldByName("RAZLIKA_ID").AsLargeInt());
   RunAndClose(sql);
-  RereadRows(module);
+  RereadRows(context);
 }
 
 }  // namespace
 
-std::optional<TActionState> EditAccountLineState(TMainModule& module) {
-  TFbDataSet& lines = module.ibdsSmetki_data();
+std::optional<TActionState> EditAccountLineState(TDataContext& context) {
+  TFbDataSet& lines = context.DifferenceData().ibdsSmetki_data();
   if (!HasLine(lines)) return std::nullopt;
   return TActionState{AccountLineKind(lines) != TAccountLineKind::kDerived, {}};
 }
 
-std::optional<TActionState> DeleteAccountLineState(TMainModule& module) {
-  TFbDataSet& lines = module.ibdsSmetki_data();
+std::optional<TActionState> DeleteAccountLineState(TDataContext& context) {
+  TFbDataSet& lines = context.DifferenceData().ibdsSmetki_data();
   if (!HasLine(lines)) return std::nullopt;
   switch (AccountLineKind(lines)) {
     case TAccountLineKind::kByHand:
@@ -131,24 +131,24 @@ std::optional<TActionState> DeleteAccountLineState(TMainModule& module) {
   return std::nullopt;
 }
 
-void EditAccountLine(TMainModule& module, TDifferenceDialogs& dialogs) {
-  TFbDataSet& lines = module.ibdsSmetki_data();
+void EditAccountLine(TDataContext& context, TDifferenceDialogs& dialogs) {
+  TFbDataSet& lines = context.DifferenceData().ibdsSmetki_data();
   if (!HasLine(lines)) return;
   switch (AccountLineKind(lines)) {
     case TAccountLineKind::kByHand:
-      EditByHand(module, dialogs, lines);
+      EditByHand(context, dialogs, lines);
       return;
     case TAccountLineKind::kDerived:
-      module.Port().ShowMessage(TMessageKind::kInformation, kCannotEditMessage);
+      context.Port().ShowMessage(TMessageKind::kInformation, kCannotEditMessage);
       return;
     case TAccountLineKind::kAdded:
-      EditAdded(module, dialogs, lines);
+      EditAdded(context, dialogs, lines);
       return;
   }
 }
 
-void DeleteAccountLine(TMainModule& module) {
-  TFbDataSet& lines = module.ibdsSmetki_data();
+void DeleteAccountLine(TDataContext& context) {
+  TFbDataSet& lines = context.DifferenceData().ibdsSmetki_data();
   if (!HasLine(lines)) return;
   switch (AccountLineKind(lines)) {
     case TAccountLineKind::kByHand:
@@ -157,36 +157,36 @@ void DeleteAccountLine(TMainModule& module) {
       lines.Post();
       return;
     case TAccountLineKind::kDerived:
-      module.Port().ShowMessage(TMessageKind::kInformation, kCannotDeleteMessage);
+      context.Port().ShowMessage(TMessageKind::kInformation, kCannotDeleteMessage);
       return;
     case TAccountLineKind::kAdded: {
       lines.Cancel();  // a value typed into the line goes with it
-      TFbStatement& sql = PrepareSharedSql(module, kDeleteAddedSql);
+      TFbStatement& sql = PrepareSharedSql(context, kDeleteAddedSql);
       sql.ParamByName("r_id").SetInteger(lines.FieldByName("RAZLIKA_ID").AsLargeInt());
       RunAndClose(sql);
-      RereadRows(module);
+      RereadRows(context);
       return;
     }
   }
 }
 
-void DeleteAllAccountLines(TMainModule& module) {
-  TFbDataSet& lines = module.ibdsSmetki_data();
-  const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(module);
+void DeleteAllAccountLines(TDataContext& context) {
+  TFbDataSet& lines = context.DifferenceData().ibdsSmetki_data();
+  const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(context);
   if (!HasLine(lines) || !keys) return;
   if (AccountLineKind(lines) != TAccountLineKind::kAdded) {
-    if (!module.Port().Confirm(TMessageKind::kWarning, kDeleteAllValuesQuestion)) return;
+    if (!context.Port().Confirm(TMessageKind::kWarning, kDeleteAllValuesQuestion)) return;
     // A value being typed goes with the others; posted after the deletion
     // it would bring a line back.
     lines.Cancel();
-    RunAndCommitForPeriod(module, kDeleteAllValuesSql, *keys);
-    RereadRows(module);
+    RunAndCommitForPeriod(context, kDeleteAllValuesSql, *keys);
+    RereadRows(context);
     return;
   }
-  if (!module.Port().Confirm(TMessageKind::kWarning, kDeleteAllAddedQuestion)) return;
+  if (!context.Port().Confirm(TMessageKind::kWarning, kDeleteAllAddedQuestion)) return;
   lines.Cancel();
-  RunAndCommitForPeriod(module, kDeleteAllAddedSql, *keys);
-  Reopen(module.ibdsRazlika());
-  RereadRows(module);
-  Reopen(module.ibqTBalance_r());
+  RunAndCommitForPeriod(context, kDeleteAllAddedSql, *keys);
+  Reopen(context.DifferenceData().ibdsRazlika());
+  RereadRows(context);
+  Reopen(context.TrialBalanceData().ibqTBalance_r());
 }

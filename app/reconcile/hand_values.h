@@ -33,7 +33,7 @@
 #include <string>
 
 class TDifferenceDialogs;
-class TMainModule;
+class TDataContext;
 
 inline constexpr const char* kCannotEditMessage = "Не може да редактирате този запис.";
 inline constexpr const char* kCannotDeleteMessage = "Не може да изтриете този запис";
@@ -51,11 +51,11 @@ struct TActionState {
   bool enabled = false;
   std::string caption;  // empty: the caption stays
 };
-std::optional<TActionState> EditAccountLineState(TMainModule& module);
-std::optional<TActionState> DeleteAccountLineState(TMainModule& module);
+std::optional<TActionState> EditAccountLineState(TDataContext& context);
+std::optional<TActionState> DeleteAccountLineState(TDataContext& context);
 
-void EditAccountLine(TMainModule& module, TDifferenceDialogs& dialogs);
-void DeleteAccountLine(TMainModule& module);
-void DeleteAllAccountLines(TMainModule& module);
+void EditAccountLine(TDataContext& context, TDifferenceDialogs& dialogs);
+void DeleteAccountLine(TDataContext& context);
+void DeleteAllAccountLines(TDataContext& context);
 
 #endif  // MIROL_APP_HAND_VALUES_H

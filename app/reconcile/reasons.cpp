@@ -3,15 +3,17 @@
 
 #include <optional>
 
-#include "app/reconcile/blob_edit_dialog.h"
+#include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/reconcile/difference_dialogs.h"
-#include "app/reconcile/distributions.h"
-#include "app/data/main_module.h"
+#include "app/data/difference_data.h"
+#include "app/data/row_data.h"
 #include "app/data/shared_statement.h"
+#include "app/data/stored_text.h"
 #include "app/data/trial_balance_queries.h"
 #include "app/data/ui_port.h"
-#include "platform/text/codepage.h"
+#include "app/reconcile/blob_edit_dialog.h"
+#include "app/reconcile/difference_dialogs.h"
+#include "app/reconcile/distributions.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
@@ -24,14 +26,14 @@ constexpr std::string_view kDeletePeriodNotesSql =
     "delete from osn_razlika_data where row_id in (select row_id from \"ROWS\" where "
     "profile_id=:profile_id) and period_id=:period_id";
 
-bool HasRow(TMainModule& module) {
-  TFbDataSet& rows = module.ibdsRows();
+bool HasRow(TDataContext& context) {
+  TFbDataSet& rows = context.RowData().ibdsRows();
   return rows.Active() && !rows.IsEmpty() && !rows.FieldByName("ROW_ID").IsNull();
 }
 
 // The note in edit mode; a row without one starts it.
-void EditNote(TMainModule& module) {
-  TFbDataSet& note = module.ibdsOSN_Razlica();
+void EditNote(TDataContext& context) {
+  TFbDataSet& note = context.DifferenceData().ibdsOSN_Razlica();
   if (IsEditing(note)) return;
   if (note.IsEmpty()) {
     note.Append();
@@ -42,54 +44,54 @@ void EditNote(TMainModule& module) {
 
 }  // namespace
 
-void WriteNote(TMainModule& module, const std::string& text) {
-  TFbDataSet& note = module.ibdsOSN_Razlica();
+void WriteNote(TDataContext& context, const std::string& text) {
+  TFbDataSet& note = context.DifferenceData().ibdsOSN_Razlica();
   // A note belongs to a row and a period.
-  if (!note.Active() || !HasRow(module) || module.CurrentPeriod() == nullptr) return;
-  EditNote(module);
-  note.FieldByName("ROW_OSN_RAZLIKA").SetAsString(Utf8ToAnsi(text));
+  if (!note.Active() || !HasRow(context) || context.CurrentPeriod() == nullptr) return;
+  EditNote(context);
+  SetFieldText(note.FieldByName("ROW_OSN_RAZLIKA"), text);
 }
 
-void PostNote(TMainModule& module) { PostPendingEdit(module.ibdsOSN_Razlica()); }
+void PostNote(TDataContext& context) { PostPendingEdit(context.DifferenceData().ibdsOSN_Razlica()); }
 
-void ClearNote(TMainModule& module) {
-  TFbDataSet& note = module.ibdsOSN_Razlica();
-  if (!note.Active() || !HasRow(module) || module.CurrentPeriod() == nullptr) return;
-  EditNote(module);
+void ClearNote(TDataContext& context) {
+  TFbDataSet& note = context.DifferenceData().ibdsOSN_Razlica();
+  if (!note.Active() || !HasRow(context) || context.CurrentPeriod() == nullptr) return;
+  EditNote(context);
   note.FieldByName("ROW_OSN_RAZLIKA").SetAsString("");
   note.Post();
 }
 
-void EraseNotes(TMainModule& module) {
-  const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(module);
+void EraseNotes(TDataContext& context) {
+  const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(context);
   if (!keys) return;
-  if (!module.Port().Confirm(TMessageKind::kConfirmation, kEraseNotesQuestion)) return;
+  if (!context.Port().Confirm(TMessageKind::kConfirmation, kEraseNotesQuestion)) return;
   // The note being written goes with the others.
-  module.ibdsOSN_Razlica().Cancel();
+  context.DifferenceData().ibdsOSN_Razlica().Cancel();
   for (std::string_view text : {kClearOwnNotesSql, kDeletePeriodNotesSql}) {
-    TFbStatement& sql = PrepareSharedSql(module, text);
+    TFbStatement& sql = PrepareSharedSql(context, text);
     sql.ParamByName("profile_id").SetInteger(keys->profile_id);
     if (TFbValue* period = sql.FindParam("period_id")) period->SetInteger(keys->period_id);
     RunAndClose(sql);
   }
-  module.Transaction().CommitRetaining();
-  RereadRows(module);
-  Reopen(module.ibdsOSN_Razlica());
+  context.Transaction().CommitRetaining();
+  RereadRows(context);
+  Reopen(context.DifferenceData().ibdsOSN_Razlica());
 }
 
-void EditRowNote(TMainModule& module, TDifferenceDialogs& dialogs) {
+void EditRowNote(TDataContext& context, TDifferenceDialogs& dialogs) {
   // The row's post would post a distribution being written, which reads the
   // rows again in the middle of that post: store it first.
-  module.PostPendingEdits();
-  TFbDataSet& rows = module.ibdsRows();
+  context.PostPendingEdits();
+  TFbDataSet& rows = context.RowData().ibdsRows();
   if (!rows.Active() || rows.IsEmpty()) {
-    module.Port().ShowMessage(TMessageKind::kWarning, kNoDataMessage);
+    context.Port().ShowMessage(TMessageKind::kWarning, kNoDataMessage);
     return;
   }
   TBlobEditDialog dialog;
-  dialog.text = AnsiToUtf8(rows.FieldByName("ROW_OSN_RAZLIKA").AsString());
+  dialog.text = FieldText(rows.FieldByName("ROW_OSN_RAZLIKA"));
   if (!dialogs.ShowBlobEditDialog(dialog)) return;
   if (!IsEditing(rows)) rows.Edit();
-  rows.FieldByName("ROW_OSN_RAZLIKA").SetAsString(Utf8ToAnsi(dialog.text));
+  SetFieldText(rows.FieldByName("ROW_OSN_RAZLIKA"), dialog.text);
   rows.Post();
 }

@@ -26,15 +26,15 @@
 #include <string>
 
 class TDifferenceDialogs;
-class TMainModule;
+class TDataContext;
 
 inline constexpr const char* kEraseNotesQuestion =
     "Сигурни ли сте, че искате да изтриете всички забележки?";
 
-void WriteNote(TMainModule& module, const std::string& text);
-void PostNote(TMainModule& module);
-void ClearNote(TMainModule& module);
-void EraseNotes(TMainModule& module);
-void EditRowNote(TMainModule& module, TDifferenceDialogs& dialogs);
+void WriteNote(TDataContext& context, const std::string& text);
+void PostNote(TDataContext& context);
+void ClearNote(TDataContext& context);
+void EraseNotes(TDataContext& context);
+void EditRowNote(TDataContext& context, TDifferenceDialogs& dialogs);
 
 #endif  // MIROL_APP_REASONS_H

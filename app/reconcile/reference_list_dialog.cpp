@@ -1,19 +1,20 @@
 // The reference-list editors under a savepoint; see reference_list_dialog.h.
 #include "app/reconcile/reference_list_dialog.h"
 
-#include "app/inputs/chart_of_accounts.h"
+#include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/reconcile/difference_dialogs.h"
-#include "app/data/main_module.h"
-#include "app/profiles/new_profile.h"
+#include "app/data/reference_data.h"
+#include "app/inputs/chart_of_accounts.h"
 #include "app/inputs/paragraph_list_load.h"
+#include "app/profiles/new_profile.h"
+#include "app/reconcile/difference_dialogs.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_statement.h"
 
 
-TReferenceListDialog::TReferenceListDialog(TMainModule& module, TReadDataPort& ui,
+TReferenceListDialog::TReferenceListDialog(TDataContext& context, TReadDataPort& ui,
                                            TReferenceList list)
-    : module_(module), ui_(ui), list_(list) {
+    : context_(context), ui_(ui), list_(list) {
   TDataSet& data = Data();
   after_post_before_ = data.AfterPost;
   after_delete_before_ = data.AfterDelete;
@@ -42,22 +43,22 @@ const char* TReferenceListDialog::LoadCaption() const {
 }
 
 TFbDataSet& TReferenceListDialog::Data() {
-  return list_ == TReferenceList::kChartOfAccounts ? module_.ibdsSMETKOPLAN()
-                                                   : module_.ibdsParagrafList();
+  return list_ == TReferenceList::kChartOfAccounts ? context_.ReferenceData().ibdsSMETKOPLAN()
+                                                   : context_.ReferenceData().ibdsParagrafList();
 }
 
 TDataSource& TReferenceListDialog::Source() {
-  return list_ == TReferenceList::kChartOfAccounts ? module_.dsSMETKOPLAN()
-                                                   : module_.dsParagrafList();
+  return list_ == TReferenceList::kChartOfAccounts ? context_.ReferenceData().dsSMETKOPLAN()
+                                                   : context_.ReferenceData().dsParagrafList();
 }
 
 void TReferenceListDialog::Load() {
   // A load that fails part-way may have stored lines as well.
   ++changes_;
   if (list_ == TReferenceList::kChartOfAccounts) {
-    LoadChartOfAccounts(module_, ui_);
+    LoadChartOfAccounts(context_, ui_);
   } else {
-    LoadParagraphList(module_, ui_);
+    LoadParagraphList(context_, ui_);
   }
 }
 
@@ -73,11 +74,11 @@ std::string TReferenceListDialog::CancelQuestion() const {
          "“ не са записани и ще бъдат загубени. Да се затвори ли без запис?";
 }
 
-bool EditReferenceList(TMainModule& module, TDifferenceDialogs& dialogs, TReadDataPort& ui,
+bool EditReferenceList(TDataContext& context, TDifferenceDialogs& dialogs, TReadDataPort& ui,
                        TReferenceList list) {
-  TReferenceListDialog dialog(module, ui, list);
+  TReferenceListDialog dialog(context, ui, list);
   const std::string savepoint = SavepointName(std::chrono::system_clock::now());
-  RunSharedSql(module, "savepoint " + savepoint);
+  RunSharedSql(context, "savepoint " + savepoint);
   TFbDataSet& data = dialog.Data();
   bool accepted = false;
   try {
@@ -85,17 +86,17 @@ bool EditReferenceList(TMainModule& module, TDifferenceDialogs& dialogs, TReadDa
     accepted = dialogs.ShowReferenceListDialog(dialog);
   } catch (...) {
     data.Cancel();
-    RunSharedSql(module, "rollback to " + savepoint);
+    RunSharedSql(context, "rollback to " + savepoint);
     Reopen(data);
     throw;
   }
   if (accepted) {
     PostPendingEdit(data);
-    RunSharedSql(module, "release savepoint " + savepoint + " only");
+    RunSharedSql(context, "release savepoint " + savepoint + " only");
     return true;
   }
   data.Cancel();
-  RunSharedSql(module, "rollback to " + savepoint);
+  RunSharedSql(context, "rollback to " + savepoint);
   Reopen(data);
   return false;
 }

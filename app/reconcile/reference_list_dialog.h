@@ -29,7 +29,7 @@
 class TDataSource;
 class TDifferenceDialogs;
 class TFbDataSet;
-class TMainModule;
+class TDataContext;
 class TReadDataPort;
 
 enum class TReferenceList { kChartOfAccounts, kParagraphList };
@@ -41,7 +41,7 @@ class TReferenceListDialog {
   // module and ui must outlive the dialog. While the dialog exists it
   // counts the list's posts and deletes (its data set's AfterPost and
   // AfterDelete, whose handlers before it keep running and come back after).
-  TReferenceListDialog(TMainModule& module, TReadDataPort& ui, TReferenceList list);
+  TReferenceListDialog(TDataContext& context, TReadDataPort& ui, TReferenceList list);
   ~TReferenceListDialog();
   TReferenceListDialog(const TReferenceListDialog&) = delete;
   TReferenceListDialog& operator=(const TReferenceListDialog&) = delete;
@@ -65,7 +65,7 @@ class TReferenceListDialog {
   std::string CancelQuestion() const;
 
  private:
-  TMainModule& module_;
+  TDataContext& context_;
   TReadDataPort& ui_;
   const TReferenceList list_;
   std::function<void(TDataSet&)> after_post_before_;    // the data set's handlers before
@@ -74,7 +74,7 @@ class TReferenceListDialog {
 };
 
 // Runs the editor of `list` under its savepoint; true when it ended with OK.
-bool EditReferenceList(TMainModule& module, TDifferenceDialogs& dialogs, TReadDataPort& ui,
+bool EditReferenceList(TDataContext& context, TDifferenceDialogs& dialogs, TReadDataPort& ui,
                        TReferenceList list);
 
 #endif  // MIROL_APP_REFERENCE_LIST_DIALOG_H

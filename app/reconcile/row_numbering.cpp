@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/main_module.h"
-#include "app/profiles/new_profile.h"
+#include "app/data/profile_data.h"
+#include "app/data/row_data.h"
 #include "app/data/shared_statement.h"
+#include "app/profiles/new_profile.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
@@ -39,14 +41,14 @@ std::optional<TCurrentRow> CurrentRow(TFbDataSet& rows) {
   return TCurrentRow{id.AsLargeInt(), number.AsLargeInt()};
 }
 
-std::int64_t ProfileId(TMainModule& module) {
-  TFbDataSet& profile = module.ibdsProfile();
+std::int64_t ProfileId(TDataContext& context) {
+  TFbDataSet& profile = context.ProfileData().ibdsProfile();
   return profile.FieldByName("PROFILE_ID").AsLargeInt();
 }
 
-void ShiftRowsAfter(TMainModule& module, std::string_view sql, std::int64_t number) {
-  TFbStatement& statement = PrepareSharedSql(module, sql);
-  statement.ParamByName("profile_id").SetInteger(ProfileId(module));
+void ShiftRowsAfter(TDataContext& context, std::string_view sql, std::int64_t number) {
+  TFbStatement& statement = PrepareSharedSql(context, sql);
+  statement.ParamByName("profile_id").SetInteger(ProfileId(context));
   statement.ParamByName("row_number").SetInteger(number);
   RunAndClose(statement);
 }
@@ -60,50 +62,50 @@ void ReadRowsAgain(TFbDataSet& rows, std::optional<std::int64_t> key) {
 // Runs a renumbering under a savepoint: a step that fails (or a deletion
 // refused) takes back what the steps before it did, and the rows show what is
 // stored.
-void AllOrNothing(TMainModule& module, const std::function<void()>& steps) {
+void AllOrNothing(TDataContext& context, const std::function<void()>& steps) {
   const std::string savepoint = SavepointName(std::chrono::system_clock::now());
-  RunSharedSql(module, "savepoint " + savepoint);
+  RunSharedSql(context, "savepoint " + savepoint);
   try {
     steps();
   } catch (...) {
-    TFbDataSet& rows = module.ibdsRows();
+    TFbDataSet& rows = context.RowData().ibdsRows();
     if (rows.Active()) rows.Cancel();
-    RunSharedSql(module, "rollback to " + savepoint);
+    RunSharedSql(context, "rollback to " + savepoint);
     Reopen(rows);
     throw;
   }
-  RunSharedSql(module, "release savepoint " + savepoint + " only");
+  RunSharedSql(context, "release savepoint " + savepoint + " only");
 }
 
-bool HasProfile(TMainModule& module) {
-  TFbDataSet& profile = module.ibdsProfile();
-  return profile.Active() && !profile.IsEmpty() && module.ibdsRows().Active();
+bool HasProfile(TDataContext& context) {
+  TFbDataSet& profile = context.ProfileData().ibdsProfile();
+  return profile.Active() && !profile.IsEmpty() && context.RowData().ibdsRows().Active();
 }
 
 }  // namespace
 
-std::int64_t NextRowNumber(TMainModule& module) {
-  TFbStatement query(module.Transaction());
+std::int64_t NextRowNumber(TDataContext& context) {
+  TFbStatement query(context.Transaction());
   query.SetSQL(kNumerationSql);
-  query.ParamByName("profile_id").SetInteger(ProfileId(module));
+  query.ParamByName("profile_id").SetInteger(ProfileId(context));
   query.ExecQuery();
   const std::int64_t highest = query.Eof() || query.Field(0).IsNull() ? 0 : query.Field(0).AsInt64();
   query.Close();
   return highest + 1;
 }
 
-void InsertRowAfterCurrent(TMainModule& module) {
-  if (!HasProfile(module)) return;
-  TFbDataSet& rows = module.ibdsRows();
+void InsertRowAfterCurrent(TDataContext& context) {
+  if (!HasProfile(context)) return;
+  TFbDataSet& rows = context.RowData().ibdsRows();
   PostPendingEdit(rows);
   const std::optional<TCurrentRow> current = CurrentRow(rows);
-  AllOrNothing(module, [&] {
+  AllOrNothing(context, [&] {
     std::int64_t number = 1;
     if (current) {
       number = current->number + 1;
-      ShiftRowsAfter(module, kMakeRoomSql, current->number);
+      ShiftRowsAfter(context, kMakeRoomSql, current->number);
     } else {
-      number = NextRowNumber(module);
+      number = NextRowNumber(context);
     }
     // The data set still shows the old numbers; the new row is added to it
     // and the rows are read again afterwards.
@@ -115,24 +117,24 @@ void InsertRowAfterCurrent(TMainModule& module) {
   });
 }
 
-void DeleteCurrentRow(TMainModule& module) {
-  if (!HasProfile(module)) return;
-  TFbDataSet& rows = module.ibdsRows();
+void DeleteCurrentRow(TDataContext& context) {
+  if (!HasProfile(context)) return;
+  TFbDataSet& rows = context.RowData().ibdsRows();
   PostPendingEdit(rows);
   const std::optional<TCurrentRow> current = CurrentRow(rows);
   if (!current) return;
-  AllOrNothing(module, [&] {
+  AllOrNothing(context, [&] {
     rows.Delete();  // asks; Cancel abandons silently
-    ShiftRowsAfter(module, kCloseGapSql, current->number);
+    ShiftRowsAfter(context, kCloseGapSql, current->number);
     Reopen(rows);
     if (!rows.Locate("ROW_NUMBER", TVariant(current->number), {})) rows.Last();
   });
 }
 
-void AppendRow(TMainModule& module, bool auto_number) {
-  if (!HasProfile(module)) return;
-  TFbDataSet& rows = module.ibdsRows();
+void AppendRow(TDataContext& context, bool auto_number) {
+  if (!HasProfile(context)) return;
+  TFbDataSet& rows = context.RowData().ibdsRows();
   PostPendingEdit(rows);
   rows.Append();
-  if (auto_number) rows.FieldByName("ROW_NUMBER").SetAsLargeInt(NextRowNumber(module));
+  if (auto_number) rows.FieldByName("ROW_NUMBER").SetAsLargeInt(NextRowNumber(context));
 }

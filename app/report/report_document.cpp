@@ -5,15 +5,17 @@
 #include <optional>
 #include <string>
 
-#include "app/data/main_module.h"
+#include "app/data/configuration.h"
+#include "app/data/data_context.h"
 #include "app/data/period.h"
+#include "app/data/row_data.h"
 #include "app/report/report_summaries.h"
 #include "app/util/xml_document.h"
 #include "app/util/xml_sign.h"
-#include "platform/text/codepage.h"
-#include "platform/text/trim.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_statement.h"
+#include "platform/text/codepage.h"
+#include "platform/text/trim.h"
 
 namespace {
 
@@ -202,12 +204,12 @@ class TRowWalk {
   TFbDataSet& rows_;
 };
 
-void AddRows(TMainModule& module, std::int64_t profile_id, std::int64_t period_id, TXmlNode& root) {
+void AddRows(TDataContext& context, std::int64_t profile_id, std::int64_t period_id, TXmlNode& root) {
   TXmlNode& rows = root.AddElement("rows");
-  TFbDataSet& data = module.ibdsRows();
+  TFbDataSet& data = context.RowData().ibdsRows();
   if (!data.Active()) return;
   TRowWalk walk(data);
-  TRowDetails details(module.Transaction(), profile_id, period_id);
+  TRowDetails details(context.Transaction(), profile_id, period_id);
   const TField& row_id = data.FieldByName("ROW_ID");
   const TField& number = data.FieldByName("ROW_NUMBER");
   const TField& name = data.FieldByName("ROW_NAME");
@@ -268,11 +270,11 @@ void AddSummaries(TFbTransaction& transaction, std::int64_t profile_id, std::int
 
 // ---- Root ----------------------------------------------------------------------
 
-void AddRootAttributes(TMainModule& module, TDateTime now, TXmlNode& root) {
-  const TPeriod& period = *module.CurrentPeriod();
-  TFbStatement profile(module.Transaction());
+void AddRootAttributes(TDataContext& context, TDateTime now, TXmlNode& root) {
+  const TPeriod& period = *context.CurrentPeriod();
+  TFbStatement profile(context.Transaction());
   profile.SetSQL(kProfileSql);
-  profile.ParamByName("profile_id").SetInteger(module.CurrentProfile()->id);
+  profile.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
   profile.ExecQuery();
   const bool found = !profile.Eof();
   root.AddAttribute("profile", found ? profile.Field(0).AsString() : std::string());
@@ -282,22 +284,22 @@ void AddRootAttributes(TMainModule& module, TDateTime now, TXmlNode& root) {
   root.AddAttribute("period_end", PeriodEnd(period));
   root.AddAttribute("version", kReportVersion);
   root.AddAttribute("profile_tstamp", found ? profile.Field(1).AsString() : std::string());
-  root.AddAttribute("division_shif", Utf8ToAnsi(module.Configuration().organisation_code));
-  root.AddAttribute("division_name", Utf8ToAnsi(module.Configuration().organisation_name));
+  root.AddAttribute("division_shif", Utf8ToAnsi(context.Configuration().organisation_code));
+  root.AddAttribute("division_name", Utf8ToAnsi(context.Configuration().organisation_name));
   profile.Close();
 }
 
 }  // namespace
 
-void BuildReportDocument(TMainModule& module, TDateTime now, TXmlDocument& document) {
-  const std::int64_t profile_id = module.CurrentProfile()->id;
-  const std::int64_t period_id = module.CurrentPeriod()->id;
+void BuildReportDocument(TDataContext& context, TDateTime now, TXmlDocument& document) {
+  const std::int64_t profile_id = context.CurrentProfile()->id;
+  const std::int64_t period_id = context.CurrentPeriod()->id;
   document.Clear();
   document.SetDeclarationAttribute("encoding", "Windows-1251");
   TXmlNode& root = document.SetRoot("report");
-  AddRootAttributes(module, now, root);
-  AddRows(module, profile_id, period_id, root);
-  AddSummaries(module.Transaction(), profile_id, period_id, root);
+  AddRootAttributes(context, now, root);
+  AddRows(context, profile_id, period_id, root);
+  AddSummaries(context.Transaction(), profile_id, period_id, root);
   const std::string sign = CalcReportSign(document);
   root.AddElement("sign").SetText(sign);
 }

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/data/data_context.h"
 #include "app/data/error_text.h"
-#include "app/data/main_module.h"
 #include "app/data/parse_amount.h"
 #include "app/report/report_document.h"
 #include "app/report/report_template.h"
@@ -412,10 +412,10 @@ void WriteReconciliationWorkbook(const TXmlDocument& document, const std::string
   });
 }
 
-std::string ExportWorkbook(TMainModule& module, TReportPort& port, const std::string& folder) {
-  if (!module.DatabaseOpen() || !module.CurrentProfile() || module.CurrentPeriod() == nullptr) return {};
+std::string ExportWorkbook(TDataContext& context, TReportPort& port, const std::string& folder) {
+  if (!context.DatabaseOpen() || !context.CurrentProfile() || context.CurrentPeriod() == nullptr) return {};
   TXmlDocument document(TXmlEscaping::kCharacterReferences);
-  BuildReportDocument(module, Now(), document);
+  BuildReportDocument(context, Now(), document);
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   // The name is reserved by the empty file made here, which the workbook

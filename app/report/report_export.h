@@ -27,7 +27,7 @@
 #include <string_view>
 
 struct TFilledReport;
-class TMainModule;
+class TDataContext;
 class TReportPort;
 class TXmlDocument;
 
@@ -55,6 +55,6 @@ void WriteReconciliationWorkbook(const TXmlDocument& document, const std::string
 
 // acExport; returns the workbook's path (empty when nothing was made: no
 // open database, profile or period).
-std::string ExportWorkbook(TMainModule& module, TReportPort& port, const std::string& folder);
+std::string ExportWorkbook(TDataContext& context, TReportPort& port, const std::string& folder);
 
 #endif  // MIROL_APP_REPORT_EXPORT_H

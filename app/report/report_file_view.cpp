@@ -4,17 +4,19 @@
 #include <string_view>
 
 #include "app/data/audit_fields.h"
-#include "app/data/main_module.h"
+#include "app/data/configuration.h"
+#include "app/data/data_context.h"
 #include "app/data/parse_amount.h"
+#include "app/data/profile_data.h"
+#include "app/data/ui_port.h"
 #include "app/report/report_preview.h"
 #include "app/report/report_template.h"
 #include "app/report/report_templates.h"
-#include "app/data/ui_port.h"
 #include "app/util/util_error.h"
 #include "app/util/xml_sign.h"
 #include "app/util/zlib_stream.h"
-#include "platform/firebird/fb_dataset.h"
 #include "platform/data/currency.h"
+#include "platform/firebird/fb_dataset.h"
 #include "platform/io/file_stream.h"
 #include "platform/io/memory_stream.h"
 #include "platform/text/text_format.h"
@@ -253,27 +255,27 @@ void TSavedReport::Bind(TReportData& data, const std::string& shif) {
   tables_.BindAll(data);
 }
 
-void OpenReportFile(TMainModule& module, TReportPort& port, const std::string& path,
+void OpenReportFile(TDataContext& context, TReportPort& port, const std::string& path,
                     const std::string& template_folder) {
   TSavedReport report;
-  report.Tables().ShapeProfileLike(module.ibdsProfile());
-  if (!report.Load(path, module.Port())) return;
+  report.Tables().ShapeProfileLike(context.ProfileData().ibdsProfile());
+  if (!report.Load(path, context.Port())) return;
   if (report.Tables().mdRowsR.IsEmpty()) return;
   const std::string template_path = ChooseReportTemplate(port, template_folder);
   if (template_path.empty()) return;
   const TReportTemplate report_template = TReportTemplate::Load(template_path);
   TReportData data;
-  const std::vector<TMainModule::TDivision>& division = module.Division();
+  const std::vector<TDivision>& division = context.Division();
   report.Bind(data, division.empty() ? std::string() : division.front().shif);
-  data.Set("frxDBDatasetAuditFields", &module.AuditFields().ibdsAuditFields());
+  data.Set("frxDBDatasetAuditFields", &context.AuditFields().ibdsAuditFields());
   TReportVariables variables;
-  variables[kUserVariablesCategory][kOrganisationNameVariable] = module.Configuration().organisation_name;
+  variables[kUserVariablesCategory][kOrganisationNameVariable] = context.Configuration().organisation_name;
   const TFilledReport filled = FillReport(report_template, data, variables);
   port.ShowReportPreview(filled);
 }
 
-void ViewReport(TMainModule& module, TReportPort& port, const std::string& template_folder) {
+void ViewReport(TDataContext& context, TReportPort& port, const std::string& template_folder) {
   std::string path;
   if (!port.ChooseOpenFile(kViewReportFilter, path)) return;
-  OpenReportFile(module, port, path, template_folder);
+  OpenReportFile(context, port, path, template_folder);
 }

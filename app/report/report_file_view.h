@@ -45,7 +45,7 @@
 #include "app/report/report_tables.h"
 #include "app/util/xml_document.h"
 
-class TMainModule;
+class TDataContext;
 class TReportData;
 class TReportPort;
 class TUiPort;
@@ -87,10 +87,10 @@ class TSavedReport {
   bool loading_ = false;  // the tables are being filled: moves refill nothing
 };
 
-void OpenReportFile(TMainModule& module, TReportPort& port, const std::string& path,
+void OpenReportFile(TDataContext& context, TReportPort& port, const std::string& path,
                     const std::string& template_folder);
 
 // acViewReport: the open dialog (kViewReportFilter), then OpenReportFile.
-void ViewReport(TMainModule& module, TReportPort& port, const std::string& template_folder);
+void ViewReport(TDataContext& context, TReportPort& port, const std::string& template_folder);
 
 #endif  // MIROL_APP_REPORT_FILE_VIEW_H

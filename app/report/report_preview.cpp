@@ -2,16 +2,20 @@
 #include "app/report/report_preview.h"
 
 #include "app/data/audit_fields.h"
-#include "app/data/main_module.h"
+#include "app/data/configuration.h"
+#include "app/data/data_context.h"
+#include "app/data/difference_data.h"
 #include "app/data/period.h"
+#include "app/data/profile_data.h"
+#include "app/data/row_data.h"
+#include "app/data/stored_text.h"
+#include "app/data/ui_port.h"
+#include "app/data/version.h"
 #include "app/report/report_tables.h"
 #include "app/report/report_template.h"
 #include "app/report/report_templates.h"
-#include "app/data/ui_port.h"
-#include "app/data/version.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_statement.h"
-#include "platform/text/codepage.h"
 
 namespace {
 
@@ -43,7 +47,7 @@ void FillCurrentPeriod(TMemoryDataSet& table, const TPeriod& period) {
   table.FieldByName("PERIOD_ID").SetAsLargeInt(period.id);
   if (period.type) table.FieldByName("PERIOD_TYPE").SetAsInteger(*period.type);
   if (period.year) table.FieldByName("PERIOD_YEAR").SetAsInteger(*period.year);
-  table.FieldByName("PERIOD_ZABELEJKA").SetAsString(Utf8ToAnsi(period.remark));
+  SetFieldText(table.FieldByName("PERIOD_ZABELEJKA"), period.remark);
   table.FieldByName("PERIOD_BEGIN").SetAsString(PeriodBegin(period));
   table.FieldByName("PERIOD_END").SetAsString(PeriodEnd(period));
   table.Post();
@@ -51,13 +55,13 @@ void FillCurrentPeriod(TMemoryDataSet& table, const TPeriod& period) {
 
 }  // namespace
 
-void CopyNotesToRows(TMainModule& module) {
-  TFbDataSet& rows = module.ibdsRows();
-  if (!rows.Active() || module.CurrentPeriod() == nullptr) return;
+void CopyNotesToRows(TDataContext& context) {
+  TFbDataSet& rows = context.RowData().ibdsRows();
+  if (!rows.Active() || context.CurrentPeriod() == nullptr) return;
   rows.CheckBrowseMode();
-  TFbStatement note(module.Transaction());
+  TFbStatement note(context.Transaction());
   note.SetSQL(kNoteSql);
-  note.ParamByName("period_id").SetInteger(module.CurrentPeriod()->id);
+  note.ParamByName("period_id").SetInteger(context.CurrentPeriod()->id);
   TField& row_id = rows.FieldByName("ROW_ID");
   TField& row_note = rows.FieldByName("ROW_OSN_RAZLIKA");
   for (rows.First(); !rows.Eof(); rows.Next()) {
@@ -72,38 +76,38 @@ void CopyNotesToRows(TMainModule& module) {
   rows.First();
 }
 
-void PreviewReport(TMainModule& module, TReportPort& port, const std::string& template_folder) {
-  if (!module.DatabaseOpen() || !module.CurrentProfile() || module.CurrentPeriod() == nullptr) return;
-  TFbDataSet& rows = module.ibdsRows();
+void PreviewReport(TDataContext& context, TReportPort& port, const std::string& template_folder) {
+  if (!context.DatabaseOpen() || !context.CurrentProfile() || context.CurrentPeriod() == nullptr) return;
+  TFbDataSet& rows = context.RowData().ibdsRows();
   TRowsBackToFirst back_to_first(rows);
   if (!rows.Active() || rows.IsEmpty()) {
-    module.Port().ShowMessage(TMessageKind::kWarning, kNoReportDataMessage);
+    context.Port().ShowMessage(TMessageKind::kWarning, kNoReportDataMessage);
     return;
   }
-  CopyNotesToRows(module);
+  CopyNotesToRows(context);
   TReportTables tables;
-  tables.FillSummaries(module.Transaction(), module.CurrentProfile()->id, module.CurrentPeriod()->id);
+  tables.FillSummaries(context.Transaction(), context.CurrentProfile()->id, context.CurrentPeriod()->id);
   tables.FillTotals(rows);
 
   const std::string path = ChooseReportTemplate(port, template_folder);
   if (path.empty()) return;
   const TReportTemplate report_template = TReportTemplate::Load(path);
 
-  const std::vector<TMainModule::TDivision>& division = module.Division();
+  const std::vector<TDivision>& division = context.Division();
   tables.FillDivision(division.empty() ? std::string() : division.front().shif,
                       division.empty() ? std::string() : division.front().name);
-  FillCurrentPeriod(tables.mdPeriod, *module.CurrentPeriod());
+  FillCurrentPeriod(tables.mdPeriod, *context.CurrentPeriod());
   TReportData data;
   tables.BindShared(data);
   data.Set("frxDBDatasetPeriod", &tables.mdPeriod);
   data.Set("frxDBDatasetRows", &rows);
-  data.Set("frxDBDatasetParagrafi", &module.ibdsParagrafi_data());
-  data.Set("frxDBDatasetSmetki", &module.ibdsSmetki_data());
-  data.Set("frxDBDatasetRazlika", &module.ibdsRazlika());
-  data.Set("frxDBDatasetProfile", &module.ibdsProfile());
-  data.Set("frxDBDatasetAuditFields", &module.AuditFields().ibdsAuditFields());
+  data.Set("frxDBDatasetParagrafi", &context.RowData().ibdsParagrafi_data());
+  data.Set("frxDBDatasetSmetki", &context.DifferenceData().ibdsSmetki_data());
+  data.Set("frxDBDatasetRazlika", &context.DifferenceData().ibdsRazlika());
+  data.Set("frxDBDatasetProfile", &context.ProfileData().ibdsProfile());
+  data.Set("frxDBDatasetAuditFields", &context.AuditFields().ibdsAuditFields());
   TReportVariables variables;
-  variables[kUserVariablesCategory][kOrganisationNameVariable] = module.Configuration().organisation_name;
+  variables[kUserVariablesCategory][kOrganisationNameVariable] = context.Configuration().organisation_name;
   variables[kUserVariablesCategory][kProgramVersionVariable] = std::string("версия: ") + kProgramVersion;
   const TFilledReport report = FillReport(report_template, data, variables);
   rows.First();

@@ -25,7 +25,7 @@
 
 #include <string>
 
-class TMainModule;
+class TDataContext;
 class TReportPort;
 
 inline constexpr const char* kNoReportDataMessage = "Липсват данни.";
@@ -33,9 +33,9 @@ inline constexpr const char* kOrganisationNameVariable = "Име на подел
 inline constexpr const char* kProgramVersionVariable = "Версия на програмата";
 
 // `template_folder` is where the "*.fr3" files are looked for.
-void PreviewReport(TMainModule& module, TReportPort& port, const std::string& template_folder);
+void PreviewReport(TDataContext& context, TReportPort& port, const std::string& template_folder);
 
 // Step 3 alone.
-void CopyNotesToRows(TMainModule& module);
+void CopyNotesToRows(TDataContext& context);
 
 #endif  // MIROL_APP_REPORT_PREVIEW_H

@@ -5,12 +5,12 @@
 #include <iterator>
 #include <string>
 
+#include "app/data/stored_text.h"
 #include "app/report/report_summaries.h"
 #include "app/report/report_template.h"
 #include "platform/data/currency.h"
 #include "platform/data/dataset.h"
 #include "platform/data/field.h"
-#include "platform/text/codepage.h"
 
 namespace {
 
@@ -180,8 +180,8 @@ void TReportTables::FillSummaries(TFbTransaction& transaction, std::int64_t prof
 void TReportTables::FillDivision(const std::string& shif, const std::string& name) {
   Reset(mdDivName);
   mdDivName.Append();
-  mdDivName.FieldByName("shif").SetAsString(Utf8ToAnsi(shif));
-  mdDivName.FieldByName("name").SetAsString(Utf8ToAnsi(name));
+  SetFieldText(mdDivName.FieldByName("shif"), shif);
+  SetFieldText(mdDivName.FieldByName("name"), name);
   mdDivName.Post();
 }
 

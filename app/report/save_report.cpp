@@ -1,28 +1,29 @@
 // The save-report action; see save_report.h.
 #include "app/report/save_report.h"
 
-#include "app/data/main_module.h"
+#include "app/data/configuration.h"
+#include "app/data/data_context.h"
 #include "app/report/report_document.h"
 #include "app/util/transliteration.h"
 #include "app/util/xml_document.h"
 #include "app/util/zlib_stream.h"
-#include "platform/text/codepage.h"
 #include "platform/io/file_access.h"
 #include "platform/io/memory_stream.h"
+#include "platform/text/codepage.h"
 
-std::string ProposedReportFileName(const TMainModule& module) {
-  const std::string profile_name = module.CurrentProfile() ? module.CurrentProfile()->name : "";
-  return module.Configuration().organisation_code + "_" +
+std::string ProposedReportFileName(const TDataContext& context) {
+  const std::string profile_name = context.CurrentProfile() ? context.CurrentProfile()->name : "";
+  return context.Configuration().organisation_code + "_" +
          AnsiToUtf8(TransliterateCyrillic(Utf8ToAnsi(profile_name))) + kReportFileExtension;
 }
 
-void SaveReport(TMainModule& module, TSaveReportPort& ui) { SaveReport(module, ui, Now()); }
+void SaveReport(TDataContext& context, TSaveReportPort& ui) { SaveReport(context, ui, Now()); }
 
-void SaveReport(TMainModule& module, TSaveReportPort& ui, TDateTime now) {
-  if (!module.DatabaseOpen() || !module.CurrentProfile() || !module.CurrentPeriod()) return;
+void SaveReport(TDataContext& context, TSaveReportPort& ui, TDateTime now) {
+  if (!context.DatabaseOpen() || !context.CurrentProfile() || !context.CurrentPeriod()) return;
   TXmlDocument document(TXmlEscaping::kCharacterReferences);
-  BuildReportDocument(module, now, document);
-  std::string file_name = ProposedReportFileName(module);
+  BuildReportDocument(context, now, document);
+  std::string file_name = ProposedReportFileName(context);
   if (!ui.ChooseSaveFile(kReportFileFilter, file_name)) return;
   WriteReportFile(document, file_name);
 }

@@ -27,7 +27,7 @@
 
 #include "platform/text/text_format.h"
 
-class TMainModule;
+class TDataContext;
 class TXmlDocument;
 
 inline constexpr const char* kReportFileFilter = "Отчети на МИРОЛ (*.mrf)|*.mrf";
@@ -46,11 +46,11 @@ class TSaveReportPort {
 
 // The organisation code, "_", the profile's name transliterated to Latin
 // letters (app/util/transliteration.h; the code itself is not) and ".mrf".
-std::string ProposedReportFileName(const TMainModule& module);
+std::string ProposedReportFileName(const TDataContext& context);
 
-void SaveReport(TMainModule& module, TSaveReportPort& ui);
+void SaveReport(TDataContext& context, TSaveReportPort& ui);
 // The same with the creation time given.
-void SaveReport(TMainModule& module, TSaveReportPort& ui, TDateTime now);
+void SaveReport(TDataContext& context, TSaveReportPort& ui, TDateTime now);
 
 // Raises EStreamError (EFCreateError, EWriteError, ...) when the file cannot
 // be written.

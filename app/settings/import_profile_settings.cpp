@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/profiles/action_savepoint.h"
 #include "app/data/main_module.h"
-#include "app/settings/profile_settings_file.h"
 #include "app/data/read_data_port.h"
 #include "app/data/shared_statement.h"
 #include "app/data/ui_port.h"
+#include "app/profiles/action_savepoint.h"
+#include "app/settings/profile_settings_file.h"
 #include "app/util/util_error.h"
 #include "app/util/xml_document.h"
 #include "app/util/xml_sign.h"
@@ -94,8 +94,8 @@ void LoadDocument(const std::string& path, TXmlDocument& document) {
                                            static_cast<std::size_t>(text.Size())));
 }
 
-std::optional<std::int64_t> FindProfile(TMainModule& module, std::string_view name) {
-  TFbStatement query(module.Transaction());
+std::optional<std::int64_t> FindProfile(TDataContext& context, std::string_view name) {
+  TFbStatement query(context.Transaction());
   query.SetSQL(kFindProfileSql);
   query.ParamByName("profile_name").SetString(name);
   query.ExecQuery();
@@ -105,13 +105,13 @@ std::optional<std::int64_t> FindProfile(TMainModule& module, std::string_view na
   return key;
 }
 
-void DeleteProfiles(TMainModule& module, std::string_view name) {
-  TFbStatement& sql = PrepareSharedSql(module, kDeleteProfileSql);
+void DeleteProfiles(TDataContext& context, std::string_view name) {
+  TFbStatement& sql = PrepareSharedSql(context, kDeleteProfileSql);
   sql.ParamByName("profile_name").SetString(name);
   RunAndClose(sql);
 }
 
-void InsertProfile(TMainModule& module, const TXmlNode& root) {
+void InsertProfile(TDataContext& context, const TXmlNode& root) {
   std::string columns;
   std::string values;
   for (const char* column : kInsertedColumns) {
@@ -123,7 +123,7 @@ void InsertProfile(TMainModule& module, const TXmlNode& root) {
     values += std::string(":") + column;
   }
   TFbStatement& sql =
-      PrepareSharedSql(module, "insert into profile (" + columns + ") values (" + values + ")");
+      PrepareSharedSql(context, "insert into profile (" + columns + ") values (" + values + ")");
   for (const char* column : kInsertedColumns) {
     std::string_view text = root.Attribute(column);
     for (const TColumnDefault& fallback : kColumnDefaults) {
@@ -139,9 +139,9 @@ void InsertProfile(TMainModule& module, const TXmlNode& root) {
   RunAndClose(sql);
 }
 
-std::int64_t AddRow(TMainModule& module, std::int64_t profile_id, const TXmlNode& row) {
+std::int64_t AddRow(TDataContext& context, std::int64_t profile_id, const TXmlNode& row) {
   const int number = StrToInt(row.Attribute("number"));
-  TFbStoredProc& procedure = module.StoredProc();
+  TFbStoredProc& procedure = context.StoredProc();
   procedure.SetStoredProcName("PROC_ADD_ROW");
   procedure.ClearParams();
   procedure.ParamByName("number").SetInteger(number);
@@ -152,12 +152,12 @@ std::int64_t AddRow(TMainModule& module, std::int64_t profile_id, const TXmlNode
 
   if (row.Attribute("den_add_smetki") == "1") {
     RunAndClose(PrepareSharedSql(
-        module, "update \"ROWS\" set den_add_smetki=1 where row_id=" + std::to_string(row_id)));
+        context, "update \"ROWS\" set den_add_smetki=1 where row_id=" + std::to_string(row_id)));
   }
   for (const char* formula : {"rest_calc_alg", "difference_calc_alg"}) {
     const std::string_view value = row.Attribute(formula);
     if (value.empty()) continue;
-    TFbStatement& sql = PrepareSharedSql(module, "update \"ROWS\" set " + std::string(formula) +
+    TFbStatement& sql = PrepareSharedSql(context, "update \"ROWS\" set " + std::string(formula) +
                                                      "=:val where row_id=" + std::to_string(row_id));
     sql.ParamByName("val").SetString(value);
     RunAndClose(sql);
@@ -165,8 +165,8 @@ std::int64_t AddRow(TMainModule& module, std::int64_t profile_id, const TXmlNode
   return row_id;
 }
 
-void AddParagraph(TMainModule& module, std::int64_t row_id, const TXmlNode& paragraph) {
-  TFbStatement& sql = PrepareSharedSql(module, kInsertParagraphSql);
+void AddParagraph(TDataContext& context, std::int64_t row_id, const TXmlNode& paragraph) {
+  TFbStatement& sql = PrepareSharedSql(context, kInsertParagraphSql);
   sql.ParamByName("pf_shif").SetString(paragraph.Attribute("shif"));
   sql.ParamByName("pf_name").SetString(paragraph.Attribute("name"));
   sql.ParamByName("pf_address").SetString(paragraph.Attribute("address"));
@@ -175,9 +175,9 @@ void AddParagraph(TMainModule& module, std::int64_t row_id, const TXmlNode& para
   RunAndClose(sql);
 }
 
-void AddAccount(TMainModule& module, std::int64_t row_id, const TXmlNode& account) {
+void AddAccount(TDataContext& context, std::int64_t row_id, const TXmlNode& account) {
   const int user = StrToInt(account.Attribute("smetki_user"));
-  TFbStoredProc& procedure = module.StoredProc();
+  TFbStoredProc& procedure = context.StoredProc();
   procedure.SetStoredProcName("PROC_ADD_SMETKA");
   procedure.ClearParams();
   procedure.ParamByName("smetka").SetString(account.Attribute("shif"));
@@ -186,7 +186,7 @@ void AddAccount(TMainModule& module, std::int64_t row_id, const TXmlNode& accoun
   procedure.ExecProc();
   const std::int64_t sm_id = procedure.OutputByName("sm_id").AsInt64();
 
-  TFbStatement& sql = PrepareSharedSql(module, kInsertAccountSql);
+  TFbStatement& sql = PrepareSharedSql(context, kInsertAccountSql);
   sql.ParamByName("sm_id").SetInteger(sm_id);
   sql.ParamByName("smetki__address").SetString(account.Attribute("address"));
   sql.ParamByName("val_col").SetString(account.Attribute("value_col"));
@@ -205,20 +205,20 @@ void AddAccount(TMainModule& module, std::int64_t row_id, const TXmlNode& accoun
   RunAndClose(sql);
 }
 
-void AddRows(TMainModule& module, std::int64_t profile_id, const TXmlNode& root) {
+void AddRows(TDataContext& context, std::int64_t profile_id, const TXmlNode& root) {
   for (std::size_t rows_idx = 0; rows_idx < root.ChildCount(); ++rows_idx) {
     const TXmlNode& rows = root.Child(rows_idx);
     if (rows.Name() != "rows") continue;
     for (std::size_t row_idx = 0; row_idx < rows.ChildCount(); ++row_idx) {
       const TXmlNode& row = rows.Child(row_idx);
       if (!row.IsElement()) continue;
-      const std::int64_t row_id = AddRow(module, profile_id, row);
+      const std::int64_t row_id = AddRow(context, profile_id, row);
       for (std::size_t child_idx = 0; child_idx < row.ChildCount(); ++child_idx) {
         const TXmlNode& child = row.Child(child_idx);
         if (child.Name() == "paragraf") {
-          AddParagraph(module, row_id, child);
+          AddParagraph(context, row_id, child);
         } else if (child.Name() == "smetka") {
-          AddAccount(module, row_id, child);
+          AddAccount(context, row_id, child);
         }
       }
     }
@@ -229,8 +229,8 @@ bool IsBlank(std::string_view text) {
   return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
-void RefuseFile(TMainModule& module) {
-  module.Port().ShowMessage(TMessageKind::kError, kInvalidSettingsFileMessage);
+void RefuseFile(TDataContext& context) {
+  context.Port().ShowMessage(TMessageKind::kError, kInvalidSettingsFileMessage);
 }
 
 }  // namespace
@@ -250,45 +250,45 @@ std::string SettingsFileChangedMessage(const std::string& path) {
          "“ е повреден или е променен след записа си и не може да бъде зареден.";
 }
 
-bool ImportProfileSettings(TMainModule& module, const std::string& path) {
+bool ImportProfileSettings(TDataContext& context, const std::string& path) {
   TXmlDocument document(TXmlEscaping::kEntities);
   try {
     LoadDocument(path, document);
   } catch (const ECompressionError&) {
     // The compressed bytes are damaged: the same for the person as a file
     // whose sign does not match, and zlib's words would tell them nothing.
-    module.Port().ShowMessage(TMessageKind::kError, SettingsFileChangedMessage(path));
+    context.Port().ShowMessage(TMessageKind::kError, SettingsFileChangedMessage(path));
     return false;
   }
   const TXmlNode* sign = document.HasRoot() ? document.Root().FindElement("sign") : nullptr;
   if (sign == nullptr) {
-    RefuseFile(module);
+    RefuseFile(context);
     return false;
   }
   if (CalcProfileSign(document) != sign->Text()) {
-    module.Port().ShowMessage(TMessageKind::kError, SettingsFileChangedMessage(path));
+    context.Port().ShowMessage(TMessageKind::kError, SettingsFileChangedMessage(path));
     return false;
   }
   const TXmlNode& root = document.Root();
   const std::string name(root.Attribute("profile_name"));
   if (IsBlank(name)) {
-    RefuseFile(module);
+    RefuseFile(context);
     return false;
   }
-  const bool exists = FindProfile(module, name).has_value();
-  if (exists && !module.Port().Confirm(TMessageKind::kWarning, SameNameQuestion(AnsiToUtf8(name)))) {
+  const bool exists = FindProfile(context, name).has_value();
+  if (exists && !context.Port().Confirm(TMessageKind::kWarning, SameNameQuestion(AnsiToUtf8(name)))) {
     return false;
   }
-  RunUnderSavepoint(module, [&] {
-    if (exists) DeleteProfiles(module, name);
-    InsertProfile(module, root);
-    const std::optional<std::int64_t> profile_id = FindProfile(module, name);
+  RunUnderSavepoint(context, [&] {
+    if (exists) DeleteProfiles(context, name);
+    InsertProfile(context, root);
+    const std::optional<std::int64_t> profile_id = FindProfile(context, name);
     // The insert above stored it; only a trigger of a changed database
     // could take it away.
     if (!profile_id) throw EProfileSettingsFileError(kInvalidSettingsFileMessage);
-    AddRows(module, *profile_id, root);
+    AddRows(context, *profile_id, root);
   });
-  module.Port().ShowMessage(TMessageKind::kInformation, ProfileAddedMessage(AnsiToUtf8(name)));
+  context.Port().ShowMessage(TMessageKind::kInformation, ProfileAddedMessage(AnsiToUtf8(name)));
   return true;
 }
 

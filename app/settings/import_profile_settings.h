@@ -54,6 +54,7 @@
 #include <cstdint>
 #include <string>
 
+class TDataContext;
 class TMainModule;
 class TReadDataPort;
 
@@ -71,7 +72,7 @@ std::string ProfileAddedMessage(const std::string& profile_name);
 std::string SettingsFileChangedMessage(const std::string& path);
 
 // True when a profile was added; see the file comment.
-bool ImportProfileSettings(TMainModule& module, const std::string& path);
+bool ImportProfileSettings(TDataContext& context, const std::string& path);
 
 void FinishProfileImport(TMainModule& module, TReadDataPort& ui);
 

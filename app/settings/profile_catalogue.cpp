@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/data/stored_text.h"
 #include "app/settings/import_profile_settings.h"
 #include "app/data/main_module.h"
 #include "app/data/progress_dialog.h"
@@ -109,7 +110,7 @@ void TChooseProfileToDownload::Load(const TXmlDocument& catalogue) {
       const std::string_view value = entry.Attribute(field.attribute);
       const std::string utf8 =
           code_page == kUtf8 ? std::string(value) : CodePageToUtf8(code_page, value);
-      data_.FieldByName(field.field).SetAsString(Utf8ToAnsi(utf8));
+      SetFieldText(data_.FieldByName(field.field), utf8);
     }
     data_.Post();
   }
@@ -118,7 +119,7 @@ void TChooseProfileToDownload::Load(const TXmlDocument& catalogue) {
 
 std::string TChooseProfileToDownload::CurrentText(const char* field_name) {
   if (!data_.Active() || data_.IsEmpty()) return {};
-  return AnsiToUtf8(data_.FieldByName(field_name).AsString());
+  return FieldText(data_.FieldByName(field_name));
 }
 
 void DownloadFile(TReadDataPort& ui, TUrlDownload& download, const std::string& url,

@@ -6,9 +6,9 @@
 #include "app/data/audit_fields.h"
 #include "app/data/data_set_helpers.h"
 #include "app/data/main_module.h"
+#include "app/data/stored_text.h"
 #include "app/settings/profile_settings_dialog.h"
 #include "app/data/ui_port.h"
-#include "platform/text/codepage.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_transaction.h"
 
@@ -30,7 +30,7 @@ void KeepChanges(TMainModule& module) {
   module.RefreshCurrentProfile();
   TFbDataSet& profile = module.ibdsProfile();
   if (profile.Active() && !profile.IsEmpty()) {
-    module.SetSelectedTabCaption(AnsiToUtf8(profile.FieldByName("PROFILE_NAME").AsString()));
+    module.SetSelectedTabCaption(FieldText(profile.FieldByName("PROFILE_NAME")));
   }
 }
 

@@ -7,13 +7,13 @@
 #include "app/data/data_set_helpers.h"
 #include "app/data/error_text.h"
 #include "app/data/main_module.h"
+#include "app/data/stored_text.h"
 #include "app/reconcile/row_numbering.h"
 #include "app/data/ui_port.h"
 #include "app/data/user_settings.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/io/file_access.h"
 #include "platform/io/memory_stream.h"
-#include "platform/text/codepage.h"
 
 namespace {
 
@@ -78,14 +78,14 @@ std::string TProfileSettingsDialog::ProfileText(const char* field_name) {
   TFbDataSet& profile = module_.ibdsProfile();
   if (!HasProfile(profile)) return {};
   const TField& field = profile.FieldByName(field_name);
-  return field.IsNull() ? std::string() : AnsiToUtf8(field.AsString());
+  return field.IsNull() ? std::string() : FieldText(field);
 }
 
 void TProfileSettingsDialog::SetProfileText(const char* field_name, const std::string& utf8_text) {
   TFbDataSet& profile = module_.ibdsProfile();
   if (!HasProfile(profile)) return;
   TField& field = profile.FieldByName(field_name);
-  const std::string text = Utf8ToAnsi(utf8_text);
+  const std::string text = Utf8ToStored(utf8_text);
   if (!field.IsNull() && field.AsString() == text && !text.empty()) return;
   if (field.IsNull() && text.empty()) return;
   EditProfile();

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/profiles/action_savepoint.h"
+#include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/main_module.h"
-#include "app/report/save_report.h"
+#include "app/data/profile_data.h"
+#include "app/data/row_data.h"
 #include "app/data/ui_port.h"
+#include "app/profiles/action_savepoint.h"
+#include "app/report/save_report.h"
 #include "app/util/xml_document.h"
 #include "app/util/xml_sign.h"
 #include "platform/firebird/fb_dataset.h"
@@ -50,23 +52,23 @@ std::string FileText(const TFbValue& value, const char* when_null = "") {
   return value.IsNull() ? std::string(when_null) : value.AsString();
 }
 
-void PostDialogEdits(TMainModule& module) {
-  PostPendingEdit(module.ibdsProfile());
-  PostPendingEdit(module.ibdsRows());
-  PostPendingEdit(module.ibdsParagrafi());
-  PostPendingEdit(module.ibdsSmetki());
+void PostDialogEdits(TDataContext& context) {
+  PostPendingEdit(context.ProfileData().ibdsProfile());
+  PostPendingEdit(context.RowData().ibdsRows());
+  PostPendingEdit(context.RowData().ibdsParagrafi());
+  PostPendingEdit(context.RowData().ibdsSmetki());
 }
 
-void AddRootAttributes(TMainModule& module, TXmlNode& root) {
+void AddRootAttributes(TDataContext& context, TXmlNode& root) {
   std::string sql = "select ";
   for (const char* name : kProfileFileAttributes) {
     if (sql.size() > 7) sql += ", ";
     sql += name;
   }
   sql += " from PROFILE where PROFILE_ID = :profile_id";
-  TFbStatement query(module.Transaction());
+  TFbStatement query(context.Transaction());
   query.SetSQL(sql);
-  query.ParamByName("profile_id").SetInteger(module.CurrentProfile()->id);
+  query.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
   query.ExecQuery();
   for (std::size_t column = 0; column < kProfileFileAttributes.size(); ++column) {
     root.AddAttribute(kProfileFileAttributes[column],
@@ -102,11 +104,11 @@ void AddRowDetails(TFbTransaction& transaction, std::int64_t row_id, TXmlNode& r
   query.Close();
 }
 
-void AddRows(TMainModule& module, TXmlNode& root) {
+void AddRows(TDataContext& context, TXmlNode& root) {
   TXmlNode& rows = root.AddElement("rows");
-  TFbStatement query(module.Transaction());
+  TFbStatement query(context.Transaction());
   query.SetSQL(kRowsSql);
-  query.ParamByName("profile_id").SetInteger(module.CurrentProfile()->id);
+  query.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
   for (query.ExecQuery(); !query.Eof(); query.Next()) {
     TXmlNode& row = rows.AddElement("row");
     row.AddAttribute("number", FileText(query.Field(1)));
@@ -114,7 +116,7 @@ void AddRows(TMainModule& module, TXmlNode& root) {
     row.AddAttribute("den_add_smetki", FileText(query.Field(3), "0"));
     row.AddAttribute("rest_calc_alg", FileText(query.Field(4)));
     row.AddAttribute("difference_calc_alg", FileText(query.Field(5)));
-    AddRowDetails(module.Transaction(), query.Field(0).AsInt64(), row);
+    AddRowDetails(context.Transaction(), query.Field(0).AsInt64(), row);
   }
   query.Close();
 }
@@ -129,32 +131,32 @@ void SetTextParam(TFbValue& param, std::string_view text) {
   }
 }
 
-void LoadProfileColumns(TMainModule& module, const TXmlNode& root) {
+void LoadProfileColumns(TDataContext& context, const TXmlNode& root) {
   std::string sql = "update PROFILE set ";
   for (const char* name : kLoadedProfileAttributes) {
     if (sql.back() != ' ') sql += ", ";
     sql += std::string(name) + " = :" + name;
   }
   sql += " where PROFILE_ID = :profile_key";
-  TFbStatement update(module.Transaction());
+  TFbStatement update(context.Transaction());
   update.SetSQL(sql);
   // An integer column gets the text, so the server refuses one that is no
   // number with its conversion error.
   for (const char* name : kLoadedProfileAttributes) {
     SetTextParam(update.ParamByName(name), root.Attribute(name));
   }
-  update.ParamByName("profile_key").SetInteger(module.CurrentProfile()->id);
+  update.ParamByName("profile_key").SetInteger(context.CurrentProfile()->id);
   update.ExecQuery();
   update.Close();
 }
 
-std::int64_t AddRow(TMainModule& module, const TXmlNode& row) {
-  TFbStoredProc& procedure = module.StoredProc();
+std::int64_t AddRow(TDataContext& context, const TXmlNode& row) {
+  TFbStoredProc& procedure = context.StoredProc();
   procedure.SetStoredProcName("PROC_ADD_ROW");
   procedure.ClearParams();
   procedure.ParamByName("number").SetString(row.Attribute("number"));
   procedure.ParamByName("name").SetString(row.Attribute("name"));
-  procedure.ParamByName("profile_id").SetInteger(module.CurrentProfile()->id);
+  procedure.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
   procedure.ExecProc();
   return procedure.OutputByName("id").AsInt64();
 }
@@ -204,16 +206,16 @@ void AddRowDetails(TFbStatement& sql, std::int64_t row_id, const TXmlNode& row) 
   }
 }
 
-void LoadRows(TMainModule& module, const TXmlNode& rows) {
-  TFbStatement sql(module.Transaction());
+void LoadRows(TDataContext& context, const TXmlNode& rows) {
+  TFbStatement sql(context.Transaction());
   sql.SetSQL(kDeleteRowsSql);
-  sql.ParamByName("profile_id").SetInteger(module.CurrentProfile()->id);
+  sql.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
   sql.ExecQuery();
   sql.Close();
   for (std::size_t row_idx = 0; row_idx < rows.ChildCount(); ++row_idx) {
     const TXmlNode& row = rows.Child(row_idx);
     if (!row.IsElement()) continue;
-    AddRowDetails(sql, AddRow(module, row), row);
+    AddRowDetails(sql, AddRow(context, row), row);
   }
 }
 
@@ -229,30 +231,30 @@ const TXmlNode* RowsElement(const TXmlDocument& document) {
 
 }  // namespace
 
-void BuildProfileSettingsDocument(TMainModule& module, TXmlDocument& document) {
+void BuildProfileSettingsDocument(TDataContext& context, TXmlDocument& document) {
   document.Clear();
   document.SetDeclarationAttribute("encoding", "Windows-1251");
   TXmlNode& root = document.SetRoot("profile");
-  AddRootAttributes(module, root);
-  AddRows(module, root);
+  AddRootAttributes(context, root);
+  AddRows(context, root);
   // The digest is taken before the sign element exists.
   const std::string sign = CalcProfileSign(document);
   root.AddElement("sign").SetText(sign);
 }
 
-void SaveProfileSettings(TMainModule& module, TProfileSettingsFilePort& ui) {
-  if (!module.CurrentProfile()) return;
-  PostDialogEdits(module);
+void SaveProfileSettings(TDataContext& context, TProfileSettingsFilePort& ui) {
+  if (!context.CurrentProfile()) return;
+  PostDialogEdits(context);
   TXmlDocument document(TXmlEscaping::kEntities);
-  BuildProfileSettingsDocument(module, document);
+  BuildProfileSettingsDocument(context, document);
   std::string file_name = kProposedProfileSettingsFile;
   if (!ui.ChooseSaveFile(kProfileSettingsFileFilter, file_name)) return;
   WriteReportFile(document, file_name);
-  module.Port().ShowMessage(TMessageKind::kInformation, "Файлът „" + file_name + "“ е успешно записан.");
+  context.Port().ShowMessage(TMessageKind::kInformation, "Файлът „" + file_name + "“ е успешно записан.");
 }
 
-void LoadProfileSettings(TMainModule& module, TProfileSettingsFilePort& ui) {
-  if (!module.CurrentProfile()) return;
+void LoadProfileSettings(TDataContext& context, TProfileSettingsFilePort& ui) {
+  if (!context.CurrentProfile()) return;
   std::string file_name;
   if (!ui.ChooseOpenFile(kPlainSettingsFileFilter, file_name)) return;
   TMemoryStream file;
@@ -263,11 +265,11 @@ void LoadProfileSettings(TMainModule& module, TProfileSettingsFilePort& ui) {
   const TXmlNode* rows = RowsElement(document);
   if (!rows) throw EProfileSettingsFileError(kInvalidSettingsFileMessage);
 
-  PostDialogEdits(module);
-  RunUnderSavepoint(module, [&] {
-    LoadProfileColumns(module, document.Root());
-    LoadRows(module, *rows);
+  PostDialogEdits(context);
+  RunUnderSavepoint(context, [&] {
+    LoadProfileColumns(context, document.Root());
+    LoadRows(context, *rows);
   });
   // Not committed: the profile-settings dialog keeps or drops it.
-  module.ReopenCurrentProfile();
+  context.ReopenCurrentProfile();
 }

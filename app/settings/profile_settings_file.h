@@ -65,7 +65,7 @@
 #include <stdexcept>
 #include <string>
 
-class TMainModule;
+class TDataContext;
 class TXmlDocument;
 
 inline constexpr const char* kProfileSettingsFileFilter =
@@ -114,9 +114,9 @@ class TProfileSettingsFilePort {
 };
 
 // The current profile's signed document, from what the database holds.
-void BuildProfileSettingsDocument(TMainModule& module, TXmlDocument& document);
+void BuildProfileSettingsDocument(TDataContext& context, TXmlDocument& document);
 
-void SaveProfileSettings(TMainModule& module, TProfileSettingsFilePort& ui);
-void LoadProfileSettings(TMainModule& module, TProfileSettingsFilePort& ui);
+void SaveProfileSettings(TDataContext& context, TProfileSettingsFilePort& ui);
+void LoadProfileSettings(TDataContext& context, TProfileSettingsFilePort& ui);
 
 #endif  // MIROL_APP_PROFILE_SETTINGS_FILE_H

@@ -72,12 +72,14 @@ struct TReadActionSpec {
 };
 void EraseDataFlow(TMainModule& module, TReadDataPort&) { EraseData(module); }
 constexpr TReadActionSpec kReadActions[] = {
-    {"acReadData", "", &ReadData},
+    {"acReadData", "", [](TMainModule& module, TReadDataPort& ui) { ReadData(module, ui); }},
     {"acEraseData", "", &EraseDataFlow},
     {"acPathB3", "Път до B3", &ChooseParagraphInputPath},
     {"acPathBalance", "Път до TRIAL-BALANCE", &ChooseBalanceInputPath},
-    {"acOpenB3", "Отваряне на отчет B3", &OpenParagraphInput},
-    {"acOpenBalance", "Отваряне на отчет TRIAL-BALANCE", &OpenBalanceInput},
+    {"acOpenB3", "Отваряне на отчет B3",
+     [](TMainModule& module, TReadDataPort& ui) { OpenParagraphInput(module, ui); }},
+    {"acOpenBalance", "Отваряне на отчет TRIAL-BALANCE",
+     [](TMainModule& module, TReadDataPort& ui) { OpenBalanceInput(module, ui); }},
 };
 
 // The save dialog of "Запис на отчет", over the window.
@@ -227,7 +229,7 @@ void TFormMain::ConnectDifferenceActions() {
     connect(Action(name), &QAction::triggered, this, [this, flow = std::move(flow)] { Guarded(flow); });
   };
   // An erase reopens several data sets: the window repaints once, after it.
-  const auto without_updates = [this](void (*erase)(TMainModule&)) {
+  const auto without_updates = [this](void (*erase)(TDataContext&)) {
     setUpdatesEnabled(false);
     try {
       erase(module_);
