@@ -65,6 +65,8 @@ TAuditFields::TAuditFields(TMainModule& module)
 
 TAuditFields::~TAuditFields() = default;
 
+TDataSet& TAuditFields::ibdsAuditFields() { return *dataset_; }
+
 void TAuditFields::SetUp() {
   TFbDataSet& audit = *dataset_;
   audit.SetName("ibdsAuditFields");
@@ -97,7 +99,7 @@ void TAuditFields::SetUp() {
 
   // Following the profile and the period: the module's own handlers, which
   // take the new current profile and period, were added before these.
-  TFbDataSet& profile = module_.ibdsProfile();
+  TDataSet& profile = module_.ibdsProfile();
   AddHandler(profile.AfterOpen, [this](TDataSet&) { Reopen(); });
   AddHandler(profile.BeforeClose, [this](TDataSet&) {
     if (dataset_->Active()) {
@@ -105,7 +107,7 @@ void TAuditFields::SetUp() {
       dataset_->Close();
     }
   });
-  TFbDataSet& periods = module_.ibdsPeriod();
+  TDataSet& periods = module_.ibdsPeriod();
   for (TDataSetNotifyEvent* event : {&periods.AfterOpen, &periods.AfterScroll, &periods.AfterPost}) {
     AddHandler(*event, [this](TDataSet&) {
       if (module_.ibdsProfile().Active()) Reopen();
@@ -126,6 +128,23 @@ void TAuditFields::Reopen() {
     return;
   }
   ::Reopen(audit);
+}
+
+std::vector<TAuditFieldEdit> TAuditFields::FieldEdits() {
+  std::vector<TAuditFieldEdit> edits;
+  // The keys have no caption; the names and captions are literals, so their
+  // texts end in a null.
+  for (const TFieldSpec& spec : kAuditFields) {
+    if (spec.label.empty() || spec.name == kAuditConclusionField) continue;
+    edits.push_back({spec.name.data(), spec.label.data(), spec.type == T::ftDate ? 0 : spec.size});
+  }
+  return edits;
+}
+
+std::string TAuditFields::Text(const char* field_name) {
+  TFbDataSet& audit = *dataset_;
+  if (!audit.Active() || audit.IsEmpty()) return {};
+  return AnsiToUtf8(audit.FieldByName(field_name).AsString());
 }
 
 std::string TAuditFields::ConclusionText() {

@@ -10,6 +10,7 @@
 #include "app/data/data_set_helpers.h"
 #include "app/data/main_module.h"
 #include "app/inputs/paragraph_list_load.h"
+#include "app/data/row_data.h"
 #include "app/data/shared_statement.h"
 #include "app/data/ui_port.h"
 #include "app/inputs/workbook_readers.h"
@@ -171,7 +172,7 @@ std::vector<TScannedParagraph> ReadParagraphs(TMainModule& module) {
 }
 
 std::vector<TRowAccount> RowAccounts(TMainModule& module, std::int64_t row_id) {
-  TFbQuery& list = module.ibqSmetkiList();
+  TFbQuery& list = module.RowData().ibqSmetkiList();
   list.Close();
   list.ParamByName("ROW_ID").SetAsLargeInt(row_id);
   list.Open();

@@ -63,7 +63,7 @@ TChartLayout ReadChartLayout(TMainModule& module) {
 }
 
 // Takes one account into the chart; false when it has to be skipped.
-bool TakeAccount(TFbDataSet& chart, const std::string& code, const std::string& name) {
+bool TakeAccount(TDataSet& chart, const std::string& code, const std::string& name) {
   const std::string ansi_name = Utf8ToAnsi(CutUtf8(name, kNameSize));
   if (chart.Locate("SM_SMETKA", TVariant(code), {TLocateOption::loCaseInsensitive})) {
     chart.Edit();
@@ -115,7 +115,7 @@ std::string ValueColumnOfNewAccount(std::string_view code) {
 
 void LoadChartOfAccounts(TMainModule& module, TReadDataPort& ui) {
   if (!module.CurrentProfile()) return;
-  TFbDataSet& chart = module.ibdsSMETKOPLAN();
+  TDataSet& chart = module.ibdsSMETKOPLAN();
   PostPendingEdit(chart);
   std::string file_name;
   if (!ui.ChooseOpenFile(kExcelFileFilter, file_name)) return;

@@ -7,12 +7,12 @@
 #include "platform/firebird/fb_dataset.h"
 
 bool CanDeleteProfile(TMainModule& module) {
-  TFbDataSet& profile = module.ibdsProfile();
+  TDataSet& profile = module.ibdsProfile();
   return profile.Active() && !profile.IsEmpty() && profile.CanModify();
 }
 
 void DeleteProfile(TMainModule& module) {
-  TFbDataSet& profile = module.ibdsProfile();
+  TDataSet& profile = module.ibdsProfile();
   const std::string name = AnsiToUtf8(profile.FieldByName("PROFILE_NAME").AsString());
   if (!module.Port().Confirm(TMessageKind::kWarning, kDeleteProfileQuestion + name)) return;
   module.SetDeleting(true);

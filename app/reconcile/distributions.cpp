@@ -33,14 +33,14 @@ void RereadRows(TMainModule& module) {
 }
 
 void FillDistribution(TMainModule& module, TDistributionFill fill) {
-  TFbDataSet& rows = module.ibdsRows();
+  TDataSet& rows = module.ibdsRows();
   if (!rows.Active() || rows.IsEmpty()) return;
   const char* field = fill == TDistributionFill::kDifference ? "RAZLIKA" : "CALC_OST";
   FillDistributionValue(module, rows.FieldByName(field).AsFloat());
 }
 
 void FillDistributionValue(TMainModule& module, double value) {
-  TFbDataSet& lines = module.ibdsRazlika();
+  TDataSet& lines = module.ibdsRazlika();
   if (!lines.Active()) return;
   const bool started = !IsEditing(lines);
   if (started) lines.Edit();
@@ -70,7 +70,7 @@ void AddAccount(TMainModule& module, TDifferenceDialogs& dialogs) {
   const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(module);
   const std::optional<std::int64_t> row = CurrentRowId(module.ibdsRows());
   if (!keys || !row || !CanAddAccount(module)) return;
-  TFbQuery& accounts = module.ibqTBalance_d();
+  TDataSet& accounts = module.ibqTBalance_d();
   if (!accounts.Active() || accounts.IsEmpty()) {
     module.Port().ShowMessage(TMessageKind::kInformation, kNoDataMessage);
     return;

@@ -44,7 +44,7 @@ constexpr std::string_view kEnteredSql =
 constexpr std::array<const char*, TUserSmValueDialog::kColumns> kColumnNames = {
     "NSDT", "NSKT", "OBDT", "OBKT", "KSDT", "KSKT"};
 
-bool HasLine(TFbDataSet& lines) { return lines.Active() && !lines.IsEmpty(); }
+bool HasLine(TDataSet& lines) { return lines.Active() && !lines.IsEmpty(); }
 
 double EnteredByHand(TMainModule& module, const TProfilePeriodKeys& keys, std::int64_t sm_id,
                      const char* column) {
@@ -60,14 +60,14 @@ double EnteredByHand(TMainModule& module, const TProfilePeriodKeys& keys, std::i
   return sum;
 }
 
-void EditByHand(TMainModule& module, TDifferenceDialogs& dialogs, TFbDataSet& lines) {
+void EditByHand(TMainModule& module, TDifferenceDialogs& dialogs, TDataSet& lines) {
   const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(module);
   if (!keys) return;
   TUserSmValueDialog dialog;
   dialog.value = lines.FieldByName("SMETKA_VALUE").AsFloat();
   const std::string code = lines.FieldByName("SMETKA_SHIF").AsString();
   dialog.account = AnsiToUtf8(code + " " + lines.FieldByName("SMETKA_NAME").AsString());
-  TFbQuery& balance = module.ibqTBalance();
+  TDataSet& balance = module.ibqTBalance();
   if (balance.Active()) {
     const TVariant found = balance.Lookup("SMETKA", TVariant(code), "TB_ID");
     if (!found.IsNull()) {
@@ -88,8 +88,8 @@ void EditByHand(TMainModule& module, TDifferenceDialogs& dialogs, TFbDataSet& li
   lines.Post();
 }
 
-void EditAdded(TMainModule& module, TDifferenceDialogs& dialogs, TFbDataSet& lines) {
-  TFbQuery& accounts = module.ibqTBalance_d();
+void EditAdded(TMainModule& module, TDifferenceDialogs& dialogs, TDataSet& lines) {
+  TDataSet& accounts = module.ibqTBalance_d();
   if (!accounts.Active() || accounts.IsEmpty()) return;
   TAddSmetkaDialog dialog(module.Port(), accounts);
   dialog.sm_id = lines.FieldByName("SM_ID").AsLargeInt();
@@ -112,13 +112,13 @@ void EditAdded(TMainModule& module, TDifferenceDialogs& dialogs, TFbDataSet& lin
 }  // namespace
 
 std::optional<TActionState> EditAccountLineState(TMainModule& module) {
-  TFbDataSet& lines = module.ibdsSmetki_data();
+  TDataSet& lines = module.ibdsSmetki_data();
   if (!HasLine(lines)) return std::nullopt;
   return TActionState{AccountLineKind(lines) != TAccountLineKind::kDerived, {}};
 }
 
 std::optional<TActionState> DeleteAccountLineState(TMainModule& module) {
-  TFbDataSet& lines = module.ibdsSmetki_data();
+  TDataSet& lines = module.ibdsSmetki_data();
   if (!HasLine(lines)) return std::nullopt;
   switch (AccountLineKind(lines)) {
     case TAccountLineKind::kByHand:
@@ -132,7 +132,7 @@ std::optional<TActionState> DeleteAccountLineState(TMainModule& module) {
 }
 
 void EditAccountLine(TMainModule& module, TDifferenceDialogs& dialogs) {
-  TFbDataSet& lines = module.ibdsSmetki_data();
+  TDataSet& lines = module.ibdsSmetki_data();
   if (!HasLine(lines)) return;
   switch (AccountLineKind(lines)) {
     case TAccountLineKind::kByHand:
@@ -148,7 +148,7 @@ void EditAccountLine(TMainModule& module, TDifferenceDialogs& dialogs) {
 }
 
 void DeleteAccountLine(TMainModule& module) {
-  TFbDataSet& lines = module.ibdsSmetki_data();
+  TDataSet& lines = module.ibdsSmetki_data();
   if (!HasLine(lines)) return;
   switch (AccountLineKind(lines)) {
     case TAccountLineKind::kByHand:
@@ -171,7 +171,7 @@ void DeleteAccountLine(TMainModule& module) {
 }
 
 void DeleteAllAccountLines(TMainModule& module) {
-  TFbDataSet& lines = module.ibdsSmetki_data();
+  TDataSet& lines = module.ibdsSmetki_data();
   const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(module);
   if (!HasLine(lines) || !keys) return;
   if (AccountLineKind(lines) != TAccountLineKind::kAdded) {

@@ -25,13 +25,13 @@ constexpr std::string_view kDeletePeriodNotesSql =
     "profile_id=:profile_id) and period_id=:period_id";
 
 bool HasRow(TMainModule& module) {
-  TFbDataSet& rows = module.ibdsRows();
+  TDataSet& rows = module.ibdsRows();
   return rows.Active() && !rows.IsEmpty() && !rows.FieldByName("ROW_ID").IsNull();
 }
 
 // The note in edit mode; a row without one starts it.
 void EditNote(TMainModule& module) {
-  TFbDataSet& note = module.ibdsOSN_Razlica();
+  TDataSet& note = module.ibdsOSN_Razlica();
   if (IsEditing(note)) return;
   if (note.IsEmpty()) {
     note.Append();
@@ -43,7 +43,7 @@ void EditNote(TMainModule& module) {
 }  // namespace
 
 void WriteNote(TMainModule& module, const std::string& text) {
-  TFbDataSet& note = module.ibdsOSN_Razlica();
+  TDataSet& note = module.ibdsOSN_Razlica();
   // A note belongs to a row and a period.
   if (!note.Active() || !HasRow(module) || module.CurrentPeriod() == nullptr) return;
   EditNote(module);
@@ -53,7 +53,7 @@ void WriteNote(TMainModule& module, const std::string& text) {
 void PostNote(TMainModule& module) { PostPendingEdit(module.ibdsOSN_Razlica()); }
 
 void ClearNote(TMainModule& module) {
-  TFbDataSet& note = module.ibdsOSN_Razlica();
+  TDataSet& note = module.ibdsOSN_Razlica();
   if (!note.Active() || !HasRow(module) || module.CurrentPeriod() == nullptr) return;
   EditNote(module);
   note.FieldByName("ROW_OSN_RAZLIKA").SetAsString("");
@@ -81,7 +81,7 @@ void EditRowNote(TMainModule& module, TDifferenceDialogs& dialogs) {
   // The row's post would post a distribution being written, which reads the
   // rows again in the middle of that post: store it first.
   module.PostPendingEdits();
-  TFbDataSet& rows = module.ibdsRows();
+  TDataSet& rows = module.ibdsRows();
   if (!rows.Active() || rows.IsEmpty()) {
     module.Port().ShowMessage(TMessageKind::kWarning, kNoDataMessage);
     return;

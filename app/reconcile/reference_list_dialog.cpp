@@ -41,7 +41,7 @@ const char* TReferenceListDialog::LoadCaption() const {
   return list_ == TReferenceList::kChartOfAccounts ? "Зареди сметките" : "Зареди параграфите";
 }
 
-TFbDataSet& TReferenceListDialog::Data() {
+TDataSet& TReferenceListDialog::Data() {
   return list_ == TReferenceList::kChartOfAccounts ? module_.ibdsSMETKOPLAN()
                                                    : module_.ibdsParagrafList();
 }
@@ -78,7 +78,7 @@ bool EditReferenceList(TMainModule& module, TDifferenceDialogs& dialogs, TReadDa
   TReferenceListDialog dialog(module, ui, list);
   const std::string savepoint = SavepointName(std::chrono::system_clock::now());
   RunSharedSql(module, "savepoint " + savepoint);
-  TFbDataSet& data = dialog.Data();
+  TDataSet& data = dialog.Data();
   bool accepted = false;
   try {
     Reopen(data);

@@ -31,7 +31,7 @@ struct TCurrentRow {
   std::int64_t number;
 };
 
-std::optional<TCurrentRow> CurrentRow(TFbDataSet& rows) {
+std::optional<TCurrentRow> CurrentRow(TDataSet& rows) {
   if (!rows.Active() || rows.IsEmpty()) return std::nullopt;
   const TField& id = rows.FieldByName("ROW_ID");
   const TField& number = rows.FieldByName("ROW_NUMBER");
@@ -40,7 +40,7 @@ std::optional<TCurrentRow> CurrentRow(TFbDataSet& rows) {
 }
 
 std::int64_t ProfileId(TMainModule& module) {
-  TFbDataSet& profile = module.ibdsProfile();
+  TDataSet& profile = module.ibdsProfile();
   return profile.FieldByName("PROFILE_ID").AsLargeInt();
 }
 
@@ -52,7 +52,7 @@ void ShiftRowsAfter(TMainModule& module, std::string_view sql, std::int64_t numb
 }
 
 // Reads the rows again, the row with `key` current when it still exists.
-void ReadRowsAgain(TFbDataSet& rows, std::optional<std::int64_t> key) {
+void ReadRowsAgain(TDataSet& rows, std::optional<std::int64_t> key) {
   Reopen(rows);
   if (key) rows.Locate("ROW_ID", TVariant(*key), {});
 }
@@ -66,7 +66,7 @@ void AllOrNothing(TMainModule& module, const std::function<void()>& steps) {
   try {
     steps();
   } catch (...) {
-    TFbDataSet& rows = module.ibdsRows();
+    TDataSet& rows = module.ibdsRows();
     if (rows.Active()) rows.Cancel();
     RunSharedSql(module, "rollback to " + savepoint);
     Reopen(rows);
@@ -76,7 +76,7 @@ void AllOrNothing(TMainModule& module, const std::function<void()>& steps) {
 }
 
 bool HasProfile(TMainModule& module) {
-  TFbDataSet& profile = module.ibdsProfile();
+  TDataSet& profile = module.ibdsProfile();
   return profile.Active() && !profile.IsEmpty() && module.ibdsRows().Active();
 }
 
@@ -94,7 +94,7 @@ std::int64_t NextRowNumber(TMainModule& module) {
 
 void InsertRowAfterCurrent(TMainModule& module) {
   if (!HasProfile(module)) return;
-  TFbDataSet& rows = module.ibdsRows();
+  TDataSet& rows = module.ibdsRows();
   PostPendingEdit(rows);
   const std::optional<TCurrentRow> current = CurrentRow(rows);
   AllOrNothing(module, [&] {
@@ -117,7 +117,7 @@ void InsertRowAfterCurrent(TMainModule& module) {
 
 void DeleteCurrentRow(TMainModule& module) {
   if (!HasProfile(module)) return;
-  TFbDataSet& rows = module.ibdsRows();
+  TDataSet& rows = module.ibdsRows();
   PostPendingEdit(rows);
   const std::optional<TCurrentRow> current = CurrentRow(rows);
   if (!current) return;
@@ -131,7 +131,7 @@ void DeleteCurrentRow(TMainModule& module) {
 
 void AppendRow(TMainModule& module, bool auto_number) {
   if (!HasProfile(module)) return;
-  TFbDataSet& rows = module.ibdsRows();
+  TDataSet& rows = module.ibdsRows();
   PostPendingEdit(rows);
   rows.Append();
   if (auto_number) rows.FieldByName("ROW_NUMBER").SetAsLargeInt(NextRowNumber(module));

@@ -52,7 +52,7 @@ void FillCurrentPeriod(TMemoryDataSet& table, const TPeriod& period) {
 }  // namespace
 
 void CopyNotesToRows(TMainModule& module) {
-  TFbDataSet& rows = module.ibdsRows();
+  TDataSet& rows = module.ibdsRows();
   if (!rows.Active() || module.CurrentPeriod() == nullptr) return;
   rows.CheckBrowseMode();
   TFbStatement note(module.Transaction());
@@ -74,7 +74,7 @@ void CopyNotesToRows(TMainModule& module) {
 
 void PreviewReport(TMainModule& module, TReportPort& port, const std::string& template_folder) {
   if (!module.DatabaseOpen() || !module.CurrentProfile() || module.CurrentPeriod() == nullptr) return;
-  TFbDataSet& rows = module.ibdsRows();
+  TDataSet& rows = module.ibdsRows();
   TRowsBackToFirst back_to_first(rows);
   if (!rows.Active() || rows.IsEmpty()) {
     module.Port().ShowMessage(TMessageKind::kWarning, kNoReportDataMessage);
