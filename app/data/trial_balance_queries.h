@@ -74,7 +74,7 @@ std::optional<TProfilePeriodKeys> CurrentProfilePeriod(const TDataContext& conte
 
 // An account of ibqTBalance_d or ibqTBalance_r as a drop-down offers it
 // (UTF-8): the key the account field stores (SM_ID), the code, the name and
-// the six amounts as shown ("0.00").
+// the six amounts as the grids show them ("0,00").
 struct TBalanceAccountChoice {
   std::int64_t key = 0;
   std::string code;
