@@ -64,9 +64,10 @@ ALLOWED['app/settings'] = APP_BASE + ['app/data', 'app/profiles', 'app/reconcile
 ALLOWED['app/desktop'] = APP_BASE + ['app/data', 'app/profiles']
 APP = ['app/data', 'app/profiles', 'app/inputs', 'app/reconcile', 'app/report', 'app/settings', 'app/desktop']
 
-# The windows reach the engine and the DBF reader only through app/, and no
-# folder below app/ui/ includes a window.
-UI_BASE = PLATFORM_BASE + ['platform/workbook', 'platform/firebird', 'app/util'] + APP
+# The windows reach the engine, the DBF reader and the database client only
+# through app/: the data parts hand them the platform's data sets and plain
+# lists. No folder below app/ui/ includes a window.
+UI_BASE = PLATFORM_BASE + ['platform/workbook', 'app/util'] + APP
 ALLOWED['app/ui/common'] = UI_BASE
 ALLOWED['app/ui/grid'] = UI_BASE + ['app/ui/common']
 ALLOWED['app/ui/inputs'] = UI_BASE + ['app/ui/common', 'app/ui/grid']
@@ -77,8 +78,12 @@ ALLOWED['app/ui/report'] = UI_BASE + ['app/ui/common', 'app/ui/grid']
 ALLOWED['app/ui/profiles'] = UI_BASE + ['app/ui/common', 'app/ui/grid', 'app/ui/inputs', 'app/ui/reconcile']
 UI = ['app/ui/common', 'app/ui/grid', 'app/ui/inputs', 'app/ui/reconcile', 'app/ui/report', 'app/ui/profiles',
       'app/ui/main']
-ALLOWED['app/ui/main'] = UI_BASE + UI[:-1]
-ALLOWED['main'] = UI_BASE + UI
+# The main window still walks a Firebird query for its distribution accounts
+# until it shows the trial balance's account choices.
+ALLOWED['app/ui/main'] = UI_BASE + ['platform/firebird'] + UI[:-1]
+# The program prepares the database client's environment before anything
+# starts.
+ALLOWED['main'] = UI_BASE + ['platform/firebird'] + UI
 ALLOWED['tools'] = PLATFORM_BASE + ['platform/workbook', 'platform/firebird', 'dbf', 'app/util'] + ENGINE + APP
 
 # Third-party headers that only some folders may call, so that a library

@@ -67,6 +67,8 @@ TAuditFields::TAuditFields(TDataContext& context)
 
 TAuditFields::~TAuditFields() = default;
 
+TDataSet& TAuditFields::ibdsAuditFields() { return *dataset_; }
+
 void TAuditFields::SetUp() {
   TFbDataSet& audit = *dataset_;
   audit.SetName("ibdsAuditFields");
@@ -99,7 +101,7 @@ void TAuditFields::SetUp() {
 
   // Following the profile and the period: the module's own handlers, which
   // take the new current profile and period, were added before these.
-  TFbDataSet& profile = context_.ProfileData().ibdsProfile();
+  TDataSet& profile = context_.ProfileData().ibdsProfile();
   AddHandler(profile.AfterOpen, [this](TDataSet&) { Reopen(); });
   AddHandler(profile.BeforeClose, [this](TDataSet&) {
     if (dataset_->Active()) {
@@ -107,7 +109,7 @@ void TAuditFields::SetUp() {
       dataset_->Close();
     }
   });
-  TFbDataSet& periods = context_.PeriodData().ibdsPeriod();
+  TDataSet& periods = context_.PeriodData().ibdsPeriod();
   for (TDataSetNotifyEvent* event : {&periods.AfterOpen, &periods.AfterScroll, &periods.AfterPost}) {
     AddHandler(*event, [this](TDataSet&) {
       if (context_.ProfileData().ibdsProfile().Active()) Reopen();
@@ -128,6 +130,23 @@ void TAuditFields::Reopen() {
     return;
   }
   ::Reopen(audit);
+}
+
+std::vector<TAuditFieldEdit> TAuditFields::FieldEdits() {
+  std::vector<TAuditFieldEdit> edits;
+  // The keys have no caption; the names and captions are literals, so their
+  // texts end in a null.
+  for (const TFieldSpec& spec : kAuditFields) {
+    if (spec.label.empty() || spec.name == kAuditConclusionField) continue;
+    edits.push_back({spec.name.data(), spec.label.data(), spec.type == T::ftDate ? 0 : spec.size});
+  }
+  return edits;
+}
+
+std::string TAuditFields::Text(const char* field_name) {
+  TFbDataSet& audit = *dataset_;
+  if (!audit.Active() || audit.IsEmpty()) return {};
+  return FieldText(audit.FieldByName(field_name));
 }
 
 std::string TAuditFields::ConclusionText() {

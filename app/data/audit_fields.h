@@ -28,20 +28,36 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+class TDataSet;
 class TDataSource;
 class TFbDataSet;
 class TDataContext;
 
+// A short field of the header as the page "Одит" edits it: the field's
+// name, its caption (UTF-8) and its length in characters, 0 for a date.
+struct TAuditFieldEdit {
+  const char* field;
+  const char* caption;
+  int size;
+};
+
+// The conclusion, a text of any length (ConclusionText, SetText).
+inline constexpr const char* kAuditConclusionField = "AF_FINAL_CONCLUSION";
+
 class TAuditFields {
  public:
+  // The header's short fields in the order of the page.
+  static std::vector<TAuditFieldEdit> FieldEdits();
+
   // The context's profile and period data sets must exist and outlive this.
   explicit TAuditFields(TDataContext& context);
   ~TAuditFields();
   TAuditFields(const TAuditFields&) = delete;
   TAuditFields& operator=(const TAuditFields&) = delete;
 
-  TFbDataSet& ibdsAuditFields() { return *dataset_; }
+  TDataSet& ibdsAuditFields();
   TDataSource& dsAuditFields() { return *source_; }
 
   // A current profile and period exist: the header may be edited.
@@ -50,6 +66,8 @@ class TAuditFields {
   // when either is missing).
   void Reopen();
 
+  // The stored text of a short field (UTF-8); empty when there is no line.
+  std::string Text(const char* field_name);
   // The conclusion as the editor shows it (UTF-8): stored rich text as its
   // plain text.
   std::string ConclusionText();

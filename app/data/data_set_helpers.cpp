@@ -59,6 +59,20 @@ void Reopen(TDataSet& dataset) {
   dataset.Open();
 }
 
+void VisitRecords(TDataSet& dataset, const std::function<void()>& visit) {
+  if (!dataset.Active()) return;
+  const TBookmark current = dataset.GetBookmark();
+  dataset.DisableControls();
+  try {
+    for (dataset.First(); !dataset.Eof(); dataset.Next()) visit();
+    if (!current.empty()) dataset.GotoBookmark(current);
+  } catch (...) {
+    dataset.EnableControls();
+    throw;
+  }
+  dataset.EnableControls();
+}
+
 std::string CutUtf8(std::string_view text, std::size_t characters) {
   std::size_t count = 0;
   for (std::size_t pos = 0; pos < text.size(); ++pos) {

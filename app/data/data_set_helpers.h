@@ -8,6 +8,7 @@
 #ifndef MIROL_APP_DATA_SET_HELPERS_H
 #define MIROL_APP_DATA_SET_HELPERS_H
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -58,6 +59,11 @@ void PostPendingEdit(TDataSet& dataset);
 
 // Closes and opens the data set again (a closed one just opens).
 void Reopen(TDataSet& dataset);
+
+// Runs `visit` on every record of an open data set, first to last, with its
+// controls disabled, then returns to the record that was current: a list
+// read for a drop-down moves no grid. Nothing while the data set is closed.
+void VisitRecords(TDataSet& dataset, const std::function<void()>& visit);
 
 // The first `characters` characters of UTF-8 text.
 std::string CutUtf8(std::string_view text, std::size_t characters);

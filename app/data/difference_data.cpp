@@ -339,8 +339,8 @@ void SetUpDifferenceData(TDifferenceData& data, TDataContext& context, TRowData&
   SetUpNote(data, context, rows);
 }
 
-void RereadRows(TDataContext& context, TFbDataSet& rows, TFbDataSet& distributions,
-                TFbDataSet& account_values) {
+void RereadRows(TDataContext& context, TDataSet& rows, TDataSet& distributions,
+                TDataSet& account_values) {
   // Reopening the rows reopens their details too.
   context.PostPendingEdits();
   TLinePosition row(rows, {"ROW_ID"});

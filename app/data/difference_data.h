@@ -79,8 +79,8 @@ void SetUpDifferenceData(TDifferenceData& data, TDataContext& context, TRowData&
 // opens the rows again, so the row formulas see the stored distributions
 // and account values, and returns to the current row, the current
 // distribution and the current account-value line.
-void RereadRows(TDataContext& context, TFbDataSet& rows, TFbDataSet& distributions,
-                TFbDataSet& account_values);
+void RereadRows(TDataContext& context, TDataSet& rows, TDataSet& distributions,
+                TDataSet& account_values);
 
 // The kind of an account-value line (ibdsSmetki_data's current record): an
 // own account entered by hand (SMETKI_USER 1), an own account derived from

@@ -2,6 +2,7 @@
 // window's data and the shutdown; see main_module.h.
 #include "app/data/main_module.h"
 
+#include <array>
 #include <utility>
 
 #include "app/data/audit_fields.h"
@@ -24,6 +25,11 @@
 #include "platform/firebird/fb_transaction.h"
 
 namespace {
+
+// The period's trial-balance queries, in the order they are read.
+std::array<TDataSet*, 3> TrialBalances(TTrialBalanceData& data) {
+  return {&data.ibqTBalance(), &data.ibqTBalance_r(), &data.ibqTBalance_d()};
+}
 
 // The user-settings folder of the main window's stored values.
 constexpr std::string_view kFormStoragePath = "FormMain\\";
@@ -89,40 +95,40 @@ TEngineTables& TMainModule::EngineTables() {
   return *engine_tables_;
 }
 
-TFbQuery& TMainModule::ibqProfile() { return profile_data_->ibqProfile(); }
-TFbDataSet& TMainModule::ibdsProfile() { return profile_data_->ibdsProfile(); }
+TDataSet& TMainModule::ibqProfile() { return profile_data_->ibqProfile(); }
+TDataSet& TMainModule::ibdsProfile() { return profile_data_->ibdsProfile(); }
 TDataSource& TMainModule::dsProfile() { return profile_data_->dsProfile(); }
-TFbDataSet& TMainModule::ibdsPeriod() { return period_data_->ibdsPeriod(); }
+TDataSet& TMainModule::ibdsPeriod() { return period_data_->ibdsPeriod(); }
 TDataSource& TMainModule::dsPeriod() { return period_data_->dsPeriod(); }
-TFbDataSet& TMainModule::ibdsSMETKOPLAN() { return reference_data_->ibdsSMETKOPLAN(); }
+TDataSet& TMainModule::ibdsSMETKOPLAN() { return reference_data_->ibdsSMETKOPLAN(); }
 TDataSource& TMainModule::dsSMETKOPLAN() { return reference_data_->dsSMETKOPLAN(); }
-TFbDataSet& TMainModule::ibdsParagrafList() { return reference_data_->ibdsParagrafList(); }
+TDataSet& TMainModule::ibdsParagrafList() { return reference_data_->ibdsParagrafList(); }
 TDataSource& TMainModule::dsParagrafList() { return reference_data_->dsParagrafList(); }
-TFbDataSet& TMainModule::ibdsRows() { return row_data_->ibdsRows(); }
+TDataSet& TMainModule::ibdsRows() { return row_data_->ibdsRows(); }
 TDataSource& TMainModule::dsRows() { return row_data_->dsRows(); }
-TFbDataSet& TMainModule::ibdsParagrafi() { return row_data_->ibdsParagrafi(); }
+TDataSet& TMainModule::ibdsParagrafi() { return row_data_->ibdsParagrafi(); }
 TDataSource& TMainModule::dsParagrafi() { return row_data_->dsParagrafi(); }
-TFbDataSet& TMainModule::ibdsSmetki() { return row_data_->ibdsSmetki(); }
+TDataSet& TMainModule::ibdsSmetki() { return row_data_->ibdsSmetki(); }
 TDataSource& TMainModule::dsSmetki() { return row_data_->dsSmetki(); }
-TFbDataSet& TMainModule::ibdsParagrafi_data() { return row_data_->ibdsParagrafi_data(); }
+TDataSet& TMainModule::ibdsParagrafi_data() { return row_data_->ibdsParagrafi_data(); }
 TDataSource& TMainModule::dsParagrafi_data() { return row_data_->dsParagrafi_data(); }
-TFbQuery& TMainModule::ibqSmetkiList() { return row_data_->ibqSmetkiList(); }
+TDataSet& TMainModule::ibqSmetkiList() { return row_data_->ibqSmetkiList(); }
 TDataSource& TMainModule::dsSmetkiList() { return row_data_->dsSmetkiList(); }
 TParagraphHandover& TMainModule::ParagraphHandover() { return row_data_->ParagraphHandover(); }
-TFbQuery& TMainModule::ibqTBalance() { return trial_balance_data_->ibqTBalance(); }
-TFbQuery& TMainModule::ibqTBalance_d() { return trial_balance_data_->ibqTBalance_d(); }
+TDataSet& TMainModule::ibqTBalance() { return trial_balance_data_->ibqTBalance(); }
+TDataSet& TMainModule::ibqTBalance_d() { return trial_balance_data_->ibqTBalance_d(); }
 TDataSource& TMainModule::dsTBalance_d() { return trial_balance_data_->dsTBalance_d(); }
 TFbQuery& TMainModule::ibqTBalance_r() { return trial_balance_data_->ibqTBalance_r(); }
 TDataSource& TMainModule::dsTBalance_r() { return trial_balance_data_->dsTBalance_r(); }
-TFbDataSet& TMainModule::ibdsRazlika() { return difference_data_->ibdsRazlika(); }
+TDataSet& TMainModule::ibdsRazlika() { return difference_data_->ibdsRazlika(); }
 TDataSource& TMainModule::dsRazlika() { return difference_data_->dsRazlika(); }
-TFbDataSet& TMainModule::ibdsSmetki_data() { return difference_data_->ibdsSmetki_data(); }
+TDataSet& TMainModule::ibdsSmetki_data() { return difference_data_->ibdsSmetki_data(); }
 TDataSource& TMainModule::dsSmetki_data() { return difference_data_->dsSmetki_data(); }
-TFbDataSet& TMainModule::ibdsOSN_Razlica() { return difference_data_->ibdsOSN_Razlica(); }
+TDataSet& TMainModule::ibdsOSN_Razlica() { return difference_data_->ibdsOSN_Razlica(); }
 TDataSource& TMainModule::dsOSN_Razlica() { return difference_data_->dsOSN_Razlica(); }
 
 void PickParagraph(TMainModule& module) {
-  PickParagraph(*module.row_data_, module.ibdsParagrafList());
+  PickParagraph(*module.row_data_, module.reference_data_->ibdsParagrafList());
 }
 
 std::string TMainModule::WindowTitle() const {
@@ -151,9 +157,9 @@ void TMainModule::MakeDetail(TFbDataSet& detail, TDataSource& master) {
 }
 
 void TMainModule::ConnectData() {
-  TFbDataSet& profile = ibdsProfile();
+  TFbDataSet& profile = profile_data_->ibdsProfile();
   AddHandler(profile.BeforeOpen, [this](TDataSet&) {
-    TParam& key = ibdsProfile().ParamByName("PROFILE_ID");
+    TParam& key = profile_data_->ibdsProfile().ParamByName("PROFILE_ID");
     if (selected_tab_ >= 0) {
       key.SetAsLargeInt(profile_keys_[static_cast<size_t>(selected_tab_)]);
     } else {
@@ -173,7 +179,7 @@ void TMainModule::ConnectData() {
   AddHandler(profile.BeforeClose, [this](TDataSet&) { ProfileClosing(); });
   AddHandler(profile.AfterClose, [this](TDataSet&) { Notify(events_.current_profile_changed); });
 
-  TFbDataSet& periods = ibdsPeriod();
+  TDataSet& periods = ibdsPeriod();
   for (TDataSetNotifyEvent* event : {&periods.AfterOpen, &periods.AfterScroll, &periods.AfterPost,
                                      &periods.AfterDelete, &periods.AfterCancel, &periods.AfterClose}) {
     AddHandler(*event, [this](TDataSet&) { PeriodMoved(); });
@@ -181,7 +187,7 @@ void TMainModule::ConnectData() {
 }
 
 void TMainModule::RefreshCurrentProfile() {
-  TFbDataSet& profile = ibdsProfile();
+  TDataSet& profile = ibdsProfile();
   if (!profile.Active() || profile.IsEmpty()) {
     current_profile_.reset();
     return;
@@ -203,7 +209,7 @@ void TMainModule::OpenProfileList() {
   tabs_built_ = false;
   profile_tabs_.clear();
   profile_keys_.clear();
-  TFbQuery& list = ibqProfile();
+  TDataSet& list = ibqProfile();
   Reopen(list);
   const TField& name = list.FieldByName("PROFILE_NAME");
   const TField& key = list.FieldByName("PROFILE_ID");
@@ -281,7 +287,7 @@ bool TMainModule::PeriodsOpen() const { return period_data_->ibdsPeriod().Active
 void TMainModule::OpenPeriods() { Reopen(ibdsPeriod()); }
 
 void TMainModule::PeriodMoved() {
-  TFbDataSet& periods = ibdsPeriod();
+  TDataSet& periods = ibdsPeriod();
   if (periods.Active() && !periods.IsEmpty()) {
     current_period_ = ReadPeriod(periods);
   } else {
@@ -310,7 +316,7 @@ void TMainModule::SetCurrentPeriod(int index) {
 }
 
 void TMainModule::AddPeriod(int type, int year) {
-  TFbDataSet& periods = ibdsPeriod();
+  TDataSet& periods = ibdsPeriod();
   periods.Append();
   periods.FieldByName("PERIOD_TYPE").SetAsInteger(type);
   periods.FieldByName("PERIOD_YEAR").SetAsInteger(year);
@@ -321,7 +327,7 @@ void TMainModule::ReopenPeriodData() {
   // In the order of the period choice; the audit header joins here. The
   // trial balance goes first, so the distributions that follow the rows
   // look their accounts up in the new period's lines.
-  for (TFbDataSet* balance : {&ibqTBalance(), &ibqTBalance_r(), &ibqTBalance_d()}) {
+  for (TDataSet* balance : TrialBalances(*trial_balance_data_)) {
     Reopen(*balance);
   }
   Reopen(ibdsRows());
@@ -329,14 +335,14 @@ void TMainModule::ReopenPeriodData() {
 }
 
 void TMainModule::ReopenRowAmounts() {
-  TFbDataSet& rows = ibdsRows();
+  TDataSet& rows = ibdsRows();
   std::optional<std::int64_t> row_key;
   if (rows.Active() && !rows.IsEmpty() && !rows.FieldByName("ROW_ID").IsNull()) {
     row_key = rows.FieldByName("ROW_ID").AsLargeInt();
   }
   // The trial balance first, as at a period change: the distributions that
   // follow the rows look their accounts up in its new lines.
-  for (TFbDataSet* balance : {&ibqTBalance(), &ibqTBalance_r(), &ibqTBalance_d()}) {
+  for (TDataSet* balance : TrialBalances(*trial_balance_data_)) {
     Reopen(*balance);
   }
   Reopen(rows);
@@ -355,7 +361,7 @@ void TMainModule::OpenAllDatasets() {
   ibdsSmetki().Open();
   ibdsParagrafi().Open();
   // The trial balance before the distributions, whose look-ups show it.
-  for (TFbDataSet* balance : {&ibqTBalance(), &ibqTBalance_r(), &ibqTBalance_d()}) {
+  for (TDataSet* balance : TrialBalances(*trial_balance_data_)) {
     if (!balance->Active()) balance->Open();
   }
   if (!ibdsRazlika().Active()) ibdsRazlika().Open();
@@ -370,9 +376,9 @@ void TMainModule::PostPendingEdits() {
   // details of the rows go first: a master's post posts its details, and a
   // distribution or account value reads the rows again once posted, which
   // must not happen while the rows are half-way through their own post.
-  for (TFbDataSet* dataset : {&ibdsRazlika(), &ibdsOSN_Razlica(), &ibdsSmetki_data(),
-                              &ibdsParagrafi(), &ibdsSmetki(), &ibdsRows(),
-                              &ibdsProfile(), &ibdsSMETKOPLAN()}) {
+  for (TDataSet* dataset : {&ibdsRazlika(), &ibdsOSN_Razlica(), &ibdsSmetki_data(),
+                            &ibdsParagrafi(), &ibdsSmetki(), &ibdsRows(),
+                            &ibdsProfile(), &ibdsSMETKOPLAN()}) {
     PostPendingEdit(*dataset);
   }
 }

@@ -57,6 +57,7 @@
 #include "app/data/period.h"
 
 class TAuditFields;
+class TDataSet;
 class TDataSource;
 class TDetailLink;
 class TDifferenceData;
@@ -132,42 +133,45 @@ class TMainModule : public TDataContext {
 
   // ---- The main window's data sets and their sources ----
   // The profiles (app/data/profile_data.h).
-  TFbQuery& ibqProfile();
-  TFbDataSet& ibdsProfile();
+  TDataSet& ibqProfile();
+  TDataSet& ibdsProfile();
   TDataSource& dsProfile();
   // The periods (app/data/period_data.h).
-  TFbDataSet& ibdsPeriod();
+  TDataSet& ibdsPeriod();
   TDataSource& dsPeriod();
   // The chart of accounts and the paragraph list (app/data/reference_data.h).
-  TFbDataSet& ibdsSMETKOPLAN();
+  TDataSet& ibdsSMETKOPLAN();
   TDataSource& dsSMETKOPLAN();
-  TFbDataSet& ibdsParagrafList();
+  TDataSet& ibdsParagrafList();
   TDataSource& dsParagrafList();
   // The rows, their paragraphs, accounts and paragraph values, and the
   // accounts of one row (app/data/row_data.h).
-  TFbDataSet& ibdsRows();
+  TDataSet& ibdsRows();
   TDataSource& dsRows();
-  TFbDataSet& ibdsParagrafi();
+  TDataSet& ibdsParagrafi();
   TDataSource& dsParagrafi();
-  TFbDataSet& ibdsSmetki();
+  TDataSet& ibdsSmetki();
   TDataSource& dsSmetki();
-  TFbDataSet& ibdsParagrafi_data();
+  TDataSet& ibdsParagrafi_data();
   TDataSource& dsParagrafi_data();
-  TFbQuery& ibqSmetkiList();
+  TDataSet& ibqSmetkiList();
   TDataSource& dsSmetkiList();
   // The period's trial balance (app/data/trial_balance_queries.h).
-  TFbQuery& ibqTBalance();
-  TFbQuery& ibqTBalance_d();
+  TDataSet& ibqTBalance();
+  TDataSet& ibqTBalance_d();
   TDataSource& dsTBalance_d();
+  // The main window still walks this one as the firebird query for its
+  // distribution accounts; it becomes a TDataSet& once the window shows
+  // BalanceAccountChoices (app/data/trial_balance_queries.h) instead.
   TFbQuery& ibqTBalance_r();
   TDataSource& dsTBalance_r();
   // The current row's distributions and added accounts, account values and
   // note (app/data/difference_data.h).
-  TFbDataSet& ibdsRazlika();
+  TDataSet& ibdsRazlika();
   TDataSource& dsRazlika();
-  TFbDataSet& ibdsSmetki_data();
+  TDataSet& ibdsSmetki_data();
   TDataSource& dsSmetki_data();
-  TFbDataSet& ibdsOSN_Razlica();
+  TDataSet& ibdsOSN_Razlica();
   TDataSource& dsOSN_Razlica();
   // The audit header of the current profile and period (app/data/audit_fields.h).
   TAuditFields& AuditFields() override { return *audit_fields_; }

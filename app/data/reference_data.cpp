@@ -2,13 +2,16 @@
 #include "app/data/reference_data.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
 #include "app/data/profile_data.h"
+#include "app/data/stored_enums.h"
 #include "platform/data/data_source.h"
 #include "platform/firebird/fb_dataset.h"
+#include "platform/text/codepage.h"
 
 namespace {
 
@@ -124,4 +127,26 @@ void SetUpReferenceData(TReferenceData& data, TDataContext& context, TProfileDat
       dataset.FieldByName("PROFILE_ID").SetAsLargeInt(context.CurrentProfile()->id);
     }
   });
+}
+
+std::vector<TParagraphListChoice> ParagraphListChoices(TDataSet& paragraph_list) {
+  std::vector<TParagraphListChoice> choices;
+  VisitRecords(paragraph_list, [&] {
+    choices.push_back({AnsiToUtf8(paragraph_list.FieldByName("CALC_SHIF_TYPE").AsString()),
+                       AnsiToUtf8(paragraph_list.FieldByName("PL_NAME").AsString())});
+  });
+  return choices;
+}
+
+std::vector<TChartChoice> ChartChoices(TDataSet& chart) {
+  std::vector<TChartChoice> choices;
+  VisitRecords(chart, [&] {
+    const std::string column = chart.FieldByName("SM_SMETKA_VALUE_COL").AsString();
+    const std::optional<TBAlanceCols> known = ParseStoredName<TBAlanceCols>(column);
+    choices.push_back({chart.FieldByName("SM_ID").AsString(),
+                       AnsiToUtf8(chart.FieldByName("SM_SMETKA").AsString()),
+                       AnsiToUtf8(chart.FieldByName("SM_SMETKA_NAME").AsString()),
+                       known ? std::string(StoredCaption(*known)) : AnsiToUtf8(column)});
+  });
+  return choices;
 }

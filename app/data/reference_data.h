@@ -20,8 +20,11 @@
 #define MIROL_APP_REFERENCE_DATA_H
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class TDataContext;
+class TDataSet;
 class TDataSource;
 class TFbDataSet;
 class TFbTransaction;
@@ -50,5 +53,27 @@ class TReferenceData {
 // `context` and `profile` (the paragraph list's master) must outlive the
 // part.
 void SetUpReferenceData(TReferenceData& data, TDataContext& context, TProfileData& profile);
+
+// A paragraph-list entry as a paragraph's code offers it (UTF-8): the
+// entry's text (CALC_SHIF_TYPE), which is also what the code stores, and the
+// entry's name.
+struct TParagraphListChoice {
+  std::string entry;
+  std::string name;
+};
+// An account of the chart as a row's account offers it (UTF-8): the key the
+// account field stores (SM_ID), the code, the name and the caption of the
+// value column ("КС Дебит"; the stored text when it names no column).
+struct TChartChoice {
+  std::string key;
+  std::string code;
+  std::string name;
+  std::string column;
+};
+// The lines of ibdsParagrafList and of ibdsSMETKOPLAN as they are now, in
+// their order; empty while the data set is closed. The current line stays
+// current.
+std::vector<TParagraphListChoice> ParagraphListChoices(TDataSet& paragraph_list);
+std::vector<TChartChoice> ChartChoices(TDataSet& chart);
 
 #endif  // MIROL_APP_REFERENCE_DATA_H

@@ -11,6 +11,7 @@
 #include "platform/data/data_source.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/data/numeric_fields.h"
+#include "platform/text/codepage.h"
 
 namespace {
 
@@ -115,4 +116,19 @@ void SetUpTrialBalanceQueries(TTrialBalanceData& data, TDataContext& context,
              std::string(kMovedAccountsSql) + std::string(kDistributableCondition) +
                  std::string(kByCode),
              kChartAccountFields);
+}
+
+std::vector<TBalanceAccountChoice> BalanceAccountChoices(TDataSet& accounts) {
+  std::vector<TBalanceAccountChoice> choices;
+  VisitRecords(accounts, [&] {
+    TBalanceAccountChoice& choice = choices.emplace_back();
+    choice.key = accounts.FieldByName("SM_ID").AsLargeInt();
+    choice.code = AnsiToUtf8(accounts.FieldByName("SM_SMETKA").AsString());
+    choice.name = AnsiToUtf8(accounts.FieldByName("SM_SMETKA_NAME").AsString());
+    for (const auto& column : StoredEnumValues<TBAlanceCols>()) {
+      choice.amounts[static_cast<std::size_t>(column.value)] =
+          AnsiToUtf8(accounts.FieldByName(column.name).DisplayText());
+    }
+  });
+  return choices;
 }

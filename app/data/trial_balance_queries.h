@@ -17,11 +17,17 @@
 #ifndef MIROL_APP_TRIAL_BALANCE_QUERIES_H
 #define MIROL_APP_TRIAL_BALANCE_QUERIES_H
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "app/data/stored_enums.h"
 
 class TDataContext;
+class TDataSet;
 class TDataSource;
 class TFbDataSet;
 class TFbQuery;
@@ -65,5 +71,22 @@ struct TProfilePeriodKeys {
   std::int64_t period_id;
 };
 std::optional<TProfilePeriodKeys> CurrentProfilePeriod(const TDataContext& context);
+
+// An account of ibqTBalance_d or ibqTBalance_r as a drop-down offers it
+// (UTF-8): the key the account field stores (SM_ID), the code, the name and
+// the six amounts as the grids show them ("0,00").
+struct TBalanceAccountChoice {
+  std::int64_t key = 0;
+  std::string code;
+  std::string name;
+  std::array<std::string, 6> amounts;  // in the order of TBAlanceCols
+
+  const std::string& Amount(TBAlanceCols column) const {
+    return amounts[static_cast<std::size_t>(column)];
+  }
+};
+// The accounts of one of those queries, by code; empty while it is closed.
+// The current line stays current.
+std::vector<TBalanceAccountChoice> BalanceAccountChoices(TDataSet& accounts);
 
 #endif  // MIROL_APP_TRIAL_BALANCE_QUERIES_H

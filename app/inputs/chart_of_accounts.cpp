@@ -64,7 +64,7 @@ TChartLayout ReadChartLayout(TDataContext& context) {
 }
 
 // Takes one account into the chart; false when it has to be skipped.
-bool TakeAccount(TFbDataSet& chart, const std::string& code, const std::string& name) {
+bool TakeAccount(TDataSet& chart, const std::string& code, const std::string& name) {
   const std::string ansi_name = Utf8ToStored(CutUtf8(name, kNameSize));
   if (chart.Locate("SM_SMETKA", TVariant(code), {TLocateOption::loCaseInsensitive})) {
     chart.Edit();
@@ -116,7 +116,7 @@ std::string ValueColumnOfNewAccount(std::string_view code) {
 
 void LoadChartOfAccounts(TDataContext& context, TReadDataPort& ui) {
   if (!context.CurrentProfile()) return;
-  TFbDataSet& chart = context.ReferenceData().ibdsSMETKOPLAN();
+  TDataSet& chart = context.ReferenceData().ibdsSMETKOPLAN();
   PostPendingEdit(chart);
   std::string file_name;
   if (!ui.ChooseOpenFile(kExcelFileFilter, file_name)) return;

@@ -8,12 +8,12 @@
 #include "platform/firebird/fb_dataset.h"
 
 bool CanDeleteProfile(TDataContext& context) {
-  TFbDataSet& profile = context.ProfileData().ibdsProfile();
+  TDataSet& profile = context.ProfileData().ibdsProfile();
   return profile.Active() && !profile.IsEmpty() && profile.CanModify();
 }
 
 void DeleteProfile(TMainModule& module) {
-  TFbDataSet& profile = module.ibdsProfile();
+  TDataSet& profile = module.ibdsProfile();
   const std::string name = FieldText(profile.FieldByName("PROFILE_NAME"));
   if (!module.Port().Confirm(TMessageKind::kWarning, kDeleteProfileQuestion + name)) return;
   module.SetDeleting(true);

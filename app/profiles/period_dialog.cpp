@@ -16,7 +16,7 @@ struct TFilled {
 };
 
 // What the current record holds, an edit not yet posted included.
-TFilled CurrentFilled(TFbDataSet& periods) {
+TFilled CurrentFilled(TDataSet& periods) {
   if (!periods.Active() || periods.IsEmpty()) return {};
   return {!periods.FieldByName("PERIOD_TYPE").IsNull(), !periods.FieldByName("PERIOD_YEAR").IsNull()};
 }
@@ -25,7 +25,7 @@ TFilled CurrentFilled(TFbDataSet& periods) {
 
 TPeriodDialog::TPeriodDialog(TMainModule& module) : module_(module) {}
 
-TFbDataSet& TPeriodDialog::Periods() { return module_.ibdsPeriod(); }
+TDataSet& TPeriodDialog::Periods() { return module_.ibdsPeriod(); }
 
 TDataSource& TPeriodDialog::PeriodSource() { return module_.dsPeriod(); }
 

@@ -27,8 +27,8 @@
 
 #include "app/profiles/new_period_dialog.h"
 
+class TDataSet;
 class TDataSource;
-class TFbDataSet;
 class TMainModule;
 
 // Why the dialog stays open.
@@ -42,7 +42,7 @@ class TPeriodDialog {
 
   TMainModule& Module() { return module_; }
   // The periods the grid shows and edits.
-  TFbDataSet& Periods();
+  TDataSet& Periods();
   TDataSource& PeriodSource();
 
   int PeriodCount() const;

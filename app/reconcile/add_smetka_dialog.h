@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/data/trial_balance_queries.h"
 #include "platform/data/currency.h"
 
 class TDataSet;
@@ -37,6 +39,8 @@ class TAddSmetkaDialog {
 
   // ibqTBalance_d: SM_ID, SM_SMETKA, SM_SMETKA_NAME, OBDT, OBKT.
   TDataSet& Accounts() { return accounts_; }
+  // The accounts the drop-down offers, by code; sm_id takes a key of one.
+  std::vector<TBalanceAccountChoice> Choices() { return BalanceAccountChoices(accounts_); }
 
   const std::string& ButtonCaption() const { return button_caption_; }
   void SetButtonCaption(std::string caption) { button_caption_ = std::move(caption); }

@@ -34,14 +34,14 @@ void RereadRows(TDataContext& context) {
 }
 
 void FillDistribution(TDataContext& context, TDistributionFill fill) {
-  TFbDataSet& rows = context.RowData().ibdsRows();
+  TDataSet& rows = context.RowData().ibdsRows();
   if (!rows.Active() || rows.IsEmpty()) return;
   const char* field = fill == TDistributionFill::kDifference ? "RAZLIKA" : "CALC_OST";
   FillDistributionValue(context, rows.FieldByName(field).AsFloat());
 }
 
 void FillDistributionValue(TDataContext& context, double value) {
-  TFbDataSet& lines = context.DifferenceData().ibdsRazlika();
+  TDataSet& lines = context.DifferenceData().ibdsRazlika();
   if (!lines.Active()) return;
   const bool started = !IsEditing(lines);
   if (started) lines.Edit();
@@ -71,7 +71,7 @@ void AddAccount(TDataContext& context, TDifferenceDialogs& dialogs) {
   const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(context);
   const std::optional<std::int64_t> row = CurrentRowId(context.RowData().ibdsRows());
   if (!keys || !row || !CanAddAccount(context)) return;
-  TFbQuery& accounts = context.TrialBalanceData().ibqTBalance_d();
+  TDataSet& accounts = context.TrialBalanceData().ibqTBalance_d();
   if (!accounts.Active() || accounts.IsEmpty()) {
     context.Port().ShowMessage(TMessageKind::kInformation, kNoDataMessage);
     return;

@@ -44,7 +44,7 @@ constexpr std::string_view kEnteredSql =
 constexpr std::array<const char*, TUserSmValueDialog::kColumns> kColumnNames = {
     "NSDT", "NSKT", "OBDT", "OBKT", "KSDT", "KSKT"};
 
-bool HasLine(TFbDataSet& lines) { return lines.Active() && !lines.IsEmpty(); }
+bool HasLine(TDataSet& lines) { return lines.Active() && !lines.IsEmpty(); }
 
 double EnteredByHand(TDataContext& context, const TProfilePeriodKeys& keys, std::int64_t sm_id,
                      const char* column) {
@@ -60,14 +60,14 @@ double EnteredByHand(TDataContext& context, const TProfilePeriodKeys& keys, std:
   return sum;
 }
 
-void EditByHand(TDataContext& context, TDifferenceDialogs& dialogs, TFbDataSet& lines) {
+void EditByHand(TDataContext& context, TDifferenceDialogs& dialogs, TDataSet& lines) {
   const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(context);
   if (!keys) return;
   TUserSmValueDialog dialog;
   dialog.value = lines.FieldByName("SMETKA_VALUE").AsFloat();
   const std::string code = lines.FieldByName("SMETKA_SHIF").AsString();
   dialog.account = StoredToUtf8(code + " " + lines.FieldByName("SMETKA_NAME").AsString());
-  TFbQuery& balance = context.TrialBalanceData().ibqTBalance();
+  TDataSet& balance = context.TrialBalanceData().ibqTBalance();
   if (balance.Active()) {
     const TVariant found = balance.Lookup("SMETKA", TVariant(code), "TB_ID");
     if (!found.IsNull()) {
@@ -88,8 +88,8 @@ void EditByHand(TDataContext& context, TDifferenceDialogs& dialogs, TFbDataSet& 
   lines.Post();
 }
 
-void EditAdded(TDataContext& context, TDifferenceDialogs& dialogs, TFbDataSet& lines) {
-  TFbQuery& accounts = context.TrialBalanceData().ibqTBalance_d();
+void EditAdded(TDataContext& context, TDifferenceDialogs& dialogs, TDataSet& lines) {
+  TDataSet& accounts = context.TrialBalanceData().ibqTBalance_d();
   if (!accounts.Active() || accounts.IsEmpty()) return;
   TAddSmetkaDialog dialog(context.Port(), accounts);
   dialog.sm_id = lines.FieldByName("SM_ID").AsLargeInt();
@@ -112,13 +112,13 @@ void EditAdded(TDataContext& context, TDifferenceDialogs& dialogs, TFbDataSet& l
 }  // namespace
 
 std::optional<TActionState> EditAccountLineState(TDataContext& context) {
-  TFbDataSet& lines = context.DifferenceData().ibdsSmetki_data();
+  TDataSet& lines = context.DifferenceData().ibdsSmetki_data();
   if (!HasLine(lines)) return std::nullopt;
   return TActionState{AccountLineKind(lines) != TAccountLineKind::kDerived, {}};
 }
 
 std::optional<TActionState> DeleteAccountLineState(TDataContext& context) {
-  TFbDataSet& lines = context.DifferenceData().ibdsSmetki_data();
+  TDataSet& lines = context.DifferenceData().ibdsSmetki_data();
   if (!HasLine(lines)) return std::nullopt;
   switch (AccountLineKind(lines)) {
     case TAccountLineKind::kByHand:
@@ -132,7 +132,7 @@ std::optional<TActionState> DeleteAccountLineState(TDataContext& context) {
 }
 
 void EditAccountLine(TDataContext& context, TDifferenceDialogs& dialogs) {
-  TFbDataSet& lines = context.DifferenceData().ibdsSmetki_data();
+  TDataSet& lines = context.DifferenceData().ibdsSmetki_data();
   if (!HasLine(lines)) return;
   switch (AccountLineKind(lines)) {
     case TAccountLineKind::kByHand:
@@ -148,7 +148,7 @@ void EditAccountLine(TDataContext& context, TDifferenceDialogs& dialogs) {
 }
 
 void DeleteAccountLine(TDataContext& context) {
-  TFbDataSet& lines = context.DifferenceData().ibdsSmetki_data();
+  TDataSet& lines = context.DifferenceData().ibdsSmetki_data();
   if (!HasLine(lines)) return;
   switch (AccountLineKind(lines)) {
     case TAccountLineKind::kByHand:
@@ -171,7 +171,7 @@ void DeleteAccountLine(TDataContext& context) {
 }
 
 void DeleteAllAccountLines(TDataContext& context) {
-  TFbDataSet& lines = context.DifferenceData().ibdsSmetki_data();
+  TDataSet& lines = context.DifferenceData().ibdsSmetki_data();
   const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(context);
   if (!HasLine(lines) || !keys) return;
   if (AccountLineKind(lines) != TAccountLineKind::kAdded) {

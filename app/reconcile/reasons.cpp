@@ -27,13 +27,13 @@ constexpr std::string_view kDeletePeriodNotesSql =
     "profile_id=:profile_id) and period_id=:period_id";
 
 bool HasRow(TDataContext& context) {
-  TFbDataSet& rows = context.RowData().ibdsRows();
+  TDataSet& rows = context.RowData().ibdsRows();
   return rows.Active() && !rows.IsEmpty() && !rows.FieldByName("ROW_ID").IsNull();
 }
 
 // The note in edit mode; a row without one starts it.
 void EditNote(TDataContext& context) {
-  TFbDataSet& note = context.DifferenceData().ibdsOSN_Razlica();
+  TDataSet& note = context.DifferenceData().ibdsOSN_Razlica();
   if (IsEditing(note)) return;
   if (note.IsEmpty()) {
     note.Append();
@@ -45,7 +45,7 @@ void EditNote(TDataContext& context) {
 }  // namespace
 
 void WriteNote(TDataContext& context, const std::string& text) {
-  TFbDataSet& note = context.DifferenceData().ibdsOSN_Razlica();
+  TDataSet& note = context.DifferenceData().ibdsOSN_Razlica();
   // A note belongs to a row and a period.
   if (!note.Active() || !HasRow(context) || context.CurrentPeriod() == nullptr) return;
   EditNote(context);
@@ -55,7 +55,7 @@ void WriteNote(TDataContext& context, const std::string& text) {
 void PostNote(TDataContext& context) { PostPendingEdit(context.DifferenceData().ibdsOSN_Razlica()); }
 
 void ClearNote(TDataContext& context) {
-  TFbDataSet& note = context.DifferenceData().ibdsOSN_Razlica();
+  TDataSet& note = context.DifferenceData().ibdsOSN_Razlica();
   if (!note.Active() || !HasRow(context) || context.CurrentPeriod() == nullptr) return;
   EditNote(context);
   note.FieldByName("ROW_OSN_RAZLIKA").SetAsString("");
@@ -83,7 +83,7 @@ void EditRowNote(TDataContext& context, TDifferenceDialogs& dialogs) {
   // The row's post would post a distribution being written, which reads the
   // rows again in the middle of that post: store it first.
   context.PostPendingEdits();
-  TFbDataSet& rows = context.RowData().ibdsRows();
+  TDataSet& rows = context.RowData().ibdsRows();
   if (!rows.Active() || rows.IsEmpty()) {
     context.Port().ShowMessage(TMessageKind::kWarning, kNoDataMessage);
     return;

@@ -42,7 +42,7 @@ const char* TReferenceListDialog::LoadCaption() const {
   return list_ == TReferenceList::kChartOfAccounts ? "Зареди сметките" : "Зареди параграфите";
 }
 
-TFbDataSet& TReferenceListDialog::Data() {
+TDataSet& TReferenceListDialog::Data() {
   return list_ == TReferenceList::kChartOfAccounts ? context_.ReferenceData().ibdsSMETKOPLAN()
                                                    : context_.ReferenceData().ibdsParagrafList();
 }
@@ -79,7 +79,7 @@ bool EditReferenceList(TDataContext& context, TDifferenceDialogs& dialogs, TRead
   TReferenceListDialog dialog(context, ui, list);
   const std::string savepoint = SavepointName(std::chrono::system_clock::now());
   RunSharedSql(context, "savepoint " + savepoint);
-  TFbDataSet& data = dialog.Data();
+  TDataSet& data = dialog.Data();
   bool accepted = false;
   try {
     Reopen(data);

@@ -28,7 +28,6 @@
 
 class TDataSource;
 class TDifferenceDialogs;
-class TFbDataSet;
 class TDataContext;
 class TReadDataPort;
 
@@ -50,7 +49,7 @@ class TReferenceListDialog {
   // "Сметкоплан" or "Параграфи"; the load button's caption.
   const char* Caption() const;
   const char* LoadCaption() const;
-  TFbDataSet& Data();
+  TDataSet& Data();
   TDataSource& Source();
 
   // The load button.

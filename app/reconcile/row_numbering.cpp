@@ -33,7 +33,7 @@ struct TCurrentRow {
   std::int64_t number;
 };
 
-std::optional<TCurrentRow> CurrentRow(TFbDataSet& rows) {
+std::optional<TCurrentRow> CurrentRow(TDataSet& rows) {
   if (!rows.Active() || rows.IsEmpty()) return std::nullopt;
   const TField& id = rows.FieldByName("ROW_ID");
   const TField& number = rows.FieldByName("ROW_NUMBER");
@@ -42,7 +42,7 @@ std::optional<TCurrentRow> CurrentRow(TFbDataSet& rows) {
 }
 
 std::int64_t ProfileId(TDataContext& context) {
-  TFbDataSet& profile = context.ProfileData().ibdsProfile();
+  TDataSet& profile = context.ProfileData().ibdsProfile();
   return profile.FieldByName("PROFILE_ID").AsLargeInt();
 }
 
@@ -54,7 +54,7 @@ void ShiftRowsAfter(TDataContext& context, std::string_view sql, std::int64_t nu
 }
 
 // Reads the rows again, the row with `key` current when it still exists.
-void ReadRowsAgain(TFbDataSet& rows, std::optional<std::int64_t> key) {
+void ReadRowsAgain(TDataSet& rows, std::optional<std::int64_t> key) {
   Reopen(rows);
   if (key) rows.Locate("ROW_ID", TVariant(*key), {});
 }
@@ -68,7 +68,7 @@ void AllOrNothing(TDataContext& context, const std::function<void()>& steps) {
   try {
     steps();
   } catch (...) {
-    TFbDataSet& rows = context.RowData().ibdsRows();
+    TDataSet& rows = context.RowData().ibdsRows();
     if (rows.Active()) rows.Cancel();
     RunSharedSql(context, "rollback to " + savepoint);
     Reopen(rows);
@@ -78,7 +78,7 @@ void AllOrNothing(TDataContext& context, const std::function<void()>& steps) {
 }
 
 bool HasProfile(TDataContext& context) {
-  TFbDataSet& profile = context.ProfileData().ibdsProfile();
+  TDataSet& profile = context.ProfileData().ibdsProfile();
   return profile.Active() && !profile.IsEmpty() && context.RowData().ibdsRows().Active();
 }
 
@@ -96,7 +96,7 @@ std::int64_t NextRowNumber(TDataContext& context) {
 
 void InsertRowAfterCurrent(TDataContext& context) {
   if (!HasProfile(context)) return;
-  TFbDataSet& rows = context.RowData().ibdsRows();
+  TDataSet& rows = context.RowData().ibdsRows();
   PostPendingEdit(rows);
   const std::optional<TCurrentRow> current = CurrentRow(rows);
   AllOrNothing(context, [&] {
@@ -119,7 +119,7 @@ void InsertRowAfterCurrent(TDataContext& context) {
 
 void DeleteCurrentRow(TDataContext& context) {
   if (!HasProfile(context)) return;
-  TFbDataSet& rows = context.RowData().ibdsRows();
+  TDataSet& rows = context.RowData().ibdsRows();
   PostPendingEdit(rows);
   const std::optional<TCurrentRow> current = CurrentRow(rows);
   if (!current) return;
@@ -133,7 +133,7 @@ void DeleteCurrentRow(TDataContext& context) {
 
 void AppendRow(TDataContext& context, bool auto_number) {
   if (!HasProfile(context)) return;
-  TFbDataSet& rows = context.RowData().ibdsRows();
+  TDataSet& rows = context.RowData().ibdsRows();
   PostPendingEdit(rows);
   rows.Append();
   if (auto_number) rows.FieldByName("ROW_NUMBER").SetAsLargeInt(NextRowNumber(context));

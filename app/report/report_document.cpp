@@ -185,7 +185,7 @@ class TRowDetails {
 // row, also when building fails.
 class TRowWalk {
  public:
-  explicit TRowWalk(TFbDataSet& rows) : rows_(rows) {
+  explicit TRowWalk(TDataSet& rows) : rows_(rows) {
     rows_.CheckBrowseMode();
     rows_.DisableControls();
   }
@@ -201,12 +201,12 @@ class TRowWalk {
   TRowWalk& operator=(const TRowWalk&) = delete;
 
  private:
-  TFbDataSet& rows_;
+  TDataSet& rows_;
 };
 
 void AddRows(TDataContext& context, std::int64_t profile_id, std::int64_t period_id, TXmlNode& root) {
   TXmlNode& rows = root.AddElement("rows");
-  TFbDataSet& data = context.RowData().ibdsRows();
+  TDataSet& data = context.RowData().ibdsRows();
   if (!data.Active()) return;
   TRowWalk walk(data);
   TRowDetails details(context.Transaction(), profile_id, period_id);

@@ -56,7 +56,7 @@ void FillCurrentPeriod(TMemoryDataSet& table, const TPeriod& period) {
 }  // namespace
 
 void CopyNotesToRows(TDataContext& context) {
-  TFbDataSet& rows = context.RowData().ibdsRows();
+  TDataSet& rows = context.RowData().ibdsRows();
   if (!rows.Active() || context.CurrentPeriod() == nullptr) return;
   rows.CheckBrowseMode();
   TFbStatement note(context.Transaction());
@@ -78,7 +78,7 @@ void CopyNotesToRows(TDataContext& context) {
 
 void PreviewReport(TDataContext& context, TReportPort& port, const std::string& template_folder) {
   if (!context.DatabaseOpen() || !context.CurrentProfile() || context.CurrentPeriod() == nullptr) return;
-  TFbDataSet& rows = context.RowData().ibdsRows();
+  TDataSet& rows = context.RowData().ibdsRows();
   TRowsBackToFirst back_to_first(rows);
   if (!rows.Active() || rows.IsEmpty()) {
     context.Port().ShowMessage(TMessageKind::kWarning, kNoReportDataMessage);

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::optional<std::int64_t> CurrentRowKey(TFbDataSet& rows) {
+std::optional<std::int64_t> CurrentRowKey(TDataSet& rows) {
   if (!rows.Active() || rows.IsEmpty()) return std::nullopt;
   const TField& key = rows.FieldByName("ROW_ID");
   if (key.IsNull()) return std::nullopt;
@@ -22,29 +22,29 @@ std::optional<std::int64_t> CurrentRowKey(TFbDataSet& rows) {
 }
 
 void KeepChanges(TMainModule& module) {
-  for (TFbDataSet* dataset : {&module.ibdsProfile(), &module.ibdsRows(), &module.ibdsParagrafi(),
-                              &module.ibdsSmetki(), &module.AuditFields().ibdsAuditFields()}) {
+  for (TDataSet* dataset : {&module.ibdsProfile(), &module.ibdsRows(), &module.ibdsParagrafi(),
+                            &module.ibdsSmetki(), &module.AuditFields().ibdsAuditFields()}) {
     PostPendingEdit(*dataset);
   }
   module.Transaction().CommitRetaining();
   module.RefreshCurrentProfile();
-  TFbDataSet& profile = module.ibdsProfile();
+  TDataSet& profile = module.ibdsProfile();
   if (profile.Active() && !profile.IsEmpty()) {
     module.SetSelectedTabCaption(FieldText(profile.FieldByName("PROFILE_NAME")));
   }
 }
 
 void DropChanges(TMainModule& module, std::optional<std::int64_t> row_key) {
-  for (TFbDataSet* dataset : {&module.ibdsParagrafi(), &module.ibdsSmetki(), &module.ibdsRows(),
-                              &module.ibdsParagrafList(), &module.ibdsSMETKOPLAN(),
-                              &module.AuditFields().ibdsAuditFields(), &module.ibdsProfile()}) {
+  for (TDataSet* dataset : {&module.ibdsParagrafi(), &module.ibdsSmetki(), &module.ibdsRows(),
+                            &module.ibdsParagrafList(), &module.ibdsSMETKOPLAN(),
+                            &module.AuditFields().ibdsAuditFields(), &module.ibdsProfile()}) {
     if (dataset->Active()) dataset->Cancel();
   }
   module.Transaction().RollbackRetaining();
   // The data sets still show what was rolled back: read them again.
   module.ReopenCurrentProfile();
   if (module.ibdsSMETKOPLAN().Active()) Reopen(module.ibdsSMETKOPLAN());
-  TFbDataSet& rows = module.ibdsRows();
+  TDataSet& rows = module.ibdsRows();
   if (row_key && rows.Active()) rows.Locate("ROW_ID", TVariant(*row_key), {});
 }
 
@@ -55,7 +55,7 @@ void EditProfileSettings(TMainModule& module) {
   // into the commit that Cancel rolls back to.
   module.PostPendingEdits();
   module.Transaction().CommitRetaining();
-  TFbDataSet& rows = module.ibdsRows();
+  TDataSet& rows = module.ibdsRows();
   const std::optional<std::int64_t> row_key = CurrentRowKey(rows);
   const TBookmark row = rows.Active() ? rows.GetBookmark() : TBookmark();
   TProfileSettingsDialog dialog(module);

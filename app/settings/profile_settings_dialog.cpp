@@ -24,13 +24,13 @@ const char* DescriptionField(TImportSide side) {
   return side == TImportSide::kParagraphs ? "B3_SMI" : "BALANCE_SMI";
 }
 
-bool HasProfile(TFbDataSet& profile) { return profile.Active() && !profile.IsEmpty(); }
+bool HasProfile(TDataSet& profile) { return profile.Active() && !profile.IsEmpty(); }
 
 // An account's chart entry was chosen: the account reads the entry's value
 // column, and an address meant for the former entry no longer holds.
 void TakeChartEntry(TMainModule& module, TField& sm_id) {
   if (sm_id.IsNull()) return;
-  TFbDataSet& chart = module.ibdsSMETKOPLAN();
+  TDataSet& chart = module.ibdsSMETKOPLAN();
   if (!chart.Active()) return;
   const TVariant value_col = chart.Lookup("SM_ID", TVariant(sm_id.AsLargeInt()), "SM_SMETKA_VALUE_COL");
   TDataSet& account = *sm_id.DataSet();
@@ -53,7 +53,7 @@ TProfileSettingsDialog::~TProfileSettingsDialog() {
 }
 
 void TProfileSettingsDialog::Begin() {
-  TFbDataSet& profile = module_.ibdsProfile();
+  TDataSet& profile = module_.ibdsProfile();
   if (HasProfile(profile) && !IsEditing(profile)) profile.Edit();
 }
 
@@ -70,19 +70,19 @@ bool TProfileSettingsDialog::Save() {
 }
 
 void TProfileSettingsDialog::EditProfile() {
-  TFbDataSet& profile = module_.ibdsProfile();
+  TDataSet& profile = module_.ibdsProfile();
   if (!IsEditing(profile)) profile.Edit();
 }
 
 std::string TProfileSettingsDialog::ProfileText(const char* field_name) {
-  TFbDataSet& profile = module_.ibdsProfile();
+  TDataSet& profile = module_.ibdsProfile();
   if (!HasProfile(profile)) return {};
   const TField& field = profile.FieldByName(field_name);
   return field.IsNull() ? std::string() : FieldText(field);
 }
 
 void TProfileSettingsDialog::SetProfileText(const char* field_name, const std::string& utf8_text) {
-  TFbDataSet& profile = module_.ibdsProfile();
+  TDataSet& profile = module_.ibdsProfile();
   if (!HasProfile(profile)) return;
   TField& field = profile.FieldByName(field_name);
   const std::string text = Utf8ToStored(utf8_text);
@@ -139,7 +139,7 @@ void TProfileSettingsDialog::DeleteRow() { DeleteCurrentRow(module_); }
 void TProfileSettingsDialog::AppendRow() { ::AppendRow(module_, auto_number_); }
 
 void TProfileSettingsDialog::EditDescription(TImportSide side) {
-  TFbDataSet& profile = module_.ibdsProfile();
+  TDataSet& profile = module_.ibdsProfile();
   if (!HasProfile(profile)) return;
   if (wizard_ == nullptr) {
     module_.Port().ShowMessage(TMessageKind::kInformation, kImportWizardMissing);
@@ -153,7 +153,7 @@ void TProfileSettingsDialog::EditDescription(TImportSide side) {
 }
 
 void TProfileSettingsDialog::SaveDescription(TImportSide side) {
-  TFbDataSet& profile = module_.ibdsProfile();
+  TDataSet& profile = module_.ibdsProfile();
   if (!HasProfile(profile) || files_ == nullptr) return;
   const std::string description = profile.FieldByName(DescriptionField(side)).AsString();
   if (description.empty()) return;
@@ -167,7 +167,7 @@ void TProfileSettingsDialog::SaveDescription(TImportSide side) {
 }
 
 void TProfileSettingsDialog::LoadDescription(TImportSide side) {
-  TFbDataSet& profile = module_.ibdsProfile();
+  TDataSet& profile = module_.ibdsProfile();
   if (!HasProfile(profile) || files_ == nullptr) return;
   std::string file_name;
   if (!files_->ChooseOpenFile(kDescriptionFileFilter, file_name)) return;

@@ -18,6 +18,7 @@
 #include "app/inputs/paragraph_list_load.h"
 #include "app/settings/profile_settings.h"
 #include "app/settings/profile_settings_dialog.h"
+#include "app/data/row_data.h"
 #include "app/inputs/read_data_error.h"
 #include "app/reconcile/reference_list_dialog.h"
 #include "app/inputs/workbook_readers.h"
@@ -126,7 +127,7 @@ TEST_F(ReferenceListsTest, TypedCodeSetsTheValueColumnByItsFirstDigit) {
   const std::pair<const char*, const char*> cases[] = {
       {"7010", "KSKT"}, {"6011", "KSDT"}, {"2010", "KSDT"}, {"3010", "KSDT"},
       {"1010", "OBDT"}, {"4010", "OBDT"}, {"9010", "OBDT"}};
-  TFbDataSet& chart = Module().ibdsSMETKOPLAN();
+  TDataSet& chart = Module().ibdsSMETKOPLAN();
   for (const auto& [code, column] : cases) {
     SCOPED_TRACE(code);
     chart.Append();
@@ -147,7 +148,7 @@ TEST_F(ReferenceListsTest, AccountListOfARowIsByCode) {
     m_.Exec("insert into smetki (row_id, sm_id, smetki_val_col, smetki_sign) values (" + Id(row) +
             ", " + sm_id + ", 'KSDT', '-')");
   }
-  TFbQuery& list = Module().ibqSmetkiList();
+  TFbQuery& list = Module().RowData().ibqSmetkiList();
   list.ParamByName("ROW_ID").SetAsLargeInt(row);
   list.Open();
   std::vector<std::string> lines;

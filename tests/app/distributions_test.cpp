@@ -81,8 +81,8 @@ class DistributionsTest : public ::testing::Test {
 
   static std::string Id(std::int64_t id) { return std::to_string(id); }
   TMainModule& Module() { return m_.Module(); }
-  TFbDataSet& Lines() { return Module().ibdsRazlika(); }
-  TFbDataSet& Rows() { return Module().ibdsRows(); }
+  TDataSet& Lines() { return Module().ibdsRazlika(); }
+  TDataSet& Rows() { return Module().ibdsRows(); }
 
   void GoToRow(int number) {
     ASSERT_TRUE(Rows().Locate("ROW_NUMBER", TVariant(number), {}));
@@ -111,7 +111,7 @@ class DistributionsTest : public ::testing::Test {
 };
 
 TEST_F(DistributionsTest, ListsTheMovedAccountsThatCanTakeADifferenceOrBeAdded) {
-  const auto codes = [](TFbQuery& accounts) {
+  const auto codes = [](TDataSet& accounts) {
     std::vector<std::string> result;
     for (accounts.First(); !accounts.Eof(); accounts.Next()) {
       result.push_back(accounts.FieldByName("SM_SMETKA").AsString());

@@ -220,7 +220,7 @@ TEST(ErrorTextTest, TheMainRoadsFailuresAreSaidInBulgarianBeforeTheirTechnicalTe
   const auto sentence = [](const std::string& shown) { return shown.substr(0, shown.find("\n\n")); };
   {
     SCOPED_TRACE("a word typed into an integer field");
-    TFbDataSet& periods = m.Module().ibdsPeriod();
+    TDataSet& periods = m.Module().ibdsPeriod();
     periods.Edit();
     // The grid hands the field what was typed in the data's code page.
     const std::string shown =

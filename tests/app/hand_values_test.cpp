@@ -78,7 +78,7 @@ class HandValuesTest : public ::testing::Test {
 
   static std::string Id(std::int64_t id) { return std::to_string(id); }
   TMainModule& Module() { return m_.Module(); }
-  TFbDataSet& Lines() { return Module().ibdsSmetki_data(); }
+  TDataSet& Lines() { return Module().ibdsSmetki_data(); }
 
   // The lines of the grid: kind, code, column, value (two lines of one
   // code come in either order).

@@ -128,10 +128,10 @@ TEST_F(ProfileSettingsTest, AFreshProfileSetUpInTheDialogReadsBothWorkbooks) {
 
     dialog.SetAutoNumber(true);
     dialog.AppendRow();
-    TFbDataSet& rows = Module().ibdsRows();
+    TDataSet& rows = Module().ibdsRows();
     EXPECT_EQ(rows.FieldByName("ROW_NUMBER").AsInteger(), 1);
     SetText(rows, "ROW_NAME", "Приходи");
-    TFbDataSet& paragraphs = Module().ibdsParagrafi();
+    TDataSet& paragraphs = Module().ibdsParagrafi();
     for (const char* address : {"F10", "F11"}) {
       paragraphs.Append();  // posts the row first
       SetText(paragraphs, "PF_SHIF", address[2] == '0' ? "101" : "102");
@@ -139,12 +139,12 @@ TEST_F(ProfileSettingsTest, AFreshProfileSetUpInTheDialogReadsBothWorkbooks) {
       SetText(paragraphs, "PF_SIGN", "+");
       paragraphs.Post();
     }
-    TFbDataSet& chart = Module().ibdsSMETKOPLAN();
+    TDataSet& chart = Module().ibdsSMETKOPLAN();
     chart.Append();
     SetText(chart, "SM_SMETKA", "6010");
     SetText(chart, "SM_SMETKA_VALUE_COL", "OBDT");
     chart.Post();
-    TFbDataSet& accounts = Module().ibdsSmetki();
+    TDataSet& accounts = Module().ibdsSmetki();
     accounts.Append();
     SetText(accounts, "SMETKI__ADDRESS", "Z1");
     accounts.FieldByName("SM_ID").SetAsLargeInt(chart.FieldByName("SM_ID").AsLargeInt());
@@ -169,7 +169,7 @@ TEST_F(ProfileSettingsTest, AFreshProfileSetUpInTheDialogReadsBothWorkbooks) {
   Module().SetBalanceInputPath(Fixture("trial_balance.xls"));
   ReadData(Module(), m_.Ui());
   EXPECT_TRUE(m_.Port().Messages().empty());
-  TFbDataSet& rows = Module().ibdsRows();
+  TDataSet& rows = Module().ibdsRows();
   rows.First();
   // F10 holds -1234.5 and F11 1234.5, both taken positive; 6010 turns over
   // 250 on the debit side.

@@ -54,7 +54,7 @@ class ProfilesTest : public ::testing::Test {
  protected:
   TMainModule& Module() { return fixture_.Module(); }
   TScriptedUiPort& Port() { return fixture_.Port(); }
-  TFbDataSet& Profile() { return Module().ibdsProfile(); }
+  TDataSet& Profile() { return Module().ibdsProfile(); }
 
   // The person types `name` and presses "Добави".
   void QueueNewProfile(const std::string& name) {
@@ -210,7 +210,7 @@ TEST_F(ProfilesTest, TheSettingsDialogCommitsOnOkAndUndoesEverythingOnCancel) {
                    "select 32, min(profile_id), 2, 'Разходи' from profile");
   Module().Transaction().CommitRetaining();
   Module().ReopenCurrentProfile();
-  TFbDataSet& rows = Module().ibdsRows();
+  TDataSet& rows = Module().ibdsRows();
   ASSERT_TRUE(rows.Locate("ROW_ID", TVariant(int32_t{32}), {}));
 
   // Cancel after editing rows, paragraphs and the name: none of it remains,
@@ -222,7 +222,7 @@ TEST_F(ProfilesTest, TheSettingsDialogCommitsOnOkAndUndoesEverythingOnCancel) {
     Profile().FieldByName("PROFILE_NAME").SetAsString(Utf8ToAnsi("Нов"));
     rows.Edit();
     rows.FieldByName("ROW_NAME").SetAsString(Utf8ToAnsi("Променен"));
-    TFbDataSet& paragraphs = Module().ibdsParagrafi();
+    TDataSet& paragraphs = Module().ibdsParagrafi();
     paragraphs.Append();
     paragraphs.FieldByName("PF_SHIF").SetAsString("1-01");
     EXPECT_TRUE(dialog.Save());

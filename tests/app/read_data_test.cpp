@@ -572,7 +572,7 @@ TEST_F(ReadDataTest, AfterAFailedReadTheGridsAndTheReportShowWhatIsStored) {
   BuildReportDocument(m_.Module(), now, before);
   const auto row_sums = [this] {
     TRows sums;
-    TFbDataSet& rows = m_.Module().ibdsRows();
+    TDataSet& rows = m_.Module().ibdsRows();
     for (rows.First(); !rows.Eof(); rows.Next()) {
       sums.push_back({rows.FieldByName("SUM_PAR").AsString(), rows.FieldByName("RAZLIKA").AsString()});
     }
@@ -735,8 +735,8 @@ TEST_F(ReadDataTest, TheTrialBalanceRowRangeIsInclusive) {
 // read or an erase the row grid showed the sums of before.
 TEST_F(ReadDataTest, TheRowsShowWhatAReadStoredAndWhatAnEraseLeftOnTheSameRow) {
   UsePaths(m_.Files() + "b3.xlsx", m_.Files() + "оборотна.xlsx");
-  TFbDataSet& rows = m_.Module().ibdsRows();
-  TFbDataSet& values = m_.Module().ibdsParagrafi_data();
+  TDataSet& rows = m_.Module().ibdsRows();
+  TDataSet& values = m_.Module().ibdsParagrafi_data();
   Reopen(rows);
   ASSERT_TRUE(rows.Locate("ROW_ID", TVariant(rows_[1]), {}));
   const auto expect_row = [&](double sum_par, double prkor, double razlika) {
@@ -761,7 +761,7 @@ TEST_F(ReadDataTest, TheRowsShowWhatAReadStoredAndWhatAnEraseLeftOnTheSameRow) {
     expect_row(10945.44, -184.99, 10770.45);
     // The trial-balance lists that the distributions and the account
     // dialogs pick from show the lines just read.
-    TFbQuery& balance = m_.Module().ibqTBalance();
+    TDataSet& balance = m_.Module().ibqTBalance();
     int shown = 0;
     for (balance.First(); !balance.Eof(); balance.Next()) ++shown;
     EXPECT_EQ(std::to_string(shown),

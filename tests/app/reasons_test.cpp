@@ -45,7 +45,7 @@ class ReasonsTest : public ::testing::Test {
 
   static std::string Id(std::int64_t id) { return std::to_string(id); }
   TMainModule& Module() { return m_.Module(); }
-  TFbDataSet& Note() { return Module().ibdsOSN_Razlica(); }
+  TDataSet& Note() { return Module().ibdsOSN_Razlica(); }
   void GoToRow(int number) {
     ASSERT_TRUE(Module().ibdsRows().Locate("ROW_NUMBER", TVariant(number), {}));
   }

@@ -82,7 +82,7 @@ class ReportExportTest : public ::testing::Test {
   // The rows' five sums.
   std::vector<double> RowSums() {
     std::vector<double> sums;
-    TFbDataSet& rows = r_.Module().ibdsRows();
+    TDataSet& rows = r_.Module().ibdsRows();
     for (rows.First(); !rows.Eof(); rows.Next()) {
       for (const char* field : {"SUM_PAR", "SUM_SMETKA", "RAZLIKA", "R_SUMA", "CALC_OST"}) {
         sums.push_back(rows.FieldByName(field).AsFloat());

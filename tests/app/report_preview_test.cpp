@@ -49,7 +49,7 @@ TEST_F(ReportPreviewTest, PreviewsTheReconciliationWithTheOnlyTemplateWithoutAQu
     EXPECT_TRUE(Shows(report, text)) << text;
   }
   // The rows are back on their first row.
-  TFbDataSet& rows = r_.Module().ibdsRows();
+  TDataSet& rows = r_.Module().ibdsRows();
   EXPECT_EQ(rows.FieldByName("ROW_NUMBER").AsInteger(), 1);
   // Every row's five sums, as the row grid computes them.
   for (rows.First(); !rows.Eof(); rows.Next()) {

@@ -23,9 +23,9 @@ class RowsTest : public ::testing::Test {
  protected:
   TMainModule& Module() { return fixture_.Module(); }
   TScriptedUiPort& Port() { return fixture_.Port(); }
-  TFbDataSet& Rows() { return Module().ibdsRows(); }
-  TFbDataSet& Paragraphs() { return Module().ibdsParagrafi(); }
-  TFbDataSet& Accounts() { return Module().ibdsSmetki(); }
+  TDataSet& Rows() { return Module().ibdsRows(); }
+  TDataSet& Paragraphs() { return Module().ibdsParagrafi(); }
+  TDataSet& Accounts() { return Module().ibdsSmetki(); }
 
   std::string ProfileKey() { return std::to_string(Module().CurrentProfile()->id); }
   std::string PeriodKey() { return std::to_string(Module().CurrentPeriod()->id); }
@@ -90,7 +90,7 @@ TEST_F(RowsTest, EachRowSumsItsStoredDataOfTheCurrentPeriodThroughItsFormulas) {
   EXPECT_EQ(Rows().FieldByName("R_SUMA").AsCurrency(), TCurrency(20));
   EXPECT_EQ(Amounts(), (std::vector<double>{100, 75, 25, 20, 5}));
   // The paragraph values of the row: the period's amounts, 0 for none.
-  TFbDataSet& values = Module().ibdsParagrafi_data();
+  TDataSet& values = Module().ibdsParagrafi_data();
   EXPECT_EQ(TModuleFixture::Values(values, "PD_VALUE"), (TStrings{"70", "30", "0"}));
   EXPECT_EQ(TModuleFixture::Values(values, "PF_NAME"), (TStrings{"Данъци", "Такси", "Други"}));
   Rows().Next();
@@ -192,7 +192,7 @@ TEST_F(RowsTest, APickedListEntryGivesCodeNameAndAddressButATypedCodeOnlyTheCode
   fixture_.Execute("insert into paragraf_list (profile_id, pl_shif, pl_name, pl_type, pl_address) values (" +
                    ProfileKey() + ", '10-20', 'Разходи за " + long_name + "', 'Разход', 'F40')");
   Module().ReopenCurrentProfile();
-  TFbDataSet& list = Module().ibdsParagrafList();
+  TDataSet& list = Module().ibdsParagrafList();
   ASSERT_EQ(TModuleFixture::Values(list, "CALC_SHIF_TYPE"), (TStrings{"1-01 Приход", "10-20 Разход"}));
 
   // The entry 1-01 of "Приход": its code (the field keeps 5 characters),

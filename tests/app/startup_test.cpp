@@ -378,10 +378,10 @@ TEST_F(StartupTest, ShutdownPostsPendingEditsAndCommitsThem) {
   auto run = NewRun();
   run->port.QueuePeriodDialog(AddAndChoosePeriod());
   ASSERT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kReady);
-  TFbDataSet& profile = run->module.ibdsProfile();
+  TDataSet& profile = run->module.ibdsProfile();
   profile.Edit();
   profile.FieldByName("B3_SHEET").SetAsString("Sheet1");
-  TFbDataSet& chart = run->module.ibdsSMETKOPLAN();
+  TDataSet& chart = run->module.ibdsSMETKOPLAN();
   chart.Append();
   chart.FieldByName("SM_SMETKA").SetAsString("6011");
   chart.FieldByName("SM_SMETKA_VALUE_COL").SetAsString("KSDT");

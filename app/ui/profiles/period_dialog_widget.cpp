@@ -14,7 +14,7 @@
 #include "app/profiles/period_dialog.h"
 #include "app/ui/grid/data_grid.h"
 #include "app/ui/common/quit_signals.h"
-#include "platform/firebird/fb_dataset.h"
+#include "platform/data/dataset.h"
 
 namespace {
 

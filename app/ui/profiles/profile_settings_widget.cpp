@@ -30,6 +30,7 @@
 #include "app/data/data_set_helpers.h"
 #include "app/data/error_text.h"
 #include "app/data/main_module.h"
+#include "app/data/reference_data.h"
 #include "app/settings/profile_settings_file.h"
 #include "app/reconcile/reference_list_dialog.h"
 #include "app/data/stored_enums.h"
@@ -40,8 +41,6 @@
 #include "app/ui/reconcile/qt_difference_dialogs.h"
 #include "app/ui/inputs/qt_read_data_port.h"
 #include "platform/data/data_source.h"
-#include "platform/firebird/fb_dataset.h"
-#include "platform/text/codepage.h"
 
 namespace {
 
@@ -97,27 +96,6 @@ void FillKinds(QComboBox& list) {
   for (const auto& entry : StoredEnumValues<E>()) list.addItem(Text(entry.caption));
 }
 
-// The values of some fields over every record of an open data set, one
-// line per record (8-bit texts); the current record is put back.
-std::vector<std::vector<std::string>> Entries(TDataSet& dataset,
-                                              std::initializer_list<const char*> fields) {
-  std::vector<std::vector<std::string>> entries;
-  if (!dataset.Active()) return entries;
-  const TBookmark current = dataset.GetBookmark();
-  dataset.DisableControls();
-  try {
-    for (dataset.First(); !dataset.Eof(); dataset.Next()) {
-      std::vector<std::string>& line = entries.emplace_back();
-      for (const char* field : fields) line.push_back(dataset.FieldByName(field).AsString());
-    }
-    if (!current.empty()) dataset.GotoBookmark(current);
-  } catch (...) {
-    dataset.EnableControls();
-    throw;
-  }
-  dataset.EnableControls();
-  return entries;
-}
 
 bool Within(const QWidget* widget, const QWidget* ancestor) {
   return widget != nullptr && (widget == ancestor || ancestor->isAncestorOf(widget));
@@ -278,7 +256,7 @@ QWidget* TProfileSettingsWidget::CreateRowsPage() {
   auto* paragraphs_panel = new QWidget(details);
   auto* paragraphs_layout = new QVBoxLayout(paragraphs_panel);
   paragraphs_layout->setContentsMargins(0, 0, 0, 0);
-  TFbDataSet& paragraphs = module.ibdsParagrafi();
+  TDataSet& paragraphs = module.ibdsParagrafi();
   QToolBar* paragraph_bar = CommandBar(
       paragraphs, paragraphs_panel,
       [this, &paragraphs] {
@@ -307,7 +285,7 @@ QWidget* TProfileSettingsWidget::CreateRowsPage() {
   auto* accounts_panel = new QWidget(details);
   auto* accounts_layout = new QVBoxLayout(accounts_panel);
   accounts_layout->setContentsMargins(0, 0, 0, 0);
-  TFbDataSet& accounts = module.ibdsSmetki();
+  TDataSet& accounts = module.ibdsSmetki();
   QToolBar* account_bar = CommandBar(
       accounts, accounts_panel,
       [this, &accounts] {
@@ -375,9 +353,9 @@ void TProfileSettingsWidget::FillChoiceLists() {
   TMainModule& module = dialog_.Module();
   std::vector<std::string> entries;
   std::vector<std::vector<std::string>> entry_names;
-  for (const auto& line : Entries(module.ibdsParagrafList(), {"CALC_SHIF_TYPE", "PL_NAME"})) {
-    entries.push_back(AnsiToUtf8(line[0]));
-    entry_names.push_back({AnsiToUtf8(line[1])});
+  for (TParagraphListChoice& choice : ParagraphListChoices(module.ibdsParagrafList())) {
+    entries.push_back(std::move(choice.entry));
+    entry_names.push_back({std::move(choice.name)});
   }
   // The entry's text is stored as it is offered; the code's own text setter
   // turns it into the entry (app/data/row_data.h).
@@ -390,13 +368,10 @@ void TProfileSettingsWidget::FillChoiceLists() {
   std::vector<std::string> account_keys;
   std::vector<std::string> account_texts;
   std::vector<std::vector<std::string>> account_details;
-  for (const auto& line : Entries(module.ibdsSMETKOPLAN(),
-                                  {"SM_ID", "SM_SMETKA", "SM_SMETKA_NAME", "SM_SMETKA_VALUE_COL"})) {
-    account_keys.push_back(line[0]);
-    account_texts.push_back(AnsiToUtf8(line[1]));
-    const std::optional<TBAlanceCols> column = ParseStoredName<TBAlanceCols>(line[3]);
-    account_details.push_back(
-        {AnsiToUtf8(line[2]), column ? std::string(StoredCaption(*column)) : AnsiToUtf8(line[3])});
+  for (TChartChoice& choice : ChartChoices(module.ibdsSMETKOPLAN())) {
+    account_keys.push_back(std::move(choice.key));
+    account_texts.push_back(std::move(choice.code));
+    account_details.push_back({std::move(choice.name), std::move(choice.column)});
   }
   TColumnEh& account = *accounts_->FindColumn("SM_ID");
   account.SetKeyList(std::move(account_keys));
@@ -707,22 +682,7 @@ QWidget* TProfileSettingsWidget::CreateAuditPage() {
   auto* page = new QWidget(pages_);
   page->setObjectName("tsAudit");
   auto* form = new QFormLayout(page);
-  const struct {
-    const char* field;
-    const char* caption;
-    int size;  // 0: a date
-  } editors[] = {
-      {"AF_FILE_NUMBER", "№ на текущо одитно  досие", 20},
-      {"AF_RDI_NUMBER", "№ РД-И-", 20},
-      {"AF_AUDITED_ENTITY_NAME", "Наименование на одитирания обект", 150},
-      {"AF_CREATED_BY", "Съставил", 150},
-      {"AF_CREATED_DATE", "Дата на съставяне", 0},
-      {"AF_REVIEWED_BY", "Проверил", 150},
-      {"AF_REVIEWER_DATE", "Дата на проверка", 0},
-      {"AF_ENTITYS_REVIEWER_NAME", "Потвърдил от одитирания обект", 150},
-      {"AF_ENTITYS_REVIEWER_POS", "Длъжност", 150},
-  };
-  for (const auto& editor : editors) {
+  for (const TAuditFieldEdit& editor : TAuditFields::FieldEdits()) {
     auto* edit = new QLineEdit(page);
     edit->setObjectName(editor.field);
     const char* field = editor.field;
@@ -742,9 +702,9 @@ QWidget* TProfileSettingsWidget::CreateAuditPage() {
     audit_editors_.push_back(edit);
   }
   conclusion_ = new QPlainTextEdit(page);
-  conclusion_->setObjectName("AF_FINAL_CONCLUSION");
+  conclusion_->setObjectName(kAuditConclusionField);
   connect(conclusion_, &QPlainTextEdit::textChanged, this,
-          [this] { AuditTextChanged("AF_FINAL_CONCLUSION", conclusion_->toPlainText()); });
+          [this] { AuditTextChanged(kAuditConclusionField, conclusion_->toPlainText()); });
   form->addRow(Text("Заключение"), conclusion_);
   audit_editors_.push_back(conclusion_);
   return page;
@@ -761,13 +721,8 @@ void TProfileSettingsWidget::FillAudit() {
   TAuditFields& audit = dialog_.Module().AuditFields();
   const bool can_edit = audit.CanEdit();
   for (QWidget* editor : audit_editors_) editor->setEnabled(can_edit);
-  TFbDataSet& dataset = audit.ibdsAuditFields();
-  const bool has_line = dataset.Active() && !dataset.IsEmpty();
   filling_ = true;
-  for (const auto& [field, edit] : audit_edits_) {
-    edit->setText(has_line ? QString::fromStdString(AnsiToUtf8(dataset.FieldByName(field).AsString()))
-                           : QString());
-  }
+  for (const auto& [field, edit] : audit_edits_) edit->setText(QString::fromStdString(audit.Text(field)));
   conclusion_->setPlainText(QString::fromStdString(audit.ConclusionText()));
   filling_ = false;
 }

@@ -33,14 +33,11 @@
 #include "app/reconcile/user_sm_value_dialog.h"
 #include "platform/text/codepage.h"
 #include "platform/data/dataset.h"
-#include "platform/firebird/fb_dataset.h"
 #include "platform/text/text_format.h"
 
 namespace {
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-
-QString Ansi(const std::string& text) { return QString::fromStdString(AnsiToUtf8(text)); }
 
 constexpr const char* kAddSmetkaStorage = "FormAddSmetka\\";
 constexpr double kAmountLimit = 1e14;  // beyond NUMERIC(18,2) and the currency type
@@ -66,14 +63,11 @@ class TAddSmetkaWidget : public QDialog {
     auto* form = new QFormLayout;
     account_ = new QComboBox(this);
     account_->setObjectName("Account");
-    TDataSet& accounts = dialog.Accounts();
-    for (accounts.First(); !accounts.Eof(); accounts.Next()) {
-      const QString line = Ansi(accounts.FieldByName("SM_SMETKA").AsString()) + "  " +
-                           Ansi(accounts.FieldByName("SM_SMETKA_NAME").AsString()) + "  " +
-                           Text("ОБ Дебит ") + Ansi(accounts.FieldByName("OBDT").DisplayText()) +
-                           "  " + Text("ОБ Кредит ") +
-                           Ansi(accounts.FieldByName("OBKT").DisplayText());
-      account_->addItem(line, QVariant::fromValue<qlonglong>(accounts.FieldByName("SM_ID").AsLargeInt()));
+    for (const TBalanceAccountChoice& choice : dialog.Choices()) {
+      const std::string line = choice.code + "  " + choice.name + "  ОБ Дебит " +
+                               choice.Amount(TBAlanceCols::OBDT) + "  ОБ Кредит " +
+                               choice.Amount(TBAlanceCols::OBKT);
+      account_->addItem(QString::fromStdString(line), QVariant::fromValue<qlonglong>(choice.key));
     }
     account_->setCurrentIndex(dialog.sm_id ? account_->findData(QVariant::fromValue<qlonglong>(*dialog.sm_id)) : -1);
     form->addRow(Text("Сметка"), account_);

@@ -194,7 +194,7 @@ TEST_F(ReferenceListWindowTest, EscapeDropsTheCellThenTheLineThenAsksBeforeLeavi
   std::string question;
   const bool accepted = InChart([&](QDialog& dialog) {
     TDBGridEh& grid = Grid(dialog);
-    TFbDataSet& chart = module_.ibdsSMETKOPLAN();
+    TDataSet& chart = module_.ibdsSMETKOPLAN();
     NewLine(dialog);
     Type(grid, "6011");
     Tool(dialog, "Запис на реда")->trigger();  // the open cell is stored first
