@@ -29,8 +29,10 @@
 // Result rows: each filtered row (Filter), not yet in the result (DISTINCT,
 // nulls alike), counts for TOP once it enters the result; TOP n, m skips
 // the first m-1 such rows and keeps n. With an ORDER BY, TOP counts rows of
-// the ordered result: every row is sorted first, in a table of its own, and
-// the n rows from the m-th on are taken from there. With order lists the result table
+// the ordered result: while reading, only the rows up to the window's end
+// in that order are kept (rows of one key in the order they came), sorted
+// in a table of their own, and the n rows from the m-th on are taken from
+// there. With order lists the result table
 // has one index over them and is read through it. An INTO target that
 // exists already is refused (30247), never replaced; a row the result table
 // refuses raises (20960) rather than leaving the result short.
