@@ -65,7 +65,8 @@
 // each data change);
 // a difference aborts the run with a message and exit status 3.
 //
-// Usage: sql_workload_bench [--runs N] [--big-rows N] [--general-only 1]
+// Usage: sql_workload_bench [--runs N] [--big-rows N] [--general-only 1] [--shape NAME]
+// (--shape: of the general shapes only the one named, for profiling it)
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -570,6 +571,7 @@ struct TOptions {
   int runs = 5;
   int big_rows = 1000000;
   bool general_only = false;
+  std::string shape;  // empty: every general shape
 };
 
 TOptions ParseOptions(int argc, char** argv) {
@@ -583,8 +585,10 @@ TOptions ParseOptions(int argc, char** argv) {
       options.big_rows = value;
     } else if (arg == "--general-only") {
       options.general_only = value != 0;
+    } else if (arg == "--shape") {
+      options.shape = argv[arg_idx + 1];
     } else {
-      std::fprintf(stderr, "usage: sql_workload_bench [--runs N] [--big-rows N] [--general-only 1]\n");
+      std::fprintf(stderr, "usage: sql_workload_bench [--runs N] [--big-rows N] [--general-only 1] [--shape NAME]\n");
       std::exit(2);
     }
   }
@@ -925,6 +929,7 @@ std::vector<std::string> RunGeneralPhases(const TOptions& options, TSqlite& lite
   std::printf("general    tables made in %.0f ms (both engines; information)\n", fill);
   std::vector<std::string> differences;
   for (const TShape& shape : GeneralShapes()) {
+    if (!options.shape.empty() && options.shape != shape.name) continue;
     std::vector<double> engine_ms;
     std::vector<double> sqlite_ms;
     TResultCheck engine_check;

@@ -250,6 +250,8 @@ std::int64_t TTesselLocalCursor::GetRecordCount() {
   return OpenedTable().GetCursorRecordCount(*this);
 }
 
+std::int64_t TTesselLocalCursor::CountRecords() { return OpenedTable().CountCursorRecords(*this); }
+
 TTesselGetRecordResult TTesselLocalCursor::GetRecord(TTesselGetRecordMode mode) {
   const TTesselGetRecordResult result = OpenedTable().GetRecord(*this, mode);
   // The buffer names the row it holds, so that a later Post or Delete of

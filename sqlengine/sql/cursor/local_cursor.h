@@ -79,6 +79,9 @@ class TTesselLocalCursor : public TTesselCursor {
   void InitRecord(std::uint8_t* record_buffer, bool apply_defaults) override;
   bool IsRecordValid() override;
   std::int64_t GetRecordCount() override;
+  // The same count, for a caller that will not walk the rows: a restricted
+  // cursor counts them without keeping their list.
+  std::int64_t CountRecords();
   TTesselGetRecordResult GetRecord(TTesselGetRecordMode mode) override;
   void SetRecNo(std::int64_t rec_no) override;
   std::int64_t GetRecNo() override;

@@ -3,6 +3,7 @@
 #include "sqlengine/sql/operator/ao.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -18,6 +19,8 @@
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/typed_arrays.h"
 #include "sqlengine/storage/interface/session.h"
+#include "sqlengine/storage/table/index_manager.h"
+#include "sqlengine/storage/table/table_data.h"
 
 namespace {
 
@@ -116,6 +119,8 @@ void TTesselAO::Next() {
 bool TTesselAO::Eof() { return materialized_ ? result_eof_ : DoEof(); }
 
 std::int64_t TTesselAO::GetRecordCount() { return materialized_ ? result_cursor_->GetRecordCount() : DoGetRecordCount(); }
+
+std::int64_t TTesselAO::CountRows() { return materialized_ ? result_cursor_->CountRecords() : DoGetRecordCount(); }
 
 std::int64_t TTesselAO::DoGetRecordCount() { return 0; }
 
@@ -753,12 +758,21 @@ bool TTesselAO::IsNewDistinctRow() {
 }
 
 void TTesselAO::WriteResultRow(TTesselCursor* source) {
+  ComposeResultRow(source);
+  PostResultRow();
+}
+
+void TTesselAO::ComposeResultRow(TTesselCursor* source, const std::vector<bool>* only_columns) {
   std::uint8_t* const record = result_record_.get();
   TTesselLocalCursor& cursor = *result_cursor_;
   cursor.InitRecord(record, false);
   std::int32_t column = 0;
   for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
     if (field_links_[static_cast<std::size_t>(link_no)].Hidden) continue;
+    if (only_columns != nullptr && !(*only_columns)[static_cast<std::size_t>(column)]) {
+      ++column;
+      continue;
+    }
     if (source != nullptr) {
       source->GetFieldValue(row_value_, column, false, true);
     } else {
@@ -775,6 +789,10 @@ void TTesselAO::WriteResultRow(TTesselCursor* source) {
     ++column;
     row_value_.Clear(TTesselDataType::bdtNone);
   }
+}
+
+void TTesselAO::PostResultRow() {
+  TTesselLocalCursor& cursor = *result_cursor_;
   cursor.Insert();
   cursor.Post(true);
   // A refused row must not leave a result that silently lacks it.
@@ -863,11 +881,107 @@ void TTesselAO::FillResultTable() {
     if (distinct_ && !IsNewDistinctRow()) continue;
     ++entered;
     if (top_start_ > 0 && entered < top_start_) continue;
+    if (best_rows_ != nullptr) {
+      if (best_rows_->Full()) {
+        // The order columns alone tell whether the row is among the best.
+        ComposeResultRow(nullptr, &best_rows_->KeyColumns());
+        if (!best_rows_->Improves(result_record_.get())) continue;
+      }
+      ComposeResultRow();
+      best_rows_->Offer(result_record_.get());
+      continue;
+    }
     WriteResultRow();
     ++written;
   }
   if (top_count_ >= 0) top_count_ = -1;
   distinct_rows_.reset();
+}
+
+// ---- The best rows of an ordered TOP -------------------------------------------------------------
+
+TTesselAO::TBestRows::TBestRows(TTesselLocalCursor& cursor, std::int64_t keep)
+    : index_manager_(*cursor.TableData()->IndexManager()),
+      index_id_(cursor.IndexID()),
+      record_size_(static_cast<std::size_t>(cursor.RecordBufferSize())),
+      keep_(static_cast<std::size_t>(keep)) {
+  const TTesselFieldDefs& fields = cursor.FieldDefs();
+  key_columns_.assign(static_cast<std::size_t>(fields.GetCount()), false);
+  const TTesselIndexDef* index = cursor.IndexDefs().FindIndexDef(cursor.IndexName());
+  for (std::int32_t key = 0; index != nullptr && key < index->GetColumnCount(); ++key) {
+    const std::int32_t column = fields.IndexOfName(index->GetColumn(key).FieldName);
+    if (column >= 0) key_columns_[static_cast<std::size_t>(column)] = true;
+  }
+}
+
+bool TTesselAO::TBestRows::Improves(const std::uint8_t* record) {
+  return rows_.size() < keep_ ||
+         (keep_ > 0 && index_manager_.CompareRecordKeys(index_id_, record, -1, rows_.front().data()) < 0);
+}
+
+bool TTesselAO::TBestRows::Before(const std::vector<std::uint8_t>& first, const std::vector<std::uint8_t>& second) {
+  const int order = index_manager_.CompareRecordKeys(index_id_, first.data(), -1, second.data());
+  // Rows of one key keep the order they came in: the earlier one first.
+  return order != 0 ? order < 0 : first_seen_[&first - rows_.data()] < first_seen_[&second - rows_.data()];
+}
+
+void TTesselAO::TBestRows::Offer(const std::uint8_t* record) {
+  if (keep_ == 0) return;
+  if (rows_.size() < keep_) {
+    rows_.emplace_back(record, record + record_size_);
+    first_seen_.push_back(seen_++);
+    SiftUp(rows_.size() - 1);
+    return;
+  }
+  // The heap's top is the last of the rows kept: a row that does not come
+  // before it is not among the best (on a tie the earlier row stays).
+  if (!Improves(record)) {
+    ++seen_;
+    return;
+  }
+  std::copy(record, record + record_size_, rows_.front().begin());
+  first_seen_.front() = seen_++;
+  SiftDown(0);
+}
+
+void TTesselAO::TBestRows::Swap(std::size_t first, std::size_t second) {
+  rows_[first].swap(rows_[second]);
+  std::swap(first_seen_[first], first_seen_[second]);
+}
+
+void TTesselAO::TBestRows::SiftUp(std::size_t row) {
+  while (row > 0) {
+    const std::size_t parent = (row - 1) / 2;
+    if (!Before(rows_[parent], rows_[row])) return;
+    Swap(parent, row);
+    row = parent;
+  }
+}
+
+void TTesselAO::TBestRows::SiftDown(std::size_t row) {
+  for (;;) {
+    std::size_t last = row;
+    for (const std::size_t child : {2 * row + 1, 2 * row + 2}) {
+      if (child < rows_.size() && Before(rows_[last], rows_[child])) last = child;
+    }
+    if (last == row) return;
+    Swap(row, last);
+    row = last;
+  }
+}
+
+void TTesselAO::TBestRows::WriteTo(TTesselLocalCursor& cursor, std::uint8_t* record) {
+  // In the order they came: the order index sorts them, ties as before.
+  std::vector<std::size_t> arrival(rows_.size());
+  for (std::size_t row = 0; row < rows_.size(); ++row) arrival[row] = row;
+  std::sort(arrival.begin(), arrival.end(),
+            [&](std::size_t first, std::size_t second) { return first_seen_[first] < first_seen_[second]; });
+  for (const std::size_t row : arrival) {
+    std::copy(rows_[row].begin(), rows_[row].end(), record);
+    cursor.Insert();
+    cursor.Post(true);
+    if (cursor.LastResult() < 0) throw ETesselException(kResultRowRefused20960, cursor.LastError());
+  }
 }
 
 void TTesselAO::FillOrderedTop(std::vector<std::string>& result_names, std::vector<std::string>& display_names) {
@@ -885,10 +999,23 @@ void TTesselAO::FillOrderedTop(std::vector<std::string>& result_names, std::vect
     TScopeGuard restore_into([&] { into_table_name_ = std::move(into_table_name); });
     PrepareResultTable(sorted_names, sorted_display_names);
   }
-  FillResultTable();
+  result_cursor_->SetIndexName(result_cursor_->IndexDefs().GetItem(0).Name());
+  // Only the rows up to the window's end are kept while reading, unless a
+  // BLOB column (whose value goes to a stream, not into the record) or a
+  // memo keyed by its text is in the row.
+  bool records_whole = memo_order_.Empty();
+  for (std::int32_t column = 0; column < result_cursor_->FieldDefs().GetCount(); ++column) {
+    if (IsBlobDataType(result_cursor_->FieldDefs().GetItem(column).DataType())) records_whole = false;
+  }
+  const std::int64_t window_end = count > std::numeric_limits<std::int64_t>::max() - start ? -1 : start - 1 + count;
+  if (records_whole && window_end >= 0) best_rows_ = std::make_unique<TBestRows>(*result_cursor_, window_end);
+  {
+    TScopeGuard drop_best([this] { best_rows_.reset(); });
+    FillResultTable();
+    if (best_rows_ != nullptr) best_rows_->WriteTo(*result_cursor_, result_record_.get());
+  }
   std::unique_ptr<TTesselLocalCursor> sorted = std::move(result_cursor_);
   TTesselMemoryPtr sorted_record = std::move(result_record_);
-  sorted->SetIndexName(sorted->IndexDefs().GetItem(0).Name());
   PrepareResultTable(result_names, display_names);
   std::int64_t row = 0;
   std::int64_t written = 0;

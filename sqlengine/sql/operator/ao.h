@@ -29,8 +29,10 @@
 // Result rows: each filtered row (Filter), not yet in the result (DISTINCT,
 // nulls alike), counts for TOP once it enters the result; TOP n, m skips
 // the first m-1 such rows and keeps n. With an ORDER BY, TOP counts rows of
-// the ordered result: every row is sorted first, in a table of its own, and
-// the n rows from the m-th on are taken from there. With order lists the result table
+// the ordered result: while reading, only the rows up to the window's end
+// in that order are kept (rows of one key in the order they came), sorted
+// in a table of their own, and the n rows from the m-th on are taken from
+// there. With order lists the result table
 // has one index over them and is read through it. An INTO target that
 // exists already is refused (30247), never replaced; a row the result table
 // refuses raises (20960) rather than leaving the result short.
@@ -62,6 +64,7 @@ class TTesselCursor;
 class TTesselLocalCursor;
 class TTesselRowSet;
 class TTesselExprNodeField;
+class TTesselBaseIndexManager;
 
 class TTesselAO {
  public:
@@ -75,6 +78,8 @@ class TTesselAO {
   void Next();
   bool Eof();
   std::int64_t GetRecordCount();
+  // The same number, for a caller that reads no row (COUNT(*)).
+  std::int64_t CountRows();
 
   // ---- Set-up by the statement ---------------------------------------------------------
   // Takes the condition; one already set is kept and the two are ANDed.
@@ -270,6 +275,11 @@ class TTesselAO {
   // given `source`, the current row of that cursor, whose columns are the
   // result's.
   void WriteResultRow(TTesselCursor* source = nullptr);
+  // Its two halves: the row into the result's record buffer, and that
+  // record into the result table.
+  // With `only_columns`, only the result columns marked there get values.
+  void ComposeResultRow(TTesselCursor* source = nullptr, const std::vector<bool>* only_columns = nullptr);
+  void PostResultRow();
   // A BLOB column of that row, through the result cursor's BLOB stream:
   // the value's data without the terminator a BLOB read or a text carries;
   // `whole` keeps every byte (a BLOB literal has no terminator).
@@ -287,6 +297,38 @@ class TTesselAO {
   std::unique_ptr<TTesselLocalCursor> CreateResultTable(const TTesselFieldDefs& fields,
                                                         const TTesselIndexDefs& indexes);
   void ClearOrderLists();
+
+  // An ordered TOP keeps, while reading, only the rows up to the end of its
+  // window in the order (a heap whose top is the last of them), rather than
+  // sorting every row; the order is the result table's order index.
+  class TBestRows {
+   public:
+    TBestRows(TTesselLocalCursor& cursor, std::int64_t keep);
+    bool Full() const { return rows_.size() >= keep_; }
+    // Per result column: whether the order index keys it.
+    const std::vector<bool>& KeyColumns() const { return key_columns_; }
+    // Whether a record (its key columns set) would be among the best so far.
+    bool Improves(const std::uint8_t* record);
+    // A copy of the record when it is among the best so far.
+    void Offer(const std::uint8_t* record);
+    // The rows kept into the table through the cursor reading into `record`.
+    void WriteTo(TTesselLocalCursor& cursor, std::uint8_t* record);
+
+   private:
+    bool Before(const std::vector<std::uint8_t>& first, const std::vector<std::uint8_t>& second);
+    void Swap(std::size_t first, std::size_t second);
+    void SiftUp(std::size_t row);
+    void SiftDown(std::size_t row);
+
+    TTesselBaseIndexManager& index_manager_;
+    const std::int32_t index_id_;
+    const std::size_t record_size_;
+    const std::size_t keep_;
+    std::vector<bool> key_columns_;
+    std::vector<std::vector<std::uint8_t>> rows_;  // a heap, the last row in the order on top
+    std::vector<std::int64_t> first_seen_;         // per row: its number among the rows offered
+    std::int64_t seen_ = 0;
+  };
 
   // Constant after construction.
   TTesselAOEnvironment& environment_;
@@ -328,6 +370,7 @@ class TTesselAO {
   std::vector<std::int32_t> distinct_key_links_;  // DISTINCT: the key's links
   std::vector<TTesselDataType> distinct_key_types_;  // and the types they are keyed in
   std::vector<bool> blob_literal_links_;          // per link: a BLOB literal, kept whole
+  std::unique_ptr<TBestRows> best_rows_;  // set while an ordered TOP fills its sorted table
   TTesselMemoOrderKeys memo_order_;    // the text columns a memo order column is keyed by
   std::vector<std::uint8_t> key_buffer_;          // DISTINCT: the current row's key, reused
   TTesselVariant row_value_;           // one value on its way into the result, reused

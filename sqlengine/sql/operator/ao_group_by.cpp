@@ -257,7 +257,7 @@ void TTesselAOGroupBy::BindExpressions() { TTesselAO::BindExpressions(); }
 
 void TTesselAOGroupBy::GetFieldValue(TTesselVariant& value, std::int32_t link_no, bool allow_hidden, bool copy) {
   if (shortcut_active_ && link_no == count_star_link_ && !Materialized()) {
-    const std::int64_t count = Left()->GetRecordCount();
+    const std::int64_t count = Left()->CountRows();
     value.Clear(TTesselDataType::bdtInteger);
     value.SetAsInteger(static_cast<std::int32_t>(count));
     return;

@@ -68,7 +68,9 @@ void TTesselAOJoin::LinkInput(TTesselAO& input) {
     link.BlobCompressionAlgorithm = source.BlobCompressionAlgorithm;
     link.BlobCompressionMode = source.BlobCompressionMode;
     link.BlobBlockSize = source.BlobBlockSize;
-    link.Hidden = source.Hidden;
+    // Hidden until something above names the column: a column shown in the
+    // input only as a key of a join below is not carried any further.
+    link.Hidden = true;
     link.HasAggregate = source.HasAggregate;
     link.SourceOperator = &input;
     link.SourceFieldNo = input_no;
@@ -84,7 +86,10 @@ void TTesselAOJoin::ResolvePairs(const TTesselFields& first, const TTesselFields
     for (std::int32_t item_no = 0; item_no < list.Count(); ++item_no) {
       const TTesselSelectListItem& item = list.Item(item_no);
       found.clear();
-      const std::int32_t count = FindFields(item.FieldName, item.TableName, false, &found, true);
+      // The inputs must deliver a key column; this join's own copy of it is
+      // shown only when something above names it, so that a chain of joins
+      // does not carry every earlier key up to its end.
+      const std::int32_t count = FindFields(item.FieldName, item.TableName, true, &found, true);
       if (count != 1 || found.size() != 1) {
         throw ETesselException(code, kMsgAOJoinField, {item.TableName, item.FieldName, item_no, count});
       }

@@ -29,7 +29,9 @@
 // cannot null them: a LEFT join's left input, a RIGHT join's right input,
 // neither for FULL, both for INNER and CROSS.
 //
-// Links: the left input's links, then the right input's; names are made
+// Links: the left input's links, then the right input's, hidden until a
+// name above the join (select list, WHERE, a later ON) shows them, so a
+// key column used only here is not carried further; names are made
 // unique ("X", "X_1") and a lone selected "X_1" is titled "X" again. A
 // qualified "q.X" finds the right one; an unqualified "X" both inputs have
 // is ambiguous, unless USING or NATURAL made the two one column (the left).

@@ -177,6 +177,9 @@ class TTesselTableData : public TTesselIndexTable,
                                 bool skip_foreign_keys, const TTesselArrayOfTTesselVariant& values,
                                 const TRowValues* row_values = nullptr);
   std::int64_t GetCursorRecordCount(TTesselCursor& cursor);
+  // The same count, without keeping the rows for the cursor to walk: one
+  // scan that remembers nothing (a COUNT that reads no row).
+  std::int64_t CountCursorRecords(TTesselCursor& cursor);
   void SetRecNo(TTesselCursor& cursor, std::int64_t rec_no);
   std::int64_t GetRecNo(TTesselCursor& cursor);
   // The cursor's RecordID from a record number of the table's order (the
@@ -208,6 +211,7 @@ class TTesselTableData : public TTesselIndexTable,
     kNavigate,  // the first matching row in the cursor's order, or the next one
     kExists,    // stop at the first matching row in scan order
     kCollect,   // every matching row into a bitmap, in the cursor's order
+    kCount,     // every matching row counted, none kept
   };
   // `expression`, `condition` may be null; `bitmap` only for kCollect;
   // `found_id` receives the row found. False for a collection.

@@ -183,11 +183,25 @@ class TTesselTableData::TSearch {
   template <typename TVisit>
   void WalkChosenIndex(bool restart, TTesselRecordID current, TVisit&& visit);
   void SortBitmapByRecordID();
+  // A row found by a collection: into the bitmap, or counted.
+  void Keep(const TTesselRecordID& id) {
+    if (bitmap_ != nullptr) {
+      bitmap_->Add(id);
+    } else {
+      ++counted_;
+    }
+  }
+
+ public:
+  std::int64_t Counted() const { return counted_; }
+
+ private:
 
   TTesselTableData& table_;
   TTesselCursor& cursor_;
   const TSearchUse use_;
-  TTesselRecordBitmap* bitmap_;
+  TTesselRecordBitmap* bitmap_;  // null when counting
+  std::int64_t counted_ = 0;
   const bool forward_;
   const bool from_start_;
   const std::int32_t session_;
@@ -485,7 +499,7 @@ bool TTesselTableData::TSearch::Run(TTesselRecordID* found) {
 }
 
 bool TTesselTableData::TSearch::ScanAll(TTesselRecordID* found) {
-  const bool collect = use_ == TSearchUse::kCollect;
+  const bool collect = use_ == TSearchUse::kCollect || use_ == TSearchUse::kCount;
   if (collect && !NeedsRecordCheck()) return false;
   TTesselReadRecordRequest request;
   request.IndexID = cursor_.IndexID();
@@ -513,7 +527,7 @@ bool TTesselTableData::TSearch::ScanAll(TTesselRecordID* found) {
     if (accepted && cursor_.FilterCallback()) accepted = cursor_.FilterCallback()(row_.get());
     if (!accepted) continue;
     if (collect) {
-      bitmap_->Add(request.RecordID);
+      Keep(request.RecordID);
       continue;
     }
     if (found != nullptr) *found = request.RecordID;
@@ -543,14 +557,14 @@ void TTesselTableData::TSearch::WalkChosenIndex(bool restart, TTesselRecordID cu
 }
 
 bool TTesselTableData::TSearch::ScanCursorIndex(TTesselRecordID* found) {
-  const bool collect = use_ == TSearchUse::kCollect;
+  const bool collect = use_ == TSearchUse::kCollect || use_ == TSearchUse::kCount;
   bool restart = from_start_ || cursor_.AtBegin() || cursor_.AtEnd();
   if (!restart && !ReadRow(cursor_.CurrentRecordID())) return false;
   bool result = false;
   WalkChosenIndex(restart, cursor_.CurrentRecordID(), [&](const TTesselRecordID& id) {
     if (!Accepts(id)) return true;
     if (collect) {
-      bitmap_->Add(id);
+      Keep(id);
       return true;
     }
     if (found != nullptr) *found = id;
@@ -569,7 +583,7 @@ void TTesselTableData::TSearch::SortBitmapByRecordID() {
 }
 
 bool TTesselTableData::TSearch::ScanInRecordOrder(TTesselRecordID* found) {
-  const bool collect = use_ == TSearchUse::kCollect;
+  const bool collect = use_ == TSearchUse::kCollect || use_ == TSearchUse::kCount;
   const bool exists = use_ == TSearchUse::kExists;
   const bool from_current = !from_start_ && !cursor_.AtBegin() && !cursor_.AtEnd();
   const TTesselRecordID current = cursor_.CurrentRecordID();
@@ -578,7 +592,7 @@ bool TTesselTableData::TSearch::ScanInRecordOrder(TTesselRecordID* found) {
   WalkChosenIndex(true, current, [&](const TTesselRecordID& id) {
     if (!Accepts(id)) return true;
     if (collect) {
-      bitmap_->Add(id);
+      Keep(id);
       return true;
     }
     if (exists) {
@@ -597,7 +611,7 @@ bool TTesselTableData::TSearch::ScanInRecordOrder(TTesselRecordID* found) {
     return true;
   });
   if (collect) {
-    if (!cursor_.UnorderedResult()) SortBitmapByRecordID();
+    if (bitmap_ != nullptr && !cursor_.UnorderedResult()) SortBitmapByRecordID();
     return false;
   }
   if (have && found != nullptr) *found = best;
@@ -605,7 +619,7 @@ bool TTesselTableData::TSearch::ScanInRecordOrder(TTesselRecordID* found) {
 }
 
 bool TTesselTableData::TSearch::ScanOtherIndex(TTesselRecordID* found) {
-  const bool collect = use_ == TSearchUse::kCollect;
+  const bool collect = use_ == TSearchUse::kCollect || use_ == TSearchUse::kCount;
   const bool exists = use_ == TSearchUse::kExists;
   TTesselIndex& order_index = table_.IndexOf(cursor_.IndexID());
   const bool from_current = !from_start_ && !cursor_.AtBegin() && !cursor_.AtEnd();
@@ -641,6 +655,10 @@ bool TTesselTableData::TSearch::ScanOtherIndex(TTesselRecordID* found) {
       have = true;
       return false;
     }
+    if (bitmap_ == nullptr && collect) {
+      ++counted_;  // a count needs no place in the order
+      return true;
+    }
     if (!ReadRow(id)) return true;
     std::unique_ptr<TTesselKeyPath> path = order_index.NewKeyPath();
     if (!order_index.FindEntry(session_, id, path.get(), row_.get())) {
@@ -662,6 +680,7 @@ bool TTesselTableData::TSearch::ScanOtherIndex(TTesselRecordID* found) {
     }
     return true;
   });
+  if (collect && bitmap_ == nullptr) return false;
   if (collect) {
     if (!cursor_.UnorderedResult()) {
       std::sort(placed.begin(), placed.end(), [&](const TPlaced& a, const TPlaced& b) {
@@ -814,6 +833,41 @@ std::int64_t TTesselTableData::GetCursorRecordCount(TTesselCursor& cursor) {
   TTesselTableAccess access(*this, false);
   if (cursor.RecordBitmap() == nullptr || !cursor.RecordBitmap()->Active()) RefreshRecordBitmap(cursor);
   return cursor.RecordBitmap()->GetCount();
+}
+
+std::int64_t TTesselTableData::CountCursorRecords(TTesselCursor& cursor) {
+  if (!cursor.IsRestricted()) return GetRecordCount();
+  TTesselTableAccess access(*this, false);
+  if (cursor.RecordBitmap() != nullptr && cursor.RecordBitmap()->Active()) return cursor.RecordBitmap()->GetCount();
+  if (GetRecordCount() == 0) return 0;
+  // Read as CollectRecords reads: from the start, into a buffer of its own,
+  // the cursor's record and position kept.
+  std::uint8_t* const own_buffer = cursor.RecordBuffer();
+  TTesselMemoryPtr position = cursor.GetPosition();
+  TTesselMemoryPtr substitute = TesselAllocMem(std::max(cursor.RecordBufferSize(), GetRecordSize()));
+  cursor.SetRecordBuffer(substitute.get());
+  cursor.SetToBegin();
+  TSearch search(*this, cursor, TSearchUse::kCount, nullptr, true, true);
+  try {
+    try {
+      if (search.Prepare(nullptr, nullptr)) search.Run(nullptr);
+    } catch (...) {
+      try {
+        search.Finish();
+      } catch (...) {
+        // The search's own failure is the one to report.
+      }
+      throw;
+    }
+    search.Finish();
+  } catch (...) {
+    cursor.SetRecordBuffer(own_buffer);
+    cursor.SetPosition(position.get());
+    throw;
+  }
+  cursor.SetRecordBuffer(own_buffer);
+  cursor.SetPosition(position.get());
+  return search.Counted();
 }
 
 void TTesselTableData::SetRecNo(TTesselCursor& cursor, std::int64_t rec_no) {

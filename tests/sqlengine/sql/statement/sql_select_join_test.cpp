@@ -447,4 +447,18 @@ TEST_F(SqlSelectJoinTest, ProbesThroughAnIndexFindEveryPartnerOfALongRunOfEqualK
             (TRows{Row({"2", "6"}), Row({"3", "856"})}));
 }
 
+// A chain of joins carries a key column up only when something above it
+// names the column again: in the select list, WHERE or a later ON.
+TEST_F(SqlSelectJoinTest, AChainOfJoinsGivesTheKeyColumnsNamedAbove) {
+  MakeTable("a", {{"k"}, {"n"}}, {Row({"1", "10"}), Row({"2", "20"}), Row({"3", "30"})});
+  MakeTable("b", {{"k"}, {"n"}}, {Row({"10", "100"}), Row({"20", "200"}), Row({"30", "999"})});
+  MakeTable("c", {{"k"}, {"n"}}, {Row({"100", "7"}), Row({"200", "8"}), Row({"999", "9"})});
+  MakeTable("d", {{"k"}, {"v", T::aftVarchar, 5}}, {Row({"7", "x"}), Row({"8", "y"}), Row({"9", "z"})});
+  const std::string chain = " from a join b on b.k = a.n join c on c.k = b.n join d on d.k = c.n";
+  EXPECT_EQ(Run("select a.k, b.k, c.n, d.v" + chain + " where b.n < 500 order by a.k").rows,
+            (TRows{Row({"1", "10", "7", "x"}), Row({"2", "20", "8", "y"})}));
+  EXPECT_EQ(Run("select count(*) n, sum(c.k) s" + chain).rows, (TRows{Row({"3", "1299"})}));
+  EXPECT_EQ(Run("select d.v" + chain + " where a.n = 30").rows, (TRows{Row({"z"})}));
+}
+
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "sqlengine/storage/base/memory.h"
 #include "sqlengine/storage/btree/btree_key_ref.h"
 #include "tests/sqlengine/sql/statement/support/statement_fixture.h"
@@ -212,6 +215,65 @@ TEST_F(SqlSelectTest, TopCountsRowsOfTheOrderedResult) {
   // An INTO target receives the rows of the window only.
   Run("select top 1 k, a into memory best from p order by a desc");
   EXPECT_EQ(TableRows("best"), (TRows{Row({"4", "7"})}));
+}
+
+// An ordered TOP over many more rows than its window keeps only the best
+// rows while reading; the window must be what sorting every row gives
+// (computed here), ties and nulls included.
+TEST_F(SqlSelectTest, TopOfManyRowsIsTheWindowOfTheSortedRows) {
+  struct TPair {
+    int k;
+    std::optional<int> v;  // null sorts below every value
+  };
+  std::vector<TPair> pairs;
+  std::vector<TTextRow> rows;
+  for (int k = 1; k <= 300; ++k) {
+    const std::optional<int> v = k % 17 == 0 ? std::nullopt : std::optional<int>((k * 37) % 23);
+    pairs.push_back({k, v});
+    rows.push_back(Row({std::to_string(k), v ? std::optional<std::string>(std::to_string(*v)) : std::nullopt}));
+  }
+  MakeTable("q", {{"k"}, {"v"}}, rows);
+  const auto text = [](const TPair& pair) {
+    return Row({std::to_string(pair.k), pair.v ? std::optional<std::string>(std::to_string(*pair.v)) : std::nullopt});
+  };
+  const auto window = [&](bool v_descending, std::size_t start, std::size_t count) {
+    std::vector<TPair> sorted = pairs;
+    std::sort(sorted.begin(), sorted.end(), [&](const TPair& a, const TPair& b) {
+      if (a.v != b.v) return v_descending ? b.v < a.v : a.v < b.v;
+      return v_descending ? a.k < b.k : a.k > b.k;
+    });
+    TRows expected;
+    for (std::size_t i = start; i < std::min(sorted.size(), start + count); ++i) expected.push_back(text(sorted[i]));
+    return expected;
+  };
+  EXPECT_EQ(Run("select top 7 k, v from q order by v desc, k").rows, window(true, 0, 7));
+  EXPECT_EQ(Run("select top 5, 20 k, v from q order by v, k desc").rows, window(false, 19, 5));
+  EXPECT_EQ(Run("select top 400 k, v from q order by v desc, k").rows, window(true, 0, 400));
+  // DISTINCT first, then the window: the three greatest values.
+  EXPECT_EQ(Run("select distinct top 3 v from q order by v desc").rows,
+            (TRows{Row({"22"}), Row({"21"}), Row({"20"})}));
+}
+
+// COUNT(*) over a filtered table counts the rows without listing them; the
+// count must be the filter's, whichever way the table is searched.
+TEST_F(SqlSelectTest, FilteredCountCountsTheMatchingRows) {
+  std::vector<TTextRow> rows;
+  int over_100 = 0;
+  int over_100_odd = 0;
+  for (int k = 1; k <= 250; ++k) {
+    rows.push_back(Row({std::to_string(k), std::to_string(k % 2)}));
+    if (k > 100) ++over_100;
+    if (k > 100 && k % 2 == 1) ++over_100_odd;
+  }
+  MakeTable("c", {{"k"}, {"odd"}}, rows);
+  EXPECT_EQ(Run("select count(*) from c where k > 100").rows, (TRows{Row({std::to_string(over_100)})}));
+  EXPECT_EQ(Run("select count(*) from c where k > 100 and odd = 1").rows,
+            (TRows{Row({std::to_string(over_100_odd)})}));
+  Run("create index c_k on c (k)");
+  EXPECT_EQ(Run("select count(*) from c where k > 100").rows, (TRows{Row({std::to_string(over_100)})}));
+  EXPECT_EQ(Run("select count(*) from c where k > 100 and odd = 1").rows,
+            (TRows{Row({std::to_string(over_100_odd)})}));
+  EXPECT_EQ(Run("select count(*) from c where k > 1000").rows, (TRows{Row({"0"})}));
 }
 
 TEST_F(SqlSelectTest, DistinctTreatsNullsAlike) {
