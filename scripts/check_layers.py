@@ -78,9 +78,7 @@ ALLOWED['app/ui/report'] = UI_BASE + ['app/ui/common', 'app/ui/grid']
 ALLOWED['app/ui/profiles'] = UI_BASE + ['app/ui/common', 'app/ui/grid', 'app/ui/inputs', 'app/ui/reconcile']
 UI = ['app/ui/common', 'app/ui/grid', 'app/ui/inputs', 'app/ui/reconcile', 'app/ui/report', 'app/ui/profiles',
       'app/ui/main']
-# The main window still walks a Firebird query for its distribution accounts
-# until it shows the trial balance's account choices.
-ALLOWED['app/ui/main'] = UI_BASE + ['platform/firebird'] + UI[:-1]
+ALLOWED['app/ui/main'] = UI_BASE + UI[:-1]
 # The program prepares the database client's environment before anything
 # starts.
 ALLOWED['main'] = UI_BASE + ['platform/firebird'] + UI

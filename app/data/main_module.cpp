@@ -118,7 +118,7 @@ TParagraphHandover& TMainModule::ParagraphHandover() { return row_data_->Paragra
 TDataSet& TMainModule::ibqTBalance() { return trial_balance_data_->ibqTBalance(); }
 TDataSet& TMainModule::ibqTBalance_d() { return trial_balance_data_->ibqTBalance_d(); }
 TDataSource& TMainModule::dsTBalance_d() { return trial_balance_data_->dsTBalance_d(); }
-TFbQuery& TMainModule::ibqTBalance_r() { return trial_balance_data_->ibqTBalance_r(); }
+TDataSet& TMainModule::ibqTBalance_r() { return trial_balance_data_->ibqTBalance_r(); }
 TDataSource& TMainModule::dsTBalance_r() { return trial_balance_data_->dsTBalance_r(); }
 TDataSet& TMainModule::ibdsRazlika() { return difference_data_->ibdsRazlika(); }
 TDataSource& TMainModule::dsRazlika() { return difference_data_->dsRazlika(); }

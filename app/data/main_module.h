@@ -160,10 +160,7 @@ class TMainModule : public TDataContext {
   TDataSet& ibqTBalance();
   TDataSet& ibqTBalance_d();
   TDataSource& dsTBalance_d();
-  // The main window still walks this one as the firebird query for its
-  // distribution accounts; it becomes a TDataSet& once the window shows
-  // BalanceAccountChoices (app/data/trial_balance_queries.h) instead.
-  TFbQuery& ibqTBalance_r();
+  TDataSet& ibqTBalance_r();
   TDataSource& dsTBalance_r();
   // The current row's distributions and added accounts, account values and
   // note (app/data/difference_data.h).

@@ -8,10 +8,10 @@
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
 #include "app/data/profile_data.h"
+#include "app/data/stored_text.h"
 #include "platform/data/data_source.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/data/numeric_fields.h"
-#include "platform/text/codepage.h"
 
 namespace {
 
@@ -123,11 +123,11 @@ std::vector<TBalanceAccountChoice> BalanceAccountChoices(TDataSet& accounts) {
   VisitRecords(accounts, [&] {
     TBalanceAccountChoice& choice = choices.emplace_back();
     choice.key = accounts.FieldByName("SM_ID").AsLargeInt();
-    choice.code = AnsiToUtf8(accounts.FieldByName("SM_SMETKA").AsString());
-    choice.name = AnsiToUtf8(accounts.FieldByName("SM_SMETKA_NAME").AsString());
+    choice.code = FieldText(accounts.FieldByName("SM_SMETKA"));
+    choice.name = FieldText(accounts.FieldByName("SM_SMETKA_NAME"));
     for (const auto& column : StoredEnumValues<TBAlanceCols>()) {
       choice.amounts[static_cast<std::size_t>(column.value)] =
-          AnsiToUtf8(accounts.FieldByName(column.name).DisplayText());
+          StoredToUtf8(accounts.FieldByName(column.name).DisplayText());
     }
   });
   return choices;

@@ -161,7 +161,7 @@ TEST_F(DifferenceWindowsTest, TheDistributionsAccountListShowsNamesAndAmountsOrW
   }
   EXPECT_EQ(entries->index(0, 0).data().toString(), "4011");
   EXPECT_EQ(entries->index(0, 1).data().toString(), QString::fromUtf8("Доставчици"));
-  TFbQuery& balance = module.ibqTBalance_r();
+  TDataSet& balance = module.ibqTBalance_r();
   const char* const amounts[] = {"NSDT", "NSKT", "OBDT", "OBKT", "KSDT", "KSKT"};
   for (int amount = 0; amount < 6; ++amount) {
     EXPECT_EQ(entries->index(0, 2 + amount).data().toString().toStdString(),
