@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "app/data/error_text.h"
+#include "app/data/stored_text.h"
 #include "app/ui/grid/grid_delegate.h"
 #include "app/ui/grid/grid_footer.h"
 #include "app/ui/grid/grid_header.h"
 #include "app/ui/grid/grid_persistence.h"
-#include "platform/text/codepage.h"
 #include "platform/data/column_filter.h"
 #include "platform/data/data_source.h"
 #include "platform/data/field.h"
@@ -271,7 +271,7 @@ void TDBGridEh::ApplyFilter() {
       if (text.isEmpty() || field == nullptr) continue;
       const std::string& expression =
           column.FilterExpression().empty() ? column.FieldName() : column.FilterExpression();
-      filters.push_back({expression, field, Utf8ToAnsi(text.toStdString())});
+      filters.push_back({expression, field, Utf8ToStored(text.toStdString())});
     }
     dataset->ApplyColumnFilters(filters);
   } catch (const std::exception& error) {

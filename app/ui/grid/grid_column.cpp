@@ -1,7 +1,7 @@
 // Columns of the data grid; see grid_column.h.
 #include "app/ui/grid/grid_column.h"
 
-#include "platform/text/codepage.h"
+#include "app/data/stored_text.h"
 #include "platform/data/db_types.h"
 #include "platform/data/field.h"
 
@@ -14,11 +14,11 @@ std::string TColumnEh::EffectiveCaption() const {
   return field_name_;
 }
 
-void TColumnEh::TakeLabel(const TField& field) { field_label_ = AnsiToUtf8(field.DisplayLabel()); }
+void TColumnEh::TakeLabel(const TField& field) { field_label_ = StoredToUtf8(field.DisplayLabel()); }
 
 void TColumnEh::SetField(TField* field) {
   field_ = field;
-  if (field != nullptr) field_label_ = AnsiToUtf8(field->DisplayLabel());
+  if (field != nullptr) field_label_ = StoredToUtf8(field->DisplayLabel());
 }
 
 QString TColumnEh::TitleBand() const {
@@ -62,19 +62,19 @@ std::string TColumnEh::DisplayText() const {
     TFieldType type = field_->DataType();
     if (IsNumericFieldType(type)) {
       if (field_->IsNull()) return {};
-      return AnsiToUtf8(FormatFloat(display_format_, field_->AsFloat()));
+      return StoredToUtf8(FormatFloat(display_format_, field_->AsFloat()));
     }
     if (IsDateTimeFieldType(type)) {
       if (field_->IsNull()) return {};
-      return AnsiToUtf8(FormatDateTime(display_format_, field_->AsDateTime()));
+      return StoredToUtf8(FormatDateTime(display_format_, field_->AsDateTime()));
     }
   }
-  return AnsiToUtf8(field_->DisplayText());
+  return StoredToUtf8(field_->DisplayText());
 }
 
 std::string TColumnEh::EditText() const {
   if (field_ == nullptr) return {};
-  std::string text = AnsiToUtf8(field_->Text());
+  std::string text = StoredToUtf8(field_->Text());
   if (key_list_.empty()) return text;
   for (size_t i = 0; i < key_list_.size(); ++i) {
     if (key_list_[i] == text) return i < pick_list_.size() ? pick_list_[i] : text;
@@ -85,8 +85,8 @@ std::string TColumnEh::EditText() const {
 std::string TColumnEh::FieldTextOf(std::string_view text) const {
   if (!key_list_.empty()) {
     for (size_t i = 0; i < pick_list_.size() && i < key_list_.size(); ++i) {
-      if (pick_list_[i] == text) return Utf8ToAnsi(key_list_[i]);
+      if (pick_list_[i] == text) return Utf8ToStored(key_list_[i]);
     }
   }
-  return Utf8ToAnsi(text);
+  return Utf8ToStored(text);
 }

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/text/codepage.h"
+#include "app/data/stored_text.h"
 #include "platform/data/currency.h"
 #include "platform/data/data_source.h"
 #include "platform/data/db_error.h"
@@ -331,8 +331,8 @@ QString TGridModel::FooterText(int footer_row, int column) const {
   }
   const std::string& format =
       footer.DisplayFormat.empty() ? Column(column).DisplayFormat() : footer.DisplayFormat;
-  if (format.empty()) return QString::fromStdString(AnsiToUtf8(FloatToStr(total)));
-  return QString::fromStdString(AnsiToUtf8(FormatFloat(format, total)));
+  if (format.empty()) return QString::fromStdString(StoredToUtf8(FloatToStr(total)));
+  return QString::fromStdString(StoredToUtf8(FormatFloat(format, total)));
 }
 
 // ---- Drawing hooks ------------------------------------------------------------

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
+#include "app/data/stored_text.h"
 #include "app/ui/grid/data_grid.h"
 #include "app/ui/grid/grid_storage.h"
-#include "platform/text/codepage.h"
 #include "platform/data/field.h"
 #include "platform/text/text_format.h"
 #include "platform/text/trim.h"
@@ -114,7 +114,7 @@ void TGridPersistence::SaveColumns(TGridStorage& storage, const std::string& pat
     storage.WriteString(prefix + "DisplayFormat", column.DisplayFormat());
     TField* field = column.Field();
     std::string caption = column.EffectiveCaption();
-    if (field == nullptr || caption != AnsiToUtf8(field->DisplayLabel())) {
+    if (field == nullptr || caption != StoredToUtf8(field->DisplayLabel())) {
       storage.WriteString(prefix + "Title", caption);
     }
   }

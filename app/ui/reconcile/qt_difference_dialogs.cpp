@@ -22,6 +22,7 @@
 #include <optional>
 #include <tuple>
 
+#include "app/data/stored_text.h"
 #include "app/reconcile/add_smetka_dialog.h"
 #include "app/reconcile/blob_edit_dialog.h"
 #include "app/data/data_set_helpers.h"
@@ -31,7 +32,6 @@
 #include "app/data/ui_port.h"
 #include "app/data/user_settings.h"
 #include "app/reconcile/user_sm_value_dialog.h"
-#include "platform/text/codepage.h"
 #include "platform/data/dataset.h"
 #include "platform/text/text_format.h"
 
@@ -164,7 +164,7 @@ class TUserSmValueWidget : public QDialog {
  private:
   void AddAmount(QGridLayout* grid, int line, int column, std::optional<double> amount) {
     const QString text =
-        amount ? QString::fromStdString(AnsiToUtf8(FormatFloat(kUserSmValueFormat, *amount)))
+        amount ? QString::fromStdString(StoredToUtf8(FormatFloat(kUserSmValueFormat, *amount)))
                : QString();
     grid->addWidget(new QLabel(text, this), line, column + 1, Qt::AlignRight);
   }
