@@ -118,8 +118,7 @@ void TAuditFields::SetUp() {
 }
 
 bool TAuditFields::CanEdit() const {
-  return context_.CurrentProfile().has_value() && context_.CurrentPeriod() != nullptr &&
-         dataset_->Active();
+  return context_.CurrentProfile().has_value() && context_.CurrentPeriod() != nullptr && dataset_->Active();
 }
 
 void TAuditFields::Reopen() {

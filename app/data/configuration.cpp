@@ -16,11 +16,9 @@ TConfiguration TConfiguration::Read(const TSettingsStore& store) {
   TConfiguration configuration;
   store.ReadString(kConfigurationKey, "OrganisationCode", &configuration.organisation_code);
   store.ReadString(kConfigurationKey, "OrganisationName", &configuration.organisation_name);
-  if (!store.ReadString(kConfigurationKey, "MakerWebAddress",
-                        &configuration.maker_web_address)) {
+  if (!store.ReadString(kConfigurationKey, "MakerWebAddress", &configuration.maker_web_address)) {
     configuration.maker_web_address = kDefaultMakerWebAddress;
   }
-  store.ReadString(kConfigurationKey, "ProfileCatalogueAddress",
-                   &configuration.profile_catalogue_address);
+  store.ReadString(kConfigurationKey, "ProfileCatalogueAddress", &configuration.profile_catalogue_address);
   return configuration;
 }

@@ -8,9 +8,9 @@
 class TSettingsStore;
 
 struct TConfiguration {
-  std::string organisation_code;   // OrganisationCode
-  std::string organisation_name;   // OrganisationName
-  std::string maker_web_address;   // MakerWebAddress: the status-bar link
+  std::string organisation_code;          // OrganisationCode
+  std::string organisation_name;          // OrganisationName
+  std::string maker_web_address;          // MakerWebAddress: the status-bar link
   std::string profile_catalogue_address;  // ProfileCatalogueAddress: empty when not set
 
   static TConfiguration Read(const TSettingsStore& store);

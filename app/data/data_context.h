@@ -45,9 +45,9 @@ struct TConfiguration;
 
 // The current profile's line, as far as the main window needs it.
 struct TProfile {
-  std::int64_t id = 0;                       // PROFILE_ID
-  std::string name;                          // PROFILE_NAME
-  std::optional<std::string> b3_data_type;   // B3_DATA_TYPE: a TPDataType name
+  std::int64_t id = 0;                           // PROFILE_ID
+  std::string name;                              // PROFILE_NAME
+  std::optional<std::string> b3_data_type;       // B3_DATA_TYPE: a TPDataType name
   std::optional<std::string> balance_data_type;  // BALANCE_DATA_TYPE: a TSDataType name
 };
 

@@ -22,8 +22,8 @@ class TFbDataSet;
 struct TFieldSpec {
   std::string_view name;
   TFieldType type;
-  int size = 0;                  // characters of text, decimals of ftBCD
-  std::string_view label = {};   // UTF-8; empty: the field name is shown
+  int size = 0;                 // characters of text, decimals of ftBCD
+  std::string_view label = {};  // UTF-8; empty: the field name is shown
   TFieldKind kind = TFieldKind::fkData;
   bool required = false;
   bool read_only = false;
@@ -34,10 +34,10 @@ void AddFields(TDataSet& dataset, std::span<const TFieldSpec> defs);
 
 struct TLookupSpec {
   std::string_view name;
-  int size;                      // characters
-  std::string_view label;        // UTF-8
-  TDataSet* lookup_dataset;      // must outlive the data set's open time
-  std::string_view key_fields;   // of this data set
+  int size;                     // characters
+  std::string_view label;       // UTF-8
+  TDataSet* lookup_dataset;     // must outlive the data set's open time
+  std::string_view key_fields;  // of this data set
   std::string_view lookup_key_fields;
   std::string_view result_field;
 };

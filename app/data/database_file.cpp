@@ -24,8 +24,7 @@ void MakeFolderOf(const std::string& path) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
-    throw EDatabaseFileError("Cannot create the folder " + folder.string() + ": " +
-                             error.message());
+    throw EDatabaseFileError("Cannot create the folder " + folder.string() + ": " + error.message());
   }
 }
 

@@ -105,8 +105,7 @@ constexpr std::string_view kNoWriteSql = "update SMETKI_DATA set SM_VALUE = null
 constexpr std::string_view kInsertValueSql =
     "insert into SMETKI_DATA (SMETKI_ID, PERIOD_ID, SM_VALUE) values (:SMETKI_ID, :PERIOD_ID, "
     ":SM_VALUE) ";
-constexpr std::string_view kUpdateValueSql =
-    "update SMETKI_DATA  set SM_VALUE=:SM_VALUE where SM_ID=:SM_ID";
+constexpr std::string_view kUpdateValueSql = "update SMETKI_DATA  set SM_VALUE=:SM_VALUE where SM_ID=:SM_ID";
 constexpr std::string_view kUpdateAddedValueSql = "update razlika  set  r_value=:r_value where r_id=:r_id";
 // ---- ibdsOSN_Razlica ---------------------------------------------------
 
@@ -148,10 +147,9 @@ void ChooseSide(TFbQuery& accounts, TField& account) {
   if (accounts.Lookup("SM_ID", key, "SM_ID").IsNull()) return;
   const TVariant opening_debit = accounts.Lookup("SM_ID", key, "NSDT");
   const TVariant opening_credit = accounts.Lookup("SM_ID", key, "NSKT");
-  const auto zero = [](const TVariant& amount) {
-    return amount.IsNull() || amount.AsCurrency() == TCurrency();
-  };
-  account.DataSet()->FieldByName("SM_VAL_KOL")
+  const auto zero = [](const TVariant& amount) { return amount.IsNull() || amount.AsCurrency() == TCurrency(); };
+  account.DataSet()
+      ->FieldByName("SM_VAL_KOL")
       .SetAsString(zero(opening_debit) && zero(opening_credit) ? "OBDT" : "OBKT");
 }
 
@@ -159,8 +157,7 @@ void ChooseSide(TFbQuery& accounts, TField& account) {
 // and returns to it; nothing when the line is gone.
 class TLinePosition {
  public:
-  TLinePosition(TDataSet& dataset, std::initializer_list<const char*> key_fields)
-      : dataset_(dataset) {
+  TLinePosition(TDataSet& dataset, std::initializer_list<const char*> key_fields) : dataset_(dataset) {
     if (!dataset.Active() || dataset.IsEmpty()) return;
     for (const char* name : key_fields) keys_.push_back({name, dataset.FieldByName(name).Value()});
     valid_ = true;
@@ -196,8 +193,7 @@ class TLinePosition {
   bool valid_ = false;
 };
 
-void WriteAccountValue(TDataContext& context, TRowData& rows, TDifferenceData& data,
-                       TDataSet& line) {
+void WriteAccountValue(TDataContext& context, TRowData& rows, TDifferenceData& data, TDataSet& line) {
   const TCurrency value = line.FieldByName("SMETKA_VALUE").AsCurrency();
   if (line.FieldByName("TIP").AsInteger() == kOwnAccount) {
     const TField& stored = line.FieldByName("SD_ID");
@@ -224,8 +220,7 @@ void WriteAccountValue(TDataContext& context, TRowData& rows, TDifferenceData& d
   RereadAfterWrite(context, rows, data);
 }
 
-void SetUpDistributions(TDifferenceData& data, TDataContext& context, TRowData& rows,
-                        TTrialBalanceData& balance) {
+void SetUpDistributions(TDifferenceData& data, TDataContext& context, TRowData& rows, TTrialBalanceData& balance) {
   TFbDataSet& lines = data.ibdsRazlika();
   lines.SetName("ibdsRazlika");
   lines.SetSelectSQL(kDistributionsSelectSql);
@@ -236,10 +231,10 @@ void SetUpDistributions(TDifferenceData& data, TDataContext& context, TRowData& 
   context.MakeDetail(lines, rows.dsRows());
   AddFields(lines, kDistributionFields);
   static_cast<TFloatField&>(lines.FieldByName("CALC_R_VALUE")).SetCurrency(true);
-  AddLookupField(lines, {"LU_SMETKA", 6, "Разпределяне на разликата|Сметка",
-                         &balance.ibqTBalance_r(), "SM_ID", "SM_ID", "SM_SMETKA"});
-  AddLookupField(lines, {"LU_SMETKA_NAME", 50, "Разпределяне на разликата|Наименование",
-                         &balance.ibqTBalance_r(), "SM_ID", "SM_ID", "SM_SMETKA_NAME"});
+  AddLookupField(lines, {"LU_SMETKA", 6, "Разпределяне на разликата|Сметка", &balance.ibqTBalance_r(), "SM_ID", "SM_ID",
+                         "SM_SMETKA"});
+  AddLookupField(lines, {"LU_SMETKA_NAME", 50, "Разпределяне на разликата|Наименование", &balance.ibqTBalance_r(),
+                         "SM_ID", "SM_ID", "SM_SMETKA_NAME"});
   lines.FieldByName("LU_SMETKA_NAME").SetReadOnly(true);
 
   GivePeriodOnOpen(context, lines);
@@ -293,9 +288,8 @@ void SetUpAccountValues(TDifferenceData& data, TDataContext& context, TRowData& 
     if (value.IsNull()) return;
     (own ? own_sum : added_sum).SetAsCurrency(value.AsCurrency());
   });
-  AddHandler(lines.AfterPost, [&context, &rows, &data](TDataSet& dataset) {
-    WriteAccountValue(context, rows, data, dataset);
-  });
+  AddHandler(lines.AfterPost,
+             [&context, &rows, &data](TDataSet& dataset) { WriteAccountValue(context, rows, data, dataset); });
 }
 
 void SetUpNote(TDifferenceData& data, TDataContext& context, TRowData& rows) {
@@ -332,15 +326,13 @@ TDifferenceData::TDifferenceData(TFbTransaction& transaction)
 
 TDifferenceData::~TDifferenceData() = default;
 
-void SetUpDifferenceData(TDifferenceData& data, TDataContext& context, TRowData& rows,
-                         TTrialBalanceData& balance) {
+void SetUpDifferenceData(TDifferenceData& data, TDataContext& context, TRowData& rows, TTrialBalanceData& balance) {
   SetUpDistributions(data, context, rows, balance);
   SetUpAccountValues(data, context, rows);
   SetUpNote(data, context, rows);
 }
 
-void RereadRows(TDataContext& context, TDataSet& rows, TDataSet& distributions,
-                TDataSet& account_values) {
+void RereadRows(TDataContext& context, TDataSet& rows, TDataSet& distributions, TDataSet& account_values) {
   // Reopening the rows reopens their details too.
   context.PostPendingEdits();
   TLinePosition row(rows, {"ROW_ID"});
@@ -354,6 +346,5 @@ void RereadRows(TDataContext& context, TDataSet& rows, TDataSet& distributions,
 
 TAccountLineKind AccountLineKind(const TDataSet& lines) {
   if (lines.FieldByName("TIP").AsInteger() != kOwnAccount) return TAccountLineKind::kAdded;
-  return lines.FieldByName("SMETKI_USER").AsInteger() == 1 ? TAccountLineKind::kByHand
-                                                           : TAccountLineKind::kDerived;
+  return lines.FieldByName("SMETKI_USER").AsInteger() == 1 ? TAccountLineKind::kByHand : TAccountLineKind::kDerived;
 }

@@ -62,7 +62,7 @@ class TDifferenceData {
   TDataSource& dsOSN_Razlica() { return *ds_osn_razlica_; }
 
  private:
-  std::unique_ptr<TFbDataSet> ibds_razlika_;      // looks up in ibqTBalance_r
+  std::unique_ptr<TFbDataSet> ibds_razlika_;  // looks up in ibqTBalance_r
   std::unique_ptr<TDataSource> ds_razlika_;
   std::unique_ptr<TFbDataSet> ibds_smetki_data_;
   std::unique_ptr<TDataSource> ds_smetki_data_;
@@ -72,15 +72,13 @@ class TDifferenceData {
 
 // `context`, `rows` (the master) and `balance` (the distributions' look-ups)
 // must outlive the part.
-void SetUpDifferenceData(TDifferenceData& data, TDataContext& context, TRowData& rows,
-                         TTrialBalanceData& balance);
+void SetUpDifferenceData(TDifferenceData& data, TDataContext& context, TRowData& rows, TTrialBalanceData& balance);
 
 // Posts the pending edits (TDataContext::PostPendingEdits), then closes and
 // opens the rows again, so the row formulas see the stored distributions
 // and account values, and returns to the current row, the current
 // distribution and the current account-value line.
-void RereadRows(TDataContext& context, TDataSet& rows, TDataSet& distributions,
-                TDataSet& account_values);
+void RereadRows(TDataContext& context, TDataSet& rows, TDataSet& distributions, TDataSet& account_values);
 
 // The kind of an account-value line (ibdsSmetki_data's current record): an
 // own account entered by hand (SMETKI_USER 1), an own account derived from

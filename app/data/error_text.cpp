@@ -104,13 +104,11 @@ const TErrorSentence kSentences[] = {
     {S::kFramework, Kind(D::kInvalidFloatValue), 2,
      [](const TArgs& a) { return Quoted(a[0]) + " не е число (поле " + FieldLabel(a[1]) + ")."; }},
     {S::kFramework, Kind(D::kInvalidBoolValue), 2,
-     [](const TArgs& a) {
-       return Quoted(a[0]) + " не е стойност „да“ или „не“ (поле " + FieldLabel(a[1]) + ").";
-     }},
+     [](const TArgs& a) { return Quoted(a[0]) + " не е стойност „да“ или „не“ (поле " + FieldLabel(a[1]) + ")."; }},
     {S::kFramework, Kind(D::kFieldRangeError), 4,
      [](const TArgs& a) {
-       return "Стойността " + a[0] + " на поле " + FieldLabel(a[1]) + " е извън допустимите граници (от " +
-              a[2] + " до " + a[3] + ").";
+       return "Стойността " + a[0] + " на поле " + FieldLabel(a[1]) + " е извън допустимите граници (от " + a[2] +
+              " до " + a[3] + ").";
      }},
     {S::kFramework, Kind(D::kCurrencyRange), 2,
      [](const TArgs& a) { return "Сумата " + a[0] + " в поле " + FieldLabel(a[1]) + " е извън допустимите граници."; }},
@@ -134,18 +132,14 @@ const TErrorSentence kSentences[] = {
     {S::kConversion, Kind(C::kInvalidFloat), 1, [](const TArgs& a) { return Quoted(a[0]) + " не е число."; }},
     {S::kConversion, Kind(C::kInvalidDate), 1, [](const TArgs& a) { return Quoted(a[0]) + " не е дата."; }},
     {S::kConversion, Kind(C::kInvalidTime), 1, [](const TArgs& a) { return Quoted(a[0]) + " не е час."; }},
-    {S::kConversion, Kind(C::kInvalidDateTime), 1,
-     [](const TArgs& a) { return Quoted(a[0]) + " не е дата и час."; }},
+    {S::kConversion, Kind(C::kInvalidDateTime), 1, [](const TArgs& a) { return Quoted(a[0]) + " не е дата и час."; }},
 
     // The SQL engine, where the read data are summed: a DBF export or an
     // imported file without a field the reading asks for, and the few
     // limits a file can reach.
-    {S::kEngine, 30115, 1,
-     [](const TArgs& a) { return "В прочетените данни няма поле " + Quoted(a[0]) + "."; }},
+    {S::kEngine, 30115, 1, [](const TArgs& a) { return "В прочетените данни няма поле " + Quoted(a[0]) + "."; }},
     {S::kEngine, 30004, 1,
-     [](const TArgs& a) {
-       return "Прочетените данни не се събират в паметта (най-много " + a[0] + " байта).";
-     }},
+     [](const TArgs& a) { return "Прочетените данни не се събират в паметта (най-много " + a[0] + " байта)."; }},
     {S::kEngine, 30319, 1,
      [](const TArgs& a) { return "Стойност се повтаря, а трябва да е една (ограничение " + Quoted(a[0]) + ")."; }},
     {S::kEngine, 30320, 1,
@@ -160,10 +154,8 @@ const TErrorSentence kSentences[] = {
        return "Стойността в поле " + Quoted(a[1]) + " не може да е по-голяма от " + a[2] + " (ограничение " +
               Quoted(a[0]) + ").";
      }},
-    {S::kEngine, 10104, 1,
-     [](const TArgs& a) { return "Файлът " + Quoted(a[0]) + " не може да бъде създаден."; }},
-    {S::kEngine, 10105, 1,
-     [](const TArgs& a) { return "Файлът " + Quoted(a[0]) + " не може да бъде отворен."; }},
+    {S::kEngine, 10104, 1, [](const TArgs& a) { return "Файлът " + Quoted(a[0]) + " не може да бъде създаден."; }},
+    {S::kEngine, 10105, 1, [](const TArgs& a) { return "Файлът " + Quoted(a[0]) + " не може да бъде отворен."; }},
 
     // The database.
     {S::kDatabase, kFbUniqueKey, 0,
@@ -225,8 +217,7 @@ const TErrorSentence kSentences[] = {
      [](const TArgs&) -> std::string { return "файлът не е работна книга (.xls или .xlsx)"; }},
     {S::kWorkbook, Kind(W::kPasswordProtected), 0,
      [](const TArgs&) -> std::string { return "работната книга е защитена с парола"; }},
-    {S::kWorkbook, Kind(W::kTruncated), 0,
-     [](const TArgs&) -> std::string { return "файлът е непълен (прекъснат)"; }},
+    {S::kWorkbook, Kind(W::kTruncated), 0, [](const TArgs&) -> std::string { return "файлът е непълен (прекъснат)"; }},
     {S::kWorkbook, Kind(W::kDamaged), 0, [](const TArgs&) -> std::string { return "файлът е повреден"; }},
     {S::kWorkbook, Kind(W::kUnsupportedVersion), 0,
      [](const TArgs&) -> std::string { return "работната книга е от версия, която програмата не чете"; }},
@@ -242,9 +233,12 @@ const TErrorSentence kDbfSentences[] = {
      [](const TArgs& a) {
        return "файлът е по-къс, отколкото заглавието му казва (" + a[1] + " записа по " + a[2] + " байта искат " +
               a[3] + " байта, а файлът има " + a[4] + "); вероятно е копиран или записан непълно";
-     }, 1},
+     },
+     1},
     {S::kDbf, Kind(TDbfErrorKind::kUnsupportedField), 2,
-     [](const TArgs& a) { return "полето " + Quoted(a[1]) + " е от вид " + Quoted(a[0]) + ", който програмата не чете"; }},
+     [](const TArgs& a) {
+       return "полето " + Quoted(a[1]) + " е от вид " + Quoted(a[0]) + ", който програмата не чете";
+     }},
     {S::kDbf, Kind(TDbfErrorKind::kMemoDamaged), 2,
      [](const TArgs& a) { return "файлът с бележките " + Quoted(a[1]) + " е повреден (блок " + a[0] + ")"; }},
     {S::kDbf, Kind(TDbfErrorKind::kFileNotFound), 1,
@@ -272,8 +266,8 @@ std::string Sentence(TErrorSource source, std::int64_t kind, const TArgs& args) 
 
 std::string FileSentence(const EFileStreamError& error) {
   const bool creating = dynamic_cast<const EFCreateError*>(&error) != nullptr;
-  std::string sentence = "Файлът " + Quoted(error.FileName()) +
-                         (creating ? " не може да бъде записан" : " не може да бъде отворен");
+  std::string sentence =
+      "Файлът " + Quoted(error.FileName()) + (creating ? " не може да бъде записан" : " не може да бъде отворен");
   if (error.IsSharingViolation()) return sentence + ": " + FileFailureReason(EBUSY) + ".";
   // A folder that may not be written is a different matter from a file that
   // may not be read.
@@ -370,9 +364,7 @@ std::span<const TErrorSentence> ErrorSentences() {
   return all;
 }
 
-std::string DbfFailureReason(const EDbfError& error) {
-  return Sentence(S::kDbf, Kind(error.DbfKind()), error.Args());
-}
+std::string DbfFailureReason(const EDbfError& error) { return Sentence(S::kDbf, Kind(error.DbfKind()), error.Args()); }
 
 std::string FileFailureReason(int os_error) {
   const TErrorSentence* entry = FindSentence(S::kFile, os_error);

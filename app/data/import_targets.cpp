@@ -15,20 +15,15 @@ constexpr TImportTargetField kParFields[] = {
 };
 
 constexpr TImportTargetField kTbFields[] = {
-    {"smetka", "Сметка", TFieldType::ftString, kCodeSize},
-    {"nsdt", "НС Дебит", TFieldType::ftCurrency, 0},
-    {"nskt", "НС Кредит", TFieldType::ftCurrency, 0},
-    {"obdt", "ОБ Дебит", TFieldType::ftCurrency, 0},
-    {"obkt", "ОБ Кредит", TFieldType::ftCurrency, 0},
-    {"ksdt", "КС Дебит", TFieldType::ftCurrency, 0},
+    {"smetka", "Сметка", TFieldType::ftString, kCodeSize}, {"nsdt", "НС Дебит", TFieldType::ftCurrency, 0},
+    {"nskt", "НС Кредит", TFieldType::ftCurrency, 0},      {"obdt", "ОБ Дебит", TFieldType::ftCurrency, 0},
+    {"obkt", "ОБ Кредит", TFieldType::ftCurrency, 0},      {"ksdt", "КС Дебит", TFieldType::ftCurrency, 0},
     {"kskt", "КС Кредит", TFieldType::ftCurrency, 0},
 };
 
 }  // namespace
 
-const char* ImportTargetName(TImportSide side) {
-  return side == TImportSide::kParagraphs ? "Par" : "TB";
-}
+const char* ImportTargetName(TImportSide side) { return side == TImportSide::kParagraphs ? "Par" : "TB"; }
 
 std::span<const TImportTargetField> ImportTargetFields(TImportSide side) {
   if (side == TImportSide::kParagraphs) return kParFields;

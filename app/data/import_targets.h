@@ -20,7 +20,7 @@ struct TImportTargetField {
   const char* name;
   const char* label;  // the display name, UTF-8
   TFieldType type;
-  int size;           // characters of a text field, else 0
+  int size;  // characters of a text field, else 0
 };
 
 // The table's name ("Par", "TB") and its fields in order.

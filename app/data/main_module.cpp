@@ -180,8 +180,8 @@ void TMainModule::ConnectData() {
   AddHandler(profile.AfterClose, [this](TDataSet&) { Notify(events_.current_profile_changed); });
 
   TDataSet& periods = ibdsPeriod();
-  for (TDataSetNotifyEvent* event : {&periods.AfterOpen, &periods.AfterScroll, &periods.AfterPost,
-                                     &periods.AfterDelete, &periods.AfterCancel, &periods.AfterClose}) {
+  for (TDataSetNotifyEvent* event : {&periods.AfterOpen, &periods.AfterScroll, &periods.AfterPost, &periods.AfterDelete,
+                                     &periods.AfterCancel, &periods.AfterClose}) {
     AddHandler(*event, [this](TDataSet&) { PeriodMoved(); });
   }
 }
@@ -265,9 +265,7 @@ void TMainModule::RestoreInputPaths() {
 void TMainModule::StoreInputPaths() {
   if (!current_profile_) return;
   const std::string prefix = InputPathKeyPrefix(current_profile_->name);
-  const auto stored = [](const std::string& caption) {
-    return caption != kNoPathCaption ? caption : std::string(" ");
-  };
+  const auto stored = [](const std::string& caption) { return caption != kNoPathCaption ? caption : std::string(" "); };
   settings_.WriteString(prefix + "eParagraficaption", stored(paragraph_path_));
   settings_.WriteString(prefix + "eSmetkicaption", stored(balance_path_));
 }
@@ -296,13 +294,9 @@ void TMainModule::PeriodMoved() {
   Notify(events_.current_period_changed);
 }
 
-const TPeriod* TMainModule::CurrentPeriod() const {
-  return current_period_ ? &*current_period_ : nullptr;
-}
+const TPeriod* TMainModule::CurrentPeriod() const { return current_period_ ? &*current_period_ : nullptr; }
 
-int TMainModule::PeriodCount() {
-  return ibdsPeriod().Active() ? ibdsPeriod().RecordCount() : 0;
-}
+int TMainModule::PeriodCount() { return ibdsPeriod().Active() ? ibdsPeriod().RecordCount() : 0; }
 
 int TMainModule::CurrentPeriodIndex() {
   if (!ibdsPeriod().Active() || ibdsPeriod().IsEmpty()) return -1;
@@ -376,9 +370,8 @@ void TMainModule::PostPendingEdits() {
   // details of the rows go first: a master's post posts its details, and a
   // distribution or account value reads the rows again once posted, which
   // must not happen while the rows are half-way through their own post.
-  for (TDataSet* dataset : {&ibdsRazlika(), &ibdsOSN_Razlica(), &ibdsSmetki_data(),
-                            &ibdsParagrafi(), &ibdsSmetki(), &ibdsRows(),
-                            &ibdsProfile(), &ibdsSMETKOPLAN()}) {
+  for (TDataSet* dataset : {&ibdsRazlika(), &ibdsOSN_Razlica(), &ibdsSmetki_data(), &ibdsParagrafi(), &ibdsSmetki(),
+                            &ibdsRows(), &ibdsProfile(), &ibdsSMETKOPLAN()}) {
     PostPendingEdit(*dataset);
   }
 }

@@ -293,13 +293,13 @@ class TMainModule : public TDataContext {
   std::vector<TDivision> division_;
 
   std::vector<std::string> profile_tabs_;
-  std::vector<std::int64_t> profile_keys_;   // one per tab
-  int selected_tab_ = -1;                    // -1: no tab
-  bool tabs_built_ = false;                  // false while the tabs are rebuilt
+  std::vector<std::int64_t> profile_keys_;  // one per tab
+  int selected_tab_ = -1;                   // -1: no tab
+  bool tabs_built_ = false;                 // false while the tabs are rebuilt
   bool deleting_ = false;
   std::optional<TProfile> current_profile_;  // the open profile, if any
 
-  std::optional<TPeriod> current_period_;    // the current record of ibdsPeriod
+  std::optional<TPeriod> current_period_;  // the current record of ibdsPeriod
 
   std::string paragraph_path_ = kNoPathCaption;
   std::string balance_path_ = kNoPathCaption;
@@ -319,7 +319,7 @@ class TMainModule : public TDataContext {
   std::unique_ptr<TTrialBalanceData> trial_balance_data_;
   std::unique_ptr<TDifferenceData> difference_data_;
   std::vector<std::unique_ptr<TDetailLink>> detail_links_;  // go before the data sets
-  std::unique_ptr<TEngineTables> engine_tables_;  // made by the first reader that needs it
+  std::unique_ptr<TEngineTables> engine_tables_;            // made by the first reader that needs it
 };
 
 // The current record of ibdsParagrafList into the paragraph being edited or

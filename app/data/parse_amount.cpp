@@ -11,8 +11,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // What the syntax check learned about a number text.
 struct TNumberShape {
-  std::size_t begin = 0;       // first character after the leading blanks
-  long decimal_exponent = 0;   // roughly, the power of ten of the first significant digit
+  std::size_t begin = 0;      // first character after the leading blanks
+  long decimal_exponent = 0;  // roughly, the power of ten of the first significant digit
 };
 
 // Checks the syntax of parse_amount.h, with `point` as the decimal point.

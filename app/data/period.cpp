@@ -14,11 +14,16 @@ constexpr std::array kPeriodTypes = {
 
 const char* LastDayOfType(int months) {
   switch (months) {
-    case 3: return "31.03.";
-    case 6: return "30.06.";
-    case 9: return "30.09.";
-    case 12: return "31.12.";
-    default: return nullptr;
+    case 3:
+      return "31.03.";
+    case 6:
+      return "30.06.";
+    case 9:
+      return "30.09.";
+    case 12:
+      return "31.12.";
+    default:
+      return nullptr;
   }
 }
 

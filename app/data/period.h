@@ -14,10 +14,10 @@
 #include <string>
 
 struct TPeriod {
-  std::int64_t id = 0;            // PERIOD_ID
-  std::optional<int> type;        // PERIOD_TYPE: months from 1 January
-  std::optional<int> year;        // PERIOD_YEAR
-  std::string remark;             // PERIOD_ZABELEJKA, UTF-8
+  std::int64_t id = 0;      // PERIOD_ID
+  std::optional<int> type;  // PERIOD_TYPE: months from 1 January
+  std::optional<int> year;  // PERIOD_YEAR
+  std::string remark;       // PERIOD_ZABELEJKA, UTF-8
 };
 
 // The period types and how the period dialog names them.

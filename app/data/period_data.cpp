@@ -96,8 +96,7 @@ TPeriod ReadPeriod(const TDataSet& periods) {
 }
 
 TPeriodData::TPeriodData(TFbTransaction& transaction)
-    : ibds_period_(std::make_unique<TFbDataSet>(transaction)),
-      ds_period_(MakeDataSource(*ibds_period_, "dsPeriod")) {}
+    : ibds_period_(std::make_unique<TFbDataSet>(transaction)), ds_period_(MakeDataSource(*ibds_period_, "dsPeriod")) {}
 
 TPeriodData::~TPeriodData() = default;
 
@@ -111,8 +110,7 @@ void SetUpPeriodData(TPeriodData& data, TDataContext& context) {
   periods.SetGeneratorField("PERIOD_ID", "GEN_PERIOD_ID");
   AddFields(periods, kPeriodFields);
   AddHandler(periods.OnCalcFields, CalcPeriodDays);
-  AddHandler(periods.BeforePost,
-             [&context](TDataSet& dataset) { RefuseExistingPeriod(context, dataset); });
+  AddHandler(periods.BeforePost, [&context](TDataSet& dataset) { RefuseExistingPeriod(context, dataset); });
   AddHandler(periods.BeforeDelete, [&context](TDataSet&) {
     if (!context.Port().Confirm(TMessageKind::kWarning, kDeletePeriodQuestion)) Abort();
   });

@@ -66,8 +66,7 @@ constexpr std::array kProfileColumns = {
     TProfileColumn{{"BALANCE_ROUND", T::ftString, 5}, true},
 };
 
-constexpr std::string_view kProfileListSql =
-    "select PROFILE_NAME, PROFILE_ID from PROFILE order by PROFILE_ID desc";
+constexpr std::string_view kProfileListSql = "select PROFILE_NAME, PROFILE_ID from PROFILE order by PROFILE_ID desc";
 constexpr std::string_view kNameTakenSql =
     "select count(*) from PROFILE where PROFILE_NAME = :PROFILE_NAME "
     "and PROFILE_ID is distinct from :PROFILE_ID";
@@ -82,9 +81,7 @@ std::string ColumnList(std::string_view separator, bool written_only) {
   return list;
 }
 
-std::string SelectSql() {
-  return "select " + ColumnList(", ", false) + "\nfrom PROFILE where PROFILE_ID=:PROFILE_ID";
-}
+std::string SelectSql() { return "select " + ColumnList(", ", false) + "\nfrom PROFILE where PROFILE_ID=:PROFILE_ID"; }
 
 std::string InsertSql() {
   std::string values;
@@ -124,15 +121,13 @@ void RefuseDuplicateName(TDataContext& context, TDataSet& profile) {
   std::optional<std::int64_t> except;
   if (!key.IsNull()) except = key.AsLargeInt();
   if (!ProfileNameTaken(context.Transaction(), name.AsString(), except)) return;
-  context.Port().ShowMessage(TMessageKind::kError,
-                            std::string(kDuplicateProfileName) + FieldText(name));
+  context.Port().ShowMessage(TMessageKind::kError, std::string(kDuplicateProfileName) + FieldText(name));
   Abort();
 }
 
 }  // namespace
 
-bool ProfileNameTaken(TFbTransaction& transaction, std::string_view ansi_name,
-                      std::optional<std::int64_t> except_key) {
+bool ProfileNameTaken(TFbTransaction& transaction, std::string_view ansi_name, std::optional<std::int64_t> except_key) {
   TFbStatement query(transaction);
   query.SetSQL(kNameTakenSql);
   query.ParamByName("PROFILE_NAME").SetString(std::string(ansi_name));
@@ -168,6 +163,5 @@ void SetUpProfileData(TProfileData& data, TDataContext& context) {
   profile.SetGeneratorField("PROFILE_ID", "GEN_PROFILE_ID");
   for (const TProfileColumn& column : kProfileColumns) AddFields(profile, {&column.field, 1});
   profile.FieldByName("B3_DATA_TYPE").OnChange = ParagraphKindChanged;
-  AddHandler(profile.BeforePost,
-             [&context](TDataSet& dataset) { RefuseDuplicateName(context, dataset); });
+  AddHandler(profile.BeforePost, [&context](TDataSet& dataset) { RefuseDuplicateName(context, dataset); });
 }

@@ -59,7 +59,6 @@ void SetUpProfileData(TProfileData& data, TDataContext& context);
 
 // Whether a profile other than `except_key` has the name (WIN1251 text,
 // compared as the database compares text: trailing blanks do not count).
-bool ProfileNameTaken(TFbTransaction& transaction, std::string_view ansi_name,
-                      std::optional<std::int64_t> except_key);
+bool ProfileNameTaken(TFbTransaction& transaction, std::string_view ansi_name, std::optional<std::int64_t> except_key);
 
 #endif  // MIROL_APP_PROFILE_DATA_H

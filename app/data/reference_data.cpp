@@ -143,8 +143,7 @@ std::vector<TChartChoice> ChartChoices(TDataSet& chart) {
   VisitRecords(chart, [&] {
     const std::string column = chart.FieldByName("SM_SMETKA_VALUE_COL").AsString();
     const std::optional<TBAlanceCols> known = ParseStoredName<TBAlanceCols>(column);
-    choices.push_back({chart.FieldByName("SM_ID").AsString(),
-                       AnsiToUtf8(chart.FieldByName("SM_SMETKA").AsString()),
+    choices.push_back({chart.FieldByName("SM_ID").AsString(), AnsiToUtf8(chart.FieldByName("SM_SMETKA").AsString()),
                        AnsiToUtf8(chart.FieldByName("SM_SMETKA_NAME").AsString()),
                        known ? std::string(StoredCaption(*known)) : AnsiToUtf8(column)});
   });

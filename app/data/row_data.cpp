@@ -178,17 +178,20 @@ void SetUpRowFormulas(TFbDataSet& rows) {
     TField* calc_ost;
   };
   const TRowFields fields{
-      &rows.FieldByName("SUM_PAR"),       &rows.FieldByName("PRKOR"),
-      &rows.FieldByName("DOBAVENI"),      &rows.FieldByName("R_SUMA"),
-      &rows.FieldByName("DIFFERENCE_CALC_ALG"), &rows.FieldByName("REST_CALC_ALG"),
-      &rows.FieldByName("SUM_SMETKA"),    &rows.FieldByName("RAZLIKA"),
+      &rows.FieldByName("SUM_PAR"),
+      &rows.FieldByName("PRKOR"),
+      &rows.FieldByName("DOBAVENI"),
+      &rows.FieldByName("R_SUMA"),
+      &rows.FieldByName("DIFFERENCE_CALC_ALG"),
+      &rows.FieldByName("REST_CALC_ALG"),
+      &rows.FieldByName("SUM_SMETKA"),
+      &rows.FieldByName("RAZLIKA"),
       &rows.FieldByName("CALC_OST"),
   };
   AddHandler(rows.OnCalcFields, [fields](TDataSet&) {
     const TRowFormulaInputs inputs{fields.sum_par->AsCurrency(), fields.prkor->AsCurrency(),
                                    fields.dobaveni->AsCurrency(), fields.r_suma->AsCurrency()};
-    const TRowFormulaResults results =
-        CalcRowFormulas(inputs, fields.difference->AsString(), fields.rest->AsString());
+    const TRowFormulaResults results = CalcRowFormulas(inputs, fields.difference->AsString(), fields.rest->AsString());
     fields.sum_smetka->SetAsFloat(results.sum_smetka);
     fields.razlika->SetAsFloat(results.razlika);
     fields.calc_ost->SetAsFloat(results.calc_ost);
@@ -240,9 +243,8 @@ void SetUpParagraphs(TRowData& data, TDataContext& context, TReferenceData& refe
   paragraphs.SetGeneratorField("PF_ID", "GEN_PROFILE_ID");
   context.MakeDetail(paragraphs, data.dsRows());
   AddFields(paragraphs, kParagraphFields);
-  TField& lookup = AddLookupField(paragraphs, {"LU_PF_SHIF", 5, "ПАРАГРАФИ (F10)|Шифър",
-                                               &reference.ibdsParagrafList(), "PF_SHIF",
-                                               "CALC_SHIF_TYPE", "PL_SHIF"});
+  TField& lookup = AddLookupField(paragraphs, {"LU_PF_SHIF", 5, "ПАРАГРАФИ (F10)|Шифър", &reference.ibdsParagrafList(),
+                                               "PF_SHIF", "CALC_SHIF_TYPE", "PL_SHIF"});
   lookup.OnGetText = [](TField& sender, std::string& text, bool) {
     text = sender.DataSet()->FieldByName("PF_SHIF").AsString();
   };
@@ -265,8 +267,7 @@ void SetUpParagraphs(TRowData& data, TDataContext& context, TReferenceData& refe
   };
   TFbDataSet& rows = data.ibdsRows();
   AddHandler(paragraphs.BeforeInsert, [&rows](TDataSet&) { PostPendingEdit(rows); });
-  AddHandler(paragraphs.OnNewRecord,
-             [&context, &rows](TDataSet& dataset) { CheckCurrentRow(context, rows, dataset); });
+  AddHandler(paragraphs.OnNewRecord, [&context, &rows](TDataSet& dataset) { CheckCurrentRow(context, rows, dataset); });
 }
 
 void SetUpAccounts(TRowData& data, TDataContext& context, TReferenceData& reference) {
@@ -279,10 +280,10 @@ void SetUpAccounts(TRowData& data, TDataContext& context, TReferenceData& refere
   accounts.SetGeneratorField("SMETKI_ID", "GEN_SMETKI_ID");
   context.MakeDetail(accounts, data.dsRows());
   AddFields(accounts, kAccountFields);
-  AddLookupField(accounts, {"LU_SMETKA", 6, "СМЕТКИ (F11)|Шифър", &reference.ibdsSMETKOPLAN(),
-                            "SM_ID", "SM_ID", "SM_SMETKA"});
-  AddLookupField(accounts, {"LU_SMETKA_NAME", 50, "СМЕТКИ (F11)|Наименование",
-                            &reference.ibdsSMETKOPLAN(), "SM_ID", "SM_ID", "SM_SMETKA_NAME"});
+  AddLookupField(accounts,
+                 {"LU_SMETKA", 6, "СМЕТКИ (F11)|Шифър", &reference.ibdsSMETKOPLAN(), "SM_ID", "SM_ID", "SM_SMETKA"});
+  AddLookupField(accounts, {"LU_SMETKA_NAME", 50, "СМЕТКИ (F11)|Наименование", &reference.ibdsSMETKOPLAN(), "SM_ID",
+                            "SM_ID", "SM_SMETKA_NAME"});
   TFbDataSet& rows = data.ibdsRows();
   AddHandler(accounts.BeforeInsert, [&rows](TDataSet&) { PostPendingEdit(rows); });
   AddHandler(accounts.OnNewRecord, [&context, &rows](TDataSet& dataset) {
@@ -331,8 +332,7 @@ TRowData::TRowData(TFbTransaction& transaction)
 
 TRowData::~TRowData() = default;
 
-void SetUpRowData(TRowData& data, TDataContext& context, TProfileData& profile,
-                  TReferenceData& reference) {
+void SetUpRowData(TRowData& data, TDataContext& context, TProfileData& profile, TReferenceData& reference) {
   SetUpRows(data, context, profile);
   SetUpParagraphs(data, context, reference);
   SetUpAccounts(data, context, reference);

@@ -57,7 +57,7 @@ inline constexpr const char* kNoRowMessage = "Не в въведен ред!";
 // name and address go into the paragraph whose code the pick sets, and only
 // into that one (pending is true only while the pick writes the code).
 struct TParagraphHandover {
-  std::string name;     // at most 50 characters
+  std::string name;  // at most 50 characters
   std::string address;
   bool pending = false;
 };
@@ -99,8 +99,7 @@ class TRowData {
 
 // `context`, `profile` (the rows' master) and `reference` (the look-ups of
 // the paragraphs and accounts) must outlive the part.
-void SetUpRowData(TRowData& data, TDataContext& context, TProfileData& profile,
-                  TReferenceData& reference);
+void SetUpRowData(TRowData& data, TDataContext& context, TProfileData& profile, TReferenceData& reference);
 
 // The key of the current row of ibdsRows; none when the rows are closed or
 // empty, or the current row is not saved yet.

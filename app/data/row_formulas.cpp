@@ -58,8 +58,7 @@ double Rest(TCurrency r, double d, std::optional<TCalcRestType> formula) {
 
 }  // namespace
 
-TRowFormulaResults CalcRowFormulas(const TRowFormulaInputs& inputs,
-                                   std::optional<TCalcDiffType> difference,
+TRowFormulaResults CalcRowFormulas(const TRowFormulaInputs& inputs, std::optional<TCalcDiffType> difference,
                                    std::optional<TCalcRestType> rest) {
   TRowFormulaResults results;
   // Two scaled values below 2^63 add exactly in a 64-bit mantissa, so the
@@ -70,8 +69,7 @@ TRowFormulaResults CalcRowFormulas(const TRowFormulaInputs& inputs,
   return results;
 }
 
-TRowFormulaResults CalcRowFormulas(const TRowFormulaInputs& inputs,
-                                   std::string_view difference_name,
+TRowFormulaResults CalcRowFormulas(const TRowFormulaInputs& inputs, std::string_view difference_name,
                                    std::string_view rest_name) {
   return CalcRowFormulas(inputs, ParseStoredName<TCalcDiffType>(difference_name),
                          ParseStoredName<TCalcRestType>(rest_name));

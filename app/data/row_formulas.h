@@ -41,13 +41,11 @@ struct TRowFormulaResults {
 };
 
 // The formulas with the row's formula values; nullopt takes the fall-back.
-TRowFormulaResults CalcRowFormulas(const TRowFormulaInputs& inputs,
-                                   std::optional<TCalcDiffType> difference,
+TRowFormulaResults CalcRowFormulas(const TRowFormulaInputs& inputs, std::optional<TCalcDiffType> difference,
                                    std::optional<TCalcRestType> rest);
 
 // The same with the names as stored in DIFFERENCE_CALC_ALG and REST_CALC_ALG.
-TRowFormulaResults CalcRowFormulas(const TRowFormulaInputs& inputs,
-                                   std::string_view difference_name,
+TRowFormulaResults CalcRowFormulas(const TRowFormulaInputs& inputs, std::string_view difference_name,
                                    std::string_view rest_name);
 
 #endif  // MIROL_APP_ROW_FORMULAS_H

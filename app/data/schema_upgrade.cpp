@@ -28,28 +28,19 @@ struct TColumnStep {
 
 // Steps 1 to 12.
 constexpr TColumnStep kProfileColumns[] = {
-    {"PROFILE", "PROFILE_TSTAMP", "DOM_V20"},
-    {"PROFILE", "PARAGRAF_TYPE", "DOM_V50"},
-    {"PROFILE", "B3_ROW_PRIHOD_BEGIN", "DOM_INT"},
-    {"PROFILE", "B3_ROW_PRIHOD_END", "DOM_INT"},
-    {"PROFILE", "B3_ROW_TRANS_BEGIN", "DOM_INT"},
-    {"PROFILE", "B3_ROW_TRANS_END", "DOM_INT"},
-    {"PROFILE", "B3_ROW_FIN_BEGIN", "DOM_INT"},
-    {"PROFILE", "B3_ROW_FIN_END", "DOM_INT"},
-    {"PROFILE", "B3_ROW_RAZH_BEGIN", "DOM_INT"},
-    {"PROFILE", "READ_DATA_FROM_DBF", "DOM_BOOL"},
-    {"PROFILE", "B3_DATA_TYPE", "DOM_V20"},
-    {"PROFILE", "BALANCE_DATA_TYPE", "DOM_V20"},
+    {"PROFILE", "PROFILE_TSTAMP", "DOM_V20"},      {"PROFILE", "PARAGRAF_TYPE", "DOM_V50"},
+    {"PROFILE", "B3_ROW_PRIHOD_BEGIN", "DOM_INT"}, {"PROFILE", "B3_ROW_PRIHOD_END", "DOM_INT"},
+    {"PROFILE", "B3_ROW_TRANS_BEGIN", "DOM_INT"},  {"PROFILE", "B3_ROW_TRANS_END", "DOM_INT"},
+    {"PROFILE", "B3_ROW_FIN_BEGIN", "DOM_INT"},    {"PROFILE", "B3_ROW_FIN_END", "DOM_INT"},
+    {"PROFILE", "B3_ROW_RAZH_BEGIN", "DOM_INT"},   {"PROFILE", "READ_DATA_FROM_DBF", "DOM_BOOL"},
+    {"PROFILE", "B3_DATA_TYPE", "DOM_V20"},        {"PROFILE", "BALANCE_DATA_TYPE", "DOM_V20"},
 };
 
 // Steps 14 to 20.
 constexpr TColumnStep kLaterColumns[] = {
-    {"PROFILE", "B3_SMI", "DOM_DATA"},
-    {"PROFILE", "BALANCE_SMI", "DOM_DATA"},
-    {"PROFILE", "B3_RPAR_MARKER", "DOM_V20"},
-    {"ROWS", "DEN_ADD_SMETKI", "DOM_INT"},
-    {"ROWS", "DIFFERENCE_CALC_ALG", "DOM_V20"},
-    {"ROWS", "REST_CALC_ALG", "DOM_V20"},
+    {"PROFILE", "B3_SMI", "DOM_DATA"},          {"PROFILE", "BALANCE_SMI", "DOM_DATA"},
+    {"PROFILE", "B3_RPAR_MARKER", "DOM_V20"},   {"ROWS", "DEN_ADD_SMETKI", "DOM_INT"},
+    {"ROWS", "DIFFERENCE_CALC_ALG", "DOM_V20"}, {"ROWS", "REST_CALC_ALG", "DOM_V20"},
     {"PROFILE", "DBF_FIELD_NAME", "DOM_V20"},
 };
 
@@ -101,8 +92,7 @@ constexpr std::string_view kAuditFieldsProfileKey =
 
 // The server no longer lets a client write RDB$RELATION_FIELDS; moving the
 // column to the domain through ALTER TABLE gives the same catalogue entry.
-constexpr std::string_view kWidenProfileName =
-    "ALTER TABLE PROFILE ALTER COLUMN PROFILE_NAME TYPE DOM_V50";
+constexpr std::string_view kWidenProfileName = "ALTER TABLE PROFILE ALTER COLUMN PROFILE_NAME TYPE DOM_V50";
 
 constexpr std::string_view kProcAddProfile2 = R"sql(CREATE OR ALTER PROCEDURE PROC_ADD_PROFILE2 (
   PROFILE_NAME VARCHAR(10),
@@ -260,8 +250,7 @@ END)sql";
 
 }  // namespace
 
-TSchemaUpgrade::TSchemaUpgrade(TFbTransaction& transaction, TFbStatement& sql)
-    : transaction_(transaction), sql_(sql) {}
+TSchemaUpgrade::TSchemaUpgrade(TFbTransaction& transaction, TFbStatement& sql) : transaction_(transaction), sql_(sql) {}
 
 void TSchemaUpgrade::Run() {
   const bool was_active = transaction_.InTransaction();
@@ -301,9 +290,8 @@ void TSchemaUpgrade::EndCheck(bool was_active) {
   }
 }
 
-bool TSchemaUpgrade::RunCheck(std::string_view select, std::string_view param1,
-                              std::string_view value1, std::string_view param2,
-                              std::string_view value2) {
+bool TSchemaUpgrade::RunCheck(std::string_view select, std::string_view param1, std::string_view value1,
+                              std::string_view param2, std::string_view value2) {
   const bool was_active = BeginOperation();
   sql_.Close();
   sql_.SetParamCheck(true);
@@ -327,19 +315,13 @@ bool TSchemaUpgrade::ColumnExists(std::string_view table, std::string_view colum
   return RunCheck(kColumnExistsSql, "TABLE_NAME", Upper(table), "FIELD_NAME", Upper(column));
 }
 
-bool TSchemaUpgrade::TableExists(std::string_view table) {
-  return RunCheck(kTableExistsSql, "TABLE_NAME", table);
-}
+bool TSchemaUpgrade::TableExists(std::string_view table) { return RunCheck(kTableExistsSql, "TABLE_NAME", table); }
 
-bool TSchemaUpgrade::DomainExists(std::string_view domain) {
-  return RunCheck(kDomainExistsSql, "DOM", domain);
-}
+bool TSchemaUpgrade::DomainExists(std::string_view domain) { return RunCheck(kDomainExistsSql, "DOM", domain); }
 
-void TSchemaUpgrade::AddColumn(std::string_view table, std::string_view column,
-                               std::string_view domain) {
+void TSchemaUpgrade::AddColumn(std::string_view table, std::string_view column, std::string_view domain) {
   const bool was_active = BeginOperation();
-  Execute("ALTER TABLE \"" + std::string(table) + "\" ADD " + std::string(column) + " " +
-          std::string(domain));
+  Execute("ALTER TABLE \"" + std::string(table) + "\" ADD " + std::string(column) + " " + std::string(domain));
   if (was_active) {
     transaction_.CommitRetaining();
   } else {
@@ -381,8 +363,7 @@ void TSchemaUpgrade::CommitAndRestart() {
   transaction_.StartTransaction();
 }
 
-void TSchemaUpgrade::AddColumnIfMissing(std::string_view table, std::string_view column,
-                                        std::string_view domain) {
+void TSchemaUpgrade::AddColumnIfMissing(std::string_view table, std::string_view column, std::string_view domain) {
   if (!ColumnExists(table, column)) AddColumn(table, column, domain);
 }
 

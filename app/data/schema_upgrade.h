@@ -67,14 +67,13 @@ class TSchemaUpgrade {
  private:
   bool BeginOperation();
   void EndCheck(bool was_active);
-  bool RunCheck(std::string_view select, std::string_view param1, std::string_view value1,
-                std::string_view param2 = {}, std::string_view value2 = {});
+  bool RunCheck(std::string_view select, std::string_view param1, std::string_view value1, std::string_view param2 = {},
+                std::string_view value2 = {});
   void Execute(std::string_view sql_text);
   void ExecuteRaw(std::string_view sql_text);
   void CommitAndRestart();
 
-  void AddColumnIfMissing(std::string_view table, std::string_view column,
-                          std::string_view domain);
+  void AddColumnIfMissing(std::string_view table, std::string_view column, std::string_view domain);
   void CreateDomainIfMissing(std::string_view name, std::string_view type);
   void CreateAuditFields();
   void WidenProfileName();

@@ -18,8 +18,7 @@ void RunAndClose(TFbStatement& statement) {
   statement.Close();
 }
 
-void RunAndCommitForPeriod(TDataContext& context, std::string_view sql,
-                           const TProfilePeriodKeys& keys) {
+void RunAndCommitForPeriod(TDataContext& context, std::string_view sql, const TProfilePeriodKeys& keys) {
   TFbStatement& statement = PrepareSharedSql(context, sql);
   statement.ParamByName("profile_id").SetInteger(keys.profile_id);
   statement.ParamByName("period_id").SetInteger(keys.period_id);

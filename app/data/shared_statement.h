@@ -19,7 +19,6 @@ void RunAndClose(TFbStatement& statement);
 
 // Runs `sql` on the shared statement with its parameters profile_id and
 // period_id taken from `keys`, then commits retaining.
-void RunAndCommitForPeriod(TDataContext& context, std::string_view sql,
-                           const TProfilePeriodKeys& keys);
+void RunAndCommitForPeriod(TDataContext& context, std::string_view sql, const TProfilePeriodKeys& keys);
 
 #endif  // MIROL_APP_SHARED_STATEMENT_H

@@ -58,10 +58,15 @@ std::string_view StoredCaption(E value) {
   return StoredEnumValues<E>()[static_cast<std::size_t>(value)].caption;
 }
 
-template <> std::span<const TStoredEnumValue<TPDataType>> StoredEnumValues<TPDataType>();
-template <> std::span<const TStoredEnumValue<TSDataType>> StoredEnumValues<TSDataType>();
-template <> std::span<const TStoredEnumValue<TBAlanceCols>> StoredEnumValues<TBAlanceCols>();
-template <> std::span<const TStoredEnumValue<TCalcDiffType>> StoredEnumValues<TCalcDiffType>();
-template <> std::span<const TStoredEnumValue<TCalcRestType>> StoredEnumValues<TCalcRestType>();
+template <>
+std::span<const TStoredEnumValue<TPDataType>> StoredEnumValues<TPDataType>();
+template <>
+std::span<const TStoredEnumValue<TSDataType>> StoredEnumValues<TSDataType>();
+template <>
+std::span<const TStoredEnumValue<TBAlanceCols>> StoredEnumValues<TBAlanceCols>();
+template <>
+std::span<const TStoredEnumValue<TCalcDiffType>> StoredEnumValues<TCalcDiffType>();
+template <>
+std::span<const TStoredEnumValue<TCalcRestType>> StoredEnumValues<TCalcRestType>();
 
 #endif  // MIROL_APP_STORED_ENUMS_H

@@ -57,8 +57,7 @@ constexpr std::string_view kMovedAccountsSql =
     "where t.profile_id=:profile_id and t.period_id=:period_id\n"
     "  and (t.nsdt<>0.00 or t.nskt<>0.00 or t.ksdt<>0.00 or t.kskt<>0.00)\n"
     "  and (t.obdt<>0 or t.obkt<>0)\n";
-constexpr std::string_view kDistributableCondition =
-    "  and s.sm_smetka like '4%' and s.sm_smetka<>'4500'\n";
+constexpr std::string_view kDistributableCondition = "  and s.sm_smetka like '4%' and s.sm_smetka<>'4500'\n";
 constexpr std::string_view kByCode = "order by s.sm_smetka";
 
 void AddQueryFields(TFbDataSet& query, std::span<const TFieldSpec> key_fields) {
@@ -69,8 +68,8 @@ void AddQueryFields(TFbDataSet& query, std::span<const TFieldSpec> key_fields) {
   }
 }
 
-void SetUpQuery(TDataContext& context, TProfileData& profile, TFbQuery& query, const char* name,
-                std::string_view sql, std::span<const TFieldSpec> key_fields) {
+void SetUpQuery(TDataContext& context, TProfileData& profile, TFbQuery& query, const char* name, std::string_view sql,
+                std::span<const TFieldSpec> key_fields) {
   query.SetName(name);
   query.SetSQL(sql);
   AddQueryFields(query, key_fields);
@@ -107,14 +106,12 @@ void GivePeriodOnOpen(TDataContext& context, TFbDataSet& dataset) {
   });
 }
 
-void SetUpTrialBalanceQueries(TTrialBalanceData& data, TDataContext& context,
-                              TProfileData& profile) {
+void SetUpTrialBalanceQueries(TTrialBalanceData& data, TDataContext& context, TProfileData& profile) {
   SetUpQuery(context, profile, data.ibqTBalance(), "ibqTBalance", kBalanceSql, kBalanceFields);
   SetUpQuery(context, profile, data.ibqTBalance_d(), "ibqTBalance_d",
              std::string(kMovedAccountsSql) + std::string(kByCode), kChartAccountFields);
   SetUpQuery(context, profile, data.ibqTBalance_r(), "ibqTBalance_r",
-             std::string(kMovedAccountsSql) + std::string(kDistributableCondition) +
-                 std::string(kByCode),
+             std::string(kMovedAccountsSql) + std::string(kDistributableCondition) + std::string(kByCode),
              kChartAccountFields);
 }
 

@@ -57,8 +57,7 @@ class TTrialBalanceData {
 };
 
 // `context` and `profile` (the queries' master) must outlive the part.
-void SetUpTrialBalanceQueries(TTrialBalanceData& data, TDataContext& context,
-                              TProfileData& profile);
+void SetUpTrialBalanceQueries(TTrialBalanceData& data, TDataContext& context, TProfileData& profile);
 
 // Makes a data set give its select parameter period_id the current period
 // (NULL when there is none) whenever it opens; `context` must outlive the
@@ -81,9 +80,7 @@ struct TBalanceAccountChoice {
   std::string name;
   std::array<std::string, 6> amounts;  // in the order of TBAlanceCols
 
-  const std::string& Amount(TBAlanceCols column) const {
-    return amounts[static_cast<std::size_t>(column)];
-  }
+  const std::string& Amount(TBAlanceCols column) const { return amounts[static_cast<std::size_t>(column)]; }
 };
 // The accounts of one of those queries, by code; empty while it is closed.
 // The current line stays current.

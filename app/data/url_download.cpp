@@ -30,14 +30,14 @@ struct TCurlDeleter {
 // may not cross libcurl's C frames: a callback keeps it here and asks curl
 // to stop, and the caller raises it once curl has returned.
 struct TTransfer {
-  int file = -1;                   // the target, open for writing
+  int file = -1;  // the target, open for writing
   std::int64_t max_bytes = 0;
   std::int64_t written = 0;
-  bool too_large = false;          // the body passed max_bytes
-  bool write_failed = false;       // the file refused bytes
+  bool too_large = false;     // the body passed max_bytes
+  bool write_failed = false;  // the file refused bytes
   int write_errno = 0;
   const TDownloadProgress* progress = nullptr;
-  std::exception_ptr failure;      // raised by the progress handler
+  std::exception_ptr failure;  // raised by the progress handler
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
@@ -98,8 +98,8 @@ std::string FailureSentence(CURLcode code, const TTransfer& transfer, long statu
   }
 }
 
-void SetOptions(CURL* handle, const std::string& url, const TDownloadLimits& limits,
-                TTransfer& transfer, char* error_buffer) {
+void SetOptions(CURL* handle, const std::string& url, const TDownloadLimits& limits, TTransfer& transfer,
+                char* error_buffer) {
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kAllowedSchemes);
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedSchemes);
@@ -125,8 +125,7 @@ void SetOptions(CURL* handle, const std::string& url, const TDownloadLimits& lim
 EDownloadError::EDownloadError(const std::string& url, std::string sentence)
     : std::runtime_error("Грешка при изтегляне от адреса: " + url), sentence_(std::move(sentence)) {}
 
-void TCurlDownload::Download(const std::string& url, const std::string& path,
-                             const TDownloadProgress& progress) {
+void TCurlDownload::Download(const std::string& url, const std::string& path, const TDownloadProgress& progress) {
   InitCurlOnce();
   const std::unique_ptr<CURL, TCurlDeleter> handle(curl_easy_init());
   if (!handle) throw EDownloadError(url, "мрежовата библиотека не може да започне.");

@@ -57,16 +57,14 @@ class TUrlDownload {
   // Fetches `url` into the file `path`; `progress` (may be empty) is called
   // while it runs. An exception from `progress` stops the download and goes
   // on to the caller, the file removed.
-  virtual void Download(const std::string& url, const std::string& path,
-                        const TDownloadProgress& progress) = 0;
+  virtual void Download(const std::string& url, const std::string& path, const TDownloadProgress& progress) = 0;
 };
 
 class TCurlDownload : public TUrlDownload {
  public:
   explicit TCurlDownload(TDownloadLimits limits = {}) : limits_(limits) {}
 
-  void Download(const std::string& url, const std::string& path,
-                const TDownloadProgress& progress) override;
+  void Download(const std::string& url, const std::string& path, const TDownloadProgress& progress) override;
 
  private:
   const TDownloadLimits limits_;

@@ -70,9 +70,7 @@ bool IsNameLetter(char32_t c) {
   return c >= 0x400 && c <= 0x4FF;
 }
 
-bool IsNameChar(char32_t c) {
-  return IsNameLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
+bool IsNameChar(char32_t c) { return IsNameLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
 std::vector<std::string_view> SplitPath(std::string_view path) {
   std::vector<std::string_view> segments;
@@ -88,12 +86,22 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
 void AppendEscaped(std::string& out, std::string_view text) {
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '\r': out += "&#13;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
       case '\t':
-      case '\n': out += c; break;
+      case '\n':
+        out += c;
+        break;
       default:
         // XML 1.0 has no way to hold the other control characters at all.
         if (static_cast<unsigned char>(c) >= 0x20) out += c;
@@ -101,17 +109,15 @@ void AppendEscaped(std::string& out, std::string_view text) {
   }
 }
 
-bool IsBlank(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
+bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 }  // namespace
 
 struct TUserSettings::TNode {
-  std::string name;                            // the element name as stored
-  std::string key;                             // UpperCaseBasicCyrillicUtf8(name), the matching key
-  std::string value;                           // the element's own text
-  bool has_value = false;                      // text was written or read
+  std::string name;        // the element name as stored
+  std::string key;         // UpperCaseBasicCyrillicUtf8(name), the matching key
+  std::string value;       // the element's own text
+  bool has_value = false;  // text was written or read
   std::vector<std::unique_ptr<TNode>> children;
 
   TNode* Child(std::string_view element_name) const {
@@ -172,9 +178,7 @@ TUserSettings::TUserSettings(std::string file_name)
 
 TUserSettings::~TUserSettings() = default;
 
-std::string TUserSettings::DefaultFileName() {
-  return UserConfigFolder() + "Kelvora/Mirol/Mirol.xml";
-}
+std::string TUserSettings::DefaultFileName() { return UserConfigFolder() + "Kelvora/Mirol/Mirol.xml"; }
 
 std::string TUserSettings::ElementName(std::string_view segment) {
   std::string name;
@@ -233,8 +237,7 @@ void TUserSettings::Load() {
     auto& st = *static_cast<TParseState*>(data);
     if (!st.open.empty()) st.open.back()->value.append(chars, static_cast<size_t>(length));
   });
-  const bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE) ==
-                  XML_STATUS_OK;
+  const bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
   if (!ok) {
     load_error_ = file_name_ + ": " + XML_ErrorString(XML_GetErrorCode(parser)) + " (line " +
                   std::to_string(XML_GetCurrentLineNumber(parser)) + ")";
@@ -273,8 +276,7 @@ bool TUserSettings::ValueExists(std::string_view path) const {
   return node != nullptr && (node->has_value || node->children.empty());
 }
 
-std::string TUserSettings::ReadString(std::string_view path,
-                                      std::string_view default_value) const {
+std::string TUserSettings::ReadString(std::string_view path, std::string_view default_value) const {
   if (!ValueExists(path)) return std::string(default_value);
   return Find(path)->value;
 }
@@ -308,13 +310,9 @@ void TUserSettings::WriteString(std::string_view path, std::string_view value) {
   modified_ = true;
 }
 
-void TUserSettings::WriteInteger(std::string_view path, int value) {
-  WriteString(path, std::to_string(value));
-}
+void TUserSettings::WriteInteger(std::string_view path, int value) { WriteString(path, std::to_string(value)); }
 
-void TUserSettings::WriteBoolean(std::string_view path, bool value) {
-  WriteString(path, value ? "TRUE" : "FALSE");
-}
+void TUserSettings::WriteBoolean(std::string_view path, bool value) { WriteString(path, value ? "TRUE" : "FALSE"); }
 
 void TUserSettings::DeleteValue(std::string_view path) {
   const auto segments = SplitPath(path);

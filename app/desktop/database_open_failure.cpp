@@ -17,9 +17,7 @@ std::int64_t EngineCode(const std::exception& error) {
   return engine_error != nullptr ? engine_error->IBErrorCode() : 0;
 }
 
-std::string WithPath(const char* reason, const std::string& path) {
-  return std::string(reason) + " („" + path + "“).";
-}
+std::string WithPath(const char* reason, const std::string& path) { return std::string(reason) + " („" + path + "“)."; }
 
 }  // namespace
 

@@ -19,14 +19,10 @@
 #include <exception>
 #include <string>
 
-inline constexpr const char* kDatabaseInUseReason =
-    "Файлът на базата от данни се използва от друг процес";
-inline constexpr const char* kDatabaseNotReadableReason =
-    "Няма право за четене на файла на базата от данни";
-inline constexpr const char* kDatabaseReadOnlyReason =
-    "Няма право за запис във файла на базата от данни";
-inline constexpr const char* kNotADatabaseReason =
-    "Файлът не е база от данни или е непълен (повреден)";
+inline constexpr const char* kDatabaseInUseReason = "Файлът на базата от данни се използва от друг процес";
+inline constexpr const char* kDatabaseNotReadableReason = "Няма право за четене на файла на базата от данни";
+inline constexpr const char* kDatabaseReadOnlyReason = "Няма право за запис във файла на базата от данни";
+inline constexpr const char* kNotADatabaseReason = "Файлът не е база от данни или е непълен (повреден)";
 inline constexpr const char* kOtherOpenFailureReason = "Причина: ";
 
 // `error` is what opening the database at `path` (UTF-8) raised.

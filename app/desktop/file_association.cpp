@@ -98,10 +98,16 @@ std::string DesktopEntry(const std::string& program_path) {
          "Version=1.0\n"
          "Name=МИРОЛ Равнение\n"
          "Comment=Равнение на отчета за касовото изпълнение с оборотната ведомост\n"
-         "Exec=" + DesktopExecValue(program_path) + "\n"
-         "Icon=" + std::string(kProgramIconName) + "\n"
+         "Exec=" +
+         DesktopExecValue(program_path) +
+         "\n"
+         "Icon=" +
+         std::string(kProgramIconName) +
+         "\n"
          "Terminal=false\n"
-         "MimeType=" + mime_types + "\n"
+         "MimeType=" +
+         mime_types +
+         "\n"
          "Categories=Office;Finance;\n";
 }
 
@@ -221,8 +227,8 @@ void WriteFile(const std::string& folder, std::string_view name, const std::stri
 std::string FindTool(const TTool& tool) {
   std::string path = FindProgramInPath(tool.name);
   if (path.empty()) {
-    throw EFileAssociationError(std::string("Не е намерена програмата ") + tool.name + " (пакет " +
-                                tool.package + "): файловите формати не са асоциирани.");
+    throw EFileAssociationError(std::string("Не е намерена програмата ") + tool.name + " (пакет " + tool.package +
+                                "): файловите формати не са асоциирани.");
   }
   return path;
 }
@@ -265,11 +271,20 @@ std::string DesktopExecValue(const std::string& program_path) {
   std::string value;
   for (const char c : argument) {
     switch (c) {
-      case '\\': value += "\\\\"; break;
-      case '\n': value += "\\n"; break;
-      case '\t': value += "\\t"; break;
-      case '\r': value += "\\r"; break;
-      default: value += c;
+      case '\\':
+        value += "\\\\";
+        break;
+      case '\n':
+        value += "\\n";
+        break;
+      case '\t':
+        value += "\\t";
+        break;
+      case '\r':
+        value += "\\r";
+        break;
+      default:
+        value += c;
     }
   }
   return value + " %f";

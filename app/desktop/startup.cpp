@@ -26,8 +26,7 @@ constexpr std::string_view kReportExtension = ".mrf";
 
 constexpr std::string_view kInputKindsSql =
     "select  B3_DATA_TYPE, BALANCE_DATA_TYPE  from PROFILE   where profile_id = :profile_id";
-constexpr std::string_view kDefaultB3KindSql =
-    "update PROFILE set B3_DATA_TYPE = 'B3' where profile_id = :profile_id";
+constexpr std::string_view kDefaultB3KindSql = "update PROFILE set B3_DATA_TYPE = 'B3' where profile_id = :profile_id";
 constexpr std::string_view kDefaultBalanceKindSql =
     "update PROFILE set BALANCE_DATA_TYPE = 'BALANCEMAKET' where profile_id = :profile_id";
 
@@ -39,8 +38,7 @@ void SetDateFormats() {
 }
 
 bool IsReportFile(const std::vector<std::string>& params) {
-  return !params.empty() && FileExists(params[0]) &&
-         ExtractFileExt(params[0]) == kReportExtension;
+  return !params.empty() && FileExists(params[0]) && ExtractFileExt(params[0]) == kReportExtension;
 }
 
 void RunOnSharedStatement(TMainModule& module, std::string_view sql, std::int64_t profile_id) {
@@ -127,8 +125,7 @@ void ForgetDamagedDatabase(TMainModule& module) {
 
 }  // namespace
 
-TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& params,
-                           const TSettingsStore& store,
+TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& params, const TSettingsStore& store,
                            const std::function<void(const std::string& path)>& show_report,
                            const std::function<void()>& attached) {
   SetDateFormats();
@@ -155,8 +152,8 @@ TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& 
     module.Database().Open();
   } catch (const std::exception& error) {
     module.SetOpenFailed(true);
-    module.Port().ShowMessage(TMessageKind::kError, std::string(kDatabaseUnavailableMessage) + "\n" +
-                                                        DatabaseOpenFailureReason(path, error));
+    module.Port().ShowMessage(TMessageKind::kError,
+                              std::string(kDatabaseUnavailableMessage) + "\n" + DatabaseOpenFailureReason(path, error));
     return TStartupOutcome::kOpenFailed;
   }
   if (attached) attached();

@@ -65,8 +65,7 @@ std::string FindDatabaseFile(const std::vector<std::string>& params, const TSett
 // `attached` runs right after the connection opened (step 5), before any
 // dialog of the later steps: the database client has then installed what
 // it installs on a first attach (signal handlers).
-TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& params,
-                           const TSettingsStore& store,
+TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& params, const TSettingsStore& store,
                            const std::function<void(const std::string& path)>& show_report = {},
                            const std::function<void()>& attached = {});
 

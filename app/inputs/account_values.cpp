@@ -33,8 +33,7 @@ constexpr std::string_view kInsertValueSql =
     "insert into smetki_data(smetki_id, sm_value,period_id) values "
     "(:smetki_id, :sm_value,:period_id);";
 
-constexpr std::string_view kRoundingSql =
-    "select BALANCE_ROUND from PROFILE where PROFILE_ID = :profile_id";
+constexpr std::string_view kRoundingSql = "select BALANCE_ROUND from PROFILE where PROFILE_ID = :profile_id";
 
 struct TAccount {
   std::int64_t smetki_id;
@@ -62,10 +61,8 @@ std::vector<TAccount> ReadAccounts(TFbTransaction& transaction, std::int64_t pro
   query.ParamByName("profile_id").SetInteger(profile_id);
   query.ExecQuery();
   for (; !query.Eof(); query.Next()) {
-    accounts.push_back({query.FieldByName("SMETKI_ID").AsInt64(),
-                        query.FieldByName("SMETKI_SMETKA").AsString(),
-                        query.FieldByName("SMETKI_VAL_COL").AsString(),
-                        query.FieldByName("SMETKI_SIGN").AsString()});
+    accounts.push_back({query.FieldByName("SMETKI_ID").AsInt64(), query.FieldByName("SMETKI_SMETKA").AsString(),
+                        query.FieldByName("SMETKI_VAL_COL").AsString(), query.FieldByName("SMETKI_SIGN").AsString()});
   }
   query.Close();
   return accounts;
@@ -73,8 +70,7 @@ std::vector<TAccount> ReadAccounts(TFbTransaction& transaction, std::int64_t pro
 
 }  // namespace
 
-void FillAccountValuesFromTrialBalance(TFbStatement& sql, std::int64_t profile_id,
-                                       std::int64_t period_id) {
+void FillAccountValuesFromTrialBalance(TFbStatement& sql, std::int64_t profile_id, std::int64_t period_id) {
   TFbTransaction& transaction = sql.Transaction();
   const bool round = RoundsToWholeUnits(transaction, profile_id);
   const std::vector<TAccount> accounts = ReadAccounts(transaction, profile_id);

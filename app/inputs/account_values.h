@@ -28,7 +28,6 @@ class TFbStatement;
 
 // `sql` is the shared statement (IBSQL) on the main transaction; its text is
 // replaced.
-void FillAccountValuesFromTrialBalance(TFbStatement& sql, std::int64_t profile_id,
-                                       std::int64_t period_id);
+void FillAccountValuesFromTrialBalance(TFbStatement& sql, std::int64_t profile_id, std::int64_t period_id);
 
 #endif  // MIROL_APP_ACCOUNT_VALUES_H

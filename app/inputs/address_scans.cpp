@@ -24,8 +24,8 @@
 
 namespace {
 
-constexpr std::size_t kNameSize = 50;          // PF_NAME and the candidates' name
-constexpr std::size_t kShortestAccount = 4;    // characters of a trial-balance account
+constexpr std::size_t kNameSize = 50;        // PF_NAME and the candidates' name
+constexpr std::size_t kShortestAccount = 4;  // characters of a trial-balance account
 constexpr std::size_t kLongestAccount = 6;
 constexpr int kRowBoundCount = 8;
 
@@ -72,14 +72,11 @@ struct TAddressUpdate {
   std::string address;  // UTF-8
 };
 
-std::string Text(const TFbValue& value) {
-  return value.IsNull() ? std::string() : FieldText(value);
-}
+std::string Text(const TFbValue& value) { return value.IsNull() ? std::string() : FieldText(value); }
 
 std::size_t Utf8Characters(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-  }));
+  return static_cast<std::size_t>(std::count_if(
+      text.begin(), text.end(), [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
 }
 
 // The layout, or the message that refuses the scan.
@@ -149,11 +146,10 @@ void ScanPass(const TWorksheet& sheet, const TB3ScanLayout& layout, bool sub_cod
   const int last_row = std::min(layout.last_row, sheet.LastRow());
   for (int row = std::max(layout.first_row, 1); row <= last_row; ++row) {
     const std::string row_text = std::to_string(row);
-    std::string code =
-        ParagraphCodeOfCell(sheet.CellText(code_column + row_text), layout.kind, sub_codes);
+    std::string code = ParagraphCodeOfCell(sheet.CellText(code_column + row_text), layout.kind, sub_codes);
     if (code.empty()) continue;
-    candidates.push_back({std::move(code), layout.value_column + row_text,
-                          CutUtf8(sheet.CellText(name_column + row_text), kNameSize)});
+    candidates.push_back(
+        {std::move(code), layout.value_column + row_text, CutUtf8(sheet.CellText(name_column + row_text), kNameSize)});
   }
 }
 
@@ -163,10 +159,8 @@ std::vector<TScannedParagraph> ReadParagraphs(TDataContext& context) {
   query.SetSQL(kParagraphsSql);
   query.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
   for (query.ExecQuery(); !query.Eof(); query.Next()) {
-    paragraphs.push_back({query.FieldByName("ROW_ID").AsInt64(),
-                          query.FieldByName("ROW_NUMBER").AsInteger(),
-                          Text(query.FieldByName("ROW_NAME")),
-                          TrimText(Text(query.FieldByName("PF_SHIF")))});
+    paragraphs.push_back({query.FieldByName("ROW_ID").AsInt64(), query.FieldByName("ROW_NUMBER").AsInteger(),
+                          Text(query.FieldByName("ROW_NAME")), TrimText(Text(query.FieldByName("PF_SHIF")))});
   }
   query.Close();
   return paragraphs;
@@ -179,17 +173,14 @@ std::vector<TRowAccount> RowAccounts(TDataContext& context, std::int64_t row_id)
   list.Open();
   std::vector<TRowAccount> accounts;
   for (; !list.Eof(); list.Next()) {
-    accounts.push_back({FieldText(list.FieldByName("SM_SMETKA")),
-                        FieldText(list.FieldByName("SM_SMETKA_NAME")),
-                        FieldText(list.FieldByName("SMETKI_VAL_COL")),
-                        FieldText(list.FieldByName("SMETKI_SIGN"))});
+    accounts.push_back({FieldText(list.FieldByName("SM_SMETKA")), FieldText(list.FieldByName("SM_SMETKA_NAME")),
+                        FieldText(list.FieldByName("SMETKI_VAL_COL")), FieldText(list.FieldByName("SMETKI_SIGN"))});
   }
   list.Close();
   return accounts;
 }
 
-void SetParagraphAddress(TDataContext& context, std::int64_t row_id,
-                         const TParagraphCandidate& candidate) {
+void SetParagraphAddress(TDataContext& context, std::int64_t row_id, const TParagraphCandidate& candidate) {
   TFbStatement& sql = PrepareSharedSql(context, kSetParagraphAddressSql);
   SetParamText(sql.ParamByName("pf_address"), candidate.address);
   SetParamText(sql.ParamByName("pf_name"), candidate.name);
@@ -224,16 +215,15 @@ std::string CodeFormLine(const std::vector<std::string>& missing_codes,
   if (candidates.empty()) return {};
   for (const std::string& code : missing_codes) {
     for (const TParagraphCandidate& candidate : candidates) {
-      if (CodeForm(candidate.shif) != CodeForm(code) &&
-          CodeDigits(candidate.shif) == CodeDigits(code)) {
+      if (CodeForm(candidate.shif) != CodeForm(code) && CodeDigits(candidate.shif) == CodeDigits(code)) {
         return CodeFormText(code, candidate.shif);
       }
     }
   }
   for (const std::string& code : missing_codes) {
-    const bool form_on_sheet = std::any_of(
-        candidates.begin(), candidates.end(),
-        [&](const TParagraphCandidate& candidate) { return CodeForm(candidate.shif) == CodeForm(code); });
+    const bool form_on_sheet =
+        std::any_of(candidates.begin(), candidates.end(),
+                    [&](const TParagraphCandidate& candidate) { return CodeForm(candidate.shif) == CodeForm(code); });
     if (!form_on_sheet) return CodeFormText(code, candidates.front().shif);
   }
   return {};
@@ -255,8 +245,8 @@ void SetParagraphAddresses(TDataContext& context, TAddressScanPort& ui,
     std::size_t chosen = 0;
     if (matches.size() > 1) {
       TParagraphChoice choice;
-      choice.caption = std::string(kChooseParagraphCaption) + std::to_string(paragraph.row_number) +
-                       "(" + paragraph.row_name + ")";
+      choice.caption =
+          std::string(kChooseParagraphCaption) + std::to_string(paragraph.row_number) + "(" + paragraph.row_name + ")";
       choice.candidates = matches;
       choice.accounts = RowAccounts(context, paragraph.row_id);
       chosen = std::min(ui.ChooseParagraph(choice), matches.size() - 1);
@@ -281,8 +271,7 @@ std::string AddressOfColumn(const TAccountCandidate& candidate, std::string_view
   return candidate.addresses[static_cast<std::size_t>(*column)];
 }
 
-std::vector<TAddressUpdate> MatchAccounts(TDataContext& context,
-                                          const std::vector<TAccountCandidate>& candidates,
+std::vector<TAddressUpdate> MatchAccounts(TDataContext& context, const std::vector<TAccountCandidate>& candidates,
                                           std::vector<std::string>& missing) {
   // The candidates' codes upper-cased once, in the accounts' code page.
   std::vector<std::string> keys;
@@ -312,13 +301,11 @@ std::vector<TAddressUpdate> MatchAccounts(TDataContext& context,
 }  // namespace
 
 std::string CodeFormText(std::string_view profile_code, std::string_view sheet_code) {
-  return "Шифрите в профила са изписани като „" + std::string(profile_code) +
-         "“, а в касовия отчет като „" + std::string(sheet_code) +
-         "“; изписването трябва да е еднакво.";
+  return "Шифрите в профила са изписани като „" + std::string(profile_code) + "“, а в касовия отчет като „" +
+         std::string(sheet_code) + "“; изписването трябва да е еднакво.";
 }
 
-std::vector<TParagraphCandidate> ScanB3Sheet(const TB3ScanLayout& layout,
-                                             const std::string& file_name) {
+std::vector<TParagraphCandidate> ScanB3Sheet(const TB3ScanLayout& layout, const std::string& file_name) {
   const std::unique_ptr<TWorkbook> workbook = OpenWorkbook(file_name, kInvalidB3FileMessage);
   const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, file_name, kInvalidB3FileMessage);
   std::vector<TParagraphCandidate> candidates;
@@ -327,8 +314,7 @@ std::vector<TParagraphCandidate> ScanB3Sheet(const TB3ScanLayout& layout,
   return candidates;
 }
 
-std::vector<TAccountCandidate> ScanTrialBalanceSheet(const TBalanceScanLayout& layout,
-                                                     const std::string& file_name) {
+std::vector<TAccountCandidate> ScanTrialBalanceSheet(const TBalanceScanLayout& layout, const std::string& file_name) {
   const std::unique_ptr<TWorkbook> workbook = OpenWorkbook(file_name, kInvalidBalanceFileMessage);
   const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, file_name, kInvalidBalanceFileMessage);
   std::vector<TAccountCandidate> candidates;
@@ -375,8 +361,7 @@ void GetAddressBalance(TDataContext& context, TAddressScanPort& ui) {
   PostPendingEdit(context.RowData().ibdsSmetki());
   std::string file_name;
   if (!ui.ChooseWorkbook(kExcelFileFilter, file_name)) return;
-  const std::vector<TAccountCandidate> candidates =
-      ScanTrialBalanceSheet(ReadBalanceLayout(context), file_name);
+  const std::vector<TAccountCandidate> candidates = ScanTrialBalanceSheet(ReadBalanceLayout(context), file_name);
   RunUnderSavepoint(context, [&] {
     std::vector<std::string> missing{kMissingAccountsHeader};
     const std::vector<TAddressUpdate> updates = MatchAccounts(context, candidates, missing);

@@ -67,8 +67,7 @@ class TDataContext;
 inline constexpr const char* kMissingParagraphsHeader = "Не са намерени следните параграфи:";
 inline constexpr const char* kMissingAccountsHeader = "Не са намерени следните сметки:";
 inline constexpr const char* kChooseParagraphCaption = "Изберете параграф за ред:";
-inline constexpr const char* kNoB3RowBoundsMessage =
-    "Не са зададени редовете на касовия отчет (НАЧАЛЕН и КРАЕН).";
+inline constexpr const char* kNoB3RowBoundsMessage = "Не са зададени редовете на касовия отчет (НАЧАЛЕН и КРАЕН).";
 
 // Where the codes of a B3 sheet are (UTF-8 texts).
 struct TB3ScanLayout {
@@ -85,18 +84,18 @@ struct TB3ScanLayout {
 
 // One account code found on the trial-balance sheet (mdSmetkiAddress).
 struct TAccountCandidate {
-  std::string smetka;      // 4 to 6 characters
+  std::string smetka;        // 4 to 6 characters
   std::string addresses[6];  // by TBAlanceCols: NSDT .. KSKT
-  std::string name;        // at most 50 characters
+  std::string name;          // at most 50 characters
 };
 
 // Where the accounts of a trial-balance sheet are (UTF-8 texts).
 struct TBalanceScanLayout {
-  std::string sheet;            // BALANCE_SHEET
-  std::string account_column;   // BALANCE_SMETKA_COL
-  std::string name_column;      // BALANCE_NAME_COL
-  std::string value_columns[6]; // BALANCE_NSDT_COL .. BALANCE_KSKT_COL
-  std::string row_count;        // BALANCE_REC_COUNT; empty: to the sheet's last row
+  std::string sheet;             // BALANCE_SHEET
+  std::string account_column;    // BALANCE_SMETKA_COL
+  std::string name_column;       // BALANCE_NAME_COL
+  std::string value_columns[6];  // BALANCE_NSDT_COL .. BALANCE_KSKT_COL
+  std::string row_count;         // BALANCE_REC_COUNT; empty: to the sheet's last row
 };
 
 // The line that names the form a code was expected in (the profile's) and
@@ -112,13 +111,11 @@ void GetAddressBalance(TDataContext& context, TAddressScanPort& ui);
 // row that holds a value). Codes as ParagraphCodeOfCell gives them
 // (app/inputs/paragraph_list_load.h), names cut to 50 characters, addresses
 // value_column + row.
-std::vector<TParagraphCandidate> ScanB3Sheet(const TB3ScanLayout& layout,
-                                             const std::string& file_name);
+std::vector<TParagraphCandidate> ScanB3Sheet(const TB3ScanLayout& layout, const std::string& file_name);
 
 // The candidates of a trial-balance workbook: rows 1 .. row_count
-// (BalanceRowsToRead, app/inputs/chart_of_accounts.h) that the sheet has, an account text of 4 to 6 characters (as read, blanks
-// counting), the six value cells of the row, the name cut to 50 characters.
-std::vector<TAccountCandidate> ScanTrialBalanceSheet(const TBalanceScanLayout& layout,
-                                                     const std::string& file_name);
+// (BalanceRowsToRead, app/inputs/chart_of_accounts.h) that the sheet has, an account text of 4 to 6 characters (as
+// read, blanks counting), the six value cells of the row, the name cut to 50 characters.
+std::vector<TAccountCandidate> ScanTrialBalanceSheet(const TBalanceScanLayout& layout, const std::string& file_name);
 
 #endif  // MIROL_APP_ADDRESS_SCANS_H

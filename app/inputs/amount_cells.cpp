@@ -96,8 +96,7 @@ TAmountRead ReadAmountCell(const TWorkbookCell& cell, TCurrency& value) {
       return TAmountRead::kAmount;
     case TCellKind::kNumber:
       if (cell.is_date) return TAmountRead::kNotAnAmount;
-      return TCurrency::TryFromDouble(cell.number, value) ? TAmountRead::kAmount
-                                                          : TAmountRead::kOutOfRange;
+      return TCurrency::TryFromDouble(cell.number, value) ? TAmountRead::kAmount : TAmountRead::kOutOfRange;
     case TCellKind::kText:
       return ReadAmountText(cell.text, value);
     case TCellKind::kBoolean:
@@ -107,14 +106,12 @@ TAmountRead ReadAmountCell(const TWorkbookCell& cell, TCurrency& value) {
   return TAmountRead::kNotAnAmount;
 }
 
-TCurrency AmountOfCell(const TWorksheet& sheet, const std::string& address,
-                       const std::string& file_name) {
+TCurrency AmountOfCell(const TWorksheet& sheet, const std::string& address, const std::string& file_name) {
   const TWorkbookCell cell = sheet.Cell(address);
   TCurrency value;
   const TAmountRead read = ReadAmountCell(cell, value);
   if (read == TAmountRead::kAmount) return value;
-  const std::string where =
-      "файл „" + file_name + "“, лист „" + sheet.Name() + "“, клетка " + address + ".";
+  const std::string where = "файл „" + file_name + "“, лист „" + sheet.Name() + "“, клетка " + address + ".";
   if (read == TAmountRead::kOutOfRange) throw EReadDataError(kAmountOutOfRangeMessage + where);
   throw EReadDataError(kNotAnAmountMessage + ("„" + cell.Text() + "“, ") + where);
 }

@@ -47,7 +47,6 @@ TAmountRead ReadAmountCell(const TWorkbookCell& cell, TCurrency& value);
 // `file_name` (UTF-8). EReadDataError when it is none: kNotAnAmountMessage,
 // or kAmountOutOfRangeMessage (app/inputs/reader_common.h), then the cell's text,
 // the file, the sheet and the address.
-TCurrency AmountOfCell(const TWorksheet& sheet, const std::string& address,
-                       const std::string& file_name);
+TCurrency AmountOfCell(const TWorksheet& sheet, const std::string& address, const std::string& file_name);
 
 #endif  // MIROL_APP_AMOUNT_CELLS_H

@@ -33,7 +33,7 @@ struct TChartLayout {
   std::string sheet;        // UTF-8
   std::string code_column;  // column letters
   std::string name_column;
-  std::string row_count;    // BALANCE_REC_COUNT, UTF-8; null as empty
+  std::string row_count;  // BALANCE_REC_COUNT, UTF-8; null as empty
 };
 
 // An integer as the class library's conversion takes it: blanks before it

@@ -29,14 +29,12 @@ struct TParagraphExportLayout {
   const char* file;         // in the chosen folder; null: the chosen file itself
   const char* expenditure;  // the export of the expenditure paragraphs, or null
   const char* key;
-  const char* selector;     // 2 expenditure, 1 other; null: which file
-  const char* value;        // null: DBF_FIELD_NAME
+  const char* selector;  // 2 expenditure, 1 other; null: which file
+  const char* value;     // null: DBF_FIELD_NAME
 };
 
-constexpr TParagraphExportLayout kFsdLayout = {kFsdParagraphFile, kFsdExpenditureFile, "par",
-                                               nullptr, nullptr};
-constexpr TParagraphExportLayout kBcomLayout = {kBcomParagraphFile, nullptr, "shif", "pgroup",
-                                                "ob_pvalue"};
+constexpr TParagraphExportLayout kFsdLayout = {kFsdParagraphFile, kFsdExpenditureFile, "par", nullptr, nullptr};
+constexpr TParagraphExportLayout kBcomLayout = {kBcomParagraphFile, nullptr, "shif", "pgroup", "ob_pvalue"};
 constexpr TParagraphExportLayout kFsd2Layout = {nullptr, nullptr, "P1", "A4", "IZ"};
 
 const TParagraphExportLayout& LayoutOf(TPDataType kind) {
@@ -92,8 +90,7 @@ bool ExportsPresent(const TParagraphExportLayout& layout, const std::string& pat
 
 void RequireField(TDbfTable& table, const std::string& field) {
   if (table.FindField(field) == nullptr) {
-    throw EReadDataError(std::string(kDbfFieldMissingMessage) + field + " (файл " +
-                         Quoted(table.FullFileName()) + ")");
+    throw EReadDataError(std::string(kDbfFieldMissingMessage) + field + " (файл " + Quoted(table.FullFileName()) + ")");
   }
 }
 
@@ -101,8 +98,8 @@ void RequireField(TDbfTable& table, const std::string& field) {
 // text: it must be a plain name of a field the export has.
 void RequireValueField(TDbfTable& table, const std::string& field) {
   if (!IsFieldName(field) || table.FindField(field) == nullptr) {
-    throw EReadDataError(std::string(kDbfValueFieldMessage) + Quoted(AnsiToUtf8(field)) +
-                         " (файл " + Quoted(table.FullFileName()) + ")");
+    throw EReadDataError(std::string(kDbfValueFieldMessage) + Quoted(AnsiToUtf8(field)) + " (файл " +
+                         Quoted(table.FullFileName()) + ")");
   }
 }
 
@@ -148,8 +145,7 @@ int ParagraphKey(const TParagraphLine& paragraph) {
 std::string SumSql(TPDataType kind, const std::string& value_field, bool expenditure) {
   switch (kind) {
     case TPDataType::PFSDDBF:
-      return "select sum(" + value_field + ") as val from " + (expenditure ? "dbfr" : "dbf") +
-             " where par=:par";
+      return "select sum(" + value_field + ") as val from " + (expenditure ? "dbfr" : "dbf") + " where par=:par";
     case TPDataType::PBcomS2001:
       return "select sum(ob_pvalue) as val from dbf where shif=:par and pgroup=:group";
     default:

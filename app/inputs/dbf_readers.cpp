@@ -28,22 +28,19 @@ struct TBalanceExportLayout {
   std::array<const char*, 6> amount_fields;  // NSDT .. KSKT in this order
 };
 
-constexpr TBalanceExportLayout kFsdLayout = {
-    kFsdBalanceFile, "SM", {"NSD1", "NSK1", "DO1", "KO1", "KSD1", "KSK1"}};
+constexpr TBalanceExportLayout kFsdLayout = {kFsdBalanceFile, "SM", {"NSD1", "NSK1", "DO1", "KO1", "KSD1", "KSK1"}};
 constexpr TBalanceExportLayout kBcomLayout = {
     kBcomBalanceFile, "SHIF", {"NSDT", "NSKT", "OBDT", "OBKT", "KSDT", "KSKT"}};
 
-const TBalanceExportLayout& LayoutOf(TSDataType kind) {
-  return kind == TSDataType::SFSDDBF ? kFsdLayout : kBcomLayout;
-}
+const TBalanceExportLayout& LayoutOf(TSDataType kind) { return kind == TSDataType::SFSDDBF ? kFsdLayout : kBcomLayout; }
 
 std::string Quoted(const std::string& text) { return "„" + text + "“"; }
 
 TField& ExportField(TDbfTable& table, const char* field_name) {
   TField* field = table.FindField(field_name);
   if (field == nullptr) {
-    throw EReadDataError(std::string(kDbfFieldMissingMessage) + field_name + " (файл " +
-                         Quoted(table.FullFileName()) + ")");
+    throw EReadDataError(std::string(kDbfFieldMissingMessage) + field_name + " (файл " + Quoted(table.FullFileName()) +
+                         ")");
   }
   return *field;
 }
@@ -73,21 +70,19 @@ std::vector<TBalanceLine> ReadBalanceLines(TDbfTable& table, const TBalanceExpor
     // zero to the cent was never stored, whatever its code.
     if (line.code.size() > kAccountCodeSize) {
       if (all_zero) continue;
-      throw EReadDataError(std::string(kAccountTooLongMessage) + AnsiToUtf8(line.code) +
-                           " (запис " + record + ")");
+      throw EReadDataError(std::string(kAccountTooLongMessage) + AnsiToUtf8(line.code) + " (запис " + record + ")");
     }
     for (std::size_t column = 0; column < amounts.size(); ++column) {
       line.amounts[column] =
-          CheckedCurrency(values[column], "файл " + Quoted(table.FullFileName()) + ", запис " +
-                                              record + ", поле " + layout.amount_fields[column] + ".");
+          CheckedCurrency(values[column], "файл " + Quoted(table.FullFileName()) + ", запис " + record + ", поле " +
+                                              layout.amount_fields[column] + ".");
     }
     lines.push_back(std::move(line));
   }
   return lines;
 }
 
-int ReadTrialBalanceExport(TDataContext& context, const std::string& folder,
-                           const TBalanceExportLayout& layout) {
+int ReadTrialBalanceExport(TDataContext& context, const std::string& folder, const TBalanceExportLayout& layout) {
   TDbfTable table;
   OpenDbfReadOnly(table, IncludeTrailingPathDelimiter(folder), layout.file_name);
   std::vector<TBalanceLine> lines = ReadBalanceLines(table, layout);
@@ -151,8 +146,7 @@ std::string DbfFilesMissingText(const char* words) {
 bool CheckDbfBalanceInput(TDataContext& context, TSDataType kind) {
   const std::string& folder = context.BalanceInputPath();
   if (!DirectoryExists(folder) ||
-      FindFileCaseInsensitive(IncludeTrailingPathDelimiter(folder), LayoutOf(kind).file_name)
-          .empty()) {
+      FindFileCaseInsensitive(IncludeTrailingPathDelimiter(folder), LayoutOf(kind).file_name).empty()) {
     context.Port().ShowMessage(TMessageKind::kWarning, DbfFilesMissingText(kBalanceInputWords));
     return false;
   }

@@ -60,8 +60,8 @@ std::vector<TEntry> SplitEntries(std::string_view text) {
     if (line.front() == '[') {
       if (line.back() != ']') Refuse("ред " + std::to_string(line_no) + " не е име на раздел");
       section = LowerCase(TrimBlanks(line.substr(1, line.size() - 2)));
-      if (section != kCommon && section != kMappings && section != kText &&
-          section != kDataFormat && section != kCondition) {
+      if (section != kCommon && section != kMappings && section != kText && section != kDataFormat &&
+          section != kCondition) {
         Refuse("непознат раздел " + std::string(line));
       }
       continue;
@@ -105,8 +105,8 @@ std::string CheckedColumn(const TEntry& entry, std::string_view column) {
   return std::string(column);
 }
 
-void ReadCommon(const TEntry& entry, TImportDescription& description, bool& marked,
-                bool& versioned, bool& first_row_given) {
+void ReadCommon(const TEntry& entry, TImportDescription& description, bool& marked, bool& versioned,
+                bool& first_row_given) {
   const std::string& key = entry.key;
   if (SameText(key, "Format")) {
     if (entry.value != kDescriptionFormatName) Refuse("непознат вид описание " + Quoted(entry.value));
@@ -192,8 +192,7 @@ int SkipTextNumber(std::string_view key) {
   return number;
 }
 
-void ReadCondition(const TEntry& entry, TImportDescription& description,
-                   std::map<int, TSkipText>& skip_texts) {
+void ReadCondition(const TEntry& entry, TImportDescription& description, std::map<int, TSkipText>& skip_texts) {
   if (SameText(entry.key, "SkipEmpty")) {
     std::string_view rest = entry.value;
     while (true) {
@@ -220,8 +219,7 @@ void ReadCondition(const TEntry& entry, TImportDescription& description,
 void CheckColumn(const TImportDescription& description, const std::string& column) {
   if (description.source == TImportSourceKind::kDbf) {
     for (char c : column) {
-      const bool name_char = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                             (c >= '0' && c <= '9') || c == '_';
+      const bool name_char = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
       if (!name_char) Refuse(Quoted(column) + " не е име на поле на DBF таблица");
     }
   } else if (ColumnIndex(column) < 0) {
@@ -300,8 +298,8 @@ TImportDescription ParseImportDescription(std::string_view text) {
     }
   }
   if (!marked || !versioned) {
-    Refuse("липсват ключовете Format=" + std::string(kDescriptionFormatName) + " и Version=" +
-           std::to_string(kDescriptionVersion) + " в раздел [Common] (описание на друга програма?)");
+    Refuse("липсват ключовете Format=" + std::string(kDescriptionFormatName) +
+           " и Version=" + std::to_string(kDescriptionVersion) + " в раздел [Common] (описание на друга програма?)");
   }
   if (!first_row_given) description.first_row = description.header_rows + 1;
   if (description.first_row <= description.header_rows) {

@@ -61,8 +61,7 @@
 #include <string_view>
 #include <vector>
 
-inline constexpr const char* kDescriptionNotUnderstood =
-    "Описанието за зареждане не може да бъде прочетено: ";
+inline constexpr const char* kDescriptionNotUnderstood = "Описанието за зареждане не може да бъде прочетено: ";
 inline constexpr const char* kDescriptionFormatName = "MirolImport";
 inline constexpr int kDescriptionVersion = 1;
 inline constexpr int kMaxHeaderRows = 1000;
@@ -89,16 +88,16 @@ struct TImportDescription {
   std::string file_name;
   std::string sheet;
   int header_rows = 0;
-  int first_row = 1;                      // > header_rows
-  std::vector<TImportMapping> mappings;   // in the order written
+  int first_row = 1;                     // > header_rows
+  std::vector<TImportMapping> mappings;  // in the order written
   char delimiter = ';';
   std::optional<char> quote = '"';
   TTextEncoding encoding = TTextEncoding::kWindows1251;
   char decimal_separator = ',';
   std::optional<char> thousand_separator;
   std::string date_format = "dd.mm.yyyy";
-  std::vector<std::string> skip_empty;    // columns
-  std::vector<TSkipText> skip_texts;      // SkipText1, SkipText2, ... in order
+  std::vector<std::string> skip_empty;  // columns
+  std::vector<TSkipText> skip_texts;    // SkipText1, SkipText2, ... in order
   bool operator==(const TImportDescription&) const = default;
 };
 

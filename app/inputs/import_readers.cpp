@@ -59,8 +59,8 @@ void EmptyTarget(TEngineTables& engine, TTesselTable& table, TImportSide side) {
 
 // A source of a hundred thousand lines takes seconds: the progress dialog
 // counts its rows, and its redraws keep the window painting.
-void ImportInto(TEngineTables& engine, TTesselTable& table, TImportSide side,
-                const std::string& description_text, const std::string& path, TReadDataPort& ui) {
+void ImportInto(TEngineTables& engine, TTesselTable& table, TImportSide side, const std::string& description_text,
+                const std::string& path, TReadDataPort& ui) {
   const TImportDescription description = ParseImportDescription(description_text);
   EmptyTarget(engine, table, side);
   table.Open();
@@ -97,15 +97,13 @@ bool PrepareImportInput(TDataContext& context, TReadDataPort& ui, TImportSide si
   const std::string& path = InputPath(context, side);
   if (!IsExistingFile(path)) {
     context.Port().ShowMessage(TMessageKind::kWarning,
-                              DbfFilesMissingText(paragraphs ? kParagraphInputWords : kBalanceInputWords));
+                               DbfFilesMissingText(paragraphs ? kParagraphInputWords : kBalanceInputWords));
     return false;
   }
   const TEngineReaderSettings settings = ReadEngineReaderSettings(context);
-  const std::optional<std::string>& text =
-      paragraphs ? settings.b3_description : settings.balance_description;
+  const std::optional<std::string>& text = paragraphs ? settings.b3_description : settings.balance_description;
   if (!text) {
-    context.Port().ShowMessage(TMessageKind::kError,
-                              paragraphs ? kMissingB3Description : kMissingBalanceDescription);
+    context.Port().ShowMessage(TMessageKind::kError, paragraphs ? kMissingB3Description : kMissingBalanceDescription);
     return false;
   }
   if (paragraphs) {
@@ -147,9 +145,10 @@ TBalanceReadResult LoadTrialBalanceFromImport(TDataContext& context, TReadDataPo
   query.Close();
   // The count tells which accounts stood on several lines, for the read's
   // summary.
-  query.SetSQL({"select   smetka, sum(nsdt) nsdt, sum(nskt) nskt, sum(obdt) obdt ,sum(obkt) obkt, "
-                "sum(ksdt) ksdt, sum(kskt) kskt, count(*) lines ",
-                "from TB ", "group by smetka"});
+  query.SetSQL(
+      {"select   smetka, sum(nsdt) nsdt, sum(nskt) nskt, sum(obdt) obdt ,sum(obkt) obkt, "
+       "sum(ksdt) ksdt, sum(kskt) kskt, count(*) lines ",
+       "from TB ", "group by smetka"});
   query.Open();
   progress.SetMax(query.RecordCount());
   progress.SetText(kReadingBalanceImportText);
@@ -165,10 +164,10 @@ TBalanceReadResult LoadTrialBalanceFromImport(TDataContext& context, TReadDataPo
     if (line_count.AsInteger() > 1) ++repeated;
     for (int column = 0; column < 6; ++column) {
       const TField& field = query.FieldByName(kAmountColumns[column]);
-      line.amounts[column] =
-          field.IsNull() ? TCurrency()
-                         : CheckedCurrency(field.AsFloat(), "сметка " + AnsiToUtf8(line.code) +
-                                                                ", колона " + kAmountColumns[column] + ".");
+      line.amounts[column] = field.IsNull()
+                                 ? TCurrency()
+                                 : CheckedCurrency(field.AsFloat(), "сметка " + AnsiToUtf8(line.code) + ", колона " +
+                                                                        kAmountColumns[column] + ".");
     }
     const TCurrency* amounts = line.amounts;
     if (std::all_of(amounts, amounts + 6, [](TCurrency a) { return ZeroToTheCent(a); })) continue;

@@ -43,8 +43,7 @@ class TDataContext;
 class TReadDataPort;
 
 inline constexpr const char* kMissingB3Description = "Липсва потребителска настройка за Касов отчет!";
-inline constexpr const char* kMissingBalanceDescription =
-    "Липсва потребителска настройка за оборотна ведомост!";
+inline constexpr const char* kMissingBalanceDescription = "Липсва потребителска настройка за оборотна ведомост!";
 inline constexpr const char* kReadingBalanceImportText = "Прочитане на Оборотната ведомост.";
 
 inline constexpr const char* kImportReadingText = "Прочитане на файла ";

@@ -26,7 +26,7 @@ enum class TValueKind : std::uint8_t { kText, kInteger, kNumber, kCurrency, kDat
 // A mapping resolved once before the rows: where the value comes from and
 // where it goes.
 struct TResolvedMapping {
-  TField* field;        // of the target, valid while it is open
+  TField* field;  // of the target, valid while it is open
   TValueKind kind;
   std::size_t column;   // 0-based source column
   std::string caption;  // the column as the description names it
@@ -81,8 +81,8 @@ TField* FindTargetField(TDataSet& target, const std::string& name) {
   return nullptr;
 }
 
-std::size_t SourceColumn(const TImportDescription& description, const TImportSource& source,
-                         const std::string& column, const std::string& file_name) {
+std::size_t SourceColumn(const TImportDescription& description, const TImportSource& source, const std::string& column,
+                         const std::string& file_name) {
   if (description.source != TImportSourceKind::kDbf) {
     return static_cast<std::size_t>(ColumnIndex(column));
   }
@@ -90,27 +90,24 @@ std::size_t SourceColumn(const TImportDescription& description, const TImportSou
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (SameText(names[i], column)) return i;
   }
-  throw EReadDataError(std::string(kDbfFieldMissingMessage) + column + " (файл " +
-                       Quoted(file_name) + ")");
+  throw EReadDataError(std::string(kDbfFieldMissingMessage) + column + " (файл " + Quoted(file_name) + ")");
 }
 
-std::vector<TResolvedMapping> ResolveMappings(const TImportDescription& description,
-                                              const TImportSource& source, TDataSet& target,
-                                              const std::string& file_name) {
+std::vector<TResolvedMapping> ResolveMappings(const TImportDescription& description, const TImportSource& source,
+                                              TDataSet& target, const std::string& file_name) {
   std::vector<TResolvedMapping> resolved;
   for (const TImportMapping& mapping : description.mappings) {
     TField* field = FindTargetField(target, mapping.field);
     if (field == nullptr) {
-      throw EReadDataError(std::string(kDescriptionNotUnderstood) + "полето " +
-                           Quoted(mapping.field) + " не е поле на таблицата, в която се зарежда.");
+      throw EReadDataError(std::string(kDescriptionNotUnderstood) + "полето " + Quoted(mapping.field) +
+                           " не е поле на таблицата, в която се зарежда.");
     }
     TValueKind kind;
     if (!KindOf(field->DataType(), kind)) {
-      throw EReadDataError(std::string(kDescriptionNotUnderstood) + "в полето " +
-                           Quoted(mapping.field) + " не могат да се зареждат стойности.");
+      throw EReadDataError(std::string(kDescriptionNotUnderstood) + "в полето " + Quoted(mapping.field) +
+                           " не могат да се зареждат стойности.");
     }
-    resolved.push_back({field, kind, SourceColumn(description, source, mapping.column, file_name),
-                        mapping.column});
+    resolved.push_back({field, kind, SourceColumn(description, source, mapping.column, file_name), mapping.column});
   }
   return resolved;
 }
@@ -206,9 +203,8 @@ TImportValue Convert(const TImportDescription& description, const TResolvedMappi
     return value;
   }
   const auto refuse = [&](const char* should_be) {
-    throw EReadDataError(std::string(kImportValueMessage) + Quoted(cell.text) + " (ред " +
-                         std::to_string(row_number) + ", колона " + mapping.caption + ") " +
-                         should_be + ".");
+    throw EReadDataError(std::string(kImportValueMessage) + Quoted(cell.text) + " (ред " + std::to_string(row_number) +
+                         ", колона " + mapping.caption + ") " + should_be + ".");
   };
   const std::string_view text = TrimControls(cell.text);
   if (cell.has_number) {
@@ -255,8 +251,8 @@ void Store(const TResolvedMapping& mapping, const TImportValue& value) {
   }
 }
 
-TResolvedConditions ResolveConditions(const TImportDescription& description,
-                                      const TImportSource& source, const std::string& file_name) {
+TResolvedConditions ResolveConditions(const TImportDescription& description, const TImportSource& source,
+                                      const std::string& file_name) {
   TResolvedConditions conditions;
   for (const std::string& column : description.skip_empty) {
     conditions.skip_empty.push_back(SourceColumn(description, source, column, file_name));
@@ -270,11 +266,10 @@ TResolvedConditions ResolveConditions(const TImportDescription& description,
 
 }  // namespace
 
-int RunImport(const TImportDescription& description, const std::string& file_name,
-              TDataSet& target, const TImportProgress& progress) {
+int RunImport(const TImportDescription& description, const std::string& file_name, TDataSet& target,
+              const TImportProgress& progress) {
   std::unique_ptr<TImportSource> source = OpenImportSource(description, file_name);
-  const std::vector<TResolvedMapping> mappings =
-      ResolveMappings(description, *source, target, file_name);
+  const std::vector<TResolvedMapping> mappings = ResolveMappings(description, *source, target, file_name);
   const TResolvedConditions conditions = ResolveConditions(description, *source, file_name);
 
   std::vector<TImportValue> values;  // mappings.size() per row taken
@@ -308,8 +303,7 @@ int RunImport(const TImportDescription& description, const std::string& file_nam
   return rows;
 }
 
-TImportPreview PreviewImportSource(const TImportDescription& description,
-                                   const std::string& file_name, int max_rows) {
+TImportPreview PreviewImportSource(const TImportDescription& description, const std::string& file_name, int max_rows) {
   TImportPreview preview;
   std::unique_ptr<TImportSource> source = OpenImportSource(description, file_name);
   preview.field_names = source->FieldNames();

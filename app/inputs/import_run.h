@@ -51,8 +51,8 @@ struct TImportProgress {
 
 // Appends the rows of `file_name` (UTF-8) to the open `target`; returns how
 // many.
-int RunImport(const TImportDescription& description, const std::string& file_name,
-              TDataSet& target, const TImportProgress& progress = {});
+int RunImport(const TImportDescription& description, const std::string& file_name, TDataSet& target,
+              const TImportProgress& progress = {});
 
 // The first rows of a source, whatever the description's first row and
 // conditions: the texts of the cells (UTF-8), each row with its number.
@@ -60,9 +60,8 @@ struct TImportPreview {
   std::vector<std::string> field_names;  // a DBF table's fields; empty otherwise
   std::vector<int> row_numbers;
   std::vector<std::vector<std::string>> rows;
-  int column_count = 0;                  // of the widest row
+  int column_count = 0;  // of the widest row
 };
-TImportPreview PreviewImportSource(const TImportDescription& description,
-                                   const std::string& file_name, int max_rows);
+TImportPreview PreviewImportSource(const TImportDescription& description, const std::string& file_name, int max_rows);
 
 #endif  // MIROL_APP_IMPORT_RUN_H

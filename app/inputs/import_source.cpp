@@ -42,8 +42,7 @@ class TTextSource : public TImportSource {
       : file_name_(file_name), delimiter_(description.delimiter), quote_(description.quote) {
     std::vector<std::uint8_t> bytes;
     if (const int error = ReadWholeFile(file_name, kNoFileSizeLimit, bytes); error != 0) {
-      throw EReadDataError("Файлът " + Quoted(file_name) + " не може да бъде прочетен: " +
-                           ReadFailure(error) + ".");
+      throw EReadDataError("Файлът " + Quoted(file_name) + " не може да бъде прочетен: " + ReadFailure(error) + ".");
     }
     std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (raw.starts_with(kUtf8Bom)) {
@@ -103,9 +102,9 @@ class TTextSource : public TImportSource {
   std::string file_name_;
   char delimiter_;
   std::optional<char> quote_;
-  std::string text_;      // the whole file, UTF-8
-  std::size_t pos_ = 0;   // where the next record begins
-  int row_ = 0;           // records read
+  std::string text_;     // the whole file, UTF-8
+  std::size_t pos_ = 0;  // where the next record begins
+  int row_ = 0;          // records read
 };
 
 class TWorkbookSource : public TImportSource {
@@ -122,12 +121,12 @@ class TWorkbookSource : public TImportSource {
         sheet_ = workbook_->FindSheetByName(description.sheet);
       }
     } catch (const EWorkbookError& error) {
-      throw EReadDataError("Работната книга " + Quoted(file_name) + " не може да бъде прочетена: " +
-                           WorkbookFailureReason(error.Kind()) + ".");
+      throw EReadDataError("Работната книга " + Quoted(file_name) +
+                           " не може да бъде прочетена: " + WorkbookFailureReason(error.Kind()) + ".");
     }
     if (sheet_ == nullptr) {
-      throw EReadDataError("Листът " + Quoted(description.sheet) + " липсва в работната книга " +
-                           Quoted(file_name) + ".");
+      throw EReadDataError("Листът " + Quoted(description.sheet) + " липсва в работната книга " + Quoted(file_name) +
+                           ".");
     }
     last_row_ = sheet_->LastRow();
     columns_ = sheet_->LastColumn();
@@ -157,8 +156,7 @@ class TWorkbookSource : public TImportSource {
 };
 
 bool IsDateField(TFieldType type) {
-  return type == TFieldType::ftDate || type == TFieldType::ftDateTime ||
-         type == TFieldType::ftTimeStamp;
+  return type == TFieldType::ftDate || type == TFieldType::ftDateTime || type == TFieldType::ftTimeStamp;
 }
 
 class TDbfSource : public TImportSource {
@@ -205,8 +203,7 @@ class TDbfSource : public TImportSource {
 
 }  // namespace
 
-std::unique_ptr<TImportSource> OpenImportSource(const TImportDescription& description,
-                                                const std::string& file_name) {
+std::unique_ptr<TImportSource> OpenImportSource(const TImportDescription& description, const std::string& file_name) {
   switch (description.source) {
     case TImportSourceKind::kText:
       return std::make_unique<TTextSource>(description, file_name);
@@ -224,8 +221,8 @@ std::vector<std::string> WorkbookSheetNames(const std::string& file_name) {
     std::unique_ptr<TWorkbook> workbook = TWorkbook::Open(file_name);
     for (int i = 0; i < workbook->SheetCount(); ++i) names.push_back(workbook->SheetName(i));
   } catch (const EWorkbookError& error) {
-    throw EReadDataError("Работната книга " + Quoted(file_name) + " не може да бъде прочетена: " +
-                         WorkbookFailureReason(error.Kind()) + ".");
+    throw EReadDataError("Работната книга " + Quoted(file_name) +
+                         " не може да бъде прочетена: " + WorkbookFailureReason(error.Kind()) + ".");
   }
   return names;
 }

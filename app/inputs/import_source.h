@@ -29,10 +29,10 @@
 
 // One cell of a source row. Intentionally copyable.
 struct TSourceCell {
-  std::string text;     // as the source shows it, UTF-8
+  std::string text;  // as the source shows it, UTF-8
   bool has_number = false;
-  bool is_date = false; // number is a date (days since 30.12.1899)
-  double number = 0;    // a workbook number or a DBF numeric or date value
+  bool is_date = false;  // number is a date (days since 30.12.1899)
+  double number = 0;     // a workbook number or a DBF numeric or date value
 };
 
 class TImportSource {
@@ -47,8 +47,7 @@ class TImportSource {
 };
 
 // The source `file_name` (UTF-8) as `description` says to read it.
-std::unique_ptr<TImportSource> OpenImportSource(const TImportDescription& description,
-                                                const std::string& file_name);
+std::unique_ptr<TImportSource> OpenImportSource(const TImportDescription& description, const std::string& file_name);
 
 // The worksheet names of the workbook `file_name`, for the wizard.
 std::vector<std::string> WorkbookSheetNames(const std::string& file_name);

@@ -45,15 +45,22 @@ TPathDialog DialogOf(TSDataType kind) {
 
 // The chosen path, or nothing when the person cancelled. The dialog starts
 // from `current`, the path chosen before.
-std::optional<std::string> ChoosePath(TReadDataPort& ui, TPathDialog dialog,
-                                      const std::string& current) {
+std::optional<std::string> ChoosePath(TReadDataPort& ui, TPathDialog dialog, const std::string& current) {
   std::string path = current == TMainModule::kNoPathCaption ? std::string() : current;
   bool chosen = false;
   switch (dialog) {
-    case TPathDialog::kWorkbook: chosen = ui.ChooseOpenFile(kWorkbookFilter, path); break;
-    case TPathDialog::kAnyFile: chosen = ui.ChooseOpenFile(kAllFilesFilter, path); break;
-    case TPathDialog::kDbf: chosen = ui.ChooseOpenFile(kDbfFilter, path); break;
-    case TPathDialog::kFolder: chosen = ui.ChooseFolder(path); break;
+    case TPathDialog::kWorkbook:
+      chosen = ui.ChooseOpenFile(kWorkbookFilter, path);
+      break;
+    case TPathDialog::kAnyFile:
+      chosen = ui.ChooseOpenFile(kAllFilesFilter, path);
+      break;
+    case TPathDialog::kDbf:
+      chosen = ui.ChooseOpenFile(kDbfFilter, path);
+      break;
+    case TPathDialog::kFolder:
+      chosen = ui.ChooseFolder(path);
+      break;
   }
   if (!chosen) return std::nullopt;
   return path;
@@ -89,10 +96,6 @@ void ChooseBalanceInputPath(TMainModule& module, TReadDataPort& ui) {
   }
 }
 
-void OpenParagraphInput(TDataContext& context, TReadDataPort& ui) {
-  OpenIfFile(ui, context.ParagraphInputPath());
-}
+void OpenParagraphInput(TDataContext& context, TReadDataPort& ui) { OpenIfFile(ui, context.ParagraphInputPath()); }
 
-void OpenBalanceInput(TDataContext& context, TReadDataPort& ui) {
-  OpenIfFile(ui, context.BalanceInputPath());
-}
+void OpenBalanceInput(TDataContext& context, TReadDataPort& ui) { OpenIfFile(ui, context.BalanceInputPath()); }

@@ -89,22 +89,21 @@ bool TryB3Row(std::string_view address, int& row) {
 }
 
 std::string ParagraphPlace(const TParagraphLine& paragraph) {
-  return " (ред " + std::to_string(paragraph.row_number) + ", параграф " +
-         StoredToUtf8(paragraph.shif) + ")";
+  return " (ред " + std::to_string(paragraph.row_number) + ", параграф " + StoredToUtf8(paragraph.shif) + ")";
 }
 
 int ParagraphB3Row(const TParagraphLine& paragraph) {
   int row = 0;
   if (!paragraph.address || !TryB3Row(*paragraph.address, row)) {
-    const std::string shown = paragraph.address ? "„" + StoredToUtf8(*paragraph.address) + "“"
-                                                : std::string("няма адрес");
+    const std::string shown =
+        paragraph.address ? "„" + StoredToUtf8(*paragraph.address) + "“" : std::string("няма адрес");
     throw EReadDataError(std::string(kParagraphAddressMessage) + shown + ParagraphPlace(paragraph));
   }
   return row;
 }
 
-void StoreParagraphAmounts(TDataContext& context, TProgressDialog& progress,
-                           const TEngineReaderSettings& settings, const TParagraphLookup& lookup) {
+void StoreParagraphAmounts(TDataContext& context, TProgressDialog& progress, const TEngineReaderSettings& settings,
+                           const TParagraphLookup& lookup) {
   const std::vector<TParagraphLine> paragraphs = ReadParagraphLines(context);
   progress.SetText(kReadingB3ProgressText);
   progress.SetPosition(0);
@@ -121,8 +120,8 @@ void StoreParagraphAmounts(TDataContext& context, TProgressDialog& progress,
     double value = lookup(paragraph, expenditure);
     if (value != 0) value = ApplySign(value, paragraph.sign);
     if (value != 0) {
-      CheckedCurrency(value, "параграф " + StoredToUtf8(paragraph.shif) + ", ред " +
-                                 std::to_string(paragraph.row_number) + ".");
+      CheckedCurrency(
+          value, "параграф " + StoredToUtf8(paragraph.shif) + ", ред " + std::to_string(paragraph.row_number) + ".");
       amounts.push_back({paragraph.pf_id, value});
     }
     progress.SetPosition(progress.State().position + 1);

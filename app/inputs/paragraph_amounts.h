@@ -22,8 +22,7 @@
 class TDataContext;
 class TProgressDialog;
 
-inline constexpr const char* kParagraphAddressMessage =
-    "Невалиден адрес на параграф в касовия отчет: ";
+inline constexpr const char* kParagraphAddressMessage = "Невалиден адрес на параграф в касовия отчет: ";
 inline constexpr const char* kReadingB3ProgressText = "Прочитане на касов отчет (B3).";
 
 // One paragraph of the profile's rows, in ibqParagrafi's order.
@@ -38,10 +37,10 @@ struct TParagraphLine {
 // The settings of the current profile the engine-backed readers use
 // (WIN1251 texts; the descriptions as the profile keeps their bytes).
 struct TEngineReaderSettings {
-  int expenditure_begin = 0;             // B3_ROW_RAZH_BEGIN
-  int expenditure_end = 0;               // B3_ROW_RAZH_END
-  std::optional<std::string> dbf_field;  // DBF_FIELD_NAME
-  std::string expenditure_marker;        // B3_RPAR_MARKER
+  int expenditure_begin = 0;                       // B3_ROW_RAZH_BEGIN
+  int expenditure_end = 0;                         // B3_ROW_RAZH_END
+  std::optional<std::string> dbf_field;            // DBF_FIELD_NAME
+  std::string expenditure_marker;                  // B3_RPAR_MARKER
   std::optional<std::string> b3_description;       // B3_SMI
   std::optional<std::string> balance_description;  // BALANCE_SMI
 };
@@ -63,7 +62,7 @@ std::string ParagraphPlace(const TParagraphLine& paragraph);
 // PARAGRAF_DATA row of the current period. Every amount is found before the
 // first is stored.
 using TParagraphLookup = std::function<double(const TParagraphLine& paragraph, bool expenditure)>;
-void StoreParagraphAmounts(TDataContext& context, TProgressDialog& progress,
-                           const TEngineReaderSettings& settings, const TParagraphLookup& lookup);
+void StoreParagraphAmounts(TDataContext& context, TProgressDialog& progress, const TEngineReaderSettings& settings,
+                           const TParagraphLookup& lookup);
 
 #endif  // MIROL_APP_PARAGRAPH_AMOUNTS_H

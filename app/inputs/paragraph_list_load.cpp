@@ -36,15 +36,15 @@ constexpr std::string_view kInsertSql =
     "(:PROFILE_ID,:PL_SHIF, :PL_NAME, :PL_TYPE, :PL_ADDRESS)  ";
 
 struct TGroup {
-  const char* name;           // PL_TYPE, UTF-8
-  std::optional<int> first;   // sheet rows
+  const char* name;          // PL_TYPE, UTF-8
+  std::optional<int> first;  // sheet rows
   std::optional<int> last;
 };
 
 struct TListLayout {
-  bool has_code_pattern = false;    // PARAGRAF_TYPE is set
-  std::optional<TPDataType> kind;   // B3_DATA_TYPE
-  std::string sheet;                // UTF-8
+  bool has_code_pattern = false;   // PARAGRAF_TYPE is set
+  std::optional<TPDataType> kind;  // B3_DATA_TYPE
+  std::string sheet;               // UTF-8
   std::string code_column;
   std::string sub_code_column;
   std::string name_column;
@@ -53,9 +53,7 @@ struct TListLayout {
   TGroup groups[4] = {{"Приход"}, {"Трансфер"}, {"Финансиране"}, {"Разход"}};
 };
 
-std::string Text(const TFbValue& value) {
-  return value.IsNull() ? std::string() : FieldText(value);
-}
+std::string Text(const TFbValue& value) { return value.IsNull() ? std::string() : FieldText(value); }
 
 std::optional<int> Row(const TFbValue& value) {
   if (value.IsNull()) return std::nullopt;
@@ -87,14 +85,12 @@ TListLayout ReadLayout(TDataContext& context) {
 }
 
 // One pass over the rows of a group: the code and name columns given.
-void LoadPass(TDataContext& context, const TWorksheet& sheet, const TListLayout& layout,
-              const TGroup& group, const std::string& code_column,
-              const std::string& name_column, bool sub_codes) {
+void LoadPass(TDataContext& context, const TWorksheet& sheet, const TListLayout& layout, const TGroup& group,
+              const std::string& code_column, const std::string& name_column, bool sub_codes) {
   TFbStatement& sql = PrepareSharedSql(context, kInsertSql);
   for (int row = *group.first; row <= *group.last; ++row) {
     const std::string row_text = std::to_string(row);
-    const std::string code =
-        ParagraphCodeOfCell(sheet.CellText(code_column + row_text), *layout.kind, sub_codes);
+    const std::string code = ParagraphCodeOfCell(sheet.CellText(code_column + row_text), *layout.kind, sub_codes);
     if (code.empty()) continue;
     const std::string name = CutUtf8(sheet.CellText(name_column + row_text), kNameSize);
     sql.ParamByName("PROFILE_ID").SetInteger(context.CurrentProfile()->id);
@@ -106,8 +102,7 @@ void LoadPass(TDataContext& context, const TWorksheet& sheet, const TListLayout&
   }
 }
 
-void LoadGroup(TDataContext& context, const TWorksheet& sheet, const TListLayout& layout,
-               const TGroup& group) {
+void LoadGroup(TDataContext& context, const TWorksheet& sheet, const TListLayout& layout, const TGroup& group) {
   LoadPass(context, sheet, layout, group, layout.code_column, layout.name_column, false);
   if (!layout.sub_code_column.empty()) {
     LoadPass(context, sheet, layout, group, layout.sub_code_column, layout.sub_name_column, true);
@@ -144,9 +139,7 @@ void LoadFromWorkbook(TDataContext& context, TProgressDialog& progress, const TL
 
 }  // namespace
 
-bool HasParagraphCodePattern(TPDataType kind) {
-  return kind == TPDataType::B3 || kind == TPDataType::BO3;
-}
+bool HasParagraphCodePattern(TPDataType kind) { return kind == TPDataType::B3 || kind == TPDataType::BO3; }
 
 std::string MatchParagraphCode(std::string_view text, TPDataType kind) {
   static const std::regex kB3Pattern(R"(\d{1,2}-?\d{1,2})");

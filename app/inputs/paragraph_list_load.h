@@ -35,8 +35,7 @@
 class TDataContext;
 class TReadDataPort;
 
-inline constexpr const char* kChooseParagraphTypeMessage =
-    "Моля изберете вида на изписване за шифър на параграф.";
+inline constexpr const char* kChooseParagraphTypeMessage = "Моля изберете вида на изписване за шифър на параграф.";
 inline constexpr const char* kParagraphKindNotLoadableMessage =
     "Параграфите могат да бъдат заредени само от касов отчет B3 или BO3.";
 

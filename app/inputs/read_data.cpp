@@ -148,8 +148,7 @@ void ReadData(TDataContext& context, TReadDataPort& ui) {
     throw;
   }
   if (balance.repeated_accounts > 0) {
-    context.Port().ShowMessage(TMessageKind::kInformation,
-                              RepeatedAccountsText(balance.repeated_accounts));
+    context.Port().ShowMessage(TMessageKind::kInformation, RepeatedAccountsText(balance.repeated_accounts));
   }
 }
 
@@ -171,8 +170,7 @@ void DeletePeriodData(TDataContext& context) {
 }
 
 void DeleteOrphanDistributions(TDataContext& context) {
-  RunAndCommitForPeriod(context, kOrphanDistributionsSql,
-                        {context.CurrentProfile()->id, context.CurrentPeriod()->id});
+  RunAndCommitForPeriod(context, kOrphanDistributionsSql, {context.CurrentProfile()->id, context.CurrentPeriod()->id});
   // The rows sum the distributions and added accounts that just went.
   context.ReopenRowAmounts();
 }

@@ -55,8 +55,7 @@
 class TDataContext;
 class TReadDataPort;
 
-inline constexpr const char* kEraseDataQuestion =
-    "Сигурни ли сте че искате да изтриете данните за текущия период?";
+inline constexpr const char* kEraseDataQuestion = "Сигурни ли сте че искате да изтриете данните за текущия период?";
 
 void ReadData(TDataContext& context, TReadDataPort& ui);
 void EraseData(TDataContext& context);

@@ -45,9 +45,7 @@ TBusyWindow::~TBusyWindow() {
 
 bool ZeroToTheCent(double amount) { return std::nearbyint(amount * 100) == 0; }
 
-bool ZeroToTheCent(TCurrency amount) {
-  return amount.RoundTo(2, TRoundingMode::kHalfEven) == TCurrency();
-}
+bool ZeroToTheCent(TCurrency amount) { return amount.RoundTo(2, TRoundingMode::kHalfEven) == TCurrency(); }
 
 double ApplySign(double value, std::string_view sign) {
   if (sign == "+") return std::fabs(value);
@@ -86,8 +84,7 @@ int MergeRepeatedAccounts(std::vector<TBalanceLine>& lines) {
       try {
         sum.amounts[column] += line.amounts[column];
       } catch (const ECurrencyError&) {
-        throw EReadDataError(std::string(kAmountOutOfRangeMessage) + "сметка " +
-                             AnsiToUtf8(sum.code) + ".");
+        throw EReadDataError(std::string(kAmountOutOfRangeMessage) + "сметка " + AnsiToUtf8(sum.code) + ".");
       }
     }
   }

@@ -27,8 +27,7 @@ inline constexpr const char* kAmountOutOfRangeMessage =
 // code; a longer code ends the read with kAccountTooLongMessage, the code
 // and where it stands.
 inline constexpr std::size_t kAccountCodeSize = 4;
-inline constexpr const char* kAccountTooLongMessage =
-    "Сметката в оборотната ведомост е по-дълга от 4 знака: ";
+inline constexpr const char* kAccountTooLongMessage = "Сметката в оборотната ведомост е по-дълга от 4 знака: ";
 
 // The keys a reader stores under.
 struct TCurrentKeys {

@@ -55,8 +55,7 @@ struct TScCopy {
 
 inline constexpr TScCopy kScCopies[] = {
     {"smetplan", "insert into sc_smetplan values (:splan,:nomer, :name, :tips, :a1, :a2)", "Сметкоплан"},
-    {"sal", "insert into sc_sal values (:sal, :splan, :dsum, :ksum)",
-     "Начално салдо"},
+    {"sal", "insert into sc_sal values (:sal, :splan, :dsum, :ksum)", "Начално салдо"},
     {"kontir", "insert into sc_kontir values (:kontir,:dnevnik,:dt,:kt,:suma)", "Контировки"},
     {"dnevnik",
      "insert into sc_dnevnik values (:dnevnik, :cop, :datav, :vidd, :n, :datai, :dann, :kontr, :zab, "

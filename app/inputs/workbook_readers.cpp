@@ -36,8 +36,7 @@ constexpr const char* kStartingText = "Отваряне на работната 
 constexpr const char* kReadingB3Text = "Прочитане на касов отчет (B3).";
 constexpr const char* kReadingBalanceText = "Прочитане на Оборотна ведомост (TRIAL-BALANCE).";
 
-constexpr std::string_view kHasRowsSql =
-    "select first 1 row_id from \"ROWS\" where profile_id = :profile_id";
+constexpr std::string_view kHasRowsSql = "select first 1 row_id from \"ROWS\" where profile_id = :profile_id";
 
 // ibqParagrafi.
 constexpr std::string_view kParagraphsSql =
@@ -48,8 +47,7 @@ constexpr std::string_view kParagraphsSql =
 constexpr std::string_view kInsertParagraphValueSql =
     "insert into paragraf_data(pf_id, pd_value, period_id) values (:pf_id, :pd_value, :period_id)";
 
-constexpr std::string_view kB3SettingsSql =
-    "select B3_SHEET from PROFILE where PROFILE_ID = :profile_id";
+constexpr std::string_view kB3SettingsSql = "select B3_SHEET from PROFILE where PROFILE_ID = :profile_id";
 
 constexpr std::string_view kBalanceSettingsSql =
     "select BALANCE_SHEET, BALANCE_SMETKA_COL, BALANCE_NSDT_COL, BALANCE_NSKT_COL, "
@@ -66,8 +64,7 @@ bool ProfileHasRows(TFbTransaction& transaction, std::int64_t profile_id) {
   return has_rows;
 }
 
-std::string ReadSheetName(TFbTransaction& transaction, std::string_view sql,
-                          std::int64_t profile_id) {
+std::string ReadSheetName(TFbTransaction& transaction, std::string_view sql, std::int64_t profile_id) {
   TFbStatement query(transaction);
   query.SetSQL(sql);
   query.ParamByName("profile_id").SetInteger(profile_id);
@@ -194,14 +191,12 @@ bool LoadB3FromExcel(TDataContext& context, TReadDataPort& ui) {
   return true;
 }
 
-void ReadB3FromExcel(TDataContext& context, const std::string& file_name,
-                     TProgressDialog& progress) {
+void ReadB3FromExcel(TDataContext& context, const std::string& file_name, TProgressDialog& progress) {
   const TCurrentKeys keys = CurrentKeys(context);
   TFbTransaction& transaction = context.Transaction();
   std::unique_ptr<TWorkbook> workbook = OpenWorkbook(file_name, kInvalidB3FileMessage);
-  const TWorksheet& sheet =
-      FindSheet(*workbook, ReadSheetName(transaction, kB3SettingsSql, keys.profile_id), file_name,
-                kInvalidB3FileMessage);
+  const TWorksheet& sheet = FindSheet(*workbook, ReadSheetName(transaction, kB3SettingsSql, keys.profile_id), file_name,
+                                      kInvalidB3FileMessage);
 
   const std::vector<TParagraph> paragraphs = ReadParagraphs(transaction, keys.profile_id);
   progress.SetMax(static_cast<int>(paragraphs.size()));
@@ -282,8 +277,8 @@ int ReadTrialBalanceFromExcel(TDataContext& context, TProgressDialog& progress) 
     if (line.code.size() > kAccountCodeSize) {
       const TCurrency* amounts = line.amounts;
       if (std::all_of(amounts, amounts + 6, [](TCurrency a) { return ZeroToTheCent(a); })) continue;
-      throw EReadDataError(std::string(kAccountTooLongMessage) + std::string(TrimControls(account)) +
-                           " (ред " + row_text + ")");
+      throw EReadDataError(std::string(kAccountTooLongMessage) + std::string(TrimControls(account)) + " (ред " +
+                           row_text + ")");
     }
     lines.push_back(std::move(line));
   }

@@ -64,12 +64,10 @@ class TReadDataPort;
 class TWorkbook;
 class TWorksheet;
 
-inline constexpr const char* kNoInputFilesMessage =
-    "Не са избрани или не съществуват файловете с отчети.";
+inline constexpr const char* kNoInputFilesMessage = "Не са избрани или не съществуват файловете с отчети.";
 inline constexpr const char* kNoRowsMessage = "Няма настроени редове за този профил.";
 inline constexpr const char* kInvalidB3FileMessage = "Моля изберете валиден файл за форма B3.";
-inline constexpr const char* kInvalidBalanceFileMessage =
-    "Моля изберете валиден файл за форма TRIAL-BALANCE.";
+inline constexpr const char* kInvalidBalanceFileMessage = "Моля изберете валиден файл за форма TRIAL-BALANCE.";
 // The workbook at `file_name` (UTF-8); one that cannot be read is an
 // EReadDataError with `invalid_message`, then, after an empty line, the
 // file and why it cannot be read (truncated, not a workbook, protected with
@@ -94,8 +92,7 @@ TBalanceReadResult LoadTrialBalanceFromExcel(TDataContext& context, TReadDataPor
 
 // The readers themselves, for the current profile and period. The trial
 // balance's returns how many accounts stood on several rows.
-void ReadB3FromExcel(TDataContext& context, const std::string& file_name,
-                     TProgressDialog& progress);
+void ReadB3FromExcel(TDataContext& context, const std::string& file_name, TProgressDialog& progress);
 int ReadTrialBalanceFromExcel(TDataContext& context, TProgressDialog& progress);
 
 #endif  // MIROL_APP_WORKBOOK_READERS_H

@@ -17,8 +17,7 @@
 class TDataContext;
 class TMainModule;
 
-inline constexpr const char* kDeleteProfileQuestion =
-    "Сигурни ли сте, че искате да изтриете профил: ";
+inline constexpr const char* kDeleteProfileQuestion = "Сигурни ли сте, че искате да изтриете профил: ";
 inline constexpr const char* kLastProfileMessage = "Трябва да има поне един профил.";
 
 bool CanDeleteProfile(TDataContext& context);

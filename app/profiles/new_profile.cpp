@@ -18,14 +18,11 @@ std::string SavepointName(std::chrono::system_clock::time_point time) {
   std::tm local{};
   localtime_r(&seconds, &local);
   std::ostringstream name;
-  name << "SP_" << std::put_time(&local, "%Y%m%d%H%M%S") << std::setw(3) << std::setfill('0')
-       << millis.count();
+  name << "SP_" << std::put_time(&local, "%Y%m%d%H%M%S") << std::setw(3) << std::setfill('0') << millis.count();
   return name.str();
 }
 
-void RunSharedSql(TDataContext& context, const std::string& sql) {
-  RunAndClose(PrepareSharedSql(context, sql));
-}
+void RunSharedSql(TDataContext& context, const std::string& sql) { RunAndClose(PrepareSharedSql(context, sql)); }
 
 void NewProfile(TMainModule& module) {
   const std::string savepoint = SavepointName(std::chrono::system_clock::now());

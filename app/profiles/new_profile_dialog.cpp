@@ -12,8 +12,7 @@
 
 namespace {
 
-constexpr std::string_view kNewestByNameSql =
-    "select max(PROFILE_ID) from PROFILE where PROFILE_NAME = :PROFILE_NAME";
+constexpr std::string_view kNewestByNameSql = "select max(PROFILE_ID) from PROFILE where PROFILE_NAME = :PROFILE_NAME";
 
 std::int64_t NewestProfileKey(TMainModule& module, const std::string& ansi_name) {
   TFbStatement query(module.Transaction());

@@ -18,7 +18,9 @@ constexpr std::string_view kNoteField = "ROW_OSN_RAZLIKA";
 std::vector<TDistributionAccount> DistributionAccounts(TDataSet& accounts) {
   std::vector<TDistributionAccount> list;
   for (TBalanceAccountChoice& choice : BalanceAccountChoices(accounts)) {
-    list.push_back({std::to_string(choice.key), std::move(choice.code), std::move(choice.name),
+    list.push_back({std::to_string(choice.key),
+                    std::move(choice.code),
+                    std::move(choice.name),
                     {std::make_move_iterator(choice.amounts.begin()), std::make_move_iterator(choice.amounts.end())}});
   }
   return list;

@@ -21,9 +21,8 @@ struct TValueColumn {
 };
 
 // The six value columns of a trial-balance line, in the order of the lines.
-inline constexpr TValueColumn kValueColumns[] = {
-    {"NSDT", "НС Дебит"}, {"NSKT", "НС Кредит"}, {"OBDT", "ОБ Дебит"},
-    {"OBKT", "ОБ Кредит"}, {"KSDT", "КС Дебит"}, {"KSKT", "КС Кредит"}};
+inline constexpr TValueColumn kValueColumns[] = {{"NSDT", "НС Дебит"},  {"NSKT", "НС Кредит"}, {"OBDT", "ОБ Дебит"},
+                                                 {"OBKT", "ОБ Кредит"}, {"KSDT", "КС Дебит"},  {"KSKT", "КС Кредит"}};
 
 // The columns a distribution takes its side from (RAZLIKA.SM_VAL_KOL).
 inline constexpr TValueColumn kDistributionColumns[] = {{"OBDT", "ОБ Дебит"}, {"OBKT", "ОБ Кредит"}};

@@ -30,7 +30,8 @@ constexpr std::string_view kAddAccountSql =
 }  // namespace
 
 void RereadRows(TDataContext& context) {
-  RereadRows(context, context.RowData().ibdsRows(), context.DifferenceData().ibdsRazlika(), context.DifferenceData().ibdsSmetki_data());
+  RereadRows(context, context.RowData().ibdsRows(), context.DifferenceData().ibdsRazlika(),
+             context.DifferenceData().ibdsSmetki_data());
 }
 
 void FillDistribution(TDataContext& context, TDistributionFill fill) {

@@ -41,13 +41,12 @@ constexpr std::string_view kEnteredSql =
     "where r.profile_id = :profile_id and sd.period_id = :period_id and s.sm_id = :sm_id\n"
     "  and s.smetki_user = 1 and s.smetki_val_col = :val_col";
 
-constexpr std::array<const char*, TUserSmValueDialog::kColumns> kColumnNames = {
-    "NSDT", "NSKT", "OBDT", "OBKT", "KSDT", "KSKT"};
+constexpr std::array<const char*, TUserSmValueDialog::kColumns> kColumnNames = {"NSDT", "NSKT", "OBDT",
+                                                                                "OBKT", "KSDT", "KSKT"};
 
 bool HasLine(TDataSet& lines) { return lines.Active() && !lines.IsEmpty(); }
 
-double EnteredByHand(TDataContext& context, const TProfilePeriodKeys& keys, std::int64_t sm_id,
-                     const char* column) {
+double EnteredByHand(TDataContext& context, const TProfilePeriodKeys& keys, std::int64_t sm_id, const char* column) {
   TFbStatement query(context.Transaction());
   query.SetSQL(kEnteredSql);
   query.ParamByName("profile_id").SetInteger(keys.profile_id);
@@ -78,8 +77,7 @@ void EditByHand(TDataContext& context, TDifferenceDialogs& dialogs, TDataSet& li
     }
   }
   const std::int64_t sm_id = lines.FieldByName("SM_ID").AsLargeInt();
-  for (int column = TUserSmValueDialog::kFirstEntered; column < TUserSmValueDialog::kColumns;
-       ++column) {
+  for (int column = TUserSmValueDialog::kFirstEntered; column < TUserSmValueDialog::kColumns; ++column) {
     dialog.entered[column] = EnteredByHand(context, *keys, sm_id, kColumnNames[column]);
   }
   if (!dialogs.ShowUserSmValueDialog(dialog)) return;

@@ -28,8 +28,7 @@
 class TDifferenceDialogs;
 class TDataContext;
 
-inline constexpr const char* kEraseNotesQuestion =
-    "Сигурни ли сте, че искате да изтриете всички забележки?";
+inline constexpr const char* kEraseNotesQuestion = "Сигурни ли сте, че искате да изтриете всички забележки?";
 
 void WriteNote(TDataContext& context, const std::string& text);
 void PostNote(TDataContext& context);

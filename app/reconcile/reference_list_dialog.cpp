@@ -11,9 +11,7 @@
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_statement.h"
 
-
-TReferenceListDialog::TReferenceListDialog(TDataContext& context, TReadDataPort& ui,
-                                           TReferenceList list)
+TReferenceListDialog::TReferenceListDialog(TDataContext& context, TReadDataPort& ui, TReferenceList list)
     : context_(context), ui_(ui), list_(list) {
   TDataSet& data = Data();
   after_post_before_ = data.AfterPost;
@@ -70,12 +68,10 @@ bool TReferenceListDialog::Accept() {
 bool TReferenceListDialog::HasChanges() { return changes_ > 0 || IsEditing(Data()); }
 
 std::string TReferenceListDialog::CancelQuestion() const {
-  return std::string("Промените в „") + Caption() +
-         "“ не са записани и ще бъдат загубени. Да се затвори ли без запис?";
+  return std::string("Промените в „") + Caption() + "“ не са записани и ще бъдат загубени. Да се затвори ли без запис?";
 }
 
-bool EditReferenceList(TDataContext& context, TDifferenceDialogs& dialogs, TReadDataPort& ui,
-                       TReferenceList list) {
+bool EditReferenceList(TDataContext& context, TDifferenceDialogs& dialogs, TReadDataPort& ui, TReferenceList list) {
   TReferenceListDialog dialog(context, ui, list);
   const std::string savepoint = SavepointName(std::chrono::system_clock::now());
   RunSharedSql(context, "savepoint " + savepoint);

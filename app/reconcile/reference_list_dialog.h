@@ -25,7 +25,6 @@
 #include <functional>
 #include <string>
 
-
 class TDataSource;
 class TDifferenceDialogs;
 class TDataContext;
@@ -69,11 +68,10 @@ class TReferenceListDialog {
   const TReferenceList list_;
   std::function<void(TDataSet&)> after_post_before_;    // the data set's handlers before
   std::function<void(TDataSet&)> after_delete_before_;  // the dialog
-  int changes_ = 0;  // posts, deletes and loads since the dialog opened
+  int changes_ = 0;                                     // posts, deletes and loads since the dialog opened
 };
 
 // Runs the editor of `list` under its savepoint; true when it ended with OK.
-bool EditReferenceList(TDataContext& context, TDifferenceDialogs& dialogs, TReadDataPort& ui,
-                       TReferenceList list);
+bool EditReferenceList(TDataContext& context, TDifferenceDialogs& dialogs, TReadDataPort& ui, TReferenceList list);
 
 #endif  // MIROL_APP_REFERENCE_LIST_DIALOG_H

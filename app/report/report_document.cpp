@@ -64,25 +64,17 @@ constexpr std::array<const char*, 6> kBalanceNames = {"nsdt", "nskt", "obdt", "o
 
 // ---- Number texts ----------------------------------------------------------
 
-std::string CurrencyText(std::optional<TCurrency> value) {
-  return value ? value->ToString() : std::string();
-}
+std::string CurrencyText(std::optional<TCurrency> value) { return value ? value->ToString() : std::string(); }
 
-std::string FloatText(std::optional<TCurrency> value) {
-  return value ? FloatToStr(value->ToDouble()) : std::string();
-}
+std::string FloatText(std::optional<TCurrency> value) { return value ? FloatToStr(value->ToDouble()) : std::string(); }
 
 std::string CurrencyText(const TFbValue& value) {
   return value.IsNull() ? std::string() : value.AsCurrency().ToString();
 }
 
-std::string CurrencyText(const TField& field) {
-  return field.IsNull() ? std::string() : field.AsCurrency().ToString();
-}
+std::string CurrencyText(const TField& field) { return field.IsNull() ? std::string() : field.AsCurrency().ToString(); }
 
-std::string FloatText(const TField& field) {
-  return field.IsNull() ? std::string() : FloatToStr(field.AsFloat());
-}
+std::string FloatText(const TField& field) { return field.IsNull() ? std::string() : FloatToStr(field.AsFloat()); }
 
 // ---- Rows --------------------------------------------------------------------
 
@@ -90,10 +82,12 @@ std::string FloatText(const TField& field) {
 class TRowDetails {
  public:
   TRowDetails(TFbTransaction& transaction, std::int64_t profile_id, std::int64_t period_id)
-      : note_(transaction), paragraphs_(transaction), own_accounts_(transaction),
-        added_accounts_(transaction), distributions_(transaction) {
-    for (TFbStatement* statement :
-         {&note_, &paragraphs_, &own_accounts_, &added_accounts_, &distributions_}) {
+      : note_(transaction),
+        paragraphs_(transaction),
+        own_accounts_(transaction),
+        added_accounts_(transaction),
+        distributions_(transaction) {
+    for (TFbStatement* statement : {&note_, &paragraphs_, &own_accounts_, &added_accounts_, &distributions_}) {
       statement_list_.push_back(statement);
     }
     note_.SetSQL(kNoteSql);
@@ -150,8 +144,8 @@ class TRowDetails {
     added_accounts_.Close();
   }
 
-  static void AddAccount(TXmlNode& row, std::string val_col, std::string shif, std::string value,
-                         std::string sign, const char* tip, const char* user, std::string name) {
+  static void AddAccount(TXmlNode& row, std::string val_col, std::string shif, std::string value, std::string sign,
+                         const char* tip, const char* user, std::string name) {
     TXmlNode& account = row.AddElement("smetka");
     account.AddAttribute("val_col", std::move(val_col));
     account.AddAttribute("shif", std::move(shif));
@@ -235,11 +229,9 @@ void AddBalance(TXmlNode& line, const TBalanceAmounts& amounts) {
   }
 }
 
-void AddSummaries(TFbTransaction& transaction, std::int64_t profile_id, std::int64_t period_id,
-                  TXmlNode& root) {
+void AddSummaries(TFbTransaction& transaction, std::int64_t profile_id, std::int64_t period_id, TXmlNode& root) {
   TXmlNode& distributions = root.AddElement("TBALANCE");
-  for (const TDistributionSummaryLine& summary :
-       DistributionSummary(transaction, profile_id, period_id)) {
+  for (const TDistributionSummaryLine& summary : DistributionSummary(transaction, profile_id, period_id)) {
     TXmlNode& line = distributions.AddElement("line");
     line.AddAttribute("smetka", summary.smetka);
     line.AddAttribute("value_col", "");

@@ -112,12 +112,23 @@ void AppendRtfText(std::string& out, std::string_view utf8) {
 void AppendXmlText(std::string& out, std::string_view text) {
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\n': out += "&#10;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\n':
+        out += "&#10;";
+        break;
+      default:
+        out += c;
     }
   }
 }
@@ -164,8 +175,7 @@ class TXlsxBook {
     const int os_error = errno;
     std::string reason = FileFailureReason(os_error);
     if (reason.empty()) reason = "грешка при запис на работната книга";
-    throw EExportError("Файлът „" + shown_ + "“ не може да бъде записан: " + reason + ".\n\n" +
-                       lxw_strerror(error));
+    throw EExportError("Файлът „" + shown_ + "“ не може да бъде записан: " + reason + ".\n\n" + lxw_strerror(error));
   }
   void Close() {
     lxw_workbook* book = book_;
@@ -232,8 +242,8 @@ void WriteHeader(TXlsxBook& book) {
   // The number goes into the merged cell itself: merging keeps only the
   // range's first cell, so a text written into B5 alone would be lost.
   book.Check(worksheet_merge_range(sheet, 3, 1, 4, 1, "№", book.Header()));
-  const char* row5[] = {"Параграф по ЕБК", "Сума по КО", "Сметка от СБП", "Сума по сметка", "Сметка",
-                        "Причина за неразпределената разлика"};
+  const char* row5[] = {"Параграф по ЕБК", "Сума по КО", "Сметка от СБП",
+                        "Сума по сметка",  "Сметка",     "Причина за неразпределената разлика"};
   for (int index = 0; index < 6; ++index) {
     book.Check(worksheet_write_string(sheet, 4, static_cast<lxw_col_t>(2 + index), row5[index], book.Header()));
   }
@@ -261,9 +271,9 @@ std::vector<TSheetLine> LinesOf(const TXmlNode& row) {
       target.account_value = AmountOf(child.Attribute("value"));
     } else if (child.Name() == "razlika") {
       TSheetLine& target = line(distributions);
-      target.distribution = AnsiToUtf8(std::string(child.Attribute("smetka")) + " " +
-                                       std::string(child.Attribute("val_col")) + ": " +
-                                       std::string(child.Attribute("value")));
+      target.distribution =
+          AnsiToUtf8(std::string(child.Attribute("smetka")) + " " + std::string(child.Attribute("val_col")) + ": " +
+                     std::string(child.Attribute("value")));
     }
   }
   if (lines.empty()) lines.resize(1);
@@ -287,8 +297,7 @@ void WriteExportFile(const std::string& path, std::string_view bytes) {
 void WriteReportHtml(const TFilledReport& report, const std::string& path) { WriteExportFile(path, report.html); }
 
 std::string ReportRtf(const TFilledReport& report) {
-  std::string out =
-      "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}}\\uc1\\fs20\n";
+  std::string out = "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}}\\uc1\\fs20\n";
   for (const TReportBlock& block : report.blocks) {
     if (block.kind == TReportBlock::TKind::kText) {
       out += "\\pard\\sa120";
@@ -308,8 +317,10 @@ std::string ReportRtf(const TFilledReport& report) {
       int edge = 0;
       for (const TReportCell& cell : cells) {
         edge += width * cell.colspan;
-        out += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10"
-               "\\clbrdrr\\brdrs\\brdrw10\\cellx" + std::to_string(edge);
+        out +=
+            "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10"
+            "\\clbrdrr\\brdrs\\brdrw10\\cellx" +
+            std::to_string(edge);
       }
       out += "\n";
       for (const TReportCell& cell : cells) {
@@ -327,9 +338,7 @@ std::string ReportRtf(const TFilledReport& report) {
   return out;
 }
 
-void WriteReportRtf(const TFilledReport& report, const std::string& path) {
-  WriteExportFile(path, ReportRtf(report));
-}
+void WriteReportRtf(const TFilledReport& report, const std::string& path) { WriteExportFile(path, ReportRtf(report)); }
 
 std::string ReportSpreadsheetXml(const TFilledReport& report) {
   std::string out =
@@ -354,8 +363,10 @@ std::string ReportSpreadsheetXml(const TFilledReport& report) {
       for (const TReportCell& cell : cells) {
         out += "<Cell";
         if (cell.colspan > 1) out += " ss:MergeAcross=\"" + std::to_string(cell.colspan - 1) + "\"";
-        if (cell.number) out += " ss:StyleID=\"n\"";
-        else if (cell.bold) out += " ss:StyleID=\"b\"";
+        if (cell.number)
+          out += " ss:StyleID=\"n\"";
+        else if (cell.bold)
+          out += " ss:StyleID=\"b\"";
         out += ">";
         if (cell.number) {
           out += "<Data ss:Type=\"Number\">" + FloatToStr(*cell.number, '.') + "</Data>";
@@ -401,10 +412,12 @@ void WriteReconciliationWorkbook(const TXmlDocument& document, const std::string
       if (!note.empty()) book.Check(worksheet_write_string(sheet, at, 7, note.c_str(), book.Wrap()));
       for (const TSheetLine& line : lines) {
         if (!line.paragraph.empty()) book.Check(worksheet_write_string(sheet, at, 2, line.paragraph.c_str(), nullptr));
-        if (line.paragraph_amount) book.Check(worksheet_write_number(sheet, at, 3, *line.paragraph_amount, book.Number()));
+        if (line.paragraph_amount)
+          book.Check(worksheet_write_number(sheet, at, 3, *line.paragraph_amount, book.Number()));
         if (!line.account.empty()) book.Check(worksheet_write_string(sheet, at, 4, line.account.c_str(), nullptr));
         if (line.account_value) book.Check(worksheet_write_number(sheet, at, 5, *line.account_value, book.Number()));
-        if (!line.distribution.empty()) book.Check(worksheet_write_string(sheet, at, 6, line.distribution.c_str(), nullptr));
+        if (!line.distribution.empty())
+          book.Check(worksheet_write_string(sheet, at, 6, line.distribution.c_str(), nullptr));
         ++at;
       }
     }

@@ -79,7 +79,8 @@ bool TSavedReport::Load(const std::string& path, TUiPort& port) {
     return false;
   }
   const TXmlNode& root = document_.Root();
-  organisation_label_ = std::string(root.Attribute("division_shif")) + "-" + std::string(root.Attribute("division_name"));
+  organisation_label_ =
+      std::string(root.Attribute("division_shif")) + "-" + std::string(root.Attribute("division_name"));
   loading_ = true;
   try {
     FillTables();
@@ -175,12 +176,17 @@ void TSavedReport::FillSummaries() {
     const char* balance_prefix;
   };
   const TSection sections[] = {
-      {"TBALANCE", &tables_.mdCurrentRazlika, {{"SM_SMETKA", "smetka"}, {"SM_VAL_KOL", "value_col"}},
-       {{"SUM", "sum"}, {"IZMENENIE", "IZMENENIE"}}, "LU_"},
-      {"TBALANCE2", &tables_.mdDopRazlika, {{"SM_SMETKA", "smetka"}},
-       {{"OBDT", "sum_dt"}, {"OBKT", "sum_kt"}}, "LU_"},
-      {"TBALANCE3", &tables_.mdUserSmetki, {{"SM_SMETKA", "smetka"}, {"SMETKI_VAL_COL", "col"}},
-       {{"SM_VALUE", "suma"}, {"RAZL", "razlika"}}, ""},
+      {"TBALANCE",
+       &tables_.mdCurrentRazlika,
+       {{"SM_SMETKA", "smetka"}, {"SM_VAL_KOL", "value_col"}},
+       {{"SUM", "sum"}, {"IZMENENIE", "IZMENENIE"}},
+       "LU_"},
+      {"TBALANCE2", &tables_.mdDopRazlika, {{"SM_SMETKA", "smetka"}}, {{"OBDT", "sum_dt"}, {"OBKT", "sum_kt"}}, "LU_"},
+      {"TBALANCE3",
+       &tables_.mdUserSmetki,
+       {{"SM_SMETKA", "smetka"}, {"SMETKI_VAL_COL", "col"}},
+       {{"SM_VALUE", "suma"}, {"RAZL", "razlika"}},
+       ""},
   };
   for (const TSection& section : sections) {
     TMemoryDataSet& table = *section.table;
@@ -190,8 +196,10 @@ void TSavedReport::FillSummaries() {
       const TXmlNode& line = element->Child(index);
       if (!line.IsElement()) continue;
       table.Append();
-      for (const auto& [field, attribute] : section.texts) table.FieldByName(field).SetAsString(std::string(line.Attribute(attribute)));
-      for (const auto& [field, attribute] : section.amounts) SetAmount(table.FieldByName(field), line.Attribute(attribute));
+      for (const auto& [field, attribute] : section.texts)
+        table.FieldByName(field).SetAsString(std::string(line.Attribute(attribute)));
+      for (const auto& [field, attribute] : section.amounts)
+        SetAmount(table.FieldByName(field), line.Attribute(attribute));
       for (int column = 0; column < 6; ++column) {
         SetAmount(table.FieldByName(std::string(section.balance_prefix) + kBalanceNames[column]),
                   line.Attribute(kBalanceAttributes[column]));

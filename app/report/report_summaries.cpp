@@ -48,8 +48,7 @@ std::optional<TCurrency> Amount(const TFbValue& value) {
   return value.AsCurrency();
 }
 
-TBalanceLines ReadBalanceLines(TFbTransaction& transaction, std::int64_t profile_id,
-                               std::int64_t period_id) {
+TBalanceLines ReadBalanceLines(TFbTransaction& transaction, std::int64_t profile_id, std::int64_t period_id) {
   TBalanceLines lines;
   TFbStatement query(transaction);
   query.SetSQL(kBalanceLinesSql);
@@ -88,9 +87,8 @@ void ForEachAccountLine(TFbTransaction& transaction, std::string_view sql, std::
 
 // A distribution's entries on its account's group, per the table in the
 // header.
-void AddDistributionEntries(const TBalanceAmounts& line, const std::string& column,
-                            TCurrency value, std::optional<TCurrency>& sum,
-                            std::optional<TCurrency>& izmenenie) {
+void AddDistributionEntries(const TBalanceAmounts& line, const std::string& column, TCurrency value,
+                            std::optional<TCurrency>& sum, std::optional<TCurrency>& izmenenie) {
   const int side = column == "OBDT" ? 1 : column == "OBKT" ? -1 : 0;
   if (side == 0) return;
   const auto amount = [&line](int index) { return line[index].value_or(TCurrency()); };
@@ -117,8 +115,7 @@ void AddDistributionEntries(const TBalanceAmounts& line, const std::string& colu
 
 }  // namespace
 
-std::vector<TDistributionSummaryLine> DistributionSummary(TFbTransaction& transaction,
-                                                          std::int64_t profile_id,
+std::vector<TDistributionSummaryLine> DistributionSummary(TFbTransaction& transaction, std::int64_t profile_id,
                                                           std::int64_t period_id) {
   const TBalanceLines lines = ReadBalanceLines(transaction, profile_id, period_id);
   struct TGroup {
@@ -131,8 +128,7 @@ std::vector<TDistributionSummaryLine> DistributionSummary(TFbTransaction& transa
                        const TBalanceAmounts* line = FindLine(lines, smetka);
                        if (!line) return;
                        TGroup& group = groups[smetka];
-                       AddDistributionEntries(*line, column, value.AsCurrency(), group.sum,
-                                              group.izmenenie);
+                       AddDistributionEntries(*line, column, value.AsCurrency(), group.sum, group.izmenenie);
                      });
   std::vector<TDistributionSummaryLine> result;
   for (const auto& [smetka, group] : groups) {
@@ -142,19 +138,17 @@ std::vector<TDistributionSummaryLine> DistributionSummary(TFbTransaction& transa
   return result;
 }
 
-std::vector<TAddedAccountsLine> AddedAccountsSummary(TFbTransaction& transaction,
-                                                     std::int64_t profile_id,
+std::vector<TAddedAccountsLine> AddedAccountsSummary(TFbTransaction& transaction, std::int64_t profile_id,
                                                      std::int64_t period_id) {
   const TBalanceLines lines = ReadBalanceLines(transaction, profile_id, period_id);
   std::map<std::string, TAddedAccountsLine> groups;
-  ForEachAccountLine(transaction, kAddedAccountsSql, profile_id, period_id,
-                     [&](const std::string& smetka, const std::string& column, const TFbValue& value) {
-                       TAddedAccountsLine& group = groups[smetka];
-                       std::optional<TCurrency>* side = column == "OBDT"   ? &group.sum_dt
-                                                        : column == "OBKT" ? &group.sum_kt
-                                                                           : nullptr;
-                       if (side) *side = side->value_or(TCurrency()) + value.AsCurrency();
-                     });
+  ForEachAccountLine(
+      transaction, kAddedAccountsSql, profile_id, period_id,
+      [&](const std::string& smetka, const std::string& column, const TFbValue& value) {
+        TAddedAccountsLine& group = groups[smetka];
+        std::optional<TCurrency>* side = column == "OBDT" ? &group.sum_dt : column == "OBKT" ? &group.sum_kt : nullptr;
+        if (side) *side = side->value_or(TCurrency()) + value.AsCurrency();
+      });
   std::vector<TAddedAccountsLine> result;
   for (auto& [smetka, group] : groups) {
     group.smetka = smetka;
@@ -164,8 +158,8 @@ std::vector<TAddedAccountsLine> AddedAccountsSummary(TFbTransaction& transaction
   return result;
 }
 
-std::vector<THandEnteredLine> HandEnteredSummary(TFbTransaction& transaction,
-                                                 std::int64_t profile_id, std::int64_t period_id) {
+std::vector<THandEnteredLine> HandEnteredSummary(TFbTransaction& transaction, std::int64_t profile_id,
+                                                 std::int64_t period_id) {
   const TBalanceLines lines = ReadBalanceLines(transaction, profile_id, period_id);
   std::map<std::pair<std::string, std::string>, TCurrency> groups;
   ForEachAccountLine(transaction, kHandEnteredSql, profile_id, period_id,

@@ -70,19 +70,17 @@ struct TAddedAccountsLine {
 
 struct THandEnteredLine {
   std::string smetka;
-  std::string col;                 // the accounts' value column, as stored
-  TCurrency suma;                  // their values for the period
+  std::string col;                   // the accounts' value column, as stored
+  TCurrency suma;                    // their values for the period
   std::array<TCurrency, 6> balance;  // the trial-balance line, 0 without one
   std::optional<TCurrency> razlika;  // trial balance of col - suma; null for NSDT, NSKT
 };
 
-std::vector<TDistributionSummaryLine> DistributionSummary(TFbTransaction& transaction,
-                                                          std::int64_t profile_id,
+std::vector<TDistributionSummaryLine> DistributionSummary(TFbTransaction& transaction, std::int64_t profile_id,
                                                           std::int64_t period_id);
-std::vector<TAddedAccountsLine> AddedAccountsSummary(TFbTransaction& transaction,
-                                                     std::int64_t profile_id,
+std::vector<TAddedAccountsLine> AddedAccountsSummary(TFbTransaction& transaction, std::int64_t profile_id,
                                                      std::int64_t period_id);
-std::vector<THandEnteredLine> HandEnteredSummary(TFbTransaction& transaction,
-                                                 std::int64_t profile_id, std::int64_t period_id);
+std::vector<THandEnteredLine> HandEnteredSummary(TFbTransaction& transaction, std::int64_t profile_id,
+                                                 std::int64_t period_id);
 
 #endif  // MIROL_APP_REPORT_SUMMARIES_H

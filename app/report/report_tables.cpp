@@ -19,7 +19,7 @@ using T = TFieldType;
 struct TColumn {
   const char* name;
   TFieldType type;
-  int size = 0;          // text width, or decimals of a fixed-point amount
+  int size = 0;  // text width, or decimals of a fixed-point amount
   bool required = false;
 };
 
@@ -34,12 +34,10 @@ void Define(TMemoryDataSet& table, const char* name, std::initializer_list<TColu
   }
 }
 
-
 constexpr const char* kBalanceNames[] = {"NSDT", "NSKT", "OBDT", "OBKT", "KSDT", "KSKT"};
 
 void DefineWithBalance(TMemoryDataSet& table, const char* name, std::initializer_list<TColumn> columns,
-                       const char* prefix, TFieldType type, int size,
-                       std::initializer_list<TColumn> after = {}) {
+                       const char* prefix, TFieldType type, int size, std::initializer_list<TColumn> after = {}) {
   Define(table, name, columns);
   for (const char* column : kBalanceNames) {
     const std::string field = std::string(prefix) + column;
@@ -60,22 +58,43 @@ void SetCurrency(TField& field, const std::optional<TCurrency>& value) {
 
 TReportTables::TReportTables() {
   Define(mdRowsR, "mdRowsR",
-         {{"ROW_ID", T::ftInteger, 0, true}, {"ROW_NUMBER", T::ftInteger, 0, true},
-          {"ROW_NAME", T::ftString, 50}, {"PROFILE_ID", T::ftInteger}, {"ROW_OSN_RAZLIKA", T::ftMemo},
-          {"SUM_SMETKA", T::ftBCD, kFixed2}, {"SUM_PAR", T::ftBCD, kFixed2}, {"RAZLIKA", T::ftBCD, kFixed2},
-          {"PRKOR", T::ftBCD, kFixed4}, {"DOBAVENI", T::ftBCD, kFixed4}, {"R_SUMA", T::ftBCD, kFixed4},
+         {{"ROW_ID", T::ftInteger, 0, true},
+          {"ROW_NUMBER", T::ftInteger, 0, true},
+          {"ROW_NAME", T::ftString, 50},
+          {"PROFILE_ID", T::ftInteger},
+          {"ROW_OSN_RAZLIKA", T::ftMemo},
+          {"SUM_SMETKA", T::ftBCD, kFixed2},
+          {"SUM_PAR", T::ftBCD, kFixed2},
+          {"RAZLIKA", T::ftBCD, kFixed2},
+          {"PRKOR", T::ftBCD, kFixed4},
+          {"DOBAVENI", T::ftBCD, kFixed4},
+          {"R_SUMA", T::ftBCD, kFixed4},
           {"CALC_OST", T::ftBCD, kFixed4}});
   Define(mdParagrafi_data, "mdParagrafi_data",
-         {{"PF_SHIF", T::ftString, 5}, {"PF_NAME", T::ftString, 50}, {"PF_SIGN", T::ftString, 1},
-          {"PD_VALUE", T::ftBCD, kFixed2}, {"ROW_ID", T::ftInteger}});
+         {{"PF_SHIF", T::ftString, 5},
+          {"PF_NAME", T::ftString, 50},
+          {"PF_SIGN", T::ftString, 1},
+          {"PD_VALUE", T::ftBCD, kFixed2},
+          {"ROW_ID", T::ftInteger}});
   Define(mdSmetki_data, "mdSmetki_data",
-         {{"ROW_ID", T::ftInteger}, {"SMETKA_SHIF", T::ftString, 6}, {"SMETKA_NAME", T::ftString, 50},
-          {"SMETKI_SIGN", T::ftString, 1}, {"SMETKI_VAL_COL", T::ftString, 4},
-          {"SMETKA_VALUE", T::ftBCD, kFixed2}, {"SMETKI_ID_CONTROL", T::ftInteger}, {"tip", T::ftInteger}});
+         {{"ROW_ID", T::ftInteger},
+          {"SMETKA_SHIF", T::ftString, 6},
+          {"SMETKA_NAME", T::ftString, 50},
+          {"SMETKI_SIGN", T::ftString, 1},
+          {"SMETKI_VAL_COL", T::ftString, 4},
+          {"SMETKA_VALUE", T::ftBCD, kFixed2},
+          {"SMETKI_ID_CONTROL", T::ftInteger},
+          {"tip", T::ftInteger}});
   Define(mdRazlika_data, "mdRazlika_data",
-         {{"R_ID", T::ftInteger}, {"ROW_ID", T::ftInteger}, {"SM_ID", T::ftInteger},
-          {"SM_VAL_KOL", T::ftString, 4}, {"R_VALUE", T::ftBCD, kFixed2}, {"PERIOD_ID", T::ftInteger},
-          {"LU_SMETKA", T::ftString, 6}, {"tip", T::ftInteger}, {"SM_SMETKA", T::ftString, 6}});
+         {{"R_ID", T::ftInteger},
+          {"ROW_ID", T::ftInteger},
+          {"SM_ID", T::ftInteger},
+          {"SM_VAL_KOL", T::ftString, 4},
+          {"R_VALUE", T::ftBCD, kFixed2},
+          {"PERIOD_ID", T::ftInteger},
+          {"LU_SMETKA", T::ftString, 6},
+          {"tip", T::ftInteger},
+          {"SM_SMETKA", T::ftString, 6}});
   mdRazlika_data.CreateField("CALC_R_VALUE", T::ftCurrency, 0, TFieldKind::fkCalculated);
   mdRazlika_data.OnCalcFields = [](TDataSet& dataset) {
     const TField& value = dataset.FieldByName("R_VALUE");
@@ -84,26 +103,36 @@ TReportTables::TReportTables() {
     dataset.FieldByName("CALC_R_VALUE").SetAsFloat(debit ? value.AsFloat() : -value.AsFloat());
   };
   Define(mdPeriod, "mdPeriod",
-         {{"PERIOD_ID", T::ftInteger}, {"PERIOD_TYPE", T::ftInteger}, {"PERIOD_YEAR", T::ftInteger},
-          {"PERIOD_ZABELEJKA", T::ftString, 50}, {"PERIOD_BEGIN", T::ftString, 10},
+         {{"PERIOD_ID", T::ftInteger},
+          {"PERIOD_TYPE", T::ftInteger},
+          {"PERIOD_YEAR", T::ftInteger},
+          {"PERIOD_ZABELEJKA", T::ftString, 50},
+          {"PERIOD_BEGIN", T::ftString, 10},
           {"PERIOD_END", T::ftString, 10}});
   Define(mdProfile, "mdProfile",
          {{"PROFILE_ID", T::ftInteger}, {"PROFILE_NAME", T::ftString, 50}, {"PROFILE_TSTAMP", T::ftString, 20}});
   DefineWithBalance(mdCurrentRazlika, "mdCurrentRazlika",
-                    {{"SM_SMETKA", T::ftString, 6}, {"SM_VAL_KOL", T::ftString, 4},
-                     {"IZMENENIE", T::ftBCD, kFixed4}, {"SUM", T::ftBCD, kFixed2}},
+                    {{"SM_SMETKA", T::ftString, 6},
+                     {"SM_VAL_KOL", T::ftString, 4},
+                     {"IZMENENIE", T::ftBCD, kFixed4},
+                     {"SUM", T::ftBCD, kFixed2}},
                     "LU_", T::ftCurrency, 0);
   DefineWithBalance(mdDopRazlika, "mdDopRazlika",
-                    {{"SM_SMETKA", T::ftString, 6}, {"OBDT", T::ftBCD, kFixed2}, {"OBKT", T::ftBCD, kFixed2}},
-                    "LU_", T::ftBCD, kFixed4);
+                    {{"SM_SMETKA", T::ftString, 6}, {"OBDT", T::ftBCD, kFixed2}, {"OBKT", T::ftBCD, kFixed2}}, "LU_",
+                    T::ftBCD, kFixed4);
   DefineWithBalance(mdUserSmetki, "mdUserSmetki",
-                    {{"SMETKI_USER", T::ftInteger}, {"SM_SMETKA", T::ftString, 6},
-                     {"SMETKI_VAL_COL", T::ftString, 4}, {"SM_VALUE", T::ftBCD, kFixed2}},
+                    {{"SMETKI_USER", T::ftInteger},
+                     {"SM_SMETKA", T::ftString, 6},
+                     {"SMETKI_VAL_COL", T::ftString, 4},
+                     {"SM_VALUE", T::ftBCD, kFixed2}},
                     "", T::ftBCD, kFixed2, {{"RAZL", T::ftBCD, kFixed2}});
   Define(mdDivName, "mdDivName", {{"shif", T::ftString, 20}, {"name", T::ftString, 100}});
   Define(mdTotals, "mdTotals",
-         {{"SUM_PAR", T::ftBCD, kFixed2}, {"SUM_SMETKA", T::ftBCD, kFixed2}, {"RAZLIKA", T::ftBCD, kFixed2},
-          {"R_SUMA", T::ftBCD, kFixed2}, {"CALC_OST", T::ftBCD, kFixed2}});
+         {{"SUM_PAR", T::ftBCD, kFixed2},
+          {"SUM_SMETKA", T::ftBCD, kFixed2},
+          {"RAZLIKA", T::ftBCD, kFixed2},
+          {"R_SUMA", T::ftBCD, kFixed2},
+          {"CALC_OST", T::ftBCD, kFixed2}});
   for (TMemoryDataSet* table : {&mdTotals, &mdRowsR, &mdParagrafi_data, &mdSmetki_data, &mdRazlika_data, &mdPeriod,
                                 &mdProfile, &mdCurrentRazlika, &mdDopRazlika, &mdUserSmetki, &mdDivName}) {
     table->Open();
@@ -125,7 +154,8 @@ void TReportTables::ShapeProfileLike(const TDataSet& profile) {
   mdProfile.FieldDefs().Clear();
   for (int index = 0; index < profile.Fields().Count(); ++index) {
     const TField& field = profile.Fields()[index];
-    if (field.FieldKind() != TFieldKind::fkData || mdProfile.FieldDefs().FindDef(field.FieldName()) != nullptr) continue;
+    if (field.FieldKind() != TFieldKind::fkData || mdProfile.FieldDefs().FindDef(field.FieldName()) != nullptr)
+      continue;
     mdProfile.FieldDefs().Add(field.FieldName(), field.DataType(), field.Size());
     mdProfile.CreateField(field.FieldName(), field.DataType(), field.Size());
   }
@@ -137,8 +167,7 @@ void TReportTables::ShapeProfileLike(const TDataSet& profile) {
   mdProfile.Open();
 }
 
-void TReportTables::FillSummaries(TFbTransaction& transaction, std::int64_t profile_id,
-                                  std::int64_t period_id) {
+void TReportTables::FillSummaries(TFbTransaction& transaction, std::int64_t profile_id, std::int64_t period_id) {
   Reset(mdCurrentRazlika);
   for (const TDistributionSummaryLine& line : DistributionSummary(transaction, profile_id, period_id)) {
     mdCurrentRazlika.Append();

@@ -37,15 +37,15 @@ namespace {
 
 // The HTML elements a template may use, copied into the document.
 constexpr std::string_view kHtmlElements[] = {
-    "h1", "h2", "h3", "h4", "h5", "h6", "p", "div", "span", "b", "i", "u", "strong", "em",
-    "small", "big", "sub", "sup", "br", "hr", "table", "thead", "tbody", "tfoot", "tr", "td",
-    "th", "font", "center", "pre", "blockquote", "ul", "ol", "li"};
+    "h1",     "h2", "h3",    "h4",   "h5",     "h6",  "p",          "div", "span",  "b",     "i",     "u",
+    "strong", "em", "small", "big",  "sub",    "sup", "br",         "hr",  "table", "thead", "tbody", "tfoot",
+    "tr",     "td", "th",    "font", "center", "pre", "blockquote", "ul",  "ol",    "li"};
 // The template's own elements.
-constexpr std::string_view kOwnElements[] = {"report", "variables", "variable", "style",
-                                             "pagefooter", "body", "repeat", "when"};
+constexpr std::string_view kOwnElements[] = {"report",     "variables", "variable", "style",
+                                             "pagefooter", "body",      "repeat",   "when"};
 constexpr std::string_view kVoidElements[] = {"br", "hr", "variable"};
-constexpr std::string_view kBlockElements[] = {"p", "div", "h1", "h2", "h3", "h4", "h5", "h6",
-                                               "center", "pre", "blockquote", "li"};
+constexpr std::string_view kBlockElements[] = {"p",  "div", "h1",     "h2",  "h3",         "h4",
+                                               "h5", "h6",  "center", "pre", "blockquote", "li"};
 constexpr std::string_view kPageNumber = "Page";
 constexpr std::string_view kPageCount = "TotalPages";
 
@@ -91,8 +91,7 @@ void AppendUtf8(std::string& out, std::uint32_t code) {
 
 class TTemplateParser {
  public:
-  TTemplateParser(std::string_view text, const std::string& file_name)
-      : text_(text), file_name_(file_name) {}
+  TTemplateParser(std::string_view text, const std::string& file_name) : text_(text), file_name_(file_name) {}
 
   std::unique_ptr<TTemplateNode> Parse(std::vector<std::pair<std::string, std::string>>& variables) {
     auto document = std::make_unique<TTemplateNode>();
@@ -129,8 +128,7 @@ class TTemplateParser {
 
  private:
   [[noreturn]] void Fail(int line, const std::string& what) const {
-    throw ETemplateError("Грешка в шаблона \"" + file_name_ + "\", ред " + std::to_string(line) + ": " +
-                         what + ".");
+    throw ETemplateError("Грешка в шаблона \"" + file_name_ + "\", ред " + std::to_string(line) + ": " + what + ".");
   }
 
   void Advance(std::size_t to) {
@@ -156,8 +154,8 @@ class TTemplateParser {
   }
 
   void SkipBlanks() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\r' ||
-                                   text_[pos_] == '\n')) {
+    while (pos_ < text_.size() &&
+           (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\r' || text_[pos_] == '\n')) {
       Advance(pos_ + 1);
     }
   }
@@ -173,12 +171,18 @@ class TTemplateParser {
       const std::size_t semi = raw.find(';', i);
       if (semi == std::string_view::npos || semi - i > 10) Fail(line, "неразпознат знак &");
       const std::string_view entity = raw.substr(i + 1, semi - i - 1);
-      if (entity == "lt") out += '<';
-      else if (entity == "gt") out += '>';
-      else if (entity == "amp") out += '&';
-      else if (entity == "quot") out += '"';
-      else if (entity == "apos") out += '\'';
-      else if (entity == "nbsp") AppendUtf8(out, 0xA0);
+      if (entity == "lt")
+        out += '<';
+      else if (entity == "gt")
+        out += '>';
+      else if (entity == "amp")
+        out += '&';
+      else if (entity == "quot")
+        out += '"';
+      else if (entity == "apos")
+        out += '\'';
+      else if (entity == "nbsp")
+        AppendUtf8(out, 0xA0);
       else if (entity.size() > 1 && entity[0] == '#') {
         const bool hex = entity[1] == 'x' || entity[1] == 'X';
         std::uint32_t code = 0;
@@ -186,9 +190,12 @@ class TTemplateParser {
         if (digits.empty()) Fail(line, "неразпознат знак &" + std::string(entity) + ";");
         for (char c : digits) {
           int digit = -1;
-          if (c >= '0' && c <= '9') digit = c - '0';
-          else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-          else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+          if (c >= '0' && c <= '9')
+            digit = c - '0';
+          else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+          else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
           if (digit < 0) Fail(line, "неразпознат знак &" + std::string(entity) + ";");
           code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
           if (code > 0x10FFFF) Fail(line, "неразпознат знак &" + std::string(entity) + ";");
@@ -340,8 +347,7 @@ class TTemplateParser {
 
   // ---- Checks over the whole tree ----
 
-  void CheckStructure(const TTemplateNode& root,
-                      std::vector<std::pair<std::string, std::string>>& variables) {
+  void CheckStructure(const TTemplateNode& root, std::vector<std::pair<std::string, std::string>>& variables) {
     int bodies = 0;
     for (const auto& child : root.children) {
       if (child->kind != TTemplateNode::TKind::kElement) continue;
@@ -351,8 +357,7 @@ class TTemplateParser {
           if (variable->name != "variable" || variable->Attribute("name").empty()) {
             Fail(variable->line, "в <variables> се очаква <variable name=\"...\"/>");
           }
-          variables.emplace_back(std::string(child->Attribute("category")),
-                                 std::string(variable->Attribute("name")));
+          variables.emplace_back(std::string(child->Attribute("category")), std::string(variable->Attribute("name")));
         }
       } else if (child->name == "body") {
         ++bodies;
@@ -370,8 +375,7 @@ class TTemplateParser {
     }
   }
 
-  void CheckContent(const TTemplateNode& node,
-                    const std::vector<std::pair<std::string, std::string>>& variables,
+  void CheckContent(const TTemplateNode& node, const std::vector<std::pair<std::string, std::string>>& variables,
                     std::vector<std::string>& repeats, bool in_table, bool footer) {
     for (const auto& child : node.children) {
       switch (child->kind) {
@@ -536,15 +540,26 @@ void AppendEscaped(std::string& out, std::string_view text, bool breaks) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
       case '\r':
         if (!breaks) out += c;
         break;
-      case '\n': out += breaks ? "<br/>" : "\n"; break;
-      default: out += c;
+      case '\n':
+        out += breaks ? "<br/>" : "\n";
+        break;
+      default:
+        out += c;
     }
   }
 }
@@ -600,13 +615,19 @@ class TFiller {
     std::string text;
     for (const auto& child : footer.children) {
       switch (child->kind) {
-        case TTemplateNode::TKind::kText: text += child->name; break;
-        case TTemplateNode::TKind::kField: text += Value(*child).first; break;
-        case TTemplateNode::TKind::kVariable:
-          text += child->name == kPageNumber || child->name == kPageCount ? "[" + child->name + "]"
-                                                                           : VariableValue(*child);
+        case TTemplateNode::TKind::kText:
+          text += child->name;
           break;
-        case TTemplateNode::TKind::kElement: text += FooterText(*child); break;
+        case TTemplateNode::TKind::kField:
+          text += Value(*child).first;
+          break;
+        case TTemplateNode::TKind::kVariable:
+          text +=
+              child->name == kPageNumber || child->name == kPageCount ? "[" + child->name + "]" : VariableValue(*child);
+          break;
+        case TTemplateNode::TKind::kElement:
+          text += FooterText(*child);
+          break;
       }
     }
     return text;
@@ -673,8 +694,10 @@ class TFiller {
 
   void Open(const TTemplateNode& node) {
     const std::string& name = node.name;
-    if (name == "table") builder_.OpenTable();
-    else if (name == "tr") builder_.OpenRow();
+    if (name == "table")
+      builder_.OpenTable();
+    else if (name == "tr")
+      builder_.OpenRow();
     else if (name == "td" || name == "th") {
       int colspan = 1;
       TryStrToInt(node.Attribute("colspan"), colspan);
@@ -687,9 +710,12 @@ class TFiller {
 
   void Close(const TTemplateNode& node) {
     const std::string& name = node.name;
-    if (name == "table") builder_.CloseTable();
-    else if (name == "td" || name == "th") builder_.CloseCell();
-    else if (OneOf(name, kBlockElements)) builder_.CloseText();
+    if (name == "table")
+      builder_.CloseTable();
+    else if (name == "td" || name == "th")
+      builder_.CloseCell();
+    else if (OneOf(name, kBlockElements))
+      builder_.CloseText();
     if (name == "b" || name == "strong") builder_.Bold(-1);
   }
 
@@ -708,9 +734,8 @@ class TFiller {
     if (dataset == nullptr || !dataset->Active()) return {};
     TField* field = dataset->FindField(node.field);
     if (field == nullptr) {
-      throw ETemplateError("Грешка в шаблона \"" + template_.FileName() + "\", ред " +
-                           std::to_string(node.line) + ": наборът " + node.name + " няма поле " +
-                           node.field + ".");
+      throw ETemplateError("Грешка в шаблона \"" + template_.FileName() + "\", ред " + std::to_string(node.line) +
+                           ": наборът " + node.name + " няма поле " + node.field + ".");
     }
     if (dataset->IsEmpty() || field->IsNull()) return {};
     const TFieldType type = field->DataType();
@@ -752,8 +777,8 @@ TReportTemplate TReportTemplate::Load(const std::string& path) {
   std::vector<std::uint8_t> bytes;
   const int error = ReadWholeFile(path, kMaxTemplateSize, bytes);
   if (error == EFBIG) {
-    throw ETemplateError("Шаблонът \"" + path + "\" е по-голям от " +
-                         std::to_string(kMaxTemplateSize / 1024) + " KB и не се зарежда.");
+    throw ETemplateError("Шаблонът \"" + path + "\" е по-голям от " + std::to_string(kMaxTemplateSize / 1024) +
+                         " KB и не се зарежда.");
   }
   if (error != 0) throw ETemplateError("Шаблонът \"" + path + "\" не може да бъде прочетен.");
   return Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path);
@@ -761,8 +786,8 @@ TReportTemplate TReportTemplate::Load(const std::string& path) {
 
 TReportTemplate TReportTemplate::Parse(std::string_view text, const std::string& file_name) {
   if (text.size() > kMaxTemplateSize) {
-    throw ETemplateError("Шаблонът \"" + file_name + "\" е по-голям от " +
-                         std::to_string(kMaxTemplateSize / 1024) + " KB и не се зарежда.");
+    throw ETemplateError("Шаблонът \"" + file_name + "\" е по-голям от " + std::to_string(kMaxTemplateSize / 1024) +
+                         " KB и не се зарежда.");
   }
   TReportTemplate result;
   result.file_name_ = file_name;

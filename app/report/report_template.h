@@ -78,10 +78,9 @@ class ETemplateError : public std::runtime_error {
 
 // The user names of the report's data sets, as templates name them.
 inline constexpr const char* kReportDataSetNames[] = {
-    "frxDBDatasetRows",        "frxDBDatasetParagrafi",  "frxDBDatasetSmetki",
-    "frxDBDatasetRazlika",     "frxDBDataseDivision",    "frxDBDatasetPeriod",
-    "frxDBDatasetProfile",     "frxDBDatasetAuditFields", "frxDBDatasetTBalance",
-    "frxDBDatasetTBalance2",   "frxDBDatasetUserSmetki", "frxDBDatasetTotals"};
+    "frxDBDatasetRows",     "frxDBDatasetParagrafi", "frxDBDatasetSmetki",     "frxDBDatasetRazlika",
+    "frxDBDataseDivision",  "frxDBDatasetPeriod",    "frxDBDatasetProfile",    "frxDBDatasetAuditFields",
+    "frxDBDatasetTBalance", "frxDBDatasetTBalance2", "frxDBDatasetUserSmetki", "frxDBDatasetTotals"};
 
 struct TTemplateNode;
 
@@ -107,8 +106,8 @@ class TReportTemplate {
   TReportTemplate();
 
   std::string file_name_;
-  std::string name_;                     // ReportOptions.Name
-  std::unique_ptr<TTemplateNode> root_;  // the <report> element
+  std::string name_;                                            // ReportOptions.Name
+  std::unique_ptr<TTemplateNode> root_;                         // the <report> element
   std::vector<std::pair<std::string, std::string>> variables_;  // (category, name) declared
 };
 
@@ -124,26 +123,26 @@ class TReportData {
 };
 
 struct TReportCell {
-  std::string text;               // UTF-8; line breaks as "\n"
-  bool header = false;            // a heading cell (<th>)
+  std::string text;     // UTF-8; line breaks as "\n"
+  bool header = false;  // a heading cell (<th>)
   bool bold = false;
   int colspan = 1;
-  std::optional<double> number;   // the cell is one numeric value
+  std::optional<double> number;  // the cell is one numeric value
 };
 
 struct TReportBlock {
   enum class TKind { kText, kTable };
   TKind kind = TKind::kText;
-  std::string text;       // kText
-  int heading = 0;        // kText: 1..6 for a heading, 0 for a paragraph
-  bool bold = false;      // kText
+  std::string text;                            // kText
+  int heading = 0;                             // kText: 1..6 for a heading, 0 for a paragraph
+  bool bold = false;                           // kText
   std::vector<std::vector<TReportCell>> rows;  // kTable
 };
 
 struct TFilledReport {
-  std::string name;          // the template's report name
-  std::string html;          // the filled document, UTF-8
-  std::string page_footer;   // the footer text with [Page] and [TotalPages]
+  std::string name;         // the template's report name
+  std::string html;         // the filled document, UTF-8
+  std::string page_footer;  // the footer text with [Page] and [TotalPages]
   bool landscape = false;
   double margin_mm = 10;
   std::vector<TReportBlock> blocks;

@@ -50,8 +50,7 @@ std::string ReadHead(const std::string& path) {
 }  // namespace
 
 std::string ReportNameOf(std::string_view text) {
-  for (std::size_t at = FindAttribute(text, 0); at != std::string_view::npos;
-       at = FindAttribute(text, at + 1)) {
+  for (std::size_t at = FindAttribute(text, 0); at != std::string_view::npos; at = FindAttribute(text, at + 1)) {
     const std::size_t start = at + kNameAttribute.size();
     const std::size_t end = text.find_first_of("\"\r\n", start);
     if (end != std::string_view::npos && text[end] == '"') return std::string(text.substr(start, end - start));

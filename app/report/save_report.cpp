@@ -13,8 +13,8 @@
 
 std::string ProposedReportFileName(const TDataContext& context) {
   const std::string profile_name = context.CurrentProfile() ? context.CurrentProfile()->name : "";
-  return context.Configuration().organisation_code + "_" +
-         AnsiToUtf8(TransliterateCyrillic(Utf8ToAnsi(profile_name))) + kReportFileExtension;
+  return context.Configuration().organisation_code + "_" + AnsiToUtf8(TransliterateCyrillic(Utf8ToAnsi(profile_name))) +
+         kReportFileExtension;
 }
 
 void SaveReport(TDataContext& context, TSaveReportPort& ui) { SaveReport(context, ui, Now()); }

@@ -32,8 +32,7 @@
 
 namespace {
 
-constexpr std::string_view kFindProfileSql =
-    "select profile_id from profile p where p.profile_name=:profile_name";
+constexpr std::string_view kFindProfileSql = "select profile_id from profile p where p.profile_name=:profile_name";
 constexpr std::string_view kDeleteProfileSql = "delete from profile where profile_name=:profile_name";
 constexpr std::string_view kInsertParagraphSql =
     "insert into paragraf  (pf_shif, pf_name, pf_address, row_id,pf_sign) "
@@ -45,22 +44,20 @@ constexpr std::string_view kInsertAccountSql =
 
 // The inserted columns, each from the root attribute of its name.
 constexpr std::array<const char*, 35> kInsertedColumns = {
-    "profile_name",        "b3_sheet",           "b3_paragraf_col",    "b3_subparagraf_col",
-    "b3_value_col",        "b3_name_col",        "b3_subname_col",     "b3_rec_count",
-    "balance_sheet",       "balance_smetka_col", "balance_nsdt_col",   "balance_nskt_col",
-    "balance_obdt_col",    "balance_obkt_col",   "balance_ksdt_col",   "balance_kskt_col",
-    "balance_name_col",    "balance_rec_count",  "balance_rec_begin",  "balance_rec_end",
-    "balance_round",       "profile_tstamp",     "B3_ROW_PRIHOD_BEGIN", "B3_ROW_PRIHOD_END",
-    "B3_ROW_TRANS_BEGIN",  "B3_ROW_TRANS_END",   "B3_ROW_FIN_BEGIN",   "B3_ROW_FIN_END",
-    "B3_ROW_RAZH_BEGIN",   "B3_ROW_RAZH_END",    "READ_DATA_FROM_DBF", "PARAGRAF_TYPE",
-    "B3_DATA_TYPE",        "BALANCE_DATA_TYPE",  "B3_RPAR_MARKER",
+    "profile_name",       "b3_sheet",         "b3_paragraf_col",     "b3_subparagraf_col", "b3_value_col",
+    "b3_name_col",        "b3_subname_col",   "b3_rec_count",        "balance_sheet",      "balance_smetka_col",
+    "balance_nsdt_col",   "balance_nskt_col", "balance_obdt_col",    "balance_obkt_col",   "balance_ksdt_col",
+    "balance_kskt_col",   "balance_name_col", "balance_rec_count",   "balance_rec_begin",  "balance_rec_end",
+    "balance_round",      "profile_tstamp",   "B3_ROW_PRIHOD_BEGIN", "B3_ROW_PRIHOD_END",  "B3_ROW_TRANS_BEGIN",
+    "B3_ROW_TRANS_END",   "B3_ROW_FIN_BEGIN", "B3_ROW_FIN_END",      "B3_ROW_RAZH_BEGIN",  "B3_ROW_RAZH_END",
+    "READ_DATA_FROM_DBF", "PARAGRAF_TYPE",    "B3_DATA_TYPE",        "BALANCE_DATA_TYPE",  "B3_RPAR_MARKER",
 };
 
 // The integer columns among them: an empty text stores NULL there.
 constexpr std::array<std::string_view, 12> kIntegerColumns = {
-    "B3_REC_COUNT",       "BALANCE_REC_COUNT",  "BALANCE_REC_BEGIN",  "BALANCE_REC_END",
+    "B3_REC_COUNT",        "BALANCE_REC_COUNT", "BALANCE_REC_BEGIN",  "BALANCE_REC_END",
     "B3_ROW_PRIHOD_BEGIN", "B3_ROW_PRIHOD_END", "B3_ROW_TRANS_BEGIN", "B3_ROW_TRANS_END",
-    "B3_ROW_FIN_BEGIN",   "B3_ROW_FIN_END",     "B3_ROW_RAZH_BEGIN",  "B3_ROW_RAZH_END",
+    "B3_ROW_FIN_BEGIN",    "B3_ROW_FIN_END",    "B3_ROW_RAZH_BEGIN",  "B3_ROW_RAZH_END",
 };
 
 struct TColumnDefault {
@@ -90,8 +87,7 @@ void LoadDocument(const std::string& path, TXmlDocument& document) {
   if (!bytes.empty()) packed.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
   TMemoryStream text;
   ZDecompressStream(packed, text);
-  document.LoadFromString(std::string_view(text.Memory() ? text.Memory() : "",
-                                           static_cast<std::size_t>(text.Size())));
+  document.LoadFromString(std::string_view(text.Memory() ? text.Memory() : "", static_cast<std::size_t>(text.Size())));
 }
 
 std::optional<std::int64_t> FindProfile(TDataContext& context, std::string_view name) {
@@ -122,8 +118,7 @@ void InsertProfile(TDataContext& context, const TXmlNode& root) {
     columns += column;
     values += std::string(":") + column;
   }
-  TFbStatement& sql =
-      PrepareSharedSql(context, "insert into profile (" + columns + ") values (" + values + ")");
+  TFbStatement& sql = PrepareSharedSql(context, "insert into profile (" + columns + ") values (" + values + ")");
   for (const char* column : kInsertedColumns) {
     std::string_view text = root.Attribute(column);
     for (const TColumnDefault& fallback : kColumnDefaults) {
@@ -151,14 +146,14 @@ std::int64_t AddRow(TDataContext& context, std::int64_t profile_id, const TXmlNo
   const std::int64_t row_id = procedure.OutputByName("id").AsInt64();
 
   if (row.Attribute("den_add_smetki") == "1") {
-    RunAndClose(PrepareSharedSql(
-        context, "update \"ROWS\" set den_add_smetki=1 where row_id=" + std::to_string(row_id)));
+    RunAndClose(
+        PrepareSharedSql(context, "update \"ROWS\" set den_add_smetki=1 where row_id=" + std::to_string(row_id)));
   }
   for (const char* formula : {"rest_calc_alg", "difference_calc_alg"}) {
     const std::string_view value = row.Attribute(formula);
     if (value.empty()) continue;
-    TFbStatement& sql = PrepareSharedSql(context, "update \"ROWS\" set " + std::string(formula) +
-                                                     "=:val where row_id=" + std::to_string(row_id));
+    TFbStatement& sql = PrepareSharedSql(
+        context, "update \"ROWS\" set " + std::string(formula) + "=:val where row_id=" + std::to_string(row_id));
     sql.ParamByName("val").SetString(value);
     RunAndClose(sql);
   }
@@ -225,9 +220,7 @@ void AddRows(TDataContext& context, std::int64_t profile_id, const TXmlNode& roo
   }
 }
 
-bool IsBlank(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
+bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 void RefuseFile(TDataContext& context) {
   context.Port().ShowMessage(TMessageKind::kError, kInvalidSettingsFileMessage);
@@ -246,8 +239,7 @@ std::string ProfileAddedMessage(const std::string& profile_name) {
 }
 
 std::string SettingsFileChangedMessage(const std::string& path) {
-  return "Файлът с настройки „" + path +
-         "“ е повреден или е променен след записа си и не може да бъде зареден.";
+  return "Файлът с настройки „" + path + "“ е повреден или е променен след записа си и не може да бъде зареден.";
 }
 
 bool ImportProfileSettings(TDataContext& context, const std::string& path) {

@@ -79,8 +79,7 @@ void LoadCatalogue(const std::string& path, TXmlDocument& catalogue) {
   if (const int error = ReadWholeFile(path, kMaxCatalogueBytes, bytes); error != 0) {
     throw EFOpenError(path, error);
   }
-  catalogue.LoadFromString(
-      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  catalogue.LoadFromString(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 bool FileExists(const std::string& path) {
@@ -108,8 +107,7 @@ void TChooseProfileToDownload::Load(const TXmlDocument& catalogue) {
     data_.Append();
     for (const TEntryField& field : kEntryFields) {
       const std::string_view value = entry.Attribute(field.attribute);
-      const std::string utf8 =
-          code_page == kUtf8 ? std::string(value) : CodePageToUtf8(code_page, value);
+      const std::string utf8 = code_page == kUtf8 ? std::string(value) : CodePageToUtf8(code_page, value);
       SetFieldText(data_.FieldByName(field.field), utf8);
     }
     data_.Post();
@@ -122,8 +120,7 @@ std::string TChooseProfileToDownload::CurrentText(const char* field_name) {
   return FieldText(data_.FieldByName(field_name));
 }
 
-void DownloadFile(TReadDataPort& ui, TUrlDownload& download, const std::string& url,
-                  const std::string& path) {
+void DownloadFile(TReadDataPort& ui, TUrlDownload& download, const std::string& url, const std::string& path) {
   TProgressDialog progress(ui);
   progress.SetMin(0);
   progress.SetPosition(0);
@@ -137,8 +134,8 @@ void DownloadFile(TReadDataPort& ui, TUrlDownload& download, const std::string& 
   progress.Hide();
 }
 
-void ChooseAndImportDownloadedProfile(TMainModule& module, TReadDataPort& ui,
-                                      TUrlDownload& download, const std::string& path) {
+void ChooseAndImportDownloadedProfile(TMainModule& module, TReadDataPort& ui, TUrlDownload& download,
+                                      const std::string& path) {
   if (!FileExists(path)) return;
   TChooseProfileToDownload dialog;
   {

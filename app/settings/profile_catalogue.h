@@ -88,10 +88,9 @@ class TChooseProfileToDownload {
   TDataSource source_{&data_};
 };
 
-void DownloadFile(TReadDataPort& ui, TUrlDownload& download, const std::string& url,
-                  const std::string& path);
-void ChooseAndImportDownloadedProfile(TMainModule& module, TReadDataPort& ui,
-                                      TUrlDownload& download, const std::string& path);
+void DownloadFile(TReadDataPort& ui, TUrlDownload& download, const std::string& url, const std::string& path);
+void ChooseAndImportDownloadedProfile(TMainModule& module, TReadDataPort& ui, TUrlDownload& download,
+                                      const std::string& path);
 void DownloadProfileSettings(TMainModule& module, TReadDataPort& ui, TUrlDownload& download);
 
 #endif  // MIROL_APP_PROFILE_CATALOGUE_H

@@ -22,8 +22,8 @@ std::optional<std::int64_t> CurrentRowKey(TDataSet& rows) {
 }
 
 void KeepChanges(TMainModule& module) {
-  for (TDataSet* dataset : {&module.ibdsProfile(), &module.ibdsRows(), &module.ibdsParagrafi(),
-                            &module.ibdsSmetki(), &module.AuditFields().ibdsAuditFields()}) {
+  for (TDataSet* dataset : {&module.ibdsProfile(), &module.ibdsRows(), &module.ibdsParagrafi(), &module.ibdsSmetki(),
+                            &module.AuditFields().ibdsAuditFields()}) {
     PostPendingEdit(*dataset);
   }
   module.Transaction().CommitRetaining();
@@ -35,9 +35,9 @@ void KeepChanges(TMainModule& module) {
 }
 
 void DropChanges(TMainModule& module, std::optional<std::int64_t> row_key) {
-  for (TDataSet* dataset : {&module.ibdsParagrafi(), &module.ibdsSmetki(), &module.ibdsRows(),
-                            &module.ibdsParagrafList(), &module.ibdsSMETKOPLAN(),
-                            &module.AuditFields().ibdsAuditFields(), &module.ibdsProfile()}) {
+  for (TDataSet* dataset :
+       {&module.ibdsParagrafi(), &module.ibdsSmetki(), &module.ibdsRows(), &module.ibdsParagrafList(),
+        &module.ibdsSMETKOPLAN(), &module.AuditFields().ibdsAuditFields(), &module.ibdsProfile()}) {
     if (dataset->Active()) dataset->Cancel();
   }
   module.Transaction().RollbackRetaining();

@@ -20,9 +20,7 @@ namespace {
 constexpr const char* kRoundTrue = "True";
 constexpr const char* kRoundFalse = "False";
 
-const char* DescriptionField(TImportSide side) {
-  return side == TImportSide::kParagraphs ? "B3_SMI" : "BALANCE_SMI";
-}
+const char* DescriptionField(TImportSide side) { return side == TImportSide::kParagraphs ? "B3_SMI" : "BALANCE_SMI"; }
 
 bool HasProfile(TDataSet& profile) { return profile.Active() && !profile.IsEmpty(); }
 
@@ -59,11 +57,10 @@ void TProfileSettingsDialog::Begin() {
 
 bool TProfileSettingsDialog::Save() {
   return RunGuarded(module_.Port(), [this] {
-    for (TDataSet* dataset : {static_cast<TDataSet*>(&module_.ibdsProfile()),
-                              static_cast<TDataSet*>(&module_.ibdsRows()),
-                              static_cast<TDataSet*>(&module_.ibdsParagrafi()),
-                              static_cast<TDataSet*>(&module_.ibdsSmetki()),
-                              static_cast<TDataSet*>(&module_.AuditFields().ibdsAuditFields())}) {
+    for (TDataSet* dataset :
+         {static_cast<TDataSet*>(&module_.ibdsProfile()), static_cast<TDataSet*>(&module_.ibdsRows()),
+          static_cast<TDataSet*>(&module_.ibdsParagrafi()), static_cast<TDataSet*>(&module_.ibdsSmetki()),
+          static_cast<TDataSet*>(&module_.AuditFields().ibdsAuditFields())}) {
       PostPendingEdit(*dataset);
     }
   });

@@ -46,8 +46,7 @@
 class TField;
 class TMainModule;
 
-inline constexpr const char* kImportWizardMissing =
-    "Съветникът за потребителско описание все още не е наличен.";
+inline constexpr const char* kImportWizardMissing = "Съветникът за потребителско описание все още не е наличен.";
 inline constexpr const char* kDescriptionFileFilter = "SM Import файлове|*.smi|Всички файлове|*.*";
 inline constexpr const char* kDescriptionFileExtension = ".smi";
 // The user-settings folder of the dialog's placement.
@@ -142,9 +141,9 @@ class TProfileSettingsDialog {
   // ---- Rows (app/reconcile/row_numbering.h) ----
   bool AutoNumber() const { return auto_number_; }  // "Автоматичен №"
   void SetAutoNumber(bool on) { auto_number_ = on; }
-  void InsertRow();   // "Добавяне"
-  void DeleteRow();   // "Изтриване"
-  void AppendRow();   // F9
+  void InsertRow();  // "Добавяне"
+  void DeleteRow();  // "Изтриване"
+  void AppendRow();  // F9
 
   // ---- Stored import descriptions ----
   // "Настройка".

@@ -260,8 +260,7 @@ void LoadProfileSettings(TDataContext& context, TProfileSettingsFilePort& ui) {
   TMemoryStream file;
   file.LoadFromFile(file_name);
   TXmlDocument document(TXmlEscaping::kEntities);
-  document.LoadFromString(std::string_view(file.Memory() ? file.Memory() : "",
-                                           static_cast<std::size_t>(file.Size())));
+  document.LoadFromString(std::string_view(file.Memory() ? file.Memory() : "", static_cast<std::size_t>(file.Size())));
   const TXmlNode* rows = RowsElement(document);
   if (!rows) throw EProfileSettingsFileError(kInvalidSettingsFileMessage);
 

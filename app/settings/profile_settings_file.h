@@ -68,32 +68,32 @@
 class TDataContext;
 class TXmlDocument;
 
-inline constexpr const char* kProfileSettingsFileFilter =
-    "Mirol config файл(*.mcf)|*.mcf|Всички файлове (*.*)|*.*";
-inline constexpr const char* kPlainSettingsFileFilter =
-    "Мирол файлове (.mcf)|*.mcf|Всички файлове (*.*)|*.*";
+inline constexpr const char* kProfileSettingsFileFilter = "Mirol config файл(*.mcf)|*.mcf|Всички файлове (*.*)|*.*";
+inline constexpr const char* kPlainSettingsFileFilter = "Мирол файлове (.mcf)|*.mcf|Всички файлове (*.*)|*.*";
 inline constexpr const char* kProposedProfileSettingsFile = "profile.mcf";
 inline constexpr const char* kInvalidSettingsFileMessage = "Невалиден файл с настройки !";
 
 // The root attributes in the order the file has them.
 inline constexpr std::array<const char*, 34> kProfileFileAttributes = {
-    "profile_name",        "b3_sheet",           "b3_paragraf_col",     "b3_name_col",
-    "b3_subparagraf_col",  "b3_subname_col",     "b3_value_col",        "b3_rec_count",
-    "balance_sheet",       "balance_smetka_col", "balance_nsdt_col",    "balance_nskt_col",
-    "balance_obdt_col",    "balance_obkt_col",   "balance_ksdt_col",    "balance_kskt_col",
-    "balance_name_col",    "balance_rec_count",  "balance_rec_begin",   "balance_rec_end",
-    "balance_round",       "B3_ROW_PRIHOD_BEGIN", "B3_ROW_PRIHOD_END",  "B3_ROW_TRANS_BEGIN",
-    "B3_ROW_TRANS_END",    "B3_ROW_FIN_BEGIN",   "B3_ROW_FIN_END",      "B3_ROW_RAZH_BEGIN",
-    "B3_ROW_RAZH_END",     "PARAGRAF_TYPE",      "READ_DATA_FROM_DBF",  "B3_DATA_TYPE",
-    "BALANCE_DATA_TYPE",   "B3_RPAR_MARKER",
+    "profile_name",        "b3_sheet",           "b3_paragraf_col",
+    "b3_name_col",         "b3_subparagraf_col", "b3_subname_col",
+    "b3_value_col",        "b3_rec_count",       "balance_sheet",
+    "balance_smetka_col",  "balance_nsdt_col",   "balance_nskt_col",
+    "balance_obdt_col",    "balance_obkt_col",   "balance_ksdt_col",
+    "balance_kskt_col",    "balance_name_col",   "balance_rec_count",
+    "balance_rec_begin",   "balance_rec_end",    "balance_round",
+    "B3_ROW_PRIHOD_BEGIN", "B3_ROW_PRIHOD_END",  "B3_ROW_TRANS_BEGIN",
+    "B3_ROW_TRANS_END",    "B3_ROW_FIN_BEGIN",   "B3_ROW_FIN_END",
+    "B3_ROW_RAZH_BEGIN",   "B3_ROW_RAZH_END",    "PARAGRAF_TYPE",
+    "READ_DATA_FROM_DBF",  "B3_DATA_TYPE",       "BALANCE_DATA_TYPE",
+    "B3_RPAR_MARKER",
 };
 
 // The profile columns the loader takes from the file.
 inline constexpr std::array<const char*, 15> kLoadedProfileAttributes = {
-    "B3_SHEET",         "B3_PARAGRAF_COL",  "B3_VALUE_COL",      "B3_NAME_COL",
-    "B3_REC_COUNT",     "BALANCE_SHEET",    "BALANCE_SMETKA_COL", "BALANCE_NSDT_COL",
-    "BALANCE_NSKT_COL", "BALANCE_OBDT_COL", "BALANCE_OBKT_COL",  "BALANCE_KSDT_COL",
-    "BALANCE_KSKT_COL", "BALANCE_NAME_COL", "BALANCE_REC_COUNT",
+    "B3_SHEET",         "B3_PARAGRAF_COL",    "B3_VALUE_COL",     "B3_NAME_COL",      "B3_REC_COUNT",
+    "BALANCE_SHEET",    "BALANCE_SMETKA_COL", "BALANCE_NSDT_COL", "BALANCE_NSKT_COL", "BALANCE_OBDT_COL",
+    "BALANCE_OBKT_COL", "BALANCE_KSDT_COL",   "BALANCE_KSKT_COL", "BALANCE_NAME_COL", "BALANCE_REC_COUNT",
 };
 
 // A settings file the loader cannot take; the message is for the person.

@@ -73,9 +73,7 @@ void TComponentWriter::WritePropName(std::string_view name) {
   out_->insert(out_->end(), name.begin(), name.end());
 }
 
-void TComponentWriter::WriteValueType(TValueType type) {
-  out_->push_back(static_cast<uint8_t>(type));
-}
+void TComponentWriter::WriteValueType(TValueType type) { out_->push_back(static_cast<uint8_t>(type)); }
 
 void TComponentWriter::WriteLittleEndian(uint64_t bits, size_t size) {
   for (size_t i = 0; i < size; ++i) out_->push_back(static_cast<uint8_t>(bits >> (8 * i)));

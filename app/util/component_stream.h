@@ -40,8 +40,8 @@ class TComponentWriter;
 
 // Type markers of stored values; the numbers are the stored bytes.
 enum class TValueType : uint8_t {
-  vaNull = 0,   // end of a list or of the properties
-  vaList = 1,   // a list of values follows, ended by vaNull
+  vaNull = 0,  // end of a list or of the properties
+  vaList = 1,  // a list of values follows, ended by vaNull
   vaInt8 = 2,
   vaInt16 = 3,
   vaInt32 = 4,
@@ -69,8 +69,8 @@ class TFiler {
   // Called by DefineProperties. A writer stores the property when
   // `has_data`; a reader calls `read_data` when the property it is reading
   // has this name.
-  virtual void DefineProperty(std::string_view name, const TReaderProc& read_data,
-                              const TWriterProc& write_data, bool has_data) = 0;
+  virtual void DefineProperty(std::string_view name, const TReaderProc& read_data, const TWriterProc& write_data,
+                              bool has_data) = 0;
 
  private:
   const TPersistent* ancestor_ = nullptr;  // not owned
@@ -81,8 +81,8 @@ class TComponentWriter final : public TFiler {
   // Appends to `out`, which must outlive the writer.
   explicit TComponentWriter(std::vector<uint8_t>* out);
 
-  void DefineProperty(std::string_view name, const TReaderProc& read_data,
-                      const TWriterProc& write_data, bool has_data) override;
+  void DefineProperty(std::string_view name, const TReaderProc& read_data, const TWriterProc& write_data,
+                      bool has_data) override;
 
   // Writes every property `instance` declares, then the end marker.
   void WriteProperties(TPersistent& instance);
@@ -106,8 +106,8 @@ class TComponentReader final : public TFiler {
   // Reads `data`, which must outlive the reader.
   explicit TComponentReader(std::span<const uint8_t> data);
 
-  void DefineProperty(std::string_view name, const TReaderProc& read_data,
-                      const TWriterProc& write_data, bool has_data) override;
+  void DefineProperty(std::string_view name, const TReaderProc& read_data, const TWriterProc& write_data,
+                      bool has_data) override;
 
   // Reads properties into `instance` up to and including the end marker.
   void ReadProperties(TPersistent& instance);
@@ -129,10 +129,10 @@ class TComponentReader final : public TFiler {
   void CheckAvailable(size_t size) const;
   [[noreturn]] static void PropValueError();
 
-  std::span<const uint8_t> data_;   // not owned
-  size_t position_ = 0;             // next byte to read
-  std::string property_name_;       // property being read by ReadProperties
-  bool property_handled_ = false;   // a declaration consumed its value
+  std::span<const uint8_t> data_;  // not owned
+  size_t position_ = 0;            // next byte to read
+  std::string property_name_;      // property being read by ReadProperties
+  bool property_handled_ = false;  // a declaration consumed its value
 };
 
 #endif  // MIROL_APP_UTIL_COMPONENT_STREAM_H

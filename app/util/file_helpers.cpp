@@ -42,8 +42,7 @@ bool MatchFolded(const std::u32string& name, const std::u32string& mask) {
     if (mask_pos < mask.size() && mask[mask_pos] == U'*') {
       star_pos = mask_pos++;
       star_name_pos = name_pos;
-    } else if (mask_pos < mask.size() &&
-               (mask[mask_pos] == U'?' || mask[mask_pos] == name[name_pos])) {
+    } else if (mask_pos < mask.size() && (mask[mask_pos] == U'?' || mask[mask_pos] == name[name_pos])) {
       ++mask_pos;
       ++name_pos;
     } else if (star_pos != std::u32string::npos) {
@@ -88,8 +87,8 @@ std::string LeadingCharacters(const std::string& text, size_t count) {
 // The intermediate child: starts the grandchild in a session of its own and
 // exits at once. Only async-signal-safe calls: the application may have other
 // threads, whose locks a forked child must not touch.
-[[noreturn]] void RunIntermediateChild(const char* program_path, char* const argv[],
-                                       char* const envp[], int report_fd) {
+[[noreturn]] void RunIntermediateChild(const char* program_path, char* const argv[], char* const envp[],
+                                       int report_fd) {
   setsid();
   const pid_t grandchild = fork();
   if (grandchild < 0) ReportAndExit(report_fd, errno);
@@ -149,11 +148,9 @@ bool MatchesFileMask(std::string_view name, std::string_view mask) {
   return MatchFolded(FoldedCodePoints(name), FoldedCodePoints(mask));
 }
 
-void FindFiles(const std::string& folder, const std::string& mask,
-               std::vector<std::string>* target) {
+void FindFiles(const std::string& folder, const std::string& mask, std::vector<std::string>* target) {
   const std::string prefix = WithDelimiter(folder);
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(prefix.empty() ? "." : prefix.c_str()),
-                                          closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(prefix.empty() ? "." : prefix.c_str()), closedir);
   if (!dir) return;
 
   const std::u32string folded_mask = FoldedCodePoints(mask);
@@ -178,15 +175,13 @@ void FindFiles(const std::string& folder, const std::string& mask,
   for (const TFound& file : found) target->push_back(prefix + file.name);
 }
 
-std::string MakeTempFileName(const std::string& folder, const std::string& prefix,
-                             const std::string& extension) {
+std::string MakeTempFileName(const std::string& folder, const std::string& prefix, const std::string& extension) {
   // The private folder is the process's own; a message names the system's
   // temporary folder it lives in, which is what a user can check.
   const std::string shown_folder = folder.empty() ? SystemTempFolder() : folder;
   const std::string short_prefix = LeadingCharacters(prefix, kPrefixCharacters);
   // A separator would put the file outside the folder asked for.
-  if (short_prefix.find('/') != std::string::npos ||
-      extension.find('/') != std::string::npos) {
+  if (short_prefix.find('/') != std::string::npos || extension.find('/') != std::string::npos) {
     RaiseCreateError(shown_folder);
   }
   try {
@@ -233,8 +228,8 @@ void ShellOpenFile(const std::string& path) {
   // file, so the person would see nothing happen: ask the desktop first.
   const std::string type = NoProgramOpens(absolute);
   if (!type.empty()) {
-    throw EFileHelperError("Няма програма, настроена да отваря файлове от този вид (" + type +
-                           "). Файлът е в:\r\n" + absolute);
+    throw EFileHelperError("Няма програма, настроена да отваря файлове от този вид (" + type + "). Файлът е в:\r\n" +
+                           absolute);
   }
   if (StartDetached(opener, absolute) != 0) {
     throw EFileHelperError("Файлът не може да бъде отворен:\r\n" + path);

@@ -24,8 +24,7 @@ bool MatchesFileMask(std::string_view name, std::string_view mask);
 // in front. A folder without a trailing '/' gets one; an empty folder means
 // the current one (and the names stay relative). A folder that cannot be
 // read adds nothing.
-void FindFiles(const std::string& folder, const std::string& mask,
-               std::vector<std::string>* target);
+void FindFiles(const std::string& folder, const std::string& mask, std::vector<std::string>* target);
 
 // Creates a new empty file named folder + the first three characters of
 // `prefix` + eight hexadecimal digits + `extension`, and returns its path.
@@ -35,8 +34,7 @@ void FindFiles(const std::string& folder, const std::string& mask,
 // process's private temporary folder. Raises EFileHelperError
 // "Не може да бъде създаден временен файл в папка:\r\n%s" when the file
 // cannot be made, or when the prefix or extension contains a '/'.
-std::string MakeTempFileName(const std::string& folder, const std::string& prefix,
-                             const std::string& extension);
+std::string MakeTempFileName(const std::string& folder, const std::string& prefix, const std::string& extension);
 
 // Opens the file with the desktop's associated program: "xdg-open", found
 // in PATH, started detached without a shell, with the absolute path as its

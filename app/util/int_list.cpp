@@ -45,8 +45,7 @@ void TIntList::DefineProperties(TFiler& filer) {
   TPersistent::DefineProperties(filer);
   filer.DefineProperty(
       "IntList", [this](TComponentReader& reader) { ReadValues(reader); },
-      [this](TComponentWriter& writer) { WriteValues(writer); },
-      ShouldWriteValues(filer.Ancestor()));
+      [this](TComponentWriter& writer) { WriteValues(writer); }, ShouldWriteValues(filer.Ancestor()));
 }
 
 int TIntList::Add(int64_t value) { return AddObject(value, nullptr); }

@@ -14,11 +14,11 @@ constexpr std::size_t kMaxWordLength = 32;  // longer control words are broken t
 constexpr int kMaxCodePoint = 0x10FFFF;
 
 // Destinations whose group holds no text of the document.
-constexpr std::array<std::string_view, 8> kSkippedDestinations = {
-    "fonttbl", "colortbl", "stylesheet", "info", "pict", "header", "footer", "listtable"};
+constexpr std::array<std::string_view, 8> kSkippedDestinations = {"fonttbl", "colortbl", "stylesheet", "info",
+                                                                  "pict",    "header",   "footer",     "listtable"};
 
 struct TGroupState {
-  bool skip = false;   // the group's text is not the document's
+  bool skip = false;     // the group's text is not the document's
   int unicode_skip = 1;  // \ucN: substitute characters after a \uN
 };
 

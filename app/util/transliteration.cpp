@@ -11,7 +11,7 @@ constexpr unsigned char kSmallYa = 0xFF;      // я
 // The Bulgarian streamlined system, small letters а..я in code-page order;
 // Ы and Э, which Bulgarian does not write, as Russian names have them.
 constexpr const char* kLatin[32] = {
-    "a", "b", "v", "g", "d", "e", "zh", "z", "i", "y",  "k", "l",  "m",   "n", "o",  "p",
+    "a", "b", "v", "g", "d", "e", "zh", "z",  "i",  "y",   "k", "l", "m", "n", "o",  "p",
     "r", "s", "t", "u", "f", "h", "ts", "ch", "sh", "sht", "a", "y", "y", "e", "yu", "ya",
 };
 

@@ -35,12 +35,23 @@ void AppendEscaped(std::string_view text, TXmlEscaping escaping, std::string& ou
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (const char c : text) {
     switch (c) {
-      case '<': out += "&lt;"; continue;
-      case '>': out += "&gt;"; continue;
-      case '"': out += "&quot;"; continue;
-      case '&': out += "&amp;"; continue;
-      case '\'': out += "&apos;"; continue;
-      default: break;
+      case '<':
+        out += "&lt;";
+        continue;
+      case '>':
+        out += "&gt;";
+        continue;
+      case '"':
+        out += "&quot;";
+        continue;
+      case '&':
+        out += "&amp;";
+        continue;
+      case '\'':
+        out += "&apos;";
+        continue;
+      default:
+        break;
     }
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x80 && escaping == TXmlEscaping::kCharacterReferences) {
@@ -54,8 +65,7 @@ void AppendEscaped(std::string_view text, TXmlEscaping escaping, std::string& ou
   }
 }
 
-void AppendAttributes(const std::vector<TXmlAttribute>& attributes, TXmlEscaping escaping,
-                      std::string& out) {
+void AppendAttributes(const std::vector<TXmlAttribute>& attributes, TXmlEscaping escaping, std::string& out) {
   for (const TXmlAttribute& attribute : attributes) {
     out += ' ';
     out += attribute.name;
@@ -69,8 +79,7 @@ void AppendAttributes(const std::vector<TXmlAttribute>& attributes, TXmlEscaping
 // next one starts with ">".
 void AppendCData(std::string_view text, std::string& out) {
   out += kCDataOpen;
-  for (std::size_t split = text.find(kCDataClose); split != std::string_view::npos;
-       split = text.find(kCDataClose)) {
+  for (std::size_t split = text.find(kCDataClose); split != std::string_view::npos; split = text.find(kCDataClose)) {
     out += text.substr(0, split + 2);
     out += kCDataClose;
     out += kCDataOpen;
@@ -115,11 +124,16 @@ void AppendNode(const TXmlNode& node, int depth, TXmlEscaping escaping, std::str
 // Reverses the escaping: the five entities and numeric references up to 255
 // become their byte; any other '&' stays as written.
 bool DecodeReference(std::string_view reference, char& byte) {
-  if (reference == "lt") byte = '<';
-  else if (reference == "gt") byte = '>';
-  else if (reference == "quot") byte = '"';
-  else if (reference == "amp") byte = '&';
-  else if (reference == "apos") byte = '\'';
+  if (reference == "lt")
+    byte = '<';
+  else if (reference == "gt")
+    byte = '>';
+  else if (reference == "quot")
+    byte = '"';
+  else if (reference == "amp")
+    byte = '&';
+  else if (reference == "apos")
+    byte = '\'';
   else if (reference.size() >= 2 && reference[0] == '#') {
     std::string_view digits = reference.substr(1);
     int base = 10;
@@ -131,10 +145,14 @@ bool DecodeReference(std::string_view reference, char& byte) {
     unsigned value = 0;
     for (const char c : digits) {
       int digit;
-      if (c >= '0' && c <= '9') digit = c - '0';
-      else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-      else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-      else return false;
+      if (c >= '0' && c <= '9')
+        digit = c - '0';
+      else if (base == 16 && c >= 'a' && c <= 'f')
+        digit = c - 'a' + 10;
+      else if (base == 16 && c >= 'A' && c <= 'F')
+        digit = c - 'A' + 10;
+      else
+        return false;
       value = value * base + digit;
       if (value > 0xFF) return false;
     }
@@ -221,8 +239,10 @@ void TXmlReader::SkipDoctype() {
   int brackets = 0;
   for (; !AtEnd(); ++pos_) {
     const char c = text_[pos_];
-    if (c == '[') ++brackets;
-    else if (c == ']') --brackets;
+    if (c == '[')
+      ++brackets;
+    else if (c == ']')
+      --brackets;
     else if (c == '>' && brackets <= 0) {
       ++pos_;
       return;
@@ -251,8 +271,7 @@ std::string_view TXmlReader::ReadName(const char* what) {
   const std::size_t start = pos_;
   while (!AtEnd()) {
     const char c = text_[pos_];
-    if (IsBlank(c) || c == '/' || c == '>' || c == '<' || c == '=' || c == '?' || c == '"' ||
-        c == '\'') {
+    if (IsBlank(c) || c == '/' || c == '>' || c == '<' || c == '=' || c == '?' || c == '"' || c == '\'') {
       break;
     }
     ++pos_;
@@ -287,8 +306,7 @@ void TXmlReader::ReadAttributes(std::vector<TXmlAttribute>& target, std::string_
   }
 }
 
-TXmlNode& TXmlReader::ReadStartTag(TXmlNode* parent, std::unique_ptr<TXmlNode>& root,
-                                   bool& empty) {
+TXmlNode& TXmlReader::ReadStartTag(TXmlNode* parent, std::unique_ptr<TXmlNode>& root, bool& empty) {
   ++pos_;  // '<'
   std::string name(ReadName("елемент"));
   TXmlNode* node;
@@ -337,11 +355,10 @@ void TXmlReader::ReadEndTag(std::vector<TOpenElement>& open) {
   TOpenElement& element = open.back();
   if (!SameName(name, element.node->Name())) {
     pos_ = start;
-    Fail("затварящият таг \"" + std::string(name) + "\" не съответства на \"" +
-         element.node->Name() + "\"");
+    Fail("затварящият таг \"" + std::string(name) + "\" не съответства на \"" + element.node->Name() + "\"");
   }
   element.node->SetText(element.node->ChildCount() == 0 ? std::move(element.exact_text)
-                                                         : std::move(element.trimmed_text));
+                                                        : std::move(element.trimmed_text));
   open.pop_back();
 }
 
@@ -378,8 +395,7 @@ void TXmlReader::ReadContent(TXmlNode& root) {
 
 void TXmlReader::Read(std::vector<TXmlAttribute>& declaration, std::unique_ptr<TXmlNode>& root) {
   SkipBlanks();
-  if (At("<?xml") && pos_ + 5 < text_.size() &&
-      (IsBlank(text_[pos_ + 5]) || text_[pos_ + 5] == '?')) {
+  if (At("<?xml") && pos_ + 5 < text_.size() && (IsBlank(text_[pos_ + 5]) || text_[pos_ + 5] == '?')) {
     pos_ += 5;
     ReadAttributes(declaration, "?>");
     if (!At("?>")) Fail("незавършена XML декларация");
@@ -462,8 +478,7 @@ void TXmlNode::RemoveChild(std::size_t index) {
 
 // ---- TXmlDocument -------------------------------------------------------------
 
-TXmlDocument::TXmlDocument(TXmlEscaping escaping)
-    : escaping_(escaping), declaration_(FreshDeclaration()) {}
+TXmlDocument::TXmlDocument(TXmlEscaping escaping) : escaping_(escaping), declaration_(FreshDeclaration()) {}
 
 TXmlDocument::~TXmlDocument() = default;
 

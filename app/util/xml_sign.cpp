@@ -11,8 +11,7 @@
 
 namespace {
 
-void AppendAttributes(const TXmlNode& node, std::initializer_list<std::string_view> names,
-                      std::string& out) {
+void AppendAttributes(const TXmlNode& node, std::initializer_list<std::string_view> names, std::string& out) {
   for (const std::string_view name : names) out += node.Attribute(name);
 }
 

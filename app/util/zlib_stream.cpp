@@ -95,8 +95,7 @@ void ZDecompressStream(TStream& source, TStream& target, std::int64_t max_size) 
     }
     inflated += kChunk - z.avail_out;
     if (inflated > max_size) {
-      throw ECompressionError(std::string(kDamaged) + "разгъва се до повече от " +
-                              SizeText(max_size) + ".");
+      throw ECompressionError(std::string(kDamaged) + "разгъва се до повече от " + SizeText(max_size) + ".");
     }
     target.WriteBuffer(out.data(), kChunk - z.avail_out);
     if (code == Z_STREAM_END) return;

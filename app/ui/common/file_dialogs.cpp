@@ -35,8 +35,8 @@ QString DialogStartFolder(const std::string& current, const QString& last_folder
 }
 
 QString QtFileFilter(std::string_view filter) {
-  const QStringList parts = QString::fromUtf8(filter.data(), static_cast<qsizetype>(filter.size()))
-                                .split(QLatin1Char('|'));
+  const QStringList parts =
+      QString::fromUtf8(filter.data(), static_cast<qsizetype>(filter.size())).split(QLatin1Char('|'));
   QStringList entries;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     QString caption = parts[i].trimmed();
@@ -46,15 +46,14 @@ QString QtFileFilter(std::string_view filter) {
     }
     QStringList masks = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
     for (QString& mask : masks) mask = mask.trimmed();
-    entries.push_back(caption + QStringLiteral(" (") + masks.join(QLatin1Char(' ')) +
-                      QLatin1Char(')'));
+    entries.push_back(caption + QStringLiteral(" (") + masks.join(QLatin1Char(' ')) + QLatin1Char(')'));
   }
   return entries.join(QStringLiteral(";;"));
 }
 
 bool RunOpenFileDialog(QWidget* parent, const std::string& filter, std::string& file_name) {
-  const QString chosen = QFileDialog::getOpenFileName(
-      parent, QString(), DialogStartFolder(file_name, LastFolder()), QtFileFilter(filter));
+  const QString chosen =
+      QFileDialog::getOpenFileName(parent, QString(), DialogStartFolder(file_name, LastFolder()), QtFileFilter(filter));
   if (chosen.isEmpty()) return false;
   LastFolder() = FolderOf(chosen);
   file_name = QFile::encodeName(chosen).toStdString();
@@ -68,8 +67,7 @@ bool RunSaveFileDialog(QWidget* parent, const std::string& filter, std::string& 
   if (QFileInfo(proposed).isRelative()) {
     proposed = QDir(DialogStartFolder(std::string(), LastFolder())).filePath(proposed);
   }
-  const QString chosen =
-      QFileDialog::getSaveFileName(parent, QString(), proposed, QtFileFilter(filter));
+  const QString chosen = QFileDialog::getSaveFileName(parent, QString(), proposed, QtFileFilter(filter));
   if (chosen.isEmpty()) return false;
   LastFolder() = FolderOf(chosen);
   file_name = QFile::encodeName(chosen).toStdString();
@@ -77,8 +75,7 @@ bool RunSaveFileDialog(QWidget* parent, const std::string& filter, std::string& 
 }
 
 bool RunFolderDialog(QWidget* parent, std::string& folder) {
-  const QString chosen =
-      QFileDialog::getExistingDirectory(parent, QString(), DialogStartFolder(folder, LastFolder()));
+  const QString chosen = QFileDialog::getExistingDirectory(parent, QString(), DialogStartFolder(folder, LastFolder()));
   if (chosen.isEmpty()) return false;
   LastFolder() = FolderOf(chosen);
   folder = QFile::encodeName(chosen).toStdString();

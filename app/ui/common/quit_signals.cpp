@@ -75,8 +75,7 @@ void TQuitSignals::Drain() {
   emit Received();
 }
 
-TQuitWatcher::TQuitWatcher(QWidget& window)
-    : QObject(&window), window_(window), signals_(new TQuitSignals(this)) {
+TQuitWatcher::TQuitWatcher(QWidget& window) : QObject(&window), window_(window), signals_(new TQuitSignals(this)) {
   connect(signals_, &TQuitSignals::Received, this, [this] {
     if (!window_.isVisible() && !closing_dialogs_) {
       // Start-up is running (the window shows after it): no dialog of it

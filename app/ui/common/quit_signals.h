@@ -82,8 +82,8 @@ class TQuitWatcher : public QObject {
   void Quit(int attempt);
 
   QWidget& window_;
-  TQuitSignals* signals_;          // child of this object
-  bool closing_dialogs_ = false;   // a signal came during start-up
+  TQuitSignals* signals_;         // child of this object
+  bool closing_dialogs_ = false;  // a signal came during start-up
 };
 
 TQuitWatcher* CloseOnQuitSignals(QWidget& window);

@@ -1,7 +1,6 @@
 // The data grid; see data_grid.h.
 #include "app/ui/grid/data_grid.h"
 
-
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QHeaderView>
@@ -25,9 +24,9 @@
 
 namespace {
 
-constexpr int kIndicatorWidth = 12;    // pixels of the row indicator
-constexpr int kRowPadding = 4;         // pixels added to the font height of a row
-constexpr int kMaxDefaultChars = 40;   // a default column shows at most this many characters
+constexpr int kIndicatorWidth = 12;   // pixels of the row indicator
+constexpr int kRowPadding = 4;        // pixels added to the font height of a row
+constexpr int kMaxDefaultChars = 40;  // a default column shows at most this many characters
 constexpr int kDefaultNumberChars = 12;
 
 std::u16string_view U16(const QString& text) {
@@ -42,8 +41,7 @@ bool IsPrintable(const QKeyEvent& event) {
 
 }  // namespace
 
-TDBGridEh::TDBGridEh(QWidget* parent)
-    : QTableView(parent), search_options_(std::make_unique<TSearchOptionsEh>()) {
+TDBGridEh::TDBGridEh(QWidget* parent) : QTableView(parent), search_options_(std::make_unique<TSearchOptionsEh>()) {
   model_ = new TGridModel(this);
   header_ = new TGridHeader(this);
   setHorizontalHeader(header_);
@@ -105,9 +103,7 @@ void TDBGridEh::SetDataSource(TDataSource* source) {
   ApplyColumns();
 }
 
-TColumnEh& TDBGridEh::AddColumn(std::string field_name) {
-  return model_->AddColumn(std::move(field_name));
-}
+TColumnEh& TDBGridEh::AddColumn(std::string field_name) { return model_->AddColumn(std::move(field_name)); }
 
 TColumnEh* TDBGridEh::FindColumn(std::string_view field_name) const {
   int index = model_->ColumnIndex(field_name);
@@ -173,9 +169,8 @@ void TDBGridEh::ApplyColumns() {
     setColumnHidden(column_idx, !column.Visible());
     if (!auto_fit_) {
       // A column sized by nobody fits its caption and footers.
-      header_->resizeSection(column_idx, column.Width() > 0
-                                             ? column.Width()
-                                             : std::max(DefaultWidth(column), ContentWidth(column)));
+      header_->resizeSection(
+          column_idx, column.Width() > 0 ? column.Width() : std::max(DefaultWidth(column), ContentWidth(column)));
     }
   }
   applying_ = false;
@@ -194,19 +189,17 @@ void TDBGridEh::SortBy(int column, TColumnSortOrder order) {
     header_->setSortIndicatorShown(false);
   } else {
     header_->setSortIndicatorShown(true);
-    header_->setSortIndicator(column, order == TColumnSortOrder::soAscending ? Qt::AscendingOrder
-                                                                             : Qt::DescendingOrder);
+    header_->setSortIndicator(column,
+                              order == TColumnSortOrder::soAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
   }
   header_->viewport()->update();
 }
 
 void TDBGridEh::TitleClicked(int logical) {
-  if (!sortable_titles_ || logical < 0 || logical >= ColumnCount() ||
-      !Column(logical).TitleButton()) {
+  if (!sortable_titles_ || logical < 0 || logical >= ColumnCount() || !Column(logical).TitleButton()) {
     return;
   }
-  bool ascending =
-      model_->SortColumn() == logical && model_->SortOrder() == TColumnSortOrder::soAscending;
+  bool ascending = model_->SortColumn() == logical && model_->SortOrder() == TColumnSortOrder::soAscending;
   SortBy(logical, ascending ? TColumnSortOrder::soDescending : TColumnSortOrder::soAscending);
 }
 
@@ -217,9 +210,7 @@ void TDBGridEh::SetFooterRowCount(int count) {
 
 // ---- The grid's own members ----------------------------------------------------
 
-void TDBGridEh::SetPersistence(const TGridPersistence& persistence) {
-  persistence_->Assign(persistence);
-}
+void TDBGridEh::SetPersistence(const TGridPersistence& persistence) { persistence_->Assign(persistence); }
 
 void TDBGridEh::SetColoredCells(bool value) {
   colored_cells_ = value;
@@ -235,13 +226,10 @@ bool TDBGridEh::Indicator() const { return !verticalHeader()->isHidden(); }
 
 void TDBGridEh::SetIndicator(bool value) { verticalHeader()->setVisible(value); }
 
-bool TDBGridEh::MultiSelect() const {
-  return selectionMode() == QAbstractItemView::ExtendedSelection;
-}
+bool TDBGridEh::MultiSelect() const { return selectionMode() == QAbstractItemView::ExtendedSelection; }
 
 void TDBGridEh::SetMultiSelect(bool value) {
-  setSelectionMode(value ? QAbstractItemView::ExtendedSelection
-                         : QAbstractItemView::SingleSelection);
+  setSelectionMode(value ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
 }
 
 bool TDBGridEh::AutoFitColWidths() const { return auto_fit_; }
@@ -363,8 +351,7 @@ void TDBGridEh::FocusFirstEditableCell() {
 
 bool TDBGridEh::CanEditModify(bool editor_showing, bool editor_read_only) {
   QModelIndex current = currentIndex();
-  return current.isValid() &&
-         model_->CanEditModify(current.column(), editor_showing, editor_read_only);
+  return current.isValid() && model_->CanEditModify(current.column(), editor_showing, editor_read_only);
 }
 
 bool TDBGridEh::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
@@ -421,8 +408,7 @@ void TDBGridEh::keyPressEvent(QKeyEvent* event) {
         return;
       }
       if (TDataSet* dataset = model_->DataSet()) {
-        if (dataset->State() == TDataSetState::dsEdit ||
-            dataset->State() == TDataSetState::dsInsert) {
+        if (dataset->State() == TDataSetState::dsEdit || dataset->State() == TDataSetState::dsInsert) {
           try {
             dataset->Cancel();
           } catch (const std::exception& error) {
@@ -486,8 +472,7 @@ bool TDBGridEh::Locate(const QString& search, QModelIndex& found) const {
   const TLocateTextOptionsEh options = search_options_->LocateTextOptionsEh();
   const TLocateTextMatchingEh matching = search_options_->LocateTextMatchingEh();
   const bool case_insensitive = options.Contains(TLocateTextOptionEh::ltoCaseInsensitiveEh);
-  const int role =
-      options.Contains(TLocateTextOptionEh::ltoMatchFormatEh) ? Qt::DisplayRole : Qt::EditRole;
+  const int role = options.Contains(TLocateTextOptionEh::ltoMatchFormatEh) ? Qt::DisplayRole : Qt::EditRole;
   std::vector<int> columns;
   QModelIndex current = currentIndex();
   if (options.Contains(TLocateTextOptionEh::ltoAllFieldsEh)) {
@@ -523,8 +508,8 @@ void TDBGridEh::TypeAheadSearch(const QString& text) {
     QModelIndex found;
     if (Locate(search, found)) {
       const TLocateTextMatchingEh matching = search_options_->LocateTextMatchingEh();
-      const bool case_insensitive = search_options_->LocateTextOptionsEh().Contains(
-          TLocateTextOptionEh::ltoCaseInsensitiveEh);
+      const bool case_insensitive =
+          search_options_->LocateTextOptionsEh().Contains(TLocateTextOptionEh::ltoCaseInsensitiveEh);
       QString display = model_->CellText(found.row(), found.column());
       std::u16string kept = KeptSearchText(U16(display), U16(search), matching, case_insensitive);
       search_text_ = QString::fromStdU16String(kept);
@@ -545,11 +530,11 @@ void TDBGridEh::EndSearch() {
 
 int TDBGridEh::SearchHighlightStart(const QModelIndex& index) const {
   if (search_text_.isEmpty() || index != currentIndex()) return -1;
-  const bool case_insensitive = search_options_->LocateTextOptionsEh().Contains(
-      TLocateTextOptionEh::ltoCaseInsensitiveEh);
+  const bool case_insensitive =
+      search_options_->LocateTextOptionsEh().Contains(TLocateTextOptionEh::ltoCaseInsensitiveEh);
   QString text = model_->CellText(index.row(), index.column());
-  return ::SearchHighlightStart(U16(text), U16(search_text_),
-                                search_options_->LocateTextMatchingEh(), case_insensitive);
+  return ::SearchHighlightStart(U16(text), U16(search_text_), search_options_->LocateTextMatchingEh(),
+                                case_insensitive);
 }
 
 // ---- Geometry ----------------------------------------------------------------------
@@ -577,14 +562,13 @@ void TDBGridEh::PlaceHeaders() {
   QHeaderView* indicator = verticalHeader();
   int indicator_width = 0;
   if (!indicator->isHidden()) {
-    indicator_width = std::min(std::max(indicator->minimumWidth(), indicator->sizeHint().width()),
-                               indicator->maximumWidth());
+    indicator_width =
+        std::min(std::max(indicator->minimumWidth(), indicator->sizeHint().width()), indicator->maximumWidth());
   }
   int title_height = 0;
   QHeaderView* titles = header_;  // its size hint is protected in the header's own class
   if (!titles->isHidden()) {
-    title_height = std::min(std::max(titles->minimumHeight(), titles->sizeHint().height()),
-                            titles->maximumHeight());
+    title_height = std::min(std::max(titles->minimumHeight(), titles->sizeHint().height()), titles->maximumHeight());
   }
   const bool reverse = isRightToLeft();
   const int footer_height = footer_->TotalHeight();
@@ -622,8 +606,7 @@ void TDBGridEh::SetScrollRanges() {
   SetScrollRange(*verticalScrollBar(), *indicator, verticalScrollMode(), cells.height());
 }
 
-void TDBGridEh::SetScrollRange(QScrollBar& bar, QHeaderView& sections, ScrollMode mode,
-                               int extent) {
+void TDBGridEh::SetScrollRange(QScrollBar& bar, QHeaderView& sections, ScrollMode mode, int extent) {
   // Sections that fit at the end, at least one.
   int fitting = 0;
   for (int length = 0, visual = sections.count() - 1; visual >= 0; --visual) {

@@ -106,9 +106,7 @@ class TDBGridEh : public QTableView {
   int FooterRowCount() const { return model_->FooterRowCount(); }
   void SetFooterRowCount(int count);
   void SetOnGetRowParams(TGetRowParamsEvent handler) { model_->SetOnGetRowParams(std::move(handler)); }
-  void SetOnGetCellParams(TGetCellParamsEvent handler) {
-    model_->SetOnGetCellParams(std::move(handler));
-  }
+  void SetOnGetCellParams(TGetCellParamsEvent handler) { model_->SetOnGetCellParams(std::move(handler)); }
 
   // ---- The grid's own members ----
   TSearchOptionsEh& SearchOptions() const { return *search_options_; }
@@ -227,10 +225,10 @@ class TDBGridEh : public QTableView {
   std::string edit_actions_;
   std::string allowed_selections_ = "gstRecordBookmarks,gstRectangle,gstColumns,gstAll";
   int frozen_cols_ = 0;
-  bool following_ = false;  // the selection follows the data set: no move back
-  bool applying_ = false;   // the columns' widths go to the header: not back
+  bool following_ = false;   // the selection follows the data set: no move back
+  bool applying_ = false;    // the columns' widths go to the header: not back
   bool laying_out_ = false;  // inside updateGeometries: a nested pass is skipped
-  bool edit_asked_ = false; // the key that opens the editor already asked
+  bool edit_asked_ = false;  // the key that opens the editor already asked
   bool auto_fit_ = false;
   bool sortable_titles_ = false;
   QString search_text_;

@@ -5,8 +5,7 @@
 #include "platform/data/db_types.h"
 #include "platform/data/field.h"
 
-TColumnEh::TColumnEh(int id, std::string field_name)
-    : id_(id), field_name_(std::move(field_name)) {}
+TColumnEh::TColumnEh(int id, std::string field_name) : id_(id), field_name_(std::move(field_name)) {}
 
 std::string TColumnEh::EffectiveCaption() const {
   if (!title_caption_.empty()) return title_caption_;
@@ -49,8 +48,8 @@ TColumnFooterEh& TColumnEh::Footers(int row) {
 namespace {
 
 bool IsDateTimeFieldType(TFieldType type) {
-  return type == TFieldType::ftDate || type == TFieldType::ftTime ||
-         type == TFieldType::ftDateTime || type == TFieldType::ftTimeStamp;
+  return type == TFieldType::ftDate || type == TFieldType::ftTime || type == TFieldType::ftDateTime ||
+         type == TFieldType::ftTimeStamp;
 }
 
 }  // namespace

@@ -116,8 +116,7 @@ class TColumnEh {
   //! editor's text and the stored value stay the PickList's alone.
   const std::vector<std::string>& DropDownTitles() const { return drop_down_titles_; }
   const std::vector<std::vector<std::string>>& DropDownDetails() const { return drop_down_details_; }
-  void SetDropDownDetails(std::vector<std::string> titles,
-                          std::vector<std::vector<std::string>> details) {
+  void SetDropDownDetails(std::vector<std::string> titles, std::vector<std::vector<std::string>> details) {
     drop_down_titles_ = std::move(titles);
     drop_down_details_ = std::move(details);
   }

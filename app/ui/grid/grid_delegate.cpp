@@ -141,8 +141,7 @@ void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
   loading_ = false;
 }
 
-void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
-                                 const QModelIndex& index) const {
+void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
   if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     QString text = combo->currentText();
     const TColumnEh& column = grid_.Column(index.column());
@@ -154,8 +153,8 @@ void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
         // store it (each post of a master data set asks).
         if (text != refused_text_) {
           refused_text_ = text;
-          grid_.Model().ReportError(std::runtime_error(
-              "„" + text.toStdString() + "“ не е от списъка. Изберете стойност от списъка."));
+          grid_.Model().ReportError(
+              std::runtime_error("„" + text.toStdString() + "“ не е от списъка. Изберете стойност от списъка."));
         }
         stored_ = false;
         return;
@@ -230,8 +229,7 @@ void TGridDelegate::EditorChanging(QWidget* editor) const {
       Qt::QueuedConnection);
 }
 
-void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const {
+void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   QStyledItemDelegate::paint(painter, option, index);
   int start = grid_.SearchHighlightStart(index);
   if (start < 0) return;

@@ -37,8 +37,8 @@ void TGridFooter::paintEvent(QPaintEvent*) {
     for (int visual = 0; visual < header_.count(); ++visual) {
       int logical = header_.logicalIndex(visual);
       if (header_.isSectionHidden(logical)) continue;
-      QRect cell(cell_offset_ + header_.sectionViewportPosition(logical), top,
-                 header_.sectionSize(logical), row_height);
+      QRect cell(cell_offset_ + header_.sectionViewportPosition(logical), top, header_.sectionSize(logical),
+                 row_height);
       if (cell.right() < 0 || cell.left() > width()) continue;
       painter.setPen(grid_color);
       painter.drawRect(cell.adjusted(0, 0, -1, -1));

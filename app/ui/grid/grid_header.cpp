@@ -41,8 +41,8 @@ bool TGridHeader::HasBands() const {
   return false;
 }
 
-void TGridHeader::DrawCell(QPainter* painter, const QRect& rect, int logical_index,
-                           const QString& text, bool title) const {
+void TGridHeader::DrawCell(QPainter* painter, const QRect& rect, int logical_index, const QString& text,
+                           bool title) const {
   QStyleOptionHeader option;
   initStyleOption(&option);
   option.rect = rect;
@@ -54,8 +54,8 @@ void TGridHeader::DrawCell(QPainter* painter, const QRect& rect, int logical_ind
   option.sortIndicator = QStyleOptionHeader::None;
   if (title && isSortIndicatorShown() && sortIndicatorSection() == logical_index) {
     // As the header view itself draws it: ascending shows the down arrow.
-    option.sortIndicator = sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
-                                                                       : QStyleOptionHeader::SortUp;
+    option.sortIndicator =
+        sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown : QStyleOptionHeader::SortUp;
   }
   style()->drawControl(QStyle::CE_Header, &option, painter, this);
 }
@@ -78,8 +78,7 @@ void TGridHeader::paintSection(QPainter* painter, const QRect& rect, int logical
   int right = sectionViewportPosition(logicalIndex(last)) + sectionSize(logicalIndex(last));
   int band_height = rect.height() / 2;
   DrawCell(painter, QRect(left, rect.top(), right - left, band_height), logical_index, band, false);
-  DrawCell(painter, QRect(rect.left(), rect.top() + band_height, rect.width(),
-                          rect.height() - band_height),
+  DrawCell(painter, QRect(rect.left(), rect.top() + band_height, rect.width(), rect.height() - band_height),
            logical_index, title, true);
   painter->restore();
 }
@@ -165,8 +164,7 @@ void TGridHeader::PlaceFilterEditors() {
       editor->hide();
       continue;
     }
-    editor->setGeometry(viewport()->x() + sectionViewportPosition(section), top,
-                        sectionSize(section), height);
+    editor->setGeometry(viewport()->x() + sectionViewportPosition(section), top, sectionSize(section), height);
     editor->show();
   }
 }

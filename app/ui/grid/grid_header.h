@@ -65,8 +65,7 @@ class TGridHeader : public QHeaderView {
   //! `title`: the column's own title cell (it carries the sort arrow).
   int FilterHeight() const;
   void SyncFilterEditors();
-  void DrawCell(QPainter* painter, const QRect& rect, int logical_index, const QString& text,
-                bool title) const;
+  void DrawCell(QPainter* painter, const QRect& rect, int logical_index, const QString& text, bool title) const;
 
   bool filter_visible_ = false;
   std::vector<QLineEdit*> filter_editors_;  // children of the header, one per section

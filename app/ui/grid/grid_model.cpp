@@ -41,9 +41,12 @@ Qt::Alignment AlignmentOf(const TColumnEh& column) {
   TField* field = column.Field();
   if (field == nullptr) return Qt::AlignLeft | Qt::AlignVCenter;
   switch (field->Alignment()) {
-    case TAlignment::taRightJustify: return Qt::AlignRight | Qt::AlignVCenter;
-    case TAlignment::taCenter: return Qt::AlignHCenter | Qt::AlignVCenter;
-    case TAlignment::taLeftJustify: break;
+    case TAlignment::taRightJustify:
+      return Qt::AlignRight | Qt::AlignVCenter;
+    case TAlignment::taCenter:
+      return Qt::AlignHCenter | Qt::AlignVCenter;
+    case TAlignment::taLeftJustify:
+      break;
   }
   return Qt::AlignLeft | Qt::AlignVCenter;
 }
@@ -124,8 +127,7 @@ void RestorePosition(TDataSet& dataset, const TBookmark& bookmark, bool bof, boo
 
 }  // namespace
 
-TGridModel::TGridModel(QObject* parent)
-    : QAbstractTableModel(parent), link_(std::make_unique<TGridDataLink>(*this)) {
+TGridModel::TGridModel(QObject* parent) : QAbstractTableModel(parent), link_(std::make_unique<TGridDataLink>(*this)) {
   sync_timer_.setSingleShot(true);
   sync_timer_.setInterval(0);
   connect(&sync_timer_, &QTimer::timeout, this, &TGridModel::Synchronize);
@@ -213,9 +215,8 @@ int TGridModel::ColumnIndex(std::string_view field_name) const {
   for (int i = 0; i < ColumnCount(); ++i) {
     const std::string& name = Column(i).FieldName();
     if (name.size() == field_name.size() &&
-        std::equal(name.begin(), name.end(), field_name.begin(), [](char a, char b) {
-          return AnsiUpperChar(a) == AnsiUpperChar(b);
-        })) {
+        std::equal(name.begin(), name.end(), field_name.begin(),
+                   [](char a, char b) { return AnsiUpperChar(a) == AnsiUpperChar(b); })) {
       return i;
     }
   }
@@ -275,8 +276,8 @@ void TGridModel::BuildFooterSlots() {
       slot.footer_row = footer_row;
       const std::string& name = footer.FieldName.empty() ? column.FieldName() : footer.FieldName;
       slot.field = dataset != nullptr ? dataset->FindField(name) : nullptr;
-      slot.exact = slot.field != nullptr && (slot.field->DataType() == TFieldType::ftBCD ||
-                                             slot.field->DataType() == TFieldType::ftCurrency);
+      slot.exact = slot.field != nullptr &&
+                   (slot.field->DataType() == TFieldType::ftBCD || slot.field->DataType() == TFieldType::ftCurrency);
       footer_slots_.push_back(slot);
     }
   }
@@ -297,14 +298,17 @@ QString TGridModel::FooterText(int footer_row, int column) const {
   }
   const TColumnFooterEh& footer = Column(column).Footer(footer_row);
   switch (footer.ValueType) {
-    case TFooterValueType::fvtNon: return {};
-    case TFooterValueType::fvtStaticText: return QString::fromStdString(footer.Text);
-    case TFooterValueType::fvtSum: break;
+    case TFooterValueType::fvtNon:
+      return {};
+    case TFooterValueType::fvtStaticText:
+      return QString::fromStdString(footer.Text);
+    case TFooterValueType::fvtSum:
+      break;
   }
   if (!Active()) return {};
   size_t slot_idx = 0;
-  while (slot_idx < footer_slots_.size() && (footer_slots_[slot_idx].column != column ||
-                                             footer_slots_[slot_idx].footer_row != footer_row)) {
+  while (slot_idx < footer_slots_.size() &&
+         (footer_slots_[slot_idx].column != column || footer_slots_[slot_idx].footer_row != footer_row)) {
     ++slot_idx;
   }
   if (slot_idx == footer_slots_.size()) return {};
@@ -329,8 +333,7 @@ QString TGridModel::FooterText(int footer_row, int column) const {
     }
     total = static_cast<double>(sum);
   }
-  const std::string& format =
-      footer.DisplayFormat.empty() ? Column(column).DisplayFormat() : footer.DisplayFormat;
+  const std::string& format = footer.DisplayFormat.empty() ? Column(column).DisplayFormat() : footer.DisplayFormat;
   if (format.empty()) return QString::fromStdString(StoredToUtf8(FloatToStr(total)));
   return QString::fromStdString(StoredToUtf8(FormatFloat(format, total)));
 }
@@ -366,8 +369,8 @@ void TGridModel::ReadRow(TDataSet& dataset, Row& row) {
     cell.text = QString::fromStdString(text);
     cell.edit_text = edit_text == text ? cell.text : QString::fromStdString(edit_text);
     cell.has_number = false;
-    if (sort_column_ == static_cast<int>(column_idx) && column.Field() != nullptr &&
-        HasNumericValue(*column.Field()) && !column.Field()->IsNull()) {
+    if (sort_column_ == static_cast<int>(column_idx) && column.Field() != nullptr && HasNumericValue(*column.Field()) &&
+        !column.Field()->IsNull()) {
       cell.number = column.Field()->AsFloat();
       cell.has_number = true;
     }
@@ -412,8 +415,8 @@ void TGridModel::Synchronize() {
 
 void TGridModel::Rescan() {
   TDataSource* source = link_->DataSource();
-  if (source != nullptr && !link_->Active() && source->DataSet() != nullptr &&
-      source->DataSet()->Active() && source->Enabled()) {
+  if (source != nullptr && !link_->Active() && source->DataSet() != nullptr && source->DataSet()->Active() &&
+      source->Enabled()) {
     // The data set was closed and opened again while its controls were
     // disabled; only the closing reached the link. Attaching afresh makes
     // the link see the open data set.
@@ -462,8 +465,7 @@ void TGridModel::Rescan() {
 }
 
 void TGridModel::SortRows(std::vector<Row>& rows) const {
-  if (sort_column_ < 0 || sort_column_ >= ColumnCount() ||
-      sort_order_ == TColumnSortOrder::soNone) {
+  if (sort_column_ < 0 || sort_column_ >= ColumnCount() || sort_order_ == TColumnSortOrder::soNone) {
     return;
   }
   const size_t column = static_cast<size_t>(sort_column_);
@@ -479,9 +481,8 @@ void TGridModel::SortRows(std::vector<Row>& rows) const {
     }
     return QString::compare(x.text, y.text, Qt::CaseInsensitive) < 0;
   };
-  std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
-    return descending ? less(b, a) : less(a, b);
-  });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [&](const Row& a, const Row& b) { return descending ? less(b, a) : less(a, b); });
 }
 
 void TGridModel::SetSortColumn(int column, TColumnSortOrder order) {
@@ -777,8 +778,7 @@ bool TGridModel::SetCellText(int row, int column, const QString& text) {
   TColumnEh& entry = Column(column);
   if (entry.Field() == nullptr) return false;
   const Row& cached = rows_[static_cast<size_t>(row)];
-  if (column < static_cast<int>(cached.cells.size()) &&
-      cached.cells[static_cast<size_t>(column)].edit_text == text) {
+  if (column < static_cast<int>(cached.cells.size()) && cached.cells[static_cast<size_t>(column)].edit_text == text) {
     return true;  // nothing was changed
   }
   if (!CanEditModify(column, true, false)) return false;
@@ -797,17 +797,14 @@ int TGridModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
-int TGridModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : ColumnCount();
-}
+int TGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount(); }
 
 QVariant TGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount()) return {};
   const Row& row = rows_[static_cast<size_t>(index.row())];
   const TColumnEh& column = Column(index.column());
-  const Cell* cell = index.column() < static_cast<int>(row.cells.size())
-                         ? &row.cells[static_cast<size_t>(index.column())]
-                         : nullptr;
+  const Cell* cell =
+      index.column() < static_cast<int>(row.cells.size()) ? &row.cells[static_cast<size_t>(index.column())] : nullptr;
   switch (role) {
     case Qt::DisplayRole:
       return cell != nullptr ? cell->text : QString();
@@ -837,18 +834,21 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const {
 QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount()) return {};
   switch (role) {
-    case Qt::DisplayRole: return Column(section).TitleText();
-    case kTitleBandRole: return Column(section).TitleBand();
-    case Qt::TextAlignmentRole: return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
-    default: return {};
+    case Qt::DisplayRole:
+      return Column(section).TitleText();
+    case kTitleBandRole:
+      return Column(section).TitleBand();
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+    default:
+      return {};
   }
 }
 
 Qt::ItemFlags TGridModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  if (!read_only_ && index.column() < ColumnCount() && Column(index.column()).Field() != nullptr &&
-      Active()) {
+  if (!read_only_ && index.column() < ColumnCount() && Column(index.column()).Field() != nullptr && Active()) {
     result |= Qt::ItemIsEditable;
   }
   return result;

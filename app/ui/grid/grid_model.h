@@ -59,8 +59,7 @@ struct TGridCellParams {
 //! Asked for every row as it is read, with the data set on that record.
 using TGetRowParamsEvent = std::function<void(TDataSet& dataset, TGridCellParams& params)>;
 //! Asked for every cell after the row event and the column's colours.
-using TGetCellParamsEvent =
-    std::function<void(TDataSet& dataset, TColumnEh& column, TGridCellParams& params)>;
+using TGetCellParamsEvent = std::function<void(TDataSet& dataset, TColumnEh& column, TGridCellParams& params)>;
 //! The grid's edit-permission hook: may change `can_edit`.
 using TCanEditHook = std::function<void(TColumnEh& column, bool& can_edit)>;
 //! Shows a failure to the person (the application passes its UI port's box).
@@ -155,8 +154,7 @@ class TGridModel : public QAbstractTableModel {
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-  QVariant headerData(int section, Qt::Orientation orientation,
-                      int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
@@ -185,8 +183,8 @@ class TGridModel : public QAbstractTableModel {
   // One footer sum's addend from one record.
   struct Addend {
     bool null = true;
-    int64_t raw = 0;    // exact slots: the TCurrency raw value
-    double value = 0;   // other slots
+    int64_t raw = 0;   // exact slots: the TCurrency raw value
+    double value = 0;  // other slots
   };
   struct Row {
     TBookmark bookmark;           // empty for a record being inserted

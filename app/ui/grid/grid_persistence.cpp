@@ -135,8 +135,7 @@ void TGridPersistence::LoadColumns(TGridStorage& storage, const std::string& pat
       }
       column.SetReadOnly(storage.ReadBoolean(prefix + "ReadOnly", column.ReadOnly()));
       column.SetEndEllipsis(storage.ReadBoolean(prefix + "EndEllipsis", column.EndEllipsis()));
-      column.SetHideDuplicates(
-          storage.ReadBoolean(prefix + "HideDuplicates", column.HideDuplicates()));
+      column.SetHideDuplicates(storage.ReadBoolean(prefix + "HideDuplicates", column.HideDuplicates()));
       QColor current = column.Color().isValid() ? column.Color() : grid_color;
       QColor color = ColorFromText(storage.ReadString(prefix + "Color", ColorText(current)), current);
       column.SetColor(color == grid_color ? QColor() : color);
@@ -168,13 +167,10 @@ void TGridPersistence::SaveCommon(TGridStorage& storage, const std::string& path
 
 void TGridPersistence::LoadCommon(TGridStorage& storage, const std::string& path) {
   grid_.SetEditActions(storage.ReadString(path + "EditActions", grid_.EditActions()));
-  grid_.SetAllowedSelections(
-      storage.ReadString(path + "AllowedSelections", grid_.AllowedSelections()));
-  grid_.SetCheckboxInIndicator(
-      storage.ReadBoolean(path + "CheckboxInIndicator", grid_.CheckboxInIndicator()));
+  grid_.SetAllowedSelections(storage.ReadString(path + "AllowedSelections", grid_.AllowedSelections()));
+  grid_.SetCheckboxInIndicator(storage.ReadBoolean(path + "CheckboxInIndicator", grid_.CheckboxInIndicator()));
   grid_.SetMultiSelect(storage.ReadBoolean(path + "MultiSelect", grid_.MultiSelect()));
-  grid_.SetAutoFitColWidths(
-      storage.ReadBoolean(path + "AutoFitColWidths", grid_.AutoFitColWidths()));
+  grid_.SetAutoFitColWidths(storage.ReadBoolean(path + "AutoFitColWidths", grid_.AutoFitColWidths()));
   bool show_filter = storage.ReadBoolean(path + "ShowFilter", grid_.ShowFilter());
   grid_.SetShowFilter(show_filter && (use_default_ || filter_avaible_));
   grid_.SetEnterAsTab(storage.ReadBoolean(path + "EnterAsTab", true));

@@ -9,11 +9,9 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kOptionNames = {
-    "ltoCaseInsensitiveEh", "ltoAllFieldsEh", "ltoMatchFormatEh", "ltoIgnoteCurrentPosEh",
-    "ltoStopOnEscape"};
-constexpr std::array<std::string_view, 3> kMatchingNames = {"ltmAnyPartEh", "ltmWholeEh",
-                                                            "ltmFromBegingEh"};
+constexpr std::array<std::string_view, 5> kOptionNames = {"ltoCaseInsensitiveEh", "ltoAllFieldsEh", "ltoMatchFormatEh",
+                                                          "ltoIgnoteCurrentPosEh", "ltoStopOnEscape"};
+constexpr std::array<std::string_view, 3> kMatchingNames = {"ltmAnyPartEh", "ltmWholeEh", "ltmFromBegingEh"};
 
 bool SameAsciiText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -60,12 +58,10 @@ void TSearchOptionsEh::Assign(const TPersistent& source) {
 
 void TSearchOptionsEh::ReadFromStorage(std::string_view prefix, TGridStorage& storage) {
   std::string path(prefix);
-  std::string options_text =
-      storage.ReadString(path + "LocateTextOptionsEh", LocateTextOptionsToString(options_));
+  std::string options_text = storage.ReadString(path + "LocateTextOptionsEh", LocateTextOptionsToString(options_));
   TLocateTextOptionsEh options;
   if (TryStringToLocateTextOptions(options_text, options)) options_ = options;
-  std::string matching_text =
-      storage.ReadString(path + "LocateTextMatchingEh", LocateTextMatchingName(matching_));
+  std::string matching_text = storage.ReadString(path + "LocateTextMatchingEh", LocateTextMatchingName(matching_));
   TLocateTextMatchingEh matching;
   if (TryLocateTextMatchingFromName(matching_text, matching)) matching_ = matching;
 }
@@ -121,8 +117,8 @@ bool TryLocateTextMatchingFromName(std::string_view name, TLocateTextMatchingEh&
   return false;
 }
 
-int SearchMatchPosition(std::u16string_view text, std::u16string_view search,
-                        TLocateTextMatchingEh matching, bool case_insensitive) {
+int SearchMatchPosition(std::u16string_view text, std::u16string_view search, TLocateTextMatchingEh matching,
+                        bool case_insensitive) {
   if (search.empty()) return -1;
   switch (matching) {
     case TLocateTextMatchingEh::ltmAnyPartEh:
@@ -136,8 +132,8 @@ int SearchMatchPosition(std::u16string_view text, std::u16string_view search,
   return -1;
 }
 
-std::u16string KeptSearchText(std::u16string_view text, std::u16string_view search,
-                              TLocateTextMatchingEh matching, bool case_insensitive) {
+std::u16string KeptSearchText(std::u16string_view text, std::u16string_view search, TLocateTextMatchingEh matching,
+                              bool case_insensitive) {
   size_t start = 0;
   if (matching == TLocateTextMatchingEh::ltmAnyPartEh) {
     int position = FindText(text, search, case_insensitive);
@@ -147,8 +143,8 @@ std::u16string KeptSearchText(std::u16string_view text, std::u16string_view sear
   return std::u16string(text.substr(start, search.size()));
 }
 
-int SearchHighlightStart(std::u16string_view text, std::u16string_view search,
-                         TLocateTextMatchingEh matching, bool case_insensitive) {
+int SearchHighlightStart(std::u16string_view text, std::u16string_view search, TLocateTextMatchingEh matching,
+                         bool case_insensitive) {
   if (matching == TLocateTextMatchingEh::ltmAnyPartEh) {
     return FindText(text, search, case_insensitive);
   }

@@ -70,19 +70,19 @@ bool TryLocateTextMatchingFromName(std::string_view name, TLocateTextMatchingEh&
 //! Where `search` matches in `text` (0 for the two whole-text modes, the
 //! position found for ltmAnyPartEh), -1 when it does not; an empty search
 //! text matches nothing.
-int SearchMatchPosition(std::u16string_view text, std::u16string_view search,
-                        TLocateTextMatchingEh matching, bool case_insensitive);
+int SearchMatchPosition(std::u16string_view text, std::u16string_view search, TLocateTextMatchingEh matching,
+                        bool case_insensitive);
 
 //! The search text kept after `text` matched `search`: the piece of `text`
 //! as long as the search text, taken from the start for ltmWholeEh and
 //! ltmFromBegingEh and from where the search text occurs for ltmAnyPartEh
 //! (`search` itself when it does not occur).
-std::u16string KeptSearchText(std::u16string_view text, std::u16string_view search,
-                              TLocateTextMatchingEh matching, bool case_insensitive);
+std::u16string KeptSearchText(std::u16string_view text, std::u16string_view search, TLocateTextMatchingEh matching,
+                              bool case_insensitive);
 
 //! Where the drawing of a cell highlights the search text: at its position
 //! in `text` for ltmAnyPartEh (-1 when it does not occur), else at 0.
-int SearchHighlightStart(std::u16string_view text, std::u16string_view search,
-                         TLocateTextMatchingEh matching, bool case_insensitive);
+int SearchHighlightStart(std::u16string_view text, std::u16string_view search, TLocateTextMatchingEh matching,
+                         bool case_insensitive);
 
 #endif  // MIROL_APP_UI_GRID_SEARCH_H

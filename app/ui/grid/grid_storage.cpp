@@ -10,9 +10,7 @@ int TGridStorage::ReadInteger(std::string_view path, int default_value) {
   return TryStrToInt(text, value) ? value : default_value;
 }
 
-void TGridStorage::WriteInteger(std::string_view path, int value) {
-  WriteString(path, IntToStr(value));
-}
+void TGridStorage::WriteInteger(std::string_view path, int value) { WriteString(path, IntToStr(value)); }
 
 bool TGridStorage::ReadBoolean(std::string_view path, bool default_value) {
   std::string text = ReadString(path, {});
@@ -24,12 +22,9 @@ bool TGridStorage::ReadBoolean(std::string_view path, bool default_value) {
   return default_value;
 }
 
-void TGridStorage::WriteBoolean(std::string_view path, bool value) {
-  WriteString(path, value ? "True" : "False");
-}
+void TGridStorage::WriteBoolean(std::string_view path, bool value) { WriteString(path, value ? "True" : "False"); }
 
-std::string TUserSettingsGridStorage::ReadString(std::string_view path,
-                                                 std::string_view default_value) {
+std::string TUserSettingsGridStorage::ReadString(std::string_view path, std::string_view default_value) {
   return settings_.ReadString(path, default_value);
 }
 

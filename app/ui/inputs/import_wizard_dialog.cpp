@@ -39,9 +39,7 @@ QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 std::string S(const QString& text) { return text.trimmed().toStdString(); }
 
 // The column a choice names: the text before its caption.
-std::string ChosenColumn(const QString& choice) {
-  return S(choice.section(kCaptionSeparator, 0, 0));
-}
+std::string ChosenColumn(const QString& choice) { return S(choice.section(kCaptionSeparator, 0, 0)); }
 
 // A character option: the item whose data is `c`, added when missing.
 void SelectChar(QComboBox* box, const QString& c) {
@@ -66,8 +64,7 @@ std::optional<char> AsciiChar(const QString& text) {
 
 // An editor for one printable ASCII character.
 void AcceptOneAsciiChar(QLineEdit* edit) {
-  edit->setValidator(
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[\\x21-\\x7E]?")), edit));
+  edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[\\x21-\\x7E]?")), edit));
 }
 
 // What the column choosers offer: a DBF table's fields by name; otherwise
@@ -93,12 +90,11 @@ std::vector<std::string> ColumnChoices(const TImportPreview& preview, int header
 
 }  // namespace
 
-TImportWizardDialog::TImportWizardDialog(TImportSide side, const std::string& stored,
-                                         QWidget* parent)
+TImportWizardDialog::TImportWizardDialog(TImportSide side, const std::string& stored, QWidget* parent)
     : QDialog(parent), side_(side) {
-  setWindowTitle(QStringLiteral("Потребителско описание – ") +
-                 (side == TImportSide::kParagraphs ? QStringLiteral("Касов отчет")
-                                                   : QStringLiteral("Оборотна ведомост")));
+  setWindowTitle(QStringLiteral("Потребителско описание – ") + (side == TImportSide::kParagraphs
+                                                                    ? QStringLiteral("Касов отчет")
+                                                                    : QStringLiteral("Оборотна ведомост")));
   auto* layout = new QVBoxLayout(this);
   auto* top = new QHBoxLayout();
   top->addWidget(CreateSourceGroup());
@@ -342,8 +338,7 @@ void TImportWizardDialog::RefreshPreview() {
   ShowPreview(preview, choices);
 }
 
-void TImportWizardDialog::ShowPreview(const TImportPreview& preview,
-                                      const std::vector<std::string>& choices) {
+void TImportWizardDialog::ShowPreview(const TImportPreview& preview, const std::vector<std::string>& choices) {
   preview_->setColumnCount(preview.column_count);
   preview_->setRowCount(static_cast<int>(preview.rows.size()));
   QStringList numbers;

@@ -13,8 +13,7 @@ constexpr int kMinimumHeight = 300;
 
 }  // namespace
 
-TMissingWindow::TMissingWindow(const std::vector<std::string>& lines, QWidget* parent)
-    : QDialog(parent) {
+TMissingWindow::TMissingWindow(const std::vector<std::string>& lines, QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Липсващи"));
   setMinimumSize(kMinimumWidth, kMinimumHeight);
   text_ = new QPlainTextEdit(this);

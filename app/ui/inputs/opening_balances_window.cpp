@@ -20,8 +20,8 @@ struct TBalanceColumn {
 };
 
 constexpr TBalanceColumn kColumns[] = {
-    {"smetka", "Сметка", false},      {"name", "Наименование", false},  {"type", "Тип", false},
-    {"nsdt", "НС Дебит", true},       {"nskt", "НС Кредит", true},      {"obdt", "ОБ Дебит", true},
+    {"smetka", "Сметка", false}, {"name", "Наименование", false}, {"type", "Тип", false},
+    {"nsdt", "НС Дебит", true},  {"nskt", "НС Кредит", true},     {"obdt", "ОБ Дебит", true},
     {"obkt", "ОБ Кредит", true},
 };
 

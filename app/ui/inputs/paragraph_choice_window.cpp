@@ -37,8 +37,7 @@ QTableWidget* MakeTable(const QStringList& titles, QWidget* parent) {
 
 void FillRow(QTableWidget& table, int row, const std::vector<std::string>& texts) {
   for (std::size_t column = 0; column < texts.size(); ++column) {
-    table.setItem(row, static_cast<int>(column),
-                  new QTableWidgetItem(QString::fromStdString(texts[column])));
+    table.setItem(row, static_cast<int>(column), new QTableWidgetItem(QString::fromStdString(texts[column])));
   }
 }
 
@@ -57,8 +56,7 @@ QGroupBox* Group(const char* title, QWidget* content, QWidget* parent) {
 
 }  // namespace
 
-TParagraphChoiceWindow::TParagraphChoiceWindow(const TParagraphChoice& choice, QWidget* parent)
-    : QDialog(parent) {
+TParagraphChoiceWindow::TParagraphChoiceWindow(const TParagraphChoice& choice, QWidget* parent) : QDialog(parent) {
   setWindowTitle(QString::fromStdString(choice.caption));
   setMinimumSize(kMinimumWidth, kMinimumHeight);
 

@@ -33,16 +33,14 @@ void TProgressDialogWidget::ShowState(const TProgressState& state) {
   const int value = std::clamp(state.position, state.min, maximum);
   const bool changed_text = text != text_->text();
   const int old_percent = bar_->maximum() > bar_->minimum()
-                              ? (bar_->value() - bar_->minimum()) * 100 /
-                                    (bar_->maximum() - bar_->minimum())
+                              ? (bar_->value() - bar_->minimum()) * 100 / (bar_->maximum() - bar_->minimum())
                               : 0;
   if (changed_text) text_->setText(text);
   bar_->setRange(state.min, maximum);
   bar_->setValue(value);
-  const int new_percent =
-      maximum > state.min ? static_cast<int>((static_cast<long long>(value) - state.min) * 100 /
-                                             (static_cast<long long>(maximum) - state.min))
-                          : 0;
+  const int new_percent = maximum > state.min ? static_cast<int>((static_cast<long long>(value) - state.min) * 100 /
+                                                                 (static_cast<long long>(maximum) - state.min))
+                                              : 0;
   if (!isVisible()) {
     show();
     if (!centred_) CentreOnDesktop();

@@ -17,7 +17,7 @@ QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 // A library this build links, with the licence it is distributed under.
 struct TLibrary {
   const char* name;
-  const char* use;      // what the program uses it for
+  const char* use;  // what the program uses it for
   const char* licence;
 };
 
@@ -45,8 +45,8 @@ QString LicenceText() {
     // The Qt the program runs with, which may be newer than the one it was
     // built with.
     if (name.startsWith("Qt")) name += " (" + QString::fromLatin1(qVersion()) + ")";
-    html += "<li><b>" + name.toHtmlEscaped() + "</b> " + Text("– ") + Text(library.use).toHtmlEscaped() +
-            ".<br>" + Text("Лиценз: ") + Text(library.licence).toHtmlEscaped() + "</li>";
+    html += "<li><b>" + name.toHtmlEscaped() + "</b> " + Text("– ") + Text(library.use).toHtmlEscaped() + ".<br>" +
+            Text("Лиценз: ") + Text(library.licence).toHtmlEscaped() + "</li>";
   }
   html += Text(
       "</ul><p>Изходният код на библиотеките може да бъде получен от страницата на всеки "
@@ -85,8 +85,8 @@ QWidget* TAboutBox::CreateAboutPage(const QString& web_address) {
   version_->setObjectName("VersionLabel");
   version_->setAlignment(Qt::AlignRight);
   layout->addWidget(version_);
-  for (const char* line : {"Равнение на отчета за касовото изпълнение с оборотната ведомост",
-                           "Разработка и поддръжка: Kelvora"}) {
+  for (const char* line :
+       {"Равнение на отчета за касовото изпълнение с оборотната ведомост", "Разработка и поддръжка: Kelvora"}) {
     auto* label = new QLabel(Text(line), page);
     label->setWordWrap(true);
     layout->addWidget(label);

@@ -30,8 +30,7 @@ struct TAccountValuesActions {
 class TAccountValuesArea : public QWidget {
  public:
   // `values` (dsSmetki_data) and `port` must outlive the area.
-  TAccountValuesArea(TDataSource& values, TUiPort& port, const TAccountValuesActions& actions,
-                     QWidget* parent);
+  TAccountValuesArea(TDataSource& values, TUiPort& port, const TAccountValuesActions& actions, QWidget* parent);
 
   // Shows the input's path, whole in the tooltip.
   void SetInputPath(const QString& path);

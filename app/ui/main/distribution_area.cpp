@@ -28,8 +28,8 @@ constexpr const char* kNoDistributionAccountsMessage =
 
 }  // namespace
 
-TDistributionArea::TDistributionArea(TDataSource& lines, TDataSource& accounts, TUiPort& port,
-                                     TGuard guard, QWidget* parent)
+TDistributionArea::TDistributionArea(TDataSource& lines, TDataSource& accounts, TUiPort& port, TGuard guard,
+                                     QWidget* parent)
     : QWidget(parent), accounts_(accounts) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -24,8 +24,7 @@ class TDistributionArea : public QWidget {
   // The sources and `port` must outlive the area: `lines` the
   // distributions (dsRazlika), `accounts` the accounts they can go to
   // (dsTBalance_r). The edits run under `guard`.
-  TDistributionArea(TDataSource& lines, TDataSource& accounts, TUiPort& port, TGuard guard,
-                    QWidget* parent);
+  TDistributionArea(TDataSource& lines, TDataSource& accounts, TUiPort& port, TGuard guard, QWidget* parent);
   ~TDistributionArea() override;
 
   QToolBar& Toolbar() { return *toolbar_; }

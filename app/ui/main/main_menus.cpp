@@ -62,11 +62,27 @@ constexpr TActionSpec kActions[] = {
 
 // The actions whose handlers exist; every other one stays disabled until
 // its feature arrives.
-constexpr const char* kHandledActions[] = {
-    "acChoosePeriod", "acExit", "acNewProfile", "acDeleteProfile", "acSettingsProfile",
-    "acReadData", "acEraseData", "acPathB3", "acPathBalance", "acOpenB3", "acOpenBalance",
-    "acSaveReport", "acSmetkoplan", "acParagrafList", "acAssociate", "acAbout", "acSpravka",
-    "acViewReport", "acExport", "acAddProfileFromFile", "acDownloadProfileSettings"};
+constexpr const char* kHandledActions[] = {"acChoosePeriod",
+                                           "acExit",
+                                           "acNewProfile",
+                                           "acDeleteProfile",
+                                           "acSettingsProfile",
+                                           "acReadData",
+                                           "acEraseData",
+                                           "acPathB3",
+                                           "acPathBalance",
+                                           "acOpenB3",
+                                           "acOpenBalance",
+                                           "acSaveReport",
+                                           "acSmetkoplan",
+                                           "acParagrafList",
+                                           "acAssociate",
+                                           "acAbout",
+                                           "acSpravka",
+                                           "acViewReport",
+                                           "acExport",
+                                           "acAddProfileFromFile",
+                                           "acDownloadProfileSettings"};
 
 void AddActions(QMenu* menu, const QWidget& window, std::initializer_list<const char*> names) {
   for (const char* name : names) menu->addAction(MainAction(window, Text(name)));

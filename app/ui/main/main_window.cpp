@@ -16,7 +16,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-
 #include "app/data/error_text.h"
 #include "app/data/main_module.h"
 #include "app/data/url_download.h"
@@ -162,13 +161,11 @@ void TFormMain::ConnectActions() {
   for (const TReadActionSpec& read_action : kReadActions) {
     QAction* action = Action(read_action.name);
     if (*read_action.hint != 0) action->setToolTip(Text(read_action.hint));
-    connect(action, &QAction::triggered, this, [this, flow = read_action.flow] {
-      Guarded([&] { flow(module_, *read_port_); });
-    });
+    connect(action, &QAction::triggered, this,
+            [this, flow = read_action.flow] { Guarded([&] { flow(module_, *read_port_); }); });
   }
-  connect(Action("acAddProfileFromFile"), &QAction::triggered, this, [this] {
-    Guarded([&] { AddProfileFromFile(module_, *read_port_); });
-  });
+  connect(Action("acAddProfileFromFile"), &QAction::triggered, this,
+          [this] { Guarded([&] { AddProfileFromFile(module_, *read_port_); }); });
   connect(Action("acDownloadProfileSettings"), &QAction::triggered, this, [this] {
     Guarded([&] {
       TCurlDownload download;
@@ -246,12 +243,8 @@ void TFormMain::ConnectDifferenceActions() {
   on("acEditUserSmetki", [this] { EditAccountLine(module_, *dialogs_); });
   on("acDeleteUserSmetki", [this] { DeleteAccountLine(module_); });
   on("acEraseOsn_Razlika", [without_updates] { without_updates(&EraseNotes); });
-  on("acSmetkoplan", [this] {
-    EditReferenceList(module_, *dialogs_, *read_port_, TReferenceList::kChartOfAccounts);
-  });
-  on("acParagrafList", [this] {
-    EditReferenceList(module_, *dialogs_, *read_port_, TReferenceList::kParagraphList);
-  });
+  on("acSmetkoplan", [this] { EditReferenceList(module_, *dialogs_, *read_port_, TReferenceList::kChartOfAccounts); });
+  on("acParagrafList", [this] { EditReferenceList(module_, *dialogs_, *read_port_, TReferenceList::kParagraphList); });
 }
 
 QWidget* TFormMain::CreateRowsArea() {
@@ -285,12 +278,11 @@ QWidget* TFormMain::CreateRowsArea() {
 
 QWidget* TFormMain::CreateValuesArea() {
   values_splitter_ = new QSplitter(Qt::Horizontal);
-  paragraphs_ = new TParagraphArea(module_.dsParagrafi_data(), port_, Action("acPathB3"), Action("acOpenB3"),
-                                   values_splitter_);
+  paragraphs_ =
+      new TParagraphArea(module_.dsParagrafi_data(), port_, Action("acPathB3"), Action("acOpenB3"), values_splitter_);
   values_splitter_->addWidget(paragraphs_);
-  const TAccountValuesActions actions{Action("acAddSmetki"), Action("acEditUserSmetki"),
-                                      Action("acDeleteUserSmetki"), Action("acPathBalance"),
-                                      Action("acOpenBalance")};
+  const TAccountValuesActions actions{Action("acAddSmetki"), Action("acEditUserSmetki"), Action("acDeleteUserSmetki"),
+                                      Action("acPathBalance"), Action("acOpenBalance")};
   accounts_ = new TAccountValuesArea(module_.dsSmetki_data(), port_, actions, values_splitter_);
   accounts_->OnDeleteAll = [this] { Guarded([this] { DeleteAllAccountLines(module_); }); };
   accounts_->OnLineOpened = [this] { Guarded([this] { EditAccountLine(module_, *dialogs_); }); };
@@ -383,8 +375,7 @@ void TFormMain::RefreshPeriod() {
   const TPeriod* period = module_.CurrentPeriod();
   const std::string begin = period != nullptr ? PeriodBegin(*period) : std::string();
   const std::string end = period != nullptr ? PeriodEnd(*period) : std::string();
-  period_label_->setText(Text("Период: ") + QString::fromStdString(begin) + " - " +
-                         QString::fromStdString(end));
+  period_label_->setText(Text("Период: ") + QString::fromStdString(begin) + " - " + QString::fromStdString(end));
 }
 
 void TFormMain::RefreshInputPaths() {
@@ -461,8 +452,7 @@ void TFormMain::RestoreLayout() {
   const int width = settings.ReadInteger(prefix + "Width", 0);
   const int height = settings.ReadInteger(prefix + "Height", 0);
   if (width > 0 && height > 0) {
-    setGeometry(settings.ReadInteger(prefix + "Left", x()), settings.ReadInteger(prefix + "Top", y()),
-                width, height);
+    setGeometry(settings.ReadInteger(prefix + "Left", x()), settings.ReadInteger(prefix + "Top", y()), width, height);
   }
   stored_maximized_ = settings.ReadBoolean(prefix + "Maximized", false);
   if (stored_maximized_) setWindowState(Qt::WindowMaximized);

@@ -106,23 +106,23 @@ class TFormMain : public QMainWindow {
   std::unique_ptr<TQtReadDataPort> read_port_;
   bool shown_once_ = false;
 
-  QSplitter* vertical_splitter_ = nullptr;    // PanelRows over the values area
-  QSplitter* rows_splitter_ = nullptr;        // Panel2 beside the tab control
-  QSplitter* values_splitter_ = nullptr;      // PanelParagrafiData beside the accounts
-  QTabWidget* row_tabs_ = nullptr;            // "Отнесена разлика", "Причини ..."
-  TRowsArea* rows_ = nullptr;                 // Panel2
-  TDistributionArea* distribution_ = nullptr; // "Отнесена разлика"
-  TNoteArea* note_ = nullptr;                 // DBMemoOSNRazlika
-  TParagraphArea* paragraphs_ = nullptr;      // PanelParagrafiData
-  TAccountValuesArea* accounts_ = nullptr;    // "СМЕТКИ"
-  TProfileBar* profile_bar_ = nullptr;        // ProfileToolbar and TabBar
-  QLabel* period_label_ = nullptr;            // "Период: ..."
-  bool refresh_queued_ = false;               // a RefreshActions is on its way
+  QSplitter* vertical_splitter_ = nullptr;     // PanelRows over the values area
+  QSplitter* rows_splitter_ = nullptr;         // Panel2 beside the tab control
+  QSplitter* values_splitter_ = nullptr;       // PanelParagrafiData beside the accounts
+  QTabWidget* row_tabs_ = nullptr;             // "Отнесена разлика", "Причини ..."
+  TRowsArea* rows_ = nullptr;                  // Panel2
+  TDistributionArea* distribution_ = nullptr;  // "Отнесена разлика"
+  TNoteArea* note_ = nullptr;                  // DBMemoOSNRazlika
+  TParagraphArea* paragraphs_ = nullptr;       // PanelParagrafiData
+  TAccountValuesArea* accounts_ = nullptr;     // "СМЕТКИ"
+  TProfileBar* profile_bar_ = nullptr;         // ProfileToolbar and TabBar
+  QLabel* period_label_ = nullptr;             // "Период: ..."
+  bool refresh_queued_ = false;                // a RefreshActions is on its way
   std::unique_ptr<TQtDifferenceDialogs> dialogs_;
   std::vector<std::unique_ptr<TFollowLink>> links_;  // the actions follow these data
-  QString theme_;                             // TBXSwitcher.Theme
-  std::unique_ptr<TStoredPanes> panes_;       // PanelRows.Height, Panel2.Width, PanelParagrafiData.Width
-  bool stored_maximized_ = false;             // the window closed maximised
+  QString theme_;                                    // TBXSwitcher.Theme
+  std::unique_ptr<TStoredPanes> panes_;              // PanelRows.Height, Panel2.Width, PanelParagrafiData.Width
+  bool stored_maximized_ = false;                    // the window closed maximised
 };
 
 #endif  // MIROL_APP_UI_MAIN_WINDOW_H

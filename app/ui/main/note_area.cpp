@@ -7,8 +7,7 @@
 #include "app/reconcile/difference_view_data.h"
 #include "app/ui/main/area_parts.h"
 
-TNoteArea::TNoteArea(TDataSource& note, QWidget* parent)
-    : QPlainTextEdit(parent), note_(note) {
+TNoteArea::TNoteArea(TDataSource& note, QWidget* parent) : QPlainTextEdit(parent), note_(note) {
   setObjectName("DBMemoOSNRazlika");
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   connect(this, &QPlainTextEdit::textChanged, this, [this] {

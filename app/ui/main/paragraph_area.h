@@ -16,8 +16,7 @@ class TUiPort;
 class TParagraphArea : public QWidget {
  public:
   // `values` (dsParagrafi_data) and `port` must outlive the area.
-  TParagraphArea(TDataSource& values, TUiPort& port, QAction* choose_path, QAction* open_input,
-                 QWidget* parent);
+  TParagraphArea(TDataSource& values, TUiPort& port, QAction* choose_path, QAction* open_input, QWidget* parent);
 
   // Shows the input's path, whole in the tooltip.
   void SetInputPath(const QString& path);

@@ -18,6 +18,6 @@ QSize TPathLabel::minimumSizeHint() const {
 void TPathLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   drawFrame(&painter);
-  style()->drawItemText(&painter, contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, palette(),
-                        isEnabled(), ShownText(), foregroundRole());
+  style()->drawItemText(&painter, contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), ShownText(),
+                        foregroundRole());
 }

@@ -17,10 +17,8 @@ TProfileBar::TProfileBar(const TProfileBarActions& actions, QWidget* parent) : Q
   toolbar->setObjectName("ProfileToolbar");
   const QStyle* style = QApplication::style();
   const std::pair<QAction*, QStyle::StandardPixmap> buttons[] = {
-      {actions.new_profile, QStyle::SP_FileDialogNewFolder},
-      {actions.settings, QStyle::SP_FileDialogDetailedView},
-      {actions.view_report, QStyle::SP_FileDialogContentsView},
-      {actions.delete_profile, QStyle::SP_TrashIcon},
+      {actions.new_profile, QStyle::SP_FileDialogNewFolder},    {actions.settings, QStyle::SP_FileDialogDetailedView},
+      {actions.view_report, QStyle::SP_FileDialogContentsView}, {actions.delete_profile, QStyle::SP_TrashIcon},
       {actions.add_from_file, QStyle::SP_DialogOpenButton},
   };
   for (const auto& [action, icon] : buttons) {

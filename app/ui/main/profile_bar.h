@@ -16,11 +16,11 @@ class QTabBar;
 
 // The window's actions the toolbar shows, in this order.
 struct TProfileBarActions {
-  QAction* new_profile;       // acNewProfile
-  QAction* settings;          // acSettingsProfile
-  QAction* view_report;       // acViewReport
-  QAction* delete_profile;    // acDeleteProfile
-  QAction* add_from_file;     // acAddProfileFromFile
+  QAction* new_profile;     // acNewProfile
+  QAction* settings;        // acSettingsProfile
+  QAction* view_report;     // acViewReport
+  QAction* delete_profile;  // acDeleteProfile
+  QAction* add_from_file;   // acAddProfileFromFile
 };
 
 class TProfileBar : public QWidget {

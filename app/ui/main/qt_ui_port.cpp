@@ -21,19 +21,21 @@ struct TBoxStyle {
 
 TBoxStyle StyleOf(TMessageKind kind) {
   switch (kind) {
-    case TMessageKind::kError: return {QMessageBox::Critical, "Грешка"};
-    case TMessageKind::kWarning: return {QMessageBox::Warning, "Внимание"};
-    case TMessageKind::kInformation: return {QMessageBox::Information, "Информация"};
-    case TMessageKind::kConfirmation: return {QMessageBox::Question, "Потвърждение"};
+    case TMessageKind::kError:
+      return {QMessageBox::Critical, "Грешка"};
+    case TMessageKind::kWarning:
+      return {QMessageBox::Warning, "Внимание"};
+    case TMessageKind::kInformation:
+      return {QMessageBox::Information, "Информация"};
+    case TMessageKind::kConfirmation:
+      return {QMessageBox::Question, "Потвърждение"};
   }
   return {QMessageBox::NoIcon, ""};
 }
 
-int RunBox(QWidget* parent, TMessageKind kind, const std::string& text,
-           QMessageBox::StandardButtons buttons) {
+int RunBox(QWidget* parent, TMessageKind kind, const std::string& text, QMessageBox::StandardButtons buttons) {
   const TBoxStyle style = StyleOf(kind);
-  QMessageBox box(style.icon, QString::fromUtf8(style.title), QString::fromStdString(text),
-                  buttons, parent);
+  QMessageBox box(style.icon, QString::fromUtf8(style.title), QString::fromStdString(text), buttons, parent);
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(buttons & QMessageBox::Cancel ? QMessageBox::Cancel : QMessageBox::Ok);
   return box.exec();

@@ -17,8 +17,7 @@
 #include "app/ui/grid/data_grid.h"
 #include "platform/data/dataset.h"
 
-TRowsArea::TRowsArea(TDataSource& rows, TUiPort& port, TGuard guard, QWidget* parent)
-    : QWidget(parent) {
+TRowsArea::TRowsArea(TDataSource& rows, TUiPort& port, TGuard guard, QWidget* parent) : QWidget(parent) {
   setObjectName("Panel2");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -100,8 +99,8 @@ void TRowsArea::CreateGrid(TDataSource& source, TUiPort& port) {
   grid_->ColumnsChanged();
   grid_->SetDataSource(&source);
   connect(grid_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-    if (index.column() < grid_->ColumnCount() &&
-        grid_->Column(index.column()).FieldName() == kDistributedSumField && OnDistributedSumOpened) {
+    if (index.column() < grid_->ColumnCount() && grid_->Column(index.column()).FieldName() == kDistributedSumField &&
+        OnDistributedSumOpened) {
       OnDistributedSumOpened();
     }
   });

@@ -56,8 +56,7 @@ void TStoredPanes::Read(const TUserSettings& settings, const std::string& prefix
 }
 
 void TStoredPanes::Apply(int rows_width) {
-  const std::array<int, 3> defaults = {Total(*splitters_[0]) * 45 / 100, rows_width,
-                                       Total(*splitters_[2]) * 40 / 100};
+  const std::array<int, 3> defaults = {Total(*splitters_[0]) * 45 / 100, rows_width, Total(*splitters_[2]) * 40 / 100};
   for (std::size_t pane = 0; pane < splitters_.size(); ++pane) {
     QSplitter& splitter = *splitters_[pane];
     const int total = Total(splitter);

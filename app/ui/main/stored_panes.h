@@ -41,7 +41,7 @@ class TStoredPanes {
 
  private:
   std::array<QSplitter*, 3> splitters_;
-  std::array<int, 3> stored_{};            // as read, 0 for none
+  std::array<int, 3> stored_{};             // as read, 0 for none
   std::array<int, 3> applied_{-1, -1, -1};  // the sizes Apply last set, -1 none
   bool pending_ = false;
 };

@@ -22,9 +22,7 @@ QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 // Calls `moved` whenever the entries open, change or move.
 class TEntryLink : public TDataLink {
  public:
-  TEntryLink(TDataSource& source, std::function<void()> moved) : moved_(std::move(moved)) {
-    SetDataSource(&source);
-  }
+  TEntryLink(TDataSource& source, std::function<void()> moved) : moved_(std::move(moved)) { SetDataSource(&source); }
   ~TEntryLink() override { SetDataSource(nullptr); }
 
  protected:
@@ -50,8 +48,8 @@ constexpr int kNameWidth = 260;
 
 }  // namespace
 
-TFormChooseProfileToDownload::TFormChooseProfileToDownload(TChooseProfileToDownload& dialog,
-                                                           TUiPort& port, QWidget* parent)
+TFormChooseProfileToDownload::TFormChooseProfileToDownload(TChooseProfileToDownload& dialog, TUiPort& port,
+                                                           QWidget* parent)
     : QDialog(parent), dialog_(dialog), grid_(nullptr), description_(nullptr) {
   setObjectName("FormChooseProfileToDownload");
   setWindowTitle(Text("Избор на профил"));
@@ -60,8 +58,7 @@ TFormChooseProfileToDownload::TFormChooseProfileToDownload(TChooseProfileToDownl
   auto* toolbar = new QToolBar(this);
   toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   QAction* choose = toolbar->addAction(style()->standardIcon(QStyle::SP_DialogOkButton), Text("Избор"));
-  QAction* cancel =
-      toolbar->addAction(style()->standardIcon(QStyle::SP_DialogCancelButton), Text("Отказ"));
+  QAction* cancel = toolbar->addAction(style()->standardIcon(QStyle::SP_DialogCancelButton), Text("Отказ"));
   connect(choose, &QAction::triggered, this, &QDialog::accept);
   connect(cancel, &QAction::triggered, this, &QDialog::reject);
   layout->addWidget(toolbar);

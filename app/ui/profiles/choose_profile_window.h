@@ -21,8 +21,7 @@ class TUiPort;
 class TFormChooseProfileToDownload : public QDialog {
  public:
   // `dialog` and `port` must outlive the window.
-  TFormChooseProfileToDownload(TChooseProfileToDownload& dialog, TUiPort& port,
-                               QWidget* parent = nullptr);
+  TFormChooseProfileToDownload(TChooseProfileToDownload& dialog, TUiPort& port, QWidget* parent = nullptr);
   ~TFormChooseProfileToDownload() override;
 
   TDBGridEh& Grid() const { return *grid_; }
@@ -32,8 +31,8 @@ class TFormChooseProfileToDownload : public QDialog {
   void ShowDescription();
 
   TChooseProfileToDownload& dialog_;
-  TDBGridEh* grid_;               // owned by the window
-  QPlainTextEdit* description_;   // owned by the window
+  TDBGridEh* grid_;                    // owned by the window
+  QPlainTextEdit* description_;        // owned by the window
   std::unique_ptr<TDataLink> follow_;  // the description follows the current entry
 };
 

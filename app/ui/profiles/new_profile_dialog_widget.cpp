@@ -36,9 +36,7 @@ TNewProfileDialogWidget::TNewProfileDialogWidget(TNewProfileDialog& dialog, QWid
   connect(add, &QPushButton::clicked, this, [this] { Add(); });
 }
 
-void TNewProfileDialogWidget::ShowLimit() {
-  limit_->setVisible(name_->text().size() >= name_->maxLength());
-}
+void TNewProfileDialogWidget::ShowLimit() { limit_->setVisible(name_->text().size() >= name_->maxLength()); }
 
 void TNewProfileDialogWidget::Add() {
   dialog_.SetName(name_->text().toStdString());

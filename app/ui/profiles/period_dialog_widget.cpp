@@ -64,10 +64,10 @@ QToolBar* TPeriodDialogWidget::CreateToolbar() {
   auto* toolbar = new QToolBar(this);
   using TCommand = void (*)(TDataSet&);
   const std::pair<const char*, TCommand> commands[] = {
-      {"|<", [](TDataSet& data) { data.First(); }},   {"<", [](TDataSet& data) { data.Prior(); }},
-      {">", [](TDataSet& data) { data.Next(); }},     {">|", [](TDataSet& data) { data.Last(); }},
-      {"+", [](TDataSet& data) { data.Insert(); }},   {"-", [](TDataSet& data) { data.Delete(); }},
-      {"^", [](TDataSet& data) { data.Edit(); }},     {"✓", [](TDataSet& data) { data.Post(); }},
+      {"|<", [](TDataSet& data) { data.First(); }}, {"<", [](TDataSet& data) { data.Prior(); }},
+      {">", [](TDataSet& data) { data.Next(); }},   {">|", [](TDataSet& data) { data.Last(); }},
+      {"+", [](TDataSet& data) { data.Insert(); }}, {"-", [](TDataSet& data) { data.Delete(); }},
+      {"^", [](TDataSet& data) { data.Edit(); }},   {"✓", [](TDataSet& data) { data.Post(); }},
       {"✗", [](TDataSet& data) { data.Cancel(); }},
   };
   for (const auto& [caption, command] : commands) {
@@ -81,9 +81,7 @@ QToolBar* TPeriodDialogWidget::CreateToolbar() {
   return toolbar;
 }
 
-void TPeriodDialogWidget::Guarded(const std::function<void()>& action) {
-  RunGuarded(dialog_.Module().Port(), action);
-}
+void TPeriodDialogWidget::Guarded(const std::function<void()>& action) { RunGuarded(dialog_.Module().Port(), action); }
 
 void TPeriodDialogWidget::ChooseCurrent() {
   Guarded([this] {

@@ -71,9 +71,12 @@ QString Text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), stat
 
 int PageIndex(TProfileSettingsDialog::TKindPage page) {
   switch (page) {
-    case TProfileSettingsDialog::TKindPage::kExcel: return kExcelPage;
-    case TProfileSettingsDialog::TKindPage::kDescription: return kDescriptionPage;
-    case TProfileSettingsDialog::TKindPage::kOther: break;
+    case TProfileSettingsDialog::TKindPage::kExcel:
+      return kExcelPage;
+    case TProfileSettingsDialog::TKindPage::kDescription:
+      return kDescriptionPage;
+    case TProfileSettingsDialog::TKindPage::kOther:
+      break;
   }
   return kOtherPage;
 }
@@ -96,7 +99,6 @@ void FillKinds(QComboBox& list) {
   for (const auto& entry : StoredEnumValues<E>()) list.addItem(Text(entry.caption));
 }
 
-
 bool Within(const QWidget* widget, const QWidget* ancestor) {
   return widget != nullptr && (widget == ancestor || ancestor->isAncestorOf(widget));
 }
@@ -111,8 +113,7 @@ QGroupBox* Group(const char* caption, QWidget* parent) { return new QGroupBox(Te
 
 }  // namespace
 
-TProfileSettingsWidget::TProfileSettingsWidget(TProfileSettingsDialog& dialog, TUiPort& port,
-                                               QWidget* parent)
+TProfileSettingsWidget::TProfileSettingsWidget(TProfileSettingsDialog& dialog, TUiPort& port, QWidget* parent)
     : QDialog(parent), dialog_(dialog), port_(port), pages_(new QTabWidget(this)) {
   setObjectName("FormProfileSettings");
   setWindowTitle(Text("Настройки на Профил"));
@@ -134,9 +135,8 @@ TProfileSettingsWidget::TProfileSettingsWidget(TProfileSettingsDialog& dialog, T
   FillEditors();
   resize(kDefaultWidth, kDefaultHeight);
   RestorePlacement();
-  focus_connection_ =
-      connect(qApp, &QApplication::focusChanged, this,
-              [this](QWidget* old_focus, QWidget* new_focus) { FocusChanged(old_focus, new_focus); });
+  focus_connection_ = connect(qApp, &QApplication::focusChanged, this,
+                              [this](QWidget* old_focus, QWidget* new_focus) { FocusChanged(old_focus, new_focus); });
 }
 
 TProfileSettingsWidget::~TProfileSettingsWidget() {
@@ -179,20 +179,20 @@ void TProfileSettingsWidget::ConnectFeatureCommands() {
 
 // ---- Page "Сметки и параграфи" -----------------------------------------------
 
-QToolBar* TProfileSettingsWidget::CommandBar(TDataSet& dataset, QWidget* parent,
-                                             const std::function<void()>& add,
+QToolBar* TProfileSettingsWidget::CommandBar(TDataSet& dataset, QWidget* parent, const std::function<void()>& add,
                                              const std::function<void()>& remove) {
   auto* toolbar = new QToolBar(parent);
   toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   using TCommand = void (*)(TDataSet&);
   const std::pair<const char*, TCommand> moves[] = {
-      {"|<", [](TDataSet& data) { data.First(); }},   {"<", [](TDataSet& data) { data.Prior(); }},
-      {">", [](TDataSet& data) { data.Next(); }},     {">|", [](TDataSet& data) { data.Last(); }},
+      {"|<", [](TDataSet& data) { data.First(); }},
+      {"<", [](TDataSet& data) { data.Prior(); }},
+      {">", [](TDataSet& data) { data.Next(); }},
+      {">|", [](TDataSet& data) { data.Last(); }},
   };
   for (const auto& [caption, command] : moves) {
-    toolbar->addAction(Text(caption), this, [this, &dataset, command = command] {
-      Guarded([&] { command(dataset); });
-    });
+    toolbar->addAction(Text(caption), this,
+                       [this, &dataset, command = command] { Guarded([&] { command(dataset); }); });
   }
   toolbar->addAction(Text("Добавяне"), this, [this, add] { Guarded(add); });
   toolbar->addAction(Text("Изтриване"), this, [this, remove] { Guarded(remove); });
@@ -201,12 +201,14 @@ QToolBar* TProfileSettingsWidget::CommandBar(TDataSet& dataset, QWidget* parent,
   const std::pair<const char*, TCommand> edits[] = {
       {"^", [](TDataSet& data) { data.Edit(); }},
       {"✓", [](TDataSet& data) { PostPendingEdit(data); }},
-      {"✗", [](TDataSet& data) { if (IsEditing(data)) data.Cancel(); }},
+      {"✗",
+       [](TDataSet& data) {
+         if (IsEditing(data)) data.Cancel();
+       }},
   };
   for (const auto& [caption, command] : edits) {
-    toolbar->addAction(Text(caption), this, [this, &dataset, command = command] {
-      Guarded([&] { command(dataset); });
-    });
+    toolbar->addAction(Text(caption), this,
+                       [this, &dataset, command = command] { Guarded([&] { command(dataset); }); });
   }
   return toolbar;
 }
@@ -228,8 +230,8 @@ QWidget* TProfileSettingsWidget::CreateRowsPage() {
   auto* rows_layout = new QVBoxLayout(rows_panel);
   rows_layout->setContentsMargins(0, 0, 0, 0);
   rows_layout->addWidget(new QLabel(Text("РАВНЕНИЕ (F9)"), rows_panel));
-  QToolBar* rows_bar = CommandBar(module.ibdsRows(), rows_panel, [this] { dialog_.InsertRow(); },
-                                  [this] { dialog_.DeleteRow(); });
+  QToolBar* rows_bar = CommandBar(
+      module.ibdsRows(), rows_panel, [this] { dialog_.InsertRow(); }, [this] { dialog_.DeleteRow(); });
   auto* auto_number = new QCheckBox(Text("Автоматичен №"), rows_bar);
   auto_number->setObjectName("cbAutoNumber");
   auto_number->setChecked(dialog_.AutoNumber());
@@ -267,10 +269,9 @@ QWidget* TProfileSettingsWidget::CreateRowsPage() {
   // The list's own commands on a second line: beside the record commands
   // they would not fit half the dialog's width.
   QToolBar* paragraph_lists = ExtraBar(paragraphs_panel);
-  paragraph_lists->addWidget(HookButton("Зареждане на адресите", &TProfileSettingsHooks::load_addresses,
-                                        paragraph_lists));
-  paragraph_lists->addAction(Text("Параграфи"), this,
-                             [this] { EditReferenceList(TReferenceList::kParagraphList); });
+  paragraph_lists->addWidget(
+      HookButton("Зареждане на адресите", &TProfileSettingsHooks::load_addresses, paragraph_lists));
+  paragraph_lists->addAction(Text("Параграфи"), this, [this] { EditReferenceList(TReferenceList::kParagraphList); });
   paragraphs_layout->addWidget(paragraph_bar);
   paragraphs_layout->addWidget(paragraph_lists);
   paragraphs_ = NewGrid("DBGridEh3", module.dsParagrafi(), paragraphs_panel);
@@ -295,8 +296,7 @@ QWidget* TProfileSettingsWidget::CreateRowsPage() {
       [&accounts] { accounts.Delete(); });
   QToolBar* account_lists = ExtraBar(accounts_panel);
   account_lists->addWidget(HookButton("Вземи адресите", &TProfileSettingsHooks::take_addresses, account_lists));
-  account_lists->addAction(Text("Сметкоплан"), this,
-                           [this] { EditReferenceList(TReferenceList::kChartOfAccounts); });
+  account_lists->addAction(Text("Сметкоплан"), this, [this] { EditReferenceList(TReferenceList::kChartOfAccounts); });
   accounts_layout->addWidget(account_bar);
   accounts_layout->addWidget(account_lists);
   accounts_ = NewGrid("DBGridEh2", module.dsSmetki(), accounts_panel);
@@ -317,8 +317,7 @@ QWidget* TProfileSettingsWidget::CreateRowsPage() {
   return page;
 }
 
-QPushButton* TProfileSettingsWidget::HookButton(const char* caption,
-                                                TProfileSettingsHook TProfileSettingsHooks::*hook,
+QPushButton* TProfileSettingsWidget::HookButton(const char* caption, TProfileSettingsHook TProfileSettingsHooks::*hook,
                                                 QWidget* parent) {
   auto* button = new QPushButton(Text(caption), parent);
   button->setFlat(true);
@@ -449,8 +448,7 @@ void TProfileSettingsWidget::FocusChanged(QWidget* old_focus, QWidget* new_focus
 
 // ---- Page "Настройки" ---------------------------------------------------------
 
-QLineEdit* TProfileSettingsWidget::ProfileEdit(const char* field_name, int max_length, bool integer,
-                                               QWidget* parent) {
+QLineEdit* TProfileSettingsWidget::ProfileEdit(const char* field_name, int max_length, bool integer, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(field_name);
   if (max_length > 0) edit->setMaxLength(max_length);
@@ -478,9 +476,8 @@ QWidget* TProfileSettingsWidget::CreateDescriptionButtons(QWidget* parent, TImpo
   };
   for (const auto& [caption, command] : commands) {
     auto* button = new QPushButton(Text(caption), group);
-    connect(button, &QPushButton::clicked, this, [this, side, command = command] {
-      Guarded([&] { (dialog_.*command)(side); });
-    });
+    connect(button, &QPushButton::clicked, this,
+            [this, side, command = command] { Guarded([&] { (dialog_.*command)(side); }); });
     layout->addWidget(button);
   }
   return group;
@@ -553,8 +550,7 @@ QWidget* TProfileSettingsWidget::CreateParagraphKindPages(QWidget* parent) {
   auto* description_layout = new QVBoxLayout(description);
   description_layout->addWidget(CreateDescriptionButtons(description, TImportSide::kParagraphs));
   auto* marker = new QFormLayout();
-  marker->addRow(Text("Маркер за разходен параграф"),
-                 ProfileEdit("B3_RPAR_MARKER", kMarkerSize, false, description));
+  marker->addRow(Text("Маркер за разходен параграф"), ProfileEdit("B3_RPAR_MARKER", kMarkerSize, false, description));
   description_layout->addLayout(marker);
   description_layout->addStretch(1);
   paragraph_pages_->insertWidget(kDescriptionPage, description);
@@ -571,27 +567,26 @@ QWidget* TProfileSettingsWidget::CreateBalanceKindPages(QWidget* parent) {
   auto* excel_layout = new QGridLayout(excel);
   // The row count bounds "Зареди сметките" and "Вземи адресите"; empty, they
   // read to the sheet's last row.
-  const std::pair<const char*, const char*> top[] = {
-      {"Лист", "BALANCE_SHEET"},
-      {"Начален ред", "BALANCE_REC_BEGIN"},
-      {"Краен ред", "BALANCE_REC_END"},
-      {"Брой редове", "BALANCE_REC_COUNT"}};
+  const std::pair<const char*, const char*> top[] = {{"Лист", "BALANCE_SHEET"},
+                                                     {"Начален ред", "BALANCE_REC_BEGIN"},
+                                                     {"Краен ред", "BALANCE_REC_END"},
+                                                     {"Брой редове", "BALANCE_REC_COUNT"}};
   int line = 0;
   for (const auto& [caption, field] : top) {
     const bool integer = line > 0;
     excel_layout->addWidget(new QLabel(Text(caption), excel), line, 0);
     QLineEdit* edit = ProfileEdit(field, integer ? 0 : kSheetSize, integer, excel);
     if (std::string_view(field) == "BALANCE_REC_COUNT") {
-      edit->setToolTip(Text("Редовете, от които се зареждат сметките и адресите им; "
-                            "празно: до последния ред на листа"));
+      edit->setToolTip(
+          Text("Редовете, от които се зареждат сметките и адресите им; "
+               "празно: до последния ред на листа"));
     }
     excel_layout->addWidget(edit, line, 1, 1, 3);
     ++line;
   }
   const std::pair<const char*, const char*> columns[] = {
-      {"Сметка", "BALANCE_SMETKA_COL"}, {"Наименование", "BALANCE_NAME_COL"},
-      {"НС ДТ", "BALANCE_NSDT_COL"},    {"НС КТ", "BALANCE_NSKT_COL"},
-      {"ОБ ДТ", "BALANCE_OBDT_COL"},    {"ОБ КТ", "BALANCE_OBKT_COL"},
+      {"Сметка", "BALANCE_SMETKA_COL"}, {"Наименование", "BALANCE_NAME_COL"}, {"НС ДТ", "BALANCE_NSDT_COL"},
+      {"НС КТ", "BALANCE_NSKT_COL"},    {"ОБ ДТ", "BALANCE_OBDT_COL"},        {"ОБ КТ", "BALANCE_OBKT_COL"},
       {"КС ДТ", "BALANCE_KSDT_COL"},    {"КС КТ", "BALANCE_KSKT_COL"}};
   int column_idx = 0;
   for (const auto& [caption, field] : columns) {
@@ -694,8 +689,7 @@ QWidget* TProfileSettingsWidget::CreateAuditPage() {
       edit->setPlaceholderText(Text("дд.мм.гггг"));
       edit->setMaximumWidth(kRowEditWidth * 2);
       // A date is taken once it is complete.
-      connect(edit, &QLineEdit::editingFinished, this,
-              [this, field, edit] { AuditTextChanged(field, edit->text()); });
+      connect(edit, &QLineEdit::editingFinished, this, [this, field, edit] { AuditTextChanged(field, edit->text()); });
     }
     form->addRow(Text(editor.caption), edit);
     audit_edits_.emplace_back(field, edit);

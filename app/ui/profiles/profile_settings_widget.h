@@ -58,8 +58,8 @@ class TProfileSettingsWidget : public QDialog, private TProfileSettingsFiles {
   TDBGridEh* RowGrid() const { return rows_; }
   TDBGridEh* ParagraphGrid() const { return paragraphs_; }
   TDBGridEh* AccountGrid() const { return accounts_; }
-  QComboBox* ParagraphKindList() const { return paragraph_kind_; }   // cbPDataType
-  QComboBox* BalanceKindList() const { return balance_kind_; }       // cbSDataType
+  QComboBox* ParagraphKindList() const { return paragraph_kind_; }     // cbPDataType
+  QComboBox* BalanceKindList() const { return balance_kind_; }         // cbSDataType
   QStackedWidget* ParagraphPages() const { return paragraph_pages_; }  // plParagrafi
   QStackedWidget* BalancePages() const { return balance_pages_; }      // plSmetki
   // "Запис".
@@ -85,8 +85,7 @@ class TProfileSettingsWidget : public QDialog, private TProfileSettingsFiles {
                        const std::function<void()>& remove);
   TDBGridEh* NewGrid(const char* name, TDataSource& source, QWidget* parent);
   QLineEdit* ProfileEdit(const char* field_name, int max_length, bool integer, QWidget* parent);
-  QPushButton* HookButton(const char* caption, TProfileSettingsHook TProfileSettingsHooks::*hook,
-                          QWidget* parent);
+  QPushButton* HookButton(const char* caption, TProfileSettingsHook TProfileSettingsHooks::*hook, QWidget* parent);
   void RunHook(TProfileSettingsHook TProfileSettingsHooks::*hook);
   void FillChoiceLists();
   void ShowKindPages();
@@ -107,20 +106,20 @@ class TProfileSettingsWidget : public QDialog, private TProfileSettingsFiles {
   TProfileSettingsDialog& dialog_;
   TUiPort& port_;
   QTabWidget* pages_;
-  TDBGridEh* rows_ = nullptr;                // DBGridEh1
-  TDBGridEh* paragraphs_ = nullptr;          // DBGridEh3
-  TDBGridEh* accounts_ = nullptr;            // DBGridEh2
-  QComboBox* paragraph_kind_ = nullptr;      // cbPDataType
-  QComboBox* balance_kind_ = nullptr;        // cbSDataType
-  QStackedWidget* paragraph_pages_ = nullptr;  // spPExcel, spPOther, spPSMI
-  QStackedWidget* balance_pages_ = nullptr;    // spSExcel, spSOther, spSSMI
-  QComboBox* dbf_field_ = nullptr;           // DBF_FIELD_NAME
-  QCheckBox* round_ = nullptr;               // BALANCE_ROUND
-  QPlainTextEdit* conclusion_ = nullptr;     // AF_FINAL_CONCLUSION
+  TDBGridEh* rows_ = nullptr;                                      // DBGridEh1
+  TDBGridEh* paragraphs_ = nullptr;                                // DBGridEh3
+  TDBGridEh* accounts_ = nullptr;                                  // DBGridEh2
+  QComboBox* paragraph_kind_ = nullptr;                            // cbPDataType
+  QComboBox* balance_kind_ = nullptr;                              // cbSDataType
+  QStackedWidget* paragraph_pages_ = nullptr;                      // spPExcel, spPOther, spPSMI
+  QStackedWidget* balance_pages_ = nullptr;                        // spSExcel, spSOther, spSSMI
+  QComboBox* dbf_field_ = nullptr;                                 // DBF_FIELD_NAME
+  QCheckBox* round_ = nullptr;                                     // BALANCE_ROUND
+  QPlainTextEdit* conclusion_ = nullptr;                           // AF_FINAL_CONCLUSION
   std::vector<std::pair<const char*, QLineEdit*>> profile_edits_;  // field, editor
   std::vector<std::pair<const char*, QLineEdit*>> audit_edits_;    // field, editor
-  std::vector<QWidget*> audit_editors_;      // enabled with a profile and period
-  QMetaObject::Connection focus_connection_;  // the application's focus changes
+  std::vector<QWidget*> audit_editors_;                            // enabled with a profile and period
+  QMetaObject::Connection focus_connection_;                       // the application's focus changes
 
   // Widget state.
   bool filling_ = false;  // the editors are being filled: their changes are not edits

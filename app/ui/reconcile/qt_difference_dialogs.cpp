@@ -64,9 +64,8 @@ class TAddSmetkaWidget : public QDialog {
     account_ = new QComboBox(this);
     account_->setObjectName("Account");
     for (const TBalanceAccountChoice& choice : dialog.Choices()) {
-      const std::string line = choice.code + "  " + choice.name + "  ОБ Дебит " +
-                               choice.Amount(TBAlanceCols::OBDT) + "  ОБ Кредит " +
-                               choice.Amount(TBAlanceCols::OBKT);
+      const std::string line = choice.code + "  " + choice.name + "  ОБ Дебит " + choice.Amount(TBAlanceCols::OBDT) +
+                               "  ОБ Кредит " + choice.Amount(TBAlanceCols::OBKT);
       account_->addItem(QString::fromStdString(line), QVariant::fromValue<qlonglong>(choice.key));
     }
     account_->setCurrentIndex(dialog.sm_id ? account_->findData(QVariant::fromValue<qlonglong>(*dialog.sm_id)) : -1);
@@ -115,8 +114,7 @@ class TAddSmetkaWidget : public QDialog {
 // "Редакция" of a hand-entered value.
 class TUserSmValueWidget : public QDialog {
  public:
-  TUserSmValueWidget(TUserSmValueDialog& dialog, QWidget* parent)
-      : QDialog(parent), dialog_(dialog) {
+  TUserSmValueWidget(TUserSmValueDialog& dialog, QWidget* parent) : QDialog(parent), dialog_(dialog) {
     setWindowTitle(Text(kUserSmValueCaption));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
@@ -164,8 +162,7 @@ class TUserSmValueWidget : public QDialog {
  private:
   void AddAmount(QGridLayout* grid, int line, int column, std::optional<double> amount) {
     const QString text =
-        amount ? QString::fromStdString(StoredToUtf8(FormatFloat(kUserSmValueFormat, *amount)))
-               : QString();
+        amount ? QString::fromStdString(StoredToUtf8(FormatFloat(kUserSmValueFormat, *amount))) : QString();
     grid->addWidget(new QLabel(text, this), line, column + 1, Qt::AlignRight);
   }
 
@@ -178,8 +175,7 @@ class TBlobEditWidget : public QDialog {
  public:
   TBlobEditWidget(TBlobEditDialog& dialog, QWidget* parent) : QDialog(parent), dialog_(dialog) {
     setWindowTitle(Text(kBlobEditCaption));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QToolBar(this);
     auto* spacer = new QWidget(bar);
@@ -231,10 +227,11 @@ class TReferenceListWidget : public QDialog {
     });
     connect(save, &QPushButton::clicked, this, [this] {
       bool stored = false;
-      if (RunGuarded(port_, [this, &stored] {
-            stored = grid_->StoreCellEditor();
-            if (stored) dialog_.Accept();
-          }) &&
+      if (RunGuarded(port_,
+                     [this, &stored] {
+                       stored = grid_->StoreCellEditor();
+                       if (stored) dialog_.Accept();
+                     }) &&
           stored) {
         accept();
       }
@@ -276,23 +273,24 @@ class TReferenceListWidget : public QDialog {
         {QStyle::SP_TrashIcon, "Изтриване", [&data] { data.Delete(); }},
         {QStyle::SP_FileDialogDetailedView, "Редакция", [&data] { data.Edit(); }},
         {QStyle::SP_DialogApplyButton, "Запис на реда", [&data] { PostPendingEdit(data); }},
-        {QStyle::SP_DialogCancelButton, "Отказ от реда", [&data] {
+        {QStyle::SP_DialogCancelButton, "Отказ от реда",
+         [&data] {
            if (IsEditing(data)) data.Cancel();
          }},
     };
     for (const auto& [icon, tip, step] : steps) {
       QAction* action = bar->addAction(style->standardIcon(icon), QString(), this,
                                        [this, drops = icon == QStyle::SP_DialogCancelButton, step = step] {
-        RunGuarded(port_, [&] {
-          if (!dialog_.Data().Active()) return;
-          if (drops) {
-            grid_->DropCellEditor();
-          } else if (!grid_->StoreCellEditor()) {
-            return;
-          }
-          step();
-        });
-      });
+                                         RunGuarded(port_, [&] {
+                                           if (!dialog_.Data().Active()) return;
+                                           if (drops) {
+                                             grid_->DropCellEditor();
+                                           } else if (!grid_->StoreCellEditor()) {
+                                             return;
+                                           }
+                                           step();
+                                         });
+                                       });
       action->setToolTip(Text(tip));
     }
     return bar;

@@ -42,18 +42,32 @@ constexpr TExportEntry kExports[] = {
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
-std::string Bytes(const QByteArray& bytes) { return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())); }
+std::string Bytes(const QByteArray& bytes) {
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
 
 }  // namespace
 
 void ExportReport(const TFilledReport& report, TReportExportKind kind, const std::string& path) {
   switch (kind) {
-    case TReportExportKind::kPdf: WriteExportFile(path, Bytes(ReportPdf(report))); return;
-    case TReportExportKind::kHtml: WriteReportHtml(report, path); return;
-    case TReportExportKind::kRtf: WriteReportRtf(report, path); return;
-    case TReportExportKind::kOdf: WriteExportFile(path, Bytes(ReportOdf(report))); return;
-    case TReportExportKind::kXlsx: WriteReportXlsx(report, path); return;
-    case TReportExportKind::kSpreadsheetXml: WriteReportSpreadsheetXml(report, path); return;
+    case TReportExportKind::kPdf:
+      WriteExportFile(path, Bytes(ReportPdf(report)));
+      return;
+    case TReportExportKind::kHtml:
+      WriteReportHtml(report, path);
+      return;
+    case TReportExportKind::kRtf:
+      WriteReportRtf(report, path);
+      return;
+    case TReportExportKind::kOdf:
+      WriteExportFile(path, Bytes(ReportOdf(report)));
+      return;
+    case TReportExportKind::kXlsx:
+      WriteReportXlsx(report, path);
+      return;
+    case TReportExportKind::kSpreadsheetXml:
+      WriteReportSpreadsheetXml(report, path);
+      return;
   }
 }
 

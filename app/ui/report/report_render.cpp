@@ -68,7 +68,8 @@ int PaintReport(const TFilledReport& report, QPagedPaintDevice& device) {
     if (has_footer) {
       painter.setFont(footer_font);
       painter.setPen(Qt::darkGray);
-      painter.drawLine(QPointF(0, body_height + metrics.height() * 0.6), QPointF(width, body_height + metrics.height() * 0.6));
+      painter.drawLine(QPointF(0, body_height + metrics.height() * 0.6),
+                       QPointF(width, body_height + metrics.height() * 0.6));
       painter.drawText(QRectF(0, body_height + metrics.height(), width, metrics.height() * 1.2),
                        Qt::AlignRight | Qt::AlignVCenter, FooterText(report, page + 1, pages));
     }

@@ -47,8 +47,7 @@ TReportTemplateDialog::TReportTemplateDialog(TReportTemplateChoice& choice, QWid
     Fill();
   });
   connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { Choose(); });
-  connect(grid_, &QTableWidget::currentCellChanged, this,
-          [this](int row, int, int, int) { choice_.SetCurrent(row); });
+  connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) { choice_.SetCurrent(row); });
   Fill();
   resize(420, 360);
 }
