@@ -2,8 +2,6 @@
 #include "app/ui/main/account_values_area.h"
 
 #include <QAction>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -18,22 +16,14 @@
 #include "app/ui/main/area_parts.h"
 #include "app/ui/main/path_label.h"
 
-TAccountValuesArea::TAccountValuesArea(TDataSource& values, TUiPort& port,
-                                       const TAccountValuesActions& actions, QWidget* parent)
+TAccountValuesArea::TAccountValuesArea(TDataSource& values, TUiPort& port, const TAccountValuesActions& actions,
+                                       QWidget* parent)
     : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(CaptionBand("СМЕТКИ", this));
   layout->addWidget(CreateToolbar(actions));
-  auto* file = new QHBoxLayout();
-  file->addWidget(new QLabel(Text("Файл: "), this));
-  path_ = new TPathLabel(this);
-  path_->setObjectName("eSmetki");
-  QFont font = path_->font();
-  font.setBold(true);
-  path_->setFont(font);
-  file->addWidget(path_, 1);
-  layout->addLayout(file);
+  path_ = AddInputPathLine(layout, "eSmetki", this);
   layout->addWidget(CreateGrid(values, port));
 }
 

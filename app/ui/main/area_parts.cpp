@@ -2,8 +2,11 @@
 #include "app/ui/main/area_parts.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QMenu>
+
+#include "app/ui/main/path_label.h"
 
 QLabel* CaptionBand(const char* caption, QWidget* parent) {
   auto* band = new QLabel(Text(caption), parent);
@@ -16,6 +19,19 @@ QLabel* CaptionBand(const char* caption, QWidget* parent) {
   return band;
 }
 
+TPathLabel* AddInputPathLine(QBoxLayout* layout, const char* object_name, QWidget* parent) {
+  auto* line = new QHBoxLayout();
+  line->addWidget(new QLabel(Text("Файл: "), parent));
+  auto* path = new TPathLabel(parent);
+  path->setObjectName(object_name);
+  QFont font = path->font();
+  font.setBold(true);
+  path->setFont(font);
+  line->addWidget(path, 1);
+  layout->addLayout(line);
+  return path;
+}
+
 QAction* MenuItem(QMenu* menu, QAction* action, const char* caption) {
   auto* item = menu->addAction(Text(caption));
   item->setEnabled(action->isEnabled());
@@ -24,8 +40,7 @@ QAction* MenuItem(QMenu* menu, QAction* action, const char* caption) {
   return item;
 }
 
-TFollowLink::TFollowLink(TDataSource& source, std::function<void()> changed)
-    : changed_(std::move(changed)) {
+TFollowLink::TFollowLink(TDataSource& source, std::function<void()> changed) : changed_(std::move(changed)) {
   SetDataSource(&source);
 }
 

@@ -12,9 +12,11 @@
 #include "platform/data/data_source.h"
 
 class QAction;
+class QBoxLayout;
 class QLabel;
 class QMenu;
 class QWidget;
+class TPathLabel;
 
 // Runs an area's work on the data: a failure is shown, and the window's
 // actions follow afterwards.
@@ -29,6 +31,10 @@ inline QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // A bold, centred caption over an area ("ПАРАГРАФИ").
 QLabel* CaptionBand(const char* caption, QWidget* parent);
+
+// The "Файл: " line over an input's grid, added to `layout`: the bold label
+// that shows the input's path, found by `object_name`.
+TPathLabel* AddInputPathLine(QBoxLayout* layout, const char* object_name, QWidget* parent);
 
 // A menu entry with its own caption that runs an action and follows its
 // enabled state.

@@ -1,8 +1,6 @@
 // The paragraph area under the row grid; see paragraph_area.h.
 #include "app/ui/main/paragraph_area.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -10,8 +8,8 @@
 #include "app/ui/main/area_parts.h"
 #include "app/ui/main/path_label.h"
 
-TParagraphArea::TParagraphArea(TDataSource& values, TUiPort& port, QAction* choose_path,
-                               QAction* open_input, QWidget* parent)
+TParagraphArea::TParagraphArea(TDataSource& values, TUiPort& port, QAction* choose_path, QAction* open_input,
+                               QWidget* parent)
     : QWidget(parent) {
   setObjectName("PanelParagrafiData");
   auto* layout = new QVBoxLayout(this);
@@ -22,15 +20,7 @@ TParagraphArea::TParagraphArea(TDataSource& values, TUiPort& port, QAction* choo
   toolbar->addAction(choose_path);
   toolbar->addAction(open_input);
   layout->addWidget(toolbar);
-  auto* file = new QHBoxLayout();
-  file->addWidget(new QLabel(Text("Файл: "), this));
-  path_ = new TPathLabel(this);
-  path_->setObjectName("eParagrafi");
-  QFont font = path_->font();
-  font.setBold(true);
-  path_->setFont(font);
-  file->addWidget(path_, 1);
-  layout->addLayout(file);
+  path_ = AddInputPathLine(layout, "eParagrafi", this);
   layout->addWidget(CreateGrid(values, port));
 }
 
