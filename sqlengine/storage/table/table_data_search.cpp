@@ -160,6 +160,24 @@ class TTesselTableData::TSearch {
   // Puts the lifted comparisons back and binds the expressions to the
   // cursor's buffer again.
   void Finish();
+  // Prepares, runs and finishes; a failure finishes quietly, so that the
+  // search's own failure is the one reported.
+  bool RunWhole(TTesselBaseExpression* expression, const TTesselScanSearchCondition* condition,
+                TTesselRecordID* found) {
+    bool result = false;
+    try {
+      if (Prepare(expression, condition)) result = Run(found);
+    } catch (...) {
+      try {
+        Finish();
+      } catch (...) {
+        // The search's own failure is the one to report.
+      }
+      throw;
+    }
+    Finish();
+    return result;
+  }
 
  private:
   bool Optimize();
@@ -704,19 +722,7 @@ bool TTesselTableData::SearchRecords(TTesselCursor& cursor, TTesselBaseExpressio
   if (GetRecordCount() == 0) return false;
   if (use == TSearchUse::kCollect && bitmap == nullptr) throw ETesselException(kNilPointer10425, kMsgNilPointer);
   TSearch search(*this, cursor, use, bitmap, forward, from_start);
-  bool found = false;
-  try {
-    if (search.Prepare(expression, condition)) found = search.Run(found_id);
-  } catch (...) {
-    try {
-      search.Finish();
-    } catch (...) {
-      // The search's own failure is the one to report.
-    }
-    throw;
-  }
-  search.Finish();
-  return found;
+  return search.RunWhole(expression, condition, found_id);
 }
 
 void TTesselTableData::CollectKeyRecords(TTesselCursor& cursor, std::int32_t index_id, const std::uint8_t* key_record,
@@ -849,17 +855,7 @@ std::int64_t TTesselTableData::CountCursorRecords(TTesselCursor& cursor) {
   cursor.SetToBegin();
   TSearch search(*this, cursor, TSearchUse::kCount, nullptr, true, true);
   try {
-    try {
-      if (search.Prepare(nullptr, nullptr)) search.Run(nullptr);
-    } catch (...) {
-      try {
-        search.Finish();
-      } catch (...) {
-        // The search's own failure is the one to report.
-      }
-      throw;
-    }
-    search.Finish();
+    search.RunWhole(nullptr, nullptr, nullptr);
   } catch (...) {
     cursor.SetRecordBuffer(own_buffer);
     cursor.SetPosition(position.get());
