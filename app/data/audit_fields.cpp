@@ -135,9 +135,9 @@ std::vector<TAuditFieldEdit> TAuditFields::FieldEdits() {
   std::vector<TAuditFieldEdit> edits;
   // The keys have no caption; the names and captions are literals, so their
   // texts end in a null.
-  for (const TFieldSpec& spec : kAuditFields) {
-    if (spec.label.empty() || spec.name == kAuditConclusionField) continue;
-    edits.push_back({spec.name.data(), spec.label.data(), spec.type == T::ftDate ? 0 : spec.size});
+  for (const TFieldSpec& field : kAuditFields) {
+    if (field.label.empty() || field.name == kAuditConclusionField) continue;
+    edits.push_back({field.name.data(), field.label.data(), field.type == T::ftDate ? 0 : field.size});
   }
   return edits;
 }
