@@ -22,8 +22,8 @@ class DistributionAccountsTest : public ::testing::Test {
     accounts_.FieldDefs().Add("SM_ID", TFieldType::ftInteger);
     accounts_.FieldDefs().Add("SM_SMETKA", TFieldType::ftString, 10);
     accounts_.FieldDefs().Add("SM_SMETKA_NAME", TFieldType::ftString, 40);
-    for (const TValueColumn& column : kValueColumns) {
-      accounts_.FieldDefs().Add(std::string(column.key), TFieldType::ftInteger);
+    for (const TStoredEnumValue<TBAlanceCols>& column : StoredEnumValues<TBAlanceCols>()) {
+      accounts_.FieldDefs().Add(std::string(column.name), TFieldType::ftInteger);
     }
   }
 

@@ -80,8 +80,8 @@ QWidget* TAccountValuesArea::CreateGrid(TDataSource& values, TUiPort& port) {
   column.SetReadOnly(true);
   std::vector<std::string> keys;
   std::vector<std::string> captions;
-  for (const TValueColumn& value_column : kValueColumns) {
-    keys.emplace_back(value_column.key);
+  for (const TStoredEnumValue<TBAlanceCols>& value_column : StoredEnumValues<TBAlanceCols>()) {
+    keys.emplace_back(value_column.name);
     captions.emplace_back(value_column.caption);
   }
   column.SetKeyList(std::move(keys));

@@ -85,9 +85,9 @@ void TDistributionArea::CreateGrid(TDataSource& lines, TUiPort& port) {
   TColumnEh& column = grid_->AddColumn("SM_VAL_KOL");
   std::vector<std::string> keys;
   std::vector<std::string> captions;
-  for (const TValueColumn& side : kDistributionColumns) {
-    keys.emplace_back(side.key);
-    captions.emplace_back(side.caption);
+  for (const TBAlanceCols side : kDistributionColumns) {
+    keys.emplace_back(StoredName(side));
+    captions.emplace_back(StoredCaption(side));
   }
   column.SetKeyList(std::move(keys));
   column.SetPickList(std::move(captions));
@@ -111,7 +111,9 @@ void TDistributionArea::RefreshAccounts() {
   // Beside each code its name and its six trial-balance amounts, so the
   // account is chosen by what it holds.
   std::vector<std::string> titles{"Наименование"};
-  for (const TValueColumn& column : kValueColumns) titles.emplace_back(column.caption);
+  for (const TStoredEnumValue<TBAlanceCols>& column : StoredEnumValues<TBAlanceCols>()) {
+    titles.emplace_back(column.caption);
+  }
   std::vector<std::vector<std::string>> details;
   std::vector<TDistributionAccount> lines;
   if (accounts_.DataSet() != nullptr) lines = DistributionAccounts(*accounts_.DataSet());
