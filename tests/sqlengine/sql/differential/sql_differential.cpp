@@ -399,6 +399,14 @@ TSql operator+(const std::string& a, const TSql& b) { return {a + b.engine, a + 
 TSql operator+(const TSql& a, const char* b) { return a + std::string(b); }
 TSql operator+(const char* a, const TSql& b) { return std::string(a) + b; }
 
+// SQLite's side of a case-blind IN or BETWEEN on a text. The operand is
+// wrapped in a unary plus: on a bare column that an equality also joins,
+// SQLite 3.40.1 answers a collated IN wrongly (seed 20504 lost the row of
+// 'lemon' against 'LEmon'; lower() on both sides keeps it).
+std::string NoCaseOperand(const std::string& lite, TKind kind) {
+  return kind == TKind::kText ? "(+" + lite + ") collate engine_nocase" : lite;
+}
+
 TSql Join(const std::vector<TSql>& parts, const std::string& separator) {
   TSql joined;
   for (std::size_t i = 0; i < parts.size(); ++i) joined = i > 0 ? joined + separator + parts[i] : joined + parts[i];
@@ -575,8 +583,7 @@ TSql TGenerator::Predicate(const TScope& scope, int depth) {
       for (int i = 0; i < count; ++i) items.push_back(Constant(column->kind));
       const std::string negation = random_.Chance(30) ? " not" : "";
       const TSql ref = ColumnRef(scope, *column);
-      const std::string collate = column->kind == TKind::kText ? " collate engine_nocase" : "";
-      return TSql(ref.engine, ref.lite + collate) + negation + " in (" + Join(items, ", ") + ")";
+      return TSql(ref.engine, NoCaseOperand(ref.lite, column->kind)) + negation + " in (" + Join(items, ", ") + ")";
     }
     case 4: {  // BETWEEN
       const TKind kind = random_.Pick(std::vector<TKind>{TKind::kInt, TKind::kFloat, TKind::kText, TKind::kDate});
@@ -584,8 +591,7 @@ TSql TGenerator::Predicate(const TScope& scope, int depth) {
       if (!column) return Predicate(scope, depth);
       const std::string negation = random_.Chance(30) ? " not" : "";
       const TSql ref = ColumnRef(scope, *column);
-      const std::string collate = kind == TKind::kText ? " collate engine_nocase" : "";
-      return TSql(ref.engine, ref.lite + collate) + negation + " between " + Constant(kind) + " and " +
+      return TSql(ref.engine, NoCaseOperand(ref.lite, kind)) + negation + " between " + Constant(kind) + " and " +
              Constant(kind);
     }
     case 5: {  // LIKE
