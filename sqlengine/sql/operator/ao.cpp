@@ -162,6 +162,20 @@ std::int64_t TTesselAO::CountRows() { return materialized_ ? result_cursor_->Cou
 
 std::int64_t TTesselAO::DoGetRecordCount() { return 0; }
 
+void TTesselAO::VisitRows(const std::function<void()>& visit) {
+  if (!materialized_) {
+    DoVisitRows(visit);
+    return;
+  }
+  result_cursor_->SetToBegin();
+  result_cursor_->VisitNextRecords(visit);
+  result_eof_ = true;
+}
+
+void TTesselAO::DoVisitRows(const std::function<void()>& visit) {
+  for (DoFirst(); !DoEof(); DoNext()) visit();
+}
+
 // ---- Set-up ---------------------------------------------------------------------------------
 
 void TTesselAO::SetFilter(std::unique_ptr<TTesselExpression> filter) {
@@ -911,6 +925,19 @@ void TTesselAO::FillResultTable() {
   for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
     blob_literal_links_[static_cast<std::size_t>(link_no)] = IsBlobLiteralLink(link_no);
   }
+  if (best_rows_ != nullptr) {
+    // The window is chosen from every row (TOP is spent), and no row is
+    // written before the last is read.
+    VisitRows([this] {
+      if (filter_ != nullptr && !filter_->EvaluateAsBoolean()) return;
+      if (distinct_ && !IsNewDistinctRow()) return;
+      if (!EntersBestRows()) return;
+      ComposeResultRow();
+      best_rows_->Take(result_record_.get());
+    });
+    distinct_rows_.reset();
+    return;
+  }
   std::int64_t entered = 0;  // rows that passed the filter and DISTINCT
   std::int64_t written = 0;
   for (First(); !Eof(); Next()) {
@@ -919,12 +946,6 @@ void TTesselAO::FillResultTable() {
     if (distinct_ && !IsNewDistinctRow()) continue;
     ++entered;
     if (top_start_ > 0 && entered < top_start_) continue;
-    if (best_rows_ != nullptr) {
-      if (!EntersBestRows()) continue;
-      ComposeResultRow();
-      best_rows_->Take(result_record_.get());
-      continue;
-    }
     WriteResultRow();
     ++written;
   }

@@ -45,6 +45,7 @@
 #define MIROL_SQLENGINE_SQL_OPERATOR_AO_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -79,6 +80,10 @@ class TTesselAO {
   void Next();
   bool Eof();
   std::int64_t GetRecordCount();
+  // Every row in turn, as First/Next/Eof walk them, for a reader that
+  // writes no row of the tables read meanwhile: `visit` runs with each row
+  // current. A materialised result is read holding its table once.
+  void VisitRows(const std::function<void()>& visit);
   // The same number, for a caller that reads no row (COUNT(*)).
   std::int64_t CountRows();
 
@@ -191,6 +196,9 @@ class TTesselAO {
   virtual void DoNext() {}
   virtual bool DoEof() { return false; }
   virtual std::int64_t DoGetRecordCount();
+  // VisitRows over the operator's own rows; by default through
+  // DoFirst/DoNext/DoEof.
+  virtual void DoVisitRows(const std::function<void()>& visit);
   // Rebinds the links' expressions and the filter to RowCursor (after the
   // inputs ran, their rows may be in other cursors).
   virtual void BindExpressions();
