@@ -956,8 +956,8 @@ void TTesselAO::FillResultTable() {
 // ---- The best rows of an ordered TOP -------------------------------------------------------------
 
 TTesselAO::TBestRows::TBestRows(TTesselLocalCursor& cursor, std::int64_t keep)
-    : key_ref_(dynamic_cast<TTesselBTreeIndex&>(cursor.TableData()->IndexManager()->GetIndex(cursor.IndexID()))
-                   .KeyRef()),
+    : key_ref_(
+          dynamic_cast<TTesselBTreeIndex&>(cursor.TableData()->IndexManager()->GetIndex(cursor.IndexID())).KeyRef()),
       record_size_(static_cast<std::size_t>(cursor.RecordBufferSize())),
       keep_(static_cast<std::size_t>(keep)) {
   key_columns_.assign(static_cast<std::size_t>(cursor.FieldDefs().GetCount()), false);
@@ -979,8 +979,9 @@ bool TTesselAO::TBestRows::ReadKeyFrom(std::int32_t key, const TTesselCursor& cu
   std::int32_t compare_size = column.Width - 1;
   // A text is written to the result up to its terminator and cut before
   // the field's last character place; read in place it is cut there too.
-  if (field.DataType() == TTesselDataType::bdtChar || field.DataType() == TTesselDataType::bdtVarchar) compare_size -= 1;
-  if (IsWideStringDataType(field.DataType())) compare_size -= 2;
+  const TTesselDataType type = field.DataType();
+  if (type == TTesselDataType::bdtChar || type == TTesselDataType::bdtVarchar) compare_size -= 1;
+  if (IsWideStringDataType(type)) compare_size -= 2;
   key_sources_[static_cast<std::size_t>(key)] = TKeySource{&cursor, field_no, field.DataOffset(), compare_size};
   key_read_in_place_ = std::all_of(key_sources_.begin(), key_sources_.end(),
                                    [](const TKeySource& source) { return source.Cursor != nullptr; });
@@ -1130,7 +1131,8 @@ bool TTesselAO::EntersBestRows() {
 
 void TTesselAO::FillOrderedTop(std::vector<std::string>& result_names, std::vector<std::string>& display_names) {
   const std::int64_t count = top_count_;
-  const std::int64_t start = top_start_;
+  // A first row of 0 is the first row, as in the fill loop.
+  const std::int64_t start = std::max<std::int64_t>(top_start_, 1);
   top_count_ = -1;
   top_start_ = -1;
   const std::int64_t window_end = count > std::numeric_limits<std::int64_t>::max() - start ? -1 : start - 1 + count;

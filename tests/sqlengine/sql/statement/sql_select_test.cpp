@@ -210,6 +210,9 @@ TEST_F(SqlSelectTest, TopCountsRowsOfTheOrderedResult) {
   const std::vector<TCase> cases = {
       {"select top 2 k, a from p order by a desc", {Row({"4", "7"}), Row({"1", "5"})}},
       {"select top 2, 2 k, a from p order by a desc", {Row({"1", "5"}), Row({"3", "-2"})}},
+      // A first row of 0 is the first row, as without ORDER BY (it kept one
+      // row less).
+      {"select top 2, 0 k, a from p order by a desc", {Row({"4", "7"}), Row({"1", "5"})}},
       {"select top 1 k from p order by a", {Row({"2"})}},
       {"select top 2 k, sum(a) s from p group by k order by s desc", {Row({"4", "7"}), Row({"1", "5"})}},
       {"select top 2 k, a from p where k > 1 order by 2 desc", {Row({"4", "7"}), Row({"3", "-2"})}},
@@ -320,6 +323,7 @@ TEST_F(SqlSelectTest, TopKeysOfEveryKindGiveTheWindowOfTheSortedRows) {
   const TKey g = by([](const TLine& l) { return l.g; }, false);
   const TKey g_desc = by([](const TLine& l) { return l.g; }, true);
   const TKey s_desc = by([](const TLine& l) { return l.s; }, true);
+  const TKey e = by([](const TLine& l) { return l.e; }, false);
   const TKey e_desc = by([](const TLine& l) { return l.e; }, true);
   const TKey k = by([](const TLine& l) { return l.k; }, false);
   const auto sort = [](std::vector<TLine>& some, const std::vector<TKey>& keys) {
@@ -331,6 +335,8 @@ TEST_F(SqlSelectTest, TopKeysOfEveryKindGiveTheWindowOfTheSortedRows) {
     });
   };
   const auto all = [](const TLine&) { return true; };
+  const auto over_150 = [](const TLine& l) { return l.k > 150; };
+  const auto none = [](const TLine& l) { return l.k > 1000; };
   struct TCase {
     std::string sql;
     std::vector<TKey> keys;
@@ -345,22 +351,19 @@ TEST_F(SqlSelectTest, TopKeysOfEveryKindGiveTheWindowOfTheSortedRows) {
       {"select top 8 k, t, d from r order by t desc, d", {t_desc, d}, 0, 8, all},
       {"select top 6, 3 k, t, s from r order by t, s desc", {t, s_desc}, 2, 6, all},
       {"select top 7 k, g, s from r order by g, s desc", {g, s_desc}, 0, 7, all},
-      {"select top 7 k, g from r where k > 150 order by g desc", {g_desc}, 0, 7,
-       [](const TLine& l) { return l.k > 150; }},
+      {"select top 7 k, g from r where k > 150 order by g desc", {g_desc}, 0, 7, over_150},
       {"select top 450 k, g from r order by g desc", {g_desc}, 0, 450, all},
       {"select top 8 k, s * 2 as s2 from r order by s2 desc", {s_desc}, 0, 8, all},
-      {"select top 3 k, d from r where k > 1000 order by d", {d}, 0, 3, [](const TLine& l) { return l.k > 1000; }},
+      {"select top 3 k, d from r where k > 1000 order by d", {d}, 0, 3, none},
       {"select top 6 r.k, r2.e from r left join r2 on r2.k2 = r.k order by r2.e desc, r.k", {e_desc, k}, 0, 6, all},
-      {"select top 5, 40 r.k, r2.e from r left join r2 on r2.k2 = r.k order by r2.e", {by([](const TLine& l) {
-         return l.e;
-       }, false)}, 39, 5, all},
+      {"select top 5, 40 r.k, r2.e from r left join r2 on r2.k2 = r.k order by r2.e", {e}, 39, 5, all},
   };
   for (const TCase& c : cases) {
     std::vector<TLine> expected;
     std::copy_if(lines.begin(), lines.end(), std::back_inserter(expected), c.keep);
     sort(expected, c.keys);
+    if (expected.size() > c.start + c.count) expected.resize(c.start + c.count);
     expected.erase(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(std::min(c.start, expected.size())));
-    if (expected.size() > c.count) expected.resize(c.count);
     std::vector<TLine> got;
     for (const TTextRow& row : Run(c.sql).rows) got.push_back(lines.at(std::stoul(row.front().value_or("0")) - 1));
     const auto ks = [](const std::vector<TLine>& some) {
