@@ -1072,8 +1072,9 @@ void TTesselAO::TBestRows::SiftDown(std::size_t row) {
 }
 
 void TTesselAO::TBestRows::WriteWindow(TTesselLocalCursor& cursor, std::uint8_t* record, std::int64_t skip) {
-  // Written in the order, ties in the order they came: the table's order
-  // index keeps rows of one key in the order they were written.
+  // The window is counted in the order, rows of one key in the order they
+  // came; the table's order index then places each row it is given (rows of
+  // one key as it finds room for them).
   std::vector<std::size_t> order(rows_.size());
   for (std::size_t row = 0; row < rows_.size(); ++row) order[row] = row;
   std::sort(order.begin(), order.end(), [&](std::size_t first, std::size_t second) { return Before(first, second); });

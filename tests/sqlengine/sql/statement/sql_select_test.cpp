@@ -390,6 +390,8 @@ TEST_F(SqlSelectTest, TopKeysOfEveryKindGiveTheWindowOfTheSortedRows) {
   for (std::size_t i = 0; i < 3; ++i) top_groups.push_back(Row({groups[i].first, std::to_string(groups[i].second)}));
   EXPECT_EQ(Run("select top 3 t, count(*) c from r group by t order by c desc, t").rows, top_groups);
   EXPECT_EQ(Run("select distinct top 3 t from r order by t desc").rows, (TRows{Row({"w8"}), Row({"w7"}), Row({"w6"})}));
+  MakeTable("r0", {{"k"}, {"d", T::aftDouble}}, {});
+  EXPECT_EQ(Run("select top 3 k, d from r0 order by d desc").rows, (TRows{}));
 }
 
 // COUNT(*) over a filtered table counts the rows without listing them; the
