@@ -262,6 +262,13 @@ TTesselGetRecordResult TTesselLocalCursor::GetRecord(TTesselGetRecordMode mode) 
   return result;
 }
 
+void TTesselLocalCursor::VisitNextRecords(const std::function<void()>& visit) {
+  OpenedTable().VisitNextRecords(*this, [&] {
+    if (RecordBuffer() != nullptr) WriteRecordID(RecordBuffer() + DataSize(), CurrentRecordID());
+    visit();
+  });
+}
+
 void TTesselLocalCursor::SetRecNo(std::int64_t rec_no) { OpenedTable().SetRecNo(*this, rec_no); }
 
 std::int64_t TTesselLocalCursor::GetRecNo() { return OpenedTable().GetRecNo(*this); }

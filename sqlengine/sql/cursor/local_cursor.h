@@ -42,6 +42,7 @@
 #define MIROL_SQLENGINE_SQL_LOCAL_CURSOR_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -83,6 +84,10 @@ class TTesselLocalCursor : public TTesselCursor {
   // cursor counts them without keeping their list.
   std::int64_t CountRecords();
   TTesselGetRecordResult GetRecord(TTesselGetRecordMode mode) override;
+  // GetRecord(grmNext) row after row up to the last, holding the table
+  // once: `visit` runs after each row read. The visitor must not change the
+  // table.
+  void VisitNextRecords(const std::function<void()>& visit);
   void SetRecNo(std::int64_t rec_no) override;
   std::int64_t GetRecNo() override;
   void Insert() override {}

@@ -3,6 +3,8 @@
 #include "sqlengine/sql/operator/ao.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
@@ -18,6 +20,7 @@
 #include "sqlengine/sql/operator/row_set.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/typed_arrays.h"
+#include "sqlengine/storage/btree/btree_index.h"
 #include "sqlengine/storage/interface/session.h"
 #include "sqlengine/storage/table/index_manager.h"
 #include "sqlengine/storage/table/table_data.h"
@@ -77,6 +80,41 @@ void CollectFields(TTesselExprNode& node, std::vector<TTesselExprNodeField*>& fi
   for (std::int32_t child = 0; child < node.ChildCount(); ++child) CollectFields(node.Child(child), fields);
 }
 
+template <typename T>
+T LoadValue(const std::uint8_t* at) {
+  T value;
+  std::memcpy(&value, at, sizeof(T));
+  return value;
+}
+
+template <typename T>
+int Sign(T a, T b) {
+  return (b < a) - (a < b);
+}
+
+// Two non-null values of a key column, ordered as the index orders them:
+// the plain numbers here in their own type, the rest by the index's own
+// comparison.
+inline int CompareKeyValue(const TTesselBTreeKeyRef::TColumn& column, const std::uint8_t* a, const std::uint8_t* b,
+                           std::int32_t size) {
+  switch (column.DataType) {
+    case TTesselDataType::bdtDouble:
+    case TTesselDataType::bdtCurrency: {
+      const double x = LoadValue<double>(a);
+      const double y = LoadValue<double>(b);
+      // Every not-a-number alike, after all numbers.
+      if (std::isnan(x) || std::isnan(y)) return static_cast<int>(std::isnan(x)) - static_cast<int>(std::isnan(y));
+      return Sign(x, y);
+    }
+    case TTesselDataType::bdtInteger:
+    case TTesselDataType::bdtDate:
+    case TTesselDataType::bdtTime: return Sign(LoadValue<std::int32_t>(a), LoadValue<std::int32_t>(b));
+    case TTesselDataType::bdtLargeInt: return Sign(LoadValue<std::int64_t>(a), LoadValue<std::int64_t>(b));
+    case TTesselDataType::bdtSmallInt: return Sign(LoadValue<std::int16_t>(a), LoadValue<std::int16_t>(b));
+    default: return column.CompareValues(a, b, size, column.CaseInsensitive);
+  }
+}
+
 }  // namespace
 
 TTesselAO::TTesselAO(TTesselAOEnvironment& environment, std::unique_ptr<TTesselAO> left,
@@ -123,6 +161,20 @@ std::int64_t TTesselAO::GetRecordCount() { return materialized_ ? result_cursor_
 std::int64_t TTesselAO::CountRows() { return materialized_ ? result_cursor_->CountRecords() : DoGetRecordCount(); }
 
 std::int64_t TTesselAO::DoGetRecordCount() { return 0; }
+
+void TTesselAO::VisitRows(const std::function<void()>& visit) {
+  if (!materialized_) {
+    DoVisitRows(visit);
+    return;
+  }
+  result_cursor_->SetToBegin();
+  result_cursor_->VisitNextRecords(visit);
+  result_eof_ = true;
+}
+
+void TTesselAO::DoVisitRows(const std::function<void()>& visit) {
+  for (DoFirst(); !DoEof(); DoNext()) visit();
+}
 
 // ---- Set-up ---------------------------------------------------------------------------------
 
@@ -873,6 +925,19 @@ void TTesselAO::FillResultTable() {
   for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
     blob_literal_links_[static_cast<std::size_t>(link_no)] = IsBlobLiteralLink(link_no);
   }
+  if (best_rows_ != nullptr) {
+    // The window is chosen from every row (TOP is spent), and no row is
+    // written before the last is read.
+    VisitRows([this] {
+      if (filter_ != nullptr && !filter_->EvaluateAsBoolean()) return;
+      if (distinct_ && !IsNewDistinctRow()) return;
+      if (!EntersBestRows()) return;
+      ComposeResultRow();
+      best_rows_->Take(result_record_.get());
+    });
+    distinct_rows_.reset();
+    return;
+  }
   std::int64_t entered = 0;  // rows that passed the filter and DISTINCT
   std::int64_t written = 0;
   for (First(); !Eof(); Next()) {
@@ -881,16 +946,6 @@ void TTesselAO::FillResultTable() {
     if (distinct_ && !IsNewDistinctRow()) continue;
     ++entered;
     if (top_start_ > 0 && entered < top_start_) continue;
-    if (best_rows_ != nullptr) {
-      if (best_rows_->Full()) {
-        // The order columns alone tell whether the row is among the best.
-        ComposeResultRow(nullptr, &best_rows_->KeyColumns());
-        if (!best_rows_->Improves(result_record_.get())) continue;
-      }
-      ComposeResultRow();
-      best_rows_->Offer(result_record_.get());
-      continue;
-    }
     WriteResultRow();
     ++written;
   }
@@ -901,47 +956,93 @@ void TTesselAO::FillResultTable() {
 // ---- The best rows of an ordered TOP -------------------------------------------------------------
 
 TTesselAO::TBestRows::TBestRows(TTesselLocalCursor& cursor, std::int64_t keep)
-    : index_manager_(*cursor.TableData()->IndexManager()),
-      index_id_(cursor.IndexID()),
+    : key_ref_(
+          dynamic_cast<TTesselBTreeIndex&>(cursor.TableData()->IndexManager()->GetIndex(cursor.IndexID())).KeyRef()),
       record_size_(static_cast<std::size_t>(cursor.RecordBufferSize())),
       keep_(static_cast<std::size_t>(keep)) {
-  const TTesselFieldDefs& fields = cursor.FieldDefs();
-  key_columns_.assign(static_cast<std::size_t>(fields.GetCount()), false);
-  const TTesselIndexDef* index = cursor.IndexDefs().FindIndexDef(cursor.IndexName());
-  for (std::int32_t key = 0; index != nullptr && key < index->GetColumnCount(); ++key) {
-    const std::int32_t column = fields.IndexOfName(index->GetColumn(key).FieldName);
-    if (column >= 0) key_columns_[static_cast<std::size_t>(column)] = true;
+  key_columns_.assign(static_cast<std::size_t>(cursor.FieldDefs().GetCount()), false);
+  for (std::int32_t key = 0; key < key_ref_.GetColumnCount(); ++key) {
+    const std::int32_t column = key_ref_.Column(key).FieldNo;
+    if (column >= 0 && column < cursor.FieldDefs().GetCount()) key_columns_[static_cast<std::size_t>(column)] = true;
   }
+  key_sources_.resize(static_cast<std::size_t>(key_ref_.GetColumnCount()));
+  candidate_key_.resize(static_cast<std::size_t>(key_ref_.KeySize()));
+}
+
+bool TTesselAO::TBestRows::ReadKeyFrom(std::int32_t key, const TTesselCursor& cursor, std::int32_t field_no) {
+  if (field_no < 0 || field_no >= cursor.FieldDefs().GetCount()) return false;
+  const TTesselBTreeKeyRef::TColumn& column = key_ref_.Column(key);
+  const TTesselFieldDef& field = cursor.FieldDefs().GetItem(field_no);
+  // The same type and size: the bytes are those the result column would
+  // hold, so the index's own comparison applies to them.
+  if (field.DataType() != column.DataType || field.DataSize() != column.Width - 1) return false;
+  std::int32_t compare_size = column.Width - 1;
+  // A text is written to the result up to its terminator and cut before
+  // the field's last character place; read in place it is cut there too.
+  const TTesselDataType type = field.DataType();
+  if (type == TTesselDataType::bdtChar || type == TTesselDataType::bdtVarchar) compare_size -= 1;
+  if (IsWideStringDataType(type)) compare_size -= 2;
+  key_sources_[static_cast<std::size_t>(key)] = TKeySource{&cursor, field_no, field.DataOffset(), compare_size};
+  key_read_in_place_ = std::all_of(key_sources_.begin(), key_sources_.end(),
+                                   [](const TKeySource& source) { return source.Cursor != nullptr; });
+  return true;
+}
+
+bool TTesselAO::TBestRows::ImprovesInPlace() const {
+  if (rows_.size() < keep_) return true;
+  if (keep_ == 0) return false;
+  const std::uint8_t* const last = KeyOf(0);
+  for (std::int32_t key = 0; key < key_ref_.GetColumnCount(); ++key) {
+    const TTesselBTreeKeyRef::TColumn& column = key_ref_.Column(key);
+    const TKeySource& source = key_sources_[static_cast<std::size_t>(key)];
+    const std::uint8_t* const record = source.Cursor->RecordBuffer();
+    const std::uint8_t* const segment = last + column.KeyOffset;
+    // As the index orders keys: a null first, two nulls alike.
+    const bool null = (record[source.FieldNo / 8] >> (source.FieldNo % 8) & 1) != 0;
+    int order;
+    if (null || segment[0] != 0) {
+      order = static_cast<int>(segment[0] != 0) - static_cast<int>(null);
+    } else {
+      order = CompareKeyValue(column, record + source.DataOffset, segment + 1, source.CompareSize);
+    }
+    if (order != 0) return column.Descending ? order > 0 : order < 0;
+  }
+  // A tie: the row kept came first and stays.
+  return false;
 }
 
 bool TTesselAO::TBestRows::Improves(const std::uint8_t* record) {
-  return rows_.size() < keep_ ||
-         (keep_ > 0 && index_manager_.CompareRecordKeys(index_id_, record, -1, rows_.front().data()) < 0);
+  if (rows_.size() < keep_) return true;
+  if (keep_ == 0) return false;
+  key_ref_.MakeKey(record, candidate_key_.data());
+  return key_ref_.Compare(candidate_key_.data(), KeyOf(0)) < 0;
 }
 
-bool TTesselAO::TBestRows::Before(const std::vector<std::uint8_t>& first, const std::vector<std::uint8_t>& second) {
-  const int order = index_manager_.CompareRecordKeys(index_id_, first.data(), -1, second.data());
+bool TTesselAO::TBestRows::Before(std::size_t first, std::size_t second) const {
+  const int order = key_ref_.Compare(KeyOf(first), KeyOf(second));
   // Rows of one key keep the order they came in: the earlier one first.
-  return order != 0 ? order < 0 : first_seen_[&first - rows_.data()] < first_seen_[&second - rows_.data()];
+  return order != 0 ? order < 0 : first_seen_[first] < first_seen_[second];
 }
 
-void TTesselAO::TBestRows::Offer(const std::uint8_t* record) {
+void TTesselAO::TBestRows::Take(const std::uint8_t* record) {
   if (keep_ == 0) return;
-  if (rows_.size() < keep_) {
-    rows_.emplace_back(record, record + record_size_);
-    first_seen_.push_back(seen_++);
-    SiftUp(rows_.size() - 1);
-    return;
+  // Until the heap is full a row joins as its last leaf; then it replaces
+  // the top, the last of the rows kept.
+  const bool joins = rows_.size() < keep_;
+  if (joins) {
+    rows_.emplace_back(record_size_ + static_cast<std::size_t>(key_ref_.KeySize()));
+    first_seen_.push_back(0);
   }
-  // The heap's top is the last of the rows kept: a row that does not come
-  // before it is not among the best (on a tie the earlier row stays).
-  if (!Improves(record)) {
-    ++seen_;
-    return;
+  const std::size_t row = joins ? rows_.size() - 1 : 0;
+  std::uint8_t* const kept = rows_[row].data();
+  std::copy(record, record + record_size_, kept);
+  key_ref_.MakeKey(kept, kept + record_size_);
+  first_seen_[row] = seen_++;
+  if (joins) {
+    SiftUp(row);
+  } else {
+    SiftDown(row);
   }
-  std::copy(record, record + record_size_, rows_.front().begin());
-  first_seen_.front() = seen_++;
-  SiftDown(0);
 }
 
 void TTesselAO::TBestRows::Swap(std::size_t first, std::size_t second) {
@@ -952,7 +1053,7 @@ void TTesselAO::TBestRows::Swap(std::size_t first, std::size_t second) {
 void TTesselAO::TBestRows::SiftUp(std::size_t row) {
   while (row > 0) {
     const std::size_t parent = (row - 1) / 2;
-    if (!Before(rows_[parent], rows_[row])) return;
+    if (!Before(parent, row)) return;
     Swap(parent, row);
     row = parent;
   }
@@ -962,7 +1063,7 @@ void TTesselAO::TBestRows::SiftDown(std::size_t row) {
   for (;;) {
     std::size_t last = row;
     for (const std::size_t child : {2 * row + 1, 2 * row + 2}) {
-      if (child < rows_.size() && Before(rows_[last], rows_[child])) last = child;
+      if (child < rows_.size() && Before(last, child)) last = child;
     }
     if (last == row) return;
     Swap(row, last);
@@ -970,27 +1071,95 @@ void TTesselAO::TBestRows::SiftDown(std::size_t row) {
   }
 }
 
-void TTesselAO::TBestRows::WriteTo(TTesselLocalCursor& cursor, std::uint8_t* record) {
-  // In the order they came: the order index sorts them, ties as before.
-  std::vector<std::size_t> arrival(rows_.size());
-  for (std::size_t row = 0; row < rows_.size(); ++row) arrival[row] = row;
-  std::sort(arrival.begin(), arrival.end(),
-            [&](std::size_t first, std::size_t second) { return first_seen_[first] < first_seen_[second]; });
-  for (const std::size_t row : arrival) {
-    std::copy(rows_[row].begin(), rows_[row].end(), record);
+void TTesselAO::TBestRows::WriteWindow(TTesselLocalCursor& cursor, std::uint8_t* record, std::int64_t skip) {
+  // The window is counted in the order, rows of one key in the order they
+  // came; the table's order index then places each row it is given (rows of
+  // one key as it finds room for them).
+  std::vector<std::size_t> order(rows_.size());
+  for (std::size_t row = 0; row < rows_.size(); ++row) order[row] = row;
+  std::sort(order.begin(), order.end(), [&](std::size_t first, std::size_t second) { return Before(first, second); });
+  for (std::size_t place = 0; place < order.size(); ++place) {
+    if (static_cast<std::int64_t>(place) < skip) continue;
+    const std::vector<std::uint8_t>& kept = rows_[order[place]];
+    std::copy(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(record_size_), record);
     cursor.Insert();
     cursor.Post(true);
     if (cursor.LastResult() < 0) throw ETesselException(kResultRowRefused20960, cursor.LastError());
   }
 }
 
+void TTesselAO::PlanBestRowKeys() {
+  TBestRows& best = *best_rows_;
+  for (std::int32_t key = 0; key < best.KeyColumnCount(); ++key) {
+    // The visible link that gives the key's result column.
+    std::int32_t link_no = -1;
+    for (std::int32_t no = 0, column = 0; no < FieldLinkCount(); ++no) {
+      if (field_links_[static_cast<std::size_t>(no)].Hidden) continue;
+      if (column++ == best.KeyResultColumn(key)) {
+        link_no = no;
+        break;
+      }
+    }
+    // Followed as GetFieldValue follows it. The inputs are materialised:
+    // their links read their result cursors. A join nulls one input's
+    // columns for some rows, so a join's own links are not followed.
+    const TTesselAO* op = this;
+    while (link_no >= 0) {
+      const TTesselFieldLink& link = op->FieldLink(link_no);
+      if (link.IsExpression || op->right_ != nullptr) return;
+      if (link.SourceCursor != nullptr) {
+        if (!best.ReadKeyFrom(key, *link.SourceCursor, link.SourceFieldNo)) return;
+        break;
+      }
+      if (link.SourceOperator == nullptr || link.SourceOperator == op) return;
+      op = link.SourceOperator;
+      link_no = link.SourceFieldNo;
+      if (link_no >= op->FieldLinkCount()) return;
+    }
+    if (link_no < 0) return;
+  }
+}
+
+bool TTesselAO::EntersBestRows() {
+  TBestRows& best = *best_rows_;
+  if (!best.Full()) return true;
+  // A grouping over no rows has values only in its aggregates.
+  if (!empty_aggregate_row_ && best.KeyReadInPlace()) return best.ImprovesInPlace();
+  // The order columns alone tell whether the row is among the best.
+  ComposeResultRow(nullptr, &best.KeyColumns());
+  return best.Improves(result_record_.get());
+}
+
 void TTesselAO::FillOrderedTop(std::vector<std::string>& result_names, std::vector<std::string>& display_names) {
   const std::int64_t count = top_count_;
-  const std::int64_t start = top_start_;
+  // A first row of 0 is the first row, as in the fill loop.
+  const std::int64_t start = std::max<std::int64_t>(top_start_, 1);
   top_count_ = -1;
   top_start_ = -1;
-  // Every row, sorted, in a temporary table of the result's columns: an
-  // INTO target receives only the rows of the window.
+  const std::int64_t window_end = count > std::numeric_limits<std::int64_t>::max() - start ? -1 : start - 1 + count;
+  // Only the rows up to the window's end are kept while reading, unless a
+  // BLOB column (whose value goes to a stream, not into the record; a memo
+  // is keyed by a text beside it) is in the row.
+  bool records_whole = window_end >= 0;
+  for (const TTesselFieldLink& link : field_links_) {
+    if (!link.Hidden && IsBlobDataType(FieldTypeToDataType(link.FieldType))) records_whole = false;
+  }
+  const auto keep_best_rows = [&](TTesselLocalCursor& cursor) {
+    best_rows_ = std::make_unique<TBestRows>(cursor, window_end);
+    PlanBestRowKeys();
+  };
+  if (records_whole && into_table_name_.empty()) {
+    // The rows kept go straight into the result.
+    PrepareResultTable(result_names, display_names);
+    result_cursor_->SetIndexName(result_cursor_->IndexDefs().GetItem(0).Name());
+    TScopeGuard drop_best([this] { best_rows_.reset(); });
+    keep_best_rows(*result_cursor_);
+    FillResultTable();
+    best_rows_->WriteWindow(*result_cursor_, result_record_.get(), start - 1);
+    return;
+  }
+  // Every row (or every row kept), sorted, in a temporary table of the
+  // result's columns: an INTO target receives only the rows of the window.
   std::string into_table_name = std::move(into_table_name_);
   into_table_name_.clear();
   std::vector<std::string> sorted_names;
@@ -1000,19 +1169,11 @@ void TTesselAO::FillOrderedTop(std::vector<std::string>& result_names, std::vect
     PrepareResultTable(sorted_names, sorted_display_names);
   }
   result_cursor_->SetIndexName(result_cursor_->IndexDefs().GetItem(0).Name());
-  // Only the rows up to the window's end are kept while reading, unless a
-  // BLOB column (whose value goes to a stream, not into the record) or a
-  // memo keyed by its text is in the row.
-  bool records_whole = memo_order_.Empty();
-  for (std::int32_t column = 0; column < result_cursor_->FieldDefs().GetCount(); ++column) {
-    if (IsBlobDataType(result_cursor_->FieldDefs().GetItem(column).DataType())) records_whole = false;
-  }
-  const std::int64_t window_end = count > std::numeric_limits<std::int64_t>::max() - start ? -1 : start - 1 + count;
-  if (records_whole && window_end >= 0) best_rows_ = std::make_unique<TBestRows>(*result_cursor_, window_end);
   {
     TScopeGuard drop_best([this] { best_rows_.reset(); });
+    if (records_whole) keep_best_rows(*result_cursor_);
     FillResultTable();
-    if (best_rows_ != nullptr) best_rows_->WriteTo(*result_cursor_, result_record_.get());
+    if (best_rows_ != nullptr) best_rows_->WriteWindow(*result_cursor_, result_record_.get(), 0);
   }
   std::unique_ptr<TTesselLocalCursor> sorted = std::move(result_cursor_);
   TTesselMemoryPtr sorted_record = std::move(result_record_);

@@ -30,9 +30,9 @@
 // nulls alike), counts for TOP once it enters the result; TOP n, m skips
 // the first m-1 such rows and keeps n. With an ORDER BY, TOP counts rows of
 // the ordered result: while reading, only the rows up to the window's end
-// in that order are kept (rows of one key in the order they came), sorted
-// in a table of their own, and the n rows from the m-th on are taken from
-// there. With order lists the result table
+// in that order are kept (rows of one key in the order they came), and the
+// n rows from the m-th on are written to the result. With order lists the
+// result table
 // has one index over them and is read through it. An INTO target that
 // exists already is refused (30247), never replaced; a row the result table
 // refuses raises (20960) rather than leaving the result short.
@@ -45,6 +45,7 @@
 #define MIROL_SQLENGINE_SQL_OPERATOR_AO_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -57,6 +58,7 @@
 #include "sqlengine/sql/operator/operator_environment.h"
 #include "sqlengine/sql/operator/select_list_item.h"
 #include "sqlengine/storage/base/memory.h"
+#include "sqlengine/storage/btree/btree_key_ref.h"
 #include "sqlengine/storage/schema/def_lists.h"
 #include "sqlengine/storage/value/variant.h"
 
@@ -78,6 +80,10 @@ class TTesselAO {
   void Next();
   bool Eof();
   std::int64_t GetRecordCount();
+  // Every row in turn, as First/Next/Eof walk them, for a reader that
+  // writes no row of the tables read meanwhile: `visit` runs with each row
+  // current. A materialised result is read holding its table once.
+  void VisitRows(const std::function<void()>& visit);
   // The same number, for a caller that reads no row (COUNT(*)).
   std::int64_t CountRows();
 
@@ -190,6 +196,9 @@ class TTesselAO {
   virtual void DoNext() {}
   virtual bool DoEof() { return false; }
   virtual std::int64_t DoGetRecordCount();
+  // VisitRows over the operator's own rows; by default through
+  // DoFirst/DoNext/DoEof.
+  virtual void DoVisitRows(const std::function<void()>& visit);
   // Rebinds the links' expressions and the filter to RowCursor (after the
   // inputs ran, their rows may be in other cursors).
   virtual void BindExpressions();
@@ -266,8 +275,11 @@ class TTesselAO {
                        std::string_view case_insensitive_fields);
   // The fill loop of the base materialisation.
   void FillResultTable();
-  // TOP over an ordered result: fills a sorted table with every row, then
-  // the result with the rows of the TOP window in that order.
+  // TOP over an ordered result: the rows up to the window's end are kept
+  // while reading and those of the window written to the result. Where rows
+  // cannot be kept whole (a BLOB column) or go to an INTO target, a sorted
+  // table of every row (or of those kept) comes first and the window is
+  // taken from it.
   void FillOrderedTop(std::vector<std::string>& result_names, std::vector<std::string>& display_names);
   // Whether the row is the first of its kind in the result (DISTINCT).
   bool IsNewDistinctRow();
@@ -300,35 +312,69 @@ class TTesselAO {
 
   // An ordered TOP keeps, while reading, only the rows up to the end of its
   // window in the order (a heap whose top is the last of them), rather than
-  // sorting every row; the order is the result table's order index.
+  // sorting every row; the order is the result table's order index, and
+  // each kept row carries its key, made once. A candidate is compared with
+  // the key of the heap's top alone, and composed whole only when it
+  // enters.
   class TBestRows {
    public:
+    // REQUIRES: the cursor reads through the order index.
     TBestRows(TTesselLocalCursor& cursor, std::int64_t keep);
     bool Full() const { return rows_.size() >= keep_; }
     // Per result column: whether the order index keys it.
     const std::vector<bool>& KeyColumns() const { return key_columns_; }
-    // Whether a record (its key columns set) would be among the best so far.
+    // The key column `key` of a candidate is read where its value lies: the
+    // field at `field_no` of the current record of `cursor`, when that field
+    // holds the value as the result column stores it. False (and nothing
+    // noted) when it does not.
+    bool ReadKeyFrom(std::int32_t key, const TTesselCursor& cursor, std::int32_t field_no);
+    // Whether every key column is read where its value lies.
+    bool KeyReadInPlace() const { return key_read_in_place_; }
+    std::int32_t KeyColumnCount() const { return key_ref_.GetColumnCount(); }
+    // The result column a key column keys.
+    std::int32_t KeyResultColumn(std::int32_t key) const { return key_ref_.Column(key).FieldNo; }
+    // Whether a candidate would be among the best so far: its key read in
+    // place (KeyReadInPlace), or from `record` (its key columns set).
+    bool ImprovesInPlace() const;
     bool Improves(const std::uint8_t* record);
-    // A copy of the record when it is among the best so far.
-    void Offer(const std::uint8_t* record);
-    // The rows kept into the table through the cursor reading into `record`.
-    void WriteTo(TTesselLocalCursor& cursor, std::uint8_t* record);
+    // Keeps a copy of the record, which must improve on the rows kept.
+    void Take(const std::uint8_t* record);
+    // The rows kept, in the order, from the one after the first `skip`,
+    // into the table through the cursor reading into `record`.
+    void WriteWindow(TTesselLocalCursor& cursor, std::uint8_t* record, std::int64_t skip);
 
    private:
-    bool Before(const std::vector<std::uint8_t>& first, const std::vector<std::uint8_t>& second);
+    // Where a key column's value lies for a candidate read in place.
+    struct TKeySource {
+      const TTesselCursor* Cursor = nullptr;  // null: not read in place
+      std::int32_t FieldNo = 0;               // the null bit
+      std::int32_t DataOffset = 0;
+      std::int32_t CompareSize = 0;  // bytes the comparison reads: a text's characters before its last terminator
+    };
+    const std::uint8_t* KeyOf(std::size_t row) const { return rows_[row].data() + record_size_; }
+    bool Before(std::size_t first, std::size_t second) const;
     void Swap(std::size_t first, std::size_t second);
     void SiftUp(std::size_t row);
     void SiftDown(std::size_t row);
 
-    TTesselBaseIndexManager& index_manager_;
-    const std::int32_t index_id_;
+    TTesselBTreeKeyRef key_ref_;  // the order index's key, copied
     const std::size_t record_size_;
     const std::size_t keep_;
     std::vector<bool> key_columns_;
-    std::vector<std::vector<std::uint8_t>> rows_;  // a heap, the last row in the order on top
-    std::vector<std::int64_t> first_seen_;         // per row: its number among the rows offered
+    std::vector<TKeySource> key_sources_;
+    bool key_read_in_place_ = false;
+    std::vector<std::uint8_t> candidate_key_;
+    std::vector<std::vector<std::uint8_t>> rows_;  // a heap, the last row in the order on top: record, then key
+    std::vector<std::int64_t> first_seen_;         // per row: its number among the rows taken
     std::int64_t seen_ = 0;
   };
+  // Notes, for each key column of the best rows, the cursor field its value
+  // comes from, when following the links leads to one without a change of
+  // type, size or nullness on the way.
+  void PlanBestRowKeys();
+  // Whether the current row goes among the best rows (composing its key
+  // columns when they cannot be read in place).
+  bool EntersBestRows();
 
   // Constant after construction.
   TTesselAOEnvironment& environment_;

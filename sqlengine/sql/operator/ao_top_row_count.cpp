@@ -19,3 +19,5 @@ void TTesselAOSQLTopRowCount::DoNext() { Left()->Next(); }
 bool TTesselAOSQLTopRowCount::DoEof() { return Left()->Eof(); }
 
 std::int64_t TTesselAOSQLTopRowCount::DoGetRecordCount() { return Left()->GetRecordCount(); }
+
+void TTesselAOSQLTopRowCount::DoVisitRows(const std::function<void()>& visit) { Left()->VisitRows(visit); }

@@ -20,6 +20,7 @@ class TTesselAOSQLTopRowCount : public TTesselAO {
   void DoNext() override;
   bool DoEof() override;
   std::int64_t DoGetRecordCount() override;
+  void DoVisitRows(const std::function<void()>& visit) override;
 };
 
 #endif  // MIROL_SQLENGINE_SQL_OPERATOR_AO_TOP_ROW_COUNT_H

@@ -149,6 +149,10 @@ class TTesselTableData : public TTesselIndexTable,
   virtual int CompareRecordIDs(const TTesselRecordID& a, const TTesselRecordID& b) const = 0;
   // Reads the cursor's current, next or prior row into its record buffer.
   TTesselGetRecordResult GetRecord(TTesselCursor& cursor, TTesselGetRecordMode mode);
+  // Reads the cursor's next rows up to the last, as GetRecord does one by
+  // one, holding the table once for all of them: `visit` runs after each
+  // row. The visitor must not change the table.
+  void VisitNextRecords(TTesselCursor& cursor, const std::function<void()>& visit);
   // Raises the first violated constraint (constraint_manager.h).
   void CheckConstraints(TTesselCursor& cursor, std::int32_t session, bool skip_foreign_keys,
                         const TTesselRecordID& id, bool is_insert, const std::uint8_t* old_record,
@@ -420,6 +424,8 @@ class TTesselTableData : public TTesselIndexTable,
 
   TTesselIndex& IndexOf(std::int32_t index_id);
   TTesselGetRecordResult ReadCursorRecord(TTesselCursor& cursor, TTesselGetRecordMode mode);
+  // GetRecord once the table is held.
+  TTesselGetRecordResult GetHeldRecord(TTesselCursor& cursor, TTesselGetRecordMode mode);
   void InsertIntoBitmapInOrder(TTesselCursor& cursor);
   bool IsInRange(TTesselCursor& cursor, const std::uint8_t* record);
   // Foreign-key helpers (table_data_foreign_keys.cpp). A private cursor on

@@ -753,6 +753,18 @@ TTesselGetRecordResult TTesselTableData::ReadCursorRecord(TTesselCursor& cursor,
 TTesselGetRecordResult TTesselTableData::GetRecord(TTesselCursor& cursor, TTesselGetRecordMode mode) {
   if (GetRecordCount() == 0) return R::grEOF;
   TTesselTableAccess access(*this, false);
+  return GetHeldRecord(cursor, mode);
+}
+
+void TTesselTableData::VisitNextRecords(TTesselCursor& cursor, const std::function<void()>& visit) {
+  if (GetRecordCount() == 0) return;
+  // One hold for every row: taking and giving it back per row cost more
+  // than reading the row.
+  TTesselTableAccess access(*this, false);
+  while (GetHeldRecord(cursor, M::grmNext) == R::grOK) visit();
+}
+
+TTesselGetRecordResult TTesselTableData::GetHeldRecord(TTesselCursor& cursor, TTesselGetRecordMode mode) {
   last_session_ = CursorSessionID(&cursor);
   if (!cursor.IsRestricted()) return ReadCursorRecord(cursor, mode);
   if (cursor.RecordBitmap() == nullptr) cursor.SetRecordBitmap(std::make_unique<TTesselRecordBitmap>(this));

@@ -6,6 +6,7 @@
 
 #include "platform/data/variant.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
+#include "sqlengine/storage/base/record_id.h"
 #include "tests/sqlengine/sql/support/engine_fixture.h"
 #include "tests/sqlengine/sql/support/test_expression.h"
 #include "tests/sqlengine/storage/support/tessel_error_check.h"
@@ -240,6 +241,36 @@ TEST_F(LocalCursorSearchTest, FilterAndLocateGiveTheSameRowsWithAndWithoutAnInde
     ASSERT_EQ(cursor_->GetRecord(M::grmCurrent), R::grOK);
     EXPECT_EQ(Read(*cursor_), (TIntRow{5, 3}));
     EXPECT_FALSE(cursor_->Locate("ID", TVariant(std::int32_t{7}), false, false));
+  }
+}
+
+// Visiting the next rows reads those GetRecord walks to, through the index
+// or in record order, within a range or a filter, each with its record ID
+// in the buffer, and leaves the cursor past the last.
+TEST_F(LocalCursorSearchTest, VisitingGivesTheRowsGetRecordWalks) {
+  const auto visited = [&] {
+    std::vector<std::int32_t> ids;
+    cursor_->SetToBegin();
+    cursor_->VisitNextRecords([&] {
+      ids.push_back(*Read(*cursor_)[0]);
+      EXPECT_EQ(ReadRecordID(cursor_->RecordBuffer() + cursor_->DataSize()), cursor_->CurrentRecordID());
+    });
+    EXPECT_TRUE(cursor_->AtEnd());
+    return ids;
+  };
+  EXPECT_EQ(visited(), (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6}));
+  cursor_->SetIndexName("");
+  EXPECT_EQ(visited(), Ids());
+  cursor_->SetIndexName("BY_ID");
+  SetKey(key_.get(), 2);
+  SetKey(end_key_.get(), 4);
+  cursor_->SetRange(key_.get(), end_key_.get(), false, true, 1, 1);
+  EXPECT_EQ(visited(), (std::vector<std::int32_t>{3, 4}));
+  cursor_->CancelRange();
+  for (const char* filter : {"ID > 4 OR GRP = 1", "GRP = 9"}) {
+    cursor_->SetFilter(filter, false, true);
+    EXPECT_EQ(visited(), Ids()) << filter;
+    cursor_->CancelFilter();
   }
 }
 

@@ -5,7 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <numeric>
 #include <optional>
+#include <type_traits>
 
 #include "sqlengine/storage/base/memory.h"
 #include "sqlengine/storage/btree/btree_key_ref.h"
@@ -204,6 +210,9 @@ TEST_F(SqlSelectTest, TopCountsRowsOfTheOrderedResult) {
   const std::vector<TCase> cases = {
       {"select top 2 k, a from p order by a desc", {Row({"4", "7"}), Row({"1", "5"})}},
       {"select top 2, 2 k, a from p order by a desc", {Row({"1", "5"}), Row({"3", "-2"})}},
+      // A first row of 0 is the first row, as without ORDER BY (it kept one
+      // row less).
+      {"select top 2, 0 k, a from p order by a desc", {Row({"4", "7"}), Row({"1", "5"})}},
       {"select top 1 k from p order by a", {Row({"2"})}},
       {"select top 2 k, sum(a) s from p group by k order by s desc", {Row({"4", "7"}), Row({"1", "5"})}},
       {"select top 2 k, a from p where k > 1 order by 2 desc", {Row({"4", "7"}), Row({"3", "-2"})}},
@@ -252,6 +261,137 @@ TEST_F(SqlSelectTest, TopOfManyRowsIsTheWindowOfTheSortedRows) {
   // DISTINCT first, then the window: the three greatest values.
   EXPECT_EQ(Run("select distinct top 3 v from q order by v desc").rows,
             (TRows{Row({"22"}), Row({"21"}), Row({"20"})}));
+}
+
+// The window of an ordered TOP over keys of each kind the order compares
+// (double, texts, 64- and 16-bit integers, an expression, nulls and ties
+// among them), over a whole table, a filtered one, an outer join, a
+// grouping and no rows, against sorting every row here. Of rows with one
+// key the earlier ones enter the window; among themselves their order is
+// the result index's, so the rows of a window are compared with the
+// window's rows in k order within each key.
+TEST_F(SqlSelectTest, TopKeysOfEveryKindGiveTheWindowOfTheSortedRows) {
+  struct TLine {
+    int k;
+    std::optional<double> d;
+    std::optional<std::string> t;
+    std::optional<std::int64_t> g;
+    int s;
+    std::optional<double> e;  // of the row of r2 with this k, if any
+  };
+  std::vector<TLine> lines;
+  std::vector<TTextRow> rows;
+  std::vector<TTextRow> partners;
+  const auto text = [](const auto& value) -> std::optional<std::string> {
+    if (!value) return std::nullopt;
+    if constexpr (std::is_same_v<std::decay_t<decltype(*value)>, std::string>) {
+      return *value;
+    } else {
+      return std::to_string(*value);
+    }
+  };
+  for (int k = 1; k <= 400; ++k) {
+    TLine line{k, std::nullopt, std::nullopt, std::nullopt, (k * 3) % 7 - 3, std::nullopt};
+    if (k % 13 != 0) line.d = ((k * 7) % 11 - 5) * 0.5;
+    if (k % 17 != 0) line.t = "w" + std::to_string((k * 5) % 9);
+    if (k % 19 != 0) line.g = ((k * 37) % 23 - 11) * std::int64_t{1000000000};
+    if (k % 3 == 0) {
+      line.e = (k * 11) % 5 * 0.25;
+      partners.push_back(Row({std::to_string(k), text(line.e)}));
+    }
+    lines.push_back(line);
+    rows.push_back(Row({std::to_string(k), text(line.d), text(line.t), text(line.g), std::to_string(line.s)}));
+  }
+  MakeTable("r", {{"k"}, {"d", T::aftDouble}, {"t", T::aftVarchar, 8}, {"g", T::aftLargeInt}, {"s", T::aftSmallInt}},
+            rows);
+  MakeTable("r2", {{"k2"}, {"e", T::aftDouble}}, partners);
+  // A key column: -1, 0 or 1 for two lines, nulls first (std::optional's
+  // order), all reversed when descending.
+  using TKey = std::function<int(const TLine&, const TLine&)>;
+  const auto by = [](auto field, bool descending) -> TKey {
+    return [field, descending](const TLine& a, const TLine& b) {
+      const auto x = field(a);
+      const auto y = field(b);
+      const int order = x == y ? 0 : (x < y ? -1 : 1);
+      return descending ? -order : order;
+    };
+  };
+  const TKey d = by([](const TLine& l) { return l.d; }, false);
+  const TKey d_desc = by([](const TLine& l) { return l.d; }, true);
+  const TKey t = by([](const TLine& l) { return l.t; }, false);
+  const TKey t_desc = by([](const TLine& l) { return l.t; }, true);
+  const TKey g = by([](const TLine& l) { return l.g; }, false);
+  const TKey g_desc = by([](const TLine& l) { return l.g; }, true);
+  const TKey s_desc = by([](const TLine& l) { return l.s; }, true);
+  const TKey e = by([](const TLine& l) { return l.e; }, false);
+  const TKey e_desc = by([](const TLine& l) { return l.e; }, true);
+  const TKey k = by([](const TLine& l) { return l.k; }, false);
+  const auto sort = [](std::vector<TLine>& some, const std::vector<TKey>& keys) {
+    std::stable_sort(some.begin(), some.end(), [&](const TLine& a, const TLine& b) {
+      for (const TKey& key : keys) {
+        if (const int order = key(a, b); order != 0) return order < 0;
+      }
+      return false;
+    });
+  };
+  const auto all = [](const TLine&) { return true; };
+  const auto over_150 = [](const TLine& l) { return l.k > 150; };
+  const auto none = [](const TLine& l) { return l.k > 1000; };
+  struct TCase {
+    std::string sql;
+    std::vector<TKey> keys;
+    std::size_t start;
+    std::size_t count;
+    std::function<bool(const TLine&)> keep;
+  };
+  const std::vector<TCase> cases = {
+      {"select top 7 k, d from r order by d desc, k", {d_desc, k}, 0, 7, all},
+      {"select top 9 k, d from r order by d", {d}, 0, 9, all},
+      {"select top 5, 30 k, d from r order by d desc", {d_desc}, 29, 5, all},
+      {"select top 8 k, t, d from r order by t desc, d", {t_desc, d}, 0, 8, all},
+      {"select top 6, 3 k, t, s from r order by t, s desc", {t, s_desc}, 2, 6, all},
+      {"select top 7 k, g, s from r order by g, s desc", {g, s_desc}, 0, 7, all},
+      {"select top 7 k, g from r where k > 150 order by g desc", {g_desc}, 0, 7, over_150},
+      {"select top 450 k, g from r order by g desc", {g_desc}, 0, 450, all},
+      {"select top 8 k, s * 2 as s2 from r order by s2 desc", {s_desc}, 0, 8, all},
+      {"select top 3 k, d from r where k > 1000 order by d", {d}, 0, 3, none},
+      {"select top 6 r.k, r2.e from r left join r2 on r2.k2 = r.k order by r2.e desc, r.k", {e_desc, k}, 0, 6, all},
+      {"select top 5, 40 r.k, r2.e from r left join r2 on r2.k2 = r.k order by r2.e", {e}, 39, 5, all},
+  };
+  for (const TCase& c : cases) {
+    std::vector<TLine> expected;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(expected), c.keep);
+    sort(expected, c.keys);
+    if (expected.size() > c.start + c.count) expected.resize(c.start + c.count);
+    expected.erase(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(std::min(c.start, expected.size())));
+    std::vector<TLine> got;
+    for (const TTextRow& row : Run(c.sql).rows) got.push_back(lines.at(std::stoul(row.front().value_or("0")) - 1));
+    const auto ks = [](const std::vector<TLine>& some) {
+      std::vector<int> numbers;
+      for (const TLine& line : some) numbers.push_back(line.k);
+      return numbers;
+    };
+    // In the order (a stable sort changes nothing), and the window's rows.
+    std::vector<TLine> got_sorted = got;
+    sort(got_sorted, c.keys);
+    EXPECT_EQ(ks(got), ks(got_sorted)) << c.sql;
+    std::vector<TKey> keys_then_k = c.keys;
+    keys_then_k.push_back(k);
+    sort(expected, keys_then_k);
+    sort(got, keys_then_k);
+    EXPECT_EQ(ks(got), ks(expected)) << c.sql;
+  }
+
+  std::map<std::optional<std::string>, int> counts;
+  for (const TLine& line : lines) ++counts[line.t];
+  std::vector<std::pair<std::optional<std::string>, int>> groups(counts.begin(), counts.end());
+  std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  TRows top_groups;
+  for (std::size_t i = 0; i < 3; ++i) top_groups.push_back(Row({groups[i].first, std::to_string(groups[i].second)}));
+  EXPECT_EQ(Run("select top 3 t, count(*) c from r group by t order by c desc, t").rows, top_groups);
+  EXPECT_EQ(Run("select distinct top 3 t from r order by t desc").rows, (TRows{Row({"w8"}), Row({"w7"}), Row({"w6"})}));
+  MakeTable("r0", {{"k"}, {"d", T::aftDouble}}, {});
+  EXPECT_EQ(Run("select top 3 k, d from r0 order by d desc").rows, (TRows{}));
 }
 
 // COUNT(*) over a filtered table counts the rows without listing them; the
