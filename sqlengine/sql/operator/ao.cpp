@@ -16,6 +16,7 @@
 #include "sqlengine/sql/expression/expr_node_field.h"
 #include "sqlengine/sql/operator/operator_errors.h"
 #include "sqlengine/sql/operator/row_set.h"
+#include "sqlengine/sql/operator/sorted_rows.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/typed_arrays.h"
 #include "sqlengine/storage/interface/session.h"
@@ -629,8 +630,10 @@ void TTesselAO::MaterializeIntoResult() {
   if (top_count_ >= 0 && HasOrderLists() && use_order_index_) {
     FillOrderedTop(result_names, display_names);
   } else {
-    PrepareResultTable(result_names, display_names);
+    PrepareResultTable(result_names, display_names, distinct_);
+    TScopeGuard drop_sorted([this] { sorted_rows_.reset(); });
     FillResultTable();
+    if (sorted_rows_ != nullptr) sorted_rows_->WriteTo(*result_cursor_, result_record_.get());
   }
   FinishResultTable(result_names, display_names);
 }
@@ -719,7 +722,8 @@ std::unique_ptr<TTesselLocalCursor> TTesselAO::CreateResultTable(const TTesselFi
   return cursor;
 }
 
-void TTesselAO::PrepareResultTable(std::vector<std::string>& result_names, std::vector<std::string>& display_names) {
+void TTesselAO::PrepareResultTable(std::vector<std::string>& result_names, std::vector<std::string>& display_names,
+                                   bool sort_distinct) {
   TTesselFieldDefs fields;
   BuildResultFieldDefs(fields, result_names, display_names);
   TTesselIndexDefs indexes;
@@ -732,10 +736,18 @@ void TTesselAO::PrepareResultTable(std::vector<std::string>& result_names, std::
   }
   result_cursor_.reset();
   result_record_.reset();
-  std::unique_ptr<TTesselLocalCursor> cursor = CreateResultTable(fields, indexes);
+  sorted_rows_.reset();
+  // An INTO target keeps its index: the table outlives the statement.
+  written_in_order_ = sort_distinct && distinct_ && indexes.GetCount() == 1 && into_table_name_.empty() &&
+                      memo_order_.Empty() && TTesselSortedRows::Keepable(fields);
+  const TTesselIndexDefs no_indexes;
+  std::unique_ptr<TTesselLocalCursor> cursor = CreateResultTable(fields, written_in_order_ ? no_indexes : indexes);
   result_record_ = cursor->AllocRecordBuffer();
   cursor->SetRecordBuffer(result_record_.get());
-  if (distinct_) {
+  if (written_in_order_) {
+    sorted_rows_ = std::make_unique<TTesselSortedRows>(cursor->FieldDefs(), indexes.GetIndexDef(0),
+                                                      static_cast<std::size_t>(cursor->RecordBufferSize()));
+  } else if (distinct_) {
     if (cursor->IndexDefs().GetCount() != 1) {
       throw ETesselException(kDistinctIndexCount11388, kMsgAOInvalidIndexCount, {cursor->IndexDefs().GetCount()});
     }
@@ -891,7 +903,12 @@ void TTesselAO::FillResultTable() {
       best_rows_->Offer(result_record_.get());
       continue;
     }
-    WriteResultRow();
+    if (sorted_rows_ != nullptr) {
+      ComposeResultRow();
+      sorted_rows_->Add(result_record_.get());
+    } else {
+      WriteResultRow();
+    }
     ++written;
   }
   if (top_count_ >= 0) top_count_ = -1;
@@ -1033,7 +1050,7 @@ void TTesselAO::FillOrderedTop(std::vector<std::string>& result_names, std::vect
 void TTesselAO::FinishResultTable(const std::vector<std::string>& result_names,
                                   const std::vector<std::string>& display_names) {
   TTesselLocalCursor& cursor = *result_cursor_;
-  if (HasOrderLists() && use_order_index_) {
+  if (HasOrderLists() && use_order_index_ && !written_in_order_) {
     if (cursor.IndexDefs().GetCount() != 1) {
       throw ETesselException(kOrderIndexCount11385, kMsgAOInvalidIndexCount, {cursor.IndexDefs().GetCount()});
     }

@@ -63,6 +63,7 @@
 class TTesselCursor;
 class TTesselLocalCursor;
 class TTesselRowSet;
+class TTesselSortedRows;
 class TTesselExprNodeField;
 class TTesselBaseIndexManager;
 
@@ -201,8 +202,12 @@ class TTesselAO {
   void MaterializeIntoResult();
   // Makes the result table (TEMP or INTO) with the visible links as
   // columns, the order index when there are order lists, and opens the
-  // result cursor on it; fills the name lists of the projection.
-  void PrepareResultTable(std::vector<std::string>& result_names, std::vector<std::string>& display_names);
+  // result cursor on it; fills the name lists of the projection. With
+  // `sort_distinct`, a temporary DISTINCT result whose rows are whole
+  // records gets no index: its rows are sorted in memory (sorted_rows.h)
+  // and written in the index's order by FillResultTable.
+  void PrepareResultTable(std::vector<std::string>& result_names, std::vector<std::string>& display_names,
+                          bool sort_distinct = false);
   // After filling: the order index as the result's index, the projection,
   // every visible link rebound to the result cursor, inputs freed.
   void FinishResultTable(const std::vector<std::string>& result_names, const std::vector<std::string>& display_names);
@@ -371,6 +376,8 @@ class TTesselAO {
   std::vector<TTesselDataType> distinct_key_types_;  // and the types they are keyed in
   std::vector<bool> blob_literal_links_;          // per link: a BLOB literal, kept whole
   std::unique_ptr<TBestRows> best_rows_;  // set while an ordered TOP fills its sorted table
+  std::unique_ptr<TTesselSortedRows> sorted_rows_;  // set while a DISTINCT result fills, see PrepareResultTable
+  bool written_in_order_ = false;      // the result's rows are in its order, which has no index
   TTesselMemoOrderKeys memo_order_;    // the text columns a memo order column is keyed by
   std::vector<std::uint8_t> key_buffer_;          // DISTINCT: the current row's key, reused
   TTesselVariant row_value_;           // one value on its way into the result, reused
