@@ -737,9 +737,11 @@ void TTesselAO::PrepareResultTable(std::vector<std::string>& result_names, std::
   result_cursor_.reset();
   result_record_.reset();
   sorted_rows_.reset();
-  // An INTO target keeps its index: the table outlives the statement.
+  // An INTO target keeps its index: the table outlives the statement. The
+  // rows a TOP window skips are seen but not kept, which the sorted rows
+  // do not tell apart.
   written_in_order_ = sort_distinct && distinct_ && indexes.GetCount() == 1 && into_table_name_.empty() &&
-                      memo_order_.Empty() && TTesselSortedRows::Keepable(fields);
+                      memo_order_.Empty() && top_start_ <= 1 && TTesselSortedRows::Keepable(fields);
   const TTesselIndexDefs no_indexes;
   std::unique_ptr<TTesselLocalCursor> cursor = CreateResultTable(fields, written_in_order_ ? no_indexes : indexes);
   result_record_ = cursor->AllocRecordBuffer();
@@ -890,6 +892,15 @@ void TTesselAO::FillResultTable() {
   for (First(); !Eof(); Next()) {
     if (top_count_ >= 0 && written >= top_count_) break;
     if (filter_ != nullptr && !filter_->EvaluateAsBoolean()) continue;
+    if (sorted_rows_ != nullptr) {
+      // The row's values are read once, into the record, and DISTINCT
+      // looks at them there.
+      ComposeResultRow();
+      if (!sorted_rows_->AddIfNew(result_record_.get())) continue;
+      ++entered;
+      ++written;
+      continue;
+    }
     if (distinct_ && !IsNewDistinctRow()) continue;
     ++entered;
     if (top_start_ > 0 && entered < top_start_) continue;
@@ -903,12 +914,7 @@ void TTesselAO::FillResultTable() {
       best_rows_->Offer(result_record_.get());
       continue;
     }
-    if (sorted_rows_ != nullptr) {
-      ComposeResultRow();
-      sorted_rows_->Add(result_record_.get());
-    } else {
-      WriteResultRow();
-    }
+    WriteResultRow();
     ++written;
   }
   if (top_count_ >= 0) top_count_ = -1;

@@ -10,46 +10,17 @@
 #include "platform/text/format_settings.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/sql/operator/operator_errors.h"
-#include "sqlengine/storage/base/exception.h"
-#include "sqlengine/storage/base/typed_arrays.h"
+#include "sqlengine/sql/operator/row_set.h"
 #include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/value/field_types.h"
 
-TTesselSortedRows::TTesselSortedRows(const TTesselFieldDefs& fields, const TTesselIndexDef& order,
-                                     std::size_t record_size)
-    : record_size_(record_size) {
-  // As the B-tree index lays its key out over the same table.
-  std::vector<TTesselBTreeKeyField> key_fields;
-  key_fields.reserve(static_cast<std::size_t>(order.GetColumnCount()));
-  for (std::int32_t i = 0; i < order.GetColumnCount(); ++i) {
-    const TTesselIndexColumn& column = order.GetColumn(i);
-    const TTesselFieldDef* field = fields.FindFieldDef(column.FieldName);
-    if (field == nullptr) {
-      throw ETesselException(kIndexFieldNotFound20043, kMsgIndexFieldNotFound, {column.FieldName});
-    }
-    key_fields.push_back(TTesselBTreeKeyField{column.FieldName, field->DataOffset(), fields.IndexOfName(column.FieldName),
-                                              field->DataSize(), field->DataType(), column.Descending,
-                                              column.CaseInsensitive});
-  }
-  key_ref_.Init(order.Name(), key_fields);
-  key_size_ = static_cast<std::size_t>(key_ref_.KeySize());
-  collation_ = TByteCollation::ForCodePage(FormatSettings().ansi_code_page);
-  if (key_ref_.GetColumnCount() > 0) {
-    switch (key_ref_.Column(0).DataType) {
-      case TTesselDataType::bdtShortInt: case TTesselDataType::bdtSmallInt: case TTesselDataType::bdtInteger:
-      case TTesselDataType::bdtLargeInt: case TTesselDataType::bdtDate: case TTesselDataType::bdtTime:
-        prefix_ = TPrefix::kSigned;
-        break;
-      case TTesselDataType::bdtByte: case TTesselDataType::bdtWord: case TTesselDataType::bdtCardinal:
-        prefix_ = TPrefix::kUnsigned;
-        break;
-      case TTesselDataType::bdtDouble: case TTesselDataType::bdtCurrency: prefix_ = TPrefix::kDouble; break;
-      default: break;
-    }
-  }
-}
-
 namespace {
+
+using D = TTesselDataType;
+
+// Records are kept in chunks of about this many bytes.
+constexpr std::size_t kChunkBytes = 64 * 1024;
 
 template <typename T>
 T Load(const std::uint8_t* at) {
@@ -58,30 +29,83 @@ T Load(const std::uint8_t* at) {
   return value;
 }
 
+bool IsAnsiText(D type) { return type == D::bdtChar || type == D::bdtVarchar; }
+
+// The record's null bit of a field (as GetBit reads it, here inline: the
+// sort asks it of every column it compares).
+bool IsNullIn(const std::uint8_t* record, std::int32_t field_no) {
+  return ((record[field_no / 8] >> (field_no % 8)) & 1) != 0;
+}
+
 }  // namespace
+
+TTesselSortedRows::TTesselSortedRows(const TTesselFieldDefs& fields, const TTesselIndexDef& order,
+                                     std::size_t record_size)
+    : record_size_(record_size),
+      chunk_rows_(std::max<std::size_t>(1, kChunkBytes / std::max<std::size_t>(1, record_size))),
+      images_(std::make_unique<TTesselRowSet>()) {
+  // The columns as the B-tree index resolves them over the same table.
+  std::vector<TTesselBTreeKeyField> key_fields;
+  key_fields.reserve(static_cast<std::size_t>(order.GetColumnCount()));
+  for (std::int32_t i = 0; i < order.GetColumnCount(); ++i) {
+    const TTesselIndexColumn& column = order.GetColumn(i);
+    const TTesselFieldDef* field = fields.FindFieldDef(column.FieldName);
+    if (field == nullptr) {
+      throw ETesselException(kIndexFieldNotFound20043, kMsgIndexFieldNotFound, {column.FieldName});
+    }
+    key_fields.push_back(TTesselBTreeKeyField{column.FieldName, field->DataOffset(),
+                                              fields.IndexOfName(column.FieldName), field->DataSize(),
+                                              field->DataType(), column.Descending, column.CaseInsensitive});
+  }
+  key_ref_.Init(order.Name(), key_fields);
+  collation_ = TByteCollation::ForCodePage(FormatSettings().ansi_code_page);
+  if (key_ref_.GetColumnCount() > 0) {
+    switch (key_ref_.Column(0).DataType) {
+      case D::bdtShortInt: case D::bdtSmallInt: case D::bdtInteger: case D::bdtLargeInt: case D::bdtDate:
+      case D::bdtTime:
+        prefix_ = TPrefix::kSigned;
+        break;
+      case D::bdtByte: case D::bdtWord: case D::bdtCardinal: prefix_ = TPrefix::kUnsigned; break;
+      case D::bdtDouble: case D::bdtCurrency: prefix_ = TPrefix::kDouble; break;
+      default: break;
+    }
+    // Images of 64-bit integers are one short of telling the least from
+    // the next.
+    prefix_exact_ = prefix_ != TPrefix::kNone && key_ref_.Column(0).DataType != D::bdtLargeInt;
+  }
+}
+
+TTesselSortedRows::~TTesselSortedRows() = default;
+
+bool TTesselSortedRows::Keepable(const TTesselFieldDefs& fields) {
+  for (std::int32_t i = 0; i < fields.GetCount(); ++i) {
+    const TTesselFieldDef& field = fields.GetItem(i);
+    if (IsBlobDataType(field.DataType()) || IsAutoIncFieldType(field.FieldType())) return false;
+  }
+  return true;
+}
 
 std::uint64_t TTesselSortedRows::PrefixOf(const std::uint8_t* record) const {
   const TTesselBTreeKeyRef::TColumn& column = key_ref_.Column(0);
   const std::uint8_t* data = record + column.RecordOffset;
   // Null is 0, every value above it.
   std::uint64_t image = 0;
-  if (!GetBit(column.FieldNo, record)) {
+  if (!IsNullIn(record, column.FieldNo)) {
     constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
     switch (column.DataType) {
-      case TTesselDataType::bdtShortInt: image = static_cast<std::uint64_t>(std::int64_t{Load<std::int8_t>(data)}); break;
-      case TTesselDataType::bdtSmallInt: image = static_cast<std::uint64_t>(std::int64_t{Load<std::int16_t>(data)}); break;
-      case TTesselDataType::bdtLargeInt: image = static_cast<std::uint64_t>(Load<std::int64_t>(data)); break;
-      case TTesselDataType::bdtByte: image = Load<std::uint8_t>(data); break;
-      case TTesselDataType::bdtWord: image = Load<std::uint16_t>(data); break;
-      case TTesselDataType::bdtCardinal: image = Load<std::uint32_t>(data); break;
-      case TTesselDataType::bdtDouble: case TTesselDataType::bdtCurrency: break;
+      case D::bdtShortInt: image = static_cast<std::uint64_t>(std::int64_t{Load<std::int8_t>(data)}); break;
+      case D::bdtSmallInt: image = static_cast<std::uint64_t>(std::int64_t{Load<std::int16_t>(data)}); break;
+      case D::bdtLargeInt: image = static_cast<std::uint64_t>(Load<std::int64_t>(data)); break;
+      case D::bdtByte: image = Load<std::uint8_t>(data); break;
+      case D::bdtWord: image = Load<std::uint16_t>(data); break;
+      case D::bdtCardinal: image = Load<std::uint32_t>(data); break;
+      case D::bdtDouble: case D::bdtCurrency: break;
       default: image = static_cast<std::uint64_t>(std::int64_t{Load<std::int32_t>(data)}); break;
     }
     if (prefix_ == TPrefix::kSigned) {
       // Two's complement with the sign bit flipped orders as the signed
       // value; the least value of 64 bits would meet null, so it is
-      // raised to the next (and the comparison of the keys tells them
-      // apart).
+      // raised to the next (and the column comparison tells them apart).
       image ^= kSignBit;
       if (image == 0) image = 1;
     } else if (prefix_ == TPrefix::kUnsigned) {
@@ -104,31 +128,26 @@ std::uint64_t TTesselSortedRows::PrefixOf(const std::uint8_t* record) const {
   return column.Descending ? ~image : image;
 }
 
-bool TTesselSortedRows::Keepable(const TTesselFieldDefs& fields) {
-  for (std::int32_t i = 0; i < fields.GetCount(); ++i) {
-    const TTesselFieldDef& field = fields.GetItem(i);
-    if (IsBlobDataType(field.DataType()) || IsAutoIncFieldType(field.FieldType())) return false;
-  }
-  return true;
-}
-
-int TTesselSortedRows::CompareKeys(const std::uint8_t* key1, const std::uint8_t* key2) const {
-  for (std::int32_t i = 0; i < key_ref_.GetColumnCount(); ++i) {
+int TTesselSortedRows::CompareRecords(const std::uint8_t* first, const std::uint8_t* second,
+                                      std::int32_t from_column) const {
+  for (std::int32_t i = from_column; i < key_ref_.GetColumnCount(); ++i) {
     const TTesselBTreeKeyRef::TColumn& column = key_ref_.Column(i);
-    const std::uint8_t* a = key1 + column.KeyOffset;
-    const std::uint8_t* b = key2 + column.KeyOffset;
+    const bool first_null = IsNullIn(first, column.FieldNo);
+    const bool second_null = IsNullIn(second, column.FieldNo);
+    const std::uint8_t* a = first + column.RecordOffset;
+    const std::uint8_t* b = second + column.RecordOffset;
+    const std::int32_t size = column.Width - 1;
     int order;
-    if (a[0] != 0 || b[0] != 0) {
-      order = static_cast<int>(b[0] != 0) - static_cast<int>(a[0] != 0);
-    } else if (collation_ != nullptr &&
-               (column.DataType == TTesselDataType::bdtChar || column.DataType == TTesselDataType::bdtVarchar)) {
-      const auto text = [&](const std::uint8_t* value) {
+    if (first_null || second_null) {
+      order = static_cast<int>(second_null) - static_cast<int>(first_null);
+    } else if (collation_ != nullptr && IsAnsiText(column.DataType)) {
+      const auto text = [size](const std::uint8_t* value) {
         const auto* chars = reinterpret_cast<const char*>(value);
-        return std::string_view(chars, strnlen(chars, static_cast<std::size_t>(column.Width - 1)));
+        return std::string_view(chars, strnlen(chars, static_cast<std::size_t>(size)));
       };
-      order = collation_->Compare(text(a + 1), text(b + 1), column.CaseInsensitive);
+      order = collation_->Compare(text(a), text(b), column.CaseInsensitive);
     } else {
-      order = column.CompareValues(a + 1, b + 1, column.Width - 1, column.CaseInsensitive);
+      order = column.CompareValues(a, b, size, column.CaseInsensitive);
     }
     if (order != 0) {
       order = order < 0 ? -1 : 1;
@@ -138,22 +157,57 @@ int TTesselSortedRows::CompareKeys(const std::uint8_t* key1, const std::uint8_t*
   return 0;
 }
 
-void TTesselSortedRows::Add(const std::uint8_t* record) {
-  entries_.push_back(TEntry{prefix_ == TPrefix::kNone ? 0 : PrefixOf(record), static_cast<std::uint32_t>(entries_.size())});
-  records_.insert(records_.end(), record, record + record_size_);
-  const std::size_t key_at = keys_.size();
-  keys_.resize(key_at + key_size_);
-  key_ref_.MakeKey(record, keys_.data() + key_at);
+void TTesselSortedRows::MakeImage(const std::uint8_t* record) {
+  image_.clear();
+  for (std::int32_t i = 0; i < key_ref_.GetColumnCount(); ++i) {
+    const TTesselBTreeKeyRef::TColumn& column = key_ref_.Column(i);
+    if (IsNullIn(record, column.FieldNo)) {
+      image_.push_back(0);
+      continue;
+    }
+    image_.push_back(1);
+    const std::uint8_t* data = record + column.RecordOffset;
+    auto size = static_cast<std::size_t>(column.Width - 1);
+    if (IsAnsiText(column.DataType)) {
+      // The text, not the bytes behind its terminator; its length first,
+      // so that two columns' texts cannot run into each other.
+      size = strnlen(reinterpret_cast<const char*>(data), size);
+      const auto length = static_cast<std::uint32_t>(size);
+      const auto* length_bytes = reinterpret_cast<const std::uint8_t*>(&length);
+      image_.insert(image_.end(), length_bytes, length_bytes + sizeof length);
+    }
+    const std::size_t start = image_.size();
+    image_.insert(image_.end(), data, data + size);
+    // 0.0 and -0.0 compare the same, so they must be one image.
+    if ((column.DataType == D::bdtDouble || column.DataType == D::bdtCurrency) && size == sizeof(double)) {
+      if (Load<double>(data) == 0) std::fill(image_.begin() + static_cast<std::ptrdiff_t>(start), image_.end(), 0);
+    } else if (column.DataType == D::bdtSingle && size == sizeof(float)) {
+      if (Load<float>(data) == 0) std::fill(image_.begin() + static_cast<std::ptrdiff_t>(start), image_.end(), 0);
+    }
+  }
+}
+
+bool TTesselSortedRows::AddIfNew(const std::uint8_t* record) {
+  MakeImage(record);
+  if (!images_->FindOrAdd(image_).second) return false;
+  const std::size_t in_chunk = entries_.size() % chunk_rows_;
+  if (in_chunk == 0) chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(chunk_rows_ * record_size_));
+  std::uint8_t* kept = chunks_.back().get() + in_chunk * record_size_;
+  std::memcpy(kept, record, record_size_);
+  entries_.push_back(TEntry{prefix_ == TPrefix::kNone ? 0 : PrefixOf(record), kept});
+  return true;
 }
 
 void TTesselSortedRows::WriteTo(TTesselLocalCursor& cursor, std::uint8_t* record) {
-  const std::uint8_t* const keys = keys_.data();
+  // Equal images of a column whose image holds its whole value leave the
+  // comparison to the next column.
+  const std::int32_t after_prefix = prefix_exact_ ? 1 : 0;
   std::stable_sort(entries_.begin(), entries_.end(), [&](const TEntry& first, const TEntry& second) {
     if (first.prefix != second.prefix) return first.prefix < second.prefix;
-    return CompareKeys(keys + first.row * key_size_, keys + second.row * key_size_) < 0;
+    return CompareRecords(first.record, second.record, after_prefix) < 0;
   });
   for (const TEntry& entry : entries_) {
-    std::memcpy(record, records_.data() + entry.row * record_size_, record_size_);
+    std::memcpy(record, entry.record, record_size_);
     cursor.Insert();
     cursor.Post(true);
     if (cursor.LastResult() < 0) throw ETesselException(kResultRowRefused20960, cursor.LastError());
