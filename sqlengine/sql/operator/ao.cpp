@@ -789,6 +789,9 @@ void TTesselAO::ComposeResultRow(TTesselCursor* source, const std::vector<bool>*
     }
     if (source != nullptr) {
       source->GetFieldValue(row_value_, column, false, true);
+    } else if (CopyStoredValue(field_links_[static_cast<std::size_t>(link_no)], column, record)) {
+      ++column;
+      continue;
     } else {
       GetFieldValue(row_value_, link_no, true, false);
     }
@@ -803,6 +806,40 @@ void TTesselAO::ComposeResultRow(TTesselCursor* source, const std::vector<bool>*
     ++column;
     row_value_.Clear(TTesselDataType::bdtNone);
   }
+}
+
+bool TTesselAO::CopyStoredValue(const TTesselFieldLink& link, std::int32_t column, std::uint8_t* record) {
+  if (link.SourceCursor == nullptr || link.IsExpression || empty_aggregate_row_) return false;
+  const TTesselFieldDefs& from_fields = link.SourceCursor->FieldDefs();
+  if (link.SourceFieldNo < 0 || link.SourceFieldNo >= from_fields.GetCount()) return false;
+  const TTesselFieldDef& from = from_fields.GetItem(link.SourceFieldNo);
+  const TTesselFieldDef& to = result_cursor_->FieldDefs().GetItem(column);
+  using D = TTesselDataType;
+  const D type = to.DataType();
+  const bool text = type == D::bdtChar || type == D::bdtVarchar;
+  const bool number = IsNumericDataType(type) || type == D::bdtDate || type == D::bdtTime ||
+                      type == D::bdtTimeStamp || type == D::bdtBoolean;
+  // Only what SetFieldValue would store as it stands: no conversion, no
+  // stream, no length word.
+  if (from.DataType() != type || from.DataSize() != to.DataSize() || !(text || number)) return false;
+  const std::uint8_t* source_record = link.SourceCursor->RecordBuffer();
+  if (source_record == nullptr) return false;
+  if (GetBit(link.SourceFieldNo, source_record)) {
+    SetBit(true, column, record);
+    return true;
+  }
+  const std::uint8_t* data = source_record + from.DataOffset();
+  std::uint8_t* target = record + to.DataOffset();
+  if (text) {
+    // Up to the terminator, as a text is written.
+    const std::size_t length = strnlen(reinterpret_cast<const char*>(data), static_cast<std::size_t>(to.DataSize() - 1));
+    std::memcpy(target, data, length);
+    target[length] = 0;
+  } else {
+    std::memcpy(target, data, static_cast<std::size_t>(to.DataSize()));
+  }
+  SetBit(false, column, record);
+  return true;
 }
 
 void TTesselAO::PostResultRow() {

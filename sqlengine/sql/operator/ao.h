@@ -284,6 +284,11 @@ class TTesselAO {
   // record into the result table.
   // With `only_columns`, only the result columns marked there get values.
   void ComposeResultRow(TTesselCursor* source = nullptr, const std::vector<bool>* only_columns = nullptr);
+  // A link's value copied as it is stored in its source cursor's record
+  // into result column `column` of `record`, when the two columns store
+  // alike (same type and size, a fixed-size value or an ANSI text): no
+  // value is made on the way. False, copying nothing, otherwise.
+  bool CopyStoredValue(const TTesselFieldLink& link, std::int32_t column, std::uint8_t* record);
   void PostResultRow();
   // A BLOB column of that row, through the result cursor's BLOB stream:
   // the value's data without the terminator a BLOB read or a text carries;

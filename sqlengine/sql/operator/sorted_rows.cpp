@@ -59,19 +59,41 @@ TTesselSortedRows::TTesselSortedRows(const TTesselFieldDefs& fields, const TTess
   }
   key_ref_.Init(order.Name(), key_fields);
   collation_ = TByteCollation::ForCodePage(FormatSettings().ansi_code_page);
-  if (key_ref_.GetColumnCount() > 0) {
-    switch (key_ref_.Column(0).DataType) {
+  if (collation_ != nullptr) {
+    // Text images need a primary weight in a byte: a single-byte page has
+    // at most 255 characters besides the terminator, so their ranks fit.
+    std::vector<std::uint32_t> primaries;
+    for (int byte = 1; byte < 256; ++byte) primaries.push_back(collation_->Weight(static_cast<std::uint8_t>(byte)) >> 16);
+    std::sort(primaries.begin(), primaries.end());
+    primaries.erase(std::unique(primaries.begin(), primaries.end()), primaries.end());
+    for (int byte = 1; byte < 256; ++byte) {
+      const std::uint32_t primary = collation_->Weight(static_cast<std::uint8_t>(byte)) >> 16;
+      primary_rank_[byte] = static_cast<std::uint8_t>(
+          1 + (std::lower_bound(primaries.begin(), primaries.end(), primary) - primaries.begin()));
+    }
+  }
+  for (std::size_t column_no = 0; column_no < kImages; ++column_no) {
+    if (static_cast<std::int32_t>(column_no) >= key_ref_.GetColumnCount()) break;
+    TImage image = TImage::kNone;
+    const D type = key_ref_.Column(static_cast<std::int32_t>(column_no)).DataType;
+    switch (type) {
       case D::bdtShortInt: case D::bdtSmallInt: case D::bdtInteger: case D::bdtLargeInt: case D::bdtDate:
       case D::bdtTime:
-        prefix_ = TPrefix::kSigned;
+        image = TImage::kSigned;
         break;
-      case D::bdtByte: case D::bdtWord: case D::bdtCardinal: prefix_ = TPrefix::kUnsigned; break;
-      case D::bdtDouble: case D::bdtCurrency: prefix_ = TPrefix::kDouble; break;
+      case D::bdtByte: case D::bdtWord: case D::bdtCardinal: image = TImage::kUnsigned; break;
+      case D::bdtDouble: case D::bdtCurrency: image = TImage::kDouble; break;
+      case D::bdtChar: case D::bdtVarchar:
+        if (collation_ != nullptr) image = TImage::kText;
+        break;
       default: break;
     }
+    images_of_[column_no] = image;
     // Images of 64-bit integers are one short of telling the least from
-    // the next.
-    prefix_exact_ = prefix_ != TPrefix::kNone && key_ref_.Column(0).DataType != D::bdtLargeInt;
+    // the next; a text's tells only its first characters' primary weights.
+    const bool whole = image != TImage::kNone && image != TImage::kText && type != D::bdtLargeInt;
+    if (image != TImage::kNone) compare_from_ = static_cast<std::int32_t>(column_no) + (whole ? 1 : 0);
+    if (!whole) break;
   }
 }
 
@@ -85,8 +107,21 @@ bool TTesselSortedRows::Keepable(const TTesselFieldDefs& fields) {
   return true;
 }
 
-std::uint64_t TTesselSortedRows::PrefixOf(const std::uint8_t* record) const {
-  const TTesselBTreeKeyRef::TColumn& column = key_ref_.Column(0);
+std::uint64_t TTesselSortedRows::TextImage(std::string_view text) const {
+  // Ranks of the primary weights, the first character in the highest byte,
+  // 0 after the end: the text that ends first among texts of the same
+  // primary weights so far sorts first, as the collation has it.
+  std::uint64_t image = 0;
+  for (std::size_t at = 0; at < 8; ++at) {
+    image <<= 8;
+    if (at < text.size()) image |= primary_rank_[static_cast<std::uint8_t>(text[at])];
+  }
+  return image;
+}
+
+std::uint64_t TTesselSortedRows::ImageOf(std::int32_t column_no, const std::uint8_t* record) const {
+  const TTesselBTreeKeyRef::TColumn& column = key_ref_.Column(column_no);
+  const TImage kind = images_of_[static_cast<std::size_t>(column_no)];
   const std::uint8_t* data = record + column.RecordOffset;
   // Null is 0, every value above it.
   std::uint64_t image = 0;
@@ -99,17 +134,24 @@ std::uint64_t TTesselSortedRows::PrefixOf(const std::uint8_t* record) const {
       case D::bdtByte: image = Load<std::uint8_t>(data); break;
       case D::bdtWord: image = Load<std::uint16_t>(data); break;
       case D::bdtCardinal: image = Load<std::uint32_t>(data); break;
-      case D::bdtDouble: case D::bdtCurrency: break;
-      default: image = static_cast<std::uint64_t>(std::int64_t{Load<std::int32_t>(data)}); break;
+      case D::bdtInteger: case D::bdtDate: case D::bdtTime:
+        image = static_cast<std::uint64_t>(std::int64_t{Load<std::int32_t>(data)});
+        break;
+      default: break;
     }
-    if (prefix_ == TPrefix::kSigned) {
+    if (kind == TImage::kSigned) {
       // Two's complement with the sign bit flipped orders as the signed
       // value; the least value of 64 bits would meet null, so it is
       // raised to the next (and the column comparison tells them apart).
       image ^= kSignBit;
       if (image == 0) image = 1;
-    } else if (prefix_ == TPrefix::kUnsigned) {
+    } else if (kind == TImage::kUnsigned) {
       image += 1;
+    } else if (kind == TImage::kText) {
+      const auto* chars = reinterpret_cast<const char*>(data);
+      // Every text, the empty one too, above null.
+      image = TextImage(std::string_view(chars, strnlen(chars, static_cast<std::size_t>(column.Width - 1))));
+      image = image == ~std::uint64_t{0} ? image : image + 1;
     } else {
       const double number = Load<double>(data);
       if (std::isnan(number)) {
@@ -194,17 +236,22 @@ bool TTesselSortedRows::AddIfNew(const std::uint8_t* record) {
   if (in_chunk == 0) chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(chunk_rows_ * record_size_));
   std::uint8_t* kept = chunks_.back().get() + in_chunk * record_size_;
   std::memcpy(kept, record, record_size_);
-  entries_.push_back(TEntry{prefix_ == TPrefix::kNone ? 0 : PrefixOf(record), kept});
+  TEntry entry{{0, 0}, kept, static_cast<std::uint32_t>(entries_.size())};
+  for (std::size_t column_no = 0; column_no < kImages && images_of_[column_no] != TImage::kNone; ++column_no) {
+    entry.image[column_no] = ImageOf(static_cast<std::int32_t>(column_no), record);
+  }
+  entries_.push_back(entry);
   return true;
 }
 
 void TTesselSortedRows::WriteTo(TTesselLocalCursor& cursor, std::uint8_t* record) {
-  // Equal images of a column whose image holds its whole value leave the
-  // comparison to the next column.
-  const std::int32_t after_prefix = prefix_exact_ ? 1 : 0;
-  std::stable_sort(entries_.begin(), entries_.end(), [&](const TEntry& first, const TEntry& second) {
-    if (first.prefix != second.prefix) return first.prefix < second.prefix;
-    return CompareRecords(first.record, second.record, after_prefix) < 0;
+  // Rows of one key keep the order they came in, as in the index.
+  std::sort(entries_.begin(), entries_.end(), [&](const TEntry& first, const TEntry& second) {
+    for (std::size_t column_no = 0; column_no < kImages; ++column_no) {
+      if (first.image[column_no] != second.image[column_no]) return first.image[column_no] < second.image[column_no];
+    }
+    const int order = CompareRecords(first.record, second.record, compare_from_);
+    return order != 0 ? order < 0 : first.number < second.number;
   });
   for (const TEntry& entry : entries_) {
     std::memcpy(record, entry.record, record_size_);

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "sqlengine/storage/btree/btree_key_ref.h"
@@ -49,30 +50,36 @@ class TTesselSortedRows {
   void WriteTo(TTesselLocalCursor& cursor, std::uint8_t* record);
 
  private:
-  // Where the first key column is a number, each row also gets a 64-bit
-  // image of it that orders as the column does (nulls first, a descending
-  // column reversed): rows whose images differ are ordered without the
-  // column comparison.
-  enum class TPrefix : std::uint8_t { kNone, kSigned, kUnsigned, kDouble };
+  // The leading key columns get 64-bit images per row that order as the
+  // columns do (nulls first, a descending column reversed): rows whose
+  // images differ are ordered without comparing the columns. A number's
+  // image holds its whole value, so equal images go on to the next
+  // column's image; an ANSI text's holds the primary weights of its first
+  // eight characters (see TextImage), so equal images leave the order to
+  // the comparison of the columns.
+  enum class TImage : std::uint8_t { kNone, kSigned, kUnsigned, kDouble, kText };
+  static constexpr std::size_t kImages = 2;
   struct TEntry {
-    std::uint64_t prefix;
+    std::uint64_t image[kImages];
     const std::uint8_t* record;  // in chunks_
+    std::uint32_t number;        // in the order added
   };
-  std::uint64_t PrefixOf(const std::uint8_t* record) const;
-  // The order of two records, as the index's Compare gives it for their
-  // keys; ANSI texts go straight to the code page's collation, which is
-  // where that ends.
-  // From the key column `from_column` on.
+  std::uint64_t ImageOf(std::int32_t column_no, const std::uint8_t* record) const;
+  std::uint64_t TextImage(std::string_view text) const;
+  // The order of two records from the key column `from_column` on, as the
+  // index orders their keys; ANSI texts go straight to the code page's
+  // collation, which is where the index's comparison ends.
   int CompareRecords(const std::uint8_t* first, const std::uint8_t* second, std::int32_t from_column) const;
-  // The DISTINCT image of the record's key columns into key_.
+  // The DISTINCT image of the record's key columns into image_.
   void MakeImage(const std::uint8_t* record);
 
   TTesselBTreeKeyRef key_ref_;  // the columns' layout in the record and their comparisons
   const std::size_t record_size_;
   const std::size_t chunk_rows_;  // records per chunk
-  TPrefix prefix_ = TPrefix::kNone;
-  bool prefix_exact_ = false;  // equal images, equal values
+  TImage images_of_[kImages] = {TImage::kNone, TImage::kNone};  // per leading column
+  std::int32_t compare_from_ = 0;  // the first column that equal images leave open
   const TByteCollation* collation_ = nullptr;  // of the ANSI code page; null for a multi-byte one
+  std::uint8_t primary_rank_[256] = {};        // per byte: the rank of its primary weight, from 1
   std::unique_ptr<TTesselRowSet> images_;      // of the rows kept
   std::vector<std::uint8_t> image_;            // reused
   std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;  // the records kept, never moved
