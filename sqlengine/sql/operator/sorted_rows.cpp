@@ -10,7 +10,6 @@
 #include "platform/text/format_settings.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/sql/operator/operator_errors.h"
-#include "sqlengine/sql/operator/row_set.h"
 #include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/value/field_types.h"
@@ -29,6 +28,21 @@ T Load(const std::uint8_t* at) {
   return value;
 }
 
+// 64-bit hash of a byte string, eight bytes at a time.
+std::uint64_t HashBytes(const std::vector<std::uint8_t>& bytes) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+  std::uint64_t hash = bytes.size() * kMultiplier;
+  std::size_t offset = 0;
+  for (; offset + 8 <= bytes.size(); offset += 8) {
+    hash = (hash ^ Load<std::uint64_t>(bytes.data() + offset)) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  std::uint64_t tail = 0;
+  if (offset < bytes.size()) std::memcpy(&tail, bytes.data() + offset, bytes.size() - offset);
+  hash = (hash ^ tail) * kMultiplier;
+  return hash ^ (hash >> 32);
+}
+
 bool IsAnsiText(D type) { return type == D::bdtChar || type == D::bdtVarchar; }
 
 // The record's null bit of a field (as GetBit reads it, here inline: the
@@ -42,8 +56,8 @@ bool IsNullIn(const std::uint8_t* record, std::int32_t field_no) {
 TTesselSortedRows::TTesselSortedRows(const TTesselFieldDefs& fields, const TTesselIndexDef& order,
                                      std::size_t record_size)
     : record_size_(record_size),
-      chunk_rows_(std::max<std::size_t>(1, kChunkBytes / std::max<std::size_t>(1, record_size))),
-      images_(std::make_unique<TTesselRowSet>()) {
+      chunk_rows_(std::max<std::size_t>(1, kChunkBytes / (sizeof(std::uint64_t) + record_size))),
+      slots_(64, 0) {
   // The columns as the B-tree index resolves them over the same table.
   std::vector<TTesselBTreeKeyField> key_fields;
   key_fields.reserve(static_cast<std::size_t>(order.GetColumnCount()));
@@ -199,62 +213,100 @@ int TTesselSortedRows::CompareRecords(const std::uint8_t* first, const std::uint
   return 0;
 }
 
-void TTesselSortedRows::MakeImage(const std::uint8_t* record) {
-  image_.clear();
+void TTesselSortedRows::MakeImage(const std::uint8_t* record, std::vector<std::uint8_t>& image) const {
+  image.clear();
   for (std::int32_t i = 0; i < key_ref_.GetColumnCount(); ++i) {
     const TTesselBTreeKeyRef::TColumn& column = key_ref_.Column(i);
     if (IsNullIn(record, column.FieldNo)) {
-      image_.push_back(0);
+      image.push_back(0);
       continue;
     }
-    image_.push_back(1);
+    image.push_back(1);
     const std::uint8_t* data = record + column.RecordOffset;
     auto size = static_cast<std::size_t>(column.Width - 1);
-    if (IsAnsiText(column.DataType)) {
-      // The text, not the bytes behind its terminator; its length first,
-      // so that two columns' texts cannot run into each other.
-      size = strnlen(reinterpret_cast<const char*>(data), size);
+    const bool wide = column.DataType == D::bdtWideChar || column.DataType == D::bdtWideVarchar;
+    if (IsAnsiText(column.DataType) || wide) {
+      // The text, not the bytes behind its terminator (a record keeps
+      // there what an earlier row left); its length first, so that two
+      // columns' texts cannot run into each other.
+      if (wide) {
+        std::size_t units = 0;
+        while (units * 2 + 1 < size && (data[units * 2] != 0 || data[units * 2 + 1] != 0)) ++units;
+        size = units * 2;
+      } else {
+        size = strnlen(reinterpret_cast<const char*>(data), size);
+      }
       const auto length = static_cast<std::uint32_t>(size);
       const auto* length_bytes = reinterpret_cast<const std::uint8_t*>(&length);
-      image_.insert(image_.end(), length_bytes, length_bytes + sizeof length);
+      image.insert(image.end(), length_bytes, length_bytes + sizeof length);
     }
-    const std::size_t start = image_.size();
-    image_.insert(image_.end(), data, data + size);
+    const std::size_t start = image.size();
+    image.insert(image.end(), data, data + size);
     // 0.0 and -0.0 compare the same, so they must be one image.
     if ((column.DataType == D::bdtDouble || column.DataType == D::bdtCurrency) && size == sizeof(double)) {
-      if (Load<double>(data) == 0) std::fill(image_.begin() + static_cast<std::ptrdiff_t>(start), image_.end(), 0);
+      if (Load<double>(data) == 0) std::fill(image.begin() + static_cast<std::ptrdiff_t>(start), image.end(), 0);
     } else if (column.DataType == D::bdtSingle && size == sizeof(float)) {
-      if (Load<float>(data) == 0) std::fill(image_.begin() + static_cast<std::ptrdiff_t>(start), image_.end(), 0);
+      if (Load<float>(data) == 0) std::fill(image.begin() + static_cast<std::ptrdiff_t>(start), image.end(), 0);
     }
+  }
+}
+
+std::uint64_t TTesselSortedRows::HashOf(std::uint32_t row) const { return Load<std::uint64_t>(Kept(row)); }
+
+void TTesselSortedRows::GrowSlots() {
+  slots_.assign(slots_.size() * 2, 0);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::uint32_t row = 0; row < rows_; ++row) {
+    std::size_t slot = HashOf(row) & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = row + 1;
   }
 }
 
 bool TTesselSortedRows::AddIfNew(const std::uint8_t* record) {
-  MakeImage(record);
-  if (!images_->FindOrAdd(image_).second) return false;
-  const std::size_t in_chunk = entries_.size() % chunk_rows_;
-  if (in_chunk == 0) chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(chunk_rows_ * record_size_));
-  std::uint8_t* kept = chunks_.back().get() + in_chunk * record_size_;
-  std::memcpy(kept, record, record_size_);
-  TEntry entry{{0, 0}, kept, static_cast<std::uint32_t>(entries_.size())};
-  for (std::size_t column_no = 0; column_no < kImages && images_of_[column_no] != TImage::kNone; ++column_no) {
-    entry.image[column_no] = ImageOf(static_cast<std::int32_t>(column_no), record);
+  MakeImage(record, image_);
+  const std::uint64_t hash = HashBytes(image_);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = hash & mask;
+  for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+    const std::uint32_t kept = slots_[slot] - 1;
+    if (HashOf(kept) != hash) continue;
+    MakeImage(Record(kept), kept_image_);
+    if (kept_image_ == image_) return false;
   }
-  entries_.push_back(entry);
+  const std::uint32_t row = rows_++;
+  if (row % chunk_rows_ == 0) {
+    chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(chunk_rows_ * (sizeof hash + record_size_)));
+  }
+  std::uint8_t* kept = Kept(row);
+  std::memcpy(kept, &hash, sizeof hash);
+  std::memcpy(kept + sizeof hash, record, record_size_);
+  slots_[slot] = row + 1;
+  // Kept at most half full, so probes stay short.
+  if (std::size_t{rows_} * 2 > slots_.size()) GrowSlots();
   return true;
 }
 
 void TTesselSortedRows::WriteTo(TTesselLocalCursor& cursor, std::uint8_t* record) {
+  std::vector<TEntry> entries(rows_);
+  for (std::uint32_t row = 0; row < rows_; ++row) {
+    TEntry& entry = entries[row];
+    entry.row = row;
+    for (std::size_t column_no = 0; column_no < kImages; ++column_no) {
+      entry.image[column_no] =
+          images_of_[column_no] == TImage::kNone ? 0 : ImageOf(static_cast<std::int32_t>(column_no), Record(row));
+    }
+  }
   // Rows of one key keep the order they came in, as in the index.
-  std::sort(entries_.begin(), entries_.end(), [&](const TEntry& first, const TEntry& second) {
+  std::sort(entries.begin(), entries.end(), [&](const TEntry& first, const TEntry& second) {
     for (std::size_t column_no = 0; column_no < kImages; ++column_no) {
       if (first.image[column_no] != second.image[column_no]) return first.image[column_no] < second.image[column_no];
     }
-    const int order = CompareRecords(first.record, second.record, compare_from_);
-    return order != 0 ? order < 0 : first.number < second.number;
+    const int order = CompareRecords(Record(first.row), Record(second.row), compare_from_);
+    return order != 0 ? order < 0 : first.row < second.row;
   });
-  for (const TEntry& entry : entries_) {
-    std::memcpy(record, entry.record, record_size_);
+  for (const TEntry& entry : entries) {
+    std::memcpy(record, Record(entry.row), record_size_);
     cursor.Insert();
     cursor.Post(true);
     if (cursor.LastResult() < 0) throw ETesselException(kResultRowRefused20960, cursor.LastError());

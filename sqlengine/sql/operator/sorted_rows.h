@@ -3,9 +3,8 @@
 // order of its order index once they are all in. Sorting the rows once
 // costs a fraction of keeping a B-tree in order row by row and of reading
 // through it; the table, read in the order the rows were written, then
-// needs no index. The rows are in memory beside their DISTINCT images
-// (row_set.h), which are so anyway; the images are made from the record,
-// whose values are in the columns' types already.
+// needs no index. DISTINCT finds a row new by a hash of the record's
+// values, which are in the columns' types already, among the rows kept.
 //
 // The order is the B-tree's own (btree_key_ref.h: the same columns and
 // comparisons), rows of one key in the order they were added, as the tree
@@ -26,7 +25,6 @@
 
 class TByteCollation;
 class TTesselLocalCursor;
-class TTesselRowSet;
 
 class TTesselSortedRows {
  public:
@@ -61,29 +59,39 @@ class TTesselSortedRows {
   static constexpr std::size_t kImages = 2;
   struct TEntry {
     std::uint64_t image[kImages];
-    const std::uint8_t* record;  // in chunks_
-    std::uint32_t number;        // in the order added
+    std::uint32_t row;  // the record's number, in the order added
   };
+  // A row kept: the hash of its DISTINCT image, then its record.
+  std::uint8_t* Kept(std::uint32_t row) const {
+    return chunks_[row / chunk_rows_].get() + (row % chunk_rows_) * (sizeof(std::uint64_t) + record_size_);
+  }
+  const std::uint8_t* Record(std::uint32_t row) const { return Kept(row) + sizeof(std::uint64_t); }
+  std::uint64_t HashOf(std::uint32_t row) const;
   std::uint64_t ImageOf(std::int32_t column_no, const std::uint8_t* record) const;
   std::uint64_t TextImage(std::string_view text) const;
   // The order of two records from the key column `from_column` on, as the
   // index orders their keys; ANSI texts go straight to the code page's
   // collation, which is where the index's comparison ends.
   int CompareRecords(const std::uint8_t* first, const std::uint8_t* second, std::int32_t from_column) const;
-  // The DISTINCT image of the record's key columns into image_.
-  void MakeImage(const std::uint8_t* record);
+  // The DISTINCT image of the record's key columns (nulls alike, a text
+  // up to its terminator, 0.0 and -0.0 alike) into `image`.
+  void MakeImage(const std::uint8_t* record, std::vector<std::uint8_t>& image) const;
+  void GrowSlots();
 
   TTesselBTreeKeyRef key_ref_;  // the columns' layout in the record and their comparisons
   const std::size_t record_size_;
-  const std::size_t chunk_rows_;  // records per chunk
+  const std::size_t chunk_rows_;  // rows per chunk
   TImage images_of_[kImages] = {TImage::kNone, TImage::kNone};  // per leading column
   std::int32_t compare_from_ = 0;  // the first column that equal images leave open
   const TByteCollation* collation_ = nullptr;  // of the ANSI code page; null for a multi-byte one
   std::uint8_t primary_rank_[256] = {};        // per byte: the rank of its primary weight, from 1
-  std::unique_ptr<TTesselRowSet> images_;      // of the rows kept
+  std::vector<std::uint32_t> slots_;           // open addressing by hash: row + 1, 0 free
   std::vector<std::uint8_t> image_;            // reused
-  std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;  // the records kept, never moved
-  std::vector<TEntry> entries_;                // one per row, in the order added
+  std::vector<std::uint8_t> kept_image_;       // reused
+  // The rows kept, never moved. Memory is touched as little as may be:
+  // the rows' images for the sort are made once all are in.
+  std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
+  std::uint32_t rows_ = 0;
 };
 
 #endif  // MIROL_SQLENGINE_SQL_OPERATOR_SORTED_ROWS_H
