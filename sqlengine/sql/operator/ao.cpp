@@ -903,7 +903,7 @@ void TTesselAO::WriteBlob(std::int32_t column, TTesselDataType type, bool whole)
 }
 
 void TTesselAO::FillResultTable() {
-  if (distinct_) {
+  if (distinct_ && sorted_rows_ == nullptr) {
     // The key: the order columns (DISTINCT appended its columns to them).
     distinct_key_links_.clear();
     distinct_key_types_.clear();

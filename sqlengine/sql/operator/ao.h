@@ -33,7 +33,9 @@
 // in that order are kept (rows of one key in the order they came), sorted
 // in a table of their own, and the n rows from the m-th on are taken from
 // there. With order lists the result table
-// has one index over them and is read through it. An INTO target that
+// has one index over them and is read through it; a temporary DISTINCT
+// result instead gets its rows sorted in memory and written in that
+// index's order, and no index (sorted_rows.h). An INTO target that
 // exists already is refused (30247), never replaced; a row the result table
 // refuses raises (20960) rather than leaving the result short.
 //
