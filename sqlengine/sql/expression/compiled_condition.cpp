@@ -7,6 +7,7 @@
 #include "sqlengine/sql/expression/expr_node_comparison.h"
 #include "sqlengine/sql/expression/expr_node_const.h"
 #include "sqlengine/sql/expression/expr_node_field.h"
+#include "sqlengine/sql/expression/expr_node_sub_query.h"
 #include "sqlengine/storage/table/cursor.h"
 
 namespace {
@@ -52,6 +53,12 @@ std::unique_ptr<TTesselCompiledCondition> TTesselCompiledCondition::Compile(TTes
   }
   auto compiled = std::unique_ptr<TTesselCompiledCondition>(new TTesselCompiledCondition());
   for (TTesselExprNode* node : comparisons) {
+    if (dynamic_cast<TTesselExprNodeSubQuery*>(node) != nullptr) {
+      TCheck check;
+      if (!CompileIn(*node, check)) return nullptr;
+      compiled->checks_.push_back(std::move(check));
+      continue;
+    }
     auto* comparison = dynamic_cast<TTesselExprNodeComparison*>(node);
     if (comparison == nullptr || !comparison->DistinctNulls() || comparison->PartialCompare()) return nullptr;
     auto* field = dynamic_cast<TTesselExprNodeField*>(&comparison->Child(0));
@@ -121,8 +128,33 @@ std::unique_ptr<TTesselCompiledCondition> TTesselCompiledCondition::Compile(TTes
   return compiled;
 }
 
+bool TTesselCompiledCondition::CompileIn(TTesselExprNode& node, TCheck& check) {
+  auto* in = dynamic_cast<TTesselExprNodeSubQuery*>(&node);
+  if (in == nullptr || in->Kind() != TTesselSubQueryKind::kIn || in->ChildCount() != 1) return false;
+  auto* field = dynamic_cast<TTesselExprNodeField*>(&in->Child(0));
+  if (field == nullptr || field->Cursor() == nullptr || field->FieldNo() < 0) return false;
+  const TTesselFieldDef& def = field->Cursor()->FieldDefs().GetItem(field->FieldNo());
+  const D type = def.DataType();
+  if (!IsIntegerDataType(type) && type != D::bdtChar && type != D::bdtVarchar) return false;
+  check.kind = TKind::kIn;
+  check.null_byte = field->FieldNo() / 8;
+  check.null_mask = static_cast<std::uint8_t>(1u << (field->FieldNo() % 8));
+  check.offset = def.DataOffset();
+  check.size = def.DataSize();
+  check.sub_query = in;
+  check.data_type = static_cast<std::uint8_t>(type);
+  check.negated = in->Negated();
+  return true;
+}
+
 bool TTesselCompiledCondition::Check(const TCheck& check, const std::uint8_t* record) const {
   if (check.kind == TKind::kConstant) return check.constant_result;
+  if (check.kind == TKind::kIn) {
+    // A null operand makes IN and NOT IN null alike.
+    if ((record[check.null_byte] & check.null_mask) != 0) return false;
+    return check.sub_query->ContainsStored(record + check.offset, static_cast<D>(check.data_type), check.size) !=
+           check.negated;
+  }
   // A null field: "<>" holds, every other comparison fails (two-valued).
   if ((record[check.null_byte] & check.null_mask) != 0) return check.compare == TCompare::kNotEqual;
   const std::uint8_t* data = record + check.offset;

@@ -8,7 +8,10 @@
 // two-valued (DistinctNulls) and whole-value comparisons of a bound field
 // with a constant, on integer and Double fields (any operator) and on ANSI
 // text fields ("=" and "<>", case counting: texts compare equal only when
-// their bytes are equal). Anything else leaves the expression to its tree.
+// their bytes are equal). An IN (sub-query) of a bound integer or ANSI
+// text field is compiled too: the stored value goes to the sub-query
+// node's lookup (a null field is not in it, nor out of it: NOT IN fails as
+// well). Anything else leaves the expression to its tree.
 #ifndef MIROL_SQLENGINE_SQL_EXPRESSION_COMPILED_CONDITION_H
 #define MIROL_SQLENGINE_SQL_EXPRESSION_COMPILED_CONDITION_H
 
@@ -18,6 +21,7 @@
 #include <vector>
 
 class TTesselExprNode;
+class TTesselExprNodeSubQuery;
 
 class TTesselCompiledCondition {
  public:
@@ -29,7 +33,7 @@ class TTesselCompiledCondition {
   bool Evaluate(const std::uint8_t* record) const;
 
  private:
-  enum class TKind : std::uint8_t { kConstant, kInt8, kUInt8, kInt16, kUInt16, kInt32, kUInt32, kInt64, kDouble, kText };
+  enum class TKind : std::uint8_t { kConstant, kInt8, kUInt8, kInt16, kUInt16, kInt32, kUInt32, kInt64, kDouble, kText, kIn };
   enum class TCompare : std::uint8_t { kEqual, kNotEqual, kLess, kGreater, kLessOrEqual, kGreaterOrEqual };
 
   struct TCheck {
@@ -43,7 +47,12 @@ class TTesselCompiledCondition {
     std::int64_t integer = 0;             // the constant, by kind
     double number = 0;
     std::string text;
+    TTesselExprNodeSubQuery* sub_query = nullptr;  // kIn: the node looked up
+    std::uint8_t data_type = 0;                    // kIn: the field's (a TTesselDataType)
+    bool negated = false;                          // kIn: NOT IN
   };
+  // The check of an IN (sub-query) node, or false when it has none.
+  static bool CompileIn(TTesselExprNode& node, TCheck& check);
 
   static bool Holds(TCompare compare, int order);
   bool Check(const TCheck& check, const std::uint8_t* record) const;

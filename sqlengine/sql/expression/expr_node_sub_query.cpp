@@ -17,14 +17,74 @@ namespace {
 
 // A value as compared by IN: a text is its characters, without the buffer
 // behind its terminator.
-void ImageOf(const TTesselVariant& value, std::string& image) {
+std::string_view ImageOf(const TTesselVariant& value) {
   const auto* data = reinterpret_cast<const char*>(value.Data());
   std::size_t size = static_cast<std::size_t>(value.DataSize());
   if (IsTextDataType(value.DataType()) && !IsWideTextDataType(value.DataType())) size = strnlen(data, size);
-  image.assign(data, size);
+  return std::string_view(data, size);
+}
+
+template <typename T>
+std::int64_t Load(const std::uint8_t* data) {
+  T value;
+  std::memcpy(&value, data, sizeof(T));
+  return static_cast<std::int64_t>(value);
+}
+
+// An integer column's stored value (REQUIRES: an integer type).
+std::int64_t StoredInteger(const std::uint8_t* data, TTesselDataType type) {
+  switch (type) {
+    case TTesselDataType::bdtShortInt: return Load<std::int8_t>(data);
+    case TTesselDataType::bdtSmallInt: return Load<std::int16_t>(data);
+    case TTesselDataType::bdtInteger: return Load<std::int32_t>(data);
+    case TTesselDataType::bdtByte: return Load<std::uint8_t>(data);
+    case TTesselDataType::bdtWord: return Load<std::uint16_t>(data);
+    case TTesselDataType::bdtCardinal: return Load<std::uint32_t>(data);
+    default: return Load<std::int64_t>(data);
+  }
 }
 
 }  // namespace
+
+std::size_t TTesselExprNodeSubQuery::TIntegerSet::SlotOf(std::int64_t value) const {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+  const std::uint64_t hash = static_cast<std::uint64_t>(value) * kMultiplier;
+  return static_cast<std::size_t>(hash ^ (hash >> 32)) & (values_.size() - 1);
+}
+
+void TTesselExprNodeSubQuery::TIntegerSet::Grow() {
+  std::vector<std::int64_t> values;
+  values.swap(values_);
+  std::vector<std::uint8_t> used;
+  used.swap(used_);
+  values_.assign(values.empty() ? 16 : values.size() * 2, 0);
+  used_.assign(values_.size(), 0);
+  count_ = 0;
+  for (std::size_t slot = 0; slot < values.size(); ++slot) {
+    if (used[slot] != 0) Insert(values[slot]);
+  }
+}
+
+void TTesselExprNodeSubQuery::TIntegerSet::Insert(std::int64_t value) {
+  if ((count_ + 1) * 2 > values_.size()) Grow();
+  const std::size_t mask = values_.size() - 1;
+  std::size_t slot = SlotOf(value);
+  for (; used_[slot] != 0; slot = (slot + 1) & mask) {
+    if (values_[slot] == value) return;
+  }
+  values_[slot] = value;
+  used_[slot] = 1;
+  ++count_;
+}
+
+bool TTesselExprNodeSubQuery::TIntegerSet::Contains(std::int64_t value) const {
+  if (count_ == 0) return false;
+  const std::size_t mask = values_.size() - 1;
+  for (std::size_t slot = SlotOf(value); used_[slot] != 0; slot = (slot + 1) & mask) {
+    if (values_[slot] == value) return true;
+  }
+  return false;
+}
 
 void TTesselExprNodeSubQuery::RunOnce() {
   if (runner_ == nullptr) throw ETesselException(kSubqueryNotAvailable30064, kMsgSubqueryNotAvailable);
@@ -49,10 +109,16 @@ void TTesselExprNodeSubQuery::RunOnce() {
       return;
     case TTesselSubQueryKind::kIn:
       runner_->Run(text_, [&](const TTesselVariant& value) {
-        if (in_type_ == TTesselDataType::bdtNone) in_type_ = value.DataType();
-        if (!value.IsNull()) {
-          ImageOf(value, image_);
-          in_values_.insert(image_);
+        if (in_type_ == TTesselDataType::bdtNone) {
+          in_type_ = value.DataType();
+          in_integer_ = IsIntegerDataType(in_type_);
+        }
+        if (value.IsNull()) return true;
+        ++in_count_;
+        if (in_integer_ && IsIntegerDataType(value.DataType())) {
+          in_integers_.Insert(value.GetAsLargeInt());
+        } else {
+          in_values_.emplace(ImageOf(value));
         }
         return true;
       });
@@ -70,25 +136,36 @@ TTesselVariant& TTesselExprNodeSubQuery::Evaluate() {
   value_.Clear(TTesselDataType::bdtBoolean);
   if (operand.IsNull()) return value_;
   if (!evaluated_) RunOnce();
-  bool found = false;
-  if (!in_values_.empty()) {
-    if (operand.DataType() == in_type_) {
-      ImageOf(operand, image_);
-    } else {
-      // A value the column's type cannot hold matches none of its values.
-      operand_.Assign(operand, true);
-      try {
-        operand_.ConvertTo(in_type_);
-      } catch (const ETesselException&) {
-        value_.SetAsBoolean(negated_);
-        return value_;
-      }
-      ImageOf(operand_, image_);
-    }
-    found = in_values_.count(image_) > 0;
-  }
-  value_.SetAsBoolean(found != negated_);
+  value_.SetAsBoolean(Contains(operand) != negated_);
   return value_;
+}
+
+bool TTesselExprNodeSubQuery::Contains(const TTesselVariant& operand) {
+  if (in_count_ == 0) return false;
+  // Integers by value: the same number stored in another width is found.
+  if (in_integer_ && IsIntegerDataType(operand.DataType())) return in_integers_.Contains(operand.GetAsLargeInt());
+  if (operand.DataType() == in_type_) return in_values_.count(ImageOf(operand)) > 0;
+  // A value the column's type cannot hold matches none of its values.
+  operand_.Assign(operand, true);
+  try {
+    operand_.ConvertTo(in_type_);
+  } catch (const ETesselException&) {
+    return false;
+  }
+  if (in_integer_) return in_integers_.Contains(operand_.GetAsLargeInt());
+  return in_values_.count(ImageOf(operand_)) > 0;
+}
+
+bool TTesselExprNodeSubQuery::ContainsStored(const std::uint8_t* data, TTesselDataType type, std::int32_t size) {
+  if (!evaluated_) RunOnce();
+  if (in_count_ == 0) return false;
+  if (in_integer_ && IsIntegerDataType(type)) return in_integers_.Contains(StoredInteger(data, type));
+  if (type == in_type_ && (type == TTesselDataType::bdtChar || type == TTesselDataType::bdtVarchar)) {
+    const auto* chars = reinterpret_cast<const char*>(data);
+    return in_values_.count(std::string_view(chars, strnlen(chars, static_cast<std::size_t>(size)))) > 0;
+  }
+  stored_.SetBuffer(data, size, false, type);
+  return Contains(stored_);
 }
 
 TTesselFieldType TTesselExprNodeSubQuery::GetFieldType() {

@@ -18,6 +18,7 @@
 #include "sqlengine/sql/expression/expr_node_field.h"
 #include "sqlengine/sql/operator/operator_errors.h"
 #include "sqlengine/sql/operator/row_set.h"
+#include "sqlengine/sql/operator/sorted_rows.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/typed_arrays.h"
 #include "sqlengine/storage/btree/btree_index.h"
@@ -681,8 +682,10 @@ void TTesselAO::MaterializeIntoResult() {
   if (top_count_ >= 0 && HasOrderLists() && use_order_index_) {
     FillOrderedTop(result_names, display_names);
   } else {
-    PrepareResultTable(result_names, display_names);
+    PrepareResultTable(result_names, display_names, distinct_);
+    TScopeGuard drop_sorted([this] { sorted_rows_.reset(); });
     FillResultTable();
+    if (sorted_rows_ != nullptr) sorted_rows_->WriteTo(*result_cursor_, result_record_.get());
   }
   FinishResultTable(result_names, display_names);
 }
@@ -771,7 +774,8 @@ std::unique_ptr<TTesselLocalCursor> TTesselAO::CreateResultTable(const TTesselFi
   return cursor;
 }
 
-void TTesselAO::PrepareResultTable(std::vector<std::string>& result_names, std::vector<std::string>& display_names) {
+void TTesselAO::PrepareResultTable(std::vector<std::string>& result_names, std::vector<std::string>& display_names,
+                                   bool sort_distinct) {
   TTesselFieldDefs fields;
   BuildResultFieldDefs(fields, result_names, display_names);
   TTesselIndexDefs indexes;
@@ -784,10 +788,20 @@ void TTesselAO::PrepareResultTable(std::vector<std::string>& result_names, std::
   }
   result_cursor_.reset();
   result_record_.reset();
-  std::unique_ptr<TTesselLocalCursor> cursor = CreateResultTable(fields, indexes);
+  sorted_rows_.reset();
+  // An INTO target keeps its index: the table outlives the statement. The
+  // rows a TOP window skips are seen but not kept, which the sorted rows
+  // do not tell apart.
+  written_in_order_ = sort_distinct && distinct_ && indexes.GetCount() == 1 && into_table_name_.empty() &&
+                      memo_order_.Empty() && top_start_ <= 1 && TTesselSortedRows::Keepable(fields);
+  const TTesselIndexDefs no_indexes;
+  std::unique_ptr<TTesselLocalCursor> cursor = CreateResultTable(fields, written_in_order_ ? no_indexes : indexes);
   result_record_ = cursor->AllocRecordBuffer();
   cursor->SetRecordBuffer(result_record_.get());
-  if (distinct_) {
+  if (written_in_order_) {
+    sorted_rows_ = std::make_unique<TTesselSortedRows>(cursor->FieldDefs(), indexes.GetIndexDef(0),
+                                                      static_cast<std::size_t>(cursor->RecordBufferSize()));
+  } else if (distinct_) {
     if (cursor->IndexDefs().GetCount() != 1) {
       throw ETesselException(kDistinctIndexCount11388, kMsgAOInvalidIndexCount, {cursor->IndexDefs().GetCount()});
     }
@@ -827,6 +841,9 @@ void TTesselAO::ComposeResultRow(TTesselCursor* source, const std::vector<bool>*
     }
     if (source != nullptr) {
       source->GetFieldValue(row_value_, column, false, true);
+    } else if (CopyStoredValue(field_links_[static_cast<std::size_t>(link_no)], column, record)) {
+      ++column;
+      continue;
     } else {
       GetFieldValue(row_value_, link_no, true, false);
     }
@@ -841,6 +858,40 @@ void TTesselAO::ComposeResultRow(TTesselCursor* source, const std::vector<bool>*
     ++column;
     row_value_.Clear(TTesselDataType::bdtNone);
   }
+}
+
+bool TTesselAO::CopyStoredValue(const TTesselFieldLink& link, std::int32_t column, std::uint8_t* record) {
+  if (link.SourceCursor == nullptr || link.IsExpression || empty_aggregate_row_) return false;
+  const TTesselFieldDefs& from_fields = link.SourceCursor->FieldDefs();
+  if (link.SourceFieldNo < 0 || link.SourceFieldNo >= from_fields.GetCount()) return false;
+  const TTesselFieldDef& from = from_fields.GetItem(link.SourceFieldNo);
+  const TTesselFieldDef& to = result_cursor_->FieldDefs().GetItem(column);
+  using D = TTesselDataType;
+  const D type = to.DataType();
+  const bool text = type == D::bdtChar || type == D::bdtVarchar;
+  const bool number = IsNumericDataType(type) || type == D::bdtDate || type == D::bdtTime ||
+                      type == D::bdtTimeStamp || type == D::bdtBoolean;
+  // Only what SetFieldValue would store as it stands: no conversion, no
+  // stream, no length word.
+  if (from.DataType() != type || from.DataSize() != to.DataSize() || !(text || number)) return false;
+  const std::uint8_t* source_record = link.SourceCursor->RecordBuffer();
+  if (source_record == nullptr) return false;
+  if (GetBit(link.SourceFieldNo, source_record)) {
+    SetBit(true, column, record);
+    return true;
+  }
+  const std::uint8_t* data = source_record + from.DataOffset();
+  std::uint8_t* target = record + to.DataOffset();
+  if (text) {
+    // Up to the terminator, as a text is written.
+    const std::size_t length = strnlen(reinterpret_cast<const char*>(data), static_cast<std::size_t>(to.DataSize() - 1));
+    std::memcpy(target, data, length);
+    target[length] = 0;
+  } else {
+    std::memcpy(target, data, static_cast<std::size_t>(to.DataSize()));
+  }
+  SetBit(false, column, record);
+  return true;
 }
 
 void TTesselAO::PostResultRow() {
@@ -904,7 +955,7 @@ void TTesselAO::WriteBlob(std::int32_t column, TTesselDataType type, bool whole)
 }
 
 void TTesselAO::FillResultTable() {
-  if (distinct_) {
+  if (distinct_ && sorted_rows_ == nullptr) {
     // The key: the order columns (DISTINCT appended its columns to them).
     distinct_key_links_.clear();
     distinct_key_types_.clear();
@@ -943,6 +994,15 @@ void TTesselAO::FillResultTable() {
   for (First(); !Eof(); Next()) {
     if (top_count_ >= 0 && written >= top_count_) break;
     if (filter_ != nullptr && !filter_->EvaluateAsBoolean()) continue;
+    if (sorted_rows_ != nullptr) {
+      // The row's values are read once, into the record, and DISTINCT
+      // looks at them there.
+      ComposeResultRow();
+      if (!sorted_rows_->AddIfNew(result_record_.get())) continue;
+      ++entered;
+      ++written;
+      continue;
+    }
     if (distinct_ && !IsNewDistinctRow()) continue;
     ++entered;
     if (top_start_ > 0 && entered < top_start_) continue;
@@ -1194,7 +1254,7 @@ void TTesselAO::FillOrderedTop(std::vector<std::string>& result_names, std::vect
 void TTesselAO::FinishResultTable(const std::vector<std::string>& result_names,
                                   const std::vector<std::string>& display_names) {
   TTesselLocalCursor& cursor = *result_cursor_;
-  if (HasOrderLists() && use_order_index_) {
+  if (HasOrderLists() && use_order_index_ && !written_in_order_) {
     if (cursor.IndexDefs().GetCount() != 1) {
       throw ETesselException(kOrderIndexCount11385, kMsgAOInvalidIndexCount, {cursor.IndexDefs().GetCount()});
     }

@@ -33,7 +33,9 @@
 // in that order are kept (rows of one key in the order they came), and the
 // n rows from the m-th on are written to the result. With order lists the
 // result table
-// has one index over them and is read through it. An INTO target that
+// has one index over them and is read through it; a temporary DISTINCT
+// result instead gets its rows sorted in memory and written in that
+// index's order, and no index (sorted_rows.h). An INTO target that
 // exists already is refused (30247), never replaced; a row the result table
 // refuses raises (20960) rather than leaving the result short.
 //
@@ -65,6 +67,7 @@
 class TTesselCursor;
 class TTesselLocalCursor;
 class TTesselRowSet;
+class TTesselSortedRows;
 class TTesselExprNodeField;
 class TTesselBaseIndexManager;
 
@@ -210,8 +213,12 @@ class TTesselAO {
   void MaterializeIntoResult();
   // Makes the result table (TEMP or INTO) with the visible links as
   // columns, the order index when there are order lists, and opens the
-  // result cursor on it; fills the name lists of the projection.
-  void PrepareResultTable(std::vector<std::string>& result_names, std::vector<std::string>& display_names);
+  // result cursor on it; fills the name lists of the projection. With
+  // `sort_distinct`, a temporary DISTINCT result whose rows are whole
+  // records gets no index: its rows are sorted in memory (sorted_rows.h)
+  // and written in the index's order by FillResultTable.
+  void PrepareResultTable(std::vector<std::string>& result_names, std::vector<std::string>& display_names,
+                          bool sort_distinct = false);
   // After filling: the order index as the result's index, the projection,
   // every visible link rebound to the result cursor, inputs freed.
   void FinishResultTable(const std::vector<std::string>& result_names, const std::vector<std::string>& display_names);
@@ -291,6 +298,11 @@ class TTesselAO {
   // record into the result table.
   // With `only_columns`, only the result columns marked there get values.
   void ComposeResultRow(TTesselCursor* source = nullptr, const std::vector<bool>* only_columns = nullptr);
+  // A link's value copied as it is stored in its source cursor's record
+  // into result column `column` of `record`, when the two columns store
+  // alike (same type and size, a fixed-size value or an ANSI text): no
+  // value is made on the way. False, copying nothing, otherwise.
+  bool CopyStoredValue(const TTesselFieldLink& link, std::int32_t column, std::uint8_t* record);
   void PostResultRow();
   // A BLOB column of that row, through the result cursor's BLOB stream:
   // the value's data without the terminator a BLOB read or a text carries;
@@ -417,6 +429,8 @@ class TTesselAO {
   std::vector<TTesselDataType> distinct_key_types_;  // and the types they are keyed in
   std::vector<bool> blob_literal_links_;          // per link: a BLOB literal, kept whole
   std::unique_ptr<TBestRows> best_rows_;  // set while an ordered TOP fills its sorted table
+  std::unique_ptr<TTesselSortedRows> sorted_rows_;  // set while a DISTINCT result fills, see PrepareResultTable
+  bool written_in_order_ = false;      // the result's rows are in its order, which has no index
   TTesselMemoOrderKeys memo_order_;    // the text columns a memo order column is keyed by
   std::vector<std::uint8_t> key_buffer_;          // DISTINCT: the current row's key, reused
   TTesselVariant row_value_;           // one value on its way into the result, reused

@@ -1,0 +1,314 @@
+// DISTINCT rows sorted in memory.
+#include "sqlengine/sql/operator/sorted_rows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "platform/text/collation.h"
+#include "platform/text/format_settings.h"
+#include "sqlengine/sql/cursor/local_cursor.h"
+#include "sqlengine/sql/operator/operator_errors.h"
+#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/value/field_types.h"
+
+namespace {
+
+using D = TTesselDataType;
+
+// Records are kept in chunks of about this many bytes.
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+template <typename T>
+T Load(const std::uint8_t* at) {
+  T value;
+  std::memcpy(&value, at, sizeof(T));
+  return value;
+}
+
+// 64-bit hash of a byte string, eight bytes at a time.
+std::uint64_t HashBytes(const std::vector<std::uint8_t>& bytes) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+  std::uint64_t hash = bytes.size() * kMultiplier;
+  std::size_t offset = 0;
+  for (; offset + 8 <= bytes.size(); offset += 8) {
+    hash = (hash ^ Load<std::uint64_t>(bytes.data() + offset)) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  std::uint64_t tail = 0;
+  if (offset < bytes.size()) std::memcpy(&tail, bytes.data() + offset, bytes.size() - offset);
+  hash = (hash ^ tail) * kMultiplier;
+  return hash ^ (hash >> 32);
+}
+
+bool IsAnsiText(D type) { return type == D::bdtChar || type == D::bdtVarchar; }
+
+// The record's null bit of a field (as GetBit reads it, here inline: the
+// sort asks it of every column it compares).
+bool IsNullIn(const std::uint8_t* record, std::int32_t field_no) {
+  return ((record[field_no / 8] >> (field_no % 8)) & 1) != 0;
+}
+
+}  // namespace
+
+TTesselSortedRows::TTesselSortedRows(const TTesselFieldDefs& fields, const TTesselIndexDef& order,
+                                     std::size_t record_size)
+    : record_size_(record_size),
+      chunk_rows_(std::max<std::size_t>(1, kChunkBytes / (sizeof(std::uint64_t) + record_size))),
+      slots_(64, 0) {
+  // The columns as the B-tree index resolves them over the same table.
+  std::vector<TTesselBTreeKeyField> key_fields;
+  key_fields.reserve(static_cast<std::size_t>(order.GetColumnCount()));
+  for (std::int32_t i = 0; i < order.GetColumnCount(); ++i) {
+    const TTesselIndexColumn& column = order.GetColumn(i);
+    const TTesselFieldDef* field = fields.FindFieldDef(column.FieldName);
+    if (field == nullptr) {
+      throw ETesselException(kIndexFieldNotFound20043, kMsgIndexFieldNotFound, {column.FieldName});
+    }
+    key_fields.push_back(TTesselBTreeKeyField{column.FieldName, field->DataOffset(),
+                                              fields.IndexOfName(column.FieldName), field->DataSize(),
+                                              field->DataType(), column.Descending, column.CaseInsensitive});
+  }
+  key_ref_.Init(order.Name(), key_fields);
+  collation_ = TByteCollation::ForCodePage(FormatSettings().ansi_code_page);
+  if (collation_ != nullptr) {
+    // Text images need a primary weight in a byte: a single-byte page has
+    // at most 255 characters besides the terminator, so their ranks fit.
+    std::vector<std::uint32_t> primaries;
+    for (int byte = 1; byte < 256; ++byte) primaries.push_back(collation_->Weight(static_cast<std::uint8_t>(byte)) >> 16);
+    std::sort(primaries.begin(), primaries.end());
+    primaries.erase(std::unique(primaries.begin(), primaries.end()), primaries.end());
+    for (int byte = 1; byte < 256; ++byte) {
+      const std::uint32_t primary = collation_->Weight(static_cast<std::uint8_t>(byte)) >> 16;
+      primary_rank_[byte] = static_cast<std::uint8_t>(
+          1 + (std::lower_bound(primaries.begin(), primaries.end(), primary) - primaries.begin()));
+    }
+  }
+  for (std::size_t column_no = 0; column_no < kImages; ++column_no) {
+    if (static_cast<std::int32_t>(column_no) >= key_ref_.GetColumnCount()) break;
+    TImage image = TImage::kNone;
+    const D type = key_ref_.Column(static_cast<std::int32_t>(column_no)).DataType;
+    switch (type) {
+      case D::bdtShortInt: case D::bdtSmallInt: case D::bdtInteger: case D::bdtLargeInt: case D::bdtDate:
+      case D::bdtTime:
+        image = TImage::kSigned;
+        break;
+      case D::bdtByte: case D::bdtWord: case D::bdtCardinal: image = TImage::kUnsigned; break;
+      case D::bdtDouble: case D::bdtCurrency: image = TImage::kDouble; break;
+      case D::bdtChar: case D::bdtVarchar:
+        if (collation_ != nullptr) image = TImage::kText;
+        break;
+      default: break;
+    }
+    images_of_[column_no] = image;
+    // Images of 64-bit integers are one short of telling the least from
+    // the next; a text's tells only its first characters' primary weights.
+    const bool whole = image != TImage::kNone && image != TImage::kText && type != D::bdtLargeInt;
+    if (image != TImage::kNone) compare_from_ = static_cast<std::int32_t>(column_no) + (whole ? 1 : 0);
+    if (!whole) break;
+  }
+}
+
+TTesselSortedRows::~TTesselSortedRows() = default;
+
+bool TTesselSortedRows::Keepable(const TTesselFieldDefs& fields) {
+  for (std::int32_t i = 0; i < fields.GetCount(); ++i) {
+    const TTesselFieldDef& field = fields.GetItem(i);
+    if (IsBlobDataType(field.DataType()) || IsAutoIncFieldType(field.FieldType())) return false;
+  }
+  return true;
+}
+
+std::uint64_t TTesselSortedRows::TextImage(std::string_view text) const {
+  // Ranks of the primary weights, the first character in the highest byte,
+  // 0 after the end: the text that ends first among texts of the same
+  // primary weights so far sorts first, as the collation has it.
+  std::uint64_t image = 0;
+  for (std::size_t at = 0; at < 8; ++at) {
+    image <<= 8;
+    if (at < text.size()) image |= primary_rank_[static_cast<std::uint8_t>(text[at])];
+  }
+  return image;
+}
+
+std::uint64_t TTesselSortedRows::ImageOf(std::int32_t column_no, const std::uint8_t* record) const {
+  const TTesselBTreeKeyRef::TColumn& column = key_ref_.Column(column_no);
+  const TImage kind = images_of_[static_cast<std::size_t>(column_no)];
+  const std::uint8_t* data = record + column.RecordOffset;
+  // Null is 0, every value above it.
+  std::uint64_t image = 0;
+  if (!IsNullIn(record, column.FieldNo)) {
+    constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
+    switch (column.DataType) {
+      case D::bdtShortInt: image = static_cast<std::uint64_t>(std::int64_t{Load<std::int8_t>(data)}); break;
+      case D::bdtSmallInt: image = static_cast<std::uint64_t>(std::int64_t{Load<std::int16_t>(data)}); break;
+      case D::bdtLargeInt: image = static_cast<std::uint64_t>(Load<std::int64_t>(data)); break;
+      case D::bdtByte: image = Load<std::uint8_t>(data); break;
+      case D::bdtWord: image = Load<std::uint16_t>(data); break;
+      case D::bdtCardinal: image = Load<std::uint32_t>(data); break;
+      case D::bdtInteger: case D::bdtDate: case D::bdtTime:
+        image = static_cast<std::uint64_t>(std::int64_t{Load<std::int32_t>(data)});
+        break;
+      default: break;
+    }
+    if (kind == TImage::kSigned) {
+      // Two's complement with the sign bit flipped orders as the signed
+      // value; the least value of 64 bits would meet null, so it is
+      // raised to the next (and the column comparison tells them apart).
+      image ^= kSignBit;
+      if (image == 0) image = 1;
+    } else if (kind == TImage::kUnsigned) {
+      image += 1;
+    } else if (kind == TImage::kText) {
+      const auto* chars = reinterpret_cast<const char*>(data);
+      // Every text, the empty one too, above null.
+      image = TextImage(std::string_view(chars, strnlen(chars, static_cast<std::size_t>(column.Width - 1))));
+      image = image == ~std::uint64_t{0} ? image : image + 1;
+    } else {
+      const double number = Load<double>(data);
+      if (std::isnan(number)) {
+        // Every not-a-number alike, after all numbers.
+        image = ~std::uint64_t{0};
+      } else {
+        // 0.0 and -0.0 are one number; positive numbers above negative
+        // ones, negative ones in reverse order of their bits.
+        std::uint64_t bits = 0;
+        const double value = number == 0 ? 0.0 : number;
+        std::memcpy(&bits, &value, sizeof bits);
+        image = (bits & kSignBit) != 0 ? ~bits : bits | kSignBit;
+      }
+    }
+  }
+  return column.Descending ? ~image : image;
+}
+
+int TTesselSortedRows::CompareRecords(const std::uint8_t* first, const std::uint8_t* second,
+                                      std::int32_t from_column) const {
+  for (std::int32_t i = from_column; i < key_ref_.GetColumnCount(); ++i) {
+    const TTesselBTreeKeyRef::TColumn& column = key_ref_.Column(i);
+    const bool first_null = IsNullIn(first, column.FieldNo);
+    const bool second_null = IsNullIn(second, column.FieldNo);
+    const std::uint8_t* a = first + column.RecordOffset;
+    const std::uint8_t* b = second + column.RecordOffset;
+    const std::int32_t size = column.Width - 1;
+    int order;
+    if (first_null || second_null) {
+      order = static_cast<int>(second_null) - static_cast<int>(first_null);
+    } else if (collation_ != nullptr && IsAnsiText(column.DataType)) {
+      const auto text = [size](const std::uint8_t* value) {
+        const auto* chars = reinterpret_cast<const char*>(value);
+        return std::string_view(chars, strnlen(chars, static_cast<std::size_t>(size)));
+      };
+      order = collation_->Compare(text(a), text(b), column.CaseInsensitive);
+    } else {
+      order = column.CompareValues(a, b, size, column.CaseInsensitive);
+    }
+    if (order != 0) {
+      order = order < 0 ? -1 : 1;
+      return column.Descending ? -order : order;
+    }
+  }
+  return 0;
+}
+
+void TTesselSortedRows::MakeImage(const std::uint8_t* record, std::vector<std::uint8_t>& image) const {
+  image.clear();
+  for (std::int32_t i = 0; i < key_ref_.GetColumnCount(); ++i) {
+    const TTesselBTreeKeyRef::TColumn& column = key_ref_.Column(i);
+    if (IsNullIn(record, column.FieldNo)) {
+      image.push_back(0);
+      continue;
+    }
+    image.push_back(1);
+    const std::uint8_t* data = record + column.RecordOffset;
+    auto size = static_cast<std::size_t>(column.Width - 1);
+    const bool wide = column.DataType == D::bdtWideChar || column.DataType == D::bdtWideVarchar;
+    if (IsAnsiText(column.DataType) || wide) {
+      // The text, not the bytes behind its terminator (a record keeps
+      // there what an earlier row left); its length first, so that two
+      // columns' texts cannot run into each other.
+      if (wide) {
+        std::size_t units = 0;
+        while (units * 2 + 1 < size && (data[units * 2] != 0 || data[units * 2 + 1] != 0)) ++units;
+        size = units * 2;
+      } else {
+        size = strnlen(reinterpret_cast<const char*>(data), size);
+      }
+      const auto length = static_cast<std::uint32_t>(size);
+      const auto* length_bytes = reinterpret_cast<const std::uint8_t*>(&length);
+      image.insert(image.end(), length_bytes, length_bytes + sizeof length);
+    }
+    const std::size_t start = image.size();
+    image.insert(image.end(), data, data + size);
+    // 0.0 and -0.0 compare the same, so they must be one image.
+    if ((column.DataType == D::bdtDouble || column.DataType == D::bdtCurrency) && size == sizeof(double)) {
+      if (Load<double>(data) == 0) std::fill(image.begin() + static_cast<std::ptrdiff_t>(start), image.end(), 0);
+    } else if (column.DataType == D::bdtSingle && size == sizeof(float)) {
+      if (Load<float>(data) == 0) std::fill(image.begin() + static_cast<std::ptrdiff_t>(start), image.end(), 0);
+    }
+  }
+}
+
+std::uint64_t TTesselSortedRows::HashOf(std::uint32_t row) const { return Load<std::uint64_t>(Kept(row)); }
+
+void TTesselSortedRows::GrowSlots() {
+  slots_.assign(slots_.size() * 2, 0);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::uint32_t row = 0; row < rows_; ++row) {
+    std::size_t slot = HashOf(row) & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = row + 1;
+  }
+}
+
+bool TTesselSortedRows::AddIfNew(const std::uint8_t* record) {
+  MakeImage(record, image_);
+  const std::uint64_t hash = HashBytes(image_);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = hash & mask;
+  for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+    const std::uint32_t kept = slots_[slot] - 1;
+    if (HashOf(kept) != hash) continue;
+    MakeImage(Record(kept), kept_image_);
+    if (kept_image_ == image_) return false;
+  }
+  const std::uint32_t row = rows_++;
+  if (row % chunk_rows_ == 0) {
+    chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(chunk_rows_ * (sizeof hash + record_size_)));
+  }
+  std::uint8_t* kept = Kept(row);
+  std::memcpy(kept, &hash, sizeof hash);
+  std::memcpy(kept + sizeof hash, record, record_size_);
+  slots_[slot] = row + 1;
+  // Kept at most half full, so probes stay short.
+  if (std::size_t{rows_} * 2 > slots_.size()) GrowSlots();
+  return true;
+}
+
+void TTesselSortedRows::WriteTo(TTesselLocalCursor& cursor, std::uint8_t* record) {
+  std::vector<TEntry> entries(rows_);
+  for (std::uint32_t row = 0; row < rows_; ++row) {
+    TEntry& entry = entries[row];
+    entry.row = row;
+    for (std::size_t column_no = 0; column_no < kImages; ++column_no) {
+      entry.image[column_no] =
+          images_of_[column_no] == TImage::kNone ? 0 : ImageOf(static_cast<std::int32_t>(column_no), Record(row));
+    }
+  }
+  // Rows of one key keep the order they came in, as in the index.
+  std::sort(entries.begin(), entries.end(), [&](const TEntry& first, const TEntry& second) {
+    for (std::size_t column_no = 0; column_no < kImages; ++column_no) {
+      if (first.image[column_no] != second.image[column_no]) return first.image[column_no] < second.image[column_no];
+    }
+    const int order = CompareRecords(Record(first.row), Record(second.row), compare_from_);
+    return order != 0 ? order < 0 : first.row < second.row;
+  });
+  for (const TEntry& entry : entries) {
+    std::memcpy(record, Record(entry.row), record_size_);
+    cursor.Insert();
+    cursor.Post(true);
+    if (cursor.LastResult() < 0) throw ETesselException(kResultRowRefused20960, cursor.LastError());
+  }
+}

@@ -1,0 +1,97 @@
+// TTesselSortedRows: the rows of a DISTINCT result, kept while the result
+// fills (each the first of its values) and written into its table in the
+// order of its order index once they are all in. Sorting the rows once
+// costs a fraction of keeping a B-tree in order row by row and of reading
+// through it; the table, read in the order the rows were written, then
+// needs no index. DISTINCT finds a row new by a hash of the record's
+// values, which are in the columns' types already, among the rows kept.
+//
+// The order is the B-tree's own (btree_key_ref.h: the same columns and
+// comparisons), rows of one key in the order they were added, as the tree
+// keeps them. Only whole records can be kept: the caller leaves results
+// with BLOB columns (their values go to streams) or counters the table
+// assigns to the tree.
+#ifndef MIROL_SQLENGINE_SQL_OPERATOR_SORTED_ROWS_H
+#define MIROL_SQLENGINE_SQL_OPERATOR_SORTED_ROWS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "sqlengine/storage/btree/btree_key_ref.h"
+#include "sqlengine/storage/schema/def_lists.h"
+
+class TByteCollation;
+class TTesselLocalCursor;
+
+class TTesselSortedRows {
+ public:
+  // Records of `record_size` bytes laid out as `fields`, ordered as
+  // `order` orders them; raises what the index would (20041, 20042).
+  TTesselSortedRows(const TTesselFieldDefs& fields, const TTesselIndexDef& order, std::size_t record_size);
+  ~TTesselSortedRows();
+  TTesselSortedRows(const TTesselSortedRows&) = delete;
+  TTesselSortedRows& operator=(const TTesselSortedRows&) = delete;
+
+  // Whether the rows of a table of `fields` can be kept as records.
+  static bool Keepable(const TTesselFieldDefs& fields);
+
+  // Keeps a copy of the record unless one with the same values in the
+  // order's columns is kept already (DISTINCT keys those columns: nulls
+  // alike, case counting, 0.0 and -0.0 alike, a text up to its
+  // terminator); answers whether it was new.
+  bool AddIfNew(const std::uint8_t* record);
+  // Every row into the table of `cursor`, which reads into `record`, in
+  // order; 20960 when the table refuses one.
+  void WriteTo(TTesselLocalCursor& cursor, std::uint8_t* record);
+
+ private:
+  // The leading key columns get 64-bit images per row that order as the
+  // columns do (nulls first, a descending column reversed): rows whose
+  // images differ are ordered without comparing the columns. A number's
+  // image holds its whole value, so equal images go on to the next
+  // column's image; an ANSI text's holds the primary weights of its first
+  // eight characters (see TextImage), so equal images leave the order to
+  // the comparison of the columns.
+  enum class TImage : std::uint8_t { kNone, kSigned, kUnsigned, kDouble, kText };
+  static constexpr std::size_t kImages = 2;
+  struct TEntry {
+    std::uint64_t image[kImages];
+    std::uint32_t row;  // the record's number, in the order added
+  };
+  // A row kept: the hash of its DISTINCT image, then its record.
+  std::uint8_t* Kept(std::uint32_t row) const {
+    return chunks_[row / chunk_rows_].get() + (row % chunk_rows_) * (sizeof(std::uint64_t) + record_size_);
+  }
+  const std::uint8_t* Record(std::uint32_t row) const { return Kept(row) + sizeof(std::uint64_t); }
+  std::uint64_t HashOf(std::uint32_t row) const;
+  std::uint64_t ImageOf(std::int32_t column_no, const std::uint8_t* record) const;
+  std::uint64_t TextImage(std::string_view text) const;
+  // The order of two records from the key column `from_column` on, as the
+  // index orders their keys; ANSI texts go straight to the code page's
+  // collation, which is where the index's comparison ends.
+  int CompareRecords(const std::uint8_t* first, const std::uint8_t* second, std::int32_t from_column) const;
+  // The DISTINCT image of the record's key columns (nulls alike, a text
+  // up to its terminator, 0.0 and -0.0 alike) into `image`.
+  void MakeImage(const std::uint8_t* record, std::vector<std::uint8_t>& image) const;
+  void GrowSlots();
+
+  TTesselBTreeKeyRef key_ref_;  // the columns' layout in the record and their comparisons
+  const std::size_t record_size_;
+  const std::size_t chunk_rows_;  // rows per chunk
+  TImage images_of_[kImages] = {TImage::kNone, TImage::kNone};  // per leading column
+  std::int32_t compare_from_ = 0;  // the first column that equal images leave open
+  const TByteCollation* collation_ = nullptr;  // of the ANSI code page; null for a multi-byte one
+  std::uint8_t primary_rank_[256] = {};        // per byte: the rank of its primary weight, from 1
+  std::vector<std::uint32_t> slots_;           // open addressing by hash: row + 1, 0 free
+  std::vector<std::uint8_t> image_;            // reused
+  std::vector<std::uint8_t> kept_image_;       // reused
+  // The rows kept, never moved. Memory is touched as little as may be:
+  // the rows' images for the sort are made once all are in.
+  std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
+  std::uint32_t rows_ = 0;
+};
+
+#endif  // MIROL_SQLENGINE_SQL_OPERATOR_SORTED_ROWS_H
