@@ -236,21 +236,56 @@ int TTesselBTreeIndex::CompareKeyPaths(const TTesselKeyPath* path1, const TTesse
 
 void TTesselBTreeIndex::CollectEqualKeys(std::int32_t session, const std::uint8_t* record, std::int32_t key_count,
                                          std::vector<TTesselRecordID>& rows) {
+  if (RootPageNo() < 0) return;
   TKeyBuffer key;
   key_ref_.MakeKey(record, key.bytes);
-  TTesselKeyPath path;
-  // One descent to the first equal entry; the run of equal keys is read off
-  // the leaves from there (a range scan would descend again for its end).
-  if (!SeekFromRoot(session, true, path, TOp::kEqual, key.bytes, key_count)) return;
-  std::int32_t entry_no = path.Deepest().EntryNo;
-  WalkLeaves(session, path.Deepest().PageNo, true, [&](TTesselBTreePage& leaf) {
+  // The first entry not below the key in each page: children before the
+  // one that bound leads to hold only smaller keys, so one such search per
+  // level reaches the leaf where the run of equal keys would start; a run
+  // that starts in a later leaf is reached along the leaves. A search for
+  // both ends of the run per node, and trying child after child, is what a
+  // seek for a general operator pays.
+  const auto lower_bound = [&](const TTesselBTreePage& page, std::int32_t low) {
+    std::int32_t high = page.GetCount();
+    while (low < high) {
+      const std::int32_t middle = low + (high - low) / 2;
+      if (key_ref_.Compare(page.GetEntry(middle), key.bytes, key_count) < 0) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    return low;
+  };
+  // Appends the leaf's entries of the key from `entry_no` on; false once
+  // one differs.
+  const auto collect = [&](const TTesselBTreePage& leaf, std::int32_t entry_no) {
     for (; entry_no < leaf.GetCount(); ++entry_no) {
       if (key_ref_.Compare(leaf.GetEntry(entry_no), key.bytes, key_count) != 0) return false;
       rows.push_back(leaf.GetEntryRecordID(entry_no));
     }
-    entry_no = 0;
     return true;
-  });
+  };
+  std::int32_t page_no = RootPageNo();
+  for (std::int32_t depth = 0;; ++depth) {
+    if (depth >= kTesselMaxKeyPathLevels) {
+      throw ETesselException(kIndexCircularLinks20029, kMsgIndexCircularLinks, {page_no});
+    }
+    TTesselBTreePage page(*this, GetPageObject(session, page_no));
+    if (page.IsLeaf()) {
+      const bool run_goes_on = collect(page, lower_bound(page, 0));
+      const std::int32_t next = page.GetNextPage();
+      page.Release();
+      if (run_goes_on && next != -1) {
+        WalkLeaves(session, next, true, [&](TTesselBTreePage& leaf) { return collect(leaf, 0); });
+      }
+      return;
+    }
+    if (page.GetCount() == 0) throw ETesselException(kIndexEmptyNode20031, kMsgIndexEmptyNode, {page_no});
+    // Entry 0 bounds nothing: the separators are entries 1 on.
+    page_no = page.GetChildPageNo(lower_bound(page, 1) - 1);
+    page.Release();
+  }
 }
 
 int TTesselBTreeIndex::CompareRecordKeys(const std::uint8_t* record1, const std::uint8_t* record2,
