@@ -135,7 +135,8 @@ class TTesselAO {
   virtual bool PassesConditionsTo(const TTesselAO& input) const;
 
   // ---- Execution --------------------------------------------------------------------------
-  // Executes the inputs, binds the filter, materialises.
+  // Executes the inputs, binds the filter, materialises; a streamed
+  // operator stops before materialising.
   void Execute(bool is_top_level);
   virtual void Materialize();
   // Bracket the statement's reading of the source tables.
@@ -157,6 +158,11 @@ class TTesselAO {
   bool IsTopLevel() const { return is_top_level_; }
   bool IsTableOperator() const { return is_table_operator_; }
   bool Materialized() const { return materialized_; }
+  // Set by the operator above before Execute: that operator reads this
+  // one's rows through First/Next/Eof as they are made, once, instead of
+  // from a result table.
+  bool Streamed() const { return streamed_; }
+  void SetStreamed(bool value) { streamed_ = value; }
   bool LiveRequested() const { return live_requested_; }
   bool Distinct() const { return distinct_; }
   bool HasExpressions() const { return has_expressions_; }
@@ -183,6 +189,13 @@ class TTesselAO {
   // An operator over inputs, in the environment of `left` (which must be given).
   TTesselAO(std::unique_ptr<TTesselAO> left, std::unique_ptr<TTesselAO> right);
 
+  // Called by Execute before the inputs run, when the set-up is complete:
+  // the place to let an input stream (SetStreamed).
+  virtual void PrepareInputs() {}
+  // Whether the operator's own rows (DoFirst/DoNext) are its result rows
+  // as they stand: no filter, DISTINCT, TOP, order, INTO target, expression
+  // or aggregate column that materialising would apply.
+  bool RowsNeedNoResultTable() const;
   // Whether conditions with aggregates (HAVING) evaluate here.
   virtual bool EvaluatesAggregates() const { return false; }
   // The operator's own rows, before materialisation.
@@ -364,6 +377,7 @@ class TTesselAO {
 
   // Execution state.
   bool materialized_ = false;
+  bool streamed_ = false;              // read row by row by the operator above
   bool empty_aggregate_row_ = false;   // grouping over no rows: only aggregates have values
   std::unique_ptr<TTesselLocalCursor> result_cursor_;
   std::unique_ptr<TTesselRowSet> distinct_rows_;  // DISTINCT: the key rows already written

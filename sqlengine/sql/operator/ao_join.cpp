@@ -307,6 +307,11 @@ void TTesselAOJoin::ChooseDrivingSide() {
     case TTesselJoinType::kLeft: left_drives_ = true; break;
     case TTesselJoinType::kRight: left_drives_ = false; break;
     default: {
+      // Streaming was chosen for a left that drives.
+      if (LeftStreams()) {
+        left_drives_ = true;
+        break;
+      }
       const bool left_index = HasJoinIndex(left_sources);
       const bool right_index = HasJoinIndex(right_sources);
       if (left_index != right_index) {
@@ -383,7 +388,7 @@ bool TTesselAOJoin::ChooseProbing() {
   probe_cursor_ = cursor;
   probe_field_ = lookup_field.Name();
   probe_index_id_ = DirectProbeIndex();
-  const std::int64_t driving_rows = driving_->GetRecordCount();
+  const std::int64_t driving_rows = DrivingRowEstimate();
   const std::int64_t lookup_rows = (left_drives_ ? Right() : Left())->GetRecordCount();
   if (driving_rows * (probe_index_id_ >= 0 ? kDirectProbeRatio : kProbeRatio) > lookup_rows) {
     probe_cursor_ = nullptr;
@@ -391,6 +396,26 @@ bool TTesselAOJoin::ChooseProbing() {
   }
   if (probe_index_id_ >= 0) probe_key_ = cursor->AllocRecordBuffer();
   return true;
+}
+
+std::int64_t TTesselAOJoin::DrivingRowEstimate() const {
+  TTesselAO* input = driving_;
+  while (input->Streamed() && input->Left() != nullptr) input = input->Left();
+  return input->GetRecordCount();
+}
+
+void TTesselAOJoin::PrepareInputs() {
+  if (type_ != TTesselJoinType::kInner && type_ != TTesselJoinType::kLeft) return;
+  auto* input = dynamic_cast<TTesselAOJoin*>(Left());
+  if (input == nullptr || !input->RowsNeedNoResultTable()) return;
+  if (type_ == TTesselJoinType::kInner) {
+    std::vector<TSource> right_sources(right_keys_.size());
+    for (std::size_t pair = 0; pair < right_keys_.size(); ++pair) {
+      if (!FindSource(right_keys_[pair], right_sources[pair])) return;
+    }
+    if (!HasJoinIndex(right_sources)) return;
+  }
+  input->SetStreamed(true);
 }
 
 std::int32_t TTesselAOJoin::DirectProbeIndex() const {

@@ -23,6 +23,17 @@
 // walking the index directly (one descent, then the run of equal keys) when
 // the lookup cursor sees its whole table in record order.
 //
+// Streaming: an INNER or LEFT join whose left input is a join that needs no
+// result table of its own (no filter, DISTINCT, TOP, order or expression
+// there) reads that input's rows as they are made, when the left drives:
+// always for LEFT, for INNER when the right input has an index on its key
+// (which, against a join's result table without one, made the left drive
+// before). A chain of such joins runs as one nested loop, each row of the
+// first input carried through the lookups of the others, instead of
+// writing every step's rows into a table; the rows and their order are
+// those the result tables gave. The streamed input counts no rows before
+// it ran: the choice of probing takes the rows of the input that drives it.
+//
 // An outer join's match condition (the part of ON that is not a key pair)
 // decides which candidate pairs match; it never removes a row of the
 // preserved side. WHERE conditions pass into the inputs only where the join
@@ -75,6 +86,8 @@ class TTesselAOJoin : public TTesselAO {
   std::int32_t FindFields(std::string_view name, std::string_view qualifier, bool keep_hidden,
                           std::vector<std::int32_t>* found, bool make_visible) override;
   bool PassesConditionsTo(const TTesselAO& input) const override;
+  // Whether the left input is read as it is made (see the header).
+  bool LeftStreams() const { return Left() != nullptr && Left()->Streamed(); }
   void SetProjection(std::span<TTesselSelectListItem> items, bool distinct) override;
   void Materialize() override;
 
@@ -90,6 +103,7 @@ class TTesselAOJoin : public TTesselAO {
   std::int64_t DoGetRecordCount() override;
   void BindExpressions() override;
   void BindExpression(TTesselExpression& expression) override;
+  void PrepareInputs() override;
 
  private:
   enum class TPhase : std::uint8_t { kDriving, kUnmatched, kDone };
@@ -122,6 +136,9 @@ class TTesselAOJoin : public TTesselAO {
   void BuildLookupHash();
   // Whether the lookup side is searched per driving row (see the header).
   bool ChooseProbing();
+  // The driving side's rows, or, for a streamed input, those of the input
+  // that drives it.
+  std::int64_t DrivingRowEstimate() const;
   // The lookup rows of the current driving row's key, into entries_.
   void ProbeLookup();
   // The index a probe walks without a search plan, when the lookup cursor

@@ -1,7 +1,9 @@
 // The B-tree index; its invariants are listed in the header.
 #include "sqlengine/storage/btree/btree_index.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -245,11 +247,28 @@ void TTesselBTreeIndex::CollectEqualKeys(std::int32_t session, const std::uint8_
   // that starts in a later leaf is reached along the leaves. A search for
   // both ends of the run per node, and trying child after child, is what a
   // seek for a general operator pays.
+  // A lone ascending Integer column, the commonest join key, is compared
+  // in place, in the order the general comparison gives (null first).
+  const bool lone_integer = std::min(key_count, key_ref_.GetColumnCount()) == 1 &&
+                            key_ref_.Column(0).DataType == TTesselDataType::bdtInteger &&
+                            !key_ref_.Column(0).Descending;
+  const std::int32_t offset = lone_integer ? key_ref_.Column(0).KeyOffset : 0;
+  const bool key_null = key.bytes[offset] != 0;
+  std::int32_t key_value = 0;
+  if (lone_integer) std::memcpy(&key_value, key.bytes + offset + 1, sizeof key_value);
+  const auto entry_vs_key = [&](const std::uint8_t* entry) {
+    if (!lone_integer) return key_ref_.Compare(entry, key.bytes, key_count);
+    const std::uint8_t* segment = entry + offset;
+    if (segment[0] != 0 || key_null) return static_cast<int>(key_null) - static_cast<int>(segment[0] != 0);
+    std::int32_t value;
+    std::memcpy(&value, segment + 1, sizeof value);
+    return static_cast<int>(value > key_value) - static_cast<int>(value < key_value);
+  };
   const auto lower_bound = [&](const TTesselBTreePage& page, std::int32_t low) {
     std::int32_t high = page.GetCount();
     while (low < high) {
       const std::int32_t middle = low + (high - low) / 2;
-      if (key_ref_.Compare(page.GetEntry(middle), key.bytes, key_count) < 0) {
+      if (entry_vs_key(page.GetEntry(middle)) < 0) {
         low = middle + 1;
       } else {
         high = middle;
@@ -261,7 +280,7 @@ void TTesselBTreeIndex::CollectEqualKeys(std::int32_t session, const std::uint8_
   // one differs.
   const auto collect = [&](const TTesselBTreePage& leaf, std::int32_t entry_no) {
     for (; entry_no < leaf.GetCount(); ++entry_no) {
-      if (key_ref_.Compare(leaf.GetEntry(entry_no), key.bytes, key_count) != 0) return false;
+      if (entry_vs_key(leaf.GetEntry(entry_no)) != 0) return false;
       rows.push_back(leaf.GetEntryRecordID(entry_no));
     }
     return true;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 #include "tests/sqlengine/sql/statement/support/statement_fixture.h"
@@ -459,6 +460,102 @@ TEST_F(SqlSelectJoinTest, AChainOfJoinsGivesTheKeyColumnsNamedAbove) {
             (TRows{Row({"1", "10", "7", "x"}), Row({"2", "20", "8", "y"})}));
   EXPECT_EQ(Run("select count(*) n, sum(c.k) s" + chain).rows, (TRows{Row({"3", "1299"})}));
   EXPECT_EQ(Run("select d.v" + chain + " where a.n = 30").rows, (TRows{Row({"z"})}));
+}
+
+// A chain of joins, each table looked up through an index on its key, runs
+// as one nested loop: the rows of nested loops over the tables, in the
+// order of the first table with each row's partners in record order, for
+// inner and left joins in every mix (a left join's null row going on into
+// the next lookups with a null key), null and repeated keys, empty tables,
+// a WHERE that holds a middle step back and one over the whole chain, and
+// an index on a streamed side's own key.
+TEST_F(SqlSelectJoinTest, AChainOfIndexedLookupsGivesTheRowsOfNestedLoops) {
+  constexpr int kChain = 4;
+  struct TChainRow {
+    TKey k;
+    TKey nxt;
+    std::string s;
+  };
+  const auto text = [](const TKey& key) -> std::optional<std::string> {
+    return key ? std::optional<std::string>(std::to_string(*key)) : std::nullopt;
+  };
+  std::mt19937 random(20261213);
+  std::uniform_int_distribution<int> key(0, 6);  // 0 stands for null
+  for (int round = 0; round < 24; ++round) {
+    std::vector<std::vector<TChainRow>> tables(kChain);
+    for (int t = 0; t < kChain; ++t) {
+      // The first table small, the others now and then empty, mostly large
+      // enough against it to be searched per row.
+      const std::size_t count = t == 0 ? 1 + random() % 6 : (round + t) % 7 == 0 ? 0 : 1 + random() % 40;
+      for (std::size_t i = 0; i < count; ++i) {
+        const int k = key(random);
+        const int nxt = key(random);
+        tables[t].push_back({k == 0 ? TKey() : TKey(k), nxt == 0 ? TKey() : TKey(nxt),
+                             "t" + std::to_string(t) + "_" + std::to_string(i)});
+      }
+      TRows rows;
+      for (const TChainRow& row : tables[t]) rows.push_back(TTextRow{text(row.k), text(row.nxt), row.s});
+      const std::string name = "t" + std::to_string(t) + "_" + std::to_string(round);
+      auto indexes = IndexOn(t > 0 ? name + "_k" : "", "k");
+      if (round % 3 == 0) {
+        // An index on the key a streamed step looks up with changes nothing.
+        TTesselIndexDef& index = indexes->AddIndexDef();
+        index.SetName(name + "_nxt");
+        index.SetColumnCount(1);
+        index.GetColumn(0).FieldName = "nxt";
+      }
+      MakeTable(name, {{"k"}, {"nxt"}, {"s", T::aftVarchar, 8}}, rows, *indexes);
+    }
+    std::vector<bool> left(kChain, false);  // per table from the second: joined by LEFT
+    std::string from = " from t0_" + std::to_string(round) + " t0";
+    for (int t = 1; t < kChain; ++t) {
+      left[t] = ((round >> (t - 1)) & 1) != 0;
+      from += std::string(left[t] ? " left join " : " join ") + "t" + std::to_string(t) + "_" +
+              std::to_string(round) + " t" + std::to_string(t) + " on t" + std::to_string(t) + ".k = t" +
+              std::to_string(t - 1) + ".nxt";
+    }
+    // Nested loops; a WHERE keeps the rows it holds for.
+    const auto reference = [&](const std::function<bool(const std::vector<const TChainRow*>&)>& where) {
+      TRows rows;
+      std::vector<const TChainRow*> chain(kChain, nullptr);
+      std::function<void(int)> step = [&](int t) {
+        if (t == kChain) {
+          if (!where(chain)) return;
+          TTextRow row;
+          for (const TChainRow* link : chain) row.push_back(link != nullptr ? std::optional(link->s) : std::nullopt);
+          rows.push_back(row);
+          return;
+        }
+        bool any = false;
+        for (const TChainRow& row : tables[t]) {
+          if (t > 0 && (chain[t - 1] == nullptr || !chain[t - 1]->nxt || !row.k || *row.k != *chain[t - 1]->nxt)) {
+            continue;
+          }
+          any = true;
+          chain[t] = &row;
+          step(t + 1);
+        }
+        if (!any && t > 0 && left[t]) {
+          chain[t] = nullptr;
+          step(t + 1);
+        }
+      };
+      step(0);
+      return rows;
+    };
+    const std::string select = "select t0.s, t1.s, t2.s, t3.s";
+    SCOPED_TRACE(select + from + " round " + std::to_string(round));
+    EXPECT_EQ(Run(select + from).rows, reference([](const auto&) { return true; }));
+    // Over the first two steps (it stays above them when the second is
+    // inner) and over the whole chain. A null operand makes "<>" hold.
+    const auto differs = [](const TChainRow* a, const TChainRow* b) {
+      return a == nullptr || b == nullptr || !a->k || !b->nxt || *a->k != *b->nxt;
+    };
+    EXPECT_EQ(Run(select + from + " where t0.k <> t1.nxt").rows,
+              reference([&](const auto& chain) { return differs(chain[0], chain[1]); }));
+    EXPECT_EQ(Run(select + from + " where t0.k <> t3.nxt").rows,
+              reference([&](const auto& chain) { return differs(chain[0], chain[3]); }));
+  }
 }
 
 }  // namespace
