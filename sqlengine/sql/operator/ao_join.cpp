@@ -272,6 +272,7 @@ void TTesselAOJoin::Materialize() {
   entries_.clear();
   lookup_cursor_ = nullptr;
   probe_cursor_ = nullptr;
+  link_sources_.clear();
   probe_key_.reset();
   driving_ = nullptr;
 }
@@ -550,9 +551,29 @@ void TTesselAOJoin::SeekUnmatched() {
   phase_ = TPhase::kDone;
 }
 
+void TTesselAOJoin::GetFieldValue(TTesselVariant& value, std::int32_t link_no, bool allow_hidden, bool copy) {
+  if (!Materialized() && link_no >= 0 && link_no < static_cast<std::int32_t>(link_sources_.size())) {
+    const TSource& source = link_sources_[static_cast<std::size_t>(link_no)];
+    const TTesselFieldLink& link = FieldLink(link_no);
+    if (source.cursor != nullptr && (allow_hidden || !link.Hidden)) {
+      value.Clear(FieldTypeToDataType(link.FieldType));
+      source.cursor->GetFieldValue(value, source.field_no, copy, true);
+      return;
+    }
+  }
+  TTesselAO::GetFieldValue(value, link_no, allow_hidden, copy);
+}
+
 void TTesselAOJoin::DoFirst() {
   SetNullLeft(false);
   SetNullRight(false);
+  // A side read as null is null in its cursor's record as well (NullSide),
+  // and the inputs whose columns a link passes through hold no value of
+  // their own: the cursor at the end of the links holds the value.
+  link_sources_.assign(static_cast<std::size_t>(FieldLinkCount()), TSource{});
+  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+    if (!FieldLink(link_no).IsExpression) FindSource(link_no, link_sources_[static_cast<std::size_t>(link_no)]);
+  }
   if (type_ == TTesselJoinType::kCross) {
     Left()->First();
     Right()->First();

@@ -86,6 +86,9 @@ class TTesselAOJoin : public TTesselAO {
   std::int32_t FindFields(std::string_view name, std::string_view qualifier, bool keep_hidden,
                           std::vector<std::int32_t>* found, bool make_visible) override;
   bool PassesConditionsTo(const TTesselAO& input) const override;
+  // While the join runs, a column is read straight from the cursor that
+  // holds it (see DoFirst), not link by link down the inputs.
+  void GetFieldValue(TTesselVariant& value, std::int32_t link_no, bool allow_hidden, bool copy) override;
   // Whether the left input is read as it is made (see the header).
   bool LeftStreams() const { return Left() != nullptr && Left()->Streamed(); }
   void SetProjection(std::span<TTesselSelectListItem> items, bool distinct) override;
@@ -183,6 +186,7 @@ class TTesselAOJoin : public TTesselAO {
   std::int32_t probe_index_id_ = -1;         // the index walked directly per probe; -1: a search
   TTesselMemoryPtr probe_key_;               // a record of the lookup cursor holding the key
   std::vector<TTesselRecordID> probe_rows_;  // the rows one search found, reused
+  std::vector<TSource> link_sources_;        // per link, the cursor field holding its value; none for an expression
   TPhase phase_ = TPhase::kDone;
   std::int32_t entry_ = -1;                 // the current or next candidate partner; -1 none
   std::int32_t unmatched_ = -1;             // FULL, second phase: the entry shown

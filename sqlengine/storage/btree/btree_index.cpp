@@ -264,11 +264,14 @@ void TTesselBTreeIndex::CollectEqualKeys(std::int32_t session, const std::uint8_
     std::memcpy(&value, segment + 1, sizeof value);
     return static_cast<int>(value > key_value) - static_cast<int>(value < key_value);
   };
+  // The entries' place and size are read off the header once a page.
   const auto lower_bound = [&](const TTesselBTreePage& page, std::int32_t low) {
+    const std::uint8_t* entries = page.GetEntry(0);
+    const std::int32_t entry_size = page.GetEntrySize();
     std::int32_t high = page.GetCount();
     while (low < high) {
       const std::int32_t middle = low + (high - low) / 2;
-      if (entry_vs_key(page.GetEntry(middle)) < 0) {
+      if (entry_vs_key(entries + std::ptrdiff_t{middle} * entry_size) < 0) {
         low = middle + 1;
       } else {
         high = middle;
@@ -279,9 +282,13 @@ void TTesselBTreeIndex::CollectEqualKeys(std::int32_t session, const std::uint8_
   // Appends the leaf's entries of the key from `entry_no` on; false once
   // one differs.
   const auto collect = [&](const TTesselBTreePage& leaf, std::int32_t entry_no) {
-    for (; entry_no < leaf.GetCount(); ++entry_no) {
-      if (entry_vs_key(leaf.GetEntry(entry_no)) != 0) return false;
-      rows.push_back(leaf.GetEntryRecordID(entry_no));
+    const std::uint8_t* entries = leaf.GetEntry(0);
+    const std::int32_t entry_size = leaf.GetEntrySize();
+    const std::int32_t key_size = leaf.GetKeySize();
+    for (const std::int32_t count = leaf.GetCount(); entry_no < count; ++entry_no) {
+      const std::uint8_t* entry = entries + std::ptrdiff_t{entry_no} * entry_size;
+      if (entry_vs_key(entry) != 0) return false;
+      rows.push_back(ReadRecordID(entry + key_size));
     }
     return true;
   };
