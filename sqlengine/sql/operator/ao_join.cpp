@@ -13,6 +13,7 @@
 #include "sqlengine/sql/expression/expression.h"
 #include "sqlengine/sql/operator/operator_errors.h"
 #include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/typed_arrays.h"
 #include "sqlengine/storage/table/cursor.h"
 #include "sqlengine/storage/table/table_data.h"
 #include "sqlengine/storage/value/data_types.h"
@@ -265,7 +266,15 @@ void TTesselAOJoin::Materialize() {
     link.Expression = std::make_unique<TTesselExpression>(std::make_unique<TTesselExprNodeConst>(TTesselDataType::bdtInteger));
     links.push_back(std::move(link));
   }
-  TTesselAO::Materialize();
+  if (FillsJoinedRows()) {
+    std::vector<std::string> result_names;
+    std::vector<std::string> display_names;
+    PrepareResultTable(result_names, display_names);
+    FillJoinedRows();
+    FinishResultTable(result_names, display_names);
+  } else {
+    TTesselAO::Materialize();
+  }
   // The inputs are gone: nothing may read their cursors any more.
   match_condition_.reset();
   lookup_hash_.reset();
@@ -275,6 +284,73 @@ void TTesselAOJoin::Materialize() {
   link_sources_.clear();
   probe_key_.reset();
   driving_ = nullptr;
+}
+
+bool TTesselAOJoin::FillsJoinedRows() const {
+  if (Distinct() || TopCount() >= 0 || TopStart() > 1) return false;
+  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+    const TTesselFieldLink& link = FieldLink(link_no);
+    if (!link.Hidden && IsBlobFieldType(link.FieldType)) return false;
+  }
+  return true;
+}
+
+void TTesselAOJoin::FillJoinedRows() {
+  TTesselLocalCursor& cursor = *ResultCursor();
+  std::uint8_t* const record = cursor.RecordBuffer();
+  const TTesselFieldDefs& fields = cursor.FieldDefs();
+  struct TColumn {
+    std::int32_t link_no;
+    TTesselCursor* source;  // null: the value goes through GetFieldValue
+    std::int32_t source_field_no;
+    std::int32_t source_offset;
+    std::int32_t offset;
+    std::int32_t size;
+  };
+  std::vector<TColumn> columns;
+  TTesselVariant value;
+  for (First(); !Eof(); Next()) {
+    if (columns.empty()) {
+      // Once the join runs its columns' cursors are known (DoFirst).
+      for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+        if (FieldLink(link_no).Hidden) continue;
+        const auto column = static_cast<std::int32_t>(columns.size());
+        const TTesselFieldDef& field = fields.GetItem(column);
+        TColumn plan{link_no, nullptr, -1, 0, field.DataOffset(), field.DataSize()};
+        const TSource* source = static_cast<std::size_t>(link_no) < link_sources_.size()
+                                    ? &link_sources_[static_cast<std::size_t>(link_no)]
+                                    : nullptr;
+        if (source != nullptr && source->cursor != nullptr && source->cursor->RecordBuffer() != nullptr) {
+          const TTesselFieldDef& from = source->cursor->FieldDefs().GetItem(source->field_no);
+          if (from.DataType() == field.DataType() && from.DataSize() == field.DataSize()) {
+            plan.source = source->cursor;
+            plan.source_field_no = source->field_no;
+            plan.source_offset = from.DataOffset();
+          }
+        }
+        columns.push_back(plan);
+      }
+    }
+    if (Filter() != nullptr && !Filter()->EvaluateAsBoolean()) continue;
+    cursor.InitRecord(record, false);
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+      const TColumn& plan = columns[column];
+      if (plan.source == nullptr) {
+        GetFieldValue(value, plan.link_no, true, false);
+        cursor.SetFieldValue(value, static_cast<std::int32_t>(column), record, true);
+        value.Clear(TTesselDataType::bdtNone);
+        continue;
+      }
+      const std::uint8_t* from = plan.source->RecordBuffer();
+      if (GetBit(plan.source_field_no, from)) continue;  // InitRecord left it null
+      SetBit(false, static_cast<std::int64_t>(column), record);
+      std::memcpy(record + plan.offset, from + plan.source_offset, static_cast<std::size_t>(plan.size));
+    }
+    cursor.Insert();
+    cursor.Post(true);
+    // A refused row must not leave a result that silently lacks it.
+    if (cursor.LastResult() < 0) throw ETesselException(kResultRowRefused20960, cursor.LastError());
+  }
 }
 
 // ---- Driving side and lookup -----------------------------------------------------------------

@@ -159,6 +159,12 @@ class TTesselAOJoin : public TTesselAO {
   // The columns of one side read as null (also through the cursor's record,
   // which expressions bound to the join read).
   void NullSide(bool left_side, bool null);
+  // Whether the join's rows go into the result table by FillJoinedRows:
+  // no DISTINCT, TOP or BLOB column, which the general fill handles.
+  bool FillsJoinedRows() const;
+  // The rows, filtered, into the result table; a column held by a cursor
+  // field of its own type and size is copied as its bytes.
+  void FillJoinedRows();
 
   const TTesselJoinType type_;
   const bool natural_;

@@ -558,4 +558,79 @@ TEST_F(SqlSelectJoinTest, AChainOfIndexedLookupsGivesTheRowsOfNestedLoops) {
   }
 }
 
+// A join's result row takes each column as the table holds it, of every
+// kind, null or not, on the side a left join fills with nulls too; beside a
+// computed column, a column given twice and a memo (written the general
+// way). The reference: the tables read alone, paired by nested loops.
+TEST_F(SqlSelectJoinTest, JoinedRowsCarryEveryKindOfColumnAsTheTablesHoldIt) {
+  const std::string kinds =
+      "c char(5), vc varchar(20), wc widestring(6), si smallint, li largeint, db double, cu currency, bo boolean, "
+      "da date, ti time, ts timestamp, sg single";
+  Run("create table p (k integer, " + kinds + ", m memo)");
+  Run("create table q (k integer, " + kinds + ", m memo)");
+  Run("create index q_k on q (k)");
+  const std::string values[] = {
+      "'ab', 'a longer text', 'wide', -7, 9000000000, 2.5, 1.25, true, TODATE('01.03.2024', 'dd.mm.yyyy'), "
+      "TODATE('10:11:12', 'hh24:nn:ss'), TODATE('02.03.2024 10:11:12', 'dd.mm.yyyy hh24:nn:ss'), 0.75, 'memo one'",
+      "null, null, null, null, null, null, null, null, null, null, null, null, null",
+      "'xyzzy', '', 'w', 32000, -1, -0.5, 0, false, TODATE('29.02.2000', 'dd.mm.yyyy'), TODATE('00:00:01', 'hh24:nn:ss'), "
+      "TODATE('31.12.1999 23:59:59', 'dd.mm.yyyy hh24:nn:ss'), -8, 'memo two'",
+  };
+  // p: keys 1, 2, null, 4; q: keys 2, 1, 2, 5.
+  const char* p_keys[] = {"1", "2", "null", "4"};
+  const char* q_keys[] = {"2", "1", "2", "5"};
+  for (int row = 0; row < 4; ++row) {
+    Run(std::string("insert into p values (") + p_keys[row] + ", " + values[row % 3] + ")");
+    Run(std::string("insert into q values (") + q_keys[row] + ", " + values[(row + 1) % 3] + ")");
+  }
+  const TRows p_rows = Run("select * from p").rows;
+  const TRows q_rows = Run("select * from q").rows;
+  ASSERT_EQ(p_rows.size(), 4u);
+  ASSERT_EQ(q_rows.size(), 4u);
+  const std::size_t width = p_rows.front().size();
+  const std::size_t without_memo = width - 1;
+  const auto reference = [&](bool left, bool memo) {
+    TRows rows;
+    const std::size_t columns = memo ? width : without_memo;
+    for (const TTextRow& p_row : p_rows) {
+      bool any = false;
+      for (const TTextRow& q_row : q_rows) {
+        if (!p_row[0] || !q_row[0] || *p_row[0] != *q_row[0]) continue;
+        any = true;
+        TTextRow row(p_row.begin(), p_row.begin() + static_cast<std::ptrdiff_t>(columns));
+        row.insert(row.end(), q_row.begin(), q_row.begin() + static_cast<std::ptrdiff_t>(columns));
+        rows.push_back(row);
+      }
+      if (!any && left) {
+        TTextRow row(p_row.begin(), p_row.begin() + static_cast<std::ptrdiff_t>(columns));
+        row.resize(2 * columns);
+        rows.push_back(row);
+      }
+    }
+    return rows;
+  };
+  std::string p_list = "p.k";
+  std::string q_list = "q.k";
+  for (const char* name : {"c", "vc", "wc", "si", "li", "db", "cu", "bo", "da", "ti", "ts", "sg"}) {
+    p_list += std::string(", p.") + name;
+    q_list += std::string(", q.") + name;
+  }
+  for (const bool left : {false, true}) {
+    const std::string from = std::string(" from p ") + (left ? "left join" : "join") + " q on q.k = p.k";
+    SCOPED_TRACE(from);
+    EXPECT_EQ(Run("select " + p_list + ", " + q_list + from).rows, reference(left, false));
+    EXPECT_EQ(Run("select " + p_list + ", p.m, " + q_list + ", q.m" + from).rows, reference(left, true));
+    // A computed column and one given twice beside the copied ones; a WHERE
+    // over both sides.
+    TRows expected;
+    for (const TTextRow& row : reference(left, false)) {
+      const std::optional<std::string>& q_c = row[without_memo + 1];
+      if (q_c && *q_c == "xyzzy") continue;  // a null one is unequal
+      const std::optional<std::string> next = row[0] ? std::optional(std::to_string(std::stoi(*row[0]) + 1)) : std::nullopt;
+      expected.push_back(TTextRow{row[0], next, row[2], row[2], row[without_memo + 2]});
+    }
+    EXPECT_EQ(Run("select p.k, p.k + 1, p.vc, p.vc, q.vc" + from + " where q.c <> 'xyzzy'").rows, expected);
+  }
+}
+
 }  // namespace
