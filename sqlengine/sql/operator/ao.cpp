@@ -592,8 +592,8 @@ void TTesselAO::Execute(bool is_top_level) {
 
 bool TTesselAO::RowsNeedNoResultTable() const {
   return filter_ == nullptr && !distinct_ && top_count_ < 0 && order_fields_.empty() && !sort_all_fields_ &&
-         projection_.empty() && into_table_name_.empty() && !has_expressions_ && !has_aggregates_ &&
-         !live_requested_ && !is_top_level_;
+         projection_.empty() && into_table_name_.empty() && !has_expressions_ && !has_aggregates_ && !live_requested_ &&
+         !is_top_level_;
 }
 
 void TTesselAO::Materialize() {

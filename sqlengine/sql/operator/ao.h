@@ -9,11 +9,13 @@
 // read through a local cursor: a table in "TEMP" (named "TEMPORARY_TABLE_"
 // and a random number), the SELECT INTO target, or, for a table operator
 // that needs no copy, the source table's own cursor with the pushed-down
-// WHERE as its search condition. The statement's result is the cursor of
-// the root (ResultCursor); the data-set layer wraps it. Inputs are read at
-// the cursor level too: an operator reads its input's rows from the
-// input's cursor, and expressions bound to an operator read the record
-// buffer of the cursor that holds its current row (RowCursor).
+// WHERE as its search condition; a join may instead read a join below it
+// row by row as that one makes them (Streamed, ao_join.h). The statement's
+// result is the cursor of the root (ResultCursor); the data-set layer wraps
+// it. Inputs are read at the cursor level too: an operator reads its
+// input's rows from the input's cursor, and expressions bound to an
+// operator read the record buffer of the cursor that holds its current row
+// (RowCursor).
 //
 // Calling order (the SELECT statement): constructors bottom-up; WHERE
 // push-down (SetFilter, see push_conditions.h); grouping; SetTopRows;

@@ -13,9 +13,10 @@
 // side's order; a FULL join then adds the unmatched lookup rows in their
 // order.
 //
-// Lookup: both inputs are materialised first; the lookup side's rows are
-// read once into a hash of their key images (each key converted to the
-// pair's common type), so every driving row costs one probe and no
+// Lookup: both inputs are materialised first (the driving one unless it
+// streams, below); the lookup side's rows are read once into a hash of
+// their key images (each key converted to the pair's common type), so
+// every driving row costs one probe and no
 // allocation; its partners are then read back by RecordID. When a driving
 // side of a few rows meets a lookup table many times larger with an index
 // on its key (one pair, both members of one type, not FULL), the lookup
@@ -192,7 +193,7 @@ class TTesselAOJoin : public TTesselAO {
   std::int32_t probe_index_id_ = -1;         // the index walked directly per probe; -1: a search
   TTesselMemoryPtr probe_key_;               // a record of the lookup cursor holding the key
   std::vector<TTesselRecordID> probe_rows_;  // the rows one search found, reused
-  std::vector<TSource> link_sources_;        // per link, the cursor field holding its value; none for an expression
+  std::vector<TSource> link_sources_;        // per link, the cursor field holding its value (none: an expression)
   TPhase phase_ = TPhase::kDone;
   std::int32_t entry_ = -1;                 // the current or next candidate partner; -1 none
   std::int32_t unmatched_ = -1;             // FULL, second phase: the entry shown

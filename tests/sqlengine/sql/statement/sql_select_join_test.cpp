@@ -510,9 +510,8 @@ TEST_F(SqlSelectJoinTest, AChainOfIndexedLookupsGivesTheRowsOfNestedLoops) {
     std::string from = " from t0_" + std::to_string(round) + " t0";
     for (int t = 1; t < kChain; ++t) {
       left[t] = ((round >> (t - 1)) & 1) != 0;
-      from += std::string(left[t] ? " left join " : " join ") + "t" + std::to_string(t) + "_" +
-              std::to_string(round) + " t" + std::to_string(t) + " on t" + std::to_string(t) + ".k = t" +
-              std::to_string(t - 1) + ".nxt";
+      from += std::string(left[t] ? " left join " : " join ") + "t" + std::to_string(t) + "_" + std::to_string(round) +
+              " t" + std::to_string(t) + " on t" + std::to_string(t) + ".k = t" + std::to_string(t - 1) + ".nxt";
     }
     // Nested loops; a WHERE keeps the rows it holds for.
     const auto reference = [&](const std::function<bool(const std::vector<const TChainRow*>&)>& where) {
@@ -573,8 +572,8 @@ TEST_F(SqlSelectJoinTest, JoinedRowsCarryEveryKindOfColumnAsTheTablesHoldIt) {
       "'ab', 'a longer text', 'wide', -7, 9000000000, 2.5, 1.25, true, TODATE('01.03.2024', 'dd.mm.yyyy'), "
       "TODATE('10:11:12', 'hh24:nn:ss'), TODATE('02.03.2024 10:11:12', 'dd.mm.yyyy hh24:nn:ss'), 0.75, 'memo one'",
       "null, null, null, null, null, null, null, null, null, null, null, null, null",
-      "'xyzzy', '', 'w', 32000, -1, -0.5, 0, false, TODATE('29.02.2000', 'dd.mm.yyyy'), TODATE('00:00:01', 'hh24:nn:ss'), "
-      "TODATE('31.12.1999 23:59:59', 'dd.mm.yyyy hh24:nn:ss'), -8, 'memo two'",
+      "'xyzzy', '', 'w', 32000, -1, -0.5, 0, false, TODATE('29.02.2000', 'dd.mm.yyyy'), "
+      "TODATE('00:00:01', 'hh24:nn:ss'), TODATE('31.12.1999 23:59:59', 'dd.mm.yyyy hh24:nn:ss'), -8, 'memo two'",
   };
   // p: keys 1, 2, null, 4; q: keys 2, 1, 2, 5.
   const char* p_keys[] = {"1", "2", "null", "4"};
@@ -626,7 +625,8 @@ TEST_F(SqlSelectJoinTest, JoinedRowsCarryEveryKindOfColumnAsTheTablesHoldIt) {
     for (const TTextRow& row : reference(left, false)) {
       const std::optional<std::string>& q_c = row[without_memo + 1];
       if (q_c && *q_c == "xyzzy") continue;  // a null one is unequal
-      const std::optional<std::string> next = row[0] ? std::optional(std::to_string(std::stoi(*row[0]) + 1)) : std::nullopt;
+      const std::optional<std::string> next =
+          row[0] ? std::optional(std::to_string(std::stoi(*row[0]) + 1)) : std::nullopt;
       expected.push_back(TTextRow{row[0], next, row[2], row[2], row[without_memo + 2]});
     }
     EXPECT_EQ(Run("select p.k, p.k + 1, p.vc, p.vc, q.vc" + from + " where q.c <> 'xyzzy'").rows, expected);
