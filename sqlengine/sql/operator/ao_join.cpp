@@ -471,7 +471,16 @@ bool TTesselAOJoin::ChooseProbing() {
     probe_cursor_ = nullptr;
     return false;
   }
-  if (probe_index_id_ >= 0) probe_key_ = cursor->AllocRecordBuffer();
+  probe_key_copy_ = false;
+  if (probe_index_id_ >= 0) {
+    probe_key_ = cursor->AllocRecordBuffer();
+    // A key of a fixed size, stored alike on both sides, goes into the key
+    // record as its bytes; a text is stored up to its end only.
+    const TTesselDataType type = lookup_field.DataType();
+    probe_key_copy_ = driving_keys_.front().cursor->RecordBuffer() != nullptr && !IsTextDataType(type) &&
+                      !IsBlobDataType(type) && type != TTesselDataType::bdtVarBytes &&
+                      driving_field.DataSize() == lookup_field.DataSize();
+  }
   return true;
 }
 
@@ -540,12 +549,24 @@ void TTesselAOJoin::ProbeLookup() {
   entries_.clear();
   entry_ = -1;
   const TSource& key = driving_keys_.front();
-  key.cursor->GetFieldValue(key_value_, key.field_no, false, true);
-  if (key_value_.IsNull()) return;  // a null key matches nothing
-  if (probe_index_id_ < 0 || !ProbeIndex()) {
-    TTesselExpression condition;
-    condition.BuildLocateCondition(probe_cursor_, probe_field_, false, false, key_value_.GetAsVariant());
-    probe_cursor_->CollectRecords(condition, probe_rows_);
+  if (probe_key_copy_) {
+    const std::uint8_t* from = key.cursor->RecordBuffer();
+    if (GetBit(key.field_no, from)) return;  // a null key matches nothing
+    const std::int32_t field_no = lookup_keys_.front().field_no;
+    const TTesselFieldDef& source = key.cursor->FieldDefs().GetItem(key.field_no);
+    const TTesselFieldDef& target = probe_cursor_->FieldDefs().GetItem(field_no);
+    std::memcpy(probe_key_.get() + target.DataOffset(), from + source.DataOffset(),
+                static_cast<std::size_t>(target.DataSize()));
+    SetBit(false, field_no, probe_key_.get());
+    probe_cursor_->TableData()->CollectKeyRecords(*probe_cursor_, probe_index_id_, probe_key_.get(), probe_rows_);
+  } else {
+    key.cursor->GetFieldValue(key_value_, key.field_no, false, true);
+    if (key_value_.IsNull()) return;  // a null key matches nothing
+    if (probe_index_id_ < 0 || !ProbeIndex()) {
+      TTesselExpression condition;
+      condition.BuildLocateCondition(probe_cursor_, probe_field_, false, false, key_value_.GetAsVariant());
+      probe_cursor_->CollectRecords(condition, probe_rows_);
+    }
   }
   for (std::size_t row = 0; row < probe_rows_.size(); ++row) {
     const auto next = row + 1 < probe_rows_.size() ? static_cast<std::int32_t>(row + 1) : -1;

@@ -192,6 +192,7 @@ class TTesselAOJoin : public TTesselAO {
   std::string probe_field_;                  // its key column
   std::int32_t probe_index_id_ = -1;         // the index walked directly per probe; -1: a search
   TTesselMemoryPtr probe_key_;               // a record of the lookup cursor holding the key
+  bool probe_key_copy_ = false;              // the driving key's bytes go into probe_key_ as they are
   std::vector<TTesselRecordID> probe_rows_;  // the rows one search found, reused
   std::vector<TSource> link_sources_;        // per link, the cursor field holding its value (none: an expression)
   TPhase phase_ = TPhase::kDone;
