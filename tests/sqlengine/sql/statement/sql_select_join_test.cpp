@@ -633,4 +633,56 @@ TEST_F(SqlSelectJoinTest, JoinedRowsCarryEveryKindOfColumnAsTheTablesHoldIt) {
   }
 }
 
+// A few driving rows probe a larger table through its index with keys of
+// every fixed-size kind: each finds the rows of its value, a null or absent
+// key none, and a left join keeps those driving rows.
+TEST_F(SqlSelectJoinTest, ProbesWithKeysOfEveryFixedSizeKindFindTheirRows) {
+  const std::vector<std::pair<std::string, std::function<std::string(int)>>> kinds = {
+      {"smallint", [](int v) { return std::to_string(v - 3); }},
+      {"largeint", [](int v) { return std::to_string(v * 4000000000LL); }},
+      {"double", [](int v) { return std::to_string(v) + ".25"; }},
+      {"currency", [](int v) { return std::to_string(v) + ".5"; }},
+      {"date", [](int v) { return "TODATE('0" + std::to_string(v) + ".01.2020', 'dd.mm.yyyy')"; }},
+      {"boolean", [](int v) { return v % 2 == 0 ? std::string("true") : std::string("false"); }},
+  };
+  for (const auto& [kind, literal] : kinds) {
+    SCOPED_TRACE(kind);
+    const std::string d = "d_" + kind;
+    const std::string l = "l_" + kind;
+    Run("create table " + d + " (k " + kind + ", n integer)");
+    Run("create table " + l + " (k " + kind + ", m integer)");
+    Run("create index " + l + "_k on " + l + " (k)");
+    // The lookup: 40 rows, values 1 to 5 in turn, every seventh null.
+    std::vector<std::optional<std::string>> lookup;
+    for (int row = 0; row < 40; ++row) {
+      const std::optional<std::string> key = row % 7 == 0 ? std::nullopt : std::optional(literal(row % 5 + 1));
+      lookup.push_back(key);
+      Run("insert into " + l + " values (" + key.value_or("null") + ", " + std::to_string(row) + ")");
+    }
+    // Driving: value 2, null, a value the lookup lacks (but a boolean has
+    // only two), value 2 again.
+    const std::vector<std::optional<std::string>> driving = {literal(2), std::nullopt, literal(9), literal(2)};
+    for (std::size_t row = 0; row < driving.size(); ++row) {
+      Run("insert into " + d + " values (" + driving[row].value_or("null") + ", " + std::to_string(row) + ")");
+    }
+    std::int64_t pairs = 0;
+    std::int64_t sum = 0;
+    std::int64_t alone = 0;
+    for (const auto& key : driving) {
+      std::int64_t found = 0;
+      for (std::size_t row = 0; row < lookup.size(); ++row) {
+        if (!key || !lookup[row] || *key != *lookup[row]) continue;
+        ++found;
+        sum += static_cast<std::int64_t>(row);
+      }
+      pairs += found;
+      if (found == 0) ++alone;
+    }
+    EXPECT_EQ(Run("select count(*) c, sum(m) s from " + d + " join " + l + " on " + l + ".k = " + d + ".k").rows,
+              (TRows{Row({std::to_string(pairs), std::to_string(sum)})}));
+    EXPECT_EQ(Run("select count(*) c, count(m) s from " + d + " left join " + l + " on " + l + ".k = " + d + ".k").rows,
+              (TRows{Row({std::to_string(pairs + alone), std::to_string(pairs)})}));
+  }
+}
+
 }  // namespace
