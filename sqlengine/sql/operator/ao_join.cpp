@@ -486,7 +486,13 @@ bool TTesselAOJoin::ChooseProbing() {
 
 std::int64_t TTesselAOJoin::DrivingRowEstimate() const {
   TTesselAO* input = driving_;
-  while (input->Streamed() && input->Left() != nullptr) input = input->Left();
+  while (input->Streamed()) {
+    // Only joins stream; before it runs, a RIGHT join is known to be driven
+    // by its right input, any other is taken as driven by its left.
+    const auto* join = dynamic_cast<const TTesselAOJoin*>(input);
+    if (join == nullptr) break;
+    input = join->JoinType() == TTesselJoinType::kRight ? join->Right() : join->Left();
+  }
   return input->GetRecordCount();
 }
 
