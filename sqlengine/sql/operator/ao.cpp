@@ -633,12 +633,20 @@ void TTesselAO::SetExpressionRecordBuffer(std::uint8_t* record_buffer) {
 
 void TTesselAO::Execute(bool is_top_level) {
   is_top_level_ = is_top_level;
+  PrepareInputs();
   if (left_ != nullptr) left_->Execute(false);
   if (right_ != nullptr) right_->Execute(false);
   TScopeGuard clear([this] { ClearOrderLists(); });
   BindExpressions();
   if (sort_all_fields_) OrderByAllFields();
+  if (streamed_) return;
   Materialize();
+}
+
+bool TTesselAO::RowsNeedNoResultTable() const {
+  return filter_ == nullptr && !distinct_ && top_count_ < 0 && order_fields_.empty() && !sort_all_fields_ &&
+         projection_.empty() && into_table_name_.empty() && !has_expressions_ && !has_aggregates_ && !live_requested_ &&
+         !is_top_level_;
 }
 
 void TTesselAO::Materialize() {

@@ -9,11 +9,13 @@
 // read through a local cursor: a table in "TEMP" (named "TEMPORARY_TABLE_"
 // and a random number), the SELECT INTO target, or, for a table operator
 // that needs no copy, the source table's own cursor with the pushed-down
-// WHERE as its search condition. The statement's result is the cursor of
-// the root (ResultCursor); the data-set layer wraps it. Inputs are read at
-// the cursor level too: an operator reads its input's rows from the
-// input's cursor, and expressions bound to an operator read the record
-// buffer of the cursor that holds its current row (RowCursor).
+// WHERE as its search condition; a join may instead read a join below it
+// row by row as that one makes them (Streamed, ao_join.h). The statement's
+// result is the cursor of the root (ResultCursor); the data-set layer wraps
+// it. Inputs are read at the cursor level too: an operator reads its
+// input's rows from the input's cursor, and expressions bound to an
+// operator read the record buffer of the cursor that holds its current row
+// (RowCursor).
 //
 // Calling order (the SELECT statement): constructors bottom-up; WHERE
 // push-down (SetFilter, see push_conditions.h); grouping; SetTopRows;
@@ -144,7 +146,8 @@ class TTesselAO {
   virtual bool PassesConditionsTo(const TTesselAO& input) const;
 
   // ---- Execution --------------------------------------------------------------------------
-  // Executes the inputs, binds the filter, materialises.
+  // Executes the inputs, binds the filter, materialises; a streamed
+  // operator stops before materialising.
   void Execute(bool is_top_level);
   virtual void Materialize();
   // Bracket the statement's reading of the source tables.
@@ -166,6 +169,11 @@ class TTesselAO {
   bool IsTopLevel() const { return is_top_level_; }
   bool IsTableOperator() const { return is_table_operator_; }
   bool Materialized() const { return materialized_; }
+  // Set by the operator above before Execute: that operator reads this
+  // one's rows through First/Next/Eof as they are made, once, instead of
+  // from a result table.
+  bool Streamed() const { return streamed_; }
+  void SetStreamed(bool value) { streamed_ = value; }
   bool LiveRequested() const { return live_requested_; }
   bool Distinct() const { return distinct_; }
   bool HasExpressions() const { return has_expressions_; }
@@ -192,6 +200,13 @@ class TTesselAO {
   // An operator over inputs, in the environment of `left` (which must be given).
   TTesselAO(std::unique_ptr<TTesselAO> left, std::unique_ptr<TTesselAO> right);
 
+  // Called by Execute before the inputs run, when the set-up is complete:
+  // the place to let an input stream (SetStreamed).
+  virtual void PrepareInputs() {}
+  // Whether the operator's own rows (DoFirst/DoNext) are its result rows
+  // as they stand: no filter, DISTINCT, TOP, order, INTO target, expression
+  // or aggregate column that materialising would apply.
+  bool RowsNeedNoResultTable() const;
   // Whether conditions with aggregates (HAVING) evaluate here.
   virtual bool EvaluatesAggregates() const { return false; }
   // The operator's own rows, before materialisation.
@@ -422,6 +437,7 @@ class TTesselAO {
 
   // Execution state.
   bool materialized_ = false;
+  bool streamed_ = false;              // read row by row by the operator above
   bool empty_aggregate_row_ = false;   // grouping over no rows: only aggregates have values
   std::unique_ptr<TTesselLocalCursor> result_cursor_;
   std::unique_ptr<TTesselRowSet> distinct_rows_;  // DISTINCT: the key rows already written

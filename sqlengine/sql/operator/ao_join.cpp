@@ -13,6 +13,7 @@
 #include "sqlengine/sql/expression/expression.h"
 #include "sqlengine/sql/operator/operator_errors.h"
 #include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/typed_arrays.h"
 #include "sqlengine/storage/table/cursor.h"
 #include "sqlengine/storage/table/table_data.h"
 #include "sqlengine/storage/value/data_types.h"
@@ -265,15 +266,91 @@ void TTesselAOJoin::Materialize() {
     link.Expression = std::make_unique<TTesselExpression>(std::make_unique<TTesselExprNodeConst>(TTesselDataType::bdtInteger));
     links.push_back(std::move(link));
   }
-  TTesselAO::Materialize();
+  if (FillsJoinedRows()) {
+    std::vector<std::string> result_names;
+    std::vector<std::string> display_names;
+    PrepareResultTable(result_names, display_names);
+    FillJoinedRows();
+    FinishResultTable(result_names, display_names);
+  } else {
+    TTesselAO::Materialize();
+  }
   // The inputs are gone: nothing may read their cursors any more.
   match_condition_.reset();
   lookup_hash_.reset();
   entries_.clear();
   lookup_cursor_ = nullptr;
   probe_cursor_ = nullptr;
+  link_sources_.clear();
   probe_key_.reset();
   driving_ = nullptr;
+}
+
+bool TTesselAOJoin::FillsJoinedRows() const {
+  if (Distinct() || TopCount() >= 0 || TopStart() > 1) return false;
+  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+    const TTesselFieldLink& link = FieldLink(link_no);
+    if (!link.Hidden && IsBlobFieldType(link.FieldType)) return false;
+  }
+  return true;
+}
+
+void TTesselAOJoin::FillJoinedRows() {
+  TTesselLocalCursor& cursor = *ResultCursor();
+  std::uint8_t* const record = cursor.RecordBuffer();
+  const TTesselFieldDefs& fields = cursor.FieldDefs();
+  struct TColumn {
+    std::int32_t link_no;
+    TTesselCursor* source;  // null: the value goes through GetFieldValue
+    std::int32_t source_field_no;
+    std::int32_t source_offset;
+    std::int32_t offset;
+    std::int32_t size;
+  };
+  std::vector<TColumn> columns;
+  TTesselVariant value;
+  for (First(); !Eof(); Next()) {
+    if (columns.empty()) {
+      // Once the join runs its columns' cursors are known (DoFirst).
+      for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+        if (FieldLink(link_no).Hidden) continue;
+        const auto column = static_cast<std::int32_t>(columns.size());
+        const TTesselFieldDef& field = fields.GetItem(column);
+        TColumn plan{link_no, nullptr, -1, 0, field.DataOffset(), field.DataSize()};
+        const TSource* source = static_cast<std::size_t>(link_no) < link_sources_.size()
+                                    ? &link_sources_[static_cast<std::size_t>(link_no)]
+                                    : nullptr;
+        if (source != nullptr && source->cursor != nullptr && source->cursor->RecordBuffer() != nullptr) {
+          const TTesselFieldDef& from = source->cursor->FieldDefs().GetItem(source->field_no);
+          if (from.DataType() == field.DataType() && from.DataSize() == field.DataSize()) {
+            plan.source = source->cursor;
+            plan.source_field_no = source->field_no;
+            plan.source_offset = from.DataOffset();
+          }
+        }
+        columns.push_back(plan);
+      }
+    }
+    if (Filter() != nullptr && !Filter()->EvaluateAsBoolean()) continue;
+    cursor.InitRecord(record, false);
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+      const TColumn& plan = columns[column];
+      if (plan.source == nullptr) {
+        GetFieldValue(value, plan.link_no, true, false);
+        cursor.SetFieldValue(value, static_cast<std::int32_t>(column), record, true);
+        value.Clear(TTesselDataType::bdtNone);
+        continue;
+      }
+      const std::uint8_t* from = plan.source->RecordBuffer();
+      if (GetBit(plan.source_field_no, from)) continue;  // InitRecord left it null
+      SetBit(false, static_cast<std::int64_t>(column), record);
+      std::memcpy(record + plan.offset, from + plan.source_offset, static_cast<std::size_t>(plan.size));
+    }
+    cursor.Insert();
+    cursor.Post(true);
+    // A refused row must not leave a result that silently lacks it.
+    if (cursor.LastResult() < 0) throw ETesselException(kResultRowRefused20960, cursor.LastError());
+  }
 }
 
 // ---- Driving side and lookup -----------------------------------------------------------------
@@ -307,6 +384,11 @@ void TTesselAOJoin::ChooseDrivingSide() {
     case TTesselJoinType::kLeft: left_drives_ = true; break;
     case TTesselJoinType::kRight: left_drives_ = false; break;
     default: {
+      // Streaming was chosen for a left that drives.
+      if (LeftStreams()) {
+        left_drives_ = true;
+        break;
+      }
       const bool left_index = HasJoinIndex(left_sources);
       const bool right_index = HasJoinIndex(right_sources);
       if (left_index != right_index) {
@@ -383,14 +465,49 @@ bool TTesselAOJoin::ChooseProbing() {
   probe_cursor_ = cursor;
   probe_field_ = lookup_field.Name();
   probe_index_id_ = DirectProbeIndex();
-  const std::int64_t driving_rows = driving_->GetRecordCount();
+  const std::int64_t driving_rows = DrivingRowEstimate();
   const std::int64_t lookup_rows = (left_drives_ ? Right() : Left())->GetRecordCount();
   if (driving_rows * (probe_index_id_ >= 0 ? kDirectProbeRatio : kProbeRatio) > lookup_rows) {
     probe_cursor_ = nullptr;
     return false;
   }
-  if (probe_index_id_ >= 0) probe_key_ = cursor->AllocRecordBuffer();
+  probe_key_copy_ = false;
+  if (probe_index_id_ >= 0) {
+    probe_key_ = cursor->AllocRecordBuffer();
+    // A key of a fixed size, stored alike on both sides, goes into the key
+    // record as its bytes; a text is stored up to its end only.
+    const TTesselDataType type = lookup_field.DataType();
+    probe_key_copy_ = driving_keys_.front().cursor->RecordBuffer() != nullptr && !IsTextDataType(type) &&
+                      !IsBlobDataType(type) && type != TTesselDataType::bdtVarBytes &&
+                      driving_field.DataSize() == lookup_field.DataSize();
+  }
   return true;
+}
+
+std::int64_t TTesselAOJoin::DrivingRowEstimate() const {
+  TTesselAO* input = driving_;
+  while (input->Streamed()) {
+    // Only joins stream; before it runs, a RIGHT join is known to be driven
+    // by its right input, any other is taken as driven by its left.
+    const auto* join = dynamic_cast<const TTesselAOJoin*>(input);
+    if (join == nullptr) break;
+    input = join->JoinType() == TTesselJoinType::kRight ? join->Right() : join->Left();
+  }
+  return input->GetRecordCount();
+}
+
+void TTesselAOJoin::PrepareInputs() {
+  if (type_ != TTesselJoinType::kInner && type_ != TTesselJoinType::kLeft) return;
+  auto* input = dynamic_cast<TTesselAOJoin*>(Left());
+  if (input == nullptr || !input->RowsNeedNoResultTable()) return;
+  if (type_ == TTesselJoinType::kInner) {
+    std::vector<TSource> right_sources(right_keys_.size());
+    for (std::size_t pair = 0; pair < right_keys_.size(); ++pair) {
+      if (!FindSource(right_keys_[pair], right_sources[pair])) return;
+    }
+    if (!HasJoinIndex(right_sources)) return;
+  }
+  input->SetStreamed(true);
 }
 
 std::int32_t TTesselAOJoin::DirectProbeIndex() const {
@@ -438,12 +555,24 @@ void TTesselAOJoin::ProbeLookup() {
   entries_.clear();
   entry_ = -1;
   const TSource& key = driving_keys_.front();
-  key.cursor->GetFieldValue(key_value_, key.field_no, false, true);
-  if (key_value_.IsNull()) return;  // a null key matches nothing
-  if (probe_index_id_ < 0 || !ProbeIndex()) {
-    TTesselExpression condition;
-    condition.BuildLocateCondition(probe_cursor_, probe_field_, false, false, key_value_.GetAsVariant());
-    probe_cursor_->CollectRecords(condition, probe_rows_);
+  if (probe_key_copy_) {
+    const std::uint8_t* from = key.cursor->RecordBuffer();
+    if (GetBit(key.field_no, from)) return;  // a null key matches nothing
+    const std::int32_t field_no = lookup_keys_.front().field_no;
+    const TTesselFieldDef& source = key.cursor->FieldDefs().GetItem(key.field_no);
+    const TTesselFieldDef& target = probe_cursor_->FieldDefs().GetItem(field_no);
+    std::memcpy(probe_key_.get() + target.DataOffset(), from + source.DataOffset(),
+                static_cast<std::size_t>(target.DataSize()));
+    SetBit(false, field_no, probe_key_.get());
+    probe_cursor_->TableData()->CollectKeyRecords(*probe_cursor_, probe_index_id_, probe_key_.get(), probe_rows_);
+  } else {
+    key.cursor->GetFieldValue(key_value_, key.field_no, false, true);
+    if (key_value_.IsNull()) return;  // a null key matches nothing
+    if (probe_index_id_ < 0 || !ProbeIndex()) {
+      TTesselExpression condition;
+      condition.BuildLocateCondition(probe_cursor_, probe_field_, false, false, key_value_.GetAsVariant());
+      probe_cursor_->CollectRecords(condition, probe_rows_);
+    }
   }
   for (std::size_t row = 0; row < probe_rows_.size(); ++row) {
     const auto next = row + 1 < probe_rows_.size() ? static_cast<std::int32_t>(row + 1) : -1;
@@ -525,9 +654,29 @@ void TTesselAOJoin::SeekUnmatched() {
   phase_ = TPhase::kDone;
 }
 
+void TTesselAOJoin::GetFieldValue(TTesselVariant& value, std::int32_t link_no, bool allow_hidden, bool copy) {
+  if (!Materialized() && link_no >= 0 && link_no < static_cast<std::int32_t>(link_sources_.size())) {
+    const TSource& source = link_sources_[static_cast<std::size_t>(link_no)];
+    const TTesselFieldLink& link = FieldLink(link_no);
+    if (source.cursor != nullptr && (allow_hidden || !link.Hidden)) {
+      value.Clear(FieldTypeToDataType(link.FieldType));
+      source.cursor->GetFieldValue(value, source.field_no, copy, true);
+      return;
+    }
+  }
+  TTesselAO::GetFieldValue(value, link_no, allow_hidden, copy);
+}
+
 void TTesselAOJoin::DoFirst() {
   SetNullLeft(false);
   SetNullRight(false);
+  // A side read as null is null in its cursor's record as well (NullSide),
+  // and the inputs whose columns a link passes through hold no value of
+  // their own: the cursor at the end of the links holds the value.
+  link_sources_.assign(static_cast<std::size_t>(FieldLinkCount()), TSource{});
+  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+    if (!FieldLink(link_no).IsExpression) FindSource(link_no, link_sources_[static_cast<std::size_t>(link_no)]);
+  }
   if (type_ == TTesselJoinType::kCross) {
     Left()->First();
     Right()->First();

@@ -13,15 +13,27 @@
 // side's order; a FULL join then adds the unmatched lookup rows in their
 // order.
 //
-// Lookup: both inputs are materialised first; the lookup side's rows are
-// read once into a hash of their key images (each key converted to the
-// pair's common type), so every driving row costs one probe and no
+// Lookup: both inputs are materialised first (the driving one unless it
+// streams, below); the lookup side's rows are read once into a hash of
+// their key images (each key converted to the pair's common type), so
+// every driving row costs one probe and no
 // allocation; its partners are then read back by RecordID. When a driving
 // side of a few rows meets a lookup table many times larger with an index
 // on its key (one pair, both members of one type, not FULL), the lookup
 // side is not read whole: each driving row searches it through the index,
 // walking the index directly (one descent, then the run of equal keys) when
 // the lookup cursor sees its whole table in record order.
+//
+// Streaming: an INNER or LEFT join whose left input is a join that needs no
+// result table of its own (no filter, DISTINCT, TOP, order or expression
+// there) reads that input's rows as they are made, when the left drives:
+// always for LEFT, for INNER when the right input has an index on its key
+// (which, against a join's result table without one, made the left drive
+// before). A chain of such joins runs as one nested loop, each row of the
+// first input carried through the lookups of the others, instead of
+// writing every step's rows into a table; the rows and their order are
+// those the result tables gave. The streamed input counts no rows before
+// it ran: the choice of probing takes the rows of the input that drives it.
 //
 // An outer join's match condition (the part of ON that is not a key pair)
 // decides which candidate pairs match; it never removes a row of the
@@ -75,6 +87,11 @@ class TTesselAOJoin : public TTesselAO {
   std::int32_t FindFields(std::string_view name, std::string_view qualifier, bool keep_hidden,
                           std::vector<std::int32_t>* found, bool make_visible) override;
   bool PassesConditionsTo(const TTesselAO& input) const override;
+  // While the join runs, a column is read straight from the cursor that
+  // holds it (see DoFirst), not link by link down the inputs.
+  void GetFieldValue(TTesselVariant& value, std::int32_t link_no, bool allow_hidden, bool copy) override;
+  // Whether the left input is read as it is made (see the header).
+  bool LeftStreams() const { return Left() != nullptr && Left()->Streamed(); }
   void SetProjection(std::span<TTesselSelectListItem> items, bool distinct) override;
   void Materialize() override;
 
@@ -90,6 +107,7 @@ class TTesselAOJoin : public TTesselAO {
   std::int64_t DoGetRecordCount() override;
   void BindExpressions() override;
   void BindExpression(TTesselExpression& expression) override;
+  void PrepareInputs() override;
 
  private:
   enum class TPhase : std::uint8_t { kDriving, kUnmatched, kDone };
@@ -122,6 +140,9 @@ class TTesselAOJoin : public TTesselAO {
   void BuildLookupHash();
   // Whether the lookup side is searched per driving row (see the header).
   bool ChooseProbing();
+  // The driving side's rows, or, for a streamed input, those of the input
+  // that drives it.
+  std::int64_t DrivingRowEstimate() const;
   // The lookup rows of the current driving row's key, into entries_.
   void ProbeLookup();
   // The index a probe walks without a search plan, when the lookup cursor
@@ -139,6 +160,12 @@ class TTesselAOJoin : public TTesselAO {
   // The columns of one side read as null (also through the cursor's record,
   // which expressions bound to the join read).
   void NullSide(bool left_side, bool null);
+  // Whether the join's rows go into the result table by FillJoinedRows:
+  // no DISTINCT, TOP or BLOB column, which the general fill handles.
+  bool FillsJoinedRows() const;
+  // The rows, filtered, into the result table; a column held by a cursor
+  // field of its own type and size is copied as its bytes.
+  void FillJoinedRows();
 
   const TTesselJoinType type_;
   const bool natural_;
@@ -165,7 +192,9 @@ class TTesselAOJoin : public TTesselAO {
   std::string probe_field_;                  // its key column
   std::int32_t probe_index_id_ = -1;         // the index walked directly per probe; -1: a search
   TTesselMemoryPtr probe_key_;               // a record of the lookup cursor holding the key
+  bool probe_key_copy_ = false;              // the driving key's bytes go into probe_key_ as they are
   std::vector<TTesselRecordID> probe_rows_;  // the rows one search found, reused
+  std::vector<TSource> link_sources_;        // per link, the cursor field holding its value (none: an expression)
   TPhase phase_ = TPhase::kDone;
   std::int32_t entry_ = -1;                 // the current or next candidate partner; -1 none
   std::int32_t unmatched_ = -1;             // FULL, second phase: the entry shown

@@ -1,7 +1,9 @@
 // The B-tree index; its invariants are listed in the header.
 #include "sqlengine/storage/btree/btree_index.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -236,21 +238,85 @@ int TTesselBTreeIndex::CompareKeyPaths(const TTesselKeyPath* path1, const TTesse
 
 void TTesselBTreeIndex::CollectEqualKeys(std::int32_t session, const std::uint8_t* record, std::int32_t key_count,
                                          std::vector<TTesselRecordID>& rows) {
+  if (RootPageNo() < 0) return;
   TKeyBuffer key;
   key_ref_.MakeKey(record, key.bytes);
-  TTesselKeyPath path;
-  // One descent to the first equal entry; the run of equal keys is read off
-  // the leaves from there (a range scan would descend again for its end).
-  if (!SeekFromRoot(session, true, path, TOp::kEqual, key.bytes, key_count)) return;
-  std::int32_t entry_no = path.Deepest().EntryNo;
-  WalkLeaves(session, path.Deepest().PageNo, true, [&](TTesselBTreePage& leaf) {
-    for (; entry_no < leaf.GetCount(); ++entry_no) {
-      if (key_ref_.Compare(leaf.GetEntry(entry_no), key.bytes, key_count) != 0) return false;
-      rows.push_back(leaf.GetEntryRecordID(entry_no));
+  // The first entry not below the key in each page: children before the
+  // one that bound leads to hold only smaller keys, so one such search per
+  // level reaches the leaf where the run of equal keys would start; a run
+  // that starts in a later leaf is reached along the leaves. A search for
+  // both ends of the run per node, and trying child after child, is what a
+  // seek for a general operator pays.
+  // The whole walk for one comparison of an entry's key with the key, so
+  // that the comparison is inlined into the searches.
+  const auto walk = [&](const auto& entry_vs_key) {
+    // The entries' place and size are read off the header once a page.
+    const auto lower_bound = [&](const TTesselBTreePage& page, std::int32_t low) {
+      const std::uint8_t* entries = page.GetEntry(0);
+      const std::int32_t entry_size = page.GetEntrySize();
+      std::int32_t high = page.GetCount();
+      while (low < high) {
+        const std::int32_t middle = low + (high - low) / 2;
+        if (entry_vs_key(entries + std::ptrdiff_t{middle} * entry_size) < 0) {
+          low = middle + 1;
+        } else {
+          high = middle;
+        }
+      }
+      return low;
+    };
+    // Appends the leaf's entries of the key from `entry_no` on; false once
+    // one differs.
+    const auto collect = [&](const TTesselBTreePage& leaf, std::int32_t entry_no) {
+      const std::uint8_t* entries = leaf.GetEntry(0);
+      const std::int32_t entry_size = leaf.GetEntrySize();
+      const std::int32_t key_size = leaf.GetKeySize();
+      for (const std::int32_t count = leaf.GetCount(); entry_no < count; ++entry_no) {
+        const std::uint8_t* entry = entries + std::ptrdiff_t{entry_no} * entry_size;
+        if (entry_vs_key(entry) != 0) return false;
+        rows.push_back(ReadRecordID(entry + key_size));
+      }
+      return true;
+    };
+    std::int32_t page_no = RootPageNo();
+    for (std::int32_t depth = 0;; ++depth) {
+      if (depth >= kTesselMaxKeyPathLevels) {
+        throw ETesselException(kIndexCircularLinks20029, kMsgIndexCircularLinks, {page_no});
+      }
+      TTesselBTreePage page(*this, GetPageObject(session, page_no));
+      if (page.IsLeaf()) {
+        const bool run_goes_on = collect(page, lower_bound(page, 0));
+        const std::int32_t next = page.GetNextPage();
+        page.Release();
+        if (run_goes_on && next != -1) {
+          WalkLeaves(session, next, true, [&](TTesselBTreePage& leaf) { return collect(leaf, 0); });
+        }
+        return;
+      }
+      if (page.GetCount() == 0) throw ETesselException(kIndexEmptyNode20031, kMsgIndexEmptyNode, {page_no});
+      // Entry 0 bounds nothing: the separators are entries 1 on.
+      page_no = page.GetChildPageNo(lower_bound(page, 1) - 1);
+      page.Release();
     }
-    entry_no = 0;
-    return true;
-  });
+  };
+  // A lone ascending Integer column, the commonest join key, is compared
+  // in place, in the order the general comparison gives (null first).
+  if (std::min(key_count, key_ref_.GetColumnCount()) == 1 &&
+      key_ref_.Column(0).DataType == TTesselDataType::bdtInteger && !key_ref_.Column(0).Descending) {
+    const std::int32_t offset = key_ref_.Column(0).KeyOffset;
+    const bool key_null = key.bytes[offset] != 0;
+    std::int32_t key_value;
+    std::memcpy(&key_value, key.bytes + offset + 1, sizeof key_value);
+    walk([offset, key_null, key_value](const std::uint8_t* entry) {
+      const std::uint8_t* segment = entry + offset;
+      if (segment[0] != 0 || key_null) return static_cast<int>(key_null) - static_cast<int>(segment[0] != 0);
+      std::int32_t value;
+      std::memcpy(&value, segment + 1, sizeof value);
+      return static_cast<int>(value > key_value) - static_cast<int>(value < key_value);
+    });
+  } else {
+    walk([&](const std::uint8_t* entry) { return key_ref_.Compare(entry, key.bytes, key_count); });
+  }
 }
 
 int TTesselBTreeIndex::CompareRecordKeys(const std::uint8_t* record1, const std::uint8_t* record2,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 #include "tests/sqlengine/sql/statement/support/statement_fixture.h"
@@ -459,6 +460,229 @@ TEST_F(SqlSelectJoinTest, AChainOfJoinsGivesTheKeyColumnsNamedAbove) {
             (TRows{Row({"1", "10", "7", "x"}), Row({"2", "20", "8", "y"})}));
   EXPECT_EQ(Run("select count(*) n, sum(c.k) s" + chain).rows, (TRows{Row({"3", "1299"})}));
   EXPECT_EQ(Run("select d.v" + chain + " where a.n = 30").rows, (TRows{Row({"z"})}));
+}
+
+// A chain of joins, each table looked up through an index on its key, runs
+// as one nested loop: the rows of nested loops over the tables, in the
+// order of the first table with each row's partners in record order, for
+// inner and left joins in every mix (a left join's null row going on into
+// the next lookups with a null key), null and repeated keys, empty tables,
+// a WHERE that holds a middle step back and one over the whole chain, and
+// an index on a streamed side's own key.
+TEST_F(SqlSelectJoinTest, AChainOfIndexedLookupsGivesTheRowsOfNestedLoops) {
+  constexpr int kChain = 4;
+  struct TChainRow {
+    TKey k;
+    TKey nxt;
+    std::string s;
+  };
+  const auto text = [](const TKey& key) -> std::optional<std::string> {
+    return key ? std::optional<std::string>(std::to_string(*key)) : std::nullopt;
+  };
+  std::mt19937 random(20261213);
+  std::uniform_int_distribution<int> key(0, 6);  // 0 stands for null
+  for (int round = 0; round < 24; ++round) {
+    std::vector<std::vector<TChainRow>> tables(kChain);
+    for (int t = 0; t < kChain; ++t) {
+      // The first table small, the others now and then empty, mostly large
+      // enough against it to be searched per row.
+      const std::size_t count = t == 0 ? 1 + random() % 6 : (round + t) % 7 == 0 ? 0 : 1 + random() % 40;
+      for (std::size_t i = 0; i < count; ++i) {
+        const int k = key(random);
+        const int nxt = key(random);
+        tables[t].push_back({k == 0 ? TKey() : TKey(k), nxt == 0 ? TKey() : TKey(nxt),
+                             "t" + std::to_string(t) + "_" + std::to_string(i)});
+      }
+      TRows rows;
+      for (const TChainRow& row : tables[t]) rows.push_back(TTextRow{text(row.k), text(row.nxt), row.s});
+      const std::string name = "t" + std::to_string(t) + "_" + std::to_string(round);
+      auto indexes = IndexOn(t > 0 ? name + "_k" : "", "k");
+      if (round % 3 == 0) {
+        // An index on the key a streamed step looks up with changes nothing.
+        TTesselIndexDef& index = indexes->AddIndexDef();
+        index.SetName(name + "_nxt");
+        index.SetColumnCount(1);
+        index.GetColumn(0).FieldName = "nxt";
+      }
+      MakeTable(name, {{"k"}, {"nxt"}, {"s", T::aftVarchar, 8}}, rows, *indexes);
+    }
+    std::vector<bool> left(kChain, false);  // per table from the second: joined by LEFT
+    std::string from = " from t0_" + std::to_string(round) + " t0";
+    for (int t = 1; t < kChain; ++t) {
+      left[t] = ((round >> (t - 1)) & 1) != 0;
+      from += std::string(left[t] ? " left join " : " join ") + "t" + std::to_string(t) + "_" + std::to_string(round) +
+              " t" + std::to_string(t) + " on t" + std::to_string(t) + ".k = t" + std::to_string(t - 1) + ".nxt";
+    }
+    // Nested loops; a WHERE keeps the rows it holds for.
+    const auto reference = [&](const std::function<bool(const std::vector<const TChainRow*>&)>& where) {
+      TRows rows;
+      std::vector<const TChainRow*> chain(kChain, nullptr);
+      std::function<void(int)> step = [&](int t) {
+        if (t == kChain) {
+          if (!where(chain)) return;
+          TTextRow row;
+          for (const TChainRow* link : chain) row.push_back(link != nullptr ? std::optional(link->s) : std::nullopt);
+          rows.push_back(row);
+          return;
+        }
+        bool any = false;
+        for (const TChainRow& row : tables[t]) {
+          if (t > 0 && (chain[t - 1] == nullptr || !chain[t - 1]->nxt || !row.k || *row.k != *chain[t - 1]->nxt)) {
+            continue;
+          }
+          any = true;
+          chain[t] = &row;
+          step(t + 1);
+        }
+        if (!any && t > 0 && left[t]) {
+          chain[t] = nullptr;
+          step(t + 1);
+        }
+      };
+      step(0);
+      return rows;
+    };
+    const std::string select = "select t0.s, t1.s, t2.s, t3.s";
+    SCOPED_TRACE(select + from + " round " + std::to_string(round));
+    EXPECT_EQ(Run(select + from).rows, reference([](const auto&) { return true; }));
+    // Over the first two steps (it stays above them when the second is
+    // inner) and over the whole chain. A null operand makes "<>" hold.
+    const auto differs = [](const TChainRow* a, const TChainRow* b) {
+      return a == nullptr || b == nullptr || !a->k || !b->nxt || *a->k != *b->nxt;
+    };
+    EXPECT_EQ(Run(select + from + " where t0.k <> t1.nxt").rows,
+              reference([&](const auto& chain) { return differs(chain[0], chain[1]); }));
+    EXPECT_EQ(Run(select + from + " where t0.k <> t3.nxt").rows,
+              reference([&](const auto& chain) { return differs(chain[0], chain[3]); }));
+  }
+}
+
+// A join's result row takes each column as the table holds it, of every
+// kind, null or not, on the side a left join fills with nulls too; beside a
+// computed column, a column given twice and a memo (written the general
+// way). The reference: the tables read alone, paired by nested loops.
+TEST_F(SqlSelectJoinTest, JoinedRowsCarryEveryKindOfColumnAsTheTablesHoldIt) {
+  const std::string kinds =
+      "c char(5), vc varchar(20), wc widestring(6), si smallint, li largeint, db double, cu currency, bo boolean, "
+      "da date, ti time, ts timestamp, sg single";
+  Run("create table p (k integer, " + kinds + ", m memo)");
+  Run("create table q (k integer, " + kinds + ", m memo)");
+  Run("create index q_k on q (k)");
+  const std::string values[] = {
+      "'ab', 'a longer text', 'wide', -7, 9000000000, 2.5, 1.25, true, TODATE('01.03.2024', 'dd.mm.yyyy'), "
+      "TODATE('10:11:12', 'hh24:nn:ss'), TODATE('02.03.2024 10:11:12', 'dd.mm.yyyy hh24:nn:ss'), 0.75, 'memo one'",
+      "null, null, null, null, null, null, null, null, null, null, null, null, null",
+      "'xyzzy', '', 'w', 32000, -1, -0.5, 0, false, TODATE('29.02.2000', 'dd.mm.yyyy'), "
+      "TODATE('00:00:01', 'hh24:nn:ss'), TODATE('31.12.1999 23:59:59', 'dd.mm.yyyy hh24:nn:ss'), -8, 'memo two'",
+  };
+  // p: keys 1, 2, null, 4; q: keys 2, 1, 2, 5.
+  const char* p_keys[] = {"1", "2", "null", "4"};
+  const char* q_keys[] = {"2", "1", "2", "5"};
+  for (int row = 0; row < 4; ++row) {
+    Run(std::string("insert into p values (") + p_keys[row] + ", " + values[row % 3] + ")");
+    Run(std::string("insert into q values (") + q_keys[row] + ", " + values[(row + 1) % 3] + ")");
+  }
+  const TRows p_rows = Run("select * from p").rows;
+  const TRows q_rows = Run("select * from q").rows;
+  ASSERT_EQ(p_rows.size(), 4u);
+  ASSERT_EQ(q_rows.size(), 4u);
+  const std::size_t width = p_rows.front().size();
+  const std::size_t without_memo = width - 1;
+  const auto reference = [&](bool left, bool memo) {
+    TRows rows;
+    const std::size_t columns = memo ? width : without_memo;
+    for (const TTextRow& p_row : p_rows) {
+      bool any = false;
+      for (const TTextRow& q_row : q_rows) {
+        if (!p_row[0] || !q_row[0] || *p_row[0] != *q_row[0]) continue;
+        any = true;
+        TTextRow row(p_row.begin(), p_row.begin() + static_cast<std::ptrdiff_t>(columns));
+        row.insert(row.end(), q_row.begin(), q_row.begin() + static_cast<std::ptrdiff_t>(columns));
+        rows.push_back(row);
+      }
+      if (!any && left) {
+        TTextRow row(p_row.begin(), p_row.begin() + static_cast<std::ptrdiff_t>(columns));
+        row.resize(2 * columns);
+        rows.push_back(row);
+      }
+    }
+    return rows;
+  };
+  std::string p_list = "p.k";
+  std::string q_list = "q.k";
+  for (const char* name : {"c", "vc", "wc", "si", "li", "db", "cu", "bo", "da", "ti", "ts", "sg"}) {
+    p_list += std::string(", p.") + name;
+    q_list += std::string(", q.") + name;
+  }
+  for (const bool left : {false, true}) {
+    const std::string from = std::string(" from p ") + (left ? "left join" : "join") + " q on q.k = p.k";
+    SCOPED_TRACE(from);
+    EXPECT_EQ(Run("select " + p_list + ", " + q_list + from).rows, reference(left, false));
+    EXPECT_EQ(Run("select " + p_list + ", p.m, " + q_list + ", q.m" + from).rows, reference(left, true));
+    // A computed column and one given twice beside the copied ones; a WHERE
+    // over both sides.
+    TRows expected;
+    for (const TTextRow& row : reference(left, false)) {
+      const std::optional<std::string>& q_c = row[without_memo + 1];
+      if (q_c && *q_c == "xyzzy") continue;  // a null one is unequal
+      const std::optional<std::string> next =
+          row[0] ? std::optional(std::to_string(std::stoi(*row[0]) + 1)) : std::nullopt;
+      expected.push_back(TTextRow{row[0], next, row[2], row[2], row[without_memo + 2]});
+    }
+    EXPECT_EQ(Run("select p.k, p.k + 1, p.vc, p.vc, q.vc" + from + " where q.c <> 'xyzzy'").rows, expected);
+  }
+}
+
+// A few driving rows probe a larger table through its index with keys of
+// every fixed-size kind: each finds the rows of its value, a null or absent
+// key none, and a left join keeps those driving rows.
+TEST_F(SqlSelectJoinTest, ProbesWithKeysOfEveryFixedSizeKindFindTheirRows) {
+  const std::vector<std::pair<std::string, std::function<std::string(int)>>> kinds = {
+      {"smallint", [](int v) { return std::to_string(v - 3); }},
+      {"largeint", [](int v) { return std::to_string(v * 4000000000LL); }},
+      {"double", [](int v) { return std::to_string(v) + ".25"; }},
+      {"currency", [](int v) { return std::to_string(v) + ".5"; }},
+      {"date", [](int v) { return "TODATE('0" + std::to_string(v) + ".01.2020', 'dd.mm.yyyy')"; }},
+      {"boolean", [](int v) { return v % 2 == 0 ? std::string("true") : std::string("false"); }},
+  };
+  for (const auto& [kind, literal] : kinds) {
+    SCOPED_TRACE(kind);
+    const std::string d = "d_" + kind;
+    const std::string l = "l_" + kind;
+    Run("create table " + d + " (k " + kind + ", n integer)");
+    Run("create table " + l + " (k " + kind + ", m integer)");
+    Run("create index " + l + "_k on " + l + " (k)");
+    // The lookup: 40 rows, values 1 to 5 in turn, every seventh null.
+    std::vector<std::optional<std::string>> lookup;
+    for (int row = 0; row < 40; ++row) {
+      const std::optional<std::string> key = row % 7 == 0 ? std::nullopt : std::optional(literal(row % 5 + 1));
+      lookup.push_back(key);
+      Run("insert into " + l + " values (" + key.value_or("null") + ", " + std::to_string(row) + ")");
+    }
+    // Driving: value 2, null, a value the lookup lacks (but a boolean has
+    // only two), value 2 again.
+    const std::vector<std::optional<std::string>> driving = {literal(2), std::nullopt, literal(9), literal(2)};
+    for (std::size_t row = 0; row < driving.size(); ++row) {
+      Run("insert into " + d + " values (" + driving[row].value_or("null") + ", " + std::to_string(row) + ")");
+    }
+    std::int64_t pairs = 0;
+    std::int64_t sum = 0;
+    std::int64_t alone = 0;
+    for (const auto& key : driving) {
+      std::int64_t found = 0;
+      for (std::size_t row = 0; row < lookup.size(); ++row) {
+        if (!key || !lookup[row] || *key != *lookup[row]) continue;
+        ++found;
+        sum += static_cast<std::int64_t>(row);
+      }
+      pairs += found;
+      if (found == 0) ++alone;
+    }
+    EXPECT_EQ(Run("select count(*) c, sum(m) s from " + d + " join " + l + " on " + l + ".k = " + d + ".k").rows,
+              (TRows{Row({std::to_string(pairs), std::to_string(sum)})}));
+    EXPECT_EQ(Run("select count(*) c, count(m) s from " + d + " left join " + l + " on " + l + ".k = " + d + ".k").rows,
+              (TRows{Row({std::to_string(pairs + alone), std::to_string(pairs)})}));
+  }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // model, with the invariant checker after every step: wide keys (few
 // entries a page, deep trees, cascaded splits and merges), Integer keys for
 // a long run, and two-column, case-insensitive, descending, null and
-// duplicate keys. Seeks in both directions, ranges,
+// duplicate keys. Seeks in both directions, ranges, runs of equal keys,
 // record numbers and walks are compared with the model along the way.
 #include <gtest/gtest.h>
 
@@ -282,6 +282,14 @@ class IndexModel {
       const TKey key = KeyOf(record);
       for (std::int32_t key_count = columns; key_count >= 1; --key_count) {
         const TBounds bounds = ModelBounds(key, key_count);
+        // The run of equal keys a join's probe reads: one descent, then
+        // along the leaves, in key order.
+        std::vector<TTesselRecordID> equal;
+        index_.CollectEqualKeys(0, record.data(), key_count, equal);
+        std::vector<std::int64_t> equal_positions;
+        for (const TTesselRecordID& id : equal) equal_positions.push_back(PositionOf(id));
+        ASSERT_EQ(equal_positions, Expected(bounds.lower, bounds.upper, true))
+            << "step " << step << ", equal keys over " << key_count << " columns";
         for (TOp op : {TOp::kNone, TOp::kEqual, TOp::kLess, TOp::kGreater, TOp::kLessOrEqual,
                        TOp::kGreaterOrEqual}) {
           const TTesselIndexCondition condition{op, record.data(), key_count};
