@@ -8,6 +8,7 @@
 #include "sqlengine/sql/expression/expr_node_const.h"
 #include "sqlengine/sql/expression/expr_node_field.h"
 #include "sqlengine/sql/expression/expr_node_sub_query.h"
+#include "sqlengine/storage/base/unaligned.h"
 #include "sqlengine/storage/table/cursor.h"
 
 namespace {
@@ -17,18 +18,6 @@ namespace op = tessel_op;
 
 // Doubles hold every integer of up to 53 bits exactly.
 constexpr std::int64_t kExactInDouble = std::int64_t{1} << 53;
-
-template <typename T>
-T Load(const std::uint8_t* data) {
-  T value;
-  std::memcpy(&value, data, sizeof(T));
-  return value;
-}
-
-template <typename T>
-int Order(T a, T b) {
-  return a < b ? -1 : (a > b ? 1 : 0);
-}
 
 }  // namespace
 
@@ -159,14 +148,14 @@ bool TTesselCompiledCondition::Check(const TCheck& check, const std::uint8_t* re
   if ((record[check.null_byte] & check.null_mask) != 0) return check.compare == TCompare::kNotEqual;
   const std::uint8_t* data = record + check.offset;
   switch (check.kind) {
-    case TKind::kInt8: return Holds(check.compare, Order<std::int64_t>(Load<std::int8_t>(data), check.integer));
-    case TKind::kUInt8: return Holds(check.compare, Order<std::int64_t>(Load<std::uint8_t>(data), check.integer));
-    case TKind::kInt16: return Holds(check.compare, Order<std::int64_t>(Load<std::int16_t>(data), check.integer));
-    case TKind::kUInt16: return Holds(check.compare, Order<std::int64_t>(Load<std::uint16_t>(data), check.integer));
-    case TKind::kInt32: return Holds(check.compare, Order<std::int64_t>(Load<std::int32_t>(data), check.integer));
-    case TKind::kUInt32: return Holds(check.compare, Order<std::int64_t>(Load<std::uint32_t>(data), check.integer));
-    case TKind::kInt64: return Holds(check.compare, Order<std::int64_t>(Load<std::int64_t>(data), check.integer));
-    case TKind::kDouble: return Holds(check.compare, Order<double>(Load<double>(data), check.number));
+    case TKind::kInt8: return Holds(check.compare, CompareOrder<std::int64_t>(LoadUnaligned<std::int8_t>(data), check.integer));
+    case TKind::kUInt8: return Holds(check.compare, CompareOrder<std::int64_t>(LoadUnaligned<std::uint8_t>(data), check.integer));
+    case TKind::kInt16: return Holds(check.compare, CompareOrder<std::int64_t>(LoadUnaligned<std::int16_t>(data), check.integer));
+    case TKind::kUInt16: return Holds(check.compare, CompareOrder<std::int64_t>(LoadUnaligned<std::uint16_t>(data), check.integer));
+    case TKind::kInt32: return Holds(check.compare, CompareOrder<std::int64_t>(LoadUnaligned<std::int32_t>(data), check.integer));
+    case TKind::kUInt32: return Holds(check.compare, CompareOrder<std::int64_t>(LoadUnaligned<std::uint32_t>(data), check.integer));
+    case TKind::kInt64: return Holds(check.compare, CompareOrder<std::int64_t>(LoadUnaligned<std::int64_t>(data), check.integer));
+    case TKind::kDouble: return Holds(check.compare, CompareOrder<double>(LoadUnaligned<double>(data), check.number));
     case TKind::kText: {
       const void* zero = std::memchr(data, 0, static_cast<std::size_t>(check.size));
       const std::size_t length =

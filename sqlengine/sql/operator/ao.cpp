@@ -21,6 +21,7 @@
 #include "sqlengine/sql/operator/sorted_rows.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/typed_arrays.h"
+#include "sqlengine/storage/base/unaligned.h"
 #include "sqlengine/storage/btree/btree_index.h"
 #include "sqlengine/storage/interface/session.h"
 #include "sqlengine/storage/table/index_manager.h"
@@ -81,18 +82,6 @@ void CollectFields(TTesselExprNode& node, std::vector<TTesselExprNodeField*>& fi
   for (std::int32_t child = 0; child < node.ChildCount(); ++child) CollectFields(node.Child(child), fields);
 }
 
-template <typename T>
-T LoadValue(const std::uint8_t* at) {
-  T value;
-  std::memcpy(&value, at, sizeof(T));
-  return value;
-}
-
-template <typename T>
-int Sign(T a, T b) {
-  return (b < a) - (a < b);
-}
-
 // Two non-null values of a key column, ordered as the index orders them:
 // the plain numbers here in their own type, the rest by the index's own
 // comparison.
@@ -101,17 +90,17 @@ inline int CompareKeyValue(const TTesselBTreeKeyRef::TColumn& column, const std:
   switch (column.DataType) {
     case TTesselDataType::bdtDouble:
     case TTesselDataType::bdtCurrency: {
-      const double x = LoadValue<double>(a);
-      const double y = LoadValue<double>(b);
+      const double x = LoadUnaligned<double>(a);
+      const double y = LoadUnaligned<double>(b);
       // Every not-a-number alike, after all numbers.
       if (std::isnan(x) || std::isnan(y)) return static_cast<int>(std::isnan(x)) - static_cast<int>(std::isnan(y));
-      return Sign(x, y);
+      return CompareOrder(x, y);
     }
     case TTesselDataType::bdtInteger:
     case TTesselDataType::bdtDate:
-    case TTesselDataType::bdtTime: return Sign(LoadValue<std::int32_t>(a), LoadValue<std::int32_t>(b));
-    case TTesselDataType::bdtLargeInt: return Sign(LoadValue<std::int64_t>(a), LoadValue<std::int64_t>(b));
-    case TTesselDataType::bdtSmallInt: return Sign(LoadValue<std::int16_t>(a), LoadValue<std::int16_t>(b));
+    case TTesselDataType::bdtTime: return CompareOrder(LoadUnaligned<std::int32_t>(a), LoadUnaligned<std::int32_t>(b));
+    case TTesselDataType::bdtLargeInt: return CompareOrder(LoadUnaligned<std::int64_t>(a), LoadUnaligned<std::int64_t>(b));
+    case TTesselDataType::bdtSmallInt: return CompareOrder(LoadUnaligned<std::int16_t>(a), LoadUnaligned<std::int16_t>(b));
     default: return column.CompareValues(a, b, size, column.CaseInsensitive);
   }
 }

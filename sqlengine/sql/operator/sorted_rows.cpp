@@ -12,6 +12,7 @@
 #include "sqlengine/sql/operator/operator_errors.h"
 #include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/unaligned.h"
 #include "sqlengine/storage/value/field_types.h"
 
 namespace {
@@ -21,20 +22,13 @@ using D = TTesselDataType;
 // Records are kept in chunks of about this many bytes.
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
-template <typename T>
-T Load(const std::uint8_t* at) {
-  T value;
-  std::memcpy(&value, at, sizeof(T));
-  return value;
-}
-
 // 64-bit hash of a byte string, eight bytes at a time.
 std::uint64_t HashBytes(const std::vector<std::uint8_t>& bytes) {
   constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
   std::uint64_t hash = bytes.size() * kMultiplier;
   std::size_t offset = 0;
   for (; offset + 8 <= bytes.size(); offset += 8) {
-    hash = (hash ^ Load<std::uint64_t>(bytes.data() + offset)) * kMultiplier;
+    hash = (hash ^ LoadUnaligned<std::uint64_t>(bytes.data() + offset)) * kMultiplier;
     hash ^= hash >> 29;
   }
   std::uint64_t tail = 0;
@@ -142,14 +136,14 @@ std::uint64_t TTesselSortedRows::ImageOf(std::int32_t column_no, const std::uint
   if (!IsNullIn(record, column.FieldNo)) {
     constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
     switch (column.DataType) {
-      case D::bdtShortInt: image = static_cast<std::uint64_t>(std::int64_t{Load<std::int8_t>(data)}); break;
-      case D::bdtSmallInt: image = static_cast<std::uint64_t>(std::int64_t{Load<std::int16_t>(data)}); break;
-      case D::bdtLargeInt: image = static_cast<std::uint64_t>(Load<std::int64_t>(data)); break;
-      case D::bdtByte: image = Load<std::uint8_t>(data); break;
-      case D::bdtWord: image = Load<std::uint16_t>(data); break;
-      case D::bdtCardinal: image = Load<std::uint32_t>(data); break;
+      case D::bdtShortInt: image = static_cast<std::uint64_t>(std::int64_t{LoadUnaligned<std::int8_t>(data)}); break;
+      case D::bdtSmallInt: image = static_cast<std::uint64_t>(std::int64_t{LoadUnaligned<std::int16_t>(data)}); break;
+      case D::bdtLargeInt: image = static_cast<std::uint64_t>(LoadUnaligned<std::int64_t>(data)); break;
+      case D::bdtByte: image = LoadUnaligned<std::uint8_t>(data); break;
+      case D::bdtWord: image = LoadUnaligned<std::uint16_t>(data); break;
+      case D::bdtCardinal: image = LoadUnaligned<std::uint32_t>(data); break;
       case D::bdtInteger: case D::bdtDate: case D::bdtTime:
-        image = static_cast<std::uint64_t>(std::int64_t{Load<std::int32_t>(data)});
+        image = static_cast<std::uint64_t>(std::int64_t{LoadUnaligned<std::int32_t>(data)});
         break;
       default: break;
     }
@@ -167,7 +161,7 @@ std::uint64_t TTesselSortedRows::ImageOf(std::int32_t column_no, const std::uint
       image = TextImage(std::string_view(chars, strnlen(chars, static_cast<std::size_t>(column.Width - 1))));
       image = image == ~std::uint64_t{0} ? image : image + 1;
     } else {
-      const double number = Load<double>(data);
+      const double number = LoadUnaligned<double>(data);
       if (std::isnan(number)) {
         // Every not-a-number alike, after all numbers.
         image = ~std::uint64_t{0};
@@ -244,14 +238,14 @@ void TTesselSortedRows::MakeImage(const std::uint8_t* record, std::vector<std::u
     image.insert(image.end(), data, data + size);
     // 0.0 and -0.0 compare the same, so they must be one image.
     if ((column.DataType == D::bdtDouble || column.DataType == D::bdtCurrency) && size == sizeof(double)) {
-      if (Load<double>(data) == 0) std::fill(image.begin() + static_cast<std::ptrdiff_t>(start), image.end(), 0);
+      if (LoadUnaligned<double>(data) == 0) std::fill(image.begin() + static_cast<std::ptrdiff_t>(start), image.end(), 0);
     } else if (column.DataType == D::bdtSingle && size == sizeof(float)) {
-      if (Load<float>(data) == 0) std::fill(image.begin() + static_cast<std::ptrdiff_t>(start), image.end(), 0);
+      if (LoadUnaligned<float>(data) == 0) std::fill(image.begin() + static_cast<std::ptrdiff_t>(start), image.end(), 0);
     }
   }
 }
 
-std::uint64_t TTesselSortedRows::HashOf(std::uint32_t row) const { return Load<std::uint64_t>(Kept(row)); }
+std::uint64_t TTesselSortedRows::HashOf(std::uint32_t row) const { return LoadUnaligned<std::uint64_t>(Kept(row)); }
 
 void TTesselSortedRows::GrowSlots() {
   slots_.assign(slots_.size() * 2, 0);

@@ -1,4 +1,5 @@
 // Index keys: layout and order as described in the header.
+#include "sqlengine/storage/base/unaligned.h"
 #include "sqlengine/storage/btree/btree_key_ref.h"
 
 #include <cmath>
@@ -15,20 +16,8 @@ namespace {
 using D = TTesselDataType;
 
 template <typename T>
-T Load(const std::uint8_t* at) {
-  T value;
-  std::memcpy(&value, at, sizeof(T));
-  return value;
-}
-
-template <typename T>
-int Sign(T a, T b) {
-  return (b < a) - (a < b);
-}
-
-template <typename T>
 int CompareNumbers(const std::uint8_t* a, const std::uint8_t* b, std::int32_t, bool) {
-  return Sign(Load<T>(a), Load<T>(b));
+  return CompareOrder(LoadUnaligned<T>(a), LoadUnaligned<T>(b));
 }
 
 // Not-a-number sorts after every number and equal to any other, so a key
@@ -38,12 +27,12 @@ int CompareFloating(T a, T b) {
   const bool a_nan = std::isnan(a);
   const bool b_nan = std::isnan(b);
   if (a_nan || b_nan) return static_cast<int>(a_nan) - static_cast<int>(b_nan);
-  return Sign(a, b);
+  return CompareOrder(a, b);
 }
 
 template <typename T>
 int CompareFloats(const std::uint8_t* a, const std::uint8_t* b, std::int32_t, bool) {
-  return CompareFloating(Load<T>(a), Load<T>(b));
+  return CompareFloating(LoadUnaligned<T>(a), LoadUnaligned<T>(b));
 }
 
 int CompareExtended(const std::uint8_t* a, const std::uint8_t* b, std::int32_t, bool) {
@@ -51,12 +40,12 @@ int CompareExtended(const std::uint8_t* a, const std::uint8_t* b, std::int32_t, 
 }
 
 int CompareTimeStamps(const std::uint8_t* a, const std::uint8_t* b, std::int32_t, bool) {
-  const int day = Sign(Load<std::int32_t>(a), Load<std::int32_t>(b));
-  return day != 0 ? day : Sign(Load<std::int32_t>(a + 4), Load<std::int32_t>(b + 4));
+  const int day = CompareOrder(LoadUnaligned<std::int32_t>(a), LoadUnaligned<std::int32_t>(b));
+  return day != 0 ? day : CompareOrder(LoadUnaligned<std::int32_t>(a + 4), LoadUnaligned<std::int32_t>(b + 4));
 }
 
 int CompareBooleans(const std::uint8_t* a, const std::uint8_t* b, std::int32_t, bool) {
-  return Sign(Load<std::int16_t>(a) != 0, Load<std::int16_t>(b) != 0);
+  return CompareOrder(LoadUnaligned<std::int16_t>(a) != 0, LoadUnaligned<std::int16_t>(b) != 0);
 }
 
 int CompareAnsiTexts(const std::uint8_t* a, const std::uint8_t* b, std::int32_t size,
