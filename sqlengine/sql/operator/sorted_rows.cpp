@@ -245,6 +245,50 @@ void TTesselSortedRows::MakeImage(const std::uint8_t* record, std::vector<std::u
   }
 }
 
+bool TTesselSortedRows::SameValues(const std::uint8_t* first, const std::uint8_t* second) const {
+  // Equal exactly when MakeImage gives both one image; most rows a DISTINCT
+  // reads are repeats, and this spares making the kept row's image.
+  for (std::int32_t i = 0; i < key_ref_.GetColumnCount(); ++i) {
+    const TTesselBTreeKeyRef::TColumn& column = key_ref_.Column(i);
+    const bool first_null = IsNullIn(first, column.FieldNo);
+    if (first_null != IsNullIn(second, column.FieldNo)) return false;
+    if (first_null) continue;
+    const std::uint8_t* a = first + column.RecordOffset;
+    const std::uint8_t* b = second + column.RecordOffset;
+    auto size = static_cast<std::size_t>(column.Width - 1);
+    if (IsAnsiText(column.DataType)) {
+      const std::size_t length = strnlen(reinterpret_cast<const char*>(a), size);
+      if (length != strnlen(reinterpret_cast<const char*>(b), size)) return false;
+      size = length;
+    } else if (column.DataType == D::bdtWideChar || column.DataType == D::bdtWideVarchar) {
+      const auto units = [size](const std::uint8_t* data) {
+        std::size_t count = 0;
+        while (count * 2 + 1 < size && (data[count * 2] != 0 || data[count * 2 + 1] != 0)) ++count;
+        return count;
+      };
+      const std::size_t count = units(a);
+      if (count != units(b)) return false;
+      size = count * 2;
+    } else if ((column.DataType == D::bdtDouble || column.DataType == D::bdtCurrency) && size == sizeof(double)) {
+      const bool a_zero = LoadUnaligned<double>(a) == 0;
+      const bool b_zero = LoadUnaligned<double>(b) == 0;
+      if (a_zero || b_zero) {
+        if (a_zero != b_zero) return false;
+        continue;
+      }
+    } else if (column.DataType == D::bdtSingle && size == sizeof(float)) {
+      const bool a_zero = LoadUnaligned<float>(a) == 0;
+      const bool b_zero = LoadUnaligned<float>(b) == 0;
+      if (a_zero || b_zero) {
+        if (a_zero != b_zero) return false;
+        continue;
+      }
+    }
+    if (std::memcmp(a, b, size) != 0) return false;
+  }
+  return true;
+}
+
 std::uint64_t TTesselSortedRows::HashOf(std::uint32_t row) const { return LoadUnaligned<std::uint64_t>(Kept(row)); }
 
 void TTesselSortedRows::GrowSlots() {
@@ -264,9 +308,7 @@ bool TTesselSortedRows::AddIfNew(const std::uint8_t* record) {
   std::size_t slot = hash & mask;
   for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
     const std::uint32_t kept = slots_[slot] - 1;
-    if (HashOf(kept) != hash) continue;
-    MakeImage(Record(kept), kept_image_);
-    if (kept_image_ == image_) return false;
+    if (HashOf(kept) == hash && SameValues(record, Record(kept))) return false;
   }
   const std::uint32_t row = rows_++;
   if (row % chunk_rows_ == 0) {

@@ -76,6 +76,8 @@ class TTesselSortedRows {
   // The DISTINCT image of the record's key columns (nulls alike, a text
   // up to its terminator, 0.0 and -0.0 alike) into `image`.
   void MakeImage(const std::uint8_t* record, std::vector<std::uint8_t>& image) const;
+  // Whether two records have one DISTINCT image.
+  bool SameValues(const std::uint8_t* first, const std::uint8_t* second) const;
   void GrowSlots();
 
   TTesselBTreeKeyRef key_ref_;  // the columns' layout in the record and their comparisons
@@ -87,7 +89,6 @@ class TTesselSortedRows {
   std::uint8_t primary_rank_[256] = {};        // per byte: the rank of its primary weight, from 1
   std::vector<std::uint32_t> slots_;           // open addressing by hash: row + 1, 0 free
   std::vector<std::uint8_t> image_;            // reused
-  std::vector<std::uint8_t> kept_image_;       // reused
   // The rows kept, never moved. Memory is touched as little as may be:
   // the rows' images for the sort are made once all are in.
   std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
