@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/data/error_text.h"
+#include "app/util/xml_document.h"
 #include "platform/io/file_access.h"
 #include "platform/io/program_paths.h"
 #include "platform/text/case_fold.h"
@@ -85,16 +86,8 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
 
 void AppendEscaped(std::string& out, std::string_view text) {
   for (const char c : text) {
+    if (AppendXmlEntity(c, out)) continue;
     switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
       case '\r':
         out += "&#13;";
         break;

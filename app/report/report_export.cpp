@@ -111,19 +111,8 @@ void AppendRtfText(std::string& out, std::string_view utf8) {
 
 void AppendXmlText(std::string& out, std::string_view text) {
   for (char c : text) {
+    if (AppendXmlEntity(c, out)) continue;
     switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
       case '\n':
         out += "&#10;";
         break;

@@ -7,6 +7,7 @@
 
 #include "app/data/stored_enums.h"
 #include "app/util/rtf_text.h"
+#include "app/util/xml_document.h"
 #include "platform/data/dataset.h"
 #include "platform/data/db_types.h"
 #include "platform/data/field.h"
@@ -539,19 +540,8 @@ class TBlockBuilder {
 void AppendEscaped(std::string& out, std::string_view text, bool breaks) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    if (AppendXmlEntity(c, out)) continue;
     switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
       case '\r':
         if (!breaks) out += c;
         break;

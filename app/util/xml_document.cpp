@@ -34,24 +34,10 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 void AppendEscaped(std::string_view text, TXmlEscaping escaping, std::string& out) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (const char c : text) {
-    switch (c) {
-      case '<':
-        out += "&lt;";
-        continue;
-      case '>':
-        out += "&gt;";
-        continue;
-      case '"':
-        out += "&quot;";
-        continue;
-      case '&':
-        out += "&amp;";
-        continue;
-      case '\'':
-        out += "&apos;";
-        continue;
-      default:
-        break;
+    if (AppendXmlEntity(c, out)) continue;
+    if (c == '\'') {
+      out += "&apos;";
+      continue;
     }
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x80 && escaping == TXmlEscaping::kCharacterReferences) {
@@ -518,6 +504,25 @@ void TXmlDocument::LoadFromString(std::string_view text) {
   TXmlReader(text).Read(declaration, root);
   declaration_ = declaration.empty() ? FreshDeclaration() : std::move(declaration);
   root_ = std::move(root);
+}
+
+bool AppendXmlEntity(char c, std::string& out) {
+  switch (c) {
+    case '&':
+      out += "&amp;";
+      return true;
+    case '<':
+      out += "&lt;";
+      return true;
+    case '>':
+      out += "&gt;";
+      return true;
+    case '"':
+      out += "&quot;";
+      return true;
+    default:
+      return false;
+  }
 }
 
 std::string EscapeXmlText(std::string_view text, TXmlEscaping escaping) {

@@ -173,5 +173,10 @@ class TXmlDocument {
 
 // The escaped form of an attribute value or element text.
 std::string EscapeXmlText(std::string_view text, TXmlEscaping escaping);
+// The entity of one of & < > " (which every XML or HTML text this program
+// writes escapes alike), appended; false, and nothing appended, for any
+// other character. Writers with rules of their own for the rest (line
+// breaks, control characters) start from it.
+bool AppendXmlEntity(char c, std::string& out);
 
 #endif  // MIROL_APP_UTIL_XML_DOCUMENT_H
