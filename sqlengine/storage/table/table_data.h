@@ -426,6 +426,10 @@ class TTesselTableData : public TTesselIndexTable,
   TTesselGetRecordResult ReadCursorRecord(TTesselCursor& cursor, TTesselGetRecordMode mode);
   // GetRecord once the table is held.
   TTesselGetRecordResult GetHeldRecord(TTesselCursor& cursor, TTesselGetRecordMode mode);
+  // Runs `read` over the cursor from before its first row, reading into a
+  // buffer of its own (given to `read`); the cursor's record buffer and
+  // position are as they were afterwards, also when `read` throws.
+  void ReadAside(TTesselCursor& cursor, const std::function<void(std::uint8_t* row)>& read);
   void InsertIntoBitmapInOrder(TTesselCursor& cursor);
   bool IsInRange(TTesselCursor& cursor, const std::uint8_t* record);
   // Foreign-key helpers (table_data_foreign_keys.cpp). A private cursor on

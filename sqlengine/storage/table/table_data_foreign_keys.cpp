@@ -250,28 +250,15 @@ void TTesselTableData::AddForeignKey(TTesselCursor& cursor, const TTesselConstra
   }
   ValidateForeignKey(key, *referenced);
   // Every row must already satisfy the key.
-  {
-    TTesselMemoryPtr row = TesselAllocMem(std::max(cursor.RecordBufferSize(), GetRecordSize()));
-    std::uint8_t* const own_buffer = cursor.RecordBuffer();
-    TTesselMemoryPtr position = cursor.GetPosition();
-    cursor.SetRecordBuffer(row.get());
-    cursor.SetToBegin();
-    try {
-      while (GetRecord(cursor, TTesselGetRecordMode::grmNext) == TTesselGetRecordResult::grOK) {
-        bool violated = false;
-        if (GetForeignKeyNullState(row.get(), key, violated)) continue;
-        if (violated || !ReferencedRowExists(cursor, *referenced, key)) {
-          throw ETesselException(kForeignKeyViolatedInTable11586, kMsgForeignKeyViolatedInTable, {key.Name(), name_});
-        }
+  ReadAside(cursor, [&](std::uint8_t* row) {
+    while (GetRecord(cursor, TTesselGetRecordMode::grmNext) == TTesselGetRecordResult::grOK) {
+      bool violated = false;
+      if (GetForeignKeyNullState(row, key, violated)) continue;
+      if (violated || !ReferencedRowExists(cursor, *referenced, key)) {
+        throw ETesselException(kForeignKeyViolatedInTable11586, kMsgForeignKeyViolatedInTable, {key.Name(), name_});
       }
-    } catch (...) {
-      cursor.SetRecordBuffer(own_buffer);
-      cursor.SetPosition(position.get());
-      throw;
     }
-    cursor.SetRecordBuffer(own_buffer);
-    cursor.SetPosition(position.get());
-  }
+  });
   key.SetObjectID(database_->GetNextObjectID());
   TTesselConstraintDefForeignKeyAction& action = referenced_table->constraint_manager_->AddForeignKeyAction(
       key, name_, -1, referenced_table->database_->GetNextObjectID());

@@ -827,21 +827,14 @@ void TTesselTableData::CollectRecords(TTesselCursor& cursor, TTesselBaseExpressi
   bitmap.SetActive(false);
   if (GetRecordCount() > 0) {
     bitmap.SetGrowth();
-    std::uint8_t* const own_buffer = cursor.RecordBuffer();
-    TTesselMemoryPtr position = cursor.GetPosition();
-    TTesselMemoryPtr substitute = TesselAllocMem(std::max(cursor.RecordBufferSize(), GetRecordSize()));
-    cursor.SetRecordBuffer(substitute.get());
-    cursor.SetToBegin();
     try {
-      SearchRecords(cursor, expression, TSearchUse::kCollect, &bitmap, nullptr, true, true, nullptr);
+      ReadAside(cursor, [&](std::uint8_t*) {
+        SearchRecords(cursor, expression, TSearchUse::kCollect, &bitmap, nullptr, true, true, nullptr);
+      });
     } catch (...) {
-      cursor.SetRecordBuffer(own_buffer);
-      cursor.SetPosition(position.get());
       bitmap.SetActive(false);
       throw;
     }
-    cursor.SetRecordBuffer(own_buffer);
-    cursor.SetPosition(position.get());
   }
   bitmap.SetActive(true);
 }
@@ -858,16 +851,24 @@ std::int64_t TTesselTableData::CountCursorRecords(TTesselCursor& cursor) {
   TTesselTableAccess access(*this, false);
   if (cursor.RecordBitmap() != nullptr && cursor.RecordBitmap()->Active()) return cursor.RecordBitmap()->GetCount();
   if (GetRecordCount() == 0) return 0;
-  // Read as CollectRecords reads: from the start, into a buffer of its own,
-  // the cursor's record and position kept.
+  // Read as CollectRecords reads, the cursor's record and position kept.
+  std::int64_t counted = 0;
+  ReadAside(cursor, [&](std::uint8_t*) {
+    TSearch search(*this, cursor, TSearchUse::kCount, nullptr, true, true);
+    search.RunWhole(nullptr, nullptr, nullptr);
+    counted = search.Counted();
+  });
+  return counted;
+}
+
+void TTesselTableData::ReadAside(TTesselCursor& cursor, const std::function<void(std::uint8_t* row)>& read) {
   std::uint8_t* const own_buffer = cursor.RecordBuffer();
   TTesselMemoryPtr position = cursor.GetPosition();
-  TTesselMemoryPtr substitute = TesselAllocMem(std::max(cursor.RecordBufferSize(), GetRecordSize()));
-  cursor.SetRecordBuffer(substitute.get());
+  TTesselMemoryPtr row = TesselAllocMem(std::max(cursor.RecordBufferSize(), GetRecordSize()));
+  cursor.SetRecordBuffer(row.get());
   cursor.SetToBegin();
-  TSearch search(*this, cursor, TSearchUse::kCount, nullptr, true, true);
   try {
-    search.RunWhole(nullptr, nullptr, nullptr);
+    read(row.get());
   } catch (...) {
     cursor.SetRecordBuffer(own_buffer);
     cursor.SetPosition(position.get());
@@ -875,7 +876,6 @@ std::int64_t TTesselTableData::CountCursorRecords(TTesselCursor& cursor) {
   }
   cursor.SetRecordBuffer(own_buffer);
   cursor.SetPosition(position.get());
-  return search.Counted();
 }
 
 void TTesselTableData::SetRecNo(TTesselCursor& cursor, std::int64_t rec_no) {
