@@ -3,6 +3,7 @@
 
 #include "sqlengine/sql/common/sql_errors.h"
 #include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/unaligned.h"
 #include "sqlengine/storage/value/field_types.h"
 
 #include <cstring>
@@ -24,23 +25,16 @@ std::string_view ImageOf(const TTesselVariant& value) {
   return std::string_view(data, size);
 }
 
-template <typename T>
-std::int64_t Load(const std::uint8_t* data) {
-  T value;
-  std::memcpy(&value, data, sizeof(T));
-  return static_cast<std::int64_t>(value);
-}
-
 // An integer column's stored value (REQUIRES: an integer type).
 std::int64_t StoredInteger(const std::uint8_t* data, TTesselDataType type) {
   switch (type) {
-    case TTesselDataType::bdtShortInt: return Load<std::int8_t>(data);
-    case TTesselDataType::bdtSmallInt: return Load<std::int16_t>(data);
-    case TTesselDataType::bdtInteger: return Load<std::int32_t>(data);
-    case TTesselDataType::bdtByte: return Load<std::uint8_t>(data);
-    case TTesselDataType::bdtWord: return Load<std::uint16_t>(data);
-    case TTesselDataType::bdtCardinal: return Load<std::uint32_t>(data);
-    default: return Load<std::int64_t>(data);
+    case TTesselDataType::bdtShortInt: return LoadUnaligned<std::int8_t>(data);
+    case TTesselDataType::bdtSmallInt: return LoadUnaligned<std::int16_t>(data);
+    case TTesselDataType::bdtInteger: return LoadUnaligned<std::int32_t>(data);
+    case TTesselDataType::bdtByte: return LoadUnaligned<std::uint8_t>(data);
+    case TTesselDataType::bdtWord: return LoadUnaligned<std::uint16_t>(data);
+    case TTesselDataType::bdtCardinal: return LoadUnaligned<std::uint32_t>(data);
+    default: return LoadUnaligned<std::int64_t>(data);
   }
 }
 
