@@ -315,7 +315,7 @@ TEST_F(FieldTest, TextAssignmentsConvertOrRaiseTheFieldErrors) {
       {"DATE", "31.12.2023", "31.12.2023"},
       {"DATE", "", ""},
       {"STR", "text", "text"},
-      {"BYTES", "abcdef", std::string("abcd").c_str()},
+      {"BYTES", "abcdef", "abcd"},  // cut to the field's four bytes
   };
   ds_.Edit();
   for (const Assignment& c : cases) {
