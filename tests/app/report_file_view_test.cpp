@@ -23,6 +23,7 @@
 #include "app/util/xml_sign.h"
 #include "app/util/zlib_stream.h"
 #include "platform/firebird/fb_dataset.h"
+#include "platform/io/memory_stream.h"
 #include "platform/io/settings_store.h"
 #include "platform/text/codepage.h"
 #include "tests/app/support/report_reconciliation.h"
@@ -47,6 +48,15 @@ constexpr const char* kRowsTemplate =
     "[frxDBDatasetTBalance.\"LU_NSDT\"]</p></repeat>"
     "</body></report>";
 
+// The text as one zlib stream, as the program stores a report.
+void WriteCompressed(const std::string& text, const std::string& path) {
+  TMemoryStream source;
+  source.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+  TMemoryStream packed;
+  ZCompressStream(source, packed);
+  packed.SaveToFile(path);
+}
+
 struct TSavedRow {
   const char* number;
   const char* paragraph;  // shif
@@ -54,7 +64,10 @@ struct TSavedRow {
 };
 
 // A signed report document of these rows (WIN1251 inside, the file's
-// escaping), with the given version.
+// escaping), with the given version, as a writer that named no row formulas
+// wrote it: each row's paragraph and account of the same amount v (so a
+// difference of 0), a distribution of v on OBKT (R = -v), no stored
+// distributed sum, and a rest of v (0 - (-v)).
 void WriteReport(const std::string& path, const std::string& version, const std::vector<TSavedRow>& rows,
                  bool sign = true, bool tamper = false) {
   TXmlDocument document(TXmlEscaping::kCharacterReferences);
@@ -70,9 +83,9 @@ void WriteReport(const std::string& path, const std::string& version, const std:
   for (const TSavedRow& saved : rows) {
     TXmlNode& row = rows_element.AddElement("row");
     row.AddAttribute("number", saved.number);
-    row.AddAttribute("razlika", "1,5");
+    row.AddAttribute("razlika", "0");
     row.AddAttribute("r_suma", "");
-    row.AddAttribute("ostatak", "0.5");
+    row.AddAttribute("ostatak", saved.value);
     row.AddElement("osn_razlika").AddCData(Utf8ToAnsi(std::string("бележка ") + saved.paragraph));
     TXmlNode& paragraph = row.AddElement("paragraf");
     paragraph.AddAttribute("shif", saved.paragraph);
@@ -214,10 +227,10 @@ TEST_F(ReportFileViewTest, EachRowShowsItsOwnDetailsOnEveryPassAndRowsSharingANu
   report.Bind(data, "0001");
   const TReportTemplate report_template = TReportTemplate::Parse(kRowsTemplate, "rows.fr3");
   const std::string first = FillReport(report_template, data, {}).html;
-  EXPECT_NE(first.find("<p>row 1 1,25 1,25 1,5 бележка 11: p11=1,25 s611=1,25 r411=-1,25</p>"), std::string::npos)
+  EXPECT_NE(first.find("<p>row 1 1,25 1,25 0 бележка 11: p11=1,25 s611=1,25 r411=-1,25</p>"), std::string::npos)
       << first;
-  EXPECT_NE(first.find("<p>row 2 2,5 2,5 1,5 бележка 22: p22=2,5 s622=2,5 r422=-2,5</p>"), std::string::npos) << first;
-  EXPECT_NE(first.find("<p>row 2 3 3 1,5 бележка 33: p33=3 s633=3 r433=-3</p>"), std::string::npos) << first;
+  EXPECT_NE(first.find("<p>row 2 2,5 2,5 0 бележка 22: p22=2,5 s622=2,5 r422=-2,5</p>"), std::string::npos) << first;
+  EXPECT_NE(first.find("<p>row 2 3 3 0 бележка 33: p33=3 s633=3 r433=-3</p>"), std::string::npos) << first;
   // Printing after previewing walks the rows again.
   EXPECT_EQ(FillReport(report_template, data, {}).html, first);
   // An empty amount stays empty; a filled one is read with either separator.
@@ -269,26 +282,43 @@ TEST_F(ReportFileViewTest, OldAndTooNewVersionsGetTheWarningAndNothingIsShown) {
   }
 }
 
-TEST_F(ReportFileViewTest, AMissingOrWrongSignSaysTheFileIsDamaged) {
+TEST_F(ReportFileViewTest, ADamagedFileIsRefusedNamingIt) {
   // The preview silently showed nothing, and from the command line the
-  // program just ended.
+  // program just ended; later the message said a report file was damaged
+  // without saying which.
+  enum class TDamage { kNoSign, kChangedAfterSaving, kCut, kNoZlib, kNoXml };
   struct Case {
     const char* name;
-    bool sign;
-    bool tamper;
+    TDamage damage;
+    const char* detail;  // what follows the sentence after a blank line; null: nothing
   };
-  for (const Case& c : {Case{"no sign", false, false}, Case{"changed after saving", true, true},
-                        Case{"cut in the middle (zlib's English was shown)", true, false}}) {
+  const Case cases[] = {
+      {"no sign", TDamage::kNoSign, nullptr},
+      {"a signed value changed after saving", TDamage::kChangedAfterSaving, nullptr},
+      {"cut in the middle", TDamage::kCut, "Повреден компресиран файл: "},
+      {"no zlib stream", TDamage::kNoZlib, "Повреден компресиран файл: "},
+      {"compressed text that is no XML", TDamage::kNoXml, "Грешка в XML документа на позиция "},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     r_.Started().Port().ClearMessages();
-    const std::string path = File("bad.mrf");
-    WriteReport(path, "3.0", {{"1", "11", "1"}}, c.sign, c.tamper);
-    if (std::string_view(c.name).starts_with("cut")) {
-      std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
-    }
+    const std::string path = File("повреден отчет.mrf");
+    WriteReport(path, "3.0", {{"1", "11", "1"}}, c.damage != TDamage::kNoSign, c.damage == TDamage::kChangedAfterSaving);
+    if (c.damage == TDamage::kCut) std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+    if (c.damage == TDamage::kNoZlib) std::ofstream(path, std::ios::binary) << "<report/>";
+    if (c.damage == TDamage::kNoXml) WriteCompressed("<report><rows></report>", path);
     Open(path);
     EXPECT_TRUE(r_.ReportPort().previews.empty());
-    EXPECT_EQ(Messages(), (std::vector<TShownMessage>{{TMessageKind::kError, kReportDamagedMessage}}));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].kind, TMessageKind::kError);
+    const std::string sentence =
+        "Файлът на отчета „" + path + "“ е повреден или е променен след записа си и не може да бъде показан.";
+    EXPECT_EQ(ReportDamagedMessage(path), sentence);
+    if (c.detail == nullptr) {
+      EXPECT_EQ(Messages()[0].text, sentence);
+    } else {
+      EXPECT_TRUE(Messages()[0].text.starts_with(sentence + "\n\n" + c.detail)) << Messages()[0].text;
+    }
   }
 }
 
@@ -308,7 +338,7 @@ TEST_F(ReportFileViewTest, AnAmountBeyondTheCurrencyRangeSaysTheFileIsDamaged) {
     WriteReport(path, "3.0", c.rows);
     Open(path);
     EXPECT_TRUE(r_.ReportPort().previews.empty());
-    EXPECT_EQ(Messages(), (std::vector<TShownMessage>{{TMessageKind::kError, kReportDamagedMessage}}));
+    EXPECT_EQ(Messages(), (std::vector<TShownMessage>{{TMessageKind::kError, ReportDamagedMessage(path)}}));
   }
 }
 
@@ -323,7 +353,10 @@ TEST_F(ReportFileViewTest, AZlibBombIsRefusedAndAFileWithoutRowsShowsNothing) {
   r_.Started().Port().ClearMessages();
   Open(bomb);
   EXPECT_TRUE(r_.ReportPort().previews.empty());
-  EXPECT_EQ(Messages(), (std::vector<TShownMessage>{{TMessageKind::kError, kReportDamagedMessage}}));
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].kind, TMessageKind::kError);
+  EXPECT_TRUE(Messages()[0].text.starts_with(ReportDamagedMessage(bomb) + "\n\nПовреден компресиран файл: разгъва се"))
+      << Messages()[0].text;
 
   const std::string empty = File("empty.mrf");
   WriteReport(empty, "3.0", {});
@@ -379,7 +412,7 @@ TEST(ReportFileViewAtStartup, AReportOnTheCommandLineIsPreviewedWithTheOrganisat
             TStartupOutcome::kReportShown);
   ASSERT_EQ(bad_port.Messages().size(), 1u);
   EXPECT_EQ(bad_port.Messages()[0].kind, TMessageKind::kError);
-  EXPECT_EQ(bad_port.Messages()[0].text, kReportDamagedMessage);
+  EXPECT_TRUE(bad_port.Messages()[0].text.starts_with(ReportDamagedMessage(path) + "\n\n")) << bad_port.Messages()[0].text;
   module.Shutdown();
 }
 
