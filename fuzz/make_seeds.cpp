@@ -298,7 +298,7 @@ void ReportSeeds(const std::string& source_dir) {
       std::string(1, '\0') +
           "<?xml version=\"1.0\" encoding=\"Windows-1251\"?><report version=\"3.0\" division_shif=\"0777\" "
           "division_name=\"x\" profile=\"p\" period_begin=\"01.01.2024\" period_end=\"31.03.2024\"><rows>"
-          "<row number=\"1\" razlika=\"1,5\" r_suma=\"\" ostatak=\"0.5\"><osn_razlika><![CDATA[note]]></osn_razlika>"
+          "<row number=\"1\" razlika=\"13,75\" r_suma=\"\" ostatak=\"16.75\"><osn_razlika><![CDATA[note]]></osn_razlika>"
           "<paragraf shif=\"01-01\" value=\"12,50\"/><smetka shif=\"6010\" value=\"-1.25\" tip=\"1\" val_col=\"OBDT\"/>"
           "<razlika smetka=\"4010\" val_col=\"OBKT\" value=\"3\" tip=\"2\"/></row><row number=\"x\"/></rows>"
           "<TBALANCE><line smetka=\"6010\" value_col=\"OBDT\" sum=\"1\" IZMENENIE=\"\" nsdt=\"1\"/></TBALANCE>"

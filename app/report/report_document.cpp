@@ -32,32 +32,28 @@ constexpr std::string_view kParagraphsSql =
     "where p.row_id=:row_id\n"
     "order by p.pf_shif, p.pf_id";
 
+// Every account, distribution and added account the row's sums count
+// (ibdsRows: PRKOR, R_SUMA, DOBAVENI) is written, an account without a
+// chart entry with an empty code, so that the file's own figures give its
+// row's sums.
 constexpr std::string_view kOwnAccountsSql =
     "select s.smetki_val_col, sm.sm_smetka, coalesce(sd.sm_value, 0) sm_value, s.smetki_sign,\n"
     "  coalesce(s.smetki_user, 0) smetki_user, sm.sm_smetka_name\n"
-    "from smetki s join smetkoplan sm on sm.sm_id=s.sm_id\n"
+    "from smetki s left join smetkoplan sm on sm.sm_id=s.sm_id\n"
     "left join smetki_data sd on sd.smetki_id=s.smetki_id and sd.period_id=:period_id\n"
     "where s.row_id=:row_id\n"
     "order by sm.sm_smetka, s.smetki_id";
 
 constexpr std::string_view kAddedAccountsSql =
     "select r.sm_val_kol, sm.sm_smetka, r.r_value, sm.sm_smetka_name\n"
-    "from razlika r join smetkoplan sm on sm.sm_id=r.sm_id\n"
+    "from razlika r left join smetkoplan sm on sm.sm_id=r.sm_id\n"
     "where r.row_id=:row_id and r.period_id=:period_id and r.tip=1\n"
     "order by sm.sm_smetka, r.r_id";
 
-// The distributions whose account the distribution grid offers in the
-// period (its account list: codes from "4" other than "4500" with a
-// trial-balance line that has a balance and a turnover).
 constexpr std::string_view kDistributionsSql =
     "select sm.sm_smetka, r.sm_val_kol, r.r_value\n"
-    "from razlika r join smetkoplan sm on sm.sm_id=r.sm_id\n"
+    "from razlika r left join smetkoplan sm on sm.sm_id=r.sm_id\n"
     "where r.row_id=:row_id and r.period_id=:period_id and r.tip is null\n"
-    "  and sm.sm_smetka like '4%' and sm.sm_smetka<>'4500'\n"
-    "  and exists (select 1 from tbalance t\n"
-    "    where t.profile_id=:profile_id and t.period_id=:period_id and t.smetka=sm.sm_smetka\n"
-    "      and (t.nsdt<>0 or t.nskt<>0 or t.ksdt<>0 or t.kskt<>0)\n"
-    "      and (t.obdt<>0 or t.obkt<>0))\n"
     "order by sm.sm_smetka, r.r_id";
 
 constexpr std::array<const char*, 6> kBalanceNames = {"nsdt", "nskt", "obdt", "obkt", "ksdt", "kskt"};
@@ -81,7 +77,7 @@ std::string FloatText(const TField& field) { return field.IsNull() ? std::string
 // The statements of one row's details, prepared once for all rows.
 class TRowDetails {
  public:
-  TRowDetails(TFbTransaction& transaction, std::int64_t profile_id, std::int64_t period_id)
+  TRowDetails(TFbTransaction& transaction, std::int64_t period_id)
       : note_(transaction),
         paragraphs_(transaction),
         own_accounts_(transaction),
@@ -95,7 +91,6 @@ class TRowDetails {
     own_accounts_.SetSQL(kOwnAccountsSql);
     added_accounts_.SetSQL(kAddedAccountsSql);
     distributions_.SetSQL(kDistributionsSql);
-    distributions_.ParamByName("profile_id").SetInteger(profile_id);
     for (TFbStatement* statement : statement_list_) {
       statement->ParamByName("period_id").SetInteger(period_id);
     }
@@ -198,18 +193,20 @@ class TRowWalk {
   TDataSet& rows_;
 };
 
-void AddRows(TDataContext& context, std::int64_t profile_id, std::int64_t period_id, TXmlNode& root) {
+void AddRows(TDataContext& context, std::int64_t period_id, TXmlNode& root) {
   TXmlNode& rows = root.AddElement("rows");
   TDataSet& data = context.RowData().ibdsRows();
   if (!data.Active()) return;
   TRowWalk walk(data);
-  TRowDetails details(context.Transaction(), profile_id, period_id);
+  TRowDetails details(context.Transaction(), period_id);
   const TField& row_id = data.FieldByName("ROW_ID");
   const TField& number = data.FieldByName("ROW_NUMBER");
   const TField& name = data.FieldByName("ROW_NAME");
   const TField& razlika = data.FieldByName("RAZLIKA");
   const TField& r_suma = data.FieldByName("R_SUMA");
   const TField& ostatak = data.FieldByName("CALC_OST");
+  const TField& difference_formula = data.FieldByName("DIFFERENCE_CALC_ALG");
+  const TField& rest_formula = data.FieldByName("REST_CALC_ALG");
   for (data.First(); !data.Eof(); data.Next()) {
     TXmlNode& row = rows.AddElement("row");
     row.AddAttribute("number", number.IsNull() ? std::string() : IntToStr(number.AsLargeInt()));
@@ -217,6 +214,8 @@ void AddRows(TDataContext& context, std::int64_t profile_id, std::int64_t period
     row.AddAttribute("r_suma", CurrencyText(r_suma));
     row.AddAttribute("ostatak", FloatText(ostatak));
     row.AddAttribute("name", name.AsString());
+    row.AddAttribute("difference_calc_alg", difference_formula.AsString());
+    row.AddAttribute("rest_calc_alg", rest_formula.AsString());
     details.AddRow(row_id.AsLargeInt(), row);
   }
 }
@@ -290,7 +289,7 @@ void BuildReportDocument(TDataContext& context, TDateTime now, TXmlDocument& doc
   document.SetDeclarationAttribute("encoding", "Windows-1251");
   TXmlNode& root = document.SetRoot("report");
   AddRootAttributes(context, now, root);
-  AddRows(context, profile_id, period_id, root);
+  AddRows(context, period_id, root);
   AddSummaries(context.Transaction(), profile_id, period_id, root);
   const std::string sign = CalcReportSign(document);
   root.AddElement("sign").SetText(sign);

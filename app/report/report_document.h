@@ -8,8 +8,9 @@
 //   report  profile created_date created_time period_begin period_end
 //           version profile_tstamp division_shif division_name
 //     rows                                  first child, one per file
-//       row  number razlika r_suma ostatak name  one per row of ibdsRows,
-//                                           in its order (its filter applies)
+//       row  number razlika r_suma ostatak name difference_calc_alg
+//            rest_calc_alg                  one per row of ibdsRows, in its
+//                                           order (its filter applies)
 //         osn_razlika                       always; one CDATA node: the
 //                                           row's note for the period, empty
 //                                           when there is none
@@ -29,7 +30,9 @@
 //     version "3.0"; division_shif and division_name: the configuration's
 //     organisation code and name.
 //   - row: ROW_NUMBER, and the row grid's RAZLIKA, R_SUMA and CALC_OST;
-//     name: ROW_NAME.
+//     name: ROW_NAME; difference_calc_alg and rest_calc_alg: the row's
+//     DIFFERENCE_CALC_ALG and REST_CALC_ALG as stored (empty when null), the
+//     formulas its difference and rest were worked out with.
 //   - paragraf: PF_SHIF without blanks around it, the period's amount (0
 //     when none), PF_SIGN, PF_ADDRESS; name: PF_NAME.
 //   - smetka, own account: SMETKI_VAL_COL, the chart code, the period's
@@ -37,15 +40,19 @@
 //     SMETKI_USER is 1 else "0". Added account (RAZLIKA, TIP 1): SM_VAL_KOL,
 //     the chart code, R_VALUE, sign "", tip "2", user "0". name: the chart's
 //     SM_SMETKA_NAME for both.
-//   - The names come last in their elements and stay outside the digest, so
-//     a file signs as one without them did, and a reader that knows no names
-//     still takes the file: they are what the report shows beside the codes
-//     (empty when the database has none), never an amount.
+//   - The names and the row's formulas come last in their elements and stay
+//     outside the digest, so a file signs as one without them did, and a
+//     reader that knows none of them still takes the file: the names are
+//     what the report shows beside the codes (empty when the database has
+//     none), never an amount; the formulas let a reader work the row's
+//     difference and rest out again (app/report/saved_report_figures.h).
 //   - razlika (RAZLIKA, TIP null): the chart code, SM_VAL_KOL, R_VALUE,
-//     tip "". Written only when the account is one the distribution grid
-//     offers in the period: its code begins with "4" and is not "4500", and
-//     the profile has a trial-balance line of that code in the period whose
-//     opening or closing balance and whose turnover are not zero.
+//     tip "". Every distribution of the row in the period, also one whose
+//     account the distribution grid no longer offers (after the trial
+//     balance was read again): R_SUMA counts it, and the sums of the file's
+//     own items are what a reader checks the row's figures against.
+//   - Accounts and distributions whose chart entry is missing are written
+//     with an empty code, for the same reason.
 //   - the TBALANCE sections: app/report/report_summaries.h; value_col is always
 //     empty, razlika of TBALANCE3 empty for NSDT and NSKT.
 // Numbers carry the format settings' decimal separator, no thousands

@@ -6,12 +6,12 @@
 #include "app/data/audit_fields.h"
 #include "app/data/configuration.h"
 #include "app/data/data_context.h"
-#include "app/data/parse_amount.h"
 #include "app/data/profile_data.h"
 #include "app/data/ui_port.h"
 #include "app/report/report_preview.h"
 #include "app/report/report_template.h"
 #include "app/report/report_templates.h"
+#include "app/report/saved_report_figures.h"
 #include "app/util/util_error.h"
 #include "app/util/xml_sign.h"
 #include "app/util/zlib_stream.h"
@@ -19,6 +19,7 @@
 #include "platform/firebird/fb_dataset.h"
 #include "platform/io/file_stream.h"
 #include "platform/io/memory_stream.h"
+#include "platform/text/codepage.h"
 #include "platform/text/text_format.h"
 
 namespace {
@@ -27,13 +28,31 @@ constexpr int kFirstCompatibleVersion = 3;
 constexpr const char* kBalanceNames[] = {"NSDT", "NSKT", "OBDT", "OBKT", "KSDT", "KSKT"};
 constexpr const char* kBalanceAttributes[] = {"nsdt", "nskt", "obdt", "obkt", "ksdt", "kskt"};
 
-// Fixed-point fields keep four decimals of the amount.
-TCurrency Amount(std::string_view text) { return TCurrency::FromDouble(ParseAmount(text)); }
-
 // Sets the field only when the attribute is not empty.
 void SetAmount(TField& field, std::string_view text) {
-  if (!text.empty()) field.SetAsCurrency(Amount(text));
+  if (!text.empty()) field.SetAsCurrency(ReportAmount(text));
 }
+
+// Sets the field only when there is a figure.
+void SetAmount(TField& field, std::optional<TCurrency> value) {
+  if (value) field.SetAsCurrency(*value);
+}
+
+const char* FigureName(TSavedFigure figure) {
+  switch (figure) {
+    case TSavedFigure::kDifference:
+      return "разликата";
+    case TSavedFigure::kDistributedSum:
+      return "разпределената сума";
+    case TSavedFigure::kRest:
+      return "остатъкът";
+  }
+  return "";
+}
+
+std::string Quoted(const std::string& text) { return "„" + text + "“"; }
+
+constexpr const char* kAlteredStart = " е променен след записа си и не може да бъде показан: ";
 
 std::string InflateFile(const std::string& path) {
   TFileStream file(path, fmOpenRead | fmShareDenyWrite);
@@ -52,6 +71,22 @@ std::string NoteOf(const TXmlNode& row) {
 
 }  // namespace
 
+std::string ReportDamagedMessage(const std::string& path) {
+  return "Файлът на отчета " + Quoted(path) +
+         " е повреден или е променен след записа си и не може да бъде показан.";
+}
+
+std::string ReportFigureMessage(const std::string& path, TSavedFigure figure, const std::string& row_number) {
+  return "Файлът на отчета " + Quoted(path) + kAlteredStart + FigureName(figure) + " на ред " + row_number +
+         " не отговаря на подписаните данни на реда.";
+}
+
+std::string ReportPeriodMessage(const std::string& path, const std::string& period_begin,
+                                const std::string& period_end) {
+  return "Файлът на отчета " + Quoted(path) + kAlteredStart + Quoted(period_begin + " – " + period_end) +
+         " не е период на отчет.";
+}
+
 TSavedReport::TSavedReport() : document_(TXmlEscaping::kCharacterReferences) {
   tables_.mdRowsR.AfterScroll = [this](TDataSet&) { RowMoved(); };
 }
@@ -62,35 +97,45 @@ bool TSavedReport::Load(const std::string& path, TUiPort& port) {
   std::string text;
   try {
     text = InflateFile(path);
-  } catch (const ECompressionError&) {
-    // Damaged compressed bytes (or a size no report has): for the person the
-    // same as a wrong sign; zlib's English would tell them nothing.
-    port.ShowMessage(TMessageKind::kError, kReportDamagedMessage);
+    document_.LoadFromString(text);
+  } catch (const EUtilError& error) {
+    // Damaged compressed bytes, a size no report has, or no XML: the
+    // sentence names the file; what zlib or the parser found follows it.
+    port.ShowMessage(TMessageKind::kError, ReportDamagedMessage(path) + "\n\n" + error.what());
     return false;
   }
-  document_.LoadFromString(text);
   if (!document_.HasRoot() || !CheckReportSign(document_)) {
-    port.ShowMessage(TMessageKind::kError, kReportDamagedMessage);
+    port.ShowMessage(TMessageKind::kError, ReportDamagedMessage(path));
     return false;
   }
-  const std::string_view version = document_.Root().Attribute("version");
+  const TXmlNode& root = document_.Root();
+  const std::string_view version = root.Attribute("version");
   if (StrToInt(version.substr(0, 1)) < kFirstCompatibleVersion) {
     port.ShowMessage(TMessageKind::kWarning, kReportVersionWarning);
     return false;
   }
-  const TXmlNode& root = document_.Root();
+  if (!IsSavedPeriod(root.Attribute("period_begin"), root.Attribute("period_end"))) {
+    port.ShowMessage(TMessageKind::kError,
+                     ReportPeriodMessage(path, AnsiToUtf8(root.Attribute("period_begin")),
+                                         AnsiToUtf8(root.Attribute("period_end"))));
+    return false;
+  }
   organisation_label_ =
       std::string(root.Attribute("division_shif")) + "-" + std::string(root.Attribute("division_name"));
   loading_ = true;
   try {
-    FillTables();
+    const std::optional<TRowFault> fault = FillTables();
     loading_ = false;
+    if (fault) {
+      port.ShowMessage(TMessageKind::kError, ReportFigureMessage(path, fault->figure, fault->row_number));
+      return false;
+    }
     tables_.FillTotals(tables_.mdRowsR);
   } catch (const ECurrencyError&) {
     // An amount, or a total of them, no report can hold: the program never
     // writes one, so the file is as damaged as one with a wrong sign.
     loading_ = false;
-    port.ShowMessage(TMessageKind::kError, kReportDamagedMessage);
+    port.ShowMessage(TMessageKind::kError, ReportDamagedMessage(path));
     return false;
   } catch (...) {
     loading_ = false;
@@ -99,7 +144,7 @@ bool TSavedReport::Load(const std::string& path, TUiPort& port) {
   return true;
 }
 
-void TSavedReport::FillTables() {
+std::optional<TSavedReport::TRowFault> TSavedReport::FillTables() {
   const TXmlNode& root = document_.Root();
   TMemoryDataSet& profile = tables_.mdProfile;
   TReportTables::Reset(profile);
@@ -114,8 +159,9 @@ void TSavedReport::FillTables() {
   period.FieldByName("PERIOD_BEGIN").SetAsString(std::string(root.Attribute("period_begin")));
   period.FieldByName("PERIOD_END").SetAsString(std::string(root.Attribute("period_end")));
   period.Post();
-  FillRows();
-  FillSummaries();
+  const std::optional<TRowFault> fault = FillRows();
+  if (!fault) FillSummaries();
+  return fault;
 }
 
 const TXmlNode* TSavedReport::RowsElement() const {
@@ -127,43 +173,33 @@ const TXmlNode* TSavedReport::RowsElement() const {
   return nullptr;
 }
 
-void TSavedReport::FillRows() {
+std::optional<TSavedReport::TRowFault> TSavedReport::FillRows() {
   TMemoryDataSet& rows = tables_.mdRowsR;
   for (TMemoryDataSet* table : {&rows, &tables_.mdParagrafi_data, &tables_.mdSmetki_data, &tables_.mdRazlika_data}) {
     TReportTables::Reset(*table);
   }
   const TXmlNode* element = RowsElement();
-  if (element == nullptr) return;
+  if (element == nullptr) return std::nullopt;
   for (std::size_t position = 0; position < element->ChildCount(); ++position) {
     const TXmlNode& row = element->Child(position);
     if (!row.IsElement()) continue;
-    TCurrency paragraphs = 0;
-    TCurrency accounts = 0;
-    TCurrency own = 0;
-    TCurrency added = 0;
-    for (std::size_t index = 0; index < row.ChildCount(); ++index) {
-      const TXmlNode& child = row.Child(index);
-      if (child.Name() == "paragraf") paragraphs = paragraphs + Amount(child.Attribute("value"));
-      if (child.Name() != "smetka") continue;
-      const TCurrency value = Amount(child.Attribute("value"));
-      accounts = accounts + value;
-      if (child.Attribute("tip") == "1") own = own + value;
-      if (child.Attribute("tip") == "2") added = added + value;
-    }
+    const TSavedRowFigures figures = CheckSavedRow(row);
+    if (figures.fault) return TRowFault{*figures.fault, AnsiToUtf8(row.Attribute("number"))};
     rows.Append();
     rows.FieldByName("ROW_ID").SetAsInteger(static_cast<int>(position));
     rows.FieldByName("ROW_NUMBER").SetAsInteger(StrToInt(row.Attribute("number")));
     rows.FieldByName("ROW_NAME").SetAsString(std::string(row.Attribute("name")));
     rows.FieldByName("ROW_OSN_RAZLIKA").SetAsString(NoteOf(row));
-    rows.FieldByName("RAZLIKA").SetAsCurrency(Amount(row.Attribute("razlika")));
-    rows.FieldByName("R_SUMA").SetAsCurrency(Amount(row.Attribute("r_suma")));
-    rows.FieldByName("CALC_OST").SetAsCurrency(Amount(row.Attribute("ostatak")));
-    rows.FieldByName("SUM_PAR").SetAsCurrency(paragraphs);
-    rows.FieldByName("SUM_SMETKA").SetAsCurrency(accounts);
-    rows.FieldByName("PRKOR").SetAsCurrency(own);
-    rows.FieldByName("DOBAVENI").SetAsCurrency(added);
+    SetAmount(rows.FieldByName("RAZLIKA"), figures.razlika);
+    rows.FieldByName("R_SUMA").SetAsCurrency(figures.r_suma);
+    SetAmount(rows.FieldByName("CALC_OST"), figures.calc_ost);
+    rows.FieldByName("SUM_PAR").SetAsCurrency(figures.sum_par);
+    rows.FieldByName("SUM_SMETKA").SetAsCurrency(figures.sum_smetka);
+    rows.FieldByName("PRKOR").SetAsCurrency(figures.prkor);
+    rows.FieldByName("DOBAVENI").SetAsCurrency(figures.dobaveni);
     rows.Post();
   }
+  return std::nullopt;
 }
 
 void TSavedReport::FillSummaries() {
@@ -228,7 +264,7 @@ void TSavedReport::RowMoved() {
       paragraphs.FieldByName("ROW_ID").SetAsInteger(position);
       paragraphs.FieldByName("PF_SHIF").SetAsString(std::string(child.Attribute("shif")));
       paragraphs.FieldByName("PF_NAME").SetAsString(std::string(child.Attribute("name")));
-      paragraphs.FieldByName("PD_VALUE").SetAsCurrency(Amount(child.Attribute("value")));
+      paragraphs.FieldByName("PD_VALUE").SetAsCurrency(ReportAmount(child.Attribute("value")));
       paragraphs.Post();
     } else if (child.Name() == "smetka") {
       accounts.Append();
@@ -236,7 +272,7 @@ void TSavedReport::RowMoved() {
       accounts.FieldByName("SMETKA_SHIF").SetAsString(std::string(child.Attribute("shif")));
       accounts.FieldByName("SMETKA_NAME").SetAsString(std::string(child.Attribute("name")));
       accounts.FieldByName("SMETKI_VAL_COL").SetAsString(std::string(child.Attribute("val_col")));
-      accounts.FieldByName("SMETKA_VALUE").SetAsCurrency(Amount(child.Attribute("value")));
+      accounts.FieldByName("SMETKA_VALUE").SetAsCurrency(ReportAmount(child.Attribute("value")));
       if (!child.Attribute("tip").empty()) accounts.FieldByName("tip").SetAsInteger(StrToInt(child.Attribute("tip")));
       accounts.Post();
     } else if (child.Name() == "razlika") {
@@ -245,7 +281,7 @@ void TSavedReport::RowMoved() {
       distributions.FieldByName("LU_SMETKA").SetAsString(std::string(child.Attribute("smetka")));
       distributions.FieldByName("SM_SMETKA").SetAsString(std::string(child.Attribute("smetka")));
       distributions.FieldByName("SM_VAL_KOL").SetAsString(std::string(child.Attribute("val_col")));
-      distributions.FieldByName("R_VALUE").SetAsCurrency(Amount(child.Attribute("value")));
+      distributions.FieldByName("R_VALUE").SetAsCurrency(ReportAmount(child.Attribute("value")));
       if (!child.Attribute("tip").empty()) {
         distributions.FieldByName("tip").SetAsInteger(StrToInt(child.Attribute("tip")));
       }

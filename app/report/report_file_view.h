@@ -7,25 +7,34 @@
 // OpenReportFile(path):
 //   1. Reads the file and inflates it (at most kMaxInflatedSize of text,
 //      app/util/zlib_stream.h) into the report document. A file that cannot
-//      be read or is no XML raises its error to the caller's handler; one
-//      that is no zlib stream or unpacks too far is refused as in 2.
-//   2. A missing or wrong sign: kReportDamagedMessage (error), nothing
+//      be read raises its error to the caller's handler; one that is no
+//      zlib stream, unpacks too far or is no XML is refused as in 2, with
+//      what zlib or the parser found after a blank line.
+//   2. A missing or wrong sign: ReportDamagedMessage (error), nothing
 //      shown.
 //   3. The first character of the root's version as a number (a version
 //      that is empty or begins with no digit raises the conversion error);
 //      below 3: kReportVersionWarning (warning), nothing shown.
-//   4. Fills mdProfile (profile, profile_tstamp), mdPeriod (PERIOD_ID 1,
+//   4. The period and the rows' derived figures, which the sign does not
+//      cover, checked against what the signed data give
+//      (app/report/saved_report_figures.h): a period_begin and period_end
+//      that are no period, ReportPeriodMessage; a row whose difference,
+//      distributed sum or rest disagrees, ReportFigureMessage (errors);
+//      nothing shown.
+//   5. Fills mdProfile (profile, profile_tstamp), mdPeriod (PERIOD_ID 1,
 //      period_begin, period_end), mdRowsR from the rows, each row with its
-//      position as ROW_ID, its number, name, note, difference, distributed
-//      sum and rest, and the sums of its own paragraphs (SUM_PAR) and accounts
-//      (SUM_SMETKA; own ones PRKOR, added ones DOBAVENI); the three
-//      summaries from TBALANCE, TBALANCE2 and TBALANCE3, an empty amount
-//      staying empty. Amounts read with ParseAmount (comma or point). An
-//      amount, or a total of the rows' amounts, beyond the currency range:
-//      kReportDamagedMessage (error), nothing shown.
-//   5. No rows: nothing is shown, no message.
-//   6. ChooseReportTemplate; none: stop.
-//   7. Fills the template from the tables: the organisation's record shows
+//      position as ROW_ID, its number, name, note, and the figures of
+//      saved_report_figures.h: the sums of its own paragraphs (SUM_PAR) and
+//      accounts (SUM_SMETKA; own ones PRKOR, added ones DOBAVENI), its
+//      distributed sum, and its difference and rest (empty where the file
+//      gives none and no formula decides it); the three summaries from
+//      TBALANCE, TBALANCE2 and TBALANCE3, an empty amount staying empty.
+//      Amounts are read exactly, with a comma or a point. An amount, or a
+//      total of the rows' amounts, beyond the currency range:
+//      ReportDamagedMessage (error), nothing shown.
+//   6. No rows: nothing is shown, no message.
+//   7. ChooseReportTemplate; none: stop.
+//   8. Fills the template from the tables: the organisation's record shows
 //      "division_shif-division_name" of the file as its name; the audit
 //      header stays the database's (empty when closed); "Име на поделение"
 //      is the configured organisation name. Every move of mdRowsR refills
@@ -33,16 +42,19 @@
 //      children (by position, so rows sharing a number keep theirs), on
 //      every pass; paragraphs and accounts with their names. A file written
 //      before names were stored shows them empty.
-//   8. TReportPort::ShowReportPreview.
-// The tables belong to the call: whatever fails, nothing of them outlives
-// it, and the organisation the live preview shows is untouched.
+//   9. TReportPort::ShowReportPreview.
+// The messages name the file by the path given. The tables belong to the
+// call: whatever fails, nothing of them outlives it, and the organisation
+// the live preview shows is untouched.
 #ifndef MIROL_APP_REPORT_FILE_VIEW_H
 #define MIROL_APP_REPORT_FILE_VIEW_H
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/report/report_tables.h"
+#include "app/report/saved_report_figures.h"
 #include "app/util/xml_document.h"
 
 class TDataContext;
@@ -54,8 +66,12 @@ inline constexpr const char* kViewReportFilter = "Отчети на МИРОЛ (
 inline constexpr const char* kReportVersionWarning =
     "Версията на отчета не е съвместима с версията на МИРОЛ равнение.\n\r"
     "Може да отворите отчета само с версия по-ниска от 3 на продукта.";
-inline constexpr const char* kReportDamagedMessage =
-    "Файлът на отчета е повреден или е променен след записа си и не може да бъде показан.";
+
+// The messages of a report file that is not shown (UTF-8; the path as given).
+std::string ReportDamagedMessage(const std::string& path);
+std::string ReportFigureMessage(const std::string& path, TSavedFigure figure, const std::string& row_number);
+std::string ReportPeriodMessage(const std::string& path, const std::string& period_begin,
+                                const std::string& period_end);
 
 // One saved report: its document and its tables.
 class TSavedReport {
@@ -65,7 +81,7 @@ class TSavedReport {
   TSavedReport(const TSavedReport&) = delete;
   TSavedReport& operator=(const TSavedReport&) = delete;
 
-  // Steps 1 to 4; false after the message of step 2 or 3.
+  // Steps 1 to 5; false after the message of step 1, 2, 3, 4 or 5.
   bool Load(const std::string& path, TUiPort& port);
   // The file's "division_shif-division_name".
   const std::string& OrganisationLabel() const { return organisation_label_; }
@@ -75,8 +91,16 @@ class TSavedReport {
   void Bind(TReportData& data, const std::string& shif);
 
  private:
-  void FillTables();
-  void FillRows();
+  // A row whose stored figure disagrees with its signed data.
+  struct TRowFault {
+    TSavedFigure figure;
+    std::string row_number;  // its number attribute, UTF-8
+  };
+
+  // The tables, or the first row that disagrees (the tables then partly
+  // filled and not to be shown).
+  std::optional<TRowFault> FillTables();
+  std::optional<TRowFault> FillRows();
   void FillSummaries();
   void RowMoved();
   const TXmlNode* RowsElement() const;

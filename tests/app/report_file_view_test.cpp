@@ -9,7 +9,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <regex>
+#include <stdexcept>
 #include <string>
 
 #include "app/data/main_module.h"
@@ -23,6 +26,7 @@
 #include "app/util/xml_sign.h"
 #include "app/util/zlib_stream.h"
 #include "platform/firebird/fb_dataset.h"
+#include "platform/io/memory_stream.h"
 #include "platform/io/settings_store.h"
 #include "platform/text/codepage.h"
 #include "tests/app/support/report_reconciliation.h"
@@ -47,6 +51,15 @@ constexpr const char* kRowsTemplate =
     "[frxDBDatasetTBalance.\"LU_NSDT\"]</p></repeat>"
     "</body></report>";
 
+// The text as one zlib stream, as the program stores a report.
+void WriteCompressed(const std::string& text, const std::string& path) {
+  TMemoryStream source;
+  source.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+  TMemoryStream packed;
+  ZCompressStream(source, packed);
+  packed.SaveToFile(path);
+}
+
 struct TSavedRow {
   const char* number;
   const char* paragraph;  // shif
@@ -54,7 +67,10 @@ struct TSavedRow {
 };
 
 // A signed report document of these rows (WIN1251 inside, the file's
-// escaping), with the given version.
+// escaping), with the given version, as a writer that named no row formulas
+// wrote it: each row's paragraph and account of the same amount v (so a
+// difference of 0), a distribution of v on OBKT (R = -v), no stored
+// distributed sum, and a rest of v (0 - (-v)).
 void WriteReport(const std::string& path, const std::string& version, const std::vector<TSavedRow>& rows,
                  bool sign = true, bool tamper = false) {
   TXmlDocument document(TXmlEscaping::kCharacterReferences);
@@ -70,9 +86,9 @@ void WriteReport(const std::string& path, const std::string& version, const std:
   for (const TSavedRow& saved : rows) {
     TXmlNode& row = rows_element.AddElement("row");
     row.AddAttribute("number", saved.number);
-    row.AddAttribute("razlika", "1,5");
+    row.AddAttribute("razlika", "0");
     row.AddAttribute("r_suma", "");
-    row.AddAttribute("ostatak", "0.5");
+    row.AddAttribute("ostatak", saved.value);
     row.AddElement("osn_razlika").AddCData(Utf8ToAnsi(std::string("бележка ") + saved.paragraph));
     TXmlNode& paragraph = row.AddElement("paragraf");
     paragraph.AddAttribute("shif", saved.paragraph);
@@ -96,6 +112,87 @@ void WriteReport(const std::string& path, const std::string& version, const std:
   WriteReportFile(document, path);
 }
 
+std::string InflateFile(const std::string& path) {
+  TMemoryStream packed;
+  packed.LoadFromFile(path);
+  TMemoryStream text;
+  ZDecompressStream(packed, text);
+  return std::string(text.Memory() ? text.Memory() : "", static_cast<std::size_t>(text.Size()));
+}
+
+// The save dialog, answered with one path.
+class TFixedSavePort : public TSaveReportPort {
+ public:
+  explicit TFixedSavePort(std::string path) : path_(std::move(path)) {}
+  bool ChooseSaveFile(const std::string&, std::string& file_name) override {
+    file_name = path_;
+    return true;
+  }
+
+ private:
+  std::string path_;
+};
+
+// Rows 10 to 16 added to the printable reconciliation, one per pair of
+// formulas (stored names in lower case, empty, unknown and null among
+// them), with amounts of both signs: two paragraphs, an own account, an
+// added account and distributions on OBDT and OBKT, the latter to an
+// account the distribution grid does not offer.
+void AddFormulaRows(TStartedModule& m) {
+  const std::string profile = std::to_string(m.ProfileId());
+  const std::string period = std::to_string(m.PeriodId());
+  const std::string offered = std::to_string(
+      m.Insert("insert into smetkoplan (sm_smetka, sm_smetka_name, sm_smetka_value_col) "
+               "values ('4911', 'Разчети', 'KSDT') returning sm_id"));
+  const std::string other = std::to_string(
+      m.Insert("insert into smetkoplan (sm_smetka, sm_smetka_name, sm_smetka_value_col) "
+               "values ('6911', 'Други разходи', 'OBDT') returning sm_id"));
+  struct TFormulaRow {
+    const char* difference;
+    const char* rest;
+    const char* paragraphs[2];
+    const char* own;
+    const char* added;
+    const char* obdt;
+    const char* obkt;
+  };
+  const TFormulaRow rows[] = {
+      {"'P_Minis_S'", "'RAZL_Minis_RSUMA'", {"1234.56", "-0.06"}, "1000.01", "200", "30", "4.5"},
+      {"'S_Minus_P'", "'RAZL_Plus_SUMA'", {"-500", "0.1"}, "-0.2", "0", "0", "12.34"},
+      {"'P_Plus_S'", "'RSUMA_Minus_RAZL'", {"0.1", "0.2"}, "-0.3", "-0.01", "7", "0"},
+      {"'ABSVALD'", "'ABSVALR'", {"-100", "0"}, "60", "-15", "20", "30"},
+      {"'p_minis_s'", "null", {"99999999.99", "0.01"}, "0", "0.01", "0", "0.02"},
+      {"null", "'RSUMA_Minus_RAZL'", {"-0.01", "0"}, "0.01", "0", "0.01", "0"},
+      {"'unknown'", "''", {"0", "0"}, "0", "0", "0", "0"},
+  };
+  int number = 10;
+  for (const TFormulaRow& row : rows) {
+    const std::string row_id = std::to_string(m.Insert(
+        "insert into \"ROWS\" (profile_id, row_number, difference_calc_alg, rest_calc_alg) values (" + profile +
+        ", " + std::to_string(number++) + ", " + row.difference + ", " + row.rest + ") returning row_id"));
+    for (const char* value : row.paragraphs) {
+      const std::string pf_id = std::to_string(
+          m.Insert("insert into paragraf (row_id, pf_shif) values (" + row_id + ", '99-01') returning pf_id"));
+      m.Exec("insert into paragraf_data (pf_id, pd_value, period_id) values (" + pf_id + ", " + value + ", " +
+             period + ")");
+    }
+    const std::string smetki_id = std::to_string(
+        m.Insert("insert into smetki (row_id, sm_id, smetki_val_col, smetki_sign, smetki_user) values (" + row_id +
+                 ", " + other + ", 'OBDT', '-', 0) returning smetki_id"));
+    m.Exec("insert into smetki_data (smetki_id, period_id, sm_value) values (" + smetki_id + ", " + period + ", " +
+           row.own + ")");
+    const auto distribution = [&](const std::string& account, const char* column, const char* value,
+                                  const char* tip) {
+      m.Exec("insert into razlika (row_id, sm_id, sm_val_kol, r_value, tip, period_id) values (" + row_id + ", " +
+             account + ", '" + column + "', " + value + ", " + tip + ", " + period + ")");
+    };
+    distribution(other, "OBDT", row.added, "1");
+    distribution(offered, "OBDT", row.obdt, "null");
+    distribution(other, "OBKT", row.obkt, "null");
+  }
+  m.Module().ReopenCurrentProfile();
+}
+
 class ReportFileViewTest : public ::testing::Test {
  protected:
   void SetUp() override { r_.AddTemplate("rows.fr3", kRowsTemplate); }
@@ -103,6 +200,10 @@ class ReportFileViewTest : public ::testing::Test {
   std::string File(const std::string& name) { return r_.Started().Files() + name; }
   void Open(const std::string& path) { OpenReportFile(r_.Module(), r_.ReportPort(), path, r_.Templates()); }
   const std::vector<TShownMessage>& Messages() { return r_.Started().Port().Messages(); }
+  void Save(const std::string& path) {
+    TFixedSavePort port(path);
+    SaveReport(r_.Module(), port);
+  }
   std::string Html(std::size_t index = 0) {
     return index < r_.ReportPort().previews.size() ? r_.ReportPort().previews[index].html : "";
   }
@@ -144,6 +245,135 @@ TEST_F(ReportFileViewTest, ASavedReconciliationIsPreviewedWithTheShippedTemplate
   ASSERT_EQ(r_.ReportPort().previews.size(), 2u);
   EXPECT_FALSE(totals(html).empty());
   EXPECT_EQ(totals(html), totals(r_.ReportPort().previews[1].html));
+}
+
+TEST_F(ReportFileViewTest, AReportWrittenFromTheDatabaseOpensWithTheGridsFigures) {
+  AddFormulaRows(r_.Started());
+  const std::string path = File("written.mrf");
+  Save(path);
+  TSavedReport report;
+  report.Tables().ShapeProfileLike(r_.Module().ibdsProfile());
+  ASSERT_TRUE(report.Load(path, r_.Started().Port()));
+  EXPECT_TRUE(Messages().empty());
+  // Each row shows to the cent what the row grid works out over the database.
+  TDataSet& live = r_.Module().ibdsRows();
+  TMemoryDataSet& saved = report.Tables().mdRowsR;
+  int rows = 0;
+  for (live.First(); !live.Eof(); live.Next(), ++rows) {
+    const int number = live.FieldByName("ROW_NUMBER").AsInteger();
+    SCOPED_TRACE(number);
+    ASSERT_TRUE(saved.Locate("ROW_NUMBER", TVariant(number), {}));
+    for (const char* field : {"SUM_PAR", "R_SUMA"}) {
+      EXPECT_EQ(saved.FieldByName(field).AsCurrency(), live.FieldByName(field).AsCurrency()) << field;
+    }
+    for (const char* field : {"SUM_SMETKA", "RAZLIKA", "CALC_OST"}) {
+      EXPECT_EQ(saved.FieldByName(field).AsCurrency(), TCurrency::FromDouble(live.FieldByName(field).AsFloat()))
+          << field;
+    }
+  }
+  EXPECT_EQ(rows, 9);
+  EXPECT_EQ(saved.RecordCount(), rows);
+  live.First();
+  OpenReportFile(r_.Module(), r_.ReportPort(), path, r_.Templates());
+  EXPECT_EQ(r_.ReportPort().previews.size(), 1u);
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ReportFileViewTest, AFigureOrPeriodChangedAfterSavingIsRefusedNamingTheFile) {
+  // A row's difference and rest and the period lie outside the sign: a
+  // file changed there opened as valid and showed the changed figures.
+  AddFormulaRows(r_.Started());
+  const std::string saved = File("written.mrf");
+  Save(saved);
+  const std::string text = InflateFile(saved);
+  using TEdit = std::function<std::string(const std::string&)>;
+  // An edit of the document, written back in its text form.
+  const auto in_document = [](std::function<void(TXmlNode&)> edit) -> TEdit {
+    return [edit](const std::string& before) {
+      TXmlDocument document(TXmlEscaping::kCharacterReferences);
+      document.LoadFromString(before);
+      edit(document.Root());
+      return document.SaveToString();
+    };
+  };
+  const auto row = [](TXmlNode& root, const char* number) -> TXmlNode& {
+    TXmlNode& rows = *root.FindElement("rows");
+    for (std::size_t index = 0; index < rows.ChildCount(); ++index) {
+      if (rows.Child(index).Attribute("number") == number) return rows.Child(index);
+    }
+    throw std::logic_error(std::string("no row ") + number);
+  };
+  const auto next_cent = [&](const char* number, const char* attribute) {
+    return in_document([=](TXmlNode& root) {
+      TXmlNode& changed = row(root, number);
+      changed.SetAttribute(attribute, (TCurrency::Parse(changed.Attribute(attribute)) + TCurrency::FromRaw(100)).ToString());
+    });
+  };
+  const auto without = [](const char* pattern) -> TEdit {
+    return [pattern](const std::string& before) { return std::regex_replace(before, std::regex(pattern), "$1"); };
+  };
+  const std::string path = File("отчет за проверка.mrf");
+  struct Case {
+    const char* name;
+    TEdit edit;
+    std::string message;  // empty: the file opens
+  };
+  const Case cases[] = {
+      {"a difference", next_cent("10", "razlika"), ReportFigureMessage(path, TSavedFigure::kDifference, "10")},
+      {"a distributed sum", next_cent("11", "r_suma"), ReportFigureMessage(path, TSavedFigure::kDistributedSum, "11")},
+      {"a rest", next_cent("13", "ostatak"), ReportFigureMessage(path, TSavedFigure::kRest, "13")},
+      {"the difference and rest of another formula than the row's",
+       in_document([&](TXmlNode& root) {
+         // P = 1234.5, S = 1200.01, R = 25.5, by S_Minus_P and RAZL_Minis_RSUMA.
+         row(root, "10").SetAttribute("razlika", "-34,49");
+         row(root, "10").SetAttribute("ostatak", "-59,99");
+       }),
+       ReportFigureMessage(path, TSavedFigure::kDifference, "10")},
+      {"the row's formula",
+       in_document([&](TXmlNode& root) { row(root, "10").SetAttribute("difference_calc_alg", "S_Minus_P"); }),
+       ReportFigureMessage(path, TSavedFigure::kDifference, "10")},
+      {"the period's end to another year",
+       in_document([](TXmlNode& root) { root.SetAttribute("period_end", "30.09.2025"); }),
+       ReportPeriodMessage(path, "01.01.2024", "30.09.2025")},
+      {"the period's end to no last day",
+       in_document([](TXmlNode& root) { root.SetAttribute("period_end", "31.09.2024"); }),
+       ReportPeriodMessage(path, "01.01.2024", "31.09.2024")},
+      {"the period's beginning",
+       in_document([](TXmlNode& root) { root.SetAttribute("period_begin", "01.01.2023"); }),
+       ReportPeriodMessage(path, "01.01.2023", "30.09.2024")},
+      // How files of earlier writers look: they open.
+      {"no formula names", without(R"(() (difference|rest)_calc_alg="[^"]*")"), ""},
+      {"a row without its difference and rest",
+       without(R"((<row number="10") razlika="[^"]*"( r_suma="[^"]*") ostatak="[^"]*")"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    r_.Started().Port().ClearMessages();
+    r_.ReportPort().previews.clear();
+    const std::string changed = c.edit(text);
+    ASSERT_NE(changed, text);
+    // The sign alone takes each of these files.
+    TXmlDocument document(TXmlEscaping::kCharacterReferences);
+    document.LoadFromString(changed);
+    EXPECT_TRUE(CheckReportSign(document));
+    WriteCompressed(changed, path);
+    Open(path);
+    if (c.message.empty()) {
+      EXPECT_TRUE(Messages().empty());
+      EXPECT_EQ(r_.ReportPort().previews.size(), 1u);
+    } else {
+      EXPECT_EQ(Messages(), (std::vector<TShownMessage>{{TMessageKind::kError, c.message}}));
+      EXPECT_TRUE(r_.ReportPort().previews.empty());
+    }
+  }
+  EXPECT_EQ(ReportFigureMessage(path, TSavedFigure::kRest, "13"),
+            "Файлът на отчета „" + path +
+                "“ е променен след записа си и не може да бъде показан: остатъкът на ред 13 не отговаря на "
+                "подписаните данни на реда.");
+  EXPECT_EQ(ReportPeriodMessage(path, "01.01.2024", "31.09.2024"),
+            "Файлът на отчета „" + path +
+                "“ е променен след записа си и не може да бъде показан: „01.01.2024 – 31.09.2024“ не е период на "
+                "отчет.");
 }
 
 // The rows of a report with every name the live preview shows beside the
@@ -214,10 +444,10 @@ TEST_F(ReportFileViewTest, EachRowShowsItsOwnDetailsOnEveryPassAndRowsSharingANu
   report.Bind(data, "0001");
   const TReportTemplate report_template = TReportTemplate::Parse(kRowsTemplate, "rows.fr3");
   const std::string first = FillReport(report_template, data, {}).html;
-  EXPECT_NE(first.find("<p>row 1 1,25 1,25 1,5 бележка 11: p11=1,25 s611=1,25 r411=-1,25</p>"), std::string::npos)
+  EXPECT_NE(first.find("<p>row 1 1,25 1,25 0 бележка 11: p11=1,25 s611=1,25 r411=-1,25</p>"), std::string::npos)
       << first;
-  EXPECT_NE(first.find("<p>row 2 2,5 2,5 1,5 бележка 22: p22=2,5 s622=2,5 r422=-2,5</p>"), std::string::npos) << first;
-  EXPECT_NE(first.find("<p>row 2 3 3 1,5 бележка 33: p33=3 s633=3 r433=-3</p>"), std::string::npos) << first;
+  EXPECT_NE(first.find("<p>row 2 2,5 2,5 0 бележка 22: p22=2,5 s622=2,5 r422=-2,5</p>"), std::string::npos) << first;
+  EXPECT_NE(first.find("<p>row 2 3 3 0 бележка 33: p33=3 s633=3 r433=-3</p>"), std::string::npos) << first;
   // Printing after previewing walks the rows again.
   EXPECT_EQ(FillReport(report_template, data, {}).html, first);
   // An empty amount stays empty; a filled one is read with either separator.
@@ -269,26 +499,43 @@ TEST_F(ReportFileViewTest, OldAndTooNewVersionsGetTheWarningAndNothingIsShown) {
   }
 }
 
-TEST_F(ReportFileViewTest, AMissingOrWrongSignSaysTheFileIsDamaged) {
+TEST_F(ReportFileViewTest, ADamagedFileIsRefusedNamingIt) {
   // The preview silently showed nothing, and from the command line the
-  // program just ended.
+  // program just ended; later the message said a report file was damaged
+  // without saying which.
+  enum class TDamage { kNoSign, kChangedAfterSaving, kCut, kNoZlib, kNoXml };
   struct Case {
     const char* name;
-    bool sign;
-    bool tamper;
+    TDamage damage;
+    const char* detail;  // what follows the sentence after a blank line; null: nothing
   };
-  for (const Case& c : {Case{"no sign", false, false}, Case{"changed after saving", true, true},
-                        Case{"cut in the middle (zlib's English was shown)", true, false}}) {
+  const Case cases[] = {
+      {"no sign", TDamage::kNoSign, nullptr},
+      {"a signed value changed after saving", TDamage::kChangedAfterSaving, nullptr},
+      {"cut in the middle", TDamage::kCut, "Повреден компресиран файл: "},
+      {"no zlib stream", TDamage::kNoZlib, "Повреден компресиран файл: "},
+      {"compressed text that is no XML", TDamage::kNoXml, "Грешка в XML документа на позиция "},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     r_.Started().Port().ClearMessages();
-    const std::string path = File("bad.mrf");
-    WriteReport(path, "3.0", {{"1", "11", "1"}}, c.sign, c.tamper);
-    if (std::string_view(c.name).starts_with("cut")) {
-      std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
-    }
+    const std::string path = File("повреден отчет.mrf");
+    WriteReport(path, "3.0", {{"1", "11", "1"}}, c.damage != TDamage::kNoSign, c.damage == TDamage::kChangedAfterSaving);
+    if (c.damage == TDamage::kCut) std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+    if (c.damage == TDamage::kNoZlib) std::ofstream(path, std::ios::binary) << "<report/>";
+    if (c.damage == TDamage::kNoXml) WriteCompressed("<report><rows></report>", path);
     Open(path);
     EXPECT_TRUE(r_.ReportPort().previews.empty());
-    EXPECT_EQ(Messages(), (std::vector<TShownMessage>{{TMessageKind::kError, kReportDamagedMessage}}));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].kind, TMessageKind::kError);
+    const std::string sentence =
+        "Файлът на отчета „" + path + "“ е повреден или е променен след записа си и не може да бъде показан.";
+    EXPECT_EQ(ReportDamagedMessage(path), sentence);
+    if (c.detail == nullptr) {
+      EXPECT_EQ(Messages()[0].text, sentence);
+    } else {
+      EXPECT_TRUE(Messages()[0].text.starts_with(sentence + "\n\n" + c.detail)) << Messages()[0].text;
+    }
   }
 }
 
@@ -308,7 +555,7 @@ TEST_F(ReportFileViewTest, AnAmountBeyondTheCurrencyRangeSaysTheFileIsDamaged) {
     WriteReport(path, "3.0", c.rows);
     Open(path);
     EXPECT_TRUE(r_.ReportPort().previews.empty());
-    EXPECT_EQ(Messages(), (std::vector<TShownMessage>{{TMessageKind::kError, kReportDamagedMessage}}));
+    EXPECT_EQ(Messages(), (std::vector<TShownMessage>{{TMessageKind::kError, ReportDamagedMessage(path)}}));
   }
 }
 
@@ -323,7 +570,10 @@ TEST_F(ReportFileViewTest, AZlibBombIsRefusedAndAFileWithoutRowsShowsNothing) {
   r_.Started().Port().ClearMessages();
   Open(bomb);
   EXPECT_TRUE(r_.ReportPort().previews.empty());
-  EXPECT_EQ(Messages(), (std::vector<TShownMessage>{{TMessageKind::kError, kReportDamagedMessage}}));
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].kind, TMessageKind::kError);
+  EXPECT_TRUE(Messages()[0].text.starts_with(ReportDamagedMessage(bomb) + "\n\nПовреден компресиран файл: разгъва се"))
+      << Messages()[0].text;
 
   const std::string empty = File("empty.mrf");
   WriteReport(empty, "3.0", {});
@@ -379,7 +629,7 @@ TEST(ReportFileViewAtStartup, AReportOnTheCommandLineIsPreviewedWithTheOrganisat
             TStartupOutcome::kReportShown);
   ASSERT_EQ(bad_port.Messages().size(), 1u);
   EXPECT_EQ(bad_port.Messages()[0].kind, TMessageKind::kError);
-  EXPECT_EQ(bad_port.Messages()[0].text, kReportDamagedMessage);
+  EXPECT_TRUE(bad_port.Messages()[0].text.starts_with(ReportDamagedMessage(path) + "\n\n")) << bad_port.Messages()[0].text;
   module.Shutdown();
 }
 

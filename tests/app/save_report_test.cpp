@@ -105,7 +105,8 @@ class SaveReportTest : public ::testing::Test {
   void Exec(const std::string& sql) { module_.Exec(sql); }
 
   // The fixture reconciliation: three rows with paragraphs, own, added and
-  // hand-entered accounts, distributions (some not offered for the period),
+  // hand-entered accounts, distributions (some to accounts the distribution
+  // grid no longer offers for the period, which the file lists all the same),
   // notes with hostile text, and a trial balance that exercises every
   // condition of the distribution summary.
   void FillReconciliation() {
@@ -304,11 +305,11 @@ TEST_F(SaveReportTest, ProposedNameTransliteratesTheProfileName) {
 TEST_F(SaveReportTest, NumbersTakeTheDecimalSeparatorOfTheSettings) {
   FillReconciliation();
   const std::string comma = Decompress(Save(module_.Files() + "comma.mrf"));
-  EXPECT_NE(comma.find("<row number=\"3\" razlika=\"0,3\" r_suma=\"0\" ostatak=\"0,3\" name=\"\">"),
+  EXPECT_NE(comma.find("<row number=\"3\" razlika=\"0,3\" r_suma=\"0\" ostatak=\"0,3\" name=\"\" "),
             std::string::npos);
   FormatSettings().decimal_separator = '.';
   const std::string point = Decompress(Save(module_.Files() + "point.mrf"));
-  EXPECT_NE(point.find("<row number=\"3\" razlika=\"0.3\" r_suma=\"0\" ostatak=\"0.3\" name=\"\">"),
+  EXPECT_NE(point.find("<row number=\"3\" razlika=\"0.3\" r_suma=\"0\" ostatak=\"0.3\" name=\"\" "),
             std::string::npos);
   EXPECT_NE(point.find("value=\"1234.5\""), std::string::npos);
   EXPECT_EQ(point.find("1234,5"), std::string::npos);
@@ -335,7 +336,7 @@ TEST_F(SaveReportTest, AmountsThatAgreeSignAZeroDifference) {
   for (const char* row : {"4", "5"}) {
     SCOPED_TRACE(row);
     EXPECT_NE(text.find(std::string("<row number=\"") + row +
-                        "\" razlika=\"0\" r_suma=\"0\" ostatak=\"0\" name=\"\">"),
+                        "\" razlika=\"0\" r_suma=\"0\" ostatak=\"0\" name=\"\" "),
               std::string::npos);
   }
   EXPECT_EQ(text.find("E-"), std::string::npos);
