@@ -147,7 +147,7 @@ void OpenDbfReadOnly(TDbfTable& table, const std::string& folder, const std::str
 
 void RethrowDbfReadError(const EDbfError& error) {
   const std::vector<std::string>& args = error.Args();
-  if (error.DbfKind() != TDbfErrorKind::kNotANumber || args.size() < 4) throw error;
+  if (error.DbfKind() != TDbfErrorKind::kNotANumber || args.size() < 4) throw;
   // The file's name is the path as given (UTF-8); the field and the text
   // come from the table, in its ANSI code page.
   throw EReadDataError(std::string(kDbfNotANumberMessage) + Quoted(AnsiToUtf8(args[3])) + " (файл " + Quoted(args[0]) +

@@ -83,7 +83,8 @@ void OpenDbfReadOnly(TDbfTable& table, const std::string& folder, const std::str
 
 // The reader's refusal of a number field's text (EDbfError kNotANumber) as
 // the person reads it: kDbfNotANumberMessage + „text“ + " (файл „…“, запис N,
-// поле F).". Anything else passes through unchanged.
+// поле F).". Anything else passes on as it is. REQUIRES: called in the
+// handler that caught `error`.
 [[noreturn]] void RethrowDbfReadError(const EDbfError& error);
 
 // Reads every number field of every record of the open `table`, from its
