@@ -7,13 +7,15 @@ namespace {
 TDbfErrorKind KindOf(std::string_view pattern) {
   for (const std::string_view damaged :
        {kMsgInvalidDbfFile, kMsgInvalidFieldCount, kMsgInvalidFieldType, kMsgInvalidHeaderSize, kMsgHeaderPastEnd,
-        kMsgFieldsExceedRecord, kMsgInvalidDbfFieldSize, kMsgInvalidFieldProperties, kMsgRecordCountTooLarge}) {
+        kMsgInvalidDbfFieldSize, kMsgInvalidFieldProperties, kMsgRecordCountTooLarge,
+        kMsgHeaderCutsDescriptors, kMsgRecordSizeDisagrees}) {
     if (pattern == damaged) return TDbfErrorKind::kDamaged;
   }
   if (pattern == kMsgFileShorterThanHeader) return TDbfErrorKind::kShorterThanHeader;
   if (pattern == kMsgUnsupportedFoxField) return TDbfErrorKind::kUnsupportedField;
   if (pattern == kMsgInvalidMemoBlock || pattern == kMsgMemoPastEnd) return TDbfErrorKind::kMemoDamaged;
   if (pattern == kMsgFileNotFound) return TDbfErrorKind::kFileNotFound;
+  if (pattern == kMsgNotANumber) return TDbfErrorKind::kNotANumber;
   return TDbfErrorKind::kOther;
 }
 

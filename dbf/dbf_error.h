@@ -28,8 +28,9 @@ enum class TDbfErrorKind : std::uint8_t {
   kUnsupportedField,    // args: field type, field name
   kMemoDamaged,         // args: block, memo file
   kFileNotFound,        // args: file
+  kNotANumber,          // args: file, record number, field, the stored text
 };
-inline constexpr int kDbfErrorKindCount = static_cast<int>(TDbfErrorKind::kFileNotFound) + 1;
+inline constexpr int kDbfErrorKindCount = static_cast<int>(TDbfErrorKind::kNotANumber) + 1;
 
 class EDbfError : public EDatabaseError {
  public:
@@ -61,8 +62,12 @@ inline constexpr std::string_view kMsgInvalidHeaderSize =
     "Invalid DBF file: header size %s is below %s bytes.";
 inline constexpr std::string_view kMsgHeaderPastEnd =
     "Invalid DBF file: the field descriptors run past the end of the file.";
-inline constexpr std::string_view kMsgFieldsExceedRecord =
-    "Invalid DBF file: the fields need %s bytes but a record has %s.";
+inline constexpr std::string_view kMsgHeaderCutsDescriptors =
+    "Invalid DBF file \"%s\": its header size %s ends inside the field descriptors (after %s of them, "
+    "without their terminator 0x0D).";
+inline constexpr std::string_view kMsgRecordSizeDisagrees =
+    "Invalid DBF file \"%s\": its record size %s disagrees with its fields, which need %s bytes "
+    "with the deletion flag.";
 inline constexpr std::string_view kMsgInvalidDbfFieldSize =
     "Invalid DBF file: field '%s' of type '%s' has size %s.";
 inline constexpr std::string_view kMsgInvalidFieldProperties =
@@ -81,6 +86,10 @@ inline constexpr std::string_view kMsgInvalidMemoBlock =
     "Invalid memo block %s in memo file \"%s\".";
 inline constexpr std::string_view kMsgMemoPastEnd =
     "Memo at block %s runs past the end of memo file \"%s\".";
+
+// A number field whose text is no number.
+inline constexpr std::string_view kMsgNotANumber =
+    "File \"%s\", record %s, field %s: \"%s\" is not a number.";
 
 // Values that do not fit their field.
 inline constexpr std::string_view kMsgValueTooWide =

@@ -155,8 +155,9 @@ bool PutDouble(void* dest, size_t dest_size, TFieldType type, double value) {
   }
 }
 
-// A text-coded field read by the data-set type it was given.
-bool GetTextValue(TText text, TFieldType type, void* dest, size_t dest_size) {
+// A text-coded field read by the data-set type it was given; a number field
+// whose text is no number reads as 0 and sets not_a_number.
+bool GetTextValue(TText text, TFieldType type, void* dest, size_t dest_size, bool& not_a_number) {
   if (text.length == 0) return false;
   switch (type) {
     case TFieldType::ftString:
@@ -172,19 +173,28 @@ bool GetTextValue(TText text, TFieldType type, void* dest, size_t dest_size) {
     case TFieldType::ftWord:
     case TFieldType::ftInteger:
     case TFieldType::ftAutoInc: {
-      int value = 0;
-      if (!TryStrToInt(std::string_view(text.data, text.length), value)) value = 0;
+      int64_t value = 0;
+      if (!ParseDecimalInteger(text, value) || value < INT32_MIN || value > INT32_MAX) {
+        value = 0;
+        not_a_number = true;
+      }
       return PutInteger(dest, dest_size, type, value);
     }
     case TFieldType::ftLargeint: {
       int64_t value = 0;
-      if (!TryStrToInt64(std::string_view(text.data, text.length), value)) value = 0;
+      if (!ParseDecimalInteger(text, value)) {
+        value = 0;
+        not_a_number = true;
+      }
       return PutInteger(dest, dest_size, type, value);
     }
     case TFieldType::ftFloat:
     case TFieldType::ftCurrency: {
       double value = 0;
-      if (!ParseShortDecimal(text.data, text.length, value) && !ParseFloatText(text, value)) value = 0;
+      if (!ParseShortDecimal(text.data, text.length, value) && !ParseFloatText(text, value)) {
+        value = 0;
+        not_a_number = true;
+      }
       return PutDouble(dest, dest_size, type, value);
     }
     case TFieldType::ftBoolean: {
@@ -349,6 +359,7 @@ int TDbfFile::DescriptorSize() const {
 void TDbfFile::Open() {
   if (IsOpen()) return;
   silent_end_ = false;
+  changed_ = false;
   const bool creating = CreatesFile(Mode());
   OpenFile();
   if (creating) return;
@@ -436,7 +447,20 @@ void TDbfFile::ReadDescriptors() {
   const int count = field_defs_.Count();
   if (count < 1) DbfError(kMsgInvalidFieldCount, {std::to_string(count)});
   if (position < HeaderSize() && position + 1 > CachedFileLength()) DbfError(kMsgHeaderPastEnd);
-  if (offset > RecordSize()) DbfError(kMsgFieldsExceedRecord, {std::to_string(offset), std::to_string(RecordSize())});
+  // The descriptors end with their terminator inside the header, or with
+  // the header itself. Anything else after the last whole descriptor the
+  // header has room for means the header size is short of the descriptors
+  // (a 16-bit size that wrapped, a size cut by a writer): the first records
+  // would be read from inside the descriptors, every one shifted.
+  if (position < HeaderSize() && Header()[position] != kTerminator) {
+    DbfError(kMsgHeaderCutsDescriptors, {FileName(), std::to_string(HeaderSize()), std::to_string(count)});
+  }
+  // A record is the deletion flag and the fields, nothing more or less: a
+  // record size that disagrees with the descriptors reads every record but
+  // the first shifted.
+  if (offset != RecordSize()) {
+    DbfError(kMsgRecordSizeDisagrees, {FileName(), std::to_string(RecordSize()), std::to_string(offset)});
+  }
   if (version_ == TDbfFormatVersion::fvDBase7) ReadProperties(position + 1);
   BuildLayouts();
 }
@@ -631,6 +655,7 @@ bool TDbfFile::ReadRecordThroughCache(int64_t record_no, uint8_t* buffer) {
 
 void TDbfFile::WriteRecord(int64_t record_no, const uint8_t* buffer) {
   const int record_size = RecordSize();
+  changed_ = true;
   WriteAt(PageOffset(record_no), buffer, record_size);
   if (record_no >= cache_first_ && record_no < cache_first_ + cache_count_) {
     std::memcpy(cache_.data() + (record_no - cache_first_) * record_size, buffer, static_cast<size_t>(record_size));
@@ -673,19 +698,33 @@ int TDbfFile::GetText(int index, char* dest, size_t dest_size, const uint8_t* re
   return static_cast<int>(count);
 }
 
+TText TDbfFile::StoredText(int index, const uint8_t* record) const {
+  if (index < 0 || static_cast<size_t>(index) >= layouts_.size()) return {"", 0};
+  const TFieldLayout& layout = layouts_[static_cast<size_t>(index)];
+  if (layout.form != TStoredForm::kText) return {"", 0};
+  return TrimmedText(record + layout.offset, layout.width, false);
+}
+
 bool TDbfFile::GetFieldData(int index, TFieldType type, void* dest, size_t dest_size,
-                            const uint8_t* record) const {
+                            const uint8_t* record, bool* not_a_number) const {
   if (record == nullptr || index < 0 || static_cast<size_t>(index) >= layouts_.size()) return false;
   const TFieldLayout& layout = layouts_[static_cast<size_t>(index)];
   const uint8_t* field = record + layout.offset;
   switch (layout.form) {
-    case TStoredForm::kText:
+    case TStoredForm::kText: {
+      bool no_number = false;
+      bool present = false;
       if (type == TFieldType::ftFloat || type == TFieldType::ftCurrency) {
         double value = 0;
-        return ReadTextNumber(field, layout.width, layout.number_word, value) &&
-               PutDouble(dest, dest_size, type, value);
+        const TNumberStatus status = ReadTextNumber(field, layout.width, layout.number_word, value);
+        no_number = status == TNumberStatus::kNotANumber;
+        present = status != TNumberStatus::kNull && PutDouble(dest, dest_size, type, value);
+      } else {
+        present = GetTextValue(TrimmedText(field, layout.width, IsTextType(type)), type, dest, dest_size, no_number);
       }
-      return GetTextValue(TrimmedText(field, layout.width, IsTextType(type)), type, dest, dest_size);
+      if (not_a_number != nullptr) *not_a_number = no_number;
+      return present;
+    }
     case TStoredForm::kMemo:
       return MemoBlock(index, record) != 0;
     case TStoredForm::kInteger: {
@@ -795,6 +834,7 @@ void TDbfFile::StampHeader() {
     Header()[2] = static_cast<uint8_t>(local.tm_mon + 1);
     Header()[3] = static_cast<uint8_t>(local.tm_mday);
     WriteU32Le(Header() + kRecordCountOffset, static_cast<uint32_t>(count));
+    changed_ = true;
     WriteHeader();
     const uint8_t end_of_file = kEndOfFile;
     WriteAt(PageOffset(count + 1), &end_of_file, 1);

@@ -51,9 +51,13 @@
 //
 // What the file is checked for before any field is read (EDbfError):
 // a header size below the base part, descriptors past the end of the file,
-// 0 or more than 4095 fields, empty names, unknown types, binary and memo
-// fields of the wrong width, fields that do not fit in the record, field
-// properties outside the header, FoxPro fields this reader does not read.
+// a header size that ends inside the descriptors (the byte after the last
+// descriptor it has room for is neither the terminator nor past the
+// header; room left over after the terminator, as Visual FoxPro's backlink
+// area or dBase 7's field properties, is fine), 0 or more than 4095
+// fields, empty names, unknown types, binary and memo fields of the wrong
+// width, a record size other than 1 + the fields' widths, field properties
+// outside the header, FoxPro fields this reader does not read.
 // A header or record size of 0 ends the open silently (SilentEnd()).
 //
 // Thread safety: one table file is used by one thread at a time.
@@ -162,8 +166,14 @@ class TDbfFile : public TPagedFile {
   // ---- Field values ----
   //! Converts field `index` (0-based) of record to the native form of
   //! `type` in dest (dest_size bytes; null dest only tests). False is NULL.
+  //! A number stored as text that is no number reads as 0, the rule index
+  //! keys and expressions keep; not_a_number, when given, tells it (the
+  //! data set refuses such a value).
   bool GetFieldData(int index, TFieldType type, void* dest, size_t dest_size,
-                    const uint8_t* record) const;
+                    const uint8_t* record, bool* not_a_number = nullptr) const;
+  //! The text of field `index` of record without its leading and trailing
+  //! blanks, untranslated (empty for a field not stored as text).
+  TText StoredText(int index, const uint8_t* record) const;
   //! The fast form for text: copies field `index` of record, trailing
   //! spaces dropped, into dest (at most dest_size - 1 bytes, zero-terminated),
   //! each byte through `table` when one is given. Returns the length, or -1
@@ -173,9 +183,9 @@ class TDbfFile : public TPagedFile {
   //! that its capacity is reused; false, `out` empty, for NULL.
   bool GetText(int index, std::string& out, size_t max_length, const uint8_t* record,
                const uint8_t* table) const;
-  //! The fast form for float fields stored as text: false for NULL.
-  //! REQUIRES: a text-coded field.
-  bool GetTextFloat(int index, const uint8_t* record, double& value) const;
+  //! The fast form for float fields stored as text (value 0 for text that
+  //! is no number). REQUIRES: a text-coded field.
+  TNumberStatus GetTextFloat(int index, const uint8_t* record, double& value) const;
   //! Field `index`'s layout, null when there is no such field. It stays
   //! valid while the file is open.
   const TFieldLayout* Layout(int index) const {
@@ -184,7 +194,7 @@ class TDbfFile : public TPagedFile {
   }
   //! GetTextFloat and GetText by a field's layout, for a caller that keeps
   //! the layout. REQUIRES: a text-coded field.
-  static bool ReadTextFloat(const TFieldLayout& layout, const uint8_t* record, double& value);
+  static TNumberStatus ReadTextFloat(const TFieldLayout& layout, const uint8_t* record, double& value);
   static bool ReadText(const TFieldLayout& layout, std::string& out, size_t max_length, const uint8_t* record,
                        const uint8_t* table);
   //! Whether field `index` is stored as text (not binary, not a memo).
@@ -206,6 +216,9 @@ class TDbfFile : public TPagedFile {
   //! (at once in shared modes), and 0x1A after the last record. A
   //! read-only file is left unchanged.
   void StampHeader();
+  //! Whether this open wrote a record or stamped the header: a table
+  //! nobody changed keeps its bytes, its date of the last update included.
+  bool Changed() const { return changed_; }
   //! Writes the header of a new, empty table from defs (the table's own
   //! version, see SetVersion). Only C, D, F, L, M, N outside dBase 7.
   void CreateHeader(const TDbfFieldDefs& defs, int memo_block_size);
@@ -286,6 +299,7 @@ class TDbfFile : public TPagedFile {
   TDateTimeHandling date_time_handling_ = TDateTimeHandling::dtBDETimeStamp;
   TDbfIndexMissingHandler on_index_missing_;
   bool silent_end_ = false;
+  bool changed_ = false;                 // a record written or the header stamped
   bool has_auto_inc_ = false;
   int lock_field_ = -1;                  // index of _DBASELOCK, -1 when none
   std::vector<uint8_t> edit_copy_;       // the record as the edit began
@@ -305,10 +319,11 @@ class TDbfFile : public TPagedFile {
 
 // The two reads of every walk, inline so that the data set's field access
 // reaches the bytes without a further call.
-inline bool TDbfFile::ReadTextFloat(const TFieldLayout& layout, const uint8_t* record, double& value) {
+inline TNumberStatus TDbfFile::ReadTextFloat(const TFieldLayout& layout, const uint8_t* record, double& value) {
   if (layout.in_word8) {
     const TDecimalWord read = ReadDecimalWordBefore<uint64_t>(record + layout.word_start, layout.word_before, value);
-    if (read != TDecimalWord::kOtherShape) return read == TDecimalWord::kNumber;
+    if (read == TDecimalWord::kNumber) return TNumberStatus::kNumber;
+    if (read == TDecimalWord::kNull) return TNumberStatus::kNull;
     return ReadTextNumberSlowly(record + layout.offset, layout.width, value);
   }
   return ReadTextNumber(record + layout.offset, layout.width, layout.number_word, value);
@@ -326,7 +341,7 @@ inline bool TDbfFile::ReadText(const TFieldLayout& layout, std::string& out, siz
   return true;
 }
 
-inline bool TDbfFile::GetTextFloat(int index, const uint8_t* record, double& value) const {
+inline TNumberStatus TDbfFile::GetTextFloat(int index, const uint8_t* record, double& value) const {
   return ReadTextFloat(layouts_[static_cast<size_t>(index)], record, value);
 }
 

@@ -18,6 +18,7 @@
 #include "dbf/dbt_file.h"
 #include "platform/io/file_access.h"
 #include "platform/io/program_paths.h"
+#include "platform/text/format_settings.h"
 
 namespace {
 
@@ -217,7 +218,9 @@ void TDbfTable::InternalClose() {
   std::unique_ptr<TDbfFile> file = std::move(file_);
   if (!file) return;
   try {
-    if (!read_only_) file->StampHeader();
+    // Only a table this open changed gets today's date: one opened for
+    // writing and closed untouched keeps every byte.
+    if (!read_only_ && file->Changed()) file->StampHeader();
   } catch (...) {
     try {
       file->Close();
@@ -470,7 +473,9 @@ void TDbfTable::DropFieldReads() {
 bool TDbfTable::ReadFloatField(const TFieldReader& reader, const std::byte* record, void* dest) {
   const auto& read = static_cast<const TFieldRead&>(reader);
   double value;
-  if (!TDbfFile::ReadTextFloat(*read.layout, RecordBytes(record), value)) return false;
+  const TNumberStatus status = TDbfFile::ReadTextFloat(*read.layout, RecordBytes(record), value);
+  if (status == TNumberStatus::kNull) return false;
+  if (status == TNumberStatus::kNotANumber) read.table->NotANumber(*read.field, record);
   if (dest != nullptr) std::memcpy(dest, &value, sizeof(value));
   return true;
 }
@@ -489,7 +494,9 @@ bool TDbfTable::GetFieldData(const TField& field, const std::byte* record, void*
   // Numbers stored as text first: the read every walk makes most often.
   if (type == TFieldType::ftFloat && file_->IsTextCoded(index)) {
     double value = 0;
-    if (!file_->GetTextFloat(index, RecordBytes(record), value)) return false;
+    const TNumberStatus status = file_->GetTextFloat(index, RecordBytes(record), value);
+    if (status == TNumberStatus::kNull) return false;
+    if (status == TNumberStatus::kNotANumber) NotANumber(field, record);
     if (dest != nullptr) std::memcpy(dest, &value, sizeof(value));
     return true;
   }
@@ -510,7 +517,89 @@ bool TDbfTable::GetFieldData(const TField& field, const std::byte* record, void*
     const std::string* pending = PendingMemo(field);
     if (pending != nullptr) return !pending->empty();
   }
-  return file_->GetFieldData(index, type, dest, static_cast<size_t>(field.DataSize()), RecordBytes(record));
+  bool not_a_number = false;
+  const bool present = file_->GetFieldData(index, type, dest, static_cast<size_t>(field.DataSize()),
+                                           RecordBytes(record), &not_a_number);
+  if (not_a_number) NotANumber(field, record);
+  return present;
+}
+
+// The record a buffer holds: its bookmark, or (for the record a filter is
+// testing, which has none yet) the cursor's.
+int64_t TDbfTable::RecordNoOf(const std::byte* record) const {
+  int32_t record_no = 0;
+  if (record != nullptr) {
+    std::byte bookmark[kBookmarkSize];
+    GetBookmarkData(record, bookmark);
+    std::memcpy(&record_no, bookmark, sizeof(record_no));
+  }
+  if (record_no <= 0 && cursor_) return cursor_->RecordNumber();
+  return record_no;
+}
+
+// The stored text of a value, readable in a message: in the ANSI code page,
+// control bytes (a NUL after the digits) written as \xNN.
+std::string TDbfTable::ShownText(TText text) {
+  std::string raw(text.data, text.length);
+  if (!raw.empty() && (translator_.Converts() || OnTranslate)) {
+    std::vector<char> buffer(raw.begin(), raw.end());
+    buffer.push_back('\0');
+    TranslateRead(buffer.data(), buffer.size());
+    // A NUL inside the text ends the translated copy: the rest is kept as stored.
+    const size_t translated = strnlen(buffer.data(), buffer.size());
+    raw = std::string(buffer.data(), translated) + raw.substr(std::min(translated, raw.size()));
+  }
+  std::string shown;
+  constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char c : raw) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0x0F];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+void TDbfTable::NotANumber(const TField& field, const std::byte* record) {
+  if (non_numbers_as_zero_) return;
+  const TText text = file_->StoredText(field.FieldNo() - 1, RecordBytes(record));
+  DbfError(kMsgNotANumber, {file_->FileName(), std::to_string(RecordNoOf(record)), field.FieldName(),
+                            ShownText(text)});
+}
+
+bool TDbfTable::NumberText(const TField& field, std::string& out) {
+  out.clear();
+  CheckActive();
+  const std::byte* record = ActiveBuffer();
+  const int index = field.FieldNo() - 1;
+  if (record == nullptr || !file_ || !file_->IsTextCoded(index)) {
+    DatabaseError("Field '" + field.FieldName() + "' holds no number stored as text");
+  }
+  const TText text = file_->StoredText(index, RecordBytes(record));
+  if (text.length == 0) return false;
+  double value = 0;
+  if (ParseShortDecimal(text.data, text.length, value)) {
+    out.assign(text.data, text.length);
+    return true;
+  }
+  if (!ParseFloatText(text, value)) {
+    NotANumber(field, record);
+    out = "0";
+    return true;
+  }
+  out.assign(text.data, text.length);
+  // The system's decimal separator, which the reader takes as well as the
+  // point, becomes the point.
+  const char separator = FormatSettings().decimal_separator;
+  if (separator != '.' && out.find('.') == std::string::npos) {
+    const size_t at = out.find(separator);
+    if (at != std::string::npos) out[at] = '.';
+  }
+  return true;
 }
 
 // The text goes straight into the caller's string: no scratch buffer and no

@@ -4,13 +4,24 @@
 //
 // Defaults and what they do to the file:
 //   - neither ReadOnly nor Exclusive: shared read-write. Opening corrects a
-//     header whose record count disagrees with the file's length; closing
-//     writes today's date into the header and 0x1A after the last record;
+//     header whose record count disagrees with the file's length; closing a
+//     table that this open changed (a record written, the count corrected)
+//     writes today's date into the header and 0x1A after the last record,
+//     and one nobody changed keeps every byte;
 //   - Exclusive: the same, but other programs may only read meanwhile;
 //   - ReadOnly: nothing is ever written; the file stays byte for byte as it
 //     was. A file shorter than its header declares (a record count or a
 //     header size past its end) is refused with EDbfError naming the file,
 //     since it cannot be corrected and would read as a complete table.
+// Numbers stored as text (N and F fields): blanks are no value (null); text
+// that is no number ("***************", "1 000.50", "12a45", "1.2.3", "-",
+// digits followed by NUL bytes) is refused when it is read, with EDbfError
+// kNotANumber naming the file, the record, the field and the text, unless
+// NonNumbersAsZero is on (then it reads as 0, as index keys and filters
+// always read it). The system's decimal separator is taken as well as the
+// point. NumberText gives a number's stored text for a caller that converts
+// it exactly.
+//
 // RecordCount counts every record slot, deleted ones included; walking with
 // Next skips deleted records unless ShowDeleted is on. An empty table opens
 // at end of file. A header or record size of 0 makes Open end silently
@@ -60,6 +71,7 @@
 
 #include "dbf/dbf_common.h"
 #include "dbf/dbf_lang.h"
+#include "dbf/dbf_text_codec.h"
 #include "dbf/dbf_translator.h"
 #include "dbf/index_cursor.h"
 #include "dbf/index_file.h"
@@ -135,6 +147,10 @@ class TDbfTable : public TDataSet {
   //! "6.20"; assigning it has no effect.
   std::string Version() const;
   void SetVersion(const std::string&) {}
+  //! Reads a number stored as text that is no number as 0 instead of
+  //! refusing it (off by default).
+  bool NonNumbersAsZero() const { return non_numbers_as_zero_; }
+  void SetNonNumbersAsZero(bool on) { non_numbers_as_zero_ = on; }
   //! 3, 4 or 7 after opening a dBase table; the level of tables created.
   int TableLevel() const { return table_level_; }
   void SetTableLevel(int level);
@@ -168,6 +184,14 @@ class TDbfTable : public TDataSet {
   TDbfFile* DbfFile() const { return file_.get(); }
   //! The physical record number of the current record (0 when none).
   int PhysicalRecNo();
+  //! The text of number field `field` (N or F) on the current record as
+  //! stored, without its blanks and with the system's decimal separator
+  //! turned into ".": an optional sign, digits with at most one point, an
+  //! optional exponent; for a caller that converts it exactly (no double
+  //! between). False, `out` empty, for a blank field. Text that is no
+  //! number raises what reading the value raises (EDbfError kNotANumber),
+  //! or gives "0" with NonNumbersAsZero. REQUIRES: a current record.
+  bool NumberText(const TField& field, std::string& out);
   //! Translates zero-terminated text between the table's code page and the
   //! ANSI code page (to_oem: towards the table); source and dest may be
   //! the same buffer. Returns the result's length.
@@ -231,6 +255,11 @@ class TDbfTable : public TDataSet {
   static bool ReadFloatField(const TFieldReader& reader, const std::byte* record, void* dest);
   static bool ReadTextField(const TFieldReader& reader, const std::byte* record, std::string& out);
   bool TranslateRead(char* text, size_t capacity);
+  //! Refuses a number field's text that is no number (unless
+  //! NonNumbersAsZero), naming file, record, field and text.
+  void NotANumber(const TField& field, const std::byte* record);
+  int64_t RecordNoOf(const std::byte* record) const;
+  std::string ShownText(TText text);
   bool Accepts(const uint8_t* record);
   void CompileFilter(const std::string& text);
   void OpenIndexes();
@@ -250,6 +279,7 @@ class TDbfTable : public TDataSet {
   bool read_only_ = false;
   bool show_deleted_ = false;
   bool use_float_fields_ = true;
+  bool non_numbers_as_zero_ = false;
   TDateTimeHandling date_time_handling_ = TDateTimeHandling::dtBDETimeStamp;
   TDbfOpenMode open_mode_ = TDbfOpenMode::omNormal;
   TDbfStorage storage_ = TDbfStorage::stoFile;

@@ -3,6 +3,7 @@
 #include "dbf/dbf_text_codec.h"
 
 #include <charconv>
+#include <cstdint>
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
@@ -60,10 +61,26 @@ TDecimalWord ReadDecimalWord16(const uint8_t* start, int width, double& value) {
   return ReadDecimalWord<TWord128>(start, width, value);
 }
 
-bool ReadTextNumberSlowly(const uint8_t* field, int width, double& value) {
+TNumberStatus ReadTextNumberSlowly(const uint8_t* field, int width, double& value) {
   const TText text = TrimmedText(field, width, false);
-  if (text.length == 0) return false;
-  if (!ParseShortDecimal(text.data, text.length, value) && !ParseFloatText(text, value)) value = 0;
+  if (text.length == 0) return TNumberStatus::kNull;
+  if (ParseShortDecimal(text.data, text.length, value) || ParseFloatText(text, value)) return TNumberStatus::kNumber;
+  value = 0;
+  return TNumberStatus::kNotANumber;
+}
+
+bool ParseDecimalInteger(TText text, int64_t& value) {
+  const char* p = text.data;
+  const char* end = text.data + text.length;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  if (p == end || *p < '0' || *p > '9') return false;
+  uint64_t magnitude = 0;
+  const auto result = std::from_chars(p, end, magnitude, 10);
+  if (result.ec != std::errc() || result.ptr != end) return false;
+  const uint64_t limit = static_cast<uint64_t>(INT64_MAX) + (negative ? 1u : 0u);
+  if (magnitude > limit) return false;
+  value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
   return true;
 }
 

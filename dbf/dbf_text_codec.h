@@ -250,20 +250,32 @@ constexpr int NumberWordFor(int offset, int width) {
 //! ReadDecimalWord over 16 bytes, out of line: wide fields are rarer.
 TDecimalWord ReadDecimalWord16(const uint8_t* start, int width, double& value);
 
+//! What a number field stored as text holds: nothing (blanks, NULL), a
+//! number, or text that is no number ("*****", a dBase writer's mark for a
+//! value too wide for its field, "1 000.50", "12a45", "1.2.3", "-"), which
+//! reads as 0 for the callers that keep that rule and is refused by the
+//! data set (dbf_table.h).
+enum class TNumberStatus : uint8_t { kNull, kNumber, kNotANumber };
+
 //! The character-wise reading of a number field, for the shapes the word
-//! reader leaves: false for blanks (NULL); 0 for text that is no number.
-bool ReadTextNumberSlowly(const uint8_t* field, int width, double& value);
+//! reader leaves; value is 0 for text that is no number.
+TNumberStatus ReadTextNumberSlowly(const uint8_t* field, int width, double& value);
 
 //! A number field of `width` bytes at `field`, read with the word
-//! NumberWordFor gave for it: false for blanks (NULL), 0 for text that is
-//! no number.
-inline bool ReadTextNumber(const uint8_t* field, int width, int number_word, double& value) {
+//! NumberWordFor gave for it; value is 0 for text that is no number.
+inline TNumberStatus ReadTextNumber(const uint8_t* field, int width, int number_word, double& value) {
   TDecimalWord read = TDecimalWord::kOtherShape;
   if (number_word == 8) read = ReadDecimalWord<uint64_t>(field + width - 8, width, value);
   if (number_word == 16) read = ReadDecimalWord16(field + width - 16, width, value);
-  if (read != TDecimalWord::kOtherShape) return read == TDecimalWord::kNumber;
+  if (read == TDecimalWord::kNumber) return TNumberStatus::kNumber;
+  if (read == TDecimalWord::kNull) return TNumberStatus::kNull;
   return ReadTextNumberSlowly(field, width, value);
 }
+
+//! A decimal integer as an integer field stores it: an optional sign and
+//! digits, nothing else (no hexadecimal, no point). False when the text is
+//! none or does not fit 64 bits.
+bool ParseDecimalInteger(TText text, int64_t& value);
 
 //! Copies count bytes from source to dest through `table` (256 entries),
 //! eight look-ups per store, on every processor. dest may equal source;

@@ -869,16 +869,27 @@ int TIndexFile::FindKey(const uint8_t* key, int64_t record_no, TSearchMode mode,
     if (!page->IsInnerNode()) break;
     page = Descend(page, depth);
   }
-  // A leaf below the key: go on in the leaves to the right.
-  while (!inserting && result > 0) {
-    TIndexPage* above = page->Upper();
-    while (above != nullptr && above->EntryNo() >= above->HighIndex()) above = above->Upper();
-    if (above == nullptr) break;
-    above->SetEntryNo(above->EntryNo() + 1);
-    int above_depth = 0;
-    for (TIndexPage* p = above->Upper(); p != nullptr; p = p->Upper()) ++above_depth;
-    page = DescendEdge(Descend(above, above_depth), true);
-    result = SearchPage(*page, key, record_no, mode, false);
+  // A leaf below the key: go on in the leaves to the right. Each leaf is
+  // entered once: in a damaged tree whose inner pages name the same leaves
+  // again and again the carry from page to page would otherwise run through
+  // every combination of their entries, which has no practical end.
+  if (!inserting && result > 0) {
+    std::unordered_set<int64_t> entered = {page->PageNo()};
+    const int64_t nodes = std::max<int64_t>(PageCount() / std::max(PagesPerNode(), 1), 1);
+    while (result > 0) {
+      TIndexPage* above = page->Upper();
+      while (above != nullptr && above->EntryNo() >= above->HighIndex()) above = above->Upper();
+      if (above == nullptr) break;
+      above->SetEntryNo(above->EntryNo() + 1);
+      int above_depth = 0;
+      for (TIndexPage* p = above->Upper(); p != nullptr; p = p->Upper()) ++above_depth;
+      page = DescendEdge(Descend(above, above_depth), true);
+      if (!entered.insert(page->PageNo()).second) {
+        Damaged("page " + std::to_string(page->PageNo()) + " is reached twice in one search");
+      }
+      if (static_cast<int64_t>(entered.size()) > nodes) Damaged("a search enters more pages than the file holds");
+      result = SearchPage(*page, key, record_no, mode, false);
+    }
   }
   position_ = (page->EntryNo() <= page->HighIndex() && page->NumEntries() > 0) ? TPosition::kOnEntry
                                                                                : TPosition::kEof;

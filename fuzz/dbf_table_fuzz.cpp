@@ -11,7 +11,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "dbf/dbf_error.h"
+#include "dbf/dbf_file.h"
 #include "dbf/dbf_table.h"
+#include "dbf/dbf_text_codec.h"
 #include "dbf/expr_defs.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/data/db_error.h"
@@ -22,25 +25,48 @@ namespace {
 // No walk over files of a fuzzer's input size has this many steps.
 constexpr int kMaxSteps = 1'000'000;
 
+void ReadField(TField& field) {
+  if (field.IsNull()) return;
+  switch (field.DataType()) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftWord:
+    case TFieldType::ftInteger:
+    case TFieldType::ftAutoInc:
+    case TFieldType::ftLargeint: (void)field.AsLargeInt(); break;
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftBCD: (void)field.AsFloat(); break;
+    case TFieldType::ftBoolean: (void)field.AsBoolean(); break;
+    case TFieldType::ftDate:
+    case TFieldType::ftDateTime: (void)field.AsDateTime(); break;
+    default: break;
+  }
+  (void)field.AsString();
+}
+
+// A number field whose text is no number is refused where it is read; the
+// walk goes on to the other fields and records, which the index walks reach.
 void ReadRecord(TDbfTable& table) {
   for (int field_no = 0; field_no < table.Fields().Count(); ++field_no) {
     TField& field = table.Fields()[field_no];
-    if (field.IsNull()) continue;
-    switch (field.DataType()) {
-      case TFieldType::ftSmallint:
-      case TFieldType::ftWord:
-      case TFieldType::ftInteger:
-      case TFieldType::ftAutoInc:
-      case TFieldType::ftLargeint: (void)field.AsLargeInt(); break;
-      case TFieldType::ftFloat:
-      case TFieldType::ftCurrency:
-      case TFieldType::ftBCD: (void)field.AsFloat(); break;
-      case TFieldType::ftBoolean: (void)field.AsBoolean(); break;
-      case TFieldType::ftDate:
-      case TFieldType::ftDateTime: (void)field.AsDateTime(); break;
-      default: break;
+    try {
+      ReadField(field);
+    } catch (const EDbfError& error) {
+      if (error.DbfKind() != TDbfErrorKind::kNotANumber) throw;
     }
-    (void)field.AsString();
+    if (field.DataType() == TFieldType::ftFloat && table.DbfFile()->IsTextCoded(field.FieldNo() - 1)) {
+      // The text given for exact conversion is the number the field reads as.
+      std::string text;
+      try {
+        double parsed = 0;
+        if (table.NumberText(field, text) &&
+            (!ParseFloatText(TText{text.data(), text.size()}, parsed) || parsed != field.AsFloat())) {
+          std::abort();
+        }
+      } catch (const EDbfError& error) {
+        if (error.DbfKind() != TDbfErrorKind::kNotANumber) throw;
+      }
+    }
   }
 }
 

@@ -10,7 +10,10 @@
 //     no exponent; Booleans T / F; dates yyyy-mm-dd, date-times
 //     yyyy-mm-dd hh:nn:ss; memo text in full.
 // Any error, a failed write of the output included, prints its message to
-// standard error and exits with 1.
+// standard error and exits with 1; the records before it stay printed. A
+// number field whose text is no number ("*****", "1 000.50") is such an
+// error, naming the file, the record, the field and the text, as is a
+// header whose sizes disagree with its field descriptors.
 #include <unistd.h>
 
 #include <cerrno>

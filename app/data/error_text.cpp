@@ -243,6 +243,11 @@ const TErrorSentence kDbfSentences[] = {
      [](const TArgs& a) { return "файлът с бележките " + Quoted(a[1]) + " е повреден (блок " + a[0] + ")"; }},
     {S::kDbf, Kind(TDbfErrorKind::kFileNotFound), 1,
      [](const TArgs& a) { return "файлът " + Quoted(a[0]) + " не съществува"; }},
+    {S::kDbf, Kind(TDbfErrorKind::kNotANumber), 4,
+     [](const TArgs& a) {
+       return "във файла " + Quoted(a[0]) + ", запис " + a[1] + ", поле " + a[2] + " стои " + Quoted(a[3]) +
+              ", което не е число";
+     }},
 };
 
 const TErrorSentence* FindSentence(TErrorSource source, std::int64_t kind) {

@@ -125,6 +125,9 @@ void ImportExport(TTesselTable& target, const TExportPlace& place, const TParagr
   target.Close();
   std::string log;
   if (!target.ImportTableWithLog(table, log)) {
+    // The copy notes a value it could not read and goes on; a number field
+    // whose text is no number is named as every DBF read names it.
+    CheckDbfNumbers(table);
     throw EReadDataError(std::string(kDbfImportMessage) + Quoted(table.FullFileName()) + "\n\n" +
                          AnsiToUtf8(FirstLine(log)));
   }

@@ -16,7 +16,9 @@
 // table "dbf" (the expenditure export of PFSDDBF into "dbfr"), indexed on
 // its key; the layout's fields and every paragraph's address and code are
 // checked. Failures (EReadDataError, UTF-8): the DBF reader's refusal
-// (app/inputs/dbf_readers.h); kDbfImportMessage + the file and the first line of
+// (app/inputs/dbf_readers.h); kDbfNotANumberMessage for a number field of the
+// export (any of its number fields, as the whole export is imported) whose
+// text is no number; kDbfImportMessage + the file and the first line of
 // the import's log; kDbfFieldMissingMessage for a field the export lacks;
 // kDbfValueFieldMessage for a DBF_FIELD_NAME that is not a field name of
 // both exports; kParagraphAddressMessage; kParagraphCodeMessage for a code

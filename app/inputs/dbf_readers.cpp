@@ -13,6 +13,7 @@
 #include "dbf/dbf_error.h"
 #include "dbf/dbf_table.h"
 #include "platform/data/db_error.h"
+#include "platform/data/db_types.h"
 #include "platform/io/file_access.h"
 #include "platform/io/stream.h"
 #include "platform/text/codepage.h"
@@ -85,7 +86,12 @@ std::vector<TBalanceLine> ReadBalanceLines(TDbfTable& table, const TBalanceExpor
 int ReadTrialBalanceExport(TDataContext& context, const std::string& folder, const TBalanceExportLayout& layout) {
   TDbfTable table;
   OpenDbfReadOnly(table, IncludeTrailingPathDelimiter(folder), layout.file_name);
-  std::vector<TBalanceLine> lines = ReadBalanceLines(table, layout);
+  std::vector<TBalanceLine> lines;
+  try {
+    lines = ReadBalanceLines(table, layout);
+  } catch (const EDbfError& error) {
+    RethrowDbfReadError(error);
+  }
   table.Close();
   const int repeated = MergeRepeatedAccounts(lines);
   StoreBalanceLines(context, lines);
@@ -136,6 +142,31 @@ void OpenDbfReadOnly(TDbfTable& table, const std::string& folder, const std::str
     throw EReadDataError(std::string(kDbfUnreadableMessage) + shown + "\n\n" + error.what());
   } catch (const EStreamError& error) {
     throw EReadDataError(std::string(kDbfUnreadableMessage) + shown + "\n\n" + error.what());
+  }
+}
+
+void RethrowDbfReadError(const EDbfError& error) {
+  const std::vector<std::string>& args = error.Args();
+  if (error.DbfKind() != TDbfErrorKind::kNotANumber || args.size() < 4) throw;
+  // The file's name is the path as given (UTF-8); the field and the text
+  // come from the table, in its ANSI code page.
+  throw EReadDataError(std::string(kDbfNotANumberMessage) + Quoted(AnsiToUtf8(args[3])) + " (файл " + Quoted(args[0]) +
+                       ", запис " + args[1] + ", поле " + AnsiToUtf8(args[2]) + ").");
+}
+
+void CheckDbfNumbers(TDbfTable& table) {
+  std::vector<TField*> numbers;
+  for (int i = 0; i < table.Fields().Count(); ++i) {
+    TField& field = table.Fields()[i];
+    if (IsNumericFieldType(field.DataType())) numbers.push_back(&field);
+  }
+  if (numbers.empty()) return;
+  try {
+    for (table.First(); !table.Eof(); table.Next()) {
+      for (TField* field : numbers) (void)field->IsNull();
+    }
+  } catch (const EDbfError& error) {
+    RethrowDbfReadError(error);
   }
 }
 

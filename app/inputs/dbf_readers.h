@@ -36,7 +36,11 @@
 // kDbfFieldMissingMessage + file and field for an export without a field of
 // its layout; kAccountTooLongMessage + code + " (запис N)" for an account
 // longer than the lines keep; kAmountOutOfRangeMessage + file, record and
-// field for an amount the currency type cannot hold.
+// field for an amount the currency type cannot hold; kDbfNotANumberMessage
+// + the text, file, record and field for a number field whose text is no
+// number ("***************", "1 000.00", "12a45"; a blank one is no value),
+// in every DBF read (trial balances, paragraph exports, import descriptions
+// with a DBF source).
 #ifndef MIROL_APP_DBF_READERS_H
 #define MIROL_APP_DBF_READERS_H
 
@@ -46,6 +50,7 @@
 #include "app/inputs/reader_common.h"
 #include "app/data/stored_enums.h"
 
+class EDbfError;
 class TDbfTable;
 class TDataContext;
 class TReadDataPort;
@@ -61,6 +66,7 @@ inline constexpr const char* kBalanceInputWords = "Оборотна ведомо
 
 inline constexpr const char* kDbfUnreadableMessage = "Файлът не може да бъде прочетен като DBF таблица: ";
 inline constexpr const char* kDbfFieldMissingMessage = "В DBF файла липсва нужното поле: ";
+inline constexpr const char* kDbfNotANumberMessage = "Стойност в DBF файла не е число: ";
 
 // The decimal digits of `text`, in order, read as one integer; every other
 // character is dropped ("01-02" gives 102). EConvertError "'<digits>' is not
@@ -74,6 +80,17 @@ bool TryDigitsToInt(std::string_view text, int& value);
 // DBF reader refuses raises EReadDataError kDbfUnreadableMessage + the file
 // and the reader's text.
 void OpenDbfReadOnly(TDbfTable& table, const std::string& folder, const std::string& file_name);
+
+// The reader's refusal of a number field's text (EDbfError kNotANumber) as
+// the person reads it: kDbfNotANumberMessage + „text“ + " (файл „…“, запис N,
+// поле F).". Anything else passes on as it is. REQUIRES: called in the
+// handler that caught `error`.
+[[noreturn]] void RethrowDbfReadError(const EDbfError& error);
+
+// Reads every number field of every record of the open `table`, from its
+// first: the first text that is no number ends it with EReadDataError as
+// RethrowDbfReadError gives it.
+void CheckDbfNumbers(TDbfTable& table);
 
 // The full message of a missing export for `words`.
 std::string DbfFilesMissingText(const char* words);

@@ -8,6 +8,7 @@
 #include "app/inputs/dbf_readers.h"
 #include "app/data/error_text.h"
 #include "app/inputs/read_data_error.h"
+#include "dbf/dbf_error.h"
 #include "dbf/dbf_table.h"
 #include "platform/data/db_types.h"
 #include "platform/io/file_access.h"
@@ -172,19 +173,23 @@ class TDbfSource : public TImportSource {
     if (table_.Eof()) return false;
     row_number = table_.PhysicalRecNo();
     cells.resize(fields_.size());
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-      const TField& field = *fields_[i];
-      TSourceCell& out = cells[i];
-      out = TSourceCell();
-      if (field.IsNull()) continue;
-      out.text = AnsiToUtf8(field.AsString());
-      if (IsNumericFieldType(field.DataType())) {
-        out.has_number = true;
-        out.number = field.AsFloat();
-      } else if (IsDateField(field.DataType())) {
-        out.has_number = out.is_date = true;
-        out.number = field.AsDateTime();
+    try {
+      for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const TField& field = *fields_[i];
+        TSourceCell& out = cells[i];
+        out = TSourceCell();
+        if (field.IsNull()) continue;
+        out.text = AnsiToUtf8(field.AsString());
+        if (IsNumericFieldType(field.DataType())) {
+          out.has_number = true;
+          out.number = field.AsFloat();
+        } else if (IsDateField(field.DataType())) {
+          out.has_number = out.is_date = true;
+          out.number = field.AsDateTime();
+        }
       }
+    } catch (const EDbfError& error) {
+      RethrowDbfReadError(error);
     }
     table_.Next();
     return true;

@@ -237,6 +237,48 @@ TEST_F(DbfParagraphReadersTest, ABadSettingAddressOrCodeEndsTheReadBeforeAnythin
   }
 }
 
+// A line whose amount is no number was summed as 0: paragraph 101 was stored
+// short by its lines of "***************" and "1 000.00" without a word.
+// Every kind ends the read naming the file, the record, the field and the
+// text, and the values stored before stay.
+TEST_F(DbfParagraphReadersTest, AnAmountThatIsNoNumberEndsTheReadNamingIt) {
+  const std::pair<const char*, const char*> texts[] = {{"***************", "***************"},
+                                                       {"1 000.00", "1 000.00"},
+                                                       {"12a45.00", "12a45.00"}};
+  for (const TKindCase& kind : kKindCases) {
+    SCOPED_TRACE(kind.name);
+    std::vector<std::string> paths = WriteExports(kind, kRecords);
+    ReadData(m_.Module(), m_.Ui());
+    const TRows stored = ParagraphValues();
+    ASSERT_EQ(stored.size(), 3U);
+    for (const auto& [text, shown] : texts) {
+      SCOPED_TRACE(text);
+      std::vector<TRecord> records = kRecords;
+      records.insert(records.begin() + 1, TRecord{"101", "1", text, "5"});
+      paths = WriteExports(kind, records);
+      std::vector<std::string> before;
+      for (const std::string& path : paths) before.push_back(ReadFileBytes(path));
+      // The line is the second of the file of the other paragraphs.
+      const std::string field = std::string(kind.kind) == "PFSDDBF"      ? "OTTR"
+                                : std::string(kind.kind) == "PBcomS2001" ? "OB_PVALUE"
+                                                                         : "IZ";
+      const std::string message = "Стойност в DBF файла не е число: „" + std::string(shown) + "“ (файл „" +
+                                  paths[0] + "“, запис 2, поле " + field + ").";
+      try {
+        ReadData(m_.Module(), m_.Ui());
+        ADD_FAILURE() << "no failure";
+      } catch (const std::exception& error) {
+        EXPECT_EQ(error.what(), message);
+      }
+      EXPECT_EQ(ParagraphValues(), stored);
+      EXPECT_EQ(CommittedValues(), "3");
+      EXPECT_EQ(m_.Ui().BusyDepth(), 0);
+      for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(ReadFileBytes(paths[i]), before[i]);
+    }
+    for (const std::string& path : paths) std::filesystem::remove(path);
+  }
+}
+
 TEST_F(DbfParagraphReadersTest, MissingExportsAreSaidAndChangeNothing) {
   const std::string message = "Избраният път до \"Касов отчет\" не съдържа нужните файлове!";
   for (const TKindCase& kind : kKindCases) {

@@ -168,13 +168,13 @@ TEST_F(DbfReadersTest, AnExportThatCannotBeReadChangesNothing) {
   const std::string file_missing =
       "Избраният път до \"Оборотна ведомост\" не съдържа нужните файлове!";
   struct Case {
-    const char* name;
+    std::string name;
     std::string bytes;       // empty: no export in the folder
     std::string input_path;  // empty: the folder
     std::string message;     // the refusal shown, or the failure raised
     bool shown;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"no export in the folder", "", "", file_missing, true},
       {"a file chosen in place of the folder", Export(fsd, {}).Build(), path, file_missing, true},
       {"no folder chosen", Export(fsd, {}).Build(), "/не е избрана/", file_missing, true},
@@ -209,6 +209,35 @@ TEST_F(DbfReadersTest, AnExportThatCannotBeReadChangesNothing) {
                "“ (файлът е по-къс, отколкото заглавието му казва (5 записа по 139 байта искат ",
        false},
   };
+  // An amount whose text is no number read as 0: account 6010, all six of
+  // its amounts so, lost its line without a word.
+  const std::pair<std::string, std::string> no_numbers[] = {
+      {"***************", "***************"},
+      {"1 000.00", "1 000.00"},
+      {"12a45.00", "12a45.00"},
+      {std::string("12.50\0\0\0", 8), "12.50\\x00\\x00\\x00"},
+      {"1.2.3", "1.2.3"},
+      {"-", "-"},
+  };
+  for (const auto& [stored, shown] : no_numbers) {
+    cases.push_back({"an amount of \"" + shown + "\"",
+                     Export(fsd, {{"6000", "1", "0", "0", "0", "0", "0"},
+                                  {"6010", stored, stored, stored, stored, stored, stored}})
+                         .Build(),
+                     "", "Стойност в DBF файла не е число: „" + shown + "“ (файл „" + path + "“, запис 2, поле NSD1).",
+                     false});
+  }
+  // A header size 32 bytes short read every record shifted (the amounts'
+  // blanks became the account); one a byte long, every record but the first.
+  const DbfBytes good = Export(fsd, {{"6010", "1", "0", "0", "0", "0", "0"}, {"6020", "1", "0", "0", "0", "0", "0"}});
+  const std::string damaged = "Файлът не може да бъде прочетен като DBF таблица: „" + path +
+                              "“ (заглавието на таблицата е повредено).";
+  cases.push_back({"a header size 32 bytes short",
+                   DbfBytes(good).HeaderSize(static_cast<uint16_t>(good.HeaderLength() - 32)).Build(), "", damaged,
+                   false});
+  cases.push_back({"a record size a byte long",
+                   DbfBytes(good).RecordSize(static_cast<uint16_t>(good.RecordLength() + 1)).Build(), "", damaged,
+                   false});
   UseKind(fsd);
   const TRows lines = BalanceLines();
   const std::string committed = CommittedLines();

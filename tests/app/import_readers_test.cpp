@@ -213,6 +213,66 @@ TEST_F(ImportReadersTest, WorkbookAndDbfSourcesReadTheMappedRows) {
   }
 }
 
+// A DBF source whose amount is no number read it as 0: the account's line
+// or the paragraph's value came out short without a word. The read ends
+// naming the file, the record, the field and the text; nothing changes.
+TEST_F(ImportReadersTest, ADbfAmountThatIsNoNumberEndsTheReadNamingIt) {
+  m_.Module().SetParagraphInputPath(WriteText("par.csv", {"0101;R;10"}));
+  m_.Module().SetBalanceInputPath(WriteText("tb.csv", {"h", "6010;1;1"}));
+  ReadData(m_.Module(), m_.Ui());
+  const TRows paragraphs = ParagraphValues();
+  const TRows lines = BalanceLines();
+  ASSERT_EQ(paragraphs.size(), 1U);
+  ASSERT_EQ(lines.size(), 1U);
+
+  const std::string tb_path = m_.Files() + "tb.dbf";
+  DbfBytes().LanguageId(0xC9).Field("SM", 'C', 8).Field("NS", 'N', 10, 2).Field("KS", 'N', 10, 2)
+      .Record({"6000", "      1.00", "      2.00"}).Record({"6010", "  1 000.00", "      4.00"}).WriteTo(tb_path);
+  TImportDescription tb;
+  tb.source = TImportSourceKind::kDbf;
+  tb.mappings = {{"smetka", "SM"}, {"nsdt", "NS"}, {"kskt", "KS"}};
+  const std::string par_path = m_.Files() + "par.dbf";
+  DbfBytes().LanguageId(0xC9).Field("SHIF", 'C', 4).Field("TYPE", 'C', 1).Field("VAL", 'N', 15, 2)
+      .Record({"0101", "R", "***************"}).WriteTo(par_path);
+  TImportDescription par;
+  par.source = TImportSourceKind::kDbf;
+  par.mappings = {{"Shif", "SHIF"}, {"Type", "TYPE"}, {"Val", "VAL"}};
+  struct Case {
+    const char* name;
+    bool paragraphs;
+    TImportDescription description;
+    std::string path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"trial balance", false, tb, tb_path,
+       "Стойност в DBF файла не е число: „1 000.00“ (файл „" + tb_path + "“, запис 2, поле NS)."},
+      {"paragraphs", true, par, par_path,
+       "Стойност в DBF файла не е число: „***************“ (файл „" + par_path + "“, запис 1, поле VAL)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetDescription("b3_smi", c.paragraphs ? c.description : ParDescription());
+    SetDescription("balance_smi", c.paragraphs ? TbDescription() : c.description);
+    if (c.paragraphs) {
+      m_.Module().SetParagraphInputPath(c.path);
+    } else {
+      m_.Module().SetBalanceInputPath(c.path);
+    }
+    try {
+      ReadData(m_.Module(), m_.Ui());
+      ADD_FAILURE() << "no failure";
+    } catch (const std::exception& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+    EXPECT_EQ(ParagraphValues(), paragraphs);
+    EXPECT_EQ(BalanceLines(), lines);
+    EXPECT_EQ(m_.Ui().BusyDepth(), 0);
+    m_.Module().SetParagraphInputPath(m_.Files() + "par.csv");
+    m_.Module().SetBalanceInputPath(m_.Files() + "tb.csv");
+  }
+}
+
 // Regression: a missing description returned success after its message, and
 // the read went on with the period's values already deleted.
 TEST_F(ImportReadersTest, WhatCannotBeReadIsFoundBeforeAnythingIsDeleted) {

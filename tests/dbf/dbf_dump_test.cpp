@@ -187,4 +187,70 @@ TEST_F(DbfDumpTest, AFileShorterThanItsHeaderDeclaresIsRefused) {
                             std::to_string(stored.size()) + ".\n");
 }
 
+// A number field whose text is no number was printed as 0 and the run
+// ended well. The records before it are printed; the run fails naming the
+// file, the record, the field and the text.
+TEST_F(DbfDumpTest, ANumberThatIsNoNumberEndsTheRunNamingItsRecordAndField) {
+  const struct {
+    std::string stored;
+    std::string shown;
+  } cases[] = {
+      {"***************", "***************"},
+      {"       1 000.50", "1 000.50"},
+      {"       12a45.00", "12a45.00"},
+      {std::string("     12.50\0\0\0\0\0", 15), "12.50\\x00\\x00\\x00\\x00\\x00"},
+      {"          1.2.3", "1.2.3"},
+      {"              -", "-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    DbfBytes bytes;
+    bytes.Field("SM", 'C', 4).Field("NSD1", 'N', 15, 2)
+        .Record({"6000", "          10.50"}).Record({"6010", c.stored}).Record({"6020", "           1.00"});
+    const DumpResult result = Dump(bytes);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "SM\tNSD1\n6000\t10.5\n6010\t");
+    EXPECT_EQ(result.err, "File \"" + PathOf("T.DBF") + "\", record 2, field NSD1: \"" + c.shown +
+                              "\" is not a number.\n");
+  }
+  // A comma as the decimal mark is a number.
+  DbfBytes comma;
+  comma.Field("SM", 'C', 4).Field("NSD1", 'N', 15, 2).Record({"6000", "          10,50"});
+  const DumpResult result = Dump(comma);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "SM\tNSD1\n6000\t10.5\n");
+}
+
+// Header and record sizes that disagree with the descriptors printed shifted
+// records (a header 32 bytes short made a field's name the account) and the
+// run ended well.
+TEST_F(DbfDumpTest, HeaderSizesThatDisagreeWithTheDescriptorsAreRefused) {
+  DbfBytes balance;
+  balance.Field("SM", 'C', 4).Field("NAME", 'C', 10).Field("K1", 'N', 20, 2)
+      .Record({"6010", "Name", "1.00"}).Record({"6020", "Name", "3.00"});
+  DbfBytes short_header = balance;
+  short_header.HeaderSize(static_cast<uint16_t>(balance.HeaderLength() - 32));
+  DbfBytes wide;
+  for (int i = 0; i < 3007; ++i) wide.Field("F" + std::to_string(i), 'C', 1);
+  wide.Record({}).HeaderSize(static_cast<uint16_t>(wide.HeaderLength()));
+  DbfBytes long_record = balance;
+  long_record.RecordSize(static_cast<uint16_t>(balance.RecordLength() + 32));
+  const std::string file = "Invalid DBF file \"" + PathOf("T.DBF") + "\": ";
+  const std::pair<DbfBytes, std::string> cases[] = {
+      {short_header, file + "its header size 97 ends inside the field descriptors (after 2 of them, without their "
+                            "terminator 0x0D).\n"},
+      {wide, file + "its header size 30721 ends inside the field descriptors (after 959 of them, without their "
+                    "terminator 0x0D).\n"},
+      {long_record, file + "its record size 67 disagrees with its fields, which need 35 bytes with the deletion "
+                           "flag.\n"},
+  };
+  for (const auto& [bytes, message] : cases) {
+    const DumpResult result = Dump(bytes);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, message);
+    EXPECT_EQ(ReadFileBytes(PathOf("T.DBF")), bytes.Build());
+  }
+}
+
 }  // namespace

@@ -104,7 +104,8 @@ TEST_F(DbfFileTest, MalformedHeadersAreRefusedWithTheirMessages) {
   cases.push_back({"empty name", DbfBytes().Field("", 'C', 3).Record({"x"}), "Invalid DBF file."});
   cases.push_back({"unknown type", DbfBytes().Field("A", 'X', 3).Record({"x"}), "Invalid DBF file."});
   cases.push_back({"fields wider than records", DbfBytes().Field("A", 'C', 10).RecordSize(5),
-                   "Invalid DBF file: the fields need 11 bytes but a record has 5."});
+                   "Invalid DBF file \"" + PathOf("t.dbf") +
+                       "\": its record size 5 disagrees with its fields, which need 11 bytes with the deletion flag."});
   cases.push_back({"short integer", DbfBytes(0x04).Field("I", 'I', 2),
                    "Invalid DBF file: field 'I' of type 'I' has size 2."});
   cases.push_back({"short double", DbfBytes(0x04).Field("D", 'O', 4),
@@ -128,6 +129,88 @@ TEST_F(DbfFileTest, MalformedHeadersAreRefusedWithTheirMessages) {
   cases.push_back({"character field of width 0", DbfBytes().Field("NAME", 'C', 0).RecordSize(21),
                    "Invalid DBF file: field 'NAME' of type 'C' has size 0."});
   for (Case& c : cases) EXPECT_EQ(OpenError(c.bytes), c.message) << c.what;
+}
+
+// A header size that disagrees with the descriptors was read as it stood:
+// a table of 3,007 fields (its 16-bit header size wraps to 30,721) read its
+// records from inside the descriptors, and a header size 32 bytes short
+// read every record shifted, the name of one field becoming the account. A
+// record size other than the fields' read every record but the first
+// shifted. Each is refused naming the file, read-only or not, and the
+// file is left as it was.
+TEST_F(DbfFileTest, HeaderAndRecordSizesThatDisagreeWithTheDescriptorsAreRefused) {
+  const std::string file = "Invalid DBF file \"" + PathOf("t.dbf") + "\": ";
+  struct Case {
+    const char* what;
+    DbfBytes bytes;
+    std::string message;
+  };
+  std::vector<Case> cases;
+  DbfBytes wide;
+  for (int i = 0; i < 3007; ++i) wide.Field("F" + std::to_string(i), 'C', 1);
+  wide.Record({}).Record({});
+  ASSERT_EQ(wide.HeaderLength(), 96257);
+  wide.HeaderSize(static_cast<uint16_t>(96257));
+  cases.push_back({"a header size that wrapped", wide,
+                   file + "its header size 30721 ends inside the field descriptors (after 959 of them, "
+                          "without their terminator 0x0D)."});
+  DbfBytes balance;
+  balance.Field("SM", 'C', 4).Field("NAME", 'C', 10).Field("NSD1", 'N', 20, 2).Field("KSK1", 'N', 20, 2);
+  balance.Record({"6010", "Name", "1.00", "2.00"}).Record({"6020", "Name", "3.00", "4.00"});
+  DbfBytes short_header = balance;
+  short_header.HeaderSize(static_cast<uint16_t>(balance.HeaderLength() - 32));
+  cases.push_back({"a header size 32 bytes short", short_header,
+                   file + "its header size 129 ends inside the field descriptors (after 3 of them, "
+                          "without their terminator 0x0D)."});
+  DbfBytes long_record = balance;
+  long_record.RecordSize(static_cast<uint16_t>(balance.RecordLength() + 1));
+  cases.push_back({"a record size one byte long", long_record,
+                   file + "its record size 56 disagrees with its fields, which need 55 bytes with the deletion "
+                          "flag."});
+  DbfBytes short_record = balance;
+  short_record.RecordSize(static_cast<uint16_t>(balance.RecordLength() - 20));
+  cases.push_back({"a record size a field short", short_record,
+                   file + "its record size 35 disagrees with its fields, which need 55 bytes with the deletion "
+                          "flag."});
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (TFileAccessMode mode : {TFileAccessMode::amReadOnly, TFileAccessMode::amOpenShared}) {
+      EXPECT_EQ(OpenError(c.bytes, mode), c.message);
+      EXPECT_EQ(ReadFileBytes(PathOf("t.dbf")), c.bytes.Build());
+    }
+  }
+}
+
+// Room in the header after the descriptors is no damage: Visual FoxPro
+// keeps a 263-byte backlink there, other writers padding, and a header
+// may end right after its last descriptor without a terminator.
+TEST_F(DbfFileTest, RoomAfterTheDescriptorsIsRead) {
+  struct Case {
+    const char* what;
+    DbfBytes bytes;
+  };
+  const Case cases[] = {
+      {"Visual FoxPro backlink", DbfBytes(0x30).Field("A", 'C', 3).Field("B", 'N', 5, 1)
+                                     .HeaderExtra(std::string(263, '\0')).Record({"abc", "  1.5"})},
+      {"padding after the terminator", DbfBytes().Field("A", 'C', 3).Field("B", 'N', 5, 1)
+                                           .HeaderExtra(std::string("\0", 1)).Record({"abc", "  1.5"})},
+      {"dBase 7 with room for properties", DbfBytes(0x04).Field("A", 'C', 3).Field("B", 'N', 5, 1)
+                                               .HeaderExtra(std::string(16, '\0')).Record({"abc", "  1.5"})},
+      {"no terminator", DbfBytes().Field("A", 'C', 3).Field("B", 'N', 5, 1).NoTerminator().Record({"abc", "  1.5"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto file = Open(c.bytes);
+    ASSERT_EQ(file->FieldDefs().Count(), 2);
+    std::vector<uint8_t> record(static_cast<size_t>(file->RecordSize()));
+    ASSERT_TRUE(file->ReadRecord(1, record.data()));
+    char text[8] = {};
+    ASSERT_TRUE(file->GetFieldData(0, TFieldType::ftString, text, sizeof(text), record.data()));
+    EXPECT_STREQ(text, "abc");
+    double value = 0;
+    ASSERT_TRUE(file->GetFieldData(1, TFieldType::ftFloat, &value, sizeof(value), record.data()));
+    EXPECT_EQ(value, 1.5);
+  }
 }
 
 TEST_F(DbfFileTest, DescriptorsRunningPastTheFileEndAreRefused) {

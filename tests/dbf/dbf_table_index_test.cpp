@@ -332,6 +332,54 @@ TEST_F(DbfTableIndexTest, TheFuzzedIndexWithKeysOutOfOrderEndsItsWalks) {
   }
 }
 
+// Three tables the fuzzer found (a table, its memo and its production index
+// each) whose damaged index kept a read-only walk in tag order busy for
+// minutes: re-finding the position before each step carried a key search
+// from leaf to leaf through inner pages that name the same leaves again and
+// again. Each walk, forward and back, ends with the damage named.
+TEST_F(DbfTableIndexTest, TheFuzzedIndexesThatHeldAWalkAreRefusedAsDamaged) {
+  const std::string fixtures = std::string(MIROL_SOURCE_DIR) + "/tests/dbf/fixtures/";
+  for (const char* name : {"mdx_hang_a", "mdx_hang_b", "mdx_hang_c"}) {
+    SCOPED_TRACE(name);
+    for (const char* extension : {"DBF", "DBT", "MDX"}) {
+      std::string lower = extension;
+      for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');
+      WriteFileBytes(PathOf(std::string("T.") + extension), ReadFileBytes(fixtures + name + "." + lower));
+    }
+    TDbfTable table;
+    Point(table);
+    table.SetReadOnly(true);
+    // The records' own damage (an amount that is no number) is not what
+    // this is about.
+    table.SetNonNumbersAsZero(true);
+    table.Open();
+    ASSERT_GT(table.Indexes().Count(), 0);
+    int refused = 0;
+    for (int tag = 0; tag < table.Indexes().Count(); ++tag) {
+      SCOPED_TRACE(table.Indexes()[tag].Name());
+      for (bool forward : {true, false}) {
+        size_t walked = 0;
+        try {
+          table.SetIndexName(table.Indexes()[tag].Name());
+          if (forward) {
+            for (table.First(); !table.Eof() && walked < 100000; table.Next()) ++walked;
+          } else {
+            for (table.Last(); !table.Bof() && walked < 100000; table.Prior()) ++walked;
+          }
+        } catch (const EDbfError& error) {
+          EXPECT_EQ(std::string(error.what()).find("Index file \"" + PathOf("T.MDX") + "\" is damaged: "), 0u)
+              << error.what();
+          ++refused;
+        }
+        EXPECT_LT(walked, 1000u);
+        table.SetIndexName("");
+      }
+    }
+    EXPECT_GT(refused, 0);
+    table.Close();
+  }
+}
+
 TEST_F(DbfTableIndexTest, MissingMdxIsHandledByOnIndexMissing) {
   MakeTable();
   std::remove(PathOf("T.mdx").c_str());

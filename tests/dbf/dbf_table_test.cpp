@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 #include "dbf/dbf_error.h"
 #include "dbf/dbf_file.h"
@@ -193,18 +194,29 @@ TEST_F(DbfTableTest, DamagedTableRaisesAndStaysClosed) {
   EXPECT_NO_THROW(TFileHandle::Open(PathOf("T.DBF"), TFileAccess::faReadWrite, TFileShare::fsExclusive));
 }
 
-TEST_F(DbfTableTest, ClosingWithDefaultsStampsTheHeaderAndReadOnlyWritesNothing) {
+// A table opened for writing got today's date written into its header when
+// it closed, also when nothing in it had changed: a file nobody changed
+// keeps its bytes. A change stamps the date and the end-of-file mark.
+TEST_F(DbfTableTest, ClosingStampsTheHeaderOnlyWhenTheOpenChangedTheTable) {
   DbfBytes bytes;
   bytes.Field("NAME", 'C', 3).Record({"a"}).Record({"b"}).Date(90, 5, 6);
-  for (bool read_only : {false, true}) {
+  enum class TUse { kReadOnly, kUntouched, kEdited };
+  for (TUse use : {TUse::kReadOnly, TUse::kUntouched, TUse::kEdited}) {
+    SCOPED_TRACE(static_cast<int>(use));
     TDbfTable table;
     Prepare(table, bytes);
-    table.SetReadOnly(read_only);
+    table.SetReadOnly(use == TUse::kReadOnly);
     table.Open();
     while (!table.Eof()) table.Next();
+    if (use == TUse::kEdited) {
+      table.First();
+      table.Edit();
+      table.FieldByName("NAME").SetAsString("z");
+      table.Post();
+    }
     table.Close();
     const std::string after = ReadFileBytes(PathOf("T.DBF"));
-    if (read_only) {
+    if (use != TUse::kEdited) {
       EXPECT_EQ(after, bytes.Build());
       continue;
     }
@@ -214,10 +226,36 @@ TEST_F(DbfTableTest, ClosingWithDefaultsStampsTheHeaderAndReadOnlyWritesNothing)
     EXPECT_EQ(static_cast<uint8_t>(after[1]), local.tm_year);
     EXPECT_EQ(static_cast<uint8_t>(after[2]), local.tm_mon + 1);
     EXPECT_EQ(static_cast<uint8_t>(after[3]), local.tm_mday);
-    EXPECT_EQ(after.size(), bytes.Build().size() + 1);
-    EXPECT_EQ(after.back(), '\x1A');
-    EXPECT_EQ(after.substr(4), bytes.Build().substr(4) + "\x1A");
+    DbfBytes edited;
+    edited.Field("NAME", 'C', 3).Record({"z"}).Record({"b"});
+    EXPECT_EQ(after.substr(4), edited.Build().substr(4) + "\x1A");
   }
+}
+
+// The same with a memo file and a production index beside the table: a
+// read-write open that reads every record in tag order and closes leaves
+// all three files as they were.
+TEST_F(DbfTableTest, AnUntouchedTableWithMemoAndIndexKeepsEveryFileByte) {
+  DbfBytes bytes(0x83);
+  bytes.LanguageId(0x26).IndexFlag(1).Field("NAME", 'C', 6).Field("NOTE", 'M', 10).Date(99, 12, 31);
+  bytes.Record({"pear", "         1"}).Record({"apple", ""});
+  bytes.WriteTo(PathOf("T.DBF"));
+  DbtBytes(512, 2).Text3(1, "a note").WriteTo(PathOf("T.DBT"));
+  MdxBytes(0x26).Tag("BYNAME", "NAME", 6, {{"apple", 2}, {"pear", 1}}).WriteTo(PathOf("T.MDX"));
+  const std::string before[] = {ReadFileBytes(PathOf("T.DBF")), ReadFileBytes(PathOf("T.DBT")),
+                                ReadFileBytes(PathOf("T.MDX"))};
+  TDbfTable table;
+  table.SetFilePath(folder_.Path());
+  table.SetTableName("T.DBF");
+  table.Open();
+  table.SetIndexName("BYNAME");
+  EXPECT_EQ(Walk(table, "NAME"), (std::vector<std::string>{"apple", "pear"}));
+  table.Last();
+  EXPECT_EQ(table.FieldByName("NOTE").AsString(), "a note");
+  table.Close();
+  EXPECT_EQ(ReadFileBytes(PathOf("T.DBF")), before[0]);
+  EXPECT_EQ(ReadFileBytes(PathOf("T.DBT")), before[1]);
+  EXPECT_EQ(ReadFileBytes(PathOf("T.MDX")), before[2]);
 }
 
 TEST_F(DbfTableTest, ReadOnlyOpenOfADisagreeingHeaderLeavesTheFileUnchanged) {
@@ -295,6 +333,8 @@ TEST_F(DbfTableTest, NumbersReadAlikeWhateverTheirWidthPlaceAndShape) {
   TDbfTable table;
   Prepare(table, bytes);
   table.SetReadOnly(true);
+  // "abc" reads as 0 here, as index keys read it; by default it is refused.
+  table.SetNonNumbersAsZero(true);
   table.Open();
   const char* names[] = {"A", "B", "C", "G", "H", "E", "F"};
   for (const char* name : names) EXPECT_EQ(table.FieldByName(name).DataType(), TFieldType::ftFloat) << name;
@@ -310,6 +350,110 @@ TEST_F(DbfTableTest, NumbersReadAlikeWhateverTheirWidthPlaceAndShape) {
   table.Next();
   for (const char* name : names) EXPECT_FALSE(table.FieldByName(name).IsNull()) << name;
   EXPECT_EQ(values(), (std::vector<double>{1.5, 7, 12.5, -7, 0, 1000, -0.00001}));
+}
+
+// A number field whose text is no number read as 0 and passed for one: an
+// amount of "***************" (dBase's mark for a value too wide for its
+// field) or "1 000.50" vanished from every sum. Reading it is refused,
+// naming the file, the record, the field and the text, whatever reads it:
+// a float field, an integer field, the null test, the text.
+TEST_F(DbfTableTest, ANumberFieldWhoseTextIsNoNumberIsRefusedNamingWhereItStands) {
+  const struct {
+    const char* what;
+    std::string stored;        // the whole field, as it lies in the record
+    std::string shown;         // the text the error gives
+    std::string small;         // the same for a four-byte (small integer) field
+    std::string small_shown;
+  } cases[] = {
+      {"asterisks of a value too wide", "***************", "***************", "****", "****"},
+      {"a thousands space", "       1 000.50", "1 000.50", "1 00", "1 00"},
+      {"a letter among the digits", "       12a45.00", "12a45.00", "12a4", "12a4"},
+      {"NULs after the digits", std::string("     12.50\0\0\0\0\0", 15), "12.50\\x00\\x00\\x00\\x00\\x00",
+       std::string("12\0\0", 4), "12\\x00\\x00"},
+      {"two points", "          1.2.3", "1.2.3", "12.5", "12.5"},
+      {"a minus alone", "              -", "-", "   -", "-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DbfBytes bytes;
+    bytes.Field("ACCOUNT", 'C', 4).Field("AMOUNT", 'N', 15, 2).Field("GROUP", 'N', 15, 0).Field("KIND", 'N', 4);
+    bytes.Record({"6000", "          10.50", "              1", "   1"});
+    bytes.Record({"6010", c.stored, c.stored, c.small});
+    bytes.Record({"6020", "", "", ""});
+    TDbfTable table;
+    Prepare(table, bytes);
+    table.SetReadOnly(true);
+    table.Open();
+    EXPECT_EQ(table.FieldByName("AMOUNT").AsFloat(), 10.5);
+    table.Next();
+    const std::string place = "File \"" + PathOf("T.DBF") + "\", record 2, field ";
+    const auto refused = [&](const char* field, const std::function<void()>& read, const std::string& text) {
+      SCOPED_TRACE(field);
+      try {
+        read();
+        ADD_FAILURE() << "read as a number";
+      } catch (const EDbfError& error) {
+        EXPECT_EQ(error.DbfKind(), TDbfErrorKind::kNotANumber);
+        EXPECT_EQ(error.what(), place + field + ": \"" + text + "\" is not a number.");
+        EXPECT_EQ(error.Args(), (std::vector<std::string>{PathOf("T.DBF"), "2", field, text}));
+      }
+    };
+    TField& amount = table.FieldByName("AMOUNT");
+    refused("AMOUNT", [&] { (void)amount.AsFloat(); }, c.shown);
+    refused("AMOUNT", [&] { (void)amount.IsNull(); }, c.shown);
+    refused("AMOUNT", [&] { (void)amount.AsString(); }, c.shown);
+    std::string text;
+    refused("AMOUNT", [&] { table.NumberText(amount, text); }, c.shown);
+    refused("GROUP", [&] { (void)table.FieldByName("GROUP").AsFloat(); }, c.shown);
+    ASSERT_EQ(table.FieldByName("KIND").DataType(), TFieldType::ftSmallint);
+    refused("KIND", [&] { (void)table.FieldByName("KIND").AsInteger(); }, c.small_shown);
+    EXPECT_EQ(table.FieldByName("ACCOUNT").AsString(), "6010");
+    // A blank field is no value, not a refusal.
+    table.Next();
+    EXPECT_TRUE(amount.IsNull());
+    EXPECT_FALSE(table.NumberText(amount, text));
+    table.Close();
+
+    // Asked for, the reader keeps reading such text as 0.
+    table.SetNonNumbersAsZero(true);
+    table.Open();
+    table.Next();
+    TField& zero = table.FieldByName("AMOUNT");
+    EXPECT_FALSE(zero.IsNull());
+    EXPECT_EQ(zero.AsFloat(), 0);
+    EXPECT_EQ(table.FieldByName("GROUP").AsFloat(), 0);
+    EXPECT_EQ(table.FieldByName("KIND").AsInteger(), 0);
+    ASSERT_TRUE(table.NumberText(zero, text));
+    EXPECT_EQ(text, "0");
+    table.Close();
+  }
+}
+
+// The exact text of a number, for a caller that converts it without a
+// double: as stored, blanks dropped, the system's separator made a point.
+TEST_F(DbfTableTest, NumberTextGivesTheStoredNumberWithAPoint) {
+  DbfBytes bytes;
+  bytes.Field("AMOUNT", 'N', 20, 2).Field("NAME", 'C', 4);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"   99999999999999.99", "99999999999999.99"},
+      {"               -0.05", "-0.05"},
+      {"               12,50", "12.50"},
+      {"                  +7", "+7"},
+      {"                 1e3", "1e3"},
+      {"12.5                ", "12.5"},
+  };
+  for (const auto& [stored, text] : cases) bytes.Record({stored, "x"});
+  TDbfTable table;
+  Prepare(table, bytes);
+  table.SetReadOnly(true);
+  table.Open();
+  std::string text;
+  for (const auto& [stored, expected] : cases) {
+    ASSERT_TRUE(table.NumberText(table.FieldByName("AMOUNT"), text)) << stored;
+    EXPECT_EQ(text, expected);
+    table.Next();
+  }
+  EXPECT_THROW(table.NumberText(table.FieldByName("NAME"), text), EDatabaseError);
 }
 
 // A number field of width 0 in a damaged header holds no digits: it reads

@@ -33,7 +33,7 @@ struct TPlacedField {
 };
 
 struct TNumberRead {
-  bool present;
+  TNumberStatus status;
   uint64_t bits;
 };
 
@@ -41,15 +41,15 @@ TNumberRead ReadByWord(const std::string& text, int width, char before) {
   const TPlacedField placed(text, width, before);
   double value = -1;
   const int word = NumberWordFor(TPlacedField::kEnd - width, width);
-  const bool present = ReadTextNumber(placed.Field(width), width, word, value);
-  return {present, present ? std::bit_cast<uint64_t>(value) : 0};
+  const TNumberStatus status = ReadTextNumber(placed.Field(width), width, word, value);
+  return {status, status != TNumberStatus::kNull ? std::bit_cast<uint64_t>(value) : 0};
 }
 
 TNumberRead ReadByCharacters(const std::string& text, int width) {
   const TPlacedField placed(text, width, ' ');
   double value = -1;
-  const bool present = ReadTextNumberSlowly(placed.Field(width), width, value);
-  return {present, present ? std::bit_cast<uint64_t>(value) : 0};
+  const TNumberStatus status = ReadTextNumberSlowly(placed.Field(width), width, value);
+  return {status, status != TNumberStatus::kNull ? std::bit_cast<uint64_t>(value) : 0};
 }
 
 TEST(DbfTextCodecTest, NumberWordsCoverFieldsThatEndFarEnoughIntoTheRecord) {
@@ -86,7 +86,7 @@ TEST(DbfTextCodecTest, NumbersReadFromAWordAreTheCharacterWiseReadersNumbers) {
     const TNumberRead expected = ReadByCharacters(c.text, c.width);
     for (char before : {' ', '-', '9', '.', '\0'}) {
       const TNumberRead read = ReadByWord(c.text, c.width, before);
-      EXPECT_EQ(read.present, expected.present) << '"' << c.text << "\" width " << c.width;
+      EXPECT_EQ(read.status, expected.status) << '"' << c.text << "\" width " << c.width;
       EXPECT_EQ(read.bits, expected.bits) << '"' << c.text << "\" width " << c.width;
     }
   }
@@ -111,7 +111,7 @@ TEST(DbfTextCodecTest, RandomTextsReadFromAWordAreTheCharacterWiseReadersNumbers
     for (int i = 0; i < length; ++i) text += kAlphabet[next() % (sizeof(kAlphabet) - 1)];
     const TNumberRead expected = ReadByCharacters(text, width);
     const TNumberRead read = ReadByWord(text, width, static_cast<char>(next()));
-    ASSERT_EQ(read.present, expected.present) << '"' << text << "\" width " << width;
+    ASSERT_EQ(read.status, expected.status) << '"' << text << "\" width " << width;
     ASSERT_EQ(read.bits, expected.bits) << '"' << text << "\" width " << width;
   }
 }
@@ -129,15 +129,83 @@ TEST(DbfTextCodecTest, NumbersReadFromAWordKeepTheirValue) {
   for (const auto& c : cases) {
     double value = 0;
     const TPlacedField placed(c.text, c.width, 'x');
-    ASSERT_TRUE(ReadTextNumber(placed.Field(c.width), c.width, NumberWordFor(8, c.width), value)) << c.text;
+    ASSERT_EQ(ReadTextNumber(placed.Field(c.width), c.width, NumberWordFor(8, c.width), value),
+              TNumberStatus::kNumber)
+        << c.text;
     EXPECT_EQ(value, c.value) << c.text;
   }
   double value = 7;
   const TPlacedField blank("", 8, '1');
-  EXPECT_FALSE(ReadTextNumber(blank.Field(8), 8, 8, value));
+  EXPECT_EQ(ReadTextNumber(blank.Field(8), 8, 8, value), TNumberStatus::kNull);
   const TPlacedField negative_zero("-0.00", 8, ' ');
-  ASSERT_TRUE(ReadTextNumber(negative_zero.Field(8), 8, 8, value));
+  ASSERT_EQ(ReadTextNumber(negative_zero.Field(8), 8, 8, value), TNumberStatus::kNumber);
   EXPECT_TRUE(std::signbit(value));
+}
+
+// Text that is no number was read as 0 and passed for one: an amount of
+// "***************" (too wide for its field) vanished from a sum. It is
+// told apart from a number and from a blank field, by the word reader and
+// the character-wise one alike, and reads as 0 for those that keep that.
+TEST(DbfTextCodecTest, TextThatIsNoNumberIsToldApartFromNumbersAndBlanks) {
+  FormatSettings().decimal_separator = ',';
+  const struct {
+    std::string text;
+    int width;
+    TNumberStatus status;
+    double value;
+  } cases[] = {
+      {"***************", 15, TNumberStatus::kNotANumber, 0},
+      {"1 000.50", 10, TNumberStatus::kNotANumber, 0},
+      {"12a45.00", 10, TNumberStatus::kNotANumber, 0},
+      {std::string("12.50\0\0", 7), 10, TNumberStatus::kNotANumber, 0},
+      {"1.2.3", 8, TNumberStatus::kNotANumber, 0},
+      {"-", 8, TNumberStatus::kNotANumber, 0},
+      {".", 4, TNumberStatus::kNotANumber, 0},
+      {"1e999", 8, TNumberStatus::kNotANumber, 0},
+      {"", 8, TNumberStatus::kNull, 0},
+      {"12.50", 8, TNumberStatus::kNumber, 12.5},
+      {"12,50", 8, TNumberStatus::kNumber, 12.5},
+      {"-0.5", 15, TNumberStatus::kNumber, -0.5},
+      {"99999999999999.99", 17, TNumberStatus::kNumber, 99999999999999.99},
+  };
+  for (const auto& c : cases) {
+    for (char before : {' ', '7'}) {
+      const TPlacedField placed(c.text, c.width, before);
+      double value = -1;
+      const int word = NumberWordFor(TPlacedField::kEnd - c.width, c.width);
+      EXPECT_EQ(ReadTextNumber(placed.Field(c.width), c.width, word, value), c.status) << '"' << c.text << '"';
+      if (c.status != TNumberStatus::kNull) EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+      EXPECT_EQ(ReadTextNumberSlowly(placed.Field(c.width), c.width, value), c.status) << '"' << c.text << '"';
+    }
+  }
+  FormatSettings().decimal_separator = '.';
+}
+
+TEST(DbfTextCodecTest, IntegerFieldsTakeDecimalDigitsAndASignOnly) {
+  const struct {
+    const char* text;
+    bool valid;
+    int64_t value;
+  } cases[] = {
+      {"0", true, 0},
+      {"-123", true, -123},
+      {"+7", true, 7},
+      {"9223372036854775807", true, INT64_MAX},
+      {"-9223372036854775808", true, INT64_MIN},
+      {"9223372036854775808", false, 0},
+      {"$1F", false, 0},
+      {"0x1F", false, 0},
+      {"12.5", false, 0},
+      {"1 000", false, 0},
+      {"-", false, 0},
+      {"+-1", false, 0},
+      {"", false, 0},
+  };
+  for (const auto& c : cases) {
+    int64_t value = -1;
+    EXPECT_EQ(ParseDecimalInteger(TText{c.text, std::strlen(c.text)}, value), c.valid) << c.text;
+    if (c.valid) EXPECT_EQ(value, c.value) << c.text;
+  }
 }
 
 TEST(DbfTextCodecTest, TranslatedBytesAreTheTablesBytesAndNothingMore) {
