@@ -104,6 +104,12 @@ bool IsWideStringDataType(TTesselDataType type);
 // and raises 30054.
 void CopyTypedValue(TTesselDataType type, const void* source, void*& block, std::int64_t& size);
 
+// Whether `data` holds a zero of a floating type (bdtSingle, bdtDouble,
+// bdtExtended, bdtCurrency), of either sign; false for every other type.
+// -0 compares the same as 0, so a key image writes either as the all-zero
+// bytes of 0.
+bool IsFloatingZero(TTesselDataType type, const void* data);
+
 // Date-time values (days since 30 December 1899, the fraction being the time
 // of day) to and from the stored forms. A number whose day has no 32-bit
 // day number (or is not a number) raises EConvertError.

@@ -163,16 +163,22 @@ TEST(ExpressionEvaluationTest, LargeIntArithmeticRefusesToWrap) {
                       "Integer overflow in operator '-': the result does not fit in LargeInt");
 }
 
-// A date part is a Word; negated or subtracted it wrapped at 16 bits
-// (-(YEAR(d)) was 63512), and ISNULL(YEAR(d), -1) gave 65535.
-TEST(ExpressionEvaluationTest, NegatedDatePartsAreSigned) {
+// A date part is a signed Integer. As an unsigned 16-bit Word, negated or
+// subtracted it wrapped (-(YEAR(d)) was 63512), ISNULL(YEAR(d), -1) gave
+// 65535, and a product of two years did not fit.
+TEST(ExpressionEvaluationTest, DatePartsAreSignedIntegers) {
   TRowFixture row;
   row.SetDate("DT", 2024, 5, 3);
   row.SetInteger("I", 1);
   ExpectValues(row, {
       {"I - (DAY(DT))", "-2"}, {"-(YEAR(DT))", "-2024"}, {"-(DAY(DT)) + 10", "7"}, {"(MONTH(DT)) - (DAY(DT))", "2"},
       {"(DAY(DT)) - (MONTH(DT))", "-2"}, {"ISNULL(YEAR(DT), -1)", "2024"},
+      {"(YEAR(DT)) * (YEAR(DT))", "4096576"}, {"(MONTH(DT)) - 12", "-7"}, {"(YEAR(DT)) + I", "2025"},
   });
+  for (const char* part : {"YEAR(DT)", "MONTH(DT)", "DAY(DT)", "QUARTER(DT)", "WEEKDAY(DT)", "HOUR(DT)"}) {
+    TTesselExpression expression;
+    EXPECT_EQ(row.Value(part, expression).DataType(), TTesselDataType::bdtInteger) << part;
+  }
   TTesselExpression negated;
   EXPECT_EQ(row.Value("-(YEAR(DT))", negated).DataType(), TTesselDataType::bdtInteger);
   EXPECT_EQ(negated.Root()->GetFieldType(), TTesselFieldType::aftInteger);
@@ -236,7 +242,10 @@ TEST(ExpressionEvaluationTest, ResultTypesForThePlanner) {
       {"10 % 3", TTesselFieldType::aftLargeInt},   {"ROUND(2.5)", TTesselFieldType::aftLargeInt},
       {"ROUND(2.5, 2)", TTesselFieldType::aftExtended}, {"I + I", TTesselFieldType::aftInteger},
       {"sum(I)", TTesselFieldType::aftLargeInt},   {"sum(C)", TTesselFieldType::aftCurrency},
-      {"sum(D)", TTesselFieldType::aftDouble},     {"avg(I)", TTesselFieldType::aftDouble},
+      {"sum(D)", TTesselFieldType::aftDouble},     {"avg(I)", TTesselFieldType::aftLargeInt},
+      {"avg(L)", TTesselFieldType::aftLargeInt},   {"avg(D)", TTesselFieldType::aftDouble},
+      {"avg(C)", TTesselFieldType::aftDouble},     {"YEAR(DT)", TTesselFieldType::aftInteger},
+      {"-DT", TTesselFieldType::aftInteger},       {"DT - DT", TTesselFieldType::aftDate},
       {"count(*)", TTesselFieldType::aftInteger},  {"V", TTesselFieldType::aftVarchar},
       {"SUBSTRING(trim(V),1,4)", TTesselFieldType::aftVarchar}, {"'abc'", TTesselFieldType::aftVarchar},
   };
