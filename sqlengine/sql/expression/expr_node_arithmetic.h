@@ -3,7 +3,9 @@
 // functions. The operations themselves are the value type's; this node
 // adds the rules the value type leaves to its callers:
 //   - a null operand of +, unary -, * or / makes the result null (the value
-//     type's "null + x is x" is kept for the SUM accumulator alone);
+//     type's "null + x is x" is kept for the SUM accumulator alone), and so
+//     does a null value or number of decimals of ROUND and TRUNCATE (where
+//     the value type raises 30016);
 //   - +, - and * between integer values raise 30122 when the result leaves
 //     the range of their common type, instead of wrapping;
 //   - unary - of an unsigned integer gives the signed type of the next

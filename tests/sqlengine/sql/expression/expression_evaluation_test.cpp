@@ -111,6 +111,22 @@ TEST(ExpressionEvaluationTest, ArithmeticTypesAndErrors) {
   EXPECT_TESSEL_ERROR(row.Value("I / 0", division), 30128, "Division error: Division by zero");
 }
 
+// ROUND and TRUNCATE of a row without a value, or to a number of decimals
+// that is null, are null of their type; they raised "Value is Null", so
+// one such row failed the statement.
+TEST(ExpressionEvaluationTest, RoundingANullGivesNull) {
+  TRowFixture row;
+  row.SetDouble("D", -0.25);
+  ExpectValues(row, {
+      {"ROUND(L)", "NULL"}, {"ROUND(L, 2)", "NULL"}, {"TRUNCATE(L)", "NULL"}, {"TRUNCATE(L, 1)", "NULL"},
+      {"ROUND(D, I)", "NULL"}, {"TRUNCATE(D, I)", "NULL"}, {"ROUND(D, 0)", "0"}, {"ROUND(D * 0, 1)", "0"},
+  });
+  TTesselExpression whole;
+  EXPECT_EQ(row.Value("ROUND(L)", whole).DataType(), TTesselDataType::bdtLargeInt);
+  TTesselExpression decimals;
+  EXPECT_EQ(row.Value("ROUND(L, 2)", decimals).DataType(), TTesselDataType::bdtExtended);
+}
+
 TEST(ExpressionEvaluationTest, IntegerSumsAndProductsRefuseToWrap) {
   // Regression: + and * between 32-bit Integer values wrapped silently.
   TRowFixture row;
