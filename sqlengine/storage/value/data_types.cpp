@@ -92,24 +92,6 @@ void CopyTypedValue(TTesselDataType type, const void* source, void*& block, std:
   size = value_size;
 }
 
-bool IsFloatingZero(TTesselDataType type, const void* data) {
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  // Every bit but the sign clear: the zeros of IEEE 754 and of the x87
-  // 80-bit form (whose sign is the top bit of its last byte).
-  const auto zero_but_sign = [bytes](std::size_t size) {
-    for (std::size_t i = 0; i + 1 < size; ++i) {
-      if (bytes[i] != 0) return false;
-    }
-    return (bytes[size - 1] & 0x7F) == 0;
-  };
-  switch (type) {
-    case TTesselDataType::bdtSingle: return zero_but_sign(4);
-    case TTesselDataType::bdtDouble: case TTesselDataType::bdtCurrency: return zero_but_sign(8);
-    case TTesselDataType::bdtExtended: return zero_but_sign(10);
-    default: return false;
-  }
-}
-
 std::int32_t DateTimeToTesselDate(double date_time) {
   // A day number beyond 32 bits has no stored form; casting it would be
   // undefined, and wrapping would make it another date.
