@@ -156,7 +156,7 @@ long double FloatOp(TArith op, long double a, long double b) {
   return 0;
 }
 
-// Time milliseconds of products keep 32 bits.
+// A time result keeps the low 32 bits of its milliseconds.
 std::int32_t Wrap32(Int128 value) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
 }
