@@ -32,7 +32,7 @@ TTimeStamp DateTimeToTimeStamp(TDateTime value) {
 }
 
 TDateTime TimeStampToDateTime(TTimeStamp value) {
-  double days = static_cast<double>(value.date - kDateDelta);
+  double days = static_cast<double>(value.date) - kDateDelta;
   double fraction = static_cast<double>(value.time) / kMSecsPerDay;
   return days < 0 ? days - fraction : days + fraction;
 }
@@ -57,7 +57,9 @@ TDateTime MSecsToDateTime(double msecs) {
 
 int32_t DateTimeToNativeDate(TDateTime value) { return DateTimeToTimeStamp(value).date; }
 
-TDateTime NativeDateToDateTime(int32_t days) { return static_cast<double>(days - kDateDelta); }
+// Subtracted in double: near the least 32-bit day number the difference
+// leaves 32 bits.
+TDateTime NativeDateToDateTime(int32_t days) { return static_cast<double>(days) - kDateDelta; }
 
 int32_t DateTimeToNativeTime(TDateTime value) { return DateTimeToTimeStamp(value).time; }
 
@@ -68,7 +70,7 @@ TSQLTimeStamp DateTimeToSQLTimeStamp(TDateTime value) {
   int year = 0;
   int month = 0;
   int day = 0;
-  DecodeDate(static_cast<double>(stamp.date - kDateDelta), year, month, day);
+  DecodeDate(static_cast<double>(stamp.date) - kDateDelta, year, month, day);
   TSQLTimeStamp result;
   result.year = static_cast<int16_t>(year);
   result.month = static_cast<uint16_t>(month);

@@ -145,8 +145,12 @@ TTesselFieldType TTesselExprNodeAggregated::GetFieldType() {
   using F = TTesselFieldType;
   if (Operator() == kCount || Operator() == kCountStar) return F::aftInteger;
   if (ChildCount() == 0) return kNoFieldType;
-  if (Operator() == kAvg) return F::aftDouble;
   const F argument = Child(0).GetFieldType();
+  if (Operator() == kAvg) {
+    // An integer mean is exact in LargeInt (the dialect truncates it); a
+    // double would round means beyond 2^53.
+    return IsIntegerDataType(FieldTypeToDataType(argument)) ? F::aftLargeInt : F::aftDouble;
+  }
   if (Operator() == kSum) {
     const bool floating = argument == F::aftSingle || argument == F::aftDouble || argument == F::aftExtended ||
                           argument == F::aftCurrency;

@@ -106,9 +106,20 @@ TTesselVariant& TTesselExprNodeArithmetic::Evaluate() {
     case kFloor: value_.Floor(); break;
     case kMod: value_.Modulo(*SecondOperand()); break;
     case kPower: value_.Power(*SecondOperand()); break;
-    case kRound: value_.Round(SecondOperand()); break;
+    case kRound: case kTruncate: {
+      TTesselVariant* decimals = SecondOperand();
+      if (value_.IsNull() || (decimals != nullptr && decimals->IsNull())) {
+        // The value type reads a null here ("Value is Null"): one row
+        // without a value would fail the statement.
+        value_.Clear(FieldTypeToDataType(GetFieldType()));
+      } else if (Operator() == kRound) {
+        value_.Round(decimals);
+      } else {
+        value_.Truncate(decimals);
+      }
+      break;
+    }
     case kSign: value_.Sign(); break;
-    case kTruncate: value_.Truncate(SecondOperand()); break;
     case kBitNot: value_.BitNot(); break;
     case kBitAnd: value_.BitAnd(Child(1).Evaluate()); break;
     case kBitOr: value_.BitOr(Child(1).Evaluate()); break;

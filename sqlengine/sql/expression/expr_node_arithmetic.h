@@ -3,12 +3,15 @@
 // functions. The operations themselves are the value type's; this node
 // adds the rules the value type leaves to its callers:
 //   - a null operand of +, unary -, * or / makes the result null (the value
-//     type's "null + x is x" is kept for the SUM accumulator alone);
+//     type's "null + x is x" is kept for the SUM accumulator alone), and so
+//     does a null value or number of decimals of ROUND and TRUNCATE (where
+//     the value type raises 30016);
 //   - +, - and * between integer values raise 30122 when the result leaves
 //     the range of their common type, instead of wrapping;
 //   - unary - of an unsigned integer gives the signed type of the next
-//     width (value_convert.h: NegatedIntegerType), so DAY(d) - 40 is
-//     negative rather than 65536 less;
+//     width (value_convert.h: NegatedIntegerType), so a Word column less
+//     40 is negative rather than 65536 less; of a date, the Integer of
+//     its negated day number, so d1 - d2 is a date again;
 //   - division of integers truncates (7 / 2 is 3), by zero raises 30128.
 #ifndef MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_ARITHMETIC_H
 #define MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_ARITHMETIC_H

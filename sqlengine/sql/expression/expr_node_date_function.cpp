@@ -67,25 +67,28 @@ void TTesselExprNodeDateFunction::DatePart() {
   }
   const bool name = Operator() == kDayName || Operator() == kMonthName;
   const TTesselVariant& argument = Child(0).Evaluate();
-  value_.Clear(name ? D::bdtVarchar : D::bdtWord);
+  // The parts are signed integers: YEAR(d) - 2100 is negative and a part
+  // meets any other integer in arithmetic and set operations as an
+  // Integer column does.
+  value_.Clear(name ? D::bdtVarchar : D::bdtInteger);
   if (argument.IsNull()) return;
   const double moment = argument.GetAsDateTime();
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
   DecodeDate(moment, year, month, day);
   DecodeTime(moment, hour, minute, second, msec);
   switch (Operator()) {
-    case kYear: value_.SetAsWord(static_cast<std::uint16_t>(year)); break;
-    case kQuarter: value_.SetAsWord(static_cast<std::uint16_t>((month - 1) / 3 + 1)); break;
-    case kMonth: value_.SetAsWord(static_cast<std::uint16_t>(month)); break;
-    case kDay: value_.SetAsWord(static_cast<std::uint16_t>(day)); break;
-    case kWeekDay: value_.SetAsWord(static_cast<std::uint16_t>(DayOfWeekSundayFirst(moment))); break;
-    case kDayOfWeek: value_.SetAsWord(static_cast<std::uint16_t>(DayOfWeekMondayFirst(moment))); break;
+    case kYear: value_.SetAsInteger(year); break;
+    case kQuarter: value_.SetAsInteger((month - 1) / 3 + 1); break;
+    case kMonth: value_.SetAsInteger(month); break;
+    case kDay: value_.SetAsInteger(day); break;
+    case kWeekDay: value_.SetAsInteger(DayOfWeekSundayFirst(moment)); break;
+    case kDayOfWeek: value_.SetAsInteger(DayOfWeekMondayFirst(moment)); break;
     case kDayName: value_.SetAsString(kEnglishDayNames[DayOfWeekSundayFirst(moment) - 1]); break;
     case kMonthName: value_.SetAsString(kEnglishMonthNames[month - 1]); break;
-    case kHour: value_.SetAsWord(static_cast<std::uint16_t>(hour)); break;
-    case kMinute: value_.SetAsWord(static_cast<std::uint16_t>(minute)); break;
-    case kSecond: value_.SetAsWord(static_cast<std::uint16_t>(second)); break;
-    default: value_.SetAsWord(static_cast<std::uint16_t>(msec)); break;
+    case kHour: value_.SetAsInteger(hour); break;
+    case kMinute: value_.SetAsInteger(minute); break;
+    case kSecond: value_.SetAsInteger(second); break;
+    default: value_.SetAsInteger(msec); break;
   }
 }
 
@@ -98,7 +101,7 @@ TTesselFieldType TTesselExprNodeDateFunction::GetFieldType() {
       if (!IsDatePart(Operator())) {
         throw ETesselException(kDateTypeUnknownOperator30287, kMsgUnknownOperator, {OperatorName(Operator())});
       }
-      return F::aftWord;
+      return F::aftInteger;
   }
 }
 

@@ -1,7 +1,8 @@
 // TTesselExprNodeDateFunction: the current moment (CURRENT_TIMESTAMP,
 // CURRENT_DATE, CURRENT_TIME, by this machine's local clock), TODATE and
-// TOSTRING with a date format, and the date parts YEAR .. MSECOND. A null
-// argument gives null; a date part without an argument raises 11606.
+// TOSTRING with a date format, and the date parts YEAR .. MSECOND (each an
+// Integer but DAYNAME and MONTHNAME). A null argument gives null; a date
+// part without an argument raises 11606.
 #ifndef MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_DATE_FUNCTION_H
 #define MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_DATE_FUNCTION_H
 

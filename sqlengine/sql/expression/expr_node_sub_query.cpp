@@ -17,11 +17,14 @@ TTesselExprNodeSubQuery::TTesselExprNodeSubQuery(TTesselSubQueryKind kind, std::
 namespace {
 
 // A value as compared by IN: a text is its characters, without the buffer
-// behind its terminator.
+// behind its terminator; a zero of a floating type is the bytes of 0, since
+// -0 compares the same.
 std::string_view ImageOf(const TTesselVariant& value) {
+  static constexpr char kZeros[TTesselVariant::kInlineSize] = {};
   const auto* data = reinterpret_cast<const char*>(value.Data());
   std::size_t size = static_cast<std::size_t>(value.DataSize());
   if (IsTextDataType(value.DataType()) && !IsWideTextDataType(value.DataType())) size = strnlen(data, size);
+  if (IsFloatingZero(value.DataType(), data)) data = kZeros;
   return std::string_view(data, size);
 }
 

@@ -37,25 +37,12 @@ void AppendKeyValue(std::vector<std::uint8_t>& key, const TTesselVariant& value)
   const auto size = static_cast<std::uint32_t>(value.DataSize());
   const auto* size_bytes = reinterpret_cast<const std::uint8_t*>(&size);
   key.insert(key.end(), size_bytes, size_bytes + sizeof size);
-  const std::size_t start = key.size();
-  key.insert(key.end(), value.Data(), value.Data() + size);
-  // 0.0 and -0.0 compare the same, so they must be one image.
-  const TTesselDataType type = value.DataType();
-  if ((type == TTesselDataType::bdtDouble || type == TTesselDataType::bdtCurrency) && size == sizeof(double)) {
-    double number = 0;
-    std::memcpy(&number, key.data() + start, sizeof number);
-    if (number == 0) {
-      number = 0;
-      std::memcpy(key.data() + start, &number, sizeof number);
-    }
-  } else if (type == TTesselDataType::bdtSingle && size == sizeof(float)) {
-    float number = 0;
-    std::memcpy(&number, key.data() + start, sizeof number);
-    if (number == 0) {
-      number = 0;
-      std::memcpy(key.data() + start, &number, sizeof number);
-    }
+  // 0 and -0 compare the same, so they must be one image.
+  if (IsFloatingZero(value.DataType(), value.Data())) {
+    key.insert(key.end(), size, 0);
+    return;
   }
+  key.insert(key.end(), value.Data(), value.Data() + size);
 }
 
 void AppendTextKeyValue(std::vector<std::uint8_t>& key, const TTesselVariant& value) {

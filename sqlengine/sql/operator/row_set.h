@@ -5,8 +5,9 @@
 //
 // A key is the concatenation of value images made by AppendKeyValue: two
 // values give the same image exactly when DISTINCT and GROUP BY take them
-// as the same (nulls alike, case counting, 0.0 and -0.0 alike), since the
-// engine's collation calls texts equal only when their bytes are.
+// as the same (nulls alike, case counting, 0 and -0 of every floating
+// type alike), since the engine's collation calls texts equal only when
+// their bytes are.
 #ifndef MIROL_SQLENGINE_SQL_OPERATOR_ROW_SET_H
 #define MIROL_SQLENGINE_SQL_OPERATOR_ROW_SET_H
 

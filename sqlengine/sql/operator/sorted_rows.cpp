@@ -234,13 +234,11 @@ void TTesselSortedRows::MakeImage(const std::uint8_t* record, std::vector<std::u
       const auto* length_bytes = reinterpret_cast<const std::uint8_t*>(&length);
       image.insert(image.end(), length_bytes, length_bytes + sizeof length);
     }
-    const std::size_t start = image.size();
-    image.insert(image.end(), data, data + size);
-    // 0.0 and -0.0 compare the same, so they must be one image.
-    if ((column.DataType == D::bdtDouble || column.DataType == D::bdtCurrency) && size == sizeof(double)) {
-      if (LoadUnaligned<double>(data) == 0) std::fill(image.begin() + static_cast<std::ptrdiff_t>(start), image.end(), 0);
-    } else if (column.DataType == D::bdtSingle && size == sizeof(float)) {
-      if (LoadUnaligned<float>(data) == 0) std::fill(image.begin() + static_cast<std::ptrdiff_t>(start), image.end(), 0);
+    // 0 and -0 compare the same, so they must be one image.
+    if (IsFloatingZero(column.DataType, data)) {
+      image.insert(image.end(), size, 0);
+    } else {
+      image.insert(image.end(), data, data + size);
     }
   }
 }
@@ -269,22 +267,11 @@ bool TTesselSortedRows::SameValues(const std::uint8_t* first, const std::uint8_t
       const std::size_t count = units(a);
       if (count != units(b)) return false;
       size = count * 2;
-    } else if ((column.DataType == D::bdtDouble || column.DataType == D::bdtCurrency) && size == sizeof(double)) {
-      const bool a_zero = LoadUnaligned<double>(a) == 0;
-      const bool b_zero = LoadUnaligned<double>(b) == 0;
-      if (a_zero || b_zero) {
-        if (a_zero != b_zero) return false;
-        continue;
-      }
-    } else if (column.DataType == D::bdtSingle && size == sizeof(float)) {
-      const bool a_zero = LoadUnaligned<float>(a) == 0;
-      const bool b_zero = LoadUnaligned<float>(b) == 0;
-      if (a_zero || b_zero) {
-        if (a_zero != b_zero) return false;
-        continue;
-      }
     }
-    if (std::memcmp(a, b, size) != 0) return false;
+    if (std::memcmp(a, b, size) != 0) {
+      // Bytes that differ may still be 0 and -0, which compare the same.
+      if (!IsFloatingZero(column.DataType, a) || !IsFloatingZero(column.DataType, b)) return false;
+    }
   }
   return true;
 }

@@ -104,7 +104,9 @@ std::int32_t DateTimeToTesselDate(double date_time) {
 
 double TesselDateToDateTime(std::int32_t day_number) {
   if (day_number == kTesselEmptyDate) return 0.0;
-  return static_cast<double>(day_number - kTesselDateDelta);
+  // Subtracted in double: near the least 32-bit day number the difference
+  // leaves 32 bits.
+  return static_cast<double>(day_number) - kTesselDateDelta;
 }
 
 std::int32_t DateTimeToTesselTime(double date_time) {

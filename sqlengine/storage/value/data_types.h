@@ -42,6 +42,7 @@
 #ifndef MIROL_SQLENGINE_STORAGE_TESSEL_DATA_TYPES_H
 #define MIROL_SQLENGINE_STORAGE_TESSEL_DATA_TYPES_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -103,6 +104,27 @@ bool IsWideStringDataType(TTesselDataType type);
 // no block; a failure after the allocation (a missing source) frees the block
 // and raises 30054.
 void CopyTypedValue(TTesselDataType type, const void* source, void*& block, std::int64_t& size);
+
+// Whether `data` holds a zero of a floating type (bdtSingle, bdtDouble,
+// bdtExtended, bdtCurrency), of either sign; false for every other type.
+// -0 compares the same as 0, so a key image writes either as the all-zero
+// bytes of 0. Inline: key images ask it of every value.
+inline bool IsFloatingZero(TTesselDataType type, const void* data) {
+  std::size_t size = 0;
+  switch (type) {
+    case TTesselDataType::bdtSingle: size = 4; break;
+    case TTesselDataType::bdtDouble: case TTesselDataType::bdtCurrency: size = 8; break;
+    case TTesselDataType::bdtExtended: size = 10; break;
+    default: return false;
+  }
+  // Every bit but the sign clear: the zeros of IEEE 754 and of the x87
+  // 80-bit form, whose sign is the top bit of its last byte.
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  for (std::size_t i = 0; i + 1 < size; ++i) {
+    if (bytes[i] != 0) return false;
+  }
+  return (bytes[size - 1] & 0x7F) == 0;
+}
 
 // Date-time values (days since 30 December 1899, the fraction being the time
 // of day) to and from the stored forms. A number whose day has no 32-bit

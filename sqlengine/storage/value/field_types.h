@@ -133,6 +133,10 @@ bool IsWideTextDataType(TTesselDataType data_type);
 // The no-time value of a bdtTime (and of the time part of a bdtTimeStamp).
 inline constexpr std::int32_t kTesselNoTime = -1;
 inline constexpr std::int32_t kTesselMillisecondsPerDay = 86400000;
+// The day numbers of 01.01.0001 and 31.12.9999: date and time-stamp
+// arithmetic gives no day outside them.
+inline constexpr std::int32_t kTesselFirstDay = 1;
+inline constexpr std::int32_t kTesselLastDay = 3652059;
 
 // Day number - 693594; the no-date marker gives 0.
 double DateValueToDateTime(std::int32_t day);

@@ -574,6 +574,7 @@ TTesselDataType NegatedIntegerType(TTesselDataType type) {
     case D::bdtByte: return D::bdtSmallInt;
     case D::bdtWord: return D::bdtInteger;
     case D::bdtCardinal: return D::bdtLargeInt;
+    case D::bdtDate: return D::bdtInteger;
     default: return type;
   }
 }

@@ -54,7 +54,8 @@ TTesselDataType CommonDataType(TTesselDataType first, TTesselDataType second);
 TTesselFieldType CommonFieldType(TTesselFieldType first, TTesselFieldType second);
 // The type a negated value of `type` takes: the signed type of the next
 // width for Byte, Word and Cardinal (SmallInt, Integer, LargeInt), so that
-// -5 of an unsigned 5 is -5; `type` itself for every other type.
+// -5 of an unsigned 5 is -5; Integer for Date (a negated day number is no
+// date); `type` itself for every other type.
 TTesselDataType NegatedIntegerType(TTesselDataType type);
 
 // The stored form of one converted value: fixed-size values live inside the

@@ -19,9 +19,11 @@
 // its type and the other's (CommonDataType; none gives 30052) and read the
 // other through the typed getters in that type. Integers of 8 and 16 bits
 // raise a range error outside their range, Integer, LargeInt and Cardinal
-// an integer overflow. Failures of the run time's arithmetic are EArithmeticError
-// (arithmetic_error.h) and leave the value as it was after its conversion;
-// Divide turns them into 30128 "Division error: <message>".
+// an integer overflow; a date or time-stamp result outside 01.01.0001 -
+// 31.12.9999 is a range error too. Failures of the run time's arithmetic
+// are EArithmeticError (arithmetic_error.h) and leave the value as it was
+// after its conversion; Divide turns them into 30128 "Division error:
+// <message>".
 //
 // Engine errors: 30123 Negate of a non-numeric type; 30124, 30126, 30127
 // "Not numeric argument in numeric operator '+'/'*'/'/'" from Add, Multiply,
@@ -154,29 +156,44 @@ long double FloatOp(TArith op, long double a, long double b) {
   return 0;
 }
 
-// Products of 32-bit day numbers and milliseconds keep 32 bits.
+// A time result keeps the low 32 bits of its milliseconds.
 std::int32_t Wrap32(Int128 value) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
 }
 
-// Time stamps combine day with day and milliseconds with milliseconds; the
-// date-only marker (-1) counts as no time, and stays when both sides have
-// none. Milliseconds of a whole day or more carry into the day number.
+// A day of a date or time-stamp result: one of the calendar's, else the
+// range error, so that no date past 31.12.9999 (or before 01.01.0001) is
+// stored and later unreadable.
+std::int32_t CalendarDay(Int128 day) {
+  if (day < kTesselFirstDay || day > kTesselLastDay) Fail(K::kRangeError);
+  return static_cast<std::int32_t>(day);
+}
+
+// Time stamps combine day with day and milliseconds with milliseconds. The
+// date-only marker (-1 milliseconds) counts as no time and the time-only
+// marker (the empty date) as no day, each staying when both sides have it,
+// so a date plus a time is that day at that time. Milliseconds outside one
+// day carry into the day number, either way.
 void TimeStampOp(TArith op, std::int32_t pair[2], const std::int32_t other[2]) {
-  const bool no_time = pair[1] == -1 && other[1] == -1;
-  const Int128 days = IntegerOp(op, pair[0], other[0]);
-  if (no_time) {
-    pair[0] = Wrap32(days);
-    return;
+  const bool no_time = pair[1] == kTesselNoTime && other[1] == kTesselNoTime;
+  const bool no_date = pair[0] == kTesselEmptyDate && other[0] == kTesselEmptyDate;
+  const auto day_of = [](std::int32_t day) { return day == kTesselEmptyDate ? 0 : day; };
+  const auto time_of = [](std::int32_t milliseconds) { return milliseconds == kTesselNoTime ? 0 : milliseconds; };
+  Int128 days = no_date ? 0 : IntegerOp(op, day_of(pair[0]), day_of(other[0]));
+  Int128 milliseconds = no_time ? 0 : IntegerOp(op, time_of(pair[1]), time_of(other[1]));
+  Int128 carried = milliseconds / kMillisecondsPerDay;
+  milliseconds %= kMillisecondsPerDay;
+  if (milliseconds < 0) {
+    milliseconds += kMillisecondsPerDay;
+    --carried;
   }
-  Int128 milliseconds = IntegerOp(op, pair[1] == -1 ? 0 : pair[1], other[1] == -1 ? 0 : other[1]);
-  Int128 carried_days = days;
-  if (milliseconds > kMillisecondsPerDay - 1) {
-    carried_days += milliseconds / kMillisecondsPerDay;
-    milliseconds %= kMillisecondsPerDay;
+  if (no_date) {
+    // A time of no day keeps no day; its milliseconds stay within one.
+    pair[0] = kTesselEmptyDate;
+  } else {
+    pair[0] = CalendarDay(days + carried);
   }
-  pair[0] = Wrap32(carried_days);
-  pair[1] = Wrap32(milliseconds);
+  pair[1] = no_time ? kTesselNoTime : static_cast<std::int32_t>(milliseconds);
 }
 
 std::mt19937_64& RandomGenerator(std::unique_lock<std::mutex>& lock) {
@@ -266,7 +283,8 @@ void ArithmeticOnStored(TArith op, D type, std::uint8_t* a, const std::uint8_t* 
     std::int32_t y;
     std::memcpy(&x, a, 4);
     std::memcpy(&y, b, 4);
-    const std::int32_t result = Wrap32(IntegerOp(op, x, y));
+    const Int128 exact = IntegerOp(op, x, y);
+    const std::int32_t result = type == D::bdtDate ? CalendarDay(exact) : Wrap32(exact);
     std::memcpy(a, &result, 4);
     return;
   }
@@ -373,10 +391,13 @@ void TTesselVariant::Negate() {
     GetFixedValue(a, type);
     StoreFloating(a, type, -LoadFloating(a, type));
   } else if (type == D::bdtDate) {
+    // The negated day number is no date: it is kept as the Integer it is,
+    // and a date less it (d1 - d2 is d1 + -d2) is a date again.
     const std::int32_t day = GetAsDateDays();
     if (day == std::numeric_limits<std::int32_t>::min()) Fail(K::kIntOverflow);
-    const std::int32_t negated = -day;
-    std::memcpy(a, &negated, 4);
+    Clear(D::bdtInteger);
+    SetAsInteger(-day);
+    return;
   } else if (type == D::bdtBoolean) {
     const std::int16_t flag = GetAsBoolean() ? kTesselFalse : kTesselTrue;
     std::memcpy(a, &flag, 2);
@@ -519,7 +540,9 @@ long double DecimalFactor(const TTesselVariant& decimals) {
 // Rounding with decimals goes half away from zero on both sides of zero:
 // the half unit is added to the magnitude, so -1.235 rounds to -1.24 as
 // 1.235 rounds to 1.24 (adding it to a negative value would round it
-// toward zero instead).
+// toward zero instead). A negative value that rounds or truncates to zero
+// gives 0, not -0: the two print differently and their stored forms
+// differ, though they compare the same.
 void TTesselVariant::Round(TTesselVariant* decimals) {
   if (decimals == nullptr || IsNull()) {
     ConvertTo(D::bdtExtended);
@@ -534,7 +557,7 @@ void TTesselVariant::Round(TTesselVariant* decimals) {
   const long double factor = DecimalFactor(*decimals);
   const long double value = GetAsExtended();
   const long double magnitude = std::trunc((std::fabs(value) + 0.5L / factor) * factor) / factor;
-  SetAsExtended(value < 0 ? -magnitude : magnitude);
+  SetAsExtended(value < 0 && magnitude != 0 ? -magnitude : magnitude);
 }
 
 void TTesselVariant::Truncate(TTesselVariant* decimals) {
@@ -548,7 +571,8 @@ void TTesselVariant::Truncate(TTesselVariant* decimals) {
   ConvertTo(D::bdtExtended);
   decimals->ConvertTo(D::bdtLargeInt);
   const long double factor = DecimalFactor(*decimals);
-  SetAsExtended(std::trunc(GetAsExtended() * factor) / factor);
+  // Adding +0 turns -0 into 0 and leaves every other value as it is.
+  SetAsExtended(std::trunc(GetAsExtended() * factor) / factor + 0.0L);
 }
 
 // ---- Bitwise and logical operators ---------------------------------------------

@@ -190,7 +190,10 @@ class TTesselVariant {
   // ---- Operators (value_operators.cpp) -------------------------------------------
   // Each changes this value in place; the result type of a two-operand
   // operator is the common type of this value's type and the other's.
-  // Negate of a Byte, Word or Cardinal gives a SmallInt, Integer or LargeInt.
+  // Negate of a Byte, Word or Cardinal gives a SmallInt, Integer or LargeInt,
+  // of a Date the Integer of its negated day number. A date or time-stamp
+  // result of Add, Multiply or Divide outside 01.01.0001-31.12.9999 is a
+  // range error (EArithmeticError kRangeError), as a Byte's beyond 255 is.
   void Negate();
   void Add(const TTesselVariant& other);
   void Multiply(const TTesselVariant& other);

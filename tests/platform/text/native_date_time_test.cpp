@@ -13,6 +13,9 @@ TEST(NativeDateTimeTest, DayNumbersCountFromTheFirstOfJanuaryOfYearOne) {
   EXPECT_EQ(DateTimeToNativeDate(0), kDateDelta);  // 1899-12-30
   EXPECT_EQ(DateTimeToNativeDate(EncodeDate(2024, 2, 29)), 45351 + kDateDelta);
   EXPECT_EQ(NativeDateToDateTime(1), EncodeDate(1, 1, 1));
+  // Far below the calendar (damaged data): the subtraction overflowed 32 bits.
+  EXPECT_EQ(NativeDateToDateTime(-2147483647), -2147483647.0 - kDateDelta);
+  EXPECT_EQ(TimeStampToDateTime(TTimeStamp{0, -2147483647}), -2147483647.0 - kDateDelta);
 }
 
 TEST(NativeDateTimeTest, TimesAreMillisecondsRoundedHalfToEven) {

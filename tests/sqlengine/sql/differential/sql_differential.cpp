@@ -1,14 +1,25 @@
 // Differential test of the SQL engine against SQLite: for each seed, three
-// small random tables (integers, floats, texts, dates, nulls, duplicates,
-// random indexes) are made in both, then random queries run on both and the
+// small random tables (integers, floats with -0.0 among them, texts, dates,
+// nulls, duplicates, random indexes) and one of LargeInt values near the
+// 64-bit limits are made in both, then random queries run on both and the
 // results are compared as multisets of rows (in order where ORDER BY fixes
-// the order completely), floats with a relative tolerance.
+// the order completely), integers exactly, floats with a relative
+// tolerance. Besides filters, aggregates, groups (floats among the keys),
+// joins, set operations and sub-queries, the queries put -0 and 0 into
+// keys (DISTINCT, GROUP BY, set operations, joins, IN), date parts into
+// arithmetic and set operations, and integer AVG near the limits and
+// through FROM sub-queries.
 //
 // The dialect's decided differences are applied on SQLite's side:
 // - comparisons are two-valued: "=", "<", ">", "<=", ">=" with a null are
 //   false and "<>" with a null is true, so SQLite gets coalesce(x op y, 0/1);
-// - integer division truncates on both; AVG of integers is the integer sum
-//   divided by the count, written so for SQLite;
+// - integer division truncates on both; AVG of integers is the exact
+//   integer sum divided by the count, truncated, and stays an integer
+//   through a FROM sub-query: written so for SQLite (for LargeInt values,
+//   whose sum SQLite refuses, by long division of the sum's two halves:
+//   LiteExactAvg);
+// - date parts are integers: SQLite takes strftime's digits as one;
+// - ROUND(x, 0) rounds half away from zero, as SQLite's round does;
 // - texts order by the engine's collation (a SQLite collation "engine"
 //   calls the same comparison), IN, BETWEEN, MIN and MAX ignore case
 //   ("engine_nocase"), "=", "<" and LIKE do not (case_sensitive_like);
@@ -120,6 +131,16 @@ const std::vector<TTable>& Tables() {
   return tables;
 }
 
+// A table of LargeInt values at and near the limits of 64 bits, for the
+// exact integer AVG; only the AVG shape reads it (a sum or product of its
+// values leaves 64 bits, where the engine refuses and SQLite goes on in
+// floating point).
+const char* const kBigTable = "tb";
+const std::vector<std::string> kBigValues = {
+    "9223372036854775807",  "9223372036854775806",  "9223372036854775000", "4611686018427387905",
+    "4611686018427387904",  "-9223372036854775807", "-9223372036854775000", "-4611686018427387905",
+    "-4611686018427387904", "1",                    "-1",                   "0"};
+
 // Distinct from each other ignoring case; constants use them in other cases.
 const std::vector<std::string> kWords = {"apple", "Banana", "cherry", "Date", "elder",
                                          "fig",   "Grape",  "kiwi",   "lemon", "Mango"};
@@ -168,7 +189,8 @@ std::optional<TLiteral> RandomValue(TRandom& random, const std::string& column, 
       text = std::to_string(column == "k" ? random.Int(1, 12) : column == "b" ? random.Int(0, 3) : random.Int(-3, 6));
       return TLiteral{text, text};
     case TKind::kFloat:
-      text = FloatText(random.Int(-20, 20));
+      // -0.0 among them: it is one key with 0.0.
+      text = random.Chance(8) ? "-0.0" : FloatText(random.Int(-20, 20));
       return TLiteral{text, text};
     case TKind::kText:
       text = "'" + random.Pick(kWords) + "'";
@@ -204,7 +226,10 @@ std::string LiteType(TKind kind) {
 struct TNumber {
   double value;
   bool integer;
+  std::int64_t exact = 0;  // an integer's own value: a double loses the last digits of 64 bits
 };
+
+TNumber IntegerNumber(std::int64_t value) { return TNumber{static_cast<double>(value), true, value}; }
 using TValue = std::variant<std::monostate, TNumber, std::string>;
 using TRow = std::vector<TValue>;
 
@@ -219,7 +244,7 @@ std::string ValueText(const TValue& value) {
   if (const auto* number = std::get_if<TNumber>(&value)) {
     char text[64];
     if (number->integer) {
-      std::snprintf(text, sizeof text, "%lld", static_cast<long long>(number->value));
+      std::snprintf(text, sizeof text, "%lld", static_cast<long long>(number->exact));
     } else {
       std::snprintf(text, sizeof text, "%.10g", number->value);
     }
@@ -237,7 +262,9 @@ std::string RowText(const TRow& row) {
 bool SameValue(const TValue& a, const TValue& b) {
   if (a.index() != b.index()) return false;
   if (const auto* x = std::get_if<TNumber>(&a)) {
-    const double y = std::get<TNumber>(b).value;
+    const TNumber& other = std::get<TNumber>(b);
+    if (x->integer && other.integer) return x->exact == other.exact;
+    const double y = other.value;
     return std::fabs(x->value - y) <= 1e-9 * std::max({1.0, std::fabs(x->value), std::fabs(y)});
   }
   return std::holds_alternative<std::monostate>(a) || std::get<std::string>(a) == std::get<std::string>(b);
@@ -252,7 +279,16 @@ std::string SortKey(const TRow& row) {
       key += "0|";
     } else if (const auto* number = std::get_if<TNumber>(&value)) {
       char text[64];
-      std::snprintf(text, sizeof text, "1%+020.6f|", number->value == 0 ? 0.0 : number->value);  // -0 as 0
+      // Whole numbers by their exact value, so that integers beyond a
+      // double's 53 bits sort alike on both sides; -0 as 0.
+      const double rounded = std::nearbyint(number->value);
+      if (number->integer || (std::fabs(number->value - rounded) < 1e-6 && std::fabs(rounded) < 9e18)) {
+        const long long whole = number->integer ? number->exact : static_cast<long long>(rounded);
+        std::snprintf(text, sizeof text, "1%c%020llu|", whole < 0 ? '-' : '+',
+                      whole < 0 ? 0ULL - static_cast<unsigned long long>(whole) : static_cast<unsigned long long>(whole));
+      } else {
+        std::snprintf(text, sizeof text, "1%+020.6f|", number->value);
+      }
       key += text;
     } else {
       key += "2" + std::get<std::string>(value) + "|";
@@ -307,7 +343,7 @@ class TLite {
         switch (sqlite3_column_type(statement, column)) {
           case SQLITE_NULL: row.emplace_back(); break;
           case SQLITE_INTEGER:
-            row.emplace_back(TNumber{static_cast<double>(sqlite3_column_int64(statement, column)), true});
+            row.emplace_back(IntegerNumber(sqlite3_column_int64(statement, column)));
             break;
           case SQLITE_FLOAT: row.emplace_back(TNumber{sqlite3_column_double(statement, column), false}); break;
           default: row.emplace_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, column))));
@@ -357,7 +393,7 @@ TValue FieldValue(const TField& field) {
     case TFieldType::ftFMTBcd:
       return TNumber{field.AsFloat(), false};
     default:
-      return TNumber{static_cast<double>(field.AsLargeInt()), true};
+      return IntegerNumber(field.AsLargeInt());
   }
 }
 
@@ -411,6 +447,25 @@ TSql Join(const std::vector<TSql>& parts, const std::string& separator) {
   TSql joined;
   for (std::size_t i = 0; i < parts.size(); ++i) joined = i > 0 ? joined + separator + parts[i] : joined + parts[i];
   return joined;
+}
+
+// SQLite's side of the dialect's AVG of a LargeInt column: the exact sum's
+// mean, truncated toward zero. SQLite's sum() refuses a total beyond 64
+// bits, so the sum is taken in halves (the high 32 bits by arithmetic shift,
+// the low 32 bits) and divided by long division: with S = H * 2^32 + L and
+// H = c * q1 + r1 (0 <= r1 < c), S / c = q1 * 2^32 + (r1 * 2^32 + L) / c,
+// whose second part is not negative; the floor is then moved toward zero
+// when S is negative and the division leaves a remainder. Null without
+// values, as AVG is.
+std::string LiteExactAvg(const std::string& column) {
+  const std::string c = "count(" + column + ")";
+  const std::string high = "sum((" + column + ") >> 32)";
+  const std::string low = "sum((" + column + ") & 4294967295)";
+  const std::string r1 = "(((" + high + " % " + c + ") + " + c + ") % " + c + ")";
+  const std::string q1 = "((" + high + " - " + r1 + ") / " + c + ")";
+  const std::string rest = "(" + r1 + " * 4294967296 + " + low + ")";
+  const std::string floor = "(" + q1 + " * 4294967296 + " + rest + " / " + c + ")";
+  return "(" + floor + " + (case when " + floor + " < 0 and " + rest + " % " + c + " <> 0 then 1 else 0 end))";
 }
 
 // A column the query may name: its qualifier in the FROM clause.
@@ -469,6 +524,11 @@ class TGenerator {
   TQuery SetOperation();
   TQuery SubQuery();
   TSql SimpleSelect(const std::vector<TKind>& kinds, bool& ok);
+  TQuery ZeroKeys();
+  TQuery DateParts();
+  TQuery Averages();
+  TSql ZeroExpression(const TTable& table, const std::string& qualifier);
+  TSql DatePartExpression(const std::string& column);
 
   TRandom& random_;
   const TShapes& shapes_;
@@ -758,7 +818,7 @@ TSql TGenerator::From(TScope& scope, int& kind_out) {
     std::optional<TScopeColumn> right_key;
     for (int attempt = 0; attempt < 20 && !left_key; ++attempt) {
       const std::optional<TScopeColumn> candidate = PickColumn(right_scope, std::nullopt, &combined);
-      if (!candidate || candidate->kind == TKind::kFloat) continue;
+      if (!candidate) continue;
       left_key = PickColumn(scope, candidate->kind, &combined);
       if (left_key) right_key = candidate;
     }
@@ -869,7 +929,7 @@ TQuery TGenerator::Group() {
   const int key_count = random_.Int(1, 2);
   for (int i = 0; i < key_count; ++i) {
     const std::optional<TScopeColumn> picked = PickColumn(scope, std::nullopt);
-    if (!picked || picked->kind == TKind::kFloat) continue;
+    if (!picked) continue;
     const TScopeColumn column = *picked;
     bool seen = false;
     for (const TScopeColumn& key : keys) seen = seen || (key.qualifier == column.qualifier && key.name == column.name);
@@ -1014,15 +1074,189 @@ TQuery TGenerator::SubQuery() {
   return query;
 }
 
+// A floating expression of one table that is -0 in some rows and 0 in
+// others: a float times an integer column that is 0, or a float rounded to
+// no decimals (ROUND(x, 0) rounds half away from zero, as SQLite's round
+// does; -0.125 comes to 0).
+TSql TGenerator::ZeroExpression(const TTable& table, const std::string& qualifier) {
+  const std::string f = qualifier + ".f";
+  std::vector<std::string> integers;
+  for (const TColumn& column : table.columns) {
+    if (column.kind == TKind::kInt && column.name != "id") integers.push_back(qualifier + "." + column.name);
+  }
+  if (random_.Chance(50) || integers.empty()) return TSql("round(" + f + " / 4, 0)");
+  return TSql(f + " * " + random_.Pick(integers));
+}
+
+// Keys that meet -0 and 0: DISTINCT, GROUP BY, the set operations, a join
+// and IN (sub-query), each on a floating expression that holds both.
+TQuery TGenerator::ZeroKeys() {
+  std::vector<const TTable*> floating;
+  for (const TTable& table : Tables()) {
+    for (const TColumn& column : table.columns) {
+      if (column.name == "f") floating.push_back(&table);
+    }
+  }
+  const TTable& first = *random_.Pick(floating);
+  const TTable& second = *random_.Pick(floating);
+  const TSql e1 = ZeroExpression(first, "x");
+  const TSql e2 = ZeroExpression(second, "y");
+  const std::string from1 = first.name + " x";
+  const std::string from2 = second.name + " y";
+  TQuery query;
+  switch (random_.Int(0, 4)) {
+    case 0: query.sql = "select distinct " + e1 + " from " + from1; break;
+    case 1:
+      query.sql = "select g.e, count(*) from (select " + e1 + " as e from " + from1 + ") g group by g.e";
+      break;
+    case 2: {
+      static const std::vector<std::string> ops = {"union", "intersect", "except"};
+      query.sql = "select " + e1 + " as e from " + from1 + " " + random_.Pick(ops) + " select " + e2 + " as e from " +
+                  from2;
+      break;
+    }
+    case 3:
+      query.sql = "select g.e, y.f from (select " + e1 + " as e from " + from1 + ") g join " + from2 + " on g.e = y.f";
+      break;
+    default: {
+      // The operand is never null (left open by the dialect).
+      const TSql in = TSql("y.f in (select " + e1.engine + " from " + from1 + ")",
+                           "coalesce(y.f in (select " + e1.lite + " from " + from1 + "), 0)");
+      query.sql = "select y.id, y.f from " + from2 + " where y.f is not null and " + in;
+    }
+  }
+  return query;
+}
+
+// A date part of a date column: an Integer in the engine, strftime's
+// digits made a number in SQLite.
+TSql TGenerator::DatePartExpression(const std::string& column) {
+  static const std::vector<std::pair<std::string, std::string>> parts = {
+      {"year", "%Y"}, {"month", "%m"}, {"day", "%d"}};
+  const auto& part = random_.Pick(parts);
+  return {part.first + "(" + column + ")", "cast(strftime('" + part.second + "', " + column + ") as integer)"};
+}
+
+// Date parts in arithmetic (a product of two years, a part less a larger
+// number, a part negated) and in set operations beside integer columns and
+// negative constants. The dialect reads a date part followed by an operator
+// only in parentheses.
+TQuery TGenerator::DateParts() {
+  std::vector<const TTable*> dated;
+  for (const TTable& table : Tables()) {
+    for (const TColumn& column : table.columns) {
+      if (column.kind == TKind::kDate) dated.push_back(&table);
+    }
+  }
+  const auto part_item = [&](const std::string& column) -> TSql {
+    const TSql first = "(" + DatePartExpression(column) + ")";
+    switch (random_.Int(0, 4)) {
+      case 0: return first + " * (" + DatePartExpression(column) + ")";
+      case 1: return first + " - " + std::to_string(random_.Int(2, 2100));
+      case 2: return "-" + first;
+      case 3: return first + " - (" + DatePartExpression(column) + ")";
+      default: return DatePartExpression(column);
+    }
+  };
+  const TTable& table = *random_.Pick(dated);
+  TQuery query;
+  if (random_.Chance(40)) {
+    std::vector<TSql> items;
+    const int count = random_.Int(1, 3);
+    for (int i = 0; i < count; ++i) items.push_back(part_item("d") + " as p" + std::to_string(i));
+    query.sql = "select " + Join(items, ", ") + " from " + table.name;
+    return query;
+  }
+  // One side a date part, the other a date part, an integer column or a
+  // negative constant, in either order.
+  TSql parts = "select " + part_item("d") + " as p from " + table.name;
+  const TTable& other = random_.Pick(Tables());
+  TSql others;
+  switch (random_.Int(0, 2)) {
+    case 0: {
+      const TTable& second = *random_.Pick(dated);
+      others = "select " + part_item("d") + " as p from " + second.name;
+      break;
+    }
+    case 1: others = TSql("select a as p from " + (other.name == "t3" ? std::string("t1") : other.name)); break;
+    default: others = TSql("select -" + std::to_string(random_.Int(1, 40)) + " as p from " + other.name);
+  }
+  static const std::vector<std::string> ops = {"union", "union all", "intersect", "except"};
+  const std::string op = random_.Pick(ops);
+  query.sql = random_.Chance(50) ? parts + " " + op + " " + others : others + " " + op + " " + parts;
+  return query;
+}
+
+// Integer AVG, exact and truncated: of LargeInt values near the limits,
+// alone and per group, and through a FROM sub-query whose column keeps
+// the integer type (so its division by an integer truncates).
+TQuery TGenerator::Averages() {
+  const std::string big = kBigTable;
+  TQuery query;
+  // Two-valued comparisons: "<>" with a null is true.
+  const auto big_where = [&]() -> TSql {
+    if (random_.Chance(30)) return TSql("");
+    static const std::vector<std::pair<std::string, std::string>> tests = {
+        {"v", ">"}, {"v", "<"}, {"v", "<>"}, {"g", "="}, {"id", "<="}};
+    const auto& test = random_.Pick(tests);
+    const std::string bound = test.first == "v" ? "0" : std::to_string(random_.Int(1, 4));
+    return " where " + Compare(TSql(test.first), test.second, TSql(bound));
+  };
+  switch (random_.Int(0, 3)) {
+    case 0:
+      query.sql = TSql("select avg(v), count(v) from " + big, "select " + LiteExactAvg("v") + ", count(v) from " + big) +
+                  big_where();
+      query.ordered = true;  // one row
+      return query;
+    case 1:
+      query.sql = TSql("select g, avg(v) from " + big, "select g, " + LiteExactAvg("v") + " from " + big) +
+                  big_where() + " group by g";
+      return query;
+    case 2: {
+      const std::string divisor = std::to_string(random_.Int(2, 7));
+      query.sql = TSql("select s.c1, s.c1 / " + divisor + " from (select avg(v) as c1 from " + big,
+                       "select s.c1, s.c1 / " + divisor + " from (select " + LiteExactAvg("v") + " as c1 from " + big) +
+                  big_where() + ") s";
+      query.ordered = true;  // one row
+      return query;
+    }
+    default: break;
+  }
+  // A small integer column's AVG through a FROM sub-query, grouped or not.
+  const TTable& table = random_.Pick(Tables());
+  TScope scope;
+  TableRef(table, table.name, scope);
+  std::vector<TScopeColumn> integers;
+  for (const TScopeColumn& column : scope.columns) {
+    if (column.kind == TKind::kInt) integers.push_back(column);
+  }
+  const TScopeColumn averaged = random_.Pick(integers);
+  const TSql avg = TSql("avg(" + averaged.name + ")", "(sum(" + averaged.name + ") / count(" + averaged.name + "))");
+  const TSql where = random_.Chance(40) ? " where " + Condition(scope, 1) : TSql("");
+  const std::string divisor = std::to_string(random_.Int(2, 5));
+  if (random_.Chance(50)) {
+    query.sql = "select s.c1 / " + divisor + ", s.c1 from (select " + avg + " as c1 from " + table.name + where + ") s";
+    query.ordered = true;  // one row
+    return query;
+  }
+  const TScopeColumn key = random_.Pick(integers);
+  query.sql = "select s.g, s.c1 / " + divisor + " from (select " + key.name + " as g, " + avg + " as c1 from " +
+              table.name + where + " group by " + key.name + ") s";
+  return query;
+}
+
 TQuery TGenerator::Next() {
   alias_number_ = 0;
-  const int shape = random_.Int(0, 11);
+  const int shape = random_.Int(0, 14);
   if (shape < 3) return Filter();
   if (shape < 5) return Aggregate();
   if (shape < 7) return Group();
   if (shape < 8) return JoinQuery();
   if (shape < 10) return SetOperation();
   if (shape < 11) return SubQuery();
+  if (shape < 12) return ZeroKeys();
+  if (shape < 13) return DateParts();
+  if (shape < 14) return Averages();
   if (shapes_.top_with_order_by) {
     for (int attempt = 0; attempt < 20; ++attempt) {
       TQuery query = Filter();
@@ -1086,11 +1320,25 @@ std::string MakeTables(TRandom& random, TLite& lite) {
       script += index + ";\n";
     }
   }
+  const std::string big = kBigTable;
+  EngineExec("create table " + big + " (id integer, v largeint, g integer)");
+  lite.Exec("create table " + big + " (id integer, v integer, g integer)");
+  script += "create table " + big + " (id integer, v largeint, g integer);\n";
+  const int rows = random.Int(0, 8);
+  for (int row = 0; row < rows; ++row) {
+    const std::string value = random.Chance(12) ? "null" : random.Pick(kBigValues);
+    const std::string insert = "insert into " + big + " values (" + std::to_string(row + 1) + ", " + value + ", " +
+                               std::to_string(random.Int(1, 3)) + ")";
+    EngineExec(insert);
+    lite.Exec(insert);
+    script += insert + ";\n";
+  }
   return script;
 }
 
 void DropTables() {
   for (const TTable& table : Tables()) EngineExec("drop table " + table.name);
+  EngineExec(std::string("drop table ") + kBigTable);
 }
 
 // Whether the two results agree; the rows sorted unless the order is fixed.

@@ -111,6 +111,22 @@ TEST(ExpressionEvaluationTest, ArithmeticTypesAndErrors) {
   EXPECT_TESSEL_ERROR(row.Value("I / 0", division), 30128, "Division error: Division by zero");
 }
 
+// ROUND and TRUNCATE of a row without a value, or to a number of decimals
+// that is null, are null of their type; they raised "Value is Null", so
+// one such row failed the statement.
+TEST(ExpressionEvaluationTest, RoundingANullGivesNull) {
+  TRowFixture row;
+  row.SetDouble("D", -0.25);
+  ExpectValues(row, {
+      {"ROUND(L)", "NULL"}, {"ROUND(L, 2)", "NULL"}, {"TRUNCATE(L)", "NULL"}, {"TRUNCATE(L, 1)", "NULL"},
+      {"ROUND(D, I)", "NULL"}, {"TRUNCATE(D, I)", "NULL"}, {"ROUND(D, 0)", "0"}, {"ROUND(D * 0, 1)", "0"},
+  });
+  TTesselExpression whole;
+  EXPECT_EQ(row.Value("ROUND(L)", whole).DataType(), TTesselDataType::bdtLargeInt);
+  TTesselExpression decimals;
+  EXPECT_EQ(row.Value("ROUND(L, 2)", decimals).DataType(), TTesselDataType::bdtExtended);
+}
+
 TEST(ExpressionEvaluationTest, IntegerSumsAndProductsRefuseToWrap) {
   // Regression: + and * between 32-bit Integer values wrapped silently.
   TRowFixture row;
@@ -163,16 +179,22 @@ TEST(ExpressionEvaluationTest, LargeIntArithmeticRefusesToWrap) {
                       "Integer overflow in operator '-': the result does not fit in LargeInt");
 }
 
-// A date part is a Word; negated or subtracted it wrapped at 16 bits
-// (-(YEAR(d)) was 63512), and ISNULL(YEAR(d), -1) gave 65535.
-TEST(ExpressionEvaluationTest, NegatedDatePartsAreSigned) {
+// A date part is a signed Integer. As an unsigned 16-bit Word, negated or
+// subtracted it wrapped (-(YEAR(d)) was 63512), ISNULL(YEAR(d), -1) gave
+// 65535, and a product of two years did not fit.
+TEST(ExpressionEvaluationTest, DatePartsAreSignedIntegers) {
   TRowFixture row;
   row.SetDate("DT", 2024, 5, 3);
   row.SetInteger("I", 1);
   ExpectValues(row, {
       {"I - (DAY(DT))", "-2"}, {"-(YEAR(DT))", "-2024"}, {"-(DAY(DT)) + 10", "7"}, {"(MONTH(DT)) - (DAY(DT))", "2"},
       {"(DAY(DT)) - (MONTH(DT))", "-2"}, {"ISNULL(YEAR(DT), -1)", "2024"},
+      {"(YEAR(DT)) * (YEAR(DT))", "4096576"}, {"(MONTH(DT)) - 12", "-7"}, {"(YEAR(DT)) + I", "2025"},
   });
+  for (const char* part : {"YEAR(DT)", "MONTH(DT)", "DAY(DT)", "QUARTER(DT)", "WEEKDAY(DT)", "HOUR(DT)"}) {
+    TTesselExpression expression;
+    EXPECT_EQ(row.Value(part, expression).DataType(), TTesselDataType::bdtInteger) << part;
+  }
   TTesselExpression negated;
   EXPECT_EQ(row.Value("-(YEAR(DT))", negated).DataType(), TTesselDataType::bdtInteger);
   EXPECT_EQ(negated.Root()->GetFieldType(), TTesselFieldType::aftInteger);
@@ -236,7 +258,10 @@ TEST(ExpressionEvaluationTest, ResultTypesForThePlanner) {
       {"10 % 3", TTesselFieldType::aftLargeInt},   {"ROUND(2.5)", TTesselFieldType::aftLargeInt},
       {"ROUND(2.5, 2)", TTesselFieldType::aftExtended}, {"I + I", TTesselFieldType::aftInteger},
       {"sum(I)", TTesselFieldType::aftLargeInt},   {"sum(C)", TTesselFieldType::aftCurrency},
-      {"sum(D)", TTesselFieldType::aftDouble},     {"avg(I)", TTesselFieldType::aftDouble},
+      {"sum(D)", TTesselFieldType::aftDouble},     {"avg(I)", TTesselFieldType::aftLargeInt},
+      {"avg(L)", TTesselFieldType::aftLargeInt},   {"avg(D)", TTesselFieldType::aftDouble},
+      {"avg(C)", TTesselFieldType::aftDouble},     {"YEAR(DT)", TTesselFieldType::aftInteger},
+      {"-DT", TTesselFieldType::aftInteger},       {"DT - DT", TTesselFieldType::aftDate},
       {"count(*)", TTesselFieldType::aftInteger},  {"V", TTesselFieldType::aftVarchar},
       {"SUBSTRING(trim(V),1,4)", TTesselFieldType::aftVarchar}, {"'abc'", TTesselFieldType::aftVarchar},
   };

@@ -156,6 +156,36 @@ TEST(TesselDataTypesTest, DatesAreDayNumbers) {
     EXPECT_THROW(DateTimeToTesselDate(beyond), EConvertError) << beyond;
   }
   EXPECT_EQ(DateTimeToTesselDate(2147483647.0 - 693594), 2147483647);
+  // Day numbers near the least 32-bit one: the difference was an overflow.
+  EXPECT_EQ(TesselDateToDateTime(-2147483647), -2147483647.0 - 693594);
+}
+
+TEST(TesselDataTypesTest, ZerosOfFloatingTypesOfEitherSign) {
+  const auto bytes_of = [](auto value, std::size_t size) {
+    std::string bytes(16, '\0');
+    std::memcpy(bytes.data(), &value, sizeof value);
+    bytes.resize(size);
+    return bytes;
+  };
+  struct TCase {
+    T type;
+    std::string stored;
+    bool zero;
+  };
+  const TCase cases[] = {
+      {T::bdtDouble, bytes_of(0.0, 8), true},        {T::bdtDouble, bytes_of(-0.0, 8), true},
+      {T::bdtCurrency, bytes_of(-0.0, 8), true},     {T::bdtSingle, bytes_of(-0.0f, 4), true},
+      {T::bdtExtended, bytes_of(-0.0L, 10), true},   {T::bdtExtended, bytes_of(0.0L, 10), true},
+      {T::bdtDouble, bytes_of(5e-324, 8), false},    {T::bdtExtended, bytes_of(-1.0L, 10), false},
+      {T::bdtSingle, bytes_of(-1.0f, 4), false},     {T::bdtDouble, bytes_of(-2.0, 8), false},
+      // Integers of the same bytes are no floating zeros.
+      {T::bdtLargeInt, bytes_of(std::int64_t{0}, 8), false},
+      {T::bdtInteger, bytes_of(std::int32_t{-2147483647 - 1}, 4), false},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(IsFloatingZero(c.type, c.stored.data()), c.zero)
+        << static_cast<int>(c.type) << " " << c.stored.size();
+  }
 }
 
 TEST(TesselDataTypesTest, TimesAreMillisecondsSinceMidnight) {

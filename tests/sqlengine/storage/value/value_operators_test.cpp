@@ -196,6 +196,45 @@ TEST(ValueOperatorsTest, MultiplyAndDivide) {
   });
 }
 
+// Date and time-stamp results stay within 01.01.0001 (day 1) and
+// 31.12.9999 (day 3652059): beyond them a range error, never a day number
+// that reads back as 0000-00-00 or cannot be read at all.
+TEST(ValueOperatorsTest, DateAndTimeStampArithmeticStaysInTheCalendar) {
+  constexpr std::int32_t kLastDay = 3652059;
+  constexpr std::int32_t kLastMillisecond = 86399999;
+  RunBinaryCases(&TTesselVariant::Add, {
+      {"last day", D::bdtDate, I32(kLastDay - 1), D::bdtInteger, I32(1), Result(D::bdtDate, I32(kLastDay))},
+      {"past the last day", D::bdtDate, I32(kLastDay), D::bdtInteger, I32(1), Arithmetic(K::kRangeError)},
+      {"before the first day", D::bdtDate, I32(1), D::bdtInteger, I32(-1), Arithmetic(K::kRangeError)},
+      {"largest integer", D::bdtDate, I32(730120), D::bdtInteger, I32(2147483647), Arithmetic(K::kRangeError)},
+      {"least integer", D::bdtDate, I32(1), D::bdtInteger, I32(-2147483647), Arithmetic(K::kRangeError)},
+      {"no date", D::bdtDate, I32(kNoDate), D::bdtInteger, I32(1), Arithmetic(K::kRangeError)},
+      {"date less a date", D::bdtDate, I32(730150), D::bdtInteger, I32(-730120), Result(D::bdtDate, I32(30))},
+      {"stamp past the last day", D::bdtTimeStamp, Stamp(kLastDay, 86399000), D::bdtInteger, I32(1),
+       Arithmetic(K::kRangeError)},
+      {"stamp carried past the last day", D::bdtTimeStamp, Stamp(kLastDay, kLastMillisecond), D::bdtTimeStamp,
+       Stamp(0, 1), Arithmetic(K::kRangeError)},
+      {"stamp before the first day", D::bdtTimeStamp, Stamp(1, 0), D::bdtInteger, I32(-1),
+       Arithmetic(K::kRangeError)},
+      {"stamp at the last moment", D::bdtTimeStamp, Stamp(kLastDay, 86399000), D::bdtTimeStamp, Stamp(0, 999),
+       Result(D::bdtTimeStamp, Stamp(kLastDay, kLastMillisecond))},
+      // Half a day back from 01:00 is 13:00 of the day before.
+      {"stamp borrows a day", D::bdtTimeStamp, Stamp(10, 3600000), D::bdtDouble, F64(-0.5),
+       Result(D::bdtTimeStamp, Stamp(9, 46800000))},
+      // A date with a time is that day at that time, not a day beside the
+      // time's empty date.
+      {"date plus time", D::bdtDate, I32(730120), D::bdtTime, I32(37800000),
+       Result(D::bdtTimeStamp, Stamp(730120, 37800000))},
+  });
+  RunBinaryCases(&TTesselVariant::Multiply, {
+      {"dates multiplied", D::bdtDate, I32(2), D::bdtInteger, I32(3), Result(D::bdtDate, I32(6))},
+      {"product past the last day", D::bdtDate, I32(730120), D::bdtInteger, I32(6), Arithmetic(K::kRangeError)},
+  });
+  TTesselVariant stored = Of(D::bdtDate, I32(kLastDay));
+  EXPECT_THROW(stored.Add(Integer(1)), EArithmeticError);
+  EXPECT_EQ(stored.GetAsDateDays(), kLastDay) << "a failed step leaves the value";
+}
+
 TEST(ValueOperatorsTest, DivisionErrorsCarryTheRunTimeMessage) {
   TTesselVariant value = Integer(7);
   try {
@@ -238,7 +277,8 @@ TEST(ValueOperatorsTest, NegateByType) {
        Arithmetic(K::kIntOverflow)},
       {"double", D::bdtDouble, F64(2.5), Result(D::bdtDouble, F64(-2.5))},
       {"currency", D::bdtCurrency, F64(2.5), Result(D::bdtCurrency, F64(-2.5))},
-      {"date", D::bdtDate, I32(7), Result(D::bdtDate, I32(-7))},
+      // A negated day number is no date; d1 - d2 adds it to a date.
+      {"date", D::bdtDate, I32(7), Result(D::bdtInteger, I32(-7))},
       {"no date", D::bdtDate, I32(kNoDate), Arithmetic(K::kIntOverflow)},
       {"boolean", D::bdtBoolean, Bool16(true), Result(D::bdtBoolean, Bool16(false))},
       {"time", D::bdtTime, I32(7), Error(30123)},
@@ -366,6 +406,10 @@ TEST(ValueOperatorsTest, RoundAndTruncate) {
       {"truncate", 1.239, true, 2, false, 1.23L},
       {"truncate negative", -1.239, true, 2, false, -1.23L},
       {"truncate whole", -2.9, false, 0, false, -2},
+      // A negative value that comes to zero gives 0, not -0.
+      {"negative to zero", -0.25, true, 0, true, 0},
+      {"negative to zero with decimals", -0.04, true, 1, true, 0},
+      {"negative truncated to zero", -0.25, true, 0, false, 0},
   };
   for (const TCase& c : cases) {
     TTesselVariant value = Dbl(c.value);
@@ -381,6 +425,7 @@ TEST(ValueOperatorsTest, RoundAndTruncate) {
       EXPECT_NEAR(static_cast<double>(value.GetAsExtended()), static_cast<double>(c.expected), 1e-12)
           << c.name;
       EXPECT_EQ(decimals.DataType(), D::bdtLargeInt) << c.name;
+      if (c.expected == 0) EXPECT_FALSE(std::signbit(value.GetAsExtended())) << c.name;
     } else {
       EXPECT_EQ(value.DataType(), D::bdtLargeInt) << c.name;
       EXPECT_EQ(value.GetAsLargeInt(), static_cast<std::int64_t>(c.expected)) << c.name;
