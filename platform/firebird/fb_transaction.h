@@ -82,9 +82,9 @@ class TFbTransaction {
   void DatabaseClosing();
 
   TFbDatabase& database_;
-  std::uint32_t handle_ = 0;                      // 0 when not in a transaction
-  std::uint64_t write_count_ = 0;                 // writing statements run
-  std::vector<TFbTransactionClient*> clients_;    // each unregisters itself
+  std::uint32_t handle_ = 0;                    // 0 when not in a transaction
+  std::uint64_t write_count_ = 0;               // writing statements run
+  std::vector<TFbTransactionClient*> clients_;  // each unregisters itself
 };
 
 #endif  // MIROL_PLATFORM_FB_TRANSACTION_H

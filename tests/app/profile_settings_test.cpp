@@ -469,16 +469,20 @@ TEST_F(ProfileSettingsTest, LeavingAsksOnlyWhenSomethingWouldBeDropped) {
       {"a letter added to the name",
        [](TProfileSettingsDialog& dialog) { dialog.SetProfileText("PROFILE_NAME", "Профил 1X"); }, true},
       {"a paragraph added and left untouched", [&](TProfileSettingsDialog&) { paragraphs.Append(); }, false},
-      {"a paragraph's code typed", [&](TProfileSettingsDialog&) {
+      {"a paragraph's code typed",
+       [&](TProfileSettingsDialog&) {
          paragraphs.Append();
          SetText(paragraphs, "PF_SHIF", "101");
-       }, true},
+       },
+       true},
       {"a row added after the first", [](TProfileSettingsDialog& dialog) { dialog.InsertRow(); }, true},
-      {"a chart line stored", [&](TProfileSettingsDialog&) {
+      {"a chart line stored",
+       [&](TProfileSettingsDialog&) {
          chart.Append();
          SetText(chart, "SM_SMETKA", "6010");
          chart.Post();
-       }, true},
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -523,14 +527,13 @@ TEST_F(ProfileSettingsTest, AnAccountLineWithoutItsChartAccountIsNeverStored) {
   accounts.Append();
   SetText(accounts, "SMETKI_SIGN", "-");
   EXPECT_FALSE(dialog.Save());
-  EXPECT_EQ(m_.Port().Messages(),
-            (std::vector<TShownMessage>{{TMessageKind::kWarning, kNoChartAccountMessage}}));
+  EXPECT_EQ(m_.Port().Messages(), (std::vector<TShownMessage>{{TMessageKind::kWarning, kNoChartAccountMessage}}));
   EXPECT_EQ(accounts.State(), TDataSetState::dsInsert);  // left for the person to mend
   EXPECT_EQ(m_.Scalar("select count(*) from smetki"), "0");
 
   // Chosen from the chart, the same line is stored.
-  const std::int64_t key = m_.Insert(
-      "insert into smetkoplan (sm_smetka, sm_smetka_value_col) values ('6010', 'KSDT') returning sm_id");
+  const std::int64_t key =
+      m_.Insert("insert into smetkoplan (sm_smetka, sm_smetka_value_col) values ('6010', 'KSDT') returning sm_id");
   accounts.FieldByName("SM_ID").SetAsLargeInt(key);
   EXPECT_TRUE(dialog.Save());
   EXPECT_EQ(m_.Scalar("select count(*) from smetki where sm_id is not null"), "1");

@@ -923,7 +923,8 @@ TEST_F(ReadDataTest, LargeAmountsKeepTheirCents) {
   UsePaths(b3, balance);
   ReadData(m_.Module(), m_.Ui());
   // Its trial balance has 6010 alone: 6090, 6030 and 6050 go.
-  EXPECT_EQ(m_.Port().Messages(), (std::vector<TShownMessage>{{TMessageKind::kInformation, DroppedDistributionsText(3)}}));
+  EXPECT_EQ(m_.Port().Messages(),
+            (std::vector<TShownMessage>{{TMessageKind::kInformation, DroppedDistributionsText(3)}}));
   EXPECT_EQ(m_.Query("select p.pf_address, d.pd_value from paragraf_data d join paragraf p "
                      "on p.pf_id = d.pf_id where d.period_id = " + Id(period_) +
                      " order by p.pf_address"),

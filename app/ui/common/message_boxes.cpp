@@ -49,9 +49,7 @@ bool AskYesNo(QWidget* parent, TMessageKind kind, const std::string& text) {
   return box.exec() == QMessageBox::Yes;
 }
 
-bool MayLeaveDialog(TUiPort& port, bool has_changes) {
-  return QuitRequested() || MayDiscardChanges(port, has_changes);
-}
+bool MayLeaveDialog(TUiPort& port, bool has_changes) { return QuitRequested() || MayDiscardChanges(port, has_changes); }
 
 bool MayLeaveDialog(QWidget* parent, bool has_changes) {
   return QuitRequested() || !has_changes || AskYesNo(parent, TMessageKind::kConfirmation, kDiscardChangesQuestion);

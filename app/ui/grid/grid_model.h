@@ -252,7 +252,7 @@ class TGridModel : public QAbstractTableModel {
   bool scanning_ = false;    // inside Rescan: the data set's notifications are ours
   bool navigating_ = false;  // inside MoveTo: the records did not change
   bool sync_pending_ = false;
-  bool destroying_ = false;  // the destructor runs: the link's calls are ignored
+  bool destroying_ = false;      // the destructor runs: the link's calls are ignored
   bool editor_refused_ = false;  // the editor's text was refused on the data set's request
   QTimer sync_timer_;
 };

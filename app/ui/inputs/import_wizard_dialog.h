@@ -67,9 +67,9 @@ class TImportWizardDialog : public QDialog {
   void ShowStatus(const QString& text);
 
   TImportSide side_;
-  std::string text_;      // written by accept
+  std::string text_;         // written by accept
   std::string opened_with_;  // the description the editors held when the dialog opened
-  bool loading_ = false;  // Show is filling the editors: no preview yet
+  bool loading_ = false;     // Show is filling the editors: no preview yet
 
   // Editors; children of the dialog.
   QComboBox* kind_ = nullptr;

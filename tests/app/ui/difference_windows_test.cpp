@@ -263,8 +263,8 @@ TEST_F(DifferenceWindowsTest, TheNoteAndTheHandValueAskBeforeDroppingAChange) {
   TQtDifferenceDialogs dialogs(port, nullptr);
   struct Case {
     const char* what;
-    std::function<bool()> show;                   // the dialog's flow; true for "Запис"
-    std::function<void(QWidget&)> change;         // what the person types
+    std::function<bool()> show;            // the dialog's flow; true for "Запис"
+    std::function<void(QWidget&)> change;  // what the person types
   };
   TBlobEditDialog note;
   note.text = "Причина";
