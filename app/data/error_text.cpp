@@ -385,6 +385,12 @@ std::string ExceptionText(const std::exception& error) {
   const std::string text = TechnicalText(error);
   const std::string sentence = BulgarianSentence(error, text);
   if (sentence.empty()) return text;
+  // A repeated key says all there is in the sentence: the server's text
+  // adds only its own names for the constraint and the key's columns.
+  if (const auto* database = dynamic_cast<const EFbError*>(&error);
+      database != nullptr && database->IBErrorCode() == kFbUniqueKey) {
+    return sentence;
+  }
   return sentence + "\n\n" + text;
 }
 

@@ -26,7 +26,8 @@ class TUiPort;
 // chosen by the error's kind and filled with the arguments it carries
 // (ErrorSentences), never read from its English text; an error of a kind
 // the table does not know gets its source's general sentence. A text of the
-// system's own in Bulgarian is shown as it is.
+// system's own in Bulgarian is shown as it is. A repeated key (a primary or
+// unique key) is said by the sentence alone.
 std::string ExceptionText(const std::exception& error);
 
 // Where a failure comes from, for the table of sentences below.

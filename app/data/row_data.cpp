@@ -11,6 +11,7 @@
 #include "app/data/trial_balance_queries.h"
 #include "app/data/ui_port.h"
 #include "platform/data/data_source.h"
+#include "platform/data/db_error.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/data/numeric_fields.h"
 #include "platform/text/text_case.h"
@@ -289,6 +290,13 @@ void SetUpAccounts(TRowData& data, TDataContext& context, TReferenceData& refere
   AddHandler(accounts.OnNewRecord, [&context, &rows](TDataSet& dataset) {
     CheckCurrentRow(context, rows, dataset);
     dataset.FieldByName("SMETKI_USER").SetAsInteger(0);
+  });
+  // A line without its chart account sums nothing and shows nowhere but
+  // here: it is not stored.
+  AddHandler(accounts.BeforePost, [&context](TDataSet& dataset) {
+    if (!dataset.FieldByName("SM_ID").IsNull()) return;
+    context.Port().ShowMessage(TMessageKind::kWarning, kNoChartAccountMessage);
+    Abort();
   });
 }
 

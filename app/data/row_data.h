@@ -27,6 +27,9 @@
 //   - before a paragraph or an account is inserted, a pending edit of the
 //     current row is posted; with no row, kNoRowMessage (ShowMessage, error)
 //     and the insert is abandoned silently; a new account has SMETKI_USER 0;
+//   - an account without its chart account (SM_ID) is never stored: posting
+//     it says kNoChartAccountMessage (ShowMessage, warning) and is abandoned
+//     silently, the line staying in editing;
 //   - PickParagraph takes a paragraph-list entry into the paragraph being
 //     edited: its code (CALC_SHIF_TYPE, which the 5-character field cuts to
 //     the code), name (50 characters) and address; so does a text edited
@@ -52,6 +55,8 @@ class TReferenceData;
 
 inline constexpr const char* kDeleteRowQuestion = "Сигурни ли сте, че искате да изтриете записа?";
 inline constexpr const char* kNoRowMessage = "Не в въведен ред!";
+inline constexpr const char* kNoChartAccountMessage =
+    "Сметката не е избрана. Изберете я от списъка на сметкоплана или откажете реда с Esc.";
 
 // The paragraph-list entry last picked for a paragraph (WIN1251 texts): its
 // name and address go into the paragraph whose code the pick sets, and only

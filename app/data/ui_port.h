@@ -25,6 +25,11 @@ class TProfileSettingsDialog;
 // The four kinds of message box: their icon and title.
 enum class TMessageKind { kError, kWarning, kInformation, kConfirmation };
 
+// Asked when a dialog holding changes is left without saving them ("Отказ",
+// Escape, the window's close box); "Да" drops them, "Не" keeps the dialog
+// open with them.
+inline constexpr const char* kDiscardChangesQuestion = "Да се отхвърлят ли промените?";
+
 class TUiPort {
  public:
   virtual ~TUiPort() = default;
@@ -34,6 +39,10 @@ class TUiPort {
   // A modal box with OK and Cancel; true when the person chose OK (closing
   // the box otherwise counts as Cancel).
   virtual bool Confirm(TMessageKind kind, const std::string& text) = 0;
+  // A modal box with the buttons "Да" and "Не"; true when the person chose
+  // "Да" (closing the box otherwise counts as "Не"). A port that draws no
+  // such box asks through Confirm.
+  virtual bool AskYesNo(TMessageKind kind, const std::string& text) { return Confirm(kind, text); }
 
   // The period dialog ("Периоди"), modal: returns once the dialog let
   // itself close (TPeriodDialog::CanClose).
@@ -55,5 +64,11 @@ class TUiPort {
   // current in the dialog's data, false for "Отказ" or closing it.
   virtual bool ShowChooseProfileToDownload(TChooseProfileToDownload& dialog) = 0;
 };
+
+// Whether a dialog may be left without saving: at once when it holds no
+// changes, otherwise when the person answers kDiscardChangesQuestion "Да".
+inline bool MayDiscardChanges(TUiPort& port, bool has_changes) {
+  return !has_changes || port.AskYesNo(TMessageKind::kConfirmation, kDiscardChangesQuestion);
+}
 
 #endif  // MIROL_APP_UI_PORT_H

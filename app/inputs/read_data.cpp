@@ -15,6 +15,7 @@
 #include "app/inputs/reader_common.h"
 #include "app/inputs/workbook_readers.h"
 #include "app/profiles/new_profile.h"
+#include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_stored_proc.h"
 #include "platform/firebird/fb_transaction.h"
 
@@ -132,13 +133,14 @@ void ReadData(TDataContext& context, TReadDataPort& ui) {
   const std::string savepoint = SavepointName(std::chrono::system_clock::now());
   RunSharedSql(context, "savepoint " + savepoint);
   TBalanceReadResult balance;
+  std::int64_t dropped = 0;
   try {
     DeletePeriodData(context);
     if (kinds.paragraph && LoadParagraphs(context, ui, *kinds.paragraph) && kinds.balance) {
       balance = LoadTrialBalance(context, ui, *kinds.balance);
     }
     if (balance.read) {
-      DeleteOrphanDistributions(context);
+      dropped = DeleteOrphanDistributions(context);
     } else {
       // A completed read ends committed, whatever it read.
       context.Transaction().CommitRetaining();
@@ -147,9 +149,13 @@ void ReadData(TDataContext& context, TReadDataPort& ui) {
     UndoFailedRead(context, savepoint);
     throw;
   }
+  // What the read did beyond reading, in one box.
+  std::string notes;
+  if (dropped > 0) notes = DroppedDistributionsText(dropped);
   if (balance.repeated_accounts > 0) {
-    context.Port().ShowMessage(TMessageKind::kInformation, RepeatedAccountsText(balance.repeated_accounts));
+    notes += (notes.empty() ? "" : "\n\n") + RepeatedAccountsText(balance.repeated_accounts);
   }
+  if (!notes.empty()) context.Port().ShowMessage(TMessageKind::kInformation, notes);
 }
 
 void EraseData(TDataContext& context) {
@@ -169,8 +175,19 @@ void DeletePeriodData(TDataContext& context) {
   procedure.ExecProc();
 }
 
-void DeleteOrphanDistributions(TDataContext& context) {
-  RunAndCommitForPeriod(context, kOrphanDistributionsSql, {context.CurrentProfile()->id, context.CurrentPeriod()->id});
+std::int64_t DeleteOrphanDistributions(TDataContext& context) {
+  TFbStatement& statement = PrepareSharedSql(context, kOrphanDistributionsSql);
+  statement.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
+  statement.ParamByName("period_id").SetInteger(context.CurrentPeriod()->id);
+  statement.ExecQuery();
+  const std::int64_t deleted = statement.RowsAffected();
+  statement.Close();
+  context.Transaction().CommitRetaining();
   // The rows sum the distributions and added accounts that just went.
   context.ReopenRowAmounts();
+  return deleted;
+}
+
+std::string DroppedDistributionsText(std::int64_t count) {
+  return std::string(kDroppedDistributionsMessage) + std::to_string(count) + ".";
 }

@@ -23,9 +23,11 @@
 //      distributions and added accounts never go because an input was
 //      missing. It commits retaining; without it the action commits
 //      retaining itself. This is the read's only commit.
-//   6. When accounts of the trial balance stood on several lines (their
-//      lines are summed, app/inputs/reader_common.h), the read ends with
-//      RepeatedAccountsText (information).
+//   6. The read ends with one box (information) that says what it did
+//      beyond reading, when it did: how many distributions and added
+//      accounts step 5 deleted (DroppedDistributionsText), and, when
+//      accounts of the trial balance stood on several lines (their lines
+//      are summed, app/inputs/reader_common.h), RepeatedAccountsText.
 // Exceptions of steps 3 to 5 end the action at once (no further loader, no
 // clean-up): the transaction goes back to the savepoint, so the period's
 // data are as they were before the read (work pending from before it stays
@@ -45,22 +47,31 @@
 // DeleteOrphanDistributions: deletes the distributions and added accounts
 // (RAZLIKA) of the profile's rows in the period whose chart account has no
 // trial-balance line of the profile in the period; commits retaining and
-// reads the rows again, whose sums count the distributions.
+// reads the rows again, whose sums count the distributions. Returns how
+// many lines it deleted.
 //
 // Without an open database, a current profile and a current period the
 // actions do nothing.
 #ifndef MIROL_APP_READ_DATA_H
 #define MIROL_APP_READ_DATA_H
 
+#include <cstdint>
+#include <string>
+
 class TDataContext;
 class TReadDataPort;
 
 inline constexpr const char* kEraseDataQuestion = "Сигурни ли сте че искате да изтриете данните за текущия период?";
+inline constexpr const char* kDroppedDistributionsMessage =
+    "Изтрити са отнесените разлики и добавените сметки, чиито сметки ги няма в прочетената оборотна ведомост. "
+    "Изтрити записи: ";
 
 void ReadData(TDataContext& context, TReadDataPort& ui);
 void EraseData(TDataContext& context);
 
 void DeletePeriodData(TDataContext& context);
-void DeleteOrphanDistributions(TDataContext& context);
+std::int64_t DeleteOrphanDistributions(TDataContext& context);
+// kDroppedDistributionsMessage with the count.
+std::string DroppedDistributionsText(std::int64_t count);
 
 #endif  // MIROL_APP_READ_DATA_H

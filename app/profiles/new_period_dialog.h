@@ -44,6 +44,8 @@ class TNewPeriodDialog {
   // "Добавяне": true when the dialog closes with OK.
   bool Add();
 
+  TUiPort& Port() const { return port_; }
+
  private:
   TUiPort& port_;
   const TExistsCheck exists_;  // none: every period is new

@@ -53,3 +53,5 @@ bool TNewProfileDialog::Add() {
   }
   return true;
 }
+
+TUiPort& TNewProfileDialog::Port() { return module_.Port(); }

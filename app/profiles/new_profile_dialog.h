@@ -25,6 +25,7 @@
 
 class TFbStoredProc;
 class TMainModule;
+class TUiPort;
 
 class TNewProfileDialog {
  public:
@@ -42,6 +43,8 @@ class TNewProfileDialog {
 
   // "Добави": true when the dialog closes (with OK).
   bool Add();
+
+  TUiPort& Port();
 
  private:
   TMainModule& module_;

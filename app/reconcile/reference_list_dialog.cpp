@@ -67,10 +67,6 @@ bool TReferenceListDialog::Accept() {
 
 bool TReferenceListDialog::HasChanges() { return changes_ > 0 || IsEditing(Data()); }
 
-std::string TReferenceListDialog::CancelQuestion() const {
-  return std::string("Промените в „") + Caption() + "“ не са записани и ще бъдат загубени. Да се затвори ли без запис?";
-}
-
 bool EditReferenceList(TDataContext& context, TDifferenceDialogs& dialogs, TReadDataPort& ui, TReferenceList list) {
   TReferenceListDialog dialog(context, ui, list);
   const std::string savepoint = SavepointName(std::chrono::system_clock::now());

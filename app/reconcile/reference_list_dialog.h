@@ -17,8 +17,9 @@
 // app/inputs/paragraph_list_load.h) under the same savepoint.
 //
 // Leaving without "Запис" drops every line entered since the editor opened,
-// so the editor asks first (CancelQuestion) when there is anything to drop:
-// a record being edited, or a line posted, deleted or loaded.
+// so the editor asks first (kDiscardChangesQuestion, app/data/ui_port.h)
+// when there is anything to drop: a record being edited, or a line posted,
+// deleted or loaded.
 #ifndef MIROL_APP_REFERENCE_LIST_DIALOG_H
 #define MIROL_APP_REFERENCE_LIST_DIALOG_H
 
@@ -59,8 +60,6 @@ class TReferenceListDialog {
 
   // Whether leaving without "Запис" would drop anything.
   bool HasChanges();
-  // The question asked before that (a confirmation; OK leaves).
-  std::string CancelQuestion() const;
 
  private:
   TDataContext& context_;

@@ -93,9 +93,11 @@ void PreviewReport(TDataContext& context, TReportPort& port, const std::string& 
   if (path.empty()) return;
   const TReportTemplate report_template = TReportTemplate::Load(path);
 
+  // The header names the organisation by code and name, as a saved
+  // report shows it again (app/report/report_file_view.h).
   const std::vector<TDivision>& division = context.Division();
   tables.FillDivision(division.empty() ? std::string() : division.front().shif,
-                      division.empty() ? std::string() : division.front().name);
+                      division.empty() ? std::string() : division.front().shif + "-" + division.front().name);
   FillCurrentPeriod(tables.mdPeriod, *context.CurrentPeriod());
   TReportData data;
   tables.BindShared(data);

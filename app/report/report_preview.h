@@ -12,7 +12,8 @@
 //   6. The template is loaded and filled from the live data sets: the rows
 //      and, following the current row, its paragraph values, account values
 //      and distributions; the profile; the audit header; the period, the
-//      organisation and the summaries as one-record and in-memory tables.
+//      organisation (its name "code-name", as a saved report gives it) and
+//      the summaries as one-record and in-memory tables.
 //      Variables of kUserVariablesCategory: "Име на поделение" (the
 //      configured organisation name) and "Версия на програмата" ("версия: "
 //      + kProgramVersion).

@@ -26,6 +26,7 @@ void SaveReport(TDataContext& context, TSaveReportPort& ui, TDateTime now) {
   std::string file_name = ProposedReportFileName(context);
   if (!ui.ChooseSaveFile(kReportFileFilter, file_name)) return;
   WriteReportFile(document, file_name);
+  ui.ReportSaved(file_name);
 }
 
 void WriteReportFile(const TXmlDocument& document, const std::string& path) {

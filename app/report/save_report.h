@@ -11,9 +11,12 @@
 //      ProposedReportFileName. Cancel ends the action: nothing is written
 //      and no message shown. A name typed without an extension is used as
 //      it is.
-//   4. Writes the file (WriteReportFile), replacing an existing one.
-// The only message of the action is the dialog itself; a file that cannot
-// be written raises its error (EStreamError) to the caller's handler.
+//   4. Writes the file (WriteReportFile), replacing an existing one, and
+//      tells the port where (TSaveReportPort::ReportSaved), for the window
+//      to confirm it without a box.
+// Beside that the only message of the action is the dialog itself; a file
+// that cannot be written raises its error (EStreamError) to the caller's
+// handler.
 //
 // WriteReportFile: the document's text form (in the document's own escaping;
 // the profile-settings export writes through it as well) as one zlib
@@ -42,6 +45,8 @@ class TSaveReportPort {
   // by "|"; `file_name` comes in as the proposed name and goes out as the
   // chosen path. False when the person cancels.
   virtual bool ChooseSaveFile(const std::string& filter, std::string& file_name) = 0;
+  // The report was written whole to `file_name`.
+  virtual void ReportSaved(const std::string& file_name) {}
 };
 
 // The organisation code, "_", the profile's name transliterated to Latin

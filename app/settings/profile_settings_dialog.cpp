@@ -12,6 +12,7 @@
 #include "app/data/ui_port.h"
 #include "app/data/user_settings.h"
 #include "platform/firebird/fb_dataset.h"
+#include "platform/firebird/fb_transaction.h"
 #include "platform/io/file_access.h"
 #include "platform/io/memory_stream.h"
 
@@ -38,7 +39,10 @@ void TakeChartEntry(TMainModule& module, TField& sm_id) {
 
 }  // namespace
 
-TProfileSettingsDialog::TProfileSettingsDialog(TMainModule& module) : module_(module) {
+TProfileSettingsDialog::TProfileSettingsDialog(TMainModule& module)
+    : module_(module),
+      auto_number_(module.Settings().ReadBoolean(kAutoNumberSetting, false)),
+      writes_at_opening_(module.Transaction().WriteCount()) {
   TField& sm_id = module_.ibdsSmetki().FieldByName("SM_ID");
   account_chosen_before_ = std::exchange(sm_id.OnChange, [this](TField& field) {
     if (account_chosen_before_) account_chosen_before_(field);
@@ -61,9 +65,31 @@ bool TProfileSettingsDialog::Save() {
          {static_cast<TDataSet*>(&module_.ibdsProfile()), static_cast<TDataSet*>(&module_.ibdsRows()),
           static_cast<TDataSet*>(&module_.ibdsParagrafi()), static_cast<TDataSet*>(&module_.ibdsSmetki()),
           static_cast<TDataSet*>(&module_.AuditFields().ibdsAuditFields())}) {
-      PostPendingEdit(*dataset);
+      // A changed record is posted; one added and never written into goes.
+      if (IsEditing(*dataset)) dataset->CheckBrowseMode();
     }
   });
+}
+
+bool TProfileSettingsDialog::HasChanges() {
+  if (module_.Transaction().WriteCount() != writes_at_opening_) return true;
+  for (TDataSet* dataset :
+       {static_cast<TDataSet*>(&module_.ibdsProfile()), static_cast<TDataSet*>(&module_.ibdsRows()),
+        static_cast<TDataSet*>(&module_.ibdsParagrafi()), static_cast<TDataSet*>(&module_.ibdsSmetki()),
+        static_cast<TDataSet*>(&module_.AuditFields().ibdsAuditFields()),
+        static_cast<TDataSet*>(&module_.ibdsSMETKOPLAN()), static_cast<TDataSet*>(&module_.ibdsParagrafList())}) {
+    if (IsEditing(*dataset) && dataset->Modified()) return true;
+  }
+  return false;
+}
+
+bool TProfileSettingsDialog::MayDiscard(bool more_changes) {
+  return MayDiscardChanges(module_.Port(), more_changes || HasChanges());
+}
+
+void TProfileSettingsDialog::SetAutoNumber(bool on) {
+  auto_number_ = on;
+  module_.Settings().WriteBoolean(kAutoNumberSetting, on);
 }
 
 void TProfileSettingsDialog::EditProfile() {

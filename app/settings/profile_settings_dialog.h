@@ -36,6 +36,7 @@
 #ifndef MIROL_APP_PROFILE_SETTINGS_DIALOG_H
 #define MIROL_APP_PROFILE_SETTINGS_DIALOG_H
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -51,6 +52,8 @@ inline constexpr const char* kDescriptionFileFilter = "SM Import файлове|
 inline constexpr const char* kDescriptionFileExtension = ".smi";
 // The user-settings folder of the dialog's placement.
 inline constexpr const char* kProfileSettingsStorage = "FormProfileSettings\\";
+// The user setting of "Автоматичен №".
+inline constexpr const char* kAutoNumberSetting = "FormProfileSettings\\cbAutoNumber.Checked";
 
 // The import wizard of a stored description. Texts are the description's
 // bytes as stored.
@@ -117,9 +120,21 @@ class TProfileSettingsDialog {
   void Begin();
 
   // Posts the pending edits of the profile, the rows, the paragraphs, the
-  // accounts and the audit header, in this order; false when one was
-  // refused or failed (a failure is shown).
+  // accounts and the audit header, in this order; a line added and left
+  // untouched is dropped instead. False when one was refused or failed (a
+  // failure is shown).
   bool Save();
+
+  // Whether leaving without "Запис" would drop anything: something written
+  // since the dialog opened (the profile, rows, paragraphs, accounts, the
+  // chart of accounts and the paragraph list, address scans, the audit
+  // header), or a pending edit that changed a value.
+  bool HasChanges();
+  // Leaving without "Запис" ("Отказ", Escape, the window's close box): true
+  // at once without changes, else when the person answers
+  // kDiscardChangesQuestion "Да" (app/data/ui_port.h). `more_changes`: the
+  // window holds typed text not yet handed to the dialog.
+  bool MayDiscard(bool more_changes = false);
 
   // ---- The profile's settings (page "Настройки") ----
   // A profile field's text (UTF-8; "" for null).
@@ -139,8 +154,10 @@ class TProfileSettingsDialog {
   void SetRoundBalance(bool round);
 
   // ---- Rows (app/reconcile/row_numbering.h) ----
-  bool AutoNumber() const { return auto_number_; }  // "Автоматичен №"
-  void SetAutoNumber(bool on) { auto_number_ = on; }
+  // "Автоматичен №", kept with the user's settings (kAutoNumberSetting) from
+  // one opening of the dialog to the next.
+  bool AutoNumber() const { return auto_number_; }
+  void SetAutoNumber(bool on);
   void InsertRow();  // "Добавяне"
   void DeleteRow();  // "Изтриване"
   void AppendRow();  // F9
@@ -173,6 +190,7 @@ class TProfileSettingsDialog {
   TProfileSettingsFiles* files_ = nullptr;
   TImportWizard* wizard_ = nullptr;
   bool auto_number_ = false;
+  std::uint64_t writes_at_opening_ = 0;  // the transaction's WriteCount when the dialog opened
 };
 
 #endif  // MIROL_APP_PROFILE_SETTINGS_DIALOG_H

@@ -462,12 +462,14 @@ void TFbStatement::ExecQuery() {
     isc_dsql_execute2(status, transaction_.Handle(), &impl_->handle, SQL_DIALECT_V6, in,
                       impl_->out.Get());
     fb_detail::CheckStatus(status);
+    transaction_.CountWrite();
     eof_ = false;
     ReadRow();
     return;
   }
   isc_dsql_execute(status, transaction_.Handle(), &impl_->handle, SQL_DIALECT_V6, in);
   fb_detail::CheckStatus(status);
+  if (type_ != TFbStatementType::kOther) transaction_.CountWrite();
 }
 
 bool TFbStatement::Next() {

@@ -61,6 +61,14 @@ class TFbTransaction {
   // The generator's value after adding `step`, as GEN_ID(generator, step).
   std::int64_t GenId(std::string_view generator, std::int64_t step = 1);
 
+  // How many statements that may write (insert, update, delete, a
+  // procedure call, DDL) ran through TFbStatement on this object, in and
+  // across transactions: it only grows. Two readings tell whether anything
+  // was written between them. ExecuteImmediate (savepoints, the schema's
+  // own statements) is not counted.
+  std::uint64_t WriteCount() const { return write_count_; }
+  void CountWrite() { ++write_count_; }
+
   // The transaction handle for the access layer's own files; 0 when none.
   std::uint32_t* Handle() { return &handle_; }
   void AddClient(TFbTransactionClient* client);
@@ -74,8 +82,9 @@ class TFbTransaction {
   void DatabaseClosing();
 
   TFbDatabase& database_;
-  std::uint32_t handle_ = 0;                      // 0 when not in a transaction
-  std::vector<TFbTransactionClient*> clients_;    // each unregisters itself
+  std::uint32_t handle_ = 0;                    // 0 when not in a transaction
+  std::uint64_t write_count_ = 0;               // writing statements run
+  std::vector<TFbTransactionClient*> clients_;  // each unregisters itself
 };
 
 #endif  // MIROL_PLATFORM_FB_TRANSACTION_H

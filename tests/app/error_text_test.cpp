@@ -119,6 +119,13 @@ TEST(ErrorTextTest, KnownTextsGetTheirSentenceFirstAndOwnTextsStayAsTheyAre) {
       {"a deadlock", [] { throw EFbError("deadlock\nupdate conflicts with concurrent update", -913, kFbDeadlock); },
        "Записът се променя и от друго място; опитайте отново.\n\ndeadlock\nupdate conflicts with "
        "concurrent update"},
+      {"a repeated key, said by the sentence alone",
+       [] {
+         throw EFbError("violation of PRIMARY or UNIQUE KEY constraint \"PK_SMETKI\" on table \"SMETKI\"\n"
+                        "Problematic key value is (\"SMETKI_ID\" = 1)",
+                        -803, kFbUniqueKey);
+       },
+       "Такъв запис вече има: стойността трябва да бъде различна от тези на другите записи."},
       {"a download that failed",
        [] { throw EDownloadError("http://example.org/p.mcf", "сървърът не отговаря."); },
        "Файлът не може да бъде изтеглен: сървърът не отговаря.\n\n"

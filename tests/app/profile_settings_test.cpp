@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "app/settings/profile_settings_dialog.h"
 #include "app/inputs/read_data.h"
 #include "app/data/row_data.h"
+#include "app/data/ui_port.h"
 #include "app/util/rtf_text.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_transaction.h"
@@ -423,10 +425,12 @@ TEST_F(ProfileSettingsTest, TheWizardEditsTheSidesStoredDescription) {
   EXPECT_TRUE(m_.Port().Messages().empty());
 }
 
-TEST_F(ProfileSettingsTest, ThePlacementIsKeptWithTheUserSettings) {
+TEST_F(ProfileSettingsTest, ThePlacementAndTheAutoNumberingAreKeptWithTheUserSettings) {
   TProfileSettingsDialog dialog(Module());
   EXPECT_FALSE(dialog.StoredPlacement());
+  EXPECT_FALSE(dialog.AutoNumber());
   dialog.StorePlacement({10, 20, 800, 600, true});
+  dialog.SetAutoNumber(true);
   const std::optional<TWindowPlacement> placement = TProfileSettingsDialog(Module()).StoredPlacement();
   ASSERT_TRUE(placement);
   EXPECT_EQ(placement->left, 10);
@@ -434,6 +438,105 @@ TEST_F(ProfileSettingsTest, ThePlacementIsKeptWithTheUserSettings) {
   EXPECT_EQ(placement->width, 800);
   EXPECT_EQ(placement->height, 600);
   EXPECT_TRUE(placement->maximized);
+
+  // The next opening numbers F9's row as this one would have.
+  AddRows(2);
+  TProfileSettingsDialog next(Module());
+  EXPECT_TRUE(next.AutoNumber());
+  next.AppendRow();
+  EXPECT_EQ(Module().ibdsRows().FieldByName("ROW_NUMBER").AsInteger(), 3);
+  Module().ibdsRows().Cancel();
+  next.SetAutoNumber(false);
+  EXPECT_FALSE(TProfileSettingsDialog(Module()).AutoNumber());
+}
+
+// What leaving without "Запис" would drop: whatever the dialog wrote since
+// it opened, or a value changed in a pending edit; a record only put into
+// editing, or a line added and never written into, is nothing.
+TEST_F(ProfileSettingsTest, LeavingAsksOnlyWhenSomethingWouldBeDropped) {
+  AddRows(1);
+  Module().Transaction().CommitRetaining();
+  TDataSet& paragraphs = Module().ibdsParagrafi();
+  TDataSet& chart = Module().ibdsSMETKOPLAN();
+  struct Case {
+    const char* what;
+    std::function<void(TProfileSettingsDialog&)> act;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"nothing done", [](TProfileSettingsDialog&) {}, false},
+      {"the profile put into editing", [](TProfileSettingsDialog& dialog) { dialog.Begin(); }, false},
+      {"a letter added to the name",
+       [](TProfileSettingsDialog& dialog) { dialog.SetProfileText("PROFILE_NAME", "Профил 1X"); }, true},
+      {"a paragraph added and left untouched", [&](TProfileSettingsDialog&) { paragraphs.Append(); }, false},
+      {"a paragraph's code typed",
+       [&](TProfileSettingsDialog&) {
+         paragraphs.Append();
+         SetText(paragraphs, "PF_SHIF", "101");
+       },
+       true},
+      {"a row added after the first", [](TProfileSettingsDialog& dialog) { dialog.InsertRow(); }, true},
+      {"a chart line stored",
+       [&](TProfileSettingsDialog&) {
+         chart.Append();
+         SetText(chart, "SM_SMETKA", "6010");
+         chart.Post();
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GoToRow(1);
+    TProfileSettingsDialog dialog(Module());
+    c.act(dialog);
+    EXPECT_EQ(dialog.HasChanges(), c.changed);
+    // Nothing to drop: no question. Something: asked, and "Не" keeps it.
+    if (c.changed) m_.Port().QueueConfirm(false);
+    EXPECT_EQ(dialog.MayDiscard(), !c.changed);
+    if (c.changed) {
+      ASSERT_EQ(m_.Port().Messages().size(), 1u);
+      EXPECT_EQ(m_.Port().Messages()[0].text, kDiscardChangesQuestion);
+    } else {
+      EXPECT_TRUE(m_.Port().Messages().empty());
+    }
+    m_.Port().ClearMessages();
+    // Text still being typed in the window counts as well.
+    m_.Port().QueueConfirm(true);
+    EXPECT_TRUE(dialog.MayDiscard(true));
+    m_.Port().ClearMessages();
+    for (TDataSet* dataset : {&Module().ibdsProfile(), &paragraphs, &chart}) dataset->Cancel();
+    Module().Transaction().RollbackRetaining();
+    Module().ReopenCurrentProfile();
+  }
+}
+
+// An account line needs its chart account: posting one without it is
+// refused with a word of why and stores nothing, and "Запис" drops a line
+// added and never written into instead of storing it empty.
+TEST_F(ProfileSettingsTest, AnAccountLineWithoutItsChartAccountIsNeverStored) {
+  AddRows(1);
+  GoToRow(1);
+  TProfileSettingsDialog dialog(Module());
+  dialog.Begin();
+  TDataSet& accounts = Module().ibdsSmetki();
+  accounts.Append();
+  EXPECT_TRUE(dialog.Save());
+  EXPECT_EQ(accounts.State(), TDataSetState::dsBrowse);
+  EXPECT_TRUE(m_.Port().Messages().empty());
+
+  accounts.Append();
+  SetText(accounts, "SMETKI_SIGN", "-");
+  EXPECT_FALSE(dialog.Save());
+  EXPECT_EQ(m_.Port().Messages(), (std::vector<TShownMessage>{{TMessageKind::kWarning, kNoChartAccountMessage}}));
+  EXPECT_EQ(accounts.State(), TDataSetState::dsInsert);  // left for the person to mend
+  EXPECT_EQ(m_.Scalar("select count(*) from smetki"), "0");
+
+  // Chosen from the chart, the same line is stored.
+  const std::int64_t key =
+      m_.Insert("insert into smetkoplan (sm_smetka, sm_smetka_value_col) values ('6010', 'KSDT') returning sm_id");
+  accounts.FieldByName("SM_ID").SetAsLargeInt(key);
+  EXPECT_TRUE(dialog.Save());
+  EXPECT_EQ(m_.Scalar("select count(*) from smetki where sm_id is not null"), "1");
 }
 
 }  // namespace

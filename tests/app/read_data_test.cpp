@@ -221,6 +221,12 @@ class ReadDataTest : public ::testing::Test {
 
   static std::string Id(std::int64_t id) { return std::to_string(id); }
 
+  // What the first read of these data says beyond reading: the distribution
+  // and the added account whose accounts its trial balance lacks went.
+  static std::vector<TShownMessage> FirstReadWords() {
+    return {{TMessageKind::kInformation, DroppedDistributionsText(2)}};
+  }
+
   void Distribution(std::int64_t row, const char* code, const char* tip, std::int64_t period) {
     m_.Exec("insert into razlika (row_id, sm_id, sm_val_kol, r_value, period_id, tip) values (" +
             Id(row) + ", " + Id(chart_[code]) + ", 'OBDT', 10, " + Id(period) + ", " + tip + ")");
@@ -323,7 +329,11 @@ TEST_F(ReadDataTest, ReadsBothWorkbooksOfEitherFormatEndToEnd) {
     ReadData(m_.Module(), m_.Ui());
     ++reads;
 
-    EXPECT_TRUE(m_.Port().Messages().empty());
+    // The first read drops the distribution and the added account whose
+    // accounts the trial balance lacks, and says how many; the second finds
+    // none to drop.
+    EXPECT_EQ(m_.Port().Messages(), reads == 1 ? FirstReadWords() : std::vector<TShownMessage>{});
+    m_.Port().ClearMessages();
     EXPECT_EQ(ParagraphValues(), ExpectedParagraphValues());
     EXPECT_EQ(BalanceLines(), kBalanceLines);
     EXPECT_EQ(AccountValues(), ExpectedAccountValues(c.rounded));
@@ -602,7 +612,7 @@ TEST_F(ReadDataTest, EveryB3AmountThatIsNotZeroIsStoredToTheCent) {
   m_.Exec("update paragraf set pf_sign = null");
   UsePaths(path, m_.Files() + "оборотна.xlsx");
   ReadData(m_.Module(), m_.Ui());
-  EXPECT_TRUE(m_.Port().Messages().empty());
+  EXPECT_EQ(m_.Port().Messages(), FirstReadWords());
   const TRows stored = m_.Query(
       "select p.pf_address, d.pd_value from paragraf_data d join paragraf p on p.pf_id = d.pf_id "
       "where d.period_id = " + Id(period_) + " order by p.pf_address");
@@ -695,7 +705,7 @@ TEST_F(ReadDataTest, AnAmountTheCurrencyCannotHoldEndsTheReadNamingItsCell) {
   UsePaths(b3, m_.Files() + "оборотна.xlsx");
   m_.Exec("update paragraf set pf_address = null where pf_address = 'F23'");
   ReadData(m_.Module(), m_.Ui());
-  EXPECT_TRUE(m_.Port().Messages().empty());
+  EXPECT_EQ(m_.Port().Messages(), FirstReadWords());
   EXPECT_EQ(m_.Scalar("select pd_value from paragraf_data d join paragraf p on p.pf_id = d.pf_id "
                       "where p.pf_address = 'F11'"),
             "-900000000000000");
@@ -728,7 +738,11 @@ TEST_F(ReadDataTest, TheTrialBalanceRowRangeIsInclusive) {
     EXPECT_EQ(last.min, c.first);
     EXPECT_EQ(last.max, c.last);
   }
-  EXPECT_TRUE(m_.Port().Messages().empty());
+  // Nothing failed: the reads only said which distributions went.
+  for (const TShownMessage& message : m_.Port().Messages()) {
+    EXPECT_EQ(message.kind, TMessageKind::kInformation);
+    EXPECT_EQ(message.text.rfind(kDroppedDistributionsMessage, 0), 0u) << message.text;
+  }
 }
 
 // Regression: the rows kept the amounts they were opened with, so after a
@@ -782,6 +796,7 @@ TEST_F(ReadDataTest, EraseDataAsksAndLeavesItsDeletionsPending) {
   ReadData(m_.Module(), m_.Ui());
   const std::string after_read = Committed();
   const TRows paragraphs = ParagraphValues();
+  m_.Port().ClearMessages();
   const TShownMessage question{TMessageKind::kConfirmation,
                                "Сигурни ли сте че искате да изтриете данните за текущия период?"};
 
@@ -907,7 +922,9 @@ TEST_F(ReadDataTest, LargeAmountsKeepTheirCents) {
   m_.Exec("update paragraf set pf_address = null where pf_address not in ('F10', 'F11', 'F12')");
   UsePaths(b3, balance);
   ReadData(m_.Module(), m_.Ui());
-  EXPECT_TRUE(m_.Port().Messages().empty());
+  // Its trial balance has 6010 alone: 6090, 6030 and 6050 go.
+  EXPECT_EQ(m_.Port().Messages(),
+            (std::vector<TShownMessage>{{TMessageKind::kInformation, DroppedDistributionsText(3)}}));
   EXPECT_EQ(m_.Query("select p.pf_address, d.pd_value from paragraf_data d join paragraf p "
                      "on p.pf_id = d.pf_id where d.period_id = " + Id(period_) +
                      " order by p.pf_address"),

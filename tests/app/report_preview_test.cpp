@@ -41,7 +41,8 @@ TEST_F(ReportPreviewTest, PreviewsTheReconciliationWithTheOnlyTemplateWithoutAQu
   ASSERT_EQ(r_.ReportPort().previews.size(), 1u);
   const TFilledReport& report = r_.ReportPort().previews[0];
   EXPECT_EQ(report.name, "Равнение");
-  for (const char* text : {"<b>Община Тест</b>", "Профил 1", "01.01.2024", "30.09.2024", "Ред 1 Приходи",
+  // The organisation by code and name, as the saved report shows it again.
+  for (const char* text : {"<b>0001-Община Тест</b>", "Профил 1", "01.01.2024", "30.09.2024", "Ред 1 Приходи",
                            "Ред 2 Разходи", "24-04", "Приходи от такси", "1 234,50", "24-05", "12,50", "10-16",
                            "6010", "Разходи за материали", "6020", "Разпределение на разликата",
                            "<tr><td>6010</td><td>ОБ Дебит</td>",

@@ -65,6 +65,7 @@ TDBGridEh::TDBGridEh(QWidget* parent) : QTableView(parent), search_options_(std:
   connect(model_, &TGridModel::CurrentRowChanged, this, &TDBGridEh::FollowCurrentRow);
   connect(model_, &TGridModel::FootersChanged, footer_, qOverload<>(&QWidget::update));
   connect(model_, &TGridModel::UpdateDataRequested, this, &TDBGridEh::CommitOpenEditor);
+  connect(model_, &TGridModel::InsertRowBegun, this, &TDBGridEh::GoToFirstEditableCell);
   connect(model_, &QAbstractItemModel::modelReset, this, &TDBGridEh::ApplyColumns);
   connect(model_, &QAbstractItemModel::columnsInserted, this, &TDBGridEh::ApplyColumns);
   connect(header_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
@@ -94,6 +95,13 @@ TDBGridEh::TDBGridEh(QWidget* parent) : QTableView(parent), search_options_(std:
 TDBGridEh::~TDBGridEh() {
   persistence_.reset();
   model_->SetDataSource(nullptr);
+}
+
+bool StoreLastLine(TDataSet& dataset) {
+  if (dataset.State() != TDataSetState::dsEdit && dataset.State() != TDataSetState::dsInsert) return true;
+  const bool untouched = dataset.State() == TDataSetState::dsInsert && !dataset.Modified();
+  dataset.CheckBrowseMode();
+  return !untouched;
 }
 
 // ---- Data and columns --------------------------------------------------------
@@ -309,7 +317,10 @@ void TDBGridEh::currentChanged(const QModelIndex& current, const QModelIndex& pr
 QWidget* TDBGridEh::CellEditor() const { return delegate_->ActiveEditor(); }
 
 void TDBGridEh::CommitOpenEditor() {
-  if (QWidget* editor = delegate_->ActiveEditor()) commitData(editor);
+  QWidget* editor = delegate_->ActiveEditor();
+  if (editor == nullptr) return;
+  commitData(editor);
+  if (!delegate_->LastStoreSucceeded()) model_->SetEditorRefused();
 }
 
 bool TDBGridEh::StoreCellEditor() {
@@ -321,6 +332,8 @@ bool TDBGridEh::StoreCellEditor() {
   QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
   return true;
 }
+
+bool TDBGridEh::CellEditorChanged() const { return delegate_->EditorChanged(); }
 
 void TDBGridEh::DropCellEditor() {
   if (QWidget* editor = delegate_->ActiveEditor()) {
@@ -336,17 +349,26 @@ bool TDBGridEh::CanEditShow() {
 }
 
 void TDBGridEh::FocusFirstEditableCell() {
-  int row = model_->CurrentRow();
-  if (row < 0 || row >= model_->rowCount()) return;
+  GoToFirstEditableCell(model_->CurrentRow());
+  setFocus(Qt::OtherFocusReason);
+}
+
+// A new record is typed in from its first cell that takes text, whichever
+// column the record before was left in: text typed at once after adding a
+// line goes where a line begins, not into a column the new line does not
+// start with.
+void TDBGridEh::GoToFirstEditableCell(int row) {
+  if (row < 0 || row >= model_->rowCount() || state() == QAbstractItemView::EditingState) return;
   for (int visual = 0; visual < header_->count(); ++visual) {
     int logical = header_->logicalIndex(visual);
     if (isColumnHidden(logical) || !model_->CanEditShow(logical)) continue;
     QModelIndex target = model_->index(row, logical);
-    setCurrentIndex(target);
+    following_ = true;
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+    following_ = false;
     scrollTo(target);
     break;
   }
-  setFocus(Qt::OtherFocusReason);
 }
 
 bool TDBGridEh::CanEditModify(bool editor_showing, bool editor_read_only) {

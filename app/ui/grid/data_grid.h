@@ -36,7 +36,11 @@
 // no editor open it cancels a pending edit of the data set; with nothing
 // pending it is left to the window. Enter stores an edited cell and moves
 // to the next one; in a grid that may be edited it never reaches the
-// window's default button.
+// window's default button. When the data set posts or moves while a cell
+// editor holds a text the grid refused (and said so), the post or move
+// stops quietly and the text stays in the editor to be mended. A record
+// the data set begins to insert becomes the current row in its first
+// column that may be edited.
 // Failures reach the person through the error handler the application sets
 // (SetUiPort shows them in the port's error box).
 #ifndef MIROL_APP_UI_DATA_GRID_H
@@ -64,6 +68,12 @@ class TUiPort;
 class TDBGridEh;
 
 using TOnCanEdit = std::function<void(TDBGridEh& sender, TColumnEh& column, bool& can_edit)>;
+
+// Before Down on a grid's last line adds a line after it: the line being
+// typed is stored (posted when changed, dropped when added and left
+// untouched); true when another line may follow, false for the dropped one.
+// Raises what the post raises.
+bool StoreLastLine(TDataSet& dataset);
 
 class TDBGridEh : public QTableView {
   Q_OBJECT
@@ -171,10 +181,16 @@ class TDBGridEh : public QTableView {
   bool StoreCellEditor();
   //! Closes the open cell editor without storing its text.
   void DropCellEditor();
+  //! A cell editor is open with text the person changed and not yet stored.
+  bool CellEditorChanged() const;
+  //! The current row is the last one, or there is none.
+  bool AtLastRow() const { return model_->rowCount() == 0 || model_->CurrentRow() == model_->rowCount() - 1; }
   //! Step 1 for the current cell.
   bool CanEditShow();
   //! Moves to the first shown column of the current row that may be edited
-  //! and takes the focus, so that a new record is typed in at once.
+  //! and takes the focus, so that a new record is typed in at once. A
+  //! record the data set begins to insert (Append, Insert) is made current
+  //! in that column whoever added it.
   void FocusFirstEditableCell();
   //! Step 2 for the current cell.
   bool CanEditModify(bool editor_showing, bool editor_read_only);
@@ -199,6 +215,7 @@ class TDBGridEh : public QTableView {
 
  private:
   void FollowCurrentRow(int row);
+  void GoToFirstEditableCell(int row);
   void TitleClicked(int logical);
   void CommitOpenEditor();
   void ApplyColumns();

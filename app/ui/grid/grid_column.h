@@ -116,10 +116,15 @@ class TColumnEh {
   //! editor's text and the stored value stay the PickList's alone.
   const std::vector<std::string>& DropDownTitles() const { return drop_down_titles_; }
   const std::vector<std::vector<std::string>>& DropDownDetails() const { return drop_down_details_; }
-  void SetDropDownDetails(std::vector<std::string> titles, std::vector<std::vector<std::string>> details) {
+  //! Details from `amounts_from` on are amounts, aligned right in the
+  //! drop-down (-1: none).
+  void SetDropDownDetails(std::vector<std::string> titles, std::vector<std::vector<std::string>> details,
+                          int amounts_from = -1) {
     drop_down_titles_ = std::move(titles);
     drop_down_details_ = std::move(details);
+    drop_down_amounts_from_ = amounts_from;
   }
+  int DropDownAmountsFrom() const { return drop_down_amounts_from_; }
   //! Only a text of the PickList is stored; another typed text is refused
   //! with a message, and `empty_list_text` is said instead of opening an
   //! editor while the list is empty (UTF-8).
@@ -180,6 +185,7 @@ class TColumnEh {
   std::vector<std::string> pick_list_;
   std::vector<std::string> drop_down_titles_;
   std::vector<std::vector<std::string>> drop_down_details_;
+  int drop_down_amounts_from_ = -1;
   bool limit_to_list_ = false;
   std::string empty_list_text_;
   std::vector<TColumnFooterEh> footers_;

@@ -40,6 +40,10 @@ QStandardItemModel* DropDownModel(const TColumnEh& column, QObject* parent) {
       }
       auto* item = new QStandardItem(text);
       item->setEditable(false);
+      // Amounts line up by their decimals, as in the grids.
+      if (column.DropDownAmountsFrom() >= 0 && detail >= column.DropDownAmountsFrom()) {
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      }
       line.append(item);
     }
     model->appendRow(line);
@@ -70,6 +74,26 @@ void FitDropDownWidth(QComboBox& combo) {
   view->setMinimumWidth(width);
 }
 
+// A cell's drop-down. Its arrow opens the list whatever was typed: a part
+// of a code typed before is where the list opens, on the first entry that
+// begins with it, for the person to pick; the text is checked only when it
+// is stored.
+class TCellComboBox : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+  void showPopup() override {
+    QComboBox::showPopup();
+    const QString typed = currentText();
+    if (typed.isEmpty() || currentIndex() >= 0) return;
+    const int found = findText(typed, Qt::MatchStartsWith);
+    if (found < 0) return;
+    const QModelIndex entry = model()->index(found, modelColumn());
+    view()->setCurrentIndex(entry);
+    view()->scrollTo(entry, QAbstractItemView::PositionAtTop);
+  }
+};
+
 }  // namespace
 
 QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -77,7 +101,7 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
   const TColumnEh& column = grid_.Column(index.column());
   QWidget* editor = nullptr;
   if (!column.PickList().empty()) {
-    auto* combo = new QComboBox(parent);
+    auto* combo = new TCellComboBox(parent);
     combo->setEditable(true);  // a value outside the list may be typed
     combo->setInsertPolicy(QComboBox::NoInsert);
     // Typing shows the entries that begin with the typed text, so the list

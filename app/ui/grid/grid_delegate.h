@@ -30,6 +30,8 @@ class TGridDelegate : public QStyledItemDelegate {
   QWidget* ActiveEditor() const { return active_editor_.data(); }
   //! Whether the last text handed to the model was stored.
   bool LastStoreSucceeded() const { return stored_; }
+  //! Whether the open editor's text was changed by the person.
+  bool EditorChanged() const { return active_editor_ && change_allowed_; }
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;

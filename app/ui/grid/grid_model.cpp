@@ -28,7 +28,14 @@ class TGridDataLink : public TDataLink {
   void EditingChanged() override { model_.LinkEditingChanged(); }
   void LayoutChanged() override { model_.LinkLayoutChanged(); }
   void RecordChanged(TField*) override { model_.LinkRecordChanged(); }
-  void UpdateData() override { emit model_.UpdateDataRequested(); }
+  void UpdateData() override {
+    model_.editor_refused_ = false;
+    emit model_.UpdateDataRequested();
+    // The typed text was refused and the person told so: it stays in its
+    // editor to be mended, and the post or move waits for it without a
+    // second message (a record without that value is not what was meant).
+    if (model_.editor_refused_) Abort();
+  }
 
  private:
   TGridModel& model_;
@@ -594,6 +601,7 @@ void TGridModel::BeginInsertRow() {
   current_row_ = -1;
   SetCurrentRow(position);
   emit FootersChanged();
+  emit InsertRowBegun(position);
 }
 
 bool TGridModel::MoveTo(int row) {

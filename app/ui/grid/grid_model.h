@@ -149,6 +149,9 @@ class TGridModel : public QAbstractTableModel {
   bool SetCellText(int row, int column, const QString& text);
   //! Shows a failure through the error handler (an EAbort stays silent).
   void ReportError(const std::exception& error) const;
+  //! The open editor's text was refused when the data set asked for it
+  //! (UpdateDataRequested): the data set's post or move stops quietly.
+  void SetEditorRefused() { editor_refused_ = true; }
 
   // ---- QAbstractTableModel ----
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -166,6 +169,8 @@ class TGridModel : public QAbstractTableModel {
   //! Asked when the data set wants pending editor text written now
   //! (before it posts).
   void UpdateDataRequested();
+  //! A record being inserted got its row (already current).
+  void InsertRowBegun(int row);
 
  private:
   friend class TGridDataLink;
@@ -247,7 +252,8 @@ class TGridModel : public QAbstractTableModel {
   bool scanning_ = false;    // inside Rescan: the data set's notifications are ours
   bool navigating_ = false;  // inside MoveTo: the records did not change
   bool sync_pending_ = false;
-  bool destroying_ = false;  // the destructor runs: the link's calls are ignored
+  bool destroying_ = false;      // the destructor runs: the link's calls are ignored
+  bool editor_refused_ = false;  // the editor's text was refused on the data set's request
   QTimer sync_timer_;
 };
 

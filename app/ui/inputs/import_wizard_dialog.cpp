@@ -28,6 +28,7 @@
 #include "app/inputs/input_paths.h"
 #include "app/inputs/read_data_error.h"
 #include "app/ui/common/file_dialogs.h"
+#include "app/ui/common/message_boxes.h"
 
 namespace {
 
@@ -126,6 +127,13 @@ TImportWizardDialog::TImportWizardDialog(TImportSide side, const std::string& st
   Show(description);
   RefreshPreview();
   if (!problem.isEmpty()) ShowStatus(problem);
+  opened_with_ = ImportDescriptionText(Description());
+}
+
+void TImportWizardDialog::reject() {
+  // "Отказ", Escape or the close box: a description changed here would go.
+  const bool changed = ImportDescriptionText(Description()) != opened_with_;
+  if (MayLeaveDialog(this, changed)) QDialog::reject();
 }
 
 QWidget* TImportWizardDialog::CreateSourceGroup() {

@@ -50,6 +50,8 @@ class TImportWizardDialog : public QDialog {
   void RefreshPreview();
 
   void accept() override;
+  // Asks before a changed description is dropped (kDiscardChangesQuestion).
+  void reject() override;
 
  private:
   QWidget* CreateSourceGroup();
@@ -65,8 +67,9 @@ class TImportWizardDialog : public QDialog {
   void ShowStatus(const QString& text);
 
   TImportSide side_;
-  std::string text_;      // written by accept
-  bool loading_ = false;  // Show is filling the editors: no preview yet
+  std::string text_;         // written by accept
+  std::string opened_with_;  // the description the editors held when the dialog opened
+  bool loading_ = false;     // Show is filling the editors: no preview yet
 
   // Editors; children of the dialog.
   QComboBox* kind_ = nullptr;

@@ -126,6 +126,7 @@ void TDistributionArea::RefreshAccounts() {
   }
   account->SetKeyList(std::move(keys));
   account->SetPickList(std::move(picks));
-  account->SetDropDownDetails(std::move(titles), std::move(details));
+  // The name, then the amounts.
+  account->SetDropDownDetails(std::move(titles), std::move(details), 1);
   grid_->ColumnsChanged();
 }

@@ -81,17 +81,24 @@ constexpr TReadActionSpec kReadActions[] = {
      [](TMainModule& module, TReadDataPort& ui) { OpenBalanceInput(module, ui); }},
 };
 
-// The save dialog of "Запис на отчет", over the window.
+// The save dialog of "Запис на отчет", over the window; `saved` is told
+// where the report went.
 class TWindowSaveReportPort : public TSaveReportPort {
  public:
-  explicit TWindowSaveReportPort(QWidget* window) : window_(window) {}
+  TWindowSaveReportPort(QWidget* window, std::function<void(const std::string&)> saved)
+      : window_(window), saved_(std::move(saved)) {}
   bool ChooseSaveFile(const std::string& filter, std::string& file_name) override {
     return RunSaveFileDialog(window_, filter, file_name);
   }
+  void ReportSaved(const std::string& file_name) override { saved_(file_name); }
 
  private:
   QWidget* window_;
+  std::function<void(const std::string&)> saved_;
 };
+
+// How long the status bar says that a report was written.
+constexpr int kReportSavedShownMs = 15000;
 
 constexpr const char* kFormStorage = "FormMain\\";
 
@@ -194,7 +201,7 @@ void TFormMain::ConnectActions() {
 void TFormMain::ConnectReportActions() {
   connect(Action("acSaveReport"), &QAction::triggered, this, [this] {
     Guarded([&] {
-      TWindowSaveReportPort save_port(this);
+      TWindowSaveReportPort save_port(this, [this](const std::string& file_name) { ShowReportSaved(file_name); });
       SaveReport(module_, save_port);
     });
   });
@@ -322,6 +329,18 @@ void TFormMain::CreateStatusBar() {
   period_label_ = new QLabel(statusBar());
   period_label_->setObjectName("PeriodLabel");
   statusBar()->addWidget(period_label_, 1);
+  // A label of its own, so the period stays in sight beside it.
+  saved_label_ = new QLabel(statusBar());
+  saved_label_->setObjectName("ReportSavedLabel");
+  statusBar()->addPermanentWidget(saved_label_);
+  saved_timer_.setSingleShot(true);
+  saved_timer_.setInterval(kReportSavedShownMs);
+  connect(&saved_timer_, &QTimer::timeout, saved_label_, &QLabel::clear);
+}
+
+void TFormMain::ShowReportSaved(const std::string& file_name) {
+  saved_label_->setText(Text("Отчетът е записан: ") + QString::fromStdString(file_name));
+  saved_timer_.start();
 }
 
 void TFormMain::ConnectModule() {

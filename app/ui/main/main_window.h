@@ -1,8 +1,9 @@
 // The main window (TFormMain) over the main module: it places its areas
 // (the caption band, the row panel beside the tab control with the
 // distributions and the note, the paragraph and account areas, the bottom
-// bar, the profile bar and the status bar with the maker's link and the
-// current period), runs the features' flows from its actions and keeps the
+// bar, the profile bar and the status bar with the maker's link, the
+// current period and, for a while after "Запис на отчет", where the report
+// was written), runs the features' flows from its actions and keeps the
 // actions' states, and owns its life cycle and stored layout. The areas are
 // views of their own files (rows_area.h, distribution_area.h, note_area.h,
 // paragraph_area.h, account_values_area.h, profile_bar.h); the actions and
@@ -32,9 +33,11 @@
 #define MIROL_APP_UI_MAIN_WINDOW_H
 
 #include <QMainWindow>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -83,6 +86,8 @@ class TFormMain : public QMainWindow {
   QWidget* CreateBottomBar();
   QWidget* CreateProfileBar();
   void CreateStatusBar();
+  // The status bar says for a while where "Запис на отчет" wrote.
+  void ShowReportSaved(const std::string& file_name);
   void ConnectModule();
 
   void SelectProfileTab(int index);
@@ -117,6 +122,8 @@ class TFormMain : public QMainWindow {
   TAccountValuesArea* accounts_ = nullptr;     // "СМЕТКИ"
   TProfileBar* profile_bar_ = nullptr;         // ProfileToolbar and TabBar
   QLabel* period_label_ = nullptr;             // "Период: ..."
+  QLabel* saved_label_ = nullptr;              // "Отчетът е записан: ..."
+  QTimer saved_timer_;                         // clears saved_label_
   bool refresh_queued_ = false;                // a RefreshActions is on its way
   std::unique_ptr<TQtDifferenceDialogs> dialogs_;
   std::vector<std::unique_ptr<TFollowLink>> links_;  // the actions follow these data

@@ -2,8 +2,8 @@
 #include "app/ui/main/qt_ui_port.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
+#include "app/ui/common/message_boxes.h"
 #include "app/ui/profiles/choose_profile_window.h"
 #include "app/ui/inputs/import_wizard_dialog.h"
 #include "app/ui/profiles/new_period_dialog_widget.h"
@@ -11,37 +11,6 @@
 #include "app/ui/profiles/period_dialog_widget.h"
 #include "app/ui/profiles/profile_settings_widget.h"
 #include "platform/io/scope_guard.h"
-
-namespace {
-
-struct TBoxStyle {
-  QMessageBox::Icon icon;
-  const char* title;
-};
-
-TBoxStyle StyleOf(TMessageKind kind) {
-  switch (kind) {
-    case TMessageKind::kError:
-      return {QMessageBox::Critical, "Грешка"};
-    case TMessageKind::kWarning:
-      return {QMessageBox::Warning, "Внимание"};
-    case TMessageKind::kInformation:
-      return {QMessageBox::Information, "Информация"};
-    case TMessageKind::kConfirmation:
-      return {QMessageBox::Question, "Потвърждение"};
-  }
-  return {QMessageBox::NoIcon, ""};
-}
-
-int RunBox(QWidget* parent, TMessageKind kind, const std::string& text, QMessageBox::StandardButtons buttons) {
-  const TBoxStyle style = StyleOf(kind);
-  QMessageBox box(style.icon, QString::fromUtf8(style.title), QString::fromStdString(text), buttons, parent);
-  box.setDefaultButton(QMessageBox::Ok);
-  box.setEscapeButton(buttons & QMessageBox::Cancel ? QMessageBox::Cancel : QMessageBox::Ok);
-  return box.exec();
-}
-
-}  // namespace
 
 QWidget* TQtUiPort::Parent() const {
   // A box or dialog opened from a modal dialog belongs over that dialog.
@@ -51,12 +20,14 @@ QWidget* TQtUiPort::Parent() const {
 }
 
 void TQtUiPort::ShowMessage(TMessageKind kind, const std::string& text) {
-  RunBox(Parent(), kind, text, QMessageBox::Ok);
+  RunMessageBox(Parent(), kind, text, QMessageBox::Ok);
 }
 
 bool TQtUiPort::Confirm(TMessageKind kind, const std::string& text) {
-  return RunBox(Parent(), kind, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+  return RunMessageBox(Parent(), kind, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
+
+bool TQtUiPort::AskYesNo(TMessageKind kind, const std::string& text) { return ::AskYesNo(Parent(), kind, text); }
 
 void TQtUiPort::ShowPeriodDialog(TPeriodDialog& dialog) {
   TPeriodDialogWidget widget(dialog, Parent());

@@ -20,6 +20,7 @@ class TQtUiPort : public TUiPort {
 
   void ShowMessage(TMessageKind kind, const std::string& text) override;
   bool Confirm(TMessageKind kind, const std::string& text) override;
+  bool AskYesNo(TMessageKind kind, const std::string& text) override;
   void ShowPeriodDialog(TPeriodDialog& dialog) override;
   bool ShowNewPeriodDialog(TNewPeriodDialog& dialog) override;
   bool ShowNewProfileDialog(TNewProfileDialog& dialog) override;

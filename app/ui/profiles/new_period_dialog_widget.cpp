@@ -9,6 +9,7 @@
 
 #include "app/profiles/new_period_dialog.h"
 #include "app/data/period.h"
+#include "app/ui/common/message_boxes.h"
 
 TNewPeriodDialogWidget::TNewPeriodDialogWidget(TNewPeriodDialog& dialog, QWidget* parent)
     : QDialog(parent), dialog_(dialog), type_(new QComboBox(this)), year_(new QComboBox(this)) {
@@ -29,6 +30,7 @@ TNewPeriodDialogWidget::TNewPeriodDialogWidget(TNewPeriodDialog& dialog, QWidget
     year_->addItem(QString::number(year));
   }
   year_->setCurrentText(QString::number(dialog_.Year()));
+  year_opened_with_ = year_->currentText();
   form->addRow(QString::fromUtf8("Година"), year_);
   toolbar->addAction(QString::fromUtf8("Добавяне"), this, [this] { Add(); });
   toolbar->addAction(QString::fromUtf8("Отказ"), this, [this] { reject(); });
@@ -43,4 +45,9 @@ void TNewPeriodDialogWidget::Add() {
   if (is_number) dialog_.SetYear(year);
   if (type && !is_number) return;
   if (dialog_.Add()) accept();
+}
+
+void TNewPeriodDialogWidget::reject() {
+  const bool changed = type_->currentIndex() > 0 || year_->currentText() != year_opened_with_;
+  if (MayLeaveDialog(dialog_.Port(), changed)) QDialog::reject();
 }

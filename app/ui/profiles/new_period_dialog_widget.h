@@ -18,11 +18,15 @@ class TNewPeriodDialogWidget : public QDialog {
   QComboBox* YearBox() const { return year_; }
   // "Добавяне".
   void Add();
+  // "Отказ", Escape or the close box: a chosen type or a changed year is
+  // dropped only when the person agrees (kDiscardChangesQuestion).
+  void reject() override;
 
  private:
   TNewPeriodDialog& dialog_;
   QComboBox* type_;
   QComboBox* year_;
+  QString year_opened_with_;  // the year shown when the dialog opened
 };
 
 #endif  // MIROL_APP_UI_NEW_PERIOD_DIALOG_WIDGET_H

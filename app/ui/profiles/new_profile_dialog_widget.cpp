@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/ui/common/message_boxes.h"
 #include "app/profiles/new_profile_dialog.h"
 
 TNewProfileDialogWidget::TNewProfileDialogWidget(TNewProfileDialog& dialog, QWidget* parent)
@@ -20,6 +21,7 @@ TNewProfileDialogWidget::TNewProfileDialogWidget(TNewProfileDialog& dialog, QWid
   name_->setMaxLength(static_cast<int>(TNewProfileDialog::kMaxNameLength));
   name_->setText(QString::fromStdString(dialog_.Name()));
   name_->selectAll();
+  opened_with_ = name_->text();
   layout->addWidget(name_, 1);
   auto* add = new QPushButton(QString::fromUtf8("Добави"), this);
   add->setDefault(true);
@@ -41,4 +43,8 @@ void TNewProfileDialogWidget::ShowLimit() { limit_->setVisible(name_->text().siz
 void TNewProfileDialogWidget::Add() {
   dialog_.SetName(name_->text().toStdString());
   if (dialog_.Add()) accept();
+}
+
+void TNewProfileDialogWidget::reject() {
+  if (MayLeaveDialog(dialog_.Port(), name_->text() != opened_with_)) QDialog::reject();
 }

@@ -20,6 +20,9 @@ class TNewProfileDialogWidget : public QDialog {
   QLabel* NameLimit() const { return limit_; }
   // "Добави".
   void Add();
+  // Escape or the close box: a name typed in is dropped only when the
+  // person agrees (kDiscardChangesQuestion).
+  void reject() override;
 
  private:
   void ShowLimit();
@@ -27,6 +30,7 @@ class TNewProfileDialogWidget : public QDialog {
   TNewProfileDialog& dialog_;
   QLineEdit* name_;
   QLabel* limit_;
+  QString opened_with_;  // the name proposed when the dialog opened
 };
 
 #endif  // MIROL_APP_UI_NEW_PROFILE_DIALOG_WIDGET_H

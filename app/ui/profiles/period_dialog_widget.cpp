@@ -45,6 +45,9 @@ TPeriodDialogWidget::TPeriodDialogWidget(TPeriodDialog& dialog, QWidget* parent)
   }
   type.SetKeyList(std::move(type_keys));
   type.SetPickList(std::move(type_captions));
+  // A period is one of the four: a text typed outside the list is refused
+  // as such, not read as a number of months.
+  type.SetLimitToList(true);
   type.SetWidth(kTypeWidth);
   std::vector<std::string> years;
   for (int year = TNewPeriodDialog::kFirstOfferedYear; year <= TNewPeriodDialog::kLastOfferedYear; ++year) {

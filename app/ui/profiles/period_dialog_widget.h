@@ -1,7 +1,8 @@
 // The period dialog ("Периоди") drawn over its application object
 // (app/profiles/period_dialog.h): a toolbar with the data-set commands on the periods
 // and "Избор" at the right, the button "Добавяне на период" and the grid of
-// periods (type and year with their choice lists, remark). It has no close
+// periods (the type chosen from its list only, the year from its list or
+// typed, the remark). It has no close
 // button in its frame and refuses every way of closing while the
 // application object says so, unless the program is ending on a quit
 // signal (app/ui/common/quit_signals.h).

@@ -36,6 +36,7 @@
 #include "app/data/stored_enums.h"
 #include "app/ui/grid/data_grid.h"
 #include "app/ui/common/file_dialogs.h"
+#include "app/ui/common/quit_signals.h"
 #include "app/ui/inputs/qt_address_scan_port.h"
 #include "app/ui/profiles/qt_profile_settings_file_port.h"
 #include "app/ui/reconcile/qt_difference_dialogs.h"
@@ -411,7 +412,7 @@ void TProfileSettingsWidget::CreateKeys() {
 }
 
 // Insert adds a record, Down on the last one appends: the keys of a data
-// grid in the dialog's lists.
+// grid in the dialog's lists (StoreLastLine).
 bool TProfileSettingsWidget::eventFilter(QObject* watched, QEvent* event) {
   auto* grid = qobject_cast<TDBGridEh*>(watched);
   if (grid == nullptr || event->type() != QEvent::KeyPress || grid->EditorOpen()) {
@@ -422,10 +423,12 @@ bool TProfileSettingsWidget::eventFilter(QObject* watched, QEvent* event) {
   TDataSet* dataset = grid->DataSource() != nullptr ? grid->DataSource()->DataSet() : nullptr;
   if (dataset == nullptr || !dataset->Active()) return QDialog::eventFilter(watched, event);
   const bool insert = key->key() == Qt::Key_Insert;
-  const bool down_at_end = key->key() == Qt::Key_Down && !IsEditing(*dataset) &&
-                           (dataset->IsEmpty() || grid->Model().CurrentRow() == grid->Model().rowCount() - 1);
+  const bool down_at_end = key->key() == Qt::Key_Down && grid->AtLastRow();
   if (!insert && !down_at_end) return QDialog::eventFilter(watched, event);
   Guarded([&] {
+    // Down on the line being typed stores it first; a line added and left
+    // untouched goes, and no other follows it.
+    if (down_at_end && !StoreLastLine(*dataset)) return;
     if (grid == rows_) {
       dialog_.AppendRow();
     } else {
@@ -435,13 +438,19 @@ bool TProfileSettingsWidget::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
-// Leaving the paragraphs or the accounts posts what was typed there.
+// Leaving the paragraphs or the accounts for another part of the dialog
+// posts what was typed there; a line added and left untouched goes again.
+// A list dropped down from a cell, a message box or another window taking
+// the focus is no leaving: posting then would store a line whose cell is
+// still being chosen, and a box shown by that post would move the focus
+// once more and post the same line a second time.
 void TProfileSettingsWidget::FocusChanged(QWidget* old_focus, QWidget* new_focus) {
+  if (new_focus == nullptr || new_focus->window() != this) return;
   for (TDBGridEh* grid : {paragraphs_, accounts_}) {
     if (!Within(old_focus, grid) || Within(new_focus, grid)) continue;
     TDataSet* dataset = grid->DataSource()->DataSet();
     if (dataset != nullptr && dataset->Active() && IsEditing(*dataset)) {
-      Guarded([&] { PostPendingEdit(*dataset); });
+      Guarded([&] { dataset->CheckBrowseMode(); });
     }
   }
 }
@@ -761,6 +770,17 @@ void TProfileSettingsWidget::RestorePlacement() {
   if (!placement) return;
   setGeometry(placement->left, placement->top, placement->width, placement->height);
   if (placement->maximized) setWindowState(Qt::WindowMaximized);
+}
+
+void TProfileSettingsWidget::reject() {
+  // Typed text still in a cell editor counts as a change, and so does a
+  // date half typed on the audit page.
+  bool typed = false;
+  for (TDBGridEh* grid : {rows_, paragraphs_, accounts_}) typed = typed || grid->CellEditorChanged();
+  for (const auto& [field, edit] : audit_edits_) typed = typed || edit->isModified();
+  bool may_leave = QuitRequested();
+  if (!may_leave) Guarded([&] { may_leave = dialog_.MayDiscard(typed); });
+  if (may_leave) QDialog::reject();
 }
 
 void TProfileSettingsWidget::done(int result) {

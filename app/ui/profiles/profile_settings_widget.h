@@ -19,8 +19,10 @@
 // profile-settings file (Ctrl+Shift+F9, and the loader without a key) run
 // their own flows with their Qt ports over this dialog, unless the dialog's
 // owner gave other hooks.
-// "Запис" closes only once the pending edits were saved. The placement is
-// restored when the dialog opens and stored when it closes.
+// "Запис" closes only once the pending edits were saved; leaving otherwise
+// drops everything done since the dialog opened, so with changes it asks
+// first. The placement is restored when the dialog opens and stored when
+// it closes.
 #ifndef MIROL_APP_UI_PROFILE_SETTINGS_WIDGET_H
 #define MIROL_APP_UI_PROFILE_SETTINGS_WIDGET_H
 
@@ -68,6 +70,9 @@ class TProfileSettingsWidget : public QDialog, private TProfileSettingsFiles {
   void FillEditors();
 
   void done(int result) override;
+  // "Отказ", Escape left over by the grids and the window's close box: with
+  // changes the person is asked first (TProfileSettingsDialog::MayDiscard).
+  void reject() override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

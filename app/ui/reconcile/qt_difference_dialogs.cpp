@@ -9,12 +9,17 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStandardItemModel>
 #include <QStyle>
+#include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -28,6 +33,7 @@
 #include "app/data/data_set_helpers.h"
 #include "app/data/error_text.h"
 #include "app/reconcile/reference_list_dialog.h"
+#include "app/ui/common/message_boxes.h"
 #include "app/ui/grid/data_grid.h"
 #include "app/data/ui_port.h"
 #include "app/data/user_settings.h"
@@ -58,16 +64,13 @@ std::optional<double> TypedAmount(const QString& typed) {
 // "Добавяне на сметка".
 class TAddSmetkaWidget : public QDialog {
  public:
-  TAddSmetkaWidget(TAddSmetkaDialog& dialog, QWidget* parent) : QDialog(parent), dialog_(dialog) {
+  TAddSmetkaWidget(TAddSmetkaDialog& dialog, TUiPort& port, QWidget* parent)
+      : QDialog(parent), dialog_(dialog), port_(port) {
     setWindowTitle(Text(kAddSmetkaCaption));
     auto* form = new QFormLayout;
     account_ = new QComboBox(this);
     account_->setObjectName("Account");
-    for (const TBalanceAccountChoice& choice : dialog.Choices()) {
-      const std::string line = choice.code + "  " + choice.name + "  ОБ Дебит " + choice.Amount(TBAlanceCols::OBDT) +
-                               "  ОБ Кредит " + choice.Amount(TBAlanceCols::OBKT);
-      account_->addItem(QString::fromStdString(line), QVariant::fromValue<qlonglong>(choice.key));
-    }
+    ListAccounts(dialog.Choices());
     account_->setCurrentIndex(dialog.sm_id ? account_->findData(QVariant::fromValue<qlonglong>(*dialog.sm_id)) : -1);
     form->addRow(Text("Сметка"), account_);
     side_ = new QComboBox(this);
@@ -94,9 +97,51 @@ class TAddSmetkaWidget : public QDialog {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
+    opened_with_ = Entered();
+  }
+
+  // "Отказ", Escape or the close box: what was chosen or typed would go.
+  void reject() override {
+    if (MayLeaveDialog(port_, Entered() != opened_with_)) QDialog::reject();
   }
 
  private:
+  // The list shows each account's code, name and turnovers under their
+  // titles, the amounts aligned right; the box shows the chosen code and
+  // holds its key.
+  void ListAccounts(const std::vector<TBalanceAccountChoice>& choices) {
+    auto* model = new QStandardItemModel(0, 4, account_);
+    model->setHorizontalHeaderLabels({Text("Сметка"), Text("Наименование"), Text("ОБ Дебит"), Text("ОБ Кредит")});
+    for (const TBalanceAccountChoice& choice : choices) {
+      auto* code = new QStandardItem(QString::fromStdString(choice.code));
+      code->setData(QVariant::fromValue<qlonglong>(choice.key), Qt::UserRole);
+      QList<QStandardItem*> line{code, new QStandardItem(QString::fromStdString(choice.name))};
+      for (const TBAlanceCols turnover : {TBAlanceCols::OBDT, TBAlanceCols::OBKT}) {
+        auto* amount = new QStandardItem(QString::fromStdString(choice.Amount(turnover)));
+        amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        line.append(amount);
+      }
+      model->appendRow(line);
+    }
+    account_->setModel(model);
+    account_->setModelColumn(0);
+    auto* table = new QTableView(account_);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setShowGrid(false);
+    table->verticalHeader()->hide();
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    account_->setView(table);
+    table->resizeColumnsToContents();
+    table->setMinimumWidth(table->horizontalHeader()->length() + 2 * table->frameWidth() +
+                           table->verticalScrollBar()->sizeHint().width());
+  }
+
+  // The account, the side and the typed sum as the editors hold them.
+  std::tuple<int, int, QString> Entered() const {
+    return {account_->currentIndex(), side_->currentIndex(), sum_->text()};
+  }
+
   void Accept() {
     dialog_.Clear();
     if (account_->currentIndex() >= 0) dialog_.sm_id = account_->currentData().toLongLong();
@@ -106,15 +151,18 @@ class TAddSmetkaWidget : public QDialog {
   }
 
   TAddSmetkaDialog& dialog_;
+  TUiPort& port_;
   QComboBox* account_;
   QComboBox* side_;
   QLineEdit* sum_;
+  std::tuple<int, int, QString> opened_with_;  // Entered() when the dialog opened
 };
 
 // "Редакция" of a hand-entered value.
 class TUserSmValueWidget : public QDialog {
  public:
-  TUserSmValueWidget(TUserSmValueDialog& dialog, QWidget* parent) : QDialog(parent), dialog_(dialog) {
+  TUserSmValueWidget(TUserSmValueDialog& dialog, TUiPort& port, QWidget* parent)
+      : QDialog(parent), dialog_(dialog), port_(port) {
     setWindowTitle(Text(kUserSmValueCaption));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
@@ -157,6 +205,12 @@ class TUserSmValueWidget : public QDialog {
     buttons->addWidget(save);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
+    opened_with_ = value_->value();
+  }
+
+  // "Отказ", Escape or the close box: a changed amount would go.
+  void reject() override {
+    if (MayLeaveDialog(port_, value_->value() != opened_with_)) QDialog::reject();
   }
 
  private:
@@ -167,13 +221,16 @@ class TUserSmValueWidget : public QDialog {
   }
 
   TUserSmValueDialog& dialog_;
+  TUiPort& port_;
   QDoubleSpinBox* value_;
+  double opened_with_ = 0;  // the amount shown when the dialog opened
 };
 
 // "Редакция" of a row's own note.
 class TBlobEditWidget : public QDialog {
  public:
-  TBlobEditWidget(TBlobEditDialog& dialog, QWidget* parent) : QDialog(parent), dialog_(dialog) {
+  TBlobEditWidget(TBlobEditDialog& dialog, TUiPort& port, QWidget* parent)
+      : QDialog(parent), dialog_(dialog), port_(port) {
     setWindowTitle(Text(kBlobEditCaption));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* layout = new QVBoxLayout(this);
@@ -190,11 +247,19 @@ class TBlobEditWidget : public QDialog {
     text_ = new QPlainTextEdit(QString::fromStdString(dialog.text), this);
     layout->addWidget(text_, 1);
     resize(500, 300);
+    opened_with_ = text_->toPlainText();
+  }
+
+  // "Отказ", Escape or the close box: a changed note would go.
+  void reject() override {
+    if (MayLeaveDialog(port_, text_->toPlainText() != opened_with_)) QDialog::reject();
   }
 
  private:
   TBlobEditDialog& dialog_;
+  TUiPort& port_;
   QPlainTextEdit* text_;
+  QString opened_with_;  // the note as the editor showed it when the dialog opened
 };
 
 // "Сметкоплан" and "Параграфи".
@@ -212,6 +277,7 @@ class TReferenceListWidget : public QDialog {
     grid_->SetSortableTitles(true);
     AddColumns();
     grid_->SetDataSource(&dialog.Source());
+    grid_->installEventFilter(this);
     layout->addWidget(grid_, 1);
 
     auto* load = new QPushButton(Text(dialog.LoadCaption()), this);
@@ -246,13 +312,41 @@ class TReferenceListWidget : public QDialog {
     resize(640, 480);
   }
 
+  // The grid goes after this body: its events may not reach the
+  // half-destroyed dialog.
+  ~TReferenceListWidget() override { grid_->removeEventFilter(this); }
+
   // "Отказ", Escape with nothing left to undo in the grid, or the window's
   // close box: every line entered here would go, so the person is asked.
   void reject() override {
-    bool changed = false;
-    RunGuarded(port_, [this, &changed] { changed = dialog_.HasChanges(); });
-    if (changed && !port_.Confirm(TMessageKind::kConfirmation, dialog_.CancelQuestion())) return;
+    bool changed = grid_->CellEditorChanged();
+    RunGuarded(port_, [this, &changed] { changed = changed || dialog_.HasChanges(); });
+    if (!MayLeaveDialog(port_, changed)) return;
     QDialog::reject();
+  }
+
+ protected:
+  // Insert adds a line as the toolbar's "Нов ред" does, and Down on the
+  // last line adds one after it, as in the settings dialog's lists.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != grid_ || event->type() != QEvent::KeyPress || grid_->EditorOpen()) {
+      return QDialog::eventFilter(watched, event);
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    TDataSet& data = dialog_.Data();
+    if (key->modifiers() != Qt::NoModifier || !data.Active()) return QDialog::eventFilter(watched, event);
+    const bool insert = key->key() == Qt::Key_Insert;
+    const bool down_at_end = key->key() == Qt::Key_Down && grid_->AtLastRow();
+    if (!insert && !down_at_end) return QDialog::eventFilter(watched, event);
+    RunGuarded(port_, [&] {
+      if (down_at_end && !StoreLastLine(data)) return;
+      if (insert) {
+        data.Insert();
+      } else {
+        data.Append();
+      }
+    });
+    return true;
   }
 
  private:
@@ -326,7 +420,7 @@ QWidget* TQtDifferenceDialogs::Parent() const {
 }
 
 bool TQtDifferenceDialogs::ShowAddSmetkaDialog(TAddSmetkaDialog& dialog) {
-  TAddSmetkaWidget widget(dialog, Parent());
+  TAddSmetkaWidget widget(dialog, port_, Parent());
   const std::string prefix = kAddSmetkaStorage;
   if (settings_ != nullptr) {
     const int width = settings_->ReadInteger(prefix + "Width", 0);
@@ -348,12 +442,12 @@ bool TQtDifferenceDialogs::ShowAddSmetkaDialog(TAddSmetkaDialog& dialog) {
 }
 
 bool TQtDifferenceDialogs::ShowUserSmValueDialog(TUserSmValueDialog& dialog) {
-  TUserSmValueWidget widget(dialog, Parent());
+  TUserSmValueWidget widget(dialog, port_, Parent());
   return widget.exec() == QDialog::Accepted;
 }
 
 bool TQtDifferenceDialogs::ShowBlobEditDialog(TBlobEditDialog& dialog) {
-  TBlobEditWidget widget(dialog, Parent());
+  TBlobEditWidget widget(dialog, port_, Parent());
   return widget.exec() == QDialog::Accepted;
 }
 

@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -22,6 +24,8 @@
 #include "app/ui/grid/data_grid.h"
 
 #include "app/reconcile/add_smetka_dialog.h"
+#include "app/reconcile/blob_edit_dialog.h"
+#include "app/reconcile/user_sm_value_dialog.h"
 #include "app/data/database_file.h"
 #include "app/reconcile/distributions.h"
 #include "app/reconcile/hand_values.h"
@@ -169,6 +173,11 @@ TEST_F(DifferenceWindowsTest, TheDistributionsAccountListShowsNamesAndAmountsOrW
         << amounts[amount];
   }
   EXPECT_NE(entries->index(0, 4).data().toString().indexOf('2'), -1);  // ОБ Дебит 2
+  // The amounts line up at the right, the code and the name at the left.
+  for (int column = 0; column < 8; ++column) {
+    const auto alignment = Qt::Alignment(entries->index(0, column).data(Qt::TextAlignmentRole).toInt());
+    EXPECT_EQ(bool(alignment & Qt::AlignRight), column >= 2) << column;
+  }
   module.ibdsRazlika().Cancel();
   window.close();
 }
@@ -219,7 +228,16 @@ TEST_F(DifferenceWindowsTest, AddAccountDialogAcceptsOnlyACompleteLineAndKeepsIt
     auto* ok = widget->findChild<QPushButton*>("SpTBXButton1");
     ASSERT_TRUE(account && side && ok);
     EXPECT_EQ(account->count(), 1);
+    // Code, name and the two turnovers under their titles, the amounts at
+    // the right; the box shows the code.
+    const QAbstractItemModel* entries = account->model();
+    ASSERT_EQ(entries->columnCount(), 4);
+    EXPECT_EQ(entries->headerData(2, Qt::Horizontal).toString(), QString::fromUtf8("ОБ Дебит"));
+    EXPECT_EQ(entries->index(0, 1).data().toString(), QString::fromUtf8("Сметка"));
+    EXPECT_TRUE(Qt::Alignment(entries->index(0, 2).data(Qt::TextAlignmentRole).toInt()) & Qt::AlignRight);
+    EXPECT_TRUE(Qt::Alignment(entries->index(0, 3).data(Qt::TextAlignmentRole).toInt()) & Qt::AlignRight);
     account->setCurrentIndex(0);
+    EXPECT_EQ(account->currentText(), "4011");
     side->setCurrentIndex(1);
     ok->click();
     ++presses;
@@ -235,6 +253,59 @@ TEST_F(DifferenceWindowsTest, AddAccountDialogAcceptsOnlyACompleteLineAndKeepsIt
   EXPECT_EQ(dialog.val_col, kCreditTurnover);
   EXPECT_EQ(dialog.Amount(), TCurrency::Parse("1234,565"));
   EXPECT_TRUE(settings.ValueExists("FormAddSmetka\\Width"));
+}
+
+// The small editors hold what was typed into them until "Запис": leaving
+// with a change asks first and "Не" keeps the editor; left unchanged, they
+// close at once.
+TEST_F(DifferenceWindowsTest, TheNoteAndTheHandValueAskBeforeDroppingAChange) {
+  TPeriodChoosingPort port;
+  TQtDifferenceDialogs dialogs(port, nullptr);
+  struct Case {
+    const char* what;
+    std::function<bool()> show;            // the dialog's flow; true for "Запис"
+    std::function<void(QWidget&)> change;  // what the person types
+  };
+  TBlobEditDialog note;
+  note.text = "Причина";
+  TUserSmValueDialog value;
+  value.account = "6010 Материали";
+  value.value = 12.5;
+  const Case cases[] = {
+      {"the note", [&] { return dialogs.ShowBlobEditDialog(note); },
+       [](QWidget& widget) { widget.findChild<QPlainTextEdit*>()->setPlainText("Друга причина"); }},
+      {"the hand value", [&] { return dialogs.ShowUserSmValueDialog(value); },
+       [](QWidget& widget) { widget.findChild<QDoubleSpinBox*>("eValue")->setValue(13); }},
+  };
+  for (const Case& c : cases) {
+    for (const bool changed : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (changed ? ", changed" : ", unchanged"));
+      port.questions.clear();
+      bool played = false;
+      QTimer::singleShot(0, [&] {
+        auto* widget = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(widget, nullptr);
+        played = true;
+        if (changed) {
+          c.change(*widget);
+          port.yes_no_answer = false;
+          QTest::keyClick(widget, Qt::Key_Escape);
+          EXPECT_TRUE(widget->isVisible());
+          port.yes_no_answer = true;
+        }
+        QTest::keyClick(widget, Qt::Key_Escape);
+        if (widget->isVisible()) {
+          ADD_FAILURE() << "the editor stayed open";
+          widget->done(QDialog::Rejected);
+        }
+      });
+      EXPECT_FALSE(c.show());
+      EXPECT_TRUE(played);
+      EXPECT_EQ(port.questions.size(), changed ? 2u : 0u);
+    }
+  }
+  EXPECT_EQ(note.text, "Причина");
+  EXPECT_EQ(value.value, 12.5);
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -330,6 +332,120 @@ TEST_F(SettingsWindowTest, AnAccountCellTakesOnlyAccountsOfTheChart) {
     dialog.Save();
   });
   EXPECT_EQ(Scalar("select sm_id from smetki"), "7");
+  window.close();
+}
+
+// Escape takes back the cell, then the new row, then would close the
+// dialog: with a name changed it asks first, as "Отказ" and the close box
+// do, and "Не" keeps the dialog with its work; "Да" drops it all. Without
+// a change the dialog closes at once. F9 starts the new row in its first
+// column, whichever column the row before was left in.
+TEST_F(SettingsWindowTest, LeavingWithChangesAsksFirstWhicheverWayTheDialogIsLeft) {
+  Execute("insert into \"ROWS\" (row_id, row_number, row_name, profile_id) values (101, 1, 'А', " +
+          profile_key_ + ")");
+  Execute("update profile set profile_name = 'Старо'");
+  module_.Transaction().CommitRetaining();
+  module_.ReopenCurrentProfile();
+  TFormMain window(module_, port_);
+  window.Refresh();
+  window.show();
+  InDialog(window, [&](TProfileSettingsWidget& dialog) {
+    dialog.Pages()->setCurrentIndex(1);
+    auto* name = dialog.findChild<QLineEdit*>("PROFILE_NAME");
+    name->setText(name->text() + "X");
+    dialog.Pages()->setCurrentIndex(0);
+
+    TDBGridEh* rows = dialog.RowGrid();
+    rows->Model().Synchronize();
+    rows->setCurrentIndex(rows->Model().index(0, rows->Model().ColumnIndex("DEN_ADD_SMETKI")));
+    dialog.findChild<QAction*>("acFukusRows")->trigger();  // F9
+    ASSERT_EQ(module_.ibdsRows().State(), TDataSetState::dsInsert);
+    EXPECT_EQ(rows->CurrentColumn()->FieldName(), "ROW_NUMBER");
+    QTest::keyClick(rows, Qt::Key_Tab);
+    EXPECT_EQ(rows->CurrentColumn()->FieldName(), "ROW_NAME");
+    QTest::keyClick(rows, 'M');
+    ASSERT_TRUE(rows->EditorOpen());
+
+    port_.yes_no_answer = false;
+    QTest::keyClick(rows->CellEditor(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(rows->EditorOpen());
+    EXPECT_EQ(module_.ibdsRows().State(), TDataSetState::dsInsert);
+    QTest::keyClick(rows, Qt::Key_Escape);
+    EXPECT_EQ(module_.ibdsRows().State(), TDataSetState::dsBrowse);
+    EXPECT_TRUE(port_.questions.empty());
+    QTest::keyClick(rows, Qt::Key_Escape);
+    EXPECT_EQ(port_.questions, std::vector<std::string>{kDiscardChangesQuestion});
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.findChild<QToolBar*>("ToolWindow")->actions().at(1)->trigger();  // "Отказ"
+    EXPECT_EQ(port_.questions.size(), 2u);
+    EXPECT_TRUE(dialog.isVisible());
+    port_.yes_no_answer = true;
+    dialog.close();  // the window's close box
+    EXPECT_EQ(port_.questions.size(), 3u);
+    EXPECT_FALSE(dialog.isVisible());
+  });
+  EXPECT_EQ(Scalar("select profile_name from profile"), "Старо");
+  EXPECT_EQ(Scalar("select count(*) from \"ROWS\""), "1");
+  EXPECT_TRUE(port_.messages.empty());
+
+  port_.questions.clear();
+  InDialog(window, [&](TProfileSettingsWidget& dialog) {
+    QTest::keyClick(dialog.RowGrid(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+  });
+  EXPECT_TRUE(port_.questions.empty());
+  window.close();
+}
+
+// A code typed in part and the cell's list dropped down: the list opens on
+// the first entry the part begins, and the line is not posted while the
+// focus is in the list or in a box over the dialog. A part that is no code
+// of the chart keeps the line from being posted when the focus moves on in
+// the dialog; "Запис" drops the line once no account was chosen.
+TEST_F(SettingsWindowTest, ALineWhoseAccountIsBeingChosenIsNotPosted) {
+  Execute("insert into \"ROWS\" (row_id, row_number, row_name, profile_id) values (101, 1, 'А', " +
+          profile_key_ + ")");
+  Execute("insert into smetkoplan (sm_id, sm_smetka, sm_smetka_name, sm_smetka_value_col) "
+          "values (7, '4011', 'Клас 4', 'KSDT')");
+  Execute("insert into smetkoplan (sm_id, sm_smetka, sm_smetka_name, sm_smetka_value_col) "
+          "values (8, '6011', 'Разходи за материали', 'KSDT')");
+  module_.ReopenCurrentProfile();
+  Reopen(module_.ibdsSMETKOPLAN());
+  TFormMain window(module_, port_);
+  window.Refresh();
+  window.show();
+  InDialog(window, [&](TProfileSettingsWidget& dialog) {
+    TDBGridEh* accounts = dialog.AccountGrid();
+    accounts->setFocus();
+    Command(accounts, "Добавяне")->trigger();
+    accounts->Model().Synchronize();
+    EXPECT_EQ(accounts->CurrentColumn()->FieldName(), "SM_ID");
+    QTest::keyClick(accounts, '6');
+    auto* list = qobject_cast<QComboBox*>(accounts->CellEditor());
+    ASSERT_NE(list, nullptr);
+    QTest::keyClick(list->lineEdit(), '0');
+    list->showPopup();
+    EXPECT_EQ(list->view()->currentIndex().row(), 1);  // 6011
+    emit qApp->focusChanged(list->lineEdit(), list->view());
+    QMessageBox box(&dialog);
+    emit qApp->focusChanged(list->view(), &box);
+    list->hidePopup();
+    EXPECT_EQ(module_.ibdsSmetki().State(), TDataSetState::dsInsert);
+    EXPECT_TRUE(port_.messages.empty());
+    EXPECT_EQ(Scalar("select count(*) from smetki"), "0");
+
+    // Into the paragraphs with the part still in the cell: it cannot be
+    // stored (said once) and the line waits for it, unposted.
+    emit qApp->focusChanged(list->lineEdit(), dialog.ParagraphGrid());
+    EXPECT_EQ(port_.messages, std::vector<std::string>{"„60“ не е от списъка. Изберете стойност от списъка."});
+    EXPECT_EQ(module_.ibdsSmetki().State(), TDataSetState::dsInsert);
+    // The part taken back, "Запис" drops the line no account was chosen for.
+    accounts->DropCellEditor();
+    dialog.Save();
+  });
+  EXPECT_EQ(port_.messages.size(), 1u);
+  EXPECT_EQ(Scalar("select count(*) from smetki"), "0");
   window.close();
 }
 

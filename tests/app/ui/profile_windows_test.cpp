@@ -7,6 +7,7 @@
 #include <xlsxwriter.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QLabel>
@@ -62,6 +63,7 @@ class TScriptedQtPort : public TQtUiPort {
     if (!answers.empty()) answers.pop_front();
     return answer;
   }
+  bool AskYesNo(TMessageKind kind, const std::string& text) override { return Confirm(kind, text); }
   void ShowPeriodDialog(TPeriodDialog& dialog) override {
     if (!dialog.CanClose()) dialog.AddPeriod(9, 2024);
     dialog.Choose();
@@ -311,10 +313,16 @@ TEST_F(ProfileWindowsTest, SavingTheReportFromTheWindowWritesASignedFileWhereThe
   window.Action("acSaveReport")->trigger();
   EXPECT_TRUE(proposed.endsWith(QString::fromUtf8(ProposedReportFileName(module_)))) << proposed.toStdString();
   EXPECT_FALSE(std::filesystem::exists(target));
+  auto* saved = window.findChild<QLabel*>("ReportSavedLabel");
+  ASSERT_NE(saved, nullptr);
+  EXPECT_TRUE(saved->text().isEmpty());  // cancelled: nothing to confirm
 
   AnswerSaveDialog(target, proposed);
   window.Action("acSaveReport")->trigger();
   EXPECT_TRUE(port_.messages.empty());
+  // Confirmed without a box, in the status bar, where the period stays.
+  EXPECT_EQ(saved->text(), QString::fromUtf8("Отчетът е записан: ") + QString::fromStdString(target));
+  EXPECT_FALSE(window.findChild<QLabel*>("PeriodLabel")->text().isEmpty());
   std::ifstream file(target, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(bytes.empty());
@@ -411,10 +419,26 @@ TEST_F(ProfileWindowsTest, DialogsKeepTheirRulesOnTheScreen) {
     EXPECT_TRUE(widget.isVisible());
     EXPECT_EQ(port_.messages, std::vector<std::string>{"Вече има профил с име: Профил 1"});
     widget.NameBox()->setText(QString::fromUtf8("Трети"));
+    // Escape with a name typed asks first; "Не" keeps the dialog.
+    port_.messages.clear();
+    port_.answers = {false};
+    QTest::keyClick(widget.NameBox(), Qt::Key_Escape);
+    EXPECT_TRUE(widget.isVisible());
+    EXPECT_EQ(port_.messages, std::vector<std::string>{kDiscardChangesQuestion});
+    port_.messages.clear();
     widget.Add();
     EXPECT_FALSE(widget.isVisible());
     EXPECT_EQ(widget.result(), QDialog::Accepted);
     EXPECT_EQ(module_.ProfileTabs().back(), "Трети");
+  }
+  {
+    SCOPED_TRACE("new profile left untouched");
+    TNewProfileDialog dialog(module_);
+    TNewProfileDialogWidget widget(dialog, nullptr);
+    widget.show();
+    QTest::keyClick(widget.NameBox(), Qt::Key_Escape);
+    EXPECT_FALSE(widget.isVisible());
+    EXPECT_TRUE(port_.messages.empty());
   }
   {
     SCOPED_TRACE("periods");
@@ -430,6 +454,21 @@ TEST_F(ProfileWindowsTest, DialogsKeepTheirRulesOnTheScreen) {
                               Qt::EditRole));
     EXPECT_EQ(dialog.Periods().FieldByName("PERIOD_TYPE").AsInteger(), 12);
     widget.show();
+    // The type is one of the list: other text typed into it is refused as
+    // such, not read as a number of months.
+    port_.messages.clear();
+    TDBGridEh* grid = widget.Grid();
+    grid->setFocus();
+    grid->setCurrentIndex(model.index(0, 0));
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto* list = qobject_cast<QComboBox*>(grid->CellEditor());
+    ASSERT_NE(list, nullptr);
+    list->setEditText("Materiali");
+    QTest::keyClick(list, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(port_.messages, std::vector<std::string>{"„Materiali“ не е от списъка. Изберете стойност от списъка."});
+    EXPECT_EQ(dialog.Periods().FieldByName("PERIOD_TYPE").AsInteger(), 12);
+    grid->DropCellEditor();
     widget.ChooseCurrent();
     EXPECT_FALSE(widget.isVisible());
     EXPECT_EQ(module_.CurrentPeriod()->type, 12);

@@ -34,16 +34,6 @@ namespace {
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// Answers questions as the test says and records every box.
-class TAnsweringPort : public TPeriodChoosingPort {
- public:
-  bool Confirm(TMessageKind, const std::string& text) override {
-    messages.push_back(text);
-    return answer;
-  }
-  bool answer = false;
-};
-
 // The editor's file chooser: every call is recorded and cancelled.
 class TRecordingReadPort : public TReadDataPort {
  public:
@@ -146,7 +136,7 @@ class ReferenceListWindowTest : public TWindowTestBase {
     QApplication::processEvents();  // the editor closes queued
   }
 
-  TAnsweringPort port_;
+  TPeriodChoosingPort port_;
   TRecordingReadPort reading_;
   TUserSettings settings_{Path("Mirol.xml")};
   TMainModule module_{port_, settings_, {"0001", "Тест", ""}};
@@ -187,9 +177,43 @@ TEST_F(ReferenceListWindowTest, LinesTypedWithEnterAndTabPostAndAreKept) {
   EXPECT_EQ(Chart(), "2000//OBDT;6011/R/KSDT;");
 }
 
+// The keys of the chart's lines: Insert adds a line as the toolbar does,
+// Down on the last line stores it and adds the next, Down on a line added
+// and left untouched drops it and adds none; every new line is typed from
+// its code, whichever column the line before was left in.
+TEST_F(ReferenceListWindowTest, InsertAndDownOnTheLastLineAddLinesFromTheirFirstCell) {
+  const bool accepted = InChart([&](QDialog& dialog) {
+    TDBGridEh& grid = Grid(dialog);
+    TDataSet& chart = module_.ibdsSMETKOPLAN();
+    grid.setFocus();
+    Press(grid, Qt::Key_Insert);
+    ASSERT_EQ(chart.State(), TDataSetState::dsInsert);
+    Type(grid, "6011");
+    Press(grid, Qt::Key_Return);
+    Type(grid, "A");
+    Press(grid, Qt::Key_Return);  // left in the column's cell
+    EXPECT_EQ(grid.CurrentColumn()->FieldName(), "SM_SMETKA_VALUE_COL");
+    Press(grid, Qt::Key_Down);
+    EXPECT_EQ(chart.State(), TDataSetState::dsInsert);
+    EXPECT_EQ(grid.CurrentColumn()->FieldName(), "SM_SMETKA");
+    Type(grid, "6012");
+    Press(grid, Qt::Key_Return);
+    Type(grid, "B");
+    Press(grid, Qt::Key_Return);
+    Press(grid, Qt::Key_Down);
+    EXPECT_EQ(chart.State(), TDataSetState::dsInsert);
+    Press(grid, Qt::Key_Down);  // the untouched line goes, no other comes
+    EXPECT_EQ(chart.State(), TDataSetState::dsBrowse);
+    Button(dialog, "Запис")->click();
+  });
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ(port_.messages, std::vector<std::string>{});
+  EXPECT_EQ(Chart(), "6011/A/KSDT;6012/B/KSDT;");
+}
+
 // A cell typed and then dropped with Escape leaves the line; the next Escape
 // drops the line; the next asks before the editor throws away what it
-// holds, and "Отказ" there keeps the editor open.
+// holds, and "Не" there keeps the editor open.
 TEST_F(ReferenceListWindowTest, EscapeDropsTheCellThenTheLineThenAsksBeforeLeaving) {
   std::string question;
   const bool accepted = InChart([&](QDialog& dialog) {
@@ -212,17 +236,18 @@ TEST_F(ReferenceListWindowTest, EscapeDropsTheCellThenTheLineThenAsksBeforeLeavi
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(port_.messages.empty());
 
-    port_.answer = false;
+    port_.yes_no_answer = false;
     Press(grid, Qt::Key_Escape);
-    ASSERT_EQ(port_.messages.size(), 1u);
-    question = port_.messages[0];
+    ASSERT_EQ(port_.questions.size(), 1u);
+    question = port_.questions[0];
     EXPECT_TRUE(dialog.isVisible());
-    port_.answer = true;
+    port_.yes_no_answer = true;
     Press(grid, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
   });
   EXPECT_FALSE(accepted);
-  EXPECT_NE(question.find("Сметкоплан"), std::string::npos) << question;
+  EXPECT_EQ(question, kDiscardChangesQuestion);
+  EXPECT_TRUE(port_.messages.empty());
   EXPECT_EQ(Chart(), "");
 }
 

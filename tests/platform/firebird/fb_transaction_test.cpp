@@ -135,6 +135,35 @@ TEST_F(FbTransactionTest, SavepointReleaseKeepsAndRollbackToUndoes) {
   EXPECT_EQ(CommittedIds(), (std::vector<int>{1, 2}));
 }
 
+// The count of writing statements tells a reader whether anything was
+// written since it looked: reading, savepoints (through a statement too),
+// generators and a failed statement leave it; every insert, update, delete,
+// insert with returning and procedure call moves it, and no commit or
+// rollback takes it back.
+TEST_F(FbTransactionTest, TheWriteCountMovesOnlyWithStatementsThatWrite) {
+  const auto run = [&](const char* sql) {
+    TFbStatement statement(Tr());
+    statement.SetSQL(sql);
+    statement.ExecQuery();
+  };
+  const std::uint64_t start = Tr().WriteCount();
+  run("select id from t");
+  run("savepoint SP_A");
+  Tr().GenId("gen_t_id", 1);
+  EXPECT_THROW(run("insert into t (id) values (null)"), EFbError);
+  EXPECT_EQ(Tr().WriteCount(), start);
+  run("insert into t (id) values (1)");
+  run("update t set v = 'a' where id = 1");
+  run("update t set v = 'b' where id = 99");  // matched nothing, may have written
+  run("insert into t (id) values (2) returning id");
+  run("delete from t where id = 2");
+  run("execute block as begin end");
+  EXPECT_EQ(Tr().WriteCount(), start + 6);
+  Tr().RollbackRetaining();
+  Tr().CommitRetaining();
+  EXPECT_EQ(Tr().WriteCount(), start + 6);
+}
+
 TEST_F(FbTransactionTest, GeneratorStepsFromItsValue) {
   EXPECT_EQ(Tr().GenId("gen_t_id", 1), 1);
   EXPECT_EQ(Tr().GenId("GEN_T_ID", 1), 2);

@@ -19,7 +19,9 @@ class TPeriodDialog;
 // lives as long as the process.
 void EnsureOffscreenApplication();
 
-// Chooses a 9-month period of 2024 and answers every question with Cancel.
+// Chooses a 9-month period of 2024 and answers every question with Cancel;
+// the question with "Да" and "Не" is recorded apart and answered with
+// yes_no_answer.
 class TPeriodChoosingPort : public TQtUiPort {
  public:
   void ShowMessage(TMessageKind, const std::string& text) override { messages.push_back(text); }
@@ -27,6 +29,12 @@ class TPeriodChoosingPort : public TQtUiPort {
     messages.push_back(text);
     return false;
   }
+  bool AskYesNo(TMessageKind, const std::string& text) override {
+    questions.push_back(text);
+    return yes_no_answer;
+  }
+  std::vector<std::string> questions;
+  bool yes_no_answer = true;
   void ShowPeriodDialog(TPeriodDialog& dialog) override;
 
   std::vector<std::string> messages;

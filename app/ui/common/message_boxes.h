@@ -1,0 +1,34 @@
+// The message boxes of the Qt port, for the windows that ask a person
+// directly as well: the four kinds of the UI port (app/data/ui_port.h)
+// with their icon and title, and the question with "Да" and "Не".
+#ifndef MIROL_APP_UI_MESSAGE_BOXES_H
+#define MIROL_APP_UI_MESSAGE_BOXES_H
+
+#include <QMessageBox>
+
+#include <string>
+
+#include "app/data/ui_port.h"
+
+class QWidget;
+
+// A modal box over `parent` (the desktop when null); the result is the
+// button chosen. OK is the default; Escape and the close box choose Cancel
+// when there is one, else OK.
+QMessageBox::StandardButton RunMessageBox(QWidget* parent, TMessageKind kind, const std::string& text,
+                                          QMessageBox::StandardButtons buttons);
+
+// A modal question with "Да" and "Не"; true for "Да". "Не" is the default
+// and what Escape and the close box choose, so a key pressed once too often
+// drops nothing.
+bool AskYesNo(QWidget* parent, TMessageKind kind, const std::string& text);
+
+// Whether a dialog holding changes may close without saving them
+// ("Отказ", Escape, the close box): without changes at once, else when the
+// person answers kDiscardChangesQuestion "Да", through the port or in a box
+// over `parent`. A quit signal closes it without a question
+// (app/ui/common/quit_signals.h).
+bool MayLeaveDialog(TUiPort& port, bool has_changes);
+bool MayLeaveDialog(QWidget* parent, bool has_changes);
+
+#endif  // MIROL_APP_UI_MESSAGE_BOXES_H
