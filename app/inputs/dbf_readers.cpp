@@ -11,6 +11,7 @@
 #include "app/inputs/account_values.h"
 #include "app/inputs/read_data_error.h"
 #include "dbf/dbf_error.h"
+#include "dbf/dbf_file.h"
 #include "dbf/dbf_table.h"
 #include "platform/data/db_error.h"
 #include "platform/io/file_access.h"
@@ -52,14 +53,16 @@ std::vector<TBalanceLine> ReadBalanceLines(TDbfTable& table, const TBalanceExpor
     amounts[column] = &ExportField(table, layout.amount_fields[column]);
   }
   std::vector<TBalanceLine> lines;
-  double values[6];
   for (table.First(); !table.Eof(); table.Next()) {
-    bool all_zero = true;
-    for (std::size_t column = 0; column < amounts.size(); ++column) {
-      values[column] = amounts[column]->AsFloat();
-      if (!ZeroToTheCent(values[column])) all_zero = false;
-    }
     TBalanceLine line;
+    bool all_zero = true;
+    bool out_of_range[6] = {};
+    for (std::size_t column = 0; column < amounts.size(); ++column) {
+      // A text that is no number reads as 0, as the data set reads it.
+      out_of_range[column] =
+          ReadDbfAmount(table, *amounts[column], line.amounts[column]) == TDbfAmountRead::kOutOfRange;
+      if (out_of_range[column] || !ZeroToTheCent(line.amounts[column])) all_zero = false;
+    }
     line.code = std::string(TrimControls(account.AsString()));
     // A line without an account matches no chart entry and no row: it
     // would only stand in the trial-balance lists as a blank account.
@@ -73,9 +76,10 @@ std::vector<TBalanceLine> ReadBalanceLines(TDbfTable& table, const TBalanceExpor
       throw EReadDataError(std::string(kAccountTooLongMessage) + AnsiToUtf8(line.code) + " (запис " + record + ")");
     }
     for (std::size_t column = 0; column < amounts.size(); ++column) {
-      line.amounts[column] =
-          CheckedCurrency(values[column], "файл " + Quoted(table.FullFileName()) + ", запис " + record + ", поле " +
-                                              layout.amount_fields[column] + ".");
+      if (out_of_range[column]) {
+        throw EReadDataError(std::string(kAmountOutOfRangeMessage) + "файл " + Quoted(table.FullFileName()) +
+                             ", запис " + record + ", поле " + layout.amount_fields[column] + ".");
+      }
     }
     lines.push_back(std::move(line));
   }
@@ -110,7 +114,53 @@ std::string Digits(std::string_view text) {
   return digits;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The shapes of a DBF number: an optional sign, digits with at most one
+// decimal point (digits on at least one side of it), then an optional "e"
+// or "E" with an optional sign and digits.
+bool IsDecimalText(std::string_view text) {
+  std::size_t pos = 0;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+  std::size_t digits = 0;
+  for (; pos < text.size() && IsDigit(text[pos]); ++pos) ++digits;
+  if (pos < text.size() && text[pos] == '.') {
+    for (++pos; pos < text.size() && IsDigit(text[pos]); ++pos) ++digits;
+  }
+  if (digits == 0) return false;
+  if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+    ++pos;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+    const std::size_t exponent_begin = pos;
+    while (pos < text.size() && IsDigit(text[pos])) ++pos;
+    if (pos == exponent_begin) return false;
+  }
+  return pos == text.size();
+}
+
 }  // namespace
+
+TDbfAmountRead ReadDbfAmount(TDbfTable& table, const TField& field, TCurrency& value) {
+  value = TCurrency();
+  const TDbfFile* file = table.DbfFile();
+  const TDbfFile::TFieldLayout* layout = file != nullptr ? file->Layout(field.FieldNo() - 1) : nullptr;
+  const std::uint8_t* record = table.CurrentRecord();
+  if (layout == nullptr || layout->form != TDbfFile::TStoredForm::kText || record == nullptr) {
+    if (field.IsNull()) return TDbfAmountRead::kBlank;
+    return TCurrency::TryFromDouble(field.AsFloat(), value) ? TDbfAmountRead::kAmount : TDbfAmountRead::kOutOfRange;
+  }
+  std::string text(reinterpret_cast<const char*>(record) + layout->offset, static_cast<std::size_t>(layout->width));
+  const std::size_t begin = text.find_first_not_of(std::string_view(" \0", 2));
+  if (begin == std::string::npos) return TDbfAmountRead::kBlank;
+  text.erase(text.find_last_not_of(std::string_view(" \0", 2)) + 1);
+  text.erase(0, begin);
+  // The programs that write exports put the point, or the decimal comma of
+  // their settings, but never both.
+  const std::size_t comma = text.find(',');
+  if (comma != std::string::npos && text.find('.') == std::string::npos) text[comma] = '.';
+  if (!IsDecimalText(text)) return TDbfAmountRead::kNotANumber;
+  return TCurrency::TryParse(text, value, '.') ? TDbfAmountRead::kAmount : TDbfAmountRead::kOutOfRange;
+}
 
 bool TryDigitsToInt(std::string_view text, int& value) { return TryStrToInt(Digits(text), value); }
 

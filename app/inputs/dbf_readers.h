@@ -40,13 +40,16 @@
 #ifndef MIROL_APP_DBF_READERS_H
 #define MIROL_APP_DBF_READERS_H
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "app/inputs/reader_common.h"
+#include "platform/data/currency.h"
 #include "app/data/stored_enums.h"
 
 class TDbfTable;
+class TField;
 class TDataContext;
 class TReadDataPort;
 
@@ -68,6 +71,21 @@ inline constexpr const char* kDbfFieldMissingMessage = "В DBF файла лип
 // 32 bits.
 int DigitsToInt(std::string_view text);
 bool TryDigitsToInt(std::string_view text, int& value);
+
+// The amount of the DBF number field `field` on `table`'s current record,
+// read from the decimal text the file stores straight into the currency
+// type: through a double, an amount from 2^46 up (70 368 744 177 664,01)
+// would lose a cent. The text takes blanks around it, an optional sign,
+// digits with "." or "," as the decimal mark, and an exponent, as the DBF
+// data set reads it. A field stored in binary form is read through its
+// value. REQUIRES: an open table with a current record.
+enum class TDbfAmountRead : std::uint8_t {
+  kAmount,       // value holds it
+  kBlank,        // no value; value is 0
+  kNotANumber,   // value is 0, as the data set reads such a text
+  kOutOfRange,   // beyond the currency type; value is 0
+};
+TDbfAmountRead ReadDbfAmount(TDbfTable& table, const TField& field, TCurrency& value);
 
 // Opens the DBF file `file_name` in `folder` (UTF-8, with its trailing
 // '/'; the name found without regard to letter case) read-only. A file the
