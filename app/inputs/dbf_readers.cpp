@@ -117,14 +117,14 @@ std::string Digits(std::string_view text) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The shapes of a DBF number: an optional sign, digits with at most one
-// decimal point (digits on at least one side of it), then an optional "e"
+// decimal mark (digits on at least one side of it), then an optional "e"
 // or "E" with an optional sign and digits.
-bool IsDecimalText(std::string_view text) {
+bool IsDecimalText(std::string_view text, char mark) {
   std::size_t pos = 0;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
   std::size_t digits = 0;
   for (; pos < text.size() && IsDigit(text[pos]); ++pos) ++digits;
-  if (pos < text.size() && text[pos] == '.') {
+  if (pos < text.size() && text[pos] == mark) {
     for (++pos; pos < text.size() && IsDigit(text[pos]); ++pos) ++digits;
   }
   if (digits == 0) return false;
@@ -140,6 +140,8 @@ bool IsDecimalText(std::string_view text) {
 
 }  // namespace
 
+// Read in place, as the data set reads its fields: nothing is allocated
+// per record.
 TDbfAmountRead ReadDbfAmount(TDbfTable& table, const TField& field, TCurrency& value) {
   value = TCurrency();
   const TDbfFile* file = table.DbfFile();
@@ -149,17 +151,18 @@ TDbfAmountRead ReadDbfAmount(TDbfTable& table, const TField& field, TCurrency& v
     if (field.IsNull()) return TDbfAmountRead::kBlank;
     return TCurrency::TryFromDouble(field.AsFloat(), value) ? TDbfAmountRead::kAmount : TDbfAmountRead::kOutOfRange;
   }
-  std::string text(reinterpret_cast<const char*>(record) + layout->offset, static_cast<std::size_t>(layout->width));
-  const std::size_t begin = text.find_first_not_of(std::string_view(" \0", 2));
-  if (begin == std::string::npos) return TDbfAmountRead::kBlank;
-  text.erase(text.find_last_not_of(std::string_view(" \0", 2)) + 1);
-  text.erase(0, begin);
+  std::string_view text(reinterpret_cast<const char*>(record) + layout->offset,
+                        static_cast<std::size_t>(layout->width));
+  constexpr std::string_view kPadding(" \0", 2);
+  const std::size_t begin = text.find_first_not_of(kPadding);
+  if (begin == std::string_view::npos) return TDbfAmountRead::kBlank;
+  text = text.substr(begin, text.find_last_not_of(kPadding) + 1 - begin);
   // The programs that write exports put the point, or the decimal comma of
   // their settings, but never both.
-  const std::size_t comma = text.find(',');
-  if (comma != std::string::npos && text.find('.') == std::string::npos) text[comma] = '.';
-  if (!IsDecimalText(text)) return TDbfAmountRead::kNotANumber;
-  return TCurrency::TryParse(text, value, '.') ? TDbfAmountRead::kAmount : TDbfAmountRead::kOutOfRange;
+  const char mark =
+      text.find('.') == std::string_view::npos && text.find(',') != std::string_view::npos ? ',' : '.';
+  if (!IsDecimalText(text, mark)) return TDbfAmountRead::kNotANumber;
+  return TCurrency::TryParse(text, value, mark) ? TDbfAmountRead::kAmount : TDbfAmountRead::kOutOfRange;
 }
 
 bool TryDigitsToInt(std::string_view text, int& value) { return TryStrToInt(Digits(text), value); }
