@@ -192,9 +192,9 @@ void SetUpRowFormulas(TFbDataSet& rows) {
     const TRowFormulaInputs inputs{fields.sum_par->AsCurrency(), fields.prkor->AsCurrency(),
                                    fields.dobaveni->AsCurrency(), fields.r_suma->AsCurrency()};
     const TRowFormulaResults results = CalcRowFormulas(inputs, fields.difference->AsString(), fields.rest->AsString());
-    const std::pair<TField*, const std::optional<TCurrency>*> outputs[] = {
-        {fields.sum_smetka, &results.sum_smetka}, {fields.razlika, &results.razlika},
-        {fields.calc_ost, &results.calc_ost}};
+    const std::pair<TField*, const std::optional<TCurrency>*> outputs[] = {{fields.sum_smetka, &results.sum_smetka},
+                                                                           {fields.razlika, &results.razlika},
+                                                                           {fields.calc_ost, &results.calc_ost}};
     for (const auto& [field, value] : outputs) {
       if (*value) {
         field->SetAsCurrency(**value);

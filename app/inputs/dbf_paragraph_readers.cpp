@@ -144,7 +144,9 @@ void ImportExport(TTesselTable& target, const TExportPlace& place, const TParagr
                            std::to_string(table.PhysicalRecNo()) + ", поле " + amount_field.FieldName() + ".");
     }
     copy.Append();
-    for (std::size_t index = 0; index < copied.size(); ++index) copy.Fields()[static_cast<int>(index)].Assign(*copied[index]);
+    for (std::size_t index = 0; index < copied.size(); ++index) {
+      copy.Fields()[static_cast<int>(index)].Assign(*copied[index]);
+    }
     if (read != TDbfAmountRead::kBlank) amount.SetAsLargeInt(value.Raw());
     copy.Post();
   }
@@ -174,8 +176,8 @@ void OpenSum(TTesselQuery& query, const TParagraphLine& paragraph) {
     query.Open();
   } catch (const std::exception& error) {
     if (!IsEngineSumOverflow(error)) throw;
-    throw EReadDataError(std::string(kAmountOutOfRangeMessage) + "параграф " + AnsiToUtf8(paragraph.shif) +
-                         ", ред " + std::to_string(paragraph.row_number) + ".");
+    throw EReadDataError(std::string(kAmountOutOfRangeMessage) + "параграф " + AnsiToUtf8(paragraph.shif) + ", ред " +
+                         std::to_string(paragraph.row_number) + ".");
   }
 }
 

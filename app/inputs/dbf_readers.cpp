@@ -159,8 +159,7 @@ TDbfAmountRead ReadDbfAmount(TDbfTable& table, const TField& field, TCurrency& v
   text = text.substr(begin, text.find_last_not_of(kPadding) + 1 - begin);
   // The programs that write exports put the point, or the decimal comma of
   // their settings, but never both.
-  const char mark =
-      text.find('.') == std::string_view::npos && text.find(',') != std::string_view::npos ? ',' : '.';
+  const char mark = text.find('.') == std::string_view::npos && text.find(',') != std::string_view::npos ? ',' : '.';
   if (!IsDecimalText(text, mark)) return TDbfAmountRead::kNotANumber;
   return TCurrency::TryParse(text, value, mark) ? TDbfAmountRead::kAmount : TDbfAmountRead::kOutOfRange;
 }

@@ -80,10 +80,10 @@ bool TryDigitsToInt(std::string_view text, int& value);
 // data set reads it. A field stored in binary form is read through its
 // value. REQUIRES: an open table with a current record.
 enum class TDbfAmountRead : std::uint8_t {
-  kAmount,       // value holds it
-  kBlank,        // no value; value is 0
-  kNotANumber,   // value is 0, as the data set reads such a text
-  kOutOfRange,   // beyond the currency type; value is 0
+  kAmount,      // value holds it
+  kBlank,       // no value; value is 0
+  kNotANumber,  // value is 0, as the data set reads such a text
+  kOutOfRange,  // beyond the currency type; value is 0
 };
 TDbfAmountRead ReadDbfAmount(TDbfTable& table, const TField& field, TCurrency& value);
 

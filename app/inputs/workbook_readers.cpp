@@ -159,9 +159,8 @@ void CheckFirstRowSetting(const TWorksheet& sheet, int row, const std::string& f
 void CheckColumnSetting(const TWorksheet& sheet, const std::string& column, const TLayoutSetting& setting,
                         const std::string& file_name) {
   if (column.empty()) RaiseUnusableSetting(setting, file_name, "колоната не е зададена");
-  const bool letters = std::all_of(column.begin(), column.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  });
+  const bool letters = std::all_of(column.begin(), column.end(),
+                                   [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
   int row = 0;
   int index = 0;
   if (!letters || !ParseCellAddress(column + "1", row, index) || index > sheet.MaxColumns()) {

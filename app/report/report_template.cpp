@@ -736,9 +736,8 @@ class TFiller {
       // A fixed-point amount is written from its ten-thousandths: through the
       // double the largest would show a cent off.
       constexpr int kScaleDigits = 4;  // TCurrency::kScale is 10^4
-      const std::string text = type == TFieldType::ftBCD
-                                   ? FormatFloat(format, field->AsCurrency().Raw(), kScaleDigits)
-                                   : FormatFloat(format, number);
+      const std::string text = type == TFieldType::ftBCD ? FormatFloat(format, field->AsCurrency().Raw(), kScaleDigits)
+                                                         : FormatFloat(format, number);
       return {AnsiToUtf8(text), number};
     }
     if (IsDate(type) && !format.empty()) return {AnsiToUtf8(FormatDateTime(format, field->AsDateTime())), {}};
