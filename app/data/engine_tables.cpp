@@ -2,6 +2,8 @@
 #include "app/data/engine_tables.h"
 
 #include "app/data/import_targets.h"
+#include "sqlengine/storage/base/error_table.h"
+#include "sqlengine/storage/base/exception.h"
 
 TEngineTables::TEngineTables() {
   dbf_.SetTableName("dbf");
@@ -21,4 +23,9 @@ TEngineTables::~TEngineTables() {
     for (TTesselTable* table : {&dbf_, &dbfr_, &par_, &tb_}) table->Close();
   } catch (...) {
   }
+}
+
+bool IsEngineSumOverflow(const std::exception& error) {
+  const auto* engine = dynamic_cast<const ETesselException*>(&error);
+  return engine != nullptr && engine->NativeError() == tessel_error::kIntegerOverflow30122;
 }

@@ -14,6 +14,7 @@
 #ifndef MIROL_APP_ENGINE_TABLES_H
 #define MIROL_APP_ENGINE_TABLES_H
 
+#include <exception>
 #include <memory>
 
 #include "sqlengine/sql/dataset/query.h"
@@ -44,5 +45,12 @@ class TEngineTables {
   TTesselQuery q_dbf_;
   TTesselQuery q_tb_;
 };
+
+// The readers keep amounts in the engine as whole ten-thousandths in 64-bit
+// integers (the currency type's count): the engine's currency is a double,
+// which cannot hold every cent from 2^46 up, while its integer SUM is exact.
+// Whether `error` is that SUM's refusal of a total beyond 64 bits, that is,
+// of an amount the currency type cannot hold.
+bool IsEngineSumOverflow(const std::exception& error);
 
 #endif  // MIROL_APP_ENGINE_TABLES_H

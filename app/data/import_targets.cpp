@@ -3,22 +3,26 @@
 #include "app/data/stored_text.h"
 
 #include "platform/data/dataset.h"
+#include "platform/data/field.h"
+#include "platform/text/text_case.h"
 
 namespace {
 
 constexpr int kCodeSize = 20;
 
+constexpr TFieldType kAmountType = TFieldType::ftLargeint;
+
 constexpr TImportTargetField kParFields[] = {
     {"Shif", "Параграф", TFieldType::ftString, kCodeSize},
     {"Type", "Тип", TFieldType::ftString, kCodeSize},
-    {"Val", "Сума", TFieldType::ftCurrency, 0},
+    {"Val", "Сума", kAmountType, 0, true},
 };
 
 constexpr TImportTargetField kTbFields[] = {
-    {"smetka", "Сметка", TFieldType::ftString, kCodeSize}, {"nsdt", "НС Дебит", TFieldType::ftCurrency, 0},
-    {"nskt", "НС Кредит", TFieldType::ftCurrency, 0},      {"obdt", "ОБ Дебит", TFieldType::ftCurrency, 0},
-    {"obkt", "ОБ Кредит", TFieldType::ftCurrency, 0},      {"ksdt", "КС Дебит", TFieldType::ftCurrency, 0},
-    {"kskt", "КС Кредит", TFieldType::ftCurrency, 0},
+    {"smetka", "Сметка", TFieldType::ftString, kCodeSize}, {"nsdt", "НС Дебит", kAmountType, 0, true},
+    {"nskt", "НС Кредит", kAmountType, 0, true},           {"obdt", "ОБ Дебит", kAmountType, 0, true},
+    {"obkt", "ОБ Кредит", kAmountType, 0, true},           {"ksdt", "КС Дебит", kAmountType, 0, true},
+    {"kskt", "КС Кредит", kAmountType, 0, true},
 };
 
 }  // namespace
@@ -41,4 +45,14 @@ void SetImportTargetLabels(TDataSet& target, TImportSide side) {
   for (const TImportTargetField& field : ImportTargetFields(side)) {
     SetFieldLabel(target.FieldByName(field.name), field.label);
   }
+}
+
+bool IsImportAmountField(const TField& field) {
+  if (field.DataType() != kAmountType) return false;
+  for (TImportSide side : {TImportSide::kParagraphs, TImportSide::kTrialBalance}) {
+    for (const TImportTargetField& target : ImportTargetFields(side)) {
+      if (target.amount && SameText(field.FieldName(), target.name)) return true;
+    }
+  }
+  return false;
 }

@@ -97,3 +97,44 @@ double ParseAmount(std::string_view text) {
   double value = 0;
   return TryParseAmount(text, value) ? value : 0;
 }
+
+std::size_t GroupSeparatorAt(std::string_view text, std::size_t pos, char separator) {
+  if (pos >= text.size()) return 0;
+  if (text[pos] == separator) return 1;
+  if (separator != ' ') return 0;
+  if (text.substr(pos, 2) == "\xC2\xA0") return 2;      // U+00A0
+  if (text.substr(pos, 3) == "\xE2\x80\xAF") return 3;  // U+202F
+  return 0;
+}
+
+bool DropGroupSeparators(std::string_view text, char separator, std::string& plain) {
+  plain.clear();
+  std::size_t pos = 0;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) plain += text[pos++];
+  std::size_t group = 0;  // digits of the current group
+  bool grouped = false;
+  for (; pos < text.size(); ++pos) {
+    if (IsDigit(text[pos])) {
+      plain += text[pos];
+      ++group;
+      continue;
+    }
+    const std::size_t length = GroupSeparatorAt(text, pos, separator);
+    if (length == 0) break;
+    // A separator closes a group: the first of one to three digits, the
+    // others of three.
+    if (group == 0 || group > 3 || (grouped && group != 3)) return false;
+    grouped = true;
+    group = 0;
+    pos += length - 1;
+  }
+  if (grouped && group != 3) return false;
+  // The rest (the decimal part, an exponent) holds no separator, and a
+  // grouped number no exponent.
+  for (std::size_t rest = pos; rest < text.size(); ++rest) {
+    if (GroupSeparatorAt(text, rest, separator) != 0) return false;
+    if (grouped && (text[rest] == 'e' || text[rest] == 'E')) return false;
+  }
+  plain.append(text.substr(pos));
+  return true;
+}

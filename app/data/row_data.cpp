@@ -38,9 +38,9 @@ constexpr std::array kRowFields = {
     TFieldSpec{"PRKOR", T::ftBCD, kAmountDecimals, {}, kData, false, true},
     TFieldSpec{"SUM_PAR", T::ftBCD, kAmountDecimals, "СУМИ|Параграфи", kData, false, true},
     TFieldSpec{"R_SUMA", T::ftBCD, kAmountDecimals, "Разпределена сума", kData, false, true},
-    TFieldSpec{"SUM_SMETKA", T::ftFloat, 0, "СУМИ|Сметки", kCalc, false, true},
-    TFieldSpec{"RAZLIKA", T::ftFloat, 0, "Разлика", kCalc, false, true},
-    TFieldSpec{"CALC_OST", T::ftFloat, 0, "Остатък", kCalc, false, true},
+    TFieldSpec{"SUM_SMETKA", T::ftBCD, kAmountDecimals, "СУМИ|Сметки", kCalc, false, true},
+    TFieldSpec{"RAZLIKA", T::ftBCD, kAmountDecimals, "Разлика", kCalc, false, true},
+    TFieldSpec{"CALC_OST", T::ftBCD, kAmountDecimals, "Остатък", kCalc, false, true},
 };
 
 constexpr std::string_view kRowsSelectSql =
@@ -193,12 +193,19 @@ void SetUpRowFormulas(TFbDataSet& rows) {
     const TRowFormulaInputs inputs{fields.sum_par->AsCurrency(), fields.prkor->AsCurrency(),
                                    fields.dobaveni->AsCurrency(), fields.r_suma->AsCurrency()};
     const TRowFormulaResults results = CalcRowFormulas(inputs, fields.difference->AsString(), fields.rest->AsString());
-    fields.sum_smetka->SetAsFloat(results.sum_smetka);
-    fields.razlika->SetAsFloat(results.razlika);
-    fields.calc_ost->SetAsFloat(results.calc_ost);
+    const std::pair<TField*, const std::optional<TCurrency>*> outputs[] = {{fields.sum_smetka, &results.sum_smetka},
+                                                                           {fields.razlika, &results.razlika},
+                                                                           {fields.calc_ost, &results.calc_ost}};
+    for (const auto& [field, value] : outputs) {
+      if (*value) {
+        field->SetAsCurrency(**value);
+      } else {
+        field->Clear();
+      }
+    }
   });
   for (TField* amount : {fields.sum_smetka, fields.razlika, fields.calc_ost}) {
-    static_cast<TFloatField*>(amount)->SetCurrency(true);
+    static_cast<TBCDField*>(amount)->SetCurrency(true);
   }
 }
 

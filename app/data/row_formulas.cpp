@@ -1,59 +1,58 @@
 // The row formulas; see row_formulas.h.
 #include "app/data/row_formulas.h"
 
-#include <cmath>
+#include <limits>
 
 namespace {
 
-// The extended precision the formulas are computed in: an 80-bit value with
-// a 64-bit mantissa, which holds every scaled fixed-point value exactly.
-using Extended = long double;
+// Ten-thousandths; 128 bits hold every sum and difference of a few
+// fixed-point values.
+using Int128 = __int128;
 
-constexpr Extended kScale = 10000.0L;
+constexpr Int128 kCent = TCurrency::kScale / 100;
 
-Extended Scaled(TCurrency value) { return static_cast<Extended>(value.Raw()); }
+Int128 Abs(Int128 value) { return value < 0 ? -value : value; }
 
-Extended Unscaled(TCurrency value) { return Scaled(value) / kScale; }
-
-// The amounts are kept to the cent, and so is every sum, difference and
-// rest of them: the extended arithmetic leaves float noise (a difference of
-// 1.16e-11 where the amounts agree), which the grid, the exports and the
-// signed report would otherwise carry as it is. Halves go away from zero.
-double ToTheCent(Extended value) {
-  constexpr Extended kExactCents = 9007199254740992.0L;  // 2^53: a double holds every count below
-  const Extended cents = std::round(value * 100);
-  if (std::fabs(cents) < kExactCents) return static_cast<double>(cents) / 100;
-  return static_cast<double>(cents / 100);
+// To the cent, halves away from zero.
+Int128 ToTheCent(Int128 raw) {
+  const Int128 half = kCent / 2;
+  const Int128 cents = raw < 0 ? -((-raw + half) / kCent) : (raw + half) / kCent;
+  return cents * kCent;
 }
 
-double Difference(TCurrency p, double s, std::optional<TCalcDiffType> formula) {
-  const Extended scaled_s = static_cast<Extended>(s) * kScale;
+std::optional<TCurrency> Fitting(Int128 raw) {
+  if (raw < std::numeric_limits<std::int64_t>::min() || raw > std::numeric_limits<std::int64_t>::max()) {
+    return std::nullopt;
+  }
+  return TCurrency::FromRaw(static_cast<std::int64_t>(raw));
+}
+
+Int128 Difference(Int128 p, Int128 s, std::optional<TCalcDiffType> formula) {
   switch (formula.value_or(TCalcDiffType::ABSVALD)) {
     case TCalcDiffType::P_Minis_S:
-      return static_cast<double>((Scaled(p) - scaled_s) / kScale);
+      return p - s;
     case TCalcDiffType::S_Minus_P:
-      return static_cast<double>((scaled_s - Scaled(p)) / kScale);
+      return s - p;
     case TCalcDiffType::P_Plus_S:
-      return static_cast<double>((scaled_s + Scaled(p)) / kScale);
+      return s + p;
     case TCalcDiffType::ABSVALD:
       break;
   }
-  return static_cast<double>(std::fabs(Unscaled(p)) - std::fabs(static_cast<Extended>(s)));
+  return Abs(p) - Abs(s);
 }
 
-double Rest(TCurrency r, double d, std::optional<TCalcRestType> formula) {
-  const Extended scaled_d = static_cast<Extended>(d) * kScale;
+Int128 Rest(Int128 r, Int128 d, std::optional<TCalcRestType> formula) {
   switch (formula.value_or(TCalcRestType::ABSVALR)) {
     case TCalcRestType::RAZL_Minis_RSUMA:
-      return static_cast<double>((scaled_d - Scaled(r)) / kScale);
+      return d - r;
     case TCalcRestType::RAZL_Plus_SUMA:
-      return static_cast<double>((scaled_d + Scaled(r)) / kScale);
+      return d + r;
     case TCalcRestType::RSUMA_Minus_RAZL:
-      return static_cast<double>((Scaled(r) - scaled_d) / kScale);
+      return r - d;
     case TCalcRestType::ABSVALR:
       break;
   }
-  return static_cast<double>(std::fabs(Unscaled(r)) - std::fabs(static_cast<Extended>(d)));
+  return Abs(r) - Abs(d);
 }
 
 }  // namespace
@@ -61,11 +60,13 @@ double Rest(TCurrency r, double d, std::optional<TCalcRestType> formula) {
 TRowFormulaResults CalcRowFormulas(const TRowFormulaInputs& inputs, std::optional<TCalcDiffType> difference,
                                    std::optional<TCalcRestType> rest) {
   TRowFormulaResults results;
-  // Two scaled values below 2^63 add exactly in a 64-bit mantissa, so the
-  // sum cannot overflow as a 64-bit integer sum could.
-  results.sum_smetka = ToTheCent((Scaled(inputs.prkor) + Scaled(inputs.dobaveni)) / kScale);
-  results.razlika = ToTheCent(Difference(inputs.sum_par, results.sum_smetka, difference));
-  results.calc_ost = ToTheCent(Rest(inputs.r_suma, results.razlika, rest));
+  const Int128 s = ToTheCent(Int128{inputs.prkor.Raw()} + inputs.dobaveni.Raw());
+  results.sum_smetka = Fitting(s);
+  if (!results.sum_smetka) return results;
+  const Int128 d = ToTheCent(Difference(inputs.sum_par.Raw(), s, difference));
+  results.razlika = Fitting(d);
+  if (!results.razlika) return results;
+  results.calc_ost = Fitting(ToTheCent(Rest(inputs.r_suma.Raw(), d, rest)));
   return results;
 }
 

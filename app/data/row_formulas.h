@@ -2,7 +2,7 @@
 // and its rest O, from the paragraph sum P, the stored account values A, the
 // added accounts B and the distributed sum R of the row in a period.
 //
-//   S = A + B, added exactly on the fixed-point values, then made a double;
+//   S = A + B;
 //   D by the row's difference formula (TCalcDiffType):
 //       P_Minis_S  P - S        S_Minus_P  S - P        P_Plus_S  S + P
 //       ABSVALD, and an empty or unknown name:  |P| - |S|
@@ -10,14 +10,14 @@
 //       RAZL_Minis_RSUMA  D - R    RAZL_Plus_SUMA  D + R    RSUMA_Minus_RAZL  R - D
 //       ABSVALR, and an empty or unknown name:  |R| - |D|
 //
-// Arithmetic: the fixed-point operand enters as its scaled integer (P x 10^4,
-// R x 10^4, exact), the double operand is multiplied by 10^4, and the sum or
-// difference is divided by 10^4, all in extended precision; the absolute
-// forms first divide the fixed-point operand by 10^4. Each result is then
-// rounded to the cent (halves away from zero), as the amounts it comes from
-// are kept, and stored as a double: a zero difference is 0, not the float
-// noise of the arithmetic, in the grid, the reports, the exports and the
-// signed report file.
+// Arithmetic is exact on the fixed-point values (ten-thousandths, in 128
+// bits, so no step overflows), and each result is rounded to the cent
+// (halves away from zero), as the amounts it comes from are kept, and kept
+// in the currency type: a double would lose a cent from 2^46 up and show a
+// difference of amounts that agree as -0 or as float noise, in the grid,
+// the reports, the exports and the signed report file. A result beyond the
+// currency type's range (and what is computed from it) is none: no figure
+// is shown rather than a wrong one.
 #ifndef MIROL_APP_ROW_FORMULAS_H
 #define MIROL_APP_ROW_FORMULAS_H
 
@@ -35,9 +35,9 @@ struct TRowFormulaInputs {
 };
 
 struct TRowFormulaResults {
-  double sum_smetka = 0;  // S: SUM_SMETKA
-  double razlika = 0;     // D: RAZLIKA
-  double calc_ost = 0;    // O: CALC_OST
+  std::optional<TCurrency> sum_smetka;  // S: SUM_SMETKA
+  std::optional<TCurrency> razlika;     // D: RAZLIKA
+  std::optional<TCurrency> calc_ost;    // O: CALC_OST
 };
 
 // The formulas with the row's formula values; nullopt takes the fall-back.

@@ -317,9 +317,10 @@ std::vector<TParagraphCandidate> ScanB3Sheet(const TB3ScanLayout& layout, const 
 std::vector<TAccountCandidate> ScanTrialBalanceSheet(const TBalanceScanLayout& layout, const std::string& file_name) {
   const std::unique_ptr<TWorkbook> workbook = OpenWorkbook(file_name, kInvalidBalanceFileMessage);
   const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, file_name, kInvalidBalanceFileMessage);
+  CheckColumnSetting(sheet, layout.account_column, kAccountColumnSetting, file_name);
+  CheckColumnSetting(sheet, layout.name_column, kNameColumnSetting, file_name);
   std::vector<TAccountCandidate> candidates;
-  // A row count far beyond the sheet's content would walk empty rows.
-  const int last_row = std::min(BalanceRowsToRead(layout.row_count, sheet), sheet.LastRow());
+  const int last_row = BalanceRowsToRead(layout.row_count, sheet);
   for (int row = 1; row <= last_row; ++row) {
     const std::string row_text = std::to_string(row);
     std::string account = sheet.CellText(layout.account_column + row_text);

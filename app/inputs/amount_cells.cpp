@@ -8,8 +8,10 @@
 
 namespace {
 
-// The length of the blank at the start of `text`: a space, a tab, or the
-// no-break spaces U+00A0 and U+202F in UTF-8; 0 for none.
+// The length of the blank at `pos` of `text`: a space, a tab, or the
+// no-break spaces U+00A0 and U+202F in UTF-8; 0 for none. Blanks around an
+// amount are dropped; between its digit groups only a space or a no-break
+// space stands (app/data/parse_amount.h).
 std::size_t BlankAt(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return 0;
   if (text[pos] == ' ' || text[pos] == '\t') return 1;
@@ -38,41 +40,6 @@ std::string_view TrimAmountBlanks(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The text without the blanks that split its whole part into groups of
-// three ("12 166,18" gives "12166,18"); false when a blank stands anywhere
-// else, or a group is not of three digits.
-bool DropGroupBlanks(std::string_view text, std::string& plain) {
-  plain.clear();
-  std::size_t pos = 0;
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) plain += text[pos++];
-  std::size_t group = 0;  // digits of the current group
-  bool grouped = false;
-  for (; pos < text.size(); ++pos) {
-    if (IsDigit(text[pos])) {
-      plain += text[pos];
-      ++group;
-      continue;
-    }
-    const std::size_t blank = BlankAt(text, pos);
-    if (blank == 0) break;
-    // A blank closes a group: the first of one to three digits, the others
-    // of three.
-    if (group == 0 || group > 3 || (grouped && group != 3)) return false;
-    grouped = true;
-    group = 0;
-    pos += blank - 1;
-  }
-  if (grouped && group != 3) return false;
-  // The rest (the decimal part, an exponent) must hold no blank.
-  for (std::size_t rest = pos; rest < text.size(); ++rest) {
-    if (BlankAt(text, rest) != 0) return false;
-  }
-  plain.append(text.substr(pos));
-  return true;
-}
-
 }  // namespace
 
 TAmountRead ReadAmountText(std::string_view text, TCurrency& value) {
@@ -80,7 +47,7 @@ TAmountRead ReadAmountText(std::string_view text, TCurrency& value) {
   const std::string_view trimmed = TrimAmountBlanks(text);
   if (trimmed.empty()) return TAmountRead::kAmount;
   std::string plain;
-  if (!DropGroupBlanks(trimmed, plain)) return TAmountRead::kNotAnAmount;
+  if (!DropGroupSeparators(trimmed, ' ', plain)) return TAmountRead::kNotAnAmount;
   for (char& c : plain) {
     if (c == ',') c = '.';
   }

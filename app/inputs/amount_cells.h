@@ -6,15 +6,16 @@
 //   - a number (not one shown as a date): the number rounded to four
 //     decimals as it is, never through a text of 15 digits, so
 //     12 345 678 901 234,56 keeps its cents;
-//   - a text that is an amount as people write one: blanks (also the
-//     no-break spaces U+00A0 and U+202F) around it, an optional "+" or "-",
-//     the digits either plain or in groups of three split by one such space
-//     ("12 166,18"), and the decimal mark a comma or a point; or the plain
-//     number syntax of app/data/parse_amount.h with its exponent ("1e3"). The
-//     text is read exactly, to four decimals.
+//   - a text that is an amount as people write one: blanks (spaces, tabs,
+//     the no-break spaces U+00A0 and U+202F) around it, an optional "+" or
+//     "-", the digits either plain or in groups of three split by one space
+//     or no-break space ("12 166,18"), and the decimal mark a comma or a
+//     point; or the plain number syntax of app/data/parse_amount.h with its
+//     exponent ("1e3"). The text is read exactly, to four decimals.
 // Anything else (a word, "N/A", "-", an error value such as #N/A, TRUE, a
-// date, "1.234,56" with two marks) is no amount: taking it as 0 would report
-// a wrong figure as a complete read.
+// date, "1.234,56" with two marks, groups split by a tab, groups with an
+// exponent such as "1 234e2") is no amount: taking it as 0, or as some other
+// number, would report a wrong figure as a complete read.
 //
 // Thread safety: pure functions.
 #ifndef MIROL_APP_AMOUNT_CELLS_H

@@ -1,6 +1,7 @@
 // The chart of accounts' load; see chart_of_accounts.h.
 #include "app/inputs/chart_of_accounts.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <memory>
@@ -92,7 +93,10 @@ int BalanceRowsToRead(std::string_view count, const TWorksheet& sheet) {
   if (error != std::errc() || end != digits.data() + digits.size() || rows < 0) {
     throw EReadDataError(std::string(kBadRowCountMessage) + "„" + std::string(count) + "“.");
   }
-  return rows == 0 ? sheet.LastRow() : rows;
+  // The rows past the last that holds a value are empty, also those beyond
+  // the rows the file's format has (a count set for an ".xlsx" sheet read
+  // from an ".xls" one).
+  return rows == 0 ? sheet.LastRow() : std::min(rows, sheet.LastRow());
 }
 
 std::string ValueColumnOfNewAccount(std::string_view code) {
@@ -126,6 +130,8 @@ void LoadChartOfAccounts(TDataContext& context, TReadDataPort& ui) {
   // Read again: a code stored since the chart was read must be renamed,
   // not added a second time.
   Reopen(chart);
+  CheckColumnSetting(sheet, layout.code_column, kAccountColumnSetting, file_name);
+  CheckColumnSetting(sheet, layout.name_column, kNameColumnSetting, file_name);
   std::vector<std::string> skipped;
   const int last_row = BalanceRowsToRead(layout.row_count, sheet);
   for (int row = 1; row <= last_row; ++row) {

@@ -16,7 +16,8 @@
 // kSkippedAccountsMessage (warning) at the end. A complete run ends with
 // kLoadCompleteMessage (information). Failures: EReadDataError
 // kInvalidBalanceFileMessage, FindSheet's missing-sheet message, a
-// BALANCE_REC_COUNT that is no number (kBadRowCountMessage); what was
+// BALANCE_REC_COUNT that is no number (kBadRowCountMessage), a column
+// setting that names no column of the sheet (kUnusableSettingMessage); what was
 // changed before stays under the editor's savepoint.
 #ifndef MIROL_APP_CHART_OF_ACCOUNTS_H
 #define MIROL_APP_CHART_OF_ACCOUNTS_H
@@ -42,8 +43,9 @@ inline constexpr const char* kBadRowCountMessage =
 // The last row that the chart load and the address scan read of a
 // trial-balance sheet: BALANCE_REC_COUNT (`count`, UTF-8, null as empty),
 // or the sheet's last row that holds a value when it is not set (empty,
-// blank or 0): no window of a new profile sets it. EReadDataError kBadRowCountMessage + „text“
-// for a count that is no whole number or below 0.
+// blank or 0): no window of a new profile sets it. A count beyond that row
+// (also beyond the rows of the file's format) reads to it. EReadDataError
+// kBadRowCountMessage + „text“ for a count that is no whole number or below 0.
 int BalanceRowsToRead(std::string_view count, const TWorksheet& sheet);
 
 // The value column a new account of the chart gets from its code, empty

@@ -14,6 +14,7 @@
 #include "app/inputs/read_data_error.h"
 #include "app/inputs/reader_common.h"
 #include "dbf/dbf_table.h"
+#include "platform/data/memory_dataset.h"
 #include "platform/io/file_access.h"
 #include "platform/text/codepage.h"
 #include "platform/text/trim.h"
@@ -108,9 +109,13 @@ std::string FirstLine(const std::string& log) {
   return log.substr(0, end);
 }
 
-// The export copied whole into `target`, indexed on its key. A record or
-// value the copy refused would make every sum silently short: it ends the
-// read, naming the first.
+// The export's key, selector and amount copied into `target`, indexed on
+// its key; no sum reads the other fields. The amount goes in as whole
+// ten-thousandths in a 64-bit integer, read from the decimal text the export
+// stores (ReadDbfAmount): the engine's floating types would lose a cent from
+// 2^46 up, while its integer SUM is exact and checks overflow. An amount the
+// currency cannot hold, or a record the copy refused, ends the read naming
+// the first, since every sum would silently be short.
 void ImportExport(TTesselTable& target, const TExportPlace& place, const TParagraphExportLayout& layout,
                   const std::string& value_field) {
   TDbfTable table;
@@ -122,16 +127,39 @@ void ImportExport(TTesselTable& target, const TExportPlace& place, const TParagr
   } else {
     RequireValueField(table, value_field);
   }
-  target.Close();
-  std::string log;
-  if (!target.ImportTableWithLog(table, log)) {
-    // The copy notes a value it could not read and goes on; a number field
-    // whose text is no number is named as every DBF read names it.
-    CheckDbfNumbers(table);
-    throw EReadDataError(std::string(kDbfImportMessage) + Quoted(table.FullFileName()) + "\n\n" +
-                         AnsiToUtf8(FirstLine(log)));
+  const std::string shown = Quoted(table.FullFileName());
+  std::vector<const TField*> copied = {&table.FieldByName(layout.key)};
+  if (layout.selector != nullptr) copied.push_back(&table.FieldByName(layout.selector));
+  const TField& amount_field = table.FieldByName(value_field);
+  TMemoryDataSet copy;
+  for (const TField* field : copied) copy.FieldDefs().Add(field->FieldName(), field->DataType(), field->Size());
+  copy.FieldDefs().Add(amount_field.FieldName(), TFieldType::ftLargeint);
+  copy.Open();
+  TField& amount = copy.Fields()[static_cast<int>(copied.size())];
+  try {
+    for (table.First(); !table.Eof(); table.Next()) {
+      TCurrency value;
+      const TDbfAmountRead read = ReadDbfAmount(table, amount_field, value);
+      if (read == TDbfAmountRead::kOutOfRange) {
+        throw EReadDataError(std::string(kAmountOutOfRangeMessage) + "файл " + shown + ", запис " +
+                             std::to_string(table.PhysicalRecNo()) + ", поле " + amount_field.FieldName() + ".");
+      }
+      copy.Append();
+      for (std::size_t index = 0; index < copied.size(); ++index) {
+        copy.Fields()[static_cast<int>(index)].Assign(*copied[index]);
+      }
+      if (read != TDbfAmountRead::kBlank) amount.SetAsLargeInt(value.Raw());
+      copy.Post();
+    }
+  } catch (const EDbfError& error) {
+    RethrowDbfReadError(error);
   }
   table.Close();
+  target.Close();
+  std::string log;
+  if (!target.ImportTableWithLog(copy, log)) {
+    throw EReadDataError(std::string(kDbfImportMessage) + shown + "\n\n" + AnsiToUtf8(FirstLine(log)));
+  }
   target.AddIndex(kKeyIndexName, layout.key);
 }
 
@@ -143,6 +171,18 @@ int ParagraphKey(const TParagraphLine& paragraph) {
                          ParagraphPlace(paragraph));
   }
   return key;
+}
+
+// The paragraph's sum over the export; one beyond the currency type ends
+// the read naming the paragraph.
+void OpenSum(TTesselQuery& query, const TParagraphLine& paragraph) {
+  try {
+    query.Open();
+  } catch (const std::exception& error) {
+    if (!IsEngineSumOverflow(error)) throw;
+    throw EReadDataError(std::string(kAmountOutOfRangeMessage) + "параграф " + AnsiToUtf8(paragraph.shif) + ", ред " +
+                         std::to_string(paragraph.row_number) + ".");
+  }
 }
 
 std::string SumSql(TPDataType kind, const std::string& value_field, bool expenditure) {
@@ -168,9 +208,12 @@ bool LoadDbfParagraphs(TDataContext& context, TReadDataPort& ui, TPDataType kind
     query.SetSQLText(SumSql(kind, value_field, expenditure));
     if (kind == TPDataType::PBcomS2001) query.ParamByName("group").SetAsInteger(expenditure ? 2 : 1);
     query.ParamByName("par").SetAsInteger(ParagraphKey(paragraph));
-    query.Open();
-    double value = 0;
-    if (!query.IsEmpty() && !query.FieldByName("val").IsNull()) value = query.FieldByName("val").AsFloat();
+    OpenSum(query, paragraph);
+    // The sum of ten-thousandths (ImportExport).
+    TCurrency value;
+    if (!query.IsEmpty() && !query.FieldByName("val").IsNull()) {
+      value = TCurrency::FromRaw(query.FieldByName("val").AsLargeInt());
+    }
     query.Close();
     return value;
   });

@@ -12,14 +12,17 @@
 // anything; it touches no stored data): the files must be there (names
 // looked up without regard to letter case), else kDbfFilesMissingMessage
 // with kParagraphInputWords (warning) and false. Each export is opened
-// read-only (its bytes stay as they were) and imported whole into the engine
-// table "dbf" (the expenditure export of PFSDDBF into "dbfr"), indexed on
-// its key; the layout's fields and every paragraph's address and code are
-// checked. Failures (EReadDataError, UTF-8): the DBF reader's refusal
-// (app/inputs/dbf_readers.h); kDbfNotANumberMessage for a number field of the
-// export (any of its number fields, as the whole export is imported) whose
-// text is no number; kDbfImportMessage + the file and the first line of
-// the import's log; kDbfFieldMissingMessage for a field the export lacks;
+// read-only (its bytes stay as they were) and its key, selector and value
+// fields are imported into the engine table "dbf" (the expenditure export of
+// PFSDDBF into "dbfr"), indexed on its key; the value as whole
+// ten-thousandths read from its digits (ReadDbfAmount), which the engine
+// sums exactly (app/data/engine_tables.h). The layout's fields and every
+// paragraph's address and code are checked. Failures (EReadDataError,
+// UTF-8): the DBF reader's refusal (app/inputs/dbf_readers.h);
+// kDbfNotANumberMessage for a key, selector or value whose text is no
+// number; kAmountOutOfRangeMessage + file, record and field for a value the
+// currency type cannot hold; kDbfImportMessage + the file and the first
+// line of the import's log; kDbfFieldMissingMessage for a field the export lacks;
 // kDbfValueFieldMessage for a DBF_FIELD_NAME that is not a field name of
 // both exports; kParagraphAddressMessage; kParagraphCodeMessage for a code
 // without a digit.
@@ -28,7 +31,9 @@
 // for the kind): the busy window, the progress dialog, per paragraph one
 // parameterised SUM over the imported table (key DigitsToInt of the
 // trimmed code: "01-02" is 102), and the non-zero sums stored with the
-// paragraph's sign (app/inputs/paragraph_amounts.h); the rows read again. They
+// paragraph's sign (app/inputs/paragraph_amounts.h); a sum the currency type
+// cannot hold ends the read with kAmountOutOfRangeMessage + "параграф CODE,
+// ред N."; the rows read again. They
 // commit nothing: the read-data action commits.
 #ifndef MIROL_APP_DBF_PARAGRAPH_READERS_H
 #define MIROL_APP_DBF_PARAGRAPH_READERS_H

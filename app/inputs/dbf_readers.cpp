@@ -11,6 +11,7 @@
 #include "app/inputs/account_values.h"
 #include "app/inputs/read_data_error.h"
 #include "dbf/dbf_error.h"
+#include "dbf/dbf_file.h"
 #include "dbf/dbf_table.h"
 #include "platform/data/db_error.h"
 #include "platform/data/db_types.h"
@@ -53,14 +54,15 @@ std::vector<TBalanceLine> ReadBalanceLines(TDbfTable& table, const TBalanceExpor
     amounts[column] = &ExportField(table, layout.amount_fields[column]);
   }
   std::vector<TBalanceLine> lines;
-  double values[6];
   for (table.First(); !table.Eof(); table.Next()) {
-    bool all_zero = true;
-    for (std::size_t column = 0; column < amounts.size(); ++column) {
-      values[column] = amounts[column]->AsFloat();
-      if (!ZeroToTheCent(values[column])) all_zero = false;
-    }
     TBalanceLine line;
+    bool all_zero = true;
+    bool out_of_range[6] = {};
+    for (std::size_t column = 0; column < amounts.size(); ++column) {
+      out_of_range[column] =
+          ReadDbfAmount(table, *amounts[column], line.amounts[column]) == TDbfAmountRead::kOutOfRange;
+      if (out_of_range[column] || !ZeroToTheCent(line.amounts[column])) all_zero = false;
+    }
     line.code = std::string(TrimControls(account.AsString()));
     // A line without an account matches no chart entry and no row: it
     // would only stand in the trial-balance lists as a blank account.
@@ -74,9 +76,10 @@ std::vector<TBalanceLine> ReadBalanceLines(TDbfTable& table, const TBalanceExpor
       throw EReadDataError(std::string(kAccountTooLongMessage) + AnsiToUtf8(line.code) + " (запис " + record + ")");
     }
     for (std::size_t column = 0; column < amounts.size(); ++column) {
-      line.amounts[column] =
-          CheckedCurrency(values[column], "файл " + Quoted(table.FullFileName()) + ", запис " + record + ", поле " +
-                                              layout.amount_fields[column] + ".");
+      if (out_of_range[column]) {
+        throw EReadDataError(std::string(kAmountOutOfRangeMessage) + "файл " + Quoted(table.FullFileName()) +
+                             ", запис " + record + ", поле " + layout.amount_fields[column] + ".");
+      }
     }
     lines.push_back(std::move(line));
   }
@@ -118,6 +121,25 @@ std::string Digits(std::string_view text) {
 
 }  // namespace
 
+// Read in place, as the data set reads its fields: nothing is allocated
+// per record.
+TDbfAmountRead ReadDbfAmount(TDbfTable& table, const TField& field, TCurrency& value) {
+  value = TCurrency();
+  const TDbfFile* file = table.DbfFile();
+  const TDbfFile::TFieldLayout* layout = file != nullptr ? file->Layout(field.FieldNo() - 1) : nullptr;
+  const std::uint8_t* record = table.CurrentRecord();
+  if (layout == nullptr || layout->form != TDbfFile::TStoredForm::kText || record == nullptr) {
+    if (field.IsNull()) return TDbfAmountRead::kBlank;
+    return TCurrency::TryFromDouble(field.AsFloat(), value) ? TDbfAmountRead::kAmount : TDbfAmountRead::kOutOfRange;
+  }
+  // The reader's own notion of a number: text that is none is refused as
+  // reading the field refuses it (EDbfError kNotANumber). The buffer is
+  // kept so that a long amount allocates once, not once per record.
+  thread_local std::string text;
+  if (!table.NumberText(field, text)) return TDbfAmountRead::kBlank;
+  return TCurrency::TryParse(text, value, '.') ? TDbfAmountRead::kAmount : TDbfAmountRead::kOutOfRange;
+}
+
 bool TryDigitsToInt(std::string_view text, int& value) { return TryStrToInt(Digits(text), value); }
 
 int DigitsToInt(std::string_view text) { return StrToInt(Digits(text)); }
@@ -152,22 +174,6 @@ void RethrowDbfReadError(const EDbfError& error) {
   // come from the table, in its ANSI code page.
   throw EReadDataError(std::string(kDbfNotANumberMessage) + Quoted(AnsiToUtf8(args[3])) + " (файл " + Quoted(args[0]) +
                        ", запис " + args[1] + ", поле " + AnsiToUtf8(args[2]) + ").");
-}
-
-void CheckDbfNumbers(TDbfTable& table) {
-  std::vector<TField*> numbers;
-  for (int i = 0; i < table.Fields().Count(); ++i) {
-    TField& field = table.Fields()[i];
-    if (IsNumericFieldType(field.DataType())) numbers.push_back(&field);
-  }
-  if (numbers.empty()) return;
-  try {
-    for (table.First(); !table.Eof(); table.Next()) {
-      for (TField* field : numbers) (void)field->IsNull();
-    }
-  } catch (const EDbfError& error) {
-    RethrowDbfReadError(error);
-  }
 }
 
 std::string DbfFilesMissingText(const char* words) {

@@ -44,14 +44,17 @@
 #ifndef MIROL_APP_DBF_READERS_H
 #define MIROL_APP_DBF_READERS_H
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "app/inputs/reader_common.h"
+#include "platform/data/currency.h"
 #include "app/data/stored_enums.h"
 
 class EDbfError;
 class TDbfTable;
+class TField;
 class TDataContext;
 class TReadDataPort;
 
@@ -75,6 +78,21 @@ inline constexpr const char* kDbfNotANumberMessage = "Стойност в DBF ф
 int DigitsToInt(std::string_view text);
 bool TryDigitsToInt(std::string_view text, int& value);
 
+// The amount of the DBF number field `field` on `table`'s current record,
+// read from the decimal text the file stores straight into the currency
+// type: through a double, an amount from 2^46 up (70 368 744 177 664,01)
+// would lose a cent. The text is what the DBF data set takes for a number
+// (TDbfTable::NumberText); text that is none raises EDbfError kNotANumber,
+// for the caller to name through RethrowDbfReadError. A field stored in
+// binary form is read through its value. REQUIRES: an open table with a
+// current record.
+enum class TDbfAmountRead : std::uint8_t {
+  kAmount,      // value holds it
+  kBlank,       // no value; value is 0
+  kOutOfRange,  // beyond the currency type; value is 0
+};
+TDbfAmountRead ReadDbfAmount(TDbfTable& table, const TField& field, TCurrency& value);
+
 // Opens the DBF file `file_name` in `folder` (UTF-8, with its trailing
 // '/'; the name found without regard to letter case) read-only. A file the
 // DBF reader refuses raises EReadDataError kDbfUnreadableMessage + the file
@@ -86,11 +104,6 @@ void OpenDbfReadOnly(TDbfTable& table, const std::string& folder, const std::str
 // поле F).". Anything else passes on as it is. REQUIRES: called in the
 // handler that caught `error`.
 [[noreturn]] void RethrowDbfReadError(const EDbfError& error);
-
-// Reads every number field of every record of the open `table`, from its
-// first: the first text that is no number ends it with EReadDataError as
-// RethrowDbfReadError gives it.
-void CheckDbfNumbers(TDbfTable& table);
 
 // The full message of a missing export for `words`.
 std::string DbfFilesMissingText(const char* words);

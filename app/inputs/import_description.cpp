@@ -306,6 +306,12 @@ TImportDescription ParseImportDescription(std::string_view text) {
     Refuse("първият ред с данни (FirstRow) е заглавен ред");
   }
   if (description.mappings.empty()) Refuse("няма нито едно поле в раздел [Mappings]");
+  // One mark for both would read 7.00 as 700: the numbers have no one reading.
+  if (description.thousand_separator == description.decimal_separator) {
+    Refuse("ключовете DecimalSeparator и ThousandSeparator в раздел [DataFormat] са един и същ знак " +
+           Quoted(std::string(1, description.decimal_separator)) +
+           " (десетичният знак и разделителят на хилядите трябва да са различни)");
+  }
   for (auto& [number, skip] : skip_texts) description.skip_texts.push_back(std::move(skip));
   CheckColumns(description);
   return description;

@@ -39,8 +39,11 @@
 //   CodePage=1251           1251 or UTF-8 (default 1251)
 //   [DataFormat]            how text cells become numbers and dates
 //   DecimalSeparator=,      one character (default ",")
-//   ThousandSeparator=      one character, Space for a blank, empty for
-//                           none (default none)
+//   ThousandSeparator=      one character, Space for a blank (which takes
+//                           the no-break spaces U+00A0 and U+202F too), empty
+//                           for none (default none); never the decimal
+//                           separator. It stands only between groups of
+//                           three digits ("1 234 567,89")
 //   DateFormat=dd.mm.yyyy   d, dd, m, mm, yy, yyyy and separators (default
 //                           dd.mm.yyyy); a two-digit year below 50 is of
 //                           the 2000s, any other of the 1900s

@@ -129,8 +129,11 @@ bool LoadB3FromImport(TDataContext& context, TReadDataPort& ui) {
     query.ParamByName("par").SetAsString(TrimControls(paragraph.shif));
     query.ParamByName("type").SetAsString(marker);
     query.Open();
-    double value = 0;
-    if (!query.IsEmpty() && !query.FieldByName("val").IsNull()) value = query.FieldByName("val").AsFloat();
+    // Par keeps its amounts as ten-thousandths (app/data/import_targets.h).
+    TCurrency value;
+    if (!query.IsEmpty() && !query.FieldByName("val").IsNull()) {
+      value = TCurrency::FromRaw(query.FieldByName("val").AsLargeInt());
+    }
     query.Close();
     return value;
   });
@@ -149,7 +152,13 @@ TBalanceReadResult LoadTrialBalanceFromImport(TDataContext& context, TReadDataPo
       {"select   smetka, sum(nsdt) nsdt, sum(nskt) nskt, sum(obdt) obdt ,sum(obkt) obkt, "
        "sum(ksdt) ksdt, sum(kskt) kskt, count(*) lines ",
        "from TB ", "group by smetka"});
-  query.Open();
+  try {
+    query.Open();
+  } catch (const std::exception& error) {
+    if (!IsEngineSumOverflow(error)) throw;
+    throw EReadDataError(std::string(kAmountOutOfRangeMessage) + "сборът на сметка от файла „" +
+                         context.BalanceInputPath() + "“.");
+  }
   progress.SetMax(query.RecordCount());
   progress.SetText(kReadingBalanceImportText);
   std::vector<TBalanceLine> lines;
@@ -162,12 +171,11 @@ TBalanceReadResult LoadTrialBalanceFromImport(TDataContext& context, TReadDataPo
     // A line without an account matches no chart entry and no row.
     if (TrimSpaces(line.code).empty()) continue;
     if (line_count.AsInteger() > 1) ++repeated;
+    // TB keeps its amounts as ten-thousandths, which the engine sums exactly
+    // (app/data/import_targets.h).
     for (int column = 0; column < 6; ++column) {
       const TField& field = query.FieldByName(kAmountColumns[column]);
-      line.amounts[column] = field.IsNull()
-                                 ? TCurrency()
-                                 : CheckedCurrency(field.AsFloat(), "сметка " + AnsiToUtf8(line.code) + ", колона " +
-                                                                        kAmountColumns[column] + ".");
+      line.amounts[column] = field.IsNull() ? TCurrency() : TCurrency::FromRaw(field.AsLargeInt());
     }
     const TCurrency* amounts = line.amounts;
     if (std::all_of(amounts, amounts + 6, [](TCurrency a) { return ZeroToTheCent(a); })) continue;

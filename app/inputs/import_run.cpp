@@ -6,6 +6,8 @@
 #include <limits>
 #include <memory>
 
+#include "app/data/import_targets.h"
+#include "app/data/parse_amount.h"
 #include "app/inputs/dbf_readers.h"
 #include "app/inputs/import_source.h"
 #include "app/inputs/read_data_error.h"
@@ -21,7 +23,9 @@ namespace {
 
 std::string Quoted(std::string_view text) { return "„" + std::string(text) + "“"; }
 
-enum class TValueKind : std::uint8_t { kText, kInteger, kNumber, kCurrency, kDate };
+// kAmount: an import target's amount (app/data/import_targets.h), whole
+// ten-thousandths in a 64-bit integer field.
+enum class TValueKind : std::uint8_t { kText, kInteger, kNumber, kCurrency, kAmount, kDate };
 
 // A mapping resolved once before the rows: where the value comes from and
 // where it goes.
@@ -37,10 +41,15 @@ struct TImportValue {
   bool is_null = true;
   std::string text;  // Windows-1251, for text fields
   double number = 0;
+  TCurrency amount;  // for currency fields and amounts, read exactly
 };
 
-bool KindOf(TFieldType type, TValueKind& kind) {
-  switch (type) {
+bool KindOf(const TField& field, TValueKind& kind) {
+  if (IsImportAmountField(field)) {
+    kind = TValueKind::kAmount;
+    return true;
+  }
+  switch (field.DataType()) {
     case TFieldType::ftString:
     case TFieldType::ftFixedChar:
     case TFieldType::ftWideString:
@@ -103,7 +112,7 @@ std::vector<TResolvedMapping> ResolveMappings(const TImportDescription& descript
                            " не е поле на таблицата, в която се зарежда.");
     }
     TValueKind kind;
-    if (!KindOf(field->DataType(), kind)) {
+    if (!KindOf(*field, kind)) {
       throw EReadDataError(std::string(kDescriptionNotUnderstood) + "в полето " + Quoted(mapping.field) +
                            " не могат да се зареждат стойности.");
     }
@@ -141,13 +150,28 @@ bool Skipped(const TResolvedConditions& conditions, const std::vector<TSourceCel
   return false;
 }
 
-// A number text as the description writes numbers; false for anything else.
-bool ParseNumberText(const TImportDescription& description, std::string_view text, double& value) {
-  std::string plain;
-  for (char c : text) {
-    if (description.thousand_separator && c == *description.thousand_separator) continue;
-    plain += c == description.decimal_separator ? '.' : (c == '.' ? ',' : c);
+// A number text as the description writes numbers, made plain: the thousand
+// separators between the digit groups dropped (app/data/parse_amount.h) and
+// the decimal separator a point; false when a separator stands elsewhere.
+bool PlainNumberText(const TImportDescription& description, std::string_view text, std::string& plain) {
+  if (description.thousand_separator) {
+    if (!DropGroupSeparators(text, *description.thousand_separator, plain)) return false;
+  } else {
+    plain.assign(text);
   }
+  for (char& c : plain) {
+    // A point that is not the decimal separator makes the text no number.
+    if (c == description.decimal_separator) {
+      c = '.';
+    } else if (c == '.') {
+      c = ',';
+    }
+  }
+  return true;
+}
+
+// A plain number text; false for anything else.
+bool ParseNumberText(std::string_view plain, double& value) {
   std::string_view digits = plain;
   if (digits.starts_with('+')) digits.remove_prefix(1);
   if (digits.empty() || digits.front() == '+') return false;
@@ -207,6 +231,7 @@ TImportValue Convert(const TImportDescription& description, const TResolvedMappi
                          ", колона " + mapping.caption + ") " + should_be + ".");
   };
   const std::string_view text = TrimControls(cell.text);
+  std::string plain;  // a number text made plain
   if (cell.has_number) {
     value.number = cell.number;
   } else if (text.empty()) {
@@ -215,7 +240,7 @@ TImportValue Convert(const TImportDescription& description, const TResolvedMappi
     if (!ParseDateText(description.date_format, text, value.number)) {
       refuse(("не е дата във вида " + description.date_format).c_str());
     }
-  } else if (!ParseNumberText(description, text, value.number)) {
+  } else if (!PlainNumberText(description, text, plain) || !ParseNumberText(plain, value.number)) {
     refuse("не е число");
   }
   value.is_null = false;
@@ -223,10 +248,18 @@ TImportValue Convert(const TImportDescription& description, const TResolvedMappi
       (value.number != std::trunc(value.number) || std::fabs(value.number) > 9.0e15)) {
     refuse("не е цяло число");
   }
-  TCurrency currency;
-  if (mapping.kind == TValueKind::kCurrency && !TCurrency::TryFromDouble(value.number, currency)) {
-    refuse("е извън допустимите граници на сумите");
+  if (mapping.kind != TValueKind::kCurrency && mapping.kind != TValueKind::kAmount) return value;
+  // Decimal text becomes the currency type straight: through a double, an
+  // amount from 2^46 up would lose a cent.
+  bool fits = true;
+  if (!cell.has_number) {
+    fits = TCurrency::TryParse(plain, value.amount, '.');
+  } else if (cell.has_amount) {
+    value.amount = cell.amount;
+  } else {
+    fits = TCurrency::TryFromDouble(cell.number, value.amount);
   }
+  if (!fits) refuse("е извън допустимите граници на сумите");
   return value;
 }
 
@@ -243,7 +276,10 @@ void Store(const TResolvedMapping& mapping, const TImportValue& value) {
       mapping.field->SetAsFloat(value.number);
       break;
     case TValueKind::kCurrency:
-      mapping.field->SetAsCurrency(TCurrency::FromDouble(value.number));
+      mapping.field->SetAsCurrency(value.amount);
+      break;
+    case TValueKind::kAmount:
+      mapping.field->SetAsLargeInt(value.amount.Raw());
       break;
     case TValueKind::kDate:
       mapping.field->SetAsDateTime(value.number);

@@ -13,9 +13,14 @@
 //     the field; a text longer than the field is cut to it);
 //   - number fields (integer, float, currency): a number cell as it is; a
 //     text without blanks at either end, read with the description's
-//     decimal and thousand separators (an optional sign, digits, the
-//     decimal separator and digits, an optional exponent); an empty text
-//     gives null;
+//     decimal and thousand separators (an optional sign, digits, maybe in
+//     groups of three split by the thousand separator, the decimal
+//     separator and digits, an optional exponent when not grouped); an
+//     empty text gives null;
+//   - currency fields and the import targets' amounts
+//     (app/data/import_targets.h) take a text or a DBF number straight from
+//     its decimal digits, never through a double, so no cent is lost up to
+//     the currency type's limit;
 //   - date fields: a number or date cell as it is; a text in the
 //     description's date format; an empty text gives null.
 // The rows are appended in source order through Append and Post.

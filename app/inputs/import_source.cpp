@@ -183,6 +183,7 @@ class TDbfSource : public TImportSource {
         if (IsNumericFieldType(field.DataType())) {
           out.has_number = true;
           out.number = field.AsFloat();
+          out.has_amount = ReadDbfAmount(table_, field, out.amount) == TDbfAmountRead::kAmount;
         } else if (IsDateField(field.DataType())) {
           out.has_number = out.is_date = true;
           out.number = field.AsDateTime();

@@ -26,13 +26,16 @@
 #include <vector>
 
 #include "app/inputs/import_description.h"
+#include "platform/data/currency.h"
 
 // One cell of a source row. Intentionally copyable.
 struct TSourceCell {
   std::string text;  // as the source shows it, UTF-8
   bool has_number = false;
-  bool is_date = false;  // number is a date (days since 30.12.1899)
-  double number = 0;     // a workbook number or a DBF numeric or date value
+  bool is_date = false;     // number is a date (days since 30.12.1899)
+  double number = 0;        // a workbook number or a DBF numeric or date value
+  bool has_amount = false;  // a DBF number read exactly into amount
+  TCurrency amount;         // number to the last cent, from the stored digits
 };
 
 class TImportSource {

@@ -111,26 +111,21 @@ void StoreParagraphAmounts(TDataContext& context, TProgressDialog& progress, con
   progress.Show();
   struct TAmount {
     std::int64_t pf_id;
-    double value;
+    TCurrency value;
   };
   std::vector<TAmount> amounts;
   for (const TParagraphLine& paragraph : paragraphs) {
     const int row = ParagraphB3Row(paragraph);
     const bool expenditure = settings.expenditure_begin <= row && row <= settings.expenditure_end;
-    double value = lookup(paragraph, expenditure);
-    if (value != 0) value = ApplySign(value, paragraph.sign);
-    if (value != 0) {
-      CheckedCurrency(
-          value, "параграф " + StoredToUtf8(paragraph.shif) + ", ред " + std::to_string(paragraph.row_number) + ".");
-      amounts.push_back({paragraph.pf_id, value});
-    }
+    const TCurrency value = ApplySign(lookup(paragraph, expenditure), paragraph.sign);
+    if (value != TCurrency()) amounts.push_back({paragraph.pf_id, value});
     progress.SetPosition(progress.State().position + 1);
   }
   const std::int64_t period_id = CurrentKeys(context).period_id;
   TFbStatement& sql = PrepareSharedSql(context, kInsertParagraphValueSql);
   for (const TAmount& amount : amounts) {
     sql.ParamByName("pf_id").SetInteger(amount.pf_id);
-    sql.ParamByName("pd_value").SetDouble(amount.value);
+    sql.ParamByName("pd_value").SetCurrency(amount.value);
     sql.ParamByName("period_id").SetInteger(period_id);
     sql.ExecQuery();
   }

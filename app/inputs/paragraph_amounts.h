@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/data/currency.h"
+
 class TDataContext;
 class TProgressDialog;
 
@@ -61,7 +63,7 @@ std::string ParagraphPlace(const TParagraphLine& paragraph);
 // non-zero amount gets the paragraph's sign and, still non-zero, becomes a
 // PARAGRAF_DATA row of the current period. Every amount is found before the
 // first is stored.
-using TParagraphLookup = std::function<double(const TParagraphLine& paragraph, bool expenditure)>;
+using TParagraphLookup = std::function<TCurrency(const TParagraphLine& paragraph, bool expenditure)>;
 void StoreParagraphAmounts(TDataContext& context, TProgressDialog& progress, const TEngineReaderSettings& settings,
                            const TParagraphLookup& lookup);
 

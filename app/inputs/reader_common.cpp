@@ -2,7 +2,6 @@
 #include "app/inputs/reader_common.h"
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -43,27 +42,18 @@ TBusyWindow::~TBusyWindow() {
   }
 }
 
-bool ZeroToTheCent(double amount) { return std::nearbyint(amount * 100) == 0; }
-
 bool ZeroToTheCent(TCurrency amount) { return amount.RoundTo(2, TRoundingMode::kHalfEven) == TCurrency(); }
 
-double ApplySign(double value, std::string_view sign) {
-  if (sign == "+") return std::fabs(value);
-  if (sign == "-") return -std::fabs(value);
+TCurrency ApplySign(TCurrency value, std::string_view sign) {
+  const TCurrency magnitude = value < TCurrency() ? -value : value;
+  if (sign == "+") return magnitude;
+  if (sign == "-") return -magnitude;
   return value;
 }
 
 bool IsExistingFile(const std::string& path) {
   std::error_code error;
   return std::filesystem::is_regular_file(std::filesystem::path(path), error);
-}
-
-// An amount the currency type cannot hold would be stored and then fail every
-// time the grids read it back: it ends the read before anything is stored.
-TCurrency CheckedCurrency(double amount, const std::string& where) {
-  TCurrency currency;
-  if (TCurrency::TryFromDouble(amount, currency)) return currency;
-  throw EReadDataError(std::string(kAmountOutOfRangeMessage) + where);
 }
 
 int MergeRepeatedAccounts(std::vector<TBalanceLine>& lines) {

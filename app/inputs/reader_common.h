@@ -53,19 +53,14 @@ class TBusyWindow {
 
 // Zero to the cent, halves going to the even cent: 0.004 and 0.005 are,
 // 0.006 is not. The trial balance's rule for its lines.
-bool ZeroToTheCent(double amount);
 bool ZeroToTheCent(TCurrency amount);
 
 // The sign of a paragraph or account: "+" the absolute value, "-" minus it,
 // anything else the value as it is.
-double ApplySign(double value, std::string_view sign);
+TCurrency ApplySign(TCurrency value, std::string_view sign);
 
 // An existing file (a folder does not count). `path` is UTF-8.
 bool IsExistingFile(const std::string& path);
-
-// `amount` as currency; when the currency cannot hold it, EReadDataError
-// kAmountOutOfRangeMessage + `where` (UTF-8, "файл „...“, ...").
-TCurrency CheckedCurrency(double amount, const std::string& where);
 
 // One trial-balance line: the account code (WIN1251) and the six amounts
 // NSDT, NSKT, OBDT, OBKT, KSDT, KSKT.

@@ -29,6 +29,7 @@
 #include "platform/firebird/fb_transaction.h"
 #include "platform/text/trim.h"
 #include "platform/workbook/workbook.h"
+#include "platform/workbook/workbook_sheet.h"
 
 namespace {
 
@@ -137,7 +138,37 @@ namespace {
                        "“ не може да бъде прочетен: " + WorkbookFailureReason(error.Kind()) + ".");
 }
 
+[[noreturn]] void RaiseUnusableSetting(const TLayoutSetting& setting, const std::string& file_name,
+                                       const std::string& why) {
+  throw EReadDataError(std::string("Настройката „") + setting.caption + "“ (" + setting.key + ")" +
+                       kUnusableSettingMessage + file_name + "“: " + why + ".");
+}
+
+// The first row of the trial balance's range, when a read will happen.
+void CheckFirstRowSetting(const TWorksheet& sheet, int row, const std::string& file_name) {
+  if (row < 1) RaiseUnusableSetting(kFirstRowSetting, file_name, "редовете на листа започват от 1");
+  if (row > sheet.MaxRows()) {
+    RaiseUnusableSetting(kFirstRowSetting, file_name,
+                         "ред " + std::to_string(row) + " е извън листа, който в този вид файл има " +
+                             std::to_string(sheet.MaxRows()) + " реда");
+  }
+}
+
 }  // namespace
+
+void CheckColumnSetting(const TWorksheet& sheet, const std::string& column, const TLayoutSetting& setting,
+                        const std::string& file_name) {
+  if (column.empty()) RaiseUnusableSetting(setting, file_name, "колоната не е зададена");
+  const bool letters = std::all_of(column.begin(), column.end(),
+                                   [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+  int row = 0;
+  int index = 0;
+  if (!letters || !ParseCellAddress(column + "1", row, index) || index > sheet.MaxColumns()) {
+    RaiseUnusableSetting(setting, file_name,
+                         "„" + column + "“ не е колона на листа, който в този вид файл има " +
+                             std::to_string(sheet.MaxColumns()) + " колони");
+  }
+}
 
 std::unique_ptr<TWorkbook> OpenWorkbook(const std::string& file_name, const char* invalid_message) {
   try {
@@ -257,10 +288,18 @@ int ReadTrialBalanceFromExcel(TDataContext& context, TProgressDialog& progress) 
   progress.SetMin(layout.first_row);
   progress.SetPosition(layout.first_row);
   if (layout.last_row < layout.first_row) return 0;
+  CheckFirstRowSetting(sheet, layout.first_row, file_name);
+  CheckColumnSetting(sheet, layout.account_column, kAccountColumnSetting, file_name);
+  for (int column = 0; column < 6; ++column) {
+    CheckColumnSetting(sheet, layout.amount_columns[column], kAmountColumnSettings[column], file_name);
+  }
+  // The rows past the last that holds a value are empty: a range set for a
+  // longer sheet, or beyond the rows the format has, ends there.
+  const int last_row = std::min(layout.last_row, sheet.LastRow());
 
   // Every line is read and checked before the first is stored.
   std::vector<TBalanceLine> lines;
-  for (std::int64_t row = layout.first_row; row <= layout.last_row; ++row) {
+  for (std::int64_t row = layout.first_row; row <= last_row; ++row) {
     const std::string row_text = std::to_string(row);
     const std::string account = sheet.CellText(layout.account_column + row_text);
     if (!IsNumberText(account)) continue;

@@ -12,7 +12,12 @@
 // it to the cent.
 //
 // Trial balance (ReadTrialBalanceFromExcel): the sheet rows BALANCE_REC_BEGIN
-// to BALANCE_REC_END of the sheet BALANCE_SHEET. A row is read when its
+// to BALANCE_REC_END of the sheet BALANCE_SHEET; an end beyond the sheet's
+// last row that holds a value (also beyond the rows its format has: 65 536
+// in ".xls") reads to that row, as the rows past it hold nothing. A begin
+// row the format does not have, and a column setting that names no column
+// of it, cannot be used: the read ends saying which setting, which file and
+// why (kUnusableSettingMessage). A row is read when its
 // account cell (column BALANCE_SMETKA_COL) is a number text as it stands,
 // blanks before it allowed; its six amounts come from the columns
 // BALANCE_NSDT_COL .. BALANCE_KSKT_COL as amount cells (app/inputs/amount_cells.h).
@@ -40,8 +45,10 @@
 // The busy state and the progress dialog end in every case, also when the
 // reader fails. Failures: EReadDataError with kInvalidB3FileMessage /
 // kInvalidBalanceFileMessage, the file and the reason when the workbook
-// cannot be read, the missing sheet as FindSheet says; EWorkbookError
-// "'X' не е валиден адрес на клетка" for an address that names no cell;
+// cannot be read, the missing sheet as FindSheet says; EReadDataError by
+// kUnusableSettingMessage for a trial-balance setting the workbook cannot
+// take; EWorkbookError "'X' не е валиден адрес на клетка" for a paragraph
+// address that names no cell;
 // EReadDataError kAccountTooLongMessage + code + " (ред " + row + ")" for a
 // trial-balance line whose account code does not fit; EReadDataError
 // kAmountOutOfRangeMessage + file, sheet and cell for an amount the currency
@@ -84,6 +91,30 @@ const TWorksheet& FindSheet(TWorkbook& workbook, const std::string& sheet_name, 
 
 // The loaders' preconditions for `input_path` (UTF-8), with their messages.
 bool CheckWorkbookInput(TDataContext& context, const std::string& input_path);
+
+// A profile setting of a trial-balance sheet's layout, as the settings
+// window names it.
+struct TLayoutSetting {
+  const char* caption;  // UTF-8
+  const char* key;      // the PROFILE column
+};
+inline constexpr TLayoutSetting kAccountColumnSetting = {"Сметка", "BALANCE_SMETKA_COL"};
+inline constexpr TLayoutSetting kNameColumnSetting = {"Наименование", "BALANCE_NAME_COL"};
+inline constexpr TLayoutSetting kAmountColumnSettings[6] = {
+    {"НС ДТ", "BALANCE_NSDT_COL"}, {"НС КТ", "BALANCE_NSKT_COL"}, {"ОБ ДТ", "BALANCE_OBDT_COL"},
+    {"ОБ КТ", "BALANCE_OBKT_COL"}, {"КС ДТ", "BALANCE_KSDT_COL"}, {"КС КТ", "BALANCE_KSKT_COL"}};
+inline constexpr TLayoutSetting kFirstRowSetting = {"Начален ред", "BALANCE_REC_BEGIN"};
+
+// A setting that cannot be used with the workbook: "Настройката „" +
+// caption + "“ (" + key + ")" + kUnusableSettingMessage + the file + "“: "
+// and why, so that the person knows what to change where.
+inline constexpr const char* kUnusableSettingMessage = " на профила не може да се използва за файла „";
+
+// EReadDataError by kUnusableSettingMessage when `column` (the setting's
+// column letters) names no column of `sheet`'s grid, read from
+// `file_name` (UTF-8).
+void CheckColumnSetting(const TWorksheet& sheet, const std::string& column, const TLayoutSetting& setting,
+                        const std::string& file_name);
 
 // Each tells whether it read (after the B3 amounts the trial balance is read
 // next); not when its check refused.

@@ -37,16 +37,22 @@ void RereadRows(TDataContext& context) {
 void FillDistribution(TDataContext& context, TDistributionFill fill) {
   TDataSet& rows = context.RowData().ibdsRows();
   if (!rows.Active() || rows.IsEmpty()) return;
-  const char* field = fill == TDistributionFill::kDifference ? "RAZLIKA" : "CALC_OST";
-  FillDistributionValue(context, rows.FieldByName(field).AsFloat());
+  const TField& value = rows.FieldByName(fill == TDistributionFill::kDifference ? "RAZLIKA" : "CALC_OST");
+  // None: beyond the currency type (app/data/row_formulas.h), no amount to give.
+  if (value.IsNull()) return;
+  FillDistributionValue(context, value.AsCurrency());
 }
 
 void FillDistributionValue(TDataContext& context, double value) {
+  FillDistributionValue(context, TCurrency::FromDouble(value));
+}
+
+void FillDistributionValue(TDataContext& context, TCurrency value) {
   TDataSet& lines = context.DifferenceData().ibdsRazlika();
   if (!lines.Active()) return;
   const bool started = !IsEditing(lines);
   if (started) lines.Edit();
-  lines.FieldByName("R_VALUE").SetAsCurrency(TCurrency::FromDouble(value));
+  lines.FieldByName("R_VALUE").SetAsCurrency(value);
   if (started) lines.Post();
 }
 

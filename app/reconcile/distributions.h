@@ -21,6 +21,7 @@
 #define MIROL_APP_DISTRIBUTIONS_H
 
 #include "app/data/difference_data.h"
+#include "platform/data/currency.h"
 
 class TDifferenceDialogs;
 class TDataContext;
@@ -35,8 +36,10 @@ void RereadRows(TDataContext& context);
 // Which row value FillDistribution takes.
 enum class TDistributionFill { kDifference, kRest };  // RAZLIKA, CALC_OST
 void FillDistribution(TDataContext& context, TDistributionFill fill);
-// The same with a value given: the amount the distribution gets.
+// The same with a value given: the amount the distribution gets (a double
+// rounded to four decimals, halves to even).
 void FillDistributionValue(TDataContext& context, double value);
+void FillDistributionValue(TDataContext& context, TCurrency value);
 
 void EraseDistributions(TDataContext& context);
 

@@ -732,7 +732,13 @@ class TFiller {
     const std::string format = Utf8ToAnsi(node.format);
     if (IsNumericFieldType(type)) {
       const double number = field->AsFloat();
-      return {AnsiToUtf8(format.empty() ? field->AsString() : FormatFloat(format, number)), number};
+      if (format.empty()) return {AnsiToUtf8(field->AsString()), number};
+      // A fixed-point amount is written from its ten-thousandths: through the
+      // double the largest would show a cent off.
+      constexpr int kScaleDigits = 4;  // TCurrency::kScale is 10^4
+      const std::string text = type == TFieldType::ftBCD ? FormatFloat(format, field->AsCurrency().Raw(), kScaleDigits)
+                                                         : FormatFloat(format, number);
+      return {AnsiToUtf8(text), number};
     }
     if (IsDate(type) && !format.empty()) return {AnsiToUtf8(FormatDateTime(format, field->AsDateTime())), {}};
     std::string text = field->AsString();

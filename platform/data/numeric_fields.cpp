@@ -326,14 +326,16 @@ TVariant TBCDField::GetAsVariant() const { return TVariant(GetAsCurrency()); }
 
 void TBCDField::SetVarValue(const TVariant& value) { SetAsCurrencyValue(value.AsCurrency()); }
 
+// From the value's ten-thousandths, never a double: the largest amounts
+// show every cent.
 std::string TBCDField::GetText(bool display_text) const {
+  constexpr int kScaleDigits = 4;  // TCurrency::kScale
   TCurrency value;
   if (!ReadValue(value)) return {};
   const std::string& format = FormatFor(display_text);
-  if (!format.empty()) return FormatFloat(format, value.ToDouble());
-  if (currency_) {
-    return FloatToStrF(value.ToDouble(), display_text ? TFloatFormat::kNumber : TFloatFormat::kFixed,
-                       precision_, kCurrencyDecimals);
-  }
+  if (!format.empty()) return FormatFloat(format, value.Raw(), kScaleDigits);
+  // As FloatToStrF gives an amount: grouped digits to show, plain to edit,
+  // kCurrencyDecimals decimals.
+  if (currency_) return FormatFloat(display_text ? "#,##0.00" : "0.00", value.Raw(), kScaleDigits);
   return value.ToString();
 }

@@ -940,12 +940,37 @@ std::string FloatToStrF(double value, TFloatFormat format, int precision, int di
   return GeneralText(value, kGeneralPrecision, 0, separator);
 }
 
-std::string FormatFloat(std::string_view format, double value) {
-  if (!std::isfinite(value)) return NonFiniteText(value);
+namespace {
+
+// |units| / 10^decimals, exactly (a 64-bit count has at most 20 digits).
+TDecimal ScaledDecimal(std::int64_t units, int decimals) {
+  TDecimal dec;
+  const std::uint64_t magnitude = units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+  if (magnitude == 0) return dec;
+  const auto res = std::to_chars(dec.digits, dec.digits + sizeof dec.digits, magnitude);
+  dec.count = static_cast<int>(res.ptr - dec.digits);
+  dec.exponent = dec.count - decimals;
+  StripTrailingZeros(dec);
+  return dec;
+}
+
+// The same rounding RoundForLayout gives a double.
+TDecimal RoundScaledForLayout(TDecimal dec, const TNumberLayout& layout) {
+  if (layout.scientific) {
+    RoundDecimal(dec, std::clamp(std::max(layout.int_places, 1) + layout.max_decimals, 1, kMaxDigits));
+  } else {
+    RoundDecimal(dec, std::min(kMaxDigits, dec.exponent + layout.max_decimals));
+  }
+  return dec;
+}
+
+// A magnitude written by the format's sections: `round` gives it rounded for
+// a section's layout, `plain` the text when no section can write it.
+template <typename TRound, typename TPlain>
+std::string FormatBySections(std::string_view format, bool negative, const TRound& round, const TPlain& plain) {
   std::string_view sections[3];
   const int count = format.empty() ? 0 : SplitSections(format, sections);
-  if (count == 0) return FloatToStr(value);
-  const bool negative = value < 0;
+  if (count == 0) return plain();
   std::string_view section = sections[0];
   bool add_minus = negative;
   if (negative && count >= 2 && !sections[1].empty()) {
@@ -953,8 +978,8 @@ std::string FormatFloat(std::string_view format, double value) {
     add_minus = false;
   }
   TNumberLayout layout = ScanLayout(section);
-  TDecimal dec = RoundForLayout(std::fabs(value), layout);
-  if (!layout.scientific && dec.exponent > kMaxDigits) return FloatToStr(value);
+  TDecimal dec = round(layout);
+  if (!layout.scientific && dec.exponent > kMaxDigits) return plain();
   if (dec.count == 0) {
     add_minus = false;
     if (count >= 3 && !sections[2].empty()) {
@@ -968,6 +993,34 @@ std::string FormatFloat(std::string_view format, double value) {
   std::string out = TSectionWriter(section, layout, dec).Write();
   if (add_minus) out.insert(out.begin(), '-');
   return out;
+}
+
+}  // namespace
+
+std::string FormatFloat(std::string_view format, double value) {
+  if (!std::isfinite(value)) return NonFiniteText(value);
+  return FormatBySections(
+      format, value < 0, [&](const TNumberLayout& layout) { return RoundForLayout(std::fabs(value), layout); },
+      [&] { return FloatToStr(value); });
+}
+
+std::string FormatFloat(std::string_view format, std::int64_t units, int decimals) {
+  const TDecimal exact = ScaledDecimal(units, decimals);
+  return FormatBySections(
+      format, units < 0, [&](const TNumberLayout& layout) { return RoundScaledForLayout(exact, layout); },
+      [&] {
+        // Every digit, with the settings' separator and no trailing zeros.
+        const std::uint64_t magnitude =
+            units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+        std::string digits = std::to_string(magnitude);
+        const auto places = static_cast<std::size_t>(decimals);
+        if (digits.size() <= places) digits.insert(0, places - digits.size() + 1, '0');
+        std::string text = (units < 0 ? "-" : "") + digits.substr(0, digits.size() - places);
+        std::string fraction = digits.substr(digits.size() - places);
+        while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+        if (!fraction.empty()) text += FormatSettings().decimal_separator + fraction;
+        return text;
+      });
 }
 
 std::string CurrToStr(double value) {

@@ -86,6 +86,11 @@ std::string FloatToStrF(double value, TFloatFormat format, int precision, int di
 // (positive;negative;zero) separated by ';'. Separators written come from the
 // settings. Rounds half away from zero.
 std::string FormatFloat(std::string_view format, double value);
+// The same for the exact number units / 10^decimals (0 <= decimals <= 18),
+// such as a currency amount's ten-thousandths with 4: no double stands
+// between, so the largest amounts show every cent. With no format, every
+// digit without trailing zeros.
+std::string FormatFloat(std::string_view format, std::int64_t units, int decimals);
 // A currency amount: rounded to 4 decimals (ties to even), no trailing
 // zeros, the settings' decimal separator.
 std::string CurrToStr(double value);

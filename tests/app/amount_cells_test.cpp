@@ -33,6 +33,7 @@ TEST(AmountCellsTest, TextsAreAmountsInTheBulgarianOrThePlainForm) {
       {"0,00005", kAmount, 0},       // half to even below the fourth decimal
       {"0,00015", kAmount, 2},
       {"899 999 999 999 999,99", kAmount, 8999999999999999900},
+      {"99\u00a0999\u00a0999\u00a0999\u00a0999,99", kAmount, 999999999999999900},
       {"N/A", kNone, 0},
       {"сто осемдесет", kNone, 0},
       {"-", kNone, 0},
@@ -45,6 +46,10 @@ TEST(AmountCellsTest, TextsAreAmountsInTheBulgarianOrThePlainForm) {
       {"- 5", kNone, 0},
       {"5-", kNone, 0},
       {"1 e3", kNone, 0},
+      {"1\t234", kNone, 0},         // a tab splits no groups
+      {"1 234e2", kNone, 0},         // nor do groups take an exponent
+      {"1 234,5E1", kNone, 0},
+      {"1234e2", kAmount, 1234000000},
       {"(1 234,56)", kNone, 0},
       {"1 000 000 000 000 000", kRange, 0},
       {"1e999", kRange, 0},

@@ -244,6 +244,36 @@ TEST_F(ReferenceListsTest, ChartLoadWithoutARowCountReadsToTheSheetsLastRow) {
   }
 }
 
+// Regression: a row count beyond the 65 536 rows of an ".xls" sheet failed
+// with only "'A65537' не е валиден адрес на клетка".
+TEST_F(ReferenceListsTest, ChartLoadWithACountBeyondTheSheetReadsToItsLastRow) {
+  m_.Exec("update profile set balance_rec_count = '150010' where profile_id = " + Id(profile_));
+  m_.Ui().QueueChoice(std::string(MIROL_SOURCE_DIR) + "/tests/app/fixtures/trial_balance.xls");
+  LoadChartOfAccounts(Module(), m_.Ui());
+  // The integer codes of column A of the fixture, down to its row 16.
+  EXPECT_EQ(Chart(), (TRows{{"4010", "Стара", "OBKT"},
+                            {"6010", "", "KSDT"},
+                            {"6020", "", "KSDT"},
+                            {"6030", "", "KSDT"},
+                            {"6040", "", "KSDT"},
+                            {"6050", "", "KSDT"},
+                            {"6070", "", "KSDT"},
+                            {"6080", "", "KSDT"}}));
+  EXPECT_EQ(m_.Port().Messages().back(), (TShownMessage{TMessageKind::kInformation, kLoadCompleteMessage}));
+
+  // A column the sheet's format does not have is named with the file.
+  m_.Exec("update profile set balance_name_col = 'IW' where profile_id = " + Id(profile_));
+  const std::string xls = std::string(MIROL_SOURCE_DIR) + "/tests/app/fixtures/trial_balance.xls";
+  m_.Ui().QueueChoice(xls);
+  try {
+    LoadChartOfAccounts(Module(), m_.Ui());
+    ADD_FAILURE() << "no error";
+  } catch (const EReadDataError& error) {
+    EXPECT_EQ(error.what(), "Настройката „Наименование“ (BALANCE_NAME_COL) на профила не може да се използва за "
+                            "файла „" + xls + "“: „IW“ не е колона на листа, който в този вид файл има 256 колони.");
+  }
+}
+
 TEST_F(ReferenceListsTest, ChartLoadFailuresChangeNothing) {
   m_.Ui().QueueChoice(std::nullopt);
   LoadChartOfAccounts(Module(), m_.Ui());

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "app/data/main_module.h"
 #include "app/inputs/read_data.h"
 #include "app/data/ui_port.h"
+#include "platform/data/dataset.h"
 #include "platform/firebird/fb_transaction.h"
 #include "tests/app/support/started_module.h"
 #include "tests/support/dbf_bytes.h"
@@ -276,6 +278,64 @@ TEST_F(DbfParagraphReadersTest, AnAmountThatIsNoNumberEndsTheReadNamingIt) {
       for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(ReadFileBytes(paths[i]), before[i]);
     }
     for (const std::string& path : paths) std::filesystem::remove(path);
+    }
+  }
+}
+
+// Regression: the export's amounts went into the engine as doubles and were
+// summed as doubles, so from 2^46 up each lost or gained a cent.
+TEST_F(DbfParagraphReadersTest, SumsReachTheDatabaseToTheLastCent) {
+  const std::string path = folder_ + "изход.dbf";
+  const auto write = [&](const std::vector<std::vector<std::string>>& records) {
+    DbfBytes bytes;
+    bytes.LanguageId(0xC9).Field("P1", 'N', 6).Field("A4", 'N', 1).Field("IZ", 'N', 19, 2);
+    for (const auto& r : records) bytes.Record({Num(r[0], 6), r[1], Num(r[2], 19)});
+    bytes.WriteTo(path);
+  };
+  m_.Module().SetParagraphInputPath(path);
+  m_.Exec("update profile set b3_data_type = 'PFSDDBF2'");
+  write({{"101", "1", "460000000000000.01"},
+         {"101", "1", "460000000000000.02"},
+         {"102", "2", "-99999999999999.99"},
+         {"4000", "2", "70368744177664.01"},
+         {"4000", "2", ""}});  // no value
+  ReadData(m_.Module(), m_.Ui());
+  EXPECT_TRUE(m_.Port().Messages().empty());
+  // By hand: 460 000 000 000 000,01 + 460 000 000 000 000,02 = 920 000 000 000 000,03.
+  EXPECT_EQ(ParagraphValues(), Expected("920000000000000,03", "-99999999999999,99", "-70368744177664,01"));
+  // The row's paragraph sum, by hand: 920 000 000 000 000,03 - 99 999 999 999 999,99
+  // - 70 368 744 177 664,01 = 749 631 255 822 336,03.
+  TDataSet& rows = m_.Module().ibdsRows();
+  rows.First();
+  EXPECT_EQ(rows.FieldByName("SUM_PAR").AsCurrency().ToString(), "749631255822336,03");
+  // No accounts and no formula set: D = |P| - |S|, O = |R| - |D|.
+  EXPECT_EQ(rows.FieldByName("RAZLIKA").AsCurrency().ToString(), "749631255822336,03");
+  EXPECT_EQ(rows.FieldByName("CALC_OST").AsCurrency().ToString(), "-749631255822336,03");
+
+  // A sum, or an amount, the currency type cannot hold ends the read.
+  const TRows stored = ParagraphValues();
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> records;
+    std::string message;
+  };
+  const std::string beyond = "Сумата е извън допустимите граници (по абсолютна стойност до 922 337 203 685 477,58): ";
+  const Case cases[] = {
+      {"a sum", {{"101", "1", "500000000000000"}, {"101", "1", "500000000000000"}},
+       beyond + "параграф 01-01, ред 1."},
+      {"an amount", {{"102", "2", "1000000000000000.00"}}, beyond + "файл „" + path + "“, запис 1, поле IZ."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write(c.records);
+    try {
+      ReadData(m_.Module(), m_.Ui());
+      ADD_FAILURE() << "no failure";
+    } catch (const std::exception& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+    EXPECT_EQ(ParagraphValues(), stored);
+    EXPECT_EQ(CommittedValues(), "3");
   }
 }
 

@@ -162,6 +162,30 @@ TEST_F(DbfReadersTest, EachTrialBalanceExportStoresItsNonZeroRecordsWithTrimmedA
   }
 }
 
+// Regression: the amounts went through a double, so from 2^46
+// (70 368 744 177 664) up each lost or gained a cent: 99 999 999 999 999,99
+// was stored as ...,98.
+TEST_F(DbfReadersTest, AmountsComeFromTheirDigitsToTheLastCent) {
+  for (const TExportKind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    const std::string path = folder_ + "/" + kind.file_on_disk;
+    Export(kind, {
+                     {"6010", "99999999999999.99", "0", "0", "0", "0", "460000000000000.01"},
+                     {"6030", "70368744177664.01", "1,5", ".5", "1.5E+3", "-0.00", "0"},
+                     {"6010", "0", "0", "0", "0", "0", "460000000000000.02"},
+                 })
+        .WriteTo(path);
+    UseKind(kind);
+    ReadData(m_.Module(), m_.Ui());
+    // By hand: 460 000 000 000 000,01 + 460 000 000 000 000,02 = 920 000 000 000 000,03,
+    // which needs all 17 digits the currency type keeps to the cent.
+    EXPECT_EQ(BalanceLines(), (TRows{{"6010", "99999999999999,99", "0", "0", "0", "0", "920000000000000,03"},
+                                     {"6030", "70368744177664,01", "1,5", "0,5", "1500", "0", "0"}}));
+    EXPECT_EQ(AccountValues(), (TRows{{Id(accounts_[0]), "920000000000000,03"}}));
+    std::filesystem::remove(path);
+  }
+}
+
 TEST_F(DbfReadersTest, AnExportThatCannotBeReadChangesNothing) {
   const TExportKind& fsd = kKinds[0];
   const std::string path = folder_ + "/obrtmf.dbf";

@@ -126,6 +126,13 @@ TEST(ImportDescriptionTest, ATextThisReaderDoesNotUnderstandIsRefusedNamingWhat)
       {std::string(kHead) + "Shif\n", "ред 4 „Shif“ не е от вида ключ=стойност"},
       {"Format=MirolImport\n", "ред 1 „Format=MirolImport“ е извън раздел"},
       {std::string(kHead) + "[Mappings\n", "ред 4 не е име на раздел"},
+      // One mark for both read 7.00 as 700 and 1.50 as 150.
+      {std::string(kHead) + map + "[DataFormat]\nDecimalSeparator=.\nThousandSeparator=.\n",
+       "ключовете DecimalSeparator и ThousandSeparator в раздел [DataFormat] са един и същ знак „.“ "
+       "(десетичният знак и разделителят на хилядите трябва да са различни)"},
+      {std::string(kHead) + map + "[DataFormat]\nThousandSeparator=,\n",
+       "ключовете DecimalSeparator и ThousandSeparator в раздел [DataFormat] са един и същ знак „,“ "
+       "(десетичният знак и разделителят на хилядите трябва да са различни)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/inputs/import_description.h"
@@ -271,6 +272,64 @@ TEST_F(ImportReadersTest, ADbfAmountThatIsNoNumberEndsTheReadNamingIt) {
     m_.Module().SetParagraphInputPath(m_.Files() + "par.csv");
     m_.Module().SetBalanceInputPath(m_.Files() + "tb.csv");
   }
+}
+
+// Regression: amounts went through doubles on their way into Par and TB, and
+// TB's sums were doubles, so from 2^46 up each lost or gained a cent; and
+// ThousandSeparator=Space refused the no-break spaces that a spreadsheet
+// with Bulgarian settings writes between the digit groups.
+TEST_F(ImportReadersTest, AmountsFromTextAndDbfSourcesKeepTheirLastCent) {
+  TImportDescription par = ParDescription();
+  par.thousand_separator = ' ';
+  SetDescription("b3_smi", par);
+  // A no-break space is the byte A0 in Windows-1251.
+  m_.Module().SetParagraphInputPath(WriteText("par.csv", {"0101;R;99\u00a0999\u00a0999\u00a0999\u00a0999,99",
+                                                          "0101;P;70 368 744 177 664,01"}));
+  TImportDescription text = TbDescription();
+  text.thousand_separator = ' ';
+  text.encoding = TTextEncoding::kUtf8;
+  const std::string utf8_path = m_.Files() + "tb.csv";
+  WriteFileBytes(utf8_path,
+                 "Сметка;НС Дебит;КС Кредит\r\n"
+                 "6010;460\u202f000\u202f000\u202f000\u202f000,01;99\u00a0999\u00a0999\u00a0999\u00a0999,99\r\n"
+                 "60101;460 000 000 000 000,02;0\r\n");
+  const std::string dbf_path = m_.Files() + "tb.dbf";
+  DbfBytes()
+      .LanguageId(0xC9)
+      .Field("SM", 'C', 8)
+      .Field("NS", 'N', 19, 2)
+      .Field("KS", 'N', 19, 2)
+      .Record({"6010", " 460000000000000.01", "  99999999999999.99"})
+      .Record({"6010", " 460000000000000.02", "               0.00"})
+      .WriteTo(dbf_path);
+  TImportDescription dbf;
+  dbf.source = TImportSourceKind::kDbf;
+  dbf.mappings = {{"smetka", "SM"}, {"nsdt", "NS"}, {"kskt", "KS"}};
+  for (const auto& [name, description, path] :
+       {std::tuple{"UTF-8 text, no-break spaces", text, utf8_path}, std::tuple{"DBF", dbf, dbf_path}}) {
+    SCOPED_TRACE(name);
+    SetDescription("balance_smi", description);
+    m_.Module().SetBalanceInputPath(path);
+    ReadData(m_.Module(), m_.Ui());
+    EXPECT_EQ(ParagraphValues(), (TRows{{Id(paragraphs_[0]), "99999999999999,99"},
+                                        {Id(paragraphs_[1]), "70368744177664,01"}}));
+    // By hand: 460 000 000 000 000,01 + 460 000 000 000 000,02 = 920 000 000 000 000,03.
+    EXPECT_EQ(BalanceLines(), (TRows{{"6010", "920000000000000,03", "0", "0", "0", "0", "99999999999999,99"}}));
+    EXPECT_EQ(AccountValues(), (TRows{{Id(account_), "99999999999999,99"}}));
+  }
+
+  // A sum the currency type cannot hold ends the read; nothing changes.
+  const TRows lines = BalanceLines();
+  SetDescription("balance_smi", TbDescription());
+  m_.Module().SetBalanceInputPath(WriteText("big.csv", {"h", "6010;500000000000000;0", "6010;500000000000000;0"}));
+  try {
+    ReadData(m_.Module(), m_.Ui());
+    ADD_FAILURE() << "no failure";
+  } catch (const std::exception& error) {
+    EXPECT_EQ(error.what(), "Сумата е извън допустимите граници (по абсолютна стойност до 922 337 203 685 477,58): "
+                            "сборът на сметка от файла „" + m_.Files() + "big.csv“.");
+  }
+  EXPECT_EQ(BalanceLines(), lines);
 }
 
 // Regression: a missing description returned success after its message, and

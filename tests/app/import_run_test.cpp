@@ -26,14 +26,21 @@ namespace {
 
 using TRows = std::vector<std::vector<std::string>>;
 
-// The rows of a data set as text, null as "<null>".
+// The rows of a data set as text, null as "<null>"; an import target's
+// amounts, kept as ten-thousandths, as the amounts they are.
 TRows Contents(TDataSet& target) {
   TRows rows;
   for (target.First(); !target.Eof(); target.Next()) {
     std::vector<std::string> row;
     for (int i = 0; i < target.Fields().Count(); ++i) {
       const TField& field = target.Fields()[i];
-      row.push_back(field.IsNull() ? "<null>" : AnsiToUtf8(field.AsString()));
+      if (field.IsNull()) {
+        row.push_back("<null>");
+      } else if (IsImportAmountField(field)) {
+        row.push_back(TCurrency::FromRaw(field.AsLargeInt()).ToString());
+      } else {
+        row.push_back(AnsiToUtf8(field.AsString()));
+      }
     }
     rows.push_back(std::move(row));
   }
@@ -204,6 +211,63 @@ TEST_F(ImportRunTest, ValuesBecomeWhatTheirFieldsHold) {
             (TRows{{"текст ", "1234,5", "-0,125", "42", "01.02.2024"},
                    {"дълъг ", "1000", "7", "<null>", "31.12.1999"},
                    {"", "-0,5", "0,0001", "-3", "<null>"}}));
+}
+
+// Regression: the thousand separator was dropped wherever it stood, so with
+// it a point "7.00" read as 700; a no-break space was no blank to
+// ThousandSeparator=Space; and a currency went through a double.
+TEST_F(ImportRunTest, ThousandSeparatorsStandBetweenGroupsOfThreeDigits) {
+  struct Case {
+    const char* text;         // UTF-8; the file is written in `encoding`
+    TTextEncoding encoding;
+    char decimal;
+    char thousand;
+    const char* amount;       // as the currency field shows it; null: refused
+  };
+  constexpr TTextEncoding k1251 = TTextEncoding::kWindows1251;
+  constexpr TTextEncoding kUtf8 = TTextEncoding::kUtf8;
+  const Case cases[] = {
+      {"12 345,67", k1251, ',', ' ', "12345,67"},
+      {"12\u00a0345,67", k1251, ',', ' ', "12345,67"},         // the byte A0
+      {"-1\u00a0234\u00a0567,5", kUtf8, ',', ' ', "-1234567,5"},
+      {"8\u202f765,43", kUtf8, ',', ' ', "8765,43"},
+      {"99 999 999 999 999,99", k1251, ',', ' ', "99999999999999,99"},
+      {"1.234,5", k1251, ',', '.', "1234,5"},
+      {"1'234.56", k1251, '.', '\'', "1234,56"},
+      {"1234,5", k1251, ',', ' ', "1234,5"},                    // no groups at all
+      {"1e3", k1251, ',', ' ', "1000"},
+      {"7.00", k1251, ',', '.', nullptr},                       // a group of two
+      {"1.50", k1251, ',', '.', nullptr},
+      {"1 2 3", k1251, ',', ' ', nullptr},
+      {"1234 567", k1251, ',', ' ', nullptr},
+      {"1\t234", k1251, ',', ' ', nullptr},
+      {"1 234e2", k1251, ',', ' ', nullptr},
+      {"1 234,5 6", k1251, ',', ' ', nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    tb_.EmptyTable();
+    TImportDescription d;
+    d.mappings = {{"nsdt", "A"}};
+    d.delimiter = ';';
+    d.encoding = c.encoding;
+    d.decimal_separator = c.decimal;
+    d.thousand_separator = c.thousand;
+    const std::string line = std::string(c.text) + "\r\n";
+    WriteFileBytes(File("amount.csv"), c.encoding == kUtf8 ? line : Utf8ToAnsi(line));
+    if (c.amount == nullptr) {
+      try {
+        RunImport(d, File("amount.csv"), tb_);
+        ADD_FAILURE() << "no failure";
+      } catch (const EReadDataError& error) {
+        EXPECT_EQ(error.what(), "Стойността не може да бъде заредена: „" + std::string(c.text) +
+                                    "“ (ред 1, колона A) не е число.");
+      }
+      continue;
+    }
+    EXPECT_EQ(RunImport(d, File("amount.csv"), tb_), 1);
+    EXPECT_EQ(Contents(tb_), (TRows{{"<null>", c.amount, "<null>", "<null>", "<null>", "<null>", "<null>"}}));
+  }
 }
 
 TEST_F(ImportRunTest, AValueThatDoesNotFitItsFieldAppendsNothing) {

@@ -481,6 +481,12 @@ TEST_F(ReadDataTest, AFailingReaderUndoesTheWholeRead) {
     return "Листът „" + sheet + "“ липсва в работната книга „" + path + "“.\n\n" + form;
   };
   const std::string not_workbook = "файлът не е работна книга (.xls или .xlsx)";
+  // A layout setting the workbook cannot take names the setting, the file and why.
+  const auto unusable = [](const char* setting, const std::string& path, const char* why) {
+    return std::string("Настройката ") + setting + " на профила не може да се използва за файла „" + path +
+           "“: " + why + ".";
+  };
+  const std::string xls = Fixture("trial_balance.xls");
   struct Case {
     const char* name;
     std::string b3_path;
@@ -507,7 +513,22 @@ TEST_F(ReadDataTest, AFailingReaderUndoesTheWholeRead) {
       {"trial-balance sheet missing", b3, balance, "update profile set balance_sheet = null",
        "update profile set balance_sheet = 'оборотна ВЕДОМОСТ'", no_sheet("", balance, invalid_balance)},
       {"trial-balance rows from 0", b3, balance, "update profile set balance_rec_begin = 0",
-       "update profile set balance_rec_begin = 5", "'A0' не е валиден адрес на клетка"},
+       "update profile set balance_rec_begin = 5",
+       unusable("„Начален ред“ (BALANCE_REC_BEGIN)", balance, "редовете на листа започват от 1")},
+      {"trial-balance rows from one beyond the .xls format", b3, xls,
+       "update profile set balance_rec_begin = 65537, balance_rec_end = 150010",
+       "update profile set balance_rec_begin = 5, balance_rec_end = 15",
+       unusable("„Начален ред“ (BALANCE_REC_BEGIN)", xls,
+                "ред 65537 е извън листа, който в този вид файл има 65536 реда")},
+      {"an amount column beyond the .xls format", b3, xls, "update profile set balance_kskt_col = 'IW'",
+       "update profile set balance_kskt_col = 'H'",
+       unusable("„КС КТ“ (BALANCE_KSKT_COL)", xls, "„IW“ не е колона на листа, който в този вид файл има 256 колони")},
+      {"an account column that is no column", b3, balance, "update profile set balance_smetka_col = 'A1'",
+       "update profile set balance_smetka_col = 'A'",
+       unusable("„Сметка“ (BALANCE_SMETKA_COL)", balance, "„A1“ не е колона на листа, който в този вид файл има 16384 колони")},
+      {"no account column", b3, balance, "update profile set balance_smetka_col = null",
+       "update profile set balance_smetka_col = 'A'",
+       unusable("„Сметка“ (BALANCE_SMETKA_COL)", balance, "колоната не е зададена")},
   };
   const std::string committed = Committed();
   const TRows paragraphs = ParagraphValues();
@@ -745,6 +766,34 @@ TEST_F(ReadDataTest, TheTrialBalanceRowRangeIsInclusive) {
   }
 }
 
+// Regression: an ".xls" trial balance whose last row was set beyond the
+// 65 536 rows of its format failed with only "'A65537' не е валиден адрес
+// на клетка". The rows past the sheet's last value are empty, in either
+// format: the read ends there.
+TEST_F(ReadDataTest, ALastRowBeyondTheSheetReadsToItsLastRow) {
+  struct Case {
+    const char* name;
+    std::string balance;
+    int last_row;
+  };
+  const Case cases[] = {
+      {".xls, beyond its 65 536 rows", Fixture("trial_balance.xls"), 150010},
+      {".xlsx, beyond its 1 048 576 rows", m_.Files() + "оборотна.xlsx", 1048577},
+  };
+  // Rows 5 to 16 of either fixture: the lines of rows 5 to 15, and 6070 on row 16.
+  TRows expected = kBalanceLines;
+  expected.push_back({"6070", "1", "0", "0", "0", "0", "0"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_.Exec("update profile set balance_rec_end = " + std::to_string(c.last_row));
+    UsePaths(m_.Files() + "b3.xlsx", c.balance);
+    ReadData(m_.Module(), m_.Ui());
+    EXPECT_TRUE(m_.Port().Messages().empty());
+    EXPECT_EQ(BalanceLines(), expected);
+    EXPECT_EQ(m_.Ui().Progress().back().max, c.last_row);
+  }
+}
+
 // Regression: the rows kept the amounts they were opened with, so after a
 // read or an erase the row grid showed the sums of before.
 TEST_F(ReadDataTest, TheRowsShowWhatAReadStoredAndWhatAnEraseLeftOnTheSameRow) {
@@ -838,6 +887,9 @@ TEST_F(ReadDataTest, AnAmountCellThatHoldsNoAmountEndsTheReadNamingIt) {
       {"a dash", false, text("-"), "-"},
       {"two decimal marks", false, text("1.234,56"), "1.234,56"},
       {"groups not of three", false, text("12 34,5"), "12 34,5"},
+      // Read as 1234 and 123400 before.
+      {"groups split by a tab", false, text("1\t234"), "1\t234"},
+      {"groups with an exponent in the trial balance", true, text("1 234e2"), "1 234e2"},
       {"a blank in the decimals", false, text("1 234,5 6"), "1 234,5 6"},
       {"an error value", false,
        [](lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, lxw_format*) {

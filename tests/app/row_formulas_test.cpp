@@ -17,29 +17,32 @@ TRowFormulaInputs Inputs(std::string_view p, std::string_view a, std::string_vie
   return {Amount(p), Amount(a), Amount(b), Amount(r)};
 }
 
+// A result as text with a point, "none" beyond the currency type.
+std::string Text(const std::optional<TCurrency>& value) { return value ? value->ToString('.') : "none"; }
+
 TEST(RowFormulasTest, EachDifferenceAndRestFormulaByItsStoredName) {
   // P = 100, A = 60, B = 15, R = 20: S = 75.
   const TRowFormulaInputs inputs = Inputs("100", "60", "15", "20");
   struct Case {
     const char* difference;
     const char* rest;
-    double razlika;
-    double calc_ost;
+    const char* razlika;
+    const char* calc_ost;
   };
   const Case cases[] = {
-      {"P_Minis_S", "RAZL_Minis_RSUMA", 25, 5},   // D = P - S, O = D - R
-      {"S_Minus_P", "RSUMA_Minus_RAZL", -25, 45}, // D = S - P, O = R - D
-      {"P_Plus_S", "RAZL_Plus_SUMA", 175, 195},   // D = S + P, O = D + R
-      {"ABSVALD", "ABSVALR", 25, -5},             // D = |P| - |S|, O = |R| - |D|
-      {"S_Minus_P", "ABSVALR", -25, -5},
-      {"P_Minis_S", "RAZL_Plus_SUMA", 25, 45},
+      {"P_Minis_S", "RAZL_Minis_RSUMA", "25", "5"},   // D = P - S, O = D - R
+      {"S_Minus_P", "RSUMA_Minus_RAZL", "-25", "45"}, // D = S - P, O = R - D
+      {"P_Plus_S", "RAZL_Plus_SUMA", "175", "195"},   // D = S + P, O = D + R
+      {"ABSVALD", "ABSVALR", "25", "-5"},             // D = |P| - |S|, O = |R| - |D|
+      {"S_Minus_P", "ABSVALR", "-25", "-5"},
+      {"P_Minis_S", "RAZL_Plus_SUMA", "25", "45"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.difference) + " / " + c.rest);
     const TRowFormulaResults results = CalcRowFormulas(inputs, c.difference, c.rest);
-    EXPECT_EQ(results.sum_smetka, 75);
-    EXPECT_EQ(results.razlika, c.razlika);
-    EXPECT_EQ(results.calc_ost, c.calc_ost);
+    EXPECT_EQ(Text(results.sum_smetka), "75");
+    EXPECT_EQ(Text(results.razlika), c.razlika);
+    EXPECT_EQ(Text(results.calc_ost), c.calc_ost);
   }
 }
 
@@ -49,37 +52,37 @@ TEST(RowFormulasTest, NamesInAnyCaseAndUnknownOrEmptyNamesFallBackToTheAbsoluteF
   struct Case {
     const char* difference;
     const char* rest;
-    double razlika;
-    double calc_ost;
+    const char* razlika;
+    const char* calc_ost;
   };
   const Case cases[] = {
-      {"p_minis_s", "razl_minis_rsuma", -160, -130},
-      {"S_MINUS_P", "Rsuma_Minus_Razl", 160, -190},
-      {"ABSVALD", "ABSVALR", 40, -10},
-      {"", "", 40, -10},
-      {"P-Minis-S", "RAZL_Minis_RSUMA ", 40, -10},  // near misses are unknown
-      {"P_Minis_S2", "whatever", 40, -10},
+      {"p_minis_s", "razl_minis_rsuma", "-160", "-130"},
+      {"S_MINUS_P", "Rsuma_Minus_Razl", "160", "-190"},
+      {"ABSVALD", "ABSVALR", "40", "-10"},
+      {"", "", "40", "-10"},
+      {"P-Minis-S", "RAZL_Minis_RSUMA ", "40", "-10"},  // near misses are unknown
+      {"P_Minis_S2", "whatever", "40", "-10"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("'") + c.difference + "' / '" + c.rest + "'");
     const TRowFormulaResults results = CalcRowFormulas(inputs, c.difference, c.rest);
-    EXPECT_EQ(results.sum_smetka, 60);
-    EXPECT_EQ(results.razlika, c.razlika);
-    EXPECT_EQ(results.calc_ost, c.calc_ost);
+    EXPECT_EQ(Text(results.sum_smetka), "60");
+    EXPECT_EQ(Text(results.razlika), c.razlika);
+    EXPECT_EQ(Text(results.calc_ost), c.calc_ost);
   }
   // No value at all is the same fall-back.
   const TRowFormulaResults none = CalcRowFormulas(inputs, std::nullopt, std::nullopt);
-  EXPECT_EQ(none.razlika, 40);
-  EXPECT_EQ(none.calc_ost, -10);
+  EXPECT_EQ(Text(none.razlika), "40");
+  EXPECT_EQ(Text(none.calc_ost), "-10");
 }
 
 TEST(RowFormulasTest, ARowWithoutAnyAmountsGivesZeroEverywhere) {
   for (const char* difference : {"P_Minis_S", "S_Minus_P", "P_Plus_S", "ABSVALD", ""}) {
     for (const char* rest : {"RAZL_Minis_RSUMA", "RAZL_Plus_SUMA", "RSUMA_Minus_RAZL", "ABSVALR", ""}) {
       const TRowFormulaResults results = CalcRowFormulas(TRowFormulaInputs{}, difference, rest);
-      EXPECT_EQ(results.sum_smetka, 0) << difference << " " << rest;
-      EXPECT_EQ(results.razlika, 0) << difference << " " << rest;
-      EXPECT_EQ(results.calc_ost, 0) << difference << " " << rest;
+      EXPECT_EQ(Text(results.sum_smetka), "0") << difference << " " << rest;
+      EXPECT_EQ(Text(results.razlika), "0") << difference << " " << rest;
+      EXPECT_EQ(Text(results.calc_ost), "0") << difference << " " << rest;
     }
   }
 }
@@ -91,27 +94,34 @@ TEST(RowFormulasTest, FixedPointOperandsEnterExactlyOverTheWholeRange) {
     const char* a;
     const char* b;
     const char* r;
-    double sum_smetka;
-    double razlika;   // P_Minis_S
-    double calc_ost;  // RAZL_Minis_RSUMA
+    const char* sum_smetka;
+    const char* razlika;   // P_Minis_S
+    const char* calc_ost;  // RAZL_Minis_RSUMA
   };
   const Case cases[] = {
-      {"binary fractions", "0.25", "0.50", "0.25", "0.75", 0.75, -0.5, -1.25},
-      {"negative", "-0.75", "0.25", "-0.5", "0.25", -0.25, -0.5, -0.75},
-      {"near the top of the range", "92233720368547.75", "-92233720368547.75",
-       "-92233720368547.75", "0", -184467440737095.5, 276701161105643.25, 276701161105643.25},
-      // A + B beyond what a 64-bit sum of scaled values holds.
-      {"sum beyond the fixed-point range", "0", "500000000000000", "500000000000000", "0", 1e15,
-       -1e15, -1e15},
+      {"binary fractions", "0.25", "0.50", "0.25", "0.75", "0.75", "-0.5", "-1.25"},
+      {"negative", "-0.75", "0.25", "-0.5", "0.25", "-0.25", "-0.5", "-0.75"},
+      {"near the top of the range", "92233720368547.75", "-92233720368547.75", "-92233720368547.75", "0",
+       "-184467440737095.5", "276701161105643.25", "276701161105643.25"},
+      // 2^46 + 0.01: a double holds it as ...664.015625, which is ...664.02
+      // to the cent, and P - S became -0.01 where the amounts agree.
+      {"a cent above 2^46", "70368744177664.01", "70368744177664", "0.01", "0", "70368744177664.01", "0",
+       "0"},
+      // Where P equals S a double difference showed as -0.
+      {"the largest amount of 14 digits", "99999999999999.99", "99999999999999.99", "0", "-99999999999999.99",
+       "99999999999999.99", "0", "99999999999999.99"},
+      // Beyond the currency type no figure is given rather than a wrong one.
+      {"a difference beyond the currency", "-900000000000000", "900000000000000", "0", "0",
+       "900000000000000", "none", "none"},
+      {"a sum beyond the currency", "0", "500000000000000", "500000000000000", "0", "none", "none", "none"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const TRowFormulaResults results =
-        CalcRowFormulas(Inputs(c.p, c.a, c.b, c.r), TCalcDiffType::P_Minis_S,
-                        TCalcRestType::RAZL_Minis_RSUMA);
-    EXPECT_EQ(results.sum_smetka, c.sum_smetka);
-    EXPECT_EQ(results.razlika, c.razlika);
-    EXPECT_EQ(results.calc_ost, c.calc_ost);
+        CalcRowFormulas(Inputs(c.p, c.a, c.b, c.r), TCalcDiffType::P_Minis_S, TCalcRestType::RAZL_Minis_RSUMA);
+    EXPECT_EQ(Text(results.sum_smetka), c.sum_smetka);
+    EXPECT_EQ(Text(results.razlika), c.razlika);
+    EXPECT_EQ(Text(results.calc_ost), c.calc_ost);
   }
 }
 
@@ -119,9 +129,9 @@ TEST(RowFormulasTest, EverydayAmountsWithCents) {
   // P = 1234.56, S = 1000.10 + 200.00, R = 34.46: nothing left.
   const TRowFormulaResults results =
       CalcRowFormulas(Inputs("1234.56", "1000.10", "200", "34.46"), "P_Minis_S", "RAZL_Minis_RSUMA");
-  EXPECT_EQ(results.sum_smetka, 1200.10);
-  EXPECT_EQ(results.razlika, 34.46);
-  EXPECT_EQ(results.calc_ost, 0);
+  EXPECT_EQ(Text(results.sum_smetka), "1200.1");
+  EXPECT_EQ(Text(results.razlika), "34.46");
+  EXPECT_EQ(Text(results.calc_ost), "0");
 }
 
 // Regression: amounts that agree gave a difference of float noise (such as
@@ -132,27 +142,31 @@ TEST(RowFormulasTest, ResultsAreKeptToTheCentWithoutFloatNoise) {
     const char* a;
     const char* b;
     const char* r;
-    double sum_smetka;
-    double razlika;   // P_Minis_S
-    double calc_ost;  // RAZL_Minis_RSUMA
+    const char* sum_smetka;
+    const char* razlika;   // P_Minis_S; S_Minus_P gives its negative
+    const char* calc_ost;  // RAZL_Minis_RSUMA; RAZL_Plus_SUMA gives its negative
   };
   const Case cases[] = {
-      {"1234567.89", "1234567.89", "0", "0", 1234567.89, 0, 0},
-      {"1234567.89", "1234567.88", "0.01", "0", 1234567.89, 0, 0},
-      {"98765432.1", "98765432.05", "0", "0.05", 98765432.05, 0.05, 0},
-      {"0.3", "0.1", "0.2", "0", 0.3, 0, 0},
-      {"100000000.07", "0.07", "99999999.99", "0.01", 100000000.06, 0.01, 0},
-      {"-7654321.23", "-7654321.2", "-0.03", "-0.01", -7654321.23, 0, 0.01},
+      {"1234567.89", "1234567.89", "0", "0", "1234567.89", "0", "0"},
+      {"1234567.89", "1234567.88", "0.01", "0", "1234567.89", "0", "0"},
+      {"98765432.1", "98765432.05", "0", "0.05", "98765432.05", "0.05", "0"},
+      {"0.3", "0.1", "0.2", "0", "0.3", "0", "0"},
+      {"100000000.07", "0.07", "99999999.99", "0.01", "100000000.06", "0.01", "0"},
+      {"-7654321.23", "-7654321.2", "-0.03", "-0.01", "-7654321.23", "0", "0.01"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.p) + " " + c.a + " " + c.b + " " + c.r);
-    for (const auto& [difference, rest, sign] :
-         {std::tuple{TCalcDiffType::P_Minis_S, TCalcRestType::RAZL_Minis_RSUMA, 1.0},
-          std::tuple{TCalcDiffType::S_Minus_P, TCalcRestType::RAZL_Plus_SUMA, -1.0}}) {
+    for (const auto& [difference, rest, negated] :
+         {std::tuple{TCalcDiffType::P_Minis_S, TCalcRestType::RAZL_Minis_RSUMA, false},
+          std::tuple{TCalcDiffType::S_Minus_P, TCalcRestType::RAZL_Plus_SUMA, true}}) {
       const TRowFormulaResults results = CalcRowFormulas(Inputs(c.p, c.a, c.b, c.r), difference, rest);
-      EXPECT_EQ(results.sum_smetka, c.sum_smetka);
-      EXPECT_EQ(results.razlika, sign * c.razlika + 0.0);
-      EXPECT_EQ(results.calc_ost, sign * c.calc_ost + 0.0);
+      const auto sign = [negated](std::string text) {
+        if (!negated || text == "0") return text;
+        return text.front() == '-' ? text.substr(1) : "-" + text;
+      };
+      EXPECT_EQ(Text(results.sum_smetka), c.sum_smetka);
+      EXPECT_EQ(Text(results.razlika), sign(c.razlika));
+      EXPECT_EQ(Text(results.calc_ost), sign(c.calc_ost));
     }
   }
 }

@@ -3,6 +3,7 @@
 
 #include "app/data/stored_text.h"
 #include "platform/data/db_types.h"
+#include "platform/data/currency.h"
 #include "platform/data/field.h"
 
 TColumnEh::TColumnEh(int id, std::string field_name) : id_(id), field_name_(std::move(field_name)) {}
@@ -47,6 +48,8 @@ TColumnFooterEh& TColumnEh::Footers(int row) {
 
 namespace {
 
+constexpr int kCurrencyScaleDigits = 4;  // TCurrency::kScale is 10^4
+
 bool IsDateTimeFieldType(TFieldType type) {
   return type == TFieldType::ftDate || type == TFieldType::ftTime || type == TFieldType::ftDateTime ||
          type == TFieldType::ftTimeStamp;
@@ -61,6 +64,11 @@ std::string TColumnEh::DisplayText() const {
     TFieldType type = field_->DataType();
     if (IsNumericFieldType(type)) {
       if (field_->IsNull()) return {};
+      // A fixed-point amount from its ten-thousandths: through a double the
+      // largest would show a cent off.
+      if (type == TFieldType::ftBCD) {
+        return StoredToUtf8(FormatFloat(display_format_, field_->AsCurrency().Raw(), kCurrencyScaleDigits));
+      }
       return StoredToUtf8(FormatFloat(display_format_, field_->AsFloat()));
     }
     if (IsDateTimeFieldType(type)) {

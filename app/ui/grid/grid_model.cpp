@@ -4,6 +4,7 @@
 #include <QFont>
 
 #include <algorithm>
+#include <limits>
 
 #include "app/data/stored_text.h"
 #include "platform/data/currency.h"
@@ -320,18 +321,21 @@ QString TGridModel::FooterText(int footer_row, int column) const {
   }
   if (slot_idx == footer_slots_.size()) return {};
   const FooterSlot& slot = footer_slots_[slot_idx];
+  const std::string& format = footer.DisplayFormat.empty() ? Column(column).DisplayFormat() : footer.DisplayFormat;
   double total = 0;
   if (slot.exact) {
-    int64_t raw = 0;
-    long double spill = 0;  // taken over when the exact total would overflow
+    // Ten-thousandths in 128 bits: no overflow, and a total the currency
+    // type holds is written from its digits, every cent of it.
+    __int128 raw = 0;
     for (const Row& row : rows_) {
       if (slot_idx >= row.addends.size() || row.addends[slot_idx].null) continue;
-      if (__builtin_add_overflow(raw, row.addends[slot_idx].raw, &raw)) {
-        spill += static_cast<long double>(raw) + row.addends[slot_idx].raw;
-        raw = 0;
-      }
+      raw += row.addends[slot_idx].raw;
     }
-    total = static_cast<double>((spill + raw) / TCurrency::kScale);
+    if (raw >= std::numeric_limits<int64_t>::min() && raw <= std::numeric_limits<int64_t>::max()) {
+      constexpr int kScaleDigits = 4;  // TCurrency::kScale is 10^4
+      return QString::fromStdString(StoredToUtf8(FormatFloat(format, static_cast<int64_t>(raw), kScaleDigits)));
+    }
+    total = static_cast<double>(static_cast<long double>(raw) / TCurrency::kScale);
   } else {
     long double sum = 0;
     for (const Row& row : rows_) {
@@ -340,7 +344,6 @@ QString TGridModel::FooterText(int footer_row, int column) const {
     }
     total = static_cast<double>(sum);
   }
-  const std::string& format = footer.DisplayFormat.empty() ? Column(column).DisplayFormat() : footer.DisplayFormat;
   if (format.empty()) return QString::fromStdString(StoredToUtf8(FloatToStr(total)));
   return QString::fromStdString(StoredToUtf8(FormatFloat(format, total)));
 }

@@ -173,6 +173,18 @@ TEST_F(DataGridTest, ShowsTheFooterSumUnderTheCells) {
             AnsiToUtf8(FormatFloat(kAmountFormat, 260.0)));
 }
 
+// Regression: amounts showed through a double, so from 2^46 up a cell or a
+// total was a cent off.
+TEST_F(DataGridTest, LargeAmountsShowEveryCentInTheCellsAndTheFooter) {
+  ds_.AppendRecord({4, A("Голям"), TCurrency::FromRaw(999999999999999900), TCurrency::FromRaw(0)});
+  grid_->Model().Synchronize();
+  // The format's blanks stand where it writes them: the digits before its
+  // first group run together.
+  EXPECT_EQ(grid_->Model().data(grid_->Model().index(3, 2)).toString().toStdString(), "99999999 999 999,99");
+  // By hand: 100 + 250 + 12 345,67 + 99 999 999 999 999,99 = 100 000 000 012 695,66.
+  EXPECT_EQ(grid_->Model().FooterText(0, 2).toStdString(), "100000000 012 695,66");
+}
+
 TEST_F(DataGridTest, TheLastRowScrollsIntoViewAboveTheFooter) {
   for (int i = 4; i <= 60; ++i) ds_.AppendRecord({i, "x", TCurrency(1), TCurrency(1)});
   grid_->Model().Synchronize();

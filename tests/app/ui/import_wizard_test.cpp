@@ -55,13 +55,20 @@ void ChooseItem(QComboBox* box, const QString& start) {
   ADD_FAILURE() << "no item " << start.toStdString();
 }
 
+// The rows as text; the target's amounts, kept as ten-thousandths, as amounts.
 TRows Contents(TDataSet& target) {
   TRows rows;
   for (target.First(); !target.Eof(); target.Next()) {
     std::vector<std::string> row;
     for (int i = 0; i < target.Fields().Count(); ++i) {
       const TField& field = target.Fields()[i];
-      row.push_back(field.IsNull() ? "<null>" : AnsiToUtf8(field.AsString()));
+      if (field.IsNull()) {
+        row.push_back("<null>");
+      } else if (IsImportAmountField(field)) {
+        row.push_back(TCurrency::FromRaw(field.AsLargeInt()).ToString());
+      } else {
+        row.push_back(AnsiToUtf8(field.AsString()));
+      }
     }
     rows.push_back(std::move(row));
   }

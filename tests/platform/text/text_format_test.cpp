@@ -113,6 +113,38 @@ TEST_F(TextFormatTest, FormatFloatFollowsTheDisplayFormat) {
   }
 }
 
+// The exact form takes a count of units: 99 999 999 999 999,99 as a double
+// is ...,984375 and showed as ...,98.
+TEST_F(TextFormatTest, FormatFloatOfAnExactNumberShowsEveryDigit) {
+  struct Case {
+    const char* format;
+    std::int64_t units;
+    int decimals;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"#,##0.00", 999999999999999900, 4, "99 999 999 999 999,99"},
+      {"### ### ##0.00", 703687441776640100, 4, "70368744 177 664,01"},
+      {"#,##0.00", std::numeric_limits<std::int64_t>::min(), 4, "-922 337 203 685 477,58"},
+      {"#,##0.00", std::numeric_limits<std::int64_t>::max(), 4, "922 337 203 685 477,58"},
+      {"0.00", 26750, 4, "2,68"},    // an exact tie: away from zero
+      {"0.00", -26750, 4, "-2,68"},
+      {"0.00", -10, 4, "0,00"},      // no minus on a zero result
+      {"0.00", 12345, 2, "123,45"},
+      {"#,##0", 9995000, 4, "1 000"},
+      {"0.0#", 12000, 4, "1,2"},
+      {"0.00;(0.00);'zero'", 0, 4, "zero"},
+      {"0.00;(0.00)", -50000, 4, "(5,00)"},
+      {"0.00E+00", 123450000, 4, "1,23E+04"},
+      {"", 12345000, 4, "1234,5"},   // no format: every digit
+      {"", -50, 4, "-0,005"},
+      {"", 0, 4, "0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatFloat(c.format, c.units, c.decimals), c.text) << c.format << " " << c.units;
+  }
+}
+
 TEST_F(TextFormatTest, FormatFloatWritesTheSettingsSeparators) {
   FormatSettings().decimal_separator = '.';
   FormatSettings().thousand_separator = ',';
