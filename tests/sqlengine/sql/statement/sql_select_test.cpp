@@ -459,6 +459,47 @@ TEST_F(SqlSelectTest, IntoMakesANewMemoryTable) {
   EXPECT_EQ(TableRows("res").size(), 2U);
 }
 
+// Regression: INTO written in a SELECT of a UNION was dropped without a
+// word; the rows came back and no table was made. The first SELECT's INTO
+// takes the whole query's rows; INTO in a later one is refused and makes
+// nothing.
+TEST_F(SqlSelectTest, IntoInTheFirstSelectOfASetOperationTakesTheWholeQuery) {
+  MakeSmall();
+  MakeTable("u", {{"a"}, {"b", T::aftVarchar, 10}}, {Row({"1", "a"}), Row({"9", "z"})});
+  const TQueryResult result = Run("select a, b into memory res from t where a > 1 union select a, b from u");
+  EXPECT_EQ(result.rows.size(), 4U);
+  ASSERT_TRUE(TableExists("res"));
+  TRows rows = TableRows("res");
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (TRows{Row({"1", "a"}), Row({"2", "b"}), Row({"3", "c"}), Row({"9", "z"})}));
+  // In parentheses and under an operation of its own: still the first
+  // SELECT written.
+  Run("(select a into res2 from t except select a from u) union select 7 from u");
+  rows = TableRows("res2");
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (TRows{Row({std::nullopt}), Row({"2"}), Row({"3"}), Row({"7"})}));
+
+  struct TRefused {
+    std::string sql;
+    std::string position;
+  };
+  const TRefused refused[] = {
+      {"select a from t union select a into res3 from u", "line 1, column 32"},
+      {"select a from t\nintersect select a from u\nunion all select a into res3 from t", "line 3, column 20"},
+      {"select a into res3 from t union select a into res4 from u", "line 1, column 42"},
+      {"(select a from t union select a into res3 from u)", "line 1, column 33"},
+  };
+  for (const TRefused& c : refused) {
+    SCOPED_TRACE(c.sql);
+    std::string message;
+    EXPECT_EQ(RunError(c.sql, &message), 30944);
+    EXPECT_EQ(message.substr(0, message.find(" - Native error")),
+              "INTO clause should be in the first SELECT of a query, " + c.position);
+    EXPECT_FALSE(TableExists("res3"));
+    EXPECT_FALSE(TableExists("res4"));
+  }
+}
+
 // SELECT ... INTO an existing memory table used to replace it silently.
 TEST_F(SqlSelectTest, IntoAnExistingTableIsRefused) {
   MakeSmall();
