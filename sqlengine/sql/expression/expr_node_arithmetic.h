@@ -9,7 +9,10 @@
 //   - unary - of an unsigned integer gives the signed type of the next
 //     width (value_convert.h: NegatedIntegerType), so DAY(d) - 40 is
 //     negative rather than 65536 less;
-//   - division of integers truncates (7 / 2 is 3), by zero raises 30128.
+//   - division of integers truncates (7 / 2 is 3), by zero raises 30128;
+//   - ABS of the most negative value of a signed type raises 30122, and any
+//     other failure of the value type's arithmetic (MOD by zero, a floating
+//     result beyond its type) raises 30125 naming the operator.
 #ifndef MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_ARITHMETIC_H
 #define MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_ARITHMETIC_H
 
@@ -30,8 +33,11 @@ class TTesselExprNodeArithmetic : public TTesselExprNode {
  private:
   // Value := Value op other, for + and *, null and overflow rules applied.
   void Combine(const TTesselVariant& other);
+  TTesselVariant& EvaluateOperation();
   // Value := -Value; 30122 for the most negative value of a signed type.
   void Negate();
+  // Value := |Value|; the same rule.
+  void Abs();
   [[noreturn]] void RaiseOverflow(TTesselDataType type) const;
   // The second child's value copied into the work value, for the value
   // type's operations that convert their operand in place.
