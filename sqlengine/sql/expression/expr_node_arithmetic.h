@@ -9,10 +9,7 @@
 //   - unary - of an unsigned integer gives the signed type of the next
 //     width (value_convert.h: NegatedIntegerType), so DAY(d) - 40 is
 //     negative rather than 65536 less;
-//   - division of integers truncates (7 / 2 is 3), by zero raises 30128;
-//   - ABS of the most negative value of a signed type raises 30122, and any
-//     other failure of the value type's arithmetic (MOD by zero, a floating
-//     result beyond its type) raises 30125 naming the operator.
+//   - division of integers truncates (7 / 2 is 3), by zero raises 30128.
 #ifndef MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_ARITHMETIC_H
 #define MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_ARITHMETIC_H
 
@@ -22,7 +19,10 @@ class TTesselExprNodeArithmetic : public TTesselExprNode {
  public:
   explicit TTesselExprNodeArithmetic(std::uint8_t op) : TTesselExprNode(op) {}
 
-  // 30121 for an operator it does not evaluate.
+  // 30121 for an operator it does not evaluate. ABS of the most negative
+  // value of a signed type raises 30122, as unary - does; any other failure
+  // of the value type's arithmetic (MOD by zero, a floating result beyond
+  // its type) raises 30125 naming the operator.
   TTesselVariant& Evaluate() override;
   TTesselFieldType GetFieldType() override;
   // HEX: two digits per byte of the argument, plus its prefix; otherwise
