@@ -182,6 +182,8 @@ using tessel_error::kLikeNotString30120;
 using tessel_error::kArithmeticUnknownOperator30121;
 using tessel_error::kMsgIntegerOverflow;
 using tessel_error::kIntegerOverflow30122;
+using tessel_error::kMsgArithmeticFailed;
+using tessel_error::kArithmeticFailed30125;
 using tessel_error::kDateUnknownOperator30130;
 using tessel_error::kStringUnknownOperator30131;
 using tessel_error::kMsgNotNumericArgument;

@@ -298,6 +298,7 @@ void TTesselLocalCursor::Cancel(bool free_blobs) {
 
 void TTesselLocalCursor::Post(bool is_new) {
   SetLastError({});
+  SetLastException(nullptr);
   SetLastResult(0);
   TTesselTableData& table = OpenedTable();
   std::uint8_t* record = RecordBuffer();
@@ -310,6 +311,7 @@ void TTesselLocalCursor::Post(bool is_new) {
   } catch (const std::exception& error) {
     SetLastResult(kResultConstraintViolated);
     SetLastError(error.what());
+    SetLastException(std::current_exception());
     return;
   }
   FreeBlobs(true);
@@ -330,11 +332,13 @@ void TTesselLocalCursor::Post(bool is_new) {
   } catch (const std::exception& error) {
     SetLastResult(kResultUpdateFailed);
     SetLastError(std::string(kMsgErrorUpdatingRecord) + error.what());
+    SetLastException(std::current_exception());
   }
 }
 
 void TTesselLocalCursor::Delete() {
   SetLastError({});
+  SetLastException(nullptr);
   SetLastResult(0);
   TTesselTableData& table = OpenedTable();
   if (table.IsTemporaryTable()) {
@@ -347,6 +351,7 @@ void TTesselLocalCursor::Delete() {
   } catch (const std::exception& error) {
     SetLastResult(kResultDeleteFailed);
     SetLastError(error.what());
+    SetLastException(std::current_exception());
   }
 }
 

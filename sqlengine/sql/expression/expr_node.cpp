@@ -100,10 +100,12 @@ void TTesselExprNode::SetRecordBuffer(std::uint8_t* record_buffer) {
   for (auto& child : children_) child->SetRecordBuffer(record_buffer);
 }
 
-TTesselFieldType TTesselExprNode::GetFieldType() {
+TTesselFieldType TTesselExprNode::GetFieldType() { return CommonChildFieldType({}); }
+
+TTesselFieldType TTesselExprNode::CommonChildFieldType(std::span<const TTesselFieldType> known) {
   TTesselFieldType type = TTesselFieldType{};
   for (std::size_t i = 0; i < children_.size(); ++i) {
-    const TTesselFieldType child = children_[i]->GetFieldType();
+    const TTesselFieldType child = i < known.size() ? known[i] : children_[i]->GetFieldType();
     type = i == 0 ? child : CommonFieldType(type, child);
     if (type == TTesselFieldType{}) break;
   }

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -184,6 +185,11 @@ class TTesselExprNode {
   // functions; used by ToString.
   std::string InfixString(std::string_view op) const;
   std::string CallString(std::string_view name) const;
+  // The common field type of the children, left to right, as the base
+  // GetFieldType gives it; the types of the first children may be given by
+  // a caller that has asked for them already, so that no child is asked
+  // twice (each asking walks the child's whole subtree).
+  TTesselFieldType CommonChildFieldType(std::span<const TTesselFieldType> known);
 
   TTesselVariant value_;  // the current result
 

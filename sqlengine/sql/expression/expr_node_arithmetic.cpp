@@ -2,8 +2,10 @@
 #include "sqlengine/sql/expression/expr_node_arithmetic.h"
 
 #include <limits>
+#include <string_view>
 
 #include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/arithmetic_error.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/value/value_convert.h"
 
@@ -32,11 +34,34 @@ TIntegerRange RangeOf(D type) {
 // Every integer type reads as a 64-bit integer without loss.
 __int128 IntegerOf(const TTesselVariant& value) { return value.GetAsLargeInt(); }
 
+// The operator as a message names it: its sign, or the function's name.
+std::string_view NameOf(std::uint8_t op) {
+  switch (op) {
+    case kBitNot: return "~";
+    case kBitAnd: return "&";
+    case kBitOr: return "|";
+    case kShiftLeft: return "<<";
+    case kShiftRight: return ">>";
+    case kXor: return "^";
+    case kAbs: return "ABS";
+    case kCeiling: return "CEILING";
+    case kFloor: return "FLOOR";
+    case kMod: return "MOD";
+    case kPower: return "POWER";
+    case kRandom: return "RANDOM";
+    case kRound: return "ROUND";
+    case kSign: return "SIGN";
+    case kTruncate: return "TRUNCATE";
+    case kHex: return "HEX";
+    default: return OperatorName(op);
+  }
+}
+
 }  // namespace
 
 [[noreturn]] void TTesselExprNodeArithmetic::RaiseOverflow(TTesselDataType type) const {
   throw ETesselException(kIntegerOverflow30122, kMsgIntegerOverflow,
-                         {OperatorName(Operator()), std::string(FieldTypeDisplayName(DataTypeToFieldType(type)))});
+                         {NameOf(Operator()), std::string(FieldTypeDisplayName(DataTypeToFieldType(type)))});
 }
 
 void TTesselExprNodeArithmetic::Combine(const TTesselVariant& other) {
@@ -74,6 +99,15 @@ void TTesselExprNodeArithmetic::Negate() {
   value_.Negate();
 }
 
+void TTesselExprNodeArithmetic::Abs() {
+  const D type = value_.DataType();
+  if (!value_.IsNull() && IsIntegerDataType(type) && IntegerOf(value_) == RangeOf(type).low &&
+      NegatedIntegerType(type) == type) {
+    RaiseOverflow(type);
+  }
+  value_.Abs();
+}
+
 TTesselVariant* TTesselExprNodeArithmetic::SecondOperand() {
   if (ChildCount() < 2) return nullptr;
   work_.Assign(Child(1).Evaluate(), true);
@@ -81,6 +115,16 @@ TTesselVariant* TTesselExprNodeArithmetic::SecondOperand() {
 }
 
 TTesselVariant& TTesselExprNodeArithmetic::Evaluate() {
+  try {
+    return EvaluateOperation();
+  } catch (const EArithmeticError& error) {
+    // The run time's failure (MOD by zero, a floating overflow) as the
+    // engine's own error, naming where it arose.
+    throw ETesselException(kArithmeticFailed30125, kMsgArithmeticFailed, {NameOf(Operator()), error.what()});
+  }
+}
+
+TTesselVariant& TTesselExprNodeArithmetic::EvaluateOperation() {
   if (Operator() == kRandom) {
     TTesselVariant* limit = nullptr;
     if (ChildCount() > 0) {
@@ -101,7 +145,7 @@ TTesselVariant& TTesselExprNodeArithmetic::Evaluate() {
       break;
     case kNegate: Negate(); break;
     case kDivide: value_.Divide(Child(1).Evaluate()); break;
-    case kAbs: value_.Abs(); break;
+    case kAbs: Abs(); break;
     case kCeiling: value_.Ceil(); break;
     case kFloor: value_.Floor(); break;
     case kMod: value_.Modulo(*SecondOperand()); break;
@@ -179,24 +223,10 @@ std::int32_t TTesselExprNodeArithmetic::GetSize() {
 
 std::string TTesselExprNodeArithmetic::ToString() const {
   switch (Operator()) {
-    case kAdd: case kMultiply: case kDivide: return InfixString(OperatorName(Operator()));
     case kNegate: return JoinText({"-", Child(0).ToString()});
     case kBitNot: return JoinText({"~", Child(0).ToString()});
-    case kBitAnd: return InfixString("&");
-    case kBitOr: return InfixString("|");
-    case kShiftLeft: return InfixString("<<");
-    case kShiftRight: return InfixString(">>");
-    case kXor: return InfixString("^");
-    case kAbs: return CallString("ABS");
-    case kCeiling: return CallString("CEILING");
-    case kFloor: return CallString("FLOOR");
-    case kMod: return CallString("MOD");
-    case kPower: return CallString("POWER");
-    case kRandom: return CallString("RANDOM");
-    case kRound: return CallString("ROUND");
-    case kSign: return CallString("SIGN");
-    case kTruncate: return CallString("TRUNCATE");
-    case kHex: return CallString("HEX");
-    default: return CallString(OperatorName(Operator()));
+    case kAdd: case kMultiply: case kDivide: case kBitAnd: case kBitOr: case kShiftLeft: case kShiftRight: case kXor:
+      return InfixString(NameOf(Operator()));
+    default: return CallString(NameOf(Operator()));
   }
 }

@@ -22,7 +22,10 @@ class TTesselExprNodeArithmetic : public TTesselExprNode {
  public:
   explicit TTesselExprNodeArithmetic(std::uint8_t op) : TTesselExprNode(op) {}
 
-  // 30121 for an operator it does not evaluate.
+  // 30121 for an operator it does not evaluate. ABS of the most negative
+  // value of a signed type raises 30122, as unary - does; any other failure
+  // of the value type's arithmetic (MOD by zero, a floating result beyond
+  // its type) raises 30125 naming the operator.
   TTesselVariant& Evaluate() override;
   TTesselFieldType GetFieldType() override;
   // HEX: two digits per byte of the argument, plus its prefix; otherwise
@@ -33,8 +36,11 @@ class TTesselExprNodeArithmetic : public TTesselExprNode {
  private:
   // Value := Value op other, for + and *, null and overflow rules applied.
   void Combine(const TTesselVariant& other);
+  TTesselVariant& EvaluateOperation();
   // Value := -Value; 30122 for the most negative value of a signed type.
   void Negate();
+  // Value := |Value|; the same rule.
+  void Abs();
   [[noreturn]] void RaiseOverflow(TTesselDataType type) const;
   // The second child's value copied into the work value, for the value
   // type's operations that convert their operand in place.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "platform/text/text_case.h"
 #include "sqlengine/sql/common/sql_errors.h"
@@ -17,6 +18,7 @@ using namespace tessel_op;
 using D = TTesselDataType;
 
 constexpr unsigned kLastBlankCode = 32;  // blank and the control characters
+constexpr std::int32_t kUnknownTextSize = 255;  // a part that reports no size
 
 template <typename Text>
 Text Trimmed(const Text& text, bool start, bool end) {
@@ -202,36 +204,54 @@ void TTesselExprNodeStringFunction::Substring() {
   }
 }
 
+// Each child's type is asked for once: asking walks the child's subtree,
+// and asking twice at every level of a nested SUBSTRING or "||" would
+// double the work with each level.
 TTesselFieldType TTesselExprNodeStringFunction::GetFieldType() {
   if (Operator() == kLength || Operator() == kPosition) return TTesselFieldType::aftInteger;
   // The text wins over SUBSTRING's numbers, a memo's text too (a memo
   // combines with no number).
-  if (Operator() == kSubstring && ChildCount() > 0 && IsMemoFieldType(Child(0).GetFieldType())) {
-    return Child(0).GetFieldType();
+  if (Operator() == kSubstring && ChildCount() > 0) {
+    const TTesselFieldType text = Child(0).GetFieldType();
+    if (IsMemoFieldType(text)) return text;
+    return CommonChildFieldType({&text, 1});
   }
-  if (Operator() == kConcat && IsConcatOfMemo()) {
-    bool wide = false;
-    for (std::int32_t i = 0; i < ChildCount(); ++i) wide = wide || IsWideTextFieldType(Child(i).GetFieldType());
-    // No size bounds a memo's text, so neither does a joined text holding
-    // one: the result is a memo, wide when any part is wide.
-    return wide ? TTesselFieldType::aftWideMemo : TTesselFieldType::aftMemo;
+  if (Operator() == kConcat) {
+    const std::vector<TTesselFieldType> parts = ChildFieldTypes();
+    if (IsConcatOfMemo(parts)) {
+      // No size bounds a memo's text, so neither does a joined text holding
+      // one: the result is a memo, wide when any part is wide.
+      const bool wide = std::any_of(parts.begin(), parts.end(), IsWideTextFieldType);
+      return wide ? TTesselFieldType::aftWideMemo : TTesselFieldType::aftMemo;
+    }
+    return CommonChildFieldType(parts);
   }
   return TTesselExprNode::GetFieldType();
 }
 
-bool TTesselExprNodeStringFunction::IsConcatOfMemo() {
-  for (std::int32_t i = 0; i < ChildCount(); ++i) {
-    if (IsBlobOrMemoFieldType(Child(i).GetFieldType())) return true;
-  }
-  return false;
+std::vector<TTesselFieldType> TTesselExprNodeStringFunction::ChildFieldTypes() {
+  std::vector<TTesselFieldType> types;
+  types.reserve(static_cast<std::size_t>(ChildCount()));
+  for (std::int32_t i = 0; i < ChildCount(); ++i) types.push_back(Child(i).GetFieldType());
+  return types;
+}
+
+bool TTesselExprNodeStringFunction::IsConcatOfMemo(std::span<const TTesselFieldType> parts) {
+  return std::any_of(parts.begin(), parts.end(), IsBlobOrMemoFieldType);
 }
 
 std::int32_t TTesselExprNodeStringFunction::GetSize() {
   switch (Operator()) {
     case kConcat: {
-      if (IsConcatOfMemo()) return 0;
+      if (IsConcatOfMemo(ChildFieldTypes())) return 0;
+      // A part without a size of its own (a number, a date) counts as a
+      // text of unknown length, as in any other expression: counted as
+      // nothing, its characters were cut off the result.
       std::int32_t size = 0;
-      for (std::int32_t i = 0; i < ChildCount(); ++i) size += Child(i).GetSize();
+      for (std::int32_t i = 0; i < ChildCount(); ++i) {
+        const std::int32_t part = Child(i).GetSize();
+        size += part > 0 ? part : kUnknownTextSize;
+      }
       return size;
     }
     case kLength: case kPosition: return 0;

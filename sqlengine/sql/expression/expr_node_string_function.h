@@ -6,6 +6,9 @@
 #ifndef MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_STRING_FUNCTION_H
 #define MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_STRING_FUNCTION_H
 
+#include <span>
+#include <vector>
+
 #include "sqlengine/sql/expression/expr_node.h"
 
 class TTesselExprNodeStringFunction : public TTesselExprNode {
@@ -22,8 +25,10 @@ class TTesselExprNodeStringFunction : public TTesselExprNode {
   // Value := the first child's value, as text.
   void LoadText();
   void Concatenate();
-  // Whether a concatenation has a memo part.
-  bool IsConcatOfMemo();
+  // The type of each child, in order.
+  std::vector<TTesselFieldType> ChildFieldTypes();
+  // Whether a concatenation of parts of these types has a memo part.
+  static bool IsConcatOfMemo(std::span<const TTesselFieldType> parts);
   void ChangeCase(bool upper);
   void Trim(bool start, bool end);
   void Length();

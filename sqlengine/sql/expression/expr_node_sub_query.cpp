@@ -175,6 +175,13 @@ TTesselFieldType TTesselExprNodeSubQuery::GetFieldType() {
   return TTesselFieldType::aftBoolean;
 }
 
+std::int32_t TTesselExprNodeSubQuery::GetSize() {
+  if (kind_ != TTesselSubQueryKind::kScalar) return 0;
+  if (!evaluated_ && runner_ != nullptr) RunOnce();
+  if (value_.IsNull() || !value_.IsText()) return 0;
+  return value_.GetTextLength();
+}
+
 std::string TTesselExprNodeSubQuery::ToString() const {
   const std::string query = JoinText({"(", text_, ")"});
   switch (kind_) {

@@ -42,6 +42,9 @@ class TTesselExprNodeSubQuery : public TTesselExprNode {
   // without a row, 10849 with more than one. 30064 when no runner was given.
   TTesselVariant& Evaluate() override;
   TTesselFieldType GetFieldType() override;
+  // Scalar: the length of its text value (the statement runs now, once, as
+  // for the type), so that a result column over it holds the whole text.
+  std::int32_t GetSize() override;
   std::string ToString() const override;
 
   // The runner must outlive the node's evaluations.

@@ -228,11 +228,59 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::TruthTest() {
 
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::BooleanPrimary() {
   if (!Is(K::tktLeftParenthesis)) return Predicate();
+  if (ParenthesisOpensValue()) {
+    const std::int32_t start = Save();
+    try {
+      if (TNode predicate = Predicate()) return predicate;
+    } catch (const ETesselException& error) {
+      // "(a = 1 b) = 2": what the parentheses hold is no value, and read
+      // as a search condition it names its own fault.
+      if (error.NativeError() != kValueNotClosed30071) throw;
+    }
+    Restore(start);
+  }
   Next();
   TNode condition = OrCondition();
   if (!Is(K::tktRightParenthesis)) Expected(kConditionNotClosed30068, ")");
   Next();
   return condition;
+}
+
+// "(x + 1) = 2", "(y) LIKE 'p%'", "(a) * 2 > b": the token after the
+// closing parenthesis goes on with a value or makes a predicate of one.
+// After a parenthesised search condition only AND, OR, IS [NOT] TRUE,
+// FALSE or UNKNOWN, a ")" or the caller's own words may stand.
+bool TTesselExpressionParser::ParenthesisOpensValue() {
+  const std::vector<TToken>& tokens = lexer_.Tokens();
+  if (closing_.empty()) {
+    // Each "(" with the index of its ")", found once for the whole parse:
+    // nested parentheses ask at every level.
+    closing_.assign(tokens.size(), -1);
+    std::vector<std::int32_t> open;
+    for (std::size_t index = 0; index < tokens.size(); ++index) {
+      if (tokens[index].Kind == K::tktLeftParenthesis) open.push_back(static_cast<std::int32_t>(index));
+      if (tokens[index].Kind == K::tktRightParenthesis && !open.empty()) {
+        closing_[static_cast<std::size_t>(open.back())] = static_cast<std::int32_t>(index);
+        open.pop_back();
+      }
+    }
+  }
+  const auto start = static_cast<std::size_t>(Save());
+  if (start >= closing_.size() || closing_[start] < 0) return false;
+  const auto after = static_cast<std::size_t>(closing_[start]) + 1;
+  if (after >= tokens.size()) return false;
+  const TToken& next = tokens[after];
+  if (ComparisonOperator(next) != 0 || MultiplicativeOperator(next) != 0) return true;
+  if (next.Kind == K::tktString && (next.Text == "+" || next.Text == "-" || next.Text == "||")) return true;
+  if (IsReservedWord(next, w::kLike) || IsReservedWord(next, w::kBetween) || IsReservedWord(next, w::kIn) ||
+      IsReservedWord(next, w::kNot)) {
+    return true;
+  }
+  if (!IsReservedWord(next, w::kIs) || after + 1 >= tokens.size()) return false;
+  // IS [NOT] NULL tests a value; IS [NOT] TRUE, FALSE, UNKNOWN a condition.
+  std::size_t word = after + 1;
+  if (IsReservedWord(tokens[word], w::kNot) && word + 1 < tokens.size()) ++word;
+  return IsReservedWord(tokens[word], w::kNull);
 }
 
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Predicate() {

@@ -34,6 +34,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "sqlengine/sql/expression/expr_node.h"
 #include "sqlengine/sql/expression/expr_node_sub_query.h"
@@ -113,6 +114,9 @@ class TTesselExpressionParser {
   TNode NotCondition();
   TNode TruthTest();
   TNode BooleanPrimary();
+  // At a "(" in a search condition: whether it opens a value (an operand
+  // of a predicate) rather than a parenthesised search condition.
+  bool ParenthesisOpensValue();
   TNode Predicate();
   // After the tested operand: IS [NOT] NULL; [NOT] LIKE, BETWEEN or IN.
   TNode IsNullTest(TNode tested);
@@ -182,6 +186,7 @@ class TTesselExpressionParser {
     std::int32_t end;
   };
   std::unordered_map<std::int32_t, TKept> kept_;  // given back, by start
+  std::vector<std::int32_t> closing_;  // by token index: the index of a "("'s ")", else -1; empty until asked
 };
 
 #endif  // MIROL_SQLENGINE_SQL_EXPRESSION_EXPRESSION_PARSER_H

@@ -318,10 +318,7 @@ void TTesselAO::SetProjection(std::span<TTesselSelectListItem> items, bool disti
     if (found.empty()) throw ETesselException(kCannotFindField10305, kMsgAOCannotFindField, {name});
     if (!item.IsStar) {
       // A name two inputs have is not taken from either of them.
-      if (count > 1) {
-        throw ETesselException(kOperatorFieldNotFound30197, kMsgFieldNotFoundSql,
-                               {JoinText({item.TableName, ".", name})});
-      }
+      if (count > 1) RaiseAmbiguousField(item.TableName, name);
       found.resize(1);
     }
     for (const std::int32_t link_no : found) ProjectLink(link_no, item);
@@ -497,7 +494,9 @@ void TTesselAO::RefuseAmbiguousColumns(TTesselExprNode& condition) {
   std::vector<std::int32_t> found;
   for (TTesselExprNodeField* field : fields) {
     found.clear();
-    if (FindFields(field->FieldName(), field->TableName(), true, &found, false) > 1) RaiseFieldNotFound(*field);
+    if (FindFields(field->FieldName(), field->TableName(), true, &found, false) > 1) {
+      RaiseAmbiguousField(field->TableName(), field->FieldName());
+    }
   }
 }
 
@@ -575,7 +574,7 @@ void TTesselAO::BindThroughLinks(TTesselExpression& expression, TTesselCursor* c
     TTesselCursor* source = nullptr;
     std::int32_t field_no = -1;
     const std::int32_t count = FindFields(field->FieldName(), field->TableName(), true, &found, false);
-    if (count > 1) RaiseFieldNotFound(*field);
+    if (count > 1) RaiseAmbiguousField(field->TableName(), field->FieldName());
     // By its link, a column is found under the name its cursor gives it
     // (a join's second "X" is "X_1" there). A column selected twice has a
     // copied link beside the first; both read the same source.
@@ -595,6 +594,11 @@ void TTesselAO::BindThroughLinks(TTesselExpression& expression, TTesselCursor* c
 void TTesselAO::RaiseFieldNotFound(const TTesselExprNodeField& field) {
   throw ETesselException(kOperatorFieldNotFound30197, kMsgFieldNotFoundSql,
                          {JoinText({field.TableName(), ".", field.FieldName()})});
+}
+
+void TTesselAO::RaiseAmbiguousField(const std::string& table_name, const std::string& field_name) {
+  throw ETesselException(kOperatorFieldNotFound30197, kMsgAOAmbiguousField,
+                         {table_name.empty() ? field_name : JoinText({table_name, ".", field_name})});
 }
 
 void TTesselAO::BindExpressions() {

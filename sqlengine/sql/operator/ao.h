@@ -247,8 +247,11 @@ class TTesselAO {
   // The cursor and field that hold a link's value, following the inputs;
   // false when none holds it yet.
   bool FindLinkSource(std::int32_t link_no, TTesselCursor*& cursor, std::int32_t& field_no) const;
-  // 30197 for a column reference that names no column or several.
+  // 30197 for a column reference that names no column ("Field 'q.x' not
+  // found"), or several (AmbiguousField: "Ambiguous field reference to 'x'",
+  // the name as written).
   [[noreturn]] static void RaiseFieldNotFound(const TTesselExprNodeField& field);
+  [[noreturn]] static void RaiseAmbiguousField(const std::string& table_name, const std::string& field_name);
 
   std::vector<TTesselFieldLink>& MutableFieldLinks() { return field_links_; }
   // The title a result column shows: its display name, or, when an earlier

@@ -222,7 +222,7 @@ void TTesselAOJoin::BindToInputs(TTesselExpression& expression, bool must_bind) 
   for (TTesselExprNodeField* field : fields) {
     found.clear();
     const std::int32_t count = FindFields(field->FieldName(), field->TableName(), true, &found, false);
-    if (count > 1) RaiseFieldNotFound(*field);
+    if (count > 1) RaiseAmbiguousField(field->TableName(), field->FieldName());
     TSource source;
     if (count == 1 && !found.empty() && FindSource(found.front(), source)) {
       field->BindToField(source.cursor, source.field_no);

@@ -1,6 +1,8 @@
 // DELETE: a SELECT * over the statement's own tokens, then its rows removed.
 #include "sqlengine/sql/statement/sql_delete.h"
 
+#include <exception>
+
 #include "platform/io/scope_guard.h"
 #include "sqlengine/sql/engine/component_errors.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
@@ -75,7 +77,11 @@ void TTesselSQLDelete::DeleteWithEvents(TTesselLocalCursor& cursor) {
     }
     if (abort) ComponentError(kMsgDeleteBlockedByEvent, {});
     cursor.Delete();
-    if (cursor.LastResult() != 0) ComponentError(std::string(kMsgErrorDeletingRecord) + cursor.LastError(), {});
+    if (cursor.LastResult() != 0) {
+      // A foreign key's refusal keeps its own code and arguments.
+      if (cursor.LastException() != nullptr) std::rethrow_exception(cursor.LastException());
+      ComponentError(std::string(kMsgErrorDeletingRecord) + cursor.LastError(), {});
+    }
     ++deleted;
     SetRowsAffected(deleted);
     if (events.AfterDeleteRecord) events.DoAfterDeleteRecord(Context().EventSender, cursor.TableName(), values);

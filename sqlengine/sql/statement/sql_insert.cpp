@@ -1,5 +1,8 @@
 // INSERT: its grammar, and the rows written through the table's cursor.
 #include "sqlengine/sql/statement/sql_insert.h"
+
+#include <exception>
+
 #include "platform/io/scope_guard.h"
 #include "sqlengine/sql/engine/component_errors.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
@@ -366,6 +369,8 @@ void TTesselSQLInsert::PostNewRow(TTesselLocalCursor& cursor) {
   }
   cursor.Post(true);
   if (cursor.LastResult() != 0) {
+    // The violated constraint's own error, with its code and arguments.
+    if (cursor.LastException() != nullptr) std::rethrow_exception(cursor.LastException());
     ComponentError(cursor.LastError().empty() ? std::string_view(kMsgErrorAddingRecord) : cursor.LastError(), {});
   }
   if (handlers && events->AfterInsertRecord) events->DoAfterInsertRecord(Context().EventSender, table_name_, values);

@@ -218,6 +218,8 @@ void TTesselSQLSelect::ParseSelectItem(bool first) {
 }
 
 void TTesselSQLSelect::ParseInto() {
+  into_line_ = Token().Line;
+  into_column_ = Token().Column;
   ExpectNextToken({}, 0, nullptr);
   if (!IsWordToken()) RaiseAtToken(kIntoTable30165, kMsgTableNameExpected);
   if (IsWord(w::kMemory)) {

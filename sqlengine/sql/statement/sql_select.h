@@ -60,8 +60,12 @@ class TTesselSQLSelect : public TTesselSQLCursorCommand {
   void Release() override {}
   std::unique_ptr<TTesselAO> BuildOperatorTree() override;
 
-  // The INTO target as written (the union takes it over).
+  // The INTO target as written (the union takes it over) and where INTO
+  // stands (line and column; 0 without INTO).
   bool IntoMemory() const { return InMemory(); }
+  bool IntoGiven() const { return into_given_; }
+  std::int32_t IntoLine() const { return into_line_; }
+  std::int32_t IntoColumn() const { return into_column_; }
 
   // ---- The parsed clauses -------------------------------------------------------------
   bool Distinct() const { return distinct_; }
@@ -154,6 +158,8 @@ class TTesselSQLSelect : public TTesselSQLCursorCommand {
   std::vector<TTesselSortKey> sort_keys_;
   std::string order_index_name_;  // ORDER BY INDEX; kept, no effect on the order
   bool into_given_ = false;
+  std::int32_t into_line_ = 0;  // of the INTO keyword
+  std::int32_t into_column_ = 0;
   bool join_order_changed_ = false;  // BuildFromTree joined FROM out of its order
   // The sub-queries of FROM with their lexers, kept while the statement
   // lives, as the statement keeps its own clauses.

@@ -32,14 +32,45 @@ void TTesselQueryExprNode::Combine(TTesselQueryExprKind kind, std::unique_ptr<TT
 TTesselSQLUnion::TTesselSQLUnion(TTesselLexer& lexer, const TTesselStatementContext& context)
     : TTesselSQLCursorCommand(lexer, context) {}
 
+namespace {
+
+// The SELECTs of a query in the order they are written; a walk with a
+// stack of its own, as a long chain of UNIONs is a deep tree.
+std::vector<const TTesselSQLSelect*> SelectsInOrder(const TTesselQueryExprNode& root) {
+  std::vector<const TTesselSQLSelect*> selects;
+  std::vector<const TTesselQueryExprNode*> pending = {&root};
+  while (!pending.empty()) {
+    const TTesselQueryExprNode* node = pending.back();
+    pending.pop_back();
+    if (node->Kind == TTesselQueryExprKind::kSelect) {
+      selects.push_back(node->Select.get());
+    } else {
+      pending.push_back(node->Right.get());
+      pending.push_back(node->Left.get());
+    }
+  }
+  return selects;
+}
+
+}  // namespace
+
 void TTesselSQLUnion::Parse() {
   ReadCurrentToken();
   root_ = ParseQueryExpression();
   ReadCurrentToken();
-  if (root_->Kind == TTesselQueryExprKind::kSelect) {
-    SetIntoTarget(root_->Select->IntoTableName(), root_->Select->IntoDatabaseName());
-    SetInMemory(root_->Select->IntoMemory());
+  // The first SELECT's INTO takes the rows of the whole query, as its
+  // result is made straight into that table; an INTO in a later SELECT
+  // names nothing the query makes, and is refused rather than dropped.
+  const std::vector<const TTesselSQLSelect*> selects = SelectsInOrder(*root_);
+  for (std::size_t i = 1; i < selects.size(); ++i) {
+    if (selects[i]->IntoGiven()) {
+      throw ETesselException(kIntoNotInFirstSelect30944, kMsgIntoNotInFirstSelect,
+                             {selects[i]->IntoLine(), selects[i]->IntoColumn()});
+    }
   }
+  const TTesselSQLSelect& first = *selects.front();
+  SetIntoTarget(first.IntoTableName(), first.IntoDatabaseName());
+  SetInMemory(first.IntoMemory());
 }
 
 std::unique_ptr<TTesselQueryExprNode> TTesselSQLUnion::ParseQueryExpression() {

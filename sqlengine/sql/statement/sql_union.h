@@ -8,8 +8,9 @@
 //
 // INTERSECT binds more tightly; operators of one level associate to the
 // left. A leaf SELECT's clauses end the leaf, so an ORDER BY after the
-// last SELECT belongs to that SELECT. Only a query of one SELECT takes over
-// that SELECT's INTO target. Each set operation runs as one set operator
+// last SELECT belongs to that SELECT. The first SELECT's INTO target is the
+// query's: the rows of the whole query are made into it; INTO in any later
+// SELECT is refused (30944). Each set operation runs as one set operator
 // over the trees of its operands.
 #ifndef MIROL_SQLENGINE_SQL_STATEMENT_SQL_UNION_H
 #define MIROL_SQLENGINE_SQL_STATEMENT_SQL_UNION_H

@@ -92,6 +92,8 @@ using tessel_error::kConditionMissing30943;
 using tessel_error::kMsgConditionExpected;
 using tessel_error::kCorrespondingParenthesis30193;
 using tessel_error::kQueryPrimary30194;
+using tessel_error::kIntoNotInFirstSelect30944;
+using tessel_error::kMsgIntoNotInFirstSelect;
 using tessel_error::kImportIntoFailed10403;
 
 // Further names of entries above, kept for the code written against them.

@@ -48,6 +48,7 @@
 #define MIROL_SQLENGINE_STORAGE_CURSOR_H
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <span>
@@ -287,6 +288,11 @@ class TTesselCursor {
   void SetLastResult(std::int32_t result) { last_result_ = result; }
   const std::string& LastError() const { return last_error_; }
   void SetLastError(std::string error) { last_error_ = std::move(error); }
+  // The exception behind a refused row change (the constraint a row
+  // violates), kept so that a caller can raise it as it was, with its code
+  // and arguments; null when the refusal has none.
+  const std::exception_ptr& LastException() const { return last_exception_; }
+  void SetLastException(std::exception_ptr error) { last_exception_ = std::move(error); }
   bool DropMemoryTableOnClose() const { return drop_memory_table_on_close_; }
   void SetDropMemoryTableOnClose(bool drop) { drop_memory_table_on_close_ = drop; }
 
@@ -372,6 +378,7 @@ class TTesselCursor {
   bool search_for_join_ = false;       // the inner cursor of a join
   std::int32_t last_result_ = 0;       // of Edit, Cancel, Post, Delete; negative on refusal
   std::string last_error_;
+  std::exception_ptr last_exception_;  // behind last_error_, when there is one
   bool drop_memory_table_on_close_ = false;
 
   // Record layout (SetRecordLayout).

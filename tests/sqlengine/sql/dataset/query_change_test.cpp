@@ -12,6 +12,7 @@
 #include "sqlengine/sql/engine/database.h"
 #include "sqlengine/sql/engine/engine.h"
 #include "sqlengine/sql/engine/session.h"
+#include "sqlengine/storage/base/exception.h"
 #include "tests/sqlengine/sql/dataset/support/dataset_fixture.h"
 
 namespace {
@@ -82,6 +83,37 @@ TEST_F(TesselQueryChangeTest, RecordEventsNameTheQuery) {
   database->BeforeUpdateRecord = nullptr;
   database->AfterDeleteRecord = nullptr;
   session.CloseDatabase(*database);
+}
+
+// Regression: a DELETE that goes row by row (the database has delete
+// handlers) reported a foreign key's refusal as a database error without a
+// code; it is the foreign key's own error, and the row stays.
+TEST_F(TesselQueryChangeTest, ARowByRowDeleteAForeignKeyRefusesRaisesTheKeysOwnError) {
+  Exec("create table p (id integer, primary key pk_p (id))");
+  Exec("create table c (id integer, pid integer, foreign key fk_c (pid) references p)");
+  Exec("insert into p values (1)");
+  Exec("insert into c values (10, 1)");
+  TTesselSession& session = TTesselEngine::Get().DefaultSession();
+  TTesselDatabase* database = session.OpenDatabase("MEMORY");
+  ASSERT_NE(database, nullptr);
+  int asked = 0;
+  database->BeforeDeleteRecord = [&](TTesselDataSet*, const std::string&, TTesselArrayOfTTesselVariant&, bool&) {
+    ++asked;
+  };
+  try {
+    Exec("delete from p where id = 1");
+    ADD_FAILURE() << "the delete was not refused";
+  } catch (const ETesselException& error) {
+    EXPECT_EQ(error.NativeError(), 11455);
+    EXPECT_EQ(error.Args(), (std::vector<std::string>{"p", "fk_c", "c"}));
+  }
+  EXPECT_EQ(asked, 1);
+  database->BeforeDeleteRecord = nullptr;
+  session.CloseDatabase(*database);
+  TTesselQuery rows;
+  rows.SetSQLText("select count(*) n from p");
+  rows.Open();
+  EXPECT_EQ(rows.FieldByName("n").AsInteger(), 1);
 }
 
 // A prepared INSERT runs from its first parse and keeps its parameter list

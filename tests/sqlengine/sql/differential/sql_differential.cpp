@@ -34,9 +34,10 @@
 // other in more than letter case, so grouping, DISTINCT and MIN/MAX give one
 // answer under either case rule; no division by a column; no IN list holds a
 // null; an IN sub-query's operand is never null (the dialect leaves that
-// open). Two things the dialect refuses are not written: an operand of a
-// comparison that opens with "(" (read as a nested search condition) and a
-// minus sign right after an operator ("k - -1").
+// open). A minus sign right after an operator ("k - -1"), which the dialect
+// refuses, is not written. Operands of comparisons are parenthesised now and
+// then, "(a + 3) > 2", "(t.s) = 'x'": a parenthesis that opens a value is a
+// value, not a nested search condition.
 //
 // Usage:
 //   sql_differential [--seeds FIRST COUNT] [--queries N] [--shapes all]
@@ -589,20 +590,20 @@ TSql TGenerator::Numeric(const TScope& scope, TKind& kind_out, int depth) {
   kind_out = column->kind;
   TSql sql = ColumnRef(scope, *column);
   if (depth > 0 || !random_.Chance(35)) return sql;
-  // Unparenthesised: a parenthesis that opens a search condition's operand
-  // is read as a nested condition by the dialect, "(a + b) > 3" an error.
   switch (random_.Int(0, 4)) {
-    case 0: return sql + " + " + std::to_string(random_.Int(0, 8));
-    case 1: return sql + " * " + std::to_string(random_.Int(0, 8));
-    case 2: return sql + " / " + std::to_string(random_.Int(1, 4));
+    case 0: sql = sql + " + " + std::to_string(random_.Int(0, 8)); break;
+    case 1: sql = sql + " * " + std::to_string(random_.Int(0, 8)); break;
+    case 2: sql = sql + " / " + std::to_string(random_.Int(1, 4)); break;
     case 3: {
       TKind other = TKind::kInt;
       TSql right = Numeric(scope, other, depth + 1);
       if (other == TKind::kFloat) kind_out = TKind::kFloat;
-      return sql + " - " + right;
+      sql = sql + " - " + right;
+      break;
     }
-    default: return "-" + sql;
+    default: sql = "-" + sql; break;
   }
+  return random_.Chance(40) ? "(" + sql + ")" : sql;
 }
 
 // Two-valued on the engine: never null, "<>" true when a side is null.
@@ -632,7 +633,8 @@ TSql TGenerator::Predicate(const TScope& scope, int depth) {
       if (!column) return Predicate(scope, depth);
       const std::optional<TScopeColumn> other = PickColumn(scope, kind);
       const TSql right = random_.Chance(25) && other ? ColumnRef(scope, *other) : Constant(kind);
-      return Compare(ColumnRef(scope, *column), random_.Pick(ops), right);
+      const TSql left = ColumnRef(scope, *column);
+      return Compare(random_.Chance(20) ? "(" + left + ")" : left, random_.Pick(ops), right);
     }
     case 3: {  // IN list, no null item
       const std::optional<TScopeColumn> column =

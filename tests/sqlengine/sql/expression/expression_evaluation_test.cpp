@@ -354,4 +354,38 @@ TEST(ExpressionEvaluationTest, FlatChecksAgreeWithTheTree) {
   }
 }
 
+
+// Regression: ABS of the least integer, MOD by zero and a floating result
+// beyond its type escaped as the run time's errors, without an engine code
+// ("error 00000" in the shell). ABS follows unary minus; the rest name the
+// operator and keep the run time's text.
+TEST(ExpressionEvaluationTest, ArithmeticFailuresAreEngineErrorsNamingTheOperator) {
+  TRowFixture row;
+  row.SetInteger("L", std::numeric_limits<std::int64_t>::min());
+  row.SetInteger("I", 0);
+  row.SetDouble("D", 1e308);
+  const struct {
+    const char* text;
+    std::int32_t code;
+    const char* message;
+  } cases[] = {
+      {"ABS(L)", 30122, "Integer overflow in operator 'ABS': the result does not fit in LargeInt"},
+      {"ABS(-9223372036854775807 - 1)", 30122,
+       "Integer overflow in operator 'ABS': the result does not fit in LargeInt"},
+      {"MOD(5, I)", 30125, "Arithmetic error in operator 'MOD': Division by zero"},
+      {"5 % 0", 30125, "Arithmetic error in operator 'MOD': Division by zero"},
+      {"D * 10", 30125, "Arithmetic error in operator '*': Floating point overflow"},
+      {"D + D", 30125, "Arithmetic error in operator '+': Floating point overflow"},
+      {"CEILING(D)", 30125, "Arithmetic error in operator 'CEILING': Invalid floating point operation"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TTesselExpression expression;
+    EXPECT_TESSEL_ERROR(row.Value(c.text, expression), c.code, c.message);
+  }
+  // One short of the edges, nothing is refused.
+  EXPECT_EQ(row.ValueText("ABS(L + 1)"), "9223372036854775807");
+  EXPECT_EQ(row.ValueText("MOD(5, I + 3)"), "2");
+}
+
 }  // namespace

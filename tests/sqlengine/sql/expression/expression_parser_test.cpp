@@ -48,6 +48,17 @@ const std::vector<TTreeCase> kTrees = {
     {"-2 * 3 = x", "((-2 * 3) = x)"},
     {"a * b / c = 1", "(((a * b) / c) = 1)"},
     {"3 < (a + b)", "(3 < (a + b))"},
+    // A parenthesis that opens a value is a value, on either side.
+    {"(a + b) > 3", "((a + b) > 3)"},
+    {"(x + 1) = 2 AND (y) = 'p'", "(((x + 1) = 2) AND (y = 'p'))"},
+    {"((x)) * 2 - 1 <= ((y))", "(((x * 2) + -1) <= y)"},
+    {"(y) || 'a' = 'pa' OR (y) LIKE 'p%'", "(((y || 'a') = 'pa') OR (y LIKE 'p%'))"},
+    {"(x) IS NULL AND (x) IS NOT NULL", "((x IS NULL) AND (x IS NOT NULL))"},
+    {"(x) NOT IN (1, 2) AND (x) BETWEEN 1 AND 2", "((x NOT IN (1, 2)) AND (x BETWEEN 1 AND 2))"},
+    {"NOT (x + 1) = 2", "NOT ((x + 1) = 2)"},
+    {"(select max(v) from t) = x", "((select max ( v ) from t) = x)"},
+    {"((x + 1) = 2)", "((x + 1) = 2)"},
+    {"((x) = 2) IS NOT TRUE OR ((x) = 3) IS UNKNOWN", "(NOT ((x = 2) IS TRUE) OR ((x = 3) IS NULL))"},
     {"(a = 1) IS NOT UNKNOWN", "((a = 1) IS NOT NULL)"},
     {"(a = 1) IS UNKNOWN", "((a = 1) IS NULL)"},
     {"(a = 1) IS TRUE", "((a = 1) IS TRUE)"},
@@ -176,7 +187,6 @@ const std::vector<TRefusedCase> kRefused = {
     {"date = 1", 30066, "Boolean expression expected, but 'date' found at line 1, column 1"},
     {"x IN ()", 30066, "Boolean expression expected, but 'x' found at line 1, column 1"},
     {"NOT NOT a = 1", 30066, "Boolean expression expected, but 'NOT' found at line 1, column 5"},
-    {"(a + b) > 3", 30066, "Boolean expression expected, but 'a' found at line 1, column 2"},
     // Regression: any token used to be taken as the closing parenthesis, so
     // the rest of the condition was misread without an error.
     {"(a = 1 b) = 2", 30068, "Token ')' expected, but 'b' found at line 1, column 8"},

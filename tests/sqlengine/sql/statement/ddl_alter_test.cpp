@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/data/db_error.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/typed_arrays.h"
@@ -91,14 +90,15 @@ class DdlAlterTest : public TStatementTest {
     cursor->CloseTable();
     return rows;
   }
-  // The message of a statement that must fail with a database error.
-  std::string DatabaseError(const std::string& sql) {
+  // The message of a statement that a constraint refuses: the engine's own
+  // error, its code at the end.
+  std::string Violation(const std::string& sql) {
     try {
       Run(sql);
-    } catch (const EDatabaseError& error) {
+    } catch (const ETesselException& error) {
       return error.what();
     }
-    ADD_FAILURE() << sql << " did not fail with a database error";
+    ADD_FAILURE() << sql << " did not fail with an engine error";
     return {};
   }
   // The message of a statement that must fail, whatever the error's kind.
@@ -181,7 +181,7 @@ TEST_F(DdlAlterTest, RefusedAlterLeavesTheTableAsItWas) {
   EXPECT_EQ(BlobRows(), rows);
   EXPECT_EQ(MemoryTables(), tables);
   EXPECT_EQ(TesselBlobRegistry().Count(), blob_blocks) << "BLOBs of the copy left behind";
-  EXPECT_NE(DatabaseError("insert into b (id) values (3)").find("Duplicate found"), std::string::npos);
+  EXPECT_NE(Violation("insert into b (id) values (3)").find("Duplicate found"), std::string::npos);
   Run("insert into b (id) values (4)");
 }
 
@@ -192,7 +192,7 @@ TEST_F(DdlAlterTest, AlteredColumnChangesOnlyWhatItStates) {
   Run("insert into t values (1, 'p')");
   Run("alter table t alter column (b varchar(50))");
   Run("insert into t (a) values (2)");
-  EXPECT_NE(DatabaseError("insert into t values (3, null)").find("cannot be null"), std::string::npos);
+  EXPECT_NE(Violation("insert into t values (3, null)").find("cannot be null"), std::string::npos);
   Run("alter table t modify (b varchar(50) null)");
   Run("insert into t values (3, null)");
   Run("insert into t (a) values (4)");
@@ -209,7 +209,7 @@ TEST_F(DdlAlterTest, AlteredColumnChangesOnlyWhatItStates) {
   Run("alter table t modify (b varchar(50) not null default 'y')");
   Run("insert into t (a) values (7)");
   EXPECT_EQ(TableRows("t"), (TTextRows{Row({"1", "p"}), Row({"2", "x"}), Row({"4", "x"}), Row({"7", "y"})}));
-  EXPECT_EQ(DatabaseError("insert into t values (8, null)"),
+  EXPECT_EQ(Violation("insert into t values (8, null)"),
             "Constraint '$C_NotNull$t$b' violated. Value in field 'b' cannot be null - Native error: 30026");
 }
 
@@ -217,9 +217,9 @@ TEST_F(DdlAlterTest, AlteredColumnChangesOnlyWhatItStates) {
 TEST_F(DdlAlterTest, AlteredBoundsReplaceOnlyTheBoundStated) {
   Run("create table t (a integer minvalue 0 maxvalue 10)");
   Run("alter table t modify (a integer maxvalue 5)");
-  EXPECT_EQ(DatabaseError("insert into t values (6)"),
+  EXPECT_EQ(Violation("insert into t values (6)"),
             "Constraint '$C_Check$t$a' violated. Value in field 'a' cannot be greater then '5' - Native error: 30030");
-  EXPECT_NE(DatabaseError("insert into t values (-1)").find("cannot be lower then '0'"), std::string::npos);
+  EXPECT_NE(Violation("insert into t values (-1)").find("cannot be lower then '0'"), std::string::npos);
   Run("alter table t modify (a integer nominvalue)");
   Run("insert into t values (-1)");
   Run("alter table t modify (a integer nomaxvalue)");

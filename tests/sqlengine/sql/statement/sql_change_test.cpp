@@ -2,9 +2,13 @@
 // RowsAffected, and the refusals that must leave the table as it was.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/data/db_error.h"
 #include "sqlengine/sql/statement/change_words.h"
 #include "sqlengine/storage/base/const.h"
+#include "sqlengine/storage/base/exception.h"
 #include "tests/sqlengine/sql/statement/support/statement_fixture.h"
 
 namespace {
@@ -211,6 +215,50 @@ TEST_F(SqlChangeTest, InsertSelectIsAllOrNothing) {
   // The rows taken back leave the index as it was.
   EXPECT_EQ(Run("insert into t select a from s where a <> 2").rows_affected, 2);
   EXPECT_EQ(Run("select a from t order by a").rows, (TTextRows{Row({"1"}), Row({"2"}), Row({"3"})}));
+}
+
+// Regression: a row INSERT ... VALUES put into a table against one of its
+// constraints was refused as a database error without a code ("error
+// 00000" in the shell), the constraint's code only in the text. The
+// refusal is now the constraint's own error: its code, its text and its
+// arguments, which the application maps to its sentences.
+TEST_F(SqlChangeTest, ARowAConstraintRefusesRaisesTheConstraintsOwnError) {
+  Run("create table p (id integer, name varchar(10), n integer minvalue 0, primary key pk_p (id))");
+  Run("create unique index p_name on p (name)");
+  Run("create table c (id integer, pid integer, foreign key fk_c (pid) references p)");
+  Run("insert into p values (1, 'one', 5)");
+  Run("insert into c values (10, 1)");
+  const struct {
+    const char* sql;
+    std::int32_t code;
+    const char* message;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"insert into p values (1, 'two', 5)", 30319, "Primary Key constraint 'pk_p' violated. Duplicate found.",
+       {"pk_p"}},
+      {"insert into p values (2, 'one', 5)", 30320, "Constraint unique 'p_name' violated. Duplicate found.",
+       {"p_name"}},
+      {"insert into p (name) values ('three')", 30330,
+       "Constraint 'pk_p' violated. Value in field 'id' cannot be null", {"pk_p", "id"}},
+      {"insert into p values (3, 'three', -1)", 30029,
+       "Constraint '$C_Check$p$n' violated. Value in field 'n' cannot be lower then '0'",
+       {"$C_Check$p$n", "n", "0"}},
+      {"insert into c values (11, 7)", 11420, "Constraint foreign key 'fk_c' violated in table 'c'", {"fk_c", "c"}},
+  };
+  const TTextRows parents = TableRows("p");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    try {
+      Run(c.sql);
+      ADD_FAILURE() << "not refused";
+    } catch (const ETesselException& error) {
+      EXPECT_EQ(error.NativeError(), c.code);
+      EXPECT_EQ(error.Message().substr(0, error.Message().find(" - Native error")), c.message);
+      EXPECT_EQ(error.Args(), c.args);
+    }
+  }
+  EXPECT_EQ(TableRows("p"), parents);
+  EXPECT_EQ(TableRows("c"), (TTextRows{Row({"10", "1"})}));
 }
 
 // Integers wrapped: 2,000,000,000 * 2 stored -294,967,296 and reported

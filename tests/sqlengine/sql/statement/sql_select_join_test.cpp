@@ -310,7 +310,7 @@ TEST_F(SqlSelectSharedNamesTest, AnUnqualifiedSharedNameIsRefused) {
     SCOPED_TRACE(sql);
     std::string message;
     EXPECT_EQ(RunError(sql, &message), 30197);
-    EXPECT_NE(message.find("Field '.k' not found"), std::string::npos) << message;
+    EXPECT_EQ(message.substr(0, message.find(" - Native error")), "Ambiguous field reference to 'k'");
   }
   // A column USING or NATURAL pairs is one column; a name one side has is not shared.
   EXPECT_EQ(Run("select s, q.k from t2 p join t1 q using (s)").rows, (TRows{Row({"a", "1"})}));

@@ -153,10 +153,10 @@ TEST_F(SqlSelectParseTest, SetOperationsBindIntersectFirst) {
   ASSERT_EQ(chain.Root().Kind, TTesselQueryExprKind::kExcept);
   EXPECT_EQ(chain.Root().Left->Kind, TTesselQueryExprKind::kUnion);
 
-  const TTesselSQLUnion& by = ParseQuery("(select a from x) except corresponding by (a) select a into r from y");
+  const TTesselSQLUnion& by = ParseQuery("(select a into r from x) except corresponding by (a) select a from y");
   EXPECT_TRUE(by.Root().Corresponding);
   EXPECT_EQ(by.Root().CorrespondingColumns, (std::vector<std::string>{"a"}));
-  EXPECT_EQ(by.IntoTableName(), "");  // INTO of an operand has no effect
+  EXPECT_EQ(by.IntoTableName(), "r");  // the first SELECT's INTO is the query's
 }
 
 TEST_F(SqlSelectParseTest, ErrorsNameTheOffendingToken) {

@@ -459,6 +459,47 @@ TEST_F(SqlSelectTest, IntoMakesANewMemoryTable) {
   EXPECT_EQ(TableRows("res").size(), 2U);
 }
 
+// Regression: INTO written in a SELECT of a UNION was dropped without a
+// word; the rows came back and no table was made. The first SELECT's INTO
+// takes the whole query's rows; INTO in a later one is refused and makes
+// nothing.
+TEST_F(SqlSelectTest, IntoInTheFirstSelectOfASetOperationTakesTheWholeQuery) {
+  MakeSmall();
+  MakeTable("u", {{"a"}, {"b", T::aftVarchar, 10}}, {Row({"1", "a"}), Row({"9", "z"})});
+  const TQueryResult result = Run("select a, b into memory res from t where a > 1 union select a, b from u");
+  EXPECT_EQ(result.rows.size(), 4U);
+  ASSERT_TRUE(TableExists("res"));
+  TRows rows = TableRows("res");
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (TRows{Row({"1", "a"}), Row({"2", "b"}), Row({"3", "c"}), Row({"9", "z"})}));
+  // In parentheses and under an operation of its own: still the first
+  // SELECT written.
+  Run("(select a into res2 from t except select a from u) union select 7 from u");
+  rows = TableRows("res2");
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (TRows{Row({std::nullopt}), Row({"2"}), Row({"3"}), Row({"7"})}));
+
+  struct TRefused {
+    std::string sql;
+    std::string position;
+  };
+  const TRefused refused[] = {
+      {"select a from t union select a into res3 from u", "line 1, column 32"},
+      {"select a from t\nintersect select a from u\nunion all select a into res3 from t", "line 3, column 20"},
+      {"select a into res3 from t union select a into res4 from u", "line 1, column 42"},
+      {"(select a from t union select a into res3 from u)", "line 1, column 33"},
+  };
+  for (const TRefused& c : refused) {
+    SCOPED_TRACE(c.sql);
+    std::string message;
+    EXPECT_EQ(RunError(c.sql, &message), 30944);
+    EXPECT_EQ(message.substr(0, message.find(" - Native error")),
+              "INTO clause should be in the first SELECT of a query, " + c.position);
+    EXPECT_FALSE(TableExists("res3"));
+    EXPECT_FALSE(TableExists("res4"));
+  }
+}
+
 // SELECT ... INTO an existing memory table used to replace it silently.
 TEST_F(SqlSelectTest, IntoAnExistingTableIsRefused) {
   MakeSmall();
@@ -621,3 +662,61 @@ TEST_F(SqlSelectTest, RowsBeyondTheMemoryLimitSayMemoryRanOut) {
 }
 
 }  // namespace
+
+// Regression: the type and width of a nested "||", SUBSTRING, UPPER or
+// TRIM asked each part for its own more than once at every level, so the
+// work doubled (for SUBSTRING quadrupled) with each level and some thirty
+// levels took minutes. Each shape at a depth that would never finish so,
+// as a select item and in a comparison whose left side opens with "(".
+TEST_F(SqlSelectTest, DeepTextExpressionsTakeTimeInProportionToTheirLength) {
+  MakeTable("t", {{"y", T::aftVarchar, 10}}, {Row({"q"})});
+  struct TShape {
+    const char* name;
+    std::string (*wrap)(const std::string& inner);
+    std::string (*value)(const std::string& inner);  // what one level makes of the value inside
+    int levels;
+  };
+  const TShape shapes[] = {
+      {"parentheses", [](const std::string& s) { return "('a'||" + s + ")"; },
+       [](const std::string& v) { return "a" + v; }, 40},
+      {"substring", [](const std::string& s) { return "SUBSTRING('a'||" + s + ",1,9)"; },
+       [](const std::string& v) { return ("a" + v).substr(0, 9); }, 40},
+      {"substring from for", [](const std::string& s) { return "SUBSTRING('a'||" + s + " FROM 1 FOR 5)"; },
+       [](const std::string& v) { return ("a" + v).substr(0, 5); }, 40},
+      {"upper", [](const std::string& s) { return "UPPER('a'||" + s + ")"; },
+       [](const std::string& v) {
+         std::string upper = "A" + v;
+         std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return c == 'q' ? 'Q' : c; });
+         return upper;
+       },
+       40},
+      {"trim", [](const std::string& s) { return "TRIM(' '||" + s + "||'b ')"; },
+       [](const std::string& v) { return v + "b"; }, 40},
+      {"scalar sub-query", [](const std::string& s) { return "('a'||(select " + s + " from t))"; },
+       [](const std::string& v) { return "a" + v; }, 30},
+  };
+  for (const TShape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    std::string sql = "y";
+    std::string value = "q";
+    for (int level = 0; level < shape.levels; ++level) {
+      sql = shape.wrap(sql);
+      value = shape.value(value);
+    }
+    EXPECT_EQ(Run("select " + sql + " v from t").rows, (TRows{Row({value})}));
+    EXPECT_EQ(Run("select count(*) n from t where " + sql + " = '" + value + "'").rows, (TRows{Row({"1"})}));
+  }
+}
+
+// Regression: a result column of text was as wide as its parts said, and
+// a number or a scalar sub-query said nothing, so its characters were cut
+// off: 'n' || 3 gave "n", a sub-query's "balance" gave "b".
+TEST_F(SqlSelectTest, TextsMadeOfNumbersAndSubQueriesKeepEveryCharacter) {
+  MakeSmall();
+  MakeTable("w", {{"v", T::aftVarchar, 20}}, {Row({"balance"})});
+  EXPECT_EQ(Run("select 'n' || a x from t where a = 3").rows, (TRows{Row({"n3"})}));
+  EXPECT_EQ(Run("select (select v from w) x, a from t where a = 3").rows, (TRows{Row({"balance", "3"})}));
+  EXPECT_EQ(Run("select 'a' || (select v from w) || b x from t where a = 3").rows, (TRows{Row({"abalancec"})}));
+  EXPECT_EQ(Run("select SUBSTRING((select v from w), 2, 4) x from t where a = 3").rows, (TRows{Row({"alan"})}));
+  EXPECT_EQ(Run("select UPPER((select v from w)) x from t where a = 3").rows, (TRows{Row({"BALANCE"})}));
+}
