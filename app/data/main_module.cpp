@@ -344,6 +344,38 @@ void TMainModule::ReopenRowAmounts() {
   Reopen(ibdsParagrafi_data());
 }
 
+void TMainModule::RestartTransaction() {
+  if (!transaction_->InTransaction()) return;
+  // What is open now is opened again, in the order of OpenAllDatasets; the
+  // profile tabs stay as they are, and so does the selected one.
+  std::vector<TDataSet*> order = {&ibdsPeriod(), &ibdsProfile(),       &ibdsSMETKOPLAN(),
+                                  &ibdsParagrafList(), &ibdsRows(),  &ibdsSmetki(), &ibdsParagrafi()};
+  for (TDataSet* balance : TrialBalances(*trial_balance_data_)) order.push_back(balance);
+  for (TDataSet* detail : {&ibdsRazlika(), &ibdsParagrafi_data(), &ibdsOSN_Razlica(), &ibdsSmetki_data()}) {
+    order.push_back(detail);
+  }
+  std::vector<TDataSet*> open;
+  for (TDataSet* dataset : order) {
+    if (dataset->Active()) open.push_back(dataset);
+  }
+  std::optional<std::int64_t> period_key;
+  if (current_period_) period_key = current_period_->id;
+  std::optional<std::int64_t> row_key;
+  TDataSet& rows = ibdsRows();
+  if (rows.Active() && !rows.IsEmpty() && !rows.FieldByName("ROW_ID").IsNull()) {
+    row_key = rows.FieldByName("ROW_ID").AsLargeInt();
+  }
+  transaction_->Commit();
+  transaction_->StartTransaction();
+  for (TDataSet* dataset : open) {
+    if (dataset->Active()) continue;  // opened by its master
+    dataset->Open();
+    // The period first: the data after it are read for the current one.
+    if (dataset == &ibdsPeriod() && period_key) dataset->Locate("PERIOD_ID", TVariant(*period_key), {});
+  }
+  if (row_key && rows.Active()) rows.Locate("ROW_ID", TVariant(*row_key), {});
+}
+
 void TMainModule::OpenAllDatasets() {
   if (!transaction_->InTransaction()) transaction_->StartTransaction();
   OpenProfileList();

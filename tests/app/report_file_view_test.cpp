@@ -474,7 +474,9 @@ TEST_F(ReportFileViewTest, AFailingTemplateLeavesTheLivePreviewItsOwnOrganisatio
   r_.AddTemplate("rows.fr3", kRowsTemplate);
   PreviewReport(r_.Module(), r_.ReportPort(), r_.Templates());
   ASSERT_EQ(r_.ReportPort().previews.size(), 1u);
-  EXPECT_NE(Html().find("<p>0001|Община Тест|Община Тест|Профил 1|01.01.2024|30.09.2024|</p>"), std::string::npos)
+  // The profile as stored: the fixture set its sheet by SQL before the read.
+  EXPECT_NE(Html().find("<p>0001|Община Тест|Община Тест|Профил 1ОТЧЕТ b3|01.01.2024|30.09.2024|</p>"),
+            std::string::npos)
       << Html();
   EXPECT_NE(Html().find("<p>row 1 "), std::string::npos);
   EXPECT_EQ(Html().find("бележка 11"), std::string::npos);
