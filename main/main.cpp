@@ -33,7 +33,7 @@ int EnsureDefaultDatabaseCommand() {
   try {
     EnsureDefaultDatabase();
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "mirol: %s\n", ExceptionText(error).c_str());
+    std::fprintf(stderr, "mirol: %s\n", ExceptionReport(error).c_str());
     return 1;
   }
   return 0;

@@ -125,8 +125,7 @@ void ImportExport(TTesselTable& target, const TExportPlace& place, const TParagr
   target.Close();
   std::string log;
   if (!target.ImportTableWithLog(table, log)) {
-    throw EReadDataError(std::string(kDbfImportMessage) + Quoted(table.FullFileName()) + "\n\n" +
-                         AnsiToUtf8(FirstLine(log)));
+    throw EReadDataError(std::string(kDbfImportMessage) + Quoted(table.FullFileName()), AnsiToUtf8(FirstLine(log)));
   }
   table.Close();
   target.AddIndex(kKeyIndexName, layout.key);

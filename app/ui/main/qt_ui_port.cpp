@@ -33,9 +33,13 @@ TBoxStyle StyleOf(TMessageKind kind) {
   return {QMessageBox::NoIcon, ""};
 }
 
-int RunBox(QWidget* parent, TMessageKind kind, const std::string& text, QMessageBox::StandardButtons buttons) {
+int RunBox(QWidget* parent, TMessageKind kind, const std::string& text, QMessageBox::StandardButtons buttons,
+           const std::string& details = {}) {
   const TBoxStyle style = StyleOf(kind);
   QMessageBox box(style.icon, QString::fromUtf8(style.title), QString::fromStdString(text), buttons, parent);
+  // The technical text stays folded away under the box's own button
+  // ("Подробности...", app/ui/main/qt_translations.h).
+  if (!details.empty()) box.setDetailedText(QString::fromStdString(details));
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(buttons & QMessageBox::Cancel ? QMessageBox::Cancel : QMessageBox::Ok);
   return box.exec();
@@ -50,8 +54,8 @@ QWidget* TQtUiPort::Parent() const {
   return parent != nullptr && parent->isVisible() ? parent : nullptr;
 }
 
-void TQtUiPort::ShowMessage(TMessageKind kind, const std::string& text) {
-  RunBox(Parent(), kind, text, QMessageBox::Ok);
+void TQtUiPort::ShowMessage(TMessageKind kind, const std::string& text, const std::string& details) {
+  RunBox(Parent(), kind, text, QMessageBox::Ok, details);
 }
 
 bool TQtUiPort::Confirm(TMessageKind kind, const std::string& text) {

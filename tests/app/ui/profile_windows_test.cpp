@@ -55,7 +55,8 @@ namespace {
 // A Qt port whose boxes and modal dialogs are answered by the test.
 class TScriptedQtPort : public TQtUiPort {
  public:
-  void ShowMessage(TMessageKind, const std::string& text) override { messages.push_back(text); }
+  using TQtUiPort::ShowMessage;
+  void ShowMessage(TMessageKind, const std::string& text, const std::string&) override { messages.push_back(text); }
   bool Confirm(TMessageKind, const std::string& text) override {
     messages.push_back(text);
     const bool answer = !answers.empty() && answers.front();

@@ -22,14 +22,20 @@ void EnsureOffscreenApplication();
 // Chooses a 9-month period of 2024 and answers every question with Cancel.
 class TPeriodChoosingPort : public TQtUiPort {
  public:
-  void ShowMessage(TMessageKind, const std::string& text) override { messages.push_back(text); }
+  using TQtUiPort::ShowMessage;
+  void ShowMessage(TMessageKind, const std::string& text, const std::string& details) override {
+    messages.push_back(text);
+    this->details.push_back(details);
+  }
   bool Confirm(TMessageKind, const std::string& text) override {
     messages.push_back(text);
+    details.emplace_back();
     return false;
   }
   void ShowPeriodDialog(TPeriodDialog& dialog) override;
 
   std::vector<std::string> messages;
+  std::vector<std::string> details;  // of each message shown, "" for a question
   // The year of the period added at start-up: a period that exists is
   // refused, so a test that starts twice on one database gives another.
   int year = 2024;
