@@ -405,6 +405,11 @@ TEST_F(ProfileWindowsTest, DialogsKeepTheirRulesOnTheScreen) {
     EXPECT_EQ(widget.NameBox()->text(), QStringLiteral("Obshtinska"));
     EXPECT_TRUE(widget.NameLimit()->isVisible());
     EXPECT_TRUE(widget.NameLimit()->text().contains("10"));
+    // The dialog grew with the hint: it was cut to its first line.
+    QCoreApplication::processEvents();
+    const QLabel& hint = *widget.NameLimit();
+    EXPECT_GE(hint.height(), hint.heightForWidth(hint.width()));
+    EXPECT_TRUE(widget.rect().contains(QRect(hint.mapTo(&widget, QPoint(0, 0)), hint.size())));
     QTest::keyClick(widget.NameBox(), Qt::Key_Backspace);
     EXPECT_FALSE(widget.NameLimit()->isVisible());
     widget.NameBox()->setText(QString::fromUtf8("Профил 1"));
