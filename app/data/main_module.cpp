@@ -3,6 +3,7 @@
 #include "app/data/main_module.h"
 
 #include <array>
+#include <exception>
 #include <utility>
 
 #include "app/data/audit_fields.h"
@@ -365,15 +366,30 @@ void TMainModule::RestartTransaction() {
   if (rows.Active() && !rows.IsEmpty() && !rows.FieldByName("ROW_ID").IsNull()) {
     row_key = rows.FieldByName("ROW_ID").AsLargeInt();
   }
-  transaction_->Commit();
-  transaction_->StartTransaction();
-  for (TDataSet* dataset : open) {
-    if (dataset->Active()) continue;  // opened by its master
-    dataset->Open();
-    // The period first: the data after it are read for the current one.
-    if (dataset == &ibdsPeriod() && period_key) dataset->Locate("PERIOD_ID", TVariant(*period_key), {});
+  const auto reopen = [&] {
+    for (TDataSet* dataset : open) {
+      if (dataset->Active()) continue;  // opened by its master
+      dataset->Open();
+      // The period first: the data after it are read for the current one.
+      if (dataset == &ibdsPeriod() && period_key) dataset->Locate("PERIOD_ID", TVariant(*period_key), {});
+    }
+    if (row_key && rows.Active()) rows.Locate("ROW_ID", TVariant(*row_key), {});
+  };
+  try {
+    transaction_->Commit();
+  } catch (...) {
+    // A commit the server refused leaves the transaction active: the data
+    // are shown again on it before the failure is told.
+    if (transaction_->InTransaction()) {
+      try {
+        reopen();
+      } catch (const std::exception&) {
+      }
+    }
+    throw;
   }
-  if (row_key && rows.Active()) rows.Locate("ROW_ID", TVariant(*row_key), {});
+  transaction_->StartTransaction();
+  reopen();
 }
 
 void TMainModule::OpenAllDatasets() {
