@@ -31,7 +31,8 @@ constexpr int kMaxSteps = 100'000;
 // Nobody answers: a message is noted, every question and dialog refused.
 class TNoPerson : public TUiPort {
  public:
-  void ShowMessage(TMessageKind, const std::string&) override {}
+  using TUiPort::ShowMessage;
+  void ShowMessage(TMessageKind, const std::string&, const std::string&) override {}
   bool Confirm(TMessageKind, const std::string&) override { return false; }
   void ShowPeriodDialog(TPeriodDialog&) override { std::abort(); }
   bool ShowNewPeriodDialog(TNewPeriodDialog&) override { std::abort(); }

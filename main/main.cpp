@@ -22,6 +22,7 @@
 #include "app/ui/main/qt_translations.h"
 #include "app/ui/main/qt_ui_port.h"
 #include "app/ui/common/quit_signals.h"
+#include "app/ui/common/screen_fit.h"
 #include "app/data/user_settings.h"
 #include "platform/firebird/fb_database.h"
 #include "platform/io/program_paths.h"
@@ -33,7 +34,7 @@ int EnsureDefaultDatabaseCommand() {
   try {
     EnsureDefaultDatabase();
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "mirol: %s\n", ExceptionText(error).c_str());
+    std::fprintf(stderr, "mirol: %s\n", ExceptionReport(error).c_str());
     return 1;
   }
   return 0;
@@ -48,6 +49,7 @@ int main(int argc, char* argv[]) {
   }
   QApplication application(argc, argv);
   InstallBulgarianQtTranslations(application);
+  KeepWindowsOnScreen(application);
   const std::vector<std::string> params(argv + 1, argv + argc);
 
   TUserSettings settings(TUserSettings::DefaultFileName());

@@ -99,6 +99,13 @@ class TDataContext {
   // The period's stored amounts changed: the rows and the current row's
   // paragraph values are read again, the current row staying current.
   virtual void ReopenRowAmounts() = 0;
+  // Ends the transaction with a plain commit and starts it again, the main
+  // window's data read anew with the same profile, period and row current.
+  // Commits retaining keep the transaction's first snapshot, so nothing
+  // that later work deleted or replaced could be collected while the
+  // program runs; a flow that replaces much (a read) calls this at its end.
+  // Requires nothing pending the flow would not commit anyway.
+  virtual void RestartTransaction() = 0;
 
   // The current profile's input paths as the main window shows them
   // (TMainModule::kNoPathCaption when none is chosen).

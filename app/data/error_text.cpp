@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/data/detailed_error.h"
 #include "app/data/ui_port.h"
 #include "app/data/url_download.h"
 #include "dbf/dbf_error.h"
@@ -315,7 +316,7 @@ bool StartsInCyrillic(std::string_view text) {
 // system's own Bulgarian already (or no failure a person is told about).
 std::string BulgarianSentence(const std::exception& error, const std::string& text) {
   if (const auto* download = dynamic_cast<const EDownloadError*>(&error)) {
-    return "Файлът не може да бъде изтеглен: " + download->Sentence();
+    return "Файлът " + Quoted(download->Url()) + " не може да бъде изтеглен: " + download->Sentence();
   }
   if (const auto* file = dynamic_cast<const EFileStreamError*>(&error)) return FileSentence(*file);
   if (const auto* database = dynamic_cast<const EFbError*>(&error);
@@ -381,21 +382,27 @@ std::string WorkbookFailureReason(TWorkbookErrorKind kind) {
   return entry != nullptr ? entry->sentence({}) : std::string();
 }
 
-std::string ExceptionText(const std::exception& error) {
+TErrorMessage ExceptionMessage(const std::exception& error) {
+  if (const auto* own = dynamic_cast<const EDetailedError*>(&error)) return {error.what(), own->Details()};
+  // The address is in the sentence already: nothing technical is left.
+  if (dynamic_cast<const EDownloadError*>(&error) != nullptr) return {BulgarianSentence(error, {}), {}};
   const std::string text = TechnicalText(error);
   const std::string sentence = BulgarianSentence(error, text);
-  if (sentence.empty()) return text;
-  // A repeated key says all there is in the sentence: the server's text
-  // adds only its own names for the constraint and the key's columns.
-  if (const auto* database = dynamic_cast<const EFbError*>(&error);
-      database != nullptr && database->IBErrorCode() == kFbUniqueKey) {
-    return sentence;
-  }
-  return sentence + "\n\n" + text;
+  if (!sentence.empty()) return {sentence, text};
+  if (StartsInCyrillic(text)) return {text, {}};
+  return {kUnexpectedErrorMessage, text};
+}
+
+std::string ExceptionText(const std::exception& error) { return ExceptionMessage(error).text; }
+
+std::string ExceptionReport(const std::exception& error) {
+  const TErrorMessage message = ExceptionMessage(error);
+  return message.details.empty() ? message.text : message.text + "\n\n" + message.details;
 }
 
 void ShowException(TUiPort& port, const std::exception& error) {
-  port.ShowMessage(TMessageKind::kError, ExceptionText(error));
+  const TErrorMessage message = ExceptionMessage(error);
+  port.ShowMessage(TMessageKind::kError, message.text, message.details);
 }
 
 bool RunGuarded(TUiPort& port, const std::function<void()>& action) {

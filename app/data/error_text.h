@@ -15,20 +15,39 @@
 class EDbfError;
 class TUiPort;
 
-// The exception's message as UTF-8. Messages of the database carry the
-// connection's WIN1251 text (a key value, an object name); a message that is
-// not valid UTF-8 is read as WIN1251.
+// What a failure tells the person (UTF-8): a Bulgarian sentence, and apart
+// from it the technical text behind it, for the message box's details
+// ("Подробности..."); empty details when there is nothing more to tell.
+struct TErrorMessage {
+  std::string text;
+  std::string details;
+};
+
+// The failure's message. Messages of the database carry the connection's
+// WIN1251 text (a key value, an object name); a text that is not valid UTF-8
+// is read as WIN1251.
 //
 // The framework's, the engine's, the database's and the file system's own
-// texts are English and technical: they come after a Bulgarian sentence
-// that says what is wrong and where (the value and the field, the file and
-// why, the kind of constraint), separated by an empty line. The sentence is
-// chosen by the error's kind and filled with the arguments it carries
+// texts are English and technical: they go to the details, and the text is
+// a Bulgarian sentence that says what is wrong and where (the value and the
+// field, the file and why, the kind of constraint). The sentence is chosen
+// by the error's kind and filled with the arguments it carries
 // (ErrorSentences), never read from its English text; an error of a kind
-// the table does not know gets its source's general sentence. A text of the
-// system's own in Bulgarian is shown as it is. A repeated key (a primary or
+// the table does not know gets its source's general sentence, and an error
+// of no known source a general sentence of its own. A failure of the
+// system's own (EDetailedError, app/data/detailed_error.h) keeps its
+// sentence and its details; any other text in Bulgarian is shown as it is. A repeated key (a primary or
 // unique key) is said by the sentence alone.
+TErrorMessage ExceptionMessage(const std::exception& error);
+// ExceptionMessage's text alone, where no box can show details.
 std::string ExceptionText(const std::exception& error);
+// Text and details on separate paragraphs, for a log or the terminal.
+std::string ExceptionReport(const std::exception& error);
+
+// The sentence of a failure that came from nowhere the program knows (a
+// fault of the program itself); its own text goes to the details.
+inline constexpr const char* kUnexpectedErrorMessage =
+    "Възникна неочаквана грешка. Действието не е завършено.";
 
 // Where a failure comes from, for the table of sentences below.
 enum class TErrorSource : std::uint8_t {
@@ -68,7 +87,7 @@ std::string WorkbookFailureReason(TWorkbookErrorKind kind);
 // misuse of the table (no fault of the file).
 std::string DbfFailureReason(const EDbfError& error);
 
-// Shows ExceptionText in an error box.
+// Shows ExceptionMessage in an error box, with its details.
 void ShowException(TUiPort& port, const std::exception& error);
 
 // Runs an action at its boundary: true when it ran through; false when it

@@ -3,6 +3,7 @@
 #include "app/data/main_module.h"
 
 #include <array>
+#include <exception>
 #include <utility>
 
 #include "app/data/audit_fields.h"
@@ -342,6 +343,53 @@ void TMainModule::ReopenRowAmounts() {
   Reopen(rows);
   if (row_key) rows.Locate("ROW_ID", TVariant(*row_key), {});
   Reopen(ibdsParagrafi_data());
+}
+
+void TMainModule::RestartTransaction() {
+  if (!transaction_->InTransaction()) return;
+  // What is open now is opened again, in the order of OpenAllDatasets; the
+  // profile tabs stay as they are, and so does the selected one.
+  std::vector<TDataSet*> order = {&ibdsPeriod(), &ibdsProfile(),       &ibdsSMETKOPLAN(),
+                                  &ibdsParagrafList(), &ibdsRows(),  &ibdsSmetki(), &ibdsParagrafi()};
+  for (TDataSet* balance : TrialBalances(*trial_balance_data_)) order.push_back(balance);
+  for (TDataSet* detail : {&ibdsRazlika(), &ibdsParagrafi_data(), &ibdsOSN_Razlica(), &ibdsSmetki_data()}) {
+    order.push_back(detail);
+  }
+  std::vector<TDataSet*> open;
+  for (TDataSet* dataset : order) {
+    if (dataset->Active()) open.push_back(dataset);
+  }
+  std::optional<std::int64_t> period_key;
+  if (current_period_) period_key = current_period_->id;
+  std::optional<std::int64_t> row_key;
+  TDataSet& rows = ibdsRows();
+  if (rows.Active() && !rows.IsEmpty() && !rows.FieldByName("ROW_ID").IsNull()) {
+    row_key = rows.FieldByName("ROW_ID").AsLargeInt();
+  }
+  const auto reopen = [&] {
+    for (TDataSet* dataset : open) {
+      if (dataset->Active()) continue;  // opened by its master
+      dataset->Open();
+      // The period first: the data after it are read for the current one.
+      if (dataset == &ibdsPeriod() && period_key) dataset->Locate("PERIOD_ID", TVariant(*period_key), {});
+    }
+    if (row_key && rows.Active()) rows.Locate("ROW_ID", TVariant(*row_key), {});
+  };
+  try {
+    transaction_->Commit();
+  } catch (...) {
+    // A commit the server refused leaves the transaction active: the data
+    // are shown again on it before the failure is told.
+    if (transaction_->InTransaction()) {
+      try {
+        reopen();
+      } catch (const std::exception&) {
+      }
+    }
+    throw;
+  }
+  transaction_->StartTransaction();
+  reopen();
 }
 
 void TMainModule::OpenAllDatasets() {

@@ -241,6 +241,7 @@ class TMainModule : public TDataContext {
   // the current row's paragraph values are read again, the current row
   // staying current, so the grids show the formulas over the stored data.
   void ReopenRowAmounts() override;
+  void RestartTransaction() override;
 
   // The input paths of the current profile as the main window shows them
   // (kNoPathCaption when none is chosen).

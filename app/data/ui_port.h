@@ -34,8 +34,11 @@ class TUiPort {
  public:
   virtual ~TUiPort() = default;
 
-  // A modal box with the button OK.
-  virtual void ShowMessage(TMessageKind kind, const std::string& text) = 0;
+  // A modal box with the button OK. `details` is the technical text behind
+  // a failure (app/data/detailed_error.h), kept out of the message: the box
+  // offers it under "Подробности..."; empty for none.
+  virtual void ShowMessage(TMessageKind kind, const std::string& text, const std::string& details) = 0;
+  void ShowMessage(TMessageKind kind, const std::string& text) { ShowMessage(kind, text, std::string()); }
   // A modal box with OK and Cancel; true when the person chose OK (closing
   // the box otherwise counts as Cancel).
   virtual bool Confirm(TMessageKind kind, const std::string& text) = 0;

@@ -123,7 +123,7 @@ void SetOptions(CURL* handle, const std::string& url, const TDownloadLimits& lim
 }  // namespace
 
 EDownloadError::EDownloadError(const std::string& url, std::string sentence)
-    : std::runtime_error("Грешка при изтегляне от адреса: " + url), sentence_(std::move(sentence)) {}
+    : std::runtime_error("Грешка при изтегляне от адреса: " + url), url_(url), sentence_(std::move(sentence)) {}
 
 void TCurlDownload::Download(const std::string& url, const std::string& path, const TDownloadProgress& progress) {
   InitCurlOnce();

@@ -35,8 +35,10 @@ class EDownloadError : public std::runtime_error {
 
   // Why, for the person (UTF-8).
   const std::string& Sentence() const { return sentence_; }
+  const std::string& Url() const { return url_; }
 
  private:
+  std::string url_;
   std::string sentence_;
 };
 

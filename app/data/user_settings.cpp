@@ -339,10 +339,11 @@ void TUserSettings::Flush() {
   } catch (const std::filesystem::filesystem_error& error) {
     const std::string reason = FileFailureReason(error.code().value());
     throw EUserSettingsError(std::string(kSettingsNotSavedMessage) + "Папката „" + folder.string() +
-                             "“ не може да бъде създадена" + (reason.empty() ? "" : ": " + reason) + ".\n\n" +
+                                 "“ не може да бъде създадена" + (reason.empty() ? "" : ": " + reason) + ".",
                              error.what());
   } catch (const std::exception& error) {
-    throw EUserSettingsError(kSettingsNotSavedMessage + ExceptionText(error));
+    const TErrorMessage message = ExceptionMessage(error);
+    throw EUserSettingsError(kSettingsNotSavedMessage + message.text, message.details);
   }
   modified_ = false;
 }

@@ -42,13 +42,15 @@
 #include <string>
 #include <string_view>
 
+#include "app/data/detailed_error.h"
+
 // The first line of a failure to write the settings; what failed and why
-// follow it, in Bulgarian, then the technical text.
+// follow it in Bulgarian; the technical text goes to the details.
 inline constexpr const char* kSettingsNotSavedMessage = "Настройките на програмата не могат да бъдат запазени.\n";
 
-class EUserSettingsError : public std::runtime_error {
+class EUserSettingsError : public EDetailedError {
  public:
-  using std::runtime_error::runtime_error;
+  using EDetailedError::EDetailedError;
 };
 
 class TUserSettings {

@@ -203,8 +203,8 @@ std::string ReadMimeApps(const std::string& path) {
   const int error = ReadWholeFile(path, kMaxMimeAppsSize, bytes);
   if (error == ENOENT) return {};
   if (error != 0) {
-    throw EFileAssociationError("Файлът с програмите по подразбиране не може да бъде прочетен:\r\n" + path +
-                                "\r\n\r\n" + SystemErrorText(error));
+    throw EFileAssociationError("Файлът с програмите по подразбиране не може да бъде прочетен:\r\n" + path,
+                                SystemErrorText(error));
   }
   return std::string(bytes.begin(), bytes.end());
 }
@@ -236,13 +236,11 @@ std::string FindTool(const TTool& tool) {
 void RunTool(const TTool& tool, const std::string& path, const std::string& folder) {
   const TProgramResult result = RunProgram(path, {folder});
   if (result.Succeeded()) return;
-  std::string text = std::string("Програмата ") + tool.name + " не завърши успешно за папка:\r\n" + folder;
-  if (result.start_error != 0) {
-    text += "\r\n\r\n" + SystemErrorText(result.start_error);
-  } else if (!result.error_output.empty()) {
-    text += "\r\n\r\n" + result.error_output;
-  }
-  throw EFileAssociationError(text);
+  // What the system or the program said is for whoever helps the person.
+  const std::string details =
+      result.start_error != 0 ? SystemErrorText(result.start_error) : result.error_output;
+  throw EFileAssociationError(std::string("Програмата ") + tool.name + " не завърши успешно за папка:\r\n" + folder,
+                              details);
 }
 
 }  // namespace

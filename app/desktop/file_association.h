@@ -34,11 +34,13 @@
 #include <string>
 #include <string_view>
 
+#include "app/data/detailed_error.h"
+
 class TUiPort;
 
-class EFileAssociationError : public std::runtime_error {
+class EFileAssociationError : public EDetailedError {
  public:
-  using std::runtime_error::runtime_error;
+  using EDetailedError::EDetailedError;
 };
 
 // One of the program's file types.

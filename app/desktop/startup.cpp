@@ -153,7 +153,8 @@ TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& 
   } catch (const std::exception& error) {
     module.SetOpenFailed(true);
     module.Port().ShowMessage(TMessageKind::kError,
-                              std::string(kDatabaseUnavailableMessage) + "\n" + DatabaseOpenFailureReason(path, error));
+                              std::string(kDatabaseUnavailableMessage) + "\n" + DatabaseOpenFailureReason(path, error),
+                              ExceptionMessage(error).details);
     return TStartupOutcome::kOpenFailed;
   }
   if (attached) attached();
@@ -166,7 +167,7 @@ TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& 
     // empty as if there were no data. Say so as for any damaged file.
     ForgetDamagedDatabase(module);
     module.SetOpenFailed(true);
-    module.Port().ShowMessage(TMessageKind::kError, DamagedDatabaseMessage(path) + "\n\n" + error.what());
+    module.Port().ShowMessage(TMessageKind::kError, DamagedDatabaseMessage(path), error.what());
     return TStartupOutcome::kOpenFailed;
   }
 }

@@ -158,7 +158,7 @@ void ImportExport(TTesselTable& target, const TExportPlace& place, const TParagr
   target.Close();
   std::string log;
   if (!target.ImportTableWithLog(copy, log)) {
-    throw EReadDataError(std::string(kDbfImportMessage) + shown + "\n\n" + AnsiToUtf8(FirstLine(log)));
+    throw EReadDataError(std::string(kDbfImportMessage) + shown, AnsiToUtf8(FirstLine(log)));
   }
   target.AddIndex(kKeyIndexName, layout.key);
 }

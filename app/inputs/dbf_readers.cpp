@@ -158,12 +158,12 @@ void OpenDbfReadOnly(TDbfTable& table, const std::string& folder, const std::str
     throw EReadDataError(std::string(kDbfUnreadableMessage) + shown);
   } catch (const EDbfError& error) {
     const std::string reason = DbfFailureReason(error);
-    throw EReadDataError(std::string(kDbfUnreadableMessage) + shown + (reason.empty() ? "" : " (" + reason + ").") +
-                         "\n\n" + error.what());
+    throw EReadDataError(std::string(kDbfUnreadableMessage) + shown + (reason.empty() ? "" : " (" + reason + ")."),
+                         error.what());
   } catch (const EDatabaseError& error) {
-    throw EReadDataError(std::string(kDbfUnreadableMessage) + shown + "\n\n" + error.what());
+    throw EReadDataError(std::string(kDbfUnreadableMessage) + shown, error.what());
   } catch (const EStreamError& error) {
-    throw EReadDataError(std::string(kDbfUnreadableMessage) + shown + "\n\n" + error.what());
+    throw EReadDataError(std::string(kDbfUnreadableMessage) + shown, error.what());
   }
 }
 

@@ -99,6 +99,23 @@ TBalanceReadResult LoadTrialBalance(TDataContext& context, TReadDataPort& ui, TS
   return {};
 }
 
+// The tables whose lines a read deletes and stores again.
+constexpr const char* kReplacedTables[] = {"TBALANCE", "SMETKI_DATA", "PARAGRAF_DATA", "RAZLIKA"};
+
+// A replaced line stays in the database file as an old version until a
+// transaction that can no longer see it reads past it; only then is its
+// space used again. The one transaction, committed retaining, keeps the
+// snapshot it started with, so without this the file grew by the period's
+// lines at every read while the program ran. Once the read is committed
+// for good, a count over each replaced table reads past every old version,
+// which the engine then collects.
+void CollectReplacedLines(TDataContext& context) {
+  context.RestartTransaction();
+  for (const char* table : kReplacedTables) {
+    RunAndClose(PrepareSharedSql(context, std::string("select count(*) from ") + table));
+  }
+}
+
 // Back to the state before the read, and every grid read again from what is
 // stored: a reader may have reopened the rows half-way. The read's own
 // failure is what the person must see, so a failure here is not raised over it.
@@ -149,6 +166,7 @@ void ReadData(TDataContext& context, TReadDataPort& ui) {
     UndoFailedRead(context, savepoint);
     throw;
   }
+  CollectReplacedLines(context);
   // What the read did beyond reading, in one box.
   std::string notes;
   if (dropped > 0) notes = DroppedDistributionsText(dropped);

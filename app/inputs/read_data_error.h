@@ -6,9 +6,11 @@
 
 #include <stdexcept>
 
-class EReadDataError : public std::runtime_error {
+#include "app/data/detailed_error.h"
+
+class EReadDataError : public EDetailedError {
  public:
-  using std::runtime_error::runtime_error;
+  using EDetailedError::EDetailedError;
 };
 
 #endif  // MIROL_APP_READ_DATA_ERROR_H

@@ -21,6 +21,7 @@
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/io/file_access.h"
+#include "platform/text/codepage.h"
 #include "platform/text/text_case.h"
 #include "platform/text/text_format.h"
 
@@ -50,14 +51,14 @@ struct TScSource {
 
 std::string Quoted(std::string_view text) { return "„" + std::string(text) + "“"; }
 
-// The reader's own text after ours, when it is plain ASCII: a text with the
-// table's 8-bit bytes in it would not read as UTF-8 beside ours.
+// The reader's own text, for the details: the table's 8-bit bytes in it are
+// its code page's.
 std::string ReaderDetail(const std::exception& error) {
   const std::string_view text = error.what();
   for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return {};
+    if (static_cast<unsigned char>(c) >= 0x80) return AnsiToUtf8(text);
   }
-  return text.empty() ? std::string() : "\r\n\r\n" + std::string(text);
+  return std::string(text);
 }
 
 // The table's file in the folder, found without regard to case.
@@ -86,7 +87,7 @@ TScSource OpenSource(const std::string& folder, const TScCopy& copy, const std::
     // A header of size 0: the reader ends the open without a word.
     throw EScDataError(kScTableUnreadable + path);
   } catch (const std::exception& error) {
-    throw EScDataError(kScTableUnreadable + path + ReaderDetail(error));
+    throw EScDataError(kScTableUnreadable + path, ReaderDetail(error));
   }
   if (!source.table->Active()) throw EScDataError(kScTableUnreadable + path);
   for (const std::string& param : params) {

@@ -33,15 +33,16 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "app/data/detailed_error.h"
 #include "platform/data/memory_dataset.h"
 
 class TDataSet;
 class TDataContext;
 class TReadDataPort;
 
-class EScDataError : public std::runtime_error {
+class EScDataError : public EDetailedError {
  public:
-  using std::runtime_error::runtime_error;
+  using EDetailedError::EDetailedError;
 };
 
 // One table's copy: its source, the insert into the database, whose

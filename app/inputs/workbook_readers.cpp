@@ -135,7 +135,8 @@ namespace {
 [[noreturn]] void RaiseInvalidWorkbook(const char* invalid_message, const std::string& file_name,
                                        const EWorkbookError& error) {
   throw EReadDataError(std::string(invalid_message) + "\n\nФайлът „" + file_name +
-                       "“ не може да бъде прочетен: " + WorkbookFailureReason(error.Kind()) + ".");
+                       "“ не може да бъде прочетен: " + WorkbookFailureReason(error.Kind()) + ".",
+                       error.what());
 }
 
 [[noreturn]] void RaiseUnusableSetting(const TLayoutSetting& setting, const std::string& file_name,

@@ -42,8 +42,8 @@ void ThroughTemporaryFile(const std::string& path, const std::function<void(cons
     std::filesystem::rename(temporary, path, error);
     if (error) {
       const std::string reason = FileFailureReason(error.value());
-      throw EExportError("Файлът „" + path + "“ не може да бъде записан" + (reason.empty() ? "" : ": " + reason) +
-                         ".\n\n" + error.message());
+      throw EExportError("Файлът „" + path + "“ не може да бъде записан" + (reason.empty() ? "" : ": " + reason) + ".",
+                         error.message());
     }
   } catch (...) {
     std::remove(temporary.c_str());
@@ -164,7 +164,7 @@ class TXlsxBook {
     const int os_error = errno;
     std::string reason = FileFailureReason(os_error);
     if (reason.empty()) reason = "грешка при запис на работната книга";
-    throw EExportError("Файлът „" + shown_ + "“ не може да бъде записан: " + reason + ".\n\n" + lxw_strerror(error));
+    throw EExportError("Файлът „" + shown_ + "“ не може да бъде записан: " + reason + ".", lxw_strerror(error));
   }
   void Close() {
     lxw_workbook* book = book_;

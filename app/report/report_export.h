@@ -26,14 +26,16 @@
 #include <string>
 #include <string_view>
 
+#include "app/data/detailed_error.h"
+
 struct TFilledReport;
 class TDataContext;
 class TReportPort;
 class TXmlDocument;
 
-class EExportError : public std::runtime_error {
+class EExportError : public EDetailedError {
  public:
-  using std::runtime_error::runtime_error;
+  using EDetailedError::EDetailedError;
 };
 
 // The sheet's name in the exported workbooks.

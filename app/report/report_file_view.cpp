@@ -100,8 +100,9 @@ bool TSavedReport::Load(const std::string& path, TUiPort& port) {
     document_.LoadFromString(text);
   } catch (const EUtilError& error) {
     // Damaged compressed bytes, a size no report has, or no XML: the
-    // sentence names the file; what zlib or the parser found follows it.
-    port.ShowMessage(TMessageKind::kError, ReportDamagedMessage(path) + "\n\n" + error.what());
+    // sentence names the file; what zlib or the parser found goes to the
+    // details.
+    port.ShowMessage(TMessageKind::kError, ReportDamagedMessage(path), error.what());
     return false;
   }
   if (!document_.HasRoot() || !CheckReportSign(document_)) {

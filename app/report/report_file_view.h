@@ -9,7 +9,7 @@
 //      app/util/zlib_stream.h) into the report document. A file that cannot
 //      be read raises its error to the caller's handler; one that is no
 //      zlib stream, unpacks too far or is no XML is refused as in 2, with
-//      what zlib or the parser found after a blank line.
+//      what zlib or the parser found in the message's details.
 //   2. A missing or wrong sign: ReportDamagedMessage (error), nothing
 //      shown.
 //   3. The first character of the root's version as a number (a version

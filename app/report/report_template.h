@@ -61,6 +61,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/data/detailed_error.h"
+
 class TDataSet;
 
 inline constexpr std::size_t kMaxTemplateSize = std::size_t{1} << 20;
@@ -71,9 +73,9 @@ inline constexpr const char* kUserVariablesCategory = "Портебителск�
 // The placeholder format that names a trial-balance column.
 inline constexpr std::string_view kColumnCaptionFormat = "column";
 
-class ETemplateError : public std::runtime_error {
+class ETemplateError : public EDetailedError {
  public:
-  using std::runtime_error::runtime_error;
+  using EDetailedError::EDetailedError;
 };
 
 // The user names of the report's data sets, as templates name them.

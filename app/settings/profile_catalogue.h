@@ -42,6 +42,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/data/detailed_error.h"
 #include "platform/data/data_source.h"
 #include "platform/data/memory_dataset.h"
 
@@ -58,9 +59,9 @@ inline constexpr const char* kNoCatalogueAddressMessage =
 inline constexpr std::int64_t kMaxCatalogueBytes = 4 << 20;
 
 // A catalogue whose declaration names an encoding the program cannot read.
-class ECatalogueError : public std::runtime_error {
+class ECatalogueError : public EDetailedError {
  public:
-  using std::runtime_error::runtime_error;
+  using EDetailedError::EDetailedError;
 };
 
 // The entries of the window "Избор на профил": the in-memory table `data`

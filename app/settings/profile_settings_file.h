@@ -65,6 +65,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/data/detailed_error.h"
+
 class TDataContext;
 class TXmlDocument;
 
@@ -97,9 +99,9 @@ inline constexpr std::array<const char*, 15> kLoadedProfileAttributes = {
 };
 
 // A settings file the loader cannot take; the message is for the person.
-class EProfileSettingsFileError : public std::runtime_error {
+class EProfileSettingsFileError : public EDetailedError {
  public:
-  using std::runtime_error::runtime_error;
+  using EDetailedError::EDetailedError;
 };
 
 // What the two actions need of a person beyond message boxes. Names are

@@ -1,7 +1,7 @@
-// What a person reads when an action fails: the framework's, the database's
-// and the file system's technical texts after a Bulgarian sentence that says
-// what is wrong and where, raised the way the main road raises them; the
-// system's own Bulgarian texts as they are.
+// What a person reads when an action fails: a Bulgarian sentence that says
+// what is wrong and where, with the framework's, the database's and the file
+// system's technical texts in the details, raised the way the main road
+// raises them; the system's own Bulgarian texts as they are.
 #include "app/data/error_text.h"
 
 #include <gtest/gtest.h>
@@ -31,114 +31,125 @@
 
 namespace {
 
-// The text the action raises, as the person reads it.
+// The message the action raises, as the person reads it.
 template <typename Action>
-std::string ShownFor(Action action) {
+TErrorMessage ShownFor(Action action) {
   try {
     action();
   } catch (const std::exception& error) {
-    return ExceptionText(error);
+    return ExceptionMessage(error);
   }
   ADD_FAILURE() << "no failure";
   return {};
 }
 
-TEST(ErrorTextTest, KnownTextsGetTheirSentenceFirstAndOwnTextsStayAsTheyAre) {
+// The technical text the error itself carries, as the details show it.
+template <typename Error>
+std::string Technical(const Error& error) {
+  return error.what();
+}
+
+TEST(ErrorTextTest, KnownTextsGetTheirSentenceAndTheTechnicalTextGoesToTheDetails) {
   struct Case {
     const char* name;
     std::function<void()> raise;
-    std::string shown;
+    std::string text;
+    std::string details;
   };
   const Case cases[] = {
       {"a word typed as a row number",
        [] { DatabaseError(TDatabaseErrorKind::kInvalidIntegerValue, {"абв", "РЕД №"}); },
-       "„абв“ не е цяло число (поле „РЕД №“).\n\n'абв' is not a valid integer value for field 'РЕД №'"},
+       "„абв“ не е цяло число (поле „РЕД №“).", "'абв' is not a valid integer value for field 'РЕД №'"},
       {"the data set's name before the text",
        [] { DatabaseError(TDatabaseErrorKind::kNotEditing, {}, "ibdsRazlika"); },
-       "Стойността не е записана: записът вече не се редактира. Започнете редакцията "
-       "отново.\n\nibdsRazlika: Dataset not in edit or insert mode"},
+       "Стойността не е записана: записът вече не се редактира. Започнете редакцията отново.",
+       "ibdsRazlika: Dataset not in edit or insert mode"},
       {"a value out of the field's range",
        [] { DatabaseError(TDatabaseErrorKind::kFieldRangeError, {"70000", "ROW_NUMBER", "-32768", "32767"}); },
-       "Стойността 70000 на поле „ROW_NUMBER“ е извън допустимите граници (от -32768 до "
-       "32767).\n\n70000 is not a valid value for field 'ROW_NUMBER'. The allowed range is -32768 to 32767"},
+       "Стойността 70000 на поле „ROW_NUMBER“ е извън допустимите граници (от -32768 до 32767).",
+       "70000 is not a valid value for field 'ROW_NUMBER'. The allowed range is -32768 to 32767"},
       {"a two-level column title",
        [] {
          DatabaseError(TDatabaseErrorKind::kInvalidFloatValue, {"1,2,3", "Разпределяне на разликата|Сума"});
        },
-       "„1,2,3“ не е число (поле „Разпределяне на разликата / Сума“).\n\n'1,2,3' is not a valid "
-       "floating point value for field 'Разпределяне на разликата|Сума'"},
-      {"a conversion without a field", [] { StrToInt("12a"); },
-       "„12a“ не е цяло число.\n\n'12a' is not a valid integer value"},
+       "„1,2,3“ не е число (поле „Разпределяне на разликата / Сума“).",
+       "'1,2,3' is not a valid floating point value for field 'Разпределяне на разликата|Сума'"},
+      {"a conversion without a field", [] { StrToInt("12a"); }, "„12a“ не е цяло число.",
+       "'12a' is not a valid integer value"},
       {"a framework text not known here", [] { throw EDatabaseError("Record not found"); },
-       "Грешка при работа с данните.\n\nRecord not found"},
+       "Грешка при работа с данните.", "Record not found"},
       {"a known English text raised without its kind: the text is not read",
-       [] { throw EDatabaseError("Field 'ROW_NUMBER' must have a value"); },
-       "Грешка при работа с данните.\n\nField 'ROW_NUMBER' must have a value"},
-      {"a value typed in the data's code page", [] { DatabaseError(TDatabaseErrorKind::kFieldRequired, {Utf8ToAnsi("Сума")}); },
-       "Поле „Сума“ трябва да има стойност.\n\nField 'Сума' must have a value"},
+       [] { throw EDatabaseError("Field 'ROW_NUMBER' must have a value"); }, "Грешка при работа с данните.",
+       "Field 'ROW_NUMBER' must have a value"},
+      {"a value typed in the data's code page",
+       [] { DatabaseError(TDatabaseErrorKind::kFieldRequired, {Utf8ToAnsi("Сума")}); },
+       "Поле „Сума“ трябва да има стойност.", "Field 'Сума' must have a value"},
       {"an engine error with its arguments",
        [] { throw ETesselException(30115, "Field '%s' not found", {Utf8ToAnsi("СУМА")}); },
-       "В прочетените данни няма поле „СУМА“.\n\n" +
-           AnsiToUtf8(ETesselException(30115, "Field '%s' not found", {Utf8ToAnsi("СУМА")}).what())},
-      {"an engine error the table does not name",
-       [] { throw ETesselException(20020, "Internal index error"); },
-       "Прочетените данни не могат да бъдат обработени.\n\nInternal index error - Native error: 20020"},
+       "В прочетените данни няма поле „СУМА“.",
+       AnsiToUtf8(ETesselException(30115, "Field '%s' not found", {Utf8ToAnsi("СУМА")}).what())},
+      {"an engine error the table does not name", [] { throw ETesselException(20020, "Internal index error"); },
+       "Прочетените данни не могат да бъдат обработени.", "Internal index error - Native error: 20020"},
       {"a write refused for a full disk, without a file", [] { throw EOSError(ENOSPC); },
-       "Грешка при четене или запис на файл: няма място на диска.\n\n" + std::string(EOSError(ENOSPC).what())},
+       "Грешка при четене или запис на файл: няма място на диска.", Technical(EOSError(ENOSPC))},
       {"a file written on a full disk", [] { throw EFCreateError("/tmp/отчет.mrf", ENOSPC); },
-       "Файлът „/tmp/отчет.mrf“ не може да бъде записан: няма място на диска.\n\n" +
-           std::string(EFCreateError("/tmp/отчет.mrf", ENOSPC).what())},
+       "Файлът „/tmp/отчет.mrf“ не може да бъде записан: няма място на диска.",
+       Technical(EFCreateError("/tmp/отчет.mrf", ENOSPC))},
       {"a database growing on a full disk",
        [] {
          throw EFbError("I/O error during \"write\" operation for file \"/d/m.fdb\"\nNo space left on device", -902,
                         kFbIoError, {"write", "/d/m.fdb"}, ENOSPC);
        },
-       "Файлът на базата от данни „/d/m.fdb“ не може да бъде прочетен или записан: няма място на диска.\n\n"
+       "Файлът на базата от данни „/d/m.fdb“ не може да бъде прочетен или записан: няма място на диска.",
        "I/O error during \"write\" operation for file \"/d/m.fdb\"\nNo space left on device"},
-      {"a DBF cut short",
-       [] { DbfError(kMsgFileShorterThanHeader, {"/d/otchet.dbf", "10", "20", "232", "120"}); },
+      {"a DBF cut short", [] { DbfError(kMsgFileShorterThanHeader, {"/d/otchet.dbf", "10", "20", "232", "120"}); },
        "Таблицата не може да бъде прочетена: файлът е по-къс, отколкото заглавието му казва (10 записа по 20 "
-       "байта искат 232 байта, а файлът има 120); вероятно е копиран или записан непълно.\n\nFile "
-       "\"/d/otchet.dbf\" is shorter than its header declares: 10 records of 20 bytes need 232 bytes, the file "
+       "байта искат 232 байта, а файлът има 120); вероятно е копиран или записан непълно.",
+       "File \"/d/otchet.dbf\" is shorter than its header declares: 10 records of 20 bytes need 232 bytes, the file "
        "has 120."},
-      {"a sharing violation",
-       [] { throw EFCreateError("/tmp/отчет.mrf", EBUSY, true); },
-       "Файлът „/tmp/отчет.mrf“ не може да бъде записан: използва се от друга програма.\n\n" +
-           std::string(EFCreateError("/tmp/отчет.mrf", EBUSY, true).what())},
+      {"a sharing violation", [] { throw EFCreateError("/tmp/отчет.mrf", EBUSY, true); },
+       "Файлът „/tmp/отчет.mrf“ не може да бъде записан: използва се от друга програма.",
+       Technical(EFCreateError("/tmp/отчет.mrf", EBUSY, true))},
       {"no right to read", [] { throw EFOpenError("/tmp/b3.xls", EACCES); },
-       "Файлът „/tmp/b3.xls“ не може да бъде отворен: няма право за достъп до него.\n\n" +
-           std::string(EFOpenError("/tmp/b3.xls", EACCES).what())},
-      {"a currency overflow", [] { TCurrency::FromDouble(1e300); },
-       "Сумата е извън допустимите граници.\n\n" + ShownFor([] {
+       "Файлът „/tmp/b3.xls“ не може да бъде отворен: няма право за достъп до него.",
+       Technical(EFOpenError("/tmp/b3.xls", EACCES))},
+      {"a currency overflow", [] { TCurrency::FromDouble(1e300); }, "Сумата е извън допустимите граници.",
+       ShownFor([] {
          try {
            TCurrency::FromDouble(1e300);
          } catch (const ECurrencyError& error) {
            throw std::runtime_error(error.what());
          }
-       })},
+       }).details},
       {"a deadlock", [] { throw EFbError("deadlock\nupdate conflicts with concurrent update", -913, kFbDeadlock); },
-       "Записът се променя и от друго място; опитайте отново.\n\ndeadlock\nupdate conflicts with "
-       "concurrent update"},
-      {"a repeated key, said by the sentence alone",
+       "Записът се променя и от друго място; опитайте отново.", "deadlock\nupdate conflicts with concurrent update"},
+      {"a repeated key, its server text in the details",
        [] {
          throw EFbError("violation of PRIMARY or UNIQUE KEY constraint \"PK_SMETKI\" on table \"SMETKI\"\n"
                         "Problematic key value is (\"SMETKI_ID\" = 1)",
                         -803, kFbUniqueKey);
        },
-       "Такъв запис вече има: стойността трябва да бъде различна от тези на другите записи."},
-      {"a download that failed",
+       "Такъв запис вече има: стойността трябва да бъде различна от тези на другите записи.",
+       "violation of PRIMARY or UNIQUE KEY constraint \"PK_SMETKI\" on table \"SMETKI\"\n"
+       "Problematic key value is (\"SMETKI_ID\" = 1)"},
+      {"a download that failed: the address is the file's name",
        [] { throw EDownloadError("http://example.org/p.mcf", "сървърът не отговаря."); },
-       "Файлът не може да бъде изтеглен: сървърът не отговаря.\n\n"
-       "Грешка при изтегляне от адреса: http://example.org/p.mcf"},
+       "Файлът „http://example.org/p.mcf“ не може да бъде изтеглен: сървърът не отговаря.", ""},
       {"a reader's own text", [] { throw EReadDataError("Sheet: Отчет не е намерен!"); },
-       "Sheet: Отчет не е намерен!"},
-      {"an own text raised as a framework error",
-       [] { throw EDatabaseError("Не трябва да има празни полета!"); }, "Не трябва да има празни полета!"},
-      {"a programmer's error", [] { throw std::logic_error("no current row"); }, "no current row"},
+       "Sheet: Отчет не е намерен!", ""},
+      {"a reader's own text with the library's behind it",
+       [] { throw EReadDataError("Файлът „/d/a.dbf“ не може да бъде прочетен.", "Invalid header"); },
+       "Файлът „/d/a.dbf“ не може да бъде прочетен.", "Invalid header"},
+      {"an own text raised as a framework error", [] { throw EDatabaseError("Не трябва да има празни полета!"); },
+       "Не трябва да има празни полета!", ""},
+      {"a programmer's error", [] { throw std::logic_error("no current row"); }, kUnexpectedErrorMessage,
+       "no current row"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ShownFor(c.raise), c.shown);
+    const TErrorMessage shown = ShownFor(c.raise);
+    EXPECT_EQ(shown.text, c.text);
+    EXPECT_EQ(shown.details, c.details);
   }
 }
 
@@ -185,17 +196,17 @@ TEST(ErrorTextTest, EveryKindOfTheTableIsSaidInBulgarianWithTheArgumentsItCarrie
     if (typed == TDatabaseErrorKind::kOther) continue;
     const std::string_view pattern = DatabaseErrorPattern(typed);
     EXPECT_EQ(entry->arg_count, PatternArgCount(pattern)) << pattern;
-    const std::string shown = ShownFor([&] { DatabaseError(typed, {"a", "b", "c", "d"}, "ds"); });
-    const std::string sentence = entry->sentence({"a", "b", "c", "d"});
-    EXPECT_EQ(shown.substr(0, sentence.size() + 2), sentence + "\n\n");
+    const TErrorMessage shown = ShownFor([&] { DatabaseError(typed, {"a", "b", "c", "d"}, "ds"); });
+    EXPECT_EQ(shown.text, entry->sentence({"a", "b", "c", "d"}));
+    EXPECT_FALSE(shown.details.empty());
   }
   for (int kind = 0; kind < kConvertErrorKindCount; ++kind) {
     SCOPED_TRACE("conversion kind " + std::to_string(kind));
     const TErrorSentence* entry = find(TErrorSource::kConversion, kind);
     ASSERT_NE(entry, nullptr);
     if (kind == 0) continue;
-    const std::string shown = ShownFor([&] { throw EConvertError(static_cast<TConvertErrorKind>(kind), "x1"); });
-    EXPECT_EQ(shown.substr(0, shown.find("\n\n")), entry->sentence({"x1"}));
+    const TErrorMessage shown = ShownFor([&] { throw EConvertError(static_cast<TConvertErrorKind>(kind), "x1"); });
+    EXPECT_EQ(shown.text, entry->sentence({"x1"}));
   }
   for (int kind = 1; kind < kDbfErrorKindCount; ++kind) {
     SCOPED_TRACE("DBF kind " + std::to_string(kind));
@@ -216,50 +227,49 @@ TEST(ErrorTextTest, EveryKindOfTheTableIsSaidInBulgarianWithTheArgumentsItCarrie
       format += "%s ";
       args.emplace_back(marks[i]);
     }
-    const std::string shown = ShownFor(
+    const TErrorMessage shown = ShownFor(
         [&] { throw ETesselException::CreateFmt(static_cast<std::int32_t>(entry.kind), format, args); });
-    EXPECT_EQ(shown.substr(0, shown.find("\n\n")), entry.sentence(marks));
+    EXPECT_EQ(shown.text, entry.sentence(marks));
   }
 }
 
-TEST(ErrorTextTest, TheMainRoadsFailuresAreSaidInBulgarianBeforeTheirTechnicalText) {
+TEST(ErrorTextTest, TheMainRoadsFailuresAreSaidInBulgarianWithTheirTechnicalTextInTheDetails) {
   TStartedModule m;
-  const auto sentence = [](const std::string& shown) { return shown.substr(0, shown.find("\n\n")); };
   {
     SCOPED_TRACE("a word typed into an integer field");
     TDataSet& periods = m.Module().ibdsPeriod();
     periods.Edit();
     // The grid hands the field what was typed in the data's code page.
-    const std::string shown =
+    const TErrorMessage shown =
         ShownFor([&] { periods.FieldByName("PERIOD_YEAR").SetAsString(Utf8ToAnsi("две")); });
     periods.Cancel();
-    EXPECT_EQ(sentence(shown), "„две“ не е цяло число (поле „Година“).");
-    EXPECT_NE(shown.find("is not a valid integer value"), std::string::npos);
+    EXPECT_EQ(shown.text, "„две“ не е цяло число (поле „Година“).");
+    EXPECT_NE(shown.details.find("is not a valid integer value"), std::string::npos);
   }
   {
     SCOPED_TRACE("a key that refers to nothing");
-    const std::string shown = ShownFor([&] {
+    const TErrorMessage shown = ShownFor([&] {
       m.Exec("insert into paragraf_data (pf_id, pd_value, period_id) values (-5, 1, " +
              std::to_string(m.PeriodId()) + ")");
     });
-    EXPECT_EQ(sentence(shown), "Избраната стойност я няма в списъка, от който трябва да бъде.");
-    EXPECT_NE(shown.find("FOREIGN KEY"), std::string::npos);
+    EXPECT_EQ(shown.text, "Избраната стойност я няма в списъка, от който трябва да бъде.");
+    EXPECT_NE(shown.details.find("FOREIGN KEY"), std::string::npos);
   }
   {
     SCOPED_TRACE("a required column left empty");
-    const std::string shown = ShownFor([&] {
+    const TErrorMessage shown = ShownFor([&] {
       m.Exec("insert into \"ROWS\" (profile_id, row_number) values (" +
              std::to_string(m.ProfileId()) + ", null)");
     });
-    EXPECT_EQ(sentence(shown), "Поле „ROW_NUMBER“ трябва да има стойност.");
+    EXPECT_EQ(shown.text, "Поле „ROW_NUMBER“ трябва да има стойност.");
   }
   {
     SCOPED_TRACE("a key that is taken");
-    const std::string shown = ShownFor([&] {
+    const TErrorMessage shown = ShownFor([&] {
       m.Exec("insert into period (period_id, period_type, period_year) values (" +
              std::to_string(m.PeriodId()) + ", 3, 2020)");
     });
-    EXPECT_EQ(sentence(shown),
+    EXPECT_EQ(shown.text,
               "Такъв запис вече има: стойността трябва да бъде различна от тези на другите записи.");
   }
   {
@@ -275,12 +285,12 @@ TEST(ErrorTextTest, TheMainRoadsFailuresAreSaidInBulgarianBeforeTheirTechnicalTe
     }
     document.SetRoot("report").AddElement("rows").SetText(letters);
     const std::string path = m.Files() + "пълен.mrf";
-    std::string shown;
+    TErrorMessage shown;
     {
       ScopedFileSizeLimit full(256);
       shown = ShownFor([&] { WriteReportFile(document, path); });
     }
-    EXPECT_EQ(sentence(shown),
+    EXPECT_EQ(shown.text,
               "Файлът „" + path + "“ не може да бъде записан: файлът стана по-голям, отколкото дискът позволява.");
   }
   {
@@ -288,8 +298,8 @@ TEST(ErrorTextTest, TheMainRoadsFailuresAreSaidInBulgarianBeforeTheirTechnicalTe
     TXmlDocument document(TXmlEscaping::kCharacterReferences);
     document.SetRoot("report");
     const std::string path = m.Files() + "няма/отчет.mrf";
-    const std::string shown = ShownFor([&] { WriteReportFile(document, path); });
-    EXPECT_EQ(sentence(shown),
+    const TErrorMessage shown = ShownFor([&] { WriteReportFile(document, path); });
+    EXPECT_EQ(shown.text,
               "Файлът „" + path + "“ не може да бъде записан: папката или файлът не съществува.");
   }
 }

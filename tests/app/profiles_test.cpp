@@ -118,8 +118,8 @@ TEST_F(ProfilesTest, ANewProfileCancelledLeavesNothingAndATakenNameIsRefused) {
   NewProfile(Module());
   EXPECT_EQ(Module().ProfileTabs(), (TStrings{"Профил 1", "Общинска а"}));
 
-  // A procedure failure is shown with its own text and adds no tab; the
-  // dialog closes with OK all the same.
+  // A procedure failure is shown with its own text in the details and adds
+  // no tab; the dialog closes with OK all the same.
   fixture_.Execute("create exception E_TEST_REFUSED 'refused by the test'");
   fixture_.Execute(
       "create trigger T_TEST_REFUSE for PROFILE before insert as begin "
@@ -130,7 +130,8 @@ TEST_F(ProfilesTest, ANewProfileCancelledLeavesNothingAndATakenNameIsRefused) {
   NewProfile(Module());
   ASSERT_EQ(Port().Messages().size(), 1u);
   EXPECT_EQ(Port().Messages()[0].kind, TMessageKind::kError);
-  EXPECT_NE(Port().Messages()[0].text.find("refused by the test"), std::string::npos);
+  EXPECT_EQ(Port().Messages()[0].text, "Грешка при работа с базата от данни.");
+  EXPECT_NE(Port().Messages()[0].details.find("refused by the test"), std::string::npos);
   EXPECT_EQ(Module().ProfileTabs().size(), 2u);
   EXPECT_EQ(fixture_.Column("select profile_name from profile order by profile_id"),
             (TStrings{"Профил 1", "Общинска а"}));

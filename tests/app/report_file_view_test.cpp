@@ -474,7 +474,9 @@ TEST_F(ReportFileViewTest, AFailingTemplateLeavesTheLivePreviewItsOwnOrganisatio
   r_.AddTemplate("rows.fr3", kRowsTemplate);
   PreviewReport(r_.Module(), r_.ReportPort(), r_.Templates());
   ASSERT_EQ(r_.ReportPort().previews.size(), 1u);
-  EXPECT_NE(Html().find("<p>0001|0001-Община Тест|Община Тест|Профил 1|01.01.2024|30.09.2024|</p>"), std::string::npos)
+  // The profile as stored: the fixture set its sheet by SQL before the read.
+  EXPECT_NE(Html().find("<p>0001|0001-Община Тест|Община Тест|Профил 1ОТЧЕТ b3|01.01.2024|30.09.2024|</p>"),
+            std::string::npos)
       << Html();
   EXPECT_NE(Html().find("<p>row 1 "), std::string::npos);
   EXPECT_EQ(Html().find("бележка 11"), std::string::npos);
@@ -531,10 +533,11 @@ TEST_F(ReportFileViewTest, ADamagedFileIsRefusedNamingIt) {
     const std::string sentence =
         "Файлът на отчета „" + path + "“ е повреден или е променен след записа си и не може да бъде показан.";
     EXPECT_EQ(ReportDamagedMessage(path), sentence);
+    EXPECT_EQ(Messages()[0].text, sentence);
     if (c.detail == nullptr) {
-      EXPECT_EQ(Messages()[0].text, sentence);
+      EXPECT_EQ(Messages()[0].details, "");
     } else {
-      EXPECT_TRUE(Messages()[0].text.starts_with(sentence + "\n\n" + c.detail)) << Messages()[0].text;
+      EXPECT_TRUE(Messages()[0].details.starts_with(c.detail)) << Messages()[0].details;
     }
   }
 }
@@ -572,8 +575,8 @@ TEST_F(ReportFileViewTest, AZlibBombIsRefusedAndAFileWithoutRowsShowsNothing) {
   EXPECT_TRUE(r_.ReportPort().previews.empty());
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0].kind, TMessageKind::kError);
-  EXPECT_TRUE(Messages()[0].text.starts_with(ReportDamagedMessage(bomb) + "\n\nПовреден компресиран файл: разгъва се"))
-      << Messages()[0].text;
+  EXPECT_EQ(Messages()[0].text, ReportDamagedMessage(bomb));
+  EXPECT_TRUE(Messages()[0].details.starts_with("Повреден компресиран файл: разгъва се")) << Messages()[0].details;
 
   const std::string empty = File("empty.mrf");
   WriteReport(empty, "3.0", {});
@@ -629,7 +632,8 @@ TEST(ReportFileViewAtStartup, AReportOnTheCommandLineIsPreviewedWithTheOrganisat
             TStartupOutcome::kReportShown);
   ASSERT_EQ(bad_port.Messages().size(), 1u);
   EXPECT_EQ(bad_port.Messages()[0].kind, TMessageKind::kError);
-  EXPECT_TRUE(bad_port.Messages()[0].text.starts_with(ReportDamagedMessage(path) + "\n\n")) << bad_port.Messages()[0].text;
+  EXPECT_EQ(bad_port.Messages()[0].text, ReportDamagedMessage(path));
+  EXPECT_FALSE(bad_port.Messages()[0].details.empty());
   module.Shutdown();
 }
 

@@ -185,8 +185,9 @@ TEST_F(StartupTest, ADatabaseThatCannotBeOpenedStopsWithTheTwoLinesAndTheReason)
     if (c.held) holder = std::make_unique<TDatabaseHolder>(c.path);
     auto run = NewRun();
     EXPECT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kOpenFailed);
-    EXPECT_EQ(run->port.Messages(),
-              (std::vector<TShownMessage>{{TMessageKind::kError, unavailable + c.reason}}));
+    ASSERT_EQ(run->port.Messages().size(), 1u);
+    EXPECT_EQ(run->port.Messages()[0].kind, TMessageKind::kError);
+    EXPECT_EQ(run->port.Messages()[0].text, unavailable + c.reason);
     EXPECT_TRUE(run->module.OpenFailed());
     EXPECT_TRUE(run->module.CloseWhenShown());
     EXPECT_EQ(run->port.PeriodDialogsShown(), 0);
@@ -226,10 +227,11 @@ TEST_F(StartupTest, ADatabaseCutInHalfThatStillAttachesIsSaidToBeDamaged) {
   run->port.QueuePeriodDialog(AddAndChoosePeriod(2025));
   EXPECT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kOpenFailed);
   ASSERT_EQ(run->port.Messages().size(), 1u);
-  const std::string shown = run->port.Messages()[0].text;
-  EXPECT_EQ(shown.substr(0, shown.find("\n\n")),
+  EXPECT_EQ(run->port.Messages()[0].text,
             "Файлът на базата от данни „" + cut +
                 "“ е повреден или непълен и не може да бъде използван. Възстановете го от резервно копие.");
+  // What the engine said is there for whoever helps the person.
+  EXPECT_FALSE(run->port.Messages()[0].details.empty());
   EXPECT_TRUE(run->module.OpenFailed());
   EXPECT_TRUE(run->module.CloseWhenShown());
   EXPECT_FALSE(run->module.DatabaseOpen());

@@ -29,9 +29,10 @@ TBoxStyle StyleOf(TMessageKind kind) {
 }  // namespace
 
 QMessageBox::StandardButton RunMessageBox(QWidget* parent, TMessageKind kind, const std::string& text,
-                                          QMessageBox::StandardButtons buttons) {
+                                          QMessageBox::StandardButtons buttons, const std::string& details) {
   const TBoxStyle style = StyleOf(kind);
   QMessageBox box(style.icon, QString::fromUtf8(style.title), QString::fromStdString(text), buttons, parent);
+  if (!details.empty()) box.setDetailedText(QString::fromStdString(details));
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(buttons & QMessageBox::Cancel ? QMessageBox::Cancel : QMessageBox::Ok);
   return static_cast<QMessageBox::StandardButton>(box.exec());

@@ -14,9 +14,10 @@ class QWidget;
 
 // A modal box over `parent` (the desktop when null); the result is the
 // button chosen. OK is the default; Escape and the close box choose Cancel
-// when there is one, else OK.
+// when there is one, else OK. Non-empty `details` (the technical text
+// behind the sentence) stay folded away under the box's "Подробности...".
 QMessageBox::StandardButton RunMessageBox(QWidget* parent, TMessageKind kind, const std::string& text,
-                                          QMessageBox::StandardButtons buttons);
+                                          QMessageBox::StandardButtons buttons, const std::string& details = {});
 
 // A modal question with "Да" and "Не"; true for "Да". "Не" is the default
 // and what Escape and the close box choose, so a key pressed once too often

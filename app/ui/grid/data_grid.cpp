@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 #include <stdexcept>
@@ -69,7 +70,10 @@ TDBGridEh::TDBGridEh(QWidget* parent) : QTableView(parent), search_options_(std:
   connect(model_, &QAbstractItemModel::modelReset, this, &TDBGridEh::ApplyColumns);
   connect(model_, &QAbstractItemModel::columnsInserted, this, &TDBGridEh::ApplyColumns);
   connect(header_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-    if (!applying_ && logical < ColumnCount()) Column(logical).SetWidth(size);
+    if (!applying_ && logical < ColumnCount()) {
+      Column(logical).SetWidth(size);
+      fill_column_ = -1;  // the person sizes the columns from now on
+    }
     footer_->update();
     header_->viewport()->update();
   });
@@ -170,16 +174,70 @@ int TDBGridEh::ContentWidth(const TColumnEh& column) const {
   return width + 2 * kRowPadding + 2;
 }
 
+int TDBGridEh::OwnWidth(const TColumnEh& column) const {
+  // A column sized by nobody fits its caption and footers.
+  return column.Width() > 0 ? column.Width() : std::max(DefaultWidth(column), ContentWidth(column));
+}
+
+void TDBGridEh::SetFillColumn(int column, int minimum) {
+  fill_column_ = column;
+  fill_minimum_ = minimum;
+  updateGeometries();
+}
+
+int TDBGridEh::ColumnsWidth(bool fill_at_minimum) const {
+  int width = 0;
+  for (int column = 0; column < ColumnCount(); ++column) {
+    if (isColumnHidden(column)) continue;
+    if (column == fill_column_) {
+      const int own = OwnWidth(Column(column));
+      width += fill_at_minimum ? std::min(own, fill_minimum_) : own;
+    } else {
+      width += header_->sectionSize(column);
+    }
+  }
+  return width;
+}
+
+namespace {
+
+// What the grid draws beside its columns: its frame, the indicator (as the
+// layout gives it its width) and a vertical scroll bar.
+int GridChromeWidth(const QTableView& grid) {
+  const QHeaderView* indicator = grid.verticalHeader();
+  int indicator_width = 0;
+  if (!indicator->isHidden()) {
+    indicator_width =
+        std::min(std::max(indicator->minimumWidth(), indicator->sizeHint().width()), indicator->maximumWidth());
+  }
+  return 2 * grid.frameWidth() + indicator_width + grid.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &grid);
+}
+
+}  // namespace
+
+int TDBGridEh::FullWidth() const { return GridChromeWidth(*this) + ColumnsWidth(false); }
+
+int TDBGridEh::MinimumFullWidth() const { return GridChromeWidth(*this) + ColumnsWidth(true); }
+
+void TDBGridEh::FitFillColumn() {
+  if (fill_column_ < 0 || fill_column_ >= ColumnCount() || isColumnHidden(fill_column_) || auto_fit_) return;
+  int others = 0;
+  for (int column = 0; column < ColumnCount(); ++column) {
+    if (column != fill_column_ && !isColumnHidden(column)) others += header_->sectionSize(column);
+  }
+  const int width = std::max(fill_minimum_, viewport()->width() - others);
+  if (header_->sectionSize(fill_column_) == width) return;
+  applying_ = true;
+  header_->resizeSection(fill_column_, width);
+  applying_ = false;
+}
+
 void TDBGridEh::ApplyColumns() {
   applying_ = true;
   for (int column_idx = 0; column_idx < ColumnCount(); ++column_idx) {
     const TColumnEh& column = Column(column_idx);
     setColumnHidden(column_idx, !column.Visible());
-    if (!auto_fit_) {
-      // A column sized by nobody fits its caption and footers.
-      header_->resizeSection(
-          column_idx, column.Width() > 0 ? column.Width() : std::max(DefaultWidth(column), ContentWidth(column)));
-    }
+    if (!auto_fit_) header_->resizeSection(column_idx, OwnWidth(column));
   }
   applying_ = false;
   frozen_cols_ = std::min(frozen_cols_, ColumnCount());
@@ -574,6 +632,7 @@ void TDBGridEh::updateGeometries() {
   if (laying_out_) return;
   laying_out_ = true;
   PlaceHeaders();
+  FitFillColumn();
   SetScrollRanges();
   PlaceFooter();
   laying_out_ = false;

@@ -143,6 +143,17 @@ class TDBGridEh : public QTableView {
   //! Columns share the grid's width.
   bool AutoFitColWidths() const;
   void SetAutoFitColWidths(bool value);
+  //! The column that gives way to the others (a name beside amounts): it
+  //! takes the width the other shown columns leave in the grid, but never
+  //! less than `minimum`, so in a narrow pane the amounts, their titles and
+  //! footers stay whole and the name is what is shortened. -1 for none. A
+  //! column the person resizes ends this: the widths are then theirs.
+  void SetFillColumn(int column, int minimum);
+  //! The width that shows every shown column whole, beside the indicator
+  //! and a vertical scroll bar: the fill column at its own width, or (the
+  //! minimum) at its minimum.
+  int FullWidth() const;
+  int MinimumFullWidth() const;
 
   //! Settings kept for the layout persistence; the grid draws no check
   //! boxes or frozen columns of its own.
@@ -220,6 +231,10 @@ class TDBGridEh : public QTableView {
   void CommitOpenEditor();
   void ApplyColumns();
   int DefaultWidth(const TColumnEh& column) const;
+  //! The column's own width: as set, or what its data, title and footers need.
+  int OwnWidth(const TColumnEh& column) const;
+  int ColumnsWidth(bool fill_at_minimum) const;
+  void FitFillColumn();
   //! The width the column's title and footers need.
   int ContentWidth(const TColumnEh& column) const;
   void PlaceHeaders();
@@ -247,6 +262,8 @@ class TDBGridEh : public QTableView {
   bool laying_out_ = false;  // inside updateGeometries: a nested pass is skipped
   bool edit_asked_ = false;  // the key that opens the editor already asked
   bool auto_fit_ = false;
+  int fill_column_ = -1;
+  int fill_minimum_ = 0;
   bool sortable_titles_ = false;
   QString search_text_;
   QTimer search_timer_;

@@ -110,6 +110,7 @@ QWidget* TAccountValuesArea::CreateGrid(TDataSource& values, TUiPort& port) {
     }
   });
   grid->SetDataSource(&values);
+  FitNameColumn(*grid, 1, *this);
   connect(grid, &QAbstractItemView::doubleClicked, this, [this] {
     if (OnLineOpened) OnLineOpened();
   });

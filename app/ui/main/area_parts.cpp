@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 
+#include "app/ui/grid/data_grid.h"
 #include "app/ui/main/path_label.h"
 
 QLabel* CaptionBand(const char* caption, QWidget* parent) {
@@ -38,6 +39,11 @@ QAction* MenuItem(QMenu* menu, QAction* action, const char* caption) {
   QObject::connect(item, &QAction::triggered, action, &QAction::trigger);
   QObject::connect(action, &QAction::enabledChanged, item, &QAction::setEnabled);
   return item;
+}
+
+void FitNameColumn(TDBGridEh& grid, int column, QWidget& area) {
+  grid.SetFillColumn(column, kNameMinimumWidth);
+  area.setMinimumWidth(grid.MinimumFullWidth());
 }
 
 TFollowLink::TFollowLink(TDataSource& source, std::function<void()> changed) : changed_(std::move(changed)) {

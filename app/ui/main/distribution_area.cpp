@@ -96,6 +96,7 @@ void TDistributionArea::CreateGrid(TDataSource& lines, TUiPort& port) {
   value.Footers(0) = {TFooterValueType::fvtSum, "", "CALC_R_VALUE", kAmountFormat};
   grid_->ColumnsChanged();
   grid_->SetDataSource(&lines);
+  FitNameColumn(*grid_, 2, *this);  // after the hidden key and the account
   grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 

@@ -9,12 +9,16 @@
 #include <QLabel>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QStyleFactory>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/data/error_text.h"
 #include "app/data/main_module.h"
@@ -279,6 +283,13 @@ QWidget* TFormMain::CreateRowsArea() {
   note_->OnLeft = [this] { Guarded([this] { PostNote(module_); }); };
   note_->OnCleared = [this] { Guarded([this] { ClearNote(module_); }); };
   row_tabs_->addTab(note_, Text("Причини за неразпределени разлики"));
+  // Both captions stay whole, and so do the distribution grid's columns:
+  // the row grid gives way to them only down to its own minimum.
+  row_tabs_->setElideMode(Qt::ElideNone);
+  row_tabs_->setUsesScrollButtons(false);
+  const int page_frame = 2 * row_tabs_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, row_tabs_) + 4;
+  row_tabs_->setMinimumWidth(
+      std::max(row_tabs_->tabBar()->sizeHint().width(), distribution_->minimumWidth()) + page_frame);
   rows_splitter_->addWidget(row_tabs_);
   return rows_splitter_;
 }
@@ -520,7 +531,13 @@ void TFormMain::showEvent(QShowEvent* event) {
 
 void TFormMain::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  if (shown_once_ && panes_->Pending()) ApplyStoredPanes();
+  if (!shown_once_) return;
+  if (panes_->Pending()) {
+    ApplyStoredPanes();
+  } else {
+    // Once the splitters have their new size.
+    QTimer::singleShot(0, this, [this] { panes_->Fit(rows_->FullWidth()); });
+  }
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {

@@ -45,5 +45,6 @@ QWidget* TParagraphArea::CreateGrid(TDataSource& values, TUiPort& port) {
   grid->AddColumn("PF_SIGN").SetWidth(kSignWidth);
   grid->ColumnsChanged();
   grid->SetDataSource(&values);
+  FitNameColumn(*grid, 1, *this);
   return grid;
 }

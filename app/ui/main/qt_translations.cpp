@@ -6,14 +6,40 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <cstring>
 #include <memory>
+
+namespace {
+
+// The message box's details button, in the program's own words whether or
+// not the desktop's translations are there: it is how a person reaches the
+// technical text behind a failure.
+class TMessageBoxTexts : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+
+  QString translate(const char* context, const char* source, const char* /*disambiguation*/,
+                    int /*n*/) const override {
+    if (context == nullptr || source == nullptr || std::strcmp(context, "QMessageBox") != 0) return {};
+    if (std::strcmp(source, "Show Details...") == 0) return QString::fromUtf8(kShowDetailsCaption);
+    if (std::strcmp(source, "Hide Details...") == 0) return QString::fromUtf8(kHideDetailsCaption);
+    return {};
+  }
+  bool isEmpty() const override { return false; }
+};
+
+}  // namespace
 
 bool InstallBulgarianQtTranslations(QCoreApplication& application) {
   auto translator = std::make_unique<QTranslator>();
-  if (!translator->load(QLocale(QLocale::Bulgarian, QLocale::Bulgaria), "qtbase", "_",
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    return false;
+  const bool loaded = translator->load(QLocale(QLocale::Bulgarian, QLocale::Bulgaria), "qtbase", "_",
+                                       QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+  if (loaded) {
+    translator->setParent(&application);  // the application owns it from here
+    QCoreApplication::installTranslator(translator.release());
   }
-  translator->setParent(&application);  // the application owns it from here
-  return QCoreApplication::installTranslator(translator.release());
+  // The last installed is asked first: the desktop's translations do not
+  // override the program's own words.
+  QCoreApplication::installTranslator(new TMessageBoxTexts(&application));
+  return loaded;
 }

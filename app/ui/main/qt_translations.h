@@ -7,8 +7,15 @@
 
 class QCoreApplication;
 
+// The caption of a message box's button that unfolds the technical text
+// behind a failure, and of the same button once it is unfolded.
+inline constexpr const char* kShowDetailsCaption = "Подробности...";
+inline constexpr const char* kHideDetailsCaption = "Скриване на подробностите";
+
 // Loads the Bulgarian qtbase translations into `application`, which owns
-// them. False when they are not installed: Qt's English texts then stay.
+// them, and the program's own captions of the message box's details button
+// (which hold also without the desktop's translations). False when the
+// desktop's translations are not installed: Qt's other English texts stay.
 bool InstallBulgarianQtTranslations(QCoreApplication& application);
 
 #endif  // MIROL_APP_UI_QT_TRANSLATIONS_H

@@ -19,8 +19,8 @@ QWidget* TQtUiPort::Parent() const {
   return parent != nullptr && parent->isVisible() ? parent : nullptr;
 }
 
-void TQtUiPort::ShowMessage(TMessageKind kind, const std::string& text) {
-  RunMessageBox(Parent(), kind, text, QMessageBox::Ok);
+void TQtUiPort::ShowMessage(TMessageKind kind, const std::string& text, const std::string& details) {
+  RunMessageBox(Parent(), kind, text, QMessageBox::Ok, details);
 }
 
 bool TQtUiPort::Confirm(TMessageKind kind, const std::string& text) {

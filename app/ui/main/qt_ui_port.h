@@ -18,7 +18,8 @@ class TQtUiPort : public TUiPort {
   // exists). The port does not own it.
   void SetParent(QWidget* parent) { parent_ = parent; }
 
-  void ShowMessage(TMessageKind kind, const std::string& text) override;
+  using TUiPort::ShowMessage;
+  void ShowMessage(TMessageKind kind, const std::string& text, const std::string& details) override;
   bool Confirm(TMessageKind kind, const std::string& text) override;
   bool AskYesNo(TMessageKind kind, const std::string& text) override;
   void ShowPeriodDialog(TPeriodDialog& dialog) override;

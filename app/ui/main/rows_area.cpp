@@ -50,14 +50,7 @@ void TRowsArea::SetStepsEnabled(bool enabled) {
   for (QAction* step : steps_) step->setEnabled(enabled);
 }
 
-int TRowsArea::FullWidth() const {
-  int width = 2 * grid_->frameWidth() + grid_->verticalHeader()->sizeHint().width() +
-              grid_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid_);
-  for (int column = 0; column < grid_->ColumnCount(); ++column) {
-    if (!grid_->isColumnHidden(column)) width += grid_->columnWidth(column);
-  }
-  return width;
-}
+int TRowsArea::FullWidth() const { return grid_->FullWidth(); }
 
 void TRowsArea::CreateGrid(TDataSource& source, TUiPort& port) {
   grid_ = new TDBGridEh(this);
@@ -85,6 +78,7 @@ void TRowsArea::CreateGrid(TDataSource& source, TUiPort& port) {
   };
   TColumnEh& number = grid_->AddColumn("ROW_NUMBER");
   number.SetReadOnly(true);
+  number.SetWidth(kRowNumberWidth);
   number.Footers(0) = {TFooterValueType::fvtStaticText, "Общо:", "", ""};
   TColumnEh& row_name = grid_->AddColumn("ROW_NAME");
   row_name.SetReadOnly(true);
@@ -98,6 +92,9 @@ void TRowsArea::CreateGrid(TDataSource& source, TUiPort& port) {
   }
   grid_->ColumnsChanged();
   grid_->SetDataSource(&source);
+  // The name gives way first; below that the grid scrolls, the tab control
+  // beside it keeping its captions and columns whole.
+  grid_->SetFillColumn(1, kNameMinimumWidth);
   connect(grid_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
     if (index.column() < grid_->ColumnCount() && grid_->Column(index.column()).FieldName() == kDistributedSumField &&
         OnDistributedSumOpened) {

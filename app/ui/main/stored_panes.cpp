@@ -17,8 +17,31 @@ constexpr const char* kPaneKeys[] = {"PanelRows.Height", "Panel2.Width", "PanelP
 constexpr int kMinPaneHeight = 150;
 constexpr int kMinPaneWidth = 200;
 
+int Total(const QSplitter& splitter) { return splitter.sizes().value(0) + splitter.sizes().value(1); }
+
 int MinimumPaneSize(const QSplitter& splitter) {
   return splitter.orientation() == Qt::Vertical ? kMinPaneHeight : kMinPaneWidth;
+}
+
+// The smallest size of one pane: the splitter's usable minimum, or more
+// where the pane's own content needs it (a grid's amounts, tab captions).
+int MinimumPaneSize(const QSplitter& splitter, int pane) {
+  const QWidget* widget = splitter.widget(pane);
+  const int own = widget == nullptr ? 0
+                  : splitter.orientation() == Qt::Vertical ? widget->minimumHeight()
+                                                           : widget->minimumWidth();
+  return std::max(MinimumPaneSize(splitter), own);
+}
+
+// Sets the first pane to `wanted` as far as both panes' minimums allow;
+// the first pane's size it got.
+int SetFirstPane(QSplitter& splitter, int wanted) {
+  const int total = Total(splitter);
+  const int first_minimum = MinimumPaneSize(splitter, 0);
+  const int second_minimum = MinimumPaneSize(splitter, 1);
+  const int first = std::clamp(wanted, first_minimum, std::max(first_minimum, total - second_minimum));
+  splitter.setSizes({first, std::max(second_minimum, total - first)});
+  return splitter.sizes().value(0);
 }
 
 // The first pane of each splitter is the stored one (a panel of fixed size
@@ -39,13 +62,13 @@ void KeepFirstPaneSize(QSplitter& splitter) {
   }
 }
 
-int Total(const QSplitter& splitter) { return splitter.sizes().value(0) + splitter.sizes().value(1); }
 
 }  // namespace
 
 TStoredPanes::TStoredPanes(QSplitter* rows_height, QSplitter* rows_width, QSplitter* paragraphs_width)
     : splitters_{rows_height, rows_width, paragraphs_width} {
   for (QSplitter* splitter : splitters_) KeepFirstPaneSize(*splitter);
+  QObject::connect(rows_width, &QSplitter::splitterMoved, [this] { rows_width_moved_ = true; });
 }
 
 void TStoredPanes::Read(const TUserSettings& settings, const std::string& prefix) {
@@ -58,15 +81,16 @@ void TStoredPanes::Read(const TUserSettings& settings, const std::string& prefix
 void TStoredPanes::Apply(int rows_width) {
   const std::array<int, 3> defaults = {Total(*splitters_[0]) * 45 / 100, rows_width, Total(*splitters_[2]) * 40 / 100};
   for (std::size_t pane = 0; pane < splitters_.size(); ++pane) {
-    QSplitter& splitter = *splitters_[pane];
-    const int total = Total(splitter);
-    const int wanted = stored_[pane] > 0 ? stored_[pane] : defaults[pane];
-    const int minimum = MinimumPaneSize(splitter);
     // Sizes stored by an older version may leave a pane too small to use.
-    const int first = std::clamp(wanted, minimum, std::max(minimum, total - minimum));
-    splitter.setSizes({first, std::max(minimum, total - first)});
-    applied_[pane] = splitter.sizes().value(0);
+    applied_[pane] = SetFirstPane(*splitters_[pane], stored_[pane] > 0 ? stored_[pane] : defaults[pane]);
   }
+}
+
+void TStoredPanes::Fit(int rows_width) {
+  if (pending_ || rows_width_moved_ || applied_[kRowsWidth] < 0) return;
+  QSplitter& splitter = *splitters_[kRowsWidth];
+  const int wanted = stored_[kRowsWidth] > 0 ? stored_[kRowsWidth] : rows_width;
+  applied_[kRowsWidth] = SetFirstPane(splitter, wanted);
 }
 
 void TStoredPanes::Write(TUserSettings& settings, const std::string& prefix) const {
@@ -80,7 +104,9 @@ void TStoredPanes::Write(TUserSettings& settings, const std::string& prefix) con
     int size = current;
     if (applied_[pane] < 0) {
       size = stored;
-    } else if (current == applied_[pane] && stored > current) {
+    } else if (current == applied_[pane] && (stored > current || pane == kRowsWidth)) {
+      // The row panel the window sized from its columns is sized so again
+      // at the next start, for whatever width the window then has.
       size = stored;
     }
     if (size > 0) settings.WriteInteger(prefix + kPaneKeys[pane], size);

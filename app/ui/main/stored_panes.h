@@ -4,8 +4,10 @@
 // (PanelParagrafiData.Width).
 //
 // A stored pane keeps its size when the window is resized, the second pane
-// taking the change; no pane gets smaller than a usable minimum, and none
-// can be dragged shut. The sizes read from the user settings wait until the
+// taking the change, except Panel2: the row grid gets its columns' width
+// before the tab control beside it grows. No pane gets smaller than a
+// usable minimum or than its content's own minimum width (a grid's amounts,
+// tab captions), and none can be dragged shut. The sizes read from the user settings wait until the
 // window shows in the state they were measured in (Apply, then Settle).
 // Writing stores a pane's size only as the person left it: a size the
 // window forced on it (too small for the stored one), or a pane never set,
@@ -36,14 +38,20 @@ class TStoredPanes {
   // columns) and the paragraph area 40 % of the width, the window
   // permitting.
   void Apply(int rows_width);
+  // The window changed its size: unless the person moved it, Panel2 takes
+  // the width it wants (its stored size, else `rows_width`) before the tab
+  // control beside it gets more than its minimum.
+  void Fit(int rows_width);
 
   void Write(TUserSettings& settings, const std::string& prefix) const;
 
  private:
   std::array<QSplitter*, 3> splitters_;
   std::array<int, 3> stored_{};             // as read, 0 for none
-  std::array<int, 3> applied_{-1, -1, -1};  // the sizes Apply last set, -1 none
+  std::array<int, 3> applied_{-1, -1, -1};  // the sizes Apply or Fit last set, -1 none
   bool pending_ = false;
+  bool rows_width_moved_ = false;  // the person dragged Panel2's edge
+  static constexpr std::size_t kRowsWidth = 1;
 };
 
 #endif  // MIROL_APP_UI_MAIN_STORED_PANES_H

@@ -15,6 +15,9 @@ TNewProfileDialogWidget::TNewProfileDialogWidget(TNewProfileDialog& dialog, QWid
   setObjectName("FormNewProfile");
   setWindowTitle(QString::fromUtf8("Нов Профил"));
   auto* outer = new QVBoxLayout(this);
+  // The dialog grows with the hint under the name when it shows: a fixed
+  // size cut the hint to its first line.
+  outer->setSizeConstraint(QLayout::SetMinimumSize);
   auto* layout = new QHBoxLayout();
   outer->addLayout(layout);
   name_->setObjectName("eName");
@@ -38,7 +41,12 @@ TNewProfileDialogWidget::TNewProfileDialogWidget(TNewProfileDialog& dialog, QWid
   connect(add, &QPushButton::clicked, this, [this] { Add(); });
 }
 
-void TNewProfileDialogWidget::ShowLimit() { limit_->setVisible(name_->text().size() >= name_->maxLength()); }
+void TNewProfileDialogWidget::ShowLimit() {
+  const bool full = name_->text().size() >= name_->maxLength();
+  if (limit_->isVisibleTo(this) == full) return;
+  limit_->setVisible(full);
+  adjustSize();
+}
 
 void TNewProfileDialogWidget::Add() {
   dialog_.SetName(name_->text().toStdString());

@@ -56,6 +56,7 @@ constexpr int kSheetSize = 50;
 constexpr int kColumnSize = 2;
 constexpr int kMarkerSize = 20;
 constexpr int kNameWidth = 220;
+constexpr int kNameMinimumWidth = 110;
 constexpr int kFormulaWidth = 230;
 constexpr int kColumnEditWidth = 40;
 constexpr int kRowEditWidth = 70;
@@ -252,6 +253,7 @@ QWidget* TProfileSettingsWidget::CreateRowsPage() {
   add_accounts.SetKeyList({"0", "1"});
   add_accounts.SetPickList({"ДА", "НЕ"});
   rows_->ColumnsChanged();
+  rows_->SetFillColumn(1, kNameMinimumWidth);
   rows_layout->addWidget(rows_, 1);
   page->addWidget(rows_panel);
 
@@ -281,6 +283,10 @@ QWidget* TProfileSettingsWidget::CreateRowsPage() {
   paragraphs_->AddColumn("PF_NAME").SetWidth(kNameWidth);
   paragraphs_->AddColumn("PF_ADDRESS");
   paragraphs_->AddColumn("PF_SIGN").SetPickList({"", "+", "-"});
+  paragraphs_->ColumnsChanged();
+  // The names give way, so the codes, addresses and signs stay whole.
+  paragraphs_->SetFillColumn(1, kNameMinimumWidth);
+  paragraphs_panel->setMinimumWidth(paragraphs_->MinimumFullWidth());
   paragraphs_layout->addWidget(paragraphs_, 1);
   details->addWidget(paragraphs_panel);
 
@@ -311,6 +317,9 @@ QWidget* TProfileSettingsWidget::CreateRowsPage() {
   account_name.SetWidth(kNameWidth);
   accounts_->AddColumn("SMETKI_SIGN").SetPickList({"", "+", "-"});
   accounts_->AddColumn("SMETKI_USER");
+  accounts_->ColumnsChanged();
+  accounts_->SetFillColumn(2, kNameMinimumWidth);
+  accounts_panel->setMinimumWidth(accounts_->MinimumFullWidth());
   accounts_layout->addWidget(accounts_, 1);
   details->addWidget(accounts_panel);
   page->addWidget(details);

@@ -24,8 +24,8 @@ bool Play(std::deque<Script>& scripts, Dialog& dialog, const char* what) {
 
 }  // namespace
 
-void TScriptedUiPort::ShowMessage(TMessageKind kind, const std::string& text) {
-  messages_.push_back({kind, text});
+void TScriptedUiPort::ShowMessage(TMessageKind kind, const std::string& text, const std::string& details) {
+  messages_.push_back({kind, text, details});
 }
 
 bool TScriptedUiPort::Confirm(TMessageKind kind, const std::string& text) {

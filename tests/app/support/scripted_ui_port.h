@@ -14,6 +14,7 @@
 struct TShownMessage {
   TMessageKind kind;
   std::string text;
+  std::string details{};  // the technical text under "Подробности...", if any
   bool operator==(const TShownMessage&) const = default;
 };
 
@@ -28,7 +29,8 @@ class TScriptedUiPort : public TUiPort {
   using TProfileSettingsScript = std::function<bool(TProfileSettingsDialog&)>;
   using TChooseProfileScript = std::function<bool(TChooseProfileToDownload&)>;
 
-  void ShowMessage(TMessageKind kind, const std::string& text) override;
+  using TUiPort::ShowMessage;
+  void ShowMessage(TMessageKind kind, const std::string& text, const std::string& details) override;
   bool Confirm(TMessageKind kind, const std::string& text) override;
   void ShowPeriodDialog(TPeriodDialog& dialog) override;
   bool ShowNewPeriodDialog(TNewPeriodDialog& dialog) override;

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -279,7 +280,10 @@ TEST_F(MainWindowTest, StoredPanesComeBackUnchangedAtEveryStart) {
         ASSERT_NE(splitter, nullptr);
         const QList<int> sizes = splitter->sizes();
         const int total = sizes.value(0) + sizes.value(1);
-        const int first = total / 3 + 7;
+        // A third, or the least the pane's content takes (a grid's amounts).
+        const QWidget* pane = splitter->widget(0);
+        const int least = splitter->orientation() == Qt::Vertical ? pane->minimumHeight() : pane->minimumWidth();
+        const int first = std::max(total / 3 + 7, least);
         splitter->setSizes({first, total - first});
         chosen.push_back(first);
       }

@@ -56,7 +56,8 @@ namespace {
 // A Qt port whose boxes and modal dialogs are answered by the test.
 class TScriptedQtPort : public TQtUiPort {
  public:
-  void ShowMessage(TMessageKind, const std::string& text) override { messages.push_back(text); }
+  using TQtUiPort::ShowMessage;
+  void ShowMessage(TMessageKind, const std::string& text, const std::string&) override { messages.push_back(text); }
   bool Confirm(TMessageKind, const std::string& text) override {
     messages.push_back(text);
     const bool answer = !answers.empty() && answers.front();
@@ -412,6 +413,11 @@ TEST_F(ProfileWindowsTest, DialogsKeepTheirRulesOnTheScreen) {
     EXPECT_EQ(widget.NameBox()->text(), QStringLiteral("Obshtinska"));
     EXPECT_TRUE(widget.NameLimit()->isVisible());
     EXPECT_TRUE(widget.NameLimit()->text().contains("10"));
+    // The dialog grew with the hint: it was cut to its first line.
+    QCoreApplication::processEvents();
+    const QLabel& hint = *widget.NameLimit();
+    EXPECT_GE(hint.height(), hint.heightForWidth(hint.width()));
+    EXPECT_TRUE(widget.rect().contains(QRect(hint.mapTo(&widget, QPoint(0, 0)), hint.size())));
     QTest::keyClick(widget.NameBox(), Qt::Key_Backspace);
     EXPECT_FALSE(widget.NameLimit()->isVisible());
     widget.NameBox()->setText(QString::fromUtf8("Профил 1"));

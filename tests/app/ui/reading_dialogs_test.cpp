@@ -3,19 +3,26 @@
 // shortening a long path in its middle.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTranslator>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
+#include <QTranslator>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/inputs/input_paths.h"
 #include "app/ui/common/file_dialogs.h"
 #include "app/ui/main/path_label.h"
 #include "app/ui/main/qt_translations.h"
+#include "app/ui/main/qt_ui_port.h"
 #include "app/ui/inputs/progress_dialog_widget.h"
 
 namespace {
@@ -72,6 +79,48 @@ TEST_F(ReadingDialogsTest, QtsOwnTextsAreInBulgarian) {
     delete translator;
   }
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "Cancel");
+}
+
+// The technical text behind a failure followed the Bulgarian sentence in
+// the box itself, in English.
+TEST_F(ReadingDialogsTest, AMessageBoxShowsTheSentenceAloneAndFoldsTheTechnicalTextAway) {
+  QCoreApplication& application = *QCoreApplication::instance();
+  InstallBulgarianQtTranslations(application);
+  struct TSeen {
+    std::string text;
+    std::string details;
+    std::vector<std::string> buttons;
+    bool details_shown = true;
+  };
+  const auto show = [](const std::string& details) {
+    TSeen seen;
+    QTimer::singleShot(0, [&seen] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      seen.text = box->text().toStdString();
+      seen.details = box->detailedText().toStdString();
+      for (QAbstractButton* button : box->buttons()) {
+        seen.buttons.push_back(button->text().toStdString());
+        if (box->buttonRole(button) == QMessageBox::ActionRole) seen.details_shown = false;
+      }
+      box->done(QMessageBox::Ok);
+    });
+    TQtUiPort port;
+    port.ShowMessage(TMessageKind::kError, "Файлът „/d/а.dbf“ не може да бъде прочетен.", details);
+    return seen;
+  };
+  const TSeen with = show("File \"/d/а.dbf\" is shorter than its header declares");
+  EXPECT_EQ(with.text, "Файлът „/d/а.dbf“ не може да бъде прочетен.");
+  EXPECT_EQ(with.details, "File \"/d/а.dbf\" is shorter than its header declares");
+  EXPECT_NE(std::find(with.buttons.begin(), with.buttons.end(), kShowDetailsCaption), with.buttons.end());
+  EXPECT_FALSE(with.details_shown);
+  const TSeen without = show("");
+  EXPECT_EQ(without.details, "");
+  EXPECT_EQ(std::find(without.buttons.begin(), without.buttons.end(), kShowDetailsCaption), without.buttons.end());
+  for (QTranslator* translator : application.findChildren<QTranslator*>()) {
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+  }
 }
 
 TEST_F(ReadingDialogsTest, TheWorkbookFilterOffersBothFormatsInEitherCase) {

@@ -91,7 +91,8 @@ void WriteSavedReport(const std::string& path) {
 
 class TSilentPort : public TUiPort {
  public:
-  void ShowMessage(TMessageKind, const std::string& text) override { messages.push_back(text); }
+  using TUiPort::ShowMessage;
+  void ShowMessage(TMessageKind, const std::string& text, const std::string&) override { messages.push_back(text); }
   bool Confirm(TMessageKind, const std::string&) override { return false; }
   void ShowPeriodDialog(TPeriodDialog&) override {}
   bool ShowNewPeriodDialog(TNewPeriodDialog&) override { return false; }

@@ -24,9 +24,14 @@ void EnsureOffscreenApplication();
 // yes_no_answer.
 class TPeriodChoosingPort : public TQtUiPort {
  public:
-  void ShowMessage(TMessageKind, const std::string& text) override { messages.push_back(text); }
+  using TQtUiPort::ShowMessage;
+  void ShowMessage(TMessageKind, const std::string& text, const std::string& details) override {
+    messages.push_back(text);
+    this->details.push_back(details);
+  }
   bool Confirm(TMessageKind, const std::string& text) override {
     messages.push_back(text);
+    details.emplace_back();
     return false;
   }
   bool AskYesNo(TMessageKind, const std::string& text) override {
@@ -38,6 +43,7 @@ class TPeriodChoosingPort : public TQtUiPort {
   void ShowPeriodDialog(TPeriodDialog& dialog) override;
 
   std::vector<std::string> messages;
+  std::vector<std::string> details;  // of each message shown, "" for a question
   // The year of the period added at start-up: a period that exists is
   // refused, so a test that starts twice on one database gives another.
   int year = 2024;

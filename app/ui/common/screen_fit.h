@@ -1,0 +1,23 @@
+// Every window of the program inside the screen: a window or dialog that
+// would show larger than the screen's free area, or reach past its edges (a
+// placement stored on a larger screen, a dialog sized for one), is made to
+// fit and moved inside before it shows, so its bottom edge and its buttons
+// stay within reach.
+#ifndef MIROL_APP_UI_COMMON_SCREEN_FIT_H
+#define MIROL_APP_UI_COMMON_SCREEN_FIT_H
+
+class QApplication;
+class QObject;
+class QRect;
+class QSize;
+
+// Watches every top-level window of `application` from now on; the watcher
+// returned belongs to the application (deleting it ends the watch).
+QObject* KeepWindowsOnScreen(QApplication& application);
+
+// Where a window of `frame` (its frame's place and size) goes on a screen
+// whose free area is `screen`: as large as it was, at most the screen's
+// size, and moved in as little as needed.
+QRect FitToScreen(const QRect& frame, const QRect& screen);
+
+#endif  // MIROL_APP_UI_COMMON_SCREEN_FIT_H
