@@ -71,6 +71,14 @@ TPpmModel::TPpmModel(TPpmSubAllocator& allocator, int max_order)
       max_order_(max_order) {
   assert(max_order >= kMinOrder && max_order <= kMaxOrder);
   StartModel();
+  // The published coder's first model in a call has one unit less to work
+  // with than the models it restarts with: where the memory runs full, its
+  // first restart falls where a model one unit short restarts, and its later
+  // ones where a model with the whole memory does. The unit is set aside for
+  // the first model only; a restart gives the whole memory back.
+  const std::uint32_t set_aside = allocator_.AllocContext();
+  assert(set_aside != 0);  // the allocator's minimum size holds it
+  static_cast<void>(set_aside);
 }
 
 // The start state pretends the stream was preceded by zero bytes: above the

@@ -56,7 +56,9 @@
 //
 // When an allocation fails during an update the whole model (allocator,
 // context tree, tables, escape mask) starts afresh; nothing is written to
-// the stream for it, and the range coder goes on.
+// the stream for it, and the range coder goes on. The first model of a call
+// runs one unit short of the memory, as the published coder's does; the
+// models it restarts with have all of it.
 //
 // Thread safety: none. A model belongs to one compression call.
 #ifndef MIROL_SQLENGINE_STORAGE_PPM_MODEL_H

@@ -1,8 +1,9 @@
 // Streams written by the published PPMd variant G at each level, with their
 // inputs: our compressor must give the same bytes, and our decompressor must
-// read them back. Two folders: streams whose model memory never runs full,
-// and streams whose memory runs full or close to it, where the model's memory
-// use decides where the published coder restarts.
+// read them back. Three folders: streams whose model memory never runs full;
+// streams whose memory runs full or close to it, where the model's memory
+// use decides where the published coder restarts; and a stream of the same
+// kind at a higher order, whose input lies in the second folder.
 #include "sqlengine/storage/compress/ppm_compressor.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,8 @@ const std::filesystem::path kTestData = std::filesystem::path(MIROL_SOURCE_DIR "
 
 struct TStreamFolder {
   const char* name;
+  // The folder holding the inputs when they are not beside the streams.
+  const char* input_folder;
   // Inputs of the folder that the coder does not yet write exactly; empty
   // when every stream of the folder must be exact.
   std::set<std::string> not_yet_exact;
@@ -32,8 +35,9 @@ struct TStreamFolder {
 };
 
 const TStreamFolder kStreamFolders[] = {
-    {"ppm-variant-g", {}, {}},
-    {"ppm-variant-g-restarts", {}, {{"ledger3m", 5}, {"random64k", 0}}},
+    {"ppm-variant-g", nullptr, {}, {}},
+    {"ppm-variant-g-restarts", nullptr, {}, {{"ledger3m", 5}, {"random64k", 0}}},
+    {"ppm-variant-g-longer", "ppm-variant-g-restarts", {}, {{"ledger3m", 2}}},
 };
 
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
@@ -44,6 +48,7 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
 
 struct TStreamRow {
   std::filesystem::path folder;
+  std::filesystem::path input_folder;
   std::string input;
   int level = 0;
   int order = 0;
@@ -56,7 +61,8 @@ struct TStreamRow {
 
 // manifest.tsv: a header line, then input, level, order, memory, input size,
 // output size and checksum separated by tabs.
-std::vector<TStreamRow> ReadManifest(const std::filesystem::path& folder) {
+std::vector<TStreamRow> ReadManifest(const std::filesystem::path& folder,
+                                     const std::filesystem::path& input_folder) {
   std::ifstream file(folder / "manifest.tsv");
   EXPECT_TRUE(file);
   std::vector<TStreamRow> rows;
@@ -67,6 +73,7 @@ std::vector<TStreamRow> ReadManifest(const std::filesystem::path& folder) {
     std::istringstream fields(line);
     TStreamRow row;
     row.folder = folder;
+    row.input_folder = input_folder;
     fields >> row.input >> row.level >> row.order >> row.memory_mib >> row.input_size >> row.output_size;
     EXPECT_FALSE(fields.fail()) << line;
     rows.push_back(row);
@@ -80,7 +87,8 @@ class PpmVariantGTest : public ::testing::Test {
     for (const TStreamFolder& folder : kStreamFolders) {
       const std::filesystem::path path = kTestData / folder.name;
       if (!std::filesystem::is_directory(path)) continue;
-      const std::vector<TStreamRow> rows = ReadManifest(path);
+      const std::vector<TStreamRow> rows =
+          ReadManifest(path, folder.input_folder != nullptr ? kTestData / folder.input_folder : path);
       EXPECT_FALSE(rows.empty()) << path;
       for (TStreamRow row : rows) {
         row.exact = folder.not_yet_exact.count(row.input) == 0;
@@ -107,7 +115,7 @@ TEST_F(PpmVariantGTest, CompressionWritesTheReferenceStreams) {
   for (const TStreamRow& row : rows_) {
     if (!row.exact) continue;
     const std::string name = row.input + "." + std::to_string(row.level) + ".ppm";
-    const std::vector<std::uint8_t> input = ReadFile(row.folder / (row.input + ".bin"));
+    const std::vector<std::uint8_t> input = ReadFile(row.input_folder / (row.input + ".bin"));
     const std::vector<std::uint8_t> expected = ReadFile(row.folder / name);
     ASSERT_EQ(input.size(), row.input_size) << row.input;
     ASSERT_EQ(expected.size(), row.output_size) << name;
@@ -126,7 +134,7 @@ TEST_F(PpmVariantGTest, DecompressionReadsTheReferenceStreams) {
   for (const TStreamRow& row : rows_) {
     if (!row.exact) continue;
     const std::string name = row.input + "." + std::to_string(row.level) + ".ppm";
-    const std::vector<std::uint8_t> input = ReadFile(row.folder / (row.input + ".bin"));
+    const std::vector<std::uint8_t> input = ReadFile(row.input_folder / (row.input + ".bin"));
     const std::vector<std::uint8_t> stream = ReadFile(row.folder / name);
     std::vector<std::uint8_t> output;
     TPpmRunInfo info;
