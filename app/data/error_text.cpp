@@ -303,6 +303,13 @@ std::string DatabaseSentence(const EFbError& error) {
 }
 
 bool StartsInCyrillic(std::string_view text) {
+  // A sentence may open with the value it is about, in quotes („Materiali“
+  // не е от списъка): the words after the quotes tell its language.
+  constexpr std::string_view kOpen = "\u201E", kClose = "\u201C";
+  if (text.substr(0, kOpen.size()) == kOpen) {
+    const std::size_t close = text.find(kClose, kOpen.size());
+    if (close != std::string_view::npos) text.remove_prefix(close + kClose.size());
+  }
   // UTF-8 Cyrillic letters begin with the bytes D0 or D1.
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);

@@ -62,15 +62,11 @@ constexpr std::array<const char*, 6> kBalanceNames = {"nsdt", "nskt", "obdt", "o
 
 std::string CurrencyText(std::optional<TCurrency> value) { return value ? value->ToString() : std::string(); }
 
-std::string FloatText(std::optional<TCurrency> value) { return value ? FloatToStr(value->ToDouble()) : std::string(); }
-
 std::string CurrencyText(const TFbValue& value) {
   return value.IsNull() ? std::string() : value.AsCurrency().ToString();
 }
 
 std::string CurrencyText(const TField& field) { return field.IsNull() ? std::string() : field.AsCurrency().ToString(); }
-
-std::string FloatText(const TField& field) { return field.IsNull() ? std::string() : FloatToStr(field.AsFloat()); }
 
 // ---- Rows --------------------------------------------------------------------
 
@@ -210,9 +206,9 @@ void AddRows(TDataContext& context, std::int64_t period_id, TXmlNode& root) {
   for (data.First(); !data.Eof(); data.Next()) {
     TXmlNode& row = rows.AddElement("row");
     row.AddAttribute("number", number.IsNull() ? std::string() : IntToStr(number.AsLargeInt()));
-    row.AddAttribute("razlika", FloatText(razlika));
+    row.AddAttribute("razlika", CurrencyText(razlika));
     row.AddAttribute("r_suma", CurrencyText(r_suma));
-    row.AddAttribute("ostatak", FloatText(ostatak));
+    row.AddAttribute("ostatak", CurrencyText(ostatak));
     row.AddAttribute("name", name.AsString());
     row.AddAttribute("difference_calc_alg", difference_formula.AsString());
     row.AddAttribute("rest_calc_alg", rest_formula.AsString());
@@ -224,7 +220,7 @@ void AddRows(TDataContext& context, std::int64_t period_id, TXmlNode& root) {
 
 void AddBalance(TXmlNode& line, const TBalanceAmounts& amounts) {
   for (std::size_t column = 0; column < kBalanceNames.size(); ++column) {
-    line.AddAttribute(kBalanceNames[column], FloatText(amounts[column]));
+    line.AddAttribute(kBalanceNames[column], CurrencyText(amounts[column]));
   }
 }
 

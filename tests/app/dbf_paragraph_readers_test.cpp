@@ -278,7 +278,6 @@ TEST_F(DbfParagraphReadersTest, AnAmountThatIsNoNumberEndsTheReadNamingIt) {
       for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(ReadFileBytes(paths[i]), before[i]);
     }
     for (const std::string& path : paths) std::filesystem::remove(path);
-    }
   }
 }
 

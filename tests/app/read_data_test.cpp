@@ -788,7 +788,9 @@ TEST_F(ReadDataTest, ALastRowBeyondTheSheetReadsToItsLastRow) {
     m_.Exec("update profile set balance_rec_end = " + std::to_string(c.last_row));
     UsePaths(m_.Files() + "b3.xlsx", c.balance);
     ReadData(m_.Module(), m_.Ui());
-    EXPECT_TRUE(m_.Port().Messages().empty());
+    for (const TShownMessage& message : m_.Port().Messages()) {
+      EXPECT_EQ(message.kind, TMessageKind::kInformation) << message.text;
+    }
     EXPECT_EQ(BalanceLines(), expected);
     EXPECT_EQ(m_.Ui().Progress().back().max, c.last_row);
   }

@@ -50,11 +50,12 @@ TEST(SavedReportFigures, ExactFormulasGiveTheCentsOfTheGridsFormulas) {
                      std::to_string(difference ? static_cast<int>(*difference) : -1) + " " +
                      std::to_string(rest ? static_cast<int>(*rest) : -1));
         const TRowFormulaResults expected = CalcRowFormulas(grid, difference, rest);
-        const TCurrency s = TCurrency::FromDouble(expected.sum_smetka);
+        ASSERT_TRUE(expected.sum_smetka && expected.razlika && expected.calc_ost);
+        const TCurrency s = *expected.sum_smetka;
         EXPECT_EQ(s, (grid.prkor + grid.dobaveni).RoundTo(2, TRoundingMode::kHalfAwayFromZero));
         const TCurrency d = RowDifference(grid.sum_par, s, difference);
-        EXPECT_EQ(d, TCurrency::FromDouble(expected.razlika));
-        EXPECT_EQ(RowRest(grid.r_suma, d, rest), TCurrency::FromDouble(expected.calc_ost));
+        EXPECT_EQ(d, *expected.razlika);
+        EXPECT_EQ(RowRest(grid.r_suma, d, rest), *expected.calc_ost);
       }
     }
   }
