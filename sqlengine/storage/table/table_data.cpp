@@ -11,6 +11,7 @@
 #include "platform/text/text_case.h"
 #include "sqlengine/storage/btree/btree_index.h"
 #include "sqlengine/storage/table/cursor.h"
+#include "sqlengine/storage/table/cursor_state_guard.h"
 #include "sqlengine/storage/table/definitions_epoch.h"
 #include "sqlengine/storage/table/table_catalog.h"
 #include "sqlengine/storage/value/field_types.h"
@@ -510,18 +511,12 @@ TTesselIndex& TTesselTableData::IndexOf(std::int32_t index_id) { return index_ma
 
 void TTesselTableData::CreateIndex(TTesselIndexDef& index_def, TTesselCursor& cursor) {
   TTesselTableAccess access(*this, true);
-  TTesselMemoryPtr position = cursor.GetPosition();
-  try {
-    const std::int32_t session = CursorSessionID(&cursor);
-    index_manager_->AddIndex(session, index_def, database_->GetNextObjectID());
-    if (!temporary_table_ && !cursor.Temporary() && constraint_manager_ != nullptr) {
-      constraint_manager_->AddIndexConstraint(index_def, database_->GetNextObjectID());
-    }
-  } catch (...) {
-    cursor.SetPosition(position.get());
-    throw;
+  TTesselCursorStateGuard kept(cursor);
+  const std::int32_t session = CursorSessionID(&cursor);
+  index_manager_->AddIndex(session, index_def, database_->GetNextObjectID());
+  if (!temporary_table_ && !cursor.Temporary() && constraint_manager_ != nullptr) {
+    constraint_manager_->AddIndexConstraint(index_def, database_->GetNextObjectID());
   }
-  cursor.SetPosition(position.get());
 }
 
 void TTesselTableData::CommitIndexBuild(TTesselIndexDef& index_def, TTesselCursor& cursor) {
@@ -656,31 +651,14 @@ void TTesselTableData::FreeAllRowBlobs() {
 
 void TTesselTableData::FindPositionAfterDelete(TTesselCursor& cursor, TTesselRecordID& target, bool& found) {
   TTesselMemoryPtr spare = TesselGetMem(std::max(cursor.RecordBufferSize(), GetRecordSize()));
-  std::uint8_t* own_buffer = cursor.RecordBuffer();
-  const TTesselRecordID own_id = cursor.CurrentRecordID();
-  TTesselMemoryPtr position = cursor.GetPosition();
-  cursor.SetRecordBuffer(spare.get());
+  TTesselCursorStateGuard kept(cursor, spare.get());
   found = false;
-  try {
-    if (GetRecord(cursor, TTesselGetRecordMode::grmNext) == TTesselGetRecordResult::grOK) {
-      target = cursor.CurrentRecordID();
-      found = true;
-    } else {
-      cursor.SetPosition(position.get());
-      if (GetRecord(cursor, TTesselGetRecordMode::grmPrior) == TTesselGetRecordResult::grOK) {
-        target = cursor.CurrentRecordID();
-        found = true;
-      }
-    }
-  } catch (...) {
-    cursor.SetPosition(position.get());
-    cursor.SetRecordBuffer(own_buffer);
-    cursor.SetCurrentRecordID(own_id);
-    throw;
+  if (GetRecord(cursor, TTesselGetRecordMode::grmNext) != TTesselGetRecordResult::grOK) {
+    kept.RestorePosition();
+    if (GetRecord(cursor, TTesselGetRecordMode::grmPrior) != TTesselGetRecordResult::grOK) return;
   }
-  cursor.SetPosition(position.get());
-  cursor.SetRecordBuffer(own_buffer);
-  cursor.SetCurrentRecordID(own_id);
+  target = cursor.CurrentRecordID();
+  found = true;
 }
 
 bool TTesselTableData::RemoveRow(TTesselCursor& cursor, std::int32_t session) {

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "sqlengine/storage/table/cursor.h"
+#include "sqlengine/storage/table/cursor_state_guard.h"
 #include "sqlengine/storage/table/table_data.h"
 #include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/base/exception.h"
@@ -862,20 +863,10 @@ std::int64_t TTesselTableData::CountCursorRecords(TTesselCursor& cursor) {
 }
 
 void TTesselTableData::ReadAside(TTesselCursor& cursor, const std::function<void(std::uint8_t* row)>& read) {
-  std::uint8_t* const own_buffer = cursor.RecordBuffer();
-  TTesselMemoryPtr position = cursor.GetPosition();
   TTesselMemoryPtr row = TesselAllocMem(std::max(cursor.RecordBufferSize(), GetRecordSize()));
-  cursor.SetRecordBuffer(row.get());
+  TTesselCursorStateGuard kept(cursor, row.get());
   cursor.SetToBegin();
-  try {
-    read(row.get());
-  } catch (...) {
-    cursor.SetRecordBuffer(own_buffer);
-    cursor.SetPosition(position.get());
-    throw;
-  }
-  cursor.SetRecordBuffer(own_buffer);
-  cursor.SetPosition(position.get());
+  read(row.get());
 }
 
 void TTesselTableData::SetRecNo(TTesselCursor& cursor, std::int64_t rec_no) {
