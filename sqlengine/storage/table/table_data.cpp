@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/text/text_case.h"
+#include "platform/io/scope_guard.h"
 #include "sqlengine/storage/btree/btree_index.h"
 #include "sqlengine/storage/table/cursor.h"
 #include "sqlengine/storage/table/cursor_state_guard.h"
@@ -521,15 +522,12 @@ void TTesselTableData::CreateIndex(TTesselIndexDef& index_def, TTesselCursor& cu
 
 void TTesselTableData::CommitIndexBuild(TTesselIndexDef& index_def, TTesselCursor& cursor) {
   const std::int32_t session = CursorSessionID(&cursor);
-  try {
+  {
+    // A refused build's pages return too; its own failure is the one to
+    // report.
+    TScopeGuard commit_on_failure([this, session] { CommitPages(session); });
     TTesselTableData::CreateIndex(index_def, cursor);
-  } catch (...) {
-    try {
-      CommitPages(session);
-    } catch (...) {
-      // The build's own failure is the one to report.
-    }
-    throw;
+    commit_on_failure.Dismiss();
   }
   CommitPages(session);
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/io/scope_guard.h"
 #include "sqlengine/storage/table/cursor.h"
 #include "sqlengine/storage/table/cursor_state_guard.h"
 #include "sqlengine/storage/table/table_data.h"
@@ -166,15 +167,10 @@ class TTesselTableData::TSearch {
   bool RunWhole(TTesselBaseExpression* expression, const TTesselScanSearchCondition* condition,
                 TTesselRecordID* found) {
     bool result = false;
-    try {
+    {
+      TScopeGuard finish_on_failure([this] { Finish(); });
       if (Prepare(expression, condition)) result = Run(found);
-    } catch (...) {
-      try {
-        Finish();
-      } catch (...) {
-        // The search's own failure is the one to report.
-      }
-      throw;
+      finish_on_failure.Dismiss();
     }
     Finish();
     return result;
@@ -828,14 +824,12 @@ void TTesselTableData::CollectRecords(TTesselCursor& cursor, TTesselBaseExpressi
   bitmap.SetActive(false);
   if (GetRecordCount() > 0) {
     bitmap.SetGrowth();
-    try {
-      ReadAside(cursor, [&](std::uint8_t*) {
-        SearchRecords(cursor, expression, TSearchUse::kCollect, &bitmap, nullptr, true, true, nullptr);
-      });
-    } catch (...) {
-      bitmap.SetActive(false);
-      throw;
-    }
+    // A collection cut short is no view of the rows.
+    TScopeGuard deactivate([&bitmap] { bitmap.SetActive(false); });
+    ReadAside(cursor, [&](std::uint8_t*) {
+      SearchRecords(cursor, expression, TSearchUse::kCollect, &bitmap, nullptr, true, true, nullptr);
+    });
+    deactivate.Dismiss();
   }
   bitmap.SetActive(true);
 }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/io/scope_guard.h"
 #include "sqlengine/storage/table/cursor.h"
 #include "sqlengine/storage/table/table_catalog.h"
 #include "sqlengine/storage/value/field_types.h"
@@ -185,13 +186,10 @@ void TTesselTemporaryTableData::LoadFromStream(TTesselCursor& cursor, TStream& s
   TTableParts parts;
   parts.page_manager = std::make_unique<TTesselTemporaryPageManager>();
   SwapParts(parts);
-  try {
-    ReadSavedTable(stream);
-  } catch (...) {
-    // The half-read parts go with `parts`, the spill and BLOB files with them.
-    SwapParts(parts);
-    throw;
-  }
+  // The half-read parts go with `parts`, the spill and BLOB files with them.
+  TScopeGuard put_back([this, &parts] { SwapParts(parts); });
+  ReadSavedTable(stream);
+  put_back.Dismiss();
 }
 
 void TTesselTemporaryTableData::ReadSavedTable(TStream& stream) {
