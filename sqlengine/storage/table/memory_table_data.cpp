@@ -149,11 +149,15 @@ bool TTesselMemoryTableData::InsertRecord(TTesselCursor& cursor) {
   });
   if (!record_manager_->InsertRecord(record, id, session)) return false;
   if (HasIndexes()) {
-    // The row goes again, so the store and the indexes keep agreeing.
+    // The row goes again, so the store and the indexes keep agreeing. The
+    // index that failed holds no entry for it, and taking the entries out
+    // stops there: the row leaves the store all the same.
     TScopeGuard remove_row([this, session, &id] {
-      TTesselRecordID gone = id;
+      TScopeGuard leave_store([this, session, &id] {
+        TTesselRecordID gone = id;
+        record_manager_->DeleteRecord(gone, session);
+      });
       index_manager_->DeleteFromIndexes(session, id, TesselGetMem(GetRecordSize()).get());
-      record_manager_->DeleteRecord(gone, session);
     });
     index_manager_->InsertIntoIndexes(session, record, id);
     remove_row.Dismiss();

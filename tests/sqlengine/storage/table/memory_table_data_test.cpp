@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/io/scope_guard.h"
 #include "sqlengine/storage/stream/blob_registry.h"
+#include "sqlengine/storage/base/memory.h"
 #include "sqlengine/storage/database/memory_database.h"
 #include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/table/scan_conditions.h"
@@ -654,6 +656,53 @@ TEST(MemoryTableDataTest, AFilterThatFailsPartWayLeavesTheCursorAndItsFilterAsTh
   }
   cursor.SetFilterCallback(nullptr);
   cursor.SetFilterExpression(nullptr);
+}
+
+TEST(MemoryTableDataTest, ARowRefusedForWantOfMemoryLeavesTheStoreItsIndexAndItsBlobAsTheyWere) {
+  // A row the store took but its index could not must leave the store
+  // again, and the BLOB it would have owned goes back to the buffer that
+  // wrote it, so that cancelling the edit frees it.
+  const std::int64_t blobs_before = TesselBlobRegistry().Count();
+  TTesselMemoryManager& memory = TesselMemoryManager();
+  const std::int64_t previous_limit = memory.Limit();
+  TScopeGuard restore_limit([&] { memory.SetLimit(previous_limit); });
+  // Room for a row buffer or two, none for a page of rows or of the index.
+  constexpr std::int64_t kSmallRoom = 256;
+  constexpr std::int32_t kRows = 600;
+  {
+    TBlobTable fixture(0, false);
+    fixture.AddIndex("BY_ID", {"ID"});
+    TTesselMemoryTableData& table = fixture.Create();
+    TTestCursor& cursor = fixture.Cursor();
+    int refused = 0;
+    for (std::int32_t id = 0; id < kRows; ++id) {
+      cursor.InitRecord(cursor.RecordBuffer(), false);
+      cursor.SetFieldData(0, &id, cursor.RecordBuffer());
+      fixture.WriteValue("value " + std::to_string(id));
+      const std::int64_t rows = table.GetRecordCount();
+      memory.SetLimit(memory.CurrentUsage() + kSmallRoom);
+      bool stored = false;
+      try {
+        stored = table.InsertRecord(cursor);
+      } catch (const ETesselException& error) {
+        EXPECT_EQ(error.NativeError(), kMemoryLimitExceeded30004) << id;
+      }
+      memory.SetLimit(previous_limit);
+      if (stored) continue;
+      ++refused;
+      ASSERT_EQ(table.GetRecordCount(), rows) << id;
+      ASSERT_TRUE(table.IsBlobOwnedByBuffer(cursor.RecordBuffer(), 1)) << id;
+      ASSERT_TRUE(table.InsertRecord(cursor)) << id;
+    }
+    EXPECT_GT(refused, 1);
+    std::vector<TRow> expected;
+    for (std::int32_t id = 0; id < kRows; ++id) expected.push_back({id, std::nullopt});
+    std::vector<TRow> along_index;
+    for (TRow row : fixture.Scan(fixture.IndexID("BY_ID"))) along_index.push_back({row[0], std::nullopt});
+    EXPECT_EQ(along_index, expected);
+    EXPECT_EQ(TesselBlobRegistry().Count(), blobs_before + kRows);
+  }
+  EXPECT_EQ(TesselBlobRegistry().Count(), blobs_before);
 }
 
 TEST(MemoryTableDataTest, RenamingAColumnKeepsItsConstraintsAndRefusesIndexedColumns) {
