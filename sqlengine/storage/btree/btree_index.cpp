@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/io/scope_guard.h"
 #include "sqlengine/storage/btree/btree_errors.h"
 #include "sqlengine/storage/btree/btree_page.h"
 #include "sqlengine/storage/base/errors.h"
@@ -135,21 +136,16 @@ void TTesselBTreeIndex::CreateIndex(std::int32_t session, TTesselIndexDef& def) 
     root.Release();
   }
   const bool unique = index_def_.Primary() || index_def_.Unique();
-  try {
-    table_.ScanRecords(session, [&](const std::uint8_t* record, const TTesselRecordID& id) {
-      if (unique) RefuseDuplicateKey(session, record);
-      InsertEntry(session, record, id);
-    });
-  } catch (...) {
-    // A failed build leaves no pages behind; they return at the commit.
-    try {
-      DropIndex(session);
-    } catch (...) {
-      // The build's own failure is the one to report.
-    }
-    def.SetIndexObjectID(-1);
-    throw;
-  }
+  // A failed build leaves no pages behind (they return at the commit) and
+  // no root in the definition; its own failure is the one to report.
+  TScopeGuard forget_root([&def] { def.SetIndexObjectID(-1); });
+  TScopeGuard drop_pages([this, session] { DropIndex(session); });
+  table_.ScanRecords(session, [&](const std::uint8_t* record, const TTesselRecordID& id) {
+    if (unique) RefuseDuplicateKey(session, record);
+    InsertEntry(session, record, id);
+  });
+  drop_pages.Dismiss();
+  forget_root.Dismiss();
 }
 
 void TTesselBTreeIndex::RefuseDuplicateKey(std::int32_t session, const std::uint8_t* record) {
@@ -454,15 +450,12 @@ void TTesselBTreeIndex::GetRecord(std::int32_t session, TTesselReadRecordRequest
   request.AtBegin = false;
   request.AtEnd = false;
   request.RecordID = EntryData(session, path);
-  const TTesselGetRecordMode mode = request.Mode;
-  request.Mode = grmCurrent;
-  try {
+  {
+    // The row is read as the current one; the caller's mode stays its own.
+    TScopeGuard restore_mode([&request, mode = request.Mode] { request.Mode = mode; });
+    request.Mode = grmCurrent;
     table_.ReadRecord(request);
-  } catch (...) {
-    request.Mode = mode;
-    throw;
   }
-  request.Mode = mode;
   cache_.SetPath(session, request.RecordID, path);
 }
 

@@ -1,6 +1,7 @@
 // A session's transaction (see the header).
 #include "sqlengine/storage/database/transaction.h"
 
+#include "platform/io/scope_guard.h"
 #include "platform/text/text_case.h"
 #include "sqlengine/storage/table/cursor.h"
 #include "sqlengine/storage/database/database_objects.h"
@@ -108,7 +109,15 @@ void TTesselTransaction::Commit(bool flush) {
 }
 
 void TTesselTransaction::Rollback() {
-  try {
+  // The cursors' states come back and the locks go also when the pages
+  // cannot be rolled back; that failure is then the one reported.
+  const auto finish = [this] {
+    for (TTesselCursor* cursor : SessionCursors()) cursor->RestoreState();
+    finished_ = true;
+    ReleaseLocks();
+  };
+  {
+    TScopeGuard finish_on_failure(finish);
     if (TTesselPageManager* pages = database_.PageManager()) pages->Rollback(session_id_);
     for (TTesselTableData* table : SessionTables()) {
       try {
@@ -117,15 +126,9 @@ void TTesselTransaction::Rollback() {
         // A table's hook cannot make the rollback fail.
       }
     }
-  } catch (...) {
-    for (TTesselCursor* cursor : SessionCursors()) cursor->RestoreState();
-    finished_ = true;
-    ReleaseLocks();
-    throw;
+    finish_on_failure.Dismiss();
   }
-  for (TTesselCursor* cursor : SessionCursors()) cursor->RestoreState();
-  finished_ = true;
-  ReleaseLocks();
+  finish();
 }
 
 void TTesselTransaction::ReleaseLocks() {

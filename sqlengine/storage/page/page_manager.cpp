@@ -2,6 +2,7 @@
 // are listed in the header.
 #include "sqlengine/storage/page/page_manager.h"
 
+#include "platform/io/scope_guard.h"
 #include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/stream_io.h"
@@ -143,16 +144,10 @@ TTesselPage* TTesselPageManager::AllocatePage(std::int32_t session) {
   TManagerLock lock(*this);
   TSession& record = FindOrAddSession(session);
   TTesselPage* page = NewPageObject();
-  try {
-    AllocatePageNo(*page);
-  } catch (...) {
-    FreePageObject(page);
-    throw;
-  }
-  if (page->page_no_ == -1) {
-    FreePageObject(page);
-    throw ETesselException(kInvalidPageNumber20064, kMsgInvalidPageNumber);
-  }
+  TScopeGuard free_page([this, page] { FreePageObject(page); });
+  AllocatePageNo(*page);
+  if (page->page_no_ == -1) throw ETesselException(kInvalidPageNumber20064, kMsgInvalidPageNumber);
+  free_page.Dismiss();
   page->use_count_ = 1;
   page->dirty_ = true;
   page->session_ = session;
@@ -173,13 +168,10 @@ TTesselPage* TTesselPageManager::GetPage(std::int32_t session, std::int32_t page
       page->page_no_ = page_no;
       page->session_ = session;
       clean_list_.Append(page);
-      try {
-        ReadPage(*page);
-      } catch (...) {
-        // A page that could not be read must not stay cached without content.
-        FreePageObject(page);
-        throw;
-      }
+      // A page that could not be read must not stay cached without content.
+      TScopeGuard drop_unread([this, page] { FreePageObject(page); });
+      ReadPage(*page);
+      drop_unread.Dismiss();
       page->stamp_ = GetReadStamp();
     } else if (hook == nullptr || hook->IsPageStale(page->stamp_, page_no)) {
       page->Refresh();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/io/scope_guard.h"
 #include "sqlengine/storage/base/crc32.h"
 #include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/base/exception.h"
@@ -318,14 +319,16 @@ std::int64_t TTesselCompressedBLOBStream::Write(const void* buffer, std::int64_t
     const std::int64_t offset = AppendOffset();
     SetStreamPosition(stream_, kStreamPosition10102, offset);
     blocks_.push_back({TTesselCompressedStreamBlockHeader{}, offset, size_ + written});
-    try {
+    {
+      // A refused block goes; the bytes written before it stay written.
+      TScopeGuard keep_written_part([&] {
+        blocks_.pop_back();
+        size_ += written;
+        position_ += written;
+        UpdateSettings();
+      });
       WriteBlock(blocks_.size() - 1, in + written, length);
-    } catch (...) {
-      blocks_.pop_back();
-      size_ += written;
-      position_ += written;
-      UpdateSettings();
-      throw;
+      keep_written_part.Dismiss();
     }
     written += length;
   }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/io/scope_guard.h"
 #include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/memory.h"
@@ -44,7 +45,11 @@ void TTesselStream::SaveToStream(TStream& dest) {
   }
   const std::int64_t own_position = Position();
   const std::int64_t dest_position = dest.Position();
-  try {
+  {
+    TScopeGuard restore_on_failure([&] {
+      RestorePosition(*this, own_position);
+      RestorePosition(dest, dest_position);
+    });
     SetPosition(0);
     abort_ = false;
     DoProgress(0);
@@ -67,10 +72,7 @@ void TTesselStream::SaveToStream(TStream& dest) {
       copied += count;
       DoProgress(static_cast<double>(copied) / static_cast<double>(size) * kPercent);
     }
-  } catch (...) {
-    RestorePosition(*this, own_position);
-    RestorePosition(dest, dest_position);
-    throw;
+    restore_on_failure.Dismiss();
   }
   SetPosition(own_position);
   dest.SetPosition(dest_position);
@@ -87,7 +89,11 @@ void TTesselStream::LoadFromStreamRange(TStream& source, std::int64_t count, std
   }
   const std::int64_t own_position = Position();
   const std::int64_t source_position = source.Position();
-  try {
+  {
+    TScopeGuard restore_on_failure([&] {
+      RestorePosition(*this, own_position);
+      RestorePosition(source, source_position);
+    });
     source.SetPosition(start);
     SetSize(0);
     SetPosition(0);
@@ -111,10 +117,7 @@ void TTesselStream::LoadFromStreamRange(TStream& source, std::int64_t count, std
       DoProgress(static_cast<double>(source.Position()) / static_cast<double>(source_size) *
                  kPercent);
     }
-  } catch (...) {
-    RestorePosition(*this, own_position);
-    RestorePosition(source, source_position);
-    throw;
+    restore_on_failure.Dismiss();
   }
   SetPosition(own_position);
   source.SetPosition(source_position);

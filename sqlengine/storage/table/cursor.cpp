@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/io/scope_guard.h"
 #include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/schema/def_stream_io.h"
 #include "sqlengine/storage/value/field_types.h"
@@ -129,7 +130,8 @@ void TTesselCursor::LoadBlobValue(TTesselVariant& value, std::int32_t projected_
       ResolveField(projected_field_no, false, kGetFieldValueProjected10737, full_field_no);
   value.Clear(field.DataType());
   TStream* stream = OpenBlob(false, projected_field_no, kBlobReadMode);
-  try {
+  {
+    TScopeGuard close_on_failure([this, projected_field_no] { CloseBlob(projected_field_no); });
     const std::int64_t size = stream != nullptr ? stream->Size() : 0;
     if (size > 0) {
       const std::int64_t terminator = field.DataType() == D::bdtWideMemo ? 2 : 1;
@@ -141,9 +143,7 @@ void TTesselCursor::LoadBlobValue(TTesselVariant& value, std::int32_t projected_
       LoadDataFromStream(value.MutableData(), size, *stream, kReadBlob10970);
       std::memset(value.MutableData() + size, 0, static_cast<std::size_t>(terminator));
     }
-  } catch (...) {
-    CloseBlob(projected_field_no);
-    throw;
+    close_on_failure.Dismiss();
   }
   CloseBlob(projected_field_no);
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/io/scope_guard.h"
 #include "sqlengine/storage/btree/btree_index.h"
 #include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/base/exception.h"
@@ -69,14 +70,12 @@ std::int32_t TTesselBaseIndexManager::AddIndex(std::int32_t session, TTesselInde
   def.SetObjectID(object_id);
   TTesselIndexDef& stored = index_defs_.AddIndexDef();
   stored.Assign(def);
-  try {
-    TTesselBTreeIndex builder(table_);
-    builder.CreateIndex(session, def);
-    stored.Assign(def);
-  } catch (...) {
-    index_defs_.Delete(index_defs_.IndexOfID(object_id));
-    throw;
-  }
+  // A refused build leaves no definition behind.
+  TScopeGuard drop_def([this, object_id] { index_defs_.Delete(index_defs_.IndexOfID(object_id)); });
+  TTesselBTreeIndex builder(table_);
+  builder.CreateIndex(session, def);
+  stored.Assign(def);
+  drop_def.Dismiss();
   return object_id;
 }
 

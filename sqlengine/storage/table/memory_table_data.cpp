@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "platform/io/scope_guard.h"
 #include "sqlengine/storage/table/cursor.h"
 #include "sqlengine/storage/table/table_catalog.h"
 #include "sqlengine/storage/interface/session.h"
@@ -143,30 +144,26 @@ bool TTesselMemoryTableData::InsertRecord(TTesselCursor& cursor) {
   // The stored row owns its BLOB values, so the mark goes in before the
   // copy; a refused row gives them back to the buffer.
   if (HasBlobFields()) MarkRecordBlobs(false, record);
-  bool stored = false;
-  try {
-    stored = record_manager_->InsertRecord(record, id, session);
-  } catch (...) {
+  TScopeGuard give_back_blobs([this, record] {
     if (HasBlobFields()) MarkRecordBlobs(true, record);
-    throw;
-  }
-  if (!stored) {
-    if (HasBlobFields()) MarkRecordBlobs(true, record);
-    return false;
-  }
+  });
+  if (!record_manager_->InsertRecord(record, id, session)) return false;
   if (HasIndexes()) {
-    try {
-      index_manager_->InsertIntoIndexes(session, record, id);
-    } catch (...) {
-      // The row goes again, so the store and the indexes keep agreeing.
-      TTesselRecordID gone = id;
+    // The row goes again, so the store and the indexes keep agreeing. The
+    // index that failed holds no entry for it, and taking the entries out
+    // stops there: the row leaves the store all the same.
+    TScopeGuard remove_row([this, session, &id] {
+      TScopeGuard leave_store([this, session, &id] {
+        TTesselRecordID gone = id;
+        record_manager_->DeleteRecord(gone, session);
+      });
       index_manager_->DeleteFromIndexes(session, id, TesselGetMem(GetRecordSize()).get());
-      record_manager_->DeleteRecord(gone, session);
-      if (HasBlobFields()) MarkRecordBlobs(true, record);
-      throw;
-    }
-    CommitPages(session);
+    });
+    index_manager_->InsertIntoIndexes(session, record, id);
+    remove_row.Dismiss();
   }
+  give_back_blobs.Dismiss();
+  if (HasIndexes()) CommitPages(session);
   cursor.SetCurrentRecordID(id);
   cursor.SetAtBegin(false);
   cursor.SetAtEnd(false);
@@ -259,17 +256,14 @@ void TTesselMemoryTableData::UpdateAllRecords(TTesselCursor& cursor, std::span<c
   const std::int32_t session = CursorSessionID(&cursor);
   SetLastSession(session);
   if (record_manager_ == nullptr) throw ETesselException(kNilPointer11450, kMsgNilPointer);
-  try {
-    TTesselTableData::UpdateAllRecords(cursor, field_names, skip_foreign_keys, values, row_values);
-  } catch (...) {
+  {
     // Pages a refused statement gave back return at once, as after any
-    // other change.
-    try {
+    // other change; the refusal is the one to report.
+    TScopeGuard commit_on_failure([this, session] {
       if (HasIndexes()) CommitPages(session);
-    } catch (...) {
-      // The refusal is the one to report.
-    }
-    throw;
+    });
+    TTesselTableData::UpdateAllRecords(cursor, field_names, skip_foreign_keys, values, row_values);
+    commit_on_failure.Dismiss();
   }
   if (HasIndexes()) CommitPages(session);
 }

@@ -73,7 +73,6 @@ class TTesselMemoryTableData : public TTesselTableData {
   std::int32_t AllocationStep() const { return allocation_step_; }
 
  private:
-  bool HasIndexes() const { return index_manager_ != nullptr && index_manager_->IndexDefs().GetCount() > 0; }
   // Drops every index with its pages, then frees the table (or detaches it
   // while forced cursors remain). The caller must return at once.
   void FinishDelete(TTesselBaseSession* session, bool force);

@@ -23,7 +23,8 @@
 //      (memory_record_manager.h), then each row in slot order: the record
 //      image, in which each non-null BLOB column's 8 bytes hold the offset of
 //      its BLOB entry, followed by each such entry in column order: block
-//      count (4), uncompressed size (8), stored length (8), stored bytes.
+//      count (4), uncompressed size (8), stored length (8) (the head of
+//      blob_entry_head.h), stored bytes.
 // BLOB offsets are positions in the stream that carries the body (the saved
 // stream for a raw body). The entries always follow their record directly,
 // so loading reads them in sequence and never seeks to a saved offset: a
@@ -52,7 +53,9 @@
 #include <limits>
 #include <vector>
 
+#include "platform/io/scope_guard.h"
 #include "sqlengine/storage/stream/blob_registry.h"
+#include "sqlengine/storage/table/blob_entry_head.h"
 #include "sqlengine/storage/compress/compression.h"
 #include "sqlengine/storage/table/cursor.h"
 #include "sqlengine/storage/table/table_catalog.h"
@@ -73,7 +76,6 @@ constexpr long double kLowestVersion = 1.0001L;
 constexpr long double kLowestVersion101 = 1.010001L;
 constexpr long double kLowestVersion102 = 1.020001L;
 constexpr std::int64_t kHeaderSize = 43;
-constexpr std::int64_t kBlobEntryHeaderSize = 20;
 constexpr std::size_t kMaxNameLength = 255;
 
 // The header as its fields; Pack and Unpack give and take the 43 bytes.
@@ -136,6 +138,22 @@ void CheckVersion(double version) {
   if (code != 0) throw ETesselException(code, kMsgInvalidVersion, {version, kVersion});
 }
 
+// Compresses the body into `stream` and notes its packed and plain sizes
+// in the header.
+void WritePackedBody(TTesselMemoryStream& body, std::uint8_t algorithm, TTableStreamHeader& header, TStream& stream) {
+  std::vector<std::uint8_t> packed;
+  const auto input_size = static_cast<std::size_t>(body.Size());
+  if (!CompressBuffer(static_cast<TTesselCompressionAlgorithm>(algorithm), header.mode, body.Memory(), input_size,
+                      packed) ||
+      packed.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    throw ETesselException(kCompressBufferFailed10085, kMsgCompressBufferFailed,
+                           {algorithm, header.mode, body.Size(), static_cast<std::int64_t>(packed.size())});
+  }
+  header.value = static_cast<std::int32_t>(packed.size());
+  header.body_size = body.Size();
+  SaveDataToStream(packed.data(), static_cast<std::int64_t>(packed.size()), stream, kStreamWrite10200);
+}
+
 // A short read of `size` bytes at the stream's position, as the checked
 // reader reports it.
 [[noreturn]] void RaiseShortRead(TStream& stream, std::int32_t code, std::int64_t size) {
@@ -163,41 +181,27 @@ void TTesselMemoryTableData::SaveToStream(TStream& stream, std::uint8_t algorith
   header.name_length = static_cast<std::uint8_t>(Name().size());
   const std::int64_t counter = Database() != nullptr ? Database()->ObjectIDSequence().LastValue() : 0;
   WriteHead(stream, header, Name(), counter);
-  try {
+  // The header at the start is written again with what the body made
+  // known, and the stream goes back to where the body ended. A body that
+  // fails gets the same with what was known then, and its failure goes on.
+  const auto rewrite_head = [&] {
+    const std::int64_t end = stream.Position();
+    SetStreamPosition(stream, kStreamPosition10155, start);
+    WriteHead(stream, header, Name(), counter);
+    SetStreamPosition(stream, kStreamPosition10155, end);
+  };
+  {
+    TScopeGuard rewrite_on_failure(rewrite_head);
     if (algorithm == 0) {
       WriteBody(stream);
     } else {
       TTesselMemoryStream body;
       WriteBody(body);
-      std::vector<std::uint8_t> packed;
-      const auto input_size = static_cast<std::size_t>(body.Size());
-      if (!CompressBuffer(static_cast<TTesselCompressionAlgorithm>(algorithm), header.mode, body.Memory(), input_size,
-                          packed) ||
-          packed.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-        throw ETesselException(kCompressBufferFailed10085, kMsgCompressBufferFailed,
-                               {algorithm, header.mode, body.Size(), static_cast<std::int64_t>(packed.size())});
-      }
-      header.value = static_cast<std::int32_t>(packed.size());
-      header.body_size = body.Size();
-      SaveDataToStream(packed.data(), static_cast<std::int64_t>(packed.size()), stream, kStreamWrite10200);
+      WritePackedBody(body, algorithm, header, stream);
     }
-  } catch (...) {
-    // The header at the start is rewritten with what was known, then the
-    // failure goes on; the stream stays where the failure left it.
-    const std::int64_t failed_at = stream.Position();
-    try {
-      SetStreamPosition(stream, kStreamPosition10155, start);
-      WriteHead(stream, header, Name(), counter);
-      stream.SetPosition(failed_at);
-    } catch (...) {
-      // The first failure is the one to report.
-    }
-    throw;
+    rewrite_on_failure.Dismiss();
   }
-  const std::int64_t end = stream.Position();
-  SetStreamPosition(stream, kStreamPosition10155, start);
-  WriteHead(stream, header, Name(), counter);
-  SetStreamPosition(stream, kStreamPosition10155, end);
+  rewrite_head();
 }
 
 void TTesselMemoryTableData::WriteBody(TStream& body) {
@@ -236,20 +240,14 @@ void TTesselMemoryTableData::WriteRows(TStream& body) {
       const std::uint8_t* block = TesselBlobRegistry().Find(ReadBlobHandle(reference));
       if (block == nullptr) throw ETesselException(kNilPointer10196, kMsgNilPointer);
       std::memcpy(reference, &offset, sizeof(offset));
-      offset += kBlobEntryHeaderSize + BlobBlockDataLength(block);
+      offset += TTesselBlobEntryHead::kSize + BlobBlockDataLength(block);
       blocks.push_back(block);
     }
     SaveDataToStream(row.get(), record_size, body, kStreamWrite10197);
     for (const std::uint8_t* block : blocks) {
-      const std::int64_t length = BlobBlockDataLength(block);
-      std::array<std::uint8_t, kBlobEntryHeaderSize> entry{};
-      const std::int32_t count = BlobBlockCount(block);
-      const std::int64_t size = BlobBlockSize(block);
-      std::memcpy(entry.data(), &count, 4);
-      std::memcpy(entry.data() + 4, &size, 8);
-      std::memcpy(entry.data() + 12, &length, 8);
-      SaveDataToStream(entry.data(), kBlobEntryHeaderSize, body, kStreamWrite10198);
-      SaveDataToStream(block + kBlobBlockHeaderBytes, length, body, kStreamWrite10199);
+      const TTesselBlobEntryHead head{BlobBlockCount(block), BlobBlockSize(block), BlobBlockDataLength(block)};
+      head.Write(body, kStreamWrite10198);
+      SaveDataToStream(block + kBlobBlockHeaderBytes, head.length, body, kStreamWrite10199);
     }
   }
 }
@@ -359,36 +357,30 @@ void TTesselMemoryTableData::ReadRows(TStream& body, std::int64_t row_count) {
   if (record_size > body.Size() - body.Position()) RaiseShortRead(body, kStreamRead10201, record_size);
   TTesselMemoryPtr row = TesselGetMem(record_size);
   std::vector<std::uint32_t> handles;  // registered by this load, freed on failure
-  try {
-    TTesselRecordID id{-1, 0};
-    for (std::int64_t row_no = 0; row_no < row_count; ++row_no) {
-      LoadDataFromStream(row.get(), record_size, body, kStreamRead10201);
-      for (std::int32_t field_no = 0; has_blob_fields_ && field_no < fields.GetCount(); ++field_no) {
-        if (!IsBlobDataType(fields.GetItem(field_no).DataType()) || GetBit(field_no, row.get())) continue;
-        std::array<std::uint8_t, kBlobEntryHeaderSize> entry{};
-        LoadDataFromStream(entry.data(), kBlobEntryHeaderSize, body, kStreamRead10203);
-        std::int32_t count = 0;
-        std::int64_t size = 0;
-        std::int64_t length = 0;
-        std::memcpy(&count, entry.data(), 4);
-        std::memcpy(&size, entry.data() + 4, 8);
-        std::memcpy(&length, entry.data() + 12, 8);
-        if (length < 0 || length > body.Size() - body.Position()) RaiseShortRead(body, kStreamRead10204, length);
-        TTesselMemoryPtr block = NewBlobBlock(count, size, length);
-        LoadDataFromStream(block.get() + kBlobBlockHeaderBytes, length, body, kStreamRead10204);
-        const std::uint32_t handle = TesselBlobRegistry().Register(std::move(block));
-        handles.push_back(handle);
-        std::uint8_t* reference = row.get() + fields.GetItem(field_no).DataOffset();
-        std::memset(reference, 0, 8);
-        WriteBlobHandle(reference, handle);
-        WriteBlobMark(reference, kBlobNotOwnedByBuffer);
-      }
-      store.PutRecord(row.get(), id);
-    }
-    store.FinishLoading();
-  } catch (...) {
+  TScopeGuard drop_loaded([&store, &handles] {
     for (std::uint32_t handle : handles) TesselBlobRegistry().Free(handle);
     store.EmptyRecords();
-    throw;
+  });
+  TTesselRecordID id{-1, 0};
+  for (std::int64_t row_no = 0; row_no < row_count; ++row_no) {
+    LoadDataFromStream(row.get(), record_size, body, kStreamRead10201);
+    for (std::int32_t field_no = 0; has_blob_fields_ && field_no < fields.GetCount(); ++field_no) {
+      if (!IsBlobDataType(fields.GetItem(field_no).DataType()) || GetBit(field_no, row.get())) continue;
+      const TTesselBlobEntryHead head = TTesselBlobEntryHead::Read(body, kStreamRead10203);
+      if (head.length < 0 || head.length > body.Size() - body.Position()) {
+        RaiseShortRead(body, kStreamRead10204, head.length);
+      }
+      TTesselMemoryPtr block = NewBlobBlock(head.block_count, head.size, head.length);
+      LoadDataFromStream(block.get() + kBlobBlockHeaderBytes, head.length, body, kStreamRead10204);
+      const std::uint32_t handle = TesselBlobRegistry().Register(std::move(block));
+      handles.push_back(handle);
+      std::uint8_t* reference = row.get() + fields.GetItem(field_no).DataOffset();
+      std::memset(reference, 0, 8);
+      WriteBlobHandle(reference, handle);
+      WriteBlobMark(reference, kBlobNotOwnedByBuffer);
+    }
+    store.PutRecord(row.get(), id);
   }
+  store.FinishLoading();
+  drop_loaded.Dismiss();
 }

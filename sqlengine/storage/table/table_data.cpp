@@ -1,16 +1,18 @@
 // The table's life: creation and validation, deletion, emptying, renames,
-// indexes, cursors, constraint checks and the bulk row operations. Search,
-// BLOBs and foreign keys are in table_data_search.cpp, table_data_blobs.cpp
-// and table_data_foreign_keys.cpp.
+// indexes, cursors, constraint checks and single rows. Search, BLOBs,
+// foreign keys and the statements over every row are in
+// table_data_search.cpp, table_data_blobs.cpp, table_data_foreign_keys.cpp
+// and table_data_bulk_rows.cpp.
 #include "sqlengine/storage/table/table_data.h"
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_map>
 
 #include "platform/text/text_case.h"
+#include "platform/io/scope_guard.h"
 #include "sqlengine/storage/btree/btree_index.h"
 #include "sqlengine/storage/table/cursor.h"
+#include "sqlengine/storage/table/cursor_state_guard.h"
 #include "sqlengine/storage/table/definitions_epoch.h"
 #include "sqlengine/storage/table/table_catalog.h"
 #include "sqlengine/storage/value/field_types.h"
@@ -19,8 +21,6 @@
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/stream_io.h"
 #include "sqlengine/storage/base/text_utils.h"
-#include "sqlengine/storage/base/typed_arrays.h"
-#include "sqlengine/storage/stream/blob_registry.h"
 
 namespace {
 
@@ -324,7 +324,7 @@ void TTesselTableData::UnregisterCursor(TTesselCursor& cursor) {
   if (it == cursors_.end()) return;
   cursors_.erase(it);
   const std::int32_t session = cursor.Session()->SessionID();
-  if (index_manager_ != nullptr && index_manager_->IndexDefs().GetCount() > 0) {
+  if (HasIndexes()) {
     const bool session_left = std::any_of(cursors_.begin(), cursors_.end(), [&](const TTesselCursor* other) {
       return other->Session() != nullptr && other->Session()->SessionID() == session;
     });
@@ -510,31 +510,22 @@ TTesselIndex& TTesselTableData::IndexOf(std::int32_t index_id) { return index_ma
 
 void TTesselTableData::CreateIndex(TTesselIndexDef& index_def, TTesselCursor& cursor) {
   TTesselTableAccess access(*this, true);
-  TTesselMemoryPtr position = cursor.GetPosition();
-  try {
-    const std::int32_t session = CursorSessionID(&cursor);
-    index_manager_->AddIndex(session, index_def, database_->GetNextObjectID());
-    if (!temporary_table_ && !cursor.Temporary() && constraint_manager_ != nullptr) {
-      constraint_manager_->AddIndexConstraint(index_def, database_->GetNextObjectID());
-    }
-  } catch (...) {
-    cursor.SetPosition(position.get());
-    throw;
+  TTesselCursorStateGuard kept(cursor);
+  const std::int32_t session = CursorSessionID(&cursor);
+  index_manager_->AddIndex(session, index_def, database_->GetNextObjectID());
+  if (!temporary_table_ && !cursor.Temporary() && constraint_manager_ != nullptr) {
+    constraint_manager_->AddIndexConstraint(index_def, database_->GetNextObjectID());
   }
-  cursor.SetPosition(position.get());
 }
 
 void TTesselTableData::CommitIndexBuild(TTesselIndexDef& index_def, TTesselCursor& cursor) {
   const std::int32_t session = CursorSessionID(&cursor);
-  try {
+  {
+    // A refused build's pages return too; its own failure is the one to
+    // report.
+    TScopeGuard commit_on_failure([this, session] { CommitPages(session); });
     TTesselTableData::CreateIndex(index_def, cursor);
-  } catch (...) {
-    try {
-      CommitPages(session);
-    } catch (...) {
-      // The build's own failure is the one to report.
-    }
-    throw;
+    commit_on_failure.Dismiss();
   }
   CommitPages(session);
 }
@@ -555,7 +546,7 @@ void TTesselTableData::DropIndexObject(std::int32_t index_id, std::int32_t sessi
 }
 
 void TTesselTableData::DeleteAllIndexes(TTesselCursor* cursor) {
-  while (index_manager_ != nullptr && index_manager_->IndexDefs().GetCount() > 0) {
+  while (HasIndexes()) {
     DeleteIndex(index_manager_->IndexDefs().GetIndexDef(0).ObjectID(), cursor);
   }
 }
@@ -656,31 +647,14 @@ void TTesselTableData::FreeAllRowBlobs() {
 
 void TTesselTableData::FindPositionAfterDelete(TTesselCursor& cursor, TTesselRecordID& target, bool& found) {
   TTesselMemoryPtr spare = TesselGetMem(std::max(cursor.RecordBufferSize(), GetRecordSize()));
-  std::uint8_t* own_buffer = cursor.RecordBuffer();
-  const TTesselRecordID own_id = cursor.CurrentRecordID();
-  TTesselMemoryPtr position = cursor.GetPosition();
-  cursor.SetRecordBuffer(spare.get());
+  TTesselCursorStateGuard kept(cursor, spare.get());
   found = false;
-  try {
-    if (GetRecord(cursor, TTesselGetRecordMode::grmNext) == TTesselGetRecordResult::grOK) {
-      target = cursor.CurrentRecordID();
-      found = true;
-    } else {
-      cursor.SetPosition(position.get());
-      if (GetRecord(cursor, TTesselGetRecordMode::grmPrior) == TTesselGetRecordResult::grOK) {
-        target = cursor.CurrentRecordID();
-        found = true;
-      }
-    }
-  } catch (...) {
-    cursor.SetPosition(position.get());
-    cursor.SetRecordBuffer(own_buffer);
-    cursor.SetCurrentRecordID(own_id);
-    throw;
+  if (GetRecord(cursor, TTesselGetRecordMode::grmNext) != TTesselGetRecordResult::grOK) {
+    kept.RestorePosition();
+    if (GetRecord(cursor, TTesselGetRecordMode::grmPrior) != TTesselGetRecordResult::grOK) return;
   }
-  cursor.SetPosition(position.get());
-  cursor.SetRecordBuffer(own_buffer);
-  cursor.SetCurrentRecordID(own_id);
+  target = cursor.CurrentRecordID();
+  found = true;
 }
 
 bool TTesselTableData::RemoveRow(TTesselCursor& cursor, std::int32_t session) {
@@ -694,203 +668,9 @@ bool TTesselTableData::RemoveRow(TTesselCursor& cursor, std::int32_t session) {
     record_manager_->ReadRecord(request);
     if (request.Result == TTesselGetRecordResult::grOK) FreeAllRecordBlobs(stored.get());
   }
-  if (index_manager_ != nullptr && index_manager_->IndexDefs().GetCount() > 0) {
+  if (HasIndexes()) {
     TTesselMemoryPtr stored = TesselGetMem(GetRecordSize());
     if (!index_manager_->DeleteFromIndexes(session, id, stored.get())) return false;
   }
   return record_manager_->DeleteRecord(id, last_session_);
-}
-
-void TTesselTableData::DeleteAllRecords(TTesselCursor& cursor) {
-  cursor.SetAtBegin(false);
-  cursor.SetAtEnd(false);
-  const std::int32_t session = CursorSessionID(&cursor);
-  const TTesselRecordBitmap* bitmap = cursor.RecordBitmap();
-  std::vector<TTesselRecordID> ids;
-  if (bitmap != nullptr && bitmap->Active()) {
-    ids = bitmap->Items();
-  } else {
-    ScanRecords(session, [&](const std::uint8_t*, const TTesselRecordID& id) { ids.push_back(id); });
-  }
-  const bool delete_actions = ConstraintDefs().HasDeleteActions();
-  for (const TTesselRecordID& id : ids) {
-    // A row an action of an earlier row already removed is passed over.
-    if (!record_manager_->RecordExists(id, session)) continue;
-    TTesselReadRecordRequest request;
-    request.RecordID = id;
-    request.Buffer = cursor.RecordBuffer();
-    record_manager_->ReadRecord(request);
-    if (request.Result != TTesselGetRecordResult::grOK) {
-      throw ETesselException(kCannotLoadRecord11466, kMsgCannotLoadRecord, {id.PageNo, id.PageItemNo, name_});
-    }
-    cursor.SetCurrentRecordID(id);
-    if (delete_actions) ApplyForeignKeyActions(cursor, false);
-    RemoveRow(cursor, session);
-  }
-}
-
-void TTesselTableData::UpdateAllRecords(TTesselCursor& cursor, std::span<const std::string> field_names,
-                                        bool skip_foreign_keys, const TTesselArrayOfTTesselVariant& constants,
-                                        const TRowValues* row_values) {
-  TTesselArrayOfTTesselVariant row_value_array;
-  if (row_values != nullptr) row_value_array.resize(field_names.size());
-  const TTesselArrayOfTTesselVariant& values = row_values != nullptr ? row_value_array : constants;
-  if (values.size() != field_names.size() || field_names.empty()) {
-    throw ETesselException(kInvalidItemNumber11448, kMsgInvalidItemNumber,
-                           {static_cast<std::int64_t>(values.size()), static_cast<std::int64_t>(field_names.size())});
-  }
-  std::vector<std::int32_t> field_numbers;
-  std::vector<bool> blob_fields;
-  for (const std::string& field_name : field_names) {
-    const std::int32_t field_no = cursor.FieldDefs().IndexOfName(field_name);
-    if (field_no < 0) throw ETesselException(kFieldNotFoundInTable11447, kMsgFieldNotFoundInTable, {field_name, name_});
-    field_numbers.push_back(field_no);
-    blob_fields.push_back(IsBlobDataType(cursor.FieldDefs().GetItem(field_no).DataType()));
-  }
-  const bool writes_blobs = std::find(blob_fields.begin(), blob_fields.end(), true) != blob_fields.end();
-  cursor.SetAtBegin(false);
-  cursor.SetAtEnd(false);
-  const std::int32_t session = CursorSessionID(&cursor);
-  const TTesselRecordBitmap* bitmap = cursor.RecordBitmap();
-  std::vector<TTesselRecordID> ids;
-  if (bitmap != nullptr && bitmap->Active()) {
-    ids = bitmap->Items();
-  } else {
-    ScanRecords(session, [&](const std::uint8_t*, const TTesselRecordID& id) { ids.push_back(id); });
-  }
-  TTesselMemoryPtr old_row = TesselGetMem(std::max(cursor.RecordBufferSize(), GetRecordSize()));
-  std::uint8_t* const saved_old_buffer = cursor.OldRecordBuffer();
-  cursor.SetOldRecordBuffer(old_row.get());
-  TWrittenRows written;
-  written.Reserve(ids.size());
-  const std::uint64_t actions_before = referencing_changes_;
-  TBlobWrites blob_writes(*this, writes_blobs);
-  try {
-    const bool update_actions = ConstraintDefs().HasUpdateActions();
-    std::uint8_t* record = cursor.RecordBuffer();
-    for (const TTesselRecordID& id : ids) {
-      TTesselReadRecordRequest request;
-      request.RecordID = id;
-      request.Buffer = record;
-      record_manager_->ReadRecord(request);
-      if (request.Result != TTesselGetRecordResult::grOK) {
-        throw ETesselException(kCannotLoadRecord11449, kMsgCannotLoadRecord, {id.PageNo, id.PageItemNo, name_});
-      }
-      cursor.SetCurrentRecordID(id);
-      std::memcpy(old_row.get(), record, static_cast<std::size_t>(GetRecordSize()));
-      if (row_values != nullptr) (*row_values)(row_value_array);
-      for (std::size_t i = 0; i < field_numbers.size(); ++i) {
-        if (blob_fields[i]) {
-          WriteBlobValue(cursor, field_numbers[i], values[i]);
-          blob_writes.Written(record, field_numbers[i]);
-        } else {
-          cursor.SetFieldValue(values[i], field_numbers[i], record, true);
-        }
-      }
-      CheckConstraints(cursor, last_session_, skip_foreign_keys, id, false, old_row.get(), record);
-      if (update_actions) ApplyForeignKeyActions(cursor, true);
-      if (index_manager_ != nullptr && index_manager_->IndexDefs().GetCount() > 0) {
-        index_manager_->UpdateInIndexes(session, old_row.get(), record, id);
-      }
-      if (record_manager_->UpdateRecord(record, id, session)) {
-        written.Add(id, old_row.get(), record, GetRecordSize());
-        blob_writes.RowStored();
-      } else {
-        blob_writes.RowDropped();
-      }
-    }
-  } catch (...) {
-    cursor.SetOldRecordBuffer(saved_old_buffer);
-    // What an action changed in the referencing rows cannot be taken back
-    // here; the rows written so far then stay, consistent with those.
-    const bool restore = referencing_changes_ == actions_before;
-    if (restore) RestoreRows(session, written);
-    blob_writes.Finish(restore);
-    throw;
-  }
-  cursor.SetOldRecordBuffer(saved_old_buffer);
-  blob_writes.Finish(false);
-}
-
-TTesselTableData::TBlobWrites::TBlobWrites(TTesselTableData& table, bool active) : table_(table), active_(active) {
-  if (!active_) return;
-  table_.defer_replaced_blobs_ = true;
-  table_.replaced_blobs_.clear();
-}
-
-TTesselTableData::TBlobWrites::~TBlobWrites() {
-  if (active_) table_.defer_replaced_blobs_ = false;
-}
-
-void TTesselTableData::TBlobWrites::Written(const std::uint8_t* record, std::int32_t field_no) {
-  if (GetBit(field_no, record)) return;
-  const std::uint32_t handle = ReadBlobHandle(record + table_.FieldDefs().GetItem(field_no).DataOffset());
-  if (handle != 0) row_blocks_.push_back(handle);
-}
-
-void TTesselTableData::TBlobWrites::RowStored() {
-  stored_blocks_.insert(stored_blocks_.end(), row_blocks_.begin(), row_blocks_.end());
-  row_blocks_.clear();
-}
-
-void TTesselTableData::TBlobWrites::RowDropped() {
-  FreeAll(row_blocks_);
-  row_blocks_.clear();
-}
-
-void TTesselTableData::TBlobWrites::Finish(bool rows_restored) noexcept {
-  if (!active_) return;
-  table_.defer_replaced_blobs_ = false;
-  // The blocks of a row that never reached the store go in any case; then
-  // either the new blocks (the old rows are back) or the old ones.
-  FreeAll(row_blocks_);
-  FreeAll(rows_restored ? stored_blocks_ : table_.replaced_blobs_);
-  row_blocks_.clear();
-  stored_blocks_.clear();
-  table_.replaced_blobs_.clear();
-}
-
-void TTesselTableData::TBlobWrites::FreeAll(const std::vector<std::uint32_t>& handles) noexcept {
-  for (const std::uint32_t handle : handles) TesselBlobRegistry().Free(handle);
-}
-
-void TTesselTableData::TWrittenRows::Add(const TTesselRecordID& id, const std::uint8_t* old_record,
-                                         const std::uint8_t* new_record, std::int32_t size) {
-  std::int32_t first = 0;
-  while (first < size && old_record[first] == new_record[first]) ++first;
-  std::int32_t end = size;
-  while (end > first && old_record[end - 1] == new_record[end - 1]) --end;
-  ids.push_back(id);
-  spans.push_back({old_bytes.size(), first, end - first});
-  old_bytes.insert(old_bytes.end(), old_record + first, old_record + end);
-}
-
-void TTesselTableData::TWrittenRows::RestoreInto(std::size_t row, std::uint8_t* record) const {
-  const TChangedSpan& span = spans[row];
-  if (span.length > 0) {
-    std::memcpy(record + span.offset, old_bytes.data() + span.old_bytes_at, static_cast<std::size_t>(span.length));
-  }
-}
-
-void TTesselTableData::RestoreRows(std::int32_t session, TWrittenRows& written) noexcept {
-  try {
-    const std::int32_t size = GetRecordSize();
-    const bool indexed = index_manager_ != nullptr && index_manager_->IndexDefs().GetCount() > 0;
-    TTesselMemoryPtr stored = TesselGetMem(size);
-    TTesselMemoryPtr old_row = TesselGetMem(size);
-    std::uint8_t* const old_record = old_row.get();
-    for (std::size_t row = written.ids.size(); row-- > 0;) {
-      TTesselReadRecordRequest request;
-      request.RecordID = written.ids[row];
-      request.Buffer = stored.get();
-      record_manager_->ReadRecord(request);
-      if (request.Result != TTesselGetRecordResult::grOK) continue;
-      std::memcpy(old_record, stored.get(), static_cast<std::size_t>(size));
-      written.RestoreInto(row, old_record);
-      if (indexed) index_manager_->UpdateInIndexes(session, stored.get(), old_record, written.ids[row]);
-      record_manager_->UpdateRecord(old_record, written.ids[row], session);
-    }
-  } catch (...) {
-    // The refusal that made the statement fail is the one to report.
-  }
 }

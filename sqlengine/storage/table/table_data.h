@@ -342,58 +342,6 @@ class TTesselTableData : public TTesselIndexTable,
   void DestroySelf();
   // Commits the table's index pages of a session.
   void CommitPages(std::int32_t session);
-  // The old form of every row UpdateAllRecords wrote, in the order written.
-  // A row keeps only its old bytes from the first to the last byte the
-  // update changed: an UPDATE of one column over a large table would
-  // otherwise copy every whole row once more, which costs it more than the
-  // change itself. The rest of the row is the same in the old and the
-  // written form, so the written row with these bytes put back is the old
-  // row again.
-  struct TWrittenRows {
-    struct TChangedSpan {
-      std::size_t old_bytes_at;  // into old_bytes
-      std::int32_t offset;       // in the row
-      std::int32_t length;       // 0: the row was written unchanged
-    };
-    void Reserve(std::size_t count) {
-      ids.reserve(count);
-      spans.reserve(count);
-    }
-    void Add(const TTesselRecordID& id, const std::uint8_t* old_record, const std::uint8_t* new_record,
-             std::int32_t size);
-    // The old row `row` from the row as it was written.
-    void RestoreInto(std::size_t row, std::uint8_t* record) const;
-    std::vector<TTesselRecordID> ids;
-    std::vector<TChangedSpan> spans;        // one per id
-    std::vector<std::uint8_t> old_bytes;    // the spans' old bytes, one after another
-  };
-  // The BLOB blocks one UpdateAllRecords writes, so that the statement
-  // stays all or nothing: the blocks of the rows stored, of the row being
-  // written, and (through defer_replaced_blobs_) the blocks they replace.
-  // Finish frees what the outcome leaves unnamed; the destructor only
-  // switches the deferral off.
-  class TBlobWrites {
-   public:
-    TBlobWrites(TTesselTableData& table, bool active);
-    TBlobWrites(const TBlobWrites&) = delete;
-    TBlobWrites& operator=(const TBlobWrites&) = delete;
-    ~TBlobWrites();
-    // The block field `field_no` of the row being written now names.
-    void Written(const std::uint8_t* record, std::int32_t field_no);
-    void RowStored();
-    void RowDropped();
-    void Finish(bool rows_restored) noexcept;
-
-   private:
-    static void FreeAll(const std::vector<std::uint32_t>& handles) noexcept;
-
-    TTesselTableData& table_;  // outlives the object
-    const bool active_;
-    std::vector<std::uint32_t> row_blocks_;
-    std::vector<std::uint32_t> stored_blocks_;
-  };
-  // Writes the old rows back, last first, with their index entries.
-  void RestoreRows(std::int32_t session, TWrittenRows& written) noexcept;
   // The base CreateIndex, then the cursor's session's page changes
   // committed; also when the build fails, so that the pages a refused
   // build gave back return at once.
@@ -405,6 +353,7 @@ class TTesselTableData : public TTesselIndexTable,
   void FindPositionAfterDelete(TTesselCursor& cursor, TTesselRecordID& target, bool& found);
   void FreeAllRowBlobs();
   void SetLastSession(std::int32_t session) { last_session_ = session; }
+  bool HasIndexes() const { return index_manager_ != nullptr && index_manager_->IndexDefs().GetCount() > 0; }
 
   std::unique_ptr<TTesselBaseFieldManager> field_manager_;
   std::unique_ptr<TTesselBaseConstraintManager> constraint_manager_;
@@ -421,6 +370,16 @@ class TTesselTableData : public TTesselIndexTable,
  private:
   class TSearch;
   friend class TSearch;
+  // One UpdateAllRecords and the BLOB blocks it writes
+  // (table_data_bulk_rows.cpp).
+  class TBlobWrites;
+  class TRowUpdate;
+
+  // The rows the cursor sees, in its order: those of its active bitmap, or
+  // every row.
+  std::vector<TTesselRecordID> CursorRowIDs(const TTesselCursor& cursor, std::int32_t session);
+  // Reads row `id` into `buffer`; `missing_code` when it cannot be read.
+  void ReadRowForChange(const TTesselRecordID& id, std::uint8_t* buffer, std::int32_t missing_code);
 
   TTesselIndex& IndexOf(std::int32_t index_id);
   TTesselGetRecordResult ReadCursorRecord(TTesselCursor& cursor, TTesselGetRecordMode mode);

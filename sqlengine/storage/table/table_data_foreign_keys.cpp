@@ -12,6 +12,7 @@
 
 #include "platform/text/text_case.h"
 #include "sqlengine/storage/table/cursor.h"
+#include "sqlengine/storage/table/cursor_state_guard.h"
 #include "sqlengine/storage/table/table_catalog.h"
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/base/generated_names.h"
@@ -323,15 +324,11 @@ bool TTesselTableData::HasNoReferencingRows(TTesselCursor& referencing, TTesselC
                            {action.PartnerName(), action.TableName(), primary->Name(), name_});
   }
   condition = Factory(kForeignKeyCheck11457).CreateExpression();
-  std::uint8_t* const current = cursor.RecordBuffer();
-  if (use_old_row && cursor.OldRecordBuffer() != nullptr) cursor.SetRecordBuffer(cursor.OldRecordBuffer());
-  try {
+  {
+    TTesselCursorStateGuard kept(cursor);
+    if (use_old_row && cursor.OldRecordBuffer() != nullptr) cursor.SetRecordBuffer(cursor.OldRecordBuffer());
     condition->BuildForeignKeyCondition(referencing, cursor, *primary, action);
-  } catch (...) {
-    cursor.SetRecordBuffer(current);
-    throw;
   }
-  cursor.SetRecordBuffer(current);
   referencing.SetSearchCondition(condition.get());
   return referencing.GetRecordCount() == 0;
 }

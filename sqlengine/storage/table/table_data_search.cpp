@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/io/scope_guard.h"
 #include "sqlengine/storage/table/cursor.h"
+#include "sqlengine/storage/table/cursor_state_guard.h"
 #include "sqlengine/storage/table/table_data.h"
 #include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/base/exception.h"
@@ -165,15 +167,10 @@ class TTesselTableData::TSearch {
   bool RunWhole(TTesselBaseExpression* expression, const TTesselScanSearchCondition* condition,
                 TTesselRecordID* found) {
     bool result = false;
-    try {
+    {
+      TScopeGuard finish_on_failure([this] { Finish(); });
       if (Prepare(expression, condition)) result = Run(found);
-    } catch (...) {
-      try {
-        Finish();
-      } catch (...) {
-        // The search's own failure is the one to report.
-      }
-      throw;
+      finish_on_failure.Dismiss();
     }
     Finish();
     return result;
@@ -827,14 +824,12 @@ void TTesselTableData::CollectRecords(TTesselCursor& cursor, TTesselBaseExpressi
   bitmap.SetActive(false);
   if (GetRecordCount() > 0) {
     bitmap.SetGrowth();
-    try {
-      ReadAside(cursor, [&](std::uint8_t*) {
-        SearchRecords(cursor, expression, TSearchUse::kCollect, &bitmap, nullptr, true, true, nullptr);
-      });
-    } catch (...) {
-      bitmap.SetActive(false);
-      throw;
-    }
+    // A collection cut short is no view of the rows.
+    TScopeGuard deactivate([&bitmap] { bitmap.SetActive(false); });
+    ReadAside(cursor, [&](std::uint8_t*) {
+      SearchRecords(cursor, expression, TSearchUse::kCollect, &bitmap, nullptr, true, true, nullptr);
+    });
+    deactivate.Dismiss();
   }
   bitmap.SetActive(true);
 }
@@ -862,20 +857,10 @@ std::int64_t TTesselTableData::CountCursorRecords(TTesselCursor& cursor) {
 }
 
 void TTesselTableData::ReadAside(TTesselCursor& cursor, const std::function<void(std::uint8_t* row)>& read) {
-  std::uint8_t* const own_buffer = cursor.RecordBuffer();
-  TTesselMemoryPtr position = cursor.GetPosition();
   TTesselMemoryPtr row = TesselAllocMem(std::max(cursor.RecordBufferSize(), GetRecordSize()));
-  cursor.SetRecordBuffer(row.get());
+  TTesselCursorStateGuard kept(cursor, row.get());
   cursor.SetToBegin();
-  try {
-    read(row.get());
-  } catch (...) {
-    cursor.SetRecordBuffer(own_buffer);
-    cursor.SetPosition(position.get());
-    throw;
-  }
-  cursor.SetRecordBuffer(own_buffer);
-  cursor.SetPosition(position.get());
+  read(row.get());
 }
 
 void TTesselTableData::SetRecNo(TTesselCursor& cursor, std::int64_t rec_no) {

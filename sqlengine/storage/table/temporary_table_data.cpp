@@ -2,11 +2,12 @@
 // header).
 #include "sqlengine/storage/table/temporary_table_data.h"
 
-#include <array>
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include "platform/io/scope_guard.h"
+#include "sqlengine/storage/table/blob_entry_head.h"
 #include "sqlengine/storage/table/cursor.h"
 #include "sqlengine/storage/table/table_catalog.h"
 #include "sqlengine/storage/value/field_types.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr std::int64_t kEntryHeadSize = 20;
 constexpr std::int64_t kRowIndexMask = (std::int64_t{1} << 48) - 1;
 constexpr std::int64_t kCopyChunk = 64 * 1024;
 
@@ -185,13 +185,10 @@ void TTesselTemporaryTableData::LoadFromStream(TTesselCursor& cursor, TStream& s
   TTableParts parts;
   parts.page_manager = std::make_unique<TTesselTemporaryPageManager>();
   SwapParts(parts);
-  try {
-    ReadSavedTable(stream);
-  } catch (...) {
-    // The half-read parts go with `parts`, the spill and BLOB files with them.
-    SwapParts(parts);
-    throw;
-  }
+  // The half-read parts go with `parts`, the spill and BLOB files with them.
+  TScopeGuard put_back([this, &parts] { SwapParts(parts); });
+  ReadSavedTable(stream);
+  put_back.Dismiss();
 }
 
 void TTesselTemporaryTableData::ReadSavedTable(TStream& stream) {
@@ -296,21 +293,15 @@ std::unique_ptr<TTesselLocalBLOBStream> TTesselTemporaryTableData::OpenBlobStrea
   std::int64_t offset = 0;
   std::memcpy(&offset, record + field.DataOffset(), sizeof(offset));
   SetStreamPosition(*blob_file_, kStreamPosition10141, offset);
-  std::array<std::uint8_t, kEntryHeadSize> head{};
-  LoadDataFromStream(head.data(), kEntryHeadSize, *blob_file_, kStreamRead10142);
-  std::int32_t block_count = 0;
-  std::int64_t size = 0;
-  std::int64_t length = 0;
-  std::memcpy(&block_count, head.data(), 4);
-  std::memcpy(&size, head.data() + 4, 8);
-  std::memcpy(&length, head.data() + 12, 8);
-  if (length < 0 || length > blob_file_->Size() - blob_file_->Position()) {
-    throw ETesselException(kStreamRead10142, kMsgStreamRead, {blob_file_->Position(), blob_file_->Size(), length, 0});
+  const TTesselBlobEntryHead head = TTesselBlobEntryHead::Read(*blob_file_, kStreamRead10142);
+  if (head.length < 0 || head.length > blob_file_->Size() - blob_file_->Position()) {
+    throw ETesselException(kStreamRead10142, kMsgStreamRead,
+                           {blob_file_->Position(), blob_file_->Size(), head.length, 0});
   }
-  if (length > 0) data->LoadFromStreamRange(*blob_file_, length, blob_file_->Position());
+  if (head.length > 0) data->LoadFromStreamRange(*blob_file_, head.length, blob_file_->Position());
   data->SetPosition(0);
-  info.block_count = block_count;
-  info.uncompressed_size = size;
+  info.block_count = head.block_count;
+  info.uncompressed_size = head.size;
   info.start_offset = 0;
   return std::make_unique<TTesselLocalBLOBStream>(std::move(data), info, false, field_no, mode, &cursor);
 }
@@ -327,15 +318,10 @@ void TTesselTemporaryTableData::WriteBlob(TTesselCursor& cursor, std::int32_t fi
   }
   TStream& data = stream.DataStream();
   const std::int64_t length = data.Size();
-  const std::int32_t block_count = static_cast<std::int32_t>(stream.BlobStream().BlockCount());
-  const std::int64_t size = stream.Size();
-  std::array<std::uint8_t, kEntryHeadSize> head{};
-  std::memcpy(head.data(), &block_count, 4);
-  std::memcpy(head.data() + 4, &size, 8);
-  std::memcpy(head.data() + 12, &length, 8);
+  const TTesselBlobEntryHead head{static_cast<std::int32_t>(stream.BlobStream().BlockCount()), stream.Size(), length};
   const std::int64_t offset = blob_file_->Size();
   SetStreamPosition(*blob_file_, kStreamPosition10422, offset);
-  SaveDataToStream(head.data(), kEntryHeadSize, *blob_file_, kStreamWrite10145);
+  head.Write(*blob_file_, kStreamWrite10145);
   std::vector<std::uint8_t> chunk(static_cast<std::size_t>(std::min(length, kCopyChunk)));
   data.SetPosition(0);
   for (std::int64_t copied = 0; copied < length;) {

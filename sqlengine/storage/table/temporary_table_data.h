@@ -113,7 +113,6 @@ class TTesselTemporaryTableData : public TTesselTableData {
     std::unique_ptr<TTesselSpillFile> blob_file;
   };
 
-  bool HasIndexes() const { return index_manager_ != nullptr && index_manager_->IndexDefs().GetCount() > 0; }
   void OpenBlobFile();
   void CloseBlobFile();
   void FinishDelete(TTesselBaseSession* session, bool force);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sqlengine/storage/database/database_objects.h"
+#include "sqlengine/storage/page/memory_page_manager.h"
 #include "tests/sqlengine/storage/support/named_table.h"
 #include "tests/sqlengine/storage/support/tessel_error_check.h"
 #include "tests/sqlengine/storage/support/test_cursor.h"
@@ -38,6 +39,7 @@ class THookTable : public TNamedTable {
 // is told to.
 class TLockingDatabase : public TTesselDatabaseData {
  public:
+  using TTesselDatabaseData::SetPageManager;
   TTesselTableData* CreateTableData(TTesselCursor&) override { return nullptr; }
   void GetSessionTableLocks(std::int32_t, std::vector<std::string>& names) override { names = held; }
   bool LockTable(std::string_view name, std::int32_t mode, std::int32_t) override {
@@ -154,6 +156,23 @@ TEST(TransactionTest, ACommitOfAChangedTableLockedElsewhereRollsBack) {
   EXPECT_EQ(fixture.orders->hooks, (std::vector<std::string>{"start 7", "rollback 7"}));
   EXPECT_EQ(fixture.own.restores, 1);
   EXPECT_EQ(fixture.database.requests.back(), "unlock ORDERS 1");
+}
+
+TEST(TransactionTest, ARollbackThePagesRefuseStillRestoresTheCursorsAndReleasesTheLocks) {
+  TTransactionFixture fixture;
+  TTesselMemoryPageManager pages;
+  fixture.database.SetPageManager(&pages);
+  TTesselTransaction transaction(fixture.session, fixture.database);
+  transaction.LockTable("orders", true);
+  // A page the session still uses cannot be rolled back.
+  TTesselPage* page = pages.AllocatePage(7);
+  EXPECT_TRUE(RaisesTessel([&] { transaction.Rollback(); }, 10821, "Cannot remove used page"));
+  EXPECT_TRUE(transaction.Finished());
+  EXPECT_EQ(fixture.own.restores, 1);
+  EXPECT_EQ(fixture.database.requests.back(), "unlock ORDERS 5");
+  pages.ReleasePage(page);
+  pages.Commit(7);
+  fixture.database.SetPageManager(nullptr);
 }
 
 TEST(TransactionTest, ARefusedUnlockIsReportedAfterTheRollback) {

@@ -194,6 +194,30 @@ TEST(TesselCompressedBlobStreamTest, OneFullBlockThenOneByteMakesTwoBlocks) {
   EXPECT_EQ(fixture.Info().block_count, 2);
 }
 
+TEST(TesselCompressedBlobStreamTest, ABlockTheUnderlyingStreamRefusesGoesAndTheBlocksBeforeItStay) {
+  const std::string bytes = Sample(3 * kBlock);
+  // Where the second block starts, from a stream that takes everything.
+  TBlobFixture reference(TAlgorithm::ZLIB, 1);
+  reference.WriteInPieces(bytes, bytes.size());
+  ASSERT_EQ(reference.Blob().BlockCount(), 3);
+  TStringStream underlying;
+  underlying.SetWriteLimit(reference.Blob().BlockOffset(1) + 10);
+  TTesselCompressedStreamInfo info;
+  info.algorithm = static_cast<std::uint8_t>(TAlgorithm::ZLIB);
+  info.mode = 1;
+  info.block_size = kBlock;
+  TTesselCompressedBLOBStream blob(underlying, info, true);
+  EXPECT_NE(CodeOf([&] { blob.Write(bytes.data(), static_cast<std::int64_t>(bytes.size())); }), 0);
+  EXPECT_EQ(blob.BlockCount(), 1);
+  EXPECT_EQ(info.block_count, 1);
+  EXPECT_EQ(blob.Size(), kBlock);
+  EXPECT_EQ(blob.Position(), kBlock);
+  std::string read(kBlock, '\0');
+  blob.SetPosition(0);
+  EXPECT_EQ(blob.Read(read.data(), kBlock), kBlock);
+  EXPECT_EQ(read, bytes.substr(0, kBlock));
+}
+
 TEST(TesselCompressedBlobStreamTest, AppendsFillTheLastBlock) {
   TBlobFixture fixture(TAlgorithm::BZIP, 1);
   fixture.Blob().Write("abc", 3);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/io/scope_guard.h"
 #include "sqlengine/storage/stream/blob_registry.h"
+#include "sqlengine/storage/base/memory.h"
 #include "sqlengine/storage/database/memory_database.h"
 #include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/table/scan_conditions.h"
@@ -267,6 +270,13 @@ TEST(MemoryTableDataTest, UpdateAllRecordsRefusedPartWayChangesNoRow) {
   TConstrainedTable fixture;
   TTesselMemoryTableData& table = fixture.Table();
   for (std::int32_t i = 1; i <= 4; ++i) fixture.Insert({i, 10 * i, 0, i});
+  // The statement lends the cursor a buffer for each row's old form; the
+  // caller's own comes back, also from a refused statement.
+  TTestCursor& cursor = fixture.Cursor();
+  std::uint8_t* const record = cursor.RecordBuffer();
+  TTesselMemoryPtr caller_old = TesselGetMem(cursor.RecordBufferSize());
+  cursor.SetOldRecordBuffer(caller_old.get());
+  const std::int32_t session = fixture.Session().SessionID();
   const std::vector<TRow> rows = fixture.Scan();
   const std::vector<TRow> by_primary = fixture.Scan(fixture.IndexID("PK_T"));
   const std::vector<TRow> by_unique = fixture.Scan(fixture.IndexID("UQ_B"));
@@ -289,6 +299,11 @@ TEST(MemoryTableDataTest, UpdateAllRecordsRefusedPartWayChangesNoRow) {
     EXPECT_EQ(fixture.Scan(), rows) << test_case.code;
     EXPECT_EQ(fixture.Scan(fixture.IndexID("PK_T")), by_primary) << test_case.code;
     EXPECT_EQ(fixture.Scan(fixture.IndexID("UQ_B")), by_unique) << test_case.code;
+    EXPECT_EQ(cursor.OldRecordBuffer(), caller_old.get()) << test_case.code;
+    EXPECT_EQ(cursor.RecordBuffer(), record) << test_case.code;
+    // The index pages the refused rows changed are given back at once.
+    const TTesselPageList* changed = table.GetPageManager().DirtyList(session);
+    EXPECT_TRUE(changed == nullptr || changed->Empty()) << test_case.code;
   }
   // The keys written back are found again: the old key is taken, the
   // refused one free.
@@ -297,7 +312,9 @@ TEST(MemoryTableDataTest, UpdateAllRecordsRefusedPartWayChangesNoRow) {
   TTesselArrayOfTTesselVariant fits;
   fits.emplace_back(TTesselDataType::bdtInteger).SetAsInteger(60);
   table.UpdateAllRecords(fixture.Cursor(), std::vector<std::string>{"D"}, false, fits);
+  EXPECT_EQ(cursor.OldRecordBuffer(), caller_old.get());
   for (const TRow& row : fixture.Scan()) EXPECT_EQ(row[3], 60);
+  cursor.SetOldRecordBuffer(nullptr);
 }
 
 TEST(MemoryTableDataTest, SequencesNumberCycleAndOverflow) {
@@ -571,6 +588,121 @@ TEST(MemoryTableDataTest, AFilteredViewFollowsInsertsUpdatesAndDeletes) {
   std::vector<std::int32_t> left;
   for (const TRow& row : fixture.Scan()) left.push_back(*row[0]);
   EXPECT_EQ(left, (std::vector<std::int32_t>{1, 3, 3, 5, 7, 9, 11}));
+}
+
+TEST(MemoryTableDataTest, AFilterThatFailsPartWayLeavesTheCursorAndItsFilterAsTheyWere) {
+  // A count and the look-ahead of a delete read the cursor's rows into
+  // buffers of their own, and a locate binds its expression to the row it
+  // reads. When the filter fails on a row, the cursor must be back on its
+  // own buffer and row, its view neither complete nor half made, the
+  // comparison the search moved into the index back in the filter, and the
+  // located expression bound to the cursor's buffer again.
+  TMemoryTableFixture fixture(2);
+  fixture.AddIndex("BY_A", {"A"});
+  TTesselMemoryTableData& table = fixture.Create();
+  for (std::int32_t i = 0; i < 6; ++i) fixture.Insert({i, 10 * i});
+  TTestCursor& cursor = fixture.Cursor();
+  auto constant = [](std::int32_t value) {
+    TTesselVariant variant(TTesselDataType::bdtInteger);
+    variant.SetAsInteger(value);
+    return variant;
+  };
+  std::vector<std::unique_ptr<TTesselExprNode>> nodes;
+  nodes.push_back(Comparison("A", TTesselComparisonOperator::kGreaterOrEqual, constant(1)));
+  nodes.push_back(Comparison("B", TTesselComparisonOperator::kLess, constant(50)));
+  auto owned_filter = std::make_unique<TFakeExpression>(&cursor, AndOf(std::move(nodes)));
+  const TFakeExpression& filter = *owned_filter;
+  cursor.SetFilterExpression(std::move(owned_filter));
+  int rows_until_failure = 0;  // 0: the callback passes every row
+  cursor.SetFilterCallback([&](const std::uint8_t*) {
+    if (rows_until_failure > 0 && --rows_until_failure == 0) throw ETesselException(30110, "Value is Null");
+    return true;
+  });
+  TFakeExpression located(&cursor, Comparison("B", TTesselComparisonOperator::kLess, constant(50)));
+  std::uint8_t* const own = cursor.RecordBuffer();
+  located.SetRecordBuffer(own);
+  const TTesselRecordID third{3, 0};
+  struct TCase {
+    const char* name;
+    std::function<void()> run;
+  };
+  const std::vector<TCase> cases{
+      {"count", [&] { table.GetCursorRecordCount(cursor); }},
+      {"delete", [&] { table.DeleteRecord(cursor); }},
+      {"locate", [&] { table.Locate(cursor, &located); }},
+  };
+  for (const TCase& test_case : cases) {
+    cursor.SetCurrentRecordID(third);
+    cursor.SetAtBegin(false);
+    cursor.SetAtEnd(false);
+    if (cursor.RecordBitmap() != nullptr) cursor.RecordBitmap()->SetActive(false);
+    rows_until_failure = 2;
+    EXPECT_TRUE(RaisesTessel(test_case.run, 30110, "Value is Null")) << test_case.name;
+    rows_until_failure = 0;
+    EXPECT_EQ(cursor.RecordBuffer(), own) << test_case.name;
+    EXPECT_EQ(cursor.CurrentRecordID(), third) << test_case.name;
+    EXPECT_FALSE(cursor.AtBegin() || cursor.AtEnd()) << test_case.name;
+    if (cursor.RecordBitmap() != nullptr) {
+      EXPECT_FALSE(cursor.RecordBitmap()->Active()) << test_case.name;
+      EXPECT_TRUE(cursor.RecordBitmap()->Items().empty()) << test_case.name;
+    }
+    EXPECT_EQ(filter.Conditions().size(), 2u) << test_case.name;
+    EXPECT_EQ(table.GetRecordCount(), 6) << test_case.name;
+    // Rows 1 to 4 pass the whole filter.
+    EXPECT_EQ(table.GetCursorRecordCount(cursor), 4) << test_case.name;
+    ASSERT_EQ(table.GetRecord(cursor, M::grmCurrent), R::grOK) << test_case.name;
+    EXPECT_EQ(fixture.Current(), (TRow{3, 30})) << test_case.name;
+    EXPECT_TRUE(located.EvaluateAsBoolean()) << test_case.name;
+  }
+  cursor.SetFilterCallback(nullptr);
+  cursor.SetFilterExpression(nullptr);
+}
+
+TEST(MemoryTableDataTest, ARowRefusedForWantOfMemoryLeavesTheStoreItsIndexAndItsBlobAsTheyWere) {
+  // A row the store took but its index could not must leave the store
+  // again, and the BLOB it would have owned goes back to the buffer that
+  // wrote it, so that cancelling the edit frees it.
+  const std::int64_t blobs_before = TesselBlobRegistry().Count();
+  TTesselMemoryManager& memory = TesselMemoryManager();
+  const std::int64_t previous_limit = memory.Limit();
+  TScopeGuard restore_limit([&] { memory.SetLimit(previous_limit); });
+  // Room for a row buffer or two, none for a page of rows or of the index.
+  constexpr std::int64_t kSmallRoom = 256;
+  constexpr std::int32_t kRows = 600;
+  {
+    TBlobTable fixture(0, false);
+    fixture.AddIndex("BY_ID", {"ID"});
+    TTesselMemoryTableData& table = fixture.Create();
+    TTestCursor& cursor = fixture.Cursor();
+    int refused = 0;
+    for (std::int32_t id = 0; id < kRows; ++id) {
+      cursor.InitRecord(cursor.RecordBuffer(), false);
+      cursor.SetFieldData(0, &id, cursor.RecordBuffer());
+      fixture.WriteValue("value " + std::to_string(id));
+      const std::int64_t rows = table.GetRecordCount();
+      memory.SetLimit(memory.CurrentUsage() + kSmallRoom);
+      bool stored = false;
+      try {
+        stored = table.InsertRecord(cursor);
+      } catch (const ETesselException& error) {
+        EXPECT_EQ(error.NativeError(), kMemoryLimitExceeded30004) << id;
+      }
+      memory.SetLimit(previous_limit);
+      if (stored) continue;
+      ++refused;
+      ASSERT_EQ(table.GetRecordCount(), rows) << id;
+      ASSERT_TRUE(table.IsBlobOwnedByBuffer(cursor.RecordBuffer(), 1)) << id;
+      ASSERT_TRUE(table.InsertRecord(cursor)) << id;
+    }
+    EXPECT_GT(refused, 1);
+    std::vector<TRow> expected;
+    for (std::int32_t id = 0; id < kRows; ++id) expected.push_back({id, std::nullopt});
+    std::vector<TRow> along_index;
+    for (TRow row : fixture.Scan(fixture.IndexID("BY_ID"))) along_index.push_back({row[0], std::nullopt});
+    EXPECT_EQ(along_index, expected);
+    EXPECT_EQ(TesselBlobRegistry().Count(), blobs_before + kRows);
+  }
+  EXPECT_EQ(TesselBlobRegistry().Count(), blobs_before);
 }
 
 TEST(MemoryTableDataTest, RenamingAColumnKeepsItsConstraintsAndRefusesIndexedColumns) {

@@ -309,6 +309,22 @@ TEST(MemoryTableStreamTest, NamesOfUpTo255CharactersSave) {
   }
 }
 
+TEST(MemoryTableStreamTest, APackedBodyTheStreamRefusesStillHasItsSizesInTheHeader) {
+  // The header at the start is written again once the body is packed, also
+  // when the stream then refuses the packed bytes: the refusal is the
+  // failure reported, and the stream stays where it stopped.
+  TSavedTable saved(1);
+  saved.FillWithHoles();
+  const std::string whole = saved.Save(1, 0, 6);
+  const std::int64_t limit = static_cast<std::int64_t>(whole.size()) - 10;
+  TStringStream stream;
+  stream.SetWriteLimit(limit);
+  EXPECT_TRUE(RaisesTessel([&] { saved.Table().SaveToStream(stream, 1, 0, 6); }, 10200, "Cannot write to stream."));
+  EXPECT_EQ(stream.Data().substr(0, 43), whole.substr(0, 43));
+  EXPECT_NE(Int64At(stream.Data(), 20), 0);
+  EXPECT_EQ(stream.Position(), limit);
+}
+
 TEST(MemoryTableStreamTest, ABodyThatCannotBeCompressedIsAFailure) {
   // A compression that failed left a header that claimed a body of size 0
   // and reported the save as done.
