@@ -250,7 +250,12 @@ class TTesselAO {
   // 30197 for a column reference that names no column or several.
   [[noreturn]] static void RaiseFieldNotFound(const TTesselExprNodeField& field);
 
-  std::vector<TTesselFieldLink>& MutableFieldLinks() { return field_links_; }
+  // The links for a change: the kept answers of column resolution are
+  // forgotten here and above (ForgetNames).
+  std::vector<TTesselFieldLink>& MutableFieldLinks() {
+    ForgetNames();
+    return field_links_;
+  }
   // The title a result column shows: its display name, or, when an earlier
   // column of the result shows that already (a column selected twice, an
   // alias repeated), the name followed by the first free "_1", "_2", ...,
@@ -283,8 +288,37 @@ class TTesselAO {
   // when empty), then a later link whose name an earlier one has (case
   // ignored) takes the first free "_1", "_2", ... after it.
   void MakeFieldNamesUnique();
+  // Drops what column resolution kept about this operator and the ones
+  // above it; every change of a link's name, title, table, source or
+  // number, and of the inputs, calls it.
+  void ForgetNames();
 
  private:
+  // Column resolution asks each operator of a tree the same names again
+  // and again while a statement is planned (every join of a long FROM list
+  // asks the whole tree below it), so an operator keeps, until one of its
+  // links or of the links below it changes: its answer per name and
+  // qualifier, its own links by name, title and source, and the name each
+  // link has where its value comes from.
+  struct TNameCache;
+  struct TNameIndex;
+  TNameCache& Cache();
+  // The own links by one of their names (Name, OriginalName, DisplayName),
+  // and by the input link they read.
+  const TNameIndex& NameIndex(std::string TTesselFieldLink::*text);
+  const TNameCache& Readers();
+  // 0 or 1 for a link reading a link of the left or right input; -1 else.
+  std::int32_t ReaderSide(const TTesselFieldLink& link) const;
+  // Answers given here and above are forgotten; the indexes follow a link
+  // appended last or a title changed.
+  void ForgetAnswers();
+  void LinkAppended();
+  void TitleChanged(std::int32_t link_no, const std::string& old_title);
+  // GetFieldName(link_no, false), kept.
+  const std::string& SourceName(std::int32_t link_no);
+  // FindNamed's own part for an operator without inputs.
+  std::int32_t FindOwnNamed(std::string_view name, std::string_view qualifier, std::vector<std::int32_t>* found,
+                            bool show);
   // FindFields for one name, and for "*": each input first, then the own
   // links that read what it reported (`show`: make them visible).
   std::int32_t FindNamed(std::string_view name, std::string_view qualifier, std::vector<std::int32_t>* found,
@@ -405,6 +439,7 @@ class TTesselAO {
 
   // Constant after construction.
   TTesselAOEnvironment& environment_;
+  TTesselAO* parent_ = nullptr;       // the operator this one is an input of; set by it
   std::unique_ptr<TTesselAO> left_;   // input; freed at materialisation
   std::unique_ptr<TTesselAO> right_;  // second input of joins and set operations
   const std::string table_name_;      // of a table operator
@@ -451,6 +486,7 @@ class TTesselAO {
   std::vector<std::uint8_t> key_buffer_;          // DISTINCT: the current row's key, reused
   TTesselVariant row_value_;           // one value on its way into the result, reused
   TTesselMemoryPtr result_record_;     // the result cursor's record buffer
+  std::unique_ptr<TNameCache> name_cache_;  // made on demand, see TNameCache
   bool result_eof_ = true;             // navigation over the result
 };
 
