@@ -3,6 +3,7 @@
 #include "sqlengine/sql/operator/ao.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -164,6 +165,11 @@ struct TTesselAO::TNameCache {
   std::vector<std::int32_t> first_reader[2];
   std::vector<std::int32_t> next_reader;
   std::vector<std::string> source_names;  // per link, once asked
+  // A bit per name hash of every name and title of the links here and
+  // below: a name whose bit is clear names no column of this tree.
+  static constexpr std::size_t kMaskWords = 16;
+  bool mask_built = false;
+  std::array<std::uint64_t, kMaskWords> name_mask{};
 };
 
 namespace {
@@ -191,6 +197,10 @@ void IndexErase(std::vector<std::pair<std::uint64_t, std::int32_t>>& index, std:
   if (at != index.end() && *at == entry) index.erase(at);
 }
 
+constexpr std::size_t kMaskBits = 64 * 16;
+
+std::size_t MaskBit(std::uint64_t hash) { return static_cast<std::size_t>((hash ^ (hash >> 32)) % kMaskBits); }
+
 // Whether two names are one, ignoring case; the sizes first, as most differ.
 inline bool SameName(const std::string& a, std::string_view b) {
   return a.size() == b.size() && AnsiSameText(a, b);
@@ -199,6 +209,10 @@ inline bool SameName(const std::string& a, std::string_view b) {
 }  // namespace
 
 TTesselAO::~TTesselAO() {
+  // The inputs go after this operator's members: nothing they do on the way
+  // may reach back here.
+  if (left_ != nullptr) left_->parent_ = nullptr;
+  if (right_ != nullptr) right_->parent_ = nullptr;
   // The cursor goes before the record buffer it reads into.
   result_cursor_.reset();
   result_record_.reset();
@@ -265,8 +279,61 @@ const TTesselAO::TNameCache& TTesselAO::Readers() {
   return cache;
 }
 
+const std::array<std::uint64_t, 16>& TTesselAO::NameBits() {
+  TNameCache& cache = Cache();
+  if (cache.mask_built) return cache.name_mask;
+  std::array<std::uint64_t, TNameCache::kMaskWords> bits{};
+  const auto add = [&bits](const std::string& text) {
+    const std::size_t bit = MaskBit(UpperHash(text));
+    bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  };
+  for (const TTesselFieldLink& link : field_links_) {
+    const TTesselFieldLink* source = nullptr;
+    if (ReaderSide(link) >= 0 && link.SourceFieldNo < link.SourceOperator->FieldLinkCount()) {
+      source = &link.SourceOperator->FieldLink(link.SourceFieldNo);
+    }
+    // A name the input link has is in the input's bits already.
+    for (const std::string* text : {&link.Name, &link.OriginalName, &link.DisplayName}) {
+      if (source == nullptr ||
+          (*text != source->Name && *text != source->OriginalName && *text != source->DisplayName)) {
+        add(*text);
+      }
+    }
+  }
+  for (TTesselAO* input : {left_.get(), right_.get()}) {
+    if (input == nullptr) continue;
+    const std::array<std::uint64_t, TNameCache::kMaskWords>& below = input->NameBits();
+    for (std::size_t word = 0; word < bits.size(); ++word) bits[word] |= below[word];
+  }
+  TNameCache& current = Cache();
+  current.name_mask = bits;
+  current.mask_built = true;
+  return current.name_mask;
+}
+
+bool TTesselAO::MayHaveColumn(std::string_view name) { return MayBeNamed(UpperHash(name)); }
+
+bool TTesselAO::MayBeNamed(std::uint64_t hash) {
+  const std::size_t bit = MaskBit(hash);
+  return (NameBits()[bit / 64] >> (bit % 64) & 1U) != 0;
+}
+
+void TTesselAO::NoteNewName(const std::string& text) {
+  // Bits are only added: a name gone leaves its bit, which costs a search.
+  const std::size_t bit = MaskBit(UpperHash(text));
+  for (TTesselAO* op = this; op != nullptr; op = op->parent_) {
+    if (op->name_cache_ != nullptr && op->name_cache_->mask_built) {
+      op->name_cache_->name_mask[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+  }
+}
+
 void TTesselAO::LinkAppended() {
   ForgetAnswers();
+  for (const std::string* text : {&field_links_.back().Name, &field_links_.back().OriginalName,
+                                  &field_links_.back().DisplayName}) {
+    NoteNewName(*text);
+  }
   if (name_cache_ == nullptr) return;
   TNameCache& cache = *name_cache_;
   cache.source_names.clear();
@@ -294,6 +361,7 @@ void TTesselAO::LinkAppended() {
 
 void TTesselAO::TitleChanged(std::int32_t link_no, const std::string& old_title) {
   ForgetAnswers();
+  NoteNewName(field_links_[static_cast<std::size_t>(link_no)].DisplayName);
   if (name_cache_ == nullptr || !name_cache_->by_title.built) return;
   std::vector<std::pair<std::uint64_t, std::int32_t>>& titles = name_cache_->by_title.entries;
   IndexErase(titles, UpperHash(old_title), link_no);
@@ -547,6 +615,10 @@ std::int32_t TTesselAO::FindFields(std::string_view name, std::string_view quali
 std::int32_t TTesselAO::FindNamed(std::string_view name, std::string_view qualifier, std::vector<std::int32_t>* found,
                                   bool make_visible, bool show) {
   if (left_ == nullptr && right_ == nullptr) return FindOwnNamed(name, qualifier, found, show);
+  // A name no link of the tree has, the usual question while a long FROM
+  // list is joined, is answered without asking the inputs.
+  const std::uint64_t hash = UpperHash(name);
+  if (!MayBeNamed(hash)) return 0;
   std::string key;
   key.reserve(name.size() + qualifier.size() + 1);
   AppendUpper(key, name);
@@ -581,7 +653,6 @@ std::int32_t TTesselAO::FindNamed(std::string_view name, std::string_view qualif
     // result column's alias, which ORDER BY may name). A qualified column is
     // also found under the name it had before a join made it unique, since
     // once the join's inputs are gone only the link tells.
-    const std::uint64_t hash = UpperHash(name);
     const auto first_of = [&](std::string TTesselFieldLink::*text) {
       const std::vector<std::pair<std::uint64_t, std::int32_t>>& index = NameIndex(text).entries;
       const auto from = std::lower_bound(index.begin(), index.end(), std::make_pair(hash, std::int32_t{-1}));
@@ -769,21 +840,39 @@ void TTesselAO::MakeFieldNamesUnique() {
   // so far and the last suffix each name was given keep the renaming linear,
   // where a scan of the earlier names per try took seconds for a statement
   // of a few hundred bytes.
-  std::unordered_set<std::string> taken;
-  taken.reserve(field_links_.size());
+  // The set is open-addressed over the links holding the names, by the
+  // hash of the name upper-cased: no allocation per name.
+  std::size_t capacity = 16;
+  while (capacity < field_links_.size() * 2) capacity *= 2;
+  std::vector<std::int32_t> holders(capacity, -1);
+  std::vector<std::uint64_t> hashes(capacity, 0);
+  const auto slot_of = [&](std::string_view name, std::uint64_t hash) {
+    std::size_t slot = hash & (capacity - 1);
+    while (holders[slot] >= 0 &&
+           (hashes[slot] != hash || !SameName(field_links_[static_cast<std::size_t>(holders[slot])].Name, name))) {
+      slot = (slot + 1) & (capacity - 1);
+    }
+    return slot;
+  };
   std::unordered_map<std::string, std::int32_t> last_suffix;
-  for (TTesselFieldLink& link : field_links_) {
-    const std::string key = AnsiUpperCase(link.Name);
-    if (taken.insert(key).second) continue;
-    // Names only join the set, so the suffixes below the last one given
-    // for this name are still taken.
-    std::int32_t& n = last_suffix[key];
-    std::string unique_key;
-    do {
-      unique_key = key + "_" + std::to_string(++n);
-    } while (taken.count(unique_key) != 0);
-    link.Name += "_" + std::to_string(n);
-    taken.insert(std::move(unique_key));
+  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+    TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
+    std::uint64_t hash = UpperHash(link.Name);
+    std::size_t slot = slot_of(link.Name, hash);
+    if (holders[slot] >= 0) {
+      // Names only join the set, so the suffixes below the last one given
+      // for this name are still taken.
+      std::int32_t& n = last_suffix[AnsiUpperCase(link.Name)];
+      std::string unique;
+      do {
+        unique = link.Name + "_" + std::to_string(++n);
+        hash = UpperHash(unique);
+        slot = slot_of(unique, hash);
+      } while (holders[slot] >= 0);
+      link.Name = std::move(unique);
+    }
+    holders[slot] = link_no;
+    hashes[slot] = hash;
   }
   ForgetNames();
 }

@@ -48,6 +48,7 @@
 #ifndef MIROL_SQLENGINE_SQL_OPERATOR_AO_H
 #define MIROL_SQLENGINE_SQL_OPERATOR_AO_H
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -135,6 +136,9 @@ class TTesselAO {
   TTesselFieldType GetFieldType(std::int32_t link_no) const;
   std::int32_t GetFieldSize(std::int32_t link_no) const;
   std::int32_t GetFieldPrecision(std::int32_t link_no) const;
+  // False when no column of this tree has the name, nor a title of it: a
+  // quick test before FindFields (true promises no column).
+  bool MayHaveColumn(std::string_view name);
   // Whether the condition can be evaluated here: every column it names
   // resolves to exactly one link of this operator (push-down).
   bool CanEvaluate(const TTesselExprNode& condition);
@@ -309,6 +313,11 @@ class TTesselAO {
   const TNameCache& Readers();
   // 0 or 1 for a link reading a link of the left or right input; -1 else.
   std::int32_t ReaderSide(const TTesselFieldLink& link) const;
+  // The name bits of this tree (see TNameCache), whether a name of that
+  // hash may be one of them, and a name added here.
+  const std::array<std::uint64_t, 16>& NameBits();
+  bool MayBeNamed(std::uint64_t hash);
+  void NoteNewName(const std::string& text);
   // Answers given here and above are forgotten; the indexes follow a link
   // appended last or a title changed.
   void ForgetAnswers();

@@ -540,6 +540,7 @@ std::int32_t OwningInput(const std::vector<std::unique_ptr<TTesselAO>>& inputs, 
   std::int32_t owner = -1;
   std::vector<std::int32_t> found;
   for (std::size_t input = 0; input < inputs.size(); ++input) {
+    if (!inputs[input]->MayHaveColumn(field->FieldName())) continue;
     found.clear();
     const std::int32_t count = inputs[input]->FindFields(field->FieldName(), field->TableName(), true, &found, false);
     if (count == 0) continue;
