@@ -8,7 +8,6 @@
 #include <cstring>
 #include <limits>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/io/scope_guard.h"
 #include "platform/text/format_settings.h"
@@ -22,6 +21,7 @@
 #include "sqlengine/sql/operator/row_set.h"
 #include "sqlengine/sql/operator/sorted_rows.h"
 #include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/name_set.h"
 #include "sqlengine/storage/base/typed_arrays.h"
 #include "sqlengine/storage/base/unaligned.h"
 #include "sqlengine/storage/btree/btree_index.h"
@@ -150,12 +150,16 @@ struct TTesselAO::TNameCache {
   // One answer of FindNamed, replayed into any caller's list.
   struct TAnswer {
     std::int32_t input_count = 0;        // the inputs' counts
-    std::vector<std::int32_t> mapped;    // own links reading what the inputs reported, in that order
+    // Own links reading what the inputs reported, in that order: `mapped`
+    // entries of `mapped_links` from `mapped_at`.
+    std::uint32_t mapped_at = 0;
+    std::uint32_t mapped = 0;
     std::int32_t own_link = -1;          // the own link of that name (or title); -1 none
     bool own_by_title = false;
     bool inputs_shown = false;           // the inputs were asked to make their links visible
   };
   std::unordered_map<std::string, TAnswer> answers;  // by upper-cased name, '\0', upper-cased qualifier
+  std::vector<std::int32_t> mapped_links;             // of every answer, one after the other
   TNameIndex by_name;      // Name
   TNameIndex by_original;  // OriginalName
   TNameIndex by_title;     // DisplayName
@@ -173,18 +177,6 @@ struct TTesselAO::TNameCache {
 };
 
 namespace {
-
-// A hash of the text as AnsiUpperCase gives it (FNV-1a).
-std::uint64_t UpperHash(std::string_view text) {
-  const std::uint8_t* table = CodePageUpperTable(FormatSettings().ansi_code_page);
-  std::uint64_t hash = 14695981039346656037ULL;
-  if (table == nullptr) {
-    for (const char c : AnsiUpperCase(text)) hash = (hash ^ static_cast<std::uint8_t>(c)) * 1099511628211ULL;
-    return hash;
-  }
-  for (const char c : text) hash = (hash ^ table[static_cast<std::uint8_t>(c)]) * 1099511628211ULL;
-  return hash;
-}
 
 void IndexInsert(std::vector<std::pair<std::uint64_t, std::int32_t>>& index, std::uint64_t hash, std::int32_t link_no) {
   const std::pair<std::uint64_t, std::int32_t> entry(hash, link_no);
@@ -224,7 +216,9 @@ void TTesselAO::ForgetNames() {
 
 void TTesselAO::ForgetAnswers() {
   for (TTesselAO* op = this; op != nullptr; op = op->parent_) {
-    if (op->name_cache_ != nullptr) op->name_cache_->answers.clear();
+    if (op->name_cache_ == nullptr) continue;
+    op->name_cache_->answers.clear();
+    op->name_cache_->mapped_links.clear();
   }
 }
 
@@ -242,7 +236,7 @@ const TTesselAO::TNameIndex& TTesselAO::NameIndex(std::string TTesselFieldLink::
   index.entries.clear();
   index.entries.reserve(field_links_.size());
   for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
-    index.entries.emplace_back(UpperHash(field_links_[static_cast<std::size_t>(link_no)].*text), link_no);
+    index.entries.emplace_back(AnsiUpperHash(field_links_[static_cast<std::size_t>(link_no)].*text), link_no);
   }
   std::sort(index.entries.begin(), index.entries.end());
   index.built = true;
@@ -284,7 +278,7 @@ const std::array<std::uint64_t, 16>& TTesselAO::NameBits() {
   if (cache.mask_built) return cache.name_mask;
   std::array<std::uint64_t, TNameCache::kMaskWords> bits{};
   const auto add = [&bits](const std::string& text) {
-    const std::size_t bit = MaskBit(UpperHash(text));
+    const std::size_t bit = MaskBit(AnsiUpperHash(text));
     bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
   };
   for (const TTesselFieldLink& link : field_links_) {
@@ -311,7 +305,7 @@ const std::array<std::uint64_t, 16>& TTesselAO::NameBits() {
   return current.name_mask;
 }
 
-bool TTesselAO::MayHaveColumn(std::string_view name) { return MayBeNamed(UpperHash(name)); }
+bool TTesselAO::MayHaveColumn(std::string_view name) { return MayBeNamed(AnsiUpperHash(name)); }
 
 bool TTesselAO::MayBeNamed(std::uint64_t hash) {
   const std::size_t bit = MaskBit(hash);
@@ -320,7 +314,7 @@ bool TTesselAO::MayBeNamed(std::uint64_t hash) {
 
 void TTesselAO::NoteNewName(const std::string& text) {
   // Bits are only added: a name gone leaves its bit, which costs a search.
-  const std::size_t bit = MaskBit(UpperHash(text));
+  const std::size_t bit = MaskBit(AnsiUpperHash(text));
   for (TTesselAO* op = this; op != nullptr; op = op->parent_) {
     if (op->name_cache_ != nullptr && op->name_cache_->mask_built) {
       op->name_cache_->name_mask[bit / 64] |= std::uint64_t{1} << (bit % 64);
@@ -339,9 +333,9 @@ void TTesselAO::LinkAppended() {
   cache.source_names.clear();
   const std::int32_t link_no = FieldLinkCount() - 1;
   const TTesselFieldLink& link = field_links_.back();
-  if (cache.by_name.built) IndexInsert(cache.by_name.entries, UpperHash(link.Name), link_no);
-  if (cache.by_original.built) IndexInsert(cache.by_original.entries, UpperHash(link.OriginalName), link_no);
-  if (cache.by_title.built) IndexInsert(cache.by_title.entries, UpperHash(link.DisplayName), link_no);
+  if (cache.by_name.built) IndexInsert(cache.by_name.entries, AnsiUpperHash(link.Name), link_no);
+  if (cache.by_original.built) IndexInsert(cache.by_original.entries, AnsiUpperHash(link.OriginalName), link_no);
+  if (cache.by_title.built) IndexInsert(cache.by_title.entries, AnsiUpperHash(link.DisplayName), link_no);
   if (!cache.readers_built) return;
   cache.next_reader.push_back(-1);
   const std::int32_t side = ReaderSide(link);
@@ -364,8 +358,8 @@ void TTesselAO::TitleChanged(std::int32_t link_no, const std::string& old_title)
   NoteNewName(field_links_[static_cast<std::size_t>(link_no)].DisplayName);
   if (name_cache_ == nullptr || !name_cache_->by_title.built) return;
   std::vector<std::pair<std::uint64_t, std::int32_t>>& titles = name_cache_->by_title.entries;
-  IndexErase(titles, UpperHash(old_title), link_no);
-  IndexInsert(titles, UpperHash(field_links_[static_cast<std::size_t>(link_no)].DisplayName), link_no);
+  IndexErase(titles, AnsiUpperHash(old_title), link_no);
+  IndexInsert(titles, AnsiUpperHash(field_links_[static_cast<std::size_t>(link_no)].DisplayName), link_no);
 }
 
 const std::string& TTesselAO::SourceName(std::int32_t link_no) {
@@ -617,7 +611,7 @@ std::int32_t TTesselAO::FindNamed(std::string_view name, std::string_view qualif
   if (left_ == nullptr && right_ == nullptr) return FindOwnNamed(name, qualifier, found, show);
   // A name no link of the tree has, the usual question while a long FROM
   // list is joined, is answered without asking the inputs.
-  const std::uint64_t hash = UpperHash(name);
+  const std::uint64_t hash = AnsiUpperHash(name);
   if (!MayBeNamed(hash)) return 0;
   std::string key;
   key.reserve(name.size() + qualifier.size() + 1);
@@ -628,6 +622,9 @@ std::int32_t TTesselAO::FindNamed(std::string_view name, std::string_view qualif
   if (kept == Cache().answers.end() || (make_visible && !kept->second.inputs_shown)) {
     TNameCache::TAnswer answer;
     answer.inputs_shown = make_visible;
+    // The links go straight to the end of the kept ones: the inputs asked
+    // on the way keep theirs in their own caches.
+    answer.mapped_at = static_cast<std::uint32_t>(Cache().mapped_links.size());
     std::vector<std::int32_t> reported;
     for (const int side : {0, 1}) {
       TTesselAO* input = side == 0 ? left_.get() : right_.get();
@@ -645,7 +642,10 @@ std::int32_t TTesselAO::FindNamed(std::string_view name, std::string_view qualif
         if (input_link < 0 || static_cast<std::size_t>(input_link) >= first.size()) continue;
         for (std::int32_t link_no = first[static_cast<std::size_t>(input_link)]; link_no >= 0;
              link_no = readers.next_reader[static_cast<std::size_t>(link_no)]) {
-          if (!Contains(answer.mapped, link_no)) answer.mapped.push_back(link_no);
+          std::vector<std::int32_t>& kept_links = Cache().mapped_links;
+          if (std::find(kept_links.begin() + answer.mapped_at, kept_links.end(), link_no) == kept_links.end()) {
+            kept_links.push_back(link_no);
+          }
         }
       }
     }
@@ -672,13 +672,17 @@ std::int32_t TTesselAO::FindNamed(std::string_view name, std::string_view qualif
       answer.own_link = first_of(&TTesselFieldLink::DisplayName);
       answer.own_by_title = answer.own_link >= 0;
     }
-    kept = Cache().answers.insert_or_assign(std::move(key), std::move(answer)).first;
+    TNameCache& cache = Cache();
+    answer.mapped = static_cast<std::uint32_t>(cache.mapped_links.size()) - answer.mapped_at;
+    kept = cache.answers.insert_or_assign(std::move(key), answer).first;
   }
   const TNameCache::TAnswer& answer = kept->second;
   // An alias beside a column an input reported does not make the name
   // ambiguous: the column is meant.
   std::int32_t count = answer.input_count;
-  for (const std::int32_t link_no : answer.mapped) {
+  const std::vector<std::int32_t>& mapped_links = Cache().mapped_links;
+  for (std::uint32_t entry = 0; entry < answer.mapped; ++entry) {
+    const std::int32_t link_no = mapped_links[answer.mapped_at + entry];
     if (found != nullptr && !Contains(*found, link_no)) found->push_back(link_no);
     if (show) field_links_[static_cast<std::size_t>(link_no)].Hidden = false;
   }
@@ -840,39 +844,20 @@ void TTesselAO::MakeFieldNamesUnique() {
   // so far and the last suffix each name was given keep the renaming linear,
   // where a scan of the earlier names per try took seconds for a statement
   // of a few hundred bytes.
-  // The set is open-addressed over the links holding the names, by the
-  // hash of the name upper-cased: no allocation per name.
-  std::size_t capacity = 16;
-  while (capacity < field_links_.size() * 2) capacity *= 2;
-  std::vector<std::int32_t> holders(capacity, -1);
-  std::vector<std::uint64_t> hashes(capacity, 0);
-  const auto slot_of = [&](std::string_view name, std::uint64_t hash) {
-    std::size_t slot = hash & (capacity - 1);
-    while (holders[slot] >= 0 &&
-           (hashes[slot] != hash || !SameName(field_links_[static_cast<std::size_t>(holders[slot])].Name, name))) {
-      slot = (slot + 1) & (capacity - 1);
-    }
-    return slot;
-  };
+  // The set holds the links' names as each is final (the links stay put).
+  TTesselNameSet taken(field_links_.size());
   std::unordered_map<std::string, std::int32_t> last_suffix;
-  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
-    TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
-    std::uint64_t hash = UpperHash(link.Name);
-    std::size_t slot = slot_of(link.Name, hash);
-    if (holders[slot] >= 0) {
-      // Names only join the set, so the suffixes below the last one given
-      // for this name are still taken.
-      std::int32_t& n = last_suffix[AnsiUpperCase(link.Name)];
-      std::string unique;
-      do {
-        unique = link.Name + "_" + std::to_string(++n);
-        hash = UpperHash(unique);
-        slot = slot_of(unique, hash);
-      } while (holders[slot] >= 0);
-      link.Name = std::move(unique);
-    }
-    holders[slot] = link_no;
-    hashes[slot] = hash;
+  for (TTesselFieldLink& link : field_links_) {
+    if (taken.Insert(link.Name).second) continue;
+    // Names only join the set, so the suffixes below the last one given
+    // for this name are still taken.
+    std::int32_t& n = last_suffix[AnsiUpperCase(link.Name)];
+    std::string unique;
+    do {
+      unique = link.Name + "_" + std::to_string(++n);
+    } while (taken.Contains(unique));
+    link.Name = std::move(unique);
+    taken.Insert(link.Name);
   }
   ForgetNames();
 }
@@ -1043,21 +1028,20 @@ void TTesselAO::BuildResultFieldDefs(TTesselFieldDefs& fields, std::vector<std::
                                      std::vector<std::string>& display_names) {
   // The names given so far, upper-cased: a lookup in the growing field list
   // per column made a wide join's result quadratic in its columns.
-  std::unordered_set<std::string> taken;
-  for (std::int32_t index = 0; index < fields.GetCount(); ++index) {
-    taken.insert(AnsiUpperCase(fields.GetItem(index).Name()));
-  }
+  // The set holds the names of the field definitions, which stay put.
+  TTesselNameSet taken(static_cast<std::size_t>(fields.GetCount()) + field_links_.size());
+  for (std::int32_t index = 0; index < fields.GetCount(); ++index) taken.Insert(fields.GetItem(index).Name());
   ForgetNames();  // links are renamed below
   for (TTesselFieldLink& link : field_links_) {
     if (link.Hidden) continue;
     std::string name = link.Name.empty() ? AppendRandomNumber(kExprPrefix) : link.Name;
-    for (std::int32_t n = 1; taken.count(AnsiUpperCase(name)) != 0; ++n) name = link.Name + "_" + std::to_string(n);
-    taken.insert(AnsiUpperCase(name));
+    for (std::int32_t n = 1; taken.Contains(name); ++n) name = link.Name + "_" + std::to_string(n);
     link.Name = name;
     TTesselFieldType type = link.FieldType;
     if (projection_.empty() && IsAutoIncFieldType(type)) type = DataTypeToFieldType(FieldTypeToDataType(type));
     TTesselFieldDef& field = fields.AddFieldDef();
     field.SetName(name);
+    taken.Insert(field.Name());
     field.SetFieldType(type, static_cast<std::int32_t>(link.Size));
     field.SetBlobCompressionAlgorithm(link.BlobCompressionAlgorithm);
     field.SetBlobCompressionMode(link.BlobCompressionMode);
