@@ -27,6 +27,9 @@
 // -> projected and ordered -> executed (inputs first, then Materialized:
 // result open, inputs freed). Before materialisation First/Next/Eof walk
 // the operator's own rows (DoFirst/DoNext/DoEof); afterwards the result's.
+// Column resolution (FindFields) keeps its answers in each operator until a
+// link of it or of an operator below changes, so that planning a join of
+// many tables asks each operator each name about once.
 //
 // Result rows: each filtered row (Filter), not yet in the result (DISTINCT,
 // nulls alike), counts for TOP once it enters the result; TOP n, m skips
@@ -137,7 +140,7 @@ class TTesselAO {
   std::int32_t GetFieldSize(std::int32_t link_no) const;
   std::int32_t GetFieldPrecision(std::int32_t link_no) const;
   // False when no column of this tree has the name, nor a title of it: a
-  // quick test before FindFields (true promises no column).
+  // quick test before FindFields (true does not promise a column).
   bool MayHaveColumn(std::string_view name);
   // Whether the condition can be evaluated here: every column it names
   // resolves to exactly one link of this operator (push-down).
@@ -448,7 +451,7 @@ class TTesselAO {
 
   // Constant after construction.
   TTesselAOEnvironment& environment_;
-  TTesselAO* parent_ = nullptr;       // the operator this one is an input of; set by it
+  TTesselAO* parent_ = nullptr;       // the operator this one is an input of; set by that one
   std::unique_ptr<TTesselAO> left_;   // input; freed at materialisation
   std::unique_ptr<TTesselAO> right_;  // second input of joins and set operations
   const std::string table_name_;      // of a table operator

@@ -31,16 +31,18 @@ class TTesselNameSet {
   std::size_t Count() const { return count_; }
 
  private:
+  static constexpr std::uint32_t kFree = 0xFFFFFFFF;  // the size of a free slot
   struct TSlot {
-    std::string_view name;
+    const char* data = nullptr;
+    std::uint32_t size = kFree;
+    std::uint32_t number = 0;
     std::uint64_t hash = 0;
-    std::size_t number = 0;
-    bool used = false;
   };
   // The slot holding a name equal to `name`, or the free slot where it goes.
   std::size_t SlotOf(std::string_view name, std::uint64_t hash) const;
   void Grow();
 
+  std::size_t first_size_;    // slots made at the first name
   std::vector<TSlot> slots_;  // open addressing, power-of-two size, at most half full
   std::size_t count_ = 0;
 };
