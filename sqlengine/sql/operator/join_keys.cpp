@@ -36,6 +36,18 @@ bool IsJoinCondition(TTesselExprNode& node, TTesselAO& first, TTesselAO& second,
   return left_first != right_first;
 }
 
+// How many columns of the inputs together the field names.
+std::int32_t CountInAll(const std::vector<TTesselAO*>& inputs, const TTesselExprNodeField& field,
+                        std::vector<std::int32_t>& found) {
+  std::int32_t count = 0;
+  for (TTesselAO* input : inputs) {
+    if (!input->MayHaveColumn(field.FieldName())) continue;
+    found.clear();
+    count += input->FindFields(field.FieldName(), field.TableName(), true, &found, false);
+  }
+  return count;
+}
+
 void Record(const TTesselExprNode& node, TTesselFields& first_keys, TTesselFields& second_keys) {
   const auto& left = dynamic_cast<const TTesselExprNodeField&>(node.Child(0));
   const auto& right = dynamic_cast<const TTesselExprNodeField&>(node.Child(1));
@@ -68,4 +80,28 @@ std::int32_t ExtractJoinKeys(TTesselExpression& condition, TTesselAO& first, TTe
   Record(root, first_keys, second_keys);
   condition.TakeRoot();
   return 1;
+}
+
+void RefuseAmbiguousKeyColumns(TTesselExpression& condition, const std::vector<TTesselAO*>& inputs) {
+  if (condition.IsEmpty()) return;
+  TTesselExprNode& root = *condition.Root();
+  std::vector<TTesselExprNode*> parts;
+  if (root.Operator() == tessel_op::kAnd) {
+    for (std::int32_t child = 0; child < root.ChildCount(); ++child) parts.push_back(&root.Child(child));
+  } else {
+    parts.push_back(&root);
+  }
+  std::vector<std::int32_t> found;
+  for (TTesselExprNode* part : parts) {
+    if (part->Operator() != tessel_op::kEqual || part->ChildCount() != 2) continue;
+    const auto* left = dynamic_cast<const TTesselExprNodeField*>(&part->Child(0));
+    const auto* right = dynamic_cast<const TTesselExprNodeField*>(&part->Child(1));
+    if (left == nullptr || right == nullptr) continue;
+    if (CountInAll(inputs, *left, found) > 1) {
+      throw ETesselException(kAmbiguousLeftField10404, kMsgAOAmbiguousField, {left->FieldName()});
+    }
+    if (CountInAll(inputs, *right, found) > 1) {
+      throw ETesselException(kAmbiguousRightField10405, kMsgAOAmbiguousField, {right->FieldName()});
+    }
+  }
 }

@@ -514,6 +514,11 @@ void TTesselSQLSelect::ParseJoins(TTesselTableReference& reference) {
 std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildFromTree() {
   std::vector<std::unique_ptr<TTesselAO>> inputs;
   for (const auto& reference : table_references_) inputs.push_back(BuildReference(*reference, true));
+  if (inputs.size() > 2 && where_condition_ != nullptr) {
+    std::vector<TTesselAO*> all;
+    for (const auto& input : inputs) all.push_back(input.get());
+    RefuseAmbiguousKeyColumns(*where_condition_, all);
+  }
   const std::vector<std::size_t> order = JoinOrder(inputs);
   join_order_changed_ = !std::is_sorted(order.begin(), order.end());
   std::unique_ptr<TTesselAO> tree = std::move(inputs[order.front()]);
