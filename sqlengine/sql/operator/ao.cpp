@@ -305,8 +305,6 @@ const std::array<std::uint64_t, 16>& TTesselAO::NameBits() {
   return current.name_mask;
 }
 
-bool TTesselAO::MayHaveColumn(std::string_view name) { return MayBeNamed(AnsiUpperHash(name)); }
-
 bool TTesselAO::MayBeNamed(std::uint64_t hash) {
   const std::size_t bit = MaskBit(hash);
   return (NameBits()[bit / 64] >> (bit % 64) & 1U) != 0;

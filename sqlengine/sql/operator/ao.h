@@ -139,9 +139,10 @@ class TTesselAO {
   TTesselFieldType GetFieldType(std::int32_t link_no) const;
   std::int32_t GetFieldSize(std::int32_t link_no) const;
   std::int32_t GetFieldPrecision(std::int32_t link_no) const;
-  // False when no column of this tree has the name, nor a title of it: a
-  // quick test before FindFields (true does not promise a column).
-  bool MayHaveColumn(std::string_view name);
+  // False when no column of this tree has the name (given by its
+  // AnsiUpperHash, name_set.h), nor a title of it: a quick test before
+  // FindFields, for asking many operators (true does not promise a column).
+  bool MayHaveColumnHashed(std::uint64_t name_hash) { return MayBeNamed(name_hash); }
   // Whether the condition can be evaluated here: every column it names
   // resolves to exactly one link of this operator (push-down).
   bool CanEvaluate(const TTesselExprNode& condition);

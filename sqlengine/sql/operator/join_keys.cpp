@@ -7,6 +7,7 @@
 #include "sqlengine/sql/operator/ao.h"
 #include "sqlengine/sql/operator/operator_errors.h"
 #include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/name_set.h"
 
 namespace {
 
@@ -40,8 +41,9 @@ bool IsJoinCondition(TTesselExprNode& node, TTesselAO& first, TTesselAO& second,
 std::int32_t CountInAll(const std::vector<TTesselAO*>& inputs, const TTesselExprNodeField& field,
                         std::vector<std::int32_t>& found) {
   std::int32_t count = 0;
+  const std::uint64_t hash = AnsiUpperHash(field.FieldName());
   for (TTesselAO* input : inputs) {
-    if (!input->MayHaveColumn(field.FieldName())) continue;
+    if (!input->MayHaveColumnHashed(hash)) continue;
     found.clear();
     count += input->FindFields(field.FieldName(), field.TableName(), true, &found, false);
   }

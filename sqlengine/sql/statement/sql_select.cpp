@@ -19,6 +19,7 @@
 #include "sqlengine/sql/statement/statement_words.h"
 #include "sqlengine/sql/statement/sub_query_runner.h"
 #include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/name_set.h"
 
 namespace w = statement_word;
 using K = TTokenKind;
@@ -544,8 +545,9 @@ std::int32_t OwningInput(const std::vector<std::unique_ptr<TTesselAO>>& inputs, 
   if (field == nullptr) return -1;
   std::int32_t owner = -1;
   std::vector<std::int32_t> found;
+  const std::uint64_t hash = AnsiUpperHash(field->FieldName());
   for (std::size_t input = 0; input < inputs.size(); ++input) {
-    if (!inputs[input]->MayHaveColumn(field->FieldName())) continue;
+    if (!inputs[input]->MayHaveColumnHashed(hash)) continue;
     found.clear();
     const std::int32_t count = inputs[input]->FindFields(field->FieldName(), field->TableName(), true, &found, false);
     if (count == 0) continue;
