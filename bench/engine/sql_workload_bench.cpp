@@ -50,6 +50,16 @@
 //   union      two ranges of g by v, union of (grp, tag)
 //   in-sub     count(*) of g whose grp is in a sub-query on small
 //   top        the 10 rows of g of the largest v (TOP 10 / LIMIT 10)
+// Many small tables, as SQLite's select5 suite joins them: tables t1 .. t64
+// of ten rows (aK 1..10, bK a permutation of 1..10, xK a text), no index:
+//   manyN      20 statements per N (N = 4, 8, 16, 32, 64), each a chain of N
+//              tables by equalities bK = aJ in a random order, FROM in
+//              another, one constant filter aK = c, every xK selected
+//              (columns unqualified: every name is its table's own); the
+//              growth of the time per statement with N is fitted and printed
+//   join2      1,000 x "select x1, x2 from t1, t2 where b1 = a2"
+//   point      1,000 x "select x7 from t7 where a7 = k"
+// Each statement is prepared, read whole and closed on both sides.
 // Their results are compared by row count and a checksum of the values; a
 // difference is printed and, after all figures, ends the run with status 3.
 //
@@ -66,7 +76,8 @@
 // a difference aborts the run with a message and exit status 3.
 //
 // Usage: sql_workload_bench [--runs N] [--big-rows N] [--general-only 1] [--shape NAME]
-// (--shape: of the general shapes only the one named, for profiling it)
+// (--shape: of the general shapes only the one named, for profiling it; also
+// many4 .. many64, join2, point)
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -955,6 +966,174 @@ std::vector<std::string> RunGeneralPhases(const TOptions& options, TSqlite& lite
   }
   return differences;
 }
+
+// ---- Many small tables -------------------------------------------------------------------------
+
+// Tables t1 .. t64 of ten rows each: aK = 1 .. 10, bK a permutation of
+// 1 .. 10, xK a text naming the table and row. Every column name is the
+// table's own, so the statements name columns without qualifier.
+constexpr int kManyTables = 64;
+constexpr int kManyRows = 10;
+constexpr int kManyQueries = 20;          // statements per N and run, each its own
+constexpr int kSmallStatements = 1000;    // of the small join and the point select per run
+const int kManySizes[] = {4, 8, 16, 32, 64};
+
+std::string ManyColumn(char kind, int table) { return std::string(1, kind) + std::to_string(table); }
+
+void MakeManyTables(TSqlite& lite) {
+  std::uint32_t seed = 8191;
+  for (int table = 1; table <= kManyTables; ++table) {
+    const std::string name = std::string(1, 't').append(std::to_string(table));
+    GeneralCreate(lite, "create table " + name + " (" + ManyColumn('a', table) + " integer, " +
+                            ManyColumn('b', table) + " integer, " + ManyColumn('x', table) + " varchar(40))",
+                  {});
+    std::vector<int> b(kManyRows);
+    for (int row = 0; row < kManyRows; ++row) b[row] = row + 1;
+    for (int row = kManyRows - 1; row > 0; --row) std::swap(b[row], b[NextSeed(seed) % (row + 1)]);
+    GeneralFill(lite, name.c_str(), "iit", [&](int row, std::vector<double>& numbers, std::string& text) {
+      numbers[0] = row + 1;
+      numbers[1] = b[row];
+      text = "table " + name + " row " + std::to_string(row + 1);
+    }, kManyRows);
+  }
+}
+
+template <typename T>
+void Shuffle(std::vector<T>& items, std::uint32_t& seed) {
+  for (std::size_t i = items.size(); i > 1; --i) std::swap(items[i - 1], items[NextSeed(seed) % i]);
+}
+
+// N tables out of the 64 joined in a chain, as the equality tests of
+// SQLite's select5 suite join them: the chain runs through the tables in
+// one random order, FROM names them in another, the equalities and one
+// constant filter come in a third; every table's x is selected.
+std::string ManyTableQuery(int count, std::uint32_t& seed) {
+  std::vector<int> tables(kManyTables);
+  for (int table = 0; table < kManyTables; ++table) tables[table] = table + 1;
+  Shuffle(tables, seed);
+  tables.resize(count);
+  std::vector<std::string> conditions;
+  for (int link = 1; link < count; ++link) {
+    const bool forward = NextSeed(seed) % 2 == 0;
+    const int one = tables[link - 1];
+    const int two = tables[link];
+    conditions.push_back(forward ? ManyColumn('b', one) + " = " + ManyColumn('a', two)
+                                 : ManyColumn('a', two) + " = " + ManyColumn('b', one));
+  }
+  conditions.push_back(ManyColumn('a', tables[NextSeed(seed) % count]) + " = " +
+                       std::to_string(1 + NextSeed(seed) % kManyRows));
+  Shuffle(conditions, seed);
+  std::vector<int> from = tables;
+  Shuffle(from, seed);
+  std::string text = "select ";
+  for (int i = 0; i < count; ++i) text += (i > 0 ? ", " : "") + ManyColumn('x', from[i]);
+  text += " from ";
+  for (int i = 0; i < count; ++i) text += (i > 0 ? ", t" : "t") + std::to_string(from[i]);
+  text += " where ";
+  for (std::size_t i = 0; i < conditions.size(); ++i) text += (i > 0 ? " and " : "") + conditions[i];
+  return text;
+}
+
+// The statements run one after the other on both, each prepared, read
+// whole and closed; the checks of all of them summed.
+double RunStatements(const std::vector<std::string>& texts, bool engine, TSqlite& lite, TResultCheck& total) {
+  total = TResultCheck();
+  return Milliseconds([&] {
+    for (const std::string& text : texts) {
+      const TResultCheck check = engine ? EngineRead(text) : SqliteRead(lite, text);
+      total.rows += check.rows;
+      total.nulls += check.nulls;
+      total.numbers += check.numbers;
+      total.text_hash += check.text_hash;
+    }
+  });
+}
+
+void TimeStatements(const TOptions& options, TSqlite& lite, const char* name, const std::vector<std::string>& texts,
+                    const char* what, std::vector<std::string>& differences, double* engine_us = nullptr,
+                    double* sqlite_us = nullptr) {
+  std::vector<double> engine_ms;
+  std::vector<double> sqlite_ms;
+  TResultCheck engine_check;
+  TResultCheck sqlite_check;
+  std::string engine_error;
+  for (int run = 0; run < options.runs && engine_error.empty(); ++run) {
+    try {
+      engine_ms.push_back(RunStatements(texts, true, lite, engine_check));
+    } catch (const std::exception& error) {
+      engine_error = error.what();
+      engine_ms.push_back(0);
+    }
+    sqlite_ms.push_back(RunStatements(texts, false, lite, sqlite_check));
+  }
+  if (!engine_error.empty()) {
+    differences.push_back(std::string(name) + ": engine failed: " + engine_error);
+  } else if (!(engine_check == sqlite_check)) {
+    differences.push_back(std::string(name) + ": engine " + engine_check.Text() + "; SQLite " + sqlite_check.Text());
+  }
+  const double each_engine = Median(engine_ms) * 1000 / static_cast<double>(texts.size());
+  const double each_sqlite = Median(sqlite_ms) * 1000 / static_cast<double>(texts.size());
+  if (engine_us != nullptr) *engine_us = each_engine;
+  if (sqlite_us != nullptr) *sqlite_us = each_sqlite;
+  char note[128];
+  std::snprintf(note, sizeof note, "(%zu x %s; %.1f / %.1f us each)", texts.size(), what, each_engine, each_sqlite);
+  PrintPhase(name, Median(engine_ms), Median(sqlite_ms), note);
+}
+
+// The exponent of a least-squares line through (log N, log time).
+double GrowthExponent(const std::vector<double>& sizes, const std::vector<double>& times) {
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  const auto n = static_cast<double>(sizes.size());
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const double x = std::log(sizes[i]);
+    const double y = std::log(times[i]);
+    sx += x;
+    sy += y;
+    sxx += x * x;
+    sxy += x * y;
+  }
+  return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+}
+
+// Joins of N ten-row tables (N = 4 .. 64), a join of two of them and a
+// point select on one: statements whose cost is the planning and the
+// making of small results, not the rows.
+void RunManyTablePhases(const TOptions& options, TSqlite& lite, std::vector<std::string>& differences) {
+  MakeManyTables(lite);
+  std::uint32_t seed = 65537;
+  std::vector<double> sizes;
+  std::vector<double> engine_times;
+  std::vector<double> sqlite_times;
+  for (const int count : kManySizes) {
+    const std::string name = "many" + std::to_string(count);
+    std::vector<std::string> texts;
+    for (int query = 0; query < kManyQueries; ++query) texts.push_back(ManyTableQuery(count, seed));
+    if (!options.shape.empty() && options.shape != name) continue;
+    char what[64];
+    std::snprintf(what, sizeof what, "%d tables of 10 rows", count);
+    double engine_us = 0;
+    double sqlite_us = 0;
+    TimeStatements(options, lite, name.c_str(), texts, what, differences, &engine_us, &sqlite_us);
+    sizes.push_back(count);
+    engine_times.push_back(engine_us);
+    sqlite_times.push_back(sqlite_us);
+  }
+  if (sizes.size() > 1) {
+    std::printf("many-N     growth: engine N^%.2f, SQLite N^%.2f (goal: engine at most N^2)\n",
+                GrowthExponent(sizes, engine_times), GrowthExponent(sizes, sqlite_times));
+  }
+  if (options.shape.empty() || options.shape == "join2") {
+    const std::vector<std::string> texts(kSmallStatements, "select x1, x2 from t1, t2 where b1 = a2");
+    TimeStatements(options, lite, "join2", texts, "2 tables of 10 rows, 10 rows out", differences);
+  }
+  if (options.shape.empty() || options.shape == "point") {
+    std::vector<std::string> texts;
+    for (int statement = 0; statement < kSmallStatements; ++statement) {
+      texts.push_back("select x7 from t7 where a7 = " + std::to_string(1 + statement % kManyRows));
+    }
+    TimeStatements(options, lite, "point", texts, "a row of 10 by a1 = k", differences);
+  }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -970,7 +1149,8 @@ int main(int argc, char** argv) {
     RunChangePhases(options, lite, kTbRows);
     RunChangePhases(options, lite, options.big_rows);
   }
-  const std::vector<std::string> differences = RunGeneralPhases(options, lite);
+  std::vector<std::string> differences = RunGeneralPhases(options, lite);
+  RunManyTablePhases(options, lite, differences);
   for (const std::string& difference : differences) {
     std::fprintf(stderr, "*** RESULTS DIFFER: %s ***\n", difference.c_str());
   }

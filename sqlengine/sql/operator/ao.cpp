@@ -3,13 +3,14 @@
 #include "sqlengine/sql/operator/ao.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/io/scope_guard.h"
+#include "platform/text/format_settings.h"
 #include "platform/text/text_case.h"
 #include "sqlengine/sql/common/sql_errors.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
@@ -20,6 +21,7 @@
 #include "sqlengine/sql/operator/row_set.h"
 #include "sqlengine/sql/operator/sorted_rows.h"
 #include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/name_set.h"
 #include "sqlengine/storage/base/typed_arrays.h"
 #include "sqlengine/storage/base/unaligned.h"
 #include "sqlengine/storage/btree/btree_index.h"
@@ -72,6 +74,17 @@ bool QualifierNames(std::string_view table_name, std::string_view table_alias, s
   return AnsiSameText(table_alias.empty() ? table_name : table_alias, qualifier);
 }
 
+// Appends the text upper-cased as AnsiUpperCase gives it, without a string
+// of its own.
+void AppendUpper(std::string& out, std::string_view text) {
+  const std::uint8_t* table = CodePageUpperTable(FormatSettings().ansi_code_page);
+  if (table == nullptr) {
+    out += AnsiUpperCase(text);
+    return;
+  }
+  for (const char c : text) out += static_cast<char>(table[static_cast<std::uint8_t>(c)]);
+}
+
 bool Contains(const std::vector<std::int32_t>& numbers, std::int32_t number) {
   return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
 }
@@ -113,15 +126,254 @@ TTesselAO::TTesselAO(TTesselAOEnvironment& environment, std::unique_ptr<TTesselA
       left_(std::move(left)),
       right_(std::move(right)),
       table_name_(std::move(table_name)),
-      table_alias_(std::move(table_alias)) {}
+      table_alias_(std::move(table_alias)) {
+  if (left_ != nullptr) left_->parent_ = this;
+  if (right_ != nullptr) right_->parent_ = this;
+}
 
 TTesselAO::TTesselAO(std::unique_ptr<TTesselAO> left, std::unique_ptr<TTesselAO> right)
-    : environment_(left->Environment()), left_(std::move(left)), right_(std::move(right)) {}
+    : environment_(left->Environment()), left_(std::move(left)), right_(std::move(right)) {
+  left_->parent_ = this;
+  if (right_ != nullptr) right_->parent_ = this;
+}
+
+// Own links by the hash of one of their names upper-cased, ascending by hash
+// and then by link number; a hash is only a hint, the name decides. Made
+// when first needed.
+struct TTesselAO::TNameIndex {
+  bool built = false;
+  std::vector<std::pair<std::uint64_t, std::int32_t>> entries;
+};
+
+// What column resolution keeps per operator (see the header).
+struct TTesselAO::TNameCache {
+  // One answer of FindNamed, replayed into any caller's list.
+  struct TAnswer {
+    std::int32_t input_count = 0;        // the inputs' counts
+    // Own links reading what the inputs reported, in that order: `mapped`
+    // entries of `mapped_links` from `mapped_at`.
+    std::uint32_t mapped_at = 0;
+    std::uint32_t mapped = 0;
+    std::int32_t own_link = -1;          // the own link of that name (or title); -1 none
+    bool own_by_title = false;
+    bool inputs_shown = false;           // the inputs were asked to make their links visible
+  };
+  std::unordered_map<std::string, TAnswer> answers;  // by upper-cased name, '\0', upper-cased qualifier
+  std::vector<std::int32_t> mapped_links;             // of every answer, one after the other
+  TNameIndex by_name;      // Name
+  TNameIndex by_original;  // OriginalName
+  TNameIndex by_title;     // DisplayName
+  // Per input (left, right) and input link: the first own link reading it,
+  // -1 none; per own link, the next one reading the same input link.
+  bool readers_built = false;
+  std::vector<std::int32_t> first_reader[2];
+  std::vector<std::int32_t> next_reader;
+  std::vector<std::string> source_names;  // per link, once asked
+  // A bit per name hash of every name and title of the links here and
+  // below: a name whose bit is clear names no column of this tree.
+  static constexpr std::size_t kMaskWords = 16;
+  bool mask_built = false;
+  std::array<std::uint64_t, kMaskWords> name_mask{};
+};
+
+namespace {
+
+void IndexInsert(std::vector<std::pair<std::uint64_t, std::int32_t>>& index, std::uint64_t hash, std::int32_t link_no) {
+  const std::pair<std::uint64_t, std::int32_t> entry(hash, link_no);
+  index.insert(std::lower_bound(index.begin(), index.end(), entry), entry);
+}
+
+void IndexErase(std::vector<std::pair<std::uint64_t, std::int32_t>>& index, std::uint64_t hash, std::int32_t link_no) {
+  const std::pair<std::uint64_t, std::int32_t> entry(hash, link_no);
+  const auto at = std::lower_bound(index.begin(), index.end(), entry);
+  if (at != index.end() && *at == entry) index.erase(at);
+}
+
+constexpr std::size_t kMaskBits = 64 * 16;
+
+std::size_t MaskBit(std::uint64_t hash) { return static_cast<std::size_t>((hash ^ (hash >> 32)) % kMaskBits); }
+
+// Whether two names are one, ignoring case; the sizes first, as most differ.
+inline bool SameName(const std::string& a, std::string_view b) {
+  return a.size() == b.size() && AnsiSameText(a, b);
+}
+
+}  // namespace
 
 TTesselAO::~TTesselAO() {
+  // The inputs go after this operator's members: nothing they do on the way
+  // may reach back here.
+  if (left_ != nullptr) left_->parent_ = nullptr;
+  if (right_ != nullptr) right_->parent_ = nullptr;
   // The cursor goes before the record buffer it reads into.
   result_cursor_.reset();
   result_record_.reset();
+}
+
+void TTesselAO::ForgetNames() {
+  for (TTesselAO* op = this; op != nullptr; op = op->parent_) op->name_cache_.reset();
+}
+
+void TTesselAO::ForgetAnswers() {
+  for (TTesselAO* op = this; op != nullptr; op = op->parent_) {
+    if (op->name_cache_ == nullptr) continue;
+    op->name_cache_->answers.clear();
+    op->name_cache_->mapped_links.clear();
+  }
+}
+
+TTesselAO::TNameCache& TTesselAO::Cache() {
+  if (name_cache_ == nullptr) name_cache_ = std::make_unique<TNameCache>();
+  return *name_cache_;
+}
+
+const TTesselAO::TNameIndex& TTesselAO::NameIndex(std::string TTesselFieldLink::*text) {
+  TNameCache& cache = Cache();
+  TNameIndex& index =
+      text == &TTesselFieldLink::Name ? cache.by_name : text == &TTesselFieldLink::OriginalName ? cache.by_original
+                                                                                                : cache.by_title;
+  if (index.built) return index;
+  index.entries.clear();
+  index.entries.reserve(field_links_.size());
+  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+    index.entries.emplace_back(AnsiUpperHash(field_links_[static_cast<std::size_t>(link_no)].*text), link_no);
+  }
+  std::sort(index.entries.begin(), index.entries.end());
+  index.built = true;
+  return index;
+}
+
+std::int32_t TTesselAO::ReaderSide(const TTesselFieldLink& link) const {
+  if (link.IsExpression || link.SourceOperator == nullptr || link.SourceFieldNo < 0) return -1;
+  if (link.SourceOperator == left_.get()) return 0;
+  if (link.SourceOperator == right_.get()) return 1;
+  return -1;
+}
+
+const TTesselAO::TNameCache& TTesselAO::Readers() {
+  TNameCache& cache = Cache();
+  if (cache.readers_built) return cache;
+  for (const int side : {0, 1}) {
+    const TTesselAO* input = side == 0 ? left_.get() : right_.get();
+    cache.first_reader[side].assign(input != nullptr ? static_cast<std::size_t>(input->FieldLinkCount()) : 0, -1);
+  }
+  cache.next_reader.assign(field_links_.size(), -1);
+  // From the last link back, so that every chain runs in ascending order.
+  for (std::int32_t link_no = FieldLinkCount() - 1; link_no >= 0; --link_no) {
+    const TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
+    const std::int32_t side = ReaderSide(link);
+    if (side < 0) continue;
+    std::vector<std::int32_t>& first = cache.first_reader[side];
+    const auto input_link = static_cast<std::size_t>(link.SourceFieldNo);
+    if (first.size() <= input_link) first.resize(input_link + 1, -1);
+    cache.next_reader[static_cast<std::size_t>(link_no)] = first[input_link];
+    first[input_link] = link_no;
+  }
+  cache.readers_built = true;
+  return cache;
+}
+
+const std::array<std::uint64_t, 16>& TTesselAO::NameBits() {
+  TNameCache& cache = Cache();
+  if (cache.mask_built) return cache.name_mask;
+  std::array<std::uint64_t, TNameCache::kMaskWords> bits{};
+  const auto add = [&bits](const std::string& text) {
+    const std::size_t bit = MaskBit(AnsiUpperHash(text));
+    bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  };
+  for (const TTesselFieldLink& link : field_links_) {
+    const TTesselFieldLink* source = nullptr;
+    if (ReaderSide(link) >= 0 && link.SourceFieldNo < link.SourceOperator->FieldLinkCount()) {
+      source = &link.SourceOperator->FieldLink(link.SourceFieldNo);
+    }
+    // A name the input link has is in the input's bits already.
+    for (const std::string* text : {&link.Name, &link.OriginalName, &link.DisplayName}) {
+      if (source == nullptr ||
+          (*text != source->Name && *text != source->OriginalName && *text != source->DisplayName)) {
+        add(*text);
+      }
+    }
+  }
+  for (TTesselAO* input : {left_.get(), right_.get()}) {
+    if (input == nullptr) continue;
+    const std::array<std::uint64_t, TNameCache::kMaskWords>& below = input->NameBits();
+    for (std::size_t word = 0; word < bits.size(); ++word) bits[word] |= below[word];
+  }
+  TNameCache& current = Cache();
+  current.name_mask = bits;
+  current.mask_built = true;
+  return current.name_mask;
+}
+
+bool TTesselAO::MayBeNamed(std::uint64_t hash) {
+  const std::size_t bit = MaskBit(hash);
+  return (NameBits()[bit / 64] >> (bit % 64) & 1U) != 0;
+}
+
+void TTesselAO::NoteNewName(const std::string& text) {
+  // Bits are only added: a name gone leaves its bit, which costs a search.
+  const std::size_t bit = MaskBit(AnsiUpperHash(text));
+  for (TTesselAO* op = this; op != nullptr; op = op->parent_) {
+    if (op->name_cache_ != nullptr && op->name_cache_->mask_built) {
+      op->name_cache_->name_mask[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+  }
+}
+
+void TTesselAO::LinkAppended() {
+  ForgetAnswers();
+  for (const std::string* text : {&field_links_.back().Name, &field_links_.back().OriginalName,
+                                  &field_links_.back().DisplayName}) {
+    NoteNewName(*text);
+  }
+  if (name_cache_ == nullptr) return;
+  TNameCache& cache = *name_cache_;
+  cache.source_names.clear();
+  const std::int32_t link_no = FieldLinkCount() - 1;
+  const TTesselFieldLink& link = field_links_.back();
+  if (cache.by_name.built) IndexInsert(cache.by_name.entries, AnsiUpperHash(link.Name), link_no);
+  if (cache.by_original.built) IndexInsert(cache.by_original.entries, AnsiUpperHash(link.OriginalName), link_no);
+  if (cache.by_title.built) IndexInsert(cache.by_title.entries, AnsiUpperHash(link.DisplayName), link_no);
+  if (!cache.readers_built) return;
+  cache.next_reader.push_back(-1);
+  const std::int32_t side = ReaderSide(link);
+  if (side < 0) return;
+  std::vector<std::int32_t>& first = cache.first_reader[side];
+  const auto input_link = static_cast<std::size_t>(link.SourceFieldNo);
+  if (first.size() <= input_link) first.resize(input_link + 1, -1);
+  if (first[input_link] < 0) {
+    first[input_link] = link_no;
+    return;
+  }
+  // The highest link number: it ends the chain.
+  std::int32_t last = first[input_link];
+  while (cache.next_reader[static_cast<std::size_t>(last)] >= 0) last = cache.next_reader[static_cast<std::size_t>(last)];
+  cache.next_reader[static_cast<std::size_t>(last)] = link_no;
+}
+
+void TTesselAO::TitleChanged(std::int32_t link_no, const std::string& old_title) {
+  ForgetAnswers();
+  NoteNewName(field_links_[static_cast<std::size_t>(link_no)].DisplayName);
+  if (name_cache_ == nullptr || !name_cache_->by_title.built) return;
+  std::vector<std::pair<std::uint64_t, std::int32_t>>& titles = name_cache_->by_title.entries;
+  IndexErase(titles, AnsiUpperHash(old_title), link_no);
+  IndexInsert(titles, AnsiUpperHash(field_links_[static_cast<std::size_t>(link_no)].DisplayName), link_no);
+}
+
+const std::string& TTesselAO::SourceName(std::int32_t link_no) {
+  TNameCache& cache = Cache();
+  if (cache.source_names.size() != field_links_.size()) {
+    cache.source_names.clear();
+    cache.source_names.reserve(field_links_.size());
+    for (const TTesselFieldLink& link : field_links_) {
+      if (link.SourceOperator == nullptr || link.SourceOperator == this) {
+        cache.source_names.push_back(link.Name);
+      } else {
+        cache.source_names.push_back(link.SourceOperator->SourceName(link.SourceFieldNo));
+      }
+    }
+  }
+  return cache.source_names[static_cast<std::size_t>(link_no)];
 }
 
 // ---- Navigation ---------------------------------------------------------------------------
@@ -276,6 +528,7 @@ void TTesselAO::AddExpressionLink(TTesselSelectListItem& item) {
   has_expressions_ = true;
   if (link.HasAggregate) has_aggregates_ = true;
   field_links_.push_back(std::move(link));
+  LinkAppended();
   projection_.push_back(FieldLinkCount() - 1);
 }
 
@@ -292,13 +545,16 @@ void TTesselAO::ProjectLink(std::int32_t link_no, const TTesselSelectListItem& i
     copy.Hidden = false;
     field_links_.push_back(std::move(copy));
     link_no = FieldLinkCount() - 1;
+    LinkAppended();
   }
   TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
+  const std::string old_title = link.DisplayName;
   if (!item.Alias.empty()) {
     link.DisplayName = item.Alias;
   } else if (!item.IsStar) {
     link.DisplayName = AnsiSameText(item.FieldName, link.Name) ? item.FieldName : link.Name;
   }
+  if (link.DisplayName != old_title) TitleChanged(link_no, old_title);
   projection_.push_back(link_no);
 }
 
@@ -326,7 +582,10 @@ void TTesselAO::SetProjection(std::span<TTesselSelectListItem> items, bool disti
   std::vector<std::string> names;
   for (const std::int32_t link_no : projection_) {
     TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
-    if (link.DisplayName.empty()) link.DisplayName = link.Name;
+    if (link.DisplayName.empty()) {
+      link.DisplayName = link.Name;
+      TitleChanged(link_no, std::string());
+    }
     names.push_back(link.Name);
   }
   if (distinct) SetDistinct(JoinNames(names));
@@ -344,37 +603,105 @@ std::int32_t TTesselAO::FindFields(std::string_view name, std::string_view quali
 
 std::int32_t TTesselAO::FindNamed(std::string_view name, std::string_view qualifier, std::vector<std::int32_t>* found,
                                   bool make_visible, bool show) {
-  std::int32_t count = 0;
-  std::vector<std::int32_t> reported;
-  for (TTesselAO* input : {left_.get(), right_.get()}) {
-    if (input == nullptr) continue;
-    reported.clear();
-    // Asked for what the input reports also when only visibility is wanted:
-    // the own link that carries a qualified column up may have another name
-    // here (a join's second "X" is "X_1"), so the name alone would miss it.
-    count += input->FindFields(name, qualifier, false, &reported, make_visible);
-    // The own links that read what the input reported.
-    for (const std::int32_t input_link : reported) {
-      for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
-        TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
-        if (link.SourceOperator != input || link.SourceFieldNo != input_link || link.IsExpression) continue;
-        if (found != nullptr && !Contains(*found, link_no)) found->push_back(link_no);
-        if (show) link.Hidden = false;
+  if (left_ == nullptr && right_ == nullptr) return FindOwnNamed(name, qualifier, found, show);
+  // A name no link of the tree has, the usual question while a long FROM
+  // list is joined, is answered without asking the inputs.
+  const std::uint64_t hash = AnsiUpperHash(name);
+  if (!MayBeNamed(hash)) return 0;
+  std::string key;
+  key.reserve(name.size() + qualifier.size() + 1);
+  AppendUpper(key, name);
+  key += '\0';
+  AppendUpper(key, qualifier);
+  auto kept = Cache().answers.find(key);
+  if (kept == Cache().answers.end() || (make_visible && !kept->second.inputs_shown)) {
+    TNameCache::TAnswer answer;
+    answer.inputs_shown = make_visible;
+    // The links go straight to the end of the kept ones: the inputs asked
+    // on the way keep theirs in their own caches.
+    answer.mapped_at = static_cast<std::uint32_t>(Cache().mapped_links.size());
+    std::vector<std::int32_t> reported;
+    for (const int side : {0, 1}) {
+      TTesselAO* input = side == 0 ? left_.get() : right_.get();
+      if (input == nullptr) continue;
+      reported.clear();
+      // Asked for what the input reports also when only visibility is
+      // wanted: the own link that carries a qualified column up may have
+      // another name here (a join's second "X" is "X_1"), so the name alone
+      // would miss it.
+      answer.input_count += input->FindFields(name, qualifier, false, &reported, make_visible);
+      // The own links that read what the input reported.
+      const TNameCache& readers = Readers();
+      const std::vector<std::int32_t>& first = readers.first_reader[side];
+      for (const std::int32_t input_link : reported) {
+        if (input_link < 0 || static_cast<std::size_t>(input_link) >= first.size()) continue;
+        for (std::int32_t link_no = first[static_cast<std::size_t>(input_link)]; link_no >= 0;
+             link_no = readers.next_reader[static_cast<std::size_t>(link_no)]) {
+          std::vector<std::int32_t>& kept_links = Cache().mapped_links;
+          if (std::find(kept_links.begin() + answer.mapped_at, kept_links.end(), link_no) == kept_links.end()) {
+            kept_links.push_back(link_no);
+          }
+        }
       }
     }
+    // Then the own link of that name, else the first one titled so (a
+    // result column's alias, which ORDER BY may name). A qualified column is
+    // also found under the name it had before a join made it unique, since
+    // once the join's inputs are gone only the link tells.
+    const auto first_of = [&](std::string TTesselFieldLink::*text) {
+      const std::vector<std::pair<std::uint64_t, std::int32_t>>& index = NameIndex(text).entries;
+      const auto from = std::lower_bound(index.begin(), index.end(), std::make_pair(hash, std::int32_t{-1}));
+      for (auto at = from; at != index.end() && at->first == hash; ++at) {
+        const TTesselFieldLink& link = field_links_[static_cast<std::size_t>(at->second)];
+        if (!SameName(link.*text, name)) continue;
+        if (qualifier.empty() || QualifierNames(link.TableName, link.TableAlias, qualifier)) return at->second;
+      }
+      return std::int32_t{-1};
+    };
+    answer.own_link = first_of(&TTesselFieldLink::Name);
+    if (!qualifier.empty()) {
+      const std::int32_t by_original = first_of(&TTesselFieldLink::OriginalName);
+      if (by_original >= 0 && (answer.own_link < 0 || by_original < answer.own_link)) answer.own_link = by_original;
+    }
+    if (answer.own_link < 0) {
+      answer.own_link = first_of(&TTesselFieldLink::DisplayName);
+      answer.own_by_title = answer.own_link >= 0;
+    }
+    TNameCache& cache = Cache();
+    answer.mapped = static_cast<std::uint32_t>(cache.mapped_links.size()) - answer.mapped_at;
+    kept = cache.answers.insert_or_assign(std::move(key), answer).first;
   }
-  // Then the own link of that name, else the first one titled so (a result
-  // column's alias, which ORDER BY may name). An alias beside a column an
-  // input reported does not make the name ambiguous: the column is meant.
-  // A qualified column is also found under the name it had before a join
-  // made it unique, since once the join's inputs are gone only the link
-  // tells.
+  const TNameCache::TAnswer& answer = kept->second;
+  // An alias beside a column an input reported does not make the name
+  // ambiguous: the column is meant.
+  std::int32_t count = answer.input_count;
+  const std::vector<std::int32_t>& mapped_links = Cache().mapped_links;
+  for (std::uint32_t entry = 0; entry < answer.mapped; ++entry) {
+    const std::int32_t link_no = mapped_links[answer.mapped_at + entry];
+    if (found != nullptr && !Contains(*found, link_no)) found->push_back(link_no);
+    if (show) field_links_[static_cast<std::size_t>(link_no)].Hidden = false;
+  }
+  if (answer.own_link >= 0) {
+    if (found != nullptr && !Contains(*found, answer.own_link)) {
+      found->push_back(answer.own_link);
+      if (!answer.own_by_title || count == 0) ++count;
+    }
+    if (show) field_links_[static_cast<std::size_t>(answer.own_link)].Hidden = false;
+  }
+  return count;
+}
+
+std::int32_t TTesselAO::FindOwnNamed(std::string_view name, std::string_view qualifier, std::vector<std::int32_t>* found,
+                                     bool show) {
+  // An operator without inputs has few links and is asked each name once
+  // or twice: a look at each costs less than keeping answers.
+  std::int32_t count = 0;
   for (const bool by_title : {false, true}) {
     for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
       TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
       if (by_title) {
-        if (!AnsiSameText(link.DisplayName, name)) continue;
-      } else if (!AnsiSameText(link.Name, name) && (qualifier.empty() || !AnsiSameText(link.OriginalName, name))) {
+        if (!SameName(link.DisplayName, name)) continue;
+      } else if (!SameName(link.Name, name) && (qualifier.empty() || !SameName(link.OriginalName, name))) {
         continue;
       }
       if (!qualifier.empty() && !QualifierNames(link.TableName, link.TableAlias, qualifier)) continue;
@@ -501,30 +828,35 @@ void TTesselAO::RefuseAmbiguousColumns(TTesselExprNode& condition) {
 }
 
 void TTesselAO::MakeFieldNamesUnique() {
+  // The names as their sources give them (GetFieldName without the own
+  // name), through the kept names of the inputs: following every link down
+  // a left-deep tree of joins was quadratic in the tables per join.
   for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+    std::string name = SourceName(link_no);
     TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
-    link.Name = GetFieldName(link_no, false);
-    if (link.Name.empty()) link.Name = AppendRandomNumber(kExprPrefix);
+    link.Name = name.empty() ? AppendRandomNumber(kExprPrefix) : std::move(name);
   }
+  ForgetNames();
   // A join of many tables repeats each name once a table: the names taken
   // so far and the last suffix each name was given keep the renaming linear,
   // where a scan of the earlier names per try took seconds for a statement
   // of a few hundred bytes.
-  std::unordered_set<std::string> taken;
+  // The set holds the links' names as each is final (the links stay put).
+  TTesselNameSet taken(field_links_.size());
   std::unordered_map<std::string, std::int32_t> last_suffix;
   for (TTesselFieldLink& link : field_links_) {
-    const std::string key = AnsiUpperCase(link.Name);
-    if (taken.insert(key).second) continue;
+    if (taken.Insert(link.Name).second) continue;
     // Names only join the set, so the suffixes below the last one given
     // for this name are still taken.
-    std::int32_t& n = last_suffix[key];
-    std::string unique_key;
+    std::int32_t& n = last_suffix[AnsiUpperCase(link.Name)];
+    std::string unique;
     do {
-      unique_key = key + "_" + std::to_string(++n);
-    } while (taken.count(unique_key) != 0);
-    link.Name += "_" + std::to_string(n);
-    taken.insert(std::move(unique_key));
+      unique = link.Name + "_" + std::to_string(++n);
+    } while (taken.Contains(unique));
+    link.Name = std::move(unique);
+    taken.Insert(link.Name);
   }
+  ForgetNames();
 }
 
 bool TTesselAO::PassesConditionsTo(const TTesselAO& /*input*/) const { return true; }
@@ -629,6 +961,7 @@ void TTesselAO::Execute(bool is_top_level) {
   PrepareInputs();
   if (left_ != nullptr) left_->Execute(false);
   if (right_ != nullptr) right_->Execute(false);
+  ForgetNames();
   TScopeGuard clear([this] { ClearOrderLists(); });
   BindExpressions();
   if (sort_all_fields_) OrderByAllFields();
@@ -658,6 +991,7 @@ void TTesselAO::EndRead() {
 }
 
 std::unique_ptr<TTesselLocalCursor> TTesselAO::TakeResultCursor(TTesselMemoryPtr& record_buffer) {
+  ForgetNames();
   for (TTesselFieldLink& link : field_links_) {
     if (link.SourceCursor == result_cursor_.get()) link.SourceCursor = nullptr;
   }
@@ -673,6 +1007,7 @@ void TTesselAO::SetResultCursor(std::unique_ptr<TTesselLocalCursor> cursor, TTes
 void TTesselAO::FreeInputs() {
   left_.reset();
   right_.reset();
+  ForgetNames();
 }
 
 // ---- Materialisation ---------------------------------------------------------------------------
@@ -695,20 +1030,20 @@ void TTesselAO::BuildResultFieldDefs(TTesselFieldDefs& fields, std::vector<std::
                                      std::vector<std::string>& display_names) {
   // The names given so far, upper-cased: a lookup in the growing field list
   // per column made a wide join's result quadratic in its columns.
-  std::unordered_set<std::string> taken;
-  for (std::int32_t index = 0; index < fields.GetCount(); ++index) {
-    taken.insert(AnsiUpperCase(fields.GetItem(index).Name()));
-  }
+  // The set holds the names of the field definitions, which stay put.
+  TTesselNameSet taken(static_cast<std::size_t>(fields.GetCount()) + field_links_.size());
+  for (std::int32_t index = 0; index < fields.GetCount(); ++index) taken.Insert(fields.GetItem(index).Name());
+  ForgetNames();  // links are renamed below
   for (TTesselFieldLink& link : field_links_) {
     if (link.Hidden) continue;
     std::string name = link.Name.empty() ? AppendRandomNumber(kExprPrefix) : link.Name;
-    for (std::int32_t n = 1; taken.count(AnsiUpperCase(name)) != 0; ++n) name = link.Name + "_" + std::to_string(n);
-    taken.insert(AnsiUpperCase(name));
+    for (std::int32_t n = 1; taken.Contains(name); ++n) name = link.Name + "_" + std::to_string(n);
     link.Name = name;
     TTesselFieldType type = link.FieldType;
     if (projection_.empty() && IsAutoIncFieldType(type)) type = DataTypeToFieldType(FieldTypeToDataType(type));
     TTesselFieldDef& field = fields.AddFieldDef();
     field.SetName(name);
+    taken.Insert(field.Name());
     field.SetFieldType(type, static_cast<std::int32_t>(link.Size));
     field.SetBlobCompressionAlgorithm(link.BlobCompressionAlgorithm);
     field.SetBlobCompressionMode(link.BlobCompressionMode);
@@ -914,6 +1249,7 @@ void TTesselAO::LinkEveryColumnOf(TTesselAO& source) {
     link.IsExpression = false;
     field_links_.push_back(std::move(link));
   }
+  ForgetNames();
 }
 
 bool TTesselAO::IsBlobLiteralLink(std::int32_t link_no) const {
@@ -1263,6 +1599,7 @@ void TTesselAO::FinishResultTable(const std::vector<std::string>& result_names,
   }
   if (!projection_.empty()) cursor.SetProjection(JoinNames(result_names), JoinNames(display_names));
   std::int32_t column = 0;
+  ForgetNames();
   for (TTesselFieldLink& link : field_links_) {
     link.Expression.reset();
     link.IsExpression = false;

@@ -27,6 +27,9 @@
 // -> projected and ordered -> executed (inputs first, then Materialized:
 // result open, inputs freed). Before materialisation First/Next/Eof walk
 // the operator's own rows (DoFirst/DoNext/DoEof); afterwards the result's.
+// Column resolution (FindFields) keeps its answers in each operator until a
+// link of it or of an operator below changes, so that planning a join of
+// many tables asks each operator each name about once.
 //
 // Result rows: each filtered row (Filter), not yet in the result (DISTINCT,
 // nulls alike), counts for TOP once it enters the result; TOP n, m skips
@@ -48,6 +51,7 @@
 #ifndef MIROL_SQLENGINE_SQL_OPERATOR_AO_H
 #define MIROL_SQLENGINE_SQL_OPERATOR_AO_H
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -135,6 +139,10 @@ class TTesselAO {
   TTesselFieldType GetFieldType(std::int32_t link_no) const;
   std::int32_t GetFieldSize(std::int32_t link_no) const;
   std::int32_t GetFieldPrecision(std::int32_t link_no) const;
+  // False when no column of this tree has the name (given by its
+  // AnsiUpperHash, name_set.h), nor a title of it: a quick test before
+  // FindFields, for asking many operators (true does not promise a column).
+  bool MayHaveColumnHashed(std::uint64_t name_hash) { return MayBeNamed(name_hash); }
   // Whether the condition can be evaluated here: every column it names
   // resolves to exactly one link of this operator (push-down).
   bool CanEvaluate(const TTesselExprNode& condition);
@@ -253,7 +261,12 @@ class TTesselAO {
   [[noreturn]] static void RaiseFieldNotFound(const TTesselExprNodeField& field);
   [[noreturn]] static void RaiseAmbiguousField(const std::string& table_name, const std::string& field_name);
 
-  std::vector<TTesselFieldLink>& MutableFieldLinks() { return field_links_; }
+  // The links for a change: the kept answers of column resolution are
+  // forgotten here and above (ForgetNames).
+  std::vector<TTesselFieldLink>& MutableFieldLinks() {
+    ForgetNames();
+    return field_links_;
+  }
   // The title a result column shows: its display name, or, when an earlier
   // column of the result shows that already (a column selected twice, an
   // alias repeated), the name followed by the first free "_1", "_2", ...,
@@ -286,8 +299,42 @@ class TTesselAO {
   // when empty), then a later link whose name an earlier one has (case
   // ignored) takes the first free "_1", "_2", ... after it.
   void MakeFieldNamesUnique();
+  // Drops what column resolution kept about this operator and the ones
+  // above it; every change of a link's name, title, table, source or
+  // number, and of the inputs, calls it.
+  void ForgetNames();
 
  private:
+  // Column resolution asks each operator of a tree the same names again
+  // and again while a statement is planned (every join of a long FROM list
+  // asks the whole tree below it), so an operator keeps, until one of its
+  // links or of the links below it changes: its answer per name and
+  // qualifier, its own links by name, title and source, and the name each
+  // link has where its value comes from.
+  struct TNameCache;
+  struct TNameIndex;
+  TNameCache& Cache();
+  // The own links by one of their names (Name, OriginalName, DisplayName),
+  // and by the input link they read.
+  const TNameIndex& NameIndex(std::string TTesselFieldLink::*text);
+  const TNameCache& Readers();
+  // 0 or 1 for a link reading a link of the left or right input; -1 else.
+  std::int32_t ReaderSide(const TTesselFieldLink& link) const;
+  // The name bits of this tree (see TNameCache), whether a name of that
+  // hash may be one of them, and a name added here.
+  const std::array<std::uint64_t, 16>& NameBits();
+  bool MayBeNamed(std::uint64_t hash);
+  void NoteNewName(const std::string& text);
+  // Answers given here and above are forgotten; the indexes follow a link
+  // appended last or a title changed.
+  void ForgetAnswers();
+  void LinkAppended();
+  void TitleChanged(std::int32_t link_no, const std::string& old_title);
+  // GetFieldName(link_no, false), kept.
+  const std::string& SourceName(std::int32_t link_no);
+  // FindNamed's own part for an operator without inputs.
+  std::int32_t FindOwnNamed(std::string_view name, std::string_view qualifier, std::vector<std::int32_t>* found,
+                            bool show);
   // FindFields for one name, and for "*": each input first, then the own
   // links that read what it reported (`show`: make them visible).
   std::int32_t FindNamed(std::string_view name, std::string_view qualifier, std::vector<std::int32_t>* found,
@@ -408,6 +455,7 @@ class TTesselAO {
 
   // Constant after construction.
   TTesselAOEnvironment& environment_;
+  TTesselAO* parent_ = nullptr;       // the operator this one is an input of; set by that one
   std::unique_ptr<TTesselAO> left_;   // input; freed at materialisation
   std::unique_ptr<TTesselAO> right_;  // second input of joins and set operations
   const std::string table_name_;      // of a table operator
@@ -454,6 +502,7 @@ class TTesselAO {
   std::vector<std::uint8_t> key_buffer_;          // DISTINCT: the current row's key, reused
   TTesselVariant row_value_;           // one value on its way into the result, reused
   TTesselMemoryPtr result_record_;     // the result cursor's record buffer
+  std::unique_ptr<TNameCache> name_cache_;  // made on demand, see TNameCache
   bool result_eof_ = true;             // navigation over the result
 };
 

@@ -54,6 +54,7 @@ TTesselAOJoin::~TTesselAOJoin() = default;
 
 void TTesselAOJoin::LinkInput(TTesselAO& input) {
   std::vector<TTesselFieldLink>& links = MutableFieldLinks();
+  links.reserve(links.size() + static_cast<std::size_t>(input.FieldLinkCount()));
   for (std::int32_t input_no = 0; input_no < input.FieldLinkCount(); ++input_no) {
     const TTesselFieldLink& source = input.FieldLink(input_no);
     TTesselFieldLink link;
@@ -242,7 +243,9 @@ void TTesselAOJoin::BindExpression(TTesselExpression& expression) {
 
 void TTesselAOJoin::BindExpressions() {
   if (Materialized()) return;
-  for (TTesselFieldLink& link : MutableFieldLinks()) {
+  // Binding changes no name: the links are not taken for a change.
+  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+    const TTesselFieldLink& link = FieldLink(link_no);
     if (link.Expression != nullptr) BindToInputs(*link.Expression, true);
   }
   if (Filter() != nullptr) BindToInputs(*Filter(), true);
@@ -251,8 +254,11 @@ void TTesselAOJoin::BindExpressions() {
 
 void TTesselAOJoin::Materialize() {
   if (Materialized()) return;
-  std::vector<TTesselFieldLink>& links = MutableFieldLinks();
-  if (std::none_of(links.begin(), links.end(), [](const TTesselFieldLink& link) { return !link.Hidden; })) {
+  bool any_visible = false;
+  for (std::int32_t link_no = 0; link_no < FieldLinkCount() && !any_visible; ++link_no) {
+    any_visible = !FieldLink(link_no).Hidden;
+  }
+  if (!any_visible) {
     // Nothing above reads a column ("select count(*) from a, b"), but a
     // result table needs one: a null column keeps the row count.
     TTesselFieldLink link;
@@ -264,7 +270,7 @@ void TTesselAOJoin::Materialize() {
     link.Hidden = false;
     link.IsExpression = true;
     link.Expression = std::make_unique<TTesselExpression>(std::make_unique<TTesselExprNodeConst>(TTesselDataType::bdtInteger));
-    links.push_back(std::move(link));
+    MutableFieldLinks().push_back(std::move(link));
   }
   if (FillsJoinedRows()) {
     std::vector<std::string> result_names;

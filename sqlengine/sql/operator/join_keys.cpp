@@ -7,32 +7,47 @@
 #include "sqlengine/sql/operator/ao.h"
 #include "sqlengine/sql/operator/operator_errors.h"
 #include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/name_set.h"
 
 namespace {
 
-// How many columns of `op` the field names (the columns become visible).
-std::int32_t CountIn(TTesselAO& op, const TTesselExprNodeField& field) {
-  std::vector<std::int32_t> found;
+// How many columns of `op` the field names (the columns become visible);
+// `found` is scratch.
+std::int32_t CountIn(TTesselAO& op, const TTesselExprNodeField& field, std::vector<std::int32_t>& found) {
+  found.clear();
   return op.FindFields(field.FieldName(), field.TableName(), false, &found, true);
 }
 
-bool IsJoinCondition(TTesselExprNode& node, TTesselAO& first, TTesselAO& second) {
+bool IsJoinCondition(TTesselExprNode& node, TTesselAO& first, TTesselAO& second, std::vector<std::int32_t>& found) {
   if (node.Operator() != tessel_op::kEqual || node.ChildCount() != 2) return false;
   const auto* left = dynamic_cast<const TTesselExprNodeField*>(&node.Child(0));
   const auto* right = dynamic_cast<const TTesselExprNodeField*>(&node.Child(1));
   if (left == nullptr || right == nullptr) return false;
-  const std::int32_t left_first = CountIn(first, *left);
-  const std::int32_t left_second = CountIn(second, *left);
+  const std::int32_t left_first = CountIn(first, *left, found);
+  const std::int32_t left_second = CountIn(second, *left, found);
   if (left_first + left_second > 1) {
     throw ETesselException(kAmbiguousLeftField10404, kMsgAOAmbiguousField, {left->FieldName()});
   }
-  const std::int32_t right_first = CountIn(first, *right);
-  const std::int32_t right_second = CountIn(second, *right);
+  const std::int32_t right_first = CountIn(first, *right, found);
+  const std::int32_t right_second = CountIn(second, *right, found);
   if (right_first + right_second > 1) {
     throw ETesselException(kAmbiguousRightField10405, kMsgAOAmbiguousField, {right->FieldName()});
   }
   if (left_first + left_second != 1 || right_first + right_second != 1) return false;
   return left_first != right_first;
+}
+
+// How many columns of the inputs together the field names.
+std::int32_t CountInAll(const std::vector<TTesselAO*>& inputs, const TTesselExprNodeField& field,
+                        std::vector<std::int32_t>& found) {
+  std::int32_t count = 0;
+  const std::uint64_t hash = AnsiUpperHash(field.FieldName());
+  for (TTesselAO* input : inputs) {
+    if (!input->MayHaveColumnHashed(hash)) continue;
+    found.clear();
+    count += input->FindFields(field.FieldName(), field.TableName(), true, &found, false);
+  }
+  return count;
 }
 
 void Record(const TTesselExprNode& node, TTesselFields& first_keys, TTesselFields& second_keys) {
@@ -49,9 +64,10 @@ std::int32_t ExtractJoinKeys(TTesselExpression& condition, TTesselAO& first, TTe
   if (condition.IsEmpty()) return 0;
   TTesselExprNode& root = *condition.Root();
   std::int32_t count = 0;
+  std::vector<std::int32_t> found;
   if (root.Operator() == tessel_op::kAnd) {
     for (std::int32_t child = 0; child < root.ChildCount();) {
-      if (!IsJoinCondition(root.Child(child), first, second)) {
+      if (!IsJoinCondition(root.Child(child), first, second, found)) {
         ++child;
         continue;
       }
@@ -62,8 +78,32 @@ std::int32_t ExtractJoinKeys(TTesselExpression& condition, TTesselAO& first, TTe
     if (root.ChildCount() == 0) condition.TakeRoot();
     return count;
   }
-  if (!IsJoinCondition(root, first, second)) return 0;
+  if (!IsJoinCondition(root, first, second, found)) return 0;
   Record(root, first_keys, second_keys);
   condition.TakeRoot();
   return 1;
+}
+
+void RefuseAmbiguousKeyColumns(TTesselExpression& condition, const std::vector<TTesselAO*>& inputs) {
+  if (condition.IsEmpty()) return;
+  TTesselExprNode& root = *condition.Root();
+  std::vector<TTesselExprNode*> parts;
+  if (root.Operator() == tessel_op::kAnd) {
+    for (std::int32_t child = 0; child < root.ChildCount(); ++child) parts.push_back(&root.Child(child));
+  } else {
+    parts.push_back(&root);
+  }
+  std::vector<std::int32_t> found;
+  for (TTesselExprNode* part : parts) {
+    if (part->Operator() != tessel_op::kEqual || part->ChildCount() != 2) continue;
+    const auto* left = dynamic_cast<const TTesselExprNodeField*>(&part->Child(0));
+    const auto* right = dynamic_cast<const TTesselExprNodeField*>(&part->Child(1));
+    if (left == nullptr || right == nullptr) continue;
+    if (CountInAll(inputs, *left, found) > 1) {
+      throw ETesselException(kAmbiguousLeftField10404, kMsgAOAmbiguousField, {left->FieldName()});
+    }
+    if (CountInAll(inputs, *right, found) > 1) {
+      throw ETesselException(kAmbiguousRightField10405, kMsgAOAmbiguousField, {right->FieldName()});
+    }
+  }
 }

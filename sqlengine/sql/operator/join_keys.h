@@ -8,6 +8,7 @@
 #define MIROL_SQLENGINE_SQL_OPERATOR_JOIN_KEYS_H
 
 #include <cstdint>
+#include <vector>
 
 #include "sqlengine/sql/expression/expression.h"
 #include "sqlengine/sql/operator/fields.h"
@@ -18,5 +19,13 @@ class TTesselAO;
 // the two raises 10404 (left operand) or 10405 (right operand).
 std::int32_t ExtractJoinKeys(TTesselExpression& condition, TTesselAO& first, TTesselAO& second,
                              TTesselFields& first_keys, TTesselFields& second_keys);
+
+// Before the inputs of a FROM list are joined one by one: raises 10404 or
+// 10405, as ExtractJoinKeys would, for a column of such a comparison that
+// names columns of more than one of the inputs. Joined one by one, the pair
+// could otherwise become a key before the second input with that column
+// came in, bound to the first one, so that FROM's order decided whether the
+// name was ambiguous.
+void RefuseAmbiguousKeyColumns(TTesselExpression& condition, const std::vector<TTesselAO*>& inputs);
 
 #endif  // MIROL_SQLENGINE_SQL_OPERATOR_JOIN_KEYS_H

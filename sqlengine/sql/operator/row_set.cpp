@@ -64,15 +64,20 @@ TTesselRowSet::TTesselRowSet() : slots_(kInitialSlots, kEmptySlot) {}
 
 const std::uint8_t* TTesselRowSet::Store(std::span<const std::uint8_t> key) {
   if (key.size() > kChunkSize) {
-    chunks_.push_back(std::make_unique<std::uint8_t[]>(key.size()));
+    chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(key.size()));
     std::memcpy(chunks_.back().get(), key.data(), key.size());
     const std::uint8_t* stored = chunks_.back().get();
     // The big key has its own chunk; the next small key starts a new one.
-    chunk_used_ = kChunkSize;
+    chunk_used_ = chunk_size_;
     return stored;
   }
-  if (chunks_.empty() || chunk_used_ + key.size() > kChunkSize) {
-    chunks_.push_back(std::make_unique<std::uint8_t[]>(kChunkSize));
+  if (chunks_.empty() || chunk_used_ + key.size() > chunk_size_) {
+    // Chunks grow from a small first one, so that a set of a few keys (a
+    // join of small tables makes one per join) costs little; the bytes are
+    // written before they are read.
+    if (!chunks_.empty() && chunk_size_ < kChunkSize) chunk_size_ *= 2;
+    while (chunk_size_ < key.size()) chunk_size_ *= 2;  // a key here fits kChunkSize
+    chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(chunk_size_));
     chunk_used_ = 0;
   }
   std::uint8_t* stored = chunks_.back().get() + chunk_used_;

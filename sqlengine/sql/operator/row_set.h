@@ -46,7 +46,8 @@ class TTesselRowSet {
     std::size_t size;
     std::uint64_t hash;
   };
-  static constexpr std::size_t kChunkSize = 64 * 1024;
+  static constexpr std::size_t kChunkSize = 64 * 1024;     // the largest chunk
+  static constexpr std::size_t kFirstChunkSize = 256;
   static constexpr std::uint32_t kEmptySlot = 0;  // slots hold key number + 1
 
   const std::uint8_t* Store(std::span<const std::uint8_t> key);
@@ -55,7 +56,8 @@ class TTesselRowSet {
   std::vector<TKey> keys_;
   std::vector<std::uint32_t> slots_;  // open addressing, power-of-two size
   std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
-  std::size_t chunk_used_ = kChunkSize;  // bytes used in the last chunk
+  std::size_t chunk_size_ = kFirstChunkSize;  // bytes of the last chunk
+  std::size_t chunk_used_ = 0;                // bytes used in it
 };
 
 #endif  // MIROL_SQLENGINE_SQL_OPERATOR_ROW_SET_H

@@ -19,6 +19,7 @@
 #include "sqlengine/sql/statement/statement_words.h"
 #include "sqlengine/sql/statement/sub_query_runner.h"
 #include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/name_set.h"
 
 namespace w = statement_word;
 using K = TTokenKind;
@@ -516,6 +517,11 @@ void TTesselSQLSelect::ParseJoins(TTesselTableReference& reference) {
 std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildFromTree() {
   std::vector<std::unique_ptr<TTesselAO>> inputs;
   for (const auto& reference : table_references_) inputs.push_back(BuildReference(*reference, true));
+  if (inputs.size() > 2 && where_condition_ != nullptr) {
+    std::vector<TTesselAO*> all;
+    for (const auto& input : inputs) all.push_back(input.get());
+    RefuseAmbiguousKeyColumns(*where_condition_, all);
+  }
   const std::vector<std::size_t> order = JoinOrder(inputs);
   join_order_changed_ = !std::is_sorted(order.begin(), order.end());
   std::unique_ptr<TTesselAO> tree = std::move(inputs[order.front()]);
@@ -541,7 +547,9 @@ std::int32_t OwningInput(const std::vector<std::unique_ptr<TTesselAO>>& inputs, 
   if (field == nullptr) return -1;
   std::int32_t owner = -1;
   std::vector<std::int32_t> found;
+  const std::uint64_t hash = AnsiUpperHash(field->FieldName());
   for (std::size_t input = 0; input < inputs.size(); ++input) {
+    if (!inputs[input]->MayHaveColumnHashed(hash)) continue;
     found.clear();
     const std::int32_t count = inputs[input]->FindFields(field->FieldName(), field->TableName(), true, &found, false);
     if (count == 0) continue;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -245,6 +246,25 @@ TTesselAllocationMethod TTesselMemoryManager::GetMemoryBlockMethod(const void* b
 }
 
 std::int64_t TTesselMemoryManager::AvailableMemory() {
+  // Every temporary table sizes its stores by this figure, and a query
+  // makes one per join: the system's figure is read again only after a
+  // while, not for each table (a read of /proc/meminfo costs more than
+  // making a small table). The limit applies at once.
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+  const std::int64_t read_at = available_read_at_ms_.load(std::memory_order_relaxed);
+  std::int64_t available = last_available_memory_.load(std::memory_order_relaxed);
+  if (available <= 0 || read_at < 0 || now - read_at >= kAvailableMemoryReuseMs) {
+    available = ReadSystemAvailableMemory();
+    last_available_memory_.store(available, std::memory_order_relaxed);
+    available_read_at_ms_.store(now, std::memory_order_relaxed);
+  }
+  const std::int64_t limit = Limit();
+  return limit > 0 && limit < available ? limit : available;
+}
+
+std::int64_t TTesselMemoryManager::ReadSystemAvailableMemory() {
   std::int64_t available = 0;
   // MemAvailable counts reclaimable caches too, which is what a caller that
   // sizes its in-memory work wants; the free-page count is the fallback.
@@ -263,9 +283,7 @@ std::int64_t TTesselMemoryManager::AvailableMemory() {
     available = static_cast<std::int64_t>(::sysconf(_SC_AVPHYS_PAGES)) *
                 static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));
   }
-  last_available_memory_.store(available, std::memory_order_relaxed);
-  const std::int64_t limit = Limit();
-  return limit > 0 && limit < available ? limit : available;
+  return available;
 }
 
 void TTesselMemoryManager::MoveBytes(const void* source, void* destination, std::int64_t count) {

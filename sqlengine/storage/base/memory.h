@@ -92,8 +92,10 @@ class TTesselMemoryManager {
   static TTesselAllocationMethod MethodForSize(std::int64_t size);
 
   // The system's available physical memory, capped by the limit when one is
-  // set; the system figure is remembered in LastAvailableMemory.
+  // set; the system figure is remembered in LastAvailableMemory and read
+  // again once it is older than kAvailableMemoryReuseMs.
   std::int64_t AvailableMemory();
+  static constexpr std::int64_t kAvailableMemoryReuseMs = 100;
   // Copies count bytes; the areas may overlap.
   static void MoveBytes(const void* source, void* destination, std::int64_t count);
 
@@ -122,11 +124,13 @@ class TTesselMemoryManager {
   // Adds `size` to the usage unless that passes the limit (30004).
   void ReserveUsage(std::int64_t size);
   void ReturnUsage(std::int64_t size);
+  static std::int64_t ReadSystemAvailableMemory();
 
   std::atomic<std::int64_t> limit_{0};                  // 0: no limit
   std::atomic<std::int64_t> current_usage_{0};          // data bytes of live blocks
   std::atomic<std::int64_t> peak_usage_{0};             // highest usage seen
   std::atomic<std::int64_t> last_available_memory_{0};  // system figure, as last read
+  std::atomic<std::int64_t> available_read_at_ms_{-1};  // when, on the steady clock; -1 never
   std::atomic<std::int64_t> get_mem_calls_{0};          // calls from outside only
   std::atomic<std::int64_t> alloc_mem_calls_{0};
   std::atomic<std::int64_t> free_and_nill_mem_calls_{0};

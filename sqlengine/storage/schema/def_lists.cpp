@@ -4,12 +4,12 @@
 #include <cassert>
 #include <limits>
 #include <string>
-#include <unordered_set>
 
 #include "platform/text/text_case.h"
 #include "sqlengine/storage/schema/def_stream_io.h"
 #include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/name_set.h"
 
 namespace {
 
@@ -89,10 +89,10 @@ void TTesselMetaObjectDefs::Assign(const TTesselMetaObjectDefs& source) {
   Clear();
   // A set of the names copied, not a scan of them per definition: a wide
   // join's result has thousands of columns.
-  std::unordered_set<std::string> names;
+  TTesselNameSet names(static_cast<std::size_t>(source.GetCount()));
   for (std::int32_t i = 0; i < source.GetCount(); ++i) {
     const TTesselMetaObjectDef& def = source.GetItem(i);
-    if (!names.insert(AnsiUpperCase(def.Name())).second) {
+    if (!names.Insert(def.Name()).second) {
       throw ETesselException(kDuplicateName10424, kMsgDuplicateFieldName, {def.Name()});
     }
     InternalAddCreated().Assign(def);

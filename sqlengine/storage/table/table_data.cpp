@@ -6,7 +6,9 @@
 #include "sqlengine/storage/table/table_data.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/text/text_case.h"
 #include "platform/io/scope_guard.h"
@@ -19,6 +21,7 @@
 #include "sqlengine/storage/interface/session.h"
 #include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/name_set.h"
 #include "sqlengine/storage/base/stream_io.h"
 #include "sqlengine/storage/base/text_utils.h"
 
@@ -33,16 +36,22 @@ bool SameName(std::string_view a, std::string_view b) { return a.size() == b.siz
 // of columns.
 template <typename TNameOf>
 std::string FirstRepeatedName(std::int32_t count, TNameOf name_of, bool skip_empty) {
-  std::unordered_map<std::string, std::int32_t> uses;
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (!(skip_empty && name_of(i).empty())) ++uses[Upper(name_of(i))];
-  }
+  // Names are numbered in the order they first come, so the first repeated
+  // one is the lowest number seen again.
+  TTesselNameSet names(static_cast<std::size_t>(count));
+  std::vector<std::int32_t> first_use;
+  std::size_t first_repeated = static_cast<std::size_t>(-1);
   for (std::int32_t i = 0; i < count; ++i) {
     if (skip_empty && name_of(i).empty()) continue;
-    std::string upper = Upper(name_of(i));
-    if (uses[upper] > 1) return upper;
+    const auto [number, added] = names.Insert(name_of(i));
+    if (added) {
+      first_use.push_back(i);
+    } else {
+      first_repeated = std::min(first_repeated, number);
+    }
   }
-  return {};
+  if (first_repeated == static_cast<std::size_t>(-1)) return {};
+  return Upper(name_of(first_use[first_repeated]));
 }
 
 const TTesselFieldDefs& EmptyFieldDefs() {

@@ -53,6 +53,7 @@ void TTesselTemporaryRecordManager::EmptyRecords() {
   record_count_ = 0;
   rows_in_memory_ = 0;
   memory_capacity_ = 0;
+  first_chunk_rows_ = 0;
   rows_in_write_block_ = 0;
   memory_chunks_.clear();
   DeleteSpillFile();
@@ -68,8 +69,29 @@ void TTesselTemporaryRecordManager::GrowMemory() {
   const std::int32_t new_capacity =
       static_cast<std::int32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(memory_capacity_) + growth_step_,
                                                        memory_budget_));
-  memory_chunks_.push_back(TesselGetMem(static_cast<std::int64_t>(new_capacity - memory_capacity_) * record_size_));
+  std::int64_t rows = new_capacity - memory_capacity_;
+  if (memory_chunks_.empty()) {
+    // The first step is made a few rows at a time (GrowFirstChunk): most
+    // results are small, and a query makes one per join.
+    rows = std::min<std::int64_t>(rows, kFirstChunkRows);
+    first_chunk_rows_ = static_cast<std::int32_t>(rows);
+  }
+  memory_chunks_.push_back(TesselGetMem(rows * record_size_));
   memory_capacity_ = new_capacity;
+}
+
+void TTesselTemporaryRecordManager::GrowFirstChunk() {
+  const std::int64_t step_rows = std::min(growth_step_, memory_capacity_);
+  const std::int64_t rows = std::min<std::int64_t>(std::int64_t{first_chunk_rows_} * 2, step_rows);
+  void* block = memory_chunks_.front().release();
+  try {
+    TesselMemoryManager().ReallocMem(block, rows * record_size_);
+  } catch (...) {
+    memory_chunks_.front().reset(static_cast<std::uint8_t*>(block));
+    throw;
+  }
+  memory_chunks_.front().reset(static_cast<std::uint8_t*>(block));
+  first_chunk_rows_ = static_cast<std::int32_t>(rows);
 }
 
 void TTesselTemporaryRecordManager::FlushWriteBlock() {
@@ -97,6 +119,7 @@ bool TTesselTemporaryRecordManager::InsertRecord(const std::uint8_t* record, TTe
     if (record_count_ >= kMaxRowIndex) return false;
     if (rows_in_memory_ >= memory_capacity_ && memory_capacity_ < memory_budget_) GrowMemory();
     if (rows_in_memory_ < memory_capacity_) {
+      if (record_count_ >= first_chunk_rows_ && record_count_ < growth_step_) GrowFirstChunk();
       std::memcpy(MemoryRow(record_count_), record, static_cast<std::size_t>(record_size_));
       ++rows_in_memory_;
     } else {
@@ -254,6 +277,7 @@ void TTesselTemporaryRecordManager::LoadFromStream(TStream& stream) {
   write_block_.reset();
   rows_in_memory_ = rows_in_memory;
   memory_capacity_ = capacity;
+  first_chunk_rows_ = std::min(capacity, growth_step);
   memory_budget_ = budget;
   growth_step_ = growth_step;
   memory_chunks_ = std::move(chunks);

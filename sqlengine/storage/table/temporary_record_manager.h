@@ -7,7 +7,9 @@
 //   1. memory below capacity: the row is copied into the memory rows;
 //   2. memory growing: the capacity grows by the growth step (1000 rows),
 //      at most to the budget; each step is a memory block of its own, so
-//      growing never copies the rows held;
+//      growing never copies the rows held, except the first, which is made
+//      for 16 rows and doubled as rows come (a small result takes little
+//      memory) until it holds its step;
 //   3. file: once the capacity has reached the budget every further row
 //      goes to a temporary spill file at (index - budget) x record size,
 //      through a write block that holds at most the latest file row between
@@ -53,6 +55,9 @@ class TTesselTemporaryRecordManager : public TTesselBaseRecordManager {
  public:
   static constexpr std::int32_t kDefaultGrowthStep = 1000;
   static constexpr std::int32_t kDefaultRowsPerWriteBlock = 10;
+  // Rows the first memory block is made for; it doubles as rows come, up
+  // to the growth step.
+  static constexpr std::int32_t kFirstChunkRows = 16;
 
   // Without a budget, the one of the available memory (see the header).
   TTesselTemporaryRecordManager(std::int32_t record_size, std::int32_t growth_step,
@@ -98,6 +103,7 @@ class TTesselTemporaryRecordManager : public TTesselBaseRecordManager {
            static_cast<std::size_t>(index % step) * static_cast<std::size_t>(record_size_);
   }
   void GrowMemory();
+  void GrowFirstChunk();
   void EnsureSpillFile();
   void DeleteSpillFile() noexcept;
   void FlushWriteBlock();
@@ -109,6 +115,7 @@ class TTesselTemporaryRecordManager : public TTesselBaseRecordManager {
   std::int32_t rows_in_memory_ = 0;
   std::vector<TTesselMemoryPtr> memory_chunks_;  // growth_step_ rows each (the last may hold fewer)
   std::int32_t memory_capacity_ = 0;
+  std::int32_t first_chunk_rows_ = 0;  // rows the first block holds now (the others hold a step)
   TTesselMemoryPtr write_block_;
   std::int32_t rows_in_write_block_ = 0;
   std::unique_ptr<TTesselSpillFile> spill_file_;

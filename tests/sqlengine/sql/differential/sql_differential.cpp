@@ -39,9 +39,14 @@
 // then, "(a + 3) > 2", "(t.s) = 'x'": a parenthesis that opens a value is a
 // value, not a nested search condition.
 //
+// Beside them, per seed, a few joins of 2 to 24 ten-row tables chained by
+// equalities (RunChainJoins), over 48 tables made once: one set whose
+// columns share their names (named qualified) and one whose names are
+// their table's own (named unqualified).
+//
 // Usage:
-//   sql_differential [--seeds FIRST COUNT] [--queries N] [--shapes all]
-//                    [--shape NAME]... [--verbose]
+//   sql_differential [--seeds FIRST COUNT] [--queries N] [--chain-queries N]
+//                    [--shapes all] [--shape NAME]... [--verbose]
 // The default (what CTest runs) is seeds 1..100 with 30 queries each,
 // leaving out the query shapes ParseOptions switches off while the engine
 // still answers them wrongly (TShapes); "--shapes all" puts them back,
@@ -1278,6 +1283,7 @@ struct TOptions {
   int first_seed = 1;
   int seeds = 100;
   int queries = 30;
+  int chain_queries = 3;  // joins of many small tables per seed
   bool verbose = false;
   TShapes shapes;
 };
@@ -1396,6 +1402,142 @@ int RunSeed(int seed, const TOptions& options) {
   return mismatches;
 }
 
+// ---- Joins of many small tables ---------------------------------------------------------------
+
+// Two sets of 24 tables of ten rows, made once: m1 .. m24 whose columns all
+// have the names a, b, c, x (named qualified, m7.a, the joins renaming the
+// namesakes on the way) and u1 .. u24 whose columns carry their table's
+// number (a7, b7, c7, x7: named unqualified, as SQLite's select5 suite
+// writes them). a is 1..10; b is mostly a permutation of 1..10, now and
+// then with a repeat or a null, so that a key meets two partners or none;
+// c is 0..3 and x a text naming the row; only b is ever null.
+constexpr int kChainTables = 24;
+constexpr int kChainRows = 10;
+
+std::string ChainColumn(bool unique_names, char kind, int table) {
+  const std::string column(1, kind);
+  return unique_names ? column + std::to_string(table) : "m" + std::to_string(table) + "." + column;
+}
+
+std::string ChainTable(bool unique_names, int table) { return (unique_names ? "u" : "m") + std::to_string(table); }
+
+void MakeChainTables(TRandom& random, TLite& lite) {
+  for (const bool unique_names : {false, true}) {
+    for (int table = 1; table <= kChainTables; ++table) {
+      const std::string name = ChainTable(unique_names, table);
+      const std::string suffix = unique_names ? std::to_string(table) : "";
+      const std::string columns = "a" + suffix + " integer, b" + suffix + " integer, c" + suffix + " integer, x" + suffix;
+      EngineExec("create table " + name + " (" + columns + " varchar(20))");
+      lite.Exec("create table " + name + " (" + columns + " text collate engine)");
+      std::vector<std::string> b;
+      for (int row = 1; row <= kChainRows; ++row) b.push_back(std::to_string(row));
+      for (int row = kChainRows - 1; row > 0; --row) std::swap(b[row], b[random.Int(0, row)]);
+      if (random.Chance(40)) b[random.Int(0, kChainRows - 1)] = b[random.Int(0, kChainRows - 1)];
+      if (random.Chance(30)) b[random.Int(0, kChainRows - 1)] = "null";
+      for (int row = 1; row <= kChainRows; ++row) {
+        const std::string values = std::to_string(row) + ", " + b[row - 1] + ", " + std::to_string(random.Int(0, 3)) +
+                                   ", 'row " + std::to_string(row) + " of " + name + "'";
+        EngineExec("insert into " + name + " values (" + values + ")");
+        lite.Exec("insert into " + name + " values (" + values + ")");
+      }
+    }
+  }
+}
+
+void DropChainTables() {
+  for (const bool unique_names : {false, true}) {
+    for (int table = 1; table <= kChainTables; ++table) EngineExec("drop table " + ChainTable(unique_names, table));
+  }
+}
+
+// N of the tables joined in a chain by equalities of a and b (either way
+// round, either side first), FROM naming them in another order; maybe a
+// further equality closing a cycle, a constant filter, a condition across
+// two tables; a few columns or all of them, maybe ordered.
+TQuery ChainQuery(TRandom& random) {
+  static const std::vector<int> kSizes = {2, 4, 8, 16, 20, 24};
+  const int count = random.Pick(kSizes);
+  const bool unique_names = random.Chance(50);
+  std::vector<int> tables;
+  for (int table = 1; table <= kChainTables; ++table) tables.push_back(table);
+  std::shuffle(tables.begin(), tables.end(), std::mt19937(static_cast<unsigned>(random.Int(0, 1 << 30))));
+  tables.resize(static_cast<std::size_t>(count));
+  const auto column = [&](char kind, int table) { return ChainColumn(unique_names, kind, table); };
+  std::vector<std::string> conditions;
+  for (int link = 1; link < count; ++link) {
+    const int one = tables[static_cast<std::size_t>(link - 1)];
+    const int two = tables[static_cast<std::size_t>(link)];
+    const bool b_first = random.Chance(50);
+    const std::string key_one = column(b_first ? 'b' : 'a', one);
+    const std::string key_two = column(b_first ? 'a' : 'b', two);
+    conditions.push_back(random.Chance(50) ? key_one + " = " + key_two : key_two + " = " + key_one);
+  }
+  if (count > 2 && random.Chance(20)) {
+    conditions.push_back(column('c', tables.front()) + " = " + column('c', tables.back()));
+  }
+  if (random.Chance(70)) {
+    const int table = random.Pick(tables);
+    conditions.push_back(random.Chance(70) ? column('a', table) + " = " + std::to_string(random.Int(1, 10))
+                                           : column('c', table) + " < " + std::to_string(random.Int(1, 3)));
+  }
+  if (count > 2 && random.Chance(30)) {
+    conditions.push_back(column('c', random.Pick(tables)) + " <> " + column('c', random.Pick(tables)));
+  }
+  std::shuffle(conditions.begin(), conditions.end(), std::mt19937(static_cast<unsigned>(random.Int(0, 1 << 30))));
+  std::vector<int> from = tables;
+  std::shuffle(from.begin(), from.end(), std::mt19937(static_cast<unsigned>(random.Int(0, 1 << 30))));
+  TQuery query;
+  std::string items;
+  std::size_t item_count = 0;
+  if (count <= 8 && random.Chance(15)) {
+    items = "*";
+  } else {
+    const int wanted = random.Int(1, 4);
+    for (int i = 0; i < wanted; ++i) {
+      items += (i > 0 ? ", " : "") + column(random.Chance(70) ? 'x' : 'c', random.Pick(tables));
+      ++item_count;
+    }
+  }
+  std::string sql = "select " + items + " from ";
+  for (std::size_t i = 0; i < from.size(); ++i) sql += (i > 0 ? ", " : "") + ChainTable(unique_names, from[i]);
+  sql += " where ";
+  for (std::size_t i = 0; i < conditions.size(); ++i) sql += (i > 0 ? " and " : "") + conditions[i];
+  if (item_count > 0 && random.Chance(30)) {
+    sql += " order by ";
+    for (std::size_t i = 1; i <= item_count; ++i) sql += (i > 1 ? ", " : "") + std::to_string(i);
+    query.ordered = true;
+  }
+  query.sql = TSql(sql);
+  return query;
+}
+
+// Runs the chain joins of every seed over one set of tables; the number of
+// mismatches.
+int RunChainJoins(const TOptions& options) {
+  if (options.chain_queries <= 0) return 0;
+  TRandom tables_random(static_cast<std::uint64_t>(options.first_seed) * 104729u + 5u);
+  TLite lite;
+  MakeChainTables(tables_random, lite);
+  int mismatches = 0;
+  for (int seed = options.first_seed; seed < options.first_seed + options.seeds; ++seed) {
+    TRandom random(static_cast<std::uint64_t>(seed) * 6151u + 3u);
+    for (int number = 0; number < options.chain_queries; ++number) {
+      const TQuery query = ChainQuery(random);
+      const TResult engine = EngineQuery(query.sql.engine);
+      const TResult sqlite = lite.Query(query.sql.lite);
+      if (options.verbose) std::printf("chain seed %d #%d: %s\n", seed, number, query.sql.engine.c_str());
+      if (!engine.failed && !sqlite.failed && SameResult(engine, sqlite, query.ordered)) continue;
+      ++mismatches;
+      std::printf("MISMATCH (chain join) seed %d query %d%s\n  SQL: %s\n", seed, number,
+                  query.ordered ? " (ordered)" : "", query.sql.engine.c_str());
+      PrintResult("engine", engine);
+      PrintResult("SQLite", sqlite);
+    }
+  }
+  DropChainTables();
+  return mismatches;
+}
+
 TOptions ParseOptions(int argc, char** argv) {
   TOptions options;
   // The default run leaves out the shapes the engine still answers wrongly
@@ -1408,6 +1550,8 @@ TOptions ParseOptions(int argc, char** argv) {
       i += 2;
     } else if (arg == "--queries" && i + 1 < argc) {
       options.queries = std::atoi(argv[++i]);
+    } else if (arg == "--chain-queries" && i + 1 < argc) {
+      options.chain_queries = std::atoi(argv[++i]);
     } else if (arg == "--shapes" && i + 1 < argc && std::string_view(argv[i + 1]) == "all") {
       ++i;
       options.shapes = TShapes();
@@ -1432,8 +1576,8 @@ TOptions ParseOptions(int argc, char** argv) {
       options.verbose = true;
     } else {
       std::fprintf(stderr,
-                   "usage: sql_differential [--seeds FIRST COUNT] [--queries N] [--shapes all] [--shape NAME]... "
-                   "[--verbose]\n");
+                   "usage: sql_differential [--seeds FIRST COUNT] [--queries N] [--chain-queries N] [--shapes all] "
+                   "[--shape NAME]... [--verbose]\n");
       std::exit(2);
     }
   }
@@ -1449,6 +1593,8 @@ int main(int argc, char** argv) {
   for (int seed = options.first_seed; seed < options.first_seed + options.seeds; ++seed) {
     mismatches += RunSeed(seed, options);
   }
-  std::printf("%d seeds x %d queries: %d mismatches\n", options.seeds, options.queries, mismatches);
+  mismatches += RunChainJoins(options);
+  std::printf("%d seeds x %d queries and %d chain joins: %d mismatches\n", options.seeds, options.queries,
+              options.chain_queries, mismatches);
   return mismatches == 0 ? 0 : 1;
 }

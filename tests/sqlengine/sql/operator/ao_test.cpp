@@ -223,4 +223,51 @@ TEST_F(OperatorBaseTest, JoinedNamesTakeTheFirstFreeSuffix) {
   }
 }
 
+// Answers kept from one question to the next follow the tree as it
+// changes: a name asked before its alias exists, visibility asked after a
+// plain question, and a renamed column below.
+TEST_F(OperatorBaseTest, ColumnResolutionFollowsChangesAfterAQuestion) {
+  MakeTable("A", {{"x"}, {"k"}}, {{"1", "2"}});
+  MakeTable("B", {{"x"}, {"y"}}, {{"3", "4"}});
+  MakeTable("C", {{"z"}}, {{"5"}});
+  auto lower = std::make_unique<TPairOperator>(Table("A"), Table("B"));
+  TPairOperator& inner = *lower;
+  TPairOperator upper(std::move(lower), Table("C"));
+  std::vector<std::int32_t> found;
+  // Twice each: the second answer is the kept one.
+  for (int round = 0; round < 2; ++round) {
+    found.clear();
+    EXPECT_EQ(upper.FindFields("X", "", true, &found, false), 2) << round;
+    EXPECT_EQ(found, (std::vector<std::int32_t>{0, 2})) << round;
+    found.clear();
+    EXPECT_EQ(upper.FindFields("x", "b", true, &found, false), 1) << round;
+    EXPECT_EQ(found, std::vector<std::int32_t>{2}) << round;
+    // B's x is "x_1" in the lower pair, and again in the upper one.
+    EXPECT_EQ(upper.FindFields("x_1", "", true, nullptr, false), 1) << round;
+    found.clear();
+    EXPECT_EQ(upper.FindFields("x_1", "", true, &found, false), 1) << round;
+    EXPECT_EQ(found, std::vector<std::int32_t>{2}) << round;
+    EXPECT_EQ(upper.FindFields("total", "", true, nullptr, false), 0) << round;
+    EXPECT_EQ(upper.FindFields("x", "c", true, nullptr, false), 0) << round;
+  }
+  // Only asked without making visible so far: now down to the table.
+  EXPECT_TRUE(inner.Right()->FieldLink(1).Hidden);
+  found.clear();
+  EXPECT_EQ(upper.FindFields("y", "", false, &found, true), 1);
+  EXPECT_FALSE(inner.Right()->FieldLink(1).Hidden);
+  EXPECT_FALSE(inner.FieldLink(3).Hidden);
+  EXPECT_FALSE(upper.FieldLink(3).Hidden);
+  // An alias given afterwards is found under it; its column keeps its name.
+  Project(upper, Column("z", "x", "c"), Column("k", "total"));
+  found.clear();
+  EXPECT_EQ(upper.FindFields("x", "c", true, &found, false), 1);
+  EXPECT_EQ(found, std::vector<std::int32_t>{4});
+  found.clear();
+  EXPECT_EQ(upper.FindFields("total", "", true, &found, false), 1);
+  EXPECT_EQ(found, std::vector<std::int32_t>{1});
+  found.clear();
+  EXPECT_EQ(upper.FindFields("z", "", true, &found, false), 1);
+  EXPECT_EQ(found, std::vector<std::int32_t>{4});
+}
+
 }  // namespace

@@ -317,6 +317,27 @@ TEST_F(SqlSelectSharedNamesTest, AnUnqualifiedSharedNameIsRefused) {
   EXPECT_EQ(Sorted(Run("select s from t2 p natural join t2 q").rows), (TRows{Row({"a"}), Row({"z"})}));
 }
 
+// Joined one by one in FROM order, an equality whose unqualified column two
+// of three tables have was a key of the first join when the second table
+// came last, and bound to the first table without a word.
+TEST_F(SqlSelectSharedNamesTest, AnUnqualifiedSharedNameIsRefusedInEveryFromOrder) {
+  MakeTable("pa", {{"x"}, {"y"}}, {Row({"1", "1"}), Row({"2", "2"})});
+  MakeTable("pc", {{"z"}}, {Row({"1"}), Row({"2"})});
+  MakeTable("pb", {{"x"}}, {Row({"1"}), Row({"5"})});
+  for (const std::string from : {"pa, pc, pb", "pa, pb, pc", "pc, pa, pb", "pb, pc, pa"}) {
+    SCOPED_TRACE(from);
+    std::string message;
+    EXPECT_EQ(RunError("select pc.z from " + from + " where x = z", &message), 10404);
+    EXPECT_NE(message.find("Ambiguous field reference to 'x'"), std::string::npos) << message;
+    EXPECT_EQ(RunError("select pc.z from " + from + " where y = 1 and z = x", &message), 10405);
+    // Qualified, each is its table's (pa, not named, pairs with every row).
+    EXPECT_EQ(Sorted(Run("select pc.z, pb.x from " + from + " where pb.x = z").rows),
+              (TRows{Row({"1", "1"}), Row({"1", "1"})}));
+    EXPECT_EQ(Sorted(Run("select pc.z, y from " + from + " where pa.x = z and pb.x = 1").rows),
+              Sorted({Row({"1", "1"}), Row({"2", "2"})}));
+  }
+}
+
 // A join after a CROSS or NATURAL join took only the table before it as its
 // left side.
 TEST_F(SqlSelectSharedNamesTest, JoinsAssociateToTheLeft) {

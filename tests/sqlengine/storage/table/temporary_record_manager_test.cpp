@@ -79,10 +79,17 @@ TEST(TemporaryStoreTest, RowsAreReadBackAcrossMemoryStepsAndTheSpillFile) {
     std::int32_t growth_step;
     std::int64_t rows;
   };
-  for (const Case& c : {Case{0, 1000, 25}, Case{7, 3, 30}, Case{100, 1000, 40}, Case{9, 3, 9}}) {
+  // The first memory step is made for 16 rows and doubles as rows come:
+  // across those doublings, past a step and below 16 rows of budget.
+  for (const Case& c : {Case{0, 1000, 25}, Case{7, 3, 30}, Case{100, 1000, 40}, Case{9, 3, 9}, Case{2500, 1000, 1700},
+                        Case{5, 1000, 12}, Case{40, 20, 40}}) {
     TTesselTemporaryRecordManager store(kRecordSize, c.growth_step, 10, c.budget);
     Append(store, c.rows);
-    EXPECT_EQ(store.RowsInMemory(), std::min<std::int64_t>(c.rows, c.budget));
+    const std::int64_t in_memory = std::min<std::int64_t>(c.rows, c.budget);
+    EXPECT_EQ(store.RowsInMemory(), in_memory);
+    // The capacity (saved with the store) counts whole steps all the same.
+    const std::int64_t steps = (in_memory + c.growth_step - 1) / c.growth_step;
+    EXPECT_EQ(store.MemoryCapacity(), std::min<std::int64_t>(steps * c.growth_step, c.budget)) << "budget " << c.budget;
     EXPECT_EQ(store.SpillFileName().empty(), c.rows <= c.budget);
     EXPECT_EQ(ReadAll(store), Numbers(c.rows)) << "budget " << c.budget;
     // Backwards from the end, and each row by index.
@@ -254,6 +261,27 @@ TEST(TemporaryStoreTest, SavedStateRoundTripsWithItsSpilledRows) {
   EXPECT_EQ(ReadAll(loaded), Numbers(11));
   Append(loaded, 3);
   EXPECT_EQ(ReadAll(loaded), Numbers(14));
+}
+
+TEST(TemporaryStoreTest, AFewRowsAreSavedWithTheirWholeStepAndTakeRowsAgainOnceLoaded) {
+  // 20 rows: the first block holds 32 of its step of 100 so far.
+  TTesselTemporaryRecordManager store(kRecordSize, 1000, 10, 100);
+  Append(store, 20);
+  TMemoryStream stream;
+  store.SaveToStream(stream);
+  const std::string bytes = StreamBytes(stream);
+  // rows in memory and capacity, after record size, row count, rows per
+  // block and block size; then budget, growth step, the rows, spill size 0
+  EXPECT_EQ(bytes.substr(20, 8), LittleEndian<std::int32_t>(20) + LittleEndian<std::int32_t>(100));
+  EXPECT_EQ(bytes.size(), 36 + 20 * kRecordSize + 8);
+
+  TTesselTemporaryRecordManager loaded(kRecordSize, 1000, 10, 100);
+  stream.Seek(0, TSeekOrigin::soBeginning);
+  loaded.LoadFromStream(stream);
+  Append(loaded, 90);
+  EXPECT_EQ(loaded.MemoryCapacity(), 100);
+  EXPECT_EQ(loaded.RowsInMemory(), 100);
+  EXPECT_EQ(ReadAll(loaded), Numbers(110));
 }
 
 TEST(TemporaryStoreTest, ABrokenSavedStateIsRefusedAndTheStoreKeepsItsRows) {
