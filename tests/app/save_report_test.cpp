@@ -345,6 +345,22 @@ TEST_F(SaveReportTest, AmountsThatAgreeSignAZeroDifference) {
   EXPECT_TRUE(CheckReportSign(document));
 }
 
+// Regression: the difference and the rest went into the file through a
+// double's fifteen digits, so 99 999 999 999 999,99 was written as "1E14".
+TEST_F(SaveReportTest, LargeAmountsAreWrittenToTheCent) {
+  FillReconciliation();
+  AddRow(4, 4, "null", "null");
+  Exec("insert into paragraf (pf_id, row_id, pf_shif) values (44, 4, '4-04')");
+  Exec("insert into paragraf_data (pf_id, pd_value, period_id) values (44, 99999999999999.99, " + Period() + ")");
+  Module().ReopenCurrentProfile();
+  const std::string text = Decompress(Save(module_.Files() + "report.mrf"));
+  // No accounts and no formula: D = |P| - |S|, O = |R| - |D|.
+  EXPECT_NE(text.find("<row number=\"4\" razlika=\"99999999999999,99\" r_suma=\"0\" "
+                      "ostatak=\"-99999999999999,99\" name=\"\" "),
+            std::string::npos)
+      << text;
+}
+
 TEST_F(SaveReportTest, FailedWriteLeavesNoPartialReport) {
   FillReconciliation();
   const std::string folder = module_.Files();
