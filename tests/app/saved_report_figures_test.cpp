@@ -94,7 +94,7 @@ TEST(SavedReportFigures, AmountTextsAreReadExactly) {
 // A row element: its paragraph, own account, added account and
 // distribution amounts, its stored figures and formula names (null: the
 // attribute is absent).
-struct TRowSpec {
+struct TRowFixture {
   const char* paragraph = "100";
   const char* own = "60";
   const char* added = "15";
@@ -109,20 +109,20 @@ struct TRowSpec {
 
 class TRowDocument {
  public:
-  explicit TRowDocument(const TRowSpec& spec) : document_(TXmlEscaping::kCharacterReferences) {
+  explicit TRowDocument(const TRowFixture& given) : document_(TXmlEscaping::kCharacterReferences) {
     TXmlNode& row = document_.SetRoot("report").AddElement("rows").AddElement("row");
     row.AddAttribute("number", "7");
-    Optional(row, "razlika", spec.razlika);
-    Optional(row, "r_suma", spec.r_suma);
-    Optional(row, "ostatak", spec.ostatak);
-    Optional(row, "difference_calc_alg", spec.difference);
-    Optional(row, "rest_calc_alg", spec.rest);
+    Optional(row, "razlika", given.razlika);
+    Optional(row, "r_suma", given.r_suma);
+    Optional(row, "ostatak", given.ostatak);
+    Optional(row, "difference_calc_alg", given.difference);
+    Optional(row, "rest_calc_alg", given.rest);
     row.AddElement("osn_razlika").AddCData("");
-    row.AddElement("paragraf").AddAttribute("value", spec.paragraph);
-    Item(row, "smetka", "OBDT", spec.own, "1");
-    Item(row, "smetka", "OBKT", spec.added, "2");
-    Item(row, "razlika", "OBDT", spec.obdt, "");
-    Item(row, "razlika", "OBKT", spec.obkt, "");
+    row.AddElement("paragraf").AddAttribute("value", given.paragraph);
+    Item(row, "smetka", "OBDT", given.own, "1");
+    Item(row, "smetka", "OBKT", given.added, "2");
+    Item(row, "razlika", "OBDT", given.obdt, "");
+    Item(row, "razlika", "OBKT", given.obkt, "");
   }
   const TXmlNode& Row() const { return document_.Root().Child(0).Child(0); }
 
@@ -145,41 +145,41 @@ TEST(SavedReportFigures, StoredFiguresAreCheckedAgainstTheRowsSignedData) {
   // RAZL_Minis_RSUMA 5.5.
   struct Case {
     const char* name;
-    TRowSpec spec;
+    TRowFixture given;
     std::optional<TSavedFigure> fault;
     std::optional<const char*> razlika;  // shown, when there is no fault
     std::optional<const char*> ostatak;
   };
   const auto with = [](auto change) {
-    TRowSpec spec;
-    change(spec);
-    return spec;
+    TRowFixture given;
+    change(given);
+    return given;
   };
   const Case cases[] = {
       {"as written", {}, std::nullopt, "25", "5.5"},
-      {"difference changed", with([](TRowSpec& s) { s.razlika = "26"; }), TSavedFigure::kDifference, {}, {}},
-      {"difference off by a cent", with([](TRowSpec& s) { s.razlika = "25,01"; }), TSavedFigure::kDifference, {}, {}},
-      {"distributed sum changed", with([](TRowSpec& s) { s.r_suma = "20"; }), TSavedFigure::kDistributedSum, {}, {}},
-      {"rest changed", with([](TRowSpec& s) { s.ostatak = "-5,5"; }), TSavedFigure::kRest, {}, {}},
+      {"difference changed", with([](TRowFixture& s) { s.razlika = "26"; }), TSavedFigure::kDifference, {}, {}},
+      {"difference off by a cent", with([](TRowFixture& s) { s.razlika = "25,01"; }), TSavedFigure::kDifference, {}, {}},
+      {"distributed sum changed", with([](TRowFixture& s) { s.r_suma = "20"; }), TSavedFigure::kDistributedSum, {}, {}},
+      {"rest changed", with([](TRowFixture& s) { s.ostatak = "-5,5"; }), TSavedFigure::kRest, {}, {}},
       {"another formula's difference",
-       with([](TRowSpec& s) {
+       with([](TRowFixture& s) {
          s.razlika = "-25";
          s.ostatak = "-44,5";
        }),
        TSavedFigure::kDifference, {}, {}},
-      {"the formula named changed, not the figures", with([](TRowSpec& s) { s.difference = "S_Minus_P"; }),
+      {"the formula named changed, not the figures", with([](TRowFixture& s) { s.difference = "S_Minus_P"; }),
        TSavedFigure::kDifference, {}, {}},
-      {"a formula name in lower case", with([](TRowSpec& s) { s.difference = "p_minis_s"; }), std::nullopt, "25",
+      {"a formula name in lower case", with([](TRowFixture& s) { s.difference = "p_minis_s"; }), std::nullopt, "25",
        "5.5"},
       {"unknown names are the fall-back formulas",
-       with([](TRowSpec& s) {
+       with([](TRowFixture& s) {
          s.difference = "xyz";
          s.rest = "";
          s.ostatak = "-5,5";  // |19.5| - |25|
        }),
        std::nullopt, "25", "-5.5"},
       {"sub-cent float noise of an older writer",
-       with([](TRowSpec& s) {
+       with([](TRowFixture& s) {
          s.paragraph = "75";
          s.razlika = "1,16415321826935E-10";
          s.ostatak = "-19,5";
@@ -187,46 +187,46 @@ TEST(SavedReportFigures, StoredFiguresAreCheckedAgainstTheRowsSignedData) {
        std::nullopt, "0", "-19.5"},
       // A writer that named no formulas: any formula may have given a figure.
       {"no names, S_Minus_P and RSUMA_Minus_RAZL",
-       with([](TRowSpec& s) {
+       with([](TRowFixture& s) {
          s.difference = s.rest = nullptr;
          s.razlika = "-25";
          s.ostatak = "44,5";
        }),
        std::nullopt, "-25", "44.5"},
       {"no names, a difference no formula gives",
-       with([](TRowSpec& s) {
+       with([](TRowFixture& s) {
          s.difference = s.rest = nullptr;
          s.razlika = "24";
        }),
        TSavedFigure::kDifference, {}, {}},
       {"no names, a rest of another difference",
-       with([](TRowSpec& s) {
+       with([](TRowFixture& s) {
          s.difference = s.rest = nullptr;
          s.ostatak = "-44,5";  // D - R for D = -25, but the row shows 25
        }),
        TSavedFigure::kRest, {}, {}},
       // Figures left out are not refused and not shown as 0.
       {"no figures, named formulas",
-       with([](TRowSpec& s) { s.razlika = s.r_suma = s.ostatak = nullptr; }), std::nullopt, "25", "5.5"},
+       with([](TRowFixture& s) { s.razlika = s.r_suma = s.ostatak = nullptr; }), std::nullopt, "25", "5.5"},
       {"no figures, no names: the formulas disagree",
-       with([](TRowSpec& s) { s.razlika = s.r_suma = s.ostatak = s.difference = s.rest = nullptr; }), std::nullopt,
+       with([](TRowFixture& s) { s.razlika = s.r_suma = s.ostatak = s.difference = s.rest = nullptr; }), std::nullopt,
        std::nullopt, std::nullopt},
       {"no figures, no names, nothing to tell apart",
-       with([](TRowSpec& s) {
+       with([](TRowFixture& s) {
          s.razlika = s.r_suma = s.ostatak = s.difference = s.rest = nullptr;
          s.paragraph = s.own = s.added = s.obdt = s.obkt = "0";
        }),
        std::nullopt, "0", "0"},
       // Above 10^13 the writer's 15 significant digits hold no cents.
       {"a difference beyond 10^13 as the writer rounds it",
-       with([](TRowSpec& s) {
+       with([](TRowFixture& s) {
          s.paragraph = "12345678901309.56";
          s.razlika = "12345678901234,6";
          s.ostatak = "12345678901215,1";
        }),
        std::nullopt, "12345678901234.56", "12345678901215.06"},
       {"a difference beyond 10^13 changed in its last digit",
-       with([](TRowSpec& s) {
+       with([](TRowFixture& s) {
          s.paragraph = "12345678901309.56";
          s.razlika = "12345678901234,8";
          s.ostatak = "12345678901215,1";
@@ -235,13 +235,13 @@ TEST(SavedReportFigures, StoredFiguresAreCheckedAgainstTheRowsSignedData) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const TRowDocument document(c.spec);
+    const TRowDocument document(c.given);
     const TSavedRowFigures figures = CheckSavedRow(document.Row());
     EXPECT_EQ(figures.fault, c.fault);
     if (c.fault) continue;
-    EXPECT_EQ(figures.sum_par, Amount(c.spec.paragraph));
-    EXPECT_EQ(figures.sum_smetka, Amount(c.spec.own) + Amount(c.spec.added));
-    EXPECT_EQ(figures.r_suma, Amount(c.spec.obdt) - TCurrency::Parse(c.spec.obkt, ','));
+    EXPECT_EQ(figures.sum_par, Amount(c.given.paragraph));
+    EXPECT_EQ(figures.sum_smetka, Amount(c.given.own) + Amount(c.given.added));
+    EXPECT_EQ(figures.r_suma, Amount(c.given.obdt) - TCurrency::Parse(c.given.obkt, ','));
     const auto shown = [](std::optional<const char*> text) {
       return text ? std::optional<TCurrency>(Amount(*text)) : std::nullopt;
     };
