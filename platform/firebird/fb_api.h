@@ -24,8 +24,9 @@ std::string InterpretStatus(const ISC_STATUS* status);
 // True when `status` reports an error.
 inline bool Failed(const ISC_STATUS* status) { return status[0] == 1 && status[1] != 0; }
 
-// Raises EFbError with the interpreted text, the SQL code and the first
-// error code of `status` when it reports an error.
+// Raises EFbError with the interpreted text, the SQL code, the first error
+// code and every code with its arguments of `status` when it reports an
+// error.
 void CheckStatus(const ISC_STATUS* status);
 
 }  // namespace fb_detail

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "platform/firebird/fb_error.h"
 #include "tests/platform/support/fb_test_database.h"
 
@@ -250,6 +255,53 @@ TEST_F(FbStatementTest, ServerErrorsCarryTheInterpretedText) {
   bad.SetSQL("select 1 from rdb$database");
   bad.ExecQuery();
   EXPECT_EQ(bad.Field(0).AsInteger(), 1);
+}
+
+// The codes of the status vector in their order, each with its arguments:
+// texts as the server gave them, numbers in decimal.
+std::vector<TFbStatusCode> CodesOf(TFbTransaction& tr, const char* sql) {
+  TFbStatement statement(tr);
+  statement.SetSQL(sql);
+  try {
+    statement.ExecQuery();
+  } catch (const EFbError& e) {
+    EXPECT_EQ(e.IBErrorCode(), e.Codes().empty() ? 0 : e.Codes().front().code);
+    return e.Codes();
+  }
+  ADD_FAILURE() << "accepted";
+  return {};
+}
+
+TEST_F(FbStatementTest, ServerErrorsKeepEveryCodeWithItsOwnArguments) {
+  db_.Execute({"create table p (id integer not null constraint pk_p primary key)",
+               "create table c (id integer, p_id integer constraint fk_c_p references p (id))",
+               "insert into p values (1)", "insert into c values (1, 1)"});
+  constexpr std::int64_t kKeyValue = 335545072;  // Problematic key value is @1
+  struct Case {
+    const char* sql;
+    std::vector<TFbStatusCode> codes;
+  };
+  const Case cases[] = {
+      {"insert into c values (2, 9)",
+       {{kFbForeignKey, {"FK_C_P", "C"}}, {kFbForeignKeyTargetMissing, {}}, {kKeyValue, {"(\"P_ID\" = 9)"}}}},
+      {"delete from p",
+       {{kFbForeignKey, {"FK_C_P", "C"}}, {kFbForeignKeyReferencesPresent, {}}, {kKeyValue, {"(\"ID\" = 1)"}}}},
+      {"insert into p values (1)", {{kFbUniqueKey, {"PK_P", "P"}}, {kKeyValue, {"(\"ID\" = 1)"}}}},
+      {"insert into p values (null)", {{kFbNotValid, {"\"P\".\"ID\"", "*** null ***"}}}},
+      // Dynamic SQL Error / SQL error code = -104 / Token unknown - line 1,
+      // column 1 / selec: numbers among the arguments.
+      {"selec 1 from rdb$database",
+       {{335544569, {}}, {335544436, {"-104"}}, {335544634, {"1", "1"}}, {335544382, {"selec"}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const std::vector<TFbStatusCode> codes = CodesOf(Tr(), c.sql);
+    ASSERT_EQ(codes.size(), c.codes.size());
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      EXPECT_EQ(codes[i].code, c.codes[i].code) << i;
+      EXPECT_EQ(codes[i].args, c.codes[i].args) << i;
+    }
+  }
 }
 
 TEST_F(FbStatementTest, TextTooLongForTheColumnIsRefusedByTheServer) {
