@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <iterator>
-#include <regex>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -72,6 +71,17 @@ std::string FieldLabel(const std::string& label) {
 
 using TArgs = std::vector<std::string>;
 
+// What the server gives as the value of a validation error for none.
+constexpr std::string_view kNullValueMark = "*** null ***";
+
+// The column a validation error names: "T"."C", or the bare name.
+std::string ColumnName(const std::string& name) {
+  const std::size_t dot = name.rfind("\".\"");
+  std::string column = dot == std::string::npos ? name : name.substr(dot + 2);
+  if (column.size() >= 2 && column.front() == '"' && column.back() == '"') column = column.substr(1, column.size() - 2);
+  return column;
+}
+
 // An argument as UTF-8: the framework's and the engine's carry the data's
 // code page where a value or a name came from the data.
 std::string ArgText(const std::string& arg) { return IsValidUtf8(arg) ? arg : AnsiToUtf8(arg); }
@@ -95,8 +105,8 @@ using W = TWorkbookErrorKind;
 
 // What each kind of failure means for the person. The framework's entries
 // take the texts that filled the class library's message; the engine's the
-// arguments of its format; the database's the server's texts; the files'
-// and the workbooks' give the reason only.
+// arguments of its format; the database's the arguments of the server's
+// first error code; the files' and the workbooks' give the reason only.
 const TErrorSentence kSentences[] = {
     // The data-set framework: what was typed or selected.
     {S::kFramework, Kind(D::kOther), 0, [](const TArgs&) -> std::string { return "Грешка при работа с данните."; }},
@@ -163,21 +173,19 @@ const TErrorSentence kSentences[] = {
      [](const TArgs&) -> std::string {
        return "Такъв запис вече има: стойността трябва да бъде различна от тези на другите записи.";
      }},
-    {S::kDatabase, kFbForeignKey, 0,
-     [](const TArgs& a) -> std::string {
-       // The server names the side of the key in its text only: rows that
-       // refer to the changed one, or a value the referred table lacks.
-       if (!a.empty() && a.back().find("references are present") != std::string::npos) {
-         return "Записът не може да бъде изтрит или променен: към него има свързани данни.";
-       }
-       return "Избраната стойност я няма в списъка, от който трябва да бъде.";
+    // The side of a foreign key, told by the code after the key's own.
+    {S::kDatabase, kFbForeignKeyReferencesPresent, 0,
+     [](const TArgs&) -> std::string {
+       return "Записът не може да бъде изтрит или променен: към него има свързани данни.";
      }},
+    {S::kDatabase, kFbForeignKeyTargetMissing, 0,
+     [](const TArgs&) -> std::string { return "Избраната стойност я няма в списъка, от който трябва да бъде."; }},
+    // The column and the value; a check of the column's domain fails with a
+    // value, a NOT NULL one with the server's mark for none.
     {S::kDatabase, kFbNotValid, 0,
      [](const TArgs& a) -> std::string {
-       static const std::regex column(R"re(column (?:"[^"]*"\.)?"?([^",]*)"?, value "\*\*\* null \*\*\*")re");
-       std::smatch match;
-       if (!a.empty() && std::regex_search(a.back(), match, column)) {
-         return "Поле " + Quoted(match[1]) + " трябва да има стойност.";
+       if (a.size() > 1 && a[1] == kNullValueMark) {
+         return "Поле " + Quoted(ColumnName(a[0])) + " трябва да има стойност.";
        }
        return "Стойността не е допустима за полето.";
      }},
@@ -284,10 +292,14 @@ std::string FileSentence(const EFileStreamError& error) {
   return sentence + (reason.empty() ? "." : ": " + reason + ".");
 }
 
+// The server's failure is told by its first code with that code's
+// arguments; a foreign key by the code after it, which tells the side, and
+// without one by the general sentence.
 std::string DatabaseSentence(const EFbError& error) {
-  TArgs texts = error.Args();
-  texts.push_back(error.what());
-  std::string sentence = Sentence(S::kDatabase, error.IBErrorCode(), texts);
+  const std::vector<TFbStatusCode>& codes = error.Codes();
+  std::int64_t kind = error.IBErrorCode();
+  if (kind == kFbForeignKey) kind = codes.size() > 1 ? codes[1].code : 0;
+  const std::string sentence = Sentence(S::kDatabase, kind, codes.empty() ? TArgs() : codes.front().args);
   if (error.IBErrorCode() == kFbIoError && error.OsError() != 0) {
     // The server names the file as its last text; the system's reason is
     // the one a person can act on (a full disk).

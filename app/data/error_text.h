@@ -55,6 +55,7 @@ enum class TErrorSource : std::uint8_t {
   kConversion,  // EConvertError; the kind is a TConvertErrorKind
   kEngine,      // ETesselException; the kind is its native error code
   kDatabase,    // EFbError from the server; the kind is its first error code
+                //   (a foreign key's: the code after it, which tells the side)
   kFile,        // why a file failed; the kind is the system's error number
   kWorkbook,    // why a workbook cannot be read; the kind is a TWorkbookErrorKind
   kDbf,         // why a DBF table cannot be read; the kind is a TDbfErrorKind

@@ -51,8 +51,7 @@ void CheckStatus(const ISC_STATUS* status) {
     }
     item += type == isc_arg_cstring ? 3 : 2;
   }
-  throw EFbError(text, static_cast<int>(isc_sqlcode(status)), status[1], std::move(texts), os_error,
-                 std::move(codes));
+  throw EFbError(text, static_cast<int>(isc_sqlcode(status)), status[1], std::move(texts), os_error, std::move(codes));
 }
 
 }  // namespace fb_detail

@@ -40,8 +40,8 @@ inline constexpr std::int64_t kFbForeignKey = 335544466;        // violation of 
 inline constexpr std::int64_t kFbCheckConstraint = 335544558;   // operation violates CHECK constraint
 inline constexpr std::int64_t kFbUniqueKey = 335544665;         // violation of PRIMARY or UNIQUE KEY
 // The code after kFbForeignKey, which tells the side of the key.
-inline constexpr std::int64_t kFbForeignKeyTargetMissing = 335544838;     // the referred row is not there
-inline constexpr std::int64_t kFbForeignKeyReferencesPresent = 335544839; // rows refer to the changed one
+inline constexpr std::int64_t kFbForeignKeyTargetMissing = 335544838;      // the referred row is not there
+inline constexpr std::int64_t kFbForeignKeyReferencesPresent = 335544839;  // rows refer to the changed one
 
 // One error code of the status vector with the arguments that follow it, in
 // their order: texts as they are, numbers in decimal.

@@ -27,6 +27,7 @@
 #include "platform/text/text_format.h"
 #include "sqlengine/storage/base/exception.h"
 #include "tests/app/support/started_module.h"
+#include "tests/app/support/test_database.h"
 #include "tests/dbf/support/file_size_limit.h"
 
 namespace {
@@ -132,6 +133,22 @@ TEST(ErrorTextTest, KnownTextsGetTheirSentenceAndTheTechnicalTextGoesToTheDetail
        "Такъв запис вече има: стойността трябва да бъде различна от тези на другите записи.",
        "violation of PRIMARY or UNIQUE KEY constraint \"PK_SMETKI\" on table \"SMETKI\"\n"
        "Problematic key value is (\"SMETKI_ID\" = 1)"},
+      {"a NOT NULL column the server names bare",
+       [] {
+         throw EFbError("validation error for column ROW_NUMBER, value \"*** null ***\"", -625, kFbNotValid,
+                        {"ROW_NUMBER", "*** null ***"}, 0, {{kFbNotValid, {"ROW_NUMBER", "*** null ***"}}});
+       },
+       "Поле „ROW_NUMBER“ трябва да има стойност.",
+       "validation error for column ROW_NUMBER, value \"*** null ***\""},
+      {"a foreign key whose side its text tells but its codes do not",
+       [] {
+         throw EFbError("violation of FOREIGN KEY constraint \"FK_ROWS\" on table \"ROWS\"\n"
+                        "Foreign key references are present for the record",
+                        -530, kFbForeignKey, {"FK_ROWS", "ROWS"}, 0, {{kFbForeignKey, {"FK_ROWS", "ROWS"}}});
+       },
+       "Грешка при работа с базата от данни.",
+       "violation of FOREIGN KEY constraint \"FK_ROWS\" on table \"ROWS\"\n"
+       "Foreign key references are present for the record"},
       {"a download that failed: the address is the file's name",
        [] { throw EDownloadError("http://example.org/p.mcf", "сървърът не отговаря."); },
        "Файлът „http://example.org/p.mcf“ не може да бъде изтеглен: сървърът не отговаря.", ""},
@@ -230,6 +247,46 @@ TEST(ErrorTextTest, EveryKindOfTheTableIsSaidInBulgarianWithTheArgumentsItCarrie
     const TErrorMessage shown = ShownFor(
         [&] { throw ETesselException::CreateFmt(static_cast<std::int32_t>(entry.kind), format, args); });
     EXPECT_EQ(shown.text, entry.sentence(marks));
+  }
+}
+
+// The server's refusals as the embedded server raises them, told by the
+// codes of its status vector and their arguments.
+TEST(ErrorTextTest, TheServersRefusalsAreToldByTheCodesOfItsStatus) {
+  TTestDatabase db;
+  TDbProbe probe(db.Path());
+  probe.Execute("create domain positive as integer check (value > 0)");
+  probe.Execute("create table kinds (id integer not null constraint pk_kinds primary key)");
+  probe.Execute(
+      "create table items (id integer not null constraint pk_items primary key, "
+      "kind_id integer constraint fk_items_kinds references kinds (id), \"Сума\" integer not null, "
+      "pieces positive)");
+  probe.Execute("insert into kinds values (1)");
+  probe.Execute("insert into items values (1, 1, 5, 1)");
+  struct Case {
+    const char* sql;
+    std::string text;
+    const char* server;  // a piece of the server's text, for the details
+  };
+  const Case cases[] = {
+      {"insert into items values (2, 1, null, 1)", "Поле „Сума“ трябва да има стойност.", "validation error"},
+      {"insert into items (id, \"Сума\") values (null, 1)", "Поле „ID“ трябва да има стойност.",
+       "\"ITEMS\".\"ID\""},
+      {"insert into items values (2, 1, 5, -1)", "Стойността не е допустима за полето.", "value \"-1\""},
+      {"insert into items values (2, 9, 5, 1)", "Избраната стойност я няма в списъка, от който трябва да бъде.",
+       "FK_ITEMS_KINDS"},
+      {"delete from kinds", "Записът не може да бъде изтрит или променен: към него има свързани данни.",
+       "FK_ITEMS_KINDS"},
+      {"update kinds set id = 2", "Записът не може да бъде изтрит или променен: към него има свързани данни.",
+       "FK_ITEMS_KINDS"},
+      {"insert into items values (1, 1, 5, 1)",
+       "Такъв запис вече има: стойността трябва да бъде различна от тези на другите записи.", "PK_ITEMS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const TErrorMessage shown = ShownFor([&] { probe.Execute(c.sql); });
+    EXPECT_EQ(shown.text, c.text);
+    EXPECT_NE(shown.details.find(c.server), std::string::npos) << shown.details;
   }
 }
 

@@ -111,7 +111,12 @@ std::string TDbProbe::Scalar(const std::string& sql) {
 
 void TDbProbe::Execute(const std::string& sql) {
   transaction_->StartTransaction();
-  transaction_->ExecuteImmediate(Utf8ToAnsi(sql));
+  try {
+    transaction_->ExecuteImmediate(Utf8ToAnsi(sql));
+  } catch (...) {
+    transaction_->Rollback();
+    throw;
+  }
   transaction_->Commit();
 }
 

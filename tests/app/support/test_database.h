@@ -44,7 +44,8 @@ class TDbProbe {
   std::vector<std::vector<std::string>> Query(const std::string& sql);
   // The first column of the first row; "<none>" when there is no row.
   std::string Scalar(const std::string& sql);
-  // Runs a statement sent as it is (UTF-8 text converted to WIN1251).
+  // Runs a statement sent as it is (UTF-8 text converted to WIN1251); a
+  // statement the server refuses is rolled back and its failure raised.
   void Execute(const std::string& sql);
 
  private:
