@@ -165,6 +165,20 @@ void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
   loading_ = false;
 }
 
+void TGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const {
+  QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+  auto* combo = qobject_cast<QComboBox*>(editor);
+  if (combo == nullptr) return;
+  QRect place = editor->geometry();
+  place.setWidth(std::max(place.width(), combo->sizeHint().width()));
+  if (const QWidget* area = editor->parentWidget(); area != nullptr && place.right() >= area->width()) {
+    place.moveRight(area->width() - 1);
+    if (place.left() < 0) place.moveLeft(0);
+  }
+  editor->setGeometry(place);
+}
+
 void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
   if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     QString text = combo->currentText();

@@ -42,7 +42,6 @@
 
 class QLabel;
 class QSplitter;
-class QTabWidget;
 class TAccountValuesArea;
 class TDistributionArea;
 class TFollowLink;
@@ -53,6 +52,7 @@ class TProfileBar;
 class TQtDifferenceDialogs;
 class TQtReadDataPort;
 class TQtUiPort;
+class TRowTabs;
 class TRowsArea;
 class TStoredPanes;
 
@@ -114,7 +114,7 @@ class TFormMain : public QMainWindow {
   QSplitter* vertical_splitter_ = nullptr;     // PanelRows over the values area
   QSplitter* rows_splitter_ = nullptr;         // Panel2 beside the tab control
   QSplitter* values_splitter_ = nullptr;       // PanelParagrafiData beside the accounts
-  QTabWidget* row_tabs_ = nullptr;             // "Отнесена разлика", "Причини ..."
+  TRowTabs* row_tabs_ = nullptr;               // "Отнесена разлика", "Причини ..."
   TRowsArea* rows_ = nullptr;                  // Panel2
   TDistributionArea* distribution_ = nullptr;  // "Отнесена разлика"
   TNoteArea* note_ = nullptr;                  // DBMemoOSNRazlika
