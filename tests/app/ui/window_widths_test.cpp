@@ -181,8 +181,8 @@ TEST_F(WindowWidthsTest, AtBothWidthsEveryColumnOfTheRowGridAndTheDistributedSum
               distributions.viewport()->width());
     ExpectTotalWhole(distributions, sum);
   }
-  // The name takes the width that is left at 1280.
-  EXPECT_GT(started.Grid("DBGridRows").columnWidth(1), started.Grid("DBGridRows").Column(1).Width() / 2);
+  // At 1280 the name has its own width again.
+  EXPECT_GE(started.Grid("DBGridRows").columnWidth(1), started.Grid("DBGridRows").Column(1).Width());
   started.Window().close();
 }
 
