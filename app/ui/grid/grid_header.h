@@ -3,8 +3,9 @@
 // band in the upper half, spanning the neighbouring columns (in their shown
 // order) that carry the same band, and its own title in the lower half; a
 // column without a band draws its title over the whole height, on two
-// lines where one is too narrow for it ("Разпределена|сума" beside banded
-// amounts). The header doubles its height while any column has a band.
+// lines where one is too narrow for it ("Разпределена сума" beside banded
+// amounts), and a title too wide for its column ends in "…". The header
+// doubles its height while any column has a band.
 //
 // Under the titles the header can show the filter row: one text box per
 // column, kept under its column; Enter in a box announces FilterEdited. The

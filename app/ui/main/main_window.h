@@ -20,8 +20,9 @@
 // when the window is resized, and is set from the user settings once the
 // window shows in the state it was stored in (maximised or not). Without a
 // stored size Panel2 is as wide as the row grid with all its columns (the
-// window permitting). Closing stores a pane's size only as the person left
-// it.
+// window permitting); the tab control beside it gives way down to its
+// captions on two lines and the distributions' sum (row_tabs.h). Closing
+// stores a pane's size only as the person left it.
 //
 // Show and close: when first shown, a window whose start-up failed to open
 // the database, or that showed a report named on the command line, closes
