@@ -143,15 +143,15 @@ int TDBGridEh::DefaultWidth(const TColumnEh& column) const {
     }
   }
   int width = metrics.averageCharWidth() * chars + 2 * kRowPadding;
-  int title = metrics.horizontalAdvance(column.TitleText()) + 2 * kRowPadding;
-  // A choice is shown whole, beside the editor's arrow: "КС Дебит" in a
-  // column of four-letter keys.
+  int title = header_->TitleWidth(column.TitleText(), column.TitleBand()) + 2 * kRowPadding;
+  // A choice is shown whole: "КС Дебит" in a column of four-letter keys.
+  // The editor, with its arrow, widens itself while it is open
+  // (TGridDelegate::updateEditorGeometry).
   int choice = 0;
   for (const std::string& pick : column.PickList()) {
     choice = std::max(choice, metrics.horizontalAdvance(QString::fromStdString(pick)));
   }
-  constexpr int kArrowWidth = 20;
-  if (choice > 0) choice += 2 * kRowPadding + kArrowWidth;
+  if (choice > 0) choice += 2 * kRowPadding + 2;
   return std::max({width, title, std::min(choice, metrics.averageCharWidth() * kMaxDefaultChars)});
 }
 
@@ -162,16 +162,32 @@ int TDBGridEh::ContentWidth(const TColumnEh& column) const {
   QFont bold = font();
   bold.setBold(true);
   const QFontMetrics metrics(bold);
-  int width = fontMetrics().horizontalAdvance(column.TitleText());
+  int footers = 0;
   for (int footer_row = 0; footer_row < std::min(column.FooterCount(), FooterRowCount()); ++footer_row) {
     const TColumnFooterEh& footer = column.Footer(footer_row);
     if (footer.ValueType == TFooterValueType::fvtStaticText) {
-      width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(footer.Text)));
+      footers = std::max(footers, metrics.horizontalAdvance(QString::fromStdString(footer.Text)));
     } else if (footer.ValueType != TFooterValueType::fvtNon) {
-      width = std::max(width, metrics.horizontalAdvance(kLargeAmount));
+      footers = std::max(footers, metrics.horizontalAdvance(kLargeAmount));
     }
   }
-  return width + 2 * kRowPadding + 2;
+  const int title = header_->TitleWidth(column.TitleText(), column.TitleBand()) + 2 * kRowPadding + 2;
+  return footers > 0 ? std::max(title, FooterWidth(footers)) : title;
+}
+
+int TDBGridEh::FooterWidth(int text_width) {
+  // The footer's padding on both sides and its border line, no more: five
+  // amounts share the row panel on a small screen.
+  return text_width + 2 * TGridFooter::kCellPadding + 1;
+}
+
+int TDBGridEh::TextColumnWidth(const QString& text, bool bold) const {
+  if (bold) {
+    QFont text_font = font();
+    text_font.setBold(true);
+    return FooterWidth(QFontMetrics(text_font).horizontalAdvance(text));
+  }
+  return fontMetrics().horizontalAdvance(text) + 2 * kRowPadding + 2;
 }
 
 int TDBGridEh::OwnWidth(const TColumnEh& column) const {

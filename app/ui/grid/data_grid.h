@@ -154,6 +154,9 @@ class TDBGridEh : public QTableView {
   //! minimum) at its minimum.
   int FullWidth() const;
   int MinimumFullWidth() const;
+  //! The width of a column that shows `text` whole, in the cells' font or
+  //! (as its footer draws) in bold.
+  int TextColumnWidth(const QString& text, bool bold) const;
 
   //! Settings kept for the layout persistence; the grid draws no check
   //! boxes or frozen columns of its own.
@@ -237,6 +240,8 @@ class TDBGridEh : public QTableView {
   void FitFillColumn();
   //! The width the column's title and footers need.
   int ContentWidth(const TColumnEh& column) const;
+  //! The width of a footer cell that shows a text `text_width` wide.
+  static int FooterWidth(int text_width);
   void PlaceHeaders();
   void SetScrollRanges();
   static void SetScrollRange(QScrollBar& bar, QHeaderView& sections, ScrollMode mode, int extent);

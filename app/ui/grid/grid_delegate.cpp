@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QStyleOptionComboBox>
 #include <QCompleter>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -163,6 +164,31 @@ void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
     QStyledItemDelegate::setEditorData(editor, index);
   }
   loading_ = false;
+}
+
+void TGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const {
+  QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+  auto* combo = qobject_cast<QComboBox*>(editor);
+  if (combo == nullptr) return;
+  // Its entries beside the arrow, as the style draws them; the combo box's
+  // own size hint is not yet measured before it first shows.
+  int entries = 0;
+  for (int item = 0; item < combo->count(); ++item) {
+    entries = std::max(entries, combo->fontMetrics().horizontalAdvance(combo->itemText(item)));
+  }
+  QStyleOptionComboBox style_option;
+  style_option.initFrom(combo);
+  style_option.editable = combo->isEditable();
+  const QSize contents(entries, combo->fontMetrics().height());
+  QRect place = editor->geometry();
+  place.setWidth(std::max(place.width(),
+                          combo->style()->sizeFromContents(QStyle::CT_ComboBox, &style_option, contents, combo).width()));
+  if (const QWidget* area = editor->parentWidget(); area != nullptr && place.right() >= area->width()) {
+    place.moveRight(area->width() - 1);
+    if (place.left() < 0) place.moveLeft(0);
+  }
+  editor->setGeometry(place);
 }
 
 void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {

@@ -6,10 +6,6 @@
 
 #include "app/ui/grid/grid_model.h"
 
-namespace {
-constexpr int kCellPadding = 3;  // pixels between a cell's border and its text
-}  // namespace
-
 TGridFooter::TGridFooter(TGridModel& model, QHeaderView& header, QWidget* parent)
     : QWidget(parent), model_(model), header_(header) {
   setAutoFillBackground(false);

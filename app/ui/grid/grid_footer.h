@@ -14,6 +14,9 @@ class TGridFooter : public QWidget {
   Q_OBJECT
 
  public:
+  //! Pixels between a cell's border and its text.
+  static constexpr int kCellPadding = 3;
+
   //! `model` and `header` belong to the same grid as the footer and live as
   //! long as it does.
   TGridFooter(TGridModel& model, QHeaderView& header, QWidget* parent);

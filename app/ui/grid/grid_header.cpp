@@ -5,9 +5,25 @@
 #include <QPainter>
 #include <QStyleOptionHeader>
 
+#include <algorithm>
+
 #include "app/ui/grid/grid_model.h"
 
 const QColor TGridHeader::kFilterBackground = QColor(255, 248, 214);
+
+QString BreakInTwoLines(const QString& text, const QFontMetrics& metrics) {
+  QString best = text;
+  int best_width = metrics.horizontalAdvance(text);
+  for (int blank = text.indexOf(' '); blank >= 0; blank = text.indexOf(' ', blank + 1)) {
+    const int width =
+        std::max(metrics.horizontalAdvance(text.left(blank)), metrics.horizontalAdvance(text.mid(blank + 1)));
+    if (width < best_width) {
+      best_width = width;
+      best = text.left(blank) + '\n' + text.mid(blank + 1);
+    }
+  }
+  return best;
+}
 
 TGridHeader::TGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
   setSectionsClickable(true);
@@ -41,6 +57,12 @@ bool TGridHeader::HasBands() const {
   return false;
 }
 
+int TGridHeader::TitleWidth(const QString& text, const QString& band) const {
+  const QFontMetrics metrics = fontMetrics();
+  if (!band.isEmpty() || !HasBands()) return metrics.horizontalAdvance(text);
+  return metrics.size(0, BreakInTwoLines(text, metrics)).width();
+}
+
 void TGridHeader::DrawCell(QPainter* painter, const QRect& rect, int logical_index, const QString& text,
                            bool title) const {
   QStyleOptionHeader option;
@@ -67,6 +89,13 @@ void TGridHeader::paintSection(QPainter* painter, const QRect& rect, int logical
   painter->save();
   painter->setClipRect(rect);
   if (band.isEmpty()) {
+    // Under a two-level header the title has two lines' height.
+    const int margins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+    if (HasBands() && fontMetrics().horizontalAdvance(title) + margins > rect.width()) {
+      title = BreakInTwoLines(title, fontMetrics());
+    }
+    // A name column narrowed for the amounts beside it shows "Наим…".
+    if (!title.contains('\n')) title = fontMetrics().elidedText(title, textElideMode(), rect.width() - margins);
     DrawCell(painter, rect, logical_index, title, true);
     painter->restore();
     return;
@@ -78,6 +107,8 @@ void TGridHeader::paintSection(QPainter* painter, const QRect& rect, int logical
   int right = sectionViewportPosition(logicalIndex(last)) + sectionSize(logicalIndex(last));
   int band_height = rect.height() / 2;
   DrawCell(painter, QRect(left, rect.top(), right - left, band_height), logical_index, band, false);
+  const int margins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+  title = fontMetrics().elidedText(title, textElideMode(), rect.width() - margins);
   DrawCell(painter, QRect(rect.left(), rect.top() + band_height, rect.width(), rect.height() - band_height),
            logical_index, title, true);
   painter->restore();

@@ -2,7 +2,9 @@
 // column whose model title has a band (TGridModel::kTitleBandRole) draws the
 // band in the upper half, spanning the neighbouring columns (in their shown
 // order) that carry the same band, and its own title in the lower half; a
-// column without a band draws its title over the whole height. The header
+// column without a band draws its title over the whole height, on two
+// lines where one is too narrow for it ("Разпределена сума" beside banded
+// amounts), and a title too wide for its column ends in "…". The header
 // doubles its height while any column has a band.
 //
 // Under the titles the header can show the filter row: one text box per
@@ -17,7 +19,12 @@
 
 #include <vector>
 
+class QFontMetrics;
 class QLineEdit;
+
+//! `text` broken at the blank that makes its longer line the shortest; text
+//! of one word stays as it is.
+QString BreakInTwoLines(const QString& text, const QFontMetrics& metrics);
 
 class TGridHeader : public QHeaderView {
   Q_OBJECT
@@ -39,6 +46,9 @@ class TGridHeader : public QHeaderView {
   std::pair<int, int> BandSpan(int logical_index) const;
   //! Whether any column has a two-level title.
   bool HasBands() const;
+  //! The width the title `text` of a column with `band` needs: a title
+  //! without a band under a two-level header may take two lines.
+  int TitleWidth(const QString& text, const QString& band) const;
 
   // ---- Filter row ----
   bool FilterVisible() const { return filter_visible_; }

@@ -41,9 +41,14 @@ QAction* MenuItem(QMenu* menu, QAction* action, const char* caption) {
   return item;
 }
 
-void FitNameColumn(TDBGridEh& grid, int column, QWidget& area) {
-  grid.SetFillColumn(column, kNameMinimumWidth);
+void FitNameColumn(TDBGridEh& grid, int column, QWidget& area, int minimum) {
+  grid.SetFillColumn(column, minimum);
   area.setMinimumWidth(grid.MinimumFullWidth());
+}
+
+int NarrowNameWidth(const TDBGridEh& grid) {
+  constexpr int kLetters = 2;  // and the ellipsis
+  return grid.fontMetrics().averageCharWidth() * kLetters + grid.TextColumnWidth(QString(QChar(0x2026)), false);
 }
 
 TFollowLink::TFollowLink(TDataSource& source, std::function<void()> changed) : changed_(std::move(changed)) {

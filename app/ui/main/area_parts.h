@@ -26,8 +26,6 @@ using TGuard = std::function<void(const std::function<void()>&)>;
 inline constexpr const char* kAmountFormat = "### ### ##0.00";
 inline constexpr int kNameWidth = 220;
 inline constexpr int kSignWidth = 24;
-// A row number: its title "РЕД №" and the footer "Общо:".
-inline constexpr int kRowNumberWidth = 60;
 // A name column gives way down to this width, so the amounts beside it stay
 // whole in a narrow window (TDBGridEh::SetFillColumn).
 inline constexpr int kNameMinimumWidth = 110;
@@ -35,7 +33,11 @@ inline constexpr int kNameMinimumWidth = 110;
 class TDBGridEh;
 // Makes the grid's column `column` its name that gives way, and keeps the
 // area no narrower than the grid's other columns and that name's minimum.
-void FitNameColumn(TDBGridEh& grid, int column, QWidget& area);
+void FitNameColumn(TDBGridEh& grid, int column, QWidget& area, int minimum = kNameMinimumWidth);
+// The row grid and the distribution beside it share the upper panel: their
+// names give way further, down to a few letters, so that every amount of
+// both stays whole on a 1000-pixel screen.
+int NarrowNameWidth(const TDBGridEh& grid);
 
 inline QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 

@@ -7,6 +7,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -77,6 +78,9 @@ void TDistributionArea::CreateGrid(TDataSource& lines, TUiPort& port) {
   // to (RefreshAccounts fills the list).
   TColumnEh& account = grid_->AddColumn("SM_ID");
   account.SetTitleCaption("Разпределяне на разликата|Сметка");
+  // Its title, or a chart code of six characters.
+  account.SetWidth(std::max(grid_->TextColumnWidth(account.TitleText(), false),
+                            grid_->TextColumnWidth(QStringLiteral("000000"), false)));
   // Only an account of the list has a key to store.
   account.SetLimitToList(true, kNoDistributionAccountsMessage);
   TColumnEh& name = grid_->AddColumn("LU_SMETKA_NAME");
@@ -96,7 +100,7 @@ void TDistributionArea::CreateGrid(TDataSource& lines, TUiPort& port) {
   value.Footers(0) = {TFooterValueType::fvtSum, "", "CALC_R_VALUE", kAmountFormat};
   grid_->ColumnsChanged();
   grid_->SetDataSource(&lines);
-  FitNameColumn(*grid_, 2, *this);  // after the hidden key and the account
+  FitNameColumn(*grid_, 2, *this, NarrowNameWidth(*grid_));  // after the hidden key and the account
   grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
@@ -130,4 +134,6 @@ void TDistributionArea::RefreshAccounts() {
   // The name, then the amounts.
   account->SetDropDownDetails(std::move(titles), std::move(details), 1);
   grid_->ColumnsChanged();
+  // The accounts' codes may widen their column.
+  setMinimumWidth(grid_->MinimumFullWidth());
 }

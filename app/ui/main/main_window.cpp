@@ -55,6 +55,7 @@
 #include "app/ui/main/paragraph_area.h"
 #include "app/ui/main/profile_bar.h"
 #include "app/ui/main/qt_ui_port.h"
+#include "app/ui/main/row_tabs.h"
 #include "app/ui/main/rows_area.h"
 #include "app/ui/main/stored_panes.h"
 #include "app/ui/reconcile/qt_difference_dialogs.h"
@@ -271,7 +272,7 @@ QWidget* TFormMain::CreateRowsArea() {
   connect(rows_model, &QAbstractItemModel::rowsRemoved, this, [this] { RefreshActions(); });
   rows_splitter_->addWidget(rows_);
 
-  row_tabs_ = new QTabWidget(rows_splitter_);
+  row_tabs_ = new TRowTabs(rows_splitter_);
   distribution_ = new TDistributionArea(module_.dsRazlika(), module_.dsTBalance_r(), port_, guard, row_tabs_);
   distribution_->Toolbar().addAction(Action("acEraseOsn_Razlika"));
   distribution_->Toolbar().addAction(Action("acEraseRazlika"));
@@ -283,13 +284,9 @@ QWidget* TFormMain::CreateRowsArea() {
   note_->OnLeft = [this] { Guarded([this] { PostNote(module_); }); };
   note_->OnCleared = [this] { Guarded([this] { ClearNote(module_); }); };
   row_tabs_->addTab(note_, Text("Причини за неразпределени разлики"));
-  // Both captions stay whole, and so do the distribution grid's columns:
-  // the row grid gives way to them only down to its own minimum.
-  row_tabs_->setElideMode(Qt::ElideNone);
-  row_tabs_->setUsesScrollButtons(false);
-  const int page_frame = 2 * row_tabs_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, row_tabs_) + 4;
-  row_tabs_->setMinimumWidth(
-      std::max(row_tabs_->tabBar()->sizeHint().width(), distribution_->minimumWidth()) + page_frame);
+  // Both captions stay whole (on two lines where the pane is narrow), and
+  // so does the distribution grid's sum; the row grid's amounts come first.
+  row_tabs_->setMinimumWidth(row_tabs_->MinimumWholeWidth());
   rows_splitter_->addWidget(row_tabs_);
   return rows_splitter_;
 }
@@ -535,7 +532,9 @@ void TFormMain::resizeEvent(QResizeEvent* event) {
   if (panes_->Pending()) {
     ApplyStoredPanes();
   } else {
-    // Once the splitters have their new size.
+    // Once the splitters have their new size; the distributions' minimum
+    // follows their accounts' codes.
+    row_tabs_->setMinimumWidth(row_tabs_->MinimumWholeWidth());
     QTimer::singleShot(0, this, [this] { panes_->Fit(rows_->FullWidth()); });
   }
 }

@@ -20,8 +20,9 @@
 // when the window is resized, and is set from the user settings once the
 // window shows in the state it was stored in (maximised or not). Without a
 // stored size Panel2 is as wide as the row grid with all its columns (the
-// window permitting). Closing stores a pane's size only as the person left
-// it.
+// window permitting); the tab control beside it gives way down to its
+// captions on two lines and the distributions' sum (row_tabs.h). Closing
+// stores a pane's size only as the person left it.
 //
 // Show and close: when first shown, a window whose start-up failed to open
 // the database, or that showed a report named on the command line, closes
@@ -42,7 +43,6 @@
 
 class QLabel;
 class QSplitter;
-class QTabWidget;
 class TAccountValuesArea;
 class TDistributionArea;
 class TFollowLink;
@@ -53,6 +53,7 @@ class TProfileBar;
 class TQtDifferenceDialogs;
 class TQtReadDataPort;
 class TQtUiPort;
+class TRowTabs;
 class TRowsArea;
 class TStoredPanes;
 
@@ -114,7 +115,7 @@ class TFormMain : public QMainWindow {
   QSplitter* vertical_splitter_ = nullptr;     // PanelRows over the values area
   QSplitter* rows_splitter_ = nullptr;         // Panel2 beside the tab control
   QSplitter* values_splitter_ = nullptr;       // PanelParagrafiData beside the accounts
-  QTabWidget* row_tabs_ = nullptr;             // "Отнесена разлика", "Причини ..."
+  TRowTabs* row_tabs_ = nullptr;               // "Отнесена разлика", "Причини ..."
   TRowsArea* rows_ = nullptr;                  // Panel2
   TDistributionArea* distribution_ = nullptr;  // "Отнесена разлика"
   TNoteArea* note_ = nullptr;                  // DBMemoOSNRazlika

@@ -8,6 +8,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -78,7 +79,9 @@ void TRowsArea::CreateGrid(TDataSource& source, TUiPort& port) {
   };
   TColumnEh& number = grid_->AddColumn("ROW_NUMBER");
   number.SetReadOnly(true);
-  number.SetWidth(kRowNumberWidth);
+  // Its title "РЕД №" and the footer "Общо:", which draws in bold.
+  number.SetWidth(
+      std::max(grid_->TextColumnWidth(Text("РЕД №"), false), grid_->TextColumnWidth(Text("Общо:"), true)));
   number.Footers(0) = {TFooterValueType::fvtStaticText, "Общо:", "", ""};
   TColumnEh& row_name = grid_->AddColumn("ROW_NAME");
   row_name.SetReadOnly(true);
@@ -93,8 +96,8 @@ void TRowsArea::CreateGrid(TDataSource& source, TUiPort& port) {
   grid_->ColumnsChanged();
   grid_->SetDataSource(&source);
   // The name gives way first; below that the grid scrolls, the tab control
-  // beside it keeping its captions and columns whole.
-  grid_->SetFillColumn(1, kNameMinimumWidth);
+  // beside it keeping its captions and sum whole.
+  grid_->SetFillColumn(1, NarrowNameWidth(*grid_));
   connect(grid_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
     if (index.column() < grid_->ColumnCount() && grid_->Column(index.column()).FieldName() == kDistributedSumField &&
         OnDistributedSumOpened) {

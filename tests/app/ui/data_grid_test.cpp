@@ -870,6 +870,57 @@ TEST_F(DataGridTest, AChoiceListIsAsWideAsItsLongestEntry) {
   combo->hidePopup();
 }
 
+// The cell is as narrow as its entries; the open editor adds its arrow
+// beside them, over the next cell or, at the grid's edge, over the one
+// before, and stays inside the grid.
+TEST_F(DataGridTest, AChoiceEditorTakesTheWidthOfItsEntriesAndArrowInsideTheGrid) {
+  TColumnEh& choice = grid_->AddColumn("ROW_NUMBER");
+  choice.SetKeyList({"1", "2", "3"});
+  choice.SetPickList({"ОБ Дебит", "КС Кредит", "НС Дебит"});
+  grid_->ColumnsChanged();
+  grid_->Model().Synchronize();
+  const int entries = grid_->fontMetrics().horizontalAdvance(QString::fromUtf8("КС Кредит"));
+  EXPECT_GE(grid_->columnWidth(4), entries);
+  for (const int grid_width : {900, grid_->FullWidth() - 20}) {
+    SCOPED_TRACE(grid_width);
+    grid_->resize(grid_width, 300);
+    QApplication::processEvents();
+    Select(0, 4);
+    QTest::keyClick(grid_.get(), Qt::Key_F2);
+    auto* combo = qobject_cast<QComboBox*>(grid_->CellEditor());
+    ASSERT_NE(combo, nullptr);
+    EXPECT_GE(combo->width(), combo->sizeHint().width());
+    EXPECT_GT(combo->width(), grid_->columnWidth(4));
+    EXPECT_TRUE(grid_->viewport()->rect().contains(combo->geometry()));
+    QTest::keyClick(combo, Qt::Key_Escape);
+    QApplication::processEvents();
+    ASSERT_FALSE(Editing());
+  }
+}
+
+// A title without a band under a two-level header has two lines' height:
+// "Разпределена сума" beside banded amounts is measured by its longer
+// line, so the column is no wider than its amounts need.
+TEST_F(DataGridTest, ATitleBesideBandsMayTakeTwoLines) {
+  const QString title = QString::fromUtf8("Разпределена сума");
+  const QFontMetrics metrics = Header().fontMetrics();
+  const int one_line = metrics.horizontalAdvance(title);
+  const int longer_line = metrics.horizontalAdvance(QString::fromUtf8("Разпределена"));
+  grid_->Column(0).SetTitleCaption(title.toStdString());
+  grid_->ColumnsChanged();
+  EXPECT_EQ(BreakInTwoLines(title, metrics), QString::fromUtf8("Разпределена\nсума"));
+  EXPECT_LT(Header().sectionSize(0), one_line);
+  EXPECT_GT(Header().sectionSize(0), longer_line);
+  EXPECT_FALSE(grid_->grab().isNull());
+  // Under a one-level header it keeps its line.
+  grid_->Column(2).SetTitleCaption("Параграфи");
+  grid_->Column(3).SetTitleCaption("Сметки");
+  grid_->ColumnsChanged();
+  EXPECT_GT(Header().sectionSize(0), one_line);
+  // A title of one word stays whole.
+  EXPECT_EQ(BreakInTwoLines(QString::fromUtf8("Остатък"), metrics), QString::fromUtf8("Остатък"));
+}
+
 // An account's list shows what each code stands for, under titles; the
 // cell and the stored value stay the code's.
 TEST_F(DataGridTest, AChoiceListWithDetailsShowsThemUnderTitlesAndStoresTheKey) {

@@ -1,11 +1,13 @@
 // The main window and the dialogs at the widths of common screens: the row
-// grid gets its columns' width before the tab control beside it grows, no
-// column title, amount or footer of the tab control and the lower grids is
-// cut at 1000 pixels, and every window stays inside the screen.
+// grid shows every column whole at 1000 and 1280 pixels, its name giving way
+// first; the tab control beside it keeps its captions and its sum whole; no
+// column title, amount or footer of the lower grids is cut at 1000 pixels;
+// and every window stays inside the screen.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSplitter>
 #include <QTabBar>
@@ -19,8 +21,12 @@
 #include "app/settings/profile_settings_dialog.h"
 #include "app/ui/common/screen_fit.h"
 #include "app/ui/grid/data_grid.h"
+#include "app/ui/grid/grid_footer.h"
 #include "app/ui/main/main_window.h"
+#include "app/ui/main/row_tabs.h"
 #include "app/ui/profiles/profile_settings_widget.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/text/codepage.h"
 #include "tests/app/ui/support/window_test_base.h"
 
 namespace {
@@ -42,6 +48,42 @@ void ExpectEveryColumnWhole(const TDBGridEh& grid) {
   }
 }
 
+// The widest total the test's footers show, as the user reported it.
+const QString kWidestTotal = QStringLiteral("267 901 122,77");
+
+// Every shown column whole, and no scroll bar to reach any of them.
+void ExpectEveryColumnWholeWithoutScrolling(const TDBGridEh& grid) {
+  ExpectEveryColumnWhole(grid);
+  EXPECT_FALSE(grid.horizontalScrollBar()->isVisible()) << grid.objectName().toStdString();
+}
+
+// A column that sums shows the widest total whole in its bold footer,
+// measured with the grid's own font.
+void ExpectTotalWhole(const TDBGridEh& grid, int column) {
+  SCOPED_TRACE(grid.Column(column).FieldName());
+  QFont bold = grid.font();
+  bold.setBold(true);
+  EXPECT_GE(grid.columnWidth(column) - 2 * TGridFooter::kCellPadding - 1,
+            QFontMetrics(bold).horizontalAdvance(kWidestTotal));
+}
+
+// Both captions of the tab control whole, as they are shown (on one line
+// or two), beside each other.
+void ExpectCaptionsWhole(const TFormMain& window) {
+  auto* tabs = window.findChild<TRowTabs*>();
+  ASSERT_NE(tabs, nullptr);
+  const TRowTabBar& bar = tabs->Bar();
+  for (int tab = 0; tab < bar.count(); ++tab) {
+    SCOPED_TRACE(bar.tabText(tab).toStdString());
+    const QSize text = bar.fontMetrics().size(0, bar.ShownText(tab));
+    EXPECT_LE(bar.tabRect(tab).right(), bar.width());
+    EXPECT_GT(bar.tabRect(tab).width(), text.width());
+    EXPECT_GT(bar.tabRect(tab).height(), text.height());
+    // Each word of the caption stays whole on its line.
+    EXPECT_EQ(QString(bar.ShownText(tab)).replace('\n', ' '), bar.tabText(tab));
+  }
+}
+
 // The program started on the test's database, its window not shown yet.
 class TStartedWindow {
  public:
@@ -58,6 +100,12 @@ class TStartedWindow {
   TPeriodChoosingPort& Port() { return port_; }
   TDBGridEh& Grid(const char* name) { return *window_.findChild<TDBGridEh*>(name); }
   QSplitter& RowsSplitter() { return *window_.findChild<QSplitter*>("PanelRows"); }
+  void Exec(const std::string& sql) {
+    TFbStatement statement(module_.Transaction());
+    statement.SetParamCheck(false);
+    statement.SetSQL(Utf8ToAnsi(sql));
+    statement.ExecQuery();
+  }
 
  private:
   TPeriodChoosingPort port_;
@@ -73,14 +121,7 @@ TEST_F(WindowWidthsTest, At1000PixelsTheTabsAndTheLowerGridsAreWholeAndTheRowGri
     started.Window().show();
     Settle();
     // The second caption was cut to "Пр".
-    auto* tabs = started.Window().findChild<QTabWidget*>();
-    ASSERT_NE(tabs, nullptr);
-    const QTabBar& bar = *tabs->tabBar();
-    for (int tab = 0; tab < bar.count(); ++tab) {
-      SCOPED_TRACE(bar.tabText(tab).toStdString());
-      EXPECT_LE(bar.tabRect(tab).right(), bar.width());
-      EXPECT_GT(bar.tabRect(tab).width(), bar.fontMetrics().horizontalAdvance(bar.tabText(tab)));
-    }
+    ExpectCaptionsWhole(started.Window());
     // The distribution's "Сума" and the paragraphs' "Стойност" with its
     // footer were cut.
     ExpectEveryColumnWhole(started.Grid("DBGridRazlika"));
@@ -97,6 +138,52 @@ TEST_F(WindowWidthsTest, At1000PixelsTheTabsAndTheLowerGridsAreWholeAndTheRowGri
   // The size the window gave the row panel is not taken for the person's:
   // the next start at 1280 shows every column of the row grid too.
   EXPECT_FALSE(TUserSettings(Path("Mirol.xml")).ValueExists("FormMain\\Panel2.Width"));
+}
+
+// "Остатък" needed scrolling at both widths: the tab control took the width
+// the row grid's amounts needed.
+TEST_F(WindowWidthsTest, AtBothWidthsEveryColumnOfTheRowGridAndTheDistributedSumAreWhole) {
+  TStartedWindow started(*this, Path("Mirol.xml"), Store());
+  const std::string profile = std::to_string(started.Module().CurrentProfile()->id);
+  const std::string period = std::to_string(started.Module().CurrentPeriod()->id);
+  // More rows than the panel shows, so the grid has its vertical scroll
+  // bar, and long names.
+  for (int row = 1; row <= 20; ++row) {
+    started.Exec("insert into \"ROWS\" (row_id, profile_id, row_number, row_name) values (" +
+                 std::to_string(1000 + row) + ", " + profile + ", " + std::to_string(row) +
+                 ", 'Заплати и възнаграждения за персонала')");
+  }
+  started.Exec("insert into smetkoplan (sm_id, sm_smetka, sm_smetka_name, sm_smetka_value_col) "
+               "values (2001, '4010', 'Доставчици от страната', 'KSKT')");
+  started.Exec("insert into tbalance (profile_id, period_id, smetka, nsdt, obdt) values (" + profile + ", " +
+               period + ", '4010', 1, 2)");
+  started.Exec("insert into razlika (row_id, sm_id, sm_val_kol, r_value, period_id) values (1001, 2001, 'KSKT', "
+               "267901122.77, " + period + ")");
+  started.Module().ReopenPeriodData();
+  started.Window().Refresh();
+  started.Window().show();
+  for (const int width : {1000, 1280}) {
+    SCOPED_TRACE(width);
+    started.Window().resize(width, 700);
+    Settle();
+    const TDBGridEh& rows = started.Grid("DBGridRows");
+    ASSERT_GT(rows.Model().rowCount(), 5);
+    EXPECT_TRUE(rows.verticalScrollBar()->isVisible());
+    ExpectEveryColumnWholeWithoutScrolling(rows);
+    for (int column = 2; column < rows.ColumnCount(); ++column) ExpectTotalWhole(rows, column);
+    ExpectCaptionsWhole(started.Window());
+    // The distributions keep their sum whole, its title and its total.
+    const TDBGridEh& distributions = started.Grid("DBGridRazlika");
+    const int sum = distributions.ColumnCount() - 1;
+    ASSERT_EQ(distributions.Column(sum).FieldName(), "R_VALUE");
+    EXPECT_GE(distributions.columnViewportPosition(sum), 0);
+    EXPECT_LE(distributions.columnViewportPosition(sum) + distributions.columnWidth(sum),
+              distributions.viewport()->width());
+    ExpectTotalWhole(distributions, sum);
+  }
+  // At 1280 the name has its own width again.
+  EXPECT_GE(started.Grid("DBGridRows").columnWidth(1), started.Grid("DBGridRows").Column(1).Width());
+  started.Window().close();
 }
 
 TEST_F(WindowWidthsTest, APanelTheWindowSizedIsSizedAgainAtTheNextStart) {
