@@ -102,6 +102,10 @@ TReferenceData::TReferenceData(TFbTransaction& transaction)
 
 TReferenceData::~TReferenceData() = default;
 
+std::vector<TDataSet*> TReferenceData::DataSets() { return {ibds_smetkoplan_.get(), ibds_paragraf_list_.get()}; }
+
+std::vector<TDataSet*> TReferenceData::EditedDataSets() { return {ibds_smetkoplan_.get()}; }
+
 void SetUpReferenceData(TReferenceData& data, TDataContext& context, TProfileData& profile) {
   TFbDataSet& chart = data.ibdsSMETKOPLAN();
   chart.SetName("ibdsSMETKOPLAN");
