@@ -326,6 +326,12 @@ TDifferenceData::TDifferenceData(TFbTransaction& transaction)
 
 TDifferenceData::~TDifferenceData() = default;
 
+std::vector<TDataSet*> TDifferenceData::DataSets() {
+  return {ibds_razlika_.get(), ibds_osn_razlica_.get(), ibds_smetki_data_.get()};
+}
+
+std::vector<TDataSet*> TDifferenceData::EditedDataSets() { return DataSets(); }
+
 void SetUpDifferenceData(TDifferenceData& data, TDataContext& context, TRowData& rows, TTrialBalanceData& balance) {
   SetUpDistributions(data, context, rows, balance);
   SetUpAccountValues(data, context, rows);

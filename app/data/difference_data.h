@@ -35,6 +35,9 @@
 #define MIROL_APP_DIFFERENCE_DATA_H
 
 #include <memory>
+#include <vector>
+
+#include "app/data/data_part.h"
 
 class TDataContext;
 class TDataSet;
@@ -46,11 +49,11 @@ class TTrialBalanceData;
 
 inline constexpr const char* kEmptyFieldsMessage = "Не трябва да има празни полета!";
 
-class TDifferenceData {
+class TDifferenceData : public TDataPart {
  public:
   // `transaction` must outlive the part.
   explicit TDifferenceData(TFbTransaction& transaction);
-  ~TDifferenceData();
+  ~TDifferenceData() override;
   TDifferenceData(const TDifferenceData&) = delete;
   TDifferenceData& operator=(const TDifferenceData&) = delete;
 
@@ -60,6 +63,12 @@ class TDifferenceData {
   TDataSource& dsSmetki_data() { return *ds_smetki_data_; }
   TFbDataSet& ibdsOSN_Razlica() { return *ibds_osn_razlica_; }
   TDataSource& dsOSN_Razlica() { return *ds_osn_razlica_; }
+
+  // The distributions, the note, the account values, in this order both
+  // opened and posted; the distributions' look-ups show the trial balance,
+  // which opens first.
+  std::vector<TDataSet*> DataSets() override;
+  std::vector<TDataSet*> EditedDataSets() override;
 
  private:
   std::unique_ptr<TFbDataSet> ibds_razlika_;  // looks up in ibqTBalance_r

@@ -2,8 +2,8 @@
 // window's data and the shutdown; see main_module.h.
 #include "app/data/main_module.h"
 
-#include <array>
 #include <exception>
+#include <initializer_list>
 #include <utility>
 
 #include "app/data/audit_fields.h"
@@ -26,11 +26,6 @@
 #include "platform/firebird/fb_transaction.h"
 
 namespace {
-
-// The period's trial-balance queries, in the order they are read.
-std::array<TDataSet*, 3> TrialBalances(TTrialBalanceData& data) {
-  return {&data.ibqTBalance(), &data.ibqTBalance_r(), &data.ibqTBalance_d()};
-}
 
 // The user-settings folder of the main window's stored values.
 constexpr std::string_view kFormStoragePath = "FormMain\\";
@@ -115,7 +110,6 @@ TDataSet& TMainModule::ibdsParagrafi_data() { return row_data_->ibdsParagrafi_da
 TDataSource& TMainModule::dsParagrafi_data() { return row_data_->dsParagrafi_data(); }
 TDataSet& TMainModule::ibqSmetkiList() { return row_data_->ibqSmetkiList(); }
 TDataSource& TMainModule::dsSmetkiList() { return row_data_->dsSmetkiList(); }
-TParagraphHandover& TMainModule::ParagraphHandover() { return row_data_->ParagraphHandover(); }
 TDataSet& TMainModule::ibqTBalance() { return trial_balance_data_->ibqTBalance(); }
 TDataSet& TMainModule::ibqTBalance_d() { return trial_balance_data_->ibqTBalance_d(); }
 TDataSource& TMainModule::dsTBalance_d() { return trial_balance_data_->dsTBalance_d(); }
@@ -127,10 +121,6 @@ TDataSet& TMainModule::ibdsSmetki_data() { return difference_data_->ibdsSmetki_d
 TDataSource& TMainModule::dsSmetki_data() { return difference_data_->dsSmetki_data(); }
 TDataSet& TMainModule::ibdsOSN_Razlica() { return difference_data_->ibdsOSN_Razlica(); }
 TDataSource& TMainModule::dsOSN_Razlica() { return difference_data_->dsOSN_Razlica(); }
-
-void PickParagraph(TMainModule& module) {
-  PickParagraph(*module.row_data_, module.reference_data_->ibdsParagrafList());
-}
 
 std::string TMainModule::WindowTitle() const {
   // Until the organisation is set, its empty brackets would only look broken.
@@ -180,7 +170,7 @@ void TMainModule::ConnectData() {
   AddHandler(profile.BeforeClose, [this](TDataSet&) { ProfileClosing(); });
   AddHandler(profile.AfterClose, [this](TDataSet&) { Notify(events_.current_profile_changed); });
 
-  TDataSet& periods = ibdsPeriod();
+  TDataSet& periods = period_data_->ibdsPeriod();
   for (TDataSetNotifyEvent* event : {&periods.AfterOpen, &periods.AfterScroll, &periods.AfterPost, &periods.AfterDelete,
                                      &periods.AfterCancel, &periods.AfterClose}) {
     AddHandler(*event, [this](TDataSet&) { PeriodMoved(); });
@@ -188,7 +178,7 @@ void TMainModule::ConnectData() {
 }
 
 void TMainModule::RefreshCurrentProfile() {
-  TDataSet& profile = ibdsProfile();
+  TDataSet& profile = profile_data_->ibdsProfile();
   if (!profile.Active() || profile.IsEmpty()) {
     current_profile_.reset();
     return;
@@ -210,7 +200,7 @@ void TMainModule::OpenProfileList() {
   tabs_built_ = false;
   profile_tabs_.clear();
   profile_keys_.clear();
-  TDataSet& list = ibqProfile();
+  TDataSet& list = profile_data_->ibqProfile();
   Reopen(list);
   const TField& name = list.FieldByName("PROFILE_NAME");
   const TField& key = list.FieldByName("PROFILE_ID");
@@ -248,7 +238,7 @@ void TMainModule::SetSelectedTabCaption(std::string name) {
   Notify(events_.profile_tabs_changed);
 }
 
-void TMainModule::ReopenCurrentProfile() { Reopen(ibdsProfile()); }
+void TMainModule::ReopenCurrentProfile() { Reopen(profile_data_->ibdsProfile()); }
 
 void TMainModule::RestoreInputPaths() {
   paragraph_path_ = kNoPathCaption;
@@ -283,10 +273,10 @@ void TMainModule::SetBalanceInputPath(std::string path) {
 
 bool TMainModule::PeriodsOpen() const { return period_data_->ibdsPeriod().Active(); }
 
-void TMainModule::OpenPeriods() { Reopen(ibdsPeriod()); }
+void TMainModule::OpenPeriods() { Reopen(period_data_->ibdsPeriod()); }
 
 void TMainModule::PeriodMoved() {
-  TDataSet& periods = ibdsPeriod();
+  TDataSet& periods = period_data_->ibdsPeriod();
   if (periods.Active() && !periods.IsEmpty()) {
     current_period_ = ReadPeriod(periods);
   } else {
@@ -297,81 +287,71 @@ void TMainModule::PeriodMoved() {
 
 const TPeriod* TMainModule::CurrentPeriod() const { return current_period_ ? &*current_period_ : nullptr; }
 
-int TMainModule::PeriodCount() { return ibdsPeriod().Active() ? ibdsPeriod().RecordCount() : 0; }
+int TMainModule::PeriodCount() {
+  TDataSet& periods = period_data_->ibdsPeriod();
+  return periods.Active() ? periods.RecordCount() : 0;
+}
 
 int TMainModule::CurrentPeriodIndex() {
-  if (!ibdsPeriod().Active() || ibdsPeriod().IsEmpty()) return -1;
-  const int number = ibdsPeriod().RecNo();
+  TDataSet& periods = period_data_->ibdsPeriod();
+  if (!periods.Active() || periods.IsEmpty()) return -1;
+  const int number = periods.RecNo();
   return number > 0 ? number - 1 : -1;
 }
 
 void TMainModule::SetCurrentPeriod(int index) {
   if (index < 0 || index >= PeriodCount()) return;
-  ibdsPeriod().SetRecNo(index + 1);
+  period_data_->ibdsPeriod().SetRecNo(index + 1);
 }
 
 void TMainModule::AddPeriod(int type, int year) {
-  TDataSet& periods = ibdsPeriod();
+  TDataSet& periods = period_data_->ibdsPeriod();
   periods.Append();
   periods.FieldByName("PERIOD_TYPE").SetAsInteger(type);
   periods.FieldByName("PERIOD_YEAR").SetAsInteger(year);
   periods.Post();
 }
 
+std::vector<TDataPart*> TMainModule::PartsInOpenOrder() {
+  return {period_data_.get(), profile_data_.get(),       reference_data_.get(),
+          row_data_.get(),    trial_balance_data_.get(), difference_data_.get()};
+}
+
 void TMainModule::ReopenPeriodData() {
   // In the order of the period choice; the audit header joins here. The
   // trial balance goes first, so the distributions that follow the rows
   // look their accounts up in the new period's lines.
-  for (TDataSet* balance : TrialBalances(*trial_balance_data_)) {
-    Reopen(*balance);
-  }
-  Reopen(ibdsRows());
-  Reopen(ibdsParagrafi_data());
+  trial_balance_data_->ReopenForPeriod();
+  row_data_->ReopenForPeriod();
 }
 
 void TMainModule::ReopenRowAmounts() {
-  TDataSet& rows = ibdsRows();
-  std::optional<std::int64_t> row_key;
-  if (rows.Active() && !rows.IsEmpty() && !rows.FieldByName("ROW_ID").IsNull()) {
-    row_key = rows.FieldByName("ROW_ID").AsLargeInt();
-  }
-  // The trial balance first, as at a period change: the distributions that
-  // follow the rows look their accounts up in its new lines.
-  for (TDataSet* balance : TrialBalances(*trial_balance_data_)) {
-    Reopen(*balance);
-  }
-  Reopen(rows);
-  if (row_key) rows.Locate("ROW_ID", TVariant(*row_key), {});
-  Reopen(ibdsParagrafi_data());
+  // The trial balance first, as at a period change.
+  trial_balance_data_->ReopenForPeriod();
+  row_data_->ReopenAmounts();
 }
 
 void TMainModule::RestartTransaction() {
   if (!transaction_->InTransaction()) return;
   // What is open now is opened again, in the order of OpenAllDatasets; the
   // profile tabs stay as they are, and so does the selected one.
-  std::vector<TDataSet*> order = {&ibdsPeriod(), &ibdsProfile(),       &ibdsSMETKOPLAN(),
-                                  &ibdsParagrafList(), &ibdsRows(),  &ibdsSmetki(), &ibdsParagrafi()};
-  for (TDataSet* balance : TrialBalances(*trial_balance_data_)) order.push_back(balance);
-  for (TDataSet* detail : {&ibdsRazlika(), &ibdsParagrafi_data(), &ibdsOSN_Razlica(), &ibdsSmetki_data()}) {
-    order.push_back(detail);
-  }
   std::vector<TDataSet*> open;
-  for (TDataSet* dataset : order) {
-    if (dataset->Active()) open.push_back(dataset);
+  for (TDataPart* part : PartsInOpenOrder()) {
+    for (TDataSet* dataset : part->DataSets()) {
+      if (dataset->Active()) open.push_back(dataset);
+    }
   }
   std::optional<std::int64_t> period_key;
   if (current_period_) period_key = current_period_->id;
-  std::optional<std::int64_t> row_key;
-  TDataSet& rows = ibdsRows();
-  if (rows.Active() && !rows.IsEmpty() && !rows.FieldByName("ROW_ID").IsNull()) {
-    row_key = rows.FieldByName("ROW_ID").AsLargeInt();
-  }
+  TDataSet& periods = period_data_->ibdsPeriod();
+  TDataSet& rows = row_data_->ibdsRows();
+  const std::optional<std::int64_t> row_key = CurrentRowId(rows);
   const auto reopen = [&] {
     for (TDataSet* dataset : open) {
       if (dataset->Active()) continue;  // opened by its master
       dataset->Open();
       // The period first: the data after it are read for the current one.
-      if (dataset == &ibdsPeriod() && period_key) dataset->Locate("PERIOD_ID", TVariant(*period_key), {});
+      if (dataset == &periods && period_key) dataset->Locate("PERIOD_ID", TVariant(*period_key), {});
     }
     if (row_key && rows.Active()) rows.Locate("ROW_ID", TVariant(*row_key), {});
   };
@@ -395,21 +375,12 @@ void TMainModule::RestartTransaction() {
 void TMainModule::OpenAllDatasets() {
   if (!transaction_->InTransaction()) transaction_->StartTransaction();
   OpenProfileList();
-  if (!ibdsPeriod().Active()) ibdsPeriod().Open();
+  period_data_->Open();
+  // The selected tab's profile, whose details follow it.
   ReopenCurrentProfile();
-  ibdsSMETKOPLAN().Open();
-  ibdsParagrafList().Open();
-  ibdsRows().Open();
-  ibdsSmetki().Open();
-  ibdsParagrafi().Open();
-  // The trial balance before the distributions, whose look-ups show it.
-  for (TDataSet* balance : TrialBalances(*trial_balance_data_)) {
-    if (!balance->Active()) balance->Open();
-  }
-  if (!ibdsRazlika().Active()) ibdsRazlika().Open();
-  ibdsParagrafi_data().Open();
-  if (!ibdsOSN_Razlica().Active()) ibdsOSN_Razlica().Open();
-  if (!ibdsSmetki_data().Active()) ibdsSmetki_data().Open();
+  // The rest in order: the trial balance before the distributions, whose
+  // look-ups show it.
+  for (TDataPart* part : PartsInOpenOrder()) part->Open();
 }
 
 void TMainModule::PostPendingEdits() {
@@ -418,10 +389,11 @@ void TMainModule::PostPendingEdits() {
   // details of the rows go first: a master's post posts its details, and a
   // distribution or account value reads the rows again once posted, which
   // must not happen while the rows are half-way through their own post.
-  for (TDataSet* dataset : {&ibdsRazlika(), &ibdsOSN_Razlica(), &ibdsSmetki_data(), &ibdsParagrafi(), &ibdsSmetki(),
-                            &ibdsRows(), &ibdsProfile(), &ibdsSMETKOPLAN()}) {
-    PostPendingEdit(*dataset);
-  }
+  // The chart and the periods are nobody's details.
+  const std::initializer_list<TDataPart*> post_order = {difference_data_.get(),    row_data_.get(),
+                                                        trial_balance_data_.get(), profile_data_.get(),
+                                                        reference_data_.get(),     period_data_.get()};
+  for (TDataPart* part : post_order) part->PostPendingEdits();
 }
 
 void TMainModule::Shutdown() {

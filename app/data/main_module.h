@@ -18,17 +18,20 @@
 // (app/data/data_context.h) without including this header: statements, fields,
 // defaults and checks (app/data/profile_data.h, app/data/period_data.h,
 // app/data/reference_data.h, app/data/trial_balance_queries.h, app/data/row_data.h,
-// app/data/difference_data.h). This object owns one of each part, forwards the
-// data sets' names to them, and adds what ties them together (the selected
-// tab's key, the current profile and period, the input paths).
+// app/data/difference_data.h). Each part lists its data sets in the order
+// they open and the order their edits are posted (TDataPart,
+// app/data/data_part.h). This object owns one of each part, calls the parts
+// in its order to open, post and read the data again, and adds what ties
+// them together (the selected tab's key, the current profile and period,
+// the input paths).
 //
-// Adding a feature's data: a data set goes into its feature's part (or a
-// new part the module owns, created and set up in the constructor at its
-// place in the order), gets a forwarder here, is opened in OpenAllDatasets
-// at its place in the order, posted in PostPendingEdits when it is edited in
-// the main window, and reopened where the current profile or period changes
-// (SelectTab, ReopenPeriodData); a detail of dsProfile or dsRows follows its
-// master by itself. Its actions are flows in their own files that take
+// Adding a feature's data: a data set goes into its feature's part, in the
+// part's DataSets (and EditedDataSets when the main window edits it); a
+// detail of dsProfile or dsRows follows its master by itself, and one that
+// is filtered by the period without such a master is read again in its
+// part's ReopenForPeriod. A new part is created and set up in the
+// constructor, and joins PartsInOpenOrder and PostPendingEdits, at its
+// place in the order. Its actions are flows in their own files that take
 // TDataContext (the parts and what several flows read) and the UI port;
 // only the flows that change the module's own state (tabs, periods, input
 // paths, start-up) take this object.
@@ -57,6 +60,7 @@
 #include "app/data/period.h"
 
 class TAuditFields;
+class TDataPart;
 class TDataSet;
 class TDataSource;
 class TDetailLink;
@@ -75,7 +79,6 @@ class TRowData;
 class TTrialBalanceData;
 class TUiPort;
 class TUserSettings;
-struct TParagraphHandover;
 
 // What the window redraws when it changes.
 struct TMainModuleEvents {
@@ -132,6 +135,8 @@ class TMainModule : public TDataContext {
   void FillDivision();
 
   // ---- The main window's data sets and their sources ----
+  // They only call the parts below (ProfileData(), RowData(), ...), which
+  // every caller is to use instead; they go once no caller is left.
   // The profiles (app/data/profile_data.h).
   TDataSet& ibqProfile();
   TDataSet& ibdsProfile();
@@ -180,8 +185,7 @@ class TMainModule : public TDataContext {
   // both must live as long as the module.
   void MakeDetail(TFbDataSet& detail, TDataSource& master) override;
 
-  // The data parts the flows work on (TDataContext); the forwarders above
-  // name the same data sets.
+  // The data parts the flows and windows work on (TDataContext).
   TProfileData& ProfileData() override { return *profile_data_; }
   TPeriodData& PeriodData() override { return *period_data_; }
   TReferenceData& ReferenceData() override { return *reference_data_; }
@@ -218,9 +222,6 @@ class TMainModule : public TDataContext {
   // Closes and reopens the current profile (ibdsProfile); its details follow.
   void ReopenCurrentProfile() override;
 
-  // The paragraph-list entry being taken into a paragraph (app/data/row_data.h).
-  TParagraphHandover& ParagraphHandover();
-
   // ---- Periods (ibdsPeriod) ----
   bool PeriodsOpen() const;
   // Opens the periods, or reads them again, on the first in year order.
@@ -235,7 +236,8 @@ class TMainModule : public TDataContext {
   // Appends a period, posts it and leaves it current; not committed.
   void AddPeriod(int type, int year);
   // Another period was chosen: the data filtered by the period is read
-  // again, in the order of the period choice.
+  // again, in the order of the period choice: the trial balance, then the
+  // rows, whose details follow them.
   void ReopenPeriodData();
   // The period's stored amounts changed (a read, an erase): the rows and
   // the current row's paragraph values are read again, the current row
@@ -250,14 +252,16 @@ class TMainModule : public TDataContext {
   void SetParagraphInputPath(std::string path);
   void SetBalanceInputPath(std::string path);
 
-  // Opens the main window's data in their order; starts the transaction
-  // when it is not active.
+  // Opens the main window's data: the tabs, the periods, the selected
+  // tab's profile read again, then every part in PartsInOpenOrder; starts
+  // the transaction when it is not active.
   void OpenAllDatasets();
 
   // Posts the pending edit (insert or edit state) of every data set the
-  // main window edits: the distribution, the note, the account value, the
-  // rows' paragraphs and accounts, the rows, the profile and the chart, in
-  // this order (details before their masters). Reopening a master drops a
+  // main window edits, part by part: the distribution, the note, the
+  // account value, the rows' paragraphs and accounts, the rows, the profile
+  // and the chart, in this order (details before their masters; each
+  // part's EditedDataSets). Reopening a master drops a
   // detail's unposted edit, so every flow that moves the data away from
   // what the person is writing (another profile or period, a read, a
   // dialog that may roll back, rows read again) calls this first; a line
@@ -270,8 +274,10 @@ class TMainModule : public TDataContext {
   void Shutdown();
 
  private:
-  friend void PickParagraph(TMainModule& module);
-
+  // The parts in the order their data open (and open again after a
+  // restart): the periods before the profile, masters before details, the
+  // trial balance before the distributions whose look-ups show it.
+  std::vector<TDataPart*> PartsInOpenOrder();
   void ConnectData();
   void ProfileClosing();
   void PeriodMoved();
@@ -322,9 +328,5 @@ class TMainModule : public TDataContext {
   std::vector<std::unique_ptr<TDetailLink>> detail_links_;  // go before the data sets
   std::unique_ptr<TEngineTables> engine_tables_;            // made by the first reader that needs it
 };
-
-// The current record of ibdsParagrafList into the paragraph being edited or
-// inserted (PickParagraph of app/data/row_data.h).
-void PickParagraph(TMainModule& module);
 
 #endif  // MIROL_APP_MAIN_MODULE_H

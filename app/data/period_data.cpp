@@ -100,6 +100,8 @@ TPeriodData::TPeriodData(TFbTransaction& transaction)
 
 TPeriodData::~TPeriodData() = default;
 
+std::vector<TDataSet*> TPeriodData::DataSets() { return {ibds_period_.get()}; }
+
 void SetUpPeriodData(TPeriodData& data, TDataContext& context) {
   TFbDataSet& periods = data.ibdsPeriod();
   periods.SetName("ibdsPeriod");

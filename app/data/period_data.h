@@ -24,7 +24,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/data/data_part.h"
 #include "app/data/period.h"
 
 class TDataContext;
@@ -38,16 +40,19 @@ inline constexpr const char* kDeletePeriodQuestion =
 
 inline constexpr const char* kPeriodExistsMessage = "Този период вече съществува: ";
 
-class TPeriodData {
+class TPeriodData : public TDataPart {
  public:
   // `transaction` must outlive the part.
   explicit TPeriodData(TFbTransaction& transaction);
-  ~TPeriodData();
+  ~TPeriodData() override;
   TPeriodData(const TPeriodData&) = delete;
   TPeriodData& operator=(const TPeriodData&) = delete;
 
   TFbDataSet& ibdsPeriod() { return *ibds_period_; }
   TDataSource& dsPeriod() { return *ds_period_; }
+
+  // ibdsPeriod; the period dialog posts its own edits.
+  std::vector<TDataSet*> DataSets() override;
 
  private:
   std::unique_ptr<TFbDataSet> ibds_period_;

@@ -149,6 +149,10 @@ TProfileData::TProfileData(TFbTransaction& transaction)
 
 TProfileData::~TProfileData() = default;
 
+std::vector<TDataSet*> TProfileData::DataSets() { return {ibds_profile_.get()}; }
+
+std::vector<TDataSet*> TProfileData::EditedDataSets() { return {ibds_profile_.get()}; }
+
 void SetUpProfileData(TProfileData& data, TDataContext& context) {
   TFbQuery& list = data.ibqProfile();
   list.SetName("ibqProfile");

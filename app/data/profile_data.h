@@ -25,8 +25,12 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
+
+#include "app/data/data_part.h"
 
 class TDataContext;
+class TDataSet;
 class TDataSource;
 class TFbDataSet;
 class TFbQuery;
@@ -36,17 +40,21 @@ inline constexpr const char* kDuplicateProfileName = "Вече има профи
 inline constexpr const char* kParagrafTypeB3 = "\\d{3,4}";
 inline constexpr const char* kParagrafTypeBO3 = "\\d{1,2}-\\d{1,2}";
 
-class TProfileData {
+class TProfileData : public TDataPart {
  public:
   // `transaction` must outlive the part.
   explicit TProfileData(TFbTransaction& transaction);
-  ~TProfileData();
+  ~TProfileData() override;
   TProfileData(const TProfileData&) = delete;
   TProfileData& operator=(const TProfileData&) = delete;
 
   TFbQuery& ibqProfile() { return *ibq_profile_; }
   TFbDataSet& ibdsProfile() { return *ibds_profile_; }
   TDataSource& dsProfile() { return *ds_profile_; }
+
+  // ibdsProfile; ibqProfile is read for the tabs and closed again.
+  std::vector<TDataSet*> DataSets() override;
+  std::vector<TDataSet*> EditedDataSets() override;
 
  private:
   std::unique_ptr<TFbQuery> ibq_profile_;

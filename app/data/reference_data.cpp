@@ -9,9 +9,9 @@
 #include "app/data/data_set_helpers.h"
 #include "app/data/profile_data.h"
 #include "app/data/stored_enums.h"
+#include "app/data/stored_text.h"
 #include "platform/data/data_source.h"
 #include "platform/firebird/fb_dataset.h"
-#include "platform/text/codepage.h"
 
 namespace {
 
@@ -102,6 +102,10 @@ TReferenceData::TReferenceData(TFbTransaction& transaction)
 
 TReferenceData::~TReferenceData() = default;
 
+std::vector<TDataSet*> TReferenceData::DataSets() { return {ibds_smetkoplan_.get(), ibds_paragraf_list_.get()}; }
+
+std::vector<TDataSet*> TReferenceData::EditedDataSets() { return {ibds_smetkoplan_.get()}; }
+
 void SetUpReferenceData(TReferenceData& data, TDataContext& context, TProfileData& profile) {
   TFbDataSet& chart = data.ibdsSMETKOPLAN();
   chart.SetName("ibdsSMETKOPLAN");
@@ -132,8 +136,8 @@ void SetUpReferenceData(TReferenceData& data, TDataContext& context, TProfileDat
 std::vector<TParagraphListChoice> ParagraphListChoices(TDataSet& paragraph_list) {
   std::vector<TParagraphListChoice> choices;
   VisitRecords(paragraph_list, [&] {
-    choices.push_back({AnsiToUtf8(paragraph_list.FieldByName("CALC_SHIF_TYPE").AsString()),
-                       AnsiToUtf8(paragraph_list.FieldByName("PL_NAME").AsString())});
+    choices.push_back(
+        {FieldText(paragraph_list.FieldByName("CALC_SHIF_TYPE")), FieldText(paragraph_list.FieldByName("PL_NAME"))});
   });
   return choices;
 }
@@ -143,9 +147,9 @@ std::vector<TChartChoice> ChartChoices(TDataSet& chart) {
   VisitRecords(chart, [&] {
     const std::string column = chart.FieldByName("SM_SMETKA_VALUE_COL").AsString();
     const std::optional<TBAlanceCols> known = ParseStoredName<TBAlanceCols>(column);
-    choices.push_back({chart.FieldByName("SM_ID").AsString(), AnsiToUtf8(chart.FieldByName("SM_SMETKA").AsString()),
-                       AnsiToUtf8(chart.FieldByName("SM_SMETKA_NAME").AsString()),
-                       known ? std::string(StoredCaption(*known)) : AnsiToUtf8(column)});
+    choices.push_back({chart.FieldByName("SM_ID").AsString(), FieldText(chart.FieldByName("SM_SMETKA")),
+                       FieldText(chart.FieldByName("SM_SMETKA_NAME")),
+                       known ? std::string(StoredCaption(*known)) : StoredToUtf8(column)});
   });
   return choices;
 }

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "app/data/data_part.h"
+
 class TDataContext;
 class TDataSet;
 class TDataSource;
@@ -30,11 +32,11 @@ class TFbDataSet;
 class TFbTransaction;
 class TProfileData;
 
-class TReferenceData {
+class TReferenceData : public TDataPart {
  public:
   // `transaction` must outlive the part.
   explicit TReferenceData(TFbTransaction& transaction);
-  ~TReferenceData();
+  ~TReferenceData() override;
   TReferenceData(const TReferenceData&) = delete;
   TReferenceData& operator=(const TReferenceData&) = delete;
 
@@ -42,6 +44,11 @@ class TReferenceData {
   TDataSource& dsSMETKOPLAN() { return *ds_smetkoplan_; }
   TFbDataSet& ibdsParagrafList() { return *ibds_paragraf_list_; }
   TDataSource& dsParagrafList() { return *ds_paragraf_list_; }
+
+  // The chart, then the paragraph list; the main window edits the chart
+  // (the paragraph list only in its editor, which posts it).
+  std::vector<TDataSet*> DataSets() override;
+  std::vector<TDataSet*> EditedDataSets() override;
 
  private:
   std::unique_ptr<TFbDataSet> ibds_smetkoplan_;

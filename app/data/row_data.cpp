@@ -347,6 +347,26 @@ TRowData::TRowData(TFbTransaction& transaction)
 
 TRowData::~TRowData() = default;
 
+std::vector<TDataSet*> TRowData::DataSets() {
+  return {ibds_rows_.get(), ibds_smetki_.get(), ibds_paragrafi_.get(), ibds_paragrafi_data_.get()};
+}
+
+std::vector<TDataSet*> TRowData::EditedDataSets() {
+  return {ibds_paragrafi_.get(), ibds_smetki_.get(), ibds_rows_.get()};
+}
+
+void TRowData::ReopenForPeriod() {
+  Reopen(*ibds_rows_);
+  Reopen(*ibds_paragrafi_data_);
+}
+
+void TRowData::ReopenAmounts() {
+  const std::optional<std::int64_t> row_key = CurrentRowId(*ibds_rows_);
+  Reopen(*ibds_rows_);
+  if (row_key) ibds_rows_->Locate("ROW_ID", TVariant(*row_key), {});
+  Reopen(*ibds_paragrafi_data_);
+}
+
 void SetUpRowData(TRowData& data, TDataContext& context, TProfileData& profile, TReferenceData& reference) {
   SetUpRows(data, context, profile);
   SetUpParagraphs(data, context, reference);

@@ -43,6 +43,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "app/data/data_part.h"
 
 class TDataContext;
 class TDataSet;
@@ -67,11 +70,11 @@ struct TParagraphHandover {
   bool pending = false;
 };
 
-class TRowData {
+class TRowData : public TDataPart {
  public:
   // `transaction` must outlive the part.
   explicit TRowData(TFbTransaction& transaction);
-  ~TRowData();
+  ~TRowData() override;
   TRowData(const TRowData&) = delete;
   TRowData& operator=(const TRowData&) = delete;
 
@@ -87,6 +90,18 @@ class TRowData {
   TDataSource& dsSmetkiList() { return *ds_smetki_list_; }
   // The paragraph-list entry being taken into a paragraph.
   TParagraphHandover& ParagraphHandover() { return paragraph_handover_; }
+
+  // The rows, their accounts, paragraphs and paragraph values
+  // (ibqSmetkiList is opened by its user); the paragraphs, the accounts and
+  // the rows are edited, posted in that order.
+  std::vector<TDataSet*> DataSets() override;
+  std::vector<TDataSet*> EditedDataSets() override;
+  // Another period became current: the rows and the paragraph values are
+  // read again, on the first row.
+  void ReopenForPeriod();
+  // The period's stored amounts changed: the same, the current row staying
+  // current.
+  void ReopenAmounts();
 
  private:
   TParagraphHandover paragraph_handover_;
@@ -118,7 +133,6 @@ bool IsComputedRowField(std::string_view field_name);
 // The current record of ibdsParagrafList into the paragraph being edited or
 // inserted (a browsing ibdsParagrafi is put into edit mode, an empty one
 // inserts). Nothing happens when the list has no current record.
-// (TMainModule's PickParagraph forwards here.)
 void PickParagraph(TRowData& data, TFbDataSet& list);
 
 #endif  // MIROL_APP_ROW_DATA_H

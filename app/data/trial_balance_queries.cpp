@@ -88,6 +88,14 @@ TTrialBalanceData::TTrialBalanceData(TFbTransaction& transaction)
 
 TTrialBalanceData::~TTrialBalanceData() = default;
 
+std::vector<TDataSet*> TTrialBalanceData::DataSets() {
+  return {ibq_tbalance_.get(), ibq_tbalance_r_.get(), ibq_tbalance_d_.get()};
+}
+
+void TTrialBalanceData::ReopenForPeriod() {
+  for (TDataSet* query : DataSets()) Reopen(*query);
+}
+
 std::optional<TProfilePeriodKeys> CurrentProfilePeriod(const TDataContext& context) {
   const TPeriod* period = context.CurrentPeriod();
   if (!context.CurrentProfile() || period == nullptr) return std::nullopt;

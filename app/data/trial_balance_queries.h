@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/data/data_part.h"
 #include "app/data/stored_enums.h"
 
 class TDataContext;
@@ -34,11 +35,11 @@ class TFbQuery;
 class TFbTransaction;
 class TProfileData;
 
-class TTrialBalanceData {
+class TTrialBalanceData : public TDataPart {
  public:
   // `transaction` must outlive the part.
   explicit TTrialBalanceData(TFbTransaction& transaction);
-  ~TTrialBalanceData();
+  ~TTrialBalanceData() override;
   TTrialBalanceData(const TTrialBalanceData&) = delete;
   TTrialBalanceData& operator=(const TTrialBalanceData&) = delete;
 
@@ -47,6 +48,12 @@ class TTrialBalanceData {
   TDataSource& dsTBalance_d() { return *ds_tbalance_d_; }
   TFbQuery& ibqTBalance_r() { return *ibq_tbalance_r_; }
   TDataSource& dsTBalance_r() { return *ds_tbalance_r_; }
+
+  // ibqTBalance, ibqTBalance_r, ibqTBalance_d; none is edited.
+  std::vector<TDataSet*> DataSets() override;
+  // Another period became current or its stored amounts changed: the
+  // queries are read again, in the order of DataSets.
+  void ReopenForPeriod();
 
  private:
   std::unique_ptr<TFbQuery> ibq_tbalance_;

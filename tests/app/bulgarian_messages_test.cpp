@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/data/error_text.h"
+#include "app/data/period_data.h"
 #include "app/data/url_download.h"
 #include "app/data/user_settings.h"
 #include "app/desktop/database_open_failure.h"
@@ -29,6 +30,7 @@
 #include "platform/data/currency.h"
 #include "platform/data/db_error.h"
 #include "platform/data/variant.h"
+#include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/io/stream.h"
@@ -213,7 +215,7 @@ TEST_F(BulgarianFlowMessagesTest, TheDatabaseAndTheFrameworkRefusingWhatWasTyped
     m_.Exec("insert into \"ROWS\" (profile_id, row_number) values (" + std::to_string(m_.ProfileId()) + ", null)");
   });
   ExpectOneBulgarianMessage({"ROW_NUMBER"});
-  TDataSet& periods = m_.Module().ibdsPeriod();
+  TDataSet& periods = m_.Module().PeriodData().ibdsPeriod();
   periods.Edit();
   RunFlow([&] { periods.FieldByName("PERIOD_YEAR").SetAsString("2x24"); });
   periods.Cancel();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/data/main_module.h"
+#include "app/data/reference_data.h"
 #include "app/profiles/new_profile.h"
 #include "app/profiles/new_profile_dialog.h"
 #include "app/inputs/paragraph_list_load.h"
@@ -127,7 +128,7 @@ TEST_F(ReferenceListsTest, TypedCodeSetsTheValueColumnByItsFirstDigit) {
   const std::pair<const char*, const char*> cases[] = {
       {"7010", "KSKT"}, {"6011", "KSDT"}, {"2010", "KSDT"}, {"3010", "KSDT"},
       {"1010", "OBDT"}, {"4010", "OBDT"}, {"9010", "OBDT"}};
-  TDataSet& chart = Module().ibdsSMETKOPLAN();
+  TDataSet& chart = Module().ReferenceData().ibdsSMETKOPLAN();
   for (const auto& [code, column] : cases) {
     SCOPED_TRACE(code);
     chart.Append();
@@ -324,8 +325,8 @@ TEST_F(ReferenceListsTest, ParagraphListLoadsCodesOfEachKind) {
     m_.Ui().QueueChoice(b3_file_);
     LoadParagraphList(Module(), m_.Ui());
     EXPECT_EQ(List(), c.list);
-    EXPECT_TRUE(Module().ibdsParagrafList().Active());
-    EXPECT_EQ(Module().ibdsParagrafList().RecordCount(), static_cast<int>(c.list.size()));
+    EXPECT_TRUE(Module().ReferenceData().ibdsParagrafList().Active());
+    EXPECT_EQ(Module().ReferenceData().ibdsParagrafList().RecordCount(), static_cast<int>(c.list.size()));
   }
   const std::vector<std::string> run = {"Отваряне на работната книга", "Отваряне на " + b3_file_,
                                         "Изтриване на параграфите",
@@ -360,7 +361,7 @@ TEST_F(ReferenceListsTest, ParagraphListLoadRefusesBeforeDeleting) {
   EXPECT_THROW(LoadParagraphList(Module(), m_.Ui()), EReadDataError);
   EXPECT_EQ(List(), old_list);
   EXPECT_FALSE(m_.Ui().ProgressShown() && m_.Ui().ProgressHides() == 0);
-  EXPECT_TRUE(Module().ibdsParagrafList().Active());
+  EXPECT_TRUE(Module().ReferenceData().ibdsParagrafList().Active());
 }
 
 TEST_F(ReferenceListsTest, EditorUnderSavepointKeepsOrUndoesItsWork) {
@@ -388,7 +389,7 @@ TEST_F(ReferenceListsTest, EditorUnderSavepointKeepsOrUndoesItsWork) {
       return c.ok && dialog.Accept();
     });
     EXPECT_EQ(EditReferenceList(Module(), dialogs_, m_.Ui(), c.list), c.ok);
-    EXPECT_EQ(Module().ibdsSMETKOPLAN().State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(Module().ReferenceData().ibdsSMETKOPLAN().State(), TDataSetState::dsBrowse);
     if (!c.ok) {
       EXPECT_EQ(Chart(), chart_before);
       EXPECT_EQ(List(), list_before);
@@ -419,7 +420,7 @@ TEST_F(ReferenceListsTest, ChartEditsSavedInsideCancelledProfileSettingsAreUndon
     EditProfileSettings(Module());
     TDbProbe probe(m_.DatabasePath());
     EXPECT_EQ(probe.Scalar("select count(*) from smetkoplan"), keep ? "4" : "1");
-    EXPECT_EQ(Module().ibdsSMETKOPLAN().RecordCount(), keep ? 4 : 1);
+    EXPECT_EQ(Module().ReferenceData().ibdsSMETKOPLAN().RecordCount(), keep ? 4 : 1);
   }
 }
 

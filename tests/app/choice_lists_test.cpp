@@ -14,6 +14,7 @@
 #include "app/data/trial_balance_queries.h"
 #include "platform/data/dataset.h"
 #include "platform/data/variant.h"
+#include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_transaction.h"
 #include "tests/app/support/started_module.h"
 
@@ -44,8 +45,8 @@ class ChoiceListsTest : public ::testing::Test {
             profile + ", '10-00', 'Заплати', 'Р', 'A2')");
     Module().Transaction().CommitRetaining();
     Module().ReopenPeriodData();
-    Reopen(Module().ibdsSMETKOPLAN());
-    Reopen(Module().ibdsParagrafList());
+    Reopen(Reference().ibdsSMETKOPLAN());
+    Reopen(Reference().ibdsParagrafList());
   }
 
   static std::string Id(std::int64_t id) { return std::to_string(id); }
@@ -54,13 +55,14 @@ class ChoiceListsTest : public ::testing::Test {
     dataset.Open();
   }
   TMainModule& Module() { return m_.Module(); }
+  TReferenceData& Reference() { return Module().ReferenceData(); }
 
   TStartedModule m_;
   std::vector<std::int64_t> keys_;  // 6010, 4011, 4012
 };
 
 TEST_F(ChoiceListsTest, TheChartOffersKeyCodeNameAndTheColumnsCaptionInCodeOrder) {
-  TDataSet& chart = Module().ibdsSMETKOPLAN();
+  TDataSet& chart = Reference().ibdsSMETKOPLAN();
   ASSERT_TRUE(chart.Locate("SM_SMETKA", TVariant(std::string("6010")), {}));
   const std::vector<TChartChoice> choices = ChartChoices(chart);
   ASSERT_EQ(choices.size(), 3u);
@@ -84,7 +86,7 @@ TEST_F(ChoiceListsTest, TheChartOffersKeyCodeNameAndTheColumnsCaptionInCodeOrder
 }
 
 TEST_F(ChoiceListsTest, TheParagraphListOffersTheStoredEntryTextAndTheName) {
-  TDataSet& list = Module().ibdsParagrafList();
+  TDataSet& list = Reference().ibdsParagrafList();
   list.Last();
   const std::vector<TParagraphListChoice> choices = ParagraphListChoices(list);
   ASSERT_EQ(choices.size(), 2u);
@@ -97,14 +99,14 @@ TEST_F(ChoiceListsTest, TheParagraphListOffersTheStoredEntryTextAndTheName) {
 }
 
 TEST_F(ChoiceListsTest, AClosedListOffersNothing) {
-  Module().ibdsSMETKOPLAN().Close();
-  Module().ibdsParagrafList().Close();
-  EXPECT_TRUE(ChartChoices(Module().ibdsSMETKOPLAN()).empty());
-  EXPECT_TRUE(ParagraphListChoices(Module().ibdsParagrafList()).empty());
+  Reference().ibdsSMETKOPLAN().Close();
+  Reference().ibdsParagrafList().Close();
+  EXPECT_TRUE(ChartChoices(Reference().ibdsSMETKOPLAN()).empty());
+  EXPECT_TRUE(ParagraphListChoices(Reference().ibdsParagrafList()).empty());
 }
 
 TEST_F(ChoiceListsTest, TheTrialBalanceOffersTheMovedAccountsWithTheirSixAmountsInColumnOrder) {
-  TDataSet& accounts = Module().ibqTBalance_d();
+  TDataSet& accounts = Module().TrialBalanceData().ibqTBalance_d();
   ASSERT_TRUE(accounts.Locate("SM_SMETKA", TVariant(std::string("6010")), {}));
   const std::vector<TBalanceAccountChoice> choices = BalanceAccountChoices(accounts);
   // 4012 has no turnover; the amounts are shown with the decimal comma.

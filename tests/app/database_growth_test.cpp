@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <string>
 
+#include "app/data/difference_data.h"
 #include "app/data/main_module.h"
+#include "app/data/row_data.h"
 #include "app/inputs/read_data.h"
 #include "platform/data/dataset.h"
+#include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_transaction.h"
 #include "tests/app/support/balance_export_profile.h"
 #include "tests/app/support/started_module.h"
@@ -51,7 +54,7 @@ TEST(DatabaseGrowthTest, AReadLeavesTheMainWindowOnItsProfilePeriodAndRow) {
   m.Module().ReopenPeriodData();
   const std::int64_t period = m.Module().CurrentPeriod()->id;
   const std::int64_t profile = m.Module().CurrentProfile()->id;
-  TDataSet& rows = m.Module().ibdsRows();
+  TDataSet& rows = m.Module().RowData().ibdsRows();
   rows.First();
   rows.Next();
   rows.Next();
@@ -67,8 +70,10 @@ TEST(DatabaseGrowthTest, AReadLeavesTheMainWindowOnItsProfilePeriodAndRow) {
   ASSERT_TRUE(rows.Active());
   EXPECT_EQ(rows.FieldByName("ROW_ID").AsLargeInt(), row);
   EXPECT_EQ(rows.RecordCount(), 5);
-  for (TDataSet* data : {&m.Module().ibdsParagrafi_data(), &m.Module().ibdsSmetki_data(), &m.Module().ibdsRazlika(),
-                         &m.Module().ibdsSmetki(), &m.Module().ibdsParagrafi()}) {
+  TRowData& row_data = m.Module().RowData();
+  TDifferenceData& difference = m.Module().DifferenceData();
+  for (TDataSet* data : {&row_data.ibdsParagrafi_data(), &difference.ibdsSmetki_data(), &difference.ibdsRazlika(),
+                         &row_data.ibdsSmetki(), &row_data.ibdsParagrafi()}) {
     EXPECT_TRUE(data->Active());
   }
   // What was read is stored for the period the person chose.

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "app/data/main_module.h"
+#include "app/data/row_data.h"
 #include "app/inputs/read_data.h"
 #include "app/data/ui_port.h"
 #include "platform/data/dataset.h"
+#include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_transaction.h"
 #include "tests/app/support/started_module.h"
 #include "tests/support/dbf_bytes.h"
@@ -304,7 +306,7 @@ TEST_F(DbfParagraphReadersTest, SumsReachTheDatabaseToTheLastCent) {
   EXPECT_EQ(ParagraphValues(), Expected("920000000000000,03", "-99999999999999,99", "-70368744177664,01"));
   // The row's paragraph sum, by hand: 920 000 000 000 000,03 - 99 999 999 999 999,99
   // - 70 368 744 177 664,01 = 749 631 255 822 336,03.
-  TDataSet& rows = m_.Module().ibdsRows();
+  TDataSet& rows = m_.Module().RowData().ibdsRows();
   rows.First();
   EXPECT_EQ(rows.FieldByName("SUM_PAR").AsCurrency().ToString(), "749631255822336,03");
   // No accounts and no formula set: D = |P| - |S|, O = |R| - |D|.

@@ -8,6 +8,7 @@
 
 #include "app/data/data_set_helpers.h"
 #include "app/data/main_module.h"
+#include "app/data/row_data.h"
 #include "platform/text/codepage.h"
 #include "platform/firebird/fb_dataset.h"
 #include "tests/app/support/module_fixture.h"
@@ -28,8 +29,9 @@ class TWatcher : public TDataLink {
 
 TEST(DetailLinkTest, LinksOnDetailsKeepFollowingWhenTheMastersMoveOrReopen) {
   TModuleFixture fixture;
-  TMainModule& module = fixture.Module();
-  const std::string profile = std::to_string(module.CurrentProfile()->id);
+  TDataContext& context = fixture.Module();
+  TRowData& data = context.RowData();
+  const std::string profile = std::to_string(context.CurrentProfile()->id);
   for (int row = 1; row <= 2; ++row) {
     const std::string id = std::to_string(row);
     fixture.Execute("insert into \"ROWS\" (row_id, profile_id, row_number) values (" + id + ", " + profile +
@@ -37,35 +39,35 @@ TEST(DetailLinkTest, LinksOnDetailsKeepFollowingWhenTheMastersMoveOrReopen) {
     fixture.Execute("insert into paragraf (pf_id, row_id, pf_shif) values (" + id + "0, " + id + ", '" + id +
                     "-01')");
   }
-  TWatcher rows_watcher(module.dsRows());
-  TWatcher values_watcher(module.dsParagrafi_data());
-  TWatcher paragraphs_watcher(module.dsParagrafi());
+  TWatcher rows_watcher(data.dsRows());
+  TWatcher values_watcher(data.dsParagrafi_data());
+  TWatcher paragraphs_watcher(data.dsParagrafi());
 
-  module.ReopenCurrentProfile();
+  context.ReopenCurrentProfile();
   for (TWatcher* watcher : {&rows_watcher, &values_watcher, &paragraphs_watcher}) {
     EXPECT_TRUE(watcher->Active());
   }
-  EXPECT_EQ(TModuleFixture::Values(module.ibdsParagrafi_data(), "PF_SHIF"), (std::vector<std::string>{"1-01"}));
+  EXPECT_EQ(TModuleFixture::Values(data.ibdsParagrafi_data(), "PF_SHIF"), (std::vector<std::string>{"1-01"}));
 
-  module.ibdsRows().Next();
+  data.ibdsRows().Next();
   EXPECT_TRUE(values_watcher.Active());
-  EXPECT_EQ(TModuleFixture::Text(module.ibdsParagrafi(), "PF_SHIF"), "2-01");
-  EXPECT_EQ(TModuleFixture::Values(module.ibdsParagrafi_data(), "PF_SHIF"), (std::vector<std::string>{"2-01"}));
+  EXPECT_EQ(TModuleFixture::Text(data.ibdsParagrafi(), "PF_SHIF"), "2-01");
+  EXPECT_EQ(TModuleFixture::Values(data.ibdsParagrafi_data(), "PF_SHIF"), (std::vector<std::string>{"2-01"}));
 
   // A paragraph being edited is saved before the row moves on.
   const int changes = paragraphs_watcher.changes;
-  module.ibdsParagrafi().Edit();
-  module.ibdsParagrafi().FieldByName("PF_NAME").SetAsString(Utf8ToAnsi("Втори"));
-  module.ibdsRows().First();
+  data.ibdsParagrafi().Edit();
+  data.ibdsParagrafi().FieldByName("PF_NAME").SetAsString(Utf8ToAnsi("Втори"));
+  data.ibdsRows().First();
   EXPECT_GT(paragraphs_watcher.changes, changes);
-  EXPECT_EQ(TModuleFixture::Text(module.ibdsParagrafi(), "PF_SHIF"), "1-01");
+  EXPECT_EQ(TModuleFixture::Text(data.ibdsParagrafi(), "PF_SHIF"), "1-01");
   EXPECT_EQ(fixture.Column("select pf_name from paragraf where pf_id = 20"), (std::vector<std::string>{"Втори"}));
 
   // Closing the master leaves the detail as it was; opening reads it again.
-  module.ibdsRows().Close();
-  EXPECT_TRUE(module.ibdsParagrafi().Active());
-  module.ibdsRows().Open();
-  EXPECT_EQ(TModuleFixture::Text(module.ibdsParagrafi(), "PF_SHIF"), "1-01");
+  data.ibdsRows().Close();
+  EXPECT_TRUE(data.ibdsParagrafi().Active());
+  data.ibdsRows().Open();
+  EXPECT_EQ(TModuleFixture::Text(data.ibdsParagrafi(), "PF_SHIF"), "1-01");
   EXPECT_TRUE(paragraphs_watcher.Active());
 }
 

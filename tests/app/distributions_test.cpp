@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "app/data/difference_data.h"
+#include "app/data/trial_balance_queries.h"
 #include "app/reconcile/add_smetka_dialog.h"
 #include "app/reconcile/blob_edit_dialog.h"
 #include "app/profiles/choose_period.h"
@@ -81,8 +83,8 @@ class DistributionsTest : public ::testing::Test {
 
   static std::string Id(std::int64_t id) { return std::to_string(id); }
   TMainModule& Module() { return m_.Module(); }
-  TDataSet& Lines() { return Module().ibdsRazlika(); }
-  TDataSet& Rows() { return Module().ibdsRows(); }
+  TDataSet& Lines() { return Module().DifferenceData().ibdsRazlika(); }
+  TDataSet& Rows() { return Module().RowData().ibdsRows(); }
 
   void GoToRow(int number) {
     ASSERT_TRUE(Rows().Locate("ROW_NUMBER", TVariant(number), {}));
@@ -118,8 +120,8 @@ TEST_F(DistributionsTest, ListsTheMovedAccountsThatCanTakeADifferenceOrBeAdded) 
     }
     return result;
   };
-  EXPECT_EQ(codes(Module().ibqTBalance_r()), (std::vector<std::string>{"4011", "4012"}));
-  EXPECT_EQ(codes(Module().ibqTBalance_d()),
+  EXPECT_EQ(codes(Module().TrialBalanceData().ibqTBalance_r()), (std::vector<std::string>{"4011", "4012"}));
+  EXPECT_EQ(codes(Module().TrialBalanceData().ibqTBalance_d()),
             (std::vector<std::string>{"4011", "4012", "4500", "6010"}));
 }
 
@@ -137,7 +139,8 @@ TEST_F(DistributionsTest, ValueColumnComesFromTheChosenAccountsOwnLine) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.chosen);
-    ASSERT_TRUE(Module().ibqTBalance_r().Locate("SM_SMETKA", TVariant(std::string(c.list_current)), {}));
+    ASSERT_TRUE(
+        Module().TrialBalanceData().ibqTBalance_r().Locate("SM_SMETKA", TVariant(std::string(c.list_current)), {}));
     Lines().Append();
     Lines().FieldByName("SM_ID").SetAsLargeInt(chart_[c.chosen]);
     EXPECT_EQ(Lines().FieldByName("SM_VAL_KOL").AsString(), c.column);
@@ -307,7 +310,7 @@ TEST_F(DistributionsTest, AddedAccountNeedsEveryFieldAndIsLeftUncommitted) {
   EXPECT_EQ(m_.Scalar("select row_id from razlika"), Id(rows_[1]));
   EXPECT_EQ(Rows().FieldByName("ROW_NUMBER").AsInteger(), 2);
   EXPECT_EQ(Rows().FieldByName("DOBAVENI").AsCurrency(), TCurrency::Parse("12,35"));
-  EXPECT_EQ(Module().ibdsSmetki_data().FieldByName("SMETKA_SHIF").AsString(), "6010");
+  EXPECT_EQ(Module().DifferenceData().ibdsSmetki_data().FieldByName("SMETKA_SHIF").AsString(), "6010");
   TDbProbe probe(m_.DatabasePath());
   EXPECT_EQ(probe.Scalar("select count(*) from razlika"), "0");
 
@@ -325,7 +328,7 @@ TEST_F(DistributionsTest, AnAddedAccountsSumMustFitTheAmountType) {
   for (const double value : cases) {
     SCOPED_TRACE(value);
     m_.Port().ClearMessages();
-    TAddSmetkaDialog dialog(m_.Port(), Module().ibqTBalance_d());
+    TAddSmetkaDialog dialog(m_.Port(), Module().TrialBalanceData().ibqTBalance_d());
     dialog.sm_id = chart_["6010"];
     dialog.val_col = kDebitTurnover;
     dialog.value = value;
@@ -333,7 +336,7 @@ TEST_F(DistributionsTest, AnAddedAccountsSumMustFitTheAmountType) {
     EXPECT_EQ(m_.Port().Messages(),
               (std::vector<TShownMessage>{{TMessageKind::kError, kFillAllFieldsMessage}}));
   }
-  TAddSmetkaDialog dialog(m_.Port(), Module().ibqTBalance_d());
+  TAddSmetkaDialog dialog(m_.Port(), Module().TrialBalanceData().ibqTBalance_d());
   dialog.sm_id = chart_["6010"];
   dialog.val_col = kDebitTurnover;
   dialog.value = -99999999999.99;

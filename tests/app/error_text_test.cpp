@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/data/main_module.h"
+#include "app/data/period_data.h"
 #include "app/inputs/read_data_error.h"
 #include "app/report/save_report.h"
 #include "app/data/url_download.h"
@@ -294,7 +295,7 @@ TEST(ErrorTextTest, TheMainRoadsFailuresAreSaidInBulgarianWithTheirTechnicalText
   TStartedModule m;
   {
     SCOPED_TRACE("a word typed into an integer field");
-    TDataSet& periods = m.Module().ibdsPeriod();
+    TDataSet& periods = m.Module().PeriodData().ibdsPeriod();
     periods.Edit();
     // The grid hands the field what was typed in the data's code page.
     const TErrorMessage shown =

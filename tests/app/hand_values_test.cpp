@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "app/data/difference_data.h"
+#include "app/data/row_data.h"
 #include "app/reconcile/add_smetka_dialog.h"
 #include "app/profiles/choose_period.h"
 #include "app/data/main_module.h"
@@ -78,7 +80,7 @@ class HandValuesTest : public ::testing::Test {
 
   static std::string Id(std::int64_t id) { return std::to_string(id); }
   TMainModule& Module() { return m_.Module(); }
-  TDataSet& Lines() { return Module().ibdsSmetki_data(); }
+  TDataSet& Lines() { return Module().DifferenceData().ibdsSmetki_data(); }
 
   // The lines of the grid: kind, code, column, value (two lines of one
   // code come in either order).
@@ -144,10 +146,10 @@ TEST_F(HandValuesTest, ListsOwnAccountsThenAddedOnesWithTheirActionStates) {
     EXPECT_EQ(DeleteAccountLineState(Module())->caption, c.caption);
   }
   // An empty grid leaves the actions as they are.
-  ASSERT_TRUE(Module().ibdsRows().Locate("ROW_ID", TVariant(rows_[1]), {}));
+  ASSERT_TRUE(Module().RowData().ibdsRows().Locate("ROW_ID", TVariant(rows_[1]), {}));
   m_.Exec("delete from smetki where row_id = " + Id(rows_[1]));
   Module().ReopenPeriodData();
-  ASSERT_TRUE(Module().ibdsRows().Locate("ROW_ID", TVariant(rows_[1]), {}));
+  ASSERT_TRUE(Module().RowData().ibdsRows().Locate("ROW_ID", TVariant(rows_[1]), {}));
   EXPECT_TRUE(Lines().IsEmpty());
   EXPECT_FALSE(EditAccountLineState(Module()).has_value());
   EXPECT_FALSE(DeleteAccountLineState(Module()).has_value());
@@ -174,7 +176,7 @@ TEST_F(HandValuesTest, HandValueIsInsertedThenUpdatedThenResetToZero) {
             (TRows{{Id(hand_), "120"}, {Id(derived_), "33"}, {Id(other_row_hand_), "50"}}));
   // The rows were read again: the row's account sum has the new value, and
   // the line stays current.
-  EXPECT_EQ(Module().ibdsRows().FieldByName("PRKOR").AsCurrency(), TCurrency(153));
+  EXPECT_EQ(Module().RowData().ibdsRows().FieldByName("PRKOR").AsCurrency(), TCurrency(153));
   EXPECT_EQ(Lines().FieldByName("SMETKA_SHIF").AsString(), "6011");
   EXPECT_EQ(Lines().FieldByName("SMETKI_VAL_COL").AsString(), "OBDT");
 
@@ -248,7 +250,7 @@ TEST_F(HandValuesTest, AddedAccountIsEditedAndDeletedHere) {
   EditAccountLine(Module(), dialogs_);
   EXPECT_EQ(m_.Query("select sm_val_kol, r_value from razlika where r_id = " + Id(added_)),
             (TRows{{"OBKT", "8,5"}}));
-  EXPECT_EQ(Module().ibdsRows().FieldByName("DOBAVENI").AsCurrency(), TCurrency::Parse("8,5"));
+  EXPECT_EQ(Module().RowData().ibdsRows().FieldByName("DOBAVENI").AsCurrency(), TCurrency::Parse("8,5"));
 
   // Typed into the grid.
   GoToLine("4011", "OBKT");
@@ -328,7 +330,7 @@ TEST_F(HandValuesTest, AValueTypedIntoTheGridIsKeptWhenTheWindowMovesOn) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(Module().ibdsRows().Locate("ROW_ID", TVariant(rows_[0]), {}));
+    ASSERT_TRUE(Module().RowData().ibdsRows().Locate("ROW_ID", TVariant(rows_[0]), {}));
     GoToLine("6011", "OBDT");
     Lines().Edit();
     Lines().FieldByName("SMETKA_VALUE").SetAsString(c.typed);

@@ -18,6 +18,8 @@
 #include "app/data/data_set_helpers.h"
 #include "app/data/error_text.h"
 #include "app/data/main_module.h"
+#include "app/data/row_data.h"
+#include "app/data/trial_balance_queries.h"
 #include "app/inputs/read_data_error.h"
 #include "app/report/report_document.h"
 #include "app/util/xml_document.h"
@@ -603,7 +605,7 @@ TEST_F(ReadDataTest, AfterAFailedReadTheGridsAndTheReportShowWhatIsStored) {
   BuildReportDocument(m_.Module(), now, before);
   const auto row_sums = [this] {
     TRows sums;
-    TDataSet& rows = m_.Module().ibdsRows();
+    TDataSet& rows = m_.Module().RowData().ibdsRows();
     for (rows.First(); !rows.Eof(); rows.Next()) {
       sums.push_back({rows.FieldByName("SUM_PAR").AsString(), rows.FieldByName("RAZLIKA").AsString()});
     }
@@ -720,7 +722,7 @@ TEST_F(ReadDataTest, AnAmountTheCurrencyCannotHoldEndsTheReadNamingItsCell) {
   }
   EXPECT_EQ(ParagraphValues(), paragraphs);
   EXPECT_EQ(Committed(), committed);
-  EXPECT_TRUE(m_.Module().ibdsRows().Active());
+  EXPECT_TRUE(m_.Module().RowData().ibdsRows().Active());
 
   // A large amount the currency holds is read.
   UsePaths(b3, m_.Files() + "оборотна.xlsx");
@@ -800,8 +802,8 @@ TEST_F(ReadDataTest, ALastRowBeyondTheSheetReadsToItsLastRow) {
 // read or an erase the row grid showed the sums of before.
 TEST_F(ReadDataTest, TheRowsShowWhatAReadStoredAndWhatAnEraseLeftOnTheSameRow) {
   UsePaths(m_.Files() + "b3.xlsx", m_.Files() + "оборотна.xlsx");
-  TDataSet& rows = m_.Module().ibdsRows();
-  TDataSet& values = m_.Module().ibdsParagrafi_data();
+  TDataSet& rows = m_.Module().RowData().ibdsRows();
+  TDataSet& values = m_.Module().RowData().ibdsParagrafi_data();
   Reopen(rows);
   ASSERT_TRUE(rows.Locate("ROW_ID", TVariant(rows_[1]), {}));
   const auto expect_row = [&](double sum_par, double prkor, double razlika) {
@@ -826,7 +828,7 @@ TEST_F(ReadDataTest, TheRowsShowWhatAReadStoredAndWhatAnEraseLeftOnTheSameRow) {
     expect_row(10945.44, -184.99, 10770.45);
     // The trial-balance lists that the distributions and the account
     // dialogs pick from show the lines just read.
-    TDataSet& balance = m_.Module().ibqTBalance();
+    TDataSet& balance = m_.Module().TrialBalanceData().ibqTBalance();
     int shown = 0;
     for (balance.First(); !balance.Eof(); balance.Next()) ++shown;
     EXPECT_EQ(std::to_string(shown),

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/data/difference_data.h"
+#include "app/data/row_data.h"
 #include "app/reconcile/blob_edit_dialog.h"
 #include "app/reconcile/distributions.h"
 #include "app/data/main_module.h"
@@ -45,10 +47,8 @@ class ReasonsTest : public ::testing::Test {
 
   static std::string Id(std::int64_t id) { return std::to_string(id); }
   TMainModule& Module() { return m_.Module(); }
-  TDataSet& Note() { return Module().ibdsOSN_Razlica(); }
-  void GoToRow(int number) {
-    ASSERT_TRUE(Module().ibdsRows().Locate("ROW_NUMBER", TVariant(number), {}));
-  }
+  TDataSet& Note() { return Module().DifferenceData().ibdsOSN_Razlica(); }
+  void GoToRow(int number) { ASSERT_TRUE(Module().RowData().ibdsRows().Locate("ROW_NUMBER", TVariant(number), {})); }
   void UsePeriod(std::int64_t period) {
     Module().SetCurrentPeriod(period == period_a_ ? 0 : 1);
     ASSERT_EQ(m_.PeriodId(), period);
@@ -140,7 +140,7 @@ TEST_F(ReasonsTest, RowNoteIsEditedInItsEditor) {
   EditRowNote(Module(), dialogs_);
   EXPECT_EQ(m_.Query("select row_osn_razlika from \"ROWS\" order by row_number"),
             (TRows{{"собствена"}, {"Нова\nвтори ред"}}));
-  EXPECT_EQ(Module().ibdsRows().State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(Module().RowData().ibdsRows().State(), TDataSetState::dsBrowse);
 }
 
 TEST_F(ReasonsTest, RowNoteEditorNeedsARow) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/data/main_module.h"
+#include "app/data/row_data.h"
 #include "app/report/report_preview.h"
 #include "app/report/report_template.h"
 #include "platform/firebird/fb_dataset.h"
@@ -82,7 +83,7 @@ class ReportExportTest : public ::testing::Test {
   // The rows' five sums.
   std::vector<double> RowSums() {
     std::vector<double> sums;
-    TDataSet& rows = r_.Module().ibdsRows();
+    TDataSet& rows = r_.Module().RowData().ibdsRows();
     for (rows.First(); !rows.Eof(); rows.Next()) {
       for (const char* field : {"SUM_PAR", "SUM_SMETKA", "RAZLIKA", "R_SUMA", "CALC_OST"}) {
         sums.push_back(rows.FieldByName(field).AsFloat());

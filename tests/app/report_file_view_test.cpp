@@ -16,6 +16,8 @@
 #include <string>
 
 #include "app/data/main_module.h"
+#include "app/data/profile_data.h"
+#include "app/data/row_data.h"
 #include "app/report/report_preview.h"
 #include "app/report/report_template.h"
 #include "app/report/save_report.h"
@@ -252,11 +254,11 @@ TEST_F(ReportFileViewTest, AReportWrittenFromTheDatabaseOpensWithTheGridsFigures
   const std::string path = File("written.mrf");
   Save(path);
   TSavedReport report;
-  report.Tables().ShapeProfileLike(r_.Module().ibdsProfile());
+  report.Tables().ShapeProfileLike(r_.Module().ProfileData().ibdsProfile());
   ASSERT_TRUE(report.Load(path, r_.Started().Port()));
   EXPECT_TRUE(Messages().empty());
   // Each row shows to the cent what the row grid works out over the database.
-  TDataSet& live = r_.Module().ibdsRows();
+  TDataSet& live = r_.Module().RowData().ibdsRows();
   TMemoryDataSet& saved = report.Tables().mdRowsR;
   int rows = 0;
   for (live.First(); !live.Eof(); live.Next(), ++rows) {
@@ -438,7 +440,7 @@ TEST_F(ReportFileViewTest, EachRowShowsItsOwnDetailsOnEveryPassAndRowsSharingANu
   const std::string path = File("shared.mrf");
   WriteReport(path, "3.0", {{"1", "11", "1,25"}, {"2", "22", "2.5"}, {"2", "33", "3"}});
   TSavedReport report;
-  report.Tables().ShapeProfileLike(r_.Module().ibdsProfile());
+  report.Tables().ShapeProfileLike(r_.Module().ProfileData().ibdsProfile());
   ASSERT_TRUE(report.Load(path, r_.Started().Port()));
   TReportData data;
   report.Bind(data, "0001");

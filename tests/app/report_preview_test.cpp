@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/data/main_module.h"
+#include "app/data/row_data.h"
 #include "app/report/report_template.h"
 #include "app/data/version.h"
 #include "platform/data/field.h"
@@ -29,7 +30,7 @@ class ReportPreviewTest : public ::testing::Test {
   }
   // A row's amount as the template formats it.
   std::string Amount(const char* field) {
-    return AnsiToUtf8(FormatFloat("#,##0.00", r_.Module().ibdsRows().FieldByName(field).AsFloat()));
+    return AnsiToUtf8(FormatFloat("#,##0.00", r_.Module().RowData().ibdsRows().FieldByName(field).AsFloat()));
   }
 };
 
@@ -50,7 +51,7 @@ TEST_F(ReportPreviewTest, PreviewsTheReconciliationWithTheOnlyTemplateWithoutAQu
     EXPECT_TRUE(Shows(report, text)) << text;
   }
   // The rows are back on their first row.
-  TDataSet& rows = r_.Module().ibdsRows();
+  TDataSet& rows = r_.Module().RowData().ibdsRows();
   EXPECT_EQ(rows.FieldByName("ROW_NUMBER").AsInteger(), 1);
   // Every row's five sums, as the row grid computes them.
   for (rows.First(); !rows.Eof(); rows.Next()) {
@@ -125,9 +126,9 @@ TEST_F(ReportPreviewTest, ATemplateWithoutTheCategoryPreviewsAndABrokenOneFailsL
   r_.AddTemplate("plain.fr3",
                  "<report ReportOptions.Name=\"Plain\"><body><repeat data=\"frxDBDatasetRows\">"
                  "<p>[frxDBDatasetRows.\"NOPE\"]</p></repeat></body></report>");
-  r_.Module().ibdsRows().Last();
+  r_.Module().RowData().ibdsRows().Last();
   EXPECT_THROW(PreviewReport(r_.Module(), r_.ReportPort(), r_.Templates()), ETemplateError);
-  EXPECT_EQ(r_.Module().ibdsRows().FieldByName("ROW_NUMBER").AsInteger(), 1);
+  EXPECT_EQ(r_.Module().RowData().ibdsRows().FieldByName("ROW_NUMBER").AsInteger(), 1);
 }
 
 }  // namespace

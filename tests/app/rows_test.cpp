@@ -7,6 +7,7 @@
 #include "app/profiles/choose_period.h"
 #include "app/data/data_set_helpers.h"
 #include "app/data/main_module.h"
+#include "app/data/reference_data.h"
 #include "app/profiles/period_dialog.h"
 #include "app/data/row_data.h"
 #include "platform/text/codepage.h"
@@ -23,9 +24,9 @@ class RowsTest : public ::testing::Test {
  protected:
   TMainModule& Module() { return fixture_.Module(); }
   TScriptedUiPort& Port() { return fixture_.Port(); }
-  TDataSet& Rows() { return Module().ibdsRows(); }
-  TDataSet& Paragraphs() { return Module().ibdsParagrafi(); }
-  TDataSet& Accounts() { return Module().ibdsSmetki(); }
+  TDataSet& Rows() { return Module().RowData().ibdsRows(); }
+  TDataSet& Paragraphs() { return Module().RowData().ibdsParagrafi(); }
+  TDataSet& Accounts() { return Module().RowData().ibdsSmetki(); }
 
   std::string ProfileKey() { return std::to_string(Module().CurrentProfile()->id); }
   std::string PeriodKey() { return std::to_string(Module().CurrentPeriod()->id); }
@@ -90,7 +91,7 @@ TEST_F(RowsTest, EachRowSumsItsStoredDataOfTheCurrentPeriodThroughItsFormulas) {
   EXPECT_EQ(Rows().FieldByName("R_SUMA").AsCurrency(), TCurrency(20));
   EXPECT_EQ(Amounts(), (std::vector<double>{100, 75, 25, 20, 5}));
   // The paragraph values of the row: the period's amounts, 0 for none.
-  TDataSet& values = Module().ibdsParagrafi_data();
+  TDataSet& values = Module().RowData().ibdsParagrafi_data();
   EXPECT_EQ(TModuleFixture::Values(values, "PD_VALUE"), (TStrings{"70", "30", "0"}));
   EXPECT_EQ(TModuleFixture::Values(values, "PF_NAME"), (TStrings{"Данъци", "Такси", "Други"}));
   Rows().Next();
@@ -164,7 +165,7 @@ TEST_F(RowsTest, ParagraphsAndAccountsNeedASavedRowAndBelongToIt) {
 
   fixture_.Execute("insert into smetkoplan (sm_id, sm_smetka, sm_smetka_name, sm_smetka_value_col) "
                    "values (5, '4011', 'Вземания', 'KSDT')");
-  Reopen(Module().ibdsSMETKOPLAN());
+  Reopen(Module().ReferenceData().ibdsSMETKOPLAN());
   Rows().Edit();
   Rows().FieldByName("ROW_NAME").SetAsString(Utf8ToAnsi("Приходи общо"));
   Accounts().Insert();
@@ -192,14 +193,14 @@ TEST_F(RowsTest, APickedListEntryGivesCodeNameAndAddressButATypedCodeOnlyTheCode
   fixture_.Execute("insert into paragraf_list (profile_id, pl_shif, pl_name, pl_type, pl_address) values (" +
                    ProfileKey() + ", '10-20', 'Разходи за " + long_name + "', 'Разход', 'F40')");
   Module().ReopenCurrentProfile();
-  TDataSet& list = Module().ibdsParagrafList();
+  TFbDataSet& list = Module().ReferenceData().ibdsParagrafList();
   ASSERT_EQ(TModuleFixture::Values(list, "CALC_SHIF_TYPE"), (TStrings{"1-01 Приход", "10-20 Разход"}));
 
   // The entry 1-01 of "Приход": its code (the field keeps 5 characters),
   // name and address.
   ASSERT_TRUE(list.Locate("PL_SHIF", TVariant("1-01"), {}));
   Paragraphs().Append();
-  PickParagraph(Module());
+  PickParagraph(Module().RowData(), list);
   EXPECT_EQ(TModuleFixture::Text(Paragraphs(), "PF_SHIF"), "1-01 ");
   EXPECT_EQ(Paragraphs().FieldByName("LU_PF_SHIF").DisplayText(), "1-01 ");
   EXPECT_EQ(TModuleFixture::Text(Paragraphs(), "PF_NAME"), "Данък върху доходите");
@@ -217,7 +218,7 @@ TEST_F(RowsTest, APickedListEntryGivesCodeNameAndAddressButATypedCodeOnlyTheCode
   // A long name is cut to the 50 characters of the paragraph's name.
   ASSERT_TRUE(list.Locate("PL_SHIF", TVariant("10-20"), {}));
   Paragraphs().Append();
-  PickParagraph(Module());
+  PickParagraph(Module().RowData(), list);
   EXPECT_EQ(TModuleFixture::Text(Paragraphs(), "PF_SHIF"), "10-20");
   const std::string name = TModuleFixture::Text(Paragraphs(), "PF_NAME");
   EXPECT_EQ(name, "Разходи за " + long_name.substr(0, 39));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/data/main_module.h"
+#include "app/data/row_data.h"
 #include "app/util/xml_document.h"
 #include "app/util/xml_sign.h"
 #include "app/util/zlib_stream.h"
@@ -227,7 +228,7 @@ TEST_F(SaveReportTest, FixtureReconciliationGivesTheStoredDocument) {
   document.LoadFromString(text);
   EXPECT_TRUE(CheckReportSign(document));
   // Building walked the rows and left them on the first.
-  EXPECT_EQ(Module().ibdsRows().FieldByName("ROW_NUMBER").AsInteger(), 1);
+  EXPECT_EQ(Module().RowData().ibdsRows().FieldByName("ROW_NUMBER").AsInteger(), 1);
   // The report and nothing else: no temporary file stays.
   entries.push_back("report.mrf");
   std::sort(entries.begin(), entries.end());

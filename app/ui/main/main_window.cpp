@@ -20,8 +20,11 @@
 
 #include <algorithm>
 
+#include "app/data/difference_data.h"
 #include "app/data/error_text.h"
 #include "app/data/main_module.h"
+#include "app/data/row_data.h"
+#include "app/data/trial_balance_queries.h"
 #include "app/data/url_download.h"
 #include "app/data/user_settings.h"
 #include "app/desktop/file_association.h"
@@ -263,7 +266,7 @@ QWidget* TFormMain::CreateRowsArea() {
   const TGuard guard = [this](const std::function<void()>& work) { Guarded(work); };
   rows_splitter_ = new QSplitter(Qt::Horizontal);
   rows_splitter_->setObjectName("PanelRows");
-  rows_ = new TRowsArea(module_.dsRows(), port_, guard, rows_splitter_);
+  rows_ = new TRowsArea(module_.RowData().dsRows(), port_, guard, rows_splitter_);
   rows_->OnDistributedSumOpened = [this] { Guarded([this] { EditRowNote(module_, *dialogs_); }); };
   // The steps follow whether there is a row to move to.
   const QAbstractItemModel* rows_model = &rows_->Grid().Model();
@@ -273,13 +276,14 @@ QWidget* TFormMain::CreateRowsArea() {
   rows_splitter_->addWidget(rows_);
 
   row_tabs_ = new TRowTabs(rows_splitter_);
-  distribution_ = new TDistributionArea(module_.dsRazlika(), module_.dsTBalance_r(), port_, guard, row_tabs_);
+  distribution_ = new TDistributionArea(module_.DifferenceData().dsRazlika(), module_.TrialBalanceData().dsTBalance_r(),
+                                        port_, guard, row_tabs_);
   distribution_->Toolbar().addAction(Action("acEraseOsn_Razlika"));
   distribution_->Toolbar().addAction(Action("acEraseRazlika"));
   distribution_->Grid().addAction(Action("acRazlikaSuma"));
   distribution_->Grid().addAction(Action("acRazlikaOstatyk"));
   row_tabs_->addTab(distribution_, Text("Отнесена разлика"));
-  note_ = new TNoteArea(module_.dsOSN_Razlica(), row_tabs_);
+  note_ = new TNoteArea(module_.DifferenceData().dsOSN_Razlica(), row_tabs_);
   note_->OnTyped = [this](const std::string& text) { Guarded([&] { WriteNote(module_, text); }); };
   note_->OnLeft = [this] { Guarded([this] { PostNote(module_); }); };
   note_->OnCleared = [this] { Guarded([this] { ClearNote(module_); }); };
@@ -293,12 +297,12 @@ QWidget* TFormMain::CreateRowsArea() {
 
 QWidget* TFormMain::CreateValuesArea() {
   values_splitter_ = new QSplitter(Qt::Horizontal);
-  paragraphs_ =
-      new TParagraphArea(module_.dsParagrafi_data(), port_, Action("acPathB3"), Action("acOpenB3"), values_splitter_);
+  paragraphs_ = new TParagraphArea(module_.RowData().dsParagrafi_data(), port_, Action("acPathB3"), Action("acOpenB3"),
+                                   values_splitter_);
   values_splitter_->addWidget(paragraphs_);
   const TAccountValuesActions actions{Action("acAddSmetki"), Action("acEditUserSmetki"), Action("acDeleteUserSmetki"),
                                       Action("acPathBalance"), Action("acOpenBalance")};
-  accounts_ = new TAccountValuesArea(module_.dsSmetki_data(), port_, actions, values_splitter_);
+  accounts_ = new TAccountValuesArea(module_.DifferenceData().dsSmetki_data(), port_, actions, values_splitter_);
   accounts_->OnDeleteAll = [this] { Guarded([this] { DeleteAllAccountLines(module_); }); };
   accounts_->OnLineOpened = [this] { Guarded([this] { EditAccountLine(module_, *dialogs_); }); };
   values_splitter_->addWidget(accounts_);
@@ -362,7 +366,7 @@ void TFormMain::ConnectModule() {
   events.current_profile_changed = [this] { RefreshActions(); };
   // The actions follow the current row and account line, once the data
   // have settled.
-  for (TDataSource* source : {&module_.dsRows(), &module_.dsSmetki_data()}) {
+  for (TDataSource* source : {&module_.RowData().dsRows(), &module_.DifferenceData().dsSmetki_data()}) {
     links_.push_back(std::make_unique<TFollowLink>(*source, [this] { QueueRefreshActions(); }));
   }
   Refresh();
@@ -422,7 +426,7 @@ void TFormMain::Guarded(const std::function<void()>& action) {
 
 void TFormMain::RefreshActions() {
   const bool open = module_.DatabaseOpen();
-  const bool has_row = open && HasLines(module_.dsRows());
+  const bool has_row = open && HasLines(module_.RowData().dsRows());
   rows_->SetStepsEnabled(has_row);
   Action("acNewProfile")->setEnabled(open);
   Action("acAddProfileFromFile")->setEnabled(open);
@@ -439,7 +443,7 @@ void TFormMain::RefreshActions() {
   for (const char* name : {"acSaveReport", "acSpravka", "acExport"}) Action(name)->setEnabled(period);
   Action("acSmetkoplan")->setEnabled(open);
   Action("acParagrafList")->setEnabled(profile);
-  const TDataSet* distributions = module_.dsRazlika().DataSet();
+  const TDataSet* distributions = module_.DifferenceData().dsRazlika().DataSet();
   for (const char* name : {"acRazlikaSuma", "acRazlikaOstatyk"}) {
     Action(name)->setEnabled(has_row && distributions != nullptr && distributions->Active());
   }

@@ -21,6 +21,8 @@
 #include <fstream>
 #include <functional>
 
+#include "app/data/difference_data.h"
+#include "app/data/trial_balance_queries.h"
 #include "app/ui/grid/data_grid.h"
 
 #include "app/reconcile/add_smetka_dialog.h"
@@ -133,8 +135,9 @@ TEST_F(DifferenceWindowsTest, TheDistributionsAccountListShowsNamesAndAmountsOrW
   Settle(window);
   auto* grid = window.findChild<TDBGridEh*>("DBGridRazlika");
   ASSERT_NE(grid, nullptr);
+  TDataSet& distributions = module.DifferenceData().ibdsRazlika();
   const auto open_account_cell = [&] {
-    module.ibdsRazlika().Append();
+    distributions.Append();
     Settle(window);
     grid->setCurrentIndex(grid->Model().index(grid->Model().CurrentRow(), grid->Model().ColumnIndex("SM_ID")));
     QTest::keyClick(grid, Qt::Key_F2);
@@ -144,7 +147,7 @@ TEST_F(DifferenceWindowsTest, TheDistributionsAccountListShowsNamesAndAmountsOrW
   ASSERT_EQ(port.messages.size(), 1u);
   EXPECT_NE(port.messages[0].find("„Прочитане на данни“"), std::string::npos) << port.messages[0];
   EXPECT_NE(port.messages[0].find("клас 4"), std::string::npos) << port.messages[0];
-  module.ibdsRazlika().Cancel();
+  distributions.Cancel();
 
   Exec(module, "insert into smetkoplan (sm_id, sm_smetka, sm_smetka_name, sm_smetka_value_col) "
                "values (2001, '4011', 'Доставчици', 'KSDT')");
@@ -165,7 +168,7 @@ TEST_F(DifferenceWindowsTest, TheDistributionsAccountListShowsNamesAndAmountsOrW
   }
   EXPECT_EQ(entries->index(0, 0).data().toString(), "4011");
   EXPECT_EQ(entries->index(0, 1).data().toString(), QString::fromUtf8("Доставчици"));
-  TDataSet& balance = module.ibqTBalance_r();
+  TDataSet& balance = module.TrialBalanceData().ibqTBalance_r();
   const char* const amounts[] = {"NSDT", "NSKT", "OBDT", "OBKT", "KSDT", "KSKT"};
   for (int amount = 0; amount < 6; ++amount) {
     EXPECT_EQ(entries->index(0, 2 + amount).data().toString().toStdString(),
@@ -178,7 +181,7 @@ TEST_F(DifferenceWindowsTest, TheDistributionsAccountListShowsNamesAndAmountsOrW
     const auto alignment = Qt::Alignment(entries->index(0, column).data(Qt::TextAlignmentRole).toInt());
     EXPECT_EQ(bool(alignment & Qt::AlignRight), column >= 2) << column;
   }
-  module.ibdsRazlika().Cancel();
+  distributions.Cancel();
   window.close();
 }
 
@@ -195,10 +198,11 @@ TEST_F(DifferenceWindowsTest, AnIncompleteDistributionKeepsTheWindowOpen) {
   module.ReopenPeriodData();
   window.Refresh();
   window.show();
-  module.ibdsRazlika().Append();
+  TDataSet& distributions = module.DifferenceData().ibdsRazlika();
+  distributions.Append();
   EXPECT_FALSE(window.close());
   EXPECT_EQ(port.messages, std::vector<std::string>{kEmptyFieldsMessage});
-  module.ibdsRazlika().Cancel();
+  distributions.Cancel();
   EXPECT_TRUE(window.close());
 }
 
@@ -214,7 +218,7 @@ TEST_F(DifferenceWindowsTest, AddAccountDialogAcceptsOnlyACompleteLineAndKeepsIt
                std::to_string(module.CurrentPeriod()->id) + ", '4011', 1, 2)");
   module.ReopenPeriodData();
   TQtDifferenceDialogs dialogs(port, nullptr, &settings);
-  TAddSmetkaDialog dialog(port, module.ibqTBalance_d());
+  TAddSmetkaDialog dialog(port, module.TrialBalanceData().ibqTBalance_d());
   int presses = 0;
   // Plays the person once the dialog is up: OK with no sum, then with one.
   std::function<void()> play = [&] {

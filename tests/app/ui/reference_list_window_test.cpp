@@ -20,6 +20,7 @@
 
 #include "app/data/main_module.h"
 #include "app/data/read_data_port.h"
+#include "app/data/reference_data.h"
 #include "app/reconcile/reference_list_dialog.h"
 #include "app/desktop/startup.h"
 #include "app/ui/grid/data_grid.h"
@@ -184,7 +185,7 @@ TEST_F(ReferenceListWindowTest, LinesTypedWithEnterAndTabPostAndAreKept) {
 TEST_F(ReferenceListWindowTest, InsertAndDownOnTheLastLineAddLinesFromTheirFirstCell) {
   const bool accepted = InChart([&](QDialog& dialog) {
     TDBGridEh& grid = Grid(dialog);
-    TDataSet& chart = module_.ibdsSMETKOPLAN();
+    TDataSet& chart = module_.ReferenceData().ibdsSMETKOPLAN();
     grid.setFocus();
     Press(grid, Qt::Key_Insert);
     ASSERT_EQ(chart.State(), TDataSetState::dsInsert);
@@ -218,7 +219,7 @@ TEST_F(ReferenceListWindowTest, EscapeDropsTheCellThenTheLineThenAsksBeforeLeavi
   std::string question;
   const bool accepted = InChart([&](QDialog& dialog) {
     TDBGridEh& grid = Grid(dialog);
-    TDataSet& chart = module_.ibdsSMETKOPLAN();
+    TDataSet& chart = module_.ReferenceData().ibdsSMETKOPLAN();
     NewLine(dialog);
     Type(grid, "6011");
     Tool(dialog, "Запис на реда")->trigger();  // the open cell is stored first
