@@ -179,7 +179,7 @@ class ImportProfileSettingsTest : public ::testing::Test {
   }
   void ImportThroughMenu(const std::string& path) {
     m_.Ui().QueueChoice(path);
-    AddProfileFromFile(m_.Module(), m_.Ui());
+    AddProfileFromFile(m_.Module(), m_.Module(), m_.Ui());
   }
 
   TStartedModule source_;
@@ -411,7 +411,7 @@ TEST_F(ImportProfileSettingsTest, CancelledChoiceDoesNothing) {
   const std::string profiles = ProfileCount(m_);
   m_.Ui().QueueChoice(std::nullopt);
   m_.Port().ClearMessages();
-  AddProfileFromFile(m_.Module(), m_.Ui());
+  AddProfileFromFile(m_.Module(), m_.Module(), m_.Ui());
   EXPECT_EQ(ProfileCount(m_), profiles);
   EXPECT_TRUE(m_.Port().Messages().empty());
   EXPECT_EQ(m_.Ui().BusyCount(), 0);

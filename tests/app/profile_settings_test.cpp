@@ -157,7 +157,7 @@ TEST_F(ProfileSettingsTest, AFreshProfileSetUpInTheDialogReadsBothWorkbooks) {
     EXPECT_EQ(paragraphs.RecordCount(), 2);
     return dialog.Save();
   });
-  EditProfileSettings(Module());
+  EditProfileSettings(Module(), Module(), m_.Port());
 
   // OK committed: another connection sees the settings.
   TDbProbe probe(m_.DatabasePath());
@@ -201,13 +201,13 @@ TEST_F(ProfileSettingsTest, CancelLeavesTheDatabaseAsItWas) {
     return false;
   });
   m_.Port().QueueConfirm(true);
-  EditProfileSettings(Module());
+  EditProfileSettings(Module(), Module(), m_.Port());
   EXPECT_EQ(Stored(), before);
   EXPECT_EQ(Module().CurrentProfile()->name, "Профил 1");
 }
 
 TEST_F(ProfileSettingsTest, EachKindShowsItsPage) {
-  TProfileSettingsDialog dialog(Module());
+  TProfileSettingsDialog dialog(Module(), Module().Settings());
   dialog.Begin();
   dialog.SetProfileText("B3_DATA_TYPE", "");
   dialog.SetProfileText("BALANCE_DATA_TYPE", "");
@@ -236,7 +236,7 @@ TEST_F(ProfileSettingsTest, EachKindShowsItsPage) {
 }
 
 TEST_F(ProfileSettingsTest, AddingAndDeletingRowsKeepTheNumbersWhole) {
-  TProfileSettingsDialog dialog(Module());
+  TProfileSettingsDialog dialog(Module(), Module().Settings());
   {
     SCOPED_TRACE("add after row 3 of 5");
     AddRows(5);
@@ -314,7 +314,7 @@ TEST_F(ProfileSettingsTest, TheAuditHeaderIsOneLinePerProfileAndPeriod) {
     EXPECT_TRUE(audit.SetText("AF_FILE_NUMBER", "12/А"));
     return true;
   });
-  EditProfileSettings(Module());
+  EditProfileSettings(Module(), Module(), m_.Port());
   const std::string period = std::to_string(m_.PeriodId());
   EXPECT_EQ(lines(), (std::vector<std::vector<std::string>>{{Profile(), period, "12/А", "05.02.2025"}}));
   // No second line: inserting when one exists is refused.
@@ -329,7 +329,7 @@ TEST_F(ProfileSettingsTest, TheAuditHeaderIsOneLinePerProfileAndPeriod) {
     EXPECT_TRUE(audit.SetText("AF_FILE_NUMBER", "13"));
     return false;
   });
-  EditProfileSettings(Module());
+  EditProfileSettings(Module(), Module(), m_.Port());
   EXPECT_EQ(lines().size(), 1u);
   Module().SetCurrentPeriod(0);
   EXPECT_EQ(AnsiToUtf8(audit.ibdsAuditFields().FieldByName("AF_FILE_NUMBER").AsString()), "12/А");
@@ -350,7 +350,7 @@ TEST_F(ProfileSettingsTest, TheAuditHeaderIsOneLinePerProfileAndPeriod) {
 }
 
 TEST_F(ProfileSettingsTest, DescriptionsGoToAndComeFromFilesByteForByte) {
-  TProfileSettingsDialog dialog(Module());
+  TProfileSettingsDialog dialog(Module(), Module().Settings());
   TScriptedFiles files;
   dialog.SetFiles(&files);
   dialog.Begin();
@@ -408,7 +408,7 @@ TEST_F(ProfileSettingsTest, TheWizardEditsTheSidesStoredDescription) {
     std::vector<TImportSide> sides;
     std::vector<std::string> given;
   };
-  TProfileSettingsDialog dialog(Module());
+  TProfileSettingsDialog dialog(Module(), Module().Settings());
   TScriptedWizard wizard;
   dialog.SetImportWizard(&wizard);
   dialog.Begin();
@@ -426,12 +426,12 @@ TEST_F(ProfileSettingsTest, TheWizardEditsTheSidesStoredDescription) {
 }
 
 TEST_F(ProfileSettingsTest, ThePlacementAndTheAutoNumberingAreKeptWithTheUserSettings) {
-  TProfileSettingsDialog dialog(Module());
+  TProfileSettingsDialog dialog(Module(), Module().Settings());
   EXPECT_FALSE(dialog.StoredPlacement());
   EXPECT_FALSE(dialog.AutoNumber());
   dialog.StorePlacement({10, 20, 800, 600, true});
   dialog.SetAutoNumber(true);
-  const std::optional<TWindowPlacement> placement = TProfileSettingsDialog(Module()).StoredPlacement();
+  const std::optional<TWindowPlacement> placement = TProfileSettingsDialog(Module(), Module().Settings()).StoredPlacement();
   ASSERT_TRUE(placement);
   EXPECT_EQ(placement->left, 10);
   EXPECT_EQ(placement->top, 20);
@@ -441,13 +441,13 @@ TEST_F(ProfileSettingsTest, ThePlacementAndTheAutoNumberingAreKeptWithTheUserSet
 
   // The next opening numbers F9's row as this one would have.
   AddRows(2);
-  TProfileSettingsDialog next(Module());
+  TProfileSettingsDialog next(Module(), Module().Settings());
   EXPECT_TRUE(next.AutoNumber());
   next.AppendRow();
   EXPECT_EQ(Module().ibdsRows().FieldByName("ROW_NUMBER").AsInteger(), 3);
   Module().ibdsRows().Cancel();
   next.SetAutoNumber(false);
-  EXPECT_FALSE(TProfileSettingsDialog(Module()).AutoNumber());
+  EXPECT_FALSE(TProfileSettingsDialog(Module(), Module().Settings()).AutoNumber());
 }
 
 // What leaving without "Запис" would drop: whatever the dialog wrote since
@@ -487,7 +487,7 @@ TEST_F(ProfileSettingsTest, LeavingAsksOnlyWhenSomethingWouldBeDropped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     GoToRow(1);
-    TProfileSettingsDialog dialog(Module());
+    TProfileSettingsDialog dialog(Module(), Module().Settings());
     c.act(dialog);
     EXPECT_EQ(dialog.HasChanges(), c.changed);
     // Nothing to drop: no question. Something: asked, and "Не" keeps it.
@@ -516,7 +516,7 @@ TEST_F(ProfileSettingsTest, LeavingAsksOnlyWhenSomethingWouldBeDropped) {
 TEST_F(ProfileSettingsTest, AnAccountLineWithoutItsChartAccountIsNeverStored) {
   AddRows(1);
   GoToRow(1);
-  TProfileSettingsDialog dialog(Module());
+  TProfileSettingsDialog dialog(Module(), Module().Settings());
   dialog.Begin();
   TDataSet& accounts = Module().ibdsSmetki();
   accounts.Append();

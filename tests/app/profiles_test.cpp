@@ -77,7 +77,7 @@ TEST_F(ProfilesTest, NewProfilesAreAppendedAndAtTheNextStartTheNewestComesFirst)
       dialog.SetName(name);
       return dialog.Add();
     });
-    NewProfile(Module());
+    NewProfile(Module(), Module(), Port());
   }
   EXPECT_TRUE(Port().Messages().empty());
   EXPECT_EQ(Module().ProfileTabs(), (TStrings{"Профил 1", "A", "B", "C"}));
@@ -101,7 +101,7 @@ TEST_F(ProfilesTest, NewProfilesAreAppendedAndAtTheNextStartTheNewestComesFirst)
 
 TEST_F(ProfilesTest, ANewProfileCancelledLeavesNothingAndATakenNameIsRefused) {
   Port().QueueNewProfileDialog([](TNewProfileDialog&) { return false; });
-  NewProfile(Module());
+  NewProfile(Module(), Module(), Port());
   EXPECT_EQ(Module().ProfileTabs(), TStrings{"Профил 1"});
   EXPECT_EQ(fixture_.Column("select count(*) from profile"), TStrings{"1"});
 
@@ -115,7 +115,7 @@ TEST_F(ProfilesTest, ANewProfileCancelledLeavesNothingAndATakenNameIsRefused) {
     EXPECT_EQ(dialog.Name(), "Общинска а");
     return dialog.Add();
   });
-  NewProfile(Module());
+  NewProfile(Module(), Module(), Port());
   EXPECT_EQ(Module().ProfileTabs(), (TStrings{"Профил 1", "Общинска а"}));
 
   // A procedure failure is shown with its own text in the details and adds
@@ -127,7 +127,7 @@ TEST_F(ProfilesTest, ANewProfileCancelledLeavesNothingAndATakenNameIsRefused) {
   Module().Transaction().CommitRetaining();
   Port().ClearMessages();
   QueueNewProfile("X");
-  NewProfile(Module());
+  NewProfile(Module(), Module(), Port());
   ASSERT_EQ(Port().Messages().size(), 1u);
   EXPECT_EQ(Port().Messages()[0].kind, TMessageKind::kError);
   EXPECT_EQ(Port().Messages()[0].text, "Грешка при работа с базата от данни.");
@@ -160,7 +160,7 @@ TEST_F(ProfilesTest, TwoProfilesOfOneNameEachOpenFromTheirOwnTab) {
     Profile().FieldByName("PROFILE_NAME").SetAsString(Utf8ToAnsi("Единак"));
     return dialog.Save();
   });
-  EditProfileSettings(Module());
+  EditProfileSettings(Module(), Module(), Port());
   EXPECT_EQ(Module().ProfileTabs(), (TStrings{"Двойник", "Единак", "Профил 1"}));
   EXPECT_EQ(Module().CurrentProfile()->name, "Единак");
   EXPECT_EQ(TDbProbe(fixture_.DatabasePath()).Scalar("select profile_name from profile where profile_id = 101"),
@@ -176,7 +176,7 @@ TEST_F(ProfilesTest, DeletingAsksFirstAndNeverRemovesTheLastProfile) {
 
   // Cancel: nothing happens.
   Port().QueueConfirm(false);
-  DeleteProfile(Module());
+  DeleteProfile(Module(), Module());
   EXPECT_EQ(Port().Messages(),
             (TMessages{{TMessageKind::kWarning, "Сигурни ли сте, че искате да изтриете профил: Втори"}}));
   EXPECT_EQ(Module().ProfileTabs().size(), 2u);
@@ -185,7 +185,7 @@ TEST_F(ProfilesTest, DeletingAsksFirstAndNeverRemovesTheLastProfile) {
   // and open.
   Port().ClearMessages();
   Port().QueueConfirm(true);
-  DeleteProfile(Module());
+  DeleteProfile(Module(), Module());
   EXPECT_EQ(Module().ProfileTabs(), TStrings{"Профил 1"});
   EXPECT_EQ(Module().SelectedTab(), 0);
   EXPECT_EQ(OpenName(), "Профил 1");
@@ -195,7 +195,7 @@ TEST_F(ProfilesTest, DeletingAsksFirstAndNeverRemovesTheLastProfile) {
   // The last profile is refused after the question.
   Port().ClearMessages();
   Port().QueueConfirm(true);
-  DeleteProfile(Module());
+  DeleteProfile(Module(), Module());
   EXPECT_EQ(Port().Messages(),
             (TMessages{{TMessageKind::kWarning, "Сигурни ли сте, че искате да изтриете профил: Профил 1"},
                        {TMessageKind::kWarning, "Трябва да има поне един профил."}}));
@@ -231,7 +231,7 @@ TEST_F(ProfilesTest, TheSettingsDialogCommitsOnOkAndUndoesEverythingOnCancel) {
     rows.FieldByName("ROW_NUMBER").SetAsInteger(3);
     return false;
   });
-  EditProfileSettings(Module());
+  EditProfileSettings(Module(), Module(), Port());
   EXPECT_EQ(fixture_.Column("select row_name from \"ROWS\" order by row_number"),
             (TStrings{"Приходи", "Разходи"}));
   EXPECT_EQ(fixture_.Column("select count(*) from paragraf"), TStrings{"0"});
@@ -249,7 +249,7 @@ TEST_F(ProfilesTest, TheSettingsDialogCommitsOnOkAndUndoesEverythingOnCancel) {
     rows.FieldByName("ROW_NAME").SetAsString(Utf8ToAnsi("Приходи общо"));
     return true;  // "Запис" with the edits still pending
   });
-  EditProfileSettings(Module());
+  EditProfileSettings(Module(), Module(), Port());
   EXPECT_EQ(Module().ProfileTabs(), TStrings{"Бюджет"});
   TDbProbe probe(fixture_.DatabasePath());
   EXPECT_EQ(probe.Scalar("select profile_name from profile"), "Бюджет");

@@ -29,7 +29,7 @@
 #include "app/data/audit_fields.h"
 #include "app/data/data_set_helpers.h"
 #include "app/data/error_text.h"
-#include "app/data/main_module.h"
+#include "app/data/data_context.h"
 #include "app/data/reference_data.h"
 #include "app/settings/profile_settings_file.h"
 #include "app/reconcile/reference_list_dialog.h"
@@ -154,27 +154,27 @@ TProfileSettingsWidget::~TProfileSettingsWidget() {
 void TProfileSettingsWidget::ConnectFeatureCommands() {
   TProfileSettingsHooks& hooks = dialog_.hooks;
   if (!hooks.load_addresses) {
-    hooks.load_addresses = [this](TProfileSettingsDialog& dialog) {
+    hooks.load_addresses = [this](TDataContext& context) {
       TQtAddressScanPort port(this);
-      GetAddressB3(dialog.Module(), port);
+      GetAddressB3(context, port);
     };
   }
   if (!hooks.take_addresses) {
-    hooks.take_addresses = [this](TProfileSettingsDialog& dialog) {
+    hooks.take_addresses = [this](TDataContext& context) {
       TQtAddressScanPort port(this);
-      GetAddressBalance(dialog.Module(), port);
+      GetAddressBalance(context, port);
     };
   }
   if (!hooks.save_settings) {
-    hooks.save_settings = [this](TProfileSettingsDialog& dialog) {
+    hooks.save_settings = [this](TDataContext& context) {
       TQtProfileSettingsFilePort port(this);
-      SaveProfileSettings(dialog.Module(), port);
+      SaveProfileSettings(context, port);
     };
   }
   if (!hooks.load_settings) {
-    hooks.load_settings = [this](TProfileSettingsDialog& dialog) {
+    hooks.load_settings = [this](TDataContext& context) {
       TQtProfileSettingsFilePort port(this);
-      LoadProfileSettings(dialog.Module(), port);
+      LoadProfileSettings(context, port);
     };
   }
 }
@@ -225,7 +225,6 @@ TDBGridEh* TProfileSettingsWidget::NewGrid(const char* name, TDataSource& source
 }
 
 QWidget* TProfileSettingsWidget::CreateRowsPage() {
-  TMainModule& module = dialog_.Module();
   auto* page = new QSplitter(Qt::Vertical, pages_);
 
   auto* rows_panel = new QWidget(page);
@@ -233,14 +232,14 @@ QWidget* TProfileSettingsWidget::CreateRowsPage() {
   rows_layout->setContentsMargins(0, 0, 0, 0);
   rows_layout->addWidget(new QLabel(Text("РАВНЕНИЕ (F9)"), rows_panel));
   QToolBar* rows_bar = CommandBar(
-      module.ibdsRows(), rows_panel, [this] { dialog_.InsertRow(); }, [this] { dialog_.DeleteRow(); });
+      dialog_.Rows(), rows_panel, [this] { dialog_.InsertRow(); }, [this] { dialog_.DeleteRow(); });
   auto* auto_number = new QCheckBox(Text("Автоматичен №"), rows_bar);
   auto_number->setObjectName("cbAutoNumber");
   auto_number->setChecked(dialog_.AutoNumber());
   connect(auto_number, &QCheckBox::toggled, this, [this](bool on) { dialog_.SetAutoNumber(on); });
   rows_bar->addWidget(auto_number);
   rows_layout->addWidget(rows_bar);
-  rows_ = NewGrid("DBGridEh1", module.dsRows(), rows_panel);
+  rows_ = NewGrid("DBGridEh1", dialog_.RowSource(), rows_panel);
   rows_->AddColumn("ROW_NUMBER");
   rows_->AddColumn("ROW_NAME").SetWidth(kNameWidth);
   TColumnEh& difference = rows_->AddColumn("DIFFERENCE_CALC_ALG");
@@ -261,7 +260,7 @@ QWidget* TProfileSettingsWidget::CreateRowsPage() {
   auto* paragraphs_panel = new QWidget(details);
   auto* paragraphs_layout = new QVBoxLayout(paragraphs_panel);
   paragraphs_layout->setContentsMargins(0, 0, 0, 0);
-  TDataSet& paragraphs = module.ibdsParagrafi();
+  TDataSet& paragraphs = dialog_.Paragraphs();
   QToolBar* paragraph_bar = CommandBar(
       paragraphs, paragraphs_panel,
       [this, &paragraphs] {
@@ -277,7 +276,7 @@ QWidget* TProfileSettingsWidget::CreateRowsPage() {
   paragraph_lists->addAction(Text("Параграфи"), this, [this] { EditReferenceList(TReferenceList::kParagraphList); });
   paragraphs_layout->addWidget(paragraph_bar);
   paragraphs_layout->addWidget(paragraph_lists);
-  paragraphs_ = NewGrid("DBGridEh3", module.dsParagrafi(), paragraphs_panel);
+  paragraphs_ = NewGrid("DBGridEh3", dialog_.ParagraphSource(), paragraphs_panel);
   paragraphs_->SetFooterRowCount(1);
   paragraphs_->AddColumn("PF_SHIF").Footers(0) = {TFooterValueType::fvtStaticText, "Общо:", "", ""};
   paragraphs_->AddColumn("PF_NAME").SetWidth(kNameWidth);
@@ -293,7 +292,7 @@ QWidget* TProfileSettingsWidget::CreateRowsPage() {
   auto* accounts_panel = new QWidget(details);
   auto* accounts_layout = new QVBoxLayout(accounts_panel);
   accounts_layout->setContentsMargins(0, 0, 0, 0);
-  TDataSet& accounts = module.ibdsSmetki();
+  TDataSet& accounts = dialog_.Accounts();
   QToolBar* account_bar = CommandBar(
       accounts, accounts_panel,
       [this, &accounts] {
@@ -306,7 +305,7 @@ QWidget* TProfileSettingsWidget::CreateRowsPage() {
   account_lists->addAction(Text("Сметкоплан"), this, [this] { EditReferenceList(TReferenceList::kChartOfAccounts); });
   accounts_layout->addWidget(account_bar);
   accounts_layout->addWidget(account_lists);
-  accounts_ = NewGrid("DBGridEh2", module.dsSmetki(), accounts_panel);
+  accounts_ = NewGrid("DBGridEh2", dialog_.AccountSource(), accounts_panel);
   TColumnEh& account = accounts_->AddColumn("SM_ID");
   account.SetTitleCaption("СМЕТКИ (F11)|Шифър");
   // A code outside the chart has no entry to point to.
@@ -338,9 +337,8 @@ QPushButton* TProfileSettingsWidget::HookButton(const char* caption, TProfileSet
 }
 
 void TProfileSettingsWidget::RunHook(TProfileSettingsHook TProfileSettingsHooks::*hook) {
-  const TProfileSettingsHook& run = dialog_.hooks.*hook;
-  if (!run) return;
-  Guarded([&] { run(dialog_); });
+  if (!(dialog_.hooks.*hook)) return;
+  Guarded([&] { dialog_.RunHook(hook); });
   // The command may have changed the profile or its lists.
   FillChoiceLists();
   FillEditors();
@@ -349,7 +347,7 @@ void TProfileSettingsWidget::RunHook(TProfileSettingsHook TProfileSettingsHooks:
 void TProfileSettingsWidget::EditReferenceList(TReferenceList list) {
   TQtDifferenceDialogs dialogs(port_, this);
   TQtReadDataPort reading(this);
-  Guarded([&] { ::EditReferenceList(dialog_.Module(), dialogs, reading, list); });
+  Guarded([&] { dialog_.EditReferenceList(dialogs, reading, list); });
   // The drop-downs offer the list as the editor left it.
   FillChoiceLists();
 }
@@ -359,10 +357,9 @@ void TProfileSettingsWidget::EditReferenceList(TReferenceList list) {
 // The lists show each entry's name beside its code, so that the person
 // picks what the code stands for.
 void TProfileSettingsWidget::FillChoiceLists() {
-  TMainModule& module = dialog_.Module();
   std::vector<std::string> entries;
   std::vector<std::vector<std::string>> entry_names;
-  for (TParagraphListChoice& choice : ParagraphListChoices(module.ibdsParagrafList())) {
+  for (TParagraphListChoice& choice : dialog_.ParagraphChoices()) {
     entries.push_back(std::move(choice.entry));
     entry_names.push_back({std::move(choice.name)});
   }
@@ -377,7 +374,7 @@ void TProfileSettingsWidget::FillChoiceLists() {
   std::vector<std::string> account_keys;
   std::vector<std::string> account_texts;
   std::vector<std::vector<std::string>> account_details;
-  for (TChartChoice& choice : ChartChoices(module.ibdsSMETKOPLAN())) {
+  for (TChartChoice& choice : dialog_.AccountChoices()) {
     account_keys.push_back(std::move(choice.key));
     account_texts.push_back(std::move(choice.code));
     account_details.push_back({std::move(choice.name), std::move(choice.column)});
@@ -725,12 +722,12 @@ QWidget* TProfileSettingsWidget::CreateAuditPage() {
 void TProfileSettingsWidget::AuditTextChanged(const char* field_name, const QString& text) {
   if (filling_) return;
   bool stored = false;
-  Guarded([&] { stored = dialog_.Module().AuditFields().SetText(field_name, text.toStdString()); });
+  Guarded([&] { stored = dialog_.AuditFields().SetText(field_name, text.toStdString()); });
   if (!stored) FillAudit();  // a refused date shows what is stored
 }
 
 void TProfileSettingsWidget::FillAudit() {
-  TAuditFields& audit = dialog_.Module().AuditFields();
+  TAuditFields& audit = dialog_.AuditFields();
   const bool can_edit = audit.CanEdit();
   for (QWidget* editor : audit_editors_) editor->setEnabled(can_edit);
   filling_ = true;

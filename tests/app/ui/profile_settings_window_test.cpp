@@ -67,7 +67,7 @@ class SettingsWindowTest : public TWindowTestBase {
  protected:
   void SetUp() override {
     TWindowTestBase::SetUp();
-    ASSERT_EQ(RunStartup(module_, {}, Store()), TStartupOutcome::kReady);
+    ASSERT_EQ(RunStartup(module_, port_, {}, Store()), TStartupOutcome::kReady);
     profile_key_ = std::to_string(module_.CurrentProfile()->id);
   }
 

@@ -91,7 +91,7 @@ class ProfileWindowsTest : public ::testing::Test {
   void SetUp() override {
     CreateDatabaseFile(Path("test.mldb"));
     std::ofstream(Path("user.ini")) << "[SOFTWARE\\Kelvora\\Mirol]\nDatabase=" << Path("test.mldb") << "\n";
-    ASSERT_EQ(RunStartup(module_, {}, TSettingsStore(Path("user.ini"), "")), TStartupOutcome::kReady);
+    ASSERT_EQ(RunStartup(module_, port_, {}, TSettingsStore(Path("user.ini"), "")), TStartupOutcome::kReady);
     profile_key_ = std::to_string(module_.CurrentProfile()->id);
     period_key_ = std::to_string(module_.CurrentPeriod()->id);
   }
@@ -399,7 +399,7 @@ TEST_F(ProfileWindowsTest, AProfileFileFromTheMenuAddsItsTabAndTheCatalogueNeeds
 TEST_F(ProfileWindowsTest, DialogsKeepTheirRulesOnTheScreen) {
   {
     SCOPED_TRACE("new profile");
-    TNewProfileDialog dialog(module_);
+    TNewProfileDialog dialog(module_, module_);
     TNewProfileDialogWidget widget(dialog, nullptr);
     EXPECT_EQ(widget.NameBox()->text(), QString::fromUtf8("Профил 2"));
     EXPECT_EQ(widget.NameBox()->maxLength(), 10);
@@ -439,7 +439,7 @@ TEST_F(ProfileWindowsTest, DialogsKeepTheirRulesOnTheScreen) {
   }
   {
     SCOPED_TRACE("new profile left untouched");
-    TNewProfileDialog dialog(module_);
+    TNewProfileDialog dialog(module_, module_);
     TNewProfileDialogWidget widget(dialog, nullptr);
     widget.show();
     QTest::keyClick(widget.NameBox(), Qt::Key_Escape);
@@ -448,7 +448,7 @@ TEST_F(ProfileWindowsTest, DialogsKeepTheirRulesOnTheScreen) {
   }
   {
     SCOPED_TRACE("periods");
-    TPeriodDialog dialog(module_);
+    TPeriodDialog dialog(module_, module_, port_);
     TPeriodDialogWidget widget(dialog, nullptr);
     TGridModel& model = widget.Grid()->Model();
     model.Synchronize();
@@ -489,7 +489,7 @@ TEST_F(ProfileWindowsTest, DialogsKeepTheirRulesOnTheScreen) {
             profile_key_ + ", '1-01', 'Данък', 'Приход', 'E12')");
     module_.ReopenCurrentProfile();
     port_.messages.clear();
-    TProfileSettingsDialog dialog(module_);
+    TProfileSettingsDialog dialog(module_, module_.Settings());
     TProfileSettingsWidget widget(dialog, port_, nullptr);
     EXPECT_EQ(widget.Pages()->tabText(widget.Pages()->currentIndex()), QString::fromUtf8("Сметки и параграфи"));
     // The code column's drop-down picks the list entry with its name and
