@@ -48,7 +48,7 @@ class PeriodDialogTest : public ::testing::Test {
     module_.OpenPeriods();
   }
 
-  TDataSet& Periods() { return module_.ibdsPeriod(); }
+  TDataSet& Periods() { return module_.PeriodData().ibdsPeriod(); }
 
   TTestDatabase db_;
   TTempFolder folder_{""};

@@ -15,6 +15,8 @@
 #include "app/data/audit_fields.h"
 #include "app/data/error_text.h"
 #include "app/data/main_module.h"
+#include "app/data/profile_data.h"
+#include "app/data/reference_data.h"
 #include "app/settings/profile_settings.h"
 #include "app/settings/profile_settings_dialog.h"
 #include "app/inputs/read_data.h"
@@ -100,7 +102,7 @@ class ProfileSettingsTest : public ::testing::Test {
   }
 
   void GoToRow(int number) {
-    ASSERT_TRUE(Module().ibdsRows().Locate("ROW_NUMBER", TVariant(std::int64_t{number}), {}));
+    ASSERT_TRUE(Module().RowData().ibdsRows().Locate("ROW_NUMBER", TVariant(std::int64_t{number}), {}));
   }
 
   TStartedModule m_;
@@ -130,10 +132,10 @@ TEST_F(ProfileSettingsTest, AFreshProfileSetUpInTheDialogReadsBothWorkbooks) {
 
     dialog.SetAutoNumber(true);
     dialog.AppendRow();
-    TDataSet& rows = Module().ibdsRows();
+    TDataSet& rows = Module().RowData().ibdsRows();
     EXPECT_EQ(rows.FieldByName("ROW_NUMBER").AsInteger(), 1);
     SetText(rows, "ROW_NAME", "Приходи");
-    TDataSet& paragraphs = Module().ibdsParagrafi();
+    TDataSet& paragraphs = Module().RowData().ibdsParagrafi();
     for (const char* address : {"F10", "F11"}) {
       paragraphs.Append();  // posts the row first
       SetText(paragraphs, "PF_SHIF", address[2] == '0' ? "101" : "102");
@@ -141,12 +143,12 @@ TEST_F(ProfileSettingsTest, AFreshProfileSetUpInTheDialogReadsBothWorkbooks) {
       SetText(paragraphs, "PF_SIGN", "+");
       paragraphs.Post();
     }
-    TDataSet& chart = Module().ibdsSMETKOPLAN();
+    TDataSet& chart = Module().ReferenceData().ibdsSMETKOPLAN();
     chart.Append();
     SetText(chart, "SM_SMETKA", "6010");
     SetText(chart, "SM_SMETKA_VALUE_COL", "OBDT");
     chart.Post();
-    TDataSet& accounts = Module().ibdsSmetki();
+    TDataSet& accounts = Module().RowData().ibdsSmetki();
     accounts.Append();
     SetText(accounts, "SMETKI__ADDRESS", "Z1");
     accounts.FieldByName("SM_ID").SetAsLargeInt(chart.FieldByName("SM_ID").AsLargeInt());
@@ -171,7 +173,7 @@ TEST_F(ProfileSettingsTest, AFreshProfileSetUpInTheDialogReadsBothWorkbooks) {
   Module().SetBalanceInputPath(Fixture("trial_balance.xls"));
   ReadData(Module(), m_.Ui());
   EXPECT_TRUE(m_.Port().Messages().empty());
-  TDataSet& rows = Module().ibdsRows();
+  TDataSet& rows = Module().RowData().ibdsRows();
   rows.First();
   // F10 holds -1234.5 and F11 1234.5, both taken positive; 6010 turns over
   // 250 on the debit side.
@@ -194,8 +196,8 @@ TEST_F(ProfileSettingsTest, CancelLeavesTheDatabaseAsItWas) {
     m_.Port().QueueConfirm(true);
     GoToRow(1);
     dialog.DeleteRow();
-    Module().ibdsParagrafi().Append();
-    SetText(Module().ibdsParagrafi(), "PF_SHIF", "101");
+    Module().RowData().ibdsParagrafi().Append();
+    SetText(Module().RowData().ibdsParagrafi(), "PF_SHIF", "101");
     EXPECT_TRUE(Module().AuditFields().SetText("AF_FILE_NUMBER", "7"));
     EXPECT_TRUE(dialog.Save());
     return false;
@@ -243,7 +245,7 @@ TEST_F(ProfileSettingsTest, AddingAndDeletingRowsKeepTheNumbersWhole) {
     GoToRow(3);
     dialog.InsertRow();
     EXPECT_EQ(Numbering(), (std::vector<std::string>{"1:Р1", "2:Р2", "3:Р3", "4:", "5:Р4", "6:Р5"}));
-    EXPECT_EQ(Module().ibdsRows().FieldByName("ROW_NUMBER").AsInteger(), 4);
+    EXPECT_EQ(Module().RowData().ibdsRows().FieldByName("ROW_NUMBER").AsInteger(), 4);
     GoToRow(6);
     dialog.InsertRow();  // after the last: one above it
     EXPECT_EQ(Numbering().back(), "7:");
@@ -286,18 +288,18 @@ TEST_F(ProfileSettingsTest, AddingAndDeletingRowsKeepTheNumbersWhole) {
     SCOPED_TRACE("F9 with and without auto-numbering, and on an empty profile");
     dialog.SetAutoNumber(true);
     dialog.AppendRow();
-    EXPECT_EQ(Module().ibdsRows().FieldByName("ROW_NUMBER").AsInteger(), 4);
-    Module().ibdsRows().Cancel();
+    EXPECT_EQ(Module().RowData().ibdsRows().FieldByName("ROW_NUMBER").AsInteger(), 4);
+    Module().RowData().ibdsRows().Cancel();
     dialog.SetAutoNumber(false);
     dialog.AppendRow();
-    EXPECT_TRUE(Module().ibdsRows().FieldByName("ROW_NUMBER").IsNull());
-    Module().ibdsRows().Cancel();
+    EXPECT_TRUE(Module().RowData().ibdsRows().FieldByName("ROW_NUMBER").IsNull());
+    Module().RowData().ibdsRows().Cancel();
     m_.Exec("delete from \"ROWS\"");
     Module().ReopenCurrentProfile();
     dialog.SetAutoNumber(true);
     dialog.AppendRow();
-    EXPECT_EQ(Module().ibdsRows().FieldByName("ROW_NUMBER").AsInteger(), 1);
-    Module().ibdsRows().Cancel();
+    EXPECT_EQ(Module().RowData().ibdsRows().FieldByName("ROW_NUMBER").AsInteger(), 1);
+    Module().RowData().ibdsRows().Cancel();
     dialog.InsertRow();
     EXPECT_EQ(Numbering(), std::vector<std::string>{"1:"});
   }
@@ -444,8 +446,8 @@ TEST_F(ProfileSettingsTest, ThePlacementAndTheAutoNumberingAreKeptWithTheUserSet
   TProfileSettingsDialog next(Module(), Module().Settings());
   EXPECT_TRUE(next.AutoNumber());
   next.AppendRow();
-  EXPECT_EQ(Module().ibdsRows().FieldByName("ROW_NUMBER").AsInteger(), 3);
-  Module().ibdsRows().Cancel();
+  EXPECT_EQ(Module().RowData().ibdsRows().FieldByName("ROW_NUMBER").AsInteger(), 3);
+  Module().RowData().ibdsRows().Cancel();
   next.SetAutoNumber(false);
   EXPECT_FALSE(TProfileSettingsDialog(Module(), Module().Settings()).AutoNumber());
 }
@@ -456,8 +458,8 @@ TEST_F(ProfileSettingsTest, ThePlacementAndTheAutoNumberingAreKeptWithTheUserSet
 TEST_F(ProfileSettingsTest, LeavingAsksOnlyWhenSomethingWouldBeDropped) {
   AddRows(1);
   Module().Transaction().CommitRetaining();
-  TDataSet& paragraphs = Module().ibdsParagrafi();
-  TDataSet& chart = Module().ibdsSMETKOPLAN();
+  TDataSet& paragraphs = Module().RowData().ibdsParagrafi();
+  TDataSet& chart = Module().ReferenceData().ibdsSMETKOPLAN();
   struct Case {
     const char* what;
     std::function<void(TProfileSettingsDialog&)> act;
@@ -504,7 +506,9 @@ TEST_F(ProfileSettingsTest, LeavingAsksOnlyWhenSomethingWouldBeDropped) {
     m_.Port().QueueConfirm(true);
     EXPECT_TRUE(dialog.MayDiscard(true));
     m_.Port().ClearMessages();
-    for (TDataSet* dataset : {&Module().ibdsProfile(), &paragraphs, &chart}) dataset->Cancel();
+    for (TDataSet* dataset :
+         std::initializer_list<TDataSet*>{&Module().ProfileData().ibdsProfile(), &paragraphs, &chart})
+      dataset->Cancel();
     Module().Transaction().RollbackRetaining();
     Module().ReopenCurrentProfile();
   }
@@ -518,7 +522,7 @@ TEST_F(ProfileSettingsTest, AnAccountLineWithoutItsChartAccountIsNeverStored) {
   GoToRow(1);
   TProfileSettingsDialog dialog(Module(), Module().Settings());
   dialog.Begin();
-  TDataSet& accounts = Module().ibdsSmetki();
+  TDataSet& accounts = Module().RowData().ibdsSmetki();
   accounts.Append();
   EXPECT_TRUE(dialog.Save());
   EXPECT_EQ(accounts.State(), TDataSetState::dsBrowse);

@@ -8,6 +8,7 @@
 
 #include "app/profiles/delete_profile.h"
 #include "app/data/main_module.h"
+#include "app/data/row_data.h"
 #include "app/profiles/new_profile.h"
 #include "app/profiles/new_profile_dialog.h"
 #include "app/data/profile_data.h"
@@ -54,7 +55,7 @@ class ProfilesTest : public ::testing::Test {
  protected:
   TMainModule& Module() { return fixture_.Module(); }
   TScriptedUiPort& Port() { return fixture_.Port(); }
-  TDataSet& Profile() { return Module().ibdsProfile(); }
+  TDataSet& Profile() { return Module().ProfileData().ibdsProfile(); }
 
   // The person types `name` and presses "Добави".
   void QueueNewProfile(const std::string& name) {
@@ -211,7 +212,7 @@ TEST_F(ProfilesTest, TheSettingsDialogCommitsOnOkAndUndoesEverythingOnCancel) {
                    "select 32, min(profile_id), 2, 'Разходи' from profile");
   Module().Transaction().CommitRetaining();
   Module().ReopenCurrentProfile();
-  TDataSet& rows = Module().ibdsRows();
+  TDataSet& rows = Module().RowData().ibdsRows();
   ASSERT_TRUE(rows.Locate("ROW_ID", TVariant(int32_t{32}), {}));
 
   // Cancel after editing rows, paragraphs and the name: none of it remains,
@@ -223,7 +224,7 @@ TEST_F(ProfilesTest, TheSettingsDialogCommitsOnOkAndUndoesEverythingOnCancel) {
     Profile().FieldByName("PROFILE_NAME").SetAsString(Utf8ToAnsi("Нов"));
     rows.Edit();
     rows.FieldByName("ROW_NAME").SetAsString(Utf8ToAnsi("Променен"));
-    TDataSet& paragraphs = Module().ibdsParagrafi();
+    TDataSet& paragraphs = Module().RowData().ibdsParagrafi();
     paragraphs.Append();
     paragraphs.FieldByName("PF_SHIF").SetAsString("1-01");
     EXPECT_TRUE(dialog.Save());

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/data/period_data.h"
+#include "app/data/profile_data.h"
+#include "app/data/reference_data.h"
 #include "app/profiles/choose_period.h"
 #include "app/data/main_module.h"
 #include "app/profiles/period_dialog.h"
@@ -380,10 +383,10 @@ TEST_F(StartupTest, ShutdownPostsPendingEditsAndCommitsThem) {
   auto run = NewRun();
   run->port.QueuePeriodDialog(AddAndChoosePeriod());
   ASSERT_EQ(RunStartup(run->module, run->port, {}, Store()), TStartupOutcome::kReady);
-  TDataSet& profile = run->module.ibdsProfile();
+  TDataSet& profile = run->module.ProfileData().ibdsProfile();
   profile.Edit();
   profile.FieldByName("B3_SHEET").SetAsString("Sheet1");
-  TDataSet& chart = run->module.ibdsSMETKOPLAN();
+  TDataSet& chart = run->module.ReferenceData().ibdsSMETKOPLAN();
   chart.Append();
   chart.FieldByName("SM_SMETKA").SetAsString("6011");
   chart.FieldByName("SM_SMETKA_VALUE_COL").SetAsString("KSDT");
@@ -410,7 +413,7 @@ TEST_F(StartupTest, APeriodEditTheDialogClosedOnIsThePeriodChosen) {
     EXPECT_TRUE(dialog.CanClose());
   });
   ASSERT_EQ(RunStartup(run->module, run->port, {}, Store()), TStartupOutcome::kReady);
-  EXPECT_EQ(run->module.ibdsPeriod().State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(run->module.PeriodData().ibdsPeriod().State(), TDataSetState::dsBrowse);
   ASSERT_NE(run->module.CurrentPeriod(), nullptr);
   EXPECT_EQ(run->module.CurrentPeriod()->type, 12);
 
@@ -420,7 +423,7 @@ TEST_F(StartupTest, APeriodEditTheDialogClosedOnIsThePeriodChosen) {
     dialog.Periods().FieldByName("PERIOD_YEAR").SetAsInteger(2025);
   });
   ChoosePeriod(run->module, run->module, run->port);
-  EXPECT_EQ(run->module.ibdsPeriod().State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(run->module.PeriodData().ibdsPeriod().State(), TDataSetState::dsBrowse);
   EXPECT_EQ(run->module.CurrentPeriod()->year, 2025);
   run->module.Shutdown();
   TDbProbe probe(db_.Path());
