@@ -29,8 +29,9 @@ std::optional<std::int64_t> CurrentRowKey(TDataSet& rows) {
 void KeepChanges(TDataContext& context, TProfileSession& session) {
   TRowData& rows = context.RowData();
   TDataSet& profile = context.ProfileData().ibdsProfile();
-  for (TDataSet* dataset : std::initializer_list<TDataSet*>{&profile, &rows.ibdsRows(), &rows.ibdsParagrafi(), &rows.ibdsSmetki(),
-                            &context.AuditFields().ibdsAuditFields()}) {
+  for (TDataSet* dataset :
+       std::initializer_list<TDataSet*>{&profile, &rows.ibdsRows(), &rows.ibdsParagrafi(), &rows.ibdsSmetki(),
+                                        &context.AuditFields().ibdsAuditFields()}) {
     PostPendingEdit(*dataset);
   }
   context.Transaction().CommitRetaining();
@@ -45,7 +46,7 @@ void DropChanges(TDataContext& context, std::optional<std::int64_t> row_key) {
   TDataSet& chart = context.ReferenceData().ibdsSMETKOPLAN();
   for (TDataSet* dataset : std::initializer_list<TDataSet*>{
            &rows.ibdsParagrafi(), &rows.ibdsSmetki(), &rows.ibdsRows(), &context.ReferenceData().ibdsParagrafList(),
-        &chart, &context.AuditFields().ibdsAuditFields(), &context.ProfileData().ibdsProfile()}) {
+           &chart, &context.AuditFields().ibdsAuditFields(), &context.ProfileData().ibdsProfile()}) {
     if (dataset->Active()) dataset->Cancel();
   }
   context.Transaction().RollbackRetaining();

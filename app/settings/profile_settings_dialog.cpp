@@ -14,6 +14,7 @@
 #include "app/data/user_settings.h"
 #include "app/reconcile/reference_list_dialog.h"
 #include "app/reconcile/row_numbering.h"
+#include "app/settings/profile_settings_fields.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/io/file_access.h"
@@ -187,10 +188,10 @@ TProfileSettingsDialog::TKindPage TProfileSettingsDialog::BalancePage() {
   return TKindPage::kOther;
 }
 
-bool TProfileSettingsDialog::RoundBalance() { return ProfileText("BALANCE_ROUND") == kRoundTrue; }
+bool TProfileSettingsDialog::RoundBalance() { return ProfileText(kRoundBalanceField) == kRoundTrue; }
 
 void TProfileSettingsDialog::SetRoundBalance(bool round) {
-  SetProfileText("BALANCE_ROUND", round ? kRoundTrue : kRoundFalse);
+  SetProfileText(kRoundBalanceField, round ? kRoundTrue : kRoundFalse);
 }
 
 void TProfileSettingsDialog::InsertRow() { InsertRowAfterCurrent(context_); }
