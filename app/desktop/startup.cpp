@@ -7,6 +7,7 @@
 #include "app/data/main_module.h"
 #include "app/data/shared_statement.h"
 #include "app/data/period_data.h"
+#include "app/data/profile_session.h"
 #include "app/data/schema_upgrade.h"
 #include "app/data/ui_port.h"
 #include "app/profiles/period_dialog.h"
@@ -85,29 +86,27 @@ std::string FindDatabaseFile(const std::vector<std::string>& params, const TSett
 
 namespace {
 
-TStartupOutcome OpenData(TMainModule& module, TProfileDialogs& dialogs) {
-  module.Transaction().StartTransaction();
+// Steps 6 to 9.
+void OpenData(TDataContext& context, TProfileSession& session, TProfileDialogs& dialogs) {
+  context.Transaction().StartTransaction();
   try {
-    TSchemaUpgrade(module.Transaction(), module.Sql()).Run();
+    TSchemaUpgrade(context.Transaction(), context.Sql()).Run();
   } catch (...) {
     // The failed step's uncommitted half (a table without its foreign key,
     // say) must not be committed at shutdown: the next start would take the
     // step as done.
-    if (module.Transaction().InTransaction()) module.Transaction().Rollback();
+    if (context.Transaction().InTransaction()) context.Transaction().Rollback();
     throw;
   }
 
-  module.OpenPeriods();
+  session.OpenPeriods();
   {
-    TPeriodDialog dialog(module, module, dialogs);
+    TPeriodDialog dialog(context, session, dialogs);
     dialogs.ShowPeriodDialog(dialog);
   }
   // A period edit the dialog was closed on is the period chosen.
-  PostPendingEdit(module.PeriodData().ibdsPeriod());
-  module.OpenAllDatasets();
-  module.FillDivision();
-  FixNullInputKinds(module);
-  return TStartupOutcome::kReady;
+  PostPendingEdit(context.PeriodData().ibdsPeriod());
+  session.OpenAllDatasets();
 }
 
 // Lets go of a database found damaged after it was attached, so that
@@ -162,7 +161,10 @@ TStartupOutcome RunStartup(TMainModule& module, TProfileDialogs& dialogs, const 
   if (attached) attached();
 
   try {
-    return OpenData(module, dialogs);
+    OpenData(module, module, dialogs);
+    module.FillDivision();
+    FixNullInputKinds(module);
+    return TStartupOutcome::kReady;
   } catch (const EFbError& error) {
     if (!IsDamagedDatabaseError(error)) throw;
     // Attached, but its pages are cut short or broken: the window would open
