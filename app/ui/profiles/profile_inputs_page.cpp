@@ -207,15 +207,7 @@ QWidget* TProfileInputsPage::CreateParagraphDbfPage() {
 
 // spPSMI
 QWidget* TProfileInputsPage::CreateParagraphDescriptionPage() {
-  auto* page = new QWidget(this);
-  page->setObjectName("spPSMI");
-  auto* layout = new QVBoxLayout(page);
-  layout->addWidget(CreateDescriptionButtons(page, TImportSide::kParagraphs));
-  auto* marker = new QFormLayout();
-  marker->addRow(Text(kExpenseMarkerEdit.caption), ProfileEdit(kExpenseMarkerEdit, page));
-  layout->addLayout(marker);
-  layout->addStretch(1);
-  return page;
+  return DescriptionPage("spPSMI", TImportSide::kParagraphs, &kExpenseMarkerEdit);
 }
 
 // spSExcel: the sheet's edits one to a line, the columns two to a line.
@@ -249,10 +241,19 @@ QWidget* TProfileInputsPage::CreateBalanceWorkbookPage() {
 
 // spSSMI
 QWidget* TProfileInputsPage::CreateBalanceDescriptionPage() {
+  return DescriptionPage("spSSMI", TImportSide::kTrialBalance, nullptr);
+}
+
+QWidget* TProfileInputsPage::DescriptionPage(const char* name, TImportSide side, const TProfileFieldEdit* more) {
   auto* page = new QWidget(this);
-  page->setObjectName("spSSMI");
+  page->setObjectName(name);
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(CreateDescriptionButtons(page, TImportSide::kTrialBalance));
+  layout->addWidget(CreateDescriptionButtons(page, side));
+  if (more != nullptr) {
+    auto* form = new QFormLayout();
+    form->addRow(Text(more->caption), ProfileEdit(*more, page));
+    layout->addLayout(form);
+  }
   layout->addStretch(1);
   return page;
 }

@@ -53,6 +53,9 @@ class TProfileInputsPage : public QScrollArea {
   QWidget* CreateParagraphDescriptionPage();
   QWidget* CreateBalanceWorkbookPage();
   QWidget* CreateBalanceDescriptionPage();
+  // A stored description's page: its commands, and the editor `more` when
+  // given.
+  QWidget* DescriptionPage(const char* name, TImportSide side, const TProfileFieldEdit* more);
   QWidget* CreateDescriptionButtons(QWidget* parent, TImportSide side);
   // A group of captions with one or two fields beside each, under an
   // optional line of column captions.

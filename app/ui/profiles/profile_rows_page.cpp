@@ -172,64 +172,61 @@ QWidget* TProfileRowsPage::CreateRowsPanel() {
   return panel;
 }
 
-QWidget* TProfileRowsPage::CreateParagraphsPanel(QWidget* parent) {
+TDBGridEh* TProfileRowsPage::CreateDetail(QWidget* parent, TDataSet& data, TDataSource& source, TDBGridEh*& grid,
+                                          const TDetailBars& bars) {
   auto* panel = new QWidget(parent);
   QVBoxLayout* layout = PanelLayout(panel);
-  TDataSet& paragraphs = dialog_.Paragraphs();
   layout->addWidget(CommandBar(
-      paragraphs, panel,
-      [this, &paragraphs] {
-        paragraphs.Append();
-        paragraphs_->setFocus();
+      data, panel,
+      [&data, &grid] {
+        data.Append();
+        grid->setFocus();
       },
-      [&paragraphs] { paragraphs.Delete(); }));
-  layout->addWidget(ListBar("Зареждане на адресите", &TProfileSettingsHooks::load_addresses, "Параграфи",
-                            TReferenceList::kParagraphList, panel));
-  paragraphs_ = NewGrid("DBGridEh3", dialog_.ParagraphSource(), panel);
-  const TParagraphGridFields& fields = kParagraphGridFields;
-  paragraphs_->SetFooterRowCount(1);
-  paragraphs_->AddColumn(fields.code).Footers(0) = {TFooterValueType::fvtStaticText, "Общо:", "", ""};
-  paragraphs_->AddColumn(fields.name).SetWidth(kNameWidth);
-  paragraphs_->AddColumn(fields.address);
-  paragraphs_->AddColumn(fields.sign).SetPickList({"", "+", "-"});
-  paragraphs_->ColumnsChanged();
-  // The names give way, so the codes, addresses and signs stay whole.
-  paragraphs_->SetFillColumn(1, kNameMinimumWidth);
-  panel->setMinimumWidth(paragraphs_->MinimumFullWidth());
-  layout->addWidget(paragraphs_, 1);
+      [&data] { data.Delete(); }));
+  layout->addWidget(ListBar(bars.hook_caption, bars.hook, bars.list_caption, bars.list, panel));
+  grid = NewGrid(bars.grid_name, source, panel);
+  layout->addWidget(grid, 1);
+  return grid;
+}
+
+// The name column `fill_column` gives way, so the other columns stay whole.
+QWidget* TProfileRowsPage::FitDetail(TDBGridEh& grid, int fill_column) {
+  grid.ColumnsChanged();
+  grid.SetFillColumn(fill_column, kNameMinimumWidth);
+  QWidget* panel = grid.parentWidget();
+  panel->setMinimumWidth(grid.MinimumFullWidth());
   return panel;
 }
 
+QWidget* TProfileRowsPage::CreateParagraphsPanel(QWidget* parent) {
+  const TDetailBars bars{"DBGridEh3", "Зареждане на адресите", &TProfileSettingsHooks::load_addresses, "Параграфи",
+                         TReferenceList::kParagraphList};
+  TDBGridEh& grid = *CreateDetail(parent, dialog_.Paragraphs(), dialog_.ParagraphSource(), paragraphs_, bars);
+  const TParagraphGridFields& fields = kParagraphGridFields;
+  grid.SetFooterRowCount(1);
+  grid.AddColumn(fields.code).Footers(0) = {TFooterValueType::fvtStaticText, "Общо:", "", ""};
+  grid.AddColumn(fields.name).SetWidth(kNameWidth);
+  grid.AddColumn(fields.address);
+  grid.AddColumn(fields.sign).SetPickList({"", "+", "-"});
+  return FitDetail(grid, 1);
+}
+
 QWidget* TProfileRowsPage::CreateAccountsPanel(QWidget* parent) {
-  auto* panel = new QWidget(parent);
-  QVBoxLayout* layout = PanelLayout(panel);
-  TDataSet& accounts = dialog_.Accounts();
-  layout->addWidget(CommandBar(
-      accounts, panel,
-      [this, &accounts] {
-        accounts.Append();
-        accounts_->setFocus();
-      },
-      [&accounts] { accounts.Delete(); }));
-  layout->addWidget(ListBar("Вземи адресите", &TProfileSettingsHooks::take_addresses, "Сметкоплан",
-                            TReferenceList::kChartOfAccounts, panel));
-  accounts_ = NewGrid("DBGridEh2", dialog_.AccountSource(), panel);
+  const TDetailBars bars{"DBGridEh2", "Вземи адресите", &TProfileSettingsHooks::take_addresses, "Сметкоплан",
+                         TReferenceList::kChartOfAccounts};
+  TDBGridEh& grid = *CreateDetail(parent, dialog_.Accounts(), dialog_.AccountSource(), accounts_, bars);
   const TAccountGridFields& fields = kAccountGridFields;
-  TColumnEh& account = accounts_->AddColumn(fields.account);
+  TColumnEh& account = grid.AddColumn(fields.account);
   account.SetTitleCaption("СМЕТКИ (F11)|Шифър");
   // A code outside the chart has no entry to point to.
   account.SetLimitToList(true, kEmptyChartMessage);
-  ChooseFrom<TBAlanceCols>(accounts_->AddColumn(fields.value_column));
-  TColumnEh& account_name = accounts_->AddColumn(fields.name);
+  ChooseFrom<TBAlanceCols>(grid.AddColumn(fields.value_column));
+  TColumnEh& account_name = grid.AddColumn(fields.name);
   account_name.SetReadOnly(true);
   account_name.SetWidth(kNameWidth);
-  accounts_->AddColumn(fields.sign).SetPickList({"", "+", "-"});
-  accounts_->AddColumn(fields.by_hand);
-  accounts_->ColumnsChanged();
-  accounts_->SetFillColumn(2, kNameMinimumWidth);
-  panel->setMinimumWidth(accounts_->MinimumFullWidth());
-  layout->addWidget(accounts_, 1);
-  return panel;
+  grid.AddColumn(fields.sign).SetPickList({"", "+", "-"});
+  grid.AddColumn(fields.by_hand);
+  return FitDetail(grid, 2);
 }
 
 void TProfileRowsPage::EditReferenceList(TReferenceList list) {

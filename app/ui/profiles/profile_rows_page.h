@@ -52,10 +52,24 @@ class TProfileRowsPage : public QSplitter {
   QWidget* CreateRowsPanel();
   QWidget* CreateParagraphsPanel(QWidget* parent);
   QWidget* CreateAccountsPanel(QWidget* parent);
+  // The bars over a detail grid of the current row: the record commands,
+  // then a command of another feature and the reference list's editor.
+  struct TDetailBars {
+    const char* grid_name;
+    const char* hook_caption;
+    TProfileSettingsHook TProfileSettingsHooks::*hook;
+    const char* list_caption;
+    TReferenceList list;
+  };
+  // A panel of the bars over the detail's grid, kept in `grid`; returns
+  // the grid, its columns still to add.
+  TDBGridEh* CreateDetail(QWidget* parent, TDataSet& data, TDataSource& source, TDBGridEh*& grid,
+                          const TDetailBars& bars);
+  // The grid's columns added: returns its panel, no narrower than them.
+  QWidget* FitDetail(TDBGridEh& grid, int fill_column);
   QToolBar* CommandBar(TDataSet& dataset, QWidget* parent, const std::function<void()>& add,
                        const std::function<void()>& remove);
-  // The second line over a detail grid: a command of another feature and
-  // the reference list's editor.
+  // The second line over a detail grid.
   QToolBar* ListBar(const char* hook_caption, TProfileSettingsHook TProfileSettingsHooks::*hook,
                     const char* list_caption, TReferenceList list, QWidget* parent);
   TDBGridEh* NewGrid(const char* name, TDataSource& source, QWidget* parent);
