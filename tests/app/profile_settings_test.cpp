@@ -452,6 +452,18 @@ TEST_F(ProfileSettingsTest, ThePlacementAndTheAutoNumberingAreKeptWithTheUserSet
   EXPECT_FALSE(TProfileSettingsDialog(Module(), Module().Settings()).AutoNumber());
 }
 
+// A command of another feature runs on the dialog's data; one that is not
+// connected does nothing.
+TEST_F(ProfileSettingsTest, AConnectedCommandRunsOnTheDialogsData) {
+  TProfileSettingsDialog dialog(Module(), Module().Settings());
+  std::vector<TDataContext*> runs;
+  dialog.hooks.load_addresses = [&](TDataContext& context) { runs.push_back(&context); };
+  dialog.RunHook(&TProfileSettingsHooks::take_addresses);
+  EXPECT_TRUE(runs.empty());
+  dialog.RunHook(&TProfileSettingsHooks::load_addresses);
+  EXPECT_EQ(runs, std::vector<TDataContext*>{&Module()});
+}
+
 // What leaving without "Запис" would drop: whatever the dialog wrote since
 // it opened, or a value changed in a pending edit; a record only put into
 // editing, or a line added and never written into, is nothing.
