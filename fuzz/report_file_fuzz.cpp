@@ -28,17 +28,12 @@ namespace {
 
 constexpr int kMaxSteps = 100'000;
 
-// Nobody answers: a message is noted, every question and dialog refused.
+// Nobody answers: a message is noted, every question refused.
 class TNoPerson : public TUiPort {
  public:
   using TUiPort::ShowMessage;
   void ShowMessage(TMessageKind, const std::string&, const std::string&) override {}
   bool Confirm(TMessageKind, const std::string&) override { return false; }
-  void ShowPeriodDialog(TPeriodDialog&) override { std::abort(); }
-  bool ShowNewPeriodDialog(TNewPeriodDialog&) override { std::abort(); }
-  bool ShowNewProfileDialog(TNewProfileDialog&) override { std::abort(); }
-  bool ShowProfileSettingsDialog(TProfileSettingsDialog&) override { std::abort(); }
-  bool ShowChooseProfileToDownload(TChooseProfileToDownload&) override { std::abort(); }
 };
 
 void Walk(TDataSet& data) {

@@ -65,7 +65,7 @@ int main(int argc, char* argv[]) {
   TQuitWatcher* quit_watcher = CloseOnQuitSignals(window);
   try {
     RunStartup(
-        module, params, store,
+        module, port, params, store,
         [&](const std::string& path) {
           TQtReportPort report_port(port, &window);
           OpenReportFile(module, report_port, path, ProgramFolder());

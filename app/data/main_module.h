@@ -58,6 +58,7 @@
 #include "app/data/configuration.h"
 #include "app/data/data_context.h"
 #include "app/data/period.h"
+#include "app/data/profile_session.h"
 
 class TAuditFields;
 class TDataPart;
@@ -80,15 +81,10 @@ class TTrialBalanceData;
 class TUiPort;
 class TUserSettings;
 
-// What the window redraws when it changes.
-struct TMainModuleEvents {
-  std::function<void()> profile_tabs_changed;     // the tab captions or selection
-  std::function<void()> current_profile_changed;  // opened, closed or deleted
-  std::function<void()> current_period_changed;   // the status-bar period
-  std::function<void()> input_paths_changed;      // the two "Файл: " captions
-};
+// What the window redraws when it changes (app/data/profile_session.h).
+using TMainModuleEvents = TProfileSessionEvents;
 
-class TMainModule : public TDataContext {
+class TMainModule : public TDataContext, public TProfileSession {
  public:
   // The caption of an input path that has not been chosen.
   static constexpr const char* kNoPathCaption = "/не е избран/";
@@ -102,9 +98,9 @@ class TMainModule : public TDataContext {
   TMainModule& operator=(const TMainModule&) = delete;
 
   TUiPort& Port() override { return port_; }
-  TUserSettings& Settings() { return settings_; }
+  TUserSettings& Settings() override { return settings_; }
   const TConfiguration& Configuration() const override { return configuration_; }
-  TMainModuleEvents& Events() { return events_; }
+  TMainModuleEvents& Events() override { return events_; }
 
   // "МИРОЛ Равнение - [code] - name"; the program's name alone while the
   // organisation has neither code nor name.
@@ -196,49 +192,49 @@ class TMainModule : public TDataContext {
   // ---- Profiles ----
   // The tab captions (UTF-8), newest profile first, and the profile key
   // each tab opens.
-  const std::vector<std::string>& ProfileTabs() const { return profile_tabs_; }
-  std::int64_t ProfileTabKey(int index) const { return profile_keys_.at(index); }
-  int SelectedTab() const { return selected_tab_; }
+  const std::vector<std::string>& ProfileTabs() const override { return profile_tabs_; }
+  std::int64_t ProfileTabKey(int index) const override { return profile_keys_.at(index); }
+  int SelectedTab() const override { return selected_tab_; }
   // Reads ibqProfile into the tabs and selects the first one, without
   // opening it.
-  void OpenProfileList();
+  void OpenProfileList() override;
   // Tab selected: unless the tabs are being rebuilt or a profile deleted,
   // posts the pending edits, closes the open profile (storing its input
   // paths) and opens the one the tab keeps. A line that refuses its post
   // leaves the selected tab as it was.
-  void SelectTab(int index);
+  void SelectTab(int index) override;
   // AddProfileTab: a tab for a new profile, appended, not selected.
-  void AddProfileTab(std::string name, std::int64_t key);
+  void AddProfileTab(std::string name, std::int64_t key) override;
   // The caption of the selected tab (after a rename).
-  void SetSelectedTabCaption(std::string name);
+  void SetSelectedTabCaption(std::string name) override;
   // Set while a profile is being deleted: selecting a tab opens nothing.
-  bool Deleting() const { return deleting_; }
-  void SetDeleting(bool deleting) { deleting_ = deleting; }
+  bool Deleting() const override { return deleting_; }
+  void SetDeleting(bool deleting) override { deleting_ = deleting; }
   // The open profile as read, or as RefreshCurrentProfile last took it.
   // Its name keys the input paths stored when the profile closes, so an
   // edit of the name counts only once it is committed.
   const std::optional<TProfile>& CurrentProfile() const override { return current_profile_; }
-  void RefreshCurrentProfile();
+  void RefreshCurrentProfile() override;
   // Closes and reopens the current profile (ibdsProfile); its details follow.
   void ReopenCurrentProfile() override;
 
   // ---- Periods (ibdsPeriod) ----
-  bool PeriodsOpen() const;
+  bool PeriodsOpen() const override;
   // Opens the periods, or reads them again, on the first in year order.
-  void OpenPeriods();
+  void OpenPeriods() override;
   // The current period (the data set's current record), null when there is
   // none.
   const TPeriod* CurrentPeriod() const override;
-  int PeriodCount();
+  int PeriodCount() override;
   // 0-based position of the current period, -1 when there is none.
-  int CurrentPeriodIndex();
-  void SetCurrentPeriod(int index);
+  int CurrentPeriodIndex() override;
+  void SetCurrentPeriod(int index) override;
   // Appends a period, posts it and leaves it current; not committed.
-  void AddPeriod(int type, int year);
+  void AddPeriod(int type, int year) override;
   // Another period was chosen: the data filtered by the period is read
   // again, in the order of the period choice: the trial balance, then the
   // rows, whose details follow them.
-  void ReopenPeriodData();
+  void ReopenPeriodData() override;
   // The period's stored amounts changed (a read, an erase): the rows and
   // the current row's paragraph values are read again, the current row
   // staying current, so the grids show the formulas over the stored data.
@@ -249,13 +245,13 @@ class TMainModule : public TDataContext {
   // (kNoPathCaption when none is chosen).
   const std::string& ParagraphInputPath() const override { return paragraph_path_; }
   const std::string& BalanceInputPath() const override { return balance_path_; }
-  void SetParagraphInputPath(std::string path);
-  void SetBalanceInputPath(std::string path);
+  void SetParagraphInputPath(std::string path) override;
+  void SetBalanceInputPath(std::string path) override;
 
   // Opens the main window's data: the tabs, the periods, the selected
   // tab's profile read again, then every part in PartsInOpenOrder; starts
   // the transaction when it is not active.
-  void OpenAllDatasets();
+  void OpenAllDatasets() override;
 
   // Posts the pending edit (insert or edit state) of every data set the
   // main window edits, part by part: the distribution, the note, the

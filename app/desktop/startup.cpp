@@ -6,9 +6,12 @@
 #include "app/data/error_text.h"
 #include "app/data/main_module.h"
 #include "app/data/shared_statement.h"
-#include "app/profiles/period_dialog.h"
+#include "app/data/period_data.h"
+#include "app/data/profile_session.h"
 #include "app/data/schema_upgrade.h"
 #include "app/data/ui_port.h"
+#include "app/profiles/period_dialog.h"
+#include "app/profiles/profile_dialogs.h"
 #include "platform/firebird/fb_database.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_error.h"
@@ -41,21 +44,21 @@ bool IsReportFile(const std::vector<std::string>& params) {
   return !params.empty() && FileExists(params[0]) && ExtractFileExt(params[0]) == kReportExtension;
 }
 
-void RunOnSharedStatement(TMainModule& module, std::string_view sql, std::int64_t profile_id) {
-  TFbStatement& statement = PrepareSharedSql(module, sql);
+void RunOnSharedStatement(TDataContext& context, std::string_view sql, std::int64_t profile_id) {
+  TFbStatement& statement = PrepareSharedSql(context, sql);
   statement.ParamByName("profile_id").SetInteger(profile_id);
   RunAndClose(statement);
 }
 
 // Step 12: profiles made before the input kinds existed read B3 workbooks
 // and BALANCE-MAKET trial balances.
-void FixNullInputKinds(TMainModule& module) {
-  if (!module.CurrentProfile()) return;
-  const std::int64_t profile_id = module.CurrentProfile()->id;
+void FixNullInputKinds(TDataContext& context) {
+  if (!context.CurrentProfile()) return;
+  const std::int64_t profile_id = context.CurrentProfile()->id;
   bool b3_null = false;
   bool balance_null = false;
   {
-    TFbStatement query(module.Transaction());
+    TFbStatement query(context.Transaction());
     query.SetSQL(kInputKindsSql);
     query.ParamByName("profile_id").SetInteger(profile_id);
     query.ExecQuery();
@@ -65,11 +68,11 @@ void FixNullInputKinds(TMainModule& module) {
     }
     query.Close();
   }
-  if (b3_null) RunOnSharedStatement(module, kDefaultB3KindSql, profile_id);
-  if (balance_null) RunOnSharedStatement(module, kDefaultBalanceKindSql, profile_id);
+  if (b3_null) RunOnSharedStatement(context, kDefaultB3KindSql, profile_id);
+  if (balance_null) RunOnSharedStatement(context, kDefaultBalanceKindSql, profile_id);
   if (!b3_null && !balance_null) return;
-  module.Transaction().CommitRetaining();
-  module.ReopenCurrentProfile();
+  context.Transaction().CommitRetaining();
+  context.ReopenCurrentProfile();
 }
 
 }  // namespace
@@ -83,29 +86,27 @@ std::string FindDatabaseFile(const std::vector<std::string>& params, const TSett
 
 namespace {
 
-TStartupOutcome OpenData(TMainModule& module) {
-  module.Transaction().StartTransaction();
+// Steps 6 to 9.
+void OpenData(TDataContext& context, TProfileSession& session, TProfileDialogs& dialogs) {
+  context.Transaction().StartTransaction();
   try {
-    TSchemaUpgrade(module.Transaction(), module.Sql()).Run();
+    TSchemaUpgrade(context.Transaction(), context.Sql()).Run();
   } catch (...) {
     // The failed step's uncommitted half (a table without its foreign key,
     // say) must not be committed at shutdown: the next start would take the
     // step as done.
-    if (module.Transaction().InTransaction()) module.Transaction().Rollback();
+    if (context.Transaction().InTransaction()) context.Transaction().Rollback();
     throw;
   }
 
-  module.OpenPeriods();
+  session.OpenPeriods();
   {
-    TPeriodDialog dialog(module);
-    module.Port().ShowPeriodDialog(dialog);
+    TPeriodDialog dialog(context, session, dialogs);
+    dialogs.ShowPeriodDialog(dialog);
   }
   // A period edit the dialog was closed on is the period chosen.
-  PostPendingEdit(module.ibdsPeriod());
-  module.OpenAllDatasets();
-  module.FillDivision();
-  FixNullInputKinds(module);
-  return TStartupOutcome::kReady;
+  PostPendingEdit(context.PeriodData().ibdsPeriod());
+  session.OpenAllDatasets();
 }
 
 // Lets go of a database found damaged after it was attached, so that
@@ -125,8 +126,8 @@ void ForgetDamagedDatabase(TMainModule& module) {
 
 }  // namespace
 
-TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& params, const TSettingsStore& store,
-                           const std::function<void(const std::string& path)>& show_report,
+TStartupOutcome RunStartup(TMainModule& module, TProfileDialogs& dialogs, const std::vector<std::string>& params,
+                           const TSettingsStore& store, const std::function<void(const std::string& path)>& show_report,
                            const std::function<void()>& attached) {
   SetDateFormats();
 
@@ -160,7 +161,10 @@ TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& 
   if (attached) attached();
 
   try {
-    return OpenData(module);
+    OpenData(module, module, dialogs);
+    module.FillDivision();
+    FixNullInputKinds(module);
+    return TStartupOutcome::kReady;
   } catch (const EFbError& error) {
     if (!IsDamagedDatabaseError(error)) throw;
     // Attached, but its pages are cut short or broken: the window would open

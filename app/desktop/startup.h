@@ -20,7 +20,7 @@
 //   6. start the transaction and upgrade the schema (app/data/schema_upgrade.h);
 //   7. (the report file: step 1);
 //   8. open the periods and show the period dialog;
-//   9. open the main window's data (TMainModule::OpenAllDatasets);
+//   9. open the main window's data (TProfileSession::OpenAllDatasets);
 //  10. fill the organisation record;
 //  11. (the window shows the first page beside the row grid);
 //  12. a current profile whose B3_DATA_TYPE or BALANCE_DATA_TYPE is null
@@ -29,8 +29,12 @@
 //  app/desktop/database_open_failure.h) is let go without committing anything, the
 //  open-failure flag set, DamagedDatabaseMessage and the engine's text shown
 //  (error), and start-up stops as in step 5.
-// UI-port calls: ShowMessage (steps 4, 5 and a damaged database),
-// ShowPeriodDialog (step 8).
+// Port calls: ShowMessage (steps 4, 5 and a damaged database) on the
+// module's UI port, ShowPeriodDialog (step 8) on `dialogs`.
+//
+// Start-up takes the whole module: besides the parts and the profile
+// session it opens the connection and keeps the start-up state (the
+// open-failure and report flags, the organisation record).
 // Exceptions of steps 6 to 12 pass to the caller, whose handler shows them;
 // what was committed stays. A failing upgrade first rolls back what its
 // step left uncommitted, so shutdown does not commit half a step.
@@ -42,6 +46,7 @@
 #include <vector>
 
 class TMainModule;
+class TProfileDialogs;
 class TSettingsStore;
 
 enum class TStartupOutcome {
@@ -65,7 +70,8 @@ std::string FindDatabaseFile(const std::vector<std::string>& params, const TSett
 // `attached` runs right after the connection opened (step 5), before any
 // dialog of the later steps: the database client has then installed what
 // it installs on a first attach (signal handlers).
-TStartupOutcome RunStartup(TMainModule& module, const std::vector<std::string>& params, const TSettingsStore& store,
+TStartupOutcome RunStartup(TMainModule& module, TProfileDialogs& dialogs, const std::vector<std::string>& params,
+                           const TSettingsStore& store,
                            const std::function<void(const std::string& path)>& show_report = {},
                            const std::function<void()>& attached = {});
 

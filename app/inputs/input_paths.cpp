@@ -6,9 +6,11 @@
 #include <string>
 #include <system_error>
 
-#include "app/inputs/input_kinds.h"
+#include "app/data/data_context.h"
 #include "app/data/main_module.h"
+#include "app/data/profile_session.h"
 #include "app/data/read_data_port.h"
+#include "app/inputs/input_kinds.h"
 
 namespace {
 
@@ -80,19 +82,19 @@ void OpenIfFile(TReadDataPort& ui, const std::string& path) {
 
 }  // namespace
 
-void ChooseParagraphInputPath(TMainModule& module, TReadDataPort& ui) {
-  const std::optional<TInputKinds> kinds = CurrentKinds(module);
+void ChooseParagraphInputPath(TDataContext& context, TProfileSession& session, TReadDataPort& ui) {
+  const std::optional<TInputKinds> kinds = CurrentKinds(context);
   if (!kinds || !kinds->paragraph) return;
-  if (auto path = ChoosePath(ui, DialogOf(*kinds->paragraph), module.ParagraphInputPath())) {
-    module.SetParagraphInputPath(std::move(*path));
+  if (auto path = ChoosePath(ui, DialogOf(*kinds->paragraph), context.ParagraphInputPath())) {
+    session.SetParagraphInputPath(std::move(*path));
   }
 }
 
-void ChooseBalanceInputPath(TMainModule& module, TReadDataPort& ui) {
-  const std::optional<TInputKinds> kinds = CurrentKinds(module);
+void ChooseBalanceInputPath(TDataContext& context, TProfileSession& session, TReadDataPort& ui) {
+  const std::optional<TInputKinds> kinds = CurrentKinds(context);
   if (!kinds || !kinds->balance) return;
-  if (auto path = ChoosePath(ui, DialogOf(*kinds->balance), module.BalanceInputPath())) {
-    module.SetBalanceInputPath(std::move(*path));
+  if (auto path = ChoosePath(ui, DialogOf(*kinds->balance), context.BalanceInputPath())) {
+    session.SetBalanceInputPath(std::move(*path));
   }
 }
 

@@ -1,9 +1,10 @@
 // Choosing and opening the two input paths of the current profile: the
 // paragraph input ("Избор" / "Преглед" above the paragraph grid, acPathB3 and
 // acOpenB3) and the trial-balance input (above the account grid,
-// acPathBalance and acOpenBalance). The paths themselves are the main
-// module's (TMainModule::ParagraphInputPath, BalanceInputPath), kept per
-// profile name in the user settings.
+// acPathBalance and acOpenBalance). The paths themselves are the profile
+// session's (read through TDataContext::ParagraphInputPath and
+// BalanceInputPath, set through TProfileSession), kept per profile name in
+// the user settings.
 //
 // Choosing: the profile's input kind (app/inputs/input_kinds.h) decides the dialog:
 //   B3, BO3, BALANCEMAKET                        file, kWorkbookFilter
@@ -24,7 +25,7 @@
 #define MIROL_APP_INPUT_PATHS_H
 
 class TDataContext;
-class TMainModule;
+class TProfileSession;
 class TReadDataPort;
 
 // Both workbook formats the readers take, in either letter case (names on
@@ -34,8 +35,8 @@ inline constexpr const char* kWorkbookFilter =
 inline constexpr const char* kAllFilesFilter = "Всички файлове (*.*)|*.*";
 inline constexpr const char* kDbfFilter = "DBF файлове (*.dbf)|*.dbf";
 
-void ChooseParagraphInputPath(TMainModule& module, TReadDataPort& ui);
-void ChooseBalanceInputPath(TMainModule& module, TReadDataPort& ui);
+void ChooseParagraphInputPath(TDataContext& context, TProfileSession& session, TReadDataPort& ui);
+void ChooseBalanceInputPath(TDataContext& context, TProfileSession& session, TReadDataPort& ui);
 
 void OpenParagraphInput(TDataContext& context, TReadDataPort& ui);
 void OpenBalanceInput(TDataContext& context, TReadDataPort& ui);

@@ -1,15 +1,18 @@
 // Choosing a period (acChoosePeriod, "Избор на период"): the pending edits
-// are posted under the period being left (TMainModule::PostPendingEdits),
+// are posted under the period being left (TDataContext::PostPendingEdits),
 // then the period dialog; a period edit it was closed on is posted
-// (TUiPort::ShowPeriodDialog, app/profiles/period_dialog.h), then every data set
-// filtered by the period is read again (TMainModule::ReopenPeriodData), so
+// (TProfileDialogs::ShowPeriodDialog, app/profiles/period_dialog.h), then every
+// data set filtered by the period is read again
+// (TProfileSession::ReopenPeriodData), so
 // the row grid, the paragraph and account values and what joins them show
 // the chosen period. Nothing is committed.
 #ifndef MIROL_APP_CHOOSE_PERIOD_H
 #define MIROL_APP_CHOOSE_PERIOD_H
 
-class TMainModule;
+class TDataContext;
+class TProfileDialogs;
+class TProfileSession;
 
-void ChoosePeriod(TMainModule& module);
+void ChoosePeriod(TDataContext& context, TProfileSession& session, TProfileDialogs& dialogs);
 
 #endif  // MIROL_APP_CHOOSE_PERIOD_H

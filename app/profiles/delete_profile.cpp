@@ -1,8 +1,9 @@
 // The delete-profile action; see delete_profile.h.
 #include "app/profiles/delete_profile.h"
 
-#include "app/data/main_module.h"
+#include "app/data/data_context.h"
 #include "app/data/profile_data.h"
+#include "app/data/profile_session.h"
 #include "app/data/stored_text.h"
 #include "app/data/ui_port.h"
 #include "platform/firebird/fb_dataset.h"
@@ -12,22 +13,22 @@ bool CanDeleteProfile(TDataContext& context) {
   return profile.Active() && !profile.IsEmpty() && profile.CanModify();
 }
 
-void DeleteProfile(TMainModule& module) {
-  TDataSet& profile = module.ibdsProfile();
+void DeleteProfile(TDataContext& context, TProfileSession& session) {
+  TDataSet& profile = context.ProfileData().ibdsProfile();
   const std::string name = FieldText(profile.FieldByName("PROFILE_NAME"));
-  if (!module.Port().Confirm(TMessageKind::kWarning, kDeleteProfileQuestion + name)) return;
-  module.SetDeleting(true);
+  if (!context.Port().Confirm(TMessageKind::kWarning, kDeleteProfileQuestion + name)) return;
+  session.SetDeleting(true);
   try {
-    if (module.ProfileTabs().size() < 2) {
-      module.Port().ShowMessage(TMessageKind::kWarning, kLastProfileMessage);
+    if (session.ProfileTabs().size() < 2) {
+      context.Port().ShowMessage(TMessageKind::kWarning, kLastProfileMessage);
     } else {
       profile.Delete();
-      module.OpenProfileList();
+      session.OpenProfileList();
     }
   } catch (...) {
-    module.SetDeleting(false);
+    session.SetDeleting(false);
     throw;
   }
-  module.SetDeleting(false);
-  module.ReopenCurrentProfile();
+  session.SetDeleting(false);
+  context.ReopenCurrentProfile();
 }

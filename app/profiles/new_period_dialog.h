@@ -1,7 +1,7 @@
 // The new-period dialog ("Добавяне") as the application sees it: the type
 // and the year of the period to add. The period dialog shows it through the
-// UI port (TUiPort::ShowNewPeriodDialog) and adds the period when it ends
-// with OK.
+// profile dialogs' port (TProfileDialogs::ShowNewPeriodDialog,
+// app/profiles/profile_dialogs.h) and adds the period when it ends with OK.
 //
 // Rules: the year starts as the current year; "Добавяне" without a type
 // shows kChoosePeriodTypeMessage (information) and keeps the dialog open;

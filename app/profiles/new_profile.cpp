@@ -5,11 +5,12 @@
 #include <iomanip>
 #include <sstream>
 
+#include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/main_module.h"
+#include "app/data/profile_data.h"
 #include "app/data/shared_statement.h"
 #include "app/profiles/new_profile_dialog.h"
-#include "app/data/ui_port.h"
+#include "app/profiles/profile_dialogs.h"
 #include "platform/firebird/fb_dataset.h"
 
 std::string SavepointName(std::chrono::system_clock::time_point time) {
@@ -24,11 +25,11 @@ std::string SavepointName(std::chrono::system_clock::time_point time) {
 
 void RunSharedSql(TDataContext& context, const std::string& sql) { RunAndClose(PrepareSharedSql(context, sql)); }
 
-void NewProfile(TMainModule& module) {
+void NewProfile(TDataContext& context, TProfileSession& session, TProfileDialogs& dialogs) {
   const std::string savepoint = SavepointName(std::chrono::system_clock::now());
-  RunSharedSql(module, "savepoint " + savepoint);
-  TNewProfileDialog dialog(module);
-  const bool added = module.Port().ShowNewProfileDialog(dialog);
-  if (added) PostPendingEdit(module.ibdsProfile());
-  RunSharedSql(module, added ? "release savepoint " + savepoint + " only" : "rollback to " + savepoint);
+  RunSharedSql(context, "savepoint " + savepoint);
+  TNewProfileDialog dialog(context, session);
+  const bool added = dialogs.ShowNewProfileDialog(dialog);
+  if (added) PostPendingEdit(context.ProfileData().ibdsProfile());
+  RunSharedSql(context, added ? "release savepoint " + savepoint + " only" : "rollback to " + savepoint);
 }

@@ -3,7 +3,7 @@
 // nothing behind.
 //
 //   1. "savepoint " + SavepointName(now) on the shared statement;
-//   2. the new-profile dialog (TUiPort::ShowNewProfileDialog,
+//   2. the new-profile dialog (TProfileDialogs::ShowNewProfileDialog,
 //      app/profiles/new_profile_dialog.h);
 //   3. OK: a pending edit of ibdsProfile is posted, then "release savepoint
 //      <name> only"; Cancel: "rollback to <name>".
@@ -16,12 +16,13 @@
 #include <string>
 
 class TDataContext;
-class TMainModule;
+class TProfileDialogs;
+class TProfileSession;
 
 // "SP_" followed by the local date and time as "yyyymmddhhnnsszzz".
 std::string SavepointName(std::chrono::system_clock::time_point time);
 
-void NewProfile(TMainModule& module);
+void NewProfile(TDataContext& context, TProfileSession& session, TProfileDialogs& dialogs);
 
 // Runs one statement without parameters on the module's shared statement.
 void RunSharedSql(TDataContext& context, const std::string& sql);

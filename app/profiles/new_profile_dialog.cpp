@@ -1,10 +1,11 @@
 // The new-profile dialog's rules; see new_profile_dialog.h.
 #include "app/profiles/new_profile_dialog.h"
 
+#include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
 #include "app/data/error_text.h"
-#include "app/data/main_module.h"
 #include "app/data/profile_data.h"
+#include "app/data/profile_session.h"
 #include "app/data/stored_text.h"
 #include "app/data/ui_port.h"
 #include "platform/firebird/fb_statement.h"
@@ -14,8 +15,8 @@ namespace {
 
 constexpr std::string_view kNewestByNameSql = "select max(PROFILE_ID) from PROFILE where PROFILE_NAME = :PROFILE_NAME";
 
-std::int64_t NewestProfileKey(TMainModule& module, const std::string& ansi_name) {
-  TFbStatement query(module.Transaction());
+std::int64_t NewestProfileKey(TDataContext& context, const std::string& ansi_name) {
+  TFbStatement query(context.Transaction());
   query.SetSQL(kNewestByNameSql);
   query.ParamByName("PROFILE_NAME").SetString(ansi_name);
   query.ExecQuery();
@@ -26,10 +27,10 @@ std::int64_t NewestProfileKey(TMainModule& module, const std::string& ansi_name)
 
 }  // namespace
 
-TNewProfileDialog::TNewProfileDialog(TMainModule& module)
-    : module_(module), add_profile_(std::make_unique<TFbStoredProc>(module.Transaction())) {
+TNewProfileDialog::TNewProfileDialog(TDataContext& context, TProfileSession& session)
+    : context_(context), session_(session), add_profile_(std::make_unique<TFbStoredProc>(context.Transaction())) {
   add_profile_->SetStoredProcName("PROC_ADD_PROFILE");
-  SetName("Профил " + std::to_string(module.ProfileTabs().size() + 1));
+  SetName("Профил " + std::to_string(session.ProfileTabs().size() + 1));
 }
 
 TNewProfileDialog::~TNewProfileDialog() = default;
@@ -38,20 +39,20 @@ void TNewProfileDialog::SetName(std::string_view name) { name_ = CutUtf8(name, k
 
 bool TNewProfileDialog::Add() {
   const std::string ansi_name = Utf8ToStored(name_);
-  if (ProfileNameTaken(module_.Transaction(), ansi_name, std::nullopt)) {
-    module_.Port().ShowMessage(TMessageKind::kError, kDuplicateProfileName + name_);
+  if (ProfileNameTaken(context_.Transaction(), ansi_name, std::nullopt)) {
+    context_.Port().ShowMessage(TMessageKind::kError, kDuplicateProfileName + name_);
     return false;
   }
   try {
     add_profile_->ParamByName("Profile_name").SetString(ansi_name);
     add_profile_->ExecProc();
-    module_.AddProfileTab(name_, NewestProfileKey(module_, ansi_name));
+    session_.AddProfileTab(name_, NewestProfileKey(context_, ansi_name));
     // The person added it to work in it: its tab is the one shown.
-    module_.SelectTab(static_cast<int>(module_.ProfileTabs().size()) - 1);
+    session_.SelectTab(static_cast<int>(session_.ProfileTabs().size()) - 1);
   } catch (const std::exception& error) {
-    ShowException(module_.Port(), error);
+    ShowException(context_.Port(), error);
   }
   return true;
 }
 
-TUiPort& TNewProfileDialog::Port() { return module_.Port(); }
+TUiPort& TNewProfileDialog::Port() { return context_.Port(); }

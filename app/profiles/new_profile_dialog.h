@@ -1,7 +1,8 @@
 // The new-profile dialog ("Нов Профил") as the application sees it: the name
 // box and its "Добави" button, with the dialog's own call of the procedure
 // PROC_ADD_PROFILE on the main transaction. The new-profile action shows it
-// through the UI port (TUiPort::ShowNewProfileDialog).
+// through the profile dialogs' port (TProfileDialogs::ShowNewProfileDialog,
+// app/profiles/profile_dialogs.h).
 //
 // Rules:
 //   - The box starts as "Профил " + (number of tabs + 1) and holds at most
@@ -14,7 +15,7 @@
 //     text and no tab is added. In both cases the dialog closes with OK.
 // Nothing is committed here.
 //
-// Lifetime: the module must outlive the dialog.
+// Lifetime: the context and the session must outlive the dialog.
 #ifndef MIROL_APP_NEW_PROFILE_DIALOG_H
 #define MIROL_APP_NEW_PROFILE_DIALOG_H
 
@@ -23,15 +24,16 @@
 #include <string>
 #include <string_view>
 
+class TDataContext;
 class TFbStoredProc;
-class TMainModule;
+class TProfileSession;
 class TUiPort;
 
 class TNewProfileDialog {
  public:
   static constexpr std::size_t kMaxNameLength = 10;
 
-  explicit TNewProfileDialog(TMainModule& module);
+  TNewProfileDialog(TDataContext& context, TProfileSession& session);
   ~TNewProfileDialog();
   TNewProfileDialog(const TNewProfileDialog&) = delete;
   TNewProfileDialog& operator=(const TNewProfileDialog&) = delete;
@@ -47,7 +49,8 @@ class TNewProfileDialog {
   TUiPort& Port();
 
  private:
-  TMainModule& module_;
+  TDataContext& context_;
+  TProfileSession& session_;
   std::unique_ptr<TFbStoredProc> add_profile_;  // ibsp, set to PROC_ADD_PROFILE
   std::string name_;
 };

@@ -1,11 +1,13 @@
 // The period dialog's rules; see period_dialog.h.
 #include "app/profiles/period_dialog.h"
 
+#include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/main_module.h"
-#include "app/profiles/new_period_dialog.h"
 #include "app/data/period_data.h"
+#include "app/data/profile_session.h"
 #include "app/data/ui_port.h"
+#include "app/profiles/new_period_dialog.h"
+#include "app/profiles/profile_dialogs.h"
 #include "platform/firebird/fb_dataset.h"
 
 namespace {
@@ -23,37 +25,40 @@ TFilled CurrentFilled(TDataSet& periods) {
 
 }  // namespace
 
-TPeriodDialog::TPeriodDialog(TMainModule& module) : module_(module) {}
+TPeriodDialog::TPeriodDialog(TDataContext& context, TProfileSession& session, TProfileDialogs& dialogs)
+    : context_(context), session_(session), dialogs_(dialogs) {}
 
-TDataSet& TPeriodDialog::Periods() { return module_.ibdsPeriod(); }
+TUiPort& TPeriodDialog::Port() { return context_.Port(); }
 
-TDataSource& TPeriodDialog::PeriodSource() { return module_.dsPeriod(); }
+TDataSet& TPeriodDialog::Periods() { return context_.PeriodData().ibdsPeriod(); }
 
-int TPeriodDialog::PeriodCount() const { return module_.PeriodCount(); }
+TDataSource& TPeriodDialog::PeriodSource() { return context_.PeriodData().dsPeriod(); }
 
-int TPeriodDialog::Current() const { return module_.CurrentPeriodIndex(); }
+int TPeriodDialog::PeriodCount() const { return session_.PeriodCount(); }
 
-void TPeriodDialog::SetCurrent(int index) { module_.SetCurrentPeriod(index); }
+int TPeriodDialog::Current() const { return session_.CurrentPeriodIndex(); }
+
+void TPeriodDialog::SetCurrent(int index) { session_.SetCurrentPeriod(index); }
 
 int TPeriodDialog::DefaultNewYear() { return TNewPeriodDialog::CurrentYear(); }
 
 TNewPeriodDialog::TExistsCheck TPeriodDialog::ExistsCheck() {
-  return [this](int type, int year) { return PeriodExists(module_, type, year, 0); };
+  return [this](int type, int year) { return PeriodExists(context_, type, year, 0); };
 }
 
 bool TPeriodDialog::AddPeriod() {
-  TNewPeriodDialog dialog(module_.Port(), ExistsCheck());
-  if (!module_.Port().ShowNewPeriodDialog(dialog) || !dialog.Type()) return false;
-  module_.AddPeriod(*dialog.Type(), dialog.Year());
+  TNewPeriodDialog dialog(context_.Port(), ExistsCheck());
+  if (!dialogs_.ShowNewPeriodDialog(dialog) || !dialog.Type()) return false;
+  session_.AddPeriod(*dialog.Type(), dialog.Year());
   return true;
 }
 
 bool TPeriodDialog::AddPeriod(std::optional<int> type, int year) {
-  TNewPeriodDialog dialog(module_.Port(), ExistsCheck());
+  TNewPeriodDialog dialog(context_.Port(), ExistsCheck());
   dialog.SetType(type);
   dialog.SetYear(year);
   if (!dialog.Add()) return false;
-  module_.AddPeriod(*dialog.Type(), dialog.Year());
+  session_.AddPeriod(*dialog.Type(), dialog.Year());
   return true;
 }
 
@@ -65,12 +70,12 @@ bool TPeriodDialog::Choose() {
 }
 
 bool TPeriodDialog::CanClose() const {
-  const TFilled filled = CurrentFilled(module_.ibdsPeriod());
+  const TFilled filled = CurrentFilled(context_.PeriodData().ibdsPeriod());
   return filled.type && filled.year;
 }
 
 bool TPeriodDialog::RequestClose() {
   if (CanClose()) return true;
-  module_.Port().ShowMessage(TMessageKind::kInformation, kPeriodNeededMessage);
+  context_.Port().ShowMessage(TMessageKind::kInformation, kPeriodNeededMessage);
   return false;
 }

@@ -1,7 +1,8 @@
-// The period dialog ("Периоди") as the application sees it: the periods of
-// the main module (ibdsPeriod, edited in the dialog's grid through dsPeriod),
-// the current one, adding a period and choosing one. The UI port draws it
-// (TUiPort::ShowPeriodDialog) and calls these operations.
+// The period dialog ("Периоди") as the application sees it: the periods
+// (ibdsPeriod of app/data/period_data.h, edited in the dialog's grid through
+// dsPeriod), the current one, adding a period and choosing one. The profile
+// dialogs' port draws it (TProfileDialogs::ShowPeriodDialog,
+// app/profiles/profile_dialogs.h) and calls these operations.
 //
 // Rules:
 //   - Choose ("Избор", a double-click or Enter in the grid) does nothing
@@ -12,14 +13,15 @@
 //     has no type or no year, and so while there is no period at all; an
 //     attempt to close it then says why (kPeriodNeededMessage, information).
 //   - "Добавяне на период" shows the new-period dialog
-//     (TUiPort::ShowNewPeriodDialog, app/profiles/new_period_dialog.h); when it ends
+//     (TProfileDialogs::ShowNewPeriodDialog, app/profiles/new_period_dialog.h); when it ends
 //     with OK the period is appended, posted and current. Nothing is
 //     committed. A period of the same type and year as another is refused
 //     by the new-period dialog (app/profiles/new_period_dialog.h).
 //   - Deleting a period through the grid asks first (app/data/period_data.h).
 //
-// UI-port calls: ShowNewPeriodDialog, ShowMessage (a refused close), and
-// through the new-period dialog ShowMessage. Lifetime: the module must outlive the dialog.
+// Port calls: ShowNewPeriodDialog (the dialogs' port), ShowMessage (a
+// refused close), and through the new-period dialog ShowMessage. Lifetime:
+// the context, the session and the dialogs' port must outlive the dialog.
 #ifndef MIROL_APP_PERIOD_DIALOG_H
 #define MIROL_APP_PERIOD_DIALOG_H
 
@@ -27,9 +29,12 @@
 
 #include "app/profiles/new_period_dialog.h"
 
+class TDataContext;
 class TDataSet;
 class TDataSource;
-class TMainModule;
+class TProfileDialogs;
+class TProfileSession;
+class TUiPort;
 
 // Why the dialog stays open.
 inline constexpr const char* kPeriodNeededMessage =
@@ -38,9 +43,10 @@ inline constexpr const char* kPeriodNeededMessage =
 
 class TPeriodDialog {
  public:
-  explicit TPeriodDialog(TMainModule& module);
+  TPeriodDialog(TDataContext& context, TProfileSession& session, TProfileDialogs& dialogs);
 
-  TMainModule& Module() { return module_; }
+  // Where the dialog's messages and its grid's errors are shown.
+  TUiPort& Port();
   // The periods the grid shows and edits.
   TDataSet& Periods();
   TDataSource& PeriodSource();
@@ -67,7 +73,9 @@ class TPeriodDialog {
  private:
   TNewPeriodDialog::TExistsCheck ExistsCheck();
 
-  TMainModule& module_;
+  TDataContext& context_;
+  TProfileSession& session_;
+  TProfileDialogs& dialogs_;
 };
 
 #endif  // MIROL_APP_PERIOD_DIALOG_H

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/data/main_module.h"
+#include "app/data/data_context.h"
+#include "app/data/period_data.h"
+#include "app/data/profile_session.h"
 #include "app/data/read_data_port.h"
 #include "app/data/shared_statement.h"
 #include "app/data/ui_port.h"
@@ -284,25 +286,25 @@ bool ImportProfileSettings(TDataContext& context, const std::string& path) {
   return true;
 }
 
-void FinishProfileImport(TMainModule& module, TReadDataPort& ui) {
+void FinishProfileImport(TDataContext& context, TProfileSession& session, TReadDataPort& ui) {
   std::optional<std::int64_t> period;
-  if (const TPeriod* current = module.CurrentPeriod()) period = current->id;
-  if (module.Transaction().InTransaction()) module.Transaction().Commit();
+  if (const TPeriod* current = context.CurrentPeriod()) period = current->id;
+  if (context.Transaction().InTransaction()) context.Transaction().Commit();
   ui.BeginBusy();
   const TScopeGuard release([&] { ui.EndBusy(); });
-  module.Transaction().StartTransaction();
+  context.Transaction().StartTransaction();
   // The new transaction would open the periods on the first one; the
   // person's period stays chosen.
-  module.OpenPeriods();
-  if (period) module.ibdsPeriod().Locate("PERIOD_ID", TVariant(*period), {});
-  module.OpenAllDatasets();
+  session.OpenPeriods();
+  if (period) context.PeriodData().ibdsPeriod().Locate("PERIOD_ID", TVariant(*period), {});
+  session.OpenAllDatasets();
 }
 
-void AddProfileFromFile(TMainModule& module, TReadDataPort& ui) {
-  if (!module.DatabaseOpen()) return;
-  module.PostPendingEdits();
+void AddProfileFromFile(TDataContext& context, TProfileSession& session, TReadDataPort& ui) {
+  if (!context.DatabaseOpen()) return;
+  context.PostPendingEdits();
   std::string path;
   if (!ui.ChooseOpenFile(kProfileSettingsFileFilter, path)) return;
-  ImportProfileSettings(module, path);
-  FinishProfileImport(module, ui);
+  ImportProfileSettings(context, path);
+  FinishProfileImport(context, session, ui);
 }

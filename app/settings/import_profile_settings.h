@@ -2,7 +2,7 @@
 // app/settings/profile_settings_file.h): "Файл" → "От Файл" (acAddProfileFromFile)
 // and the profile catalogue (app/settings/profile_catalogue.h).
 //
-// ImportProfileSettings(path), port calls on module.Port():
+// ImportProfileSettings(path), port calls on context.Port():
 //   1. The file (at most kMaxProfileFileBytes) inflated (at most
 //      kMaxInflatedSize of text, app/util/zlib_stream.h) and read as XML; a
 //      file that cannot be read or is no XML raises its error (EFOpenError,
@@ -41,7 +41,7 @@
 // also one that stopped silently: the transaction is committed (ending
 // it); with the window busy, the periods are opened again on the period
 // that was current and every data set of the main window is opened in a
-// new transaction (TMainModule::OpenAllDatasets), which rebuilds the
+// new transaction (TProfileSession::OpenAllDatasets), which rebuilds the
 // profile tabs with the new profile first and opens it. The window is
 // released also when reopening fails.
 //
@@ -55,7 +55,7 @@
 #include <string>
 
 class TDataContext;
-class TMainModule;
+class TProfileSession;
 class TReadDataPort;
 
 // The size a profile-settings file may have: far above any real profile,
@@ -74,8 +74,8 @@ std::string SettingsFileChangedMessage(const std::string& path);
 // True when a profile was added; see the file comment.
 bool ImportProfileSettings(TDataContext& context, const std::string& path);
 
-void FinishProfileImport(TMainModule& module, TReadDataPort& ui);
+void FinishProfileImport(TDataContext& context, TProfileSession& session, TReadDataPort& ui);
 
-void AddProfileFromFile(TMainModule& module, TReadDataPort& ui);
+void AddProfileFromFile(TDataContext& context, TProfileSession& session, TReadDataPort& ui);
 
 #endif  // MIROL_APP_IMPORT_PROFILE_SETTINGS_H

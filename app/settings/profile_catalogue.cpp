@@ -11,10 +11,12 @@
 
 #include "app/data/stored_text.h"
 #include "app/settings/import_profile_settings.h"
-#include "app/data/main_module.h"
+#include "app/data/configuration.h"
+#include "app/data/data_context.h"
 #include "app/data/progress_dialog.h"
 #include "app/data/read_data_port.h"
 #include "app/data/ui_port.h"
+#include "app/settings/settings_dialogs.h"
 #include "app/data/url_download.h"
 #include "app/util/xml_document.h"
 #include "platform/data/field.h"
@@ -134,8 +136,8 @@ void DownloadFile(TReadDataPort& ui, TUrlDownload& download, const std::string& 
   progress.Hide();
 }
 
-void ChooseAndImportDownloadedProfile(TMainModule& module, TReadDataPort& ui, TUrlDownload& download,
-                                      const std::string& path) {
+void ChooseAndImportDownloadedProfile(TDataContext& context, TProfileSession& session, TSettingsDialogs& dialogs,
+                                      TReadDataPort& ui, TUrlDownload& download, const std::string& path) {
   if (!FileExists(path)) return;
   TChooseProfileToDownload dialog;
   {
@@ -143,24 +145,25 @@ void ChooseAndImportDownloadedProfile(TMainModule& module, TReadDataPort& ui, TU
     LoadCatalogue(path, catalogue);
     dialog.Load(catalogue);
   }
-  if (!module.Port().ShowChooseProfileToDownload(dialog)) return;
+  if (!dialogs.ShowChooseProfileToDownload(dialog)) return;
   const TTempFile profile("TMP", ".tmp");
   DownloadFile(ui, download, dialog.CurrentText("url"), profile.Path());
-  ImportProfileSettings(module, profile.Path());
-  FinishProfileImport(module, ui);
+  ImportProfileSettings(context, profile.Path());
+  FinishProfileImport(context, session, ui);
 }
 
-void DownloadProfileSettings(TMainModule& module, TReadDataPort& ui, TUrlDownload& download) {
-  if (!module.DatabaseOpen()) return;
-  const std::string& address = module.Configuration().profile_catalogue_address;
+void DownloadProfileSettings(TDataContext& context, TProfileSession& session, TSettingsDialogs& dialogs,
+                             TReadDataPort& ui, TUrlDownload& download) {
+  if (!context.DatabaseOpen()) return;
+  const std::string& address = context.Configuration().profile_catalogue_address;
   if (address.empty()) {
-    module.Port().ShowMessage(TMessageKind::kInformation, kNoCatalogueAddressMessage);
+    context.Port().ShowMessage(TMessageKind::kInformation, kNoCatalogueAddressMessage);
     return;
   }
-  module.PostPendingEdits();
+  context.PostPendingEdits();
   // A name of its own in the process's private folder: a fixed name in the
   // shared folder could be taken first by another user.
   const TTempFile catalogue("profiles", ".xml");
   DownloadFile(ui, download, address, catalogue.Path());
-  ChooseAndImportDownloadedProfile(module, ui, download, catalogue.Path());
+  ChooseAndImportDownloadedProfile(context, session, dialogs, ui, download, catalogue.Path());
 }

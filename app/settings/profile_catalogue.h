@@ -8,7 +8,7 @@
 // profile), MirolPName (its name in the program), Desc (a description)
 // and url (where its profile-settings file lies).
 //
-// DownloadProfileSettings (ports: module.Port() and `ui`):
+// DownloadProfileSettings (ports: context.Port(), `dialogs` and `ui`):
 //   1. Without an open database nothing; without ProfileCatalogueAddress
 //      in the configuration the information box kNoCatalogueAddressMessage,
 //      which says where to set it.
@@ -22,7 +22,8 @@
 //   2. The catalogue read (at most kMaxCatalogueBytes; no XML raises
 //      EXmlError and no window shows) into the window's entries, in the
 //      catalogue's order.
-//   3. The window "Избор на профил" (TUiPort::ShowChooseProfileToDownload).
+//   3. The window "Избор на профил"
+//      (TSettingsDialogs::ShowChooseProfileToDownload).
 //      "Отказ" ends here. "Избор": the current entry's url downloaded into
 //      a new "TMP*.tmp" file of the private temporary folder, imported
 //      (ImportProfileSettings, app/settings/import_profile_settings.h: its sign
@@ -46,8 +47,10 @@
 #include "platform/data/data_source.h"
 #include "platform/data/memory_dataset.h"
 
-class TMainModule;
+class TDataContext;
+class TProfileSession;
 class TReadDataPort;
+class TSettingsDialogs;
 class TUrlDownload;
 class TXmlDocument;
 
@@ -90,8 +93,9 @@ class TChooseProfileToDownload {
 };
 
 void DownloadFile(TReadDataPort& ui, TUrlDownload& download, const std::string& url, const std::string& path);
-void ChooseAndImportDownloadedProfile(TMainModule& module, TReadDataPort& ui, TUrlDownload& download,
-                                      const std::string& path);
-void DownloadProfileSettings(TMainModule& module, TReadDataPort& ui, TUrlDownload& download);
+void ChooseAndImportDownloadedProfile(TDataContext& context, TProfileSession& session, TSettingsDialogs& dialogs,
+                                      TReadDataPort& ui, TUrlDownload& download, const std::string& path);
+void DownloadProfileSettings(TDataContext& context, TProfileSession& session, TSettingsDialogs& dialogs,
+                             TReadDataPort& ui, TUrlDownload& download);
 
 #endif  // MIROL_APP_PROFILE_CATALOGUE_H

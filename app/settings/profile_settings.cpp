@@ -1,14 +1,19 @@
 // The profile-settings action; see profile_settings.h.
 #include "app/settings/profile_settings.h"
 
+#include <initializer_list>
 #include <optional>
 
 #include "app/data/audit_fields.h"
+#include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/main_module.h"
+#include "app/data/profile_data.h"
+#include "app/data/profile_session.h"
+#include "app/data/reference_data.h"
+#include "app/data/row_data.h"
 #include "app/data/stored_text.h"
 #include "app/settings/profile_settings_dialog.h"
-#include "app/data/ui_port.h"
+#include "app/settings/settings_dialogs.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_transaction.h"
 
@@ -21,49 +26,52 @@ std::optional<std::int64_t> CurrentRowKey(TDataSet& rows) {
   return key.AsLargeInt();
 }
 
-void KeepChanges(TMainModule& module) {
-  for (TDataSet* dataset : {&module.ibdsProfile(), &module.ibdsRows(), &module.ibdsParagrafi(), &module.ibdsSmetki(),
-                            &module.AuditFields().ibdsAuditFields()}) {
+void KeepChanges(TDataContext& context, TProfileSession& session) {
+  TRowData& rows = context.RowData();
+  TDataSet& profile = context.ProfileData().ibdsProfile();
+  for (TDataSet* dataset :
+       std::initializer_list<TDataSet*>{&profile, &rows.ibdsRows(), &rows.ibdsParagrafi(), &rows.ibdsSmetki(),
+                                        &context.AuditFields().ibdsAuditFields()}) {
     PostPendingEdit(*dataset);
   }
-  module.Transaction().CommitRetaining();
-  module.RefreshCurrentProfile();
-  TDataSet& profile = module.ibdsProfile();
+  context.Transaction().CommitRetaining();
+  session.RefreshCurrentProfile();
   if (profile.Active() && !profile.IsEmpty()) {
-    module.SetSelectedTabCaption(FieldText(profile.FieldByName("PROFILE_NAME")));
+    session.SetSelectedTabCaption(FieldText(profile.FieldByName("PROFILE_NAME")));
   }
 }
 
-void DropChanges(TMainModule& module, std::optional<std::int64_t> row_key) {
-  for (TDataSet* dataset :
-       {&module.ibdsParagrafi(), &module.ibdsSmetki(), &module.ibdsRows(), &module.ibdsParagrafList(),
-        &module.ibdsSMETKOPLAN(), &module.AuditFields().ibdsAuditFields(), &module.ibdsProfile()}) {
+void DropChanges(TDataContext& context, std::optional<std::int64_t> row_key) {
+  TRowData& rows = context.RowData();
+  TDataSet& chart = context.ReferenceData().ibdsSMETKOPLAN();
+  for (TDataSet* dataset : std::initializer_list<TDataSet*>{
+           &rows.ibdsParagrafi(), &rows.ibdsSmetki(), &rows.ibdsRows(), &context.ReferenceData().ibdsParagrafList(),
+           &chart, &context.AuditFields().ibdsAuditFields(), &context.ProfileData().ibdsProfile()}) {
     if (dataset->Active()) dataset->Cancel();
   }
-  module.Transaction().RollbackRetaining();
+  context.Transaction().RollbackRetaining();
   // The data sets still show what was rolled back: read them again.
-  module.ReopenCurrentProfile();
-  if (module.ibdsSMETKOPLAN().Active()) Reopen(module.ibdsSMETKOPLAN());
-  TDataSet& rows = module.ibdsRows();
-  if (row_key && rows.Active()) rows.Locate("ROW_ID", TVariant(*row_key), {});
+  context.ReopenCurrentProfile();
+  if (chart.Active()) Reopen(chart);
+  if (row_key && rows.ibdsRows().Active()) rows.ibdsRows().Locate("ROW_ID", TVariant(*row_key), {});
 }
 
 }  // namespace
 
-void EditProfileSettings(TMainModule& module) {
+void EditProfileSettings(TDataContext& context, TProfileSession& session, TSettingsDialogs& dialogs) {
   // What was written before the dialog is not the dialog's to undo: it goes
   // into the commit that Cancel rolls back to.
-  module.PostPendingEdits();
-  module.Transaction().CommitRetaining();
-  TDataSet& rows = module.ibdsRows();
+  context.PostPendingEdits();
+  context.Transaction().CommitRetaining();
+  TDataSet& rows = context.RowData().ibdsRows();
   const std::optional<std::int64_t> row_key = CurrentRowKey(rows);
   const TBookmark row = rows.Active() ? rows.GetBookmark() : TBookmark();
-  TProfileSettingsDialog dialog(module);
+  TProfileSettingsDialog dialog(context, session.Settings());
   if (!row.empty() && rows.BookmarkValid(row)) rows.GotoBookmark(row);
   dialog.Begin();
-  if (module.Port().ShowProfileSettingsDialog(dialog)) {
-    KeepChanges(module);
+  if (dialogs.ShowProfileSettingsDialog(dialog)) {
+    KeepChanges(context, session);
   } else {
-    DropChanges(module, row_key);
+    DropChanges(context, row_key);
   }
 }

@@ -3,11 +3,11 @@
 // or a rollback, so its OK keeps every change and its Cancel none.
 //
 //   1. The pending edits of the main window are posted
-//      (TMainModule::PostPendingEdits) and committed retaining, so Cancel
+//      (TDataContext::PostPendingEdits) and committed retaining, so Cancel
 //      never undoes what was written before the dialog.
-//   2. The dialog (TUiPort::ShowProfileSettingsDialog, app/
-//      profile_settings_dialog.h) on "Сметки и параграфи"; the current row
-//      stays the current row.
+//   2. The dialog (TSettingsDialogs::ShowProfileSettingsDialog,
+//      app/settings/profile_settings_dialog.h) on "Сметки и параграфи";
+//      the current row stays the current row.
 //   3. OK: the pending edits of ibdsProfile, ibdsRows, ibdsParagrafi,
 //      ibdsSmetki and ibdsAuditFields are posted, in this order, and
 //      committed retaining; the
@@ -20,8 +20,10 @@
 #ifndef MIROL_APP_PROFILE_SETTINGS_H
 #define MIROL_APP_PROFILE_SETTINGS_H
 
-class TMainModule;
+class TDataContext;
+class TProfileSession;
+class TSettingsDialogs;
 
-void EditProfileSettings(TMainModule& module);
+void EditProfileSettings(TDataContext& context, TProfileSession& session, TSettingsDialogs& dialogs);
 
 #endif  // MIROL_APP_PROFILE_SETTINGS_H

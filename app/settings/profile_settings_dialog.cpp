@@ -4,13 +4,17 @@
 #include <utility>
 
 #include "app/data/audit_fields.h"
+#include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
 #include "app/data/error_text.h"
-#include "app/data/main_module.h"
+#include "app/data/profile_data.h"
+#include "app/data/row_data.h"
 #include "app/data/stored_text.h"
-#include "app/reconcile/row_numbering.h"
 #include "app/data/ui_port.h"
 #include "app/data/user_settings.h"
+#include "app/reconcile/reference_list_dialog.h"
+#include "app/reconcile/row_numbering.h"
+#include "app/settings/profile_settings_fields.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/io/file_access.h"
@@ -27,9 +31,9 @@ bool HasProfile(TDataSet& profile) { return profile.Active() && !profile.IsEmpty
 
 // An account's chart entry was chosen: the account reads the entry's value
 // column, and an address meant for the former entry no longer holds.
-void TakeChartEntry(TMainModule& module, TField& sm_id) {
+void TakeChartEntry(TDataContext& context, TField& sm_id) {
   if (sm_id.IsNull()) return;
-  TDataSet& chart = module.ibdsSMETKOPLAN();
+  TDataSet& chart = context.ReferenceData().ibdsSMETKOPLAN();
   if (!chart.Active()) return;
   const TVariant value_col = chart.Lookup("SM_ID", TVariant(sm_id.AsLargeInt()), "SM_SMETKA_VALUE_COL");
   TDataSet& account = *sm_id.DataSet();
@@ -39,32 +43,68 @@ void TakeChartEntry(TMainModule& module, TField& sm_id) {
 
 }  // namespace
 
-TProfileSettingsDialog::TProfileSettingsDialog(TMainModule& module)
-    : module_(module),
-      auto_number_(module.Settings().ReadBoolean(kAutoNumberSetting, false)),
-      writes_at_opening_(module.Transaction().WriteCount()) {
-  TField& sm_id = module_.ibdsSmetki().FieldByName("SM_ID");
+TProfileSettingsDialog::TProfileSettingsDialog(TDataContext& context, TUserSettings& settings)
+    : context_(context),
+      settings_(settings),
+      auto_number_(settings.ReadBoolean(kAutoNumberSetting, false)),
+      writes_at_opening_(context.Transaction().WriteCount()) {
+  TField& sm_id = Accounts().FieldByName("SM_ID");
   account_chosen_before_ = std::exchange(sm_id.OnChange, [this](TField& field) {
     if (account_chosen_before_) account_chosen_before_(field);
-    TakeChartEntry(module_, field);
+    TakeChartEntry(context_, field);
   });
 }
 
 TProfileSettingsDialog::~TProfileSettingsDialog() {
-  module_.ibdsSmetki().FieldByName("SM_ID").OnChange = std::move(account_chosen_before_);
+  Accounts().FieldByName("SM_ID").OnChange = std::move(account_chosen_before_);
+}
+
+TDataSet& TProfileSettingsDialog::Rows() { return context_.RowData().ibdsRows(); }
+
+TDataSource& TProfileSettingsDialog::RowSource() { return context_.RowData().dsRows(); }
+
+TDataSet& TProfileSettingsDialog::Paragraphs() { return context_.RowData().ibdsParagrafi(); }
+
+TDataSource& TProfileSettingsDialog::ParagraphSource() { return context_.RowData().dsParagrafi(); }
+
+TDataSet& TProfileSettingsDialog::Accounts() { return context_.RowData().ibdsSmetki(); }
+
+TDataSource& TProfileSettingsDialog::AccountSource() { return context_.RowData().dsSmetki(); }
+
+std::vector<TParagraphListChoice> TProfileSettingsDialog::ParagraphChoices() {
+  return ParagraphListChoices(context_.ReferenceData().ibdsParagrafList());
+}
+
+std::vector<TChartChoice> TProfileSettingsDialog::AccountChoices() {
+  return ChartChoices(context_.ReferenceData().ibdsSMETKOPLAN());
+}
+
+TAuditFields& TProfileSettingsDialog::AuditFields() { return context_.AuditFields(); }
+
+void TProfileSettingsDialog::RunHook(TProfileSettingsHook TProfileSettingsHooks::*hook) {
+  if (const TProfileSettingsHook& run = hooks.*hook) run(context_);
+}
+
+void TProfileSettingsDialog::EditReferenceList(TDifferenceDialogs& dialogs, TReadDataPort& ui, TReferenceList list) {
+  ::EditReferenceList(context_, dialogs, ui, list);
+}
+
+TDataSet& TProfileSettingsDialog::Profile() { return context_.ProfileData().ibdsProfile(); }
+
+std::vector<TDataSet*> TProfileSettingsDialog::EditedData() {
+  TRowData& rows = context_.RowData();
+  return {&Profile(), &rows.ibdsRows(), &rows.ibdsParagrafi(), &rows.ibdsSmetki(),
+          &context_.AuditFields().ibdsAuditFields()};
 }
 
 void TProfileSettingsDialog::Begin() {
-  TDataSet& profile = module_.ibdsProfile();
+  TDataSet& profile = Profile();
   if (HasProfile(profile) && !IsEditing(profile)) profile.Edit();
 }
 
 bool TProfileSettingsDialog::Save() {
-  return RunGuarded(module_.Port(), [this] {
-    for (TDataSet* dataset :
-         {static_cast<TDataSet*>(&module_.ibdsProfile()), static_cast<TDataSet*>(&module_.ibdsRows()),
-          static_cast<TDataSet*>(&module_.ibdsParagrafi()), static_cast<TDataSet*>(&module_.ibdsSmetki()),
-          static_cast<TDataSet*>(&module_.AuditFields().ibdsAuditFields())}) {
+  return RunGuarded(context_.Port(), [this] {
+    for (TDataSet* dataset : EditedData()) {
       // A changed record is posted; one added and never written into goes.
       if (IsEditing(*dataset)) dataset->CheckBrowseMode();
     }
@@ -72,40 +112,39 @@ bool TProfileSettingsDialog::Save() {
 }
 
 bool TProfileSettingsDialog::HasChanges() {
-  if (module_.Transaction().WriteCount() != writes_at_opening_) return true;
-  for (TDataSet* dataset :
-       {static_cast<TDataSet*>(&module_.ibdsProfile()), static_cast<TDataSet*>(&module_.ibdsRows()),
-        static_cast<TDataSet*>(&module_.ibdsParagrafi()), static_cast<TDataSet*>(&module_.ibdsSmetki()),
-        static_cast<TDataSet*>(&module_.AuditFields().ibdsAuditFields()),
-        static_cast<TDataSet*>(&module_.ibdsSMETKOPLAN()), static_cast<TDataSet*>(&module_.ibdsParagrafList())}) {
+  if (context_.Transaction().WriteCount() != writes_at_opening_) return true;
+  std::vector<TDataSet*> edited = EditedData();
+  edited.push_back(&context_.ReferenceData().ibdsSMETKOPLAN());
+  edited.push_back(&context_.ReferenceData().ibdsParagrafList());
+  for (TDataSet* dataset : edited) {
     if (IsEditing(*dataset) && dataset->Modified()) return true;
   }
   return false;
 }
 
 bool TProfileSettingsDialog::MayDiscard(bool more_changes) {
-  return MayDiscardChanges(module_.Port(), more_changes || HasChanges());
+  return MayDiscardChanges(context_.Port(), more_changes || HasChanges());
 }
 
 void TProfileSettingsDialog::SetAutoNumber(bool on) {
   auto_number_ = on;
-  module_.Settings().WriteBoolean(kAutoNumberSetting, on);
+  settings_.WriteBoolean(kAutoNumberSetting, on);
 }
 
 void TProfileSettingsDialog::EditProfile() {
-  TDataSet& profile = module_.ibdsProfile();
+  TDataSet& profile = Profile();
   if (!IsEditing(profile)) profile.Edit();
 }
 
 std::string TProfileSettingsDialog::ProfileText(const char* field_name) {
-  TDataSet& profile = module_.ibdsProfile();
+  TDataSet& profile = Profile();
   if (!HasProfile(profile)) return {};
   const TField& field = profile.FieldByName(field_name);
   return field.IsNull() ? std::string() : FieldText(field);
 }
 
 void TProfileSettingsDialog::SetProfileText(const char* field_name, const std::string& utf8_text) {
-  TDataSet& profile = module_.ibdsProfile();
+  TDataSet& profile = Profile();
   if (!HasProfile(profile)) return;
   TField& field = profile.FieldByName(field_name);
   const std::string text = Utf8ToStored(utf8_text);
@@ -149,23 +188,23 @@ TProfileSettingsDialog::TKindPage TProfileSettingsDialog::BalancePage() {
   return TKindPage::kOther;
 }
 
-bool TProfileSettingsDialog::RoundBalance() { return ProfileText("BALANCE_ROUND") == kRoundTrue; }
+bool TProfileSettingsDialog::RoundBalance() { return ProfileText(kRoundBalanceField) == kRoundTrue; }
 
 void TProfileSettingsDialog::SetRoundBalance(bool round) {
-  SetProfileText("BALANCE_ROUND", round ? kRoundTrue : kRoundFalse);
+  SetProfileText(kRoundBalanceField, round ? kRoundTrue : kRoundFalse);
 }
 
-void TProfileSettingsDialog::InsertRow() { InsertRowAfterCurrent(module_); }
+void TProfileSettingsDialog::InsertRow() { InsertRowAfterCurrent(context_); }
 
-void TProfileSettingsDialog::DeleteRow() { DeleteCurrentRow(module_); }
+void TProfileSettingsDialog::DeleteRow() { DeleteCurrentRow(context_); }
 
-void TProfileSettingsDialog::AppendRow() { ::AppendRow(module_, auto_number_); }
+void TProfileSettingsDialog::AppendRow() { ::AppendRow(context_, auto_number_); }
 
 void TProfileSettingsDialog::EditDescription(TImportSide side) {
-  TDataSet& profile = module_.ibdsProfile();
+  TDataSet& profile = Profile();
   if (!HasProfile(profile)) return;
   if (wizard_ == nullptr) {
-    module_.Port().ShowMessage(TMessageKind::kInformation, kImportWizardMissing);
+    context_.Port().ShowMessage(TMessageKind::kInformation, kImportWizardMissing);
     return;
   }
   std::string description = profile.FieldByName(DescriptionField(side)).AsString();
@@ -176,7 +215,7 @@ void TProfileSettingsDialog::EditDescription(TImportSide side) {
 }
 
 void TProfileSettingsDialog::SaveDescription(TImportSide side) {
-  TDataSet& profile = module_.ibdsProfile();
+  TDataSet& profile = Profile();
   if (!HasProfile(profile) || files_ == nullptr) return;
   const std::string description = profile.FieldByName(DescriptionField(side)).AsString();
   if (description.empty()) return;
@@ -190,7 +229,7 @@ void TProfileSettingsDialog::SaveDescription(TImportSide side) {
 }
 
 void TProfileSettingsDialog::LoadDescription(TImportSide side) {
-  TDataSet& profile = module_.ibdsProfile();
+  TDataSet& profile = Profile();
   if (!HasProfile(profile) || files_ == nullptr) return;
   std::string file_name;
   if (!files_->ChooseOpenFile(kDescriptionFileFilter, file_name)) return;
@@ -204,7 +243,7 @@ void TProfileSettingsDialog::LoadDescription(TImportSide side) {
 }
 
 std::optional<TWindowPlacement> TProfileSettingsDialog::StoredPlacement() {
-  const TUserSettings& settings = module_.Settings();
+  const TUserSettings& settings = settings_;
   const std::string prefix = kProfileSettingsStorage;
   TWindowPlacement placement;
   placement.width = settings.ReadInteger(prefix + "Width", 0);
@@ -217,7 +256,7 @@ std::optional<TWindowPlacement> TProfileSettingsDialog::StoredPlacement() {
 }
 
 void TProfileSettingsDialog::StorePlacement(const TWindowPlacement& placement) {
-  TUserSettings& settings = module_.Settings();
+  TUserSettings& settings = settings_;
   const std::string prefix = kProfileSettingsStorage;
   settings.WriteInteger(prefix + "Left", placement.left);
   settings.WriteInteger(prefix + "Top", placement.top);

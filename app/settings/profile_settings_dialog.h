@@ -1,13 +1,17 @@
 // The profile-settings dialog ("Настройки на Профил") as the application
-// sees it. It edits the main module's data sets directly: the current
+// sees it. It edits the parts' data sets directly: the current
 // profile (ibdsProfile: its name and how each input is read), its rows
 // (ibdsRows), the current row's paragraphs (ibdsParagrafi, codes picked from
 // ibdsParagrafList with PickParagraph) and accounts (ibdsSmetki, from
 // ibdsSMETKOPLAN), and the audit header of the current profile and period
-// (app/data/audit_fields.h). The profile-settings action shows it through the UI
-// port (TUiPort::ShowProfileSettingsDialog) on its page "Сметки и
-// параграфи", with every page and command available, and commits or rolls
-// back by the button that closes it (app/settings/profile_settings.h).
+// (app/data/audit_fields.h). The profile-settings action shows it through the
+// settings dialogs' port (TSettingsDialogs::ShowProfileSettingsDialog,
+// app/settings/settings_dialogs.h) on its page "Сметки и параграфи", with
+// every page and command available, and commits or rolls back by the button
+// that closes it (app/settings/profile_settings.h). The window gets from it
+// what it shows: the data sources of the grids, the drop-downs' entries,
+// the audit header and the commands; the field names of the grids and the
+// editors are the tables of app/settings/profile_settings_fields.h.
 //
 // Opening (Begin) puts the profile into editing unless it already is.
 // "Запис" first saves what is pending (Save): a save that is refused (a
@@ -27,12 +31,12 @@
 //
 // Work of other features that the dialog offers as commands: the cell-address
 // scans ("Зареждане на адресите", "Вземи адресите") and the profile-settings
-// file's export and loader. Each is a hook (TProfileSettingsHooks): the Qt
-// window connects the features' flows with their Qt ports; a command without
-// its hook is not offered.
+// file's export and loader. Each is a hook (TProfileSettingsHooks) that the
+// dialog runs on its data (RunHook): the Qt window connects the features'
+// flows with their Qt ports; a command without its hook is not offered.
 //
-// Lifetime: the module must outlive the dialog; the files port and the
-// wizard, when given, too.
+// Lifetime: the context and the settings must outlive the dialog; the files
+// port and the wizard, when given, too.
 #ifndef MIROL_APP_PROFILE_SETTINGS_DIALOG_H
 #define MIROL_APP_PROFILE_SETTINGS_DIALOG_H
 
@@ -40,12 +44,21 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/data/import_targets.h"
+#include "app/data/reference_data.h"
 #include "app/data/stored_enums.h"
 
+class TAuditFields;
+class TDataContext;
+class TDataSet;
+class TDataSource;
+class TDifferenceDialogs;
 class TField;
-class TMainModule;
+class TReadDataPort;
+class TUserSettings;
+enum class TReferenceList;
 
 inline constexpr const char* kImportWizardMissing = "Съветникът за потребителско описание все още не е наличен.";
 inline constexpr const char* kDescriptionFileFilter = "SM Import файлове|*.smi|Всички файлове|*.*";
@@ -75,8 +88,8 @@ class TProfileSettingsFiles {
   virtual bool ChooseSaveFile(const std::string& filter, std::string& file_name) = 0;
 };
 
-class TProfileSettingsDialog;
-using TProfileSettingsHook = std::function<void(TProfileSettingsDialog&)>;
+// Another feature's flow over the dialog's data.
+using TProfileSettingsHook = std::function<void(TDataContext&)>;
 
 // Commands whose work belongs to other features; empty ones are not offered.
 struct TProfileSettingsHooks {
@@ -108,13 +121,29 @@ class TProfileSettingsDialog {
   // While the dialog exists, choosing an account's chart entry (SM_ID of
   // ibdsSmetki) gives the account the entry's value column and clears its
   // address.
-  explicit TProfileSettingsDialog(TMainModule& module);
+  TProfileSettingsDialog(TDataContext& context, TUserSettings& settings);
   ~TProfileSettingsDialog();
   TProfileSettingsDialog(const TProfileSettingsDialog&) = delete;
   TProfileSettingsDialog& operator=(const TProfileSettingsDialog&) = delete;
 
-  TMainModule& Module() { return module_; }
   TPage StartPage() const { return TPage::kAccountsAndParagraphs; }
+
+  // ---- What the pages show ----
+  // The rows, the current row's paragraphs and its accounts (the grids of
+  // "Сметки и параграфи").
+  TDataSet& Rows();
+  TDataSource& RowSource();
+  TDataSet& Paragraphs();
+  TDataSource& ParagraphSource();
+  TDataSet& Accounts();
+  TDataSource& AccountSource();
+  // The entries a paragraph's code and an account's chart entry are chosen
+  // from: the profile's paragraph list and the chart of accounts as they
+  // stand.
+  std::vector<TParagraphListChoice> ParagraphChoices();
+  std::vector<TChartChoice> AccountChoices();
+  // The audit header of the current profile and period (page "Одит").
+  TAuditFields& AuditFields();
 
   // FormShow: the profile into editing unless it is being edited already.
   void Begin();
@@ -177,6 +206,11 @@ class TProfileSettingsDialog {
   void SetImportWizard(TImportWizard* wizard) { wizard_ = wizard; }
 
   TProfileSettingsHooks hooks;
+  // Runs a hook on the dialog's data; an empty hook does nothing.
+  void RunHook(TProfileSettingsHook TProfileSettingsHooks::*hook);
+  // "Сметкоплан" / "Параграфи": the list's editor under its savepoint
+  // (app/reconcile/reference_list_dialog.h).
+  void EditReferenceList(TDifferenceDialogs& dialogs, TReadDataPort& ui, TReferenceList list);
 
   // ---- Placement ----
   std::optional<TWindowPlacement> StoredPlacement();
@@ -184,8 +218,13 @@ class TProfileSettingsDialog {
 
  private:
   void EditProfile();
+  TDataSet& Profile();
+  // The profile, the rows, the paragraphs, the accounts and the audit
+  // header, in the order they are saved.
+  std::vector<TDataSet*> EditedData();
 
-  TMainModule& module_;
+  TDataContext& context_;
+  TUserSettings& settings_;
   std::function<void(TField&)> account_chosen_before_;  // SM_ID's handler before the dialog
   TProfileSettingsFiles* files_ = nullptr;
   TImportWizard* wizard_ = nullptr;

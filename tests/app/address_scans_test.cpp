@@ -393,13 +393,13 @@ TEST_F(AddressScansTest, TheSettingsDialogsCancelUndoesTheScansAndItsOkKeepsThem
     ui_.files.push_back(balance_file_);
     m_.Port().QueueProfileSettingsDialog([&](TProfileSettingsDialog& dialog) {
       dialog.SetProfileText("PROFILE_NAME", "X");
-      GetAddressB3(dialog.Module(), ui_);
-      GetAddressBalance(dialog.Module(), ui_);
+      GetAddressB3(m_.Module(), ui_);
+      GetAddressBalance(m_.Module(), ui_);
       EXPECT_EQ(Paragraphs(), (TRows{{"1", "0101", "F2", long_name}}));
       EXPECT_EQ(Accounts(), (TRows{{account, "G2"}}));
       return ok && dialog.Save();
     });
-    EditProfileSettings(m_.Module());
+    EditProfileSettings(m_.Module(), m_.Module(), m_.Port());
     m_.Module().Transaction().RollbackRetaining();  // what is left is committed
     EXPECT_EQ(Paragraphs(), (ok ? TRows{{"1", "0101", "F2", long_name}} : paragraphs));
     EXPECT_EQ(Accounts(), (ok ? TRows{{account, "G2"}} : accounts));

@@ -201,7 +201,7 @@ TEST_F(ReferenceListsTest, ChartLoadWithoutARowCountReadsToTheSheetsLastRow) {
     dialog.SetName("Нов");
     return dialog.Add();
   });
-  NewProfile(Module());
+  NewProfile(Module(), Module(), m_.Port());
   Module().SelectTab(static_cast<int>(Module().ProfileTabs().size()) - 1);
   const std::string added = Id(Module().CurrentProfile()->id);
   ASSERT_NE(added, Id(profile_));
@@ -417,7 +417,7 @@ TEST_F(ReferenceListsTest, ChartEditsSavedInsideCancelledProfileSettingsAreUndon
       EXPECT_EQ(Chart().size(), 4u);
       return keep;
     });
-    EditProfileSettings(Module());
+    EditProfileSettings(Module(), Module(), m_.Port());
     TDbProbe probe(m_.DatabasePath());
     EXPECT_EQ(probe.Scalar("select count(*) from smetkoplan"), keep ? "4" : "1");
     EXPECT_EQ(Module().ReferenceData().ibdsSMETKOPLAN().RecordCount(), keep ? 4 : 1);

@@ -358,7 +358,7 @@ TEST_F(DistributionsTest, ADistributionBeingWrittenIsPostedBeforeTheRowsAreReadA
   const TCase cases[] = {
       {"period", [&] {
          m_.Port().QueuePeriodDialog([](TPeriodDialog& dialog) { EXPECT_TRUE(dialog.Choose()); });
-         ChoosePeriod(Module());
+         ChoosePeriod(Module(), Module(), m_.Port());
        }},
       {"profile", [&] {
          Module().SelectTab(1);
@@ -366,7 +366,7 @@ TEST_F(DistributionsTest, ADistributionBeingWrittenIsPostedBeforeTheRowsAreReadA
        }},
       {"settings cancelled", [&] {
          m_.Port().QueueProfileSettingsDialog([](TProfileSettingsDialog&) { return false; });
-         EditProfileSettings(Module());
+         EditProfileSettings(Module(), Module(), m_.Port());
        }},
       {"account added", [&] {
          dialogs_.QueueAddSmetka([&](TAddSmetkaDialog& dialog) {

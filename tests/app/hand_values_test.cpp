@@ -324,7 +324,7 @@ TEST_F(HandValuesTest, AValueTypedIntoTheGridIsKeptWhenTheWindowMovesOn) {
        }},
       {"period", "13", [&] {
          m_.Port().QueuePeriodDialog([](TPeriodDialog& dialog) { EXPECT_TRUE(dialog.Choose()); });
-         ChoosePeriod(Module());
+         ChoosePeriod(Module(), Module(), m_.Port());
        }},
       {"closing", "14", [&] { Module().Shutdown(); }},
   };

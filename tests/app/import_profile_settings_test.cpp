@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/data/main_module.h"
+#include "app/data/row_data.h"
 #include "app/settings/profile_settings_file.h"
 #include "app/report/save_report.h"
 #include "app/util/util_error.h"
@@ -179,7 +180,7 @@ class ImportProfileSettingsTest : public ::testing::Test {
   }
   void ImportThroughMenu(const std::string& path) {
     m_.Ui().QueueChoice(path);
-    AddProfileFromFile(m_.Module(), m_.Ui());
+    AddProfileFromFile(m_.Module(), m_.Module(), m_.Ui());
   }
 
   TStartedModule source_;
@@ -217,7 +218,7 @@ TEST_F(ImportProfileSettingsTest, ExportOfAnotherDatabaseComesBackWhole) {
   ASSERT_TRUE(m_.Module().CurrentProfile().has_value());
   EXPECT_EQ(m_.Module().CurrentProfile()->name, kSourceName);
   EXPECT_EQ(std::to_string(m_.PeriodId()), before_period);
-  EXPECT_EQ(m_.Module().ibdsRows().RecordCount(), 2);
+  EXPECT_EQ(m_.Module().RowData().ibdsRows().RecordCount(), 2);
   EXPECT_EQ(m_.Ui().BusyDepth(), 0);
 }
 
@@ -411,7 +412,7 @@ TEST_F(ImportProfileSettingsTest, CancelledChoiceDoesNothing) {
   const std::string profiles = ProfileCount(m_);
   m_.Ui().QueueChoice(std::nullopt);
   m_.Port().ClearMessages();
-  AddProfileFromFile(m_.Module(), m_.Ui());
+  AddProfileFromFile(m_.Module(), m_.Module(), m_.Ui());
   EXPECT_EQ(ProfileCount(m_), profiles);
   EXPECT_TRUE(m_.Port().Messages().empty());
   EXPECT_EQ(m_.Ui().BusyCount(), 0);

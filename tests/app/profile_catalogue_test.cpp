@@ -88,7 +88,7 @@ class ProfileCatalogueTest : public ::testing::Test {
     server_.Serve("/profiles.xml", {200, xml, {}, false, false});
   }
   void Run() {
-    DownloadProfileSettings(m_.Module(), m_.Ui(), download_);
+    DownloadProfileSettings(m_.Module(), m_.Module(), m_.Port(), m_.Ui(), download_);
   }
   std::string ProfileNamed(const std::string& name) {
     return m_.Scalar("select count(*) from profile where profile_name = '" + name + "'");
@@ -216,7 +216,7 @@ TEST(ProfileCatalogueAddressTest, WithoutAnAddressTheActionSaysWhereToSetIt) {
   TStartedModule m;
   TCurlDownload download;
   m.Port().ClearMessages();
-  DownloadProfileSettings(m.Module(), m.Ui(), download);
+  DownloadProfileSettings(m.Module(), m.Module(), m.Port(), m.Ui(), download);
   EXPECT_EQ(m.Port().Messages(),
             (std::vector<TShownMessage>{{TMessageKind::kInformation, kNoCatalogueAddressMessage}}));
   EXPECT_EQ(m.Ui().ProgressHides(), 0);

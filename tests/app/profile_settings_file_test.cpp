@@ -375,12 +375,12 @@ TEST_F(ProfileSettingsFileTest, TheSettingsDialogsCancelUndoesTheLoader) {
                               "</profile>"));
   ui_.answers.push_back(plain);
   m_.Port().QueueProfileSettingsDialog([&](TProfileSettingsDialog& dialog) {
-    LoadProfileSettings(dialog.Module(), ui_);
+    LoadProfileSettings(m_.Module(), ui_);
     EXPECT_NE(Profile(), profile);
     EXPECT_NE(Content(), content);
     return false;
   });
-  EditProfileSettings(m_.Module());
+  EditProfileSettings(m_.Module(), m_.Module(), m_.Port());
   EXPECT_EQ(Profile(), profile);
   EXPECT_EQ(Content(), content);
 }

@@ -15,6 +15,8 @@
 #include "app/data/audit_fields.h"
 #include "app/data/error_text.h"
 #include "app/data/main_module.h"
+#include "app/data/profile_data.h"
+#include "app/data/reference_data.h"
 #include "app/settings/profile_settings.h"
 #include "app/settings/profile_settings_dialog.h"
 #include "app/inputs/read_data.h"
@@ -100,7 +102,7 @@ class ProfileSettingsTest : public ::testing::Test {
   }
 
   void GoToRow(int number) {
-    ASSERT_TRUE(Module().ibdsRows().Locate("ROW_NUMBER", TVariant(std::int64_t{number}), {}));
+    ASSERT_TRUE(Module().RowData().ibdsRows().Locate("ROW_NUMBER", TVariant(std::int64_t{number}), {}));
   }
 
   TStartedModule m_;
@@ -130,10 +132,10 @@ TEST_F(ProfileSettingsTest, AFreshProfileSetUpInTheDialogReadsBothWorkbooks) {
 
     dialog.SetAutoNumber(true);
     dialog.AppendRow();
-    TDataSet& rows = Module().ibdsRows();
+    TDataSet& rows = Module().RowData().ibdsRows();
     EXPECT_EQ(rows.FieldByName("ROW_NUMBER").AsInteger(), 1);
     SetText(rows, "ROW_NAME", "Приходи");
-    TDataSet& paragraphs = Module().ibdsParagrafi();
+    TDataSet& paragraphs = Module().RowData().ibdsParagrafi();
     for (const char* address : {"F10", "F11"}) {
       paragraphs.Append();  // posts the row first
       SetText(paragraphs, "PF_SHIF", address[2] == '0' ? "101" : "102");
@@ -141,12 +143,12 @@ TEST_F(ProfileSettingsTest, AFreshProfileSetUpInTheDialogReadsBothWorkbooks) {
       SetText(paragraphs, "PF_SIGN", "+");
       paragraphs.Post();
     }
-    TDataSet& chart = Module().ibdsSMETKOPLAN();
+    TDataSet& chart = Module().ReferenceData().ibdsSMETKOPLAN();
     chart.Append();
     SetText(chart, "SM_SMETKA", "6010");
     SetText(chart, "SM_SMETKA_VALUE_COL", "OBDT");
     chart.Post();
-    TDataSet& accounts = Module().ibdsSmetki();
+    TDataSet& accounts = Module().RowData().ibdsSmetki();
     accounts.Append();
     SetText(accounts, "SMETKI__ADDRESS", "Z1");
     accounts.FieldByName("SM_ID").SetAsLargeInt(chart.FieldByName("SM_ID").AsLargeInt());
@@ -157,7 +159,7 @@ TEST_F(ProfileSettingsTest, AFreshProfileSetUpInTheDialogReadsBothWorkbooks) {
     EXPECT_EQ(paragraphs.RecordCount(), 2);
     return dialog.Save();
   });
-  EditProfileSettings(Module());
+  EditProfileSettings(Module(), Module(), m_.Port());
 
   // OK committed: another connection sees the settings.
   TDbProbe probe(m_.DatabasePath());
@@ -171,7 +173,7 @@ TEST_F(ProfileSettingsTest, AFreshProfileSetUpInTheDialogReadsBothWorkbooks) {
   Module().SetBalanceInputPath(Fixture("trial_balance.xls"));
   ReadData(Module(), m_.Ui());
   EXPECT_TRUE(m_.Port().Messages().empty());
-  TDataSet& rows = Module().ibdsRows();
+  TDataSet& rows = Module().RowData().ibdsRows();
   rows.First();
   // F10 holds -1234.5 and F11 1234.5, both taken positive; 6010 turns over
   // 250 on the debit side.
@@ -194,20 +196,20 @@ TEST_F(ProfileSettingsTest, CancelLeavesTheDatabaseAsItWas) {
     m_.Port().QueueConfirm(true);
     GoToRow(1);
     dialog.DeleteRow();
-    Module().ibdsParagrafi().Append();
-    SetText(Module().ibdsParagrafi(), "PF_SHIF", "101");
+    Module().RowData().ibdsParagrafi().Append();
+    SetText(Module().RowData().ibdsParagrafi(), "PF_SHIF", "101");
     EXPECT_TRUE(Module().AuditFields().SetText("AF_FILE_NUMBER", "7"));
     EXPECT_TRUE(dialog.Save());
     return false;
   });
   m_.Port().QueueConfirm(true);
-  EditProfileSettings(Module());
+  EditProfileSettings(Module(), Module(), m_.Port());
   EXPECT_EQ(Stored(), before);
   EXPECT_EQ(Module().CurrentProfile()->name, "Профил 1");
 }
 
 TEST_F(ProfileSettingsTest, EachKindShowsItsPage) {
-  TProfileSettingsDialog dialog(Module());
+  TProfileSettingsDialog dialog(Module(), Module().Settings());
   dialog.Begin();
   dialog.SetProfileText("B3_DATA_TYPE", "");
   dialog.SetProfileText("BALANCE_DATA_TYPE", "");
@@ -236,14 +238,14 @@ TEST_F(ProfileSettingsTest, EachKindShowsItsPage) {
 }
 
 TEST_F(ProfileSettingsTest, AddingAndDeletingRowsKeepTheNumbersWhole) {
-  TProfileSettingsDialog dialog(Module());
+  TProfileSettingsDialog dialog(Module(), Module().Settings());
   {
     SCOPED_TRACE("add after row 3 of 5");
     AddRows(5);
     GoToRow(3);
     dialog.InsertRow();
     EXPECT_EQ(Numbering(), (std::vector<std::string>{"1:Р1", "2:Р2", "3:Р3", "4:", "5:Р4", "6:Р5"}));
-    EXPECT_EQ(Module().ibdsRows().FieldByName("ROW_NUMBER").AsInteger(), 4);
+    EXPECT_EQ(Module().RowData().ibdsRows().FieldByName("ROW_NUMBER").AsInteger(), 4);
     GoToRow(6);
     dialog.InsertRow();  // after the last: one above it
     EXPECT_EQ(Numbering().back(), "7:");
@@ -286,18 +288,18 @@ TEST_F(ProfileSettingsTest, AddingAndDeletingRowsKeepTheNumbersWhole) {
     SCOPED_TRACE("F9 with and without auto-numbering, and on an empty profile");
     dialog.SetAutoNumber(true);
     dialog.AppendRow();
-    EXPECT_EQ(Module().ibdsRows().FieldByName("ROW_NUMBER").AsInteger(), 4);
-    Module().ibdsRows().Cancel();
+    EXPECT_EQ(Module().RowData().ibdsRows().FieldByName("ROW_NUMBER").AsInteger(), 4);
+    Module().RowData().ibdsRows().Cancel();
     dialog.SetAutoNumber(false);
     dialog.AppendRow();
-    EXPECT_TRUE(Module().ibdsRows().FieldByName("ROW_NUMBER").IsNull());
-    Module().ibdsRows().Cancel();
+    EXPECT_TRUE(Module().RowData().ibdsRows().FieldByName("ROW_NUMBER").IsNull());
+    Module().RowData().ibdsRows().Cancel();
     m_.Exec("delete from \"ROWS\"");
     Module().ReopenCurrentProfile();
     dialog.SetAutoNumber(true);
     dialog.AppendRow();
-    EXPECT_EQ(Module().ibdsRows().FieldByName("ROW_NUMBER").AsInteger(), 1);
-    Module().ibdsRows().Cancel();
+    EXPECT_EQ(Module().RowData().ibdsRows().FieldByName("ROW_NUMBER").AsInteger(), 1);
+    Module().RowData().ibdsRows().Cancel();
     dialog.InsertRow();
     EXPECT_EQ(Numbering(), std::vector<std::string>{"1:"});
   }
@@ -314,7 +316,7 @@ TEST_F(ProfileSettingsTest, TheAuditHeaderIsOneLinePerProfileAndPeriod) {
     EXPECT_TRUE(audit.SetText("AF_FILE_NUMBER", "12/А"));
     return true;
   });
-  EditProfileSettings(Module());
+  EditProfileSettings(Module(), Module(), m_.Port());
   const std::string period = std::to_string(m_.PeriodId());
   EXPECT_EQ(lines(), (std::vector<std::vector<std::string>>{{Profile(), period, "12/А", "05.02.2025"}}));
   // No second line: inserting when one exists is refused.
@@ -329,7 +331,7 @@ TEST_F(ProfileSettingsTest, TheAuditHeaderIsOneLinePerProfileAndPeriod) {
     EXPECT_TRUE(audit.SetText("AF_FILE_NUMBER", "13"));
     return false;
   });
-  EditProfileSettings(Module());
+  EditProfileSettings(Module(), Module(), m_.Port());
   EXPECT_EQ(lines().size(), 1u);
   Module().SetCurrentPeriod(0);
   EXPECT_EQ(AnsiToUtf8(audit.ibdsAuditFields().FieldByName("AF_FILE_NUMBER").AsString()), "12/А");
@@ -350,7 +352,7 @@ TEST_F(ProfileSettingsTest, TheAuditHeaderIsOneLinePerProfileAndPeriod) {
 }
 
 TEST_F(ProfileSettingsTest, DescriptionsGoToAndComeFromFilesByteForByte) {
-  TProfileSettingsDialog dialog(Module());
+  TProfileSettingsDialog dialog(Module(), Module().Settings());
   TScriptedFiles files;
   dialog.SetFiles(&files);
   dialog.Begin();
@@ -408,7 +410,7 @@ TEST_F(ProfileSettingsTest, TheWizardEditsTheSidesStoredDescription) {
     std::vector<TImportSide> sides;
     std::vector<std::string> given;
   };
-  TProfileSettingsDialog dialog(Module());
+  TProfileSettingsDialog dialog(Module(), Module().Settings());
   TScriptedWizard wizard;
   dialog.SetImportWizard(&wizard);
   dialog.Begin();
@@ -426,12 +428,12 @@ TEST_F(ProfileSettingsTest, TheWizardEditsTheSidesStoredDescription) {
 }
 
 TEST_F(ProfileSettingsTest, ThePlacementAndTheAutoNumberingAreKeptWithTheUserSettings) {
-  TProfileSettingsDialog dialog(Module());
+  TProfileSettingsDialog dialog(Module(), Module().Settings());
   EXPECT_FALSE(dialog.StoredPlacement());
   EXPECT_FALSE(dialog.AutoNumber());
   dialog.StorePlacement({10, 20, 800, 600, true});
   dialog.SetAutoNumber(true);
-  const std::optional<TWindowPlacement> placement = TProfileSettingsDialog(Module()).StoredPlacement();
+  const std::optional<TWindowPlacement> placement = TProfileSettingsDialog(Module(), Module().Settings()).StoredPlacement();
   ASSERT_TRUE(placement);
   EXPECT_EQ(placement->left, 10);
   EXPECT_EQ(placement->top, 20);
@@ -441,13 +443,25 @@ TEST_F(ProfileSettingsTest, ThePlacementAndTheAutoNumberingAreKeptWithTheUserSet
 
   // The next opening numbers F9's row as this one would have.
   AddRows(2);
-  TProfileSettingsDialog next(Module());
+  TProfileSettingsDialog next(Module(), Module().Settings());
   EXPECT_TRUE(next.AutoNumber());
   next.AppendRow();
-  EXPECT_EQ(Module().ibdsRows().FieldByName("ROW_NUMBER").AsInteger(), 3);
-  Module().ibdsRows().Cancel();
+  EXPECT_EQ(Module().RowData().ibdsRows().FieldByName("ROW_NUMBER").AsInteger(), 3);
+  Module().RowData().ibdsRows().Cancel();
   next.SetAutoNumber(false);
-  EXPECT_FALSE(TProfileSettingsDialog(Module()).AutoNumber());
+  EXPECT_FALSE(TProfileSettingsDialog(Module(), Module().Settings()).AutoNumber());
+}
+
+// A command of another feature runs on the dialog's data; one that is not
+// connected does nothing.
+TEST_F(ProfileSettingsTest, AConnectedCommandRunsOnTheDialogsData) {
+  TProfileSettingsDialog dialog(Module(), Module().Settings());
+  std::vector<TDataContext*> runs;
+  dialog.hooks.load_addresses = [&](TDataContext& context) { runs.push_back(&context); };
+  dialog.RunHook(&TProfileSettingsHooks::take_addresses);
+  EXPECT_TRUE(runs.empty());
+  dialog.RunHook(&TProfileSettingsHooks::load_addresses);
+  EXPECT_EQ(runs, std::vector<TDataContext*>{&Module()});
 }
 
 // What leaving without "Запис" would drop: whatever the dialog wrote since
@@ -456,8 +470,8 @@ TEST_F(ProfileSettingsTest, ThePlacementAndTheAutoNumberingAreKeptWithTheUserSet
 TEST_F(ProfileSettingsTest, LeavingAsksOnlyWhenSomethingWouldBeDropped) {
   AddRows(1);
   Module().Transaction().CommitRetaining();
-  TDataSet& paragraphs = Module().ibdsParagrafi();
-  TDataSet& chart = Module().ibdsSMETKOPLAN();
+  TDataSet& paragraphs = Module().RowData().ibdsParagrafi();
+  TDataSet& chart = Module().ReferenceData().ibdsSMETKOPLAN();
   struct Case {
     const char* what;
     std::function<void(TProfileSettingsDialog&)> act;
@@ -487,7 +501,7 @@ TEST_F(ProfileSettingsTest, LeavingAsksOnlyWhenSomethingWouldBeDropped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     GoToRow(1);
-    TProfileSettingsDialog dialog(Module());
+    TProfileSettingsDialog dialog(Module(), Module().Settings());
     c.act(dialog);
     EXPECT_EQ(dialog.HasChanges(), c.changed);
     // Nothing to drop: no question. Something: asked, and "Не" keeps it.
@@ -504,7 +518,9 @@ TEST_F(ProfileSettingsTest, LeavingAsksOnlyWhenSomethingWouldBeDropped) {
     m_.Port().QueueConfirm(true);
     EXPECT_TRUE(dialog.MayDiscard(true));
     m_.Port().ClearMessages();
-    for (TDataSet* dataset : {&Module().ibdsProfile(), &paragraphs, &chart}) dataset->Cancel();
+    for (TDataSet* dataset :
+         std::initializer_list<TDataSet*>{&Module().ProfileData().ibdsProfile(), &paragraphs, &chart})
+      dataset->Cancel();
     Module().Transaction().RollbackRetaining();
     Module().ReopenCurrentProfile();
   }
@@ -516,9 +532,9 @@ TEST_F(ProfileSettingsTest, LeavingAsksOnlyWhenSomethingWouldBeDropped) {
 TEST_F(ProfileSettingsTest, AnAccountLineWithoutItsChartAccountIsNeverStored) {
   AddRows(1);
   GoToRow(1);
-  TProfileSettingsDialog dialog(Module());
+  TProfileSettingsDialog dialog(Module(), Module().Settings());
   dialog.Begin();
-  TDataSet& accounts = Module().ibdsSmetki();
+  TDataSet& accounts = Module().RowData().ibdsSmetki();
   accounts.Append();
   EXPECT_TRUE(dialog.Save());
   EXPECT_EQ(accounts.State(), TDataSetState::dsBrowse);

@@ -8,6 +8,7 @@
 
 #include "app/profiles/delete_profile.h"
 #include "app/data/main_module.h"
+#include "app/data/row_data.h"
 #include "app/profiles/new_profile.h"
 #include "app/profiles/new_profile_dialog.h"
 #include "app/data/profile_data.h"
@@ -54,7 +55,7 @@ class ProfilesTest : public ::testing::Test {
  protected:
   TMainModule& Module() { return fixture_.Module(); }
   TScriptedUiPort& Port() { return fixture_.Port(); }
-  TDataSet& Profile() { return Module().ibdsProfile(); }
+  TDataSet& Profile() { return Module().ProfileData().ibdsProfile(); }
 
   // The person types `name` and presses "Добави".
   void QueueNewProfile(const std::string& name) {
@@ -77,7 +78,7 @@ TEST_F(ProfilesTest, NewProfilesAreAppendedAndAtTheNextStartTheNewestComesFirst)
       dialog.SetName(name);
       return dialog.Add();
     });
-    NewProfile(Module());
+    NewProfile(Module(), Module(), Port());
   }
   EXPECT_TRUE(Port().Messages().empty());
   EXPECT_EQ(Module().ProfileTabs(), (TStrings{"Профил 1", "A", "B", "C"}));
@@ -101,7 +102,7 @@ TEST_F(ProfilesTest, NewProfilesAreAppendedAndAtTheNextStartTheNewestComesFirst)
 
 TEST_F(ProfilesTest, ANewProfileCancelledLeavesNothingAndATakenNameIsRefused) {
   Port().QueueNewProfileDialog([](TNewProfileDialog&) { return false; });
-  NewProfile(Module());
+  NewProfile(Module(), Module(), Port());
   EXPECT_EQ(Module().ProfileTabs(), TStrings{"Профил 1"});
   EXPECT_EQ(fixture_.Column("select count(*) from profile"), TStrings{"1"});
 
@@ -115,7 +116,7 @@ TEST_F(ProfilesTest, ANewProfileCancelledLeavesNothingAndATakenNameIsRefused) {
     EXPECT_EQ(dialog.Name(), "Общинска а");
     return dialog.Add();
   });
-  NewProfile(Module());
+  NewProfile(Module(), Module(), Port());
   EXPECT_EQ(Module().ProfileTabs(), (TStrings{"Профил 1", "Общинска а"}));
 
   // A procedure failure is shown with its own text in the details and adds
@@ -127,7 +128,7 @@ TEST_F(ProfilesTest, ANewProfileCancelledLeavesNothingAndATakenNameIsRefused) {
   Module().Transaction().CommitRetaining();
   Port().ClearMessages();
   QueueNewProfile("X");
-  NewProfile(Module());
+  NewProfile(Module(), Module(), Port());
   ASSERT_EQ(Port().Messages().size(), 1u);
   EXPECT_EQ(Port().Messages()[0].kind, TMessageKind::kError);
   EXPECT_EQ(Port().Messages()[0].text, "Грешка при работа с базата от данни.");
@@ -160,7 +161,7 @@ TEST_F(ProfilesTest, TwoProfilesOfOneNameEachOpenFromTheirOwnTab) {
     Profile().FieldByName("PROFILE_NAME").SetAsString(Utf8ToAnsi("Единак"));
     return dialog.Save();
   });
-  EditProfileSettings(Module());
+  EditProfileSettings(Module(), Module(), Port());
   EXPECT_EQ(Module().ProfileTabs(), (TStrings{"Двойник", "Единак", "Профил 1"}));
   EXPECT_EQ(Module().CurrentProfile()->name, "Единак");
   EXPECT_EQ(TDbProbe(fixture_.DatabasePath()).Scalar("select profile_name from profile where profile_id = 101"),
@@ -176,7 +177,7 @@ TEST_F(ProfilesTest, DeletingAsksFirstAndNeverRemovesTheLastProfile) {
 
   // Cancel: nothing happens.
   Port().QueueConfirm(false);
-  DeleteProfile(Module());
+  DeleteProfile(Module(), Module());
   EXPECT_EQ(Port().Messages(),
             (TMessages{{TMessageKind::kWarning, "Сигурни ли сте, че искате да изтриете профил: Втори"}}));
   EXPECT_EQ(Module().ProfileTabs().size(), 2u);
@@ -185,7 +186,7 @@ TEST_F(ProfilesTest, DeletingAsksFirstAndNeverRemovesTheLastProfile) {
   // and open.
   Port().ClearMessages();
   Port().QueueConfirm(true);
-  DeleteProfile(Module());
+  DeleteProfile(Module(), Module());
   EXPECT_EQ(Module().ProfileTabs(), TStrings{"Профил 1"});
   EXPECT_EQ(Module().SelectedTab(), 0);
   EXPECT_EQ(OpenName(), "Профил 1");
@@ -195,7 +196,7 @@ TEST_F(ProfilesTest, DeletingAsksFirstAndNeverRemovesTheLastProfile) {
   // The last profile is refused after the question.
   Port().ClearMessages();
   Port().QueueConfirm(true);
-  DeleteProfile(Module());
+  DeleteProfile(Module(), Module());
   EXPECT_EQ(Port().Messages(),
             (TMessages{{TMessageKind::kWarning, "Сигурни ли сте, че искате да изтриете профил: Профил 1"},
                        {TMessageKind::kWarning, "Трябва да има поне един профил."}}));
@@ -211,7 +212,7 @@ TEST_F(ProfilesTest, TheSettingsDialogCommitsOnOkAndUndoesEverythingOnCancel) {
                    "select 32, min(profile_id), 2, 'Разходи' from profile");
   Module().Transaction().CommitRetaining();
   Module().ReopenCurrentProfile();
-  TDataSet& rows = Module().ibdsRows();
+  TDataSet& rows = Module().RowData().ibdsRows();
   ASSERT_TRUE(rows.Locate("ROW_ID", TVariant(int32_t{32}), {}));
 
   // Cancel after editing rows, paragraphs and the name: none of it remains,
@@ -223,7 +224,7 @@ TEST_F(ProfilesTest, TheSettingsDialogCommitsOnOkAndUndoesEverythingOnCancel) {
     Profile().FieldByName("PROFILE_NAME").SetAsString(Utf8ToAnsi("Нов"));
     rows.Edit();
     rows.FieldByName("ROW_NAME").SetAsString(Utf8ToAnsi("Променен"));
-    TDataSet& paragraphs = Module().ibdsParagrafi();
+    TDataSet& paragraphs = Module().RowData().ibdsParagrafi();
     paragraphs.Append();
     paragraphs.FieldByName("PF_SHIF").SetAsString("1-01");
     EXPECT_TRUE(dialog.Save());
@@ -231,7 +232,7 @@ TEST_F(ProfilesTest, TheSettingsDialogCommitsOnOkAndUndoesEverythingOnCancel) {
     rows.FieldByName("ROW_NUMBER").SetAsInteger(3);
     return false;
   });
-  EditProfileSettings(Module());
+  EditProfileSettings(Module(), Module(), Port());
   EXPECT_EQ(fixture_.Column("select row_name from \"ROWS\" order by row_number"),
             (TStrings{"Приходи", "Разходи"}));
   EXPECT_EQ(fixture_.Column("select count(*) from paragraf"), TStrings{"0"});
@@ -249,7 +250,7 @@ TEST_F(ProfilesTest, TheSettingsDialogCommitsOnOkAndUndoesEverythingOnCancel) {
     rows.FieldByName("ROW_NAME").SetAsString(Utf8ToAnsi("Приходи общо"));
     return true;  // "Запис" with the edits still pending
   });
-  EditProfileSettings(Module());
+  EditProfileSettings(Module(), Module(), Port());
   EXPECT_EQ(Module().ProfileTabs(), TStrings{"Бюджет"});
   TDbProbe probe(fixture_.DatabasePath());
   EXPECT_EQ(probe.Scalar("select profile_name from profile"), "Бюджет");

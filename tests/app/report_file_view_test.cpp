@@ -616,7 +616,7 @@ TEST(ReportFileViewAtStartup, AReportOnTheCommandLineIsPreviewedWithTheOrganisat
   TMainModule module(port, settings, {"0001", "Община Тест", ""});
   TScriptedReportPort report_port;
   const TStartupOutcome outcome =
-      RunStartup(module, {path}, TSettingsStore(files.Path() + "user.ini", ""),
+      RunStartup(module, port, {path}, TSettingsStore(files.Path() + "user.ini", ""),
                  [&](const std::string& file) { OpenReportFile(module, report_port, file, files.Path()); });
   EXPECT_EQ(outcome, TStartupOutcome::kReportShown);
   EXPECT_EQ(port.PeriodDialogsShown(), 0);
@@ -629,7 +629,7 @@ TEST(ReportFileViewAtStartup, AReportOnTheCommandLineIsPreviewedWithTheOrganisat
   TScriptedUiPort bad_port;
   TMainModule bad_module(bad_port, settings, {"0001", "Община Тест", ""});
   std::ofstream(path, std::ios::binary) << "not a report";
-  EXPECT_EQ(RunStartup(bad_module, {path}, TSettingsStore(files.Path() + "user.ini", ""),
+  EXPECT_EQ(RunStartup(bad_module, bad_port, {path}, TSettingsStore(files.Path() + "user.ini", ""),
                        [&](const std::string& file) { OpenReportFile(bad_module, report_port, file, files.Path()); }),
             TStartupOutcome::kReportShown);
   ASSERT_EQ(bad_port.Messages().size(), 1u);
@@ -667,7 +667,7 @@ TEST(ReportFileViewAtStartup, AReportOnTheCommandLineOpensWithoutTheDatabase) {
     TUserSettings settings(files.Path() + "Mirol.xml");
     TMainModule module(port, settings, {"0001", "Община Тест", ""});
     TScriptedReportPort report_port;
-    EXPECT_EQ(RunStartup(module, {path}, TSettingsStore(files.Path() + "user.ini", ""),
+    EXPECT_EQ(RunStartup(module, port, {path}, TSettingsStore(files.Path() + "user.ini", ""),
                          [&](const std::string& file) { OpenReportFile(module, report_port, file, files.Path()); }),
               TStartupOutcome::kReportShown);
     EXPECT_TRUE(port.Messages().empty());

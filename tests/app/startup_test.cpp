@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/data/period_data.h"
+#include "app/data/profile_data.h"
+#include "app/data/reference_data.h"
 #include "app/profiles/choose_period.h"
 #include "app/data/main_module.h"
 #include "app/profiles/period_dialog.h"
@@ -107,7 +110,7 @@ TEST_F(StartupTest, WithoutADatabaseFileTheProgramRunsWithNoDatabase) {
     WriteFile(kUserIni, "");
     if (!c.configured.empty()) NameDatabase(c.configured);
     auto run = NewRun();
-    EXPECT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kNoDatabase);
+    EXPECT_EQ(RunStartup(run->module, run->port, {}, Store()), TStartupOutcome::kNoDatabase);
     EXPECT_EQ(run->port.Messages(),
               (std::vector<TShownMessage>{{TMessageKind::kError, "Не е намерана базата от данни!"}}));
     EXPECT_FALSE(run->module.DatabaseOpen());
@@ -184,7 +187,7 @@ TEST_F(StartupTest, ADatabaseThatCannotBeOpenedStopsWithTheTwoLinesAndTheReason)
     std::unique_ptr<TDatabaseHolder> holder;
     if (c.held) holder = std::make_unique<TDatabaseHolder>(c.path);
     auto run = NewRun();
-    EXPECT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kOpenFailed);
+    EXPECT_EQ(RunStartup(run->module, run->port, {}, Store()), TStartupOutcome::kOpenFailed);
     ASSERT_EQ(run->port.Messages().size(), 1u);
     EXPECT_EQ(run->port.Messages()[0].kind, TMessageKind::kError);
     EXPECT_EQ(run->port.Messages()[0].text, unavailable + c.reason);
@@ -197,7 +200,7 @@ TEST_F(StartupTest, ADatabaseThatCannotBeOpenedStopsWithTheTwoLinesAndTheReason)
   NameDatabase(db_.Path());
   auto run = NewRun();
   run->port.QueuePeriodDialog(AddAndChoosePeriod());
-  EXPECT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kReady);
+  EXPECT_EQ(RunStartup(run->module, run->port, {}, Store()), TStartupOutcome::kReady);
 }
 
 TEST_F(StartupTest, ADatabaseCutInHalfThatStillAttachesIsSaidToBeDamaged) {
@@ -208,7 +211,7 @@ TEST_F(StartupTest, ADatabaseCutInHalfThatStillAttachesIsSaidToBeDamaged) {
     NameDatabase(db_.Path());
     auto run = NewRun();
     run->port.QueuePeriodDialog(AddAndChoosePeriod());
-    ASSERT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kReady);
+    ASSERT_EQ(RunStartup(run->module, run->port, {}, Store()), TStartupOutcome::kReady);
     run->module.Shutdown();
   }
   {
@@ -225,7 +228,7 @@ TEST_F(StartupTest, ADatabaseCutInHalfThatStillAttachesIsSaidToBeDamaged) {
   NameDatabase(cut);
   auto run = NewRun();
   run->port.QueuePeriodDialog(AddAndChoosePeriod(2025));
-  EXPECT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kOpenFailed);
+  EXPECT_EQ(RunStartup(run->module, run->port, {}, Store()), TStartupOutcome::kOpenFailed);
   ASSERT_EQ(run->port.Messages().size(), 1u);
   EXPECT_EQ(run->port.Messages()[0].text,
             "Файлът на базата от данни „" + cut +
@@ -255,7 +258,7 @@ TEST_F(StartupTest, StepsRunInOrderAndLeaveTheMainWindowsDataOpen) {
     EXPECT_FALSE(dialog.CanClose());  // no period yet
     AddAndChoosePeriod()(dialog);
   });
-  EXPECT_EQ(RunStartup(module, {}, Store()), TStartupOutcome::kReady);
+  EXPECT_EQ(RunStartup(module, run->port, {}, Store()), TStartupOutcome::kReady);
   EXPECT_TRUE(run->port.Messages().empty());
   EXPECT_EQ(run->port.PeriodDialogsShown(), 1);
   EXPECT_EQ(FormatSettings().short_date_format, "dd.mm.yyyy");
@@ -280,7 +283,7 @@ TEST_F(StartupTest, NullInputKindsBecomeB3AndBalanceMaketAndAreCommitted) {
   NameDatabase(db_.Path());
   auto run = NewRun();
   run->port.QueuePeriodDialog(AddAndChoosePeriod());
-  ASSERT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kReady);
+  ASSERT_EQ(RunStartup(run->module, run->port, {}, Store()), TStartupOutcome::kReady);
   EXPECT_EQ(run->module.CurrentProfile()->b3_data_type, "B3");
   EXPECT_EQ(run->module.CurrentProfile()->balance_data_type, "BALANCEMAKET");
   // Another connection sees it while the program still runs: committed.
@@ -296,7 +299,7 @@ TEST_F(StartupTest, InputKindsThatAreSetAreKeptAndNothingIsCommitted) {
   {
     auto first = NewRun();
     first->port.QueuePeriodDialog(AddAndChoosePeriod());
-    ASSERT_EQ(RunStartup(first->module, {}, Store()), TStartupOutcome::kReady);
+    ASSERT_EQ(RunStartup(first->module, first->port, {}, Store()), TStartupOutcome::kReady);
     first->module.Shutdown();
   }
   TDbProbe(db_.Path()).Execute("update profile set b3_data_type = 'PSMI', balance_data_type = null");
@@ -304,7 +307,7 @@ TEST_F(StartupTest, InputKindsThatAreSetAreKeptAndNothingIsCommitted) {
     // Only one kind is null: it alone is set.
     auto run = NewRun();
     run->port.QueuePeriodDialog([](TPeriodDialog& dialog) { EXPECT_TRUE(dialog.Choose()); });
-    ASSERT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kReady);
+    ASSERT_EQ(RunStartup(run->module, run->port, {}, Store()), TStartupOutcome::kReady);
     EXPECT_EQ(TDbProbe(db_.Path()).Query("select b3_data_type, balance_data_type from profile"),
               (std::vector<std::vector<std::string>>{{"PSMI", "BALANCEMAKET"}}));
   }
@@ -313,7 +316,7 @@ TEST_F(StartupTest, InputKindsThatAreSetAreKeptAndNothingIsCommitted) {
     EXPECT_TRUE(dialog.AddPeriod(3, 2025));
     EXPECT_TRUE(dialog.Choose());
   });
-  ASSERT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kReady);
+  ASSERT_EQ(RunStartup(run->module, run->port, {}, Store()), TStartupOutcome::kReady);
   EXPECT_EQ(run->module.CurrentProfile()->b3_data_type, "PSMI");
   // Nothing ran, so the new period is still pending.
   EXPECT_EQ(TDbProbe(db_.Path()).Scalar("select count(*) from period"), "1");
@@ -343,7 +346,7 @@ TEST_F(StartupTest, AReportFileParameterSkipsThePeriodDialogAndClosesTheWindow) 
     auto run = NewRun();
     // Each start adds a period of its own: a period is added only once.
     if (!c.report) run->port.QueuePeriodDialog(AddAndChoosePeriod(year++));
-    const TStartupOutcome outcome = RunStartup(run->module, {c.param}, Store());
+    const TStartupOutcome outcome = RunStartup(run->module, run->port, {c.param}, Store());
     EXPECT_EQ(outcome, c.report ? TStartupOutcome::kReportShown : TStartupOutcome::kReady);
     EXPECT_EQ(run->module.ReportShown(), c.report);
     EXPECT_EQ(run->module.CloseWhenShown(), c.report);
@@ -359,7 +362,7 @@ TEST_F(StartupTest, ShutdownStoresTheInputPathsThatTheNextStartRestores) {
   {
     auto run = NewRun();
     run->port.QueuePeriodDialog(AddAndChoosePeriod());
-    ASSERT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kReady);
+    ASSERT_EQ(RunStartup(run->module, run->port, {}, Store()), TStartupOutcome::kReady);
     EXPECT_EQ(run->module.ParagraphInputPath(), "/не е избран/");
     EXPECT_EQ(run->module.BalanceInputPath(), "/не е избран/");
     run->module.SetParagraphInputPath("/данни/B3.xls");
@@ -370,7 +373,7 @@ TEST_F(StartupTest, ShutdownStoresTheInputPathsThatTheNextStartRestores) {
   EXPECT_EQ(stored.ReadString("FormMain\\Профил_1eSmetkicaption"), " ");
   auto run = NewRun();
   run->port.QueuePeriodDialog([](TPeriodDialog& dialog) { EXPECT_TRUE(dialog.Choose()); });
-  ASSERT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kReady);
+  ASSERT_EQ(RunStartup(run->module, run->port, {}, Store()), TStartupOutcome::kReady);
   EXPECT_EQ(run->module.ParagraphInputPath(), "/данни/B3.xls");
   EXPECT_EQ(run->module.BalanceInputPath(), "/не е избран/");
 }
@@ -379,11 +382,11 @@ TEST_F(StartupTest, ShutdownPostsPendingEditsAndCommitsThem) {
   NameDatabase(db_.Path());
   auto run = NewRun();
   run->port.QueuePeriodDialog(AddAndChoosePeriod());
-  ASSERT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kReady);
-  TDataSet& profile = run->module.ibdsProfile();
+  ASSERT_EQ(RunStartup(run->module, run->port, {}, Store()), TStartupOutcome::kReady);
+  TDataSet& profile = run->module.ProfileData().ibdsProfile();
   profile.Edit();
   profile.FieldByName("B3_SHEET").SetAsString("Sheet1");
-  TDataSet& chart = run->module.ibdsSMETKOPLAN();
+  TDataSet& chart = run->module.ReferenceData().ibdsSMETKOPLAN();
   chart.Append();
   chart.FieldByName("SM_SMETKA").SetAsString("6011");
   chart.FieldByName("SM_SMETKA_VALUE_COL").SetAsString("KSDT");
@@ -409,8 +412,8 @@ TEST_F(StartupTest, APeriodEditTheDialogClosedOnIsThePeriodChosen) {
     dialog.Periods().FieldByName("PERIOD_TYPE").SetAsInteger(12);
     EXPECT_TRUE(dialog.CanClose());
   });
-  ASSERT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kReady);
-  EXPECT_EQ(run->module.ibdsPeriod().State(), TDataSetState::dsBrowse);
+  ASSERT_EQ(RunStartup(run->module, run->port, {}, Store()), TStartupOutcome::kReady);
+  EXPECT_EQ(run->module.PeriodData().ibdsPeriod().State(), TDataSetState::dsBrowse);
   ASSERT_NE(run->module.CurrentPeriod(), nullptr);
   EXPECT_EQ(run->module.CurrentPeriod()->type, 12);
 
@@ -419,8 +422,8 @@ TEST_F(StartupTest, APeriodEditTheDialogClosedOnIsThePeriodChosen) {
     dialog.Periods().Edit();
     dialog.Periods().FieldByName("PERIOD_YEAR").SetAsInteger(2025);
   });
-  ChoosePeriod(run->module);
-  EXPECT_EQ(run->module.ibdsPeriod().State(), TDataSetState::dsBrowse);
+  ChoosePeriod(run->module, run->module, run->port);
+  EXPECT_EQ(run->module.PeriodData().ibdsPeriod().State(), TDataSetState::dsBrowse);
   EXPECT_EQ(run->module.CurrentPeriod()->year, 2025);
   run->module.Shutdown();
   TDbProbe probe(db_.Path());
@@ -435,7 +438,7 @@ TEST_F(StartupTest, AFailingUpgradeStepIsRolledBackAndRetriedAtTheNextStart) {
   {
     auto first = NewRun();
     first->port.QueuePeriodDialog(AddAndChoosePeriod());
-    ASSERT_EQ(RunStartup(first->module, {}, Store()), TStartupOutcome::kReady);
+    ASSERT_EQ(RunStartup(first->module, first->port, {}, Store()), TStartupOutcome::kReady);
     first->module.Shutdown();
   }
   // Without its key PROFILE cannot be referenced, so step 27 fails after
@@ -450,7 +453,7 @@ TEST_F(StartupTest, AFailingUpgradeStepIsRolledBackAndRetriedAtTheNextStart) {
   }
   {
     auto run = NewRun();
-    EXPECT_THROW(RunStartup(run->module, {}, Store()), std::exception);
+    EXPECT_THROW(RunStartup(run->module, run->port, {}, Store()), std::exception);
     EXPECT_EQ(run->port.PeriodDialogsShown(), 0);
     run->module.Shutdown();
   }
@@ -459,7 +462,7 @@ TEST_F(StartupTest, AFailingUpgradeStepIsRolledBackAndRetriedAtTheNextStart) {
   probe.Execute("alter table PROFILE add constraint PK_PROFILE primary key (PROFILE_ID)");
   auto run = NewRun();
   run->port.QueuePeriodDialog([](TPeriodDialog& dialog) { EXPECT_TRUE(dialog.Choose()); });
-  ASSERT_EQ(RunStartup(run->module, {}, Store()), TStartupOutcome::kReady);
+  ASSERT_EQ(RunStartup(run->module, run->port, {}, Store()), TStartupOutcome::kReady);
   EXPECT_EQ(probe.Scalar("select count(*) from rdb$relation_constraints "
                          "where rdb$constraint_name = 'FK_PARAGRAF_LIST_PROFILE'"),
             "1");

@@ -81,8 +81,10 @@ void EraseDataFlow(TMainModule& module, TReadDataPort&) { EraseData(module); }
 constexpr TReadActionSpec kReadActions[] = {
     {"acReadData", "", [](TMainModule& module, TReadDataPort& ui) { ReadData(module, ui); }},
     {"acEraseData", "", &EraseDataFlow},
-    {"acPathB3", "Път до B3", &ChooseParagraphInputPath},
-    {"acPathBalance", "Път до TRIAL-BALANCE", &ChooseBalanceInputPath},
+    {"acPathB3", "Път до B3",
+     [](TMainModule& module, TReadDataPort& ui) { ChooseParagraphInputPath(module, module, ui); }},
+    {"acPathBalance", "Път до TRIAL-BALANCE",
+     [](TMainModule& module, TReadDataPort& ui) { ChooseBalanceInputPath(module, module, ui); }},
     {"acOpenB3", "Отваряне на отчет B3",
      [](TMainModule& module, TReadDataPort& ui) { OpenParagraphInput(module, ui); }},
     {"acOpenBalance", "Отваряне на отчет TRIAL-BALANCE",
@@ -164,14 +166,13 @@ QAction* TFormMain::Action(const QString& name) const { return MainAction(*this,
 void TFormMain::ConnectActions() {
   connect(Action("acExit"), &QAction::triggered, this, &QWidget::close);
   connect(Action("acChoosePeriod"), &QAction::triggered, this, [this] { ChoosePeriod(); });
-  const std::pair<const char*, void (*)(TMainModule&)> flows[] = {
-      {"acNewProfile", &NewProfile},
-      {"acDeleteProfile", &DeleteProfile},
-      {"acSettingsProfile", &EditProfileSettings},
+  const std::pair<const char*, std::function<void()>> flows[] = {
+      {"acNewProfile", [this] { NewProfile(module_, module_, port_); }},
+      {"acDeleteProfile", [this] { DeleteProfile(module_, module_); }},
+      {"acSettingsProfile", [this] { EditProfileSettings(module_, module_, port_); }},
   };
-  for (const auto& entry : flows) {
-    connect(Action(entry.first), &QAction::triggered, this,
-            [this, flow = entry.second] { Guarded([&] { flow(module_); }); });
+  for (const auto& [name, flow] : flows) {
+    connect(Action(name), &QAction::triggered, this, [this, flow = flow] { Guarded(flow); });
   }
   for (const TReadActionSpec& read_action : kReadActions) {
     QAction* action = Action(read_action.name);
@@ -180,11 +181,11 @@ void TFormMain::ConnectActions() {
             [this, flow = read_action.flow] { Guarded([&] { flow(module_, *read_port_); }); });
   }
   connect(Action("acAddProfileFromFile"), &QAction::triggered, this,
-          [this] { Guarded([&] { AddProfileFromFile(module_, *read_port_); }); });
+          [this] { Guarded([&] { AddProfileFromFile(module_, module_, *read_port_); }); });
   connect(Action("acDownloadProfileSettings"), &QAction::triggered, this, [this] {
     Guarded([&] {
       TCurlDownload download;
-      DownloadProfileSettings(module_, *read_port_, download);
+      DownloadProfileSettings(module_, module_, port_, *read_port_, download);
     });
   });
   connect(Action("acAssociate"), &QAction::triggered, this,
@@ -416,7 +417,7 @@ void TFormMain::RefreshInputPaths() {
 
 void TFormMain::ChoosePeriod() {
   if (!module_.PeriodsOpen()) return;
-  Guarded([this] { ::ChoosePeriod(module_); });
+  Guarded([this] { ::ChoosePeriod(module_, module_, port_); });
 }
 
 void TFormMain::Guarded(const std::function<void()>& action) {

@@ -1,5 +1,7 @@
-// The UI port drawn with Qt widgets: message boxes and the modal dialogs of
-// the application, each over its application object (app/data/ui_port.h).
+// The UI port drawn with Qt widgets: message boxes (app/data/ui_port.h) and
+// the modal dialogs of the profiles and the settings, each over its
+// application object (app/profiles/profile_dialogs.h,
+// app/settings/settings_dialogs.h).
 //
 // Boxes are modal over the modal dialog that is open, else over the window
 // given as parent (or over the desktop while there is none, as during
@@ -11,8 +13,10 @@
 #include <QWidget>
 
 #include "app/data/ui_port.h"
+#include "app/profiles/profile_dialogs.h"
+#include "app/settings/settings_dialogs.h"
 
-class TQtUiPort : public TUiPort {
+class TQtUiPort : public TUiPort, public TProfileDialogs, public TSettingsDialogs {
  public:
   // The window the boxes belong to; may change (the main window once it
   // exists). The port does not own it.

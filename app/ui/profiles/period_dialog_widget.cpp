@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/data/error_text.h"
-#include "app/data/main_module.h"
+#include "app/data/ui_port.h"
 #include "app/profiles/new_period_dialog.h"
 #include "app/data/period.h"
 #include "app/profiles/period_dialog.h"
@@ -35,7 +35,7 @@ TPeriodDialogWidget::TPeriodDialogWidget(TPeriodDialog& dialog, QWidget* parent)
   layout->addWidget(add);
 
   grid_->setObjectName("DBGridPeriod");
-  grid_->SetUiPort(dialog_.Module().Port());
+  grid_->SetUiPort(dialog_.Port());
   TColumnEh& type = grid_->AddColumn("PERIOD_TYPE");
   std::vector<std::string> type_keys;
   std::vector<std::string> type_captions;
@@ -84,7 +84,7 @@ QToolBar* TPeriodDialogWidget::CreateToolbar() {
   return toolbar;
 }
 
-void TPeriodDialogWidget::Guarded(const std::function<void()>& action) { RunGuarded(dialog_.Module().Port(), action); }
+void TPeriodDialogWidget::Guarded(const std::function<void()>& action) { RunGuarded(dialog_.Port(), action); }
 
 void TPeriodDialogWidget::ChooseCurrent() {
   Guarded([this] {

@@ -1,20 +1,13 @@
 // The profile-settings dialog ("Настройки на Профил") drawn over its
-// application object (app/settings/profile_settings_dialog.h): the buttons "Запис"
-// and "Отказ" and three pages.
-//   - "Сметки и параграфи": the rows grid "РАВНЕНИЕ (F9)" (DBGridEh1) with
-//     its bar and "Автоматичен №", the current row's paragraphs (DBGridEh3,
-//     footer "Общо:") and accounts (DBGridEh2) with theirs. The detail grids
-//     follow the current row. F9 appends a row, F10 and F11 go to the
-//     paragraphs and the accounts, Ctrl+Shift+F9 exports the profile (when
-//     that command is connected). In a grid, Insert adds a record and Down on
-//     the last one appends; leaving the paragraphs or the accounts posts
-//     their pending edit.
-//   - "Настройки": the profile's name and, under "КАСОВ ОТЧЕТ" and
-//     "ОБОРОТНА ВЕДОМОСТ", the input kind lists (cbPDataType, cbSDataType)
-//     with the pages they switch (plParagrafi, plSmetki). Every editor
-//     writes into the profile as it changes.
-//   - "Одит": the audit header of the current profile and period, editable
-//     only when both exist.
+// application object (app/settings/profile_settings_dialog.h): the buttons
+// "Запис" and "Отказ" over three pages, each a widget of its own:
+//   - "Сметки и параграфи" (app/ui/profiles/profile_rows_page.h): the rows
+//     and the current row's paragraphs and accounts;
+//   - "Настройки" (app/ui/profiles/profile_inputs_page.h): the profile's
+//     name and how each input is read;
+//   - "Одит" (app/ui/profiles/profile_audit_page.h): the audit header.
+// F9 appends a row, F10 and F11 go to the paragraphs and the accounts,
+// Ctrl+Shift+F9 exports the profile (when that command is connected).
 // The cell-address scans ("Зареждане на адресите", "Вземи адресите") and the
 // profile-settings file (Ctrl+Shift+F9, and the loader without a key) run
 // their own flows with their Qt ports over this dialog, unless the dialog's
@@ -29,26 +22,17 @@
 #include <QDialog>
 
 #include <functional>
-#include <vector>
 
 #include "app/settings/profile_settings_dialog.h"
 
-class QCheckBox;
 class QComboBox;
-class QFormLayout;
-class QGridLayout;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 class QStackedWidget;
 class QTabWidget;
-class QToolBar;
 class TDBGridEh;
-class TDataSet;
-class TDataSource;
+class TProfileAuditPage;
+class TProfileInputsPage;
+class TProfileRowsPage;
 class TUiPort;
-
-enum class TReferenceList;
 
 class TProfileSettingsWidget : public QDialog, private TProfileSettingsFiles {
  public:
@@ -57,13 +41,13 @@ class TProfileSettingsWidget : public QDialog, private TProfileSettingsFiles {
   ~TProfileSettingsWidget() override;
 
   QTabWidget* Pages() const { return pages_; }
-  TDBGridEh* RowGrid() const { return rows_; }
-  TDBGridEh* ParagraphGrid() const { return paragraphs_; }
-  TDBGridEh* AccountGrid() const { return accounts_; }
-  QComboBox* ParagraphKindList() const { return paragraph_kind_; }     // cbPDataType
-  QComboBox* BalanceKindList() const { return balance_kind_; }         // cbSDataType
-  QStackedWidget* ParagraphPages() const { return paragraph_pages_; }  // plParagrafi
-  QStackedWidget* BalancePages() const { return balance_pages_; }      // plSmetki
+  TDBGridEh* RowGrid() const;
+  TDBGridEh* ParagraphGrid() const;
+  TDBGridEh* AccountGrid() const;
+  QComboBox* ParagraphKindList() const;    // cbPDataType
+  QComboBox* BalanceKindList() const;      // cbSDataType
+  QStackedWidget* ParagraphPages() const;  // plParagrafi
+  QStackedWidget* BalancePages() const;    // plSmetki
   // "Запис".
   void Save();
   // Shows the profile's and the audit header's values in the editors.
@@ -74,33 +58,12 @@ class TProfileSettingsWidget : public QDialog, private TProfileSettingsFiles {
   // changes the person is asked first (TProfileSettingsDialog::MayDiscard).
   void reject() override;
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void ConnectFeatureCommands();
-  QWidget* CreateRowsPage();
-  QWidget* CreateSettingsPage();
-  QWidget* CreateParagraphKindPages(QWidget* parent);
-  QWidget* CreateBalanceKindPages(QWidget* parent);
-  QWidget* CreateDescriptionButtons(QWidget* parent, TImportSide side);
-  QWidget* CreateAuditPage();
   void CreateKeys();
-  QToolBar* CommandBar(TDataSet& dataset, QWidget* parent, const std::function<void()>& add,
-                       const std::function<void()>& remove);
-  TDBGridEh* NewGrid(const char* name, TDataSource& source, QWidget* parent);
-  QLineEdit* ProfileEdit(const char* field_name, int max_length, bool integer, QWidget* parent);
-  QPushButton* HookButton(const char* caption, TProfileSettingsHook TProfileSettingsHooks::*hook, QWidget* parent);
   void RunHook(TProfileSettingsHook TProfileSettingsHooks::*hook);
-  void FillChoiceLists();
-  void ShowKindPages();
-  void FillAudit();
-  void AuditTextChanged(const char* field_name, const QString& text);
-  // "Сметкоплан" / "Параграфи": the list's editor under its savepoint.
-  void EditReferenceList(TReferenceList list);
   // Runs a command: a silent refusal stays silent, a failure is shown.
   void Guarded(const std::function<void()>& action);
-  void FocusChanged(QWidget* old_focus, QWidget* new_focus);
   void RestorePlacement();
 
   // TProfileSettingsFiles
@@ -111,23 +74,9 @@ class TProfileSettingsWidget : public QDialog, private TProfileSettingsFiles {
   TProfileSettingsDialog& dialog_;
   TUiPort& port_;
   QTabWidget* pages_;
-  TDBGridEh* rows_ = nullptr;                                      // DBGridEh1
-  TDBGridEh* paragraphs_ = nullptr;                                // DBGridEh3
-  TDBGridEh* accounts_ = nullptr;                                  // DBGridEh2
-  QComboBox* paragraph_kind_ = nullptr;                            // cbPDataType
-  QComboBox* balance_kind_ = nullptr;                              // cbSDataType
-  QStackedWidget* paragraph_pages_ = nullptr;                      // spPExcel, spPOther, spPSMI
-  QStackedWidget* balance_pages_ = nullptr;                        // spSExcel, spSOther, spSSMI
-  QComboBox* dbf_field_ = nullptr;                                 // DBF_FIELD_NAME
-  QCheckBox* round_ = nullptr;                                     // BALANCE_ROUND
-  QPlainTextEdit* conclusion_ = nullptr;                           // AF_FINAL_CONCLUSION
-  std::vector<std::pair<const char*, QLineEdit*>> profile_edits_;  // field, editor
-  std::vector<std::pair<const char*, QLineEdit*>> audit_edits_;    // field, editor
-  std::vector<QWidget*> audit_editors_;                            // enabled with a profile and period
-  QMetaObject::Connection focus_connection_;                       // the application's focus changes
-
-  // Widget state.
-  bool filling_ = false;  // the editors are being filled: their changes are not edits
+  TProfileRowsPage* rows_page_ = nullptr;
+  TProfileInputsPage* inputs_page_ = nullptr;
+  TProfileAuditPage* audit_page_ = nullptr;
 };
 
 #endif  // MIROL_APP_UI_PROFILE_SETTINGS_WIDGET_H

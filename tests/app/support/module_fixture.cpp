@@ -21,7 +21,7 @@ TModuleFixture::TModuleFixture() : settings_(files_.Path() + "Mirol.xml") {
     EXPECT_TRUE(dialog.AddPeriod(9, 2024));
     EXPECT_TRUE(dialog.Choose());
   });
-  const TStartupOutcome outcome = RunStartup(*module_, {}, TSettingsStore(user_ini, ""));
+  const TStartupOutcome outcome = RunStartup(*module_, port_, {}, TSettingsStore(user_ini, ""));
   EXPECT_EQ(outcome, TStartupOutcome::kReady);
   EXPECT_TRUE(port_.Messages().empty());
 }

@@ -1,6 +1,8 @@
 // A UI port that plays a script instead of a person: it records every
 // message it is shown and answers questions and dialogs from queues the test
-// fills beforehand. An unexpected question or dialog fails the test.
+// fills beforehand. An unexpected question or dialog fails the test. It is
+// also the port of the profile and settings dialogs, so one object plays
+// every window a flow opens.
 #ifndef MIROL_TESTS_APP_SUPPORT_SCRIPTED_UI_PORT_H
 #define MIROL_TESTS_APP_SUPPORT_SCRIPTED_UI_PORT_H
 
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include "app/data/ui_port.h"
+#include "app/profiles/profile_dialogs.h"
+#include "app/settings/settings_dialogs.h"
 
 struct TShownMessage {
   TMessageKind kind;
@@ -18,7 +22,7 @@ struct TShownMessage {
   bool operator==(const TShownMessage&) const = default;
 };
 
-class TScriptedUiPort : public TUiPort {
+class TScriptedUiPort : public TUiPort, public TProfileDialogs, public TSettingsDialogs {
  public:
   // What the person does in the period dialog; the dialog must then let
   // itself close, or the test fails.

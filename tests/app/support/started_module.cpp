@@ -31,7 +31,7 @@ TStartedModule::TStartedModule(TConfiguration configuration) : files_("") {
     EXPECT_TRUE(dialog.Choose());
   });
   const TSettingsStore store(user_ini, files_.Path() + "system.ini");
-  if (RunStartup(*module_, {}, store) != TStartupOutcome::kReady) {
+  if (RunStartup(*module_, port_, {}, store) != TStartupOutcome::kReady) {
     ADD_FAILURE() << "the module did not start";
   }
 }

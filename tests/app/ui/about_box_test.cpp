@@ -69,7 +69,7 @@ TEST_F(AboutBoxWindowTest, TheMainWindowShowsTheBoxModallyEvenWithoutADatabase) 
   TUserSettings settings(Path("Mirol.xml"));
   TMainModule module(port, settings, {"0042", "Община Тест", "https://example.test/"});
   TFormMain window(module, port);
-  ASSERT_EQ(RunStartup(module, {}, TSettingsStore("", "")), TStartupOutcome::kNoDatabase);
+  ASSERT_EQ(RunStartup(module, port, {}, TSettingsStore("", "")), TStartupOutcome::kNoDatabase);
   window.Refresh();
   QAction* about = window.Action("acAbout");
   ASSERT_TRUE(about->isEnabled());

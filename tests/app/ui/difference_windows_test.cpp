@@ -75,7 +75,7 @@ TEST_F(DifferenceWindowsTest, GridsAndNoteShowTheCurrentRowAndActionsFollowIt) {
   TUserSettings settings(Path("Mirol.xml"));
   TMainModule module(port, settings, {});
   TFormMain window(module, port);
-  ASSERT_EQ(RunStartup(module, {}, Store()), TStartupOutcome::kReady);
+  ASSERT_EQ(RunStartup(module, port, {}, Store()), TStartupOutcome::kReady);
   const std::string profile = std::to_string(module.CurrentProfile()->id);
   const std::string period = std::to_string(module.CurrentPeriod()->id);
   Exec(module, "insert into \"ROWS\" (row_id, profile_id, row_number, den_add_smetki) values "
@@ -125,7 +125,7 @@ TEST_F(DifferenceWindowsTest, TheDistributionsAccountListShowsNamesAndAmountsOrW
   TUserSettings settings(Path("Mirol.xml"));
   TMainModule module(port, settings, {});
   TFormMain window(module, port);
-  ASSERT_EQ(RunStartup(module, {}, Store()), TStartupOutcome::kReady);
+  ASSERT_EQ(RunStartup(module, port, {}, Store()), TStartupOutcome::kReady);
   const std::string profile = std::to_string(module.CurrentProfile()->id);
   const std::string period = std::to_string(module.CurrentPeriod()->id);
   Exec(module, "insert into \"ROWS\" (row_id, profile_id, row_number) values (1001, " + profile + ", 1)");
@@ -192,7 +192,7 @@ TEST_F(DifferenceWindowsTest, AnIncompleteDistributionKeepsTheWindowOpen) {
   TUserSettings settings(Path("Mirol.xml"));
   TMainModule module(port, settings, {});
   TFormMain window(module, port);
-  ASSERT_EQ(RunStartup(module, {}, Store()), TStartupOutcome::kReady);
+  ASSERT_EQ(RunStartup(module, port, {}, Store()), TStartupOutcome::kReady);
   Exec(module, "insert into \"ROWS\" (profile_id, row_number) values (" +
                std::to_string(module.CurrentProfile()->id) + ", 1)");
   module.ReopenPeriodData();
@@ -210,7 +210,7 @@ TEST_F(DifferenceWindowsTest, AddAccountDialogAcceptsOnlyACompleteLineAndKeepsIt
   TPeriodChoosingPort port;
   TUserSettings settings(Path("Mirol.xml"));
   TMainModule module(port, settings, {});
-  ASSERT_EQ(RunStartup(module, {}, Store()), TStartupOutcome::kReady);
+  ASSERT_EQ(RunStartup(module, port, {}, Store()), TStartupOutcome::kReady);
   Exec(module, "insert into smetkoplan (sm_id, sm_smetka, sm_smetka_name, sm_smetka_value_col) "
                "values (2001, '4011', 'Сметка', 'KSDT')");
   Exec(module, "insert into tbalance (profile_id, period_id, smetka, nsdt, obdt) values (" +

@@ -63,7 +63,7 @@ TEST_F(MainWindowTest, ShowsTitleMenusPeriodAndProfilesAfterStartUp) {
   TUserSettings settings(Path("Mirol.xml"));
   TMainModule module(port, settings, {"0042", "Община Тест", "https://example.test/"});
   TFormMain window(module, port);
-  ASSERT_EQ(RunStartup(module, {}, Store()), TStartupOutcome::kReady);
+  ASSERT_EQ(RunStartup(module, port, {}, Store()), TStartupOutcome::kReady);
   window.Refresh();
   window.show();
 
@@ -120,9 +120,9 @@ TEST_F(MainWindowTest, ANewlyAddedPeriodShowsInTheStatusBar) {
   TUserSettings settings(Path("Mirol.xml"));
   TMainModule module(port, settings, {});
   TFormMain window(module, port);
-  ASSERT_EQ(RunStartup(module, {}, Store()), TStartupOutcome::kReady);
+  ASSERT_EQ(RunStartup(module, port, {}, Store()), TStartupOutcome::kReady);
   window.Refresh();
-  TPeriodDialog dialog(module);
+  TPeriodDialog dialog(module, module, port);
   dialog.AddPeriod(12, 2025);
   EXPECT_EQ(window.findChild<QLabel*>("PeriodLabel")->text(),
             QString::fromUtf8("Период: 01.01.2025 - 31.12.2025"));
@@ -134,7 +134,7 @@ TEST_F(MainWindowTest, AWindowWithoutADatabaseSaysSoInItsStatusBarAndClosesClean
   TUserSettings settings(Path("Mirol.xml"));
   TMainModule module(port, settings, {});
   TFormMain window(module, port);
-  EXPECT_EQ(RunStartup(module, {}, TSettingsStore("", "")), TStartupOutcome::kNoDatabase);
+  EXPECT_EQ(RunStartup(module, port, {}, TSettingsStore("", "")), TStartupOutcome::kNoDatabase);
   window.Refresh();
   EXPECT_EQ(port.messages, std::vector<std::string>{"Не е намерана базата от данни!"});
   EXPECT_EQ(window.findChild<QLabel*>("PeriodLabel")->text(), QString::fromUtf8("Период:  - "));
@@ -153,7 +153,7 @@ TEST_F(MainWindowTest, WithoutADatabaseTheGridsShowTheirCaptionsAndTheDatabaseAc
   TUserSettings settings(Path("Mirol.xml"));
   TMainModule module(port, settings, {});
   TFormMain window(module, port);
-  ASSERT_EQ(RunStartup(module, {}, TSettingsStore("", "")), TStartupOutcome::kNoDatabase);
+  ASSERT_EQ(RunStartup(module, port, {}, TSettingsStore("", "")), TStartupOutcome::kNoDatabase);
   window.Refresh();
   window.show();
   Settle();
@@ -207,7 +207,7 @@ TEST_F(MainWindowTest, AWindowWhoseStartEndedClosesItselfWhenFirstShown) {
     TUserSettings settings(Path("Mirol.xml"));
     TMainModule module(port, settings, {});
     TFormMain window(module, port);
-    ASSERT_EQ(RunStartup(module, {c.param}, Store()), c.outcome);
+    ASSERT_EQ(RunStartup(module, port, {c.param}, Store()), c.outcome);
     window.Refresh();
     window.show();
     ASSERT_TRUE(window.isVisible());
@@ -225,7 +225,7 @@ TEST_F(MainWindowTest, AWindowWhoseStartEndedClosesItselfWhenFirstShown) {
   TUserSettings settings(Path("Mirol.xml"));
   TMainModule module(port, settings, {});
   TFormMain window(module, port);
-  ASSERT_EQ(RunStartup(module, {}, Store()), TStartupOutcome::kReady);
+  ASSERT_EQ(RunStartup(module, port, {}, Store()), TStartupOutcome::kReady);
   window.Refresh();
   window.show();
   for (int round = 0; round < 100; ++round) QCoreApplication::processEvents();
@@ -268,7 +268,7 @@ TEST_F(MainWindowTest, StoredPanesComeBackUnchangedAtEveryStart) {
       TUserSettings settings(Path("Mirol.xml"));
       TMainModule module(port, settings, {});
       TFormMain window(module, port);
-      RunStartup(module, {}, TSettingsStore("", ""));
+      RunStartup(module, port, {}, TSettingsStore("", ""));
       window.Refresh();
       if (maximised) {
         window.showMaximized();
@@ -296,7 +296,7 @@ TEST_F(MainWindowTest, StoredPanesComeBackUnchangedAtEveryStart) {
       TUserSettings settings(Path("Mirol.xml"));
       TMainModule module(port, settings, {});
       TFormMain window(module, port);
-      RunStartup(module, {}, TSettingsStore("", ""));
+      RunStartup(module, port, {}, TSettingsStore("", ""));
       window.Refresh();
       window.show();
       Settle();
@@ -325,7 +325,7 @@ TEST_F(MainWindowTest, StoredPanesAreKeptToAUsableSize) {
   TUserSettings settings(Path("Mirol.xml"));
   TMainModule module(port, settings, {});
   TFormMain window(module, port);
-  RunStartup(module, {}, TSettingsStore("", ""));
+  RunStartup(module, port, {}, TSettingsStore("", ""));
   window.Refresh();
   window.show();
   Settle();
@@ -348,7 +348,7 @@ TEST_F(MainWindowTest, WithoutAStoredSizeTheRowPanelShowsEveryColumnOfTheRowGrid
   TUserSettings settings(Path("Mirol.xml"));
   TMainModule module(port, settings, {});
   TFormMain window(module, port);
-  ASSERT_EQ(RunStartup(module, {}, Store()), TStartupOutcome::kReady);
+  ASSERT_EQ(RunStartup(module, port, {}, Store()), TStartupOutcome::kReady);
   window.Refresh();
   window.resize(1280, 900);
   window.show();
@@ -399,7 +399,7 @@ TEST_F(MainWindowTest, APaneSizeTheWindowForcedIsNotStored) {
     TUserSettings settings(Path("Mirol.xml"));
     TMainModule module(port, settings, {});
     TFormMain window(module, port);
-    RunStartup(module, c.params, Store());
+    RunStartup(module, port, c.params, Store());
     window.Refresh();
     window.resize(900, 640);
     window.show();
@@ -417,7 +417,7 @@ TEST_F(MainWindowTest, APaneSizeTheWindowForcedIsNotStored) {
   TUserSettings settings(Path("Mirol.xml"));
   TMainModule module(port, settings, {});
   TFormMain window(module, port);
-  RunStartup(module, {}, Store());
+  RunStartup(module, port, {}, Store());
   window.Refresh();
   window.resize(900, 640);
   window.show();
@@ -444,7 +444,7 @@ TEST_F(MainWindowTest, AQuitSignalClosesTheWindowCommitsStoresTheSettingsAndEnds
     TMainModule module(port, settings, {});
     auto window = std::make_unique<TFormMain>(module, port);
     CloseOnQuitSignals(*window);
-    ASSERT_EQ(RunStartup(module, {}, Store()), TStartupOutcome::kReady);
+    ASSERT_EQ(RunStartup(module, port, {}, Store()), TStartupOutcome::kReady);
     window->Refresh();
     window->show();
     Settle();
@@ -500,7 +500,7 @@ TEST_F(MainWindowTest, AQuitSignalDuringStartUpClosesItsDialogsAndTheWindowClose
     TQuitWatcher* watcher = CloseOnQuitSignals(window);
     // Sent from inside the first dialog's event loop.
     QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
-    EXPECT_EQ(RunStartup(module, {}, c.database ? Store() : TSettingsStore("", ""), {},
+    EXPECT_EQ(RunStartup(module, port, {}, c.database ? Store() : TSettingsStore("", ""), {},
                          [watcher] { watcher->Reclaim(); }),
               c.outcome);
     watcher->EndStartUp();
@@ -522,7 +522,7 @@ TEST_F(MainWindowTest, ThePeriodDialogCannotBeClosedWithoutAPeriod) {
   module.Database().Open();
   module.Transaction().StartTransaction();
   module.OpenPeriods();
-  TPeriodDialog dialog(module);
+  TPeriodDialog dialog(module, module, port);
   TPeriodDialogWidget widget(dialog, nullptr);
   widget.show();
   widget.reject();

@@ -59,7 +59,7 @@ TEST_F(OpeningBalancesWindowTest, TheMainWindowShowsTheBalancesOfTheCopiedTables
   TUserSettings settings(Path("Mirol.xml"));
   TMainModule module(port, settings, {});
   TFormMain window(module, port);
-  ASSERT_EQ(RunStartup(module, {}, Store()), TStartupOutcome::kReady);
+  ASSERT_EQ(RunStartup(module, port, {}, Store()), TStartupOutcome::kReady);
   window.Refresh();
   for (const char* sql : {"insert into sc_smetplan values (1, '501', 'Kasa', 2, null, null)",
                           "insert into sc_smetplan values (2, '101', 'Kapital', 1, null, null)",
@@ -93,7 +93,7 @@ TEST_F(OpeningBalancesWindowTest, WithoutADatabaseTheOtherProgramsActionsAreOff)
   TUserSettings settings(Path("Mirol.xml"));
   TMainModule module(port, settings, {});
   TFormMain window(module, port);
-  ASSERT_EQ(RunStartup(module, {}, TSettingsStore("", "")), TStartupOutcome::kNoDatabase);
+  ASSERT_EQ(RunStartup(module, port, {}, TSettingsStore("", "")), TStartupOutcome::kNoDatabase);
   window.Refresh();
   for (const char* name : {"acSC_READ", "acSC_OB"}) EXPECT_FALSE(window.Action(name)->isEnabled()) << name;
   window.close();

@@ -25,6 +25,8 @@
 #include "app/data/audit_fields.h"
 #include "app/data/data_set_helpers.h"
 #include "app/data/main_module.h"
+#include "app/data/reference_data.h"
+#include "app/data/row_data.h"
 #include "app/settings/profile_settings_dialog.h"
 #include "app/desktop/startup.h"
 #include "app/ui/grid/data_grid.h"
@@ -67,7 +69,7 @@ class SettingsWindowTest : public TWindowTestBase {
  protected:
   void SetUp() override {
     TWindowTestBase::SetUp();
-    ASSERT_EQ(RunStartup(module_, {}, Store()), TStartupOutcome::kReady);
+    ASSERT_EQ(RunStartup(module_, port_, {}, Store()), TStartupOutcome::kReady);
     profile_key_ = std::to_string(module_.CurrentProfile()->id);
   }
 
@@ -224,11 +226,11 @@ TEST_F(SettingsWindowTest, TheDetailGridsFollowTheRowAndRenumberingIgnoresTheGri
 
     // Insert adds a paragraph to the row; leaving the grid posts it.
     QTest::keyClick(dialog.ParagraphGrid(), Qt::Key_Insert);
-    ASSERT_EQ(module_.ibdsParagrafi().State(), TDataSetState::dsInsert);
+    ASSERT_EQ(module_.RowData().ibdsParagrafi().State(), TDataSetState::dsInsert);
     paragraphs.Synchronize();
     TypeInto(dialog.ParagraphGrid(), 1, "PF_SHIF", "202");
     emit qApp->focusChanged(dialog.ParagraphGrid(), dialog.RowGrid());
-    EXPECT_EQ(module_.ibdsParagrafi().State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(module_.RowData().ibdsParagrafi().State(), TDataSetState::dsBrowse);
     EXPECT_EQ(Scalar("select count(*) from paragraf where row_id = 102 and pf_shif = '202'"), "1");
 
     // Sorted by name the rows read А, Б, В, Г; "Добавяне" on row 2 (В)
@@ -305,7 +307,7 @@ TEST_F(SettingsWindowTest, AnAccountCellTakesOnlyAccountsOfTheChart) {
 
   Execute("insert into smetkoplan (sm_id, sm_smetka, sm_smetka_name, sm_smetka_value_col) "
           "values (7, '6011', 'Разходи за материали', 'KSDT')");
-  Reopen(module_.ibdsSMETKOPLAN());
+  Reopen(module_.ReferenceData().ibdsSMETKOPLAN());
   port_.messages.clear();
   InDialog(window, [&](TProfileSettingsWidget& dialog) {
     TDBGridEh* accounts = account_cell(dialog);
@@ -328,7 +330,7 @@ TEST_F(SettingsWindowTest, AnAccountCellTakesOnlyAccountsOfTheChart) {
     QApplication::processEvents();
     EXPECT_FALSE(accounts->EditorOpen());
     EXPECT_EQ(port_.messages.size(), 1u);
-    EXPECT_EQ(module_.ibdsSmetki().FieldByName("SM_ID").AsString(), "7");
+    EXPECT_EQ(module_.RowData().ibdsSmetki().FieldByName("SM_ID").AsString(), "7");
     dialog.Save();
   });
   EXPECT_EQ(Scalar("select sm_id from smetki"), "7");
@@ -359,7 +361,7 @@ TEST_F(SettingsWindowTest, LeavingWithChangesAsksFirstWhicheverWayTheDialogIsLef
     rows->Model().Synchronize();
     rows->setCurrentIndex(rows->Model().index(0, rows->Model().ColumnIndex("DEN_ADD_SMETKI")));
     dialog.findChild<QAction*>("acFukusRows")->trigger();  // F9
-    ASSERT_EQ(module_.ibdsRows().State(), TDataSetState::dsInsert);
+    ASSERT_EQ(module_.RowData().ibdsRows().State(), TDataSetState::dsInsert);
     EXPECT_EQ(rows->CurrentColumn()->FieldName(), "ROW_NUMBER");
     QTest::keyClick(rows, Qt::Key_Tab);
     EXPECT_EQ(rows->CurrentColumn()->FieldName(), "ROW_NAME");
@@ -370,9 +372,9 @@ TEST_F(SettingsWindowTest, LeavingWithChangesAsksFirstWhicheverWayTheDialogIsLef
     QTest::keyClick(rows->CellEditor(), Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_FALSE(rows->EditorOpen());
-    EXPECT_EQ(module_.ibdsRows().State(), TDataSetState::dsInsert);
+    EXPECT_EQ(module_.RowData().ibdsRows().State(), TDataSetState::dsInsert);
     QTest::keyClick(rows, Qt::Key_Escape);
-    EXPECT_EQ(module_.ibdsRows().State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(module_.RowData().ibdsRows().State(), TDataSetState::dsBrowse);
     EXPECT_TRUE(port_.questions.empty());
     QTest::keyClick(rows, Qt::Key_Escape);
     EXPECT_EQ(port_.questions, std::vector<std::string>{kDiscardChangesQuestion});
@@ -411,7 +413,7 @@ TEST_F(SettingsWindowTest, ALineWhoseAccountIsBeingChosenIsNotPosted) {
   Execute("insert into smetkoplan (sm_id, sm_smetka, sm_smetka_name, sm_smetka_value_col) "
           "values (8, '6011', 'Разходи за материали', 'KSDT')");
   module_.ReopenCurrentProfile();
-  Reopen(module_.ibdsSMETKOPLAN());
+  Reopen(module_.ReferenceData().ibdsSMETKOPLAN());
   TFormMain window(module_, port_);
   window.Refresh();
   window.show();
@@ -431,7 +433,7 @@ TEST_F(SettingsWindowTest, ALineWhoseAccountIsBeingChosenIsNotPosted) {
     QMessageBox box(&dialog);
     emit qApp->focusChanged(list->view(), &box);
     list->hidePopup();
-    EXPECT_EQ(module_.ibdsSmetki().State(), TDataSetState::dsInsert);
+    EXPECT_EQ(module_.RowData().ibdsSmetki().State(), TDataSetState::dsInsert);
     EXPECT_TRUE(port_.messages.empty());
     EXPECT_EQ(Scalar("select count(*) from smetki"), "0");
 
@@ -439,7 +441,7 @@ TEST_F(SettingsWindowTest, ALineWhoseAccountIsBeingChosenIsNotPosted) {
     // stored (said once) and the line waits for it, unposted.
     emit qApp->focusChanged(list->lineEdit(), dialog.ParagraphGrid());
     EXPECT_EQ(port_.messages, std::vector<std::string>{"„60“ не е от списъка. Изберете стойност от списъка."});
-    EXPECT_EQ(module_.ibdsSmetki().State(), TDataSetState::dsInsert);
+    EXPECT_EQ(module_.RowData().ibdsSmetki().State(), TDataSetState::dsInsert);
     // The part taken back, "Запис" drops the line no account was chosen for.
     accounts->DropCellEditor();
     dialog.Save();

@@ -23,6 +23,7 @@
 
 #include "app/data/database_file.h"
 #include "app/data/main_module.h"
+#include "app/data/row_data.h"
 #include "app/profiles/new_profile_dialog.h"
 #include "app/profiles/period_dialog.h"
 #include "app/settings/profile_catalogue.h"
@@ -91,7 +92,7 @@ class ProfileWindowsTest : public ::testing::Test {
   void SetUp() override {
     CreateDatabaseFile(Path("test.mldb"));
     std::ofstream(Path("user.ini")) << "[SOFTWARE\\Kelvora\\Mirol]\nDatabase=" << Path("test.mldb") << "\n";
-    ASSERT_EQ(RunStartup(module_, {}, TSettingsStore(Path("user.ini"), "")), TStartupOutcome::kReady);
+    ASSERT_EQ(RunStartup(module_, port_, {}, TSettingsStore(Path("user.ini"), "")), TStartupOutcome::kReady);
     profile_key_ = std::to_string(module_.CurrentProfile()->id);
     period_key_ = std::to_string(module_.CurrentPeriod()->id);
   }
@@ -186,9 +187,9 @@ TEST_F(ProfileWindowsTest, TheRowGridShowsTwoLevelTitlesFooterSumsAndRefusesComp
     EXPECT_FALSE(grid->CanEditShow()) << column;
     EXPECT_FALSE(grid->CanEditModify(false, false)) << column;
   }
-  EXPECT_EQ(module_.ibdsRows().State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(module_.RowData().ibdsRows().State(), TDataSetState::dsBrowse);
   EXPECT_FALSE(model.setData(model.index(0, 6), "5", Qt::EditRole));
-  EXPECT_EQ(module_.ibdsRows().FieldByName("CALC_OST").AsFloat(), 2300.75);
+  EXPECT_EQ(module_.RowData().ibdsRows().FieldByName("CALC_OST").AsFloat(), 2300.75);
   EXPECT_TRUE(port_.messages.empty());
 
   // The paragraph-value grid shows the current row's values and their sum.
@@ -199,7 +200,7 @@ TEST_F(ProfileWindowsTest, TheRowGridShowsTwoLevelTitlesFooterSumsAndRefusesComp
   EXPECT_EQ(values->Model().CellText(0, 1), QString::fromUtf8("Данъци"));
   EXPECT_EQ(values->Model().FooterText(0, 1), QString::fromUtf8("Общо:"));
   EXPECT_EQ(values->Model().FooterText(0, 2).toStdString(), Amount(1334.5));
-  module_.ibdsRows().Next();
+  module_.RowData().ibdsRows().Next();
   values->Model().Synchronize();
   ASSERT_EQ(values->Model().rowCount(), 1);
   EXPECT_EQ(values->Model().FooterText(0, 2).toStdString(), Amount(0.5));
@@ -387,7 +388,7 @@ TEST_F(ProfileWindowsTest, AProfileFileFromTheMenuAddsItsTabAndTheCatalogueNeeds
   ASSERT_EQ(tabs->count(), 2);
   EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QString::fromUtf8("Внесен"));
   EXPECT_EQ(module_.CurrentProfile()->name, "Внесен");
-  EXPECT_EQ(module_.ibdsRows().RecordCount(), 1);
+  EXPECT_EQ(module_.RowData().ibdsRows().RecordCount(), 1);
 
   port_.messages.clear();
   ASSERT_TRUE(window.Action("acDownloadProfileSettings")->isEnabled());
@@ -399,7 +400,7 @@ TEST_F(ProfileWindowsTest, AProfileFileFromTheMenuAddsItsTabAndTheCatalogueNeeds
 TEST_F(ProfileWindowsTest, DialogsKeepTheirRulesOnTheScreen) {
   {
     SCOPED_TRACE("new profile");
-    TNewProfileDialog dialog(module_);
+    TNewProfileDialog dialog(module_, module_);
     TNewProfileDialogWidget widget(dialog, nullptr);
     EXPECT_EQ(widget.NameBox()->text(), QString::fromUtf8("Профил 2"));
     EXPECT_EQ(widget.NameBox()->maxLength(), 10);
@@ -439,7 +440,7 @@ TEST_F(ProfileWindowsTest, DialogsKeepTheirRulesOnTheScreen) {
   }
   {
     SCOPED_TRACE("new profile left untouched");
-    TNewProfileDialog dialog(module_);
+    TNewProfileDialog dialog(module_, module_);
     TNewProfileDialogWidget widget(dialog, nullptr);
     widget.show();
     QTest::keyClick(widget.NameBox(), Qt::Key_Escape);
@@ -448,7 +449,7 @@ TEST_F(ProfileWindowsTest, DialogsKeepTheirRulesOnTheScreen) {
   }
   {
     SCOPED_TRACE("periods");
-    TPeriodDialog dialog(module_);
+    TPeriodDialog dialog(module_, module_, port_);
     TPeriodDialogWidget widget(dialog, nullptr);
     TGridModel& model = widget.Grid()->Model();
     model.Synchronize();
@@ -489,18 +490,18 @@ TEST_F(ProfileWindowsTest, DialogsKeepTheirRulesOnTheScreen) {
             profile_key_ + ", '1-01', 'Данък', 'Приход', 'E12')");
     module_.ReopenCurrentProfile();
     port_.messages.clear();
-    TProfileSettingsDialog dialog(module_);
+    TProfileSettingsDialog dialog(module_, module_.Settings());
     TProfileSettingsWidget widget(dialog, port_, nullptr);
     EXPECT_EQ(widget.Pages()->tabText(widget.Pages()->currentIndex()), QString::fromUtf8("Сметки и параграфи"));
     // The code column's drop-down picks the list entry with its name and
     // address.
-    module_.ibdsParagrafi().Append();
+    module_.RowData().ibdsParagrafi().Append();
     TGridModel& paragraphs = widget.ParagraphGrid()->Model();
     paragraphs.Synchronize();
     ASSERT_EQ(paragraphs.rowCount(), 1);
     ASSERT_TRUE(paragraphs.setData(paragraphs.index(0, 0), QString::fromUtf8("1-01 Приход"), Qt::EditRole));
-    EXPECT_EQ(AnsiToUtf8(module_.ibdsParagrafi().FieldByName("PF_NAME").AsString()), "Данък");
-    EXPECT_EQ(module_.ibdsParagrafi().FieldByName("PF_ADDRESS").AsString(), "E12");
+    EXPECT_EQ(AnsiToUtf8(module_.RowData().ibdsParagrafi().FieldByName("PF_NAME").AsString()), "Данък");
+    EXPECT_EQ(module_.RowData().ibdsParagrafi().FieldByName("PF_ADDRESS").AsString(), "E12");
     // "Запис" with a taken name stays open.
     widget.findChild<QLineEdit*>("PROFILE_NAME")->setText(QString::fromUtf8("Трети"));
     widget.show();
@@ -511,7 +512,7 @@ TEST_F(ProfileWindowsTest, DialogsKeepTheirRulesOnTheScreen) {
     widget.Save();
     EXPECT_FALSE(widget.isVisible());
     EXPECT_EQ(widget.result(), QDialog::Accepted);
-    EXPECT_EQ(module_.ibdsParagrafi().State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(module_.RowData().ibdsParagrafi().State(), TDataSetState::dsBrowse);
   }
 }
 

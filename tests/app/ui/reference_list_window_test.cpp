@@ -59,7 +59,7 @@ class ReferenceListWindowTest : public TWindowTestBase {
  protected:
   void SetUp() override {
     TWindowTestBase::SetUp();
-    ASSERT_EQ(RunStartup(module_, {}, Store()), TStartupOutcome::kReady);
+    ASSERT_EQ(RunStartup(module_, port_, {}, Store()), TStartupOutcome::kReady);
   }
 
   std::string Chart() {

@@ -94,11 +94,6 @@ class TSilentPort : public TUiPort {
   using TUiPort::ShowMessage;
   void ShowMessage(TMessageKind, const std::string& text, const std::string&) override { messages.push_back(text); }
   bool Confirm(TMessageKind, const std::string&) override { return false; }
-  void ShowPeriodDialog(TPeriodDialog&) override {}
-  bool ShowNewPeriodDialog(TNewPeriodDialog&) override { return false; }
-  bool ShowNewProfileDialog(TNewProfileDialog&) override { return false; }
-  bool ShowProfileSettingsDialog(TProfileSettingsDialog&) override { return false; }
-  bool ShowChooseProfileToDownload(TChooseProfileToDownload&) override { return false; }
   std::vector<std::string> messages;
 };
 
@@ -247,7 +242,7 @@ TEST_F(ReportActionsTest, ThePreviewAndTheExportNeedAPeriodAndTheSavedReportNoth
   TUserSettings settings(Path("Mirol.xml"));
   TMainModule module(port, settings, {"0042", "Община Тест", ""});
   TFormMain window(module, port);
-  ASSERT_EQ(RunStartup(module, {}, Store()), TStartupOutcome::kReady);
+  ASSERT_EQ(RunStartup(module, port, {}, Store()), TStartupOutcome::kReady);
   window.Refresh();
   window.show();
   for (int round = 0; round < 50; ++round) QCoreApplication::processEvents();
@@ -261,7 +256,7 @@ TEST_F(ReportActionsTest, ThePreviewAndTheExportNeedAPeriodAndTheSavedReportNoth
   TPeriodChoosingPort bare_port;
   TMainModule bare(bare_port, settings, {});
   TFormMain bare_window(bare, bare_port);
-  ASSERT_EQ(RunStartup(bare, {}, TSettingsStore("", "")), TStartupOutcome::kNoDatabase);
+  ASSERT_EQ(RunStartup(bare, bare_port, {}, TSettingsStore("", "")), TStartupOutcome::kNoDatabase);
   bare_window.Refresh();
   bare_window.show();
   for (int round = 0; round < 50; ++round) QCoreApplication::processEvents();

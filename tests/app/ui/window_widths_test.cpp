@@ -92,7 +92,7 @@ class TStartedWindow {
                  int year = 2024)
       : settings_(settings_file), module_(port_, settings_, {}), window_(module_, port_) {
     port_.year = year;
-    RunStartup(module_, {}, store);
+    RunStartup(module_, port_, {}, store);
     window_.Refresh();
   }
   TFormMain& Window() { return window_; }
@@ -211,7 +211,7 @@ TEST_F(WindowWidthsTest, TheSettingsDialogsGridsKeepTheirColumnsWhole) {
   started.Window().resize(1000, 700);
   started.Window().show();
   Settle();
-  TProfileSettingsDialog dialog(started.Module());
+  TProfileSettingsDialog dialog(started.Module(), started.Module().Settings());
   TProfileSettingsWidget widget(dialog, started.Port(), &started.Window());
   widget.resize(1000, 650);
   widget.show();
