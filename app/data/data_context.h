@@ -11,9 +11,10 @@
 //
 // The flows of the feature folders work on this interface too: it hands
 // them the parts and the few pieces of the module's state that several of
-// them read. What only the module's windows and start-up touch (the tabs,
-// the period choice, the input paths' setters, the events) stays on
-// TMainModule, and so do the flows that change it.
+// them read. What changes the module's own state (the tabs, the period
+// choice, the input paths' setters, the events) is the profile session
+// (app/data/profile_session.h), which the flows that change it take beside
+// this interface.
 //
 // Texts handed out here are UTF-8. Thread safety: the user-interface thread
 // only.

@@ -91,37 +91,6 @@ TEngineTables& TMainModule::EngineTables() {
   return *engine_tables_;
 }
 
-TDataSet& TMainModule::ibqProfile() { return profile_data_->ibqProfile(); }
-TDataSet& TMainModule::ibdsProfile() { return profile_data_->ibdsProfile(); }
-TDataSource& TMainModule::dsProfile() { return profile_data_->dsProfile(); }
-TDataSet& TMainModule::ibdsPeriod() { return period_data_->ibdsPeriod(); }
-TDataSource& TMainModule::dsPeriod() { return period_data_->dsPeriod(); }
-TDataSet& TMainModule::ibdsSMETKOPLAN() { return reference_data_->ibdsSMETKOPLAN(); }
-TDataSource& TMainModule::dsSMETKOPLAN() { return reference_data_->dsSMETKOPLAN(); }
-TDataSet& TMainModule::ibdsParagrafList() { return reference_data_->ibdsParagrafList(); }
-TDataSource& TMainModule::dsParagrafList() { return reference_data_->dsParagrafList(); }
-TDataSet& TMainModule::ibdsRows() { return row_data_->ibdsRows(); }
-TDataSource& TMainModule::dsRows() { return row_data_->dsRows(); }
-TDataSet& TMainModule::ibdsParagrafi() { return row_data_->ibdsParagrafi(); }
-TDataSource& TMainModule::dsParagrafi() { return row_data_->dsParagrafi(); }
-TDataSet& TMainModule::ibdsSmetki() { return row_data_->ibdsSmetki(); }
-TDataSource& TMainModule::dsSmetki() { return row_data_->dsSmetki(); }
-TDataSet& TMainModule::ibdsParagrafi_data() { return row_data_->ibdsParagrafi_data(); }
-TDataSource& TMainModule::dsParagrafi_data() { return row_data_->dsParagrafi_data(); }
-TDataSet& TMainModule::ibqSmetkiList() { return row_data_->ibqSmetkiList(); }
-TDataSource& TMainModule::dsSmetkiList() { return row_data_->dsSmetkiList(); }
-TDataSet& TMainModule::ibqTBalance() { return trial_balance_data_->ibqTBalance(); }
-TDataSet& TMainModule::ibqTBalance_d() { return trial_balance_data_->ibqTBalance_d(); }
-TDataSource& TMainModule::dsTBalance_d() { return trial_balance_data_->dsTBalance_d(); }
-TDataSet& TMainModule::ibqTBalance_r() { return trial_balance_data_->ibqTBalance_r(); }
-TDataSource& TMainModule::dsTBalance_r() { return trial_balance_data_->dsTBalance_r(); }
-TDataSet& TMainModule::ibdsRazlika() { return difference_data_->ibdsRazlika(); }
-TDataSource& TMainModule::dsRazlika() { return difference_data_->dsRazlika(); }
-TDataSet& TMainModule::ibdsSmetki_data() { return difference_data_->ibdsSmetki_data(); }
-TDataSource& TMainModule::dsSmetki_data() { return difference_data_->dsSmetki_data(); }
-TDataSet& TMainModule::ibdsOSN_Razlica() { return difference_data_->ibdsOSN_Razlica(); }
-TDataSource& TMainModule::dsOSN_Razlica() { return difference_data_->dsOSN_Razlica(); }
-
 std::string TMainModule::WindowTitle() const {
   // Until the organisation is set, its empty brackets would only look broken.
   if (Trim(configuration_.organisation_code).empty() && Trim(configuration_.organisation_name).empty()) {

@@ -1,8 +1,9 @@
 // The application's central object: what the main window was beside being a
 // window, its data module. It owns the connection, the single transaction,
 // the shared statement and procedure call, the data of the main window, the
-// user settings and the start-up state; every flow and dialog of app/ works
-// on it, and the Qt main window shows it.
+// user settings and the start-up state; the flows and dialogs of app/ work
+// on the narrow views it gives (TDataContext, TProfileSession), and the Qt
+// main window shows it.
 //
 // Lifetime and order (start-up, app/desktop/startup.h):
 //   created -> database located -> connection opened -> transaction started
@@ -33,8 +34,9 @@
 // constructor, and joins PartsInOpenOrder and PostPendingEdits, at its
 // place in the order. Its actions are flows in their own files that take
 // TDataContext (the parts and what several flows read) and the UI port;
-// only the flows that change the module's own state (tabs, periods, input
-// paths, start-up) take this object.
+// the flows that change the tabs, the periods or the input paths take the
+// profile session (app/data/profile_session.h) beside it, and only
+// start-up and the main window take this object.
 //
 // Profiles and tabs: each tab keeps the key of its profile, and ibdsProfile
 // opens the profile by that key. Rebuilding the tabs (OpenProfileList)
@@ -69,7 +71,6 @@ class TDifferenceData;
 class TEngineTables;
 class TFbDataSet;
 class TFbDatabase;
-class TFbQuery;
 class TFbStatement;
 class TFbStoredProc;
 class TFbTransaction;
@@ -130,47 +131,7 @@ class TMainModule : public TDataContext, public TProfileSession {
   const std::vector<TDivision>& Division() const override { return division_; }
   void FillDivision();
 
-  // ---- The main window's data sets and their sources ----
-  // They only call the parts below (ProfileData(), RowData(), ...), which
-  // every caller is to use instead; they go once no caller is left.
-  // The profiles (app/data/profile_data.h).
-  TDataSet& ibqProfile();
-  TDataSet& ibdsProfile();
-  TDataSource& dsProfile();
-  // The periods (app/data/period_data.h).
-  TDataSet& ibdsPeriod();
-  TDataSource& dsPeriod();
-  // The chart of accounts and the paragraph list (app/data/reference_data.h).
-  TDataSet& ibdsSMETKOPLAN();
-  TDataSource& dsSMETKOPLAN();
-  TDataSet& ibdsParagrafList();
-  TDataSource& dsParagrafList();
-  // The rows, their paragraphs, accounts and paragraph values, and the
-  // accounts of one row (app/data/row_data.h).
-  TDataSet& ibdsRows();
-  TDataSource& dsRows();
-  TDataSet& ibdsParagrafi();
-  TDataSource& dsParagrafi();
-  TDataSet& ibdsSmetki();
-  TDataSource& dsSmetki();
-  TDataSet& ibdsParagrafi_data();
-  TDataSource& dsParagrafi_data();
-  TDataSet& ibqSmetkiList();
-  TDataSource& dsSmetkiList();
-  // The period's trial balance (app/data/trial_balance_queries.h).
-  TDataSet& ibqTBalance();
-  TDataSet& ibqTBalance_d();
-  TDataSource& dsTBalance_d();
-  TDataSet& ibqTBalance_r();
-  TDataSource& dsTBalance_r();
-  // The current row's distributions and added accounts, account values and
-  // note (app/data/difference_data.h).
-  TDataSet& ibdsRazlika();
-  TDataSource& dsRazlika();
-  TDataSet& ibdsSmetki_data();
-  TDataSource& dsSmetki_data();
-  TDataSet& ibdsOSN_Razlica();
-  TDataSource& dsOSN_Razlica();
+  // ---- What the features share ----
   // The audit header of the current profile and period (app/data/audit_fields.h).
   TAuditFields& AuditFields() override { return *audit_fields_; }
   // The engine tables and queries of the DBF and import-description readers
