@@ -44,6 +44,9 @@ class TTrialBalanceData;
 class TUiPort;
 struct TConfiguration;
 
+// The caption of an input path that has not been chosen.
+inline constexpr const char* kNoPathCaption = "/не е избран/";
+
 // The current profile's line, as far as the main window needs it.
 struct TProfile {
   std::int64_t id = 0;                           // PROFILE_ID
@@ -109,7 +112,7 @@ class TDataContext {
   virtual void RestartTransaction() = 0;
 
   // The current profile's input paths as the main window shows them
-  // (TMainModule::kNoPathCaption when none is chosen).
+  // (kNoPathCaption when none is chosen).
   virtual const std::string& ParagraphInputPath() const = 0;
   virtual const std::string& BalanceInputPath() const = 0;
 

@@ -87,8 +87,6 @@ using TMainModuleEvents = TProfileSessionEvents;
 
 class TMainModule : public TDataContext, public TProfileSession {
  public:
-  // The caption of an input path that has not been chosen.
-  static constexpr const char* kNoPathCaption = "/не е избран/";
   // The window caption before the organisation is added to it.
   static constexpr const char* kDesignedCaption = "МИРОЛ Равнение";
 

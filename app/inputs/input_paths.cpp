@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "app/data/data_context.h"
-#include "app/data/main_module.h"
 #include "app/data/profile_session.h"
 #include "app/data/read_data_port.h"
 #include "app/inputs/input_kinds.h"
@@ -48,7 +47,7 @@ TPathDialog DialogOf(TSDataType kind) {
 // The chosen path, or nothing when the person cancelled. The dialog starts
 // from `current`, the path chosen before.
 std::optional<std::string> ChoosePath(TReadDataPort& ui, TPathDialog dialog, const std::string& current) {
-  std::string path = current == TMainModule::kNoPathCaption ? std::string() : current;
+  std::string path = current == kNoPathCaption ? std::string() : current;
   bool chosen = false;
   switch (dialog) {
     case TPathDialog::kWorkbook:
