@@ -61,6 +61,7 @@
 #include <vector>
 
 #include "platform/data/dataset.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/dataset/table_defs.h"
 #include "sqlengine/sql/engine/data_set_database.h"
 #include "sqlengine/sql/engine/database.h"
@@ -269,7 +270,7 @@ class TTesselDataSet : public TDataSet, public TTesselDatabaseUser {
   std::uint8_t* CursorBuffer(const std::byte* record) const {
     return reinterpret_cast<std::uint8_t*>(const_cast<std::byte*>(record));
   }
-  TTesselCursor& CheckedCursor(std::int32_t code) const;
+  TTesselCursor& CheckedCursor(const TTesselError& code) const;
   void AcquireCursor();
   void BuildFieldAccess();
   bool ReadConverted(const TFieldAccess& access, std::int32_t field_index, const std::uint8_t* record, void* dest);

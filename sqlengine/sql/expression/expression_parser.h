@@ -36,6 +36,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/expression/expr_node.h"
 #include "sqlengine/sql/expression/expr_node_sub_query.h"
 #include "sqlengine/sql/parser/lexer.h"
@@ -78,9 +79,9 @@ class TTesselExpressionParser {
   // The next token, without moving.
   TToken Peek() const;
   // "Token '<expected>' expected, but '<token>' found at line, column".
-  [[noreturn]] void Expected(std::int32_t code, std::string_view expected) const;
-  [[noreturn]] void Raise(std::int32_t code, std::string_view format) const;
-  [[noreturn]] void ArgumentExpected(std::int32_t code, std::string_view function) const;
+  [[noreturn]] void Expected(const TTesselError& code, std::string_view expected) const;
+  [[noreturn]] void Raise(const TTesselError& code, std::string_view format) const;
+  [[noreturn]] void ArgumentExpected(const TTesselError& code, std::string_view function) const;
 
   // ---- Nesting and memo ------------------------------------------------------------
   // One more level of nesting for its lifetime (30069 beyond kMaxNesting).

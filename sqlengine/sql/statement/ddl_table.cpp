@@ -9,7 +9,7 @@
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/sql/expression/expression.h"
 #include "sqlengine/sql/operator/operator_environment.h"
-#include "sqlengine/sql/statement/change_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/statement/change_words.h"
 #include "sqlengine/sql/statement/statement_words.h"
 #include "sqlengine/storage/base/exception.h"
@@ -58,15 +58,15 @@ TTesselDDLTableManipulation::TTesselDDLTableManipulation(TTesselLexer& lexer, co
 TTesselDDLTableManipulation::~TTesselDDLTableManipulation() = default;
 
 void TTesselDDLTableManipulation::CheckStatementEnd() {
-  if (!AtEnd()) RaiseAtToken(kTokenAfterTableStatement30246, kMsgUnexpectedToken);
+  if (!AtEnd()) RaiseAtToken(kTokenAfterTableStatement30246, tessel_error::kMsgUnexpectedToken);
 }
 
 void TTesselDDLTableManipulation::ParseTableName() {
-  if (!IsWordToken()) RaiseAtToken(kTableName30230, kMsgTableNameExpected);
+  if (!IsWordToken()) RaiseAtToken(kTableName30230, tessel_error::kMsgTableNameExpected);
   if (IsWord(w::kMemory)) {
     SetInMemory(true);
     ReadNextToken();
-    if (!IsWordToken()) RaiseAtToken(kTableNameAfterMemory30231, kMsgTableNameExpected);
+    if (!IsWordToken()) RaiseAtToken(kTableNameAfterMemory30231, tessel_error::kMsgTableNameExpected);
   }
   table_name_ = Token().Text;
   ReadNextToken();
@@ -77,7 +77,7 @@ void TTesselDDLTableManipulation::ParseColumnDefinitions() {
   while (!AtEnd() && !IsKind(K::tktRightParenthesis)) {
     ExpectNextToken({K::tktString, K::tktQuotedString, K::tktBracketedString, K::tktBackQuotedString,
                      K::tktReservedWord},
-                    kColumnName30227, kMsgFieldNameExpected);
+                    kColumnName30227, tessel_error::kMsgFieldNameExpected);
     if (IsWord(c::kPrimary)) {
       ParsePrimaryKeyConstraint();
     } else if (IsWord(c::kForeign)) {
@@ -86,7 +86,7 @@ void TTesselDDLTableManipulation::ParseColumnDefinitions() {
       ParseColumn();
     }
   }
-  if (AtEnd()) RaiseAtPosition(kUnexpectedEnd30161, kMsgUnexpectedEnd);
+  if (AtEnd()) RaiseAtPosition(kUnexpectedEnd30161, tessel_error::kMsgUnexpectedEnd);
   ReadNextToken();
 }
 
@@ -94,8 +94,8 @@ void TTesselDDLTableManipulation::ParseColumn() {
   TTesselFieldDef& field = field_defs_.AddFieldDef();
   declared_options_.emplace_back();
   field.SetName(Token().Text);
-  ExpectNextToken({}, 0, nullptr);
-  if (!IsWordToken() || IsKind(K::tktQuotedString)) RaiseAtToken(kColumnType30228, kMsgFieldTypeExpected);
+  ExpectNextToken({}, {}, nullptr);
+  if (!IsWordToken() || IsKind(K::tktQuotedString)) RaiseAtToken(kColumnType30228, tessel_error::kMsgFieldTypeExpected);
   ParseColumnType(field);
   bool default_given = false;
   ParseColumnOptions(field, default_given);
@@ -103,20 +103,19 @@ void TTesselDDLTableManipulation::ParseColumn() {
 
 void TTesselDDLTableManipulation::ParseColumnType(TTesselFieldDef& field) {
   const TTesselFieldType type = FieldTypeByTypeName(Token().Text);
-  if (type == kNoFieldType) RaiseAtToken(kUnknownFieldType30232, kMsgUnknownFieldType);
+  if (type == kNoFieldType) RaiseAtToken(kUnknownFieldType30232, tessel_error::kMsgUnknownFieldType);
   std::int32_t size = 0;
   if (NeedsSize(type)) {
-    ExpectNextToken({K::tktLeftParenthesis}, kSizeParenthesis30233, kMsgOpenParenthesisExpected);
-    ExpectNextToken({K::tktInt}, kSizeDecimal30235, kMsgDecimalExpected);
+    ExpectNextToken({K::tktLeftParenthesis}, kSizeParenthesis30233, tessel_error::kMsgParenthesisExpected);
+    ExpectNextToken({K::tktInt}, kSizeDecimal30235, tessel_error::kMsgDecimalExpected);
     const std::string& text = Token().Text;
     const auto parsed = std::from_chars(text.data(), text.data() + text.size(), size);
-    if (parsed.ec != std::errc() || size <= 0) RaiseAtToken(kSizeDecimal30235, kMsgDecimalExpected);
+    if (parsed.ec != std::errc() || size <= 0) RaiseAtToken(kSizeDecimal30235, tessel_error::kMsgDecimalExpected);
     const std::int32_t largest = IsStringFieldType(type) ? TStringField::kMaxSize : kLargestBytesSize;
     if (size > largest) {
-      throw ETesselException(kColumnSizeTooLarge30963, kMsgColumnSizeTooLarge,
-                             {size, field.Name(), largest, Token().Line, Token().Column});
+      throw ETesselException(kColumnSizeTooLarge30963, {size, field.Name(), largest, Token().Line, Token().Column});
     }
-    ExpectNextToken({K::tktRightParenthesis}, kSizeClose30236, kMsgCloseOrCommaExpected);
+    ExpectNextToken({K::tktRightParenthesis}, kSizeClose30236, tessel_error::kMsgCloseOrCommaExpected);
   }
   field.SetFieldType(type, size);
   ReadNextToken();
@@ -126,7 +125,7 @@ void TTesselDDLTableManipulation::ParseColumnType(TTesselFieldDef& field) {
 void TTesselDDLTableManipulation::ParseAutoincOptions(TTesselFieldDef& field) {
   TTesselDeclaredOptions& given = declared_options_.back();
   while (true) {
-    if (!ReadNextToken()) RaiseAtPosition(kAutoincEnds30290, kMsgUnexpectedEnd);
+    if (!ReadNextToken()) RaiseAtPosition(kAutoincEnds30290, tessel_error::kMsgUnexpectedEnd);
     if (IsKind(K::tktRightParenthesis)) break;
     if (IsKind(K::tktComma)) continue;
     if (IsWord(c::kIncrement)) {
@@ -155,28 +154,28 @@ void TTesselDDLTableManipulation::ParseAutoincOptions(TTesselFieldDef& field) {
       given.cycled_given = true;
     } else if (field.FieldType() == TTesselFieldType::aftAutoInc) {
       const TTesselFieldType width = AutoincOfWidth(FieldTypeByTypeName(Token().Text));
-      if (width == kNoFieldType) RaiseAtToken(kAutoincType30295, kMsgUnsupportedAutoinc);
+      if (width == kNoFieldType) RaiseAtToken(kAutoincType30295, tessel_error::kMsgUnsupportedAutoinc);
       field.SetFieldType(width, 0);
     } else {
-      RaiseAtToken(kAutoincToken30294, kMsgUnexpectedToken);
+      RaiseAtToken(kAutoincToken30294, tessel_error::kMsgUnexpectedToken);
     }
   }
   ReadNextToken();
 }
 
 std::int64_t TTesselDDLTableManipulation::ReadInteger() {
-  ExpectNextToken({}, 0, nullptr);
+  ExpectNextToken({}, {}, nullptr);
   bool negative = false;
   if (IsKind(K::tktString) && (Token().Text == "-" || Token().Text == "+")) {
     negative = Token().Text == "-";
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken({}, {}, nullptr);
   }
-  if (!IsKind(K::tktInt)) RaiseAtToken(kIntegerExpected30292, kMsgIntegerExpected);
+  if (!IsKind(K::tktInt)) RaiseAtToken(kIntegerExpected30292, tessel_error::kMsgIntegerExpected);
   std::int64_t value = 0;
   const std::string text = (negative ? "-" : "") + Token().Text;
   const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
   if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) {
-    RaiseAtToken(kIntegerText30291, kMsgIntegerExpected);
+    RaiseAtToken(kIntegerText30291, tessel_error::kMsgIntegerExpected);
   }
   return value;
 }
@@ -184,11 +183,11 @@ std::int64_t TTesselDDLTableManipulation::ReadInteger() {
 void TTesselDDLTableManipulation::ParseColumnOptions(TTesselFieldDef& field, bool& default_given) {
   TTesselDeclaredOptions& given = declared_options_.back();
   while (true) {
-    if (AtEnd()) RaiseAtPosition(kUnexpectedEnd30161, kMsgUnexpectedEnd);
+    if (AtEnd()) RaiseAtPosition(kUnexpectedEnd30161, tessel_error::kMsgUnexpectedEnd);
     if (IsKind(K::tktRightParenthesis) || IsKind(K::tktComma)) return;
     if (IsWord(c::kNot)) {
-      ExpectNextToken({K::tktReservedWord}, kNotNullWord30237, kMsgNullExpected);
-      if (!IsWord(c::kNull)) RaiseAtToken(kNotNullNull2011, kMsgNullExpected);
+      ExpectNextToken({K::tktReservedWord}, kNotNullWord30237, tessel_error::kMsgNullExpected);
+      if (!IsWord(c::kNull)) RaiseAtToken(kNotNullNull2011, tessel_error::kMsgNullExpected);
       SetRequired(field.Name(), true);
     } else if (IsWord(c::kNull)) {
       SetRequired(field.Name(), false);
@@ -199,7 +198,7 @@ void TTesselDDLTableManipulation::ParseColumnOptions(TTesselFieldDef& field, boo
       field.SetBlobCompressionMode(static_cast<std::uint8_t>(ReadInteger()));
       given.blob_mode_given = true;
     } else if (IsWord(c::kBlobCompressionAlgorithm)) {
-      ExpectNextToken({}, 0, nullptr);
+      ExpectNextToken({}, {}, nullptr);
       field.SetBlobCompressionAlgorithm(static_cast<std::uint8_t>(CompressionAlgorithmFromName(Token().Text)));
       given.blob_algorithm_given = true;
     } else if (IsWord(c::kDefault)) {
@@ -225,13 +224,13 @@ void TTesselDDLTableManipulation::ParseColumnOptions(TTesselFieldDef& field, boo
     }
     ExpectNextToken({K::tktString, K::tktQuotedString, K::tktBracketedString, K::tktBackQuotedString,
                      K::tktReservedWord, K::tktRightParenthesis, K::tktComma},
-                    kColumnOptionEnd30229, kMsgCloseOrCommaExpected);
+                    kColumnOptionEnd30229, tessel_error::kMsgCloseOrCommaExpected);
   }
 }
 
 void TTesselDDLTableManipulation::ParseDefault(TTesselFieldDef& field, bool& default_given) {
-  ExpectNextToken({}, 0, nullptr);
-  if (default_given) throw ETesselException(kDefaultTwice30299, kMsgDefaultTwice, {field.Name()});
+  ExpectNextToken({}, {}, nullptr);
+  if (default_given) throw ETesselException(kDefaultTwice30299, {field.Name()});
   default_given = true;
   declared_options_.back().default_given = true;
   if (IsWord(c::kNull)) {
@@ -271,10 +270,10 @@ void TTesselDDLTableManipulation::ParseBound(TTesselFieldDef& field, bool minimu
     ReadNextToken();
     return;
   }
-  ExpectNextToken({}, 0, nullptr);
+  ExpectNextToken({}, {}, nullptr);
   std::string text = Token().Text;
   if (IsKind(K::tktString) && (text == "-" || text == "+")) {
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken({}, {}, nullptr);
     text += Token().Text;
   }
   bound.SetAsString(text);
@@ -315,52 +314,52 @@ void TTesselDDLTableManipulation::ParseKeyFlags(TTesselIndexField& key) {
 }
 
 void TTesselDDLTableManipulation::ParsePrimaryKeyConstraint() {
-  ExpectNextToken({}, 0, nullptr);
-  if (IsWord(c::kKey)) ExpectNextToken({}, 0, nullptr);
+  ExpectNextToken({}, {}, nullptr);
+  if (IsWord(c::kKey)) ExpectNextToken({}, {}, nullptr);
   if (!IsKind(K::tktLeftParenthesis)) {
     primary_key_name_ = Token().Text;
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken({}, {}, nullptr);
   }
-  if (!IsKind(K::tktLeftParenthesis)) RaiseAtToken(kPrimaryKeyParenthesis30327, kMsgOpenParenthesisExpected);
+  if (!IsKind(K::tktLeftParenthesis)) RaiseAtToken(kPrimaryKeyParenthesis30327, tessel_error::kMsgParenthesisExpected);
   while (true) {
     ExpectNextToken({K::tktString, K::tktBracketedString, K::tktReservedWord, K::tktBackQuotedString},
-                    kPrimaryKeyColumn30244, kMsgFieldNameExpected);
+                    kPrimaryKeyColumn30244, tessel_error::kMsgFieldNameExpected);
     TTesselIndexField key{Token().Text};
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken({}, {}, nullptr);
     ParseKeyFlags(key);
     primary_key_fields_.push_back(key);
     if (IsKind(K::tktRightParenthesis)) break;
-    if (!IsKind(K::tktComma)) RaiseAtToken(kPrimaryKeyAfterColumn30245, kMsgCloseOrCommaExpected);
+    if (!IsKind(K::tktComma)) RaiseAtToken(kPrimaryKeyAfterColumn30245, tessel_error::kMsgCloseOrCommaExpected);
   }
   ReadNextToken();
 }
 
 void TTesselDDLTableManipulation::ParseForeignKeyConstraint() {
   TTesselConstraintDefForeignKey& key = foreign_key_defs_.AddForeignKey();
-  ExpectNextToken({}, 0, nullptr);
+  ExpectNextToken({}, {}, nullptr);
   if (!IsWord(c::kKey)) RaiseExpected(kForeignKeyKey11467, "KEY");
-  ExpectNextToken({}, 0, nullptr);
+  ExpectNextToken({}, {}, nullptr);
   if (!IsKind(K::tktLeftParenthesis)) {
     key.SetName(Token().Text);
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken({}, {}, nullptr);
   }
-  if (!IsKind(K::tktLeftParenthesis)) RaiseAtToken(kForeignKeyParenthesis11468, kMsgOpenParenthesisExpected);
+  if (!IsKind(K::tktLeftParenthesis)) RaiseAtToken(kForeignKeyParenthesis11468, tessel_error::kMsgParenthesisExpected);
   while (true) {
     ExpectNextToken({K::tktString, K::tktBracketedString, K::tktBackQuotedString}, kForeignKeyColumn11469,
-                    kMsgFieldNameExpected);
+                    tessel_error::kMsgFieldNameExpected);
     key.Columns().push_back(TTesselConstraintColumn{Token().Text, -1});
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken({}, {}, nullptr);
     if (IsKind(K::tktRightParenthesis)) break;
-    if (!IsKind(K::tktComma)) RaiseAtToken(kForeignKeyAfterColumn11470, kMsgCloseOrCommaExpected);
+    if (!IsKind(K::tktComma)) RaiseAtToken(kForeignKeyAfterColumn11470, tessel_error::kMsgCloseOrCommaExpected);
   }
-  ExpectNextToken({}, 0, nullptr);
+  ExpectNextToken({}, {}, nullptr);
   if (!IsWord(c::kReferences)) RaiseExpected(kForeignKeyReferences11477, "REFERENCES");
   ExpectNextToken({K::tktString, K::tktBracketedString, K::tktBackQuotedString}, kForeignKeyTable11478,
-                  kMsgTableNameExpected);
+                  tessel_error::kMsgTableNameExpected);
   key.SetTableName(Token().Text);
   ReadNextToken();
   if (IsWord(c::kMatch)) {
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken({}, {}, nullptr);
     if (IsWord(w::kFull)) {
       key.SetMatchType(kTesselMatchFull);
     } else if (IsWord(c::kPartial)) {
@@ -377,7 +376,7 @@ void TTesselDDLTableManipulation::ParseForeignKeyActions(TTesselConstraintDefFor
   bool on_update = false;
   bool on_delete = false;
   while (IsWord(c::kOn)) {
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken({}, {}, nullptr);
     const bool second = on_update || on_delete;
     if (IsWord(w::kUpdate) && !on_update) {
       on_update = true;
@@ -394,12 +393,12 @@ void TTesselDDLTableManipulation::ParseForeignKeyActions(TTesselConstraintDefFor
 }
 
 std::uint8_t TTesselDDLTableManipulation::ParseReferentialAction() {
-  ExpectNextToken({}, 0, nullptr);
+  ExpectNextToken({}, {}, nullptr);
   std::uint8_t action = kTesselActionNone;
   if (IsWord(c::kCascade)) {
     action = kTesselActionCascade;
   } else if (IsWord(c::kSet)) {
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken({}, {}, nullptr);
     if (IsWord(c::kNull)) {
       action = kTesselActionSetNull;
     } else if (IsWord(c::kDefault)) {
@@ -408,7 +407,7 @@ std::uint8_t TTesselDDLTableManipulation::ParseReferentialAction() {
       RaiseExpected(kForeignKeySetAction11474, "NULL or DEFAULT");
     }
   } else if (IsWord(c::kNo)) {
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken({}, {}, nullptr);
     if (!IsWord(c::kAction)) RaiseExpected(kForeignKeyNoAction11475, "ACTION");
     action = kTesselActionNoAction;
   } else {
@@ -488,7 +487,7 @@ void TTesselDDLTableManipulation::AddForeignKeys(TTesselConstraintDefs& constrai
 
 void TTesselDDLTableManipulation::ExecuteCreateTable() {
   if (TableSession().TableExists(table_name_)) {
-    throw ETesselException(kCreateTableExists30247, kMsgTableCreateExists, {table_name_});
+    throw ETesselException(kCreateTableExists30247, {table_name_});
   }
   try {
     TTesselIndexDefs indexes;
@@ -501,12 +500,12 @@ void TTesselDDLTableManipulation::ExecuteCreateTable() {
     cursor->SetKeepTableOnClose(true);
     cursor->CreateTable(field_defs_, indexes, constraints);
   } catch (const std::exception& error) {
-    throw ETesselException(kCreateTableFailed30248, kMsgErrorCreatingTable, {InnerMessage(error)});
+    throw ETesselException(kCreateTableFailed30248, {InnerMessage(error)});
   }
 }
 
 void TTesselDDLCreateTable::Parse() {
-  if (!ReadNextToken()) RaiseAtPosition(kCreateTableBlank30249, kMsgBlankCommand);
+  if (!ReadNextToken()) RaiseAtPosition(kCreateTableBlank30249, tessel_error::kMsgBlankCommand);
   ParseTableName();
   ParseColumnDefinitions();
   CheckStatementEnd();
@@ -518,7 +517,7 @@ void TTesselDDLCreateTable::Execute(bool /*top_level*/, bool /*request_live*/, b
 }
 
 void TTesselDDLDropTable::Parse() {
-  if (!ReadNextToken()) RaiseAtPosition(kDropTableBlank30251, kMsgBlankCommand);
+  if (!ReadNextToken()) RaiseAtPosition(kDropTableBlank30251, tessel_error::kMsgBlankCommand);
   ParseTableName();
   if (IsWord(c::kCascade) || IsWord(c::kRestrict)) {
     cascade_ = IsWord(c::kCascade);
@@ -533,6 +532,6 @@ void TTesselDDLDropTable::Execute(bool /*top_level*/, bool /*request_live*/, boo
   try {
     TableCursor()->DeleteTable(cascade_);
   } catch (const std::exception& error) {
-    throw ETesselException(kDropTableFailed30250, kMsgErrorDroppingTable, {InnerMessage(error)});
+    throw ETesselException(kDropTableFailed30250, {InnerMessage(error)});
   }
 }

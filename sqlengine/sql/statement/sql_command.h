@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/parser/lexer.h"
 #include "sqlengine/sql/parser/sql_params.h"
 #include "sqlengine/sql/parser/token.h"
@@ -88,18 +89,18 @@ class TTesselSQLCommand {
   // ReadNextToken with checks: at the end 30161 "Unexpected end" (unless
   // `code` is -1); a token whose kind is not among `kinds` (when given)
   // raises `code` with `message` (the token's text, line and column).
-  void ExpectNextToken(std::initializer_list<TTokenKind> kinds, std::int32_t code, const char* message);
+  void ExpectNextToken(std::initializer_list<TTokenKind> kinds, const TTesselError& code, const char* message);
   // Names separated by "," from the current token (10408, 10406); ends on
   // the first token after a name that is not ",".
   void ParseIdentifierList(std::vector<std::string>& list);
 
   // Raises `code` with `message` filled with the current token's text, line
   // and column.
-  [[noreturn]] void RaiseAtToken(std::int32_t code, const char* message) const;
+  [[noreturn]] void RaiseAtToken(const TTesselError& code, const char* message) const;
   // "Token '<expected>' expected, but '<token>' found at line, column".
-  [[noreturn]] void RaiseExpected(std::int32_t code, std::string_view expected) const;
+  [[noreturn]] void RaiseExpected(const TTesselError& code, std::string_view expected) const;
   // "... at line, column" of the current token.
-  [[noreturn]] void RaiseAtPosition(std::int32_t code, const char* message) const;
+  [[noreturn]] void RaiseAtPosition(const TTesselError& code, const char* message) const;
 
   bool IsWord(std::int16_t id) const { return IsReservedWord(token_, id); }
   bool IsKind(TTokenKind kind) const { return token_.Kind == kind; }

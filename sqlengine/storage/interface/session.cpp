@@ -1,7 +1,7 @@
 // The session base of session.h.
 #include "sqlengine/storage/interface/session.h"
 
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace {
@@ -9,15 +9,15 @@ namespace {
 }  // namespace
 
 void TTesselBaseSession::CreateDatabase() {
-  throw ETesselException(kCreateDatabase10888, kMsgNotSupported);
+  throw ETesselException(kCreateDatabase10888);
 }
 
 void TTesselBaseSession::DeleteDatabase() {
-  throw ETesselException(kDeleteDatabase10889, kMsgNotSupported);
+  throw ETesselException(kDeleteDatabase10889);
 }
 
 void TTesselBaseSession::RenameDatabase(std::string_view /*new_name*/) {
-  throw ETesselException(kRenameDatabase10890, kMsgNotSupported);
+  throw ETesselException(kRenameDatabase10890);
 }
 
 TTesselSessionNamedObjectSequenceValue* TTesselBaseSession::FindSequenceValue(std::string_view name) const {

@@ -9,7 +9,7 @@
 #include "platform/text/codepage.h"
 #include "platform/text/collation.h"
 #include "sqlengine/storage/value/field_types.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/value/variant.h"
 #include "sqlengine/storage/value/value_convert.h"
@@ -80,7 +80,7 @@ class TWideText {
 };
 
 [[noreturn]] void RaiseUnordered(D type) {
-  throw ETesselException(kUnknownDataType30047, kMsgUnknownDataType, {DataTypeToSQLName(type)});
+  throw ETesselException(kUnknownDataType30047, {DataTypeToSQLName(type)});
 }
 
 // Both sides are of `type` and not null.
@@ -138,8 +138,7 @@ TTesselCompareResult CompareValues(const void* first, const void* second,
   if (first_type != second_type) {
     type = CommonDataType(first_type, second_type);
     if (type == D::bdtNone) {
-      throw ETesselException(kIncompatibleDataTypes30044, kMsgIncompatibleDataTypes,
-                             {DataTypeToSQLName(first_type), DataTypeToSQLName(second_type)});
+      throw ETesselException(kIncompatibleDataTypes30044, {DataTypeToSQLName(first_type), DataTypeToSQLName(second_type)});
     }
     if (first != nullptr && first_type != type) {
       ConvertStoredValue(first, first_type, type, first_converted, first_size);
@@ -153,7 +152,7 @@ TTesselCompareResult CompareValues(const void* first, const void* second,
     }
   }
   if (first == nullptr || second == nullptr) {
-    throw ETesselException(kValueIsNull30140, kMsgValueIsNull);
+    throw ETesselException(kValueIsNull30140);
   }
   return CompareSameType(first, second, type, length, case_insensitive, first_size, second_size);
 }
