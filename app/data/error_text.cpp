@@ -175,7 +175,9 @@ const TErrorSentence kSentences[] = {
               Quoted(a[0]) + ").";
      }},
     {S::kEngine, EngineErrorKey(K::kConstraint, T::kNotNullViolated), 2,
-     [](const TArgs& a) { return "Поле " + Quoted(a[1]) + " трябва да има стойност (ограничение " + Quoted(a[0]) + ")."; }},
+     [](const TArgs& a) {
+       return "Поле " + Quoted(a[1]) + " трябва да има стойност (ограничение " + Quoted(a[0]) + ").";
+     }},
     {S::kEngine, EngineErrorKey(K::kRange, T::kArithmeticFailed), 1, ResultOutOfRange},
     {S::kEngine, EngineErrorKey(K::kRange, T::kIntegerOverflow), 1, ResultOutOfRange},
     {S::kEngine, EngineErrorKey(K::kRange), 0,

@@ -152,7 +152,10 @@ TEST(BulgarianMessagesTest, EveryKindOfErrorIsToldInBulgarianWithItsOwnTextInThe
       }
       if (row == nullptr) continue;
       cases.push_back({"engine key " + std::to_string(entry.kind),
-                       [row] { throw ETesselException(*row, {"x1", "x2", "x3"}); }, {"x1", "x2", "x3"}});
+                       [row] {
+                         throw ETesselException(*row, {"x1", "x2", "x3"});
+                       },
+                       {"x1", "x2", "x3"}});
     }
     if (entry.source == TErrorSource::kDatabase) {
       cases.push_back({"database code " + std::to_string(entry.kind), [code = entry.kind] {

@@ -75,14 +75,17 @@ TEST(ErrorTextTest, KnownTextsGetTheirSentenceAndTheTechnicalTextGoesToTheDetail
   };
   const Case cases[] = {
       {"a word typed as a row number",
-       [] { DatabaseError(TDatabaseErrorKind::kInvalidIntegerValue, {"абв", "РЕД №"}); },
+       [] {
+         DatabaseError(TDatabaseErrorKind::kInvalidIntegerValue, {"абв", "РЕД №"});
+       },
        "„абв“ не е цяло число (поле „РЕД №“).", "'абв' is not a valid integer value for field 'РЕД №'"},
-      {"the data set's name before the text",
-       [] { DatabaseError(TDatabaseErrorKind::kNotEditing, {}, "ibdsRazlika"); },
+      {"the data set's name before the text", [] { DatabaseError(TDatabaseErrorKind::kNotEditing, {}, "ibdsRazlika"); },
        "Стойността не е записана: записът вече не се редактира. Започнете редакцията отново.",
        "ibdsRazlika: Dataset not in edit or insert mode"},
       {"a value out of the field's range",
-       [] { DatabaseError(TDatabaseErrorKind::kFieldRangeError, {"70000", "ROW_NUMBER", "-32768", "32767"}); },
+       [] {
+         DatabaseError(TDatabaseErrorKind::kFieldRangeError, {"70000", "ROW_NUMBER", "-32768", "32767"});
+       },
        "Стойността 70000 на поле „ROW_NUMBER“ е извън допустимите граници (от -32768 до 32767).",
        "70000 is not a valid value for field 'ROW_NUMBER'. The allowed range is -32768 to 32767"},
       {"a two-level column title",
@@ -101,8 +104,7 @@ TEST(ErrorTextTest, KnownTextsGetTheirSentenceAndTheTechnicalTextGoesToTheDetail
       {"a value typed in the data's code page",
        [] { DatabaseError(TDatabaseErrorKind::kFieldRequired, {Utf8ToAnsi("Сума")}); },
        "Поле „Сума“ трябва да има стойност.", "Field 'Сума' must have a value"},
-      {"an engine error with its arguments",
-       [] { throw ETesselException(kFieldNotFound30115, {Utf8ToAnsi("СУМА")}); },
+      {"an engine error with its arguments", [] { throw ETesselException(kFieldNotFound30115, {Utf8ToAnsi("СУМА")}); },
        "В прочетените данни няма поле „СУМА“.",
        AnsiToUtf8(ETesselException(kFieldNotFound30115, {Utf8ToAnsi("СУМА")}).what())},
       {"an engine error the table does not name", [] { throw ETesselException(kInternalIndexError20020); },
@@ -119,7 +121,10 @@ TEST(ErrorTextTest, KnownTextsGetTheirSentenceAndTheTechnicalTextGoesToTheDetail
        },
        "Файлът на базата от данни „/d/m.fdb“ не може да бъде прочетен или записан: няма място на диска.",
        "I/O error during \"write\" operation for file \"/d/m.fdb\"\nNo space left on device"},
-      {"a DBF cut short", [] { DbfError(kMsgFileShorterThanHeader, {"/d/otchet.dbf", "10", "20", "232", "120"}); },
+      {"a DBF cut short",
+       [] {
+         DbfError(kMsgFileShorterThanHeader, {"/d/otchet.dbf", "10", "20", "232", "120"});
+       },
        "Таблицата не може да бъде прочетена: файлът е по-къс, отколкото заглавието му казва (10 записа по 20 "
        "байта искат 232 байта, а файлът има 120); вероятно е копиран или записан непълно.",
        "File \"/d/otchet.dbf\" is shorter than its header declares: 10 records of 20 bytes need 232 bytes, the file "
@@ -152,8 +157,8 @@ TEST(ErrorTextTest, KnownTextsGetTheirSentenceAndTheTechnicalTextGoesToTheDetail
       {"a download that failed: the address is the file's name",
        [] { throw EDownloadError("http://example.org/p.mcf", "сървърът не отговаря."); },
        "Файлът „http://example.org/p.mcf“ не може да бъде изтеглен: сървърът не отговаря.", ""},
-      {"a reader's own text", [] { throw EReadDataError("Sheet: Отчет не е намерен!"); },
-       "Sheet: Отчет не е намерен!", ""},
+      {"a reader's own text", [] { throw EReadDataError("Sheet: Отчет не е намерен!"); }, "Sheet: Отчет не е намерен!",
+       ""},
       {"a reader's own text with the library's behind it",
        [] { throw EReadDataError("Файлът „/d/a.dbf“ не може да бъде прочетен.", "Invalid header"); },
        "Файлът „/d/a.dbf“ не може да бъде прочетен.", "Invalid header"},
@@ -274,9 +279,14 @@ TEST(ErrorTextTest, TheEnginesFailuresOfOneKindGetOneSentenceWhateverTheirCode) 
       {kTableNotExists11505, {Utf8ToAnsi("ПЛАН")}, table},
       {kPrimaryKeyDuplicate30319, {"PK_PLAN"}, unique},
       {kUniqueDuplicate30320, {"PK_PLAN"}, unique},
-      {kNotNullViolated30026, {"NN_SUM", Utf8ToAnsi("СУМА")}, "Поле „СУМА“ трябва да има стойност (ограничение „NN_SUM“)."},
-      {kNotNullViolated30330, {"NN_SUM", Utf8ToAnsi("СУМА")}, "Поле „СУМА“ трябва да има стойност (ограничение „NN_SUM“)."},
-      {kCheckBelowMinimum30029, {"CK_SUM", Utf8ToAnsi("СУМА"), "0"},
+      {kNotNullViolated30026,
+       {"NN_SUM", Utf8ToAnsi("СУМА")},
+       "Поле „СУМА“ трябва да има стойност (ограничение „NN_SUM“)."},
+      {kNotNullViolated30330,
+       {"NN_SUM", Utf8ToAnsi("СУМА")},
+       "Поле „СУМА“ трябва да има стойност (ограничение „NN_SUM“)."},
+      {kCheckBelowMinimum30029,
+       {"CK_SUM", Utf8ToAnsi("СУМА"), "0"},
        "Стойността в поле „СУМА“ не може да е по-малка от 0 (ограничение „CK_SUM“)."},
       {kArithmeticFailed30125, {"+", "Range check error"}, range},
       {kIntegerOverflow30122, {"+", "Integer"}, range},

@@ -56,7 +56,7 @@ TTesselTableData& TTesselLocalCursor::FindTable(const TTesselError& missing_code
   // here; the in-memory ones must not make one for a name they lack.
   TTesselTableData* table =
       IsLookupOnlyDatabase(database) ? database.FindTableData(*this) : database.GetTableData(*this);
-  if (table == nullptr) throw ETesselException::WithFormat(missing_code, tessel_error::kMsgTableNotFound, {TableName()});
+  if (table == nullptr) throw ETesselException(missing_code, {TableName()});
   return *table;
 }
 
@@ -409,7 +409,9 @@ void TTesselLocalCursor::LockTable(TTableLock lock, const TTesselError& native_e
   if (SessionInTransaction()) return;
   TTesselTableData& table = OpenedTable();
   if ((table.*lock)(SessionNumber())) return;
-  throw ETesselException::WithFormat(native_error, unlock ? tessel_error::kMsgCannotUnlockTable : tessel_error::kMsgCannotLockTable, {mode, TableName()});
+  throw ETesselException::WithFormat(native_error,
+                                     unlock ? tessel_error::kMsgCannotUnlockTable : tessel_error::kMsgCannotLockTable,
+                                     {mode, TableName()});
 }
 
 bool TTesselLocalCursor::TryLockTable(TTableLock lock) {

@@ -21,7 +21,7 @@ bool IsWriteMode(std::uint8_t mode) { return mode == kBlobModeWrite || mode == k
 
 std::int32_t TTesselLocalCursor::FullFieldNo(std::int32_t field_no, const TTesselError& code) const {
   const std::int32_t count = ProjectedFieldDefs().GetCount();
-  if (field_no < 0 || field_no >= count) throw ETesselException::WithFormat(code, tessel_error::kMsgInvalidFieldNumber, {field_no, count});
+  if (field_no < 0 || field_no >= count) throw ETesselException(code, {field_no, count});
   return ProjectedFieldDefs().GetItem(field_no).TableFieldNo();
 }
 

@@ -96,7 +96,8 @@ void TTesselLocalCursor::SetProjection(std::string_view field_names, std::string
   const std::vector<std::string_view> fields = SplitNames(field_names);
   const std::vector<std::string_view> displays = SplitNames(display_names);
   if (fields.size() != displays.size()) {
-    throw ETesselException(kProjectionLengths10321, {static_cast<std::int64_t>(fields.size()), static_cast<std::int64_t>(displays.size())});
+    throw ETesselException(kProjectionLengths10321,
+                           {static_cast<std::int64_t>(fields.size()), static_cast<std::int64_t>(displays.size())});
   }
   if (field_names.empty()) throw ETesselException(kProjectionEmpty10322);
   ProjectedFieldDefs().Clear();

@@ -134,7 +134,7 @@ void TTesselDataSet::SetInMemory(bool in_memory) {
 void TTesselDataSet::SetDatabaseFlag(std::size_t flag, bool value) { database_side_.SetDatabaseFlag(flag, value); }
 
 TTesselCursor& TTesselDataSet::CheckedCursor(const TTesselError& code) const {
-  if (cursor_ == nullptr) throw ETesselException::WithText(code, tessel_error::kMsgNilPointer);
+  if (cursor_ == nullptr) throw ETesselException(code);
   return *cursor_;
 }
 

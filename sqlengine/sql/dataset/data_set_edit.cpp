@@ -167,16 +167,20 @@ void TTesselDataSet::InternalPost() {
     }
   });
   if ((inserting && insert_handlers) || (!inserting && update_handlers)) LoadFieldValues(new_values_);
-  if (inserting && HasBeforeInsertRecord() && !DoBeforeInsertRecord()) DatabaseError(tessel_error::kMsgInsertBlockedByEvent, Name());
-  if (!inserting && HasBeforeUpdateRecord() && !DoBeforeUpdateRecord()) DatabaseError(tessel_error::kMsgUpdateBlockedByEvent, Name());
+  if (inserting && HasBeforeInsertRecord() && !DoBeforeInsertRecord())
+    DatabaseError(tessel_error::kMsgInsertBlockedByEvent, Name());
+  if (!inserting && HasBeforeUpdateRecord() && !DoBeforeUpdateRecord())
+    DatabaseError(tessel_error::kMsgUpdateBlockedByEvent, Name());
   try {
     cursor.Post(inserting);
   } catch (const std::exception& error) {
     cursor.SetOldRecordBuffer(nullptr);
-    DatabaseError(std::string(inserting ? tessel_error::kMsgErrorInserting : tessel_error::kMsgErrorUpdatingRecord) + error.what());
+    DatabaseError(std::string(inserting ? tessel_error::kMsgErrorInserting : tessel_error::kMsgErrorUpdatingRecord) +
+                  error.what());
   }
   cursor.SetOldRecordBuffer(nullptr);
-  if (cursor.LastResult() != 0) RaiseLastError(inserting ? tessel_error::kMsgErrorAddingRecord : tessel_error::kMsgErrorUpdatingRecord);
+  if (cursor.LastResult() != 0)
+    RaiseLastError(inserting ? tessel_error::kMsgErrorAddingRecord : tessel_error::kMsgErrorUpdatingRecord);
   if (!inserting) edit_buffer_.reset();
   record_posted_ = true;
   if (inserting && HasAfterInsertRecord()) {
@@ -260,10 +264,14 @@ void TTesselDataSet::InternalDelete() {
       cursor_positioned_ = true;
       if (HasAfterDeleteRecord()) DoAfterDeleteRecord();
       break;
-    case kResultDeleteOnResult: DatabaseError(tessel_error::kMsgDeleteTemporaryMode);
-    case kResultDeleteFailed: DatabaseError(std::string(tessel_error::kMsgErrorDeletingRecord) + cursor.LastError());
-    case kResultModifiedByOther: DatabaseError(tessel_error::kMsgDeleteModified);
-    case kResultDeletedByOther: DatabaseError(tessel_error::kMsgDeleteDeleted);
+    case kResultDeleteOnResult:
+      DatabaseError(tessel_error::kMsgDeleteTemporaryMode);
+    case kResultDeleteFailed:
+      DatabaseError(std::string(tessel_error::kMsgErrorDeletingRecord) + cursor.LastError());
+    case kResultModifiedByOther:
+      DatabaseError(tessel_error::kMsgDeleteModified);
+    case kResultDeletedByOther:
+      DatabaseError(tessel_error::kMsgDeleteDeleted);
     default: break;
   }
 }

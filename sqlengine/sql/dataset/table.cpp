@@ -93,7 +93,7 @@ void TTesselTable::CheckDatabaseWritable() const {
 std::unique_ptr<TTesselLocalCursor> TTesselTable::CreateLocalCursor(const TTesselError& cannot_create_code) {
   TTesselDatabase* database = Database();
   if (database == nullptr) throw ETesselException(kNilPointer10915);
-  if (!database->LocalDatabase()) throw ETesselException::WithText(cannot_create_code, tessel_error::kMsgCannotCreateCursor);
+  if (!database->LocalDatabase()) throw ETesselException(cannot_create_code);
   auto cursor = std::make_unique<TTesselLocalCursor>(database->Handle());
   cursor->SetTableName(table_name_);
   cursor->SetTemporary(temporary_);

@@ -227,7 +227,8 @@ void EngineFieldDefsToAdvFieldDefs(const TTesselFieldDefs& fields, const TTessel
     }
     const std::int32_t position = table_fields.IndexOfID(constraint.TargetID());
     if (position < 0) {
-      throw ETesselException(kind == TTesselConstraintKind::ckNotNull ? kFieldIDNotFound30032 : kFieldIDNotFound30031, {std::int64_t{constraint.TargetID()}});
+      throw ETesselException(kind == TTesselConstraintKind::ckNotNull ? kFieldIDNotFound30032 : kFieldIDNotFound30031,
+                             {std::int64_t{constraint.TargetID()}});
     }
     for (std::int32_t i = 0; i < fields.GetCount(); ++i) {
       if (fields.GetItem(i).TableFieldNo() != position) continue;

@@ -24,7 +24,8 @@ void AddToSum(TTesselVariant& sum, TTesselVariant& value, std::uint8_t op) {
   try {
     sum.Add(value);
   } catch (const EArithmeticError&) {
-    throw ETesselException(kIntegerOverflow30122, {OperatorName(op), std::string(FieldTypeDisplayName(DataTypeToFieldType(sum.DataType())))});
+    throw ETesselException(kIntegerOverflow30122,
+                           {OperatorName(op), std::string(FieldTypeDisplayName(DataTypeToFieldType(sum.DataType())))});
   }
 }
 

@@ -60,7 +60,8 @@ std::string_view NameOf(std::uint8_t op) {
 }  // namespace
 
 [[noreturn]] void TTesselExprNodeArithmetic::RaiseOverflow(TTesselDataType type) const {
-  throw ETesselException(kIntegerOverflow30122, {NameOf(Operator()), std::string(FieldTypeDisplayName(DataTypeToFieldType(type)))});
+  throw ETesselException(kIntegerOverflow30122,
+                         {NameOf(Operator()), std::string(FieldTypeDisplayName(DataTypeToFieldType(type)))});
 }
 
 void TTesselExprNodeArithmetic::Combine(const TTesselVariant& other) {

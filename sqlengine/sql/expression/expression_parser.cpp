@@ -96,16 +96,16 @@ TToken TTesselExpressionParser::Peek() const {
   return next;
 }
 
-void TTesselExpressionParser::Expected(const TTesselError& code, std::string_view expected) const {
-  throw ETesselException::WithFormat(code, tessel_error::kMsgTokenExpected, {expected, token_.Text, token_.Line, token_.Column});
+void TTesselExpressionParser::Expected(const TTesselError& row, std::string_view expected) const {
+  throw ETesselException(row, {expected, token_.Text, token_.Line, token_.Column});
 }
 
-void TTesselExpressionParser::Raise(const TTesselError& code, std::string_view format) const {
-  throw ETesselException::WithFormat(code, format, {token_.Text, token_.Line, token_.Column});
+void TTesselExpressionParser::Raise(const TTesselError& row) const {
+  throw ETesselException(row, {token_.Text, token_.Line, token_.Column});
 }
 
-void TTesselExpressionParser::ArgumentExpected(const TTesselError& code, std::string_view function) const {
-  throw ETesselException::WithFormat(code, tessel_error::kMsgArgumentExpected, {function, token_.Line, token_.Column});
+void TTesselExpressionParser::ArgumentExpected(const TTesselError& row, std::string_view function) const {
+  throw ETesselException(row, {function, token_.Line, token_.Column});
 }
 
 // ---- Nesting and memo -----------------------------------------------------------------
@@ -202,7 +202,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::NotCondition() {
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::TruthTest() {
   if (IsWord(w::kIsnull)) return IsNullFunction();
   TNode primary = BooleanPrimary();
-  if (primary == nullptr) Raise(kBooleanExpected30066, tessel_error::kMsgBooleanExpected);
+  if (primary == nullptr) Raise(kBooleanExpected30066);
   if (!IsWord(w::kIs)) return primary;
   Next();
   const bool negated = IsWord(w::kNot) || IsText("!");

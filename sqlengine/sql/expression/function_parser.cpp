@@ -168,7 +168,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Length() {
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::IsNullFunction() {
   if (!IsWord(w::kIsnull)) return nullptr;
   Next();
-  if (!Is(K::tktLeftParenthesis)) Raise(kIsNullNoParenthesis11597, tessel_error::kMsgParenthesisExpected);
+  if (!Is(K::tktLeftParenthesis)) Raise(kIsNullNoParenthesis11597);
   Next();
   auto node = std::make_unique<TTesselExprNodeIsNullFunction>();
   TNode first = ValueExpression();
@@ -195,7 +195,8 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::StringFunction() {
   if (!Is(K::tktRightParenthesis)) Expected(kStringFunctionNotClosed30091, ")");
   Next();
   if (argument == nullptr) {
-    throw ETesselException(kStringFunctionNoArgument30092, {StringFunctionName(function), token_.Text, token_.Line, token_.Column});
+    throw ETesselException(kStringFunctionNoArgument30092,
+                           {StringFunctionName(function), token_.Text, token_.Line, token_.Column});
   }
   auto node = std::make_unique<TTesselExprNodeStringFunction>(function);
   node->AddChild(std::move(argument));
@@ -211,7 +212,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::ToStringFunction() {
   if (value == nullptr) ArgumentExpected(kToStringNoArgument30094, OperatorName(op::kToString));
   if (!Is(K::tktComma) && !IsWord(w::kFrom)) Expected(kToStringNoSeparator30095, ",");
   Next();
-  if (!Is(K::tktQuotedString)) Raise(kToStringNoFormat30096, tessel_error::kMsgDateFormatExpected);
+  if (!Is(K::tktQuotedString)) Raise(kToStringNoFormat30096);
   auto node = std::make_unique<TTesselExprNodeDateFunction>(op::kToString, token_.Text);
   Next();
   if (!Is(K::tktRightParenthesis)) Expected(kToStringNotClosed30097, ")");
@@ -252,7 +253,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::ToBlob() {
   Next();
   if (!Is(K::tktLeftParenthesis)) Expected(kBlobNoParenthesis11345, "(");
   Next();
-  if (!Is(K::tktQuotedString)) Raise(kBlobNoText11346, tessel_error::kMsgBlobTextExpected);
+  if (!Is(K::tktQuotedString)) Raise(kBlobNoText11346);
   const std::string text = token_.Text;
   Next();
   std::int32_t format = TTesselExprNodeBLOBFunction::kMime64;
@@ -261,7 +262,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::ToBlob() {
     if (IsWord(w::kHex)) {
       format = TTesselExprNodeBLOBFunction::kHex;
     } else if (!IsWord(w::kMime64)) {
-      Raise(kBlobNoFormat11347, tessel_error::kMsgBlobFormatExpected);
+      Raise(kBlobNoFormat11347);
     }
     Next();
   }
@@ -301,7 +302,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::ToDate() {
   if (text == nullptr) ArgumentExpected(kToDateNoArgument30107, "ToDate");
   if (!Is(K::tktComma)) Expected(kToDateNoSeparator30108, ",");
   Next();
-  if (!Is(K::tktQuotedString)) Raise(kToDateNoFormat30109, tessel_error::kMsgDateFormatExpected);
+  if (!Is(K::tktQuotedString)) Raise(kToDateNoFormat30109);
   auto node = std::make_unique<TTesselExprNodeDateFunction>(op::kToDate, token_.Text);
   Next();
   if (!Is(K::tktRightParenthesis)) Expected(kToDateNotClosed30106, ")");
@@ -319,7 +320,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::DatePart() {
     part = WordOperator(token_, kDateParts);
     if (part == 0) return nullptr;
     Next();
-    if (!IsWord(w::kFrom) && !Is(K::tktComma)) Raise(kExtractNoSeparator11602, tessel_error::kMsgFromOrCommaExpected);
+    if (!IsWord(w::kFrom) && !Is(K::tktComma)) Raise(kExtractNoSeparator11602);
     Next();
   } else {
     part = WordOperator(token_, kDateParts);
@@ -343,7 +344,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::MathFunction() {
   Next();
   auto node = std::make_unique<TTesselExprNodeArithmetic>(function);
   if (function == op::kRandom && !Is(K::tktLeftParenthesis)) return node;
-  if (!Is(K::tktLeftParenthesis)) Raise(kMathNoParenthesis11639, tessel_error::kMsgParenthesisExpected);
+  if (!Is(K::tktLeftParenthesis)) Raise(kMathNoParenthesis11639);
   Next();
   if (function == op::kRandom && Is(K::tktRightParenthesis)) {
     Next();
@@ -364,7 +365,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::MathFunction() {
     if (second == nullptr) ArgumentExpected(kMathOptionalNoSecond11643, OperatorName(function));
     node->AddChild(std::move(second));
   }
-  if (!Is(K::tktRightParenthesis)) Raise(kMathNotClosed11644, tessel_error::kMsgRightParenthesisExpected);
+  if (!Is(K::tktRightParenthesis)) Raise(kMathNotClosed11644);
   Next();
   return node;
 }

@@ -927,7 +927,8 @@ void TTesselAO::RaiseFieldNotFound(const TTesselExprNodeField& field) {
 }
 
 void TTesselAO::RaiseAmbiguousField(const std::string& table_name, const std::string& field_name) {
-  throw ETesselException(kOperatorFieldAmbiguous30197, {table_name.empty() ? field_name : JoinText({table_name, ".", field_name})});
+  throw ETesselException(kOperatorFieldAmbiguous30197,
+                         {table_name.empty() ? field_name : JoinText({table_name, ".", field_name})});
 }
 
 void TTesselAO::BindExpressions() {

@@ -93,7 +93,7 @@ void TTesselAOJoin::ResolvePairs(const TTesselFields& first, const TTesselFields
       // does not carry every earlier key up to its end.
       const std::int32_t count = FindFields(item.FieldName, item.TableName, true, &found, true);
       if (count != 1 || found.size() != 1) {
-        throw ETesselException::WithFormat(code, tessel_error::kMsgAOJoinField, {item.TableName, item.FieldName, item_no, count});
+        throw ETesselException(code, {item.TableName, item.FieldName, item_no, count});
       }
       links.push_back(found.front());
     }

@@ -37,7 +37,8 @@ TTesselAOTable::TTesselAOTable(std::unique_ptr<TTesselAO> sub_query, std::string
       sub_query_text_(std::move(sub_query_text)),
       is_sub_query_(true) {
   if (alias.empty()) {
-    throw ETesselException::WithText(kSubQueryAlias11655, std::string(tessel_error::kMsgAOSubQueryAlias) + sub_query_text_);
+    throw ETesselException::WithText(kSubQueryAlias11655,
+                                     std::string(tessel_error::kMsgAOSubQueryAlias) + sub_query_text_);
   }
   SetIsTableOperator(true);
   RunSubQuery(*sub_query);
@@ -54,7 +55,8 @@ void TTesselAOTable::RunSubQuery(TTesselAO& sub_query) {
     }
     cursor = sub_query.TakeResultCursor(source_record_);
   } catch (const std::exception& error) {
-    throw ETesselException(kCannotOpenTable10303, {std::string(), database_name_, std::string(), 0, sub_query_text_, std::string(error.what())});
+    throw ETesselException(kCannotOpenTable10303, {std::string(), database_name_, std::string(), 0, sub_query_text_,
+                                                   std::string(error.what())});
   }
   source_owner_ = std::move(cursor);
   source_ = source_owner_.get();
@@ -103,8 +105,8 @@ void TTesselAOTable::OpenSource(bool in_memory) {
     cursor->OpenTable(TTesselFieldDefs(), TTesselIndexDefs(), TTesselConstraintDefs());
     cursor->InitFieldDefs();
   } catch (const std::exception& error) {
-    throw ETesselException(kCannotOpenTable10303, {TableName(), database_name_, std::string(), in_memory ? 1 : 0, std::string(),
-                            std::string(error.what())});
+    throw ETesselException(kCannotOpenTable10303, {TableName(), database_name_, std::string(), in_memory ? 1 : 0,
+                                                   std::string(), std::string(error.what())});
   }
   source_record_ = cursor->AllocRecordBuffer();
   cursor->SetRecordBuffer(source_record_.get());

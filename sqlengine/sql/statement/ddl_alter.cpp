@@ -115,7 +115,7 @@ void AlterColumn(const TTesselFieldDef& declared, const TTesselDeclaredOptions& 
 }  // namespace
 
 void TTesselDDLAlterTable::Parse() {
-  if (!ReadNextToken()) RaiseAtPosition(kAlterBlank30261, tessel_error::kMsgBlankCommand);
+  if (!ReadNextToken()) RaiseAtPosition(kAlterBlank30261);
   ParseTableName();
   ParseAlterAction();
   switch (action_) {
@@ -133,7 +133,7 @@ void TTesselDDLAlterTable::Parse() {
       if (IsKind(K::tktLeftParenthesis)) {
         ReadNextToken();
         ParseIdentifierList(drop_field_names_);
-        if (!IsKind(K::tktRightParenthesis)) RaiseAtToken(kColumnOptionEnd30229, tessel_error::kMsgCloseOrCommaExpected);
+        if (!IsKind(K::tktRightParenthesis)) RaiseAtToken(kColumnOptionEnd30229);
         ReadNextToken();
       } else {
         ParseIdentifierList(drop_field_names_);
@@ -143,12 +143,12 @@ void TTesselDDLAlterTable::Parse() {
       old_field_name_ = Token().Text;
       ReadNextToken();
       if (!IsWord(c::kTo)) RaiseExpected(kRenameColumnTo30352, "TO");
-      ExpectNextToken({}, {}, nullptr);
+      ExpectNextToken();
       new_field_name_ = Token().Text;
       ReadNextToken();
       break;
     case kRenameTable:
-      if (AtEnd()) RaiseAtPosition(kUnexpectedEnd30161, tessel_error::kMsgUnexpectedEnd);
+      if (AtEnd()) RaiseAtPosition(kUnexpectedEnd30161);
       new_table_name_ = Token().Text;
       ReadNextToken();
       break;
@@ -165,9 +165,9 @@ void TTesselDDLAlterTable::Parse() {
 }
 
 void TTesselDDLAlterTable::ParseAlterAction() {
-  if (!IsKind(K::tktReservedWord)) RaiseAtToken(kAlterActionWord30253, tessel_error::kMsgAlterKeywordExpected);
+  if (!IsKind(K::tktReservedWord)) RaiseAtToken(kAlterActionWord30253);
   if (IsWord(c::kAdd)) {
-    ExpectNextToken({}, {}, nullptr);
+    ExpectNextToken();
     if (IsWord(c::kColumn)) {
       ReadNextToken();
     } else if (IsWord(c::kPrimary)) {
@@ -181,10 +181,10 @@ void TTesselDDLAlterTable::ParseAlterAction() {
   } else if (IsWord(w::kAlter) || IsWord(c::kModify)) {
     const bool modify = IsWord(c::kModify);
     action_ = kAlterColumns;
-    ExpectNextToken({}, {}, nullptr);
+    ExpectNextToken();
     if (!modify && IsWord(c::kColumn)) ReadNextToken();
   } else if (IsWord(w::kDrop)) {
-    ExpectNextToken({}, {}, nullptr);
+    ExpectNextToken();
     action_ = kDropColumns;
     if (IsWord(c::kColumn)) {
       ReadNextToken();
@@ -193,21 +193,21 @@ void TTesselDDLAlterTable::ParseAlterAction() {
       ReadNextToken();
     }
   } else if (IsWord(w::kRename)) {
-    ExpectNextToken({}, {}, nullptr);
+    ExpectNextToken();
     if (IsWord(c::kTo)) {
       action_ = kRenameTable;
       ReadNextToken();
     } else {
       action_ = kRenameColumn;
-      if (IsWord(c::kColumn)) ExpectNextToken({}, {}, nullptr);
+      if (IsWord(c::kColumn)) ExpectNextToken();
     }
   } else {
-    RaiseAtToken(kAlterAction30252, tessel_error::kMsgAlterKeywordExpected);
+    RaiseAtToken(kAlterAction30252);
   }
 }
 
 void TTesselDDLAlterTable::ParseDropConstraint() {
-  if (!IsNameToken()) RaiseAtToken(kConstraintName11495, tessel_error::kMsgConstraintNameExpected);
+  if (!IsNameToken()) RaiseAtToken(kConstraintName11495);
   constraint_name_ = Token().Text;
   if (!ReadNextToken()) return;
   if (!IsWord(c::kCascade) && !IsWord(c::kRestrict)) RaiseExpected(kConstraintCascade11496, "CASCADE or RESTRICT");
@@ -216,11 +216,11 @@ void TTesselDDLAlterTable::ParseDropConstraint() {
 }
 
 void TTesselDDLRenameTable::Parse() {
-  if (AtEnd()) RaiseAtPosition(kRenameBlank30354, tessel_error::kMsgBlankCommand);
+  if (AtEnd()) RaiseAtPosition(kRenameBlank30354);
   action_ = kRenameTable;
   ParseTableName();
   if (!IsWord(c::kTo)) RaiseExpected(kRenameTo30355, "TO");
-  ExpectNextToken({}, {}, nullptr);
+  ExpectNextToken();
   new_table_name_ = Token().Text;
   ReadNextToken();
 }

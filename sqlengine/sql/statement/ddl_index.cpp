@@ -36,46 +36,46 @@ std::unique_ptr<TTesselLocalCursor> OpenIndexTable(const TTesselStatementContext
 }  // namespace
 
 void TTesselDDLCreateIndex::Parse() {
-  if (AtEnd()) RaiseAtPosition(kCreateIndexBlank30266, tessel_error::kMsgBlankCommand);
+  if (AtEnd()) RaiseAtPosition(kCreateIndexBlank30266);
   if (IsWord(w::kUnique)) {
     unique_ = true;
-    ExpectNextToken({K::tktReservedWord}, kIndexAfterUnique30267, tessel_error::kMsgIndexKeywordExpected);
+    ExpectNextToken({K::tktReservedWord}, kIndexAfterUnique30267);
   }
-  if (!IsWord(w::kIndex)) RaiseAtToken(kIndexKeyword30268, tessel_error::kMsgIndexKeywordExpected);
+  if (!IsWord(w::kIndex)) RaiseAtToken(kIndexKeyword30268);
   TToken next;
   if (Lexer().PeekNextToken(next) && IsReservedWord(next, c::kIf)) {
     ReadNextToken();
-    ExpectNextToken({K::tktReservedWord}, kIfNotWord11236, tessel_error::kMsgNotKeywordExpected);
-    if (!IsWord(c::kNot)) RaiseAtToken(kIfNot11237, tessel_error::kMsgNotKeywordExpected);
-    ExpectNextToken({K::tktReservedWord}, kIfNotExistsWord11238, tessel_error::kMsgExistsKeywordExpected);
-    if (!IsWord(c::kExists)) RaiseAtToken(kIfNotExists11239, tessel_error::kMsgExistsKeywordExpected);
+    ExpectNextToken({K::tktReservedWord}, kIfNotWord11236);
+    if (!IsWord(c::kNot)) RaiseAtToken(kIfNot11237);
+    ExpectNextToken({K::tktReservedWord}, kIfNotExistsWord11238);
+    if (!IsWord(c::kExists)) RaiseAtToken(kIfNotExists11239);
     if_not_exists_ = true;
   }
-  ExpectNextToken(kWordKinds, kIndexName30269, tessel_error::kMsgIndexNameExpected);
+  ExpectNextToken(kWordKinds, kIndexName30269);
   index_name_ = Token().Text;
-  ExpectNextToken({K::tktReservedWord}, kOnWord30270, tessel_error::kMsgOnKeywordExpected);
-  if (!IsWord(c::kOn)) RaiseAtToken(kOn30271, tessel_error::kMsgOnKeywordExpected);
-  ExpectNextToken(kWordKinds, kIndexTable30272, tessel_error::kMsgTableNameExpected);
+  ExpectNextToken({K::tktReservedWord}, kOnWord30270);
+  if (!IsWord(c::kOn)) RaiseAtToken(kOn30271);
+  ExpectNextToken(kWordKinds, kIndexTable30272);
   if (IsWord(w::kMemory)) {
     SetInMemory(true);
-    ExpectNextToken(kWordKinds, kIndexTableAfterMemory11301, tessel_error::kMsgTableNameExpected);
+    ExpectNextToken(kWordKinds, kIndexTableAfterMemory11301);
   }
   table_name_ = Token().Text;
-  ExpectNextToken({K::tktLeftParenthesis}, kIndexParenthesis30273, "'(' symbol expected, but '%s' found at line %d, column %d");
+  ExpectNextToken({K::tktLeftParenthesis}, kIndexParenthesis30273);
   ParseIndexColumns();
 }
 
 void TTesselDDLCreateIndex::ParseIndexColumns() {
   while (!IsKind(K::tktRightParenthesis)) {
-    ExpectNextToken(kWordKinds, kIndexColumn30274, tessel_error::kMsgFieldNameExpected);
+    ExpectNextToken(kWordKinds, kIndexColumn30274);
     if (IsWord(w::kPassword)) {
-      ExpectNextToken({K::tktQuotedString}, kIndexPassword30275, tessel_error::kMsgPasswordExpected);
-      ExpectNextToken({K::tktRightParenthesis, K::tktComma}, kIndexAfterPassword30276, tessel_error::kMsgCloseOrCommaExpected);
+      ExpectNextToken({K::tktQuotedString}, kIndexPassword30275);
+      ExpectNextToken({K::tktRightParenthesis, K::tktComma}, kIndexAfterPassword30276);
       continue;
     }
     TTesselIndexField field{Token().Text};
     while (true) {
-      ExpectNextToken({}, {}, nullptr);
+      ExpectNextToken();
       if (IsKind(K::tktRightParenthesis) || IsKind(K::tktComma)) break;
       if (IsWord(w::kAsc)) field.Descending = false;
       if (IsWord(w::kDesc)) field.Descending = true;
@@ -106,25 +106,25 @@ void TTesselDDLCreateIndex::Execute(bool /*top_level*/, bool /*request_live*/, b
 }
 
 void TTesselDDLDropIndex::Parse() {
-  if (!ReadNextToken()) RaiseAtPosition(kDropIndexEnds30278, tessel_error::kMsgUnexpectedEnd);
+  if (!ReadNextToken()) RaiseAtPosition(kDropIndexEnds30278);
   if (IsWord(c::kIf)) {
-    ExpectNextToken({K::tktReservedWord}, kDropIfExistsWord11241, tessel_error::kMsgExistsKeywordExpected);
-    if (!IsWord(c::kExists)) RaiseAtToken(kDropIfExists11242, tessel_error::kMsgExistsKeywordExpected);
+    ExpectNextToken({K::tktReservedWord}, kDropIfExistsWord11241);
+    if (!IsWord(c::kExists)) RaiseAtToken(kDropIfExists11242);
     if_exists_ = true;
-    if (!ReadNextToken()) RaiseAtPosition(kDropIfExistsEnds11243, tessel_error::kMsgUnexpectedEnd);
+    if (!ReadNextToken()) RaiseAtPosition(kDropIfExistsEnds11243);
   }
   if (IsWord(w::kMemory)) {
     SetInMemory(true);
-    ExpectNextToken(kWordKinds, kDropIndexTableAfterMemory11302, tessel_error::kMsgTableNameExpected);
+    ExpectNextToken(kWordKinds, kDropIndexTableAfterMemory11302);
   }
   table_name_ = Token().Text;
-  if (!ReadNextToken()) RaiseAtPosition(kDropIndexEndsAfterTable30279, tessel_error::kMsgUnexpectedEnd);
+  if (!ReadNextToken()) RaiseAtPosition(kDropIndexEndsAfterTable30279);
   if (!IsKind(K::tktDot)) RaiseExpected(kDropIndexDot30280, ".");
-  if (!ReadNextToken()) RaiseAtPosition(kDropIndexEndsAfterDot30281, tessel_error::kMsgUnexpectedEnd);
+  if (!ReadNextToken()) RaiseAtPosition(kDropIndexEndsAfterDot30281);
   index_name_ = Token().Text;
   ReadNextToken();
   if (IsWord(w::kPassword)) {
-    ExpectNextToken({K::tktQuotedString}, kDropIndexPassword30282, tessel_error::kMsgPasswordExpected);
+    ExpectNextToken({K::tktQuotedString}, kDropIndexPassword30282);
     ReadNextToken();
   }
 }
@@ -138,8 +138,8 @@ void TTesselDDLDropIndex::Execute(bool /*top_level*/, bool /*request_live*/, boo
 }
 
 void TTesselStartTransaction::Parse() {
-  if (!ReadNextToken()) RaiseAtPosition(kStartEnds10845, tessel_error::kMsgUnexpectedEnd);
-  if (!IsWord(c::kTransaction)) RaiseAtToken(kStartTransaction10846, tessel_error::kMsgSqlTokenExpected);
+  if (!ReadNextToken()) RaiseAtPosition(kStartEnds10845);
+  if (!IsWord(c::kTransaction)) RaiseAtToken(kStartTransaction10846);
   ReadNextToken();
 }
 

@@ -58,15 +58,15 @@ TTesselDDLTableManipulation::TTesselDDLTableManipulation(TTesselLexer& lexer, co
 TTesselDDLTableManipulation::~TTesselDDLTableManipulation() = default;
 
 void TTesselDDLTableManipulation::CheckStatementEnd() {
-  if (!AtEnd()) RaiseAtToken(kTokenAfterTableStatement30246, tessel_error::kMsgUnexpectedToken);
+  if (!AtEnd()) RaiseAtToken(kTokenAfterTableStatement30246);
 }
 
 void TTesselDDLTableManipulation::ParseTableName() {
-  if (!IsWordToken()) RaiseAtToken(kTableName30230, tessel_error::kMsgTableNameExpected);
+  if (!IsWordToken()) RaiseAtToken(kTableName30230);
   if (IsWord(w::kMemory)) {
     SetInMemory(true);
     ReadNextToken();
-    if (!IsWordToken()) RaiseAtToken(kTableNameAfterMemory30231, tessel_error::kMsgTableNameExpected);
+    if (!IsWordToken()) RaiseAtToken(kTableNameAfterMemory30231);
   }
   table_name_ = Token().Text;
   ReadNextToken();
@@ -75,9 +75,9 @@ void TTesselDDLTableManipulation::ParseTableName() {
 void TTesselDDLTableManipulation::ParseColumnDefinitions() {
   if (!IsKind(K::tktLeftParenthesis)) RaiseExpected(kColumnsParenthesis30226, "(");
   while (!AtEnd() && !IsKind(K::tktRightParenthesis)) {
-    ExpectNextToken({K::tktString, K::tktQuotedString, K::tktBracketedString, K::tktBackQuotedString,
-                     K::tktReservedWord},
-                    kColumnName30227, tessel_error::kMsgFieldNameExpected);
+    ExpectNextToken(
+        {K::tktString, K::tktQuotedString, K::tktBracketedString, K::tktBackQuotedString, K::tktReservedWord},
+        kColumnName30227);
     if (IsWord(c::kPrimary)) {
       ParsePrimaryKeyConstraint();
     } else if (IsWord(c::kForeign)) {
@@ -86,7 +86,7 @@ void TTesselDDLTableManipulation::ParseColumnDefinitions() {
       ParseColumn();
     }
   }
-  if (AtEnd()) RaiseAtPosition(kUnexpectedEnd30161, tessel_error::kMsgUnexpectedEnd);
+  if (AtEnd()) RaiseAtPosition(kUnexpectedEnd30161);
   ReadNextToken();
 }
 
@@ -94,8 +94,8 @@ void TTesselDDLTableManipulation::ParseColumn() {
   TTesselFieldDef& field = field_defs_.AddFieldDef();
   declared_options_.emplace_back();
   field.SetName(Token().Text);
-  ExpectNextToken({}, {}, nullptr);
-  if (!IsWordToken() || IsKind(K::tktQuotedString)) RaiseAtToken(kColumnType30228, tessel_error::kMsgFieldTypeExpected);
+  ExpectNextToken();
+  if (!IsWordToken() || IsKind(K::tktQuotedString)) RaiseAtToken(kColumnType30228);
   ParseColumnType(field);
   bool default_given = false;
   ParseColumnOptions(field, default_given);
@@ -103,19 +103,19 @@ void TTesselDDLTableManipulation::ParseColumn() {
 
 void TTesselDDLTableManipulation::ParseColumnType(TTesselFieldDef& field) {
   const TTesselFieldType type = FieldTypeByTypeName(Token().Text);
-  if (type == kNoFieldType) RaiseAtToken(kUnknownFieldType30232, tessel_error::kMsgUnknownFieldType);
+  if (type == kNoFieldType) RaiseAtToken(kUnknownFieldType30232);
   std::int32_t size = 0;
   if (NeedsSize(type)) {
-    ExpectNextToken({K::tktLeftParenthesis}, kSizeParenthesis30233, tessel_error::kMsgParenthesisExpected);
-    ExpectNextToken({K::tktInt}, kSizeDecimal30235, tessel_error::kMsgDecimalExpected);
+    ExpectNextToken({K::tktLeftParenthesis}, kSizeParenthesis30233);
+    ExpectNextToken({K::tktInt}, kSizeDecimal30235);
     const std::string& text = Token().Text;
     const auto parsed = std::from_chars(text.data(), text.data() + text.size(), size);
-    if (parsed.ec != std::errc() || size <= 0) RaiseAtToken(kSizeDecimal30235, tessel_error::kMsgDecimalExpected);
+    if (parsed.ec != std::errc() || size <= 0) RaiseAtToken(kSizeDecimal30235);
     const std::int32_t largest = IsStringFieldType(type) ? TStringField::kMaxSize : kLargestBytesSize;
     if (size > largest) {
       throw ETesselException(kColumnSizeTooLarge30963, {size, field.Name(), largest, Token().Line, Token().Column});
     }
-    ExpectNextToken({K::tktRightParenthesis}, kSizeClose30236, tessel_error::kMsgCloseOrCommaExpected);
+    ExpectNextToken({K::tktRightParenthesis}, kSizeClose30236);
   }
   field.SetFieldType(type, size);
   ReadNextToken();
@@ -125,7 +125,7 @@ void TTesselDDLTableManipulation::ParseColumnType(TTesselFieldDef& field) {
 void TTesselDDLTableManipulation::ParseAutoincOptions(TTesselFieldDef& field) {
   TTesselDeclaredOptions& given = declared_options_.back();
   while (true) {
-    if (!ReadNextToken()) RaiseAtPosition(kAutoincEnds30290, tessel_error::kMsgUnexpectedEnd);
+    if (!ReadNextToken()) RaiseAtPosition(kAutoincEnds30290);
     if (IsKind(K::tktRightParenthesis)) break;
     if (IsKind(K::tktComma)) continue;
     if (IsWord(c::kIncrement)) {
@@ -154,28 +154,28 @@ void TTesselDDLTableManipulation::ParseAutoincOptions(TTesselFieldDef& field) {
       given.cycled_given = true;
     } else if (field.FieldType() == TTesselFieldType::aftAutoInc) {
       const TTesselFieldType width = AutoincOfWidth(FieldTypeByTypeName(Token().Text));
-      if (width == kNoFieldType) RaiseAtToken(kAutoincType30295, tessel_error::kMsgUnsupportedAutoinc);
+      if (width == kNoFieldType) RaiseAtToken(kAutoincType30295);
       field.SetFieldType(width, 0);
     } else {
-      RaiseAtToken(kAutoincToken30294, tessel_error::kMsgUnexpectedToken);
+      RaiseAtToken(kAutoincToken30294);
     }
   }
   ReadNextToken();
 }
 
 std::int64_t TTesselDDLTableManipulation::ReadInteger() {
-  ExpectNextToken({}, {}, nullptr);
+  ExpectNextToken();
   bool negative = false;
   if (IsKind(K::tktString) && (Token().Text == "-" || Token().Text == "+")) {
     negative = Token().Text == "-";
-    ExpectNextToken({}, {}, nullptr);
+    ExpectNextToken();
   }
-  if (!IsKind(K::tktInt)) RaiseAtToken(kIntegerExpected30292, tessel_error::kMsgIntegerExpected);
+  if (!IsKind(K::tktInt)) RaiseAtToken(kIntegerExpected30292);
   std::int64_t value = 0;
   const std::string text = (negative ? "-" : "") + Token().Text;
   const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
   if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) {
-    RaiseAtToken(kIntegerText30291, tessel_error::kMsgIntegerExpected);
+    RaiseAtToken(kIntegerText30291);
   }
   return value;
 }
@@ -183,11 +183,11 @@ std::int64_t TTesselDDLTableManipulation::ReadInteger() {
 void TTesselDDLTableManipulation::ParseColumnOptions(TTesselFieldDef& field, bool& default_given) {
   TTesselDeclaredOptions& given = declared_options_.back();
   while (true) {
-    if (AtEnd()) RaiseAtPosition(kUnexpectedEnd30161, tessel_error::kMsgUnexpectedEnd);
+    if (AtEnd()) RaiseAtPosition(kUnexpectedEnd30161);
     if (IsKind(K::tktRightParenthesis) || IsKind(K::tktComma)) return;
     if (IsWord(c::kNot)) {
-      ExpectNextToken({K::tktReservedWord}, kNotNullWord30237, tessel_error::kMsgNullExpected);
-      if (!IsWord(c::kNull)) RaiseAtToken(kNotNullNull2011, tessel_error::kMsgNullExpected);
+      ExpectNextToken({K::tktReservedWord}, kNotNullWord30237);
+      if (!IsWord(c::kNull)) RaiseAtToken(kNotNullNull2011);
       SetRequired(field.Name(), true);
     } else if (IsWord(c::kNull)) {
       SetRequired(field.Name(), false);
@@ -198,7 +198,7 @@ void TTesselDDLTableManipulation::ParseColumnOptions(TTesselFieldDef& field, boo
       field.SetBlobCompressionMode(static_cast<std::uint8_t>(ReadInteger()));
       given.blob_mode_given = true;
     } else if (IsWord(c::kBlobCompressionAlgorithm)) {
-      ExpectNextToken({}, {}, nullptr);
+      ExpectNextToken();
       field.SetBlobCompressionAlgorithm(static_cast<std::uint8_t>(CompressionAlgorithmFromName(Token().Text)));
       given.blob_algorithm_given = true;
     } else if (IsWord(c::kDefault)) {
@@ -224,12 +224,12 @@ void TTesselDDLTableManipulation::ParseColumnOptions(TTesselFieldDef& field, boo
     }
     ExpectNextToken({K::tktString, K::tktQuotedString, K::tktBracketedString, K::tktBackQuotedString,
                      K::tktReservedWord, K::tktRightParenthesis, K::tktComma},
-                    kColumnOptionEnd30229, tessel_error::kMsgCloseOrCommaExpected);
+                    kColumnOptionEnd30229);
   }
 }
 
 void TTesselDDLTableManipulation::ParseDefault(TTesselFieldDef& field, bool& default_given) {
-  ExpectNextToken({}, {}, nullptr);
+  ExpectNextToken();
   if (default_given) throw ETesselException(kDefaultTwice30299, {field.Name()});
   default_given = true;
   declared_options_.back().default_given = true;
@@ -270,10 +270,10 @@ void TTesselDDLTableManipulation::ParseBound(TTesselFieldDef& field, bool minimu
     ReadNextToken();
     return;
   }
-  ExpectNextToken({}, {}, nullptr);
+  ExpectNextToken();
   std::string text = Token().Text;
   if (IsKind(K::tktString) && (text == "-" || text == "+")) {
-    ExpectNextToken({}, {}, nullptr);
+    ExpectNextToken();
     text += Token().Text;
   }
   bound.SetAsString(text);
@@ -314,52 +314,50 @@ void TTesselDDLTableManipulation::ParseKeyFlags(TTesselIndexField& key) {
 }
 
 void TTesselDDLTableManipulation::ParsePrimaryKeyConstraint() {
-  ExpectNextToken({}, {}, nullptr);
-  if (IsWord(c::kKey)) ExpectNextToken({}, {}, nullptr);
+  ExpectNextToken();
+  if (IsWord(c::kKey)) ExpectNextToken();
   if (!IsKind(K::tktLeftParenthesis)) {
     primary_key_name_ = Token().Text;
-    ExpectNextToken({}, {}, nullptr);
+    ExpectNextToken();
   }
-  if (!IsKind(K::tktLeftParenthesis)) RaiseAtToken(kPrimaryKeyParenthesis30327, tessel_error::kMsgParenthesisExpected);
+  if (!IsKind(K::tktLeftParenthesis)) RaiseAtToken(kPrimaryKeyParenthesis30327);
   while (true) {
     ExpectNextToken({K::tktString, K::tktBracketedString, K::tktReservedWord, K::tktBackQuotedString},
-                    kPrimaryKeyColumn30244, tessel_error::kMsgFieldNameExpected);
+                    kPrimaryKeyColumn30244);
     TTesselIndexField key{Token().Text};
-    ExpectNextToken({}, {}, nullptr);
+    ExpectNextToken();
     ParseKeyFlags(key);
     primary_key_fields_.push_back(key);
     if (IsKind(K::tktRightParenthesis)) break;
-    if (!IsKind(K::tktComma)) RaiseAtToken(kPrimaryKeyAfterColumn30245, tessel_error::kMsgCloseOrCommaExpected);
+    if (!IsKind(K::tktComma)) RaiseAtToken(kPrimaryKeyAfterColumn30245);
   }
   ReadNextToken();
 }
 
 void TTesselDDLTableManipulation::ParseForeignKeyConstraint() {
   TTesselConstraintDefForeignKey& key = foreign_key_defs_.AddForeignKey();
-  ExpectNextToken({}, {}, nullptr);
+  ExpectNextToken();
   if (!IsWord(c::kKey)) RaiseExpected(kForeignKeyKey11467, "KEY");
-  ExpectNextToken({}, {}, nullptr);
+  ExpectNextToken();
   if (!IsKind(K::tktLeftParenthesis)) {
     key.SetName(Token().Text);
-    ExpectNextToken({}, {}, nullptr);
+    ExpectNextToken();
   }
-  if (!IsKind(K::tktLeftParenthesis)) RaiseAtToken(kForeignKeyParenthesis11468, tessel_error::kMsgParenthesisExpected);
+  if (!IsKind(K::tktLeftParenthesis)) RaiseAtToken(kForeignKeyParenthesis11468);
   while (true) {
-    ExpectNextToken({K::tktString, K::tktBracketedString, K::tktBackQuotedString}, kForeignKeyColumn11469,
-                    tessel_error::kMsgFieldNameExpected);
+    ExpectNextToken({K::tktString, K::tktBracketedString, K::tktBackQuotedString}, kForeignKeyColumn11469);
     key.Columns().push_back(TTesselConstraintColumn{Token().Text, -1});
-    ExpectNextToken({}, {}, nullptr);
+    ExpectNextToken();
     if (IsKind(K::tktRightParenthesis)) break;
-    if (!IsKind(K::tktComma)) RaiseAtToken(kForeignKeyAfterColumn11470, tessel_error::kMsgCloseOrCommaExpected);
+    if (!IsKind(K::tktComma)) RaiseAtToken(kForeignKeyAfterColumn11470);
   }
-  ExpectNextToken({}, {}, nullptr);
+  ExpectNextToken();
   if (!IsWord(c::kReferences)) RaiseExpected(kForeignKeyReferences11477, "REFERENCES");
-  ExpectNextToken({K::tktString, K::tktBracketedString, K::tktBackQuotedString}, kForeignKeyTable11478,
-                  tessel_error::kMsgTableNameExpected);
+  ExpectNextToken({K::tktString, K::tktBracketedString, K::tktBackQuotedString}, kForeignKeyTable11478);
   key.SetTableName(Token().Text);
   ReadNextToken();
   if (IsWord(c::kMatch)) {
-    ExpectNextToken({}, {}, nullptr);
+    ExpectNextToken();
     if (IsWord(w::kFull)) {
       key.SetMatchType(kTesselMatchFull);
     } else if (IsWord(c::kPartial)) {
@@ -376,7 +374,7 @@ void TTesselDDLTableManipulation::ParseForeignKeyActions(TTesselConstraintDefFor
   bool on_update = false;
   bool on_delete = false;
   while (IsWord(c::kOn)) {
-    ExpectNextToken({}, {}, nullptr);
+    ExpectNextToken();
     const bool second = on_update || on_delete;
     if (IsWord(w::kUpdate) && !on_update) {
       on_update = true;
@@ -393,12 +391,12 @@ void TTesselDDLTableManipulation::ParseForeignKeyActions(TTesselConstraintDefFor
 }
 
 std::uint8_t TTesselDDLTableManipulation::ParseReferentialAction() {
-  ExpectNextToken({}, {}, nullptr);
+  ExpectNextToken();
   std::uint8_t action = kTesselActionNone;
   if (IsWord(c::kCascade)) {
     action = kTesselActionCascade;
   } else if (IsWord(c::kSet)) {
-    ExpectNextToken({}, {}, nullptr);
+    ExpectNextToken();
     if (IsWord(c::kNull)) {
       action = kTesselActionSetNull;
     } else if (IsWord(c::kDefault)) {
@@ -407,7 +405,7 @@ std::uint8_t TTesselDDLTableManipulation::ParseReferentialAction() {
       RaiseExpected(kForeignKeySetAction11474, "NULL or DEFAULT");
     }
   } else if (IsWord(c::kNo)) {
-    ExpectNextToken({}, {}, nullptr);
+    ExpectNextToken();
     if (!IsWord(c::kAction)) RaiseExpected(kForeignKeyNoAction11475, "ACTION");
     action = kTesselActionNoAction;
   } else {
@@ -505,7 +503,7 @@ void TTesselDDLTableManipulation::ExecuteCreateTable() {
 }
 
 void TTesselDDLCreateTable::Parse() {
-  if (!ReadNextToken()) RaiseAtPosition(kCreateTableBlank30249, tessel_error::kMsgBlankCommand);
+  if (!ReadNextToken()) RaiseAtPosition(kCreateTableBlank30249);
   ParseTableName();
   ParseColumnDefinitions();
   CheckStatementEnd();
@@ -517,7 +515,7 @@ void TTesselDDLCreateTable::Execute(bool /*top_level*/, bool /*request_live*/, b
 }
 
 void TTesselDDLDropTable::Parse() {
-  if (!ReadNextToken()) RaiseAtPosition(kDropTableBlank30251, tessel_error::kMsgBlankCommand);
+  if (!ReadNextToken()) RaiseAtPosition(kDropTableBlank30251);
   ParseTableName();
   if (IsWord(c::kCascade) || IsWord(c::kRestrict)) {
     cascade_ = IsWord(c::kCascade);

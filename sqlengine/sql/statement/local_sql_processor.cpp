@@ -25,12 +25,12 @@ bool StartsQuery(const TToken& token) {
   return IsReservedWord(token, w::kSelect) || token.Kind == K::tktLeftParenthesis;
 }
 
-[[noreturn]] void RaiseAt(const TTesselError& code, const char* message, const TToken& token) {
-  throw ETesselException::WithFormat(code, message, {token.Text, token.Line, token.Column});
+[[noreturn]] void RaiseAt(const TTesselError& row, const TToken& token) {
+  throw ETesselException(row, {token.Text, token.Line, token.Column});
 }
 
-[[noreturn]] void RaiseEndAfter(const TTesselError& code, const TToken& last) {
-  throw ETesselException::WithFormat(code, tessel_error::kMsgUnexpectedEnd, {last.Line, last.Column});
+[[noreturn]] void RaiseEndAfter(const TTesselError& row, const TToken& last) {
+  throw ETesselException(row, {last.Line, last.Column});
 }
 
 // CREATE, DROP and ALTER name the kind of object in their second token.
@@ -41,7 +41,7 @@ void CheckObjectKeyword(const TTesselLexer& lexer, const TToken& first, std::ini
   for (std::int16_t kind : kinds) {
     if (IsReservedWord(second, kind)) return;
   }
-  RaiseAt(kind_code, tessel_error::kMsgObjectTypeExpected, second);
+  RaiseAt(kind_code, second);
 }
 
 }  // namespace
@@ -126,7 +126,7 @@ std::unique_ptr<TTesselSQLCommand> TTesselLocalSQLProcessor::Dispatch(TTesselLex
   TToken first;
   lexer.GetCurrentToken(first);
   if (StartsQuery(first)) return TTesselSQLCommand::Create<TTesselSQLUnion>(lexer, context_);
-  if (first.Kind != K::tktReservedWord) RaiseAt(kNotAStatement30154, tessel_error::kMsgSqlTokenExpected, first);
+  if (first.Kind != K::tktReservedWord) RaiseAt(kNotAStatement30154, first);
   switch (first.ReservedId) {
     case w::kInsert:
       return TTesselSQLCommand::Create<TTesselSQLInsert>(lexer, context_);
@@ -168,13 +168,13 @@ std::unique_ptr<TTesselSQLCommand> TTesselLocalSQLProcessor::Dispatch(TTesselLex
       return TTesselSQLCommand::Create<TTesselDDLRenameTable>(lexer, context_);
     }
     default:
-      RaiseAt(kReservedWordStartsNothing30153, tessel_error::kMsgSqlTokenExpected, first);
+      RaiseAt(kReservedWordStartsNothing30153, first);
   }
 }
 
 void TTesselLocalSQLProcessor::CheckStatementEnd(const TTesselLexer& lexer) {
   TToken left;
-  if (lexer.GetCurrentToken(left)) RaiseAt(kTokenAfterStatement30941, tessel_error::kMsgUnexpectedToken, left);
+  if (lexer.GetCurrentToken(left)) RaiseAt(kTokenAfterStatement30941, left);
 }
 
 bool TTesselLocalSQLProcessor::ReturnsRows() const { return TextReturnsRows(SQL()); }

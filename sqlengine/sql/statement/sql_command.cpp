@@ -25,27 +25,23 @@ bool TTesselSQLCommand::ReadNextToken() {
   return ReadCurrentToken();
 }
 
-void TTesselSQLCommand::ExpectNextToken(std::initializer_list<TTokenKind> kinds, const TTesselError& code,
-                                        const char* message) {
-  if (!ReadNextToken()) {
-    if (code == -1) return;
-    RaiseAtPosition(kUnexpectedEnd30161, tessel_error::kMsgUnexpectedEnd);
-  }
-  if (kinds.size() == 0 || code == -1) return;
+void TTesselSQLCommand::ExpectNextToken(std::initializer_list<TTokenKind> kinds, const TTesselError& row) {
+  if (!ReadNextToken()) RaiseAtPosition(kUnexpectedEnd30161);
+  if (kinds.size() == 0) return;
   for (TTokenKind kind : kinds) {
     if (token_.Kind == kind) return;
   }
-  RaiseAtToken(code, message);
+  RaiseAtToken(row);
 }
 
 void TTesselSQLCommand::ParseIdentifierList(std::vector<std::string>& list) {
-  if (!IsNameToken()) RaiseAtToken(kIdentifierListStart10408, tessel_error::kMsgFieldNameExpected);
+  if (!IsNameToken()) RaiseAtToken(kIdentifierListStart10408);
   while (true) {
     list.push_back(token_.Text);
     ReadNextToken();
     if (!IsKind(TTokenKind::tktComma)) return;
     ReadNextToken();
-    if (!IsNameToken()) RaiseAtToken(kIdentifierAfterComma10406, tessel_error::kMsgUnexpectedToken);
+    if (!IsNameToken()) RaiseAtToken(kIdentifierAfterComma10406);
   }
 }
 
@@ -65,14 +61,14 @@ bool TTesselSQLCommand::IsNameToken() const {
 
 std::string TTesselSQLCommand::TokenText() const { return token_.Text; }
 
-void TTesselSQLCommand::RaiseAtToken(const TTesselError& code, const char* message) const {
-  throw ETesselException::WithFormat(code, message, {TokenText(), token_.Line, token_.Column});
+void TTesselSQLCommand::RaiseAtToken(const TTesselError& row) const {
+  throw ETesselException(row, {TokenText(), token_.Line, token_.Column});
 }
 
-void TTesselSQLCommand::RaiseExpected(const TTesselError& code, std::string_view expected) const {
-  throw ETesselException::WithFormat(code, tessel_error::kMsgTokenExpected, {expected, TokenText(), token_.Line, token_.Column});
+void TTesselSQLCommand::RaiseExpected(const TTesselError& row, std::string_view expected) const {
+  throw ETesselException(row, {expected, TokenText(), token_.Line, token_.Column});
 }
 
-void TTesselSQLCommand::RaiseAtPosition(const TTesselError& code, const char* message) const {
-  throw ETesselException::WithFormat(code, message, {token_.Line, token_.Column});
+void TTesselSQLCommand::RaiseAtPosition(const TTesselError& row) const {
+  throw ETesselException(row, {token_.Line, token_.Column});
 }

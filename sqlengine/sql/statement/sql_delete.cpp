@@ -21,7 +21,7 @@ TTesselSQLDelete::TTesselSQLDelete(TTesselLexer& lexer, const TTesselStatementCo
 TTesselSQLDelete::~TTesselSQLDelete() = default;
 
 void TTesselSQLDelete::Parse() {
-  if (AtEnd()) RaiseAtPosition(kDeleteEnds30224, tessel_error::kMsgUnexpectedEnd);
+  if (AtEnd()) RaiseAtPosition(kDeleteEnds30224);
   std::vector<TToken>& tokens = Lexer().Tokens();
   const std::size_t start = static_cast<std::size_t>(Lexer().GetCurrentTokenIndex());
   tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(start), TToken{});

@@ -29,23 +29,23 @@ TTesselSQLInsert::TTesselSQLInsert(TTesselLexer& lexer, const TTesselStatementCo
 TTesselSQLInsert::~TTesselSQLInsert() = default;
 
 void TTesselSQLInsert::Parse() {
-  if (AtEnd()) RaiseAtPosition(kInsertBlank30204, tessel_error::kMsgBlankCommand);
-  if (!ReadNextToken()) RaiseAtPosition(kInsertEndsAfterInsert30205, tessel_error::kMsgUnexpectedEnd);
+  if (AtEnd()) RaiseAtPosition(kInsertBlank30204);
+  if (!ReadNextToken()) RaiseAtPosition(kInsertEndsAfterInsert30205);
   if (!IsWord(w::kInto)) RaiseExpected(kInsertIntoExpected30206, "INTO");
   ReadNextToken();
-  if (!IsWordToken()) RaiseAtToken(kInsertTableName30207, tessel_error::kMsgTableNameExpected);
+  if (!IsWordToken()) RaiseAtToken(kInsertTableName30207);
   if (IsWord(w::kMemory)) {
     SetInMemory(true);
     ReadNextToken();
-    if (!IsWordToken()) RaiseAtToken(kInsertTableAfterMemory30208, tessel_error::kMsgTableNameExpected);
+    if (!IsWordToken()) RaiseAtToken(kInsertTableAfterMemory30208);
   }
   table_name_ = Token().Text;
-  if (!ReadNextToken()) RaiseAtPosition(kInsertEndsAfterTable30209, tessel_error::kMsgUnexpectedEnd);
+  if (!ReadNextToken()) RaiseAtPosition(kInsertEndsAfterTable30209);
   if (IsWord(w::kPassword)) {
     ReadNextToken();
-    if (!IsKind(K::tktQuotedString)) RaiseAtToken(kInsertPassword30210, tessel_error::kMsgPasswordExpected);
+    if (!IsKind(K::tktQuotedString)) RaiseAtToken(kInsertPassword30210);
     password_ = Token().Text;
-    if (!ReadNextToken()) RaiseAtPosition(kInsertEndsAfterPassword30211, tessel_error::kMsgUnexpectedEnd);
+    if (!ReadNextToken()) RaiseAtPosition(kInsertEndsAfterPassword30211);
   }
   if (IsKind(K::tktLeftParenthesis)) ParseColumnList();
   if (IsWord(c::kValues)) {
@@ -55,7 +55,7 @@ void TTesselSQLInsert::Parse() {
     ReadCurrentToken();
   } else if (IsWord(c::kDefault)) {
     ReadNextToken();
-    if (!IsWord(c::kValues)) RaiseExpected(kInsertValuesParenthesis30214, "VALUES");
+    if (!IsWord(c::kValues)) RaiseExpected(kInsertValuesExpected30214, "VALUES");
     ReadNextToken();
   }
 }
@@ -64,33 +64,34 @@ void TTesselSQLInsert::ParseColumnList() {
   column_list_given_ = true;
   while (true) {
     ReadNextToken();
-    if (!IsWordToken()) RaiseAtToken(kInsertColumnName2156, tessel_error::kMsgFieldNameExpected);
+    if (!IsWordToken()) RaiseAtToken(kInsertColumnName2156);
     column_names_.push_back(Token().Text);
     ReadNextToken();
     if (IsKind(K::tktRightParenthesis)) break;
-    if (!IsKind(K::tktComma)) RaiseAtToken(kInsertAfterColumn30212, tessel_error::kMsgCloseOrCommaExpected);
+    if (!IsKind(K::tktComma)) RaiseAtToken(kInsertAfterColumn30212);
   }
-  if (!ReadNextToken()) RaiseAtPosition(kInsertEndsAfterColumns30213, tessel_error::kMsgUnexpectedEnd);
+  if (!ReadNextToken()) RaiseAtPosition(kInsertEndsAfterColumns30213);
 }
 
 void TTesselSQLInsert::ParseValues() {
   ReadNextToken();
-  if (!IsKind(K::tktLeftParenthesis)) RaiseAtToken(kInsertValuesParenthesis30214, tessel_error::kMsgParenthesisExpected);
+  if (!IsKind(K::tktLeftParenthesis)) RaiseAtToken(kInsertValuesParenthesis30214);
   while (true) {
-    if (!ReadNextToken()) RaiseAtPosition(kInsertEndsInValues30203, tessel_error::kMsgUnexpectedEnd);
+    if (!ReadNextToken()) RaiseAtPosition(kInsertEndsInValues30203);
     auto value = std::make_unique<TTesselExpression>();
     const auto first = static_cast<std::size_t>(Lexer().GetCurrentTokenIndex());
     value->ParseValue(Lexer());
     ReadCurrentToken();
-    if (value->IsEmpty()) RaiseAtToken(kInsertEmptyValue30357, tessel_error::kMsgErrorParsingParameter);
+    if (value->IsEmpty()) RaiseAtToken(kInsertEmptyValue30357);
     values_.push_back(std::move(value));
     NoteValueSource(first, static_cast<std::size_t>(Lexer().GetCurrentTokenIndex()));
     if (IsKind(K::tktRightParenthesis)) break;
-    if (!IsKind(K::tktComma)) RaiseAtToken(kInsertAfterColumn30212, tessel_error::kMsgCloseOrCommaExpected);
+    if (!IsKind(K::tktComma)) RaiseAtToken(kInsertAfterColumn30212);
   }
   ReadNextToken();
   if (column_list_given_ && column_names_.size() != values_.size()) {
-    throw ETesselException(kInsertColumnCount30960, {static_cast<std::int64_t>(column_names_.size()), static_cast<std::int64_t>(values_.size())});
+    throw ETesselException(kInsertColumnCount30960, {static_cast<std::int64_t>(column_names_.size()),
+                                                     static_cast<std::int64_t>(values_.size())});
   }
 }
 
@@ -201,7 +202,8 @@ const std::vector<std::int32_t>& TTesselSQLInsert::ValueTargets(TTesselLocalCurs
   for (std::size_t i = 0; i < values_.size(); ++i) {
     const std::int32_t field_no = TargetField(cursor, i);
     if (field_no < 0) {
-      throw ETesselException(kInsertValueCount30960, {table_name_, static_cast<std::int64_t>(cursor.FieldDefs().GetCount()),
+      throw ETesselException(kInsertValueCount30960,
+                             {table_name_, static_cast<std::int64_t>(cursor.FieldDefs().GetCount()),
                               static_cast<std::int64_t>(values_.size())});
     }
     targets.push_back(field_no);
@@ -298,10 +300,12 @@ void TTesselSQLInsert::InsertFromSelect(TTesselLocalCursor& cursor, bool top_lev
   // values of VALUES do: their names are the SELECT's business ("a + 1"
   // has none the table knows).
   if (column_list_given_ && static_cast<std::size_t>(source_count) != column_names_.size()) {
-    throw ETesselException(kInsertColumnCount30960, {static_cast<std::int64_t>(column_names_.size()), static_cast<std::int64_t>(source_count)});
+    throw ETesselException(kInsertColumnCount30960,
+                           {static_cast<std::int64_t>(column_names_.size()), static_cast<std::int64_t>(source_count)});
   }
   if (!column_list_given_ && source_count != cursor.FieldDefs().GetCount()) {
-    throw ETesselException(kInsertValueCount30960, {table_name_, static_cast<std::int64_t>(cursor.FieldDefs().GetCount()),
+    throw ETesselException(kInsertValueCount30960,
+                           {table_name_, static_cast<std::int64_t>(cursor.FieldDefs().GetCount()),
                             static_cast<std::int64_t>(source_count)});
   }
   std::vector<std::int32_t> targets;
@@ -365,7 +369,8 @@ void TTesselSQLInsert::PostNewRow(TTesselLocalCursor& cursor) {
   if (cursor.LastResult() != 0) {
     // The violated constraint's own error, with its code and arguments.
     if (cursor.LastException() != nullptr) std::rethrow_exception(cursor.LastException());
-    ComponentError(cursor.LastError().empty() ? std::string_view(tessel_error::kMsgErrorAddingRecord) : cursor.LastError(), {});
+    ComponentError(
+        cursor.LastError().empty() ? std::string_view(tessel_error::kMsgErrorAddingRecord) : cursor.LastError(), {});
   }
   if (handlers && events->AfterInsertRecord) events->DoAfterInsertRecord(Context().EventSender, table_name_, values);
 }

@@ -87,21 +87,21 @@ std::unique_ptr<TTesselQueryExprNode> TTesselSQLUnion::ParseQueryTerm() {
 }
 
 void TTesselSQLUnion::ParseSetOperation(TTesselQueryExprNode& node, TTesselQueryExprKind kind, bool term_level) {
-  ExpectNextToken({}, {}, nullptr);
+  ExpectNextToken();
   bool all = false;
   bool corresponding = false;
   std::vector<std::string> columns;
   if (IsWord(w::kAll)) {
     all = true;
-    ExpectNextToken({}, {}, nullptr);
+    ExpectNextToken();
   }
   if (IsWord(w::kCorresponding)) {
     corresponding = true;
-    ExpectNextToken({}, {}, nullptr);
+    ExpectNextToken();
     if (IsWord(w::kBy)) {
-      ExpectNextToken({}, {}, nullptr);
+      ExpectNextToken();
       if (!IsKind(K::tktLeftParenthesis)) RaiseExpected(kCorrespondingParenthesis30193, "(");
-      ExpectNextToken({}, {}, nullptr);
+      ExpectNextToken();
       ParseIdentifierList(columns);
       if (IsKind(K::tktRightParenthesis)) ReadNextToken();
     }
@@ -112,7 +112,7 @@ void TTesselSQLUnion::ParseSetOperation(TTesselQueryExprNode& node, TTesselQuery
 
 std::unique_ptr<TTesselQueryExprNode> TTesselSQLUnion::ParseQueryPrimary() {
   if (IsKind(K::tktLeftParenthesis)) {
-    ExpectNextToken({}, {}, nullptr);
+    ExpectNextToken();
     std::unique_ptr<TTesselQueryExprNode> node = ParseQueryExpression();
     if (IsKind(K::tktRightParenthesis)) ReadNextToken();
     return node;

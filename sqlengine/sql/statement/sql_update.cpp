@@ -48,19 +48,19 @@ TTesselSQLUpdate::TTesselSQLUpdate(TTesselLexer& lexer, const TTesselStatementCo
 TTesselSQLUpdate::~TTesselSQLUpdate() = default;
 
 void TTesselSQLUpdate::Parse() {
-  if (AtEnd()) RaiseAtPosition(kUpdateBlank30216, tessel_error::kMsgBlankCommand);
+  if (AtEnd()) RaiseAtPosition(kUpdateBlank30216);
   ReadNextToken();
-  if (!IsWordToken()) RaiseAtToken(kUpdateTableName30217, tessel_error::kMsgTableNameExpected);
+  if (!IsWordToken()) RaiseAtToken(kUpdateTableName30217);
   if (IsWord(w::kMemory)) {
     SetInMemory(true);
     ReadNextToken();
-    if (!IsWordToken()) RaiseAtToken(kUpdateTableAfterMemory30218, tessel_error::kMsgTableNameExpected);
+    if (!IsWordToken()) RaiseAtToken(kUpdateTableAfterMemory30218);
   }
   table_name_ = Token().Text;
   ReadNextToken();
   if (IsWord(w::kPassword)) {
     ReadNextToken();
-    if (!IsKind(K::tktQuotedString)) RaiseAtToken(kUpdatePassword30219, tessel_error::kMsgPasswordExpected);
+    if (!IsKind(K::tktQuotedString)) RaiseAtToken(kUpdatePassword30219);
     password_ = Token().Text;
     ReadNextToken();
   }
@@ -72,21 +72,21 @@ void TTesselSQLUpdate::Parse() {
 }
 
 void TTesselSQLUpdate::ParseSetList() {
-  ExpectNextToken({}, {}, nullptr);
+  ExpectNextToken();
   while (true) {
     column_names_.push_back(Token().Text);
-    ExpectNextToken({}, {}, nullptr);
+    ExpectNextToken();
     if (!IsKind(K::tktString) || Token().Text != "=") RaiseExpected(kUpdateEqualsExpected30221, "=");
-    ExpectNextToken({}, {}, nullptr);
+    ExpectNextToken();
     auto value = std::make_unique<TTesselExpression>();
     value->ParseValue(Lexer());
     ReadCurrentToken();
-    if (value->IsEmpty()) RaiseAtToken(kUpdateValueMissing30961, tessel_error::kMsgExpressionExpected);
+    if (value->IsEmpty()) RaiseAtToken(kUpdateValueMissing30961);
     sub_query_runner_.Attach(value.get());
     values_.push_back(std::move(value));
     if (AtEnd() || IsWord(w::kWhere)) return;
     if (!IsKind(K::tktComma)) RaiseExpected(kUpdateCommaExpected30222, ",");
-    if (!ReadNextToken()) RaiseAtPosition(kUpdateEndsAfterComma30223, tessel_error::kMsgUnexpectedEnd);
+    if (!ReadNextToken()) RaiseAtPosition(kUpdateEndsAfterComma30223);
   }
 }
 

@@ -72,7 +72,7 @@ struct TTesselError {
 };
 
 #define TESSEL_ERROR_TEXT(name, text)
-#define TESSEL_ERROR_CODE(name, code, text, kind)                                                    \
+#define TESSEL_ERROR_CODE(name, code, text, kind)                                                  \
   inline constexpr TTesselError k##name{code, tessel_error::kMsg##text, TTesselErrorText::k##text, \
                                         TTesselErrorKind::k##kind};
 #include "sqlengine/storage/base/error_list.inc"

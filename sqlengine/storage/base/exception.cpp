@@ -92,12 +92,11 @@ ETesselException ETesselException::WithFormat(const TTesselError& row, std::stri
 
 ETesselException ETesselException::WithFormat(const TTesselError& row, std::string_view format,
                                               std::span<const TTesselFormatArg> args) {
-  return ETesselException(TMessageTag{}, row, TextOf(row, format), TesselFormatMessage(row.code, format, args),
-                          args);
+  return ETesselException(TMessageTag{}, row, TextOf(row, format), TesselFormatMessage(row.code, format, args), args);
 }
 
-ETesselException::ETesselException(TMessageTag, const TTesselError& row, TTesselErrorText text,
-                                   std::string message, std::span<const TTesselFormatArg> args)
+ETesselException::ETesselException(TMessageTag, const TTesselError& row, TTesselErrorText text, std::string message,
+                                   std::span<const TTesselFormatArg> args)
     : std::runtime_error(message),
       native_error_(row.code),
       kind_(row.kind),

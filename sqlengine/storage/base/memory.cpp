@@ -135,7 +135,7 @@ void* TTesselMemoryManager::Allocate(std::int64_t size, std::uint8_t method, boo
 void TTesselMemoryManager::Release(void*& block, const TTesselError& bad_header_code) {
   if (block == nullptr) return;
   auto* data = static_cast<std::uint8_t*>(block);
-  if (!HeaderIsValid(data)) throw ETesselException::WithText(bad_header_code, tessel_error::kMsgInvalidPointer);
+  if (!HeaderIsValid(data)) throw ETesselException(bad_header_code);
   const std::int64_t size = ReadU32(data + kSizeOffset);
   const std::uint8_t method = data[kMethodOffset];
   const bool overrun = ReadU32(data + size) != kTrailerSignature;
@@ -147,7 +147,7 @@ void TTesselMemoryManager::Release(void*& block, const TTesselError& bad_header_
   } else {
     // The header signature survived but the method did not: the block cannot
     // be released safely, so it is refused like a foreign pointer.
-    throw ETesselException::WithText(bad_header_code, tessel_error::kMsgInvalidPointer);
+    throw ETesselException(bad_header_code);
   }
   ReturnUsage(size);
   block = nullptr;

@@ -21,11 +21,9 @@
 #include "platform/io/stream.h"
 
 // Writes exactly `size` bytes or raises ETesselException `native_error`.
-void SaveDataToStream(const void* buffer, std::int64_t size, TStream& stream,
-                      const TTesselError& native_error);
+void SaveDataToStream(const void* buffer, std::int64_t size, TStream& stream, const TTesselError& native_error);
 // Reads exactly `size` bytes or raises ETesselException `native_error`.
-void LoadDataFromStream(void* buffer, std::int64_t size, TStream& stream,
-                        const TTesselError& native_error);
+void LoadDataFromStream(void* buffer, std::int64_t size, TStream& stream, const TTesselError& native_error);
 // Moves to `position` or raises ETesselException `native_error`.
 void SetStreamPosition(TStream& stream, const TTesselError& native_error, std::int64_t position);
 

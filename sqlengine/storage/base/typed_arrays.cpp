@@ -242,7 +242,7 @@ void TTesselBitsArray::LoadFromStream(TStream& stream) {
   const std::int64_t available = stream.Size() - stream.Position();
   if (bit_count < 0 || ByteCount(bit_count) > available) {
     throw ETesselException(kBitsReadBytes10402, {stream.Position(), stream.Size(), ByteCount(bit_count),
-                            std::max<std::int64_t>(available, 0)});
+                                                 std::max<std::int64_t>(available, 0)});
   }
   SetBitCount(0);
   SetBitCount(bit_count);

@@ -18,9 +18,7 @@ struct TKeyBuffer {
   alignas(8) std::uint8_t bytes[kTesselMaxKeySize];
 };
 
-[[noreturn]] void RaisePathEntry(std::int32_t page_no) {
-  throw ETesselException(kIndexPathEntry20032, {page_no});
-}
+[[noreturn]] void RaisePathEntry(std::int32_t page_no) { throw ETesselException(kIndexPathEntry20032, {page_no}); }
 
 }  // namespace
 

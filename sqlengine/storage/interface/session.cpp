@@ -8,17 +8,11 @@ namespace {
 
 }  // namespace
 
-void TTesselBaseSession::CreateDatabase() {
-  throw ETesselException(kCreateDatabase10888);
-}
+void TTesselBaseSession::CreateDatabase() { throw ETesselException(kCreateDatabase10888); }
 
-void TTesselBaseSession::DeleteDatabase() {
-  throw ETesselException(kDeleteDatabase10889);
-}
+void TTesselBaseSession::DeleteDatabase() { throw ETesselException(kDeleteDatabase10889); }
 
-void TTesselBaseSession::RenameDatabase(std::string_view /*new_name*/) {
-  throw ETesselException(kRenameDatabase10890);
-}
+void TTesselBaseSession::RenameDatabase(std::string_view /*new_name*/) { throw ETesselException(kRenameDatabase10890); }
 
 TTesselSessionNamedObjectSequenceValue* TTesselBaseSession::FindSequenceValue(std::string_view name) const {
   if (keeper_ != nullptr) return keeper_->FindSequenceValue(name);

@@ -56,8 +56,7 @@ void TTesselPageManager::SaveInt32(TStream& stream, std::int32_t value, const TT
   SaveNumber(stream, value, native_error);
 }
 
-void TTesselPageManager::SaveUInt16(TStream& stream, std::uint16_t value,
-                                    const TTesselError& native_error) {
+void TTesselPageManager::SaveUInt16(TStream& stream, std::uint16_t value, const TTesselError& native_error) {
   SaveNumber(stream, value, native_error);
 }
 

@@ -40,7 +40,8 @@ constexpr std::int32_t kMaxLoadedColumnLength = std::numeric_limits<std::int32_t
 void CheckStreamHolds(TStream& stream, std::int64_t bytes, const TTesselError& code) {
   const std::int64_t available = std::max<std::int64_t>(stream.Size() - stream.Position(), 0);
   if (bytes >= 0 && bytes <= available) return;
-  throw ETesselException::WithFormat(code, tessel_error::kMsgStreamRead, {stream.Position(), stream.Size(), bytes, available});
+  throw ETesselException::WithFormat(code, tessel_error::kMsgStreamRead,
+                                     {stream.Position(), stream.Size(), bytes, available});
 }
 
 // ---- TTesselMetaObjectDef --------------------------------------------------------

@@ -165,7 +165,8 @@ void TTesselCompressedBLOBStream::LoadBlockHeaders() {
   }
   if (!cut_short) return;
   if (!tolerate_short_chain_) {
-    throw ETesselException(kStreamSizeTooSmall10082, {stream_.Size(), SaturatingAdd(stream_.Position(), kBlobBlockHeaderSize)});
+    throw ETesselException(kStreamSizeTooSmall10082,
+                           {stream_.Size(), SaturatingAdd(stream_.Position(), kBlobBlockHeaderSize)});
   }
   info_.block_count = static_cast<std::int64_t>(blocks_.size());
 }
@@ -209,8 +210,8 @@ std::vector<std::uint8_t> TTesselCompressedBLOBStream::ReadBlock(std::size_t ind
   // Only the recorded size is accepted, so the block is not inflated past it.
   if (!DecompressBuffer(algorithm_, input.get(), static_cast<std::size_t>(compressed), expected,
                         output, expected)) {
-    throw ETesselException(kDecompressBufferFailed10087, {static_cast<int>(algorithm_), compressed,
-                            static_cast<std::int64_t>(output.size())});
+    throw ETesselException(kDecompressBufferFailed10087,
+                           {static_cast<int>(algorithm_), compressed, static_cast<std::int64_t>(output.size())});
   }
   if (output.size() != expected) {
     throw ETesselException(kDecompressSizeMismatch10088, {static_cast<std::int64_t>(output.size()), expected});
@@ -235,8 +236,8 @@ TTesselCompressedStreamBlockHeader TTesselCompressedBLOBStream::CompressBlock(
   const bool ok = CompressBuffer(algorithm_, lightest ? 1 : mode_, data,
                                  static_cast<std::size_t>(length), compressed);
   if (!ok || compressed.size() > std::numeric_limits<std::uint32_t>::max()) {
-    throw ETesselException(kCompressBufferFailed10085, {static_cast<int>(algorithm_), mode_, length,
-                            static_cast<std::int64_t>(compressed.size())});
+    throw ETesselException(kCompressBufferFailed10085,
+                           {static_cast<int>(algorithm_), mode_, length, static_cast<std::int64_t>(compressed.size())});
   }
   header.compressed_size = static_cast<std::uint32_t>(compressed.size());
   header.next_offset = static_cast<std::int64_t>(compressed.size()) + kBlobBlockHeaderSize;

@@ -55,7 +55,7 @@ void TTesselBaseConstraintManager::ResolveConstraint(TTesselConstraintDef& const
   auto resolve_columns = [&](std::vector<TTesselConstraintColumn>& columns, const TTesselError& code) {
     for (TTesselConstraintColumn& column : columns) {
       const TTesselFieldDef* field = fields.FindFieldDef(column.FieldName);
-      if (field == nullptr) throw ETesselException::WithFormat(code, tessel_error::kMsgFieldNameNotFound, {column.FieldName});
+      if (field == nullptr) throw ETesselException(code, {column.FieldName});
       column.FieldID = field->ObjectID();
     }
   };
@@ -247,7 +247,8 @@ void TTesselBaseConstraintManager::CheckRecord(TTesselCursor& cursor, std::int32
         const std::int32_t field_no = FieldNoOfID(constraint.TargetID());
         if (field_no < 0) throw ETesselException(kFieldNoNotFound30024, {constraint.TargetID()});
         if (GetBit(field_no, new_record)) {
-          throw ETesselException(kNotNullViolated30026, {constraint.Name(), table_.FieldDefs().GetItem(field_no).Name()});
+          throw ETesselException(kNotNullViolated30026,
+                                 {constraint.Name(), table_.FieldDefs().GetItem(field_no).Name()});
         }
         break;
       }

@@ -62,15 +62,15 @@ void TTesselCursor::SetIndexName(std::string_view name) {
   index_id_ = index != nullptr ? index->ObjectID() : -1;
 }
 
-const TTesselFieldDef& TTesselCursor::ResolveField(std::int32_t field_no, bool all_fields,
-                                                   const TTesselError& code, std::int32_t& full_field_no) const {
+const TTesselFieldDef& TTesselCursor::ResolveField(std::int32_t field_no, bool all_fields, const TTesselError& code,
+                                                   std::int32_t& full_field_no) const {
   const TTesselFieldDefs& list = all_fields ? field_defs_ : projected_field_defs_;
   if (field_no < 0 || field_no >= list.GetCount()) {
-    throw ETesselException::WithFormat(code, tessel_error::kMsgInvalidFieldNumber, {field_no, list.GetCount()});
+    throw ETesselException(code, {field_no, list.GetCount()});
   }
   full_field_no = all_fields ? field_no : list.GetItem(field_no).TableFieldNo();
   if (full_field_no < 0 || full_field_no >= field_defs_.GetCount()) {
-    throw ETesselException::WithFormat(code, tessel_error::kMsgInvalidFieldNumber, {full_field_no, field_defs_.GetCount()});
+    throw ETesselException(code, {full_field_no, field_defs_.GetCount()});
   }
   return field_defs_.GetItem(full_field_no);
 }
@@ -106,7 +106,7 @@ void TTesselCursor::GetFieldValue(TTesselVariant& value, std::int32_t field_no, 
         if (projected_field_defs_.GetItem(i).TableFieldNo() == full_field_no) projected_no = i;
       }
       if (projected_no < 0) {
-        throw ETesselException::WithFormat(code, tessel_error::kMsgInvalidFieldNumber, {field_no, projected_field_defs_.GetCount()});
+        throw ETesselException(code, {field_no, projected_field_defs_.GetCount()});
       }
     }
     LoadBlobValue(value, projected_no);
@@ -164,7 +164,8 @@ void TTesselCursor::SetFieldValue(const TTesselVariant& value, std::int32_t fiel
     return;
   }
   if (IsBlobDataType(field.DataType())) {
-    throw ETesselException::WithFormat(all_fields ? kBlobNotAllowedAll11589 : kBlobNotAllowedProjected11591, tessel_error::kMsgBlobNotAllowed, {field_no, table_name_});
+    throw ETesselException(all_fields ? kBlobNotAllowedAll11589 : kBlobNotAllowedProjected11591,
+                           {field_no, table_name_});
   }
   const std::uint8_t* data = value.Data();
   std::int64_t size = value.DataSize();

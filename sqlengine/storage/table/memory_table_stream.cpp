@@ -146,7 +146,8 @@ void WritePackedBody(TTesselMemoryStream& body, std::uint8_t algorithm, TTableSt
   if (!CompressBuffer(static_cast<TTesselCompressionAlgorithm>(algorithm), header.mode, body.Memory(), input_size,
                       packed) ||
       packed.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    throw ETesselException(kCompressBufferFailed10085, {algorithm, header.mode, body.Size(), static_cast<std::int64_t>(packed.size())});
+    throw ETesselException(kCompressBufferFailed10085,
+                           {algorithm, header.mode, body.Size(), static_cast<std::int64_t>(packed.size())});
   }
   header.value = static_cast<std::int32_t>(packed.size());
   header.body_size = body.Size();
@@ -156,7 +157,7 @@ void WritePackedBody(TTesselMemoryStream& body, std::uint8_t algorithm, TTableSt
 // A short read of `size` bytes at the stream's position, as the checked
 // reader reports it.
 [[noreturn]] void RaiseShortRead(TStream& stream, const TTesselError& code, std::int64_t size) {
-  throw ETesselException::WithFormat(code, tessel_error::kMsgStreamRead, {stream.Position(), stream.Size(), size, 0});
+  throw ETesselException(code, {stream.Position(), stream.Size(), size, 0});
 }
 
 }  // namespace
@@ -168,7 +169,8 @@ void TTesselMemoryTableData::SaveToStream(TStream& stream, std::uint8_t algorith
   TTesselTableAccess access(*this, true);
   TTesselTableData::SaveToStream(stream, algorithm, value, mode);
   if (Name().size() > kMaxNameLength) {
-    throw ETesselException(kStreamWrite10157, {stream.Position(), stream.Size(), static_cast<std::int64_t>(Name().size()), 0});
+    throw ETesselException(kStreamWrite10157,
+                           {stream.Position(), stream.Size(), static_cast<std::int64_t>(Name().size()), 0});
   }
   const std::int64_t start = stream.Position();
   TTableStreamHeader header;
@@ -267,7 +269,8 @@ void TTesselMemoryTableData::LoadFromStream(TTesselCursor& cursor, TStream& stre
       LoadDataFromStream(bytes.data(), kHeaderSize, stream, kStreamRead10160);
       header.Unpack(bytes);
       if (std::memcmp(header.signature.data(), kSignature, 4) != 0) {
-        throw ETesselException(kInvalidSignature10161, {std::string(header.signature.data(), 4), std::string(kSignature)});
+        throw ETesselException(kInvalidSignature10161,
+                               {std::string(header.signature.data(), 4), std::string(kSignature)});
       }
       CheckVersion(header.version);
       name.assign(header.name_length, '\0');
@@ -292,7 +295,8 @@ void TTesselMemoryTableData::LoadFromStream(TTesselCursor& cursor, TStream& stre
           throw ETesselException(kDecompressBufferFailed10087, {header.algorithm, packed_size, header.body_size});
         }
         if (static_cast<std::int64_t>(plain.size()) != header.body_size) {
-          throw ETesselException(kDecompressSizeMismatch10088, {static_cast<std::int64_t>(plain.size()), header.body_size});
+          throw ETesselException(kDecompressSizeMismatch10088,
+                                 {static_cast<std::int64_t>(plain.size()), header.body_size});
         }
         TTesselMemoryPtr block = TesselGetMem(std::max<std::int64_t>(header.body_size, 1));
         std::memcpy(block.get(), plain.data(), plain.size());

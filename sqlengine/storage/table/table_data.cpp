@@ -317,7 +317,8 @@ void TTesselTableData::LoadSequences(TStream& stream) {
   // A sequence takes at least 38 bytes in the stream.
   constexpr std::int64_t kMinSequenceBytes = 38;
   if (count < 0 || count > (stream.Size() - stream.Position()) / kMinSequenceBytes) {
-    throw ETesselException(kStreamRead10218, {stream.Position(), stream.Size(), std::int64_t{count} * kMinSequenceBytes, 0});
+    throw ETesselException(kStreamRead10218,
+                           {stream.Position(), stream.Size(), std::int64_t{count} * kMinSequenceBytes, 0});
   }
   for (std::int32_t i = 0; i < count; ++i) sequences.AddSequenceDef().LoadFromStream(stream);
 }

@@ -43,7 +43,8 @@ struct TUpdateColumns {
 TUpdateColumns ResolveUpdateColumns(const TTesselCursor& cursor, std::span<const std::string> field_names,
                                     std::size_t value_count, const std::string& table_name) {
   if (value_count != field_names.size() || field_names.empty()) {
-    throw ETesselException(kInvalidItemNumber11448, {static_cast<std::int64_t>(value_count), static_cast<std::int64_t>(field_names.size())});
+    throw ETesselException(kInvalidItemNumber11448,
+                           {static_cast<std::int64_t>(value_count), static_cast<std::int64_t>(field_names.size())});
   }
   TUpdateColumns columns;
   for (const std::string& field_name : field_names) {
@@ -126,7 +127,7 @@ void TTesselTableData::ReadRowForChange(const TTesselRecordID& id, std::uint8_t*
   request.Buffer = buffer;
   record_manager_->ReadRecord(request);
   if (request.Result != TTesselGetRecordResult::grOK) {
-    throw ETesselException::WithFormat(missing_code, tessel_error::kMsgCannotLoadRecord, {id.PageNo, id.PageItemNo, name_});
+    throw ETesselException(missing_code, {id.PageNo, id.PageItemNo, name_});
   }
 }
 

@@ -87,10 +87,13 @@ TTesselTableData* TTesselTableData::OtherTable(const TTesselConstraintDef& const
   return FindTable(constraint.TableName());
 }
 
-std::unique_ptr<TTesselTableData::TOtherTable> TTesselTableData::OpenOtherTable(
-    TTesselBaseSession* session, bool exclusive, const TTesselConstraintDef& constraint, const TTesselError& missing_code) {
+std::unique_ptr<TTesselTableData::TOtherTable> TTesselTableData::OpenOtherTable(TTesselBaseSession* session,
+                                                                                bool exclusive,
+                                                                                const TTesselConstraintDef& constraint,
+                                                                                const TTesselError& missing_code) {
   if (session == nullptr || !session->TableExists(constraint.TableName())) {
-    throw ETesselException::WithFormat(missing_code, tessel_error::kMsgTableMissing, {constraint.Name(), name_, constraint.TableName()});
+    throw ETesselException::WithFormat(missing_code, tessel_error::kMsgTableMissing,
+                                       {constraint.Name(), name_, constraint.TableName()});
   }
   auto other = std::make_unique<TOtherTable>(Factory(missing_code).CreateLocalCursor(session));
   (*other)->SetTableName(constraint.TableName());
@@ -175,7 +178,8 @@ bool TTesselTableData::GetForeignKeyNullState(const std::uint8_t* record,
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const std::int32_t field_no = FieldDefs().IndexOfID(columns[i].FieldID);
     if (field_no < 0) {
-      throw ETesselException(kForeignKeyCheck11422, {key.Name(), name_, static_cast<std::int64_t>(i), columns[i].FieldID});
+      throw ETesselException(kForeignKeyCheck11422,
+                             {key.Name(), name_, static_cast<std::int64_t>(i), columns[i].FieldID});
     }
     if (GetBit(field_no, record)) ++nulls;
   }
@@ -355,7 +359,8 @@ void TTesselTableData::UpdateReferencingRows(TTesselCursor& referencing, TTessel
         const std::string& primary_name = primary->GetColumn(static_cast<std::int32_t>(i)).FieldName;
         const std::int32_t field_no = cursor.FieldDefs().IndexOfName(primary_name);
         if (field_no < 0) {
-          throw ETesselException(kInvalidForeignKeyAction11461, {action.PartnerName(), action.TableName(), primary_name});
+          throw ETesselException(kInvalidForeignKeyAction11461,
+                                 {action.PartnerName(), action.TableName(), primary_name});
         }
         cursor.GetFieldValue(value, field_no, true, true);
         break;

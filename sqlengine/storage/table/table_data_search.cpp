@@ -674,7 +674,8 @@ bool TTesselTableData::TSearch::ScanOtherIndex(TTesselRecordID* found) {
     if (!ReadRow(id)) return true;
     std::unique_ptr<TTesselKeyPath> path = order_index.NewKeyPath();
     if (!order_index.FindEntry(session_, id, path.get(), row_.get())) {
-      throw ETesselException(collect ? kRecordPositionInIndex11331 : kRecordPositionInIndex10432, {cursor_.IndexID(), id.PageNo, id.PageItemNo});
+      throw ETesselException(collect ? kRecordPositionInIndex11331 : kRecordPositionInIndex10432,
+                             {cursor_.IndexID(), id.PageNo, id.PageItemNo});
     }
     if (collect) {
       placed.push_back({std::move(path), id});

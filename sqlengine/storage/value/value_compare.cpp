@@ -79,9 +79,7 @@ class TWideText {
   std::u16string_view view_;
 };
 
-[[noreturn]] void RaiseUnordered(D type) {
-  throw ETesselException(kUnknownDataType30047, {DataTypeToSQLName(type)});
-}
+[[noreturn]] void RaiseUnordered(D type) { throw ETesselException(kUnknownDataType30047, {DataTypeToSQLName(type)}); }
 
 // Both sides are of `type` and not null.
 R CompareSameType(const void* first, const void* second, D type, std::int32_t length,
@@ -138,7 +136,8 @@ TTesselCompareResult CompareValues(const void* first, const void* second,
   if (first_type != second_type) {
     type = CommonDataType(first_type, second_type);
     if (type == D::bdtNone) {
-      throw ETesselException(kIncompatibleDataTypes30044, {DataTypeToSQLName(first_type), DataTypeToSQLName(second_type)});
+      throw ETesselException(kIncompatibleDataTypes30044,
+                             {DataTypeToSQLName(first_type), DataTypeToSQLName(second_type)});
     }
     if (first != nullptr && first_type != type) {
       ConvertStoredValue(first, first_type, type, first_converted, first_size);

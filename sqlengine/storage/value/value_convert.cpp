@@ -556,7 +556,7 @@ void Convert(const void* source, D source_type, D target_type, TTesselStoredValu
 }
 
 [[noreturn]] void RaiseCast(const TTesselError& code, D source_type, D target_type) {
-  throw ETesselException::WithFormat(code, tessel_error::kMsgCannotCast, {DataTypeToSQLName(source_type), DataTypeToSQLName(target_type)});
+  throw ETesselException(code, {DataTypeToSQLName(source_type), DataTypeToSQLName(target_type)});
 }
 
 }  // namespace

@@ -55,9 +55,7 @@ constexpr std::int32_t kMillisecondsPerDay = 86400000;
 
 using Int128 = __int128;
 
-[[noreturn]] void RaiseNotNumeric(const TTesselError& code, const char* op) {
-  throw ETesselException::WithFormat(code, tessel_error::kMsgNotNumericArgument, {op});
-}
+[[noreturn]] void RaiseNotNumeric(const TTesselError& code, const char* op) { throw ETesselException(code, {op}); }
 
 [[noreturn]] void Fail(K kind) { throw EArithmeticError(kind); }
 

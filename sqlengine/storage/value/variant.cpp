@@ -441,7 +441,8 @@ void TTesselVariant::LoadFromStream(TStream& stream) {
   }
   const std::int64_t available = stream.Size() - stream.Position();
   if (size > available) {
-    throw ETesselException(kReadData10186, {stream.Position(), stream.Size(), size, std::max<std::int64_t>(available, 0)});
+    throw ETesselException(kReadData10186,
+                           {stream.Position(), stream.Size(), size, std::max<std::int64_t>(available, 0)});
   }
   std::uint8_t* fresh = Allocate(size);
   try {

@@ -36,6 +36,7 @@ const std::map<std::int32_t, std::set<std::string_view>> kSharedOnPurpose = {
     {11458, {"kForeignKeyCheck11458", "kForeignKeyCheckField11458"}},
     {30197, {"kOperatorFieldNotFound30197", "kOperatorFieldAmbiguous30197"}},
     {30960, {"kInsertColumnCount30960", "kInsertValueCount30960"}},
+    {30214, {"kInsertValuesParenthesis30214", "kInsertValuesExpected30214"}},
 };
 
 TEST(ErrorTableTest, NoCodeIsGivenToTwoPlacesExceptThePublishedOnes) {
@@ -99,8 +100,8 @@ TEST(ErrorTableTest, SplitPlacesKeepTheirTextsUnderCodesOfTheirOwn) {
       {"kReadBlob10970", 10970, tessel_error::kMsgStreamRead},
   };
   for (const TCase& c : cases) {
-    const auto found = std::find_if(std::begin(kCodes), std::end(kCodes),
-                                    [&](const auto& entry) { return entry.row.code == c.code; });
+    const auto found =
+        std::find_if(std::begin(kCodes), std::end(kCodes), [&](const auto& entry) { return entry.row.code == c.code; });
     ASSERT_NE(found, std::end(kCodes)) << c.code;
     EXPECT_EQ(found->name, c.name);
     EXPECT_EQ(found->row.text, c.text);
