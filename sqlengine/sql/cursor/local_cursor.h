@@ -34,7 +34,7 @@
 // Ownership: the cursor owns its copies of the definitions, its record
 // bitmap, its BLOB streams, its filter and its saved state; not the table
 // (the database's), the session, RecordBuffer, the keys or the search
-// condition. Error codes: sql_errors.h, "Local cursor" sections; storage
+// condition. Error codes: error_list.inc, "Local cursor" sections; storage
 // failures pass through unchanged.
 //
 // Thread safety: one thread at a time; the storage takes the table's locks.

@@ -31,7 +31,7 @@
 //
 // Row changes: the cursor's refusals (LastResult) become EDatabaseError
 // with the cursor's LastError text or the class library's texts
-// (dataset_errors.h); the database component's Before handlers may refuse
+// (tessel_error::kMsg...); the database component's Before handlers may refuse
 // a change ("... is blocked by database event"). A refused post leaves the
 // data set in its edit or insert state with the buffer unchanged.
 //
@@ -42,7 +42,7 @@
 // row, and an exception of the handler goes to OnHandleException (or is
 // dropped) without stopping the scan.
 //
-// Errors: ETesselException with the codes of dataset_errors.h; the
+// Errors: ETesselException with the data sets' rows of error_list.inc; the
 // framework's database errors for misuse.
 //
 // Thread safety: a data set is used by one thread; the engine's list of

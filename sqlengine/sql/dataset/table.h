@@ -15,7 +15,7 @@
 // an open dataset"); each holds the database component for its length and
 // works on a cursor of its own, freed afterwards also on failure.
 //
-// Errors: ETesselException with the codes of dataset_errors.h (10915, 10916,
+// Errors: ETesselException with the rows of error_list.inc (10915, 10916,
 // 10919, 10920, 10922, 10959, 11579, 11580, 11382, 11617, 11618, 20046,
 // 20047, 10259, 10286 ...); the framework's database errors "Missing
 // TableName property", "Error - database is in read only mode", "Table '%s'

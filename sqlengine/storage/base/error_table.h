@@ -28,7 +28,9 @@ enum class TTesselErrorKind : std::uint8_t {
   kTypeMismatch,   // a value of the wrong type, or one that does not convert
   kConstraint,     // a row breaks a constraint or is refused
   kRange,          // a value outside its range: overflow, dates, sizes
-  kSyntax,         // the SQL text is not a valid statement
+  kSyntax,         // the SQL text is not a valid statement, or asks what
+                   // cannot be answered (a column number past the list, a
+                   // sub-query of many rows where one value is needed)
   kIO,             // a file or stream failed or holds damaged data
   kMemory,         // memory ran out or was misused
   kLocked,         // the object is locked or in use elsewhere

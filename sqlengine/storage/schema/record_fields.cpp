@@ -12,7 +12,7 @@ namespace {
 const TTesselFieldDef& CheckedField(std::int32_t field_no, const TTesselFieldDefs& field_defs,
                                     const TTesselError& code) {
   if (field_no < 0 || field_no >= field_defs.GetCount()) {
-    throw ETesselException::WithFormat(code, tessel_error::kMsgInvalidFieldNumber, {field_no, field_defs.GetCount()});
+    throw ETesselException(code, {field_no, field_defs.GetCount()});
   }
   return field_defs.GetItem(field_no);
 }

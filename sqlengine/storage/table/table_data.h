@@ -34,7 +34,7 @@
 // at the same time.
 //
 // Error codes: the 10000-11999 and 30000-30999 codes listed with each
-// operation in errors.h; every failure is an ETesselException.
+// operation in error_list.inc; every failure is an ETesselException.
 // InsertRecord, UpdateRecord and DeleteRecord report a refusal of the row
 // store as false.
 //
