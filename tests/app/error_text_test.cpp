@@ -251,59 +251,6 @@ TEST(ErrorTextTest, EveryKindOfTheTableIsSaidInBulgarianWithTheArgumentsItCarrie
   }
 }
 
-// The engine raises one failure from many places, each under its own code:
-// the person reads the same sentence, with the arguments of the raise,
-// whichever place it was.
-TEST(ErrorTextTest, TheEnginesFailuresOfOneKindGetOneSentenceWhateverTheirCode) {
-  struct TCase {
-    const TTesselError& row;
-    std::vector<TTesselFormatArg> args;
-    std::string expected;
-  };
-  const std::string field = "В прочетените данни няма поле „СУМА“.";
-  const std::string table = "В прочетените данни няма таблица „ПЛАН“.";
-  const std::string unique = "Стойност се повтаря, а трябва да е една (ограничение „PK_PLAN“).";
-  const std::string range = "Резултатът от действието „+“ е извън допустимите граници.";
-  const TCase cases[] = {
-      {kFieldNotFound30115, {Utf8ToAnsi("СУМА")}, field},
-      {kFieldNameNotFound11419, {Utf8ToAnsi("СУМА")}, field},
-      {kFieldNameNotFound30343, {Utf8ToAnsi("СУМА")}, field},
-      {kOperatorFieldNotFound30197, {Utf8ToAnsi("СУМА")}, field},
-      {kDropFieldNotFound30349, {Utf8ToAnsi("СУМА")}, field},
-      {kLastAutoincFieldNotFound30337, {Utf8ToAnsi("СУМА")}, field},
-      {kFieldNotFoundInTable11447, {Utf8ToAnsi("СУМА"), "T"}, field},
-      {kGroupSelectFieldNotFound10341, {Utf8ToAnsi("СУМА"), "T"}, field},
-      {kCannotFindField10305, {Utf8ToAnsi("СУМА")}, field},
-      {kIndexFieldMissing20047, {Utf8ToAnsi("СУМА")}, field},
-      {kTableNotFound10028, {Utf8ToAnsi("ПЛАН")}, table},
-      {kTableNotExists11505, {Utf8ToAnsi("ПЛАН")}, table},
-      {kPrimaryKeyDuplicate30319, {"PK_PLAN"}, unique},
-      {kUniqueDuplicate30320, {"PK_PLAN"}, unique},
-      {kNotNullViolated30026,
-       {"NN_SUM", Utf8ToAnsi("СУМА")},
-       "Поле „СУМА“ трябва да има стойност (ограничение „NN_SUM“)."},
-      {kNotNullViolated30330,
-       {"NN_SUM", Utf8ToAnsi("СУМА")},
-       "Поле „СУМА“ трябва да има стойност (ограничение „NN_SUM“)."},
-      {kCheckBelowMinimum30029,
-       {"CK_SUM", Utf8ToAnsi("СУМА"), "0"},
-       "Стойността в поле „СУМА“ не може да е по-малка от 0 (ограничение „CK_SUM“)."},
-      {kArithmeticFailed30125, {"+", "Range check error"}, range},
-      {kIntegerOverflow30122, {"+", "Integer"}, range},
-      {kMemoryLimitExceeded30004, {1000000}, "Прочетените данни не се събират в паметта (най-много 1000000 байта)."},
-      {kGetMemError30015, {"out of memory"}, "Прочетените данни не се събират в паметта."},
-      {kCannotCreateFile10104, {"/tmp/t.tmp"}, "Файлът „/tmp/t.tmp“ не може да бъде създаден."},
-      {kCannotOpenFile10105, {"/tmp/t.tmp", 2}, "Файлът „/tmp/t.tmp“ не може да бъде отворен."},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.row.code);
-    const TErrorMessage shown = ShownFor([&] { throw ETesselException::CreateFmt(c.row, c.args); });
-    EXPECT_EQ(shown.text, c.expected);
-    // The engine's own text, in full, for whoever looks into the details.
-    EXPECT_EQ(shown.details, AnsiToUtf8(ETesselException::CreateFmt(c.row, c.args).what()));
-  }
-}
-
 TEST(ErrorTextTest, TheMainRoadsFailuresAreSaidInBulgarianWithTheirTechnicalTextInTheDetails) {
   TStartedModule m;
   {
@@ -372,6 +319,59 @@ TEST(ErrorTextTest, TheMainRoadsFailuresAreSaidInBulgarianWithTheirTechnicalText
     const TErrorMessage shown = ShownFor([&] { WriteReportFile(document, path); });
     EXPECT_EQ(shown.text,
               "Файлът „" + path + "“ не може да бъде записан: папката или файлът не съществува.");
+  }
+}
+
+// The engine raises one failure from many places, each under its own code:
+// the person reads the same sentence, with the arguments of the raise,
+// whichever place it was.
+TEST(ErrorTextTest, TheEnginesFailuresOfOneKindGetOneSentenceWhateverTheirCode) {
+  struct TCase {
+    const TTesselError& row;
+    std::vector<TTesselFormatArg> args;
+    std::string expected;
+  };
+  const std::string field = "В прочетените данни няма поле „СУМА“.";
+  const std::string table = "В прочетените данни няма таблица „ПЛАН“.";
+  const std::string unique = "Стойност се повтаря, а трябва да е една (ограничение „PK_PLAN“).";
+  const std::string range = "Резултатът от действието „+“ е извън допустимите граници.";
+  const TCase cases[] = {
+      {kFieldNotFound30115, {Utf8ToAnsi("СУМА")}, field},
+      {kFieldNameNotFound11419, {Utf8ToAnsi("СУМА")}, field},
+      {kFieldNameNotFound30343, {Utf8ToAnsi("СУМА")}, field},
+      {kOperatorFieldNotFound30197, {Utf8ToAnsi("СУМА")}, field},
+      {kDropFieldNotFound30349, {Utf8ToAnsi("СУМА")}, field},
+      {kLastAutoincFieldNotFound30337, {Utf8ToAnsi("СУМА")}, field},
+      {kFieldNotFoundInTable11447, {Utf8ToAnsi("СУМА"), "T"}, field},
+      {kGroupSelectFieldNotFound10341, {Utf8ToAnsi("СУМА"), "T"}, field},
+      {kCannotFindField10305, {Utf8ToAnsi("СУМА")}, field},
+      {kIndexFieldMissing20047, {Utf8ToAnsi("СУМА")}, field},
+      {kTableNotFound10028, {Utf8ToAnsi("ПЛАН")}, table},
+      {kTableNotExists11505, {Utf8ToAnsi("ПЛАН")}, table},
+      {kPrimaryKeyDuplicate30319, {"PK_PLAN"}, unique},
+      {kUniqueDuplicate30320, {"PK_PLAN"}, unique},
+      {kNotNullViolated30026,
+       {"NN_SUM", Utf8ToAnsi("СУМА")},
+       "Поле „СУМА“ трябва да има стойност (ограничение „NN_SUM“)."},
+      {kNotNullViolated30330,
+       {"NN_SUM", Utf8ToAnsi("СУМА")},
+       "Поле „СУМА“ трябва да има стойност (ограничение „NN_SUM“)."},
+      {kCheckBelowMinimum30029,
+       {"CK_SUM", Utf8ToAnsi("СУМА"), "0"},
+       "Стойността в поле „СУМА“ не може да е по-малка от 0 (ограничение „CK_SUM“)."},
+      {kArithmeticFailed30125, {"+", "Range check error"}, range},
+      {kIntegerOverflow30122, {"+", "Integer"}, range},
+      {kMemoryLimitExceeded30004, {1000000}, "Прочетените данни не се събират в паметта (най-много 1000000 байта)."},
+      {kGetMemError30015, {"out of memory"}, "Прочетените данни не се събират в паметта."},
+      {kCannotCreateFile10104, {"/tmp/t.tmp"}, "Файлът „/tmp/t.tmp“ не може да бъде създаден."},
+      {kCannotOpenFile10105, {"/tmp/t.tmp", 2}, "Файлът „/tmp/t.tmp“ не може да бъде отворен."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.row.code);
+    const TErrorMessage shown = ShownFor([&] { throw ETesselException::CreateFmt(c.row, c.args); });
+    EXPECT_EQ(shown.text, c.expected);
+    // The engine's own text, in full, for whoever looks into the details.
+    EXPECT_EQ(shown.details, AnsiToUtf8(ETesselException::CreateFmt(c.row, c.args).what()));
   }
 }
 
