@@ -102,6 +102,18 @@ using S = TErrorSource;
 using D = TDatabaseErrorKind;
 using C = TConvertErrorKind;
 using W = TWorkbookErrorKind;
+using K = TTesselErrorKind;
+using T = TTesselErrorText;
+
+// The engine's sentences that several texts share.
+std::string FieldMissing(const TArgs& a) { return "В прочетените данни няма поле " + Quoted(a[0]) + "."; }
+std::string TableMissing(const TArgs& a) { return "В прочетените данни няма таблица " + Quoted(a[0]) + "."; }
+std::string Duplicate(const TArgs& a) {
+  return "Стойност се повтаря, а трябва да е една (ограничение " + Quoted(a[0]) + ").";
+}
+std::string ResultOutOfRange(const TArgs& a) {
+  return "Резултатът от действието " + Quoted(a[0]) + " е извън допустимите граници.";
+}
 
 // What each kind of failure means for the person. The framework's entries
 // take the texts that filled the class library's message; the engine's the
@@ -147,26 +159,43 @@ const TErrorSentence kSentences[] = {
 
     // The SQL engine, where the read data are summed: a DBF export or an
     // imported file without a field the reading asks for, and the few
-    // limits a file can reach.
-    {S::kEngine, 30115, 1, [](const TArgs& a) { return "В прочетените данни няма поле " + Quoted(a[0]) + "."; }},
-    {S::kEngine, 30004, 1,
+    // limits a file can reach. By the kind of failure and the text that
+    // says what it is about, whatever place raised it; a kind alone where
+    // its texts need not be told apart.
+    {S::kEngine, EngineErrorKey(K::kNotFound, T::kFieldNameNotFound), 1, FieldMissing},
+    {S::kEngine, EngineErrorKey(K::kNotFound, T::kFieldNotFoundInTable), 1, FieldMissing},
+    {S::kEngine, EngineErrorKey(K::kNotFound, T::kProjectionField), 1, FieldMissing},
+    {S::kEngine, EngineErrorKey(K::kNotFound, T::kIndexFieldNotFound), 1, FieldMissing},
+    {S::kEngine, EngineErrorKey(K::kNotFound, T::kTableNotFound), 1, TableMissing},
+    {S::kEngine, EngineErrorKey(K::kNotFound, T::kAOTableNotExists), 1, TableMissing},
+    {S::kEngine, EngineErrorKey(K::kMemory, T::kMemoryLimitExceeded), 1,
      [](const TArgs& a) { return "Прочетените данни не се събират в паметта (най-много " + a[0] + " байта)."; }},
-    {S::kEngine, 30319, 1,
-     [](const TArgs& a) { return "Стойност се повтаря, а трябва да е една (ограничение " + Quoted(a[0]) + ")."; }},
-    {S::kEngine, 30320, 1,
-     [](const TArgs& a) { return "Стойност се повтаря, а трябва да е една (ограничение " + Quoted(a[0]) + ")."; }},
-    {S::kEngine, 30029, 3,
+    {S::kEngine, EngineErrorKey(K::kMemory), 0,
+     [](const TArgs&) -> std::string { return "Прочетените данни не се събират в паметта."; }},
+    {S::kEngine, EngineErrorKey(K::kConstraint, T::kPrimaryKeyDuplicate), 1, Duplicate},
+    {S::kEngine, EngineErrorKey(K::kConstraint, T::kUniqueDuplicate), 1, Duplicate},
+    {S::kEngine, EngineErrorKey(K::kConstraint, T::kCheckBelowMinimum), 3,
      [](const TArgs& a) {
        return "Стойността в поле " + Quoted(a[1]) + " не може да е по-малка от " + a[2] + " (ограничение " +
               Quoted(a[0]) + ").";
      }},
-    {S::kEngine, 30030, 3,
+    {S::kEngine, EngineErrorKey(K::kConstraint, T::kCheckAboveMaximum), 3,
      [](const TArgs& a) {
        return "Стойността в поле " + Quoted(a[1]) + " не може да е по-голяма от " + a[2] + " (ограничение " +
               Quoted(a[0]) + ").";
      }},
-    {S::kEngine, 10104, 1, [](const TArgs& a) { return "Файлът " + Quoted(a[0]) + " не може да бъде създаден."; }},
-    {S::kEngine, 10105, 1, [](const TArgs& a) { return "Файлът " + Quoted(a[0]) + " не може да бъде отворен."; }},
+    {S::kEngine, EngineErrorKey(K::kConstraint, T::kNotNullViolated), 2,
+     [](const TArgs& a) {
+       return "Поле " + Quoted(a[1]) + " трябва да има стойност (ограничение " + Quoted(a[0]) + ").";
+     }},
+    {S::kEngine, EngineErrorKey(K::kRange, T::kArithmeticFailed), 1, ResultOutOfRange},
+    {S::kEngine, EngineErrorKey(K::kRange, T::kIntegerOverflow), 1, ResultOutOfRange},
+    {S::kEngine, EngineErrorKey(K::kRange), 0,
+     [](const TArgs&) -> std::string { return "Стойност в прочетените данни е извън допустимите граници."; }},
+    {S::kEngine, EngineErrorKey(K::kIO, T::kCannotCreateFile), 1,
+     [](const TArgs& a) { return "Файлът " + Quoted(a[0]) + " не може да бъде създаден."; }},
+    {S::kEngine, EngineErrorKey(K::kIO, T::kCannotOpenFile), 1,
+     [](const TArgs& a) { return "Файлът " + Quoted(a[0]) + " не може да бъде отворен."; }},
 
     // The database.
     {S::kDatabase, kFbUniqueKey, 0,
@@ -359,7 +388,9 @@ std::string BulgarianSentence(const std::exception& error, const std::string& te
     return StartsInCyrillic(text) ? std::string() : Sentence(S::kConversion, Kind(C::kOther), {});
   }
   if (const auto* engine = dynamic_cast<const ETesselException*>(&error)) {
-    std::string sentence = Sentence(S::kEngine, engine->NativeError(), engine->Args());
+    // The text's own sentence first, else the kind's.
+    std::string sentence = Sentence(S::kEngine, EngineErrorKey(engine->Kind(), engine->Text()), engine->Args());
+    if (sentence.empty()) sentence = Sentence(S::kEngine, EngineErrorKey(engine->Kind()), engine->Args());
     if (!sentence.empty()) return sentence;
     return "Прочетените данни не могат да бъдат обработени.";
   }

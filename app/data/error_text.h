@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/workbook/workbook_error.h"
+#include "sqlengine/storage/base/error_table.h"
 
 class EDbfError;
 class TUiPort;
@@ -53,7 +54,7 @@ inline constexpr const char* kUnexpectedErrorMessage =
 enum class TErrorSource : std::uint8_t {
   kFramework,   // EDatabaseError; the kind is a TDatabaseErrorKind
   kConversion,  // EConvertError; the kind is a TConvertErrorKind
-  kEngine,      // ETesselException; the kind is its native error code
+  kEngine,      // ETesselException; the kind is EngineErrorKey of its kind and text
   kDatabase,    // EFbError from the server; the kind is its first error code
                 //   (a foreign key's: the code after it, which tells the side)
   kFile,        // why a file failed; the kind is the system's error number
@@ -76,6 +77,15 @@ struct TErrorSentence {
 
 // The one table behind ExceptionText: every kind it tells in Bulgarian.
 std::span<const TErrorSentence> ErrorSentences();
+
+// The kind of an engine failure in the table above: the engine's kind of
+// failure and the text of the row raised (ETesselException::Text),
+// which says what the failure is about and which arguments it carries. An
+// entry of the kind alone (text Composed) serves every text of the kind that
+// has none of its own.
+constexpr std::int64_t EngineErrorKey(TTesselErrorKind kind, TTesselErrorText text = TTesselErrorText::kComposed) {
+  return static_cast<std::int64_t>(kind) << 16 | static_cast<std::int64_t>(text);
+}
 
 // Why a file failed, for the system's error number ("няма място на диска");
 // empty for a number the table does not know.

@@ -144,8 +144,18 @@ TEST(BulgarianMessagesTest, EveryKindOfErrorIsToldInBulgarianWithItsOwnTextInThe
   }
   for (const TErrorSentence& entry : ErrorSentences()) {
     if (entry.source == TErrorSource::kEngine) {
-      cases.push_back({"engine code " + std::to_string(entry.kind), [code = entry.kind] {
-                         throw ETesselException(static_cast<std::int32_t>(code), "%s %s %s", {"x1", "x2", "x3"});
+      // A row of the entry's kind and text (or of its kind alone).
+      const TTesselError* row = nullptr;
+      for (const auto& code : tessel_error::kCodes) {
+        if (EngineErrorKey(code.row.kind, code.row.text_id) == entry.kind ||
+            (row == nullptr && EngineErrorKey(code.row.kind) == entry.kind)) {
+          row = &code.row;
+        }
+      }
+      if (row == nullptr) continue;
+      cases.push_back({"engine key " + std::to_string(entry.kind),
+                       [row] {
+                         throw ETesselException(*row, {"x1", "x2", "x3"});
                        },
                        {"x1", "x2", "x3"}});
     }
@@ -171,7 +181,7 @@ TEST(BulgarianMessagesTest, EveryKindOfErrorIsToldInBulgarianWithItsOwnTextInThe
                      },
                      dbf_args});
   }
-  cases.push_back({"an engine code no sentence names", [] { throw ETesselException(20020, "Internal index error"); }, {}});
+  cases.push_back({"an engine code no sentence names", [] { throw ETesselException(kInternalIndexError20020); }, {}});
   cases.push_back({"a database code no sentence names", [] { throw EFbError("unknown", -1, 335544000); }, {}});
   cases.push_back({"an unknown system error", [] { throw EOSError(EXDEV); }, {}});
   cases.push_back({"a stream", [] { throw EReadError(); }, {}});

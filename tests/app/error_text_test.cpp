@@ -33,6 +33,23 @@
 
 namespace {
 
+// A row of the engine's table that the entry of `key` speaks for: of its
+// kind and text, or of its kind alone with a text no entry names.
+const TTesselError* EngineRowFor(std::int64_t key) {
+  const auto has_entry = [](std::int64_t wanted) {
+    for (const TErrorSentence& entry : ErrorSentences()) {
+      if (entry.source == TErrorSource::kEngine && entry.kind == wanted) return true;
+    }
+    return false;
+  };
+  for (const auto& code : tessel_error::kCodes) {
+    const TTesselError& row = code.row;
+    if (EngineErrorKey(row.kind, row.text_id) == key) return &row;
+    if (EngineErrorKey(row.kind) == key && !has_entry(EngineErrorKey(row.kind, row.text_id))) return &row;
+  }
+  return nullptr;
+}
+
 // The message the action raises, as the person reads it.
 template <typename Action>
 TErrorMessage ShownFor(Action action) {
@@ -60,14 +77,17 @@ TEST(ErrorTextTest, KnownTextsGetTheirSentenceAndTheTechnicalTextGoesToTheDetail
   };
   const Case cases[] = {
       {"a word typed as a row number",
-       [] { DatabaseError(TDatabaseErrorKind::kInvalidIntegerValue, {"абв", "РЕД №"}); },
+       [] {
+         DatabaseError(TDatabaseErrorKind::kInvalidIntegerValue, {"абв", "РЕД №"});
+       },
        "„абв“ не е цяло число (поле „РЕД №“).", "'абв' is not a valid integer value for field 'РЕД №'"},
-      {"the data set's name before the text",
-       [] { DatabaseError(TDatabaseErrorKind::kNotEditing, {}, "ibdsRazlika"); },
+      {"the data set's name before the text", [] { DatabaseError(TDatabaseErrorKind::kNotEditing, {}, "ibdsRazlika"); },
        "Стойността не е записана: записът вече не се редактира. Започнете редакцията отново.",
        "ibdsRazlika: Dataset not in edit or insert mode"},
       {"a value out of the field's range",
-       [] { DatabaseError(TDatabaseErrorKind::kFieldRangeError, {"70000", "ROW_NUMBER", "-32768", "32767"}); },
+       [] {
+         DatabaseError(TDatabaseErrorKind::kFieldRangeError, {"70000", "ROW_NUMBER", "-32768", "32767"});
+       },
        "Стойността 70000 на поле „ROW_NUMBER“ е извън допустимите граници (от -32768 до 32767).",
        "70000 is not a valid value for field 'ROW_NUMBER'. The allowed range is -32768 to 32767"},
       {"a two-level column title",
@@ -86,11 +106,10 @@ TEST(ErrorTextTest, KnownTextsGetTheirSentenceAndTheTechnicalTextGoesToTheDetail
       {"a value typed in the data's code page",
        [] { DatabaseError(TDatabaseErrorKind::kFieldRequired, {Utf8ToAnsi("Сума")}); },
        "Поле „Сума“ трябва да има стойност.", "Field 'Сума' must have a value"},
-      {"an engine error with its arguments",
-       [] { throw ETesselException(30115, "Field '%s' not found", {Utf8ToAnsi("СУМА")}); },
+      {"an engine error with its arguments", [] { throw ETesselException(kFieldNotFound30115, {Utf8ToAnsi("СУМА")}); },
        "В прочетените данни няма поле „СУМА“.",
-       AnsiToUtf8(ETesselException(30115, "Field '%s' not found", {Utf8ToAnsi("СУМА")}).what())},
-      {"an engine error the table does not name", [] { throw ETesselException(20020, "Internal index error"); },
+       AnsiToUtf8(ETesselException(kFieldNotFound30115, {Utf8ToAnsi("СУМА")}).what())},
+      {"an engine error the table does not name", [] { throw ETesselException(kInternalIndexError20020); },
        "Прочетените данни не могат да бъдат обработени.", "Internal index error - Native error: 20020"},
       {"a write refused for a full disk, without a file", [] { throw EOSError(ENOSPC); },
        "Грешка при четене или запис на файл: няма място на диска.", Technical(EOSError(ENOSPC))},
@@ -104,7 +123,10 @@ TEST(ErrorTextTest, KnownTextsGetTheirSentenceAndTheTechnicalTextGoesToTheDetail
        },
        "Файлът на базата от данни „/d/m.fdb“ не може да бъде прочетен или записан: няма място на диска.",
        "I/O error during \"write\" operation for file \"/d/m.fdb\"\nNo space left on device"},
-      {"a DBF cut short", [] { DbfError(kMsgFileShorterThanHeader, {"/d/otchet.dbf", "10", "20", "232", "120"}); },
+      {"a DBF cut short",
+       [] {
+         DbfError(kMsgFileShorterThanHeader, {"/d/otchet.dbf", "10", "20", "232", "120"});
+       },
        "Таблицата не може да бъде прочетена: файлът е по-къс, отколкото заглавието му казва (10 записа по 20 "
        "байта искат 232 байта, а файлът има 120); вероятно е копиран или записан непълно.",
        "File \"/d/otchet.dbf\" is shorter than its header declares: 10 records of 20 bytes need 232 bytes, the file "
@@ -153,8 +175,8 @@ TEST(ErrorTextTest, KnownTextsGetTheirSentenceAndTheTechnicalTextGoesToTheDetail
       {"a download that failed: the address is the file's name",
        [] { throw EDownloadError("http://example.org/p.mcf", "сървърът не отговаря."); },
        "Файлът „http://example.org/p.mcf“ не може да бъде изтеглен: сървърът не отговаря.", ""},
-      {"a reader's own text", [] { throw EReadDataError("Sheet: Отчет не е намерен!"); },
-       "Sheet: Отчет не е намерен!", ""},
+      {"a reader's own text", [] { throw EReadDataError("Sheet: Отчет не е намерен!"); }, "Sheet: Отчет не е намерен!",
+       ""},
       {"a reader's own text with the library's behind it",
        [] { throw EReadDataError("Файлът „/d/a.dbf“ не може да бъде прочетен.", "Invalid header"); },
        "Файлът „/d/a.dbf“ не може да бъде прочетен.", "Invalid header"},
@@ -234,19 +256,15 @@ TEST(ErrorTextTest, EveryKindOfTheTableIsSaidInBulgarianWithTheArgumentsItCarrie
     SCOPED_TRACE("workbook kind " + std::to_string(kind));
     EXPECT_NE(find(TErrorSource::kWorkbook, kind), nullptr);
   }
-  // The engine's kinds, raised with their arguments the way the engine
-  // fills a format.
+  // The engine's kinds, raised under a row of the kind and text with the
+  // arguments its format takes.
   for (const TErrorSentence& entry : ErrorSentences()) {
     if (entry.source != TErrorSource::kEngine) continue;
-    SCOPED_TRACE("engine code " + std::to_string(entry.kind));
-    std::string format;
-    std::vector<TTesselFormatArg> args;
-    for (int i = 0; i < entry.arg_count; ++i) {
-      format += "%s ";
-      args.emplace_back(marks[i]);
-    }
-    const TErrorMessage shown = ShownFor(
-        [&] { throw ETesselException::CreateFmt(static_cast<std::int32_t>(entry.kind), format, args); });
+    SCOPED_TRACE("engine key " + std::to_string(entry.kind));
+    const TTesselError* row = EngineRowFor(entry.kind);
+    ASSERT_NE(row, nullptr);
+    std::vector<TTesselFormatArg> args(marks.begin(), marks.begin() + entry.arg_count);
+    const TErrorMessage shown = ShownFor([&] { throw ETesselException::CreateFmt(*row, args); });
     EXPECT_EQ(shown.text, entry.sentence(marks));
   }
 }
@@ -359,6 +377,59 @@ TEST(ErrorTextTest, TheMainRoadsFailuresAreSaidInBulgarianWithTheirTechnicalText
     const TErrorMessage shown = ShownFor([&] { WriteReportFile(document, path); });
     EXPECT_EQ(shown.text,
               "Файлът „" + path + "“ не може да бъде записан: папката или файлът не съществува.");
+  }
+}
+
+// The engine raises one failure from many places, each under its own code:
+// the person reads the same sentence, with the arguments of the raise,
+// whichever place it was.
+TEST(ErrorTextTest, TheEnginesFailuresOfOneKindGetOneSentenceWhateverTheirCode) {
+  struct TCase {
+    const TTesselError& row;
+    std::vector<TTesselFormatArg> args;
+    std::string expected;
+  };
+  const std::string field = "В прочетените данни няма поле „СУМА“.";
+  const std::string table = "В прочетените данни няма таблица „ПЛАН“.";
+  const std::string unique = "Стойност се повтаря, а трябва да е една (ограничение „PK_PLAN“).";
+  const std::string range = "Резултатът от действието „+“ е извън допустимите граници.";
+  const TCase cases[] = {
+      {kFieldNotFound30115, {Utf8ToAnsi("СУМА")}, field},
+      {kFieldNameNotFound11419, {Utf8ToAnsi("СУМА")}, field},
+      {kFieldNameNotFound30343, {Utf8ToAnsi("СУМА")}, field},
+      {kOperatorFieldNotFound30197, {Utf8ToAnsi("СУМА")}, field},
+      {kDropFieldNotFound30349, {Utf8ToAnsi("СУМА")}, field},
+      {kLastAutoincFieldNotFound30337, {Utf8ToAnsi("СУМА")}, field},
+      {kFieldNotFoundInTable11447, {Utf8ToAnsi("СУМА"), "T"}, field},
+      {kGroupSelectFieldNotFound10341, {Utf8ToAnsi("СУМА"), "T"}, field},
+      {kCannotFindField10305, {Utf8ToAnsi("СУМА")}, field},
+      {kIndexFieldMissing20047, {Utf8ToAnsi("СУМА")}, field},
+      {kTableNotFound10028, {Utf8ToAnsi("ПЛАН")}, table},
+      {kTableNotExists11505, {Utf8ToAnsi("ПЛАН")}, table},
+      {kPrimaryKeyDuplicate30319, {"PK_PLAN"}, unique},
+      {kUniqueDuplicate30320, {"PK_PLAN"}, unique},
+      {kNotNullViolated30026,
+       {"NN_SUM", Utf8ToAnsi("СУМА")},
+       "Поле „СУМА“ трябва да има стойност (ограничение „NN_SUM“)."},
+      {kNotNullViolated30330,
+       {"NN_SUM", Utf8ToAnsi("СУМА")},
+       "Поле „СУМА“ трябва да има стойност (ограничение „NN_SUM“)."},
+      {kCheckBelowMinimum30029,
+       {"CK_SUM", Utf8ToAnsi("СУМА"), "0"},
+       "Стойността в поле „СУМА“ не може да е по-малка от 0 (ограничение „CK_SUM“)."},
+      {kArithmeticFailed30125, {"+", "Range check error"}, range},
+      {kIntegerOverflow30122, {"+", "Integer"}, range},
+      {kMemoryLimitExceeded30004, {1000000}, "Прочетените данни не се събират в паметта (най-много 1000000 байта)."},
+      {kGetMemError30015, {"out of memory"}, "Прочетените данни не се събират в паметта."},
+      {kCannotCreateFile10104, {"/tmp/t.tmp"}, "Файлът „/tmp/t.tmp“ не може да бъде създаден."},
+      {kCannotOpenFile10105, {"/tmp/t.tmp", 2}, "Файлът „/tmp/t.tmp“ не може да бъде отворен."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.row.code);
+    const TErrorMessage shown = ShownFor([&] { throw ETesselException::CreateFmt(c.row, c.args); });
+    EXPECT_EQ(shown.text, c.expected);
+    // The engine's own text, in full, for whoever looks into the details.
+    EXPECT_EQ(shown.details, AnsiToUtf8(ETesselException::CreateFmt(c.row, c.args).what()));
   }
 }
 

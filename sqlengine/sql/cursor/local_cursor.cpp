@@ -7,7 +7,8 @@
 #include <exception>
 
 #include "platform/io/scope_guard.h"
-#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/error_table.h"
+#include "sqlengine/sql/common/last_result.h"
 #include "sqlengine/sql/cursor/database_session.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/typed_arrays.h"
@@ -39,7 +40,7 @@ TTesselLocalCursor::~TTesselLocalCursor() {
 TTesselDatabaseData& TTesselLocalCursor::TakeDatabase() {
   auto* session = dynamic_cast<TTesselDatabaseSession*>(Session());
   TTesselDatabaseData* database = session != nullptr ? session->HeldDatabase() : nullptr;
-  if (database == nullptr) throw ETesselException(kNilPointer20904, kMsgNilPointer);
+  if (database == nullptr) throw ETesselException(kNilPointer20904);
   database_data_ = database;
   return *database;
 }
@@ -49,18 +50,18 @@ bool TTesselLocalCursor::IsLookupOnlyDatabase(const TTesselDatabaseData& databas
          dynamic_cast<const TTesselTemporaryDatabaseData*>(&database) != nullptr;
 }
 
-TTesselTableData& TTesselLocalCursor::FindTable(std::int32_t missing_code) {
+TTesselTableData& TTesselLocalCursor::FindTable(const TTesselError& missing_code) {
   TTesselDatabaseData& database = TakeDatabase();
   // Only disk databases would make the table object of an existing table
   // here; the in-memory ones must not make one for a name they lack.
   TTesselTableData* table =
       IsLookupOnlyDatabase(database) ? database.FindTableData(*this) : database.GetTableData(*this);
-  if (table == nullptr) throw ETesselException(missing_code, kMsgTableNotFound, {TableName()});
+  if (table == nullptr) throw ETesselException(missing_code, {TableName()});
   return *table;
 }
 
 TTesselTableData& TTesselLocalCursor::OpenedTable() {
-  if (table_data_ == nullptr) throw ETesselException(kNilPointer20908, kMsgNilPointer);
+  if (table_data_ == nullptr) throw ETesselException(kNilPointer20908);
   return *table_data_;
 }
 
@@ -89,7 +90,7 @@ void TTesselLocalCursor::OpenTable(const TTesselFieldDefs& fields, const TTessel
       IsLookupOnlyDatabase(database) ? database.FindTableData(*this) : database.GetTableData(*this);
   if (table == nullptr) {
     const bool makes_memory_table = InMemory() && dynamic_cast<TTesselMemoryDatabaseData*>(&database) != nullptr;
-    if (!makes_memory_table) throw ETesselException(kTableNotFound10028, kMsgTableNotFound, {TableName()});
+    if (!makes_memory_table) throw ETesselException(kTableNotFound10028, {TableName()});
     table = database.CreateTableData(*this);
     // A table that could not be made does not stay under the name.
     TScopeGuard unmade([&database, table] { database.RemoveTable(table).reset(); });
@@ -302,7 +303,7 @@ void TTesselLocalCursor::Post(bool is_new) {
   SetLastResult(0);
   TTesselTableData& table = OpenedTable();
   std::uint8_t* record = RecordBuffer();
-  if (record == nullptr) throw ETesselException(kNilPointer20904, kMsgNilPointer);
+  if (record == nullptr) throw ETesselException(kNilPointer20904);
   // A changed row is the one the buffer was read from; the duplicate-key
   // check must leave exactly that row out, wherever the cursor stands now.
   if (!is_new) SetCurrentRecordID(ReadRecordID(record + DataSize()));
@@ -318,7 +319,7 @@ void TTesselLocalCursor::Post(bool is_new) {
   if (is_new) {
     if (!table.InsertRecord(*this)) {
       SetLastResult(kResultInsertFailed);
-      SetLastError(kMsgErrorAddingRecord);
+      SetLastError(tessel_error::kMsgErrorAddingRecord);
     }
     WriteRecordID(record + DataSize(), CurrentRecordID());
     record[DataSize() + kRecordIDSize] = kBookmarkInserted;
@@ -327,11 +328,11 @@ void TTesselLocalCursor::Post(bool is_new) {
   try {
     if (!table.UpdateRecord(*this)) {
       SetLastResult(kResultUpdateFailed);
-      SetLastError(kMsgErrorUpdatingRecord);
+      SetLastError(tessel_error::kMsgErrorUpdatingRecord);
     }
   } catch (const std::exception& error) {
     SetLastResult(kResultUpdateFailed);
-    SetLastError(std::string(kMsgErrorUpdatingRecord) + error.what());
+    SetLastError(std::string(tessel_error::kMsgErrorUpdatingRecord) + error.what());
     SetLastException(std::current_exception());
   }
 }
@@ -404,11 +405,13 @@ void TTesselLocalCursor::FreeSavedState() {
 
 // ---- Table locks ---------------------------------------------------------------------------------
 
-void TTesselLocalCursor::LockTable(TTableLock lock, std::int32_t native_error, const char* mode, bool unlock) {
+void TTesselLocalCursor::LockTable(TTableLock lock, const TTesselError& native_error, const char* mode, bool unlock) {
   if (SessionInTransaction()) return;
   TTesselTableData& table = OpenedTable();
   if ((table.*lock)(SessionNumber())) return;
-  throw ETesselException(native_error, unlock ? kMsgCannotUnlockTable : kMsgCannotLockTable, {mode, TableName()});
+  throw ETesselException::WithFormat(native_error,
+                                     unlock ? tessel_error::kMsgCannotUnlockTable : tessel_error::kMsgCannotLockTable,
+                                     {mode, TableName()});
 }
 
 bool TTesselLocalCursor::TryLockTable(TTableLock lock) {
@@ -416,22 +419,22 @@ bool TTesselLocalCursor::TryLockTable(TTableLock lock) {
   return (OpenedTable().*lock)(SessionNumber());
 }
 
-void TTesselLocalCursor::LockTableS(std::int32_t native_error) {
+void TTesselLocalCursor::LockTableS(const TTesselError& native_error) {
   LockTable(&TTesselTableData::LockTableS, native_error, "S", false);
 }
-void TTesselLocalCursor::UnlockTableS(std::int32_t native_error) {
+void TTesselLocalCursor::UnlockTableS(const TTesselError& native_error) {
   LockTable(&TTesselTableData::UnlockTableS, native_error, "S", true);
 }
-void TTesselLocalCursor::LockTableIRW(std::int32_t native_error) {
+void TTesselLocalCursor::LockTableIRW(const TTesselError& native_error) {
   LockTable(&TTesselTableData::LockTableIRW, native_error, "IRW", false);
 }
-void TTesselLocalCursor::UnlockTableIRW(std::int32_t native_error) {
+void TTesselLocalCursor::UnlockTableIRW(const TTesselError& native_error) {
   LockTable(&TTesselTableData::UnlockTableIRW, native_error, "IRW", true);
 }
-void TTesselLocalCursor::LockTableRW(std::int32_t native_error) {
+void TTesselLocalCursor::LockTableRW(const TTesselError& native_error) {
   LockTable(&TTesselTableData::LockTableRW, native_error, "RW", false);
 }
-void TTesselLocalCursor::UnlockTableRW(std::int32_t native_error) {
+void TTesselLocalCursor::UnlockTableRW(const TTesselError& native_error) {
   LockTable(&TTesselTableData::UnlockTableRW, native_error, "RW", true);
 }
 bool TTesselLocalCursor::TryLockTableS() { return TryLockTable(&TTesselTableData::LockTableS); }

@@ -34,7 +34,7 @@
 // Ownership: the cursor owns its copies of the definitions, its record
 // bitmap, its BLOB streams, its filter and its saved state; not the table
 // (the database's), the session, RecordBuffer, the keys or the search
-// condition. Error codes: sql_errors.h, "Local cursor" sections; storage
+// condition. Error codes: error_list.inc, "Local cursor" sections; storage
 // failures pass through unchanged.
 //
 // Thread safety: one thread at a time; the storage takes the table's locks.
@@ -49,6 +49,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/stream/local_blob_stream.h"
 #include "sqlengine/storage/table/cursor.h"
 
@@ -108,12 +109,12 @@ class TTesselLocalCursor : public TTesselCursor {
 
   // Table locks: nothing inside a transaction (a Try answers true);
   // otherwise the table's answer, a refusal raising the caller's code.
-  void LockTableS(std::int32_t native_error) override;
-  void UnlockTableS(std::int32_t native_error) override;
-  void LockTableIRW(std::int32_t native_error) override;
-  void UnlockTableIRW(std::int32_t native_error) override;
-  void LockTableRW(std::int32_t native_error) override;
-  void UnlockTableRW(std::int32_t native_error) override;
+  void LockTableS(const TTesselError& native_error) override;
+  void UnlockTableS(const TTesselError& native_error) override;
+  void LockTableIRW(const TTesselError& native_error) override;
+  void UnlockTableIRW(const TTesselError& native_error) override;
+  void LockTableRW(const TTesselError& native_error) override;
+  void UnlockTableRW(const TTesselError& native_error) override;
   bool TryLockTableS() override;
   bool TryUnlockTableS() override;
   bool TryLockTableIRW() override;
@@ -194,7 +195,7 @@ class TTesselLocalCursor : public TTesselCursor {
   bool IsLookupOnlyDatabase(const TTesselDatabaseData& database) const;
   // The table of TableName in the session's database, or a raise of
   // `missing_code` "Table not found".
-  TTesselTableData& FindTable(std::int32_t missing_code);
+  TTesselTableData& FindTable(const TTesselError& missing_code);
   // The open table; 20908 "Nil pointer occured" on a closed cursor.
   TTesselTableData& OpenedTable();
   // Copies of the table's index and constraint definitions.
@@ -204,11 +205,11 @@ class TTesselLocalCursor : public TTesselCursor {
   std::int32_t SessionNumber() const;
   // A table lock: the plain form raises `native_error` on refusal.
   using TTableLock = bool (TTesselTableData::*)(std::int32_t);
-  void LockTable(TTableLock lock, std::int32_t native_error, const char* mode, bool unlock);
+  void LockTable(TTableLock lock, const TTesselError& native_error, const char* mode, bool unlock);
   bool TryLockTable(TTableLock lock);
   // The projected field `field_no` as a full field number (`code` when out
   // of the projected list).
-  std::int32_t FullFieldNo(std::int32_t field_no, std::int32_t code) const;
+  std::int32_t FullFieldNo(std::int32_t field_no, const TTesselError& code) const;
   // Unregisters from the table (which may delete a memory table dropped
   // on close) and drops what only an open cursor has, but for the row list
   // and the stream list when `keep_row_state`; the definitions stay.

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/table/table_data.h"
@@ -19,21 +19,20 @@ bool IsWriteMode(std::uint8_t mode) { return mode == kBlobModeWrite || mode == k
 
 }  // namespace
 
-std::int32_t TTesselLocalCursor::FullFieldNo(std::int32_t field_no, std::int32_t code) const {
+std::int32_t TTesselLocalCursor::FullFieldNo(std::int32_t field_no, const TTesselError& code) const {
   const std::int32_t count = ProjectedFieldDefs().GetCount();
-  if (field_no < 0 || field_no >= count) throw ETesselException(code, kMsgInvalidFieldNumber, {field_no, count});
+  if (field_no < 0 || field_no >= count) throw ETesselException(code, {field_no, count});
   return ProjectedFieldDefs().GetItem(field_no).TableFieldNo();
 }
 
 TStream* TTesselLocalCursor::OpenBlob(bool new_row, std::int32_t field_no, std::uint8_t mode) {
   const std::int32_t full_field_no = FullFieldNo(field_no, kInvalidFieldNumber10110);
-  if (open_blobs_ == nullptr) throw ETesselException(kNilPointer10113, kMsgNilPointer);
+  if (open_blobs_ == nullptr) throw ETesselException(kNilPointer10113);
   if (IsWriteMode(mode)) {
     for (const std::unique_ptr<TTesselLocalBLOBStream>& open : *open_blobs_) {
-      if (open == nullptr) throw ETesselException(kNilPointer10114, kMsgNilPointer);
+      if (open == nullptr) throw ETesselException(kNilPointer10114);
       if (open->FieldNo() == full_field_no && IsWriteMode(open->Mode())) {
-        throw ETesselException(kBlobAlreadyOpened10115, kMsgBlobAlreadyOpened,
-                               {full_field_no, FieldDefs().GetItem(full_field_no).Name()});
+        throw ETesselException(kBlobAlreadyOpened10115, {full_field_no, FieldDefs().GetItem(full_field_no).Name()});
       }
     }
   }
@@ -51,10 +50,10 @@ void TTesselLocalCursor::FinishBlob(std::unique_ptr<TTesselLocalBLOBStream> stre
 
 void TTesselLocalCursor::CloseBlob(std::int32_t field_no) {
   const std::int32_t full_field_no = FullFieldNo(field_no, kInvalidFieldNumber20910);
-  if (open_blobs_ == nullptr) throw ETesselException(kNilPointer10119, kMsgNilPointer);
+  if (open_blobs_ == nullptr) throw ETesselException(kNilPointer10119);
   TBlobList& blobs = *open_blobs_;
   if (std::any_of(blobs.begin(), blobs.end(), [](const auto& open) { return open == nullptr; })) {
-    throw ETesselException(kNilPointer10120, kMsgNilPointer);
+    throw ETesselException(kNilPointer10120);
   }
   // Every stream of the field leaves the list before any is written back,
   // so a failed write cannot leave a stream behind.
@@ -74,7 +73,7 @@ void TTesselLocalCursor::FreeBlobs(bool only_write_streams) {
   if (open_blobs_ == nullptr) return;
   TBlobList& blobs = *open_blobs_;
   for (auto it = blobs.begin(); it != blobs.end();) {
-    if (*it == nullptr) throw ETesselException(kNilPointer10121, kMsgNilPointer);
+    if (*it == nullptr) throw ETesselException(kNilPointer10121);
     if (only_write_streams && !IsWriteMode((*it)->Mode())) {
       ++it;
       continue;

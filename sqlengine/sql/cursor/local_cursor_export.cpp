@@ -24,7 +24,7 @@
 #include "platform/text/format_settings.h"
 #include "platform/text/text_case.h"
 #include "platform/text/text_format.h"
-#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/const.h"
@@ -392,7 +392,7 @@ void TTesselLocalCursor::ExportToSQL(bool with_structure, bool with_drop_table, 
     const TTesselGetRecordResult result = GetRecord(TTesselGetRecordMode::grmNext);
     if (result == TTesselGetRecordResult::grEOF) break;
     if (result != TTesselGetRecordResult::grOK) {
-      throw ETesselException(kExportReadFailed20909, kMsgExportReadFailed, {TableName(), rows});
+      throw ETesselException(kExportReadFailed20909, {TableName(), rows});
     }
     writer.Insert(with_blob_data);
     FreeBlobs(false);

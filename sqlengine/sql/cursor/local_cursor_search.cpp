@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/sql/expression/expression.h"
 #include "sqlengine/storage/base/exception.h"
@@ -96,14 +96,14 @@ void TTesselLocalCursor::SetProjection(std::string_view field_names, std::string
   const std::vector<std::string_view> fields = SplitNames(field_names);
   const std::vector<std::string_view> displays = SplitNames(display_names);
   if (fields.size() != displays.size()) {
-    throw ETesselException(kProjectionLengths10321, kMsgProjectionLengths,
+    throw ETesselException(kProjectionLengths10321,
                            {static_cast<std::int64_t>(fields.size()), static_cast<std::int64_t>(displays.size())});
   }
-  if (field_names.empty()) throw ETesselException(kProjectionEmpty10322, kMsgProjectionEmpty);
+  if (field_names.empty()) throw ETesselException(kProjectionEmpty10322);
   ProjectedFieldDefs().Clear();
   for (std::size_t item = 0; item < fields.size(); ++item) {
     const std::int32_t field_no = FieldDefs().IndexOfName(fields[item]);
-    if (field_no < 0) throw ETesselException(kProjectionField10323, kMsgProjectionField, {fields[item]});
+    if (field_no < 0) throw ETesselException(kProjectionField10323, {fields[item]});
     TTesselFieldDef& projected = ProjectedFieldDefs().AddFieldDef();
     projected.Assign(FieldDefs().GetItem(field_no));
     projected.SetTableFieldNo(field_no);

@@ -6,7 +6,7 @@
 
 #include "platform/text/text_case.h"
 #include "platform/io/scope_guard.h"
-#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/database/memory_database.h"
@@ -50,7 +50,7 @@ void TTesselLocalCursor::CreateTable(const TTesselFieldDefs& fields, const TTess
   TTesselDatabaseData& database = TakeDatabase();
   if (IsLookupOnlyDatabase(database) && database.TableExists(TableName())) DeleteTable(false);
   TTesselTableData* table = database.CreateTableData(*this);
-  if (table == nullptr) throw ETesselException(kNilPointer10523, kMsgNilPointer);
+  if (table == nullptr) throw ETesselException(kNilPointer10523);
   // Every index is built anew, whatever object it named before.
   TTesselIndexDefs new_indexes;
   new_indexes.Assign(indexes);
@@ -66,7 +66,7 @@ void TTesselLocalCursor::CreateTable(const TTesselFieldDefs& fields, const TTess
 void TTesselLocalCursor::DeleteTable(bool ignore_references) {
   CloseTable();
   if (!IsLookupOnlyDatabase(TakeDatabase()) && SessionInTransaction()) {
-    throw ETesselException(kInsideTransaction10838, kMsgInsideTransaction);
+    throw ETesselException(kInsideTransaction10838);
   }
   TTesselTableData& table = FindTable(kTableNotFound10027);
   // The table destroys itself: it is not touched after the call.
@@ -81,7 +81,7 @@ void TTesselLocalCursor::EmptyTable() {
 void TTesselLocalCursor::RenameTable(std::string_view new_name) {
   CloseTable();
   if (!IsLookupOnlyDatabase(TakeDatabase()) && SessionInTransaction()) {
-    throw ETesselException(kInsideTransaction10839, kMsgInsideTransaction);
+    throw ETesselException(kInsideTransaction10839);
   }
   FindTable(kTableNotFound10151).RenameTable(this, new_name);
   SetTableName(std::string(new_name));
@@ -90,7 +90,7 @@ void TTesselLocalCursor::RenameTable(std::string_view new_name) {
 void TTesselLocalCursor::RenameField(std::string_view old_name, std::string_view new_name) {
   CloseTable();
   if (!IsLookupOnlyDatabase(TakeDatabase()) && SessionInTransaction()) {
-    throw ETesselException(kInsideTransaction11165, kMsgInsideTransaction);
+    throw ETesselException(kInsideTransaction11165);
   }
   TTesselTableData& table = FindTable(kTableNotFound11166);
   // The cursor registers for the length of the rename only; a query result
@@ -107,22 +107,22 @@ void TTesselLocalCursor::RenameField(std::string_view old_name, std::string_view
 
 bool TTesselLocalCursor::RepairTable(std::string& /*log*/, TTesselBaseSession* /*session*/) {
   if (InMemory() || Temporary()) return true;
-  if (!Exclusive()) throw ETesselException(kNotExclusive11165, kMsgNotExclusive, {TableName()});
+  if (!Exclusive()) throw ETesselException(kNotExclusive11165, {TableName()});
   // Every database of this engine keeps its tables in memory, and those
   // need no repair.
   return IsLookupOnlyDatabase(TakeDatabase());
 }
 
 void TTesselLocalCursor::AddForeignKey(const TTesselConstraintDefForeignKey& constraint) {
-  if (table_data_ == nullptr) throw ETesselException(kTableNotFound11582, kMsgTableNotFound, {TableName()});
-  if (!Exclusive()) throw ETesselException(kNotExclusive11583, kMsgNotExclusive, {TableName()});
+  if (table_data_ == nullptr) throw ETesselException(kTableNotFound11582, {TableName()});
+  if (!Exclusive()) throw ETesselException(kNotExclusive11583, {TableName()});
   table_data_->AddForeignKey(*this, constraint);
   CopyTableDefs(*table_data_);
 }
 
 void TTesselLocalCursor::DropConstraint(std::string_view name, bool force, bool keep_partner) {
-  if (table_data_ == nullptr) throw ETesselException(kTableNotFound11484, kMsgTableNotFound, {TableName()});
-  if (!Exclusive()) throw ETesselException(kNotExclusive11486, kMsgNotExclusive, {TableName()});
+  if (table_data_ == nullptr) throw ETesselException(kTableNotFound11484, {TableName()});
+  if (!Exclusive()) throw ETesselException(kNotExclusive11486, {TableName()});
   table_data_->DeleteConstraint(this, name, force, keep_partner);
   // Dropping a primary key drops its index too: both copies follow.
   CopyTableDefs(*table_data_);
@@ -142,7 +142,7 @@ void TTesselLocalCursor::LoadFromStream(TStream& stream) {
   }
   const std::string loaded_name = loaded->Name();
   if (!AnsiSameText(loaded_name, replaced_name) && database.TableExists(loaded_name)) {
-    throw ETesselException(kLoadedNameTaken20905, kMsgLoadedNameTaken, {loaded_name, loaded_name});
+    throw ETesselException(kLoadedNameTaken20905, {loaded_name, loaded_name});
   }
   // Only now that the stream was read whole does the old table go.
   if (TTesselTableData* old_table = database.FindTableData(*this)) old_table->DeleteTable(Session(), true, false);
@@ -172,7 +172,7 @@ TTesselIndexDefs& TTesselLocalCursor::GetIndexDefs() {
 
 void TTesselLocalCursor::AddIndex(const TTesselIndexDef& index) {
   if (IndexDefs().FindIndexDef(index.Name()) != nullptr) {
-    throw ETesselException(kIndexExists20022, kMsgIndexExists, {index.Name()});
+    throw ETesselException(kIndexExists20022, {index.Name()});
   }
   TTesselTableData& table = OpenedTable();
   TTesselIndexDef definition;
@@ -183,7 +183,7 @@ void TTesselLocalCursor::AddIndex(const TTesselIndexDef& index) {
 
 void TTesselLocalCursor::DeleteIndex(std::string_view name) {
   const TTesselIndexDef* index = IndexDefs().FindIndexDef(name);
-  if (index == nullptr) throw ETesselException(kIndexMissing20021, kMsgIndexMissing, {name});
+  if (index == nullptr) throw ETesselException(kIndexMissing20021, {name});
   TTesselTableData& table = OpenedTable();
   table.DeleteIndex(index->ObjectID(), this);
   CopyTableDefs(table);
@@ -204,9 +204,9 @@ void TTesselLocalCursor::FindIndexForFields(std::span<const std::string> field_n
 }
 
 void TTesselLocalCursor::NotSupportedIndexOperation(std::int32_t, std::int32_t) {
-  throw ETesselException(kNotSupported11394, kMsgNotSupported);
+  throw ETesselException(kNotSupported11394);
 }
 
 void TTesselLocalCursor::NotSupportedRecordOperation(std::int32_t, std::int32_t) {
-  throw ETesselException(kNotSupported11393, kMsgNotSupported);
+  throw ETesselException(kNotSupported11393);
 }

@@ -1,6 +1,6 @@
 #include "sqlengine/sql/dataset/blob_stream.h"
 
-#include "sqlengine/sql/dataset/dataset_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/dataset/data_set.h"
 #include "sqlengine/storage/base/exception.h"
 
@@ -9,9 +9,9 @@ namespace {
 TTesselDataSet& TesselDataSetOf(TField& field, TBlobStreamMode mode) {
   auto* data_set = dynamic_cast<TTesselDataSet*>(field.DataSet());
   if (mode != TBlobStreamMode::bmRead && data_set != nullptr && data_set->ReadOnly()) {
-    throw ETesselException(kReadOnly10106, kMsgDataSetReadOnlyMode);
+    throw ETesselException(kReadOnly10106);
   }
-  if (data_set == nullptr) throw ETesselException(kNotTesselDataSet11633, kMsgNotTesselDataSet);
+  if (data_set == nullptr) throw ETesselException(kNotTesselDataSet11633);
   return *data_set;
 }
 

@@ -12,7 +12,7 @@
 #include "platform/io/scope_guard.h"
 #include "platform/text/native_date_time.h"
 #include "platform/text/text_case.h"
-#include "sqlengine/sql/dataset/dataset_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/dataset/blob_stream.h"
 #include "sqlengine/sql/dataset/last_autoinc.h"
 #include "sqlengine/sql/engine/engine.h"
@@ -133,8 +133,8 @@ void TTesselDataSet::SetInMemory(bool in_memory) {
 
 void TTesselDataSet::SetDatabaseFlag(std::size_t flag, bool value) { database_side_.SetDatabaseFlag(flag, value); }
 
-TTesselCursor& TTesselDataSet::CheckedCursor(std::int32_t code) const {
-  if (cursor_ == nullptr) throw ETesselException(code, kMsgNilPointerOccured);
+TTesselCursor& TTesselDataSet::CheckedCursor(const TTesselError& code) const {
+  if (cursor_ == nullptr) throw ETesselException(code);
   return *cursor_;
 }
 
@@ -157,7 +157,7 @@ void TTesselDataSet::AcquireCursor() {
   }
   owned_cursor_ = CreateCursor();
   cursor_ = owned_cursor_.get();
-  if (cursor_ == nullptr) throw ETesselException(kCannotCreateHandle20001, kMsgCannotCreateHandle);
+  if (cursor_ == nullptr) throw ETesselException(kCannotCreateHandle20001);
 }
 
 void TTesselDataSet::DestroyCursor() {
@@ -349,7 +349,7 @@ void TTesselDataSet::InternalFirst() { CheckedCursor(kNilPointer10044).SetToBegi
 void TTesselDataSet::InternalLast() { CheckedCursor(kNilPointer10045).SetToEnd(); }
 
 void TTesselDataSet::InternalGotoBookmark(const std::byte* bookmark) {
-  if (bookmark == nullptr) throw ETesselException(kNilPointer10037, kMsgNilPointerOccured);
+  if (bookmark == nullptr) throw ETesselException(kNilPointer10037);
   TTesselCursor& cursor = CheckedCursor(kNilPointer10038);
   cursor.SetCurrentRecordID(ReadRecordID(bookmark));
   cursor.SetAtBegin(false);
@@ -391,7 +391,7 @@ int TTesselDataSet::GetRecNo() {
 
 void TTesselDataSet::SetRecNo(int value) {
   CheckBrowseMode();
-  if (value <= 0) throw ETesselException(kInvalidRecNo11622, kMsgInvalidRecNo, {value});
+  if (value <= 0) throw ETesselException(kInvalidRecNo11622, {value});
   TTesselCursor& cursor = CheckedCursor(kNilPointer10042);
   DoBeforeScroll();
   cursor.SetRecNo(value);
@@ -461,7 +461,7 @@ void TTesselDataSet::LoadIndexFields() {
   index_fields_.clear();
   if (cursor_ == nullptr || cursor_->IndexName().empty()) return;
   const TTesselIndexDef* index = cursor_->IndexDefs().FindIndexDef(cursor_->IndexName());
-  if (index == nullptr) throw ETesselException(kIndexNotFound10325, kMsgCannotFindIndex, {cursor_->IndexName()});
+  if (index == nullptr) throw ETesselException(kIndexNotFound10325, {cursor_->IndexName()});
   constexpr int kMaxIndexFields = 65535;
   for (std::int32_t c = 0; c < index->GetColumnCount() && c < kMaxIndexFields; ++c) {
     const std::int32_t position = cursor_->FieldDefs().IndexOfName(index->GetColumn(c).FieldName);
@@ -610,7 +610,7 @@ void TTesselDataSet::SetFieldData(const TField& field, std::byte* record, const 
   TTesselCursor& cursor = CheckedCursor(kNilPointer10051);
   if (State() == TDataSetState::dsSetKey && (field.FieldNo() <= 0 || (!index_fields_.empty() &&
                                                                        !GetIsIndexField(field)))) {
-    throw ETesselException(kFieldNotInIndex20019, kMsgFieldNotInIndex, {field.DisplayName()});
+    throw ETesselException(kFieldNotInIndex20019, {field.DisplayName()});
   }
   values_modified_ = true;
   const std::int32_t index = field.FieldNo() - 1;
@@ -683,8 +683,7 @@ void TTesselDataSet::WriteConverted(const TFieldAccess& access, std::int32_t ind
       // refused rather than wrapped into some other date.
       if (!(day > static_cast<double>(std::numeric_limits<std::int32_t>::min()) &&
             day <= static_cast<double>(std::numeric_limits<std::int32_t>::max()))) {
-        throw ETesselException(kInvalidDateTime20930, kMsgInvalidDateTime,
-                               {cursor.ProjectedFieldDefs().GetItem(index).Name()});
+        throw ETesselException(kInvalidDateTime20930, {cursor.ProjectedFieldDefs().GetItem(index).Name()});
       }
       std::int32_t parts[2];
       parts[0] = static_cast<std::int32_t>(std::floor(whole / kMSecsPerDay));
@@ -797,7 +796,7 @@ bool TTesselDataSet::IsWideMemoField(const TField& field) const {
   const std::int32_t index = field.FieldNo() - 1;
   const std::int32_t count = cursor.ProjectedFieldDefs().GetCount();
   if (index < 0 || index >= count) {
-    throw ETesselException(kInvalidFieldNo11234, kMsgInvalidFieldNo, {index, count});
+    throw ETesselException(kInvalidFieldNo11234, {index, count});
   }
   return cursor.ProjectedFieldDefs().GetItem(index).FieldType() == TTesselFieldType::aftWideMemo;
 }
@@ -805,7 +804,7 @@ bool TTesselDataSet::IsWideMemoField(const TField& field) const {
 // ---- BLOBs ------------------------------------------------------------------------------------------------
 
 std::unique_ptr<TStream> TTesselDataSet::CreateBlobStream(TField& field, TBlobStreamMode mode) {
-  if (mode != TBlobStreamMode::bmRead && read_only_) throw ETesselException(kReadOnly10107, kMsgDataSetReadOnlyMode);
+  if (mode != TBlobStreamMode::bmRead && read_only_) throw ETesselException(kReadOnly10107);
   auto stream = std::make_unique<TTesselBlobStream>(field, mode);
   if (mode != TBlobStreamMode::bmRead) values_modified_ = true;
   return stream;
@@ -813,7 +812,7 @@ std::unique_ptr<TStream> TTesselDataSet::CreateBlobStream(TField& field, TBlobSt
 
 TStream* TTesselDataSet::OpenBlob(const TField& field, TBlobStreamMode mode) {
   const bool editing = State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert;
-  if (mode != TBlobStreamMode::bmRead && !editing) throw ETesselException(kNotEditing10111, kMsgNotInEditMode);
+  if (mode != TBlobStreamMode::bmRead && !editing) throw ETesselException(kNotEditing10111);
   TTesselCursor& cursor = CheckedCursor(kNilPointer10108);
   std::uint8_t cursor_mode = 1;
   if (mode == TBlobStreamMode::bmWrite) cursor_mode = 0;

@@ -31,7 +31,7 @@
 //
 // Row changes: the cursor's refusals (LastResult) become EDatabaseError
 // with the cursor's LastError text or the class library's texts
-// (dataset_errors.h); the database component's Before handlers may refuse
+// (tessel_error::kMsg...); the database component's Before handlers may refuse
 // a change ("... is blocked by database event"). A refused post leaves the
 // data set in its edit or insert state with the buffer unchanged.
 //
@@ -42,7 +42,7 @@
 // row, and an exception of the handler goes to OnHandleException (or is
 // dropped) without stopping the scan.
 //
-// Errors: ETesselException with the codes of dataset_errors.h; the
+// Errors: ETesselException with the data sets' rows of error_list.inc; the
 // framework's database errors for misuse.
 //
 // Thread safety: a data set is used by one thread; the engine's list of
@@ -61,6 +61,7 @@
 #include <vector>
 
 #include "platform/data/dataset.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/dataset/table_defs.h"
 #include "sqlengine/sql/engine/data_set_database.h"
 #include "sqlengine/sql/engine/database.h"
@@ -269,7 +270,7 @@ class TTesselDataSet : public TDataSet, public TTesselDatabaseUser {
   std::uint8_t* CursorBuffer(const std::byte* record) const {
     return reinterpret_cast<std::uint8_t*>(const_cast<std::byte*>(record));
   }
-  TTesselCursor& CheckedCursor(std::int32_t code) const;
+  TTesselCursor& CheckedCursor(const TTesselError& code) const;
   void AcquireCursor();
   void BuildFieldAccess();
   bool ReadConverted(const TFieldAccess& access, std::int32_t field_index, const std::uint8_t* record, void* dest);

@@ -9,7 +9,8 @@
 
 #include "platform/data/db_error.h"
 #include "platform/io/scope_guard.h"
-#include "sqlengine/sql/dataset/dataset_errors.h"
+#include "sqlengine/storage/base/error_table.h"
+#include "sqlengine/sql/common/last_result.h"
 #include "sqlengine/sql/dataset/data_set.h"
 #include "sqlengine/storage/base/exception.h"
 
@@ -42,7 +43,7 @@ bool TTesselDataSet::HasBeforeExecuteSQL() const { return Database() != nullptr 
 bool TTesselDataSet::HasAfterExecuteSQL() const { return Database() != nullptr && Database()->AfterExecuteSQL; }
 
 std::string TTesselDataSet::EventTableName() const {
-  return cursor_ != nullptr ? cursor_->TableName() : std::string(kMsgUnknownTable);
+  return cursor_ != nullptr ? cursor_->TableName() : std::string(tessel_error::kMsgUnknownTable);
 }
 
 bool TTesselDataSet::DoBeforeInsertRecord() {
@@ -116,20 +117,20 @@ void TTesselDataSet::InternalEdit() {
   if (read_only_) return;
   TTesselCursor& cursor = CheckedCursor(kNilPointer10065);
   TRecordBuffer active = ActiveBuffer();
-  if (active == nullptr) throw ETesselException(kNilPointer10067, kMsgNilPointerOccured);
+  if (active == nullptr) throw ETesselException(kNilPointer10067);
   cursor.SetRecordBuffer(CursorBuffer(active));
   try {
     cursor.Edit();
   } catch (const std::exception& error) {
-    DatabaseError(std::string(kMsgErrorEditing) + error.what());
+    DatabaseError(std::string(tessel_error::kMsgErrorEditing) + error.what());
   }
   if (cursor.LastResult() == 0) {
     const auto size = static_cast<std::size_t>(cursor.RecordSize());
     edit_buffer_ = std::make_unique<std::uint8_t[]>(size);
     std::memcpy(edit_buffer_.get(), active, size);
     if (HasBeforeUpdateRecord() || HasAfterUpdateRecord()) LoadFieldValues(old_values_);
-  } else if (cursor.LastResult() == kCursorEditOnResult) {
-    DatabaseError(kMsgUpdateTemporary);
+  } else if (cursor.LastResult() == kResultEditOnResult) {
+    DatabaseError(tessel_error::kMsgUpdateTemporaryMode);
   }
 }
 
@@ -148,10 +149,10 @@ void TTesselDataSet::InternalCancel() {
 // ---- Post ------------------------------------------------------------------------------------------------
 
 void TTesselDataSet::InternalPost() {
-  if (!Active()) throw ETesselException(kNotOpened10029, kMsgDataSetNotOpened);
+  if (!Active()) throw ETesselException(kNotOpened10029);
   const bool inserting = State() == TDataSetState::dsInsert;
-  if (!inserting && State() != TDataSetState::dsEdit) throw ETesselException(kNotEditing10030, kMsgNotInsertOrEdit);
-  if (read_only_) throw ETesselException(kReadOnly10032, kMsgDataSetReadOnlyMode);
+  if (!inserting && State() != TDataSetState::dsEdit) throw ETesselException(kNotEditing10030);
+  if (read_only_) throw ETesselException(kReadOnly10032);
   TTesselCursor& cursor = CheckedCursor(kNilPointer10048);
   cursor.SetRecordBuffer(CursorBuffer(ActiveBuffer()));
   if (!inserting) cursor.SetOldRecordBuffer(edit_buffer_.get());
@@ -166,16 +167,20 @@ void TTesselDataSet::InternalPost() {
     }
   });
   if ((inserting && insert_handlers) || (!inserting && update_handlers)) LoadFieldValues(new_values_);
-  if (inserting && HasBeforeInsertRecord() && !DoBeforeInsertRecord()) DatabaseError(kMsgInsertBlocked, Name());
-  if (!inserting && HasBeforeUpdateRecord() && !DoBeforeUpdateRecord()) DatabaseError(kMsgUpdateBlocked, Name());
+  if (inserting && HasBeforeInsertRecord() && !DoBeforeInsertRecord())
+    DatabaseError(tessel_error::kMsgInsertBlockedByEvent, Name());
+  if (!inserting && HasBeforeUpdateRecord() && !DoBeforeUpdateRecord())
+    DatabaseError(tessel_error::kMsgUpdateBlockedByEvent, Name());
   try {
     cursor.Post(inserting);
   } catch (const std::exception& error) {
     cursor.SetOldRecordBuffer(nullptr);
-    DatabaseError(std::string(inserting ? kMsgErrorInserting : kMsgErrorUpdating) + error.what());
+    DatabaseError(std::string(inserting ? tessel_error::kMsgErrorInserting : tessel_error::kMsgErrorUpdatingRecord) +
+                  error.what());
   }
   cursor.SetOldRecordBuffer(nullptr);
-  if (cursor.LastResult() != 0) RaiseLastError(inserting ? kMsgErrorAdding : kMsgErrorUpdating);
+  if (cursor.LastResult() != 0)
+    RaiseLastError(inserting ? tessel_error::kMsgErrorAddingRecord : tessel_error::kMsgErrorUpdatingRecord);
   if (!inserting) edit_buffer_.reset();
   record_posted_ = true;
   if (inserting && HasAfterInsertRecord()) {
@@ -209,9 +214,9 @@ void TTesselDataSet::AddRecordWithValues(const std::vector<TVariant>& values, bo
 }
 
 void TTesselDataSet::InternalAddRecord(TRecordBuffer buffer, bool append) {
-  if (!Active()) throw ETesselException(kNotOpened10075, kMsgDataSetNotOpened);
-  if (State() != TDataSetState::dsInsert) throw ETesselException(kNotEditing10076, kMsgNotInsertOrEdit);
-  if (read_only_) throw ETesselException(kReadOnly10077, kMsgDataSetReadOnlyMode);
+  if (!Active()) throw ETesselException(kNotOpened10075);
+  if (State() != TDataSetState::dsInsert) throw ETesselException(kNotEditing10076);
+  if (read_only_) throw ETesselException(kReadOnly10077);
   TTesselCursor& cursor = CheckedCursor(kNilPointer10078);
   cursor.SetRecordBuffer(CursorBuffer(buffer));
   const bool insert_handlers = HasBeforeInsertRecord() || HasAfterInsertRecord();
@@ -219,11 +224,11 @@ void TTesselDataSet::InternalAddRecord(TRecordBuffer buffer, bool append) {
     if (insert_handlers) ClearFieldValues(new_values_);
   });
   if (insert_handlers) LoadFieldValues(new_values_);
-  if (HasBeforeInsertRecord() && !DoBeforeInsertRecord()) DatabaseError(kMsgInsertBlocked, Name());
+  if (HasBeforeInsertRecord() && !DoBeforeInsertRecord()) DatabaseError(tessel_error::kMsgInsertBlockedByEvent, Name());
   cursor.Post(true);
   // Every refusal is an error: a constraint violation stored nothing, and
   // reporting success for it would lose the row without a word.
-  if (cursor.LastResult() != 0) RaiseLastError(kMsgErrorAdding);
+  if (cursor.LastResult() != 0) RaiseLastError(tessel_error::kMsgErrorAddingRecord);
   record_posted_ = true;
   if (HasAfterInsertRecord()) {
     if (values_modified_) LoadFieldValues(new_values_);
@@ -234,10 +239,10 @@ void TTesselDataSet::InternalAddRecord(TRecordBuffer buffer, bool append) {
 // ---- Delete ----------------------------------------------------------------------------------------------
 
 void TTesselDataSet::InternalDelete() {
-  if (!Active()) throw ETesselException(kNotOpened10068, kMsgDataSetNotOpened);
-  if (read_only_) throw ETesselException(kReadOnly10069, kMsgDataSetReadOnlyMode);
+  if (!Active()) throw ETesselException(kNotOpened10068);
+  if (read_only_) throw ETesselException(kReadOnly10069);
   TTesselCursor& cursor = CheckedCursor(kNilPointer10070);
-  if (ActiveBuffer() == nullptr) throw ETesselException(kNilPointer10071, kMsgNilPointerOccured);
+  if (ActiveBuffer() == nullptr) throw ETesselException(kNilPointer10071);
   if (State() == TDataSetState::dsEdit) {
     Cancel();
     UpdateCursorPos();
@@ -247,22 +252,26 @@ void TTesselDataSet::InternalDelete() {
     if (handlers) ClearFieldValues(old_values_);
   });
   if (handlers) LoadFieldValues(old_values_);
-  if (HasBeforeDeleteRecord() && !DoBeforeDeleteRecord()) DatabaseError(kMsgDeleteBlocked, Name());
+  if (HasBeforeDeleteRecord() && !DoBeforeDeleteRecord()) DatabaseError(tessel_error::kMsgDeleteBlockedByEvent, Name());
   cursor.SetRecordBuffer(CursorBuffer(ActiveBuffer()));
   try {
     cursor.Delete();
   } catch (const std::exception& error) {
-    DatabaseError(std::string(kMsgErrorDeleting) + error.what());
+    DatabaseError(std::string(tessel_error::kMsgErrorDeletingRecord) + error.what());
   }
   switch (cursor.LastResult()) {
     case 0:
       cursor_positioned_ = true;
       if (HasAfterDeleteRecord()) DoAfterDeleteRecord();
       break;
-    case kCursorDeleteOnResult: DatabaseError(kMsgDeleteTemporary);
-    case kCursorDeleteFailed: DatabaseError(std::string(kMsgErrorDeleting) + cursor.LastError());
-    case kCursorModifiedByOther: DatabaseError(kMsgDeleteModified);
-    case kCursorDeletedByOther: DatabaseError(kMsgDeleteDeleted);
+    case kResultDeleteOnResult:
+      DatabaseError(tessel_error::kMsgDeleteTemporaryMode);
+    case kResultDeleteFailed:
+      DatabaseError(std::string(tessel_error::kMsgErrorDeletingRecord) + cursor.LastError());
+    case kResultModifiedByOther:
+      DatabaseError(tessel_error::kMsgDeleteModified);
+    case kResultDeletedByOther:
+      DatabaseError(tessel_error::kMsgDeleteDeleted);
     default: break;
   }
 }
@@ -270,8 +279,8 @@ void TTesselDataSet::InternalDelete() {
 // ---- Bulk changes ------------------------------------------------------------------------------------------
 
 void TTesselDataSet::DeleteAllRecords() {
-  if (!Active()) throw ETesselException(kNotOpened11304, kMsgDataSetNotOpened);
-  if (read_only_) throw ETesselException(kReadOnly11305, kMsgDataSetReadOnlyMode);
+  if (!Active()) throw ETesselException(kNotOpened11304);
+  if (read_only_) throw ETesselException(kReadOnly11305);
   TTesselCursor& cursor = CheckedCursor(kNilPointer11306);
   First();
   TRecordBuffer active = ActiveBuffer();
@@ -281,8 +290,8 @@ void TTesselDataSet::DeleteAllRecords() {
 
 void TTesselDataSet::UpdateAllRecords(std::span<const std::string> field_names,
                                       const TTesselArrayOfTTesselVariant& values) {
-  if (!Active()) throw ETesselException(kNotOpened11463, kMsgDataSetNotOpened);
-  if (read_only_) throw ETesselException(kReadOnly11464, kMsgDataSetReadOnlyMode);
+  if (!Active()) throw ETesselException(kNotOpened11463);
+  if (read_only_) throw ETesselException(kReadOnly11464);
   TTesselCursor& cursor = CheckedCursor(kNilPointer11465);
   First();
   TRecordBuffer active = ActiveBuffer();

@@ -5,7 +5,7 @@
 // each candidate row, and Locate is the cursor's search over its rows.
 #include "platform/io/scope_guard.h"
 #include "platform/text/text_case.h"
-#include "sqlengine/sql/dataset/dataset_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/dataset/data_set.h"
 #include "sqlengine/storage/base/exception.h"
 

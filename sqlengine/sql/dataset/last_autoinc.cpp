@@ -3,7 +3,7 @@
 // works, and the column's counter is asked at each evaluation.
 #include "sqlengine/sql/dataset/last_autoinc.h"
 
-#include "sqlengine/sql/dataset/dataset_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/expression/expr_node_system.h"
 #include "sqlengine/sql/dataset/table.h"
 #include "sqlengine/storage/base/exception.h"
@@ -20,7 +20,7 @@ class TTableLastAutoinc : public TTesselLastAutoincSource {
     table_.Open();
     const TTesselAdvFieldDef* column = table_.AdvFieldDefs().FindByName(column_name);
     if (column == nullptr) {
-      throw ETesselException(kLastAutoincFieldNotFound30337, kMsgFieldNameNotFound, {std::string(column_name)});
+      throw ETesselException(kLastAutoincFieldNotFound30337, {std::string(column_name)});
     }
     field_type_ = column->FieldType;
     field_no_ = table_.FieldByName(column_name).Index();

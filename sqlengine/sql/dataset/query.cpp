@@ -4,7 +4,7 @@
 
 #include "platform/data/db_error.h"
 #include "platform/io/scope_guard.h"
-#include "sqlengine/sql/dataset/dataset_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/engine/database.h"
 #include "sqlengine/sql/engine/local_session.h"
 #include "sqlengine/sql/parser/question_mark_params.h"
@@ -182,7 +182,7 @@ void TTesselQuery::SetDataSource(TDataSource* source) {
 
 void TTesselQuery::SetPrepared(bool value) {
   if (Cursor() != nullptr) {
-    if (value) throw ETesselException(kPrepareOpen30141, kMsgOpenDataSet);
+    if (value) throw ETesselException(kPrepareOpen30141);
     SetExternalCursor(nullptr);
   }
   if (value == prepared_) return;
@@ -190,7 +190,7 @@ void TTesselQuery::SetPrepared(bool value) {
     rows_affected_ = -1;
     no_result_set_ = true;
     const std::string text = SQLText();
-    if (text.size() < 2) throw ETesselException(kNoSqlText30142, kMsgNoSqlStatement);
+    if (text.size() < 2) throw ETesselException(kNoSqlText30142);
     auto processor = std::make_unique<TTesselLocalSQLProcessor>(this);
     processor->SetRequestLive(request_live_);
     processor->SetInMemory(InMemory());
@@ -245,7 +245,7 @@ void TTesselQuery::InternalOpen() {
   if (ExternalCursor() == nullptr) {
     SetDatabaseFlag(kFlagOpen, true);
     TScopeGuard unopened([this] { SetDatabaseFlag(kFlagOpen, false); });
-    if (ExecuteQuery(true) == nullptr) throw ETesselException(kCannotCreateHandle20001, kMsgCannotCreateHandle);
+    if (ExecuteQuery(true) == nullptr) throw ETesselException(kCannotCreateHandle20001);
     unopened.Dismiss();
   }
   TTesselDataSet::InternalOpen();
@@ -265,16 +265,16 @@ void TTesselQuery::ExecSQL() {
 }
 
 TTesselCursor* TTesselQuery::ExecuteQuery(bool want_result) {
-  if (sql_.empty()) throw ETesselException(kNoSqlLines20034, kMsgNoSqlStatement);
+  if (sql_.empty()) throw ETesselException(kNoSqlLines20034);
   // Opening a text whose last statement returns no rows is refused before
   // any of it runs (it used to delete the rows of "delete from TB" first).
   if (want_result && !TTesselLocalSQLProcessor::TextReturnsRows(SQLText())) {
-    throw ETesselException(kCannotCreateHandle20001, kMsgCannotCreateHandle);
+    throw ETesselException(kCannotCreateHandle20001);
   }
   if (Database() != nullptr && Database()->BeforeExecuteSQL) {
     bool abort = false;
     Database()->DoBeforeExecuteSQL(this, abort);
-    if (abort) DatabaseError(kMsgExecuteBlocked, Name());
+    if (abort) DatabaseError(tessel_error::kMsgExecuteBlocked, Name());
   }
   SetPrepared(true);
   if (DataSource() != nullptr) SetParamsFromMaster();
@@ -345,7 +345,7 @@ void TTesselQuery::CopyParams() {
       engine_param.SetAsVariant(param.Value());
     } catch (const EArithmeticError&) {
       // Only a date beyond the engine's 32-bit day numbers gets here.
-      throw ETesselException(kInvalidParamDateTime20932, kMsgInvalidParamDateTime, {param.Name()});
+      throw ETesselException(kInvalidParamDateTime20932, {param.Name()});
     }
   }
 }

@@ -8,7 +8,7 @@
 #include "platform/io/scope_guard.h"
 #include "platform/text/text_case.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
-#include "sqlengine/sql/dataset/dataset_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/engine/engine.h"
 #include "sqlengine/sql/engine/local_session.h"
 #include "sqlengine/storage/base/exception.h"
@@ -83,17 +83,17 @@ bool TTesselTable::Exists() {
 // ---- Cursors -----------------------------------------------------------------------------------
 
 void TTesselTable::CheckTableName() const {
-  if (!temporary_ && table_name_.empty()) DatabaseError(kMsgMissingTableName, Name());
+  if (!temporary_ && table_name_.empty()) DatabaseError(tessel_error::kMsgMissingTableName, Name());
 }
 
 void TTesselTable::CheckDatabaseWritable() const {
-  if (Database() != nullptr && Database()->ReadOnly()) DatabaseError(kMsgDatabaseReadOnly);
+  if (Database() != nullptr && Database()->ReadOnly()) DatabaseError(tessel_error::kMsgDatabaseReadOnly);
 }
 
-std::unique_ptr<TTesselLocalCursor> TTesselTable::CreateLocalCursor(std::int32_t cannot_create_code) {
+std::unique_ptr<TTesselLocalCursor> TTesselTable::CreateLocalCursor(const TTesselError& cannot_create_code) {
   TTesselDatabase* database = Database();
-  if (database == nullptr) throw ETesselException(kNilPointer10915, kMsgNilPointerOccured);
-  if (!database->LocalDatabase()) throw ETesselException(cannot_create_code, kMsgCannotCreateCursor);
+  if (database == nullptr) throw ETesselException(kNilPointer10915);
+  if (!database->LocalDatabase()) throw ETesselException(cannot_create_code);
   auto cursor = std::make_unique<TTesselLocalCursor>(database->Handle());
   cursor->SetTableName(table_name_);
   cursor->SetTemporary(temporary_);
@@ -101,7 +101,7 @@ std::unique_ptr<TTesselLocalCursor> TTesselTable::CreateLocalCursor(std::int32_t
   return cursor;
 }
 
-std::unique_ptr<TTesselLocalCursor> TTesselTable::OperationCursor(std::int32_t cannot_create_code) {
+std::unique_ptr<TTesselLocalCursor> TTesselTable::OperationCursor(const TTesselError& cannot_create_code) {
   std::unique_ptr<TTesselLocalCursor> cursor = CreateLocalCursor(cannot_create_code);
   cursor->SetReadOnly(false);
   cursor->SetExclusive(true);
@@ -274,7 +274,7 @@ void TTesselTable::RenameField(std::string_view old_name, std::string_view new_n
 void TTesselTable::AddForeignKey(const TTesselForeignKeyDef& foreign_key) {
   CheckInactive();
   TTesselDatabaseFlagScope hold(*this, kFlagTableOperation);
-  if (!Exists()) DatabaseError(FormatMessage(kMsgTableDoesNotExist, {table_name_}), Name());
+  if (!Exists()) DatabaseError(FormatMessage(tessel_error::kMsgAOTableNotExists, {table_name_}), Name());
   TTesselConstraintDefForeignKey constraint;
   ForeignKeyDefToConstraint(foreign_key, constraint);
   std::unique_ptr<TTesselLocalCursor> cursor = OperationCursor(kCannotCreateCursor11580);
@@ -289,7 +289,7 @@ void TTesselTable::AddForeignKey(const TTesselForeignKeyDef& foreign_key) {
 void TTesselTable::DropConstraint(std::string_view name, bool force) {
   CheckInactive();
   TTesselDatabaseFlagScope hold(*this, kFlagTableOperation);
-  if (!Exists()) DatabaseError(FormatMessage(kMsgTableDoesNotExist, {table_name_}), Name());
+  if (!Exists()) DatabaseError(FormatMessage(tessel_error::kMsgAOTableNotExists, {table_name_}), Name());
   std::unique_ptr<TTesselLocalCursor> cursor = OperationCursor(kCannotCreateCursor11579);
   TTesselFieldDefs fields;
   TTesselIndexDefs indexes;
@@ -323,8 +323,7 @@ void TTesselTable::IndexOperation(bool adding, std::string_view name, std::strin
       CheckBrowseMode();
       CursorPosChanged();
       if (!InMemory() && !temporary_ && !cursor->Exclusive()) {
-        throw ETesselException(adding ? kNotExclusive11617 : kNotExclusive11618, kMsgTableNotExclusive,
-                               {table_name_});
+        throw ETesselException(adding ? kNotExclusive11617 : kNotExclusive11618, {table_name_});
       }
     } else {
       exclusive_ = true;
@@ -333,8 +332,8 @@ void TTesselTable::IndexOperation(bool adding, std::string_view name, std::strin
       cursor = own.get();
     }
     if (adding) {
-      if (name.empty()) throw ETesselException(kInvalidIndexName20046, kMsgInvalidIndexName, {std::string()});
-      if (fields.empty()) throw ETesselException(kIndexFieldMissing20047, kMsgCannotFindIndexField, {std::string()});
+      if (name.empty()) throw ETesselException(kInvalidIndexName20046, {std::string()});
+      if (fields.empty()) throw ETesselException(kIndexFieldMissing20047, {std::string()});
       TTesselIndexDef index;
       BuildEngineIndexDef(index, name, fields, options, descending_fields, case_insensitive_fields, FieldDefs(),
                           AdvFieldDefs());
@@ -348,7 +347,7 @@ void TTesselTable::IndexOperation(bool adding, std::string_view name, std::strin
 std::string TTesselTable::FindIndexForFields(const std::vector<std::string>& field_names,
                                              const std::vector<std::string>& orders,
                                              const std::vector<std::string>& cases) {
-  if (Cursor() == nullptr) throw ETesselException(kNilPointer11382, kMsgNilPointerOccured);
+  if (Cursor() == nullptr) throw ETesselException(kNilPointer11382);
   std::string index_name;
   Cursor()->FindIndexForFields(field_names, orders, index_name, cases);
   return index_name;

@@ -15,7 +15,7 @@
 // an open dataset"); each holds the database component for its length and
 // works on a cursor of its own, freed afterwards also on failure.
 //
-// Errors: ETesselException with the codes of dataset_errors.h (10915, 10916,
+// Errors: ETesselException with the rows of error_list.inc (10915, 10916,
 // 10919, 10920, 10922, 10959, 11579, 11580, 11382, 11617, 11618, 20046,
 // 20047, 10259, 10286 ...); the framework's database errors "Missing
 // TableName property", "Error - database is in read only mode", "Table '%s'
@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "platform/data/data_source.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/dataset/data_set.h"
 
 class TTesselLocalCursor;
@@ -151,9 +152,9 @@ class TTesselTable : public TTesselDataSet {
   void CheckTableName() const;
   // A local cursor in the held database component's session, or the codes
   // of the table above.
-  std::unique_ptr<TTesselLocalCursor> CreateLocalCursor(std::int32_t cannot_create_code);
+  std::unique_ptr<TTesselLocalCursor> CreateLocalCursor(const TTesselError& cannot_create_code);
   // A cursor set up for a table operation: exclusive, not read-only.
-  std::unique_ptr<TTesselLocalCursor> OperationCursor(std::int32_t cannot_create_code);
+  std::unique_ptr<TTesselLocalCursor> OperationCursor(const TTesselError& cannot_create_code);
   std::unique_ptr<TTesselLocalCursor> OpenCursor();
   void AddMissingFieldDefs();
   void CheckDatabaseWritable() const;

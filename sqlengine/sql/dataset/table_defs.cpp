@@ -1,7 +1,7 @@
 #include "sqlengine/sql/dataset/table_defs.h"
 
 #include "platform/text/text_case.h"
-#include "sqlengine/sql/dataset/dataset_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace {
@@ -72,7 +72,7 @@ void TTesselAdvFieldDefs::DeleteByName(std::string_view name) {
       return;
     }
   }
-  throw ETesselException(kFieldNotFound30349, kMsgAdvFieldNotFound, {std::string(name)});
+  throw ETesselException(kDropFieldNotFound30349, {std::string(name)});
 }
 
 bool TTesselAdvFieldDefs::HasVarcharFields() const {
@@ -222,13 +222,13 @@ void EngineFieldDefsToAdvFieldDefs(const TTesselFieldDefs& fields, const TTessel
     const TTesselConstraintDef& constraint = constraints.GetItem(c);
     const TTesselConstraintKind kind = constraint.Kind();
     if (kind != TTesselConstraintKind::ckNotNull && kind != TTesselConstraintKind::ckCheck) {
-      if (static_cast<std::uint8_t>(kind) > 5) throw ETesselException(kNotImplemented30039, kMsgNotImplementedYet);
+      if (static_cast<std::uint8_t>(kind) > 5) throw ETesselException(kNotImplemented30039);
       continue;
     }
     const std::int32_t position = table_fields.IndexOfID(constraint.TargetID());
     if (position < 0) {
       throw ETesselException(kind == TTesselConstraintKind::ckNotNull ? kFieldIDNotFound30032 : kFieldIDNotFound30031,
-                             kMsgFieldIDNotFound, {std::int64_t{constraint.TargetID()}});
+                             {std::int64_t{constraint.TargetID()}});
     }
     for (std::int32_t i = 0; i < fields.GetCount(); ++i) {
       if (fields.GetItem(i).TableFieldNo() != position) continue;
@@ -251,8 +251,8 @@ void BuildEngineIndexDef(TTesselIndexDef& index, std::string_view name, std::str
                          TIndexOptions options, std::string_view descending_fields,
                          std::string_view case_insensitive_fields, const TFieldDefs& field_defs,
                          const TTesselAdvFieldDefs& adv_fields) {
-  if (name.empty()) throw ETesselException(kInvalidIndexName20048, kMsgInvalidIndexName, {std::string()});
-  if (fields.empty()) throw ETesselException(kIndexFieldMissing20049, kMsgCannotFindIndexField, {std::string()});
+  if (name.empty()) throw ETesselException(kInvalidIndexName20048, {std::string()});
+  if (fields.empty()) throw ETesselException(kIndexFieldMissing20049, {std::string()});
   index.SetName(name);
   index.SetIndexKind(0);
   index.SetUnique(options.Contains(TIndexOption::ixUnique));
@@ -264,7 +264,7 @@ void BuildEngineIndexDef(TTesselIndexDef& index, std::string_view name, std::str
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string& field = names[i];
     if (!FieldDefsHaveName(field_defs, field) && adv_fields.FindByName(field) == nullptr) {
-      throw ETesselException(kIndexFieldMissing20050, kMsgCannotFindIndexField, {field});
+      throw ETesselException(kIndexFieldMissing20050, {field});
     }
     TTesselIndexColumn& column = index.GetColumn(static_cast<std::int32_t>(i));
     column.FieldName = field;
@@ -337,8 +337,7 @@ void ForeignKeyDefToConstraint(const TTesselForeignKeyDef& foreign_key, TTesselC
   constraint.SetOnUpdate(foreign_key.OnUpdate);
   const std::vector<std::string> names = SplitFieldList(foreign_key.Fields);
   if (names.empty()) {
-    throw ETesselException(kNoForeignKeyColumns11418, kMsgNoForeignKeyColumns,
-                           {foreign_key.Name, foreign_key.ReferencedTableName});
+    throw ETesselException(kNoForeignKeyColumns11418, {foreign_key.Name, foreign_key.ReferencedTableName});
   }
   for (const std::string& name : names) {
     constraint.Columns().push_back(TTesselConstraintColumn{name.substr(0, TTesselMetaObjectDef::kMaxNameLength), -1});

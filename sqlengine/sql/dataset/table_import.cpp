@@ -13,7 +13,7 @@
 #include "platform/data/binary_fields.h"
 #include "platform/data/numeric_fields.h"
 #include "platform/text/text_case.h"
-#include "sqlengine/sql/dataset/dataset_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/dataset/table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/format.h"
@@ -128,7 +128,7 @@ void CopyDataSetRecords(TDataSet& source, TDataSet& dest, bool progress_from_sou
   const int count = source.RecordCount();
   TProgressReporter progress(dynamic_cast<TTesselTable*>(progress_from_source ? &source : &dest), operation);
   if (progress.Report(0)) {
-    log = kMsgOperationAborted;
+    log = tessel_error::kMsgOperationAborted;
     return;
   }
   const TBookmark bookmark = source.GetBookmark();
@@ -141,7 +141,7 @@ void CopyDataSetRecords(TDataSet& source, TDataSet& dest, bool progress_from_sou
   try {
     source.First();
   } catch (const std::exception&) {
-    log += kMsgCannotRetrieveFirst;
+    log += tessel_error::kMsgCannotRetrieveFirst;
     at_first = false;
   }
   if (at_first) {
@@ -153,13 +153,13 @@ void CopyDataSetRecords(TDataSet& source, TDataSet& dest, bool progress_from_sou
         try {
           CopyField(pair, tracks);
         } catch (const std::exception& error) {
-          log += FormatLine(kMsgFieldCopiedNull, {record_no, pair.source->FieldName(), error.what()});
+          log += FormatLine(tessel_error::kMsgFieldCopiedNull, {record_no, pair.source->FieldName(), error.what()});
         }
       }
       try {
         dest.Post();
       } catch (const std::exception& error) {
-        log += FormatLine(kMsgRecordNotImported, {record_no, error.what()});
+        log += FormatLine(tessel_error::kMsgRecordNotImported, {record_no, error.what()});
         dest.Cancel();
       }
       ++record_no;
@@ -171,14 +171,14 @@ void CopyDataSetRecords(TDataSet& source, TDataSet& dest, bool progress_from_sou
         if (count > 0) percent = static_cast<double>(record_no) * 100.0 / count;
       } catch (const std::exception&) {
         log += kCrLf;
-        log += FormatLine(kMsgCannotRetrieveRecordNo, {record_no, record_no - 1});
+        log += FormatLine(tessel_error::kMsgCannotRetrieveRecordNo, {record_no, record_no - 1});
         break;
       }
       const auto whole = static_cast<std::int64_t>(std::floor(percent));
       if (whole > last_whole) {
         if (progress.Report(percent)) {
           log += kCrLf;
-          log += kMsgOperationAborted;
+          log += tessel_error::kMsgOperationAborted;
           break;
         }
         last_whole = whole;
@@ -224,14 +224,14 @@ bool TTesselTable::ImportTableWithLog(TDataSet& source, std::string& log) {
   try {
     CreateTable();
   } catch (const std::exception& error) {
-    log += FormatLine(kMsgCannotCreateTable, {error.what()});
+    log += FormatLine(tessel_error::kMsgCannotCreateTable, {error.what()});
     return false;
   }
   Open();
-  if (Cursor() == nullptr) throw ETesselException(kImportNoCursor10259, kMsgNilPointerOccured);
+  if (Cursor() == nullptr) throw ETesselException(kImportNoCursor10259);
   std::string copy_log;
   CopyDataSetRecords(source, *this, false, TTesselTableOperation::tbopImport, copy_log);
-  if (!copy_log.empty()) log += FormatLine(kMsgCannotCopyData, {copy_log});
+  if (!copy_log.empty()) log += FormatLine(tessel_error::kMsgCannotCopyData, {copy_log});
   const bool unchanged = log == kept_log;
   if (Temporary()) Cursor()->SetKeepTableOnClose(true);
   Close();

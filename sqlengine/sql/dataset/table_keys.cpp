@@ -12,7 +12,7 @@
 
 #include "platform/data/db_error.h"
 #include "platform/io/scope_guard.h"
-#include "sqlengine/sql/dataset/dataset_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/dataset/table.h"
 #include "sqlengine/storage/base/exception.h"
 
@@ -32,7 +32,7 @@ std::int32_t KeyFieldCount(const std::uint8_t* buffer, std::int32_t data_size) {
 }  // namespace
 
 void TTesselTable::PrepareKeyBuffer(int kind, bool clear) {
-  if (Cursor() == nullptr) throw ETesselException(kNilPointer10286, kMsgNilPointerOccured);
+  if (Cursor() == nullptr) throw ETesselException(kNilPointer10286);
   CheckBrowseMode();
   std::uint8_t* buffer = KeyBuffer(kind);
   SetSetKeyBuffer(buffer);
@@ -43,7 +43,7 @@ void TTesselTable::PrepareKeyBuffer(int kind, bool clear) {
 }
 
 void TTesselTable::PostKeyBuffer() {
-  if (Cursor() == nullptr) throw ETesselException(kNilPointer10288, kMsgNilPointerOccured);
+  if (Cursor() == nullptr) throw ETesselException(kNilPointer10288);
   DataEvent(TDataEvent::deCheckBrowseMode);
   SetKeyBufferPtr()[Cursor()->DataSize() + kModifiedOffset] = Modified() ? 1 : 0;
   SetState(TDataSetState::dsBrowse);
@@ -65,7 +65,7 @@ void TTesselTable::SetRangeEnd() { PrepareKeyBuffer(kRangeEndEdit, true); }
 
 bool TTesselTable::GotoKey() {
   TTesselCursor* cursor = Cursor();
-  if (cursor == nullptr) throw ETesselException(kNilPointer10290, kMsgNilPointerOccured);
+  if (cursor == nullptr) throw ETesselException(kNilPointer10290);
   CheckBrowseMode();
   DoBeforeScroll();
   CursorPosChanged();
@@ -81,7 +81,7 @@ bool TTesselTable::GotoKey() {
 
 bool TTesselTable::SetCursorRange() {
   TTesselCursor* cursor = Cursor();
-  if (cursor == nullptr) throw ETesselException(kNilPointer10296, kMsgNilPointerOccured);
+  if (cursor == nullptr) throw ETesselException(kNilPointer10296);
   const auto size = static_cast<std::size_t>(cursor->KeyBufferSize());
   const std::int32_t data_size = cursor->DataSize();
   std::uint8_t* start_edit = KeyBuffer(kRangeStartEdit);
@@ -118,7 +118,7 @@ TField& TTesselTable::GetIndexField(int position) {
   if (field == nullptr) {
     const std::string name = field_no >= 1 && field_no <= FieldDefs().Count() ? FieldDefs()[field_no - 1].Name()
                                                                                 : std::string();
-    DatabaseError(FormatMessage(kMsgCannotAccessIndexField, {name}), Name());
+    DatabaseError(FormatMessage(tessel_error::kMsgCannotAccessIndexField, {name}), Name());
   }
   return *field;
 }
@@ -127,7 +127,7 @@ void TTesselTable::SetIndexField(int position, const TField& field) { GetIndexFi
 
 void TTesselTable::SetLinkRanges(const std::vector<TField*>& master_fields) {
   TTesselCursor* cursor = Cursor();
-  if (cursor == nullptr) throw ETesselException(kNilPointer10299, kMsgNilPointerOccured);
+  if (cursor == nullptr) throw ETesselException(kNilPointer10299);
   const std::int32_t data_size = cursor->DataSize();
   std::uint8_t* start = KeyBuffer(kRangeStartEdit);
   std::uint8_t* saved_key_buffer = SetKeyBufferPtr();

@@ -11,7 +11,7 @@
 
 #include "platform/data/field_defs.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
-#include "sqlengine/sql/dataset/dataset_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/dataset/table.h"
 #include "sqlengine/sql/statement/restructure_copy.h"
 #include "sqlengine/sql/statement/table_swap.h"
@@ -21,7 +21,7 @@ namespace {
 // Thrown through the copy when the progress handler asks to stop.
 class TRestructureAborted : public std::runtime_error {
  public:
-  TRestructureAborted() : std::runtime_error(kMsgOperationAborted) {}
+  TRestructureAborted() : std::runtime_error(tessel_error::kMsgOperationAborted) {}
 };
 
 std::string StepFailure(std::string_view table, std::string_view step, std::string_view message) {

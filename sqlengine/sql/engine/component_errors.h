@@ -1,9 +1,10 @@
 // The class library's database errors (EDatabaseError,
 // platform/data/db_error.h) that the session and database components raise
 // on misuse: fixed English texts without a native code, prefixed with the
-// component's name when it has one. Raised through ComponentError, so that
-// the engine's files need not see the data-set framework's own texts beside
-// the engine's.
+// component's name when it has one (the texts are the error table's,
+// tessel_error::kMsg...). Raised through ComponentError, so that the
+// engine's files need not see the data-set framework's own texts beside the
+// engine's.
 #ifndef MIROL_SQLENGINE_SQL_COMPONENT_ERRORS_H
 #define MIROL_SQLENGINE_SQL_COMPONENT_ERRORS_H
 
@@ -11,15 +12,6 @@
 #include <string_view>
 
 #include "sqlengine/storage/base/error_table.h"
-
-// ---- Entries of the engine's error table (error_list.inc) ----
-using tessel_error::kMsgSessionActive;
-using tessel_error::kMsgSessionNameMissing;
-using tessel_error::kMsgAutoSessionName;
-using tessel_error::kMsgDuplicateSessionName;
-using tessel_error::kMsgDatabaseOpen;
-using tessel_error::kMsgDatabaseNameMissing;
-using tessel_error::kMsgDatabaseOpenError;
 
 // Raises EDatabaseError with `message`, its "%s" filled from `args` in
 // order, for the component named `component_name`.

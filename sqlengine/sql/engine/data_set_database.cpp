@@ -1,7 +1,7 @@
 #include "sqlengine/sql/engine/data_set_database.h"
 
 #include "platform/text/text_case.h"
-#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/engine/component_errors.h"
 #include "sqlengine/sql/engine/database.h"
 #include "sqlengine/sql/engine/engine.h"
@@ -18,7 +18,7 @@ TTesselDataSetDatabase::~TTesselDataSetDatabase() {
 
 void TTesselDataSetDatabase::SetDatabaseName(std::string_view name) {
   if (name == database_name_) return;
-  if (database_ != nullptr) ComponentError(kMsgDatabaseOpen, name_);
+  if (database_ != nullptr) ComponentError(tessel_error::kMsgDatabaseOpen, name_);
   database_name_.assign(name);
   in_memory_ = AnsiSameText(database_name_, kMemoryDatabaseName);
 }
@@ -44,8 +44,8 @@ void TTesselDataSetDatabase::AcquireDatabase() {
   std::string failure;
   TTesselDatabase* database = session.OpenDatabase(database_name_, &failure);
   if (database == nullptr) {
-    if (failure.empty()) throw ETesselException(kCannotOpenDatabase11245, kMsgCannotOpenDatabase, {database_name_});
-    throw ETesselException(kCannotOpenDatabase11245, kMsgCannotOpenDatabaseBecause, {database_name_, failure});
+    if (failure.empty()) throw ETesselException(kCannotOpenDatabase11245, {database_name_});
+    throw ETesselException(kCannotOpenDatabaseBecause11245, {database_name_, failure});
   }
   database_ = database;
   database_->AddDataSet(user_);

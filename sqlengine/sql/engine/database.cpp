@@ -33,12 +33,12 @@ TTesselDatabase::~TTesselDatabase() {
 
 void TTesselDatabase::Open() {
   if (handle_ == nullptr) {
-    if (database_name_.empty() && !temporary_) ComponentError(kMsgDatabaseNameMissing, name_);
+    if (database_name_.empty() && !temporary_) ComponentError(tessel_error::kMsgDatabaseNameMissing, name_);
     AttachToSession(true);
     if (!handle_shared_ || !AcquireSharedHandle()) {
       TTesselSessionLock lock(*session_, true);
       OpenConnection();
-      if (handle_ == nullptr) ComponentError(kMsgDatabaseOpenError, name_);
+      if (handle_ == nullptr) ComponentError(tessel_error::kMsgDatabaseOpenError, name_);
       handle_->SetReadOnly(read_only_);
       handle_->SetExclusive(exclusive_);
       TScopeGuard free_handle([this] { FreeHandle(); });
@@ -124,7 +124,7 @@ void TTesselDatabase::RemoveDataSet(TTesselDatabaseUser& data_set) {
 // ---- Properties -----------------------------------------------------------------------------------
 
 void TTesselDatabase::CheckNotConnected() const {
-  if (Connected()) ComponentError(kMsgDatabaseOpen, name_);
+  if (Connected()) ComponentError(tessel_error::kMsgDatabaseOpen, name_);
 }
 
 void TTesselDatabase::SetDatabaseName(std::string_view name) {
@@ -157,7 +157,7 @@ void TTesselDatabase::CheckDuplicateName(std::string_view name) {
   if (name.empty() || session_ == nullptr) return;
   TTesselDatabase* other = session_->FindDatabase(name);
   if (other == nullptr || other == this || (other->handle_shared_ && handle_shared_)) return;
-  if (!other->temporary_ || other->ref_count_ != 0) ComponentError(kMsgDatabaseOpen, name_);
+  if (!other->temporary_ || other->ref_count_ != 0) ComponentError(tessel_error::kMsgDatabaseOpen, name_);
   session_->FreeTemporaryDatabase(*other);
 }
 

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "platform/io/scope_guard.h"
-#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/engine/session.h"
 #include "sqlengine/sql/engine/session_list.h"
 #include "sqlengine/storage/base/exception.h"
@@ -72,7 +72,7 @@ bool TTesselEngine::Running() {
 
 TTesselEngine& TTesselEngine::Get() {
   TTesselEngine* engine = g_engine;
-  if (engine == nullptr) throw ETesselException(kEngineNotInitialized20007, kMsgEngineNotInitialized);
+  if (engine == nullptr) throw ETesselException(kEngineNotInitialized20007);
   return *engine;
 }
 
@@ -105,6 +105,6 @@ void TTesselEngine::DoneEngine() {
 }
 
 TTesselSessionComponentManager* TTesselEngine::GetEngineHandle() const {
-  if (engine_handle_ == nullptr) throw ETesselException(kEngineNotInitialized20007, kMsgEngineNotInitialized);
+  if (engine_handle_ == nullptr) throw ETesselException(kEngineNotInitialized20007);
   return current_handle_;
 }

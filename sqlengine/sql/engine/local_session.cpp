@@ -5,7 +5,7 @@
 
 #include "platform/io/scope_guard.h"
 #include "platform/text/text_case.h"
-#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/engine/database_registry.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/database/memory_database.h"
@@ -44,7 +44,7 @@ TTesselDatabaseData* TTesselLocalSession::FindRegisteredDatabase() {
 TTesselDatabaseData& TTesselLocalSession::GetDatabaseData() {
   TTesselLockGuard guard(registry_.Lock(), true);
   TTesselDatabaseData* database = FindRegisteredDatabase();
-  if (database == nullptr) throw ETesselException(kDatabaseNotFound20903, kMsgDatabaseNotFound, {DatabaseName()});
+  if (database == nullptr) throw ETesselException(kDatabaseNotFound20903, {DatabaseName()});
   return *database;
 }
 
@@ -83,13 +83,13 @@ void TTesselLocalSession::SetConnected(bool connected) {
 
 void TTesselLocalSession::CreateDatabase() {
   TTesselLockGuard guard(registry_.Lock(), true);
-  if (FindRegisteredDatabase() != nullptr) throw ETesselException(kDatabaseAlreadyOpen20092, kMsgDatabaseAlreadyOpen);
+  if (FindRegisteredDatabase() != nullptr) throw ETesselException(kDatabaseAlreadyOpen20092);
   // No disk databases: nothing can be made from a file name.
-  throw ETesselException(kDatabaseNotFound20903, kMsgDatabaseNotFound, {DatabaseName()});
+  throw ETesselException(kDatabaseNotFound20903, {DatabaseName()});
 }
 
 void TTesselLocalSession::DatabaseMaintenance() {
-  if (database_data_ == nullptr) throw ETesselException(kNilPointer11235, kMsgNilPointer);
+  if (database_data_ == nullptr) throw ETesselException(kNilPointer11235);
   database_data_->DatabaseMaintenance();
 }
 
@@ -144,30 +144,30 @@ void TTesselLocalSession::DatabaseOperation() {
 
 void TTesselLocalSession::StartTransaction() {
   TTesselLockGuard guard(registry_.Lock(), true);
-  if (database_data_ == nullptr) throw ETesselException(kNilPointer10813, kMsgNilPointer);
+  if (database_data_ == nullptr) throw ETesselException(kNilPointer10813);
   if (transaction_ != nullptr) {
-    throw ETesselException(kTransactionAlreadyStarted10814, kMsgTransactionAlreadyStarted, {database_data_->Name()});
+    throw ETesselException(kTransactionAlreadyStarted10814, {database_data_->Name()});
   }
   if (database_data_->Name() == TTesselMemoryDatabaseData::kName ||
       database_data_->Name() == TTesselTemporaryDatabaseData::kName) {
-    throw ETesselException(kTransactionDiskOnly10831, kMsgTransactionDiskOnly);
+    throw ETesselException(kTransactionDiskOnly10831);
   }
   transaction_ = std::make_unique<TTesselTransaction>(*this, *database_data_);
 }
 
 void TTesselLocalSession::Commit(bool flush) {
-  if (database_data_ == nullptr) throw ETesselException(kNilPointer10815, kMsgNilPointer);
+  if (database_data_ == nullptr) throw ETesselException(kNilPointer10815);
   if (transaction_ == nullptr) {
-    throw ETesselException(kTransactionNotStarted10816, kMsgTransactionNotStarted, {database_data_->Name()});
+    throw ETesselException(kTransactionNotStarted10816, {database_data_->Name()});
   }
   std::unique_ptr<TTesselTransaction> open = std::move(transaction_);
   open->Commit(flush);
 }
 
 void TTesselLocalSession::Rollback() {
-  if (database_data_ == nullptr) throw ETesselException(kNilPointer10817, kMsgNilPointer);
+  if (database_data_ == nullptr) throw ETesselException(kNilPointer10817);
   if (transaction_ == nullptr) {
-    throw ETesselException(kTransactionNotStarted10818, kMsgTransactionNotStarted, {database_data_->Name()});
+    throw ETesselException(kTransactionNotStarted10818, {database_data_->Name()});
   }
   std::unique_ptr<TTesselTransaction> open = std::move(transaction_);
   open->Rollback();

@@ -18,7 +18,7 @@
 // Transactions: refused on "MEMORY" and "TEMP" (10831), so InTransaction is
 // always false here. Disconnecting rolls an open transaction back.
 //
-// Errors: 20092, 11235, 10813-10818, 10831, 20903 (sql_errors.h).
+// Errors: 20092, 11235, 10813-10818, 10831, 20903 (error_list.inc).
 //
 // Thread safety: one thread at a time; the registry's lock is held while
 // connecting, disconnecting, starting a transaction, creating a database

@@ -29,7 +29,7 @@ void TTesselSession::SetActive(bool active) {
 }
 
 void TTesselSession::CheckInactive() const {
-  if (Active()) ComponentError(kMsgSessionActive, name_);
+  if (Active()) ComponentError(tessel_error::kMsgSessionActive, name_);
 }
 
 void TTesselSession::StartSession(bool activate) {
@@ -37,7 +37,7 @@ void TTesselSession::StartSession(bool activate) {
   TTesselEngine& engine = TTesselEngine::Get();
   if (activate) {
     if (OnStartup) OnStartup(*this);
-    if (session_name_.empty()) ComponentError(kMsgSessionNameMissing, name_);
+    if (session_name_.empty()) ComponentError(tessel_error::kMsgSessionNameMissing, name_);
     TTesselSession* default_session = list_.DefaultSession();
     if (default_session != nullptr && default_session != this) default_session->SetActive(true);
     if (uses_shared_handle_) {
@@ -70,12 +70,12 @@ void TTesselSession::StartSession(bool activate) {
 }
 
 void TTesselSession::SetSessionName(std::string_view name) {
-  if (auto_session_name_ && !naming_) ComponentError(kMsgAutoSessionName, name_);
+  if (auto_session_name_ && !naming_) ComponentError(tessel_error::kMsgAutoSessionName, name_);
   CheckInactive();
   if (!name.empty()) {
     TTesselSession* other = list_.FindSession(name);
     if (other != nullptr && other != this) {
-      ComponentError(kMsgDuplicateSessionName, name_, {name});
+      ComponentError(tessel_error::kMsgDuplicateSessionName, name_, {name});
     }
   }
   session_name_.assign(name);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/text/text_case.h"
-#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/engine/session.h"
 #include "sqlengine/storage/base/exception.h"
 
@@ -53,7 +53,7 @@ TTesselSession* TTesselSessionList::FindSession(std::string_view name) {
 
 TTesselSession& TTesselSessionList::GetSession(std::string_view name) {
   TTesselSession* session = FindSession(name);
-  if (session == nullptr) throw ETesselException(kInvalidSessionName20002, kMsgInvalidSessionName, {name});
+  if (session == nullptr) throw ETesselException(kInvalidSessionName20002, {name});
   return *session;
 }
 

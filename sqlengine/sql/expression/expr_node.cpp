@@ -2,7 +2,7 @@
 // the result-type and text-size rules that nodes without their own share.
 #include "sqlengine/sql/expression/expr_node.h"
 
-#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/value/value_convert.h"
 
@@ -109,7 +109,7 @@ TTesselFieldType TTesselExprNode::CommonChildFieldType(std::span<const TTesselFi
     type = i == 0 ? child : CommonFieldType(type, child);
     if (type == TTesselFieldType{}) break;
   }
-  if (type == TTesselFieldType{}) throw ETesselException(kNoCommonType30283, kMsgCannotDetermineType);
+  if (type == TTesselFieldType{}) throw ETesselException(kNoCommonType30283);
   return type;
 }
 

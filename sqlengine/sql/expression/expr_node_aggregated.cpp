@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/arithmetic_error.h"
 #include "sqlengine/storage/base/exception.h"
 
@@ -24,7 +24,7 @@ void AddToSum(TTesselVariant& sum, TTesselVariant& value, std::uint8_t op) {
   try {
     sum.Add(value);
   } catch (const EArithmeticError&) {
-    throw ETesselException(kIntegerOverflow30122, kMsgIntegerOverflow,
+    throw ETesselException(kIntegerOverflow30122,
                            {OperatorName(op), std::string(FieldTypeDisplayName(DataTypeToFieldType(sum.DataType())))});
   }
 }
@@ -46,7 +46,7 @@ void TTesselExprNodeAggregated::ResetAggregates() {
   state_->integer_sum = 0;
   state_->has_integer_sum = false;
   state_->seen.clear();
-  if (distinct_ && ChildCount() == 0) throw ETesselException(kDistinctNoArgument11338, kMsgNoChildren);
+  if (distinct_ && ChildCount() == 0) throw ETesselException(kDistinctNoArgument11338);
 }
 
 bool TTesselExprNodeAggregated::IsNew(const TTesselVariant& value) {
@@ -59,7 +59,7 @@ bool TTesselExprNodeAggregated::IsNew(const TTesselVariant& value) {
 void TTesselExprNodeAggregated::AddCount(std::int32_t row_weight) {
   const std::int64_t count = static_cast<std::int64_t>(state_->count) + row_weight;
   if (count > std::numeric_limits<std::int32_t>::max()) {
-    throw ETesselException(kIntegerOverflow30122, kMsgIntegerOverflow, {OperatorName(Operator()), "Integer"});
+    throw ETesselException(kIntegerOverflow30122, {OperatorName(Operator()), "Integer"});
   }
   state_->count = static_cast<std::int32_t>(count);
 }
@@ -69,18 +69,18 @@ void TTesselExprNodeAggregated::AccumulateAggregates(std::int32_t row_weight) {
     AddCount(row_weight);
     return;
   }
-  if (ChildCount() == 0) throw ETesselException(kDistinctNoArgument11338, kMsgNoChildren);
+  if (ChildCount() == 0) throw ETesselException(kDistinctNoArgument11338);
   work_.Assign(Child(0).Evaluate(), true);
   if (work_.IsNull() && work_.DataType() == D::bdtNone) work_.Clear(FieldTypeToDataType(Child(0).GetFieldType()));
   switch (Operator()) {
     case kSum:
       if (work_.IsNull()) return;
-      if (!work_.IsNumeric()) throw ETesselException(kSumNotNumeric30132, kMsgNotNumericArgument, {"SUM"});
+      if (!work_.IsNumeric()) throw ETesselException(kSumNotNumeric30132, {"SUM"});
       if (IsNew(work_)) AddToSum(state_->value, work_, Operator());
       return;
     case kAvg:
       if (work_.IsNull()) return;
-      if (!work_.IsNumeric()) throw ETesselException(kAvgNotNumeric30133, kMsgNotNumericArgument, {"AVG"});
+      if (!work_.IsNumeric()) throw ETesselException(kAvgNotNumeric30133, {"AVG"});
       if (!IsNew(work_)) return;
       if (work_.IsInteger()) {
         state_->integer_sum += work_.GetAsLargeInt();
@@ -105,7 +105,7 @@ void TTesselExprNodeAggregated::AccumulateAggregates(std::int32_t row_weight) {
       if (!work_.IsNull() && IsNew(work_)) AddCount(row_weight);
       return;
     default:
-      throw ETesselException(kAggregateUnknownOperator30134, kMsgUnknownOperator, {OperatorName(Operator())});
+      throw ETesselException(kAggregateUnknownOperator30134, {OperatorName(Operator())});
   }
 }
 

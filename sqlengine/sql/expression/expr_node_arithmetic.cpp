@@ -4,7 +4,7 @@
 #include <limits>
 #include <string_view>
 
-#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/arithmetic_error.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/value/value_convert.h"
@@ -60,7 +60,7 @@ std::string_view NameOf(std::uint8_t op) {
 }  // namespace
 
 [[noreturn]] void TTesselExprNodeArithmetic::RaiseOverflow(TTesselDataType type) const {
-  throw ETesselException(kIntegerOverflow30122, kMsgIntegerOverflow,
+  throw ETesselException(kIntegerOverflow30122,
                          {NameOf(Operator()), std::string(FieldTypeDisplayName(DataTypeToFieldType(type)))});
 }
 
@@ -120,7 +120,7 @@ TTesselVariant& TTesselExprNodeArithmetic::Evaluate() {
   } catch (const EArithmeticError& error) {
     // The run time's failure (MOD by zero, a floating overflow) as the
     // engine's own error, naming where it arose.
-    throw ETesselException(kArithmeticFailed30125, kMsgArithmeticFailed, {NameOf(Operator()), error.what()});
+    throw ETesselException(kArithmeticFailed30125, {NameOf(Operator()), error.what()});
   }
 }
 
@@ -176,7 +176,7 @@ TTesselVariant& TTesselExprNodeArithmetic::EvaluateOperation() {
       break;
     }
     default:
-      throw ETesselException(kArithmeticUnknownOperator30121, kMsgUnknownOperator, {OperatorName(Operator())});
+      throw ETesselException(kArithmeticUnknownOperator30121, {OperatorName(Operator())});
   }
   return value_;
 }

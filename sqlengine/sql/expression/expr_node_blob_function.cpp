@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/memory.h"
 #include "sqlengine/storage/base/text_utils.h"
@@ -14,7 +14,7 @@ TTesselExprNodeBLOBFunction::TTesselExprNodeBLOBFunction(const std::string& text
   try {
     block = format == kHex ? HexToBinary(text) : Mime64ToBinary(text);
   } catch (const std::exception&) {
-    throw ETesselException(kBlobNotDecodable11344, kMsgCannotConvertBlob, {text, format});
+    throw ETesselException(kBlobNotDecodable11344, {text, format});
   }
   value_.Clear(TTesselDataType::bdtBlob);
   if (block != nullptr) {

@@ -1,7 +1,7 @@
 // Boolean operators and predicates.
 #include "sqlengine/sql/expression/expr_node_boolean.h"
 
-#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/text_utils.h"
 #include "sqlengine/storage/value/value_convert.h"
@@ -52,7 +52,7 @@ TTesselVariant& TTesselExprNodeBoolean::Evaluate() {
       return SetResult(child.GetAsBoolean() == (Operator() == kIsTrue));
     }
     default:
-      throw ETesselException(kBooleanUnknownOperator30116, kMsgUnknownOperator, {OperatorName(Operator())});
+      throw ETesselException(kBooleanUnknownOperator30116, {OperatorName(Operator())});
   }
 }
 
@@ -125,7 +125,7 @@ TTesselVariant& TTesselExprNodeBoolean::EvaluateLike() {
     return value_;
   }
   const TTesselDataType common = CommonDataType(text.DataType(), pattern.DataType());
-  if (!IsTextDataType(common)) throw ETesselException(kLikeNotString30120, kMsgNotStringArgument, {"LIKE"});
+  if (!IsTextDataType(common)) throw ETesselException(kLikeNotString30120, {"LIKE"});
   if (IsWideTextDataType(common)) {
     return SetResult(MatchLikePatternWide(text.GetAsWideString(), pattern.GetAsWideString(), CaseInsensitive()));
   }

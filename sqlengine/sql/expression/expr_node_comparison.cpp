@@ -1,7 +1,7 @@
 // Comparison nodes.
 #include "sqlengine/sql/expression/expr_node_comparison.h"
 
-#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/expression/expr_node_const.h"
 #include "sqlengine/sql/expression/expr_node_field.h"
 #include "sqlengine/storage/base/exception.h"
@@ -49,7 +49,7 @@ TTesselVariant& TTesselExprNodeComparison::Evaluate() {
     case tessel_op::kGreaterOrEqual: result = order == R::crSame || order == R::crGreater; break;
     case tessel_op::kLessOrEqual: result = order == R::crSame || order == R::crLess; break;
     default:
-      throw ETesselException(kComparisonUnknownOperator30117, kMsgUnknownOperator, {OperatorName(Operator())});
+      throw ETesselException(kComparisonUnknownOperator30117, {OperatorName(Operator())});
   }
   value_.SetAsBoolean(result);
   return value_;

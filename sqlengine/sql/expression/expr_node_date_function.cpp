@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/text/text_format.h"
-#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace {
@@ -54,7 +54,7 @@ TTesselVariant& TTesselExprNodeDateFunction::Evaluate() {
     }
     default:
       if (!IsDatePart(Operator())) {
-        throw ETesselException(kDateUnknownOperator30130, kMsgUnknownOperator, {OperatorName(Operator())});
+        throw ETesselException(kDateUnknownOperator30130, {OperatorName(Operator())});
       }
       DatePart();
   }
@@ -63,7 +63,7 @@ TTesselVariant& TTesselExprNodeDateFunction::Evaluate() {
 
 void TTesselExprNodeDateFunction::DatePart() {
   if (ChildCount() == 0) {
-    throw ETesselException(kDatePartNoValue11606, kMsgArgumentExpectedInFunction, {OperatorName(Operator())});
+    throw ETesselException(kDatePartNoValue11606, {OperatorName(Operator())});
   }
   const bool name = Operator() == kDayName || Operator() == kMonthName;
   const TTesselVariant& argument = Child(0).Evaluate();
@@ -99,7 +99,7 @@ TTesselFieldType TTesselExprNodeDateFunction::GetFieldType() {
     case kToString: case kDayName: case kMonthName: return F::aftVarchar;
     default:
       if (!IsDatePart(Operator())) {
-        throw ETesselException(kDateTypeUnknownOperator30287, kMsgUnknownOperator, {OperatorName(Operator())});
+        throw ETesselException(kDateTypeUnknownOperator30287, {OperatorName(Operator())});
       }
       return F::aftInteger;
   }

@@ -2,8 +2,7 @@
 #include "sqlengine/sql/expression/expr_node_field.h"
 
 #include "platform/io/scope_guard.h"
-#include "sqlengine/sql/common/sql_errors.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/typed_arrays.h"
 #include "sqlengine/storage/table/cursor.h"
@@ -14,12 +13,12 @@ TTesselExprNodeField::TTesselExprNodeField(TTesselCursor* cursor, std::string ta
 }
 
 void TTesselExprNodeField::BindToCursor(TTesselCursor* cursor) {
-  if (cursor == nullptr) throw ETesselException(kBindNoCursor30202, kMsgValueIsNull);
+  if (cursor == nullptr) throw ETesselException(kBindNoCursor30202);
   cursor_ = cursor;
   std::int32_t field_no = cursor->FieldDefs().IndexOfName(field_name_);
   if (field_no < 0) {
     const std::int32_t projected = cursor->ProjectedFieldDefs().IndexOfName(field_name_);
-    if (projected < 0) throw ETesselException(kFieldNotFound30115, kMsgFieldNotFoundSql, {field_name_});
+    if (projected < 0) throw ETesselException(kFieldNotFound30115, {field_name_});
     field_no = cursor->ProjectedFieldDefs().GetItem(projected).TableFieldNo();
   }
   BindToField(cursor, field_no);
@@ -37,13 +36,13 @@ void TTesselExprNodeField::BindToField(TTesselCursor* cursor, std::int32_t field
 
 TTesselVariant& TTesselExprNodeField::Evaluate() {
   if (record_buffer_ == nullptr || field_no_ < 0) {
-    throw ETesselException(kFieldUnbound30196, kMsgDatasetAndAONotAssigned);
+    throw ETesselException(kFieldUnbound30196);
   }
   if (GetBit(field_no_, record_buffer_)) {
     value_.Clear(data_type_);
     return value_;
   }
-  if (cursor_ == nullptr) throw ETesselException(kFieldNoCursor11300, kMsgNilPointerSql);
+  if (cursor_ == nullptr) throw ETesselException(kFieldNoCursor11300);
   std::uint8_t* const own = cursor_->RecordBuffer();
   cursor_->SetRecordBuffer(record_buffer_);
   TScopeGuard restore([this, own] { cursor_->SetRecordBuffer(own); });
@@ -53,7 +52,7 @@ TTesselVariant& TTesselExprNodeField::Evaluate() {
 
 TTesselFieldType TTesselExprNodeField::GetFieldType() {
   if (cursor_ == nullptr || field_type_ == kNoFieldType) {
-    throw ETesselException(kFieldNoType30284, kMsgCannotDetermineType);
+    throw ETesselException(kFieldNoType30284);
   }
   return field_type_;
 }

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 
 TTesselVariant& TTesselExprNodeIsNullFunction::Evaluate() {
@@ -28,8 +28,7 @@ TTesselFieldType TTesselExprNodeIsNullFunction::GetFieldType() {
   const TTesselFieldType second = Child(1).GetFieldType();
   if (first == second) return result_type_ = first;
   if (!IsSimpleFieldType(first) || !IsSimpleFieldType(second)) {
-    throw ETesselException(kIsNullTypesMismatch11600, kMsgTypesMismatch,
-                           {"ISNULL", static_cast<int>(first), static_cast<int>(second)});
+    throw ETesselException(kIsNullTypesMismatch11600, {"ISNULL", static_cast<int>(first), static_cast<int>(second)});
   }
   return result_type_ = TTesselExprNode::GetFieldType();
 }

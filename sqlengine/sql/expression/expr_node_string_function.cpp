@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/text/text_case.h"
-#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/expression/expr_node_field.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/str_utils.h"
@@ -92,7 +92,7 @@ TTesselVariant& TTesselExprNodeStringFunction::Evaluate() {
     case kPosition: Position(); break;
     case kSubstring: Substring(); break;
     default:
-      throw ETesselException(kStringUnknownOperator30131, kMsgUnknownOperator, {OperatorName(Operator())});
+      throw ETesselException(kStringUnknownOperator30131, {OperatorName(Operator())});
   }
   return value_;
 }

@@ -1,7 +1,7 @@
 // Sub-query nodes.
 #include "sqlengine/sql/expression/expr_node_sub_query.h"
 
-#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/unaligned.h"
 #include "sqlengine/storage/value/field_types.h"
@@ -84,7 +84,7 @@ bool TTesselExprNodeSubQuery::TIntegerSet::Contains(std::int64_t value) const {
 }
 
 void TTesselExprNodeSubQuery::RunOnce() {
-  if (runner_ == nullptr) throw ETesselException(kSubqueryNotAvailable30064, kMsgSubqueryNotAvailable);
+  if (runner_ == nullptr) throw ETesselException(kSubqueryNotAvailable30064);
   evaluated_ = true;
   std::int64_t rows = 0;
   switch (kind_) {
@@ -93,8 +93,8 @@ void TTesselExprNodeSubQuery::RunOnce() {
         if (++rows == 1) value_.Assign(value, true);
         return rows < 2;
       });
-      if (rows == 0) throw ETesselException(kSubqueryNoRows10848, kMsgSubqueryNoRows);
-      if (rows > 1) throw ETesselException(kSubqueryManyRows10849, kMsgSubqueryManyRows);
+      if (rows == 0) throw ETesselException(kSubqueryNoRows10848);
+      if (rows > 1) throw ETesselException(kSubqueryManyRows10849);
       return;
     case TTesselSubQueryKind::kExists:
       runner_->Run(text_, [&](const TTesselVariant&) {
@@ -128,7 +128,7 @@ TTesselVariant& TTesselExprNodeSubQuery::Evaluate() {
     if (!evaluated_) RunOnce();
     return value_;
   }
-  if (ChildCount() == 0) throw ETesselException(kSubqueryNoOperand10850, kMsgSubqueryNoArgument);
+  if (ChildCount() == 0) throw ETesselException(kSubqueryNoOperand10850);
   const TTesselVariant& operand = Child(0).Evaluate();
   value_.Clear(TTesselDataType::bdtBoolean);
   if (operand.IsNull()) return value_;

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace {
@@ -19,7 +19,7 @@ TTesselExprNodeSystem::TTesselExprNodeSystem(const TTesselLastAutoincPlace& plac
       table_name_(std::move(table_name)),
       column_name_(std::move(column_name)) {
   const TTesselLastAutoincOpener open = opener.load();
-  if (open == nullptr) throw ETesselException(kNoOpener20931, kMsgNilPointer);
+  if (open == nullptr) throw ETesselException(kNoOpener20931);
   source_ = open(place, table_name_, column_name_);
   field_type_ = source_->FieldType();
 }

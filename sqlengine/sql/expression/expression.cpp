@@ -4,13 +4,12 @@
 
 #include "platform/data/variant.h"
 #include "platform/text/text_case.h"
-#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/expression/expr_node_boolean.h"
 #include "sqlengine/sql/expression/expr_node_comparison.h"
 #include "sqlengine/sql/expression/expr_node_const.h"
 #include "sqlengine/sql/expression/expr_node_field.h"
 #include "sqlengine/sql/expression/expression_parser.h"
-#include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/schema/constraint_defs.h"
 #include "sqlengine/storage/table/cursor.h"
@@ -128,7 +127,7 @@ void TTesselExpression::ParseFilter(TTesselCursor* cursor, std::string_view text
   partial_compare_ = partial;
   case_insensitive_ = case_insensitive;
   TTesselLexer lexer{std::string(text), nullptr};
-  if (!lexer.NextStatement()) throw ETesselException(kBlankFilter30119, kMsgBlankCommand);
+  if (!lexer.NextStatement()) throw ETesselException(kBlankFilter30119);
   Parse(lexer);
 }
 
@@ -145,7 +144,7 @@ TTesselVariant* TTesselExpression::Evaluate(bool allow_null) {
 }
 
 bool TTesselExpression::EvaluateAsBoolean() {
-  if (root_ == nullptr) throw ETesselException(kEmptyExpression30110, kMsgValueIsNull);
+  if (root_ == nullptr) throw ETesselException(kEmptyExpression30110);
   if (record_buffer_ != nullptr) {
     if (!compile_tried_) {
       compiled_ = TTesselCompiledCondition::Compile(*root_);
@@ -185,7 +184,7 @@ bool TTesselExpression::IsConst() const { return dynamic_cast<const TTesselExprN
 
 void TTesselExpression::GetFieldNames(std::string& table_name, std::string& field_name) const {
   const auto* field = dynamic_cast<const TTesselExprNodeField*>(root_.get());
-  if (field == nullptr) throw ETesselException(kNodeIsNotField30198, kMsgNodeIsNotField);
+  if (field == nullptr) throw ETesselException(kNodeIsNotField30198);
   table_name = field->TableName();
   field_name = field->FieldName();
 }
@@ -250,7 +249,7 @@ void TTesselExpression::TakeOutCondition(TTesselExprNode* comparison) {
     return;
   }
   const std::int32_t index = IsAnd(root_.get()) ? root_->IndexOfChild(comparison) : -1;
-  if (index < 0) throw ETesselException(kConditionNotInList20059, kMsgInvalidIndexNo);
+  if (index < 0) throw ETesselException(kConditionNotInList20059);
   static_cast<void>(root_->TakeChild(index).release());
   if (root_->ChildCount() == 0) root_.reset();
 }
@@ -296,7 +295,7 @@ void TTesselExpression::BuildPrimaryKeyCondition(TTesselCursor& cursor, TTesselC
   for (std::size_t i = 0; i < columns.size(); ++i) {
     std::int32_t field_no = source.FieldDefs().IndexOfID(columns[i].FieldID);
     if (field_no < 0) field_no = source.FieldDefs().IndexOfName(columns[i].FieldName);
-    if (field_no < 0) throw ETesselException(kFieldNotFound30115, kMsgFieldNotFoundSql, {columns[i].FieldName});
+    if (field_no < 0) throw ETesselException(kFieldNotFound30115, {columns[i].FieldName});
     TTesselVariant value;
     source.GetFieldValue(value, field_no, true, true);
     if (value.IsNull()) continue;
@@ -318,7 +317,7 @@ void TTesselExpression::BuildForeignKeyCondition(TTesselCursor& cursor, TTesselC
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const std::string& key_name = index.GetColumn(static_cast<std::int32_t>(i)).FieldName;
     const std::int32_t field_no = source.FieldDefs().IndexOfName(key_name);
-    if (field_no < 0) throw ETesselException(kFieldNotFound30115, kMsgFieldNotFoundSql, {key_name});
+    if (field_no < 0) throw ETesselException(kFieldNotFound30115, {key_name});
     TTesselVariant value;
     source.GetFieldValue(value, field_no, true, true);
     if (value.IsNull() && !distinct_nulls_) continue;
@@ -337,7 +336,7 @@ void TTesselExpression::BuildLocateCondition(TTesselCursor* cursor, std::string_
   const std::vector<std::string> names = SplitFieldNames(field_names);
   const std::int32_t value_count = key_values.IsArray() ? key_values.ArrayCount() : 1;
   if (static_cast<std::int32_t>(names.size()) != value_count) {
-    throw ETesselException(kLocateCounts30112, kMsgLocateCounts, {static_cast<std::int32_t>(names.size()), value_count});
+    throw ETesselException(kLocateCounts30112, {static_cast<std::int32_t>(names.size()), value_count});
   }
   for (std::size_t i = 0; i < names.size(); ++i) {
     TTesselVariant value;

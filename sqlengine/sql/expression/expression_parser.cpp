@@ -2,7 +2,7 @@
 // their precedence, lowest first).
 #include "sqlengine/sql/expression/expression_parser.h"
 
-#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/expression/expr_node_arithmetic.h"
 #include "sqlengine/sql/expression/expr_node_boolean.h"
 #include "sqlengine/sql/expression/expr_node_comparison.h"
@@ -96,16 +96,16 @@ TToken TTesselExpressionParser::Peek() const {
   return next;
 }
 
-void TTesselExpressionParser::Expected(std::int32_t code, std::string_view expected) const {
-  throw ETesselException(code, kMsgTokenExpected, {expected, token_.Text, token_.Line, token_.Column});
+void TTesselExpressionParser::Expected(const TTesselError& row, std::string_view expected) const {
+  throw ETesselException(row, {expected, token_.Text, token_.Line, token_.Column});
 }
 
-void TTesselExpressionParser::Raise(std::int32_t code, std::string_view format) const {
-  throw ETesselException(code, format, {token_.Text, token_.Line, token_.Column});
+void TTesselExpressionParser::Raise(const TTesselError& row) const {
+  throw ETesselException(row, {token_.Text, token_.Line, token_.Column});
 }
 
-void TTesselExpressionParser::ArgumentExpected(std::int32_t code, std::string_view function) const {
-  throw ETesselException(code, kMsgArgumentExpected, {function, token_.Line, token_.Column});
+void TTesselExpressionParser::ArgumentExpected(const TTesselError& row, std::string_view function) const {
+  throw ETesselException(row, {function, token_.Line, token_.Column});
 }
 
 // ---- Nesting and memo -----------------------------------------------------------------
@@ -117,7 +117,7 @@ TTesselExpressionParser::TNesting::TNesting(TTesselExpressionParser& parser, std
 void TTesselExpressionParser::TNesting::Deepen() {
   if (parser_.depth_ >= kMaxNesting) {
     const TToken& token = parser_.token_;
-    throw ETesselException(kExpressionTooDeep30069, kMsgExpressionTooDeep, {token.Line, token.Column});
+    throw ETesselException(kExpressionTooDeep30069, {token.Line, token.Column});
   }
   ++parser_.depth_;
   ++levels_;
@@ -147,14 +147,14 @@ void TTesselExpressionParser::GiveBack(std::int32_t start, TNode node) {
 
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::ParseCondition() {
   if (Is(K::tktNone)) {
-    throw ETesselException(kUnexpectedEndParse30118, kMsgUnexpectedEnd, {token_.Line, token_.Column});
+    throw ETesselException(kUnexpectedEndParse30118, {token_.Line, token_.Column});
   }
   return OrCondition();
 }
 
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::ParseValue() {
   if (Is(K::tktNone)) {
-    throw ETesselException(kUnexpectedEndValue30136, kMsgUnexpectedEnd, {token_.Line, token_.Column});
+    throw ETesselException(kUnexpectedEndValue30136, {token_.Line, token_.Column});
   }
   return ValueExpression();
 }
@@ -202,7 +202,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::NotCondition() {
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::TruthTest() {
   if (IsWord(w::kIsnull)) return IsNullFunction();
   TNode primary = BooleanPrimary();
-  if (primary == nullptr) Raise(kBooleanExpected30066, kMsgBooleanExpected);
+  if (primary == nullptr) Raise(kBooleanExpected30066);
   if (!IsWord(w::kIs)) return primary;
   Next();
   const bool negated = IsWord(w::kNot) || IsText("!");

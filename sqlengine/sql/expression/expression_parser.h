@@ -36,6 +36,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/expression/expr_node.h"
 #include "sqlengine/sql/expression/expr_node_sub_query.h"
 #include "sqlengine/sql/parser/lexer.h"
@@ -77,10 +78,13 @@ class TTesselExpressionParser {
   bool IsText(std::string_view text) const { return token_.Kind == TTokenKind::tktString && token_.Text == text; }
   // The next token, without moving.
   TToken Peek() const;
-  // "Token '<expected>' expected, but '<token>' found at line, column".
-  [[noreturn]] void Expected(std::int32_t code, std::string_view expected) const;
-  [[noreturn]] void Raise(std::int32_t code, std::string_view format) const;
-  [[noreturn]] void ArgumentExpected(std::int32_t code, std::string_view function) const;
+  // Raise `row` at the current token: "Token '<expected>' expected, but
+  // '<token>' found at line, column"; the row's text with the token's text,
+  // line and column; "Argument expected for function '<function>' at line,
+  // column".
+  [[noreturn]] void Expected(const TTesselError& row, std::string_view expected) const;
+  [[noreturn]] void Raise(const TTesselError& row) const;
+  [[noreturn]] void ArgumentExpected(const TTesselError& row, std::string_view function) const;
 
   // ---- Nesting and memo ------------------------------------------------------------
   // One more level of nesting for its lifetime (30069 beyond kMaxNesting).

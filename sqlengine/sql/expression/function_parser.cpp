@@ -4,7 +4,7 @@
 // piece raises its own code.
 #include "sqlengine/sql/expression/expression_parser.h"
 
-#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/expression/expr_node_aggregated.h"
 #include "sqlengine/sql/expression/expr_node_arithmetic.h"
 #include "sqlengine/sql/expression/expr_node_blob_function.h"
@@ -102,7 +102,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Cast() {
   Next();
   const TTesselFieldType target = FieldTypeByTypeName(token_.Text);
   if (target == kNoFieldType || !IsSimpleFieldType(target)) {
-    throw ETesselException(kCastBadType30077, kMsgCannotConvertToType, {FieldTypeToSQLName(target)});
+    throw ETesselException(kCastBadType30077, {FieldTypeToSQLName(target)});
   }
   Next();
   if (!Is(K::tktRightParenthesis)) Expected(kCastNotClosed30076, ")");
@@ -168,7 +168,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Length() {
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::IsNullFunction() {
   if (!IsWord(w::kIsnull)) return nullptr;
   Next();
-  if (!Is(K::tktLeftParenthesis)) Raise(kIsNullNoParenthesis11597, kMsgParenthesisExpected);
+  if (!Is(K::tktLeftParenthesis)) Raise(kIsNullNoParenthesis11597);
   Next();
   auto node = std::make_unique<TTesselExprNodeIsNullFunction>();
   TNode first = ValueExpression();
@@ -179,7 +179,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::IsNullFunction() {
     if (TNode replacement = ValueExpression()) node->AddChild(std::move(replacement));
   }
   if (!Is(K::tktRightParenthesis)) {
-    throw ETesselException(kIsNullNotClosed11599, kMsgMissingSymbol, {token_.Line, token_.Column});
+    throw ETesselException(kIsNullNotClosed11599, {token_.Line, token_.Column});
   }
   Next();
   return node;
@@ -195,7 +195,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::StringFunction() {
   if (!Is(K::tktRightParenthesis)) Expected(kStringFunctionNotClosed30091, ")");
   Next();
   if (argument == nullptr) {
-    throw ETesselException(kStringFunctionNoArgument30092, kMsgStringArgumentExpected,
+    throw ETesselException(kStringFunctionNoArgument30092,
                            {StringFunctionName(function), token_.Text, token_.Line, token_.Column});
   }
   auto node = std::make_unique<TTesselExprNodeStringFunction>(function);
@@ -212,7 +212,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::ToStringFunction() {
   if (value == nullptr) ArgumentExpected(kToStringNoArgument30094, OperatorName(op::kToString));
   if (!Is(K::tktComma) && !IsWord(w::kFrom)) Expected(kToStringNoSeparator30095, ",");
   Next();
-  if (!Is(K::tktQuotedString)) Raise(kToStringNoFormat30096, kMsgDateFormatExpected);
+  if (!Is(K::tktQuotedString)) Raise(kToStringNoFormat30096);
   auto node = std::make_unique<TTesselExprNodeDateFunction>(op::kToString, token_.Text);
   Next();
   if (!Is(K::tktRightParenthesis)) Expected(kToStringNotClosed30097, ")");
@@ -253,7 +253,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::ToBlob() {
   Next();
   if (!Is(K::tktLeftParenthesis)) Expected(kBlobNoParenthesis11345, "(");
   Next();
-  if (!Is(K::tktQuotedString)) Raise(kBlobNoText11346, kMsgBlobTextExpected);
+  if (!Is(K::tktQuotedString)) Raise(kBlobNoText11346);
   const std::string text = token_.Text;
   Next();
   std::int32_t format = TTesselExprNodeBLOBFunction::kMime64;
@@ -262,7 +262,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::ToBlob() {
     if (IsWord(w::kHex)) {
       format = TTesselExprNodeBLOBFunction::kHex;
     } else if (!IsWord(w::kMime64)) {
-      Raise(kBlobNoFormat11347, kMsgBlobFormatExpected);
+      Raise(kBlobNoFormat11347);
     }
     Next();
   }
@@ -302,7 +302,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::ToDate() {
   if (text == nullptr) ArgumentExpected(kToDateNoArgument30107, "ToDate");
   if (!Is(K::tktComma)) Expected(kToDateNoSeparator30108, ",");
   Next();
-  if (!Is(K::tktQuotedString)) Raise(kToDateNoFormat30109, kMsgDateFormatExpected);
+  if (!Is(K::tktQuotedString)) Raise(kToDateNoFormat30109);
   auto node = std::make_unique<TTesselExprNodeDateFunction>(op::kToDate, token_.Text);
   Next();
   if (!Is(K::tktRightParenthesis)) Expected(kToDateNotClosed30106, ")");
@@ -320,7 +320,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::DatePart() {
     part = WordOperator(token_, kDateParts);
     if (part == 0) return nullptr;
     Next();
-    if (!IsWord(w::kFrom) && !Is(K::tktComma)) Raise(kExtractNoSeparator11602, kMsgFromOrCommaExpected);
+    if (!IsWord(w::kFrom) && !Is(K::tktComma)) Raise(kExtractNoSeparator11602);
     Next();
   } else {
     part = WordOperator(token_, kDateParts);
@@ -344,7 +344,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::MathFunction() {
   Next();
   auto node = std::make_unique<TTesselExprNodeArithmetic>(function);
   if (function == op::kRandom && !Is(K::tktLeftParenthesis)) return node;
-  if (!Is(K::tktLeftParenthesis)) Raise(kMathNoParenthesis11639, kMsgParenthesisExpected);
+  if (!Is(K::tktLeftParenthesis)) Raise(kMathNoParenthesis11639);
   Next();
   if (function == op::kRandom && Is(K::tktRightParenthesis)) {
     Next();
@@ -365,7 +365,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::MathFunction() {
     if (second == nullptr) ArgumentExpected(kMathOptionalNoSecond11643, OperatorName(function));
     node->AddChild(std::move(second));
   }
-  if (!Is(K::tktRightParenthesis)) Raise(kMathNotClosed11644, kMsgRightParenthesisExpected);
+  if (!Is(K::tktRightParenthesis)) Raise(kMathNotClosed11644);
   Next();
   return node;
 }

@@ -12,12 +12,11 @@
 #include "platform/io/scope_guard.h"
 #include "platform/text/format_settings.h"
 #include "platform/text/text_case.h"
-#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/sql/expression/expr_node_blob_function.h"
 #include "sqlengine/sql/expression/expr_node_boolean.h"
 #include "sqlengine/sql/expression/expr_node_field.h"
-#include "sqlengine/sql/operator/operator_errors.h"
 #include "sqlengine/sql/operator/row_set.h"
 #include "sqlengine/sql/operator/sorted_rows.h"
 #include "sqlengine/storage/base/exception.h"
@@ -571,7 +570,7 @@ void TTesselAO::SetProjection(std::span<TTesselSelectListItem> items, bool disti
     const std::string name = item.IsStar ? std::string("*") : item.FieldName;
     found.clear();
     const std::int32_t count = FindFields(name, item.TableName, false, &found, true);
-    if (found.empty()) throw ETesselException(kCannotFindField10305, kMsgAOCannotFindField, {name});
+    if (found.empty()) throw ETesselException(kCannotFindField10305, {name});
     if (!item.IsStar) {
       // A name two inputs have is not taken from either of them.
       if (count > 1) RaiseAmbiguousField(item.TableName, name);
@@ -741,16 +740,16 @@ std::int32_t TTesselAO::FindStar(std::string_view qualifier, std::vector<std::in
 
 void TTesselAO::GetFieldValue(TTesselVariant& value, std::int32_t link_no, bool allow_hidden, bool copy) {
   if (link_no < 0 || link_no >= FieldLinkCount()) {
-    throw ETesselException(kFieldValueNumber10307, kMsgAOInvalidFieldNumber, {link_no, FieldLinkCount()});
+    throw ETesselException(kFieldValueNumber10307, {link_no, FieldLinkCount()});
   }
   TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
   value.Clear(FieldTypeToDataType(link.FieldType));
   if (empty_aggregate_row_ && !link.HasAggregate) return;
   if (link.SourceCursor == nullptr && link.SourceOperator == nullptr) {
-    throw ETesselException(kInvalidFieldLink10309, kMsgAOInvalidFieldLink, {table_name_, link_no});
+    throw ETesselException(kInvalidFieldLink10309, {table_name_, link_no});
   }
   if (link.Hidden && !allow_hidden) {
-    throw ETesselException(kHiddenFieldValue10310, kMsgAOHiddenField, {table_name_, link.Name, link.DisplayName, link_no});
+    throw ETesselException(kHiddenFieldValue10310, {table_name_, link.Name, link.DisplayName, link_no});
   }
   if (link.IsExpression && link.Expression != nullptr) {
     value.Assign(*link.Expression->Evaluate(true), false);
@@ -768,7 +767,7 @@ void TTesselAO::GetFieldValue(TTesselVariant& value, std::int32_t link_no, bool 
 
 std::string TTesselAO::GetFieldName(std::int32_t link_no, bool own_name) const {
   if (link_no < 0 || link_no >= FieldLinkCount()) {
-    throw ETesselException(kFieldNameNumber10306, kMsgAOInvalidFieldNumber, {link_no, FieldLinkCount()});
+    throw ETesselException(kFieldNameNumber10306, {link_no, FieldLinkCount()});
   }
   const TTesselFieldLink& link = FieldLink(link_no);
   if (own_name || link.SourceOperator == nullptr || link.SourceOperator == this) return link.Name;
@@ -777,28 +776,28 @@ std::string TTesselAO::GetFieldName(std::int32_t link_no, bool own_name) const {
 
 std::string TTesselAO::GetOrderByColumnName(std::int32_t number) const {
   if (number < 1 || number > static_cast<std::int32_t>(projection_.size())) {
-    throw ETesselException(kOrderByColumnNumber11395, kMsgAOOrderByColumnNumber, {number});
+    throw ETesselException(kOrderByColumnNumber11395, {number});
   }
   return FieldLink(projection_[static_cast<std::size_t>(number - 1)]).Name;
 }
 
 TTesselFieldType TTesselAO::GetFieldType(std::int32_t link_no) const {
   if (link_no < 0 || link_no >= FieldLinkCount()) {
-    throw ETesselException(kFieldTypeNumber10376, kMsgAOInvalidFieldNumber, {link_no, FieldLinkCount()});
+    throw ETesselException(kFieldTypeNumber10376, {link_no, FieldLinkCount()});
   }
   return FieldLink(link_no).FieldType;
 }
 
 std::int32_t TTesselAO::GetFieldSize(std::int32_t link_no) const {
   if (link_no < 0 || link_no >= FieldLinkCount()) {
-    throw ETesselException(kFieldSizeNumber10377, kMsgAOInvalidFieldNumber, {link_no, FieldLinkCount()});
+    throw ETesselException(kFieldSizeNumber10377, {link_no, FieldLinkCount()});
   }
   return static_cast<std::int32_t>(FieldLink(link_no).Size);
 }
 
 std::int32_t TTesselAO::GetFieldPrecision(std::int32_t link_no) const {
   if (link_no < 0 || link_no >= FieldLinkCount()) {
-    throw ETesselException(kFieldPrecisionNumber10378, kMsgAOInvalidFieldNumber, {link_no, FieldLinkCount()});
+    throw ETesselException(kFieldPrecisionNumber10378, {link_no, FieldLinkCount()});
   }
   return static_cast<std::int32_t>(FieldLink(link_no).Precision);
 }
@@ -924,12 +923,11 @@ void TTesselAO::BindThroughLinks(TTesselExpression& expression, TTesselCursor* c
 }
 
 void TTesselAO::RaiseFieldNotFound(const TTesselExprNodeField& field) {
-  throw ETesselException(kOperatorFieldNotFound30197, kMsgFieldNotFoundSql,
-                         {JoinText({field.TableName(), ".", field.FieldName()})});
+  throw ETesselException(kOperatorFieldNotFound30197, {JoinText({field.TableName(), ".", field.FieldName()})});
 }
 
 void TTesselAO::RaiseAmbiguousField(const std::string& table_name, const std::string& field_name) {
-  throw ETesselException(kOperatorFieldNotFound30197, kMsgAOAmbiguousField,
+  throw ETesselException(kOperatorFieldAmbiguous30197,
                          {table_name.empty() ? field_name : JoinText({table_name, ".", field_name})});
 }
 
@@ -1056,10 +1054,10 @@ void TTesselAO::BuildResultFieldDefs(TTesselFieldDefs& fields, std::vector<std::
   for (const std::int32_t link_no : projection_) {
     const TTesselFieldLink& link = FieldLink(link_no);
     if (link.Hidden) {
-      throw ETesselException(kHiddenFieldResult10312, kMsgAOHiddenField, {table_name_, link.Name, link.DisplayName, link_no});
+      throw ETesselException(kHiddenFieldResult10312, {table_name_, link.Name, link.DisplayName, link_no});
     }
     if (link.DisplayName.empty()) {
-      throw ETesselException(kEmptyDisplayName11499, kMsgAOEmptyDisplayName, {table_name_, link.Name, link_no});
+      throw ETesselException(kEmptyDisplayName11499, {table_name_, link.Name, link_no});
     }
     result_names.push_back(link.Name);
     display_names.push_back(UniqueTitle(display_names, link.DisplayName));
@@ -1095,7 +1093,7 @@ std::unique_ptr<TTesselLocalCursor> TTesselAO::CreateResultTable(const TTesselFi
     TTesselBaseSession& session = environment_.TableSession(into_database_name_, into_in_memory_);
     // An existing table is never replaced by a SELECT INTO.
     if (session.TableExists(into_table_name_)) {
-      throw ETesselException(kTableExists30247, kMsgAOTableExists, {into_table_name_});
+      throw ETesselException(kCreateTableExists30247, {into_table_name_});
     }
     cursor = std::make_unique<TTesselLocalCursor>(&session);
     cursor->SetInMemory(into_in_memory_ || session.DatabaseName() == "MEMORY");
@@ -1139,7 +1137,7 @@ void TTesselAO::PrepareResultTable(std::vector<std::string>& result_names, std::
                                                       static_cast<std::size_t>(cursor->RecordBufferSize()));
   } else if (distinct_) {
     if (cursor->IndexDefs().GetCount() != 1) {
-      throw ETesselException(kDistinctIndexCount11388, kMsgAOInvalidIndexCount, {cursor->IndexDefs().GetCount()});
+      throw ETesselException(kDistinctIndexCount11388, {cursor->IndexDefs().GetCount()});
     }
     cursor->SetIndexName(cursor->IndexDefs().GetItem(0).Name());
   }
@@ -1235,7 +1233,7 @@ void TTesselAO::PostResultRow() {
   cursor.Insert();
   cursor.Post(true);
   // A refused row must not leave a result that silently lacks it.
-  if (cursor.LastResult() < 0) throw ETesselException(kResultRowRefused20960, cursor.LastError());
+  if (cursor.LastResult() < 0) throw ETesselException::WithText(kResultRowRefused20960, cursor.LastError());
 }
 
 void TTesselAO::LinkEveryColumnOf(TTesselAO& source) {
@@ -1481,7 +1479,7 @@ void TTesselAO::TBestRows::WriteWindow(TTesselLocalCursor& cursor, std::uint8_t*
     std::copy(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(record_size_), record);
     cursor.Insert();
     cursor.Post(true);
-    if (cursor.LastResult() < 0) throw ETesselException(kResultRowRefused20960, cursor.LastError());
+    if (cursor.LastResult() < 0) throw ETesselException::WithText(kResultRowRefused20960, cursor.LastError());
   }
 }
 
@@ -1593,7 +1591,7 @@ void TTesselAO::FinishResultTable(const std::vector<std::string>& result_names,
   TTesselLocalCursor& cursor = *result_cursor_;
   if (HasOrderLists() && use_order_index_ && !written_in_order_) {
     if (cursor.IndexDefs().GetCount() != 1) {
-      throw ETesselException(kOrderIndexCount11385, kMsgAOInvalidIndexCount, {cursor.IndexDefs().GetCount()});
+      throw ETesselException(kOrderIndexCount11385, {cursor.IndexDefs().GetCount()});
     }
     cursor.SetIndexName(cursor.IndexDefs().GetItem(0).Name());
   }

@@ -47,7 +47,7 @@
 // Ownership: an operator owns its inputs, its filter, its links'
 // expressions and its result cursor; freeing the root frees the tree. The
 // environment is borrowed and must outlive the tree and its result cursor.
-// Errors: operator_errors.h. Thread safety: one statement run, one thread.
+// Errors: the operators' rows of error_list.inc. Thread safety: one statement run, one thread.
 #ifndef MIROL_SQLENGINE_SQL_OPERATOR_AO_H
 #define MIROL_SQLENGINE_SQL_OPERATOR_AO_H
 

@@ -6,10 +6,9 @@
 #include <limits>
 #include <numeric>
 
-#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/expression/expr_node_aggregated.h"
 #include "sqlengine/sql/expression/expr_node_field.h"
-#include "sqlengine/sql/operator/operator_errors.h"
 #include "sqlengine/sql/operator/row_set.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/typed_arrays.h"
@@ -116,7 +115,7 @@ void Finish(const TNativePlan& plan, const TNative& native, TState& state, std::
   switch (plan.kind) {
     case K::kCountStar: case K::kCount:
       if (native.count > std::numeric_limits<std::int32_t>::max()) {
-        throw ETesselException(kIntegerOverflow30122, kMsgIntegerOverflow, {OperatorName(op), "Integer"});
+        throw ETesselException(kIntegerOverflow30122, {OperatorName(op), "Integer"});
       }
       state.count = static_cast<std::int32_t>(native.count);
       return;
@@ -205,8 +204,7 @@ TTesselAOGroupBy::TTesselAOGroupBy(std::unique_ptr<TTesselAO> input, const TTess
     const TTesselSelectListItem& item = group_fields->Item(item_no);
     const std::int32_t count = FindFields(item.FieldName, item.TableName, false, &group_fields_, true);
     if (count != 1) {
-      throw ETesselException(kGroupFieldNotFound10343, kMsgAOGroupFieldInvalid,
-                             {item.TableName, item.FieldName, item_no, count});
+      throw ETesselException(kGroupFieldNotFound10343, {item.TableName, item.FieldName, item_no, count});
     }
   }
 }
@@ -235,15 +233,14 @@ void TTesselAOGroupBy::SetProjection(std::span<TTesselSelectListItem> items, boo
     found.clear();
     FindFields(name, item.TableName, false, &found, false);
     if (found.empty()) {
-      throw ETesselException(kGroupSelectFieldNotFound10341, kMsgAOCannotFindFieldInTable, {name, item.TableName});
+      throw ETesselException(kGroupSelectFieldNotFound10341, {name, item.TableName});
     }
     for (const std::int32_t link_no : found) {
       // A copy made for a column projected twice reads its original.
       const TTesselFieldLink& link = FieldLink(link_no);
       const std::int32_t source_no = link.SourceOperator == this ? link.SourceFieldNo : link_no;
       if (std::find(group_fields_.begin(), group_fields_.end(), source_no) != group_fields_.end()) continue;
-      throw ETesselException(kGroupSelectFieldNotGrouped10342, kMsgAOFieldNotGrouped,
-                             {item.TableName, name, link_no, link.Name});
+      throw ETesselException(kGroupSelectFieldNotGrouped10342, {item.TableName, name, link_no, link.Name});
     }
   }
 }

@@ -11,7 +11,7 @@
 #include "sqlengine/sql/expression/expr_node_const.h"
 #include "sqlengine/sql/expression/expr_node_field.h"
 #include "sqlengine/sql/expression/expression.h"
-#include "sqlengine/sql/operator/operator_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/typed_arrays.h"
 #include "sqlengine/storage/table/cursor.h"
@@ -37,7 +37,7 @@ TTesselAOJoin::TTesselAOJoin(std::unique_ptr<TTesselAO> left, const TTesselField
   const std::int32_t first_count = first == nullptr ? 0 : first->Count();
   const std::int32_t second_count = second == nullptr ? 0 : second->Count();
   if (!cross && !natural && first_count != second_count) {
-    throw ETesselException(kJoinListLengths10330, kMsgAOListLengths, {second_count, first_count});
+    throw ETesselException(kJoinListLengths10330, {second_count, first_count});
   }
   LinkInput(*Left());
   LinkInput(*Right());
@@ -46,7 +46,7 @@ TTesselAOJoin::TTesselAOJoin(std::unique_ptr<TTesselAO> left, const TTesselField
   } else if (!cross && first != nullptr && second != nullptr) {
     ResolvePairs(*first, *second);
   }
-  if (!cross && left_keys_.empty()) throw ETesselException(kJoinNoPair10333, kMsgAOEmptyFieldList, {0});
+  if (!cross && left_keys_.empty()) throw ETesselException(kJoinNoPair10333, {0});
   MakeFieldNamesUnique();
 }
 
@@ -84,7 +84,7 @@ void TTesselAOJoin::ResolvePairs(const TTesselFields& first, const TTesselFields
   std::vector<std::int32_t> second_links;
   std::vector<std::int32_t> first_links;
   std::vector<std::int32_t> found;
-  const auto resolve = [&](const TTesselFields& list, std::int32_t code, std::vector<std::int32_t>& links) {
+  const auto resolve = [&](const TTesselFields& list, const TTesselError& code, std::vector<std::int32_t>& links) {
     for (std::int32_t item_no = 0; item_no < list.Count(); ++item_no) {
       const TTesselSelectListItem& item = list.Item(item_no);
       found.clear();
@@ -93,7 +93,7 @@ void TTesselAOJoin::ResolvePairs(const TTesselFields& first, const TTesselFields
       // does not carry every earlier key up to its end.
       const std::int32_t count = FindFields(item.FieldName, item.TableName, true, &found, true);
       if (count != 1 || found.size() != 1) {
-        throw ETesselException(code, kMsgAOJoinField, {item.TableName, item.FieldName, item_no, count});
+        throw ETesselException(code, {item.TableName, item.FieldName, item_no, count});
       }
       links.push_back(found.front());
     }
@@ -107,7 +107,7 @@ void TTesselAOJoin::AddPair(std::int32_t first, std::int32_t second) {
   const TTesselFieldLink& one = FieldLink(first);
   const TTesselFieldLink& two = FieldLink(second);
   if (one.SourceOperator == two.SourceOperator) {
-    throw ETesselException(kJoinSameSide10334, kMsgAOJoinSameSide, {one.Name, two.Name, first, second});
+    throw ETesselException(kJoinSameSide10334, {one.Name, two.Name, first, second});
   }
   if (one.SourceOperator == Right()) std::swap(first, second);
   left_keys_.push_back(first);
@@ -228,7 +228,7 @@ void TTesselAOJoin::BindToInputs(TTesselExpression& expression, bool must_bind) 
     if (count == 1 && !found.empty() && FindSource(found.front(), source)) {
       field->BindToField(source.cursor, source.field_no);
     } else if (must_bind) {
-      throw ETesselException(kCannotFindField10305, kMsgAOCannotFindField, {field->FieldName()});
+      throw ETesselException(kCannotFindField10305, {field->FieldName()});
     }
   }
   expression.Root()->Prepare();
@@ -355,7 +355,7 @@ void TTesselAOJoin::FillJoinedRows() {
     cursor.Insert();
     cursor.Post(true);
     // A refused row must not leave a result that silently lacks it.
-    if (cursor.LastResult() < 0) throw ETesselException(kResultRowRefused20960, cursor.LastError());
+    if (cursor.LastResult() < 0) throw ETesselException::WithText(kResultRowRefused20960, cursor.LastError());
   }
 }
 
@@ -383,7 +383,7 @@ void TTesselAOJoin::ChooseDrivingSide() {
   std::vector<TSource> right_sources(right_keys_.size());
   for (std::size_t pair = 0; pair < left_keys_.size(); ++pair) {
     if (!FindSource(left_keys_[pair], left_sources[pair]) || !FindSource(right_keys_[pair], right_sources[pair])) {
-      throw ETesselException(kInvalidFieldLink10309, kMsgAOInvalidFieldLink, {TableName(), left_keys_[pair]});
+      throw ETesselException(kInvalidFieldLink10309, {TableName(), left_keys_[pair]});
     }
   }
   switch (type_) {

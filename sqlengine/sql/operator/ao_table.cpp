@@ -5,7 +5,7 @@
 
 #include "platform/io/scope_guard.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
-#include "sqlengine/sql/operator/operator_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/interface/session.h"
 
@@ -37,7 +37,8 @@ TTesselAOTable::TTesselAOTable(std::unique_ptr<TTesselAO> sub_query, std::string
       sub_query_text_(std::move(sub_query_text)),
       is_sub_query_(true) {
   if (alias.empty()) {
-    throw ETesselException(kSubQueryAlias11655, std::string(kMsgAOSubQueryAlias) + sub_query_text_);
+    throw ETesselException::WithText(kSubQueryAlias11655,
+                                     std::string(tessel_error::kMsgAOSubQueryAlias) + sub_query_text_);
   }
   SetIsTableOperator(true);
   RunSubQuery(*sub_query);
@@ -54,8 +55,8 @@ void TTesselAOTable::RunSubQuery(TTesselAO& sub_query) {
     }
     cursor = sub_query.TakeResultCursor(source_record_);
   } catch (const std::exception& error) {
-    throw ETesselException(kCannotOpenTable10303, kMsgAOCannotOpenTable,
-                           {std::string(), database_name_, std::string(), 0, sub_query_text_, std::string(error.what())});
+    throw ETesselException(kCannotOpenTable10303, {std::string(), database_name_, std::string(), 0, sub_query_text_,
+                                                   std::string(error.what())});
   }
   source_owner_ = std::move(cursor);
   source_ = source_owner_.get();
@@ -95,7 +96,7 @@ TTesselAOTable::~TTesselAOTable() {
 void TTesselAOTable::OpenSource(bool in_memory) {
   TTesselBaseSession& session = Environment().TableSession(database_name_, in_memory);
   if (in_memory && !session.TableExists(TableName())) {
-    throw ETesselException(kTableNotExists11505, kMsgAOTableNotExists, {TableName()});
+    throw ETesselException(kTableNotExists11505, {TableName()});
   }
   auto cursor = std::make_unique<TTesselLocalCursor>(&session);
   cursor->SetTableName(TableName());
@@ -104,9 +105,8 @@ void TTesselAOTable::OpenSource(bool in_memory) {
     cursor->OpenTable(TTesselFieldDefs(), TTesselIndexDefs(), TTesselConstraintDefs());
     cursor->InitFieldDefs();
   } catch (const std::exception& error) {
-    throw ETesselException(kCannotOpenTable10303, kMsgAOCannotOpenTable,
-                           {TableName(), database_name_, std::string(), in_memory ? 1 : 0, std::string(),
-                            std::string(error.what())});
+    throw ETesselException(kCannotOpenTable10303, {TableName(), database_name_, std::string(), in_memory ? 1 : 0,
+                                                   std::string(), std::string(error.what())});
   }
   source_record_ = cursor->AllocRecordBuffer();
   cursor->SetRecordBuffer(source_record_.get());
@@ -169,11 +169,10 @@ void TTesselAOTable::MaterializeDirect() {
     for (const std::int32_t link_no : Projection()) {
       const TTesselFieldLink& link = FieldLink(link_no);
       if (link.Hidden) {
-        throw ETesselException(kHiddenFieldDirect11498, kMsgAOHiddenField,
-                               {TableName(), link.Name, link.DisplayName, link_no});
+        throw ETesselException(kHiddenFieldDirect11498, {TableName(), link.Name, link.DisplayName, link_no});
       }
       if (link.DisplayName.empty()) {
-        throw ETesselException(kEmptyDisplayNameDirect11500, kMsgAOEmptyDisplayName, {TableName(), link.Name, link_no});
+        throw ETesselException(kEmptyDisplayNameDirect11500, {TableName(), link.Name, link_no});
       }
       names.push_back(link.Name);
       display_names.push_back(UniqueTitle(display_names, link.DisplayName));

@@ -5,7 +5,7 @@
 
 #include "platform/text/text_case.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
-#include "sqlengine/sql/operator/operator_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/value/value_convert.h"
@@ -32,7 +32,7 @@ TTesselAOUnion::TTesselAOUnion(std::unique_ptr<TTesselAO> left, const TTesselFie
     return nullptr;
   };
   if (by != nullptr) {
-    if (by->Count() == 0) throw ETesselException(kCorrespondingEmpty10337, kMsgAOEmptyFieldList, {0});
+    if (by->Count() == 0) throw ETesselException(kCorrespondingEmpty10337, {0});
     for (std::int32_t item = 0; item < by->Count(); ++item) {
       const TColumn* left_column = named(left_columns, by->Item(item).FieldName);
       const TColumn* right_column = named(right_columns, by->Item(item).FieldName);
@@ -46,7 +46,7 @@ TTesselAOUnion::TTesselAOUnion(std::unique_ptr<TTesselAO> left, const TTesselFie
       if (right_column != nullptr) AddColumnPair(left_columns[i], *right_column);
     }
   }
-  if (left_fields_.empty()) throw ETesselException(kNoColumnPair10339, kMsgAOEmptyFieldList, {0});
+  if (left_fields_.empty()) throw ETesselException(kNoColumnPair10339, {0});
   // DISTINCT keys the columns by name: a left SELECT that names one column
   // twice must still give two keys, each column by its position.
   std::vector<TTesselFieldLink>& links = MutableFieldLinks();

@@ -5,7 +5,7 @@
 
 #include "sqlengine/sql/expression/expr_node_field.h"
 #include "sqlengine/sql/operator/ao.h"
-#include "sqlengine/sql/operator/operator_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/name_set.h"
 
@@ -26,12 +26,12 @@ bool IsJoinCondition(TTesselExprNode& node, TTesselAO& first, TTesselAO& second,
   const std::int32_t left_first = CountIn(first, *left, found);
   const std::int32_t left_second = CountIn(second, *left, found);
   if (left_first + left_second > 1) {
-    throw ETesselException(kAmbiguousLeftField10404, kMsgAOAmbiguousField, {left->FieldName()});
+    throw ETesselException(kAmbiguousLeftField10404, {left->FieldName()});
   }
   const std::int32_t right_first = CountIn(first, *right, found);
   const std::int32_t right_second = CountIn(second, *right, found);
   if (right_first + right_second > 1) {
-    throw ETesselException(kAmbiguousRightField10405, kMsgAOAmbiguousField, {right->FieldName()});
+    throw ETesselException(kAmbiguousRightField10405, {right->FieldName()});
   }
   if (left_first + left_second != 1 || right_first + right_second != 1) return false;
   return left_first != right_first;
@@ -100,10 +100,10 @@ void RefuseAmbiguousKeyColumns(TTesselExpression& condition, const std::vector<T
     const auto* right = dynamic_cast<const TTesselExprNodeField*>(&part->Child(1));
     if (left == nullptr || right == nullptr) continue;
     if (CountInAll(inputs, *left, found) > 1) {
-      throw ETesselException(kAmbiguousLeftField10404, kMsgAOAmbiguousField, {left->FieldName()});
+      throw ETesselException(kAmbiguousLeftField10404, {left->FieldName()});
     }
     if (CountInAll(inputs, *right, found) > 1) {
-      throw ETesselException(kAmbiguousRightField10405, kMsgAOAmbiguousField, {right->FieldName()});
+      throw ETesselException(kAmbiguousRightField10405, {right->FieldName()});
     }
   }
 }

@@ -1,6 +1,6 @@
 #include "sqlengine/sql/operator/memo_order.h"
 
-#include "sqlengine/sql/operator/operator_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/typed_arrays.h"
 #include "sqlengine/storage/btree/btree_key_ref.h"
@@ -69,7 +69,7 @@ void TTesselMemoOrderKeys::Write(std::int32_t column, const TTesselVariant& valu
         value.Data(), key.wide ? TTesselFieldType::aftWideMemo : TTesselFieldType::aftMemo, value.DataSize());
     const std::int64_t characters = key.wide ? bytes / 2 : bytes;
     if (characters > key.width) {
-      throw ETesselException(kOrderTextTooLong20961, kMsgOrderTextTooLong, {key.memo_name, characters, key.width});
+      throw ETesselException(kOrderTextTooLong20961, {key.memo_name, characters, key.width});
     }
     text_.SetBuffer(value.Data(), static_cast<std::int32_t>(bytes), true, key.wide ? D::bdtWideVarchar : D::bdtVarchar);
     cursor.SetFieldValue(text_, key.text_column, record, true);

@@ -9,8 +9,7 @@
 #include "platform/text/collation.h"
 #include "platform/text/format_settings.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
-#include "sqlengine/sql/operator/operator_errors.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/unaligned.h"
 #include "sqlengine/storage/value/field_types.h"
@@ -59,7 +58,7 @@ TTesselSortedRows::TTesselSortedRows(const TTesselFieldDefs& fields, const TTess
     const TTesselIndexColumn& column = order.GetColumn(i);
     const TTesselFieldDef* field = fields.FindFieldDef(column.FieldName);
     if (field == nullptr) {
-      throw ETesselException(kIndexFieldNotFound20043, kMsgIndexFieldNotFound, {column.FieldName});
+      throw ETesselException(kIndexFieldNotFound20043, {column.FieldName});
     }
     key_fields.push_back(TTesselBTreeKeyField{column.FieldName, field->DataOffset(),
                                               fields.IndexOfName(column.FieldName), field->DataSize(),
@@ -332,6 +331,6 @@ void TTesselSortedRows::WriteTo(TTesselLocalCursor& cursor, std::uint8_t* record
     std::memcpy(record, Record(entry.row), record_size_);
     cursor.Insert();
     cursor.Post(true);
-    if (cursor.LastResult() < 0) throw ETesselException(kResultRowRefused20960, cursor.LastError());
+    if (cursor.LastResult() < 0) throw ETesselException::WithText(kResultRowRefused20960, cursor.LastError());
   }
 }

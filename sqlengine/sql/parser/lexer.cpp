@@ -9,7 +9,7 @@
 #include <array>
 #include <string_view>
 
-#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/const.h"
 #include "sqlengine/storage/base/exception.h"
 
@@ -338,8 +338,7 @@ void TStatementReader::Number(TToken token, bool hexadecimal) {
     }
     const bool allowed = ClassOf(c) == C::kDigit || IsHexLetter(c) || exponent_sign || (c == '.' && !hexadecimal);
     if (!allowed) {
-      throw ETesselException(kInvalidNumericSymbol30062, kMsgInvalidNumericSymbol,
-                             {std::string(1, c), line_, column_});
+      throw ETesselException(kInvalidNumericSymbol30062, {std::string(1, c), line_, column_});
     }
     token.Text.push_back(c);
     Advance();
@@ -357,7 +356,7 @@ void TStatementReader::FinishHex(TToken token, const std::string& digits, std::i
   const std::size_t first = digits.find_first_not_of('0');
   const std::size_t significant = first == std::string::npos ? 0 : digits.size() - first;
   if (significant > static_cast<std::size_t>(kMaxHexDigits)) {
-    throw ETesselException(kHexNumberTooLong30063, kMsgHexNumberTooLong, {digits, line, column});
+    throw ETesselException(kHexNumberTooLong30063, {digits, line, column});
   }
   std::uint64_t value = 0;
   for (char c : digits) value = (value << 4) | static_cast<std::uint64_t>(HexDigitValue(c));
@@ -372,7 +371,7 @@ void TStatementReader::Finish(TToken token) {
     token.Kind = TTokenKind::tktParameter;
     if (params_ != nullptr) {
       const TTesselSQLParam* param = params_->FindParam(token.Text);
-      if (param == nullptr) throw ETesselException(kParamValueNotFound30358, kMsgParamValueNotFound, {token.Text});
+      if (param == nullptr) throw ETesselException(kParamValueNotFound30358, {token.Text});
       auto value = std::make_unique<TTesselVariant>();
       value->Assign(*param, true);
       token.Value = value.get();
@@ -389,12 +388,11 @@ void TStatementReader::Finish(TToken token) {
 }
 
 void TStatementReader::CheckEnd() const {
-  if (depth_ > 0) throw ETesselException(kMissingRightParenthesis30059, kMsgMissingSymbol, {open_line_, open_column_});
+  if (depth_ > 0) throw ETesselException(kMissingRightParenthesis30059, {open_line_, open_column_});
   if (depth_ < 0) {
-    throw ETesselException(kUnexpectedRightParenthesis30060, kMsgUnexpectedRightParenthesis,
-                           {close_line_, close_column_});
+    throw ETesselException(kUnexpectedRightParenthesis30060, {close_line_, close_column_});
   }
-  if (unterminated_) throw ETesselException(kUnterminatedString30061, kMsgUnterminatedString, {quote_line_, quote_column_});
+  if (unterminated_) throw ETesselException(kUnterminatedString30061, {quote_line_, quote_column_});
 }
 
 }  // namespace

@@ -4,8 +4,7 @@
 #include <cstring>
 
 #include "platform/text/text_case.h"
-#include "sqlengine/sql/common/sql_errors.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/stream_io.h"
 
@@ -15,7 +14,7 @@ void TTesselSQLParam::LoadFromStream(TStream& stream) {
   // The length comes from a stream: never trust it beyond what the stream holds.
   if (length < 0 || length > stream.Size() - stream.Position()) {
     const std::int64_t position = stream.Position();
-    throw ETesselException(kParamNameRead11191, kMsgStreamRead, {position, stream.Size(), length, 0});
+    throw ETesselException(kParamNameRead11191, {position, stream.Size(), length, 0});
   }
   std::string name(static_cast<std::size_t>(length), '\0');
   if (length > 0) LoadDataFromStream(name.data(), length, stream, kParamNameRead11191);

@@ -3,7 +3,7 @@
 #include "sqlengine/sql/statement/ddl_alter.h"
 
 #include "sqlengine/sql/cursor/local_cursor.h"
-#include "sqlengine/sql/statement/change_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/statement/change_words.h"
 #include "sqlengine/sql/statement/statement_words.h"
 #include "sqlengine/sql/statement/table_swap.h"
@@ -115,7 +115,7 @@ void AlterColumn(const TTesselFieldDef& declared, const TTesselDeclaredOptions& 
 }  // namespace
 
 void TTesselDDLAlterTable::Parse() {
-  if (!ReadNextToken()) RaiseAtPosition(kAlterBlank30261, kMsgBlankCommand);
+  if (!ReadNextToken()) RaiseAtPosition(kAlterBlank30261);
   ParseTableName();
   ParseAlterAction();
   switch (action_) {
@@ -123,19 +123,17 @@ void TTesselDDLAlterTable::Parse() {
     case kAlterColumns:
       ParseColumnDefinitions();
       if (!primary_key_fields_.empty()) {
-        throw ETesselException(kClauseNotSupported30962, kMsgClauseNotSupported,
-                               {"PRIMARY KEY", Token().Line, Token().Column});
+        throw ETesselException(kClauseNotSupported30962, {"PRIMARY KEY", Token().Line, Token().Column});
       }
       if (foreign_key_defs_.GetCount() > 0) {
-        throw ETesselException(kClauseNotSupported30962, kMsgClauseNotSupported,
-                               {"FOREIGN KEY", Token().Line, Token().Column});
+        throw ETesselException(kClauseNotSupported30962, {"FOREIGN KEY", Token().Line, Token().Column});
       }
       break;
     case kDropColumns:
       if (IsKind(K::tktLeftParenthesis)) {
         ReadNextToken();
         ParseIdentifierList(drop_field_names_);
-        if (!IsKind(K::tktRightParenthesis)) RaiseAtToken(kColumnOptionEnd30229, kMsgCloseOrCommaExpected);
+        if (!IsKind(K::tktRightParenthesis)) RaiseAtToken(kColumnOptionEnd30229);
         ReadNextToken();
       } else {
         ParseIdentifierList(drop_field_names_);
@@ -145,12 +143,12 @@ void TTesselDDLAlterTable::Parse() {
       old_field_name_ = Token().Text;
       ReadNextToken();
       if (!IsWord(c::kTo)) RaiseExpected(kRenameColumnTo30352, "TO");
-      ExpectNextToken({}, 0, nullptr);
+      ExpectNextToken();
       new_field_name_ = Token().Text;
       ReadNextToken();
       break;
     case kRenameTable:
-      if (AtEnd()) RaiseAtPosition(kUnexpectedEnd30161, kMsgUnexpectedEnd);
+      if (AtEnd()) RaiseAtPosition(kUnexpectedEnd30161);
       new_table_name_ = Token().Text;
       ReadNextToken();
       break;
@@ -167,9 +165,9 @@ void TTesselDDLAlterTable::Parse() {
 }
 
 void TTesselDDLAlterTable::ParseAlterAction() {
-  if (!IsKind(K::tktReservedWord)) RaiseAtToken(kAlterActionWord30253, kMsgAlterKeywordExpected);
+  if (!IsKind(K::tktReservedWord)) RaiseAtToken(kAlterActionWord30253);
   if (IsWord(c::kAdd)) {
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken();
     if (IsWord(c::kColumn)) {
       ReadNextToken();
     } else if (IsWord(c::kPrimary)) {
@@ -183,10 +181,10 @@ void TTesselDDLAlterTable::ParseAlterAction() {
   } else if (IsWord(w::kAlter) || IsWord(c::kModify)) {
     const bool modify = IsWord(c::kModify);
     action_ = kAlterColumns;
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken();
     if (!modify && IsWord(c::kColumn)) ReadNextToken();
   } else if (IsWord(w::kDrop)) {
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken();
     action_ = kDropColumns;
     if (IsWord(c::kColumn)) {
       ReadNextToken();
@@ -195,21 +193,21 @@ void TTesselDDLAlterTable::ParseAlterAction() {
       ReadNextToken();
     }
   } else if (IsWord(w::kRename)) {
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken();
     if (IsWord(c::kTo)) {
       action_ = kRenameTable;
       ReadNextToken();
     } else {
       action_ = kRenameColumn;
-      if (IsWord(c::kColumn)) ExpectNextToken({}, 0, nullptr);
+      if (IsWord(c::kColumn)) ExpectNextToken();
     }
   } else {
-    RaiseAtToken(kAlterAction30252, kMsgAlterKeywordExpected);
+    RaiseAtToken(kAlterAction30252);
   }
 }
 
 void TTesselDDLAlterTable::ParseDropConstraint() {
-  if (!IsNameToken()) RaiseAtToken(kConstraintName11495, kMsgConstraintNameExpected);
+  if (!IsNameToken()) RaiseAtToken(kConstraintName11495);
   constraint_name_ = Token().Text;
   if (!ReadNextToken()) return;
   if (!IsWord(c::kCascade) && !IsWord(c::kRestrict)) RaiseExpected(kConstraintCascade11496, "CASCADE or RESTRICT");
@@ -218,11 +216,11 @@ void TTesselDDLAlterTable::ParseDropConstraint() {
 }
 
 void TTesselDDLRenameTable::Parse() {
-  if (AtEnd()) RaiseAtPosition(kRenameBlank30354, kMsgBlankCommand);
+  if (AtEnd()) RaiseAtPosition(kRenameBlank30354);
   action_ = kRenameTable;
   ParseTableName();
   if (!IsWord(c::kTo)) RaiseExpected(kRenameTo30355, "TO");
-  ExpectNextToken({}, 0, nullptr);
+  ExpectNextToken();
   new_table_name_ = Token().Text;
   ReadNextToken();
 }
@@ -232,13 +230,13 @@ void TTesselDDLAlterTable::Execute(bool /*top_level*/, bool /*request_live*/, bo
   try {
     RunAction();
   } catch (const std::exception& error) {
-    throw ETesselException(kAlterFailed30265, kMsgErrorAlteringTable, {InnerMessage(error)});
+    throw ETesselException(kAlterFailed30265, {InnerMessage(error)});
   }
 }
 
 void TTesselDDLAlterTable::RunAction() {
   if (!TableSession().TableExists(table_name_)) {
-    throw ETesselException(kTableNotFound10027, kMsgTableNotFound, {table_name_});
+    throw ETesselException(kTableNotFound10027, {table_name_});
   }
   std::unique_ptr<TTesselLocalCursor> cursor = TableCursor();
   cursor->SetExclusive(true);
@@ -273,7 +271,7 @@ void TTesselDDLAlterTable::EditColumns(TTesselFieldDefs& fields, TTesselIndexDef
   if (action_ == kDropColumns) {
     for (const std::string& name : drop_field_names_) {
       const std::int32_t field_no = fields.IndexOfName(name);
-      if (field_no < 0) throw ETesselException(kDropFieldNotFound30349, kMsgAlterFieldNotFound, {name});
+      if (field_no < 0) throw ETesselException(kDropFieldNotFound30349, {name});
       fields.Delete(field_no);
       DropColumnDefs(name, indexes, constraints);
     }
@@ -283,14 +281,14 @@ void TTesselDDLAlterTable::EditColumns(TTesselFieldDefs& fields, TTesselIndexDef
     const TTesselFieldDef& declared = field_defs_.GetItem(i);
     TTesselFieldDef* field = fields.FindFieldDef(declared.Name());
     if (action_ == kAddColumns) {
-      if (field != nullptr) throw ETesselException(kFieldExists30351, kMsgFieldExists, {declared.Name()});
+      if (field != nullptr) throw ETesselException(kFieldExists30351, {declared.Name()});
       TTesselFieldDef& added = fields.AddFieldDef();
       const std::int32_t id = added.ObjectID();
       added.Assign(declared);
       added.SetObjectID(id);
       continue;
     }
-    if (field == nullptr) throw ETesselException(kAlterFieldNotFound30259, kMsgAlterFieldNotFound, {declared.Name()});
+    if (field == nullptr) throw ETesselException(kAlterFieldNotFound30259, {declared.Name()});
     AlterColumn(declared, declared_options_[static_cast<std::size_t>(i)], constraint_defs_, *field, constraints);
   }
   if (action_ == kAddColumns) {

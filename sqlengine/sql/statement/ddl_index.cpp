@@ -3,8 +3,7 @@
 
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/sql/operator/operator_environment.h"
-#include "sqlengine/sql/operator/operator_errors.h"
-#include "sqlengine/sql/statement/change_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/statement/change_words.h"
 #include "sqlengine/sql/statement/statement_words.h"
 #include "sqlengine/storage/base/exception.h"
@@ -24,7 +23,7 @@ constexpr std::initializer_list<TTokenKind> kWordKinds = {K::tktString, K::tktQu
 std::unique_ptr<TTesselLocalCursor> OpenIndexTable(const TTesselStatementContext& context, bool in_memory,
                                                    const std::string& table_name) {
   TTesselBaseSession& session = context.Environment->TableSession(context.DatabaseName, in_memory);
-  if (!session.TableExists(table_name)) throw ETesselException(kTableNotExists11505, kMsgAOTableNotExists, {table_name});
+  if (!session.TableExists(table_name)) throw ETesselException(kTableNotExists11505, {table_name});
   auto cursor = std::make_unique<TTesselLocalCursor>(&session);
   cursor->SetTableName(table_name);
   cursor->SetInMemory(in_memory);
@@ -37,46 +36,46 @@ std::unique_ptr<TTesselLocalCursor> OpenIndexTable(const TTesselStatementContext
 }  // namespace
 
 void TTesselDDLCreateIndex::Parse() {
-  if (AtEnd()) RaiseAtPosition(kCreateIndexBlank30266, kMsgBlankCommand);
+  if (AtEnd()) RaiseAtPosition(kCreateIndexBlank30266);
   if (IsWord(w::kUnique)) {
     unique_ = true;
-    ExpectNextToken({K::tktReservedWord}, kIndexAfterUnique30267, kMsgIndexKeywordExpected);
+    ExpectNextToken({K::tktReservedWord}, kIndexAfterUnique30267);
   }
-  if (!IsWord(w::kIndex)) RaiseAtToken(kIndexKeyword30268, kMsgIndexKeywordExpected);
+  if (!IsWord(w::kIndex)) RaiseAtToken(kIndexKeyword30268);
   TToken next;
   if (Lexer().PeekNextToken(next) && IsReservedWord(next, c::kIf)) {
     ReadNextToken();
-    ExpectNextToken({K::tktReservedWord}, kIfNotWord11236, kMsgNotKeywordExpected);
-    if (!IsWord(c::kNot)) RaiseAtToken(kIfNot11237, kMsgNotKeywordExpected);
-    ExpectNextToken({K::tktReservedWord}, kIfNotExistsWord11238, kMsgExistsKeywordExpected);
-    if (!IsWord(c::kExists)) RaiseAtToken(kIfNotExists11239, kMsgExistsKeywordExpected);
+    ExpectNextToken({K::tktReservedWord}, kIfNotWord11236);
+    if (!IsWord(c::kNot)) RaiseAtToken(kIfNot11237);
+    ExpectNextToken({K::tktReservedWord}, kIfNotExistsWord11238);
+    if (!IsWord(c::kExists)) RaiseAtToken(kIfNotExists11239);
     if_not_exists_ = true;
   }
-  ExpectNextToken(kWordKinds, kIndexName30269, kMsgIndexNameExpected);
+  ExpectNextToken(kWordKinds, kIndexName30269);
   index_name_ = Token().Text;
-  ExpectNextToken({K::tktReservedWord}, kOnWord30270, kMsgOnKeywordExpected);
-  if (!IsWord(c::kOn)) RaiseAtToken(kOn30271, kMsgOnKeywordExpected);
-  ExpectNextToken(kWordKinds, kIndexTable30272, kMsgTableNameExpected);
+  ExpectNextToken({K::tktReservedWord}, kOnWord30270);
+  if (!IsWord(c::kOn)) RaiseAtToken(kOn30271);
+  ExpectNextToken(kWordKinds, kIndexTable30272);
   if (IsWord(w::kMemory)) {
     SetInMemory(true);
-    ExpectNextToken(kWordKinds, kIndexTableAfterMemory11301, kMsgTableNameExpected);
+    ExpectNextToken(kWordKinds, kIndexTableAfterMemory11301);
   }
   table_name_ = Token().Text;
-  ExpectNextToken({K::tktLeftParenthesis}, kIndexParenthesis30273, "'(' symbol expected, but '%s' found at line %d, column %d");
+  ExpectNextToken({K::tktLeftParenthesis}, kIndexParenthesis30273);
   ParseIndexColumns();
 }
 
 void TTesselDDLCreateIndex::ParseIndexColumns() {
   while (!IsKind(K::tktRightParenthesis)) {
-    ExpectNextToken(kWordKinds, kIndexColumn30274, kMsgFieldNameExpected);
+    ExpectNextToken(kWordKinds, kIndexColumn30274);
     if (IsWord(w::kPassword)) {
-      ExpectNextToken({K::tktQuotedString}, kIndexPassword30275, kMsgPasswordExpected);
-      ExpectNextToken({K::tktRightParenthesis, K::tktComma}, kIndexAfterPassword30276, kMsgCloseOrCommaExpected);
+      ExpectNextToken({K::tktQuotedString}, kIndexPassword30275);
+      ExpectNextToken({K::tktRightParenthesis, K::tktComma}, kIndexAfterPassword30276);
       continue;
     }
     TTesselIndexField field{Token().Text};
     while (true) {
-      ExpectNextToken({}, 0, nullptr);
+      ExpectNextToken();
       if (IsKind(K::tktRightParenthesis) || IsKind(K::tktComma)) break;
       if (IsWord(w::kAsc)) field.Descending = false;
       if (IsWord(w::kDesc)) field.Descending = true;
@@ -107,25 +106,25 @@ void TTesselDDLCreateIndex::Execute(bool /*top_level*/, bool /*request_live*/, b
 }
 
 void TTesselDDLDropIndex::Parse() {
-  if (!ReadNextToken()) RaiseAtPosition(kDropIndexEnds30278, kMsgUnexpectedEnd);
+  if (!ReadNextToken()) RaiseAtPosition(kDropIndexEnds30278);
   if (IsWord(c::kIf)) {
-    ExpectNextToken({K::tktReservedWord}, kDropIfExistsWord11241, kMsgExistsKeywordExpected);
-    if (!IsWord(c::kExists)) RaiseAtToken(kDropIfExists11242, kMsgExistsKeywordExpected);
+    ExpectNextToken({K::tktReservedWord}, kDropIfExistsWord11241);
+    if (!IsWord(c::kExists)) RaiseAtToken(kDropIfExists11242);
     if_exists_ = true;
-    if (!ReadNextToken()) RaiseAtPosition(kDropIfExistsEnds11243, kMsgUnexpectedEnd);
+    if (!ReadNextToken()) RaiseAtPosition(kDropIfExistsEnds11243);
   }
   if (IsWord(w::kMemory)) {
     SetInMemory(true);
-    ExpectNextToken(kWordKinds, kDropIndexTableAfterMemory11302, kMsgTableNameExpected);
+    ExpectNextToken(kWordKinds, kDropIndexTableAfterMemory11302);
   }
   table_name_ = Token().Text;
-  if (!ReadNextToken()) RaiseAtPosition(kDropIndexEndsAfterTable30279, kMsgUnexpectedEnd);
+  if (!ReadNextToken()) RaiseAtPosition(kDropIndexEndsAfterTable30279);
   if (!IsKind(K::tktDot)) RaiseExpected(kDropIndexDot30280, ".");
-  if (!ReadNextToken()) RaiseAtPosition(kDropIndexEndsAfterDot30281, kMsgUnexpectedEnd);
+  if (!ReadNextToken()) RaiseAtPosition(kDropIndexEndsAfterDot30281);
   index_name_ = Token().Text;
   ReadNextToken();
   if (IsWord(w::kPassword)) {
-    ExpectNextToken({K::tktQuotedString}, kDropIndexPassword30282, kMsgPasswordExpected);
+    ExpectNextToken({K::tktQuotedString}, kDropIndexPassword30282);
     ReadNextToken();
   }
 }
@@ -139,8 +138,8 @@ void TTesselDDLDropIndex::Execute(bool /*top_level*/, bool /*request_live*/, boo
 }
 
 void TTesselStartTransaction::Parse() {
-  if (!ReadNextToken()) RaiseAtPosition(kStartEnds10845, kMsgUnexpectedEnd);
-  if (!IsWord(c::kTransaction)) RaiseAtToken(kStartTransaction10846, kMsgSqlTokenExpected);
+  if (!ReadNextToken()) RaiseAtPosition(kStartEnds10845);
+  if (!IsWord(c::kTransaction)) RaiseAtToken(kStartTransaction10846);
   ReadNextToken();
 }
 

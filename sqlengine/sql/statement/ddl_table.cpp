@@ -9,7 +9,7 @@
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/sql/expression/expression.h"
 #include "sqlengine/sql/operator/operator_environment.h"
-#include "sqlengine/sql/statement/change_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/statement/change_words.h"
 #include "sqlengine/sql/statement/statement_words.h"
 #include "sqlengine/storage/base/exception.h"
@@ -58,15 +58,15 @@ TTesselDDLTableManipulation::TTesselDDLTableManipulation(TTesselLexer& lexer, co
 TTesselDDLTableManipulation::~TTesselDDLTableManipulation() = default;
 
 void TTesselDDLTableManipulation::CheckStatementEnd() {
-  if (!AtEnd()) RaiseAtToken(kTokenAfterTableStatement30246, kMsgUnexpectedToken);
+  if (!AtEnd()) RaiseAtToken(kTokenAfterTableStatement30246);
 }
 
 void TTesselDDLTableManipulation::ParseTableName() {
-  if (!IsWordToken()) RaiseAtToken(kTableName30230, kMsgTableNameExpected);
+  if (!IsWordToken()) RaiseAtToken(kTableName30230);
   if (IsWord(w::kMemory)) {
     SetInMemory(true);
     ReadNextToken();
-    if (!IsWordToken()) RaiseAtToken(kTableNameAfterMemory30231, kMsgTableNameExpected);
+    if (!IsWordToken()) RaiseAtToken(kTableNameAfterMemory30231);
   }
   table_name_ = Token().Text;
   ReadNextToken();
@@ -75,9 +75,9 @@ void TTesselDDLTableManipulation::ParseTableName() {
 void TTesselDDLTableManipulation::ParseColumnDefinitions() {
   if (!IsKind(K::tktLeftParenthesis)) RaiseExpected(kColumnsParenthesis30226, "(");
   while (!AtEnd() && !IsKind(K::tktRightParenthesis)) {
-    ExpectNextToken({K::tktString, K::tktQuotedString, K::tktBracketedString, K::tktBackQuotedString,
-                     K::tktReservedWord},
-                    kColumnName30227, kMsgFieldNameExpected);
+    ExpectNextToken(
+        {K::tktString, K::tktQuotedString, K::tktBracketedString, K::tktBackQuotedString, K::tktReservedWord},
+        kColumnName30227);
     if (IsWord(c::kPrimary)) {
       ParsePrimaryKeyConstraint();
     } else if (IsWord(c::kForeign)) {
@@ -86,7 +86,7 @@ void TTesselDDLTableManipulation::ParseColumnDefinitions() {
       ParseColumn();
     }
   }
-  if (AtEnd()) RaiseAtPosition(kUnexpectedEnd30161, kMsgUnexpectedEnd);
+  if (AtEnd()) RaiseAtPosition(kUnexpectedEnd30161);
   ReadNextToken();
 }
 
@@ -94,8 +94,8 @@ void TTesselDDLTableManipulation::ParseColumn() {
   TTesselFieldDef& field = field_defs_.AddFieldDef();
   declared_options_.emplace_back();
   field.SetName(Token().Text);
-  ExpectNextToken({}, 0, nullptr);
-  if (!IsWordToken() || IsKind(K::tktQuotedString)) RaiseAtToken(kColumnType30228, kMsgFieldTypeExpected);
+  ExpectNextToken();
+  if (!IsWordToken() || IsKind(K::tktQuotedString)) RaiseAtToken(kColumnType30228);
   ParseColumnType(field);
   bool default_given = false;
   ParseColumnOptions(field, default_given);
@@ -103,20 +103,19 @@ void TTesselDDLTableManipulation::ParseColumn() {
 
 void TTesselDDLTableManipulation::ParseColumnType(TTesselFieldDef& field) {
   const TTesselFieldType type = FieldTypeByTypeName(Token().Text);
-  if (type == kNoFieldType) RaiseAtToken(kUnknownFieldType30232, kMsgUnknownFieldType);
+  if (type == kNoFieldType) RaiseAtToken(kUnknownFieldType30232);
   std::int32_t size = 0;
   if (NeedsSize(type)) {
-    ExpectNextToken({K::tktLeftParenthesis}, kSizeParenthesis30233, kMsgOpenParenthesisExpected);
-    ExpectNextToken({K::tktInt}, kSizeDecimal30235, kMsgDecimalExpected);
+    ExpectNextToken({K::tktLeftParenthesis}, kSizeParenthesis30233);
+    ExpectNextToken({K::tktInt}, kSizeDecimal30235);
     const std::string& text = Token().Text;
     const auto parsed = std::from_chars(text.data(), text.data() + text.size(), size);
-    if (parsed.ec != std::errc() || size <= 0) RaiseAtToken(kSizeDecimal30235, kMsgDecimalExpected);
+    if (parsed.ec != std::errc() || size <= 0) RaiseAtToken(kSizeDecimal30235);
     const std::int32_t largest = IsStringFieldType(type) ? TStringField::kMaxSize : kLargestBytesSize;
     if (size > largest) {
-      throw ETesselException(kColumnSizeTooLarge30963, kMsgColumnSizeTooLarge,
-                             {size, field.Name(), largest, Token().Line, Token().Column});
+      throw ETesselException(kColumnSizeTooLarge30963, {size, field.Name(), largest, Token().Line, Token().Column});
     }
-    ExpectNextToken({K::tktRightParenthesis}, kSizeClose30236, kMsgCloseOrCommaExpected);
+    ExpectNextToken({K::tktRightParenthesis}, kSizeClose30236);
   }
   field.SetFieldType(type, size);
   ReadNextToken();
@@ -126,7 +125,7 @@ void TTesselDDLTableManipulation::ParseColumnType(TTesselFieldDef& field) {
 void TTesselDDLTableManipulation::ParseAutoincOptions(TTesselFieldDef& field) {
   TTesselDeclaredOptions& given = declared_options_.back();
   while (true) {
-    if (!ReadNextToken()) RaiseAtPosition(kAutoincEnds30290, kMsgUnexpectedEnd);
+    if (!ReadNextToken()) RaiseAtPosition(kAutoincEnds30290);
     if (IsKind(K::tktRightParenthesis)) break;
     if (IsKind(K::tktComma)) continue;
     if (IsWord(c::kIncrement)) {
@@ -155,28 +154,28 @@ void TTesselDDLTableManipulation::ParseAutoincOptions(TTesselFieldDef& field) {
       given.cycled_given = true;
     } else if (field.FieldType() == TTesselFieldType::aftAutoInc) {
       const TTesselFieldType width = AutoincOfWidth(FieldTypeByTypeName(Token().Text));
-      if (width == kNoFieldType) RaiseAtToken(kAutoincType30295, kMsgUnsupportedAutoinc);
+      if (width == kNoFieldType) RaiseAtToken(kAutoincType30295);
       field.SetFieldType(width, 0);
     } else {
-      RaiseAtToken(kAutoincToken30294, kMsgUnexpectedToken);
+      RaiseAtToken(kAutoincToken30294);
     }
   }
   ReadNextToken();
 }
 
 std::int64_t TTesselDDLTableManipulation::ReadInteger() {
-  ExpectNextToken({}, 0, nullptr);
+  ExpectNextToken();
   bool negative = false;
   if (IsKind(K::tktString) && (Token().Text == "-" || Token().Text == "+")) {
     negative = Token().Text == "-";
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken();
   }
-  if (!IsKind(K::tktInt)) RaiseAtToken(kIntegerExpected30292, kMsgIntegerExpected);
+  if (!IsKind(K::tktInt)) RaiseAtToken(kIntegerExpected30292);
   std::int64_t value = 0;
   const std::string text = (negative ? "-" : "") + Token().Text;
   const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
   if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) {
-    RaiseAtToken(kIntegerText30291, kMsgIntegerExpected);
+    RaiseAtToken(kIntegerText30291);
   }
   return value;
 }
@@ -184,11 +183,11 @@ std::int64_t TTesselDDLTableManipulation::ReadInteger() {
 void TTesselDDLTableManipulation::ParseColumnOptions(TTesselFieldDef& field, bool& default_given) {
   TTesselDeclaredOptions& given = declared_options_.back();
   while (true) {
-    if (AtEnd()) RaiseAtPosition(kUnexpectedEnd30161, kMsgUnexpectedEnd);
+    if (AtEnd()) RaiseAtPosition(kUnexpectedEnd30161);
     if (IsKind(K::tktRightParenthesis) || IsKind(K::tktComma)) return;
     if (IsWord(c::kNot)) {
-      ExpectNextToken({K::tktReservedWord}, kNotNullWord30237, kMsgNullExpected);
-      if (!IsWord(c::kNull)) RaiseAtToken(kNotNullNull2011, kMsgNullExpected);
+      ExpectNextToken({K::tktReservedWord}, kNotNullWord30237);
+      if (!IsWord(c::kNull)) RaiseAtToken(kNotNullNull2011);
       SetRequired(field.Name(), true);
     } else if (IsWord(c::kNull)) {
       SetRequired(field.Name(), false);
@@ -199,7 +198,7 @@ void TTesselDDLTableManipulation::ParseColumnOptions(TTesselFieldDef& field, boo
       field.SetBlobCompressionMode(static_cast<std::uint8_t>(ReadInteger()));
       given.blob_mode_given = true;
     } else if (IsWord(c::kBlobCompressionAlgorithm)) {
-      ExpectNextToken({}, 0, nullptr);
+      ExpectNextToken();
       field.SetBlobCompressionAlgorithm(static_cast<std::uint8_t>(CompressionAlgorithmFromName(Token().Text)));
       given.blob_algorithm_given = true;
     } else if (IsWord(c::kDefault)) {
@@ -225,13 +224,13 @@ void TTesselDDLTableManipulation::ParseColumnOptions(TTesselFieldDef& field, boo
     }
     ExpectNextToken({K::tktString, K::tktQuotedString, K::tktBracketedString, K::tktBackQuotedString,
                      K::tktReservedWord, K::tktRightParenthesis, K::tktComma},
-                    kColumnOptionEnd30229, kMsgCloseOrCommaExpected);
+                    kColumnOptionEnd30229);
   }
 }
 
 void TTesselDDLTableManipulation::ParseDefault(TTesselFieldDef& field, bool& default_given) {
-  ExpectNextToken({}, 0, nullptr);
-  if (default_given) throw ETesselException(kDefaultTwice30299, kMsgDefaultTwice, {field.Name()});
+  ExpectNextToken();
+  if (default_given) throw ETesselException(kDefaultTwice30299, {field.Name()});
   default_given = true;
   declared_options_.back().default_given = true;
   if (IsWord(c::kNull)) {
@@ -271,10 +270,10 @@ void TTesselDDLTableManipulation::ParseBound(TTesselFieldDef& field, bool minimu
     ReadNextToken();
     return;
   }
-  ExpectNextToken({}, 0, nullptr);
+  ExpectNextToken();
   std::string text = Token().Text;
   if (IsKind(K::tktString) && (text == "-" || text == "+")) {
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken();
     text += Token().Text;
   }
   bound.SetAsString(text);
@@ -315,52 +314,50 @@ void TTesselDDLTableManipulation::ParseKeyFlags(TTesselIndexField& key) {
 }
 
 void TTesselDDLTableManipulation::ParsePrimaryKeyConstraint() {
-  ExpectNextToken({}, 0, nullptr);
-  if (IsWord(c::kKey)) ExpectNextToken({}, 0, nullptr);
+  ExpectNextToken();
+  if (IsWord(c::kKey)) ExpectNextToken();
   if (!IsKind(K::tktLeftParenthesis)) {
     primary_key_name_ = Token().Text;
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken();
   }
-  if (!IsKind(K::tktLeftParenthesis)) RaiseAtToken(kPrimaryKeyParenthesis30327, kMsgOpenParenthesisExpected);
+  if (!IsKind(K::tktLeftParenthesis)) RaiseAtToken(kPrimaryKeyParenthesis30327);
   while (true) {
     ExpectNextToken({K::tktString, K::tktBracketedString, K::tktReservedWord, K::tktBackQuotedString},
-                    kPrimaryKeyColumn30244, kMsgFieldNameExpected);
+                    kPrimaryKeyColumn30244);
     TTesselIndexField key{Token().Text};
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken();
     ParseKeyFlags(key);
     primary_key_fields_.push_back(key);
     if (IsKind(K::tktRightParenthesis)) break;
-    if (!IsKind(K::tktComma)) RaiseAtToken(kPrimaryKeyAfterColumn30245, kMsgCloseOrCommaExpected);
+    if (!IsKind(K::tktComma)) RaiseAtToken(kPrimaryKeyAfterColumn30245);
   }
   ReadNextToken();
 }
 
 void TTesselDDLTableManipulation::ParseForeignKeyConstraint() {
   TTesselConstraintDefForeignKey& key = foreign_key_defs_.AddForeignKey();
-  ExpectNextToken({}, 0, nullptr);
+  ExpectNextToken();
   if (!IsWord(c::kKey)) RaiseExpected(kForeignKeyKey11467, "KEY");
-  ExpectNextToken({}, 0, nullptr);
+  ExpectNextToken();
   if (!IsKind(K::tktLeftParenthesis)) {
     key.SetName(Token().Text);
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken();
   }
-  if (!IsKind(K::tktLeftParenthesis)) RaiseAtToken(kForeignKeyParenthesis11468, kMsgOpenParenthesisExpected);
+  if (!IsKind(K::tktLeftParenthesis)) RaiseAtToken(kForeignKeyParenthesis11468);
   while (true) {
-    ExpectNextToken({K::tktString, K::tktBracketedString, K::tktBackQuotedString}, kForeignKeyColumn11469,
-                    kMsgFieldNameExpected);
+    ExpectNextToken({K::tktString, K::tktBracketedString, K::tktBackQuotedString}, kForeignKeyColumn11469);
     key.Columns().push_back(TTesselConstraintColumn{Token().Text, -1});
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken();
     if (IsKind(K::tktRightParenthesis)) break;
-    if (!IsKind(K::tktComma)) RaiseAtToken(kForeignKeyAfterColumn11470, kMsgCloseOrCommaExpected);
+    if (!IsKind(K::tktComma)) RaiseAtToken(kForeignKeyAfterColumn11470);
   }
-  ExpectNextToken({}, 0, nullptr);
+  ExpectNextToken();
   if (!IsWord(c::kReferences)) RaiseExpected(kForeignKeyReferences11477, "REFERENCES");
-  ExpectNextToken({K::tktString, K::tktBracketedString, K::tktBackQuotedString}, kForeignKeyTable11478,
-                  kMsgTableNameExpected);
+  ExpectNextToken({K::tktString, K::tktBracketedString, K::tktBackQuotedString}, kForeignKeyTable11478);
   key.SetTableName(Token().Text);
   ReadNextToken();
   if (IsWord(c::kMatch)) {
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken();
     if (IsWord(w::kFull)) {
       key.SetMatchType(kTesselMatchFull);
     } else if (IsWord(c::kPartial)) {
@@ -377,7 +374,7 @@ void TTesselDDLTableManipulation::ParseForeignKeyActions(TTesselConstraintDefFor
   bool on_update = false;
   bool on_delete = false;
   while (IsWord(c::kOn)) {
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken();
     const bool second = on_update || on_delete;
     if (IsWord(w::kUpdate) && !on_update) {
       on_update = true;
@@ -394,12 +391,12 @@ void TTesselDDLTableManipulation::ParseForeignKeyActions(TTesselConstraintDefFor
 }
 
 std::uint8_t TTesselDDLTableManipulation::ParseReferentialAction() {
-  ExpectNextToken({}, 0, nullptr);
+  ExpectNextToken();
   std::uint8_t action = kTesselActionNone;
   if (IsWord(c::kCascade)) {
     action = kTesselActionCascade;
   } else if (IsWord(c::kSet)) {
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken();
     if (IsWord(c::kNull)) {
       action = kTesselActionSetNull;
     } else if (IsWord(c::kDefault)) {
@@ -408,7 +405,7 @@ std::uint8_t TTesselDDLTableManipulation::ParseReferentialAction() {
       RaiseExpected(kForeignKeySetAction11474, "NULL or DEFAULT");
     }
   } else if (IsWord(c::kNo)) {
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken();
     if (!IsWord(c::kAction)) RaiseExpected(kForeignKeyNoAction11475, "ACTION");
     action = kTesselActionNoAction;
   } else {
@@ -488,7 +485,7 @@ void TTesselDDLTableManipulation::AddForeignKeys(TTesselConstraintDefs& constrai
 
 void TTesselDDLTableManipulation::ExecuteCreateTable() {
   if (TableSession().TableExists(table_name_)) {
-    throw ETesselException(kCreateTableExists30247, kMsgTableCreateExists, {table_name_});
+    throw ETesselException(kCreateTableExists30247, {table_name_});
   }
   try {
     TTesselIndexDefs indexes;
@@ -501,12 +498,12 @@ void TTesselDDLTableManipulation::ExecuteCreateTable() {
     cursor->SetKeepTableOnClose(true);
     cursor->CreateTable(field_defs_, indexes, constraints);
   } catch (const std::exception& error) {
-    throw ETesselException(kCreateTableFailed30248, kMsgErrorCreatingTable, {InnerMessage(error)});
+    throw ETesselException(kCreateTableFailed30248, {InnerMessage(error)});
   }
 }
 
 void TTesselDDLCreateTable::Parse() {
-  if (!ReadNextToken()) RaiseAtPosition(kCreateTableBlank30249, kMsgBlankCommand);
+  if (!ReadNextToken()) RaiseAtPosition(kCreateTableBlank30249);
   ParseTableName();
   ParseColumnDefinitions();
   CheckStatementEnd();
@@ -518,7 +515,7 @@ void TTesselDDLCreateTable::Execute(bool /*top_level*/, bool /*request_live*/, b
 }
 
 void TTesselDDLDropTable::Parse() {
-  if (!ReadNextToken()) RaiseAtPosition(kDropTableBlank30251, kMsgBlankCommand);
+  if (!ReadNextToken()) RaiseAtPosition(kDropTableBlank30251);
   ParseTableName();
   if (IsWord(c::kCascade) || IsWord(c::kRestrict)) {
     cascade_ = IsWord(c::kCascade);
@@ -533,6 +530,6 @@ void TTesselDDLDropTable::Execute(bool /*top_level*/, bool /*request_live*/, boo
   try {
     TableCursor()->DeleteTable(cascade_);
   } catch (const std::exception& error) {
-    throw ETesselException(kDropTableFailed30250, kMsgErrorDroppingTable, {InnerMessage(error)});
+    throw ETesselException(kDropTableFailed30250, {InnerMessage(error)});
   }
 }

@@ -10,7 +10,7 @@
 #include "sqlengine/sql/statement/sql_insert.h"
 #include "sqlengine/sql/statement/sql_union.h"
 #include "sqlengine/sql/statement/sql_update.h"
-#include "sqlengine/sql/statement/statement_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/statement/statement_words.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/table/cursor.h"
@@ -25,23 +25,23 @@ bool StartsQuery(const TToken& token) {
   return IsReservedWord(token, w::kSelect) || token.Kind == K::tktLeftParenthesis;
 }
 
-[[noreturn]] void RaiseAt(std::int32_t code, const char* message, const TToken& token) {
-  throw ETesselException(code, message, {token.Text, token.Line, token.Column});
+[[noreturn]] void RaiseAt(const TTesselError& row, const TToken& token) {
+  throw ETesselException(row, {token.Text, token.Line, token.Column});
 }
 
-[[noreturn]] void RaiseEndAfter(std::int32_t code, const TToken& last) {
-  throw ETesselException(code, kMsgUnexpectedEnd, {last.Line, last.Column});
+[[noreturn]] void RaiseEndAfter(const TTesselError& row, const TToken& last) {
+  throw ETesselException(row, {last.Line, last.Column});
 }
 
 // CREATE, DROP and ALTER name the kind of object in their second token.
 void CheckObjectKeyword(const TTesselLexer& lexer, const TToken& first, std::initializer_list<std::int16_t> kinds,
-                        std::int32_t end_code, std::int32_t kind_code) {
+                        const TTesselError& end_code, const TTesselError& kind_code) {
   TToken second;
   if (!lexer.PeekNextToken(second)) RaiseEndAfter(end_code, first);
   for (std::int16_t kind : kinds) {
     if (IsReservedWord(second, kind)) return;
   }
-  RaiseAt(kind_code, kMsgObjectTypeExpected, second);
+  RaiseAt(kind_code, second);
 }
 
 }  // namespace
@@ -102,7 +102,7 @@ TTesselCursor* TTesselLocalSQLProcessor::Execute() {
     current_command_.reset();
     result = nullptr;
     TToken first;
-    if (!lexer.GetCurrentToken(first)) throw ETesselException(kBlankStatement30146, kMsgBlankCommand);
+    if (!lexer.GetCurrentToken(first)) throw ETesselException(kBlankStatement30146);
     std::unique_ptr<TTesselSQLCommand> command = Dispatch(lexer);
     CheckStatementEnd(lexer);
     current_command_ = std::move(command);
@@ -126,7 +126,7 @@ std::unique_ptr<TTesselSQLCommand> TTesselLocalSQLProcessor::Dispatch(TTesselLex
   TToken first;
   lexer.GetCurrentToken(first);
   if (StartsQuery(first)) return TTesselSQLCommand::Create<TTesselSQLUnion>(lexer, context_);
-  if (first.Kind != K::tktReservedWord) RaiseAt(kNotAStatement30154, kMsgSqlTokenExpected, first);
+  if (first.Kind != K::tktReservedWord) RaiseAt(kNotAStatement30154, first);
   switch (first.ReservedId) {
     case w::kInsert:
       return TTesselSQLCommand::Create<TTesselSQLInsert>(lexer, context_);
@@ -168,13 +168,13 @@ std::unique_ptr<TTesselSQLCommand> TTesselLocalSQLProcessor::Dispatch(TTesselLex
       return TTesselSQLCommand::Create<TTesselDDLRenameTable>(lexer, context_);
     }
     default:
-      RaiseAt(kReservedWordStartsNothing30153, kMsgSqlTokenExpected, first);
+      RaiseAt(kReservedWordStartsNothing30153, first);
   }
 }
 
 void TTesselLocalSQLProcessor::CheckStatementEnd(const TTesselLexer& lexer) {
   TToken left;
-  if (lexer.GetCurrentToken(left)) RaiseAt(kTokenAfterStatement30941, kMsgUnexpectedToken, left);
+  if (lexer.GetCurrentToken(left)) RaiseAt(kTokenAfterStatement30941, left);
 }
 
 bool TTesselLocalSQLProcessor::ReturnsRows() const { return TextReturnsRows(SQL()); }

@@ -8,7 +8,7 @@
 
 #include "platform/io/scope_guard.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
-#include "sqlengine/sql/statement/change_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/typed_arrays.h"
 #include "sqlengine/storage/table/table_data.h"
@@ -183,7 +183,7 @@ void CopyRestructuredRows(TTesselLocalCursor& source, TTesselLocalCursor& target
     if (target.LastResult() != 0) {
       const std::string refusal = WithoutNativeCode(target.LastError());
       target.Cancel(true);
-      throw ETesselException(kRestructureFailed30347, kMsgRestructureError, {refusal});
+      throw ETesselException(kRestructureFailed30347, {refusal});
     }
     ++copied;
     if (progress && count > 0 && copied * 100 / count > reported && copied < count) {

@@ -1,7 +1,7 @@
 // The statement base and its token helpers.
 #include "sqlengine/sql/statement/sql_command.h"
 
-#include "sqlengine/sql/statement/statement_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 
 TTesselSQLCommand::TTesselSQLCommand(TTesselLexer& lexer, const TTesselStatementContext& context)
@@ -25,27 +25,23 @@ bool TTesselSQLCommand::ReadNextToken() {
   return ReadCurrentToken();
 }
 
-void TTesselSQLCommand::ExpectNextToken(std::initializer_list<TTokenKind> kinds, std::int32_t code,
-                                        const char* message) {
-  if (!ReadNextToken()) {
-    if (code == -1) return;
-    RaiseAtPosition(kUnexpectedEnd30161, kMsgUnexpectedEnd);
-  }
-  if (kinds.size() == 0 || code == -1) return;
+void TTesselSQLCommand::ExpectNextToken(std::initializer_list<TTokenKind> kinds, const TTesselError& row) {
+  if (!ReadNextToken()) RaiseAtPosition(kUnexpectedEnd30161);
+  if (kinds.size() == 0) return;
   for (TTokenKind kind : kinds) {
     if (token_.Kind == kind) return;
   }
-  RaiseAtToken(code, message);
+  RaiseAtToken(row);
 }
 
 void TTesselSQLCommand::ParseIdentifierList(std::vector<std::string>& list) {
-  if (!IsNameToken()) RaiseAtToken(kIdentifierListStart10408, kMsgFieldNameExpected);
+  if (!IsNameToken()) RaiseAtToken(kIdentifierListStart10408);
   while (true) {
     list.push_back(token_.Text);
     ReadNextToken();
     if (!IsKind(TTokenKind::tktComma)) return;
     ReadNextToken();
-    if (!IsNameToken()) RaiseAtToken(kIdentifierAfterComma10406, kMsgUnexpectedToken);
+    if (!IsNameToken()) RaiseAtToken(kIdentifierAfterComma10406);
   }
 }
 
@@ -65,14 +61,14 @@ bool TTesselSQLCommand::IsNameToken() const {
 
 std::string TTesselSQLCommand::TokenText() const { return token_.Text; }
 
-void TTesselSQLCommand::RaiseAtToken(std::int32_t code, const char* message) const {
-  throw ETesselException(code, message, {TokenText(), token_.Line, token_.Column});
+void TTesselSQLCommand::RaiseAtToken(const TTesselError& row) const {
+  throw ETesselException(row, {TokenText(), token_.Line, token_.Column});
 }
 
-void TTesselSQLCommand::RaiseExpected(std::int32_t code, std::string_view expected) const {
-  throw ETesselException(code, kMsgTokenExpected, {expected, TokenText(), token_.Line, token_.Column});
+void TTesselSQLCommand::RaiseExpected(const TTesselError& row, std::string_view expected) const {
+  throw ETesselException(row, {expected, TokenText(), token_.Line, token_.Column});
 }
 
-void TTesselSQLCommand::RaiseAtPosition(std::int32_t code, const char* message) const {
-  throw ETesselException(code, message, {token_.Line, token_.Column});
+void TTesselSQLCommand::RaiseAtPosition(const TTesselError& row) const {
+  throw ETesselException(row, {token_.Line, token_.Column});
 }

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/parser/lexer.h"
 #include "sqlengine/sql/parser/sql_params.h"
 #include "sqlengine/sql/parser/token.h"
@@ -85,21 +86,23 @@ class TTesselSQLCommand {
   bool ReadCurrentToken();
   // Advances the lexer and copies its new current token; false at the end.
   bool ReadNextToken();
-  // ReadNextToken with checks: at the end 30161 "Unexpected end" (unless
-  // `code` is -1); a token whose kind is not among `kinds` (when given)
-  // raises `code` with `message` (the token's text, line and column).
-  void ExpectNextToken(std::initializer_list<TTokenKind> kinds, std::int32_t code, const char* message);
+  // ReadNextToken with checks: at the end 30161 "Unexpected end"; a token
+  // whose kind is not among `kinds` (when given) raises `row` with the
+  // token's text, line and column.
+  void ExpectNextToken(std::initializer_list<TTokenKind> kinds, const TTesselError& row);
+  // ReadNextToken, raising 30161 "Unexpected end" at the end only.
+  void ExpectNextToken() { ExpectNextToken({}, {}); }
   // Names separated by "," from the current token (10408, 10406); ends on
   // the first token after a name that is not ",".
   void ParseIdentifierList(std::vector<std::string>& list);
 
-  // Raises `code` with `message` filled with the current token's text, line
-  // and column.
-  [[noreturn]] void RaiseAtToken(std::int32_t code, const char* message) const;
-  // "Token '<expected>' expected, but '<token>' found at line, column".
-  [[noreturn]] void RaiseExpected(std::int32_t code, std::string_view expected) const;
-  // "... at line, column" of the current token.
-  [[noreturn]] void RaiseAtPosition(std::int32_t code, const char* message) const;
+  // Raises `row` with the current token's text, line and column.
+  [[noreturn]] void RaiseAtToken(const TTesselError& row) const;
+  // Raises `row` ("Token '<expected>' expected, but '<token>' found at line,
+  // column") with `expected`.
+  [[noreturn]] void RaiseExpected(const TTesselError& row, std::string_view expected) const;
+  // Raises `row` ("... at line, column") at the current token.
+  [[noreturn]] void RaiseAtPosition(const TTesselError& row) const;
 
   bool IsWord(std::int16_t id) const { return IsReservedWord(token_, id); }
   bool IsKind(TTokenKind kind) const { return token_.Kind == kind; }

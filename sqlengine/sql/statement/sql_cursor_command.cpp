@@ -6,7 +6,7 @@
 #include "sqlengine/sql/operator/ao.h"
 #include "sqlengine/sql/operator/ao_table.h"
 #include "sqlengine/sql/operator/operator_environment.h"
-#include "sqlengine/sql/statement/statement_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/interface/session.h"
 
@@ -25,7 +25,7 @@ std::string TTesselSQLCursorCommand::IntoDatabase() const {
 void TTesselSQLCursorCommand::CheckIntoTableFree() {
   TTesselBaseSession& session = Context().Environment->TableSession(IntoDatabase(), IntoInMemory());
   if (session.TableExists(into_table_name_)) {
-    throw ETesselException(kIntoTableExists30247, kMsgTableAlreadyExists, {into_table_name_});
+    throw ETesselException(kCreateTableExists30247, {into_table_name_});
   }
 }
 

@@ -7,7 +7,7 @@
 #include "sqlengine/sql/engine/component_errors.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/sql/engine/database.h"
-#include "sqlengine/sql/statement/change_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/statement/live_source.h"
 #include "sqlengine/sql/statement/sql_select.h"
 #include "sqlengine/sql/statement/statement_words.h"
@@ -21,7 +21,7 @@ TTesselSQLDelete::TTesselSQLDelete(TTesselLexer& lexer, const TTesselStatementCo
 TTesselSQLDelete::~TTesselSQLDelete() = default;
 
 void TTesselSQLDelete::Parse() {
-  if (AtEnd()) RaiseAtPosition(kDeleteEnds30224, kMsgUnexpectedEnd);
+  if (AtEnd()) RaiseAtPosition(kDeleteEnds30224);
   std::vector<TToken>& tokens = Lexer().Tokens();
   const std::size_t start = static_cast<std::size_t>(Lexer().GetCurrentTokenIndex());
   tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(start), TToken{});
@@ -46,7 +46,7 @@ void TTesselSQLDelete::Execute(bool top_level, bool /*request_live*/, bool& read
   SetRowsAffected(0);
   std::unique_ptr<TTesselSQLSelect> select = std::move(select_);
   if (select == nullptr) return;
-  TTesselLocalCursor& cursor = RunLiveSelect(*select, top_level, read_only, kMsgDeleteTemporaryMode);
+  TTesselLocalCursor& cursor = RunLiveSelect(*select, top_level, read_only, tessel_error::kMsgDeleteTemporaryMode);
   TTesselDatabase* events = Context().RecordEvents;
   if (events != nullptr && (events->BeforeDeleteRecord || events->AfterDeleteRecord)) {
     DeleteWithEvents(cursor);
@@ -75,12 +75,12 @@ void TTesselSQLDelete::DeleteWithEvents(TTesselLocalCursor& cursor) {
     if (events.BeforeDeleteRecord) {
       events.DoBeforeDeleteRecord(Context().EventSender, cursor.TableName(), values, abort);
     }
-    if (abort) ComponentError(kMsgDeleteBlockedByEvent, {});
+    if (abort) ComponentError(tessel_error::kMsgDeleteBlockedByEvent, {});
     cursor.Delete();
     if (cursor.LastResult() != 0) {
       // A foreign key's refusal keeps its own code and arguments.
       if (cursor.LastException() != nullptr) std::rethrow_exception(cursor.LastException());
-      ComponentError(std::string(kMsgErrorDeletingRecord) + cursor.LastError(), {});
+      ComponentError(std::string(tessel_error::kMsgErrorDeletingRecord) + cursor.LastError(), {});
     }
     ++deleted;
     SetRowsAffected(deleted);

@@ -8,8 +8,7 @@
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/sql/engine/database.h"
 #include "sqlengine/sql/operator/operator_environment.h"
-#include "sqlengine/sql/operator/operator_errors.h"
-#include "sqlengine/sql/statement/change_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/statement/change_words.h"
 #include "sqlengine/sql/statement/live_source.h"
 #include "sqlengine/sql/statement/sql_select.h"
@@ -30,23 +29,23 @@ TTesselSQLInsert::TTesselSQLInsert(TTesselLexer& lexer, const TTesselStatementCo
 TTesselSQLInsert::~TTesselSQLInsert() = default;
 
 void TTesselSQLInsert::Parse() {
-  if (AtEnd()) RaiseAtPosition(kInsertBlank30204, kMsgBlankCommand);
-  if (!ReadNextToken()) RaiseAtPosition(kInsertEndsAfterInsert30205, kMsgUnexpectedEnd);
+  if (AtEnd()) RaiseAtPosition(kInsertBlank30204);
+  if (!ReadNextToken()) RaiseAtPosition(kInsertEndsAfterInsert30205);
   if (!IsWord(w::kInto)) RaiseExpected(kInsertIntoExpected30206, "INTO");
   ReadNextToken();
-  if (!IsWordToken()) RaiseAtToken(kInsertTableName30207, kMsgTableNameExpected);
+  if (!IsWordToken()) RaiseAtToken(kInsertTableName30207);
   if (IsWord(w::kMemory)) {
     SetInMemory(true);
     ReadNextToken();
-    if (!IsWordToken()) RaiseAtToken(kInsertTableAfterMemory30208, kMsgTableNameExpected);
+    if (!IsWordToken()) RaiseAtToken(kInsertTableAfterMemory30208);
   }
   table_name_ = Token().Text;
-  if (!ReadNextToken()) RaiseAtPosition(kInsertEndsAfterTable30209, kMsgUnexpectedEnd);
+  if (!ReadNextToken()) RaiseAtPosition(kInsertEndsAfterTable30209);
   if (IsWord(w::kPassword)) {
     ReadNextToken();
-    if (!IsKind(K::tktQuotedString)) RaiseAtToken(kInsertPassword30210, kMsgPasswordExpected);
+    if (!IsKind(K::tktQuotedString)) RaiseAtToken(kInsertPassword30210);
     password_ = Token().Text;
-    if (!ReadNextToken()) RaiseAtPosition(kInsertEndsAfterPassword30211, kMsgUnexpectedEnd);
+    if (!ReadNextToken()) RaiseAtPosition(kInsertEndsAfterPassword30211);
   }
   if (IsKind(K::tktLeftParenthesis)) ParseColumnList();
   if (IsWord(c::kValues)) {
@@ -56,7 +55,7 @@ void TTesselSQLInsert::Parse() {
     ReadCurrentToken();
   } else if (IsWord(c::kDefault)) {
     ReadNextToken();
-    if (!IsWord(c::kValues)) RaiseExpected(kInsertValuesParenthesis30214, "VALUES");
+    if (!IsWord(c::kValues)) RaiseExpected(kInsertValuesExpected30214, "VALUES");
     ReadNextToken();
   }
 }
@@ -65,34 +64,34 @@ void TTesselSQLInsert::ParseColumnList() {
   column_list_given_ = true;
   while (true) {
     ReadNextToken();
-    if (!IsWordToken()) RaiseAtToken(kInsertColumnName2156, kMsgFieldNameExpected);
+    if (!IsWordToken()) RaiseAtToken(kInsertColumnName2156);
     column_names_.push_back(Token().Text);
     ReadNextToken();
     if (IsKind(K::tktRightParenthesis)) break;
-    if (!IsKind(K::tktComma)) RaiseAtToken(kInsertAfterColumn30212, kMsgCloseOrCommaExpected);
+    if (!IsKind(K::tktComma)) RaiseAtToken(kInsertAfterColumn30212);
   }
-  if (!ReadNextToken()) RaiseAtPosition(kInsertEndsAfterColumns30213, kMsgUnexpectedEnd);
+  if (!ReadNextToken()) RaiseAtPosition(kInsertEndsAfterColumns30213);
 }
 
 void TTesselSQLInsert::ParseValues() {
   ReadNextToken();
-  if (!IsKind(K::tktLeftParenthesis)) RaiseAtToken(kInsertValuesParenthesis30214, kMsgParenthesisExpected);
+  if (!IsKind(K::tktLeftParenthesis)) RaiseAtToken(kInsertValuesParenthesis30214);
   while (true) {
-    if (!ReadNextToken()) RaiseAtPosition(kInsertEndsInValues30203, kMsgUnexpectedEnd);
+    if (!ReadNextToken()) RaiseAtPosition(kInsertEndsInValues30203);
     auto value = std::make_unique<TTesselExpression>();
     const auto first = static_cast<std::size_t>(Lexer().GetCurrentTokenIndex());
     value->ParseValue(Lexer());
     ReadCurrentToken();
-    if (value->IsEmpty()) RaiseAtToken(kInsertEmptyValue30357, kMsgErrorParsingParameter);
+    if (value->IsEmpty()) RaiseAtToken(kInsertEmptyValue30357);
     values_.push_back(std::move(value));
     NoteValueSource(first, static_cast<std::size_t>(Lexer().GetCurrentTokenIndex()));
     if (IsKind(K::tktRightParenthesis)) break;
-    if (!IsKind(K::tktComma)) RaiseAtToken(kInsertAfterColumn30212, kMsgCloseOrCommaExpected);
+    if (!IsKind(K::tktComma)) RaiseAtToken(kInsertAfterColumn30212);
   }
   ReadNextToken();
   if (column_list_given_ && column_names_.size() != values_.size()) {
-    throw ETesselException(kInsertColumnCount30960, kMsgColumnCountMismatch,
-                           {static_cast<std::int64_t>(column_names_.size()), static_cast<std::int64_t>(values_.size())});
+    throw ETesselException(kInsertColumnCount30960, {static_cast<std::int64_t>(column_names_.size()),
+                                                     static_cast<std::int64_t>(values_.size())});
   }
 }
 
@@ -170,7 +169,7 @@ std::unique_ptr<TTesselLocalCursor> TTesselSQLInsert::OpenTarget(TTesselMemoryPt
   TTesselBaseSession& session = Context().Environment->TableSession(Context().DatabaseName, in_memory);
   // An in-memory cursor would make a missing table from no columns.
   if (!session.TableExists(table_name_)) {
-    throw ETesselException(kTableNotExists11505, kMsgAOTableNotExists, {table_name_});
+    throw ETesselException(kTableNotExists11505, {table_name_});
   }
   auto cursor = std::make_unique<TTesselLocalCursor>(&session);
   cursor->SetTableName(table_name_);
@@ -203,7 +202,7 @@ const std::vector<std::int32_t>& TTesselSQLInsert::ValueTargets(TTesselLocalCurs
   for (std::size_t i = 0; i < values_.size(); ++i) {
     const std::int32_t field_no = TargetField(cursor, i);
     if (field_no < 0) {
-      throw ETesselException(kInsertColumnCount30960, kMsgValueCountMismatch,
+      throw ETesselException(kInsertValueCount30960,
                              {table_name_, static_cast<std::int64_t>(cursor.FieldDefs().GetCount()),
                               static_cast<std::int64_t>(values_.size())});
     }
@@ -217,7 +216,7 @@ std::int32_t TTesselSQLInsert::TargetField(TTesselLocalCursor& cursor, std::size
   if (column_list_given_) {
     const std::string& name = column_names_[index];
     const std::int32_t field_no = cursor.FieldDefs().IndexOfName(name);
-    if (field_no < 0) ComponentError(kMsgInsertFieldNotFound, {}, {name});
+    if (field_no < 0) ComponentError(tessel_error::kMsgFieldNameNotFound, {}, {name});
     return field_no;
   }
   const auto field_no = static_cast<std::int32_t>(index);
@@ -282,8 +281,7 @@ void TTesselSQLInsert::InsertValueRow(TTesselLocalCursor& cursor) {
     TTesselVariant* value = values_[i]->Evaluate(true);
     if (value == nullptr) {
       const TTesselFieldDef& field = cursor.FieldDefs().GetItem(field_no);
-      throw ETesselException(kInsertValueUndefined30356, kMsgParameterValueUndefined,
-                             {field.Name(), FieldTypeToSQLName(field.FieldType())});
+      throw ETesselException(kInsertValueUndefined30356, {field.Name(), FieldTypeToSQLName(field.FieldType())});
     }
     StoreValue(cursor, field_no, *value);
   }
@@ -302,11 +300,11 @@ void TTesselSQLInsert::InsertFromSelect(TTesselLocalCursor& cursor, bool top_lev
   // values of VALUES do: their names are the SELECT's business ("a + 1"
   // has none the table knows).
   if (column_list_given_ && static_cast<std::size_t>(source_count) != column_names_.size()) {
-    throw ETesselException(kInsertColumnCount30960, kMsgColumnCountMismatch,
+    throw ETesselException(kInsertColumnCount30960,
                            {static_cast<std::int64_t>(column_names_.size()), static_cast<std::int64_t>(source_count)});
   }
   if (!column_list_given_ && source_count != cursor.FieldDefs().GetCount()) {
-    throw ETesselException(kInsertColumnCount30960, kMsgValueCountMismatch,
+    throw ETesselException(kInsertValueCount30960,
                            {table_name_, static_cast<std::int64_t>(cursor.FieldDefs().GetCount()),
                             static_cast<std::int64_t>(source_count)});
   }
@@ -333,7 +331,7 @@ void TTesselSQLInsert::InsertFromSelect(TTesselLocalCursor& cursor, bool top_lev
   } catch (const std::exception& error) {
     CancelNewRow(cursor);
     TakeBackRows(cursor, added);
-    throw ETesselException(kInsertFromSelectFailed11350, kMsgInsertFromSelectFailed, {table_name_, error.what()});
+    throw ETesselException(kInsertFromSelectFailed11350, {table_name_, error.what()});
   }
   SetRowsAffected(static_cast<std::int32_t>(added.size()));
 }
@@ -365,13 +363,14 @@ void TTesselSQLInsert::PostNewRow(TTesselLocalCursor& cursor) {
     LoadRecordValues(cursor, values);
     bool abort = false;
     if (events->BeforeInsertRecord) events->DoBeforeInsertRecord(Context().EventSender, table_name_, values, abort);
-    if (abort) ComponentError(kMsgInsertBlockedByEvent, {});
+    if (abort) ComponentError(tessel_error::kMsgInsertBlockedByEvent, {});
   }
   cursor.Post(true);
   if (cursor.LastResult() != 0) {
     // The violated constraint's own error, with its code and arguments.
     if (cursor.LastException() != nullptr) std::rethrow_exception(cursor.LastException());
-    ComponentError(cursor.LastError().empty() ? std::string_view(kMsgErrorAddingRecord) : cursor.LastError(), {});
+    ComponentError(
+        cursor.LastError().empty() ? std::string_view(tessel_error::kMsgErrorAddingRecord) : cursor.LastError(), {});
   }
   if (handlers && events->AfterInsertRecord) events->DoAfterInsertRecord(Context().EventSender, table_name_, values);
 }

@@ -15,7 +15,7 @@
 #include "sqlengine/sql/operator/join_keys.h"
 #include "sqlengine/sql/operator/push_conditions.h"
 #include "sqlengine/sql/statement/sql_union.h"
-#include "sqlengine/sql/statement/statement_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/statement/statement_words.h"
 #include "sqlengine/sql/statement/sub_query_runner.h"
 #include "sqlengine/storage/base/exception.h"
@@ -102,8 +102,8 @@ TTesselSQLSelect::~TTesselSQLSelect() = default;
 // ---- Grammar -----------------------------------------------------------------------------------
 
 void TTesselSQLSelect::Parse() {
-  if (!ReadCurrentToken()) throw ETesselException(kSelectBlank30155, kMsgBlankCommand);
-  if (!IsWord(w::kSelect)) RaiseAtToken(kSelectNotSelect30156, kMsgSqlTokenExpected);
+  if (!ReadCurrentToken()) throw ETesselException(kSelectBlank30155);
+  if (!IsWord(w::kSelect)) RaiseAtToken(kSelectNotSelect30156);
   ReadNextToken();
   if (IsWord(w::kAll)) {
     ReadNextToken();
@@ -116,11 +116,11 @@ void TTesselSQLSelect::Parse() {
   if (IsWord(w::kInto)) ParseInto();
   if (!IsWord(w::kFrom)) RaiseExpected(kFromExpected30184, "FROM");
   ParseFrom();
-  if (IsWord(w::kInto)) RaiseAtPosition(kIntoAfterFrom11337, kMsgIntoBeforeFrom);
+  if (IsWord(w::kInto)) RaiseAtPosition(kIntoAfterFrom11337);
   if (IsWord(w::kWhere)) {
     ReadNextToken();
     where_condition_ = ParseCondition();
-    if (IsWord(w::kInto)) RaiseAtPosition(kIntoAfterFrom11337, kMsgIntoBeforeFrom);
+    if (IsWord(w::kInto)) RaiseAtPosition(kIntoAfterFrom11337);
   }
   if (IsWord(w::kGroup)) ParseGroupBy();
   if (IsWord(w::kHaving)) {
@@ -165,11 +165,11 @@ void TTesselSQLSelect::ResolveJoinAliases(TTesselTableReference& reference) {
 }
 
 void TTesselSQLSelect::ParseTop() {
-  ExpectNextToken({K::tktInt}, kTopCount30158, kMsgIntegerExpected);
+  ExpectNextToken({K::tktInt}, kTopCount30158);
   top_count_ = ParseInteger(Token().Text);
   ReadNextToken();
   if (!IsKind(K::tktComma)) return;
-  ExpectNextToken({K::tktInt}, kTopFirst30159, kMsgIntegerExpected);
+  ExpectNextToken({K::tktInt}, kTopFirst30159);
   top_first_ = ParseInteger(Token().Text);
   ReadNextToken();
 }
@@ -188,15 +188,14 @@ void TTesselSQLSelect::ParseSelectList() {
 }
 
 void TTesselSQLSelect::ParseSelectItem(bool first) {
-  const std::int32_t missing_code = first ? kSelectListMissing30164 : kSelectItemAfterComma30163;
-  const char* missing_message = first ? kMsgFieldListExpected : kMsgFieldNameExpected;
-  if (AtEnd() || IsWord(w::kFrom) || IsWord(w::kInto)) RaiseAtToken(missing_code, missing_message);
+  const TTesselError& missing_code = first ? kSelectListMissing30164 : kSelectItemAfterComma30163;
+  if (AtEnd() || IsWord(w::kFrom) || IsWord(w::kInto)) RaiseAtToken(missing_code);
   auto expression = std::make_unique<TTesselExpression>();
   expression->ParseValue(Lexer());
   ReadCurrentToken();
   if (expression->IsEmpty()) {
-    if (IsKind(K::tktReservedWord) || IsKind(K::tktComma)) RaiseAtToken(missing_code, missing_message);
-    RaiseAtToken(kSelectItemEmpty30160, kMsgExpressionExpected);
+    if (IsKind(K::tktReservedWord) || IsKind(K::tktComma)) RaiseAtToken(missing_code);
+    RaiseAtToken(kSelectItemEmpty30160);
   }
   TTesselSelectListItem item;
   if (expression->IsField()) {
@@ -207,8 +206,8 @@ void TTesselSQLSelect::ParseSelectItem(bool first) {
     item.Expression = std::move(expression);
   }
   if (IsWord(w::kAs)) {
-    ExpectNextToken({}, 0, nullptr);
-    if (!IsNameToken()) RaiseAtToken(kSelectAliasAfterAs30162, kMsgFieldPseudonymExpected);
+    ExpectNextToken();
+    if (!IsNameToken()) RaiseAtToken(kSelectAliasAfterAs30162);
     item.Alias = Token().Text;
     ReadNextToken();
   } else if (IsNameToken()) {
@@ -221,19 +220,19 @@ void TTesselSQLSelect::ParseSelectItem(bool first) {
 void TTesselSQLSelect::ParseInto() {
   into_line_ = Token().Line;
   into_column_ = Token().Column;
-  ExpectNextToken({}, 0, nullptr);
-  if (!IsWordToken()) RaiseAtToken(kIntoTable30165, kMsgTableNameExpected);
+  ExpectNextToken();
+  if (!IsWordToken()) RaiseAtToken(kIntoTable30165);
   if (IsWord(w::kMemory)) {
     SetInMemory(true);
-    ExpectNextToken({}, 0, nullptr);
-    if (!IsWordToken()) RaiseAtToken(kIntoTable30165, kMsgTableNameExpected);
+    ExpectNextToken();
+    if (!IsWordToken()) RaiseAtToken(kIntoTable30165);
   }
   std::string database;
   std::string table = Token().Text;
   ReadNextToken();
   if (IsKind(K::tktDot)) {
-    ExpectNextToken({}, 0, nullptr);
-    if (!IsNameToken()) RaiseAtToken(kIntoTableAfterDot30166, kMsgTableNameExpected);
+    ExpectNextToken();
+    if (!IsNameToken()) RaiseAtToken(kIntoTableAfterDot30166);
     database = std::move(table);
     table = Token().Text;
     ReadNextToken();
@@ -243,33 +242,33 @@ void TTesselSQLSelect::ParseInto() {
 }
 
 void TTesselSQLSelect::ParseFrom() {
-  ExpectNextToken({}, 0, nullptr);
-  if (!IsWordToken() && !IsKind(K::tktLeftParenthesis)) RaiseAtToken(kAfterFrom30180, kMsgTableNameExpected);
+  ExpectNextToken();
+  if (!IsWordToken() && !IsKind(K::tktLeftParenthesis)) RaiseAtToken(kAfterFrom30180);
   std::unique_ptr<TTesselTableReference> reference = ParseTableReference();
-  if (reference == nullptr) RaiseAtToken(kFirstReference30183, kMsgTableNameExpected);
+  if (reference == nullptr) RaiseAtToken(kFirstReference30183);
   table_references_.push_back(std::move(reference));
   while (IsKind(K::tktComma)) {
-    ExpectNextToken({}, 0, nullptr);
-    if (!IsWordToken() && !IsKind(K::tktLeftParenthesis)) RaiseAtToken(kAfterFromComma30181, kMsgTableNameExpected);
+    ExpectNextToken();
+    if (!IsWordToken() && !IsKind(K::tktLeftParenthesis)) RaiseAtToken(kAfterFromComma30181);
     reference = ParseTableReference();
-    if (reference == nullptr) RaiseAtToken(kReferenceAfterComma30182, kMsgTableNameExpected);
+    if (reference == nullptr) RaiseAtToken(kReferenceAfterComma30182);
     table_references_.push_back(std::move(reference));
   }
 }
 
 std::unique_ptr<TTesselExpression> TTesselSQLSelect::ParseCondition() {
-  if (AtEnd()) RaiseAtPosition(kUnexpectedEnd30161, kMsgUnexpectedEnd);
+  if (AtEnd()) RaiseAtPosition(kUnexpectedEnd30161);
   auto condition = std::make_unique<TTesselExpression>();
   condition->Parse(Lexer());
   ReadCurrentToken();
-  if (condition->IsEmpty()) RaiseAtToken(kConditionMissing30943, kMsgConditionExpected);
+  if (condition->IsEmpty()) RaiseAtToken(kConditionMissing30943);
   return condition;
 }
 
 void TTesselSQLSelect::ParseGroupBy() {
-  ExpectNextToken({}, 0, nullptr);
+  ExpectNextToken();
   if (!IsWord(w::kBy)) RaiseExpected(kGroupWithoutBy30185, "BY");
-  ExpectNextToken({}, 0, nullptr);
+  ExpectNextToken();
   while (true) {
     const std::int32_t item_start = Lexer().GetCurrentTokenIndex();
     TTesselExpression column;
@@ -279,7 +278,7 @@ void TTesselSQLSelect::ParseGroupBy() {
       TToken start;
       Lexer().SetCurrentTokenIndex(item_start, start);
       ReadCurrentToken();
-      RaiseAtToken(kFieldListItem10409, kMsgFieldNameExpected);
+      RaiseAtToken(kFieldListItem10409);
     }
     std::string table_name;
     std::string field_name;
@@ -287,18 +286,18 @@ void TTesselSQLSelect::ParseGroupBy() {
     group_fields_.Add(std::move(table_name), std::move(field_name));
     ReadCurrentToken();
     if (!IsKind(K::tktComma)) return;
-    ExpectNextToken({}, 0, nullptr);
-    if (!IsWordToken()) RaiseAtToken(kFieldListAfterComma10410, kMsgUnexpectedToken);
+    ExpectNextToken();
+    if (!IsWordToken()) RaiseAtToken(kFieldListAfterComma10410);
   }
 }
 
 void TTesselSQLSelect::ParseOrderBy() {
-  ExpectNextToken({}, 0, nullptr);
+  ExpectNextToken();
   if (!IsWord(w::kBy)) RaiseExpected(kOrderWithoutBy30188, "BY");
   ReadNextToken();
   if (IsWord(w::kIndex)) {
-    ExpectNextToken({}, 0, nullptr);
-    if (!IsNameToken()) RaiseAtToken(kOrderIndexName11244, kMsgUnexpectedToken);
+    ExpectNextToken();
+    if (!IsNameToken()) RaiseAtToken(kOrderIndexName11244);
     order_index_name_ = Token().Text;
     ReadNextToken();
     return;
@@ -307,7 +306,7 @@ void TTesselSQLSelect::ParseOrderBy() {
   while (IsKind(K::tktComma)) {
     ReadNextToken();
     if (!AtEnd() && !IsNameToken() && !IsKind(K::tktInt) && !IsKind(K::tktReservedWord)) {
-      RaiseAtToken(kSortKeyAfterComma30189, kMsgUnexpectedToken);
+      RaiseAtToken(kSortKeyAfterComma30189);
     }
     ParseSortKey(false);
   }
@@ -315,7 +314,7 @@ void TTesselSQLSelect::ParseOrderBy() {
 
 void TTesselSQLSelect::ParseSortKey(bool first) {
   if (AtEnd()) {
-    RaiseAtToken(first ? kSortKeyMissingFirst30191 : kSortKeyMissingLater30190, kMsgSortKeyExpected);
+    RaiseAtToken(first ? kSortKeyMissingFirst30191 : kSortKeyMissingLater30190);
   }
   TTesselSortKey key;
   if (IsKind(K::tktInt)) {
@@ -325,14 +324,14 @@ void TTesselSQLSelect::ParseSortKey(bool first) {
     key.FieldName = Token().Text;
     ReadNextToken();
     if (IsKind(K::tktDot)) {
-      ExpectNextToken({}, 0, nullptr);
-      if (!IsWordToken()) RaiseAtToken(kSortKeyAfterDot30186, kMsgUnexpectedToken);
+      ExpectNextToken();
+      if (!IsWordToken()) RaiseAtToken(kSortKeyAfterDot30186);
       key.TableName = std::move(key.FieldName);
       key.FieldName = Token().Text;
       ReadNextToken();
     }
   } else {
-    RaiseAtToken(kSortKeyKind30187, kMsgFieldNameExpected);
+    RaiseAtToken(kSortKeyKind30187);
   }
   if (IsWord(w::kAsc)) {
     ReadNextToken();
@@ -365,7 +364,7 @@ std::unique_ptr<TTesselTableReference> TTesselSQLSelect::ParseTablePrimary() {
     } else {
       ReadNextToken();
       reference = ParseTableReference();
-      if (reference == nullptr) RaiseAtToken(kParenthesisedReference30179, kMsgFieldNameExpected);
+      if (reference == nullptr) RaiseAtToken(kParenthesisedReference30179);
       if (IsKind(K::tktRightParenthesis)) ReadNextToken();
     }
   } else if (IsWordToken()) {
@@ -383,13 +382,13 @@ std::unique_ptr<TTesselTableReference> TTesselSQLSelect::ParseNamedTable() {
   // "memory.t" names the database: MEMORY is a keyword only before a name.
   if (IsWord(w::kMemory) && after_memory.Kind != K::tktDot) {
     reference->InMemory = true;
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken();
     if (!IsWordToken()) return nullptr;
   }
   std::string name = Token().Text;
   ReadNextToken();
   if (IsKind(K::tktDot)) {
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken();
     if (!IsWordToken()) return nullptr;
     reference->DatabaseName = std::move(name);
     name = Token().Text;
@@ -400,7 +399,7 @@ std::unique_ptr<TTesselTableReference> TTesselSQLSelect::ParseNamedTable() {
   reference->TableName = std::move(name);
   ParseReferenceAlias(*reference, kReferenceAliasAfterAs30177);
   if (IsWord(w::kPassword)) {
-    ExpectNextToken({K::tktQuotedString}, kPasswordText30178, kMsgPasswordExpected);
+    ExpectNextToken({K::tktQuotedString}, kPasswordText30178);
     reference->Password = Token().Text;
     ReadNextToken();
   }
@@ -410,17 +409,17 @@ std::unique_ptr<TTesselTableReference> TTesselSQLSelect::ParseNamedTable() {
 std::unique_ptr<TTesselTableReference> TTesselSQLSelect::ParseSubQuery() {
   ReadNextToken();  // onto SELECT
   std::string text = Token().Text;
-  if (!ReadNextToken()) throw ETesselException(kSubQueryInvalid11656, kMsgSubQueryInvalid, {text});
+  if (!ReadNextToken()) throw ETesselException(kSubQueryInvalid11656, {text});
   std::int32_t depth = 1;
   while (true) {
-    if (AtEnd()) RaiseAtPosition(kSubQueryNotClosed11657, kMsgMissingSymbol);
+    if (AtEnd()) RaiseAtPosition(kSubQueryNotClosed11657);
     if (IsKind(K::tktLeftParenthesis)) ++depth;
     if (IsKind(K::tktRightParenthesis) && --depth == 0) break;
     text += ' ';
     text += QuotedToken(Token());
     ReadNextToken();
   }
-  if (!ReadNextToken()) RaiseAtPosition(kSubQueryEnds11658, kMsgMissingSymbol);
+  if (!ReadNextToken()) RaiseAtPosition(kSubQueryEnds11658);
   auto reference = std::make_unique<TTesselTableReference>();
   reference->Kind = TTesselTableReferenceKind::kSubQuery;
   reference->SubQueryText = std::move(text);
@@ -432,10 +431,10 @@ std::unique_ptr<TTesselTableReference> TTesselSQLSelect::ParseSubQuery() {
   return reference;
 }
 
-void TTesselSQLSelect::ParseReferenceAlias(TTesselTableReference& reference, std::int32_t as_code) {
+void TTesselSQLSelect::ParseReferenceAlias(TTesselTableReference& reference, const TTesselError& as_code) {
   if (IsWord(w::kAs)) {
-    ExpectNextToken({}, 0, nullptr);
-    if (!IsNameToken()) RaiseAtToken(as_code, kMsgFieldPseudonymExpected);
+    ExpectNextToken();
+    if (!IsNameToken()) RaiseAtToken(as_code);
     reference.Alias = Token().Text;
     ReadNextToken();
   } else if (IsNameToken()) {
@@ -444,9 +443,7 @@ void TTesselSQLSelect::ParseReferenceAlias(TTesselTableReference& reference, std
   }
 }
 
-void TTesselSQLSelect::ExpectReservedAfter(std::int32_t code) {
-  ExpectNextToken({K::tktReservedWord}, code, kMsgUnexpectedToken);
-}
+void TTesselSQLSelect::ExpectReservedAfter(const TTesselError& code) { ExpectNextToken({K::tktReservedWord}, code); }
 
 bool TTesselSQLSelect::ParseJoinKind(TTesselJoinKind& kind, bool& natural) {
   kind = TTesselJoinKind::kInner;
@@ -489,9 +486,9 @@ void TTesselSQLSelect::ParseJoins(TTesselTableReference& reference) {
     bool natural = false;
     if (kind_word) ParseJoinKind(kind, natural);
     if (!IsWord(w::kJoin)) RaiseExpected(kJoinExpected30175, "JOIN");
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken();
     std::unique_ptr<TTesselTableReference> right = ParseTablePrimary();
-    if (right == nullptr) RaiseAtToken(kJoinReference30176, kMsgTableNameExpected);
+    if (right == nullptr) RaiseAtToken(kJoinReference30176);
     // Joins associate to the left: the next join takes everything before
     // it. Only a join still owed its ON or USING may have a join of its own
     // on the right, written before that ON ("a JOIN b JOIN c ON .. ON ..").
@@ -502,9 +499,9 @@ void TTesselSQLSelect::ParseJoins(TTesselTableReference& reference) {
       ReadNextToken();
       on_condition = ParseCondition();
     } else if (IsWord(w::kUsing)) {
-      ExpectNextToken({}, 0, nullptr);
+      ExpectNextToken();
       if (!IsKind(K::tktLeftParenthesis)) RaiseExpected(kUsingParenthesis30167, "(");
-      ExpectNextToken({}, 0, nullptr);
+      ExpectNextToken();
       ParseIdentifierList(using_columns);
       if (IsKind(K::tktRightParenthesis)) ReadNextToken();
     }
@@ -739,7 +736,7 @@ void TTesselSQLSelect::PlaceLeftoverOn(TTesselTableReference& reference, TTessel
   PlaceLeftoverOn(*reference.Right, tree);
   if (reference.OnCondition == nullptr || reference.OnCondition->IsEmpty()) return;
   PushConditions(*reference.OnCondition, tree, false);
-  if (!reference.OnCondition->IsEmpty()) throw ETesselException(kConditionNotApplicable30144, kMsgConditionNotApplicable);
+  if (!reference.OnCondition->IsEmpty()) throw ETesselException(kConditionNotApplicable30144);
 }
 
 std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildSubQuery(const TTesselTableReference& reference) {
@@ -748,12 +745,12 @@ std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildSubQuery(const TTesselTableRef
   const TTesselSubQueryNesting nesting;
   auto lexer = std::make_unique<TTesselLexer>(reference.SubQueryText, Context().Params);
   if (!lexer->NextStatement()) {
-    throw ETesselException(kSubQueryInvalid11656, kMsgSubQueryInvalid, {reference.SubQueryText});
+    throw ETesselException(kSubQueryInvalid11656, {reference.SubQueryText});
   }
   std::unique_ptr<TTesselSQLUnion> query = TTesselSQLCommand::Create<TTesselSQLUnion>(*lexer, Context());
   TToken left;
   if (lexer->GetCurrentToken(left)) {
-    throw ETesselException(kTokenAfterStatement30941, kMsgUnexpectedToken, {left.Text, left.Line, left.Column});
+    throw ETesselException(kTokenAfterStatement30941, {left.Text, left.Line, left.Column});
   }
   std::unique_ptr<TTesselAO> tree = query->BuildOperatorTree();
   sub_queries_.push_back({std::move(lexer), std::move(query)});
@@ -791,7 +788,7 @@ std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildOperatorTree() {
   if (where_condition_ != nullptr) {
     PushConditions(*where_condition_, *tree, false);
     if (!where_condition_->IsEmpty()) {
-      throw ETesselException(kConditionNotApplicable30144, kMsgConditionNotApplicable);
+      throw ETesselException(kConditionNotApplicable30144);
     }
   }
   return tree;
@@ -814,7 +811,7 @@ void TTesselSQLSelect::ApplyOrderBy(TTesselAO& tree) {
                                  : key.FieldName;
     std::vector<std::int32_t> found;
     if (tree.FindFields(name, key.TableName, false, &found, make_visible) == 0 || found.empty()) {
-      throw ETesselException(kOrderByColumnNotFound30195, kMsgOrderByColumnNotFound, {name});
+      throw ETesselException(kOrderByColumnNotFound30195, {name});
     }
     const std::string field_name = tree.GetFieldName(found.front(), true);
     // A column named again (as another result column) adds nothing to the

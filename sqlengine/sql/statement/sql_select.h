@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/expression/expression.h"
 #include "sqlengine/sql/operator/fields.h"
 #include "sqlengine/sql/operator/select_list_item.h"
@@ -108,12 +109,12 @@ class TTesselSQLSelect : public TTesselSQLCursorCommand {
   std::unique_ptr<TTesselTableReference> ParseNamedTable();
   std::unique_ptr<TTesselTableReference> ParseSubQuery();
   // [[AS] alias] after a table or sub-query (`as_code` for AS without a name).
-  void ParseReferenceAlias(TTesselTableReference& reference, std::int32_t as_code);
+  void ParseReferenceAlias(TTesselTableReference& reference, const TTesselError& as_code);
   void ParseJoins(TTesselTableReference& reference);
   // The join kind words before JOIN; false when the token starts no join.
   bool ParseJoinKind(TTesselJoinKind& kind, bool& natural);
   // After a join kind word: the next token must be a reserved word.
-  void ExpectReservedAfter(std::int32_t code);
+  void ExpectReservedAfter(const TTesselError& code);
 
   // The sub-query nodes of every expression run through sub_query_runner_.
   void AttachSubQueries();

@@ -4,7 +4,7 @@
 #include "sqlengine/sql/operator/ao.h"
 #include "sqlengine/sql/operator/ao_union.h"
 #include "sqlengine/sql/operator/fields.h"
-#include "sqlengine/sql/statement/statement_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/statement/statement_words.h"
 #include "sqlengine/storage/base/exception.h"
 
@@ -64,8 +64,7 @@ void TTesselSQLUnion::Parse() {
   const std::vector<const TTesselSQLSelect*> selects = SelectsInOrder(*root_);
   for (std::size_t i = 1; i < selects.size(); ++i) {
     if (selects[i]->IntoGiven()) {
-      throw ETesselException(kIntoNotInFirstSelect30944, kMsgIntoNotInFirstSelect,
-                             {selects[i]->IntoLine(), selects[i]->IntoColumn()});
+      throw ETesselException(kIntoNotInFirstSelect30944, {selects[i]->IntoLine(), selects[i]->IntoColumn()});
     }
   }
   const TTesselSQLSelect& first = *selects.front();
@@ -88,21 +87,21 @@ std::unique_ptr<TTesselQueryExprNode> TTesselSQLUnion::ParseQueryTerm() {
 }
 
 void TTesselSQLUnion::ParseSetOperation(TTesselQueryExprNode& node, TTesselQueryExprKind kind, bool term_level) {
-  ExpectNextToken({}, 0, nullptr);
+  ExpectNextToken();
   bool all = false;
   bool corresponding = false;
   std::vector<std::string> columns;
   if (IsWord(w::kAll)) {
     all = true;
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken();
   }
   if (IsWord(w::kCorresponding)) {
     corresponding = true;
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken();
     if (IsWord(w::kBy)) {
-      ExpectNextToken({}, 0, nullptr);
+      ExpectNextToken();
       if (!IsKind(K::tktLeftParenthesis)) RaiseExpected(kCorrespondingParenthesis30193, "(");
-      ExpectNextToken({}, 0, nullptr);
+      ExpectNextToken();
       ParseIdentifierList(columns);
       if (IsKind(K::tktRightParenthesis)) ReadNextToken();
     }
@@ -113,7 +112,7 @@ void TTesselSQLUnion::ParseSetOperation(TTesselQueryExprNode& node, TTesselQuery
 
 std::unique_ptr<TTesselQueryExprNode> TTesselSQLUnion::ParseQueryPrimary() {
   if (IsKind(K::tktLeftParenthesis)) {
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken();
     std::unique_ptr<TTesselQueryExprNode> node = ParseQueryExpression();
     if (IsKind(K::tktRightParenthesis)) ReadNextToken();
     return node;

@@ -6,7 +6,7 @@
 #include "sqlengine/sql/engine/component_errors.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/sql/engine/database.h"
-#include "sqlengine/sql/statement/change_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/statement/change_words.h"
 #include "sqlengine/sql/statement/live_source.h"
 #include "sqlengine/sql/statement/sql_select.h"
@@ -48,19 +48,19 @@ TTesselSQLUpdate::TTesselSQLUpdate(TTesselLexer& lexer, const TTesselStatementCo
 TTesselSQLUpdate::~TTesselSQLUpdate() = default;
 
 void TTesselSQLUpdate::Parse() {
-  if (AtEnd()) RaiseAtPosition(kUpdateBlank30216, kMsgBlankCommand);
+  if (AtEnd()) RaiseAtPosition(kUpdateBlank30216);
   ReadNextToken();
-  if (!IsWordToken()) RaiseAtToken(kUpdateTableName30217, kMsgTableNameExpected);
+  if (!IsWordToken()) RaiseAtToken(kUpdateTableName30217);
   if (IsWord(w::kMemory)) {
     SetInMemory(true);
     ReadNextToken();
-    if (!IsWordToken()) RaiseAtToken(kUpdateTableAfterMemory30218, kMsgTableNameExpected);
+    if (!IsWordToken()) RaiseAtToken(kUpdateTableAfterMemory30218);
   }
   table_name_ = Token().Text;
   ReadNextToken();
   if (IsWord(w::kPassword)) {
     ReadNextToken();
-    if (!IsKind(K::tktQuotedString)) RaiseAtToken(kUpdatePassword30219, kMsgPasswordExpected);
+    if (!IsKind(K::tktQuotedString)) RaiseAtToken(kUpdatePassword30219);
     password_ = Token().Text;
     ReadNextToken();
   }
@@ -72,21 +72,21 @@ void TTesselSQLUpdate::Parse() {
 }
 
 void TTesselSQLUpdate::ParseSetList() {
-  ExpectNextToken({}, 0, nullptr);
+  ExpectNextToken();
   while (true) {
     column_names_.push_back(Token().Text);
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken();
     if (!IsKind(K::tktString) || Token().Text != "=") RaiseExpected(kUpdateEqualsExpected30221, "=");
-    ExpectNextToken({}, 0, nullptr);
+    ExpectNextToken();
     auto value = std::make_unique<TTesselExpression>();
     value->ParseValue(Lexer());
     ReadCurrentToken();
-    if (value->IsEmpty()) RaiseAtToken(kUpdateValueMissing30961, kMsgExpressionExpected);
+    if (value->IsEmpty()) RaiseAtToken(kUpdateValueMissing30961);
     sub_query_runner_.Attach(value.get());
     values_.push_back(std::move(value));
     if (AtEnd() || IsWord(w::kWhere)) return;
     if (!IsKind(K::tktComma)) RaiseExpected(kUpdateCommaExpected30222, ",");
-    if (!ReadNextToken()) RaiseAtPosition(kUpdateEndsAfterComma30223, kMsgUnexpectedEnd);
+    if (!ReadNextToken()) RaiseAtPosition(kUpdateEndsAfterComma30223);
   }
 }
 
@@ -112,10 +112,10 @@ void TTesselSQLUpdate::Execute(bool top_level, bool /*request_live*/, bool& read
   SetRowsAffected(0);
   std::unique_ptr<TTesselSQLSelect> select = std::move(select_);
   if (select == nullptr) return;
-  TTesselLocalCursor& cursor = RunLiveSelect(*select, top_level, read_only, kMsgUpdateTemporaryMode);
+  TTesselLocalCursor& cursor = RunLiveSelect(*select, top_level, read_only, tessel_error::kMsgUpdateTemporaryMode);
   for (const std::string& column : column_names_) {
     if (cursor.FieldDefs().IndexOfName(column) < 0) {
-      throw ETesselException(kUpdateFieldNotFound11590, kMsgCannotFindFieldInTable, {column, table_name_});
+      throw ETesselException(kUpdateFieldNotFound11590, {column, table_name_});
     }
   }
   cursor.LockTableIRW(kUpdateLockIRW10677);
@@ -178,7 +178,7 @@ void TTesselSQLUpdate::UpdateRows(TTesselLocalCursor& cursor) {
       events->DoBeforeUpdateRecord(Context().EventSender, cursor.TableName(), change.old_values, change.new_values,
                                    abort);
     }
-    if (abort) ComponentError(kMsgUpdateBlockedByEvent, {});
+    if (abort) ComponentError(tessel_error::kMsgUpdateBlockedByEvent, {});
     if (events->AfterUpdateRecord) changed.push_back(std::move(change));
   };
   if (count > 0) cursor.TableData()->UpdateAllRecords(cursor, column_names_, false, values, &row_values);

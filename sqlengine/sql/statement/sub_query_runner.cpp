@@ -5,7 +5,7 @@
 
 #include "sqlengine/sql/expression/expression.h"
 #include "sqlengine/sql/statement/sql_union.h"
-#include "sqlengine/sql/statement/statement_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/table/cursor.h"
 
@@ -25,7 +25,7 @@ void TTesselStatementSubQueryRunner::Attach(TTesselExpression* expression) {
 }
 
 TTesselSubQueryNesting::TTesselSubQueryNesting() {
-  if (sub_query_levels >= kMaxLevels) throw ETesselException(kSubQueriesTooDeep30070, kMsgSubQueriesTooDeep);
+  if (sub_query_levels >= kMaxLevels) throw ETesselException(kSubQueriesTooDeep30070);
   ++sub_query_levels;
 }
 
@@ -35,11 +35,11 @@ void TTesselStatementSubQueryRunner::Run(const std::string& text,
                                          const std::function<bool(const TTesselVariant&)>& row) {
   const TTesselSubQueryNesting nesting;
   TTesselLexer lexer(text, context_.Params);
-  if (!lexer.NextStatement()) throw ETesselException(kSubQueryInvalid11656, kMsgSubQueryInvalid, {text});
+  if (!lexer.NextStatement()) throw ETesselException(kSubQueryInvalid11656, {text});
   std::unique_ptr<TTesselSQLUnion> query = TTesselSQLCommand::Create<TTesselSQLUnion>(lexer, context_);
   TToken left;
   if (lexer.GetCurrentToken(left)) {
-    throw ETesselException(kTokenAfterStatement30941, kMsgUnexpectedToken, {left.Text, left.Line, left.Column});
+    throw ETesselException(kTokenAfterStatement30941, {left.Text, left.Line, left.Column});
   }
   bool read_only = true;
   query->Execute(true, false, read_only);

@@ -7,7 +7,7 @@
 #include "platform/io/scope_guard.h"
 #include "platform/text/text_case.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
-#include "sqlengine/sql/statement/change_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/statement/restructure_copy.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/generated_names.h"
@@ -187,7 +187,7 @@ void TTesselTableSwap::Run(const TTesselFieldDefs& fields, const TTesselIndexDef
       const TTesselConstraintDefs& keys = table->ConstraintDefs();
       const std::int32_t index = keys.IndexOfName(key_name);
       if (index < 0 || keys.GetItem(index).Kind() != TTesselConstraintKind::ckForeignKey) {
-        throw ETesselException(kForeignKeyMissing11581, kMsgCannotFindForeignKey, {key_name});
+        throw ETesselException(kForeignKeyMissing11581, {key_name});
       }
       // Refers to the old table under its name aside, where the undo puts
       // it back.

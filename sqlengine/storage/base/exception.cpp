@@ -2,6 +2,7 @@
 #include "sqlengine/storage/base/exception.h"
 
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "platform/text/format_settings.h"
@@ -42,6 +43,18 @@ std::vector<std::string> ArgTexts(std::span<const TTesselFormatArg> args) {
   return texts;
 }
 
+// The table's text the message was made from, known by its address (a
+// text of the table is one object wherever it is named); Composed for a
+// text of the raising place's own, so that a reader of Text() never takes
+// such a text for a row's.
+TTesselErrorText TextOf(const TTesselError& row, std::string_view raised) {
+  if (raised.data() == row.text.data()) return row.text_id;
+  for (std::size_t i = 0; i < std::size(tessel_error::kTexts); ++i) {
+    if (raised.data() == tessel_error::kTexts[i].text.data()) return static_cast<TTesselErrorText>(i + 1);
+  }
+  return TTesselErrorText::kComposed;
+}
+
 }  // namespace
 
 std::string TesselFormatMessage(std::int32_t native_error, std::string_view format,
@@ -58,26 +71,35 @@ std::string TesselFormatMessage(std::int32_t native_error, std::string_view form
   return message;
 }
 
-ETesselException::ETesselException(std::int32_t native_error, std::string_view text)
-    : ETesselException(TMessageTag{}, native_error, FinishedMessage(native_error, text)) {}
+ETesselException::ETesselException(const TTesselError& row)
+    : ETesselException(TMessageTag{}, row, row.text_id, FinishedMessage(row.code, row.text)) {}
 
-ETesselException::ETesselException(std::int32_t native_error, std::string_view format,
-                                   std::initializer_list<TTesselFormatArg> args)
-    : ETesselException(TMessageTag{}, native_error,
-                       TesselFormatMessage(native_error, format,
-                                           std::span<const TTesselFormatArg>(args.begin(),
-                                                                             args.size())),
-                       std::span<const TTesselFormatArg>(args.begin(), args.size())) {}
+ETesselException::ETesselException(const TTesselError& row, std::initializer_list<TTesselFormatArg> args)
+    : ETesselException(WithFormat(row, row.text, args)) {}
 
-ETesselException ETesselException::CreateFmt(std::int32_t native_error, std::string_view format,
-                                             std::span<const TTesselFormatArg> args) {
-  return ETesselException(TMessageTag{}, native_error,
-                          TesselFormatMessage(native_error, format, args), args);
+ETesselException ETesselException::CreateFmt(const TTesselError& row, std::span<const TTesselFormatArg> args) {
+  return WithFormat(row, row.text, args);
 }
 
-ETesselException::ETesselException(TMessageTag, std::int32_t native_error, std::string message,
+ETesselException ETesselException::WithText(const TTesselError& row, std::string_view text) {
+  return ETesselException(TMessageTag{}, row, TextOf(row, text), FinishedMessage(row.code, text));
+}
+
+ETesselException ETesselException::WithFormat(const TTesselError& row, std::string_view format,
+                                              std::initializer_list<TTesselFormatArg> args) {
+  return WithFormat(row, format, std::span<const TTesselFormatArg>(args.begin(), args.size()));
+}
+
+ETesselException ETesselException::WithFormat(const TTesselError& row, std::string_view format,
+                                              std::span<const TTesselFormatArg> args) {
+  return ETesselException(TMessageTag{}, row, TextOf(row, format), TesselFormatMessage(row.code, format, args), args);
+}
+
+ETesselException::ETesselException(TMessageTag, const TTesselError& row, TTesselErrorText text, std::string message,
                                    std::span<const TTesselFormatArg> args)
     : std::runtime_error(message),
-      native_error_(native_error),
+      native_error_(row.code),
+      kind_(row.kind),
+      text_(text),
       message_(std::make_shared<const std::string>(std::move(message))),
       args_(std::make_shared<const std::vector<std::string>>(ArgTexts(args))) {}

@@ -12,7 +12,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace {
@@ -80,7 +80,7 @@ void TTesselMemoryManager::ReserveUsage(std::int64_t size) {
   for (;;) {
     const std::int64_t limit = limit_.load(std::memory_order_relaxed);
     if (limit > 0 && current + size > limit) {
-      throw ETesselException(kMemoryLimitExceeded30004, kMsgMemoryLimitExceeded, {limit});
+      throw ETesselException(kMemoryLimitExceeded30004, {limit});
     }
     if (current_usage_.compare_exchange_weak(current, current + size,
                                              std::memory_order_relaxed)) {
@@ -99,11 +99,11 @@ void TTesselMemoryManager::ReturnUsage(std::int64_t size) {
 }
 
 void* TTesselMemoryManager::Allocate(std::int64_t size, std::uint8_t method, bool zeroed) {
-  if (size == 0) throw ETesselException(kAllocateZeroBytes30286, kMsgAllocateZeroBytes);
+  if (size == 0) throw ETesselException(kAllocateZeroBytes30286);
   try {
     CheckBlockSize(size);
   } catch (const std::exception& error) {
-    throw ETesselException(kGetMemError30015, kMsgGetMemError, {error.what()});
+    throw ETesselException(kGetMemError30015, {error.what()});
   }
   ReserveUsage(size);
   void* raw = nullptr;
@@ -119,23 +119,23 @@ void* TTesselMemoryManager::Allocate(std::int64_t size, std::uint8_t method, boo
         if (raw == MAP_FAILED) raw = nullptr;
         break;
       default:
-        throw ETesselException(kUnknownGetMemMethod30340, kMsgUnknownGetMemMethod, {method});
+        throw ETesselException(kUnknownGetMemMethod30340, {method});
     }
     if (raw == nullptr) throw std::bad_alloc();
   } catch (const std::bad_alloc&) {
     ReturnUsage(size);
-    throw ETesselException(kGetMemError30015, kMsgGetMemError, {"Out of memory"});
+    throw ETesselException(kGetMemError30015, {"Out of memory"});
   } catch (const std::exception& error) {
     ReturnUsage(size);
-    throw ETesselException(kGetMemError30015, kMsgGetMemError, {error.what()});
+    throw ETesselException(kGetMemError30015, {error.what()});
   }
   return FrameBlock(raw, size, method);
 }
 
-void TTesselMemoryManager::Release(void*& block, std::int32_t bad_header_code) {
+void TTesselMemoryManager::Release(void*& block, const TTesselError& bad_header_code) {
   if (block == nullptr) return;
   auto* data = static_cast<std::uint8_t*>(block);
-  if (!HeaderIsValid(data)) throw ETesselException(bad_header_code, kMsgInvalidPointer);
+  if (!HeaderIsValid(data)) throw ETesselException(bad_header_code);
   const std::int64_t size = ReadU32(data + kSizeOffset);
   const std::uint8_t method = data[kMethodOffset];
   const bool overrun = ReadU32(data + size) != kTrailerSignature;
@@ -147,11 +147,11 @@ void TTesselMemoryManager::Release(void*& block, std::int32_t bad_header_code) {
   } else {
     // The header signature survived but the method did not: the block cannot
     // be released safely, so it is refused like a foreign pointer.
-    throw ETesselException(bad_header_code, kMsgInvalidPointer);
+    throw ETesselException(bad_header_code);
   }
   ReturnUsage(size);
   block = nullptr;
-  if (overrun) throw ETesselException(kMemoryOverrun30137, kMsgMemoryOverrun);
+  if (overrun) throw ETesselException(kMemoryOverrun30137);
 }
 
 void* TTesselMemoryManager::GetMem(std::int64_t size) {
@@ -176,7 +176,7 @@ void TTesselMemoryManager::FreeAndNillMem(void*& block) {
   } catch (const ETesselException&) {
     throw;
   } catch (const std::exception& error) {
-    throw ETesselException(kFreeAndNilMemError30138, kMsgFreeAndNilMemError, {error.what()});
+    throw ETesselException(kFreeAndNilMemError30138, {error.what()});
   }
 }
 
@@ -186,13 +186,13 @@ void TTesselMemoryManager::ReallocInternal(void*& block, std::int64_t new_size, 
     return;
   }
   auto* data = static_cast<std::uint8_t*>(block);
-  if (!HeaderIsValid(data)) throw ETesselException(kInvalidPointer30002, kMsgInvalidPointer);
+  if (!HeaderIsValid(data)) throw ETesselException(kInvalidPointer30002);
   const std::int64_t old_size = ReadU32(data + kSizeOffset);
   const std::uint8_t old_method = data[kMethodOffset];
   if (ReadU32(data + old_size) != kTrailerSignature) {
     Release(block, kInvalidPointer30002);  // releases, then reports the overrun
   }
-  if (new_size == 0) throw ETesselException(kAllocateZeroBytes30286, kMsgAllocateZeroBytes);
+  if (new_size == 0) throw ETesselException(kAllocateZeroBytes30286);
   CheckBlockSize(new_size);
   const auto new_method = static_cast<std::uint8_t>(MethodForSize(new_size));
   if (IsMallocMethod(old_method) && IsMallocMethod(new_method)) {
@@ -226,21 +226,21 @@ void TTesselMemoryManager::ReallocMem(void*& block, std::int64_t new_size, bool 
   try {
     ReallocInternal(block, new_size, zero_fill);
   } catch (const std::exception& error) {
-    throw ETesselException(kReallocMemError30014, kMsgReallocMemError, {error.what()});
+    throw ETesselException(kReallocMemError30014, {error.what()});
   }
 }
 
 std::int64_t TTesselMemoryManager::GetMemoryBlockSize(const void* block) const {
   if (block == nullptr) return 0;
   const auto* data = static_cast<const std::uint8_t*>(block);
-  if (!HeaderIsValid(data)) throw ETesselException(kInvalidPointer30005, kMsgInvalidPointer);
+  if (!HeaderIsValid(data)) throw ETesselException(kInvalidPointer30005);
   return ReadU32(data + kSizeOffset);
 }
 
 TTesselAllocationMethod TTesselMemoryManager::GetMemoryBlockMethod(const void* block) const {
   const auto* data = static_cast<const std::uint8_t*>(block);
   if (data == nullptr || !HeaderIsValid(data)) {
-    throw ETesselException(kInvalidPointer30005, kMsgInvalidPointer);
+    throw ETesselException(kInvalidPointer30005);
   }
   return static_cast<TTesselAllocationMethod>(data[kMethodOffset]);
 }

@@ -38,6 +38,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "sqlengine/storage/base/error_table.h"
+
 enum class TTesselAllocationMethod : std::uint8_t {
   kHeap = 0,     // the program's heap
   kVirtual = 1,  // pages of their own, mapped read-write
@@ -119,7 +121,7 @@ class TTesselMemoryManager {
   // Allocation without counting the call; `zeroed` asks for zero-filled data.
   void* Allocate(std::int64_t size, std::uint8_t method, bool zeroed);
   // Release without counting the call.
-  void Release(void*& block, std::int32_t bad_header_code);
+  void Release(void*& block, const TTesselError& bad_header_code);
   void ReallocInternal(void*& block, std::int64_t new_size, bool zero_fill);
   // Adds `size` to the usage unless that passes the limit (30004).
   void ReserveUsage(std::int64_t size);

@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 
 std::int32_t TesselCurrentThreadId() {
@@ -82,8 +82,7 @@ void TTesselReadWriteThreadSyncByCriticalSections::EndAccess() {
   std::lock_guard<std::mutex> guard(mutex_);
   const std::int32_t holder = FindHolder(thread_id);
   if (holder < 0) {
-    throw ETesselException(kInvalidItemNumber11638, kMsgInvalidItemNumber,
-                           {thread_id, static_cast<std::int64_t>(holders_.size())});
+    throw ETesselException(kInvalidItemNumber11638, {thread_id, static_cast<std::int64_t>(holders_.size())});
   }
   const auto index = static_cast<std::size_t>(holder);
   if (--hold_counts_[index] > 0) return;

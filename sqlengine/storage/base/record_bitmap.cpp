@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "sqlengine/storage/base/arithmetic_error.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/read_row.h"
 #include "sqlengine/storage/base/exception.h"
 
@@ -29,7 +29,7 @@ std::size_t Home(std::uint64_t key, std::size_t mask) {
 }  // namespace
 
 TTesselRecordBitmap::TTesselRecordBitmap(TTesselRecordBitmapTable* table) : table_(table) {
-  if (table_ == nullptr) throw ETesselException(kNilPointer10425, kMsgNilPointer);
+  if (table_ == nullptr) throw ETesselException(kNilPointer10425);
   compare_page_no_only_ = table_->ComparePageNoOnly();
   compare_as_number_ = table_->CompareAsNumber();
 }
@@ -202,8 +202,7 @@ void TTesselRecordBitmap::Add(const TTesselRecordID& id) {
   if (sorted_) {
     order = CompareRecordIDs(id, last_added_);
     if (order == 0) {
-      throw ETesselException(kDuplicateRecordId11328, kMsgDuplicateRecordId,
-                             {id.PageNo, id.PageItemNo});
+      throw ETesselException(kDuplicateRecordId11328, {id.PageNo, id.PageItemNo});
     }
   }
   Reserve(items_.size() + 1);
@@ -227,8 +226,7 @@ void TTesselRecordBitmap::Insert(const TTesselRecordID& id, const TTesselRecordI
   } else {
     const std::int64_t anchor_at = IndexOf(anchor);
     if (anchor_at < 0) {
-      throw ETesselException(kRecordDoesNotExist11332, kMsgRecordDoesNotExist,
-                             {anchor.PageNo, anchor.PageItemNo});
+      throw ETesselException(kRecordDoesNotExist11332, {anchor.PageNo, anchor.PageItemNo});
     }
     position = anchor_at + 1;
   }
@@ -242,8 +240,7 @@ void TTesselRecordBitmap::Insert(const TTesselRecordID& id, const TTesselRecordI
 void TTesselRecordBitmap::Remove(const TTesselRecordID& id) {
   const std::int64_t position = IndexOf(id);
   if (position < 0) {
-    throw ETesselException(kRecordDoesNotExist11327, kMsgRecordDoesNotExist,
-                           {id.PageNo, id.PageItemNo});
+    throw ETesselException(kRecordDoesNotExist11327, {id.PageNo, id.PageItemNo});
   }
   items_.erase(items_.begin() + position);
   CountRemoved(id);
@@ -257,8 +254,7 @@ std::int64_t TTesselRecordBitmap::GetRecNo(const TTesselRecordID& id) const {
 
 void TTesselRecordBitmap::GetRecordID(std::int64_t rec_no, TTesselRecordID& id) const {
   if (rec_no < 1 || rec_no > GetCount()) {
-    throw ETesselException(kInvalidItemNumber11326, kMsgInvalidItemNumber,
-                           {rec_no - 1, GetCount()});
+    throw ETesselException(kInvalidItemNumber11326, {rec_no - 1, GetCount()});
   }
   hint_ = rec_no - 1;
   id = items_[static_cast<std::size_t>(rec_no - 1)];

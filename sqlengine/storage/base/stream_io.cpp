@@ -3,11 +3,10 @@
 
 #include "platform/io/temp_files.h"
 #include "sqlengine/storage/base/const.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 
-void SaveDataToStream(const void* buffer, std::int64_t size, TStream& stream,
-                      std::int32_t native_error) {
+void SaveDataToStream(const void* buffer, std::int64_t size, TStream& stream, const TTesselError& native_error) {
   const std::int64_t position = stream.Position();
   std::int64_t written = 0;
   try {
@@ -16,12 +15,12 @@ void SaveDataToStream(const void* buffer, std::int64_t size, TStream& stream,
     written = 0;
   }
   if (written < size) {
-    throw ETesselException(native_error, kMsgStreamWrite, {position, stream.Size(), size, written});
+    throw ETesselException::WithFormat(native_error, tessel_error::kMsgStreamWrite,
+                                       {position, stream.Size(), size, written});
   }
 }
 
-void LoadDataFromStream(void* buffer, std::int64_t size, TStream& stream,
-                        std::int32_t native_error) {
+void LoadDataFromStream(void* buffer, std::int64_t size, TStream& stream, const TTesselError& native_error) {
   const std::int64_t position = stream.Position();
   std::int64_t read = 0;
   try {
@@ -30,11 +29,12 @@ void LoadDataFromStream(void* buffer, std::int64_t size, TStream& stream,
     read = 0;
   }
   if (read < size) {
-    throw ETesselException(native_error, kMsgStreamRead, {position, stream.Size(), size, read});
+    throw ETesselException::WithFormat(native_error, tessel_error::kMsgStreamRead,
+                                       {position, stream.Size(), size, read});
   }
 }
 
-void SetStreamPosition(TStream& stream, std::int32_t native_error, std::int64_t position) {
+void SetStreamPosition(TStream& stream, const TTesselError& native_error, std::int64_t position) {
   const std::int64_t before = stream.Position();
   try {
     stream.SetPosition(position);
@@ -42,7 +42,8 @@ void SetStreamPosition(TStream& stream, std::int32_t native_error, std::int64_t 
     // Checked below: the position did not land.
   }
   if (stream.Position() != position) {
-    throw ETesselException(native_error, kMsgStreamPosition, {position, before, stream.Size()});
+    throw ETesselException::WithFormat(native_error, tessel_error::kMsgStreamPosition,
+                                       {position, before, stream.Size()});
   }
 }
 

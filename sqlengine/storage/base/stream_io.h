@@ -17,16 +17,15 @@
 #include <cstdint>
 #include <string>
 
+#include "sqlengine/storage/base/error_table.h"
 #include "platform/io/stream.h"
 
 // Writes exactly `size` bytes or raises ETesselException `native_error`.
-void SaveDataToStream(const void* buffer, std::int64_t size, TStream& stream,
-                      std::int32_t native_error);
+void SaveDataToStream(const void* buffer, std::int64_t size, TStream& stream, const TTesselError& native_error);
 // Reads exactly `size` bytes or raises ETesselException `native_error`.
-void LoadDataFromStream(void* buffer, std::int64_t size, TStream& stream,
-                        std::int32_t native_error);
+void LoadDataFromStream(void* buffer, std::int64_t size, TStream& stream, const TTesselError& native_error);
 // Moves to `position` or raises ETesselException `native_error`.
-void SetStreamPosition(TStream& stream, std::int32_t native_error, std::int64_t position);
+void SetStreamPosition(TStream& stream, const TTesselError& native_error, std::int64_t position);
 
 // The engine's temporary files are "Tessel<hex digits>.tmp".
 inline constexpr char kTesselTemporaryFilePrefix[] = "Tessel";

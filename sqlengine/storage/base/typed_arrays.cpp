@@ -9,7 +9,7 @@
 #include <random>
 
 #include "sqlengine/storage/base/arithmetic_error.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/memory.h"
 #include "sqlengine/storage/base/stream_io.h"
@@ -204,14 +204,14 @@ std::int32_t TTesselBitsArray::CountOnes() const { return CountOnesIn(bits_, bit
 
 bool TTesselBitsArray::GetBit(std::int32_t n) const {
   if (n < 0 || n >= bit_count_) {
-    throw ETesselException(kInvalidBitNo10394, kMsgInvalidBitNo, {n, bit_count_});
+    throw ETesselException(kInvalidBitNo10394, {n, bit_count_});
   }
   return ::GetBit(n, bits_);
 }
 
 void TTesselBitsArray::SetBit(std::int32_t n, bool value) {
   if (n < 0 || n >= bit_count_) {
-    throw ETesselException(kInvalidBitNo10395, kMsgInvalidBitNo, {n, bit_count_});
+    throw ETesselException(kInvalidBitNo10395, {n, bit_count_});
   }
   if (::GetBit(n, bits_) == value) return;
   one_count_ += value ? 1 : -1;
@@ -241,9 +241,8 @@ void TTesselBitsArray::LoadFromStream(TStream& stream) {
   LoadDataFromStream(&one_count, 4, stream, kBitsReadOnes10426);
   const std::int64_t available = stream.Size() - stream.Position();
   if (bit_count < 0 || ByteCount(bit_count) > available) {
-    throw ETesselException(kBitsReadBytes10402, kMsgStreamRead,
-                           {stream.Position(), stream.Size(), ByteCount(bit_count),
-                            std::max<std::int64_t>(available, 0)});
+    throw ETesselException(kBitsReadBytes10402, {stream.Position(), stream.Size(), ByteCount(bit_count),
+                                                 std::max<std::int64_t>(available, 0)});
   }
   SetBitCount(0);
   SetBitCount(bit_count);

@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "platform/io/scope_guard.h"
-#include "sqlengine/storage/btree/btree_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/btree/btree_page.h"
-#include "sqlengine/storage/base/errors.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/typed_arrays.h"
 
@@ -38,7 +37,7 @@ TTesselPage* TTesselBTreeIndex::GetPageObject(std::int32_t session, std::int32_t
   if (!TTesselBTreePage::BTreeHeaderIsSound(page->Buffer(), page->PageSize(), key_ref_.KeySize(),
                                             key_ref_.DataSize())) {
     manager.ReleasePage(page);
-    throw ETesselException(kIndexPageHeader20028, kMsgIndexPageHeader, {page_no});
+    throw ETesselException(kIndexPageHeader20028, {page_no});
   }
   return page;
 }
@@ -59,7 +58,7 @@ void TTesselBTreeIndex::CheckTreeShape(std::int32_t session) {
     const auto [page_no, depth] = pending.back();
     pending.pop_back();
     if (depth >= kTesselMaxKeyPathLevels || !seen.insert(page_no).second) {
-      throw ETesselException(kIndexCircularLinks20029, kMsgIndexCircularLinks, {page_no});
+      throw ETesselException(kIndexCircularLinks20029, {page_no});
     }
     TTesselBTreePage page(*this, GetPageObject(session, page_no));
     if (!page.IsLeaf()) {
@@ -80,12 +79,11 @@ void TTesselBTreeIndex::WalkLeaves(std::int32_t session, std::int32_t page_no, b
   std::int64_t steps = 0;
   while (page_no != -1) {
     if (++steps > limit) {
-      throw ETesselException(forward ? kIndexCircularLinks20029 : kIndexCircularLinks20033,
-                             kMsgIndexCircularLinks, {page_no});
+      throw ETesselException(forward ? kIndexCircularLinks20029 : kIndexCircularLinks20033, {page_no});
     }
     TTesselBTreePage leaf(*this, GetPageObject(session, page_no));
     if (!leaf.IsLeaf()) {
-      throw ETesselException(kIndexInvalidLeafLink20030, kMsgIndexInvalidLeafLink, {page_no});
+      throw ETesselException(kIndexInvalidLeafLink20030, {page_no});
     }
     if (!visit(leaf)) {
       leaf.Release();
@@ -100,14 +98,14 @@ void TTesselBTreeIndex::WalkLeaves(std::int32_t session, std::int32_t page_no, b
 
 void TTesselBTreeIndex::BuildKeyRef() {
   const TTesselFieldDefs* fields = table_.GetFieldDefs();
-  if (fields == nullptr) throw ETesselException(kPointerIsNil20045, kMsgPointerIsNil);
+  if (fields == nullptr) throw ETesselException(kPointerIsNil20045);
   std::vector<TTesselBTreeKeyField> key_fields;
   key_fields.reserve(static_cast<std::size_t>(index_def_.GetColumnCount()));
   for (std::int32_t i = 0; i < index_def_.GetColumnCount(); ++i) {
     const TTesselIndexColumn& column = index_def_.GetColumn(i);
     const TTesselFieldDef* field = fields->FindFieldDef(column.FieldName);
     if (field == nullptr) {
-      throw ETesselException(kIndexFieldNotFound20043, kMsgIndexFieldNotFound, {column.FieldName});
+      throw ETesselException(kIndexFieldNotFound20043, {column.FieldName});
     }
     key_fields.push_back(TTesselBTreeKeyField{column.FieldName, field->DataOffset(),
                                               fields->IndexOfName(column.FieldName),
@@ -154,9 +152,9 @@ void TTesselBTreeIndex::RefuseDuplicateKey(std::int32_t session, const std::uint
   }
   if (IsKeyFree(session, record)) return;
   if (index_def_.Primary()) {
-    throw ETesselException(kPrimaryKeyDuplicate30319, kMsgPrimaryKeyDuplicate, {index_def_.Name()});
+    throw ETesselException(kPrimaryKeyDuplicate30319, {index_def_.Name()});
   }
-  throw ETesselException(kUniqueDuplicate30320, kMsgUniqueDuplicate, {index_def_.Name()});
+  throw ETesselException(kUniqueDuplicate30320, {index_def_.Name()});
 }
 
 void TTesselBTreeIndex::DropIndex(std::int32_t session) {
@@ -191,14 +189,14 @@ void TTesselBTreeIndex::InsertEntry(std::int32_t session, const std::uint8_t* re
 
 void TTesselBTreeIndex::DeleteEntry(std::int32_t session, const std::uint8_t* record,
                                     const TTesselRecordID& id) {
-  if (RootPageNo() < 0) throw ETesselException(kIndexEntryNotFound20027, kMsgIndexEntryNotFound);
+  if (RootPageNo() < 0) throw ETesselException(kIndexEntryNotFound20027);
   TKeyBuffer key;
   key_ref_.MakeKey(record, key.bytes);
   TTesselKeyPath path;
   TTesselBTreePage root(*this, GetPageObject(session, RootPageNo()));
   const bool deleted = root.Delete(session, key.bytes, path, id);
   root.Release();
-  if (!deleted) throw ETesselException(kIndexEntryNotFound20027, kMsgIndexEntryNotFound);
+  if (!deleted) throw ETesselException(kIndexEntryNotFound20027);
 }
 
 void TTesselBTreeIndex::UpdateEntry(std::int32_t session, const std::uint8_t* old_record,
@@ -227,8 +225,8 @@ bool TTesselBTreeIndex::FindEntry(std::int32_t session, const TTesselRecordID& i
 }
 
 int TTesselBTreeIndex::CompareKeyPaths(const TTesselKeyPath* path1, const TTesselKeyPath* path2) {
-  if (path1 == nullptr) throw ETesselException(kNilPointer10384, kMsgNilPointer);
-  if (path2 == nullptr) throw ETesselException(kNilPointer10385, kMsgNilPointer);
+  if (path1 == nullptr) throw ETesselException(kNilPointer10384);
+  if (path2 == nullptr) throw ETesselException(kNilPointer10385);
   return TTesselKeyPath::Compare(*path1, *path2);
 }
 
@@ -277,7 +275,7 @@ void TTesselBTreeIndex::CollectEqualKeys(std::int32_t session, const std::uint8_
     std::int32_t page_no = RootPageNo();
     for (std::int32_t depth = 0;; ++depth) {
       if (depth >= kTesselMaxKeyPathLevels) {
-        throw ETesselException(kIndexCircularLinks20029, kMsgIndexCircularLinks, {page_no});
+        throw ETesselException(kIndexCircularLinks20029, {page_no});
       }
       TTesselBTreePage page(*this, GetPageObject(session, page_no));
       if (page.IsLeaf()) {
@@ -289,7 +287,7 @@ void TTesselBTreeIndex::CollectEqualKeys(std::int32_t session, const std::uint8_
         }
         return;
       }
-      if (page.GetCount() == 0) throw ETesselException(kIndexEmptyNode20031, kMsgIndexEmptyNode, {page_no});
+      if (page.GetCount() == 0) throw ETesselException(kIndexEmptyNode20031, {page_no});
       // Entry 0 bounds nothing: the separators are entries 1 on.
       page_no = page.GetChildPageNo(lower_bound(page, 1) - 1);
       page.Release();
@@ -359,7 +357,7 @@ bool TTesselBTreeIndex::Last(std::int32_t session, TTesselKeyPath& path) {
 }
 
 bool TTesselBTreeIndex::Next(std::int32_t session, TTesselKeyPath& path) {
-  if (path.Empty()) throw ETesselException(kIndexInvalidPosition20069, kMsgIndexInvalidPosition);
+  if (path.Empty()) throw ETesselException(kIndexInvalidPosition20069);
   std::int32_t level = path.LevelCount() - 1;
   while (level >= 0 && path.Level(level).EntryNo >= path.Level(level).EntryCount - 1) --level;
   if (level < 0) return false;
@@ -369,11 +367,11 @@ bool TTesselBTreeIndex::Next(std::int32_t session, TTesselKeyPath& path) {
     const std::int32_t next_no = page.GetNextPage();
     page.Release();
     if (next_no == -1) {
-      throw ETesselException(kIndexInvalidPageNumber20070, kMsgIndexInvalidPageNumber);
+      throw ETesselException(kIndexInvalidPageNumber20070);
     }
     TTesselBTreePage next(*this, GetPageObject(session, next_no));
     if (next.GetCount() == 0) {
-      throw ETesselException(kIndexInvalidLeafLink20030, kMsgIndexInvalidLeafLink, {next_no});
+      throw ETesselException(kIndexInvalidLeafLink20030, {next_no});
     }
     path.Level(deeper) = TTesselKeyPath::TLevel{next_no, 0, next.GetCount()};
     next.Release();
@@ -382,7 +380,7 @@ bool TTesselBTreeIndex::Next(std::int32_t session, TTesselKeyPath& path) {
 }
 
 bool TTesselBTreeIndex::Prior(std::int32_t session, TTesselKeyPath& path) {
-  if (path.Empty()) throw ETesselException(kIndexInvalidPosition20069, kMsgIndexInvalidPosition);
+  if (path.Empty()) throw ETesselException(kIndexInvalidPosition20069);
   std::int32_t level = path.LevelCount() - 1;
   while (level >= 0 && path.Level(level).EntryNo <= 0) --level;
   if (level < 0) return false;
@@ -392,11 +390,11 @@ bool TTesselBTreeIndex::Prior(std::int32_t session, TTesselKeyPath& path) {
     const std::int32_t prior_no = page.GetPrevPage();
     page.Release();
     if (prior_no == -1) {
-      throw ETesselException(kIndexInvalidPageNumber20071, kMsgIndexInvalidPageNumber);
+      throw ETesselException(kIndexInvalidPageNumber20071);
     }
     TTesselBTreePage prior(*this, GetPageObject(session, prior_no));
     if (prior.GetCount() == 0) {
-      throw ETesselException(kIndexInvalidLeafLink20030, kMsgIndexInvalidLeafLink, {prior_no});
+      throw ETesselException(kIndexInvalidLeafLink20030, {prior_no});
     }
     path.Level(deeper) = TTesselKeyPath::TLevel{prior_no, prior.GetCount() - 1, prior.GetCount()};
     prior.Release();
@@ -405,11 +403,11 @@ bool TTesselBTreeIndex::Prior(std::int32_t session, TTesselKeyPath& path) {
 }
 
 TTesselRecordID TTesselBTreeIndex::EntryData(std::int32_t session, const TTesselKeyPath& path) {
-  if (path.Empty()) throw ETesselException(kIndexInvalidPosition20068, kMsgIndexInvalidPosition);
+  if (path.Empty()) throw ETesselException(kIndexInvalidPosition20068);
   const TTesselKeyPath::TLevel& level = path.Deepest();
   TTesselBTreePage leaf(*this, GetPageObject(session, level.PageNo));
   if (!leaf.IsLeaf() || level.EntryNo < 0 || level.EntryNo >= leaf.GetCount()) {
-    throw ETesselException(kIndexInvalidPosition20068, kMsgIndexInvalidPosition);
+    throw ETesselException(kIndexInvalidPosition20068);
   }
   const TTesselRecordID id = leaf.GetEntryRecordID(level.EntryNo);
   leaf.Release();
@@ -419,7 +417,7 @@ TTesselRecordID TTesselBTreeIndex::EntryData(std::int32_t session, const TTessel
 void TTesselBTreeIndex::GetRecord(std::int32_t session, TTesselReadRecordRequest& request) {
   using enum TTesselGetRecordMode;
   if (request.Mode == grmCurrent) {
-    throw ETesselException(kGetRecordModeCurrent20053, kMsgGetRecordModeCurrent);
+    throw ETesselException(kGetRecordModeCurrent20053);
   }
   if (RootPageNo() < 0) {
     request.Result = TTesselGetRecordResult::grEOF;
@@ -488,9 +486,9 @@ std::int64_t TTesselBTreeIndex::GetRecNo(std::int32_t session, const TTesselReco
 void TTesselBTreeIndex::GotoRecNo(std::int32_t session, const TTesselRecordBitmap* bitmap,
                                   TTesselRecordID& id, std::int64_t rec_no) {
   TTesselKeyPath path;
-  if (!First(session, path)) throw ETesselException(kEmptyIndexRecord20074, kMsgEmptyIndexRecord);
+  if (!First(session, path)) throw ETesselException(kEmptyIndexRecord20074);
   // Numbers below 1 name no entry, like numbers past the last.
-  if (rec_no < 1) throw ETesselException(kRecNoBeyondCount20075, kMsgRecNoBeyondCount);
+  if (rec_no < 1) throw ETesselException(kRecNoBeyondCount20075);
   const bool filtered = bitmap != nullptr && bitmap->Active();
   std::int64_t counted = 0;
   bool found = false;
@@ -515,11 +513,11 @@ void TTesselBTreeIndex::GotoRecNo(std::int32_t session, const TTesselRecordBitma
     }
     return true;
   });
-  if (!found) throw ETesselException(kRecNoBeyondCount20075, kMsgRecNoBeyondCount);
+  if (!found) throw ETesselException(kRecNoBeyondCount20075);
 }
 
 void TTesselBTreeIndex::RemoveDuplicateKeys(std::int32_t session, TTesselRecordBitmap* bitmap) {
-  if (bitmap == nullptr) throw ETesselException(kPointerIsNil20076, kMsgPointerIsNil);
+  if (bitmap == nullptr) throw ETesselException(kPointerIsNil20076);
   TTesselKeyPath path;
   if (!First(session, path)) return;
   TKeyBuffer kept;
@@ -606,9 +604,9 @@ bool TTesselBTreeIndex::SeekKey(std::int32_t session, bool restart, bool forward
                                 const TTesselIndexCondition* start,
                                 const TTesselIndexCondition* end, const std::uint8_t* record,
                                 TTesselRecordID& id, TTesselIndexScanState* state) {
-  if (state == nullptr) throw ETesselException(kPointerIsNil20077, kMsgPointerIsNil);
+  if (state == nullptr) throw ETesselException(kPointerIsNil20077);
   if (restart && state->Started) {
-    throw ETesselException(kIndexInvalidParams20078, kMsgIndexInvalidParams);
+    throw ETesselException(kIndexInvalidParams20078);
   }
   if (state->Exhausted || RootPageNo() < 0) return false;
   // A restart that finds nothing ends the scan: the range is empty.

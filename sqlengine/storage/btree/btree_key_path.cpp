@@ -2,7 +2,7 @@
 #include "sqlengine/storage/btree/btree_key_path.h"
 
 #include "sqlengine/storage/base/arithmetic_error.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 
 void TTesselKeyPath::Push(std::int32_t page_no, std::int32_t entry_no, std::int32_t entry_count) {
@@ -23,12 +23,12 @@ bool TTesselKeyPath::ContainsPage(std::int32_t page_no) const {
 
 int TTesselKeyPath::Compare(const TTesselKeyPath& path1, const TTesselKeyPath& path2) {
   if (path1.level_count_ != path2.level_count_) {
-    throw ETesselException(kInvalidKeyPath20051, kMsgInvalidKeyPath);
+    throw ETesselException(kInvalidKeyPath20051);
   }
   for (std::int32_t i = 0; i < path1.level_count_; ++i) {
     const TLevel& a = path1.Level(i);
     const TLevel& b = path2.Level(i);
-    if (a.PageNo != b.PageNo) throw ETesselException(kInvalidKeyPath20052, kMsgInvalidKeyPath);
+    if (a.PageNo != b.PageNo) throw ETesselException(kInvalidKeyPath20052);
     if (a.EntryNo != b.EntryNo) return a.EntryNo < b.EntryNo ? -1 : 1;
   }
   return 0;

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "sqlengine/storage/btree/btree_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/typed_arrays.h"
@@ -101,8 +101,7 @@ void TTesselBTreeKeyRef::Init(std::string_view index_name,
   for (const TTesselBTreeKeyField& field : fields) {
     const TValueCompare compare = CompareFor(field.DataType);
     if (compare == nullptr || !ValueSizeFits(field.DataType, field.ValueSize)) {
-      throw ETesselException(kIndexColumnType20042, kMsgIndexColumnType,
-                             {index_name, field.Name, DataTypeToSQLName(field.DataType)});
+      throw ETesselException(kIndexColumnType20042, {index_name, field.Name, DataTypeToSQLName(field.DataType)});
     }
     columns.push_back(TColumn{static_cast<std::int32_t>(key_size), field.RecordOffset,
                               field.FieldNo, field.ValueSize + 1, field.DataType,
@@ -113,8 +112,7 @@ void TTesselBTreeKeyRef::Init(std::string_view index_name,
   if (key_size > kTesselMaxKeySize) {
     std::int64_t total = 0;
     for (const TTesselBTreeKeyField& field : fields) total += std::int64_t{field.ValueSize} + 1;
-    throw ETesselException(kIndexKeyTooLong20041, kMsgIndexKeyTooLong,
-                           {index_name, total, kTesselMaxKeySize});
+    throw ETesselException(kIndexKeyTooLong20041, {index_name, total, kTesselMaxKeySize});
   }
   columns_ = std::move(columns);
   key_size_ = static_cast<std::int32_t>(key_size);

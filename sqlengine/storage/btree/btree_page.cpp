@@ -5,7 +5,7 @@
 
 #include "sqlengine/storage/base/arithmetic_error.h"
 #include "sqlengine/storage/btree/btree_index.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -128,7 +128,7 @@ void TTesselBTreePage::InsertAt(const std::uint8_t* key, const void* data,
 
 void TTesselBTreePage::RemoveAt(std::int32_t position) {
   const std::int32_t count = GetCount();
-  if (count == 0) throw ETesselException(kIndexPageEmpty20025, kMsgIndexPageEmpty);
+  if (count == 0) throw ETesselException(kIndexPageEmpty20025);
   const std::int32_t entry_size = GetEntrySize();
   std::uint8_t* entry = GetEntry(position);
   std::memmove(entry, entry + entry_size,
@@ -202,12 +202,12 @@ bool TTesselBTreePage::GetLastKey(std::int32_t session, std::uint8_t* key, std::
 
 void TTesselBTreePage::NodeInsertEntry(std::int32_t session, const std::uint8_t* key,
                                        TTesselKeyPath& path, std::int32_t child_page_no) {
-  if (IsLeaf()) throw ETesselException(kInternalIndexError20020, kMsgInternalIndexError);
+  if (IsLeaf()) throw ETesselException(kInternalIndexError20020);
   node_controller_.InsertEntry(session, key, path, child_page_no);
 }
 
 void TTesselBTreePage::NodeDeleteEntry(std::int32_t session, TTesselKeyPath& path,
                                        bool left_merge, const std::uint8_t* merged_first_key) {
-  if (IsLeaf()) throw ETesselException(kInternalIndexError20024, kMsgInternalIndexError);
+  if (IsLeaf()) throw ETesselException(kInternalIndexError20024);
   node_controller_.DeleteEntry(session, path, left_merge, merged_first_key);
 }

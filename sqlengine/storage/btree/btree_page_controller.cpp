@@ -3,7 +3,7 @@
 #include "sqlengine/storage/btree/btree_page_controller.h"
 
 #include "sqlengine/storage/base/arithmetic_error.h"
-#include "sqlengine/storage/btree/btree_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/btree/btree_index.h"
 #include "sqlengine/storage/btree/btree_page.h"
 #include "sqlengine/storage/base/exception.h"
@@ -18,9 +18,7 @@ struct TKeyBuffer {
   alignas(8) std::uint8_t bytes[kTesselMaxKeySize];
 };
 
-[[noreturn]] void RaisePathEntry(std::int32_t page_no) {
-  throw ETesselException(kIndexPathEntry20032, kMsgIndexPathEntry, {page_no});
-}
+[[noreturn]] void RaisePathEntry(std::int32_t page_no) { throw ETesselException(kIndexPathEntry20032, {page_no}); }
 
 }  // namespace
 
@@ -362,7 +360,7 @@ bool TTesselBTreeLeafController::GetLastKey(std::int32_t /*session*/, std::uint8
 
 void TTesselBTreeNodeController::CheckNotEmpty() const {
   if (page_.GetCount() == 0) {
-    throw ETesselException(kIndexEmptyNode20031, kMsgIndexEmptyNode, {page_.GetPageNo()});
+    throw ETesselException(kIndexEmptyNode20031, {page_.GetPageNo()});
   }
 }
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 
 TTesselKeyPathCache::TEntry* TTesselKeyPathCache::Find(std::int32_t session) {
@@ -36,8 +36,7 @@ void TTesselKeyPathCache::SetPath(std::int32_t session, const TTesselRecordID& i
                                   const TTesselKeyPath& path) {
   TEntry* entry = Find(session);
   if (entry == nullptr) {
-    throw ETesselException(kKeyPathNotFound11630, kMsgKeyPathNotFound,
-                           {session, id.PageNo, id.PageItemNo, Count()});
+    throw ETesselException(kKeyPathNotFound11630, {session, id.PageNo, id.PageItemNo, Count()});
   }
   entry->id = id;
   entry->path = path;

@@ -7,7 +7,7 @@
 #include "sqlengine/storage/database/database_objects.h"
 #include "sqlengine/storage/interface/session.h"
 #include "sqlengine/storage/table/table_data.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/page/page_manager.h"
 
@@ -15,7 +15,7 @@ TTesselTransaction::TTesselTransaction(TTesselBaseSession& session, TTesselDatab
     : session_(session), database_(database), session_id_(session.SessionID()) {
   std::vector<std::string> held;
   database_.GetSessionTableLocks(session_id_, held);
-  if (!held.empty()) throw ETesselException(kTransactionTableLocks10824, kMsgTransactionTableLocks, {held.front()});
+  if (!held.empty()) throw ETesselException(kTransactionTableLocks10824, {held.front()});
   for (TTesselTableData* table : SessionTables()) {
     try {
       table->DoStartTransaction(session_id_);
@@ -39,16 +39,16 @@ void TTesselTransaction::LockTable(std::string_view table_name, bool exclusive) 
   TLockEntry& entry = EntryOf(table_name);
   if (exclusive) {
     if (!database_.LockTable(table_name, kModeExclusive, session_id_)) {
-      throw ETesselException(kCannotLockTable10827, kMsgCannotLockTable, {"X", table_name});
+      throw ETesselException(kCannotLockTable10827, {"X", table_name});
     }
     entry.exclusive = true;
     return;
   }
   if (!database_.LockTable(table_name, kModeIntentShared, session_id_)) {
-    throw ETesselException(kCannotLockTable10828, kMsgCannotLockTable, {"IS", table_name});
+    throw ETesselException(kCannotLockTable10828, {"IS", table_name});
   }
   if (!database_.LockTable(table_name, kModeShared, session_id_)) {
-    throw ETesselException(kCannotLockTable10829, kMsgCannotLockTable, {"S", table_name});
+    throw ETesselException(kCannotLockTable10829, {"S", table_name});
   }
 }
 
@@ -87,7 +87,7 @@ void TTesselTransaction::Commit(bool flush) {
   for (const TLockEntry& entry : locks_) {
     if (!entry.changed || database_.LockTable(entry.name, kModeCommit, session_id_)) continue;
     Rollback();
-    throw ETesselException(kCommitFailed10826, kMsgCommitFailed);
+    throw ETesselException(kCommitFailed10826);
   }
   for (TTesselTableData* table : SessionTables()) {
     try {
@@ -137,11 +137,11 @@ void TTesselTransaction::ReleaseLocks() {
   for (const TLockEntry& entry : entries) {
     const std::int32_t mode = entry.exclusive ? kModeExclusive : kModeShared;
     if (!database_.UnlockTable(entry.name, mode, session_id_)) {
-      throw ETesselException(kUnlockInTransaction10825, kMsgUnlockInTransaction, {entry.name});
+      throw ETesselException(kUnlockInTransaction10825, {entry.name});
     }
   }
 }
 
 void TTesselTransaction::Close() const {
-  if (!finished_) throw ETesselException(kTransactionNotFinished10819, kMsgTransactionNotFinished);
+  if (!finished_) throw ETesselException(kTransactionNotFinished10819);
 }

@@ -1,24 +1,18 @@
 // The session base of session.h.
 #include "sqlengine/storage/interface/session.h"
 
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace {
 
 }  // namespace
 
-void TTesselBaseSession::CreateDatabase() {
-  throw ETesselException(kCreateDatabase10888, kMsgNotSupported);
-}
+void TTesselBaseSession::CreateDatabase() { throw ETesselException(kCreateDatabase10888); }
 
-void TTesselBaseSession::DeleteDatabase() {
-  throw ETesselException(kDeleteDatabase10889, kMsgNotSupported);
-}
+void TTesselBaseSession::DeleteDatabase() { throw ETesselException(kDeleteDatabase10889); }
 
-void TTesselBaseSession::RenameDatabase(std::string_view /*new_name*/) {
-  throw ETesselException(kRenameDatabase10890, kMsgNotSupported);
-}
+void TTesselBaseSession::RenameDatabase(std::string_view /*new_name*/) { throw ETesselException(kRenameDatabase10890); }
 
 TTesselSessionNamedObjectSequenceValue* TTesselBaseSession::FindSequenceValue(std::string_view name) const {
   if (keeper_ != nullptr) return keeper_->FindSequenceValue(name);

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "sqlengine/storage/base/arithmetic_error.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/stream_io.h"
 
@@ -25,7 +25,7 @@ TTesselMemoryPageManager::~TTesselMemoryPageManager() = default;
 
 void TTesselMemoryPageManager::CheckClose() {
   if (allocated_pages_ > 0) {
-    throw ETesselException(kIndexPagesNotReleased20023, kMsgIndexPagesNotReleased);
+    throw ETesselException(kIndexPagesNotReleased20023);
   }
 }
 
@@ -64,7 +64,7 @@ void TTesselMemoryPageManager::AllocatePageNo(TTesselPage& page) {
   // A set bit here means the map and the highest number disagree; handing
   // the number out again would give one page to two owners.
   if (allocation_map_.GetBit(page_no)) {
-    throw ETesselException(kNotReleasedPage20037, kMsgNotReleasedPage);
+    throw ETesselException(kNotReleasedPage20037);
   }
   if (static_cast<std::size_t>(page_no) >= blocks_.size()) GrowBlocks(page_no);
   allocation_map_.SetBit(page_no, true);
@@ -85,7 +85,7 @@ void TTesselMemoryPageManager::ReleasePageNo(std::int32_t page_no) {
 void TTesselMemoryPageManager::ReadPage(TTesselPage& page) {
   const std::int32_t page_no = page.PageNo();
   if (!IsAllocated(page_no) || static_cast<std::size_t>(page_no) >= blocks_.size()) {
-    throw ETesselException(kNotReleasedPage10392, kMsgNotReleasedPage);
+    throw ETesselException(kNotReleasedPage10392);
   }
   page.AssignStoreBuffer(Block(page_no));
 }
@@ -93,7 +93,7 @@ void TTesselMemoryPageManager::ReadPage(TTesselPage& page) {
 void TTesselMemoryPageManager::WritePage(TTesselPage& page) {
   const std::int32_t page_no = page.PageNo();
   if (!IsAllocated(page_no) || static_cast<std::size_t>(page_no) >= blocks_.size()) {
-    throw ETesselException(kNotReleasedPage10393, kMsgNotReleasedPage);
+    throw ETesselException(kNotReleasedPage10393);
   }
   if (page.OwnsBuffer() && page.Buffer() != nullptr) {
     std::memcpy(Block(page_no), page.Buffer(), page_size_);
@@ -117,7 +117,7 @@ void TTesselMemoryPageManager::SaveToStream(TStream& stream) {
 
 void TTesselMemoryPageManager::LoadFromStream(TStream& stream) {
   if (HasPagesInUse()) {
-    throw ETesselException(kLoadInUse10379, kMsgFreeUncommittedPages, {ClassName()});
+    throw ETesselException(kLoadInUse10379, {ClassName()});
   }
   const std::int32_t capacity = LoadInt32(stream, kReadCapacity10369);
   const std::int32_t highest = LoadInt32(stream, kReadHighest10370);
@@ -127,28 +127,26 @@ void TTesselMemoryPageManager::LoadFromStream(TStream& stream) {
   const std::int32_t allocated = LoadInt32(stream, kReadAllocated10374);
 
   if (page_size != kTesselPageSize) {
-    throw ETesselException(kReadPageSize10372, kMsgInvalidPageSize,
-                           {page_size, kTesselPageSize});
+    throw ETesselException(kReadPageSize10372, {page_size, kTesselPageSize});
   }
   const std::int64_t remaining = stream.Size() - stream.Position();
   const std::int64_t slot_limit = remaining > 0 ? remaining / page_size : 0;
   if (capacity < 0 || capacity > slot_limit) {
-    throw ETesselException(kReadCapacity10369, kMsgInvalidPageCount, {capacity, slot_limit});
+    throw ETesselException(kReadCapacity10369, {capacity, slot_limit});
   }
   if (capacity == 0 ? (highest < -1 || highest > 0) : (highest < 0 || highest >= capacity)) {
-    throw ETesselException(kReadHighest10370, kMsgInvalidPageInMap, {highest, capacity});
+    throw ETesselException(kReadHighest10370, {highest, capacity});
   }
   if (growth < 1 || growth > kMaxGrowthStep) {
-    throw ETesselException(kReadGrowth10371, kMsgInvalidGrowthStep, {growth});
+    throw ETesselException(kReadGrowth10371, {growth});
   }
   TTesselBitsArray map;
   map.LoadFromStream(stream);
   if (map.BitCount() != capacity) {
-    throw ETesselException(kBitsReadCount10401, kMsgInvalidBitCount, {map.BitCount(), capacity});
+    throw ETesselException(kBitsReadCount10401, {map.BitCount(), capacity});
   }
   if (allocated != map.OneCount()) {
-    throw ETesselException(kReadAllocated10374, kMsgInvalidAllocatedCount,
-                           {allocated, map.OneCount()});
+    throw ETesselException(kReadAllocated10374, {allocated, map.OneCount()});
   }
   std::vector<TTesselMemoryPtr> blocks;
   blocks.reserve(static_cast<std::size_t>(capacity));

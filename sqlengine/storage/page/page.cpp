@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/memory.h"
 #include "sqlengine/storage/page/page_manager.h"
@@ -52,9 +52,9 @@ void TTesselPage::AssignStoreBuffer(std::uint8_t* block) {
 }
 
 void TTesselPage::Resize(std::uint32_t new_size) {
-  if (buffer_ == nullptr) throw ETesselException(kPageBufferNil20038, kMsgPageBufferNil);
+  if (buffer_ == nullptr) throw ETesselException(kPageBufferNil20038);
   if (new_size < page_size_) {
-    throw ETesselException(kInvalidPageModification20039, kMsgInvalidPageModification);
+    throw ETesselException(kInvalidPageModification20039);
   }
   if (owns_buffer_) {
     void* block = buffer_;

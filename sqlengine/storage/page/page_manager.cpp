@@ -3,14 +3,14 @@
 #include "sqlengine/storage/page/page_manager.h"
 
 #include "platform/io/scope_guard.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/stream_io.h"
 
 namespace {
 
 template <typename T>
-void SaveNumber(TStream& stream, T value, std::int32_t native_error) {
+void SaveNumber(TStream& stream, T value, const TTesselError& native_error) {
   std::uint8_t bytes[sizeof(T)];
   for (std::size_t i = 0; i < sizeof(T); ++i) {
     bytes[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i));
@@ -19,7 +19,7 @@ void SaveNumber(TStream& stream, T value, std::int32_t native_error) {
 }
 
 template <typename T>
-T LoadNumber(TStream& stream, std::int32_t native_error) {
+T LoadNumber(TStream& stream, const TTesselError& native_error) {
   std::uint8_t bytes[sizeof(T)];
   LoadDataFromStream(bytes, sizeof(T), stream, native_error);
   std::uint64_t value = 0;
@@ -52,28 +52,27 @@ TTesselPageManager::TTesselPageManager(std::uint16_t page_size) : page_size_(pag
 
 TTesselPageManager::~TTesselPageManager() = default;
 
-void TTesselPageManager::SaveInt32(TStream& stream, std::int32_t value, std::int32_t native_error) {
+void TTesselPageManager::SaveInt32(TStream& stream, std::int32_t value, const TTesselError& native_error) {
   SaveNumber(stream, value, native_error);
 }
 
-void TTesselPageManager::SaveUInt16(TStream& stream, std::uint16_t value,
-                                    std::int32_t native_error) {
+void TTesselPageManager::SaveUInt16(TStream& stream, std::uint16_t value, const TTesselError& native_error) {
   SaveNumber(stream, value, native_error);
 }
 
-void TTesselPageManager::SaveInt64(TStream& stream, std::int64_t value, std::int32_t native_error) {
+void TTesselPageManager::SaveInt64(TStream& stream, std::int64_t value, const TTesselError& native_error) {
   SaveNumber(stream, value, native_error);
 }
 
-std::int32_t TTesselPageManager::LoadInt32(TStream& stream, std::int32_t native_error) {
+std::int32_t TTesselPageManager::LoadInt32(TStream& stream, const TTesselError& native_error) {
   return LoadNumber<std::int32_t>(stream, native_error);
 }
 
-std::uint16_t TTesselPageManager::LoadUInt16(TStream& stream, std::int32_t native_error) {
+std::uint16_t TTesselPageManager::LoadUInt16(TStream& stream, const TTesselError& native_error) {
   return LoadNumber<std::uint16_t>(stream, native_error);
 }
 
-std::int64_t TTesselPageManager::LoadInt64(TStream& stream, std::int32_t native_error) {
+std::int64_t TTesselPageManager::LoadInt64(TStream& stream, const TTesselError& native_error) {
   return LoadNumber<std::int64_t>(stream, native_error);
 }
 
@@ -146,7 +145,7 @@ TTesselPage* TTesselPageManager::AllocatePage(std::int32_t session) {
   TTesselPage* page = NewPageObject();
   TScopeGuard free_page([this, page] { FreePageObject(page); });
   AllocatePageNo(*page);
-  if (page->page_no_ == -1) throw ETesselException(kInvalidPageNumber20064, kMsgInvalidPageNumber);
+  if (page->page_no_ == -1) throw ETesselException(kInvalidPageNumber20064);
   free_page.Dismiss();
   page->use_count_ = 1;
   page->dirty_ = true;
@@ -178,7 +177,7 @@ TTesselPage* TTesselPageManager::GetPage(std::int32_t session, std::int32_t page
     }
   }
   if (page->use_count_ >= 1 && page->session_ != session) {
-    throw ETesselException(kPageUsedByOtherSession20090, kMsgPageUsedByOtherSession);
+    throw ETesselException(kPageUsedByOtherSession20090);
   }
   page->session_ = session;
   ++page->use_count_;
@@ -187,14 +186,13 @@ TTesselPage* TTesselPageManager::GetPage(std::int32_t session, std::int32_t page
 
 void TTesselPageManager::ReleasePage(TTesselPage* page) {
   TManagerLock lock(*this);
-  if (page->page_no_ == -1) throw ETesselException(kInvalidPageNumber20065, kMsgInvalidPageNumber);
+  if (page->page_no_ == -1) throw ETesselException(kInvalidPageNumber20065);
   if (page->list_ == nullptr) {
-    throw ETesselException(kPageReleasedTooEarly20040, kMsgPageReleasedTooEarly);
+    throw ETesselException(kPageReleasedTooEarly20040);
   }
   const std::int32_t use_count = page->use_count_ - 1;
   if (use_count < 0) {
-    throw ETesselException(kInvalidUseCount10665, kMsgInvalidUseCount,
-                           {use_count, page->page_no_});
+    throw ETesselException(kInvalidUseCount10665, {use_count, page->page_no_});
   }
   page->use_count_ = use_count;
   if (use_count == 0 && page->list_ == &clean_list_) {
@@ -231,11 +229,10 @@ void TTesselPageManager::Commit(std::int32_t session) {
   for (TTesselPage* page = record->dirty_pages.First(); page != nullptr;
        page = TTesselPageList::Next(page)) {
     if (!page->dirty_) {
-      throw ETesselException(kPageNotDirty10822, kMsgPageNotDirty, {page->page_no_});
+      throw ETesselException(kPageNotDirty10822, {page->page_no_});
     }
     if (page->use_count_ > 0) {
-      throw ETesselException(kRemoveUsedPage10823, kMsgRemoveUsedPage,
-                             {page->page_no_, page->use_count_});
+      throw ETesselException(kRemoveUsedPage10823, {page->page_no_, page->use_count_});
     }
   }
   const std::uint32_t stamp = GetCommitStamp();
@@ -253,8 +250,7 @@ void TTesselPageManager::Commit(std::int32_t session) {
     for (TTesselPage* page = clean_list_.Find(page_no); page != nullptr;
          page = page->same_no_next_) {
       if (page->use_count_ > 0) {
-        throw ETesselException(kRemoveUsedPage10823, kMsgRemoveUsedPage,
-                               {page->page_no_, page->use_count_});
+        throw ETesselException(kRemoveUsedPage10823, {page->page_no_, page->use_count_});
       }
     }
     ReleasePageNo(page_no);
@@ -273,11 +269,10 @@ void TTesselPageManager::Rollback(std::int32_t session) {
   for (TTesselPage* page = record->dirty_pages.First(); page != nullptr;
        page = TTesselPageList::Next(page)) {
     if (!page->dirty_) {
-      throw ETesselException(kPageNotDirty10820, kMsgPageNotDirty, {page->page_no_});
+      throw ETesselException(kPageNotDirty10820, {page->page_no_});
     }
     if (page->use_count_ > 0) {
-      throw ETesselException(kRemoveUsedPage10821, kMsgRemoveUsedPage,
-                             {page->page_no_, page->use_count_});
+      throw ETesselException(kRemoveUsedPage10821, {page->page_no_, page->use_count_});
     }
   }
   for (std::int64_t i = 0; i < record->allocated.Count(); ++i) ReleasePageNo(record->allocated[i]);
@@ -290,7 +285,7 @@ void TTesselPageManager::CheckAndClose() {
   if (closed_) return;
   for (const auto& record : sessions_) {
     if (!record->dirty_pages.Empty()) {
-      throw ETesselException(kFreeUncommittedPages20097, kMsgFreeUncommittedPages, {ClassName()});
+      throw ETesselException(kFreeUncommittedPages20097, {ClassName()});
     }
   }
   CheckClose();

@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "platform/io/stream.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/page/page.h"
 #include "sqlengine/storage/page/page_list.h"
 #include "sqlengine/storage/base/typed_arrays.h"
@@ -134,12 +135,12 @@ class TTesselPageManager {
 
   // Little-endian numbers of the stream forms, through the checked stream
   // routines with the field's native error code.
-  static void SaveInt32(TStream& stream, std::int32_t value, std::int32_t native_error);
-  static void SaveUInt16(TStream& stream, std::uint16_t value, std::int32_t native_error);
-  static void SaveInt64(TStream& stream, std::int64_t value, std::int32_t native_error);
-  static std::int32_t LoadInt32(TStream& stream, std::int32_t native_error);
-  static std::uint16_t LoadUInt16(TStream& stream, std::int32_t native_error);
-  static std::int64_t LoadInt64(TStream& stream, std::int32_t native_error);
+  static void SaveInt32(TStream& stream, std::int32_t value, const TTesselError& native_error);
+  static void SaveUInt16(TStream& stream, std::uint16_t value, const TTesselError& native_error);
+  static void SaveInt64(TStream& stream, std::int64_t value, const TTesselError& native_error);
+  static std::int32_t LoadInt32(TStream& stream, const TTesselError& native_error);
+  static std::uint16_t LoadUInt16(TStream& stream, const TTesselError& native_error);
+  static std::int64_t LoadInt64(TStream& stream, const TTesselError& native_error);
 
   std::int32_t allocated_pages_ = 0;  // numbers currently allocated in the store
   std::uint16_t page_size_;

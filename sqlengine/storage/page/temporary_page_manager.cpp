@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sqlengine/storage/base/arithmetic_error.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/memory.h"
 #include "sqlengine/storage/base/stream_io.h"
@@ -24,8 +24,8 @@ std::int32_t DefaultBudget(std::uint16_t page_size) {
 }
 
 // Copies `size` bytes from the position of `source` to that of `dest`.
-void CopyBytes(TStream& source, TStream& dest, std::int64_t size, std::int32_t read_code,
-               std::int32_t write_code) {
+void CopyBytes(TStream& source, TStream& dest, std::int64_t size, const TTesselError& read_code,
+               const TTesselError& write_code) {
   std::vector<std::uint8_t> chunk(static_cast<std::size_t>(std::min(size, kCopyChunk)));
   while (size > 0) {
     const std::int64_t count = std::min(size, kCopyChunk);
@@ -46,7 +46,7 @@ TTesselTemporaryPageManager::~TTesselTemporaryPageManager() { DeleteSpillFile();
 
 void TTesselTemporaryPageManager::CheckClose() {
   if (allocated_pages_ > 0) {
-    throw ETesselException(kIndexPagesNotReleased20036, kMsgIndexPagesNotReleased);
+    throw ETesselException(kIndexPagesNotReleased20036);
   }
 }
 
@@ -93,12 +93,12 @@ void TTesselTemporaryPageManager::ReleasePageNo(std::int32_t page_no) {
 
 void TTesselTemporaryPageManager::ReadPage(TTesselPage& page) {
   const std::int32_t page_no = page.PageNo();
-  if (!IsAllocated(page_no)) throw ETesselException(kNotReleasedPage10396, kMsgNotReleasedPage);
+  if (!IsAllocated(page_no)) throw ETesselException(kNotReleasedPage10396);
   if (page_no < memory_budget_) {
     inner_->ReadPage(page);
     return;
   }
-  if (spill_file_ == nullptr) throw ETesselException(kNotReleasedPage10396, kMsgNotReleasedPage);
+  if (spill_file_ == nullptr) throw ETesselException(kNotReleasedPage10396);
   if (!page.OwnsBuffer() || page.Buffer() == nullptr) page.AllocateBuffer();
   SetStreamPosition(*spill_file_, kSpillRead11231, std::int64_t{page_size_} * page_no);
   LoadDataFromStream(page.Buffer(), page_size_, *spill_file_, kSpillRead11231);
@@ -106,7 +106,7 @@ void TTesselTemporaryPageManager::ReadPage(TTesselPage& page) {
 
 void TTesselTemporaryPageManager::WritePage(TTesselPage& page) {
   const std::int32_t page_no = page.PageNo();
-  if (!IsAllocated(page_no)) throw ETesselException(kNotReleasedPage10397, kMsgNotReleasedPage);
+  if (!IsAllocated(page_no)) throw ETesselException(kNotReleasedPage10397);
   if (page_no < memory_budget_) {
     inner_->WritePage(page);
     return;
@@ -134,7 +134,7 @@ void TTesselTemporaryPageManager::SaveToStream(TStream& stream) {
 
 void TTesselTemporaryPageManager::LoadFromStream(TStream& stream) {
   if (HasPagesInUse()) {
-    throw ETesselException(kLoadInUse11228, kMsgFreeUncommittedPages, {ClassName()});
+    throw ETesselException(kLoadInUse11228, {ClassName()});
   }
   auto inner = std::make_unique<TTesselMemoryPageManager>();
   inner->LoadFromStream(stream);
@@ -148,30 +148,28 @@ void TTesselTemporaryPageManager::LoadFromStream(TStream& stream) {
   const std::int64_t spill_size = LoadInt64(stream, kReadSpillSize11207);
 
   if (page_size != kTesselPageSize) {
-    throw ETesselException(kReadPageSize11204, kMsgInvalidPageSize, {page_size, kTesselPageSize});
+    throw ETesselException(kReadPageSize11204, {page_size, kTesselPageSize});
   }
   if (page_count != map.BitCount()) {
-    throw ETesselException(kReadPageCount11202, kMsgPageCountMismatch,
-                           {page_count, map.BitCount()});
+    throw ETesselException(kPageCountMismatch11202, {page_count, map.BitCount()});
   }
-  if (budget < 0) throw ETesselException(kReadBudget11203, kMsgInvalidBudget, {budget});
+  if (budget < 0) throw ETesselException(kReadBudget11203, {budget});
   if (allocated != map.OneCount()) {
-    throw ETesselException(kReadAllocated11206, kMsgInvalidAllocatedCount,
-                           {allocated, map.OneCount()});
+    throw ETesselException(kReadAllocated11206, {allocated, map.OneCount()});
   }
   // Numbers below the budget must be the inner manager's, and only those.
   for (std::int32_t n = 0; n < std::max(page_count, inner->Capacity()); ++n) {
     const bool held = n < page_count && map.GetBit(n);
     const bool in_memory = inner->IsAllocated(n);
     if (n < budget ? held != in_memory : in_memory) {
-      throw ETesselException(kReadPageCount11202, kMsgInvalidPageInMap, {n, page_count});
+      throw ETesselException(kPageInMap11202, {n, page_count});
     }
   }
   const std::int64_t remaining = stream.Size() - stream.Position();
   // The file is sized to page count x page size when a page goes to it.
   const std::int64_t spill_limit = std::min(remaining, std::int64_t{page_size} * page_count);
   if (spill_size < 0 || spill_size > spill_limit) {
-    throw ETesselException(kReadSpillSize11207, kMsgInvalidSpillSize, {spill_size, spill_limit});
+    throw ETesselException(kReadSpillSize11207, {spill_size, spill_limit});
   }
 
   std::unique_ptr<TTesselSpillFile> spill_file;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/schema/def_stream_io.h"
 
 namespace {
@@ -24,10 +24,10 @@ constexpr std::int64_t kMinConstraintColumnBytes = 8;
 // The codes of one name stored with k in front: k's write and read codes,
 // then the name's.
 struct TNameCodes {
-  std::int32_t write_k;
-  std::int32_t write_name;
-  std::int32_t read_k;
-  std::int32_t read_name;
+  TTesselError write_k;
+  TTesselError write_name;
+  TTesselError read_k;
+  TTesselError read_name;
 };
 
 // k bytes: the length byte, then the characters.
@@ -73,14 +73,14 @@ std::string ReadFourByteKName(TStream& stream, const TNameCodes& codes) {
 }
 
 // m characters with m in 4 bytes in front.
-void WriteCountedName(TStream& stream, const std::string& full_name, std::int32_t length_code,
-                      std::int32_t name_code) {
+void WriteCountedName(TStream& stream, const std::string& full_name, const TTesselError& length_code,
+                      const TTesselError& name_code) {
   const std::string_view name = std::string_view(full_name).substr(0, kMaxShortStringLength);
   WriteDefField(stream, static_cast<std::int32_t>(name.size()), length_code);
   if (!name.empty()) SaveDataToStream(name.data(), static_cast<std::int64_t>(name.size()), stream, name_code);
 }
 
-std::string ReadCountedName(TStream& stream, std::int32_t length_code, std::int32_t name_code) {
+std::string ReadCountedName(TStream& stream, const TTesselError& length_code, const TTesselError& name_code) {
   const auto length = ReadDefField<std::int32_t>(stream, length_code);
   if (length < 0 || length > kMaxShortStringLength) CheckStreamHolds(stream, -1, name_code);
   std::string name(static_cast<std::size_t>(length), '\0');
@@ -89,7 +89,7 @@ std::string ReadCountedName(TStream& stream, std::int32_t length_code, std::int3
 }
 
 // A column count read from the stream, checked against the bytes left.
-std::int32_t ReadColumnCount(TStream& stream, std::int32_t code) {
+std::int32_t ReadColumnCount(TStream& stream, const TTesselError& code) {
   const auto count = ReadDefField<std::int32_t>(stream, code);
   CheckStreamHolds(stream, count < 0 ? -1 : count * kMinConstraintColumnBytes, code);
   return count;
@@ -120,9 +120,9 @@ void TTesselConstraintDef::AssignPairs(const TTesselConstraintDef& source) {
 namespace {
 
 struct TPairCodes {
-  std::int32_t table_id_write, table_id_read;
-  std::int32_t partner_id_write, partner_id_read;
-  std::int32_t target_id_write, target_id_read;
+  TTesselError table_id_write, table_id_read;
+  TTesselError partner_id_write, partner_id_read;
+  TTesselError target_id_write, target_id_read;
   TNameCodes table, partner, target;
 };
 
@@ -228,13 +228,13 @@ void TTesselConstraintDefUnique::LoadFromStream(TStream& stream) {
   SetTableID(ReadDefField<std::int32_t>(stream, kReadKeyTableId30303));
   SetPartnerID(ReadDefField<std::int32_t>(stream, kReadKeyPartnerId30304));
   SetTargetID(ReadDefField<std::int32_t>(stream, kReadKeyTargetId30317));
-  SetTableName(ReadFourByteKName(stream, {0, 0, kReadKeyTableNameLength30305, kReadKeyTableName30306}));
-  SetPartnerName(ReadFourByteKName(stream, {0, 0, kReadKeyPartnerNameLength30307, kReadKeyPartnerName30308}));
-  SetTargetName(ReadFourByteKName(stream, {0, 0, kReadKeyTargetNameLength30396, kReadKeyTargetName30398}));
+  SetTableName(ReadFourByteKName(stream, {{}, {}, kReadKeyTableNameLength30305, kReadKeyTableName30306}));
+  SetPartnerName(ReadFourByteKName(stream, {{}, {}, kReadKeyPartnerNameLength30307, kReadKeyPartnerName30308}));
+  SetTargetName(ReadFourByteKName(stream, {{}, {}, kReadKeyTargetNameLength30396, kReadKeyTargetName30398}));
   columns_.resize(static_cast<std::size_t>(ReadColumnCount(stream, kReadKeyColumnCount30309)));
   for (TTesselConstraintColumn& column : columns_) {
     column.FieldID = ReadDefField<std::int32_t>(stream, kReadKeyFieldId30310);
-    column.FieldName = ReadFourByteKName(stream, {0, 0, kReadKeyFieldNameLength30311, kReadKeyFieldName30312});
+    column.FieldName = ReadFourByteKName(stream, {{}, {}, kReadKeyFieldNameLength30311, kReadKeyFieldName30312});
   }
 }
 
@@ -243,13 +243,13 @@ void TTesselConstraintDefUnique::SaveToStream(TStream& stream) const {
   WriteDefField(stream, TableID(), kWriteKeyTableId30313);
   WriteDefField(stream, PartnerID(), kWriteKeyPartnerId30314);
   WriteDefField(stream, TargetID(), kWriteKeyTargetId30318);
-  WriteFourByteKName(stream, TableName(), {kWriteKeyTableNameLength30315, kWriteKeyTableName30316, 0, 0});
-  WriteFourByteKName(stream, PartnerName(), {kWriteKeyPartnerNameLength30317, kWriteKeyPartnerName30318, 0, 0});
-  WriteFourByteKName(stream, TargetName(), {kWriteKeyTargetNameLength30400, kWriteKeyTargetName30401, 0, 0});
+  WriteFourByteKName(stream, TableName(), {kWriteKeyTableNameLength30315, kWriteKeyTableName30316, {}, {}});
+  WriteFourByteKName(stream, PartnerName(), {kWriteKeyPartnerNameLength30317, kWriteKeyPartnerName30318, {}, {}});
+  WriteFourByteKName(stream, TargetName(), {kWriteKeyTargetNameLength30400, kWriteKeyTargetName30401, {}, {}});
   WriteDefField(stream, static_cast<std::int32_t>(columns_.size()), kWriteKeyColumnCount30394);
   for (const TTesselConstraintColumn& column : columns_) {
     WriteDefField(stream, column.FieldID, kWriteKeyFieldId30395);
-    WriteFourByteKName(stream, column.FieldName, {kWriteKeyFieldNameLength30397, kWriteKeyFieldName30399, 0, 0});
+    WriteFourByteKName(stream, column.FieldName, {kWriteKeyFieldNameLength30397, kWriteKeyFieldName30399, {}, {}});
   }
 }
 

@@ -7,7 +7,7 @@
 
 #include "platform/text/text_case.h"
 #include "sqlengine/storage/schema/def_stream_io.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/name_set.h"
 
@@ -27,8 +27,7 @@ std::int32_t TTesselMetaObjectDefs::Add(std::unique_ptr<TTesselMetaObjectDef> de
 }
 
 TTesselMetaObjectDef& TTesselMetaObjectDefs::InternalAddCreated() {
-  throw ETesselException(kNotOverridden30339, kMsgNotOverridden,
-                         {"InternalAddCreated", std::string(ClassName())});
+  throw ETesselException(kNotOverridden30339, {"InternalAddCreated", std::string(ClassName())});
 }
 
 void TTesselMetaObjectDefs::Delete(std::int32_t index) {
@@ -93,7 +92,7 @@ void TTesselMetaObjectDefs::Assign(const TTesselMetaObjectDefs& source) {
   for (std::int32_t i = 0; i < source.GetCount(); ++i) {
     const TTesselMetaObjectDef& def = source.GetItem(i);
     if (!names.Insert(def.Name()).second) {
-      throw ETesselException(kDuplicateName10424, kMsgDuplicateFieldName, {def.Name()});
+      throw ETesselException(kDuplicateName10424, {def.Name()});
     }
     InternalAddCreated().Assign(def);
   }
@@ -133,7 +132,7 @@ void TTesselFieldDefs::LoadFromStream(TStream& stream) {
   std::int64_t record_size = NullBytes();
   for (std::int32_t i = 0; i < GetCount(); ++i) record_size += GetItem(i).DataSize();
   if (record_size > std::numeric_limits<std::int32_t>::max()) {
-    throw ETesselException(kReadRecordSize10971, kMsgStreamRead, {stream.Position(), stream.Size(), record_size, 0});
+    throw ETesselException(kReadRecordSize10971, {stream.Position(), stream.Size(), record_size, 0});
   }
 }
 
@@ -208,12 +207,10 @@ std::int32_t TTesselIndexDefs::FindIndexIDForColumns(std::span<const std::string
                                                      std::span<const std::string> cases) const {
   const auto name_count = static_cast<std::int32_t>(field_names.size());
   if (directions.size() != field_names.size()) {
-    throw ETesselException(kDirectionsLength10276, kMsgDifferentLengths,
-                           {name_count, static_cast<std::int32_t>(directions.size())});
+    throw ETesselException(kDirectionsLength10276, {name_count, static_cast<std::int32_t>(directions.size())});
   }
   if (cases.size() != field_names.size()) {
-    throw ETesselException(kCasesLength10277, kMsgDifferentLengths,
-                           {name_count, static_cast<std::int32_t>(cases.size())});
+    throw ETesselException(kCasesLength10277, {name_count, static_cast<std::int32_t>(cases.size())});
   }
   for (std::int32_t i = 0; i < GetCount(); ++i) {
     const TTesselIndexDef& def = GetIndexDef(i);
@@ -339,8 +336,7 @@ void TTesselConstraintDefs::LoadFromStream(TStream& stream) {
         break;
     }
     if (def == nullptr) {
-      throw ETesselException(kUnknownConstraintType30316, kMsgUnknownConstraintType,
-                             {static_cast<std::int32_t>(kind_byte)});
+      throw ETesselException(kUnknownConstraintType30316, {static_cast<std::int32_t>(kind_byte)});
     }
     LoadOne(stream, std::move(def));
   }

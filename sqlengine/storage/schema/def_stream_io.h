@@ -9,30 +9,31 @@
 #include <cstdint>
 
 #include "platform/io/stream.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/stream_io.h"
 
 template <typename T>
-void WriteDefField(TStream& stream, const T& value, std::int32_t code) {
+void WriteDefField(TStream& stream, const T& value, const TTesselError& code) {
   SaveDataToStream(&value, sizeof(T), stream, code);
 }
 
 template <typename T>
-T ReadDefField(TStream& stream, std::int32_t code) {
+T ReadDefField(TStream& stream, const TTesselError& code) {
   T value{};
   LoadDataFromStream(&value, sizeof(T), stream, code);
   return value;
 }
 
-inline void WriteDefFlag(TStream& stream, bool value, std::int32_t code) {
+inline void WriteDefFlag(TStream& stream, bool value, const TTesselError& code) {
   WriteDefField<std::uint8_t>(stream, value ? 1 : 0, code);
 }
 
-inline bool ReadDefFlag(TStream& stream, std::int32_t code) {
+inline bool ReadDefFlag(TStream& stream, const TTesselError& code) {
   return ReadDefField<std::uint8_t>(stream, code) != 0;
 }
 
 // Raises the stream-read error `code` when fewer than `bytes` bytes are left
 // (or `bytes` is negative), before a caller allocates for them.
-void CheckStreamHolds(TStream& stream, std::int64_t bytes, std::int32_t code);
+void CheckStreamHolds(TStream& stream, std::int64_t bytes, const TTesselError& code);
 
 #endif  // MIROL_SQLENGINE_STORAGE_DEF_STREAM_IO_H

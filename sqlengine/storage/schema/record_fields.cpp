@@ -3,16 +3,16 @@
 
 #include <cstring>
 
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/typed_arrays.h"
 
 namespace {
 
 const TTesselFieldDef& CheckedField(std::int32_t field_no, const TTesselFieldDefs& field_defs,
-                                    std::int32_t code) {
+                                    const TTesselError& code) {
   if (field_no < 0 || field_no >= field_defs.GetCount()) {
-    throw ETesselException(code, kMsgInvalidFieldNumber, {field_no, field_defs.GetCount()});
+    throw ETesselException(code, {field_no, field_defs.GetCount()});
   }
   return field_defs.GetItem(field_no);
 }

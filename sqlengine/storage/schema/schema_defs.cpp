@@ -7,7 +7,7 @@
 #include <cassert>
 #include <limits>
 
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/schema/def_stream_io.h"
 #include "sqlengine/storage/base/stream_io.h"
@@ -17,14 +17,14 @@ namespace {
 using D = TTesselDataType;
 
 // A name with a one-byte length in front.
-void WriteShortName(TStream& stream, const std::string& name, std::int32_t length_code,
-                    std::int32_t text_code) {
+void WriteShortName(TStream& stream, const std::string& name, const TTesselError& length_code,
+                    const TTesselError& text_code) {
   const auto length = static_cast<std::uint8_t>(std::min<std::size_t>(name.size(), 255));
   WriteDefField(stream, length, length_code);
   if (length > 0) SaveDataToStream(name.data(), length, stream, text_code);
 }
 
-std::string ReadShortName(TStream& stream, std::int32_t length_code, std::int32_t text_code) {
+std::string ReadShortName(TStream& stream, const TTesselError& length_code, const TTesselError& text_code) {
   const auto length = ReadDefField<std::uint8_t>(stream, length_code);
   std::string name(length, '\0');
   if (length > 0) LoadDataFromStream(name.data(), length, stream, text_code);
@@ -37,11 +37,11 @@ constexpr std::int32_t kMaxLoadedColumnLength = std::numeric_limits<std::int32_t
 
 }  // namespace
 
-void CheckStreamHolds(TStream& stream, std::int64_t bytes, std::int32_t code) {
+void CheckStreamHolds(TStream& stream, std::int64_t bytes, const TTesselError& code) {
   const std::int64_t available = std::max<std::int64_t>(stream.Size() - stream.Position(), 0);
   if (bytes >= 0 && bytes <= available) return;
-  throw ETesselException(code, kMsgStreamRead,
-                         {stream.Position(), stream.Size(), bytes, available});
+  throw ETesselException::WithFormat(code, tessel_error::kMsgStreamRead,
+                                     {stream.Position(), stream.Size(), bytes, available});
 }
 
 // ---- TTesselMetaObjectDef --------------------------------------------------------
@@ -86,7 +86,7 @@ std::int64_t TTesselSequenceDef::GetNextValue() {
   if (beyond_range || next > max_value_) {
     // A refused value is never stored: the sequence stays at its last
     // valid value, as it is saved with the table.
-    if (!cycled_) throw ETesselException(kSequenceOverflow30009, kMsgSequenceOverflow, {Name()});
+    if (!cycled_) throw ETesselException(kSequenceOverflow30009, {Name()});
     next = min_value_;
   }
   last_value_ = next;
@@ -143,8 +143,7 @@ void TTesselFieldDef::SetFieldType(TTesselFieldType field_type, std::int32_t siz
   field_type_ = field_type;
   data_type_ = FieldTypeToDataType(field_type);
   if (data_type_ == D::bdtNone) {
-    throw ETesselException(kUnsupportedDataType30007, kMsgUnsupportedDataType,
-                           {FieldTypeToSQLName(field_type)});
+    throw ETesselException(kUnsupportedDataType30007, {FieldTypeToSQLName(field_type)});
   }
   size_ = size;
   UpdateDataSize();
@@ -167,8 +166,7 @@ void TTesselFieldDef::LoadFromStream(TStream& stream) {
   // and one past the 32-bit range a size that wraps.
   if (size_ < 0) CheckStreamHolds(stream, size_, kReadFieldSize10189);
   if (!IsBlobDataType(data_type_) && size_ > kMaxLoadedColumnLength) {
-    throw ETesselException(kReadFieldSize10189, kMsgStreamRead,
-                           {stream.Position(), stream.Size(), std::int64_t{size_}, 0});
+    throw ETesselException(kReadFieldSize10189, {stream.Position(), stream.Size(), std::int64_t{size_}, 0});
   }
   if (IsBlobDataType(data_type_)) {
     blob_compression_algorithm_ = ReadDefField<std::uint8_t>(stream, kReadFieldBlobAlgorithm10192);

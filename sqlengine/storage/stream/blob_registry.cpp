@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 
 std::uint32_t TTesselBlobRegistry::Register(TTesselMemoryPtr block) {
@@ -16,7 +16,7 @@ std::uint32_t TTesselBlobRegistry::Register(TTesselMemoryPtr block) {
     blocks_[handle - 1] = std::move(block);
   } else {
     if (blocks_.size() >= std::numeric_limits<std::uint32_t>::max()) {
-      throw ETesselException(kNilPointer10112, kMsgNilPointer);
+      throw ETesselException(kNilPointer10112);
     }
     blocks_.push_back(std::move(block));
     handle = static_cast<std::uint32_t>(blocks_.size());

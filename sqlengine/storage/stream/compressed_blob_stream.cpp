@@ -8,7 +8,7 @@
 
 #include "platform/io/scope_guard.h"
 #include "sqlengine/storage/base/crc32.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/memory.h"
 #include "sqlengine/storage/base/stream_io.h"
@@ -134,15 +134,13 @@ void TTesselCompressedBLOBStream::OpenRaw(bool is_new) {
   size_ = info_.uncompressed_size;
   const std::int64_t needed = SaturatingAdd(base_offset_, size_);
   if (size_ < 0 || (!tolerate_short_chain_ && stream_.Size() < needed)) {
-    throw ETesselException(kStreamSizeTooSmall10081, kMsgStreamSizeTooSmall,
-                           {stream_.Size(), needed});
+    throw ETesselException(kStreamSizeTooSmall10081, {stream_.Size(), needed});
   }
 }
 
 void TTesselCompressedBLOBStream::LoadBlockHeaders() {
   if (stream_.Position() != base_offset_) {
-    throw ETesselException(kStreamPosition10080, kMsgStreamPosition,
-                           {base_offset_, stream_.Position(), stream_.Size()});
+    throw ETesselException(kStreamPosition10080, {base_offset_, stream_.Position(), stream_.Size()});
   }
   blocks_.clear();
   size_ = 0;
@@ -167,9 +165,8 @@ void TTesselCompressedBLOBStream::LoadBlockHeaders() {
   }
   if (!cut_short) return;
   if (!tolerate_short_chain_) {
-    throw ETesselException(
-        kStreamSizeTooSmall10082, kMsgStreamSizeTooSmall,
-        {stream_.Size(), SaturatingAdd(stream_.Position(), kBlobBlockHeaderSize)});
+    throw ETesselException(kStreamSizeTooSmall10082,
+                           {stream_.Size(), SaturatingAdd(stream_.Position(), kBlobBlockHeaderSize)});
   }
   info_.block_count = static_cast<std::int64_t>(blocks_.size());
 }
@@ -197,8 +194,7 @@ std::vector<std::uint8_t> TTesselCompressedBLOBStream::ReadBlock(std::size_t ind
   const std::int64_t available = std::max<std::int64_t>(0, stream_.Size() - data_at);
   if (available < compressed) {
     // Refused before anything is allocated for it.
-    throw ETesselException(kStreamRead10086, kMsgStreamRead,
-                           {data_at, stream_.Size(), compressed, available});
+    throw ETesselException(kStreamRead10086, {data_at, stream_.Size(), compressed, available});
   }
   TTesselMemoryPtr input;
   if (compressed > 0) {
@@ -206,8 +202,7 @@ std::vector<std::uint8_t> TTesselCompressedBLOBStream::ReadBlock(std::size_t ind
     stream_.SetPosition(data_at);
     const std::int64_t read = stream_.Read(input.get(), compressed);
     if (read != compressed) {
-      throw ETesselException(kStreamRead10086, kMsgStreamRead,
-                             {data_at, stream_.Size(), compressed, read});
+      throw ETesselException(kStreamRead10086, {data_at, stream_.Size(), compressed, read});
     }
   }
   std::vector<std::uint8_t> output;
@@ -215,18 +210,15 @@ std::vector<std::uint8_t> TTesselCompressedBLOBStream::ReadBlock(std::size_t ind
   // Only the recorded size is accepted, so the block is not inflated past it.
   if (!DecompressBuffer(algorithm_, input.get(), static_cast<std::size_t>(compressed), expected,
                         output, expected)) {
-    throw ETesselException(kDecompressBufferFailed10087, kMsgDecompressBufferFailed,
-                           {static_cast<int>(algorithm_), compressed,
-                            static_cast<std::int64_t>(output.size())});
+    throw ETesselException(kDecompressBufferFailed10087,
+                           {static_cast<int>(algorithm_), compressed, static_cast<std::int64_t>(output.size())});
   }
   if (output.size() != expected) {
-    throw ETesselException(kDecompressSizeMismatch10088, kMsgDecompressSizeMismatch,
-                           {static_cast<std::int64_t>(output.size()), expected});
+    throw ETesselException(kDecompressSizeMismatch10088, {static_cast<std::int64_t>(output.size()), expected});
   }
   const std::uint32_t crc = UpdateCrc32(0, output.data(), static_cast<std::int64_t>(output.size()));
   if (crc != block.header.crc32) {
-    throw ETesselException(kDecompressChecksum10089, kMsgDecompressChecksum,
-                           {crc, block.header.crc32});
+    throw ETesselException(kDecompressChecksum10089, {crc, block.header.crc32});
   }
   return output;
 }
@@ -244,9 +236,8 @@ TTesselCompressedStreamBlockHeader TTesselCompressedBLOBStream::CompressBlock(
   const bool ok = CompressBuffer(algorithm_, lightest ? 1 : mode_, data,
                                  static_cast<std::size_t>(length), compressed);
   if (!ok || compressed.size() > std::numeric_limits<std::uint32_t>::max()) {
-    throw ETesselException(kCompressBufferFailed10085, kMsgCompressBufferFailed,
-                           {static_cast<int>(algorithm_), mode_, length,
-                            static_cast<std::int64_t>(compressed.size())});
+    throw ETesselException(kCompressBufferFailed10085,
+                           {static_cast<int>(algorithm_), mode_, length, static_cast<std::int64_t>(compressed.size())});
   }
   header.compressed_size = static_cast<std::uint32_t>(compressed.size());
   header.next_offset = static_cast<std::int64_t>(compressed.size()) + kBlobBlockHeaderSize;
@@ -283,7 +274,7 @@ std::int64_t TTesselCompressedBLOBStream::Read(void* buffer, std::int64_t count)
     const std::int64_t length = std::min({static_cast<std::int64_t>(data.size()) - in_block,
                                           count - read, size_ - position});
     if (length <= 0) {
-      throw ETesselException(kStreamReadSize10090, kMsgStreamReadSize, {length});
+      throw ETesselException(kStreamReadSize10090, {length});
     }
     std::memcpy(out + read, data.data() + in_block, static_cast<std::size_t>(length));
     read += length;
@@ -371,18 +362,17 @@ void TTesselCompressedBLOBStream::TruncateStream(std::int64_t new_size) {
   const std::int64_t offset = blocks_[index].offset;
   stream_.SetSize(offset);
   if (stream_.Size() != offset) {
-    throw ETesselException(kInvalidStreamSize10093, kMsgInvalidStreamSize,
-                           {stream_.Size(), offset});
+    throw ETesselException(kInvalidStreamSize10093, {stream_.Size(), offset});
   }
   SetStreamPosition(stream_, kStreamPosition10094, stream_.Size());
   blocks_[index].offset = stream_.Position();
   const auto bytes = header.Encode();
   if (stream_.Write(bytes.data(), kBlobBlockHeaderSize) != kBlobBlockHeaderSize) {
-    throw ETesselException(kStreamWriteError10095, kMsgStreamWriteError);
+    throw ETesselException(kStreamWriteError10095);
   }
   const auto length = static_cast<std::int64_t>(compressed.size());
   if (stream_.Write(compressed.data(), length) != length) {
-    throw ETesselException(kStreamWriteError10096, kMsgStreamWriteError);
+    throw ETesselException(kStreamWriteError10096);
   }
   blocks_[index].header = header;
 }

@@ -39,7 +39,7 @@
 // With algorithm 0 ("NONE") the value lies raw in the underlying stream from
 // the start offset on and the stream is a window onto it.
 //
-// Errors (ETesselException): 10079-10103 as listed in errors.h.
+// Errors (ETesselException): 10079-10103 as listed in error_list.inc.
 //
 // Ownership: the underlying stream is not owned and must outlive the stream;
 // so must the settings record given to the constructor.

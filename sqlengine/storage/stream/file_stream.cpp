@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace {
@@ -33,13 +33,13 @@ TFileHandle OpenFile(const std::string& file_name, std::uint16_t mode) {
     try {
       return TFileHandle::Create(file_name, TFileShare::fsExclusive);
     } catch (const EStreamError&) {
-      throw ETesselException(kCannotCreateFile10104, kMsgCannotCreateFile, {file_name});
+      throw ETesselException(kCannotCreateFile10104, {file_name});
     }
   }
   try {
     return TFileHandle::Open(file_name, AccessOf(mode), ShareOf(mode));
   } catch (const EStreamError&) {
-    throw ETesselException(kCannotOpenFile10105, kMsgCannotOpenFile, {file_name, mode});
+    throw ETesselException(kCannotOpenFile10105, {file_name, mode});
   }
 }
 

@@ -1,7 +1,7 @@
 // The BLOB field stream of a cursor (see the header).
 #include "sqlengine/storage/stream/local_blob_stream.h"
 
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace {
@@ -22,7 +22,7 @@ TTesselLocalBLOBStream::~TTesselLocalBLOBStream() = default;
 std::int64_t TTesselLocalBLOBStream::Read(void* buffer, std::int64_t count) { return blob_->Read(buffer, count); }
 
 std::int64_t TTesselLocalBLOBStream::Write(const void* buffer, std::int64_t count) {
-  if (mode_ == kModeRead) throw ETesselException(kReadOnlyWrite10115, kMsgReadOnlyStream);
+  if (mode_ == kModeRead) throw ETesselException(kReadOnlyWrite10115);
   const std::int64_t written = blob_->Write(buffer, count);
   if (written > 0) modified_ = true;
   return written;
@@ -33,7 +33,7 @@ std::int64_t TTesselLocalBLOBStream::Seek(std::int64_t offset, TSeekOrigin origi
 }
 
 void TTesselLocalBLOBStream::SetSize(std::int64_t size) {
-  if (mode_ == kModeRead) throw ETesselException(kReadOnlySetSize10116, kMsgReadOnlyStream);
+  if (mode_ == kModeRead) throw ETesselException(kReadOnlySetSize10116);
   blob_->SetSize(size);
   modified_ = true;
 }

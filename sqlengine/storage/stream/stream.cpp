@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/io/scope_guard.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/memory.h"
 
@@ -41,7 +41,7 @@ void TTesselStream::DoProgress(double percent) {
 
 void TTesselStream::SaveToStream(TStream& dest) {
   if (block_size_ == 0) {
-    throw ETesselException(kStreamBlockSizeZero10418, kMsgStreamBlockSizeZero);
+    throw ETesselException(kStreamBlockSizeZero10418);
   }
   const std::int64_t own_position = Position();
   const std::int64_t dest_position = dest.Position();
@@ -61,13 +61,12 @@ void TTesselStream::SaveToStream(TStream& dest) {
       const std::int64_t read_at = Position();
       const std::int64_t read = Read(buffer.get(), count);
       if (read != count) {
-        throw ETesselException(kStreamRead10146, kMsgStreamRead, {read_at, Size(), count, read});
+        throw ETesselException(kStreamRead10146, {read_at, Size(), count, read});
       }
       const std::int64_t write_at = dest.Position();
       const std::int64_t written = dest.Write(buffer.get(), count);
       if (written != count) {
-        throw ETesselException(kStreamWrite10147, kMsgStreamWrite,
-                               {write_at, dest.Size(), count, written});
+        throw ETesselException(kStreamWrite10147, {write_at, dest.Size(), count, written});
       }
       copied += count;
       DoProgress(static_cast<double>(copied) / static_cast<double>(size) * kPercent);
@@ -85,7 +84,7 @@ void TTesselStream::LoadFromStream(TStream& source) {
 
 void TTesselStream::LoadFromStreamRange(TStream& source, std::int64_t count, std::int64_t start) {
   if (block_size_ == 0) {
-    throw ETesselException(kStreamBlockSizeZero10419, kMsgStreamBlockSizeZero);
+    throw ETesselException(kStreamBlockSizeZero10419);
   }
   const std::int64_t own_position = Position();
   const std::int64_t source_position = source.Position();
@@ -106,13 +105,12 @@ void TTesselStream::LoadFromStreamRange(TStream& source, std::int64_t count, std
       const std::int64_t chunk = std::min<std::int64_t>(block_size_, end - at);
       const std::int64_t read = source.Read(buffer.get(), chunk);
       if (read != chunk) {
-        throw ETesselException(kStreamRead10148, kMsgStreamRead, {at, source_size, chunk, read});
+        throw ETesselException(kStreamRead10148, {at, source_size, chunk, read});
       }
       const std::int64_t write_at = Position();
       const std::int64_t written = Write(buffer.get(), chunk);
       if (written != chunk) {
-        throw ETesselException(kStreamWrite10149, kMsgStreamWrite,
-                               {write_at, Size(), chunk, written});
+        throw ETesselException(kStreamWrite10149, {write_at, Size(), chunk, written});
       }
       DoProgress(static_cast<double>(source.Position()) / static_cast<double>(source_size) *
                  kPercent);

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/io/stream.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/stream_io.h"
 
 // Intentionally copyable.
@@ -27,7 +28,7 @@ struct TTesselBlobEntryHead {
 
   // At the stream's position; `native_error` when the stream has fewer
   // than 20 bytes left.
-  static TTesselBlobEntryHead Read(TStream& stream, std::int32_t native_error) {
+  static TTesselBlobEntryHead Read(TStream& stream, const TTesselError& native_error) {
     std::array<std::uint8_t, kSize> bytes{};
     LoadDataFromStream(bytes.data(), kSize, stream, native_error);
     TTesselBlobEntryHead head;
@@ -38,7 +39,7 @@ struct TTesselBlobEntryHead {
   }
   // At the stream's position; `native_error` when the stream takes fewer
   // than 20 bytes.
-  void Write(TStream& stream, std::int32_t native_error) const {
+  void Write(TStream& stream, const TTesselError& native_error) const {
     std::array<std::uint8_t, kSize> bytes{};
     std::memcpy(bytes.data(), &block_count, 4);
     std::memcpy(bytes.data() + 4, &size, 8);

@@ -5,7 +5,7 @@
 #include "sqlengine/storage/table/cursor.h"
 #include "sqlengine/storage/base/generated_names.h"
 #include "sqlengine/storage/table/table_data.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/typed_arrays.h"
 #include "sqlengine/storage/table/definitions_epoch.h"
@@ -52,10 +52,10 @@ std::int32_t TTesselBaseConstraintManager::FieldNoOfID(std::int32_t field_id) co
 void TTesselBaseConstraintManager::ResolveConstraint(TTesselConstraintDef& constraint) {
   NoteTableDefinitionsChanged();
   const TTesselFieldDefs& fields = table_.FieldDefs();
-  auto resolve_columns = [&](std::vector<TTesselConstraintColumn>& columns, std::int32_t code) {
+  auto resolve_columns = [&](std::vector<TTesselConstraintColumn>& columns, const TTesselError& code) {
     for (TTesselConstraintColumn& column : columns) {
       const TTesselFieldDef* field = fields.FindFieldDef(column.FieldName);
-      if (field == nullptr) throw ETesselException(code, kMsgFieldNameNotFound, {column.FieldName});
+      if (field == nullptr) throw ETesselException(code, {column.FieldName});
       column.FieldID = field->ObjectID();
     }
   };
@@ -65,8 +65,7 @@ void TTesselBaseConstraintManager::ResolveConstraint(TTesselConstraintDef& const
       const bool primary = constraint.Kind() == K::ckPrimaryKey;
       const TTesselIndexDef* index = table_.IndexDefs().FindIndexDef(constraint.TargetName());
       if (index == nullptr) {
-        throw ETesselException(primary ? kIndexNameNotFound30325 : kFieldNameNotFound30326, kMsgIndexNameNotFound,
-                               {constraint.TargetName()});
+        throw ETesselException(primary ? kIndexNameNotFound30325 : kFieldNameNotFound30326, {constraint.TargetName()});
       }
       constraint.SetTargetID(index->ObjectID());
       resolve_columns(static_cast<TTesselConstraintDefUnique&>(constraint).Columns(),
@@ -81,7 +80,7 @@ void TTesselBaseConstraintManager::ResolveConstraint(TTesselConstraintDef& const
     case K::ckCheck: {
       const TTesselFieldDef* field = fields.FindFieldDef(constraint.TargetName());
       if (field == nullptr) {
-        throw ETesselException(kFieldNameNotFound30027, kMsgFieldNameNotFound, {constraint.TargetName()});
+        throw ETesselException(kFieldNameNotFound30027, {constraint.TargetName()});
       }
       constraint.SetTargetID(field->ObjectID());
       return;
@@ -89,7 +88,7 @@ void TTesselBaseConstraintManager::ResolveConstraint(TTesselConstraintDef& const
     case K::ckForeignKeyAction:
       return;
   }
-  throw ETesselException(kNotImplemented30037, kMsgNotImplemented);
+  throw ETesselException(kNotImplemented30037);
 }
 
 void TTesselBaseConstraintManager::ResolveConstraints() {
@@ -125,7 +124,7 @@ void TTesselBaseConstraintManager::NameUnnamedConstraints() {
                             taken);
         break;
       default:
-        throw ETesselException(kNotImplemented30038, kMsgNotImplemented);
+        throw ETesselException(kNotImplemented30038);
     }
     constraint.SetName(name);
   }
@@ -195,10 +194,9 @@ void TTesselBaseConstraintManager::CheckKeyColumns(const TTesselConstraintDefUni
   const TTesselFieldDefs& fields = table_.FieldDefs();
   for (const TTesselConstraintColumn& column : constraint.Columns()) {
     const std::int32_t field_no = FieldNoOfID(column.FieldID);
-    if (field_no < 0) throw ETesselException(kFieldNoNotFound30329, kMsgFieldNoNotFound, {column.FieldID});
+    if (field_no < 0) throw ETesselException(kFieldNoNotFound30329, {column.FieldID});
     if (GetBit(field_no, record)) {
-      throw ETesselException(kNotNullViolated30330, kMsgNotNullViolated,
-                             {constraint.Name(), fields.GetItem(field_no).Name()});
+      throw ETesselException(kNotNullViolated30330, {constraint.Name(), fields.GetItem(field_no).Name()});
     }
   }
 }
@@ -206,21 +204,19 @@ void TTesselBaseConstraintManager::CheckKeyColumns(const TTesselConstraintDefUni
 void TTesselBaseConstraintManager::CheckBounds(const TTesselConstraintDefCheck& check,
                                                const std::uint8_t* record) const {
   const std::int32_t field_no = FieldNoOfID(check.TargetID());
-  if (field_no < 0) throw ETesselException(kFieldNoNotFound30028, kMsgFieldNoNotFound, {check.TargetID()});
+  if (field_no < 0) throw ETesselException(kFieldNoNotFound30028, {check.TargetID()});
   if (GetBit(field_no, record)) return;
   const TTesselFieldDef& field = table_.FieldDefs().GetItem(field_no);
   const std::uint8_t* value = record + field.DataOffset();
   const TTesselVariant& low = check.MinValue();
   if (!low.IsNull() && CompareValues(low.Data(), value, low.DataType(), field.DataType(), false, false, -1, false) ==
                            TTesselCompareResult::crGreater) {
-    throw ETesselException(kCheckBelowMinimum30029, kMsgCheckBelowMinimum,
-                           {check.Name(), field.Name(), low.GetAsString()});
+    throw ETesselException(kCheckBelowMinimum30029, {check.Name(), field.Name(), low.GetAsString()});
   }
   const TTesselVariant& high = check.MaxValue();
   if (!high.IsNull() && CompareValues(high.Data(), value, high.DataType(), field.DataType(), false, false, -1,
                                       false) == TTesselCompareResult::crLess) {
-    throw ETesselException(kCheckAboveMaximum30030, kMsgCheckAboveMaximum,
-                           {check.Name(), field.Name(), high.GetAsString()});
+    throw ETesselException(kCheckAboveMaximum30030, {check.Name(), field.Name(), high.GetAsString()});
   }
 }
 
@@ -233,26 +229,25 @@ void TTesselBaseConstraintManager::CheckRecord(TTesselCursor& cursor, std::int32
       case K::ckPrimaryKey:
         CheckKeyColumns(static_cast<const TTesselConstraintDefUnique&>(constraint), new_record);
         if (table_.IsDuplicateKey(session, constraint.TargetID(), id, is_insert, old_record, new_record)) {
-          throw ETesselException(kPrimaryKeyDuplicate30319, kMsgPrimaryKeyDuplicate, {constraint.Name()});
+          throw ETesselException(kPrimaryKeyDuplicate30319, {constraint.Name()});
         }
         break;
       case K::ckForeignKey:
         if (!skip_foreign_keys &&
             table_.IsForeignKeyViolated(cursor, static_cast<const TTesselConstraintDefForeignKeyAction&>(constraint))) {
-          throw ETesselException(kForeignKeyViolatedInTable11420, kMsgForeignKeyViolatedInTable,
-                                 {constraint.Name(), table_.Name()});
+          throw ETesselException(kForeignKeyViolatedInTable11420, {constraint.Name(), table_.Name()});
         }
         break;
       case K::ckUnique:
         if (table_.IsDuplicateKey(session, constraint.TargetID(), id, is_insert, old_record, new_record)) {
-          throw ETesselException(kUniqueDuplicate30320, kMsgUniqueDuplicate, {constraint.Name()});
+          throw ETesselException(kUniqueDuplicate30320, {constraint.Name()});
         }
         break;
       case K::ckNotNull: {
         const std::int32_t field_no = FieldNoOfID(constraint.TargetID());
-        if (field_no < 0) throw ETesselException(kFieldNoNotFound30024, kMsgFieldNoNotFound, {constraint.TargetID()});
+        if (field_no < 0) throw ETesselException(kFieldNoNotFound30024, {constraint.TargetID()});
         if (GetBit(field_no, new_record)) {
-          throw ETesselException(kNotNullViolated30026, kMsgNotNullViolated,
+          throw ETesselException(kNotNullViolated30026,
                                  {constraint.Name(), table_.FieldDefs().GetItem(field_no).Name()});
         }
         break;
@@ -263,7 +258,7 @@ void TTesselBaseConstraintManager::CheckRecord(TTesselCursor& cursor, std::int32
       case K::ckForeignKeyAction:
         break;
       default:
-        throw ETesselException(kNotImplemented30036, kMsgNotImplemented);
+        throw ETesselException(kNotImplemented30036);
     }
   }
 }

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "platform/io/scope_guard.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/schema/def_stream_io.h"
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/schema/record_fields.h"
@@ -48,11 +48,10 @@ std::int32_t StoredTextSize(const std::uint8_t* data, const TTesselFieldDef& fie
 void TTesselCursor::RenameField(std::string_view old_name, std::string_view new_name) {
   TTesselFieldDef* field = field_defs_.FindFieldDef(old_name);
   if (field == nullptr) {
-    throw ETesselException(kRenameFieldNotFound30345, kMsgFieldNameNotFound, {std::string(old_name)});
+    throw ETesselException(kRenameFieldNotFound30345, {std::string(old_name)});
   }
   if (field_defs_.FindFieldDef(new_name) != nullptr) {
-    throw ETesselException(kRenameFieldExists30346, kMsgRenameFieldExists,
-                           {std::string(old_name), std::string(new_name)});
+    throw ETesselException(kRenameFieldExists30346, {std::string(old_name), std::string(new_name)});
   }
   field->SetName(new_name);
 }
@@ -63,15 +62,15 @@ void TTesselCursor::SetIndexName(std::string_view name) {
   index_id_ = index != nullptr ? index->ObjectID() : -1;
 }
 
-const TTesselFieldDef& TTesselCursor::ResolveField(std::int32_t field_no, bool all_fields,
-                                                   std::int32_t code, std::int32_t& full_field_no) const {
+const TTesselFieldDef& TTesselCursor::ResolveField(std::int32_t field_no, bool all_fields, const TTesselError& code,
+                                                   std::int32_t& full_field_no) const {
   const TTesselFieldDefs& list = all_fields ? field_defs_ : projected_field_defs_;
   if (field_no < 0 || field_no >= list.GetCount()) {
-    throw ETesselException(code, kMsgInvalidFieldNumber, {field_no, list.GetCount()});
+    throw ETesselException(code, {field_no, list.GetCount()});
   }
   full_field_no = all_fields ? field_no : list.GetItem(field_no).TableFieldNo();
   if (full_field_no < 0 || full_field_no >= field_defs_.GetCount()) {
-    throw ETesselException(code, kMsgInvalidFieldNumber, {full_field_no, field_defs_.GetCount()});
+    throw ETesselException(code, {full_field_no, field_defs_.GetCount()});
   }
   return field_defs_.GetItem(full_field_no);
 }
@@ -92,7 +91,7 @@ void TTesselCursor::SetFieldData(std::int32_t field_no, const void* source,
 
 void TTesselCursor::GetFieldValue(TTesselVariant& value, std::int32_t field_no, bool copy_data,
                                   bool all_fields) {
-  const std::int32_t code = all_fields ? kGetFieldValueAll10317 : kGetFieldValueProjected10737;
+  const TTesselError& code = all_fields ? kGetFieldValueAll10317 : kGetFieldValueProjected10737;
   std::int32_t full_field_no = 0;
   const TTesselFieldDef& field = ResolveField(field_no, all_fields, code, full_field_no);
   if (GetBit(full_field_no, record_buffer_)) {
@@ -107,7 +106,7 @@ void TTesselCursor::GetFieldValue(TTesselVariant& value, std::int32_t field_no, 
         if (projected_field_defs_.GetItem(i).TableFieldNo() == full_field_no) projected_no = i;
       }
       if (projected_no < 0) {
-        throw ETesselException(code, kMsgInvalidFieldNumber, {field_no, projected_field_defs_.GetCount()});
+        throw ETesselException(code, {field_no, projected_field_defs_.GetCount()});
       }
     }
     LoadBlobValue(value, projected_no);
@@ -166,7 +165,7 @@ void TTesselCursor::SetFieldValue(const TTesselVariant& value, std::int32_t fiel
   }
   if (IsBlobDataType(field.DataType())) {
     throw ETesselException(all_fields ? kBlobNotAllowedAll11589 : kBlobNotAllowedProjected11591,
-                           kMsgBlobNotAllowed, {field_no, table_name_});
+                           {field_no, table_name_});
   }
   const std::uint8_t* data = value.Data();
   std::int64_t size = value.DataSize();

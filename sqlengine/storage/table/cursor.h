@@ -57,6 +57,7 @@
 
 #include "platform/io/stream.h"
 #include "platform/data/variant.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/schema/def_lists.h"
 #include "sqlengine/storage/interface/expression_interface.h"
 #include "sqlengine/storage/base/read_record_request.h"
@@ -155,12 +156,12 @@ class TTesselCursor {
   virtual void BeginTableRead() = 0;
   virtual void EndTableRead() = 0;
   // Each raises `native_error` when the lock is refused.
-  virtual void LockTableS(std::int32_t native_error) = 0;
-  virtual void UnlockTableS(std::int32_t native_error) = 0;
-  virtual void LockTableIRW(std::int32_t native_error) = 0;
-  virtual void UnlockTableIRW(std::int32_t native_error) = 0;
-  virtual void LockTableRW(std::int32_t native_error) = 0;
-  virtual void UnlockTableRW(std::int32_t native_error) = 0;
+  virtual void LockTableS(const TTesselError& native_error) = 0;
+  virtual void UnlockTableS(const TTesselError& native_error) = 0;
+  virtual void LockTableIRW(const TTesselError& native_error) = 0;
+  virtual void UnlockTableIRW(const TTesselError& native_error) = 0;
+  virtual void LockTableRW(const TTesselError& native_error) = 0;
+  virtual void UnlockTableRW(const TTesselError& native_error) = 0;
   virtual bool TryLockTableS() = 0;
   virtual bool TryUnlockTableS() = 0;
   virtual bool TryLockTableIRW() = 0;
@@ -344,7 +345,7 @@ class TTesselCursor {
   // The field definition and full field number of `field_no`, numbered in
   // FieldDefs (`all_fields`) or in ProjectedFieldDefs; `code` is raised for
   // a number outside the list.
-  const TTesselFieldDef& ResolveField(std::int32_t field_no, bool all_fields, std::int32_t code,
+  const TTesselFieldDef& ResolveField(std::int32_t field_no, bool all_fields, const TTesselError& code,
                                       std::int32_t& full_field_no) const;
 
   // Settings and names.

@@ -8,7 +8,7 @@
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/table/definitions_epoch.h"
 #include "sqlengine/storage/table/sequence_manager.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/typed_arrays.h"
 
@@ -88,8 +88,7 @@ void TTesselBaseFieldManager::ApplyDefaults(TTesselBaseSession* session, std::ui
       const std::int64_t next = sequences_->GetNextValue(session, field.SequenceID());
       // A counter past what its column holds would store some other number.
       if (!FitsIntegerColumn(next, field.DataType())) {
-        throw ETesselException(kSequenceOverflow30009, kMsgSequenceOverflow,
-                               {sequences_->GetSequence(field.SequenceID()).Name()});
+        throw ETesselException(kSequenceOverflow30009, {sequences_->GetSequence(field.SequenceID()).Name()});
       }
       std::memcpy(data, &next, static_cast<std::size_t>(std::min<std::int32_t>(field.DataSize(), sizeof(next))));
       SetBit(false, field_no, record);

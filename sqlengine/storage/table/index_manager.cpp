@@ -5,7 +5,7 @@
 
 #include "platform/io/scope_guard.h"
 #include "sqlengine/storage/btree/btree_index.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/table/definitions_epoch.h"
 
@@ -57,7 +57,7 @@ void TTesselBaseIndexManager::RemoveCached(std::int32_t index_id) {
 TTesselIndex& TTesselBaseIndexManager::GetIndex(std::int32_t index_id) {
   if (TTesselIndex* cached = FindCached(index_id)) return *cached;
   const TTesselIndexDef* def = FindIndexDef(index_id);
-  if (def == nullptr) throw ETesselException(kIndexNotFound20018, kMsgIndexNotFound);
+  if (def == nullptr) throw ETesselException(kIndexNotFound20018);
   auto index = std::make_unique<TTesselBTreeIndex>(table_);
   index->CreateKeyRef(*def);
   cache_.push_back(std::move(index));
@@ -158,7 +158,7 @@ void TTesselBaseIndexManager::ReadIndexRecord(std::int32_t session, TTesselReadR
 int TTesselBaseIndexManager::CompareRecordKeys(std::int32_t index_id, const std::uint8_t* record1,
                                                std::int32_t key_count, const std::uint8_t* record2) {
   const TTesselIndexDef* def = FindIndexDef(index_id);
-  if (def == nullptr) throw ETesselException(kIndexIdNotFound11497, kMsgIndexIdNotFound, {index_id});
+  if (def == nullptr) throw ETesselException(kIndexIdNotFound11497, {index_id});
   const std::int32_t count = key_count < 0 ? def->GetColumnCount() : key_count;
   // The cached object stays: callers may hold it for the length of a search.
   return GetIndex(index_id).CompareRecordKeys(record1, record2, count);

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "sqlengine/storage/schema/def_stream_io.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/read_row.h"
 #include "sqlengine/storage/base/exception.h"
 
@@ -38,7 +38,7 @@ TTesselMemoryRecordManager::TTesselMemoryRecordManager(TTesselRowBlobKeeper* blo
       allocation_step_(std::max(allocation_step, 1)),
       chunk_shift_(ChunkShiftFor(record_size)),
       chunk_mask_((1 << chunk_shift_) - 1) {
-  if (record_size <= 0) throw ETesselException(kInvalidRecordSize10011, kMsgInvalidRecordSize);
+  if (record_size <= 0) throw ETesselException(kInvalidRecordSize10011);
 }
 
 TTesselMemoryRecordManager::~TTesselMemoryRecordManager() = default;
@@ -186,7 +186,7 @@ std::int32_t TTesselMemoryRecordManager::PriorUsed(std::int32_t slot) const {
 }
 
 void TTesselMemoryRecordManager::CopyOut(std::int32_t slot, TTesselReadRecordRequest& request) const {
-  if (request.Buffer == nullptr) throw ETesselException(kErrorRetrievingRecord10019, kMsgErrorRetrievingRecord);
+  if (request.Buffer == nullptr) throw ETesselException(kErrorRetrievingRecord10019);
   std::memcpy(request.Buffer, SlotAddress(slot), static_cast<std::size_t>(record_size_));
   request.RecordID.PageNo = slot;
   request.RecordID.PageItemNo = 0;
@@ -244,7 +244,7 @@ std::int32_t TTesselMemoryRecordManager::RecNoToSlot(std::int64_t rec_no) const 
     if (slot >= capacity_) break;
     return static_cast<std::int32_t>(slot);
   }
-  throw ETesselException(kInvalidBitNo10457, kMsgInvalidBitNo, {n, capacity_});
+  throw ETesselException(kInvalidBitNo10457, {n, capacity_});
 }
 
 std::int64_t TTesselMemoryRecordManager::SlotToRecNo(std::int32_t slot) const {
@@ -283,7 +283,7 @@ void TTesselMemoryRecordManager::LoadFromStream(TStream& stream) {
   // is refused before anything is allocated for it.
   CheckStreamHolds(stream, capacity < 0 ? -1 : map_bytes, kStreamRead10453);
   if (first < 0 || last < first || (capacity > 0 && last >= capacity)) {
-    throw ETesselException(kInvalidRecordNo10847, kMsgInvalidRecordNo, {capacity > 0 ? last : first});
+    throw ETesselException(kInvalidRecordNo10847, {capacity > 0 ? last : first});
   }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(map_bytes));
   if (map_bytes > 0) LoadDataFromStream(bytes.data(), map_bytes, stream, kStreamRead10453);
@@ -308,7 +308,7 @@ void TTesselMemoryRecordManager::LoadFromStream(TStream& stream) {
 void TTesselMemoryRecordManager::PutRecord(const std::uint8_t* record, TTesselRecordID& id) {
   std::int64_t slot = id.PageNo < 0 ? 0 : static_cast<std::int64_t>(id.PageNo) + 1;
   while (slot < capacity_ && !IsSlotUsed(static_cast<std::int32_t>(slot))) ++slot;
-  if (slot >= capacity_) throw ETesselException(kInvalidRecordNo10847, kMsgInvalidRecordNo, {capacity_});
+  if (slot >= capacity_) throw ETesselException(kInvalidRecordNo10847, {capacity_});
   const auto placed = static_cast<std::int32_t>(slot);
   EnsureChunk(placed);
   std::memcpy(SlotAddress(placed), record, static_cast<std::size_t>(record_size_));

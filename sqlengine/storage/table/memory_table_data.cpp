@@ -7,7 +7,7 @@
 #include "sqlengine/storage/table/cursor.h"
 #include "sqlengine/storage/table/table_catalog.h"
 #include "sqlengine/storage/interface/session.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 
 TTesselMemoryTableData::TTesselMemoryTableData(TTesselTableCatalog* database, std::int32_t allocation_step)
@@ -40,7 +40,7 @@ void TTesselMemoryTableData::CreateRecordManager() {
 void TTesselMemoryTableData::CreateTable(TTesselCursor& cursor, const TTesselFieldDefs& field_defs,
                                          const TTesselConstraintDefs& constraint_defs,
                                          const TTesselIndexDefs& index_defs) {
-  if (field_defs.GetCount() == 0) throw ETesselException(kNoFieldsSpecified10025, kMsgNoFieldsSpecified);
+  if (field_defs.GetCount() == 0) throw ETesselException(kNoFieldsSpecified10025);
   TTesselTableAccess access(*this, true);
   SetName(cursor.TableName());
   ValidateFieldDefs(field_defs);
@@ -82,7 +82,7 @@ void TTesselMemoryTableData::DeleteTable(TTesselBaseSession* session, bool keep_
 void TTesselMemoryTableData::EmptyTable(TTesselCursor* cursor) {
   TTesselTableAccess access(*this, true);
   if (ConstraintDefs().HasDeleteActions()) {
-    throw ETesselException(kEmptyTableReferenced11494, kMsgEmptyTableReferenced, {Name()});
+    throw ETesselException(kEmptyTableReferenced11494, {Name()});
   }
   TTesselTableData::EmptyTable(cursor);
   FreeAllRowBlobs();
@@ -94,7 +94,7 @@ void TTesselMemoryTableData::EmptyTable(TTesselCursor* cursor) {
 void TTesselMemoryTableData::RenameTable(TTesselCursor* cursor, std::string_view new_name) {
   TTesselTableAccess access(*this, true);
   if (Database() != nullptr && Database()->TableExists(new_name)) {
-    throw ETesselException(kRenameTableExists11491, kMsgRenameTableExists, {Name(), new_name});
+    throw ETesselException(kRenameTableExists11491, {Name(), new_name});
   }
   TTesselTableData::RenameTable(cursor, new_name);
 }
@@ -132,9 +132,9 @@ int TTesselMemoryTableData::CompareRecordIDs(const TTesselRecordID& a, const TTe
 
 bool TTesselMemoryTableData::InsertRecord(TTesselCursor& cursor) {
   TTesselTableAccess access(*this, true);
-  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10010, kMsgNilPointer);
+  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10010);
   std::uint8_t* record = cursor.RecordBuffer();
-  if (record == nullptr) throw ETesselException(kNilPointer10018, kMsgNilPointer);
+  if (record == nullptr) throw ETesselException(kNilPointer10018);
   const std::int32_t session = CursorSessionID(&cursor);
   SetLastSession(session);
   // Only a cursor that keeps a bitmap of its rows needs where it stood.
@@ -173,7 +173,7 @@ bool TTesselMemoryTableData::InsertRecord(TTesselCursor& cursor) {
 
 bool TTesselMemoryTableData::DeleteRecord(TTesselCursor& cursor) {
   TTesselTableAccess access(*this, true);
-  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10013, kMsgNilPointer);
+  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10013);
   const std::int32_t session = CursorSessionID(&cursor);
   SetLastSession(session);
   const TTesselRecordID id = cursor.CurrentRecordID();
@@ -197,9 +197,9 @@ bool TTesselMemoryTableData::DeleteRecord(TTesselCursor& cursor) {
 
 bool TTesselMemoryTableData::UpdateRecord(TTesselCursor& cursor) {
   TTesselTableAccess access(*this, true);
-  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10014, kMsgNilPointer);
+  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10014);
   std::uint8_t* record = cursor.RecordBuffer();
-  if (record == nullptr) throw ETesselException(kNilPointer10017, kMsgNilPointer);
+  if (record == nullptr) throw ETesselException(kNilPointer10017);
   const std::int32_t session = CursorSessionID(&cursor);
   SetLastSession(session);
   const TTesselRecordID id = cursor.CurrentRecordID();
@@ -224,7 +224,7 @@ bool TTesselMemoryTableData::UpdateRecord(TTesselCursor& cursor) {
 
 void TTesselMemoryTableData::DeleteAllRecords(TTesselCursor& cursor) {
   TTesselTableAccess access(*this, true);
-  if (record_manager_ == nullptr) throw ETesselException(kNilPointer11312, kMsgNilPointer);
+  if (record_manager_ == nullptr) throw ETesselException(kNilPointer11312);
   const std::int32_t session = CursorSessionID(&cursor);
   SetLastSession(session);
   const std::int64_t total = GetRecordCount();
@@ -232,7 +232,7 @@ void TTesselMemoryTableData::DeleteAllRecords(TTesselCursor& cursor) {
   const std::int64_t visible = restricted ? GetCursorRecordCount(cursor) : total;
   if (visible > 0) {
     if (total < visible) {
-      throw ETesselException(kInvalidRecordCount11311, kMsgInvalidRecordCount, {visible, total});
+      throw ETesselException(kInvalidRecordCount11311, {visible, total});
     }
     if (visible == total && !ConstraintDefs().HasDeleteActions()) {
       FreeAllRowBlobs();
@@ -255,7 +255,7 @@ void TTesselMemoryTableData::UpdateAllRecords(TTesselCursor& cursor, std::span<c
   TTesselTableAccess access(*this, true);
   const std::int32_t session = CursorSessionID(&cursor);
   SetLastSession(session);
-  if (record_manager_ == nullptr) throw ETesselException(kNilPointer11450, kMsgNilPointer);
+  if (record_manager_ == nullptr) throw ETesselException(kNilPointer11450);
   {
     // Pages a refused statement gave back return at once, as after any
     // other change; the refusal is the one to report.
@@ -269,27 +269,27 @@ void TTesselMemoryTableData::UpdateAllRecords(TTesselCursor& cursor, std::span<c
 }
 
 std::int64_t TTesselMemoryTableData::GetRecordCount() {
-  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10009, kMsgNilPointer);
+  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10009);
   return record_manager_->GetRecordCount();
 }
 
 void TTesselMemoryTableData::RecNoToRecordID(TTesselCursor& cursor, std::int64_t rec_no) {
   TTesselTableAccess access(*this, false);
-  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10074, kMsgNilPointer);
+  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10074);
   const std::int32_t slot = MemoryRecordManager()->RecNoToSlot(rec_no);
   if (slot >= 0) cursor.SetCurrentRecordID(TTesselRecordID{slot, 0});
 }
 
 std::int64_t TTesselMemoryTableData::RecordIDToRecNo(TTesselCursor& cursor) {
   TTesselTableAccess access(*this, false);
-  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10033, kMsgNilPointer);
+  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10033);
   return MemoryRecordManager()->SlotToRecNo(cursor.CurrentRecordID().PageNo);
 }
 
 std::int64_t TTesselMemoryTableData::GetLastAutoIncValue(std::int32_t field_no, TTesselBaseSession* session) {
   const TTesselFieldDefs& fields = FieldDefs();
   if (field_no < 0 || field_no >= fields.GetCount()) {
-    throw ETesselException(kFieldNoNotFound30335, kMsgFieldNoNotFound, {field_no});
+    throw ETesselException(kFieldNoNotFound30335, {field_no});
   }
   return sequence_manager_->GetLastValue(session, fields.GetItem(field_no).SequenceID());
 }
@@ -298,7 +298,7 @@ void TTesselMemoryTableData::SetLastAutoIncValue(std::int32_t field_no, TTesselB
                                                  std::int64_t value) {
   const TTesselFieldDefs& fields = FieldDefs();
   if (field_no < 0 || field_no >= fields.GetCount()) {
-    throw ETesselException(kFieldNoNotFound10575, kMsgFieldNoNotFound, {field_no});
+    throw ETesselException(kFieldNoNotFound10575, {field_no});
   }
   sequence_manager_->GetSequence(fields.GetItem(field_no).SequenceID()).SetLastValue(value);
 }

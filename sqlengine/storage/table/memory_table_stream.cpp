@@ -61,7 +61,7 @@
 #include "sqlengine/storage/table/table_catalog.h"
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/table/memory_table_data.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/stream/memory_stream.h"
 #include "sqlengine/storage/base/stream_io.h"
@@ -125,17 +125,17 @@ void WriteHead(TStream& stream, const TTableStreamHeader& header, const std::str
 
 void CheckVersion(double version) {
   const long double read = version;
-  std::int32_t code = 0;
+  const TTesselError* row = nullptr;
   if (read > kHighestVersion) {
-    code = kInvalidVersion10162;
+    row = &kInvalidVersion10162;
   } else if (read < kLowestVersion) {
-    code = kInvalidVersion10443;
+    row = &kInvalidVersion10443;
   } else if (read < kLowestVersion101) {
-    code = kInvalidVersion10454;
+    row = &kInvalidVersion10454;
   } else if (read < kLowestVersion102) {
-    code = kInvalidVersion10455;
+    row = &kInvalidVersion10455;
   }
-  if (code != 0) throw ETesselException(code, kMsgInvalidVersion, {version, kVersion});
+  if (row != nullptr) throw ETesselException(*row, {version, kVersion});
 }
 
 // Compresses the body into `stream` and notes its packed and plain sizes
@@ -146,7 +146,7 @@ void WritePackedBody(TTesselMemoryStream& body, std::uint8_t algorithm, TTableSt
   if (!CompressBuffer(static_cast<TTesselCompressionAlgorithm>(algorithm), header.mode, body.Memory(), input_size,
                       packed) ||
       packed.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    throw ETesselException(kCompressBufferFailed10085, kMsgCompressBufferFailed,
+    throw ETesselException(kCompressBufferFailed10085,
                            {algorithm, header.mode, body.Size(), static_cast<std::int64_t>(packed.size())});
   }
   header.value = static_cast<std::int32_t>(packed.size());
@@ -156,8 +156,8 @@ void WritePackedBody(TTesselMemoryStream& body, std::uint8_t algorithm, TTableSt
 
 // A short read of `size` bytes at the stream's position, as the checked
 // reader reports it.
-[[noreturn]] void RaiseShortRead(TStream& stream, std::int32_t code, std::int64_t size) {
-  throw ETesselException(code, kMsgStreamRead, {stream.Position(), stream.Size(), size, 0});
+[[noreturn]] void RaiseShortRead(TStream& stream, const TTesselError& code, std::int64_t size) {
+  throw ETesselException(code, {stream.Position(), stream.Size(), size, 0});
 }
 
 }  // namespace
@@ -169,7 +169,7 @@ void TTesselMemoryTableData::SaveToStream(TStream& stream, std::uint8_t algorith
   TTesselTableAccess access(*this, true);
   TTesselTableData::SaveToStream(stream, algorithm, value, mode);
   if (Name().size() > kMaxNameLength) {
-    throw ETesselException(kStreamWrite10157, kMsgStreamWrite,
+    throw ETesselException(kStreamWrite10157,
                            {stream.Position(), stream.Size(), static_cast<std::int64_t>(Name().size()), 0});
   }
   const std::int64_t start = stream.Position();
@@ -238,7 +238,7 @@ void TTesselMemoryTableData::WriteRows(TStream& body) {
       if (GetBit(field_no, row.get())) continue;
       std::uint8_t* reference = row.get() + fields.GetItem(field_no).DataOffset();
       const std::uint8_t* block = TesselBlobRegistry().Find(ReadBlobHandle(reference));
-      if (block == nullptr) throw ETesselException(kNilPointer10196, kMsgNilPointer);
+      if (block == nullptr) throw ETesselException(kNilPointer10196);
       std::memcpy(reference, &offset, sizeof(offset));
       offset += TTesselBlobEntryHead::kSize + BlobBlockDataLength(block);
       blocks.push_back(block);
@@ -269,7 +269,7 @@ void TTesselMemoryTableData::LoadFromStream(TTesselCursor& cursor, TStream& stre
       LoadDataFromStream(bytes.data(), kHeaderSize, stream, kStreamRead10160);
       header.Unpack(bytes);
       if (std::memcmp(header.signature.data(), kSignature, 4) != 0) {
-        throw ETesselException(kInvalidSignature10161, kMsgInvalidSignature,
+        throw ETesselException(kInvalidSignature10161,
                                {std::string(header.signature.data(), 4), std::string(kSignature)});
       }
       CheckVersion(header.version);
@@ -278,7 +278,7 @@ void TTesselMemoryTableData::LoadFromStream(TTesselCursor& cursor, TStream& stre
       std::int64_t counter = 0;
       LoadDataFromStream(&counter, sizeof(counter), stream, kStreamRead10417);
       if (header.row_count < 0 || header.row_count > std::numeric_limits<std::int32_t>::max()) {
-        throw ETesselException(kStreamRead10160, kMsgStreamRead, {stream.Position(), stream.Size(), header.row_count, 0});
+        throw ETesselException(kStreamRead10160, {stream.Position(), stream.Size(), header.row_count, 0});
       }
       if (header.algorithm != 0) {
         const std::int64_t packed_size = header.value;
@@ -292,11 +292,10 @@ void TTesselMemoryTableData::LoadFromStream(TTesselCursor& cursor, TStream& stre
         const auto body_size = static_cast<std::size_t>(header.body_size);
         if (!DecompressBuffer(static_cast<TTesselCompressionAlgorithm>(header.algorithm), packed.data(), packed.size(),
                               body_size, plain, body_size)) {
-          throw ETesselException(kDecompressBufferFailed10087, kMsgDecompressBufferFailed,
-                                 {header.algorithm, packed_size, header.body_size});
+          throw ETesselException(kDecompressBufferFailed10087, {header.algorithm, packed_size, header.body_size});
         }
         if (static_cast<std::int64_t>(plain.size()) != header.body_size) {
-          throw ETesselException(kDecompressSizeMismatch10088, kMsgDecompressSizeMismatch,
+          throw ETesselException(kDecompressSizeMismatch10088,
                                  {static_cast<std::int64_t>(plain.size()), header.body_size});
         }
         TTesselMemoryPtr block = TesselGetMem(std::max<std::int64_t>(header.body_size, 1));

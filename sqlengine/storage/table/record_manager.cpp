@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 
 void TTesselBaseRecordManager::RethrowMemoryExhaustion() {
@@ -12,7 +12,7 @@ void TTesselBaseRecordManager::RethrowMemoryExhaustion() {
   } catch (const ETesselException& error) {
     if (error.NativeError() == kMemoryLimitExceeded30004 || error.NativeError() == kGetMemError30015) throw;
   } catch (const std::bad_alloc&) {
-    throw ETesselException(kGetMemError30015, kMsgGetMemError, {"Out of memory"});
+    throw ETesselException(kGetMemError30015, {"Out of memory"});
   } catch (...) {
     // A refusal of the row: the caller reports it.
   }

@@ -7,7 +7,7 @@
 #include "platform/text/text_case.h"
 #include "sqlengine/storage/table/cursor.h"
 #include "sqlengine/storage/value/field_types.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/value/variant.h"
 #include "sqlengine/storage/value/value_convert.h"
@@ -102,11 +102,11 @@ void TTesselLiftedConditions::Restore() {
   std::exception_ptr first_failure;
   for (TEntry& entry : entries_) {
     try {
-      if (entry.Expression == nullptr) throw ETesselException(kPointerIsNil20060, kMsgPointerIsNil);
-      if (entry.Comparison == nullptr) throw ETesselException(kPointerIsNil20061, kMsgPointerIsNil);
+      if (entry.Expression == nullptr) throw ETesselException(kPointerIsNil20060);
+      if (entry.Comparison == nullptr) throw ETesselException(kPointerIsNil20061);
       entry.Expression->AddCondition(entry.Comparison);
       entry.Comparison = nullptr;
-      if (entry.KeyBuffer == nullptr) throw ETesselException(kPointerIsNil20062, kMsgPointerIsNil);
+      if (entry.KeyBuffer == nullptr) throw ETesselException(kPointerIsNil20062);
     } catch (...) {
       if (first_failure == nullptr) first_failure = std::current_exception();
     }
@@ -120,7 +120,7 @@ void TTesselLiftedConditions::Restore() {
 
 void TTesselScanSearchConditionArray::Add(const TTesselScanSearchCondition& condition) {
   if (!condition.IsValid()) {
-    throw ETesselException(kInvalidScanCondition10388, kMsgInvalidScanCondition, {condition.IndexID, Count()});
+    throw ETesselException(kInvalidScanCondition10388, {condition.IndexID, Count()});
   }
   conditions_.push_back(condition);
 }
@@ -133,7 +133,7 @@ void TTesselScanSearchConditionArray::AddExpression(TTesselBaseExpression* expre
 
 void TTesselScanSearchConditionArray::Delete(std::int32_t index) {
   if (index < 0 || index >= Count()) {
-    throw ETesselException(kInvalidItemNumber10413, kMsgInvalidItemNumber, {index, Count()});
+    throw ETesselException(kInvalidItemNumber10413, {index, Count()});
   }
   conditions_.erase(conditions_.begin() + index);
 }
@@ -156,12 +156,12 @@ void ExtractIndexConditions(TTesselBaseExpression& expression, const TTesselInde
     const TTesselIndexDef* index = UsableIndex(candidate, index_defs);
     if (index == nullptr) continue;
     if (candidate.Constant == nullptr || candidate.Comparison == nullptr) {
-      throw ETesselException(kMissingOperand20055, kMsgPointerIsNil);
+      throw ETesselException(kMissingOperand20055);
     }
     if (candidate.Constant->IsNull() || !ComparesInFieldType(candidate.FieldDataType, *candidate.Constant)) {
       continue;
     }
-    if (candidate.FieldCursor == nullptr) throw ETesselException(kUnboundField20054, kMsgPointerIsNil);
+    if (candidate.FieldCursor == nullptr) throw ETesselException(kUnboundField20054);
     TTesselMemoryPtr key = BuildKey(candidate);
     if (key == nullptr) continue;
     TTesselScanSearchCondition condition;

@@ -3,7 +3,7 @@
 
 #include "sqlengine/storage/base/generated_names.h"
 #include "sqlengine/storage/interface/session.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace {
@@ -18,13 +18,13 @@ TTesselSequenceDef* TTesselBaseSequenceManager::FindSequence(std::int32_t sequen
 
 TTesselSequenceDef& TTesselBaseSequenceManager::GetSequence(std::int32_t sequence_id) {
   TTesselSequenceDef* sequence = FindSequence(sequence_id);
-  if (sequence == nullptr) throw ETesselException(kSequenceNotFound30013, kMsgSequenceNotFound, {sequence_id});
+  if (sequence == nullptr) throw ETesselException(kSequenceNotFound30013, {sequence_id});
   return *sequence;
 }
 
 std::int64_t TTesselBaseSequenceManager::GetNextValue(TTesselBaseSession* session, std::int32_t sequence_id) {
   TTesselSequenceDef* sequence = FindSequence(sequence_id);
-  if (sequence == nullptr) throw ETesselException(kSequenceNotFound30010, kMsgSequenceNotFound, {sequence_id});
+  if (sequence == nullptr) throw ETesselException(kSequenceNotFound30010, {sequence_id});
   const std::int64_t value = sequence->GetNextValue();
   if (session != nullptr) session->SetSequenceValue(sequence->Name(), value);
   return value;
@@ -32,11 +32,11 @@ std::int64_t TTesselBaseSequenceManager::GetNextValue(TTesselBaseSession* sessio
 
 std::int64_t TTesselBaseSequenceManager::GetLastValue(TTesselBaseSession* session, std::int32_t sequence_id) {
   TTesselSequenceDef* sequence = FindSequence(sequence_id);
-  if (sequence == nullptr) throw ETesselException(kSequenceNotFound30011, kMsgSequenceNotFound, {sequence_id});
+  if (sequence == nullptr) throw ETesselException(kSequenceNotFound30011, {sequence_id});
   const TTesselSessionNamedObjectSequenceValue* value =
       session != nullptr ? session->FindSequenceValue(sequence->Name()) : nullptr;
   if (value == nullptr) {
-    throw ETesselException(kNoSequenceLastValue30012, kMsgNoSequenceLastValue, {sequence->Name()});
+    throw ETesselException(kNoSequenceLastValue30012, {sequence->Name()});
   }
   return value->Value();
 }

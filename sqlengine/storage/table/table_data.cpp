@@ -19,7 +19,7 @@
 #include "sqlengine/storage/table/table_catalog.h"
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/interface/session.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/name_set.h"
 #include "sqlengine/storage/base/stream_io.h"
@@ -110,7 +110,7 @@ const TTesselFieldDefs* TTesselTableData::GetFieldDefs() {
 
 std::int32_t TTesselTableData::GetRecordSize() const {
   const std::int32_t size = field_manager_ != nullptr ? field_manager_->RecordSize() : 0;
-  if (size <= 0) throw ETesselException(kNoFieldsSpecified10131, kMsgNoFieldsSpecified);
+  if (size <= 0) throw ETesselException(kNoFieldsSpecified10131);
   return size;
 }
 
@@ -155,16 +155,16 @@ void TTesselTableData::CheckLoadedIndexes() {
 
 void TTesselTableData::ValidateFieldDefs(const TTesselFieldDefs& field_defs) const {
   const std::int32_t count = field_defs.GetCount();
-  if (count == 0) throw ETesselException(kCreateTableCheck11429, kMsgNoFieldsDefined, {name_});
+  if (count == 0) throw ETesselException(kCreateTableCheck11429, {name_});
   for (std::int32_t i = 0; i < count; ++i) {
     if (field_defs.GetItem(i).Name().empty()) {
-      throw ETesselException(kCreateTableCheck11432, kMsgUnnamedField, {name_});
+      throw ETesselException(kCreateTableCheck11432, {name_});
     }
   }
   const std::string repeated =
       FirstRepeatedName(count, [&](std::int32_t i) -> const std::string& { return field_defs.GetItem(i).Name(); },
                         false);
-  if (!repeated.empty()) throw ETesselException(kCreateTableCheck11430, kMsgDuplicateField, {name_, repeated});
+  if (!repeated.empty()) throw ETesselException(kCreateTableCheck11430, {name_, repeated});
 }
 
 void TTesselTableData::ValidateIndexDefs(const TTesselIndexDefs& index_defs) const {
@@ -172,18 +172,18 @@ void TTesselTableData::ValidateIndexDefs(const TTesselIndexDefs& index_defs) con
   std::int32_t primary_count = 0;
   for (std::int32_t i = 0; i < count; ++i) {
     const TTesselIndexDef& index = index_defs.GetIndexDef(i);
-    if (index.Name().empty()) throw ETesselException(kCreateTableCheck11433, kMsgUnnamedIndex, {name_});
+    if (index.Name().empty()) throw ETesselException(kCreateTableCheck11433, {name_});
     if (index.GetColumnCount() == 0) {
-      throw ETesselException(kCreateTableCheck11434, kMsgIndexWithoutFields, {name_, index.Name()});
+      throw ETesselException(kCreateTableCheck11434, {name_, index.Name()});
     }
     for (std::int32_t j = i + 1; j < count; ++j) {
       if (SameName(index.Name(), index_defs.GetIndexDef(j).Name())) {
-        throw ETesselException(kCreateTableCheck11428, kMsgDuplicateIndex, {name_, Upper(index.Name())});
+        throw ETesselException(kCreateTableCheck11428, {name_, Upper(index.Name())});
       }
     }
     if (index.Primary()) ++primary_count;
   }
-  if (primary_count > 1) throw ETesselException(kCreateTableCheck11427, kMsgMultiplePrimary, {name_});
+  if (primary_count > 1) throw ETesselException(kCreateTableCheck11427, {name_});
 }
 
 void TTesselTableData::ValidateConstraintDefs(const TTesselConstraintDefs& constraint_defs) const {
@@ -191,7 +191,7 @@ void TTesselTableData::ValidateConstraintDefs(const TTesselConstraintDefs& const
       constraint_defs.GetCount(),
       [&](std::int32_t i) -> const std::string& { return constraint_defs.GetItem(i).Name(); }, true);
   if (!repeated.empty()) {
-    throw ETesselException(kCreateTableCheck11431, kMsgDuplicateConstraint, {name_, repeated});
+    throw ETesselException(kCreateTableCheck11431, {name_, repeated});
   }
 }
 
@@ -211,7 +211,7 @@ void TTesselTableData::CreateFieldManager(const TTesselFieldDefs& field_defs) {
     if (!IsBlobDataType(field.DataType())) continue;
     has_blobs = true;
     if (field.BlobBlockSize() <= 0) {
-      throw ETesselException(kBlobBlockSizeZero10421, kMsgBlobBlockSizeZero, {field.Name()});
+      throw ETesselException(kBlobBlockSizeZero10421, {field.Name()});
     }
   }
   field_manager_ = std::move(manager);
@@ -247,7 +247,7 @@ void TTesselTableData::CreateConstraintManager(const TTesselConstraintDefs& cons
       case TTesselConstraintKind::ckForeignKeyAction:
         break;
       default:
-        throw ETesselException(kNotImplemented30040, kMsgNotImplemented);
+        throw ETesselException(kNotImplemented30040);
     }
   }
   constraint_manager_ = std::move(manager);
@@ -317,7 +317,7 @@ void TTesselTableData::LoadSequences(TStream& stream) {
   // A sequence takes at least 38 bytes in the stream.
   constexpr std::int64_t kMinSequenceBytes = 38;
   if (count < 0 || count > (stream.Size() - stream.Position()) / kMinSequenceBytes) {
-    throw ETesselException(kStreamRead10218, kMsgStreamRead,
+    throw ETesselException(kStreamRead10218,
                            {stream.Position(), stream.Size(), std::int64_t{count} * kMinSequenceBytes, 0});
   }
   for (std::int32_t i = 0; i < count; ++i) sequences.AddSequenceDef().LoadFromStream(stream);
@@ -328,7 +328,7 @@ void TTesselTableData::LoadSequences(TStream& stream) {
 void TTesselTableData::RegisterCursor(TTesselCursor& cursor) { cursors_.push_back(&cursor); }
 
 void TTesselTableData::UnregisterCursor(TTesselCursor& cursor) {
-  if (cursor.Session() == nullptr) throw ETesselException(kNilPointer11631, kMsgNilPointer);
+  if (cursor.Session() == nullptr) throw ETesselException(kNilPointer11631);
   const auto it = std::find(cursors_.begin(), cursors_.end(), &cursor);
   if (it == cursors_.end()) return;
   cursors_.erase(it);
@@ -361,11 +361,11 @@ void TTesselTableData::DestroySelf() {
 // ---- Table operations -----------------------------------------------------------------
 
 void TTesselTableData::DeleteTable(TTesselBaseSession* session, bool keep_references, bool force) {
-  if (!force && !cursors_.empty()) throw ETesselException(kDeleteTableOpen20017, kMsgDeleteTableOpen, {name_});
+  if (!force && !cursors_.empty()) throw ETesselException(kDeleteTableOpen20017, {name_});
   const TTesselConstraintDefs& constraints = ConstraintDefs();
   const bool has_keys = constraints.HasForeignKeys() || constraints.HasForeignKeyActions();
   if (!keep_references && has_keys) {
-    throw ETesselException(kDeleteTableForeignKeys11481, kMsgDeleteTableForeignKeys, {name_});
+    throw ETesselException(kDeleteTableForeignKeys11481, {name_});
   }
   if (session == nullptr || !has_keys) return;
   // Copies: dropping a companion may come back to this table's list.
@@ -385,12 +385,12 @@ void TTesselTableData::DeleteTable(TTesselBaseSession* session, bool keep_refere
 }
 
 void TTesselTableData::EmptyTable(TTesselCursor* cursor) {
-  if (!cursors_.empty()) throw ETesselException(kDeleteTableOpen10072, kMsgDeleteTableOpen, {name_});
+  if (!cursors_.empty()) throw ETesselException(kDeleteTableOpen10072, {name_});
   if (index_manager_ != nullptr) index_manager_->DropAllIndexObjects(CursorSessionID(cursor));
 }
 
 void TTesselTableData::RenameTable(TTesselCursor* cursor, std::string_view new_name) {
-  if (!cursors_.empty()) throw ETesselException(kRenameTableOpen10150, kMsgRenameTableOpen, {name_});
+  if (!cursors_.empty()) throw ETesselException(kRenameTableOpen10150, {name_});
   const TTesselConstraintDefs& constraints = ConstraintDefs();
   if (constraints.HasForeignKeys() || constraints.HasForeignKeyActions()) {
     const std::string old_name = name_;
@@ -412,7 +412,7 @@ void TTesselTableData::DeleteConstraint(TTesselCursor* cursor, std::string_view 
   TTesselBaseConstraintManager& manager = *constraint_manager_;
   TTesselConstraintDefs& constraints = manager.MutableConstraintDefs();
   const std::int32_t index = constraints.IndexOfName(name);
-  if (index < 0) throw ETesselException(kConstraintDoesNotExist11482, kMsgConstraintDoesNotExist, {name, name_});
+  if (index < 0) throw ETesselException(kConstraintDoesNotExist11482, {name, name_});
   TTesselConstraintDef& constraint = constraints.GetItem(index);
   if (constraint.Kind() != TTesselConstraintKind::ckPrimaryKey) {
     const bool keyed = constraint.Kind() == TTesselConstraintKind::ckForeignKey ||
@@ -437,7 +437,7 @@ void TTesselTableData::DeleteConstraint(TTesselCursor* cursor, std::string_view 
   }
   if (constraints.HasForeignKeyActions()) {
     if (!force) {
-      throw ETesselException(kDeletePrimaryKeyReferenced11483, kMsgDeletePrimaryKeyReferenced, {name, name_});
+      throw ETesselException(kDeletePrimaryKeyReferenced11483, {name, name_});
     }
     std::vector<std::string> actions;
     for (std::int32_t i = 0; i < constraints.GetCount(); ++i) {
@@ -460,28 +460,28 @@ void TTesselTableData::DeleteConstraint(TTesselCursor* cursor, std::string_view 
 }
 
 void TTesselTableData::LoadFromStream(TTesselCursor& /*cursor*/, TStream& /*stream*/) {
-  if (!cursors_.empty()) throw ETesselException(kLoadTableOpen10152, kMsgLoadTableOpen, {name_});
+  if (!cursors_.empty()) throw ETesselException(kLoadTableOpen10152, {name_});
 }
 
 void TTesselTableData::SaveToStream(TStream& /*stream*/, std::uint8_t /*algorithm*/, std::int32_t /*value*/,
                                     std::uint8_t /*mode*/) {
-  if (!cursors_.empty()) throw ETesselException(kSaveTableOpen10153, kMsgSaveTableOpen, {name_});
+  if (!cursors_.empty()) throw ETesselException(kSaveTableOpen10153, {name_});
 }
 
 void TTesselTableData::RenameField(TTesselBaseSession* /*session*/, std::string_view old_name,
                                    std::string_view new_name) {
   TTesselFieldDefs& fields = field_manager_->MutableFieldDefs();
   TTesselFieldDef* field = fields.FindFieldDef(old_name);
-  if (field == nullptr) throw ETesselException(kFieldNameNotFound30343, kMsgFieldNameNotFound, {old_name});
+  if (field == nullptr) throw ETesselException(kFieldNameNotFound30343, {old_name});
   if (fields.FindFieldDef(new_name) != nullptr) {
-    throw ETesselException(kRenameFieldExists30344, kMsgRenameFieldExists, {old_name, new_name});
+    throw ETesselException(kRenameFieldExists30344, {old_name, new_name});
   }
   const TTesselIndexDefs& indexes = IndexDefs();
   for (std::int32_t i = 0; i < indexes.GetCount(); ++i) {
     const TTesselIndexDef& index = indexes.GetIndexDef(i);
     for (std::int32_t column = 0; column < index.GetColumnCount(); ++column) {
       if (SameName(index.GetColumn(column).FieldName, old_name)) {
-        throw ETesselException(kRenameFieldInIndex11489, kMsgRenameFieldInIndex, {old_name, name_, index.Name()});
+        throw ETesselException(kRenameFieldInIndex11489, {old_name, name_, index.Name()});
       }
     }
   }
@@ -496,8 +496,7 @@ void TTesselTableData::RenameField(TTesselBaseSession* /*session*/, std::string_
       const auto& key = static_cast<const TTesselConstraintDefForeignKeyAction&>(constraint);
       for (const TTesselConstraintColumn& column : key.Columns()) {
         if (column.FieldID == field->ObjectID()) {
-          throw ETesselException(kRenameFieldInForeignKey11488, kMsgRenameFieldInForeignKey,
-                                 {old_name, name_, constraint.Name()});
+          throw ETesselException(kRenameFieldInForeignKey11488, {old_name, name_, constraint.Name()});
         }
       }
     }
@@ -571,7 +570,7 @@ std::string TTesselTableData::FindIndexForFields(std::span<const std::string> fi
   const std::int32_t id = index_manager_->FindIndexIDForColumns(field_names, directions, cases);
   if (id == -1) return {};
   const TTesselIndexDef* def = index_manager_->FindIndexDef(id);
-  if (def == nullptr) throw ETesselException(kIndexIdNotFound11384, kMsgIndexIdNotFound, {id});
+  if (def == nullptr) throw ETesselException(kIndexIdNotFound11384, {id});
   return def->Name();
 }
 
@@ -612,14 +611,14 @@ bool TTesselTableData::IsDuplicateKey(std::int32_t session, std::int32_t index_i
 }
 
 void TTesselTableData::ReadRecord(TTesselReadRecordRequest& request) {
-  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10015, kMsgNilPointer);
+  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10015);
   record_manager_->ReadRecord(request);
 }
 
 void TTesselTableData::ReadRecord(std::int32_t session, TTesselReadRecordRequest& request) {
-  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10015, kMsgNilPointer);
-  if (index_manager_ == nullptr) throw ETesselException(kNilPointer10380, kMsgNilPointer);
-  if (request.Buffer == nullptr) throw ETesselException(kNilPointer10016, kMsgNilPointer);
+  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10015);
+  if (index_manager_ == nullptr) throw ETesselException(kNilPointer10380);
+  if (request.Buffer == nullptr) throw ETesselException(kNilPointer10016);
   request.SessionID = session;
   if (request.IndexID != -1 && request.Mode != TTesselGetRecordMode::grmCurrent) {
     index_manager_->ReadIndexRecord(session, request);

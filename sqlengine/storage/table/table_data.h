@@ -34,7 +34,7 @@
 // at the same time.
 //
 // Error codes: the 10000-11999 and 30000-30999 codes listed with each
-// operation in errors.h; every failure is an ETesselException.
+// operation in error_list.inc; every failure is an ETesselException.
 // InsertRecord, UpdateRecord and DeleteRecord report a refusal of the row
 // store as false.
 //
@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "platform/io/stream.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/table/constraint_manager.h"
 #include "sqlengine/storage/schema/def_lists.h"
 #include "sqlengine/storage/table/field_manager.h"
@@ -379,7 +380,7 @@ class TTesselTableData : public TTesselIndexTable,
   // every row.
   std::vector<TTesselRecordID> CursorRowIDs(const TTesselCursor& cursor, std::int32_t session);
   // Reads row `id` into `buffer`; `missing_code` when it cannot be read.
-  void ReadRowForChange(const TTesselRecordID& id, std::uint8_t* buffer, std::int32_t missing_code);
+  void ReadRowForChange(const TTesselRecordID& id, std::uint8_t* buffer, const TTesselError& missing_code);
 
   TTesselIndex& IndexOf(std::int32_t index_id);
   TTesselGetRecordResult ReadCursorRecord(TTesselCursor& cursor, TTesselGetRecordMode mode);
@@ -395,7 +396,7 @@ class TTesselTableData : public TTesselIndexTable,
   // another table, closed and freed with its holder.
   class TOtherTable;
   std::unique_ptr<TOtherTable> OpenOtherTable(TTesselBaseSession* session, bool exclusive,
-                                              const TTesselConstraintDef& constraint, std::int32_t missing_code);
+                                              const TTesselConstraintDef& constraint, const TTesselError& missing_code);
   void ValidateForeignKey(const TTesselConstraintDefForeignKeyAction& key, TTesselCursor& referenced);
   // True when the row is exempt from the check; `violated` for a partly
   // null key of match type FULL.

@@ -8,7 +8,7 @@
 #include "sqlengine/storage/table/cursor.h"
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/table/table_data.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/stream/temporary_stream.h"
 #include "sqlengine/storage/base/typed_arrays.h"
@@ -20,7 +20,7 @@ constexpr std::uint8_t kBlobModeWrite = 0;
 
 // Frees a block by its handle; 10118 when the handle holds none.
 void FreeHandle(std::uint32_t handle) {
-  if (!TesselBlobRegistry().Free(handle)) throw ETesselException(kNilPointer10118, kMsgNilPointer);
+  if (!TesselBlobRegistry().Free(handle)) throw ETesselException(kNilPointer10118);
 }
 
 }  // namespace
@@ -29,7 +29,7 @@ std::unique_ptr<TTesselLocalBLOBStream> TTesselTableData::OpenBlobStream(TTessel
                                                                           std::int32_t field_no, std::uint8_t mode) {
   TTesselTableAccess access(*this, false);
   const TTesselFieldDef& field = FieldDefs().GetItem(field_no);
-  if (field.BlobBlockSize() <= 0) throw ETesselException(kStreamBlockSizeZero10420, kMsgStreamBlockSizeZero);
+  if (field.BlobBlockSize() <= 0) throw ETesselException(kStreamBlockSizeZero10420);
   TTesselCompressedStreamInfo info;
   info.block_size = field.BlobBlockSize();
   info.algorithm = field.BlobCompressionAlgorithm();
@@ -40,7 +40,7 @@ std::unique_ptr<TTesselLocalBLOBStream> TTesselTableData::OpenBlobStream(TTessel
     return std::make_unique<TTesselLocalBLOBStream>(std::move(data), info, true, field_no, mode, &cursor);
   }
   const std::uint8_t* block = TesselBlobRegistry().Find(ReadBlobHandle(record + field.DataOffset()));
-  if (block == nullptr) throw ETesselException(kNilPointer10112, kMsgNilPointer);
+  if (block == nullptr) throw ETesselException(kNilPointer10112);
   const std::int64_t length = BlobBlockDataLength(block);
   if (length > 0) data->WriteBuffer(block + kBlobBlockHeaderBytes, length);
   data->SetPosition(0);
@@ -54,7 +54,7 @@ void TTesselTableData::WriteBlob(TTesselCursor& cursor, std::int32_t field_no, T
   TTesselTableAccess access(*this, false);
   if (!stream.Modified()) return;
   std::uint8_t* record = cursor.RecordBuffer();
-  if (record == nullptr) throw ETesselException(kNilPointer10112, kMsgNilPointer);
+  if (record == nullptr) throw ETesselException(kNilPointer10112);
   const TTesselFieldDef& field = FieldDefs().GetItem(field_no);
   std::uint8_t* reference = record + field.DataOffset();
   const bool owned = !GetBit(field_no, record) && ReadBlobMark(reference) == kBlobOwnedByBuffer;
@@ -69,7 +69,7 @@ void TTesselTableData::WriteBlob(TTesselCursor& cursor, std::int32_t field_no, T
   const std::int64_t length = data.Size();
   const std::int64_t block_count = stream.BlobStream().BlockCount();
   if (block_count > std::numeric_limits<std::int32_t>::max()) {
-    throw ETesselException(kStreamRead10117, kMsgStreamRead, {0, length, length, 0});
+    throw ETesselException(kStreamRead10117, {0, length, length, 0});
   }
   TTesselMemoryPtr block = NewBlobBlock(static_cast<std::int32_t>(block_count), stream.Size(), length);
   data.SetPosition(0);
@@ -79,7 +79,7 @@ void TTesselTableData::WriteBlob(TTesselCursor& cursor, std::int32_t field_no, T
   } catch (const EStreamError&) {
     read = 0;
   }
-  if (read != length) throw ETesselException(kStreamRead10117, kMsgStreamRead, {0, length, length, read});
+  if (read != length) throw ETesselException(kStreamRead10117, {0, length, length, read});
   WriteBlobHandle(reference, TesselBlobRegistry().Register(std::move(block)));
   WriteBlobMark(reference, kBlobOwnedByBuffer);
   SetBit(false, field_no, record);
@@ -87,7 +87,7 @@ void TTesselTableData::WriteBlob(TTesselCursor& cursor, std::int32_t field_no, T
 
 void TTesselTableData::WriteBlobValue(TTesselCursor& cursor, std::int32_t field_no, const TTesselVariant& value) {
   std::uint8_t* record = cursor.RecordBuffer();
-  if (record == nullptr) throw ETesselException(kNilPointer10112, kMsgNilPointer);
+  if (record == nullptr) throw ETesselException(kNilPointer10112);
   const TTesselFieldDef& field = FieldDefs().GetItem(field_no);
   const std::uint8_t* data = nullptr;
   std::int64_t length = 0;
@@ -125,7 +125,7 @@ void TTesselTableData::FreeBlob(std::uint8_t* record, std::int32_t field_no) {
   TTesselTableAccess access(*this, false);
   std::uint8_t* reference = record + FieldDefs().GetItem(field_no).DataOffset();
   const std::uint32_t handle = ReadBlobHandle(reference);
-  if (handle == 0) throw ETesselException(kNilPointer10118, kMsgNilPointer);
+  if (handle == 0) throw ETesselException(kNilPointer10118);
   FreeHandle(handle);
   WriteBlobHandle(reference, 0);
   SetBit(true, field_no, record);

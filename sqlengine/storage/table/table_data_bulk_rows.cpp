@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/typed_arrays.h"
 #include "sqlengine/storage/stream/blob_registry.h"
@@ -43,14 +43,14 @@ struct TUpdateColumns {
 TUpdateColumns ResolveUpdateColumns(const TTesselCursor& cursor, std::span<const std::string> field_names,
                                     std::size_t value_count, const std::string& table_name) {
   if (value_count != field_names.size() || field_names.empty()) {
-    throw ETesselException(kInvalidItemNumber11448, kMsgInvalidItemNumber,
+    throw ETesselException(kInvalidItemNumber11448,
                            {static_cast<std::int64_t>(value_count), static_cast<std::int64_t>(field_names.size())});
   }
   TUpdateColumns columns;
   for (const std::string& field_name : field_names) {
     const std::int32_t field_no = cursor.FieldDefs().IndexOfName(field_name);
     if (field_no < 0) {
-      throw ETesselException(kFieldNotFoundInTable11447, kMsgFieldNotFoundInTable, {field_name, table_name});
+      throw ETesselException(kFieldNotFoundInTable11447, {field_name, table_name});
     }
     const bool blob = IsBlobDataType(cursor.FieldDefs().GetItem(field_no).DataType());
     columns.field_numbers.push_back(field_no);
@@ -121,13 +121,13 @@ std::vector<TTesselRecordID> TTesselTableData::CursorRowIDs(const TTesselCursor&
 }
 
 void TTesselTableData::ReadRowForChange(const TTesselRecordID& id, std::uint8_t* buffer,
-                                        std::int32_t missing_code) {
+                                        const TTesselError& missing_code) {
   TTesselReadRecordRequest request;
   request.RecordID = id;
   request.Buffer = buffer;
   record_manager_->ReadRecord(request);
   if (request.Result != TTesselGetRecordResult::grOK) {
-    throw ETesselException(missing_code, kMsgCannotLoadRecord, {id.PageNo, id.PageItemNo, name_});
+    throw ETesselException(missing_code, {id.PageNo, id.PageItemNo, name_});
   }
 }
 

@@ -18,7 +18,7 @@
 #include "sqlengine/storage/base/generated_names.h"
 #include "sqlengine/storage/interface/session.h"
 #include "sqlengine/storage/table/table_data.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/text_utils.h"
 #include "sqlengine/storage/base/typed_arrays.h"
@@ -36,9 +36,9 @@ bool IsKeyKind(const TTesselConstraintDef& constraint) {
   return constraint.Kind() == K::ckForeignKey || constraint.Kind() == K::ckForeignKeyAction;
 }
 
-TTesselCursorFactory& Factory(std::int32_t code) {
+TTesselCursorFactory& Factory(const TTesselError& code) {
   TTesselCursorFactory* factory = TesselCursorFactory();
-  if (factory == nullptr) throw ETesselException(code, kMsgNilPointer);
+  if (factory == nullptr) throw ETesselException::WithText(code, tessel_error::kMsgNilPointer);
   return *factory;
 }
 
@@ -87,10 +87,13 @@ TTesselTableData* TTesselTableData::OtherTable(const TTesselConstraintDef& const
   return FindTable(constraint.TableName());
 }
 
-std::unique_ptr<TTesselTableData::TOtherTable> TTesselTableData::OpenOtherTable(
-    TTesselBaseSession* session, bool exclusive, const TTesselConstraintDef& constraint, std::int32_t missing_code) {
+std::unique_ptr<TTesselTableData::TOtherTable> TTesselTableData::OpenOtherTable(TTesselBaseSession* session,
+                                                                                bool exclusive,
+                                                                                const TTesselConstraintDef& constraint,
+                                                                                const TTesselError& missing_code) {
   if (session == nullptr || !session->TableExists(constraint.TableName())) {
-    throw ETesselException(missing_code, kMsgTableMissing, {constraint.Name(), name_, constraint.TableName()});
+    throw ETesselException::WithFormat(missing_code, tessel_error::kMsgTableMissing,
+                                       {constraint.Name(), name_, constraint.TableName()});
   }
   auto other = std::make_unique<TOtherTable>(Factory(missing_code).CreateLocalCursor(session));
   (*other)->SetTableName(constraint.TableName());
@@ -103,25 +106,23 @@ std::unique_ptr<TTesselTableData::TOtherTable> TTesselTableData::OpenOtherTable(
 void TTesselTableData::ValidateForeignKey(const TTesselConstraintDefForeignKeyAction& key, TTesselCursor& referenced) {
   const TTesselIndexDef* primary = referenced.IndexDefs().FindPrimaryIndexDef();
   if (primary == nullptr) {
-    throw ETesselException(kForeignKeyDefinition11442, kMsgNoPrimaryKey, {key.Name(), name_, key.TableName()});
+    throw ETesselException(kForeignKeyDefinition11442, {key.Name(), name_, key.TableName()});
   }
   if (primary->GetColumnCount() != static_cast<std::int32_t>(key.Columns().size())) {
-    throw ETesselException(kForeignKeyDefinition11443, kMsgPrimaryKeyWidth, {key.Name(), name_, key.TableName()});
+    throw ETesselException(kForeignKeyDefinition11443, {key.Name(), name_, key.TableName()});
   }
   for (std::size_t i = 0; i < key.Columns().size(); ++i) {
     const std::string& name = key.Columns()[i].FieldName;
     const TTesselFieldDef* field = FieldDefs().FindFieldDef(name);
-    if (field == nullptr) throw ETesselException(kForeignKeyDefinition11444, kMsgFieldMissing, {key.Name(), name_, name});
+    if (field == nullptr) throw ETesselException(kForeignKeyDefinition11444, {key.Name(), name_, name});
     const std::string& primary_name = primary->GetColumn(static_cast<std::int32_t>(i)).FieldName;
     const TTesselFieldDef* primary_field = referenced.FieldDefs().FindFieldDef(primary_name);
     if (primary_field == nullptr) {
-      throw ETesselException(kForeignKeyDefinition11445, kMsgPrimaryFieldMissing,
-                             {key.Name(), name_, primary_name, key.TableName()});
+      throw ETesselException(kForeignKeyDefinition11445, {key.Name(), name_, primary_name, key.TableName()});
     }
     if (CommonDataType(field->DataType(), primary_field->DataType()) == TTesselDataType::bdtNone ||
         !IsSimpleFieldType(field->FieldType()) || !IsSimpleFieldType(primary_field->FieldType())) {
-      throw ETesselException(kForeignKeyDefinition11446, kMsgForeignKeyTypesMismatch,
-                             {key.Name(), name_, name, primary_name, key.TableName()});
+      throw ETesselException(kForeignKeyDefinition11446, {key.Name(), name_, name, primary_name, key.TableName()});
     }
   }
 }
@@ -142,7 +143,7 @@ void TTesselTableData::CreateForeignKeys(TTesselCursor& cursor) {
         std::unique_ptr<TOtherTable> other = OpenOtherTable(cursor.Session(), false, key, kForeignKeyDefinition11435);
         referenced_table = FindTable(key.TableName());
         if (referenced_table == nullptr) {
-          throw ETesselException(kForeignKeyDefinition11435, kMsgTableMissing, {key.Name(), name_, key.TableName()});
+          throw ETesselException(kForeignKeyDefinition11435, {key.Name(), name_, key.TableName()});
         }
         opened.emplace_back(referenced_table, std::move(other));
         it = opened.end() - 1;
@@ -170,14 +171,14 @@ bool TTesselTableData::GetForeignKeyNullState(const std::uint8_t* record,
   violated = false;
   const std::uint8_t match = key.MatchType();
   if (match != kMatchSimple && match != kMatchFull && match != kMatchPartial) {
-    throw ETesselException(kForeignKeyCheck11421, kMsgInvalidMatchType, {key.Name(), name_, match});
+    throw ETesselException(kForeignKeyCheck11421, {key.Name(), name_, match});
   }
   std::size_t nulls = 0;
   const std::vector<TTesselConstraintColumn>& columns = key.Columns();
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const std::int32_t field_no = FieldDefs().IndexOfID(columns[i].FieldID);
     if (field_no < 0) {
-      throw ETesselException(kForeignKeyCheck11422, kMsgInvalidColumn,
+      throw ETesselException(kForeignKeyCheck11422,
                              {key.Name(), name_, static_cast<std::int64_t>(i), columns[i].FieldID});
     }
     if (GetBit(field_no, record)) ++nulls;
@@ -193,11 +194,10 @@ bool TTesselTableData::ReferencedRowExists(TTesselCursor& cursor, TTesselCursor&
                                            const TTesselConstraintDefForeignKeyAction& key) {
   const TTesselIndexDef* primary = referenced.IndexDefs().FindPrimaryIndexDef();
   if (primary == nullptr) {
-    throw ETesselException(kForeignKeyCheck11424, kMsgReferencedNoPrimaryKey, {key.Name(), name_, key.TableName()});
+    throw ETesselException(kForeignKeyCheck11424, {key.Name(), name_, key.TableName()});
   }
   if (primary->GetColumnCount() < static_cast<std::int32_t>(key.Columns().size())) {
-    throw ETesselException(kForeignKeyCheck11425, kMsgReferencedKeyWidth,
-                           {key.Name(), name_, primary->Name(), key.TableName()});
+    throw ETesselException(kForeignKeyCheck11425, {key.Name(), name_, primary->Name(), key.TableName()});
   }
   std::unique_ptr<TTesselBaseExpression> condition = Factory(kForeignKeyCheck11424).CreateExpression();
   condition->BuildPrimaryKeyCondition(referenced, cursor, *primary, key);
@@ -215,7 +215,7 @@ bool TTesselTableData::IsForeignKeyViolated(TTesselCursor& cursor, const TTessel
   try {
     referenced = OpenOtherTable(cursor.Session(), false, key, kForeignKeyCheck11423);
   } catch (const std::exception& error) {
-    throw ETesselException(kForeignKeyCheck11423, kMsgCannotOpenReferenced, {key.Name(), name_, error.what()});
+    throw ETesselException(kForeignKeyCheck11423, {key.Name(), name_, error.what()});
   }
   return !ReferencedRowExists(cursor, **referenced, key);
 }
@@ -236,16 +236,16 @@ void TTesselTableData::AddForeignKey(TTesselCursor& cursor, const TTesselConstra
     referenced = &**other;
     referenced_table = FindTable(key.TableName());
     if (referenced_table == nullptr) {
-      throw ETesselException(kForeignKeyDefinition11435, kMsgTableMissing, {key.Name(), name_, key.TableName()});
+      throw ETesselException(kForeignKeyDefinition11435, {key.Name(), name_, key.TableName()});
     }
   }
   if (ConstraintDefs().IndexOfName(key.Name()) >= 0) {
-    throw ETesselException(kCreateForeignKeyExists11588, kMsgCreateForeignKeyExists, {key.Name(), name_});
+    throw ETesselException(kCreateForeignKeyExists11588, {key.Name(), name_});
   }
   for (TTesselConstraintColumn& column : key.Columns()) {
     const TTesselFieldDef* field = FieldDefs().FindFieldDef(column.FieldName);
     if (field == nullptr) {
-      throw ETesselException(kCreateForeignKeyColumn11587, kMsgCreateForeignKeyColumn, {key.Name(), column.FieldName, name_});
+      throw ETesselException(kCreateForeignKeyColumn11587, {key.Name(), column.FieldName, name_});
     }
     column.FieldID = field->ObjectID();
   }
@@ -256,7 +256,7 @@ void TTesselTableData::AddForeignKey(TTesselCursor& cursor, const TTesselConstra
       bool violated = false;
       if (GetForeignKeyNullState(row, key, violated)) continue;
       if (violated || !ReferencedRowExists(cursor, *referenced, key)) {
-        throw ETesselException(kForeignKeyViolatedInTable11586, kMsgForeignKeyViolatedInTable, {key.Name(), name_});
+        throw ETesselException(kForeignKeyViolatedInTable11586, {key.Name(), name_});
       }
     }
   });
@@ -317,11 +317,10 @@ bool TTesselTableData::HasNoReferencingRows(TTesselCursor& referencing, TTesselC
                                             std::unique_ptr<TTesselBaseExpression>& condition) {
   const TTesselIndexDef* primary = IndexDefs().FindPrimaryIndexDef();
   if (primary == nullptr) {
-    throw ETesselException(kForeignKeyCheck11457, kMsgReferencedNoPrimaryKey, {action.PartnerName(), action.TableName(), name_});
+    throw ETesselException(kForeignKeyCheck11457, {action.PartnerName(), action.TableName(), name_});
   }
   if (primary->GetColumnCount() < static_cast<std::int32_t>(action.Columns().size())) {
-    throw ETesselException(kForeignKeyCheck11458, kMsgReferencedKeyWidth,
-                           {action.PartnerName(), action.TableName(), primary->Name(), name_});
+    throw ETesselException(kForeignKeyCheck11458, {action.PartnerName(), action.TableName(), primary->Name(), name_});
   }
   condition = Factory(kForeignKeyCheck11457).CreateExpression();
   {
@@ -337,7 +336,7 @@ void TTesselTableData::UpdateReferencingRows(TTesselCursor& referencing, TTessel
                                              const TTesselConstraintDefForeignKeyAction& action) {
   const TTesselIndexDef* primary = IndexDefs().FindPrimaryIndexDef();
   if (code == kTesselActionCascade && primary == nullptr) {
-    throw ETesselException(kForeignKeyCheck11460, kMsgReferencedNoPrimaryKey, {action.PartnerName(), action.TableName(), name_});
+    throw ETesselException(kForeignKeyCheck11460, {action.PartnerName(), action.TableName(), name_});
   }
   std::vector<std::string> names;
   TTesselArrayOfTTesselVariant values;
@@ -345,7 +344,7 @@ void TTesselTableData::UpdateReferencingRows(TTesselCursor& referencing, TTessel
     const std::string& name = action.Columns()[i].FieldName;
     const TTesselFieldDef* field = referencing.FieldDefs().FindFieldDef(name);
     if (field == nullptr) {
-      throw ETesselException(kForeignKeyCheck11458, kMsgFieldMissing, {action.PartnerName(), action.TableName(), name});
+      throw ETesselException(kForeignKeyCheckField11458, {action.PartnerName(), action.TableName(), name});
     }
     names.push_back(name);
     TTesselVariant& value = values.emplace_back(field->DataType());
@@ -360,15 +359,14 @@ void TTesselTableData::UpdateReferencingRows(TTesselCursor& referencing, TTessel
         const std::string& primary_name = primary->GetColumn(static_cast<std::int32_t>(i)).FieldName;
         const std::int32_t field_no = cursor.FieldDefs().IndexOfName(primary_name);
         if (field_no < 0) {
-          throw ETesselException(kInvalidForeignKeyAction11461, kMsgFieldMissing,
+          throw ETesselException(kInvalidForeignKeyAction11461,
                                  {action.PartnerName(), action.TableName(), primary_name});
         }
         cursor.GetFieldValue(value, field_no, true, true);
         break;
       }
       default:
-        throw ETesselException(kInvalidForeignKeyAction11462, kMsgInvalidForeignKeyAction,
-                               {code, name_, action.PartnerName(), action.TableName()});
+        throw ETesselException(kInvalidForeignKeyAction11462, {code, name_, action.PartnerName(), action.TableName()});
     }
   }
   referencing.UpdateAllRecords(names, values, code == kTesselActionCascade);
@@ -393,15 +391,12 @@ void TTesselTableData::ApplyForeignKeyActions(TTesselCursor& cursor, bool is_upd
     if (HasNoReferencingRows(**referencing, cursor, is_update, action, condition)) continue;
     if (code == kTesselActionNone) {
       if (is_update) {
-        throw ETesselException(kUpdateForeignKeyViolated11454, kMsgUpdateForeignKeyViolated,
-                               {name_, action.PartnerName(), action.TableName()});
+        throw ETesselException(kUpdateForeignKeyViolated11454, {name_, action.PartnerName(), action.TableName()});
       }
-      throw ETesselException(kDeleteForeignKeyViolated11455, kMsgDeleteForeignKeyViolated,
-                             {name_, action.PartnerName(), action.TableName()});
+      throw ETesselException(kDeleteForeignKeyViolated11455, {name_, action.PartnerName(), action.TableName()});
     }
     if (code > kTesselActionSetDefault) {
-      throw ETesselException(kInvalidForeignKeyAction11456, kMsgInvalidForeignKeyAction,
-                             {code, name_, action.PartnerName(), action.TableName()});
+      throw ETesselException(kInvalidForeignKeyAction11456, {code, name_, action.PartnerName(), action.TableName()});
     }
     ++referencing_changes_;
     if (!is_update && code == kTesselActionCascade) {

@@ -17,7 +17,7 @@
 #include "sqlengine/storage/table/cursor.h"
 #include "sqlengine/storage/table/cursor_state_guard.h"
 #include "sqlengine/storage/table/table_data.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/typed_arrays.h"
 
@@ -505,8 +505,7 @@ bool TTesselTableData::TSearch::Run(TTesselRecordID* found) {
   Choose();
   if (start_ < 0) return ScanAll(found);
   if (start_ >= static_cast<std::int32_t>(conditions_.size())) {
-    throw ETesselException(kInvalidConditionNumber10382, kMsgInvalidConditionNumber,
-                           {start_, static_cast<std::int64_t>(conditions_.size())});
+    throw ETesselException(kInvalidConditionNumber10382, {start_, static_cast<std::int64_t>(conditions_.size())});
   }
   if (cursor_.IndexID() == -1) return ScanInRecordOrder(found);
   if (conditions_[static_cast<std::size_t>(start_)].IndexID == cursor_.IndexID()) return ScanCursorIndex(found);
@@ -647,13 +646,11 @@ bool TTesselTableData::TSearch::ScanOtherIndex(TTesselRecordID* found) {
     request.Buffer = current_row.get();
     table_.record_manager_->ReadRecord(request);
     if (request.Result != R::grOK) {
-      throw ETesselException(kRecordPositionInIndex10387, kMsgRecordPositionInIndex,
-                             {cursor_.IndexID(), current.PageNo, current.PageItemNo});
+      throw ETesselException(kRecordPositionInIndex10387, {cursor_.IndexID(), current.PageNo, current.PageItemNo});
     }
     current_path = order_index.NewKeyPath();
     if (!order_index.FindEntry(session_, current, current_path.get(), current_row.get())) {
-      throw ETesselException(kRecordPositionInIndex10386, kMsgRecordPositionInIndex,
-                             {cursor_.IndexID(), current.PageNo, current.PageItemNo});
+      throw ETesselException(kRecordPositionInIndex10386, {cursor_.IndexID(), current.PageNo, current.PageItemNo});
     }
   }
   struct TPlaced {
@@ -678,7 +675,7 @@ bool TTesselTableData::TSearch::ScanOtherIndex(TTesselRecordID* found) {
     std::unique_ptr<TTesselKeyPath> path = order_index.NewKeyPath();
     if (!order_index.FindEntry(session_, id, path.get(), row_.get())) {
       throw ETesselException(collect ? kRecordPositionInIndex11331 : kRecordPositionInIndex10432,
-                             kMsgRecordPositionInIndex, {cursor_.IndexID(), id.PageNo, id.PageItemNo});
+                             {cursor_.IndexID(), id.PageNo, id.PageItemNo});
     }
     if (collect) {
       placed.push_back({std::move(path), id});
@@ -717,7 +714,7 @@ bool TTesselTableData::SearchRecords(TTesselCursor& cursor, TTesselBaseExpressio
                                      bool from_start, const TTesselScanSearchCondition* condition) {
   TTesselTableAccess access(*this, false);
   if (GetRecordCount() == 0) return false;
-  if (use == TSearchUse::kCollect && bitmap == nullptr) throw ETesselException(kNilPointer10425, kMsgNilPointer);
+  if (use == TSearchUse::kCollect && bitmap == nullptr) throw ETesselException(kNilPointer10425);
   TSearch search(*this, cursor, use, bitmap, forward, from_start);
   return search.RunWhole(expression, condition, found_id);
 }
@@ -785,7 +782,7 @@ TTesselGetRecordResult TTesselTableData::GetHeldRecord(TTesselCursor& cursor, TT
 }
 
 bool TTesselTableData::Locate(TTesselCursor& cursor, TTesselBaseExpression* expression) {
-  if (expression == nullptr) throw ETesselException(kNilPointer11375, kMsgNilPointer);
+  if (expression == nullptr) throw ETesselException(kNilPointer11375);
   TTesselTableAccess access(*this, false);
   TTesselMemoryPtr position = cursor.GetPosition();
   TTesselRecordID found;

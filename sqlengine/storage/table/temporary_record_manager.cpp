@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "sqlengine/storage/schema/def_stream_io.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/read_row.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/stream_io.h"
@@ -37,7 +37,7 @@ TTesselTemporaryRecordManager::TTesselTemporaryRecordManager(std::int32_t record
       write_block_size_(0),
       memory_budget_(0),
       growth_step_(std::max(growth_step, 1)) {
-  if (record_size <= 0) throw ETesselException(kInvalidRecordSize10124, kMsgInvalidRecordSize);
+  if (record_size <= 0) throw ETesselException(kInvalidRecordSize10124);
   const std::int64_t block_size = static_cast<std::int64_t>(rows_per_write_block_) * record_size;
   if (block_size > std::numeric_limits<std::int32_t>::max()) rows_per_write_block_ = 1;
   write_block_size_ = rows_per_write_block_ * record_size;
@@ -97,8 +97,7 @@ void TTesselTemporaryRecordManager::GrowFirstChunk() {
 void TTesselTemporaryRecordManager::FlushWriteBlock() {
   if (rows_in_write_block_ == 0) return;
   if (rows_in_write_block_ > rows_per_write_block_) {
-    throw ETesselException(kInvalidRecordCount10126, kMsgInvalidRecordCount,
-                           {rows_in_write_block_, rows_per_write_block_});
+    throw ETesselException(kInvalidRecordCount10126, {rows_in_write_block_, rows_per_write_block_});
   }
   const std::int64_t first_row = record_count_ - memory_budget_ - rows_in_write_block_;
   SetStreamPosition(*spill_file_, kStreamPosition10128, first_row * record_size_);
@@ -109,7 +108,7 @@ void TTesselTemporaryRecordManager::FlushWriteBlock() {
   } catch (const EStreamError&) {
     written = 0;
   }
-  if (written != bytes) throw ETesselException(kStreamWriteError10125, kMsgStreamWriteError);
+  if (written != bytes) throw ETesselException(kStreamWriteError10125);
   rows_in_write_block_ = 0;
 }
 
@@ -159,14 +158,14 @@ void TTesselTemporaryRecordManager::GetRowUnchecked(std::uint8_t* buffer, std::i
 void TTesselTemporaryRecordManager::GetRow(std::uint8_t* buffer, std::int64_t index) {
   try {
     if (buffer == nullptr || index < 0 || index >= record_count_) {
-      throw ETesselException(kErrorRetrievingRecord10127, kMsgErrorRetrievingRecord);
+      throw ETesselException(kErrorRetrievingRecord10127);
     }
     GetRowUnchecked(buffer, index);
   } catch (const ETesselException& error) {
     if (error.NativeError() == kErrorRetrievingRecord10127) throw;
-    throw ETesselException(kErrorRetrievingRecord10127, kMsgErrorRetrievingRecord);
+    throw ETesselException(kErrorRetrievingRecord10127);
   } catch (const std::exception&) {
-    throw ETesselException(kErrorRetrievingRecord10127, kMsgErrorRetrievingRecord);
+    throw ETesselException(kErrorRetrievingRecord10127);
   }
 }
 

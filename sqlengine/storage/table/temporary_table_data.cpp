@@ -12,7 +12,7 @@
 #include "sqlengine/storage/table/table_catalog.h"
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/interface/session.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/stream_io.h"
 #include "sqlengine/storage/stream/temporary_stream.h"
@@ -64,10 +64,10 @@ void TTesselTemporaryTableData::CreateRecordManager() {
 void TTesselTemporaryTableData::CreateTable(TTesselCursor& cursor, const TTesselFieldDefs& field_defs,
                                             const TTesselConstraintDefs& constraint_defs,
                                             const TTesselIndexDefs& index_defs) {
-  if (field_defs.GetCount() == 0) throw ETesselException(kNoFieldsSpecified10132, kMsgNoFieldsSpecified);
+  if (field_defs.GetCount() == 0) throw ETesselException(kNoFieldsSpecified10132);
   // Refused before anything is built.
   if (constraint_defs.HasForeignKeys()) {
-    throw ETesselException(kForeignKeysInTemporaryTable11426, kMsgForeignKeysInTemporaryTable);
+    throw ETesselException(kForeignKeysInTemporaryTable11426);
   }
   SetName(cursor.TableName());
   ValidateFieldDefs(field_defs);
@@ -199,7 +199,7 @@ void TTesselTemporaryTableData::ReadSavedTable(TStream& stream) {
     const TTesselFieldDef& field = field_manager_->FieldDefs().GetItem(field_no);
     if (!IsBlobDataType(field.DataType())) continue;
     has_blob_fields_ = true;
-    if (field.BlobBlockSize() <= 0) throw ETesselException(kBlobBlockSizeZero11333, kMsgBlobBlockSizeZero, {field.Name()});
+    if (field.BlobBlockSize() <= 0) throw ETesselException(kBlobBlockSizeZero11333, {field.Name()});
   }
   constraint_manager_ = std::make_unique<TTesselBaseConstraintManager>(*this);
   index_manager_ = std::make_unique<TTesselBaseIndexManager>(*this);
@@ -210,7 +210,7 @@ void TTesselTemporaryTableData::ReadSavedTable(TStream& stream) {
   std::int64_t blob_size = 0;
   LoadDataFromStream(&blob_size, sizeof(blob_size), stream, kStreamRead11195);
   if (blob_size < 0 || blob_size > stream.Size() - stream.Position()) {
-    throw ETesselException(kStreamRead11195, kMsgStreamRead, {stream.Position(), stream.Size(), blob_size, 0});
+    throw ETesselException(kStreamRead11195, {stream.Position(), stream.Size(), blob_size, 0});
   }
   if (has_blob_fields_) OpenBlobFile();
   if (blob_size > 0 && blob_file_ == nullptr) {
@@ -233,9 +233,9 @@ void TTesselTemporaryTableData::ReadSavedTable(TStream& stream) {
 // ---- Rows -------------------------------------------------------------------------------------
 
 bool TTesselTemporaryTableData::InsertRecord(TTesselCursor& cursor) {
-  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10134, kMsgNilPointer);
+  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10134);
   std::uint8_t* record = cursor.RecordBuffer();
-  if (record == nullptr) throw ETesselException(kNilPointer10135, kMsgNilPointer);
+  if (record == nullptr) throw ETesselException(kNilPointer10135);
   const std::int32_t session = CursorSessionID(&cursor);
   TTesselMemoryPtr position = cursor.GetPosition();
   TTesselRecordID id;
@@ -254,21 +254,21 @@ bool TTesselTemporaryTableData::InsertRecord(TTesselCursor& cursor) {
 }
 
 void TTesselTemporaryTableData::DeleteAllRecords(TTesselCursor& /*cursor*/) {
-  throw ETesselException(kNotSupported11301, kMsgNotSupported);
+  throw ETesselException(kNotSupported11301);
 }
 
 std::int64_t TTesselTemporaryTableData::GetRecordCount() {
-  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10133, kMsgNilPointer);
+  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10133);
   return record_manager_->GetRecordCount();
 }
 
 void TTesselTemporaryTableData::RecNoToRecordID(TTesselCursor& cursor, std::int64_t rec_no) {
-  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10136, kMsgNilPointer);
+  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10136);
   cursor.SetCurrentRecordID(TTesselTemporaryRecordManager::IndexToRecordID(rec_no <= 1 ? 0 : rec_no - 1));
 }
 
 std::int64_t TTesselTemporaryTableData::RecordIDToRecNo(TTesselCursor& cursor) {
-  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10137, kMsgNilPointer);
+  if (record_manager_ == nullptr) throw ETesselException(kNilPointer10137);
   return TTesselTemporaryRecordManager::RecordIndex(cursor.CurrentRecordID()) + 1;
 }
 
@@ -278,9 +278,9 @@ std::unique_ptr<TTesselLocalBLOBStream> TTesselTemporaryTableData::OpenBlobStrea
                                                                                    bool new_row,
                                                                                    std::int32_t field_no,
                                                                                    std::uint8_t mode) {
-  if (blob_file_ == nullptr) throw ETesselException(kNilPointer10140, kMsgNilPointer);
+  if (blob_file_ == nullptr) throw ETesselException(kNilPointer10140);
   const TTesselFieldDef& field = FieldDefs().GetItem(field_no);
-  if (field.BlobBlockSize() <= 0) throw ETesselException(kStreamBlockSizeZero10420, kMsgStreamBlockSizeZero);
+  if (field.BlobBlockSize() <= 0) throw ETesselException(kStreamBlockSizeZero10420);
   TTesselCompressedStreamInfo info;
   info.block_size = field.BlobBlockSize();
   info.algorithm = field.BlobCompressionAlgorithm();
@@ -295,8 +295,7 @@ std::unique_ptr<TTesselLocalBLOBStream> TTesselTemporaryTableData::OpenBlobStrea
   SetStreamPosition(*blob_file_, kStreamPosition10141, offset);
   const TTesselBlobEntryHead head = TTesselBlobEntryHead::Read(*blob_file_, kStreamRead10142);
   if (head.length < 0 || head.length > blob_file_->Size() - blob_file_->Position()) {
-    throw ETesselException(kStreamRead10142, kMsgStreamRead,
-                           {blob_file_->Position(), blob_file_->Size(), head.length, 0});
+    throw ETesselException(kStreamRead10142, {blob_file_->Position(), blob_file_->Size(), head.length, 0});
   }
   if (head.length > 0) data->LoadFromStreamRange(*blob_file_, head.length, blob_file_->Position());
   data->SetPosition(0);
@@ -308,10 +307,10 @@ std::unique_ptr<TTesselLocalBLOBStream> TTesselTemporaryTableData::OpenBlobStrea
 
 void TTesselTemporaryTableData::WriteBlob(TTesselCursor& cursor, std::int32_t field_no,
                                           TTesselLocalBLOBStream& stream) {
-  if (blob_file_ == nullptr) throw ETesselException(kNilPointer10144, kMsgNilPointer);
+  if (blob_file_ == nullptr) throw ETesselException(kNilPointer10144);
   if (!stream.Modified()) return;
   std::uint8_t* record = cursor.RecordBuffer();
-  if (record == nullptr) throw ETesselException(kNilPointer10144, kMsgNilPointer);
+  if (record == nullptr) throw ETesselException(kNilPointer10144);
   if (stream.Size() == 0) {
     SetBit(true, field_no, record);
     return;

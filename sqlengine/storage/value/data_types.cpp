@@ -8,7 +8,7 @@
 
 #include "platform/text/text_format.h"
 #include "sqlengine/storage/value/field_types.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/memory.h"
 
@@ -48,7 +48,7 @@ bool IsWideStringDataType(TTesselDataType type) {
 std::int64_t DataTypeSize(TTesselDataType type, std::int64_t length) {
   const auto code = static_cast<std::uint8_t>(type);
   if (type == TTesselDataType::bdtNone || code > kLastTesselDataType) {
-    throw ETesselException(kUnknownDataType30050, kMsgUnknownDataType, {std::string(DataTypeToSQLName(type))});
+    throw ETesselException(kUnknownDataType30050, {std::string(DataTypeToSQLName(type))});
   }
   switch (type) {
     case TTesselDataType::bdtChar:
@@ -85,7 +85,7 @@ void CopyTypedValue(TTesselDataType type, const void* source, void*& block, std:
   void* fresh = TesselMemoryManager().GetMem(value_size);
   if (source == nullptr) {
     TesselMemoryManager().FreeAndNillMem(fresh);
-    throw ETesselException(kCopyIntoNewMemory30054, kMsgCopyIntoNewMemory);
+    throw ETesselException(kCopyIntoNewMemory30054);
   }
   std::memcpy(fresh, source, static_cast<std::size_t>(value_size));
   block = fresh;

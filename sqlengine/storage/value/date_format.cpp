@@ -10,7 +10,7 @@
 #include "platform/text/format_settings.h"
 #include "platform/text/text_format.h"
 #include "sqlengine/storage/value/data_types.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace {
@@ -287,7 +287,7 @@ double TDateFormater::ParseDateTime(std::string_view text) const {
         } else if (upper == "AM") {
           if (hour == 12) hour = 0;
         } else {
-          throw ETesselException(kAmPmExpected30129, kMsgAmPmExpected, {std::string(word)});
+          throw ETesselException(kAmPmExpected30129, {std::string(word)});
         }
         break;
       }

@@ -7,7 +7,7 @@
 #include "platform/text/text_case.h"
 #include "sqlengine/storage/base/arithmetic_error.h"
 #include "sqlengine/storage/base/const.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace {
@@ -190,8 +190,7 @@ TTesselFieldType VCLTypeToFieldType(TFieldType vcl_type) {
   }();
   const TSQLFieldType* row = kRowOfVclType[static_cast<std::uint8_t>(vcl_type)];
   if (row == nullptr) {
-    throw ETesselException(kUnknownVclType30289, kMsgUnknownDataType,
-                           {std::to_string(static_cast<int>(vcl_type))});
+    throw ETesselException(kUnknownVclType30289, {std::to_string(static_cast<int>(vcl_type))});
   }
   return row->field_type;
 }

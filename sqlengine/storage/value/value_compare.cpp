@@ -9,7 +9,7 @@
 #include "platform/text/codepage.h"
 #include "platform/text/collation.h"
 #include "sqlengine/storage/value/field_types.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/value/variant.h"
 #include "sqlengine/storage/value/value_convert.h"
@@ -79,9 +79,7 @@ class TWideText {
   std::u16string_view view_;
 };
 
-[[noreturn]] void RaiseUnordered(D type) {
-  throw ETesselException(kUnknownDataType30047, kMsgUnknownDataType, {DataTypeToSQLName(type)});
-}
+[[noreturn]] void RaiseUnordered(D type) { throw ETesselException(kUnknownDataType30047, {DataTypeToSQLName(type)}); }
 
 // Both sides are of `type` and not null.
 R CompareSameType(const void* first, const void* second, D type, std::int32_t length,
@@ -138,7 +136,7 @@ TTesselCompareResult CompareValues(const void* first, const void* second,
   if (first_type != second_type) {
     type = CommonDataType(first_type, second_type);
     if (type == D::bdtNone) {
-      throw ETesselException(kIncompatibleDataTypes30044, kMsgIncompatibleDataTypes,
+      throw ETesselException(kIncompatibleDataTypes30044,
                              {DataTypeToSQLName(first_type), DataTypeToSQLName(second_type)});
     }
     if (first != nullptr && first_type != type) {
@@ -153,7 +151,7 @@ TTesselCompareResult CompareValues(const void* first, const void* second,
     }
   }
   if (first == nullptr || second == nullptr) {
-    throw ETesselException(kValueIsNull30140, kMsgValueIsNull);
+    throw ETesselException(kValueIsNull30140);
   }
   return CompareSameType(first, second, type, length, case_insensitive, first_size, second_size);
 }

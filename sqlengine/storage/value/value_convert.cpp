@@ -20,7 +20,7 @@
 #include "platform/text/text_format.h"
 #include "platform/text/trim.h"
 #include "sqlengine/storage/base/const.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64,
@@ -555,9 +555,8 @@ void Convert(const void* source, D source_type, D target_type, TTesselStoredValu
   }
 }
 
-[[noreturn]] void RaiseCast(std::int32_t code, D source_type, D target_type) {
-  throw ETesselException(code, kMsgCannotCast,
-                         {DataTypeToSQLName(source_type), DataTypeToSQLName(target_type)});
+[[noreturn]] void RaiseCast(const TTesselError& code, D source_type, D target_type) {
+  throw ETesselException(code, {DataTypeToSQLName(source_type), DataTypeToSQLName(target_type)});
 }
 
 }  // namespace

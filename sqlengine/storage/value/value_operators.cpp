@@ -40,7 +40,7 @@
 
 #include "platform/text/text_case.h"
 #include "sqlengine/storage/base/arithmetic_error.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/base/const.h"
 #include "sqlengine/storage/base/exception.h"
@@ -55,9 +55,7 @@ constexpr std::int32_t kMillisecondsPerDay = 86400000;
 
 using Int128 = __int128;
 
-[[noreturn]] void RaiseNotNumeric(std::int32_t code, const char* op) {
-  throw ETesselException(code, kMsgNotNumericArgument, {op});
-}
+[[noreturn]] void RaiseNotNumeric(const TTesselError& code, const char* op) { throw ETesselException(code, {op}); }
 
 [[noreturn]] void Fail(K kind) { throw EArithmeticError(kind); }
 
@@ -365,7 +363,7 @@ void TTesselVariant::Divide(const TTesselVariant& other) {
   try {
     ArithmeticWith(other, static_cast<std::uint8_t>(TArith::kDivide));
   } catch (const EArithmeticError& error) {
-    throw ETesselException(kDivisionError30128, kMsgDivisionError, {error.what()});
+    throw ETesselException(kDivisionError30128, {error.what()});
   }
 }
 
@@ -402,7 +400,7 @@ void TTesselVariant::Negate() {
     const std::int16_t flag = GetAsBoolean() ? kTesselFalse : kTesselTrue;
     std::memcpy(a, &flag, 2);
   } else {
-    throw ETesselException(kCannotInvert30123, kMsgCannotInvert, {DataTypeToSQLName(type)});
+    throw ETesselException(kCannotInvert30123, {DataTypeToSQLName(type)});
   }
   SetTypedValue(a, type);
 }
@@ -644,7 +642,7 @@ void TTesselVariant::BitXor(const TTesselVariant& other) {
 }
 
 // REQUIRES: this value is of the common type of both and not null.
-void TTesselVariant::BitOperation(const TTesselVariant& other, std::uint8_t op, std::int32_t code) {
+void TTesselVariant::BitOperation(const TTesselVariant& other, std::uint8_t op, const TTesselError& code) {
   const D type = data_type_;
   const auto bit_op = static_cast<TBitOp>(op);
   if (type == D::bdtBoolean) {

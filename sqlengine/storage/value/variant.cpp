@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "sqlengine/storage/value/field_types.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/stream_io.h"
 #include "sqlengine/storage/value/value_convert.h"
@@ -101,7 +101,7 @@ void TTesselVariant::Clear(TTesselDataType data_type) {
 }
 
 void TTesselVariant::CheckNotNull() const {
-  if (IsNull()) throw ETesselException(kValueIsNull30016, kMsgValueIsNull);
+  if (IsNull()) throw ETesselException(kValueIsNull30016);
 }
 
 void TTesselVariant::SetDataSize(std::int32_t size) {
@@ -171,7 +171,7 @@ void TTesselVariant::SetBuffer(const void* data, std::int32_t size, bool copy,
 bool TTesselVariant::GetBuffer(void* destination, std::int32_t capacity) const {
   if (IsNull()) return false;
   if (capacity != -1 && capacity < data_size_) {
-    throw ETesselException(kBufferSizeExceeded20056, kMsgBufferSizeExceeded);
+    throw ETesselException(kBufferSizeExceeded20056);
   }
   std::memcpy(destination, data_, static_cast<std::size_t>(data_size_));
   return true;
@@ -437,11 +437,11 @@ void TTesselVariant::LoadFromStream(TStream& stream) {
   std::int32_t size = 0;
   LoadDataFromStream(&size, 4, stream, kReadSize10185);
   if (size <= 0) {
-    throw ETesselException(kAllocateZeroBytes30286, kMsgAllocateZeroBytes);
+    throw ETesselException(kAllocateZeroBytes30286);
   }
   const std::int64_t available = stream.Size() - stream.Position();
   if (size > available) {
-    throw ETesselException(kReadData10186, kMsgStreamRead,
+    throw ETesselException(kReadData10186,
                            {stream.Position(), stream.Size(), size, std::max<std::int64_t>(available, 0)});
   }
   std::uint8_t* fresh = Allocate(size);

@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "platform/io/stream.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/value/data_types.h"
 #include "sqlengine/storage/base/memory.h"
 #include "sqlengine/storage/value/value_compare.h"
@@ -245,7 +246,7 @@ class TTesselVariant {
   void ArithmeticWith(const TTesselVariant& other, std::uint8_t op);
   // BitAnd, BitOr, BitXor after the conversion to the common type; `op`
   // names the operation, `code` is raised for a type without bits.
-  void BitOperation(const TTesselVariant& other, std::uint8_t op, std::int32_t code);
+  void BitOperation(const TTesselVariant& other, std::uint8_t op, const TTesselError& code);
   bool OwnsHeapBlock() const { return data_ != nullptr && !not_owner_ && data_ != inline_; }
   void MoveFrom(TTesselVariant& other) noexcept;
 

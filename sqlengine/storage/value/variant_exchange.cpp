@@ -13,7 +13,7 @@
 
 #include "platform/text/codepage.h"
 #include "platform/data/variant.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/value/variant.h"
@@ -66,7 +66,7 @@ void TTesselVariant::SetAsVariant(const TVariant& value) {
     SetBuffer(bytes.data(), static_cast<std::int32_t>(bytes.size()), true, D::bdtBytes);
     return;
   }
-  throw ETesselException(kUnsupportedVariantIn30113, kMsgUnsupportedVariant, {std::to_string(kind)});
+  throw ETesselException(kUnsupportedVariantIn30113, {std::to_string(kind)});
 }
 
 TVariant TTesselVariant::GetAsVariant() const {
@@ -95,7 +95,6 @@ TVariant TTesselVariant::GetAsVariant() const {
     }
     default:
       if (IsNull()) return TVariant::Null();
-      throw ETesselException(kUnsupportedVariantOut30114, kMsgUnsupportedVariant,
-                             {DataTypeToSQLName(data_type_)});
+      throw ETesselException(kUnsupportedVariantOut30114, {DataTypeToSQLName(data_type_)});
   }
 }

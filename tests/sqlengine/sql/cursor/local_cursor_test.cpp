@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "sqlengine/sql/common/sql_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/database/memory_database.h"
 #include "sqlengine/storage/database/temporary_database.h"
 #include "sqlengine/storage/table/memory_table_data.h"
@@ -296,10 +296,10 @@ TEST_F(LocalCursorTest, RestoreStatePutsBackPositionAndBuffer) {
 TEST_F(LocalCursorTest, TableLocksAreGrantedOutsideATransaction) {
   auto cursor = NewCursor("T");
   OpenNew(*cursor, {{"A"}});
-  cursor->LockTableS(12345);
-  cursor->UnlockTableS(12345);
-  cursor->LockTableRW(12345);
-  cursor->UnlockTableRW(12345);
+  cursor->LockTableS(kUpdateLockIRW10677);
+  cursor->UnlockTableS(kUpdateUnlockIRW10678);
+  cursor->LockTableRW(kUpdateLockIRW10677);
+  cursor->UnlockTableRW(kUpdateUnlockIRW10678);
   EXPECT_TRUE(cursor->TryLockTableIRW());
   EXPECT_TRUE(cursor->TryUnlockTableIRW());
   cursor->BeginTableRead();

@@ -4,7 +4,7 @@
 #include "sqlengine/storage/schema/constraint_defs.h"
 
 bool TTestEqualityExpression::EvaluateAsBoolean() {
-  if (!built_) throw ETesselException(30110, "Value is Null");
+  if (!built_) throw ETesselException(kEmptyExpression30110);
   std::uint8_t* saved = cursor_->RecordBuffer();
   cursor_->SetRecordBuffer(record_);
   bool holds = true;

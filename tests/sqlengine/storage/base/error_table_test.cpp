@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "sqlengine/storage/base/exception.h"
+
 #include <algorithm>
+#include <initializer_list>
+#include <type_traits>
 #include <charconv>
 #include <map>
 #include <set>
@@ -15,7 +19,8 @@ using tessel_error::kCodes;
 using tessel_error::kTexts;
 
 // Codes that the engine's published lists give to two places on purpose,
-// by the names of both rows.
+// and codes that one place raises with two texts (a row each), by the
+// names of their rows.
 const std::map<std::int32_t, std::set<std::string_view>> kSharedOnPurpose = {
     {10115, {"kBlobAlreadyOpened10115", "kReadOnlyWrite10115"}},
     {10454, {"kInvalidRecordNo10454", "kInvalidVersion10454"}},
@@ -26,11 +31,17 @@ const std::map<std::int32_t, std::set<std::string_view>> kSharedOnPurpose = {
     {30318, {"kWriteKeyTargetId30318", "kWriteKeyPartnerName30318"}},
     {20034, {"kIndexIntegrity20034", "kNoSqlLines20034"}},
     {20059, {"kCheapestCondition20059", "kConditionNotInList20059"}},
+    {11202, {"kReadPageCount11202", "kPageCountMismatch11202", "kPageInMap11202"}},
+    {11245, {"kCannotOpenDatabase11245", "kCannotOpenDatabaseBecause11245"}},
+    {11458, {"kForeignKeyCheck11458", "kForeignKeyCheckField11458"}},
+    {30197, {"kOperatorFieldNotFound30197", "kOperatorFieldAmbiguous30197"}},
+    {30960, {"kInsertColumnCount30960", "kInsertValueCount30960"}},
+    {30214, {"kInsertValuesParenthesis30214", "kInsertValuesExpected30214"}},
 };
 
 TEST(ErrorTableTest, NoCodeIsGivenToTwoPlacesExceptThePublishedOnes) {
   std::map<std::int32_t, std::set<std::string_view>> names_by_code;
-  for (const auto& entry : kCodes) names_by_code[entry.code].insert(entry.name);
+  for (const auto& entry : kCodes) names_by_code[entry.row.code].insert(entry.name);
   for (const auto& [code, names] : names_by_code) {
     if (names.size() == 1) continue;
     const auto shared = kSharedOnPurpose.find(code);
@@ -60,7 +71,7 @@ TEST(ErrorTableTest, NamesAreUniqueAndEachCodeNameEndsWithItsCode) {
     const auto digits = name.find_last_not_of("0123456789") + 1;
     std::int32_t named = -1;
     std::from_chars(name.data() + digits, name.data() + name.size(), named);
-    EXPECT_EQ(named, entry.code) << name;
+    EXPECT_EQ(named, entry.row.code) << name;
   }
 }
 
@@ -68,8 +79,8 @@ TEST(ErrorTableTest, EveryCodedTextIsATextOfTheTable) {
   std::set<std::string_view> texts;
   for (const auto& entry : kTexts) texts.insert(entry.text);
   for (const auto& entry : kCodes) {
-    if (entry.text.empty()) continue;  // the raising place builds it
-    EXPECT_TRUE(texts.contains(entry.text)) << entry.name;
+    if (entry.row.text.empty()) continue;  // the raising place builds it
+    EXPECT_TRUE(texts.contains(entry.row.text)) << entry.name;
   }
 }
 
@@ -89,12 +100,63 @@ TEST(ErrorTableTest, SplitPlacesKeepTheirTextsUnderCodesOfTheirOwn) {
       {"kReadBlob10970", 10970, tessel_error::kMsgStreamRead},
   };
   for (const TCase& c : cases) {
-    const auto found = std::find_if(std::begin(kCodes), std::end(kCodes),
-                                    [&](const auto& entry) { return entry.code == c.code; });
+    const auto found =
+        std::find_if(std::begin(kCodes), std::end(kCodes), [&](const auto& entry) { return entry.row.code == c.code; });
     ASSERT_NE(found, std::end(kCodes)) << c.code;
     EXPECT_EQ(found->name, c.name);
-    EXPECT_EQ(found->text, c.text);
+    EXPECT_EQ(found->row.text, c.text);
   }
+}
+
+// A raise names a row of the table: the exception takes no bare code, so a
+// code without a row, or a text beside a row's own, does not compile.
+using TArgList = std::initializer_list<TTesselFormatArg>;
+static_assert(std::is_constructible_v<ETesselException, const TTesselError&>);
+static_assert(std::is_constructible_v<ETesselException, const TTesselError&, TArgList>);
+static_assert(!std::is_constructible_v<ETesselException, std::int32_t>);
+static_assert(!std::is_constructible_v<ETesselException, std::int32_t, std::string_view>);
+static_assert(!std::is_constructible_v<ETesselException, std::int32_t, std::string_view, TArgList>);
+static_assert(!std::is_constructible_v<ETesselException, const TTesselError&, std::string_view>);
+static_assert(!std::is_constructible_v<ETesselException, const TTesselError&, std::string_view, TArgList>);
+
+TEST(ErrorTableTest, EveryRowHasAKindAndTheTextItNames) {
+  for (const auto& entry : kCodes) {
+    const TTesselError& row = entry.row;
+    EXPECT_LE(row.kind, TTesselErrorKind::kNotSupported) << entry.name;
+    if (row.text_id == TTesselErrorText::kComposed) {
+      EXPECT_TRUE(row.text.empty()) << entry.name;
+      continue;
+    }
+    // The text's name and its text are one entry of the table.
+    const auto index = static_cast<std::size_t>(row.text_id) - 1;
+    ASSERT_LT(index, std::size(kTexts)) << entry.name;
+    EXPECT_EQ(row.text.data(), kTexts[index].text.data()) << entry.name << " / " << kTexts[index].name;
+  }
+}
+
+// The exception carries the row's kind and text beside its code, in every
+// form of raise, and a text of the raising place's own is not taken for
+// the row's.
+TEST(ErrorTableTest, TheExceptionCarriesItsRowsKindAndText) {
+  const ETesselException finished(kNilPointer10009);
+  EXPECT_EQ(finished.Kind(), TTesselErrorKind::kInternal);
+  EXPECT_EQ(finished.Text(), TTesselErrorText::kNilPointer);
+
+  const ETesselException format(kFieldNotFound30115, {"SUMA"});
+  EXPECT_EQ(format.NativeError(), 30115);
+  EXPECT_EQ(format.Kind(), TTesselErrorKind::kNotFound);
+  EXPECT_EQ(format.Text(), TTesselErrorText::kFieldNameNotFound);
+
+  // A standard text under a row chosen at run time keeps its own name.
+  const ETesselException standard =
+      ETesselException::WithFormat(kReadCount10159, tessel_error::kMsgStreamRead, {1, 2, 3, 4});
+  EXPECT_EQ(standard.Kind(), TTesselErrorKind::kIO);
+  EXPECT_EQ(standard.Text(), TTesselErrorText::kStreamRead);
+
+  const ETesselException composed =
+      ETesselException::WithText(kSubQueryAlias11655, std::string(tessel_error::kMsgAOSubQueryAlias) + "x");
+  EXPECT_EQ(composed.NativeError(), 11655);
+  EXPECT_EQ(composed.Text(), TTesselErrorText::kComposed);
 }
 
 }  // namespace

@@ -6,9 +6,14 @@
 #include <vector>
 
 #include "platform/text/format_settings.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 
 namespace {
+
+// A row of the raising place's own text under any code.
+constexpr TTesselError Row(std::int32_t code) {
+  return {code, tessel_error::kMsgComposed, TTesselErrorText::kComposed, TTesselErrorKind::kInternal};
+}
 
 TEST(TesselExceptionTest, FinishedTextEndsWithZeroPaddedCode) {
   struct TCase {
@@ -26,31 +31,31 @@ TEST(TesselExceptionTest, FinishedTextEndsWithZeroPaddedCode) {
       {10009, "100% done %d", "100% done %d - Native error: 10009"},
   };
   for (const TCase& c : cases) {
-    ETesselException error(c.code, c.text);
+    ETesselException error = ETesselException::WithText(Row(c.code), c.text);
     EXPECT_STREQ(error.what(), c.expected) << c.code;
     EXPECT_EQ(error.NativeError(), c.code);
   }
 }
 
 TEST(TesselExceptionTest, FormatFormEndsWithBlankPaddedCode) {
-  ETesselException limit(kMemoryLimitExceeded30004, kMsgMemoryLimitExceeded, {1000000});
+  ETesselException limit(kMemoryLimitExceeded30004, {1000000});
   EXPECT_STREQ(limit.what(),
                "Memory limit exceeded (Limit = 1000000 bytes) - Native error: 30004");
   EXPECT_EQ(limit.NativeError(), 30004);
 
-  ETesselException low(301, "Value %d", {7});
+  ETesselException low = ETesselException::WithFormat(Row(301), "Value %d", {7});
   EXPECT_STREQ(low.what(), "Value 7 - Native error:   301");
 
-  ETesselException no_args(11301, kMsgNotSupported, {});
+  ETesselException no_args(kNotSupported11301, {});
   EXPECT_STREQ(no_args.what(), "Error - operation is not supported - Native error: 11301");
 }
 
 TEST(TesselExceptionTest, NumbersUseTheDecimalSeparatorOfTheSettings) {
   const char saved = FormatSettings().decimal_separator;
   FormatSettings().decimal_separator = ',';
-  ETesselException comma(10162, "Invalid version number = %f. Should be %f", {3.6, 3.5});
+  ETesselException comma(kInvalidVersion10162, {3.6, 3.5});
   FormatSettings().decimal_separator = '.';
-  ETesselException point(10162, "Invalid version number = %f. Should be %f", {3.6, 3.5});
+  ETesselException point(kInvalidVersion10162, {3.6, 3.5});
   FormatSettings().decimal_separator = saved;
   EXPECT_STREQ(comma.what(), "Invalid version number = 3,60. Should be 3,50 - Native error: 10162");
   EXPECT_STREQ(point.what(), "Invalid version number = 3.60. Should be 3.50 - Native error: 10162");
@@ -70,7 +75,7 @@ TEST(TesselExceptionTest, ArgumentsThatDoNotFitKeepTheUnfilledFormat) {
       {"dangling %", {}},
   };
   for (const TCase& c : cases) {
-    ETesselException error = ETesselException::CreateFmt(12345, c.format, c.args);
+    ETesselException error = ETesselException::WithFormat(Row(12345), c.format, c.args);
     EXPECT_EQ(std::string(error.what()),
               std::string(c.format) + " Arguments are invalid! - Native error: 12345")
         << c.format;
@@ -80,7 +85,7 @@ TEST(TesselExceptionTest, ArgumentsThatDoNotFitKeepTheUnfilledFormat) {
 
 TEST(TesselExceptionTest, IsCaughtAsStandardException) {
   try {
-    throw ETesselException(kMemoryOverrun30137, kMsgMemoryOverrun);
+    throw ETesselException(kMemoryOverrun30137);
   } catch (const std::exception& error) {
     EXPECT_STREQ(error.what(), "Memory overrun detected - Native error: 30137");
   }
@@ -133,9 +138,9 @@ TEST(TesselFormatTest, RejectsAbsurdWidths) {
 
 TEST(TesselErrorsTest, ConstantsCarryTheirCode) {
   EXPECT_EQ(kInvalidItemNumber11638, 11638);
-  EXPECT_STREQ(kMsgInvalidItemNumber, "Invalid item number - ItemNo = %d, ItemCount = %d");
+  EXPECT_STREQ(tessel_error::kMsgInvalidItemNumber, "Invalid item number - ItemNo = %d, ItemCount = %d");
   EXPECT_EQ(kStreamPosition10103, 10103);
-  EXPECT_STREQ(kMsgAllocateZeroBytes, "Cannot alocate 0 bytes");
+  EXPECT_STREQ(tessel_error::kMsgAllocateZeroBytes, "Cannot alocate 0 bytes");
 }
 
 }  // namespace

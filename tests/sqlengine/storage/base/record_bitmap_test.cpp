@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sqlengine/storage/base/arithmetic_error.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "tests/sqlengine/storage/support/tessel_error_check.h"
 
 namespace {

@@ -24,12 +24,12 @@ std::string MessageOf(TAction action, std::int32_t expected_code) {
 
 TEST(TesselStreamIoTest, CheckedTransfersPassWholeBuffers) {
   TStringStream stream;
-  SaveDataToStream("abcdef", 6, stream, 10444);
+  SaveDataToStream("abcdef", 6, stream, kStreamWrite10444);
   stream.SetPosition(1);
   char buffer[4] = {};
-  LoadDataFromStream(buffer, 3, stream, 10449);
+  LoadDataFromStream(buffer, 3, stream, kStreamRead10449);
   EXPECT_EQ(std::string(buffer, 3), "bcd");
-  SetStreamPosition(stream, 10141, 5);
+  SetStreamPosition(stream, kStreamPosition10141, 5);
   EXPECT_EQ(stream.Position(), 5);
 }
 
@@ -37,7 +37,7 @@ TEST(TesselStreamIoTest, ShortWriteReportsPositionSizeAndCount) {
   TStringStream stream("abc");
   stream.SetPosition(2);
   stream.SetWriteLimit(5);
-  EXPECT_EQ(MessageOf([&] { SaveDataToStream("123456", 6, stream, 10156); }, 10156),
+  EXPECT_EQ(MessageOf([&] { SaveDataToStream("123456", 6, stream, kStreamWrite10156); }, 10156),
             "Cannot write to stream. Position = 2, Stream size = 5, Block size = 6, "
             "Bytes Write = 3 - Native error: 10156");
 }
@@ -46,7 +46,7 @@ TEST(TesselStreamIoTest, ShortReadReportsThePositionBeforeTheRead) {
   TStringStream stream("abcdef");
   stream.SetPosition(4);
   char buffer[8];
-  EXPECT_EQ(MessageOf([&] { LoadDataFromStream(buffer, 8, stream, 10160); }, 10160),
+  EXPECT_EQ(MessageOf([&] { LoadDataFromStream(buffer, 8, stream, kStreamRead10160); }, 10160),
             "Cannot read from stream. Position = 4, Stream size = 6, Block size = 8, "
             "Bytes Read = 2 - Native error: 10160");
 }
@@ -54,7 +54,7 @@ TEST(TesselStreamIoTest, ShortReadReportsThePositionBeforeTheRead) {
 TEST(TesselStreamIoTest, PositionThatDoesNotLandIsReported) {
   TStringStream stream("abcdef");
   stream.SetPosition(3);
-  EXPECT_EQ(MessageOf([&] { SetStreamPosition(stream, 10422, -4); }, 10422),
+  EXPECT_EQ(MessageOf([&] { SetStreamPosition(stream, kStreamPosition10422, -4); }, 10422),
             "Cannot set stream position to -4. Position = 3, Size = 6 - Native error: 10422");
   EXPECT_EQ(stream.Position(), 3);
 }

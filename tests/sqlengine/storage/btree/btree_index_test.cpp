@@ -14,8 +14,7 @@
 #include <vector>
 
 #include "platform/io/memory_stream.h"
-#include "sqlengine/storage/btree/btree_errors.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "tests/sqlengine/storage/support/btree_checker.h"
 #include "tests/sqlengine/storage/support/byte_stream.h"
 #include "tests/sqlengine/storage/support/fake_index_table.h"

@@ -5,7 +5,7 @@
 
 #include "sqlengine/storage/base/arithmetic_error.h"
 #include "sqlengine/storage/btree/key_path_cache.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "tests/sqlengine/storage/support/tessel_error_check.h"
 
 namespace {

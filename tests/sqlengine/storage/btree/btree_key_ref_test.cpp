@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sqlengine/storage/btree/btree_errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/typed_arrays.h"
 #include "sqlengine/storage/value/value_convert.h"
 #include "tests/sqlengine/storage/support/tessel_error_check.h"

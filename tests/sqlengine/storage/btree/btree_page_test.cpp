@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "sqlengine/storage/btree/btree_index.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "tests/sqlengine/storage/support/btree_checker.h"
 #include "tests/sqlengine/storage/support/fake_index_table.h"
 #include "tests/sqlengine/storage/support/tessel_error_check.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/io/memory_stream.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "tests/sqlengine/storage/support/byte_stream.h"
 #include "tests/sqlengine/storage/support/tessel_error_check.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/page/memory_page_manager.h"
 #include "tests/sqlengine/storage/support/tessel_error_check.h"
 

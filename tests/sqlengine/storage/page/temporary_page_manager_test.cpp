@@ -12,7 +12,7 @@
 
 #include "platform/io/file_access.h"
 #include "platform/io/memory_stream.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "tests/sqlengine/storage/support/byte_stream.h"
 #include "tests/sqlengine/storage/support/tessel_error_check.h"
 

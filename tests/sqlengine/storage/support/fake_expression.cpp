@@ -71,7 +71,7 @@ bool TFakeExpression::EvaluateNode(const TTesselExprNode& node) {
 }
 
 bool TFakeExpression::EvaluateAsBoolean() {
-  if (root_ == nullptr) throw ETesselException(30110, "Value is Null");
+  if (root_ == nullptr) throw ETesselException(kEmptyExpression30110);
   return EvaluateNode(*root_);
 }
 
@@ -122,7 +122,7 @@ void TFakeExpression::TakeOutCondition(TTesselExprNode* comparison) {
       return;
     }
   }
-  throw ETesselException(20059, "Invalid index No (IndexOf)");
+  throw ETesselException(kConditionNotInList20059);
 }
 
 std::vector<const TTesselExprNode*> TFakeExpression::Conditions() const {

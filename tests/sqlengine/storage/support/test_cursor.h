@@ -88,12 +88,12 @@ class TTestCursor : public TTesselCursor {
   void SetLastAutoincValue(std::int32_t, std::int64_t) override { Unused(); }
   void BeginTableRead() override { Unused(); }
   void EndTableRead() override { Unused(); }
-  void LockTableS(std::int32_t) override { Unused(); }
-  void UnlockTableS(std::int32_t) override { Unused(); }
-  void LockTableIRW(std::int32_t) override { Unused(); }
-  void UnlockTableIRW(std::int32_t) override { Unused(); }
-  void LockTableRW(std::int32_t) override { Unused(); }
-  void UnlockTableRW(std::int32_t) override { Unused(); }
+  void LockTableS(const TTesselError&) override { Unused(); }
+  void UnlockTableS(const TTesselError&) override { Unused(); }
+  void LockTableIRW(const TTesselError&) override { Unused(); }
+  void UnlockTableIRW(const TTesselError&) override { Unused(); }
+  void LockTableRW(const TTesselError&) override { Unused(); }
+  void UnlockTableRW(const TTesselError&) override { Unused(); }
   bool TryLockTableS() override { Unused(); }
   bool TryUnlockTableS() override { Unused(); }
   bool TryLockTableIRW() override { Unused(); }

@@ -16,7 +16,7 @@
 #include "sqlengine/storage/stream/blob_registry.h"
 #include "sqlengine/storage/base/memory.h"
 #include "sqlengine/storage/database/memory_database.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/table/scan_conditions.h"
 #include "sqlengine/storage/base/typed_arrays.h"
 #include "tests/sqlengine/storage/support/fake_expression.h"
@@ -615,7 +615,7 @@ TEST(MemoryTableDataTest, AFilterThatFailsPartWayLeavesTheCursorAndItsFilterAsTh
   cursor.SetFilterExpression(std::move(owned_filter));
   int rows_until_failure = 0;  // 0: the callback passes every row
   cursor.SetFilterCallback([&](const std::uint8_t*) {
-    if (rows_until_failure > 0 && --rows_until_failure == 0) throw ETesselException(30110, "Value is Null");
+    if (rows_until_failure > 0 && --rows_until_failure == 0) throw ETesselException(kEmptyExpression30110);
     return true;
   });
   TFakeExpression located(&cursor, Comparison("B", TTesselComparisonOperator::kLess, constant(50)));

@@ -9,7 +9,7 @@
 
 #include "sqlengine/storage/database/memory_database.h"
 #include "sqlengine/storage/table/memory_table_data.h"
-#include "sqlengine/storage/base/errors.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "tests/sqlengine/storage/support/table_cursor.h"
 #include "tests/sqlengine/storage/support/tessel_error_check.h"
 #include "tests/sqlengine/storage/support/test_session.h"
