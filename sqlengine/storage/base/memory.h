@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/io/scope_guard.h"
 #include "sqlengine/storage/base/error_table.h"
 
 enum class TTesselAllocationMethod : std::uint8_t {
@@ -69,14 +70,11 @@ class TTesselMemoryManager {
   void FreeAndNillMem(void*& block);
   template <typename T>
   void FreeAndNillMem(T*& block) {
+    // `raw` is null once the block is gone, also when the release then
+    // reports an overrun, so it goes back to `block` on every exit.
     void* raw = block;
-    try {
-      FreeAndNillMem(raw);
-    } catch (...) {
-      block = static_cast<T*>(raw);
-      throw;
-    }
-    block = nullptr;
+    TScopeGuard give_back([&] { block = static_cast<T*>(raw); });
+    FreeAndNillMem(raw);
   }
   // Resizes the block to `new_size`, keeping min(old, new) bytes; with
   // `zero_fill` the bytes after the old size are zeroed. A null block is

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/io/scope_guard.h"
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
@@ -445,12 +446,9 @@ void TTesselVariant::LoadFromStream(TStream& stream) {
                            {stream.Position(), stream.Size(), size, std::max<std::int64_t>(available, 0)});
   }
   std::uint8_t* fresh = Allocate(size);
-  try {
-    LoadDataFromStream(fresh, size, stream, kReadData10186);
-  } catch (...) {
-    Clear(data_type_);
-    throw;
-  }
+  TScopeGuard clear_on_failure([this] { Clear(data_type_); });
+  LoadDataFromStream(fresh, size, stream, kReadData10186);
+  clear_on_failure.Dismiss();
   data_size_ = size;
   null_marker_ = 0;
 }

@@ -124,6 +124,13 @@ TEST_F(TesselMemoryTest, OverrunIsReportedAfterTheBlockIsReleased) {
   EXPECT_EQ(last_message_, "Memory overrun detected - Native error: 30137");
   EXPECT_EQ(block, nullptr);
   EXPECT_EQ(manager_.CurrentUsage(), 0);
+
+  // A typed pointer is nulled the same way: the block it named is gone.
+  auto* typed = static_cast<std::uint8_t*>(manager_.GetMem(16));
+  typed[16] ^= 0xFF;
+  EXPECT_EQ(CodeOf([&] { manager_.FreeAndNillMem(typed); }), 30137);
+  EXPECT_EQ(typed, nullptr);
+  EXPECT_EQ(manager_.CurrentUsage(), 0);
 }
 
 TEST_F(TesselMemoryTest, WrongHeaderIsRefusedAndNothingIsFreed) {
@@ -132,6 +139,9 @@ TEST_F(TesselMemoryTest, WrongHeaderIsRefusedAndNothingIsFreed) {
   void* raw = block;
   EXPECT_EQ(CodeOf([&] { manager_.FreeAndNillMem(raw); }), 30001);
   EXPECT_EQ(raw, block);
+  std::uint8_t* typed = block;
+  EXPECT_EQ(CodeOf([&] { manager_.FreeAndNillMem(typed); }), 30001);
+  EXPECT_EQ(typed, block);
   EXPECT_EQ(CodeOf([&] { manager_.GetMemoryBlockSize(block); }), 30005);
   EXPECT_EQ(CodeOf([&] { manager_.ReallocMem(raw, 32); }), 30014);
   EXPECT_EQ(last_message_,
