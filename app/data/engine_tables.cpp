@@ -27,5 +27,5 @@ TEngineTables::~TEngineTables() {
 
 bool IsEngineSumOverflow(const std::exception& error) {
   const auto* engine = dynamic_cast<const ETesselException*>(&error);
-  return engine != nullptr && engine->NativeError() == kIntegerOverflow30122;
+  return engine != nullptr && engine->Text() == TTesselErrorText::kIntegerOverflow;
 }
