@@ -13,11 +13,8 @@ namespace {
 // amount are dropped; between its digit groups only a space or a no-break
 // space stands (app/data/parse_amount.h).
 std::size_t BlankAt(std::string_view text, std::size_t pos) {
-  if (pos >= text.size()) return 0;
-  if (text[pos] == ' ' || text[pos] == '\t') return 1;
-  if (text.substr(pos, 2) == "\xC2\xA0") return 2;
-  if (text.substr(pos, 3) == "\xE2\x80\xAF") return 3;
-  return 0;
+  if (pos < text.size() && text[pos] == '\t') return 1;
+  return GroupSeparatorAt(text, pos, ' ');
 }
 
 // The length of the blank that ends at `end` (exclusive), 0 for none.
