@@ -20,32 +20,10 @@
 #include "platform/io/temp_files.h"
 #include "platform/text/codepage.h"
 #include "platform/text/text_format.h"
+#include "tests/app/support/import_target_rows.h"
 #include "tests/support/dbf_bytes.h"
 
 namespace {
-
-using TRows = std::vector<std::vector<std::string>>;
-
-// The rows of a data set as text, null as "<null>"; an import target's
-// amounts, kept as ten-thousandths, as the amounts they are.
-TRows Contents(TDataSet& target) {
-  TRows rows;
-  for (target.First(); !target.Eof(); target.Next()) {
-    std::vector<std::string> row;
-    for (int i = 0; i < target.Fields().Count(); ++i) {
-      const TField& field = target.Fields()[i];
-      if (field.IsNull()) {
-        row.push_back("<null>");
-      } else if (IsImportAmountField(field)) {
-        row.push_back(TCurrency::FromRaw(field.AsLargeInt()).ToString());
-      } else {
-        row.push_back(AnsiToUtf8(field.AsString()));
-      }
-    }
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
 
 class ImportRunTest : public ::testing::Test {
  protected:

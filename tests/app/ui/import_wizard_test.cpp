@@ -25,12 +25,11 @@
 #include "platform/data/memory_dataset.h"
 #include "platform/io/temp_files.h"
 #include "platform/text/codepage.h"
+#include "tests/app/support/import_target_rows.h"
 #include "tests/app/ui/support/grid_test_app.h"
 #include "tests/support/dbf_bytes.h"
 
 namespace {
-
-using TRows = std::vector<std::vector<std::string>>;
 
 template <typename T>
 T* Child(QWidget& parent, const char* name) {
@@ -53,26 +52,6 @@ void ChooseItem(QComboBox* box, const QString& start) {
     }
   }
   ADD_FAILURE() << "no item " << start.toStdString();
-}
-
-// The rows as text; the target's amounts, kept as ten-thousandths, as amounts.
-TRows Contents(TDataSet& target) {
-  TRows rows;
-  for (target.First(); !target.Eof(); target.Next()) {
-    std::vector<std::string> row;
-    for (int i = 0; i < target.Fields().Count(); ++i) {
-      const TField& field = target.Fields()[i];
-      if (field.IsNull()) {
-        row.push_back("<null>");
-      } else if (IsImportAmountField(field)) {
-        row.push_back(TCurrency::FromRaw(field.AsLargeInt()).ToString());
-      } else {
-        row.push_back(AnsiToUtf8(field.AsString()));
-      }
-    }
-    rows.push_back(std::move(row));
-  }
-  return rows;
 }
 
 class ImportWizardTest : public ::testing::Test {
