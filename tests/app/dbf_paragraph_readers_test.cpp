@@ -18,6 +18,7 @@
 #include "platform/data/dataset.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_transaction.h"
+#include "tests/app/support/read_data_failure.h"
 #include "tests/app/support/started_module.h"
 #include "tests/support/dbf_bytes.h"
 
@@ -229,12 +230,8 @@ TEST_F(DbfParagraphReadersTest, ABadSettingAddressOrCodeEndsTheReadBeforeAnythin
     m_.Exec("update paragraf set pf_address = 'F20', pf_shif = '01-02' where pf_id = " + Id(paragraphs_[1]));
     m_.Module().Transaction().CommitRetaining();
     m_.Exec(c.sql);
-    try {
-      ReadData(m_.Module(), m_.Ui());
-      ADD_FAILURE() << "no failure";
-    } catch (const std::exception& error) {
-      EXPECT_EQ(std::string(error.what()).substr(0, c.message.size()), c.message);
-    }
+    const std::string failure = ReadDataFailure(m_);
+    EXPECT_EQ(failure.substr(0, c.message.size()), c.message);
     EXPECT_EQ(ParagraphValues(), stored);
     EXPECT_EQ(CommittedValues(), "3");
     EXPECT_EQ(m_.Ui().BusyDepth(), 0);
@@ -268,12 +265,7 @@ TEST_F(DbfParagraphReadersTest, AnAmountThatIsNoNumberEndsTheReadNamingIt) {
                                                                          : "IZ";
       const std::string message = "Стойност в DBF файла не е число: „" + std::string(shown) + "“ (файл „" +
                                   paths[0] + "“, запис 2, поле " + field + ").";
-      try {
-        ReadData(m_.Module(), m_.Ui());
-        ADD_FAILURE() << "no failure";
-      } catch (const std::exception& error) {
-        EXPECT_EQ(error.what(), message);
-      }
+      EXPECT_EQ(ReadDataFailure(m_), message);
       EXPECT_EQ(ParagraphValues(), stored);
       EXPECT_EQ(CommittedValues(), "3");
       EXPECT_EQ(m_.Ui().BusyDepth(), 0);
@@ -329,12 +321,7 @@ TEST_F(DbfParagraphReadersTest, SumsReachTheDatabaseToTheLastCent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     write(c.records);
-    try {
-      ReadData(m_.Module(), m_.Ui());
-      ADD_FAILURE() << "no failure";
-    } catch (const std::exception& error) {
-      EXPECT_EQ(error.what(), c.message);
-    }
+    EXPECT_EQ(ReadDataFailure(m_), c.message);
     EXPECT_EQ(ParagraphValues(), stored);
     EXPECT_EQ(CommittedValues(), "3");
   }

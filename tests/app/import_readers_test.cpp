@@ -18,6 +18,7 @@
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/text/codepage.h"
+#include "tests/app/support/read_data_failure.h"
 #include "tests/app/support/started_module.h"
 #include "tests/support/dbf_bytes.h"
 
@@ -95,6 +96,18 @@ class ImportReadersTest : public ::testing::Test {
   }
   TRows AccountValues() {
     return m_.Query("select smetki_id, sm_value from smetki_data where period_id = " + Id(period_));
+  }
+  // A read of one paragraph amount and one trial-balance line from text
+  // files par.csv and tb.csv, what it stored in `paragraphs` and `lines`:
+  // the state a failed read must leave as it is.
+  void ReadOneParagraphAndLine(TRows& paragraphs, TRows& lines) {
+    m_.Module().SetParagraphInputPath(WriteText("par.csv", {"0101;R;10"}));
+    m_.Module().SetBalanceInputPath(WriteText("tb.csv", {"h", "6010;1;1"}));
+    ReadData(m_.Module(), m_.Ui());
+    paragraphs = ParagraphValues();
+    lines = BalanceLines();
+    ASSERT_EQ(paragraphs.size(), 1U);
+    ASSERT_EQ(lines.size(), 1U);
   }
   std::string Committed() {
     TDbProbe probe(m_.DatabasePath());
@@ -218,13 +231,9 @@ TEST_F(ImportReadersTest, WorkbookAndDbfSourcesReadTheMappedRows) {
 // or the paragraph's value came out short without a word. The read ends
 // naming the file, the record, the field and the text; nothing changes.
 TEST_F(ImportReadersTest, ADbfAmountThatIsNoNumberEndsTheReadNamingIt) {
-  m_.Module().SetParagraphInputPath(WriteText("par.csv", {"0101;R;10"}));
-  m_.Module().SetBalanceInputPath(WriteText("tb.csv", {"h", "6010;1;1"}));
-  ReadData(m_.Module(), m_.Ui());
-  const TRows paragraphs = ParagraphValues();
-  const TRows lines = BalanceLines();
-  ASSERT_EQ(paragraphs.size(), 1U);
-  ASSERT_EQ(lines.size(), 1U);
+  TRows paragraphs;
+  TRows lines;
+  ASSERT_NO_FATAL_FAILURE(ReadOneParagraphAndLine(paragraphs, lines));
 
   const std::string tb_path = m_.Files() + "tb.dbf";
   DbfBytes().LanguageId(0xC9).Field("SM", 'C', 8).Field("NS", 'N', 10, 2).Field("KS", 'N', 10, 2)
@@ -260,12 +269,7 @@ TEST_F(ImportReadersTest, ADbfAmountThatIsNoNumberEndsTheReadNamingIt) {
     } else {
       m_.Module().SetBalanceInputPath(c.path);
     }
-    try {
-      ReadData(m_.Module(), m_.Ui());
-      ADD_FAILURE() << "no failure";
-    } catch (const std::exception& error) {
-      EXPECT_EQ(error.what(), c.message);
-    }
+    EXPECT_EQ(ReadDataFailure(m_), c.message);
     EXPECT_EQ(ParagraphValues(), paragraphs);
     EXPECT_EQ(BalanceLines(), lines);
     EXPECT_EQ(m_.Ui().BusyDepth(), 0);
@@ -322,26 +326,18 @@ TEST_F(ImportReadersTest, AmountsFromTextAndDbfSourcesKeepTheirLastCent) {
   const TRows lines = BalanceLines();
   SetDescription("balance_smi", TbDescription());
   m_.Module().SetBalanceInputPath(WriteText("big.csv", {"h", "6010;500000000000000;0", "6010;500000000000000;0"}));
-  try {
-    ReadData(m_.Module(), m_.Ui());
-    ADD_FAILURE() << "no failure";
-  } catch (const std::exception& error) {
-    EXPECT_EQ(error.what(), "Сумата е извън допустимите граници (по абсолютна стойност до 922 337 203 685 477,58): "
-                            "сборът на сметка от файла „" + m_.Files() + "big.csv“.");
-  }
+  EXPECT_EQ(ReadDataFailure(m_),
+            "Сумата е извън допустимите граници (по абсолютна стойност до 922 337 203 685 477,58): "
+            "сборът на сметка от файла „" + m_.Files() + "big.csv“.");
   EXPECT_EQ(BalanceLines(), lines);
 }
 
 // Regression: a missing description returned success after its message, and
 // the read went on with the period's values already deleted.
 TEST_F(ImportReadersTest, WhatCannotBeReadIsFoundBeforeAnythingIsDeleted) {
-  m_.Module().SetParagraphInputPath(WriteText("par.csv", {"0101;R;10"}));
-  m_.Module().SetBalanceInputPath(WriteText("tb.csv", {"h", "6010;1;1"}));
-  ReadData(m_.Module(), m_.Ui());
-  const TRows paragraphs = ParagraphValues();
-  const TRows lines = BalanceLines();
-  ASSERT_EQ(paragraphs.size(), 1U);
-  ASSERT_EQ(lines.size(), 1U);
+  TRows paragraphs;
+  TRows lines;
+  ASSERT_NO_FATAL_FAILURE(ReadOneParagraphAndLine(paragraphs, lines));
   TImportDescription excel = TbDescription();
   excel.source = TImportSourceKind::kExcel;
   excel.sheet = "Липсващ";
@@ -391,12 +387,8 @@ TEST_F(ImportReadersTest, WhatCannotBeReadIsFoundBeforeAnythingIsDeleted) {
       ASSERT_EQ(m_.Port().Messages().size(), shown + 1);
       EXPECT_EQ(m_.Port().Messages().back(), *c.shown);
     } else {
-      try {
-        ReadData(m_.Module(), m_.Ui());
-        ADD_FAILURE() << "no failure";
-      } catch (const std::exception& error) {
-        EXPECT_EQ(std::string(error.what()).substr(0, c.failure.size()), c.failure) << error.what();
-      }
+      const std::string failure = ReadDataFailure(m_);
+      EXPECT_EQ(failure.substr(0, c.failure.size()), c.failure) << failure;
     }
     EXPECT_EQ(ParagraphValues(), paragraphs);
     EXPECT_EQ(BalanceLines(), lines);
