@@ -9,10 +9,9 @@
 // Usage: database_growth_bench [--reads N] [--accounts N]
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "app/inputs/read_data.h"
+#include "bench/app/bench_options.h"
 #include "tests/app/support/balance_export_profile.h"
 #include "tests/app/support/started_module.h"
 
@@ -23,12 +22,8 @@ double Megabytes(std::int64_t bytes) { return static_cast<double>(bytes) / (1024
 }  // namespace
 
 int main(int argc, char** argv) {
-  int reads = 150;
-  int accounts = 4000;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--reads") == 0) reads = std::atoi(argv[i + 1]);
-    if (std::strcmp(argv[i], "--accounts") == 0) accounts = std::atoi(argv[i + 1]);
-  }
+  const int reads = IntOption(argc, argv, "--reads", 150);
+  const int accounts = IntOption(argc, argv, "--accounts", 4000);
   TStartedModule m;
   SetUpBalanceExportProfile(m, accounts);
   const std::int64_t before = DatabaseFileSize(m.DatabasePath());

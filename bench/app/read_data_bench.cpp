@@ -11,12 +11,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "app/inputs/read_data.h"
+#include "bench/app/bench_options.h"
 #include "dbf/dbf_table.h"
 #include "platform/firebird/fb_transaction.h"
 #include "sqlengine/sql/dataset/table.h"
@@ -39,12 +38,8 @@ std::string Padded(const std::string& text, std::size_t width) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int records = 1000000;
-  int paragraphs = 500;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--records") == 0) records = std::atoi(argv[i + 1]);
-    if (std::strcmp(argv[i], "--paragraphs") == 0) paragraphs = std::atoi(argv[i + 1]);
-  }
+  const int records = IntOption(argc, argv, "--records", 1000000);
+  const int paragraphs = IntOption(argc, argv, "--paragraphs", 500);
   TStartedModule m;
   const std::string folder = m.Files() + "export/";
   std::filesystem::create_directory(folder);
