@@ -875,7 +875,7 @@ int TIndexFile::FindKey(const uint8_t* key, int64_t record_no, TSearchMode mode,
   // every combination of their entries, which has no practical end.
   if (!inserting && result > 0) {
     std::unordered_set<int64_t> entered = {page->PageNo()};
-    const int64_t nodes = std::max<int64_t>(PageCount() / std::max(PagesPerNode(), 1), 1);
+    const int64_t nodes = NodeCount();
     while (result > 0) {
       TIndexPage* above = page->Upper();
       while (above != nullptr && above->EntryNo() >= above->HighIndex()) above = above->Upper();
@@ -1191,10 +1191,9 @@ void TIndexFile::EndWalkStep() {
   walk_entry_ = Leaf()->EntryNo();
 }
 
-int64_t TIndexFile::KeyCapacity() {
-  const int64_t nodes = std::max<int64_t>(PageCount() / std::max(PagesPerNode(), 1), 1);
-  return nodes * max_keys_;
-}
+int64_t TIndexFile::NodeCount() { return std::max<int64_t>(PageCount() / std::max(PagesPerNode(), 1), 1); }
+
+int64_t TIndexFile::KeyCapacity() { return NodeCount() * max_keys_; }
 
 void TIndexFile::EnterLeaf(const TIndexPage& leaf) {
   if (!walked_leaves_.insert(leaf.PageNo()).second) {

@@ -294,6 +294,9 @@ class TIndexFile : public TPagedFile {
   void BeginWalkStep(int direction, bool continuing);
   void EndWalkStep();
   void EnterLeaf(const TIndexPage& leaf);
+  //! The nodes the file has room for (at least 1): a bound on the pages one
+  //! search enters.
+  int64_t NodeCount();
   //! Keys the file's nodes have room for: a bound on any count or walk.
   int64_t KeyCapacity();
   void Resync();
