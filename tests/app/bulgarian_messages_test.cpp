@@ -88,10 +88,6 @@ std::string Joined(const std::vector<std::string>& words) {
   return joined;
 }
 
-bool HasCyrillic(const std::string& text) {
-  return text.find('\xD0') != std::string::npos || text.find('\xD1') != std::string::npos;
-}
-
 // The message's text is Bulgarian outside `names`.
 void ExpectBulgarian(const std::string& text, const std::vector<std::string>& names = {}) {
   EXPECT_TRUE(HasCyrillic(text)) << text;

@@ -188,10 +188,6 @@ int PatternArgCount(std::string_view pattern) {
   return count;
 }
 
-bool HasCyrillic(const std::string& text) {
-  return text.find('\xD0') != std::string::npos || text.find('\xD1') != std::string::npos;
-}
-
 TEST(ErrorTextTest, EveryKindOfTheTableIsSaidInBulgarianWithTheArgumentsItCarries) {
   const std::vector<std::string> marks = {"⟦1⟧", "⟦2⟧", "⟦3⟧", "⟦4⟧", "⟦5⟧", "⟦6⟧"};
   std::set<std::pair<TErrorSource, std::int64_t>> seen;
