@@ -43,10 +43,6 @@ void FillDistribution(TDataContext& context, TDistributionFill fill) {
   FillDistributionValue(context, value.AsCurrency());
 }
 
-void FillDistributionValue(TDataContext& context, double value) {
-  FillDistributionValue(context, TCurrency::FromDouble(value));
-}
-
 void FillDistributionValue(TDataContext& context, TCurrency value) {
   TDataSet& lines = context.DifferenceData().ibdsRazlika();
   if (!lines.Active()) return;

@@ -36,9 +36,7 @@ void RereadRows(TDataContext& context);
 // Which row value FillDistribution takes.
 enum class TDistributionFill { kDifference, kRest };  // RAZLIKA, CALC_OST
 void FillDistribution(TDataContext& context, TDistributionFill fill);
-// The same with a value given: the amount the distribution gets (a double
-// rounded to four decimals, halves to even).
-void FillDistributionValue(TDataContext& context, double value);
+// The same with a value given: the amount the distribution gets.
 void FillDistributionValue(TDataContext& context, TCurrency value);
 
 void EraseDistributions(TDataContext& context);

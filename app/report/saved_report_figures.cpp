@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kCentDecimals = 2;
-// The digits the writer's double form keeps (app/report/report_document.h).
+// The digits an older writer's double form kept.
 constexpr int kWrittenSignificantDigits = 15;
 constexpr int kCurrencyDecimals = 4;
 constexpr std::string_view kFirstDay = "01.01.";

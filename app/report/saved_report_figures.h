@@ -16,7 +16,7 @@
 //   O  the row's rest formula over R and D, rounded to the cent
 // with the formulas of app/data/row_formulas.h, worked exactly on the
 // fixed-point amounts (for amounts of cents they give the cents the
-// writer's doubles hold). Halves round away from zero, as the writer's.
+// writer's figures hold). Halves round away from zero, as the writer's.
 //
 // The row's formulas are its difference_calc_alg and rest_calc_alg
 // attributes as stored for the row (an empty or unknown name is the
@@ -25,11 +25,13 @@
 // agrees when one of them gives it.
 //
 // A stored figure agrees when, read exactly and rounded to the cent, it is
-// the one worked out (r_suma: exactly R). Its text is the writer's double
-// form with 15 significant digits, which holds cents only below 10^13: for
-// a larger figure one unit of the fifteenth digit is allowed. An empty or
-// absent stored figure is not checked: the row shows the figure worked out
-// where one formula decides it, and none otherwise, never an invented 0.
+// the one worked out (r_suma: exactly R). The writer stores the figure
+// exactly, but an older one wrote it in double form with 15 significant
+// digits, which holds cents only below 10^13: as a file does not tell which
+// wrote it, for a larger figure one unit of the fifteenth digit is allowed.
+// An empty or absent stored figure is not checked: the row shows the figure
+// worked out where one formula decides it, and none otherwise, never an
+// invented 0.
 //
 // The period: period_begin is "01.01." and a year (or empty with no year),
 // period_end the last day of a period of that year ("31.03.", "30.06.",

@@ -38,6 +38,7 @@
 #include "sqlengine/storage/base/exception.h"
 #include "tests/app/support/balance_export_profile.h"
 #include "tests/app/support/scripted_report_port.h"
+#include "tests/app/support/shown_message.h"
 #include "tests/app/support/started_module.h"
 #include "tests/dbf/support/file_size_limit.h"
 
@@ -87,26 +88,11 @@ std::string Joined(const std::vector<std::string>& words) {
   return joined;
 }
 
-bool HasCyrillic(const std::string& text) {
-  return text.find('\xD0') != std::string::npos || text.find('\xD1') != std::string::npos;
-}
-
 // The message's text is Bulgarian outside `names`.
 void ExpectBulgarian(const std::string& text, const std::vector<std::string>& names = {}) {
   EXPECT_TRUE(HasCyrillic(text)) << text;
   const std::vector<std::string> words = LatinWords(text, names);
   EXPECT_TRUE(words.empty()) << text << "\n  Latin: " << Joined(words);
-}
-
-template <typename Action>
-TErrorMessage ShownFor(Action action) {
-  try {
-    action();
-  } catch (const std::exception& error) {
-    return ExceptionMessage(error);
-  }
-  ADD_FAILURE() << "no failure";
-  return {};
 }
 
 TEST(BulgarianMessagesTest, TheWordCheckFindsLatinWordsAndSparesNames) {

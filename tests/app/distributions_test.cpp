@@ -209,7 +209,7 @@ TEST_F(DistributionsTest, FilledAmountsRoundToFourDecimalsHalfToEven) {
   for (const auto& [value, expected] : cases) {
     SCOPED_TRACE(expected);
     Lines().Append();
-    FillDistributionValue(Module(), value);
+    FillDistributionValue(Module(), TCurrency::FromDouble(value));
     // A distribution already being written is only filled in.
     EXPECT_EQ(Lines().State(), TDataSetState::dsInsert);
     EXPECT_EQ(Lines().FieldByName("R_VALUE").AsString(), expected);

@@ -27,6 +27,7 @@
 #include "platform/text/codepage.h"
 #include "platform/text/text_format.h"
 #include "sqlengine/storage/base/exception.h"
+#include "tests/app/support/shown_message.h"
 #include "tests/app/support/started_module.h"
 #include "tests/app/support/test_database.h"
 #include "tests/dbf/support/file_size_limit.h"
@@ -48,18 +49,6 @@ const TTesselError* EngineRowFor(std::int64_t key) {
     if (EngineErrorKey(row.kind) == key && !has_entry(EngineErrorKey(row.kind, row.text_id))) return &row;
   }
   return nullptr;
-}
-
-// The message the action raises, as the person reads it.
-template <typename Action>
-TErrorMessage ShownFor(Action action) {
-  try {
-    action();
-  } catch (const std::exception& error) {
-    return ExceptionMessage(error);
-  }
-  ADD_FAILURE() << "no failure";
-  return {};
 }
 
 // The technical text the error itself carries, as the details show it.
@@ -197,10 +186,6 @@ int PatternArgCount(std::string_view pattern) {
   int count = 0;
   for (std::size_t pos = pattern.find("%s"); pos != std::string_view::npos; pos = pattern.find("%s", pos + 2)) ++count;
   return count;
-}
-
-bool HasCyrillic(const std::string& text) {
-  return text.find('\xD0') != std::string::npos || text.find('\xD1') != std::string::npos;
 }
 
 TEST(ErrorTextTest, EveryKindOfTheTableIsSaidInBulgarianWithTheArgumentsItCarries) {

@@ -31,6 +31,7 @@
 #include "platform/io/memory_stream.h"
 #include "platform/io/settings_store.h"
 #include "platform/text/codepage.h"
+#include "tests/app/support/compressed_file.h"
 #include "tests/app/support/report_reconciliation.h"
 #include "tests/app/support/test_database.h"
 
@@ -52,15 +53,6 @@ constexpr const char* kRowsTemplate =
     "<repeat data=\"frxDBDatasetTBalance\"><p>tb [frxDBDatasetTBalance.\"SM_SMETKA\"] ([frxDBDatasetTBalance.\"SUM\"]) "
     "[frxDBDatasetTBalance.\"LU_NSDT\"]</p></repeat>"
     "</body></report>";
-
-// The text as one zlib stream, as the program stores a report.
-void WriteCompressed(const std::string& text, const std::string& path) {
-  TMemoryStream source;
-  source.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
-  TMemoryStream packed;
-  ZCompressStream(source, packed);
-  packed.SaveToFile(path);
-}
 
 struct TSavedRow {
   const char* number;
@@ -217,17 +209,7 @@ TEST_F(ReportFileViewTest, ASavedReconciliationIsPreviewedWithTheShippedTemplate
   std::remove((r_.Templates() + "rows.fr3").c_str());
   r_.AddShippedTemplate();
   const std::string path = File("saved.mrf");
-  class TSavePort : public TSaveReportPort {
-   public:
-    explicit TSavePort(std::string path) : path_(std::move(path)) {}
-    bool ChooseSaveFile(const std::string&, std::string& file_name) override {
-      file_name = path_;
-      return true;
-    }
-
-   private:
-    std::string path_;
-  } save_port(path);
+  TFixedSavePort save_port(path);
   SaveReport(r_.Module(), save_port);
   Open(path);
   ASSERT_EQ(r_.ReportPort().previews.size(), 1u);
@@ -400,17 +382,7 @@ TEST_F(ReportFileViewTest, ASavedReportShowsTheNamesTheLivePreviewShows) {
   r_.Module().ReopenCurrentProfile();
   PreviewReport(r_.Module(), r_.ReportPort(), r_.Templates());
   const std::string path = File("names.mrf");
-  class TSavePort : public TSaveReportPort {
-   public:
-    explicit TSavePort(std::string path) : path_(std::move(path)) {}
-    bool ChooseSaveFile(const std::string&, std::string& file_name) override {
-      file_name = path_;
-      return true;
-    }
-
-   private:
-    std::string path_;
-  } save_port(path);
+  TFixedSavePort save_port(path);
   SaveReport(r_.Module(), save_port);
   Open(path);
   ASSERT_EQ(r_.ReportPort().previews.size(), 2u);

@@ -28,6 +28,7 @@
 #include "platform/text/format_settings.h"
 #include "platform/io/memory_stream.h"
 #include "platform/io/stream.h"
+#include "tests/app/support/compressed_file.h"
 #include "tests/app/support/started_module.h"
 
 namespace {
@@ -83,14 +84,6 @@ int RunChecker(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) command += " '" + path + "'";
   const int status = std::system((command + " >/dev/null").c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void WriteCompressed(const std::string& text, const std::string& path) {
-  TMemoryStream source;
-  source.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
-  TMemoryStream packed;
-  ZCompressStream(source, packed);
-  packed.SaveToFile(path);
 }
 
 // 15.10.2024 09:05:07

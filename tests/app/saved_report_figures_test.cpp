@@ -1,8 +1,8 @@
 // The figures of a saved report worked out again from its signed data: the
-// exact formulas against the row grid's own (app/data/row_formulas.h, the
-// doubles the writer stores), amount texts read exactly, hand-made rows
-// whose stored figures agree or were changed, rows of a writer that named
-// no formulas or left a figure out, and the period's two days.
+// exact formulas against the row grid's own (app/data/row_formulas.h),
+// amount texts read exactly, hand-made rows whose stored figures agree or
+// were changed, rows of a writer that named no formulas or left a figure
+// out, and the period's two days.
 #include "app/report/saved_report_figures.h"
 
 #include <gtest/gtest.h>
@@ -217,8 +217,8 @@ TEST(SavedReportFigures, StoredFiguresAreCheckedAgainstTheRowsSignedData) {
          s.paragraph = s.own = s.added = s.obdt = s.obkt = "0";
        }),
        std::nullopt, "0", "0"},
-      // Above 10^13 the writer's 15 significant digits hold no cents.
-      {"a difference beyond 10^13 as the writer rounds it",
+      // Above 10^13 an older writer's 15 significant digits hold no cents.
+      {"a difference beyond 10^13 as an older writer rounds it",
        with([](TRowFixture& s) {
          s.paragraph = "12345678901309.56";
          s.razlika = "12345678901234,6";
