@@ -6,8 +6,6 @@
 #include "sqlengine/storage/table/table_data.h"
 
 #include <algorithm>
-#include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/text/text_case.h"

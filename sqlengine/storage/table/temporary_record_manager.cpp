@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/io/scope_guard.h"
 #include "sqlengine/storage/schema/def_stream_io.h"
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/read_row.h"
@@ -83,14 +84,11 @@ void TTesselTemporaryRecordManager::GrowMemory() {
 void TTesselTemporaryRecordManager::GrowFirstChunk() {
   const std::int64_t step_rows = std::min(growth_step_, memory_capacity_);
   const std::int64_t rows = std::min<std::int64_t>(std::int64_t{first_chunk_rows_} * 2, step_rows);
+  // The block goes back to its owner on every exit: moved, or as it was
+  // when the resize is refused.
   void* block = memory_chunks_.front().release();
-  try {
-    TesselMemoryManager().ReallocMem(block, rows * record_size_);
-  } catch (...) {
-    memory_chunks_.front().reset(static_cast<std::uint8_t*>(block));
-    throw;
-  }
-  memory_chunks_.front().reset(static_cast<std::uint8_t*>(block));
+  TScopeGuard give_back([this, &block] { memory_chunks_.front().reset(static_cast<std::uint8_t*>(block)); });
+  TesselMemoryManager().ReallocMem(block, rows * record_size_);
   first_chunk_rows_ = static_cast<std::int32_t>(rows);
 }
 

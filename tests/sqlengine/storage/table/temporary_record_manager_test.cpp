@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/io/memory_stream.h"
@@ -55,6 +56,15 @@ std::vector<std::int64_t> ReadAll(TTesselTemporaryRecordManager& store) {
     values.push_back(ValueOf(buffer.data()));
   }
   return values;
+}
+
+// The saved state of a store of `rows` rows.
+std::string SavedState(std::int32_t growth_step, std::int64_t budget, std::int64_t rows) {
+  TTesselTemporaryRecordManager store(kRecordSize, growth_step, 10, budget);
+  Append(store, rows);
+  TMemoryStream stream;
+  store.SaveToStream(stream);
+  return StreamBytes(stream);
 }
 
 std::vector<std::int64_t> Numbers(std::int64_t count) {
@@ -265,18 +275,15 @@ TEST(TemporaryStoreTest, SavedStateRoundTripsWithItsSpilledRows) {
 
 TEST(TemporaryStoreTest, AFewRowsAreSavedWithTheirWholeStepAndTakeRowsAgainOnceLoaded) {
   // 20 rows: the first block holds 32 of its step of 100 so far.
-  TTesselTemporaryRecordManager store(kRecordSize, 1000, 10, 100);
-  Append(store, 20);
-  TMemoryStream stream;
-  store.SaveToStream(stream);
-  const std::string bytes = StreamBytes(stream);
+  const std::string bytes = SavedState(1000, 100, 20);
   // rows in memory and capacity, after record size, row count, rows per
   // block and block size; then budget, growth step, the rows, spill size 0
   EXPECT_EQ(bytes.substr(20, 8), LittleEndian<std::int32_t>(20) + LittleEndian<std::int32_t>(100));
   EXPECT_EQ(bytes.size(), 36 + 20 * kRecordSize + 8);
 
   TTesselTemporaryRecordManager loaded(kRecordSize, 1000, 10, 100);
-  stream.Seek(0, TSeekOrigin::soBeginning);
+  TMemoryStream stream;
+  FillStream(stream, bytes);
   loaded.LoadFromStream(stream);
   Append(loaded, 90);
   EXPECT_EQ(loaded.MemoryCapacity(), 100);
@@ -285,11 +292,8 @@ TEST(TemporaryStoreTest, AFewRowsAreSavedWithTheirWholeStepAndTakeRowsAgainOnceL
 }
 
 TEST(TemporaryStoreTest, ABrokenSavedStateIsRefusedAndTheStoreKeepsItsRows) {
-  TTesselTemporaryRecordManager source(kRecordSize, 4, 10, 6);
-  Append(source, 8);
+  const std::string good = SavedState(4, 6, 8);
   TMemoryStream stream;
-  source.SaveToStream(stream);
-  const std::string good = StreamBytes(stream);
   struct Case {
     const char* what;
     std::size_t offset;
