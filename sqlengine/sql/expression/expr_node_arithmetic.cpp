@@ -202,7 +202,6 @@ TTesselFieldType TTesselExprNodeArithmetic::GetFieldType() {
 
 std::int32_t TTesselExprNodeArithmetic::GetSize() {
   if (Operator() != kHex) return TTesselExprNode::GetSize();
-  constexpr std::int32_t kUnknownTextSize = 255;
   const D argument = FieldTypeToDataType(Child(0).GetFieldType());
   std::int32_t size = 0;
   if (IsTextDataType(argument)) {
