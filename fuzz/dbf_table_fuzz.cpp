@@ -25,32 +25,13 @@ namespace {
 // No walk over files of a fuzzer's input size has this many steps.
 constexpr int kMaxSteps = 1'000'000;
 
-void ReadField(TField& field) {
-  if (field.IsNull()) return;
-  switch (field.DataType()) {
-    case TFieldType::ftSmallint:
-    case TFieldType::ftWord:
-    case TFieldType::ftInteger:
-    case TFieldType::ftAutoInc:
-    case TFieldType::ftLargeint: (void)field.AsLargeInt(); break;
-    case TFieldType::ftFloat:
-    case TFieldType::ftCurrency:
-    case TFieldType::ftBCD: (void)field.AsFloat(); break;
-    case TFieldType::ftBoolean: (void)field.AsBoolean(); break;
-    case TFieldType::ftDate:
-    case TFieldType::ftDateTime: (void)field.AsDateTime(); break;
-    default: break;
-  }
-  (void)field.AsString();
-}
-
 // A number field whose text is no number is refused where it is read; the
 // walk goes on to the other fields and records, which the index walks reach.
 void ReadRecord(TDbfTable& table) {
   for (int field_no = 0; field_no < table.Fields().Count(); ++field_no) {
     TField& field = table.Fields()[field_no];
     try {
-      ReadField(field);
+      ReadFuzzField(field);
     } catch (const EDbfError& error) {
       if (error.DbfKind() != TDbfErrorKind::kNotANumber) throw;
     }

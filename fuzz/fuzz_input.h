@@ -1,5 +1,6 @@
 // Helpers shared by the fuzz harnesses: cutting one fuzzer input into the
-// several files a reader takes, and a private folder to put them in.
+// several files a reader takes, a private folder to put them in, and the
+// reads of a field a caller showing it makes.
 //
 // A multi-file input is laid out as
 //   OFFSET  SIZE  DESCRIPTION
@@ -22,6 +23,8 @@
 #include <system_error>
 #include <string>
 #include <string_view>
+
+#include "platform/data/field.h"
 
 struct TFuzzParts {
   std::uint8_t flags = 0;
@@ -104,6 +107,28 @@ inline std::string GetFuzzFile(const std::string& name) {
   for (std::size_t got; (got = std::fread(chunk, 1, sizeof(chunk), file)) > 0;) bytes.append(chunk, got);
   std::fclose(file);
   return bytes;
+}
+
+// Reads a field's value as its type gives it, then as text.
+inline void ReadFuzzField(TField& field) {
+  if (field.IsNull()) return;
+  switch (field.DataType()) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftWord:
+    case TFieldType::ftInteger:
+    case TFieldType::ftAutoInc:
+    case TFieldType::ftLargeint: (void)field.AsLargeInt(); break;
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftBCD: (void)field.AsFloat(); break;
+    case TFieldType::ftBoolean: (void)field.AsBoolean(); break;
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime:
+    case TFieldType::ftTimeStamp: (void)field.AsDateTime(); break;
+    default: break;
+  }
+  (void)field.AsString();
 }
 
 #endif  // MIROL_FUZZ_FUZZ_INPUT_H

@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_input.h"
 #include "platform/data/db_error.h"
 #include "platform/text/codepage.h"
 #include "platform/text/text_format.h"
@@ -77,27 +78,6 @@ constexpr std::string_view kSetup =
   catch (const EAbort&) {             \
   }
 
-void ReadField(TField& field) {
-  if (field.IsNull()) return;
-  switch (field.DataType()) {
-    case TFieldType::ftSmallint:
-    case TFieldType::ftWord:
-    case TFieldType::ftInteger:
-    case TFieldType::ftAutoInc:
-    case TFieldType::ftLargeint: (void)field.AsLargeInt(); break;
-    case TFieldType::ftFloat:
-    case TFieldType::ftCurrency:
-    case TFieldType::ftBCD: (void)field.AsFloat(); break;
-    case TFieldType::ftBoolean: (void)field.AsBoolean(); break;
-    case TFieldType::ftDate:
-    case TFieldType::ftTime:
-    case TFieldType::ftDateTime:
-    case TFieldType::ftTimeStamp: (void)field.AsDateTime(); break;
-    default: break;
-  }
-  (void)field.AsString();
-}
-
 // Every value of every row, as text: what an export must give back.
 std::string Walk(TDataSet& data) {
   std::string rows;
@@ -106,7 +86,7 @@ std::string Walk(TDataSet& data) {
     if (++steps > kMaxSteps) std::abort();
     for (int index = 0; index < data.Fields().Count(); ++index) {
       TField& field = data.Fields()[index];
-      ReadField(field);
+      ReadFuzzField(field);
       rows += field.IsNull() ? std::string("\\N") : field.AsString();
       rows += '\t';
     }

@@ -167,10 +167,12 @@ void TTesselDataSet::InternalPost() {
     }
   });
   if ((inserting && insert_handlers) || (!inserting && update_handlers)) LoadFieldValues(new_values_);
-  if (inserting && HasBeforeInsertRecord() && !DoBeforeInsertRecord())
+  if (inserting && HasBeforeInsertRecord() && !DoBeforeInsertRecord()) {
     DatabaseError(tessel_error::kMsgInsertBlockedByEvent, Name());
-  if (!inserting && HasBeforeUpdateRecord() && !DoBeforeUpdateRecord())
+  }
+  if (!inserting && HasBeforeUpdateRecord() && !DoBeforeUpdateRecord()) {
     DatabaseError(tessel_error::kMsgUpdateBlockedByEvent, Name());
+  }
   try {
     cursor.Post(inserting);
   } catch (const std::exception& error) {
@@ -179,8 +181,9 @@ void TTesselDataSet::InternalPost() {
                   error.what());
   }
   cursor.SetOldRecordBuffer(nullptr);
-  if (cursor.LastResult() != 0)
+  if (cursor.LastResult() != 0) {
     RaiseLastError(inserting ? tessel_error::kMsgErrorAddingRecord : tessel_error::kMsgErrorUpdatingRecord);
+  }
   if (!inserting) edit_buffer_.reset();
   record_posted_ = true;
   if (inserting && HasAfterInsertRecord()) {

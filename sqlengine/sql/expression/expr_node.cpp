@@ -9,7 +9,6 @@
 namespace {
 
 constexpr std::int32_t kVaryingTextSize = 7000;  // a varying text of unknown length
-constexpr std::int32_t kUnknownTextSize = 255;   // a child that reports no size
 
 }  // namespace
 

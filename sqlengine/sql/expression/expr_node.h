@@ -181,6 +181,9 @@ class TTesselExprNode {
   void SetPartialCompare(bool value) { partial_compare_ = value; }
 
  protected:
+  // The characters a text part that reports no size of its own (a number,
+  // a date) is taken to need.
+  static constexpr std::int32_t kUnknownTextSize = 255;
   // The children's operator form: "(a op b op c)", or "op(a, b)" for
   // functions; used by ToString.
   std::string InfixString(std::string_view op) const;

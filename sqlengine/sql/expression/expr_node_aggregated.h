@@ -8,8 +8,9 @@
 // the counts. An integer SUM is kept in 64 bits, as the LargeInt type it
 // reports, and a total beyond them raises 30122; AVG adds integers in 128
 // bits, so that the mean of large values is found, truncates it (the
-// dialect) and reports LargeInt for an integer argument, Double otherwise; MIN and MAX compare texts without regard to case. DISTINCT
-// keeps the values seen in the group (case counts).
+// dialect) and reports LargeInt for an integer argument, Double otherwise;
+// MIN and MAX compare texts without regard to case. DISTINCT keeps the
+// values seen in the group (case counts).
 //
 // Accumulator states: the node keeps one group's running state of its own;
 // a caller that accumulates many groups in one pass (hash grouping) gives

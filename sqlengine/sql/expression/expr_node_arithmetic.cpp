@@ -90,21 +90,21 @@ void TTesselExprNodeArithmetic::Combine(const TTesselVariant& other) {
   }
 }
 
-void TTesselExprNodeArithmetic::Negate() {
+void TTesselExprNodeArithmetic::RefuseMostNegative() const {
   const D type = value_.DataType();
   if (!value_.IsNull() && IsIntegerDataType(type) && IntegerOf(value_) == RangeOf(type).low &&
       NegatedIntegerType(type) == type) {
     RaiseOverflow(type);
   }
+}
+
+void TTesselExprNodeArithmetic::Negate() {
+  RefuseMostNegative();
   value_.Negate();
 }
 
 void TTesselExprNodeArithmetic::Abs() {
-  const D type = value_.DataType();
-  if (!value_.IsNull() && IsIntegerDataType(type) && IntegerOf(value_) == RangeOf(type).low &&
-      NegatedIntegerType(type) == type) {
-    RaiseOverflow(type);
-  }
+  RefuseMostNegative();
   value_.Abs();
 }
 
@@ -202,7 +202,6 @@ TTesselFieldType TTesselExprNodeArithmetic::GetFieldType() {
 
 std::int32_t TTesselExprNodeArithmetic::GetSize() {
   if (Operator() != kHex) return TTesselExprNode::GetSize();
-  constexpr std::int32_t kUnknownTextSize = 255;
   const D argument = FieldTypeToDataType(Child(0).GetFieldType());
   std::int32_t size = 0;
   if (IsTextDataType(argument)) {

@@ -37,9 +37,11 @@ class TTesselExprNodeArithmetic : public TTesselExprNode {
   // Value := Value op other, for + and *, null and overflow rules applied.
   void Combine(const TTesselVariant& other);
   TTesselVariant& EvaluateOperation();
-  // Value := -Value; 30122 for the most negative value of a signed type.
+  // 30122 when Value is the most negative value of a signed type, whose
+  // negation that type cannot hold.
+  void RefuseMostNegative() const;
+  // Value := -Value and Value := |Value|, under that rule.
   void Negate();
-  // Value := |Value|; the same rule.
   void Abs();
   [[noreturn]] void RaiseOverflow(TTesselDataType type) const;
   // The second child's value copied into the work value, for the value

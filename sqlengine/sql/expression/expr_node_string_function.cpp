@@ -18,7 +18,6 @@ using namespace tessel_op;
 using D = TTesselDataType;
 
 constexpr unsigned kLastBlankCode = 32;  // blank and the control characters
-constexpr std::int32_t kUnknownTextSize = 255;  // a part that reports no size
 
 template <typename Text>
 Text Trimmed(const Text& text, bool start, bool end) {

@@ -192,11 +192,6 @@ constexpr std::size_t kMaskBits = 64 * 16;
 
 std::size_t MaskBit(std::uint64_t hash) { return static_cast<std::size_t>((hash ^ (hash >> 32)) % kMaskBits); }
 
-// Whether two names are one, ignoring case; the sizes first, as most differ.
-inline bool SameName(const std::string& a, std::string_view b) {
-  return a.size() == b.size() && AnsiSameText(a, b);
-}
-
 }  // namespace
 
 TTesselAO::~TTesselAO() {
@@ -652,7 +647,7 @@ std::int32_t TTesselAO::FindNamed(std::string_view name, std::string_view qualif
       const auto from = std::lower_bound(index.begin(), index.end(), std::make_pair(hash, std::int32_t{-1}));
       for (auto at = from; at != index.end() && at->first == hash; ++at) {
         const TTesselFieldLink& link = field_links_[static_cast<std::size_t>(at->second)];
-        if (!SameName(link.*text, name)) continue;
+        if (!AnsiSameText(link.*text, name)) continue;
         if (qualifier.empty() || QualifierNames(link.TableName, link.TableAlias, qualifier)) return at->second;
       }
       return std::int32_t{-1};
@@ -699,8 +694,8 @@ std::int32_t TTesselAO::FindOwnNamed(std::string_view name, std::string_view qua
     for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
       TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
       if (by_title) {
-        if (!SameName(link.DisplayName, name)) continue;
-      } else if (!SameName(link.Name, name) && (qualifier.empty() || !SameName(link.OriginalName, name))) {
+        if (!AnsiSameText(link.DisplayName, name)) continue;
+      } else if (!AnsiSameText(link.Name, name) && (qualifier.empty() || !AnsiSameText(link.OriginalName, name))) {
         continue;
       }
       if (!qualifier.empty() && !QualifierNames(link.TableName, link.TableAlias, qualifier)) continue;

@@ -18,11 +18,20 @@ std::int32_t CountIn(TTesselAO& op, const TTesselExprNodeField& field, std::vect
   return op.FindFields(field.FieldName(), field.TableName(), false, &found, true);
 }
 
-bool IsJoinCondition(TTesselExprNode& node, TTesselAO& first, TTesselAO& second, std::vector<std::int32_t>& found) {
+// The two columns of a "column = column" comparison; false for any other
+// node.
+bool IsColumnEquality(const TTesselExprNode& node, const TTesselExprNodeField*& left,
+                      const TTesselExprNodeField*& right) {
   if (node.Operator() != tessel_op::kEqual || node.ChildCount() != 2) return false;
-  const auto* left = dynamic_cast<const TTesselExprNodeField*>(&node.Child(0));
-  const auto* right = dynamic_cast<const TTesselExprNodeField*>(&node.Child(1));
-  if (left == nullptr || right == nullptr) return false;
+  left = dynamic_cast<const TTesselExprNodeField*>(&node.Child(0));
+  right = dynamic_cast<const TTesselExprNodeField*>(&node.Child(1));
+  return left != nullptr && right != nullptr;
+}
+
+bool IsJoinCondition(TTesselExprNode& node, TTesselAO& first, TTesselAO& second, std::vector<std::int32_t>& found) {
+  const TTesselExprNodeField* left = nullptr;
+  const TTesselExprNodeField* right = nullptr;
+  if (!IsColumnEquality(node, left, right)) return false;
   const std::int32_t left_first = CountIn(first, *left, found);
   const std::int32_t left_second = CountIn(second, *left, found);
   if (left_first + left_second > 1) {
@@ -87,18 +96,17 @@ std::int32_t ExtractJoinKeys(TTesselExpression& condition, TTesselAO& first, TTe
 void RefuseAmbiguousKeyColumns(TTesselExpression& condition, const std::vector<TTesselAO*>& inputs) {
   if (condition.IsEmpty()) return;
   TTesselExprNode& root = *condition.Root();
-  std::vector<TTesselExprNode*> parts;
+  std::vector<const TTesselExprNode*> parts;
   if (root.Operator() == tessel_op::kAnd) {
     for (std::int32_t child = 0; child < root.ChildCount(); ++child) parts.push_back(&root.Child(child));
   } else {
     parts.push_back(&root);
   }
   std::vector<std::int32_t> found;
-  for (TTesselExprNode* part : parts) {
-    if (part->Operator() != tessel_op::kEqual || part->ChildCount() != 2) continue;
-    const auto* left = dynamic_cast<const TTesselExprNodeField*>(&part->Child(0));
-    const auto* right = dynamic_cast<const TTesselExprNodeField*>(&part->Child(1));
-    if (left == nullptr || right == nullptr) continue;
+  for (const TTesselExprNode* part : parts) {
+    const TTesselExprNodeField* left = nullptr;
+    const TTesselExprNodeField* right = nullptr;
+    if (!IsColumnEquality(*part, left, right)) continue;
     if (CountInAll(inputs, *left, found) > 1) {
       throw ETesselException(kAmbiguousLeftField10404, {left->FieldName()});
     }

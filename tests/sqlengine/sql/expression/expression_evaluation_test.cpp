@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +38,21 @@ void ExpectValues(TRowFixture& row, const std::vector<TCase>& cases) {
     } catch (const ETesselException& error) {
       ADD_FAILURE() << c.text << ": " << error.what();
     }
+  }
+}
+
+struct TErrorCase {
+  std::string text;
+  std::int32_t code;
+  std::string message;
+};
+
+// Each value raises its engine error.
+void ExpectErrors(TRowFixture& row, const std::vector<TErrorCase>& cases) {
+  for (const TErrorCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    TTesselExpression expression;
+    EXPECT_TESSEL_ERROR(row.Value(c.text, expression), c.code, c.message);
   }
 }
 
@@ -107,8 +122,7 @@ TEST(ExpressionEvaluationTest, ArithmeticTypesAndErrors) {
   EXPECT_DOUBLE_EQ(row.Value("ROUND(2.567, 2)", expression).GetAsDouble(), 2.57);
   EXPECT_EQ(row.ValueText("HEX(255, 2)").substr(0, 2), "0x");
   EXPECT_EQ(row.ValueText("HEX(255)").size(), 16u);
-  TTesselExpression division;
-  EXPECT_TESSEL_ERROR(row.Value("I / 0", division), 30128, "Division error: Division by zero");
+  ExpectErrors(row, {{"I / 0", 30128, "Division error: Division by zero"}});
 }
 
 // ROUND and TRUNCATE of a row without a value, or to a number of decimals
@@ -131,16 +145,14 @@ TEST(ExpressionEvaluationTest, IntegerSumsAndProductsRefuseToWrap) {
   // Regression: + and * between 32-bit Integer values wrapped silently.
   TRowFixture row;
   row.SetInteger("I", 2147483647);
-  TTesselExpression sum;
-  EXPECT_TESSEL_ERROR(row.Value("I + I", sum), 30122,
-                      "Integer overflow in operator '+': the result does not fit in Integer");
-  TTesselExpression product;
-  EXPECT_TESSEL_ERROR(row.Value("I * I", product), 30122,
-                      "Integer overflow in operator '*': the result does not fit in Integer");
+  ExpectErrors(row, {
+      {"I + I", 30122, "Integer overflow in operator '+': the result does not fit in Integer"},
+      {"I * I", 30122, "Integer overflow in operator '*': the result does not fit in Integer"},
+  });
   row.SetInteger("I", -2147483647);
-  TTesselExpression difference;
-  EXPECT_TESSEL_ERROR(row.Value("I - CAST(2 AS INTEGER)", difference), 30122,
-                      "Integer overflow in operator '+': the result does not fit in Integer");
+  ExpectErrors(row, {
+      {"I - CAST(2 AS INTEGER)", 30122, "Integer overflow in operator '+': the result does not fit in Integer"},
+  });
   // Within the range, and with a LargeInt operand, nothing is refused.
   EXPECT_EQ(row.ValueText("I - CAST(1 AS INTEGER)"), "-2147483648");
   EXPECT_EQ(row.ValueText("I - 10"), "-2147483657");
@@ -152,31 +164,17 @@ TEST(ExpressionEvaluationTest, IntegerSumsAndProductsRefuseToWrap) {
 TEST(ExpressionEvaluationTest, LargeIntArithmeticRefusesToWrap) {
   TRowFixture row;
   row.SetInteger("L", 9223372036854775807);
-  const struct {
-    const char* text;
-    const char* message;  // nullptr: the value is `value`
-    const char* value;
-  } cases[] = {
-      {"L + 1", "Integer overflow in operator '+': the result does not fit in LargeInt", nullptr},
-      {"9223372036854775807 + 1", "Integer overflow in operator '+': the result does not fit in LargeInt", nullptr},
-      {"L * 2", "Integer overflow in operator '*': the result does not fit in LargeInt", nullptr},
-      {"-L - 2", "Integer overflow in operator '+': the result does not fit in LargeInt", nullptr},
-      {"-L - 1", nullptr, "-9223372036854775808"},
-      {"L - 1 + 1", nullptr, "9223372036854775807"},
-      {"L * -1", nullptr, "-9223372036854775807"},
-  };
-  for (const auto& c : cases) {
-    if (c.message == nullptr) {
-      EXPECT_EQ(row.ValueText(c.text), c.value) << c.text;
-      continue;
-    }
-    TTesselExpression expression;
-    EXPECT_TESSEL_ERROR(row.Value(c.text, expression), 30122, c.message);
-  }
-  TTesselExpression minimum;
+  ExpectErrors(row, {
+      {"L + 1", 30122, "Integer overflow in operator '+': the result does not fit in LargeInt"},
+      {"9223372036854775807 + 1", 30122, "Integer overflow in operator '+': the result does not fit in LargeInt"},
+      {"L * 2", 30122, "Integer overflow in operator '*': the result does not fit in LargeInt"},
+      {"-L - 2", 30122, "Integer overflow in operator '+': the result does not fit in LargeInt"},
+  });
+  ExpectValues(row, {
+      {"-L - 1", "-9223372036854775808"}, {"L - 1 + 1", "9223372036854775807"}, {"L * -1", "-9223372036854775807"},
+  });
   row.SetInteger("L", std::numeric_limits<std::int64_t>::min());
-  EXPECT_TESSEL_ERROR(row.Value("-L", minimum), 30122,
-                      "Integer overflow in operator '-': the result does not fit in LargeInt");
+  ExpectErrors(row, {{"-L", 30122, "Integer overflow in operator '-': the result does not fit in LargeInt"}});
 }
 
 // A date part is a signed Integer. As an unsigned 16-bit Word, negated or
@@ -364,11 +362,7 @@ TEST(ExpressionEvaluationTest, ArithmeticFailuresAreEngineErrorsNamingTheOperato
   row.SetInteger("L", std::numeric_limits<std::int64_t>::min());
   row.SetInteger("I", 0);
   row.SetDouble("D", 1e308);
-  const struct {
-    const char* text;
-    std::int32_t code;
-    const char* message;
-  } cases[] = {
+  ExpectErrors(row, {
       {"ABS(L)", 30122, "Integer overflow in operator 'ABS': the result does not fit in LargeInt"},
       {"ABS(-9223372036854775807 - 1)", 30122,
        "Integer overflow in operator 'ABS': the result does not fit in LargeInt"},
@@ -377,12 +371,7 @@ TEST(ExpressionEvaluationTest, ArithmeticFailuresAreEngineErrorsNamingTheOperato
       {"D * 10", 30125, "Arithmetic error in operator '*': Floating point overflow"},
       {"D + D", 30125, "Arithmetic error in operator '+': Floating point overflow"},
       {"CEILING(D)", 30125, "Arithmetic error in operator 'CEILING': Invalid floating point operation"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    TTesselExpression expression;
-    EXPECT_TESSEL_ERROR(row.Value(c.text, expression), c.code, c.message);
-  }
+  });
   // One short of the edges, nothing is refused.
   EXPECT_EQ(row.ValueText("ABS(L + 1)"), "9223372036854775807");
   EXPECT_EQ(row.ValueText("MOD(5, I + 3)"), "2");
