@@ -5,17 +5,15 @@
 #include <QComboBox>
 #include <QStyleOptionComboBox>
 #include <QCompleter>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QScrollBar>
 #include <QStandardItemModel>
-#include <QTableView>
 
 #include <algorithm>
 #include <stdexcept>
 
+#include "app/ui/common/drop_down_list.h"
 #include "app/ui/grid/data_grid.h"
 
 const QColor TGridDelegate::kSearchBackground = QColor(255, 255, 0);
@@ -53,26 +51,6 @@ QStandardItemModel* DropDownModel(const TColumnEh& column, QObject* parent) {
   for (const std::string& title : column.DropDownTitles()) titles.append(QString::fromStdString(title));
   model->setHorizontalHeaderLabels(titles);
   return model;
-}
-
-// The drop-down as wide as its longest entry, whatever the cell's width:
-// "НС Кредит" cut to "НС…ит" cannot be told from "НС Дебит".
-void FitDropDownWidth(QComboBox& combo) {
-  QAbstractItemView* view = combo.view();
-  int width = 0;
-  if (auto* table = qobject_cast<QTableView*>(view)) {
-    table->resizeColumnsToContents();
-    width = table->horizontalHeader()->length();
-  } else {
-    const QFontMetrics metrics(view->font());
-    for (int item = 0; item < combo.count(); ++item) {
-      width = std::max(width, metrics.horizontalAdvance(combo.itemText(item)));
-    }
-    constexpr int kItemPadding = 16;  // the style's margins around an entry's text
-    width += kItemPadding;
-  }
-  width += 2 * view->frameWidth() + view->verticalScrollBar()->sizeHint().width();
-  view->setMinimumWidth(width);
 }
 
 // A cell's drop-down. Its arrow opens the list whatever was typed: a part
@@ -122,15 +100,7 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
     } else {
       // Entries that a code alone does not tell apart show what they stand
       // for, in columns with titles.
-      combo->setModel(DropDownModel(column, combo));
-      combo->setModelColumn(0);
-      auto* table = new QTableView(combo);
-      table->setSelectionBehavior(QAbstractItemView::SelectRows);
-      table->setSelectionMode(QAbstractItemView::SingleSelection);
-      table->setShowGrid(false);
-      table->verticalHeader()->hide();
-      table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-      combo->setView(table);
+      ShowListAsTable(*combo, DropDownModel(column, combo));
     }
     FitDropDownWidth(*combo);
     connect(combo, &QComboBox::currentTextChanged, combo, [this, combo] { EditorChanging(combo); });

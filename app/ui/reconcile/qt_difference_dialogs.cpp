@@ -9,17 +9,14 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyle>
-#include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -33,6 +30,7 @@
 #include "app/data/data_set_helpers.h"
 #include "app/data/error_text.h"
 #include "app/reconcile/reference_list_dialog.h"
+#include "app/ui/common/drop_down_list.h"
 #include "app/ui/common/message_boxes.h"
 #include "app/ui/grid/data_grid.h"
 #include "app/data/ui_port.h"
@@ -123,18 +121,8 @@ class TAddSmetkaWidget : public QDialog {
       }
       model->appendRow(line);
     }
-    account_->setModel(model);
-    account_->setModelColumn(0);
-    auto* table = new QTableView(account_);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setShowGrid(false);
-    table->verticalHeader()->hide();
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    account_->setView(table);
-    table->resizeColumnsToContents();
-    table->setMinimumWidth(table->horizontalHeader()->length() + 2 * table->frameWidth() +
-                           table->verticalScrollBar()->sizeHint().width());
+    ShowListAsTable(*account_, model);
+    FitDropDownWidth(*account_);
   }
 
   // The account, the side and the typed sum as the editors hold them.
