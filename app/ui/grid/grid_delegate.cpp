@@ -53,6 +53,15 @@ QStandardItemModel* DropDownModel(const TColumnEh& column, QObject* parent) {
   return model;
 }
 
+// The width of the box's longest entry.
+int EntriesWidth(const QComboBox& combo) {
+  int entries = 0;
+  for (int item = 0; item < combo.count(); ++item) {
+    entries = std::max(entries, combo.fontMetrics().horizontalAdvance(combo.itemText(item)));
+  }
+  return entries;
+}
+
 // A cell's drop-down. Its arrow opens the list whatever was typed: a part
 // of a code typed before is where the list opens, on the first entry that
 // begins with it, for the person to pick; the text is checked only when it
@@ -71,6 +80,17 @@ class TCellComboBox : public QComboBox {
     view()->setCurrentIndex(entry);
     view()->scrollTo(entry, QAbstractItemView::PositionAtTop);
   }
+
+  // Measured once: the entries (a whole chart of accounts) stay as they are
+  // while the editor is open, and its place is set again whenever the grid
+  // scrolls or resizes.
+  int EntriesWidth() {
+    if (entries_width_ < 0) entries_width_ = ::EntriesWidth(*this);
+    return entries_width_;
+  }
+
+ private:
+  int entries_width_ = -1;
 };
 
 }  // namespace
@@ -143,10 +163,8 @@ void TGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionView
   if (combo == nullptr) return;
   // Its entries beside the arrow, as the style draws them; the combo box's
   // own size hint is not yet measured before it first shows.
-  int entries = 0;
-  for (int item = 0; item < combo->count(); ++item) {
-    entries = std::max(entries, combo->fontMetrics().horizontalAdvance(combo->itemText(item)));
-  }
+  auto* cell_combo = dynamic_cast<TCellComboBox*>(combo);
+  const int entries = cell_combo != nullptr ? cell_combo->EntriesWidth() : EntriesWidth(*combo);
   QStyleOptionComboBox style_option;
   style_option.initFrom(combo);
   style_option.editable = combo->isEditable();
