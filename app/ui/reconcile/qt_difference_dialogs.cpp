@@ -9,7 +9,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -317,18 +316,12 @@ class TReferenceListWidget : public QDialog {
   // Insert adds a line as the toolbar's "Нов ред" does, and Down on the
   // last line adds one after it, as in the settings dialog's lists.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != grid_ || event->type() != QEvent::KeyPress || grid_->EditorOpen()) {
-      return QDialog::eventFilter(watched, event);
-    }
-    const auto* key = static_cast<QKeyEvent*>(event);
+    const TAddLineKey key = watched == grid_ ? AddLineKey(*grid_, *event) : TAddLineKey::kNone;
     TDataSet& data = dialog_.Data();
-    if (key->modifiers() != Qt::NoModifier || !data.Active()) return QDialog::eventFilter(watched, event);
-    const bool insert = key->key() == Qt::Key_Insert;
-    const bool down_at_end = key->key() == Qt::Key_Down && grid_->AtLastRow();
-    if (!insert && !down_at_end) return QDialog::eventFilter(watched, event);
+    if (key == TAddLineKey::kNone || !data.Active()) return QDialog::eventFilter(watched, event);
     RunGuarded(port_, [&] {
-      if (down_at_end && !StoreLastLine(data)) return;
-      if (insert) {
+      if (key == TAddLineKey::kDownAtEnd && !StoreLastLine(data)) return;
+      if (key == TAddLineKey::kInsert) {
         data.Insert();
       } else {
         data.Append();
