@@ -122,7 +122,7 @@ class SettingsWindowTest : public TWindowTestBase {
 
   TPeriodChoosingPort port_;
   TUserSettings settings_{Path("Mirol.xml")};
-  TMainModule module_{port_, settings_, {"0001", "Тест", ""}};
+  TMainModule module_{port_, settings_, {"0001", "Тест", "", ""}};
   std::string profile_key_;
   std::unique_ptr<TFormMain> window_;  // ShowWindow's, gone before the module
 };
