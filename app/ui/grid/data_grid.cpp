@@ -108,6 +108,15 @@ bool StoreLastLine(TDataSet& dataset) {
   return !untouched;
 }
 
+TAddLineKey AddLineKey(const TDBGridEh& grid, const QEvent& event) {
+  if (event.type() != QEvent::KeyPress || grid.EditorOpen()) return TAddLineKey::kNone;
+  const auto& key = static_cast<const QKeyEvent&>(event);
+  if (key.modifiers() != Qt::NoModifier) return TAddLineKey::kNone;
+  if (key.key() == Qt::Key_Insert) return TAddLineKey::kInsert;
+  if (key.key() == Qt::Key_Down && grid.AtLastRow()) return TAddLineKey::kDownAtEnd;
+  return TAddLineKey::kNone;
+}
+
 // ---- Data and columns --------------------------------------------------------
 
 void TDBGridEh::SetDataSource(TDataSource* source) {

@@ -75,6 +75,11 @@ using TOnCanEdit = std::function<void(TDBGridEh& sender, TColumnEh& column, bool
 // Raises what the post raises.
 bool StoreLastLine(TDataSet& dataset);
 
+// The keys that add a line to a dialog's list in a grid, pressed without a
+// modifier while no cell editor is open: Insert, and Down on the last line.
+enum class TAddLineKey { kNone, kInsert, kDownAtEnd };
+TAddLineKey AddLineKey(const TDBGridEh& grid, const QEvent& event);
+
 class TDBGridEh : public QTableView {
   Q_OBJECT
 

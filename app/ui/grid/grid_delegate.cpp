@@ -5,17 +5,15 @@
 #include <QComboBox>
 #include <QStyleOptionComboBox>
 #include <QCompleter>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QScrollBar>
 #include <QStandardItemModel>
-#include <QTableView>
 
 #include <algorithm>
 #include <stdexcept>
 
+#include "app/ui/common/drop_down_list.h"
 #include "app/ui/grid/data_grid.h"
 
 const QColor TGridDelegate::kSearchBackground = QColor(255, 255, 0);
@@ -55,24 +53,13 @@ QStandardItemModel* DropDownModel(const TColumnEh& column, QObject* parent) {
   return model;
 }
 
-// The drop-down as wide as its longest entry, whatever the cell's width:
-// "НС Кредит" cut to "НС…ит" cannot be told from "НС Дебит".
-void FitDropDownWidth(QComboBox& combo) {
-  QAbstractItemView* view = combo.view();
-  int width = 0;
-  if (auto* table = qobject_cast<QTableView*>(view)) {
-    table->resizeColumnsToContents();
-    width = table->horizontalHeader()->length();
-  } else {
-    const QFontMetrics metrics(view->font());
-    for (int item = 0; item < combo.count(); ++item) {
-      width = std::max(width, metrics.horizontalAdvance(combo.itemText(item)));
-    }
-    constexpr int kItemPadding = 16;  // the style's margins around an entry's text
-    width += kItemPadding;
+// The width of the box's longest entry.
+int EntriesWidth(const QComboBox& combo) {
+  int entries = 0;
+  for (int item = 0; item < combo.count(); ++item) {
+    entries = std::max(entries, combo.fontMetrics().horizontalAdvance(combo.itemText(item)));
   }
-  width += 2 * view->frameWidth() + view->verticalScrollBar()->sizeHint().width();
-  view->setMinimumWidth(width);
+  return entries;
 }
 
 // A cell's drop-down. Its arrow opens the list whatever was typed: a part
@@ -93,6 +80,17 @@ class TCellComboBox : public QComboBox {
     view()->setCurrentIndex(entry);
     view()->scrollTo(entry, QAbstractItemView::PositionAtTop);
   }
+
+  // Measured once: the entries (a whole chart of accounts) stay as they are
+  // while the editor is open, and its place is set again whenever the grid
+  // scrolls or resizes.
+  int EntriesWidth() {
+    if (entries_width_ < 0) entries_width_ = ::EntriesWidth(*this);
+    return entries_width_;
+  }
+
+ private:
+  int entries_width_ = -1;
 };
 
 }  // namespace
@@ -122,15 +120,7 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
     } else {
       // Entries that a code alone does not tell apart show what they stand
       // for, in columns with titles.
-      combo->setModel(DropDownModel(column, combo));
-      combo->setModelColumn(0);
-      auto* table = new QTableView(combo);
-      table->setSelectionBehavior(QAbstractItemView::SelectRows);
-      table->setSelectionMode(QAbstractItemView::SingleSelection);
-      table->setShowGrid(false);
-      table->verticalHeader()->hide();
-      table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-      combo->setView(table);
+      ShowListAsTable(*combo, DropDownModel(column, combo));
     }
     FitDropDownWidth(*combo);
     connect(combo, &QComboBox::currentTextChanged, combo, [this, combo] { EditorChanging(combo); });
@@ -173,10 +163,8 @@ void TGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionView
   if (combo == nullptr) return;
   // Its entries beside the arrow, as the style draws them; the combo box's
   // own size hint is not yet measured before it first shows.
-  int entries = 0;
-  for (int item = 0; item < combo->count(); ++item) {
-    entries = std::max(entries, combo->fontMetrics().horizontalAdvance(combo->itemText(item)));
-  }
+  auto* cell_combo = dynamic_cast<TCellComboBox*>(combo);
+  const int entries = cell_combo != nullptr ? cell_combo->EntriesWidth() : EntriesWidth(*combo);
   QStyleOptionComboBox style_option;
   style_option.initFrom(combo);
   style_option.editable = combo->isEditable();

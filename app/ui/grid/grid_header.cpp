@@ -86,11 +86,11 @@ void TGridHeader::paintSection(QPainter* painter, const QRect& rect, int logical
   if (!rect.isValid() || model() == nullptr) return;
   QString title = model()->headerData(logical_index, orientation(), Qt::DisplayRole).toString();
   QString band = Band(logical_index);
+  const int margins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
   painter->save();
   painter->setClipRect(rect);
   if (band.isEmpty()) {
     // Under a two-level header the title has two lines' height.
-    const int margins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
     if (HasBands() && fontMetrics().horizontalAdvance(title) + margins > rect.width()) {
       title = BreakInTwoLines(title, fontMetrics());
     }
@@ -107,7 +107,6 @@ void TGridHeader::paintSection(QPainter* painter, const QRect& rect, int logical
   int right = sectionViewportPosition(logicalIndex(last)) + sectionSize(logicalIndex(last));
   int band_height = rect.height() / 2;
   DrawCell(painter, QRect(left, rect.top(), right - left, band_height), logical_index, band, false);
-  const int margins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
   title = fontMetrics().elidedText(title, textElideMode(), rect.width() - margins);
   DrawCell(painter, QRect(rect.left(), rect.top() + band_height, rect.width(), rect.height() - band_height),
            logical_index, title, true);

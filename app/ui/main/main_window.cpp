@@ -9,16 +9,11 @@
 #include <QLabel>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QStyle>
 #include <QStyleFactory>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 #include "app/data/difference_data.h"
 #include "app/data/error_text.h"

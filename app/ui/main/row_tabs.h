@@ -14,7 +14,6 @@ class TRowTabBar : public QTabBar {
 
   // The caption of `index` as shown: on one line, or broken into two.
   QString ShownText(int index) const;
-  bool Wrapped() const { return wrapped_; }
   void SetWrapped(bool wrapped);
   // The bar's width with its captions on one line, or on two.
   int CaptionsWidth(bool wrapped) const;

@@ -62,7 +62,6 @@ void KeepFirstPaneSize(QSplitter& splitter) {
   }
 }
 
-
 }  // namespace
 
 TStoredPanes::TStoredPanes(QSplitter* rows_height, QSplitter* rows_width, QSplitter* paragraphs_width)

@@ -7,8 +7,9 @@
 // taking the change, except Panel2: the row grid gets its columns' width
 // before the tab control beside it grows. No pane gets smaller than a
 // usable minimum or than its content's own minimum width (a grid's amounts,
-// tab captions), and none can be dragged shut. The sizes read from the user settings wait until the
-// window shows in the state they were measured in (Apply, then Settle).
+// tab captions), and none can be dragged shut. The sizes read from the user
+// settings wait until the window shows in the state they were measured in
+// (Apply, then Settle).
 // Writing stores a pane's size only as the person left it: a size the
 // window forced on it (too small for the stored one), or a pane never set,
 // leaves the stored size as it was.

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolBar>
@@ -279,20 +278,15 @@ bool TProfileRowsPage::CellEditorChanged() const {
 // grid in the dialog's lists (StoreLastLine).
 bool TProfileRowsPage::eventFilter(QObject* watched, QEvent* event) {
   auto* grid = qobject_cast<TDBGridEh*>(watched);
-  if (grid == nullptr || event->type() != QEvent::KeyPress || grid->EditorOpen()) {
+  const TAddLineKey key = grid != nullptr ? AddLineKey(*grid, *event) : TAddLineKey::kNone;
+  TDataSet* dataset = grid != nullptr && grid->DataSource() != nullptr ? grid->DataSource()->DataSet() : nullptr;
+  if (key == TAddLineKey::kNone || dataset == nullptr || !dataset->Active()) {
     return QSplitter::eventFilter(watched, event);
   }
-  const auto* key = static_cast<QKeyEvent*>(event);
-  if (key->modifiers() != Qt::NoModifier) return QSplitter::eventFilter(watched, event);
-  TDataSet* dataset = grid->DataSource() != nullptr ? grid->DataSource()->DataSet() : nullptr;
-  if (dataset == nullptr || !dataset->Active()) return QSplitter::eventFilter(watched, event);
-  const bool insert = key->key() == Qt::Key_Insert;
-  const bool down_at_end = key->key() == Qt::Key_Down && grid->AtLastRow();
-  if (!insert && !down_at_end) return QSplitter::eventFilter(watched, event);
   Guarded([&] {
     // Down on the line being typed stores it first; a line added and left
     // untouched goes, and no other follows it.
-    if (down_at_end && !StoreLastLine(*dataset)) return;
+    if (key == TAddLineKey::kDownAtEnd && !StoreLastLine(*dataset)) return;
     if (grid == rows_) {
       dialog_.AppendRow();
     } else {

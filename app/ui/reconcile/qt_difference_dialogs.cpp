@@ -9,17 +9,13 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyle>
-#include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -33,6 +29,7 @@
 #include "app/data/data_set_helpers.h"
 #include "app/data/error_text.h"
 #include "app/reconcile/reference_list_dialog.h"
+#include "app/ui/common/drop_down_list.h"
 #include "app/ui/common/message_boxes.h"
 #include "app/ui/grid/data_grid.h"
 #include "app/data/ui_port.h"
@@ -123,18 +120,8 @@ class TAddSmetkaWidget : public QDialog {
       }
       model->appendRow(line);
     }
-    account_->setModel(model);
-    account_->setModelColumn(0);
-    auto* table = new QTableView(account_);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setShowGrid(false);
-    table->verticalHeader()->hide();
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    account_->setView(table);
-    table->resizeColumnsToContents();
-    table->setMinimumWidth(table->horizontalHeader()->length() + 2 * table->frameWidth() +
-                           table->verticalScrollBar()->sizeHint().width());
+    ShowListAsTable(*account_, model);
+    FitDropDownWidth(*account_);
   }
 
   // The account, the side and the typed sum as the editors hold them.
@@ -329,18 +316,12 @@ class TReferenceListWidget : public QDialog {
   // Insert adds a line as the toolbar's "Нов ред" does, and Down on the
   // last line adds one after it, as in the settings dialog's lists.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != grid_ || event->type() != QEvent::KeyPress || grid_->EditorOpen()) {
-      return QDialog::eventFilter(watched, event);
-    }
-    const auto* key = static_cast<QKeyEvent*>(event);
+    const TAddLineKey key = watched == grid_ ? AddLineKey(*grid_, *event) : TAddLineKey::kNone;
     TDataSet& data = dialog_.Data();
-    if (key->modifiers() != Qt::NoModifier || !data.Active()) return QDialog::eventFilter(watched, event);
-    const bool insert = key->key() == Qt::Key_Insert;
-    const bool down_at_end = key->key() == Qt::Key_Down && grid_->AtLastRow();
-    if (!insert && !down_at_end) return QDialog::eventFilter(watched, event);
+    if (key == TAddLineKey::kNone || !data.Active()) return QDialog::eventFilter(watched, event);
     RunGuarded(port_, [&] {
-      if (down_at_end && !StoreLastLine(data)) return;
-      if (insert) {
+      if (key == TAddLineKey::kDownAtEnd && !StoreLastLine(data)) return;
+      if (key == TAddLineKey::kInsert) {
         data.Insert();
       } else {
         data.Append();

@@ -67,7 +67,7 @@ TEST_F(AboutBoxTest, WithoutAWebAddressShowsNoLink) {
 TEST_F(AboutBoxWindowTest, TheMainWindowShowsTheBoxModallyEvenWithoutADatabase) {
   TPeriodChoosingPort port;
   TUserSettings settings(Path("Mirol.xml"));
-  TMainModule module(port, settings, {"0042", "Община Тест", "https://example.test/"});
+  TMainModule module(port, settings, {"0042", "Община Тест", "https://example.test/", ""});
   TFormMain window(module, port);
   ASSERT_EQ(RunStartup(module, port, {}, TSettingsStore("", "")), TStartupOutcome::kNoDatabase);
   window.Refresh();

@@ -109,6 +109,18 @@ class DataGridTest : public ::testing::Test {
   TGridHeader& Header() const { return static_cast<TGridHeader&>(*grid_->horizontalHeader()); }
   QWidget* Footer() const { return grid_->findChild<TGridFooter*>(); }
   void Select(int row, int column) { grid_->setCurrentIndex(grid_->Model().index(row, column)); }
+  // Column 4: the row number chosen from `picks`, stored as "1", "2", "3".
+  TColumnEh& AddChoiceColumn(std::vector<std::string> picks) {
+    TColumnEh& choice = grid_->AddColumn("ROW_NUMBER");
+    choice.SetKeyList({"1", "2", "3"});
+    choice.SetPickList(std::move(picks));
+    return choice;
+  }
+  // The columns as set, over the data.
+  void ApplyColumns() {
+    grid_->ColumnsChanged();
+    grid_->Model().Synchronize();
+  }
   // Types each character into the open editor, or the grid when none is open.
   void Type(const QString& text) {
     for (QChar ch : text) {
@@ -323,11 +335,8 @@ TEST_F(DataGridTest, AHookRefusingTheFirstChangeClosesTheEditor) {
 }
 
 TEST_F(DataGridTest, AChoiceListEditorStoresTheKeyOrATypedValue) {
-  TColumnEh& choice = grid_->AddColumn("ROW_NUMBER");
-  choice.SetKeyList({"1", "2", "3"});
-  choice.SetPickList({"Едно", "Две", "Три"});
-  grid_->ColumnsChanged();
-  grid_->Model().Synchronize();
+  AddChoiceColumn({"Едно", "Две", "Три"});
+  ApplyColumns();
   EXPECT_EQ(grid_->Model().CellText(2, 4), QString::fromUtf8("Три"));
   Select(0, 4);
   QTest::keyClick(grid_.get(), Qt::Key_F2);
@@ -817,11 +826,8 @@ TEST_F(DataGridTest, AnAppendedRecordTakesTheFocusOnItsFirstEditableCell) {
 }
 
 TEST_F(DataGridTest, AChoiceListCellOpensItsListOnAClickOrOnTyping) {
-  TColumnEh& choice = grid_->AddColumn("ROW_NUMBER");
-  choice.SetKeyList({"1", "2", "3"});
-  choice.SetPickList({"Едно", "Две", "Три"});
-  grid_->ColumnsChanged();
-  grid_->Model().Synchronize();
+  AddChoiceColumn({"Едно", "Две", "Три"});
+  ApplyColumns();
   Select(0, 4);
   QRect cell = grid_->visualRect(grid_->Model().index(0, 4));
   QTest::mouseClick(grid_->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
@@ -853,12 +859,9 @@ TEST_F(DataGridTest, AChoiceListCellOpensItsListOnAClickOrOnTyping) {
 // "НС…ит" could not be told from "НС Дебит".
 TEST_F(DataGridTest, AChoiceListIsAsWideAsItsLongestEntry) {
   const QString longest = QString::fromUtf8("Оборот Кредит за периода");
-  TColumnEh& choice = grid_->AddColumn("ROW_NUMBER");
-  choice.SetKeyList({"1", "2", "3"});
-  choice.SetPickList({"НС Дебит", "НС Кредит", longest.toStdString()});
+  TColumnEh& choice = AddChoiceColumn({"НС Дебит", "НС Кредит", longest.toStdString()});
   choice.SetWidth(40);
-  grid_->ColumnsChanged();
-  grid_->Model().Synchronize();
+  ApplyColumns();
   Select(0, 4);
   QTest::keyClick(grid_.get(), Qt::Key_F2);
   auto* combo = qobject_cast<QComboBox*>(grid_->CellEditor());
@@ -874,11 +877,8 @@ TEST_F(DataGridTest, AChoiceListIsAsWideAsItsLongestEntry) {
 // beside them, over the next cell or, at the grid's edge, over the one
 // before, and stays inside the grid.
 TEST_F(DataGridTest, AChoiceEditorTakesTheWidthOfItsEntriesAndArrowInsideTheGrid) {
-  TColumnEh& choice = grid_->AddColumn("ROW_NUMBER");
-  choice.SetKeyList({"1", "2", "3"});
-  choice.SetPickList({"ОБ Дебит", "КС Кредит", "НС Дебит"});
-  grid_->ColumnsChanged();
-  grid_->Model().Synchronize();
+  AddChoiceColumn({"ОБ Дебит", "КС Кредит", "НС Дебит"});
+  ApplyColumns();
   const int entries = grid_->fontMetrics().horizontalAdvance(QString::fromUtf8("КС Кредит"));
   EXPECT_GE(grid_->columnWidth(4), entries);
   for (const int grid_width : {900, grid_->FullWidth() - 20}) {
@@ -924,15 +924,12 @@ TEST_F(DataGridTest, ATitleBesideBandsMayTakeTwoLines) {
 // An account's list shows what each code stands for, under titles; the
 // cell and the stored value stay the code's.
 TEST_F(DataGridTest, AChoiceListWithDetailsShowsThemUnderTitlesAndStoresTheKey) {
-  TColumnEh& choice = grid_->AddColumn("ROW_NUMBER");
+  TColumnEh& choice = AddChoiceColumn({"4011", "4012", "4013"});
   choice.SetTitleCaption("Разпределяне|Сметка");
-  choice.SetKeyList({"1", "2", "3"});
-  choice.SetPickList({"4011", "4012", "4013"});
   choice.SetDropDownDetails({"Наименование", "ОБ Дебит"},
                             {{"Заплати", "10.00"}, {"Осигуровки", "0.00"}, {"Други", "5.00"}});
   choice.SetWidth(40);
-  grid_->ColumnsChanged();
-  grid_->Model().Synchronize();
+  ApplyColumns();
   EXPECT_EQ(grid_->Model().CellText(1, 4), "4012");
   Select(0, 4);
   QTest::keyClick(grid_.get(), Qt::Key_F2);
@@ -963,12 +960,9 @@ TEST_F(DataGridTest, AChoiceListWithDetailsShowsThemUnderTitlesAndStoresTheKey) 
 }
 
 TEST_F(DataGridTest, AListOnlyColumnRefusesATextOutsideItsListAndSaysWhyWhenEmpty) {
-  TColumnEh& choice = grid_->AddColumn("ROW_NUMBER");
-  choice.SetKeyList({"1", "2", "3"});
-  choice.SetPickList({"Едно", "Две", "Три"});
+  TColumnEh& choice = AddChoiceColumn({"Едно", "Две", "Три"});
   choice.SetLimitToList(true, "Списъкът е празен.");
-  grid_->ColumnsChanged();
-  grid_->Model().Synchronize();
+  ApplyColumns();
   Select(0, 4);
   QTest::keyClick(grid_.get(), Qt::Key_F2);
   auto* combo = qobject_cast<QComboBox*>(grid_->CellEditor());

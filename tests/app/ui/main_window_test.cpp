@@ -61,7 +61,7 @@ void Settle() {
 TEST_F(MainWindowTest, ShowsTitleMenusPeriodAndProfilesAfterStartUp) {
   TPeriodChoosingPort port;
   TUserSettings settings(Path("Mirol.xml"));
-  TMainModule module(port, settings, {"0042", "Община Тест", "https://example.test/"});
+  TMainModule module(port, settings, {"0042", "Община Тест", "https://example.test/", ""});
   TFormMain window(module, port);
   ASSERT_EQ(RunStartup(module, port, {}, Store()), TStartupOutcome::kReady);
   window.Refresh();
@@ -510,7 +510,9 @@ TEST_F(MainWindowTest, AQuitSignalDuringStartUpClosesItsDialogsAndTheWindowClose
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(TUserSettings(Path("Mirol.xml")).ValueExists("FormMain\\Width"));
     // No period was chosen, so none was added.
-    if (c.database) EXPECT_EQ(module.CurrentPeriod(), nullptr);
+    if (c.database) {
+      EXPECT_EQ(module.CurrentPeriod(), nullptr);
+    }
   }
 }
 

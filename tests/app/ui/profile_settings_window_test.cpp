@@ -20,6 +20,7 @@
 #include <QToolBar>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/data/audit_fields.h"
@@ -88,6 +89,15 @@ class SettingsWindowTest : public TWindowTestBase {
     return value;
   }
 
+  // The main window over the test's module, shown; it lives as long as the
+  // test.
+  TFormMain& ShowWindow() {
+    window_ = std::make_unique<TFormMain>(module_, port_);
+    window_->Refresh();
+    window_->show();
+    return *window_;
+  }
+
   // Opens the dialog from the main window's action and runs `person` in it
   // once it is shown; the dialog must be closed by then.
   void InDialog(TFormMain& window, const std::function<void(TProfileSettingsWidget&)>& person) {
@@ -112,14 +122,13 @@ class SettingsWindowTest : public TWindowTestBase {
 
   TPeriodChoosingPort port_;
   TUserSettings settings_{Path("Mirol.xml")};
-  TMainModule module_{port_, settings_, {"0001", "Тест", ""}};
+  TMainModule module_{port_, settings_, {"0001", "Тест", "", ""}};
   std::string profile_key_;
+  std::unique_ptr<TFormMain> window_;  // ShowWindow's, gone before the module
 };
 
 TEST_F(SettingsWindowTest, AFreshProfileSetUpOnTheScreenReadsBothWorkbooks) {
-  TFormMain window(module_, port_);
-  window.Refresh();
-  window.show();
+  TFormMain& window = ShowWindow();
   InDialog(window, [&](TProfileSettingsWidget& dialog) {
     dialog.Pages()->setCurrentIndex(1);
     // Each kind shows its page.
@@ -201,9 +210,7 @@ TEST_F(SettingsWindowTest, TheDetailGridsFollowTheRowAndRenumberingIgnoresTheGri
   Execute("insert into paragraf (pf_id, row_id, pf_shif) values (12, 101, '102')");
   Execute("insert into paragraf (pf_id, row_id, pf_shif) values (21, 102, '201')");
   module_.ReopenCurrentProfile();
-  TFormMain window(module_, port_);
-  window.Refresh();
-  window.show();
+  TFormMain& window = ShowWindow();
   InDialog(window, [&](TProfileSettingsWidget& dialog) {
     // The address scans and the settings file are offered.
     for (const char* caption : {"Зареждане на адресите", "Вземи адресите"}) {
@@ -252,9 +259,7 @@ TEST_F(SettingsWindowTest, TheDetailGridsFollowTheRowAndRenumberingIgnoresTheGri
 }
 
 TEST_F(SettingsWindowTest, TheAuditPageStoresItsHeaderWithOk) {
-  TFormMain window(module_, port_);
-  window.Refresh();
-  window.show();
+  TFormMain& window = ShowWindow();
   InDialog(window, [&](TProfileSettingsWidget& dialog) {
     dialog.Pages()->setCurrentIndex(2);
     auto* number = dialog.findChild<QLineEdit*>("AF_FILE_NUMBER");
@@ -284,9 +289,7 @@ TEST_F(SettingsWindowTest, AnAccountCellTakesOnlyAccountsOfTheChart) {
   Execute("insert into \"ROWS\" (row_id, row_number, row_name, profile_id) values (101, 1, 'А', " +
           profile_key_ + ")");
   module_.ReopenCurrentProfile();
-  TFormMain window(module_, port_);
-  window.Refresh();
-  window.show();
+  TFormMain& window = ShowWindow();
   const auto account_cell = [](TProfileSettingsWidget& dialog) {
     TDBGridEh* accounts = dialog.AccountGrid();
     Command(accounts, "Добавяне")->trigger();
@@ -348,9 +351,7 @@ TEST_F(SettingsWindowTest, LeavingWithChangesAsksFirstWhicheverWayTheDialogIsLef
   Execute("update profile set profile_name = 'Старо'");
   module_.Transaction().CommitRetaining();
   module_.ReopenCurrentProfile();
-  TFormMain window(module_, port_);
-  window.Refresh();
-  window.show();
+  TFormMain& window = ShowWindow();
   InDialog(window, [&](TProfileSettingsWidget& dialog) {
     dialog.Pages()->setCurrentIndex(1);
     auto* name = dialog.findChild<QLineEdit*>("PROFILE_NAME");
@@ -414,9 +415,7 @@ TEST_F(SettingsWindowTest, ALineWhoseAccountIsBeingChosenIsNotPosted) {
           "values (8, '6011', 'Разходи за материали', 'KSDT')");
   module_.ReopenCurrentProfile();
   Reopen(module_.ReferenceData().ibdsSMETKOPLAN());
-  TFormMain window(module_, port_);
-  window.Refresh();
-  window.show();
+  TFormMain& window = ShowWindow();
   InDialog(window, [&](TProfileSettingsWidget& dialog) {
     TDBGridEh* accounts = dialog.AccountGrid();
     accounts->setFocus();

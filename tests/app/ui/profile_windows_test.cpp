@@ -136,7 +136,7 @@ class ProfileWindowsTest : public ::testing::Test {
   TTempFolder files_{""};
   TScriptedQtPort port_;
   TUserSettings settings_{files_.Path() + "Mirol.xml"};
-  TMainModule module_{port_, settings_, {"0001", "Тест", ""}};
+  TMainModule module_{port_, settings_, {"0001", "Тест", "", ""}};
   std::string profile_key_;
   std::string period_key_;
 };

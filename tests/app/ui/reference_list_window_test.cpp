@@ -140,7 +140,7 @@ class ReferenceListWindowTest : public TWindowTestBase {
   TPeriodChoosingPort port_;
   TRecordingReadPort reading_;
   TUserSettings settings_{Path("Mirol.xml")};
-  TMainModule module_{port_, settings_, {"0001", "Тест", ""}};
+  TMainModule module_{port_, settings_, {"0001", "Тест", "", ""}};
 };
 
 // Typing a line with Enter, then one with Tab through the column's list,

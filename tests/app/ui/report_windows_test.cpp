@@ -240,7 +240,7 @@ using ReportActionsTest = TWindowTestBase;
 TEST_F(ReportActionsTest, ThePreviewAndTheExportNeedAPeriodAndTheSavedReportNothing) {
   TPeriodChoosingPort port;
   TUserSettings settings(Path("Mirol.xml"));
-  TMainModule module(port, settings, {"0042", "Община Тест", ""});
+  TMainModule module(port, settings, {"0042", "Община Тест", "", ""});
   TFormMain window(module, port);
   ASSERT_EQ(RunStartup(module, port, {}, Store()), TStartupOutcome::kReady);
   window.Refresh();

@@ -96,6 +96,12 @@ class TStartedWindow {
     window_.Refresh();
   }
   TFormMain& Window() { return window_; }
+  // Shows the window at that size, once it has settled.
+  void ShowAt(int width, int height) {
+    window_.resize(width, height);
+    window_.show();
+    Settle();
+  }
   TMainModule& Module() { return module_; }
   TPeriodChoosingPort& Port() { return port_; }
   TDBGridEh& Grid(const char* name) { return *window_.findChild<TDBGridEh*>(name); }
@@ -117,9 +123,7 @@ class TStartedWindow {
 TEST_F(WindowWidthsTest, At1000PixelsTheTabsAndTheLowerGridsAreWholeAndTheRowGridGrowsFirstAt1280) {
   {
     TStartedWindow started(*this, Path("Mirol.xml"), Store());
-    started.Window().resize(1000, 700);
-    started.Window().show();
-    Settle();
+    started.ShowAt(1000, 700);
     // The second caption was cut to "Пр".
     ExpectCaptionsWhole(started.Window());
     // The distribution's "Сума" and the paragraphs' "Стойност" with its
@@ -189,9 +193,7 @@ TEST_F(WindowWidthsTest, AtBothWidthsEveryColumnOfTheRowGridAndTheDistributedSum
 TEST_F(WindowWidthsTest, APanelTheWindowSizedIsSizedAgainAtTheNextStart) {
   {
     TStartedWindow started(*this, Path("Mirol.xml"), Store());
-    started.Window().resize(1000, 700);
-    started.Window().show();
-    Settle();
+    started.ShowAt(1000, 700);
     ASSERT_TRUE(started.Window().close());
   }
   {
@@ -208,9 +210,7 @@ TEST_F(WindowWidthsTest, APanelTheWindowSizedIsSizedAgainAtTheNextStart) {
 
 TEST_F(WindowWidthsTest, TheSettingsDialogsGridsKeepTheirColumnsWhole) {
   TStartedWindow started(*this, Path("Mirol.xml"), Store());
-  started.Window().resize(1000, 700);
-  started.Window().show();
-  Settle();
+  started.ShowAt(1000, 700);
   TProfileSettingsDialog dialog(started.Module(), started.Module().Settings());
   TProfileSettingsWidget widget(dialog, started.Port(), &started.Window());
   widget.resize(1000, 650);
