@@ -30,6 +30,7 @@
 #include "platform/io/stream.h"
 #include "platform/io/temp_files.h"
 #include "platform/text/codepage.h"
+#include "tests/app/support/compressed_file.h"
 #include "tests/app/support/started_module.h"
 
 namespace {
@@ -78,14 +79,6 @@ std::string Decompress(const std::string& bytes) {
   TMemoryStream text;
   ZDecompressStream(source, text);
   return std::string(text.Memory() ? text.Memory() : "", static_cast<std::size_t>(text.Size()));
-}
-
-void WriteCompressed(const std::string& path, const std::string& text) {
-  TMemoryStream source;
-  source.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
-  TMemoryStream packed;
-  ZCompressStream(source, packed);
-  packed.SaveToFile(path);
 }
 
 // The exit status of the independent checker: 0 valid, 1 a sign that does
@@ -255,7 +248,7 @@ TEST_F(ProfileSettingsFileTest, ExportedFilePassesTheIndependentChecker) {
   ASSERT_NE(name, std::string::npos);
   text[name] = 'X';
   const std::string tampered = m_.Files() + "tampered.mcf";
-  WriteCompressed(tampered, text);
+  WriteCompressed(text, tampered);
   EXPECT_EQ(RunChecker(tampered), 1);
 }
 
@@ -283,14 +276,14 @@ TEST(ProfileSignCheckerTest, AgreesWithTheProgramOnHostileValues) {
   root.AddElement("sign").SetText(CalcProfileSign(document));
   TTempFolder folder("");
   const std::string path = folder.Path() + "hostile.mcf";
-  WriteCompressed(path, document.SaveToString());
+  WriteCompressed(document.SaveToString(), path);
   EXPECT_EQ(RunChecker(path), 0);
   // The uncovered smetki_user changed: still valid; a covered value: not.
   account.SetAttribute("smetki_user", "1");
-  WriteCompressed(path, document.SaveToString());
+  WriteCompressed(document.SaveToString(), path);
   EXPECT_EQ(RunChecker(path), 0);
   account.SetAttribute("smetki_id", "1");
-  WriteCompressed(path, document.SaveToString());
+  WriteCompressed(document.SaveToString(), path);
   EXPECT_EQ(RunChecker(path), 1);
 }
 
