@@ -5,7 +5,7 @@ MIROL_PACKAGES="cmake ninja-build ccache g++ pkg-config
   libgtest-dev libgmock-dev libsqlite3-dev
   zlib1g-dev libbz2-dev libicu-dev libssl-dev libexpat1-dev libzip-dev libxlsxwriter-dev
   libcurl4-openssl-dev
-  firebird3.0-server-core libfbclient2 firebird-dev
+  firebird3.0-server-core libfbclient2 firebird-dev firebird3.0-utils
   qt6-base-dev qt6-translations-l10n xvfb xauth xdg-utils
   shared-mime-info desktop-file-utils python3
   poppler-utils"

@@ -248,6 +248,16 @@ BEGIN
   IF (NEW.PROFILE_ID IS NULL) THEN NEW.PROFILE_ID = GEN_ID(GEN_PROFILE_ID, 1);
 END)sql";
 
+// The server keeps a trigger's text from its "AS" on; the trigger is as
+// written when that text, its table, kind, position and state all agree.
+constexpr std::string_view kProfileTriggerCurrentSql =
+    "select RDB$TRIGGER_NAME from RDB$TRIGGERS "
+    "where RDB$TRIGGER_NAME = :TRIGGER_NAME and RDB$RELATION_NAME = 'PROFILE' "
+    "and RDB$TRIGGER_TYPE = 17 and RDB$TRIGGER_SEQUENCE = 0 and coalesce(RDB$TRIGGER_INACTIVE, 0) = 0 "
+    "and cast(RDB$TRIGGER_SOURCE as varchar(2000)) = :TRIGGER_SOURCE";
+
+std::string_view ProfileTriggerSource() { return kProfileTrigger.substr(kProfileTrigger.find("\nAS\n") + 1); }
+
 }  // namespace
 
 TSchemaUpgrade::TSchemaUpgrade(TFbTransaction& transaction, TFbStatement& sql) : transaction_(transaction), sql_(sql) {}
@@ -265,8 +275,13 @@ void TSchemaUpgrade::Run() {
   if (!ColumnExists("PROFILE", "B3_ROW_RAZH_END")) AddProfileRowBounds();
   if (!ColumnExists("SMETKI", "SMETKI_USER")) AddUserAccounts();
   AddScTables();
+  // Written again at every start, the trigger would replace its dependency
+  // rows each time, leaving old versions for the server to collect while
+  // the person works. Checked here: a check rolls back what is pending.
+  const bool trigger_current =
+      RunCheck(kProfileTriggerCurrentSql, "TRIGGER_NAME", "PROFILE_BIU0", "TRIGGER_SOURCE", ProfileTriggerSource());
   if (!TableExists("PARAGRAF_LIST")) CreateParagrafList();
-  ExecuteRaw(kProfileTrigger);
+  if (!trigger_current) ExecuteRaw(kProfileTrigger);
 
   if (was_active) {
     transaction_.CommitRetaining();

@@ -1,5 +1,5 @@
 // The fixed data of the text layer, generated into codepage_tables.cpp by
-// platform/tablegen/make_text_tables.py. Internal to codepage.cpp,
+// platform/text/tablegen/make_text_tables.py. Internal to codepage.cpp,
 // text_case.cpp and collation.cpp; other code uses their headers.
 //
 // All tables are constant and sorted where a search needs it, so any thread

@@ -113,6 +113,31 @@ TEST_F(SchemaUpgradeTest, SecondStartChangesNothingButTheTrigger) {
   EXPECT_EQ(before, after);
 }
 
+// A trigger written again at every start replaces its dependency rows, and
+// the server collects the old ones while the person works. The rows stay
+// the versions they were when the trigger is already as written; a body changed by
+// hand is written back.
+TEST_F(SchemaUpgradeTest, StartsLeaveACurrentTriggerAndItsDependenciesInPlace) {
+  const std::string dependencies =
+      "select list(v) from (select rdb$record_version v from rdb$dependencies "
+      "where rdb$dependent_name = 'PROFILE_BIU0' order by rdb$depended_on_name, rdb$field_name)";
+  const std::string source =
+      "select cast(rdb$trigger_source as varchar(2000)) from rdb$triggers where rdb$trigger_name = 'PROFILE_BIU0'";
+  Upgrade();
+  const std::string keys = Scalar(dependencies);
+  const std::string written = Scalar(source);
+  ASSERT_NE(keys, "<null>");
+  Upgrade();
+  EXPECT_EQ(Scalar(dependencies), keys);
+
+  Execute(
+      "create or alter trigger PROFILE_BIU0 for PROFILE active before insert or update position 0 "
+      "as begin end");
+  ASSERT_NE(Scalar(source), written);
+  Upgrade();
+  EXPECT_EQ(Scalar(source), written);
+}
+
 TEST_F(SchemaUpgradeTest, ExistingColumnsKeepTheProcedureTextsTheDatabaseHas) {
   Upgrade();
   Execute("create or alter procedure PROC_DELETE_DATA (PROFILE_ID INTEGER, PERIOD_ID INTEGER, "

@@ -1,0 +1,206 @@
+// A read killed at its end. The read commits for good and then walks the
+// tables it replaced, which makes the server collect the old versions of
+// their lines; a kill there stops the collection between the removal of a
+// line's index entries and of the line itself. The test kills a child
+// program at points of the read's end and checks the file the way the
+// server's own validation does, then reads every table through each of its
+// indexes and by a full scan: they must agree, the read's lines must be
+// whole, and a sweep must leave the validation without a report.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/inputs/read_data.h"
+#include "platform/io/temp_files.h"
+#include "tests/app/support/balance_export_profile.h"
+#include "tests/app/support/started_module.h"
+#include "tests/app/support/test_database.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kChildVariable = "MIROL_TEST_READ_CHILD";
+constexpr int kAccounts = 400;
+
+// The child: a started program with one read done, then a second read on
+// the parent's word, after which it waits to be killed. Run from a global
+// environment, so every static of the program is made before it starts.
+class TReadChild : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (std::getenv(kChildVariable) == nullptr) return;
+    TStartedModule m;
+    SetUpBalanceExportProfile(m, kAccounts);
+    const auto start = std::chrono::steady_clock::now();
+    ReadData(m.Module(), m.Ui());
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    std::printf("db %s\ntemp %s\nread %lld\nready\n", m.DatabasePath().c_str(), PrivateTempFolder().c_str(),
+                static_cast<long long>(took.count()));
+    std::fflush(stdout);
+    char go = 0;
+    if (read(STDIN_FILENO, &go, 1) != 1) _exit(3);
+    ReadData(m.Module(), m.Ui());
+    std::printf("done\n");
+    std::fflush(stdout);
+    while (read(STDIN_FILENO, &go, 1) > 0) {
+    }
+    _exit(0);
+  }
+};
+
+const auto* const kChild = ::testing::AddGlobalTestEnvironment(new TReadChild);
+
+struct TChild {
+  pid_t pid = -1;
+  int to = -1;
+  FILE* from = nullptr;
+  std::string database;
+  std::string temp;
+  long long read_us = 0;
+};
+
+bool StartChild(TChild& child) {
+  int to_child[2];
+  int from_child[2];
+  if (pipe(to_child) != 0 || pipe(from_child) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, to_child[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, from_child[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, to_child[1]);
+  posix_spawn_file_actions_addclose(&actions, from_child[0]);
+  setenv(kChildVariable, "1", 1);
+  char program[] = "/proc/self/exe";
+  char* argv[] = {program, nullptr};
+  const int error = posix_spawn(&child.pid, program, &actions, nullptr, argv, environ);
+  unsetenv(kChildVariable);
+  posix_spawn_file_actions_destroy(&actions);
+  close(to_child[0]);
+  close(from_child[1]);
+  child.to = to_child[1];
+  child.from = fdopen(from_child[0], "r");
+  if (error != 0) return false;
+  char line[4096];
+  while (std::fgets(line, sizeof line, child.from) != nullptr) {
+    std::string text(line);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (text == "ready") return true;
+    if (text.rfind("db ", 0) == 0) child.database = text.substr(3);
+    if (text.rfind("temp ", 0) == 0) child.temp = text.substr(5);
+    if (text.rfind("read ", 0) == 0) child.read_us = std::atoll(text.c_str() + 5);
+  }
+  return false;
+}
+
+void KillChild(TChild& child) {
+  if (child.pid > 0) {
+    kill(child.pid, SIGKILL);
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+  }
+  if (child.to >= 0) close(child.to);
+  if (child.from != nullptr) std::fclose(child.from);
+}
+
+// The server's validation of every page, record and index, as the
+// database's administrator runs it; its output is empty when nothing is
+// wrong.
+std::string RunCommand(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return "cannot run " + command;
+  std::array<char, 512> buffer{};
+  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) output += buffer.data();
+  const int status = pclose(pipe);
+  if (status != 0) output += "\n(exit " + std::to_string(status) + ")";
+  return output;
+}
+
+std::string Validate(const std::string& database) {
+  return RunCommand("gfix -v -full -user SYSDBA '" + database + "'");
+}
+
+struct TIndex {
+  std::string table;
+  std::string name;
+  std::vector<std::string> fields;
+  bool descending = false;
+};
+
+std::vector<TIndex> Indexes(TDbProbe& probe) {
+  std::vector<TIndex> indexes;
+  const auto rows = probe.Query(
+      "select trim(i.rdb$relation_name), trim(i.rdb$index_name), coalesce(i.rdb$index_type, 0), "
+      "trim(s.rdb$field_name) from rdb$indices i join rdb$index_segments s on s.rdb$index_name = i.rdb$index_name "
+      "where i.rdb$expression_blr is null and coalesce(i.rdb$index_inactive, 0) = 0 "
+      "order by i.rdb$relation_name, i.rdb$index_name, s.rdb$field_position");
+  for (const auto& row : rows) {
+    if (indexes.empty() || indexes.back().name != row[1]) indexes.push_back({row[0], row[1], {}, row[2] == "1"});
+    indexes.back().fields.push_back(row[3]);
+  }
+  return indexes;
+}
+
+// The records an index reaches, walked in its order, beside those a full
+// scan reaches; each as its record key.
+std::vector<std::string> Keys(TDbProbe& probe, const std::string& sql) {
+  std::vector<std::string> keys;
+  for (const auto& row : probe.Query(sql)) keys.push_back(row[0]);
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+void ExpectIndexesAgreeWithScans(const std::string& database) {
+  TDbProbe probe(database);
+  for (const TIndex& index : Indexes(probe)) {
+    std::string order;
+    for (const std::string& field : index.fields) {
+      order += (order.empty() ? "" : ", ") + ("\"" + field + "\"") + (index.descending ? " desc" : "");
+    }
+    const std::string key = "select rdb$db_key from \"" + index.table + "\"";
+    const auto by_index =
+        Keys(probe, key + " plan (\"" + index.table + "\" order \"" + index.name + "\") order by " + order);
+    const auto by_scan = Keys(probe, key + " plan (\"" + index.table + "\" natural)");
+    EXPECT_EQ(by_index, by_scan) << index.table << " through " << index.name;
+  }
+}
+
+TEST(ReadKillTest, AKillAtTheReadsEndLeavesEveryLiveLineReachableAndASweepLeavesNoReport) {
+  UsePrivateFirebirdLock();
+  // From just before the read's commit to well into the walk after it.
+  for (const double at : {0.80, 0.90, 0.95, 1.00, 1.05, 1.10, 1.25, 1.50}) {
+    TChild child;
+    ASSERT_TRUE(StartChild(child)) << "the child did not start";
+    ASSERT_EQ(write(child.to, "g", 1), 1);
+    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(child.read_us * at)));
+    KillChild(child);
+    SCOPED_TRACE("killed at " + std::to_string(at) + " of a read's time");
+    const std::string first = Validate(child.database);
+    ExpectIndexesAgreeWithScans(child.database);
+    {
+      TDbProbe probe(child.database);
+      // The old lines or the new, never a part of them.
+      EXPECT_EQ(probe.Scalar("select count(*) from tbalance"), std::to_string(kAccounts));
+    }
+    EXPECT_EQ(RunCommand("gfix -sweep -user SYSDBA '" + child.database + "'"), "");
+    EXPECT_EQ(Validate(child.database), "") << "before the sweep:\n" << first;
+    std::error_code ignored;
+    std::filesystem::remove_all(child.temp, ignored);
+  }
+}
+
+}  // namespace
