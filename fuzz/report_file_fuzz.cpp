@@ -5,7 +5,8 @@
 //
 // Flag bit 0 of the first byte: the rest is the file as stored (a zlib
 // stream), or the rest is the report's XML, which the harness signs and
-// saves as the program does, so that the runs reach past the sign check.
+// saves with its content digest as the program does, so that the runs reach
+// past both checks.
 // Failures must be the errors the caller's handler shows: the file's and
 // the document's (EUtilError), conversions (EConvertError) and the data
 // sets' (EDatabaseError).
@@ -56,7 +57,7 @@ bool WriteSigned(std::string_view text, const std::string& path) {
   if (!document.HasRoot()) return false;
   const std::string sign = CalcReportSign(document);
   document.Root().AddElement("sign").SetText(sign);
-  WriteReportFile(document, path);
+  WriteSealedReportFile(document, path);
   return true;
 }
 

@@ -138,3 +138,63 @@ bool DropGroupSeparators(std::string_view text, char separator, std::string& pla
   plain.append(text.substr(pos));
   return true;
 }
+
+namespace {
+
+// The length of the blank at `pos` of `text`: a space, a tab, or the
+// no-break spaces U+00A0 and U+202F in UTF-8; 0 for none. Between digit
+// groups only a space or a no-break space stands (GroupSeparatorAt).
+std::size_t BlankAt(std::string_view text, std::size_t pos) {
+  if (pos < text.size() && text[pos] == '\t') return 1;
+  return GroupSeparatorAt(text, pos, ' ');
+}
+
+// The length of the blank that ends at `end` (exclusive), 0 for none.
+std::size_t BlankBefore(std::string_view text, std::size_t end) {
+  if (end >= 1 && (text[end - 1] == ' ' || text[end - 1] == '\t')) return 1;
+  if (end >= 2 && text.substr(end - 2, 2) == "\xC2\xA0") return 2;
+  if (end >= 3 && text.substr(end - 3, 3) == "\xE2\x80\xAF") return 3;
+  return 0;
+}
+
+}  // namespace
+
+std::string_view TrimAmountBlanks(std::string_view text) {
+  std::size_t begin = 0;
+  while (std::size_t length = BlankAt(text, begin)) begin += length;
+  std::size_t end = text.size();
+  while (end > begin) {
+    const std::size_t length = BlankBefore(text, end);
+    if (length == 0) break;
+    end -= length;
+  }
+  return text.substr(begin, end - begin);
+}
+
+TAmountText AmountFromPlainText(std::string_view plain, TCurrency& value) {
+  value = TCurrency();
+  // A leading point is read as people write ",5": the same number as "0,5".
+  std::string number;
+  std::size_t sign = plain.starts_with('+') || plain.starts_with('-') ? 1 : 0;
+  if (plain.size() > sign + 1 && plain[sign] == '.' && IsDigit(plain[sign + 1])) {
+    number.assign(plain.substr(0, sign)).append("0").append(plain.substr(sign));
+    plain = number;
+  }
+  if (plain.empty() || plain.front() == ' ' || !IsNumberText(plain)) return TAmountText::kNotAnAmount;
+  TCurrency parsed;
+  if (!TCurrency::TryParse(plain, parsed, '.') || !InAmountRange(parsed)) return TAmountText::kOutOfRange;
+  value = parsed;
+  return TAmountText::kAmount;
+}
+
+TAmountText AmountFromText(std::string_view text, TCurrency& value) {
+  value = TCurrency();
+  const std::string_view trimmed = TrimAmountBlanks(text);
+  if (trimmed.empty()) return TAmountText::kAmount;
+  std::string plain;
+  if (!DropGroupSeparators(trimmed, ' ', plain)) return TAmountText::kNotAnAmount;
+  for (char& c : plain) {
+    if (c == ',') c = '.';
+  }
+  return AmountFromPlainText(plain, value);
+}

@@ -20,13 +20,57 @@
 // Bulgarian settings write between the groups; a tab never separates groups.
 // A grouped number has no exponent: "1 234e2" is no way to write an amount.
 //
+// An amount written as text (AmountFromText) has one grammar wherever a
+// person or an input writes one: a workbook cell, an import source's field
+// once its description's separators are made plain, a typed amount. Blanks
+// around it (spaces, tabs, the no-break spaces) go; an optional sign; the
+// digits plain or in groups of three split by a space or no-break space; a
+// comma or a point as the decimal mark, which may lead (",5" is 0,50); or
+// the number syntax above with its exponent. It becomes the currency from
+// its digits, never through a double, which loses a cent from 2^46 up.
+//
+// The program's one range for an amount, a sum, a difference and a rest:
+// up to 922 337 203 685 477,58 in absolute value (the currency type's range
+// to the cent, the same on both sides, so a sign may always be turned).
+//
 // Thread safety: pure functions.
 #ifndef MIROL_APP_PARSE_AMOUNT_H
 #define MIROL_APP_PARSE_AMOUNT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/data/currency.h"
+
+// The largest amount in absolute value, in ten-thousandths.
+inline constexpr std::int64_t kAmountLimitRaw = 9223372036854775800;
+
+// The range as the messages state it.
+inline constexpr const char* kAmountLimitText = "922 337 203 685 477,58";
+
+// True when `value` lies within the range above.
+inline bool InAmountRange(TCurrency value) { return value.Raw() >= -kAmountLimitRaw && value.Raw() <= kAmountLimitRaw; }
+
+// True when `raw` ten-thousandths (a sum taken exactly) lie within the range.
+inline bool InAmountRange(__int128 raw) { return raw >= -kAmountLimitRaw && raw <= kAmountLimitRaw; }
+
+enum class TAmountText : std::uint8_t {
+  kAmount,       // value holds it; a text of blanks only is 0
+  kNotAnAmount,  // value is 0
+  kOutOfRange,   // a number beyond the range above; value is 0
+};
+
+// An amount written as text, by the grammar above.
+TAmountText AmountFromText(std::string_view text, TCurrency& value);
+
+// A plain number text: an optional sign, digits with "." as the decimal
+// point (which may lead), an optional exponent, nothing around it.
+TAmountText AmountFromPlainText(std::string_view plain, TCurrency& value);
+
+// `text` without the blanks around it (spaces, tabs, U+00A0, U+202F).
+std::string_view TrimAmountBlanks(std::string_view text);
 
 // True when `text` is a number by the syntax above (no comma replacement).
 bool IsNumberText(std::string_view text);

@@ -3,6 +3,8 @@
 
 #include <limits>
 
+#include "app/data/parse_amount.h"
+
 namespace {
 
 // Ten-thousandths; 128 bits hold every sum and difference of a few
@@ -21,10 +23,23 @@ Int128 ToTheCent(Int128 raw) {
 }
 
 std::optional<TCurrency> Fitting(Int128 raw) {
-  if (raw < std::numeric_limits<std::int64_t>::min() || raw > std::numeric_limits<std::int64_t>::max()) {
-    return std::nullopt;
-  }
+  if (!InAmountRange(raw)) return std::nullopt;
   return TCurrency::FromRaw(static_cast<std::int64_t>(raw));
+}
+
+// `raw` ten-thousandths as a person reads an amount: "-12,5", "7".
+std::string ExactText(Int128 raw) {
+  const bool negative = raw < 0;
+  unsigned __int128 magnitude = negative ? static_cast<unsigned __int128>(-raw) : static_cast<unsigned __int128>(raw);
+  std::string whole;
+  unsigned __int128 units = magnitude / TCurrency::kScale;
+  do {
+    whole.insert(whole.begin(), static_cast<char>('0' + static_cast<int>(units % 10)));
+    units /= 10;
+  } while (units != 0);
+  std::string fraction = std::to_string(static_cast<int>(magnitude % TCurrency::kScale) + TCurrency::kScale).substr(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  return (negative ? "-" : "") + whole + (fraction.empty() ? "" : "," + fraction);
 }
 
 Int128 Difference(Int128 p, Int128 s, std::optional<TCalcDiffType> formula) {
@@ -74,4 +89,21 @@ TRowFormulaResults CalcRowFormulas(const TRowFormulaInputs& inputs, std::string_
                                    std::string_view rest_name) {
   return CalcRowFormulas(inputs, ParseStoredName<TCalcDiffType>(difference_name),
                          ParseStoredName<TCalcRestType>(rest_name));
+}
+
+std::optional<TFigureBeyondRange> RowFigureBeyondRange(const TExactRowSums& sums, std::string_view difference_name,
+                                                       std::string_view rest_name) {
+  const std::pair<const char*, Int128> stored[] = {
+      {"Параграфи", sums.sum_par}, {"Сметки", sums.prkor}, {"Добавени сметки", sums.dobaveni},
+      {"Разпределена сума", sums.r_suma}};
+  for (const auto& [caption, raw] : stored) {
+    if (!InAmountRange(raw)) return TFigureBeyondRange{caption, ExactText(raw)};
+  }
+  const Int128 s = ToTheCent(sums.prkor + sums.dobaveni);
+  if (!InAmountRange(s)) return TFigureBeyondRange{"Сметки", ExactText(s)};
+  const Int128 d = ToTheCent(Difference(sums.sum_par, s, ParseStoredName<TCalcDiffType>(difference_name)));
+  if (!InAmountRange(d)) return TFigureBeyondRange{"Разлика", ExactText(d)};
+  const Int128 o = ToTheCent(Rest(sums.r_suma, d, ParseStoredName<TCalcRestType>(rest_name)));
+  if (!InAmountRange(o)) return TFigureBeyondRange{"Остатък", ExactText(o)};
+  return std::nullopt;
 }

@@ -16,12 +16,15 @@
 // in the currency type: a double would lose a cent from 2^46 up and show a
 // difference of amounts that agree as -0 or as float noise, in the grid,
 // the reports, the exports and the signed report file. A result beyond the
-// currency type's range (and what is computed from it) is none: no figure
-// is shown rather than a wrong one.
+// program's range (app/data/parse_amount.h), and what is computed from it,
+// is none in the grid; the read that would store such a row refuses it
+// naming the row and the figure (RowFigureBeyondRange), so no figure that
+// did not fit is ever shown as 0,00.
 #ifndef MIROL_APP_ROW_FORMULAS_H
 #define MIROL_APP_ROW_FORMULAS_H
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/data/stored_enums.h"
@@ -47,5 +50,24 @@ TRowFormulaResults CalcRowFormulas(const TRowFormulaInputs& inputs, std::optiona
 // The same with the names as stored in DIFFERENCE_CALC_ALG and REST_CALC_ALG.
 TRowFormulaResults CalcRowFormulas(const TRowFormulaInputs& inputs, std::string_view difference_name,
                                    std::string_view rest_name);
+
+// The row's sums taken exactly, in ten-thousandths, before they are known to
+// fit the currency type.
+struct TExactRowSums {
+  __int128 sum_par = 0;   // P
+  __int128 prkor = 0;     // A
+  __int128 dobaveni = 0;  // B
+  __int128 r_suma = 0;    // R
+};
+
+// The first of the row's figures (P, A, B, R, then S, D and O by the
+// row's formulas) beyond the program's range: its caption as the rows grid
+// shows it, and its value as "-922337203685477,59"; nullopt when all fit.
+struct TFigureBeyondRange {
+  const char* caption;
+  std::string value;
+};
+std::optional<TFigureBeyondRange> RowFigureBeyondRange(const TExactRowSums& sums, std::string_view difference_name,
+                                                       std::string_view rest_name);
 
 #endif  // MIROL_APP_ROW_FORMULAS_H

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/data/data_context.h"
+#include "app/data/parse_amount.h"
 #include "app/data/engine_tables.h"
 #include "app/data/progress_dialog.h"
 #include "app/data/ui_port.h"
@@ -173,28 +174,33 @@ int ParagraphKey(const TParagraphLine& paragraph) {
   return key;
 }
 
-// The paragraph's sum over the export; one beyond the currency type ends
-// the read naming the paragraph.
-void OpenSum(TTesselQuery& query, const TParagraphLine& paragraph) {
-  try {
-    query.Open();
-  } catch (const std::exception& error) {
-    if (!IsEngineSumOverflow(error)) throw;
-    throw EReadDataError(std::string(kAmountOutOfRangeMessage) + "параграф " + AnsiToUtf8(paragraph.shif) + ", ред " +
-                         std::to_string(paragraph.row_number) + ".");
-  }
-}
-
+// The paragraph's amounts, one a record: they are summed exactly here
+// (ParagraphSum), as the engine's SUM checks every step and so refused
+// amounts that pass the limit and come back.
 std::string SumSql(TPDataType kind, const std::string& value_field, bool expenditure) {
   switch (kind) {
     case TPDataType::PFSDDBF:
-      return "select sum(" + value_field + ") as val from " + (expenditure ? "dbfr" : "dbf") + " where par=:par";
+      return "select " + value_field + " as val from " + (expenditure ? "dbfr" : "dbf") + " where par=:par";
     case TPDataType::PBcomS2001:
-      return "select sum(ob_pvalue) as val from dbf where shif=:par and pgroup=:group";
+      return "select ob_pvalue as val from dbf where shif=:par and pgroup=:group";
     default:
-      return expenditure ? "select sum(IZ) as val from dbf where P1=:par and A4=2"
-                         : "select sum(IZ) as val from dbf where P1=:par and A4=1";
+      return expenditure ? "select IZ as val from dbf where P1=:par and A4=2"
+                         : "select IZ as val from dbf where P1=:par and A4=1";
   }
+}
+
+// The sum of the paragraph's ten-thousandths (ImportExport), checked whole.
+TCurrency ParagraphSum(TTesselQuery& query, const TParagraphLine& paragraph, const std::string& file) {
+  __int128 sum = 0;
+  TField& value = query.FieldByName("val");
+  for (query.First(); !query.Eof(); query.Next()) {
+    if (!value.IsNull()) sum += value.AsLargeInt();
+  }
+  if (!InAmountRange(sum)) {
+    throw EReadDataError(std::string(kAmountOutOfRangeMessage) + "сборът на параграф " + AnsiToUtf8(paragraph.shif) +
+                         ", ред " + std::to_string(paragraph.row_number) + ", файл " + Quoted(file) + ".");
+  }
+  return TCurrency::FromRaw(static_cast<std::int64_t>(sum));
 }
 
 bool LoadDbfParagraphs(TDataContext& context, TReadDataPort& ui, TPDataType kind) {
@@ -203,21 +209,19 @@ bool LoadDbfParagraphs(TDataContext& context, TReadDataPort& ui, TPDataType kind
   const TEngineReaderSettings settings = ReadEngineReaderSettings(context);
   const std::string value_field = ValueField(LayoutOf(kind), settings);
   TTesselQuery& query = context.EngineTables().qDBF();
+  const std::vector<TExportPlace> places = ExportPlaces(LayoutOf(kind), context.ParagraphInputPath());
   StoreParagraphAmounts(context, progress, settings, [&](const TParagraphLine& paragraph, bool expenditure) {
     query.Close();
     query.SetSQLText(SumSql(kind, value_field, expenditure));
     if (kind == TPDataType::PBcomS2001) query.ParamByName("group").SetAsInteger(expenditure ? 2 : 1);
     query.ParamByName("par").SetAsInteger(ParagraphKey(paragraph));
-    OpenSum(query, paragraph);
-    // The sum of ten-thousandths (ImportExport).
-    TCurrency value;
-    if (!query.IsEmpty() && !query.FieldByName("val").IsNull()) {
-      value = TCurrency::FromRaw(query.FieldByName("val").AsLargeInt());
-    }
+    query.Open();
+    const TExportPlace& place = places[expenditure && places.size() > 1 ? 1 : 0];
+    const TCurrency value = ParagraphSum(query, paragraph, place.folder + place.file);
     query.Close();
     return value;
   });
-  context.ReopenRowAmounts();
+  ReopenCheckedRowAmounts(context);
   return true;
 }
 

@@ -20,8 +20,8 @@
 // paragraph's address and code are checked. Failures (EReadDataError,
 // UTF-8): the DBF reader's refusal (app/inputs/dbf_readers.h);
 // kDbfNotANumberMessage for a key, selector or value whose text is no
-// number; kAmountOutOfRangeMessage + file, record and field for a value the
-// currency type cannot hold; kDbfImportMessage + the file and the first
+// number; kAmountOutOfRangeMessage + file, record and field for a value
+// beyond the program's range (app/data/parse_amount.h); kDbfImportMessage + the file and the first
 // line of the import's log; kDbfFieldMissingMessage for a field the export lacks;
 // kDbfValueFieldMessage for a DBF_FIELD_NAME that is not a field name of
 // both exports; kParagraphAddressMessage; kParagraphCodeMessage for a code
@@ -29,11 +29,13 @@
 //
 // Loaders (LoadB3FromFsdDbf ...; REQUIRES: the check phase returned true
 // for the kind): the busy window, the progress dialog, per paragraph one
-// parameterised SUM over the imported table (key DigitsToInt of the
-// trimmed code: "01-02" is 102), and the non-zero sums stored with the
-// paragraph's sign (app/inputs/paragraph_amounts.h); a sum the currency type
-// cannot hold ends the read with kAmountOutOfRangeMessage + "параграф CODE,
-// ред N."; the rows read again. They
+// parameterised query of its amounts over the imported table (key
+// DigitsToInt of the trimmed code: "01-02" is 102), summed exactly, and the
+// non-zero sums stored with the paragraph's sign
+// (app/inputs/paragraph_amounts.h); a sum beyond the program's range ends
+// the read with kAmountOutOfRangeMessage + "сборът на параграф CODE, ред N,
+// файл „FILE“."; the rows checked and read again (ReopenCheckedRowAmounts,
+// app/inputs/reader_common.h). They
 // commit nothing: the read-data action commits.
 #ifndef MIROL_APP_DBF_PARAGRAPH_READERS_H
 #define MIROL_APP_DBF_PARAGRAPH_READERS_H

@@ -8,6 +8,7 @@
 #include "app/data/data_context.h"
 #include "app/data/error_text.h"
 #include "app/data/ui_port.h"
+#include "app/data/parse_amount.h"
 #include "app/inputs/account_values.h"
 #include "app/inputs/read_data_error.h"
 #include "dbf/dbf_error.h"
@@ -95,8 +96,9 @@ int ReadTrialBalanceExport(TDataContext& context, const std::string& folder, con
   } catch (const EDbfError& error) {
     RethrowDbfReadError(error);
   }
+  const std::string file = table.FullFileName();
   table.Close();
-  const int repeated = MergeRepeatedAccounts(lines);
+  const int repeated = MergeRepeatedAccounts(lines, file);
   StoreBalanceLines(context, lines);
   return repeated;
 }
@@ -107,7 +109,7 @@ TBalanceReadResult LoadTrialBalanceExport(TDataContext& context, TReadDataPort& 
   const int repeated = ReadTrialBalanceExport(context, context.BalanceInputPath(), LayoutOf(kind));
   const TCurrentKeys keys = CurrentKeys(context);
   FillAccountValuesFromTrialBalance(context.Sql(), keys.profile_id, keys.period_id);
-  context.ReopenRowAmounts();
+  ReopenCheckedRowAmounts(context);
   return {true, repeated};
 }
 
@@ -130,14 +132,30 @@ TDbfAmountRead ReadDbfAmount(TDbfTable& table, const TField& field, TCurrency& v
   const std::uint8_t* record = table.CurrentRecord();
   if (layout == nullptr || layout->form != TDbfFile::TStoredForm::kText || record == nullptr) {
     if (field.IsNull()) return TDbfAmountRead::kBlank;
-    return TCurrency::TryFromDouble(field.AsFloat(), value) ? TDbfAmountRead::kAmount : TDbfAmountRead::kOutOfRange;
+    if (TCurrency::TryFromDouble(field.AsFloat(), value) && InAmountRange(value)) return TDbfAmountRead::kAmount;
+    value = TCurrency();
+    return TDbfAmountRead::kOutOfRange;
   }
   // The reader's own notion of a number: text that is none is refused as
   // reading the field refuses it (EDbfError kNotANumber). The buffer is
   // kept so that a long amount allocates once, not once per record.
   thread_local std::string text;
   if (!table.NumberText(field, text)) return TDbfAmountRead::kBlank;
-  return TCurrency::TryParse(text, value, '.') ? TDbfAmountRead::kAmount : TDbfAmountRead::kOutOfRange;
+  // One range for every input: -922337203685477.5808 fits the currency type
+  // but not its sign turned, which a paragraph's "+" or "-" does.
+  if (TCurrency::TryParse(text, value, '.') && InAmountRange(value)) return TDbfAmountRead::kAmount;
+  value = TCurrency();
+  return TDbfAmountRead::kOutOfRange;
+}
+
+bool DbfNumberText(TDbfTable& table, const TField& field, std::string& text) {
+  text.clear();
+  const TDbfFile* file = table.DbfFile();
+  const TDbfFile::TFieldLayout* layout = file != nullptr ? file->Layout(field.FieldNo() - 1) : nullptr;
+  if (layout == nullptr || layout->form != TDbfFile::TStoredForm::kText || table.CurrentRecord() == nullptr) {
+    return false;
+  }
+  return table.NumberText(field, text);
 }
 
 bool TryDigitsToInt(std::string_view text, int& value) { return TryStrToInt(Digits(text), value); }

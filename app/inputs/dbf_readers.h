@@ -89,9 +89,14 @@ bool TryDigitsToInt(std::string_view text, int& value);
 enum class TDbfAmountRead : std::uint8_t {
   kAmount,      // value holds it
   kBlank,       // no value; value is 0
-  kOutOfRange,  // beyond the currency type; value is 0
+  kOutOfRange,  // beyond the program's range (app/data/parse_amount.h); value is 0
 };
 TDbfAmountRead ReadDbfAmount(TDbfTable& table, const TField& field, TCurrency& value);
+
+// The digits a number field stores on the current record, for a message
+// that shows the value as the file holds it; false for a blank field or one
+// kept in binary form.
+bool DbfNumberText(TDbfTable& table, const TField& field, std::string& text);
 
 // Opens the DBF file `file_name` in `folder` (UTF-8, with its trailing
 // '/'; the name found without regard to letter case) read-only. A file the

@@ -2,7 +2,10 @@
 #include "app/inputs/import_description.h"
 
 #include <charconv>
+#include <iterator>
 #include <map>
+#include <optional>
+#include <string_view>
 
 #include "app/inputs/read_data_error.h"
 #include "platform/text/codepage.h"
@@ -27,6 +30,7 @@ constexpr std::string_view kCondition = "condition";
 }
 
 std::string Quoted(std::string_view text) { return "„" + std::string(text) + "“"; }
+
 
 // One "key=value" line, with its section, as written (UTF-8).
 struct TEntry {
@@ -103,6 +107,50 @@ char ParseChar(const TEntry& entry, std::string_view named, char named_char) {
 std::string CheckedColumn(const TEntry& entry, std::string_view column) {
   if (column.empty()) Refuse("ключът " + entry.key + " не назовава колона");
   return std::string(column);
+}
+
+// A mark as the description spells it.
+std::string MarkText(char mark) {
+  if (mark == '\t') return "Tab";
+  if (mark == ' ') return "Space";
+  return std::string(1, mark);
+}
+
+// One mark for two roles gives a text no single reading: with the decimal
+// mark equal to the thousand separator 7.00 reads as 700, and with either
+// equal to the delimiter (or the quote) "6010;7;50" splits into other fields
+// than the person wrote, so an amount is silently cut to its whole part.
+void CheckMarksDiffer(const TImportDescription& description) {
+  struct TMark {
+    const char* key;
+    const char* section;
+    std::optional<char> mark;
+  };
+  const TMark marks[] = {
+      {"Delimiter", "[Text]", description.delimiter},
+      {"Quote", "[Text]", description.quote},
+      {"DecimalSeparator", "[DataFormat]", description.decimal_separator},
+      {"ThousandSeparator", "[DataFormat]", description.thousand_separator},
+  };
+  constexpr std::size_t kMarkCount = std::size(marks);
+  for (std::size_t first = 0; first < kMarkCount; ++first) {
+    for (std::size_t second = first + 1; second < kMarkCount; ++second) {
+      const TMark& a = marks[first];
+      const TMark& b = marks[second];
+      if (!a.mark || !b.mark || *a.mark != *b.mark) continue;
+      const std::string mark = Quoted(MarkText(*a.mark));
+      if (std::string_view(a.section) == b.section) {
+        const char* reason = std::string_view(a.section) == "[Text]"
+                                 ? "разделителят на полетата и кавичките трябва да са различни"
+                                 : "десетичният знак и разделителят на хилядите трябва да са различни";
+        Refuse(std::string("ключовете ") + a.key + " и " + b.key + " в раздел " + a.section +
+               " са един и същ знак " + mark + " (" + reason + ")");
+      }
+      Refuse(std::string("ключът ") + a.key + " в раздел " + a.section + " и ключът " + b.key + " в раздел " +
+             b.section + " са един и същ знак " + mark +
+             " (знак от числата не може да е и разделител на полетата или кавички)");
+    }
+  }
 }
 
 void ReadCommon(const TEntry& entry, TImportDescription& description, bool& marked, bool& versioned,
@@ -306,12 +354,7 @@ TImportDescription ParseImportDescription(std::string_view text) {
     Refuse("първият ред с данни (FirstRow) е заглавен ред");
   }
   if (description.mappings.empty()) Refuse("няма нито едно поле в раздел [Mappings]");
-  // One mark for both would read 7.00 as 700: the numbers have no one reading.
-  if (description.thousand_separator == description.decimal_separator) {
-    Refuse("ключовете DecimalSeparator и ThousandSeparator в раздел [DataFormat] са един и същ знак " +
-           Quoted(std::string(1, description.decimal_separator)) +
-           " (десетичният знак и разделителят на хилядите трябва да са различни)");
-  }
+  CheckMarksDiffer(description);
   for (auto& [number, skip] : skip_texts) description.skip_texts.push_back(std::move(skip));
   CheckColumns(description);
   return description;

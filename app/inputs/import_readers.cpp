@@ -2,6 +2,7 @@
 #include "app/inputs/import_readers.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -137,7 +138,7 @@ bool LoadB3FromImport(TDataContext& context, TReadDataPort& ui) {
     query.Close();
     return value;
   });
-  context.ReopenRowAmounts();
+  ReopenCheckedRowAmounts(context);
   return true;
 }
 
@@ -146,45 +147,33 @@ TBalanceReadResult LoadTrialBalanceFromImport(TDataContext& context, TReadDataPo
   TProgressDialog progress(ui);
   TTesselQuery& query = context.EngineTables().qTB();
   query.Close();
-  // The count tells which accounts stood on several lines, for the read's
-  // summary.
-  query.SetSQL(
-      {"select   smetka, sum(nsdt) nsdt, sum(nskt) nskt, sum(obdt) obdt ,sum(obkt) obkt, "
-       "sum(ksdt) ksdt, sum(kskt) kskt, count(*) lines ",
-       "from TB ", "group by smetka"});
-  try {
-    query.Open();
-  } catch (const std::exception& error) {
-    if (!IsEngineSumOverflow(error)) throw;
-    throw EReadDataError(std::string(kAmountOutOfRangeMessage) + "сборът на сметка от файла „" +
-                         context.BalanceInputPath() + "“.");
-  }
+  // The lines one by one: MergeRepeatedAccounts sums an account's lines
+  // exactly and names it with the file, where the engine's SUM checked every
+  // step and named neither.
+  query.SetSQL({"select smetka, nsdt, nskt, obdt, obkt, ksdt, kskt from TB"});
+  query.Open();
   progress.SetMax(query.RecordCount());
   progress.SetText(kReadingBalanceImportText);
   std::vector<TBalanceLine> lines;
-  int repeated = 0;
   TField& account = query.FieldByName("smetka");
-  const TField& line_count = query.FieldByName("lines");
+  std::array<const TField*, 6> amounts{};
+  for (int column = 0; column < 6; ++column) amounts[column] = &query.FieldByName(kAmountColumns[column]);
   for (query.First(); !query.Eof(); query.Next()) {
     TBalanceLine line;
     line.code = account.IsNull() ? std::string() : account.AsString();
     // A line without an account matches no chart entry and no row.
     if (TrimSpaces(line.code).empty()) continue;
-    if (line_count.AsInteger() > 1) ++repeated;
-    // TB keeps its amounts as ten-thousandths, which the engine sums exactly
-    // (app/data/import_targets.h).
+    // TB keeps its amounts as ten-thousandths (app/data/import_targets.h).
     for (int column = 0; column < 6; ++column) {
-      const TField& field = query.FieldByName(kAmountColumns[column]);
-      line.amounts[column] = field.IsNull() ? TCurrency() : TCurrency::FromRaw(field.AsLargeInt());
+      line.amounts[column] = amounts[column]->IsNull() ? TCurrency() : TCurrency::FromRaw(amounts[column]->AsLargeInt());
     }
-    const TCurrency* amounts = line.amounts;
-    if (std::all_of(amounts, amounts + 6, [](TCurrency a) { return ZeroToTheCent(a); })) continue;
     lines.push_back(std::move(line));
   }
   query.Close();
+  const int repeated = MergeRepeatedAccounts(lines, context.BalanceInputPath());
   StoreBalanceLines(context, lines);
   const TCurrentKeys keys = CurrentKeys(context);
   FillAccountValuesFromTrialBalance(context.Sql(), keys.profile_id, keys.period_id);
-  context.ReopenRowAmounts();
+  ReopenCheckedRowAmounts(context);
   return {true, repeated};
 }

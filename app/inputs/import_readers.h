@@ -26,11 +26,12 @@
 // the first matching row counts.
 //
 // LoadTrialBalanceFromImport (REQUIRES: the check returned true for SSMI):
-// the busy window; "TB" grouped by account, the six amounts summed exactly
-// (they are ten-thousandths, app/data/import_targets.h; a sum the currency
-// type cannot hold ends the read with kAmountOutOfRangeMessage + "сборът на
-// сметка от файла „...“."); a group without an account or whose six sums
-// are zero to the cent is skipped, any other becomes a TBALANCE line; then
+// the busy window; the lines of "TB" summed by account exactly
+// (MergeRepeatedAccounts, app/inputs/reader_common.h: they are
+// ten-thousandths, app/data/import_targets.h; a sum beyond the program's
+// range names the account, its column and the file); a line without an
+// account or whose six sums are zero to the cent is skipped, any other
+// becomes a TBALANCE line; then
 // the account values are derived
 // (app/inputs/account_values.h) and the rows read again. It tells how many
 // accounts stood on several lines.

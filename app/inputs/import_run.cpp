@@ -217,7 +217,7 @@ bool ParseDateText(std::string_view format, std::string_view text, double& value
 }
 
 TImportValue Convert(const TImportDescription& description, const TResolvedMapping& mapping,
-                     const std::vector<TSourceCell>& cells, int row_number) {
+                     const std::vector<TSourceCell>& cells, int row_number, const std::string& file_name) {
   TImportValue value;
   if (mapping.column >= cells.size()) return value;
   const TSourceCell& cell = cells[mapping.column];
@@ -227,10 +227,13 @@ TImportValue Convert(const TImportDescription& description, const TResolvedMappi
     return value;
   }
   const auto refuse = [&](const char* should_be) {
-    throw EReadDataError(std::string(kImportValueMessage) + Quoted(cell.text) + " (ред " + std::to_string(row_number) +
-                         ", колона " + mapping.caption + ") " + should_be + ".");
+    throw EReadDataError(std::string(kImportValueMessage) + Quoted(cell.text) + " (файл " + Quoted(file_name) +
+                         ", ред " + std::to_string(row_number) + ", колона " + mapping.caption + ") " + should_be + ".");
   };
-  const std::string_view text = TrimControls(cell.text);
+  // A no-break space around a number is a blank, as an ordinary space is:
+  // spreadsheets with Bulgarian settings export it after an amount.
+  const std::string_view text =
+      mapping.kind == TValueKind::kDate ? TrimControls(cell.text) : TrimAmountBlanks(TrimControls(cell.text));
   std::string plain;  // a number text made plain
   if (cell.has_number) {
     value.number = cell.number;
@@ -253,13 +256,18 @@ TImportValue Convert(const TImportDescription& description, const TResolvedMappi
   // amount from 2^46 up would lose a cent.
   bool fits = true;
   if (!cell.has_number) {
-    fits = TCurrency::TryParse(plain, value.amount, '.');
+    // The one grammar of an amount text (app/data/parse_amount.h), once the
+    // description's separators are made plain.
+    const TAmountText read = AmountFromPlainText(plain, value.amount);
+    if (read == TAmountText::kNotAnAmount) refuse("не е число");
+    fits = read == TAmountText::kAmount;
   } else if (cell.has_amount) {
     value.amount = cell.amount;
+    fits = InAmountRange(value.amount);
   } else {
-    fits = TCurrency::TryFromDouble(cell.number, value.amount);
+    fits = TCurrency::TryFromDouble(cell.number, value.amount) && InAmountRange(value.amount);
   }
-  if (!fits) refuse("е извън допустимите граници на сумите");
+  if (!fits) refuse(("е извън допустимите граници на сумите (по абсолютна стойност до " + std::string(kAmountLimitText) + ")").c_str());
   return value;
 }
 
@@ -319,7 +327,7 @@ int RunImport(const TImportDescription& description, const std::string& file_nam
       continue;
     }
     for (const TResolvedMapping& mapping : mappings) {
-      values.push_back(Convert(description, mapping, cells, row_number));
+      values.push_back(Convert(description, mapping, cells, row_number, file_name));
     }
   }
   source.reset();

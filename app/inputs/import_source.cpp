@@ -181,6 +181,9 @@ class TDbfSource : public TImportSource {
         if (field.IsNull()) continue;
         out.text = AnsiToUtf8(field.AsString());
         if (IsNumericFieldType(field.DataType())) {
+          // A refusal shows the digits the field stores, not the double they
+          // become ("922337203685478" for 922337203685477.5808).
+          if (DbfNumberText(table_, field, number_text_)) out.text = number_text_;
           out.has_number = true;
           out.number = field.AsFloat();
           out.has_amount = ReadDbfAmount(table_, field, out.amount) == TDbfAmountRead::kAmount;
@@ -205,6 +208,7 @@ class TDbfSource : public TImportSource {
  private:
   TDbfTable table_;
   std::vector<TField*> fields_;  // the table's fields, valid while it is open
+  std::string number_text_;      // reused for every numeric field of every row
 };
 
 }  // namespace

@@ -202,7 +202,7 @@ std::int64_t DeleteOrphanDistributions(TDataContext& context) {
   statement.Close();
   context.Transaction().CommitRetaining();
   // The rows sum the distributions and added accounts that just went.
-  context.ReopenRowAmounts();
+  ReopenCheckedRowAmounts(context);
   return deleted;
 }
 

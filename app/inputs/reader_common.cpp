@@ -2,17 +2,21 @@
 #include "app/inputs/reader_common.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 #include <unordered_map>
 
 #include "app/data/data_context.h"
+#include "app/data/parse_amount.h"
+#include "app/data/row_formulas.h"
 #include "app/data/read_data_port.h"
 #include "app/data/shared_statement.h"
 #include "app/inputs/read_data_error.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/text/codepage.h"
+#include "platform/text/trim.h"
 
 namespace {
 
@@ -22,6 +26,21 @@ constexpr std::string_view kInsertBalanceLineSql =
 
 // The six amount columns of a trial-balance line, in their order.
 constexpr const char* kAmountParams[] = {"nsdt", "nskt", "obdt", "obkt", "ksdt", "kskt"};
+constexpr const char* kBalanceColumnNames[] = {"НС Дебит", "НС Кредит", "Оборот Дебит",
+                                               "Оборот Кредит", "КС Дебит", "КС Кредит"};
+
+// What the rows grid sums, one amount a line (app/data/row_data.cpp).
+constexpr std::string_view kRowsOfProfileSql =
+    "select row_id, row_number, difference_calc_alg, rest_calc_alg from \"ROWS\" where profile_id = :profile_id "
+    "order by row_number";
+constexpr std::string_view kParagraphValuesSql =
+    "select row_id, pd_value from view_paragraf_data where period_id = :period_id";
+constexpr std::string_view kAccountValuesSql =
+    "select row_id, smetka_value from view_smetki_data where period_id = :period_id";
+constexpr std::string_view kAddedAccountsSql =
+    "select row_id, r_value from razlika where period_id = :period_id and tip = 1";
+constexpr std::string_view kDistributionsSql =
+    "select row_id, r_value, sm_val_kol from razlika where period_id = :period_id and tip is null";
 
 }  // namespace
 
@@ -56,32 +75,40 @@ bool IsExistingFile(const std::string& path) {
   return std::filesystem::is_regular_file(std::filesystem::path(path), error);
 }
 
-int MergeRepeatedAccounts(std::vector<TBalanceLine>& lines) {
+int MergeRepeatedAccounts(std::vector<TBalanceLine>& lines, const std::string& file) {
   std::unordered_map<std::string, std::size_t> first_line;  // code -> index in `merged`
   std::vector<TBalanceLine> merged;
+  std::vector<std::array<__int128, 6>> sums;  // exact, beside each merged line
   std::vector<int> line_counts;
   merged.reserve(lines.size());
   for (TBalanceLine& line : lines) {
     const auto [found, added] = first_line.try_emplace(line.code, merged.size());
     if (added) {
+      std::array<__int128, 6> exact{};
+      for (int column = 0; column < 6; ++column) exact[column] = line.amounts[column].Raw();
+      sums.push_back(exact);
       merged.push_back(std::move(line));
       line_counts.push_back(1);
       continue;
     }
-    TBalanceLine& sum = merged[found->second];
     ++line_counts[found->second];
-    for (int column = 0; column < 6; ++column) {
-      try {
-        sum.amounts[column] += line.amounts[column];
-      } catch (const ECurrencyError&) {
-        throw EReadDataError(std::string(kAmountOutOfRangeMessage) + "сметка " + AnsiToUtf8(sum.code) + ".");
-      }
-    }
+    // Exactly, and checked once whole: a running sum checked at each line
+    // refused lines that pass the limit and come back.
+    for (int column = 0; column < 6; ++column) sums[found->second][column] += line.amounts[column].Raw();
   }
   int repeated = 0;
   lines.clear();
   for (std::size_t index = 0; index < merged.size(); ++index) {
     if (line_counts[index] > 1) ++repeated;
+    for (int column = 0; column < 6; ++column) {
+      const __int128 sum = sums[index][column];
+      if (!InAmountRange(sum)) {
+        throw EReadDataError(std::string(kAmountOutOfRangeMessage) + "сборът на сметка " +
+                             AnsiToUtf8(merged[index].code) + ", колона " + kBalanceColumnNames[column] +
+                             ", файл „" + file + "“.");
+      }
+      merged[index].amounts[column] = TCurrency::FromRaw(static_cast<std::int64_t>(sum));
+    }
     const TCurrency* amounts = merged[index].amounts;
     if (std::all_of(amounts, amounts + 6, [](TCurrency amount) { return ZeroToTheCent(amount); })) {
       continue;
@@ -89,6 +116,60 @@ int MergeRepeatedAccounts(std::vector<TBalanceLine>& lines) {
     lines.push_back(std::move(merged[index]));
   }
   return repeated;
+}
+
+void CheckRowFigures(TDataContext& context) {
+  const TCurrentKeys keys = CurrentKeys(context);
+  struct TRowSums {
+    int row_number;
+    std::string difference_name;
+    std::string rest_name;
+    TExactRowSums sums;
+  };
+  std::unordered_map<std::int64_t, TRowSums> rows;
+  std::vector<std::int64_t> order;
+  TFbStatement& rows_sql = PrepareSharedSql(context, kRowsOfProfileSql);
+  rows_sql.ParamByName("profile_id").SetInteger(keys.profile_id);
+  for (rows_sql.ExecQuery(); !rows_sql.Eof(); rows_sql.Next()) {
+    const std::int64_t row_id = rows_sql.Field(0).AsInt64();
+    rows[row_id] = {rows_sql.Field(1).AsInteger(), rows_sql.Field(2).AsString(), rows_sql.Field(3).AsString(), {}};
+    order.push_back(row_id);
+  }
+  rows_sql.Close();
+  // Each amount on its own, summed here exactly: a SUM in the database
+  // would fail in English, naming no row, for a sum beyond 64 bits.
+  const std::pair<std::string_view, __int128 TExactRowSums::*> parts[] = {
+      {kParagraphValuesSql, &TExactRowSums::sum_par},
+      {kAccountValuesSql, &TExactRowSums::prkor},
+      {kAddedAccountsSql, &TExactRowSums::dobaveni},
+      {kDistributionsSql, &TExactRowSums::r_suma},
+  };
+  for (const auto& [sql_text, member] : parts) {
+    TFbStatement& sql = PrepareSharedSql(context, sql_text);
+    sql.ParamByName("period_id").SetInteger(keys.period_id);
+    for (sql.ExecQuery(); !sql.Eof(); sql.Next()) {
+      const auto found = rows.find(sql.Field(0).AsInt64());
+      if (found == rows.end() || sql.Field(1).IsNull()) continue;
+      // A distribution to the credit turnover counts against the row.
+      const __int128 raw = sql.Field(1).AsCurrency().Raw();
+      const bool credit = sql.FieldCount() > 2 && TrimSpaces(sql.Field(2).AsString()) == "OBKT";
+      found->second.sums.*member += credit ? -raw : raw;
+    }
+    sql.Close();
+  }
+  for (const std::int64_t row_id : order) {
+    const TRowSums& row = rows[row_id];
+    const auto beyond = RowFigureBeyondRange(row.sums, row.difference_name, row.rest_name);
+    if (beyond) {
+      throw EReadDataError(std::string(kRowFigureOutOfRangeMessage) + "ред " + std::to_string(row.row_number) +
+                           ", „" + beyond->caption + "“ = " + beyond->value + ".");
+    }
+  }
+}
+
+void ReopenCheckedRowAmounts(TDataContext& context) {
+  CheckRowFigures(context);
+  context.ReopenRowAmounts();
 }
 
 std::string RepeatedAccountsText(int count) {

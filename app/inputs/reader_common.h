@@ -73,9 +73,25 @@ struct TBalanceLine {
 // and an account is only right as the sum of all of them: the lines of one
 // code become one line with the six sums, where the code first stood. A line
 // whose six sums are zero to the cent is then dropped. Returns how many
-// codes stood on more than one line. A sum the currency cannot hold is
-// EReadDataError kAmountOutOfRangeMessage + "сметка " + code.
-int MergeRepeatedAccounts(std::vector<TBalanceLine>& lines);
+// codes stood on more than one line. The sums are taken exactly, so lines
+// that pass the limit and come back within it are read; a sum beyond the
+// program's range is EReadDataError kAmountOutOfRangeMessage + "сборът на
+// сметка CODE, колона COLUMN, файл „FILE“." (`file` UTF-8).
+int MergeRepeatedAccounts(std::vector<TBalanceLine>& lines, const std::string& file);
+
+// Refuses, before the rows are read again, a row of the current profile
+// whose figures in the current period leave the program's range (its
+// paragraph sum, its account sums, its distributions, or its sum of
+// accounts, difference or rest by its formulas): EReadDataError
+// kRowFigureOutOfRangeMessage + "ред N, „CAPTION“ = VALUE.". Shown, such a
+// figure would read 0,00, or the rows would not open at all.
+inline constexpr const char* kRowFigureOutOfRangeMessage =
+    "Сума на ред от равнението е извън допустимите граници (по абсолютна стойност до 922 337 203 685 477,58): ";
+void CheckRowFigures(TDataContext& context);
+
+// CheckRowFigures, then the rows and their amounts read again
+// (TDataContext::ReopenRowAmounts): how every reader ends.
+void ReopenCheckedRowAmounts(TDataContext& context);
 
 // What a trial-balance loader did: whether it read, and how many of its
 // accounts stood on several lines (MergeRepeatedAccounts).

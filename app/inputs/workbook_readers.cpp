@@ -219,7 +219,7 @@ bool LoadB3FromExcel(TDataContext& context, TReadDataPort& ui) {
   progress.SetText(kReadingB3Text);
   progress.SetPosition(0);
   ReadB3FromExcel(context, path, progress);
-  context.ReopenRowAmounts();
+  ReopenCheckedRowAmounts(context);
   return true;
 }
 
@@ -273,7 +273,7 @@ TBalanceReadResult LoadTrialBalanceFromExcel(TDataContext& context, TReadDataPor
   const int repeated = ReadTrialBalanceFromExcel(context, progress);
   const TCurrentKeys keys = CurrentKeys(context);
   FillAccountValuesFromTrialBalance(context.Sql(), keys.profile_id, keys.period_id);
-  context.ReopenRowAmounts();
+  ReopenCheckedRowAmounts(context);
   return {true, repeated};
 }
 
@@ -323,7 +323,7 @@ int ReadTrialBalanceFromExcel(TDataContext& context, TProgressDialog& progress) 
     lines.push_back(std::move(line));
   }
 
-  const int repeated = MergeRepeatedAccounts(lines);
+  const int repeated = MergeRepeatedAccounts(lines, file_name);
   StoreBalanceLines(context, lines);
   return repeated;
 }

@@ -69,11 +69,48 @@ std::string NoteOf(const TXmlNode& row) {
   return note->Child(0).Text();
 }
 
+// Every integer the view reads from the rows (a row's number, an account's
+// or distribution's tip) is one, so filling the tables and moving through
+// the rows later meet no conversion error.
+bool IntegersReadable(const TXmlNode& root) {
+  int value = 0;
+  for (std::size_t rows_idx = 0; rows_idx < root.ChildCount(); ++rows_idx) {
+    const TXmlNode& rows = root.Child(rows_idx);
+    if (!rows.IsElement() || rows.Name() != "rows") continue;
+    for (std::size_t row_idx = 0; row_idx < rows.ChildCount(); ++row_idx) {
+      const TXmlNode& row = rows.Child(row_idx);
+      if (!row.IsElement()) continue;
+      if (!TryStrToInt(row.Attribute("number"), value)) return false;
+      for (std::size_t child_idx = 0; child_idx < row.ChildCount(); ++child_idx) {
+        const TXmlNode& child = row.Child(child_idx);
+        if (child.Name() != "smetka" && child.Name() != "razlika") continue;
+        const std::string_view tip = child.Attribute("tip");
+        if (!tip.empty() && !TryStrToInt(tip, value)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// A file without the content digest (written before it, or by another
+// program) is shown, with a line saying what its signature vouches for.
+void AddUncoveredNote(TFilledReport& filled) {
+  const std::string line = std::string("<p>") + kUncoveredReportNote + "</p>";
+  const std::size_t body = filled.html.find("<body");
+  const std::size_t body_end = body == std::string::npos ? std::string::npos : filled.html.find('>', body);
+  filled.html.insert(body_end == std::string::npos ? 0 : body_end + 1, line);
+}
+
 }  // namespace
 
 std::string ReportDamagedMessage(const std::string& path) {
   return "Файлът на отчета " + Quoted(path) +
          " е повреден или е променен след записа си и не може да бъде показан.";
+}
+
+std::string ReportAlteredMessage(const std::string& path) {
+  return "Файлът на отчета " + Quoted(path) + kAlteredStart +
+         "съдържанието му не отговаря на контролната сума, с която е записан.";
 }
 
 std::string ReportFigureMessage(const std::string& path, TSavedFigure figure, const std::string& row_number) {
@@ -97,6 +134,11 @@ bool TSavedReport::Load(const std::string& path, TUiPort& port) {
   std::string text;
   try {
     text = InflateFile(path);
+    content_sign_ = CheckContentSign(text);
+    if (content_sign_ == TContentSign::kDiffers) {
+      port.ShowMessage(TMessageKind::kError, ReportAlteredMessage(path));
+      return false;
+    }
     document_.LoadFromString(text);
   } catch (const EUtilError& error) {
     // Damaged compressed bytes, a size no report has, or no XML: the
@@ -110,8 +152,15 @@ bool TSavedReport::Load(const std::string& path, TUiPort& port) {
     return false;
   }
   const TXmlNode& root = document_.Root();
-  const std::string_view version = root.Attribute("version");
-  if (StrToInt(version.substr(0, 1)) < kFirstCompatibleVersion) {
+  // The program writes every number it reads back: one that is none (an
+  // empty version, a row number "x") was changed by hand, and the
+  // conversion's English words would not say which file.
+  int major_version = 0;
+  if (!TryStrToInt(root.Attribute("version").substr(0, 1), major_version) || !IntegersReadable(root)) {
+    port.ShowMessage(TMessageKind::kError, ReportDamagedMessage(path));
+    return false;
+  }
+  if (major_version < kFirstCompatibleVersion) {
     port.ShowMessage(TMessageKind::kWarning, kReportVersionWarning);
     return false;
   }
@@ -315,7 +364,8 @@ void OpenReportFile(TDataContext& context, TReportPort& port, const std::string&
   data.Set("frxDBDatasetAuditFields", &context.AuditFields().ibdsAuditFields());
   TReportVariables variables;
   variables[kUserVariablesCategory][kOrganisationNameVariable] = context.Configuration().organisation_name;
-  const TFilledReport filled = FillReport(report_template, data, variables);
+  TFilledReport filled = FillReport(report_template, data, variables);
+  if (report.ContentSign() == TContentSign::kAbsent) AddUncoveredNote(filled);
   port.ShowReportPreview(filled);
 }
 

@@ -10,11 +10,13 @@
 //      be read raises its error to the caller's handler; one that is no
 //      zlib stream, unpacks too far or is no XML is refused as in 2, with
 //      what zlib or the parser found in the message's details.
-//   2. A missing or wrong sign: ReportDamagedMessage (error), nothing
-//      shown.
-//   3. The first character of the root's version as a number (a version
-//      that is empty or begins with no digit raises the conversion error);
-//      below 3: kReportVersionWarning (warning), nothing shown.
+//   2. A content digest (app/util/xml_sign.h) that does not match the text:
+//      ReportAlteredMessage (error), nothing shown. A missing or wrong sign:
+//      ReportDamagedMessage (error), nothing shown.
+//   3. The first character of the root's version as a number, below 3:
+//      kReportVersionWarning (warning), nothing shown. A version that is
+//      empty or begins with no digit, or a row number or tip that is no
+//      integer: ReportDamagedMessage (error), nothing shown.
 //   4. The period and the rows' derived figures, which the sign does not
 //      cover, checked against what the signed data give
 //      (app/report/saved_report_figures.h): a period_begin and period_end
@@ -42,7 +44,8 @@
 //      children (by position, so rows sharing a number keep theirs), on
 //      every pass; paragraphs and accounts with their names. A file written
 //      before names were stored shows them empty.
-//   9. TReportPort::ShowReportPreview.
+//   9. TReportPort::ShowReportPreview; a file without the content digest
+//      shows kUncoveredReportNote as the report's first line.
 // The messages name the file by the path given. The tables belong to the
 // call: whatever fails, nothing of them outlives it, and the organisation
 // the live preview shows is untouched.
@@ -56,6 +59,7 @@
 #include "app/report/report_tables.h"
 #include "app/report/saved_report_figures.h"
 #include "app/util/xml_document.h"
+#include "app/util/xml_sign.h"
 
 class TDataContext;
 class TReportData;
@@ -69,6 +73,14 @@ inline constexpr const char* kReportVersionWarning =
 
 // The messages of a report file that is not shown (UTF-8; the path as given).
 std::string ReportDamagedMessage(const std::string& path);
+// A file whose content digest does not match its text.
+std::string ReportAlteredMessage(const std::string& path);
+// The line a file without the content digest is shown with.
+inline constexpr const char* kUncoveredReportNote =
+    "Този файл е записан без контролна сума на цялото съдържание (от по-стара версия или от друга програма). "
+    "Подписът му удостоверява организацията, номерата и бележките на редовете и сумите на параграфите, "
+    "сметките и разпределенията им; методите на изчисление на разликата и остатъка, оборотната ведомост и "
+    "периодът не са защитени от промяна.";
 std::string ReportFigureMessage(const std::string& path, TSavedFigure figure, const std::string& row_number);
 std::string ReportPeriodMessage(const std::string& path, const std::string& period_begin,
                                 const std::string& period_end);
@@ -83,6 +95,8 @@ class TSavedReport {
 
   // Steps 1 to 5; false after the message of step 1, 2, 3, 4 or 5.
   bool Load(const std::string& path, TUiPort& port);
+  // Whether the file carries the content digest and it matched.
+  TContentSign ContentSign() const { return content_sign_; }
   // The file's "division_shif-division_name".
   const std::string& OrganisationLabel() const { return organisation_label_; }
   TReportTables& Tables() { return tables_; }
@@ -109,6 +123,7 @@ class TSavedReport {
   TReportTables tables_;
   std::string organisation_label_;
   bool loading_ = false;  // the tables are being filled: moves refill nothing
+  TContentSign content_sign_ = TContentSign::kAbsent;  // set by Load
 };
 
 void OpenReportFile(TDataContext& context, TReportPort& port, const std::string& path,

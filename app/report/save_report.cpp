@@ -6,6 +6,7 @@
 #include "app/report/report_document.h"
 #include "app/util/transliteration.h"
 #include "app/util/xml_document.h"
+#include "app/util/xml_sign.h"
 #include "app/util/zlib_stream.h"
 #include "platform/io/file_access.h"
 #include "platform/io/memory_stream.h"
@@ -25,12 +26,21 @@ void SaveReport(TDataContext& context, TSaveReportPort& ui, TDateTime now) {
   BuildReportDocument(context, now, document);
   std::string file_name = ProposedReportFileName(context);
   if (!ui.ChooseSaveFile(kReportFileFilter, file_name)) return;
-  WriteReportFile(document, file_name);
+  WriteSealedReportFile(document, file_name);
   ui.ReportSaved(file_name);
 }
 
 void WriteReportFile(const TXmlDocument& document, const std::string& path) {
-  const std::string text = document.SaveToString();
+  WriteCompressedText(document.SaveToString(), path);
+}
+
+void WriteSealedReportFile(const TXmlDocument& document, const std::string& path) {
+  // The format's digest leaves parts of the file out; the content digest
+  // covers the rest (app/util/xml_sign.h).
+  WriteCompressedText(SealReportText(document), path);
+}
+
+void WriteCompressedText(const std::string& text, const std::string& path) {
   TMemoryStream source;
   source.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
   TAtomicFileWriter file(path);

@@ -11,7 +11,8 @@
 //      ProposedReportFileName. Cancel ends the action: nothing is written
 //      and no message shown. A name typed without an extension is used as
 //      it is.
-//   4. Writes the file (WriteReportFile), replacing an existing one, and
+//   4. Writes the file with its content digest (WriteSealedReportFile),
+//      replacing an existing one, and
 //      tells the port where (TSaveReportPort::ReportSaved), for the window
 //      to confirm it without a box.
 // Beside that the only message of the action is the dialog itself; a file
@@ -60,5 +61,10 @@ void SaveReport(TDataContext& context, TSaveReportPort& ui, TDateTime now);
 // Raises EStreamError (EFCreateError, EWriteError, ...) when the file cannot
 // be written.
 void WriteReportFile(const TXmlDocument& document, const std::string& path);
+// WriteReportFile of the report document with its content digest added
+// (SealReportText, app/util/xml_sign.h): how the save-report action writes.
+void WriteSealedReportFile(const TXmlDocument& document, const std::string& path);
+// WriteReportFile's writing of a text already made.
+void WriteCompressedText(const std::string& text, const std::string& path);
 
 #endif  // MIROL_APP_SAVE_REPORT_H

@@ -80,6 +80,36 @@ bool IsIntegerColumn(std::string_view column) {
   return false;
 }
 
+// Every integer the import stores is one: the root's integer columns (empty
+// stores NULL), a row's number, an account's user mark. The program writes
+// them so; one that is none was changed by hand, and storing it would end
+// in the conversion's English words naming no file.
+bool IntegersReadable(const TXmlNode& root) {
+  std::int64_t value = 0;
+  for (const char* column : kInsertedColumns) {
+    const std::string_view text = root.Attribute(column);
+    if (IsIntegerColumn(column) && !text.empty() && !TryStrToInt64(text, value)) return false;
+  }
+  int number = 0;
+  for (std::size_t rows_idx = 0; rows_idx < root.ChildCount(); ++rows_idx) {
+    const TXmlNode& rows = root.Child(rows_idx);
+    if (rows.Name() != "rows") continue;
+    for (std::size_t row_idx = 0; row_idx < rows.ChildCount(); ++row_idx) {
+      const TXmlNode& row = rows.Child(row_idx);
+      if (!row.IsElement()) continue;
+      if (!TryStrToInt(row.Attribute("number"), number)) return false;
+      for (std::size_t child_idx = 0; child_idx < row.ChildCount(); ++child_idx) {
+        const TXmlNode& child = row.Child(child_idx);
+        if (child.Name() != "smetka") continue;
+        if (!TryStrToInt(child.Attribute("smetki_user"), number)) return false;
+        const std::string_view control = child.Attribute("smetki_id");
+        if (!control.empty() && !TryStrToInt64(control, value)) return false;
+      }
+    }
+  }
+  return true;
+}
+
 void LoadDocument(const std::string& path, TXmlDocument& document) {
   std::vector<std::uint8_t> bytes;
   if (const int error = ReadWholeFile(path, kMaxProfileFileBytes, bytes); error != 0) {
@@ -259,7 +289,7 @@ bool ImportProfileSettings(TDataContext& context, const std::string& path) {
     RefuseFile(context);
     return false;
   }
-  if (CalcProfileSign(document) != sign->Text()) {
+  if (CalcProfileSign(document) != sign->Text() || !IntegersReadable(document.Root())) {
     context.Port().ShowMessage(TMessageKind::kError, SettingsFileChangedMessage(path));
     return false;
   }

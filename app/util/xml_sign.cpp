@@ -97,3 +97,45 @@ std::string CalcProfileSign(const TXmlDocument& document) {
   }
   return Md5Hex(values);
 }
+
+namespace {
+
+constexpr std::string_view kContentSignOpen = "<content_sign>";
+constexpr std::string_view kContentSignClose = "</content_sign>";
+constexpr std::size_t kDigestDigits = 32;
+
+bool IsUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+}  // namespace
+
+std::string SealReportText(const TXmlDocument& document) {
+  std::string text = document.SaveToString();
+  // The root's closing tag is the last one: the element goes on its own line
+  // before it, indented one level, as SaveToString writes a child.
+  const std::size_t root_close = text.rfind("</");
+  if (root_close == std::string::npos) throw std::logic_error("a report document has no closing root tag");
+  const std::string element =
+      "  " + std::string(kContentSignOpen) + std::string(kDigestDigits, '0') + std::string(kContentSignClose) + "\r\n";
+  text.insert(root_close, element);
+  const std::string digest = Md5Hex(text);
+  text.replace(root_close + 2 + kContentSignOpen.size(), kDigestDigits, digest);
+  return text;
+}
+
+TContentSign CheckContentSign(std::string_view text) {
+  // The last one: a note's text before it may hold anything.
+  const std::size_t open = text.rfind(kContentSignOpen);
+  if (open == std::string_view::npos) return TContentSign::kAbsent;
+  const std::size_t digits = open + kContentSignOpen.size();
+  if (text.size() < digits + kDigestDigits + kContentSignClose.size() ||
+      text.substr(digits + kDigestDigits, kContentSignClose.size()) != kContentSignClose) {
+    return TContentSign::kDiffers;
+  }
+  const std::string_view stored = text.substr(digits, kDigestDigits);
+  for (const char c : stored) {
+    if (!IsUpperHex(c)) return TContentSign::kDiffers;
+  }
+  std::string zeroed(text);
+  zeroed.replace(digits, kDigestDigits, kDigestDigits, '0');
+  return Md5Hex(zeroed) == stored ? TContentSign::kMatches : TContentSign::kDiffers;
+}

@@ -32,6 +32,16 @@
 // element as the root's last child; readers compute it over the document as
 // read, sign included, since neither digest looks at it.
 //
+// The content digest of a report file: the format's digest leaves out the
+// row formula names, the trial-balance sections, the period and the rows'
+// derived figures, so an edit of those passed as a valid file. This program
+// also writes, as the root's last child after the sign,
+//   <content_sign>32 upper-case hexadecimal digits</content_sign>
+// the MD5 of the whole inflated text as written, with those 32 digits
+// replaced by 32 "0" (so the text can be digested with the element in its
+// place). Readers that do not know the element ignore it, as they ignore
+// any element they do not walk.
+//
 // Thread safety: pure functions of the document.
 #ifndef MIROL_APP_UTIL_XML_SIGN_H
 #define MIROL_APP_UTIL_XML_SIGN_H
@@ -51,5 +61,18 @@ std::string CalcReportSign(const TXmlDocument& document);
 bool CheckReportSign(const TXmlDocument& document);
 // The profile-settings digest.
 std::string CalcProfileSign(const TXmlDocument& document);
+
+// The text of a report document as SaveToString writes it, with its
+// content digest added as the root's last child. REQUIRES: a root with at
+// least one child (the sign).
+std::string SealReportText(const TXmlDocument& document);
+
+enum class TContentSign : unsigned char {
+  kAbsent,   // no content_sign element: an older file, or another program's
+  kMatches,  // the text is as this program wrote it
+  kDiffers,  // the text was changed after it was written
+};
+// The content digest of an inflated report text.
+TContentSign CheckContentSign(std::string_view text);
 
 #endif  // MIROL_APP_UTIL_XML_SIGN_H

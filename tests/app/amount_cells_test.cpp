@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/workbook/workbook_sheet.h"
+#include "tests/app/support/amount_texts.h"
 
 namespace {
 
@@ -58,6 +59,24 @@ TEST(AmountCellsTest, TextsAreAmountsInTheBulgarianOrThePlainForm) {
     SCOPED_TRACE(c.text);
     TCurrency value = 1;
     EXPECT_EQ(ReadAmountText(c.text, value), c.read);
+    EXPECT_EQ(value.Raw(), c.raw);
+  }
+}
+
+// Regression: ",5" was refused in a workbook cell while an import read it
+// as 0,50. A text cell reads the same table as every other path.
+TEST(AmountCellsTest, ATextCellReadsTheOneAmountGrammar) {
+  for (const TAmountTextCase& c : kAmountTexts) {
+    SCOPED_TRACE(c.text);
+    TWorkbookCell cell;
+    cell.kind = TCellKind::kText;
+    cell.text = c.text;
+    TCurrency value = 1;
+    const TAmountRead read = ReadAmountCell(cell, value);
+    const TAmountRead expected = c.expected == TExpectedAmount::kAmount        ? kAmount
+                                 : c.expected == TExpectedAmount::kNotAnAmount ? kNone
+                                                                               : kRange;
+    EXPECT_EQ(read, expected);
     EXPECT_EQ(value.Raw(), c.raw);
   }
 }

@@ -281,8 +281,9 @@ TEST_F(DbfParagraphReadersTest, SumsReachTheDatabaseToTheLastCent) {
   const std::string path = folder_ + "изход.dbf";
   const auto write = [&](const std::vector<std::vector<std::string>>& records) {
     DbfBytes bytes;
-    bytes.LanguageId(0xC9).Field("P1", 'N', 6).Field("A4", 'N', 1).Field("IZ", 'N', 19, 2);
-    for (const auto& r : records) bytes.Record({Num(r[0], 6), r[1], Num(r[2], 19)});
+    // Wide enough for the currency type's least value with its four decimals.
+    bytes.LanguageId(0xC9).Field("P1", 'N', 6).Field("A4", 'N', 1).Field("IZ", 'N', 22, 4);
+    for (const auto& r : records) bytes.Record({Num(r[0], 6), r[1], Num(r[2], 22)});
     bytes.WriteTo(path);
   };
   m_.Module().SetParagraphInputPath(path);
@@ -315,8 +316,14 @@ TEST_F(DbfParagraphReadersTest, SumsReachTheDatabaseToTheLastCent) {
   const std::string beyond = "Сумата е извън допустимите граници (по абсолютна стойност до 922 337 203 685 477,58): ";
   const Case cases[] = {
       {"a sum", {{"101", "1", "500000000000000"}, {"101", "1", "500000000000000"}},
-       beyond + "параграф 01-01, ред 1."},
+       beyond + "сборът на параграф 01-01, ред 1, файл „" + path + "“."},
       {"an amount", {{"102", "2", "1000000000000000.00"}}, beyond + "файл „" + path + "“, запис 1, поле IZ."},
+      // Regression: this ended the read with "Floating point overflow" in
+      // English, naming nothing: the type holds it, its sign turned it does not.
+      {"the type's least value", {{"101", "1", "1"}, {"102", "2", "-922337203685477.5808"}},
+       beyond + "файл „" + path + "“, запис 2, поле IZ."},
+      {"one cent past the limit", {{"101", "1", "922337203685477.59"}},
+       beyond + "файл „" + path + "“, запис 1, поле IZ."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -325,6 +332,12 @@ TEST_F(DbfParagraphReadersTest, SumsReachTheDatabaseToTheLastCent) {
     EXPECT_EQ(ParagraphValues(), stored);
     EXPECT_EQ(CommittedValues(), "3");
   }
+  // Regression: a sum that passes the limit and comes back was refused, as
+  // the engine's SUM checked every step. By hand: 922 337 203 685 477,58
+  // + 0,01 - 0,01 = 922 337 203 685 477,58, the limit itself.
+  write({{"101", "1", "922337203685477.58"}, {"101", "1", "0.01"}, {"101", "1", "-0.01"}});
+  ReadData(m_.Module(), m_.Ui());
+  EXPECT_EQ(ParagraphValues(), (TRows{{Id(paragraphs_[0]), "922337203685477,58"}}));
 }
 
 TEST_F(DbfParagraphReadersTest, MissingExportsAreSaidAndChangeNothing) {

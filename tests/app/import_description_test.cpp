@@ -145,6 +145,59 @@ TEST(ImportDescriptionTest, ATextThisReaderDoesNotUnderstandIsRefusedNamingWhat)
   }
 }
 
+// A separator equal to the field delimiter was taken: with Delimiter=; and
+// DecimalSeparator=; the line "6010;7;50" stored 7, and with
+// ThousandSeparator=; "6010;1;234,50" stored 1. Every pair of the four marks
+// is refused, named by its keys; marks that differ, however spelled, pass.
+TEST(ImportDescriptionTest, EveryPairOfEqualMarksIsRefusedNamingTheKeys) {
+  const std::string head = std::string(kHead) + "[Mappings]\nShif=A\n";
+  const std::string numbers_reason = " (знак от числата не може да е и разделител на полетата или кавички)";
+  struct Case {
+    std::string text;
+    std::string what;
+  };
+  const Case refused[] = {
+      {head + "[Text]\nDelimiter=;\n[DataFormat]\nDecimalSeparator=;\n",
+       "ключът Delimiter в раздел [Text] и ключът DecimalSeparator в раздел [DataFormat] са един и същ знак „;“" +
+           numbers_reason},
+      {head + "[Text]\nDelimiter=;\n[DataFormat]\nThousandSeparator=;\n",
+       "ключът Delimiter в раздел [Text] и ключът ThousandSeparator в раздел [DataFormat] са един и същ знак „;“" +
+           numbers_reason},
+      {head + "[Text]\nDelimiter=,\n",  // the decimal mark's default
+       "ключът Delimiter в раздел [Text] и ключът DecimalSeparator в раздел [DataFormat] са един и същ знак „,“" +
+           numbers_reason},
+      {head + "[Text]\nDelimiter=Tab\nQuote=.\n[DataFormat]\nDecimalSeparator=.\n",
+       "ключът Quote в раздел [Text] и ключът DecimalSeparator в раздел [DataFormat] са един и същ знак „.“" +
+           numbers_reason},
+      {head + "[Text]\nQuote='\n[DataFormat]\nThousandSeparator='\n",
+       "ключът Quote в раздел [Text] и ключът ThousandSeparator в раздел [DataFormat] са един и същ знак „'“" +
+           numbers_reason},
+      {head + "[Text]\nDelimiter=|\nQuote=|\n",
+       "ключовете Delimiter и Quote в раздел [Text] са един и същ знак „|“ "
+       "(разделителят на полетата и кавичките трябва да са различни)"},
+      {head + "[Text]\nDelimiter=tab\n[DataFormat]\nThousandSeparator=Space\nDecimalSeparator=Space\n",
+       "стойността „Space“ на ключа DecimalSeparator не е един знак"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.text);
+    try {
+      ParseImportDescription(c.text);
+      ADD_FAILURE() << "not refused";
+    } catch (const EReadDataError& error) {
+      EXPECT_EQ(error.what(), "Описанието за зареждане не може да бъде прочетено: " + c.what + ".");
+    }
+  }
+  const std::string accepted[] = {
+      head + "[Text]\nDelimiter=Tab\n[DataFormat]\nThousandSeparator=Space\n",
+      head + "[Text]\nDelimiter=;\nQuote=\n[DataFormat]\nDecimalSeparator=\"\nThousandSeparator=.\n",
+      head + "[Text]\nDelimiter=.\n[DataFormat]\nDecimalSeparator=,\nThousandSeparator=\n",
+  };
+  for (const std::string& text : accepted) {
+    SCOPED_TRACE(text);
+    EXPECT_NO_THROW(ParseImportDescription(text));
+  }
+}
+
 TEST(ImportDescriptionTest, ColumnsAreLettersOrNumbers) {
   struct Case {
     const char* column;

@@ -281,12 +281,37 @@ TEST_F(ImportProfileSettingsTest, RefusedFilesChangeNothing) {
     return "Файлът с настройки „" + folder + file +
            "“ е повреден или е променен след записа си и не може да бъде зареден.";
   };
+  // Regression: an integer that is none ended the import with the raw
+  // conversion text, naming no file. Signed, so only the integer is wrong.
+  {
+    THandFile number("Номер", {{"b3_rec_count", "x"}});
+    WriteSigned(number.document, folder + "root_integer.mcf");
+  }
+  {
+    THandFile number("Номер");
+    number.Row("", "Без номер");
+    WriteSigned(number.document, folder + "row_number.mcf");
+  }
+  {
+    THandFile user("Потребител");
+    THandFile::Account(user.Row("1", "Ред"), "6010", "", "да");
+    WriteSigned(user.document, folder + "smetki_user.mcf");
+  }
+  {
+    THandFile control("Контролен");
+    THandFile::Account(control.Row("1", "Ред"), "6010", "1,5", "0");
+    WriteSigned(control.document, folder + "smetki_id.mcf");
+  }
   const TCase cases[] = {
       {"nameless.mcf", invalid},
       {"blank.mcf", invalid},
       {"unsigned.mcf", invalid},
       {"tampered.mcf", changed("tampered.mcf")},
       {"cut.mcf", changed("cut.mcf")},
+      {"root_integer.mcf", changed("root_integer.mcf")},
+      {"row_number.mcf", changed("row_number.mcf")},
+      {"smetki_user.mcf", changed("smetki_user.mcf")},
+      {"smetki_id.mcf", changed("smetki_id.mcf")},
   };
   const std::string profiles = ProfileCount(m_);
   for (const TCase& refused : cases) {
@@ -342,32 +367,42 @@ TEST_F(ImportProfileSettingsTest, FailurePartWayLeavesNothingForTheNextCommit) {
   struct TCase {
     const char* name;
     void (*fill)(THandFile&);
+    bool refused_first;  // an integer that is none: refused, named, before anything is stored
   };
   const TCase cases[] = {
       {"a row number that is no integer, after a good row",
        [](THandFile& file) {
          THandFile::Paragraph(file.Row("1", "Първи"), "01-01", "F1");
          file.Row("две", "Втори");
-       }},
+       },
+       true},
       {"a paragraph code too long for its column",
-       [](THandFile& file) { THandFile::Paragraph(file.Row("1", "Първи"), "1234567", "F1"); }},
+       [](THandFile& file) { THandFile::Paragraph(file.Row("1", "Първи"), "1234567", "F1"); }, false},
       {"an account's hand flag that is empty",
-       [](THandFile& file) { THandFile::Account(file.Row("1", "Първи"), "7011", "", ""); }},
+       [](THandFile& file) { THandFile::Account(file.Row("1", "Първи"), "7011", "", ""); }, true},
       {"an account's control id that is no integer",
-       [](THandFile& file) { THandFile::Account(file.Row("1", "Първи"), "7011", "пет", "0"); }},
+       [](THandFile& file) { THandFile::Account(file.Row("1", "Първи"), "7011", "пет", "0"); }, true},
       {"a profile integer that is no number",
        [](THandFile& file) {
          file.document.Root().AddAttribute("b3_rec_count", "много");
          file.Row("1", "Първи");
-       }},
+       },
+       true},
   };
   for (const TCase& failing : cases) {
     SCOPED_TRACE(failing.name);
     THandFile file("Заместван");
     failing.fill(file);
     const std::string path = file.Write(m_.Files() + "failing.mcf");
-    m_.Port().QueueConfirm(true);
-    EXPECT_ANY_THROW(ImportProfileSettings(m_.Module(), path));
+    if (failing.refused_first) {
+      m_.Port().ClearMessages();
+      EXPECT_FALSE(ImportProfileSettings(m_.Module(), path));
+      EXPECT_EQ(m_.Port().Messages(),
+                (std::vector<TShownMessage>{{TMessageKind::kError, SettingsFileChangedMessage(path)}}));
+    } else {
+      m_.Port().QueueConfirm(true);
+      EXPECT_ANY_THROW(ImportProfileSettings(m_.Module(), path));
+    }
     m_.Module().Transaction().CommitRetaining();
     EXPECT_EQ(ProfileCount(m_), profiles);
     EXPECT_EQ(RowCount(m_), rows);

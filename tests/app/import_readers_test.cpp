@@ -322,14 +322,23 @@ TEST_F(ImportReadersTest, AmountsFromTextAndDbfSourcesKeepTheirLastCent) {
     EXPECT_EQ(AccountValues(), (TRows{{Id(account_), "99999999999999,99"}}));
   }
 
-  // A sum the currency type cannot hold ends the read; nothing changes.
+  // A sum beyond the range ends the read naming the account and the file;
+  // nothing changes.
   const TRows lines = BalanceLines();
   SetDescription("balance_smi", TbDescription());
   m_.Module().SetBalanceInputPath(WriteText("big.csv", {"h", "6010;500000000000000;0", "6010;500000000000000;0"}));
   EXPECT_EQ(ReadDataFailure(m_),
             "Сумата е извън допустимите граници (по абсолютна стойност до 922 337 203 685 477,58): "
-            "сборът на сметка от файла „" + m_.Files() + "big.csv“.");
+            "сборът на сметка 6010, колона НС Дебит, файл „" + m_.Files() + "big.csv“.");
   EXPECT_EQ(BalanceLines(), lines);
+
+  // Regression: lines that pass the limit and come back were refused, as
+  // the engine's SUM checked every step. By hand: 922 337 203 685 477,58
+  // + 0,01 - 0,01 = 922 337 203 685 477,58.
+  m_.Module().SetBalanceInputPath(
+      WriteText("back.csv", {"h", "6010;922337203685477,58;0", "6010;0,01;0", "6010;-0,01;0"}));
+  ReadData(m_.Module(), m_.Ui());
+  EXPECT_EQ(BalanceLines(), (TRows{{"6010", "922337203685477,58", "0", "0", "0", "0", "0"}}));
 }
 
 // Regression: a missing description returned success after its message, and

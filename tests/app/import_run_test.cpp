@@ -20,6 +20,7 @@
 #include "platform/io/temp_files.h"
 #include "platform/text/codepage.h"
 #include "platform/text/text_format.h"
+#include "tests/app/support/amount_texts.h"
 #include "tests/app/support/import_target_rows.h"
 #include "tests/support/dbf_bytes.h"
 
@@ -238,13 +239,48 @@ TEST_F(ImportRunTest, ThousandSeparatorsStandBetweenGroupsOfThreeDigits) {
         RunImport(d, File("amount.csv"), tb_);
         ADD_FAILURE() << "no failure";
       } catch (const EReadDataError& error) {
-        EXPECT_EQ(error.what(), "Стойността не може да бъде заредена: „" + std::string(c.text) +
-                                    "“ (ред 1, колона A) не е число.");
+        EXPECT_EQ(error.what(), "Стойността не може да бъде заредена: „" + std::string(c.text) + "“ (файл „" +
+                                    File("amount.csv") + "“, ред 1, колона A) не е число.");
       }
       continue;
     }
     EXPECT_EQ(RunImport(d, File("amount.csv"), tb_), 1);
     EXPECT_EQ(Contents(tb_), (TRows{{"<null>", c.amount, "<null>", "<null>", "<null>", "<null>", "<null>"}}));
+  }
+}
+
+// Regression: an import read ",5" as 0,50 where a workbook refused it, a
+// no-break space after an amount was refused where a space was taken, and a
+// refusal named the row and column but not the file. Every text of the one
+// table goes through a text source as through a workbook cell.
+TEST_F(ImportRunTest, AnAmountTextReadsTheOneGrammarAndARefusalNamesTheFile) {
+  TImportDescription d;
+  d.mappings = {{"nsdt", "A"}};
+  d.encoding = TTextEncoding::kUtf8;
+  d.thousand_separator = ' ';
+  const std::string path = File("суми.csv");
+  for (const TAmountTextCase& c : kAmountTexts) {
+    SCOPED_TRACE(c.text);
+    tb_.EmptyTable();
+    WriteFileBytes(path, std::string(c.text) + "\r\n");
+    if (c.expected == TExpectedAmount::kAmount) {
+      ASSERT_EQ(RunImport(d, path, tb_), 1);
+      tb_.First();
+      EXPECT_EQ(tb_.FieldByName("nsdt").AsLargeInt(), c.raw);
+      continue;
+    }
+    const std::string should_be = c.expected == TExpectedAmount::kNotAnAmount
+                                      ? "не е число"
+                                      : "е извън допустимите граници на сумите (по абсолютна стойност до "
+                                        "922 337 203 685 477,58)";
+    try {
+      RunImport(d, path, tb_);
+      ADD_FAILURE() << "no failure";
+    } catch (const EReadDataError& error) {
+      EXPECT_EQ(error.what(), "Стойността не може да бъде заредена: „" + std::string(c.text) + "“ (файл „" + path +
+                                  "“, ред 1, колона A) " + should_be + ".");
+    }
+    EXPECT_TRUE(tb_.IsEmpty());
   }
 }
 
@@ -261,15 +297,18 @@ TEST_F(ImportRunTest, AValueThatDoesNotFitItsFieldAppendsNothing) {
     std::string message;
   };
   const std::string prefix = "Стойността не може да бъде заредена: ";
+  const std::string in_file = " (файл „" + File("bad.csv") + "“, ";
   const Case cases[] = {
-      {"12а;1;", prefix + "„12а“ (ред 2, колона A) не е число."},
-      {"1.5;1;", prefix + "„1.5“ (ред 2, колона A) не е число."},
-      {"1 000;1;", prefix + "„1 000“ (ред 2, колона A) не е число."},
-      {"inf;1;", prefix + "„inf“ (ред 2, колона A) не е число."},
-      {"1e300;1;", prefix + "„1e300“ (ред 2, колона A) е извън допустимите граници на сумите."},
-      {"1;2,5;", prefix + "„2,5“ (ред 2, колона B) не е цяло число."},
-      {"1;1;31.02.2024", prefix + "„31.02.2024“ (ред 2, колона C) не е дата във вида dd.mm.yyyy."},
-      {"1;1;1.2.2024г", prefix + "„1.2.2024г“ (ред 2, колона C) не е дата във вида dd.mm.yyyy."},
+      {"12а;1;", prefix + "„12а“" + in_file + "ред 2, колона A) не е число."},
+      {"1.5;1;", prefix + "„1.5“" + in_file + "ред 2, колона A) не е число."},
+      {"1 000;1;", prefix + "„1 000“" + in_file + "ред 2, колона A) не е число."},
+      {"inf;1;", prefix + "„inf“" + in_file + "ред 2, колона A) не е число."},
+      {"1e300;1;", prefix + "„1e300“" + in_file +
+                       "ред 2, колона A) е извън допустимите граници на сумите (по абсолютна стойност до "
+                       "922 337 203 685 477,58)."},
+      {"1;2,5;", prefix + "„2,5“" + in_file + "ред 2, колона B) не е цяло число."},
+      {"1;1;31.02.2024", prefix + "„31.02.2024“" + in_file + "ред 2, колона C) не е дата във вида dd.mm.yyyy."},
+      {"1;1;1.2.2024г", prefix + "„1.2.2024г“" + in_file + "ред 2, колона C) не е дата във вида dd.mm.yyyy."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "tests/app/support/amount_texts.h"
+
 namespace {
 
 TEST(ParseAmountTest, AmountsOfTexts) {
@@ -91,6 +93,44 @@ TEST(ParseAmountTest, NegativeZeroAndLongTextsAreNumbers) {
   EXPECT_TRUE(IsNumberText(long_digits));
   EXPECT_EQ(ParseAmount(long_digits), 0);                 // too large
   EXPECT_DOUBLE_EQ(ParseAmount("0," + long_digits), 0.1111111111111111);
+}
+
+// Regression: ",5" was 0,50 in an import and no amount in a workbook cell,
+// and -922 337 203 685 477,5808 was taken though the stated range ends at
+// ,58. The function the editors and readers call gives the whole table.
+TEST(ParseAmountTest, AnAmountWrittenAsTextHasOneGrammar) {
+  for (const TAmountTextCase& c : kAmountTexts) {
+    SCOPED_TRACE(c.text);
+    TCurrency value = 1;
+    const TAmountText read = AmountFromText(c.text, value);
+    switch (c.expected) {
+      case TExpectedAmount::kAmount:
+        EXPECT_EQ(read, TAmountText::kAmount);
+        break;
+      case TExpectedAmount::kNotAnAmount:
+        EXPECT_EQ(read, TAmountText::kNotAnAmount);
+        break;
+      case TExpectedAmount::kOutOfRange:
+        EXPECT_EQ(read, TAmountText::kOutOfRange);
+        break;
+    }
+    EXPECT_EQ(value.Raw(), c.raw);
+  }
+  // A text of blanks is no value, 0.
+  TCurrency blank = 1;
+  EXPECT_EQ(AmountFromText(" \u00a0\t", blank), TAmountText::kAmount);
+  EXPECT_EQ(blank.Raw(), 0);
+}
+
+TEST(ParseAmountTest, TheRangeIsTheSameOnBothSides) {
+  EXPECT_TRUE(InAmountRange(TCurrency::FromRaw(kAmountLimitRaw)));
+  EXPECT_TRUE(InAmountRange(TCurrency::FromRaw(-kAmountLimitRaw)));
+  EXPECT_FALSE(InAmountRange(TCurrency::FromRaw(kAmountLimitRaw + 1)));
+  EXPECT_FALSE(InAmountRange(TCurrency::FromRaw(-kAmountLimitRaw - 1)));
+  // Sums taken exactly may pass the limit and come back.
+  const __int128 there_and_back = static_cast<__int128>(kAmountLimitRaw) + 100 - 100;
+  EXPECT_TRUE(InAmountRange(there_and_back));
+  EXPECT_FALSE(InAmountRange(static_cast<__int128>(kAmountLimitRaw) + 100));
 }
 
 }  // namespace

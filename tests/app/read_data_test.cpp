@@ -703,7 +703,8 @@ TEST_F(ReadDataTest, AnAmountTheCurrencyCannotHoldEndsTheReadNamingItsCell) {
     EXPECT_EQ(Committed(), committed);
   }
   // Amounts the currency holds whose row sum it cannot hold: the read is
-  // undone when the rows are read again, so no start after it fails.
+  // refused naming the row before the rows are read again, so no start
+  // after it fails.
   const std::string halves = m_.Files() + "halves_b3.xlsx";
   {
     lxw_workbook* workbook = workbook_new(halves.c_str());
@@ -717,8 +718,11 @@ TEST_F(ReadDataTest, AnAmountTheCurrencyCannotHoldEndsTheReadNamingItsCell) {
     ReadData(m_.Module(), m_.Ui());
     ADD_FAILURE() << "no failure";
   } catch (const std::exception& error) {
+    // The figure as the database's own sum gave it before the read named
+    // the row: 1 800 000 000 000 000.
     EXPECT_EQ(ExceptionText(error).substr(0, ExceptionText(error).find("\n\n")),
-              "Сумата 1800000000000000 в поле „SUM_PAR“ е извън допустимите граници.");
+              "Сума на ред от равнението е извън допустимите граници (по абсолютна стойност до "
+              "922 337 203 685 477,58): ред 1, „Параграфи“ = 1800000000000000.");
   }
   EXPECT_EQ(ParagraphValues(), paragraphs);
   EXPECT_EQ(Committed(), committed);

@@ -265,7 +265,9 @@ TEST_F(ReportFileViewTest, AReportWrittenFromTheDatabaseOpensWithTheGridsFigures
 
 TEST_F(ReportFileViewTest, AFigureOrPeriodChangedAfterSavingIsRefusedNamingTheFile) {
   // A row's difference and rest and the period lie outside the sign: a
-  // file changed there opened as valid and showed the changed figures.
+  // file changed there opened as valid and showed the changed figures. Then
+  // the formula names and the trial-balance sections, which no check
+  // covered: now the content digest covers the whole file.
   AddFormulaRows(r_.Started());
   const std::string saved = File("written.mrf");
   Save(saved);
@@ -329,27 +331,71 @@ TEST_F(ReportFileViewTest, AFigureOrPeriodChangedAfterSavingIsRefusedNamingTheFi
       {"no formula names", without(R"(() (difference|rest)_calc_alg="[^"]*")"), ""},
       {"a row without its difference and rest",
        without(R"((<row number="10") razlika="[^"]*"( r_suma="[^"]*") ostatak="[^"]*")"), ""},
+      // What only the content digest covers: a formula named anew with a
+      // figure to match, and the trial-balance sections.
+      {"another formula with its matching figure",
+       in_document([&](TXmlNode& root) {
+         // P = 1234.5, S = 1200.01: S - P = -34.49, and R = 25.5 gives -59.99.
+         row(root, "10").SetAttribute("difference_calc_alg", "S_Minus_P");
+         row(root, "10").SetAttribute("razlika", "-34,49");
+         row(root, "10").SetAttribute("ostatak", "-59,99");
+       }),
+       ""},
+      {"a trial-balance line",
+       in_document([](TXmlNode& root) {
+         for (const char* section : {"TBALANCE", "TBALANCE2", "TBALANCE3"}) {
+           TXmlNode* lines = root.FindElement(section);
+           if (lines != nullptr && lines->ChildCount() > 0) lines->Child(0).SetAttribute("nsdt", "500");
+         }
+       }),
+       ""},
   };
+  // The file as an older writer left it: without the content digest.
+  const std::regex content_sign(R"(  <content_sign>[0-9A-F]{32}</content_sign>\r\n)");
+  const std::string older = std::regex_replace(text, content_sign, "");
+  ASSERT_NE(older, text);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    r_.Started().Port().ClearMessages();
-    r_.ReportPort().previews.clear();
-    const std::string changed = c.edit(text);
-    ASSERT_NE(changed, text);
-    // The sign alone takes each of these files.
-    TXmlDocument document(TXmlEscaping::kCharacterReferences);
-    document.LoadFromString(changed);
-    EXPECT_TRUE(CheckReportSign(document));
-    WriteCompressed(changed, path);
-    Open(path);
-    if (c.message.empty()) {
-      EXPECT_TRUE(Messages().empty());
-      EXPECT_EQ(r_.ReportPort().previews.size(), 1u);
-    } else {
-      EXPECT_EQ(Messages(), (std::vector<TShownMessage>{{TMessageKind::kError, c.message}}));
-      EXPECT_TRUE(r_.ReportPort().previews.empty());
+    for (const bool sealed : {true, false}) {
+      SCOPED_TRACE(sealed ? "with the content digest" : "without it");
+      r_.Started().Port().ClearMessages();
+      r_.ReportPort().previews.clear();
+      const std::string& before = sealed ? text : older;
+      const std::string changed = c.edit(before);
+      ASSERT_NE(changed, before);
+      // The sign alone takes each of these files.
+      TXmlDocument document(TXmlEscaping::kCharacterReferences);
+      document.LoadFromString(changed);
+      EXPECT_TRUE(CheckReportSign(document));
+      WriteCompressed(changed, path);
+      Open(path);
+      // A file this program wrote is refused at the first changed byte.
+      const std::string message = sealed ? ReportAlteredMessage(path) : c.message;
+      if (message.empty()) {
+        EXPECT_TRUE(Messages().empty());
+        ASSERT_EQ(r_.ReportPort().previews.size(), 1u);
+        EXPECT_NE(Html().find(kUncoveredReportNote), std::string::npos);
+      } else {
+        EXPECT_EQ(Messages(), (std::vector<TShownMessage>{{TMessageKind::kError, message}}));
+        EXPECT_TRUE(r_.ReportPort().previews.empty());
+      }
     }
   }
+  // Untouched, either file opens; only the older one with the line.
+  for (const bool sealed : {true, false}) {
+    SCOPED_TRACE(sealed ? "untouched, with the content digest" : "untouched, without it");
+    r_.Started().Port().ClearMessages();
+    r_.ReportPort().previews.clear();
+    WriteCompressed(sealed ? text : older, path);
+    Open(path);
+    EXPECT_TRUE(Messages().empty());
+    ASSERT_EQ(r_.ReportPort().previews.size(), 1u);
+    EXPECT_EQ(Html().find(kUncoveredReportNote) != std::string::npos, !sealed);
+  }
+  EXPECT_EQ(ReportAlteredMessage(path),
+            "Файлът на отчета „" + path +
+                "“ е променен след записа си и не може да бъде показан: съдържанието му не отговаря на контролната "
+                "сума, с която е записан.");
   EXPECT_EQ(ReportFigureMessage(path, TSavedFigure::kRest, "13"),
             "Файлът на отчета „" + path +
                 "“ е променен след записа си и не може да бъде показан: остатъкът на ред 13 не отговаря на "
@@ -472,6 +518,45 @@ TEST_F(ReportFileViewTest, OldAndTooNewVersionsGetTheWarningAndNothingIsShown) {
     const std::vector<TShownMessage> expected =
         c.shown ? std::vector<TShownMessage>{} : std::vector<TShownMessage>{{TMessageKind::kWarning, kReportVersionWarning}};
     EXPECT_EQ(Messages(), expected);
+  }
+}
+
+// Regression: a file with version="" ended with the raw "'' is not a valid
+// integer value", naming no file. Every integer the view reads from a file
+// that is none makes the file damaged, named.
+TEST_F(ReportFileViewTest, AnIntegerThatIsNoneSaysTheFileIsDamaged) {
+  const std::string path = File("цифри.mrf");
+  using TEdit = std::function<void(TXmlNode&)>;
+  struct Case {
+    const char* name;
+    const char* version;
+    TEdit edit;
+  };
+  const auto rows = [](TXmlNode& root) -> TXmlNode& { return root.FindElement("rows")->Child(0); };
+  const Case cases[] = {
+      {"an empty version", "", nullptr},
+      {"a version of no digit", "v3", nullptr},
+      {"a row number that is none", "3.0", [&](TXmlNode& root) { rows(root).SetAttribute("number", "x"); }},
+      {"an empty row number", "3.0", [&](TXmlNode& root) { rows(root).SetAttribute("number", ""); }},
+      {"an account's tip", "3.0", [&](TXmlNode& root) { rows(root).Child(2).SetAttribute("tip", "1a"); }},
+      {"a distribution's tip", "3.0", [&](TXmlNode& root) { rows(root).Child(3).SetAttribute("tip", "z"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    r_.Started().Port().ClearMessages();
+    r_.ReportPort().previews.clear();
+    WriteReport(path, c.version, {{"1", "11", "1"}});
+    if (c.edit) {
+      TXmlDocument document(TXmlEscaping::kCharacterReferences);
+      document.LoadFromString(InflateFile(path));
+      c.edit(document.Root());
+      // Signed again, so only the integer is wrong.
+      document.Root().FindElement("sign")->SetText(CalcReportSign(document));
+      WriteReportFile(document, path);
+    }
+    Open(path);
+    EXPECT_TRUE(r_.ReportPort().previews.empty());
+    EXPECT_EQ(Messages(), (std::vector<TShownMessage>{{TMessageKind::kError, ReportDamagedMessage(path)}}));
   }
 }
 

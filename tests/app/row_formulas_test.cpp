@@ -171,4 +171,45 @@ TEST(RowFormulasTest, ResultsAreKeptToTheCentWithoutFloatNoise) {
   }
 }
 
+// Regression: P = 1 and S = -922 337 203 685 477,58 gave a difference and a
+// rest the currency could not hold, shown as 0,00 in the grid; a paragraph
+// sum beyond it ended the read in English naming no row. Each figure is
+// named, with its exact value, in the order the formulas work them out.
+TEST(RowFormulasTest, AFigureBeyondTheRangeIsNamedWithItsValue) {
+  constexpr __int128 kLimit = 9223372036854775800;  // 922 337 203 685 477,58
+  struct Case {
+    const char* name;
+    TExactRowSums sums;
+    const char* difference;
+    const char* rest;
+    const char* caption;  // null: every figure fits
+    const char* value;
+  };
+  const Case cases[] = {
+      // P = 1: the difference is a unit past the limit.
+      {"P - S past", {10000, -kLimit, 0, 0}, "P_Minis_S", "", "Разлика", "922337203685478,58"},
+      {"the rest of a difference that fits", {10000, -kLimit + 10000, 0, -10000}, "P_Minis_S", "RSUMA_Minus_RAZL",
+       "Остатък", "-922337203685478,58"},
+      {"|P| - |S| fits", {10000, -kLimit, 0, 0}, "", "", nullptr, ""},
+      {"a rest at the limit fits", {0, 0, 0, kLimit}, "", "RAZL_Plus_SUMA", nullptr, ""},
+      {"O = R - D past", {10000, 0, 0, kLimit}, "S_Minus_P", "RSUMA_Minus_RAZL", "Остатък", "922337203685478,58"},
+      {"a paragraph sum past", {kLimit + 100, 0, 0, 0}, "", "", "Параграфи", "922337203685477,59"},
+      {"a sum of 64 bits and more", {static_cast<__int128>(18) * 100000000000000 * 10000, 0, 0, 0}, "", "",
+       "Параграфи", "1800000000000000"},
+      {"A + B past", {0, kLimit, 100, 0}, "", "", "Сметки", "922337203685477,59"},
+      {"distributions past", {0, 0, 0, -kLimit - 1}, "", "", "Разпределена сума", "-922337203685477,5801"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto beyond = RowFigureBeyondRange(c.sums, c.difference, c.rest);
+    if (c.caption == nullptr) {
+      EXPECT_FALSE(beyond.has_value());
+      continue;
+    }
+    ASSERT_TRUE(beyond.has_value());
+    EXPECT_STREQ(beyond->caption, c.caption);
+    EXPECT_EQ(beyond->value, c.value);
+  }
+}
+
 }  // namespace

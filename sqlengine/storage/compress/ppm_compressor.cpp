@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <utility>
 
 #include "sqlengine/storage/compress/ppm_model.h"
 #include "sqlengine/storage/compress/ppm_range_coder.h"
@@ -49,10 +50,17 @@ bool PpmCompress(const std::uint8_t* input, std::size_t input_size, const TPpmPa
 
   TPpmModel model(allocator, parameters.order);
   TPpmRangeEncoder encoder(output);
-  for (std::size_t k = 0; k < input_size; ++k) model.EncodeSymbol(input[k], encoder);
+  std::vector<std::size_t> restart_offsets;
+  for (std::size_t k = 0; k < input_size; ++k) {
+    model.EncodeSymbol(input[k], encoder);
+    if (model.RestartCount() != restart_offsets.size()) restart_offsets.push_back(k);
+  }
   model.EncodeSymbol(TPpmModel::kEndSymbol, encoder);
   encoder.Flush();
-  if (info != nullptr) info->restarts = model.RestartCount();
+  if (info != nullptr) {
+    info->restarts = model.RestartCount();
+    info->restart_offsets = std::move(restart_offsets);
+  }
   if (encoder.Broken()) {
     output.clear();
     return false;
@@ -76,6 +84,7 @@ bool PpmDecompress(const std::uint8_t* input, std::size_t input_size, std::size_
   output.reserve(std::min(expected_size, kMaxInitialReserve));
   TPpmModel model(allocator, parameters.order);
   TPpmRangeDecoder decoder(std::span<const std::uint8_t>(input + kPpmHeaderSize, input_size - kPpmHeaderSize));
+  std::vector<std::size_t> restart_offsets;
   bool ok = true;
   for (;;) {
     const int symbol = model.DecodeSymbol(decoder);
@@ -87,9 +96,13 @@ bool PpmDecompress(const std::uint8_t* input, std::size_t input_size, std::size_
       ok = false;  // more data than the caller expects, or a damaged stream
       break;
     }
+    if (model.RestartCount() != restart_offsets.size()) restart_offsets.push_back(output.size());
     output.push_back(static_cast<std::uint8_t>(symbol));
   }
-  if (info != nullptr) info->restarts = model.RestartCount();
+  if (info != nullptr) {
+    info->restarts = model.RestartCount();
+    info->restart_offsets = std::move(restart_offsets);
+  }
   // The decoder reads exactly the bytes the encoder wrote; anything else
   // means the stream was cut, padded or damaged.
   if (!ok || decoder.Broken() || decoder.BytesMissing() != 0 ||

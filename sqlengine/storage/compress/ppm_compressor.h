@@ -33,6 +33,9 @@ struct TPpmParameters {
 // What a call did beyond its result, for callers that watch the model.
 struct TPpmRunInfo {
   std::uint32_t restarts = 0;  // times the model ran out of memory and restarted
+  // Where: for each restart, the 0-based offset of the input byte whose
+  // model update ran out of memory; the next byte is coded by a fresh model.
+  std::vector<std::size_t> restart_offsets;
 };
 
 inline constexpr int kPpmHeaderSize = 4;

@@ -5,6 +5,7 @@
 // escaped from, growing the tree by one order along the path it came.
 #include "sqlengine/storage/compress/ppm_model.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace {
@@ -65,30 +66,19 @@ constexpr unsigned BinMean(unsigned odds) { return (odds + (1u << (kPeriodBits -
 }  // namespace
 
 TPpmModel::TPpmModel(TPpmSubAllocator& allocator, int max_order)
-    : allocator_(allocator),
-      base_(allocator.Base()),
-      text_base_(allocator.Limit()),
-      max_order_(max_order) {
+    : allocator_(allocator), base_(allocator.Base()), max_order_(max_order) {
   assert(max_order >= kMinOrder && max_order <= kMaxOrder);
   StartModel();
-  // The published coder's first model in a call has one unit less to work
-  // with than the models it restarts with: where the memory runs full, its
-  // first restart falls where a model one unit short restarts, and its later
-  // ones where a model with the whole memory does. The unit is set aside for
-  // the first model only; a restart gives the whole memory back.
-  const std::uint32_t set_aside = allocator_.AllocContext();
-  assert(set_aside != 0);  // the allocator's minimum size holds it
-  static_cast<void>(set_aside);
 }
 
 // The start state pretends the stream was preceded by zero bytes: above the
 // order-0 context with every byte value, one context per order up to the
 // maximum minus one holds the symbol 0, whose successor is the next; the
-// context of the maximum order is an empty placeholder. Coding starts at
-// the maximum order minus one, so a first byte 0 needs no escape.
+// unit of the maximum order is a placeholder, the place in the text where
+// coding starts. Coding starts at the maximum order minus one, so a first
+// byte 0 needs no escape.
 void TPpmModel::StartModel() {
   allocator_.Init();
-  history_.clear();
   char_mask_.fill(0);
   esc_count_ = 1;
 
@@ -119,10 +109,8 @@ void TPpmModel::StartModel() {
     }
     context = child;
   }
-  // The placeholder is where coding starts from: the first update gives it
-  // the first byte, as it gives a byte to every context escaped from.
-  max_context_ = context;
-  min_context_ = Suffix(context);
+  text_tail_ = context;
+  max_context_ = min_context_ = Suffix(context);
   order_fall_ = 1;
   found_state_ = 0;
   num_masked_ = 0;
@@ -149,40 +137,9 @@ std::uint32_t TPpmModel::FindState(std::uint32_t ctx, std::uint8_t symbol) const
   return state;
 }
 
-int TPpmModel::ContextOrder(std::uint32_t ctx) const {
-  int order = 0;
-  for (std::uint32_t suffix = Suffix(ctx); suffix != 0; suffix = Suffix(suffix)) ++order;
-  return order;
-}
-
-std::uint32_t TPpmModel::WaitingSuccessor(int order, std::uint32_t place) {
-  assert(place >= text_base_);
-  if (order >= max_order_) return place;
-  const std::uint32_t unit = allocator_.AllocContext();
-  if (unit == 0) return 0;
-  SetNumStats(unit, kWaitingMark);
-  Store32(unit + 4, place);
-  return unit;
-}
-
-std::uint8_t TPpmModel::TextByte(std::uint32_t ref) const {
-  const std::size_t position = ref - std::size_t{text_base_};
-  assert(ref >= text_base_ && position < history_.size());
-  return ref >= text_base_ && position < history_.size() ? history_[position] : 0;
-}
-
 void TPpmModel::ClearMask() {
   esc_count_ = 1;
   char_mask_.fill(0);
-}
-
-// Only the start's placeholder holds no symbols: it codes nothing, and
-// coding starts in its suffix.
-void TPpmModel::SkipEmptyContexts() {
-  while (NumStats(min_context_) == 0) {
-    ++order_fall_;
-    min_context_ = Suffix(min_context_);
-  }
 }
 
 std::uint32_t TPpmModel::SeeMean(TSeeContext& see) {
@@ -243,7 +200,9 @@ void TPpmModel::Update2(std::uint32_t state) {
 
 // Halves the frequencies of min_context_ (rounding up below the maximum
 // order, where no symbol may vanish), keeps the list sorted and drops the
-// symbols that fell to 0; the escape share is halved too.
+// symbols that fell to 0; the escape share is halved too. Only the list's
+// units are given back: the contexts and placeholders that dropped symbols
+// led to stay until the model restarts.
 void TPpmModel::Rescale() {
   const std::uint32_t ctx = min_context_;
   const std::uint32_t stats = Stats(ctx);
@@ -286,10 +245,6 @@ void TPpmModel::Rescale() {
     } while (Freq(p) == 0);
     esc_freq += static_cast<int>(zeros);
     const unsigned symbols = old_symbols - zeros;
-    for (unsigned k = symbols; k < old_symbols; ++k) {
-      const std::uint32_t successor = Successor(stats + k * kStateSize);
-      if (IsReservedUnit(successor)) allocator_.FreeUnits(successor, 1);
-    }
     SetNumStats(ctx, symbols);
     if (symbols == 1) {
       TState only = LoadState(stats);
@@ -310,90 +265,91 @@ void TPpmModel::Rescale() {
   found_state_ = Stats(ctx);
 }
 
-// Makes the contexts that the successor of the symbol just coded stands for
-// while it is only a place in the text: walks down the suffixes while the
-// symbol's state there has no made context (it waits on that same place),
-// then makes one context per state on the way back up, each holding the
-// byte that followed in the text, with a frequency inherited from the
-// context where the walk stopped.
-// With `skip` (coding is at the maximum order) the found state itself gets
-// no longer context. `suffix_state` is the symbol's state in the suffix when
-// already known. Returns the top context, or 0 when memory is exhausted.
-std::uint32_t TPpmModel::CreateSuccessors(bool skip, std::uint32_t suffix_state) {
+std::uint32_t TPpmModel::NewPlaceholder() {
+  const std::uint32_t unit = allocator_.AllocContext();
+  if (unit == 0) return 0;
+  SetNumStats(unit, 0);
+  StoreState(OneState(unit), {0, 0, 0});
+  return unit;
+}
+
+// The first frequency of `symbol` in a context made above `ctx`: its share
+// of `ctx`, which holds it, on a scale of a few units.
+std::uint8_t TPpmModel::InheritedFreq(std::uint32_t ctx, std::uint8_t symbol) const {
+  if (NumStats(ctx) == 1) return base_[OneState(ctx) + 1];
+  std::uint32_t state = Stats(ctx);
+  for (unsigned left = NumStats(ctx); left > 1 && Symbol(state) != symbol; --left) state += kStateSize;
+  assert(Symbol(state) == symbol);  // ctx was followed by the symbol in the text
+  const unsigned cf = base_[state + 1] - 1u;
+  const unsigned s0 = SummFreq(ctx) - NumStats(ctx) - cf;
+  // s0 counts the escape and the other symbols: never 0 in a sound model,
+  // and never a divisor of 0 whatever the model holds.
+  return static_cast<std::uint8_t>(
+      1 + ((2 * cf <= s0) ? (5 * cf > s0) : ((2 * cf + 3 * s0 - 1) / (2 * std::max(s0, 1u)))));
+}
+
+// Makes the contexts that the found state's successor, a placeholder, stands
+// for. Walks down the suffixes while the symbol's state there leads to the
+// same placeholder, stopping at the first that leads to a made context, then
+// makes one context per state so gathered on the way back up, lowest order
+// first, each in a new unit and holding the symbol the placeholder records,
+// with a frequency inherited from the context where the walk stopped. When
+// coding has reached the maximum order the placeholder itself becomes the
+// highest of them; otherwise it stays a placeholder, for the states that
+// still lead to it. `suffix_state` is the symbol's state in the suffix of
+// min_context_ when UpdateSuffix looked it up. False when memory ran out.
+bool TPpmModel::CreateSuccessors(TSkip skip, std::uint32_t suffix_state) {
   const std::uint8_t symbol = Symbol(found_state_);
-  const std::uint32_t up_branch = Place(Successor(found_state_));
+  const std::uint32_t placeholder = Successor(found_state_);
+  assert(placeholder != 0 && NumStats(placeholder) == 0);
+  if (placeholder == 0) return false;
   std::array<std::uint32_t, kMaxOrder + 1> chain;
   std::size_t chain_size = 0;
   std::uint32_t pc = min_context_;
-  int order = max_order_ - order_fall_;  // of pc
-  if (!skip) chain[chain_size++] = found_state_;
-  if (skip || Suffix(pc) != 0) {
-    std::uint32_t state = suffix_state;
-    for (;;) {
+  std::uint32_t state = suffix_state;
+  if (skip == TSkip::kNone) chain[chain_size++] = found_state_;
+  if (skip == TSkip::kFoundAndSuffix) {
+    pc = Suffix(pc);
+    state = 0;
+  }
+  if (skip != TSkip::kNone || Suffix(pc) != 0) {
+    do {
       pc = Suffix(pc);
-      --order;
-      if (state == 0) {
-        if (NumStats(pc) != 1) {
-          state = Stats(pc);
-          for (unsigned left = NumStats(pc); Symbol(state) != symbol; state += kStateSize) {
-            assert(left > 1);  // invariant 1: the suffix holds the symbol
-            --left;
-          }
-        } else {
-          state = OneState(pc);
-        }
-      }
-      // A made context ends the walk. A state still waiting for its context
-      // shares the found state's place in the text; should it hold any other
-      // place, it is made along with them rather than read as a context.
-      if (IsContext(Successor(state))) {
+      if (state == 0) state = FindState(pc, symbol);
+      if (Successor(state) != placeholder) {
         pc = Successor(state);
-        ++order;
         break;
       }
       assert(chain_size < chain.size());
       chain[chain_size++] = state;
-      if (Suffix(pc) == 0) break;
       state = 0;
-    }
+    } while (Suffix(pc) != 0);
   }
-  if (chain_size == 0) return pc;
+  // A walk that stops, stops at a made context: the states below one that
+  // leads to a placeholder lead to made contexts or to that same
+  // placeholder. Were it otherwise, the model starts afresh rather than read
+  // a placeholder as a context.
+  assert(IsContext(pc));
+  if (!IsContext(pc)) return false;
 
-  TState up{TextByte(up_branch), 1, up_branch + 1};
-  if (NumStats(pc) != 1) {
-    std::uint32_t state = Stats(pc);
-    unsigned left = NumStats(pc);
-    while (left > 0 && Symbol(state) != up.symbol) {
-      state += kStateSize;
-      --left;
-    }
-    assert(left > 0);  // pc is a suffix of a context that was followed by the byte
-    if (left > 0) {
-      const unsigned cf = Freq(state) - 1u;
-      const unsigned s0 = SummFreq(pc) - NumStats(pc) - cf;
-      up.freq = static_cast<std::uint8_t>(
-          1 + ((2 * cf <= s0) ? (5 * cf > s0) : ((2 * cf + 3 * s0 - 1) / (2 * s0))));
-    }
-  } else {
-    up.freq = Freq(OneState(pc));
-  }
-  // A state below the maximum order took its context's unit when it got
-  // its place; the context made now lives in that unit.
-  assert(order == ContextOrder(pc));
+  const std::uint32_t recorded = OneState(placeholder);
+  Freq(recorded) = InheritedFreq(pc, Symbol(recorded));
+  const TState up = LoadState(recorded);
+
   while (chain_size > 0) {
-    const std::uint32_t waiting = chain[--chain_size];
-    const std::uint32_t child =
-        IsReservedUnit(Successor(waiting)) ? Successor(waiting) : allocator_.AllocContext();
-    if (child == 0) return 0;
-    const std::uint32_t up_successor = WaitingSuccessor(++order, up_branch + 1);
-    if (up_successor == 0) return 0;
+    const std::uint32_t child = allocator_.AllocContext();
+    if (child == 0) return false;
     SetNumStats(child, 1);
-    StoreState(OneState(child), {up.symbol, up.freq, up_successor});
+    StoreState(OneState(child), up);
     SetSuffix(child, pc);
-    SetSuccessor(waiting, child);
+    SetSuccessor(chain[--chain_size], child);
     pc = child;
   }
-  return pc;
+  if (order_fall_ == 0) {
+    SetNumStats(placeholder, 1);
+    SetSuffix(placeholder, pc);
+  }
+  return true;
 }
 
 void TPpmModel::UpdateModel() {
@@ -430,27 +386,13 @@ std::uint32_t TPpmModel::UpdateSuffix(const TState& fs) {
   return state;
 }
 
-// Adds the found symbol `fs` to a context escaped from (`pc`, of `order`).
-// Its frequency comes from the symbol's share in min_context_ (`ns` symbols,
-// `s0` the rest of its sum) weighed against what the context already holds.
-// False when memory ran out.
-bool TPpmModel::AddSymbol(std::uint32_t pc, int order, const TState& fs, unsigned ns, unsigned s0,
+// Adds the found symbol `fs` to a context escaped from (`pc`), leading to
+// `successor`. Its frequency comes from the symbol's share in min_context_
+// (`ns` symbols, `s0` the rest of its sum) weighed against what the context
+// already holds. False when memory ran out.
+bool TPpmModel::AddSymbol(std::uint32_t pc, const TState& fs, unsigned ns, unsigned s0,
                           std::uint32_t successor) {
   const unsigned ns1 = NumStats(pc);
-  std::uint32_t state_successor = successor;
-  if (ns1 == 0) {
-    // The start's placeholder gets its first symbol. Only the first byte
-    // after a (re)start reaches it, found either in the start's chain (a
-    // binary context, whose frequency it keeps) or in the order-0 context,
-    // where the published model gives it the lowest frequency: inheriting a
-    // share of the order-0 frequency there, as a made context does, codes a
-    // later return to this context at the wrong odds.
-    const unsigned freq = ns == 1 ? fs.freq : 1u;
-    if (!IsContext(successor) && (state_successor = WaitingSuccessor(order, successor)) == 0) return false;
-    StoreState(OneState(pc), {fs.symbol, static_cast<std::uint8_t>(freq), state_successor});
-    SetNumStats(pc, 1);
-    return true;
-  }
   if (ns1 != 1) {
     if ((ns1 & 1) == 0) {  // the list fills its units: one more
       const std::uint32_t stats = allocator_.ExpandUnits(Stats(pc), ns1 >> 1);
@@ -460,8 +402,9 @@ bool TPpmModel::AddSymbol(std::uint32_t pc, int order, const TState& fs, unsigne
     const unsigned summ = SummFreq(pc);
     SetSummFreq(pc, summ + (2 * ns1 < ns) + 2 * ((4 * ns1 <= ns) & (summ <= 8 * ns1)));
   } else {
-    // A binary context gets a symbol list; its one symbol's frequency is
-    // doubled and the escape estimate of its last escape joins the sum.
+    // A binary context gets a symbol list, a block like any other, never a
+    // context unit from the top; its one symbol's frequency is doubled and
+    // the escape estimate of its last escape joins the sum.
     const std::uint32_t stats = allocator_.AllocUnits(1);
     if (stats == 0) return false;
     TState only = LoadState(OneState(pc));
@@ -481,78 +424,76 @@ bool TPpmModel::AddSymbol(std::uint32_t pc, int order, const TState& fs, unsigne
     cf = 4 + (cf >= 9 * sf) + (cf >= 12 * sf) + (cf >= 15 * sf);
     SetSummFreq(pc, summ + cf);
   }
-  if (!IsContext(successor) && (state_successor = WaitingSuccessor(order, successor)) == 0) return false;
-  StoreState(Stats(pc) + ns1 * kStateSize, {fs.symbol, static_cast<std::uint8_t>(cf), state_successor});
+  StoreState(Stats(pc) + ns1 * kStateSize, {fs.symbol, static_cast<std::uint8_t>(cf), successor});
   SetNumStats(pc, ns1 + 1);
   return true;
 }
 
+// The newest placeholder records the symbol coded at its place and the
+// placeholder (or context) that follows; a placeholder that became a
+// context records nothing.
+void TPpmModel::RecordInText(std::uint8_t symbol, std::uint32_t next) {
+  assert(text_tail_ != 0);
+  if (text_tail_ == 0 || NumStats(text_tail_) != 0) return;
+  const std::uint32_t recorded = OneState(text_tail_);
+  base_[recorded] = symbol;
+  SetSuccessor(recorded, next);
+}
+
 // Updates the model after a symbol was found in min_context_: strengthens
-// it in the suffix, adds it to every context escaped from (from
-// max_context_ down), and moves to the context one order longer (at the
-// maximum order, to the context of the same order that ends with it). False
-// when memory ran out part way; the model is then inconsistent and must
-// restart.
+// it in the suffix, records it in the text, adds it to every context
+// escaped from (from max_context_ down) and moves to the context one order
+// longer, making the contexts its placeholder stands for. At the maximum
+// order a symbol leads to a context of the same order. False when memory
+// ran out part way; the model is then inconsistent and must restart.
 bool TPpmModel::TryUpdateModel() {
   const TState fs = LoadState(found_state_);
-  const int min_order = max_order_ - order_fall_;  // escapes and skips count in order_fall_
-  assert(min_order == ContextOrder(min_context_));
-  if (order_fall_ == 0 && Suffix(min_context_) != 0) {
-    // At the maximum order a symbol leads to a context of the same order,
-    // the one its state in the suffix leads to. When that context is made
-    // already, the found state takes it and nothing else changes: the
-    // suffix's frequency is strengthened only when contexts are made.
-    const std::uint32_t suffix_successor = Successor(FindState(Suffix(min_context_), fs.symbol));
-    if (IsContext(suffix_successor)) {
-      SetSuccessor(found_state_, suffix_successor);
-      min_context_ = max_context_ = suffix_successor;
-      return true;
-    }
-  }
   const std::uint32_t suffix_state = UpdateSuffix(fs);
 
   if (order_fall_ == 0) {
-    const std::uint32_t successor = CreateSuccessors(true, suffix_state);
-    if (successor == 0) return false;
-    SetSuccessor(found_state_, successor);
-    min_context_ = max_context_ = successor;
+    // Only a placeholder brings coding here (a made context is simply
+    // followed); it becomes the next context of the maximum order. The
+    // text is not recorded: nothing below waits on places reached from here.
+    if (!CreateSuccessors(TSkip::kFoundAndSuffix, 0)) return false;
+    min_context_ = max_context_ = fs.successor;
     return true;
   }
 
-  // The symbols added below point to the place after this byte in the text,
-  // until coding reaches the maximum order again.
-  if (history_.size() > kMaxTextRef - text_base_) return false;  // places no longer fit a reference
-  std::uint32_t new_successor = text_base_ + static_cast<std::uint32_t>(history_.size());
-  std::uint32_t fs_successor = fs.successor;
-  if (fs_successor != 0) {
-    if (!IsContext(fs_successor)) {
-      fs_successor = CreateSuccessors(false, suffix_state);
-      if (fs_successor == 0) return false;
-    }
-    if (--order_fall_ == 0) new_successor = fs_successor;
-  } else {
-    const std::uint32_t waiting = WaitingSuccessor(min_order, new_successor);
-    if (waiting == 0) return false;
-    SetSuccessor(found_state_, waiting);
-    fs_successor = min_context_;
+  // The states added below lead to the next place in the text, one new
+  // placeholder shared by all of them, until coding is back at the maximum
+  // order; then to the found symbol's successor.
+  TSkip skip = TSkip::kNone;
+  std::uint32_t successor = fs.successor;
+  if (--order_fall_ == 0) {
+    skip = TSkip::kFound;
+  } else if ((successor = NewPlaceholder()) == 0) {
+    return false;
   }
+  RecordInText(fs.symbol, successor);
 
   const unsigned ns = NumStats(min_context_);
   // For a binary min_context_ the bytes of the sum hold its state, and the
   // published model reads them as they are.
   const unsigned s0 = SummFreq(min_context_) - ns - (fs.freq - 1u);
-  int order = min_order;
-  for (std::uint32_t pc = max_context_; pc != min_context_; pc = Suffix(pc)) ++order;
-  assert(order == ContextOrder(max_context_));
-  for (std::uint32_t pc = max_context_; pc != min_context_; pc = Suffix(pc), --order) {
-    if (!AddSymbol(pc, order, fs, ns, s0, new_successor)) return false;
+  for (std::uint32_t pc = max_context_; pc != min_context_; pc = Suffix(pc)) {
+    if (!AddSymbol(pc, fs, ns, s0, successor)) return false;
   }
-  max_context_ = min_context_ = fs_successor;
+
+  if (fs.successor != 0) {
+    if (!IsContext(fs.successor) && !CreateSuccessors(skip, suffix_state)) return false;
+    min_context_ = Successor(found_state_);
+  } else {
+    // The first time the symbol follows this context: it leads to the new
+    // placeholder, and coding stays at this order.
+    SetSuccessor(found_state_, successor);
+    ++order_fall_;
+  }
+  max_context_ = min_context_;
+  text_tail_ = successor;
   return true;
 }
 
 void TPpmModel::AfterSymbolFound() {
-  history_.push_back(Symbol(found_state_));
   const std::uint32_t successor = Successor(found_state_);
   if (order_fall_ == 0 && IsContext(successor)) {
     min_context_ = max_context_ = successor;
@@ -652,7 +593,6 @@ void TPpmModel::EncodeSymbol2(int symbol) {
 
 void TPpmModel::EncodeSymbol(int symbol, TPpmRangeEncoder& coder) {
   if (min_context_ == 0) return;
-  SkipEmptyContexts();
   if (NumStats(min_context_) != 1) {
     EncodeSymbol1(symbol);
     coder.Encode(sub_range_);
@@ -765,7 +705,6 @@ void TPpmModel::DecodeSymbol2(TPpmRangeDecoder& coder) {
 
 int TPpmModel::DecodeSymbol(TPpmRangeDecoder& coder) {
   if (min_context_ == 0) return kEndSymbol;
-  SkipEmptyContexts();
   if (NumStats(min_context_) != 1) {
     DecodeSymbol1(coder);
   } else {

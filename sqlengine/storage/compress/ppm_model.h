@@ -9,56 +9,56 @@
 //
 //   context, 12 bytes (one unit):
 //     OFFSET  SIZE  DESCRIPTION
-//     0       2     number of symbols (0 only for the start's placeholder)
+//     0       2     number of symbols (0 for a placeholder, below)
 //     2       2     frequency sum (symbols plus escape)
 //     4       4     reference to the symbol list
 //     8       4     reference to the suffix (the context one order shorter)
 //   A context of one symbol (a binary context) holds that symbol's state in
 //   bytes 2..7 instead of the sum and the list reference.
 //
-//   unit held for a context not yet made, 12 bytes:
-//     0       2     0xFFFF (kWaitingMark)
-//     4       4     the place in the text its state waits on
+//   placeholder, 12 bytes (one unit): a context not made yet, standing for
+//   one place in the text:
+//     0       2     0
+//     2       6     a state: the symbol coded at that place and the
+//                   placeholder of the place after it (once that symbol is
+//                   coded); its frequency is set when contexts are made
+//                   from it
+//   The placeholders are the model's record of the text: there is no other
+//   copy of the bytes coded. A placeholder reached at the maximum order
+//   becomes the context itself, in its own unit.
 //
 //   symbol state, 6 bytes, two to a unit in a symbol list:
 //     0  1  symbol
 //     1  1  frequency
-//     2  4  reference to the successor (the context one order longer, or
-//           of the same order in a context of the maximum order); while
-//           that context has not been made, the unit held for it (below the
-//           maximum order) or, at the maximum order, the place in the text
-//           itself: a reference at or above the end of the memory block
-//           (text_base_ + position); 0 for none yet
+//     2  4  reference to the successor: the context one order longer (of
+//           the same order in a context of the maximum order), or a
+//           placeholder while that context is not made; 0 for none yet
 //
-// The text is every byte coded since the model started, kept beside the
-// memory block: its bytes take none of the model's memory. It makes the
-// model restart only when a place in it would no longer fit a 32-bit
-// reference, some 3.7 GB after the start.
-//
-// A state of a context below the maximum order that waits on a place holds
-// one unit all the same: the published coder takes the unit of the context
-// to come when the state gets its place, and the context, once made, lives
-// in that unit; a state that rescaling drops gives its unit back. States of
-// the maximum order wait without a unit. The units held this way decide,
-// with the rest, where memory runs out and the model restarts: counted
-// without them, the model restarts hundreds of kilobytes later than the
-// published coder on text that fills its memory.
+// Every unit the model takes decides, with the rest, where memory runs out
+// and the model restarts, and so every byte written after that. An update
+// takes exactly what the published coder's takes, in its order: one unit for
+// a new placeholder while coding is below the maximum order (one per update,
+// however many contexts get the symbol), a symbol-list block for each
+// context that grows, and a new unit for each context made from a
+// placeholder. Placeholders and contexts live until the model restarts,
+// also when rescaling drops the states that led to them.
 //
 // Invariants between symbols:
-//   1. every symbol of a non-empty context is also in its suffix, except
-//      that a context of the maximum order may lose rare symbols when it is
-//      rescaled (it has no longer context that could miss them);
-//   2. the only context without symbols is the start's placeholder of the
-//      maximum order, until the first update fills it;
+//   1. every symbol of a context below the maximum order is also in its
+//      suffix; a context of the maximum order may lose rare symbols when it
+//      is rescaled (it has no longer context that could miss them);
+//   2. min_context_ and max_context_ are made contexts; a state's successor
+//      is a made context, a placeholder or, in the order-0 context of the
+//      start, none;
 //   3. a symbol list is sorted by falling frequency except right after an
 //      increment, which moves the symbol at most one place up;
 //   4. order_fall_ is the maximum order minus the order of max_context_.
 //
 // When an allocation fails during an update the whole model (allocator,
-// context tree, tables, escape mask) starts afresh; nothing is written to
-// the stream for it, and the range coder goes on. The first model of a call
-// runs one unit short of the memory, as the published coder's does; the
-// models it restarts with have all of it.
+// context tree, tables, escape mask) starts afresh and the rest of the
+// update is dropped; nothing is written to the stream for it, and the range
+// coder goes on. Every model of a call, the first included, starts from
+// the same state with the whole memory.
 //
 // Thread safety: none. A model belongs to one compression call.
 #ifndef MIROL_SQLENGINE_STORAGE_PPM_MODEL_H
@@ -66,7 +66,6 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 #include "sqlengine/storage/compress/ppm_range_coder.h"
 #include "sqlengine/storage/compress/ppm_sub_allocator.h"
@@ -108,36 +107,28 @@ class TPpmModel {
     std::uint32_t successor;
   };
 
+  // Which states the walk down the suffixes in CreateSuccessors leaves
+  // out: none, the found state (its placeholder becomes the context of the
+  // maximum order), or the found state and its state in the suffix (coding
+  // is at the maximum order, and both lead to that placeholder).
+  enum class TSkip { kNone, kFound, kFoundAndSuffix };
+
   void StartModel();
-  bool IsContext(std::uint32_t ref) const {
-    return ref != 0 && ref < text_base_ && NumStats(ref) != kWaitingMark;
-  }
-  // The byte at a place in the text.
-  std::uint8_t TextByte(std::uint32_t ref) const;
+  bool IsContext(std::uint32_t ref) const { return ref != 0 && NumStats(ref) != 0; }
   // The state of `symbol` in `ctx`, which holds it.
   std::uint32_t FindState(std::uint32_t ctx, std::uint8_t symbol) const;
   void ClearMask();
-  void SkipEmptyContexts();
   void AfterSymbolFound();
   void UpdateModel();
   bool TryUpdateModel();
   std::uint32_t UpdateSuffix(const TState& fs);
-  bool AddSymbol(std::uint32_t pc, int order, const TState& fs, unsigned ns, unsigned s0,
-                 std::uint32_t successor);
-  // The number of suffixes below `ctx`: its order. Coding counts orders as
-  // it goes; this checks the count.
-  int ContextOrder(std::uint32_t ctx) const;
-  // The successor of a new state of a context of `order` that waits on
-  // `place`: below the maximum order the unit of its context to come,
-  // holding the place; the place itself at the maximum order. 0 when memory
-  // is exhausted.
-  std::uint32_t WaitingSuccessor(int order, std::uint32_t place);
-  bool IsReservedUnit(std::uint32_t ref) const {
-    return ref != 0 && ref < text_base_ && NumStats(ref) == kWaitingMark;
-  }
-  // The place in the text that a waiting successor stands for.
-  std::uint32_t Place(std::uint32_t ref) const { return IsReservedUnit(ref) ? Load32(ref + 4) : ref; }
-  std::uint32_t CreateSuccessors(bool skip, std::uint32_t suffix_state);
+  bool AddSymbol(std::uint32_t pc, const TState& fs, unsigned ns, unsigned s0, std::uint32_t successor);
+  // A unit for the place in the text after the symbol being coded; 0 when
+  // memory is exhausted.
+  std::uint32_t NewPlaceholder();
+  void RecordInText(std::uint8_t symbol, std::uint32_t next);
+  std::uint8_t InheritedFreq(std::uint32_t ctx, std::uint8_t symbol) const;
+  bool CreateSuccessors(TSkip skip, std::uint32_t suffix_state);
   void Rescale();
   void Update1(std::uint32_t state);
   void Update2(std::uint32_t state);
@@ -199,16 +190,13 @@ class TPpmModel {
   // Constant after construction.
   TPpmSubAllocator& allocator_;
   std::uint8_t* const base_;  // allocator_.Base()
-  // References from here up are places in the text: above every context.
-  const std::uint32_t text_base_;
-  static constexpr std::uint32_t kMaxTextRef = 0xFFFFFFF0u;
-  // Symbol count of a unit held for a context not yet made.
-  static constexpr unsigned kWaitingMark = 0xFFFF;
   const int max_order_;
 
   // Model state, set afresh by StartModel.
   std::uint32_t min_context_ = 0;  // context being coded in
   std::uint32_t max_context_ = 0;  // context coding started from
+  std::uint32_t text_tail_ = 0;    // newest placeholder, which records the next symbol; a made
+                                   // context once coding reached the maximum order
   std::uint32_t found_state_ = 0;  // state of the symbol just coded, 0 after an escape
   int order_fall_ = 0;             // see invariant 4; grows with each escape
   int init_esc_ = 0;               // escape estimate left by the last binary escape
@@ -219,7 +207,6 @@ class TPpmModel {
   std::array<std::array<std::uint16_t, 16>, 128> bin_summ_{};  // binary-context odds
   std::array<std::array<TSeeContext, 8>, 43> see2_cont_{};
   TSeeContext dummy_see2_cont_{0, 7, 0};  // for contexts with all 256 symbols; never reset
-  std::vector<std::uint8_t> history_;     // the text: bytes coded since the model started
 
   TPpmSubRange sub_range_;  // interval of the last coding step
   std::uint32_t restart_count_ = 0;

@@ -93,8 +93,12 @@ void TPpmSubAllocator::SplitBlock(std::uint32_t block, int old_index, int new_in
   InsertNode(piece, kUnitsToIndex[rest - 1]);
 }
 
-// Once the two ends have met: the reserve joins the largest class the first
-// time, then a free block of the class or a larger one, split.
+// Once the two ends have met, and the request's own class has no free
+// block: the reserve joins the largest class the first time, then a free
+// block of a larger class is split. The request's own class is not looked
+// at again, so the request of the largest class that releases the reserve
+// fails, as the published coder's does; where the model makes one, that is
+// a restart, and so part of the format.
 std::uint32_t TPpmSubAllocator::AllocUnitsRare(int index) {
   if (reserve_end_ != kHeapStart) {
     const std::uint32_t block_bytes = UnitsToBytes(kMaxBlockUnits);
@@ -103,10 +107,10 @@ std::uint32_t TPpmSubAllocator::AllocUnitsRare(int index) {
     }
     reserve_end_ = kHeapStart;
   }
-  for (int larger = index; larger < kIndexCount; ++larger) {
+  for (int larger = index + 1; larger < kIndexCount; ++larger) {
     if (free_list_[larger] == 0) continue;
     const std::uint32_t block = RemoveNode(larger);
-    if (larger != index) SplitBlock(block, larger, index);
+    SplitBlock(block, larger, index);
     return block;
   }
   return 0;

@@ -13,17 +13,18 @@
 //   12 + 196,608            ...               low end: blocks, taken upwards
 //   ...                     ...               (gap between the two ends)
 //   top                     ...               context units, taken downwards:
-//                                             contexts, and the units held
-//                                             for contexts not yet made
+//                                             contexts and placeholders
 //
 // Block classes hold 1, 2, 3, 4, 6, 8, 10, 12, 15, 18, 21, 24, then 28 to
 // 128 units in steps of 4. A request of n units takes a block of the
 // smallest class of at least n units: first from that class's free list,
-// then from the low end (one unit from the top for a context). When the two
-// ends meet, the reserve is released once, as 128 blocks of 128 units into
-// the largest class, and from then on a request is served by a free block
-// of its class or by splitting one of a larger class. When nothing fits, the
-// request fails (offset 0).
+// then from the low end (one unit from the top for a context, until the two
+// ends meet). When a request finds neither, the reserve is released once,
+// as 128 blocks of 128 units into the largest class (the block just below
+// the low end's start first), and a free block of a larger class than the
+// request's is split; the request's own class is not looked at again. When
+// no larger class has a free block, the request fails (offset 0). Freed
+// blocks are never joined, and neither end moves back until Init.
 //
 // Invariants:
 //   1. 12 <= reserve_end_ <= low_unit_ <= high_unit_ <= Limit(), all on

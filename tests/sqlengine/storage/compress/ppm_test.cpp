@@ -223,10 +223,11 @@ TEST(PpmMemoryTest, VariedTextAtLevelOneRestartsAndRoundTrips) {
   EXPECT_TRUE(output == input);
 }
 
-// The text's bytes take none of the model's memory, only the states waiting
-// on places in it below the maximum order hold a unit each: 300 KiB of four
-// letters at random, escaping at almost every byte at order 16, fit the
-// 100 MiB of level 9 without a restart.
+// The text is recorded in the model's memory, one placeholder unit per
+// update below the maximum order, and every context made from it takes a
+// unit of its own: 300 KiB of four letters at random, escaping at almost
+// every byte at order 16, still fit the 100 MiB of level 9 without a
+// restart.
 TEST(PpmMemoryTest, TextLongerThanTheReserveNeedsNoRestart) {
   std::mt19937 rng(5);
   std::vector<std::uint8_t> input(300u << 10);

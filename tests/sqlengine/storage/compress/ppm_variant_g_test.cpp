@@ -29,15 +29,19 @@ struct TStreamFolder {
   // Inputs of the folder that the coder does not yet write exactly; empty
   // when every stream of the folder must be exact.
   std::set<std::string> not_yet_exact;
-  // How often the published coder's model restarts on an input, as the
-  // folder's notes give it; inputs not named here never restart.
-  std::map<std::string, std::uint32_t> restarts;
+  // Where the published coder's model restarts on an input (the offsets of
+  // the bytes whose update ran out of memory), as the folder's notes give
+  // them; inputs not named here never restart.
+  std::map<std::string, std::vector<std::size_t>> restarts;
 };
 
 const TStreamFolder kStreamFolders[] = {
     {"ppm-variant-g", nullptr, {}, {}},
-    {"ppm-variant-g-restarts", nullptr, {}, {{"ledger3m", 5}, {"random64k", 0}}},
-    {"ppm-variant-g-longer", "ppm-variant-g-restarts", {}, {{"ledger3m", 2}}},
+    {"ppm-variant-g-restarts",
+     nullptr,
+     {},
+     {{"ledger3m", {545'840, 1'093'786, 1'635'593, 2'181'957, 2'726'383}}, {"random64k", {}}}},
+    {"ppm-variant-g-longer", "ppm-variant-g-restarts", {}, {{"ledger3m", {1'136'750, 2'271'756}}}},
 };
 
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
@@ -56,7 +60,7 @@ struct TStreamRow {
   std::size_t input_size = 0;
   std::size_t output_size = 0;
   bool exact = true;  // false: the coder does not yet write this stream exactly
-  std::uint32_t restarts = 0;  // model restarts of the published coder
+  std::vector<std::size_t> restarts;  // where the published coder's model restarts
 };
 
 // manifest.tsv: a header line, then input, level, order, memory, input size,
@@ -122,7 +126,8 @@ TEST_F(PpmVariantGTest, CompressionWritesTheReferenceStreams) {
     std::vector<std::uint8_t> stream;
     TPpmRunInfo info;
     ASSERT_TRUE(PpmCompress(input.data(), input.size(), *PpmParametersForLevel(row.level), stream, &info)) << name;
-    EXPECT_EQ(info.restarts, row.restarts) << name;
+    EXPECT_EQ(info.restart_offsets, row.restarts) << name;
+    EXPECT_EQ(info.restarts, row.restarts.size()) << name;
     std::size_t same = 0;
     while (same < stream.size() && same < expected.size() && stream[same] == expected[same]) ++same;
     EXPECT_TRUE(stream == expected) << name << ": " << stream.size() << " bytes against " << expected.size()
@@ -139,8 +144,31 @@ TEST_F(PpmVariantGTest, DecompressionReadsTheReferenceStreams) {
     std::vector<std::uint8_t> output;
     TPpmRunInfo info;
     EXPECT_TRUE(PpmDecompress(stream.data(), stream.size(), input.size(), output, &info)) << name;
-    EXPECT_EQ(info.restarts, row.restarts) << name;
+    EXPECT_EQ(info.restart_offsets, row.restarts) << name;
     EXPECT_TRUE(output == input) << name << ": " << output.size() << " bytes decoded of " << input.size();
+  }
+}
+
+// The streams of ledger3m at levels 3, 6 and 7 are not among the folders, but
+// where the published coder's model first restarts on it is known: coding
+// the input up to that byte must restart there and nowhere before. These are
+// the levels where a model that takes a few units more or less than the
+// published one, early on, first runs out a few bytes away.
+TEST_F(PpmVariantGTest, LedgerFirstRestartsWhereThePublishedCoderDoes) {
+  struct TFirstRestart {
+    int level;
+    std::size_t offset;
+  };
+  constexpr TFirstRestart kFirstRestarts[] = {{3, 702'830}, {6, 1'403'891}, {7, 1'941'537}};
+  const std::filesystem::path path = kTestData / "ppm-variant-g-restarts" / "ledger3m.bin";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << path.string() << " not found";
+  const std::vector<std::uint8_t> input = ReadFile(path);
+  for (const TFirstRestart& row : kFirstRestarts) {
+    ASSERT_GT(input.size(), row.offset + 1);
+    std::vector<std::uint8_t> stream;
+    TPpmRunInfo info;
+    ASSERT_TRUE(PpmCompress(input.data(), row.offset + 1, *PpmParametersForLevel(row.level), stream, &info));
+    EXPECT_EQ(info.restart_offsets, std::vector<std::size_t>{row.offset}) << "level " << row.level;
   }
 }
 
