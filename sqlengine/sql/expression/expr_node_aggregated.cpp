@@ -13,10 +13,11 @@ using namespace tessel_op;
 using D = TTesselDataType;
 using R = TTesselCompareResult;
 
-// A running sum of integers takes LargeInt, so a total of 32-bit amounts
-// never wraps at 2^31; one beyond 64 bits is refused.
+// A running sum of integers of every width takes LargeInt, so a total of
+// 32-bit amounts, signed or not, never stops at their own limit; one beyond
+// 64 bits is refused.
 void AddToSum(TTesselVariant& sum, TTesselVariant& value, std::uint8_t op) {
-  if (IsIntegerDataType(value.DataType()) && value.DataType() != D::bdtCardinal) value.ConvertTo(D::bdtLargeInt);
+  if (IsIntegerDataType(value.DataType())) value.ConvertTo(D::bdtLargeInt);
   if (sum.IsNull()) {
     sum.Assign(value, true);
     return;

@@ -129,6 +129,10 @@ TTesselVariant& TTesselExprNodeArithmetic::EvaluateOperation() {
     TTesselVariant* limit = nullptr;
     if (ChildCount() > 0) {
       work_.Assign(Child(0).Evaluate(), true);
+      if (work_.IsNull()) {
+        value_.Clear(D::bdtInteger);
+        return value_;
+      }
       limit = &work_;
       // Random gives a fraction to a null value; with a limit the result is
       // an integer every time.
@@ -171,8 +175,12 @@ TTesselVariant& TTesselExprNodeArithmetic::EvaluateOperation() {
     case kShiftRight: value_.ShiftRight(Child(1).Evaluate()); break;
     case kXor: value_.BitXor(Child(1).Evaluate()); break;
     case kHex: {
-      const int style = ChildCount() > 1 ? SecondOperand()->GetAsInteger() : 0;
-      value_.ToHex(style);
+      const TTesselVariant* style = ChildCount() > 1 ? SecondOperand() : nullptr;
+      if (style != nullptr && style->IsNull()) {
+        value_.Clear(D::bdtChar);
+      } else {
+        value_.ToHex(style != nullptr ? style->GetAsInteger() : 0);
+      }
       break;
     }
     default:
@@ -186,7 +194,7 @@ TTesselFieldType TTesselExprNodeArithmetic::GetFieldType() {
   switch (Operator()) {
     case kMod: return F::aftLargeInt;
     case kHex: return F::aftChar;
-    case kRound: case kTruncate: return ChildCount() == 1 ? F::aftLargeInt : F::aftExtended;
+    case kRound: case kTruncate: return ChildCount() == 1 ? F::aftLargeInt : F::aftDouble;
     case kRandom: return ChildCount() == 0 ? F::aftExtended : F::aftInteger;
     case kCeiling: case kFloor: return F::aftInteger;
     case kNegate: {
@@ -194,8 +202,14 @@ TTesselFieldType TTesselExprNodeArithmetic::GetFieldType() {
       const D negated = NegatedIntegerType(FieldTypeToDataType(argument));
       return negated == FieldTypeToDataType(argument) ? argument : DataTypeToFieldType(negated);
     }
-    case kPower:
-      return IsIntegerDataType(FieldTypeToDataType(Child(0).GetFieldType())) ? F::aftLargeInt : F::aftExtended;
+    case kPower: {
+      // As the value type computes it: an integer power only of two
+      // integers, a fractional exponent gives a fraction.
+      for (std::int32_t child = 0; child < ChildCount(); ++child) {
+        if (!IsIntegerDataType(FieldTypeToDataType(Child(child).GetFieldType()))) return F::aftExtended;
+      }
+      return F::aftLargeInt;
+    }
     default: return TTesselExprNode::GetFieldType();
   }
 }

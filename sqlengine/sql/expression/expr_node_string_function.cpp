@@ -110,6 +110,12 @@ void TTesselExprNodeStringFunction::Concatenate() {
       BlobAsText(work_);
       AsString(work_);
       value_.Add(work_);
+    } else if (!other.IsText()) {
+      // A number or a date joins as its text: added as it is, the text
+      // would be converted into the other's type (a date wins over a text).
+      work_.Assign(other, true);
+      work_.ConvertTo(D::bdtVarchar);
+      value_.Add(work_);
     } else {
       value_.Add(other);
     }
@@ -142,11 +148,13 @@ void TTesselExprNodeStringFunction::Trim(bool start, bool end) {
   }
 }
 
+// LENGTH and POSITION of a null are null, as every function of a null
+// operand is.
 void TTesselExprNodeStringFunction::Length() {
   work_.Assign(Child(0).Evaluate(), true);
   value_.Clear(D::bdtInteger);
-  value_.SetAsInteger(0);
   if (work_.IsNull()) return;
+  value_.SetAsInteger(0);
   if (work_.DataType() == D::bdtBlob) {
     // A BLOB is bytes, not text: its length is their count (a column's
     // value is read with a terminator after them).
@@ -168,8 +176,8 @@ void TTesselExprNodeStringFunction::Position() {
   work_.Assign(Child(0).Evaluate(), true);
   work2_.Assign(Child(1).Evaluate(), true);
   value_.Clear(D::bdtInteger);
-  value_.SetAsInteger(0);
   if (work_.IsNull() || work2_.IsNull()) return;
+  value_.SetAsInteger(0);
   if (!work_.IsText()) work_.ConvertTo(D::bdtVarchar);
   if (!work2_.IsText()) work2_.ConvertTo(D::bdtVarchar);
   std::size_t found = std::string::npos;
@@ -183,14 +191,19 @@ void TTesselExprNodeStringFunction::Position() {
 }
 
 void TTesselExprNodeStringFunction::Substring() {
-  const std::int32_t start = Child(1).Evaluate().GetAsInteger();
-  std::int32_t length = 0;
+  // A null start or length gives null, as a null text does.
+  const TTesselVariant& start_value = Child(1).Evaluate();
+  const bool no_start = start_value.IsNull();
+  const std::int32_t start = no_start ? 0 : start_value.GetAsInteger();
+  std::int32_t length = std::numeric_limits<std::int32_t>::max();
+  bool no_length = false;
   if (ChildCount() > 2) {
-    length = Child(2).Evaluate().GetAsInteger();
-  } else {
-    length = std::numeric_limits<std::int32_t>::max();
+    const TTesselVariant& length_value = Child(2).Evaluate();
+    no_length = length_value.IsNull();
+    if (!no_length) length = length_value.GetAsInteger();
   }
   LoadText();
+  if (no_start || no_length) value_.SetNull();
   if (value_.IsNull()) return;
   if (value_.IsWideText()) {
     const std::u16string text = Sub(value_.GetAsWideString(), start, length);
@@ -223,7 +236,12 @@ TTesselFieldType TTesselExprNodeStringFunction::GetFieldType() {
       const bool wide = std::any_of(parts.begin(), parts.end(), IsWideTextFieldType);
       return wide ? TTesselFieldType::aftWideMemo : TTesselFieldType::aftMemo;
     }
-    return CommonChildFieldType(parts);
+    // Joined texts are a text whatever the parts: numbers, dates and nulls
+    // join as texts (a date would win the common type over a text, and a
+    // number has none with a date).
+    if (std::all_of(parts.begin(), parts.end(), IsStringFieldType)) return CommonChildFieldType(parts);
+    const bool wide = std::any_of(parts.begin(), parts.end(), IsWideTextFieldType);
+    return wide ? TTesselFieldType::aftWideVarchar : TTesselFieldType::aftVarchar;
   }
   return TTesselExprNode::GetFieldType();
 }

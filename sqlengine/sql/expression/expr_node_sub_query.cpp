@@ -142,13 +142,16 @@ bool TTesselExprNodeSubQuery::Contains(const TTesselVariant& operand) {
   // Integers by value: the same number stored in another width is found.
   if (in_integer_ && IsIntegerDataType(operand.DataType())) return in_integers_.Contains(operand.GetAsLargeInt());
   if (operand.DataType() == in_type_) return in_values_.count(ImageOf(operand)) > 0;
-  // A value the column's type cannot hold matches none of its values.
+  // A value the column's type cannot hold matches none of its values, and
+  // neither does one the conversion changed (1.5 cut to the integer 1): the
+  // two are compared as "=" compares them, in their common type.
   operand_.Assign(operand, true);
   try {
     operand_.ConvertTo(in_type_);
   } catch (const ETesselException&) {
     return false;
   }
+  if (operand.Compare(operand_, false, false, false) != TTesselCompareResult::crSame) return false;
   if (in_integer_) return in_integers_.Contains(operand_.GetAsLargeInt());
   return in_values_.count(ImageOf(operand_)) > 0;
 }

@@ -610,6 +610,9 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::SubQuery(TTesselSubQue
     if (Is(K::tktNone)) return nullptr;
     if (Is(K::tktLeftParenthesis)) ++depth;
     if (Is(K::tktRightParenthesis) && --depth == 0) break;
+    // Only the statement's own first SELECT makes a table: one made while
+    // a condition is evaluated, or not at all, would be a side effect.
+    if (IsWord(w::kInto)) throw ETesselException(kIntoNotInFirstSelect30944, {token_.Line, token_.Column});
     if (!text.empty() && !after_dot && !Is(K::tktDot)) text += ' ';
     switch (token_.Kind) {
       case K::tktQuotedString:

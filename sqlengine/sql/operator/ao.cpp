@@ -498,16 +498,23 @@ void TTesselAO::AddExpressionLink(TTesselSelectListItem& item) {
   TTesselFieldLink link;
   link.Expression = std::move(item.Expression);
   BindExpression(*link.Expression);
+  const auto taken = [this](const std::string& name) {
+    return std::any_of(field_links_.begin(), field_links_.end(),
+                       [&](const TTesselFieldLink& other) { return AnsiSameText(other.Name, name); });
+  };
   if (!item.Alias.empty()) {
+    // An alias that names a column of the inputs titles the item, but the
+    // link keeps a name of its own: DISTINCT and ORDER BY key the result's
+    // columns by name, and two links of one name would be one key.
     link.Name = item.Alias;
+    for (std::int32_t n = 1; taken(link.Name); ++n) link.Name = item.Alias + "_" + std::to_string(n);
   } else {
     do {
       link.Name = AppendRandomNumber(kExprPrefix);
-    } while (std::any_of(field_links_.begin(), field_links_.end(),
-                         [&](const TTesselFieldLink& other) { return AnsiSameText(other.Name, link.Name); }));
+    } while (taken(link.Name));
   }
-  link.DisplayName = link.Name;
-  link.OriginalName = link.Name;
+  link.DisplayName = item.Alias.empty() ? link.Name : item.Alias;
+  link.OriginalName = link.DisplayName;
   link.FieldType = link.Expression->GetFieldType();
   link.Size = static_cast<std::uint32_t>(link.Expression->GetSize());
   // An empty text constant (or a concatenation of them) is 0 characters
@@ -959,7 +966,78 @@ void TTesselAO::Execute(bool is_top_level) {
   BindExpressions();
   if (sort_all_fields_) OrderByAllFields();
   if (streamed_) return;
-  Materialize();
+  if (into_table_name_.empty() || projection_.empty()) {
+    Materialize();
+    return;
+  }
+  // A SELECT ... INTO: the rows are made as for any query, and then go, as
+  // the result shows them (its columns, titles and order), into the new
+  // table. Made straight into it, the table would take the operator's own
+  // columns instead: the inputs' first and under their own names, and any
+  // column only an ORDER BY reads.
+  std::string into_table_name = std::move(into_table_name_);
+  into_table_name_.clear();
+  {
+    TScopeGuard restore_into([&] { into_table_name_ = std::move(into_table_name); });
+    Materialize();
+  }
+  CopyResultIntoTable();
+}
+
+void TTesselAO::CopyResultIntoTable() {
+  TTesselLocalCursor& result = *result_cursor_;
+  const TTesselFieldDefs& shown = result.ProjectedFieldDefs();
+  TTesselFieldDefs fields;
+  std::vector<std::int32_t> from;  // per column of the table, its field in the result
+  for (std::int32_t shown_no = 0; shown_no < shown.GetCount(); ++shown_no) {
+    const std::int32_t field_no = shown.GetItem(shown_no).TableFieldNo();
+    const TTesselFieldDef& source = result.FieldDefs().GetItem(field_no);
+    TTesselFieldDef& field = fields.AddFieldDef();
+    field.SetName(shown.GetItem(shown_no).Name());
+    field.SetFieldType(source.FieldType(), source.Size());
+    field.SetBlobCompressionAlgorithm(source.BlobCompressionAlgorithm());
+    field.SetBlobCompressionMode(source.BlobCompressionMode());
+    field.SetBlobBlockSize(source.BlobBlockSize());
+    from.push_back(field_no);
+  }
+  std::unique_ptr<TTesselLocalCursor> target = CreateResultTable(fields, TTesselIndexDefs());
+  // All or nothing: a table that did not take every row is dropped.
+  TScopeGuard drop_target([&target] {
+    try {
+      target->CloseTable();
+      target->DeleteTable(true);
+    } catch (...) {
+      // The copy's own failure is the one to report.
+    }
+  });
+  TTesselMemoryPtr target_record = target->AllocRecordBuffer();
+  target->SetRecordBuffer(target_record.get());
+  TTesselVariant value;
+  result.SetToBegin();
+  while (result.GetRecord(TTesselGetRecordMode::grmNext) == TTesselGetRecordResult::grOK) {
+    target->InitRecord(target_record.get(), false);
+    for (std::size_t column = 0; column < from.size(); ++column) {
+      const auto to = static_cast<std::int32_t>(column);
+      result.GetFieldValue(value, from[column], false, true);
+      const TTesselDataType type = target->FieldDefs().GetItem(to).DataType();
+      if (!IsBlobDataType(type)) {
+        target->SetFieldValue(value, to, target_record.get(), true);
+      } else if (!value.IsNull()) {
+        // Read whole with a terminator that is not part of the data.
+        TTesselCursor::DropBlobTerminator(value);
+        TStream* stream = target->OpenBlob(true, to, 0);
+        TScopeGuard free_blobs([&target] { target->FreeBlobs(true); });
+        if (!value.IsNull()) stream->WriteBuffer(value.Data(), value.DataSize());
+        free_blobs.Dismiss();
+        target->CloseBlob(to);
+      }
+    }
+    target->Insert();
+    target->Post(true);
+    if (target->LastResult() < 0) throw ETesselException::WithText(kResultRowRefused20960, target->LastError());
+  }
+  drop_target.Dismiss();
+  target->CloseTable();
 }
 
 bool TTesselAO::RowsNeedNoResultTable() const {

@@ -234,6 +234,9 @@ class TTesselAO {
   // The base materialisation: a result table of the visible links, filled
   // by the fill loop (filter, DISTINCT, TOP) from First/Next/Eof.
   void MaterializeIntoResult();
+  // The materialised result's rows, as it shows them, into a new table of
+  // the INTO target, dropped again when a row fails.
+  void CopyResultIntoTable();
   // Makes the result table (TEMP or INTO) with the visible links as
   // columns, the order index when there are order lists, and opens the
   // result cursor on it; fills the name lists of the projection. With

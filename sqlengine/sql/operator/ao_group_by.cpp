@@ -203,6 +203,8 @@ TTesselAOGroupBy::TTesselAOGroupBy(std::unique_ptr<TTesselAO> input, const TTess
   for (std::int32_t item_no = 0; item_no < group_fields->Count(); ++item_no) {
     const TTesselSelectListItem& item = group_fields->Item(item_no);
     const std::int32_t count = FindFields(item.FieldName, item.TableName, false, &group_fields_, true);
+    // A name two inputs have is refused as in every other clause.
+    if (count > 1) RaiseAmbiguousField(item.TableName, item.FieldName);
     if (count != 1) {
       throw ETesselException(kGroupFieldNotFound10343, {item.TableName, item.FieldName, item_no, count});
     }

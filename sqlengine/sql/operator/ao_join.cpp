@@ -43,10 +43,12 @@ TTesselAOJoin::TTesselAOJoin(std::unique_ptr<TTesselAO> left, const TTesselField
   LinkInput(*Right());
   if (natural) {
     PairNaturally();
+    // No column in common: every row pairs with every row.
+    if (left_keys_.empty() && type == TTesselJoinType::kInner) type_ = TTesselJoinType::kCross;
   } else if (!cross && first != nullptr && second != nullptr) {
     ResolvePairs(*first, *second);
   }
-  if (!cross && left_keys_.empty()) throw ETesselException(kJoinNoPair10333, {0});
+  if (type_ != TTesselJoinType::kCross && left_keys_.empty()) throw ETesselException(kJoinNoPair10333, {0});
   MakeFieldNamesUnique();
 }
 

@@ -167,7 +167,7 @@ class TTesselAOJoin : public TTesselAO {
   // field of its own type and size is copied as its bytes.
   void FillJoinedRows();
 
-  const TTesselJoinType type_;
+  TTesselJoinType type_;  // set in the constructor: a NATURAL JOIN without a common column is CROSS
   const bool natural_;
   bool merge_pairs_ = false;              // NATURAL or USING
   std::vector<std::int32_t> left_keys_;   // link numbers of the pairs' left members

@@ -16,7 +16,11 @@ TTesselAOUnion::TTesselAOUnion(std::unique_ptr<TTesselAO> left, const TTesselFie
   if (operation == TTesselSetOperation::kExcept) {
     scans_left_ = true;
   } else if (operation == TTesselSetOperation::kIntersect) {
-    scans_left_ = Left()->IsTableOperator();
+    // INTERSECT ALL keeps the scanned side's duplicates, so that side is
+    // always the left: chosen by the plan (a clause that wraps the left's
+    // table operator), the rows would change with it. Without ALL either
+    // side gives the same rows.
+    scans_left_ = !distinct || Left()->IsTableOperator();
   }
   scanned_ = scans_left_ ? Left() : Right();
   for (TTesselAO* input : {Left(), Right()}) {

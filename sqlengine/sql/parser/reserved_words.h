@@ -20,6 +20,7 @@ inline constexpr std::int16_t kBetween = 16;  // BETWEEN
 inline constexpr std::int16_t kIn = 104;  // IN
 inline constexpr std::int16_t kExists = 80;  // EXISTS
 inline constexpr std::int16_t kSelect = 184;  // SELECT
+inline constexpr std::int16_t kInto = 115;  // INTO
 inline constexpr std::int16_t kIsnull = 117;  // ISNULL
 inline constexpr std::int16_t kMod = 276;  // MOD
 inline constexpr std::int16_t kShl = 285;  // SHL

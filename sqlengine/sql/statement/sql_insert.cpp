@@ -52,6 +52,11 @@ void TTesselSQLInsert::Parse() {
     ParseValues();
   } else if (IsWord(w::kSelect)) {
     select_ = TTesselSQLCommand::Create<TTesselSQLSelect>(Lexer(), Context());
+    // The rows go into the INSERT's table; a second table made of them on
+    // the way would be a side effect.
+    if (select_->IntoGiven()) {
+      throw ETesselException(kIntoNotInFirstSelect30944, {select_->IntoLine(), select_->IntoColumn()});
+    }
     ReadCurrentToken();
   } else if (IsWord(c::kDefault)) {
     ReadNextToken();

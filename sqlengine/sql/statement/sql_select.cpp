@@ -415,6 +415,9 @@ std::unique_ptr<TTesselTableReference> TTesselSQLSelect::ParseSubQuery() {
     if (AtEnd()) RaiseAtPosition(kSubQueryNotClosed11657);
     if (IsKind(K::tktLeftParenthesis)) ++depth;
     if (IsKind(K::tktRightParenthesis) && --depth == 0) break;
+    // A table made from a sub-query's rows is not the statement's result:
+    // only the statement's own first SELECT takes INTO.
+    if (IsWord(w::kInto)) RaiseAtPosition(kIntoNotInFirstSelect30944);
     text += ' ';
     text += QuotedToken(Token());
     ReadNextToken();
@@ -794,6 +797,25 @@ std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildOperatorTree() {
   return tree;
 }
 
+std::int32_t TTesselSQLSelect::AliasedColumn(const TTesselAO& tree, const TTesselSortKey& key) const {
+  if (select_all_ || !key.TableName.empty()) return -1;
+  const std::vector<std::int32_t>& projection = tree.Projection();
+  for (std::size_t item = 0; item < select_list_.size(); ++item) {
+    // A star before the item spreads over columns of its own.
+    if (select_list_[item].IsStar || item >= projection.size()) return -1;
+    if (!select_list_[item].Alias.empty() && SameName(select_list_[item].Alias, key.FieldName)) {
+      return projection[item];
+    }
+  }
+  return -1;
+}
+
+std::int32_t TTesselSQLSelect::NumberedColumn(const TTesselAO& tree, std::int32_t column_no) {
+  const std::vector<std::int32_t>& projection = tree.Projection();
+  if (column_no < 1 || static_cast<std::size_t>(column_no) > projection.size()) return -1;
+  return projection[static_cast<std::size_t>(column_no) - 1];
+}
+
 void TTesselSQLSelect::ApplyOrderBy(TTesselAO& tree) {
   if (sort_keys_.empty() && order_index_name_.empty()) return;
   const bool make_visible = dynamic_cast<TTesselAOGroupBy*>(&tree) == nullptr;
@@ -810,8 +832,18 @@ void TTesselSQLSelect::ApplyOrderBy(TTesselAO& tree) {
                                  ? tree.GetOrderByColumnName(key.ColumnNo)
                                  : key.FieldName;
     std::vector<std::int32_t> found;
-    if (tree.FindFields(name, key.TableName, false, &found, make_visible) == 0 || found.empty()) {
-      throw ETesselException(kOrderByColumnNotFound30195, {name});
+    const std::int32_t chosen = key.ColumnNo < 0 ? AliasedColumn(tree, key) : NumberedColumn(tree, key.ColumnNo);
+    if (chosen >= 0) {
+      found.push_back(chosen);
+    } else {
+      const std::int32_t count = tree.FindFields(name, key.TableName, false, &found, make_visible);
+      if (count == 0 || found.empty()) throw ETesselException(kOrderByColumnNotFound30195, {name});
+      // A name two inputs have is refused as in every other clause, not
+      // taken from the first of them.
+      if (count > 1) {
+        throw ETesselException(kOperatorFieldAmbiguous30197,
+                               {key.TableName.empty() ? name : key.TableName + "." + name});
+      }
     }
     const std::string field_name = tree.GetFieldName(found.front(), true);
     // A column named again (as another result column) adds nothing to the

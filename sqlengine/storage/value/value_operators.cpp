@@ -11,8 +11,8 @@
 //   shifts           this null stays null.
 //   Negate, Abs, Sign, BitNot, ToHex: a null value stays as it is.
 //   Ceil, Floor      a null or non-numeric value becomes null, no error.
-//   Modulo, Power    this null, or a non-numeric operand: this becomes
-//                    null; a null numeric operand raises 30016 when read.
+//   Modulo, Power    either null, or a non-numeric operand: this becomes
+//                    null (a null operand gives null here as everywhere).
 //   Round, Truncate, Random: see their functions.
 //
 // Two-operand operators first convert this value into the common type of
@@ -31,6 +31,7 @@
 // ShiftLeft, ShiftRight, BitXor, Abs, Sign.
 #include "sqlengine/storage/value/variant.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -471,7 +472,7 @@ void TTesselVariant::Floor() {
 }
 
 void TTesselVariant::Modulo(TTesselVariant& other) {
-  if (IsNull() || !IsNumeric() || !other.IsNumeric()) {
+  if (IsNull() || other.IsNull() || !IsNumeric() || !other.IsNumeric()) {
     SetNull();
     return;
   }
@@ -485,7 +486,7 @@ void TTesselVariant::Modulo(TTesselVariant& other) {
 }
 
 void TTesselVariant::Power(TTesselVariant& other) {
-  if (IsNull() || !IsNumeric() || !other.IsNumeric()) {
+  if (IsNull() || other.IsNull() || !IsNumeric() || !other.IsNumeric()) {
     SetNull();
     return;
   }
@@ -533,14 +534,51 @@ long double DecimalFactor(const TTesselVariant& decimals) {
   return factor;
 }
 
+// The double a FLOAT column holding the decimal `units` / `factor` holds:
+// the digits are written out with their decimal point and read back, which
+// rounds correctly where dividing in extended precision and then narrowing
+// would round twice (round(0.3, 1) would then not equal 0.3). A magnitude
+// whose decimals lie below its own last binary digit is that double
+// already. A zero result is 0, not -0: the two print differently and their
+// stored forms differ, though they compare the same.
+double DecimalDouble(bool negative, long double units, std::size_t decimals, long double value) {
+  constexpr long double kExactUnits = 9223372036854775807.0L;  // below 2^63: units fit 64 bits
+  if (!(units < kExactUnits)) return static_cast<double>(value);  // not a number too
+  if (units == 0) return 0.0;
+  char text[48];
+  const auto [end, error] = std::to_chars(text, text + 24, static_cast<std::uint64_t>(units));
+  std::size_t length = static_cast<std::size_t>(end - text);
+  if (decimals > 0) {
+    // Leading zeros so that the point has a digit before it.
+    while (length <= decimals) {
+      std::memmove(text + 1, text, length);
+      text[0] = '0';
+      ++length;
+    }
+    std::memmove(text + length - decimals + 1, text + length - decimals, decimals);
+    text[length - decimals] = '.';
+    ++length;
+  }
+  double result = 0;
+  std::from_chars(text, text + length, result);
+  return negative ? -result : result;
+}
+
+// The digits after the point of a result with `decimals` decimals (the
+// factor is 1 for none or fewer).
+std::size_t DecimalPlaces(const TTesselVariant& decimals) {
+  const std::int64_t count = decimals.GetAsLargeInt();
+  return count > 0 ? static_cast<std::size_t>(count) : 0;
+}
+
 }  // namespace
 
 // Rounding with decimals goes half away from zero on both sides of zero:
 // the half unit is added to the magnitude, so -1.235 rounds to -1.24 as
 // 1.235 rounds to 1.24 (adding it to a negative value would round it
-// toward zero instead). A negative value that rounds or truncates to zero
-// gives 0, not -0: the two print differently and their stored forms
-// differ, though they compare the same.
+// toward zero instead). The result is a decimal, given as the double that
+// decimal reads as (see DecimalDouble), so that it equals, groups and joins
+// with a FLOAT column holding the same decimal.
 void TTesselVariant::Round(TTesselVariant* decimals) {
   if (decimals == nullptr || IsNull()) {
     ConvertTo(D::bdtExtended);
@@ -554,8 +592,10 @@ void TTesselVariant::Round(TTesselVariant* decimals) {
   decimals->ConvertTo(D::bdtLargeInt);
   const long double factor = DecimalFactor(*decimals);
   const long double value = GetAsExtended();
-  const long double magnitude = std::trunc((std::fabs(value) + 0.5L / factor) * factor) / factor;
-  SetAsExtended(value < 0 && magnitude != 0 ? -magnitude : magnitude);
+  const long double units = std::trunc((std::fabs(value) + 0.5L / factor) * factor);
+  const double result = DecimalDouble(value < 0, units, DecimalPlaces(*decimals), value);
+  Clear(D::bdtDouble);
+  SetAsDouble(result);
 }
 
 void TTesselVariant::Truncate(TTesselVariant* decimals) {
@@ -569,8 +609,11 @@ void TTesselVariant::Truncate(TTesselVariant* decimals) {
   ConvertTo(D::bdtExtended);
   decimals->ConvertTo(D::bdtLargeInt);
   const long double factor = DecimalFactor(*decimals);
-  // Adding +0 turns -0 into 0 and leaves every other value as it is.
-  SetAsExtended(std::trunc(GetAsExtended() * factor) / factor + 0.0L);
+  const long double value = GetAsExtended();
+  const long double units = std::trunc(std::fabs(value) * factor);
+  const double result = DecimalDouble(value < 0, units, DecimalPlaces(*decimals), value);
+  Clear(D::bdtDouble);
+  SetAsDouble(result);
 }
 
 // ---- Bitwise and logical operators ---------------------------------------------

@@ -106,6 +106,36 @@ TEST(ExpressionEvaluationTest, ArithmeticWithANullOperandIsNull) {
   });
 }
 
+// Every function and operator of a null operand is null, on either side
+// and in every argument: MOD and % of a null divisor failed with 30016
+// "Value is Null", as did POWER of a null column exponent, RANDOM, HEX
+// and SUBSTRING of a null argument after the first, while LENGTH and
+// POSITION gave 0. (The comparisons stay two-valued and ISNULL and IS NULL
+// test for null: they are not in this list.)
+TEST(ExpressionEvaluationTest, EveryFunctionOfANullOperandIsNull) {
+  TRowFixture row;
+  row.SetInteger("L", 5);
+  row.SetDouble("D", 2.5);
+  row.SetText("V", "abc");
+  ExpectValues(row, {
+      {"L % I", "NULL"}, {"I % L", "NULL"}, {"MOD(L, I)", "NULL"}, {"MOD(I, L)", "NULL"}, {"L MOD I", "NULL"},
+      {"POWER(L, I)", "NULL"}, {"POWER(I, L)", "NULL"}, {"POWER(D, I)", "NULL"}, {"POWER(L, NULL)", "NULL"},
+      {"ROUND(D, I)", "NULL"}, {"ROUND(I, 1)", "NULL"}, {"TRUNCATE(I)", "NULL"}, {"ABS(I)", "NULL"},
+      {"SIGN(I)", "NULL"}, {"CEILING(I)", "NULL"}, {"FLOOR(I)", "NULL"}, {"RANDOM(I)", "NULL"},
+      {"HEX(I)", "NULL"}, {"HEX(L, I)", "NULL"}, {"L & I", "NULL"}, {"I | L", "NULL"}, {"L ^ I", "NULL"},
+      {"L << I", "NULL"}, {"I >> L", "NULL"}, {"~I", "NULL"}, {"L / I", "NULL"}, {"I / L", "NULL"},
+      {"UPPER(I)", "NULL"}, {"LOWER(I)", "NULL"}, {"TRIM(I)", "NULL"}, {"LTRIM(I)", "NULL"}, {"RTRIM(I)", "NULL"},
+      {"LENGTH(I)", "NULL"}, {"POSITION(V IN I)", "NULL"}, {"POSITION(I IN V)", "NULL"},
+      {"SUBSTRING(I, 1, 2)", "NULL"}, {"SUBSTRING(V, I, 2)", "NULL"}, {"SUBSTRING(V, 1, I)", "NULL"},
+      {"SUBSTRING(V FROM I)", "NULL"}, {"CAST(I AS VARCHAR)", "NULL"}, {"YEAR(DT)", "NULL"},
+      {"V || I", "NULL"}, {"I || V", "NULL"},
+      // The same calls with values, so that the rows above are nulls of
+      // working functions.
+      {"L % 3", "2"}, {"POWER(L, 2)", "25"}, {"HEX(L, 1)", "$0000000000000005"}, {"LENGTH(V)", "3"},
+      {"POSITION('c' IN V)", "3"}, {"SUBSTRING(V, 2, 1)", "b"},
+  });
+}
+
 TEST(ExpressionEvaluationTest, ArithmeticTypesAndErrors) {
   TRowFixture row;
   row.SetInteger("I", 7);
@@ -138,7 +168,7 @@ TEST(ExpressionEvaluationTest, RoundingANullGivesNull) {
   TTesselExpression whole;
   EXPECT_EQ(row.Value("ROUND(L)", whole).DataType(), TTesselDataType::bdtLargeInt);
   TTesselExpression decimals;
-  EXPECT_EQ(row.Value("ROUND(L, 2)", decimals).DataType(), TTesselDataType::bdtExtended);
+  EXPECT_EQ(row.Value("ROUND(L, 2)", decimals).DataType(), TTesselDataType::bdtDouble);
 }
 
 TEST(ExpressionEvaluationTest, IntegerSumsAndProductsRefuseToWrap) {
@@ -208,8 +238,8 @@ TEST(ExpressionEvaluationTest, StringFunctions) {
       {"SUBSTRING(trim(V),1,4)", "1234"}, {"SUBSTRING('ab',1,4)", "ab"}, {"SUBSTRING(trim('  '),1,4)", "NULL"},
       {"trim('A1  ')", "A1"}, {"trim('\t  ')", "NULL"}, {"ltrim(' a ')", "a "}, {"rtrim(' a ')", " a"},
       {"SUBSTRING('abcd', 0, 2)", "ab"}, {"SUBSTRING('abcdef' FROM 3)", "cdef"}, {"SUBSTRING('abc', 5, 1)", "NULL"},
-      {"SUBSTRING('abc', 2, -1)", "NULL"}, {"LENGTH(W)", "4"}, {"LENGTH(B)", "0"}, {"LENGTH(V)", "7"},
-      {"POSITION('b' IN 'abc')", "2"}, {"POSITION('B' IN 'abc')", "0"}, {"POS('x', B)", "0"},
+      {"SUBSTRING('abc', 2, -1)", "NULL"}, {"LENGTH(W)", "4"}, {"LENGTH(B)", "NULL"}, {"LENGTH(V)", "7"},
+      {"POSITION('b' IN 'abc')", "2"}, {"POSITION('B' IN 'abc')", "0"}, {"POS('x', B)", "NULL"},
       {"UPPER('abc')", "ABC"}, {"LOWER('ABC')", "abc"}, {"UPPER(W)", "ABCD"}, {"ISNULL(DT, DT)", "NULL"},
       {"ISNULL(V, 'x')", " 12345 "}, {"'a' || 5", "a5"}, {"CAST(12 AS VARCHAR)", "12"},
   });
@@ -254,7 +284,7 @@ TEST(ExpressionEvaluationTest, ResultTypesForThePlanner) {
   };
   const std::vector<TTypeCase> cases = {
       {"10 % 3", TTesselFieldType::aftLargeInt},   {"ROUND(2.5)", TTesselFieldType::aftLargeInt},
-      {"ROUND(2.5, 2)", TTesselFieldType::aftExtended}, {"I + I", TTesselFieldType::aftInteger},
+      {"ROUND(2.5, 2)", TTesselFieldType::aftDouble}, {"I + I", TTesselFieldType::aftInteger},
       {"sum(I)", TTesselFieldType::aftLargeInt},   {"sum(C)", TTesselFieldType::aftCurrency},
       {"sum(D)", TTesselFieldType::aftDouble},     {"avg(I)", TTesselFieldType::aftLargeInt},
       {"avg(L)", TTesselFieldType::aftLargeInt},   {"avg(D)", TTesselFieldType::aftDouble},

@@ -16,7 +16,7 @@ TEST(ReservedWordsTest, IdsNameTheirWords) {
   const std::vector<std::pair<std::int16_t, std::string_view>> ids = {
       {w::kAnd, "AND"}, {w::kOr, "OR"}, {w::kNot, "NOT"}, {w::kIs, "IS"}, {w::kNull, "NULL"}, {w::kTrue, "TRUE"},
       {w::kFalse, "FALSE"}, {w::kUnknown, "UNKNOWN"}, {w::kLike, "LIKE"}, {w::kBetween, "BETWEEN"}, {w::kIn, "IN"},
-      {w::kExists, "EXISTS"}, {w::kSelect, "SELECT"}, {w::kIsnull, "ISNULL"}, {w::kMod, "MOD"}, {w::kShl, "SHL"},
+      {w::kExists, "EXISTS"}, {w::kSelect, "SELECT"}, {w::kInto, "INTO"}, {w::kIsnull, "ISNULL"}, {w::kMod, "MOD"}, {w::kShl, "SHL"},
       {w::kShr, "SHR"}, {w::kXor, "XOR"}, {w::kCount, "COUNT"}, {w::kAvg, "AVG"}, {w::kMax, "MAX"}, {w::kMin, "MIN"},
       {w::kSum, "SUM"}, {w::kDistinct, "DISTINCT"}, {w::kCast, "CAST"}, {w::kAs, "AS"}, {w::kPosition, "POSITION"},
       {w::kPos, "POS"}, {w::kLength, "LENGTH"}, {w::kLastautoinc, "LASTAUTOINC"}, {w::kMemory, "MEMORY"},

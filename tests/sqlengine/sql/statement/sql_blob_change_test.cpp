@@ -134,7 +134,7 @@ TEST_F(SqlBlobChangeTest, FunctionsOverBlobValues) {
   Run("insert into b (id, bl) values (2, TOBLOB('414243', HEX))");
   Run("insert into b (id) values (3)");
   EXPECT_EQ(Run("select id, length(bl) from b order by id").rows,
-            (std::vector<TTextRow>{Row({"1", "4"}), Row({"2", "3"}), Row({"3", "0"})}));
+            (std::vector<TTextRow>{Row({"1", "4"}), Row({"2", "3"}), Row({"3", std::nullopt})}));
   EXPECT_EQ(Run("select id, bl || 'k' from b where id > 1 order by id").rows,
             (std::vector<TTextRow>{Row({"2", "ABCk"}), Row({"3", std::nullopt})}));
   EXPECT_EQ(Run("select id, 'k' || bl from b where id = 2").rows, (std::vector<TTextRow>{Row({"2", "kABC"})}));

@@ -245,7 +245,9 @@ TEST_F(SqlSelectJoinTest, FullJoinWithFewDrivingRowsRemembersItsMatches) {
 TEST_F(SqlSelectJoinTest, JoinErrors) {
   MakeSmall();
   EXPECT_EQ(RunError("select v from a join b on a.k > b.k"), 10333);
-  EXPECT_EQ(RunError("select v from a natural join (select v x from a) s"), 10333);
+  // An outer join needs a pair to tell partners (a NATURAL JOIN without
+  // one is a cross join).
+  EXPECT_EQ(RunError("select v from a natural left join (select v x from a) s"), 10333);
   EXPECT_EQ(RunError("select v from a join b on a.k = a.k"), 10333);
   EXPECT_EQ(RunError("select v from a join b using (nothing)"), 10331);
   EXPECT_EQ(RunError("select v from a join b on k = b.k"), 10404);

@@ -356,14 +356,16 @@ TEST(ValueOperatorsTest, ModuloAndPowerConvertBothOperands) {
   text.Modulo(two);
   EXPECT_TRUE(text.IsNull());
 
+  // A null operand gives null, as it does to every other operator (it
+  // used to fail with 30016 "Value is Null" as the divisor was read).
   TTesselVariant null_divisor(D::bdtInteger);
   TTesselVariant five = Integer(5);
-  try {
-    five.Modulo(null_divisor);
-    ADD_FAILURE();
-  } catch (const ETesselException& error) {
-    EXPECT_EQ(error.NativeError(), 30016);
-  }
+  five.Modulo(null_divisor);
+  EXPECT_TRUE(five.IsNull());
+  TTesselVariant null_exponent(D::bdtDouble);
+  TTesselVariant four = Integer(4);
+  four.Power(null_exponent);
+  EXPECT_TRUE(four.IsNull());
 
   TTesselVariant base = Integer(2);
   TTesselVariant exponent = Integer(10);
@@ -389,22 +391,32 @@ TEST(ValueOperatorsTest, RoundAndTruncate) {
     bool with_decimals;
     std::int64_t decimals;
     bool round;
-    long double expected;
+    double expected;  // with decimals: the double the decimal reads as, exactly
   };
   const TCase cases[] = {
       {"half to even down", 2.5, false, 0, true, 2},
       {"half to even up", 3.5, false, 0, true, 4},
       {"negative half", -2.5, false, 0, true, -2},
-      {"two decimals down", 1.234, true, 2, true, 1.23L},
-      {"two decimals up", 1.2371, true, 2, true, 1.24L},
+      {"two decimals down", 1.234, true, 2, true, 1.23},
+      {"two decimals up", 1.2371, true, 2, true, 1.24},
+      // The decimal result is the double a FLOAT column holding it holds,
+      // not a neighbour of it in extended precision.
+      {"one decimal of a tenth", 0.3, true, 1, true, 0.3},
+      {"one decimal up", 0.26, true, 1, true, 0.3},
+      {"nine decimals", 0.1234567891, true, 9, true, 0.123456789},
+      {"below the first digit", 0.004, true, 2, true, 0},
+      {"whole digits only", 123456789.0, true, 2, true, 123456789.0},
+      // Beyond 2^63 units the double has no decimals left to round.
+      {"magnitude without decimals", 1e17, true, 3, true, 1e17},
       // The half unit goes onto the magnitude: negative values round away
       // from zero as positive ones do (they used to round toward zero).
-      {"negative two decimals", -1.2371, true, 2, true, -1.24L},
-      {"negative two decimals down", -1.234, true, 2, true, -1.23L},
+      {"negative two decimals", -1.2371, true, 2, true, -1.24},
+      {"negative two decimals down", -1.234, true, 2, true, -1.23},
       {"no decimals with operand", 1.5, true, 0, true, 2},
       {"negative decimals", 1.4, true, -3, true, 1},
-      {"truncate", 1.239, true, 2, false, 1.23L},
-      {"truncate negative", -1.239, true, 2, false, -1.23L},
+      {"truncate", 1.239, true, 2, false, 1.23},
+      {"truncate negative", -1.239, true, 2, false, -1.23},
+      {"truncate to a tenth", 0.39, true, 1, false, 0.3},
       {"truncate whole", -2.9, false, 0, false, -2},
       // A negative value that comes to zero gives 0, not -0.
       {"negative to zero", -0.25, true, 0, true, 0},
@@ -421,11 +433,10 @@ TEST(ValueOperatorsTest, RoundAndTruncate) {
       value.Truncate(operand);
     }
     if (c.with_decimals) {
-      EXPECT_EQ(value.DataType(), D::bdtExtended) << c.name;
-      EXPECT_NEAR(static_cast<double>(value.GetAsExtended()), static_cast<double>(c.expected), 1e-12)
-          << c.name;
+      EXPECT_EQ(value.DataType(), D::bdtDouble) << c.name;
+      EXPECT_EQ(value.GetAsDouble(), c.expected) << c.name;
       EXPECT_EQ(decimals.DataType(), D::bdtLargeInt) << c.name;
-      if (c.expected == 0) EXPECT_FALSE(std::signbit(value.GetAsExtended())) << c.name;
+      if (c.expected == 0) EXPECT_FALSE(std::signbit(value.GetAsDouble())) << c.name;
     } else {
       EXPECT_EQ(value.DataType(), D::bdtLargeInt) << c.name;
       EXPECT_EQ(value.GetAsLargeInt(), static_cast<std::int64_t>(c.expected)) << c.name;
