@@ -284,6 +284,31 @@ TEST_F(ImportRunTest, AnAmountTextReadsTheOneGrammarAndARefusalNamesTheFile) {
   }
 }
 
+// Regression: a DBF source's amount beyond the range was shown as the double
+// it becomes ("922337203685478"), not as the field holds it.
+TEST_F(ImportRunTest, ADbfAmountBeyondTheRangeIsShownAsTheFieldHoldsIt) {
+  const std::string path = File("голяма.dbf");
+  DbfBytes()
+      .LanguageId(0x26)
+      .Field("SM", 'C', 8)
+      .Field("NS", 'N', 22, 4)
+      .Record({"6010", "    922337203685477.58"})
+      .Record({"6020", " -922337203685477.5808"})
+      .WriteTo(path);
+  TImportDescription d;
+  d.source = TImportSourceKind::kDbf;
+  d.mappings = {{"smetka", "SM"}, {"nsdt", "NS"}};
+  try {
+    RunImport(d, path, tb_);
+    ADD_FAILURE() << "no failure";
+  } catch (const EReadDataError& error) {
+    EXPECT_EQ(error.what(), "Стойността не може да бъде заредена: „-922337203685477.5808“ (файл „" + path +
+                                "“, ред 2, колона NS) е извън допустимите граници на сумите (по абсолютна "
+                                "стойност до 922 337 203 685 477,58).");
+  }
+  EXPECT_TRUE(tb_.IsEmpty());
+}
+
 TEST_F(ImportRunTest, AValueThatDoesNotFitItsFieldAppendsNothing) {
   TMemoryDataSet target;
   target.FieldDefs().Add("C", TFieldType::ftCurrency);

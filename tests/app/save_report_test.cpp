@@ -33,6 +33,14 @@
 
 namespace {
 
+// The text without its content digest's line.
+std::string WithoutContentSign(const std::string& text) {
+  const std::size_t begin = text.rfind("  <content_sign>");
+  if (begin == std::string::npos) return text;
+  const std::size_t end = text.find("\r\n", begin);
+  return text.substr(0, begin) + text.substr(end == std::string::npos ? text.size() : end + 2);
+}
+
 // The save dialog played from a script: records what it was shown and
 // answers with a path, or cancels.
 class TScriptedSavePort : public TSaveReportPort {
@@ -208,7 +216,11 @@ TEST_F(SaveReportTest, FixtureReconciliationGivesTheStoredDocument) {
   const std::string bytes = ReadFile(path);
   ASSERT_GE(bytes.size(), 2u);
   EXPECT_EQ(bytes.substr(0, 2), "\x78\xDA");
-  const std::string text = Decompress(bytes);
+  const std::string sealed = Decompress(bytes);
+  // The content digest stands last, over the whole text; the fixture is the
+  // text without it, as the format writes it.
+  EXPECT_EQ(CheckContentSign(sealed), TContentSign::kMatches);
+  const std::string text = WithoutContentSign(sealed);
   const std::string stored =
       ReadFile(std::string(MIROL_SOURCE_DIR) + "/tests/app/data/report_fixture.xml");
   if (text != stored) {  // for a look at the difference
@@ -276,7 +288,9 @@ TEST_F(SaveReportTest, ProfileWithoutRowsStillSignsTheOrganisation) {
     ASSERT_NE(root.FindElement(section), nullptr) << section;
     EXPECT_EQ(root.FindElement(section)->ChildCount(), 0u) << section;
   }
-  EXPECT_EQ(root.Child(root.ChildCount() - 1).Name(), "sign");
+  ASSERT_GE(root.ChildCount(), 2u);
+  EXPECT_EQ(root.Child(root.ChildCount() - 2).Name(), "sign");
+  EXPECT_EQ(root.Child(root.ChildCount() - 1).Name(), "content_sign");
   EXPECT_EQ(root.FindElement("sign")->Text(), Md5Hex(Utf8ToAnsi("0001Община Тест")));
   EXPECT_NE(text.find("<rows/>\r\n"), std::string::npos);
   std::vector<std::string> names;
