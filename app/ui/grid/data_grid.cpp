@@ -206,13 +206,6 @@ int TDBGridEh::OwnWidth(const TColumnEh& column) const {
   return column.Width() > 0 ? column.Width() : std::max(DefaultWidth(column), ContentWidth(column));
 }
 
-// The name that gives way keeps its title whole ("Наименование", not
-// "Наим…"), whatever minimum its area asked for.
-int TDBGridEh::FillMinimum() const {
-  if (fill_column_ < 0 || fill_column_ >= ColumnCount()) return fill_minimum_;
-  return std::max(fill_minimum_, ContentWidth(Column(fill_column_)));
-}
-
 void TDBGridEh::SetFillColumn(int column, int minimum) {
   fill_column_ = column;
   fill_minimum_ = minimum;
@@ -225,7 +218,7 @@ int TDBGridEh::ColumnsWidth(bool fill_at_minimum) const {
     if (isColumnHidden(column)) continue;
     if (column == fill_column_) {
       const int own = OwnWidth(Column(column));
-      width += fill_at_minimum ? std::min(own, FillMinimum()) : own;
+      width += fill_at_minimum ? std::min(own, fill_minimum_) : own;
     } else {
       width += header_->sectionSize(column);
     }
@@ -259,7 +252,7 @@ void TDBGridEh::FitFillColumn() {
   for (int column = 0; column < ColumnCount(); ++column) {
     if (column != fill_column_ && !isColumnHidden(column)) others += header_->sectionSize(column);
   }
-  const int width = std::max(FillMinimum(), viewport()->width() - others);
+  const int width = std::max(fill_minimum_, viewport()->width() - others);
   if (header_->sectionSize(fill_column_) == width) return;
   applying_ = true;
   header_->resizeSection(fill_column_, width);

@@ -246,7 +246,6 @@ class TDBGridEh : public QTableView {
   int OwnWidth(const TColumnEh& column) const;
   int ColumnsWidth(bool fill_at_minimum) const;
   void FitFillColumn();
-  int FillMinimum() const;
   //! The width the column's title and footers need.
   int ContentWidth(const TColumnEh& column) const;
   //! The width of a footer cell that shows a text `text_width` wide.
