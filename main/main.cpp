@@ -5,7 +5,11 @@
 //
 // "mirol --ensure-default-database" does the installer's part instead: it
 // makes the default database and names it in the user's settings store when
-// none is configured (app/data/database_file.h), then ends.
+// none is configured (app/data/database_file.h), then ends. A start with no
+// database named on the command line does the same part first, so the
+// program started directly, not through ./run, on a fresh home opens on its
+// default database as on every later start; a failure there is left to
+// start-up, whose message says which file it looked for and how to make one.
 #include <QApplication>
 
 #include <cstdio>
@@ -40,6 +44,17 @@ int EnsureDefaultDatabaseCommand() {
   return 0;
 }
 
+// Whether the first parameter names the file the program opens instead of
+// the configured database: a database (".mldb") or a report (".mrf").
+bool NamesOwnFile(const std::vector<std::string>& params) {
+  if (params.empty()) return false;
+  const std::string& first = params[0];
+  const auto ends_with = [&first](const std::string& extension) {
+    return first.size() > extension.size() && first.compare(first.size() - extension.size(), extension.size(), extension) == 0;
+  };
+  return ends_with(".mldb") || ends_with(".mrf");
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -51,6 +66,13 @@ int main(int argc, char* argv[]) {
   InstallBulgarianQtTranslations(application);
   KeepWindowsOnScreen(application);
   const std::vector<std::string> params(argv + 1, argv + argc);
+  if (!NamesOwnFile(params)) {
+    try {
+      EnsureDefaultDatabase();
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "mirol: %s\n", ExceptionReport(error).c_str());
+    }
+  }
 
   TUserSettings settings(TUserSettings::DefaultFileName());
   if (!settings.LoadError().empty()) {

@@ -57,9 +57,10 @@ ALLOWED['app/inputs'] = APP_BASE + ['platform/workbook', 'dbf', 'app/data', 'app
 # The reference-list editors load the chart and the paragraph list from a workbook.
 ALLOWED['app/reconcile'] = APP_BASE + ['app/data', 'app/profiles', 'app/inputs']
 ALLOWED['app/report'] = APP_BASE + ['app/data']
-# The settings dialog renumbers rows; the settings file is written and signed
-# as a report file is.
-ALLOWED['app/settings'] = APP_BASE + ['app/data', 'app/profiles', 'app/reconcile', 'app/report']
+# The settings dialog renumbers rows and refuses an import description the
+# readers would refuse; the settings file is written and signed as a report
+# file is.
+ALLOWED['app/settings'] = APP_BASE + ['app/data', 'app/profiles', 'app/reconcile', 'app/inputs', 'app/report']
 # Start-up ends in the period dialog when no period is chosen.
 ALLOWED['app/desktop'] = APP_BASE + ['app/data', 'app/profiles']
 APP = ['app/data', 'app/profiles', 'app/inputs', 'app/reconcile', 'app/report', 'app/settings', 'app/desktop']

@@ -17,7 +17,8 @@ namespace {
 
 using T = TFieldType;
 constexpr int kAmountDecimals = 2;  // NUMERIC(18,2)
-constexpr const char* kBalanceAmountFormat = "0.00";
+// Grouped by three, as the grids and the report show amounts.
+constexpr const char* kBalanceAmountFormat = "#,##0.00";
 
 constexpr std::array kAmountFields = {
     TFieldSpec{"NSDT", T::ftBCD, kAmountDecimals, "НС Дебит"},

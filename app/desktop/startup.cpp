@@ -126,6 +126,18 @@ void ForgetDamagedDatabase(TMainModule& module) {
 
 }  // namespace
 
+std::string DatabaseNotFoundText(const std::string& path, const std::string& settings_file) {
+  const std::string where = settings_file.empty() ? std::string("registry.ini") : "„" + settings_file + "“";
+  std::string text = std::string(kDatabaseNotFoundMessage) + "\n";
+  if (path.empty()) {
+    text += "Не е посочен файл на база от данни.";
+  } else {
+    text += "Файлът „" + path + "“ не съществува.";
+  }
+  return text + "\nПосочете файла на базата (.mldb) в реда Database= на раздела [SOFTWARE\\Kelvora\\Mirol] във " +
+         where + " или стартирайте програмата с „mirol --ensure-default-database“, която създава база по подразбиране.";
+}
+
 TStartupOutcome RunStartup(TMainModule& module, TProfileDialogs& dialogs, const std::vector<std::string>& params,
                            const TSettingsStore& store, const std::function<void(const std::string& path)>& show_report,
                            const std::function<void()>& attached) {
@@ -144,7 +156,7 @@ TStartupOutcome RunStartup(TMainModule& module, TProfileDialogs& dialogs, const 
 
   const std::string path = FindDatabaseFile(params, store);
   if (path.empty() || !FileExists(path)) {
-    module.Port().ShowMessage(TMessageKind::kError, kDatabaseNotFoundMessage);
+    module.Port().ShowMessage(TMessageKind::kError, DatabaseNotFoundText(path, TSettingsStore::UserFilePath()));
     return TStartupOutcome::kNoDatabase;
   }
   module.Database().SetDatabaseName(path);

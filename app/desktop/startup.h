@@ -56,6 +56,9 @@ enum class TStartupOutcome {
   kReady,        // the database is open and every data set with it
 };
 
+// The first line of the message when no database is found; the lines after
+// it say which file was looked for, or that none is named, and how to make
+// one (DatabaseNotFoundText).
 inline constexpr const char* kDatabaseNotFoundMessage = "Не е намерана базата от данни!";
 inline constexpr const char* kDatabaseUnavailableMessage =
     "Недостъпна база от данни!\n\rПроверете дали приложението вече не е стартирано.";
@@ -66,6 +69,10 @@ inline constexpr const char* kDatabaseUnavailableMessage =
 // system's), else empty. `params` are the command-line parameters without
 // the program name.
 std::string FindDatabaseFile(const std::vector<std::string>& params, const TSettingsStore& store);
+
+// kDatabaseNotFoundMessage with what was looked for: `path` (empty: no
+// database is named) and the user's settings-store file that names one.
+std::string DatabaseNotFoundText(const std::string& path, const std::string& settings_file);
 
 // `attached` runs right after the connection opened (step 5), before any
 // dialog of the later steps: the database client has then installed what

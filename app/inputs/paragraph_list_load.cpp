@@ -1,6 +1,8 @@
 // The paragraph list read from the B3 workbook; see paragraph_list_load.h.
 #include "app/inputs/paragraph_list_load.h"
 
+#include <algorithm>
+
 #include <memory>
 #include <optional>
 #include <regex>
@@ -121,6 +123,18 @@ void LoadFromWorkbook(TDataContext& context, TProgressDialog& progress, const TL
   const std::unique_ptr<TWorkbook> workbook = OpenWorkbook(file_name, kInvalidB3FileMessage);
   progress.SetPosition(2);
   const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, file_name, kInvalidB3FileMessage);
+  // Checked before the list is emptied: a column that is not set (a row
+  // number alone, "10", is no cell) is named with its setting and the file.
+  if (std::any_of(std::begin(layout.groups), std::end(layout.groups),
+                  [](const TGroup& group) { return group.first && group.last; })) {
+    CheckColumnSetting(sheet, layout.code_column, kParagraphCodeColumnSetting, file_name);
+    CheckColumnSetting(sheet, layout.name_column, kParagraphNameColumnSetting, file_name);
+    CheckColumnSetting(sheet, layout.value_column, kParagraphValueColumnSetting, file_name);
+    if (!layout.sub_code_column.empty()) {
+      CheckColumnSetting(sheet, layout.sub_code_column, kSubParagraphCodeColumnSetting, file_name);
+      CheckColumnSetting(sheet, layout.sub_name_column, kSubParagraphNameColumnSetting, file_name);
+    }
+  }
 
   context.ReferenceData().ibdsParagrafList().Close();
   progress.SetText("Изтриване на параграфите");

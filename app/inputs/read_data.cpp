@@ -43,7 +43,7 @@ bool CheckParagraphInput(TDataContext& context, TReadDataPort& ui, TPDataType ki
   switch (kind) {
     case TPDataType::B3:
     case TPDataType::BO3:
-      return CheckWorkbookInput(context, context.ParagraphInputPath());
+      return CheckWorkbookInput(context, context.ParagraphInputPath(), kParagraphInputName);
     case TPDataType::PFSDDBF:
     case TPDataType::PBcomS2001:
     case TPDataType::PFSDDBF2:
@@ -57,7 +57,7 @@ bool CheckParagraphInput(TDataContext& context, TReadDataPort& ui, TPDataType ki
 bool CheckBalanceInput(TDataContext& context, TReadDataPort& ui, TSDataType kind) {
   switch (kind) {
     case TSDataType::BALANCEMAKET:
-      return CheckWorkbookInput(context, context.BalanceInputPath());
+      return CheckWorkbookInput(context, context.BalanceInputPath(), kBalanceInputName);
     case TSDataType::SFSDDBF:
     case TSDataType::SBcomS2001:
       return CheckDbfBalanceInput(context, kind);

@@ -159,7 +159,7 @@ void CheckFirstRowSetting(const TWorksheet& sheet, int row, const std::string& f
 
 void CheckColumnSetting(const TWorksheet& sheet, const std::string& column, const TLayoutSetting& setting,
                         const std::string& file_name) {
-  if (column.empty()) RaiseUnusableSetting(setting, file_name, "колоната не е зададена");
+  if (column.empty()) RaiseUnusableSetting(setting, file_name, std::string("колоната не е зададена.") + kColumnSettingHint);
   const bool letters = std::all_of(column.begin(), column.end(),
                                    [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
   int row = 0;
@@ -167,7 +167,7 @@ void CheckColumnSetting(const TWorksheet& sheet, const std::string& column, cons
   if (!letters || !ParseCellAddress(column + "1", row, index) || index > sheet.MaxColumns()) {
     RaiseUnusableSetting(setting, file_name,
                          "„" + column + "“ не е колона на листа, който в този вид файл има " +
-                             std::to_string(sheet.MaxColumns()) + " колони");
+                             std::to_string(sheet.MaxColumns()) + " колони." + kColumnSettingHint);
   }
 }
 
@@ -194,9 +194,17 @@ const TWorksheet& FindSheet(TWorkbook& workbook, const std::string& sheet_name, 
   return *sheet;
 }
 
-bool CheckWorkbookInput(TDataContext& context, const std::string& input_path) {
+bool CheckWorkbookInput(TDataContext& context, const std::string& input_path, std::string_view input_name) {
   if (!IsExistingFile(input_path)) {
-    context.Port().ShowMessage(TMessageKind::kInformation, kNoInputFilesMessage);
+    // Which file is missing, and of which input: with two inputs to choose
+    // the person would otherwise look for it in both.
+    std::string text = std::string(kNoInputFilesMessage) + "\n";
+    if (input_path.empty() || input_path == kNoPathCaption) {
+      text += "Не е избран файл за " + std::string(input_name) + ". Изберете го с бутона „Избор“.";
+    } else {
+      text += "Файлът за " + std::string(input_name) + " „" + input_path + "“ не съществува или не е файл.";
+    }
+    context.Port().ShowMessage(TMessageKind::kInformation, text);
     return false;
   }
   if (!ProfileHasRows(context.Transaction(), CurrentKeys(context).profile_id)) {
@@ -208,7 +216,7 @@ bool CheckWorkbookInput(TDataContext& context, const std::string& input_path) {
 
 bool LoadB3FromExcel(TDataContext& context, TReadDataPort& ui) {
   const std::string path = context.ParagraphInputPath();
-  if (!CheckWorkbookInput(context, path)) return false;
+  if (!CheckWorkbookInput(context, path, kParagraphInputName)) return false;
   TBusyWindow busy(ui);
   TProgressDialog progress(ui);
   progress.SetMax(1);
@@ -262,7 +270,7 @@ void ReadB3FromExcel(TDataContext& context, const std::string& file_name, TProgr
 }
 
 TBalanceReadResult LoadTrialBalanceFromExcel(TDataContext& context, TReadDataPort& ui) {
-  if (!CheckWorkbookInput(context, context.BalanceInputPath())) return {};
+  if (!CheckWorkbookInput(context, context.BalanceInputPath(), kBalanceInputName)) return {};
   TBusyWindow busy(ui);
   TProgressDialog progress(ui);
   progress.SetMax(1);

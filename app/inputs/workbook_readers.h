@@ -28,7 +28,9 @@
 //
 // Loaders (the read-data action runs them, app/inputs/read_data.h):
 //   - CheckWorkbookInput: the input path must name an existing file (a
-//     folder does not count), else kNoInputFilesMessage (information); the
+//     folder does not count), else kNoInputFilesMessage, a line feed and
+//     which file of which input (`input_name`: kParagraphInputName or
+//     kBalanceInputName) is not chosen or not there (information); the
 //     profile must have rows, else kNoRowsMessage (warning); false after
 //     the message, with nothing changed.
 //   - LoadB3FromExcel: the check, then the busy window and the progress
@@ -62,6 +64,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/inputs/reader_common.h"
 
@@ -74,7 +77,10 @@ class TWorksheet;
 inline constexpr const char* kNoInputFilesMessage = "Не са избрани или не съществуват файловете с отчети.";
 inline constexpr const char* kNoRowsMessage = "Няма настроени редове за този профил.";
 inline constexpr const char* kInvalidB3FileMessage = "Моля изберете валиден файл за форма B3.";
-inline constexpr const char* kInvalidBalanceFileMessage = "Моля изберете валиден файл за форма TRIAL-BALANCE.";
+inline constexpr const char* kInvalidBalanceFileMessage = "Моля изберете валиден файл за форма Оборотна ведомост.";
+// The inputs as the messages name them.
+inline constexpr const char* kParagraphInputName = "касовия отчет";
+inline constexpr const char* kBalanceInputName = "оборотната ведомост";
 // The workbook at `file_name` (UTF-8); one that cannot be read is an
 // EReadDataError with `invalid_message`, then, after an empty line, the
 // file and why it cannot be read (truncated, not a workbook, protected with
@@ -90,7 +96,7 @@ const TWorksheet& FindSheet(TWorkbook& workbook, const std::string& sheet_name, 
                             const char* invalid_message);
 
 // The loaders' preconditions for `input_path` (UTF-8), with their messages.
-bool CheckWorkbookInput(TDataContext& context, const std::string& input_path);
+bool CheckWorkbookInput(TDataContext& context, const std::string& input_path, std::string_view input_name);
 
 // A profile setting of a trial-balance sheet's layout, as the settings
 // window names it.
@@ -104,15 +110,24 @@ inline constexpr TLayoutSetting kAmountColumnSettings[6] = {
     {"НС ДТ", "BALANCE_NSDT_COL"}, {"НС КТ", "BALANCE_NSKT_COL"}, {"ОБ ДТ", "BALANCE_OBDT_COL"},
     {"ОБ КТ", "BALANCE_OBKT_COL"}, {"КС ДТ", "BALANCE_KSDT_COL"}, {"КС КТ", "BALANCE_KSKT_COL"}};
 inline constexpr TLayoutSetting kFirstRowSetting = {"Начален ред", "BALANCE_REC_BEGIN"};
+// The columns of a B3 sheet's layout ("КОЛОНИ" of the settings window).
+inline constexpr TLayoutSetting kParagraphCodeColumnSetting = {"ПАРАГРАФ, шифър", "B3_PARAGRAF_COL"};
+inline constexpr TLayoutSetting kParagraphNameColumnSetting = {"ПАРАГРАФ, наименование", "B3_NAME_COL"};
+inline constexpr TLayoutSetting kSubParagraphCodeColumnSetting = {"ПОД ПАРАГРАФ, шифър", "B3_SUBPARAGRAF_COL"};
+inline constexpr TLayoutSetting kSubParagraphNameColumnSetting = {"ПОД ПАРАГРАФ, наименование", "B3_SUBNAME_COL"};
+inline constexpr TLayoutSetting kParagraphValueColumnSetting = {"Стойност", "B3_VALUE_COL"};
 
 // A setting that cannot be used with the workbook: "Настройката „" +
 // caption + "“ (" + key + ")" + kUnusableSettingMessage + the file + "“: "
 // and why, so that the person knows what to change where.
 inline constexpr const char* kUnusableSettingMessage = " на профила не може да се използва за файла „";
+// How a column setting is written, after a refused one.
+inline constexpr const char* kColumnSettingHint =
+    " Колоната се задава с букви, например C; с номера на реда тя дава адреса на клетка, например C10";
 
 // EReadDataError by kUnusableSettingMessage when `column` (the setting's
 // column letters) names no column of `sheet`'s grid, read from
-// `file_name` (UTF-8).
+// `file_name` (UTF-8); the reason ends with kColumnSettingHint.
 void CheckColumnSetting(const TWorksheet& sheet, const std::string& column, const TLayoutSetting& setting,
                         const std::string& file_name);
 

@@ -2,6 +2,7 @@
 #include "app/reconcile/add_smetka_dialog.h"
 
 #include "app/data/ui_port.h"
+#include "app/reconcile/typed_amount.h"
 
 void TAddSmetkaDialog::Clear() {
   sm_id.reset();
@@ -9,12 +10,29 @@ void TAddSmetkaDialog::Clear() {
   value.reset();
 }
 
-bool TAddSmetkaDialog::Accept() {
-  // A sum the amount type cannot hold (not a number, infinite, too large)
-  // counts as no sum: taken, it would fail only once the dialog had closed
-  // and what was typed was gone.
+bool TAddSmetkaDialog::SetTypedSum(std::string_view typed) {
   TCurrency amount;
-  if (sm_id && !val_col.empty() && value && TCurrency::TryFromDouble(*value, amount)) return true;
+  const TTypedAmount read = ReadTypedAmount(typed, amount);
+  switch (read) {
+    case TTypedAmount::kEmpty:
+      value.reset();
+      return true;
+    case TTypedAmount::kAmount:
+      value = amount;
+      return true;
+    case TTypedAmount::kNotAnAmount:
+    case TTypedAmount::kOutOfRange:
+      break;
+  }
+  // Taken as no sum or as another one, the typed text would be gone or
+  // wrong once the dialog had closed.
+  value.reset();
+  port_.ShowMessage(TMessageKind::kError, TypedAmountError(read, typed));
+  return false;
+}
+
+bool TAddSmetkaDialog::Accept() {
+  if (sm_id && !val_col.empty() && value) return true;
   port_.ShowMessage(TMessageKind::kError, kFillAllFieldsMessage);
   return false;
 }

@@ -4,10 +4,13 @@
 // editing an added one both use it; the caller sets the default button's
 // caption ("Добавяне" or "Запис").
 //
-// Accept is the default button: with an account, a side and a sum that the
-// amount type holds (finite, within its range) it lets
+// Accept is the default button: with an account, a side and a sum it lets
 // the dialog close with OK; otherwise it shows kFillAllFieldsMessage
-// (error) and the dialog stays. "Отказ" closes with Cancel.
+// (error) and the dialog stays. The sum is typed text read by
+// ReadTypedAmount (app/reconcile/typed_amount.h), from its digits: SetTypedSum
+// refuses, naming it, a text that is no amount or one beyond the amount
+// type, and the dialog stays with the text to be mended. "Отказ" closes with
+// Cancel.
 //
 // Lifetime: the port and the account list must outlive the dialog.
 #ifndef MIROL_APP_ADD_SMETKA_DIALOG_H
@@ -16,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/data/trial_balance_queries.h"
@@ -48,12 +52,14 @@ class TAddSmetkaDialog {
   // The in-memory record: the chart key, the side and the sum.
   std::optional<std::int64_t> sm_id;
   std::string val_col;          // kDebitTurnover, kCreditTurnover or empty
-  std::optional<double> value;  // as typed
+  std::optional<TCurrency> value;  // the sum, to four decimals
 
   void Clear();
-  // The sum as a fixed-point amount, rounded to four decimals half to even.
   // REQUIRES: value.
-  TCurrency Amount() const { return TCurrency::FromDouble(*value); }
+  TCurrency Amount() const { return *value; }
+  // The sum typed (UTF-8) into value: an empty text leaves no sum; false,
+  // with the refusal shown (error), for a text that is no amount.
+  bool SetTypedSum(std::string_view typed);
 
   bool Accept();
 

@@ -46,7 +46,7 @@ constexpr std::array<const char*, TUserSmValueDialog::kColumns> kColumnNames = {
 
 bool HasLine(TDataSet& lines) { return lines.Active() && !lines.IsEmpty(); }
 
-double EnteredByHand(TDataContext& context, const TProfilePeriodKeys& keys, std::int64_t sm_id, const char* column) {
+TCurrency EnteredByHand(TDataContext& context, const TProfilePeriodKeys& keys, std::int64_t sm_id, const char* column) {
   TFbStatement query(context.Transaction());
   query.SetSQL(kEnteredSql);
   query.ParamByName("profile_id").SetInteger(keys.profile_id);
@@ -54,7 +54,7 @@ double EnteredByHand(TDataContext& context, const TProfilePeriodKeys& keys, std:
   query.ParamByName("sm_id").SetInteger(sm_id);
   query.ParamByName("val_col").SetString(column);
   query.ExecQuery();
-  const double sum = query.Eof() || query.Field(0).IsNull() ? 0 : query.Field(0).AsDouble();
+  const TCurrency sum = query.Eof() || query.Field(0).IsNull() ? TCurrency() : query.Field(0).AsCurrency();
   query.Close();
   return sum;
 }
@@ -63,7 +63,7 @@ void EditByHand(TDataContext& context, TDifferenceDialogs& dialogs, TDataSet& li
   const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(context);
   if (!keys) return;
   TUserSmValueDialog dialog;
-  dialog.value = lines.FieldByName("SMETKA_VALUE").AsFloat();
+  dialog.value = lines.FieldByName("SMETKA_VALUE").AsCurrency();
   const std::string code = lines.FieldByName("SMETKA_SHIF").AsString();
   dialog.account = StoredToUtf8(code + " " + lines.FieldByName("SMETKA_NAME").AsString());
   TDataSet& balance = context.TrialBalanceData().ibqTBalance();
@@ -72,7 +72,7 @@ void EditByHand(TDataContext& context, TDifferenceDialogs& dialogs, TDataSet& li
     if (!found.IsNull()) {
       for (int column = 0; column < TUserSmValueDialog::kColumns; ++column) {
         const TVariant amount = balance.Lookup("TB_ID", found, kColumnNames[column]);
-        if (!amount.IsNull()) dialog.balance[column] = amount.AsCurrency().ToDouble();
+        if (!amount.IsNull()) dialog.balance[column] = amount.AsCurrency();
       }
     }
   }
@@ -82,7 +82,7 @@ void EditByHand(TDataContext& context, TDifferenceDialogs& dialogs, TDataSet& li
   }
   if (!dialogs.ShowUserSmValueDialog(dialog)) return;
   lines.Edit();
-  lines.FieldByName("SMETKA_VALUE").SetAsCurrency(TCurrency::FromDouble(dialog.value));
+  lines.FieldByName("SMETKA_VALUE").SetAsCurrency(dialog.value);
   lines.Post();
 }
 
@@ -92,7 +92,7 @@ void EditAdded(TDataContext& context, TDifferenceDialogs& dialogs, TDataSet& lin
   TAddSmetkaDialog dialog(context.Port(), accounts);
   dialog.sm_id = lines.FieldByName("SM_ID").AsLargeInt();
   dialog.val_col = lines.FieldByName("SMETKI_VAL_COL").AsString();
-  dialog.value = lines.FieldByName("SMETKA_VALUE").AsFloat();
+  dialog.value = lines.FieldByName("SMETKA_VALUE").AsCurrency();
   dialog.SetButtonCaption(kSaveButtonCaption);
   if (!dialogs.ShowAddSmetkaDialog(dialog)) return;
   // A value typed into the grid was the dialog's starting value; posted

@@ -3,6 +3,7 @@
 
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
+#include "app/data/profile_data.h"
 #include "app/data/reference_data.h"
 #include "app/inputs/chart_of_accounts.h"
 #include "app/inputs/paragraph_list_load.h"
@@ -10,6 +11,9 @@
 #include "app/reconcile/difference_dialogs.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
+
+#include <cstdint>
 
 TReferenceListDialog::TReferenceListDialog(TDataContext& context, TReadDataPort& ui, TReferenceList list)
     : context_(context), ui_(ui), list_(list) {
@@ -50,14 +54,23 @@ TDataSource& TReferenceListDialog::Source() {
                                                    : context_.ReferenceData().dsParagrafList();
 }
 
+// A load refused before it wrote anything (no file chosen, no such sheet) is
+// no change: leaving the editor then asks nothing.
 void TReferenceListDialog::Load() {
-  // A load that fails part-way may have stored lines as well.
-  ++changes_;
-  if (list_ == TReferenceList::kChartOfAccounts) {
-    LoadChartOfAccounts(context_, ui_);
-  } else {
-    LoadParagraphList(context_, ui_);
+  // A load that fails part-way may have stored lines as well; one refused
+  // before it wrote anything (no file chosen, no such sheet) changed nothing.
+  const std::uint64_t writes_before = context_.Transaction().WriteCount();
+  try {
+    if (list_ == TReferenceList::kChartOfAccounts) {
+      LoadChartOfAccounts(context_, ui_);
+    } else {
+      LoadParagraphList(context_, ui_);
+    }
+  } catch (...) {
+    if (context_.Transaction().WriteCount() != writes_before) ++changes_;
+    throw;
   }
+  if (context_.Transaction().WriteCount() != writes_before) ++changes_;
 }
 
 bool TReferenceListDialog::Accept() {
@@ -68,6 +81,12 @@ bool TReferenceListDialog::Accept() {
 bool TReferenceListDialog::HasChanges() { return changes_ > 0 || IsEditing(Data()); }
 
 bool EditReferenceList(TDataContext& context, TDifferenceDialogs& dialogs, TReadDataPort& ui, TReferenceList list) {
+  // The loads read the sheet, columns and row counts the profile holds in
+  // the database: a profile being edited in the settings window is posted
+  // first, so what is typed there and not yet saved is what the load uses.
+  // Posted before the savepoint, a Cancel here does not undo the profile's
+  // own edit, and the settings window's Cancel still does.
+  PostPendingEdit(context.ProfileData().ibdsProfile());
   TReferenceListDialog dialog(context, ui, list);
   const std::string savepoint = SavepointName(std::chrono::system_clock::now());
   RunSharedSql(context, "savepoint " + savepoint);

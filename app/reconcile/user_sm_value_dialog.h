@@ -5,8 +5,11 @@
 // for the account), what the profile's rows already hold by hand for the
 // same chart account ("РАЗНЕСЕНИ": the four turnover and closing columns)
 // and their difference ("РАЗЛИКА" = ВЕДОМОСТ, empty as 0, - РАЗНЕСЕНИ).
-// Amounts are shown "### ### ##0.00;-### ### ##0.00;-" (zero as "-").
-// "Запис" closes with OK, "Отказ" with Cancel.
+// Amounts are shown "#,##0.00;-#,##0.00;-" (zero as "-"), grouped every
+// three digits as the grids and the report show them. All of them are
+// fixed-point amounts, so the largest keep their cents. The value is typed
+// text read by ReadTypedAmount (app/reconcile/typed_amount.h). "Запис"
+// closes with OK, "Отказ" with Cancel.
 #ifndef MIROL_APP_USER_SM_VALUE_DIALOG_H
 #define MIROL_APP_USER_SM_VALUE_DIALOG_H
 
@@ -14,8 +17,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/data/currency.h"
+
 inline constexpr const char* kUserSmValueCaption = "Редакция";
-inline constexpr const char* kUserSmValueFormat = "### ### ##0.00;-### ### ##0.00;-";
+inline constexpr const char* kUserSmValueFormat = "#,##0.00;-#,##0.00;-";
 
 class TUserSmValueDialog {
  public:
@@ -24,13 +29,13 @@ class TUserSmValueDialog {
   static constexpr int kFirstEntered = 2;  // OBDT: the first column of РАЗНЕСЕНИ
 
   std::string account;  // "code name", UTF-8
-  double value = 0;     // eValue
+  TCurrency value;       // eValue
 
-  std::array<std::optional<double>, kColumns> balance;  // vNSDT .. vKSKT
-  std::array<double, kColumns> entered{};               // rOBDT .. rKSKT (first two unused)
+  std::array<std::optional<TCurrency>, kColumns> balance;  // vNSDT .. vKSKT
+  std::array<TCurrency, kColumns> entered{};               // rOBDT .. rKSKT (first two unused)
 
   // CALC_OBDT .. CALC_KSKT. REQUIRES: column >= kFirstEntered.
-  double Difference(int column) const { return balance[column].value_or(0) - entered[column]; }
+  TCurrency Difference(int column) const { return balance[column].value_or(TCurrency()) - entered[column]; }
 };
 
 #endif  // MIROL_APP_USER_SM_VALUE_DIALOG_H

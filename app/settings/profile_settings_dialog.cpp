@@ -10,6 +10,7 @@
 #include "app/data/profile_data.h"
 #include "app/data/row_data.h"
 #include "app/data/stored_text.h"
+#include "app/inputs/import_description.h"
 #include "app/data/ui_port.h"
 #include "app/data/user_settings.h"
 #include "app/reconcile/reference_list_dialog.h"
@@ -236,6 +237,10 @@ void TProfileSettingsDialog::LoadDescription(TImportSide side) {
   // Read first: a file that cannot be read leaves the description as it was.
   TMemoryStream content;
   content.LoadFromFile(file_name);
+  // A description the reader would refuse (equal separators, an unknown
+  // key) raises the reader's own error now, not at the next read, and the
+  // stored description stays.
+  ParseImportDescription(std::string_view(content.Memory(), static_cast<std::size_t>(content.Size())));
   EditProfile();
   profile.FieldByName(DescriptionField(side))
       .SetAsString(std::string_view(content.Memory(), static_cast<std::size_t>(content.Size())));

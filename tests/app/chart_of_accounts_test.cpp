@@ -271,7 +271,9 @@ TEST_F(ReferenceListsTest, ChartLoadWithACountBeyondTheSheetReadsToItsLastRow) {
     ADD_FAILURE() << "no error";
   } catch (const EReadDataError& error) {
     EXPECT_EQ(error.what(), "Настройката „Наименование“ (BALANCE_NAME_COL) на профила не може да се използва за "
-                            "файла „" + xls + "“: „IW“ не е колона на листа, който в този вид файл има 256 колони.");
+                            "файла „" + xls + "“: „IW“ не е колона на листа, който в този вид файл има 256 колони. "
+                            "Колоната се задава с букви, например C; с номера на реда тя дава адреса на клетка, "
+                            "например C10.");
   }
 }
 
@@ -421,6 +423,86 @@ TEST_F(ReferenceListsTest, ChartEditsSavedInsideCancelledProfileSettingsAreUndon
     TDbProbe probe(m_.DatabasePath());
     EXPECT_EQ(probe.Scalar("select count(*) from smetkoplan"), keep ? "4" : "1");
     EXPECT_EQ(Module().ReferenceData().ibdsSMETKOPLAN().RecordCount(), keep ? 4 : 1);
+  }
+}
+
+// "Зареди сметките" read the sheet name saved in the database, not the one
+// just typed in the settings window ("Листът „“ липсва…"); and the editor
+// then asked whether to drop changes a refused load never made.
+TEST_F(ReferenceListsTest, TheLoadsUseWhatIsTypedInTheSettingsWindowAndARefusedLoadChangesNothing) {
+  m_.Exec("update profile set balance_sheet = null, b3_sheet = null where profile_id = " + Id(profile_));
+  m_.Module().Transaction().CommitRetaining();
+  m_.Module().ReopenCurrentProfile();
+  struct TCase {
+    TReferenceList list;
+    const char* field;
+    const char* sheet;
+    std::string file;
+  };
+  const TCase cases[] = {{TReferenceList::kChartOfAccounts, "BALANCE_SHEET", "Оборотна ведомост", chart_file_},
+                         {TReferenceList::kParagraphList, "B3_SHEET", "B3", b3_file_}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.field);
+    m_.Port().QueueProfileSettingsDialog([&](TProfileSettingsDialog& settings) {
+      settings.Begin();
+      // Refused before it wrote anything: the sheet is not set yet.
+      m_.Ui().QueueChoice(c.file);
+      dialogs_.QueueReferenceList([&](TReferenceListDialog& dialog) {
+        EXPECT_THROW(dialog.Load(), EReadDataError);
+        EXPECT_FALSE(dialog.HasChanges());
+        // No file chosen: nothing either.
+        m_.Ui().QueueChoice(std::nullopt);
+        dialog.Load();
+        EXPECT_FALSE(dialog.HasChanges());
+        return false;
+      });
+      settings.EditReferenceList(dialogs_, m_.Ui(), c.list);
+      // Typed, not saved: the load takes it.
+      settings.SetProfileText(c.field, c.sheet);
+      m_.Ui().QueueChoice(c.file);
+      dialogs_.QueueReferenceList([&](TReferenceListDialog& dialog) {
+        dialog.Load();
+        EXPECT_TRUE(dialog.HasChanges());
+        return dialog.Accept();
+      });
+      settings.EditReferenceList(dialogs_, m_.Ui(), c.list);
+      EXPECT_EQ(settings.ProfileText(c.field), c.sheet);
+      return false;
+    });
+    EditProfileSettings(Module(), Module(), m_.Port());
+    // The typed sheet was found: no error, only the load's own report.
+    for (const TShownMessage& shown : m_.Port().Messages()) EXPECT_NE(shown.kind, TMessageKind::kError) << shown.text;
+    m_.Port().ClearMessages();
+  }
+}
+
+// "Зареди параграфите" with the rows set and no code column failed with
+// only "'10' не е валиден адрес на клетка": the setting, the file and the
+// form of an address are named, before the list is emptied.
+TEST_F(ReferenceListsTest, AParagraphColumnThatIsNotSetIsNamedWithTheFile) {
+  const TRows old_list = List();
+  struct TCase {
+    const char* column;
+    const char* setting;
+  };
+  const TCase cases[] = {{"b3_paragraf_col", "„ПАРАГРАФ, шифър“ (B3_PARAGRAF_COL)"},
+                         {"b3_name_col", "„ПАРАГРАФ, наименование“ (B3_NAME_COL)"},
+                         {"b3_value_col", "„Стойност“ (B3_VALUE_COL)"},
+                         {"b3_subname_col", "„ПОД ПАРАГРАФ, наименование“ (B3_SUBNAME_COL)"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.column);
+    m_.Exec("update profile set b3_paragraf_col = 'A', b3_name_col = 'B', b3_subname_col = 'D', "
+            "b3_value_col = 'F' where profile_id = " + Id(profile_));
+    m_.Exec(std::string("update profile set ") + c.column + " = null where profile_id = " + Id(profile_));
+    m_.Ui().QueueChoice(b3_file_);
+    try {
+      LoadParagraphList(Module(), m_.Ui());
+      ADD_FAILURE() << "no error";
+    } catch (const EReadDataError& error) {
+      EXPECT_EQ(error.what(), std::string("Настройката ") + c.setting + kUnusableSettingMessage + b3_file_ +
+                                  "“: колоната не е зададена." + kColumnSettingHint + ".");
+    }
+    EXPECT_EQ(List(), old_list);
   }
 }
 

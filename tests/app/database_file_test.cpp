@@ -91,6 +91,35 @@ TEST_F(DefaultDatabaseTest, TheUsersOtherSettingsAreKept) {
   EXPECT_EQ(Configured(), DefaultDatabasePath());
 }
 
+// Regression: "--ensure-default-database" appended a second
+// [SOFTWARE\Kelvora\Mirol] heading to a file that had one; the value goes
+// into the section there is, and an empty value is replaced.
+TEST_F(DefaultDatabaseTest, TheDatabaseIsNamedInTheSectionThereIs) {
+  std::filesystem::create_directories(config_.Path() + "Kelvora/Mirol");
+  const std::string expected = DefaultDatabasePath();
+  struct TCase {
+    const char* name;
+    std::string before;
+    std::string after;
+  };
+  const TCase cases[] = {
+      {"section with other values", "[software\\kelvora\\mirol]\r\nOrganisationCode=42\r\n\n[Other]\nA=1\n",
+       "[software\\kelvora\\mirol]\r\nOrganisationCode=42\r\nDatabase=" + expected + "\n\n[Other]\nA=1\n"},
+      {"empty value", "[SOFTWARE\\Kelvora\\Mirol]\nDatabase=\nOrganisationName=Община\n",
+       "[SOFTWARE\\Kelvora\\Mirol]\nDatabase=" + expected + "\nOrganisationName=Община\n"},
+      {"no section", "[Other]\nA=1", "[Other]\nA=1\n[SOFTWARE\\Kelvora\\Mirol]\nDatabase=" + expected + "\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(UserIni(), std::ios::binary | std::ios::trunc) << c.before;
+    EXPECT_NE(EnsureDefaultDatabase(), TEnsureOutcome::kConfigured);
+    EXPECT_EQ(ReadText(UserIni()), c.after);
+    EXPECT_EQ(Configured(), expected);
+    EXPECT_EQ(EnsureDefaultDatabase(), TEnsureOutcome::kConfigured);
+    EXPECT_EQ(ReadText(UserIni()), c.after) << "a second run changes nothing";
+  }
+}
+
 TEST_F(DefaultDatabaseTest, AnExistingDefaultFileIsOnlyNamed) {
   CreateDatabaseFile(DefaultDatabasePath());
   TDbProbe(DefaultDatabasePath()).Execute("insert into period (period_type) values (3)");

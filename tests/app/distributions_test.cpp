@@ -24,6 +24,7 @@
 #include "app/settings/profile_settings_dialog.h"
 #include "app/inputs/read_data.h"
 #include "app/reconcile/reasons.h"
+#include "app/reconcile/typed_amount.h"
 #include "app/data/row_data.h"
 #include "platform/data/currency.h"
 #include "platform/data/dataset.h"
@@ -300,7 +301,7 @@ TEST_F(DistributionsTest, AddedAccountNeedsEveryFieldAndIsLeftUncommitted) {
     dialog.sm_id = chart_["6010"];
     dialog.val_col = kCreditTurnover;
     EXPECT_FALSE(dialog.Accept());
-    dialog.value = 12.34567;
+    dialog.value = TCurrency::Parse("12,3457");
     return dialog.Accept();
   });
   AddAccount(Module(), dialogs_);
@@ -320,28 +321,40 @@ TEST_F(DistributionsTest, AddedAccountNeedsEveryFieldAndIsLeftUncommitted) {
 }
 
 // A sum beyond the amount type (or not a number at all) closed the dialog
-// and then failed with an English overflow text, the typed line lost.
+// and then failed with an English overflow text, the typed line lost. Typed
+// text is read from its digits: what the type cannot hold is refused naming
+// it, the dialog staying; no sum at all still asks for every field.
 TEST_F(DistributionsTest, AnAddedAccountsSumMustFitTheAmountType) {
-  const double cases[] = {std::numeric_limits<double>::quiet_NaN(),
-                          std::numeric_limits<double>::infinity(),
-                          -std::numeric_limits<double>::infinity(), 1e300, -1e16};
-  for (const double value : cases) {
-    SCOPED_TRACE(value);
+  struct TCase {
+    const char* typed;
+    TTypedAmount read;
+  };
+  const TCase cases[] = {{"nan", TTypedAmount::kNotAnAmount},
+                         {"inf", TTypedAmount::kNotAnAmount},
+                         {"1e300", TTypedAmount::kOutOfRange},
+                         {"-1e16", TTypedAmount::kOutOfRange},
+                         {"922 337 203 685 477,59", TTypedAmount::kOutOfRange},
+                         {"12,5 лв", TTypedAmount::kNotAnAmount}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.typed);
     m_.Port().ClearMessages();
     TAddSmetkaDialog dialog(m_.Port(), Module().TrialBalanceData().ibqTBalance_d());
     dialog.sm_id = chart_["6010"];
     dialog.val_col = kDebitTurnover;
-    dialog.value = value;
-    EXPECT_FALSE(dialog.Accept());
+    EXPECT_FALSE(dialog.SetTypedSum(c.typed));
+    EXPECT_FALSE(dialog.value.has_value());
     EXPECT_EQ(m_.Port().Messages(),
-              (std::vector<TShownMessage>{{TMessageKind::kError, kFillAllFieldsMessage}}));
+              (std::vector<TShownMessage>{{TMessageKind::kError, TypedAmountError(c.read, c.typed)}}));
+    EXPECT_FALSE(dialog.Accept());
   }
   TAddSmetkaDialog dialog(m_.Port(), Module().TrialBalanceData().ibqTBalance_d());
   dialog.sm_id = chart_["6010"];
   dialog.val_col = kDebitTurnover;
-  dialog.value = -99999999999.99;
+  EXPECT_TRUE(dialog.SetTypedSum("   "));
+  EXPECT_FALSE(dialog.value.has_value()) << "an empty text is no sum";
+  EXPECT_TRUE(dialog.SetTypedSum("-922 337 203 685 477,58"));
   EXPECT_TRUE(dialog.Accept());
-  EXPECT_EQ(dialog.Amount(), TCurrency::Parse("-99999999999,99"));
+  EXPECT_EQ(dialog.Amount(), TCurrency::Parse("-922337203685477,58"));
 }
 
 // Reading the rows again reopens their details, which dropped a distribution

@@ -201,17 +201,17 @@ TEST_F(HandValuesTest, DialogComparesWithTheTrialBalanceAndOtherRowsByHand) {
   Lines().Post();
   dialogs_.QueueUserSmValue([](TUserSmValueDialog& dialog) {
     EXPECT_EQ(dialog.account, "6011 Сметка 6011");
-    EXPECT_DOUBLE_EQ(dialog.value, 100);
-    const double balance[] = {1, 2, 200, 4, 5, 6};
+    EXPECT_EQ(dialog.value, TCurrency(100));
+    const int balance[] = {1, 2, 200, 4, 5, 6};
     for (int column = 0; column < TUserSmValueDialog::kColumns; ++column) {
-      EXPECT_EQ(dialog.balance[column], balance[column]) << column;
+      EXPECT_EQ(dialog.balance[column], TCurrency(balance[column])) << column;
     }
     // РАЗНЕСЕНИ: rows 1 and 2 hold 100.00 and 50.00 by hand in OBDT.
-    EXPECT_DOUBLE_EQ(dialog.entered[2], 150);
-    EXPECT_DOUBLE_EQ(dialog.Difference(2), 50);
-    EXPECT_DOUBLE_EQ(dialog.entered[3], 0);
-    EXPECT_DOUBLE_EQ(dialog.Difference(3), 4);
-    dialog.value = 75.123456;
+    EXPECT_EQ(dialog.entered[2], TCurrency(150));
+    EXPECT_EQ(dialog.Difference(2), TCurrency(50));
+    EXPECT_EQ(dialog.entered[3], TCurrency(0));
+    EXPECT_EQ(dialog.Difference(3), TCurrency(4));
+    dialog.value = TCurrency::Parse("75,1235");
     return true;
   });
   EditAccountLine(Module(), dialogs_);
@@ -230,7 +230,7 @@ TEST_F(HandValuesTest, DialogComparesWithTheTrialBalanceAndOtherRowsByHand) {
   GoToLine("6011", "OBDT");
   dialogs_.QueueUserSmValue([](TUserSmValueDialog& dialog) {
     EXPECT_FALSE(dialog.balance[2].has_value());
-    EXPECT_DOUBLE_EQ(dialog.Difference(2), -125.12);
+    EXPECT_EQ(dialog.Difference(2), TCurrency::Parse("-125,12"));
     return false;
   });
   EditAccountLine(Module(), dialogs_);
@@ -244,7 +244,7 @@ TEST_F(HandValuesTest, AddedAccountIsEditedAndDeletedHere) {
     EXPECT_EQ(dialog.val_col, "OBDT");
     EXPECT_EQ(dialog.value, 7);
     dialog.val_col = kCreditTurnover;
-    dialog.value = 8.5;
+    dialog.value = TCurrency::Parse("8,5");
     return dialog.Accept();
   });
   EditAccountLine(Module(), dialogs_);

@@ -19,11 +19,13 @@
 #include "app/data/reference_data.h"
 #include "app/settings/profile_settings.h"
 #include "app/settings/profile_settings_dialog.h"
+#include "app/inputs/import_description.h"
 #include "app/inputs/read_data.h"
 #include "app/data/row_data.h"
 #include "app/data/ui_port.h"
 #include "app/util/rtf_text.h"
 #include "platform/firebird/fb_dataset.h"
+#include "platform/data/variant.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/text/codepage.h"
 #include "tests/app/support/started_module.h"
@@ -360,7 +362,11 @@ TEST_F(ProfileSettingsTest, DescriptionsGoToAndComeFromFilesByteForByte) {
   dialog.SaveDescription(TImportSide::kParagraphs);
   EXPECT_TRUE(files.filters.empty());
 
-  const std::string bytes("SMI\0\x01\xff описание\r\n", 22);
+  // A description as the readers take it, its comment in Windows-1251 and
+  // its lines ending in CR LF, kept byte for byte.
+  const std::string bytes = Utf8ToAnsi("; описание\r\n") +
+                            "[Common]\r\nFormat=MirolImport\r\nVersion=1\r\nSourceType=Text\r\n"
+                            "[Mappings]\r\nsmetka=A\r\n";
   const std::string source = m_.Files() + "описание.smi";
   std::ofstream(source, std::ios::binary) << bytes;
   for (int load = 0; load < 2; ++load) {  // right away, and again over a loaded one
@@ -388,6 +394,29 @@ TEST_F(ProfileSettingsTest, DescriptionsGoToAndComeFromFilesByteForByte) {
   // A file that cannot be read leaves the description as it was.
   files.answers.push_back(m_.Files() + "няма.smi");
   EXPECT_ANY_THROW(dialog.LoadDescription(TImportSide::kTrialBalance));
+  EXPECT_EQ(m_.Scalar("select octet_length(balance_smi) from profile"), std::to_string(bytes.size()));
+
+  // Regression: a description with equal separators was taken without a
+  // word, and refused only by the next read. It is refused now with the
+  // read's own message, and the stored one stays.
+  const std::string equal_separators =
+      "[Common]\r\nFormat=MirolImport\r\nVersion=1\r\n[Mappings]\r\nsmetka=A\r\n"
+      "[DataFormat]\r\nDecimalSeparator=,\r\nThousandSeparator=,\r\n";
+  std::ofstream(m_.Files() + "равни.smi", std::ios::binary) << equal_separators;
+  std::string read_message;
+  try {
+    ParseImportDescription(equal_separators);
+  } catch (const std::exception& error) {
+    read_message = error.what();
+  }
+  ASSERT_FALSE(read_message.empty());
+  files.answers.push_back(m_.Files() + "равни.smi");
+  try {
+    dialog.LoadDescription(TImportSide::kTrialBalance);
+    ADD_FAILURE() << "taken";
+  } catch (const std::exception& error) {
+    EXPECT_EQ(error.what(), read_message);
+  }
   EXPECT_EQ(m_.Scalar("select octet_length(balance_smi) from profile"), std::to_string(bytes.size()));
 
   // Until the import wizard arrives, "Настройка" says so.
@@ -553,6 +582,59 @@ TEST_F(ProfileSettingsTest, AnAccountLineWithoutItsChartAccountIsNeverStored) {
   accounts.FieldByName("SM_ID").SetAsLargeInt(key);
   EXPECT_TRUE(dialog.Save());
   EXPECT_EQ(m_.Scalar("select count(*) from smetki where sm_id is not null"), "1");
+}
+
+// Regression: 6021, 6022 and 6021 again in one row gave "Сметки" 78 000,00
+// against 48 000,00 in the trial balance, without a word. A second line of
+// the same account and column in a row is refused naming both; the same
+// account from another column, or in another row, is a line of its own.
+TEST_F(ProfileSettingsTest, TheSameAccountFromTheSameColumnIsRefusedInOneRow) {
+  AddRows(2);
+  const std::int64_t first =
+      m_.Insert("insert into smetkoplan (sm_smetka, sm_smetka_value_col) values ('6021', 'KSDT') returning sm_id");
+  const std::int64_t second =
+      m_.Insert("insert into smetkoplan (sm_smetka, sm_smetka_value_col) values ('6022', 'KSDT') returning sm_id");
+  Module().ReferenceData().ibdsSMETKOPLAN().Close();
+  Module().ReferenceData().ibdsSMETKOPLAN().Open();
+  TProfileSettingsDialog dialog(Module(), Module().Settings());
+  dialog.Begin();
+  TDataSet& accounts = Module().RowData().ibdsSmetki();
+  const auto add = [&](std::int64_t sm_id, const char* column) {
+    accounts.Append();
+    accounts.FieldByName("SM_ID").SetAsLargeInt(sm_id);
+    SetText(accounts, "SMETKI_VAL_COL", column);
+    return dialog.Save();
+  };
+  GoToRow(1);
+  EXPECT_TRUE(add(first, "KSDT"));
+  EXPECT_TRUE(add(second, "KSDT"));
+  EXPECT_TRUE(m_.Port().Messages().empty());
+
+  EXPECT_FALSE(add(first, "KSDT"));
+  const std::string refusal =
+      "Сметката вече е в този ред: 6021 (КС Дебит). Редът би я преброил два пъти. Изберете друга сметка или "
+      "колона, или откажете реда с Esc.";
+  EXPECT_EQ(m_.Port().Messages(), (std::vector<TShownMessage>{{TMessageKind::kWarning, refusal}}));
+  EXPECT_EQ(accounts.State(), TDataSetState::dsInsert);  // left for the person to mend
+  EXPECT_EQ(m_.Scalar("select count(*) from smetki"), "2");
+
+  // Another column of the same account is a line of its own.
+  SetText(accounts, "SMETKI_VAL_COL", "OBDT");
+  EXPECT_TRUE(dialog.Save());
+  // A line changed into a repeat is refused as well.
+  m_.Port().ClearMessages();
+  ASSERT_TRUE(accounts.Locate("SM_ID", TVariant(second), {}));
+  accounts.Edit();
+  accounts.FieldByName("SM_ID").SetAsLargeInt(first);
+  EXPECT_FALSE(dialog.Save());
+  EXPECT_EQ(m_.Port().Messages().size(), 1u);
+  accounts.Cancel();
+  // Another row may hold the account from the same column.
+  GoToRow(2);
+  m_.Port().ClearMessages();
+  EXPECT_TRUE(add(first, "KSDT"));
+  EXPECT_TRUE(m_.Port().Messages().empty());
+  EXPECT_EQ(m_.Scalar("select count(*) from smetki where sm_id = " + std::to_string(first)), "3");
 }
 
 }  // namespace

@@ -388,15 +388,20 @@ TEST_F(ReadDataTest, AnInputThatCannotBeReadChangesNothing) {
   };
   const Case cases[] = {
       {"no paragraph file chosen", "/не е избран/", balance, "", false,
-       {TMessageKind::kInformation, no_files}},
+       {TMessageKind::kInformation,
+        no_files + "\nНе е избран файл за касовия отчет. Изберете го с бутона „Избор“."}},
       {"paragraph file missing", missing, balance, "", false,
-       {TMessageKind::kInformation, no_files}},
+       {TMessageKind::kInformation, no_files + "\nФайлът за касовия отчет „" + missing +
+                                        "“ не съществува или не е файл."}},
       {"paragraph path a folder", m_.Files(), balance, "", false,
-       {TMessageKind::kInformation, no_files}},
+       {TMessageKind::kInformation, no_files + "\nФайлът за касовия отчет „" + m_.Files() +
+                                        "“ не съществува или не е файл."}},
       {"trial-balance file missing", b3, missing, "", false,
-       {TMessageKind::kInformation, no_files}},
+       {TMessageKind::kInformation, no_files + "\nФайлът за оборотната ведомост „" + missing +
+                                        "“ не съществува или не е файл."}},
       {"trial-balance path a folder", b3, m_.Files(), "", false,
-       {TMessageKind::kInformation, no_files}},
+       {TMessageKind::kInformation, no_files + "\nФайлът за оборотната ведомост „" + m_.Files() +
+                                        "“ не съществува или не е файл."}},
       {"no rows in the profile", b3, balance, "", true, {TMessageKind::kWarning, no_rows}},
       {"paragraphs from DBF, a workbook chosen in place of the folder", b3, balance,
        "b3_data_type = 'PFSDDBF'", false, {TMessageKind::kWarning, no_exports}},
@@ -473,7 +478,7 @@ TEST_F(ReadDataTest, AFailingReaderUndoesTheWholeRead) {
   const std::string encrypted =
       std::string(MIROL_SOURCE_DIR) + "/tests/platform/fixtures/encrypted.xls";
   const std::string invalid_b3 = "Моля изберете валиден файл за форма B3.";
-  const std::string invalid_balance = "Моля изберете валиден файл за форма TRIAL-BALANCE.";
+  const std::string invalid_balance = "Моля изберете валиден файл за форма Оборотна ведомост.";
   // A workbook that cannot be read names the file and the reason after the
   // form's sentence; a missing sheet names the sheet and the file first.
   const auto unreadable = [](const std::string& form, const std::string& path, const std::string& reason) {
@@ -524,13 +529,13 @@ TEST_F(ReadDataTest, AFailingReaderUndoesTheWholeRead) {
                 "ред 65537 е извън листа, който в този вид файл има 65536 реда")},
       {"an amount column beyond the .xls format", b3, xls, "update profile set balance_kskt_col = 'IW'",
        "update profile set balance_kskt_col = 'H'",
-       unusable("„КС КТ“ (BALANCE_KSKT_COL)", xls, "„IW“ не е колона на листа, който в този вид файл има 256 колони")},
+       unusable("„КС КТ“ (BALANCE_KSKT_COL)", xls, "„IW“ не е колона на листа, който в този вид файл има 256 колони. Колоната се задава с букви, например C; с номера на реда тя дава адреса на клетка, например C10")},
       {"an account column that is no column", b3, balance, "update profile set balance_smetka_col = 'A1'",
        "update profile set balance_smetka_col = 'A'",
-       unusable("„Сметка“ (BALANCE_SMETKA_COL)", balance, "„A1“ не е колона на листа, който в този вид файл има 16384 колони")},
+       unusable("„Сметка“ (BALANCE_SMETKA_COL)", balance, "„A1“ не е колона на листа, който в този вид файл има 16384 колони. Колоната се задава с букви, например C; с номера на реда тя дава адреса на клетка, например C10")},
       {"no account column", b3, balance, "update profile set balance_smetka_col = null",
        "update profile set balance_smetka_col = 'A'",
-       unusable("„Сметка“ (BALANCE_SMETKA_COL)", balance, "колоната не е зададена")},
+       unusable("„Сметка“ (BALANCE_SMETKA_COL)", balance, "колоната не е зададена. Колоната се задава с букви, например C; с номера на реда тя дава адреса на клетка, например C10")},
   };
   const std::string committed = Committed();
   const TRows paragraphs = ParagraphValues();

@@ -111,8 +111,13 @@ TEST_F(StartupTest, WithoutADatabaseFileTheProgramRunsWithNoDatabase) {
     if (!c.configured.empty()) NameDatabase(c.configured);
     auto run = NewRun();
     EXPECT_EQ(RunStartup(run->module, run->port, {}, Store()), TStartupOutcome::kNoDatabase);
-    EXPECT_EQ(run->port.Messages(),
-              (std::vector<TShownMessage>{{TMessageKind::kError, "Не е намерана базата от данни!"}}));
+    // Which file was looked for, or that none is named, and how to make one.
+    const std::string text = DatabaseNotFoundText(c.configured, TSettingsStore::UserFilePath());
+    EXPECT_EQ(run->port.Messages(), (std::vector<TShownMessage>{{TMessageKind::kError, text}}));
+    EXPECT_EQ(text.rfind(std::string(kDatabaseNotFoundMessage) + "\n", 0), 0u);
+    EXPECT_NE(text.find(c.configured.empty() ? "Не е посочен файл" : "„" + c.configured + "“ не съществува"),
+              std::string::npos);
+    EXPECT_NE(text.find("--ensure-default-database"), std::string::npos);
     EXPECT_FALSE(run->module.DatabaseOpen());
     EXPECT_FALSE(run->module.CloseWhenShown());
     EXPECT_EQ(run->port.PeriodDialogsShown(), 0);

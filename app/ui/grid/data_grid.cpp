@@ -21,6 +21,7 @@
 #include "app/ui/grid/grid_persistence.h"
 #include "platform/data/column_filter.h"
 #include "platform/data/data_source.h"
+#include "platform/data/db_types.h"
 #include "platform/data/field.h"
 
 namespace {
@@ -65,6 +66,7 @@ TDBGridEh::TDBGridEh(QWidget* parent) : QTableView(parent), search_options_(std:
 
   connect(model_, &TGridModel::CurrentRowChanged, this, &TDBGridEh::FollowCurrentRow);
   connect(model_, &TGridModel::FootersChanged, footer_, qOverload<>(&QWidget::update));
+  connect(model_, &TGridModel::FootersChanged, this, &TDBGridEh::FitAmountColumns);
   connect(model_, &TGridModel::UpdateDataRequested, this, &TDBGridEh::CommitOpenEditor);
   connect(model_, &TGridModel::InsertRowBegun, this, &TDBGridEh::GoToFirstEditableCell);
   connect(model_, &QAbstractItemModel::modelReset, this, &TDBGridEh::ApplyColumns);
@@ -265,11 +267,44 @@ void TDBGridEh::ApplyColumns() {
     if (!auto_fit_) header_->resizeSection(column_idx, OwnWidth(column));
   }
   applying_ = false;
+  FitAmountColumns();
   frozen_cols_ = std::min(frozen_cols_, ColumnCount());
   updateGeometries();
   footer_->update();
   header_->viewport()->update();
   FollowCurrentRow(model_->CurrentRow());
+}
+
+// An amount cut short reads as another amount ("460000000 00…"): a column
+// of amounts grows to the widest value it shows and to its totals. It never
+// narrows here, so a width the person chose stays while the values fit.
+void TDBGridEh::FitAmountColumns() {
+  if (auto_fit_ || applying_) return;
+  QFont bold = font();
+  bold.setBold(true);
+  const QFontMetrics bold_metrics(bold);
+  const QFontMetrics metrics = fontMetrics();
+  for (int column_idx = 0; column_idx < ColumnCount(); ++column_idx) {
+    const TColumnEh& column = Column(column_idx);
+    const TField* field = column.Field();
+    if (field == nullptr || !IsNumericFieldType(field->DataType()) || !column.PickList().empty() ||
+        isColumnHidden(column_idx) || column_idx == fill_column_) {
+      continue;
+    }
+    int needed = 0;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+      needed = std::max(needed, metrics.horizontalAdvance(model_->CellText(row, column_idx)));
+    }
+    if (needed > 0) needed += 2 * kRowPadding + 2;
+    for (int footer_row = 0; footer_row < FooterRowCount(); ++footer_row) {
+      const QString total = model_->FooterText(footer_row, column_idx);
+      if (!total.isEmpty()) needed = std::max(needed, FooterWidth(bold_metrics.horizontalAdvance(total)));
+    }
+    if (needed <= header_->sectionSize(column_idx)) continue;
+    applying_ = true;
+    header_->resizeSection(column_idx, needed);
+    applying_ = false;
+  }
 }
 
 void TDBGridEh::SetSortableTitles(bool value) { sortable_titles_ = value; }
@@ -436,22 +471,29 @@ void TDBGridEh::FocusFirstEditableCell() {
   setFocus(Qt::OtherFocusReason);
 }
 
-// A new record is typed in from its first cell that takes text, whichever
-// column the record before was left in: text typed at once after adding a
-// line goes where a line begins, not into a column the new line does not
-// start with.
+// A new record is typed in from its first cell that takes text and is still
+// empty, whichever column the record before was left in: text typed at once
+// after adding a line goes where a line begins, not into a column the new
+// line does not start with, nor into one the program filled (an automatic
+// row number). A line whose every such cell is filled starts at the first.
 void TDBGridEh::GoToFirstEditableCell(int row) {
   if (row < 0 || row >= model_->rowCount() || state() == QAbstractItemView::EditingState) return;
+  int first = -1;
   for (int visual = 0; visual < header_->count(); ++visual) {
     int logical = header_->logicalIndex(visual);
     if (isColumnHidden(logical) || !model_->CanEditShow(logical)) continue;
-    QModelIndex target = model_->index(row, logical);
-    following_ = true;
-    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
-    following_ = false;
-    scrollTo(target);
-    break;
+    if (first < 0) first = logical;
+    if (model_->CellText(row, logical).isEmpty()) {
+      first = logical;
+      break;
+    }
   }
+  if (first < 0) return;
+  QModelIndex target = model_->index(row, first);
+  following_ = true;
+  selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+  following_ = false;
+  scrollTo(target);
 }
 
 bool TDBGridEh::CanEditModify(bool editor_showing, bool editor_read_only) {

@@ -207,7 +207,8 @@ class TDBGridEh : public QTableView {
   //! Step 1 for the current cell.
   bool CanEditShow();
   //! Moves to the first shown column of the current row that may be edited
-  //! and takes the focus, so that a new record is typed in at once. A
+  //! and is empty (else the first that may be edited) and takes the focus,
+  //! so that a new record is typed in at once. A
   //! record the data set begins to insert (Append, Insert) is made current
   //! in that column whoever added it.
   void FocusFirstEditableCell();
@@ -238,6 +239,8 @@ class TDBGridEh : public QTableView {
   void TitleClicked(int logical);
   void CommitOpenEditor();
   void ApplyColumns();
+  // A column of amounts widens to its widest value or total.
+  void FitAmountColumns();
   int DefaultWidth(const TColumnEh& column) const;
   //! The column's own width: as set, or what its data, title and footers need.
   int OwnWidth(const TColumnEh& column) const;

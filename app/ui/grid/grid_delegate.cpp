@@ -7,7 +7,10 @@
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
+#include <QAbstractItemView>
 #include <QStandardItemModel>
 
 #include <algorithm>
@@ -265,6 +268,24 @@ void TGridDelegate::EditorChanging(QWidget* editor) const {
         }
       },
       Qt::QueuedConnection);
+}
+
+bool TGridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) {
+  if (event == nullptr || view == nullptr || event->type() != QEvent::ToolTip || !index.isValid()) {
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+  }
+  QStyleOptionViewItem item = option;
+  initStyleOption(&item, index);
+  const QWidget* widget = option.widget != nullptr ? option.widget : view;
+  const QRect text_rect = widget->style()->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
+  constexpr int kTextMargin = 3;  // the style's gap between a cell's edge and its text
+  if (!item.text.isEmpty() && QFontMetrics(item.font).horizontalAdvance(item.text) > text_rect.width() - 2 * kTextMargin) {
+    QToolTip::showText(event->globalPos(), item.text, view, option.rect);
+    return true;
+  }
+  QToolTip::hideText();
+  return true;
 }
 
 void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

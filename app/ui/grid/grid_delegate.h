@@ -42,6 +42,10 @@ class TGridDelegate : public QStyledItemDelegate {
                             const QModelIndex& index) const override;
   void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  //! A cell too narrow for its text (an amount, a name) gives it whole in
+  //! a tooltip, so nothing is ever shown only cut.
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override;

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 #include "app/data/stored_text.h"
+#include "app/reconcile/typed_amount.h"
 #include "platform/data/currency.h"
 #include "platform/data/data_source.h"
 #include "platform/data/db_error.h"
@@ -783,6 +785,37 @@ bool TGridModel::CanEditModify(int column, bool editor_showing, bool editor_read
   return can_edit;
 }
 
+namespace {
+
+bool IsAmountField(const TField& field) {
+  return field.DataType() == TFieldType::ftBCD || field.DataType() == TFieldType::ftCurrency;
+}
+
+// An amount cell takes what people type (groups of three, a comma or a
+// point) and goes to the currency type from the digits: the field's own text
+// conversion knows no groups, and a double would drop the cents of the
+// largest amounts. A refused text is shown through the model.
+bool SetAmountText(const TGridModel& model, TField& field, const QString& text) {
+  const std::string typed = text.toStdString();
+  TCurrency amount;
+  const TTypedAmount read = ReadTypedAmount(typed, amount);
+  switch (read) {
+    case TTypedAmount::kEmpty:
+      field.Clear();
+      return true;
+    case TTypedAmount::kAmount:
+      field.SetAsCurrency(amount);
+      return true;
+    case TTypedAmount::kNotAnAmount:
+    case TTypedAmount::kOutOfRange:
+      break;
+  }
+  model.ReportError(std::runtime_error(TypedAmountError(read, typed)));
+  return false;
+}
+
+}  // namespace
+
 bool TGridModel::SetCellText(int row, int column, const QString& text) {
   if (column < 0 || column >= ColumnCount()) return false;
   if (row != current_row_ && !MoveTo(row)) return false;
@@ -794,6 +827,7 @@ bool TGridModel::SetCellText(int row, int column, const QString& text) {
   }
   if (!CanEditModify(column, true, false)) return false;
   try {
+    if (IsAmountField(*entry.Field()) && entry.PickList().empty()) return SetAmountText(*this, *entry.Field(), text);
     entry.Field()->SetText(entry.FieldTextOf(text.toStdString()));
   } catch (const std::exception& error) {
     ReportError(error);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kAmountFormat = "### ### ##0.00";
+constexpr const char* kAmountFormat = "#,##0.00";  // grouped by three, as the report
 constexpr int kNameWidth = 220;
 
 struct TBalanceColumn {

@@ -22,8 +22,11 @@ class TPathLabel;
 // actions follow afterwards.
 using TGuard = std::function<void(const std::function<void()>&)>;
 
-// The display format of amounts in the grids, and column widths.
-inline constexpr const char* kAmountFormat = "### ### ##0.00";
+// The display format of amounts in the grids, and column widths. Digits are
+// grouped by three however many there are, as the report groups them
+// ("460 000 000 000 000,00"); a pattern of literal blanks would run the
+// digits beyond its groups together.
+inline constexpr const char* kAmountFormat = "#,##0.00";
 inline constexpr int kNameWidth = 220;
 inline constexpr int kSignWidth = 24;
 // A name column gives way down to this width, so the amounts beside it stay

@@ -31,6 +31,9 @@ class TMessageBoxTexts : public QTranslator {
 }  // namespace
 
 bool InstallBulgarianQtTranslations(QCoreApplication& application) {
+  // Qt's own dialogs write dates and sizes by the default locale: the file
+  // dialog's "14 Dec" becomes "14.12.2026" and the month names Bulgarian.
+  QLocale::setDefault(QLocale(QLocale::Bulgarian, QLocale::Bulgaria));
   auto translator = std::make_unique<QTranslator>();
   const bool loaded = translator->load(QLocale(QLocale::Bulgarian, QLocale::Bulgaria), "qtbase", "_",
                                        QLibraryInfo::path(QLibraryInfo::TranslationsPath));

@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int kTypeWidth = 260;
+constexpr int kNoteMinimumWidth = 120;
 
 }  // namespace
 
@@ -56,6 +57,9 @@ TPeriodDialogWidget::TPeriodDialogWidget(TPeriodDialog& dialog, QWidget* parent)
   grid_->AddColumn("PERIOD_YEAR").SetPickList(std::move(years));
   grid_->AddColumn("PERIOD_ZABELEJKA").SetWidth(kTypeWidth);
   grid_->ColumnsChanged();
+  // The note takes the width the other two leave, so the grid needs no
+  // horizontal scroll bar in the dialog, with periods or without.
+  grid_->SetFillColumn(2, kNoteMinimumWidth);
   grid_->SetDataSource(&dialog_.PeriodSource());
   grid_->installEventFilter(this);
   connect(grid_, &QAbstractItemView::doubleClicked, this, [this] { ChooseCurrent(); });

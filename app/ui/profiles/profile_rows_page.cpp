@@ -289,6 +289,7 @@ bool TProfileRowsPage::eventFilter(QObject* watched, QEvent* event) {
     if (key == TAddLineKey::kDownAtEnd && !StoreLastLine(*dataset)) return;
     if (grid == rows_) {
       dialog_.AppendRow();
+      rows_->FocusFirstEditableCell();
     } else {
       dataset->Append();
     }

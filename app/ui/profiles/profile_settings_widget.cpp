@@ -134,6 +134,8 @@ void TProfileSettingsWidget::CreateKeys() {
   key("acFukusRows", QKeySequence(Qt::Key_F9), [this, focus] {
     focus(RowGrid());
     dialog_.AppendRow();
+    // The number the row took is no place to type its name in.
+    RowGrid()->FocusFirstEditableCell();
   });
   key("acFokusParagrafi", QKeySequence(Qt::Key_F10), [this, focus] { focus(ParagraphGrid()); });
   key("acFokusSmetki", QKeySequence(Qt::Key_F11), [this, focus] { focus(AccountGrid()); });

@@ -4,14 +4,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -19,7 +17,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <tuple>
 
@@ -29,6 +29,7 @@
 #include "app/data/data_set_helpers.h"
 #include "app/data/error_text.h"
 #include "app/reconcile/reference_list_dialog.h"
+#include "app/reconcile/typed_amount.h"
 #include "app/ui/common/drop_down_list.h"
 #include "app/ui/common/message_boxes.h"
 #include "app/ui/grid/data_grid.h"
@@ -43,19 +44,16 @@ namespace {
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 constexpr const char* kAddSmetkaStorage = "FormAddSmetka\\";
-constexpr double kAmountLimit = 1e14;  // beyond NUMERIC(18,2) and the currency type
-
-// An amount typed as the accountants write it: blanks between digit
-// groups, a comma or a point before the decimals. Empty: no amount.
-std::optional<double> TypedAmount(const QString& typed) {
-  QString text = typed.trimmed();
-  text.remove(' ');
-  text.replace(',', '.');
-  if (text.isEmpty()) return std::nullopt;
-  bool ok = false;
-  const double value = QLocale::c().toDouble(text, &ok);
-  if (!ok) return std::nullopt;
-  return value;
+// An amount editor: the typed text is read from its digits when the dialog
+// closes (app/reconcile/typed_amount.h); the width fits the largest amount
+// the type holds, grouped.
+QLineEdit* AmountEdit(const char* name, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(name);
+  edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  const QString widest = QString::fromStdString(TypedAmountText(TCurrency::FromRaw(-std::numeric_limits<int64_t>::max())));
+  edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(widest + "  ") + 2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8);
+  return edit;
 }
 
 // "Добавяне на сметка".
@@ -76,9 +74,8 @@ class TAddSmetkaWidget : public QDialog {
     side_->addItem(Text("Кредит"), Text(kCreditTurnover));
     side_->setCurrentIndex(side_->findData(QString::fromStdString(dialog.val_col)));
     form->addRow(Text("Оборот"), side_);
-    sum_ = new QLineEdit(this);
-    sum_->setObjectName("Sum");
-    if (dialog.value) sum_->setText(QLocale::c().toString(*dialog.value, 'f', 2));
+    sum_ = AmountEdit("Sum", this);
+    if (dialog.value) sum_->setText(QString::fromStdString(TypedAmountText(*dialog.value)));
     form->addRow(Text("Сума"), sum_);
 
     auto* ok = new QPushButton(QString::fromStdString(dialog.ButtonCaption()), this);
@@ -133,7 +130,11 @@ class TAddSmetkaWidget : public QDialog {
     dialog_.Clear();
     if (account_->currentIndex() >= 0) dialog_.sm_id = account_->currentData().toLongLong();
     if (side_->currentIndex() >= 0) dialog_.val_col = side_->currentData().toString().toStdString();
-    dialog_.value = TypedAmount(sum_->text());
+    if (!dialog_.SetTypedSum(sum_->text().toStdString())) {
+      sum_->setFocus();
+      sum_->selectAll();
+      return;
+    }
     if (dialog_.Accept()) accept();
   }
 
@@ -154,12 +155,8 @@ class TUserSmValueWidget : public QDialog {
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     form->addRow(Text("Сметка"), new QLabel(QString::fromStdString(dialog.account), this));
-    value_ = new QDoubleSpinBox(this);
-    value_->setObjectName("eValue");
-    value_->setDecimals(2);
-    value_->setRange(-kAmountLimit, kAmountLimit);
-    value_->setGroupSeparatorShown(true);
-    value_->setValue(dialog.value);
+    value_ = AmountEdit("eValue", this);
+    value_->setText(QString::fromStdString(TypedAmountText(dialog.value)));
     form->addRow(Text("Сума"), value_);
     layout->addLayout(form);
 
@@ -182,35 +179,50 @@ class TUserSmValueWidget : public QDialog {
     auto* save = new QPushButton(Text("Запис"), this);
     save->setDefault(true);
     auto* cancel = new QPushButton(Text("Отказ"), this);
-    connect(save, &QPushButton::clicked, this, [this] {
-      dialog_.value = value_->value();
-      accept();
-    });
+    connect(save, &QPushButton::clicked, this, [this] { Save(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(save);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
-    opened_with_ = value_->value();
+    opened_with_ = value_->text();
   }
 
   // "Отказ", Escape or the close box: a changed amount would go.
   void reject() override {
-    if (MayLeaveDialog(port_, value_->value() != opened_with_)) QDialog::reject();
+    if (MayLeaveDialog(port_, value_->text() != opened_with_)) QDialog::reject();
   }
 
  private:
-  void AddAmount(QGridLayout* grid, int line, int column, std::optional<double> amount) {
+  // "Запис": an empty text is 0, as "Нулиране" stores it; a text that is no
+  // amount is refused, naming it, and stays to be mended.
+  void Save() {
+    const std::string typed = value_->text().toStdString();
+    TCurrency amount;
+    const TTypedAmount read = ReadTypedAmount(typed, amount);
+    if (read == TTypedAmount::kNotAnAmount || read == TTypedAmount::kOutOfRange) {
+      port_.ShowMessage(TMessageKind::kError, TypedAmountError(read, typed));
+      value_->setFocus();
+      value_->selectAll();
+      return;
+    }
+    dialog_.value = amount;
+    accept();
+  }
+
+  void AddAmount(QGridLayout* grid, int line, int column, std::optional<TCurrency> amount) {
+    constexpr int kScaleDigits = 4;  // TCurrency::kScale is 10^4
     const QString text =
-        amount ? QString::fromStdString(StoredToUtf8(FormatFloat(kUserSmValueFormat, *amount))) : QString();
+        amount ? QString::fromStdString(StoredToUtf8(FormatFloat(kUserSmValueFormat, amount->Raw(), kScaleDigits)))
+               : QString();
     grid->addWidget(new QLabel(text, this), line, column + 1, Qt::AlignRight);
   }
 
   TUserSmValueDialog& dialog_;
   TUiPort& port_;
-  QDoubleSpinBox* value_;
-  double opened_with_ = 0;  // the amount shown when the dialog opened
+  QLineEdit* value_;
+  QString opened_with_;  // the amount's text when the dialog opened
 };
 
 // "Редакция" of a row's own note.

@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
-#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -20,10 +19,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "app/data/difference_data.h"
 #include "app/data/trial_balance_queries.h"
 #include "app/ui/grid/data_grid.h"
+#include "app/ui/grid/grid_model.h"
+#include "app/data/data_set_helpers.h"
+#include "platform/text/trim.h"
 
 #include "app/reconcile/add_smetka_dialog.h"
 #include "app/reconcile/blob_edit_dialog.h"
@@ -114,6 +117,171 @@ TEST_F(DifferenceWindowsTest, GridsAndNoteShowTheCurrentRowAndActionsFollowIt) {
   ASSERT_NE(delete_all, nullptr);
   delete_all->trigger();
   EXPECT_EQ(port.messages, std::vector<std::string>{kDeleteAllValuesQuestion});
+  window.close();
+}
+
+// A typed 460 000 000 000 000,01 was stored as 460 000 000 000 000,00: the
+// editors read the text through a double, and the hand value's spin box
+// stopped at 10^14. Every editor of an amount now reads the digits, up to the
+// currency type's limit either way, and refuses, naming it, what it cannot
+// hold; the grids then show the value whole, grouped by three.
+TEST_F(DifferenceWindowsTest, EveryAmountEditorKeepsTheLastCentUpToTheCurrencysLimit) {
+  TPeriodChoosingPort port;
+  TUserSettings settings(Path("Mirol.xml"));
+  TMainModule module(port, settings, {});
+  TFormMain window(module, port);
+  ASSERT_EQ(RunStartup(module, port, {}, Store()), TStartupOutcome::kReady);
+  const std::string profile = std::to_string(module.CurrentProfile()->id);
+  const std::string period = std::to_string(module.CurrentPeriod()->id);
+  Exec(module, "insert into \"ROWS\" (row_id, profile_id, row_number) values (1001, " + profile + ", 1)");
+  Exec(module, "insert into smetkoplan (sm_id, sm_smetka, sm_smetka_name, sm_smetka_value_col) "
+               "values (2001, '4011', 'Доставчици', 'KSDT')");
+  Exec(module, "insert into tbalance (profile_id, period_id, smetka, nsdt, obdt) values (" + profile + ", " +
+               period + ", '4011', 1, 2)");
+  Exec(module, "insert into razlika (r_id, row_id, sm_id, sm_val_kol, r_value, period_id) values "
+               "(3001, 1001, 2001, 'OBDT', 5, " + period + ")");
+  Exec(module, "insert into smetki (row_id, sm_id, smetki_val_col, smetki_sign, smetki_user) "
+               "values (1001, 2001, 'OBDT', '+', 1)");
+  module.ReopenPeriodData();
+  window.Refresh();
+  window.resize(1280, 900);
+  window.show();
+  Settle(window);
+
+  const auto stored = [&](const std::string& sql) {
+    TFbStatement query(module.Transaction());
+    query.SetSQL(sql);
+    query.ExecQuery();
+    const std::optional<TCurrency> value =
+        query.Eof() || query.Field(0).IsNull() ? std::nullopt : std::optional(query.Field(0).AsCurrency());
+    query.Close();
+    return value;
+  };
+  // Plays a dialog of the window: `type` types into it and presses its
+  // default button; a dialog still open after that (a refused text) is
+  // left with "Отказ", and leaving drops the text.
+  const auto in_dialog = [&](const QString& action, const std::function<void(QDialog&)>& type) {
+    bool played = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      played = true;
+      type(*dialog);
+      if (dialog->isVisible()) {
+        port.yes_no_answer = true;
+        dialog->reject();
+      }
+    });
+    window.Action(action)->trigger();
+    EXPECT_TRUE(played);
+    Settle(window);
+  };
+  const auto default_button = [](QDialog& dialog) {
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+      if (button->isDefault()) return button;
+    }
+    return static_cast<QPushButton*>(nullptr);
+  };
+  const auto type_into_grid = [&](const char* grid_name, const char* field, const QString& text) {
+    auto* grid = window.findChild<TDBGridEh*>(grid_name);
+    TGridModel& model = grid->Model();
+    const int column = model.ColumnIndex(field);
+    model.setData(model.index(0, column), text);
+  };
+  // Where each editor keeps what it was given, and how the text goes in.
+  struct TEditor {
+    const char* name;
+    std::string stored_sql;
+    std::function<void(const QString&)> type;
+    const char* grid;  // the grid that shows the value, and its field
+    const char* field;
+  };
+  const TEditor editors[] = {
+      {"Добавяне на сметка", "select r_value from razlika where tip = 1",
+       [&](const QString& text) {
+         in_dialog("acAddSmetki", [&](QDialog& dialog) {
+           dialog.findChild<QComboBox*>("Account")->setCurrentIndex(0);
+           dialog.findChild<QComboBox*>("Side")->setCurrentIndex(0);
+           dialog.findChild<QLineEdit*>("Sum")->setText(text);
+           default_button(dialog)->click();
+         });
+       },
+       "DBGridEh2", "SMETKA_VALUE"},
+      {"Редакция на стойност на ръка", "select sm_value from smetki_data",
+       [&](const QString& text) {
+         in_dialog("acEditUserSmetki", [&](QDialog& dialog) {
+           dialog.findChild<QLineEdit*>("eValue")->setText(text);
+           default_button(dialog)->click();
+         });
+       },
+       "DBGridEh2", "SMETKA_VALUE"},
+      {"клетка на разпределение", "select r_value from razlika where r_id = 3001",
+       [&](const QString& text) {
+         type_into_grid("DBGridRazlika", "R_VALUE", text);
+         TDataSet& data = module.DifferenceData().ibdsRazlika();
+         if (IsEditing(data) && port.messages.empty()) data.Post();
+         data.Cancel();
+         Settle(window);
+       },
+       "DBGridRazlika", "R_VALUE"},
+      {"клетка на стойност на сметка", "select sm_value from smetki_data",
+       [&](const QString& text) {
+         type_into_grid("DBGridEh2", "SMETKA_VALUE", text);
+         TDataSet& data = module.DifferenceData().ibdsSmetki_data();
+         if (IsEditing(data) && port.messages.empty()) data.Post();
+         data.Cancel();
+         Settle(window);
+       },
+       "DBGridEh2", "SMETKA_VALUE"},
+  };
+  struct TAmount {
+    const char* typed;
+    const char* value;  // as the currency reads it; null: refused
+    const char* shown;  // in the grid
+  };
+  const TAmount amounts[] = {
+      {"70 368 744 177 664,01", "70368744177664.01", "70 368 744 177 664,01"},  // 2^46 and a cent
+      {"460 000 000 000 000,01", "460000000000000.01", "460 000 000 000 000,01"},
+      {"460000000000000.01", "460000000000000.01", "460 000 000 000 000,01"},
+      {"922 337 203 685 477,58", "922337203685477.58", "922 337 203 685 477,58"},
+      {"-922 337 203 685 477,58", "-922337203685477.58", "-922 337 203 685 477,58"},
+      {" 1 234,5 ", "1234.5", "1 234,50"},
+      {"922 337 203 685 477,59", nullptr, nullptr},
+      {"12а", nullptr, nullptr},
+  };
+  for (const TEditor& editor : editors) {
+    for (const TAmount& amount : amounts) {
+      SCOPED_TRACE(std::string(editor.name) + ": " + amount.typed);
+      Exec(module, "delete from razlika where tip = 1");
+      Exec(module, "update razlika set r_value = 5 where r_id = 3001");
+      Exec(module, "delete from smetki_data");
+      module.ReopenPeriodData();
+      Settle(window);
+      port.messages.clear();
+      editor.type(QString::fromUtf8(amount.typed));
+      const std::optional<TCurrency> value = stored(editor.stored_sql);
+      if (amount.value == nullptr) {
+        ASSERT_EQ(port.messages.size(), 1u);
+        EXPECT_NE(port.messages[0].find("„" + std::string(TrimBlanks(amount.typed)) + "“"), std::string::npos)
+            << port.messages[0];
+        EXPECT_TRUE(!value || *value == TCurrency(5)) << "nothing of the refused text is stored";
+        continue;
+      }
+      EXPECT_TRUE(port.messages.empty()) << (port.messages.empty() ? "" : port.messages[0]);
+      ASSERT_TRUE(value.has_value());
+      EXPECT_EQ(*value, TCurrency::Parse(amount.value, '.'));
+      // The grid shows it whole, grouped by three, in a column wide enough.
+      Settle(window);
+      auto* grid = window.findChild<TDBGridEh*>(editor.grid);
+      const int column = grid->Model().ColumnIndex(editor.field);
+      QStringList shown;
+      for (int row = 0; row < grid->Model().rowCount(); ++row) shown << grid->Model().CellText(row, column);
+      ASSERT_TRUE(shown.contains(QString::fromUtf8(amount.shown))) << shown.join('|').toStdString();
+      EXPECT_GT(grid->columnWidth(column), grid->fontMetrics().horizontalAdvance(QString::fromUtf8(amount.shown)));
+    }
+  }
+  module.DifferenceData().ibdsRazlika().Cancel();
+  module.DifferenceData().ibdsSmetki_data().Cancel();
   window.close();
 }
 
@@ -274,12 +442,12 @@ TEST_F(DifferenceWindowsTest, TheNoteAndTheHandValueAskBeforeDroppingAChange) {
   note.text = "Причина";
   TUserSmValueDialog value;
   value.account = "6010 Материали";
-  value.value = 12.5;
+  value.value = TCurrency::Parse("12,5");
   const Case cases[] = {
       {"the note", [&] { return dialogs.ShowBlobEditDialog(note); },
        [](QWidget& widget) { widget.findChild<QPlainTextEdit*>()->setPlainText("Друга причина"); }},
       {"the hand value", [&] { return dialogs.ShowUserSmValueDialog(value); },
-       [](QWidget& widget) { widget.findChild<QDoubleSpinBox*>("eValue")->setValue(13); }},
+       [](QWidget& widget) { widget.findChild<QLineEdit*>("eValue")->setText("13"); }},
   };
   for (const Case& c : cases) {
     for (const bool changed : {false, true}) {
@@ -309,7 +477,7 @@ TEST_F(DifferenceWindowsTest, TheNoteAndTheHandValueAskBeforeDroppingAChange) {
     }
   }
   EXPECT_EQ(note.text, "Причина");
-  EXPECT_EQ(value.value, 12.5);
+  EXPECT_EQ(value.value, TCurrency::Parse("12,5"));
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST_F(MainWindowTest, AWindowWithoutADatabaseSaysSoInItsStatusBarAndClosesClean
   TFormMain window(module, port);
   EXPECT_EQ(RunStartup(module, port, {}, TSettingsStore("", "")), TStartupOutcome::kNoDatabase);
   window.Refresh();
-  EXPECT_EQ(port.messages, std::vector<std::string>{"Не е намерана базата от данни!"});
+  EXPECT_EQ(port.messages, std::vector<std::string>{DatabaseNotFoundText("", TSettingsStore::UserFilePath())});
   EXPECT_EQ(window.findChild<QLabel*>("PeriodLabel")->text(), QString::fromUtf8("Период:  - "));
   EXPECT_EQ(window.findChild<QTabBar*>("TabBar")->count(), 0);
   EXPECT_TRUE(window.close());

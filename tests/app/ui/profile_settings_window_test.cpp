@@ -166,6 +166,9 @@ TEST_F(SettingsWindowTest, AFreshProfileSetUpOnTheScreenReadsBothWorkbooks) {
     rows->Model().Synchronize();
     ASSERT_EQ(rows->Model().rowCount(), 1);
     EXPECT_EQ(rows->Model().CellText(0, 0), "1");
+    // The number is the program's: the new row starts in its name, where a
+    // name typed at once was refused in the number's cell.
+    EXPECT_EQ(rows->CurrentColumn()->FieldName(), "ROW_NAME");
     TypeInto(rows, 0, "ROW_NAME", "Приходи");
 
     TDBGridEh* paragraphs = dialog.ParagraphGrid();

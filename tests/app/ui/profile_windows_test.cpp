@@ -258,7 +258,8 @@ TEST_F(ProfileWindowsTest, ReadingDataFromTheWindowFillsTheRowGridAndErasingEmpt
   module_.SetParagraphInputPath(Path("няма.xlsx"));
   window.Action("acReadData")->trigger();
   EXPECT_EQ(port_.messages,
-            std::vector<std::string>{"Не са избрани или не съществуват файловете с отчети."});
+            std::vector<std::string>{"Не са избрани или не съществуват файловете с отчети.\nФайлът за касовия "
+                                     "отчет „" + Path("няма.xlsx") + "“ не съществува или не е файл."});
   EXPECT_EQ(paragraph_sums(), (std::vector<std::string>{Amount(1500), Amount(1507.25)}));
 
   // A sheet that is not there ends the read with its message, the window
