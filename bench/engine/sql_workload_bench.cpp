@@ -59,6 +59,13 @@
 //              growth of the time per statement with N is fitted and printed
 //   join2      1,000 x "select x1, x2 from t1, t2 where b1 = a2"
 //   point      1,000 x "select x7 from t7 where a7 = k"
+// Long statements over t1, each of a few lengths, with the growth of its
+// time with the length fitted and printed:
+//   union-all  N members of UNION ALL, "select a1, x1 from t1 where a1 = c"
+//              (N = 1,000, 4,000, 16,000)
+//   columns    "select a1, a1, ... from t1", N copies (500, 1,000, 2,000:
+//              SQLite's most)
+//   in-list    "select x1 from t1 where a1 in (...)", N numbers (10^4, 10^5)
 // Each statement is prepared, read whole and closed on both sides.
 // Their results are compared by row count and a checksum of the values; a
 // difference is printed and, after all figures, ends the run with status 3.
@@ -77,7 +84,7 @@
 //
 // Usage: sql_workload_bench [--runs N] [--big-rows N] [--general-only 1] [--shape NAME]
 // (--shape: of the general shapes only the one named, for profiling it; also
-// many4 .. many64, join2, point)
+// many4 .. many64, join2, point, union-all, columns, in-list)
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -1049,9 +1056,10 @@ double RunStatements(const std::vector<std::string>& texts, bool engine, TSqlite
   });
 }
 
+// `lite_texts`, when given, are SQLite's own forms of the texts.
 void TimeStatements(const TOptions& options, TSqlite& lite, const char* name, const std::vector<std::string>& texts,
                     const char* what, std::vector<std::string>& differences, double* engine_us = nullptr,
-                    double* sqlite_us = nullptr) {
+                    double* sqlite_us = nullptr, const std::vector<std::string>* lite_texts = nullptr) {
   std::vector<double> engine_ms;
   std::vector<double> sqlite_ms;
   TResultCheck engine_check;
@@ -1064,7 +1072,7 @@ void TimeStatements(const TOptions& options, TSqlite& lite, const char* name, co
       engine_error = error.what();
       engine_ms.push_back(0);
     }
-    sqlite_ms.push_back(RunStatements(texts, false, lite, sqlite_check));
+    sqlite_ms.push_back(RunStatements(lite_texts != nullptr ? *lite_texts : texts, false, lite, sqlite_check));
   }
   if (!engine_error.empty()) {
     differences.push_back(std::string(name) + ": engine failed: " + engine_error);
@@ -1134,6 +1142,73 @@ void RunManyTablePhases(const TOptions& options, TSqlite& lite, std::vector<std:
     TimeStatements(options, lite, "point", texts, "a row of 10 by a1 = k", differences);
   }
 }
+
+// ---- Long statements -----------------------------------------------------------------------------
+
+// Statements whose cost is their length, over the ten-row tables t1 ..:
+// their time per statement for two or three lengths, with the growth with
+// the length fitted and printed (goal: linear, an exponent near 1).
+void RunLongStatementPhases(const TOptions& options, TSqlite& lite, std::vector<std::string>& differences) {
+  struct TLong {
+    const char* name;
+    std::vector<int> lengths;
+    std::string (*text)(int length, bool for_sqlite);
+    const char* what;
+  };
+  const std::vector<TLong> shapes = {
+      {"union-all", {1000, 4000, 16000},
+       [](int length, bool for_sqlite) {
+         // SQLite takes at most 500 members in one compound SELECT: its
+         // form unites sub-queries of 400 members each.
+         constexpr int kLiteChunk = 400;
+         std::string text;
+         for (int member = 0; member < length; ++member) {
+           const bool chunk_start = for_sqlite && member % kLiteChunk == 0;
+           if (member > 0) text += chunk_start ? ") union all " : " union all ";
+           if (chunk_start) text += "select * from (";
+           text += "select a1, x1 from t1 where a1 = " + std::to_string(1 + member % kManyRows);
+         }
+         return for_sqlite ? text + ")" : text;
+       },
+       "members of UNION ALL, one row each"},
+      // SQLite takes at most 2,000 result columns.
+      {"columns", {500, 1000, 2000},
+       [](int length, bool) {
+         std::string text = "select a1";
+         for (int column = 1; column < length; ++column) text += ", a1";
+         return text + " from t1";
+       },
+       "copies of one column in the select list"},
+      {"in-list", {10000, 100000},
+       [](int length, bool) {
+         std::string text = "select x1 from t1 where a1 in (";
+         for (int item = 0; item < length; ++item) text += (item > 0 ? ", " : "") + std::to_string(item * 7 % 1000);
+         return text + ")";
+       },
+       "numbers in an IN list"},
+  };
+  for (const TLong& shape : shapes) {
+    if (!options.shape.empty() && options.shape != shape.name) continue;
+    std::vector<double> sizes;
+    std::vector<double> engine_times;
+    std::vector<double> sqlite_times;
+    for (const int length : shape.lengths) {
+      const std::string name = std::string(shape.name) + "-" + std::to_string(length);
+      char what[96];
+      std::snprintf(what, sizeof what, "%d %s", length, shape.what);
+      double engine_us = 0;
+      double sqlite_us = 0;
+      const std::vector<std::string> lite_texts = {shape.text(length, true)};
+      TimeStatements(options, lite, name.c_str(), {shape.text(length, false)}, what, differences, &engine_us,
+                     &sqlite_us, &lite_texts);
+      sizes.push_back(length);
+      engine_times.push_back(engine_us);
+      sqlite_times.push_back(sqlite_us);
+    }
+    std::printf("%-10s growth: engine N^%.2f, SQLite N^%.2f (goal: engine linear)\n", shape.name,
+                GrowthExponent(sizes, engine_times), GrowthExponent(sizes, sqlite_times));
+  }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1151,6 +1226,7 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> differences = RunGeneralPhases(options, lite);
   RunManyTablePhases(options, lite, differences);
+  RunLongStatementPhases(options, lite, differences);
   for (const std::string& difference : differences) {
     std::fprintf(stderr, "*** RESULTS DIFFER: %s ***\n", difference.c_str());
   }

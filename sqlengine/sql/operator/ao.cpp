@@ -1099,22 +1099,20 @@ void TTesselAO::MaterializeIntoResult() {
 
 void TTesselAO::BuildResultFieldDefs(TTesselFieldDefs& fields, std::vector<std::string>& result_names,
                                      std::vector<std::string>& display_names) {
-  // The names given so far, upper-cased: a lookup in the growing field list
-  // per column made a wide join's result quadratic in its columns.
-  // The set holds the names of the field definitions, which stay put.
-  TTesselNameSet taken(static_cast<std::size_t>(fields.GetCount()) + field_links_.size());
-  for (std::int32_t index = 0; index < fields.GetCount(); ++index) taken.Insert(fields.GetItem(index).Name());
+  // The names given so far: a lookup in the growing field list per column
+  // made a wide join's result quadratic in its columns, and a search for a
+  // free suffix from "_1" each time made a column selected n times so.
+  TUniqueNames taken;
+  for (std::int32_t index = 0; index < fields.GetCount(); ++index) taken.Add(fields.GetItem(index).Name());
   ForgetNames();  // links are renamed below
   for (TTesselFieldLink& link : field_links_) {
     if (link.Hidden) continue;
-    std::string name = link.Name.empty() ? AppendRandomNumber(kExprPrefix) : link.Name;
-    for (std::int32_t n = 1; taken.Contains(name); ++n) name = link.Name + "_" + std::to_string(n);
+    const std::string name = taken.Add(link.Name.empty() ? AppendRandomNumber(kExprPrefix) : link.Name);
     link.Name = name;
     TTesselFieldType type = link.FieldType;
     if (projection_.empty() && IsAutoIncFieldType(type)) type = DataTypeToFieldType(FieldTypeToDataType(type));
     TTesselFieldDef& field = fields.AddFieldDef();
     field.SetName(name);
-    taken.Insert(field.Name());
     field.SetFieldType(type, static_cast<std::int32_t>(link.Size));
     field.SetBlobCompressionAlgorithm(link.BlobCompressionAlgorithm);
     field.SetBlobCompressionMode(link.BlobCompressionMode);
@@ -1124,6 +1122,7 @@ void TTesselAO::BuildResultFieldDefs(TTesselFieldDefs& fields, std::vector<std::
       display_names.emplace_back();
     }
   }
+  TUniqueNames titles;
   for (const std::int32_t link_no : projection_) {
     const TTesselFieldLink& link = FieldLink(link_no);
     if (link.Hidden) {
@@ -1133,13 +1132,22 @@ void TTesselAO::BuildResultFieldDefs(TTesselFieldDefs& fields, std::vector<std::
       throw ETesselException(kEmptyDisplayName11499, {table_name_, link.Name, link_no});
     }
     result_names.push_back(link.Name);
-    display_names.push_back(UniqueTitle(display_names, link.DisplayName));
+    display_names.push_back(titles.Add(link.DisplayName));
   }
 }
 
-std::string TTesselAO::UniqueTitle(const std::vector<std::string>& earlier, const std::string& title) {
-  std::string unique = title;
-  for (std::int32_t n = 1; ContainsName(earlier, unique); ++n) unique = title + "_" + std::to_string(n);
+std::string TTesselAO::TUniqueNames::Add(const std::string& name) {
+  std::string unique = name;
+  if (taken_.Contains(unique)) {
+    std::int32_t& n = next_number_[AnsiUpperCase(name)];
+    if (n == 0) n = 1;
+    for (unique = name + "_" + std::to_string(n); taken_.Contains(unique); unique = name + "_" + std::to_string(n)) {
+      ++n;
+    }
+    ++n;
+  }
+  names_.push_back(unique);
+  taken_.Insert(names_.back());
   return unique;
 }
 
@@ -1657,6 +1665,52 @@ void TTesselAO::FillOrderedTop(std::vector<std::string>& result_names, std::vect
   // The cursor goes before the record buffer it reads into.
   sorted.reset();
   sorted_record.reset();
+}
+
+bool TTesselAO::MaterializeOnto(TTesselAO& input) {
+  if (materialized_ || filter_ != nullptr || distinct_ || top_count_ >= 0 || HasOrderLists() || sort_all_fields_ ||
+      !projection_.empty() || !into_table_name_.empty() || has_expressions_ || has_aggregates_ || live_requested_) {
+    return false;
+  }
+  const TTesselLocalCursor* existing = input.ResultCursor();
+  if (existing == nullptr || !input.Materialized() || !existing->Temporary() || !input.Projection().empty() ||
+      existing->IndexDefs().GetCount() != 0) {
+    return false;
+  }
+  // The columns the input shows must be its table's, in order.
+  const TTesselFieldDefs& shown = existing->ProjectedFieldDefs();
+  if (shown.GetCount() != 0) {
+    if (shown.GetCount() != existing->FieldDefs().GetCount()) return false;
+    for (std::int32_t column = 0; column < shown.GetCount(); ++column) {
+      if (shown.GetItem(column).TableFieldNo() != column) return false;
+    }
+  }
+  std::vector<std::string> result_names;
+  std::vector<std::string> display_names;
+  TTesselFieldDefs fields;
+  BuildResultFieldDefs(fields, result_names, display_names);
+  const TTesselFieldDefs& there = existing->FieldDefs();
+  if (there.GetCount() != fields.GetCount()) return false;
+  for (std::int32_t column = 0; column < fields.GetCount(); ++column) {
+    const TTesselFieldDef& mine = fields.GetItem(column);
+    const TTesselFieldDef& theirs = there.GetItem(column);
+    if (!AnsiSameText(mine.Name(), theirs.Name()) || mine.FieldType() != theirs.FieldType() ||
+        mine.Size() != theirs.Size() || mine.BlobCompressionAlgorithm() != theirs.BlobCompressionAlgorithm() ||
+        mine.BlobCompressionMode() != theirs.BlobCompressionMode() || mine.BlobBlockSize() != theirs.BlobBlockSize()) {
+      return false;
+    }
+  }
+  TTesselMemoryPtr record;
+  std::unique_ptr<TTesselLocalCursor> cursor = input.TakeResultCursor(record);
+  memo_order_.Clear();
+  sorted_rows_.reset();
+  written_in_order_ = false;
+  result_cursor_ = std::move(cursor);
+  result_record_ = std::move(record);
+  result_cursor_->SetRecordBuffer(result_record_.get());
+  FillResultTable();
+  FinishResultTable(result_names, display_names);
+  return true;
 }
 
 void TTesselAO::FinishResultTable(const std::vector<std::string>& result_names,

@@ -53,11 +53,13 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "sqlengine/sql/expression/expression.h"
@@ -66,6 +68,7 @@
 #include "sqlengine/sql/operator/operator_environment.h"
 #include "sqlengine/sql/operator/select_list_item.h"
 #include "sqlengine/storage/base/memory.h"
+#include "sqlengine/storage/base/name_set.h"
 #include "sqlengine/storage/btree/btree_key_ref.h"
 #include "sqlengine/storage/schema/def_lists.h"
 #include "sqlengine/storage/value/variant.h"
@@ -245,6 +248,16 @@ class TTesselAO {
   // and written in the index's order by FillResultTable.
   void PrepareResultTable(std::vector<std::string>& result_names, std::vector<std::string>& display_names,
                           bool sort_distinct = false);
+  // Materialises onto the result of `input`: when the result this operator
+  // would make is the input's temporary result table with more rows (the
+  // same columns by name, type and size, no index, no projection) and this
+  // operator filters, counts, orders and projects nothing and makes no
+  // INTO target, it takes that table over and writes its own rows
+  // (DoFirst/DoNext, which must then walk only the rows that follow the
+  // input's) after those there. False, nothing changed, otherwise. A chain
+  // of set operations that append so copies each row once, not once per
+  // operation above it.
+  bool MaterializeOnto(TTesselAO& input);
   // After filling: the order index as the result's index, the projection,
   // every visible link rebound to the result cursor, inputs freed.
   void FinishResultTable(const std::vector<std::string>& result_names, const std::vector<std::string>& display_names);
@@ -270,11 +283,22 @@ class TTesselAO {
     ForgetNames();
     return field_links_;
   }
-  // The title a result column shows: its display name, or, when an earlier
-  // column of the result shows that already (a column selected twice, an
-  // alias repeated), the name followed by the first free "_1", "_2", ...,
-  // so that every column of the result is found by its title.
-  static std::string UniqueTitle(const std::vector<std::string>& earlier, const std::string& title);
+  // The names (or the titles) of a result's columns, given one by one: the
+  // name itself, or, when an earlier column has it already (a column
+  // selected twice, an alias repeated), the name followed by the first
+  // free "_1", "_2", ..., so that every column of the result is found by
+  // it; case is ignored. A name taken stays taken, so the search for a
+  // name goes on from where its last one ended: a column selected n times
+  // costs n steps, not n squared.
+  class TUniqueNames {
+   public:
+    std::string Add(const std::string& name);
+
+   private:
+    std::deque<std::string> names_;  // given so far; stay put for the set's views
+    TTesselNameSet taken_;
+    std::unordered_map<std::string, std::int32_t> next_number_;  // per upper-cased name: the suffix to try next
+  };
   // Gives this operator one hidden link per link of `source`, reading the
   // value from there (a wrapper over its single input).
   void LinkEveryColumnOf(TTesselAO& source);

@@ -166,6 +166,7 @@ void TTesselAOTable::MaterializeDirect() {
   if (!Projection().empty()) {
     std::vector<std::string> names;
     std::vector<std::string> display_names;
+    TUniqueNames titles;
     for (const std::int32_t link_no : Projection()) {
       const TTesselFieldLink& link = FieldLink(link_no);
       if (link.Hidden) {
@@ -175,7 +176,7 @@ void TTesselAOTable::MaterializeDirect() {
         throw ETesselException(kEmptyDisplayNameDirect11500, {TableName(), link.Name, link_no});
       }
       names.push_back(link.Name);
-      display_names.push_back(UniqueTitle(display_names, link.DisplayName));
+      display_names.push_back(titles.Add(link.DisplayName));
     }
     source_->SetProjection(JoinList(names), JoinList(display_names));
   }

@@ -154,11 +154,22 @@ void TTesselAOUnion::SeekQualifyingRow() {
   }
 }
 
+void TTesselAOUnion::Materialize() {
+  if (Materialized()) return;
+  if (operation_ == TTesselSetOperation::kUnion && !Distinct()) {
+    appending_ = true;
+    if (MaterializeOnto(*Left())) return;
+    appending_ = false;
+  }
+  TTesselAO::Materialize();
+}
+
 void TTesselAOUnion::DoFirst() {
-  Left()->First();
+  // While appending, the left's result belongs to this operator already.
+  if (!appending_) Left()->First();
   Right()->First();
   if (operation_ == TTesselSetOperation::kUnion) {
-    on_left_side_ = !Left()->Eof();
+    on_left_side_ = !appending_ && !Left()->Eof();
     ReadFrom(on_left_side_);
     return;
   }
@@ -187,5 +198,5 @@ void TTesselAOUnion::DoNext() {
 
 bool TTesselAOUnion::DoEof() {
   if (operation_ != TTesselSetOperation::kUnion) return scanned_->Eof();
-  return Left()->Eof() && Right()->Eof();
+  return (appending_ || Left()->Eof()) && Right()->Eof();
 }

@@ -14,7 +14,10 @@
 // have one on the other side. Rows are equal when their paired columns
 // are (nulls alike, case counting): the other side's unpaired columns take
 // no part. Without ALL, duplicates go through DISTINCT over every result
-// column and the result is read in that index's order.
+// column and the result is read in that index's order. UNION ALL over a
+// left input that is itself such a result, in a temporary table of the
+// same columns, writes the right rows after the left's in that table
+// (MaterializeOnto): a chain of them copies each row once.
 #ifndef MIROL_SQLENGINE_SQL_OPERATOR_AO_UNION_H
 #define MIROL_SQLENGINE_SQL_OPERATOR_AO_UNION_H
 
@@ -35,6 +38,7 @@ class TTesselAOUnion : public TTesselAO {
                  TTesselSetOperation operation, std::unique_ptr<TTesselAO> right);
 
  protected:
+  void Materialize() override;
   void DoFirst() override;
   void DoNext() override;
   bool DoEof() override;
@@ -59,6 +63,7 @@ class TTesselAOUnion : public TTesselAO {
   std::vector<std::int32_t> right_fields_;  // and in the right result
   std::vector<TTesselDataType> key_types_;  // per pair, the type both are compared in
   bool on_left_side_ = true;              // UNION is reading the left
+  bool appending_ = false;                // UNION ALL: the left's rows are in the result already, see Materialize
   std::unique_ptr<TTesselRowSet> lookup_keys_;
   std::vector<std::uint8_t> key_;         // reused
   TTesselVariant key_value_;              // reused

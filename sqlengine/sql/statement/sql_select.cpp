@@ -787,7 +787,7 @@ std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildOperatorTree() {
   // GROUP BY (where it used to be dropped, returning every row); a column it
   // names that the operator lacks fails when the filter is bound.
   if (having_condition_ != nullptr) tree->SetFilter(std::move(having_condition_));
-  ApplyOrderBy(*tree);
+  if (!orders_its_query_ || top_count_ >= 0) ApplyOrderBy(*tree);
   if (where_condition_ != nullptr) {
     PushConditions(*where_condition_, *tree, false);
     if (!where_condition_->IsEmpty()) {

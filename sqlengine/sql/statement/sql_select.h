@@ -80,6 +80,10 @@ class TTesselSQLSelect : public TTesselSQLCursorCommand {
   const TTesselExpression* HavingCondition() const { return having_condition_.get(); }
   const std::vector<TTesselSortKey>& SortKeys() const { return sort_keys_; }
   const std::string& OrderIndexName() const { return order_index_name_; }
+  bool HasOrderBy() const { return !sort_keys_.empty() || !order_index_name_.empty(); }
+  // The ORDER BY orders the set operation this SELECT ends (the query
+  // applies it there); the SELECT keeps it only to choose its TOP rows.
+  void SetOrdersItsQuery() { orders_its_query_ = true; }
 
  private:
   friend class TTesselSQLCommand;
@@ -164,6 +168,7 @@ class TTesselSQLSelect : public TTesselSQLCursorCommand {
   std::unique_ptr<TTesselExpression> having_condition_;
   std::vector<TTesselSortKey> sort_keys_;
   std::string order_index_name_;  // ORDER BY INDEX; kept, no effect on the order
+  bool orders_its_query_ = false;  // see SetOrdersItsQuery
   bool into_given_ = false;
   std::int32_t into_line_ = 0;  // of the INTO keyword
   std::int32_t into_column_ = 0;

@@ -1,11 +1,15 @@
 // The query-expression grammar over SELECT leaves.
 #include "sqlengine/sql/statement/sql_union.h"
 
+#include <algorithm>
+
+#include "platform/text/text_case.h"
 #include "sqlengine/sql/operator/ao.h"
 #include "sqlengine/sql/operator/ao_union.h"
 #include "sqlengine/sql/operator/fields.h"
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/statement/statement_words.h"
+#include "sqlengine/sql/statement/sub_query_runner.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace w = statement_word;
@@ -27,6 +31,18 @@ void TTesselQueryExprNode::Combine(TTesselQueryExprKind kind, std::unique_ptr<TT
   All = all;
   Corresponding = corresponding;
   CorrespondingColumns = std::move(corresponding_columns);
+}
+
+TTesselQueryExprNode::~TTesselQueryExprNode() {
+  std::vector<std::unique_ptr<TTesselQueryExprNode>> pending;
+  if (Left != nullptr) pending.push_back(std::move(Left));
+  if (Right != nullptr) pending.push_back(std::move(Right));
+  while (!pending.empty()) {
+    std::unique_ptr<TTesselQueryExprNode> node = std::move(pending.back());
+    pending.pop_back();
+    if (node->Left != nullptr) pending.push_back(std::move(node->Left));
+    if (node->Right != nullptr) pending.push_back(std::move(node->Right));
+  }
 }
 
 TTesselSQLUnion::TTesselSQLUnion(TTesselLexer& lexer, const TTesselStatementContext& context)
@@ -77,6 +93,16 @@ std::unique_ptr<TTesselQueryExprNode> TTesselSQLUnion::ParseQueryExpression() {
   while (IsWord(w::kUnion) || IsWord(w::kExcept) || IsWord(w::kMinus)) {
     ParseSetOperation(*node, IsWord(w::kUnion) ? TTesselQueryExprKind::kUnion : TTesselQueryExprKind::kExcept, false);
   }
+  if (node->Kind != TTesselQueryExprKind::kSelect) {
+    // The last SELECT outside parentheses is the right operand of the
+    // right operands down from here.
+    const TTesselQueryExprNode* last = node.get();
+    while (last->Kind != TTesselQueryExprKind::kSelect && !last->Right->Parenthesised) last = last->Right.get();
+    if (last->Kind == TTesselQueryExprKind::kSelect && last->Select->HasOrderBy()) {
+      last->Select->SetOrdersItsQuery();
+      node->OrderedBy = last->Select.get();
+    }
+  }
   return node;
 }
 
@@ -112,15 +138,24 @@ void TTesselSQLUnion::ParseSetOperation(TTesselQueryExprNode& node, TTesselQuery
 
 std::unique_ptr<TTesselQueryExprNode> TTesselSQLUnion::ParseQueryPrimary() {
   if (IsKind(K::tktLeftParenthesis)) {
+    // Each level of parentheses parses on the stack of the one around it.
+    const TTesselSubQueryNesting nesting;
     ExpectNextToken();
     std::unique_ptr<TTesselQueryExprNode> node = ParseQueryExpression();
     if (IsKind(K::tktRightParenthesis)) ReadNextToken();
+    node->Parenthesised = true;
     return node;
   }
   if (!IsWord(w::kSelect)) RaiseExpected(kQueryPrimary30194, "SELECT");
   auto node = std::make_unique<TTesselQueryExprNode>();
   node->Select = TTesselSQLCommand::Create<TTesselSQLSelect>(Lexer(), Context());
   ReadCurrentToken();
+  // Its ORDER BY would order a member of the query, whose rows the set
+  // operation then takes in an order of its own.
+  if (node->Select->HasOrderBy() &&
+      (IsWord(w::kUnion) || IsWord(w::kExcept) || IsWord(w::kMinus) || IsWord(w::kIntersect))) {
+    RaiseAtPosition(kOrderByInsideQuery30970);
+  }
   return node;
 }
 
@@ -141,18 +176,73 @@ void TTesselSQLUnion::Release() {
 std::unique_ptr<TTesselAO> TTesselSQLUnion::BuildOperatorTree() { return BuildNode(*root_); }
 
 std::unique_ptr<TTesselAO> TTesselSQLUnion::BuildNode(TTesselQueryExprNode& node) {
-  if (node.Kind == TTesselQueryExprKind::kSelect) {
-    node.Select->SetRequestLive(RequestLive());
-    return node.Select->BuildOperatorTree();
+  // Down the left operands to the first SELECT, then back up: each set
+  // operation runs its operands as it is made, so the tree built stays
+  // shallow however long the chain.
+  std::vector<TTesselQueryExprNode*> chain;
+  TTesselQueryExprNode* leftmost = &node;
+  while (leftmost->Kind != TTesselQueryExprKind::kSelect) {
+    chain.push_back(leftmost);
+    leftmost = leftmost->Left.get();
   }
-  std::unique_ptr<TTesselAO> left = BuildNode(*node.Left);
-  std::unique_ptr<TTesselAO> right = BuildNode(*node.Right);
+  leftmost->Select->SetRequestLive(RequestLive());
+  std::unique_ptr<TTesselAO> tree = leftmost->Select->BuildOperatorTree();
+  for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
+    std::unique_ptr<TTesselAO> right = BuildNode(*(*step)->Right);
+    tree = BuildSetOperation(**step, std::move(tree), std::move(right));
+  }
+  return tree;
+}
+
+std::unique_ptr<TTesselAO> TTesselSQLUnion::BuildSetOperation(TTesselQueryExprNode& node,
+                                                              std::unique_ptr<TTesselAO> left,
+                                                              std::unique_ptr<TTesselAO> right) {
   TTesselFields by;
   for (const std::string& column : node.CorrespondingColumns) by.Add(std::string(), column);
   TTesselSetOperation operation = TTesselSetOperation::kUnion;
   if (node.Kind == TTesselQueryExprKind::kExcept) operation = TTesselSetOperation::kExcept;
   if (node.Kind == TTesselQueryExprKind::kIntersect) operation = TTesselSetOperation::kIntersect;
   const bool by_given = node.Corresponding && !node.CorrespondingColumns.empty();
-  return std::make_unique<TTesselAOUnion>(std::move(left), by_given ? &by : nullptr, !node.All, node.Corresponding,
-                                          operation, std::move(right));
+  auto tree = std::make_unique<TTesselAOUnion>(std::move(left), by_given ? &by : nullptr, !node.All,
+                                               node.Corresponding, operation, std::move(right));
+  if (node.OrderedBy != nullptr) ApplyQueryOrder(node.OrderedBy->SortKeys(), *tree);
+  return tree;
+}
+
+void TTesselSQLUnion::ApplyQueryOrder(const std::vector<TTesselSortKey>& keys, TTesselAO& tree) {
+  std::vector<std::int32_t> columns;  // the result's columns, by link
+  for (std::int32_t link_no = 0; link_no < tree.FieldLinkCount(); ++link_no) {
+    if (!tree.FieldLink(link_no).Hidden) columns.push_back(link_no);
+  }
+  std::vector<std::string> ordered;
+  std::string fields;
+  std::string descending;
+  std::string no_case;
+  const auto append = [](std::string& list, const std::string& name) {
+    if (!list.empty()) list += ';';
+    list += name;
+  };
+  for (const TTesselSortKey& key : keys) {
+    std::string name;
+    if (key.ColumnNo >= 0 || key.FieldName.empty()) {
+      if (key.ColumnNo < 1 || key.ColumnNo > static_cast<std::int32_t>(columns.size())) {
+        throw ETesselException(kOrderByColumnNumber11395, {key.ColumnNo});
+      }
+      name = tree.FieldLink(columns[static_cast<std::size_t>(key.ColumnNo - 1)]).Name;
+    } else {
+      // The result's columns bear the first SELECT's names; a qualifier
+      // names no table of the result.
+      const auto named = std::find_if(columns.begin(), columns.end(), [&](std::int32_t link_no) {
+        return AnsiSameText(tree.FieldLink(link_no).Name, key.FieldName);
+      });
+      if (named == columns.end()) throw ETesselException(kOrderByColumnNotFound30195, {key.FieldName});
+      name = tree.FieldLink(*named).Name;
+    }
+    if (std::find(ordered.begin(), ordered.end(), name) != ordered.end()) continue;
+    ordered.push_back(name);
+    append(fields, name);
+    if (key.Descending) append(descending, name);
+    if (key.NoCase) append(no_case, name);
+  }
+  if (!ordered.empty()) tree.SetOrderBy(fields, descending, true, no_case);
 }

@@ -7,11 +7,16 @@
 //   primary:          "(" query expression [")"] | SELECT statement
 //
 // INTERSECT binds more tightly; operators of one level associate to the
-// left. A leaf SELECT's clauses end the leaf, so an ORDER BY after the
-// last SELECT belongs to that SELECT. The first SELECT's INTO target is the
+// left. An ORDER BY after the last SELECT of a query expression (the whole
+// query, or one in parentheses) orders that expression's result; that
+// SELECT keeps it for itself only under a TOP, whose rows it chooses. An
+// ORDER BY in a SELECT that a set operation follows is refused (30970)
+// unless the SELECT stands in parentheses. Parentheses nest at most as
+// deep as sub-queries (30070). The first SELECT's INTO target is the
 // query's: the rows of the whole query are made into it; INTO in any later
 // SELECT is refused (30944). Each set operation runs as one set operator
-// over the trees of its operands.
+// over the trees of its operands; a chain of them is built along its left
+// operands in a loop, as a long chain makes a deep tree.
 #ifndef MIROL_SQLENGINE_SQL_STATEMENT_SQL_UNION_H
 #define MIROL_SQLENGINE_SQL_STATEMENT_SQL_UNION_H
 
@@ -31,6 +36,9 @@ class TTesselQueryExprNode {
   TTesselQueryExprNode() = default;
   TTesselQueryExprNode(const TTesselQueryExprNode&) = delete;
   TTesselQueryExprNode& operator=(const TTesselQueryExprNode&) = delete;
+  // Frees the operands in a loop: a chain of many set operations is a tree
+  // as deep as the chain is long.
+  ~TTesselQueryExprNode();
 
   // The node's content moves into a new node that becomes Left; `right`
   // becomes the right operand; Select becomes none.
@@ -44,6 +52,10 @@ class TTesselQueryExprNode {
   bool Corresponding = false;
   std::vector<std::string> CorrespondingColumns;  // the BY list
   std::unique_ptr<TTesselSQLSelect> Select;       // of a leaf
+  bool Parenthesised = false;                     // written in parentheses
+  // Of a set operation: the SELECT whose ORDER BY orders this expression's
+  // result (its last, outside parentheses), or null.
+  const TTesselSQLSelect* OrderedBy = nullptr;
 };
 
 class TTesselSQLUnion : public TTesselSQLCursorCommand {
@@ -65,6 +77,12 @@ class TTesselSQLUnion : public TTesselSQLCursorCommand {
   // [ALL] [CORRESPONDING [BY "(" names ")"]] and the right operand.
   void ParseSetOperation(TTesselQueryExprNode& node, TTesselQueryExprKind kind, bool term_level);
   std::unique_ptr<TTesselAO> BuildNode(TTesselQueryExprNode& node);
+  // A set operation over the operators of its operands.
+  // The ORDER BY keys over the result of a set operation: a number counts
+  // its columns, a name is one of them (11395, 30195 when none).
+  static void ApplyQueryOrder(const std::vector<TTesselSortKey>& keys, TTesselAO& tree);
+  std::unique_ptr<TTesselAO> BuildSetOperation(TTesselQueryExprNode& node, std::unique_ptr<TTesselAO> left,
+                                               std::unique_ptr<TTesselAO> right);
 
   std::unique_ptr<TTesselQueryExprNode> root_;
 };

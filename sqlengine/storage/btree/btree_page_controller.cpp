@@ -223,10 +223,14 @@ void TTesselBTreePageController::MergeIntoNext(std::int32_t session, TTesselKeyP
 
 void TTesselBTreeLeafController::Insert(std::int32_t session, const std::uint8_t* key,
                                         TTesselKeyPath& path, const TTesselRecordID& data) {
-  const TSearch search = Search(key, 0, TSearchMode::kAny, page_.KeyRef().GetColumnCount());
+  // After every entry of an equal key: rows of one key walk in the order
+  // they came, so a table written out in index order and read back walks
+  // alike.
+  const TSearch search = Search(key, 0, TSearchMode::kLast, page_.KeyRef().GetColumnCount());
+  const std::int32_t position = search.found ? search.position + 1 : search.position;
   std::uint8_t bytes[kTesselRecordIDSize];
   WriteRecordID(bytes, data);
-  page_.InsertAt(key, bytes, search.position);
+  page_.InsertAt(key, bytes, position);
   if (page_.Overflows()) {
     Split(session, path);
   } else {
@@ -367,7 +371,9 @@ void TTesselBTreeNodeController::CheckNotEmpty() const {
 void TTesselBTreeNodeController::Insert(std::int32_t session, const std::uint8_t* key,
                                         TTesselKeyPath& path, const TTesselRecordID& data) {
   CheckNotEmpty();
-  const TSearch search = Search(key, 1, TSearchMode::kAny, page_.KeyRef().GetColumnCount());
+  // The last child that may hold the key, where the leaf puts the entry
+  // after its equals.
+  const TSearch search = Search(key, 1, TSearchMode::kLast, page_.KeyRef().GetColumnCount());
   const std::int32_t position = search.found ? search.position : search.position - 1;
   path.Push(page_.GetPageNo(), position, page_.GetCount());
   TTesselBTreeIndex& index = page_.Index();

@@ -54,6 +54,16 @@
 // sql_differential --seeds 1000 5000. Each mismatch
 // prints the seed, both statements, the tables' rows and both results; the
 // exit status is 1 when any query differed.
+//
+// The sweep (TSweep, below) runs instead with "--sweep sample" or
+// "--sweep whole": every pair of the dialect's column types x every
+// operator and function of values x every place a value can stand. CTest
+// runs the sample (every 11th case) as SqlSweepSample, leaving out the
+// known classes being mended (KnownClasses, each named); the whole sweep,
+// by hand (sql_differential --sweep whole, a few minutes under the
+// sanitizers), reports every class with its count and a first example,
+// known ones included. "--verbose" prints every mismatch and the refusals
+// the dialect decides.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -63,10 +73,12 @@
 #include <cstdlib>
 #include <exception>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -1285,6 +1297,7 @@ struct TOptions {
   int queries = 30;
   int chain_queries = 3;  // joins of many small tables per seed
   bool verbose = false;
+  int sweep = 0;  // 0: the random queries; 1: the sweep's sample; 2: the whole sweep
   TShapes shapes;
 };
 
@@ -1538,6 +1551,633 @@ int RunChainJoins(const TOptions& options) {
   return mismatches;
 }
 
+// ---- The sweep ----------------------------------------------------------------------------------
+
+// Every pair of the dialect's column types, every operator and built-in
+// function of values, and every place a value can stand: a case is one
+// expression over a table p (id, a, b) holding every pair of the two
+// types' values (NULL, -0, each type's limits and the calendar's ends among
+// them). The expression's values in the select list are the reference;
+// SQLite says whether they are right where it can (numbers with numbers,
+// texts with texts), and every other place must give the same values as
+// the select list: stored by INTO (table r) and read back, tested in WHERE
+// against that stored value, as keys of GROUP BY, DISTINCT, ORDER BY and a
+// join, in IN, EXISTS and scalar sub-queries, through each set operation,
+// by UPDATE SET and by INSERT ... SELECT. Conditions (the comparisons) are
+// checked in WHERE against SQLite's two-valued answer, and against their
+// own NOT. A mismatch is counted under its class: the place, the operator
+// and the two types' families.
+
+enum class TFamily { kInt, kFloat, kCurrency, kBool, kText, kDate, kTime, kTimeStamp };
+
+const char* FamilyName(TFamily family) {
+  switch (family) {
+    case TFamily::kInt: return "int";
+    case TFamily::kFloat: return "float";
+    case TFamily::kCurrency: return "currency";
+    case TFamily::kBool: return "bool";
+    case TFamily::kText: return "text";
+    case TFamily::kDate: return "date";
+    case TFamily::kTime: return "time";
+    case TFamily::kTimeStamp: return "timestamp";
+  }
+  return "";
+}
+
+bool IsNumberFamily(TFamily family) {
+  return family == TFamily::kInt || family == TFamily::kFloat || family == TFamily::kCurrency;
+}
+
+bool IsCalendarFamily(TFamily family) {
+  return family == TFamily::kDate || family == TFamily::kTime || family == TFamily::kTimeStamp;
+}
+
+struct TSweepType {
+  std::string name;  // as the engine's DDL writes it
+  std::string lite;  // SQLite's column type; empty where SQLite cannot say
+  TFamily family;
+  std::vector<TLiteral> values;  // beside NULL
+};
+
+TLiteral Same(const std::string& text) { return {text, text}; }
+TLiteral EngineOnly(const std::string& text) { return {text, "null"}; }
+
+// BCD has no column type in the dialect (its decimals are CURRENCY's).
+const std::vector<TSweepType>& SweepTypes() {
+  static const std::vector<TSweepType> types = {
+      {"shortint", "integer", TFamily::kInt, {Same("-128"), Same("127"), Same("0"), Same("3")}},
+      {"byte", "integer", TFamily::kInt, {Same("0"), Same("255"), Same("2")}},
+      {"smallint", "integer", TFamily::kInt, {Same("-32768"), Same("32767"), Same("-1")}},
+      {"word", "integer", TFamily::kInt, {Same("0"), Same("65535"), Same("5")}},
+      {"integer", "integer", TFamily::kInt, {Same("-2147483648"), Same("2147483647"), Same("0"), Same("-7")}},
+      {"cardinal", "integer", TFamily::kInt, {Same("0"), Same("4294967295"), Same("3")}},
+      {"largeint", "integer", TFamily::kInt,
+       {Same("-9223372036854775807"), Same("9223372036854775807"), Same("0"), Same("2")}},
+      {"float", "real", TFamily::kFloat, {Same("-0.0"), Same("1.5"), Same("-2.5"), Same("123456789.25")}},
+      {"single", "real", TFamily::kFloat, {Same("-0.0"), Same("0.5"), Same("16777216.0"), Same("-3.25")}},
+      {"extended", "real", TFamily::kFloat, {Same("-0.0"), Same("2.5"), Same("-1.25")}},
+      {"currency", "real", TFamily::kCurrency,
+       {Same("-0.0"), Same("1.25"), Same("922337203685477.5807"), Same("-922337203685477.5807"), Same("-3.5")}},
+      {"boolean", "", TFamily::kBool, {EngineOnly("true"), EngineOnly("false")}},
+      {"varchar(12)", "text collate engine", TFamily::kText, {Same("'abc'"), Same("'ABC'"), Same("' x '"), Same("'12'")}},
+      {"char(6)", "text collate engine", TFamily::kText, {Same("'abc'"), Same("'Zz'"), Same("'7'")}},
+      {"date", "", TFamily::kDate, {EngineOnly("'01.01.0001'"), EngineOnly("'31.12.9999'"), EngineOnly("'29.02.2024'")}},
+      {"time", "", TFamily::kTime, {EngineOnly("'00:00:00'"), EngineOnly("'23:59:59'"), EngineOnly("'12:30:15'")}},
+      {"timestamp", "", TFamily::kTimeStamp,
+       {EngineOnly("'01.01.0001 00:00:00'"), EngineOnly("'31.12.9999 23:59:59'"),
+        EngineOnly("'29.02.2024 12:00:00'")}},
+  };
+  return types;
+}
+
+// An operator or function: {a} and {b} stand for the operands, {B} for the
+// second type's name (CAST). `lite` is SQLite's form, empty where SQLite
+// cannot say; it is asked only for the families `LiteSays` allows.
+struct TSweepOp {
+  std::string name;
+  bool unary;      // of a alone, once per type
+  bool condition;  // a search condition, not a value
+  std::string engine;
+  std::string lite;
+};
+
+const std::vector<TSweepOp>& SweepOps() {
+  static const std::vector<TSweepOp> ops = {
+      {"+", false, false, "{a} + {b}", "{a} + {b}"},
+      {"-", false, false, "{a} - {b}", "{a} - {b}"},
+      {"*", false, false, "{a} * {b}", "{a} * {b}"},
+      {"/", false, false, "{a} / {b}", "{a} / {b}"},
+      {"%", false, false, "{a} % {b}", "{a} % {b}"},
+      {"||", false, false, "{a} || {b}", "{a} || {b}"},
+      {"MOD", false, false, "MOD({a}, {b})", "{a} % {b}"},
+      {"POWER", false, false, "POWER({a}, {b})", "pow({a}, {b})"},
+      {"ROUND(x,n)", false, false, "ROUND({a}, {b})", ""},
+      {"TRUNCATE(x,n)", false, false, "TRUNCATE({a}, {b})", ""},
+      {"ISNULL", false, false, "ISNULL({a}, {b})", "ifnull({a}, {b})"},
+      {"CAST", false, false, "CAST({a} AS {B})", ""},
+      {"=", false, true, "{a} = {b}", "coalesce({a} = {b}, 0)"},
+      {"<>", false, true, "{a} <> {b}", "coalesce({a} <> {b}, 1)"},
+      {"<", false, true, "{a} < {b}", "coalesce({a} < {b}, 0)"},
+      {"<=", false, true, "{a} <= {b}", "coalesce({a} <= {b}, 0)"},
+      {">", false, true, "{a} > {b}", "coalesce({a} > {b}, 0)"},
+      {">=", false, true, "{a} >= {b}", "coalesce({a} >= {b}, 0)"},
+      {"neg", true, false, "-{a}", "-{a}"},
+      {"ABS", true, false, "ABS({a})", "abs({a})"},
+      {"CEILING", true, false, "CEILING({a})", "ceiling({a})"},
+      {"FLOOR", true, false, "FLOOR({a})", "floor({a})"},
+      {"SIGN", true, false, "SIGN({a})", "sign({a})"},
+      {"ROUND", true, false, "ROUND({a})", ""},
+      {"TRUNCATE", true, false, "TRUNCATE({a})", "trunc({a})"},
+      {"UPPER", true, false, "UPPER({a})", "upper({a})"},
+      {"LOWER", true, false, "LOWER({a})", "lower({a})"},
+      {"TRIM", true, false, "TRIM({a})", "nullif(trim({a}), '')"},
+      {"LTRIM", true, false, "LTRIM({a})", "nullif(ltrim({a}), '')"},
+      {"RTRIM", true, false, "RTRIM({a})", "nullif(rtrim({a}), '')"},
+      {"SUBSTRING", true, false, "SUBSTRING({a} FROM 2 FOR 2)", "nullif(substr({a}, 2, 2), '')"},
+      {"LENGTH", true, false, "LENGTH({a})", "length({a})"},
+      {"YEAR", true, false, "YEAR({a})", ""},
+      {"MONTH", true, false, "MONTH({a})", ""},
+      {"DAY", true, false, "DAY({a})", ""},
+      {"HOUR", true, false, "HOUR({a})", ""},
+      {"MINUTE", true, false, "MINUTE({a})", ""},
+      {"SECOND", true, false, "SECOND({a})", ""},
+      {"EXTRACT", true, false, "EXTRACT(YEAR FROM {a})", ""},
+      {"TOSTRING", true, false, "TOSTRING({a})", ""},
+      {"IS NULL", true, true, "{a} IS NULL", "{a} IS NULL"},
+  };
+  return ops;
+}
+
+// Whether SQLite's answer is the dialect's for these families: numbers
+// with numbers, texts with texts (comparisons too); concatenation of texts.
+bool LiteSays(const TSweepOp& op, const TSweepType& a, const TSweepType& b) {
+  if (op.lite.empty() || a.lite.empty() || (!op.unary && b.lite.empty())) return false;
+  const bool numbers = IsNumberFamily(a.family) && (op.unary || IsNumberFamily(b.family));
+  const bool texts = a.family == TFamily::kText && (op.unary || b.family == TFamily::kText);
+  if (op.name == "||" || op.name == "UPPER" || op.name == "LOWER" || op.name == "TRIM" || op.name == "LTRIM" ||
+      op.name == "RTRIM" || op.name == "SUBSTRING" || op.name == "LENGTH") {
+    return texts;
+  }
+  if (op.condition || op.name == "ISNULL") return numbers || texts;
+  return numbers;
+}
+
+std::string Fill(std::string text, const std::string& a, const std::string& b, const std::string& type_b) {
+  for (const auto& [mark, with] : {std::pair<std::string, std::string>{"{a}", a}, {"{b}", b}, {"{B}", type_b}}) {
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + with.size())) {
+      text.replace(at, mark.size(), with);
+    }
+  }
+  return text;
+}
+
+// A value as the sweep compares it: times and time stamps to the
+// millisecond, the rest as the random queries read them.
+TValue SweepFieldValue(const TField& field) {
+  if (field.IsNull()) return {};
+  switch (field.DataType()) {
+    case TFieldType::ftTime: return FormatDateTime("hh:nn:ss.zzz", field.AsDateTime());
+    case TFieldType::ftDateTime:
+    case TFieldType::ftTimeStamp: return FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", field.AsDateTime());
+    case TFieldType::ftBoolean: return IntegerNumber(field.AsBoolean() ? 1 : 0);
+    default: return FieldValue(field);
+  }
+}
+
+TResult SweepQuery(const std::string& text) {
+  TResult result;
+  try {
+    TTesselQuery query;
+    query.SetSQLText(text);
+    query.Open();
+    const int columns = query.Fields().Count();
+    for (query.First(); !query.Eof(); query.Next()) {
+      TRow row;
+      for (int column = 0; column < columns; ++column) row.push_back(SweepFieldValue(query.Fields()[column]));
+      result.rows.push_back(std::move(row));
+    }
+    query.Close();
+  } catch (const std::exception& error) {
+    result.failed = true;
+    result.error = error.what();
+  }
+  return result;
+}
+
+// An engine statement that changes data; its error, or empty.
+std::string SweepExec(const std::string& text) {
+  try {
+    EngineExec(text);
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  return {};
+}
+
+// A known class, being mended elsewhere: kept out of the sample that CI
+// runs (the whole sweep still finds it and prints it under its class).
+struct TKnownClass {
+  const char* what;
+  bool (*matches)(const std::string& place, const TSweepOp& op, const TSweepType& a, const TSweepType& b);
+};
+
+bool AnyNumber(const TSweepType& a, const TSweepType& b) {
+  return IsNumberFamily(a.family) || IsNumberFamily(b.family);
+}
+
+const std::vector<TKnownClass>& KnownClasses() {
+  static const std::vector<TKnownClass> known = {
+      {"|| of numbers gives a number, not text",
+       [](const std::string&, const TSweepOp& op, const TSweepType& a, const TSweepType& b) {
+         return op.name == "||" && AnyNumber(a, b);
+       }},
+      {"POWER typed as its first operand in the select list",
+       [](const std::string&, const TSweepOp& op, const TSweepType&, const TSweepType&) {
+         return op.name == "POWER";
+       }},
+      {"ROUND/TRUNCATE with decimals give an extended value",
+       [](const std::string&, const TSweepOp& op, const TSweepType&, const TSweepType&) {
+         return op.name == "ROUND(x,n)" || op.name == "TRUNCATE(x,n)" || op.name == "ROUND" ||
+                op.name == "TRUNCATE";
+       }},
+      {"MOD and % of a null operand fail",
+       [](const std::string&, const TSweepOp& op, const TSweepType&, const TSweepType&) {
+         return op.name == "MOD" || op.name == "%";
+       }},
+      {"date and time arithmetic, date differences, TIME within a day, range checks of stored numbers",
+       [](const std::string&, const TSweepOp& op, const TSweepType& a, const TSweepType& b) {
+         return (IsCalendarFamily(a.family) || IsCalendarFamily(b.family)) &&
+                (op.name == "+" || op.name == "-" || op.name == "*" || op.name == "/" || op.name == "CAST" ||
+                 op.name == "neg" || op.name == "ISNULL");
+       }},
+      // Found by the sweep beyond the classes above, reported, not mended
+      // here (neither is local to set operations or ordering):
+      {"found: + - * of two integers narrower than INTEGER are typed in the narrower one and refuse results "
+       "that fit INTEGER (SHORTINT 127 + 3)",
+       [](const std::string& place, const TSweepOp& op, const TSweepType& a, const TSweepType& b) {
+         const auto narrow = [](const TSweepType& type) {
+           return type.name == "shortint" || type.name == "byte" || type.name == "smallint" || type.name == "word";
+         };
+         return place == "select list vs SQLite" && (op.name == "+" || op.name == "-" || op.name == "*") &&
+                narrow(a) && narrow(b);
+       }},
+      {"found: comparing a signed with an unsigned integer column fails with 30051 (SMALLINT <> WORD)",
+       [](const std::string& place, const TSweepOp& op, const TSweepType& a, const TSweepType& b) {
+         const auto is_unsigned = [](const TSweepType& type) {
+           return type.name == "byte" || type.name == "word" || type.name == "cardinal";
+         };
+         return place == "where vs SQLite" && op.condition && a.family == TFamily::kInt &&
+                b.family == TFamily::kInt && is_unsigned(a) != is_unsigned(b);
+       }},
+      {"IN compares a float with an integer sub-query in the integer type",
+       [](const std::string& place, const TSweepOp&, const TSweepType& a, const TSweepType& b) {
+         return place == "in-sub-query" && (a.family == TFamily::kFloat || b.family == TFamily::kFloat ||
+                                            a.family == TFamily::kCurrency || b.family == TFamily::kCurrency);
+       }},
+  };
+  return known;
+}
+
+const TKnownClass* KnownClassOf(const std::string& place, const TSweepOp& op, const TSweepType& a,
+                                const TSweepType& b) {
+  for (const TKnownClass& known : KnownClasses()) {
+    if (known.matches(place, op, a, b)) return &known;
+  }
+  return nullptr;
+}
+
+struct TSweepFigures {
+  int cases = 0;
+  int statements = 0;
+  int refused = 0;           // cases whose select list the engine refuses (no place to compare)
+  int lite_compared = 0;     // cases SQLite could say
+  int known = 0;             // mismatches of a known class
+  std::map<std::string, std::pair<int, std::string>> classes;  // class -> count, first example
+  std::map<std::string, int> refusals;                         // op (families) -> cases refused
+};
+
+class TSweep {
+ public:
+  TSweep(bool whole, bool verbose) : whole_(whole), verbose_(verbose) {}
+  void Run();
+  const TSweepFigures& Figures() const { return figures_; }
+
+ private:
+  void MakeTable(const TSweepType& a, const TSweepType& b);
+  void RunValueCase(const TSweepOp& op, const TSweepType& a, const TSweepType& b);
+  void RunConditionCase(const TSweepOp& op, const TSweepType& a, const TSweepType& b);
+  // Compares one place's rows with the expected ones (multisets unless
+  // `ordered`), noting a mismatch under its class.
+  void Check(const std::string& place, const std::string& statement, const TResult& got,
+             const std::vector<TRow>& expected, bool ordered);
+  void Note(const std::string& place, const std::string& statement, const std::string& detail);
+  TResult Engine(const std::string& text) {
+    ++figures_.statements;
+    return SweepQuery(text);
+  }
+
+  const bool whole_;
+  const bool verbose_;
+  TLite lite_;
+  bool lite_table_ = false;  // p exists in SQLite for the current pair
+  std::vector<int> ids_;     // of p's rows
+  // The current case.
+  const TSweepOp* op_ = nullptr;
+  const TSweepType* a_ = nullptr;
+  const TSweepType* b_ = nullptr;
+  TSweepFigures figures_;
+};
+
+void TSweep::MakeTable(const TSweepType& a, const TSweepType& b) {
+  SweepExec("drop table p");
+  lite_.Exec("drop table if exists p");
+  EngineExec("create table p (id integer, a " + a.name + ", b " + b.name + ")");
+  lite_table_ = !a.lite.empty() && !b.lite.empty();
+  if (lite_table_) lite_.Exec("create table p (id integer, a " + a.lite + ", b " + b.lite + ")");
+  std::vector<std::optional<TLiteral>> left = {std::nullopt};
+  for (const TLiteral& value : a.values) left.emplace_back(value);
+  std::vector<std::optional<TLiteral>> right = {std::nullopt};
+  for (const TLiteral& value : b.values) right.emplace_back(value);
+  ids_.clear();
+  int id = 0;
+  for (const auto& x : left) {
+    for (const auto& y : right) {
+      ++id;
+      const std::string engine = std::to_string(id) + ", " + (x ? x->engine : "null") + ", " + (y ? y->engine : "null");
+      const std::string lite = std::to_string(id) + ", " + (x ? x->lite : "null") + ", " + (y ? y->lite : "null");
+      EngineExec("insert into p values (" + engine + ")");
+      if (lite_table_) lite_.Exec("insert into p values (" + lite + ")");
+      ids_.push_back(id);
+    }
+  }
+}
+
+void TSweep::Note(const std::string& place, const std::string& statement, const std::string& detail) {
+  if (!whole_ && KnownClassOf(place, *op_, *a_, *b_) != nullptr) {
+    ++figures_.known;
+    return;
+  }
+  const std::string key = place + " | " + op_->name + " | " + FamilyName(a_->family) +
+                          (op_->unary ? "" : std::string(", ") + FamilyName(b_->family));
+  auto& entry = figures_.classes[key];
+  if (entry.first++ == 0) {
+    entry.second = "(" + a_->name + (op_->unary ? "" : ", " + b_->name) + ") " + statement + "\n      " + detail;
+  }
+  if (verbose_) std::printf("MISMATCH %s: %s\n  %s\n", key.c_str(), statement.c_str(), detail.c_str());
+}
+
+std::string ResultText(const TResult& result) {
+  if (result.failed) return "error: " + result.error;
+  std::string text;
+  for (std::size_t row = 0; row < result.rows.size() && row < 12; ++row) text += RowText(result.rows[row]) + " ";
+  if (result.rows.size() > 12) text += "... (" + std::to_string(result.rows.size()) + " rows)";
+  return text;
+}
+
+void TSweep::Check(const std::string& place, const std::string& statement, const TResult& got,
+                   const std::vector<TRow>& expected, bool ordered) {
+  TResult want;
+  want.rows = expected;
+  if (!got.failed && SameResult(got, want, ordered)) return;
+  Note(place, statement, "got " + ResultText(got) + "; expected " + ResultText(want));
+}
+
+// The rows of `rows` once each, -0 and 0 as one and nulls alike, as keys
+// of DISTINCT, GROUP BY and UNION are.
+std::vector<TRow> DistinctRows(const std::vector<TRow>& rows) {
+  std::vector<TRow> distinct;
+  std::vector<std::string> seen;
+  for (const TRow& row : rows) {
+    const std::string key = SortKey(row);
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+    seen.push_back(key);
+    distinct.push_back(row);
+  }
+  return distinct;
+}
+
+// Whether two values stand in the order ORDER BY gives (nulls first).
+bool InOrder(const TValue& first, const TValue& second) {
+  if (std::holds_alternative<std::monostate>(first)) return true;
+  if (std::holds_alternative<std::monostate>(second)) return false;
+  if (first.index() != second.index()) return true;
+  if (const auto* x = std::get_if<TNumber>(&first)) {
+    const TNumber& y = std::get<TNumber>(second);
+    if (x->integer && y.integer) return x->exact <= y.exact;
+    return x->value <= y.value;
+  }
+  return CompareAnsiText(std::get<std::string>(first), std::get<std::string>(second), false) <= 0;
+}
+
+void TSweep::RunValueCase(const TSweepOp& op, const TSweepType& a, const TSweepType& b) {
+  const std::string e = Fill(op.engine, "a", "b", b.name);
+  const std::string base = "select id, " + e + " as v from p";
+  const TResult values = Engine(base);
+  if (LiteSays(op, a, b) && lite_table_) {
+    ++figures_.lite_compared;
+    TResult lite = lite_.Query("select id, " + Fill(op.lite, "a", "b", b.lite) + " from p");
+    if (a.name == "single" || b.name == "single") {
+      // The dialect computes with a SINGLE in its own precision.
+      for (TRow& row : lite.rows) {
+        if (auto* number = std::get_if<TNumber>(&row[1]); number != nullptr && !number->integer) {
+          number->value = static_cast<double>(static_cast<float>(number->value));
+        }
+      }
+    }
+    if (values.failed && !lite.failed) {
+      // The dialect refuses what leaves a type's range (64-bit results, an
+      // INTEGER beyond 32 bits) and a division by zero; SQLite goes on in
+      // floating point or gives NULL. A refusal of values that fit 32 bits
+      // is none of these.
+      const bool decided = op.name == "/" || op.name == "%" || op.name == "MOD" ||
+                           std::any_of(lite.rows.begin(), lite.rows.end(), [](const TRow& row) {
+                             const auto* number = std::get_if<TNumber>(&row[1]);
+                             return number != nullptr && std::fabs(number->value) > 2147483647.0;
+                           });
+      if (decided) {
+        ++figures_.refusals[op.name + " (" + a.name + ", " + b.name + ")"];
+      } else {
+        Note("select list vs SQLite", base, "engine refused: " + values.error + "; SQLite " + ResultText(lite));
+      }
+    } else if (!values.failed) {
+      Check("select list vs SQLite", base, values, lite.rows, false);
+    }
+  }
+  if (values.failed) {
+    ++figures_.refused;
+    return;
+  }
+  // Keys are told apart here through doubles: values an EXTENDED holds
+  // apart beyond a double's 53 bits (and times apart below a millisecond)
+  // cannot be, and their key places are left out.
+  bool keys_comparable = true;
+  std::vector<TRow> expected;          // (id, v)
+  std::vector<TRow> only_values;       // (v)
+  std::vector<TRow> non_null_ids;      // (id) of a non-null v
+  for (const TRow& row : values.rows) {
+    expected.push_back(row);
+    only_values.push_back({row[1]});
+    if (!std::holds_alternative<std::monostate>(row[1])) non_null_ids.push_back({row[0]});
+    if (const auto* number = std::get_if<TNumber>(&row[1]);
+        number != nullptr && !number->integer && std::fabs(number->value) >= 9007199254740992.0) {
+      keys_comparable = false;
+    }
+  }
+  if ((a.family == TFamily::kTime || b.family == TFamily::kTime) && (AnyNumber(a, b) || a.family != b.family)) {
+    keys_comparable = false;
+  }
+  SweepExec("drop table r");
+  SweepExec("drop table u");
+  const std::string into = "select id, " + e + " as v into r from p";
+  if (const TResult made = Engine(into); made.failed) {
+    Note("into", into, "error: " + made.error);
+    return;
+  }
+  Check("into", into + "; select id, v from r", Engine("select id, v from r"), expected, false);
+  const std::string where = "select p.id from p, r where p.id = r.id and (" + e + ") = r.v";
+  Check("where", where, Engine(where), non_null_ids, false);
+  const std::string group = "select v, count(*) as n from (select " + e + " as v from p) q group by v";
+  if (keys_comparable) {
+  {
+    std::vector<TRow> groups;
+    for (const TRow& distinct : DistinctRows(only_values)) {
+      const std::string key = SortKey(distinct);
+      std::int64_t count = 0;
+      for (const TRow& row : only_values) count += SortKey(row) == key ? 1 : 0;
+      groups.push_back({distinct[0], IntegerNumber(count)});
+    }
+    Check("group by", group, Engine(group), groups, false);
+  }
+  }
+  const std::string distinct = "select distinct " + e + " as v from p";
+  if (keys_comparable) Check("distinct", distinct, Engine(distinct), DistinctRows(only_values), false);
+  const std::string order = "select " + e + " as v from p order by 1";
+  {
+    const TResult ordered = Engine(order);
+    bool sorted = !ordered.failed;
+    for (std::size_t row = 1; sorted && row < ordered.rows.size(); ++row) {
+      sorted = InOrder(ordered.rows[row - 1][0], ordered.rows[row][0]);
+    }
+    if (!sorted) {
+      Note("order by", order, "out of order: " + ResultText(ordered));
+    } else {
+      Check("order by", order, ordered, only_values, false);
+    }
+  }
+  const TResult stored = Engine("select v from r");
+  if (!stored.failed && keys_comparable) {
+    std::vector<TRow> pairs;
+    for (const TRow& x : values.rows) {
+      for (const TRow& y : values.rows) {
+        if (std::holds_alternative<std::monostate>(x[1]) || std::holds_alternative<std::monostate>(y[1])) continue;
+        if (SortKey({x[1]}) == SortKey({y[1]})) pairs.push_back({x[0], y[0]});
+      }
+    }
+    const std::string join = "select x.id, y.id from r x inner join r y on x.v = y.v";
+    Check("join key", join, Engine(join), pairs, false);
+  }
+  const std::string in = "select id from p where (" + e + ") in (select v from r)";
+  Check("in-sub-query", in, Engine(in), non_null_ids, false);
+  const std::string exists = "select count(*) from r where exists (select id from p where (" + e + ") is not null)";
+  Check("exists", exists, Engine(exists),
+        {{IntegerNumber(non_null_ids.empty() ? 0 : static_cast<std::int64_t>(ids_.size()))}}, false);
+  const int middle = ids_[ids_.size() / 2];
+  const std::string scalar =
+      "select (select " + e + " from p where id = " + std::to_string(middle) + ") as v from r where id = 1";
+  for (const TRow& row : values.rows) {
+    if (std::get<TNumber>(row[0]).exact == middle) Check("scalar sub-query", scalar, Engine(scalar), {{row[1]}}, false);
+  }
+  const std::string select_e = "select " + e + " as v from p";
+  std::vector<TRow> twice = only_values;
+  twice.insert(twice.end(), only_values.begin(), only_values.end());
+  if (keys_comparable) {
+    Check("union", select_e + " union select v from r", Engine(select_e + " union select v from r"),
+          DistinctRows(only_values), false);
+    Check("intersect", select_e + " intersect select v from r", Engine(select_e + " intersect select v from r"),
+          DistinctRows(only_values), false);
+  }
+  Check("union all", select_e + " union all select v from r", Engine(select_e + " union all select v from r"), twice,
+        false);
+  Check("except", select_e + " except select v from r", Engine(select_e + " except select v from r"), {}, false);
+  const std::string make_u = "select id, a, b, " + e + " as v into u from p";
+  if (Engine(make_u).failed) return;
+  const std::string update = "update u set v = " + e;
+  if (const std::string error = SweepExec("update u set v = null"); error.empty()) {
+    ++figures_.statements;
+    if (const std::string failed = SweepExec(update); !failed.empty()) {
+      Note("update set", update, "error: " + failed);
+    } else {
+      Check("update set", update + "; select id, v from u", Engine("select id, v from u"), expected, false);
+    }
+  }
+  const std::string insert = "insert into u select id, a, b, " + e + " from p";
+  SweepExec("delete from u");
+  ++figures_.statements;
+  if (const std::string failed = SweepExec(insert); !failed.empty()) {
+    Note("insert select", insert, "error: " + failed);
+  } else {
+    Check("insert select", insert + "; select id, v from u", Engine("select id, v from u"), expected, false);
+  }
+}
+
+void TSweep::RunConditionCase(const TSweepOp& op, const TSweepType& a, const TSweepType& b) {
+  const std::string c = Fill(op.engine, "a", "b", b.name);
+  const std::string where = "select id from p where " + c;
+  const TResult chosen = Engine(where);
+  if (LiteSays(op, a, b) && lite_table_) {
+    ++figures_.lite_compared;
+    const TResult lite = lite_.Query("select id from p where " + Fill(op.lite, "a", "b", b.lite));
+    if (!chosen.failed || !lite.failed) Check("where vs SQLite", where, chosen, lite.rows, false);
+  }
+  if (chosen.failed) {
+    ++figures_.refused;
+    return;
+  }
+  // Two-valued: a row is chosen by the condition or by its NOT.
+  const std::string negated = "select id from p where not (" + c + ")";
+  std::vector<TRow> rest;
+  for (const int id : ids_) {
+    const bool in = std::any_of(chosen.rows.begin(), chosen.rows.end(),
+                                [&](const TRow& row) { return std::get<TNumber>(row[0]).exact == id; });
+    if (!in) rest.push_back({IntegerNumber(id)});
+  }
+  Check("where not", negated, Engine(negated), rest, false);
+}
+
+void TSweep::Run() {
+  // The sample takes every kSampleStride-th case, from an offset that
+  // moves with the stride, so that each operator and each type is met.
+  constexpr int kSampleStride = 11;
+  int number = 0;
+  const auto take = [&] { return whole_ || number++ % kSampleStride == 0; };
+  for (const TSweepType& a : SweepTypes()) {
+    for (const TSweepType& b : SweepTypes()) {
+      std::vector<const TSweepOp*> cases;
+      for (const TSweepOp& op : SweepOps()) {
+        // An operator of one operand runs once per type, on the pair of it with itself.
+        if (op.unary && &a != &b) continue;
+        if (take()) cases.push_back(&op);
+      }
+      if (cases.empty()) continue;
+      MakeTable(a, b);
+      for (const TSweepOp* op : cases) {
+        op_ = op;
+        a_ = &a;
+        b_ = &b;
+        ++figures_.cases;
+        if (op->condition) {
+          RunConditionCase(*op, a, b);
+        } else {
+          RunValueCase(*op, a, b);
+        }
+      }
+    }
+  }
+  SweepExec("drop table p");
+  SweepExec("drop table r");
+  SweepExec("drop table u");
+}
+
+int RunSweep(bool whole, bool verbose) {
+  TSweep sweep(whole, verbose);
+  sweep.Run();
+  const TSweepFigures& figures = sweep.Figures();
+  int mismatches = 0;
+  for (const auto& [key, entry] : figures.classes) mismatches += entry.first;
+  std::printf("sweep (%s): %d cases, %d statements, %d compared with SQLite, %d refused by the engine, "
+              "%d mismatches in %zu classes%s\n",
+              whole ? "whole" : "sample", figures.cases, figures.statements, figures.lite_compared, figures.refused,
+              mismatches, figures.classes.size(),
+              whole ? "" : (", " + std::to_string(figures.known) + " of known classes left out").c_str());
+  for (const auto& [key, entry] : figures.classes) {
+    std::printf("  %5d  %s\n      e.g. %s\n", entry.first, key.c_str(), entry.second.c_str());
+  }
+  if (verbose) {
+    for (const auto& [key, count] : figures.refusals) std::printf("  refused where SQLite answers: %s x%d\n", key.c_str(), count);
+  }
+  return mismatches;
+}
+
 TOptions ParseOptions(int argc, char** argv) {
   TOptions options;
   // The default run leaves out the shapes the engine still answers wrongly
@@ -1574,10 +2214,13 @@ TOptions ParseOptions(int argc, char** argv) {
       }
     } else if (arg == "--verbose") {
       options.verbose = true;
+    } else if (arg == "--sweep" && i + 1 < argc && (std::string_view(argv[i + 1]) == "sample" ||
+                                                    std::string_view(argv[i + 1]) == "whole")) {
+      options.sweep = std::string_view(argv[++i]) == "whole" ? 2 : 1;
     } else {
       std::fprintf(stderr,
                    "usage: sql_differential [--seeds FIRST COUNT] [--queries N] [--chain-queries N] [--shapes all] "
-                   "[--shape NAME]... [--verbose]\n");
+                   "[--shape NAME]... [--verbose] [--sweep sample|whole]\n");
       std::exit(2);
     }
   }
@@ -1589,6 +2232,7 @@ TOptions ParseOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
   const TOptions options = ParseOptions(argc, argv);
   TTesselEngineScope engine;
+  if (options.sweep != 0) return RunSweep(options.sweep == 2, options.verbose) == 0 ? 0 : 1;
   int mismatches = 0;
   for (int seed = options.first_seed; seed < options.first_seed + options.seeds; ++seed) {
     mismatches += RunSeed(seed, options);

@@ -302,6 +302,33 @@ TEST_F(IndexTest, GetRecordWalksInKeyOrderAndReportsBothEnds) {
   EXPECT_TRUE(request.AtBegin);
 }
 
+// Regression: an entry went wherever the bisection met an equal key, so
+// the rows of one key walked in no order their insertion explains, and a
+// table written out in index order and read back walked differently.
+TEST_F(IndexTest, EqualKeysWalkInTheOrderTheyCame) {
+  UseIndex({{"ID", false}});
+  constexpr std::int32_t kRows = 3000;  // several leaves under a node
+  for (std::int32_t row = 0; row < kRows; ++row) Add(row, row % 3);
+  // A row that leaves and comes back is the last of its key.
+  Remove(5);
+  Remove(7);
+  Add(5, 5 % 3);
+  Add(7, 7 % 3);
+  std::vector<std::int32_t> expected;
+  for (std::int32_t key = 0; key < 3; ++key) {
+    for (std::int32_t row = 0; row < kRows; ++row) {
+      if (row % 3 == key && row != 5 && row != 7) expected.push_back(row);
+    }
+    for (const std::int32_t back : {5, 7}) {
+      if (back % 3 == key) expected.push_back(back);
+    }
+  }
+  EXPECT_EQ(Walk(), expected);
+  std::vector<std::int32_t> backward = Walk(false);
+  std::reverse(backward.begin(), backward.end());
+  EXPECT_EQ(backward, expected);
+}
+
 TEST_F(IndexTest, GetRecordRefusesCurrentModeAndMissesARowWithoutEntry) {
   UseIndex({{"ID"}});
   Add(1, 1);
