@@ -1,9 +1,11 @@
 // Fuzzes the DBF reader's single index files (.ndx): the input is cut
 // (fuzz_input.h) into T.DBF and T.NDX (the third part is unused).
 //
-// Each run opens the table read-only, orders it by T.NDX, reads every
-// record in the index's order, then searches for a key taken from the
-// input's flags and walks a range around it. As for the table harness: a
+// Each run declares T.NDX among the table's indexes, opens the table
+// read-only, orders it by T.NDX, reads every record in the index's order,
+// then searches for a key taken from the input's flags and walks a range
+// around it. (An index not declared before opening is refused by name, so
+// ordering by it alone would never reach the index.) As for the table harness: a
 // read-only open changes no file, errors are the data set's own
 // exceptions, and no walk runs on past any number the files could hold.
 #include <cstdint>
@@ -41,6 +43,7 @@ void ReadByIndex(std::uint8_t flags) {
   table.SetReadOnly(true);
   table.SetFilePath(FuzzFolder() + "/");
   table.SetTableName("T.DBF");
+  table.Indexes().Add("T.NDX", "");
   table.Open();
   if (table.RecordCount() > kMaxSteps) std::abort();
   table.SetIndexName("T.NDX");
