@@ -294,7 +294,7 @@ const TErrorSentence kDbfSentences[] = {
     {S::kDbf, Kind(TDbfErrorKind::kNotALogical), 4,
      [](const TArgs& a) {
        return "във файла " + Quoted(a[0]) + ", запис " + a[1] + ", поле " + a[2] + " стои " + Quoted(a[3]) +
-              ", което не е логическа стойност (T, F, Y, N или ?)";
+              ", което не е логическа стойност (истина или неистина)";
      }},
 };
 
