@@ -15,6 +15,7 @@
 #include "dbf/dbf_table.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/data/db_error.h"
+#include "platform/data/variant.h"
 #include "platform/text/text_format.h"
 
 namespace {
@@ -68,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const EDatabaseError&) {
   } catch (const EParserException&) {
   } catch (const EConvertError&) {
+  } catch (const EVariantError&) {
+    // A search key of another kind than the index's (text for a numeric
+    // key) cannot become a key.
   } catch (const EAbort&) {
   }
   if (GetFuzzFile("T.DBF") != input.parts[0]) std::abort();
