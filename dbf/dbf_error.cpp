@@ -8,7 +8,8 @@ TDbfErrorKind KindOf(std::string_view pattern) {
   for (const std::string_view damaged :
        {kMsgInvalidDbfFile, kMsgInvalidFieldCount, kMsgInvalidFieldType, kMsgInvalidHeaderSize, kMsgHeaderPastEnd,
         kMsgInvalidDbfFieldSize, kMsgInvalidFieldProperties, kMsgRecordCountTooLarge,
-        kMsgHeaderCutsDescriptors, kMsgRecordSizeDisagrees}) {
+        kMsgHeaderCutsDescriptors, kMsgRecordSizeDisagrees, kMsgRecordsStartElsewhere,
+        kMsgRecordsStartEarlier}) {
     if (pattern == damaged) return TDbfErrorKind::kDamaged;
   }
   if (pattern == kMsgFileShorterThanHeader) return TDbfErrorKind::kShorterThanHeader;
@@ -16,6 +17,8 @@ TDbfErrorKind KindOf(std::string_view pattern) {
   if (pattern == kMsgInvalidMemoBlock || pattern == kMsgMemoPastEnd) return TDbfErrorKind::kMemoDamaged;
   if (pattern == kMsgFileNotFound) return TDbfErrorKind::kFileNotFound;
   if (pattern == kMsgNotANumber) return TDbfErrorKind::kNotANumber;
+  if (pattern == kMsgNotADate) return TDbfErrorKind::kNotADate;
+  if (pattern == kMsgNotALogical) return TDbfErrorKind::kNotALogical;
   return TDbfErrorKind::kOther;
 }
 

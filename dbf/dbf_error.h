@@ -29,8 +29,10 @@ enum class TDbfErrorKind : std::uint8_t {
   kMemoDamaged,         // args: block, memo file
   kFileNotFound,        // args: file
   kNotANumber,          // args: file, record number, field, the stored text
+  kNotADate,            // args: file, record number, field, the stored text
+  kNotALogical,         // args: file, record number, field, the stored text
 };
-inline constexpr int kDbfErrorKindCount = static_cast<int>(TDbfErrorKind::kNotANumber) + 1;
+inline constexpr int kDbfErrorKindCount = static_cast<int>(TDbfErrorKind::kNotALogical) + 1;
 
 class EDbfError : public EDatabaseError {
  public:
@@ -68,6 +70,12 @@ inline constexpr std::string_view kMsgHeaderCutsDescriptors =
 inline constexpr std::string_view kMsgRecordSizeDisagrees =
     "Invalid DBF file \"%s\": its record size %s disagrees with its fields, which need %s bytes "
     "with the deletion flag.";
+inline constexpr std::string_view kMsgRecordsStartElsewhere =
+    "Invalid DBF file \"%s\": its first record does not start at its header size %s (the byte there is %s, "
+    "not a deletion flag).";
+inline constexpr std::string_view kMsgRecordsStartEarlier =
+    "Invalid DBF file \"%s\": its header size %s claims bytes of the first record (its %s records fit the "
+    "file from offset %s).";
 inline constexpr std::string_view kMsgInvalidDbfFieldSize =
     "Invalid DBF file: field '%s' of type '%s' has size %s.";
 inline constexpr std::string_view kMsgInvalidFieldProperties =
@@ -81,6 +89,12 @@ inline constexpr std::string_view kMsgFileShorterThanHeader =
 inline constexpr std::string_view kMsgUnsupportedFoxField =
     "Unsupported field type '%s' for field '%s' in a FoxPro table.";
 
+// An index name that names no open index: no tag of the production index,
+// no index file declared in the index definitions before opening.
+inline constexpr std::string_view kMsgIndexNotOpen =
+    "Index \"%s\" is not open on table \"%s\": it is no tag of its production index, nor an index file "
+    "declared before opening.";
+
 // Memo files.
 inline constexpr std::string_view kMsgInvalidMemoBlock =
     "Invalid memo block %s in memo file \"%s\".";
@@ -90,6 +104,13 @@ inline constexpr std::string_view kMsgMemoPastEnd =
 // A number field whose text is no number.
 inline constexpr std::string_view kMsgNotANumber =
     "File \"%s\", record %s, field %s: \"%s\" is not a number.";
+
+// A date or time-stamp field that holds no date, a logical field that
+// holds no logical letter.
+inline constexpr std::string_view kMsgNotADate =
+    "File \"%s\", record %s, field %s: \"%s\" is not a date.";
+inline constexpr std::string_view kMsgNotALogical =
+    "File \"%s\", record %s, field %s: \"%s\" is not a logical value.";
 
 // Values that do not fit their field.
 inline constexpr std::string_view kMsgValueTooWide =

@@ -55,6 +55,17 @@ constexpr int kLockFieldFixedPart = 8;   // counter, time and date before the na
 constexpr double kMSecsPerDay = 86400000.0;
 constexpr int32_t kDateDelta = 693594;   // day number of 1899-12-30
 constexpr int kMaxTextWidth = 255;
+constexpr int kBacklinkSize = 263;       // Visual FoxPro: the database container's path after the terminator
+constexpr int64_t kMaxHeaderSlip = 2;    // header bytes a damaged size may claim of the first record
+
+// A deletion-flag byte for a message: the character when visible, else its
+// value in hexadecimal; "none" past the end of the file.
+std::string FlagText(int byte) {
+  if (byte < 0) return "none";
+  if (byte > 0x20 && byte < 0x7F) return std::string("\"") + static_cast<char>(byte) + "\"";
+  constexpr char kHex[] = "0123456789ABCDEF";
+  return std::string("0x") + kHex[byte >> 4] + kHex[byte & 0x0F];
+}
 
 bool CreatesFile(TFileAccessMode mode) {
   return mode == TFileAccessMode::amCreateExclusive || mode == TFileAccessMode::amCreateShared;
@@ -115,6 +126,30 @@ double ParseDateTimeText(TText text) {
   }
   return ParseDateText(text) * kMSecsPerDay + std::nearbyint(time * kMSecsPerDay);
 }
+
+// Whether text is a whole date, "yyyymmdd" of years 1-9999, or with
+// with_time a whole time stamp "yyyymmddhhnnss": nothing missing, nothing
+// but digits. Anything else holds no date, whatever the lenient parse above
+// makes of it for index keys and filters.
+bool IsDateText(TText text, bool with_time) {
+  const size_t length = with_time ? 14 : 8;
+  if (text.length != length) return false;
+  for (size_t i = 0; i < length; ++i) {
+    if (text.data[i] < '0' || text.data[i] > '9') return false;
+  }
+  const auto part = [&text](size_t first, size_t count) {
+    int value = 0;
+    for (size_t i = first; i < first + count; ++i) value = value * 10 + (text.data[i] - '0');
+    return value;
+  };
+  TDateTime value = 0;
+  if (!TryEncodeDate(part(0, 4), part(4, 2), part(6, 2), value)) return false;
+  return !with_time || TryEncodeTime(part(8, 2), part(10, 2), part(12, 2), 0, value);
+}
+
+// The letters a logical field holds: true, false, and '?' for a value
+// never set, which reads as false as it always did.
+bool IsLogicalLetter(char letter) { return std::string_view("TtYyFfNn?").find(letter) != std::string_view::npos; }
 
 template <typename T>
 void Put(void* dest, size_t dest_size, T value) {
@@ -200,12 +235,19 @@ bool GetTextValue(TText text, TFieldType type, void* dest, size_t dest_size, boo
     case TFieldType::ftBoolean: {
       // dBase writers store 'Y'/'N' as well as 'T'/'F'; this reader writes 'T'/'F'.
       const char first = text.data[0];
+      if (!IsLogicalLetter(first)) not_a_number = true;
       const bool value = first == 'T' || first == 't' || first == 'Y' || first == 'y';
       Put(dest, dest_size, static_cast<int16_t>(value ? -1 : 0));
       return true;
     }
-    case TFieldType::ftDate: Put(dest, dest_size, ParseDateText(text)); return true;
-    case TFieldType::ftDateTime: Put(dest, dest_size, ParseDateTimeText(text)); return true;
+    case TFieldType::ftDate:
+      if (!IsDateText(text, false)) not_a_number = true;
+      Put(dest, dest_size, ParseDateText(text));
+      return true;
+    case TFieldType::ftDateTime:
+      if (!IsDateText(text, true)) not_a_number = true;
+      Put(dest, dest_size, ParseDateTimeText(text));
+      return true;
     default: return false;
   }
 }
@@ -380,6 +422,7 @@ void TDbfFile::Open() {
     SetPageSize(record_size);
     SetHeaderSize(header_size);
     ReadDescriptors();
+    CheckRecordsStart(ReadU32Le(Header() + kRecordCountOffset));
     OpenMemoFile();
     if (!CheckProductionIndex()) {
       silent_end_ = true;
@@ -438,6 +481,7 @@ void TDbfFile::ReadDescriptors() {
   int offset = 1;
   int position = base;
   for (int i = 0; i < possible && Header()[position] != kTerminator; ++i) {
+    if (Header()[position] == 0 && EndsWithNul(position, offset)) break;
     if (position + descriptor_size > CachedFileLength()) DbfError(kMsgHeaderPastEnd);
     offset += ReadDescriptor(position, offset);
     position += descriptor_size;
@@ -452,7 +496,8 @@ void TDbfFile::ReadDescriptors() {
   // header has room for means the header size is short of the descriptors
   // (a 16-bit size that wrapped, a size cut by a writer): the first records
   // would be read from inside the descriptors, every one shifted.
-  if (position < HeaderSize() && Header()[position] != kTerminator) {
+  if (position < HeaderSize() && Header()[position] != kTerminator &&
+      !(Header()[position] == 0 && EndsWithNul(position, offset))) {
     DbfError(kMsgHeaderCutsDescriptors, {FileName(), std::to_string(HeaderSize()), std::to_string(count)});
   }
   // A record is the deletion flag and the fields, nothing more or less: a
@@ -461,8 +506,53 @@ void TDbfFile::ReadDescriptors() {
   if (offset != RecordSize()) {
     DbfError(kMsgRecordSizeDisagrees, {FileName(), std::to_string(RecordSize()), std::to_string(offset)});
   }
+  descriptors_end_ = position;
   if (version_ == TDbfFormatVersion::fvDBase7) ReadProperties(position + 1);
   BuildLayouts();
+}
+
+// Some writers end the descriptors with a NUL in place of 0x0D. Such a
+// byte is taken as the terminator only where nothing else can be meant:
+// the header ends right after it (after Visual FoxPro's backlink area on
+// those tables) and the record size is what the fields before it need.
+bool TDbfFile::EndsWithNul(int position, int record_size) const {
+  if (record_size != RecordSize()) return false;
+  const int after = position + 1 + (version_ == TDbfFormatVersion::fvVisualFoxPro ? kBacklinkSize : 0);
+  return after == HeaderSize();
+}
+
+// The header size says where the records start; a size one or two bytes
+// off reads every record shifted, each field taking its neighbour's first
+// or last byte, and passes every other check. Two things show it: the byte
+// at the header size is the first record's deletion flag, never the
+// descriptors' terminator or header padding; and records that fit the file
+// exactly (with its end mark) only when started a byte or two earlier, each
+// with a deletion flag there, mean the header claims bytes of the first
+// record. REQUIRES: the descriptors read and the record size checked.
+void TDbfFile::CheckRecordsStart(uint32_t declared) {
+  const int64_t header_size = HeaderSize();
+  const int64_t record_size = RecordSize();
+  const int64_t length = CachedFileLength();
+  const auto byte_at = [this, length](int64_t offset) -> int {
+    uint8_t byte = 0;
+    if (offset < 0 || offset >= length || ReadAt(offset, &byte, 1) != 1) return -1;
+    return byte;
+  };
+  const auto is_flag = [](int byte) { return byte == kLiveFlag || byte == kDeletedFlag; };
+  const int64_t records = static_cast<int64_t>(declared) * record_size;
+  for (int64_t early = 1; declared > 0 && early <= kMaxHeaderSlip && early < header_size - descriptors_end_;
+       ++early) {
+    const int64_t start = header_size - early;
+    const bool fits = length == start + records || (length == start + records + 1 && byte_at(length - 1) == kEndOfFile);
+    if (!fits) continue;
+    if (!is_flag(byte_at(start)) || !is_flag(byte_at(start + records - record_size))) continue;
+    DbfError(kMsgRecordsStartEarlier,
+             {FileName(), std::to_string(header_size), std::to_string(declared), std::to_string(start)});
+  }
+  const int first = byte_at(header_size);
+  if (first == kTerminator || (length - header_size >= record_size && !is_flag(first))) {
+    DbfError(kMsgRecordsStartElsewhere, {FileName(), std::to_string(header_size), FlagText(first)});
+  }
 }
 
 // Reads the descriptor at header offset `position` into a new definition
@@ -735,7 +825,9 @@ bool TDbfFile::GetFieldData(int index, TFieldType type, void* dest, size_t dest_
     case TStoredForm::kSortableDouble: {
       const uint64_t stored = ReadU64Be(field);
       if (stored == 0) return false;
-      return PutDouble(dest, dest_size, type, SortableToDouble(stored));
+      const double value = SortableToDouble(stored);
+      if (!std::isfinite(value) && not_a_number != nullptr) *not_a_number = true;
+      return PutDouble(dest, dest_size, type, value);
     }
     case TStoredForm::kTimeStamp: break;
   }
@@ -747,8 +839,12 @@ bool TDbfFile::GetFieldData(int index, TFieldType type, void* dest, size_t dest_
                            : Milliseconds(value);
   // A damaged time stamp (NaN, an infinity, a date outside the years
   // 1-9999) reads as null: converted, it overflowed the day count or wrapped
-  // into a wrong date. The comparison is false for NaN too.
-  if (!(msecs >= 0 && msecs < kTimeStampMSecsLimit)) return false;
+  // into a wrong date. The comparison is false for NaN too. The caller who
+  // asks hears that it holds no date.
+  if (!(msecs >= 0 && msecs < kTimeStampMSecsLimit)) {
+    if (not_a_number != nullptr) *not_a_number = true;
+    return false;
+  }
   if (type == TFieldType::ftDate) {
     Put(dest, dest_size, static_cast<int32_t>(std::floor(msecs / kMSecsPerDay)));
   } else {

@@ -54,7 +54,12 @@
 // a header size that ends inside the descriptors (the byte after the last
 // descriptor it has room for is neither the terminator nor past the
 // header; room left over after the terminator, as Visual FoxPro's backlink
-// area or dBase 7's field properties, is fine), 0 or more than 4095
+// area or dBase 7's field properties, is fine; a NUL in place of the
+// terminator is taken where the header ends right after it, or after the
+// backlink area, and the record size agrees), a header size one or two
+// bytes off where the records start (the byte at the header size is no
+// deletion flag, or the declared records fit the file exactly only from a
+// byte or two earlier, each starting with a deletion flag), 0 or more than 4095
 // fields, empty names, unknown types, binary and memo fields of the wrong
 // width, a record size other than 1 + the fields' widths, field properties
 // outside the header, FoxPro fields this reader does not read.
@@ -168,7 +173,11 @@ class TDbfFile : public TPagedFile {
   //! `type` in dest (dest_size bytes; null dest only tests). False is NULL.
   //! A number stored as text that is no number reads as 0, the rule index
   //! keys and expressions keep; not_a_number, when given, tells it (the
-  //! data set refuses such a value).
+  //! data set refuses such a value). It tells the same of any value that is
+  //! none of its type: a date or time stamp that is not a whole existing
+  //! "yyyymmdd" / "yyyymmddhhnnss" (which still reads leniently, or as NULL
+  //! when binary), a logical byte outside "TtYyFfNn?", a NaN or an infinity
+  //! in a binary double.
   bool GetFieldData(int index, TFieldType type, void* dest, size_t dest_size,
                     const uint8_t* record, bool* not_a_number = nullptr) const;
   //! The text of field `index` of record without its leading and trailing
@@ -272,6 +281,8 @@ class TDbfFile : public TPagedFile {
   void ReadVersion(const uint8_t* base);
   void CheckDeclaredLength(uint32_t declared, int header_size, int record_size);
   void ReadDescriptors();
+  bool EndsWithNul(int position, int record_size) const;
+  void CheckRecordsStart(uint32_t declared);
   int ReadDescriptor(int position, int offset);
   void NoteSpecialField(TDbfFieldDef& def, int descriptor_position);
   void CheckField(const TDbfFieldDef& def) const;
@@ -301,6 +312,7 @@ class TDbfFile : public TPagedFile {
   bool silent_end_ = false;
   bool changed_ = false;                 // a record written or the header stamped
   bool has_auto_inc_ = false;
+  int descriptors_end_ = 0;              // header offset after the last descriptor
   int lock_field_ = -1;                  // index of _DBASELOCK, -1 when none
   std::vector<uint8_t> edit_copy_;       // the record as the edit began
 

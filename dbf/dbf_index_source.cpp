@@ -82,6 +82,8 @@ bool TDbfIndexSource::ReadIndexedRecord(int64_t record_no, uint8_t* buffer) {
   return file_.ReadRecord(record_no, buffer);
 }
 
+int64_t TDbfIndexSource::IndexedRecordCount() { return file_.RecordCount(); }
+
 uint8_t TDbfIndexSource::LanguageId() const {
   if (file_.Version() == TDbfFormatVersion::fvDBase7) {
     try {

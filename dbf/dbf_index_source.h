@@ -36,6 +36,7 @@ class TDbfIndexSource : public TExprFieldSource, public TIndexTable {
   // TIndexTable
   const TExprFieldSource& FieldSource() const override { return *this; }
   bool ReadIndexedRecord(int64_t record_no, uint8_t* buffer) override;
+  int64_t IndexedRecordCount() override;
   uint8_t LanguageId() const override;
   bool IsDBase3() const override;
   std::string TableFileName() const override;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "dbf/dbf_blob_stream.h"
 #include "dbf/dbf_cursor.h"
@@ -126,8 +127,15 @@ void TDbfTable::SetDateTimeHandling(TDateTimeHandling handling) {
 }
 
 void TDbfTable::SetIndexName(std::string name) {
-  index_name_ = std::move(name);
-  if (file_ && cursor_) ApplyIndexName();
+  std::string previous = std::exchange(index_name_, std::move(name));
+  if (!file_ || !cursor_) return;
+  try {
+    ApplyIndexName();
+  } catch (...) {
+    // Refused: the order stays what it was.
+    index_name_ = std::move(previous);
+    throw;
+  }
 }
 
 std::string TDbfTable::Version() const {
@@ -566,9 +574,24 @@ std::string TDbfTable::ShownText(TText text) {
 
 void TDbfTable::NotANumber(const TField& field, const std::byte* record) {
   if (non_numbers_as_zero_) return;
-  const TText text = file_->StoredText(field.FieldNo() - 1, RecordBytes(record));
-  DbfError(kMsgNotANumber, {file_->FileName(), std::to_string(RecordNoOf(record)), field.FieldName(),
-                            ShownText(text)});
+  const int index = field.FieldNo() - 1;
+  std::string shown;
+  if (file_->IsTextCoded(index)) {
+    shown = ShownText(file_->StoredText(index, RecordBytes(record)));
+  } else if (const TDbfFile::TFieldLayout* layout = file_->Layout(index)) {
+    // A binary value (a damaged time stamp or double) as its bytes.
+    constexpr char kHex[] = "0123456789ABCDEF";
+    const auto* bytes = reinterpret_cast<const uint8_t*>(RecordBytes(record)) + layout->offset;
+    for (int i = 0; i < layout->width; ++i) {
+      shown += "\\x";
+      shown += kHex[bytes[i] >> 4];
+      shown += kHex[bytes[i] & 0x0F];
+    }
+  }
+  std::string_view pattern = kMsgNotANumber;
+  if (field.DataType() == TFieldType::ftDate || field.DataType() == TFieldType::ftDateTime) pattern = kMsgNotADate;
+  if (field.DataType() == TFieldType::ftBoolean) pattern = kMsgNotALogical;
+  DbfError(pattern, {file_->FileName(), std::to_string(RecordNoOf(record)), field.FieldName(), shown});
 }
 
 bool TDbfTable::NumberText(const TField& field, std::string& out) {
@@ -908,6 +931,9 @@ void TDbfTable::ApplyIndexName() {
   const int64_t record_no = cursor_ ? cursor_->RecordNumber() : 0;
   const std::string resolved = index_name_.empty() ? std::string() : ResolveIndexName(index_name_);
   TIndexFile* index = resolved.empty() ? nullptr : file_->FindIndex(resolved);
+  // A name that names no open index once walked the table in physical order
+  // as if it were the order asked for.
+  if (!resolved.empty() && index == nullptr) DbfError(kMsgIndexNotOpen, {index_name_, file_->FileName()});
   range_empty_ = false;
   if (index != nullptr) {
     index->SelectIndex(index->IsMdx() ? resolved : std::string());

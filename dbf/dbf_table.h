@@ -19,7 +19,13 @@
 // kNotANumber naming the file, the record, the field and the text, unless
 // NonNumbersAsZero is on (then it reads as 0, as index keys and filters
 // always read it). The system's decimal separator is taken as well as the
-// point. NumberText gives a number's stored text for a caller that converts
+// point. Likewise a date or time-stamp field that holds no date (month 13,
+// "00000000", a partial date, a damaged binary stamp) is refused with
+// kNotADate, and a logical field's byte outside T, F, Y, N and "?" with
+// kNotALogical; blanks stay null.
+// An IndexName that names no open index (no tag of the production index, no
+// index file declared in Indexes before opening) is refused by name, at
+// Open or when set, and the order stays as it was. NumberText gives a number's stored text for a caller that converts
 // it exactly.
 //
 // RecordCount counts every record slot, deleted ones included; walking with

@@ -1240,6 +1240,23 @@ bool TIndexFile::StepBackward() {
   return true;
 }
 
+// The entry a step landed on, against the one it left (walk_key_, when
+// has_last): a key that goes back, or a record the table does not hold,
+// means the tree is damaged; walked on, it gave a wrong set of records.
+void TIndexFile::CheckStep(int direction, bool has_last) {
+  TIndexPage* leaf = Leaf();
+  const int64_t record_no = leaf->RecordNo();
+  const std::string place = "entry " + std::to_string(leaf->EntryNo()) + " of page " + std::to_string(leaf->PageNo());
+  if (record_no < 1 || record_no > table_.IndexedRecordCount()) {
+    Damaged(place + " names record " + std::to_string(record_no) + ", the table holds " +
+            std::to_string(table_.IndexedRecordCount()));
+  }
+  if (has_last && CompareKeys(walk_key_.data(), leaf->KeyAddress()) * direction > 0) {
+    Damaged("the key of " + place + " is out of order");
+  }
+  walk_key_.assign(leaf->KeyAddress(), leaf->KeyAddress() + key_length_);
+}
+
 bool TIndexFile::Next() {
   if (current_ < 0 || key_length_ == 0 || position_ == TPosition::kEof) {
     position_ = TPosition::kEof;
@@ -1248,6 +1265,8 @@ bool TIndexFile::Next() {
   const bool continuing = ContinuesWalk(+1);
   Resync();
   const int64_t old_record = position_ == TPosition::kOnEntry ? CurrentRecordNo() : -1;
+  bool has_last = position_ == TPosition::kOnEntry;
+  if (has_last) walk_key_.assign(Leaf()->KeyAddress(), Leaf()->KeyAddress() + key_length_);
   bool moved = true;
   if (position_ == TPosition::kBof) {
     TIndexPage* leaf = Leaf();
@@ -1256,6 +1275,8 @@ bool TIndexFile::Next() {
   BeginWalkStep(+1, continuing);
   do {
     moved = StepForward();
+    if (moved) CheckStep(+1, has_last);
+    has_last = true;
   } while (moved && Leaf()->RecordNo() == old_record);
   EndWalkStep();
   position_ = moved ? TPosition::kOnEntry : TPosition::kEof;
@@ -1271,6 +1292,8 @@ bool TIndexFile::Prev() {
   const bool continuing = ContinuesWalk(-1);
   Resync();
   const int64_t old_record = position_ == TPosition::kOnEntry ? CurrentRecordNo() : -1;
+  bool has_last = position_ == TPosition::kOnEntry;
+  if (has_last) walk_key_.assign(Leaf()->KeyAddress(), Leaf()->KeyAddress() + key_length_);
   bool moved = true;
   if (position_ == TPosition::kEof) {
     TIndexPage* leaf = Leaf();
@@ -1279,6 +1302,8 @@ bool TIndexFile::Prev() {
   BeginWalkStep(-1, continuing);
   do {
     moved = StepBackward();
+    if (moved) CheckStep(-1, has_last);
+    has_last = true;
   } while (moved && Leaf()->RecordNo() == old_record);
   EndWalkStep();
   position_ = moved ? TPosition::kOnEntry : TPosition::kBof;
@@ -1298,9 +1323,50 @@ void TIndexFile::Resync() {
   }
   TIndexPage* leaf = Leaf();
   const int64_t record_no = leaf->RecordNo();
+  const int64_t page_no = leaf->PageNo();
+  const int entry = leaf->EntryNo();
   std::vector<uint8_t> key(leaf->KeyAddress(), leaf->KeyAddress() + key_length_);
-  if (FindKey(key.data(), record_no, TSearchMode::kRecord, false) == 0) return;
+  walk_path_.clear();
+  for (const TIndexPage* above = leaf->Upper(); above != nullptr; above = above->Upper()) {
+    walk_path_.emplace_back(above->PageNo(), above->EntryNo());
+  }
+  if (FindKey(key.data(), record_no, TSearchMode::kRecord, false) == 0) {
+    // Found on the same leaf, the entry has one way down from the root in a
+    // sound tree. Another way means inner pages name the leaf twice, and the
+    // walk would go on from the other one, leaving records out.
+    TIndexPage* found = Leaf();
+    if (found->PageNo() != page_no) return;
+    size_t level = 0;
+    for (const TIndexPage* above = found->Upper(); above != nullptr; above = above->Upper(), ++level) {
+      if (level >= walk_path_.size() || walk_path_[level] != std::make_pair(above->PageNo(), above->EntryNo())) {
+        Damaged("page " + std::to_string(page_no) + " is reached from two entries of the tree");
+      }
+    }
+    return;
+  }
+  // Another program may have moved or removed the entry. When it still
+  // stands where it was, the search by its own key missed it: the keys on
+  // the way are out of order, and the walk would go on from wherever the
+  // search ended, skipping or repeating records.
+  if (EntryStillAt(page_no, entry, record_no, key.data())) {
+    Damaged("the key of entry " + std::to_string(entry) + " of page " + std::to_string(page_no) +
+            " is not found where the keys order it");
+  }
   GotoRecordNo(record_no);
+}
+
+// Whether page page_no, read afresh, holds record_no with key at entry. The
+// record number and the key lie at 8 and 12 + i * entry length in leaves of
+// both kinds.
+bool TIndexFile::EntryStillAt(int64_t page_no, int entry, int64_t record_no, const uint8_t* key) {
+  std::vector<uint8_t> page(static_cast<size_t>(page_bytes_) + kPageSlack, 0);
+  ReadIndexPage(page_no, page.data());
+  const int64_t at = 8 + static_cast<int64_t>(entry) * entry_length_;
+  if (entry < 0 || entry >= static_cast<int64_t>(ReadU32Le(page.data())) || at + 4 + key_length_ > page_bytes_) {
+    return false;
+  }
+  return ReadU32Le(page.data() + at) == record_no &&
+         std::memcmp(page.data() + at + 4, key, static_cast<size_t>(key_length_)) == 0;
 }
 
 int64_t TIndexFile::CurrentRecordNo() {

@@ -37,7 +37,11 @@
 // What a file is checked for before it is used (EDbfError, "Index file ...
 // is damaged"): tag headers and pages outside the file, key counts above a
 // page's maximum, a path through the tree longer than 32 pages or meeting a
-// page twice. A tag count above 47 is read as 47; a key length above 100 is
+// page twice. A walk in key order (Next, Prev) checks every entry it steps
+// onto: its key in order after the one before, its record within the
+// table, its leaf not entered before in the walk, and an entry that a search
+// by its own key cannot find where it stands. Each is refused, not walked
+// as success over a wrong set of records. A tag count above 47 is read as 47; a key length above 100 is
 // cut to 100; entry geometry a page cannot hold is computed again from the
 // key length.
 //
@@ -57,6 +61,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "dbf/dbf_parser.h"
@@ -77,6 +82,9 @@ class TIndexTable {
   //! Copies record n into buffer (FieldSource().RecordSize() bytes); false
   //! when the table has no record n.
   virtual bool ReadIndexedRecord(int64_t record_no, uint8_t* buffer) = 0;
+  //! The records the table holds now: an entry naming a record beyond them
+  //! is damage.
+  virtual int64_t IndexedRecordCount() = 0;
   //! The table's language driver id (for dBase 7 derived from its name).
   virtual uint8_t LanguageId() const = 0;
   //! A dBase III+ table (which names no language driver).
@@ -294,6 +302,8 @@ class TIndexFile : public TPagedFile {
   void BeginWalkStep(int direction, bool continuing);
   void EndWalkStep();
   void EnterLeaf(const TIndexPage& leaf);
+  void CheckStep(int direction, bool has_last);
+  bool EntryStillAt(int64_t page_no, int entry, int64_t record_no, const uint8_t* key);
   //! The nodes the file has room for (at least 1): a bound on the pages one
   //! search enters.
   int64_t NodeCount();
@@ -347,6 +357,8 @@ class TIndexFile : public TPagedFile {
   int64_t walk_leaf_ = -1;    // the leaf the last step ended on
   int walk_entry_ = -1;       // and its entry there
   int64_t walk_steps_ = 0;    // steps since the walk began
+  std::vector<uint8_t> walk_key_;  // the key of the entry a step left, reused
+  std::vector<std::pair<int64_t, int>> walk_path_;  // page and entry above the leaf, re-found by Resync
 };
 
 #endif  // MIROL_DBF_INDEX_FILE_H

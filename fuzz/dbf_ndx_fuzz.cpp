@@ -1,9 +1,11 @@
 // Fuzzes the DBF reader's single index files (.ndx): the input is cut
 // (fuzz_input.h) into T.DBF and T.NDX (the third part is unused).
 //
-// Each run opens the table read-only, orders it by T.NDX, reads every
-// record in the index's order, then searches for a key taken from the
-// input's flags and walks a range around it. As for the table harness: a
+// Each run declares T.NDX among the table's indexes, opens the table
+// read-only, orders it by T.NDX, reads every record in the index's order,
+// then searches for a key taken from the input's flags and walks a range
+// around it. (An index not declared before opening is refused by name, so
+// ordering by it alone would never reach the index.) As for the table harness: a
 // read-only open changes no file, errors are the data set's own
 // exceptions, and no walk runs on past any number the files could hold.
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include "dbf/dbf_table.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/data/db_error.h"
+#include "platform/data/variant.h"
 #include "platform/text/text_format.h"
 
 namespace {
@@ -41,6 +44,7 @@ void ReadByIndex(std::uint8_t flags) {
   table.SetReadOnly(true);
   table.SetFilePath(FuzzFolder() + "/");
   table.SetTableName("T.DBF");
+  table.Indexes().Add("T.NDX", "");
   table.Open();
   if (table.RecordCount() > kMaxSteps) std::abort();
   table.SetIndexName("T.NDX");
@@ -65,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const EDatabaseError&) {
   } catch (const EParserException&) {
   } catch (const EConvertError&) {
+  } catch (const EVariantError&) {
+    // A search key of another kind than the index's (text for a numeric
+    // key) cannot become a key.
   } catch (const EAbort&) {
   }
   if (GetFuzzFile("T.DBF") != input.parts[0]) std::abort();

@@ -286,6 +286,16 @@ const TErrorSentence kDbfSentences[] = {
        return "във файла " + Quoted(a[0]) + ", запис " + a[1] + ", поле " + a[2] + " стои " + Quoted(a[3]) +
               ", което не е число";
      }},
+    {S::kDbf, Kind(TDbfErrorKind::kNotADate), 4,
+     [](const TArgs& a) {
+       return "във файла " + Quoted(a[0]) + ", запис " + a[1] + ", поле " + a[2] + " стои " + Quoted(a[3]) +
+              ", което не е дата";
+     }},
+    {S::kDbf, Kind(TDbfErrorKind::kNotALogical), 4,
+     [](const TArgs& a) {
+       return "във файла " + Quoted(a[0]) + ", запис " + a[1] + ", поле " + a[2] + " стои " + Quoted(a[3]) +
+              ", което не е логическа стойност (истина или неистина)";
+     }},
 };
 
 const TErrorSentence* FindSentence(TErrorSource source, std::int64_t kind) {

@@ -262,6 +262,14 @@ TEST_F(DbfReadersTest, AnExportThatCannotBeReadChangesNothing) {
   cases.push_back({"a record size a byte long",
                    DbfBytes(good).RecordSize(static_cast<uint16_t>(good.RecordLength() + 1)).Build(), "", damaged,
                    false});
+  // A header size one byte off passed every check: a byte short (the
+  // terminator 0x0D at the header size) stored 6010 as 601; a byte long over
+  // an export with its end mark 0x1A stored its amounts a digit out.
+  for (const int slip : {-1, +1}) {
+    std::string bytes = DbfBytes(good).Trailer("\x1A").Build();
+    bytes.replace(8, 2, U16Le(static_cast<uint16_t>(good.HeaderLength() + slip)));
+    cases.push_back({"a header size a byte " + std::string(slip < 0 ? "short" : "long"), bytes, "", damaged, false});
+  }
   UseKind(fsd);
   const TRows lines = BalanceLines();
   const std::string committed = CommittedLines();

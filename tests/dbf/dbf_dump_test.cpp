@@ -55,14 +55,14 @@ TEST_F(DbfDumpTest, PrintsNamesThenVisibleRecordsWithEscapesAndNulls) {
       .Record({"plain", "     12.50", "T", "20240131"})
       .Record({"tab\there", "", "F", ""})
       .Record({"gone", "1", "T", "20240101"}, true)
-      .Record({"back\\sl\r\n", "  -0.05", " ", "20241301"});
+      .Record({"back\\sl\r\n", "  -0.05", " ", "20240229"});
   const DumpResult result = Dump(bytes);
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out,
             "NAME\tAMOUNT\tOK\tDAY\n"
             "plain\t12.5\tT\t2024-01-31\n"
             "tab\\there\t\\N\tF\t\\N\n"
-            "back\\\\sl\\r\\n\t-0.05\t\\N\t1899-12-30\n");
+            "back\\\\sl\\r\\n\t-0.05\t\\N\t2024-02-29\n");
   EXPECT_EQ(result.err, "");
 }
 
@@ -250,6 +250,59 @@ TEST_F(DbfDumpTest, HeaderSizesThatDisagreeWithTheDescriptorsAreRefused) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, message);
     EXPECT_EQ(ReadFileBytes(PathOf("T.DBF")), bytes.Build());
+  }
+}
+
+// A header size one byte off printed every record shifted, "601 / 0Alpha"
+// for "6010 / Alpha", and the run ended well.
+TEST_F(DbfDumpTest, AHeaderSizeOneByteOffIsRefused) {
+  DbfBytes sound;
+  sound.Field("SM", 'C', 4).Field("NAME", 'C', 5).Record({"6010", "Alpha"}).Trailer("\x1A");
+  ASSERT_EQ(Dump(sound).out, "SM\tNAME\n6010\tAlpha\n");
+  const std::string file = "Invalid DBF file \"" + PathOf("T.DBF") + "\": ";
+  const std::pair<int, std::string> cases[] = {
+      {96, file + "its first record does not start at its header size 96 (the byte there is 0x0D, not a deletion "
+                  "flag).\n"},
+      {98, file + "its header size 98 claims bytes of the first record (its 1 records fit the file from offset "
+                  "97).\n"},
+  };
+  for (const auto& [header_size, message] : cases) {
+    std::string bytes = sound.Build();
+    bytes.replace(8, 2, U16Le(static_cast<uint16_t>(header_size)));
+    WriteFileBytes(PathOf("T.DBF"), bytes);
+    const DumpResult result = Run("'" + PathOf("T.DBF") + "'");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, message);
+    EXPECT_EQ(ReadFileBytes(PathOf("T.DBF")), bytes);
+  }
+}
+
+// A date field that holds no date printed as a date (0001-01-01, 1899-12-30)
+// and the run ended well; a logical field's stray byte printed as false.
+// Blanks stay null.
+TEST_F(DbfDumpTest, ADateOrLogicalValueThatIsNoneEndsTheRunNamingItsRecordAndField) {
+  const struct {
+    char type;
+    int size;
+    std::string stored;
+    std::string message;
+  } cases[] = {
+      {'D', 8, "20241301", "\"20241301\" is not a date."},
+      {'D', 8, "00000000", "\"00000000\" is not a date."},
+      {'D', 8, "2024-1-1", "\"2024-1-1\" is not a date."},
+      {'D', 8, "XXXXXXXX", "\"XXXXXXXX\" is not a date."},
+      {'L', 1, "X", "\"X\" is not a logical value."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    DbfBytes bytes;
+    bytes.Field("SM", 'C', 4).Field("DAY", c.type, c.size)
+        .Record({"6000", ""}).Record({"6010", c.stored});
+    const DumpResult result = Dump(bytes);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "SM\tDAY\n6000\t\\N\n6010\t");
+    EXPECT_EQ(result.err, "File \"" + PathOf("T.DBF") + "\", record 2, field DAY: " + c.message + "\n");
   }
 }
 

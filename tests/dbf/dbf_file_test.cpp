@@ -213,6 +213,178 @@ TEST_F(DbfFileTest, RoomAfterTheDescriptorsIsRead) {
   }
 }
 
+// A header size one byte off read every record shifted and passed: one
+// byte short (the terminator 0x0D at the header size) printed 6010 / Alpha
+// as 601 / 0Alpha, one byte long with the end mark 0x1A counted right. The
+// sweep goes over every kind of header, each header size one and two bytes
+// either way, the record size and the record count one either way, with and
+// without the end mark, read-only and read-write: the sound table reads
+// right, each slip of the header is refused naming the file and leaves it as
+// it was, and a count one off reads the records the file holds.
+TEST_F(DbfFileTest, AHeaderOneByteOffIsRefusedInEveryKindOfHeader) {
+  struct Kind {
+    const char* what;
+    DbfBytes bytes;
+  };
+  std::vector<Kind> kinds = {
+      {"dBase III", DbfBytes(0x03)},
+      {"dBase IV", DbfBytes(0x03).LanguageId(0x57)},
+      {"dBase 7", DbfBytes(0x04)},
+      {"FoxPro", DbfBytes(0xF5)},
+      {"Visual FoxPro", DbfBytes(0x30).HeaderExtra(std::string(263, '\0'))},
+      {"dBase III with a padding NUL", DbfBytes(0x03).HeaderExtra(std::string(1, '\0'))},
+  };
+  const auto read_records = [&](const std::string& stored, TFileAccessMode mode) {
+    WriteFileBytes(PathOf("t.dbf"), stored);
+    TDbfFile file(PathOf("t.dbf"));
+    file.SetMode(mode);
+    file.Open();
+    std::vector<std::string> read;
+    std::vector<uint8_t> record(static_cast<size_t>(file.RecordSize()));
+    for (int64_t record_no = 1; record_no <= file.RecordCount(); ++record_no) {
+      EXPECT_TRUE(file.ReadRecord(record_no, record.data()));
+      char account[8] = {}, name[8] = {};
+      file.GetFieldData(0, TFieldType::ftString, account, sizeof(account), record.data());
+      file.GetFieldData(1, TFieldType::ftString, name, sizeof(name), record.data());
+      read.push_back(std::string(account) + " / " + name);
+    }
+    return read;
+  };
+  const std::vector<std::string> expected = {"6010 / Alpha", "6020 / Beta"};
+  for (Kind& kind : kinds) {
+    kind.bytes.Field("SM", 'C', 4).Field("NAME", 'C', 5).Record({"6010", "Alpha"}).Record({"6020", "Beta"});
+    for (const std::string trailer : {"", "\x1A"}) {
+      DbfBytes sound = kind.bytes;
+      sound.Trailer(trailer);
+      const std::string stored = sound.Build();
+      const int header_size = sound.HeaderLength();
+      const int record_size = sound.RecordLength();
+      for (TFileAccessMode mode : {TFileAccessMode::amReadOnly, TFileAccessMode::amOpenShared}) {
+        SCOPED_TRACE(std::string(kind.what) + (trailer.empty() ? "" : ", end mark") +
+                     (mode == TFileAccessMode::amReadOnly ? ", read-only" : ", read-write"));
+        EXPECT_EQ(read_records(stored, mode), expected);
+        // Bytes 8-9 hold the header size, 10-11 the record size, 4-7 the count.
+        struct Slip {
+          const char* what;
+          int offset;
+          std::string value;
+        };
+        const Slip slips[] = {
+            {"header size - 2", 8, U16Le(static_cast<uint16_t>(header_size - 2))},
+            {"header size - 1", 8, U16Le(static_cast<uint16_t>(header_size - 1))},
+            {"header size + 1", 8, U16Le(static_cast<uint16_t>(header_size + 1))},
+            {"header size + 2", 8, U16Le(static_cast<uint16_t>(header_size + 2))},
+            {"record size - 1", 10, U16Le(static_cast<uint16_t>(record_size - 1))},
+            {"record size + 1", 10, U16Le(static_cast<uint16_t>(record_size + 1))},
+        };
+        for (const Slip& slip : slips) {
+          SCOPED_TRACE(slip.what);
+          std::string damaged = stored;
+          damaged.replace(static_cast<size_t>(slip.offset), slip.value.size(), slip.value);
+          WriteFileBytes(PathOf("t.dbf"), damaged);
+          TDbfFile file(PathOf("t.dbf"));
+          file.SetMode(mode);
+          try {
+            file.Open();
+            ADD_FAILURE() << "opened with " << file.RecordCount() << " records";
+          } catch (const EDbfError& error) {
+            EXPECT_EQ(error.DbfKind(), TDbfErrorKind::kDamaged) << error.what();
+            EXPECT_NE(std::string(error.what()).find(PathOf("t.dbf")), std::string::npos) << error.what();
+          }
+          EXPECT_EQ(ReadFileBytes(PathOf("t.dbf")), damaged);
+        }
+        for (const uint32_t declared : {1u, 3u}) {
+          SCOPED_TRACE("record count " + std::to_string(declared));
+          std::string miscounted = stored;
+          miscounted.replace(4, 4, U32Le(declared));
+          if (declared > 2 && mode == TFileAccessMode::amReadOnly) {
+            WriteFileBytes(PathOf("t.dbf"), miscounted);
+            TDbfFile file(PathOf("t.dbf"));
+            file.SetMode(mode);
+            EXPECT_THROW(file.Open(), EDbfError);
+            continue;
+          }
+          EXPECT_EQ(read_records(miscounted, mode), expected);
+        }
+      }
+    }
+  }
+}
+
+// The issue's own bytes: one field pair, the header size one byte short of
+// the terminator, and one byte long over a table with its end mark.
+TEST_F(DbfFileTest, AHeaderOneByteOffNamesWhereTheRecordsStart) {
+  DbfBytes sound;
+  sound.Field("SM", 'C', 4).Field("NAME", 'C', 5).Record({"6010", "Alpha"}).Trailer("\x1A");
+  std::string stored = sound.Build();
+  ASSERT_EQ(sound.HeaderLength(), 97);
+  ASSERT_EQ(stored.substr(96, 6), "\x0D 6010");
+  const std::string file = "Invalid DBF file \"" + PathOf("t.dbf") + "\": ";
+  stored.replace(8, 2, U16Le(96));
+  WriteFileBytes(PathOf("t.dbf"), stored);
+  TDbfFile short_header(PathOf("t.dbf"));
+  short_header.SetMode(TFileAccessMode::amReadOnly);
+  try {
+    short_header.Open();
+    ADD_FAILURE();
+  } catch (const EDbfError& error) {
+    EXPECT_EQ(error.what(), file + "its first record does not start at its header size 96 (the byte there is "
+                                   "0x0D, not a deletion flag).");
+  }
+  stored.replace(8, 2, U16Le(98));
+  WriteFileBytes(PathOf("t.dbf"), stored);
+  TDbfFile long_header(PathOf("t.dbf"));
+  long_header.SetMode(TFileAccessMode::amReadOnly);
+  try {
+    long_header.Open();
+    ADD_FAILURE();
+  } catch (const EDbfError& error) {
+    EXPECT_EQ(error.what(), file + "its header size 98 claims bytes of the first record (its 1 records fit the "
+                                   "file from offset 97).");
+  }
+}
+
+// Some writers end the descriptors with a NUL instead of 0x0D. Where the
+// header size, the descriptors and the record size agree it is read; where
+// they do not, it is still refused.
+TEST_F(DbfFileTest, ADescriptorTerminatorOfNulIsReadWhereTheSizesAgree) {
+  struct Case {
+    const char* what;
+    DbfBytes bytes;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"dBase III", DbfBytes(0x03).NoTerminator().HeaderExtra(std::string(1, '\0')), true},
+      {"dBase IV", DbfBytes(0x03).LanguageId(0x57).NoTerminator().HeaderExtra(std::string(1, '\0')), true},
+      {"dBase 7", DbfBytes(0x04).NoTerminator().HeaderExtra(std::string(1, '\0')), true},
+      {"Visual FoxPro", DbfBytes(0x30).NoTerminator().HeaderExtra(std::string(264, '\0')), true},
+      {"a second NUL the header counts", DbfBytes(0x03).NoTerminator().HeaderExtra(std::string(2, '\0')), false},
+      {"Visual FoxPro without its backlink", DbfBytes(0x30).NoTerminator().HeaderExtra(std::string(1, '\0')),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DbfBytes bytes = c.bytes;
+    bytes.Field("SM", 'C', 4).Field("AMOUNT", 'N', 10, 2).Record({"6010", "   1000.25"}).Trailer("\x1A");
+    if (!c.opens) {
+      EXPECT_NE(OpenError(bytes), "");
+      continue;
+    }
+    auto file = Open(bytes);
+    ASSERT_EQ(file->FieldDefs().Count(), 2);
+    ASSERT_EQ(file->RecordCount(), 1);
+    std::vector<uint8_t> record(static_cast<size_t>(file->RecordSize()));
+    ASSERT_TRUE(file->ReadRecord(1, record.data()));
+    double value = 0;
+    ASSERT_TRUE(file->GetFieldData(1, TFieldType::ftFloat, &value, sizeof(value), record.data()));
+    EXPECT_EQ(value, 1000.25);
+  }
+  // The record size must agree too.
+  DbfBytes wrong_record;
+  wrong_record.NoTerminator().HeaderExtra(std::string(1, '\0')).Field("SM", 'C', 4).RecordSize(6).Record({"6010"});
+  EXPECT_NE(OpenError(wrong_record), "");
+}
+
 TEST_F(DbfFileTest, DescriptorsRunningPastTheFileEndAreRefused) {
   std::string bytes = DbfBytes().Field("A", 'C', 3).Field("B", 'C', 3).Build();
   bytes.resize(50);  // cut inside the second descriptor
@@ -362,7 +534,7 @@ TEST_F(DbfFileTest, MoreRecordsThanADataSetCanNumberAreRefused) {
   // A sparse file of 2^31 two-byte records costs no disk space.
   const std::string path = PathOf("huge.dbf");
   DbfBytes bytes;
-  bytes.Field("A", 'C', 1);
+  bytes.Field("A", 'C', 1).Record({"x"});
   bytes.WriteTo(path);
   {
     TFileHandle file = TFileHandle::Open(path, TFileAccess::faReadWrite, TFileShare::fsExclusive);
@@ -434,6 +606,7 @@ struct ReadCase {
   bool is_null;
   double number;      // integers and floats
   std::string text;   // strings
+  bool refused = false;  // the value is no value of its type (a data set refuses it)
 };
 
 class DbfFieldReadTest : public DbfFileTest {
@@ -446,8 +619,10 @@ class DbfFieldReadTest : public DbfFileTest {
     std::vector<uint8_t> record(static_cast<size_t>(file->RecordSize()));
     ASSERT_TRUE(file->ReadRecord(1, record.data())) << c.what;
     alignas(8) uint8_t value[300] = {};
-    const bool present = file->GetFieldData(0, c.data_type, value, sizeof(value), record.data());
+    bool refused = false;
+    const bool present = file->GetFieldData(0, c.data_type, value, sizeof(value), record.data(), &refused);
     EXPECT_EQ(!present, c.is_null) << c.what;
+    EXPECT_EQ(refused, c.refused) << c.what;
     EXPECT_EQ(file->GetFieldData(0, c.data_type, nullptr, 0, record.data()), present) << c.what;
     if (!present) return;
     switch (c.data_type) {
@@ -518,21 +693,21 @@ TEST_F(DbfFieldReadTest, NumericFieldsWithThePointSeparator) {
       {"plus sign", 'N', 8, 2, "      +7", TFieldType::ftFloat, false, 7, ""},
       {"exponent", 'N', 8, 2, "     1e3", TFieldType::ftFloat, false, 1000, ""},
       {"blank is null", 'N', 8, 2, "", TFieldType::ftFloat, true, 0, ""},
-      {"not a number", 'N', 8, 2, "   abc", TFieldType::ftFloat, false, 0, ""},
-      {"asterisks", 'N', 8, 2, "********", TFieldType::ftFloat, false, 0, ""},
-      {"two points", 'N', 8, 2, "  1.2.3", TFieldType::ftFloat, false, 0, ""},
-      {"comma on a point system", 'N', 8, 2, "    12,5", TFieldType::ftFloat, false, 0, ""},
-      {"inf is no number", 'N', 8, 2, "     inf", TFieldType::ftFloat, false, 0, ""},
+      {"not a number", 'N', 8, 2, "   abc", TFieldType::ftFloat, false, 0, "", true},
+      {"asterisks", 'N', 8, 2, "********", TFieldType::ftFloat, false, 0, "", true},
+      {"two points", 'N', 8, 2, "  1.2.3", TFieldType::ftFloat, false, 0, "", true},
+      {"comma on a point system", 'N', 8, 2, "    12,5", TFieldType::ftFloat, false, 0, "", true},
+      {"inf is no number", 'N', 8, 2, "     inf", TFieldType::ftFloat, false, 0, "", true},
       {"point first", 'N', 8, 2, "     -.5", TFieldType::ftFloat, false, -0.5, ""},
       {"point last", 'N', 8, 2, "      5.", TFieldType::ftFloat, false, 5, ""},
-      {"point alone", 'N', 8, 2, "       .", TFieldType::ftFloat, false, 0, ""},
-      {"minus alone", 'N', 8, 2, "       -", TFieldType::ftFloat, false, 0, ""},
+      {"point alone", 'N', 8, 2, "       .", TFieldType::ftFloat, false, 0, "", true},
+      {"minus alone", 'N', 8, 2, "       -", TFieldType::ftFloat, false, 0, "", true},
       {"sixteen digits", 'N', 20, 2, "  1234567890123.4567", TFieldType::ftFloat, false, 1234567890123.4567, ""},
       {"fifteen digits", 'N', 20, 4, "    12345678901.2345", TFieldType::ftFloat, false, 12345678901.2345, ""},
       {"sixteen decimals", 'N', 20, 16, "0.1234567890123456", TFieldType::ftFloat, false, 0.1234567890123456, ""},
       {"small integer", 'N', 4, 0, " 123", TFieldType::ftSmallint, false, 123, ""},
       {"small integer negative", 'N', 4, 0, "-123", TFieldType::ftSmallint, false, -123, ""},
-      {"small integer not a number", 'N', 4, 0, "12.5", TFieldType::ftSmallint, false, 0, ""},
+      {"small integer not a number", 'N', 4, 0, "12.5", TFieldType::ftSmallint, false, 0, "", true},
       {"float type F", 'F', 10, 3, "    -1.125", TFieldType::ftFloat, false, -1.125, ""},
       {"field wider than 20", 'N', 25, 0, "     1234567890123456789", TFieldType::ftFloat, false,
        1234567890123456789.0, ""},
@@ -576,8 +751,8 @@ TEST_F(DbfFieldReadTest, NumericFieldsWithTheCommaSeparator) {
   const ReadCase cases[] = {
       {"point", 'N', 8, 2, "   12.50", TFieldType::ftFloat, false, 12.5, ""},
       {"comma", 'N', 8, 2, "    12,5", TFieldType::ftFloat, false, 12.5, ""},
-      {"point and comma", 'N', 8, 2, "  1.2,5", TFieldType::ftFloat, false, 0, ""},
-      {"two commas", 'N', 8, 2, "  1,2,5", TFieldType::ftFloat, false, 0, ""},
+      {"point and comma", 'N', 8, 2, "  1.2,5", TFieldType::ftFloat, false, 0, "", true},
+      {"two commas", 'N', 8, 2, "  1,2,5", TFieldType::ftFloat, false, 0, "", true},
   };
   for (const ReadCase& c : cases) Check(c);
 }
@@ -620,6 +795,10 @@ TEST_F(DbfFieldReadTest, LogicalFields) {
       {"n is false", 'L', 1, 0, "n", TFieldType::ftBoolean, false, 0, ""},
       {"? is false", 'L', 1, 0, "?", TFieldType::ftBoolean, false, 0, ""},
       {"blank is null", 'L', 1, 0, " ", TFieldType::ftBoolean, true, 0, ""},
+      // Any other byte once read as false without a word.
+      {"X is no logical value", 'L', 1, 0, "X", TFieldType::ftBoolean, false, 0, "", true},
+      {"1 is no logical value", 'L', 1, 0, "1", TFieldType::ftBoolean, false, 0, "", true},
+      {"NUL is no logical value", 'L', 1, 0, std::string(1, '\0'), TFieldType::ftBoolean, false, 0, "", true},
   };
   for (const ReadCase& c : cases) Check(c);
 }
@@ -629,13 +808,21 @@ TEST_F(DbfFieldReadTest, DateFields) {
   const ReadCase cases[] = {
       {"plain", 'D', 8, 0, "20240115", TFieldType::ftDate, false, double(DayNumber(2024, 1, 15)), ""},
       {"leap day", 'D', 8, 0, "20240229", TFieldType::ftDate, false, double(DayNumber(2024, 2, 29)), ""},
-      {"no leap day", 'D', 8, 0, "20230229", TFieldType::ftDate, false, zero, ""},
-      {"month 13", 'D', 8, 0, "20241301", TFieldType::ftDate, false, zero, ""},
-      {"zeros", 'D', 8, 0, "00000000", TFieldType::ftDate, false, zero, ""},
-      {"two-digit year read from the first digit", 'D', 8, 0, "  240115", TFieldType::ftDate, false, zero, ""},
-      {"missing day is 1", 'D', 8, 0, "202401", TFieldType::ftDate, false, double(DayNumber(2024, 1, 1)), ""},
-      {"letters are 1", 'D', 8, 0, "2024xx15", TFieldType::ftDate, false, double(DayNumber(2024, 1, 15)), ""},
+      {"year 1", 'D', 8, 0, "00010101", TFieldType::ftDate, false, 1, ""},
+      {"year 9999", 'D', 8, 0, "99991231", TFieldType::ftDate, false, double(DayNumber(9999, 12, 31)), ""},
       {"blank is null", 'D', 8, 0, "", TFieldType::ftDate, true, 0, ""},
+      // Text that holds no date keeps the lenient value index keys and
+      // filters see, and is told as refused: it once read as a date.
+      {"no leap day", 'D', 8, 0, "20230229", TFieldType::ftDate, false, zero, "", true},
+      {"month 13", 'D', 8, 0, "20241301", TFieldType::ftDate, false, zero, "", true},
+      {"day 0", 'D', 8, 0, "20240100", TFieldType::ftDate, false, zero, "", true},
+      {"zeros", 'D', 8, 0, "00000000", TFieldType::ftDate, false, zero, "", true},
+      {"two-digit year read from the first digit", 'D', 8, 0, "  240115", TFieldType::ftDate, false, zero, "", true},
+      {"missing day is 1", 'D', 8, 0, "202401", TFieldType::ftDate, false, double(DayNumber(2024, 1, 1)), "", true},
+      {"letters are 1", 'D', 8, 0, "2024xx15", TFieldType::ftDate, false, double(DayNumber(2024, 1, 15)), "", true},
+      {"a sign", 'D', 8, 0, "-0240115", TFieldType::ftDate, false, zero, "", true},
+      {"a NUL", 'D', 8, 0, std::string("2024011\0", 8), TFieldType::ftDate, false, double(DayNumber(2024, 1, 1)), "",
+       true},
   };
   for (const ReadCase& c : cases) Check(c);
 }
@@ -644,9 +831,13 @@ TEST_F(DbfFieldReadTest, TimeStampTextFields) {
   const double day = DayNumber(2024, 1, 15) * kMSecsPerDay;
   const ReadCase cases[] = {
       {"plain", 'T', 14, 0, "20240115103005", TFieldType::ftDateTime, false, day + (10 * 3600 + 30 * 60 + 5) * 1000.0, ""},
-      {"hour 25", 'T', 14, 0, "20240115253005", TFieldType::ftDateTime, false, 693594 * kMSecsPerDay, ""},
-      {"bad date, good time", 'T', 14, 0, "20241315000000", TFieldType::ftDateTime, false, 693594 * kMSecsPerDay, ""},
-      {"missing time parts are 1", 'T', 14, 0, "20240115", TFieldType::ftDateTime, false, day + 3661000.0, ""},
+      {"midnight", 'T', 14, 0, "20240115000000", TFieldType::ftDateTime, false, day, ""},
+      {"blank is null", 'T', 14, 0, "", TFieldType::ftDateTime, true, 0, ""},
+      {"hour 25", 'T', 14, 0, "20240115253005", TFieldType::ftDateTime, false, 693594 * kMSecsPerDay, "", true},
+      {"second 60", 'T', 14, 0, "20240115235960", TFieldType::ftDateTime, false, 693594 * kMSecsPerDay, "", true},
+      {"bad date, good time", 'T', 14, 0, "20241315000000", TFieldType::ftDateTime, false, 693594 * kMSecsPerDay, "",
+       true},
+      {"missing time parts are 1", 'T', 14, 0, "20240115", TFieldType::ftDateTime, false, day + 3661000.0, "", true},
   };
   for (const ReadCase& c : cases) Check(c);
 }
@@ -675,6 +866,19 @@ TEST_F(DbfFieldReadTest, BinaryDoubleFields) {
       {"null", 'O', 8, 0, std::string(8, '\0'), TFieldType::ftFloat, true, 0, ""},
   };
   for (const ReadCase& c : cases) Check(c);
+  // A NaN or an infinity is no number: it once went on into sums. Stored as
+  // the sortable form reads them: a NaN, +infinity, -infinity.
+  for (const uint64_t stored : {0xFFF8000000000000ull, 0xFFF0000000000000ull, 0x000FFFFFFFFFFFFFull}) {
+    DbfBytes bytes(0x04);
+    bytes.Field("F", 'O', 8).Record({U64Be(stored)});
+    auto file = Open(bytes);
+    std::vector<uint8_t> record(static_cast<size_t>(file->RecordSize()));
+    ASSERT_TRUE(file->ReadRecord(1, record.data()));
+    double value = 0;
+    bool refused = false;
+    file->GetFieldData(0, TFieldType::ftFloat, &value, sizeof(value), record.data(), &refused);
+    EXPECT_TRUE(refused) << stored;
+  }
 }
 
 TEST_F(DbfFieldReadTest, TimeStampBinaryFieldsByHandling) {
@@ -721,6 +925,10 @@ TEST_F(DbfFieldReadTest, TimeStampOutsideTheYearsOneTo9999ReadsAsNull) {
       EXPECT_FALSE(file.GetFieldData(0, TFieldType::ftDateTime, &value, 8, record.data())) << record_no;
       int32_t day = 0;
       EXPECT_FALSE(file.GetFieldData(0, TFieldType::ftDate, &day, 4, record.data())) << record_no;
+      // Null to index keys and filters; no date to whoever asks.
+      bool refused = false;
+      EXPECT_FALSE(file.GetFieldData(0, TFieldType::ftDateTime, &value, 8, record.data(), &refused));
+      EXPECT_TRUE(refused) << record_no;
     }
     ASSERT_TRUE(file.ReadRecord(static_cast<int>(std::size(stored_values)) + 1, record.data()));
     double value = 0;

@@ -100,7 +100,19 @@ TEST_F(DbfTableIndexTest, OpensWithEveryTagDescribedAndOrdersByIndexName) {
   EXPECT_EQ(Walk(table), (std::vector<std::string>{"alpha", "bravo", "charlie", "delta"}));
   table.SetIndexName("BYAMT");
   EXPECT_EQ(Walk(table), (std::vector<std::string>{"delta", "charlie", "bravo", "alpha"}));
-  table.SetIndexName("NOSUCH");
+  // A name that names no open index once walked in physical order as if it
+  // were the order asked for; it is refused, and the order stays.
+  try {
+    table.SetIndexName("NOSUCH");
+    ADD_FAILURE() << "ordered by a tag that does not exist";
+  } catch (const EDbfError& error) {
+    EXPECT_EQ(error.what(), "Index \"NOSUCH\" is not open on table \"" + PathOf("T.DBF") +
+                                "\": it is no tag of its production index, nor an index file declared before "
+                                "opening.");
+  }
+  EXPECT_EQ(table.IndexName(), "BYAMT");
+  EXPECT_EQ(Walk(table), (std::vector<std::string>{"delta", "charlie", "bravo", "alpha"}));
+  table.SetIndexName("");
   EXPECT_EQ(Walk(table), (std::vector<std::string>{"delta", "alpha", "charlie", "bravo"}));
   table.SetIndexName("BYNAME");
   table.Close();
@@ -380,6 +392,129 @@ TEST_F(DbfTableIndexTest, TheFuzzedIndexesThatHeldAWalkAreRefusedAsDamaged) {
   }
 }
 
+// A single index file is ordered by once it is declared among the indexes
+// before opening; one that is not (or a tag the production index lacks)
+// named at the open is refused, not walked in physical order.
+TEST_F(DbfTableIndexTest, AnIndexFileOrdersTheTableOnlyWhenDeclaredBeforeOpening) {
+  MakeTable();
+  {
+    TDbfFile file(PathOf("T.DBF"));
+    file.SetMode(TFileAccessMode::amOpenExclusive);
+    file.Open();
+    ASSERT_NE(file.OpenIndex(PathOf("N.NDX"), "NAME", TIndexOptions(), true), nullptr);
+    file.Close();
+  }
+  const std::string ndx_before = ReadFileBytes(PathOf("N.NDX"));
+  for (const char* name : {"N.NDX", "NOSUCH"}) {
+    SCOPED_TRACE(name);
+    TDbfTable table;
+    Point(table);
+    table.SetReadOnly(true);
+    table.SetIndexName(name);
+    try {
+      table.Open();
+      ADD_FAILURE() << "opened in some order";
+    } catch (const EDbfError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(std::string("Index \"") + name + "\" is not open on table \"", 0), 0u)
+          << error.what();
+    }
+    EXPECT_FALSE(table.Active());
+  }
+  TDbfTable table;
+  Point(table);
+  table.SetReadOnly(true);
+  table.Indexes().Add("N.NDX", "");
+  table.SetIndexName("N.NDX");
+  table.Open();
+  EXPECT_EQ(Walk(table), (std::vector<std::string>{"alpha", "bravo", "charlie", "delta"}));
+  table.Close();
+  EXPECT_EQ(ReadFileBytes(PathOf("N.NDX")), ndx_before);
+}
+
+// A damaged index was walked as success over a wrong set of records (36 of
+// 300; 299 of 300; 38 forward and 112 backward). T.MDX here has one tag over
+// two leaves under a root, written byte by byte: leaf A at block 6, leaf B
+// at block 10, the root at block 8 with the last key of A pointing to A and
+// then a pointer to B. Keys out of order (in a leaf, across leaves), a record
+// number beyond the table or 0, and a leaf reached twice are each refused
+// naming the index, walking forward and backward; the sound file walks all
+// four records in order both ways.
+TEST_F(DbfTableIndexTest, ADamagedIndexIsRefusedNotWalkedOverAWrongSetOfRecords) {
+  using TKeys = std::vector<std::pair<std::string, uint32_t>>;
+  struct Case {
+    const char* what;
+    TKeys leaf_a;
+    TKeys leaf_b;
+    uint32_t second_child;  // the root's pointer after leaf A's key
+  };
+  const TKeys sound_a = {{"alpha", 1}, {"bravo", 2}};
+  const TKeys sound_b = {{"charlie", 3}, {"delta", 4}};
+  const Case cases[] = {
+      {"sound", sound_a, sound_b, 10},
+      {"keys out of order in a leaf", {{"bravo", 2}, {"alpha", 1}}, sound_b, 10},
+      {"keys out of order across leaves", sound_a, {{"aaron", 3}, {"delta", 4}}, 10},
+      {"a record beyond the table", sound_a, {{"charlie", 3}, {"delta", 5}}, 10},
+      {"record 0", {{"alpha", 0}, {"bravo", 2}}, sound_b, 10},
+      {"a leaf reached twice", sound_a, sound_b, 6},
+  };
+  constexpr size_t kBlock = 512;
+  constexpr size_t kEntryLength = 16;
+  const auto put_entries = [&](std::string& mdx, size_t block, const TKeys& keys) {
+    const size_t page = block * kBlock;
+    mdx.replace(page, 4, U32Le(static_cast<uint32_t>(keys.size())));
+    for (size_t entry = 0; entry < keys.size(); ++entry) {
+      std::string key = keys[entry].first;
+      key.resize(10, ' ');
+      mdx.replace(page + 8 + entry * kEntryLength, 4, U32Le(keys[entry].second));
+      mdx.replace(page + 12 + entry * kEntryLength, 10, key);
+    }
+  };
+  DbfBytes bytes;
+  bytes.IndexFlag(1).Field("NAME", 'C', 10);
+  for (const char* name : {"alpha", "bravo", "charlie", "delta"}) bytes.Record({name});
+  bytes.WriteTo(PathOf("T.DBF"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string mdx = MdxBytes().Tag("BYNAME", "NAME", 10, c.leaf_a).Build();
+    mdx.resize(12 * kBlock, '\0');
+    mdx.replace(32, 4, U32Le(12));            // blocks in use
+    mdx.replace(4 * kBlock, 4, U32Le(8));     // the tag's root
+    put_entries(mdx, 8, {{c.leaf_a.back().first, 6}, {c.leaf_b.back().first, c.second_child}});
+    mdx.replace(8 * kBlock, 4, U32Le(1));     // one key, two pointers
+    put_entries(mdx, 10, c.leaf_b);
+    WriteFileBytes(PathOf("T.MDX"), mdx);
+    for (bool forward : {true, false}) {
+      SCOPED_TRACE(forward ? "forward" : "backward");
+      TDbfTable table;
+      Point(table);
+      table.SetReadOnly(true);
+      table.SetIndexName("BYNAME");
+      std::vector<std::string> walked;
+      try {
+        // The open goes to the first record already.
+        table.Open();
+        TField& field = table.FieldByName("NAME");
+        if (forward) {
+          for (table.First(); !table.Eof() && walked.size() < 100; table.Next()) walked.push_back(field.AsString());
+        } else {
+          for (table.Last(); !table.Bof() && walked.size() < 100; table.Prior()) walked.push_back(field.AsString());
+        }
+        if (std::string(c.what) != "sound") ADD_FAILURE() << "walked " << walked.size() << " records as success";
+      } catch (const EDbfError& error) {
+        EXPECT_NE(std::string(c.what), "sound") << error.what();
+        EXPECT_EQ(std::string(error.what()).rfind("Index file \"" + PathOf("T.MDX") + "\" is damaged: ", 0), 0u)
+            << error.what();
+      }
+      if (std::string(c.what) == "sound") {
+        std::vector<std::string> expected = {"alpha", "bravo", "charlie", "delta"};
+        if (!forward) std::reverse(expected.begin(), expected.end());
+        EXPECT_EQ(walked, expected);
+      }
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(PathOf("T.DBF")), bytes.Build());
+}
+
 TEST_F(DbfTableIndexTest, MissingMdxIsHandledByOnIndexMissing) {
   MakeTable();
   std::remove(PathOf("T.mdx").c_str());
@@ -414,7 +549,7 @@ TEST_F(DbfTableIndexTest, TagWithAnUnknownFunctionFailsAReadWriteOpenOnly) {
   table.Open();
   ASSERT_EQ(table.Indexes().Count(), 1);
   EXPECT_EQ(table.Indexes()[0].Name(), "BYAMT");
-  table.SetIndexName("BYNAME");
+  EXPECT_THROW(table.SetIndexName("BYNAME"), EDbfError);
   EXPECT_EQ(table.CurrentIndex(), nullptr);
   EXPECT_EQ(Walk(table).size(), 4u);
   table.Close();

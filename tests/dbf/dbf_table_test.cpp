@@ -473,15 +473,81 @@ TEST_F(DbfTableTest, ANumberFieldOfNoWidthReadsAsNull) {
 TEST_F(DbfTableTest, DatesLogicalsAndNullsReachTheFields) {
   TDbfTable table;
   Prepare(table, DbfBytes().Field("D", 'D', 8).Field("L", 'L', 1).Field("N", 'N', 6, 2)
-                     .Record({"20240131", "T", ""}).Record({"20241301", "f", "  1,50"}));
+                     .Record({"20240131", "T", ""}).Record({"        ", "f", "  1,50"}));
   table.Open();
   EXPECT_DOUBLE_EQ(table.FieldByName("D").AsDateTime(), EncodeDate(2024, 1, 31));
   EXPECT_TRUE(table.FieldByName("L").AsBoolean());
   EXPECT_TRUE(table.FieldByName("N").IsNull());
   table.Next();
-  EXPECT_DOUBLE_EQ(table.FieldByName("D").AsDateTime(), 0.0);
+  EXPECT_TRUE(table.FieldByName("D").IsNull());
   EXPECT_FALSE(table.FieldByName("L").AsBoolean());
   EXPECT_DOUBLE_EQ(table.FieldByName("N").AsFloat(), 1.5);
+}
+
+// A date field that holds no date read as a date (30 December 1899, or
+// 0001-01-01 through a dump) and a logical field's stray byte as false: a
+// wrong value reported as a value. Each is refused naming the file, the
+// record and the field, as a number field's text that is no number; a
+// blank one is no value.
+TEST_F(DbfTableTest, ADateOrLogicalFieldThatHoldsNoneIsRefusedNamingWhereItStands) {
+  const struct {
+    const char* what;
+    int field;                // 0 D, 1 T, 2 L, 3 @
+    std::string stored;
+    std::string shown;
+    TDbfErrorKind kind;
+    const char* says;
+  } cases[] = {
+      {"month 13", 0, "20241301", "20241301", TDbfErrorKind::kNotADate, "is not a date."},
+      {"zeros", 0, "00000000", "00000000", TDbfErrorKind::kNotADate, "is not a date."},
+      {"a partial date", 0, "202401  ", "202401", TDbfErrorKind::kNotADate, "is not a date."},
+      {"letters", 0, "2024xx15", "2024xx15", TDbfErrorKind::kNotADate, "is not a date."},
+      {"NULs", 0, std::string(8, '\0'), "\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00", TDbfErrorKind::kNotADate,
+       "is not a date."},
+      {"hour 24", 1, "20240115240000", "20240115240000", TDbfErrorKind::kNotADate, "is not a date."},
+      {"a date without its time", 1, "20240115      ", "20240115", TDbfErrorKind::kNotADate, "is not a date."},
+      {"a stray logical byte", 2, "X", "X", TDbfErrorKind::kNotALogical, "is not a logical value."},
+  };
+  const char* names[] = {"D", "T", "L"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> damaged = {"20240131", "20240131103000", "T"};
+    damaged[static_cast<size_t>(c.field)] = c.stored;
+    TDbfTable table;
+    Prepare(table, DbfBytes().Field("SM", 'C', 4).Field("D", 'D', 8).Field("T", 'T', 14).Field("L", 'L', 1)
+                       .Record({"6000", "20240131", "20240131103000", "F"})
+                       .Record({"6010", damaged[0], damaged[1], damaged[2]})
+                       .Record({"6020", "", "", ""}));
+    table.SetReadOnly(true);
+    table.Open();
+    table.Next();
+    TField& field = table.FieldByName(names[c.field]);
+    try {
+      (void)field.AsString();
+      ADD_FAILURE() << "read as a value";
+    } catch (const EDbfError& error) {
+      EXPECT_EQ(error.DbfKind(), c.kind);
+      EXPECT_EQ(error.what(), "File \"" + PathOf("T.DBF") + "\", record 2, field " + names[c.field] + ": \"" +
+                                  c.shown + "\" " + c.says);
+      EXPECT_EQ(error.Args(), (std::vector<std::string>{PathOf("T.DBF"), "2", names[c.field], c.shown}));
+    }
+    EXPECT_EQ(table.FieldByName("SM").AsString(), "6010");
+    table.Next();
+    EXPECT_TRUE(field.IsNull());
+  }
+  // A binary time stamp that holds no date (a NaN) is refused too, shown as
+  // its bytes.
+  TDbfTable table;
+  Prepare(table, DbfBytes(0x04).Field("STAMP", '@', 8).Record({U64Be(0x7FF8000000000000ull)}));
+  table.SetReadOnly(true);
+  table.Open();
+  try {
+    (void)table.FieldByName("STAMP").AsDateTime();
+    ADD_FAILURE() << "read as a value";
+  } catch (const EDbfError& error) {
+    EXPECT_EQ(error.DbfKind(), TDbfErrorKind::kNotADate);
+    EXPECT_EQ(error.Args().back(), "\\x7F\\xF8\\x00\\x00\\x00\\x00\\x00\\x00");
+  }
 }
 
 TEST_F(DbfTableTest, LockFieldIsHiddenAndAutoIncrementReadOnly) {

@@ -534,8 +534,12 @@ TEST_F(IndexDamageTest, DamagedFilesAreRefusedWithAReason) {
   std::string too_many = good;
   PutU32(too_many, 6 * 512, 64);
   EXPECT_EQ(OpenError(too_many), prefix + "page 6 holds 64 keys, more than 63.");
-  PutU32(too_many, 6 * 512, 63);  // a full leaf is still a page
-  EXPECT_EQ(OpenError(too_many), "opened");
+  // A full leaf is still a page: the count passes, and the entries past the
+  // real keys (all NULs, record 0) are then refused as entries.
+  PutU32(too_many, 6 * 512, 63);
+  const std::string full = OpenError(too_many);
+  EXPECT_EQ(full.rfind(prefix, 0), 0u) << full;
+  EXPECT_EQ(full.find("more than 63"), std::string::npos) << full;
 
   std::string root_outside = good;
   PutU32(root_outside, 4 * 512, 500);

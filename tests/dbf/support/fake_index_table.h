@@ -21,6 +21,7 @@ class TFakeIndexTable : public TIndexTable {
     std::memcpy(buffer, record.data(), record.size());
     return true;
   }
+  int64_t IndexedRecordCount() override { return static_cast<int64_t>(records_.size()); }
   uint8_t LanguageId() const override { return language_id_; }
   bool IsDBase3() const override { return dbase3_; }
   std::string TableFileName() const override { return "/data/SALES_LEDGER_2024.DBF"; }
