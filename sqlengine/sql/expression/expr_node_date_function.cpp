@@ -38,7 +38,13 @@ TTesselVariant& TTesselExprNodeDateFunction::Evaluate() {
       value_.Clear(D::bdtTimeStamp);
       const TTesselVariant& argument = Child(0).Evaluate();
       if (argument.IsNull()) break;
-      const double moment = formatter_->ParseDateTime(argument.GetAsString());
+      const std::string text = argument.GetAsString();
+      double moment = 0;
+      try {
+        moment = formatter_->ParseDateTime(text);
+      } catch (const EConvertError& error) {
+        throw ETesselException(kToDateInvalid30977, {text, format_, error.what()});
+      }
       value_.SetAsDateTime(moment);
       double whole = 0;
       const double fraction = std::modf(moment, &whole);
