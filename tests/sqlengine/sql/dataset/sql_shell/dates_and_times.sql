@@ -7,7 +7,8 @@
 -- the time as fraction (Double), of two times a number of milliseconds;
 -- an error names the operator written. A function call is an operand in
 -- every clause; ISNULL can open a predicate; NOT NOT negates twice. TODATE
--- reads a date of the calendar and the whole text, or fails with a code.
+-- reads a date of the calendar and the whole text, or fails with a code;
+-- TOSTRING and the date parts read a number only as a day of the calendar.
 -- args: --marks
 -- exit: 1
 create table memory t (k integer, d date, ts timestamp, tm time);
@@ -75,3 +76,6 @@ select todate('29.02.2024', 'dd.mm.yyyy'), todate('31.12.9999', 'dd.mm.yyyy'), t
 create table memory w (a varchar(5000), b varchar(5000));
 insert into memory w values ('x', 'y');
 select a || b || a, b || a from memory w;
+select tostring(739000.5, 'dd.mm.yyyy hh24:nn'), year(739000), dayname(3652059) from memory t where k = 1;
+select tostring(5000000, 'dd.mm.yyyy') from memory t where k = 1;
+select year(0) from memory t where k = 1;
