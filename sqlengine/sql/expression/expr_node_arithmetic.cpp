@@ -6,7 +6,9 @@
 
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/arithmetic_error.h"
+#include "sqlengine/storage/base/const.h"
 #include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/value/value_convert.h"
 
 namespace {
@@ -60,11 +62,15 @@ std::string_view NameOf(std::uint8_t op) {
 }  // namespace
 
 [[noreturn]] void TTesselExprNodeArithmetic::RaiseOverflow(TTesselDataType type) const {
-  throw ETesselException(kIntegerOverflow30122,
-                         {NameOf(Operator()), std::string(FieldTypeDisplayName(DataTypeToFieldType(type)))});
+  RaiseOverflow(type, NameOf(Operator()));
 }
 
-void TTesselExprNodeArithmetic::Combine(const TTesselVariant& other) {
+[[noreturn]] void TTesselExprNodeArithmetic::RaiseOverflow(TTesselDataType type, std::string_view name) const {
+  throw ETesselException(kIntegerOverflow30122,
+                         {name, std::string(FieldTypeDisplayName(DataTypeToFieldType(type)))});
+}
+
+void TTesselExprNodeArithmetic::Combine(const TTesselVariant& other, std::string_view name) {
   if (value_.IsNull()) return;
   if (other.IsNull()) {
     value_.SetNull();
@@ -77,7 +83,7 @@ void TTesselExprNodeArithmetic::Combine(const TTesselVariant& other) {
     const __int128 b = IntegerOf(other);
     const __int128 result = Operator() == kMultiply ? a * b : a + b;
     const TIntegerRange range = RangeOf(common);
-    if (result < range.low || result > range.high) RaiseOverflow(common);
+    if (result < range.low || result > range.high) RaiseOverflow(common, name);
     value_.Clear(D::bdtLargeInt);
     value_.SetAsLargeInt(static_cast<std::int64_t>(result));
     value_.ConvertTo(common);
@@ -88,6 +94,106 @@ void TTesselExprNodeArithmetic::Combine(const TTesselVariant& other) {
   } else {
     value_.Add(other);
   }
+}
+
+TTesselExprNodeArithmetic* TTesselExprNodeArithmetic::SubtractionAt(std::int32_t index) const {
+  auto* negation = dynamic_cast<TTesselExprNodeArithmetic*>(&Child(index));
+  return negation != nullptr && negation->subtraction_ && negation->Operator() == kNegate ? negation : nullptr;
+}
+
+TTesselVariant& TTesselExprNodeArithmetic::NegationOf(const TTesselVariant& operand) {
+  value_.Assign(operand, true);
+  Negate();
+  return value_;
+}
+
+void TTesselExprNodeArithmetic::Subtract(TTesselExprNodeArithmetic& negation) {
+  const TTesselVariant& subtrahend = negation.Child(0).Evaluate();
+  if (value_.IsNull()) return;
+  if (subtrahend.IsNull()) {
+    value_.SetNull();
+    return;
+  }
+  try {
+    if (IsDateTimeDataType(value_.DataType()) && IsDateTimeDataType(subtrahend.DataType())) {
+      DateTimeDifference(subtrahend);
+    } else {
+      Combine(negation.NegationOf(subtrahend), "-");
+    }
+  } catch (const EArithmeticError& error) {
+    throw ETesselException(kArithmeticFailed30125, {"-", error.what()});
+  }
+}
+
+namespace {
+
+// A date or time stamp as its day number and its milliseconds (0 for a
+// date, and for a time stamp without a time); false for no day.
+bool DayAndTime(const TTesselVariant& value, std::int64_t& day, std::int64_t& milliseconds) {
+  std::int32_t stored_day = kTesselEmptyDate;
+  std::int32_t stored_time = kTesselNoTime;
+  if (value.DataType() == D::bdtDate) {
+    stored_day = value.GetAsDateDays();
+  } else {
+    value.GetAsTimeStamp(stored_day, stored_time);
+  }
+  day = stored_day;
+  milliseconds = stored_time == kTesselNoTime ? 0 : stored_time;
+  return stored_day != kTesselEmptyDate;
+}
+
+std::int64_t TimeOf(const TTesselVariant& value) {
+  const std::int32_t milliseconds = value.GetAsTimeMSecs();
+  return milliseconds == kTesselNoTime ? 0 : milliseconds;
+}
+
+}  // namespace
+
+// A date less a time is a time stamp; times and no-day values aside, the
+// difference is a number, so no calendar bound applies to it.
+void TTesselExprNodeArithmetic::DateTimeDifference(const TTesselVariant& subtrahend) {
+  const D minuend_type = value_.DataType();
+  const D subtrahend_type = subtrahend.DataType();
+  if (minuend_type == D::bdtTime && subtrahend_type == D::bdtTime) {
+    const std::int64_t difference = TimeOf(value_) - TimeOf(subtrahend);
+    value_.Clear(D::bdtInteger);
+    value_.SetAsInteger(static_cast<std::int32_t>(difference));
+    return;
+  }
+  std::int64_t day = 0;
+  std::int64_t milliseconds = 0;
+  if (minuend_type == D::bdtTime || !DayAndTime(value_, day, milliseconds)) {
+    // A time less a date, or a value of no day: no day to count from.
+    value_.Clear(minuend_type == D::bdtTime ? D::bdtTime : D::bdtTimeStamp);
+    return;
+  }
+  if (subtrahend_type == D::bdtTime) {
+    milliseconds -= TimeOf(subtrahend);
+    if (milliseconds < 0) {
+      milliseconds += kTesselMillisecondsPerDay;
+      --day;
+    }
+    if (day < kTesselFirstDay || day > kTesselLastDay) throw EArithmeticError(TArithmeticErrorKind::kRangeError);
+    value_.Clear(D::bdtTimeStamp);
+    value_.SetAsTimeStamp(static_cast<std::int32_t>(day), static_cast<std::int32_t>(milliseconds));
+    return;
+  }
+  std::int64_t other_day = 0;
+  std::int64_t other_milliseconds = 0;
+  const bool both_dates = minuend_type == D::bdtDate && subtrahend_type == D::bdtDate;
+  if (!DayAndTime(subtrahend, other_day, other_milliseconds)) {
+    value_.Clear(both_dates ? D::bdtInteger : D::bdtDouble);
+    return;
+  }
+  if (both_dates) {
+    value_.Clear(D::bdtInteger);
+    value_.SetAsInteger(static_cast<std::int32_t>(day - other_day));
+    return;
+  }
+  const double days = static_cast<double>(day - other_day) +
+                      static_cast<double>(milliseconds - other_milliseconds) / kTesselMillisecondsPerDay;
+  value_.Clear(D::bdtDouble);
+  value_.SetAsDouble(days);
 }
 
 void TTesselExprNodeArithmetic::RefuseMostNegative() const {
@@ -144,8 +250,17 @@ TTesselVariant& TTesselExprNodeArithmetic::EvaluateOperation() {
   }
   value_.Assign(Child(0).Evaluate(), true);
   switch (Operator()) {
-    case kAdd: case kMultiply:
-      for (std::int32_t i = 1; i < ChildCount(); ++i) Combine(Child(i).Evaluate());
+    case kAdd:
+      for (std::int32_t i = 1; i < ChildCount(); ++i) {
+        if (TTesselExprNodeArithmetic* negation = SubtractionAt(i)) {
+          Subtract(*negation);
+        } else {
+          Combine(Child(i).Evaluate(), NameOf(Operator()));
+        }
+      }
+      break;
+    case kMultiply:
+      for (std::int32_t i = 1; i < ChildCount(); ++i) Combine(Child(i).Evaluate(), NameOf(Operator()));
       break;
     case kNegate: Negate(); break;
     case kDivide: value_.Divide(Child(1).Evaluate()); break;
@@ -210,8 +325,54 @@ TTesselFieldType TTesselExprNodeArithmetic::GetFieldType() {
       }
       return F::aftLargeInt;
     }
+    case kAdd: return SumFieldType();
     default: return TTesselExprNode::GetFieldType();
   }
+}
+
+namespace {
+
+bool IsDayType(D type) { return type == D::bdtDate || type == D::bdtTimeStamp; }
+
+}  // namespace
+
+// The type Evaluate gives a sum, folded left to right as it adds: the
+// common type, but for the date and time rules of the header.
+TTesselFieldType TTesselExprNodeArithmetic::SumFieldType() {
+  using F = TTesselFieldType;
+  F type = Child(0).GetFieldType();
+  for (std::int32_t i = 1; i < ChildCount(); ++i) {
+    const D left = FieldTypeToDataType(type);
+    if (TTesselExprNodeArithmetic* negation = SubtractionAt(i)) {
+      const F operand = negation->Child(0).GetFieldType();
+      const D right = FieldTypeToDataType(operand);
+      if (left == D::bdtDate && right == D::bdtDate) {
+        type = F::aftInteger;
+        continue;
+      }
+      if (IsDayType(left) && IsDayType(right)) {
+        type = F::aftDouble;
+        continue;
+      }
+      if (left == D::bdtTime && right == D::bdtTime) {
+        type = F::aftInteger;
+        continue;
+      }
+      if (IsDayType(left) && right == D::bdtTime) {
+        type = F::aftDateTime;
+        continue;
+      }
+    }
+    const F child = Child(i).GetFieldType();
+    const D right = FieldTypeToDataType(child);
+    if ((left == D::bdtTimeStamp && right == D::bdtTime) || (left == D::bdtTime && right == D::bdtTimeStamp)) {
+      type = left == D::bdtTimeStamp ? type : child;
+      continue;
+    }
+    type = CommonFieldType(type, child);
+    if (type == F{}) throw ETesselException(kNoCommonType30283);
+  }
+  return type;
 }
 
 std::int32_t TTesselExprNodeArithmetic::GetSize() {

@@ -6,6 +6,7 @@
 #include "platform/text/text_format.h"
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/value/value_convert.h"
 
 namespace {
 
@@ -20,6 +21,18 @@ const char* PartName(std::uint8_t op) {
   static constexpr const char* kNames[] = {"YEAR",  "QUARTER", "MONTH",     "DAY",  "WEEKDAY", "DAYOFWEEK",
                                            "DAYNAME", "MONTHNAME", "HOUR", "MINUTE", "SECOND", "MSECOND"};
   return kNames[op - kYear];
+}
+
+// A number read as a date is a day number (with the time as fraction);
+// outside the calendar it has no year, month or day, and would read as
+// 00.00.0000 and year 0. Raises the range error of a number stored as a
+// date.
+void CheckNumberAsDate(const TTesselVariant& argument) {
+  if (!IsNumericDataType(argument.DataType())) return;
+  TTesselVariant moment;
+  moment.Assign(argument, true);
+  moment.ConvertTo(D::bdtTimeStamp);
+  CheckNumberAsDateTime(argument.DataType(), D::bdtTimeStamp, moment.Data());
 }
 
 }  // namespace
@@ -38,7 +51,13 @@ TTesselVariant& TTesselExprNodeDateFunction::Evaluate() {
       value_.Clear(D::bdtTimeStamp);
       const TTesselVariant& argument = Child(0).Evaluate();
       if (argument.IsNull()) break;
-      const double moment = formatter_->ParseDateTime(argument.GetAsString());
+      const std::string text = argument.GetAsString();
+      double moment = 0;
+      try {
+        moment = formatter_->ParseDateTime(text);
+      } catch (const EConvertError& error) {
+        throw ETesselException(kToDateInvalid30977, {text, format_, error.what()});
+      }
       value_.SetAsDateTime(moment);
       double whole = 0;
       const double fraction = std::modf(moment, &whole);
@@ -49,7 +68,9 @@ TTesselVariant& TTesselExprNodeDateFunction::Evaluate() {
     case kToString: {
       value_.Clear(D::bdtVarchar);
       const TTesselVariant& argument = Child(0).Evaluate();
-      if (!argument.IsNull()) value_.SetAsString(formatter_->FormatDateTime(argument.GetAsDateTime()));
+      if (argument.IsNull()) break;
+      CheckNumberAsDate(argument);
+      value_.SetAsString(formatter_->FormatDateTime(argument.GetAsDateTime()));
       break;
     }
     default:
@@ -72,6 +93,7 @@ void TTesselExprNodeDateFunction::DatePart() {
   // Integer column does.
   value_.Clear(name ? D::bdtVarchar : D::bdtInteger);
   if (argument.IsNull()) return;
+  CheckNumberAsDate(argument);
   const double moment = argument.GetAsDateTime();
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
   DecodeDate(moment, year, month, day);

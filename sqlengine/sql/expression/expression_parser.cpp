@@ -188,20 +188,30 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::AndCondition() {
   return list;
 }
 
+// NOT NOT x is x negated twice: each prefix reads the NOT condition after
+// it, one nesting level deeper.
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::NotCondition() {
   if (TNode exists = Exists()) return exists;
   const bool negated = IsWord(w::kNot) || IsText("!");
-  if (negated) Next();
-  TNode test = TruthTest();
-  if (!negated) return test;
+  if (!negated) return TruthTest();
+  TNesting nesting(*this);
+  Next();
+  TNode test = NotCondition();
   auto node = std::make_unique<TTesselExprNodeBoolean>(op::kNot);
   node->AddChild(std::move(test));
   return node;
 }
 
+// ISNULL(a) alone is a truth test; ISNULL(p, 0) = 10 (or IN, BETWEEN,
+// + ...) is a predicate over the function as its operand, tried first.
 std::unique_ptr<TTesselExprNode> TTesselExpressionParser::TruthTest() {
-  if (IsWord(w::kIsnull)) return IsNullFunction();
+  const bool is_null_function = IsWord(w::kIsnull);
+  const std::int32_t start = Save();
   TNode primary = BooleanPrimary();
+  if (primary == nullptr && is_null_function) {
+    Restore(start);
+    return IsNullFunction();
+  }
   if (primary == nullptr) Raise(kBooleanExpected30066);
   if (!IsWord(w::kIs)) return primary;
   Next();
@@ -429,8 +439,15 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::AdditiveTerms() {
     auto sum = std::make_unique<TTesselExprNodeArithmetic>(op::kAdd);
     sum->AddChild(std::move(first));
     while (IsText("+") || IsText("-")) {
+      const bool minus = IsText("-");
       TNode term = Term();
       if (term == nullptr) return nullptr;
+      // The term's own signed factor took the "-": a negation at its top
+      // is what was subtracted, which the sum tells from an added -b.
+      if (auto* negation = dynamic_cast<TTesselExprNodeArithmetic*>(term.get());
+          minus && negation != nullptr && negation->Operator() == op::kNegate) {
+        negation->MarkSubtraction();
+      }
       sum->AddChild(std::move(term));
     }
     first = std::move(sum);
@@ -500,9 +517,10 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Factor() {
     }
   }
   if (factor == nullptr) return nullptr;
-  // Text constants are read by the string expression instead.
+  // Text constants are read by the string expression instead; a date,
+  // time or time stamp (a parameter) is an operand of arithmetic.
   if (auto* constant = dynamic_cast<TTesselExprNodeConst*>(factor.get()); constant != nullptr &&
-      !IsNumericDataType(constant->Value().DataType())) {
+      !IsNumericDataType(constant->Value().DataType()) && !IsDateTimeDataType(constant->Value().DataType())) {
     GiveBack(start, std::move(factor));
     Restore(start);
     return nullptr;
@@ -531,7 +549,8 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::PrimaryAlternatives() 
        {&TTesselExpressionParser::Constant, &TTesselExpressionParser::NullConstant,
         &TTesselExpressionParser::FieldReference,
         &TTesselExpressionParser::CountStar, &TTesselExpressionParser::Aggregate,
-        &TTesselExpressionParser::MathFunction, &TTesselExpressionParser::Cast}) {
+        &TTesselExpressionParser::MathFunction, &TTesselExpressionParser::Cast,
+        &TTesselExpressionParser::DateExpression}) {
     if (TNode node = (this->*production)()) return node;
     Restore(start);
     if (production == &TTesselExpressionParser::FieldReference) {

@@ -9,6 +9,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "platform/data/string_field.h"
 #include "platform/io/scope_guard.h"
 #include "platform/text/format_settings.h"
 #include "platform/text/text_case.h"
@@ -520,6 +521,13 @@ void TTesselAO::AddExpressionLink(TTesselSelectListItem& item) {
   // An empty text constant (or a concatenation of them) is 0 characters
   // wide, and a text column of no width cannot be made.
   if (IsStringFieldType(link.FieldType) && link.Size == 0) link.Size = 1;
+  // Declared sizes add up through || (five VARCHAR(2000) columns declare
+  // 10000), while the values are often short: the column takes the widest
+  // text a string field holds instead of failing the statement when the
+  // data set makes its fields.
+  if (IsStringFieldType(link.FieldType) && link.Size > static_cast<std::uint32_t>(TStringField::kMaxSize)) {
+    link.Size = TStringField::kMaxSize;
+  }
   link.Precision = static_cast<std::uint32_t>(link.Expression->Root()->GetPrecision());
   if (IsBlobFieldType(link.FieldType)) link.BlobBlockSize = kExpressionBlobBlockSize;
   link.SourceOperator = this;

@@ -177,6 +177,7 @@ void TTesselCursor::SetFieldValue(const TTesselVariant& value, std::int32_t fiel
   };
   if (value.DataType() != field.DataType() && !(holds_double(value.DataType()) && holds_double(field.DataType()))) {
     ConvertStoredValue(value.Data(), value.DataType(), field.DataType(), converted, value.DataSize());
+    CheckNumberAsDateTime(value.DataType(), field.DataType(), converted.Data());
     data = converted.Data();
     size = converted.Size();
   }

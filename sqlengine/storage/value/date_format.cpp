@@ -158,6 +158,15 @@ class TTextReader {
     throw EConvertError("'" + std::string(field) + "' is not a valid Roman month");
   }
 
+  // True when only blanks are left to read: characters past what the
+  // pattern reads (a fifth digit of a year) are no part of any field.
+  bool AtEnd() const {
+    for (std::size_t i = pos_; i < text_.size(); ++i) {
+      if (text_[i] != ' ') return false;
+    }
+    return true;
+  }
+
   std::string_view Take(std::size_t count) {
     const std::string_view field = text_.substr(std::min(pos_, text_.size()), count);
     pos_ += count;
@@ -249,8 +258,17 @@ int TDateFormater::GetMaxTextLength() const {
 
 double TDateFormater::ParseDateTime(std::string_view text) const {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+  bool reads_date = false;
   TTextReader reader(text);
   for (const TDateFormatToken& token : tokens_) {
+    switch (token.kind) {
+      case TDateFormatKind::kYYYY: case TDateFormatKind::kYEAR: case TDateFormatKind::kYY:
+      case TDateFormatKind::kQ: case TDateFormatKind::kMM: case TDateFormatKind::kM:
+      case TDateFormatKind::kRM: case TDateFormatKind::kDD: case TDateFormatKind::kD:
+        reads_date = true;
+        break;
+      default: break;
+    }
     switch (token.kind) {
       case TDateFormatKind::kYYYY:
       case TDateFormatKind::kYEAR: year = reader.ReadFixed(4); break;
@@ -294,7 +312,14 @@ double TDateFormater::ParseDateTime(std::string_view text) const {
       default: reader.Take(token.text.size()); break;
     }
   }
-  const double date = year == 0 || month == 0 || day == 0 ? 0.0 : EncodeDate(year, month, day);
+  if (!reader.AtEnd()) throw EConvertError("'" + std::string(text) + "' is longer than its format");
+  // A pattern without a date part reads a time of no day (30.12.1899); one
+  // with a date part reads a date of the calendar, so a day or month 00, or
+  // one the pattern leaves out, is no date rather than 30.12.1899.
+  double date = 0.0;
+  if (reads_date && !TryEncodeDate(year, month, day, date)) {
+    throw EConvertError("'" + std::string(text) + "' is not a valid date");
+  }
   const double time = EncodeTime(hour, minute, second, millisecond);
   // Before 1899 the fraction still counts forward from midnight.
   return date >= 0 ? date + time : date - time;

@@ -36,9 +36,12 @@
 // Hour mod 12 writes 00 for noon and midnight. * The name tokens count at
 // least as shown, more when a name of the settings is longer.
 //
-// Dates are TDateTime values (days since 30 December 1899). Reading failures
-// raise the platform's EConvertError, except a wrong AM/PM word
-// (ETesselException 30129).
+// Dates are TDateTime values (days since 30 December 1899). Reading a text
+// takes it whole (only blanks may follow what the pattern reads); a pattern
+// with a year, quarter, month or day token reads a date of the calendar
+// (a day or month 00, or one the pattern leaves out, is refused), one
+// without reads a time of no day. Reading failures raise the platform's
+// EConvertError, except a wrong AM/PM word (ETesselException 30129).
 #ifndef MIROL_SQLENGINE_STORAGE_TESSEL_DATE_FORMAT_H
 #define MIROL_SQLENGINE_STORAGE_TESSEL_DATE_FORMAT_H
 

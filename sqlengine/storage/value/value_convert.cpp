@@ -19,6 +19,7 @@
 #include "platform/text/text_case.h"
 #include "platform/text/text_format.h"
 #include "platform/text/trim.h"
+#include "sqlengine/storage/base/arithmetic_error.h"
 #include "sqlengine/storage/base/const.h"
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
@@ -656,6 +657,21 @@ TTesselMemoryPtr ConvertValueToDataType(const void* source, TTesselDataType sour
   std::memcpy(block.get(), converted.Data(), static_cast<std::size_t>(converted.Size()));
   size = converted.Size();
   return block;
+}
+
+void CheckNumberAsDateTime(TTesselDataType source, TTesselDataType target, const void* stored) {
+  if (!IsNumericDataType(source)) return;
+  std::int32_t number = 0;
+  if (target == D::bdtDate || target == D::bdtTimeStamp) {
+    std::memcpy(&number, stored, sizeof number);
+    if (number >= kTesselFirstDay && number <= kTesselLastDay) return;
+  } else if (target == D::bdtTime) {
+    std::memcpy(&number, stored, sizeof number);
+    if (number >= 0 && number < kTesselMillisecondsPerDay) return;
+  } else {
+    return;
+  }
+  throw ETesselException(kArithmeticFailed30125, {"CAST", EArithmeticError(TArithmeticErrorKind::kRangeError).what()});
 }
 
 long double ReadExtended(const void* ten_bytes) {

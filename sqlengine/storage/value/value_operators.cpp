@@ -20,7 +20,8 @@
 // other through the typed getters in that type. Integers of 8 and 16 bits
 // raise a range error outside their range, Integer, LargeInt and Cardinal
 // an integer overflow; a date or time-stamp result outside 01.01.0001 -
-// 31.12.9999 is a range error too. Failures of the run time's arithmetic
+// 31.12.9999 is a range error too, as is a time outside one day; a time
+// stamp plus a time is a time stamp. Failures of the run time's arithmetic
 // are EArithmeticError (arithmetic_error.h) and leave the value as it was
 // after its conversion; Divide turns them into 30128 "Division error:
 // <message>".
@@ -155,9 +156,11 @@ long double FloatOp(TArith op, long double a, long double b) {
   return 0;
 }
 
-// A time result keeps the low 32 bits of its milliseconds.
-std::int32_t Wrap32(Int128 value) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+// A time result: a moment of one day, else the range error. A time past
+// midnight would print as the hour it wraps to yet compare unequal to it.
+std::int32_t DayTime(Int128 milliseconds) {
+  if (milliseconds < 0 || milliseconds >= kMillisecondsPerDay) Fail(K::kRangeError);
+  return static_cast<std::int32_t>(milliseconds);
 }
 
 // A day of a date or time-stamp result: one of the calendar's, else the
@@ -283,7 +286,7 @@ void ArithmeticOnStored(TArith op, D type, std::uint8_t* a, const std::uint8_t* 
     std::memcpy(&x, a, 4);
     std::memcpy(&y, b, 4);
     const Int128 exact = IntegerOp(op, x, y);
-    const std::int32_t result = type == D::bdtDate ? CalendarDay(exact) : Wrap32(exact);
+    const std::int32_t result = type == D::bdtDate ? CalendarDay(exact) : DayTime(exact);
     std::memcpy(a, &result, 4);
     return;
   }
@@ -309,6 +312,16 @@ bool HasArithmetic(D type) {
   return IsNumericDataType(type) || IsDateTimeDataType(type) || type == D::bdtBoolean;
 }
 
+// The type a sum is computed in: the common type, except that a time
+// stamp and a time of day make a time stamp (the common type, a time,
+// would drop the day).
+D SumType(D first, D second) {
+  if ((first == D::bdtTimeStamp && second == D::bdtTime) || (first == D::bdtTime && second == D::bdtTimeStamp)) {
+    return D::bdtTimeStamp;
+  }
+  return CommonDataType(first, second);
+}
+
 }  // namespace
 
 void TTesselVariant::ArithmeticWith(const TTesselVariant& other, std::uint8_t op) {
@@ -329,7 +342,7 @@ void TTesselVariant::Add(const TTesselVariant& other) {
     Assign(other, true);
     return;
   }
-  ConvertTo(CommonDataType(data_type_, other.data_type_));
+  ConvertTo(SumType(data_type_, other.data_type_));
   if (data_type_ == D::bdtChar || data_type_ == D::bdtVarchar) {
     SetAsString(GetAsString() + other.GetAsString());
     return;

@@ -181,7 +181,7 @@ TEST(ExpressionEvaluationTest, IntegerSumsAndProductsRefuseToWrap) {
   });
   row.SetInteger("I", -2147483647);
   ExpectErrors(row, {
-      {"I - CAST(2 AS INTEGER)", 30122, "Integer overflow in operator '+': the result does not fit in Integer"},
+      {"I - CAST(2 AS INTEGER)", 30122, "Integer overflow in operator '-': the result does not fit in Integer"},
   });
   // Within the range, and with a LargeInt operand, nothing is refused.
   EXPECT_EQ(row.ValueText("I - CAST(1 AS INTEGER)"), "-2147483648");
@@ -198,7 +198,7 @@ TEST(ExpressionEvaluationTest, LargeIntArithmeticRefusesToWrap) {
       {"L + 1", 30122, "Integer overflow in operator '+': the result does not fit in LargeInt"},
       {"9223372036854775807 + 1", 30122, "Integer overflow in operator '+': the result does not fit in LargeInt"},
       {"L * 2", 30122, "Integer overflow in operator '*': the result does not fit in LargeInt"},
-      {"-L - 2", 30122, "Integer overflow in operator '+': the result does not fit in LargeInt"},
+      {"-L - 2", 30122, "Integer overflow in operator '-': the result does not fit in LargeInt"},
   });
   ExpectValues(row, {
       {"-L - 1", "-9223372036854775808"}, {"L - 1 + 1", "9223372036854775807"}, {"L * -1", "-9223372036854775807"},
@@ -289,7 +289,7 @@ TEST(ExpressionEvaluationTest, ResultTypesForThePlanner) {
       {"sum(D)", TTesselFieldType::aftDouble},     {"avg(I)", TTesselFieldType::aftLargeInt},
       {"avg(L)", TTesselFieldType::aftLargeInt},   {"avg(D)", TTesselFieldType::aftDouble},
       {"avg(C)", TTesselFieldType::aftDouble},     {"YEAR(DT)", TTesselFieldType::aftInteger},
-      {"-DT", TTesselFieldType::aftInteger},       {"DT - DT", TTesselFieldType::aftDate},
+      {"-DT", TTesselFieldType::aftInteger},       {"DT - DT", TTesselFieldType::aftInteger},
       {"count(*)", TTesselFieldType::aftInteger},  {"V", TTesselFieldType::aftVarchar},
       {"SUBSTRING(trim(V),1,4)", TTesselFieldType::aftVarchar}, {"'abc'", TTesselFieldType::aftVarchar},
   };

@@ -98,6 +98,22 @@ const std::vector<TTreeCase> kTrees = {
     {"TODATE('31.12.2024', 'dd.mm.yyyy') = d", "(TODATE('31.12.2024', 'dd.mm.yyyy') = d)"},
     {"ROUND(x) = ROUND(x, 2) AND HEX(255, 2) = '0xff'", "((ROUND(x) = ROUND(x, 2)) AND (HEX(255, 2) = '0xff'))"},
     {"UPPER(a) = LOWER(b) AND LENGTH(c) = 0", "((UPPER(a) = LOWER(b)) AND (LENGTH(c) = 0))"},
+    // A function call is an operand like any other; these were syntax
+    // errors unless the call stood in parentheses.
+    {"month(d) - 12 = 0", "((MONTH(d) + -12) = 0)"},
+    {"year(d) - 2000 = 24", "((YEAR(d) + -2000) = 24)"},
+    {"k + year(d) > 1", "((k + YEAR(d)) > 1)"},
+    {"hour(ts) + 1 = 2 AND extract(day from d) * 2 = 4", "(((HOUR(ts) + 1) = 2) AND ((DAY(d) * 2) = 4))"},
+    {"current_date + n > d", "((CURRENT_DATE + n) > d)"},
+    {"todate('01.01.2024', 'dd.mm.yyyy') - 1 < d", "((TODATE('01.01.2024', 'dd.mm.yyyy') + -1) < d)"},
+    // ISNULL opens a predicate as its operand, and stands alone as a test.
+    {"ISNULL(p, 0) = 10", "(ISNULL(p, 0) = 10)"},
+    {"ISNULL(p, 0) IN (1, 2) OR ISNULL(p, 0) BETWEEN 1 AND 2",
+     "((ISNULL(p, 0) IN (1, 2)) OR (ISNULL(p, 0) BETWEEN 1 AND 2))"},
+    {"ISNULL(p, 0) + 1 = 10", "((ISNULL(p, 0) + 1) = 10)"},
+    {"ISNULL(p) AND a = 1", "(ISNULL(p) AND (a = 1))"},
+    {"NOT NOT a = 1", "NOT NOT (a = 1)"},
+    {"NOT ! NOT a = 1 OR NOT NOT EXISTS (select 1 from t)", "(NOT NOT NOT (a = 1) OR NOT NOT EXISTS (select 1 from t))"},
 };
 
 TEST(ExpressionParserTest, BuildsTheTreesOfAcceptedConditions) {
@@ -112,8 +128,8 @@ TEST(ExpressionParserTest, BuildsTheTreesOfAcceptedConditions) {
 
 TEST(ExpressionParserTest, StopsAtTheFirstTokenItDoesNotUse) {
   std::string rest;
-  EXPECT_EQ(ParseCondition("ISNULL(a, 0) = 5", nullptr, &rest), "ISNULL(a, 0)");
-  EXPECT_EQ(rest, "=");
+  EXPECT_EQ(ParseCondition("ISNULL(a, 0) 5", nullptr, &rest), "ISNULL(a, 0)");
+  EXPECT_EQ(rest, "5");
   EXPECT_EQ(ParseCondition("a = 1 group by a", nullptr, &rest), "(a = 1)");
   EXPECT_EQ(rest, "group");
 }
@@ -186,7 +202,6 @@ const std::vector<TRefusedCase> kRefused = {
     {"a", 30066, "Boolean expression expected, but 'a' found at line 1, column 1"},
     {"date = 1", 30066, "Boolean expression expected, but 'date' found at line 1, column 1"},
     {"x IN ()", 30066, "Boolean expression expected, but 'x' found at line 1, column 1"},
-    {"NOT NOT a = 1", 30066, "Boolean expression expected, but 'NOT' found at line 1, column 5"},
     // Regression: any token used to be taken as the closing parenthesis, so
     // the rest of the condition was misread without an error.
     {"(a = 1 b) = 2", 30068, "Token ')' expected, but 'b' found at line 1, column 8"},

@@ -155,6 +155,10 @@ TEST_F(TesselDateFormatTest, ReadsTextBack) {
       {"YYYY-MM-DD HH24:NN:SS.ZZZ", "2024-03-05 23:59:58.123", At(2024, 3, 5, 23, 59, 58, 123)},
       {"YYYY-MM-DD", "1890-06-01", At(1890, 6, 1)},
       {"YYYY-MM-DD HH24", "1899-12-29 06", -1.25},  // before 1899 the time counts forward
+      // The calendar's ends and a leap day; blanks after the text read nothing.
+      {"dd.mm.yyyy", "01.01.0001", At(1, 1, 1)},
+      {"dd.mm.yyyy", "31.12.9999", At(9999, 12, 31)},
+      {"dd.mm.yyyy", "29.02.2024  ", At(2024, 2, 29)},
   };
   for (const TCase& c : cases) {
     EXPECT_DOUBLE_EQ(TDateFormater(c.pattern).ParseDateTime(c.text), c.value)
@@ -179,6 +183,10 @@ TEST_F(TesselDateFormatTest, ReadingFailures) {
       {"YYYY", "20x4"},        {"DD.MM.YYYY", "31.02.2024"}, {"HH24:NN", "25:00"},
       {"DD.MM.YYYY", "05.03."}, {"YYYY-MM-DD", ""},          {"DD RM YYYY", "01 IIII 2024"},
       {"YYYY Q DD", "2024 5 01"},
+      // No date of the calendar: once read as 30.12.1899 or with a digit dropped.
+      {"DD.MM.YYYY", "00.12.2024"}, {"DD.MM.YYYY", "31.00.2024"}, {"DD.MM.YYYY", "31.12.20245"},
+      {"DD.MM.YYYY", "01.01.0000"}, {"DD.MM.YYYY", "29.02.2023"}, {"MM.YYYY", "12.2024"},
+      {"DD MON YYYY", "05 Mar 2024"}, {"HH24:NN", "10:30x"},
   };
   for (const TCase& c : conversion_errors) {
     EXPECT_THROW(TDateFormater(c.pattern).ParseDateTime(c.text), EConvertError)

@@ -120,8 +120,8 @@ TEST(ValueOperatorsTest, AddFollowsTheResultType) {
       {"integer and currency", D::bdtInteger, I32(1), D::bdtCurrency, F64(2.5),
        Result(D::bdtCurrency, F64(3.5))},
       {"date plus days", D::bdtDate, I32(693595), D::bdtInteger, I32(1), Result(D::bdtDate, I32(693596))},
-      {"time plus milliseconds", D::bdtTime, I32(86399999), D::bdtInteger, I32(10),
-       Result(D::bdtTime, I32(86400009))},
+      {"time plus milliseconds", D::bdtTime, I32(86399989), D::bdtInteger, I32(10),
+       Result(D::bdtTime, I32(86399999))},
       {"stamps carry whole days", D::bdtTimeStamp, Stamp(10, 80000000), D::bdtTimeStamp,
        Stamp(1, 10000000), Result(D::bdtTimeStamp, Stamp(12, 3600000))},
       {"stamp plus days keeps no time", D::bdtTimeStamp, Stamp(10, -1), D::bdtInteger, I32(2),
@@ -232,6 +232,40 @@ TEST(ValueOperatorsTest, DateAndTimeStampArithmeticStaysInTheCalendar) {
   });
   TTesselVariant stored = Of(D::bdtDate, I32(kLastDay));
   EXPECT_THROW(stored.Add(Integer(1)), EArithmeticError);
+  EXPECT_EQ(stored.GetAsDateDays(), kLastDay) << "a failed step leaves the value";
+}
+
+// A time is a moment of one day: 47:59:58 would print as 23:59:58 yet
+// compare unequal to it, -2 ms as 00:00:00, and a product wrapped at 32
+// bits. A time stamp plus a time is a time stamp, in the calendar.
+TEST(ValueOperatorsTest, TimeArithmeticStaysWithinOneDay) {
+  constexpr std::int32_t kLastDay = 3652059;
+  constexpr std::int32_t kLastMillisecond = 86399999;
+  RunBinaryCases(&TTesselVariant::Add, {
+      {"last moment", D::bdtTime, I32(kLastMillisecond - 1), D::bdtInteger, I32(1),
+       Result(D::bdtTime, I32(kLastMillisecond))},
+      {"midnight after", D::bdtTime, I32(kLastMillisecond), D::bdtInteger, I32(1), Arithmetic(K::kRangeError)},
+      {"two times past a day", D::bdtTime, I32(86398000), D::bdtTime, I32(86398000), Arithmetic(K::kRangeError)},
+      {"before midnight", D::bdtTime, I32(0), D::bdtInteger, I32(-2), Arithmetic(K::kRangeError)},
+      {"first moment", D::bdtTime, I32(2), D::bdtInteger, I32(-2), Result(D::bdtTime, I32(0))},
+      {"stamp plus time", D::bdtTimeStamp, Stamp(739000, 86399000), D::bdtTime, I32(2000),
+       Result(D::bdtTimeStamp, Stamp(739001, 1000))},
+      {"time plus stamp", D::bdtTime, I32(2000), D::bdtTimeStamp, Stamp(739000, -1),
+       Result(D::bdtTimeStamp, Stamp(739000, 2000))},
+      {"stamp plus time past the last day", D::bdtTimeStamp, Stamp(kLastDay, 86399000), D::bdtTime, I32(1000),
+       Arithmetic(K::kRangeError)},
+  });
+  RunBinaryCases(&TTesselVariant::Multiply, {
+      {"product within the day", D::bdtTime, I32(43199999), D::bdtInteger, I32(2),
+       Result(D::bdtTime, I32(86399998))},
+      {"product of a day", D::bdtTime, I32(43200000), D::bdtInteger, I32(2), Arithmetic(K::kRangeError)},
+      {"product past 32 bits", D::bdtTime, I32(43200000), D::bdtInteger, I32(100000), Arithmetic(K::kRangeError)},
+  });
+  RunBinaryCases(&TTesselVariant::Divide, {
+      {"quotient", D::bdtTime, I32(43200001), D::bdtInteger, I32(2), Result(D::bdtTime, I32(21600000))},
+      {"negative divisor", D::bdtTime, I32(43200000), D::bdtInteger, I32(-2), Error(30128)},
+  });
+  TTesselVariant stored = Of(D::bdtDate, I32(kLastDay));
   EXPECT_EQ(stored.GetAsDateDays(), kLastDay) << "a failed step leaves the value";
 }
 

@@ -1,8 +1,8 @@
 -- Values stay inside their types. Dates: arithmetic past 31.12.9999 or
 -- before 01.01.0001 is the range error and stores nothing (the rows stay
 -- readable as they were); a negated date is the Integer of its day number,
--- so a date less a date is the date of their difference in days, and one
--- less a later one is out of the calendar. Zeros: -0 and 0 are one key everywhere keys
+-- and a date less a date is the Integer number of days between them,
+-- negative when the later one is subtracted. Zeros: -0 and 0 are one key everywhere keys
 -- meet. AVG of integers: exact, truncated, an integer also through a FROM
 -- sub-query. Date parts: signed integers.
 -- args: --marks
