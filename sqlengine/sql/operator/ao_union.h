@@ -10,8 +10,9 @@
 //
 // Rows: UNION reads the left result, then the right. EXCEPT keeps the left
 // rows without an equal row on the right; INTERSECT the rows of its
-// scanned side (the left when it is a stored table's, else the right) that
-// have one on the other side. Rows are equal when their paired columns
+// scanned side that have one on the other side: INTERSECT ALL scans the
+// left, whose duplicates it keeps; without ALL the left when it is a stored
+// table's, else the right (either gives the same rows). Rows are equal when their paired columns
 // are (nulls alike, case counting): the other side's unpaired columns take
 // no part. Without ALL, duplicates go through DISTINCT over every result
 // column and the result is read in that index's order. UNION ALL over a

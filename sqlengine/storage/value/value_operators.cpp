@@ -547,34 +547,50 @@ long double DecimalFactor(const TTesselVariant& decimals) {
   return factor;
 }
 
-// The double a FLOAT column holding the decimal `units` / `factor` holds:
-// the digits are written out with their decimal point and read back, which
-// rounds correctly where dividing in extended precision and then narrowing
-// would round twice (round(0.3, 1) would then not equal 0.3). A magnitude
-// whose decimals lie below its own last binary digit is that double
-// already. A zero result is 0, not -0: the two print differently and their
-// stored forms differ, though they compare the same.
-double DecimalDouble(bool negative, long double units, std::size_t decimals, long double value) {
-  constexpr long double kExactUnits = 9223372036854775807.0L;  // below 2^63: units fit 64 bits
-  if (!(units < kExactUnits)) return static_cast<double>(value);  // not a number too
-  if (units == 0) return 0.0;
-  char text[48];
-  const auto [end, error] = std::to_chars(text, text + 24, static_cast<std::uint64_t>(units));
-  std::size_t length = static_cast<std::size_t>(end - text);
-  if (decimals > 0) {
-    // Leading zeros so that the point has a digit before it.
-    while (length <= decimals) {
-      std::memmove(text + 1, text, length);
-      text[0] = '0';
-      ++length;
-    }
-    std::memmove(text + length - decimals + 1, text + length - decimals, decimals);
-    text[length - decimals] = '.';
-    ++length;
+// The digits of a value as the decimal it stands for: the shortest text
+// that reads back as the same number of its own type (a FLOAT holding 0.3
+// stands for 0.3, not for the binary fraction just below it), without an
+// exponent. The text fits: an extended value has at most 4933 digits
+// before its point and fewer than 4970 after.
+std::string DecimalDigits(long double value, D type) {
+  char text[5000];
+  std::to_chars_result written{};
+  if (type == D::bdtSingle) {
+    written = std::to_chars(text, text + sizeof text, static_cast<float>(value), std::chars_format::fixed);
+  } else if (type == D::bdtDouble || type == D::bdtCurrency) {
+    written = std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::fixed);
+  } else {
+    written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
   }
-  double result = 0;
-  std::from_chars(text, text + length, result);
-  return negative ? -result : result;
+  if (written.ec != std::errc()) return std::string();
+  return std::string(text, written.ptr);
+}
+
+// `digits` (an unsigned decimal, point optional) cut to `places` decimals,
+// or rounded there half away from zero: the first digit dropped decides.
+std::string CutDecimal(std::string digits, std::size_t places, bool round) {
+  std::size_t point = digits.find('.');
+  if (point == std::string::npos) {
+    point = digits.size();
+    digits += '.';
+  }
+  const std::size_t keep = point + 1 + places;
+  const bool up = round && keep < digits.size() && digits[keep] >= '5';
+  if (keep < digits.size()) digits.resize(keep);
+  if (up) {
+    std::size_t at = digits.size();
+    while (at > 0) {
+      --at;
+      if (digits[at] == '.') continue;
+      if (digits[at] != '9') {
+        ++digits[at];
+        break;
+      }
+      digits[at] = '0';
+      if (at == 0) digits.insert(digits.begin(), '1');
+    }
+  }
+  return digits;
 }
 
 // The digits after the point of a result with `decimals` decimals (the
@@ -586,12 +602,32 @@ std::size_t DecimalPlaces(const TTesselVariant& decimals) {
 
 }  // namespace
 
-// Rounding with decimals goes half away from zero on both sides of zero:
-// the half unit is added to the magnitude, so -1.235 rounds to -1.24 as
-// 1.235 rounds to 1.24 (adding it to a negative value would round it
-// toward zero instead). The result is a decimal, given as the double that
-// decimal reads as (see DecimalDouble), so that it equals, groups and joins
-// with a FLOAT column holding the same decimal.
+// ROUND and TRUNCATE with decimals work on the decimal a value stands for
+// and give the double that the decimal result reads as, which a FLOAT
+// column holding the same decimal holds: so round(0.3, 1) = 0.3, the
+// results group and join with such columns, and truncate(0.3, 1) is 0.3,
+// not 0.2 of the binary fraction below 0.3. Rounding goes half away from
+// zero on both sides of zero (-1.235 to -1.24 as 1.235 to 1.24). A zero
+// result is 0, not -0: the two print differently and their stored forms
+// differ, though they compare the same.
+void TTesselVariant::RoundToDecimals(TTesselVariant& decimals, bool round) {
+  const D source = data_type_;
+  ConvertTo(D::bdtExtended);
+  decimals.ConvertTo(D::bdtLargeInt);
+  DecimalFactor(decimals);  // the places it allows
+  const long double value = GetAsExtended();
+  double result = static_cast<double>(value);  // not a number, or no digits to cut
+  const std::string digits = DecimalDigits(std::fabs(value), source);
+  if (std::isfinite(value) && !digits.empty()) {
+    const std::string cut = CutDecimal(digits, DecimalPlaces(decimals), round);
+    std::from_chars(cut.data(), cut.data() + cut.size(), result);
+    result = value < 0 ? -result : result;
+    if (result == 0) result = 0.0;
+  }
+  Clear(D::bdtDouble);
+  SetAsDouble(result);
+}
+
 void TTesselVariant::Round(TTesselVariant* decimals) {
   if (decimals == nullptr || IsNull()) {
     ConvertTo(D::bdtExtended);
@@ -601,14 +637,7 @@ void TTesselVariant::Round(TTesselVariant* decimals) {
     SetAsLargeInt(result);
     return;
   }
-  ConvertTo(D::bdtExtended);
-  decimals->ConvertTo(D::bdtLargeInt);
-  const long double factor = DecimalFactor(*decimals);
-  const long double value = GetAsExtended();
-  const long double units = std::trunc((std::fabs(value) + 0.5L / factor) * factor);
-  const double result = DecimalDouble(value < 0, units, DecimalPlaces(*decimals), value);
-  Clear(D::bdtDouble);
-  SetAsDouble(result);
+  RoundToDecimals(*decimals, true);
 }
 
 void TTesselVariant::Truncate(TTesselVariant* decimals) {
@@ -619,14 +648,7 @@ void TTesselVariant::Truncate(TTesselVariant* decimals) {
     SetAsLargeInt(result);
     return;
   }
-  ConvertTo(D::bdtExtended);
-  decimals->ConvertTo(D::bdtLargeInt);
-  const long double factor = DecimalFactor(*decimals);
-  const long double value = GetAsExtended();
-  const long double units = std::trunc(std::fabs(value) * factor);
-  const double result = DecimalDouble(value < 0, units, DecimalPlaces(*decimals), value);
-  Clear(D::bdtDouble);
-  SetAsDouble(result);
+  RoundToDecimals(*decimals, false);
 }
 
 // ---- Bitwise and logical operators ---------------------------------------------

@@ -226,6 +226,8 @@ class TTesselVariant {
   void SetTypedValue(const void* source, TTesselDataType kind, std::int32_t size = -1);
 
  private:
+  // Round (`round`) or Truncate with a number of decimals.
+  void RoundToDecimals(TTesselVariant& decimals, bool round);
   // Reads the value in its stored form of type `kind` into `target`
   // (DataTypeSize(kind, 0) bytes). REQUIRES: kind is not a text type.
   void GetFixedValue(void* target, TTesselDataType kind) const;

@@ -442,6 +442,12 @@ TEST(ValueOperatorsTest, RoundAndTruncate) {
       {"whole digits only", 123456789.0, true, 2, true, 123456789.0},
       // Beyond 2^63 units the double has no decimals left to round.
       {"magnitude without decimals", 1e17, true, 3, true, 1e17},
+      // A FLOAT stands for its decimal: the binary value of 2.675 lies just
+      // below it, yet 2.675 is a half and rounds up; 0.3 cuts to 0.3.
+      {"a half stored below it", 2.675, true, 2, true, 2.68},
+      {"a negative half stored below it", -1.005, true, 2, true, -1.01},
+      {"truncate a tenth stored below it", 0.3, true, 1, false, 0.3},
+      {"carry through nines", 9.995, true, 2, true, 10.0},
       // The half unit goes onto the magnitude: negative values round away
       // from zero as positive ones do (they used to round toward zero).
       {"negative two decimals", -1.2371, true, 2, true, -1.24},
@@ -470,7 +476,9 @@ TEST(ValueOperatorsTest, RoundAndTruncate) {
       EXPECT_EQ(value.DataType(), D::bdtDouble) << c.name;
       EXPECT_EQ(value.GetAsDouble(), c.expected) << c.name;
       EXPECT_EQ(decimals.DataType(), D::bdtLargeInt) << c.name;
-      if (c.expected == 0) EXPECT_FALSE(std::signbit(value.GetAsDouble())) << c.name;
+      if (c.expected == 0) {
+        EXPECT_FALSE(std::signbit(value.GetAsDouble())) << c.name;
+      }
     } else {
       EXPECT_EQ(value.DataType(), D::bdtLargeInt) << c.name;
       EXPECT_EQ(value.GetAsLargeInt(), static_cast<std::int64_t>(c.expected)) << c.name;

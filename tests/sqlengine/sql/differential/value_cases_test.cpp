@@ -1,0 +1,424 @@
+// Tables of cases for the engine's values, each checked against SQLite on
+// the same rows: DISTINCT and SELECT INTO under aliases that name source
+// columns, ROUND with decimals against FLOAT columns, IN between floats and
+// integers, || of numbers, POWER, SUM over every integer width, ambiguous
+// columns in ORDER BY and GROUP BY, INTO inside sub-queries, NATURAL JOIN
+// without a common column, and functions of a null operand. Where SQLite
+// has no answer (TRUNCATE, the INTO table's columns, the engine's error
+// codes) the expected value is written out, computed by hand.
+//
+// Results are compared as multisets of rows unless the case fixes the
+// order; numbers by their value to 12 significant digits (the engine
+// prints the settings' decimal separator, SQLite ".").
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/text/format_settings.h"
+#include "sqlengine/storage/base/exception.h"
+#include "tests/sqlengine/sql/statement/support/statement_fixture.h"
+
+namespace {
+
+using TRows = std::vector<std::vector<std::string>>;
+
+// One query on both sides; `lite` empty: the same text.
+struct TCase {
+  TCase(std::string engine_text, std::string lite_text = std::string(), bool fixed_order = false)  // NOLINT
+      : engine(std::move(engine_text)), lite(std::move(lite_text)), ordered(fixed_order) {}
+  std::string engine;
+  std::string lite;
+  bool ordered;  // ORDER BY fixes the order of every row
+};
+
+// A value as both sides are compared: null as "NULL", a number as its
+// value to 12 significant digits, any other text as it is.
+std::string Canonical(const std::optional<std::string>& value) {
+  if (!value.has_value()) return "NULL";
+  std::string text = *value;
+  std::replace(text.begin(), text.end(), ',', '.');
+  char* end = nullptr;
+  const double number = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || text.find_first_of("0123456789") == std::string::npos) {
+    return *value;
+  }
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.12g", number == 0 ? 0.0 : number);
+  return buffer;
+}
+
+class ValueCasesTest : public TStatementTest {
+ protected:
+  void SetUp() override {
+    TStatementTest::SetUp();
+    ASSERT_EQ(sqlite3_open(":memory:", &lite_), SQLITE_OK);
+  }
+  void TearDown() override {
+    sqlite3_close(lite_);
+    TStatementTest::TearDown();
+  }
+
+  // A statement that changes both sides; `lite` empty: the same text.
+  void Both(const std::string& engine, const std::string& lite = std::string()) {
+    Run(engine);
+    char* message = nullptr;
+    ASSERT_EQ(sqlite3_exec(lite_, (lite.empty() ? engine : lite).c_str(), nullptr, nullptr, &message), SQLITE_OK)
+        << (message != nullptr ? message : "");
+  }
+
+  // The rows of a SQLite query, canonical; nullopt when it fails.
+  std::optional<TRows> Lite(const std::string& sql) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(lite_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) return std::nullopt;
+    TRows rows;
+    int step = 0;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+      std::vector<std::string> row;
+      for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        row.push_back(Canonical(text == nullptr ? std::nullopt : std::optional<std::string>(text)));
+      }
+      rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(statement);
+    if (step != SQLITE_DONE) return std::nullopt;
+    return rows;
+  }
+
+  TRows Engine(const std::string& sql) {
+    TRows rows;
+    for (const TTextRow& row : Run(sql).rows) {
+      std::vector<std::string> canonical;
+      for (const std::optional<std::string>& value : row) canonical.push_back(Canonical(value));
+      rows.push_back(std::move(canonical));
+    }
+    return rows;
+  }
+
+  void ExpectSameRows(const std::vector<TCase>& cases) {
+    for (const TCase& c : cases) {
+      const std::optional<TRows> lite = Lite(c.lite.empty() ? c.engine : c.lite);
+      ASSERT_TRUE(lite.has_value()) << "SQLite refused: " << (c.lite.empty() ? c.engine : c.lite);
+      TRows engine;
+      try {
+        engine = Engine(c.engine);
+      } catch (const ETesselException& error) {
+        ADD_FAILURE() << c.engine << ": " << error.what();
+        continue;
+      }
+      TRows expected = *lite;
+      if (!c.ordered) {
+        std::sort(engine.begin(), engine.end());
+        std::sort(expected.begin(), expected.end());
+      }
+      EXPECT_EQ(engine, expected) << c.engine;
+    }
+  }
+
+  // The engine refuses with `code`, and SQLite refuses the same text.
+  void ExpectBothRefuse(const std::string& sql, std::int32_t code) {
+    EXPECT_EQ(RunError(sql), code) << sql;
+    EXPECT_FALSE(Lite(sql).has_value()) << "SQLite answered: " << sql;
+  }
+
+  std::vector<std::string> Columns(const std::string& sql) { return Run(sql).columns; }
+
+  // (1, 5), (2, 5) twice, (3, null), (null, 4).
+  void MakeT() {
+    Both("create table t (a integer, b integer)");
+    for (const char* row : {"1, 5", "2, 5", "2, 5", "3, null", "null, 4"}) {
+      Both(std::string("insert into t values (") + row + ")");
+    }
+  }
+
+  // Floats near tenths, on either side of their rounding, and integers.
+  void MakeFloats() {
+    Both("create table fl (x float, c currency, s single)", "create table fl (x real, c real, s real)");
+    for (const char* row : {"0.3, 0.3, 0.3", "0.26, 0.26, 0.26", "0.34, 0.34, 0.34", "1.26, 1.26, 1.26",
+                            "1.5, 1.5, 1.5", "1.0, 1.0, 1.0", "-0.26, -0.26, -0.26", "null, null, null"}) {
+      Both(std::string("insert into fl values (") + row + ")");
+    }
+    Both("create table g (y float, k integer)", "create table g (y real, k integer)");
+    for (const char* row : {"0.3, 1", "1.3, 0", "-0.3, 2"}) Both(std::string("insert into g values (") + row + ")");
+  }
+
+  sqlite3* lite_ = nullptr;
+};
+
+// DISTINCT told rows apart by the names of the result's columns: with an
+// alias naming a source column, "select distinct a + 1 as b, b as c" over
+// (1,5), (2,5) keyed on the source column b and kept one row.
+TEST_F(ValueCasesTest, DistinctTellsRowsApartByTheResultsColumns) {
+  MakeT();
+  ExpectSameRows({
+      {"select distinct a + 1 as b, b as c from t"},
+      {"select distinct b as a, a as b from t"},
+      {"select distinct a as b from t"},
+      {"select distinct a + 1 as b, b from t"},
+      {"select distinct a * 0 as a, b from t"},
+      {"select distinct a + 1 as b, b as c from t order by b desc", "", true},
+      {"select distinct a + 1 as b, b as c from t order by 2, 1", "", true},
+      {"select a + 1 as b, b as c from t union select b, a from t"},
+      {"select a + 1 as b, count(*) from t group by a"},
+      {"select s.b, s.c from (select distinct a + 1 as b, b as c from t) s"},
+  });
+}
+
+// SELECT ... INTO made the table of the operator's own columns (the
+// source's first, under their own names): "select a as b, b as a into d"
+// stored each value under the other name.
+TEST_F(ValueCasesTest, SelectIntoMakesTheResultsColumns) {
+  MakeT();
+  struct TIntoCase {
+    std::string into;                  // the SELECT ... INTO d
+    std::vector<std::string> columns;  // of the table made
+    std::string same_as;               // a query SQLite answers with its rows
+  };
+  const std::vector<TIntoCase> cases = {
+      {"select a as b, b as a into d from t", {"b", "a"}, "select a as b, b as a from t"},
+      {"select distinct a + 1 as b, b as c into d from t", {"b", "c"}, "select distinct a + 1, b from t"},
+      {"select b, a + 1 as x into d from t order by x desc", {"b", "x"}, "select b, a + 1 from t"},
+      {"select a into d from t order by b", {"a"}, "select a from t"},
+      {"select b, b into d from t where a > 1", {"b", "b_1"}, "select b, b from t where a > 1"},
+      {"select a * 2 as m, 'x' || a as s into d from t", {"m", "s"}, "select a * 2, 'x' || a from t"},
+      {"select top 2 a into d from t order by a desc", {"a"}, "select a from t order by a desc limit 2"},
+      {"select a as b into d from t union select b from t", {"b"}, "select a from t union select b from t"},
+      {"select count(*) as n, b into d from t group by b", {"n", "b"}, "select count(*), b from t group by b"},
+  };
+  for (const TIntoCase& c : cases) {
+    Run(c.into);
+    EXPECT_EQ(Columns("select * from d"), c.columns) << c.into;
+    TRows rows = Engine("select * from d");
+    TRows expected = *Lite(c.same_as);
+    std::sort(rows.begin(), rows.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(rows, expected) << c.into;
+    Run("drop table d");
+  }
+  // An existing table is never replaced, and keeps its rows.
+  Run("select a into d from t where a = 1");
+  EXPECT_EQ(RunError("select b into d from t"), 30247);
+  EXPECT_EQ(TableRows("d"), (std::vector<TTextRow>{Row({"1"})}));
+}
+
+// ROUND(x, n) gave an extended value beside the decimal: round(0.3, 1) was
+// not 0.3, DISTINCT kept two keys of 0.3, and joins and IN missed. It is
+// now the double a FLOAT column holding the decimal holds.
+TEST_F(ValueCasesTest, RoundWithDecimalsEqualsTheFloatOfItsDecimal) {
+  MakeFloats();
+  ExpectSameRows({
+      {"select count(*) from fl where round(0.3, 1) = 0.3"},
+      {"select x from fl where round(x, 1) = 0.3"},
+      {"select x from fl where round(c, 1) = 0.3"},
+      {"select x from fl where round(s, 1) = 0.3"},
+      {"select distinct round(x, 1) from fl"},
+      {"select distinct round(c, 1) from fl"},
+      {"select r, count(*) from (select round(x, 1) as r from fl) q group by r"},
+      {"select round(x, 1) from fl union select y from g"},
+      {"select round(x, 1) from fl intersect select y from g"},
+      {"select x from fl where round(x, 1) in (select y from g)"},
+      {"select x from fl where round(x, 1) in (0.3, 1.3, -0.3)"},
+      {"select q.r, g.k from (select round(x, 1) as r from fl) q join g on q.r = g.y"},
+      {"select q.r, g.k from (select round(x, 1) as r from fl) q, g where q.r = g.y"},
+      {"select round(x, 2), round(x, 0), round(-x, 1) from fl"},
+      // Halves of the decimal a FLOAT stands for, whose binary value lies
+      // just below it.
+      {"select round(0.285, 2), round(2.675, 2), round(1.005, 2), round(-2.675, 2) from g"},
+  });
+  // TRUNCATE, which SQLite lacks, by hand: 0.39 and 0.34 cut to 0.3.
+  Run("insert into fl values (0.39, 0.39, 0.39)");
+  EXPECT_EQ(Engine("select x from fl where truncate(x, 1) = 0.3 order by x"), (TRows{{"0.3"}, {"0.34"}, {"0.39"}}));
+  EXPECT_EQ(Engine("select count(*) from fl where truncate(-x, 1) = -0.3"), (TRows{{"3"}}));
+  EXPECT_EQ(Engine("select distinct truncate(x, 1) from fl where x > 0 and x < 1"), (TRows{{"0.2"}, {"0.3"}}));
+}
+
+// A float tested with IN against an integer sub-query was cut to the
+// integer: 1.5 in (select 1) was true.
+TEST_F(ValueCasesTest, InComparesInTheWiderType) {
+  MakeFloats();
+  Both("create table ik (k integer, l largeint, w word)", "create table ik (k integer, l integer, w integer)");
+  Both("insert into ik values (1, 1, 1)");
+  Both("insert into ik values (0, 0, 0)");
+  ExpectSameRows({
+      {"select x from fl where x in (select k from ik)"},
+      {"select x from fl where x not in (select k from ik)"},
+      {"select x from fl where c in (select l from ik)"},
+      {"select x from fl where s in (select w from ik)"},
+      {"select x from fl where x + 0.5 in (select k from ik)"},
+      {"select count(*) from fl where 1.5 in (select 1 from ik)"},
+      {"select count(*) from fl where 1.0 in (select 1 from ik)"},
+      {"select k from ik where k in (select x from fl)"},
+      {"select k from ik where k + 0.5 in (select x from fl)"},
+      {"select x from fl where x in (1, 0)"},
+  });
+}
+
+// "0 || 5" gave 5 and "k || k" failed with 30051: the result was typed as
+// the common type of its numbers. It is text, a date joining as its text.
+TEST_F(ValueCasesTest, ConcatenationOfNumbersIsText) {
+  MakeT();
+  ExpectSameRows({
+      {"select 0 || 5 from t"},
+      {"select a || a from t"},
+      {"select a || b || a from t"},
+      {"select 'x' || a, a || 'x' from t"},
+      {"select distinct b || a from t"},
+      {"select a from t where a || b = '25'"},
+      {"select a || b as s from t union select 'x' || a from t"},
+  });
+  Both("create table big (k integer)");
+  Both("insert into big values (123456)");
+  ExpectSameRows({{"select k || k, length(k || k) from big"}});
+  Run("select a || b as s into joined from t");
+  EXPECT_EQ(TableRows("joined"),
+            (std::vector<TTextRow>{Row({"15"}), Row({"25"}), Row({"25"}), Row({std::nullopt}), Row({std::nullopt})}));
+  // A float joins in the settings' decimal form; a date as the settings
+  // write it (not refused as a date that is no date).
+  const std::string separator(1, FormatSettings().decimal_separator);
+  EXPECT_EQ(Run("select 2.5 || 'x', cast('31.12.2024' as date) || '!' from big").rows,
+            (std::vector<TTextRow>{Row({"2" + separator + "5x", "31.12.2024!"})}));
+}
+
+// POWER of an integer was typed LargeInt whatever the exponent, so the
+// select list showed power(2, 0.5) as 1 where WHERE saw 1.414.
+TEST_F(ValueCasesTest, PowerGivesTheFloatOfAFractionalExponent) {
+  MakeT();
+  ExpectSameRows({
+      {"select power(a + 1, 0.5) from t"},
+      {"select power(a, 2), power(a, 0) from t"},
+      {"select power(2.0, a) from t"},
+      {"select a from t where power(a, 0.5) > 1.4"},
+      {"select distinct power(b, 0.5) from t"},
+  });
+}
+
+// SUM of a Cardinal column stopped at 2^32 with 30122 where the other
+// integer widths widen.
+TEST_F(ValueCasesTest, SumOfEveryIntegerWidthWidens) {
+  Both("create table w (c cardinal, i integer, s smallint, y byte, d word, h shortint, l largeint)",
+       "create table w (c integer, i integer, s integer, y integer, d integer, h integer, l integer)");
+  for (int row = 0; row < 3; ++row) {
+    Both("insert into w values (4294967295, 2147483647, 32767, 255, 65535, 127, 4294967296)");
+  }
+  Both("insert into w values (null, -2147483648, -32768, 0, 0, -128, null)");
+  ExpectSameRows({
+      {"select sum(c), sum(i), sum(s), sum(y), sum(d), sum(h), sum(l) from w"},
+      {"select sum(distinct c), count(c) from w"},
+      {"select sum(c + 1) from w"},
+      {"select s, sum(c) from w group by s"},
+  });
+  EXPECT_EQ(Run("select avg(c) from w").rows, (std::vector<TTextRow>{Row({"4294967295"})}));
+}
+
+// An ambiguous unqualified column was ordered by silently (the first
+// table's) and refused in GROUP BY as 10343; it is 30197 as in the select
+// list, WHERE and HAVING. A select alias or a column number names its
+// result column and is no ambiguity.
+TEST_F(ValueCasesTest, AmbiguousColumnsAreRefusedInOrderByAndGroupBy) {
+  Both("create table t1 (k integer, a integer)");
+  Both("create table t2 (k integer, b integer)");
+  for (const char* row : {"1, 5", "2, 4"}) {
+    Both(std::string("insert into t1 values (") + row + ")");
+    Both(std::string("insert into t2 values (") + row + ")");
+  }
+  ExpectBothRefuse("select t1.k from t1, t2 where t1.k = t2.k order by k", 30197);
+  ExpectBothRefuse("select a from t1 join t2 on t1.k = t2.k order by k desc", 30197);
+  ExpectBothRefuse("select t1.k, count(*) from t1, t2 where t1.k = t2.k group by k", 30197);
+  ExpectBothRefuse("select count(*) from t1 cross join t2 group by k", 30197);
+  ExpectSameRows({
+      {"select t1.k from t1, t2 where t1.k = t2.k order by t1.k desc", "", true},
+      {"select t1.k as k from t1, t2 where t1.k = t2.k order by k desc", "", true},
+      {"select a + 1 as k from t1, t2 where t1.k = t2.k order by k desc", "", true},
+      {"select t1.k, t2.k from t1, t2 order by 2 desc, 1", "", true},
+      {"select t2.k, count(*) from t1, t2 where t1.k = t2.k group by t2.k"},
+  });
+}
+
+// INTO inside a FROM sub-query was dropped; inside IN, EXISTS or a scalar
+// sub-query it made a table as a side effect. Refused (30944) where it is
+// written, with no table made.
+TEST_F(ValueCasesTest, IntoStandsOnlyInTheStatementsFirstSelect) {
+  MakeT();
+  Run("create table u (k integer)");
+  const std::vector<std::string> refused = {
+      "select * from (select a into q from t) s",
+      "select a from t where a in (select b into q from t)",
+      "select a from t where exists (select b into q from t)",
+      "select a, (select max(b) into q from t) from t",
+      "select a from t where a > (select min(b) into q from t where 1 = 0)",
+      "select a into p from t where a in (select b into q from t)",
+      "select a from t union select a into q from t",
+      "insert into u select a into q from t",
+  };
+  for (const std::string& sql : refused) {
+    EXPECT_EQ(RunError(sql), 30944) << sql;
+    EXPECT_FALSE(TableExists("q")) << sql;
+    EXPECT_FALSE(TableExists("p")) << sql;
+  }
+  EXPECT_TRUE(TableRows("u").empty());
+  // INTO in the first member takes the whole result and changes no row:
+  // INTERSECT ALL kept the duplicates of the other side once the INTO
+  // wrapped its first member.
+  Both("create table i1 (k integer)");
+  Both("create table i2 (k integer)");
+  for (int row = 0; row < 2; ++row) Both("insert into i1 values (2)");
+  for (int row = 0; row < 3; ++row) Both("insert into i2 values (2)");
+  const std::vector<std::string> queries = {"select k from i1 intersect all select k from i2",
+                                            "select k from i2 intersect all select k from i1",
+                                            "select k from i1 except all select k from i2",
+                                            "select k from i1 union all select k from i2"};
+  for (const std::string& sql : queries) {
+    const std::vector<TTextRow> rows = Run(sql).rows;
+    Run("select k into r " + sql.substr(9));
+    EXPECT_EQ(TableRows("r"), rows) << sql;
+    Run("drop table r");
+  }
+  EXPECT_EQ(Run(queries[0]).rows.size(), 2u);
+  EXPECT_EQ(Run(queries[1]).rows.size(), 3u);
+}
+
+// A NATURAL JOIN of tables without a common column raised 10333: it pairs
+// every row with every row.
+TEST_F(ValueCasesTest, NaturalJoinWithoutACommonColumnIsACrossJoin) {
+  Both("create table n1 (x integer, s varchar(5))", "create table n1 (x integer, s text)");
+  Both("create table n2 (y integer)");
+  Both("create table n3 (x integer, z integer)");
+  for (const char* row : {"1, 'a'", "2, 'b'"}) Both(std::string("insert into n1 values (") + row + ")");
+  for (const char* row : {"7", "8", "9"}) Both(std::string("insert into n2 values (") + row + ")");
+  Both("insert into n3 values (2, 20)");
+  ExpectSameRows({
+      {"select * from n1 natural join n2"},
+      {"select x, y from n1 natural inner join n2 where y > 7"},
+      {"select x, s, z from n1 natural join n3"},
+      {"select x, y, z from n1 natural join n3 natural join n2"},
+  });
+  Both("create table n0 (y integer)");
+  ExpectSameRows({{"select * from n1 natural join n0"}});
+}
+
+// MOD and % of a null operand failed with 30016 while ROUND, ABS and POWER
+// gave null: every function and operator of a null operand gives null.
+TEST_F(ValueCasesTest, FunctionsOfANullOperandAreNull) {
+  MakeT();
+  ExpectSameRows({
+      {"select a % b, b % a, mod(a, b), mod(b, a) from t"},
+      {"select power(a, b), power(b, a), abs(b), round(b, a) from t"},
+      {"select a + b, a - b, a * b, b / a, -b from t"},
+      {"select a & b, a | b, a << b, b >> a from t"},
+      {"select length(b), upper(b), lower(b), trim(b), ltrim(b), rtrim(b) from t"},
+      {"select substring('abcdefgh', b), substring('abcdefgh', 1, b), substring(b, 1, 1) from t",
+       "select substr('abcdefgh', b), substr('abcdefgh', 1, b), substr(b, 1, 1) from t"},
+      {"select a || b, b || 'x', 'x' || b from t"},
+      {"select cast(b as varchar), ceiling(b), floor(b) from t", "select cast(b as text), ceiling(b), floor(b) from t"},
+  });
+}
+
+}  // namespace
