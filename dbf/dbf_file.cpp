@@ -190,6 +190,13 @@ bool PutDouble(void* dest, size_t dest_size, TFieldType type, double value) {
   }
 }
 
+bool AllZeros(TText text) {
+  for (size_t i = 0; i < text.length; ++i) {
+    if (text.data[i] != '0') return false;
+  }
+  return true;
+}
+
 // A text-coded field read by the data-set type it was given; a number field
 // whose text is no number reads as 0 and sets not_a_number.
 bool GetTextValue(TText text, TFieldType type, void* dest, size_t dest_size, bool& not_a_number) {
@@ -241,10 +248,13 @@ bool GetTextValue(TText text, TFieldType type, void* dest, size_t dest_size, boo
       return true;
     }
     case TFieldType::ftDate:
+      // Writers that fill an empty date with zeros mean no date, as blanks do.
+      if (AllZeros(text)) return false;
       if (!IsDateText(text, false)) not_a_number = true;
       Put(dest, dest_size, ParseDateText(text));
       return true;
     case TFieldType::ftDateTime:
+      if (AllZeros(text)) return false;
       if (!IsDateText(text, true)) not_a_number = true;
       Put(dest, dest_size, ParseDateTimeText(text));
       return true;

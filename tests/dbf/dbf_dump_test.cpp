@@ -280,7 +280,7 @@ TEST_F(DbfDumpTest, AHeaderSizeOneByteOffIsRefused) {
 
 // A date field that holds no date printed as a date (0001-01-01, 1899-12-30)
 // and the run ended well; a logical field's stray byte printed as false.
-// Blanks stay null.
+// Blanks and zeros stay null.
 TEST_F(DbfDumpTest, ADateOrLogicalValueThatIsNoneEndsTheRunNamingItsRecordAndField) {
   const struct {
     char type;
@@ -289,7 +289,6 @@ TEST_F(DbfDumpTest, ADateOrLogicalValueThatIsNoneEndsTheRunNamingItsRecordAndFie
     std::string message;
   } cases[] = {
       {'D', 8, "20241301", "\"20241301\" is not a date."},
-      {'D', 8, "00000000", "\"00000000\" is not a date."},
       {'D', 8, "2024-1-1", "\"2024-1-1\" is not a date."},
       {'D', 8, "XXXXXXXX", "\"XXXXXXXX\" is not a date."},
       {'L', 1, "X", "\"X\" is not a logical value."},

@@ -488,7 +488,7 @@ TEST_F(DbfTableTest, DatesLogicalsAndNullsReachTheFields) {
 // 0001-01-01 through a dump) and a logical field's stray byte as false: a
 // wrong value reported as a value. Each is refused naming the file, the
 // record and the field, as a number field's text that is no number; a
-// blank one is no value.
+// blank or all-zero one is no value.
 TEST_F(DbfTableTest, ADateOrLogicalFieldThatHoldsNoneIsRefusedNamingWhereItStands) {
   const struct {
     const char* what;
@@ -499,7 +499,6 @@ TEST_F(DbfTableTest, ADateOrLogicalFieldThatHoldsNoneIsRefusedNamingWhereItStand
     const char* says;
   } cases[] = {
       {"month 13", 0, "20241301", "20241301", TDbfErrorKind::kNotADate, "is not a date."},
-      {"zeros", 0, "00000000", "00000000", TDbfErrorKind::kNotADate, "is not a date."},
       {"a partial date", 0, "202401  ", "202401", TDbfErrorKind::kNotADate, "is not a date."},
       {"letters", 0, "2024xx15", "2024xx15", TDbfErrorKind::kNotADate, "is not a date."},
       {"NULs", 0, std::string(8, '\0'), "\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00", TDbfErrorKind::kNotADate,
