@@ -19,7 +19,7 @@ STORAGE = ['base', 'compress', 'stream', 'value', 'schema', 'interface',
 # The SQL half, lowest first; storage calls up into it only through the
 # abstract classes of storage's interface folder.
 SQL = ['common', 'parser', 'expression', 'cursor', 'engine', 'operator',
-       'statement', 'dataset']
+       'planner', 'statement', 'dataset']
 
 
 def _layered(prefix, layers, below):

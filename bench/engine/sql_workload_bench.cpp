@@ -66,6 +66,23 @@
 //   columns    "select a1, a1, ... from t1", N copies (500, 1,000, 2,000:
 //              SQLite's most)
 //   in-list    "select x1 from t1 where a1 in (...)", N numbers (10^4, 10^5)
+// Access paths, grouping and ordering, over g and a table gm of 1,000,000
+// rows made alike (id indexed on both engines), and a table gb of 400,000
+// rows (g3 .. g6: 1,000, 10,000, 100,000 and 400,000 distinct values):
+//   idx-point  200 x "select v from g where id = k" (idx-point6 over gm)
+//   idx-range  50 x a BETWEEN of 100 ids (idx-range6), idx-lege the same
+//              as id >= a and id <= b, idx-in 100 x an IN list of four ids
+//              (idx-in6)
+//   groupN     select gN, count(*), sum(v) from gb group by gN; beside the
+//              time, the growth of the peak resident memory of a process
+//              running the statement once (each engine in a child of its
+//              own, from the same tables)
+//   order-text every row of g ordered by tag (order-text6 over gm)
+//   count-dist count(distinct tag) of g; minmax min(v), max(v) of g;
+//              like-pre a count of tags like 'tag1%'
+//   lchainN    a LEFT JOIN chain of N = 256 and 512 tables of ten rows on
+//              unqualified names; the engine alone (SQLite joins at most
+//              64 tables), with the growth exponent
 // Each statement is prepared, read whole and closed on both sides.
 // Their results are compared by row count and a checksum of the values; a
 // difference is printed and, after all figures, ends the run with status 3.
@@ -86,6 +103,9 @@
 // (--shape: of the general shapes only the one named, for profiling it; also
 // many4 .. many64, join2, point, union-all, columns, in-list)
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -1209,6 +1229,216 @@ void RunLongStatementPhases(const TOptions& options, TSqlite& lite, std::vector<
                 GrowthExponent(sizes, engine_times), GrowthExponent(sizes, sqlite_times));
   }
 }
+
+// ---- Access paths, grouping and ordering ---------------------------------------------------------
+
+constexpr int kMillionRows = 1000000;
+constexpr int kGroupRows = 400000;
+constexpr int kPointStatements = 200;
+constexpr int kRangeStatements = 50;
+constexpr int kInStatements = 100;
+constexpr int kRangeWidth = 100;
+const int kGroupSizes[] = {1000, 10000, 100000, 400000};
+const int kLeftChainSizes[] = {256, 512};
+
+void MakePlannerTables(TSqlite& lite) {
+  GeneralCreate(lite, "create table gm (id integer, grp integer, tag varchar(12), v float)",
+                {"create index gm_id on gm (id)"});
+  std::uint32_t seed = 271828;
+  GeneralFill(lite, "gm", "iitf", [&](int row, std::vector<double>& numbers, std::string& text) {
+    numbers[0] = row + 1;
+    numbers[1] = NextSeed(seed) % 1000;
+    text = "tag" + std::to_string(NextSeed(seed) % kTags);
+    numbers[3] = static_cast<double>(NextSeed(seed) % 4000) / 4;
+  }, kMillionRows);
+  GeneralCreate(lite, "create table gb (g3 integer, g4 integer, g5 integer, g6 integer, v float)", {});
+  GeneralFill(lite, "gb", "iiiif", [&](int row, std::vector<double>& numbers, std::string&) {
+    const std::uint32_t key = NextSeed(seed);
+    for (int size = 0; size < 4; ++size) numbers[size] = key % static_cast<std::uint32_t>(kGroupSizes[size]);
+    numbers[3] = row;  // every row its own group
+    numbers[4] = static_cast<double>(NextSeed(seed) % 4000) / 4;
+  }, kGroupRows);
+}
+
+// Statements over `table` of `rows` rows: point, BETWEEN, >= and <=, IN.
+void TimeIndexShapes(const TOptions& options, TSqlite& lite, const char* table, int rows, const char* suffix,
+                     std::vector<std::string>& differences) {
+  std::uint32_t seed = 1618;
+  const std::string from = std::string(" from ") + table + " where ";
+  auto key = [&] { return 1 + static_cast<int>(NextSeed(seed) % static_cast<std::uint32_t>(rows - kRangeWidth)); };
+  std::vector<std::string> point;
+  for (int statement = 0; statement < kPointStatements; ++statement) {
+    point.push_back("select v" + from + "id = " + std::to_string(key()));
+  }
+  std::vector<std::string> between;
+  std::vector<std::string> le_ge;
+  for (int statement = 0; statement < kRangeStatements; ++statement) {
+    const int low = key();
+    const std::string high = std::to_string(low + kRangeWidth - 1);
+    between.push_back("select id, v" + from + "id between " + std::to_string(low) + " and " + high);
+    le_ge.push_back("select id, v" + from + "id >= " + std::to_string(low) + " and id <= " + high);
+  }
+  std::vector<std::string> in_list;
+  for (int statement = 0; statement < kInStatements; ++statement) {
+    in_list.push_back("select id, v" + from + "id in (" + std::to_string(key()) + ", " + std::to_string(key()) +
+                      ", " + std::to_string(key()) + ", " + std::to_string(key()) + ")");
+  }
+  const std::string size = std::to_string(rows) + " rows";
+  const struct {
+    const char* name;
+    const std::vector<std::string>& texts;
+    std::string what;
+  } shapes[] = {
+      {"idx-point", point, "a row by id of " + size},
+      {"idx-range", between, "BETWEEN 100 ids of " + size},
+      {"idx-lege", le_ge, ">= and <= 100 ids of " + size},
+      {"idx-in", in_list, "IN of 4 ids of " + size},
+  };
+  for (const auto& shape : shapes) {
+    const std::string name = shape.name + std::string(suffix);
+    if (!options.shape.empty() && options.shape != name) continue;
+    TimeStatements(options, lite, name.c_str(), shape.texts, shape.what.c_str(), differences);
+  }
+}
+
+// The current resident memory of this process, in KiB.
+long ResidentKiB() {
+  long pages = 0;
+  long resident = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// How far the peak resident memory of a child running `work` once rose
+// above the memory it started with, in KiB; -1 when it failed.
+long PeakGrowthKiB(const std::function<void()>& work) {
+  const long before = ResidentKiB();
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    work();
+    _exit(0);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return -1;
+  }
+  return usage.ru_maxrss - before;
+}
+
+void TimeGroupShapes(const TOptions& options, TSqlite& lite, std::vector<std::string>& differences) {
+  for (std::size_t size = 0; size < std::size(kGroupSizes); ++size) {
+    const std::string name = "group" + std::to_string(kGroupSizes[size]);
+    if (!options.shape.empty() && options.shape != name) continue;
+    const std::string column = "g" + std::to_string(size + 3);
+    const std::string text = "select " + column + ", count(*) as n, sum(v) as s from gb group by " + column;
+    char what[64];
+    std::snprintf(what, sizeof what, "%d groups of 400,000 rows", kGroupSizes[size]);
+    TimeStatements(options, lite, name.c_str(), {text}, what, differences);
+    const long engine_kib = PeakGrowthKiB([&] { EngineRead(text); });
+    const long sqlite_kib = PeakGrowthKiB([&] { SqliteRead(lite, text); });
+    std::printf("%-10s peak memory growth: engine %ld KiB, SQLite %ld KiB, ratio %.2fx\n", name.c_str(), engine_kib,
+                sqlite_kib, static_cast<double>(engine_kib) / static_cast<double>(std::max(sqlite_kib, 1L)));
+  }
+}
+
+void TimeOrderAndAggregateShapes(const TOptions& options, TSqlite& lite, std::vector<std::string>& differences) {
+  const struct {
+    const char* name;
+    std::string engine_text;
+    std::string sqlite_text;
+    const char* what;
+  } shapes[] = {
+      {"order-text", "select tag, id from g order by tag, id", "select tag, id from g order by tag, id",
+       "100,000 rows by a text"},
+      {"order-text6", "select tag, id from gm order by tag, id", "select tag, id from gm order by tag, id",
+       "1,000,000 rows by a text"},
+      {"count-dist", "select count(distinct tag) as n from g", "select count(distinct tag) as n from g",
+       "500 texts of 100,000 rows"},
+      {"minmax", "select min(v) as lo, max(v) as hi from g", "select min(v) as lo, max(v) as hi from g",
+       "100,000 rows"},
+      {"like-pre", "select count(*) as n from g where tag like 'tag1%'",
+       "select count(*) as n from g where tag like 'tag1%'", "100,000 rows"},
+  };
+  for (const auto& shape : shapes) {
+    if (!options.shape.empty() && options.shape != shape.name) continue;
+    std::vector<double> engine_ms;
+    std::vector<double> sqlite_ms;
+    TResultCheck engine_check;
+    TResultCheck sqlite_check;
+    for (int run = 0; run < options.runs; ++run) {
+      engine_ms.push_back(Milliseconds([&] { engine_check = EngineRead(shape.engine_text); }));
+      sqlite_ms.push_back(Milliseconds([&] { sqlite_check = SqliteRead(lite, shape.sqlite_text); }));
+    }
+    if (!(engine_check == sqlite_check)) {
+      differences.push_back(std::string(shape.name) + ": engine " + engine_check.Text() + "; SQLite " +
+                            sqlite_check.Text());
+    }
+    PrintPhase(shape.name, Median(engine_ms), Median(sqlite_ms), shape.what);
+  }
+}
+
+// LEFT JOIN chains of N ten-row tables u1 .. uN (aK 1..10, bK = aK + 1),
+// columns named without qualifier; the engine alone.
+void TimeLeftChains(const TOptions& options, std::vector<std::string>& differences) {
+  const int largest = kLeftChainSizes[std::size(kLeftChainSizes) - 1];
+  bool wanted = options.shape.empty();
+  for (const int count : kLeftChainSizes) wanted = wanted || options.shape == "lchain" + std::to_string(count);
+  if (!wanted) return;
+  for (int table = 1; table <= largest; ++table) {
+    const std::string name = "u" + std::to_string(table);
+    EngineChange(("create table " + name + " (a" + std::to_string(table) + " integer, b" + std::to_string(table) +
+                  " integer)")
+                     .c_str());
+    TTesselTable engine_table;
+    engine_table.SetTableName(name);
+    engine_table.Open();
+    for (int row = 1; row <= kManyRows; ++row) engine_table.AppendRecord({TVariant(row), TVariant(row + 1)});
+    engine_table.Close();
+  }
+  std::vector<double> sizes;
+  std::vector<double> times;
+  for (const int count : kLeftChainSizes) {
+    const std::string name = "lchain" + std::to_string(count);
+    if (!options.shape.empty() && options.shape != name) continue;
+    std::string text = "select count(*) as n from u1";
+    for (int table = 2; table <= count; ++table) {
+      text += " left join u" + std::to_string(table) + " on a" + std::to_string(table) + " = b" +
+              std::to_string(table - 1);
+    }
+    std::vector<double> engine_ms;
+    for (int run = 0; run < options.runs; ++run) {
+      engine_ms.push_back(Milliseconds([&] {
+        try {
+          const TResultCheck check = EngineRead(text);
+          if (check.numbers != kManyRows) differences.push_back(name + ": engine counts " + check.Text());
+        } catch (const std::exception& error) {
+          differences.push_back(name + ": engine failed: " + error.what());
+        }
+      }));
+    }
+    std::printf("%-10s engine %10.3f ms   (LEFT JOIN chain of %d ten-row tables; no SQLite peer)\n", name.c_str(),
+                Median(engine_ms), count);
+    sizes.push_back(count);
+    times.push_back(Median(engine_ms));
+  }
+  if (sizes.size() > 1) std::printf("lchain     growth: engine N^%.2f\n", GrowthExponent(sizes, times));
+}
+
+void RunPlannerPhases(const TOptions& options, TSqlite& lite, std::vector<std::string>& differences) {
+  const double fill = Milliseconds([&] { MakePlannerTables(lite); });
+  std::printf("planner    tables made in %.0f ms (both engines; information)\n", fill);
+  TimeIndexShapes(options, lite, "g", kGeneralRows, "", differences);
+  TimeIndexShapes(options, lite, "gm", kMillionRows, "6", differences);
+  TimeGroupShapes(options, lite, differences);
+  TimeOrderAndAggregateShapes(options, lite, differences);
+  TimeLeftChains(options, differences);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1225,6 +1455,7 @@ int main(int argc, char** argv) {
     RunChangePhases(options, lite, options.big_rows);
   }
   std::vector<std::string> differences = RunGeneralPhases(options, lite);
+  RunPlannerPhases(options, lite, differences);
   RunManyTablePhases(options, lite, differences);
   RunLongStatementPhases(options, lite, differences);
   for (const std::string& difference : differences) {

@@ -129,13 +129,42 @@ void TTesselAOTable::EndRead() {
 }
 
 void TTesselAOTable::DoFirst() {
+  if (access_path_.UsesIndex()) {
+    if (!candidates_collected_) {
+      source_->TableData()->CollectIndexRanges(*source_, access_path_.IndexID(), access_path_.Ranges(), candidates_);
+      candidates_collected_ = true;
+    }
+    next_candidate_ = 0;
+    ReadNextCandidate();
+    return;
+  }
   source_->SetToBegin();
   source_eof_ = source_->GetRecord(TTesselGetRecordMode::grmNext) != TTesselGetRecordResult::grOK;
+  if (!source_eof_) ++rows_read_;
 }
 
 void TTesselAOTable::DoNext() {
   if (source_eof_) return;
+  if (access_path_.UsesIndex()) {
+    ReadNextCandidate();
+    return;
+  }
   source_eof_ = source_->GetRecord(TTesselGetRecordMode::grmNext) != TTesselGetRecordResult::grOK;
+  if (!source_eof_) ++rows_read_;
+}
+
+void TTesselAOTable::ReadNextCandidate() {
+  while (next_candidate_ < candidates_.size()) {
+    source_->SetCurrentRecordID(candidates_[next_candidate_++]);
+    source_->SetAtBegin(false);
+    source_->SetAtEnd(false);
+    if (source_->GetRecord(TTesselGetRecordMode::grmCurrent) == TTesselGetRecordResult::grOK) {
+      ++rows_read_;
+      source_eof_ = false;
+      return;
+    }
+  }
+  source_eof_ = true;
 }
 
 std::int64_t TTesselAOTable::DoGetRecordCount() { return source_->GetRecordCount(); }
@@ -143,8 +172,10 @@ std::int64_t TTesselAOTable::DoGetRecordCount() { return source_->GetRecordCount
 bool TTesselAOTable::NeedCopy() {
   // A sub-query's rows are its own result table: only a copy can be
   // re-projected, ordered or restricted further.
+  // An index path reads by record ID, which only the copy does; the rows
+  // it copies are the few the index gave.
   bool copy = (IsTopLevel() && !LiveRequested()) || source_->FieldDefs().GetCount() < FieldLinkCount() ||
-              Distinct() || is_sub_query_;
+              Distinct() || is_sub_query_ || access_path_.UsesIndex();
   if (!HasOrderLists()) return copy;
   std::string index_name;
   source_->FindIndexForFields(OrderFields(), OrderDirections(), index_name, OrderCaseModes());

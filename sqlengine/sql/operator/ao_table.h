@@ -12,6 +12,11 @@
 // in the copy, the filter is evaluated per row on the table's cursor. TOP is
 // not applied here: the statement puts a TOP wrapper over a table operator.
 //
+// The planner may give the operator an index access path (access_path.h):
+// its own rows are then those of the path's key ranges, read by record ID,
+// and are always copied (a handful of rows), the filter checked on each.
+// A live result keeps the table's own cursor and search.
+//
 // Ownership: the source cursor is the operator's; directly it is also the
 // result cursor. Errors: 11505, 10303, 11498, 11500, 11386, 11655.
 #ifndef MIROL_SQLENGINE_SQL_OPERATOR_AO_TABLE_H
@@ -20,6 +25,7 @@
 #include <memory>
 #include <string>
 
+#include "sqlengine/sql/operator/access_path.h"
 #include "sqlengine/sql/operator/ao.h"
 
 class TTesselAOTable : public TTesselAO {
@@ -47,6 +53,12 @@ class TTesselAOTable : public TTesselAO {
   const std::string& DatabaseName() const { return database_name_; }
   // Whether the last Materialize copied the rows.
   bool Copied() const { return copied_; }
+  // How the operator reads its table; set by the planner before Execute.
+  void SetAccessPath(TTesselAccessPath path) { access_path_ = std::move(path); }
+  const TTesselAccessPath& AccessPath() const { return access_path_; }
+  // The rows the operator's own walk has read from its table (a scan reads
+  // every row, an index path the rows of its ranges).
+  std::int64_t RowsRead() const { return rows_read_; }
 
  protected:
   void DoFirst() override;
@@ -64,6 +76,9 @@ class TTesselAOTable : public TTesselAO {
   bool NeedCopy();
   void MaterializeDirect();
   void MaterializeCopy();
+  // Reads the next row of the index path into the source's record, from
+  // candidate `next_candidate_` on; sets source_eof_ after the last.
+  void ReadNextCandidate();
 
   const std::string database_name_;
   const std::string sub_query_text_;                  // of a sub-query, for messages
@@ -77,6 +92,11 @@ class TTesselAOTable : public TTesselAO {
   bool source_eof_ = true;                      // DoFirst/DoNext over the source
   bool table_read_begun_ = false;               // BeginRead started a table read on the source
   bool copied_ = false;
+  TTesselAccessPath access_path_;                       // the planner's choice; a scan by default
+  std::vector<TTesselRecordID> candidates_;             // the index path's rows, once collected
+  bool candidates_collected_ = false;
+  std::size_t next_candidate_ = 0;                      // the index path's walk
+  std::int64_t rows_read_ = 0;
 };
 
 #endif  // MIROL_SQLENGINE_SQL_OPERATOR_AO_TABLE_H

@@ -14,6 +14,7 @@
 #include "sqlengine/sql/operator/ao_top_row_count.h"
 #include "sqlengine/sql/operator/join_keys.h"
 #include "sqlengine/sql/operator/push_conditions.h"
+#include "sqlengine/sql/planner/access_planner.h"
 #include "sqlengine/sql/statement/sql_union.h"
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/statement/statement_words.h"
@@ -794,6 +795,7 @@ std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildOperatorTree() {
       throw ETesselException(kConditionNotApplicable30144);
     }
   }
+  PlanAccessPaths(*tree);
   return tree;
 }
 

@@ -2,6 +2,7 @@
 // conditions (rules in scan_conditions.h).
 #include "sqlengine/storage/table/scan_conditions.h"
 
+#include <cstdint>
 #include <exception>
 
 #include "platform/text/text_case.h"
@@ -56,6 +57,29 @@ bool ComparesInFieldType(TTesselDataType field_type, const TTesselVariant& const
          CommonDataType(constant_type, field_type) == field_type;
 }
 
+// Whether an integer constant holds a value of the integer field's own
+// type (a literal is a 64-bit integer, a column often narrower): the key
+// then holds the constant unchanged, and the comparison, made in the wider
+// type, orders the column's values as the key does.
+bool FitsIntegerField(TTesselDataType field_type, const TTesselVariant& constant) {
+  if (!IsIntegerDataType(field_type) || !IsIntegerDataType(constant.DataType())) return false;
+  const std::int64_t value = constant.GetAsLargeInt();
+  switch (field_type) {
+    case TTesselDataType::bdtShortInt: return value >= INT8_MIN && value <= INT8_MAX;
+    case TTesselDataType::bdtSmallInt: return value >= INT16_MIN && value <= INT16_MAX;
+    case TTesselDataType::bdtInteger: return value >= INT32_MIN && value <= INT32_MAX;
+    case TTesselDataType::bdtLargeInt: return true;
+    case TTesselDataType::bdtByte: return value >= 0 && value <= UINT8_MAX;
+    case TTesselDataType::bdtWord: return value >= 0 && value <= UINT16_MAX;
+    case TTesselDataType::bdtCardinal: return value >= 0 && value <= UINT32_MAX;
+    default: return false;
+  }
+}
+
+bool KeyOrdersAsComparison(TTesselDataType field_type, const TTesselVariant& constant) {
+  return ComparesInFieldType(field_type, constant) || FitsIntegerField(field_type, constant);
+}
+
 // Whether a text constant holds more characters than the string field.
 bool IsOverlongText(const TTesselFieldDef& field, const TTesselVariant& constant) {
   if (!IsStringFieldType(field.FieldType())) return false;
@@ -64,24 +88,28 @@ bool IsOverlongText(const TTesselFieldDef& field, const TTesselVariant& constant
   return length > static_cast<std::size_t>(field.Size());
 }
 
-// A key buffer of the field's cursor holding the constant as the field's
-// value; null when the constant cannot stand in the key.
 TTesselMemoryPtr BuildKey(const TTesselIndexableComparison& comparison) {
   TTesselCursor& cursor = *comparison.FieldCursor;
   const std::int32_t field_no = cursor.FieldDefs().IndexOfName(comparison.FieldName);
   if (field_no < 0) return nullptr;
+  return BuildFieldKey(cursor, field_no, *comparison.Constant);
+}
+
+}  // namespace
+
+TTesselMemoryPtr BuildFieldKey(TTesselCursor& cursor, std::int32_t field_no, const TTesselVariant& constant) {
   const TTesselFieldDef& field = cursor.FieldDefs().GetItem(field_no);
+  if (constant.IsNull() || !KeyOrdersAsComparison(field.DataType(), constant) || IsOverlongText(field, constant)) {
+    return nullptr;
+  }
   TTesselMemoryPtr key = cursor.AllocRecordBuffer();
   try {
-    if (IsOverlongText(field, *comparison.Constant)) return nullptr;
-    cursor.SetFieldValue(*comparison.Constant, field_no, key.get(), true);
+    cursor.SetFieldValue(constant, field_no, key.get(), true);
   } catch (const ETesselException&) {
     return nullptr;  // a constant that does not convert stays in the expression
   }
   return key;
 }
-
-}  // namespace
 
 // ---- Lifted comparisons ---------------------------------------------------------------
 
@@ -158,7 +186,7 @@ void ExtractIndexConditions(TTesselBaseExpression& expression, const TTesselInde
     if (candidate.Constant == nullptr || candidate.Comparison == nullptr) {
       throw ETesselException(kMissingOperand20055);
     }
-    if (candidate.Constant->IsNull() || !ComparesInFieldType(candidate.FieldDataType, *candidate.Constant)) {
+    if (candidate.Constant->IsNull() || !KeyOrdersAsComparison(candidate.FieldDataType, *candidate.Constant)) {
       continue;
     }
     if (candidate.FieldCursor == nullptr) throw ETesselException(kUnboundField20054);

@@ -20,8 +20,9 @@
 //   - the constant is not null (a comparison with null accepts no record,
 //     while a key search for null would find the null keys);
 //   - the comparison is made in the field's own type (the common type of
-//     field and constant, in either order, is the field's type), so the key
-//     orders as the comparison does;
+//     field and constant, in either order, is the field's type), or the
+//     constant is an integer that the integer field's type holds, so the
+//     key orders as the comparison does;
 //   - a text constant fits the field (a longer one would be cut in the key)
 //     and the constant converts into the field's type.
 // Each lifted comparison gets a key buffer of the field's cursor with the
@@ -130,6 +131,13 @@ class TTesselScanSearchConditionArray {
  private:
   std::vector<TTesselScanSearchCondition> conditions_;
 };
+
+// A key record of `cursor` holding `constant` as field `field_no`, ordered
+// in an index on that field as the comparison of the field with the
+// constant orders; null when it cannot be (the rules of lifting above: a
+// null constant, one compared in another type than the field's, an
+// overlong text, a constant that does not convert).
+TTesselMemoryPtr BuildFieldKey(TTesselCursor& cursor, std::int32_t field_no, const TTesselVariant& constant);
 
 // Lifts the index-serviceable comparisons of one expression into
 // `conditions` and records them in `lifted` (the expression's own

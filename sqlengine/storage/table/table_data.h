@@ -236,6 +236,22 @@ class TTesselTableData : public TTesselIndexTable,
   // cursor without an active index (a join's look-up per driving row).
   void CollectKeyRecords(TTesselCursor& cursor, std::int32_t index_id, const std::uint8_t* key_record,
                          std::vector<TTesselRecordID>& rows);
+  // One walk of an index for CollectIndexRanges: from the first entry
+  // `Start` admits (a lower bound or "="; an upper bound alone walks from the
+  // index's first entry) to the last `Stop` admits (kNone: while `Start`
+  // admits).
+  struct TKeyRange {
+    TTesselIndexCondition Start;
+    TTesselIndexCondition Stop;
+  };
+  // The rows of every range of index `index_id`, in record order, each
+  // once. Like CollectKeyRecords the cursor's restrictions are not applied:
+  // the caller checks its own condition on every row.
+  void CollectIndexRanges(TTesselCursor& cursor, std::int32_t index_id, std::span<const TKeyRange> ranges,
+                          std::vector<TTesselRecordID>& rows);
+  // About how many entries of index `index_id` the range holds, from the
+  // positions of its ends in the tree (no walk).
+  std::int64_t EstimateIndexRange(TTesselCursor& cursor, std::int32_t index_id, const TKeyRange& range);
   // The kinds call these after a change while the cursor keeps an active
   // bitmap.
   void AfterInsertInBitmap(TTesselCursor& cursor, const std::uint8_t* position_before);

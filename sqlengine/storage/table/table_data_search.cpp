@@ -731,6 +731,42 @@ void TTesselTableData::CollectKeyRecords(TTesselCursor& cursor, std::int32_t ind
   }
 }
 
+void TTesselTableData::CollectIndexRanges(TTesselCursor& cursor, std::int32_t index_id,
+                                          std::span<const TKeyRange> ranges, std::vector<TTesselRecordID>& rows) {
+  rows.clear();
+  TTesselTableAccess access(*this, false);
+  if (GetRecordCount() == 0) return;
+  TTesselIndex& index = IndexOf(index_id);
+  const std::int32_t session = CursorSessionID(&cursor);
+  TTesselMemoryPtr row = TesselAllocMem(std::max(GetRecordSize(), cursor.RecordBufferSize()));
+  for (const TKeyRange& range : ranges) {
+    const TTesselIndexCondition* stop = range.Stop.Operator == TTesselSeekOperator::kNone ? nullptr : &range.Stop;
+    std::unique_ptr<TTesselIndexScanState> state = index.NewScanState();
+    TTesselRecordID id;
+    bool first = true;
+    while (index.SeekKey(session, first, true, &range.Start, stop, row.get(), id, state.get())) {
+      first = false;
+      rows.push_back(id);
+    }
+  }
+  // Record order keeps a result in the order a scan gives; ranges that
+  // overlap (an IN list naming a value twice) give a row once.
+  std::sort(rows.begin(), rows.end(),
+            [&](const TTesselRecordID& a, const TTesselRecordID& b) { return CompareRecordIDs(a, b) < 0; });
+  rows.erase(std::unique(rows.begin(), rows.end(),
+                         [&](const TTesselRecordID& a, const TTesselRecordID& b) { return CompareRecordIDs(a, b) == 0; }),
+             rows.end());
+}
+
+std::int64_t TTesselTableData::EstimateIndexRange(TTesselCursor& cursor, std::int32_t index_id,
+                                                  const TKeyRange& range) {
+  TTesselTableAccess access(*this, false);
+  const std::int64_t total = GetRecordCount();
+  if (total == 0) return 0;
+  const TTesselIndexCondition& stop = range.Stop.Operator == TTesselSeekOperator::kNone ? range.Start : range.Stop;
+  return IndexOf(index_id).CountKeysInRange(CursorSessionID(&cursor), range.Start, stop, total);
+}
+
 TTesselGetRecordResult TTesselTableData::ReadCursorRecord(TTesselCursor& cursor, TTesselGetRecordMode mode) {
   TTesselReadRecordRequest request;
   request.IndexID = cursor.IndexID();

@@ -1,0 +1,345 @@
+// The choice of each table's access path (rules in access_planner.h).
+#include "sqlengine/sql/planner/access_planner.h"
+
+#include <optional>
+#include <vector>
+
+#include "platform/text/text_case.h"
+#include "sqlengine/sql/cursor/local_cursor.h"
+#include "sqlengine/sql/expression/expr_node_comparison.h"
+#include "sqlengine/sql/expression/expr_node_const.h"
+#include "sqlengine/sql/expression/expr_node_field.h"
+#include "sqlengine/sql/expression/expression.h"
+#include "sqlengine/sql/operator/ao_table.h"
+#include "sqlengine/storage/table/scan_conditions.h"
+#include "sqlengine/storage/value/field_types.h"
+
+namespace {
+
+namespace op = tessel_op;
+using Seek = TTesselSeekOperator;
+using TKeyRange = TTesselTableData::TKeyRange;
+
+// An index path is taken when it reads fewer rows than this part of the
+// table: a row fetched by record ID costs a few times the next row of a
+// scan.
+constexpr std::int64_t kScanCostFactor = 4;
+
+enum class TTermKind : std::uint8_t { kCompare, kBetween, kIn };
+
+// One term of the filter on a column of the table.
+struct TTerm {
+  TTermKind kind = TTermKind::kCompare;
+  std::int32_t field_no = -1;
+  std::uint8_t compare = op::kNone;  // kCompare: read as "column compare constant"
+  bool case_insensitive = false;
+  std::vector<const TTesselVariant*> values;  // the constants: one, BETWEEN's two, the IN list
+};
+
+std::uint8_t Mirrored(std::uint8_t code) {
+  switch (code) {
+    case op::kLess: return op::kGreater;
+    case op::kGreater: return op::kLess;
+    case op::kLessOrEqual: return op::kGreaterOrEqual;
+    case op::kGreaterOrEqual: return op::kLessOrEqual;
+    default: return code;
+  }
+}
+
+// The column of `node` when it is a field of `source`, else -1.
+std::int32_t SourceField(TTesselExprNode& node, const TTesselLocalCursor& source) {
+  const auto* field = dynamic_cast<TTesselExprNodeField*>(&node);
+  if (field == nullptr || field->Cursor() != &source) return -1;
+  return field->FieldNo();
+}
+
+const TTesselVariant* ConstantOf(TTesselExprNode& node) {
+  auto* constant = dynamic_cast<TTesselExprNodeConst*>(&node);
+  return constant == nullptr ? nullptr : &constant->Value();
+}
+
+std::optional<TTerm> CompareTerm(TTesselExprNodeComparison& comparison, const TTesselLocalCursor& source) {
+  // The parser's comparisons treat nulls as distinct; a partial one is a
+  // Locate's, whose keys an index does not order.
+  if (!comparison.DistinctNulls() || comparison.PartialCompare()) return std::nullopt;
+  const std::uint8_t code = comparison.Operator();
+  if (code != op::kEqual && code != op::kLess && code != op::kGreater && code != op::kLessOrEqual &&
+      code != op::kGreaterOrEqual) {
+    return std::nullopt;
+  }
+  for (std::int32_t field_side = 0; field_side < 2; ++field_side) {
+    const std::int32_t field_no = SourceField(comparison.Child(field_side), source);
+    const TTesselVariant* constant = ConstantOf(comparison.Child(1 - field_side));
+    if (field_no < 0 || constant == nullptr) continue;
+    TTerm term;
+    term.field_no = field_no;
+    term.compare = field_side == 0 ? code : Mirrored(code);
+    term.case_insensitive = comparison.CaseInsensitive();
+    term.values.push_back(constant);
+    return term;
+  }
+  return std::nullopt;
+}
+
+// BETWEEN and IN of a column and constants; both compare texts without
+// regard to case.
+std::optional<TTerm> ListTerm(TTesselExprNode& node, const TTesselLocalCursor& source) {
+  const std::uint8_t code = node.Operator();
+  if (code != op::kBetween && code != op::kIn) return std::nullopt;
+  if (node.ChildCount() < 2 || (code == op::kBetween && node.ChildCount() != 3)) return std::nullopt;
+  TTerm term;
+  term.kind = code == op::kBetween ? TTermKind::kBetween : TTermKind::kIn;
+  term.field_no = SourceField(node.Child(0), source);
+  term.case_insensitive = true;
+  if (term.field_no < 0) return std::nullopt;
+  for (std::int32_t child = 1; child < node.ChildCount(); ++child) {
+    const TTesselVariant* constant = ConstantOf(node.Child(child));
+    if (constant == nullptr) return std::nullopt;
+    term.values.push_back(constant);
+  }
+  return term;
+}
+
+std::vector<TTerm> CollectTerms(const TTesselExpression* filter, const TTesselLocalCursor& source) {
+  std::vector<TTerm> terms;
+  if (filter == nullptr || filter->Root() == nullptr) return terms;
+  TTesselExprNode* root = filter->Root();
+  std::vector<TTesselExprNode*> conjuncts;
+  if (root->Operator() == op::kAnd) {
+    for (std::int32_t child = 0; child < root->ChildCount(); ++child) conjuncts.push_back(&root->Child(child));
+  } else {
+    conjuncts.push_back(root);
+  }
+  for (TTesselExprNode* node : conjuncts) {
+    std::optional<TTerm> term;
+    if (auto* comparison = dynamic_cast<TTesselExprNodeComparison*>(node)) {
+      term = CompareTerm(*comparison, source);
+    } else {
+      term = ListTerm(*node, source);
+    }
+    if (term.has_value()) terms.push_back(std::move(*term));
+  }
+  return terms;
+}
+
+// A bound in the index's order: on a descending column the SQL order runs
+// the other way.
+Seek IndexBound(std::uint8_t compare, bool descending) {
+  switch (compare) {
+    case op::kEqual: return Seek::kEqual;
+    case op::kLess: return descending ? Seek::kGreater : Seek::kLess;
+    case op::kGreater: return descending ? Seek::kLess : Seek::kGreater;
+    case op::kLessOrEqual: return descending ? Seek::kGreaterOrEqual : Seek::kLessOrEqual;
+    case op::kGreaterOrEqual: return descending ? Seek::kLessOrEqual : Seek::kGreaterOrEqual;
+    default: return Seek::kNone;
+  }
+}
+
+bool IsLowerBound(Seek bound) { return bound == Seek::kGreater || bound == Seek::kGreaterOrEqual; }
+
+// A candidate path over one index, its keys built as it is assembled.
+struct TCandidate {
+  TTesselAccessKind kind = TTesselAccessKind::kScan;
+  std::vector<TKeyRange> ranges;
+  std::vector<TTesselMemoryPtr> keys;
+  std::int64_t estimate = 0;
+};
+
+class TIndexChooser {
+ public:
+  TIndexChooser(TTesselLocalCursor& source, const TTesselIndexDef& index)
+      : source_(source),
+        table_(*source.TableData()),
+        index_id_(index.ObjectID()),
+        descending_(index.GetColumn(0).Descending) {}
+
+  // The cheapest candidate of the terms on the index's first column.
+  std::optional<TCandidate> Best(const std::vector<const TTerm*>& terms) {
+    std::optional<TCandidate> best;
+    auto consider = [&](std::optional<TCandidate> candidate) {
+      if (!candidate.has_value()) return;
+      if (!best.has_value() || candidate->estimate < best->estimate) best = std::move(candidate);
+    };
+    std::vector<const TTerm*> lowers;
+    std::vector<const TTerm*> uppers;
+    for (const TTerm* term : terms) {
+      if (term->kind == TTermKind::kIn) {
+        consider(InList(*term));
+      } else if (term->kind == TTermKind::kBetween) {
+        consider(Between(*term));
+      } else if (term->compare == op::kEqual) {
+        consider(Equal(*term));
+      } else if (IsLowerBound(IndexBound(term->compare, descending_))) {
+        lowers.push_back(term);
+      } else {
+        uppers.push_back(term);
+      }
+    }
+    // Each lower bound with each upper one, and each alone: the terms are
+    // few, and the estimate decides which pair is tightest.
+    lowers.push_back(nullptr);
+    uppers.push_back(nullptr);
+    for (const TTerm* lower : lowers) {
+      for (const TTerm* upper : uppers) {
+        if (lower != nullptr || upper != nullptr) consider(Range(lower, upper));
+      }
+    }
+    return best;
+  }
+
+ private:
+  // A key for `value`, kept in the candidate; false when the value cannot
+  // stand in a key ordered as the term compares.
+  bool AddKey(TCandidate& candidate, const TTesselVariant& value, std::int32_t field_no, const std::uint8_t*& key) {
+    TTesselMemoryPtr built = BuildFieldKey(source_, field_no, value);
+    if (built == nullptr) return false;
+    key = built.get();
+    candidate.keys.push_back(std::move(built));
+    return true;
+  }
+
+  TTesselIndexCondition Bound(Seek seek, const std::uint8_t* key) const {
+    TTesselIndexCondition bound;
+    bound.Operator = seek;
+    bound.KeyRecord = key;
+    bound.KeyCount = 1;
+    return bound;
+  }
+
+  void Finish(TCandidate& candidate) {
+    candidate.estimate = 0;
+    for (const TKeyRange& range : candidate.ranges) {
+      candidate.estimate += table_.EstimateIndexRange(source_, index_id_, range);
+    }
+  }
+
+  std::optional<TCandidate> Equal(const TTerm& term) {
+    const TTesselVariant& value = *term.values.front();
+    TCandidate candidate;
+    candidate.kind = TTesselAccessKind::kIndexEqual;
+    // A null compares equal to nothing: no range, no row.
+    if (!value.IsNull()) {
+      const std::uint8_t* key = nullptr;
+      if (!AddKey(candidate, value, term.field_no, key)) return std::nullopt;
+      candidate.ranges.push_back({Bound(Seek::kEqual, key), {}});
+    }
+    Finish(candidate);
+    return candidate;
+  }
+
+  std::optional<TCandidate> InList(const TTerm& term) {
+    TCandidate candidate;
+    candidate.kind = TTesselAccessKind::kIndexEqual;
+    for (const TTesselVariant* value : term.values) {
+      if (value->IsNull()) continue;  // a null item never matches
+      const std::uint8_t* key = nullptr;
+      if (!AddKey(candidate, *value, term.field_no, key)) return std::nullopt;
+      candidate.ranges.push_back({Bound(Seek::kEqual, key), {}});
+    }
+    Finish(candidate);
+    return candidate;
+  }
+
+  std::optional<TCandidate> Between(const TTerm& term) {
+    TCandidate candidate;
+    candidate.kind = TTesselAccessKind::kIndexRange;
+    const TTesselVariant& from = *term.values[0];
+    const TTesselVariant& to = *term.values[1];
+    // A null bound makes BETWEEN null: no row.
+    if (!from.IsNull() && !to.IsNull()) {
+      const std::uint8_t* from_key = nullptr;
+      const std::uint8_t* to_key = nullptr;
+      if (!AddKey(candidate, from, term.field_no, from_key) || !AddKey(candidate, to, term.field_no, to_key)) {
+        return std::nullopt;
+      }
+      const TTesselIndexCondition low = Bound(IndexBound(op::kGreaterOrEqual, descending_), from_key);
+      const TTesselIndexCondition high = Bound(IndexBound(op::kLessOrEqual, descending_), to_key);
+      candidate.ranges.push_back(descending_ ? TKeyRange{high, low} : TKeyRange{low, high});
+    }
+    Finish(candidate);
+    return candidate;
+  }
+
+  std::optional<TCandidate> Range(const TTerm* lower, const TTerm* upper) {
+    TCandidate candidate;
+    candidate.kind = TTesselAccessKind::kIndexRange;
+    const std::uint8_t* lower_key = nullptr;
+    const std::uint8_t* upper_key = nullptr;
+    if (lower != nullptr && !lower->values.front()->IsNull() &&
+        !AddKey(candidate, *lower->values.front(), lower->field_no, lower_key)) {
+      return std::nullopt;
+    }
+    if (upper != nullptr && !upper->values.front()->IsNull() &&
+        !AddKey(candidate, *upper->values.front(), upper->field_no, upper_key)) {
+      return std::nullopt;
+    }
+    // A comparison with null accepts no row.
+    const bool no_row = (lower != nullptr && lower_key == nullptr) || (upper != nullptr && upper_key == nullptr);
+    if (!no_row) {
+      if (lower != nullptr && upper != nullptr) {
+        candidate.ranges.push_back({Bound(IndexBound(lower->compare, descending_), lower_key),
+                                    Bound(IndexBound(upper->compare, descending_), upper_key)});
+      } else if (lower != nullptr) {
+        candidate.ranges.push_back({Bound(IndexBound(lower->compare, descending_), lower_key), {}});
+      } else {
+        candidate.ranges.push_back({Bound(IndexBound(upper->compare, descending_), upper_key), {}});
+      }
+    }
+    Finish(candidate);
+    return candidate;
+  }
+
+ private:
+  TTesselLocalCursor& source_;
+  TTesselTableData& table_;
+  const std::int32_t index_id_;
+  const bool descending_;
+};
+
+// Whether the index's keys order texts of the column by the term's case rule.
+bool CaseRuleFits(const TTesselFieldDef& field, const TTesselIndexColumn& column, const TTerm& term) {
+  return !IsTextDataType(field.DataType()) || column.CaseInsensitive == term.case_insensitive;
+}
+
+}  // namespace
+
+TTesselAccessPath ChooseAccessPath(TTesselLocalCursor& source, const TTesselExpression* filter) {
+  TTesselTableData* table = source.TableData();
+  if (table == nullptr || table->IndexDefs().GetCount() == 0) return {};
+  const std::vector<TTerm> terms = CollectTerms(filter, source);
+  if (terms.empty()) return {};
+  const std::int64_t total = table->GetRecordCount();
+  std::optional<TCandidate> best;
+  std::int32_t best_index = -1;
+  const TTesselIndexDefs& indexes = table->IndexDefs();
+  for (std::int32_t index_no = 0; index_no < indexes.GetCount(); ++index_no) {
+    const TTesselIndexDef& index = indexes.GetIndexDef(index_no);
+    // An index without pages (being built, or dropped) has no tree to walk.
+    if (index.GetColumnCount() == 0 || index.IndexObjectID() < 0) continue;
+    const TTesselIndexColumn& column = index.GetColumn(0);
+    const std::int32_t field_no = source.FieldDefs().IndexOfName(column.FieldName);
+    if (field_no < 0) continue;
+    const TTesselFieldDef& field = source.FieldDefs().GetItem(field_no);
+    std::vector<const TTerm*> served;
+    for (const TTerm& term : terms) {
+      if (term.field_no == field_no && CaseRuleFits(field, column, term)) served.push_back(&term);
+    }
+    if (served.empty()) continue;
+    TIndexChooser chooser(source, index);
+    std::optional<TCandidate> candidate = chooser.Best(served);
+    if (candidate.has_value() && (!best.has_value() || candidate->estimate < best->estimate)) {
+      best = std::move(candidate);
+      best_index = index.ObjectID();
+    }
+  }
+  if (!best.has_value() || best->estimate * kScanCostFactor >= total) return {};
+  return TTesselAccessPath(best->kind, best_index, std::move(best->ranges), std::move(best->keys), best->estimate);
+}
+
+void PlanAccessPaths(TTesselAO& root) {
+  if (root.Left() != nullptr) PlanAccessPaths(*root.Left());
+  if (root.Right() != nullptr) PlanAccessPaths(*root.Right());
+  auto* table = dynamic_cast<TTesselAOTable*>(&root);
+  if (table == nullptr || table->LiveRequested() || table->Source() == nullptr) return;
+  table->SetAccessPath(ChooseAccessPath(*table->Source(), table->Filter()));
+}
