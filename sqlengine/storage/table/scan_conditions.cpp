@@ -186,7 +186,9 @@ void ExtractIndexConditions(TTesselBaseExpression& expression, const TTesselInde
     if (candidate.Constant == nullptr || candidate.Comparison == nullptr) {
       throw ETesselException(kMissingOperand20055);
     }
-    if (candidate.Constant->IsNull() || !KeyOrdersAsComparison(candidate.FieldDataType, *candidate.Constant)) {
+    // The storage's own search keeps to constants of the field's own type;
+    // the wider integer rule serves the planner's key ranges only.
+    if (candidate.Constant->IsNull() || !ComparesInFieldType(candidate.FieldDataType, *candidate.Constant)) {
       continue;
     }
     if (candidate.FieldCursor == nullptr) throw ETesselException(kUnboundField20054);

@@ -1809,6 +1809,14 @@ const std::vector<TKnownClass>& KnownClasses() {
          return place == "where vs SQLite" && op.condition && a.family == TFamily::kInt &&
                 b.family == TFamily::kInt && is_unsigned(a) != is_unsigned(b);
        }},
+      {"found: text + or - another type is typed as text of 8 KB, too long a key for DISTINCT, ORDER BY and "
+       "the set operations (error 20041)",
+       [](const std::string& place, const TSweepOp& op, const TSweepType& a, const TSweepType& b) {
+         const bool keyed = place == "distinct" || place == "order by" || place == "union" || place == "except" ||
+                            place == "intersect";
+         return keyed && (op.name == "+" || op.name == "-") &&
+                ((a.family == TFamily::kText) != (b.family == TFamily::kText));
+       }},
       {"IN compares a float with an integer sub-query in the integer type",
        [](const std::string& place, const TSweepOp&, const TSweepType& a, const TSweepType& b) {
          return place == "in-sub-query" && (a.family == TFamily::kFloat || b.family == TFamily::kFloat ||
