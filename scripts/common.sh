@@ -38,5 +38,7 @@ mirol_ccache_env() {
 }
 
 mirol_jobs() {
+  # MIROL_JOBS lets several checkouts share one machine without starving it.
+  [ -n "$MIROL_JOBS" ] && { echo "$MIROL_JOBS"; return; }
   nproc 2>/dev/null || echo 2
 }
