@@ -1,0 +1,617 @@
+// The operator base's result table: the rows of an operator materialised
+// into it (DISTINCT, TOP with and without an order, the order index, BLOB
+// columns), the copy into a SELECT ... INTO target, and the links that
+// read it afterwards.
+#include "sqlengine/sql/operator/ao.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/io/scope_guard.h"
+#include "platform/text/text_case.h"
+#include "sqlengine/sql/cursor/local_cursor.h"
+#include "sqlengine/sql/expression/expr_node_blob_function.h"
+#include "sqlengine/sql/operator/best_rows.h"
+#include "sqlengine/sql/operator/row_set.h"
+#include "sqlengine/sql/operator/sorted_rows.h"
+#include "sqlengine/storage/base/error_table.h"
+#include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/interface/session.h"
+
+namespace {
+
+constexpr std::string_view kExprPrefix = "Expr";
+constexpr std::string_view kIndexPrefix = "TEMPORARY_TABLE_INDEX_";
+constexpr std::string_view kDescending = "DESC";
+constexpr std::string_view kCaseInsensitive = "NO_CASE";
+
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) {
+    if (!joined.empty()) joined += ';';
+    joined += name;
+  }
+  return joined;
+}
+
+}  // namespace
+
+void TTesselAO::CopyResultIntoTable() {
+  TTesselLocalCursor& result = *result_cursor_;
+  const TTesselFieldDefs& shown = result.ProjectedFieldDefs();
+  TTesselFieldDefs fields;
+  std::vector<std::int32_t> from;  // per column of the table, its field in the result
+  for (std::int32_t shown_no = 0; shown_no < shown.GetCount(); ++shown_no) {
+    const std::int32_t field_no = shown.GetItem(shown_no).TableFieldNo();
+    const TTesselFieldDef& source = result.FieldDefs().GetItem(field_no);
+    TTesselFieldDef& field = fields.AddFieldDef();
+    field.SetName(shown.GetItem(shown_no).Name());
+    field.SetFieldType(source.FieldType(), source.Size());
+    field.SetBlobCompressionAlgorithm(source.BlobCompressionAlgorithm());
+    field.SetBlobCompressionMode(source.BlobCompressionMode());
+    field.SetBlobBlockSize(source.BlobBlockSize());
+    from.push_back(field_no);
+  }
+  std::unique_ptr<TTesselLocalCursor> target = CreateResultTable(fields, TTesselIndexDefs());
+  // All or nothing: a table that did not take every row is dropped.
+  TScopeGuard drop_target([&target] {
+    try {
+      target->CloseTable();
+      target->DeleteTable(true);
+    } catch (...) {
+      // The copy's own failure is the one to report.
+    }
+  });
+  TTesselMemoryPtr target_record = target->AllocRecordBuffer();
+  target->SetRecordBuffer(target_record.get());
+  TTesselVariant value;
+  result.SetToBegin();
+  while (result.GetRecord(TTesselGetRecordMode::grmNext) == TTesselGetRecordResult::grOK) {
+    target->InitRecord(target_record.get(), false);
+    for (std::size_t column = 0; column < from.size(); ++column) {
+      const auto to = static_cast<std::int32_t>(column);
+      result.GetFieldValue(value, from[column], false, true);
+      const TTesselDataType type = target->FieldDefs().GetItem(to).DataType();
+      if (!IsBlobDataType(type)) {
+        target->SetFieldValue(value, to, target_record.get(), true);
+      } else if (!value.IsNull()) {
+        // Read whole with a terminator that is not part of the data.
+        TTesselCursor::DropBlobTerminator(value);
+        TStream* stream = target->OpenBlob(true, to, 0);
+        TScopeGuard free_blobs([&target] { target->FreeBlobs(true); });
+        if (!value.IsNull()) stream->WriteBuffer(value.Data(), value.DataSize());
+        free_blobs.Dismiss();
+        target->CloseBlob(to);
+      }
+    }
+    target->Insert();
+    target->Post(true);
+    if (target->LastResult() < 0) throw ETesselException::WithText(kResultRowRefused20960, target->LastError());
+  }
+  drop_target.Dismiss();
+  target->CloseTable();
+}
+
+// ---- Materialisation ---------------------------------------------------------------------------
+
+void TTesselAO::MaterializeIntoResult() {
+  std::vector<std::string> result_names;
+  std::vector<std::string> display_names;
+  if (top_count_ >= 0 && HasOrderLists() && use_order_index_) {
+    FillOrderedTop(result_names, display_names);
+  } else {
+    PrepareResultTable(result_names, display_names, distinct_);
+    TScopeGuard drop_sorted([this] { sorted_rows_.reset(); });
+    FillResultTable();
+    if (sorted_rows_ != nullptr) sorted_rows_->WriteTo(*result_cursor_, result_record_.get());
+  }
+  FinishResultTable(result_names, display_names);
+}
+
+void TTesselAO::BuildResultFieldDefs(TTesselFieldDefs& fields, std::vector<std::string>& result_names,
+                                     std::vector<std::string>& display_names) {
+  // The names given so far: a lookup in the growing field list per column
+  // made a wide join's result quadratic in its columns, and a search for a
+  // free suffix from "_1" each time made a column selected n times so.
+  TUniqueNames taken;
+  for (std::int32_t index = 0; index < fields.GetCount(); ++index) taken.Add(fields.GetItem(index).Name());
+  ForgetNames();  // links are renamed below
+  for (TTesselFieldLink& link : field_links_) {
+    if (link.Hidden) continue;
+    const std::string name = taken.Add(link.Name.empty() ? AppendRandomNumber(kExprPrefix) : link.Name);
+    link.Name = name;
+    TTesselFieldType type = link.FieldType;
+    if (projection_.empty() && IsAutoIncFieldType(type)) type = DataTypeToFieldType(FieldTypeToDataType(type));
+    TTesselFieldDef& field = fields.AddFieldDef();
+    field.SetName(name);
+    field.SetFieldType(type, static_cast<std::int32_t>(link.Size));
+    field.SetBlobCompressionAlgorithm(link.BlobCompressionAlgorithm);
+    field.SetBlobCompressionMode(link.BlobCompressionMode);
+    field.SetBlobBlockSize(static_cast<std::int32_t>(link.BlobBlockSize));
+    if (projection_.empty()) {
+      result_names.push_back(name);
+      display_names.emplace_back();
+    }
+  }
+  TUniqueNames titles;
+  for (const std::int32_t link_no : projection_) {
+    const TTesselFieldLink& link = FieldLink(link_no);
+    if (link.Hidden) {
+      throw ETesselException(kHiddenFieldResult10312, {table_name_, link.Name, link.DisplayName, link_no});
+    }
+    if (link.DisplayName.empty()) {
+      throw ETesselException(kEmptyDisplayName11499, {table_name_, link.Name, link_no});
+    }
+    result_names.push_back(link.Name);
+    display_names.push_back(titles.Add(link.DisplayName));
+  }
+}
+
+std::string TTesselAO::TUniqueNames::Add(const std::string& name) {
+  std::string unique = name;
+  if (taken_.Contains(unique)) {
+    std::int32_t& n = next_number_[AnsiUpperCase(name)];
+    if (n == 0) n = 1;
+    for (unique = name + "_" + std::to_string(n); taken_.Contains(unique); unique = name + "_" + std::to_string(n)) {
+      ++n;
+    }
+    ++n;
+  }
+  names_.push_back(unique);
+  taken_.Insert(names_.back());
+  return unique;
+}
+
+void TTesselAO::AddOrderIndexDef(TTesselIndexDefs& indexes, const std::vector<std::string>& key_names) const {
+  std::string name;
+  do {
+    name = AppendRandomNumber(kIndexPrefix);
+  } while (indexes.IndexOfName(name) >= 0);
+  TTesselIndexDef& index = indexes.AddIndexDef();
+  index.SetName(name);
+  index.SetColumnCount(static_cast<std::int32_t>(order_fields_.size()));
+  for (std::size_t i = 0; i < order_fields_.size(); ++i) {
+    TTesselIndexColumn& column = index.GetColumn(static_cast<std::int32_t>(i));
+    column.FieldName = key_names[i];
+    column.Descending = order_directions_[i] == kDescending;
+    column.CaseInsensitive = order_case_modes_[i] == kCaseInsensitive;
+  }
+}
+
+std::unique_ptr<TTesselLocalCursor> TTesselAO::CreateResultTable(const TTesselFieldDefs& fields,
+                                                                 const TTesselIndexDefs& indexes) {
+  std::unique_ptr<TTesselLocalCursor> cursor;
+  if (!into_table_name_.empty()) {
+    TTesselBaseSession& session = environment_.TableSession(into_database_name_, into_in_memory_);
+    // An existing table is never replaced by a SELECT INTO.
+    if (session.TableExists(into_table_name_)) {
+      throw ETesselException(kCreateTableExists30247, {into_table_name_});
+    }
+    cursor = std::make_unique<TTesselLocalCursor>(&session);
+    cursor->SetInMemory(into_in_memory_ || session.DatabaseName() == "MEMORY");
+    cursor->SetTableName(into_table_name_);
+  } else {
+    cursor = std::make_unique<TTesselLocalCursor>(&environment_.TempSession());
+    cursor->SetTemporary(true);
+  }
+  cursor->CreateTable(fields, indexes, TTesselConstraintDefs());
+  cursor->OpenTable(TTesselFieldDefs(), TTesselIndexDefs(), TTesselConstraintDefs());
+  cursor->InitFieldDefs();
+  return cursor;
+}
+
+void TTesselAO::PrepareResultTable(std::vector<std::string>& result_names, std::vector<std::string>& display_names,
+                                   bool sort_distinct) {
+  TTesselFieldDefs fields;
+  BuildResultFieldDefs(fields, result_names, display_names);
+  TTesselIndexDefs indexes;
+  memo_order_.Clear();
+  if (HasOrderLists()) {
+    // A memo is keyed by a text column beside it, which the projection
+    // hides; an INTO target keeps the columns the statement gives it.
+    const bool memo_keys = into_table_name_.empty() && !projection_.empty();
+    AddOrderIndexDef(indexes, memo_keys ? memo_order_.Plan(fields, order_fields_) : order_fields_);
+  }
+  result_cursor_.reset();
+  result_record_.reset();
+  sorted_rows_.reset();
+  // An INTO target keeps its index: the table outlives the statement. The
+  // rows a TOP window skips are seen but not kept, which the sorted rows
+  // do not tell apart.
+  written_in_order_ = sort_distinct && distinct_ && indexes.GetCount() == 1 && into_table_name_.empty() &&
+                      memo_order_.Empty() && top_start_ <= 1 && TTesselSortedRows::Keepable(fields);
+  const TTesselIndexDefs no_indexes;
+  std::unique_ptr<TTesselLocalCursor> cursor = CreateResultTable(fields, written_in_order_ ? no_indexes : indexes);
+  result_record_ = cursor->AllocRecordBuffer();
+  cursor->SetRecordBuffer(result_record_.get());
+  if (written_in_order_) {
+    sorted_rows_ = std::make_unique<TTesselSortedRows>(cursor->FieldDefs(), indexes.GetIndexDef(0),
+                                                      static_cast<std::size_t>(cursor->RecordBufferSize()));
+  } else if (distinct_) {
+    if (cursor->IndexDefs().GetCount() != 1) {
+      throw ETesselException(kDistinctIndexCount11388, {cursor->IndexDefs().GetCount()});
+    }
+    cursor->SetIndexName(cursor->IndexDefs().GetItem(0).Name());
+  }
+  result_cursor_ = std::move(cursor);
+}
+
+bool TTesselAO::IsNewDistinctRow() {
+  key_buffer_.clear();
+  for (std::size_t key = 0; key < distinct_key_links_.size(); ++key) {
+    GetFieldValue(row_value_, distinct_key_links_[key], true, false);
+    // A column's values may come in other types and text sizes (the second
+    // input of a set operation): each is keyed as the column stores it.
+    const TTesselDataType type = distinct_key_types_[key];
+    if (!row_value_.IsNull() && row_value_.DataType() != type) row_value_.ConvertTo(type);
+    AppendTextKeyValue(key_buffer_, row_value_);
+  }
+  return distinct_rows_->FindOrAdd(key_buffer_).second;
+}
+
+void TTesselAO::WriteResultRow(TTesselCursor* source) {
+  ComposeResultRow(source);
+  PostResultRow();
+}
+
+void TTesselAO::ComposeResultRow(TTesselCursor* source, const std::vector<bool>* only_columns) {
+  std::uint8_t* const record = result_record_.get();
+  TTesselLocalCursor& cursor = *result_cursor_;
+  cursor.InitRecord(record, false);
+  std::int32_t column = 0;
+  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+    if (field_links_[static_cast<std::size_t>(link_no)].Hidden) continue;
+    if (only_columns != nullptr && !(*only_columns)[static_cast<std::size_t>(column)]) {
+      ++column;
+      continue;
+    }
+    if (source != nullptr) {
+      source->GetFieldValue(row_value_, column, false, true);
+    } else if (CopyStoredValue(field_links_[static_cast<std::size_t>(link_no)], column, record)) {
+      ++column;
+      continue;
+    } else {
+      GetFieldValue(row_value_, link_no, true, false);
+    }
+    const TTesselDataType type = cursor.FieldDefs().GetItem(column).DataType();
+    if (IsBlobDataType(type)) {
+      memo_order_.Write(column, row_value_, cursor, record);
+      // A BLOB read back from a table carries a terminator like any other.
+      WriteBlob(column, type, source == nullptr && blob_literal_links_[static_cast<std::size_t>(link_no)]);
+    } else {
+      cursor.SetFieldValue(row_value_, column, record, true);
+    }
+    ++column;
+    row_value_.Clear(TTesselDataType::bdtNone);
+  }
+}
+
+bool TTesselAO::CopyStoredValue(const TTesselFieldLink& link, std::int32_t column, std::uint8_t* record) {
+  if (link.SourceCursor == nullptr || link.IsExpression || empty_aggregate_row_) return false;
+  const TTesselFieldDefs& from_fields = link.SourceCursor->FieldDefs();
+  if (link.SourceFieldNo < 0 || link.SourceFieldNo >= from_fields.GetCount()) return false;
+  const TTesselFieldDef& from = from_fields.GetItem(link.SourceFieldNo);
+  const TTesselFieldDef& to = result_cursor_->FieldDefs().GetItem(column);
+  using D = TTesselDataType;
+  const D type = to.DataType();
+  const bool text = type == D::bdtChar || type == D::bdtVarchar;
+  const bool number = IsNumericDataType(type) || type == D::bdtDate || type == D::bdtTime ||
+                      type == D::bdtTimeStamp || type == D::bdtBoolean;
+  // Only what SetFieldValue would store as it stands: no conversion, no
+  // stream, no length word.
+  if (from.DataType() != type || from.DataSize() != to.DataSize() || !(text || number)) return false;
+  const std::uint8_t* source_record = link.SourceCursor->RecordBuffer();
+  if (source_record == nullptr) return false;
+  if (GetBit(link.SourceFieldNo, source_record)) {
+    SetBit(true, column, record);
+    return true;
+  }
+  const std::uint8_t* data = source_record + from.DataOffset();
+  std::uint8_t* target = record + to.DataOffset();
+  if (text) {
+    // Up to the terminator, as a text is written.
+    const std::size_t length = strnlen(reinterpret_cast<const char*>(data), static_cast<std::size_t>(to.DataSize() - 1));
+    std::memcpy(target, data, length);
+    target[length] = 0;
+  } else {
+    std::memcpy(target, data, static_cast<std::size_t>(to.DataSize()));
+  }
+  SetBit(false, column, record);
+  return true;
+}
+
+void TTesselAO::PostResultRow() {
+  TTesselLocalCursor& cursor = *result_cursor_;
+  cursor.Insert();
+  cursor.Post(true);
+  // A refused row must not leave a result that silently lacks it.
+  if (cursor.LastResult() < 0) throw ETesselException::WithText(kResultRowRefused20960, cursor.LastError());
+}
+
+void TTesselAO::LinkEveryColumnOf(TTesselAO& source) {
+  for (std::int32_t link_no = 0; link_no < source.FieldLinkCount(); ++link_no) {
+    TTesselFieldLink link = source.FieldLink(link_no).CopyWithoutExpression();
+    link.DisplayName.clear();
+    link.SourceOperator = &source;
+    link.SourceCursor = nullptr;
+    link.SourceFieldNo = link_no;
+    link.Hidden = true;
+    link.IsExpression = false;
+    field_links_.push_back(std::move(link));
+  }
+  ForgetNames();
+}
+
+bool TTesselAO::IsBlobLiteralLink(std::int32_t link_no) const {
+  const TTesselAO* source = this;
+  while (link_no >= 0 && link_no < source->FieldLinkCount()) {
+    const TTesselFieldLink& link = source->FieldLink(link_no);
+    if (link.IsExpression && link.Expression != nullptr) {
+      return dynamic_cast<const TTesselExprNodeBLOBFunction*>(link.Expression->Root()) != nullptr;
+    }
+    if (link.SourceCursor != nullptr || link.SourceOperator == nullptr || link.SourceOperator == source) return false;
+    source = link.SourceOperator;
+    link_no = link.SourceFieldNo;
+  }
+  return false;
+}
+
+void TTesselAO::WriteBlob(std::int32_t column, TTesselDataType type, bool whole) {
+  if (row_value_.IsNull()) return;
+  // A text (a concatenation with a memo, say) is stored in the column's own
+  // width, as a terminated text.
+  if (!IsBlobDataType(row_value_.DataType())) row_value_.ConvertTo(type);
+  // A BLOB read whole and a text carry a terminator that is not part of the
+  // data; only a terminator really there is dropped, so bytes an expression
+  // made (a BLOB literal) all stay.
+  const std::int32_t terminator = row_value_.DataType() == TTesselDataType::bdtWideMemo ? 2 : 1;
+  std::int32_t size = row_value_.DataSize();
+  if (!whole && size >= terminator &&
+      std::all_of(row_value_.Data() + size - terminator, row_value_.Data() + size,
+                  [](std::uint8_t byte) { return byte == 0; })) {
+    size -= terminator;
+  }
+  constexpr std::uint8_t kBlobWriteMode = 0;
+  TStream* stream = result_cursor_->OpenBlob(true, column, kBlobWriteMode);
+  {
+    TScopeGuard free_blobs([this] { result_cursor_->FreeBlobs(true); });
+    if (size > 0) stream->WriteBuffer(row_value_.Data(), size);
+    free_blobs.Dismiss();
+  }
+  result_cursor_->CloseBlob(column);
+}
+
+void TTesselAO::FillResultTable() {
+  if (distinct_ && sorted_rows_ == nullptr) {
+    // The key: the order columns (DISTINCT appended its columns to them).
+    distinct_key_links_.clear();
+    distinct_key_types_.clear();
+    for (const std::string& name : order_fields_) {
+      for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+        const TTesselFieldLink& link = FieldLink(link_no);
+        if (link.Hidden || !AnsiSameText(link.Name, name)) continue;
+        distinct_key_links_.push_back(link_no);
+        distinct_key_types_.push_back(FieldTypeToDataType(link.FieldType));
+        break;
+      }
+    }
+    distinct_rows_ = std::make_unique<TTesselRowSet>();
+  }
+  // Decided once: following a link back through the inputs costs a walk of
+  // the operator tree.
+  blob_literal_links_.assign(static_cast<std::size_t>(FieldLinkCount()), false);
+  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+    blob_literal_links_[static_cast<std::size_t>(link_no)] = IsBlobLiteralLink(link_no);
+  }
+  if (best_rows_ != nullptr) {
+    // The window is chosen from every row (TOP is spent), and no row is
+    // written before the last is read.
+    VisitRows([this] {
+      if (filter_ != nullptr && !filter_->EvaluateAsBoolean()) return;
+      if (distinct_ && !IsNewDistinctRow()) return;
+      if (!EntersBestRows()) return;
+      ComposeResultRow();
+      best_rows_->Take(result_record_.get());
+    });
+    distinct_rows_.reset();
+    return;
+  }
+  std::int64_t entered = 0;  // rows that passed the filter and DISTINCT
+  std::int64_t written = 0;
+  for (First(); !Eof(); Next()) {
+    if (top_count_ >= 0 && written >= top_count_) break;
+    if (filter_ != nullptr && !filter_->EvaluateAsBoolean()) continue;
+    if (sorted_rows_ != nullptr) {
+      // The row's values are read once, into the record, and DISTINCT
+      // looks at them there.
+      ComposeResultRow();
+      if (!sorted_rows_->AddIfNew(result_record_.get())) continue;
+      ++entered;
+      ++written;
+      continue;
+    }
+    if (distinct_ && !IsNewDistinctRow()) continue;
+    ++entered;
+    if (top_start_ > 0 && entered < top_start_) continue;
+    WriteResultRow();
+    ++written;
+  }
+  if (top_count_ >= 0) top_count_ = -1;
+  distinct_rows_.reset();
+}
+
+void TTesselAO::PlanBestRowKeys() {
+  TTesselBestRows& best = *best_rows_;
+  for (std::int32_t key = 0; key < best.KeyColumnCount(); ++key) {
+    // The visible link that gives the key's result column.
+    std::int32_t link_no = -1;
+    for (std::int32_t no = 0, column = 0; no < FieldLinkCount(); ++no) {
+      if (field_links_[static_cast<std::size_t>(no)].Hidden) continue;
+      if (column++ == best.KeyResultColumn(key)) {
+        link_no = no;
+        break;
+      }
+    }
+    // Followed as GetFieldValue follows it. The inputs are materialised:
+    // their links read their result cursors. A join nulls one input's
+    // columns for some rows, so a join's own links are not followed.
+    const TTesselAO* op = this;
+    while (link_no >= 0) {
+      const TTesselFieldLink& link = op->FieldLink(link_no);
+      if (link.IsExpression || op->right_ != nullptr) return;
+      if (link.SourceCursor != nullptr) {
+        if (!best.ReadKeyFrom(key, *link.SourceCursor, link.SourceFieldNo)) return;
+        break;
+      }
+      if (link.SourceOperator == nullptr || link.SourceOperator == op) return;
+      op = link.SourceOperator;
+      link_no = link.SourceFieldNo;
+      if (link_no >= op->FieldLinkCount()) return;
+    }
+    if (link_no < 0) return;
+  }
+}
+
+bool TTesselAO::EntersBestRows() {
+  TTesselBestRows& best = *best_rows_;
+  if (!best.Full()) return true;
+  // A grouping over no rows has values only in its aggregates.
+  if (!empty_aggregate_row_ && best.KeyReadInPlace()) return best.ImprovesInPlace();
+  // The order columns alone tell whether the row is among the best.
+  ComposeResultRow(nullptr, &best.KeyColumns());
+  return best.Improves(result_record_.get());
+}
+
+void TTesselAO::FillOrderedTop(std::vector<std::string>& result_names, std::vector<std::string>& display_names) {
+  const std::int64_t count = top_count_;
+  // A first row of 0 is the first row, as in the fill loop.
+  const std::int64_t start = std::max<std::int64_t>(top_start_, 1);
+  top_count_ = -1;
+  top_start_ = -1;
+  const std::int64_t window_end = count > std::numeric_limits<std::int64_t>::max() - start ? -1 : start - 1 + count;
+  // Only the rows up to the window's end are kept while reading, unless a
+  // BLOB column (whose value goes to a stream, not into the record; a memo
+  // is keyed by a text beside it) is in the row.
+  bool records_whole = window_end >= 0;
+  for (const TTesselFieldLink& link : field_links_) {
+    if (!link.Hidden && IsBlobDataType(FieldTypeToDataType(link.FieldType))) records_whole = false;
+  }
+  const auto keep_best_rows = [&](TTesselLocalCursor& cursor) {
+    best_rows_ = std::make_unique<TTesselBestRows>(cursor, window_end);
+    PlanBestRowKeys();
+  };
+  if (records_whole && into_table_name_.empty()) {
+    // The rows kept go straight into the result.
+    PrepareResultTable(result_names, display_names);
+    result_cursor_->SetIndexName(result_cursor_->IndexDefs().GetItem(0).Name());
+    TScopeGuard drop_best([this] { best_rows_.reset(); });
+    keep_best_rows(*result_cursor_);
+    FillResultTable();
+    best_rows_->WriteWindow(*result_cursor_, result_record_.get(), start - 1);
+    return;
+  }
+  // Every row (or every row kept), sorted, in a temporary table of the
+  // result's columns: an INTO target receives only the rows of the window.
+  std::string into_table_name = std::move(into_table_name_);
+  into_table_name_.clear();
+  std::vector<std::string> sorted_names;
+  std::vector<std::string> sorted_display_names;
+  {
+    TScopeGuard restore_into([&] { into_table_name_ = std::move(into_table_name); });
+    PrepareResultTable(sorted_names, sorted_display_names);
+  }
+  result_cursor_->SetIndexName(result_cursor_->IndexDefs().GetItem(0).Name());
+  {
+    TScopeGuard drop_best([this] { best_rows_.reset(); });
+    if (records_whole) keep_best_rows(*result_cursor_);
+    FillResultTable();
+    if (best_rows_ != nullptr) best_rows_->WriteWindow(*result_cursor_, result_record_.get(), 0);
+  }
+  std::unique_ptr<TTesselLocalCursor> sorted = std::move(result_cursor_);
+  TTesselMemoryPtr sorted_record = std::move(result_record_);
+  PrepareResultTable(result_names, display_names);
+  std::int64_t row = 0;
+  std::int64_t written = 0;
+  sorted->SetToBegin();
+  while (written < count && sorted->GetRecord(TTesselGetRecordMode::grmNext) == TTesselGetRecordResult::grOK) {
+    if (++row < start) continue;
+    WriteResultRow(sorted.get());
+    ++written;
+  }
+  // The cursor goes before the record buffer it reads into.
+  sorted.reset();
+  sorted_record.reset();
+}
+
+bool TTesselAO::MaterializeOnto(TTesselAO& input) {
+  if (materialized_ || filter_ != nullptr || distinct_ || top_count_ >= 0 || HasOrderLists() || sort_all_fields_ ||
+      !projection_.empty() || !into_table_name_.empty() || has_expressions_ || has_aggregates_ || live_requested_) {
+    return false;
+  }
+  const TTesselLocalCursor* existing = input.ResultCursor();
+  if (existing == nullptr || !input.Materialized() || !existing->Temporary() || !input.Projection().empty() ||
+      existing->IndexDefs().GetCount() != 0) {
+    return false;
+  }
+  // The columns the input shows must be its table's, in order.
+  const TTesselFieldDefs& shown = existing->ProjectedFieldDefs();
+  if (shown.GetCount() != 0) {
+    if (shown.GetCount() != existing->FieldDefs().GetCount()) return false;
+    for (std::int32_t column = 0; column < shown.GetCount(); ++column) {
+      if (shown.GetItem(column).TableFieldNo() != column) return false;
+    }
+  }
+  std::vector<std::string> result_names;
+  std::vector<std::string> display_names;
+  TTesselFieldDefs fields;
+  BuildResultFieldDefs(fields, result_names, display_names);
+  const TTesselFieldDefs& there = existing->FieldDefs();
+  if (there.GetCount() != fields.GetCount()) return false;
+  for (std::int32_t column = 0; column < fields.GetCount(); ++column) {
+    const TTesselFieldDef& mine = fields.GetItem(column);
+    const TTesselFieldDef& theirs = there.GetItem(column);
+    if (!AnsiSameText(mine.Name(), theirs.Name()) || mine.FieldType() != theirs.FieldType() ||
+        mine.Size() != theirs.Size() || mine.BlobCompressionAlgorithm() != theirs.BlobCompressionAlgorithm() ||
+        mine.BlobCompressionMode() != theirs.BlobCompressionMode() || mine.BlobBlockSize() != theirs.BlobBlockSize()) {
+      return false;
+    }
+  }
+  TTesselMemoryPtr record;
+  std::unique_ptr<TTesselLocalCursor> cursor = input.TakeResultCursor(record);
+  memo_order_.Clear();
+  sorted_rows_.reset();
+  written_in_order_ = false;
+  result_cursor_ = std::move(cursor);
+  result_record_ = std::move(record);
+  result_cursor_->SetRecordBuffer(result_record_.get());
+  FillResultTable();
+  FinishResultTable(result_names, display_names);
+  return true;
+}
+
+void TTesselAO::FinishResultTable(const std::vector<std::string>& result_names,
+                                  const std::vector<std::string>& display_names) {
+  TTesselLocalCursor& cursor = *result_cursor_;
+  if (HasOrderLists() && use_order_index_ && !written_in_order_) {
+    if (cursor.IndexDefs().GetCount() != 1) {
+      throw ETesselException(kOrderIndexCount11385, {cursor.IndexDefs().GetCount()});
+    }
+    cursor.SetIndexName(cursor.IndexDefs().GetItem(0).Name());
+  }
+  if (!projection_.empty()) cursor.SetProjection(JoinNames(result_names), JoinNames(display_names));
+  std::int32_t column = 0;
+  ForgetNames();
+  for (TTesselFieldLink& link : field_links_) {
+    link.Expression.reset();
+    link.IsExpression = false;
+    link.SourceOperator = nullptr;
+    link.SourceCursor = nullptr;
+    if (link.Hidden) continue;
+    link.SourceCursor = &cursor;
+    link.SourceFieldNo = column++;
+  }
+  filter_.reset();
+  empty_aggregate_row_ = false;
+  materialized_ = true;
+  FreeInputs();
+}
