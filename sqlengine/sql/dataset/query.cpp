@@ -2,6 +2,8 @@
 // statement layer's processor.
 #include "sqlengine/sql/dataset/query.h"
 
+#include <optional>
+
 #include "platform/data/db_error.h"
 #include "platform/io/scope_guard.h"
 #include "sqlengine/storage/base/error_table.h"
@@ -136,19 +138,19 @@ TTesselQuery::~TTesselQuery() {
 
 // ---- Text and parameters ------------------------------------------------------------------------
 
-std::string TTesselQuery::SQLText() const {
-  std::string text;
+void TTesselQuery::SetLines(std::vector<std::string> lines) {
+  sql_ = std::move(lines);
+  sql_text_.clear();
   for (const std::string& line : sql_) {
-    text += line;
-    text += "\r\n";
+    sql_text_ += line;
+    sql_text_ += "\r\n";
   }
-  return text;
 }
 
 void TTesselQuery::SetSQL(std::vector<std::string> lines) {
   if (lines == sql_) return;
   CloseDataSet();
-  sql_ = std::move(lines);
+  SetLines(std::move(lines));
   QueryChanged();
 }
 
@@ -156,10 +158,9 @@ void TTesselQuery::SetSQLText(std::string_view text) { SetSQL(SplitLines(text));
 
 void TTesselQuery::QueryChanged() {
   CloseDataSet();
-  const std::string text = SQLText();
-  if (text.find('?') != std::string::npos) {
-    const std::string renamed = ReplaceQuestionMarkParams(text);
-    if (renamed != text) sql_ = SplitLines(renamed);
+  if (sql_text_.find('?') != std::string::npos) {
+    std::string renamed = ReplaceQuestionMarkParams(sql_text_);
+    if (renamed != sql_text_) SetLines(SplitLines(renamed));
   }
   if (param_check_) {
     TParams parsed;
@@ -189,7 +190,7 @@ void TTesselQuery::SetPrepared(bool value) {
   if (value) {
     rows_affected_ = -1;
     no_result_set_ = true;
-    const std::string text = SQLText();
+    const std::string& text = SQLText();
     if (text.size() < 2) throw ETesselException(kNoSqlText30142);
     auto processor = std::make_unique<TTesselLocalSQLProcessor>(this);
     processor->SetRequestLive(request_live_);
@@ -268,8 +269,11 @@ TTesselCursor* TTesselQuery::ExecuteQuery(bool want_result) {
   if (sql_.empty()) throw ETesselException(kNoSqlLines20034);
   // Opening a text whose last statement returns no rows is refused before
   // any of it runs (it used to delete the rows of "delete from TB" first).
-  if (want_result && !TTesselLocalSQLProcessor::TextReturnsRows(SQLText())) {
-    throw ETesselException(kCannotCreateHandle20001);
+  // The text is cut once for both: the check and the run read its tokens.
+  std::optional<TTesselLexedText> lexed;
+  if (want_result) {
+    lexed = TTesselLexer::LexText(SQLText());
+    if (!TTesselLocalSQLProcessor::ReturnsRows(*lexed)) throw ETesselException(kCannotCreateHandle20001);
   }
   if (Database() != nullptr && Database()->BeforeExecuteSQL) {
     bool abort = false;
@@ -277,6 +281,7 @@ TTesselCursor* TTesselQuery::ExecuteQuery(bool want_result) {
     if (abort) DatabaseError(tessel_error::kMsgExecuteBlocked, Name());
   }
   SetPrepared(true);
+  if (lexed.has_value()) processor_->SetLexedText(std::move(*lexed), SQLText());
   if (DataSource() != nullptr) SetParamsFromMaster();
   TTesselCursor* result = RunProcessor(want_result);
   if (Database() != nullptr && Database()->AfterExecuteSQL) Database()->DoAfterExecuteSQL(this);

@@ -60,8 +60,9 @@ class TTesselQuery : public TTesselDataSet {
   // The lines of `text` (cut at CR LF, LF or CR, but not inside a quoted
   // literal or name, whose line breaks are part of its value).
   void SetSQLText(std::string_view text);
-  // The lines, each followed by CR LF.
-  std::string SQLText() const;
+  // The lines, each followed by CR LF: the text the processor runs, joined
+  // once when the lines change.
+  const std::string& SQLText() const { return sql_text_; }
   TParams& Params() { return params_; }
   // The values of the parameters of the same names; none is added or removed.
   void SetParams(const TParams& params) { params_.AssignValues(params); }
@@ -105,7 +106,11 @@ class TTesselQuery : public TTesselDataSet {
   void SetParamsFromMaster();
   void RefreshParams();
 
+  // The lines as set, and joined (SQLText).
+  void SetLines(std::vector<std::string> lines);
+
   std::vector<std::string> sql_;
+  std::string sql_text_;  // sql_ joined, see SQLText
   TParams params_;
   std::unique_ptr<TTesselQueryDataLink> data_link_;
   std::unique_ptr<TTesselLocalSQLProcessor> processor_;  // while prepared

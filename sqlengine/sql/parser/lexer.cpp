@@ -79,6 +79,18 @@ constexpr int kMaxHexDigits = 16;  // a 64-bit value
 
 TCharClass ClassOf(char c) { return kClassOf[static_cast<unsigned char>(c)]; }
 
+// A copy of the named parameter's value, kept in `values` (30358 for a name
+// the list lacks).
+const TTesselVariant* BoundValue(const TTesselSQLParams& params, const std::string& name,
+                                 std::vector<std::unique_ptr<TTesselVariant>>& values) {
+  const TTesselSQLParam* param = params.FindParam(name);
+  if (param == nullptr) throw ETesselException(kParamValueNotFound30358, {name});
+  auto value = std::make_unique<TTesselVariant>();
+  value->Assign(*param, true);
+  values.push_back(std::move(value));
+  return values.back().get();
+}
+
 // Characters that a word in progress takes: quotes, "$", "~", "&", "?" and
 // every other character that does not end it.
 bool ContinuesWord(char c) {
@@ -369,14 +381,7 @@ void TStatementReader::Finish(TToken token) {
                               token.Kind == TTokenKind::tktBackQuotedString;
   if (token.ParamPrefix && parameter_kind) {
     token.Kind = TTokenKind::tktParameter;
-    if (params_ != nullptr) {
-      const TTesselSQLParam* param = params_->FindParam(token.Text);
-      if (param == nullptr) throw ETesselException(kParamValueNotFound30358, {token.Text});
-      auto value = std::make_unique<TTesselVariant>();
-      value->Assign(*param, true);
-      token.Value = value.get();
-      values_.push_back(std::move(value));
-    }
+    if (params_ != nullptr) token.Value = BoundValue(*params_, token.Text, values_);
   } else if (token.Kind == TTokenKind::tktString) {
     const int id = FindReservedWord(token.Text);
     if (id >= 0) {
@@ -400,16 +405,39 @@ void TStatementReader::CheckEnd() const {
 TTesselLexer::TTesselLexer(std::string text, const TTesselSQLParams* params)
     : text_(std::move(text)), params_(params) {}
 
+TTesselLexer::TTesselLexer(const TTesselLexedText& lexed, const TTesselSQLParams* params)
+    : lexed_(&lexed), params_(params) {}
+
+TTesselLexedText TTesselLexer::LexText(std::string text) {
+  TTesselLexedText lexed;
+  TTesselLexer lexer(std::move(text), nullptr);
+  while (lexer.NextStatement()) lexed.Statements.push_back(std::move(lexer.tokens_));
+  return lexed;
+}
+
 bool TTesselLexer::NextStatement() {
   FreeTokenValues();
   ++statement_index_;
   tokens_.clear();
   current_ = 0;
+  if (lexed_ != nullptr) {
+    if (position_ >= lexed_->Statements.size()) return false;
+    tokens_ = lexed_->Statements[position_++];
+    BindParams();
+    return true;
+  }
   while (tokens_.empty() && position_ < text_.size()) {
     TStatementReader reader(text_, position_, params_, tokens_, values_);
     position_ = reader.Read();
   }
   return !tokens_.empty();
+}
+
+void TTesselLexer::BindParams() {
+  if (params_ == nullptr) return;
+  for (TToken& token : tokens_) {
+    if (token.Kind == TTokenKind::tktParameter) token.Value = BoundValue(*params_, token.Text, values_);
+  }
 }
 
 bool TTesselLexer::GetCurrentToken(TToken& token) const {

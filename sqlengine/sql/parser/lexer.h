@@ -20,6 +20,13 @@
 // 30062 "Invalid numeric symbol", 30063 a hexadecimal number of more than
 // 16 significant digits, 30358 a parameter without a value.
 //
+// A text may also be cut once ahead (LexText), parameters unbound, and
+// read later by a lexer over those tokens, which binds the parameter values
+// as it makes each statement current: a caller that must look at the whole
+// text before running it (does its last statement return rows?) lexes it
+// once. Such a text has shown its lexical errors already, so the only error
+// left to a lexer over it is 30358, at the same statement as on the text.
+//
 // Ownership: the parameter list is borrowed and must outlive the lexer; the
 // parameter values copied into tokens belong to the lexer and live until
 // the next statement is read. Thread safety: one thread at a time.
@@ -34,10 +41,20 @@
 #include "sqlengine/sql/parser/sql_params.h"
 #include "sqlengine/sql/parser/token.h"
 
+// The statements of a text that hold a token, each its tokens, parameter
+// tokens without values.
+struct TTesselLexedText {
+  std::vector<std::vector<TToken>> Statements;
+};
+
 class TTesselLexer {
  public:
   // `params` may be null: parameter tokens then carry no value.
   TTesselLexer(std::string text, const TTesselSQLParams* params);
+  // Over a text lexed ahead, which is borrowed and must outlive the lexer.
+  TTesselLexer(const TTesselLexedText& lexed, const TTesselSQLParams* params);
+  // Cuts the whole text, raising its lexical errors.
+  static TTesselLexedText LexText(std::string text);
   TTesselLexer(const TTesselLexer&) = delete;
   TTesselLexer& operator=(const TTesselLexer&) = delete;
 
@@ -62,10 +79,15 @@ class TTesselLexer {
   const std::vector<TToken>& Tokens() const { return tokens_; }
 
  private:
+  // Gives the current statement's parameter tokens their values (30358
+  // for a name the list lacks).
+  void BindParams();
+
   const std::string text_;
+  const TTesselLexedText* const lexed_ = nullptr;  // borrowed; null: read text_
   const TTesselSQLParams* const params_;  // borrowed; may be null
 
-  std::size_t position_ = 0;             // where the next statement starts
+  std::size_t position_ = 0;             // where the next statement starts (of lexed_: its index)
   std::int32_t statement_index_ = -1;    // -1 before the first statement
   std::vector<TToken> tokens_;           // of the current statement
   std::int32_t current_ = 0;             // index of the current token

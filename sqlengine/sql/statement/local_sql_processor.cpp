@@ -58,7 +58,7 @@ bool TTesselLocalSQLProcessor::WorksInMemory() const {
   return InMemory() || memory_named;
 }
 
-TTesselLocalSQLProcessor::TTesselLocalSQLProcessor(TTesselQuery* query) : TTesselSQLProcessor(query) {}
+TTesselLocalSQLProcessor::TTesselLocalSQLProcessor(TTesselQuery* query) : query_(query) {}
 
 TTesselLocalSQLProcessor::~TTesselLocalSQLProcessor() = default;
 
@@ -86,14 +86,26 @@ bool TTesselLocalSQLProcessor::RunInsertAgain() {
   return true;
 }
 
+void TTesselLocalSQLProcessor::SetLexedText(TTesselLexedText lexed, std::string_view text) {
+  if (text == sql_) lexed_ = std::move(lexed);
+}
+
 TTesselCursor* TTesselLocalSQLProcessor::Execute() {
-  TTesselSQLProcessor::Execute();
+  rows_affected_ = 0;
+  std::optional<TTesselLexedText> lexed = std::move(lexed_);
+  lexed_.reset();
   if (RunInsertAgain()) return nullptr;
   insert_again_ = nullptr;
   insert_again_text_.clear();
   current_command_.reset();
   RefreshContext();
-  TTesselLexer lexer(SQL(), &params_);
+  std::optional<TTesselLexer> reader;
+  if (lexed.has_value()) {
+    reader.emplace(*lexed, &params_);
+  } else {
+    reader.emplace(SQL(), &params_);
+  }
+  TTesselLexer& lexer = *reader;
   std::int64_t total = 0;
   std::int32_t statements = 0;
   TTesselCursor* result = nullptr;
@@ -180,13 +192,10 @@ void TTesselLocalSQLProcessor::CheckStatementEnd(const TTesselLexer& lexer) {
 bool TTesselLocalSQLProcessor::ReturnsRows() const { return TextReturnsRows(SQL()); }
 
 bool TTesselLocalSQLProcessor::TextReturnsRows(std::string_view text) {
-  // No parameter list: parameters stay unresolved, so nothing is bound.
-  TTesselLexer lexer{std::string(text), nullptr};
-  bool returns_rows = false;
-  while (lexer.NextStatement()) {
-    TToken first;
-    lexer.GetCurrentToken(first);
-    returns_rows = StartsQuery(first);
-  }
-  return returns_rows;
+  // Lexed without a parameter list: nothing is bound.
+  return ReturnsRows(TTesselLexer::LexText(std::string(text)));
+}
+
+bool TTesselLocalSQLProcessor::ReturnsRows(const TTesselLexedText& lexed) {
+  return !lexed.Statements.empty() && StartsQuery(lexed.Statements.back().front());
 }

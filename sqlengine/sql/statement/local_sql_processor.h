@@ -1,5 +1,6 @@
 // TTesselLocalSQLProcessor: runs the SQL text of one query component,
-// statement by statement.
+// statement by statement. It keeps the text, the flags the query sets and
+// the number of rows the last run affected.
 //
 // Execute: the text is cut into statements at ";" by the lexer's rules
 // (quotes, brackets and comments respected; statements without a token,
@@ -28,28 +29,59 @@
 #ifndef MIROL_SQLENGINE_SQL_STATEMENT_LOCAL_SQL_PROCESSOR_H
 #define MIROL_SQLENGINE_SQL_STATEMENT_LOCAL_SQL_PROCESSOR_H
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "sqlengine/sql/operator/operator_environment.h"
+#include "sqlengine/sql/parser/lexer.h"
 #include "sqlengine/sql/parser/sql_params.h"
 #include "sqlengine/sql/statement/sql_command.h"
-#include "sqlengine/storage/interface/sql_processor.h"
 
+class TTesselCursor;
+class TTesselQuery;
 class TTesselSQLInsert;
 
-class TTesselLocalSQLProcessor : public TTesselSQLProcessor {
+class TTesselLocalSQLProcessor {
  public:
+  // `query`, when given, owns the processor and outlives it.
   explicit TTesselLocalSQLProcessor(TTesselQuery* query = nullptr);
-  ~TTesselLocalSQLProcessor() override;
+  TTesselLocalSQLProcessor(const TTesselLocalSQLProcessor&) = delete;
+  TTesselLocalSQLProcessor& operator=(const TTesselLocalSQLProcessor&) = delete;
+  ~TTesselLocalSQLProcessor();
 
-  TTesselCursor* Execute() override;
+  // Runs the text; the result cursor of the last statement, which stays the
+  // processor's, or null.
+  TTesselCursor* Execute();
+  // Execute, dropping the result.
+  void ExecSQL() { Execute(); }
+  void SetSQL(std::string_view text) {
+    sql_.assign(text);
+    lexed_.reset();
+  }
+  const std::string& SQL() const { return sql_; }
+
+  TTesselQuery* Query() const { return query_; }
+  bool ResultReadOnly() const { return result_read_only_; }
+  void SetResultReadOnly(bool read_only) { result_read_only_ = read_only; }
+  bool RequestLive() const { return request_live_; }
+  void SetRequestLive(bool live) { request_live_ = live; }
+  bool InMemory() const { return in_memory_; }
+  void SetInMemory(bool in_memory) { in_memory_ = in_memory; }
+  std::int64_t RowsAffected() const { return rows_affected_; }
+  void SetRowsAffected(std::int64_t rows) { rows_affected_ = rows; }
   // Whether the last statement of the text returns rows. Raises the
   // lexer's errors for a text it cannot cut; false for a text without a
   // statement.
   bool ReturnsRows() const;
   static bool TextReturnsRows(std::string_view text);
+  static bool ReturnsRows(const TTesselLexedText& lexed);
+  // The statements of `text` as TTesselLexer::LexText cut them, for the
+  // next Execute alone: when `text` is SQL(), that Execute reads these
+  // tokens instead of cutting the text again.
+  void SetLexedText(TTesselLexedText lexed, std::string_view text);
 
   TTesselSQLParams& Params() { return params_; }
   // Where table references without a database name are looked up.
@@ -81,6 +113,13 @@ class TTesselLocalSQLProcessor : public TTesselSQLProcessor {
   // same and it takes the parameters; false when it must be parsed anew.
   bool RunInsertAgain();
 
+  TTesselQuery* const query_;      // the owner, or null
+  bool result_read_only_ = false;  // written by the statement that runs
+  bool request_live_ = false;      // set by the query: it asks for a live result
+  bool in_memory_ = false;         // set by the query: it works in memory
+  std::int64_t rows_affected_ = 0;
+  std::string sql_;
+  std::optional<TTesselLexedText> lexed_;  // of sql_, for the next Execute; see SetLexedText
   TTesselSQLParams params_;
   // The sessions the operator trees open their cursors in; made at the
   // first Execute, and declared before the command so that it outlives the
