@@ -1,6 +1,7 @@
 // The paragraph DBF export readers; see dbf_paragraph_readers.h.
 #include "app/inputs/dbf_paragraph_readers.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,9 @@
 #include "app/inputs/read_data_error.h"
 #include "app/inputs/reader_common.h"
 #include "dbf/dbf_table.h"
+#include "platform/data/binary_fields.h"
 #include "platform/data/memory_dataset.h"
+#include "platform/data/numeric_fields.h"
 #include "platform/io/file_access.h"
 #include "platform/text/codepage.h"
 #include "platform/text/trim.h"
@@ -110,13 +113,47 @@ std::string FirstLine(const std::string& log) {
   return log.substr(0, end);
 }
 
+// How a value of the export goes into a field of the engine table: as the
+// record copy of an import puts it there, by the destination's kind, which
+// is told once per field rather than once per value.
+enum class TCopyKind : std::uint8_t { kLargeInt, kBytes, kValue };
+
+TCopyKind CopyKindOf(TField& dest) {
+  if (dynamic_cast<TLargeintField*>(&dest) != nullptr) return TCopyKind::kLargeInt;
+  if (dynamic_cast<TBytesField*>(&dest) != nullptr) return TCopyKind::kBytes;
+  return TCopyKind::kValue;
+}
+
+void CopyValue(const TField& source, TField& dest, TCopyKind kind) {
+  if (source.IsNull()) {
+    dest.Clear();
+    return;
+  }
+  switch (kind) {
+    case TCopyKind::kLargeInt:
+      dest.SetAsLargeInt(source.AsLargeInt());
+      return;
+    case TCopyKind::kBytes:
+      dest.SetAsString(source.AsString());
+      return;
+    case TCopyKind::kValue:
+      dest.SetValue(source.Value());
+      return;
+  }
+}
+
 // The export's key, selector and amount copied into `target`, indexed on
 // its key; no sum reads the other fields. The amount goes in as whole
 // ten-thousandths in a 64-bit integer, read from the decimal text the export
 // stores (ReadDbfAmount): the engine's floating types would lose a cent from
 // 2^46 up, while its integer SUM is exact and checks overflow. An amount the
 // currency cannot hold, or a record the copy refused, ends the read naming
-// the first, since every sum would silently be short.
+// the first, since every sum would silently be short; an export that cannot
+// be read is named before any refusal of the copy.
+//
+// The table is made by the import of an empty data set of the three fields,
+// and the records go into it straight from the export, one pass and no
+// copy in between.
 void ImportExport(TTesselTable& target, const TExportPlace& place, const TParagraphExportLayout& layout,
                   const std::string& value_field) {
   TDbfTable table;
@@ -132,34 +169,81 @@ void ImportExport(TTesselTable& target, const TExportPlace& place, const TParagr
   std::vector<const TField*> copied = {&table.FieldByName(layout.key)};
   if (layout.selector != nullptr) copied.push_back(&table.FieldByName(layout.selector));
   const TField& amount_field = table.FieldByName(value_field);
-  TMemoryDataSet copy;
-  for (const TField* field : copied) copy.FieldDefs().Add(field->FieldName(), field->DataType(), field->Size());
-  copy.FieldDefs().Add(amount_field.FieldName(), TFieldType::ftLargeint);
-  copy.Open();
-  TField& amount = copy.Fields()[static_cast<int>(copied.size())];
+  {
+    TMemoryDataSet shape;
+    for (const TField* field : copied) shape.FieldDefs().Add(field->FieldName(), field->DataType(), field->Size());
+    shape.FieldDefs().Add(amount_field.FieldName(), TFieldType::ftLargeint);
+    shape.Open();
+    target.Close();
+    std::string log;
+    if (!target.ImportTableWithLog(shape, log)) {
+      throw EReadDataError(std::string(kDbfImportMessage) + shown, AnsiToUtf8(FirstLine(log)));
+    }
+  }
+  target.Open();
+  std::vector<TField*> dest;
+  std::vector<TCopyKind> kinds;
+  for (const TField* field : copied) {
+    dest.push_back(&target.FieldByName(field->FieldName()));
+    kinds.push_back(CopyKindOf(*dest.back()));
+  }
+  TField& amount = target.FieldByName(amount_field.FieldName());
+  std::string refused;  // the log of the first record the copy refused
+  std::int64_t record_no = 0;
+  const auto refuse = [&](std::string_view field_name, const std::exception& error) {
+    if (refused.empty()) refused = TTesselTable::ImportCopyFailureLog(record_no, field_name, error.what());
+  };
   try {
     for (table.First(); !table.Eof(); table.Next()) {
+      ++record_no;
       TCurrency value;
       const TDbfAmountRead read = ReadDbfAmount(table, amount_field, value);
       if (read == TDbfAmountRead::kOutOfRange) {
         throw EReadDataError(std::string(kAmountOutOfRangeMessage) + "файл " + shown + ", запис " +
                              std::to_string(table.PhysicalRecNo()) + ", поле " + amount_field.FieldName() + ".");
       }
-      copy.Append();
+      target.Insert();
       for (std::size_t index = 0; index < copied.size(); ++index) {
-        copy.Fields()[static_cast<int>(index)].Assign(*copied[index]);
+        // A field of the export that cannot be read ends the read as such,
+        // not as a refusal of the copy.
+        const TField& source = *copied[index];
+        try {
+          CopyValue(source, *dest[index], kinds[index]);
+        } catch (const EDbfError&) {
+          throw;
+        } catch (const std::exception& error) {
+          refuse(source.FieldName(), error);
+        }
       }
-      if (read != TDbfAmountRead::kBlank) amount.SetAsLargeInt(value.Raw());
-      copy.Post();
+      try {
+        if (read == TDbfAmountRead::kBlank) {
+          amount.Clear();
+        } else {
+          amount.SetAsLargeInt(value.Raw());
+        }
+      } catch (const std::exception& error) {
+        refuse(amount.FieldName(), error);
+      }
+      try {
+        target.Post();
+      } catch (const std::exception& error) {
+        refuse({}, error);
+        target.Cancel();
+      }
     }
   } catch (const EDbfError& error) {
+    target.Cancel();
+    target.Close();
     RethrowDbfReadError(error);
+  } catch (...) {
+    target.Cancel();
+    target.Close();
+    throw;
   }
   table.Close();
   target.Close();
-  std::string log;
-  if (!target.ImportTableWithLog(copy, log)) {
-    throw EReadDataError(std::string(kDbfImportMessage) + shown, AnsiToUtf8(FirstLine(log)));
+  if (!refused.empty()) {
+    throw EReadDataError(std::string(kDbfImportMessage) + shown, AnsiToUtf8(FirstLine(refused)));
   }
   target.AddIndex(kKeyIndexName, layout.key);
 }

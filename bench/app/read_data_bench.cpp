@@ -4,15 +4,20 @@
 // values stored in the database and committed). The peer is the import of
 // the same export into an engine table alone: the action should cost little
 // more, the per-paragraph sums being index look-ups and not 500 scans of the
-// export. Prints both times and the ratio action / import.
+// export. Prints both times and the ratio action / import for each size, and
+// the growth exponent of the action over the sizes (a least-squares line
+// through log records, log seconds; goal: linear, near 1).
 //
 // Usage: read_data_bench [--records N] [--paragraphs N]
+//   without --records: 250,000, 500,000, 750,000 and 1,000,000 records.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/inputs/read_data.h"
 #include "bench/app/bench_options.h"
@@ -35,11 +40,13 @@ std::string Padded(const std::string& text, std::size_t width) {
   return std::string(width - text.size(), ' ') + text;
 }
 
-}  // namespace
+struct TTimes {
+  double action = 0;
+  double import = 0;
+};
 
-int main(int argc, char** argv) {
-  const int records = IntOption(argc, argv, "--records", 1000000);
-  const int paragraphs = IntOption(argc, argv, "--paragraphs", 500);
+// The action and its peer over a fresh database and an export of `records`.
+TTimes Run(int records, int paragraphs) {
   TStartedModule m;
   const std::string folder = m.Files() + "export/";
   std::filesystem::create_directory(folder);
@@ -96,5 +103,41 @@ int main(int argc, char** argv) {
               paragraphs, records, action, stored.c_str());
   std::printf("peer, the export's import alone:                         %.3f s\n", import);
   std::printf("ratio action / import: %.2f\n", action / import);
+  std::fflush(stdout);
+  return {action, import};
+}
+
+// The exponent of a least-squares line through (log N, log time).
+double GrowthExponent(const std::vector<double>& sizes, const std::vector<double>& times) {
+  const double n = static_cast<double>(sizes.size());
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const double x = std::log(sizes[i]);
+    const double y = std::log(times[i]);
+    sx += x;
+    sy += y;
+    sxx += x * x;
+    sxy += x * y;
+  }
+  return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int paragraphs = IntOption(argc, argv, "--paragraphs", 500);
+  const int given = IntOption(argc, argv, "--records", 0);
+  const std::vector<int> sizes = given > 0 ? std::vector<int>{given} : std::vector<int>{250000, 500000, 750000, 1000000};
+  std::vector<double> records;
+  std::vector<double> actions;
+  for (int size : sizes) {
+    const TTimes times = Run(size, paragraphs);
+    records.push_back(size);
+    actions.push_back(times.action);
+  }
+  if (sizes.size() > 1) {
+    std::printf("growth of the action over %d .. %d records: N^%.2f\n", sizes.front(), sizes.back(),
+                GrowthExponent(records, actions));
+  }
   return 0;
 }

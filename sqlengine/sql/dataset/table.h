@@ -115,6 +115,13 @@ class TTesselTable : public TTesselDataSet {
   // record into it; failures are appended to `log`, true when none was.
   bool ImportTableWithLog(TDataSet& source, std::string& log);
   bool ImportTable(TDataSet& source);
+  // The log ImportTableWithLog gives for the first failure of its record
+  // copy, for a caller that fills the table record by record itself (the
+  // table made by an import of its empty source): a field of record
+  // `record_no` (from 1) copied as null, or, with an empty `field_name`,
+  // the record refused.
+  static std::string ImportCopyFailureLog(std::int64_t record_no, std::string_view field_name,
+                                          std::string_view error);
   void DoProgress(TTesselTableOperation operation, bool& abort, double progress);
 
   // ---- Key search, ranges and the master link (table_keys.cpp) ----------------------------

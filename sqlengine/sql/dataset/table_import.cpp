@@ -238,6 +238,15 @@ bool TTesselTable::ImportTableWithLog(TDataSet& source, std::string& log) {
   return unchanged;
 }
 
+std::string TTesselTable::ImportCopyFailureLog(std::int64_t record_no, std::string_view field_name,
+                                               std::string_view error) {
+  const std::string text(error);
+  const std::string line = field_name.empty()
+                               ? FormatLine(tessel_error::kMsgRecordNotImported, {record_no, text})
+                               : FormatLine(tessel_error::kMsgFieldCopiedNull, {record_no, std::string(field_name), text});
+  return FormatLine(tessel_error::kMsgCannotCopyData, {line});
+}
+
 bool TTesselTable::ImportTable(TDataSet& source) {
   std::string log;
   return ImportTableWithLog(source, log);
