@@ -1588,10 +1588,6 @@ bool IsNumberFamily(TFamily family) {
   return family == TFamily::kInt || family == TFamily::kFloat || family == TFamily::kCurrency;
 }
 
-bool IsCalendarFamily(TFamily family) {
-  return family == TFamily::kDate || family == TFamily::kTime || family == TFamily::kTimeStamp;
-}
-
 struct TSweepType {
   std::string name;  // as the engine's DDL writes it
   std::string lite;  // SQLite's column type; empty where SQLite cannot say
@@ -1767,31 +1763,7 @@ bool AnyNumber(const TSweepType& a, const TSweepType& b) {
 
 const std::vector<TKnownClass>& KnownClasses() {
   static const std::vector<TKnownClass> known = {
-      {"|| of numbers gives a number, not text",
-       [](const std::string&, const TSweepOp& op, const TSweepType& a, const TSweepType& b) {
-         return op.name == "||" && AnyNumber(a, b);
-       }},
-      {"POWER typed as its first operand in the select list",
-       [](const std::string&, const TSweepOp& op, const TSweepType&, const TSweepType&) {
-         return op.name == "POWER";
-       }},
-      {"ROUND/TRUNCATE with decimals give an extended value",
-       [](const std::string&, const TSweepOp& op, const TSweepType&, const TSweepType&) {
-         return op.name == "ROUND(x,n)" || op.name == "TRUNCATE(x,n)" || op.name == "ROUND" ||
-                op.name == "TRUNCATE";
-       }},
-      {"MOD and % of a null operand fail",
-       [](const std::string&, const TSweepOp& op, const TSweepType&, const TSweepType&) {
-         return op.name == "MOD" || op.name == "%";
-       }},
-      {"date and time arithmetic, date differences, TIME within a day, range checks of stored numbers",
-       [](const std::string&, const TSweepOp& op, const TSweepType& a, const TSweepType& b) {
-         return (IsCalendarFamily(a.family) || IsCalendarFamily(b.family)) &&
-                (op.name == "+" || op.name == "-" || op.name == "*" || op.name == "/" || op.name == "CAST" ||
-                 op.name == "neg" || op.name == "ISNULL");
-       }},
-      // Found by the sweep beyond the classes above, reported, not mended
-      // here (neither is local to set operations or ordering):
+      // Found by the sweep, reported, not mended yet:
       {"found: + - * of two integers narrower than INTEGER are typed in the narrower one and refuse results "
        "that fit INTEGER (SHORTINT 127 + 3)",
        [](const std::string& place, const TSweepOp& op, const TSweepType& a, const TSweepType& b) {
@@ -1816,11 +1788,6 @@ const std::vector<TKnownClass>& KnownClasses() {
                             place == "intersect";
          return keyed && (op.name == "+" || op.name == "-") &&
                 ((a.family == TFamily::kText) != (b.family == TFamily::kText));
-       }},
-      {"IN compares a float with an integer sub-query in the integer type",
-       [](const std::string& place, const TSweepOp&, const TSweepType& a, const TSweepType& b) {
-         return place == "in-sub-query" && (a.family == TFamily::kFloat || b.family == TFamily::kFloat ||
-                                            a.family == TFamily::kCurrency || b.family == TFamily::kCurrency);
        }},
   };
   return known;
