@@ -533,4 +533,30 @@ TEST_F(ValueCasesTest, TextPlusANumberIsAsWideAsItsParts) {
             (TRows{{"abc-92233720368547758075"}}));
 }
 
+// An IN list of 100,000 constants took seconds to build (each item was
+// taken out of the list from its front): a long list answers as a short
+// one does, integers, negative items, nulls and non-integer operands
+// included.
+TEST_F(ValueCasesTest, ALongInListAnswersAsAShortOne) {
+  Both("create table lk (k integer, l largeint, x float, s varchar(8))",
+       "create table lk (k integer, l integer, x real, s text)");
+  for (int row = -20; row < 40; ++row) {
+    const std::string k = std::to_string(row * 1733);
+    Both("insert into lk values (" + k + ", " + k + "000000, " + std::to_string(row) + ".5, 'w" + k + "')");
+  }
+  Both("insert into lk values (null, null, null, null)");
+  std::string items;
+  for (int item = 0; item < 100000; ++item) items += (item > 0 ? ", " : "") + std::to_string((item - 50000) * 3);
+  const std::string list = "(" + items + ")";
+  ExpectSameRows({
+      {"select k from lk where k in " + list},
+      {"select k from lk where k not in " + list},
+      {"select k from lk where l / 1000000 in " + list},
+      {"select k from lk where x in " + list},
+      {"select k from lk where x - 0.5 in " + list},
+      {"select count(*) from lk where k in (" + items + ", null)"},
+      {"select k from lk where k in (-1733, 0, 1733, 3466, -34660, 5199, 99999, 1, 2, 3)"},
+  });
+}
+
 }  // namespace
