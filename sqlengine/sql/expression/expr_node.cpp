@@ -123,7 +123,22 @@ std::int32_t TTesselExprNode::GetSize() {
       const std::int32_t argument = children_.empty() ? 0 : children_.front()->GetSize();
       return argument > 0 ? argument : kVaryingTextSize;
     }
-    case kAdd: case kConcat: case kCast: {
+    case kAdd: {
+      // A text plus numbers or dates joins their texts: as wide as its
+      // parts, so that the result stays a key DISTINCT and ORDER BY can hold.
+      std::int32_t size = 0;
+      for (auto& child : children_) {
+        const TTesselFieldType type = child->GetFieldType();
+        if (IsTextDataType(FieldTypeToDataType(type))) {
+          const std::int32_t child_size = child->GetSize();
+          size += child_size <= 0 ? kVaryingTextSize : child_size;
+        } else {
+          size += TextWidthOf(type);
+        }
+      }
+      return size;
+    }
+    case kConcat: case kCast: {
       std::int32_t size = 0;
       for (auto& child : children_) {
         if (own == TTesselDataType::bdtVarchar || own == TTesselDataType::bdtWideVarchar) {
@@ -137,6 +152,26 @@ std::int32_t TTesselExprNode::GetSize() {
     }
     default:
       return 0;
+  }
+}
+
+std::int32_t TTesselExprNode::TextWidthOf(TTesselFieldType type) {
+  using D = TTesselDataType;
+  switch (FieldTypeToDataType(type)) {
+    case D::bdtShortInt: return 4;
+    case D::bdtSmallInt: return 6;
+    case D::bdtInteger: return 11;
+    case D::bdtLargeInt: return 20;
+    case D::bdtByte: return 3;
+    case D::bdtWord: return 5;
+    case D::bdtCardinal: return 10;
+    // FloatToStr's 15 digits (18 for an extended) with sign, separator and
+    // exponent; a currency's 15 digits, separator and four decimals.
+    case D::bdtSingle: case D::bdtDouble: case D::bdtExtended: case D::bdtCurrency: return 28;
+    case D::bdtBoolean: return 5;
+    // The settings' date and time formats, month and day names included.
+    case D::bdtDate: case D::bdtTime: case D::bdtTimeStamp: return 64;
+    default: return kUnknownTextSize;
   }
 }
 

@@ -184,6 +184,10 @@ class TTesselExprNode {
   // The characters a text part that reports no size of its own (a number,
   // a date) is taken to need.
   static constexpr std::int32_t kUnknownTextSize = 255;
+  // The most characters the text of a value of `type` takes (a number's
+  // digits and sign, a date in the settings' format); kUnknownTextSize for
+  // a type without a bound, the texts among them.
+  static std::int32_t TextWidthOf(TTesselFieldType type);
   // The children's operator form: "(a op b op c)", or "op(a, b)" for
   // functions; used by ToString.
   std::string InfixString(std::string_view op) const;

@@ -6,8 +6,11 @@
 //     type's "null + x is x" is kept for the SUM accumulator alone), and so
 //     does a null value or number of decimals of ROUND and TRUNCATE (where
 //     the value type raises 30016);
-//   - +, - and * between integer values raise 30122 when the result leaves
-//     the range of their common type, instead of wrapping;
+//   - +, -, *, / and unary - and ABS of integers narrower than 32 bits
+//     (ShortInt, SmallInt, Byte, Word) compute in Integer and give an
+//     Integer, so SHORTINT 127 + 3 is 130; +, - and * between integer
+//     values raise 30122 when the result leaves the range of that type (the
+//     common type, widened so), instead of wrapping;
 //   - unary - of an unsigned integer gives the signed type of the next
 //     width (value_convert.h: NegatedIntegerType), so a Word column less
 //     40 is negative rather than 65536 less; of a date, the Integer of

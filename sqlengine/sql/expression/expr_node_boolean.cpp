@@ -1,6 +1,10 @@
 // Boolean operators and predicates.
 #include "sqlengine/sql/expression/expr_node_boolean.h"
 
+#include <algorithm>
+
+#include "sqlengine/sql/expression/expr_node_const.h"
+
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/text_utils.h"
@@ -10,6 +14,17 @@ namespace {
 
 using R = TTesselCompareResult;
 using namespace tessel_op;
+
+// Below this many items a list is compared item by item.
+constexpr std::int32_t kInSetItems = 8;
+
+// A constant, or the negation of one ("-3"): its value is the same for
+// every row.
+bool IsFixedItem(TTesselExprNode& item) {
+  if (dynamic_cast<TTesselExprNodeConst*>(&item) != nullptr) return true;
+  return item.Operator() == kNegate && item.ChildCount() == 1 &&
+         dynamic_cast<TTesselExprNodeConst*>(&item.Child(0)) != nullptr;
+}
 
 }  // namespace
 
@@ -90,11 +105,32 @@ TTesselVariant& TTesselExprNodeBoolean::EvaluateOr() {
   return SetResult(false);
 }
 
+void TTesselExprNodeBoolean::PrepareInSet() {
+  in_set_ = TInSet::kNone;
+  if (ChildCount() - 1 < kInSetItems) return;
+  std::vector<std::int64_t> integers;
+  integers.reserve(static_cast<std::size_t>(ChildCount() - 1));
+  for (std::int32_t i = 1; i < ChildCount(); ++i) {
+    if (!IsFixedItem(Child(i))) return;
+    const TTesselVariant& item = Child(i).Evaluate();
+    if (item.IsNull()) continue;
+    if (!IsIntegerDataType(item.DataType())) return;
+    integers.push_back(item.GetAsLargeInt());
+  }
+  std::sort(integers.begin(), integers.end());
+  in_integers_ = std::move(integers);
+  in_set_ = TInSet::kIntegers;
+}
+
 TTesselVariant& TTesselExprNodeBoolean::EvaluateIn() {
   const TTesselVariant& tested = Child(0).Evaluate();
   if (tested.IsNull()) {
     value_.Clear(TTesselDataType::bdtBoolean);
     return value_;
+  }
+  if (in_set_ == TInSet::kUnknown) PrepareInSet();
+  if (in_set_ == TInSet::kIntegers && IsIntegerDataType(tested.DataType())) {
+    return SetResult(std::binary_search(in_integers_.begin(), in_integers_.end(), tested.GetAsLargeInt()));
   }
   for (std::int32_t i = 1; i < ChildCount(); ++i) {
     if (tested.Compare(Child(i).Evaluate(), true, true, false) == R::crSame) return SetResult(true);

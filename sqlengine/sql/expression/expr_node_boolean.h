@@ -9,6 +9,9 @@
 #ifndef MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_BOOLEAN_H
 #define MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_BOOLEAN_H
 
+#include <cstdint>
+#include <vector>
+
 #include "sqlengine/sql/expression/expr_node.h"
 
 class TTesselExprNodeBoolean : public TTesselExprNode {
@@ -30,6 +33,16 @@ class TTesselExprNodeBoolean : public TTesselExprNode {
   TTesselVariant& EvaluateLike();
   // Negates a non-null result for the NOT forms of the predicates.
   TTesselVariant& Negated(bool negate);
+  // Decides once whether the IN list is a set of integer constants, and
+  // sorts them.
+  void PrepareInSet();
+
+  // An IN list of integer constants (a long list written out, or bound
+  // from parameters) is looked up by binary search when the tested value
+  // is an integer: each row costs log n, not n comparisons.
+  enum class TInSet : std::uint8_t { kUnknown, kNone, kIntegers };
+  TInSet in_set_ = TInSet::kUnknown;
+  std::vector<std::int64_t> in_integers_;  // sorted, nulls left out (they never match)
 };
 
 #endif  // MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_BOOLEAN_H

@@ -221,11 +221,16 @@ void TTesselExprNodeStringFunction::Substring() {
 // double the work with each level.
 TTesselFieldType TTesselExprNodeStringFunction::GetFieldType() {
   if (Operator() == kLength || Operator() == kPosition) return TTesselFieldType::aftInteger;
-  // The text wins over SUBSTRING's numbers, a memo's text too (a memo
-  // combines with no number).
-  if (Operator() == kSubstring && ChildCount() > 0) {
+  if (Operator() != kConcat && ChildCount() > 0) {
+    // UPPER, LOWER, the trims and SUBSTRING work on the text of their
+    // argument: of a number, a Boolean or a date they give that text, as
+    // || does (typed as the argument, LOWER(TRUE) was no Boolean and a
+    // piece of a currency's text no currency).
     const TTesselFieldType text = Child(0).GetFieldType();
-    if (IsMemoFieldType(text)) return text;
+    if (!IsTextDataType(FieldTypeToDataType(text))) return TTesselFieldType::aftVarchar;
+    // The text wins over SUBSTRING's numbers, a memo's text too (a memo
+    // combines with no number).
+    if (Operator() == kSubstring && IsMemoFieldType(text)) return text;
     return CommonChildFieldType({&text, 1});
   }
   if (Operator() == kConcat) {
@@ -272,7 +277,10 @@ std::int32_t TTesselExprNodeStringFunction::GetSize() {
       return size;
     }
     case kLength: case kPosition: return 0;
-    default: return Child(0).GetSize();
+    default: {
+      const TTesselFieldType argument = Child(0).GetFieldType();
+      return IsTextDataType(FieldTypeToDataType(argument)) ? Child(0).GetSize() : TextWidthOf(argument);
+    }
   }
 }
 

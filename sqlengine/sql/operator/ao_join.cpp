@@ -414,7 +414,10 @@ void TTesselAOJoin::ChooseDrivingSide() {
   for (std::size_t pair = 0; pair < left_keys_.size(); ++pair) {
     const TTesselDataType left_type = FieldTypeToDataType(FieldLink(left_keys_[pair]).FieldType);
     const TTesselDataType right_type = FieldTypeToDataType(FieldLink(right_keys_[pair]).FieldType);
-    const TTesselDataType common = CommonDataType(left_type, right_type);
+    // Integers of two types meet as LargeInt, which holds both (the common
+    // type of SmallInt and Word, Word, cannot hold -1).
+    const bool integers = left_type != right_type && IsIntegerDataType(left_type) && IsIntegerDataType(right_type);
+    const TTesselDataType common = integers ? TTesselDataType::bdtLargeInt : CommonDataType(left_type, right_type);
     key_types_.push_back(common == TTesselDataType::bdtNone ? left_type : common);
   }
 }

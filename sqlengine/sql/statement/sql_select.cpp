@@ -84,8 +84,7 @@ std::unique_ptr<TTesselExprNode> ResolveAlias(std::unique_ptr<TTesselExprNode> n
 // Every node below `parent`. The children are taken out and put back in
 // their order, replaced where they name an alias.
 void ResolveSelectAliases(TTesselExprNode& parent, const std::vector<TTesselSelectListItem>& items) {
-  std::vector<std::unique_ptr<TTesselExprNode>> children;
-  while (parent.ChildCount() > 0) children.push_back(parent.TakeChild(0));
+  std::vector<std::unique_ptr<TTesselExprNode>> children = parent.TakeChildren();
   for (std::unique_ptr<TTesselExprNode>& child : children) {
     child = ResolveAlias(std::move(child), items);
     ResolveSelectAliases(*child, items);

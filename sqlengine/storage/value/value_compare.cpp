@@ -119,6 +119,19 @@ R CompareSameType(const void* first, const void* second, D type, std::int32_t le
   }
 }
 
+// An integer of any width as 64 bits: every integer type fits.
+std::int64_t LoadInteger(const void* data, D type) {
+  switch (type) {
+    case D::bdtShortInt: return Load<std::int8_t>(data);
+    case D::bdtSmallInt: return Load<std::int16_t>(data);
+    case D::bdtInteger: return Load<std::int32_t>(data);
+    case D::bdtByte: return Load<std::uint8_t>(data);
+    case D::bdtWord: return Load<std::uint16_t>(data);
+    case D::bdtCardinal: return Load<std::uint32_t>(data);
+    default: return Load<std::int64_t>(data);
+  }
+}
+
 }  // namespace
 
 TTesselCompareResult CompareValues(const void* first, const void* second,
@@ -133,6 +146,13 @@ TTesselCompareResult CompareValues(const void* first, const void* second,
   D type = first_type;
   TTesselStoredValue first_converted;
   TTesselStoredValue second_converted;
+  if (first_type != second_type && first != nullptr && second != nullptr && IsIntegerDataType(first_type) &&
+      IsIntegerDataType(second_type)) {
+    // Two integers compare by their values: the common type of a signed and
+    // an unsigned one (SmallInt and Word give Word) need not hold both, and
+    // converting -1 into it would fail.
+    return Order(LoadInteger(first, first_type), LoadInteger(second, second_type));
+  }
   if (first_type != second_type) {
     type = CommonDataType(first_type, second_type);
     if (type == D::bdtNone) {

@@ -41,7 +41,9 @@ using TCommonRow = std::array<std::uint8_t, kTypeCount>;
 // Row = first type, column = second type, for the codes 0..24. Rows and
 // columns of bdtNone, bdtBlob, bdtBytes and bdtVarBytes are all 0.
 // A number beside bdtCurrency gives bdtCurrency in both orders: an integer
-// type would drop the amount's fraction (2.5 compared or added as 2).
+// type would drop the amount's fraction (2.5 compared or added as 2), and a
+// Single its digits beyond seven (a Single beside a Currency gave Currency,
+// a Currency beside a Single gave Single).
 constexpr std::array<TCommonRow, kTypeCount> kCommonTypes = {{
     /*  0 */ {},
     /*  1 */ {0, 1, 2, 3, 4, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 15, 16, 17, 0, 1, 2, 1, 1, 0, 0},
@@ -65,7 +67,7 @@ constexpr std::array<TCommonRow, kTypeCount> kCommonTypes = {{
     /* 19 */ {0, 1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 19, 20, 0, 0, 0, 0},
     /* 20 */ {0, 2, 2, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 20, 0, 0, 0, 0},
     /* 21 */ {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0, 0, 0, 0, 0, 0, 21, 0, 0, 0},
-    /* 22 */ {0, 1, 2, 3, 4, 22, 22, 22, 22, 22, 22, 22, 12, 13, 14, 0, 0, 0, 0, 0, 0, 0, 22, 0, 0},
+    /* 22 */ {0, 1, 2, 3, 4, 22, 22, 22, 22, 22, 22, 22, 22, 13, 14, 0, 0, 0, 0, 0, 0, 0, 22, 0, 0},
     /* 23 */ {},
     /* 24 */ {},
 }};

@@ -1588,10 +1588,6 @@ bool IsNumberFamily(TFamily family) {
   return family == TFamily::kInt || family == TFamily::kFloat || family == TFamily::kCurrency;
 }
 
-bool IsCalendarFamily(TFamily family) {
-  return family == TFamily::kDate || family == TFamily::kTime || family == TFamily::kTimeStamp;
-}
-
 struct TSweepType {
   std::string name;  // as the engine's DDL writes it
   std::string lite;  // SQLite's column type; empty where SQLite cannot say
@@ -1765,64 +1761,10 @@ bool AnyNumber(const TSweepType& a, const TSweepType& b) {
   return IsNumberFamily(a.family) || IsNumberFamily(b.family);
 }
 
+// None at present: every class the whole sweep found is mended, and the
+// sample keeps each from coming back.
 const std::vector<TKnownClass>& KnownClasses() {
-  static const std::vector<TKnownClass> known = {
-      {"|| of numbers gives a number, not text",
-       [](const std::string&, const TSweepOp& op, const TSweepType& a, const TSweepType& b) {
-         return op.name == "||" && AnyNumber(a, b);
-       }},
-      {"POWER typed as its first operand in the select list",
-       [](const std::string&, const TSweepOp& op, const TSweepType&, const TSweepType&) {
-         return op.name == "POWER";
-       }},
-      {"ROUND/TRUNCATE with decimals give an extended value",
-       [](const std::string&, const TSweepOp& op, const TSweepType&, const TSweepType&) {
-         return op.name == "ROUND(x,n)" || op.name == "TRUNCATE(x,n)" || op.name == "ROUND" ||
-                op.name == "TRUNCATE";
-       }},
-      {"MOD and % of a null operand fail",
-       [](const std::string&, const TSweepOp& op, const TSweepType&, const TSweepType&) {
-         return op.name == "MOD" || op.name == "%";
-       }},
-      {"date and time arithmetic, date differences, TIME within a day, range checks of stored numbers",
-       [](const std::string&, const TSweepOp& op, const TSweepType& a, const TSweepType& b) {
-         return (IsCalendarFamily(a.family) || IsCalendarFamily(b.family)) &&
-                (op.name == "+" || op.name == "-" || op.name == "*" || op.name == "/" || op.name == "CAST" ||
-                 op.name == "neg" || op.name == "ISNULL");
-       }},
-      // Found by the sweep beyond the classes above, reported, not mended
-      // here (neither is local to set operations or ordering):
-      {"found: + - * of two integers narrower than INTEGER are typed in the narrower one and refuse results "
-       "that fit INTEGER (SHORTINT 127 + 3)",
-       [](const std::string& place, const TSweepOp& op, const TSweepType& a, const TSweepType& b) {
-         const auto narrow = [](const TSweepType& type) {
-           return type.name == "shortint" || type.name == "byte" || type.name == "smallint" || type.name == "word";
-         };
-         return place == "select list vs SQLite" && (op.name == "+" || op.name == "-" || op.name == "*") &&
-                narrow(a) && narrow(b);
-       }},
-      {"found: comparing a signed with an unsigned integer column fails with 30051 (SMALLINT <> WORD)",
-       [](const std::string& place, const TSweepOp& op, const TSweepType& a, const TSweepType& b) {
-         const auto is_unsigned = [](const TSweepType& type) {
-           return type.name == "byte" || type.name == "word" || type.name == "cardinal";
-         };
-         return place == "where vs SQLite" && op.condition && a.family == TFamily::kInt &&
-                b.family == TFamily::kInt && is_unsigned(a) != is_unsigned(b);
-       }},
-      {"found: text + or - another type is typed as text of 8 KB, too long a key for DISTINCT, ORDER BY and "
-       "the set operations (error 20041)",
-       [](const std::string& place, const TSweepOp& op, const TSweepType& a, const TSweepType& b) {
-         const bool keyed = place == "distinct" || place == "order by" || place == "union" || place == "except" ||
-                            place == "intersect";
-         return keyed && (op.name == "+" || op.name == "-") &&
-                ((a.family == TFamily::kText) != (b.family == TFamily::kText));
-       }},
-      {"IN compares a float with an integer sub-query in the integer type",
-       [](const std::string& place, const TSweepOp&, const TSweepType& a, const TSweepType& b) {
-         return place == "in-sub-query" && (a.family == TFamily::kFloat || b.family == TFamily::kFloat ||
-                                            a.family == TFamily::kCurrency || b.family == TFamily::kCurrency);
-       }},
-  };
+  static const std::vector<TKnownClass> known;
   return known;
 }
 
@@ -1964,8 +1906,12 @@ void TSweep::RunValueCase(const TSweepOp& op, const TSweepType& a, const TSweepT
   if (LiteSays(op, a, b) && lite_table_) {
     ++figures_.lite_compared;
     TResult lite = lite_.Query("select id, " + Fill(op.lite, "a", "b", b.lite) + " from p");
-    if (a.name == "single" || b.name == "single") {
-      // The dialect computes with a SINGLE in its own precision.
+    const auto single_or_integer = [](const TSweepType& type) {
+      return type.name == "single" || type.family == TFamily::kInt;
+    };
+    if ((a.name == "single" || b.name == "single") && single_or_integer(a) && (op.unary || single_or_integer(b))) {
+      // The dialect computes with a SINGLE in its own precision, beside an
+      // integer; beside a wider floating type or a currency, in that type.
       for (TRow& row : lite.rows) {
         if (auto* number = std::get_if<TNumber>(&row[1]); number != nullptr && !number->integer) {
           number->value = static_cast<double>(static_cast<float>(number->value));

@@ -421,4 +421,142 @@ TEST_F(ValueCasesTest, FunctionsOfANullOperandAreNull) {
   });
 }
 
+// SHORTINT 127 + 3 raised 30122: + - * / of integers narrower than 32 bits,
+// unary minus and ABS were computed in the narrow type. They compute in
+// Integer, and only a result beyond it is refused.
+TEST_F(ValueCasesTest, NarrowIntegersComputeInInteger) {
+  Both("create table w (h shortint, y byte, s smallint, d word, n shortint, f float)",
+       "create table w (h integer, y integer, s integer, d integer, n integer, f real)");
+  for (const char* row : {"127, 255, 32767, 65535, -1, 1.5", "-128, 0, -32768, 0, -1, -0.5", "3, 2, -1, 5, 1, 2.0"}) {
+    Both(std::string("insert into w values (") + row + ")");
+  }
+  ExpectSameRows({
+      {"select h + 3, h + h, h - 3, h * h, h * 3 from w"},
+      {"select y + y, y - 3, y * y, s + s, s - 1, s * s, d + d, d - 65535 from w"},
+      {"select h / n, s / n, y / n, d / n, s / h from w"},
+      {"select -h, -y, -s, -d, abs(h), abs(s) from w"},
+      {"select h + y, y - h, s * y, d + h from w"},
+      {"select f - h, f + y, f * s, h - f from w"},
+      {"select h from w where h + 3 > 127"},
+      {"select distinct h + h from w"},
+      {"select h + 3 from w union select y + y from w"},
+  });
+  Run("select h + 3 as v into r from w");
+  EXPECT_EQ(Engine("select v from r order by v"), (TRows{{"-125"}, {"6"}, {"130"}}));
+  // Past Integer a result is refused, as of two INTEGERs.
+  EXPECT_EQ(RunError("select d * d from w"), 30122);
+}
+
+// A signed integer compared with an unsigned one failed with 30051
+// (SMALLINT -1 was converted to WORD): they compare by their values.
+TEST_F(ValueCasesTest, SignedAndUnsignedIntegersCompareByValue) {
+  Both("create table su (s smallint, d word, h shortint, c cardinal, l largeint)",
+       "create table su (s integer, d integer, h integer, c integer, l integer)");
+  for (const char* row : {"-1, 65535, -128, 4294967295, -9223372036854775807", "5, 5, 5, 5, 5", "0, 7, 127, 0, 7"}) {
+    Both(std::string("insert into su values (") + row + ")");
+  }
+  ExpectSameRows({
+      {"select s, d from su where s < d"},
+      {"select s, d from su where s = d"},
+      {"select s, d from su where d > s"},
+      {"select h, c from su where h <> c"},
+      {"select h, c from su where c >= h"},
+      {"select l, c from su where l < c"},
+      {"select s from su where s in (select d from su)"},
+      {"select count(*) from su a, su b where a.s = b.d"},
+  });
+}
+
+// ISNULL(a, 'x') of an INTEGER a was the integer where a had a value and
+// the text otherwise, so WHERE and the select list saw different values:
+// both arguments are given in the result's one type.
+TEST_F(ValueCasesTest, IsNullGivesOneTypeWhicheverArgumentIsNull) {
+  MakeT();
+  Both("create table n (h shortint, d word)", "create table n (h integer, d integer)");
+  for (const char* row : {"-128, 65535", "null, 65535", "5, null", "null, null"}) {
+    Both(std::string("insert into n values (") + row + ")");
+  }
+  ExpectSameRows({
+      {"select isnull(b, 'x') from t", "select ifnull(b, 'x') from t"},
+      {"select isnull(h, d), isnull(d, h) from n", "select ifnull(h, d), ifnull(d, h) from n"},
+      {"select h from n where isnull(h, d) = 65535", "select h from n where ifnull(h, d) = 65535"},
+  });
+  EXPECT_EQ(Engine("select a from t where isnull(b, 'x') = '5' order by a"), (TRows{{"1"}, {"2"}, {"2"}}));
+  EXPECT_EQ(Engine("select a from t where isnull(b, 'x') = 'x' order by a"), (TRows{{"3"}}));
+  Run("select isnull(b, 'x') as v into r from t");
+  EXPECT_EQ(Engine("select count(*) from r, t where r.v = isnull(t.b, 'x')"), (TRows{{"11"}}));
+  // A number has no day: no type holds a number and a date.
+  Run("create table dn (d date, k integer)");
+  EXPECT_EQ(RunError("select isnull(d, k) from dn"), 11600);
+  EXPECT_EQ(RunError("select isnull(k, d) from dn"), 11600);
+}
+
+// LOWER of a BOOLEAN and SUBSTRING of a CURRENCY worked on the text of the
+// value but were typed as the argument, so WHERE found no row: they are
+// texts, as || of a number is.
+TEST_F(ValueCasesTest, CaseAndPiecesOfANonTextAreText) {
+  Run("create table bz (z boolean, c currency, k integer)");
+  Run("insert into bz values (true, 1.25, 42)");
+  Run("insert into bz values (false, -3.5, -7)");
+  const std::string separator(1, FormatSettings().decimal_separator);
+  EXPECT_EQ(Run("select lower(z), upper(z), substring(c from 2 for 2), trim(k) from bz order by k").rows,
+            (std::vector<TTextRow>{Row({"false", "FALSE", "3" + separator, "-7"}),
+                                   Row({"true", "TRUE", separator + "2", "42"})}));
+  EXPECT_EQ(Engine("select k from bz where lower(z) = 'true'"), (TRows{{"42"}}));
+  EXPECT_EQ(Engine("select k from bz where substring(c from 2 for 2) = '" + separator + "2'"), (TRows{{"42"}}));
+  EXPECT_EQ(Engine("select k from bz where upper(z) in (select upper(z) from bz where k < 0)"), (TRows{{"-7"}}));
+  Run("select upper(z) as u, substring(c from 2 for 2) as p into r from bz");
+  EXPECT_EQ(TableRows("r"), (std::vector<TTextRow>{Row({"TRUE", separator + "2"}), Row({"FALSE", "3" + separator})}));
+}
+
+// A text plus a number was typed as a text of 8 KB, a key too long for
+// DISTINCT, ORDER BY and the set operations (20041): the result is as wide
+// as the texts of its parts.
+TEST_F(ValueCasesTest, TextPlusANumberIsAsWideAsItsParts) {
+  Both("create table tx (s varchar(12), k integer, l largeint, h shortint)",
+       "create table tx (s text, k integer, l integer, h integer)");
+  for (const char* row : {"'abc', 5, -9223372036854775807, -128", "'xyz', -2147483648, 7, 3", "'abc', 5, 7, 3"}) {
+    Both(std::string("insert into tx values (") + row + ")");
+  }
+  ExpectSameRows({
+      {"select distinct s + k from tx", "select distinct s || k from tx"},
+      {"select distinct k + s + l from tx", "select distinct k || s || l from tx"},
+      {"select distinct s - h from tx", "select distinct s || (-h) from tx"},
+      {"select s + k as v from tx order by 1", "select s || k from tx order by 1", true},
+      {"select s + l from tx union select s from tx", "select s || l from tx union select s from tx"},
+      {"select s + h from tx intersect select s + h from tx", "select s || h from tx"},
+      {"select s + k from tx except select s from tx", "select distinct s || k from tx"},
+  });
+  // The whole of the widest values is kept when stored.
+  Run("select s + l + k as v into r from tx");
+  EXPECT_EQ(Engine("select v from r where v like 'abc-9223372036854775807%'"),
+            (TRows{{"abc-92233720368547758075"}}));
+}
+
+// An IN list of 100,000 constants took seconds to build (each item was
+// taken out of the list from its front): a long list answers as a short
+// one does, integers, negative items, nulls and non-integer operands
+// included.
+TEST_F(ValueCasesTest, ALongInListAnswersAsAShortOne) {
+  Both("create table lk (k integer, l largeint, x float, s varchar(8))",
+       "create table lk (k integer, l integer, x real, s text)");
+  for (int row = -20; row < 40; ++row) {
+    const std::string k = std::to_string(row * 1733);
+    Both("insert into lk values (" + k + ", " + k + "000000, " + std::to_string(row) + ".5, 'w" + k + "')");
+  }
+  Both("insert into lk values (null, null, null, null)");
+  std::string items;
+  for (int item = 0; item < 100000; ++item) items += (item > 0 ? ", " : "") + std::to_string((item - 50000) * 3);
+  const std::string list = "(" + items + ")";
+  ExpectSameRows({
+      {"select k from lk where k in " + list},
+      {"select k from lk where k not in " + list},
+      {"select k from lk where l / 1000000 in " + list},
+      {"select k from lk where x in " + list},
+      {"select k from lk where x - 0.5 in " + list},
+      {"select count(*) from lk where k in (" + items + ", null)"},
+      {"select k from lk where k in (-1733, 0, 1733, 3466, -34660, 5199, 99999, 1, 2, 3)"},
+  });
+}
+
 }  // namespace

@@ -319,6 +319,11 @@ TEST(CommonDataTypeTest, CurrencyWinsOverIntegersInBothOrders) {
     EXPECT_EQ(CommonDataType(D::bdtCurrency, integer), D::bdtCurrency) << static_cast<int>(integer);
     EXPECT_EQ(CommonDataType(integer, D::bdtCurrency), D::bdtCurrency) << static_cast<int>(integer);
   }
+  // A Currency beside a Single was a Single, which keeps seven digits of
+  // 922337203685477.5807: the amount's own type in both orders, as beside
+  // an integer.
+  EXPECT_EQ(CommonDataType(D::bdtCurrency, D::bdtSingle), D::bdtCurrency);
+  EXPECT_EQ(CommonDataType(D::bdtSingle, D::bdtCurrency), D::bdtCurrency);
 }
 
 TEST(CommonDataTypeTest, ColumnTypesPreferTheGivenOnes) {
