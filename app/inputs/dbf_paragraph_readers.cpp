@@ -14,7 +14,7 @@
 #include "app/inputs/paragraph_amounts.h"
 #include "app/inputs/read_data_error.h"
 #include "app/inputs/reader_common.h"
-#include "dbf/dbf_table.h"
+#include "dbf/table/dbf_table.h"
 #include "platform/data/memory_dataset.h"
 #include "platform/io/file_access.h"
 #include "platform/text/codepage.h"
