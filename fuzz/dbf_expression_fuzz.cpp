@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "dbf/dbf_index_source.h"
-#include "dbf/dbf_parser.h"
-#include "dbf/dbf_table.h"
-#include "dbf/expr_defs.h"
+#include "dbf/file/dbf_index_source.h"
+#include "dbf/expr/dbf_parser.h"
+#include "dbf/table/dbf_table.h"
+#include "dbf/expr/expr_defs.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/data/db_error.h"
 #include "platform/text/text_format.h"

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "dbf/dbf_table.h"
+#include "dbf/table/dbf_table.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/data/db_error.h"
 #include "platform/data/variant.h"

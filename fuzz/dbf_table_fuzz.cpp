@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "dbf/dbf_error.h"
-#include "dbf/dbf_file.h"
-#include "dbf/dbf_table.h"
-#include "dbf/dbf_text_codec.h"
-#include "dbf/expr_defs.h"
+#include "dbf/base/dbf_error.h"
+#include "dbf/file/dbf_file.h"
+#include "dbf/table/dbf_table.h"
+#include "dbf/base/dbf_text_codec.h"
+#include "dbf/expr/expr_defs.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/data/db_error.h"
 #include "platform/text/text_format.h"

@@ -21,7 +21,7 @@
 #include "app/report/save_report.h"
 #include "app/util/xml_document.h"
 #include "app/util/zlib_stream.h"
-#include "dbf/dbf_file.h"
+#include "dbf/file/dbf_file.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/io/memory_stream.h"
 #include "sqlengine/sql/cursor/local_cursor.h"

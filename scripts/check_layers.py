@@ -30,13 +30,28 @@ def _layered(prefix, layers, below):
     return table
 
 
+# The DBF reader, lowest first: the base (bytes, errors, language drivers,
+# text, the paged file), the memo file, the expression compiler, the index
+# files, the table file with its fields and the data set. The memo file and
+# the expressions stand side by side; an index page sees the bytes and key
+# rules its store hands it, never its index file.
+DBF = ['dbf/base', 'dbf/memo', 'dbf/expr', 'dbf/index', 'dbf/file', 'dbf/table']
+
 ALLOWED = {
     'platform/text': [],
     'platform/io': ['platform/text'],
     'platform/data': ['platform/text', 'platform/io'],
     'platform/workbook': ['platform/text', 'platform/io'],
     'platform/firebird': PLATFORM_BASE,
+    # The reader keeps no file straight in dbf/; one there is held to the
+    # base's row.
     'dbf': PLATFORM_BASE,
+    'dbf/base': PLATFORM_BASE,
+    'dbf/memo': PLATFORM_BASE + ['dbf/base'],
+    'dbf/expr': PLATFORM_BASE + ['dbf/base'],
+    'dbf/index': PLATFORM_BASE + ['dbf/base', 'dbf/expr'],
+    'dbf/file': PLATFORM_BASE + ['dbf/base', 'dbf/memo', 'dbf/expr', 'dbf/index'],
+    'dbf/table': PLATFORM_BASE + DBF[:-1],
     'app/util': PLATFORM_BASE,
 }
 ALLOWED.update(_layered('sqlengine/storage', STORAGE, PLATFORM_BASE))
@@ -85,6 +100,11 @@ ALLOWED['app/ui/main'] = UI_BASE + UI[:-1]
 ALLOWED['main'] = UI_BASE + ['platform/firebird'] + UI
 ALLOWED['tools'] = PLATFORM_BASE + ['platform/workbook', 'platform/firebird', 'dbf', 'app/util'] + ENGINE + APP
 
+# A row that names the DBF reader may include any of its folders.
+for row in ALLOWED.values():
+    if 'dbf' in row:
+        row.extend(DBF)
+
 # Third-party headers that only some folders may call, so that a library
 # links only what it calls.
 LIBRARY_HEADERS = [
@@ -112,6 +132,8 @@ def folder_of(path):
     if parts[0] == 'app' and parts[1] == 'ui' and len(parts) > 3:
         return '/'.join(parts[:3])
     if parts[0] == 'app' and len(parts) > 2:
+        return '/'.join(parts[:2])
+    if parts[0] == 'dbf' and len(parts) > 2:
         return '/'.join(parts[:2])
     if parts[0] in ('app', 'dbf', 'main', 'tools') and len(parts) > 1:
         return parts[0]

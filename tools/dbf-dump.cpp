@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dbf/dbf_table.h"
+#include "dbf/table/dbf_table.h"
 #include "platform/text/codepage.h"
 #include "platform/data/db_error.h"
 #include "platform/data/string_field.h"

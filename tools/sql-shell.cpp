@@ -58,7 +58,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dbf/dbf_table.h"
+#include "dbf/table/dbf_table.h"
 #include "platform/data/db_error.h"
 #include "platform/io/file_access.h"
 #include "platform/text/codepage.h"

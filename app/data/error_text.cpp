@@ -10,7 +10,7 @@
 #include "app/data/detailed_error.h"
 #include "app/data/ui_port.h"
 #include "app/data/url_download.h"
-#include "dbf/dbf_error.h"
+#include "dbf/base/dbf_error.h"
 #include "platform/data/currency.h"
 #include "platform/data/db_error.h"
 #include "platform/data/variant.h"

@@ -15,7 +15,7 @@
 #include "app/inputs/paragraph_amounts.h"
 #include "app/inputs/read_data_error.h"
 #include "app/inputs/reader_common.h"
-#include "dbf/dbf_table.h"
+#include "dbf/table/dbf_table.h"
 #include "platform/data/binary_fields.h"
 #include "platform/data/memory_dataset.h"
 #include "platform/data/numeric_fields.h"

@@ -16,7 +16,7 @@
 #include "app/data/ui_port.h"
 #include "app/profiles/action_savepoint.h"
 #include "app/profiles/new_profile.h"
-#include "dbf/dbf_table.h"
+#include "dbf/table/dbf_table.h"
 #include "platform/data/db_error.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"

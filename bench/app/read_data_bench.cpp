@@ -21,7 +21,7 @@
 
 #include "app/inputs/read_data.h"
 #include "bench/app/bench_options.h"
-#include "dbf/dbf_table.h"
+#include "dbf/table/dbf_table.h"
 #include "platform/firebird/fb_transaction.h"
 #include "sqlengine/sql/dataset/table.h"
 #include "sqlengine/sql/engine/engine.h"

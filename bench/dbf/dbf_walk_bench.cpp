@@ -38,7 +38,7 @@
 #include <string>
 #include <vector>
 
-#include "dbf/dbf_table.h"
+#include "dbf/table/dbf_table.h"
 #include "platform/data/string_field.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "app/report/report_file_view.h"
 #include "app/report/save_report.h"
 #include "app/util/xml_document.h"
-#include "dbf/dbf_error.h"
+#include "dbf/base/dbf_error.h"
 #include "platform/data/currency.h"
 #include "platform/data/db_error.h"
 #include "platform/data/variant.h"

@@ -17,7 +17,7 @@
 #include "app/inputs/read_data_error.h"
 #include "app/report/save_report.h"
 #include "app/data/url_download.h"
-#include "dbf/dbf_error.h"
+#include "dbf/base/dbf_error.h"
 #include "app/util/xml_document.h"
 #include "platform/data/currency.h"
 #include "platform/data/db_error.h"

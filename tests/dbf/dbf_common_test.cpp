@@ -1,5 +1,5 @@
 // Common helpers: folder resolution, number texts and time stamps.
-#include "dbf/dbf_common.h"
+#include "dbf/base/dbf_common.h"
 
 #include <gtest/gtest.h>
 

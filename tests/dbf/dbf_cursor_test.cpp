@@ -1,10 +1,10 @@
 // Physical cursor: steps over the record slots, the ends, and records
 // another program appends while the cursor stands at the end.
-#include "dbf/dbf_cursor.h"
+#include "dbf/table/dbf_cursor.h"
 
 #include <gtest/gtest.h>
 
-#include "dbf/dbf_file.h"
+#include "dbf/file/dbf_file.h"
 #include "platform/io/temp_files.h"
 #include "tests/support/dbf_bytes.h"
 

@@ -1,7 +1,7 @@
 // Field definitions: native type to field type, field type to native type,
 // size normalisation and the defaults of definitions copied from the
 // framework.
-#include "dbf/dbf_field_defs.h"
+#include "dbf/file/dbf_field_defs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Table file: version bytes, header checks, the record count from the file
 // length, stored field forms in both directions, production-index flags,
 // dBase 7 field properties, header stamps and the record operations.
-#include "dbf/dbf_file.h"
+#include "dbf/file/dbf_file.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "dbf/dbf_error.h"
+#include "dbf/base/dbf_error.h"
 #include "platform/io/file_access.h"
 #include "platform/text/format_settings.h"
 #include "platform/io/temp_files.h"

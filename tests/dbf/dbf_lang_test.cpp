@@ -1,6 +1,6 @@
 // Language drivers: the driver table, names built from its rows, names read
 // back into ids, and the code pages dBase 7 driver names give.
-#include "dbf/dbf_lang.h"
+#include "dbf/base/dbf_lang.h"
 
 #include <gtest/gtest.h>
 

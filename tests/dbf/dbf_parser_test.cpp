@@ -1,7 +1,7 @@
 // The DBF expression parser over a small table: one table of expressions
 // with their results or errors, then the single-field results, result
 // lengths, folding and the lifetime of field variables.
-#include "dbf/dbf_parser.h"
+#include "dbf/expr/dbf_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "dbf/dbf_error.h"
-#include "dbf/dbf_file.h"
-#include "dbf/dbf_parser.h"
-#include "dbf/dbf_table.h"
+#include "dbf/base/dbf_error.h"
+#include "dbf/file/dbf_file.h"
+#include "dbf/expr/dbf_parser.h"
+#include "dbf/table/dbf_table.h"
 #include "platform/data/data_source.h"
 #include "platform/io/file_access.h"
 #include "platform/text/format_settings.h"

@@ -2,7 +2,7 @@
 // the file, the record walk with deleted records, field types, code-page
 // translation, editing with record locks and share modes, memos through
 // BLOB streams, bookmarks and record numbers.
-#include "dbf/dbf_table.h"
+#include "dbf/table/dbf_table.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <ctime>
 #include <functional>
 
-#include "dbf/dbf_error.h"
-#include "dbf/dbf_file.h"
-#include "dbf/dbf_globals.h"
-#include "dbf/dbf_parser.h"
+#include "dbf/base/dbf_error.h"
+#include "dbf/file/dbf_file.h"
+#include "dbf/base/dbf_globals.h"
+#include "dbf/expr/dbf_parser.h"
 #include "platform/data/binary_fields.h"
 #include "platform/io/file_access.h"
 #include "platform/text/format_settings.h"

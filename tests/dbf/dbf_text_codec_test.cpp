@@ -2,7 +2,7 @@
 // character-wise reader gives, for every shape and every place of the field
 // in its word; text copied through a byte table must be the table's bytes
 // and nothing beyond them.
-#include "dbf/dbf_text_codec.h"
+#include "dbf/base/dbf_text_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Memo file: reading both layouts, block-size repair, references outside
 // the file, and writes at block boundaries.
-#include "dbf/dbt_file.h"
+#include "dbf/memo/dbt_file.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "dbf/dbf_error.h"
+#include "dbf/base/dbf_error.h"
 #include "platform/io/temp_files.h"
 #include "tests/support/dbf_bytes.h"
 

@@ -1,7 +1,7 @@
 // The expression core with a small word table of its own: signs in operand
 // position, variables defined, replaced and undefined around a compiled
 // expression, the word table's overload order and the growing buffers.
-#include "dbf/expr_parser.h"
+#include "dbf/expr/expr_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The index cursor: stepping in key order, key searches of each kind and
 // the return to the old position after a failed search.
-#include "dbf/index_cursor.h"
+#include "dbf/table/index_cursor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Index files: the bytes of new files and tags, unique and distinct tags,
 // splits, moving, ranges, the locale check at opening and damaged files.
-#include "dbf/index_file.h"
+#include "dbf/index/index_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "dbf/dbf_common.h"
-#include "dbf/dbf_error.h"
+#include "dbf/base/dbf_common.h"
+#include "dbf/base/dbf_error.h"
 #include "platform/io/temp_files.h"
 #include "tests/dbf/support/fake_index_table.h"
 

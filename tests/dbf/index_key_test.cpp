@@ -1,5 +1,5 @@
 // Stored forms of numeric index keys and the comparisons of every key kind.
-#include "dbf/index_key.h"
+#include "dbf/index/index_key.h"
 
 #include <gtest/gtest.h>
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "dbf/dbf_common.h"
-#include "dbf/dbf_error.h"
-#include "dbf/index_file.h"
+#include "dbf/base/dbf_common.h"
+#include "dbf/base/dbf_error.h"
+#include "dbf/index/index_file.h"
 #include "platform/io/temp_files.h"
 #include "tests/dbf/support/fake_index_table.h"
 

@@ -1,10 +1,10 @@
 // Paged file: page geometry, page counts from the file length, the six
 // access modes, header writes and record locks between two opens.
-#include "dbf/paged_file.h"
+#include "dbf/base/paged_file.h"
 
 #include <gtest/gtest.h>
 
-#include "dbf/dbf_error.h"
+#include "dbf/base/dbf_error.h"
 #include "platform/io/file_access.h"
 #include "platform/io/stream.h"
 #include "platform/io/temp_files.h"

@@ -30,6 +30,7 @@
 #include "sqlengine/storage/base/const.h"
 #include "sqlengine/storage/base/text_utils.h"
 #include "sqlengine/storage/compress/compression.h"
+#include "sqlengine/storage/table/cursor_state_guard.h"
 #include "sqlengine/storage/value/data_types.h"
 #include "sqlengine/storage/value/field_types.h"
 #include "sqlengine/storage/value/variant.h"
@@ -339,29 +340,6 @@ std::string TSQLScriptWriter::BinaryText(const std::uint8_t* data, std::int64_t 
   return words_.toblob + " ('" + BinaryToMime64(data, length) + "'," + words_.mime64 + ")";
 }
 
-// Puts the cursor's position and RecordBuffer back when the rows are
-// written, also on failure.
-class TRowWalkScope {
- public:
-  explicit TRowWalkScope(TTesselLocalCursor& cursor)
-      : cursor_(cursor), position_(cursor.GetPosition()), caller_buffer_(cursor.RecordBuffer()),
-        buffer_(cursor.AllocRecordBuffer()) {
-    cursor_.SetRecordBuffer(buffer_.get());
-  }
-  TRowWalkScope(const TRowWalkScope&) = delete;
-  TRowWalkScope& operator=(const TRowWalkScope&) = delete;
-  ~TRowWalkScope() {
-    cursor_.SetRecordBuffer(caller_buffer_);
-    cursor_.SetPosition(position_.get());
-  }
-
- private:
-  TTesselLocalCursor& cursor_;
-  TTesselMemoryPtr position_;
-  std::uint8_t* caller_buffer_;  // the caller's; outlives the scope
-  TTesselMemoryPtr buffer_;
-};
-
 }  // namespace
 
 void TTesselLocalCursor::ExportToSQL(bool with_structure, bool with_drop_table, std::string& sql,
@@ -384,7 +362,10 @@ void TTesselLocalCursor::ExportToSQL(bool with_structure, bool with_drop_table, 
   }
   if (!with_rows) return;
   OpenedTable();
-  TRowWalkScope scope(*this);
+  // The rows are read into a buffer of their own; the caller's place and
+  // RecordBuffer come back when they are written, also on failure.
+  TTesselMemoryPtr row = AllocRecordBuffer();
+  TTesselCursorStateGuard kept(*this, row.get());
   FreeBlobs(false);
   SetToBegin();
   std::int32_t rows = 0;

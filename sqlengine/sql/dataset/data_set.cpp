@@ -17,6 +17,7 @@
 #include "sqlengine/sql/dataset/last_autoinc.h"
 #include "sqlengine/sql/engine/engine.h"
 #include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/table/cursor_state_guard.h"
 #include "sqlengine/storage/value/data_types.h"
 
 namespace {
@@ -404,14 +405,9 @@ void TTesselDataSet::SetRecNo(int value) {
 bool TTesselDataSet::BookmarkValid(const TBookmark& bookmark) {
   if (bookmark.size() < static_cast<std::size_t>(TTesselCursor::kRecordIDSize)) return false;
   TTesselCursor& cursor = CheckedCursor(kNilPointer10064);
-  TTesselMemoryPtr position = cursor.GetPosition();
+  TTesselCursorStateGuard kept(cursor);
   cursor.SetCurrentRecordID(ReadRecordID(bookmark.data()));
-  bool valid = false;
-  {
-    TScopeGuard restore([&] { cursor.SetPosition(position.get()); });
-    valid = cursor.IsRecordValid();
-  }
-  return valid;
+  return cursor.IsRecordValid();
 }
 
 std::int64_t TTesselDataSet::RecNoOfBookmark(const TBookmark& bookmark) {
@@ -425,18 +421,11 @@ std::int64_t TTesselDataSet::RecNoOfBookmark(const TBookmark& bookmark) {
 int TTesselDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) {
   if (a.empty() || b.empty()) return (a.empty() ? 1 : 0) - (b.empty() ? 1 : 0);
   TTesselCursor& cursor = CheckedCursor(kNilPointer10063);
-  TTesselMemoryPtr position = cursor.GetPosition();
-  std::uint8_t* saved_buffer = cursor.RecordBuffer();
   TTesselMemoryPtr scratch = cursor.AllocRecordBuffer();
-  cursor.SetRecordBuffer(scratch.get());
-  auto restore = [&]() {
-    cursor.SetPosition(position.get());
-    cursor.SetRecordBuffer(saved_buffer);
-  };
   std::int64_t first = 0;
   std::int64_t second = 0;
   {
-    TScopeGuard restore_position([&] { restore(); });
+    TTesselCursorStateGuard kept(cursor, scratch.get());
     first = RecNoOfBookmark(a);
     second = RecNoOfBookmark(b);
   }

@@ -67,8 +67,7 @@ void TTesselMemoryPageManager::AllocatePageNo(TTesselPage& page) {
     throw ETesselException(kNotReleasedPage20037);
   }
   if (static_cast<std::size_t>(page_no) >= blocks_.size()) GrowBlocks(page_no);
-  allocation_map_.SetBit(page_no, true);
-  ++allocated_pages_;
+  MarkAllocated(page_no);
   if (page_no > highest_page_no_) highest_page_no_ = page_no;
   free_hint_ = page_no + 1;
   page.SetPageNo(page_no);
@@ -77,8 +76,7 @@ void TTesselMemoryPageManager::AllocatePageNo(TTesselPage& page) {
 
 void TTesselMemoryPageManager::ReleasePageNo(std::int32_t page_no) {
   if (!allocation_map_.GetBit(page_no)) return;  // already free: keep the count right
-  allocation_map_.SetBit(page_no, false);
-  --allocated_pages_;
+  MarkReleased(page_no);
   if (page_no < free_hint_) free_hint_ = page_no;
 }
 
@@ -157,11 +155,7 @@ void TTesselMemoryPageManager::LoadFromStream(TStream& stream) {
 
   DropCleanPages();
   blocks_ = std::move(blocks);
-  allocation_map_.SetBitCount(0);
-  allocation_map_.SetBitCount(capacity);
-  for (std::int32_t i = 0; i < capacity; ++i) {
-    if (map.GetBit(i)) allocation_map_.SetBit(i, true);
-  }
+  TakeAllocationMap(map, capacity);
   capacity_ = capacity;
   highest_page_no_ = highest;
   growth_step_ = growth;

@@ -65,14 +65,10 @@ class TTesselMemoryPageManager : public TTesselPageManager {
   std::int32_t Capacity() const { return capacity_; }
   std::int32_t GrowthStep() const { return growth_step_; }
   std::int32_t HighestPageNo() const { return highest_page_no_; }
-  const TTesselBitsArray& AllocationMap() const { return allocation_map_; }
   std::int32_t BlockCount() const { return static_cast<std::int32_t>(blocks_.size()); }
   // The store block of a slot; for tests and the temporary page manager.
   std::uint8_t* Block(std::int32_t page_no) const {
     return blocks_[static_cast<std::size_t>(page_no)].get();
-  }
-  bool IsAllocated(std::int32_t page_no) const {
-    return page_no >= 0 && page_no < allocation_map_.BitCount() && allocation_map_.GetBit(page_no);
   }
 
  protected:
@@ -83,7 +79,6 @@ class TTesselMemoryPageManager : public TTesselPageManager {
   std::int32_t FindFreeNumber();
   void GrowBlocks(std::int32_t page_no);
 
-  TTesselBitsArray allocation_map_;         // bit n set while number n is allocated
   std::int32_t capacity_ = 0;               // slots, also the bit map's size
   std::int32_t growth_step_ = kTesselPageGrowthStep;
   std::int32_t highest_page_no_ = 0;        // largest number ever allocated

@@ -139,6 +139,14 @@ void TTesselPageManager::DropCleanPages() {
   while (TTesselPage* page = clean_list_.First()) FreePageObject(page);
 }
 
+void TTesselPageManager::TakeAllocationMap(const TTesselBitsArray& loaded, std::int32_t bit_count) {
+  allocation_map_.SetBitCount(0);
+  allocation_map_.SetBitCount(bit_count);
+  for (std::int32_t n = 0; n < bit_count; ++n) {
+    if (loaded.GetBit(n)) allocation_map_.SetBit(n, true);
+  }
+}
+
 TTesselPage* TTesselPageManager::AllocatePage(std::int32_t session) {
   TManagerLock lock(*this);
   TSession& record = FindOrAddSession(session);

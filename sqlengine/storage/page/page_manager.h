@@ -2,7 +2,9 @@
 // fixed-size, numbered pages, with per-session lists of uncommitted pages.
 // Every table owns one; its B-tree indexes take all their pages from it.
 // The store is abstract here; memory_page_manager.h keeps pages in
-// memory blocks, temporary_page_manager.h spills them to a file.
+// memory blocks, temporary_page_manager.h spills them to a file. Both
+// number their pages through the allocation map kept here, a bit a number;
+// each writes the map into its own stream form.
 //
 // Invariants between calls:
 //   1. A page object is in exactly one list: the clean list, or the dirty
@@ -117,6 +119,12 @@ class TTesselPageManager {
   std::uint16_t PageSize() const { return page_size_; }
   std::uint16_t Reserved() const { return reserved_; }
   std::int32_t CacheCapacity() const { return cache_capacity_; }
+  // Whether number n is allocated in the store; false for a number the map
+  // does not reach.
+  bool IsAllocated(std::int32_t page_no) const {
+    return page_no >= 0 && page_no < allocation_map_.BitCount() && allocation_map_.GetBit(page_no);
+  }
+  const TTesselBitsArray& AllocationMap() const { return allocation_map_; }
   // For tests and diagnostics.
   const TTesselPageList& CleanList() const { return clean_list_; }
   // The session's dirty list, or null for an unknown session.
@@ -133,6 +141,21 @@ class TTesselPageManager {
   // Drops every cached clean page (none may be in use).
   void DropCleanPages();
 
+  // The store's allocation map, kept by both kinds alike. Marking sets or
+  // clears the number's bit (a number the map does not reach fails with the
+  // map's own error) and keeps allocated_pages_ with it.
+  void MarkAllocated(std::int32_t page_no) {
+    allocation_map_.SetBit(page_no, true);
+    ++allocated_pages_;
+  }
+  void MarkReleased(std::int32_t page_no) {
+    allocation_map_.SetBit(page_no, false);
+    --allocated_pages_;
+  }
+  // A load's last step: the map becomes bit_count bits with the set bits of
+  // `loaded` (already checked against the stream and the counts).
+  void TakeAllocationMap(const TTesselBitsArray& loaded, std::int32_t bit_count);
+
   // Little-endian numbers of the stream forms, through the checked stream
   // routines with the field's native error code.
   static void SaveInt32(TStream& stream, std::int32_t value, const TTesselError& native_error);
@@ -142,6 +165,7 @@ class TTesselPageManager {
   static std::uint16_t LoadUInt16(TStream& stream, const TTesselError& native_error);
   static std::int64_t LoadInt64(TStream& stream, const TTesselError& native_error);
 
+  TTesselBitsArray allocation_map_;   // bit n set while number n is allocated
   std::int32_t allocated_pages_ = 0;  // numbers currently allocated in the store
   std::uint16_t page_size_;
   std::uint16_t reserved_ = 0;

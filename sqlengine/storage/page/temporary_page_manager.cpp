@@ -68,8 +68,7 @@ void TTesselTemporaryPageManager::AllocatePageNo(TTesselPage& page) {
       allocation_map_.SetBitCount(page_no + 1);
       page_count_ = page_no + 1;
     }
-    allocation_map_.SetBit(page_no, true);
-    ++allocated_pages_;
+    MarkAllocated(page_no);
     return;
   }
   if (page_count_ == INT32_MAX) throw EArithmeticError(TArithmeticErrorKind::kRangeError);
@@ -79,15 +78,13 @@ void TTesselTemporaryPageManager::AllocatePageNo(TTesselPage& page) {
   if (!page.OwnsBuffer() || page.Buffer() == nullptr) page.AllocateBuffer();
   allocation_map_.SetBitCount(page_no + 1);
   page_count_ = page_no + 1;
-  allocation_map_.SetBit(page_no, true);
-  ++allocated_pages_;
+  MarkAllocated(page_no);
   page.SetPageNo(page_no);
 }
 
 void TTesselTemporaryPageManager::ReleasePageNo(std::int32_t page_no) {
   if (!IsAllocated(page_no)) return;  // already free: keep the count right
-  allocation_map_.SetBit(page_no, false);
-  --allocated_pages_;
+  MarkReleased(page_no);
   if (page_no < memory_budget_) inner_->ReleasePageNo(page_no);
 }
 
@@ -182,11 +179,7 @@ void TTesselTemporaryPageManager::LoadFromStream(TStream& stream) {
   DeleteSpillFile();
   spill_file_ = std::move(spill_file);
   inner_ = std::move(inner);
-  allocation_map_.SetBitCount(0);
-  allocation_map_.SetBitCount(page_count);
-  for (std::int32_t n = 0; n < page_count; ++n) {
-    if (map.GetBit(n)) allocation_map_.SetBit(n, true);
-  }
+  TakeAllocationMap(map, page_count);
   page_count_ = page_count;
   memory_budget_ = budget;
   reserved_ = reserved;

@@ -80,13 +80,9 @@ class TTesselTemporaryPageManager : public TTesselPageManager {
   void CheckClose() override;
 
  private:
-  bool IsAllocated(std::int32_t page_no) const {
-    return page_no >= 0 && page_no < allocation_map_.BitCount() && allocation_map_.GetBit(page_no);
-  }
   void EnsureSpillFile();
   void DeleteSpillFile() noexcept;
 
-  TTesselBitsArray allocation_map_;              // bit n set while number n is allocated
   std::int32_t page_count_ = 0;                  // highest number handed out + 1
   std::unique_ptr<TTesselSpillFile> spill_file_;
   std::int32_t memory_budget_;                   // numbers below it live in memory

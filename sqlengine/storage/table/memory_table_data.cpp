@@ -21,15 +21,11 @@ TTesselMemoryTableData::~TTesselMemoryTableData() {
   try {
     FreeAllRowBlobs();
     if (record_manager_ != nullptr) record_manager_->EmptyRecords();
-    if (index_manager_ != nullptr) index_manager_->DeleteAllIndexes(kTableSession);
-    page_manager_->Commit(kTableSession);
   } catch (...) {
     // A destructor does not throw; the blocks go with the memory manager.
   }
-  // The index manager and the row store refer to this table's page manager
-  // and BLOB keeper: they go before the derived members do.
-  index_manager_.reset();
-  record_manager_.reset();
+  // The row store refers to this table's BLOB keeper too.
+  ReleaseIndexesAndRows();
 }
 
 void TTesselMemoryTableData::CreateRecordManager() {
@@ -55,20 +51,6 @@ void TTesselMemoryTableData::CreateTable(TTesselCursor& cursor, const TTesselFie
   CreateRecordManager();
   BuildIndexes(CursorSessionID(&cursor));
   GetRecordLayout(cursor);
-}
-
-void TTesselMemoryTableData::FinishDelete(TTesselBaseSession* session, bool force) {
-  if (HasIndexes()) {
-    const std::int32_t session_id = session != nullptr ? session->SessionID() : kTableSession;
-    SetLastSession(session_id);
-    index_manager_->DeleteAllIndexes(session_id);
-    CommitPages(session_id);
-  }
-  if (force && CursorCount() > 0) {
-    DetachFromDatabase();
-    return;
-  }
-  DestroySelf();
 }
 
 void TTesselMemoryTableData::DeleteTable(TTesselBaseSession* session, bool keep_references, bool force) {

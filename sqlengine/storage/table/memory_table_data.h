@@ -73,9 +73,6 @@ class TTesselMemoryTableData : public TTesselTableData {
   std::int32_t AllocationStep() const { return allocation_step_; }
 
  private:
-  // Drops every index with its pages, then frees the table (or detaches it
-  // while forced cursors remain). The caller must return at once.
-  void FinishDelete(TTesselBaseSession* session, bool force);
   // Saving and loading steps (memory_table_stream.cpp).
   void WriteBody(TStream& body);
   void WriteRows(TStream& body);

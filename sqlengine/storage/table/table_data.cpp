@@ -356,6 +356,32 @@ void TTesselTableData::DestroySelf() {
   self.reset();
 }
 
+void TTesselTableData::ReleaseIndexesAndRows() noexcept {
+  try {
+    if (index_manager_ != nullptr) index_manager_->DeleteAllIndexes(kTableSession);
+    GetPageManager().Commit(kTableSession);
+  } catch (...) {
+    // A destructor does not throw; the pages go with the page manager.
+  }
+  index_manager_.reset();
+  record_manager_.reset();
+}
+
+void TTesselTableData::FinishDelete(TTesselBaseSession* session, bool force) {
+  if (HasIndexes()) {
+    const std::int32_t session_id = session != nullptr ? session->SessionID() : kTableSession;
+    // A memory table notes the session of each change it makes.
+    if (IsMemoryTable()) SetLastSession(session_id);
+    index_manager_->DeleteAllIndexes(session_id);
+    CommitPages(session_id);
+  }
+  if (force && CursorCount() > 0) {
+    DetachFromDatabase();
+    return;
+  }
+  DestroySelf();
+}
+
 // ---- Table operations -----------------------------------------------------------------
 
 void TTesselTableData::DeleteTable(TTesselBaseSession* session, bool keep_references, bool force) {

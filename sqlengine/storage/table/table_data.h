@@ -370,6 +370,17 @@ class TTesselTableData : public TTesselIndexTable,
   void FindPositionAfterDelete(TTesselCursor& cursor, TTesselRecordID& target, bool& found);
   void FreeAllRowBlobs();
   void SetLastSession(std::int32_t session) { last_session_ = session; }
+  // The end of a kind's DeleteTable: drops every index with its pages
+  // (a memory table noting the session), then frees the table, or detaches
+  // it while forced cursors remain. The caller must return at once.
+  void FinishDelete(TTesselBaseSession* session, bool force);
+  // A kind's destructor, before the kind's own members go: the indexes give
+  // their pages back, then the index manager and the row store, which refer
+  // to the kind's page manager, are freed. Throws nothing.
+  void ReleaseIndexesAndRows() noexcept;
+  // The compression a BLOB stream of the field takes; 10420 for a field
+  // without a block size.
+  static TTesselCompressedStreamInfo BlobStreamInfo(const TTesselFieldDef& field);
   bool HasIndexes() const { return index_manager_ != nullptr && index_manager_->IndexDefs().GetCount() > 0; }
 
   std::unique_ptr<TTesselBaseFieldManager> field_manager_;

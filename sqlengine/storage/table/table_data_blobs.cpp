@@ -25,15 +25,20 @@ void FreeHandle(std::uint32_t handle) {
 
 }  // namespace
 
-std::unique_ptr<TTesselLocalBLOBStream> TTesselTableData::OpenBlobStream(TTesselCursor& cursor, bool /*new_row*/,
-                                                                          std::int32_t field_no, std::uint8_t mode) {
-  TTesselTableAccess access(*this, false);
-  const TTesselFieldDef& field = FieldDefs().GetItem(field_no);
+TTesselCompressedStreamInfo TTesselTableData::BlobStreamInfo(const TTesselFieldDef& field) {
   if (field.BlobBlockSize() <= 0) throw ETesselException(kStreamBlockSizeZero10420);
   TTesselCompressedStreamInfo info;
   info.block_size = field.BlobBlockSize();
   info.algorithm = field.BlobCompressionAlgorithm();
   info.mode = field.BlobCompressionMode();
+  return info;
+}
+
+std::unique_ptr<TTesselLocalBLOBStream> TTesselTableData::OpenBlobStream(TTesselCursor& cursor, bool /*new_row*/,
+                                                                          std::int32_t field_no, std::uint8_t mode) {
+  TTesselTableAccess access(*this, false);
+  const TTesselFieldDef& field = FieldDefs().GetItem(field_no);
+  TTesselCompressedStreamInfo info = BlobStreamInfo(field);
   auto data = std::make_unique<TTesselTemporaryStream>();
   const std::uint8_t* record = cursor.RecordBuffer();
   if (mode == kBlobModeWrite || record == nullptr || GetBit(field_no, record)) {

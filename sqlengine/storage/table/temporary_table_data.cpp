@@ -34,16 +34,8 @@ TTesselTemporaryTableData::TTesselTemporaryTableData(TTesselTableCatalog* databa
 }
 
 TTesselTemporaryTableData::~TTesselTemporaryTableData() {
-  try {
-    if (index_manager_ != nullptr) index_manager_->DeleteAllIndexes(kTableSession);
-    page_manager_->Commit(kTableSession);
-  } catch (...) {
-    // A destructor does not throw; the pages go with the page manager.
-  }
-  // The index manager refers to this table's page manager, the row store
-  // owns the spill file: both go before the derived members do.
-  index_manager_.reset();
-  record_manager_.reset();
+  // The row store owns the spill file.
+  ReleaseIndexesAndRows();
   CloseBlobFile();
 }
 
@@ -80,19 +72,6 @@ void TTesselTemporaryTableData::CreateTable(TTesselCursor& cursor, const TTessel
   BuildIndexes(CursorSessionID(&cursor));
   GetRecordLayout(cursor);
   if (HasBlobFields()) OpenBlobFile();
-}
-
-void TTesselTemporaryTableData::FinishDelete(TTesselBaseSession* session, bool force) {
-  if (HasIndexes()) {
-    const std::int32_t session_id = session != nullptr ? session->SessionID() : kTableSession;
-    index_manager_->DeleteAllIndexes(session_id);
-    CommitPages(session_id);
-  }
-  if (force && CursorCount() > 0) {
-    DetachFromDatabase();
-    return;
-  }
-  DestroySelf();
 }
 
 void TTesselTemporaryTableData::DeleteTable(TTesselBaseSession* session, bool keep_references, bool force) {
@@ -280,11 +259,7 @@ std::unique_ptr<TTesselLocalBLOBStream> TTesselTemporaryTableData::OpenBlobStrea
                                                                                    std::uint8_t mode) {
   if (blob_file_ == nullptr) throw ETesselException(kNilPointer10140);
   const TTesselFieldDef& field = FieldDefs().GetItem(field_no);
-  if (field.BlobBlockSize() <= 0) throw ETesselException(kStreamBlockSizeZero10420);
-  TTesselCompressedStreamInfo info;
-  info.block_size = field.BlobBlockSize();
-  info.algorithm = field.BlobCompressionAlgorithm();
-  info.mode = field.BlobCompressionMode();
+  TTesselCompressedStreamInfo info = BlobStreamInfo(field);
   auto data = std::make_unique<TTesselTemporaryStream>();
   const std::uint8_t* record = cursor.RecordBuffer();
   if (new_row || mode == 0 || record == nullptr || GetBit(field_no, record)) {

@@ -115,7 +115,6 @@ class TTesselTemporaryTableData : public TTesselTableData {
 
   void OpenBlobFile();
   void CloseBlobFile();
-  void FinishDelete(TTesselBaseSession* session, bool force);
   void SwapParts(TTableParts& parts) noexcept;
   // Reads a saved table into a table that has nothing but an empty page
   // manager; the name changes last.

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dbf/expr_field_source.h"
+#include "dbf/expr/expr_field_source.h"
 
 class TFakeFieldSource : public TExprFieldSource {
  public:

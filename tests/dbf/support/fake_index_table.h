@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dbf/index_file.h"
+#include "dbf/index/index_file.h"
 #include "tests/dbf/support/fake_field_source.h"
 
 class TFakeIndexTable : public TIndexTable {

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "dbf/dbf_table.h"
+#include "dbf/table/dbf_table.h"
 #include "platform/data/memory_dataset.h"
 #include "platform/io/file_access.h"
 #include "platform/io/temp_files.h"
