@@ -114,6 +114,8 @@ LIBRARY_HEADERS = [
     (re.compile(r'^expat\.h$'), ['platform/workbook', 'app/data'], 'expat'),
     (re.compile(r'^xlsxwriter'), ['app/report'] + UI, 'libxlsxwriter'),
     (re.compile(r'^openssl/'), ['app/util'], 'OpenSSL'),
+    # The profile catalogue is the one feature that downloads.
+    (re.compile(r'^curl/'), ['app/settings'], 'libcurl'),
 ]
 
 SOURCE_ROOTS = ['platform', 'dbf', 'sqlengine', 'app', 'main', 'tools']

@@ -9,7 +9,6 @@
 
 #include "app/data/detailed_error.h"
 #include "app/data/ui_port.h"
-#include "app/data/url_download.h"
 #include "dbf/base/dbf_error.h"
 #include "platform/data/currency.h"
 #include "platform/data/db_error.h"
@@ -373,9 +372,6 @@ bool StartsInCyrillic(std::string_view text) {
 // What the failure means for the person, or nothing when its text is the
 // system's own Bulgarian already (or no failure a person is told about).
 std::string BulgarianSentence(const std::exception& error, const std::string& text) {
-  if (const auto* download = dynamic_cast<const EDownloadError*>(&error)) {
-    return "Файлът " + Quoted(download->Url()) + " не може да бъде изтеглен: " + download->Sentence();
-  }
   if (const auto* file = dynamic_cast<const EFileStreamError*>(&error)) return FileSentence(*file);
   if (const auto* database = dynamic_cast<const EFbError*>(&error);
       database != nullptr && database->IBErrorCode() != 0) {
@@ -443,9 +439,8 @@ std::string WorkbookFailureReason(TWorkbookErrorKind kind) {
 }
 
 TErrorMessage ExceptionMessage(const std::exception& error) {
-  if (const auto* own = dynamic_cast<const EDetailedError*>(&error)) return {error.what(), own->Details()};
-  // The address is in the sentence already: nothing technical is left.
-  if (dynamic_cast<const EDownloadError*>(&error) != nullptr) return {BulgarianSentence(error, {}), {}};
+  // The application's own failures say their sentence themselves.
+  if (const auto* own = dynamic_cast<const EDetailedError*>(&error)) return {own->PersonText(), own->Details()};
   const std::string text = TechnicalText(error);
   const std::string sentence = BulgarianSentence(error, text);
   if (!sentence.empty()) return {sentence, text};

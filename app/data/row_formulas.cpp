@@ -13,8 +13,6 @@ using Int128 = __int128;
 
 constexpr Int128 kCent = TCurrency::kScale / 100;
 
-Int128 Abs(Int128 value) { return value < 0 ? -value : value; }
-
 // To the cent, halves away from zero.
 Int128 ToTheCent(Int128 raw) {
   const Int128 half = kCent / 2;
@@ -42,34 +40,6 @@ std::string ExactText(Int128 raw) {
   return (negative ? "-" : "") + whole + (fraction.empty() ? "" : "," + fraction);
 }
 
-Int128 Difference(Int128 p, Int128 s, std::optional<TCalcDiffType> formula) {
-  switch (formula.value_or(TCalcDiffType::ABSVALD)) {
-    case TCalcDiffType::P_Minis_S:
-      return p - s;
-    case TCalcDiffType::S_Minus_P:
-      return s - p;
-    case TCalcDiffType::P_Plus_S:
-      return s + p;
-    case TCalcDiffType::ABSVALD:
-      break;
-  }
-  return Abs(p) - Abs(s);
-}
-
-Int128 Rest(Int128 r, Int128 d, std::optional<TCalcRestType> formula) {
-  switch (formula.value_or(TCalcRestType::ABSVALR)) {
-    case TCalcRestType::RAZL_Minis_RSUMA:
-      return d - r;
-    case TCalcRestType::RAZL_Plus_SUMA:
-      return d + r;
-    case TCalcRestType::RSUMA_Minus_RAZL:
-      return r - d;
-    case TCalcRestType::ABSVALR:
-      break;
-  }
-  return Abs(r) - Abs(d);
-}
-
 }  // namespace
 
 TRowFormulaResults CalcRowFormulas(const TRowFormulaInputs& inputs, std::optional<TCalcDiffType> difference,
@@ -78,10 +48,10 @@ TRowFormulaResults CalcRowFormulas(const TRowFormulaInputs& inputs, std::optiona
   const Int128 s = ToTheCent(Int128{inputs.prkor.Raw()} + inputs.dobaveni.Raw());
   results.sum_smetka = Fitting(s);
   if (!results.sum_smetka) return results;
-  const Int128 d = ToTheCent(Difference(inputs.sum_par.Raw(), s, difference));
+  const Int128 d = ToTheCent(DifferenceByFormula<Int128>(inputs.sum_par.Raw(), s, difference));
   results.razlika = Fitting(d);
   if (!results.razlika) return results;
-  results.calc_ost = Fitting(ToTheCent(Rest(inputs.r_suma.Raw(), d, rest)));
+  results.calc_ost = Fitting(ToTheCent(RestByFormula<Int128>(inputs.r_suma.Raw(), d, rest)));
   return results;
 }
 
@@ -101,9 +71,9 @@ std::optional<TFigureBeyondRange> RowFigureBeyondRange(const TExactRowSums& sums
   }
   const Int128 s = ToTheCent(sums.prkor + sums.dobaveni);
   if (!InAmountRange(s)) return TFigureBeyondRange{"Сметки", ExactText(s)};
-  const Int128 d = ToTheCent(Difference(sums.sum_par, s, ParseStoredName<TCalcDiffType>(difference_name)));
+  const Int128 d = ToTheCent(DifferenceByFormula(sums.sum_par, s, ParseStoredName<TCalcDiffType>(difference_name)));
   if (!InAmountRange(d)) return TFigureBeyondRange{"Разлика", ExactText(d)};
-  const Int128 o = ToTheCent(Rest(sums.r_suma, d, ParseStoredName<TCalcRestType>(rest_name)));
+  const Int128 o = ToTheCent(RestByFormula(sums.r_suma, d, ParseStoredName<TCalcRestType>(rest_name)));
   if (!InAmountRange(o)) return TFigureBeyondRange{"Остатък", ExactText(o)};
   return std::nullopt;
 }

@@ -43,6 +43,40 @@ struct TRowFormulaResults {
   std::optional<TCurrency> calc_ost;    // O: CALC_OST
 };
 
+// D and O by the row's formulas, unrounded, on an exact number type: the
+// rows grid works them on 128-bit ten-thousandths, the check of a saved
+// report (app/report/saved_report_figures.h) on the currency type, whose
+// steps raise ECurrencyError beyond its range. nullopt is the fall-back.
+template <typename TNumber>
+TNumber DifferenceByFormula(TNumber p, TNumber s, std::optional<TCalcDiffType> formula) {
+  switch (formula.value_or(TCalcDiffType::ABSVALD)) {
+    case TCalcDiffType::P_Minis_S:
+      return p - s;
+    case TCalcDiffType::S_Minus_P:
+      return s - p;
+    case TCalcDiffType::P_Plus_S:
+      return s + p;
+    case TCalcDiffType::ABSVALD:
+      break;
+  }
+  return (p < TNumber() ? -p : p) - (s < TNumber() ? -s : s);
+}
+
+template <typename TNumber>
+TNumber RestByFormula(TNumber r, TNumber d, std::optional<TCalcRestType> formula) {
+  switch (formula.value_or(TCalcRestType::ABSVALR)) {
+    case TCalcRestType::RAZL_Minis_RSUMA:
+      return d - r;
+    case TCalcRestType::RAZL_Plus_SUMA:
+      return d + r;
+    case TCalcRestType::RSUMA_Minus_RAZL:
+      return r - d;
+    case TCalcRestType::ABSVALR:
+      break;
+  }
+  return (r < TNumber() ? -r : r) - (d < TNumber() ? -d : d);
+}
+
 // The formulas with the row's formula values; nullopt takes the fall-back.
 TRowFormulaResults CalcRowFormulas(const TRowFormulaInputs& inputs, std::optional<TCalcDiffType> difference,
                                    std::optional<TCalcRestType> rest);

@@ -8,6 +8,7 @@
 
 #include "app/data/parse_amount.h"
 #include "app/data/period.h"
+#include "app/data/row_formulas.h"
 #include "app/util/xml_document.h"
 
 namespace {
@@ -19,8 +20,6 @@ constexpr int kCurrencyDecimals = 4;
 constexpr std::string_view kFirstDay = "01.01.";
 
 TCurrency ToTheCent(TCurrency value) { return value.RoundTo(kCentDecimals, TRoundingMode::kHalfAwayFromZero); }
-
-TCurrency Abs(TCurrency value) { return value < TCurrency() ? -value : value; }
 
 // The row's own formula when the file names it, otherwise every formula.
 template <typename E>
@@ -100,31 +99,11 @@ TCurrency ReportAmount(std::string_view text) {
 }
 
 TCurrency RowDifference(TCurrency sum_par, TCurrency sum_smetka, std::optional<TCalcDiffType> formula) {
-  switch (formula.value_or(TCalcDiffType::ABSVALD)) {
-    case TCalcDiffType::P_Minis_S:
-      return ToTheCent(sum_par - sum_smetka);
-    case TCalcDiffType::S_Minus_P:
-      return ToTheCent(sum_smetka - sum_par);
-    case TCalcDiffType::P_Plus_S:
-      return ToTheCent(sum_smetka + sum_par);
-    case TCalcDiffType::ABSVALD:
-      break;
-  }
-  return ToTheCent(Abs(sum_par) - Abs(sum_smetka));
+  return ToTheCent(DifferenceByFormula(sum_par, sum_smetka, formula));
 }
 
 TCurrency RowRest(TCurrency r_suma, TCurrency razlika, std::optional<TCalcRestType> formula) {
-  switch (formula.value_or(TCalcRestType::ABSVALR)) {
-    case TCalcRestType::RAZL_Minis_RSUMA:
-      return ToTheCent(razlika - r_suma);
-    case TCalcRestType::RAZL_Plus_SUMA:
-      return ToTheCent(razlika + r_suma);
-    case TCalcRestType::RSUMA_Minus_RAZL:
-      return ToTheCent(r_suma - razlika);
-    case TCalcRestType::ABSVALR:
-      break;
-  }
-  return ToTheCent(Abs(r_suma) - Abs(razlika));
+  return ToTheCent(RestByFormula(r_suma, razlika, formula));
 }
 
 TSavedRowFigures CheckSavedRow(const TXmlNode& row) {

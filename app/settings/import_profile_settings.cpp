@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,20 @@ bool IsIntegerColumn(std::string_view column) {
   return false;
 }
 
+// Takes `step` over every row element of the root's "rows" elements, in
+// their order, up to the first step that returns false; false then.
+bool EveryRow(const TXmlNode& root, const std::function<bool(const TXmlNode& row)>& step) {
+  for (std::size_t rows_idx = 0; rows_idx < root.ChildCount(); ++rows_idx) {
+    const TXmlNode& rows = root.Child(rows_idx);
+    if (rows.Name() != "rows") continue;
+    for (std::size_t row_idx = 0; row_idx < rows.ChildCount(); ++row_idx) {
+      const TXmlNode& row = rows.Child(row_idx);
+      if (row.IsElement() && !step(row)) return false;
+    }
+  }
+  return true;
+}
+
 // Every integer the import stores is one: the root's integer columns (empty
 // stores NULL), a row's number, an account's user mark. The program writes
 // them so; one that is none was changed by hand, and storing it would end
@@ -91,23 +106,17 @@ bool IntegersReadable(const TXmlNode& root) {
     if (IsIntegerColumn(column) && !text.empty() && !TryStrToInt64(text, value)) return false;
   }
   int number = 0;
-  for (std::size_t rows_idx = 0; rows_idx < root.ChildCount(); ++rows_idx) {
-    const TXmlNode& rows = root.Child(rows_idx);
-    if (rows.Name() != "rows") continue;
-    for (std::size_t row_idx = 0; row_idx < rows.ChildCount(); ++row_idx) {
-      const TXmlNode& row = rows.Child(row_idx);
-      if (!row.IsElement()) continue;
-      if (!TryStrToInt(row.Attribute("number"), number)) return false;
-      for (std::size_t child_idx = 0; child_idx < row.ChildCount(); ++child_idx) {
-        const TXmlNode& child = row.Child(child_idx);
-        if (child.Name() != "smetka") continue;
-        if (!TryStrToInt(child.Attribute("smetki_user"), number)) return false;
-        const std::string_view control = child.Attribute("smetki_id");
-        if (!control.empty() && !TryStrToInt64(control, value)) return false;
-      }
+  return EveryRow(root, [&](const TXmlNode& row) {
+    if (!TryStrToInt(row.Attribute("number"), number)) return false;
+    for (std::size_t child_idx = 0; child_idx < row.ChildCount(); ++child_idx) {
+      const TXmlNode& child = row.Child(child_idx);
+      if (child.Name() != "smetka") continue;
+      if (!TryStrToInt(child.Attribute("smetki_user"), number)) return false;
+      const std::string_view control = child.Attribute("smetki_id");
+      if (!control.empty() && !TryStrToInt64(control, value)) return false;
     }
-  }
-  return true;
+    return true;
+  });
 }
 
 void LoadDocument(const std::string& path, TXmlDocument& document) {
@@ -233,23 +242,18 @@ void AddAccount(TDataContext& context, std::int64_t row_id, const TXmlNode& acco
 }
 
 void AddRows(TDataContext& context, std::int64_t profile_id, const TXmlNode& root) {
-  for (std::size_t rows_idx = 0; rows_idx < root.ChildCount(); ++rows_idx) {
-    const TXmlNode& rows = root.Child(rows_idx);
-    if (rows.Name() != "rows") continue;
-    for (std::size_t row_idx = 0; row_idx < rows.ChildCount(); ++row_idx) {
-      const TXmlNode& row = rows.Child(row_idx);
-      if (!row.IsElement()) continue;
-      const std::int64_t row_id = AddRow(context, profile_id, row);
-      for (std::size_t child_idx = 0; child_idx < row.ChildCount(); ++child_idx) {
-        const TXmlNode& child = row.Child(child_idx);
-        if (child.Name() == "paragraf") {
-          AddParagraph(context, row_id, child);
-        } else if (child.Name() == "smetka") {
-          AddAccount(context, row_id, child);
-        }
+  EveryRow(root, [&](const TXmlNode& row) {
+    const std::int64_t row_id = AddRow(context, profile_id, row);
+    for (std::size_t child_idx = 0; child_idx < row.ChildCount(); ++child_idx) {
+      const TXmlNode& child = row.Child(child_idx);
+      if (child.Name() == "paragraf") {
+        AddParagraph(context, row_id, child);
+      } else if (child.Name() == "smetka") {
+        AddAccount(context, row_id, child);
       }
     }
-  }
+    return true;
+  });
 }
 
 bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }

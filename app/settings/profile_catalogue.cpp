@@ -17,7 +17,7 @@
 #include "app/data/read_data_port.h"
 #include "app/data/ui_port.h"
 #include "app/settings/settings_dialogs.h"
-#include "app/data/url_download.h"
+#include "app/settings/url_download.h"
 #include "app/util/xml_document.h"
 #include "platform/data/field.h"
 #include "platform/data/field_defs.h"

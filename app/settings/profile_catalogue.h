@@ -35,7 +35,7 @@
 // "Прочитане на данни" (no cancel button) shown while it runs and hidden
 // afterwards, also on failure; its range is the announced size, its
 // position the bytes received. Failures raise EDownloadError
-// (app/data/url_download.h), "Грешка при изтегляне от адреса: " and the address.
+// (app/settings/url_download.h), "Грешка при изтегляне от адреса: " and the address.
 #ifndef MIROL_APP_PROFILE_CATALOGUE_H
 #define MIROL_APP_PROFILE_CATALOGUE_H
 

@@ -17,7 +17,7 @@
 
 #include "app/data/error_text.h"
 #include "app/data/period_data.h"
-#include "app/data/url_download.h"
+#include "app/settings/url_download.h"
 #include "app/data/user_settings.h"
 #include "app/desktop/database_open_failure.h"
 #include "app/inputs/read_data.h"

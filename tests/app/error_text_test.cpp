@@ -16,7 +16,7 @@
 #include "app/data/period_data.h"
 #include "app/inputs/read_data_error.h"
 #include "app/report/save_report.h"
-#include "app/data/url_download.h"
+#include "app/settings/url_download.h"
 #include "dbf/base/dbf_error.h"
 #include "app/util/xml_document.h"
 #include "platform/data/currency.h"

@@ -16,7 +16,7 @@
 #include "app/data/main_module.h"
 #include "app/settings/profile_settings_file.h"
 #include "app/report/save_report.h"
-#include "app/data/url_download.h"
+#include "app/settings/url_download.h"
 #include "app/util/util_error.h"
 #include "app/util/xml_document.h"
 #include "app/util/xml_sign.h"

@@ -2,7 +2,7 @@
 // a closed port, a stalling server, an oversized body and a scheme other
 // than http(s), also behind a redirect, fail with the system's text and
 // leave no file.
-#include "app/data/url_download.h"
+#include "app/settings/url_download.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 #include "app/data/main_module.h"
 #include "app/data/row_data.h"
 #include "app/data/trial_balance_queries.h"
-#include "app/data/url_download.h"
+#include "app/settings/url_download.h"
 #include "app/data/user_settings.h"
 #include "app/desktop/file_association.h"
 #include "app/inputs/input_paths.h"

@@ -1,5 +1,5 @@
 // Downloads through libcurl; see url_download.h.
-#include "app/data/url_download.h"
+#include "app/settings/url_download.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -123,7 +123,10 @@ void SetOptions(CURL* handle, const std::string& url, const TDownloadLimits& lim
 }  // namespace
 
 EDownloadError::EDownloadError(const std::string& url, std::string sentence)
-    : std::runtime_error("Грешка при изтегляне от адреса: " + url), url_(url), sentence_(std::move(sentence)) {}
+    : EDetailedError("Грешка при изтегляне от адреса: " + url,
+                     "Файлът „" + url + "“ не може да бъде изтеглен: " + sentence, {}),
+      url_(url),
+      sentence_(std::move(sentence)) {}
 
 void TCurlDownload::Download(const std::string& url, const std::string& path, const TDownloadProgress& progress) {
   InitCurlOnce();

@@ -16,7 +16,9 @@
 //   - The file at `path` is created or emptied and, on success, holds the
 //     whole body; on any failure it is removed.
 // Failures raise EDownloadError, whose message is "Грешка при изтегляне от адреса: "
-// and the address; its Sentence() says in Bulgarian what went wrong.
+// and the address; its Sentence() says in Bulgarian what went wrong, and a
+// person is told "Файлът „<address>“ не може да бъде изтеглен: " and that
+// sentence, with no details: the address is all there is behind it.
 // Proxies are taken from the environment (http_proxy, https_proxy,
 // no_proxy), as other programs of the desktop take them.
 //
@@ -26,10 +28,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 
-class EDownloadError : public std::runtime_error {
+#include "app/data/detailed_error.h"
+
+class EDownloadError : public EDetailedError {
  public:
   EDownloadError(const std::string& url, std::string sentence);
 
