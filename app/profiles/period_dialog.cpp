@@ -1,6 +1,7 @@
 // The period dialog's rules; see period_dialog.h.
 #include "app/profiles/period_dialog.h"
 
+#include "app/data/record_command.h"
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
 #include "app/data/period_data.h"
@@ -33,6 +34,8 @@ TUiPort& TPeriodDialog::Port() { return context_.Port(); }
 TDataSet& TPeriodDialog::Periods() { return context_.PeriodData().ibdsPeriod(); }
 
 TDataSource& TPeriodDialog::PeriodSource() { return context_.PeriodData().dsPeriod(); }
+
+void TPeriodDialog::RunCommand(TRecordCommand command) { RunRecordCommand(Periods(), command); }
 
 int TPeriodDialog::PeriodCount() const { return session_.PeriodCount(); }
 

@@ -25,6 +25,7 @@
 #ifndef MIROL_APP_PERIOD_DIALOG_H
 #define MIROL_APP_PERIOD_DIALOG_H
 
+#include <cstdint>
 #include <optional>
 
 #include "app/profiles/new_period_dialog.h"
@@ -35,6 +36,7 @@ class TDataSource;
 class TProfileDialogs;
 class TProfileSession;
 class TUiPort;
+enum class TRecordCommand : std::uint8_t;
 
 // Why the dialog stays open.
 inline constexpr const char* kPeriodNeededMessage =
@@ -50,6 +52,8 @@ class TPeriodDialog {
   // The periods the grid shows and edits.
   TDataSet& Periods();
   TDataSource& PeriodSource();
+  // A command of the grid's navigator on the periods.
+  void RunCommand(TRecordCommand command);
 
   int PeriodCount() const;
   // -1 when there is no period.

@@ -1,6 +1,7 @@
 // The reference-list editors under a savepoint; see reference_list_dialog.h.
 #include "app/reconcile/reference_list_dialog.h"
 
+#include "app/data/record_command.h"
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
 #include "app/data/profile_data.h"
@@ -48,6 +49,8 @@ TDataSet& TReferenceListDialog::Data() {
   return list_ == TReferenceList::kChartOfAccounts ? context_.ReferenceData().ibdsSMETKOPLAN()
                                                    : context_.ReferenceData().ibdsParagrafList();
 }
+
+void TReferenceListDialog::RunCommand(TRecordCommand command) { RunRecordCommand(Data(), command); }
 
 TDataSource& TReferenceListDialog::Source() {
   return list_ == TReferenceList::kChartOfAccounts ? context_.ReferenceData().dsSMETKOPLAN()

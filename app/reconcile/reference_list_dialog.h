@@ -23,6 +23,7 @@
 #ifndef MIROL_APP_REFERENCE_LIST_DIALOG_H
 #define MIROL_APP_REFERENCE_LIST_DIALOG_H
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -30,6 +31,7 @@ class TDataSource;
 class TDifferenceDialogs;
 class TDataContext;
 class TReadDataPort;
+enum class TRecordCommand : std::uint8_t;
 
 enum class TReferenceList { kChartOfAccounts, kParagraphList };
 
@@ -51,6 +53,8 @@ class TReferenceListDialog {
   const char* LoadCaption() const;
   TDataSet& Data();
   TDataSource& Source();
+  // A command of the editor's navigator on the list.
+  void RunCommand(TRecordCommand command);
 
   // The load button.
   void Load();

@@ -22,6 +22,7 @@
 #include "platform/data/field.h"
 #include "platform/data/field_defs.h"
 #include "platform/io/stream.h"
+#include "app/settings/profile_catalogue_fields.h"
 #include "platform/io/temp_files.h"
 #include "platform/io/whole_file.h"
 #include "platform/text/codepage.h"
@@ -34,8 +35,8 @@ struct TEntryField {
   int size;
 };
 constexpr TEntryField kEntryFields[] = {
-    {"ProfileName", "Name", 512},
-    {"MirolProfileName", "MirolPName", 100},
+    {kCatalogueGridFields.profile, "Name", 512},
+    {kCatalogueGridFields.name, "MirolPName", 100},
     {"Desc", "Desc", 5000},
     {"url", "url", 1024},
 };

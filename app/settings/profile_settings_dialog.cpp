@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "app/data/record_command.h"
 #include "app/data/audit_fields.h"
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
@@ -63,6 +64,17 @@ TProfileSettingsDialog::~TProfileSettingsDialog() {
 TDataSet& TProfileSettingsDialog::Rows() { return context_.RowData().ibdsRows(); }
 
 TDataSource& TProfileSettingsDialog::RowSource() { return context_.RowData().dsRows(); }
+
+TDataSet& TProfileSettingsDialog::List(TList list) {
+  switch (list) {
+    case TList::kParagraphs: return Paragraphs();
+    case TList::kAccounts: return Accounts();
+    case TList::kRows: break;
+  }
+  return Rows();
+}
+
+void TProfileSettingsDialog::RunCommand(TList list, TRecordCommand command) { RunRecordCommand(List(list), command); }
 
 TDataSet& TProfileSettingsDialog::Paragraphs() { return context_.RowData().ibdsParagrafi(); }
 

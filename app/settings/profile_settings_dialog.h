@@ -59,6 +59,7 @@ class TField;
 class TReadDataPort;
 class TUserSettings;
 enum class TReferenceList;
+enum class TRecordCommand : std::uint8_t;
 
 inline constexpr const char* kImportWizardMissing = "Съветникът за потребителско описание все още не е наличен.";
 inline constexpr const char* kDescriptionFileFilter = "SM Import файлове|*.smi|Всички файлове|*.*";
@@ -137,6 +138,10 @@ class TProfileSettingsDialog {
   TDataSource& ParagraphSource();
   TDataSet& Accounts();
   TDataSource& AccountSource();
+  // A command of the navigator over one of those grids.
+  enum class TList : std::uint8_t { kRows, kParagraphs, kAccounts };
+  TDataSet& List(TList list);
+  void RunCommand(TList list, TRecordCommand command);
   // The entries a paragraph's code and an account's chart entry are chosen
   // from: the profile's paragraph list and the chart of accounts as they
   // stand.

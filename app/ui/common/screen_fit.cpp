@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QRect>
+#include <QFontMetrics>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
@@ -26,6 +28,13 @@ class TScreenFit : public QObject {
     const QScreen* screen = window->screen();
     if (screen == nullptr) return false;
     const QRect free = screen->availableGeometry();
+    // A narrow dialog would have its title cut by the title bar ("Добав…
+    // метка"): it opens wide enough for the whole title, as far as the
+    // screen allows.
+    const int title_width = std::min(TitleBarWidth(*window), free.width());
+    if (window->width() < title_width && window->maximumWidth() >= title_width) {
+      window->resize(title_width, window->height());
+    }
     // The frame's decorations come on top of the window's own geometry.
     const QRect frame = window->frameGeometry();
     const QRect fitted = FitToScreen(frame, free);
@@ -38,6 +47,16 @@ class TScreenFit : public QObject {
 };
 
 }  // namespace
+
+int TitleBarWidth(const QWidget& window) {
+  // The window manager draws the title in a bold face of about the
+  // desktop's size, beside the window's icon and its three buttons.
+  QFont font = QApplication::font();
+  font.setBold(true);
+  constexpr int kTitleBarItems = 4;
+  const int item = std::max(window.style()->pixelMetric(QStyle::PM_TitleBarHeight), QFontMetrics(font).height() + 8);
+  return QFontMetrics(font).horizontalAdvance(window.windowTitle()) + kTitleBarItems * item + item / 2;
+}
 
 QRect FitToScreen(const QRect& frame, const QRect& screen) {
   const int width = std::min(frame.width(), screen.width());

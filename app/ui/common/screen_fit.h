@@ -2,7 +2,8 @@
 // would show larger than the screen's free area, or reach past its edges (a
 // placement stored on a larger screen, a dialog sized for one), is made to
 // fit and moved inside before it shows, so its bottom edge and its buttons
-// stay within reach.
+// stay within reach. A window narrower than its title bar needs to show its
+// title whole is widened first, as far as the screen allows.
 #ifndef MIROL_APP_UI_COMMON_SCREEN_FIT_H
 #define MIROL_APP_UI_COMMON_SCREEN_FIT_H
 
@@ -10,6 +11,7 @@ class QApplication;
 class QObject;
 class QRect;
 class QSize;
+class QWidget;
 
 // Watches every top-level window of `application` from now on; the watcher
 // returned belongs to the application (deleting it ends the watch).
@@ -19,5 +21,9 @@ QObject* KeepWindowsOnScreen(QApplication& application);
 // whose free area is `screen`: as large as it was, at most the screen's
 // size, and moved in as little as needed.
 QRect FitToScreen(const QRect& frame, const QRect& screen);
+
+// The width a title bar needs to show `window`'s title whole beside its
+// icon and buttons, in the application's font made bold.
+int TitleBarWidth(const QWidget& window);
 
 #endif  // MIROL_APP_UI_COMMON_SCREEN_FIT_H

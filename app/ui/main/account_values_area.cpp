@@ -12,6 +12,7 @@
 
 #include "app/data/difference_data.h"
 #include "app/reconcile/difference_view_data.h"
+#include "app/reconcile/main_grid_fields.h"
 #include "app/ui/grid/data_grid.h"
 #include "app/ui/main/area_parts.h"
 #include "app/ui/main/path_label.h"
@@ -69,14 +70,15 @@ QWidget* TAccountValuesArea::CreateGrid(TDataSource& values, TUiPort& port) {
   grid->setObjectName("DBGridEh2");
   grid->SetUiPort(port);
   grid->SetFooterRowCount(2);
-  TColumnEh& code = grid->AddColumn("SMETKA_SHIF");
+  const TAccountValueFields& fields = kAccountValueFields;
+  TColumnEh& code = grid->AddColumn(fields.code);
   code.SetReadOnly(true);
   code.Footers(1) = {TFooterValueType::fvtStaticText, "Добавени:", "", ""};
-  TColumnEh& name = grid->AddColumn("SMETKA_NAME");
+  TColumnEh& name = grid->AddColumn(fields.name);
   name.SetReadOnly(true);
   name.SetWidth(kNameWidth);
-  name.Footers(1) = {TFooterValueType::fvtSum, "", "CALC_TIP2", kAmountFormat};
-  TColumnEh& column = grid->AddColumn("SMETKI_VAL_COL");
+  name.Footers(1) = {TFooterValueType::fvtSum, "", fields.added_sum, kAmountFormat};
+  TColumnEh& column = grid->AddColumn(fields.value_column);
   column.SetReadOnly(true);
   std::vector<std::string> keys;
   std::vector<std::string> captions;
@@ -88,12 +90,12 @@ QWidget* TAccountValuesArea::CreateGrid(TDataSource& values, TUiPort& port) {
   column.SetPickList(std::move(captions));
   column.Footers(0) = {TFooterValueType::fvtStaticText, "Общо:", "", ""};
   column.Footers(1) = {TFooterValueType::fvtStaticText, "Сметки ПК:", "", ""};
-  TColumnEh& value = grid->AddColumn("SMETKA_VALUE");
+  TColumnEh& value = grid->AddColumn(fields.value);
   value.SetDisplayFormat(kAmountFormat);
   value.SetColor(QColor(255, 255, 240));
   value.Footers(0) = {TFooterValueType::fvtSum, "", "", ""};
-  value.Footers(1) = {TFooterValueType::fvtSum, "", "CALC_TIP1", kAmountFormat};
-  TColumnEh& sign = grid->AddColumn("SMETKI_SIGN");
+  value.Footers(1) = {TFooterValueType::fvtSum, "", fields.fixed_sum, kAmountFormat};
+  TColumnEh& sign = grid->AddColumn(fields.sign);
   sign.SetReadOnly(true);
   sign.SetWidth(kSignWidth);
   grid->ColumnsChanged();

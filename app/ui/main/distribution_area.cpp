@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/reconcile/difference_view_data.h"
+#include "app/reconcile/main_grid_fields.h"
 #include "app/ui/grid/data_grid.h"
 #include "platform/data/dataset.h"
 #include "platform/io/scope_guard.h"
@@ -73,20 +74,21 @@ void TDistributionArea::CreateGrid(TDataSource& lines, TUiPort& port) {
   grid_->SetUiPort(port);
   grid_->SetEnterAsTab(true);
   grid_->SetFooterRowCount(1);
-  grid_->AddColumn("R_ID").SetVisible(false);
+  const TDistributionFields& fields = kDistributionFields;
+  grid_->AddColumn(fields.key).SetVisible(false);
   // The account is chosen by its key from the accounts a difference can go
   // to (RefreshAccounts fills the list).
-  TColumnEh& account = grid_->AddColumn("SM_ID");
+  TColumnEh& account = grid_->AddColumn(fields.account);
   account.SetTitleCaption("Разпределяне на разликата|Сметка");
   // Its title, or a chart code of six characters.
   account.SetWidth(std::max(grid_->TextColumnWidth(account.TitleText(), false),
                             grid_->TextColumnWidth(QStringLiteral("000000"), false)));
   // Only an account of the list has a key to store.
   account.SetLimitToList(true, kNoDistributionAccountsMessage);
-  TColumnEh& name = grid_->AddColumn("LU_SMETKA_NAME");
+  TColumnEh& name = grid_->AddColumn(fields.name);
   name.SetReadOnly(true);
   name.SetWidth(kNameWidth);
-  TColumnEh& column = grid_->AddColumn("SM_VAL_KOL");
+  TColumnEh& column = grid_->AddColumn(fields.value_column);
   std::vector<std::string> keys;
   std::vector<std::string> captions;
   for (const TBAlanceCols side : kDistributionColumns) {
@@ -95,9 +97,9 @@ void TDistributionArea::CreateGrid(TDataSource& lines, TUiPort& port) {
   }
   column.SetKeyList(std::move(keys));
   column.SetPickList(std::move(captions));
-  TColumnEh& value = grid_->AddColumn("R_VALUE");
+  TColumnEh& value = grid_->AddColumn(fields.value);
   value.SetDisplayFormat(kAmountFormat);
-  value.Footers(0) = {TFooterValueType::fvtSum, "", "CALC_R_VALUE", kAmountFormat};
+  value.Footers(0) = {TFooterValueType::fvtSum, "", fields.total, kAmountFormat};
   grid_->ColumnsChanged();
   grid_->SetDataSource(&lines);
   FitNameColumn(*grid_, 2, *this, NarrowNameWidth(*grid_));  // after the hidden key and the account
@@ -109,7 +111,7 @@ void TDistributionArea::RefreshAccounts() {
   if (grid_ == nullptr || reading_accounts_) return;
   reading_accounts_ = true;
   const TScopeGuard done([this] { reading_accounts_ = false; });
-  TColumnEh* account = grid_->FindColumn("SM_ID");
+  TColumnEh* account = grid_->FindColumn(kDistributionFields.account);
   if (account == nullptr) return;
   std::vector<std::string> keys;
   std::vector<std::string> picks;

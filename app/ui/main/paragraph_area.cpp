@@ -4,6 +4,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/reconcile/main_grid_fields.h"
 #include "app/ui/grid/data_grid.h"
 #include "app/ui/main/area_parts.h"
 #include "app/ui/main/path_label.h"
@@ -35,14 +36,15 @@ QWidget* TParagraphArea::CreateGrid(TDataSource& values, TUiPort& port) {
   grid->SetUiPort(port);
   grid->SetReadOnly(true);
   grid->SetFooterRowCount(1);
-  grid->AddColumn("PF_SHIF");
-  TColumnEh& name = grid->AddColumn("PF_NAME");
+  const TParagraphValueFields& fields = kParagraphValueFields;
+  grid->AddColumn(fields.code);
+  TColumnEh& name = grid->AddColumn(fields.name);
   name.SetWidth(kNameWidth);
   name.Footers(0) = {TFooterValueType::fvtStaticText, "Общо:", "", ""};
-  TColumnEh& value = grid->AddColumn("PD_VALUE");
+  TColumnEh& value = grid->AddColumn(fields.value);
   value.SetDisplayFormat(kAmountFormat);
   value.Footers(0) = {TFooterValueType::fvtSum, "", "", ""};
-  grid->AddColumn("PF_SIGN").SetWidth(kSignWidth);
+  grid->AddColumn(fields.sign).SetWidth(kSignWidth);
   grid->ColumnsChanged();
   grid->SetDataSource(&values);
   FitNameColumn(*grid, 1, *this);

@@ -15,6 +15,7 @@
 
 #include "app/data/row_data.h"
 #include "app/reconcile/difference_view_data.h"
+#include "app/reconcile/main_grid_fields.h"
 #include "app/ui/grid/data_grid.h"
 #include "platform/data/dataset.h"
 
@@ -66,28 +67,29 @@ void TRowsArea::CreateGrid(TDataSource& source, TUiPort& port) {
   // The number, the name and the first three amounts are read-only; the
   // hook above refuses the rest.
   struct TRowColumn {
-    std::string_view field;
+    const char* field;
     QColor color;
     bool read_only;
   };
+  const TRowAreaFields& fields = kRowAreaFields;
   const TRowColumn amounts[] = {
-      {"SUM_PAR", QColor(242, 249, 255), true},
-      {"SUM_SMETKA", QColor(255, 255, 240), true},
-      {"RAZLIKA", QColor(255, 240, 225), true},
-      {kDistributedSumField, QColor(), false},
-      {"CALC_OST", QColor(), false},
+      {fields.paragraph_sum, QColor(242, 249, 255), true},
+      {fields.account_sum, QColor(255, 255, 240), true},
+      {fields.difference, QColor(255, 240, 225), true},
+      {fields.distributed_sum, QColor(), false},
+      {fields.rest, QColor(), false},
   };
-  TColumnEh& number = grid_->AddColumn("ROW_NUMBER");
+  TColumnEh& number = grid_->AddColumn(fields.number);
   number.SetReadOnly(true);
   // Its title "РЕД №" and the footer "Общо:", which draws in bold.
   number.SetWidth(
       std::max(grid_->TextColumnWidth(Text("РЕД №"), false), grid_->TextColumnWidth(Text("Общо:"), true)));
   number.Footers(0) = {TFooterValueType::fvtStaticText, "Общо:", "", ""};
-  TColumnEh& row_name = grid_->AddColumn("ROW_NAME");
+  TColumnEh& row_name = grid_->AddColumn(fields.name);
   row_name.SetReadOnly(true);
   row_name.SetWidth(kNameWidth);
   for (const TRowColumn& amount : amounts) {
-    TColumnEh& column = grid_->AddColumn(std::string(amount.field));
+    TColumnEh& column = grid_->AddColumn(amount.field);
     column.SetReadOnly(amount.read_only);
     column.SetDisplayFormat(kAmountFormat);
     if (amount.color.isValid()) column.SetColor(amount.color);

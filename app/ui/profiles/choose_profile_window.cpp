@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/settings/profile_catalogue.h"
+#include "app/settings/profile_catalogue_fields.h"
 #include "app/ui/grid/data_grid.h"
 
 namespace {
@@ -69,11 +70,11 @@ TFormChooseProfileToDownload::TFormChooseProfileToDownload(TChooseProfileToDownl
   grid_->SetReadOnly(true);
   grid_->SetFooterRowCount(1);
   grid_->SetDataSource(&dialog_.DataSource());
-  TColumnEh& profile = grid_->AddColumn("ProfileName");
+  TColumnEh& profile = grid_->AddColumn(kCatalogueGridFields.profile);
   profile.SetTitleCaption("Профил");
   profile.SetWidth(kProfileWidth);
   profile.Footers(0) = {TFooterValueType::fvtStaticText, "Общ брой:", {}, {}};
-  TColumnEh& name = grid_->AddColumn("MirolProfileName");
+  TColumnEh& name = grid_->AddColumn(kCatalogueGridFields.name);
   name.SetTitleCaption("Наименование в \"МИРОЛ Равнение\"");
   name.SetWidth(kNameWidth);
   name.Footers(0) = {TFooterValueType::fvtStaticText, std::to_string(dialog_.Count()), {}, {}};

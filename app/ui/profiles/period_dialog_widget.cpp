@@ -12,6 +12,8 @@
 #include "app/profiles/new_period_dialog.h"
 #include "app/data/period.h"
 #include "app/profiles/period_dialog.h"
+#include "app/profiles/period_dialog_fields.h"
+#include "app/data/record_command.h"
 #include "app/ui/grid/data_grid.h"
 #include "app/ui/common/quit_signals.h"
 #include "platform/data/dataset.h"
@@ -37,7 +39,7 @@ TPeriodDialogWidget::TPeriodDialogWidget(TPeriodDialog& dialog, QWidget* parent)
 
   grid_->setObjectName("DBGridPeriod");
   grid_->SetUiPort(dialog_.Port());
-  TColumnEh& type = grid_->AddColumn("PERIOD_TYPE");
+  TColumnEh& type = grid_->AddColumn(kPeriodGridFields.type);
   std::vector<std::string> type_keys;
   std::vector<std::string> type_captions;
   for (const TPeriodType& period_type : PeriodTypes()) {
@@ -54,8 +56,8 @@ TPeriodDialogWidget::TPeriodDialogWidget(TPeriodDialog& dialog, QWidget* parent)
   for (int year = TNewPeriodDialog::kFirstOfferedYear; year <= TNewPeriodDialog::kLastOfferedYear; ++year) {
     years.push_back(std::to_string(year));
   }
-  grid_->AddColumn("PERIOD_YEAR").SetPickList(std::move(years));
-  grid_->AddColumn("PERIOD_ZABELEJKA").SetWidth(kTypeWidth);
+  grid_->AddColumn(kPeriodGridFields.year).SetPickList(std::move(years));
+  grid_->AddColumn(kPeriodGridFields.note).SetWidth(kTypeWidth);
   grid_->ColumnsChanged();
   // The note takes the width the other two leave, so the grid needs no
   // horizontal scroll bar in the dialog, with periods or without.
@@ -69,17 +71,14 @@ TPeriodDialogWidget::TPeriodDialogWidget(TPeriodDialog& dialog, QWidget* parent)
 
 QToolBar* TPeriodDialogWidget::CreateToolbar() {
   auto* toolbar = new QToolBar(this);
-  using TCommand = void (*)(TDataSet&);
-  const std::pair<const char*, TCommand> commands[] = {
-      {"|<", [](TDataSet& data) { data.First(); }}, {"<", [](TDataSet& data) { data.Prior(); }},
-      {">", [](TDataSet& data) { data.Next(); }},   {">|", [](TDataSet& data) { data.Last(); }},
-      {"+", [](TDataSet& data) { data.Insert(); }}, {"-", [](TDataSet& data) { data.Delete(); }},
-      {"^", [](TDataSet& data) { data.Edit(); }},   {"✓", [](TDataSet& data) { data.Post(); }},
-      {"✗", [](TDataSet& data) { data.Cancel(); }},
+  using C = TRecordCommand;
+  const std::pair<const char*, TRecordCommand> commands[] = {
+      {"|<", C::kFirst},  {"<", C::kPrior}, {">", C::kNext}, {">|", C::kLast},  {"+", C::kInsert},
+      {"-", C::kDelete}, {"^", C::kEdit},  {"✓", C::kPost}, {"✗", C::kCancel},
   };
   for (const auto& [caption, command] : commands) {
     toolbar->addAction(QString::fromUtf8(caption), this,
-                       [this, command = command] { Guarded([&] { command(dialog_.Periods()); }); });
+                       [this, command = command] { Guarded([&] { dialog_.RunCommand(command); }); });
   }
   auto* spacer = new QWidget(toolbar);
   spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

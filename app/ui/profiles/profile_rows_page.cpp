@@ -16,6 +16,7 @@
 #include "app/data/error_text.h"
 #include "app/data/stored_enums.h"
 #include "app/reconcile/reference_list_dialog.h"
+#include "app/data/record_command.h"
 #include "app/settings/profile_settings_fields.h"
 #include "app/ui/grid/data_grid.h"
 #include "app/ui/inputs/qt_read_data_port.h"
@@ -90,29 +91,20 @@ void TProfileRowsPage::StopFollowing() {
 
 void TProfileRowsPage::Guarded(const std::function<void()>& action) { RunGuarded(port_, action); }
 
-QToolBar* TProfileRowsPage::CommandBar(TDataSet& dataset, QWidget* parent, const std::function<void()>& add,
-                                       const std::function<void()>& remove) {
+QToolBar* TProfileRowsPage::CommandBar(TProfileSettingsDialog::TList list, QWidget* parent,
+                                       const std::function<void()>& add, const std::function<void()>& remove) {
   QToolBar* toolbar = TextBar(parent);
-  using TCommand = void (*)(TDataSet&);
-  const auto add_commands = [&](std::initializer_list<std::pair<const char*, TCommand>> commands) {
+  const auto add_commands = [&](std::initializer_list<std::pair<const char*, TRecordCommand>> commands) {
     for (const auto& [caption, command] : commands) {
       toolbar->addAction(Text(caption), this,
-                         [this, &dataset, command = command] { Guarded([&] { command(dataset); }); });
+                         [this, list, command = command] { Guarded([&] { dialog_.RunCommand(list, command); }); });
     }
   };
-  add_commands({{"|<", [](TDataSet& data) { data.First(); }},
-                {"<", [](TDataSet& data) { data.Prior(); }},
-                {">", [](TDataSet& data) { data.Next(); }},
-                {">|", [](TDataSet& data) { data.Last(); }}});
+  using C = TRecordCommand;
+  add_commands({{"|<", C::kFirst}, {"<", C::kPrior}, {">", C::kNext}, {">|", C::kLast}});
   toolbar->addAction(Text("Добавяне"), this, [this, add] { Guarded(add); });
   toolbar->addAction(Text("Изтриване"), this, [this, remove] { Guarded(remove); });
-  // Saving or dropping with nothing being edited does nothing, as the
-  // navigator's greyed buttons would.
-  add_commands({{"^", [](TDataSet& data) { data.Edit(); }},
-                {"✓", [](TDataSet& data) { PostPendingEdit(data); }},
-                {"✗", [](TDataSet& data) {
-                   if (IsEditing(data)) data.Cancel();
-                 }}});
+  add_commands({{"^", C::kEdit}, {"✓", C::kPost}, {"✗", C::kCancel}});
   return toolbar;
 }
 
@@ -145,7 +137,7 @@ QWidget* TProfileRowsPage::CreateRowsPanel() {
   QVBoxLayout* layout = PanelLayout(panel);
   layout->addWidget(new QLabel(Text("РАВНЕНИЕ (F9)"), panel));
   QToolBar* bar = CommandBar(
-      dialog_.Rows(), panel, [this] { dialog_.InsertRow(); }, [this] { dialog_.DeleteRow(); });
+      TProfileSettingsDialog::TList::kRows, panel, [this] { dialog_.InsertRow(); }, [this] { dialog_.DeleteRow(); });
   auto* auto_number = new QCheckBox(Text("Автоматичен №"), bar);
   auto_number->setObjectName("cbAutoNumber");
   auto_number->setChecked(dialog_.AutoNumber());
@@ -171,17 +163,17 @@ QWidget* TProfileRowsPage::CreateRowsPanel() {
   return panel;
 }
 
-TDBGridEh* TProfileRowsPage::CreateDetail(QWidget* parent, TDataSet& data, TDataSource& source, TDBGridEh*& grid,
-                                          const TDetailBars& bars) {
+TDBGridEh* TProfileRowsPage::CreateDetail(QWidget* parent, TProfileSettingsDialog::TList list, TDataSource& source,
+                                          TDBGridEh*& grid, const TDetailBars& bars) {
   auto* panel = new QWidget(parent);
   QVBoxLayout* layout = PanelLayout(panel);
   layout->addWidget(CommandBar(
-      data, panel,
-      [&data, &grid] {
-        data.Append();
+      list, panel,
+      [this, list, &grid] {
+        dialog_.RunCommand(list, TRecordCommand::kAppend);
         grid->setFocus();
       },
-      [&data] { data.Delete(); }));
+      [this, list] { dialog_.RunCommand(list, TRecordCommand::kDelete); }));
   layout->addWidget(ListBar(bars.hook_caption, bars.hook, bars.list_caption, bars.list, panel));
   grid = NewGrid(bars.grid_name, source, panel);
   layout->addWidget(grid, 1);
@@ -200,7 +192,7 @@ QWidget* TProfileRowsPage::FitDetail(TDBGridEh& grid, int fill_column) {
 QWidget* TProfileRowsPage::CreateParagraphsPanel(QWidget* parent) {
   const TDetailBars bars{"DBGridEh3", "Зареждане на адресите", &TProfileSettingsHooks::load_addresses, "Параграфи",
                          TReferenceList::kParagraphList};
-  TDBGridEh& grid = *CreateDetail(parent, dialog_.Paragraphs(), dialog_.ParagraphSource(), paragraphs_, bars);
+  TDBGridEh& grid = *CreateDetail(parent, TProfileSettingsDialog::TList::kParagraphs, dialog_.ParagraphSource(), paragraphs_, bars);
   const TParagraphGridFields& fields = kParagraphGridFields;
   grid.SetFooterRowCount(1);
   grid.AddColumn(fields.code).Footers(0) = {TFooterValueType::fvtStaticText, "Общо:", "", ""};
@@ -213,7 +205,7 @@ QWidget* TProfileRowsPage::CreateParagraphsPanel(QWidget* parent) {
 QWidget* TProfileRowsPage::CreateAccountsPanel(QWidget* parent) {
   const TDetailBars bars{"DBGridEh2", "Вземи адресите", &TProfileSettingsHooks::take_addresses, "Сметкоплан",
                          TReferenceList::kChartOfAccounts};
-  TDBGridEh& grid = *CreateDetail(parent, dialog_.Accounts(), dialog_.AccountSource(), accounts_, bars);
+  TDBGridEh& grid = *CreateDetail(parent, TProfileSettingsDialog::TList::kAccounts, dialog_.AccountSource(), accounts_, bars);
   const TAccountGridFields& fields = kAccountGridFields;
   TColumnEh& account = grid.AddColumn(fields.account);
   account.SetTitleCaption("СМЕТКИ (F11)|Шифър");

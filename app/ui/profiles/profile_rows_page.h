@@ -63,11 +63,11 @@ class TProfileRowsPage : public QSplitter {
   };
   // A panel of the bars over the detail's grid, kept in `grid`; returns
   // the grid, its columns still to add.
-  TDBGridEh* CreateDetail(QWidget* parent, TDataSet& data, TDataSource& source, TDBGridEh*& grid,
-                          const TDetailBars& bars);
+  TDBGridEh* CreateDetail(QWidget* parent, TProfileSettingsDialog::TList list, TDataSource& source,
+                          TDBGridEh*& grid, const TDetailBars& bars);
   // The grid's columns added: returns its panel, no narrower than them.
   QWidget* FitDetail(TDBGridEh& grid, int fill_column);
-  QToolBar* CommandBar(TDataSet& dataset, QWidget* parent, const std::function<void()>& add,
+  QToolBar* CommandBar(TProfileSettingsDialog::TList list, QWidget* parent, const std::function<void()>& add,
                        const std::function<void()>& remove);
   // The second line over a detail grid.
   QToolBar* ListBar(const char* hook_caption, TProfileSettingsHook TProfileSettingsHooks::*hook,

@@ -21,14 +21,19 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <string>
 #include <tuple>
+#include <vector>
 
+#include "app/data/record_command.h"
+#include "app/data/stored_enums.h"
 #include "app/data/stored_text.h"
 #include "app/reconcile/add_smetka_dialog.h"
 #include "app/reconcile/blob_edit_dialog.h"
 #include "app/data/data_set_helpers.h"
 #include "app/data/error_text.h"
 #include "app/reconcile/reference_list_dialog.h"
+#include "app/reconcile/reference_list_fields.h"
 #include "app/reconcile/typed_amount.h"
 #include "app/ui/common/drop_down_list.h"
 #include "app/ui/common/message_boxes.h"
@@ -333,11 +338,7 @@ class TReferenceListWidget : public QDialog {
     if (key == TAddLineKey::kNone || !data.Active()) return QDialog::eventFilter(watched, event);
     RunGuarded(port_, [&] {
       if (key == TAddLineKey::kDownAtEnd && !StoreLastLine(data)) return;
-      if (key == TAddLineKey::kInsert) {
-        data.Insert();
-      } else {
-        data.Append();
-      }
+      dialog_.RunCommand(key == TAddLineKey::kInsert ? TRecordCommand::kInsert : TRecordCommand::kAppend);
     });
     return true;
   }
@@ -346,38 +347,33 @@ class TReferenceListWidget : public QDialog {
   QToolBar* CreateToolbar() {
     auto* bar = new QToolBar(this);
     const QStyle* style = QApplication::style();
-    TDataSet& data = dialog_.Data();
     // A toolbar button takes no focus, so a cell being typed in is still
     // open when one is pressed: its text is stored first (the cancel drops
-    // it), and posting or cancelling with nothing being edited does nothing,
-    // as the navigator's greyed buttons would.
-    const std::tuple<QStyle::StandardPixmap, const char*, std::function<void()>> steps[] = {
-        {QStyle::SP_MediaSkipBackward, "Първи", [&data] { data.First(); }},
-        {QStyle::SP_ArrowUp, "Предишен", [&data] { data.Prior(); }},
-        {QStyle::SP_ArrowDown, "Следващ", [&data] { data.Next(); }},
-        {QStyle::SP_MediaSkipForward, "Последен", [&data] { data.Last(); }},
-        {QStyle::SP_FileIcon, "Нов ред", [&data] { data.Insert(); }},
-        {QStyle::SP_TrashIcon, "Изтриване", [&data] { data.Delete(); }},
-        {QStyle::SP_FileDialogDetailedView, "Редакция", [&data] { data.Edit(); }},
-        {QStyle::SP_DialogApplyButton, "Запис на реда", [&data] { PostPendingEdit(data); }},
-        {QStyle::SP_DialogCancelButton, "Отказ от реда",
-         [&data] {
-           if (IsEditing(data)) data.Cancel();
-         }},
+    // it).
+    using C = TRecordCommand;
+    const std::tuple<QStyle::StandardPixmap, const char*, TRecordCommand> steps[] = {
+        {QStyle::SP_MediaSkipBackward, "Първи", C::kFirst},
+        {QStyle::SP_ArrowUp, "Предишен", C::kPrior},
+        {QStyle::SP_ArrowDown, "Следващ", C::kNext},
+        {QStyle::SP_MediaSkipForward, "Последен", C::kLast},
+        {QStyle::SP_FileIcon, "Нов ред", C::kInsert},
+        {QStyle::SP_TrashIcon, "Изтриване", C::kDelete},
+        {QStyle::SP_FileDialogDetailedView, "Редакция", C::kEdit},
+        {QStyle::SP_DialogApplyButton, "Запис на реда", C::kPost},
+        {QStyle::SP_DialogCancelButton, "Отказ от реда", C::kCancel},
     };
-    for (const auto& [icon, tip, step] : steps) {
-      QAction* action = bar->addAction(style->standardIcon(icon), QString(), this,
-                                       [this, drops = icon == QStyle::SP_DialogCancelButton, step = step] {
-                                         RunGuarded(port_, [&] {
-                                           if (!dialog_.Data().Active()) return;
-                                           if (drops) {
-                                             grid_->DropCellEditor();
-                                           } else if (!grid_->StoreCellEditor()) {
-                                             return;
-                                           }
-                                           step();
-                                         });
-                                       });
+    for (const auto& [icon, tip, command] : steps) {
+      QAction* action = bar->addAction(style->standardIcon(icon), QString(), this, [this, command = command] {
+        RunGuarded(port_, [&] {
+          if (!dialog_.Data().Active()) return;
+          if (command == TRecordCommand::kCancel) {
+            grid_->DropCellEditor();
+          } else if (!grid_->StoreCellEditor()) {
+            return;
+          }
+          dialog_.RunCommand(command);
+        });
+      });
       action->setToolTip(Text(tip));
     }
     return bar;
@@ -385,16 +381,24 @@ class TReferenceListWidget : public QDialog {
 
   void AddColumns() {
     if (dialog_.List() == TReferenceList::kChartOfAccounts) {
-      grid_->AddColumn("SM_SMETKA");
-      grid_->AddColumn("SM_SMETKA_NAME").SetWidth(300);
-      TColumnEh& column = grid_->AddColumn("SM_SMETKA_VALUE_COL");
-      column.SetKeyList({"NSDT", "NSKT", "OBDT", "OBKT", "KSDT", "KSKT"});
-      column.SetPickList({"НС Дебит", "НС Кредит", "ОБ Дебит", "ОБ Кредит", "КС Дебит", "КС Кредит"});
+      const TChartOfAccountsFields& fields = kChartOfAccountsFields;
+      grid_->AddColumn(fields.code);
+      grid_->AddColumn(fields.name).SetWidth(300);
+      TColumnEh& column = grid_->AddColumn(fields.value_column);
+      std::vector<std::string> keys;
+      std::vector<std::string> captions;
+      for (const TStoredEnumValue<TBAlanceCols>& value_column : StoredEnumValues<TBAlanceCols>()) {
+        keys.emplace_back(value_column.name);
+        captions.emplace_back(value_column.caption);
+      }
+      column.SetKeyList(std::move(keys));
+      column.SetPickList(std::move(captions));
     } else {
-      grid_->AddColumn("PL_SHIF");
-      grid_->AddColumn("PL_NAME").SetWidth(300);
-      grid_->AddColumn("PL_TYPE");
-      grid_->AddColumn("PL_ADDRESS");
+      const TParagraphListFields& fields = kParagraphListFields;
+      grid_->AddColumn(fields.code);
+      grid_->AddColumn(fields.name).SetWidth(300);
+      grid_->AddColumn(fields.type);
+      grid_->AddColumn(fields.address);
     }
     grid_->ColumnsChanged();
     grid_->SortBy(0, TColumnSortOrder::soAscending);
