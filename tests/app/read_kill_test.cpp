@@ -5,7 +5,10 @@
 // program at points of the read's end and checks the file the way the
 // server's own validation does, then reads every table through each of its
 // indexes and by a full scan: they must agree, the read's lines must be
-// whole, and a sweep must leave the validation without a report.
+// whole, and after a sweep the validation must find no error. A kill while
+// the server extends a table can leave pages it had taken and not yet
+// linked; the validation counts them as warnings (orphan pages, a pointer
+// page's fill bits): they hold space, never a line, so they are allowed.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -134,6 +137,21 @@ std::string Validate(const std::string& database) {
   return RunCommand("gfix -v -full -user SYSDBA '" + database + "'");
 }
 
+// The summary lines of a validation report that count errors, not warnings.
+std::string ErrorsOf(const std::string& report) {
+  std::string errors;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("Number of ") != std::string::npos && line.find(" warnings") == std::string::npos) {
+      errors += line + "\n";
+    } else if (line.find("Number of ") == std::string::npos && line.find("Summary of validation") == std::string::npos &&
+               !line.empty()) {
+      errors += line + "\n";  // anything else the validation says is not a count of warnings
+    }
+  }
+  return errors;
+}
+
 struct TIndex {
   std::string table;
   std::string name;
@@ -179,7 +197,7 @@ void ExpectIndexesAgreeWithScans(const std::string& database) {
   }
 }
 
-TEST(ReadKillTest, AKillAtTheReadsEndLeavesEveryLiveLineReachableAndASweepLeavesNoReport) {
+TEST(ReadKillTest, AKillAtTheReadsEndLeavesEveryLiveLineReachableAndASweepLeavesNoError) {
   UsePrivateFirebirdLock();
   // From just before the read's commit to well into the walk after it.
   for (const double at : {0.80, 0.90, 0.95, 1.00, 1.05, 1.10, 1.25, 1.50}) {
@@ -197,7 +215,8 @@ TEST(ReadKillTest, AKillAtTheReadsEndLeavesEveryLiveLineReachableAndASweepLeaves
       EXPECT_EQ(probe.Scalar("select count(*) from tbalance"), std::to_string(kAccounts));
     }
     EXPECT_EQ(RunCommand("gfix -sweep -user SYSDBA '" + child.database + "'"), "");
-    EXPECT_EQ(Validate(child.database), "") << "before the sweep:\n" << first;
+    const std::string after = Validate(child.database);
+    EXPECT_EQ(ErrorsOf(after), "") << after << "before the sweep:\n" << first;
     std::error_code ignored;
     std::filesystem::remove_all(child.temp, ignored);
   }
