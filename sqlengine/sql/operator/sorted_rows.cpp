@@ -372,8 +372,15 @@ void TTesselSortedRows::WriteTo(TTesselLocalCursor& cursor, std::uint8_t* record
     const int order = CompareRecords(Record(first.row), Record(second.row), compare_from_, columns);
     return order != 0 ? order < 0 : first.row < second.row;
   });
-  for (const TEntry& entry : entries) {
-    std::memcpy(record, Record(entry.row), record_size_);
+  // The rows are read in sorted order, scattered over the chunks: each is
+  // asked for some rows ahead, so that it is in the cache when copied.
+  constexpr std::size_t kReadAhead = 16;
+  for (std::size_t at = 0; at < entries.size(); ++at) {
+    if (at + kReadAhead < entries.size()) {
+      const std::uint8_t* ahead = Record(entries[at + kReadAhead].row);
+      for (std::size_t line = 0; line < record_size_; line += 64) __builtin_prefetch(ahead + line);
+    }
+    std::memcpy(record, Record(entries[at].row), record_size_);
     cursor.Insert();
     cursor.Post(true);
     if (cursor.LastResult() < 0) throw ETesselException::WithText(kResultRowRefused20960, cursor.LastError());
