@@ -102,6 +102,7 @@
 // Usage: sql_workload_bench [--runs N] [--big-rows N] [--general-only 1] [--shape NAME]
 // (--shape: of the general shapes only the one named, for profiling it; also
 // many4 .. many64, join2, point, union-all, columns, in-list)
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1317,7 +1318,8 @@ long StatusKiB(const char* name) {
 // How far the peak resident memory of a child running `work` once rose
 // above the memory it started with, in KiB; -1 when it failed. The child
 // measures itself: after the fork it resets its peak to what it holds
-// (the peak counted from the parent's would hide the work's).
+// (the peak counted from the parent's would hide the work's), after
+// giving the memory the parent freed back to the system.
 long PeakGrowthKiB(const std::function<void()>& work) {
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) return -1;
@@ -1325,6 +1327,9 @@ long PeakGrowthKiB(const std::function<void()>& work) {
   const pid_t child = fork();
   if (child == 0) {
     close(pipe_ends[0]);
+    // Memory the parent freed goes back to the system first, so that what
+    // the work allocates shows as growth instead of reusing it.
+    malloc_trim(0);
     if (std::FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
       std::fputs("5", clear);
       std::fclose(clear);
