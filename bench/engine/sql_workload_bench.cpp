@@ -102,8 +102,8 @@
 // Usage: sql_workload_bench [--runs N] [--big-rows N] [--general-only 1] [--shape NAME]
 // (--shape: of the general shapes only the one named, for profiling it; also
 // many4 .. many64, join2, point, union-all, columns, in-list)
+#include <malloc.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1301,33 +1301,53 @@ void TimeIndexShapes(const TOptions& options, TSqlite& lite, const char* table, 
   }
 }
 
-// The current resident memory of this process, in KiB.
-long ResidentKiB() {
-  long pages = 0;
-  long resident = 0;
-  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(statm);
+// A line "<name> <number> kB" of /proc/self/status, in KiB; -1 without it.
+long StatusKiB(const char* name) {
+  long kib = -1;
+  if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    const std::size_t length = std::strlen(name);
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+      if (std::strncmp(line, name, length) == 0) kib = std::strtol(line + length, nullptr, 10);
+    }
+    std::fclose(status);
   }
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+  return kib;
 }
 
 // How far the peak resident memory of a child running `work` once rose
-// above the memory it started with, in KiB; -1 when it failed.
+// above the memory it started with, in KiB; -1 when it failed. The child
+// measures itself: after the fork it resets its peak to what it holds
+// (the peak counted from the parent's would hide the work's), after
+// giving the memory the parent freed back to the system.
 long PeakGrowthKiB(const std::function<void()>& work) {
-  const long before = ResidentKiB();
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return -1;
   std::fflush(stdout);
   const pid_t child = fork();
   if (child == 0) {
+    close(pipe_ends[0]);
+    // Memory the parent freed goes back to the system first, so that what
+    // the work allocates shows as growth instead of reusing it.
+    malloc_trim(0);
+    if (std::FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+      std::fputs("5", clear);
+      std::fclose(clear);
+    }
+    const long before = StatusKiB("VmRSS:");
     work();
-    _exit(0);
+    const long after = StatusKiB("VmHWM:");
+    const long growth = before < 0 || after < 0 ? -1 : after - before;
+    const bool written = write(pipe_ends[1], &growth, sizeof growth) == static_cast<ssize_t>(sizeof growth);
+    _exit(written ? 0 : 1);
   }
+  close(pipe_ends[1]);
+  long growth = -1;
+  if (child < 0 || read(pipe_ends[0], &growth, sizeof growth) != static_cast<ssize_t>(sizeof growth)) growth = -1;
+  close(pipe_ends[0]);
   int status = 0;
-  rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return -1;
-  }
-  return usage.ru_maxrss - before;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return growth;
 }
 
 void TimeGroupShapes(const TOptions& options, TSqlite& lite, std::vector<std::string>& differences) {

@@ -2,12 +2,14 @@
 #include "sqlengine/sql/expression/compiled_condition.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "sqlengine/sql/expression/expr_node_boolean.h"
 #include "sqlengine/sql/expression/expr_node_comparison.h"
 #include "sqlengine/sql/expression/expr_node_const.h"
 #include "sqlengine/sql/expression/expr_node_field.h"
 #include "sqlengine/sql/expression/expr_node_sub_query.h"
+#include "sqlengine/storage/base/text_utils.h"
 #include "sqlengine/storage/base/unaligned.h"
 #include "sqlengine/storage/table/cursor.h"
 
@@ -45,6 +47,13 @@ std::unique_ptr<TTesselCompiledCondition> TTesselCompiledCondition::Compile(TTes
     if (dynamic_cast<TTesselExprNodeSubQuery*>(node) != nullptr) {
       TCheck check;
       if (!CompileIn(*node, check)) return nullptr;
+      compiled->checks_.push_back(std::move(check));
+      continue;
+    }
+    if ((node->Operator() == op::kLike || node->Operator() == op::kNotLike) &&
+        dynamic_cast<TTesselExprNodeBoolean*>(node) != nullptr) {
+      TCheck check;
+      if (!CompileLike(*node, check)) return nullptr;
       compiled->checks_.push_back(std::move(check));
       continue;
     }
@@ -136,6 +145,32 @@ bool TTesselCompiledCondition::CompileIn(TTesselExprNode& node, TCheck& check) {
   return true;
 }
 
+bool TTesselCompiledCondition::CompileLike(TTesselExprNode& node, TCheck& check) {
+  if (node.ChildCount() != 2) return false;
+  auto* field = dynamic_cast<TTesselExprNodeField*>(&node.Child(0));
+  auto* pattern = dynamic_cast<TTesselExprNodeConst*>(&node.Child(1));
+  if (field == nullptr || pattern == nullptr || field->Cursor() == nullptr || field->FieldNo() < 0) return false;
+  const TTesselFieldDef& def = field->Cursor()->FieldDefs().GetItem(field->FieldNo());
+  if (def.DataType() != D::bdtChar && def.DataType() != D::bdtVarchar) return false;
+  const TTesselVariant& value = pattern->Value();
+  if (value.IsNull()) {
+    // Null, and so false, for LIKE and NOT LIKE alike.
+    check.kind = TKind::kConstant;
+    check.constant_result = false;
+    return true;
+  }
+  if (value.DataType() != D::bdtChar && value.DataType() != D::bdtVarchar) return false;
+  check.kind = TKind::kLike;
+  check.text = value.GetAsString();
+  check.null_byte = field->FieldNo() / 8;
+  check.null_mask = static_cast<std::uint8_t>(1u << (field->FieldNo() % 8));
+  check.offset = def.DataOffset();
+  check.size = def.DataSize();
+  check.negated = node.Operator() == op::kNotLike;
+  check.case_insensitive = node.CaseInsensitive();
+  return true;
+}
+
 bool TTesselCompiledCondition::Check(const TCheck& check, const std::uint8_t* record) const {
   if (check.kind == TKind::kConstant) return check.constant_result;
   if (check.kind == TKind::kIn) {
@@ -143,6 +178,12 @@ bool TTesselCompiledCondition::Check(const TCheck& check, const std::uint8_t* re
     if ((record[check.null_byte] & check.null_mask) != 0) return false;
     return check.sub_query->ContainsStored(record + check.offset, static_cast<D>(check.data_type), check.size) !=
            check.negated;
+  }
+  if (check.kind == TKind::kLike) {
+    if ((record[check.null_byte] & check.null_mask) != 0) return false;
+    const auto* chars = reinterpret_cast<const char*>(record + check.offset);
+    const std::string_view text(chars, strnlen(chars, static_cast<std::size_t>(check.size)));
+    return MatchLikePattern(text, check.text, check.case_insensitive) != check.negated;
   }
   // A null field: "<>" holds, every other comparison fails (two-valued).
   if ((record[check.null_byte] & check.null_mask) != 0) return check.compare == TCompare::kNotEqual;

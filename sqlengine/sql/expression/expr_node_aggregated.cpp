@@ -47,14 +47,27 @@ void TTesselExprNodeAggregated::ResetAggregates() {
   state_->integer_sum = 0;
   state_->has_integer_sum = false;
   state_->seen.clear();
+  state_->seen_images.clear();
   if (distinct_ && ChildCount() == 0) throw ETesselException(kDistinctNoArgument11338);
 }
 
 bool TTesselExprNodeAggregated::IsNew(const TTesselVariant& value) {
   if (!distinct_) return true;
-  auto copy = std::make_unique<TTesselVariant>();
-  copy->Assign(value, true);
-  return state_->seen.insert(std::move(copy)).second;
+  // Most rows repeat a value met before: the same type and bytes compare
+  // the same, and cost one hash look-up. Any other value is judged by the
+  // comparison, which also takes 1 and 1.0, or 0 and -0, as one.
+  image_.assign(1, static_cast<char>(value.DataType()));
+  if (value.Data() != nullptr) image_.append(reinterpret_cast<const char*>(value.Data()), value.DataSize());
+  if (state_->seen_images.contains(image_)) return false;
+  const auto at = state_->seen.lower_bound(value);
+  const bool is_new = at == state_->seen.end() || TValueOrder()(value, *at);
+  if (is_new) {
+    auto copy = std::make_unique<TTesselVariant>();
+    copy->Assign(value, true);
+    state_->seen.insert(at, std::move(copy));
+  }
+  state_->seen_images.insert(image_);
+  return is_new;
 }
 
 void TTesselExprNodeAggregated::AddCount(std::int32_t row_weight) {

@@ -21,15 +21,24 @@
 
 #include <memory>
 #include <set>
+#include <string>
+#include <unordered_set>
 
 #include "sqlengine/sql/expression/expr_node.h"
 
 class TTesselExprNodeAggregated : public TTesselExprNode {
   // Orders values as DISTINCT tells them apart: case counts, nulls alike.
+  // Transparent, so that a value already seen is found without a copy.
   struct TValueOrder {
-    bool operator()(const std::unique_ptr<TTesselVariant>& a, const std::unique_ptr<TTesselVariant>& b) const {
-      return a->Compare(*b, false, false, false) == TTesselCompareResult::crLess;
+    using is_transparent = void;
+    bool operator()(const TTesselVariant& a, const TTesselVariant& b) const {
+      return a.Compare(b, false, false, false) == TTesselCompareResult::crLess;
     }
+    bool operator()(const std::unique_ptr<TTesselVariant>& a, const std::unique_ptr<TTesselVariant>& b) const {
+      return (*this)(*a, *b);
+    }
+    bool operator()(const std::unique_ptr<TTesselVariant>& a, const TTesselVariant& b) const { return (*this)(*a, b); }
+    bool operator()(const TTesselVariant& a, const std::unique_ptr<TTesselVariant>& b) const { return (*this)(a, *b); }
   };
 
  public:
@@ -41,6 +50,9 @@ class TTesselExprNodeAggregated : public TTesselExprNode {
     __int128 integer_sum = 0;  // AVG's running sum of integer values: wider than any of them
     bool has_integer_sum = false;
     std::set<std::unique_ptr<TTesselVariant>, TValueOrder> seen;  // DISTINCT: the group's values
+    // DISTINCT: the type and bytes of every value met, which a value met
+    // again finds without comparisons (see IsNew).
+    std::unordered_set<std::string> seen_images;
   };
 
   // COUNT(*).
@@ -74,6 +86,7 @@ class TTesselExprNodeAggregated : public TTesselExprNode {
   TState own_state_;            // the group of a caller that keeps no states
   TState* state_ = &own_state_;  // where accumulation goes; own_state_ or the caller's
   TTesselVariant work_;         // the current row's argument
+  std::string image_;           // its type and bytes, for DISTINCT
 };
 
 #endif  // MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_AGGREGATED_H

@@ -2,6 +2,8 @@
 #include "sqlengine/sql/expression/expr_node_boolean.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 #include "sqlengine/sql/expression/expr_node_const.h"
 
@@ -159,6 +161,20 @@ TTesselVariant& TTesselExprNodeBoolean::EvaluateLike() {
   if (text.IsNull() || pattern.IsNull()) {
     value_.Clear(TTesselDataType::bdtBoolean);
     return value_;
+  }
+  // Two ANSI strings, the usual case, are matched where they are stored,
+  // up to their terminators (as GetAsString reads them), without a copy.
+  const auto ansi_view = [](const TTesselVariant& value, std::string_view& view) {
+    if (value.DataType() != TTesselDataType::bdtChar && value.DataType() != TTesselDataType::bdtVarchar) return false;
+    const auto* chars = reinterpret_cast<const char*>(value.Data());
+    const std::size_t limit = value.DataSize() > 0 ? static_cast<std::size_t>(value.DataSize() - 1) : 0;
+    view = std::string_view(chars, chars == nullptr ? 0 : strnlen(chars, limit));
+    return true;
+  };
+  std::string_view text_view;
+  std::string_view pattern_view;
+  if (ansi_view(text, text_view) && ansi_view(pattern, pattern_view)) {
+    return SetResult(MatchLikePattern(text_view, pattern_view, CaseInsensitive()));
   }
   const TTesselDataType common = CommonDataType(text.DataType(), pattern.DataType());
   if (!IsTextDataType(common)) throw ETesselException(kLikeNotString30120, {"LIKE"});

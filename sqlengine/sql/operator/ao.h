@@ -244,11 +244,12 @@ class TTesselAO {
   // Makes the result table (TEMP or INTO) with the visible links as
   // columns, the order index when there are order lists, and opens the
   // result cursor on it; fills the name lists of the projection. With
-  // `sort_distinct`, a temporary DISTINCT result whose rows are whole
-  // records gets no index: its rows are sorted in memory (sorted_rows.h)
-  // and written in the index's order by FillResultTable.
+  // `sort_in_memory`, a temporary DISTINCT or ordered result (without TOP)
+  // whose rows are whole records gets no index: its rows are sorted in
+  // memory (sorted_rows.h) and written in the index's order by
+  // FillResultTable.
   void PrepareResultTable(std::vector<std::string>& result_names, std::vector<std::string>& display_names,
-                          bool sort_distinct = false);
+                          bool sort_in_memory = false);
   // Materialises onto the result of `input`: when the result this operator
   // would make is the input's temporary result table with more rows (the
   // same columns by name, type and size, no index, no projection) and this
@@ -466,7 +467,7 @@ class TTesselAO {
   std::vector<TTesselDataType> distinct_key_types_;  // and the types they are keyed in
   std::vector<bool> blob_literal_links_;          // per link: a BLOB literal, kept whole
   std::unique_ptr<TTesselBestRows> best_rows_;  // set while an ordered TOP fills its sorted table
-  std::unique_ptr<TTesselSortedRows> sorted_rows_;  // set while a DISTINCT result fills, see PrepareResultTable
+  std::unique_ptr<TTesselSortedRows> sorted_rows_;  // set while a DISTINCT or ordered result fills, see PrepareResultTable
   bool written_in_order_ = false;      // the result's rows are in its order, which has no index
   TTesselMemoOrderKeys memo_order_;    // the text columns a memo order column is keyed by
   std::vector<std::uint8_t> key_buffer_;          // DISTINCT: the current row's key, reused

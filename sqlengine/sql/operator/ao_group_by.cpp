@@ -2,6 +2,8 @@
 #include "sqlengine/sql/operator/ao_group_by.h"
 
 #include <algorithm>
+#include <deque>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <numeric>
@@ -19,14 +21,17 @@ namespace {
 using TState = TTesselExprNodeAggregated::TState;
 using D = TTesselDataType;
 
-// How the scan feeds an aggregate. The common ones (COUNT(*), and COUNT
-// and SUM of a plain numeric column of the input's cursor, without
-// DISTINCT) are computed on the record itself, in the same order and
-// arithmetic as the aggregate node would (a double sum starts from its
-// first value; integer sums in 64 bits), and handed to the node's state
-// once per group; the others go through the expression tree.
+// How the scan feeds an aggregate. The common ones (COUNT(*), and COUNT,
+// SUM, MIN and MAX of a plain numeric column of the input's cursor,
+// without DISTINCT) are computed on the record itself, in the same order,
+// comparisons and arithmetic as the aggregate node would (a double sum
+// starts from its first value; integer sums in 64 bits; MIN and MAX keep
+// the first of equal values), and handed to the node's state when the
+// group is shown; the others go through the expression tree.
 struct TNativePlan {
-  enum class TKind : std::uint8_t { kTree, kCountStar, kCount, kSumDouble, kSumInteger };
+  enum class TKind : std::uint8_t {
+    kTree, kCountStar, kCount, kSumDouble, kSumInteger, kMinDouble, kMaxDouble, kMinInteger, kMaxInteger
+  };
   TKind kind = TKind::kTree;
   std::int32_t field_no = -1;  // in the input cursor's FieldDefs
   std::int32_t offset = 0;     // of the field in the record
@@ -67,6 +72,13 @@ TNativePlan PlanAggregate(TTesselExprNodeAggregated& node, TTesselCursor& cursor
               plan.type == D::bdtByte || plan.type == D::bdtWord)) {
     // At most 32 bits a row: a 64-bit sum cannot overflow.
     plan.kind = K::kSumInteger;
+  } else if (node.Operator() == tessel_op::kMin || node.Operator() == tessel_op::kMax) {
+    const bool min = node.Operator() == tessel_op::kMin;
+    if (plan.type == D::bdtDouble) {
+      plan.kind = min ? K::kMinDouble : K::kMaxDouble;
+    } else if (plan.type == D::bdtInteger || plan.type == D::bdtLargeInt) {
+      plan.kind = min ? K::kMinInteger : K::kMaxInteger;
+    }
   }
   return plan;
 }
@@ -104,6 +116,26 @@ void Feed(const TNativePlan& plan, TNative& native, const std::uint8_t* record) 
       native.integer += ReadInteger(data, plan.type);
       native.any = true;
       return;
+    case K::kMinDouble: case K::kMaxDouble: {
+      double value;
+      std::memcpy(&value, data, sizeof value);
+      const bool better = plan.kind == K::kMinDouble ? value < native.real : value > native.real;
+      if (!native.any || better) native.real = value;
+      native.any = true;
+      return;
+    }
+    case K::kMinInteger: case K::kMaxInteger: {
+      std::int64_t value;
+      if (plan.type == D::bdtLargeInt) {
+        std::memcpy(&value, data, sizeof value);
+      } else {
+        value = ReadInteger(data, plan.type);
+      }
+      const bool better = plan.kind == K::kMinInteger ? value < native.integer : value > native.integer;
+      if (!native.any || better) native.integer = value;
+      native.any = true;
+      return;
+    }
     default:
       return;
   }
@@ -119,10 +151,19 @@ void Finish(const TNativePlan& plan, const TNative& native, TState& state, std::
       }
       state.count = static_cast<std::int32_t>(native.count);
       return;
-    case K::kSumDouble:
+    case K::kSumDouble: case K::kMinDouble: case K::kMaxDouble:
       if (!native.any) return;
       state.value.Clear(D::bdtDouble);
       state.value.SetAsDouble(native.real);
+      return;
+    case K::kMinInteger: case K::kMaxInteger:
+      if (!native.any) return;
+      state.value.Clear(plan.type);
+      if (plan.type == D::bdtLargeInt) {
+        state.value.SetAsLargeInt(native.integer);
+      } else {
+        state.value.SetAsInteger(static_cast<std::int32_t>(native.integer));
+      }
       return;
     case K::kSumInteger:
       if (!native.any) return;
@@ -144,7 +185,7 @@ void CollectAggregates(TTesselExprNode& node, std::vector<TTesselExprNodeAggrega
 
 // Group keys in the order an ascending, case-sensitive index gives: nulls
 // first.
-bool KeyLess(const std::vector<TTesselVariant>& a, const std::vector<TTesselVariant>& b) {
+bool KeyLess(std::span<const TTesselVariant> a, std::span<const TTesselVariant> b) {
   using R = TTesselCompareResult;
   for (std::size_t i = 0; i < a.size(); ++i) {
     switch (a[i].Compare(b[i], true, false, false)) {
@@ -156,14 +197,63 @@ bool KeyLess(const std::vector<TTesselVariant>& a, const std::vector<TTesselVari
   return false;
 }
 
+// A 64-bit image of a number that orders as the number does, above 0 for
+// null; false for a value of another type (or not a number).
+bool NumberImage(const TTesselVariant& value, std::uint64_t& image) {
+  constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
+  if (value.IsNull()) {
+    image = 0;
+    return true;
+  }
+  const std::uint8_t* data = value.Data();
+  switch (value.DataType()) {
+    case D::bdtShortInt: case D::bdtSmallInt: case D::bdtInteger: case D::bdtByte: case D::bdtWord:
+      // At most 32 bits: no image meets null's.
+      image = static_cast<std::uint64_t>(ReadInteger(data, value.DataType())) ^ kSignBit;
+      return true;
+    case D::bdtCardinal: {
+      std::uint32_t number;
+      std::memcpy(&number, data, sizeof number);
+      image = (static_cast<std::uint64_t>(number)) ^ kSignBit;
+      return true;
+    }
+    case D::bdtDouble: {
+      double number;
+      std::memcpy(&number, data, sizeof number);
+      if (std::isnan(number)) return false;
+      // 0.0 and -0.0 are one group; negative numbers in reverse order of
+      // their bits, below the positive ones.
+      if (number == 0) number = 0.0;
+      std::uint64_t bits;
+      std::memcpy(&bits, &number, sizeof bits);
+      image = (bits & kSignBit) != 0 ? ~bits : bits | kSignBit;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 // The groups of one run: their keys, a copy of each group's first input
-// record, and each group's accumulator states (one per aggregate node).
+// record, and each group's accumulator states: a node's state for the
+// aggregates fed through their trees, the scan's own sums and counts for
+// the others (made into a state only when the group is shown). Records
+// and states are kept in chunks that never move, so memory grows with the
+// groups without a copy of all of them at each growth.
 class TTesselGroupTable {
  public:
-  TTesselGroupTable(std::size_t record_size, std::size_t aggregate_count)
-      : record_size_(record_size), aggregate_count_(aggregate_count) {}
+  TTesselGroupTable(std::size_t record_size, std::vector<TNativePlan> plans)
+      : plans(std::move(plans)),
+        record_size_(record_size),
+        records_per_chunk_(std::max<std::size_t>(1, kChunkBytes / std::max<std::size_t>(1, record_size))) {
+    for (const TNativePlan& plan : this->plans) {
+      const bool tree = plan.kind == TNativePlan::TKind::kTree;
+      slots.push_back(tree ? state_count_++ : native_count_++);
+    }
+    shown.resize(this->plans.size());
+  }
 
   std::size_t Count() const { return keys_.Count(); }
   // The group of the key; a new group copies `record` and starts its states.
@@ -171,26 +261,38 @@ class TTesselGroupTable {
     const auto [group, is_new] = keys_.FindOrAdd(key);
     added = is_new;
     if (is_new) {
-      records_.insert(records_.end(), record, record + record_size_);
-      states_.resize(states_.size() + aggregate_count_);
-      natives_.resize(natives_.size() + aggregate_count_);
+      if (group % records_per_chunk_ == 0) {
+        chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(records_per_chunk_ * record_size_));
+      }
+      std::memcpy(Record(group), record, record_size_);
+      states_.resize(states_.size() + state_count_);
+      natives_.resize(natives_.size() + native_count_);
     }
     return group;
   }
-  std::uint8_t* Record(std::size_t group) { return records_.data() + group * record_size_; }
-  TState& State(std::size_t group, std::size_t aggregate) { return states_[group * aggregate_count_ + aggregate]; }
-  TNative& Native(std::size_t group, std::size_t aggregate) { return natives_[group * aggregate_count_ + aggregate]; }
+  std::uint8_t* Record(std::size_t group) {
+    return chunks_[group / records_per_chunk_].get() + (group % records_per_chunk_) * record_size_;
+  }
+  // The state of a tree-fed aggregate, by its slot.
+  TState& State(std::size_t group, std::size_t slot) { return states_[group * state_count_ + slot]; }
+  // The scan's own result of another, by its slot.
+  TNative& Native(std::size_t group, std::size_t slot) { return natives_[group * native_count_ + slot]; }
 
-  std::vector<std::size_t> order;                   // groups in output order
-  std::vector<std::vector<TTesselVariant>> values;  // each group's key values, for sorting
+  const std::vector<TNativePlan> plans;  // per aggregate
+  std::vector<std::size_t> slots;        // per aggregate, its slot among the states or the natives
+  std::vector<TState> shown;             // per aggregate fed by the scan, the state of the group shown
+  std::vector<std::size_t> order;        // groups in output order
 
  private:
+  static constexpr std::size_t kChunkBytes = 64 * 1024;
   const std::size_t record_size_;
-  const std::size_t aggregate_count_;
+  const std::size_t records_per_chunk_;
+  std::size_t state_count_ = 0;
+  std::size_t native_count_ = 0;
   TTesselRowSet keys_;
-  std::vector<std::uint8_t> records_;  // record_size_ bytes per group
-  std::vector<TState> states_;         // aggregate_count_ per group
-  std::vector<TNative> natives_;       // beside them, for the aggregates the scan computes itself
+  std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;  // records_per_chunk_ records each
+  std::deque<TState> states_;                            // state_count_ per group
+  std::deque<TNative> natives_;                          // native_count_ per group
 };
 
 TTesselAOGroupBy::TTesselAOGroupBy(std::unique_ptr<TTesselAO> input, const TTesselFields* group_fields)
@@ -277,16 +379,17 @@ void TTesselAOGroupBy::BuildGroups() {
   if (Filter() != nullptr && !Filter()->IsEmpty()) CollectAggregates(*Filter()->Root(), aggregates_);
   input_cursor_ = Left()->RowCursor();
   input_record_ = input_cursor_->RecordBuffer();
+  std::vector<TNativePlan> plans;
+  for (TTesselExprNodeAggregated* aggregate : aggregates_) plans.push_back(PlanAggregate(*aggregate, *input_cursor_));
   groups_ = std::make_unique<TTesselGroupTable>(static_cast<std::size_t>(input_cursor_->RecordBufferSize()),
-                                                aggregates_.size());
+                                                std::move(plans));
   ScanInput();
   OrderGroups();
 }
 
 void TTesselAOGroupBy::ScanInput() {
   TTesselAO& input = *Left();
-  std::vector<TNativePlan> plans;
-  for (TTesselExprNodeAggregated* aggregate : aggregates_) plans.push_back(PlanAggregate(*aggregate, *input_cursor_));
+  const std::vector<TNativePlan>& plans = groups_->plans;
   std::vector<std::uint8_t> key;
   TTesselVariant value;
   for (input.First(); !input.Eof(); input.Next()) {
@@ -299,42 +402,61 @@ void TTesselAOGroupBy::ScanInput() {
     bool added = false;
     const std::size_t group = groups_->Find(key, record, added);
     for (std::size_t i = 0; i < aggregates_.size(); ++i) {
+      const std::size_t slot = groups_->slots[i];
       if (plans[i].kind != TNativePlan::TKind::kTree) {
-        Feed(plans[i], groups_->Native(group, i), record);
+        Feed(plans[i], groups_->Native(group, slot), record);
         continue;
       }
-      aggregates_[i]->UseState(&groups_->State(group, i));
+      aggregates_[i]->UseState(&groups_->State(group, slot));
       if (added) aggregates_[i]->ResetAggregates();
       aggregates_[i]->AccumulateAggregates(1);
     }
   }
-  for (std::size_t group = 0; group < groups_->Count(); ++group) {
-    for (std::size_t i = 0; i < aggregates_.size(); ++i) {
-      if (plans[i].kind == TNativePlan::TKind::kTree) continue;
-      aggregates_[i]->UseState(&groups_->State(group, i));
-      aggregates_[i]->ResetAggregates();
-      Finish(plans[i], groups_->Native(group, i), groups_->State(group, i), aggregates_[i]->Operator());
-    }
+}
+
+bool TTesselAOGroupBy::OrderByImages() {
+  // One group column of a number type: each group's 64-bit image orders as
+  // its value does (nulls first), and no two groups share one.
+  if (group_fields_.size() != 1) return false;
+  const std::size_t count = groups_->Count();
+  std::vector<std::pair<std::uint64_t, std::size_t>> keyed(count);
+  TTesselVariant value;
+  bool imaged = true;
+  for (std::size_t group = 0; group < count && imaged; ++group) {
+    input_cursor_->SetRecordBuffer(groups_->Record(group));
+    Left()->GetFieldValue(value, group_fields_.front(), true, false);
+    imaged = NumberImage(value, keyed[group].first);
+    keyed[group].second = group;
   }
+  input_cursor_->SetRecordBuffer(input_record_);
+  if (!imaged) return false;
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::size_t>& order = groups_->order;
+  order.resize(count);
+  for (std::size_t at = 0; at < count; ++at) order[at] = keyed[at].second;
+  return true;
 }
 
 void TTesselAOGroupBy::OrderGroups() {
+  if (OrderByImages()) return;
   // The key values of each group, read from its record.
-  std::vector<std::vector<TTesselVariant>>& values = groups_->values;
-  values.resize(groups_->Count());
-  for (std::size_t group = 0; group < groups_->Count(); ++group) {
+  const std::size_t count = groups_->Count();
+  const std::size_t columns = group_fields_.size();
+  std::vector<TTesselVariant> values(count * columns);
+  for (std::size_t group = 0; group < count; ++group) {
     input_cursor_->SetRecordBuffer(groups_->Record(group));
-    for (const std::int32_t link_no : group_fields_) {
-      values[group].emplace_back();
-      Left()->GetFieldValue(values[group].back(), link_no, true, true);
+    for (std::size_t column = 0; column < columns; ++column) {
+      Left()->GetFieldValue(values[group * columns + column], group_fields_[column], true, true);
     }
   }
   input_cursor_->SetRecordBuffer(input_record_);
   std::vector<std::size_t>& order = groups_->order;
-  order.resize(groups_->Count());
+  order.resize(count);
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return KeyLess(values[a], values[b]); });
+  const auto row = [&](std::size_t group) {
+    return std::span<const TTesselVariant>(values.data() + group * columns, columns);
+  };
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return KeyLess(row(a), row(b)); });
 }
 
 void TTesselAOGroupBy::ShowGroup(std::size_t position) {
@@ -342,7 +464,18 @@ void TTesselAOGroupBy::ShowGroup(std::size_t position) {
   std::uint8_t* record = groups_->Record(group);
   input_cursor_->SetRecordBuffer(record);
   SetExpressionRecordBuffer(record);
-  for (std::size_t i = 0; i < aggregates_.size(); ++i) aggregates_[i]->UseState(&groups_->State(group, i));
+  for (std::size_t i = 0; i < aggregates_.size(); ++i) {
+    const TNativePlan& plan = groups_->plans[i];
+    const std::size_t slot = groups_->slots[i];
+    if (plan.kind == TNativePlan::TKind::kTree) {
+      aggregates_[i]->UseState(&groups_->State(group, slot));
+      continue;
+    }
+    TState& state = groups_->shown[i];
+    aggregates_[i]->UseState(&state);
+    aggregates_[i]->ResetAggregates();
+    Finish(plan, groups_->Native(group, slot), state, aggregates_[i]->Operator());
+  }
 }
 
 void TTesselAOGroupBy::ShowEmptyAggregateRow() {

@@ -62,6 +62,9 @@ class TTesselAOGroupBy : public TTesselAO {
   void ScanInput();
   // Ascending group keys, nulls first, case counting.
   void OrderGroups();
+  // The same by the 64-bit images of one number column; false when the
+  // groups are not of that kind.
+  bool OrderByImages();
   // Makes the group at `position` of the output order the current row.
   void ShowGroup(std::size_t position);
   // The row of an aggregate over no rows.

@@ -214,6 +214,40 @@ bool TTesselAOJoin::FindSource(std::int32_t link_no, TSource& source) const {
     if (link.SourceOperator == nullptr || link.SourceOperator == op || link.IsExpression) return false;
     op = link.SourceOperator;
     link_no = link.SourceFieldNo;
+    const auto* join = dynamic_cast<const TTesselAOJoin*>(op);
+    if (join != nullptr && !join->Materialized() && link_no >= 0 && link_no < join->FieldLinkCount() &&
+        join->link_sources_.size() == static_cast<std::size_t>(join->FieldLinkCount())) {
+      source = join->link_sources_[static_cast<std::size_t>(link_no)];
+      return source.cursor != nullptr;
+    }
+  }
+}
+
+void TTesselAOJoin::ResolveOwnSources() {
+  link_sources_.clear();
+  std::vector<TSource> sources(static_cast<std::size_t>(FieldLinkCount()));
+  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+    if (!FieldLink(link_no).IsExpression) FindSource(link_no, sources[static_cast<std::size_t>(link_no)]);
+  }
+  link_sources_ = std::move(sources);
+}
+
+void TTesselAOJoin::ResolveSourcesBelow() {
+  // Every parent comes before its inputs in `joins`; walked backwards, the
+  // inputs are resolved before the joins that read them.
+  std::vector<TTesselAOJoin*> joins{this};
+  for (std::size_t at = 0; at < joins.size(); ++at) {
+    for (TTesselAO* input : {joins[at]->Left(), joins[at]->Right()}) {
+      auto* join = dynamic_cast<TTesselAOJoin*>(input);
+      if (join != nullptr && !join->Materialized()) joins.push_back(join);
+    }
+  }
+  for (auto join = joins.rbegin(); join != joins.rend(); ++join) {
+    (*join)->link_sources_.clear();
+  }
+  for (auto join = joins.rbegin(); join != joins.rend(); ++join) {
+    (*join)->ResolveOwnSources();
+    (*join)->sources_fresh_ = *join != this;
   }
 }
 
@@ -684,10 +718,9 @@ void TTesselAOJoin::DoFirst() {
   // A side read as null is null in its cursor's record as well (NullSide),
   // and the inputs whose columns a link passes through hold no value of
   // their own: the cursor at the end of the links holds the value.
-  link_sources_.assign(static_cast<std::size_t>(FieldLinkCount()), TSource{});
-  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
-    if (!FieldLink(link_no).IsExpression) FindSource(link_no, link_sources_[static_cast<std::size_t>(link_no)]);
-  }
+  // A join above resolved this one's sources for the run already.
+  if (!sources_fresh_) ResolveSourcesBelow();
+  sources_fresh_ = false;
   if (type_ == TTesselJoinType::kCross) {
     Left()->First();
     Right()->First();

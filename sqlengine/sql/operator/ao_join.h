@@ -129,8 +129,15 @@ class TTesselAOJoin : public TTesselAO {
   // A pair of link numbers in either order; 10334 when both are of one side.
   void AddPair(std::int32_t first, std::int32_t second);
   // Follows the link down the inputs to the cursor that holds its value;
-  // false when none does yet.
+  // false when none does yet. A join below whose sources are resolved
+  // answers for the rest of the way.
   bool FindSource(std::int32_t link_no, TSource& source) const;
+  // link_sources_ of this join and of every join below it whose rows are
+  // made as they are read, the lowest first, so that each link costs one
+  // step down (a chain of N joins costs N^2 steps, not N^3), and without
+  // recursion.
+  void ResolveSourcesBelow();
+  void ResolveOwnSources();
   // Binds the expression's columns to the cursors of the inputs.
   void BindToInputs(TTesselExpression& expression, bool must_bind);
   void ChooseDrivingSide();
@@ -195,6 +202,7 @@ class TTesselAOJoin : public TTesselAO {
   bool probe_key_copy_ = false;              // the driving key's bytes go into probe_key_ as they are
   std::vector<TTesselRecordID> probe_rows_;  // the rows one search found, reused
   std::vector<TSource> link_sources_;        // per link, the cursor field holding its value (none: an expression)
+  bool sources_fresh_ = false;               // link_sources_ resolved for this run by a join above
   TPhase phase_ = TPhase::kDone;
   std::int32_t entry_ = -1;                 // the current or next candidate partner; -1 none
   std::int32_t unmatched_ = -1;             // FULL, second phase: the entry shown

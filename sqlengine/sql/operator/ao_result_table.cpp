@@ -100,7 +100,7 @@ void TTesselAO::MaterializeIntoResult() {
   if (top_count_ >= 0 && HasOrderLists() && use_order_index_) {
     FillOrderedTop(result_names, display_names);
   } else {
-    PrepareResultTable(result_names, display_names, distinct_);
+    PrepareResultTable(result_names, display_names, true);
     TScopeGuard drop_sorted([this] { sorted_rows_.reset(); });
     FillResultTable();
     if (sorted_rows_ != nullptr) sorted_rows_->WriteTo(*result_cursor_, result_record_.get());
@@ -201,7 +201,7 @@ std::unique_ptr<TTesselLocalCursor> TTesselAO::CreateResultTable(const TTesselFi
 }
 
 void TTesselAO::PrepareResultTable(std::vector<std::string>& result_names, std::vector<std::string>& display_names,
-                                   bool sort_distinct) {
+                                   bool sort_in_memory) {
   TTesselFieldDefs fields;
   BuildResultFieldDefs(fields, result_names, display_names);
   TTesselIndexDefs indexes;
@@ -218,15 +218,16 @@ void TTesselAO::PrepareResultTable(std::vector<std::string>& result_names, std::
   // An INTO target keeps its index: the table outlives the statement. The
   // rows a TOP window skips are seen but not kept, which the sorted rows
   // do not tell apart.
-  written_in_order_ = sort_distinct && distinct_ && indexes.GetCount() == 1 && into_table_name_.empty() &&
-                      memo_order_.Empty() && top_start_ <= 1 && TTesselSortedRows::Keepable(fields);
+  written_in_order_ = sort_in_memory && (distinct_ || (use_order_index_ && top_count_ < 0)) &&
+                      indexes.GetCount() == 1 && into_table_name_.empty() && memo_order_.Empty() && top_start_ <= 1 &&
+                      TTesselSortedRows::Keepable(fields);
   const TTesselIndexDefs no_indexes;
   std::unique_ptr<TTesselLocalCursor> cursor = CreateResultTable(fields, written_in_order_ ? no_indexes : indexes);
   result_record_ = cursor->AllocRecordBuffer();
   cursor->SetRecordBuffer(result_record_.get());
   if (written_in_order_) {
     sorted_rows_ = std::make_unique<TTesselSortedRows>(cursor->FieldDefs(), indexes.GetIndexDef(0),
-                                                      static_cast<std::size_t>(cursor->RecordBufferSize()));
+                                                      static_cast<std::size_t>(cursor->RecordBufferSize()), distinct_);
   } else if (distinct_) {
     if (cursor->IndexDefs().GetCount() != 1) {
       throw ETesselException(kDistinctIndexCount11388, {cursor->IndexDefs().GetCount()});

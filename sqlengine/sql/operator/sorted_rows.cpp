@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <numeric>
 #include <string_view>
 
 #include "platform/text/collation.h"
@@ -47,8 +49,9 @@ bool IsNullIn(const std::uint8_t* record, std::int32_t field_no) {
 }  // namespace
 
 TTesselSortedRows::TTesselSortedRows(const TTesselFieldDefs& fields, const TTesselIndexDef& order,
-                                     std::size_t record_size)
+                                     std::size_t record_size, bool distinct)
     : record_size_(record_size),
+      distinct_(distinct),
       chunk_rows_(std::max<std::size_t>(1, kChunkBytes / (sizeof(std::uint64_t) + record_size))),
       slots_(64, 0) {
   // The columns as the B-tree index resolves them over the same table.
@@ -66,19 +69,6 @@ TTesselSortedRows::TTesselSortedRows(const TTesselFieldDefs& fields, const TTess
   }
   key_ref_.Init(order.Name(), key_fields);
   collation_ = TByteCollation::ForCodePage(FormatSettings().ansi_code_page);
-  if (collation_ != nullptr) {
-    // Text images need a primary weight in a byte: a single-byte page has
-    // at most 255 characters besides the terminator, so their ranks fit.
-    std::vector<std::uint32_t> primaries;
-    for (int byte = 1; byte < 256; ++byte) primaries.push_back(collation_->Weight(static_cast<std::uint8_t>(byte)) >> 16);
-    std::sort(primaries.begin(), primaries.end());
-    primaries.erase(std::unique(primaries.begin(), primaries.end()), primaries.end());
-    for (int byte = 1; byte < 256; ++byte) {
-      const std::uint32_t primary = collation_->Weight(static_cast<std::uint8_t>(byte)) >> 16;
-      primary_rank_[byte] = static_cast<std::uint8_t>(
-          1 + (std::lower_bound(primaries.begin(), primaries.end(), primary) - primaries.begin()));
-    }
-  }
   for (std::size_t column_no = 0; column_no < kImages; ++column_no) {
     if (static_cast<std::int32_t>(column_no) >= key_ref_.GetColumnCount()) break;
     TImage image = TImage::kNone;
@@ -95,12 +85,13 @@ TTesselSortedRows::TTesselSortedRows(const TTesselFieldDefs& fields, const TTess
         break;
       default: break;
     }
+    if (image == TImage::kNone) break;
     images_of_[column_no] = image;
     // Images of 64-bit integers are one short of telling the least from
-    // the next; a text's tells only its first characters' primary weights.
-    const bool whole = image != TImage::kNone && image != TImage::kText && type != D::bdtLargeInt;
-    if (image != TImage::kNone) compare_from_ = static_cast<std::int32_t>(column_no) + (whole ? 1 : 0);
-    if (!whole) break;
+    // the next: equal images of those leave the order to the column's
+    // comparison. A text's image is its rank (RankTexts).
+    image_whole_[column_no] = type != D::bdtLargeInt;
+    compare_from_ = static_cast<std::int32_t>(column_no) + 1;
   }
 }
 
@@ -112,18 +103,6 @@ bool TTesselSortedRows::Keepable(const TTesselFieldDefs& fields) {
     if (IsBlobDataType(field.DataType()) || IsAutoIncFieldType(field.FieldType())) return false;
   }
   return true;
-}
-
-std::uint64_t TTesselSortedRows::TextImage(std::string_view text) const {
-  // Ranks of the primary weights, the first character in the highest byte,
-  // 0 after the end: the text that ends first among texts of the same
-  // primary weights so far sorts first, as the collation has it.
-  std::uint64_t image = 0;
-  for (std::size_t at = 0; at < 8; ++at) {
-    image <<= 8;
-    if (at < text.size()) image |= primary_rank_[static_cast<std::uint8_t>(text[at])];
-  }
-  return image;
 }
 
 std::uint64_t TTesselSortedRows::ImageOf(std::int32_t column_no, const std::uint8_t* record) const {
@@ -154,11 +133,6 @@ std::uint64_t TTesselSortedRows::ImageOf(std::int32_t column_no, const std::uint
       if (image == 0) image = 1;
     } else if (kind == TImage::kUnsigned) {
       image += 1;
-    } else if (kind == TImage::kText) {
-      const auto* chars = reinterpret_cast<const char*>(data);
-      // Every text, the empty one too, above null.
-      image = TextImage(std::string_view(chars, strnlen(chars, static_cast<std::size_t>(column.Width - 1))));
-      image = image == ~std::uint64_t{0} ? image : image + 1;
     } else {
       const double number = LoadUnaligned<double>(data);
       if (std::isnan(number)) {
@@ -178,8 +152,8 @@ std::uint64_t TTesselSortedRows::ImageOf(std::int32_t column_no, const std::uint
 }
 
 int TTesselSortedRows::CompareRecords(const std::uint8_t* first, const std::uint8_t* second,
-                                      std::int32_t from_column) const {
-  for (std::int32_t i = from_column; i < key_ref_.GetColumnCount(); ++i) {
+                                      std::int32_t from_column, std::int32_t to_column) const {
+  for (std::int32_t i = from_column; i < to_column; ++i) {
     const TTesselBTreeKeyRef::TColumn& column = key_ref_.Column(i);
     const bool first_null = IsNullIn(first, column.FieldNo);
     const bool second_null = IsNullIn(second, column.FieldNo);
@@ -194,7 +168,11 @@ int TTesselSortedRows::CompareRecords(const std::uint8_t* first, const std::uint
         const auto* chars = reinterpret_cast<const char*>(value);
         return std::string_view(chars, strnlen(chars, static_cast<std::size_t>(size)));
       };
-      order = collation_->Compare(text(a), text(b), column.CaseInsensitive);
+      // Texts of the same bytes are equal under any collation, and rows
+      // sorted by a text then by another column meet them most.
+      const std::string_view first_text = text(a);
+      const std::string_view second_text = text(b);
+      order = first_text == second_text ? 0 : collation_->Compare(first_text, second_text, column.CaseInsensitive);
     } else {
       order = column.CompareValues(a, b, size, column.CaseInsensitive);
     }
@@ -288,6 +266,10 @@ void TTesselSortedRows::GrowSlots() {
 }
 
 bool TTesselSortedRows::AddIfNew(const std::uint8_t* record) {
+  if (!distinct_) {
+    Keep(record, 0);
+    return true;
+  }
   MakeImage(record, image_);
   const std::uint64_t hash = HashBytes(image_);
   const std::size_t mask = slots_.size() - 1;
@@ -296,6 +278,14 @@ bool TTesselSortedRows::AddIfNew(const std::uint8_t* record) {
     const std::uint32_t kept = slots_[slot] - 1;
     if (HashOf(kept) == hash && SameValues(record, Record(kept))) return false;
   }
+  slots_[slot] = rows_ + 1;
+  Keep(record, hash);
+  // Kept at most half full, so probes stay short.
+  if (std::size_t{rows_} * 2 > slots_.size()) GrowSlots();
+  return true;
+}
+
+void TTesselSortedRows::Keep(const std::uint8_t* record, std::uint64_t hash) {
   const std::uint32_t row = rows_++;
   if (row % chunk_rows_ == 0) {
     chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(chunk_rows_ * (sizeof hash + record_size_)));
@@ -303,10 +293,56 @@ bool TTesselSortedRows::AddIfNew(const std::uint8_t* record) {
   std::uint8_t* kept = Kept(row);
   std::memcpy(kept, &hash, sizeof hash);
   std::memcpy(kept + sizeof hash, record, record_size_);
-  slots_[slot] = row + 1;
-  // Kept at most half full, so probes stay short.
-  if (std::size_t{rows_} * 2 > slots_.size()) GrowSlots();
-  return true;
+}
+
+void TTesselSortedRows::RankTexts(std::int32_t column_no, std::vector<TEntry>& entries) const {
+  const TTesselBTreeKeyRef::TColumn& column = key_ref_.Column(column_no);
+  const auto text_of = [&](std::uint32_t row) {
+    const auto* chars = reinterpret_cast<const char*>(Record(row) + column.RecordOffset);
+    return std::string_view(chars, strnlen(chars, static_cast<std::size_t>(column.Width - 1)));
+  };
+  // Each row's text among the distinct texts (by their bytes), found by a
+  // hash: the kept rows never move, so a text is a view of its first row.
+  constexpr std::uint32_t kNull = ~std::uint32_t{0};
+  std::vector<std::uint32_t> text_of_row(rows_, kNull);
+  std::vector<std::uint32_t> first_rows;  // per distinct text, its first row
+  std::size_t slot_count = 64;
+  while (slot_count < std::size_t{rows_} * 2) slot_count *= 2;
+  std::vector<std::uint32_t> slots(slot_count, kNull);  // distinct text numbers
+  const std::hash<std::string_view> hash;
+  for (std::uint32_t row = 0; row < rows_; ++row) {
+    if (IsNullIn(Record(row), column.FieldNo)) continue;
+    const std::string_view text = text_of(row);
+    std::size_t slot = hash(text) & (slot_count - 1);
+    while (slots[slot] != kNull && text_of(first_rows[slots[slot]]) != text) slot = (slot + 1) & (slot_count - 1);
+    if (slots[slot] == kNull) {
+      slots[slot] = static_cast<std::uint32_t>(first_rows.size());
+      first_rows.push_back(row);
+    }
+    text_of_row[row] = slots[slot];
+  }
+  slots = {};
+  // The distinct texts in the collation's order; texts it calls equal
+  // share a rank, from 1 (null is 0).
+  std::vector<std::uint32_t> order(first_rows.size());
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
+  const auto compare = [&](std::uint32_t first, std::uint32_t second) {
+    return collation_->Compare(text_of(first_rows[first]), text_of(first_rows[second]), column.CaseInsensitive);
+  };
+  std::sort(order.begin(), order.end(), [&](std::uint32_t first, std::uint32_t second) {
+    return compare(first, second) < 0;
+  });
+  std::vector<std::uint64_t> rank(first_rows.size());
+  std::uint64_t current = 0;
+  for (std::size_t at = 0; at < order.size(); ++at) {
+    if (at == 0 || compare(order[at - 1], order[at]) != 0) ++current;
+    rank[order[at]] = current;
+  }
+  for (TEntry& entry : entries) {
+    const std::uint32_t text = text_of_row[entry.row];
+    const std::uint64_t image = text == kNull ? 0 : rank[text];
+    entry.image[column_no] = column.Descending ? ~image : image;
+  }
 }
 
 void TTesselSortedRows::WriteTo(TTesselLocalCursor& cursor, std::uint8_t* record) {
@@ -315,20 +351,36 @@ void TTesselSortedRows::WriteTo(TTesselLocalCursor& cursor, std::uint8_t* record
     TEntry& entry = entries[row];
     entry.row = row;
     for (std::size_t column_no = 0; column_no < kImages; ++column_no) {
+      const TImage kind = images_of_[column_no];
       entry.image[column_no] =
-          images_of_[column_no] == TImage::kNone ? 0 : ImageOf(static_cast<std::int32_t>(column_no), Record(row));
+          kind == TImage::kNone || kind == TImage::kText ? 0 : ImageOf(static_cast<std::int32_t>(column_no), Record(row));
     }
   }
+  for (std::size_t column_no = 0; column_no < kImages; ++column_no) {
+    if (images_of_[column_no] == TImage::kText) RankTexts(static_cast<std::int32_t>(column_no), entries);
+  }
   // Rows of one key keep the order they came in, as in the index.
+  const std::int32_t columns = key_ref_.GetColumnCount();
   std::sort(entries.begin(), entries.end(), [&](const TEntry& first, const TEntry& second) {
-    for (std::size_t column_no = 0; column_no < kImages; ++column_no) {
-      if (first.image[column_no] != second.image[column_no]) return first.image[column_no] < second.image[column_no];
+    for (std::int32_t column_no = 0; column_no < compare_from_; ++column_no) {
+      const std::size_t at = static_cast<std::size_t>(column_no);
+      if (first.image[at] != second.image[at]) return first.image[at] < second.image[at];
+      if (image_whole_[at]) continue;
+      const int order = CompareRecords(Record(first.row), Record(second.row), column_no, column_no + 1);
+      if (order != 0) return order < 0;
     }
-    const int order = CompareRecords(Record(first.row), Record(second.row), compare_from_);
+    const int order = CompareRecords(Record(first.row), Record(second.row), compare_from_, columns);
     return order != 0 ? order < 0 : first.row < second.row;
   });
-  for (const TEntry& entry : entries) {
-    std::memcpy(record, Record(entry.row), record_size_);
+  // The rows are read in sorted order, scattered over the chunks: each is
+  // asked for some rows ahead, so that it is in the cache when copied.
+  constexpr std::size_t kReadAhead = 16;
+  for (std::size_t at = 0; at < entries.size(); ++at) {
+    if (at + kReadAhead < entries.size()) {
+      const std::uint8_t* ahead = Record(entries[at + kReadAhead].row);
+      for (std::size_t line = 0; line < record_size_; line += 64) __builtin_prefetch(ahead + line);
+    }
+    std::memcpy(record, Record(entries[at].row), record_size_);
     cursor.Insert();
     cursor.Post(true);
     if (cursor.LastResult() < 0) throw ETesselException::WithText(kResultRowRefused20960, cursor.LastError());

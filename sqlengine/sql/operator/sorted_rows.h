@@ -1,6 +1,6 @@
-// TTesselSortedRows: the rows of a DISTINCT result, kept while the result
-// fills (each the first of its values) and written into its table in the
-// order of its order index once they are all in. Sorting the rows once
+// TTesselSortedRows: the rows of a DISTINCT or ordered result, kept while
+// the result fills (for DISTINCT each the first of its values) and written
+// into its table in the order of its order index once they are all in. Sorting the rows once
 // costs a fraction of keeping a B-tree in order row by row and of reading
 // through it; the table, read in the order the rows were written, then
 // needs no index. DISTINCT finds a row new by a hash of the record's
@@ -30,7 +30,9 @@ class TTesselSortedRows {
  public:
   // Records of `record_size` bytes laid out as `fields`, ordered as
   // `order` orders them; raises what the index would (20041, 20042).
-  TTesselSortedRows(const TTesselFieldDefs& fields, const TTesselIndexDef& order, std::size_t record_size);
+  // Without `distinct` every row is kept.
+  TTesselSortedRows(const TTesselFieldDefs& fields, const TTesselIndexDef& order, std::size_t record_size,
+                    bool distinct);
   ~TTesselSortedRows();
   TTesselSortedRows(const TTesselSortedRows&) = delete;
   TTesselSortedRows& operator=(const TTesselSortedRows&) = delete;
@@ -41,7 +43,8 @@ class TTesselSortedRows {
   // Keeps a copy of the record unless one with the same values in the
   // order's columns is kept already (DISTINCT keys those columns: nulls
   // alike, case counting, 0.0 and -0.0 alike, a text up to its
-  // terminator); answers whether it was new.
+  // terminator); answers whether it was new. Without DISTINCT it keeps
+  // every record and answers true.
   bool AddIfNew(const std::uint8_t* record);
   // Every row into the table of `cursor`, which reads into `record`, in
   // order; 20960 when the table refuses one.
@@ -52,41 +55,48 @@ class TTesselSortedRows {
   // columns do (nulls first, a descending column reversed): rows whose
   // images differ are ordered without comparing the columns. A number's
   // image holds its whole value, so equal images go on to the next
-  // column's image; an ANSI text's holds the primary weights of its first
-  // eight characters (see TextImage), so equal images leave the order to
-  // the comparison of the columns.
+  // column's image; an ANSI text's is its rank among the column's distinct
+  // texts in the collation's order (RankTexts), which holds the whole
+  // order as well.
   enum class TImage : std::uint8_t { kNone, kSigned, kUnsigned, kDouble, kText };
   static constexpr std::size_t kImages = 2;
   struct TEntry {
     std::uint64_t image[kImages];
     std::uint32_t row;  // the record's number, in the order added
   };
-  // A row kept: the hash of its DISTINCT image, then its record.
+  // A row kept: the hash of its DISTINCT image (0 without DISTINCT), then
+  // its record.
   std::uint8_t* Kept(std::uint32_t row) const {
     return chunks_[row / chunk_rows_].get() + (row % chunk_rows_) * (sizeof(std::uint64_t) + record_size_);
   }
   const std::uint8_t* Record(std::uint32_t row) const { return Kept(row) + sizeof(std::uint64_t); }
   std::uint64_t HashOf(std::uint32_t row) const;
   std::uint64_t ImageOf(std::int32_t column_no, const std::uint8_t* record) const;
-  std::uint64_t TextImage(std::string_view text) const;
-  // The order of two records from the key column `from_column` on, as the
-  // index orders their keys; ANSI texts go straight to the code page's
-  // collation, which is where the index's comparison ends.
-  int CompareRecords(const std::uint8_t* first, const std::uint8_t* second, std::int32_t from_column) const;
+  // The images of a text column: the rank of each row's text.
+  void RankTexts(std::int32_t column_no, std::vector<TEntry>& entries) const;
+  // The order of two records in the key columns `from_column` up to
+  // `to_column` (not included), as the index orders their keys; ANSI texts
+  // go straight to the code page's collation, which is where the index's
+  // comparison ends.
+  int CompareRecords(const std::uint8_t* first, const std::uint8_t* second, std::int32_t from_column,
+                     std::int32_t to_column) const;
   // The DISTINCT image of the record's key columns (nulls alike, a text
   // up to its terminator, 0.0 and -0.0 alike) into `image`.
   void MakeImage(const std::uint8_t* record, std::vector<std::uint8_t>& image) const;
   // Whether two records have one DISTINCT image.
   bool SameValues(const std::uint8_t* first, const std::uint8_t* second) const;
   void GrowSlots();
+  // Copies the record in as the next row, with its hash.
+  void Keep(const std::uint8_t* record, std::uint64_t hash);
 
   TTesselBTreeKeyRef key_ref_;  // the columns' layout in the record and their comparisons
   const std::size_t record_size_;
+  const bool distinct_;
   const std::size_t chunk_rows_;  // rows per chunk
   TImage images_of_[kImages] = {TImage::kNone, TImage::kNone};  // per leading column
-  std::int32_t compare_from_ = 0;  // the first column that equal images leave open
+  bool image_whole_[kImages] = {false, false};  // per leading column: its image holds the whole value
+  std::int32_t compare_from_ = 0;  // the first column without an image
   const TByteCollation* collation_ = nullptr;  // of the ANSI code page; null for a multi-byte one
-  std::uint8_t primary_rank_[256] = {};        // per byte: the rank of its primary weight, from 1
   std::vector<std::uint32_t> slots_;           // open addressing by hash: row + 1, 0 free
   std::vector<std::uint8_t> image_;            // reused
   // The rows kept, never moved. Memory is touched as little as may be:

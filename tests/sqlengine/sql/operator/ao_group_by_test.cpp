@@ -66,6 +66,44 @@ TEST_F(GroupByTest, GroupsComeInTheOrderAnIndexOnTheGroupColumnGives) {
   EXPECT_EQ(by_index.front(), "NULL");
 }
 
+// Groups of one number column are ordered by images of their values: the
+// order must be the one an index on the column gives, with negative
+// values, the extremes of the type, nulls first, and 0 and -0 one group.
+TEST_F(GroupByTest, NumberGroupsComeInTheOrderAnIndexOnTheGroupColumnGives) {
+  const struct {
+    const char* table;
+    TTesselFieldType type;
+    std::vector<const char*> values;
+    std::size_t groups;
+  } cases[] = {
+      {"I", F::aftInteger, {"5", "-5", "NULL", "2147483647", "-2147483648", "0", "-1", "1"}, 8},
+      {"S", F::aftSmallInt, {"-32768", "32767", "7", "-7", "NULL", "0"}, 6},
+      {"D", F::aftDouble, {"0.0", "-0.0", "2.5", "-2.5", "1e300", "-1e300", "NULL", "0.1", "-0.1"}, 8},
+  };
+  for (const auto& one : cases) {
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t row = 0; row < one.values.size() * 3; ++row) {
+      rows.push_back({one.values[(row * 5) % one.values.size()], std::to_string(row)});
+    }
+    MakeTable(one.table, {{"v", one.type}, {"n"}}, rows);
+    auto ordered = Table(one.table);
+    ProjectDistinct(*ordered, Column("v"));
+    ordered->SetOrderBy("v", "", true, "");
+    const std::vector<std::string> by_index = Run(*ordered);
+    TTesselFields fields;
+    fields.Add("", "v");
+    auto group = std::make_unique<TTesselAOGroupBy>(Table(one.table), &fields);
+    Project(*group, Column("v"), Expr("count(*)"));
+    const std::vector<std::string> grouped = Run(*group);
+    ASSERT_EQ(grouped.size(), one.groups) << one.table;
+    ASSERT_EQ(by_index.size(), one.groups) << one.table;
+    for (std::size_t at = 0; at < grouped.size(); ++at) {
+      EXPECT_EQ(grouped[at].substr(0, grouped[at].find('|')), by_index[at]) << one.table;
+    }
+    EXPECT_EQ(by_index.front(), "NULL") << one.table;
+  }
+}
+
 TEST_F(GroupByTest, TopAndOrderActOnTheGroups) {
   MakeTb();
   auto group = GroupTb({"smetka"});
@@ -197,6 +235,47 @@ TEST_F(GroupByTest, ColumnAggregatesAgreeWithTheirExpressionForms) {
   const TTesselFieldDefs& result = group->ResultCursor()->FieldDefs();
   EXPECT_EQ(result.GetItem(1).FieldType(), F::aftLargeInt);
   EXPECT_EQ(result.GetItem(3).FieldType(), F::aftDouble);
+}
+
+// MIN and MAX of plain number columns are computed on the records
+// themselves: they must agree with the tree's values and types, with
+// nulls, negative values, 64-bit values and 0 beside -0.
+TEST_F(GroupByTest, MinAndMaxOfColumnsAgreeWithTheirExpressionForms) {
+  MakeTable("M", {{"g"}, {"i"}, {"l", F::aftLargeInt}, {"d", F::aftDouble}},
+            {{"1", "7", "9223372036854775807", "-0.0"},
+             {"1", "-2147483648", "-9223372036854775807", "0.0"},
+             {"1", "NULL", "NULL", "NULL"},
+             {"2", "NULL", "NULL", "NULL"},
+             {"3", "4", "-3", "0.0"},
+             {"3", "4", "5", "-0.0"},
+             {"3", "-4", "5", "-1e300"}});
+  TTesselFields fields;
+  fields.Add("", "g");
+  auto group = std::make_unique<TTesselAOGroupBy>(Table("M"), &fields);
+  Project(*group, Column("g"), Expr("min(i)"), Expr("min(i + 0)"), Expr("max(i)"), Expr("max(i + 0)"),
+          Expr("min(l)"), Expr("min(l + 0)"), Expr("max(l)"), Expr("max(l + 0)"), Expr("min(d)"), Expr("min(d + 0)"),
+          Expr("max(d)"), Expr("max(d + 0)"));
+  EXPECT_EQ(Run(*group),
+            (std::vector<std::string>{
+                "1|-2147483648|-2147483648|7|7|-9223372036854775807|-9223372036854775807|9223372036854775807|"
+                "9223372036854775807|0|0|0|0",
+                "2|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL",
+                "3|-4|-4|4|4|-3|-3|5|5|-1E300|-1E300|0|0"}));
+  const TTesselFieldDefs& result = group->ResultCursor()->FieldDefs();
+  EXPECT_EQ(result.GetItem(1).FieldType(), F::aftInteger);
+  EXPECT_EQ(result.GetItem(5).FieldType(), F::aftLargeInt);
+  EXPECT_EQ(result.GetItem(9).FieldType(), F::aftDouble);
+}
+
+// COUNT(DISTINCT) finds a value met before by its bytes; values of other
+// bytes that compare the same (0 and -0) still count once, and texts of
+// another case count apart.
+TEST_F(GroupByTest, CountDistinctCountsValuesThatCompareTheSameOnce) {
+  MakeTable("C", {{"d", F::aftDouble}, {"t", F::aftVarchar, 5}},
+            {{"0.0", "a"}, {"-0.0", "A"}, {"0.0", "a"}, {"1.5", "b"}, {"NULL", "NULL"}, {"1.5", "a"}, {"-0.0", "B"}});
+  auto group = std::make_unique<TTesselAOGroupBy>(Table("C"), nullptr);
+  Project(*group, Expr("count(distinct d)"), Expr("count(distinct t)"), Expr("sum(distinct d)"));
+  EXPECT_EQ(Run(*group), (std::vector<std::string>{"2|4|1,5"}));
 }
 
 TEST_F(GroupByTest, SumOfANonNumericColumnIsRefused) {

@@ -119,6 +119,49 @@ TEST_F(OperatorBaseTest, ResultIsReadInTheOrderOfItsOrderLists) {
   EXPECT_EQ(Run(*op), (std::vector<std::string>{"a|6", "a|3", "b|4", "B|2", "b|1", "c|5", "c|1"}));
 }
 
+// An ordered result is sorted in memory. It must read as the table's own
+// index on the order column gives the rows: texts of either case and of
+// both alphabets, nulls, the empty text, rows of one key in the order they
+// were added, a descending and a case-insensitive order, and the same for
+// a number column with negative values and -0 beside 0.
+TEST_F(OperatorBaseTest, OrderedResultReadsAsAnIndexOnTheOrderColumnGivesIt) {
+  const char* texts[] = {"b", "a", "B", "\xE0\xE1", "\xC0", "a ", "", "10", "9", "NULL", "-1", "\xE0", "_x", "A", "ab"};
+  const char* numbers[] = {"2.5", "-1", "0", "NULL", "-0.0", "1e300", "-2.5", "0.0", "-1e300", "3"};
+  std::vector<std::vector<std::string>> rows;
+  for (int row = 0; row < 60; ++row) {
+    rows.push_back({texts[(row * 7) % std::size(texts)], numbers[(row * 3) % std::size(numbers)], std::to_string(row)});
+  }
+  const struct {
+    const char* column;
+    bool descending;
+    bool case_insensitive;
+  } orders[] = {{"w", false, false}, {"w", true, false}, {"w", false, true}, {"d", false, false}, {"d", true, false}};
+  int table_no = 0;
+  for (const auto& order : orders) {
+    const std::string name = "O" + std::to_string(++table_no);
+    TTesselIndexDefs indexes;
+    TTesselIndexDef& index = indexes.AddIndexDef();
+    index.SetName(name + "_ix");
+    index.SetColumnCount(1);
+    index.GetColumn(0).FieldName = order.column;
+    index.GetColumn(0).Descending = order.descending;
+    index.GetColumn(0).CaseInsensitive = order.case_insensitive;
+    MakeTable(name, {{"w", F::aftVarchar, 10}, {"d", F::aftDouble}, {"k"}}, rows, indexes);
+    std::vector<std::string> results[2];
+    for (const bool live : {true, false}) {
+      // Read live, the table is read through its index; else the rows are
+      // copied and sorted.
+      auto op = Table(name, live);
+      Project(*op, Column("w"), Column("d"), Column("k"));
+      op->SetOrderBy(order.column, order.descending ? order.column : "", true,
+                     order.case_insensitive ? order.column : "");
+      results[live ? 0 : 1] = Run(*op);
+    }
+    EXPECT_EQ(results[1], results[0]) << name;
+    EXPECT_EQ(results[1].size(), rows.size()) << name;
+  }
+}
+
 TEST_F(OperatorBaseTest, IntoWritesANewTableAndNeverReplacesOne) {
   MakeNumbers();
   auto group = std::make_unique<TTesselAOGroupBy>(Table("N"), nullptr);

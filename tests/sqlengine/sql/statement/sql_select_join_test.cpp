@@ -580,6 +580,30 @@ TEST_F(SqlSelectJoinTest, AChainOfIndexedLookupsGivesTheRowsOfNestedLoops) {
   }
 }
 
+// A long chain of LEFT JOINs on unqualified names runs as one nested loop:
+// each column is read from the table holding it, a row that loses its
+// partner half-way goes on with nulls, and every table's columns are there.
+TEST_F(SqlSelectJoinTest, ALongLeftJoinChainOnUnqualifiedNamesKeepsEveryRow) {
+  constexpr int kTables = 80;
+  constexpr int kBroken = 50;  // this table lacks the key 3
+  std::string from = " from u1";
+  for (int table = 1; table <= kTables; ++table) {
+    TRows rows;
+    for (int key = 1; key <= 5; ++key) {
+      if (table == kBroken && key == 3) continue;
+      rows.push_back(Row({std::to_string(key), std::to_string(key)}));
+    }
+    const std::string number = std::to_string(table);
+    MakeTable("u" + number, {{"a" + number}, {"b" + number}}, rows);
+    if (table > 1) from += " left join u" + number + " on a" + number + " = b" + std::to_string(table - 1);
+  }
+  EXPECT_EQ(Run("select a1, a49, a50, b80" + from + " order by a1").rows,
+            (TRows{Row({"1", "1", "1", "1"}), Row({"2", "2", "2", "2"}), Row({"3", "3", std::nullopt, std::nullopt}),
+                   Row({"4", "4", "4", "4"}), Row({"5", "5", "5", "5"})}));
+  EXPECT_EQ(Run("select count(*) n, count(a49) m, count(a50) k, sum(b80) s" + from).rows,
+            (TRows{Row({"5", "5", "4", "12"})}));
+}
+
 // A join's result row takes each column as the table holds it, of every
 // kind, null or not, on the side a left join fills with nulls too; beside a
 // computed column, a column given twice and a memo (written the general

@@ -416,6 +416,28 @@ TEST_F(SqlSelectTest, FilteredCountCountsTheMatchingRows) {
   EXPECT_EQ(Run("select count(*) from c where k > 1000").rows, (TRows{Row({"0"})}));
 }
 
+// A LIKE of a column with a constant pattern in WHERE is matched on the
+// stored rows; it must match as the expression tree does (here under an
+// OR that is never true otherwise): prefixes, "_", a pattern of the whole text, case,
+// NOT LIKE, and nulls matching neither.
+TEST_F(SqlSelectTest, LikeInWhereMatchesAsTheExpressionDoes) {
+  MakeTable("L", {{"t", T::aftVarchar, 8}, {"n"}},
+            {Row({"abc", "1"}), Row({"ABC", "2"}), Row({"ab", "3"}), Row({std::nullopt, "4"}), Row({"xab", "5"}),
+             Row({"a_c", "6"}), Row({"a%", "7"}), Row({"b", "8"})});
+  const char* patterns[] = {"a%", "A%", "ab", "_b%", "%b%", "a_c", "%", "a%c", "abcd%", "b"};
+  for (const char* pattern : patterns) {
+    for (const char* like : {"like", "not like"}) {
+      const std::string condition = std::string("t ") + like + " '" + pattern + "'";
+      SCOPED_TRACE(condition);
+      // An OR is left to the expression tree.
+      EXPECT_EQ(Run("select n from L where " + condition).rows,
+                Run("select n from L where " + condition + " or n < 0").rows);
+    }
+  }
+  EXPECT_EQ(Run("select n from L where t like 'a%'").rows, (TRows{Row({"1"}), Row({"3"}), Row({"6"}), Row({"7"})}));
+  EXPECT_EQ(Run("select n from L where t not like 'a%'").rows, (TRows{Row({"2"}), Row({"5"}), Row({"8"})}));
+}
+
 TEST_F(SqlSelectTest, DistinctTreatsNullsAlike) {
   MakeTable("n", {{"a"}}, {Row({std::nullopt}), Row({"1"}), Row({std::nullopt}), Row({"1"})});
   EXPECT_EQ(Run("select distinct a from n").rows.size(), 2U);
