@@ -1,13 +1,13 @@
 // The lexer: token lists with positions for accepted texts, codes and
 // positions for refused ones, parameters and the "?" rewrite.
-#include "sqlengine/sql/parser/lexer.h"
+#include "sqlengine/sql/lexer/lexer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "sqlengine/sql/parser/question_mark_params.h"
+#include "sqlengine/sql/lexer/question_mark_params.h"
 #include "platform/io/memory_stream.h"
 #include "tests/sqlengine/sql/support/tessel_error.h"
 
