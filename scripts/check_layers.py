@@ -17,9 +17,13 @@ PLATFORM_BASE = ['platform/text', 'platform/io', 'platform/data']
 STORAGE = ['base', 'compress', 'stream', 'value', 'schema', 'interface',
            'page', 'btree', 'table', 'database']
 # The SQL half, lowest first; storage calls up into it only through the
-# abstract classes of storage's interface folder.
-SQL = ['common', 'parser', 'expression', 'cursor', 'engine', 'operator',
-       'planner', 'statement', 'dataset']
+# abstract classes of storage's interface folder. A name walks up it once:
+# the lexer cuts the text, the grammar (parser) reads the clauses, the
+# binder and planner resolve and plan them, and the operators only execute.
+# The grammar stands above the operators because its clauses are made of
+# their select-list items and field lists.
+SQL = ['common', 'lexer', 'expression', 'cursor', 'engine', 'operator',
+       'parser', 'planner', 'statement', 'dataset']
 
 
 def _layered(prefix, layers, below):

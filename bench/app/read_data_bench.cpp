@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -36,6 +37,14 @@ double Seconds(TClock::time_point since) {
   return std::chrono::duration<double>(TClock::now() - since).count();
 }
 
+// The processor time of the whole process (every thread, the embedded
+// database's too), which a loaded machine disturbs less than the clock.
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 std::string Padded(const std::string& text, std::size_t width) {
   return std::string(width - text.size(), ' ') + text;
 }
@@ -43,6 +52,7 @@ std::string Padded(const std::string& text, std::size_t width) {
 struct TTimes {
   double action = 0;
   double import = 0;
+  double action_cpu = 0;
 };
 
 // The action and its peer over a fresh database and an export of `records`.
@@ -78,11 +88,14 @@ TTimes Run(int records, int paragraphs) {
   m.Module().SetParagraphInputPath(folder);
 
   auto start = TClock::now();
+  double cpu_start = CpuSeconds();
   ReadData(m.Module(), m.Ui());
   const double action = Seconds(start);
+  const double action_cpu = CpuSeconds() - cpu_start;
   const std::string stored = m.Scalar("select count(*) from paragraf_data");
 
   start = TClock::now();
+  cpu_start = CpuSeconds();
   {
     TTesselEngineScope engine;
     TDbfTable dbf;
@@ -98,13 +111,15 @@ TTimes Run(int records, int paragraphs) {
     table.DeleteTable();
   }
   const double import = Seconds(start);
+  const double import_cpu = CpuSeconds() - cpu_start;
 
   std::printf("read-data action, %d paragraphs over %d export records: %.3f s (%s values stored)\n",
               paragraphs, records, action, stored.c_str());
   std::printf("peer, the export's import alone:                         %.3f s\n", import);
-  std::printf("ratio action / import: %.2f\n", action / import);
+  std::printf("ratio action / import: %.2f (processor time %.3f s / %.3f s: %.2f)\n", action / import, action_cpu,
+              import_cpu, action_cpu / import_cpu);
   std::fflush(stdout);
-  return {action, import};
+  return {action, import, action_cpu};
 }
 
 // The exponent of a least-squares line through (log N, log time).
@@ -130,14 +145,16 @@ int main(int argc, char** argv) {
   const std::vector<int> sizes = given > 0 ? std::vector<int>{given} : std::vector<int>{250000, 500000, 750000, 1000000};
   std::vector<double> records;
   std::vector<double> actions;
+  std::vector<double> action_cpus;
   for (int size : sizes) {
     const TTimes times = Run(size, paragraphs);
     records.push_back(size);
     actions.push_back(times.action);
+    action_cpus.push_back(times.action_cpu);
   }
   if (sizes.size() > 1) {
-    std::printf("growth of the action over %d .. %d records: N^%.2f\n", sizes.front(), sizes.back(),
-                GrowthExponent(records, actions));
+    std::printf("growth of the action over %d .. %d records: N^%.2f (processor time N^%.2f)\n", sizes.front(),
+                sizes.back(), GrowthExponent(records, actions), GrowthExponent(records, action_cpus));
   }
   return 0;
 }

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "sqlengine/sql/expression/expression.h"
-#include "sqlengine/sql/parser/lexer.h"
+#include "sqlengine/sql/lexer/lexer.h"
 #include "sqlengine/storage/base/typed_arrays.h"
 #include "sqlengine/storage/database/memory_database.h"
 #include "sqlengine/storage/table/memory_table_data.h"

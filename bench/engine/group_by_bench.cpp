@@ -28,7 +28,7 @@
 #include "sqlengine/sql/engine/engine.h"
 #include "sqlengine/sql/operator/ao_group_by.h"
 #include "sqlengine/sql/operator/ao_table.h"
-#include "sqlengine/sql/parser/lexer.h"
+#include "sqlengine/sql/lexer/lexer.h"
 #include "sqlengine/storage/base/typed_arrays.h"
 
 namespace {

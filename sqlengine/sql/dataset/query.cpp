@@ -9,7 +9,7 @@
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/engine/database.h"
 #include "sqlengine/sql/engine/local_session.h"
-#include "sqlengine/sql/parser/question_mark_params.h"
+#include "sqlengine/sql/lexer/question_mark_params.h"
 #include "sqlengine/sql/statement/local_sql_processor.h"
 #include "sqlengine/storage/base/arithmetic_error.h"
 #include "sqlengine/storage/base/exception.h"

@@ -26,7 +26,7 @@
 
 #include "sqlengine/sql/expression/compiled_condition.h"
 #include "sqlengine/sql/expression/expr_node.h"
-#include "sqlengine/sql/parser/lexer.h"
+#include "sqlengine/sql/lexer/lexer.h"
 #include "sqlengine/storage/interface/expression_interface.h"
 
 class TVariant;

@@ -10,7 +10,7 @@
 #include "sqlengine/sql/expression/expr_node_field.h"
 #include "sqlengine/sql/expression/expr_node_string_function.h"
 #include "sqlengine/sql/expression/expr_node_sub_query.h"
-#include "sqlengine/sql/parser/reserved_words.h"
+#include "sqlengine/sql/lexer/reserved_words.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace {

@@ -39,7 +39,7 @@
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/expression/expr_node.h"
 #include "sqlengine/sql/expression/expr_node_sub_query.h"
-#include "sqlengine/sql/parser/lexer.h"
+#include "sqlengine/sql/lexer/lexer.h"
 
 struct TTesselParseOptions {
   TTesselCursor* Cursor = nullptr;  // fields bind to it at once; null: bound later

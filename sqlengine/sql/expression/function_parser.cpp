@@ -14,7 +14,7 @@
 #include "sqlengine/sql/expression/expr_node_is_null_function.h"
 #include "sqlengine/sql/expression/expr_node_string_function.h"
 #include "sqlengine/sql/expression/expr_node_system.h"
-#include "sqlengine/sql/parser/reserved_words.h"
+#include "sqlengine/sql/lexer/reserved_words.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/statement/change_words.h"
-#include "sqlengine/sql/statement/statement_words.h"
+#include "sqlengine/sql/parser/statement_words.h"
 #include "sqlengine/sql/statement/table_swap.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/interface/session.h"

@@ -11,7 +11,7 @@
 #include "sqlengine/sql/statement/sql_union.h"
 #include "sqlengine/sql/statement/sql_update.h"
 #include "sqlengine/storage/base/error_table.h"
-#include "sqlengine/sql/statement/statement_words.h"
+#include "sqlengine/sql/parser/statement_words.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/table/cursor.h"
 

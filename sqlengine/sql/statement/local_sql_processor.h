@@ -36,8 +36,8 @@
 #include <string_view>
 
 #include "sqlengine/sql/operator/operator_environment.h"
-#include "sqlengine/sql/parser/lexer.h"
-#include "sqlengine/sql/parser/sql_params.h"
+#include "sqlengine/sql/lexer/lexer.h"
+#include "sqlengine/sql/lexer/sql_params.h"
 #include "sqlengine/sql/statement/sql_command.h"
 
 class TTesselCursor;

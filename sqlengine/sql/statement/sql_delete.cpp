@@ -10,7 +10,7 @@
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/statement/live_source.h"
 #include "sqlengine/sql/statement/sql_select.h"
-#include "sqlengine/sql/statement/statement_words.h"
+#include "sqlengine/sql/parser/statement_words.h"
 #include "sqlengine/storage/base/exception.h"
 
 namespace w = statement_word;

@@ -12,7 +12,7 @@
 #include "sqlengine/sql/statement/change_words.h"
 #include "sqlengine/sql/statement/live_source.h"
 #include "sqlengine/sql/statement/sql_select.h"
-#include "sqlengine/sql/statement/statement_words.h"
+#include "sqlengine/sql/parser/statement_words.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/interface/session.h"
 #include "sqlengine/storage/table/table_data.h"

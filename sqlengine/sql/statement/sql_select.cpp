@@ -1,9 +1,8 @@
-// The SELECT grammar and its operator tree.
+// A SELECT's clauses taken from its grammar, and its operator tree.
 #include "sqlengine/sql/statement/sql_select.h"
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <span>
 
 #include "sqlengine/sql/expression/expr_node_field.h"
@@ -17,49 +16,11 @@
 #include "sqlengine/sql/planner/access_planner.h"
 #include "sqlengine/sql/statement/sql_union.h"
 #include "sqlengine/storage/base/error_table.h"
-#include "sqlengine/sql/statement/statement_words.h"
 #include "sqlengine/sql/statement/sub_query_runner.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/name_set.h"
 
-namespace w = statement_word;
-using K = TTokenKind;
-
 namespace {
-
-std::int32_t ParseInteger(const std::string& text) {
-  std::int64_t value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<std::int32_t>(value);
-}
-
-// The text of a token inside a rebuilt sub-query: quoted kinds in their
-// quotes with the closing character doubled, a parameter as :'name'.
-std::string QuotedToken(const TToken& token) {
-  auto quote = [&](char open, char close) {
-    std::string text(1, open);
-    for (char c : token.Text) {
-      text += c;
-      if (c == close) text += c;
-    }
-    text += close;
-    return text;
-  };
-  switch (token.Kind) {
-    case K::tktParameter:
-      return ":" + quote('\'', '\'');
-    case K::tktQuotedString:
-      return quote('\'', '\'');
-    case K::tktBackQuotedString:
-      return quote('`', '`');
-    case K::tktBracketedString:
-      return quote('[', ']');
-    default:
-      return token.Text;
-  }
-}
 
 bool SameName(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -99,35 +60,12 @@ TTesselSQLSelect::TTesselSQLSelect(TTesselLexer& lexer, const TTesselStatementCo
 
 TTesselSQLSelect::~TTesselSQLSelect() = default;
 
-// ---- Grammar -----------------------------------------------------------------------------------
+// ---- Clauses -----------------------------------------------------------------------------------
 
 void TTesselSQLSelect::Parse() {
-  if (!ReadCurrentToken()) throw ETesselException(kSelectBlank30155);
-  if (!IsWord(w::kSelect)) RaiseAtToken(kSelectNotSelect30156);
-  ReadNextToken();
-  if (IsWord(w::kAll)) {
-    ReadNextToken();
-  } else if (IsWord(w::kDistinct)) {
-    distinct_ = true;
-    ReadNextToken();
-  }
-  if (IsWord(w::kTop)) ParseTop();
-  ParseSelectList();
-  if (IsWord(w::kInto)) ParseInto();
-  if (!IsWord(w::kFrom)) RaiseExpected(kFromExpected30184, "FROM");
-  ParseFrom();
-  if (IsWord(w::kInto)) RaiseAtPosition(kIntoAfterFrom11337);
-  if (IsWord(w::kWhere)) {
-    ReadNextToken();
-    where_condition_ = ParseCondition();
-    if (IsWord(w::kInto)) RaiseAtPosition(kIntoAfterFrom11337);
-  }
-  if (IsWord(w::kGroup)) ParseGroupBy();
-  if (IsWord(w::kHaving)) {
-    ReadNextToken();
-    having_condition_ = ParseCondition();
-  }
-  if (IsWord(w::kOrder)) ParseOrderBy();
+  const TTesselParseScope scope{Context().Params, Context().DatabaseName, Context().SessionName, Context().InMemory};
+  TakeClauses(TTesselSelectParser(Lexer(), scope).Parse());
+  ReadCurrentToken();
   AttachSubQueries();
   if (!select_all_) {
     // A condition may name a select-list alias of a column. A condition
@@ -137,6 +75,27 @@ void TTesselSQLSelect::Parse() {
     }
     for (const auto& reference : table_references_) ResolveJoinAliases(*reference);
   }
+}
+
+void TTesselSQLSelect::TakeClauses(TTesselSelectSyntax syntax) {
+  distinct_ = syntax.Distinct;
+  top_count_ = syntax.TopCount;
+  top_first_ = syntax.TopFirst;
+  select_all_ = syntax.SelectAll;
+  select_list_ = std::move(syntax.SelectList);
+  if (syntax.IntoMemory) SetInMemory(true);
+  if (syntax.IntoGiven) {
+    into_given_ = true;
+    into_line_ = syntax.IntoLine;
+    into_column_ = syntax.IntoColumn;
+    SetIntoTarget(std::move(syntax.IntoTable), std::move(syntax.IntoDatabase));
+  }
+  table_references_ = std::move(syntax.TableReferences);
+  where_condition_ = std::move(syntax.WhereCondition);
+  for (auto& [table_name, field_name] : syntax.GroupColumns) group_fields_.Add(std::move(table_name), std::move(field_name));
+  having_condition_ = std::move(syntax.HavingCondition);
+  sort_keys_ = std::move(syntax.SortKeys);
+  order_index_name_ = std::move(syntax.OrderIndexName);
 }
 
 void TTesselSQLSelect::AttachSubQueries() {
@@ -162,354 +121,6 @@ void TTesselSQLSelect::ResolveJoinAliases(TTesselTableReference& reference) {
   }
   ResolveJoinAliases(*reference.Left);
   ResolveJoinAliases(*reference.Right);
-}
-
-void TTesselSQLSelect::ParseTop() {
-  ExpectNextToken({K::tktInt}, kTopCount30158);
-  top_count_ = ParseInteger(Token().Text);
-  ReadNextToken();
-  if (!IsKind(K::tktComma)) return;
-  ExpectNextToken({K::tktInt}, kTopFirst30159);
-  top_first_ = ParseInteger(Token().Text);
-  ReadNextToken();
-}
-
-void TTesselSQLSelect::ParseSelectList() {
-  if (IsKind(K::tktString) && Token().Text == "*") {
-    select_all_ = true;
-    ReadNextToken();
-    return;
-  }
-  ParseSelectItem(true);
-  while (IsKind(K::tktComma)) {
-    ReadNextToken();
-    ParseSelectItem(false);
-  }
-}
-
-void TTesselSQLSelect::ParseSelectItem(bool first) {
-  const TTesselError& missing_code = first ? kSelectListMissing30164 : kSelectItemAfterComma30163;
-  if (AtEnd() || IsWord(w::kFrom) || IsWord(w::kInto)) RaiseAtToken(missing_code);
-  auto expression = std::make_unique<TTesselExpression>();
-  expression->ParseValue(Lexer());
-  ReadCurrentToken();
-  if (expression->IsEmpty()) {
-    if (IsKind(K::tktReservedWord) || IsKind(K::tktComma)) RaiseAtToken(missing_code);
-    RaiseAtToken(kSelectItemEmpty30160);
-  }
-  TTesselSelectListItem item;
-  if (expression->IsField()) {
-    expression->GetFieldNames(item.TableName, item.FieldName);
-    item.IsStar = item.FieldName == "*";
-  } else {
-    item.IsExpression = true;
-    item.Expression = std::move(expression);
-  }
-  if (IsWord(w::kAs)) {
-    ExpectNextToken();
-    if (!IsNameToken()) RaiseAtToken(kSelectAliasAfterAs30162);
-    item.Alias = Token().Text;
-    ReadNextToken();
-  } else if (IsNameToken()) {
-    item.Alias = Token().Text;
-    ReadNextToken();
-  }
-  select_list_.push_back(std::move(item));
-}
-
-void TTesselSQLSelect::ParseInto() {
-  into_line_ = Token().Line;
-  into_column_ = Token().Column;
-  ExpectNextToken();
-  if (!IsWordToken()) RaiseAtToken(kIntoTable30165);
-  if (IsWord(w::kMemory)) {
-    SetInMemory(true);
-    ExpectNextToken();
-    if (!IsWordToken()) RaiseAtToken(kIntoTable30165);
-  }
-  std::string database;
-  std::string table = Token().Text;
-  ReadNextToken();
-  if (IsKind(K::tktDot)) {
-    ExpectNextToken();
-    if (!IsNameToken()) RaiseAtToken(kIntoTableAfterDot30166);
-    database = std::move(table);
-    table = Token().Text;
-    ReadNextToken();
-  }
-  into_given_ = true;
-  SetIntoTarget(std::move(table), std::move(database));
-}
-
-void TTesselSQLSelect::ParseFrom() {
-  ExpectNextToken();
-  if (!IsWordToken() && !IsKind(K::tktLeftParenthesis)) RaiseAtToken(kAfterFrom30180);
-  std::unique_ptr<TTesselTableReference> reference = ParseTableReference();
-  if (reference == nullptr) RaiseAtToken(kFirstReference30183);
-  table_references_.push_back(std::move(reference));
-  while (IsKind(K::tktComma)) {
-    ExpectNextToken();
-    if (!IsWordToken() && !IsKind(K::tktLeftParenthesis)) RaiseAtToken(kAfterFromComma30181);
-    reference = ParseTableReference();
-    if (reference == nullptr) RaiseAtToken(kReferenceAfterComma30182);
-    table_references_.push_back(std::move(reference));
-  }
-}
-
-std::unique_ptr<TTesselExpression> TTesselSQLSelect::ParseCondition() {
-  if (AtEnd()) RaiseAtPosition(kUnexpectedEnd30161);
-  auto condition = std::make_unique<TTesselExpression>();
-  condition->Parse(Lexer());
-  ReadCurrentToken();
-  if (condition->IsEmpty()) RaiseAtToken(kConditionMissing30943);
-  return condition;
-}
-
-void TTesselSQLSelect::ParseGroupBy() {
-  ExpectNextToken();
-  if (!IsWord(w::kBy)) RaiseExpected(kGroupWithoutBy30185, "BY");
-  ExpectNextToken();
-  while (true) {
-    const std::int32_t item_start = Lexer().GetCurrentTokenIndex();
-    TTesselExpression column;
-    column.ParseValue(Lexer());
-    if (!column.IsField()) {
-      // The message names the item, not the token after it.
-      TToken start;
-      Lexer().SetCurrentTokenIndex(item_start, start);
-      ReadCurrentToken();
-      RaiseAtToken(kFieldListItem10409);
-    }
-    std::string table_name;
-    std::string field_name;
-    column.GetFieldNames(table_name, field_name);
-    group_fields_.Add(std::move(table_name), std::move(field_name));
-    ReadCurrentToken();
-    if (!IsKind(K::tktComma)) return;
-    ExpectNextToken();
-    if (!IsWordToken()) RaiseAtToken(kFieldListAfterComma10410);
-  }
-}
-
-void TTesselSQLSelect::ParseOrderBy() {
-  ExpectNextToken();
-  if (!IsWord(w::kBy)) RaiseExpected(kOrderWithoutBy30188, "BY");
-  ReadNextToken();
-  if (IsWord(w::kIndex)) {
-    ExpectNextToken();
-    if (!IsNameToken()) RaiseAtToken(kOrderIndexName11244);
-    order_index_name_ = Token().Text;
-    ReadNextToken();
-    return;
-  }
-  ParseSortKey(true);
-  while (IsKind(K::tktComma)) {
-    ReadNextToken();
-    if (!AtEnd() && !IsNameToken() && !IsKind(K::tktInt) && !IsKind(K::tktReservedWord)) {
-      RaiseAtToken(kSortKeyAfterComma30189);
-    }
-    ParseSortKey(false);
-  }
-}
-
-void TTesselSQLSelect::ParseSortKey(bool first) {
-  if (AtEnd()) {
-    RaiseAtToken(first ? kSortKeyMissingFirst30191 : kSortKeyMissingLater30190);
-  }
-  TTesselSortKey key;
-  if (IsKind(K::tktInt)) {
-    key.ColumnNo = ParseInteger(Token().Text);
-    ReadNextToken();
-  } else if (IsWordToken()) {
-    key.FieldName = Token().Text;
-    ReadNextToken();
-    if (IsKind(K::tktDot)) {
-      ExpectNextToken();
-      if (!IsWordToken()) RaiseAtToken(kSortKeyAfterDot30186);
-      key.TableName = std::move(key.FieldName);
-      key.FieldName = Token().Text;
-      ReadNextToken();
-    }
-  } else {
-    RaiseAtToken(kSortKeyKind30187);
-  }
-  if (IsWord(w::kAsc)) {
-    ReadNextToken();
-  } else if (IsWord(w::kDesc)) {
-    key.Descending = true;
-    ReadNextToken();
-  }
-  if (IsWord(w::kNocase)) {
-    key.NoCase = true;
-    ReadNextToken();
-  }
-  sort_keys_.push_back(std::move(key));
-}
-
-// ---- Table references --------------------------------------------------------------------------
-
-std::unique_ptr<TTesselTableReference> TTesselSQLSelect::ParseTableReference() {
-  std::unique_ptr<TTesselTableReference> reference = ParseTablePrimary();
-  if (reference != nullptr) ParseJoins(*reference);
-  return reference;
-}
-
-std::unique_ptr<TTesselTableReference> TTesselSQLSelect::ParseTablePrimary() {
-  std::unique_ptr<TTesselTableReference> reference;
-  if (IsKind(K::tktLeftParenthesis)) {
-    TToken next;
-    Lexer().PeekNextToken(next);
-    if (IsReservedWord(next, w::kSelect)) {
-      reference = ParseSubQuery();
-    } else {
-      ReadNextToken();
-      reference = ParseTableReference();
-      if (reference == nullptr) RaiseAtToken(kParenthesisedReference30179);
-      if (IsKind(K::tktRightParenthesis)) ReadNextToken();
-    }
-  } else if (IsWordToken()) {
-    reference = ParseNamedTable();
-  }
-  return reference;
-}
-
-std::unique_ptr<TTesselTableReference> TTesselSQLSelect::ParseNamedTable() {
-  auto reference = std::make_unique<TTesselTableReference>();
-  reference->SessionName = Context().SessionName;
-  reference->InMemory = Context().InMemory;
-  TToken after_memory;
-  Lexer().PeekNextToken(after_memory);
-  // "memory.t" names the database: MEMORY is a keyword only before a name.
-  if (IsWord(w::kMemory) && after_memory.Kind != K::tktDot) {
-    reference->InMemory = true;
-    ExpectNextToken();
-    if (!IsWordToken()) return nullptr;
-  }
-  std::string name = Token().Text;
-  ReadNextToken();
-  if (IsKind(K::tktDot)) {
-    ExpectNextToken();
-    if (!IsWordToken()) return nullptr;
-    reference->DatabaseName = std::move(name);
-    name = Token().Text;
-    ReadNextToken();
-  } else {
-    reference->DatabaseName = Context().DatabaseName;
-  }
-  reference->TableName = std::move(name);
-  ParseReferenceAlias(*reference, kReferenceAliasAfterAs30177);
-  if (IsWord(w::kPassword)) {
-    ExpectNextToken({K::tktQuotedString}, kPasswordText30178);
-    reference->Password = Token().Text;
-    ReadNextToken();
-  }
-  return reference;
-}
-
-std::unique_ptr<TTesselTableReference> TTesselSQLSelect::ParseSubQuery() {
-  ReadNextToken();  // onto SELECT
-  std::string text = Token().Text;
-  if (!ReadNextToken()) throw ETesselException(kSubQueryInvalid11656, {text});
-  std::int32_t depth = 1;
-  while (true) {
-    if (AtEnd()) RaiseAtPosition(kSubQueryNotClosed11657);
-    if (IsKind(K::tktLeftParenthesis)) ++depth;
-    if (IsKind(K::tktRightParenthesis) && --depth == 0) break;
-    // A table made from a sub-query's rows is not the statement's result:
-    // only the statement's own first SELECT takes INTO.
-    if (IsWord(w::kInto)) RaiseAtPosition(kIntoNotInFirstSelect30944);
-    text += ' ';
-    text += QuotedToken(Token());
-    ReadNextToken();
-  }
-  if (!ReadNextToken()) RaiseAtPosition(kSubQueryEnds11658);
-  auto reference = std::make_unique<TTesselTableReference>();
-  reference->Kind = TTesselTableReferenceKind::kSubQuery;
-  reference->SubQueryText = std::move(text);
-  reference->Params = Context().Params;
-  reference->DatabaseName = Context().DatabaseName;
-  reference->SessionName = Context().SessionName;
-  reference->InMemory = Context().InMemory;
-  ParseReferenceAlias(*reference, kSubQueryAliasAfterAs11659);
-  return reference;
-}
-
-void TTesselSQLSelect::ParseReferenceAlias(TTesselTableReference& reference, const TTesselError& as_code) {
-  if (IsWord(w::kAs)) {
-    ExpectNextToken();
-    if (!IsNameToken()) RaiseAtToken(as_code);
-    reference.Alias = Token().Text;
-    ReadNextToken();
-  } else if (IsNameToken()) {
-    reference.Alias = Token().Text;
-    ReadNextToken();
-  }
-}
-
-void TTesselSQLSelect::ExpectReservedAfter(const TTesselError& code) { ExpectNextToken({K::tktReservedWord}, code); }
-
-bool TTesselSQLSelect::ParseJoinKind(TTesselJoinKind& kind, bool& natural) {
-  kind = TTesselJoinKind::kInner;
-  natural = false;
-  if (IsWord(w::kCross)) {
-    kind = TTesselJoinKind::kCross;
-    ExpectReservedAfter(kAfterCross30168);
-  } else {
-    bool outer_allowed = false;
-    if (IsWord(w::kNatural)) {
-      natural = true;
-      outer_allowed = true;
-      ExpectReservedAfter(kAfterNatural30169);
-    }
-    if (IsWord(w::kInner)) {
-      ExpectReservedAfter(kAfterInner30170);
-    } else if (IsWord(w::kLeft) || IsWord(w::kRight) || IsWord(w::kFull)) {
-      kind = IsWord(w::kLeft) ? TTesselJoinKind::kLeft
-                              : (IsWord(w::kRight) ? TTesselJoinKind::kRight : TTesselJoinKind::kFull);
-      outer_allowed = true;
-      ExpectReservedAfter(kind == TTesselJoinKind::kLeft    ? kAfterLeft30171
-                          : kind == TTesselJoinKind::kRight ? kAfterRight30172
-                                                            : kAfterFull30173);
-    }
-    if (outer_allowed && IsWord(w::kOuter)) ExpectReservedAfter(kAfterOuter30174);
-  }
-  return true;
-}
-
-bool TTesselSQLSelect::AtJoinKind() const {
-  return IsWord(w::kCross) || IsWord(w::kNatural) || IsWord(w::kInner) || IsWord(w::kLeft) || IsWord(w::kRight) ||
-         IsWord(w::kFull);
-}
-
-void TTesselSQLSelect::ParseJoins(TTesselTableReference& reference) {
-  while (true) {
-    const bool kind_word = AtJoinKind();
-    if (!kind_word && !IsWord(w::kJoin)) return;
-    TTesselJoinKind kind = TTesselJoinKind::kInner;
-    bool natural = false;
-    if (kind_word) ParseJoinKind(kind, natural);
-    if (!IsWord(w::kJoin)) RaiseExpected(kJoinExpected30175, "JOIN");
-    ExpectNextToken();
-    std::unique_ptr<TTesselTableReference> right = ParseTablePrimary();
-    if (right == nullptr) RaiseAtToken(kJoinReference30176);
-    // Joins associate to the left: the next join takes everything before
-    // it. Only a join still owed its ON or USING may have a join of its own
-    // on the right, written before that ON ("a JOIN b JOIN c ON .. ON ..").
-    if (kind != TTesselJoinKind::kCross && !natural && (AtJoinKind() || IsWord(w::kJoin))) ParseJoins(*right);
-    std::unique_ptr<TTesselExpression> on_condition;
-    std::vector<std::string> using_columns;
-    if (IsWord(w::kOn)) {
-      ReadNextToken();
-      on_condition = ParseCondition();
-    } else if (IsWord(w::kUsing)) {
-      ExpectNextToken();
-      if (!IsKind(K::tktLeftParenthesis)) RaiseExpected(kUsingParenthesis30167, "(");
-      ExpectNextToken();
-      ParseIdentifierList(using_columns);
-      if (IsKind(K::tktRightParenthesis)) ReadNextToken();
-    }
-    reference.AddJoin(std::move(right), kind, std::move(on_condition), std::move(using_columns), natural);
-  }
 }
 
 // ---- The operator tree -------------------------------------------------------------------------

@@ -1,17 +1,7 @@
-// TTesselSQLSelect: one SELECT, parsed into its clauses and turned into a
-// tree of relational operators for each execution.
-//
-// Grammar, clauses in this fixed order (an absent optional clause is
-// skipped):
-//   SELECT [ALL | DISTINCT] [TOP n [, first]]
-//     "*" | item {"," item}         item: value [[AS] alias]
-//   [INTO [MEMORY] [database "."] table]
-//   FROM reference {"," reference}
-//   [WHERE condition] [GROUP BY column {"," column}] [HAVING condition]
-//   [ORDER BY INDEX name | key [ASC | DESC] [NOCASE] {"," key ...}]
-// A reserved word directly after an item is never its alias. The parse
-// ends at the first token no clause takes; that token is left current (the
-// processor refuses it, so "ORDER BY a LIMIT 2" is an error, not all rows).
+// TTesselSQLSelect: one SELECT, its clauses read by the grammar
+// (parser/select_parser.h, which documents it), their select-list aliases
+// resolved, and turned into a tree of relational operators for each
+// execution.
 //
 // The tree: a table operator per reference (a sub-query in FROM is parsed
 // from its rebuilt text as a query of its own, whose tree serves as the
@@ -39,18 +29,10 @@
 #include "sqlengine/sql/expression/expression.h"
 #include "sqlengine/sql/operator/fields.h"
 #include "sqlengine/sql/operator/select_list_item.h"
+#include "sqlengine/sql/parser/select_parser.h"
 #include "sqlengine/sql/statement/sql_cursor_command.h"
 #include "sqlengine/sql/statement/sub_query_runner.h"
-#include "sqlengine/sql/statement/table_reference.h"
-
-// One key of ORDER BY.
-struct TTesselSortKey {
-  std::string TableName;       // qualifier before "."; may be empty
-  std::string FieldName;       // empty for a column number
-  std::int32_t ColumnNo = -1;  // the 1-based result column of a number key, else -1
-  bool Descending = false;
-  bool NoCase = false;
-};
+#include "sqlengine/sql/parser/table_reference.h"
 
 class TTesselSQLSelect : public TTesselSQLCursorCommand {
  public:
@@ -89,36 +71,8 @@ class TTesselSQLSelect : public TTesselSQLCursorCommand {
   friend class TTesselSQLCommand;
   TTesselSQLSelect(TTesselLexer& lexer, const TTesselStatementContext& context);
 
-  // ---- Parsing, one clause each ----------------------------------------------------------
-  void ParseTop();
-  void ParseSelectList();
-  void ParseSelectItem(bool first);
-  void ParseInto();
-  void ParseFrom();
-  void ParseGroupBy();
-  void ParseOrderBy();
-  void ParseSortKey(bool first);
-  // A search condition from the current token (30943 when none).
-  std::unique_ptr<TTesselExpression> ParseCondition();
-
-  // ---- Table references ---------------------------------------------------------------------
-  // A reference with the joins that follow it; null when the current token
-  // starts none (the caller names its own error).
-  std::unique_ptr<TTesselTableReference> ParseTableReference();
-  // A table, a sub-query or a parenthesised reference, without the joins
-  // that follow it.
-  std::unique_ptr<TTesselTableReference> ParseTablePrimary();
-  // Whether the current token is a join kind word (CROSS ... FULL).
-  bool AtJoinKind() const;
-  std::unique_ptr<TTesselTableReference> ParseNamedTable();
-  std::unique_ptr<TTesselTableReference> ParseSubQuery();
-  // [[AS] alias] after a table or sub-query (`as_code` for AS without a name).
-  void ParseReferenceAlias(TTesselTableReference& reference, const TTesselError& as_code);
-  void ParseJoins(TTesselTableReference& reference);
-  // The join kind words before JOIN; false when the token starts no join.
-  bool ParseJoinKind(TTesselJoinKind& kind, bool& natural);
-  // After a join kind word: the next token must be a reserved word.
-  void ExpectReservedAfter(const TTesselError& code);
+  // The clauses as the grammar read them, taken over.
+  void TakeClauses(TTesselSelectSyntax syntax);
 
   // The sub-query nodes of every expression run through sub_query_runner_.
   void AttachSubQueries();

@@ -8,7 +8,7 @@
 #include "sqlengine/sql/operator/ao_union.h"
 #include "sqlengine/sql/operator/fields.h"
 #include "sqlengine/storage/base/error_table.h"
-#include "sqlengine/sql/statement/statement_words.h"
+#include "sqlengine/sql/parser/statement_words.h"
 #include "sqlengine/sql/statement/sub_query_runner.h"
 #include "sqlengine/storage/base/exception.h"
 

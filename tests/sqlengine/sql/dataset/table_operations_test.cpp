@@ -7,7 +7,7 @@
 #include "sqlengine/sql/dataset/table.h"
 #include "sqlengine/sql/engine/engine.h"
 #include "sqlengine/sql/expression/expression.h"
-#include "sqlengine/sql/parser/lexer.h"
+#include "sqlengine/sql/lexer/lexer.h"
 #include "sqlengine/storage/database/memory_database.h"
 #include "tests/sqlengine/sql/dataset/support/dataset_fixture.h"
 #include "tests/sqlengine/sql/support/tessel_error.h"

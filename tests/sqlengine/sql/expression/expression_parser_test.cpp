@@ -9,7 +9,7 @@
 
 #include "sqlengine/sql/expression/expr_node.h"
 #include "sqlengine/sql/expression/expression_parser.h"
-#include "sqlengine/sql/parser/lexer.h"
+#include "sqlengine/sql/lexer/lexer.h"
 #include "tests/sqlengine/sql/support/row_fixture.h"
 #include "tests/sqlengine/sql/support/tessel_error.h"
 

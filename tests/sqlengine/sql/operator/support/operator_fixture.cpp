@@ -1,6 +1,6 @@
 #include "tests/sqlengine/sql/operator/support/operator_fixture.h"
 
-#include "sqlengine/sql/parser/lexer.h"
+#include "sqlengine/sql/lexer/lexer.h"
 #include "sqlengine/storage/value/field_types.h"
 
 void OperatorTest::SetUp() {

@@ -30,16 +30,16 @@
 // Ownership: the parameter list is borrowed and must outlive the lexer; the
 // parameter values copied into tokens belong to the lexer and live until
 // the next statement is read. Thread safety: one thread at a time.
-#ifndef MIROL_SQLENGINE_SQL_PARSER_LEXER_H
-#define MIROL_SQLENGINE_SQL_PARSER_LEXER_H
+#ifndef MIROL_SQLENGINE_SQL_LEXER_LEXER_H
+#define MIROL_SQLENGINE_SQL_LEXER_LEXER_H
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "sqlengine/sql/parser/sql_params.h"
-#include "sqlengine/sql/parser/token.h"
+#include "sqlengine/sql/lexer/sql_params.h"
+#include "sqlengine/sql/lexer/token.h"
 
 // The statements of a text that hold a token, each its tokens, parameter
 // tokens without values.
@@ -94,4 +94,4 @@ class TTesselLexer {
   std::vector<std::unique_ptr<TTesselVariant>> values_;  // parameter values of tokens_
 };
 
-#endif  // MIROL_SQLENGINE_SQL_PARSER_LEXER_H
+#endif  // MIROL_SQLENGINE_SQL_LEXER_LEXER_H

@@ -1,7 +1,7 @@
 // "?" placeholders into named parameters.
-#include "sqlengine/sql/parser/question_mark_params.h"
+#include "sqlengine/sql/lexer/question_mark_params.h"
 
-#include "sqlengine/sql/parser/lexer.h"
+#include "sqlengine/sql/lexer/lexer.h"
 
 namespace {
 

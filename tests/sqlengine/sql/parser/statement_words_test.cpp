@@ -1,5 +1,5 @@
 // The statement parsers' reserved-word ids name the words of the engine's table.
-#include "sqlengine/sql/statement/statement_words.h"
+#include "sqlengine/sql/parser/statement_words.h"
 
 #include <gtest/gtest.h>
 

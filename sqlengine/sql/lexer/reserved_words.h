@@ -1,8 +1,8 @@
 // The ids of the reserved words the parsers name, in the engine's shared
 // reserved-word table (a word's id is its position there, from 0). A test
 // checks each against the table.
-#ifndef MIROL_SQLENGINE_SQL_PARSER_RESERVED_WORDS_H
-#define MIROL_SQLENGINE_SQL_PARSER_RESERVED_WORDS_H
+#ifndef MIROL_SQLENGINE_SQL_LEXER_RESERVED_WORDS_H
+#define MIROL_SQLENGINE_SQL_LEXER_RESERVED_WORDS_H
 
 #include <cstdint>
 
@@ -84,4 +84,4 @@ inline constexpr std::int16_t kTruncate = 283;  // TRUNCATE
 inline constexpr std::int16_t kTrunc = 284;  // TRUNC
 }  // namespace tessel_word
 
-#endif  // MIROL_SQLENGINE_SQL_PARSER_RESERVED_WORDS_H
+#endif  // MIROL_SQLENGINE_SQL_LEXER_RESERVED_WORDS_H

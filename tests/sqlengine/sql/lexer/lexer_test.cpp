@@ -1,13 +1,13 @@
 // The lexer: token lists with positions for accepted texts, codes and
 // positions for refused ones, parameters and the "?" rewrite.
-#include "sqlengine/sql/parser/lexer.h"
+#include "sqlengine/sql/lexer/lexer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "sqlengine/sql/parser/question_mark_params.h"
+#include "sqlengine/sql/lexer/question_mark_params.h"
 #include "platform/io/memory_stream.h"
 #include "tests/sqlengine/sql/support/tessel_error.h"
 
@@ -176,6 +176,68 @@ TEST(LexerTest, ParametersTakeACopyOfTheirValueByName) {
   EXPECT_EQ(token.Value->GetAsString(), "A1");
   EXPECT_TESSEL_ERROR(TTesselLexer("y = :other", &params).NextStatement(), 30358,
                       "Value for parameter 'other' not found");
+}
+
+// Every statement of the text as a lexer reads it: its tokens, each with
+// the value of a parameter token, or the code of the error it ends in.
+struct TReadStatement {
+  std::vector<TExpected> tokens;
+  std::vector<std::string> values;
+  int error = 0;
+};
+
+std::vector<TReadStatement> ReadAll(TTesselLexer& lexer) {
+  std::vector<TReadStatement> statements;
+  while (true) {
+    TReadStatement read;
+    try {
+      if (!lexer.NextStatement()) break;
+    } catch (const ETesselException& error) {
+      read.error = error.NativeError();
+      statements.push_back(read);
+      break;
+    }
+    for (const TToken& token : lexer.Tokens()) {
+      read.tokens.push_back({token.Kind, token.Text, token.Line, token.Column});
+      read.values.push_back(token.Value != nullptr ? token.Value->GetAsString() : "-");
+    }
+    statements.push_back(read);
+  }
+  return statements;
+}
+
+TEST(LexerTest, ATextLexedAheadReadsAsTheTextItself) {
+  TTesselSQLParams params;
+  TTesselSQLParam& par = params.AddParam();
+  par.SetName("p");
+  par.SetAsString("A1");
+  TTesselSQLParam& other = params.AddParam();
+  other.SetName("q");
+  other.SetAsInteger(7);
+  const std::vector<std::string> texts = {
+      "select a from t where b = :p and c = :q",
+      "insert into t values (:p);;\n  select * from t where x = :'q' ; ",
+      "select 1; select :missing; select :p",  // 30358 at the second statement
+      "",
+      " ; ; ",
+      "update t set a = :q -- :p in a comment\n where b = ':p'",
+  };
+  for (const std::string& text : texts) {
+    TTesselLexer from_text(text, &params);
+    const TTesselLexedText lexed = TTesselLexer::LexText(text);
+    TTesselLexer from_tokens(lexed, &params);
+    const std::vector<TReadStatement> expected = ReadAll(from_text);
+    const std::vector<TReadStatement> got = ReadAll(from_tokens);
+    ASSERT_EQ(got.size(), expected.size()) << text;
+    for (std::size_t at = 0; at < got.size(); ++at) {
+      EXPECT_EQ(got[at].tokens, expected[at].tokens) << text;
+      EXPECT_EQ(got[at].values, expected[at].values) << text;
+      EXPECT_EQ(got[at].error, expected[at].error) << text;
+    }
+  }
+  // Lexing ahead raises the text's own errors at once.
+  EXPECT_TESSEL_ERROR(TTesselLexer::LexText("select 1; select 'open"), 30061,
+                      "Unterminated string at line 1, column 9");
 }
 
 TEST(LexerTest, ParameterStreamFormRoundTripsAndRefusesBadLengths) {

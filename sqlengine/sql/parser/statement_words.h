@@ -1,8 +1,8 @@
 // The ids of the reserved words the statement parsers name, beside those of
-// the expression parser (parser/reserved_words.h), in the engine's shared
+// the expression parser (lexer/reserved_words.h), in the engine's shared
 // reserved-word table. A test checks each against the table.
-#ifndef MIROL_SQLENGINE_SQL_STATEMENT_STATEMENT_WORDS_H
-#define MIROL_SQLENGINE_SQL_STATEMENT_STATEMENT_WORDS_H
+#ifndef MIROL_SQLENGINE_SQL_PARSER_STATEMENT_WORDS_H
+#define MIROL_SQLENGINE_SQL_PARSER_STATEMENT_WORDS_H
 
 #include <cstdint>
 
@@ -54,4 +54,4 @@ inline constexpr std::int16_t kNocase = 244;        // NOCASE
 inline constexpr std::int16_t kRename = 265;        // RENAME
 }  // namespace statement_word
 
-#endif  // MIROL_SQLENGINE_SQL_STATEMENT_STATEMENT_WORDS_H
+#endif  // MIROL_SQLENGINE_SQL_PARSER_STATEMENT_WORDS_H

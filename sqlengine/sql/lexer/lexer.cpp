@@ -4,7 +4,7 @@
 // loop is one switch over the classes: a switch on a few dense classes
 // compiles to a jump table, where a switch on raw characters would become a
 // chain of comparisons.
-#include "sqlengine/sql/parser/lexer.h"
+#include "sqlengine/sql/lexer/lexer.h"
 
 #include <array>
 #include <string_view>

@@ -3,8 +3,8 @@
 // statement). Tokens are copied by value; a parameter token's Value points
 // at a copy of the parameter's value that the lexer owns until it reads the
 // next statement.
-#ifndef MIROL_SQLENGINE_SQL_PARSER_TOKEN_H
-#define MIROL_SQLENGINE_SQL_PARSER_TOKEN_H
+#ifndef MIROL_SQLENGINE_SQL_LEXER_TOKEN_H
+#define MIROL_SQLENGINE_SQL_LEXER_TOKEN_H
 
 #include <cstdint>
 #include <string>
@@ -48,4 +48,4 @@ inline bool IsReservedWord(const TToken& token, std::int16_t id) {
   return token.Kind == TTokenKind::tktReservedWord && (id == kNoReservedWord || token.ReservedId == id);
 }
 
-#endif  // MIROL_SQLENGINE_SQL_PARSER_TOKEN_H
+#endif  // MIROL_SQLENGINE_SQL_LEXER_TOKEN_H

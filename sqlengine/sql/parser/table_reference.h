@@ -8,8 +8,8 @@
 // Ownership: a join node owns its two sides, its USING list and its ON
 // condition; the parameters a sub-query runs with are the statement's
 // (borrowed, they outlive the statement's run).
-#ifndef MIROL_SQLENGINE_SQL_STATEMENT_TABLE_REFERENCE_H
-#define MIROL_SQLENGINE_SQL_STATEMENT_TABLE_REFERENCE_H
+#ifndef MIROL_SQLENGINE_SQL_PARSER_TABLE_REFERENCE_H
+#define MIROL_SQLENGINE_SQL_PARSER_TABLE_REFERENCE_H
 
 #include <cstdint>
 #include <memory>
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "sqlengine/sql/expression/expression.h"
-#include "sqlengine/sql/parser/sql_params.h"
+#include "sqlengine/sql/lexer/sql_params.h"
 
 enum class TTesselTableReferenceKind : std::uint8_t { kTable = 0, kJoin = 1, kSubQuery = 2 };
 
@@ -55,4 +55,4 @@ class TTesselTableReference {
   std::unique_ptr<TTesselExpression> OnCondition;  // ON; may be null
 };
 
-#endif  // MIROL_SQLENGINE_SQL_STATEMENT_TABLE_REFERENCE_H
+#endif  // MIROL_SQLENGINE_SQL_PARSER_TABLE_REFERENCE_H

@@ -1,5 +1,5 @@
 // Join nodes of table references.
-#include "sqlengine/sql/statement/table_reference.h"
+#include "sqlengine/sql/parser/table_reference.h"
 
 void TTesselTableReference::AddJoin(std::unique_ptr<TTesselTableReference> right, TTesselJoinKind join_kind,
                                     std::unique_ptr<TTesselExpression> on_condition,

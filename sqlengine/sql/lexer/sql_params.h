@@ -6,8 +6,8 @@
 // little-endian), the name's bytes, then the value's own stream form
 // (TTesselVariant). Short reads raise 11190 (length) and 11191 (name), short
 // writes 11192 and 11193.
-#ifndef MIROL_SQLENGINE_SQL_PARSER_SQL_PARAMS_H
-#define MIROL_SQLENGINE_SQL_PARSER_SQL_PARAMS_H
+#ifndef MIROL_SQLENGINE_SQL_LEXER_SQL_PARAMS_H
+#define MIROL_SQLENGINE_SQL_LEXER_SQL_PARAMS_H
 
 #include <cstdint>
 #include <memory>
@@ -54,4 +54,4 @@ class TTesselSQLParams {
   std::vector<std::unique_ptr<TTesselSQLParam>> items_;
 };
 
-#endif  // MIROL_SQLENGINE_SQL_PARSER_SQL_PARAMS_H
+#endif  // MIROL_SQLENGINE_SQL_LEXER_SQL_PARAMS_H

@@ -1,5 +1,5 @@
 // The parsers' reserved-word ids name the words of the engine's table.
-#include "sqlengine/sql/parser/reserved_words.h"
+#include "sqlengine/sql/lexer/reserved_words.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Named parameter values and their stream form (layout in sql_params.h).
-#include "sqlengine/sql/parser/sql_params.h"
+#include "sqlengine/sql/lexer/sql_params.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Rewrites an SQL text that uses "?" placeholders into one with named
 // parameters, as the query component does before it runs such a text.
-#ifndef MIROL_SQLENGINE_SQL_PARSER_QUESTION_MARK_PARAMS_H
-#define MIROL_SQLENGINE_SQL_PARSER_QUESTION_MARK_PARAMS_H
+#ifndef MIROL_SQLENGINE_SQL_LEXER_QUESTION_MARK_PARAMS_H
+#define MIROL_SQLENGINE_SQL_LEXER_QUESTION_MARK_PARAMS_H
 
 #include <string>
 #include <string_view>
@@ -14,4 +14,4 @@
 // A text without a "?" token comes back unchanged. Lexer errors pass on.
 std::string ReplaceQuestionMarkParams(std::string_view text);
 
-#endif  // MIROL_SQLENGINE_SQL_PARSER_QUESTION_MARK_PARAMS_H
+#endif  // MIROL_SQLENGINE_SQL_LEXER_QUESTION_MARK_PARAMS_H
