@@ -72,7 +72,8 @@
 //   idx-point  200 x "select v from g where id = k" (idx-point6 over gm)
 //   idx-range  50 x a BETWEEN of 100 ids (idx-range6), idx-lege the same
 //              as id >= a and id <= b, idx-in 100 x an IN list of four ids
-//              (idx-in6)
+//              (idx-in6), in-scan 5 x an IN list of 1,000 numbers tested on
+//              every row of the unindexed grp (in-scan6)
 //   groupN     select gN, count(*), sum(v) from gb group by gN; beside the
 //              time, the growth of the peak resident memory of a process
 //              running the statement once (each engine in a child of its
@@ -1283,6 +1284,14 @@ void TimeIndexShapes(const TOptions& options, TSqlite& lite, const char* table, 
     in_list.push_back("select id, v" + from + "id in (" + std::to_string(key()) + ", " + std::to_string(key()) +
                       ", " + std::to_string(key()) + ", " + std::to_string(key()) + ")");
   }
+  // A long list tested on every row: its cost per row is a look-up, not
+  // a walk through the list.
+  std::vector<std::string> in_scan;
+  for (int statement = 0; statement < 5; ++statement) {
+    std::string items;
+    for (int item = 0; item < 1000; ++item) items += (item > 0 ? ", " : "") + std::to_string(key() % 2000);
+    in_scan.push_back("select count(*) as n" + from + "grp in (" + items + ")");
+  }
   const std::string size = std::to_string(rows) + " rows";
   const struct {
     const char* name;
@@ -1293,6 +1302,7 @@ void TimeIndexShapes(const TOptions& options, TSqlite& lite, const char* table, 
       {"idx-range", between, "BETWEEN 100 ids of " + size},
       {"idx-lege", le_ge, ">= and <= 100 ids of " + size},
       {"idx-in", in_list, "IN of 4 ids of " + size},
+      {"in-scan", in_scan, "IN of 1,000 numbers on every row of " + size},
   };
   for (const auto& shape : shapes) {
     const std::string name = shape.name + std::string(suffix);

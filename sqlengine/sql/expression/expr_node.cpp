@@ -156,23 +156,8 @@ std::int32_t TTesselExprNode::GetSize() {
 }
 
 std::int32_t TTesselExprNode::TextWidthOf(TTesselFieldType type) {
-  using D = TTesselDataType;
-  switch (FieldTypeToDataType(type)) {
-    case D::bdtShortInt: return 4;
-    case D::bdtSmallInt: return 6;
-    case D::bdtInteger: return 11;
-    case D::bdtLargeInt: return 20;
-    case D::bdtByte: return 3;
-    case D::bdtWord: return 5;
-    case D::bdtCardinal: return 10;
-    // FloatToStr's 15 digits (18 for an extended) with sign, separator and
-    // exponent; a currency's 15 digits, separator and four decimals.
-    case D::bdtSingle: case D::bdtDouble: case D::bdtExtended: case D::bdtCurrency: return 28;
-    case D::bdtBoolean: return 5;
-    // The settings' date and time formats, month and day names included.
-    case D::bdtDate: case D::bdtTime: case D::bdtTimeStamp: return 64;
-    default: return kUnknownTextSize;
-  }
+  const std::int32_t length = MaxTextLength(FieldTypeToDataType(type));
+  return length > 0 ? length : kUnknownTextSize;
 }
 
 std::unique_ptr<TTesselExprNode> TTesselExprNode::TakeChild(std::int32_t index) {

@@ -5,38 +5,7 @@
 
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
-
-namespace {
-
-using D = TTesselDataType;
-
-int SignedRank(D type) {
-  switch (type) {
-    case D::bdtShortInt: return 1;
-    case D::bdtSmallInt: case D::bdtByte: return 2;
-    case D::bdtInteger: case D::bdtWord: return 3;
-    default: return 4;  // LargeInt, Cardinal
-  }
-}
-
-bool IsUnsigned(D type) { return type == D::bdtByte || type == D::bdtWord || type == D::bdtCardinal; }
-
-}  // namespace
-
-// Two unsigned types meet in the wider; otherwise in the signed type wide
-// enough for both (a Byte needs a SmallInt beside a signed type).
-TTesselDataType TTesselExprNodeIsNullFunction::IntegerHoldingBoth(TTesselDataType first, TTesselDataType second) {
-  if (first == second) return first;
-  if (IsUnsigned(first) && IsUnsigned(second)) {
-    return static_cast<std::uint8_t>(first) > static_cast<std::uint8_t>(second) ? first : second;
-  }
-  switch (std::max(SignedRank(first), SignedRank(second))) {
-    case 1: return D::bdtShortInt;
-    case 2: return D::bdtSmallInt;
-    case 3: return D::bdtInteger;
-    default: return D::bdtLargeInt;
-  }
-}
+#include "sqlengine/storage/value/value_convert.h"
 
 TTesselVariant& TTesselExprNodeIsNullFunction::Evaluate() {
   if (ChildCount() == 1) {
@@ -70,7 +39,7 @@ TTesselFieldType TTesselExprNodeIsNullFunction::GetFieldType() {
   if (IsIntegerDataType(first_data) && IsIntegerDataType(second_data)) {
     // The integer type that holds both (a SHORTINT beside a WORD: neither
     // holds the other's values).
-    return result_type_ = DataTypeToFieldType(IntegerHoldingBoth(first_data, second_data));
+    return result_type_ = DataTypeToFieldType(IntegerTypeHoldingBoth(first_data, second_data));
   }
   // A number or a Boolean has no day, nor a time a day: such a pair has no
   // type that holds both values (a number made a date would be no date of

@@ -22,8 +22,6 @@ class TTesselExprNodeIsNullFunction : public TTesselExprNode {
   std::string ToString() const override { return CallString("ISNULL"); }
 
  private:
-  static TTesselDataType IntegerHoldingBoth(TTesselDataType first, TTesselDataType second);
-
   TTesselFieldType result_type_ = kNoFieldType;  // of the two arguments, once needed
 };
 

@@ -57,6 +57,15 @@ TTesselFieldType CommonFieldType(TTesselFieldType first, TTesselFieldType second
 // -5 of an unsigned 5 is -5; Integer for Date (a negated day number is no
 // date); `type` itself for every other type.
 TTesselDataType NegatedIntegerType(TTesselDataType type);
+// The integer type that holds every value of two integer types: the wider
+// of two unsigned ones, else the signed type wide enough for both (a Word
+// beside a ShortInt needs an Integer). `type` for two of one type.
+TTesselDataType IntegerTypeHoldingBoth(TTesselDataType first, TTesselDataType second);
+// The most characters the text of a value of `type` takes when converted
+// (a number's digits, sign, separator and exponent; a date or time in the
+// settings' formats, month and day names included); 0 for a type without
+// a bound, the texts among them.
+std::int32_t MaxTextLength(TTesselDataType type);
 
 // The stored form of one converted value: fixed-size values live inside the
 // object, texts and BLOB data in a string it owns. Reused between

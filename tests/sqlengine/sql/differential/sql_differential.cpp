@@ -57,10 +57,11 @@
 //
 // The sweep (TSweep, below) runs instead with "--sweep sample" or
 // "--sweep whole": every pair of the dialect's column types x every
-// operator and function of values x every place a value can stand. CTest
+// operator and function of values x every place a value can stand, and
+// each pair's two columns as the members of every set operation. CTest
 // runs the sample (every 11th case) as SqlSweepSample, leaving out the
 // known classes being mended (KnownClasses, each named); the whole sweep,
-// by hand (sql_differential --sweep whole, a few minutes under the
+// by hand (sql_differential --sweep whole, under a minute with the
 // sanitizers), reports every class with its count and a first example,
 // known ones included. "--verbose" prints every mismatch and the refusals
 // the dialect decides.
@@ -1796,6 +1797,8 @@ class TSweep {
   void MakeTable(const TSweepType& a, const TSweepType& b);
   void RunValueCase(const TSweepOp& op, const TSweepType& a, const TSweepType& b);
   void RunConditionCase(const TSweepOp& op, const TSweepType& a, const TSweepType& b);
+  // The two columns of a pair as the members of each set operation.
+  void RunColumnPairCase(const TSweepType& a, const TSweepType& b);
   // Compares one place's rows with the expected ones (multisets unless
   // `ordered`), noting a mismatch under its class.
   void Check(const std::string& place, const std::string& statement, const TResult& got,
@@ -2078,6 +2081,73 @@ void TSweep::RunConditionCase(const TSweepOp& op, const TSweepType& a, const TSw
   Check("where not", negated, Engine(negated), rest, false);
 }
 
+// The columns a and b of two types as the members of a set operation: the
+// result's column holds both members' values. Checked against SQLite for
+// two numbers (a SINGLE beside an integer computes in its own precision;
+// a LARGEINT beside a floating type or a currency is left out, its values
+// lying beyond a double's 53 bits), and for every pair against the
+// engine's own select lists: UNION ALL gives every value of both.
+void TSweep::RunColumnPairCase(const TSweepType& a, const TSweepType& b) {
+  static const TSweepOp pair_op{"column pair", false, false, "", ""};
+  op_ = &pair_op;
+  a_ = &a;
+  b_ = &b;
+  ++figures_.cases;
+  const bool numbers = IsNumberFamily(a.family) && IsNumberFamily(b.family) && lite_table_;
+  const auto wide_integer = [](const TSweepType& x, const TSweepType& y) {
+    return x.name == "largeint" && y.family != TFamily::kInt;
+  };
+  const auto single_or_integer = [](const TSweepType& type) {
+    return type.name == "single" || type.family == TFamily::kInt;
+  };
+  const bool in_single = (a.name == "single" || b.name == "single") && single_or_integer(a) && single_or_integer(b);
+  // A date, time or time stamp meets no number, Boolean or text in one
+  // column (a number is no day, a text no date), nor a Boolean a currency:
+  // the dialect refuses such a pair.
+  const auto calendar = [](const TSweepType& type) {
+    return type.family == TFamily::kDate || type.family == TFamily::kTime || type.family == TFamily::kTimeStamp;
+  };
+  const bool no_common_type =
+      a.family != b.family && (calendar(a) || calendar(b) || a.family == TFamily::kBool || b.family == TFamily::kBool);
+  for (const char* operation : {"union", "union all", "intersect", "except"}) {
+    const std::string statement = std::string("select a from p ") + operation + " select b from p";
+    const TResult got = Engine(statement);
+    if (got.failed && no_common_type) {
+      ++figures_.refusals[std::string(operation) + " (" + a.name + ", " + b.name + ")"];
+      continue;
+    }
+    if (numbers && !wide_integer(a, b) && !wide_integer(b, a)) {
+      ++figures_.lite_compared;
+      TResult lite = lite_.Query(statement);
+      for (TRow& row : lite.rows) {
+        if (auto* number = std::get_if<TNumber>(&row[0]); in_single && number != nullptr) {
+          number->value = static_cast<double>(static_cast<float>(number->value));
+          number->integer = false;
+        }
+      }
+      // SQLite keeps 1 and 1.0 apart in no set operation either, but gives
+      // the first member's form: compared by value.
+      Check("column pair vs SQLite", statement, got, lite.rows, false);
+    } else if (std::string(operation) == "union all") {
+      const TResult left = Engine("select a from p");
+      const TResult right = Engine("select b from p");
+      if (left.failed || right.failed || got.failed) {
+        Note("column pair", statement, "error: " + (got.failed ? got.error : left.error + right.error));
+        continue;
+      }
+      // Same multiset of values wherever a member's value keeps its kind
+      // (a number under a text becomes its text: compared by count only).
+      if (a.family == b.family) {
+        std::vector<TRow> both = left.rows;
+        both.insert(both.end(), right.rows.begin(), right.rows.end());
+        Check("column pair", statement, got, both, false);
+      } else if (got.rows.size() != left.rows.size() + right.rows.size()) {
+        Note("column pair", statement, "got " + std::to_string(got.rows.size()) + " rows");
+      }
+    }
+  }
+}
+
 void TSweep::Run() {
   // The sample takes every kSampleStride-th case, from an offset that
   // moves with the stride, so that each operator and each type is met.
@@ -2092,8 +2162,10 @@ void TSweep::Run() {
         if (op.unary && &a != &b) continue;
         if (take()) cases.push_back(&op);
       }
-      if (cases.empty()) continue;
+      const bool pair = take();
+      if (cases.empty() && !pair) continue;
       MakeTable(a, b);
+      if (pair) RunColumnPairCase(a, b);
       for (const TSweepOp* op : cases) {
         op_ = op;
         a_ = &a;

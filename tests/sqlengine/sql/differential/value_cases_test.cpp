@@ -559,4 +559,33 @@ TEST_F(ValueCasesTest, ALongInListAnswersAsAShortOne) {
   });
 }
 
+// A set operation typed its columns as the left member's: a FLOAT 1.5
+// under an INTEGER became 1, and a WORD 65535 under a SMALLINT failed with
+// 30051. The column holds both members' values.
+TEST_F(ValueCasesTest, SetOperationsHoldBothMembersValues) {
+  Both("create table m (k integer, f float, h shortint, w word, c cardinal, s varchar(2))",
+       "create table m (k integer, f real, h integer, w integer, c integer, s text)");
+  for (const char* row : {"1, 1.5, 3, 65535, 4294967295, 'ab'", "-2147483648, 1.0, -4, 3, 0, '1'",
+                          "7, -0.5, 127, 0, 7, 'x'"}) {
+    Both(std::string("insert into m values (") + row + ")");
+  }
+  ExpectSameRows({
+      {"select k from m union select f from m"},
+      {"select f from m union select k from m"},
+      {"select k from m union all select f from m"},
+      {"select k from m intersect select f from m"},
+      {"select f from m except select k from m"},
+      {"select h from m union select w from m"},
+      {"select h from m intersect select w from m"},
+      {"select w from m except select h from m"},
+      {"select h from m union select c from m"},
+      {"select k from m union select c from m"},
+      {"select c from m intersect select k from m"},
+  });
+  // A number under a text is its whole text.
+  EXPECT_EQ(Engine("select s from m union select k from m"),
+            (TRows{{"-2147483648"}, {"1"}, {"7"}, {"ab"}, {"x"}}));
+  EXPECT_EQ(Engine("select s from m intersect select k from m"), (TRows{{"1"}}));
+}
+
 }  // namespace
