@@ -44,7 +44,7 @@ bool IsReportFile(const std::vector<std::string>& params) {
   return !params.empty() && FileExists(params[0]) && ExtractFileExt(params[0]) == kReportExtension;
 }
 
-void RunOnSharedStatement(TDataContext& context, std::string_view sql, std::int64_t profile_id) {
+void RunOnSharedStatement(TDatabaseContext& context, std::string_view sql, std::int64_t profile_id) {
   TFbStatement& statement = PrepareSharedSql(context, sql);
   statement.ParamByName("profile_id").SetInteger(profile_id);
   RunAndClose(statement);

@@ -166,7 +166,7 @@ std::vector<TScannedParagraph> ReadParagraphs(TDataContext& context) {
   return paragraphs;
 }
 
-std::vector<TRowAccount> RowAccounts(TDataContext& context, std::int64_t row_id) {
+std::vector<TRowAccount> RowAccounts(TPartsContext& context, std::int64_t row_id) {
   TFbQuery& list = context.RowData().ibqSmetkiList();
   list.Close();
   list.ParamByName("ROW_ID").SetAsLargeInt(row_id);
@@ -180,7 +180,7 @@ std::vector<TRowAccount> RowAccounts(TDataContext& context, std::int64_t row_id)
   return accounts;
 }
 
-void SetParagraphAddress(TDataContext& context, std::int64_t row_id, const TParagraphCandidate& candidate) {
+void SetParagraphAddress(TDatabaseContext& context, std::int64_t row_id, const TParagraphCandidate& candidate) {
   TFbStatement& sql = PrepareSharedSql(context, kSetParagraphAddressSql);
   SetParamText(sql.ParamByName("pf_address"), candidate.address);
   SetParamText(sql.ParamByName("pf_name"), candidate.name);

@@ -97,6 +97,6 @@ void ChooseBalanceInputPath(TDataContext& context, TProfileSession& session, TRe
   }
 }
 
-void OpenParagraphInput(TDataContext& context, TReadDataPort& ui) { OpenIfFile(ui, context.ParagraphInputPath()); }
+void OpenParagraphInput(TCurrentContext& context, TReadDataPort& ui) { OpenIfFile(ui, context.ParagraphInputPath()); }
 
-void OpenBalanceInput(TDataContext& context, TReadDataPort& ui) { OpenIfFile(ui, context.BalanceInputPath()); }
+void OpenBalanceInput(TCurrentContext& context, TReadDataPort& ui) { OpenIfFile(ui, context.BalanceInputPath()); }

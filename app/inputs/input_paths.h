@@ -25,6 +25,7 @@
 #define MIROL_APP_INPUT_PATHS_H
 
 class TDataContext;
+class TCurrentContext;
 class TProfileSession;
 class TReadDataPort;
 
@@ -38,7 +39,7 @@ inline constexpr const char* kDbfFilter = "DBF файлове (*.dbf)|*.dbf";
 void ChooseParagraphInputPath(TDataContext& context, TProfileSession& session, TReadDataPort& ui);
 void ChooseBalanceInputPath(TDataContext& context, TProfileSession& session, TReadDataPort& ui);
 
-void OpenParagraphInput(TDataContext& context, TReadDataPort& ui);
-void OpenBalanceInput(TDataContext& context, TReadDataPort& ui);
+void OpenParagraphInput(TCurrentContext& context, TReadDataPort& ui);
+void OpenBalanceInput(TCurrentContext& context, TReadDataPort& ui);
 
 #endif  // MIROL_APP_INPUT_PATHS_H

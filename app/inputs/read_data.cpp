@@ -109,7 +109,7 @@ constexpr const char* kReplacedTables[] = {"TBALANCE", "SMETKI_DATA", "PARAGRAF_
 // lines at every read while the program ran. Once the read is committed
 // for good, a count over each replaced table reads past every old version,
 // which the engine then collects.
-void CollectReplacedLines(TDataContext& context) {
+void CollectReplacedLines(TDatabaseContext& context) {
   context.RestartTransaction();
   for (const char* table : kReplacedTables) {
     RunAndClose(PrepareSharedSql(context, std::string("select count(*) from ") + table));

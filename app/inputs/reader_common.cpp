@@ -44,7 +44,7 @@ constexpr std::string_view kDistributionsSql =
 
 }  // namespace
 
-TCurrentKeys CurrentKeys(TDataContext& context) {
+TCurrentKeys CurrentKeys(TCurrentContext& context) {
   if (!context.CurrentProfile() || context.CurrentPeriod() == nullptr) {
     throw std::logic_error("reading needs a current profile and period");
   }

@@ -17,6 +17,7 @@
 #include "platform/data/currency.h"
 
 class TDataContext;
+class TCurrentContext;
 class TReadDataPort;
 
 // An amount beyond the currency type's range; where it stands follows.
@@ -36,7 +37,7 @@ struct TCurrentKeys {
 };
 
 // REQUIRES: a current profile and period (std::logic_error otherwise).
-TCurrentKeys CurrentKeys(TDataContext& context);
+TCurrentKeys CurrentKeys(TCurrentContext& context);
 
 // The main window is busy from construction to destruction.
 class TBusyWindow {

@@ -52,7 +52,7 @@ std::string FileText(const TFbValue& value, const char* when_null = "") {
   return value.IsNull() ? std::string(when_null) : value.AsString();
 }
 
-void PostDialogEdits(TDataContext& context) {
+void PostDialogEdits(TPartsContext& context) {
   PostPendingEdit(context.ProfileData().ibdsProfile());
   PostPendingEdit(context.RowData().ibdsRows());
   PostPendingEdit(context.RowData().ibdsParagrafi());
