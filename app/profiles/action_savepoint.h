@@ -10,7 +10,6 @@
 
 #include <functional>
 
-class TDataContext;
 class TDatabaseContext;
 
 void RunUnderSavepoint(TDatabaseContext& context, const std::function<void()>& work);
