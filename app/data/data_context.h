@@ -12,11 +12,13 @@
 // The flows of the feature folders work on this interface too: it hands
 // them the parts and the few pieces of the module's state that several of
 // them read, each group a narrow view of its own (TPortContext,
-// TDatabaseContext, TInstallationContext, TPartsContext, TCurrentContext),
-// and a flow that touches one group takes that view alone. What changes
-// the module's own state (the tabs, the period choice, the input paths'
-// setters, the events) is the profile session (app/data/profile_session.h),
-// which the flows that change it take beside this interface.
+// TDatabaseContext, TInstallationContext, TPartsContext, TCurrentContext,
+// and TCurrentDatabaseContext, the database and the current profile and
+// period together), and a flow that touches one group takes that view
+// alone. What changes the module's own state (the tabs, the period choice,
+// the input paths' setters, the events) is the profile session
+// (app/data/profile_session.h), which the flows that change it take beside
+// this interface.
 //
 // Texts handed out here are UTF-8. Thread safety: the user-interface thread
 // only.
@@ -154,10 +156,14 @@ class TCurrentContext {
   virtual const std::string& BalanceInputPath() const = 0;
 };
 
+// The database with the profile and period open now: what the flows take
+// that read or store the current profile's and period's lines (the readers,
+// the address scans, the settings file).
+class TCurrentDatabaseContext : public TDatabaseContext, public TCurrentContext {};
+
 class TDataContext : public TPortContext,
-                     public TDatabaseContext,
+                     public TCurrentDatabaseContext,
                      public TInstallationContext,
-                     public TPartsContext,
-                     public TCurrentContext {};
+                     public TPartsContext {};
 
 #endif  // MIROL_APP_DATA_CONTEXT_H

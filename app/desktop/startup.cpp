@@ -52,7 +52,7 @@ void RunOnSharedStatement(TDatabaseContext& context, std::string_view sql, std::
 
 // Step 12: profiles made before the input kinds existed read B3 workbooks
 // and BALANCE-MAKET trial balances.
-void FixNullInputKinds(TDataContext& context) {
+void FixNullInputKinds(TCurrentDatabaseContext& context) {
   if (!context.CurrentProfile()) return;
   const std::int64_t profile_id = context.CurrentProfile()->id;
   bool b3_null = false;

@@ -131,7 +131,7 @@ void SetTextParam(TFbValue& param, std::string_view text) {
   }
 }
 
-void LoadProfileColumns(TDataContext& context, const TXmlNode& root) {
+void LoadProfileColumns(TCurrentDatabaseContext& context, const TXmlNode& root) {
   std::string sql = "update PROFILE set ";
   for (const char* name : kLoadedProfileAttributes) {
     if (sql.back() != ' ') sql += ", ";
