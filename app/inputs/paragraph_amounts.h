@@ -21,7 +21,6 @@
 
 #include "platform/data/currency.h"
 
-class TDataContext;
 class TCurrentDatabaseContext;
 class TProgressDialog;
 
