@@ -11,8 +11,12 @@
 //
 // The flows of the feature folders work on this interface too: it hands
 // them the parts and the few pieces of the module's state that several of
-// them read. What changes the module's own state (the tabs, the period
-// choice, the input paths' setters, the events) is the profile session
+// them read, each group a narrow view of its own (TPortContext,
+// TDatabaseContext, TInstallationContext, TPartsContext, TCurrentContext,
+// and TCurrentDatabaseContext, the database and the current profile and
+// period together), and a flow that touches one group takes that view
+// alone. What changes the module's own state (the tabs, the period choice,
+// the input paths' setters, the events) is the profile session
 // (app/data/profile_session.h), which the flows that change it take beside
 // this interface.
 //
@@ -61,11 +65,23 @@ struct TDivision {
   std::string name;  // at most 100 characters
 };
 
-class TDataContext {
+// The narrow views a flow takes, by what it touches; TDataContext is all of
+// them at once, for the few flows that touch everything and for the
+// windows, which hand their flows the module.
+
+// The messages and questions a flow puts to the person.
+class TPortContext {
  public:
-  virtual ~TDataContext() = default;
+  virtual ~TPortContext() = default;
 
   virtual TUiPort& Port() = 0;
+};
+
+// The database a flow works in.
+class TDatabaseContext {
+ public:
+  virtual ~TDatabaseContext() = default;
+
   // The one transaction and its shared statement for direct SQL
   // (app/data/shared_statement.h runs it).
   virtual TFbTransaction& Transaction() = 0;
@@ -75,13 +91,35 @@ class TDataContext {
   // Whether the connection is open: flows run without a database only in
   // the windows' tests and before start-up finished.
   virtual bool DatabaseOpen() const = 0;
+  // Ends the transaction with a plain commit and starts it again, the main
+  // window's data read anew with the same profile, period and row current.
+  // Commits retaining keep the transaction's first snapshot, so nothing
+  // that later work deleted or replaced could be collected while the
+  // program runs; a flow that replaces much (a read) calls this at its end.
+  // Requires nothing pending the flow would not commit anyway.
+  virtual void RestartTransaction() = 0;
+  // Posts the pending edit of every data set the main window edits, details
+  // before their masters (TMainModule::PostPendingEdits).
+  virtual void PostPendingEdits() = 0;
+};
+
+// The installation a report or a file names.
+class TInstallationContext {
+ public:
+  virtual ~TInstallationContext() = default;
+
   // The installation's organisation and addresses (app/data/configuration.h).
   virtual const TConfiguration& Configuration() const = 0;
   // The organisation's code and name, one record once start-up filled it;
   // empty before.
   virtual const std::vector<TDivision>& Division() const = 0;
+};
 
-  // The data parts, each holding its feature's data sets.
+// The data parts, each holding its feature's data sets.
+class TPartsContext {
+ public:
+  virtual ~TPartsContext() = default;
+
   virtual TProfileData& ProfileData() = 0;
   virtual TPeriodData& PeriodData() = 0;
   virtual TReferenceData& ReferenceData() = 0;
@@ -93,6 +131,15 @@ class TDataContext {
   // The engine tables of the DBF and import-description readers
   // (app/data/engine_tables.h); the engine starts with the first call.
   virtual TEngineTables& EngineTables() = 0;
+  // Makes `detail` follow the master's current record (app/data/detail_link.h);
+  // both must live as long as the context.
+  virtual void MakeDetail(TFbDataSet& detail, TDataSource& master) = 0;
+};
+
+// The profile and period open now, and their data read again.
+class TCurrentContext {
+ public:
+  virtual ~TCurrentContext() = default;
 
   // The open profile, none while no profile is open.
   virtual const std::optional<TProfile>& CurrentProfile() const = 0;
@@ -103,26 +150,20 @@ class TDataContext {
   // The period's stored amounts changed: the rows and the current row's
   // paragraph values are read again, the current row staying current.
   virtual void ReopenRowAmounts() = 0;
-  // Ends the transaction with a plain commit and starts it again, the main
-  // window's data read anew with the same profile, period and row current.
-  // Commits retaining keep the transaction's first snapshot, so nothing
-  // that later work deleted or replaced could be collected while the
-  // program runs; a flow that replaces much (a read) calls this at its end.
-  // Requires nothing pending the flow would not commit anyway.
-  virtual void RestartTransaction() = 0;
-
   // The current profile's input paths as the main window shows them
   // (kNoPathCaption when none is chosen).
   virtual const std::string& ParagraphInputPath() const = 0;
   virtual const std::string& BalanceInputPath() const = 0;
-
-  // Makes `detail` follow the master's current record (app/data/detail_link.h);
-  // both must live as long as the context.
-  virtual void MakeDetail(TFbDataSet& detail, TDataSource& master) = 0;
-
-  // Posts the pending edit of every data set the main window edits, details
-  // before their masters (TMainModule::PostPendingEdits).
-  virtual void PostPendingEdits() = 0;
 };
+
+// The database with the profile and period open now: what the flows take
+// that read or store the current profile's and period's lines (the readers,
+// the address scans, the settings file).
+class TCurrentDatabaseContext : public TDatabaseContext, public TCurrentContext {};
+
+class TDataContext : public TPortContext,
+                     public TCurrentDatabaseContext,
+                     public TInstallationContext,
+                     public TPartsContext {};
 
 #endif  // MIROL_APP_DATA_CONTEXT_H

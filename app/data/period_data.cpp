@@ -66,7 +66,7 @@ void RefuseExistingPeriod(TDataContext& module, TDataSet& periods) {
 
 }  // namespace
 
-bool PeriodExists(TDataContext& module, int type, int year, std::int64_t except_id) {
+bool PeriodExists(TDatabaseContext& module, int type, int year, std::int64_t except_id) {
   TFbStatement query(module.Transaction());
   query.SetSQL(kExistsSql);
   query.ParamByName("period_type").SetInteger(type);

@@ -30,6 +30,7 @@
 #include "app/data/period.h"
 
 class TDataContext;
+class TDatabaseContext;
 class TDataSet;
 class TDataSource;
 class TFbDataSet;
@@ -64,7 +65,7 @@ void SetUpPeriodData(TPeriodData& data, TDataContext& context);
 
 // True when a period other than `except_id` has this type and year; what the
 // transaction has not committed counts.
-bool PeriodExists(TDataContext& context, int type, int year, std::int64_t except_id);
+bool PeriodExists(TDatabaseContext& context, int type, int year, std::int64_t except_id);
 
 // "Деветмесечен отчет (01.01 - 30.09), 2024 г." ("тип 5" for a type that has
 // no name).

@@ -214,7 +214,7 @@ void SetUpRowFormulas(TFbDataSet& rows) {
 }
 
 // A paragraph or an account needs a saved row to belong to.
-void CheckCurrentRow(TDataContext& context, TFbDataSet& rows, TDataSet& detail) {
+void CheckCurrentRow(TPortContext& context, TFbDataSet& rows, TDataSet& detail) {
   const TField* row_id = rows.Active() ? rows.FindField("ROW_ID") : nullptr;
   if (row_id == nullptr || rows.IsEmpty() || row_id->IsNull()) {
     context.Port().ShowMessage(TMessageKind::kError, kNoRowMessage);
@@ -297,7 +297,7 @@ constexpr std::string_view kSameAccountSql =
 
 // Whether the row of the account line being posted already has another line
 // of the same chart account and value column.
-bool HasSameAccountLine(TDataContext& context, TDataSet& line) {
+bool HasSameAccountLine(TDatabaseContext& context, TDataSet& line) {
   if (line.FieldByName("ROW_ID").IsNull()) return false;
   TFbStatement query(context.Transaction());
   query.SetSQL(kSameAccountSql);

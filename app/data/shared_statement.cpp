@@ -6,7 +6,7 @@
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 
-TFbStatement& PrepareSharedSql(TDataContext& context, std::string_view sql) {
+TFbStatement& PrepareSharedSql(TDatabaseContext& context, std::string_view sql) {
   TFbStatement& statement = context.Sql();
   statement.Close();
   statement.SetSQL(sql);
@@ -18,7 +18,7 @@ void RunAndClose(TFbStatement& statement) {
   statement.Close();
 }
 
-void RunAndCommitForPeriod(TDataContext& context, std::string_view sql, const TProfilePeriodKeys& keys) {
+void RunAndCommitForPeriod(TDatabaseContext& context, std::string_view sql, const TProfilePeriodKeys& keys) {
   TFbStatement& statement = PrepareSharedSql(context, sql);
   statement.ParamByName("profile_id").SetInteger(keys.profile_id);
   statement.ParamByName("period_id").SetInteger(keys.period_id);

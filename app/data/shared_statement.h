@@ -8,17 +8,18 @@
 #include <string_view>
 
 class TDataContext;
+class TDatabaseContext;
 class TFbStatement;
 struct TProfilePeriodKeys;
 
 // Closes the shared statement and gives it `sql`; its parameters come next.
-TFbStatement& PrepareSharedSql(TDataContext& context, std::string_view sql);
+TFbStatement& PrepareSharedSql(TDatabaseContext& context, std::string_view sql);
 
 // Runs a prepared statement that returns no rows, then closes it.
 void RunAndClose(TFbStatement& statement);
 
 // Runs `sql` on the shared statement with its parameters profile_id and
 // period_id taken from `keys`, then commits retaining.
-void RunAndCommitForPeriod(TDataContext& context, std::string_view sql, const TProfilePeriodKeys& keys);
+void RunAndCommitForPeriod(TDatabaseContext& context, std::string_view sql, const TProfilePeriodKeys& keys);
 
 #endif  // MIROL_APP_SHARED_STATEMENT_H

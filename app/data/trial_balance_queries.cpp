@@ -97,7 +97,7 @@ void TTrialBalanceData::ReopenForPeriod() {
   for (TDataSet* query : DataSets()) Reopen(*query);
 }
 
-std::optional<TProfilePeriodKeys> CurrentProfilePeriod(const TDataContext& context) {
+std::optional<TProfilePeriodKeys> CurrentProfilePeriod(const TCurrentContext& context) {
   const TPeriod* period = context.CurrentPeriod();
   if (!context.CurrentProfile() || period == nullptr) return std::nullopt;
   return TProfilePeriodKeys{context.CurrentProfile()->id, period->id};

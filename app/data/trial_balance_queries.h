@@ -28,6 +28,7 @@
 #include "app/data/stored_enums.h"
 
 class TDataContext;
+class TCurrentContext;
 class TDataSet;
 class TDataSource;
 class TFbDataSet;
@@ -76,7 +77,7 @@ struct TProfilePeriodKeys {
   std::int64_t profile_id;
   std::int64_t period_id;
 };
-std::optional<TProfilePeriodKeys> CurrentProfilePeriod(const TDataContext& context);
+std::optional<TProfilePeriodKeys> CurrentProfilePeriod(const TCurrentContext& context);
 
 // An account of ibqTBalance_d or ibqTBalance_r as a drop-down offers it
 // (UTF-8): the key the account field stores (SM_ID), the code, the name and

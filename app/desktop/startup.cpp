@@ -44,7 +44,7 @@ bool IsReportFile(const std::vector<std::string>& params) {
   return !params.empty() && FileExists(params[0]) && ExtractFileExt(params[0]) == kReportExtension;
 }
 
-void RunOnSharedStatement(TDataContext& context, std::string_view sql, std::int64_t profile_id) {
+void RunOnSharedStatement(TDatabaseContext& context, std::string_view sql, std::int64_t profile_id) {
   TFbStatement& statement = PrepareSharedSql(context, sql);
   statement.ParamByName("profile_id").SetInteger(profile_id);
   RunAndClose(statement);
@@ -52,7 +52,7 @@ void RunOnSharedStatement(TDataContext& context, std::string_view sql, std::int6
 
 // Step 12: profiles made before the input kinds existed read B3 workbooks
 // and BALANCE-MAKET trial balances.
-void FixNullInputKinds(TDataContext& context) {
+void FixNullInputKinds(TCurrentDatabaseContext& context) {
   if (!context.CurrentProfile()) return;
   const std::int64_t profile_id = context.CurrentProfile()->id;
   bool b3_null = false;

@@ -80,7 +80,7 @@ std::size_t Utf8Characters(std::string_view text) {
 }
 
 // The layout, or the message that refuses the scan.
-std::optional<TB3ScanLayout> ReadB3Layout(TDataContext& context, const char*& refusal) {
+std::optional<TB3ScanLayout> ReadB3Layout(TCurrentDatabaseContext& context, const char*& refusal) {
   TFbStatement query(context.Transaction());
   query.SetSQL(kB3LayoutSql);
   query.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
@@ -119,7 +119,7 @@ std::optional<TB3ScanLayout> ReadB3Layout(TDataContext& context, const char*& re
   return layout;
 }
 
-TBalanceScanLayout ReadBalanceLayout(TDataContext& context) {
+TBalanceScanLayout ReadBalanceLayout(TCurrentDatabaseContext& context) {
   TFbStatement query(context.Transaction());
   query.SetSQL(kBalanceLayoutSql);
   query.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
@@ -153,7 +153,7 @@ void ScanPass(const TWorksheet& sheet, const TB3ScanLayout& layout, bool sub_cod
   }
 }
 
-std::vector<TScannedParagraph> ReadParagraphs(TDataContext& context) {
+std::vector<TScannedParagraph> ReadParagraphs(TCurrentDatabaseContext& context) {
   std::vector<TScannedParagraph> paragraphs;
   TFbStatement query(context.Transaction());
   query.SetSQL(kParagraphsSql);
@@ -166,7 +166,7 @@ std::vector<TScannedParagraph> ReadParagraphs(TDataContext& context) {
   return paragraphs;
 }
 
-std::vector<TRowAccount> RowAccounts(TDataContext& context, std::int64_t row_id) {
+std::vector<TRowAccount> RowAccounts(TPartsContext& context, std::int64_t row_id) {
   TFbQuery& list = context.RowData().ibqSmetkiList();
   list.Close();
   list.ParamByName("ROW_ID").SetAsLargeInt(row_id);
@@ -180,7 +180,7 @@ std::vector<TRowAccount> RowAccounts(TDataContext& context, std::int64_t row_id)
   return accounts;
 }
 
-void SetParagraphAddress(TDataContext& context, std::int64_t row_id, const TParagraphCandidate& candidate) {
+void SetParagraphAddress(TDatabaseContext& context, std::int64_t row_id, const TParagraphCandidate& candidate) {
   TFbStatement& sql = PrepareSharedSql(context, kSetParagraphAddressSql);
   SetParamText(sql.ParamByName("pf_address"), candidate.address);
   SetParamText(sql.ParamByName("pf_name"), candidate.name);
@@ -271,7 +271,7 @@ std::string AddressOfColumn(const TAccountCandidate& candidate, std::string_view
   return candidate.addresses[static_cast<std::size_t>(*column)];
 }
 
-std::vector<TAddressUpdate> MatchAccounts(TDataContext& context, const std::vector<TAccountCandidate>& candidates,
+std::vector<TAddressUpdate> MatchAccounts(TCurrentDatabaseContext& context, const std::vector<TAccountCandidate>& candidates,
                                           std::vector<std::string>& missing) {
   // The candidates' codes upper-cased once, in the accounts' code page.
   std::vector<std::string> keys;

@@ -48,7 +48,7 @@ bool IsInteger(std::string_view text) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-TChartLayout ReadChartLayout(TDataContext& context) {
+TChartLayout ReadChartLayout(TCurrentDatabaseContext& context) {
   TChartLayout layout;
   TFbStatement query(context.Transaction());
   query.SetSQL(kChartLayoutSql);

@@ -87,7 +87,7 @@ std::vector<TBalanceLine> ReadBalanceLines(TDbfTable& table, const TBalanceExpor
   return lines;
 }
 
-int ReadTrialBalanceExport(TDataContext& context, const std::string& folder, const TBalanceExportLayout& layout) {
+int ReadTrialBalanceExport(TCurrentDatabaseContext& context, const std::string& folder, const TBalanceExportLayout& layout) {
   TDbfTable table;
   OpenDbfReadOnly(table, IncludeTrailingPathDelimiter(folder), layout.file_name);
   std::vector<TBalanceLine> lines;
@@ -216,10 +216,10 @@ TBalanceReadResult LoadTrialBalanceFromBcomDbf(TDataContext& context, TReadDataP
   return LoadTrialBalanceExport(context, ui, TSDataType::SBcomS2001);
 }
 
-int ReadTrialBalanceFromFsdDbf(TDataContext& context, const std::string& folder) {
+int ReadTrialBalanceFromFsdDbf(TCurrentDatabaseContext& context, const std::string& folder) {
   return ReadTrialBalanceExport(context, folder, kFsdLayout);
 }
 
-int ReadTrialBalanceFromBcomDbf(TDataContext& context, const std::string& folder) {
+int ReadTrialBalanceFromBcomDbf(TCurrentDatabaseContext& context, const std::string& folder) {
   return ReadTrialBalanceExport(context, folder, kBcomLayout);
 }

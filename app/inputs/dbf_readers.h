@@ -56,6 +56,7 @@ class EDbfError;
 class TDbfTable;
 class TField;
 class TDataContext;
+class TCurrentDatabaseContext;
 class TReadDataPort;
 
 inline constexpr const char* kFsdBalanceFile = "OBRTMF.DBF";
@@ -123,7 +124,7 @@ TBalanceReadResult LoadTrialBalanceFromBcomDbf(TDataContext& context, TReadDataP
 
 // `folder` (UTF-8) holds the export. Each returns how many accounts stood
 // on several records.
-int ReadTrialBalanceFromFsdDbf(TDataContext& context, const std::string& folder);
-int ReadTrialBalanceFromBcomDbf(TDataContext& context, const std::string& folder);
+int ReadTrialBalanceFromFsdDbf(TCurrentDatabaseContext& context, const std::string& folder);
+int ReadTrialBalanceFromBcomDbf(TCurrentDatabaseContext& context, const std::string& folder);
 
 #endif  // MIROL_APP_DBF_READERS_H

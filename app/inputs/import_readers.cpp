@@ -30,7 +30,7 @@ constexpr const char* kOtherSql = "select Val from par where trim(shif)=:par and
 // The amount columns of TB, in TBALANCE's order.
 constexpr const char* kAmountColumns[] = {"nsdt", "nskt", "obdt", "obkt", "ksdt", "kskt"};
 
-const std::string& InputPath(TDataContext& context, TImportSide side) {
+const std::string& InputPath(TCurrentContext& context, TImportSide side) {
   return side == TImportSide::kParagraphs ? context.ParagraphInputPath() : context.BalanceInputPath();
 }
 

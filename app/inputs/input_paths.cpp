@@ -67,7 +67,7 @@ std::optional<std::string> ChoosePath(TReadDataPort& ui, TPathDialog dialog, con
   return path;
 }
 
-std::optional<TInputKinds> CurrentKinds(TDataContext& context) {
+std::optional<TInputKinds> CurrentKinds(TCurrentDatabaseContext& context) {
   if (!context.DatabaseOpen() || !context.CurrentProfile()) return std::nullopt;
   return ReadInputKinds(context.Transaction(), context.CurrentProfile()->id);
 }
@@ -81,7 +81,7 @@ void OpenIfFile(TReadDataPort& ui, const std::string& path) {
 
 }  // namespace
 
-void ChooseParagraphInputPath(TDataContext& context, TProfileSession& session, TReadDataPort& ui) {
+void ChooseParagraphInputPath(TCurrentDatabaseContext& context, TProfileSession& session, TReadDataPort& ui) {
   const std::optional<TInputKinds> kinds = CurrentKinds(context);
   if (!kinds || !kinds->paragraph) return;
   if (auto path = ChoosePath(ui, DialogOf(*kinds->paragraph), context.ParagraphInputPath())) {
@@ -89,7 +89,7 @@ void ChooseParagraphInputPath(TDataContext& context, TProfileSession& session, T
   }
 }
 
-void ChooseBalanceInputPath(TDataContext& context, TProfileSession& session, TReadDataPort& ui) {
+void ChooseBalanceInputPath(TCurrentDatabaseContext& context, TProfileSession& session, TReadDataPort& ui) {
   const std::optional<TInputKinds> kinds = CurrentKinds(context);
   if (!kinds || !kinds->balance) return;
   if (auto path = ChoosePath(ui, DialogOf(*kinds->balance), context.BalanceInputPath())) {
@@ -97,6 +97,6 @@ void ChooseBalanceInputPath(TDataContext& context, TProfileSession& session, TRe
   }
 }
 
-void OpenParagraphInput(TDataContext& context, TReadDataPort& ui) { OpenIfFile(ui, context.ParagraphInputPath()); }
+void OpenParagraphInput(TCurrentContext& context, TReadDataPort& ui) { OpenIfFile(ui, context.ParagraphInputPath()); }
 
-void OpenBalanceInput(TDataContext& context, TReadDataPort& ui) { OpenIfFile(ui, context.BalanceInputPath()); }
+void OpenBalanceInput(TCurrentContext& context, TReadDataPort& ui) { OpenIfFile(ui, context.BalanceInputPath()); }

@@ -25,6 +25,8 @@
 #define MIROL_APP_INPUT_PATHS_H
 
 class TDataContext;
+class TCurrentDatabaseContext;
+class TCurrentContext;
 class TProfileSession;
 class TReadDataPort;
 
@@ -35,10 +37,10 @@ inline constexpr const char* kWorkbookFilter =
 inline constexpr const char* kAllFilesFilter = "Всички файлове (*.*)|*.*";
 inline constexpr const char* kDbfFilter = "DBF файлове (*.dbf)|*.dbf";
 
-void ChooseParagraphInputPath(TDataContext& context, TProfileSession& session, TReadDataPort& ui);
-void ChooseBalanceInputPath(TDataContext& context, TProfileSession& session, TReadDataPort& ui);
+void ChooseParagraphInputPath(TCurrentDatabaseContext& context, TProfileSession& session, TReadDataPort& ui);
+void ChooseBalanceInputPath(TCurrentDatabaseContext& context, TProfileSession& session, TReadDataPort& ui);
 
-void OpenParagraphInput(TDataContext& context, TReadDataPort& ui);
-void OpenBalanceInput(TDataContext& context, TReadDataPort& ui);
+void OpenParagraphInput(TCurrentContext& context, TReadDataPort& ui);
+void OpenBalanceInput(TCurrentContext& context, TReadDataPort& ui);
 
 #endif  // MIROL_APP_INPUT_PATHS_H

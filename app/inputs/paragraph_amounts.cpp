@@ -36,7 +36,7 @@ std::optional<std::string> Optional(const TFbValue& value) {
 
 }  // namespace
 
-TEngineReaderSettings ReadEngineReaderSettings(TDataContext& context) {
+TEngineReaderSettings ReadEngineReaderSettings(TCurrentDatabaseContext& context) {
   TEngineReaderSettings settings;
   TFbStatement query(context.Transaction());
   query.SetSQL(kSettingsSql);
@@ -54,7 +54,7 @@ TEngineReaderSettings ReadEngineReaderSettings(TDataContext& context) {
   return settings;
 }
 
-std::vector<TParagraphLine> ReadParagraphLines(TDataContext& context) {
+std::vector<TParagraphLine> ReadParagraphLines(TCurrentDatabaseContext& context) {
   std::vector<TParagraphLine> paragraphs;
   TFbStatement query(context.Transaction());
   query.SetSQL(kParagraphsSql);
@@ -102,7 +102,7 @@ int ParagraphB3Row(const TParagraphLine& paragraph) {
   return row;
 }
 
-void StoreParagraphAmounts(TDataContext& context, TProgressDialog& progress, const TEngineReaderSettings& settings,
+void StoreParagraphAmounts(TCurrentDatabaseContext& context, TProgressDialog& progress, const TEngineReaderSettings& settings,
                            const TParagraphLookup& lookup) {
   const std::vector<TParagraphLine> paragraphs = ReadParagraphLines(context);
   progress.SetText(kReadingB3ProgressText);

@@ -21,7 +21,7 @@
 
 #include "platform/data/currency.h"
 
-class TDataContext;
+class TCurrentDatabaseContext;
 class TProgressDialog;
 
 inline constexpr const char* kParagraphAddressMessage = "Невалиден адрес на параграф в касовия отчет: ";
@@ -47,8 +47,8 @@ struct TEngineReaderSettings {
   std::optional<std::string> balance_description;  // BALANCE_SMI
 };
 
-TEngineReaderSettings ReadEngineReaderSettings(TDataContext& context);
-std::vector<TParagraphLine> ReadParagraphLines(TDataContext& context);
+TEngineReaderSettings ReadEngineReaderSettings(TCurrentDatabaseContext& context);
+std::vector<TParagraphLine> ReadParagraphLines(TCurrentDatabaseContext& context);
 
 // The row digits of an A1 address; false when `address` is not letters
 // followed by digits (or the row does not fit an int).
@@ -64,7 +64,7 @@ std::string ParagraphPlace(const TParagraphLine& paragraph);
 // PARAGRAF_DATA row of the current period. Every amount is found before the
 // first is stored.
 using TParagraphLookup = std::function<TCurrency(const TParagraphLine& paragraph, bool expenditure)>;
-void StoreParagraphAmounts(TDataContext& context, TProgressDialog& progress, const TEngineReaderSettings& settings,
+void StoreParagraphAmounts(TCurrentDatabaseContext& context, TProgressDialog& progress, const TEngineReaderSettings& settings,
                            const TParagraphLookup& lookup);
 
 #endif  // MIROL_APP_PARAGRAPH_AMOUNTS_H

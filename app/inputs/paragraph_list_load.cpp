@@ -62,7 +62,7 @@ std::optional<int> Row(const TFbValue& value) {
   return value.AsInteger();
 }
 
-TListLayout ReadLayout(TDataContext& context) {
+TListLayout ReadLayout(TCurrentDatabaseContext& context) {
   TListLayout layout;
   TFbStatement query(context.Transaction());
   query.SetSQL(kLayoutSql);
@@ -87,7 +87,7 @@ TListLayout ReadLayout(TDataContext& context) {
 }
 
 // One pass over the rows of a group: the code and name columns given.
-void LoadPass(TDataContext& context, const TWorksheet& sheet, const TListLayout& layout, const TGroup& group,
+void LoadPass(TCurrentDatabaseContext& context, const TWorksheet& sheet, const TListLayout& layout, const TGroup& group,
               const std::string& code_column, const std::string& name_column, bool sub_codes) {
   TFbStatement& sql = PrepareSharedSql(context, kInsertSql);
   for (int row = *group.first; row <= *group.last; ++row) {
@@ -104,7 +104,7 @@ void LoadPass(TDataContext& context, const TWorksheet& sheet, const TListLayout&
   }
 }
 
-void LoadGroup(TDataContext& context, const TWorksheet& sheet, const TListLayout& layout, const TGroup& group) {
+void LoadGroup(TCurrentDatabaseContext& context, const TWorksheet& sheet, const TListLayout& layout, const TGroup& group) {
   LoadPass(context, sheet, layout, group, layout.code_column, layout.name_column, false);
   if (!layout.sub_code_column.empty()) {
     LoadPass(context, sheet, layout, group, layout.sub_code_column, layout.sub_name_column, true);

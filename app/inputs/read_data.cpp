@@ -31,7 +31,7 @@ constexpr std::string_view kOrphanDistributionsSql =
     "on rr.sm_id = tt.sm_id\n"
     "where tt.sm_id is null)";
 
-bool Ready(TDataContext& context) {
+bool Ready(TCurrentDatabaseContext& context) {
   return context.DatabaseOpen() && context.CurrentProfile() && context.CurrentPeriod() != nullptr;
 }
 
@@ -109,7 +109,7 @@ constexpr const char* kReplacedTables[] = {"TBALANCE", "SMETKI_DATA", "PARAGRAF_
 // lines at every read while the program ran. Once the read is committed
 // for good, a count over each replaced table reads past every old version,
 // which the engine then collects.
-void CollectReplacedLines(TDataContext& context) {
+void CollectReplacedLines(TDatabaseContext& context) {
   context.RestartTransaction();
   for (const char* table : kReplacedTables) {
     RunAndClose(PrepareSharedSql(context, std::string("select count(*) from ") + table));
@@ -119,7 +119,7 @@ void CollectReplacedLines(TDataContext& context) {
 // Back to the state before the read, and every grid read again from what is
 // stored: a reader may have reopened the rows half-way. The read's own
 // failure is what the person must see, so a failure here is not raised over it.
-void UndoFailedRead(TDataContext& context, const std::string& savepoint) {
+void UndoFailedRead(TCurrentDatabaseContext& context, const std::string& savepoint) {
   try {
     RunSharedSql(context, "rollback to " + savepoint);
   } catch (const std::exception&) {
@@ -184,7 +184,7 @@ void EraseData(TDataContext& context) {
   context.ReopenRowAmounts();
 }
 
-void DeletePeriodData(TDataContext& context) {
+void DeletePeriodData(TCurrentDatabaseContext& context) {
   TFbStoredProc& procedure = context.StoredProc();
   procedure.SetStoredProcName("PROC_DELETE_DATA");
   procedure.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
@@ -193,7 +193,7 @@ void DeletePeriodData(TDataContext& context) {
   procedure.ExecProc();
 }
 
-std::int64_t DeleteOrphanDistributions(TDataContext& context) {
+std::int64_t DeleteOrphanDistributions(TCurrentDatabaseContext& context) {
   TFbStatement& statement = PrepareSharedSql(context, kOrphanDistributionsSql);
   statement.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
   statement.ParamByName("period_id").SetInteger(context.CurrentPeriod()->id);

@@ -59,6 +59,7 @@
 #include <string>
 
 class TDataContext;
+class TCurrentDatabaseContext;
 class TReadDataPort;
 
 inline constexpr const char* kEraseDataQuestion = "Сигурни ли сте че искате да изтриете данните за текущия период?";
@@ -69,8 +70,8 @@ inline constexpr const char* kDroppedDistributionsMessage =
 void ReadData(TDataContext& context, TReadDataPort& ui);
 void EraseData(TDataContext& context);
 
-void DeletePeriodData(TDataContext& context);
-std::int64_t DeleteOrphanDistributions(TDataContext& context);
+void DeletePeriodData(TCurrentDatabaseContext& context);
+std::int64_t DeleteOrphanDistributions(TCurrentDatabaseContext& context);
 // kDroppedDistributionsMessage with the count.
 std::string DroppedDistributionsText(std::int64_t count);
 

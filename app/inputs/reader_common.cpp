@@ -44,7 +44,7 @@ constexpr std::string_view kDistributionsSql =
 
 }  // namespace
 
-TCurrentKeys CurrentKeys(TDataContext& context) {
+TCurrentKeys CurrentKeys(TCurrentContext& context) {
   if (!context.CurrentProfile() || context.CurrentPeriod() == nullptr) {
     throw std::logic_error("reading needs a current profile and period");
   }
@@ -118,7 +118,7 @@ int MergeRepeatedAccounts(std::vector<TBalanceLine>& lines, const std::string& f
   return repeated;
 }
 
-void CheckRowFigures(TDataContext& context) {
+void CheckRowFigures(TCurrentDatabaseContext& context) {
   const TCurrentKeys keys = CurrentKeys(context);
   struct TRowSums {
     int row_number;
@@ -167,7 +167,7 @@ void CheckRowFigures(TDataContext& context) {
   }
 }
 
-void ReopenCheckedRowAmounts(TDataContext& context) {
+void ReopenCheckedRowAmounts(TCurrentDatabaseContext& context) {
   CheckRowFigures(context);
   context.ReopenRowAmounts();
 }
@@ -178,7 +178,7 @@ std::string RepeatedAccountsText(int count) {
   return std::to_string(count) + " сметки са на по няколко реда; сумирани са всичките им редове.";
 }
 
-void StoreBalanceLines(TDataContext& context, std::span<const TBalanceLine> lines) {
+void StoreBalanceLines(TCurrentDatabaseContext& context, std::span<const TBalanceLine> lines) {
   const TCurrentKeys keys = CurrentKeys(context);
   TFbStatement& sql = PrepareSharedSql(context, kInsertBalanceLineSql);
   for (const TBalanceLine& line : lines) {

@@ -17,6 +17,8 @@
 #include "platform/data/currency.h"
 
 class TDataContext;
+class TCurrentDatabaseContext;
+class TCurrentContext;
 class TReadDataPort;
 
 // An amount beyond the currency type's range; where it stands follows.
@@ -36,7 +38,7 @@ struct TCurrentKeys {
 };
 
 // REQUIRES: a current profile and period (std::logic_error otherwise).
-TCurrentKeys CurrentKeys(TDataContext& context);
+TCurrentKeys CurrentKeys(TCurrentContext& context);
 
 // The main window is busy from construction to destruction.
 class TBusyWindow {
@@ -87,11 +89,11 @@ int MergeRepeatedAccounts(std::vector<TBalanceLine>& lines, const std::string& f
 // figure would read 0,00, or the rows would not open at all.
 inline constexpr const char* kRowFigureOutOfRangeMessage =
     "Сума на ред от равнението е извън допустимите граници (по абсолютна стойност до 922 337 203 685 477,58): ";
-void CheckRowFigures(TDataContext& context);
+void CheckRowFigures(TCurrentDatabaseContext& context);
 
 // CheckRowFigures, then the rows and their amounts read again
 // (TDataContext::ReopenRowAmounts): how every reader ends.
-void ReopenCheckedRowAmounts(TDataContext& context);
+void ReopenCheckedRowAmounts(TCurrentDatabaseContext& context);
 
 // What a trial-balance loader did: whether it read, and how many of its
 // accounts stood on several lines (MergeRepeatedAccounts).
@@ -105,6 +107,6 @@ std::string RepeatedAccountsText(int count);
 
 // Inserts the lines into TBALANCE for the current profile and period,
 // through the shared statement, in their order. Commits nothing.
-void StoreBalanceLines(TDataContext& context, std::span<const TBalanceLine> lines);
+void StoreBalanceLines(TCurrentDatabaseContext& context, std::span<const TBalanceLine> lines);
 
 #endif  // MIROL_APP_READER_COMMON_H

@@ -138,7 +138,7 @@ void FieldToParam(const TField& field, TFbValue& value) {
   }
 }
 
-void CopySource(TDataContext& context, TScSource& source, TProgressDialog& progress) {
+void CopySource(TDatabaseContext& context, TScSource& source, TProgressDialog& progress) {
   TDbfTable& table = *source.table;
   TFbStatement& insert = PrepareSharedSql(context, source.copy->insert);
   std::vector<TFbValue*> params;
@@ -196,7 +196,7 @@ TScOpeningBalances::TScOpeningBalances() {
   for (const char* name : {"obdt", "obkt", "ksdt", "kskt"}) defs.Add(name, TFieldType::ftFloat);
 }
 
-void TScOpeningBalances::Build(TDataContext& context) {
+void TScOpeningBalances::Build(TDatabaseContext& context) {
   struct TLine {
     TVariant smetka, name, type;
     std::optional<TCurrency> nsdt, nskt;  // empty: no value
@@ -264,7 +264,7 @@ void TScOpeningBalances::Build(TDataContext& context) {
   balances_.First();
 }
 
-void ShowScOpeningBalances(TDataContext& context, TOpeningBalancesPort& port) {
+void ShowScOpeningBalances(TDatabaseContext& context, TOpeningBalancesPort& port) {
   if (!context.DatabaseOpen()) return;
   TScOpeningBalances balances;
   balances.Build(context);

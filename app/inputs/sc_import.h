@@ -38,6 +38,7 @@
 
 class TDataSet;
 class TDataContext;
+class TDatabaseContext;
 class TReadDataPort;
 
 class EScDataError : public EDetailedError {
@@ -101,7 +102,7 @@ class TScOpeningBalances {
   // account (compared exactly) and to `nskt` of the first line whose code
   // is its credit account (compared without regard to case); a code no
   // line has adds nothing. Leaves mdOBSC open on its first record.
-  void Build(TDataContext& context);
+  void Build(TDatabaseContext& context);
 
   TMemoryDataSet& mdOBSC() { return balances_; }
 
@@ -110,6 +111,6 @@ class TScOpeningBalances {
 };
 
 void ReadScData(TDataContext& context, TReadDataPort& ui);
-void ShowScOpeningBalances(TDataContext& context, TOpeningBalancesPort& port);
+void ShowScOpeningBalances(TDatabaseContext& context, TOpeningBalancesPort& port);
 
 #endif  // MIROL_APP_SC_IMPORT_H

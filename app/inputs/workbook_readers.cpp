@@ -231,7 +231,7 @@ bool LoadB3FromExcel(TDataContext& context, TReadDataPort& ui) {
   return true;
 }
 
-void ReadB3FromExcel(TDataContext& context, const std::string& file_name, TProgressDialog& progress) {
+void ReadB3FromExcel(TCurrentDatabaseContext& context, const std::string& file_name, TProgressDialog& progress) {
   const TCurrentKeys keys = CurrentKeys(context);
   TFbTransaction& transaction = context.Transaction();
   std::unique_ptr<TWorkbook> workbook = OpenWorkbook(file_name, kInvalidB3FileMessage);
@@ -285,7 +285,7 @@ TBalanceReadResult LoadTrialBalanceFromExcel(TDataContext& context, TReadDataPor
   return {true, repeated};
 }
 
-int ReadTrialBalanceFromExcel(TDataContext& context, TProgressDialog& progress) {
+int ReadTrialBalanceFromExcel(TCurrentDatabaseContext& context, TProgressDialog& progress) {
   const TCurrentKeys keys = CurrentKeys(context);
   TFbTransaction& transaction = context.Transaction();
   const std::string file_name = context.BalanceInputPath();

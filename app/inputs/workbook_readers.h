@@ -69,6 +69,7 @@
 #include "app/inputs/reader_common.h"
 
 class TDataContext;
+class TCurrentDatabaseContext;
 class TProgressDialog;
 class TReadDataPort;
 class TWorkbook;
@@ -138,7 +139,7 @@ TBalanceReadResult LoadTrialBalanceFromExcel(TDataContext& context, TReadDataPor
 
 // The readers themselves, for the current profile and period. The trial
 // balance's returns how many accounts stood on several rows.
-void ReadB3FromExcel(TDataContext& context, const std::string& file_name, TProgressDialog& progress);
-int ReadTrialBalanceFromExcel(TDataContext& context, TProgressDialog& progress);
+void ReadB3FromExcel(TCurrentDatabaseContext& context, const std::string& file_name, TProgressDialog& progress);
+int ReadTrialBalanceFromExcel(TCurrentDatabaseContext& context, TProgressDialog& progress);
 
 #endif  // MIROL_APP_WORKBOOK_READERS_H

@@ -6,7 +6,7 @@
 
 #include "app/profiles/new_profile.h"
 
-void RunUnderSavepoint(TDataContext& context, const std::function<void()>& work) {
+void RunUnderSavepoint(TDatabaseContext& context, const std::function<void()>& work) {
   const std::string savepoint = SavepointName(std::chrono::system_clock::now());
   RunSharedSql(context, "savepoint " + savepoint);
   try {

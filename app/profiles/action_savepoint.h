@@ -10,8 +10,8 @@
 
 #include <functional>
 
-class TDataContext;
+class TDatabaseContext;
 
-void RunUnderSavepoint(TDataContext& context, const std::function<void()>& work);
+void RunUnderSavepoint(TDatabaseContext& context, const std::function<void()>& work);
 
 #endif  // MIROL_APP_ACTION_SAVEPOINT_H

@@ -8,7 +8,7 @@
 #include "app/data/ui_port.h"
 #include "platform/firebird/fb_dataset.h"
 
-bool CanDeleteProfile(TDataContext& context) {
+bool CanDeleteProfile(TPartsContext& context) {
   TDataSet& profile = context.ProfileData().ibdsProfile();
   return profile.Active() && !profile.IsEmpty() && profile.CanModify();
 }

@@ -15,12 +15,13 @@
 #define MIROL_APP_DELETE_PROFILE_H
 
 class TDataContext;
+class TPartsContext;
 class TProfileSession;
 
 inline constexpr const char* kDeleteProfileQuestion = "Сигурни ли сте, че искате да изтриете профил: ";
 inline constexpr const char* kLastProfileMessage = "Трябва да има поне един профил.";
 
-bool CanDeleteProfile(TDataContext& context);
+bool CanDeleteProfile(TPartsContext& context);
 
 void DeleteProfile(TDataContext& context, TProfileSession& session);
 

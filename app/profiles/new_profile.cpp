@@ -23,7 +23,7 @@ std::string SavepointName(std::chrono::system_clock::time_point time) {
   return name.str();
 }
 
-void RunSharedSql(TDataContext& context, const std::string& sql) { RunAndClose(PrepareSharedSql(context, sql)); }
+void RunSharedSql(TDatabaseContext& context, const std::string& sql) { RunAndClose(PrepareSharedSql(context, sql)); }
 
 void NewProfile(TDataContext& context, TProfileSession& session, TProfileDialogs& dialogs) {
   const std::string savepoint = SavepointName(std::chrono::system_clock::now());

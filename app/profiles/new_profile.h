@@ -16,6 +16,7 @@
 #include <string>
 
 class TDataContext;
+class TDatabaseContext;
 class TProfileDialogs;
 class TProfileSession;
 
@@ -25,6 +26,6 @@ std::string SavepointName(std::chrono::system_clock::time_point time);
 void NewProfile(TDataContext& context, TProfileSession& session, TProfileDialogs& dialogs);
 
 // Runs one statement without parameters on the module's shared statement.
-void RunSharedSql(TDataContext& context, const std::string& sql);
+void RunSharedSql(TDatabaseContext& context, const std::string& sql);
 
 #endif  // MIROL_APP_NEW_PROFILE_H

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::string_view kNewestByNameSql = "select max(PROFILE_ID) from PROFILE where PROFILE_NAME = :PROFILE_NAME";
 
-std::int64_t NewestProfileKey(TDataContext& context, const std::string& ansi_name) {
+std::int64_t NewestProfileKey(TDatabaseContext& context, const std::string& ansi_name) {
   TFbStatement query(context.Transaction());
   query.SetSQL(kNewestByNameSql);
   query.ParamByName("PROFILE_NAME").SetString(ansi_name);

@@ -34,7 +34,7 @@ void RereadRows(TDataContext& context) {
              context.DifferenceData().ibdsSmetki_data());
 }
 
-void FillDistribution(TDataContext& context, TDistributionFill fill) {
+void FillDistribution(TPartsContext& context, TDistributionFill fill) {
   TDataSet& rows = context.RowData().ibdsRows();
   if (!rows.Active() || rows.IsEmpty()) return;
   const TField& value = rows.FieldByName(fill == TDistributionFill::kDifference ? "RAZLIKA" : "CALC_OST");
@@ -43,7 +43,7 @@ void FillDistribution(TDataContext& context, TDistributionFill fill) {
   FillDistributionValue(context, value.AsCurrency());
 }
 
-void FillDistributionValue(TDataContext& context, TCurrency value) {
+void FillDistributionValue(TPartsContext& context, TCurrency value) {
   TDataSet& lines = context.DifferenceData().ibdsRazlika();
   if (!lines.Active()) return;
   const bool started = !IsEditing(lines);
@@ -65,7 +65,7 @@ void EraseDistributions(TDataContext& context) {
   Reopen(context.TrialBalanceData().ibqTBalance_r());
 }
 
-bool CanAddAccount(TDataContext& context) {
+bool CanAddAccount(TPartsContext& context) {
   if (!CurrentRowId(context.RowData().ibdsRows())) return false;
   return context.RowData().ibdsRows().FieldByName("DEN_ADD_SMETKI").AsInteger() != 1;
 }

@@ -25,6 +25,7 @@
 
 class TDifferenceDialogs;
 class TDataContext;
+class TPartsContext;
 
 inline constexpr const char* kEraseDistributionsQuestion =
     "Сигурни ли сте, че искате да изтриете всички отнесени разлики?";
@@ -35,13 +36,13 @@ void RereadRows(TDataContext& context);
 
 // Which row value FillDistribution takes.
 enum class TDistributionFill { kDifference, kRest };  // RAZLIKA, CALC_OST
-void FillDistribution(TDataContext& context, TDistributionFill fill);
+void FillDistribution(TPartsContext& context, TDistributionFill fill);
 // The same with a value given: the amount the distribution gets.
-void FillDistributionValue(TDataContext& context, TCurrency value);
+void FillDistributionValue(TPartsContext& context, TCurrency value);
 
 void EraseDistributions(TDataContext& context);
 
-bool CanAddAccount(TDataContext& context);
+bool CanAddAccount(TPartsContext& context);
 void AddAccount(TDataContext& context, TDifferenceDialogs& dialogs);
 
 #endif  // MIROL_APP_DISTRIBUTIONS_H

@@ -46,7 +46,7 @@ constexpr std::array<const char*, TUserSmValueDialog::kColumns> kColumnNames = {
 
 bool HasLine(TDataSet& lines) { return lines.Active() && !lines.IsEmpty(); }
 
-TCurrency EnteredByHand(TDataContext& context, const TProfilePeriodKeys& keys, std::int64_t sm_id, const char* column) {
+TCurrency EnteredByHand(TDatabaseContext& context, const TProfilePeriodKeys& keys, std::int64_t sm_id, const char* column) {
   TFbStatement query(context.Transaction());
   query.SetSQL(kEnteredSql);
   query.ParamByName("profile_id").SetInteger(keys.profile_id);
@@ -109,13 +109,13 @@ void EditAdded(TDataContext& context, TDifferenceDialogs& dialogs, TDataSet& lin
 
 }  // namespace
 
-std::optional<TActionState> EditAccountLineState(TDataContext& context) {
+std::optional<TActionState> EditAccountLineState(TPartsContext& context) {
   TDataSet& lines = context.DifferenceData().ibdsSmetki_data();
   if (!HasLine(lines)) return std::nullopt;
   return TActionState{AccountLineKind(lines) != TAccountLineKind::kDerived, {}};
 }
 
-std::optional<TActionState> DeleteAccountLineState(TDataContext& context) {
+std::optional<TActionState> DeleteAccountLineState(TPartsContext& context) {
   TDataSet& lines = context.DifferenceData().ibdsSmetki_data();
   if (!HasLine(lines)) return std::nullopt;
   switch (AccountLineKind(lines)) {

@@ -34,6 +34,7 @@
 
 class TDifferenceDialogs;
 class TDataContext;
+class TPartsContext;
 
 inline constexpr const char* kCannotEditMessage = "Не може да редактирате този запис.";
 inline constexpr const char* kCannotDeleteMessage = "Не може да изтриете този запис";
@@ -51,8 +52,8 @@ struct TActionState {
   bool enabled = false;
   std::string caption;  // empty: the caption stays
 };
-std::optional<TActionState> EditAccountLineState(TDataContext& context);
-std::optional<TActionState> DeleteAccountLineState(TDataContext& context);
+std::optional<TActionState> EditAccountLineState(TPartsContext& context);
+std::optional<TActionState> DeleteAccountLineState(TPartsContext& context);
 
 void EditAccountLine(TDataContext& context, TDifferenceDialogs& dialogs);
 void DeleteAccountLine(TDataContext& context);

@@ -26,13 +26,13 @@ constexpr std::string_view kDeletePeriodNotesSql =
     "delete from osn_razlika_data where row_id in (select row_id from \"ROWS\" where "
     "profile_id=:profile_id) and period_id=:period_id";
 
-bool HasRow(TDataContext& context) {
+bool HasRow(TPartsContext& context) {
   TDataSet& rows = context.RowData().ibdsRows();
   return rows.Active() && !rows.IsEmpty() && !rows.FieldByName("ROW_ID").IsNull();
 }
 
 // The note in edit mode; a row without one starts it.
-void EditNote(TDataContext& context) {
+void EditNote(TPartsContext& context) {
   TDataSet& note = context.DifferenceData().ibdsOSN_Razlica();
   if (IsEditing(note)) return;
   if (note.IsEmpty()) {
@@ -52,7 +52,7 @@ void WriteNote(TDataContext& context, const std::string& text) {
   SetFieldText(note.FieldByName("ROW_OSN_RAZLIKA"), text);
 }
 
-void PostNote(TDataContext& context) { PostPendingEdit(context.DifferenceData().ibdsOSN_Razlica()); }
+void PostNote(TPartsContext& context) { PostPendingEdit(context.DifferenceData().ibdsOSN_Razlica()); }
 
 void ClearNote(TDataContext& context) {
   TDataSet& note = context.DifferenceData().ibdsOSN_Razlica();

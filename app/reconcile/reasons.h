@@ -27,11 +27,12 @@
 
 class TDifferenceDialogs;
 class TDataContext;
+class TPartsContext;
 
 inline constexpr const char* kEraseNotesQuestion = "Сигурни ли сте, че искате да изтриете всички забележки?";
 
 void WriteNote(TDataContext& context, const std::string& text);
-void PostNote(TDataContext& context);
+void PostNote(TPartsContext& context);
 void ClearNote(TDataContext& context);
 void EraseNotes(TDataContext& context);
 void EditRowNote(TDataContext& context, TDifferenceDialogs& dialogs);

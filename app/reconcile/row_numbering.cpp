@@ -41,7 +41,7 @@ std::optional<TCurrentRow> CurrentRow(TDataSet& rows) {
   return TCurrentRow{id.AsLargeInt(), number.AsLargeInt()};
 }
 
-std::int64_t ProfileId(TDataContext& context) {
+std::int64_t ProfileId(TPartsContext& context) {
   TDataSet& profile = context.ProfileData().ibdsProfile();
   return profile.FieldByName("PROFILE_ID").AsLargeInt();
 }
@@ -77,7 +77,7 @@ void AllOrNothing(TDataContext& context, const std::function<void()>& steps) {
   RunSharedSql(context, "release savepoint " + savepoint + " only");
 }
 
-bool HasProfile(TDataContext& context) {
+bool HasProfile(TPartsContext& context) {
   TDataSet& profile = context.ProfileData().ibdsProfile();
   return profile.Active() && !profile.IsEmpty() && context.RowData().ibdsRows().Active();
 }

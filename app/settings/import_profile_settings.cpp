@@ -131,7 +131,7 @@ void LoadDocument(const std::string& path, TXmlDocument& document) {
   document.LoadFromString(std::string_view(text.Memory() ? text.Memory() : "", static_cast<std::size_t>(text.Size())));
 }
 
-std::optional<std::int64_t> FindProfile(TDataContext& context, std::string_view name) {
+std::optional<std::int64_t> FindProfile(TDatabaseContext& context, std::string_view name) {
   TFbStatement query(context.Transaction());
   query.SetSQL(kFindProfileSql);
   query.ParamByName("profile_name").SetString(name);
@@ -142,13 +142,13 @@ std::optional<std::int64_t> FindProfile(TDataContext& context, std::string_view 
   return key;
 }
 
-void DeleteProfiles(TDataContext& context, std::string_view name) {
+void DeleteProfiles(TDatabaseContext& context, std::string_view name) {
   TFbStatement& sql = PrepareSharedSql(context, kDeleteProfileSql);
   sql.ParamByName("profile_name").SetString(name);
   RunAndClose(sql);
 }
 
-void InsertProfile(TDataContext& context, const TXmlNode& root) {
+void InsertProfile(TDatabaseContext& context, const TXmlNode& root) {
   std::string columns;
   std::string values;
   for (const char* column : kInsertedColumns) {
@@ -201,7 +201,7 @@ std::int64_t AddRow(TDataContext& context, std::int64_t profile_id, const TXmlNo
   return row_id;
 }
 
-void AddParagraph(TDataContext& context, std::int64_t row_id, const TXmlNode& paragraph) {
+void AddParagraph(TDatabaseContext& context, std::int64_t row_id, const TXmlNode& paragraph) {
   TFbStatement& sql = PrepareSharedSql(context, kInsertParagraphSql);
   sql.ParamByName("pf_shif").SetString(paragraph.Attribute("shif"));
   sql.ParamByName("pf_name").SetString(paragraph.Attribute("name"));
@@ -258,7 +258,7 @@ void AddRows(TDataContext& context, std::int64_t profile_id, const TXmlNode& roo
 
 bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
-void RefuseFile(TDataContext& context) {
+void RefuseFile(TPortContext& context) {
   context.Port().ShowMessage(TMessageKind::kError, kInvalidSettingsFileMessage);
 }
 

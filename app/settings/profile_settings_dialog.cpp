@@ -33,7 +33,7 @@ bool HasProfile(TDataSet& profile) { return profile.Active() && !profile.IsEmpty
 
 // An account's chart entry was chosen: the account reads the entry's value
 // column, and an address meant for the former entry no longer holds.
-void TakeChartEntry(TDataContext& context, TField& sm_id) {
+void TakeChartEntry(TPartsContext& context, TField& sm_id) {
   if (sm_id.IsNull()) return;
   TDataSet& chart = context.ReferenceData().ibdsSMETKOPLAN();
   if (!chart.Active()) return;

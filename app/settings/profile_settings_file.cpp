@@ -52,7 +52,7 @@ std::string FileText(const TFbValue& value, const char* when_null = "") {
   return value.IsNull() ? std::string(when_null) : value.AsString();
 }
 
-void PostDialogEdits(TDataContext& context) {
+void PostDialogEdits(TPartsContext& context) {
   PostPendingEdit(context.ProfileData().ibdsProfile());
   PostPendingEdit(context.RowData().ibdsRows());
   PostPendingEdit(context.RowData().ibdsParagrafi());
@@ -131,7 +131,7 @@ void SetTextParam(TFbValue& param, std::string_view text) {
   }
 }
 
-void LoadProfileColumns(TDataContext& context, const TXmlNode& root) {
+void LoadProfileColumns(TCurrentDatabaseContext& context, const TXmlNode& root) {
   std::string sql = "update PROFILE set ";
   for (const char* name : kLoadedProfileAttributes) {
     if (sql.back() != ' ') sql += ", ";

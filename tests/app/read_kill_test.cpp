@@ -11,7 +11,6 @@
 // page's fill bits): they hold space, never a line, so they are allowed.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,10 +28,9 @@
 #include "app/inputs/read_data.h"
 #include "platform/io/temp_files.h"
 #include "tests/app/support/balance_export_profile.h"
+#include "tests/app/support/self_child.h"
 #include "tests/app/support/started_module.h"
 #include "tests/app/support/test_database.h"
-
-extern char** environ;
 
 namespace {
 
@@ -77,26 +75,11 @@ struct TChild {
 };
 
 bool StartChild(TChild& child) {
-  int to_child[2];
-  int from_child[2];
-  if (pipe(to_child) != 0 || pipe(from_child) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, to_child[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, from_child[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, to_child[1]);
-  posix_spawn_file_actions_addclose(&actions, from_child[0]);
-  setenv(kChildVariable, "1", 1);
-  char program[] = "/proc/self/exe";
-  char* argv[] = {program, nullptr};
-  const int error = posix_spawn(&child.pid, program, &actions, nullptr, argv, environ);
-  unsetenv(kChildVariable);
-  posix_spawn_file_actions_destroy(&actions);
-  close(to_child[0]);
-  close(from_child[1]);
-  child.to = to_child[1];
-  child.from = fdopen(from_child[0], "r");
-  if (error != 0) return false;
+  TSelfChild spawned;
+  if (SpawnSelf(kChildVariable, "1", spawned) != TSpawnFailure::kNone) return false;
+  child.pid = spawned.pid;
+  child.to = spawned.to;
+  child.from = fdopen(spawned.from, "r");
   char line[4096];
   while (std::fgets(line, sizeof line, child.from) != nullptr) {
     std::string text(line);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +13,7 @@
 #include "platform/firebird/fb_database.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
-
-extern char** environ;
+#include "tests/app/support/self_child.h"
 
 namespace {
 
@@ -121,41 +119,27 @@ void TDbProbe::Execute(const std::string& sql) {
 }
 
 TDatabaseHolder::TDatabaseHolder(const std::string& path) {
-  int to_child[2];
-  int from_child[2];
-  if (pipe(to_child) != 0 || pipe(from_child) != 0) {
+  TSelfChild child;
+  const TSpawnFailure failure = SpawnSelf(kHoldVariable, path, child);
+  if (failure == TSpawnFailure::kPipe) {
     ADD_FAILURE() << "pipe failed";
     return;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, to_child[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, from_child[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, to_child[1]);
-  posix_spawn_file_actions_addclose(&actions, from_child[0]);
-  setenv(kHoldVariable, path.c_str(), 1);
-  char program[] = "/proc/self/exe";
-  char* argv[] = {program, nullptr};
-  const int error = posix_spawn(&pid_, program, &actions, nullptr, argv, environ);
-  unsetenv(kHoldVariable);
-  posix_spawn_file_actions_destroy(&actions);
-  close(to_child[0]);
-  close(from_child[1]);
-  to_child_ = to_child[1];
-  if (error != 0) {
+  if (failure == TSpawnFailure::kSpawn) {
     ADD_FAILURE() << "cannot start the holder process";
-    pid_ = -1;
-    close(from_child[0]);
     return;
   }
+  pid_ = child.pid;
+  to_child_ = child.to;
+  const int from_child = child.from;
   char ready[6] = {};
   size_t got = 0;
   while (got < sizeof ready) {
-    const ssize_t n = read(from_child[0], ready + got, sizeof ready - got);
+    const ssize_t n = read(from_child, ready + got, sizeof ready - got);
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
-  close(from_child[0]);
+  close(from_child);
   EXPECT_EQ(std::string(ready, got), "ready\n") << "the holder did not open the database";
 }
 
