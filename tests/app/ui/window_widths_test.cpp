@@ -323,7 +323,7 @@ TEST_F(WindowWidthsTest, AtBothSizesTheNameTitlesReadWholeAndEveryAmountStaysWho
   started.Window().close();
 }
 
-TEST(TitleHyphenationTest, AOneWordTitleBreaksAfterAVowelIntoTwoLinesThatReadAsTheWord) {
+TEST_F(WindowWidthsTest, AOneWordTitleBreaksAfterAVowelIntoTwoLinesThatReadAsTheWord) {
   const QFontMetrics metrics(QApplication::font());
   const QString vowels = QString::fromUtf8("аеиоуъюяѝ");
   for (const char* word : {"Наименование", "Стойност", "Колона", "Разпределена"}) {
