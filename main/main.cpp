@@ -62,6 +62,7 @@ int main(int argc, char* argv[]) {
   if (argc == 2 && std::string(argv[1]) == "--ensure-default-database") {
     return EnsureDefaultDatabaseCommand();
   }
+  PreferBulgarianDates();
   QApplication application(argc, argv);
   InstallBulgarianQtTranslations(application);
   KeepWindowsOnScreen(application);

@@ -201,6 +201,11 @@ int TDBGridEh::TextColumnWidth(const QString& text, bool bold) const {
   return fontMetrics().horizontalAdvance(text) + 2 * kRowPadding + 2;
 }
 
+int TDBGridEh::NarrowestTitleWidth(int column) const {
+  const int margins = 2 * header_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header_);
+  return NarrowestTwoLineWidth(Column(column).TitleText(), header_->fontMetrics()) + margins + 2;
+}
+
 int TDBGridEh::OwnWidth(const TColumnEh& column) const {
   // A column sized by nobody fits its caption and footers.
   return column.Width() > 0 ? column.Width() : std::max(DefaultWidth(column), ContentWidth(column));
@@ -209,6 +214,14 @@ int TDBGridEh::OwnWidth(const TColumnEh& column) const {
 void TDBGridEh::SetFillColumn(int column, int minimum) {
   fill_column_ = column;
   fill_minimum_ = minimum;
+  updateGeometries();
+}
+
+void TDBGridEh::SetColumnShown(int column, bool shown) {
+  Column(column).SetVisible(shown);
+  applying_ = true;
+  setColumnHidden(column, !shown);
+  applying_ = false;
   updateGeometries();
 }
 

@@ -154,6 +154,9 @@ class TDBGridEh : public QTableView {
   //! footers stay whole and the name is what is shortened. -1 for none. A
   //! column the person resizes ends this: the widths are then theirs.
   void SetFillColumn(int column, int minimum);
+  //! Shows or hides column `column` as its Visible says from now on; its
+  //! width and the fill column stay (hiding is not the person resizing).
+  void SetColumnShown(int column, bool shown);
   //! The width that shows every shown column whole, beside the indicator
   //! and a vertical scroll bar: the fill column at its own width, or (the
   //! minimum) at its minimum.
@@ -162,6 +165,10 @@ class TDBGridEh : public QTableView {
   //! The width of a column that shows `text` whole, in the cells' font or
   //! (as its footer draws) in bold.
   int TextColumnWidth(const QString& text, bool bold) const;
+  //! The narrowest width at which column `column`'s title still reads
+  //! whole: on two lines, hyphenated where it must be, as the header draws
+  //! a title without a band under a two-level header.
+  int NarrowestTitleWidth(int column) const;
 
   //! Settings kept for the layout persistence; the grid draws no check
   //! boxes or frozen columns of its own.

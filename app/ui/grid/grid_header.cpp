@@ -25,6 +25,57 @@ QString BreakInTwoLines(const QString& text, const QFontMetrics& metrics) {
   return best;
 }
 
+namespace {
+
+bool IsVowel(QChar letter) {
+  static const QString kVowels = QStringLiteral("аеиоуъюяѝaeiouy");
+  return kVowels.contains(letter.toLower());
+}
+
+// The lines of a hyphenated break of one word: the shortest longer line,
+// or nothing when the word is too short to break.
+QString HyphenateWord(const QString& word, const QFontMetrics& metrics) {
+  constexpr int kLeast = 2;  // letters on either line
+  QString best;
+  int best_width = 0;
+  for (qsizetype cut = kLeast; cut + kLeast <= word.size(); ++cut) {
+    if (!IsVowel(word[cut - 1]) || IsVowel(word[cut]) || !word[cut].isLetter()) continue;
+    const QString first = word.left(cut) + '-';
+    const QString second = word.mid(cut);
+    const int width = std::max(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second));
+    if (best.isEmpty() || width < best_width) {
+      best = first + '\n' + second;
+      best_width = width;
+    }
+  }
+  return best;
+}
+
+int LongestLine(const QString& text, const QFontMetrics& metrics) {
+  int width = 0;
+  for (const QString& line : text.split('\n')) width = std::max(width, metrics.horizontalAdvance(line));
+  return width;
+}
+
+}  // namespace
+
+QString HyphenateInTwoLines(const QString& text, const QFontMetrics& metrics, int width) {
+  if (metrics.horizontalAdvance(text) <= width) return text;
+  const QString at_blank = BreakInTwoLines(text, metrics);
+  if (at_blank.contains('\n') || text.contains(' ')) return at_blank;
+  const QString hyphenated = HyphenateWord(text, metrics);
+  return hyphenated.isEmpty() ? text : hyphenated;
+}
+
+int NarrowestTwoLineWidth(const QString& text, const QFontMetrics& metrics) {
+  int width = LongestLine(BreakInTwoLines(text, metrics), metrics);
+  if (!text.contains(' ')) {
+    const QString hyphenated = HyphenateWord(text, metrics);
+    if (!hyphenated.isEmpty()) width = std::min(width, LongestLine(hyphenated, metrics));
+  }
+  return width;
+}
+
 TGridHeader::TGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
   setSectionsClickable(true);
   setHighlightSections(false);
@@ -92,7 +143,7 @@ void TGridHeader::paintSection(QPainter* painter, const QRect& rect, int logical
   if (band.isEmpty()) {
     // Under a two-level header the title has two lines' height.
     if (HasBands() && fontMetrics().horizontalAdvance(title) + margins > rect.width()) {
-      title = BreakInTwoLines(title, fontMetrics());
+      title = HyphenateInTwoLines(title, fontMetrics(), rect.width() - margins);
     }
     // A name column narrowed for the amounts beside it shows "Наим…".
     if (!title.contains('\n')) title = fontMetrics().elidedText(title, textElideMode(), rect.width() - margins);

@@ -5,7 +5,9 @@
 // column without a band draws its title over the whole height, on two
 // lines where one is too narrow for it ("Разпределена сума" beside banded
 // amounts), and a title too wide for its column ends in "…". The header
-// doubles its height while any column has a band.
+// doubles its height while any column has a band; a one-word title without
+// a band too wide for its column is then hyphenated over the two lines
+// ("Наиме-" / "нование") before it would be cut.
 //
 // Under the titles the header can show the filter row: one text box per
 // column, kept under its column; Enter in a box announces FilterEdited. The
@@ -25,6 +27,16 @@ class QLineEdit;
 //! `text` broken at the blank that makes its longer line the shortest; text
 //! of one word stays as it is.
 QString BreakInTwoLines(const QString& text, const QFontMetrics& metrics);
+
+//! `text` broken over two lines to fit `width`: at a blank if that fits,
+//! else a word hyphenated after a vowel, its longer line the shortest,
+//! with at least two letters on each line; `text` itself when it fits or
+//! nothing does.
+QString HyphenateInTwoLines(const QString& text, const QFontMetrics& metrics, int width);
+
+//! The narrowest width at which `text` shows whole on at most two lines
+//! (hyphenated where it must be).
+int NarrowestTwoLineWidth(const QString& text, const QFontMetrics& metrics);
 
 class TGridHeader : public QHeaderView {
   Q_OBJECT

@@ -46,10 +46,7 @@ void FitNameColumn(TDBGridEh& grid, int column, QWidget& area, int minimum) {
   area.setMinimumWidth(grid.MinimumFullWidth());
 }
 
-int NarrowNameWidth(const TDBGridEh& grid) {
-  constexpr int kLetters = 2;  // and the ellipsis
-  return grid.fontMetrics().averageCharWidth() * kLetters + grid.TextColumnWidth(QString(QChar(0x2026)), false);
-}
+int NarrowNameWidth(const TDBGridEh& grid, int column) { return grid.NarrowestTitleWidth(column); }
 
 TFollowLink::TFollowLink(TDataSource& source, std::function<void()> changed) : changed_(std::move(changed)) {
   SetDataSource(&source);

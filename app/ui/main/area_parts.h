@@ -37,10 +37,12 @@ class TDBGridEh;
 // Makes the grid's column `column` its name that gives way, and keeps the
 // area no narrower than the grid's other columns and that name's minimum.
 void FitNameColumn(TDBGridEh& grid, int column, QWidget& area, int minimum = kNameMinimumWidth);
-// The row grid and the distribution beside it share the upper panel: their
-// names give way further, down to a few letters, so that every amount of
-// both stays whole on a 1000-pixel screen.
-int NarrowNameWidth(const TDBGridEh& grid);
+// The row grid shares the upper panel with the distributions: its name
+// gives way further, down to the narrowest width at which the title of the
+// name column `column` still reads whole (on two lines, "Наиме-" /
+// "нование"), so that every amount stays whole on a 1000-pixel screen; a
+// name cut short there shows whole in its tooltip.
+int NarrowNameWidth(const TDBGridEh& grid, int column);
 
 inline QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 

@@ -3,6 +3,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -102,8 +104,44 @@ void TDistributionArea::CreateGrid(TDataSource& lines, TUiPort& port) {
   value.Footers(0) = {TFooterValueType::fvtSum, "", fields.total, kAmountFormat};
   grid_->ColumnsChanged();
   grid_->SetDataSource(&lines);
-  FitNameColumn(*grid_, 2, *this, NarrowNameWidth(*grid_));  // after the hidden key and the account
+  // The name gives way down to its title's width; below that it goes.
+  name_minimum_ = grid_->TextColumnWidth(name.TitleText(), false);
+  grid_->SetFillColumn(kNameColumn, name_minimum_);
+  FitName();
   grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  // Without its column, a line's name shows over its account.
+  grid_->viewport()->installEventFilter(this);
+}
+
+void TDistributionArea::FitName() {
+  TColumnEh& name = grid_->Column(kNameColumn);
+  // Measured while the name shows (at its minimum, the other columns at
+  // their own widths): without it, the room it leaves is the grid's and
+  // would be counted again.
+  if (name.Visible()) without_name_ = grid_->MinimumFullWidth() - name_minimum_;
+  const bool show = width() >= without_name_ + name_minimum_;
+  if (show != name.Visible()) grid_->SetColumnShown(kNameColumn, show);
+  // The pane may give way down to the grid without the name.
+  setMinimumWidth(without_name_);
+}
+
+void TDistributionArea::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FitName();
+}
+
+bool TDistributionArea::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::ToolTip || grid_ == nullptr || watched != grid_->viewport() ||
+      grid_->Column(kNameColumn).Visible()) {
+    return QWidget::eventFilter(watched, event);
+  }
+  auto* help = static_cast<QHelpEvent*>(event);
+  const QModelIndex index = grid_->indexAt(help->pos());
+  if (!index.isValid() || index.column() != kAccountColumn) return QWidget::eventFilter(watched, event);
+  const QString name = grid_->Model().CellText(index.row(), kNameColumn);
+  if (name.isEmpty()) return QWidget::eventFilter(watched, event);
+  QToolTip::showText(help->globalPos(), name, grid_->viewport(), grid_->visualRect(index));
+  return true;
 }
 
 void TDistributionArea::RefreshAccounts() {
@@ -136,6 +174,7 @@ void TDistributionArea::RefreshAccounts() {
   // The name, then the amounts.
   account->SetDropDownDetails(std::move(titles), std::move(details), 1);
   grid_->ColumnsChanged();
-  // The accounts' codes may widen their column.
-  setMinimumWidth(grid_->MinimumFullWidth());
+  // The accounts' codes may widen their column, and the columns are laid
+  // out again.
+  FitName();
 }

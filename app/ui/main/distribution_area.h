@@ -4,7 +4,9 @@
 // (DBGridRazlika). The account of a line is chosen by its key from the
 // accounts a difference can go to, each shown with its name and its six
 // trial-balance amounts; the list follows the trial-balance query, and
-// while it is empty choosing says what fills it.
+// while it is empty choosing says what fills it. Where the page is too
+// narrow for the name's title beside the amounts (a 1000-pixel screen), the
+// name column goes and each line's name shows over its account instead.
 #ifndef MIROL_APP_UI_MAIN_DISTRIBUTION_AREA_H
 #define MIROL_APP_UI_MAIN_DISTRIBUTION_AREA_H
 
@@ -33,14 +35,27 @@ class TDistributionArea : public QWidget {
   // Shows the accounts as the period's data now give them.
   void RefreshAccounts();
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  // The grid's columns: the hidden key, the account, its name.
+  static constexpr int kAccountColumn = 1;
+  static constexpr int kNameColumn = 2;
+
   void CreateGrid(TDataSource& lines, TUiPort& port);
+  // Shows the name column while the page has room for its title, and lets
+  // the page give way down to the grid without it.
+  void FitName();
 
   TDataSource& accounts_;
   QToolBar* toolbar_ = nullptr;
   TDBGridEh* grid_ = nullptr;
   std::unique_ptr<TFollowLink> accounts_link_;
   bool reading_accounts_ = false;  // RefreshAccounts runs
+  int name_minimum_ = 0;           // the name column's title, whole
+  int without_name_ = 0;           // the grid's minimum width without the name
 };
 
 #endif  // MIROL_APP_UI_MAIN_DISTRIBUTION_AREA_H

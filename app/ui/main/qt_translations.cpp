@@ -6,8 +6,10 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -29,6 +31,14 @@ class TMessageBoxTexts : public QTranslator {
 };
 
 }  // namespace
+
+void PreferBulgarianDates() {
+  const char* all = std::getenv("LC_ALL");
+  if (all != nullptr && *all != 0) return;
+  const char* time = std::getenv("LC_TIME");
+  if (time != nullptr && std::string_view(time).starts_with("bg")) return;
+  setenv("LC_TIME", "bg_BG.UTF-8", 1);
+}
 
 bool InstallBulgarianQtTranslations(QCoreApplication& application) {
   // Qt's own dialogs write dates and sizes by the default locale: the file

@@ -18,4 +18,13 @@ inline constexpr const char* kHideDetailsCaption = "Скриване на под
 // desktop's translations are not installed: Qt's other English texts stay.
 bool InstallBulgarianQtTranslations(QCoreApplication& application);
 
+// Makes the dates Qt writes by the desktop's own settings (the file
+// dialog's "Дата на промяна") Bulgarian whatever the desktop's language:
+// the date category of the environment (LC_TIME) becomes "bg_BG.UTF-8"
+// unless it is Bulgarian already or LC_ALL overrides every category. Call
+// before the application object exists, which reads the environment. The
+// program's own numbers and dates never go through the C library's locale,
+// so nothing else changes.
+void PreferBulgarianDates();
+
 #endif  // MIROL_APP_UI_QT_TRANSLATIONS_H

@@ -99,7 +99,7 @@ void TRowsArea::CreateGrid(TDataSource& source, TUiPort& port) {
   grid_->SetDataSource(&source);
   // The name gives way first; below that the grid scrolls, the tab control
   // beside it keeping its captions and sum whole.
-  grid_->SetFillColumn(1, NarrowNameWidth(*grid_));
+  grid_->SetFillColumn(1, NarrowNameWidth(*grid_, 1));
   connect(grid_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
     if (index.column() < grid_->ColumnCount() && grid_->Column(index.column()).FieldName() == kDistributedSumField &&
         OnDistributedSumOpened) {

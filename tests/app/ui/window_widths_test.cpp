@@ -7,22 +7,29 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHelpEvent>
 #include <QScrollBar>
 #include <QScreen>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolTip>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "app/data/main_module.h"
 #include "app/data/user_settings.h"
 #include "app/desktop/startup.h"
+#include "app/reconcile/add_smetka_dialog.h"
 #include "app/settings/profile_settings_dialog.h"
 #include "app/ui/common/screen_fit.h"
 #include "app/ui/grid/data_grid.h"
 #include "app/ui/grid/grid_footer.h"
+#include "app/ui/grid/grid_header.h"
 #include "app/ui/main/main_window.h"
+#include "app/ui/main/qt_translations.h"
 #include "app/ui/main/row_tabs.h"
 #include "app/ui/profiles/profile_settings_widget.h"
 #include "platform/firebird/fb_statement.h"
@@ -259,6 +266,169 @@ TEST(ScreenFitTest, AWindowIsMovedInAndCutToTheScreenAsLittleAsNeeded) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(FitToScreen(c.frame, screen), c.fitted);
   }
+}
+
+// "Наименование" showed as "Наим…" in the row grid and the distributions at
+// 1000 pixels. The row grid's name keeps its title whole (on two lines,
+// hyphenated where it must be), every amount whole without scrolling; the
+// distributions show their name whole or, where the page has no room for
+// its title, not at all, each line's name then over its account.
+TEST_F(WindowWidthsTest, AtBothSizesTheNameTitlesReadWholeAndEveryAmountStaysWhole) {
+  TStartedWindow started(*this, Path("Mirol.xml"), Store());
+  const std::string profile = std::to_string(started.Module().CurrentProfile()->id);
+  const std::string period = std::to_string(started.Module().CurrentPeriod()->id);
+  for (int row = 1; row <= 20; ++row) {
+    started.Exec("insert into \"ROWS\" (row_id, profile_id, row_number, row_name) values (" +
+                 std::to_string(1000 + row) + ", " + profile + ", " + std::to_string(row) +
+                 ", 'Заплати и възнаграждения за персонала')");
+  }
+  started.Exec("insert into smetkoplan (sm_id, sm_smetka, sm_smetka_name, sm_smetka_value_col) "
+               "values (2001, '4010', 'Доставчици от страната', 'KSKT')");
+  started.Exec("insert into tbalance (profile_id, period_id, smetka, nsdt, obdt) values (" + profile + ", " +
+               period + ", '4010', 1, 2)");
+  started.Exec("insert into razlika (row_id, sm_id, sm_val_kol, r_value, period_id) values (1001, 2001, 'KSKT', "
+               "267901122.77, " + period + ")");
+  started.Module().ReopenPeriodData();
+  started.Window().Refresh();
+  started.Window().show();
+  const struct {
+    int width;
+    int height;
+    bool distribution_name_shown;
+  } sizes[] = {{1000, 750, false}, {1280, 900, true}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size.width);
+    started.Window().resize(size.width, size.height);
+    Settle();
+    const TDBGridEh& rows = started.Grid("DBGridRows");
+    ASSERT_EQ(rows.Column(1).FieldName(), "ROW_NAME");
+    EXPECT_GE(rows.columnWidth(1), rows.NarrowestTitleWidth(1));
+    ExpectEveryColumnWholeWithoutScrolling(rows);
+    const TDBGridEh& distributions = started.Grid("DBGridRazlika");
+    ASSERT_EQ(distributions.Column(2).FieldName(), "LU_SMETKA_NAME");
+    ExpectEveryColumnWholeWithoutScrolling(distributions);
+    EXPECT_EQ(!distributions.isColumnHidden(2), size.distribution_name_shown);
+    if (!distributions.isColumnHidden(2)) {
+      EXPECT_GE(distributions.columnWidth(2), distributions.TextColumnWidth(distributions.Column(2).TitleText(), false));
+      continue;
+    }
+    // The name shows over the account instead.
+    ASSERT_GT(distributions.Model().rowCount(), 0);
+    const QRect account = distributions.visualRect(distributions.Model().index(0, 1));
+    QHelpEvent help(QEvent::ToolTip, account.center(), distributions.viewport()->mapToGlobal(account.center()));
+    QApplication::sendEvent(distributions.viewport(), &help);
+    EXPECT_EQ(QToolTip::text().toStdString(), "Доставчици от страната");
+    QToolTip::hideText();
+  }
+  started.Window().close();
+}
+
+TEST_F(WindowWidthsTest, AOneWordTitleBreaksAfterAVowelIntoTwoLinesThatReadAsTheWord) {
+  const QFontMetrics metrics(QApplication::font());
+  const QString vowels = QString::fromUtf8("аеиоуъюяѝ");
+  for (const char* word : {"Наименование", "Стойност", "Колона", "Разпределена"}) {
+    SCOPED_TRACE(word);
+    const QString text = QString::fromUtf8(word);
+    // Wide enough: as it is.
+    EXPECT_EQ(HyphenateInTwoLines(text, metrics, metrics.horizontalAdvance(text)), text);
+    const QString broken = HyphenateInTwoLines(text, metrics, 1);
+    const QStringList lines = broken.split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    ASSERT_TRUE(lines[0].endsWith('-'));
+    const QString first = lines[0].chopped(1);
+    EXPECT_EQ(first + lines[1], text);
+    EXPECT_GE(first.size(), 2);
+    EXPECT_GE(lines[1].size(), 2);
+    EXPECT_TRUE(vowels.contains(first.back().toLower()));
+    EXPECT_FALSE(vowels.contains(lines[1].front().toLower()));
+    // The narrowest width is that of the longer line, below the whole word.
+    const int longer = std::max(metrics.horizontalAdvance(lines[0]), metrics.horizontalAdvance(lines[1]));
+    EXPECT_EQ(NarrowestTwoLineWidth(text, metrics), longer);
+    EXPECT_LT(longer, metrics.horizontalAdvance(text));
+  }
+  // Two words break at the blank; a word too short to break stays.
+  EXPECT_EQ(HyphenateInTwoLines(QString::fromUtf8("Разпределена сума"), metrics, 1),
+            QString::fromUtf8("Разпределена\nсума"));
+  EXPECT_EQ(HyphenateInTwoLines(QString::fromUtf8("Знак"), metrics, 1), QString::fromUtf8("Знак"));
+}
+
+// The add-account dialog's title showed as "Добав… метка": a window opens
+// wide enough for its whole title, within the screen, and one wide enough
+// keeps its width.
+TEST_F(WindowWidthsTest, ADialogOpensWideEnoughForItsWholeTitle) {
+  QObject* watcher = KeepWindowsOnScreen(*qApp);
+  QDialog narrow;
+  narrow.setWindowTitle(QString::fromUtf8(kAddSmetkaCaption));
+  narrow.resize(60, 80);
+  narrow.show();
+  Settle();
+  EXPECT_GE(narrow.width(), TitleBarWidth(narrow));
+  EXPECT_GT(TitleBarWidth(narrow), QFontMetrics(QApplication::font()).horizontalAdvance(narrow.windowTitle()));
+  narrow.close();
+  QDialog wide;
+  wide.setWindowTitle(QString::fromUtf8(kAddSmetkaCaption));
+  wide.resize(TitleBarWidth(wide) + 100, 80);
+  const int width = wide.width();
+  wide.show();
+  Settle();
+  EXPECT_EQ(wide.width(), width);
+  wide.close();
+  delete watcher;
+}
+
+// The settings window ran past the bottom of a 1000×750 screen: on every
+// page it needs no more than that screen gives, its title bar included.
+TEST_F(WindowWidthsTest, TheSettingsWindowFitsA1000By750ScreenOnEveryPage) {
+  TStartedWindow started(*this, Path("Mirol.xml"), Store());
+  started.ShowAt(1000, 750);
+  TProfileSettingsDialog dialog(started.Module(), started.Module().Settings());
+  TProfileSettingsWidget widget(dialog, started.Port(), &started.Window());
+  widget.show();
+  Settle();
+  auto* pages = widget.findChild<QTabWidget*>();
+  ASSERT_NE(pages, nullptr);
+  constexpr int kTitleBar = 40;
+  for (int page = 0; page < pages->count(); ++page) {
+    SCOPED_TRACE(pages->tabText(page).toStdString());
+    pages->setCurrentIndex(page);
+    Settle();
+    EXPECT_LE(widget.minimumSizeHint().width(), 1000);
+    EXPECT_LE(widget.minimumSizeHint().height(), 750 - kTitleBar);
+    EXPECT_LE(widget.height(), 750 - kTitleBar);
+  }
+  widget.reject();
+  started.Window().close();
+}
+
+// The file dialog showed "14 Dec": the dates Qt writes by the desktop's
+// settings are Bulgarian whatever its language, and a Bulgarian setting or
+// one that overrides every category is left as it is.
+TEST(BulgarianDatesTest, TheDateCategoryBecomesBulgarianUnlessItIsOrIsOverridden) {
+  const auto value = [](const char* name) {
+    const char* text = std::getenv(name);
+    return std::string(text == nullptr ? "" : text);
+  };
+  const std::string saved_all = value("LC_ALL");
+  const std::string saved_time = value("LC_TIME");
+  const struct {
+    const char* all;
+    const char* time;
+    const char* expected_time;
+  } cases[] = {
+      {"", "", "bg_BG.UTF-8"},
+      {"", "en_US.UTF-8", "bg_BG.UTF-8"},
+      {"", "bg_BG.CP1251", "bg_BG.CP1251"},
+      {"C", "en_US.UTF-8", "en_US.UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.all) + "/" + c.time);
+    setenv("LC_ALL", c.all, 1);
+    setenv("LC_TIME", c.time, 1);
+    PreferBulgarianDates();
+    EXPECT_EQ(value("LC_TIME"), c.expected_time);
+  }
+  setenv("LC_ALL", saved_all.c_str(), 1);
+  setenv("LC_TIME", saved_time.c_str(), 1);
 }
 
 }  // namespace
