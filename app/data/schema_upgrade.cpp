@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/data/sc_schema.h"
+#include "platform/io/scope_guard.h"
 
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
@@ -53,6 +54,14 @@ constexpr std::string_view kDomainExistsSql =
     "select f.rdb$field_name, t.rdb$type_name from rdb$fields f "
     "join rdb$types t on t.rdb$field_name = 'RDB$FIELD_TYPE' and t.rdb$type = f.rdb$field_type "
     "where f.rdb$field_name=:DOM";
+// The same three questions for every object at once: user columns and
+// relations, and domains with a field type the server names.
+constexpr std::string_view kKnownObjectsSql =
+    "select 'C', trim(RDB$RELATION_NAME) || '.' || trim(RDB$FIELD_NAME) from RDB$RELATION_FIELDS "
+    "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+    "union all select 'T', trim(RDB$RELATION_NAME) from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+    "union all select 'D', trim(f.rdb$field_name) from rdb$fields f "
+    "join rdb$types t on t.rdb$field_name = 'RDB$FIELD_TYPE' and t.rdb$type = f.rdb$field_type";
 constexpr std::string_view kProfileNameDomainSql =
     "select RDB$FIELD_SOURCE from RDB$RELATION_FIELDS "
     "where RDB$RELATION_NAME = :TABLE_NAME and RDB$FIELD_NAME = :FIELD_NAME "
@@ -265,6 +274,8 @@ TSchemaUpgrade::TSchemaUpgrade(TFbTransaction& transaction, TFbStatement& sql) :
 void TSchemaUpgrade::Run() {
   const bool was_active = transaction_.InTransaction();
   if (!was_active) transaction_.StartTransaction();
+  const TScopeGuard forget([this] { known_.reset(); });
+  ReadKnownObjects();
 
   for (const auto& step : kProfileColumns) AddColumnIfMissing(step.table, step.column, step.domain);
   CreateDomainIfMissing("DOM_DATA", "BLOB SUB_TYPE 0 SEGMENT SIZE 80");
@@ -326,13 +337,47 @@ bool TSchemaUpgrade::RunCheck(std::string_view select, std::string_view param1, 
   return found;
 }
 
+void TSchemaUpgrade::ReadKnownObjects() {
+  const bool was_active = BeginOperation();
+  sql_.Close();
+  sql_.SetParamCheck(true);
+  sql_.SetSQL(kKnownObjectsSql);
+  TKnownObjects known;
+  try {
+    sql_.ExecQuery();
+    for (; !sql_.Eof(); sql_.Next()) {
+      const std::string kind = sql_.Field(0).AsString();
+      std::string name = sql_.Field(1).AsString();
+      if (kind == "C") {
+        known.columns.insert(std::move(name));
+      } else if (kind == "T") {
+        known.tables.insert(std::move(name));
+      } else {
+        known.domains.insert(std::move(name));
+      }
+    }
+  } catch (...) {
+    EndCheck(was_active);
+    throw;
+  }
+  EndCheck(was_active);
+  known_ = std::move(known);
+}
+
 bool TSchemaUpgrade::ColumnExists(std::string_view table, std::string_view column) {
+  if (known_) return known_->columns.contains(Upper(table) + "." + Upper(column));
   return RunCheck(kColumnExistsSql, "TABLE_NAME", Upper(table), "FIELD_NAME", Upper(column));
 }
 
-bool TSchemaUpgrade::TableExists(std::string_view table) { return RunCheck(kTableExistsSql, "TABLE_NAME", table); }
+bool TSchemaUpgrade::TableExists(std::string_view table) {
+  if (known_) return known_->tables.contains(Upper(table));
+  return RunCheck(kTableExistsSql, "TABLE_NAME", table);
+}
 
-bool TSchemaUpgrade::DomainExists(std::string_view domain) { return RunCheck(kDomainExistsSql, "DOM", domain); }
+bool TSchemaUpgrade::DomainExists(std::string_view domain) {
+  if (known_) return known_->domains.contains(std::string(domain));
+  return RunCheck(kDomainExistsSql, "DOM", domain);
+}
 
 void TSchemaUpgrade::AddColumn(std::string_view table, std::string_view column, std::string_view domain) {
   const bool was_active = BeginOperation();
@@ -342,12 +387,14 @@ void TSchemaUpgrade::AddColumn(std::string_view table, std::string_view column, 
   } else {
     transaction_.Commit();
   }
+  if (known_) known_->columns.insert(Upper(table) + "." + Upper(column));
 }
 
 void TSchemaUpgrade::CreateDomain(std::string_view name, std::string_view type) {
   BeginOperation();
   Execute("CREATE DOMAIN " + std::string(name) + " AS " + std::string(type) + ";");
   CommitAndRestart();
+  if (known_) known_->domains.insert(std::string(name));
 }
 
 void TSchemaUpgrade::Execute(std::string_view sql_text) {

@@ -40,6 +40,9 @@
 #ifndef MIROL_APP_SCHEMA_UPGRADE_H
 #define MIROL_APP_SCHEMA_UPGRADE_H
 
+#include <optional>
+#include <set>
+#include <string>
 #include <string_view>
 
 class TFbStatement;
@@ -83,8 +86,21 @@ class TSchemaUpgrade {
   void CreateParagrafList();
   void AddScTables();
 
+  // What exists of the objects the steps check for, read in one statement
+  // before the first step and kept up to date by the steps that create.
+  // Each step checks only objects no earlier step creates, so the answers
+  // are those a check of its own would give, without a round trip to the
+  // server for each of some thirty checks at every start.
+  struct TKnownObjects {
+    std::set<std::string> columns;  // "TABLE.FIELD", as stored
+    std::set<std::string> tables;   // relations, views included
+    std::set<std::string> domains;  // with a field type the server names
+  };
+  void ReadKnownObjects();
+
   TFbTransaction& transaction_;
   TFbStatement& sql_;
+  std::optional<TKnownObjects> known_;  // set while Run runs
 };
 
 // The version step 24 writes into PARAMETERS.

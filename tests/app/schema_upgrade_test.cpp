@@ -113,6 +113,33 @@ TEST_F(SchemaUpgradeTest, SecondStartChangesNothingButTheTrigger) {
   EXPECT_EQ(before, after);
 }
 
+// The upgrade reads what exists once, before its first step: outside a run
+// every check asks the server, so objects made after the run are seen.
+TEST_F(SchemaUpgradeTest, ChecksOutsideARunSeeTheDatabaseAsItIsNow) {
+  Upgrade();
+  TFbDatabase database;
+  database.SetDatabaseName(db_->Path());
+  database.Open();
+  TFbTransaction transaction(database);
+  TFbStatement sql(transaction);
+  transaction.StartTransaction();
+  TSchemaUpgrade upgrade(transaction, sql);
+  upgrade.Run();
+  EXPECT_TRUE(upgrade.ColumnExists("smetki", "smetki_user"));
+  EXPECT_TRUE(upgrade.TableExists("PARAGRAF_LIST"));
+  EXPECT_TRUE(upgrade.DomainExists("DOM_BLOB_TXT"));
+  EXPECT_FALSE(upgrade.TableExists("LATER_TABLE"));
+  EXPECT_FALSE(upgrade.ColumnExists("PROFILE", "LATER_COLUMN"));
+  transaction.Commit();
+  Execute("create table LATER_TABLE (a integer)");
+  Execute("alter table profile add later_column integer");
+  transaction.StartTransaction();
+  EXPECT_TRUE(upgrade.TableExists("later_table"));
+  EXPECT_TRUE(upgrade.ColumnExists("PROFILE", "LATER_COLUMN"));
+  transaction.Commit();
+  database.Close();
+}
+
 // A trigger written again at every start replaces its dependency rows, and
 // the server collects the old ones while the person works. The rows stay
 // the versions they were when the trigger is already as written; a body changed by
