@@ -4,9 +4,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QHelpEvent>
-#include <QToolTip>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -115,10 +115,8 @@ void TDistributionArea::CreateGrid(TDataSource& lines, TUiPort& port) {
 
 void TDistributionArea::FitName() {
   TColumnEh& name = grid_->Column(kNameColumn);
-  // Measured while the name shows (at its minimum, the other columns at
-  // their own widths): without it, the room it leaves is the grid's and
-  // would be counted again.
-  if (name.Visible()) without_name_ = grid_->MinimumFullWidth() - name_minimum_;
+  // The name counts at its minimum while it shows; hidden, it counts not.
+  without_name_ = grid_->MinimumFullWidth() - (name.Visible() ? name_minimum_ : 0);
   const bool show = width() >= without_name_ + name_minimum_;
   if (show != name.Visible()) grid_->SetColumnShown(kNameColumn, show);
   // The pane may give way down to the grid without the name.
