@@ -33,18 +33,6 @@ TIntegerRange RangeOf(D type) {
   }
 }
 
-// Integers narrower than 32 bits compute in Integer: a SHORTINT 127 + 3 is
-// 130, as 2147483647 + 3 of two INTEGERs is refused only past Integer.
-bool IsNarrowInteger(D type) {
-  return type == D::bdtShortInt || type == D::bdtSmallInt || type == D::bdtByte || type == D::bdtWord;
-}
-
-D Widened(D type) { return IsNarrowInteger(type) ? D::bdtInteger : type; }
-
-TTesselFieldType WidenedFieldType(TTesselFieldType type) {
-  return IsNarrowInteger(FieldTypeToDataType(type)) ? TTesselFieldType::aftInteger : type;
-}
-
 // Every integer type reads as a 64-bit integer without loss.
 __int128 IntegerOf(const TTesselVariant& value) { return value.GetAsLargeInt(); }
 
@@ -88,7 +76,7 @@ void TTesselExprNodeArithmetic::Combine(const TTesselVariant& other, std::string
     value_.SetNull();
     return;
   }
-  const D common = Widened(CommonDataType(value_.DataType(), other.DataType()));
+  const D common = CommonDataType(value_.DataType(), other.DataType());
   if (IsIntegerDataType(common) && IsIntegerDataType(value_.DataType()) && IsIntegerDataType(other.DataType())) {
     // Both fit 64 bits, so their sum and product fit 128.
     const __int128 a = IntegerOf(value_);
@@ -101,8 +89,6 @@ void TTesselExprNodeArithmetic::Combine(const TTesselVariant& other, std::string
     value_.ConvertTo(common);
     return;
   }
-  // A narrow integer beside a Boolean: computed in Integer as well.
-  if (common != CommonDataType(value_.DataType(), other.DataType())) value_.ConvertTo(common);
   if (Operator() == kMultiply) {
     value_.Multiply(other);
   } else {
@@ -131,12 +117,37 @@ void TTesselExprNodeArithmetic::Subtract(TTesselExprNodeArithmetic& negation) {
   try {
     if (IsDateTimeDataType(value_.DataType()) && IsDateTimeDataType(subtrahend.DataType())) {
       DateTimeDifference(subtrahend);
+    } else if (IsIntegerDataType(value_.DataType()) && IsIntegerDataType(subtrahend.DataType())) {
+      IntegerDifference(subtrahend);
+    } else if (IsIntegerDataType(subtrahend.DataType()) && !IsIntegerDataType(value_.DataType()) &&
+               value_.DataType() != D::bdtBoolean) {
+      // A float, currency, date or text less an integer: the integer's
+      // negation must not be bound by its own type (a FLOAT less a
+      // SHORTINT -128 is no range error), and every integer type gives
+      // these the same common type.
+      TTesselVariant wide;
+      wide.Assign(subtrahend, true);
+      wide.ConvertTo(D::bdtLargeInt);
+      Combine(negation.NegationOf(wide), "-");
     } else {
       Combine(negation.NegationOf(subtrahend), "-");
     }
   } catch (const EArithmeticError& error) {
     throw ETesselException(kArithmeticFailed30125, {"-", error.what()});
   }
+}
+
+// Two integers: the difference itself in the type the sum with the
+// negated subtrahend has, range-checked there, so that SHORTINT -128 less
+// -128 is 0 rather than a failed negation.
+void TTesselExprNodeArithmetic::IntegerDifference(const TTesselVariant& subtrahend) {
+  const D common = CommonDataType(value_.DataType(), NegatedIntegerType(subtrahend.DataType()));
+  const __int128 result = IntegerOf(value_) - IntegerOf(subtrahend);
+  const TIntegerRange range = RangeOf(common);
+  if (result < range.low || result > range.high) RaiseOverflow(common, "-");
+  value_.Clear(D::bdtLargeInt);
+  value_.SetAsLargeInt(static_cast<std::int64_t>(result));
+  value_.ConvertTo(common);
 }
 
 namespace {
@@ -219,13 +230,11 @@ void TTesselExprNodeArithmetic::RefuseMostNegative() const {
 }
 
 void TTesselExprNodeArithmetic::Negate() {
-  if (!value_.IsNull() && IsNarrowInteger(value_.DataType())) value_.ConvertTo(D::bdtInteger);
   RefuseMostNegative();
   value_.Negate();
 }
 
 void TTesselExprNodeArithmetic::Abs() {
-  if (!value_.IsNull() && IsNarrowInteger(value_.DataType())) value_.ConvertTo(D::bdtInteger);
   RefuseMostNegative();
   value_.Abs();
 }
@@ -279,16 +288,7 @@ TTesselVariant& TTesselExprNodeArithmetic::EvaluateOperation() {
       for (std::int32_t i = 1; i < ChildCount(); ++i) Combine(Child(i).Evaluate(), NameOf(Operator()));
       break;
     case kNegate: Negate(); break;
-    case kDivide: {
-      const TTesselVariant& divisor = Child(1).Evaluate();
-      // -128 / -1 of two SHORTINTs is 128: the quotient in Integer.
-      if (!value_.IsNull() && !divisor.IsNull() &&
-          IsNarrowInteger(CommonDataType(value_.DataType(), divisor.DataType()))) {
-        value_.ConvertTo(D::bdtInteger);
-      }
-      value_.Divide(divisor);
-      break;
-    }
+    case kDivide: value_.Divide(Child(1).Evaluate()); break;
     case kAbs: Abs(); break;
     case kCeiling: value_.Ceil(); break;
     case kFloor: value_.Floor(); break;
@@ -340,9 +340,8 @@ TTesselFieldType TTesselExprNodeArithmetic::GetFieldType() {
     case kNegate: {
       const F argument = Child(0).GetFieldType();
       const D negated = NegatedIntegerType(FieldTypeToDataType(argument));
-      return WidenedFieldType(negated == FieldTypeToDataType(argument) ? argument : DataTypeToFieldType(negated));
+      return negated == FieldTypeToDataType(argument) ? argument : DataTypeToFieldType(negated);
     }
-    case kAbs: case kMultiply: case kDivide: return WidenedFieldType(TTesselExprNode::GetFieldType());
     case kPower: {
       // As the value type computes it: an integer power only of two
       // integers, a fractional exponent gives a fraction.
@@ -397,7 +396,6 @@ TTesselFieldType TTesselExprNodeArithmetic::SumFieldType() {
     }
     type = CommonFieldType(type, child);
     if (type == F{}) throw ETesselException(kNoCommonType30283);
-    type = WidenedFieldType(type);
   }
   return type;
 }

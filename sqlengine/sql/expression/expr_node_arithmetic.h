@@ -6,11 +6,10 @@
 //     type's "null + x is x" is kept for the SUM accumulator alone), and so
 //     does a null value or number of decimals of ROUND and TRUNCATE (where
 //     the value type raises 30016);
-//   - +, -, *, / and unary - and ABS of integers narrower than 32 bits
-//     (ShortInt, SmallInt, Byte, Word) compute in Integer and give an
-//     Integer, so SHORTINT 127 + 3 is 130; +, - and * between integer
-//     values raise 30122 when the result leaves the range of that type (the
-//     common type, widened so), instead of wrapping;
+//   - +, - and * between integer values raise 30122 when the result leaves
+//     the range of their common type, instead of wrapping, the narrow types
+//     (ShortInt, SmallInt, Byte, Word) included: SHORTINT 127 + 3 is
+//     refused, as a SMALLINT column could not hold it;
 //   - unary - of an unsigned integer gives the signed type of the next
 //     width (value_convert.h: NegatedIntegerType), so a Word column less
 //     40 is negative rather than 65536 less; of a date, the Integer of
@@ -22,8 +21,12 @@
 //     milliseconds (so that b + (a - b) is a again, an integer meeting a
 //     date as days and a time as milliseconds), of a time from a date or
 //     time stamp the time stamp that much earlier; zero and negative
-//     differences included. Any other subtraction is the addition of the
-//     negation, and its errors name "-";
+//     differences included. Of two integers it is their difference in the
+//     type their sum with the negation would have; of a float, currency,
+//     date or text less an integer, the addition of the integer's negation
+//     taken as a LargeInt (the subtrahend's own type cannot always hold
+//     it). Any other subtraction is the addition of the negation, and its
+//     errors name "-";
 //   - a time stamp plus a time is a time stamp (the common type of the
 //     two, a time, would drop the day);
 //   - division of integers truncates (7 / 2 is 3), by zero raises 30128.
@@ -59,6 +62,7 @@ class TTesselExprNodeArithmetic : public TTesselExprNode {
   // Value := Value - the operand of `negation`, a child marked as
   // subtraction.
   void Subtract(TTesselExprNodeArithmetic& negation);
+  void IntegerDifference(const TTesselVariant& subtrahend);
   // Value := the difference of two dates, time stamps or times.
   void DateTimeDifference(const TTesselVariant& subtrahend);
   // The negation node's own value: `operand` negated under its rules.

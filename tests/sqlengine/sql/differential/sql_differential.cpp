@@ -68,6 +68,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -1762,6 +1763,70 @@ bool AnyNumber(const TSweepType& a, const TSweepType& b) {
   return IsNumberFamily(a.family) || IsNumberFamily(b.family);
 }
 
+// An engine error that carries its code ("error 00000" is no code).
+bool CodedError(const std::string& error) {
+  const std::size_t at = error.rfind("Native error: ");
+  if (at == std::string::npos) return false;
+  const std::string code = error.substr(at + 14);
+  return !code.empty() && code.find_first_not_of('0') != std::string::npos &&
+         std::isdigit(static_cast<unsigned char>(code[0])) != 0;
+}
+
+// The range of an integer column type of the sweep, by its name.
+struct TSweepRange {
+  double low;
+  double high;
+};
+
+std::optional<TSweepRange> IntegerRange(const std::string& name) {
+  if (name == "shortint") return TSweepRange{-128, 127};
+  if (name == "byte") return TSweepRange{0, 255};
+  if (name == "smallint") return TSweepRange{-32768, 32767};
+  if (name == "word") return TSweepRange{0, 65535};
+  if (name == "integer") return TSweepRange{-2147483648.0, 2147483647.0};
+  if (name == "cardinal") return TSweepRange{0, 4294967295.0};
+  if (name == "largeint") return TSweepRange{-9223372036854775807.0, 9223372036854775807.0};
+  return std::nullopt;
+}
+
+// The dialect's common type of two integer types (its table is not
+// symmetric: SHORTINT beside WORD is WORD, WORD beside SHORTINT INTEGER),
+// and the type an integer's negation has (an unsigned one's is signed and
+// wider).
+std::string CommonIntegerType(const std::string& first, const std::string& second) {
+  static const std::vector<std::string> names = {"shortint", "smallint", "integer", "largeint",
+                                                 "byte",     "word",     "cardinal"};
+  static const int table[7][7] = {
+      {0, 1, 2, 3, 1, 5, 6}, {1, 1, 2, 3, 1, 5, 6}, {2, 2, 2, 3, 2, 2, 3}, {3, 3, 3, 3, 3, 3, 3},
+      {1, 1, 2, 3, 4, 5, 6}, {2, 2, 2, 3, 5, 5, 6}, {3, 3, 3, 3, 6, 6, 6},
+  };
+  const auto index = [&](const std::string& name) {
+    return static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
+  };
+  return names[table[index(first)][index(second)]];
+}
+
+std::string NegatedIntegerType(const std::string& name) {
+  if (name == "byte") return "smallint";
+  if (name == "word") return "integer";
+  if (name == "cardinal") return "largeint";
+  return name;
+}
+
+// The integer type the dialect computes an operator of integers in: + - *
+// / in the common type (a narrow one too: SHORTINT 127 + 3 of two
+// SHORTINTs leaves it), - in that of the minuend and the negated
+// subtrahend, unary - and ABS in the operand's own. Empty for another
+// operator or type.
+std::string ComputingIntegerType(const TSweepOp& op, const TSweepType& a, const TSweepType& b) {
+  if (a.family != TFamily::kInt || (!op.unary && b.family != TFamily::kInt)) return {};
+  if (op.name == "+" || op.name == "*" || op.name == "/") return CommonIntegerType(a.name, b.name);
+  if (op.name == "-") return CommonIntegerType(a.name, NegatedIntegerType(b.name));
+  if (op.name == "neg") return NegatedIntegerType(a.name);
+  if (op.name == "ABS") return a.name;
+  return {};
+}
+
 // None at present: every class the whole sweep found is mended, and the
 // sample keeps each from coming back.
 const std::vector<TKnownClass>& KnownClasses() {
@@ -1926,11 +1991,19 @@ void TSweep::RunValueCase(const TSweepOp& op, const TSweepType& a, const TSweepT
       // INTEGER beyond 32 bits) and a division by zero; SQLite goes on in
       // floating point or gives NULL. A refusal of values that fit 32 bits
       // is none of these.
-      const bool decided = op.name == "/" || op.name == "%" || op.name == "MOD" ||
-                           std::any_of(lite.rows.begin(), lite.rows.end(), [](const TRow& row) {
-                             const auto* number = std::get_if<TNumber>(&row[1]);
-                             return number != nullptr && std::fabs(number->value) > 2147483647.0;
-                           });
+      // Nor is a narrow integer's result outside its type (the range error
+      // the dialect gives where SQLite widens), with its code.
+      const std::string computing = ComputingIntegerType(op, a, b);
+      const std::optional<TSweepRange> range = IntegerRange(computing);
+      const bool decided =
+          op.name == "/" || op.name == "%" || op.name == "MOD" ||
+          std::any_of(lite.rows.begin(), lite.rows.end(), [&](const TRow& row) {
+            const auto* number = std::get_if<TNumber>(&row[1]);
+            if (number == nullptr) return false;
+            const bool outside = range && CodedError(values.error) &&
+                                 (number->value < range->low || number->value > range->high);
+            return outside || std::fabs(number->value) > 2147483647.0;
+          });
       if (decided) {
         ++figures_.refusals[op.name + " (" + a.name + ", " + b.name + ")"];
       } else {

@@ -421,30 +421,51 @@ TEST_F(ValueCasesTest, FunctionsOfANullOperandAreNull) {
   });
 }
 
-// SHORTINT 127 + 3 raised 30122: + - * / of integers narrower than 32 bits,
-// unary minus and ABS were computed in the narrow type. They compute in
-// Integer, and only a result beyond it is refused.
-TEST_F(ValueCasesTest, NarrowIntegersComputeInInteger) {
+// + - * / of integers narrower than 32 bits, unary minus and ABS stay in
+// the narrow type: a result inside its range is the value, one outside it
+// the range error (SHORTINT 127 + 3 is refused, as a SMALLINT column of
+// PostgreSQL refuses 32767 + 1). A float less a SHORTINT is a float: the
+// subtrahend's negation is not bound to the SHORTINT's range.
+TEST_F(ValueCasesTest, NarrowIntegersStayInTheirType) {
   Both("create table w (h shortint, y byte, s smallint, d word, n shortint, f float)",
        "create table w (h integer, y integer, s integer, d integer, n integer, f real)");
-  for (const char* row : {"127, 255, 32767, 65535, -1, 1.5", "-128, 0, -32768, 0, -1, -0.5", "3, 2, -1, 5, 1, 2.0"}) {
+  for (const char* row : {"3, 2, -1, 5, 1, 2.0", "-60, 100, -100, 300, -1, -0.5", "60, 0, 150, 0, 2, 1.5"}) {
     Both(std::string("insert into w values (") + row + ")");
   }
   ExpectSameRows({
-      {"select h + 3, h + h, h - 3, h * h, h * 3 from w"},
-      {"select y + y, y - 3, y * y, s + s, s - 1, s * s, d + d, d - 65535 from w"},
-      {"select h / n, s / n, y / n, d / n, s / h from w"},
-      {"select -h, -y, -s, -d, abs(h), abs(s) from w"},
-      {"select h + y, y - h, s * y, d + h from w"},
-      {"select f - h, f + y, f * s, h - f from w"},
-      {"select h from w where h + 3 > 127"},
+      {"select h + 3, h + h, h - 3, h * n, h - h from w"},
+      {"select y + y, y - 0, s + s, s - 1, s * s, d + d, d - 0 from w"},
+      {"select h / n, s / n, y / n, s / h from w"},
+      {"select -h, -s, -d, abs(h), abs(s) from w"},
+      {"select h + y, s * y, d + h from w"},
+      {"select h from w where h + h > 100"},
       {"select distinct h + h from w"},
-      {"select h + 3 from w union select y + y from w"},
+      {"select h + 3 from w union select h - 3 from w"},
   });
   Run("select h + 3 as v into r from w");
-  EXPECT_EQ(Engine("select v from r order by v"), (TRows{{"-125"}, {"6"}, {"130"}}));
-  // Past Integer a result is refused, as of two INTEGERs.
-  EXPECT_EQ(RunError("select d * d from w"), 30122);
+  EXPECT_EQ(Engine("select v from r order by v"), (TRows{{"-57"}, {"6"}, {"63"}}));
+
+  // Of two narrow integers (a literal 3 is an INTEGER, and SHORTINT beside
+  // INTEGER computes in INTEGER).
+  Both("create table e (h shortint, y byte, s smallint, d word, n shortint, t shortint, f float)",
+       "create table e (h integer, y integer, s integer, d integer, n integer, t integer, f real)");
+  Both("insert into e values (127, 255, -32768, 65535, -1, 3, 1.5)");
+  Both("insert into e values (-128, 0, 32767, 0, -1, 3, -0.5)");
+  for (const char* sql : {"select h + t from e", "select h + h from e", "select h * t from e", "select y + y from e",
+                          "select y * y from e", "select s - t from e", "select s * s from e", "select d + d from e",
+                          "select -h from e", "select -s from e", "select abs(h) from e", "select abs(s) from e",
+                          "select h + t as v into r2 from e", "select h from e where h + t > 127"}) {
+    EXPECT_EQ(RunError(sql), 30122) << sql;
+  }
+  ExpectSameRows({{"select h + 3, s - 1, d + 1, y * 2 from e"}});
+  // -128 / -1 leaves the SHORTINT: the division's own error.
+  EXPECT_EQ(RunError("select h / n from e"), 30128);
+
+  // The float's type, in the select list and in WHERE, for every SHORTINT.
+  ExpectSameRows({
+      {"select f - h, h - f, f + h, f * h, f - y, f - s from e"},
+      {"select h from e where f - h > 100"},
+  });
 }
 
 // A signed integer compared with an unsigned one failed with 30051
