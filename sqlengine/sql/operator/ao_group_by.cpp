@@ -2,11 +2,13 @@
 #include "sqlengine/sql/operator/ao_group_by.h"
 
 #include <algorithm>
+#include <bit>
 #include <deque>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <optional>
 
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/expression/expr_node_aggregated.h"
@@ -38,11 +40,13 @@ struct TNativePlan {
   D type = D::bdtNone;
 };
 
+// One word a group and aggregate, as each kind uses one of a count, an
+// integer or a double: a group of many small groups is mostly these.
 struct TNative {
-  double real = 0;
-  std::int64_t integer = 0;
-  std::int64_t count = 0;
-  bool any = false;  // a sum has taken a value
+  std::int64_t word = 0;  // the count, the integer, or the bits of the double
+  bool any = false;       // a sum, MIN or MAX has taken a value
+  double Real() const { return std::bit_cast<double>(word); }
+  void SetReal(double value) { word = std::bit_cast<std::int64_t>(value); }
 };
 
 TNativePlan PlanAggregate(TTesselExprNodeAggregated& node, TTesselCursor& cursor) {
@@ -96,31 +100,32 @@ std::int64_t ReadInteger(const std::uint8_t* data, D type) {
 void Feed(const TNativePlan& plan, TNative& native, const std::uint8_t* record) {
   using K = TNativePlan::TKind;
   if (plan.kind == K::kCountStar) {
-    ++native.count;
+    ++native.word;
     return;
   }
   if (GetBit(plan.field_no, record)) return;
   const std::uint8_t* data = record + plan.offset;
   switch (plan.kind) {
     case K::kCount:
-      ++native.count;
+      ++native.word;
       return;
     case K::kSumDouble: {
       double value;
       std::memcpy(&value, data, sizeof value);
-      native.real = native.any ? native.real + value : value;
+      native.SetReal(native.any ? native.Real() + value : value);
       native.any = true;
       return;
     }
     case K::kSumInteger:
-      native.integer += ReadInteger(data, plan.type);
+      native.word += ReadInteger(data, plan.type);
       native.any = true;
       return;
     case K::kMinDouble: case K::kMaxDouble: {
       double value;
       std::memcpy(&value, data, sizeof value);
-      const bool better = plan.kind == K::kMinDouble ? value < native.real : value > native.real;
-      if (!native.any || better) native.real = value;
+      const double kept = native.Real();
+      const bool better = plan.kind == K::kMinDouble ? value < kept : value > kept;
+      if (!native.any || better) native.SetReal(value);
       native.any = true;
       return;
     }
@@ -131,8 +136,8 @@ void Feed(const TNativePlan& plan, TNative& native, const std::uint8_t* record) 
       } else {
         value = ReadInteger(data, plan.type);
       }
-      const bool better = plan.kind == K::kMinInteger ? value < native.integer : value > native.integer;
-      if (!native.any || better) native.integer = value;
+      const bool better = plan.kind == K::kMinInteger ? value < native.word : value > native.word;
+      if (!native.any || better) native.word = value;
       native.any = true;
       return;
     }
@@ -146,29 +151,29 @@ void Finish(const TNativePlan& plan, const TNative& native, TState& state, std::
   using K = TNativePlan::TKind;
   switch (plan.kind) {
     case K::kCountStar: case K::kCount:
-      if (native.count > std::numeric_limits<std::int32_t>::max()) {
+      if (native.word > std::numeric_limits<std::int32_t>::max()) {
         throw ETesselException(kIntegerOverflow30122, {OperatorName(op), "Integer"});
       }
-      state.count = static_cast<std::int32_t>(native.count);
+      state.count = static_cast<std::int32_t>(native.word);
       return;
     case K::kSumDouble: case K::kMinDouble: case K::kMaxDouble:
       if (!native.any) return;
       state.value.Clear(D::bdtDouble);
-      state.value.SetAsDouble(native.real);
+      state.value.SetAsDouble(native.Real());
       return;
     case K::kMinInteger: case K::kMaxInteger:
       if (!native.any) return;
       state.value.Clear(plan.type);
       if (plan.type == D::bdtLargeInt) {
-        state.value.SetAsLargeInt(native.integer);
+        state.value.SetAsLargeInt(native.word);
       } else {
-        state.value.SetAsInteger(static_cast<std::int32_t>(native.integer));
+        state.value.SetAsInteger(static_cast<std::int32_t>(native.word));
       }
       return;
     case K::kSumInteger:
       if (!native.any) return;
       state.value.Clear(D::bdtLargeInt);
-      state.value.SetAsLargeInt(native.integer);
+      state.value.SetAsLargeInt(native.word);
       return;
     default:
       return;
@@ -255,12 +260,13 @@ class TTesselGroupTable {
     shown.resize(this->plans.size());
   }
 
-  std::size_t Count() const { return keys_.Count(); }
+  std::size_t Count() const { return count_; }
   // The group of the key; a new group copies `record` and starts its states.
   std::size_t Find(std::span<const std::uint8_t> key, const std::uint8_t* record, bool& added) {
-    const auto [group, is_new] = keys_.FindOrAdd(key);
+    const auto [group, is_new] = keys_->FindOrAdd(key);
     added = is_new;
     if (is_new) {
+      count_ = group + 1;
       if (group % records_per_chunk_ == 0) {
         chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(records_per_chunk_ * record_size_));
       }
@@ -270,6 +276,9 @@ class TTesselGroupTable {
     }
     return group;
   }
+  // Once every row is in, a group is found by its number only: its key
+  // values are in its record, and the keys' table goes.
+  void ForgetKeys() { keys_.reset(); }
   std::uint8_t* Record(std::size_t group) {
     return chunks_[group / records_per_chunk_].get() + (group % records_per_chunk_) * record_size_;
   }
@@ -289,7 +298,8 @@ class TTesselGroupTable {
   const std::size_t records_per_chunk_;
   std::size_t state_count_ = 0;
   std::size_t native_count_ = 0;
-  TTesselRowSet keys_;
+  std::size_t count_ = 0;  // groups
+  std::optional<TTesselRowSet> keys_{std::in_place};
   std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;  // records_per_chunk_ records each
   std::deque<TState> states_;                            // state_count_ per group
   std::deque<TNative> natives_;                          // native_count_ per group
@@ -384,6 +394,7 @@ void TTesselAOGroupBy::BuildGroups() {
   groups_ = std::make_unique<TTesselGroupTable>(static_cast<std::size_t>(input_cursor_->RecordBufferSize()),
                                                 std::move(plans));
   ScanInput();
+  groups_->ForgetKeys();
   OrderGroups();
 }
 
