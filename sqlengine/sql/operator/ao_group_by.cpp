@@ -41,12 +41,16 @@ struct TNativePlan {
 };
 
 // One word a group and aggregate, as each kind uses one of a count, an
-// integer or a double: a group of many small groups is mostly these.
+// integer or a double, and one bit whether a sum, MIN or MAX has taken a
+// value: a grouping of many small groups is mostly these.
 struct TNative {
-  std::int64_t word = 0;  // the count, the integer, or the bits of the double
-  bool any = false;       // a sum, MIN or MAX has taken a value
+  std::int64_t& word;   // the count, the integer, or the bits of the double
+  std::uint8_t& flags;  // the group's bits, this aggregate's at `mask`
+  std::uint8_t mask;
+  bool Any() const { return (flags & mask) != 0; }
+  void SetAny() const { flags = static_cast<std::uint8_t>(flags | mask); }
   double Real() const { return std::bit_cast<double>(word); }
-  void SetReal(double value) { word = std::bit_cast<std::int64_t>(value); }
+  void SetReal(double value) const { word = std::bit_cast<std::int64_t>(value); }
 };
 
 TNativePlan PlanAggregate(TTesselExprNodeAggregated& node, TTesselCursor& cursor) {
@@ -97,7 +101,7 @@ std::int64_t ReadInteger(const std::uint8_t* data, D type) {
   }
 }
 
-void Feed(const TNativePlan& plan, TNative& native, const std::uint8_t* record) {
+void Feed(const TNativePlan& plan, const TNative& native, const std::uint8_t* record) {
   using K = TNativePlan::TKind;
   if (plan.kind == K::kCountStar) {
     ++native.word;
@@ -112,21 +116,21 @@ void Feed(const TNativePlan& plan, TNative& native, const std::uint8_t* record) 
     case K::kSumDouble: {
       double value;
       std::memcpy(&value, data, sizeof value);
-      native.SetReal(native.any ? native.Real() + value : value);
-      native.any = true;
+      native.SetReal(native.Any() ? native.Real() + value : value);
+      native.SetAny();
       return;
     }
     case K::kSumInteger:
       native.word += ReadInteger(data, plan.type);
-      native.any = true;
+      native.SetAny();
       return;
     case K::kMinDouble: case K::kMaxDouble: {
       double value;
       std::memcpy(&value, data, sizeof value);
       const double kept = native.Real();
       const bool better = plan.kind == K::kMinDouble ? value < kept : value > kept;
-      if (!native.any || better) native.SetReal(value);
-      native.any = true;
+      if (!native.Any() || better) native.SetReal(value);
+      native.SetAny();
       return;
     }
     case K::kMinInteger: case K::kMaxInteger: {
@@ -137,8 +141,8 @@ void Feed(const TNativePlan& plan, TNative& native, const std::uint8_t* record) 
         value = ReadInteger(data, plan.type);
       }
       const bool better = plan.kind == K::kMinInteger ? value < native.word : value > native.word;
-      if (!native.any || better) native.word = value;
-      native.any = true;
+      if (!native.Any() || better) native.word = value;
+      native.SetAny();
       return;
     }
     default:
@@ -157,12 +161,12 @@ void Finish(const TNativePlan& plan, const TNative& native, TState& state, std::
       state.count = static_cast<std::int32_t>(native.word);
       return;
     case K::kSumDouble: case K::kMinDouble: case K::kMaxDouble:
-      if (!native.any) return;
+      if (!native.Any()) return;
       state.value.Clear(D::bdtDouble);
       state.value.SetAsDouble(native.Real());
       return;
     case K::kMinInteger: case K::kMaxInteger:
-      if (!native.any) return;
+      if (!native.Any()) return;
       state.value.Clear(plan.type);
       if (plan.type == D::bdtLargeInt) {
         state.value.SetAsLargeInt(native.word);
@@ -171,7 +175,7 @@ void Finish(const TNativePlan& plan, const TNative& native, TState& state, std::
       }
       return;
     case K::kSumInteger:
-      if (!native.any) return;
+      if (!native.Any()) return;
       state.value.Clear(D::bdtLargeInt);
       state.value.SetAsLargeInt(native.word);
       return;
@@ -257,6 +261,7 @@ class TTesselGroupTable {
       const bool tree = plan.kind == TNativePlan::TKind::kTree;
       slots.push_back(tree ? state_count_++ : native_count_++);
     }
+    flag_bytes_ = (native_count_ + 7) / 8;
     shown.resize(this->plans.size());
   }
 
@@ -272,7 +277,8 @@ class TTesselGroupTable {
       }
       std::memcpy(Record(group), record, record_size_);
       states_.resize(states_.size() + state_count_);
-      natives_.resize(natives_.size() + native_count_);
+      words_.resize(words_.size() + native_count_);
+      flags_.resize(flags_.size() + flag_bytes_);
     }
     return group;
   }
@@ -285,7 +291,10 @@ class TTesselGroupTable {
   // The state of a tree-fed aggregate, by its slot.
   TState& State(std::size_t group, std::size_t slot) { return states_[group * state_count_ + slot]; }
   // The scan's own result of another, by its slot.
-  TNative& Native(std::size_t group, std::size_t slot) { return natives_[group * native_count_ + slot]; }
+  TNative Native(std::size_t group, std::size_t slot) {
+    return TNative{words_[group * native_count_ + slot], flags_[group * flag_bytes_ + slot / 8],
+                   static_cast<std::uint8_t>(1u << (slot % 8))};
+  }
 
   const std::vector<TNativePlan> plans;  // per aggregate
   std::vector<std::size_t> slots;        // per aggregate, its slot among the states or the natives
@@ -298,11 +307,13 @@ class TTesselGroupTable {
   const std::size_t records_per_chunk_;
   std::size_t state_count_ = 0;
   std::size_t native_count_ = 0;
+  std::size_t flag_bytes_ = 0;  // a bit per native aggregate
   std::size_t count_ = 0;  // groups
   std::optional<TTesselRowSet> keys_{std::in_place};
   std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;  // records_per_chunk_ records each
   std::deque<TState> states_;                            // state_count_ per group
-  std::deque<TNative> natives_;                          // native_count_ per group
+  std::deque<std::int64_t> words_;                       // native_count_ per group
+  std::deque<std::uint8_t> flags_;                       // flag_bytes_ per group
 };
 
 TTesselAOGroupBy::TTesselAOGroupBy(std::unique_ptr<TTesselAO> input, const TTesselFields* group_fields)
