@@ -2,11 +2,13 @@
 #include "sqlengine/sql/operator/ao_group_by.h"
 
 #include <algorithm>
+#include <bit>
 #include <deque>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <optional>
 
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/expression/expr_node_aggregated.h"
@@ -38,11 +40,17 @@ struct TNativePlan {
   D type = D::bdtNone;
 };
 
+// One word a group and aggregate, as each kind uses one of a count, an
+// integer or a double, and one bit whether a sum, MIN or MAX has taken a
+// value: a grouping of many small groups is mostly these.
 struct TNative {
-  double real = 0;
-  std::int64_t integer = 0;
-  std::int64_t count = 0;
-  bool any = false;  // a sum has taken a value
+  std::int64_t& word;   // the count, the integer, or the bits of the double
+  std::uint8_t& flags;  // the group's bits, this aggregate's at `mask`
+  std::uint8_t mask;
+  bool Any() const { return (flags & mask) != 0; }
+  void SetAny() const { flags = static_cast<std::uint8_t>(flags | mask); }
+  double Real() const { return std::bit_cast<double>(word); }
+  void SetReal(double value) const { word = std::bit_cast<std::int64_t>(value); }
 };
 
 TNativePlan PlanAggregate(TTesselExprNodeAggregated& node, TTesselCursor& cursor) {
@@ -93,35 +101,36 @@ std::int64_t ReadInteger(const std::uint8_t* data, D type) {
   }
 }
 
-void Feed(const TNativePlan& plan, TNative& native, const std::uint8_t* record) {
+void Feed(const TNativePlan& plan, const TNative& native, const std::uint8_t* record) {
   using K = TNativePlan::TKind;
   if (plan.kind == K::kCountStar) {
-    ++native.count;
+    ++native.word;
     return;
   }
   if (GetBit(plan.field_no, record)) return;
   const std::uint8_t* data = record + plan.offset;
   switch (plan.kind) {
     case K::kCount:
-      ++native.count;
+      ++native.word;
       return;
     case K::kSumDouble: {
       double value;
       std::memcpy(&value, data, sizeof value);
-      native.real = native.any ? native.real + value : value;
-      native.any = true;
+      native.SetReal(native.Any() ? native.Real() + value : value);
+      native.SetAny();
       return;
     }
     case K::kSumInteger:
-      native.integer += ReadInteger(data, plan.type);
-      native.any = true;
+      native.word += ReadInteger(data, plan.type);
+      native.SetAny();
       return;
     case K::kMinDouble: case K::kMaxDouble: {
       double value;
       std::memcpy(&value, data, sizeof value);
-      const bool better = plan.kind == K::kMinDouble ? value < native.real : value > native.real;
-      if (!native.any || better) native.real = value;
-      native.any = true;
+      const double kept = native.Real();
+      const bool better = plan.kind == K::kMinDouble ? value < kept : value > kept;
+      if (!native.Any() || better) native.SetReal(value);
+      native.SetAny();
       return;
     }
     case K::kMinInteger: case K::kMaxInteger: {
@@ -131,9 +140,9 @@ void Feed(const TNativePlan& plan, TNative& native, const std::uint8_t* record) 
       } else {
         value = ReadInteger(data, plan.type);
       }
-      const bool better = plan.kind == K::kMinInteger ? value < native.integer : value > native.integer;
-      if (!native.any || better) native.integer = value;
-      native.any = true;
+      const bool better = plan.kind == K::kMinInteger ? value < native.word : value > native.word;
+      if (!native.Any() || better) native.word = value;
+      native.SetAny();
       return;
     }
     default:
@@ -146,29 +155,29 @@ void Finish(const TNativePlan& plan, const TNative& native, TState& state, std::
   using K = TNativePlan::TKind;
   switch (plan.kind) {
     case K::kCountStar: case K::kCount:
-      if (native.count > std::numeric_limits<std::int32_t>::max()) {
+      if (native.word > std::numeric_limits<std::int32_t>::max()) {
         throw ETesselException(kIntegerOverflow30122, {OperatorName(op), "Integer"});
       }
-      state.count = static_cast<std::int32_t>(native.count);
+      state.count = static_cast<std::int32_t>(native.word);
       return;
     case K::kSumDouble: case K::kMinDouble: case K::kMaxDouble:
-      if (!native.any) return;
+      if (!native.Any()) return;
       state.value.Clear(D::bdtDouble);
-      state.value.SetAsDouble(native.real);
+      state.value.SetAsDouble(native.Real());
       return;
     case K::kMinInteger: case K::kMaxInteger:
-      if (!native.any) return;
+      if (!native.Any()) return;
       state.value.Clear(plan.type);
       if (plan.type == D::bdtLargeInt) {
-        state.value.SetAsLargeInt(native.integer);
+        state.value.SetAsLargeInt(native.word);
       } else {
-        state.value.SetAsInteger(static_cast<std::int32_t>(native.integer));
+        state.value.SetAsInteger(static_cast<std::int32_t>(native.word));
       }
       return;
     case K::kSumInteger:
-      if (!native.any) return;
+      if (!native.Any()) return;
       state.value.Clear(D::bdtLargeInt);
-      state.value.SetAsLargeInt(native.integer);
+      state.value.SetAsLargeInt(native.word);
       return;
     default:
       return;
@@ -252,31 +261,40 @@ class TTesselGroupTable {
       const bool tree = plan.kind == TNativePlan::TKind::kTree;
       slots.push_back(tree ? state_count_++ : native_count_++);
     }
+    flag_bytes_ = (native_count_ + 7) / 8;
     shown.resize(this->plans.size());
   }
 
-  std::size_t Count() const { return keys_.Count(); }
+  std::size_t Count() const { return count_; }
   // The group of the key; a new group copies `record` and starts its states.
   std::size_t Find(std::span<const std::uint8_t> key, const std::uint8_t* record, bool& added) {
-    const auto [group, is_new] = keys_.FindOrAdd(key);
+    const auto [group, is_new] = keys_->FindOrAdd(key);
     added = is_new;
     if (is_new) {
+      count_ = group + 1;
       if (group % records_per_chunk_ == 0) {
         chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(records_per_chunk_ * record_size_));
       }
       std::memcpy(Record(group), record, record_size_);
       states_.resize(states_.size() + state_count_);
-      natives_.resize(natives_.size() + native_count_);
+      words_.resize(words_.size() + native_count_);
+      flags_.resize(flags_.size() + flag_bytes_);
     }
     return group;
   }
+  // Once every row is in, a group is found by its number only: its key
+  // values are in its record, and the keys' table goes.
+  void ForgetKeys() { keys_.reset(); }
   std::uint8_t* Record(std::size_t group) {
     return chunks_[group / records_per_chunk_].get() + (group % records_per_chunk_) * record_size_;
   }
   // The state of a tree-fed aggregate, by its slot.
   TState& State(std::size_t group, std::size_t slot) { return states_[group * state_count_ + slot]; }
   // The scan's own result of another, by its slot.
-  TNative& Native(std::size_t group, std::size_t slot) { return natives_[group * native_count_ + slot]; }
+  TNative Native(std::size_t group, std::size_t slot) {
+    return TNative{words_[group * native_count_ + slot], flags_[group * flag_bytes_ + slot / 8],
+                   static_cast<std::uint8_t>(1u << (slot % 8))};
+  }
 
   const std::vector<TNativePlan> plans;  // per aggregate
   std::vector<std::size_t> slots;        // per aggregate, its slot among the states or the natives
@@ -289,10 +307,13 @@ class TTesselGroupTable {
   const std::size_t records_per_chunk_;
   std::size_t state_count_ = 0;
   std::size_t native_count_ = 0;
-  TTesselRowSet keys_;
+  std::size_t flag_bytes_ = 0;  // a bit per native aggregate
+  std::size_t count_ = 0;  // groups
+  std::optional<TTesselRowSet> keys_{std::in_place};
   std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;  // records_per_chunk_ records each
   std::deque<TState> states_;                            // state_count_ per group
-  std::deque<TNative> natives_;                          // native_count_ per group
+  std::deque<std::int64_t> words_;                       // native_count_ per group
+  std::deque<std::uint8_t> flags_;                       // flag_bytes_ per group
 };
 
 TTesselAOGroupBy::TTesselAOGroupBy(std::unique_ptr<TTesselAO> input, const TTesselFields* group_fields)
@@ -384,6 +405,7 @@ void TTesselAOGroupBy::BuildGroups() {
   groups_ = std::make_unique<TTesselGroupTable>(static_cast<std::size_t>(input_cursor_->RecordBufferSize()),
                                                 std::move(plans));
   ScanInput();
+  groups_->ForgetKeys();
   OrderGroups();
 }
 

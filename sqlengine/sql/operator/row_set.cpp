@@ -98,7 +98,7 @@ void TTesselRowSet::Grow() {
 }
 
 std::size_t TTesselRowSet::Find(std::span<const std::uint8_t> key) const {
-  const std::uint64_t hash = HashBytes(key);
+  const auto hash = static_cast<std::uint32_t>(HashBytes(key));
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = hash & mask; slots_[slot] != kEmptySlot; slot = (slot + 1) & mask) {
     const std::size_t number = slots_[slot] - 1;
@@ -112,7 +112,7 @@ std::size_t TTesselRowSet::Find(std::span<const std::uint8_t> key) const {
 }
 
 std::pair<std::size_t, bool> TTesselRowSet::FindOrAdd(std::span<const std::uint8_t> key) {
-  const std::uint64_t hash = HashBytes(key);
+  const auto hash = static_cast<std::uint32_t>(HashBytes(key));
   const std::size_t mask = slots_.size() - 1;
   std::size_t slot = hash & mask;
   while (slots_[slot] != kEmptySlot) {
@@ -125,7 +125,7 @@ std::pair<std::size_t, bool> TTesselRowSet::FindOrAdd(std::span<const std::uint8
     slot = (slot + 1) & mask;
   }
   const std::size_t number = keys_.size();
-  keys_.push_back(TKey{Store(key), key.size(), hash});
+  keys_.push_back(TKey{Store(key), static_cast<std::uint32_t>(key.size()), hash});
   slots_[slot] = static_cast<std::uint32_t>(number + 1);
   // Kept at most half full, so probes stay short.
   if (keys_.size() * 2 > slots_.size()) Grow();

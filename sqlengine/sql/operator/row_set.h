@@ -41,10 +41,13 @@ class TTesselRowSet {
   static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
  private:
+  // Sixteen bytes a key: a set may hold a key for every row of a table.
+  // The hash's low half chooses the slot (the slots are numbered in 32
+  // bits) and sorts out most unequal keys before their bytes are compared.
   struct TKey {
     const std::uint8_t* data;  // in chunks_
-    std::size_t size;
-    std::uint64_t hash;
+    std::uint32_t size;        // a key is at most a record's values
+    std::uint32_t hash;
   };
   static constexpr std::size_t kChunkSize = 64 * 1024;     // the largest chunk
   static constexpr std::size_t kFirstChunkSize = 256;

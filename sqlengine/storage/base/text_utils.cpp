@@ -1,9 +1,11 @@
 // LIKE matching, the table-name hash and the byte encodings of text_utils.h.
 #include "sqlengine/storage/base/text_utils.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "platform/text/format_settings.h"
 #include "platform/text/text_case.h"
 #include "sqlengine/storage/base/string_format.h"
 
@@ -112,8 +114,23 @@ bool MatchLikePatternWide(std::u16string_view text, std::u16string_view pattern,
 
 std::uint32_t TableNameHash(std::string_view name) {
   if (name.empty()) return 0;
-  const std::string upper = AnsiUpperCase(name);
-  return Crc32(0, upper.data(), static_cast<std::int64_t>(upper.size()));
+  const std::uint8_t* upper_table = CodePageUpperTable(FormatSettings().ansi_code_page);
+  if (upper_table == nullptr) {
+    const std::string upper = AnsiUpperCase(name);
+    return Crc32(0, upper.data(), static_cast<std::int64_t>(upper.size()));
+  }
+  // Every table open and every temporary result hashes a name: a code page
+  // of one byte a character is folded piece by piece on the stack, the CRC
+  // of the pieces being the CRC of the whole.
+  constexpr std::size_t kPiece = 64;
+  std::uint8_t piece[kPiece];
+  std::uint32_t crc = 0;
+  for (std::size_t start = 0; start < name.size(); start += kPiece) {
+    const std::size_t length = std::min(kPiece, name.size() - start);
+    for (std::size_t i = 0; i < length; ++i) piece[i] = upper_table[static_cast<std::uint8_t>(name[start + i])];
+    crc = Crc32(crc, piece, static_cast<std::int64_t>(length));
+  }
+  return crc;
 }
 
 TTesselMemoryPtr HexToBinary(std::string_view text) { return DecodeToBlock(text, kHexFormat); }

@@ -12,7 +12,8 @@ std::string TTesselTemporaryDatabaseData::NewTableName() {
   TTesselDatabaseAccess access(*this, false);
   std::string name;
   do {
-    name = AppendRandomNumber(kTableNamePrefix);
+    name = kTableNamePrefix;
+    name += std::to_string(next_table_number_.fetch_add(1, std::memory_order_relaxed));
   } while (FindTableByName(name) != nullptr);
   return name;
 }

@@ -7,6 +7,8 @@
 #ifndef MIROL_SQLENGINE_STORAGE_TEMPORARY_DATABASE_H
 #define MIROL_SQLENGINE_STORAGE_TEMPORARY_DATABASE_H
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "sqlengine/storage/database/database_objects.h"
@@ -23,6 +25,12 @@ class TTesselTemporaryDatabaseData : public TTesselDatabaseData {
   TTesselTableData* CreateTableData(TTesselCursor& cursor) override;
   // A generated name that no table of the database has.
   std::string NewTableName() override;
+
+ private:
+  // Names are numbered, not drawn: a statement makes one table or more, and
+  // a drawn number took a lock and a generator each time. A number already
+  // taken (a name given by hand) is passed over.
+  std::atomic<std::uint64_t> next_table_number_{1};
 };
 
 #endif  // MIROL_SQLENGINE_STORAGE_TEMPORARY_DATABASE_H

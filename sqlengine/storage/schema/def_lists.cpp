@@ -86,14 +86,24 @@ TTesselMetaObjectDef* TTesselMetaObjectDefs::FindByID(std::int32_t id) const {
 void TTesselMetaObjectDefs::Assign(const TTesselMetaObjectDefs& source) {
   if (&source == this) return;
   Clear();
+  items_.reserve(static_cast<std::size_t>(source.GetCount()));
   // A set of the names copied, not a scan of them per definition: a wide
-  // join's result has thousands of columns.
-  TTesselNameSet names(static_cast<std::size_t>(source.GetCount()));
+  // join's result has thousands of columns. A few names (every table open
+  // copies its columns) are compared in place, with no set to build.
+  constexpr std::int32_t kFewNames = 16;
+  const bool few = source.GetCount() <= kFewNames;
+  TTesselNameSet names(few ? 0 : static_cast<std::size_t>(source.GetCount()));
   for (std::int32_t i = 0; i < source.GetCount(); ++i) {
     const TTesselMetaObjectDef& def = source.GetItem(i);
-    if (!names.Insert(def.Name()).second) {
-      throw ETesselException(kDuplicateName10424, {def.Name()});
+    bool duplicate = false;
+    if (few) {
+      for (std::int32_t before = 0; before < i && !duplicate; ++before) {
+        duplicate = AnsiSameText(source.GetItem(before).Name(), def.Name());
+      }
+    } else {
+      duplicate = !names.Insert(def.Name()).second;
     }
+    if (duplicate) throw ETesselException(kDuplicateName10424, {def.Name()});
     InternalAddCreated().Assign(def);
   }
 }

@@ -82,6 +82,8 @@ TTesselTableData::~TTesselTableData() { NoteTableDefinitionsChanged(); }
 
 void TTesselTableData::SetName(std::string_view name) {
   NoteTableDefinitionsChanged();
+  // A new table is named by its database and again by its creation.
+  if (name_ == name && (name_hash_ != 0 || name_.empty())) return;
   name_.assign(name);
   name_hash_ = TableNameHash(name_);
 }
