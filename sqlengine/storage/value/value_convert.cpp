@@ -708,7 +708,8 @@ TTesselMemoryPtr ConvertValueToDataType(const void* source, TTesselDataType sour
   return block;
 }
 
-void CheckNumberAsDateTime(TTesselDataType source, TTesselDataType target, const void* stored) {
+void CheckNumberAsDateTime(TTesselDataType source, TTesselDataType target, const void* stored,
+                           std::string_view name) {
   if (!IsNumericDataType(source)) return;
   std::int32_t number = 0;
   if (target == D::bdtDate || target == D::bdtTimeStamp) {
@@ -720,7 +721,8 @@ void CheckNumberAsDateTime(TTesselDataType source, TTesselDataType target, const
   } else {
     return;
   }
-  throw ETesselException(kArithmeticFailed30125, {"CAST", EArithmeticError(TArithmeticErrorKind::kRangeError).what()});
+  throw ETesselException(kArithmeticFailed30125,
+                         {std::string(name), EArithmeticError(TArithmeticErrorKind::kRangeError).what()});
 }
 
 long double ReadExtended(const void* ten_bytes) {

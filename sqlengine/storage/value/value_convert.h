@@ -119,15 +119,16 @@ TTesselMemoryPtr ConvertValueToDataType(const void* source, TTesselDataType sour
                                         std::int64_t source_size = -1);
 
 // A number stored as a date, a time stamp or a time (into a column, by
-// CAST) must be a day of the calendar (01.01.0001 - 31.12.9999) or a
+// CAST, as ISNULL's replacement) must be a day of the calendar (01.01.0001 - 31.12.9999) or a
 // moment of one day: the conversion itself takes any 32-bit day number or
 // millisecond count (comparisons rely on it), which would store a date
 // that prints as 0000-00-00 or a time stamp no later read can decode.
 // `stored` holds the converted value in `target`'s stored form; a source
 // that is no number, and a target that is no date or time, pass. Raises
-// 30125 "Arithmetic error in operator 'CAST': Range check error", the
+// 30125 "Arithmetic error in operator '<name>': Range check error", the
 // range error of date arithmetic.
-void CheckNumberAsDateTime(TTesselDataType source, TTesselDataType target, const void* stored);
+void CheckNumberAsDateTime(TTesselDataType source, TTesselDataType target, const void* stored,
+                           std::string_view name = "CAST");
 
 // The 10-byte extended form, to and from a long double (which holds the x87
 // 80-bit format on this platform).

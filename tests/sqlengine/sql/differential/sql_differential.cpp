@@ -1827,6 +1827,30 @@ std::string ComputingIntegerType(const TSweepOp& op, const TSweepType& a, const 
   return {};
 }
 
+// Whether a column of type a holds every value of type b that the sweep
+// stores, so that converting b's values to a (a set operation's second
+// member, ISNULL's replacement) must not be refused.
+bool Holds(const TSweepType& a, const TSweepType& b) {
+  if (a.name == b.name || a.family == TFamily::kText) return true;
+  if (a.family == TFamily::kInt && b.family == TFamily::kInt) {
+    const TSweepRange x = *IntegerRange(a.name);
+    const TSweepRange y = *IntegerRange(b.name);
+    return x.low <= y.low && y.high <= x.high;
+  }
+  if (a.family == TFamily::kFloat) return IsNumberFamily(b.family);
+  if (a.family == TFamily::kCurrency) return b.family == TFamily::kInt && b.name != "largeint";
+  const auto day = [](const TSweepType& type) {
+    return type.family == TFamily::kDate || type.family == TFamily::kTimeStamp;
+  };
+  return day(a) && day(b);
+}
+
+// SQLite's form of b's value converted to a's number type, as the dialect
+// converts it (a floating value into an integer is truncated toward zero).
+std::string LiteConverted(const std::string& b, const TSweepType& a) {
+  return "cast(" + b + (a.family == TFamily::kInt ? " as integer)" : " as real)");
+}
+
 // None at present: every class the whole sweep found is mended, and the
 // sample keeps each from coming back.
 const std::vector<TKnownClass>& KnownClasses() {
@@ -1973,11 +1997,15 @@ void TSweep::RunValueCase(const TSweepOp& op, const TSweepType& a, const TSweepT
   const TResult values = Engine(base);
   if (LiteSays(op, a, b) && lite_table_) {
     ++figures_.lite_compared;
-    TResult lite = lite_.Query("select id, " + Fill(op.lite, "a", "b", b.lite) + " from p");
+    // ISNULL's replacement takes the first argument's type.
+    const bool replaced = op.name == "ISNULL" && IsNumberFamily(a.family);
+    const std::string lite_b = replaced ? LiteConverted("b", a) : "b";
+    TResult lite = lite_.Query("select id, " + Fill(op.lite, "a", lite_b, b.lite) + " from p");
     const auto single_or_integer = [](const TSweepType& type) {
       return type.name == "single" || type.family == TFamily::kInt;
     };
-    if ((a.name == "single" || b.name == "single") && single_or_integer(a) && (op.unary || single_or_integer(b))) {
+    if (((a.name == "single" || b.name == "single") && single_or_integer(a) && (op.unary || single_or_integer(b))) ||
+        (replaced && a.name == "single")) {
       // The dialect computes with a SINGLE in its own precision, beside an
       // integer; beside a wider floating type or a currency, in that type.
       for (TRow& row : lite.rows) {
@@ -1992,11 +2020,13 @@ void TSweep::RunValueCase(const TSweepOp& op, const TSweepType& a, const TSweepT
       // floating point or gives NULL. A refusal of values that fit 32 bits
       // is none of these.
       // Nor is a narrow integer's result outside its type (the range error
-      // the dialect gives where SQLite widens), with its code.
+      // the dialect gives where SQLite widens), nor a replacement of ISNULL
+      // the first argument's type cannot hold; each with its code.
       const std::string computing = ComputingIntegerType(op, a, b);
       const std::optional<TSweepRange> range = IntegerRange(computing);
       const bool decided =
           op.name == "/" || op.name == "%" || op.name == "MOD" ||
+          (replaced && !Holds(a, b) && CodedError(values.error)) ||
           std::any_of(lite.rows.begin(), lite.rows.end(), [&](const TRow& row) {
             const auto* number = std::get_if<TNumber>(&row[1]);
             if (number == nullptr) return false;
@@ -2036,6 +2066,13 @@ void TSweep::RunValueCase(const TSweepOp& op, const TSweepType& a, const TSweepT
   if ((a.family == TFamily::kTime || b.family == TFamily::kTime) && (AnyNumber(a, b) || a.family != b.family)) {
     keys_comparable = false;
   }
+  // ISNULL's replacement takes the first argument's type: a date made a
+  // time stamp has no time, apart from a time stamp's midnight that reads
+  // alike; a time made a date or time stamp has no day, which orders
+  // first and reads here as 30.12.1899.
+  const bool replaced_day = op.name == "ISNULL" && (a.family == TFamily::kDate || a.family == TFamily::kTimeStamp);
+  if (replaced_day && a.family == TFamily::kTimeStamp && b.family == TFamily::kDate) keys_comparable = false;
+  const bool text_order = !(replaced_day && b.family == TFamily::kTime);
   SweepExec("drop table r");
   SweepExec("drop table u");
   const std::string into = "select id, " + e + " as v into r from p";
@@ -2065,7 +2102,7 @@ void TSweep::RunValueCase(const TSweepOp& op, const TSweepType& a, const TSweepT
   {
     const TResult ordered = Engine(order);
     bool sorted = !ordered.failed;
-    for (std::size_t row = 1; sorted && row < ordered.rows.size(); ++row) {
+    for (std::size_t row = 1; sorted && text_order && row < ordered.rows.size(); ++row) {
       sorted = InOrder(ordered.rows[row - 1][0], ordered.rows[row][0]);
     }
     if (!sorted) {
