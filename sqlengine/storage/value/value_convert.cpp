@@ -8,7 +8,6 @@
 // lie at an odd address.
 #include "sqlengine/storage/value/value_convert.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -579,34 +578,6 @@ TTesselDataType NegatedIntegerType(TTesselDataType type) {
     case D::bdtCardinal: return D::bdtLargeInt;
     case D::bdtDate: return D::bdtInteger;
     default: return type;
-  }
-}
-
-namespace {
-
-int SignedRank(D type) {
-  switch (type) {
-    case D::bdtShortInt: return 1;
-    case D::bdtSmallInt: case D::bdtByte: return 2;
-    case D::bdtInteger: case D::bdtWord: return 3;
-    default: return 4;  // LargeInt, Cardinal
-  }
-}
-
-bool IsUnsignedInteger(D type) { return type == D::bdtByte || type == D::bdtWord || type == D::bdtCardinal; }
-
-}  // namespace
-
-TTesselDataType IntegerTypeHoldingBoth(TTesselDataType first, TTesselDataType second) {
-  if (first == second) return first;
-  if (IsUnsignedInteger(first) && IsUnsignedInteger(second)) {
-    return static_cast<std::uint8_t>(first) > static_cast<std::uint8_t>(second) ? first : second;
-  }
-  switch (std::max(SignedRank(first), SignedRank(second))) {
-    case 1: return D::bdtShortInt;
-    case 2: return D::bdtSmallInt;
-    case 3: return D::bdtInteger;
-    default: return D::bdtLargeInt;
   }
 }
 

@@ -2191,12 +2191,15 @@ void TSweep::RunConditionCase(const TSweepOp& op, const TSweepType& a, const TSw
   Check("where not", negated, Engine(negated), rest, false);
 }
 
-// The columns a and b of two types as the members of a set operation: the
-// result's column holds both members' values. Checked against SQLite for
-// two numbers (a SINGLE beside an integer computes in its own precision;
-// a LARGEINT beside a floating type or a currency is left out, its values
-// lying beyond a double's 53 bits), and for every pair against the
-// engine's own select lists: UNION ALL gives every value of both.
+// The columns a and b of two types as the members of a set operation:
+// the result's column has a's type, b's values converted to it. Checked
+// against SQLite for two numbers, b cast there to a's kind as the dialect
+// converts it for UNION (a SINGLE column rounds to its precision), and b
+// as it stands for INTERSECT and EXCEPT, which match a's rows by value;
+// for every pair, UNION ALL against the engine's own select lists. A
+// refusal with its code is the dialect's where a's type does not hold
+// every value of b's (a WORD's 65535 under a SMALLINT, a text under a
+// number), a mismatch where it does.
 void TSweep::RunColumnPairCase(const TSweepType& a, const TSweepType& b) {
   static const TSweepOp pair_op{"column pair", false, false, "", ""};
   op_ = &pair_op;
@@ -2204,45 +2207,40 @@ void TSweep::RunColumnPairCase(const TSweepType& a, const TSweepType& b) {
   b_ = &b;
   ++figures_.cases;
   const bool numbers = IsNumberFamily(a.family) && IsNumberFamily(b.family) && lite_table_;
-  const auto wide_integer = [](const TSweepType& x, const TSweepType& y) {
-    return x.name == "largeint" && y.family != TFamily::kInt;
-  };
-  const auto single_or_integer = [](const TSweepType& type) {
-    return type.name == "single" || type.family == TFamily::kInt;
-  };
-  const bool in_single = (a.name == "single" || b.name == "single") && single_or_integer(a) && single_or_integer(b);
-  // A date, time or time stamp meets no number, Boolean or text in one
-  // column (a number is no day, a text no date), nor a Boolean a currency:
-  // the dialect refuses such a pair.
-  const auto calendar = [](const TSweepType& type) {
-    return type.family == TFamily::kDate || type.family == TFamily::kTime || type.family == TFamily::kTimeStamp;
-  };
-  const bool no_common_type =
-      a.family != b.family && (calendar(a) || calendar(b) || a.family == TFamily::kBool || b.family == TFamily::kBool);
   for (const char* operation : {"union", "union all", "intersect", "except"}) {
     const std::string statement = std::string("select a from p ") + operation + " select b from p";
     const TResult got = Engine(statement);
-    if (got.failed && no_common_type) {
-      ++figures_.refusals[std::string(operation) + " (" + a.name + ", " + b.name + ")"];
+    if (got.failed) {
+      // INTERSECT and EXCEPT match the members' values in their common
+      // type, which must hold both.
+      const bool matched = std::string(operation) == "intersect" || std::string(operation) == "except";
+      if (CodedError(got.error) && (!Holds(a, b) || (matched && !Holds(b, a)))) {
+        ++figures_.refusals[std::string(operation) + " (" + a.name + ", " + b.name + ")"];
+      } else {
+        Note("column pair", statement, "error: " + got.error);
+      }
       continue;
     }
-    if (numbers && !wide_integer(a, b) && !wide_integer(b, a)) {
+    if (numbers) {
       ++figures_.lite_compared;
-      TResult lite = lite_.Query(statement);
+      // UNION gives b's values as a's type holds them; INTERSECT and EXCEPT
+      // give a's rows, matched by value against b's.
+      const bool unite = std::string(operation).rfind("union", 0) == 0;
+      TResult lite = lite_.Query(std::string("select a from p ") + operation + " select " +
+                                 (unite ? LiteConverted("b", a) : std::string("b")) + " from p");
       for (TRow& row : lite.rows) {
-        if (auto* number = std::get_if<TNumber>(&row[0]); in_single && number != nullptr) {
+        if (auto* number = std::get_if<TNumber>(&row[0]); a.name == "single" && number != nullptr) {
           number->value = static_cast<double>(static_cast<float>(number->value));
           number->integer = false;
         }
       }
-      // SQLite keeps 1 and 1.0 apart in no set operation either, but gives
-      // the first member's form: compared by value.
+      // SQLite gives 1 and 1.0 as the members wrote them: compared by value.
       Check("column pair vs SQLite", statement, got, lite.rows, false);
     } else if (std::string(operation) == "union all") {
       const TResult left = Engine("select a from p");
       const TResult right = Engine("select b from p");
-      if (left.failed || right.failed || got.failed) {
-        Note("column pair", statement, "error: " + (got.failed ? got.error : left.error + right.error));
+      if (left.failed || right.failed) {
+        Note("column pair", statement, "error: " + left.error + right.error);
         continue;
       }
       // Same multiset of values wherever a member's value keeps its kind

@@ -601,33 +601,38 @@ TEST_F(ValueCasesTest, ALongInListAnswersAsAShortOne) {
   });
 }
 
-// A set operation typed its columns as the left member's: a FLOAT 1.5
-// under an INTEGER became 1, and a WORD 65535 under a SMALLINT failed with
-// 30051. The column holds both members' values.
-TEST_F(ValueCasesTest, SetOperationsHoldBothMembersValues) {
-  Both("create table m (k integer, f float, h shortint, w word, c cardinal, s varchar(2))",
+// A set operation's columns take the first member's types: the second
+// member's values are converted to them as a stored column would convert
+// them (a FLOAT under an INTEGER truncated toward zero, an INTEGER under a
+// text its text), and one the type cannot hold (a WORD 65535 under a
+// SMALLINT) is refused with the conversion's error, never given wrong.
+TEST_F(ValueCasesTest, SetOperationsTakeTheFirstMembersTypes) {
+  Both("create table m (k integer, f float, h smallint, w word, c cardinal, s varchar(2))",
        "create table m (k integer, f real, h integer, w integer, c integer, s text)");
-  for (const char* row : {"1, 1.5, 3, 65535, 4294967295, 'ab'", "-2147483648, 1.0, -4, 3, 0, '1'",
-                          "7, -0.5, 127, 0, 7, 'x'"}) {
+  for (const char* row : {"1, 1.5, 3, 255, 7, 'ab'", "-2147483648, 1.0, -4, 3, 0, '1'",
+                          "7, -0.5, 127, 0, 2147483647, 'x'"}) {
     Both(std::string("insert into m values (") + row + ")");
   }
   ExpectSameRows({
-      {"select k from m union select f from m"},
-      {"select f from m union select k from m"},
-      {"select k from m union all select f from m"},
-      {"select k from m intersect select f from m"},
+      {"select k from m union select f from m", "select k from m union select cast(f as integer) from m"},
+      {"select k from m union all select f from m", "select k from m union all select cast(f as integer) from m"},
+      {"select k from m intersect select f from m", "select k from m intersect select cast(f as integer) from m"},
+      {"select f from m union select k from m", "select f from m union select cast(k as real) from m"},
       {"select f from m except select k from m"},
       {"select h from m union select w from m"},
-      {"select h from m intersect select w from m"},
-      {"select w from m except select h from m"},
-      {"select h from m union select c from m"},
       {"select k from m union select c from m"},
       {"select c from m intersect select k from m"},
   });
-  // A number under a text is its whole text.
-  EXPECT_EQ(Engine("select s from m union select k from m"),
-            (TRows{{"-2147483648"}, {"1"}, {"7"}, {"ab"}, {"x"}}));
-  EXPECT_EQ(Engine("select s from m intersect select k from m"), (TRows{{"1"}}));
+  // The first member's type holds the second's values: a number under a
+  // text is its whole text, a fraction under an integer is cut.
+  EXPECT_EQ(Engine("select s from m union select k from m"), (TRows{{"-2147483648"}, {"1"}, {"7"}, {"ab"}, {"x"}}));
+  EXPECT_EQ(Engine("select k + 1 from m where k > 0 union all select f from m where f > 1"), (TRows{{"2"}, {"8"}, {"1"}}));
+  // A value the first member's type cannot hold is refused.
+  Run("insert into m values (0, 0.5, 0, 65535, 4294967295, 'y')");
+  for (const char* sql : {"select h from m union select w from m", "select h from m union all select w from m",
+                          "select k from m union select c from m", "select h from m except select w from m"}) {
+    EXPECT_EQ(RunError(sql), 30051) << sql;
+  }
 }
 
 }  // namespace
