@@ -14,12 +14,18 @@ TTesselVariant& TTesselExprNodeIsNullFunction::Evaluate() {
     value_.SetAsBoolean(null);
     return value_;
   }
-  // Either operand's value is given in the result's one type, so that the
-  // select list, WHERE and a stored column see the same value.
-  const TTesselDataType type = FieldTypeToDataType(GetFieldType());
+  // The result is the first argument's type whichever is null: the
+  // replacement is converted to it, and one that type cannot hold fails
+  // with the conversion's error rather than give another type's value.
   value_.Assign(Child(0).Evaluate(), true);
-  if (value_.IsNull()) value_.Assign(Child(1).Evaluate(), true);
-  value_.ConvertTo(type);
+  if (!value_.IsNull()) return value_;
+  const TTesselFieldType type = GetFieldType();
+  value_.Assign(Child(1).Evaluate(), true);
+  const TTesselDataType source = value_.DataType();
+  value_.ConvertTo(FieldTypeToDataType(type));
+  // A number made a date or time must be one of the calendar or of a day,
+  // as when stored or cast: the conversion alone takes any day number.
+  if (!value_.IsNull()) CheckNumberAsDateTime(source, value_.DataType(), value_.Data(), "ISNULL");
   return value_;
 }
 
@@ -28,29 +34,10 @@ TTesselFieldType TTesselExprNodeIsNullFunction::GetFieldType() {
   if (result_type_ != kNoFieldType) return result_type_;
   const TTesselFieldType first = Child(0).GetFieldType();
   const TTesselFieldType second = Child(1).GetFieldType();
-  if (first == second) return result_type_ = first;
-  const auto refuse = [&] {
+  if (first != second && (!IsSimpleFieldType(first) || !IsSimpleFieldType(second))) {
     throw ETesselException(kIsNullTypesMismatch11600, {"ISNULL", static_cast<int>(first), static_cast<int>(second)});
-  };
-  if (!IsSimpleFieldType(first) || !IsSimpleFieldType(second)) refuse();
-  using D = TTesselDataType;
-  const D first_data = FieldTypeToDataType(first);
-  const D second_data = FieldTypeToDataType(second);
-  if (IsIntegerDataType(first_data) && IsIntegerDataType(second_data)) {
-    // The integer type that holds both (a SHORTINT beside a WORD: neither
-    // holds the other's values).
-    return result_type_ = DataTypeToFieldType(IntegerTypeHoldingBoth(first_data, second_data));
   }
-  // A number or a Boolean has no day, nor a time a day: such a pair has no
-  // type that holds both values (a number made a date would be no date of
-  // the calendar). A date and a time stamp meet as time stamps.
-  if (first_data != second_data && (IsDateTimeDataType(first_data) || IsDateTimeDataType(second_data))) {
-    const bool day_types = (first_data == D::bdtDate || first_data == D::bdtTimeStamp) &&
-                           (second_data == D::bdtDate || second_data == D::bdtTimeStamp);
-    const bool with_text = IsTextDataType(first_data) || IsTextDataType(second_data);
-    if (!day_types && !with_text) refuse();
-  }
-  return result_type_ = TTesselExprNode::GetFieldType();
+  return result_type_ = first;
 }
 
 std::int32_t TTesselExprNodeIsNullFunction::GetSize() {

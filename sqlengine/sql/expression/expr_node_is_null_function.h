@@ -1,11 +1,9 @@
 // TTesselExprNodeIsNullFunction: ISNULL(x) is true when x is null;
-// ISNULL(x, replacement) is x, or the replacement when x is null, in the
-// one type of both, whichever is null (so ISNULL(YEAR(d), -1) can be -1):
-// two integers meet in the integer type that holds both, a date and a time
-// stamp as a time stamp, other pairs in their common type. The types must
-// be the same or both simple (no binary or BLOB type), and a date, time or
-// time stamp meets only its own type, the other day type or a text, else
-// 11600.
+// ISNULL(x, replacement) is x, or the replacement converted to x's type
+// when x is null: the result has x's type wherever it stands (so
+// ISNULL(YEAR(d), -1) can be -1, and ISNULL(k, 'x') of an integer k that
+// is null fails with the conversion's error 30051). The types must be the
+// same or both simple (no binary or BLOB type), else 11600.
 #ifndef MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_IS_NULL_FUNCTION_H
 #define MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_IS_NULL_FUNCTION_H
 
@@ -16,7 +14,7 @@ class TTesselExprNodeIsNullFunction : public TTesselExprNode {
   TTesselExprNodeIsNullFunction() : TTesselExprNode(tessel_op::kIsNullFunction) {}
 
   TTesselVariant& Evaluate() override;
-  // 11600 for a pair of types with no type holding both.
+  // The first argument's type; 11600 for a pair the rule above refuses.
   TTesselFieldType GetFieldType() override;
   std::int32_t GetSize() override;
   std::string ToString() const override { return CallString("ISNULL"); }

@@ -97,24 +97,12 @@ void TTesselAOUnion::AddColumnPair(const TColumn& left, const TColumn& right) {
   link.Name = left.name;
   link.DisplayName = left.name;
   link.OriginalName = left.name;
-  // The result's column holds both sides' values: typed as the left, a
-  // FLOAT 1.5 under an INTEGER became 1 and a WORD 65535 under a SMALLINT
-  // failed. Two integers meet in the type holding both, other pairs in
-  // their common type; a number or date under a text keeps its whole text.
   link.FieldType = left_def.FieldType();
-  TTesselDataType key_type = common;
   std::int32_t size = std::max(left_def.Size(), right_def.Size());
-  if (left_def.DataType() != right_def.DataType() && IsSimpleFieldType(left_def.FieldType()) &&
-      IsSimpleFieldType(right_def.FieldType())) {
-    if (IsIntegerDataType(left_def.DataType()) && IsIntegerDataType(right_def.DataType())) {
-      link.FieldType = DataTypeToFieldType(IntegerTypeHoldingBoth(left_def.DataType(), right_def.DataType()));
-    } else {
-      link.FieldType = CommonFieldType(left_def.FieldType(), right_def.FieldType());
-    }
-    if (IsStringFieldType(link.FieldType)) {
-      size = std::max({size, MaxTextLength(left_def.DataType()), MaxTextLength(right_def.DataType())});
-    }
-    key_type = FieldTypeToDataType(link.FieldType);
+  if (IsStringFieldType(left_def.FieldType()) && !IsTextDataType(right_def.DataType())) {
+    // A number or date under a text is its text: as wide as that can be,
+    // or a VARCHAR(2) would keep "-2" of -2147483648.
+    size = std::max(size, MaxTextLength(right_def.DataType()));
   }
   link.Size = static_cast<std::uint32_t>(size);
   link.BlobCompressionAlgorithm = left_def.BlobCompressionAlgorithm();
@@ -126,7 +114,7 @@ void TTesselAOUnion::AddColumnPair(const TColumn& left, const TColumn& right) {
   MutableFieldLinks().push_back(std::move(link));
   left_fields_.push_back(left.field_no);
   right_fields_.push_back(right.field_no);
-  key_types_.push_back(key_type);
+  key_types_.push_back(common);
 }
 
 void TTesselAOUnion::ReadFrom(bool left_side) {

@@ -8,7 +8,6 @@
 // lie at an odd address.
 #include "sqlengine/storage/value/value_convert.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -582,34 +581,6 @@ TTesselDataType NegatedIntegerType(TTesselDataType type) {
   }
 }
 
-namespace {
-
-int SignedRank(D type) {
-  switch (type) {
-    case D::bdtShortInt: return 1;
-    case D::bdtSmallInt: case D::bdtByte: return 2;
-    case D::bdtInteger: case D::bdtWord: return 3;
-    default: return 4;  // LargeInt, Cardinal
-  }
-}
-
-bool IsUnsignedInteger(D type) { return type == D::bdtByte || type == D::bdtWord || type == D::bdtCardinal; }
-
-}  // namespace
-
-TTesselDataType IntegerTypeHoldingBoth(TTesselDataType first, TTesselDataType second) {
-  if (first == second) return first;
-  if (IsUnsignedInteger(first) && IsUnsignedInteger(second)) {
-    return static_cast<std::uint8_t>(first) > static_cast<std::uint8_t>(second) ? first : second;
-  }
-  switch (std::max(SignedRank(first), SignedRank(second))) {
-    case 1: return D::bdtShortInt;
-    case 2: return D::bdtSmallInt;
-    case 3: return D::bdtInteger;
-    default: return D::bdtLargeInt;
-  }
-}
-
 std::int32_t MaxTextLength(TTesselDataType type) {
   switch (type) {
     case D::bdtShortInt: return 4;
@@ -708,7 +679,8 @@ TTesselMemoryPtr ConvertValueToDataType(const void* source, TTesselDataType sour
   return block;
 }
 
-void CheckNumberAsDateTime(TTesselDataType source, TTesselDataType target, const void* stored) {
+void CheckNumberAsDateTime(TTesselDataType source, TTesselDataType target, const void* stored,
+                           std::string_view name) {
   if (!IsNumericDataType(source)) return;
   std::int32_t number = 0;
   if (target == D::bdtDate || target == D::bdtTimeStamp) {
@@ -720,7 +692,8 @@ void CheckNumberAsDateTime(TTesselDataType source, TTesselDataType target, const
   } else {
     return;
   }
-  throw ETesselException(kArithmeticFailed30125, {"CAST", EArithmeticError(TArithmeticErrorKind::kRangeError).what()});
+  throw ETesselException(kArithmeticFailed30125,
+                         {std::string(name), EArithmeticError(TArithmeticErrorKind::kRangeError).what()});
 }
 
 long double ReadExtended(const void* ten_bytes) {

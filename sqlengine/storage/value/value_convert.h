@@ -57,10 +57,6 @@ TTesselFieldType CommonFieldType(TTesselFieldType first, TTesselFieldType second
 // -5 of an unsigned 5 is -5; Integer for Date (a negated day number is no
 // date); `type` itself for every other type.
 TTesselDataType NegatedIntegerType(TTesselDataType type);
-// The integer type that holds every value of two integer types: the wider
-// of two unsigned ones, else the signed type wide enough for both (a Word
-// beside a ShortInt needs an Integer). `type` for two of one type.
-TTesselDataType IntegerTypeHoldingBoth(TTesselDataType first, TTesselDataType second);
 // The most characters the text of a value of `type` takes when converted
 // (a number's digits, sign, separator and exponent; a date or time in the
 // settings' formats, month and day names included); 0 for a type without
@@ -119,15 +115,17 @@ TTesselMemoryPtr ConvertValueToDataType(const void* source, TTesselDataType sour
                                         std::int64_t source_size = -1);
 
 // A number stored as a date, a time stamp or a time (into a column, by
-// CAST) must be a day of the calendar (01.01.0001 - 31.12.9999) or a
-// moment of one day: the conversion itself takes any 32-bit day number or
-// millisecond count (comparisons rely on it), which would store a date
-// that prints as 0000-00-00 or a time stamp no later read can decode.
+// CAST, as ISNULL's replacement) must be a day of the calendar
+// (01.01.0001 - 31.12.9999) or a moment of one day: the conversion itself
+// takes any 32-bit day number or millisecond count (comparisons rely on
+// it), which would store a date that prints as 0000-00-00 or a time stamp
+// no later read can decode.
 // `stored` holds the converted value in `target`'s stored form; a source
 // that is no number, and a target that is no date or time, pass. Raises
-// 30125 "Arithmetic error in operator 'CAST': Range check error", the
+// 30125 "Arithmetic error in operator '<name>': Range check error", the
 // range error of date arithmetic.
-void CheckNumberAsDateTime(TTesselDataType source, TTesselDataType target, const void* stored);
+void CheckNumberAsDateTime(TTesselDataType source, TTesselDataType target, const void* stored,
+                           std::string_view name = "CAST");
 
 // The 10-byte extended form, to and from a long double (which holds the x87
 // 80-bit format on this platform).

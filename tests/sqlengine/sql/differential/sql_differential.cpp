@@ -1827,6 +1827,30 @@ std::string ComputingIntegerType(const TSweepOp& op, const TSweepType& a, const 
   return {};
 }
 
+// Whether a column of type a holds every value of type b that the sweep
+// stores, so that converting b's values to a (a set operation's second
+// member, ISNULL's replacement) must not be refused.
+bool Holds(const TSweepType& a, const TSweepType& b) {
+  if (a.name == b.name || a.family == TFamily::kText) return true;
+  if (a.family == TFamily::kInt && b.family == TFamily::kInt) {
+    const TSweepRange x = *IntegerRange(a.name);
+    const TSweepRange y = *IntegerRange(b.name);
+    return x.low <= y.low && y.high <= x.high;
+  }
+  if (a.family == TFamily::kFloat) return IsNumberFamily(b.family);
+  if (a.family == TFamily::kCurrency) return b.family == TFamily::kInt && b.name != "largeint";
+  const auto day = [](const TSweepType& type) {
+    return type.family == TFamily::kDate || type.family == TFamily::kTimeStamp;
+  };
+  return day(a) && day(b);
+}
+
+// SQLite's form of b's value converted to a's number type, as the dialect
+// converts it (a floating value into an integer is truncated toward zero).
+std::string LiteConverted(const std::string& b, const TSweepType& a) {
+  return "cast(" + b + (a.family == TFamily::kInt ? " as integer)" : " as real)");
+}
+
 // None at present: every class the whole sweep found is mended, and the
 // sample keeps each from coming back.
 const std::vector<TKnownClass>& KnownClasses() {
@@ -1973,11 +1997,15 @@ void TSweep::RunValueCase(const TSweepOp& op, const TSweepType& a, const TSweepT
   const TResult values = Engine(base);
   if (LiteSays(op, a, b) && lite_table_) {
     ++figures_.lite_compared;
-    TResult lite = lite_.Query("select id, " + Fill(op.lite, "a", "b", b.lite) + " from p");
+    // ISNULL's replacement takes the first argument's type.
+    const bool replaced = op.name == "ISNULL" && IsNumberFamily(a.family);
+    const std::string lite_b = replaced ? LiteConverted("b", a) : "b";
+    TResult lite = lite_.Query("select id, " + Fill(op.lite, "a", lite_b, b.lite) + " from p");
     const auto single_or_integer = [](const TSweepType& type) {
       return type.name == "single" || type.family == TFamily::kInt;
     };
-    if ((a.name == "single" || b.name == "single") && single_or_integer(a) && (op.unary || single_or_integer(b))) {
+    if (((a.name == "single" || b.name == "single") && single_or_integer(a) && (op.unary || single_or_integer(b))) ||
+        (replaced && a.name == "single")) {
       // The dialect computes with a SINGLE in its own precision, beside an
       // integer; beside a wider floating type or a currency, in that type.
       for (TRow& row : lite.rows) {
@@ -1992,11 +2020,13 @@ void TSweep::RunValueCase(const TSweepOp& op, const TSweepType& a, const TSweepT
       // floating point or gives NULL. A refusal of values that fit 32 bits
       // is none of these.
       // Nor is a narrow integer's result outside its type (the range error
-      // the dialect gives where SQLite widens), with its code.
+      // the dialect gives where SQLite widens), nor a replacement of ISNULL
+      // the first argument's type cannot hold; each with its code.
       const std::string computing = ComputingIntegerType(op, a, b);
       const std::optional<TSweepRange> range = IntegerRange(computing);
       const bool decided =
           op.name == "/" || op.name == "%" || op.name == "MOD" ||
+          (replaced && !Holds(a, b) && CodedError(values.error)) ||
           std::any_of(lite.rows.begin(), lite.rows.end(), [&](const TRow& row) {
             const auto* number = std::get_if<TNumber>(&row[1]);
             if (number == nullptr) return false;
@@ -2036,6 +2066,13 @@ void TSweep::RunValueCase(const TSweepOp& op, const TSweepType& a, const TSweepT
   if ((a.family == TFamily::kTime || b.family == TFamily::kTime) && (AnyNumber(a, b) || a.family != b.family)) {
     keys_comparable = false;
   }
+  // ISNULL's replacement takes the first argument's type: a date made a
+  // time stamp has no time, apart from a time stamp's midnight that reads
+  // alike; a time made a date or time stamp has no day, which orders
+  // first and reads here as 30.12.1899.
+  const bool replaced_day = op.name == "ISNULL" && (a.family == TFamily::kDate || a.family == TFamily::kTimeStamp);
+  if (replaced_day && a.family == TFamily::kTimeStamp && b.family == TFamily::kDate) keys_comparable = false;
+  const bool text_order = !(replaced_day && b.family == TFamily::kTime);
   SweepExec("drop table r");
   SweepExec("drop table u");
   const std::string into = "select id, " + e + " as v into r from p";
@@ -2065,7 +2102,7 @@ void TSweep::RunValueCase(const TSweepOp& op, const TSweepType& a, const TSweepT
   {
     const TResult ordered = Engine(order);
     bool sorted = !ordered.failed;
-    for (std::size_t row = 1; sorted && row < ordered.rows.size(); ++row) {
+    for (std::size_t row = 1; sorted && text_order && row < ordered.rows.size(); ++row) {
       sorted = InOrder(ordered.rows[row - 1][0], ordered.rows[row][0]);
     }
     if (!sorted) {
@@ -2154,12 +2191,15 @@ void TSweep::RunConditionCase(const TSweepOp& op, const TSweepType& a, const TSw
   Check("where not", negated, Engine(negated), rest, false);
 }
 
-// The columns a and b of two types as the members of a set operation: the
-// result's column holds both members' values. Checked against SQLite for
-// two numbers (a SINGLE beside an integer computes in its own precision;
-// a LARGEINT beside a floating type or a currency is left out, its values
-// lying beyond a double's 53 bits), and for every pair against the
-// engine's own select lists: UNION ALL gives every value of both.
+// The columns a and b of two types as the members of a set operation:
+// the result's column has a's type, b's values converted to it. Checked
+// against SQLite for two numbers, b cast there to a's kind as the dialect
+// converts it for UNION (a SINGLE column rounds to its precision), and b
+// as it stands for INTERSECT and EXCEPT, which match a's rows by value;
+// for every pair, UNION ALL against the engine's own select lists. A
+// refusal with its code is the dialect's where a's type does not hold
+// every value of b's (a WORD's 65535 under a SMALLINT, a text under a
+// number), a mismatch where it does.
 void TSweep::RunColumnPairCase(const TSweepType& a, const TSweepType& b) {
   static const TSweepOp pair_op{"column pair", false, false, "", ""};
   op_ = &pair_op;
@@ -2167,45 +2207,40 @@ void TSweep::RunColumnPairCase(const TSweepType& a, const TSweepType& b) {
   b_ = &b;
   ++figures_.cases;
   const bool numbers = IsNumberFamily(a.family) && IsNumberFamily(b.family) && lite_table_;
-  const auto wide_integer = [](const TSweepType& x, const TSweepType& y) {
-    return x.name == "largeint" && y.family != TFamily::kInt;
-  };
-  const auto single_or_integer = [](const TSweepType& type) {
-    return type.name == "single" || type.family == TFamily::kInt;
-  };
-  const bool in_single = (a.name == "single" || b.name == "single") && single_or_integer(a) && single_or_integer(b);
-  // A date, time or time stamp meets no number, Boolean or text in one
-  // column (a number is no day, a text no date), nor a Boolean a currency:
-  // the dialect refuses such a pair.
-  const auto calendar = [](const TSweepType& type) {
-    return type.family == TFamily::kDate || type.family == TFamily::kTime || type.family == TFamily::kTimeStamp;
-  };
-  const bool no_common_type =
-      a.family != b.family && (calendar(a) || calendar(b) || a.family == TFamily::kBool || b.family == TFamily::kBool);
   for (const char* operation : {"union", "union all", "intersect", "except"}) {
     const std::string statement = std::string("select a from p ") + operation + " select b from p";
     const TResult got = Engine(statement);
-    if (got.failed && no_common_type) {
-      ++figures_.refusals[std::string(operation) + " (" + a.name + ", " + b.name + ")"];
+    if (got.failed) {
+      // INTERSECT and EXCEPT match the members' values in their common
+      // type, which must hold both.
+      const bool matched = std::string(operation) == "intersect" || std::string(operation) == "except";
+      if (CodedError(got.error) && (!Holds(a, b) || (matched && !Holds(b, a)))) {
+        ++figures_.refusals[std::string(operation) + " (" + a.name + ", " + b.name + ")"];
+      } else {
+        Note("column pair", statement, "error: " + got.error);
+      }
       continue;
     }
-    if (numbers && !wide_integer(a, b) && !wide_integer(b, a)) {
+    if (numbers) {
       ++figures_.lite_compared;
-      TResult lite = lite_.Query(statement);
+      // UNION gives b's values as a's type holds them; INTERSECT and EXCEPT
+      // give a's rows, matched by value against b's.
+      const bool unite = std::string(operation).rfind("union", 0) == 0;
+      TResult lite = lite_.Query(std::string("select a from p ") + operation + " select " +
+                                 (unite ? LiteConverted("b", a) : std::string("b")) + " from p");
       for (TRow& row : lite.rows) {
-        if (auto* number = std::get_if<TNumber>(&row[0]); in_single && number != nullptr) {
+        if (auto* number = std::get_if<TNumber>(&row[0]); a.name == "single" && number != nullptr) {
           number->value = static_cast<double>(static_cast<float>(number->value));
           number->integer = false;
         }
       }
-      // SQLite keeps 1 and 1.0 apart in no set operation either, but gives
-      // the first member's form: compared by value.
+      // SQLite gives 1 and 1.0 as the members wrote them: compared by value.
       Check("column pair vs SQLite", statement, got, lite.rows, false);
     } else if (std::string(operation) == "union all") {
       const TResult left = Engine("select a from p");
       const TResult right = Engine("select b from p");
-      if (left.failed || right.failed || got.failed) {
-        Note("column pair", statement, "error: " + (got.failed ? got.error : left.error + right.error));
+      if (left.failed || right.failed) {
+        Note("column pair", statement, "error: " + left.error + right.error);
         continue;
       }
       // Same multiset of values wherever a member's value keeps its kind

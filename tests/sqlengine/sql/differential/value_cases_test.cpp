@@ -488,28 +488,49 @@ TEST_F(ValueCasesTest, SignedAndUnsignedIntegersCompareByValue) {
   });
 }
 
-// ISNULL(a, 'x') of an INTEGER a was the integer where a had a value and
-// the text otherwise, so WHERE and the select list saw different values:
-// both arguments are given in the result's one type.
-TEST_F(ValueCasesTest, IsNullGivesOneTypeWhicheverArgumentIsNull) {
-  MakeT();
-  Both("create table n (h shortint, d word)", "create table n (h integer, d integer)");
-  for (const char* row : {"-128, 65535", "null, 65535", "5, null", "null, null"}) {
+// ISNULL(a, b) of an INTEGER a and a text b was the integer where a had a
+// value and the text otherwise, so WHERE and the select list saw
+// different values. The result has the first argument's type wherever it
+// stands: b converted to it, and a b that type cannot hold refused with
+// the conversion's error 30051, never given as another type's value.
+TEST_F(ValueCasesTest, IsNullTakesItsFirstArgumentsTypeEverywhere) {
+  Both("create table n (h shortint, d word, k integer, s varchar(5))",
+       "create table n (h integer, d integer, k integer, s text)");
+  for (const char* row : {"-128, 65535, null, 'ab'", "null, 5, 7, null", "5, null, null, 'x'", "null, null, 3, null"}) {
     Both(std::string("insert into n values (") + row + ")");
   }
   ExpectSameRows({
-      {"select isnull(b, 'x') from t", "select ifnull(b, 'x') from t"},
-      {"select isnull(h, d), isnull(d, h) from n", "select ifnull(h, d), ifnull(d, h) from n"},
-      {"select h from n where isnull(h, d) = 65535", "select h from n where ifnull(h, d) = 65535"},
+      {"select isnull(h, d), isnull(d, h), isnull(k, h) from n", "select ifnull(h, d), ifnull(d, h), ifnull(k, h) from n"},
+      {"select isnull(s, k) from n", "select ifnull(s, cast(k as text)) from n"},
+      {"select isnull(k, '12') + 1 from n", "select ifnull(k, 12) + 1 from n"},
+      {"select k from n where isnull(h, d) = 5", "select k from n where ifnull(h, d) = 5"},
+      {"select k from n where isnull(k, '12') > 5", "select k from n where ifnull(k, 12) > 5"},
+      {"select v, count(*) from (select isnull(h, d) as v from n) q group by v",
+       "select v, count(*) from (select ifnull(h, d) as v from n) q group by v"},
+      {"select distinct isnull(d, h) from n", "select distinct ifnull(d, h) from n"},
+      {"select isnull(h, d) as v from n order by 1", "select ifnull(h, d) as v from n order by 1", true},
+      {"select isnull(k, '12') from n union select k from n", "select ifnull(k, 12) from n union select k from n"},
   });
-  EXPECT_EQ(Engine("select a from t where isnull(b, 'x') = '5' order by a"), (TRows{{"1"}, {"2"}, {"2"}}));
-  EXPECT_EQ(Engine("select a from t where isnull(b, 'x') = 'x' order by a"), (TRows{{"3"}}));
-  Run("select isnull(b, 'x') as v into r from t");
-  EXPECT_EQ(Engine("select count(*) from r, t where r.v = isnull(t.b, 'x')"), (TRows{{"11"}}));
-  // A number has no day: no type holds a number and a date.
-  Run("create table dn (d date, k integer)");
-  EXPECT_EQ(RunError("select isnull(d, k) from dn"), 11600);
-  EXPECT_EQ(RunError("select isnull(k, d) from dn"), 11600);
+  Run("select isnull(k, '12') as v into r from n");
+  EXPECT_EQ(Engine("select v + 1 from r order by 1"), (TRows{{"4"}, {"8"}, {"13"}, {"13"}}));
+  // A replacement the first argument's type cannot hold is refused in every
+  // place: a text that is no number, a WORD beyond a SHORTINT.
+  Both("create table ne (h shortint, d word, k integer)");
+  Both("insert into ne values (null, 65535, null)");
+  for (const char* sql : {"select isnull(h, d) from ne", "select k from ne where isnull(h, d) > 0",
+                          "select isnull(k, 'x') from ne", "select k from ne where isnull(k, 'x') = 'x'",
+                          "select distinct isnull(k, 'x') from ne", "select isnull(h, d) as v from ne order by 1",
+                          "select isnull(k, 'x') as v into r2 from ne"}) {
+    EXPECT_EQ(RunError(sql), 30051) << sql;
+  }
+  // A number made a date must be a day of the calendar, as when stored.
+  Run("create table nd (d date, k integer)");
+  Run("insert into nd values (null, 1)");
+  Run("insert into nd values ('31.12.2024', 0)");
+  EXPECT_EQ(Engine("select year(isnull(d, k)) from nd order by 1"), (TRows{{"1"}, {"2024"}}));
+  Run("insert into nd values (null, 0)");
+  EXPECT_EQ(RunError("select isnull(d, k) from nd"), 30125);
+  EXPECT_EQ(RunError("select k from nd where isnull(d, k) is not null"), 30125);
 }
 
 // LOWER of a BOOLEAN and SUBSTRING of a CURRENCY worked on the text of the
@@ -580,33 +601,38 @@ TEST_F(ValueCasesTest, ALongInListAnswersAsAShortOne) {
   });
 }
 
-// A set operation typed its columns as the left member's: a FLOAT 1.5
-// under an INTEGER became 1, and a WORD 65535 under a SMALLINT failed with
-// 30051. The column holds both members' values.
-TEST_F(ValueCasesTest, SetOperationsHoldBothMembersValues) {
-  Both("create table m (k integer, f float, h shortint, w word, c cardinal, s varchar(2))",
+// A set operation's columns take the first member's types: the second
+// member's values are converted to them as a stored column would convert
+// them (a FLOAT under an INTEGER truncated toward zero, an INTEGER under a
+// text its text), and one the type cannot hold (a WORD 65535 under a
+// SMALLINT) is refused with the conversion's error, never given wrong.
+TEST_F(ValueCasesTest, SetOperationsTakeTheFirstMembersTypes) {
+  Both("create table m (k integer, f float, h smallint, w word, c cardinal, s varchar(2))",
        "create table m (k integer, f real, h integer, w integer, c integer, s text)");
-  for (const char* row : {"1, 1.5, 3, 65535, 4294967295, 'ab'", "-2147483648, 1.0, -4, 3, 0, '1'",
-                          "7, -0.5, 127, 0, 7, 'x'"}) {
+  for (const char* row : {"1, 1.5, 3, 255, 7, 'ab'", "-2147483648, 1.0, -4, 3, 0, '1'",
+                          "7, -0.5, 127, 0, 2147483647, 'x'"}) {
     Both(std::string("insert into m values (") + row + ")");
   }
   ExpectSameRows({
-      {"select k from m union select f from m"},
-      {"select f from m union select k from m"},
-      {"select k from m union all select f from m"},
-      {"select k from m intersect select f from m"},
+      {"select k from m union select f from m", "select k from m union select cast(f as integer) from m"},
+      {"select k from m union all select f from m", "select k from m union all select cast(f as integer) from m"},
+      {"select k from m intersect select f from m", "select k from m intersect select cast(f as integer) from m"},
+      {"select f from m union select k from m", "select f from m union select cast(k as real) from m"},
       {"select f from m except select k from m"},
       {"select h from m union select w from m"},
-      {"select h from m intersect select w from m"},
-      {"select w from m except select h from m"},
-      {"select h from m union select c from m"},
       {"select k from m union select c from m"},
       {"select c from m intersect select k from m"},
   });
-  // A number under a text is its whole text.
-  EXPECT_EQ(Engine("select s from m union select k from m"),
-            (TRows{{"-2147483648"}, {"1"}, {"7"}, {"ab"}, {"x"}}));
-  EXPECT_EQ(Engine("select s from m intersect select k from m"), (TRows{{"1"}}));
+  // The first member's type holds the second's values: a number under a
+  // text is its whole text, a fraction under an integer is cut.
+  EXPECT_EQ(Engine("select s from m union select k from m"), (TRows{{"-2147483648"}, {"1"}, {"7"}, {"ab"}, {"x"}}));
+  EXPECT_EQ(Engine("select k + 1 from m where k > 0 union all select f from m where f > 1"), (TRows{{"2"}, {"8"}, {"1"}}));
+  // A value the first member's type cannot hold is refused.
+  Run("insert into m values (0, 0.5, 0, 65535, 4294967295, 'y')");
+  for (const char* sql : {"select h from m union select w from m", "select h from m union all select w from m",
+                          "select k from m union select c from m", "select h from m except select w from m"}) {
+    EXPECT_EQ(RunError(sql), 30051) << sql;
+  }
 }
 
 }  // namespace
