@@ -16,6 +16,7 @@
 #include "sqlengine/sql/operator/push_conditions.h"
 #include "sqlengine/sql/planner/access_planner.h"
 #include "sqlengine/sql/planner/binder.h"
+#include "sqlengine/sql/planner/join_order.h"
 #include "sqlengine/sql/statement/sql_union.h"
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/statement/sub_query_runner.h"
@@ -194,64 +195,16 @@ bool TTesselSQLSelect::StarItemsInFromOrder(std::vector<TTesselSelectListItem>& 
 }
 
 std::vector<std::size_t> TTesselSQLSelect::JoinOrder(const std::vector<std::unique_ptr<TTesselAO>>& inputs) const {
-  const std::size_t count = inputs.size();
-  std::vector<std::size_t> order(count);
-  for (std::size_t input = 0; input < count; ++input) order[input] = input;
-  // Two inputs are joined alike in either order; a star list over joins in
-  // another order has to name its tables to keep the FROM order.
-  if (count < 3 || where_condition_ == nullptr || where_condition_->IsEmpty()) return order;
-  std::vector<TTesselSelectListItem> star_items;
-  if (select_all_ && (group_fields_.Count() > 0 || !StarItemsInFromOrder(star_items))) return order;
-  // The inputs an "=" of WHERE links, each to each: a column one input
-  // alone has (a column of several inputs is no key of a join of two).
   std::vector<TTesselAO*> scope;
   for (const auto& input : inputs) scope.push_back(input.get());
-  const TTesselBinder binder(std::move(scope));
-  std::vector<std::vector<bool>> linked(count, std::vector<bool>(count, false));
-  const TTesselExprNode& root = *where_condition_->Root();
-  std::vector<const TTesselExprNode*> parts;
-  if (root.Operator() == tessel_op::kAnd) {
-    for (std::int32_t child = 0; child < root.ChildCount(); ++child) parts.push_back(&root.Child(child));
-  } else {
-    parts.push_back(&root);
+  // A star list over joins in another order has to name its tables to keep
+  // the FROM order (only three inputs or more with a WHERE are reordered).
+  bool keep_from_order = false;
+  if (select_all_ && inputs.size() >= 3 && where_condition_ != nullptr && !where_condition_->IsEmpty()) {
+    std::vector<TTesselSelectListItem> star_items;
+    keep_from_order = group_fields_.Count() > 0 || !StarItemsInFromOrder(star_items);
   }
-  bool any = false;
-  for (const TTesselExprNode* part : parts) {
-    if (part->Operator() != tessel_op::kEqual || part->ChildCount() != 2) continue;
-    const std::int32_t one = binder.OwningInput(part->Child(0));
-    const std::int32_t two = binder.OwningInput(part->Child(1));
-    if (one < 0 || two < 0 || one == two) continue;
-    linked[static_cast<std::size_t>(one)][static_cast<std::size_t>(two)] = true;
-    linked[static_cast<std::size_t>(two)][static_cast<std::size_t>(one)] = true;
-    any = true;
-  }
-  if (!any) return order;
-  // Greedy, in FROM order where that order serves: the next input is the
-  // first one linked to those joined already, so that no cross product is
-  // formed that an equality could avoid; only an input linked to none of
-  // them (a true cross product) is taken unlinked.
-  std::vector<bool> joined(count, false);
-  std::vector<bool> reached(count, false);  // linked to a joined input
-  order.clear();
-  const auto take = [&](std::size_t input) {
-    order.push_back(input);
-    joined[input] = true;
-    for (std::size_t other = 0; other < count; ++other) {
-      if (linked[input][other]) reached[other] = true;
-    }
-  };
-  take(0);
-  while (order.size() < count) {
-    std::size_t next = count;
-    for (std::size_t input = 0; input < count && next == count; ++input) {
-      if (!joined[input] && reached[input]) next = input;
-    }
-    for (std::size_t input = 0; input < count && next == count; ++input) {
-      if (!joined[input]) next = input;
-    }
-    take(next);
-  }
-  return order;
+  return ChooseJoinOrder(scope, keep_from_order ? nullptr : where_condition_.get());
 }
 
 std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildReference(TTesselTableReference& reference, bool where_keys) {
