@@ -1,8 +1,9 @@
 // Binding column names: which input of a scope, and which column of it, a
 // name written in the statement (with its qualifier, when it has one)
-// means. The statement asks here, never the operators' own resolution, so
-// that a name walks from the grammar through this room to the operator that
-// reads its value, once.
+// means. Where the statement binds a name itself (the join order and keys,
+// the ON conditions of outer joins, ORDER BY) it asks here rather than the
+// operators. The operators still resolve the names of their select lists,
+// grouping columns and expressions themselves while they are set up.
 //
 // A scope is the operators whose columns a clause may name: the inputs of a
 // FROM list before they are joined, or the one operator a clause is applied
