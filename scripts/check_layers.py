@@ -21,7 +21,9 @@ STORAGE = ['base', 'compress', 'stream', 'value', 'schema', 'interface',
 # the lexer cuts the text, the grammar (parser) reads the clauses, the
 # binder and planner resolve and plan them, and the operators only execute.
 # The grammar stands above the operators because its clauses are made of
-# their select-list items and field lists.
+# their select-list items and field lists. The planner (the binder, the join
+# order and keys, the access paths) stands above both: it reads the clauses
+# and sets up the operator tree before it runs, so no operator includes it.
 SQL = ['common', 'lexer', 'expression', 'cursor', 'engine', 'operator',
        'parser', 'planner', 'statement', 'dataset']
 

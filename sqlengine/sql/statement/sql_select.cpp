@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <span>
+#include <utility>
 
 #include "sqlengine/sql/expression/expr_node_field.h"
 #include "sqlengine/sql/operator/ao.h"
@@ -11,14 +12,15 @@
 #include "sqlengine/sql/operator/ao_join.h"
 #include "sqlengine/sql/operator/ao_table.h"
 #include "sqlengine/sql/operator/ao_top_row_count.h"
-#include "sqlengine/sql/operator/join_keys.h"
 #include "sqlengine/sql/operator/push_conditions.h"
 #include "sqlengine/sql/planner/access_planner.h"
+#include "sqlengine/sql/planner/binder.h"
+#include "sqlengine/sql/planner/join_keys.h"
+#include "sqlengine/sql/planner/join_order.h"
 #include "sqlengine/sql/statement/sql_union.h"
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/statement/sub_query_runner.h"
 #include "sqlengine/storage/base/exception.h"
-#include "sqlengine/storage/base/name_set.h"
 
 namespace {
 
@@ -151,25 +153,6 @@ std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildFromTree() {
 
 namespace {
 
-// The input whose columns include the field; -1 when none or more than one
-// input has it (such a column is no key of a join of two of them).
-std::int32_t OwningInput(const std::vector<std::unique_ptr<TTesselAO>>& inputs, const TTesselExprNode& node) {
-  const auto* field = dynamic_cast<const TTesselExprNodeField*>(&node);
-  if (field == nullptr) return -1;
-  std::int32_t owner = -1;
-  std::vector<std::int32_t> found;
-  const std::uint64_t hash = AnsiUpperHash(field->FieldName());
-  for (std::size_t input = 0; input < inputs.size(); ++input) {
-    if (!inputs[input]->MayHaveColumnHashed(hash)) continue;
-    found.clear();
-    const std::int32_t count = inputs[input]->FindFields(field->FieldName(), field->TableName(), true, &found, false);
-    if (count == 0) continue;
-    if (count > 1 || owner >= 0) return -1;
-    owner = static_cast<std::int32_t>(input);
-  }
-  return owner;
-}
-
 // A table reference of a star list: the name its columns are qualified by.
 void CollectQualifiers(const TTesselTableReference& reference, std::vector<std::string>& qualifiers,
                        std::vector<std::string>& names) {
@@ -212,60 +195,16 @@ bool TTesselSQLSelect::StarItemsInFromOrder(std::vector<TTesselSelectListItem>& 
 }
 
 std::vector<std::size_t> TTesselSQLSelect::JoinOrder(const std::vector<std::unique_ptr<TTesselAO>>& inputs) const {
-  const std::size_t count = inputs.size();
-  std::vector<std::size_t> order(count);
-  for (std::size_t input = 0; input < count; ++input) order[input] = input;
-  // Two inputs are joined alike in either order; a star list over joins in
-  // another order has to name its tables to keep the FROM order.
-  if (count < 3 || where_condition_ == nullptr || where_condition_->IsEmpty()) return order;
-  std::vector<TTesselSelectListItem> star_items;
-  if (select_all_ && (group_fields_.Count() > 0 || !StarItemsInFromOrder(star_items))) return order;
-  // The inputs an "=" of WHERE links, each to each.
-  std::vector<std::vector<bool>> linked(count, std::vector<bool>(count, false));
-  const TTesselExprNode& root = *where_condition_->Root();
-  std::vector<const TTesselExprNode*> parts;
-  if (root.Operator() == tessel_op::kAnd) {
-    for (std::int32_t child = 0; child < root.ChildCount(); ++child) parts.push_back(&root.Child(child));
-  } else {
-    parts.push_back(&root);
+  std::vector<TTesselAO*> scope;
+  for (const auto& input : inputs) scope.push_back(input.get());
+  // A star list over joins in another order has to name its tables to keep
+  // the FROM order (only three inputs or more with a WHERE are reordered).
+  bool keep_from_order = false;
+  if (select_all_ && inputs.size() >= 3 && where_condition_ != nullptr && !where_condition_->IsEmpty()) {
+    std::vector<TTesselSelectListItem> star_items;
+    keep_from_order = group_fields_.Count() > 0 || !StarItemsInFromOrder(star_items);
   }
-  bool any = false;
-  for (const TTesselExprNode* part : parts) {
-    if (part->Operator() != tessel_op::kEqual || part->ChildCount() != 2) continue;
-    const std::int32_t one = OwningInput(inputs, part->Child(0));
-    const std::int32_t two = OwningInput(inputs, part->Child(1));
-    if (one < 0 || two < 0 || one == two) continue;
-    linked[static_cast<std::size_t>(one)][static_cast<std::size_t>(two)] = true;
-    linked[static_cast<std::size_t>(two)][static_cast<std::size_t>(one)] = true;
-    any = true;
-  }
-  if (!any) return order;
-  // Greedy, in FROM order where that order serves: the next input is the
-  // first one linked to those joined already, so that no cross product is
-  // formed that an equality could avoid; only an input linked to none of
-  // them (a true cross product) is taken unlinked.
-  std::vector<bool> joined(count, false);
-  std::vector<bool> reached(count, false);  // linked to a joined input
-  order.clear();
-  const auto take = [&](std::size_t input) {
-    order.push_back(input);
-    joined[input] = true;
-    for (std::size_t other = 0; other < count; ++other) {
-      if (linked[input][other]) reached[other] = true;
-    }
-  };
-  take(0);
-  while (order.size() < count) {
-    std::size_t next = count;
-    for (std::size_t input = 0; input < count && next == count; ++input) {
-      if (!joined[input] && reached[input]) next = input;
-    }
-    for (std::size_t input = 0; input < count && next == count; ++input) {
-      if (!joined[input]) next = input;
-    }
-    take(next);
-  }
-  return order;
+  return ChooseJoinOrder(scope, keep_from_order ? nullptr : where_condition_.get());
 }
 
 std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildReference(TTesselTableReference& reference, bool where_keys) {
@@ -330,11 +269,11 @@ std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildJoin(TTesselTableReference& re
   // it into an input would drop rows of the preserved side.
   TTesselExprNode& root = *on->Root();
   if (root.Operator() != tessel_op::kAnd) {
-    if (join->CanEvaluate(root)) join->SetMatchCondition(std::make_unique<TTesselExpression>(on->TakeRoot()));
+    if (TTesselBinder::BindsWholly(*join, root)) join->SetMatchCondition(std::make_unique<TTesselExpression>(on->TakeRoot()));
     return join;
   }
   for (std::int32_t child = 0; child < root.ChildCount();) {
-    if (join->CanEvaluate(root.Child(child))) {
+    if (TTesselBinder::BindsWholly(*join, root.Child(child))) {
       join->SetMatchCondition(std::make_unique<TTesselExpression>(root.TakeChild(child)));
     } else {
       ++child;
@@ -448,7 +387,7 @@ void TTesselSQLSelect::ApplyOrderBy(TTesselAO& tree) {
     if (chosen >= 0) {
       found.push_back(chosen);
     } else {
-      const std::int32_t count = tree.FindFields(name, key.TableName, false, &found, make_visible);
+      const std::int32_t count = TTesselBinder::ResolveIn(tree, name, key.TableName, make_visible, found);
       if (count == 0 || found.empty()) throw ETesselException(kOrderByColumnNotFound30195, {name});
       // A name two inputs have is refused as in every other clause, not
       // taken from the first of them.

@@ -82,10 +82,9 @@ class TTesselSQLSelect : public TTesselSQLCursorCommand {
   // ---- Building ----------------------------------------------------------------------------------
   // The FROM list as a chain of joins, in the order JoinOrder gives.
   std::unique_ptr<TTesselAO> BuildFromTree();
-  // The order in which the operators of the FROM list are joined: the FROM
-  // order, except where a next input would be joined to the ones before it
-  // by no "=" of WHERE while a later input would; then the first input
-  // linked to the joined ones comes next.
+  // The order in which the operators of the FROM list are joined, as the
+  // planner chooses it (join_order.h); the FROM order where "*" could not
+  // list the columns in it otherwise.
   std::vector<std::size_t> JoinOrder(const std::vector<std::unique_ptr<TTesselAO>>& inputs) const;
   // "*" as one "qualifier.*" item per table of FROM, in the FROM order;
   // false when a table has no qualifier that names it alone.

@@ -1,13 +1,12 @@
 // Join key extraction.
-#include "sqlengine/sql/operator/join_keys.h"
+#include "sqlengine/sql/planner/join_keys.h"
 
 #include <vector>
 
 #include "sqlengine/sql/expression/expr_node_field.h"
-#include "sqlengine/sql/operator/ao.h"
+#include "sqlengine/sql/planner/binder.h"
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
-#include "sqlengine/storage/base/name_set.h"
 
 namespace {
 
@@ -15,7 +14,7 @@ namespace {
 // `found` is scratch.
 std::int32_t CountIn(TTesselAO& op, const TTesselExprNodeField& field, std::vector<std::int32_t>& found) {
   found.clear();
-  return op.FindFields(field.FieldName(), field.TableName(), false, &found, true);
+  return TTesselBinder::ResolveIn(op, field.FieldName(), field.TableName(), true, found);
 }
 
 // The two columns of a "column = column" comparison; false for any other
@@ -44,19 +43,6 @@ bool IsJoinCondition(TTesselExprNode& node, TTesselAO& first, TTesselAO& second,
   }
   if (left_first + left_second != 1 || right_first + right_second != 1) return false;
   return left_first != right_first;
-}
-
-// How many columns of the inputs together the field names.
-std::int32_t CountInAll(const std::vector<TTesselAO*>& inputs, const TTesselExprNodeField& field,
-                        std::vector<std::int32_t>& found) {
-  std::int32_t count = 0;
-  const std::uint64_t hash = AnsiUpperHash(field.FieldName());
-  for (TTesselAO* input : inputs) {
-    if (!input->MayHaveColumnHashed(hash)) continue;
-    found.clear();
-    count += input->FindFields(field.FieldName(), field.TableName(), true, &found, false);
-  }
-  return count;
 }
 
 void Record(const TTesselExprNode& node, TTesselFields& first_keys, TTesselFields& second_keys) {
@@ -102,15 +88,15 @@ void RefuseAmbiguousKeyColumns(TTesselExpression& condition, const std::vector<T
   } else {
     parts.push_back(&root);
   }
-  std::vector<std::int32_t> found;
+  const TTesselBinder binder(inputs);
   for (const TTesselExprNode* part : parts) {
     const TTesselExprNodeField* left = nullptr;
     const TTesselExprNodeField* right = nullptr;
     if (!IsColumnEquality(*part, left, right)) continue;
-    if (CountInAll(inputs, *left, found) > 1) {
+    if (binder.Resolve(left->FieldName(), left->TableName()).matches > 1) {
       throw ETesselException(kAmbiguousLeftField10404, {left->FieldName()});
     }
-    if (CountInAll(inputs, *right, found) > 1) {
+    if (binder.Resolve(right->FieldName(), right->TableName()).matches > 1) {
       throw ETesselException(kAmbiguousRightField10405, {right->FieldName()});
     }
   }

@@ -3,9 +3,10 @@
 // naming exactly one column of the two, moves out of the condition into the
 // key lists (its right operand to the first list, its left operand to the
 // second; the join orders each pair by side itself). The condition's root,
-// or each child of a root AND list, is examined.
-#ifndef MIROL_SQLENGINE_SQL_OPERATOR_JOIN_KEYS_H
-#define MIROL_SQLENGINE_SQL_OPERATOR_JOIN_KEYS_H
+// or each child of a root AND list, is examined. The columns are bound
+// through the binder (binder.h).
+#ifndef MIROL_SQLENGINE_SQL_PLANNER_JOIN_KEYS_H
+#define MIROL_SQLENGINE_SQL_PLANNER_JOIN_KEYS_H
 
 #include <cstdint>
 #include <vector>
@@ -28,4 +29,4 @@ std::int32_t ExtractJoinKeys(TTesselExpression& condition, TTesselAO& first, TTe
 // name was ambiguous.
 void RefuseAmbiguousKeyColumns(TTesselExpression& condition, const std::vector<TTesselAO*>& inputs);
 
-#endif  // MIROL_SQLENGINE_SQL_OPERATOR_JOIN_KEYS_H
+#endif  // MIROL_SQLENGINE_SQL_PLANNER_JOIN_KEYS_H
