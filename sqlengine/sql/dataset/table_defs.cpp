@@ -3,6 +3,7 @@
 #include "platform/text/text_case.h"
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/text_utils.h"
 
 namespace {
 
@@ -14,15 +15,6 @@ bool ListHasName(const std::vector<std::string>& names, std::string_view name) {
     if (AnsiSameText(item, name)) return true;
   }
   return false;
-}
-
-std::string JoinNames(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) {
-    if (!text.empty()) text += ';';
-    text += name;
-  }
-  return text;
 }
 
 }  // namespace
@@ -302,9 +294,9 @@ void EngineIndexDefsToIndexDefs(const TTesselIndexDefs& engine_indexes, TIndexDe
     TIndexOptions options;
     if (index.Unique()) options.Include(TIndexOption::ixUnique);
     if (index.Primary()) options.Include(TIndexOption::ixPrimary);
-    TIndexDef& def = index_defs.Add(index.Name(), JoinNames(all), options);
-    def.SetDescFields(JoinNames(descending));
-    def.SetCaseInsFields(JoinNames(case_insensitive));
+    TIndexDef& def = index_defs.Add(index.Name(), JoinFieldNames(all), options);
+    def.SetDescFields(JoinFieldNames(descending));
+    def.SetCaseInsFields(JoinFieldNames(case_insensitive));
   }
 }
 
@@ -364,7 +356,7 @@ void ConstraintsToForeignKeyDefs(const TTesselConstraintDefs& constraints, TTess
     def.OnUpdate = key.OnUpdate();
     std::vector<std::string> names;
     for (const TTesselConstraintColumn& column : key.Columns()) names.push_back(column.FieldName);
-    def.Fields = JoinNames(names);
+    def.Fields = JoinFieldNames(names);
   }
 }
 

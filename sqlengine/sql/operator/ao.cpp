@@ -14,7 +14,6 @@
 #include "platform/data/string_field.h"
 #include "platform/io/scope_guard.h"
 #include "platform/text/text_case.h"
-#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/sql/expression/expr_node_blob_function.h"
 #include "sqlengine/sql/expression/expr_node_boolean.h"
@@ -22,8 +21,10 @@
 #include "sqlengine/sql/operator/best_rows.h"
 #include "sqlengine/sql/operator/row_set.h"
 #include "sqlengine/sql/operator/sorted_rows.h"
+#include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/name_set.h"
+#include "sqlengine/storage/base/text_utils.h"
 #include "sqlengine/storage/base/typed_arrays.h"
 #include "sqlengine/storage/base/unaligned.h"
 #include "sqlengine/storage/btree/btree_index.h"
@@ -58,15 +59,6 @@ std::vector<std::string> SplitNames(std::string_view list) {
 
 bool ContainsName(const std::vector<std::string>& names, std::string_view name) {
   return std::any_of(names.begin(), names.end(), [&](const std::string& item) { return AnsiSameText(item, name); });
-}
-
-std::string JoinNames(const std::vector<std::string>& names) {
-  std::string joined;
-  for (const std::string& name : names) {
-    if (!joined.empty()) joined += ';';
-    joined += name;
-  }
-  return joined;
 }
 
 bool Contains(const std::vector<std::int32_t>& numbers, std::int32_t number) {
@@ -229,7 +221,7 @@ void TTesselAO::OrderByAllFields() {
   for (const TTesselFieldLink& link : field_links_) {
     if (!link.Hidden) names.push_back(link.Name);
   }
-  SetOrderBy(JoinNames(names), "", true, "");
+  SetOrderBy(JoinFieldNames(names), "", true, "");
 }
 
 void TTesselAO::AddExpressionLink(TTesselSelectListItem& item) {
@@ -334,7 +326,7 @@ void TTesselAO::SetProjection(std::span<TTesselSelectListItem> items, bool disti
     }
     names.push_back(link.Name);
   }
-  if (distinct) SetDistinct(JoinNames(names));
+  if (distinct) SetDistinct(JoinFieldNames(names));
 }
 
 // ---- Columns --------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "sqlengine/sql/operator/sorted_rows.h"
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/text_utils.h"
 #include "sqlengine/storage/interface/session.h"
 
 namespace {
@@ -24,15 +25,6 @@ constexpr std::string_view kExprPrefix = "Expr";
 constexpr std::string_view kIndexPrefix = "TEMPORARY_TABLE_INDEX_";
 constexpr std::string_view kDescending = "DESC";
 constexpr std::string_view kCaseInsensitive = "NO_CASE";
-
-std::string JoinNames(const std::vector<std::string>& names) {
-  std::string joined;
-  for (const std::string& name : names) {
-    if (!joined.empty()) joined += ';';
-    joined += name;
-  }
-  return joined;
-}
 
 }  // namespace
 
@@ -599,7 +591,7 @@ void TTesselAO::FinishResultTable(const std::vector<std::string>& result_names,
     }
     cursor.SetIndexName(cursor.IndexDefs().GetItem(0).Name());
   }
-  if (!projection_.empty()) cursor.SetProjection(JoinNames(result_names), JoinNames(display_names));
+  if (!projection_.empty()) cursor.SetProjection(JoinFieldNames(result_names), JoinFieldNames(display_names));
   std::int32_t column = 0;
   ForgetNames();
   for (TTesselFieldLink& link : field_links_) {

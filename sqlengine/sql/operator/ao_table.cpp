@@ -7,20 +7,8 @@
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/text_utils.h"
 #include "sqlengine/storage/interface/session.h"
-
-namespace {
-
-std::string JoinList(const std::vector<std::string>& names) {
-  std::string joined;
-  for (const std::string& name : names) {
-    if (!joined.empty()) joined += ';';
-    joined += name;
-  }
-  return joined;
-}
-
-}  // namespace
 
 TTesselAOTable::TTesselAOTable(TTesselAOEnvironment& environment, std::string database_name, bool live,
                                bool in_memory, std::string table_name, std::string alias)
@@ -209,7 +197,7 @@ void TTesselAOTable::MaterializeDirect() {
       names.push_back(link.Name);
       display_names.push_back(titles.Add(link.DisplayName));
     }
-    source_->SetProjection(JoinList(names), JoinList(display_names));
+    source_->SetProjection(JoinFieldNames(names), JoinFieldNames(display_names));
   }
   search_condition_ = TakeFilter();
   if (search_condition_ != nullptr) {

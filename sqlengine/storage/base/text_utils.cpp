@@ -139,6 +139,15 @@ TTesselMemoryPtr Mime64ToBinary(std::string_view text) {
   return DecodeToBlock(text, kMime64Format);
 }
 
+std::string JoinFieldNames(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) {
+    if (!joined.empty()) joined += ';';
+    joined += name;
+  }
+  return joined;
+}
+
 std::string BinaryToMime64(const void* buffer, std::int64_t length) {
   if (buffer == nullptr || length == 0) return std::string();
   return FormatEncode(buffer, length, kMime64Format);

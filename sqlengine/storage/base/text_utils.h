@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sqlengine/storage/base/memory.h"
 
@@ -27,6 +28,10 @@ bool MatchLikePatternWide(std::u16string_view text, std::u16string_view pattern,
 // CRC-32 (seed 0, no final inversion) of the name upper-cased by the ANSI
 // case rules; 0 for an empty name. "abc" and "ABC" give 0x5CC2DA5A.
 std::uint32_t TableNameHash(std::string_view name);
+
+// Names joined into the ";"-separated list that a cursor's projection,
+// order, distinct and index definitions take; an empty name adds nothing.
+std::string JoinFieldNames(const std::vector<std::string>& names);
 
 // The bytes of hexadecimal text (two digits per byte) or MIME base 64 text in
 // a new block of the engine memory manager, whose size is the byte count; no
