@@ -151,14 +151,12 @@ TEST_F(WindowWidthsTest, At1000PixelsTheTabsAndTheLowerGridsAreWholeAndTheRowGri
   EXPECT_FALSE(TUserSettings(Path("Mirol.xml")).ValueExists("FormMain\\Panel2.Width"));
 }
 
-// "Остатък" needed scrolling at both widths: the tab control took the width
-// the row grid's amounts needed.
-TEST_F(WindowWidthsTest, AtBothWidthsEveryColumnOfTheRowGridAndTheDistributedSumAreWhole) {
-  TStartedWindow started(*this, Path("Mirol.xml"), Store());
+// Twenty rows with a long name (more than the panel shows, so the grid
+// has its vertical scroll bar) and one distribution of a large amount,
+// then the window shown on them.
+void ShowLongRowsAndADistribution(TStartedWindow& started) {
   const std::string profile = std::to_string(started.Module().CurrentProfile()->id);
   const std::string period = std::to_string(started.Module().CurrentPeriod()->id);
-  // More rows than the panel shows, so the grid has its vertical scroll
-  // bar, and long names.
   for (int row = 1; row <= 20; ++row) {
     started.Exec("insert into \"ROWS\" (row_id, profile_id, row_number, row_name) values (" +
                  std::to_string(1000 + row) + ", " + profile + ", " + std::to_string(row) +
@@ -173,6 +171,13 @@ TEST_F(WindowWidthsTest, AtBothWidthsEveryColumnOfTheRowGridAndTheDistributedSum
   started.Module().ReopenPeriodData();
   started.Window().Refresh();
   started.Window().show();
+}
+
+// "Остатък" needed scrolling at both widths: the tab control took the width
+// the row grid's amounts needed.
+TEST_F(WindowWidthsTest, AtBothWidthsEveryColumnOfTheRowGridAndTheDistributedSumAreWhole) {
+  TStartedWindow started(*this, Path("Mirol.xml"), Store());
+  ShowLongRowsAndADistribution(started);
   for (const int width : {1000, 1280}) {
     SCOPED_TRACE(width);
     started.Window().resize(width, 700);
@@ -275,22 +280,7 @@ TEST(ScreenFitTest, AWindowIsMovedInAndCutToTheScreenAsLittleAsNeeded) {
 // its title, not at all, each line's name then over its account.
 TEST_F(WindowWidthsTest, AtBothSizesTheNameTitlesReadWholeAndEveryAmountStaysWhole) {
   TStartedWindow started(*this, Path("Mirol.xml"), Store());
-  const std::string profile = std::to_string(started.Module().CurrentProfile()->id);
-  const std::string period = std::to_string(started.Module().CurrentPeriod()->id);
-  for (int row = 1; row <= 20; ++row) {
-    started.Exec("insert into \"ROWS\" (row_id, profile_id, row_number, row_name) values (" +
-                 std::to_string(1000 + row) + ", " + profile + ", " + std::to_string(row) +
-                 ", 'Заплати и възнаграждения за персонала')");
-  }
-  started.Exec("insert into smetkoplan (sm_id, sm_smetka, sm_smetka_name, sm_smetka_value_col) "
-               "values (2001, '4010', 'Доставчици от страната', 'KSKT')");
-  started.Exec("insert into tbalance (profile_id, period_id, smetka, nsdt, obdt) values (" + profile + ", " +
-               period + ", '4010', 1, 2)");
-  started.Exec("insert into razlika (row_id, sm_id, sm_val_kol, r_value, period_id) values (1001, 2001, 'KSKT', "
-               "267901122.77, " + period + ")");
-  started.Module().ReopenPeriodData();
-  started.Window().Refresh();
-  started.Window().show();
+  ShowLongRowsAndADistribution(started);
   const struct {
     int width;
     int height;
