@@ -14,6 +14,7 @@
 #include "app/reconcile/difference_view_data.h"
 #include "app/reconcile/main_grid_fields.h"
 #include "app/ui/grid/data_grid.h"
+#include "app/ui/grid/stored_choices.h"
 #include "app/ui/main/area_parts.h"
 #include "app/ui/main/path_label.h"
 
@@ -78,16 +79,8 @@ QWidget* TAccountValuesArea::CreateGrid(TDataSource& values, TUiPort& port) {
   name.SetReadOnly(true);
   name.SetWidth(kNameWidth);
   name.Footers(1) = {TFooterValueType::fvtSum, "", fields.added_sum, kAmountFormat};
-  TColumnEh& column = grid->AddColumn(fields.value_column);
+  TColumnEh& column = ChooseFromStored<TBAlanceCols>(grid->AddColumn(fields.value_column));
   column.SetReadOnly(true);
-  std::vector<std::string> keys;
-  std::vector<std::string> captions;
-  for (const TStoredEnumValue<TBAlanceCols>& value_column : StoredEnumValues<TBAlanceCols>()) {
-    keys.emplace_back(value_column.name);
-    captions.emplace_back(value_column.caption);
-  }
-  column.SetKeyList(std::move(keys));
-  column.SetPickList(std::move(captions));
   column.Footers(0) = {TFooterValueType::fvtStaticText, "Общо:", "", ""};
   column.Footers(1) = {TFooterValueType::fvtStaticText, "Сметки ПК:", "", ""};
   TColumnEh& value = grid->AddColumn(fields.value);

@@ -19,6 +19,7 @@
 #include "app/data/record_command.h"
 #include "app/settings/profile_settings_fields.h"
 #include "app/ui/grid/data_grid.h"
+#include "app/ui/grid/stored_choices.h"
 #include "app/ui/inputs/qt_read_data_port.h"
 #include "app/ui/profiles/settings_page_parts.h"
 #include "app/ui/reconcile/qt_difference_dialogs.h"
@@ -35,19 +36,6 @@ constexpr const char* kEmptyChartMessage =
 constexpr int kNameWidth = 220;
 constexpr int kNameMinimumWidth = 110;
 constexpr int kFormulaWidth = 230;
-
-// The stored names of an enumeration and the captions shown for them.
-template <typename E>
-void ChooseFrom(TColumnEh& column) {
-  std::vector<std::string> keys;
-  std::vector<std::string> captions;
-  for (const auto& entry : StoredEnumValues<E>()) {
-    keys.emplace_back(entry.name);
-    captions.emplace_back(entry.caption);
-  }
-  column.SetKeyList(std::move(keys));
-  column.SetPickList(std::move(captions));
-}
 
 bool Within(const QWidget* widget, const QWidget* ancestor) {
   return widget != nullptr && (widget == ancestor || ancestor->isAncestorOf(widget));
@@ -149,10 +137,10 @@ QWidget* TProfileRowsPage::CreateRowsPanel() {
   rows_->AddColumn(fields.number);
   rows_->AddColumn(fields.name).SetWidth(kNameWidth);
   TColumnEh& difference = rows_->AddColumn(fields.difference_formula);
-  ChooseFrom<TCalcDiffType>(difference);
+  ChooseFromStored<TCalcDiffType>(difference);
   difference.SetWidth(kFormulaWidth);
   TColumnEh& rest = rows_->AddColumn(fields.rest_formula);
-  ChooseFrom<TCalcRestType>(rest);
+  ChooseFromStored<TCalcRestType>(rest);
   rest.SetWidth(kFormulaWidth);
   TColumnEh& fixed_accounts = rows_->AddColumn(fields.fixed_accounts);
   fixed_accounts.SetKeyList({"0", "1"});
@@ -211,7 +199,7 @@ QWidget* TProfileRowsPage::CreateAccountsPanel(QWidget* parent) {
   account.SetTitleCaption("СМЕТКИ (F11)|Шифър");
   // A code outside the chart has no entry to point to.
   account.SetLimitToList(true, kEmptyChartMessage);
-  ChooseFrom<TBAlanceCols>(grid.AddColumn(fields.value_column));
+  ChooseFromStored<TBAlanceCols>(grid.AddColumn(fields.value_column));
   TColumnEh& account_name = grid.AddColumn(fields.name);
   account_name.SetReadOnly(true);
   account_name.SetWidth(kNameWidth);

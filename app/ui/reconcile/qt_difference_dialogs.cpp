@@ -38,6 +38,7 @@
 #include "app/ui/common/drop_down_list.h"
 #include "app/ui/common/message_boxes.h"
 #include "app/ui/grid/data_grid.h"
+#include "app/ui/grid/stored_choices.h"
 #include "app/data/ui_port.h"
 #include "app/data/user_settings.h"
 #include "app/reconcile/user_sm_value_dialog.h"
@@ -384,15 +385,7 @@ class TReferenceListWidget : public QDialog {
       const TChartOfAccountsFields& fields = kChartOfAccountsFields;
       grid_->AddColumn(fields.code);
       grid_->AddColumn(fields.name).SetWidth(300);
-      TColumnEh& column = grid_->AddColumn(fields.value_column);
-      std::vector<std::string> keys;
-      std::vector<std::string> captions;
-      for (const TStoredEnumValue<TBAlanceCols>& value_column : StoredEnumValues<TBAlanceCols>()) {
-        keys.emplace_back(value_column.name);
-        captions.emplace_back(value_column.caption);
-      }
-      column.SetKeyList(std::move(keys));
-      column.SetPickList(std::move(captions));
+      ChooseFromStored<TBAlanceCols>(grid_->AddColumn(fields.value_column));
     } else {
       const TParagraphListFields& fields = kParagraphListFields;
       grid_->AddColumn(fields.code);
