@@ -22,6 +22,7 @@
 
 #include "app/inputs/read_data.h"
 #include "bench/app/bench_options.h"
+#include "bench/growth_exponent.h"
 #include "dbf/table/dbf_table.h"
 #include "platform/firebird/fb_transaction.h"
 #include "sqlengine/sql/dataset/table.h"
@@ -120,21 +121,6 @@ TTimes Run(int records, int paragraphs) {
               import_cpu, action_cpu / import_cpu);
   std::fflush(stdout);
   return {action, import, action_cpu};
-}
-
-// The exponent of a least-squares line through (log N, log time).
-double GrowthExponent(const std::vector<double>& sizes, const std::vector<double>& times) {
-  const double n = static_cast<double>(sizes.size());
-  double sx = 0, sy = 0, sxx = 0, sxy = 0;
-  for (std::size_t i = 0; i < sizes.size(); ++i) {
-    const double x = std::log(sizes[i]);
-    const double y = std::log(times[i]);
-    sx += x;
-    sy += y;
-    sxx += x * x;
-    sxy += x * y;
-  }
-  return (n * sxy - sx * sy) / (n * sxx - sx * sx);
 }
 
 }  // namespace

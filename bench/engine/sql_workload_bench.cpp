@@ -122,6 +122,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/growth_exponent.h"
 #include "platform/data/memory_dataset.h"
 #include "platform/data/params.h"
 #include "sqlengine/sql/dataset/query.h"
@@ -1107,21 +1108,6 @@ void TimeStatements(const TOptions& options, TSqlite& lite, const char* name, co
   char note[128];
   std::snprintf(note, sizeof note, "(%zu x %s; %.1f / %.1f us each)", texts.size(), what, each_engine, each_sqlite);
   PrintPhase(name, Median(engine_ms), Median(sqlite_ms), note);
-}
-
-// The exponent of a least-squares line through (log N, log time).
-double GrowthExponent(const std::vector<double>& sizes, const std::vector<double>& times) {
-  double sx = 0, sy = 0, sxx = 0, sxy = 0;
-  const auto n = static_cast<double>(sizes.size());
-  for (std::size_t i = 0; i < sizes.size(); ++i) {
-    const double x = std::log(sizes[i]);
-    const double y = std::log(times[i]);
-    sx += x;
-    sy += y;
-    sxx += x * x;
-    sxy += x * y;
-  }
-  return (n * sxy - sx * sy) / (n * sxx - sx * sx);
 }
 
 // Joins of N ten-row tables (N = 4 .. 64), a join of two of them and a
