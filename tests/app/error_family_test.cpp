@@ -62,7 +62,8 @@ TEST(ErrorFamilyTest, EachFailureDeclaresItsFamilyAndIsCaughtAsBefore) {
       // An abort is no runtime_error, as before: handlers of failures that
       // catch runtime_error let it pass to the boundary that stays silent.
       {"an abort", [] { Abort(); }, TErrorFamily::kAbort, false, false, false},
-      {"a library's failure", [] { throw std::invalid_argument("stoi"); }, TErrorFamily::kUnknown, true, false, false},
+      {"a library's failure", [] { throw std::range_error("wstring_convert"); }, TErrorFamily::kUnknown, true, false,
+       false},
       {"no memory", [] { throw std::bad_alloc(); }, TErrorFamily::kUnknown, false, false, false},
   };
   for (const TFamilyCase& c : cases) {
