@@ -16,12 +16,15 @@
 #include <string>
 #include <utility>
 
-class EDetailedError : public std::runtime_error {
+#include "platform/text/error_family.h"
+
+class EDetailedError : public std::runtime_error, public EFamilyError {
  public:
   // `message` is the sentence for the person (UTF-8); `details` may be empty.
   explicit EDetailedError(const std::string& message, std::string details = {})
       : std::runtime_error(message), sentence_(message), details_(std::move(details)) {}
 
+  TErrorFamily Family() const noexcept override { return TErrorFamily::kApplication; }
   // What the person reads (UTF-8): the message itself, unless the failure
   // keeps its message for a log and says it to a person otherwise.
   const std::string& PersonText() const { return sentence_; }

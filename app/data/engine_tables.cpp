@@ -2,6 +2,7 @@
 #include "app/data/engine_tables.h"
 
 #include "app/data/import_targets.h"
+#include "platform/text/error_family.h"
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 
@@ -26,6 +27,6 @@ TEngineTables::~TEngineTables() {
 }
 
 bool IsEngineSumOverflow(const std::exception& error) {
-  const auto* engine = dynamic_cast<const ETesselException*>(&error);
-  return engine != nullptr && engine->Text() == TTesselErrorText::kIntegerOverflow;
+  return ErrorFamilyOf(error) == TErrorFamily::kEngine &&
+         FamilyError<ETesselException>(error).Text() == TTesselErrorText::kIntegerOverflow;
 }

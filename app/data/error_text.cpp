@@ -16,6 +16,7 @@
 #include "platform/firebird/fb_error.h"
 #include "platform/io/stream.h"
 #include "platform/text/codepage.h"
+#include "platform/text/error_family.h"
 #include "platform/text/text_format.h"
 #include "platform/workbook/workbook_error.h"
 #include "sqlengine/storage/base/exception.h"
@@ -317,7 +318,7 @@ std::string Sentence(TErrorSource source, std::int64_t kind, const TArgs& args) 
 }
 
 std::string FileSentence(const EFileStreamError& error) {
-  const bool creating = dynamic_cast<const EFCreateError*>(&error) != nullptr;
+  const bool creating = error.Creating();
   std::string sentence =
       "Файлът " + Quoted(error.FileName()) + (creating ? " не може да бъде записан" : " не може да бъде отворен");
   if (error.IsSharingViolation()) return sentence + ": " + FileFailureReason(EBUSY) + ".";
@@ -372,45 +373,63 @@ bool StartsInCyrillic(std::string_view text) {
 // What the failure means for the person, or nothing when its text is the
 // system's own Bulgarian already (or no failure a person is told about).
 std::string BulgarianSentence(const std::exception& error, const std::string& text) {
-  if (const auto* file = dynamic_cast<const EFileStreamError*>(&error)) return FileSentence(*file);
-  if (const auto* database = dynamic_cast<const EFbError*>(&error);
-      database != nullptr && database->IBErrorCode() != 0) {
-    return DatabaseSentence(*database);
+  const TErrorFamily family = ErrorFamilyOf(error);
+  switch (family) {
+    case TErrorFamily::kFile:
+      return FileSentence(FamilyError<EFileStreamError>(error));
+    case TErrorFamily::kDatabase:
+      if (const auto& database = FamilyError<EFbError>(error); database.IBErrorCode() != 0) {
+        return DatabaseSentence(database);
+      }
+      // A failure of the database client's own layer is the framework's.
+      break;
+    case TErrorFamily::kDbf:
+      if (const std::string reason = DbfFailureReason(FamilyError<EDbfError>(error)); !reason.empty()) {
+        return "Таблицата не може да бъде прочетена: " + reason + ".";
+      }
+      // A misuse of the table is the framework's.
+      break;
+    case TErrorFamily::kConversion: {
+      const auto& conversion = FamilyError<EConvertError>(error);
+      if (conversion.Kind() != TConvertErrorKind::kOther) {
+        return Sentence(S::kConversion, Kind(conversion.Kind()), {conversion.Text()});
+      }
+      return StartsInCyrillic(text) ? std::string() : Sentence(S::kConversion, Kind(C::kOther), {});
+    }
+    case TErrorFamily::kEngine: {
+      // The text's own sentence first, else the kind's.
+      const auto& engine = FamilyError<ETesselException>(error);
+      std::string sentence = Sentence(S::kEngine, EngineErrorKey(engine.Kind(), engine.Text()), engine.Args());
+      if (sentence.empty()) sentence = Sentence(S::kEngine, EngineErrorKey(engine.Kind()), engine.Args());
+      if (!sentence.empty()) return sentence;
+      return "Прочетените данни не могат да бъдат обработени.";
+    }
+    default:
+      break;
   }
-  if (const auto* dbf = dynamic_cast<const EDbfError*>(&error)) {
-    const std::string reason = DbfFailureReason(*dbf);
-    if (!reason.empty()) return "Таблицата не може да бъде прочетена: " + reason + ".";
-  }
-  if (const auto* framework = dynamic_cast<const EDatabaseError*>(&error)) {
-    if (framework->Kind() != TDatabaseErrorKind::kOther || !StartsInCyrillic(text)) {
-      return Sentence(S::kFramework, Kind(framework->Kind()), framework->Args());
+  // The database's and the DBF reader's failures are the framework's too.
+  if (family == TErrorFamily::kDataSet || family == TErrorFamily::kDatabase || family == TErrorFamily::kDbf) {
+    const auto& framework = FamilyError<EDatabaseError>(error);
+    if (framework.Kind() != TDatabaseErrorKind::kOther || !StartsInCyrillic(text)) {
+      return Sentence(S::kFramework, Kind(framework.Kind()), framework.Args());
     }
     return {};
   }
-  if (const auto* conversion = dynamic_cast<const EConvertError*>(&error)) {
-    if (conversion->Kind() != TConvertErrorKind::kOther) {
-      return Sentence(S::kConversion, Kind(conversion->Kind()), {conversion->Text()});
-    }
-    return StartsInCyrillic(text) ? std::string() : Sentence(S::kConversion, Kind(C::kOther), {});
-  }
-  if (const auto* engine = dynamic_cast<const ETesselException*>(&error)) {
-    // The text's own sentence first, else the kind's.
-    std::string sentence = Sentence(S::kEngine, EngineErrorKey(engine->Kind(), engine->Text()), engine->Args());
-    if (sentence.empty()) sentence = Sentence(S::kEngine, EngineErrorKey(engine->Kind()), engine->Args());
-    if (!sentence.empty()) return sentence;
-    return "Прочетените данни не могат да бъдат обработени.";
-  }
   if (StartsInCyrillic(text)) return {};
-  if (dynamic_cast<const ECurrencyError*>(&error) != nullptr) {
-    return "Сумата е извън допустимите граници.";
+  switch (family) {
+    case TErrorFamily::kCurrency:
+      return "Сумата е извън допустимите граници.";
+    case TErrorFamily::kVariant:
+      return "Стойността не е от нужния вид.";
+    case TErrorFamily::kSystem: {
+      const std::string reason = FileFailureReason(FamilyError<EOSError>(error).ErrorCode());
+      return "Грешка при четене или запис на файл" + (reason.empty() ? std::string(".") : ": " + reason + ".");
+    }
+    case TErrorFamily::kStream:
+      return "Грешка при четене или запис на файл.";
+    default:
+      return {};
   }
-  if (dynamic_cast<const EVariantError*>(&error) != nullptr) return "Стойността не е от нужния вид.";
-  if (const auto* os = dynamic_cast<const EOSError*>(&error)) {
-    const std::string reason = FileFailureReason(os->ErrorCode());
-    return "Грешка при четене или запис на файл" + (reason.empty() ? std::string(".") : ": " + reason + ".");
-  }
-  if (dynamic_cast<const EStreamError*>(&error) != nullptr) return "Грешка при четене или запис на файл.";
-  return {};
 }
 
 }  // namespace
@@ -440,7 +459,10 @@ std::string WorkbookFailureReason(TWorkbookErrorKind kind) {
 
 TErrorMessage ExceptionMessage(const std::exception& error) {
   // The application's own failures say their sentence themselves.
-  if (const auto* own = dynamic_cast<const EDetailedError*>(&error)) return {own->PersonText(), own->Details()};
+  if (ErrorFamilyOf(error) == TErrorFamily::kApplication) {
+    const auto& own = FamilyError<EDetailedError>(error);
+    return {own.PersonText(), own.Details()};
+  }
   const std::string text = TechnicalText(error);
   const std::string sentence = BulgarianSentence(error, text);
   if (!sentence.empty()) return {sentence, text};

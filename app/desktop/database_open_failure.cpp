@@ -9,12 +9,12 @@
 #include "app/data/error_text.h"
 #include "platform/firebird/fb_database.h"
 #include "platform/firebird/fb_error.h"
+#include "platform/text/error_family.h"
 
 namespace {
 
 std::int64_t EngineCode(const std::exception& error) {
-  const auto* engine_error = dynamic_cast<const EFbError*>(&error);
-  return engine_error != nullptr ? engine_error->IBErrorCode() : 0;
+  return ErrorFamilyOf(error) == TErrorFamily::kDatabase ? FamilyError<EFbError>(error).IBErrorCode() : 0;
 }
 
 std::string WithPath(const char* reason, const std::string& path) { return std::string(reason) + " („" + path + "“)."; }
@@ -36,16 +36,16 @@ std::string DatabaseOpenFailureReason(const std::string& path, const std::except
 }
 
 bool IsDamagedDatabaseError(const std::exception& error) {
-  const auto* database_error = dynamic_cast<const EFbError*>(&error);
-  if (database_error == nullptr) return false;
-  switch (database_error->IBErrorCode()) {
+  if (ErrorFamilyOf(error) != TErrorFamily::kDatabase) return false;
+  const auto& database_error = FamilyError<EFbError>(error);
+  switch (database_error.IBErrorCode()) {
     case kFbDatabaseCorrupt:
     case kFbBadDatabaseFormat:
       return true;
     case kFbIoError: {
       // A page the file does not have is a short read; a write that failed
       // (a full disk) is no damage of the file.
-      const std::vector<std::string>& texts = database_error->Args();
+      const std::vector<std::string>& texts = database_error.Args();
       return !texts.empty() && texts.front() == "read";
     }
     default:

@@ -40,6 +40,7 @@ class EDbfError : public EDatabaseError {
   EDbfError(TDbfErrorKind kind, std::vector<std::string> args, const std::string& message)
       : EDatabaseError(TDatabaseErrorKind::kOther, std::move(args), message), dbf_kind_(kind) {}
 
+  TErrorFamily Family() const noexcept override { return TErrorFamily::kDbf; }
   TDbfErrorKind DbfKind() const noexcept { return dbf_kind_; }
 
  private:

@@ -32,9 +32,13 @@
 #include <string>
 #include <string_view>
 
-class ECurrencyError : public std::runtime_error {
+#include "platform/text/error_family.h"
+
+class ECurrencyError : public std::runtime_error, public EFamilyError {
  public:
   using std::runtime_error::runtime_error;
+
+  TErrorFamily Family() const noexcept override { return TErrorFamily::kCurrency; }
 };
 
 enum class TRoundingMode : uint8_t {

@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/text/error_family.h"
+
 // What a framework error is about; the arguments each kind carries, in the
 // order of its message, follow its name.
 enum class TDatabaseErrorKind : std::uint8_t {
@@ -42,12 +44,13 @@ enum class TDatabaseErrorKind : std::uint8_t {
 };
 inline constexpr int kDatabaseErrorKindCount = static_cast<int>(TDatabaseErrorKind::kDataSetClosed) + 1;
 
-class EDatabaseError : public std::runtime_error {
+class EDatabaseError : public std::runtime_error, public EFamilyError {
  public:
   explicit EDatabaseError(const std::string& message) : std::runtime_error(message) {}
   EDatabaseError(TDatabaseErrorKind kind, std::vector<std::string> args, const std::string& message)
       : std::runtime_error(message), kind_(kind), args_(std::move(args)) {}
 
+  TErrorFamily Family() const noexcept override { return TErrorFamily::kDataSet; }
   TDatabaseErrorKind Kind() const noexcept { return kind_; }
   const std::vector<std::string>& Args() const noexcept { return args_; }
 
@@ -57,9 +60,10 @@ class EDatabaseError : public std::runtime_error {
 };
 
 //! The silent exception: callers that show errors to a person ignore it.
-class EAbort : public std::exception {
+class EAbort : public std::exception, public EFamilyError {
  public:
   const char* what() const noexcept override { return "Operation aborted"; }
+  TErrorFamily Family() const noexcept override { return TErrorFamily::kAbort; }
 };
 
 //! Raises EAbort.

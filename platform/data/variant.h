@@ -58,9 +58,11 @@ enum class TVarType : uint16_t {
 };
 
 //! A failed or overflowing variant conversion.
-class EVariantError : public std::runtime_error {
+class EVariantError : public std::runtime_error, public EFamilyError {
  public:
   using std::runtime_error::runtime_error;
+
+  TErrorFamily Family() const noexcept override { return TErrorFamily::kVariant; }
 };
 
 //! "Integer", "String", "Array Variant", ... as the class library names them.

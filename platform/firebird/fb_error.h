@@ -69,6 +69,7 @@ class EFbError : public EDatabaseError {
   EFbError(TDatabaseErrorKind kind, std::vector<std::string> args, const std::string& message)
       : EDatabaseError(kind, std::move(args), message), sql_code_(0), gds_code_(0) {}
 
+  TErrorFamily Family() const noexcept override { return TErrorFamily::kDatabase; }
   int SQLCode() const { return sql_code_; }
   std::int64_t IBErrorCode() const { return gds_code_; }
   int OsError() const { return os_error_; }

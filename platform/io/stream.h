@@ -19,12 +19,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/text/error_family.h"
+
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
 //! Root of every failure of streams and file access.
-class EStreamError : public std::runtime_error {
+class EStreamError : public std::runtime_error, public EFamilyError {
  public:
   explicit EStreamError(const std::string& message) : std::runtime_error(message) {}
+
+  TErrorFamily Family() const noexcept override { return TErrorFamily::kStream; }
 };
 
 //! "Stream read error": fewer bytes were available than demanded.
@@ -50,6 +54,7 @@ class EOSError : public EStreamError {
  public:
   explicit EOSError(int os_error);
 
+  TErrorFamily Family() const noexcept override { return TErrorFamily::kSystem; }
   int ErrorCode() const { return os_error_; }
 
  private:
@@ -64,6 +69,9 @@ class EFileStreamError : public EStreamError {
   EFileStreamError(const std::string& message, std::string file_name, int os_error,
                    bool sharing_violation);
 
+  TErrorFamily Family() const noexcept override { return TErrorFamily::kFile; }
+  // The file was to be created (or written anew), not opened.
+  virtual bool Creating() const noexcept { return false; }
   const std::string& FileName() const { return file_name_; }
   int ErrorCode() const { return os_error_; }
   bool IsSharingViolation() const { return sharing_violation_; }
@@ -84,6 +92,8 @@ class EFOpenError : public EFileStreamError {
 class EFCreateError : public EFileStreamError {
  public:
   EFCreateError(const std::string& file_name, int os_error, bool sharing_violation = false);
+
+  bool Creating() const noexcept override { return true; }
 };
 
 //! The text the system gives for an error number; for a sharing violation

@@ -24,6 +24,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/error_family.h"
+
 // What a conversion error is about.
 enum class TConvertErrorKind : std::uint8_t {
   kOther,            // a date that does not exist, a field that cannot be filtered, ...
@@ -38,11 +40,12 @@ inline constexpr int kConvertErrorKindCount = static_cast<int>(TConvertErrorKind
 // A text that is not a number or a date, or a date that does not exist. The
 // kinds other than kOther carry the text that failed, so that a person is
 // told about it in their own words.
-class EConvertError : public std::runtime_error {
+class EConvertError : public std::runtime_error, public EFamilyError {
  public:
   using std::runtime_error::runtime_error;
   EConvertError(TConvertErrorKind kind, std::string text);
 
+  TErrorFamily Family() const noexcept override { return TErrorFamily::kConversion; }
   TConvertErrorKind Kind() const noexcept { return kind_; }
   const std::string& Text() const noexcept { return text_; }
 

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/text/error_family.h"
+
 enum class TWorkbookErrorKind : std::uint8_t {
   kCannotRead,          // the file cannot be read at all (missing, no access)
   kNotAWorkbook,        // neither format, or a compound file without a workbook
@@ -25,9 +27,10 @@ enum class TWorkbookErrorKind : std::uint8_t {
 };
 
 // A workbook that cannot be read, or a cell address that names no cell.
-class EWorkbookError : public std::runtime_error {
+class EWorkbookError : public std::runtime_error, public EFamilyError {
  public:
   EWorkbookError(TWorkbookErrorKind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  TErrorFamily Family() const noexcept override { return TErrorFamily::kWorkbook; }
   TWorkbookErrorKind Kind() const noexcept { return kind_; }
 
  private:

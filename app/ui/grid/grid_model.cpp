@@ -14,6 +14,7 @@
 #include "platform/data/db_error.h"
 #include "platform/data/db_types.h"
 #include "platform/data/field.h"
+#include "platform/text/error_family.h"
 #include "platform/text/text_case.h"
 #include "platform/text/text_format.h"
 
@@ -742,7 +743,7 @@ void TGridModel::LinkRecordChanged() {
 // ---- Editing ---------------------------------------------------------------------
 
 void TGridModel::ReportError(const std::exception& error) const {
-  if (dynamic_cast<const EAbort*>(&error) != nullptr) return;
+  if (ErrorFamilyOf(error) == TErrorFamily::kAbort) return;
   if (error_handler_) error_handler_(error);
 }
 

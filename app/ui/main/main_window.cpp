@@ -62,6 +62,7 @@
 #include "platform/data/dataset.h"
 #include "platform/data/db_error.h"
 #include "platform/io/program_paths.h"
+#include "platform/text/error_family.h"
 
 namespace {
 
@@ -389,7 +390,7 @@ void TFormMain::SelectProfileTab(int index) {
     // A refused switch leaves the bar on the profile that is open; a line
     // that refused its post has said why already.
     RefreshTabs();
-    if (dynamic_cast<const EAbort*>(&error) == nullptr) ShowException(port_, error);
+    if (ErrorFamilyOf(error) != TErrorFamily::kAbort) ShowException(port_, error);
     return;
   }
   setUpdatesEnabled(true);

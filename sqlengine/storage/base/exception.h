@@ -33,10 +33,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text/error_family.h"
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/format.h"
 
-class ETesselException : public std::runtime_error {
+class ETesselException : public std::runtime_error, public EFamilyError {
  public:
   // The row's text, finished.
   explicit ETesselException(const TTesselError& row);
@@ -53,6 +54,7 @@ class ETesselException : public std::runtime_error {
   static ETesselException WithFormat(const TTesselError& row, std::string_view format,
                                      std::span<const TTesselFormatArg> args);
 
+  TErrorFamily Family() const noexcept override { return TErrorFamily::kEngine; }
   std::int32_t NativeError() const noexcept { return native_error_; }
   // The kind of failure, from the row.
   TTesselErrorKind Kind() const noexcept { return kind_; }
