@@ -13,9 +13,9 @@
 // them the parts and the few pieces of the module's state that several of
 // them read, each group a narrow view of its own (TPortContext,
 // TDatabaseContext, TInstallationContext, TPartsContext, TCurrentContext,
-// and TCurrentDatabaseContext, the database and the current profile and
-// period together), and a flow that touches one group takes that view
-// alone. What changes the module's own state (the tabs, the period choice,
+// and the pairs that recur, TCurrentDatabaseContext, TPortDatabaseContext,
+// TDatabasePartsContext and TCurrentPartsContext), and a flow takes the
+// one view that holds what it touches. What changes the module's own state (the tabs, the period choice,
 // the input paths' setters, the events) is the profile session
 // (app/data/profile_session.h), which the flows that change it take beside
 // this interface.
@@ -159,11 +159,28 @@ class TCurrentContext {
 // The database with the profile and period open now: what the flows take
 // that read or store the current profile's and period's lines (the readers,
 // the address scans, the settings file).
-class TCurrentDatabaseContext : public TDatabaseContext, public TCurrentContext {};
+//
+// The views are virtual bases, so that the pairs below and TDataContext
+// share one of each.
+class TCurrentDatabaseContext : public virtual TDatabaseContext, public virtual TCurrentContext {};
 
-class TDataContext : public TPortContext,
+// The database with the messages to the person: what the data parts of the
+// profiles and periods take to refuse a duplicate before they store it.
+class TPortDatabaseContext : public virtual TPortContext, public virtual TDatabaseContext {};
+
+// The database with the data parts: the flows that change stored lines and
+// read the parts' data sets again.
+class TDatabasePartsContext : public virtual TDatabaseContext, public virtual TPartsContext {};
+
+// The data parts with the profile and period open now: the parts' set-up
+// that reads the current profile's and period's lines, and the row notes.
+class TCurrentPartsContext : public virtual TCurrentContext, public virtual TPartsContext {};
+
+class TDataContext : public virtual TPortContext,
+                     public virtual TInstallationContext,
                      public TCurrentDatabaseContext,
-                     public TInstallationContext,
-                     public TPartsContext {};
+                     public TPortDatabaseContext,
+                     public TDatabasePartsContext,
+                     public TCurrentPartsContext {};
 
 #endif  // MIROL_APP_DATA_CONTEXT_H

@@ -161,7 +161,7 @@ std::string CaseKey(std::string_view code) { return AnsiUpperCase(code); }
 
 }  // namespace
 
-void ReadScData(TDataContext& context, TReadDataPort& ui) {
+void ReadScData(TPortDatabaseContext& context, TReadDataPort& ui) {
   if (!context.DatabaseOpen()) return;
   std::string folder;
   if (!ui.ChooseFolder(folder) || folder.empty()) return;

@@ -37,6 +37,7 @@
 #include "platform/data/memory_dataset.h"
 
 class TDataSet;
+class TPortDatabaseContext;
 class TDataContext;
 class TDatabaseContext;
 class TReadDataPort;
@@ -110,7 +111,7 @@ class TScOpeningBalances {
   TMemoryDataSet balances_;
 };
 
-void ReadScData(TDataContext& context, TReadDataPort& ui);
+void ReadScData(TPortDatabaseContext& context, TReadDataPort& ui);
 void ShowScOpeningBalances(TDatabaseContext& context, TOpeningBalancesPort& port);
 
 #endif  // MIROL_APP_SC_IMPORT_H
