@@ -44,7 +44,7 @@ void EditNote(TPartsContext& context) {
 
 }  // namespace
 
-void WriteNote(TDataContext& context, const std::string& text) {
+void WriteNote(TCurrentPartsContext& context, const std::string& text) {
   TDataSet& note = context.DifferenceData().ibdsOSN_Razlica();
   // A note belongs to a row and a period.
   if (!note.Active() || !HasRow(context) || context.CurrentPeriod() == nullptr) return;
@@ -54,7 +54,7 @@ void WriteNote(TDataContext& context, const std::string& text) {
 
 void PostNote(TPartsContext& context) { PostPendingEdit(context.DifferenceData().ibdsOSN_Razlica()); }
 
-void ClearNote(TDataContext& context) {
+void ClearNote(TCurrentPartsContext& context) {
   TDataSet& note = context.DifferenceData().ibdsOSN_Razlica();
   if (!note.Active() || !HasRow(context) || context.CurrentPeriod() == nullptr) return;
   EditNote(context);

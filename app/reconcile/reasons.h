@@ -26,14 +26,15 @@
 #include <string>
 
 class TDifferenceDialogs;
+class TCurrentPartsContext;
 class TDataContext;
 class TPartsContext;
 
 inline constexpr const char* kEraseNotesQuestion = "Сигурни ли сте, че искате да изтриете всички забележки?";
 
-void WriteNote(TDataContext& context, const std::string& text);
+void WriteNote(TCurrentPartsContext& context, const std::string& text);
 void PostNote(TPartsContext& context);
-void ClearNote(TDataContext& context);
+void ClearNote(TCurrentPartsContext& context);
 void EraseNotes(TDataContext& context);
 void EditRowNote(TDataContext& context, TDifferenceDialogs& dialogs);
 

@@ -46,7 +46,7 @@ std::int64_t ProfileId(TPartsContext& context) {
   return profile.FieldByName("PROFILE_ID").AsLargeInt();
 }
 
-void ShiftRowsAfter(TDataContext& context, std::string_view sql, std::int64_t number) {
+void ShiftRowsAfter(TDatabasePartsContext& context, std::string_view sql, std::int64_t number) {
   TFbStatement& statement = PrepareSharedSql(context, sql);
   statement.ParamByName("profile_id").SetInteger(ProfileId(context));
   statement.ParamByName("row_number").SetInteger(number);
@@ -62,7 +62,7 @@ void ReadRowsAgain(TDataSet& rows, std::optional<std::int64_t> key) {
 // Runs a renumbering under a savepoint: a step that fails (or a deletion
 // refused) takes back what the steps before it did, and the rows show what is
 // stored.
-void AllOrNothing(TDataContext& context, const std::function<void()>& steps) {
+void AllOrNothing(TDatabasePartsContext& context, const std::function<void()>& steps) {
   const std::string savepoint = SavepointName(std::chrono::system_clock::now());
   RunSharedSql(context, "savepoint " + savepoint);
   try {
@@ -84,7 +84,7 @@ bool HasProfile(TPartsContext& context) {
 
 }  // namespace
 
-std::int64_t NextRowNumber(TDataContext& context) {
+std::int64_t NextRowNumber(TDatabasePartsContext& context) {
   TFbStatement query(context.Transaction());
   query.SetSQL(kNumerationSql);
   query.ParamByName("profile_id").SetInteger(ProfileId(context));
@@ -94,7 +94,7 @@ std::int64_t NextRowNumber(TDataContext& context) {
   return highest + 1;
 }
 
-void InsertRowAfterCurrent(TDataContext& context) {
+void InsertRowAfterCurrent(TDatabasePartsContext& context) {
   if (!HasProfile(context)) return;
   TDataSet& rows = context.RowData().ibdsRows();
   PostPendingEdit(rows);
@@ -117,7 +117,7 @@ void InsertRowAfterCurrent(TDataContext& context) {
   });
 }
 
-void DeleteCurrentRow(TDataContext& context) {
+void DeleteCurrentRow(TDatabasePartsContext& context) {
   if (!HasProfile(context)) return;
   TDataSet& rows = context.RowData().ibdsRows();
   PostPendingEdit(rows);
@@ -131,7 +131,7 @@ void DeleteCurrentRow(TDataContext& context) {
   });
 }
 
-void AppendRow(TDataContext& context, bool auto_number) {
+void AppendRow(TDatabasePartsContext& context, bool auto_number) {
   if (!HasProfile(context)) return;
   TDataSet& rows = context.RowData().ibdsRows();
   PostPendingEdit(rows);
