@@ -175,7 +175,7 @@ void InsertProfile(TDatabaseContext& context, const TXmlNode& root) {
   RunAndClose(sql);
 }
 
-std::int64_t AddRow(TDataContext& context, std::int64_t profile_id, const TXmlNode& row) {
+std::int64_t AddRow(TCurrentDatabaseContext& context, std::int64_t profile_id, const TXmlNode& row) {
   const int number = StrToInt(row.Attribute("number"));
   TFbStoredProc& procedure = context.StoredProc();
   procedure.SetStoredProcName("PROC_ADD_ROW");

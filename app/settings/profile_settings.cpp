@@ -26,7 +26,7 @@ std::optional<std::int64_t> CurrentRowKey(TDataSet& rows) {
   return key.AsLargeInt();
 }
 
-void KeepChanges(TDataContext& context, TProfileSession& session) {
+void KeepChanges(TDatabasePartsContext& context, TProfileSession& session) {
   TRowData& rows = context.RowData();
   TDataSet& profile = context.ProfileData().ibdsProfile();
   for (TDataSet* dataset :

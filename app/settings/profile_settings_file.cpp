@@ -150,7 +150,7 @@ void LoadProfileColumns(TCurrentDatabaseContext& context, const TXmlNode& root) 
   update.Close();
 }
 
-std::int64_t AddRow(TDataContext& context, const TXmlNode& row) {
+std::int64_t AddRow(TCurrentDatabaseContext& context, const TXmlNode& row) {
   TFbStoredProc& procedure = context.StoredProc();
   procedure.SetStoredProcName("PROC_ADD_ROW");
   procedure.ClearParams();
@@ -206,7 +206,7 @@ void AddRowDetails(TFbStatement& sql, std::int64_t row_id, const TXmlNode& row) 
   }
 }
 
-void LoadRows(TDataContext& context, const TXmlNode& rows) {
+void LoadRows(TCurrentDatabaseContext& context, const TXmlNode& rows) {
   TFbStatement sql(context.Transaction());
   sql.SetSQL(kDeleteRowsSql);
   sql.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
