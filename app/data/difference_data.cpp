@@ -133,7 +133,7 @@ constexpr std::string_view kNotesDeleteSql = "delete from OSN_RAZLIKA_DATA where
 bool Empty(const TField& field) { return field.IsNull() || field.AsString().empty(); }
 
 // A distribution or an account value was stored: the rows' sums change.
-void RereadAfterWrite(TDataContext& context, TRowData& rows, TDifferenceData& data) {
+void RereadAfterWrite(TDatabasePartsContext& context, TRowData& rows, TDifferenceData& data) {
   RereadRows(context, rows.ibdsRows(), data.ibdsRazlika(), data.ibdsSmetki_data());
 }
 
@@ -292,7 +292,7 @@ void SetUpAccountValues(TDifferenceData& data, TDataContext& context, TRowData& 
              [&context, &rows, &data](TDataSet& dataset) { WriteAccountValue(context, rows, data, dataset); });
 }
 
-void SetUpNote(TDifferenceData& data, TDataContext& context, TRowData& rows) {
+void SetUpNote(TDifferenceData& data, TCurrentPartsContext& context, TRowData& rows) {
   TFbDataSet& note = data.ibdsOSN_Razlica();
   note.SetName("ibdsOSN_Razlica");
   note.SetSelectSQL(kNotesSelectSql);
@@ -338,7 +338,7 @@ void SetUpDifferenceData(TDifferenceData& data, TDataContext& context, TRowData&
   SetUpNote(data, context, rows);
 }
 
-void RereadRows(TDataContext& context, TDataSet& rows, TDataSet& distributions, TDataSet& account_values) {
+void RereadRows(TDatabasePartsContext& context, TDataSet& rows, TDataSet& distributions, TDataSet& account_values) {
   // Reopening the rows reopens their details too.
   context.PostPendingEdits();
   TLinePosition row(rows, {"ROW_ID"});

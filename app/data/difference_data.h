@@ -39,6 +39,7 @@
 
 #include "app/data/data_part.h"
 
+class TDatabasePartsContext;
 class TDataContext;
 class TDataSet;
 class TDataSource;
@@ -87,7 +88,7 @@ void SetUpDifferenceData(TDifferenceData& data, TDataContext& context, TRowData&
 // opens the rows again, so the row formulas see the stored distributions
 // and account values, and returns to the current row, the current
 // distribution and the current account-value line.
-void RereadRows(TDataContext& context, TDataSet& rows, TDataSet& distributions, TDataSet& account_values);
+void RereadRows(TDatabasePartsContext& context, TDataSet& rows, TDataSet& distributions, TDataSet& account_values);
 
 // The kind of an account-value line (ibdsSmetki_data's current record): an
 // own account entered by hand (SMETKI_USER 1), an own account derived from

@@ -52,7 +52,7 @@ void CalcPeriodDays(TDataSet& periods) {
   periods.FieldByName("PERIOD_END").SetAsString(PeriodEnd(period));
 }
 
-void RefuseExistingPeriod(TDataContext& module, TDataSet& periods) {
+void RefuseExistingPeriod(TPortDatabaseContext& module, TDataSet& periods) {
   const TField& type = periods.FieldByName("PERIOD_TYPE");
   const TField& year = periods.FieldByName("PERIOD_YEAR");
   if (type.IsNull() || year.IsNull()) return;
@@ -102,7 +102,7 @@ TPeriodData::~TPeriodData() = default;
 
 std::vector<TDataSet*> TPeriodData::DataSets() { return {ibds_period_.get()}; }
 
-void SetUpPeriodData(TPeriodData& data, TDataContext& context) {
+void SetUpPeriodData(TPeriodData& data, TPortDatabaseContext& context) {
   TFbDataSet& periods = data.ibdsPeriod();
   periods.SetName("ibdsPeriod");
   periods.SetSelectSQL(kSelectSql);

@@ -29,7 +29,7 @@
 #include "app/data/data_part.h"
 #include "app/data/period.h"
 
-class TDataContext;
+class TPortDatabaseContext;
 class TDatabaseContext;
 class TDataSet;
 class TDataSource;
@@ -61,7 +61,7 @@ class TPeriodData : public TDataPart {
 };
 
 // `context` must outlive the part.
-void SetUpPeriodData(TPeriodData& data, TDataContext& context);
+void SetUpPeriodData(TPeriodData& data, TPortDatabaseContext& context);
 
 // True when a period other than `except_id` has this type and year; what the
 // transaction has not committed counts.

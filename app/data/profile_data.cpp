@@ -110,7 +110,7 @@ void ParagraphKindChanged(TField& kind) {
   if (pattern != nullptr) kind.DataSet()->FieldByName("PARAGRAF_TYPE").SetAsString(pattern);
 }
 
-void RefuseDuplicateName(TDataContext& context, TDataSet& profile) {
+void RefuseDuplicateName(TPortDatabaseContext& context, TDataSet& profile) {
   TField& name = profile.FieldByName("PROFILE_NAME");
   const bool inserting = profile.State() == TDataSetState::dsInsert;
   const TVariant old_name = name.OldValue();
@@ -153,7 +153,7 @@ std::vector<TDataSet*> TProfileData::DataSets() { return {ibds_profile_.get()}; 
 
 std::vector<TDataSet*> TProfileData::EditedDataSets() { return {ibds_profile_.get()}; }
 
-void SetUpProfileData(TProfileData& data, TDataContext& context) {
+void SetUpProfileData(TProfileData& data, TPortDatabaseContext& context) {
   TFbQuery& list = data.ibqProfile();
   list.SetName("ibqProfile");
   list.SetSQL(kProfileListSql);

@@ -29,7 +29,7 @@
 
 #include "app/data/data_part.h"
 
-class TDataContext;
+class TPortDatabaseContext;
 class TDataSet;
 class TDataSource;
 class TFbDataSet;
@@ -63,7 +63,7 @@ class TProfileData : public TDataPart {
 };
 
 // `context` must outlive the part.
-void SetUpProfileData(TProfileData& data, TDataContext& context);
+void SetUpProfileData(TProfileData& data, TPortDatabaseContext& context);
 
 // Whether a profile other than `except_key` has the name (WIN1251 text,
 // compared as the database compares text: trailing blanks do not count).

@@ -106,7 +106,7 @@ std::vector<TDataSet*> TReferenceData::DataSets() { return {ibds_smetkoplan_.get
 
 std::vector<TDataSet*> TReferenceData::EditedDataSets() { return {ibds_smetkoplan_.get()}; }
 
-void SetUpReferenceData(TReferenceData& data, TDataContext& context, TProfileData& profile) {
+void SetUpReferenceData(TReferenceData& data, TCurrentPartsContext& context, TProfileData& profile) {
   TFbDataSet& chart = data.ibdsSMETKOPLAN();
   chart.SetName("ibdsSMETKOPLAN");
   chart.SetSelectSQL(kChartSelectSql);

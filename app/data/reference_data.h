@@ -25,7 +25,7 @@
 
 #include "app/data/data_part.h"
 
-class TDataContext;
+class TCurrentPartsContext;
 class TDataSet;
 class TDataSource;
 class TFbDataSet;
@@ -59,7 +59,7 @@ class TReferenceData : public TDataPart {
 
 // `context` and `profile` (the paragraph list's master) must outlive the
 // part.
-void SetUpReferenceData(TReferenceData& data, TDataContext& context, TProfileData& profile);
+void SetUpReferenceData(TReferenceData& data, TCurrentPartsContext& context, TProfileData& profile);
 
 // A paragraph-list entry as a paragraph's code offers it (UTF-8): the
 // entry's text (CALC_SHIF_TYPE), which is also what the code stores, and the

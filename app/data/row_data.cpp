@@ -356,7 +356,7 @@ void SetUpAccounts(TRowData& data, TDataContext& context, TReferenceData& refere
   });
 }
 
-void SetUpParagraphValues(TRowData& data, TDataContext& context) {
+void SetUpParagraphValues(TRowData& data, TCurrentPartsContext& context) {
   TFbDataSet& values = data.ibdsParagrafi_data();
   values.SetName("ibdsParagrafi_data");
   values.SetSelectSQL(kParagraphValuesSelectSql);

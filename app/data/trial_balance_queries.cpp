@@ -69,7 +69,7 @@ void AddQueryFields(TFbDataSet& query, std::span<const TFieldSpec> key_fields) {
   }
 }
 
-void SetUpQuery(TDataContext& context, TProfileData& profile, TFbQuery& query, const char* name, std::string_view sql,
+void SetUpQuery(TCurrentPartsContext& context, TProfileData& profile, TFbQuery& query, const char* name, std::string_view sql,
                 std::span<const TFieldSpec> key_fields) {
   query.SetName(name);
   query.SetSQL(sql);
@@ -103,7 +103,7 @@ std::optional<TProfilePeriodKeys> CurrentProfilePeriod(const TCurrentContext& co
   return TProfilePeriodKeys{context.CurrentProfile()->id, period->id};
 }
 
-void GivePeriodOnOpen(TDataContext& context, TFbDataSet& dataset) {
+void GivePeriodOnOpen(TCurrentContext& context, TFbDataSet& dataset) {
   AddHandler(dataset.BeforeOpen, [&context, &dataset](TDataSet&) {
     TParam& param = dataset.ParamByName("period_id");
     const TPeriod* period = context.CurrentPeriod();
@@ -115,7 +115,7 @@ void GivePeriodOnOpen(TDataContext& context, TFbDataSet& dataset) {
   });
 }
 
-void SetUpTrialBalanceQueries(TTrialBalanceData& data, TDataContext& context, TProfileData& profile) {
+void SetUpTrialBalanceQueries(TTrialBalanceData& data, TCurrentPartsContext& context, TProfileData& profile) {
   SetUpQuery(context, profile, data.ibqTBalance(), "ibqTBalance", kBalanceSql, kBalanceFields);
   SetUpQuery(context, profile, data.ibqTBalance_d(), "ibqTBalance_d",
              std::string(kMovedAccountsSql) + std::string(kByCode), kChartAccountFields);

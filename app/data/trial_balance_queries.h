@@ -27,7 +27,7 @@
 #include "app/data/data_part.h"
 #include "app/data/stored_enums.h"
 
-class TDataContext;
+class TCurrentPartsContext;
 class TCurrentContext;
 class TDataSet;
 class TDataSource;
@@ -65,12 +65,12 @@ class TTrialBalanceData : public TDataPart {
 };
 
 // `context` and `profile` (the queries' master) must outlive the part.
-void SetUpTrialBalanceQueries(TTrialBalanceData& data, TDataContext& context, TProfileData& profile);
+void SetUpTrialBalanceQueries(TTrialBalanceData& data, TCurrentPartsContext& context, TProfileData& profile);
 
 // Makes a data set give its select parameter period_id the current period
 // (NULL when there is none) whenever it opens; `context` must outlive the
 // data set.
-void GivePeriodOnOpen(TDataContext& context, TFbDataSet& dataset);
+void GivePeriodOnOpen(TCurrentContext& context, TFbDataSet& dataset);
 
 // The keys of the current profile and period, when both exist.
 struct TProfilePeriodKeys {

@@ -29,7 +29,7 @@ constexpr std::string_view kAddAccountSql =
 
 }  // namespace
 
-void RereadRows(TDataContext& context) {
+void RereadRows(TDatabasePartsContext& context) {
   RereadRows(context, context.RowData().ibdsRows(), context.DifferenceData().ibdsRazlika(),
              context.DifferenceData().ibdsSmetki_data());
 }

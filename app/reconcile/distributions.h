@@ -25,6 +25,7 @@
 
 class TDifferenceDialogs;
 class TDataContext;
+class TDatabasePartsContext;
 class TPartsContext;
 
 inline constexpr const char* kEraseDistributionsQuestion =
@@ -32,7 +33,7 @@ inline constexpr const char* kEraseDistributionsQuestion =
 inline constexpr const char* kNoDataMessage = "Липсват данни.";
 
 // The module's rows read again (RereadRows of app/data/difference_data.h).
-void RereadRows(TDataContext& context);
+void RereadRows(TDatabasePartsContext& context);
 
 // Which row value FillDistribution takes.
 enum class TDistributionFill { kDifference, kRest };  // RAZLIKA, CALC_OST

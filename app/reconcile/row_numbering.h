@@ -21,7 +21,6 @@
 #include <cstdint>
 
 class TDatabasePartsContext;
-class TDataContext;
 
 // MAXN + 1: one above the highest row number of the current profile, 1 for
 // a profile without rows (ibqNumeration).
