@@ -38,7 +38,6 @@
 
 class TDataSet;
 class TPortDatabaseContext;
-class TDataContext;
 class TDatabaseContext;
 class TReadDataPort;
 
