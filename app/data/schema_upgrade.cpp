@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "app/data/sc_schema.h"
-#include "platform/io/scope_guard.h"
-
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
+#include "platform/io/scope_guard.h"
 
 namespace {
 

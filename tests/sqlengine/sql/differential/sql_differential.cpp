@@ -417,7 +417,9 @@ TValue FieldValue(const TField& field) {
   }
 }
 
-TResult EngineQuery(const std::string& text) {
+// The engine's rows of a query, each value read by `value`; a failure as
+// the result's error.
+TResult RunEngineQuery(const std::string& text, TValue (*value)(const TField&)) {
   TResult result;
   try {
     TTesselQuery query;
@@ -426,7 +428,7 @@ TResult EngineQuery(const std::string& text) {
     const int columns = query.Fields().Count();
     for (query.First(); !query.Eof(); query.Next()) {
       TRow row;
-      for (int column = 0; column < columns; ++column) row.push_back(FieldValue(query.Fields()[column]));
+      for (int column = 0; column < columns; ++column) row.push_back(value(query.Fields()[column]));
       result.rows.push_back(std::move(row));
     }
     query.Close();
@@ -436,6 +438,8 @@ TResult EngineQuery(const std::string& text) {
   }
   return result;
 }
+
+TResult EngineQuery(const std::string& text) { return RunEngineQuery(text, FieldValue); }
 
 // ---- Queries ----------------------------------------------------------------------------------
 
@@ -1722,25 +1726,7 @@ TValue SweepFieldValue(const TField& field) {
   }
 }
 
-TResult SweepQuery(const std::string& text) {
-  TResult result;
-  try {
-    TTesselQuery query;
-    query.SetSQLText(text);
-    query.Open();
-    const int columns = query.Fields().Count();
-    for (query.First(); !query.Eof(); query.Next()) {
-      TRow row;
-      for (int column = 0; column < columns; ++column) row.push_back(SweepFieldValue(query.Fields()[column]));
-      result.rows.push_back(std::move(row));
-    }
-    query.Close();
-  } catch (const std::exception& error) {
-    result.failed = true;
-    result.error = error.what();
-  }
-  return result;
-}
+TResult SweepQuery(const std::string& text) { return RunEngineQuery(text, SweepFieldValue); }
 
 // An engine statement that changes data; its error, or empty.
 std::string SweepExec(const std::string& text) {
