@@ -29,6 +29,7 @@
 #include "sqlengine/sql/operator/ao_group_by.h"
 #include "sqlengine/sql/operator/ao_table.h"
 #include "sqlengine/sql/lexer/lexer.h"
+#include "sqlengine/sql/planner/binder.h"
 #include "sqlengine/storage/base/typed_arrays.h"
 
 namespace {
@@ -108,11 +109,12 @@ std::int64_t OperatorGroupBy(TTesselAOEnvironment& environment) {
   auto table = std::make_unique<TTesselAOTable>(environment, "MEMORY", false, true, "TB", "");
   TTesselFields fields;
   fields.Add("", "smetka");
-  TTesselAOGroupBy group(std::move(table), &fields);
+  const std::unique_ptr<TTesselAOGroupBy> grouping = TTesselBinder::GroupBy(std::move(table), &fields);
+  TTesselAOGroupBy& group = *grouping;
   std::vector<TTesselSelectListItem> items(1);
   items[0].FieldName = "smetka";
   for (const char* name : kSumNames) items.push_back(Expression(std::string("sum(") + name + ")", name));
-  group.SetProjection(items, false);
+  TTesselBinder::Project(group, items, false);
   group.BeginRead();
   group.Execute(true);
   group.EndRead();
@@ -149,11 +151,11 @@ double OperatorFilteredSum(TTesselAOEnvironment& environment, int k) {
   lexer.NextStatement();
   auto where = std::make_unique<TTesselExpression>();
   where->Parse(lexer);
-  table->SetFilter(std::move(where));
-  TTesselAOGroupBy group(std::move(table), nullptr);
+  TTesselBinder::Filter(*table, std::move(where));
+  TTesselAOGroupBy group(std::move(table));
   std::vector<TTesselSelectListItem> items;
   items.push_back(Expression("sum(nsdt)", "val"));
-  group.SetProjection(items, false);
+  TTesselBinder::Project(group, items, false);
   group.Execute(true);
   group.First();
   TTesselVariant value;

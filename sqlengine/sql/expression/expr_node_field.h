@@ -4,8 +4,11 @@
 // reading the record, any other value is borrowed from the buffer.
 //
 // The cursor must outlive the node's binding; the record buffer must stay
-// valid while the node evaluates it. Binding to relational operators comes
-// with the query planner.
+// valid while the node evaluates it. Under a relational operator the
+// binder resolves the name once, while the statement is planned, and
+// leaves here the link of the operator the expression belongs to
+// (SetLink); the operator binds the node to the cursor that link leads to
+// without asking the name again.
 #ifndef MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_FIELD_H
 #define MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_FIELD_H
 
@@ -32,6 +35,12 @@ class TTesselExprNodeField : public TTesselExprNode {
   std::int32_t GetSize() override { return size_; }
   std::string ToString() const override;
 
+  // The link of the operator the expression is bound to that the name
+  // means; -1 while the binder found none (the node is then bound by its
+  // name to the operator's cursor).
+  void SetLink(std::int32_t link_no) { link_no_ = link_no; }
+  std::int32_t Link() const { return link_no_; }
+
   TTesselCursor* Cursor() const { return cursor_; }
   const std::string& TableName() const { return table_name_; }
   const std::string& FieldName() const { return field_name_; }
@@ -48,6 +57,7 @@ class TTesselExprNodeField : public TTesselExprNode {
   TTesselFieldType field_type_ = kNoFieldType;
   TTesselDataType data_type_ = TTesselDataType::bdtNone;
   std::int32_t size_ = 0;
+  std::int32_t link_no_ = -1;              // see SetLink
 };
 
 #endif  // MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_FIELD_H

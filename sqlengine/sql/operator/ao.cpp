@@ -1,8 +1,7 @@
 // The operator base: column links, the SELECT list, values and execution;
-// the links' resolution by name is ao_names.cpp, the result table
-// ao_result_table.cpp.
+// the result table is ao_result_table.cpp. Names are resolved by the
+// binder (planner/binder.h).
 #include "sqlengine/sql/operator/ao.h"
-#include "sqlengine/sql/operator/ao_name_cache.h"
 
 #include <algorithm>
 #include <array>
@@ -224,26 +223,26 @@ void TTesselAO::OrderByAllFields() {
   SetOrderBy(JoinFieldNames(names), "", true, "");
 }
 
-void TTesselAO::AddExpressionLink(TTesselSelectListItem& item) {
+void TTesselAO::ProjectExpression(std::unique_ptr<TTesselExpression> expression, const std::string& alias) {
   TTesselFieldLink link;
-  link.Expression = std::move(item.Expression);
+  link.Expression = std::move(expression);
   BindExpression(*link.Expression);
   const auto taken = [this](const std::string& name) {
     return std::any_of(field_links_.begin(), field_links_.end(),
                        [&](const TTesselFieldLink& other) { return AnsiSameText(other.Name, name); });
   };
-  if (!item.Alias.empty()) {
+  if (!alias.empty()) {
     // An alias that names a column of the inputs titles the item, but the
     // link keeps a name of its own: DISTINCT and ORDER BY key the result's
     // columns by name, and two links of one name would be one key.
-    link.Name = item.Alias;
-    for (std::int32_t n = 1; taken(link.Name); ++n) link.Name = item.Alias + "_" + std::to_string(n);
+    link.Name = alias;
+    for (std::int32_t n = 1; taken(link.Name); ++n) link.Name = alias + "_" + std::to_string(n);
   } else {
     do {
       link.Name = AppendRandomNumber(kExprPrefix);
     } while (taken(link.Name));
   }
-  link.DisplayName = item.Alias.empty() ? link.Name : item.Alias;
+  link.DisplayName = alias.empty() ? link.Name : alias;
   link.OriginalName = link.DisplayName;
   link.FieldType = link.Expression->GetFieldType();
   link.Size = static_cast<std::uint32_t>(link.Expression->GetSize());
@@ -270,7 +269,12 @@ void TTesselAO::AddExpressionLink(TTesselSelectListItem& item) {
   projection_.push_back(FieldLinkCount() - 1);
 }
 
-void TTesselAO::ProjectLink(std::int32_t link_no, const TTesselSelectListItem& item) {
+void TTesselAO::ProjectLinks(const std::vector<std::int32_t>& links) {
+  projection_.insert(projection_.end(), links.begin(), links.end());
+}
+
+void TTesselAO::ProjectLink(std::int32_t link_no, const std::string& alias, bool is_star,
+                            const std::string& written_name) {
   if (Contains(projection_, link_no)) {
     TTesselFieldLink copy = field_links_[static_cast<std::size_t>(link_no)].CopyWithoutExpression();
     if (copy.IsExpression) {
@@ -287,36 +291,16 @@ void TTesselAO::ProjectLink(std::int32_t link_no, const TTesselSelectListItem& i
   }
   TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
   const std::string old_title = link.DisplayName;
-  if (!item.Alias.empty()) {
-    link.DisplayName = item.Alias;
-  } else if (!item.IsStar) {
-    link.DisplayName = AnsiSameText(item.FieldName, link.Name) ? item.FieldName : link.Name;
+  if (!alias.empty()) {
+    link.DisplayName = alias;
+  } else if (!is_star) {
+    link.DisplayName = AnsiSameText(written_name, link.Name) ? written_name : link.Name;
   }
   if (link.DisplayName != old_title) TitleChanged(link_no, old_title);
   projection_.push_back(link_no);
 }
 
-void TTesselAO::SetProjection(std::span<TTesselSelectListItem> items, bool distinct) {
-  if (items.empty()) {
-    FindFields("*", "", false, &projection_, true);
-  }
-  std::vector<std::int32_t> found;
-  for (TTesselSelectListItem& item : items) {
-    if (item.IsExpression && item.Expression != nullptr) {
-      AddExpressionLink(item);
-      continue;
-    }
-    const std::string name = item.IsStar ? std::string("*") : item.FieldName;
-    found.clear();
-    const std::int32_t count = FindFields(name, item.TableName, false, &found, true);
-    if (found.empty()) throw ETesselException(kCannotFindField10305, {name});
-    if (!item.IsStar) {
-      // A name two inputs have is not taken from either of them.
-      if (count > 1) RaiseAmbiguousField(item.TableName, name);
-      found.resize(1);
-    }
-    for (const std::int32_t link_no : found) ProjectLink(link_no, item);
-  }
+void TTesselAO::FinishProjection(bool distinct, std::size_t /*item_count*/) {
   std::vector<std::string> names;
   for (const std::int32_t link_no : projection_) {
     TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
@@ -435,15 +419,6 @@ TTesselCursor* TTesselAO::RowCursor() { return materialized_ ? result_cursor_.ge
 
 void TTesselAO::BindExpression(TTesselExpression& expression) {
   if (expression.IsEmpty()) return;
-  std::vector<TTesselExprNodeField*> fields;
-  CollectFields(*expression.Root(), fields);
-  std::vector<std::int32_t> found;
-  for (TTesselExprNodeField* field : fields) {
-    // The inputs must keep the columns the expression reads.
-    for (TTesselAO* input : {left_.get(), right_.get()}) {
-      if (input != nullptr) input->FindFields(field->FieldName(), field->TableName(), false, nullptr, true);
-    }
-  }
   TTesselCursor* cursor = RowCursor();
   BindThroughLinks(expression, cursor);
   if (cursor != nullptr) expression.SetRecordBuffer(cursor->RecordBuffer());
@@ -468,17 +443,14 @@ void TTesselAO::BindThroughLinks(TTesselExpression& expression, TTesselCursor* c
   if (expression.IsEmpty()) return;
   std::vector<TTesselExprNodeField*> fields;
   CollectFields(*expression.Root(), fields);
-  std::vector<std::int32_t> found;
   for (TTesselExprNodeField* field : fields) {
-    found.clear();
     TTesselCursor* source = nullptr;
     std::int32_t field_no = -1;
-    const std::int32_t count = FindFields(field->FieldName(), field->TableName(), true, &found, false);
-    if (count > 1) RaiseAmbiguousField(field->TableName(), field->FieldName());
     // By its link, a column is found under the name its cursor gives it
     // (a join's second "X" is "X_1" there). A column selected twice has a
     // copied link beside the first; both read the same source.
-    if (count == 1 && !found.empty() && FindLinkSource(found.front(), source, field_no) &&
+    const std::int32_t link_no = field->Link();
+    if (link_no >= 0 && link_no < FieldLinkCount() && FindLinkSource(link_no, source, field_no) &&
         (cursor == nullptr || source == cursor)) {
       field->BindToField(source, field_no);
     } else if (cursor != nullptr) {
@@ -584,6 +556,49 @@ std::unique_ptr<TTesselLocalCursor> TTesselAO::TakeResultCursor(TTesselMemoryPtr
 void TTesselAO::SetResultCursor(std::unique_ptr<TTesselLocalCursor> cursor, TTesselMemoryPtr record_buffer) {
   result_cursor_ = std::move(cursor);
   result_record_ = std::move(record_buffer);
+}
+
+void TTesselAO::ForgetNames() {
+  for (TTesselAO* op = this; op != nullptr; op = op->parent_) {
+    op->name_notes_.reset();
+    op->source_names_.clear();
+  }
+}
+
+void TTesselAO::LinkAppended() {
+  source_names_.clear();
+  const auto link_no = static_cast<std::int32_t>(field_links_.size()) - 1;
+  if (name_notes_ != nullptr) name_notes_->OwnLinkChanged(*this, link_no, nullptr);
+  const TTesselFieldLink& link = field_links_.back();
+  for (TTesselAO* op = parent_; op != nullptr; op = op->parent_) {
+    if (op->name_notes_ == nullptr) continue;
+    for (const std::string* text : {&link.Name, &link.OriginalName, &link.DisplayName}) {
+      op->name_notes_->NameAddedBelow(*text);
+    }
+  }
+}
+
+void TTesselAO::TitleChanged(std::int32_t link_no, const std::string& old_title) {
+  if (name_notes_ != nullptr) name_notes_->OwnLinkChanged(*this, link_no, &old_title);
+  const std::string& title = field_links_[static_cast<std::size_t>(link_no)].DisplayName;
+  for (TTesselAO* op = parent_; op != nullptr; op = op->parent_) {
+    if (op->name_notes_ != nullptr) op->name_notes_->NameAddedBelow(title);
+  }
+}
+
+const std::string& TTesselAO::SourceName(std::int32_t link_no) {
+  if (source_names_.size() != field_links_.size()) {
+    source_names_.clear();
+    source_names_.reserve(field_links_.size());
+    for (const TTesselFieldLink& link : field_links_) {
+      if (link.SourceOperator == nullptr || link.SourceOperator == this) {
+        source_names_.push_back(link.Name);
+      } else {
+        source_names_.push_back(link.SourceOperator->SourceName(link.SourceFieldNo));
+      }
+    }
+  }
+  return source_names_[static_cast<std::size_t>(link_no)];
 }
 
 void TTesselAO::FreeInputs() {

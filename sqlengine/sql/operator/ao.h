@@ -2,8 +2,12 @@
 // table operators at the leaves (ao_table.h), joins and set operations over
 // two inputs, grouping (ao_group_by.h) and the TOP wrapper
 // (ao_top_row_count.h) over one. Every operator offers the same interface:
-// navigation over its rows, the value of each of its columns (links) for
-// the current row, and resolution of column names.
+// navigation over its rows and the value of each of its columns (links)
+// for the current row. Names are not resolved here: the binder
+// (planner/binder.h) reads the links (names, titles, qualifiers,
+// visibility) and the inputs, and hands each operator what it resolved:
+// link numbers for the projection and the grouping columns, expressions
+// whose column nodes carry the link they mean (TTesselExprNodeField::SetLink).
 //
 // Executing the tree materialises each operator's rows into a result table
 // read through a local cursor: a table in "TEMP" (named "TEMPORARY_TABLE_"
@@ -17,17 +21,18 @@
 // operator read the record buffer of the cursor that holds its current row
 // (RowCursor).
 //
-// Calling order (the SELECT statement): constructors bottom-up; WHERE
-// push-down (SetFilter, see push_conditions.h); grouping; SetTopRows;
-// SetProjection on the root; HAVING push-down onto the root; SetOrderBy;
+// Calling order (the SELECT statement, through the binder): constructors
+// bottom-up; WHERE push-down (SetFilter, see planner/push_conditions.h);
+// grouping; SetTopRows; the projection on the root (ProjectLink,
+// ProjectExpression, FinishProjection); HAVING onto the root; SetOrderBy;
 // then BeginRead, SetIntoTable, Execute(true), reading ResultCursor, and
 // EndRead. The root is freed with the statement.
 //
-// State: built (links hidden except those column resolution made visible)
-// -> projected and ordered -> executed (inputs first, then Materialized:
-// result open, inputs freed). Before materialisation First/Next/Eof walk
-// the operator's own rows (DoFirst/DoNext/DoEof); afterwards the result's.
-// Column resolution (FindFields) keeps its answers in each operator until a
+// State: built (links hidden except those the binder showed) -> projected
+// and ordered -> executed (inputs first, then Materialized: result open,
+// inputs freed). Before materialisation First/Next/Eof walk the operator's
+// own rows (DoFirst/DoNext/DoEof); afterwards the result's. The binder keeps
+// what it learnt of an operator's names in the operator (NameNotes) until a
 // link of it or of an operator below changes, so that planning a join of
 // many tables asks each operator each name about once.
 //
@@ -81,6 +86,21 @@ class TTesselSortedRows;
 class TTesselExprNodeField;
 class TTesselBaseIndexManager;
 
+// What the binder keeps of an operator's names (planner/binder.h), held by
+// the operator so that it goes with every change of the links: a change
+// drops the notes of the operator and of those above it (ForgetNames); a
+// link appended or retitled is told to them instead, so that a projection
+// of many columns does not rebuild them column by column.
+class TTesselNameNotes {
+ public:
+  virtual ~TTesselNameNotes() = default;
+  // Link `link_no` of `op`, the operator holding the notes, was appended
+  // last (`old_title` null) or got a new title (its former one given).
+  virtual void OwnLinkChanged(const TTesselAO& op, std::int32_t link_no, const std::string* old_title) = 0;
+  // A link below got the name or title `name`.
+  virtual void NameAddedBelow(const std::string& name) = 0;
+};
+
 class TTesselAO {
  public:
   TTesselAO(const TTesselAO&) = delete;
@@ -116,21 +136,34 @@ class TTesselAO {
   void SetOrderBy(std::string_view fields, std::string_view descending_fields, bool use_order_index,
                   std::string_view case_insensitive_fields);
   void OrderByAllFields();
-  // Applies a SELECT list (empty: every column). Expression items move into
-  // new links, bound to this operator; 10305 "Cannot find field %s" for a
-  // column without match, 30197 "Field '%s' not found" for a name several
-  // columns have (an expression's columns likewise). With `distinct`,
-  // DISTINCT over the projected columns.
-  virtual void SetProjection(std::span<TTesselSelectListItem> items, bool distinct);
+  // The SELECT list, item by item as the binder resolved it: a link of
+  // this operator a column item means (a copy of it when it is projected
+  // already), titled by the alias, by the name as written when it differs
+  // only in case, or (a star's) by its own title; an expression item as a
+  // new link of its own, its columns bound to this operator; the links "*"
+  // gives for an empty list, as they stand. FinishProjection completes
+  // the titles and, with `distinct`, sets DISTINCT over the projected
+  // columns; `item_count` is the number of items of the list.
+  void ProjectLink(std::int32_t link_no, const std::string& alias, bool is_star, const std::string& written_name);
+  void ProjectExpression(std::unique_ptr<TTesselExpression> expression, const std::string& alias);
+  void ProjectLinks(const std::vector<std::int32_t>& links);
+  virtual void FinishProjection(bool distinct, std::size_t item_count);
 
   // ---- Columns ---------------------------------------------------------------------------
-  // Resolves a column name (or "*") with an optional qualifier; appends the
-  // link numbers found to `found` (when given) and answers their count
-  // (above 1: the name is ambiguous here). A qualifier names a table
-  // reference by its alias, or by its table name when it has none. Links
-  // become visible when `make_visible` and not `keep_hidden`.
-  virtual std::int32_t FindFields(std::string_view name, std::string_view qualifier, bool keep_hidden,
-                                  std::vector<std::int32_t>* found, bool make_visible);
+  // Makes a link a column of the result (its name resolved here).
+  void ShowLink(std::int32_t link_no) { field_links_[static_cast<std::size_t>(link_no)].Hidden = false; }
+  // "*" leaves the links hidden (grouping: only the grouped ones show).
+  bool StarKeepsHidden() const { return star_keeps_hidden_; }
+  // Whether conditions with aggregates (HAVING) evaluate here.
+  virtual bool EvaluatesAggregates() const { return false; }
+  // The binder's notes on this operator's names; null until it makes them.
+  TTesselNameNotes* NameNotes() const { return name_notes_.get(); }
+  void SetNameNotes(std::unique_ptr<TTesselNameNotes> notes) { name_notes_ = std::move(notes); }
+  // 30197 for a column reference that names no column ("Field 'q.x' not
+  // found"), or several (AmbiguousField: "Ambiguous field reference to 'x'",
+  // the name as written).
+  [[noreturn]] static void RaiseFieldNotFound(const TTesselExprNodeField& field);
+  [[noreturn]] static void RaiseAmbiguousField(const std::string& table_name, const std::string& field_name);
   // The value of a link for the current row (borrowed unless `copy`).
   // 10307 out of range, 10309 a link without source, 10310 a hidden link
   // without `allow_hidden`.
@@ -143,16 +176,6 @@ class TTesselAO {
   TTesselFieldType GetFieldType(std::int32_t link_no) const;
   std::int32_t GetFieldSize(std::int32_t link_no) const;
   std::int32_t GetFieldPrecision(std::int32_t link_no) const;
-  // False when no column of this tree has the name (given by its
-  // AnsiUpperHash, name_set.h), nor a title of it: a quick test before
-  // FindFields, for asking many operators (true does not promise a column).
-  bool MayHaveColumnHashed(std::uint64_t name_hash) { return MayBeNamed(name_hash); }
-  // Whether the condition can be evaluated here: every column it names
-  // resolves to exactly one link of this operator (push-down).
-  bool CanEvaluate(const TTesselExprNode& condition);
-  // 30197 for a column reference of the tree that names several columns
-  // here.
-  void RefuseAmbiguousColumns(TTesselExprNode& condition);
   // Whether WHERE conditions may move into `input` (an outer join keeps
   // them from its inner side).
   virtual bool PassesConditionsTo(const TTesselAO& input) const;
@@ -219,8 +242,6 @@ class TTesselAO {
   // as they stand: no filter, DISTINCT, TOP, order, INTO target, expression
   // or aggregate column that materialising would apply.
   bool RowsNeedNoResultTable() const;
-  // Whether conditions with aggregates (HAVING) evaluate here.
-  virtual bool EvaluatesAggregates() const { return false; }
   // The operator's own rows, before materialisation.
   virtual void DoFirst() {}
   virtual void DoNext() {}
@@ -263,24 +284,18 @@ class TTesselAO {
   // After filling: the order index as the result's index, the projection,
   // every visible link rebound to the result cursor, inputs freed.
   void FinishResultTable(const std::vector<std::string>& result_names, const std::vector<std::string>& display_names);
-  // Binds an expression to this operator: its columns resolve here (made
-  // visible) and its field nodes read RowCursor.
+  // Binds an expression the binder resolved here: its field nodes read
+  // RowCursor.
   virtual void BindExpression(TTesselExpression& expression);
-  // Binds each column of the expression to the cursor field its link leads
-  // to when that is `cursor` (or any cursor while `cursor` is null), else
-  // by name to `cursor`.
+  // Binds each column of the expression to the cursor field its link (as
+  // the binder left it in the node) leads to when that is `cursor` (or any
+  // cursor while `cursor` is null), else by name to `cursor`.
   void BindThroughLinks(TTesselExpression& expression, TTesselCursor* cursor);
   // The cursor and field that hold a link's value, following the inputs;
   // false when none holds it yet.
   bool FindLinkSource(std::int32_t link_no, TTesselCursor*& cursor, std::int32_t& field_no) const;
-  // 30197 for a column reference that names no column ("Field 'q.x' not
-  // found"), or several (AmbiguousField: "Ambiguous field reference to 'x'",
-  // the name as written).
-  [[noreturn]] static void RaiseFieldNotFound(const TTesselExprNodeField& field);
-  [[noreturn]] static void RaiseAmbiguousField(const std::string& table_name, const std::string& field_name);
-
-  // The links for a change: the kept answers of column resolution are
-  // forgotten here and above (ForgetNames).
+  // The links for a change: the binder's notes are forgotten here and
+  // above (ForgetNames).
   std::vector<TTesselFieldLink>& MutableFieldLinks() {
     ForgetNames();
     return field_links_;
@@ -328,50 +343,18 @@ class TTesselAO {
   // when empty), then a later link whose name an earlier one has (case
   // ignored) takes the first free "_1", "_2", ... after it.
   void MakeFieldNamesUnique();
-  // Drops what column resolution kept about this operator and the ones
-  // above it; every change of a link's name, title, table, source or
-  // number, and of the inputs, calls it.
+  // Drops the binder's notes on this operator and the ones above it, and
+  // the kept source names; every change of a link's name, title, table,
+  // source or number, and of the inputs, calls it.
   void ForgetNames();
 
  private:
-  // Column resolution asks each operator of a tree the same names again
-  // and again while a statement is planned (every join of a long FROM list
-  // asks the whole tree below it), so an operator keeps, until one of its
-  // links or of the links below it changes: its answer per name and
-  // qualifier, its own links by name, title and source, and the name each
-  // link has where its value comes from.
-  struct TNameCache;
-  struct TNameIndex;
-  TNameCache& Cache();
-  // The own links by one of their names (Name, OriginalName, DisplayName),
-  // and by the input link they read.
-  const TNameIndex& NameIndex(std::string TTesselFieldLink::*text);
-  const TNameCache& Readers();
-  // 0 or 1 for a link reading a link of the left or right input; -1 else.
-  std::int32_t ReaderSide(const TTesselFieldLink& link) const;
-  // The name bits of this tree (see TNameCache), whether a name of that
-  // hash may be one of them, and a name added here.
-  const std::array<std::uint64_t, 16>& NameBits();
-  bool MayBeNamed(std::uint64_t hash);
-  void NoteNewName(const std::string& text);
-  // Answers given here and above are forgotten; the indexes follow a link
-  // appended last or a title changed.
-  void ForgetAnswers();
+  // The notes here and above hear of a link appended last or retitled.
   void LinkAppended();
   void TitleChanged(std::int32_t link_no, const std::string& old_title);
-  // GetFieldName(link_no, false), kept.
+  // GetFieldName(link_no, false), kept until the names change: a join of
+  // many tables asks it of every link below it.
   const std::string& SourceName(std::int32_t link_no);
-  // FindNamed's own part for an operator without inputs.
-  std::int32_t FindOwnNamed(std::string_view name, std::string_view qualifier, std::vector<std::int32_t>* found,
-                            bool show);
-  // FindFields for one name, and for "*": each input first, then the own
-  // links that read what it reported (`show`: make them visible).
-  std::int32_t FindNamed(std::string_view name, std::string_view qualifier, std::vector<std::int32_t>* found,
-                         bool make_visible, bool show);
-  std::int32_t FindStar(std::string_view qualifier, std::vector<std::int32_t>* found, bool make_visible, bool show);
-  // Projects one link for an item (a copy when it is projected already).
-  void ProjectLink(std::int32_t link_no, const TTesselSelectListItem& item);
-  void AddExpressionLink(TTesselSelectListItem& item);
   void SplitOrderLists(std::string_view fields, std::string_view descending_fields,
                        std::string_view case_insensitive_fields);
   // The fill loop of the base materialisation.
@@ -473,7 +456,8 @@ class TTesselAO {
   std::vector<std::uint8_t> key_buffer_;          // DISTINCT: the current row's key, reused
   TTesselVariant row_value_;           // one value on its way into the result, reused
   TTesselMemoryPtr result_record_;     // the result cursor's record buffer
-  std::unique_ptr<TNameCache> name_cache_;  // made on demand, see TNameCache
+  std::unique_ptr<TTesselNameNotes> name_notes_;  // the binder's, see TTesselNameNotes
+  std::vector<std::string> source_names_;  // per link, once asked; see SourceName
   bool result_eof_ = true;             // navigation over the result
 };
 

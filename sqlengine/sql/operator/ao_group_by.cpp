@@ -316,22 +316,14 @@ class TTesselGroupTable {
   std::deque<std::uint8_t> flags_;                       // flag_bytes_ per group
 };
 
-TTesselAOGroupBy::TTesselAOGroupBy(std::unique_ptr<TTesselAO> input, const TTesselFields* group_fields)
-    : TTesselAO(std::move(input), nullptr) {
+TTesselAOGroupBy::TTesselAOGroupBy(std::unique_ptr<TTesselAO> input) : TTesselAO(std::move(input), nullptr) {
   SetStarKeepsHidden(true);
-  no_group_by_ = group_fields == nullptr || group_fields->Count() == 0;
-  TTesselAO& source = *Left();
-  LinkEveryColumnOf(source);
-  if (no_group_by_) return;
-  for (std::int32_t item_no = 0; item_no < group_fields->Count(); ++item_no) {
-    const TTesselSelectListItem& item = group_fields->Item(item_no);
-    const std::int32_t count = FindFields(item.FieldName, item.TableName, false, &group_fields_, true);
-    // A name two inputs have is refused as in every other clause.
-    if (count > 1) RaiseAmbiguousField(item.TableName, item.FieldName);
-    if (count != 1) {
-      throw ETesselException(kGroupFieldNotFound10343, {item.TableName, item.FieldName, item_no, count});
-    }
-  }
+  LinkEveryColumnOf(*Left());
+}
+
+void TTesselAOGroupBy::AddGroupLink(std::int32_t link_no) {
+  no_group_by_ = false;
+  group_fields_.push_back(link_no);
 }
 
 TTesselAOGroupBy::~TTesselAOGroupBy() {
@@ -339,33 +331,16 @@ TTesselAOGroupBy::~TTesselAOGroupBy() {
   if (input_cursor_ != nullptr && Left() != nullptr) input_cursor_->SetRecordBuffer(input_record_);
 }
 
-void TTesselAOGroupBy::SetProjection(std::span<TTesselSelectListItem> items, bool /*distinct*/) {
-  TTesselAO::SetProjection(items, false);
-  if (items.empty()) return;
+void TTesselAOGroupBy::FinishProjection(bool /*distinct*/, std::size_t item_count) {
+  TTesselAO::FinishProjection(false, item_count);
+  if (item_count == 0) return;
   // Only a lone COUNT(*) is answered from the row count: any other
   // aggregate beside it needs the rows.
-  if (no_group_by_ && items.size() == 1 && Projection().size() == 1) {
+  if (no_group_by_ && item_count == 1 && Projection().size() == 1) {
     const TTesselFieldLink& link = FieldLink(Projection()[0]);
     if (link.Expression != nullptr && link.Expression->IsCountStar()) {
       count_star_shortcut_ = true;
       count_star_link_ = Projection()[0];
-    }
-  }
-  std::vector<std::int32_t> found;
-  for (const TTesselSelectListItem& item : items) {
-    if (item.IsExpression) continue;
-    const std::string name = item.IsStar ? std::string("*") : item.FieldName;
-    found.clear();
-    FindFields(name, item.TableName, false, &found, false);
-    if (found.empty()) {
-      throw ETesselException(kGroupSelectFieldNotFound10341, {name, item.TableName});
-    }
-    for (const std::int32_t link_no : found) {
-      // A copy made for a column projected twice reads its original.
-      const TTesselFieldLink& link = FieldLink(link_no);
-      const std::int32_t source_no = link.SourceOperator == this ? link.SourceFieldNo : link_no;
-      if (std::find(group_fields_.begin(), group_fields_.end(), source_no) != group_fields_.end()) continue;
-      throw ETesselException(kGroupSelectFieldNotGrouped10342, {item.TableName, name, link_no, link.Name});
     }
   }
 }

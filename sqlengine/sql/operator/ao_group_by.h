@@ -16,9 +16,10 @@
 // over no rows. A lone COUNT(*) without GROUP BY (and without aggregates in
 // HAVING) is the input's row count without a scan. DISTINCT has no effect.
 //
-// Errors: 10343 a GROUP BY column missing or ambiguous, 10341 a plain
-// select column missing, 10342 a plain select column outside the GROUP BY
-// list.
+// The grouping columns are links of this operator the binder resolved
+// (planner/binder.h), which also refuses a GROUP BY column missing or
+// ambiguous (10343), a plain select column missing (10341) and one outside
+// the GROUP BY list (10342).
 #ifndef MIROL_SQLENGINE_SQL_OPERATOR_AO_GROUP_BY_H
 #define MIROL_SQLENGINE_SQL_OPERATOR_AO_GROUP_BY_H
 
@@ -34,11 +35,15 @@ class TTesselGroupTable;
 
 class TTesselAOGroupBy : public TTesselAO {
  public:
-  // `group_fields` may be null or empty: the whole input is one group.
-  TTesselAOGroupBy(std::unique_ptr<TTesselAO> input, const TTesselFields* group_fields);
+  // Without grouping links the whole input is one group.
+  explicit TTesselAOGroupBy(std::unique_ptr<TTesselAO> input);
   ~TTesselAOGroupBy() override;
 
-  void SetProjection(std::span<TTesselSelectListItem> items, bool distinct) override;
+  // A grouping column, in GROUP BY order: a link of this operator.
+  void AddGroupLink(std::int32_t link_no);
+  // DISTINCT has no effect; a lone COUNT(*) item may be answered from the
+  // row count.
+  void FinishProjection(bool distinct, std::size_t item_count) override;
   // The base materialisation; the groups go with the input afterwards.
   void Materialize() override;
   void GetFieldValue(TTesselVariant& value, std::int32_t link_no, bool allow_hidden, bool copy) override;
@@ -47,9 +52,9 @@ class TTesselAOGroupBy : public TTesselAO {
   bool NoGroupBy() const { return no_group_by_; }
   const std::vector<std::int32_t>& GroupFields() const { return group_fields_; }
   bool CountStarShortcut() const { return count_star_shortcut_; }
+  bool EvaluatesAggregates() const override { return true; }
 
  protected:
-  bool EvaluatesAggregates() const override { return true; }
   void DoFirst() override;
   void DoNext() override;
   bool DoEof() override { return group_eof_; }

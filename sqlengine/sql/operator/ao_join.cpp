@@ -29,25 +29,16 @@ void CollectFields(TTesselExprNode& node, std::vector<TTesselExprNodeField*>& fi
 
 }  // namespace
 
-TTesselAOJoin::TTesselAOJoin(std::unique_ptr<TTesselAO> left, const TTesselFields* first,
-                             const TTesselFields* second, bool natural, TTesselJoinType type,
+TTesselAOJoin::TTesselAOJoin(std::unique_ptr<TTesselAO> left, bool natural, TTesselJoinType type,
                              std::unique_ptr<TTesselAO> right)
     : TTesselAO(std::move(left), std::move(right)), type_(type), natural_(natural), merge_pairs_(natural) {
-  const bool cross = type == TTesselJoinType::kCross;
-  const std::int32_t first_count = first == nullptr ? 0 : first->Count();
-  const std::int32_t second_count = second == nullptr ? 0 : second->Count();
-  if (!cross && !natural && first_count != second_count) {
-    throw ETesselException(kJoinListLengths10330, {second_count, first_count});
-  }
   LinkInput(*Left());
   LinkInput(*Right());
-  if (natural) {
-    PairNaturally();
-    // No column in common: every row pairs with every row.
-    if (left_keys_.empty() && type == TTesselJoinType::kInner) type_ = TTesselJoinType::kCross;
-  } else if (!cross && first != nullptr && second != nullptr) {
-    ResolvePairs(*first, *second);
-  }
+}
+
+void TTesselAOJoin::FinishPairs() {
+  // NATURAL without a column in common: every row pairs with every row.
+  if (natural_ && left_keys_.empty() && type_ == TTesselJoinType::kInner) type_ = TTesselJoinType::kCross;
   if (type_ != TTesselJoinType::kCross && left_keys_.empty()) throw ETesselException(kJoinNoPair10333, {0});
   MakeFieldNamesUnique();
 }
@@ -82,29 +73,6 @@ void TTesselAOJoin::LinkInput(TTesselAO& input) {
   }
 }
 
-void TTesselAOJoin::ResolvePairs(const TTesselFields& first, const TTesselFields& second) {
-  std::vector<std::int32_t> second_links;
-  std::vector<std::int32_t> first_links;
-  std::vector<std::int32_t> found;
-  const auto resolve = [&](const TTesselFields& list, const TTesselError& code, std::vector<std::int32_t>& links) {
-    for (std::int32_t item_no = 0; item_no < list.Count(); ++item_no) {
-      const TTesselSelectListItem& item = list.Item(item_no);
-      found.clear();
-      // The inputs must deliver a key column; this join's own copy of it is
-      // shown only when something above names it, so that a chain of joins
-      // does not carry every earlier key up to its end.
-      const std::int32_t count = FindFields(item.FieldName, item.TableName, true, &found, true);
-      if (count != 1 || found.size() != 1) {
-        throw ETesselException(code, {item.TableName, item.FieldName, item_no, count});
-      }
-      links.push_back(found.front());
-    }
-  };
-  resolve(second, kJoinSecondField10331, second_links);
-  resolve(first, kJoinFirstField10332, first_links);
-  for (std::size_t pair = 0; pair < second_links.size(); ++pair) AddPair(second_links[pair], first_links[pair]);
-}
-
 void TTesselAOJoin::AddPair(std::int32_t first, std::int32_t second) {
   const TTesselFieldLink& one = FieldLink(first);
   const TTesselFieldLink& two = FieldLink(second);
@@ -114,42 +82,6 @@ void TTesselAOJoin::AddPair(std::int32_t first, std::int32_t second) {
   if (one.SourceOperator == Right()) std::swap(first, second);
   left_keys_.push_back(first);
   right_keys_.push_back(second);
-}
-
-void TTesselAOJoin::PairNaturally() {
-  const std::int32_t left_count = Left()->FieldLinkCount();
-  for (std::int32_t right_no = left_count; right_no < FieldLinkCount(); ++right_no) {
-    for (std::int32_t left_no = 0; left_no < left_count; ++left_no) {
-      const std::string name = FieldLink(left_no).Name;
-      if (!AnsiSameText(name, FieldLink(right_no).Name)) continue;
-      AddPair(left_no, right_no);
-      MutableFieldLinks()[static_cast<std::size_t>(left_no)].Hidden = false;
-      MutableFieldLinks()[static_cast<std::size_t>(right_no)].Hidden = false;
-      Left()->FindFields(name, "", false, nullptr, true);
-      Right()->FindFields(name, "", false, nullptr, true);
-    }
-  }
-}
-
-std::int32_t TTesselAOJoin::FindFields(std::string_view name, std::string_view qualifier, bool keep_hidden,
-                                       std::vector<std::int32_t>* found, bool make_visible) {
-  if (!merge_pairs_ || !qualifier.empty() || name == "*") {
-    return TTesselAO::FindFields(name, qualifier, keep_hidden, found, make_visible);
-  }
-  std::vector<std::int32_t> own;
-  std::int32_t count = TTesselAO::FindFields(name, qualifier, keep_hidden, &own, make_visible);
-  const auto has = [&own](std::int32_t link_no) { return std::find(own.begin(), own.end(), link_no) != own.end(); };
-  for (std::size_t pair = 0; pair < left_keys_.size() && count > 1; ++pair) {
-    if (!has(left_keys_[pair]) || !has(right_keys_[pair])) continue;
-    own.erase(std::find(own.begin(), own.end(), right_keys_[pair]));
-    --count;
-  }
-  if (found != nullptr) {
-    for (const std::int32_t link_no : own) {
-      if (std::find(found->begin(), found->end(), link_no) == found->end()) found->push_back(link_no);
-    }
-  }
-  return count;
 }
 
 void TTesselAOJoin::SetMatchCondition(std::unique_ptr<TTesselExpression> condition) {
@@ -181,8 +113,8 @@ bool TTesselAOJoin::PassesConditionsTo(const TTesselAO& input) const {
   return true;
 }
 
-void TTesselAOJoin::SetProjection(std::span<TTesselSelectListItem> items, bool distinct) {
-  TTesselAO::SetProjection(items, distinct);
+void TTesselAOJoin::FinishProjection(bool distinct, std::size_t item_count) {
+  TTesselAO::FinishProjection(distinct, item_count);
   // A column renamed for uniqueness keeps its own title while no other shown
   // column has that title.
   std::vector<TTesselFieldLink>& links = MutableFieldLinks();
@@ -255,13 +187,10 @@ void TTesselAOJoin::BindToInputs(TTesselExpression& expression, bool must_bind) 
   if (expression.IsEmpty()) return;
   std::vector<TTesselExprNodeField*> fields;
   CollectFields(*expression.Root(), fields);
-  std::vector<std::int32_t> found;
   for (TTesselExprNodeField* field : fields) {
-    found.clear();
-    const std::int32_t count = FindFields(field->FieldName(), field->TableName(), true, &found, false);
-    if (count > 1) RaiseAmbiguousField(field->TableName(), field->FieldName());
     TSource source;
-    if (count == 1 && !found.empty() && FindSource(found.front(), source)) {
+    const std::int32_t link_no = field->Link();
+    if (link_no >= 0 && link_no < FieldLinkCount() && FindSource(link_no, source)) {
       field->BindToField(source.cursor, source.field_no);
     } else if (must_bind) {
       throw ETesselException(kCannotFindField10305, {field->FieldName()});

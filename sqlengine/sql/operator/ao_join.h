@@ -49,8 +49,9 @@
 // is ambiguous, unless USING or NATURAL made the two one column (the left).
 // Expressions bound to the join read each column from its input's cursor.
 //
-// Errors: 10330 list lengths differ, 10331/10332 a key column missing or
-// ambiguous, 10333 no key pair, 10334 both columns of a pair from one side.
+// Errors: 10333 no key pair, 10334 both columns of a pair from one side;
+// the binder refuses key lists of different lengths (10330) and a key
+// column missing or ambiguous (10331/10332).
 #ifndef MIROL_SQLENGINE_SQL_OPERATOR_AO_JOIN_H
 #define MIROL_SQLENGINE_SQL_OPERATOR_AO_JOIN_H
 
@@ -71,28 +72,39 @@ enum class TTesselJoinType : std::uint8_t { kCross = 0, kInner = 1, kLeft = 2, k
 
 class TTesselAOJoin : public TTesselAO {
  public:
-  // `first` and `second` hold the two columns of each key pair (in either
-  // order; null for CROSS and NATURAL). NATURAL pairs the columns of the
-  // same name.
-  TTesselAOJoin(std::unique_ptr<TTesselAO> left, const TTesselFields* first, const TTesselFields* second,
-                bool natural, TTesselJoinType type, std::unique_ptr<TTesselAO> right);
+  // The links of both inputs; the binder (planner/binder.h) then resolves
+  // the key pairs (for NATURAL, the columns of the same name) and hands
+  // them to AddPair, and FinishPairs completes the set-up.
+  TTesselAOJoin(std::unique_ptr<TTesselAO> left, bool natural, TTesselJoinType type, std::unique_ptr<TTesselAO> right);
   ~TTesselAOJoin() override;
+
+  // A key pair of link numbers in either order; 10334 when both are of one
+  // side.
+  void AddPair(std::int32_t first, std::int32_t second);
+  // A NATURAL join without a pair is CROSS; any other join but CROSS
+  // without a pair is refused (10333); the links' names are made unique.
+  void FinishPairs();
+  bool Natural() const { return natural_; }
+  // Whether each pair's two columns are one column (NATURAL or USING).
+  bool MergesPairs() const { return merge_pairs_; }
+  // The links of pair `pair`'s members, 0 <= pair < PairCount().
+  std::int32_t LeftKey(std::int32_t pair) const { return left_keys_[static_cast<std::size_t>(pair)]; }
+  std::int32_t RightKey(std::int32_t pair) const { return right_keys_[static_cast<std::size_t>(pair)]; }
 
   // Outer joins: the rest of ON, ANDed with one set before.
   void SetMatchCondition(std::unique_ptr<TTesselExpression> condition);
   // USING: each pair's two columns are one column, named without qualifier
   // by the left member (as NATURAL's are).
   void MergePairColumns() { merge_pairs_ = true; }
-  // A name the two sides share is ambiguous unless it is a merged pair's.
-  std::int32_t FindFields(std::string_view name, std::string_view qualifier, bool keep_hidden,
-                          std::vector<std::int32_t>* found, bool make_visible) override;
   bool PassesConditionsTo(const TTesselAO& input) const override;
   // While the join runs, a column is read straight from the cursor that
   // holds it (see DoFirst), not link by link down the inputs.
   void GetFieldValue(TTesselVariant& value, std::int32_t link_no, bool allow_hidden, bool copy) override;
   // Whether the left input is read as it is made (see the header).
   bool LeftStreams() const { return Left() != nullptr && Left()->Streamed(); }
-  void SetProjection(std::span<TTesselSelectListItem> items, bool distinct) override;
+  // A column renamed for uniqueness keeps its own title while no other
+  // shown column has it.
+  void FinishProjection(bool distinct, std::size_t item_count) override;
   void Materialize() override;
 
   TTesselJoinType JoinType() const { return type_; }
@@ -124,10 +136,6 @@ class TTesselAOJoin : public TTesselAO {
   };
 
   void LinkInput(TTesselAO& input);
-  void ResolvePairs(const TTesselFields& first, const TTesselFields& second);
-  void PairNaturally();
-  // A pair of link numbers in either order; 10334 when both are of one side.
-  void AddPair(std::int32_t first, std::int32_t second);
   // Follows the link down the inputs to the cursor that holds its value;
   // false when none does yet. A join below whose sources are resolved
   // answers for the rest of the way.

@@ -2,8 +2,8 @@
 // it, and the item type of TTesselFields (GROUP BY lists, join field pairs,
 // CORRESPONDING BY lists). A plain column reference keeps only TableName
 // and FieldName (FieldName "*" with IsStar for "*" and "qualifier.*"); any
-// other item keeps its expression, which SetProjection of an operator takes
-// over (the item's Expression is empty afterwards).
+// other item keeps its expression, which the binder hands to the operator it
+// projects onto (the item's Expression is empty afterwards).
 #ifndef MIROL_SQLENGINE_SQL_OPERATOR_SELECT_LIST_ITEM_H
 #define MIROL_SQLENGINE_SQL_OPERATOR_SELECT_LIST_ITEM_H
 

@@ -1,11 +1,31 @@
-// Column names bound over a scope of operators.
+// Column names bound over a scope of operators, and handed to them.
 #include "sqlengine/sql/planner/binder.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 
+#include "platform/text/text_case.h"
 #include "sqlengine/sql/expression/expr_node_field.h"
+#include "sqlengine/sql/expression/expression.h"
 #include "sqlengine/sql/operator/ao.h"
+#include "sqlengine/sql/operator/ao_group_by.h"
+#include "sqlengine/sql/operator/fields.h"
+#include "sqlengine/storage/base/error_table.h"
+#include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/name_set.h"
+
+namespace {
+
+// Every column reference of the tree, in order.
+void CollectFields(const TTesselExprNode& node, std::vector<TTesselExprNodeField*>& fields) {
+  if (const auto* field = dynamic_cast<const TTesselExprNodeField*>(&node)) {
+    fields.push_back(const_cast<TTesselExprNodeField*>(field));
+  }
+  for (std::int32_t child = 0; child < node.ChildCount(); ++child) CollectFields(node.Child(child), fields);
+}
+
+}  // namespace
 
 TTesselBinder::TTesselBinder(std::vector<TTesselAO*> scope) : scope_(std::move(scope)) {}
 
@@ -16,9 +36,9 @@ TTesselBoundColumn TTesselBinder::Resolve(std::string_view name, std::string_vie
   // them the resolution.
   const std::uint64_t hash = AnsiUpperHash(name);
   for (std::size_t input = 0; input < scope_.size(); ++input) {
-    if (!scope_[input]->MayHaveColumnHashed(hash)) continue;
+    if (!MayHaveColumn(*scope_[input], hash)) continue;
     found.clear();
-    const std::int32_t count = scope_[input]->FindFields(name, qualifier, true, &found, false);
+    const std::int32_t count = Find(*scope_[input], name, qualifier, true, &found, false);
     if (count == 0) continue;
     bound.matches += count;
     if (bound.matches > 1) {
@@ -41,7 +61,177 @@ std::int32_t TTesselBinder::OwningInput(const TTesselExprNode& node) const {
 
 std::int32_t TTesselBinder::ResolveIn(TTesselAO& op, std::string_view name, std::string_view qualifier,
                                       bool make_visible, std::vector<std::int32_t>& found) {
-  return op.FindFields(name, qualifier, false, &found, make_visible);
+  return Find(op, name, qualifier, false, &found, make_visible);
 }
 
-bool TTesselBinder::BindsWholly(TTesselAO& op, const TTesselExprNode& condition) { return op.CanEvaluate(condition); }
+bool TTesselBinder::BindsWholly(TTesselAO& op, const TTesselExprNode& condition) {
+  if (condition.HasAggregate() && !op.EvaluatesAggregates()) return false;
+  std::vector<TTesselExprNodeField*> fields;
+  CollectFields(condition, fields);
+  std::vector<std::int32_t> found;
+  for (const TTesselExprNodeField* field : fields) {
+    found.clear();
+    if (Find(op, field->FieldName(), field->TableName(), true, &found, false) != 1) return false;
+  }
+  return true;
+}
+
+void TTesselBinder::RefuseAmbiguousColumns(TTesselAO& op, const TTesselExprNode& condition) {
+  std::vector<TTesselExprNodeField*> fields;
+  CollectFields(condition, fields);
+  std::vector<std::int32_t> found;
+  for (const TTesselExprNodeField* field : fields) {
+    found.clear();
+    if (Find(op, field->FieldName(), field->TableName(), true, &found, false) > 1) {
+      TTesselAO::RaiseAmbiguousField(field->TableName(), field->FieldName());
+    }
+  }
+}
+
+void TTesselBinder::BindExpression(TTesselAO& op, TTesselExpression& expression) {
+  if (expression.IsEmpty()) return;
+  std::vector<TTesselExprNodeField*> fields;
+  CollectFields(*expression.Root(), fields);
+  for (const TTesselExprNodeField* field : fields) {
+    // The inputs must keep the columns the expression reads.
+    for (TTesselAO* input : {op.Left(), op.Right()}) {
+      if (input != nullptr) Find(*input, field->FieldName(), field->TableName(), false, nullptr, true);
+    }
+  }
+  std::vector<std::int32_t> found;
+  for (TTesselExprNodeField* field : fields) {
+    found.clear();
+    const std::int32_t count = Find(op, field->FieldName(), field->TableName(), true, &found, false);
+    if (count > 1) TTesselAO::RaiseAmbiguousField(field->TableName(), field->FieldName());
+    field->SetLink(count == 1 && !found.empty() ? found.front() : -1);
+  }
+}
+
+void TTesselBinder::Filter(TTesselAO& op, std::unique_ptr<TTesselExpression> condition) {
+  if (condition == nullptr || condition->IsEmpty()) return;
+  BindExpression(op, *condition);
+  op.SetFilter(std::move(condition));
+}
+
+void TTesselBinder::MatchCondition(TTesselAOJoin& join, std::unique_ptr<TTesselExpression> condition) {
+  if (condition == nullptr || condition->IsEmpty()) return;
+  BindExpression(join, *condition);
+  join.SetMatchCondition(std::move(condition));
+}
+
+void TTesselBinder::Project(TTesselAO& op, std::span<TTesselSelectListItem> items, bool distinct) {
+  if (items.empty()) {
+    std::vector<std::int32_t> all;
+    Find(op, "*", "", false, &all, true);
+    op.ProjectLinks(all);
+  }
+  std::vector<std::int32_t> found;
+  for (TTesselSelectListItem& item : items) {
+    if (item.IsExpression && item.Expression != nullptr) {
+      // Each item in turn: an alias titling an expression is a name the
+      // items after it may mean.
+      BindExpression(op, *item.Expression);
+      op.ProjectExpression(std::move(item.Expression), item.Alias);
+      continue;
+    }
+    const std::string name = item.IsStar ? std::string("*") : item.FieldName;
+    found.clear();
+    const std::int32_t count = Find(op, name, item.TableName, false, &found, true);
+    if (found.empty()) throw ETesselException(kCannotFindField10305, {name});
+    if (!item.IsStar) {
+      // A name two inputs have is not taken from either of them.
+      if (count > 1) TTesselAO::RaiseAmbiguousField(item.TableName, name);
+      found.resize(1);
+    }
+    for (const std::int32_t link_no : found) op.ProjectLink(link_no, item.Alias, item.IsStar, item.FieldName);
+  }
+  op.FinishProjection(distinct, items.size());
+  auto* group = dynamic_cast<TTesselAOGroupBy*>(&op);
+  if (group == nullptr || items.empty()) return;
+  const std::vector<std::int32_t>& grouped = group->GroupFields();
+  for (const TTesselSelectListItem& item : items) {
+    if (item.IsExpression) continue;
+    const std::string name = item.IsStar ? std::string("*") : item.FieldName;
+    found.clear();
+    Find(op, name, item.TableName, false, &found, false);
+    if (found.empty()) {
+      throw ETesselException(kGroupSelectFieldNotFound10341, {name, item.TableName});
+    }
+    for (const std::int32_t link_no : found) {
+      // A copy made for a column projected twice reads its original.
+      const TTesselFieldLink& link = op.FieldLink(link_no);
+      const std::int32_t source_no = link.SourceOperator == &op ? link.SourceFieldNo : link_no;
+      if (std::find(grouped.begin(), grouped.end(), source_no) != grouped.end()) continue;
+      throw ETesselException(kGroupSelectFieldNotGrouped10342, {item.TableName, name, link_no, link.Name});
+    }
+  }
+}
+
+std::unique_ptr<TTesselAOGroupBy> TTesselBinder::GroupBy(std::unique_ptr<TTesselAO> input,
+                                                         const TTesselFields* group_fields) {
+  auto group = std::make_unique<TTesselAOGroupBy>(std::move(input));
+  if (group_fields == nullptr) return group;
+  std::vector<std::int32_t> found;
+  for (std::int32_t item_no = 0; item_no < group_fields->Count(); ++item_no) {
+    const TTesselSelectListItem& item = group_fields->Item(item_no);
+    found.clear();
+    const std::int32_t count = Find(*group, item.FieldName, item.TableName, false, &found, true);
+    // A name two inputs have is refused as in every other clause.
+    if (count > 1) TTesselAO::RaiseAmbiguousField(item.TableName, item.FieldName);
+    if (count != 1) {
+      throw ETesselException(kGroupFieldNotFound10343, {item.TableName, item.FieldName, item_no, count});
+    }
+    for (const std::int32_t link_no : found) group->AddGroupLink(link_no);
+  }
+  return group;
+}
+
+std::unique_ptr<TTesselAOJoin> TTesselBinder::Join(std::unique_ptr<TTesselAO> left, const TTesselFields* first,
+                                                   const TTesselFields* second, bool natural, TTesselJoinType type,
+                                                   std::unique_ptr<TTesselAO> right) {
+  const bool cross = type == TTesselJoinType::kCross;
+  const std::int32_t first_count = first == nullptr ? 0 : first->Count();
+  const std::int32_t second_count = second == nullptr ? 0 : second->Count();
+  if (!cross && !natural && first_count != second_count) {
+    throw ETesselException(kJoinListLengths10330, {second_count, first_count});
+  }
+  auto join = std::make_unique<TTesselAOJoin>(std::move(left), natural, type, std::move(right));
+  if (natural) {
+    // The columns of one name on both sides, each shown with its inputs.
+    const std::int32_t left_count = join->Left()->FieldLinkCount();
+    for (std::int32_t right_no = left_count; right_no < join->FieldLinkCount(); ++right_no) {
+      for (std::int32_t left_no = 0; left_no < left_count; ++left_no) {
+        const std::string name = join->FieldLink(left_no).Name;
+        if (!AnsiSameText(name, join->FieldLink(right_no).Name)) continue;
+        join->AddPair(left_no, right_no);
+        join->ShowLink(left_no);
+        join->ShowLink(right_no);
+        Find(*join->Left(), name, "", false, nullptr, true);
+        Find(*join->Right(), name, "", false, nullptr, true);
+      }
+    }
+  } else if (!cross && first != nullptr && second != nullptr) {
+    std::vector<std::int32_t> second_links;
+    std::vector<std::int32_t> first_links;
+    std::vector<std::int32_t> found;
+    const auto resolve = [&](const TTesselFields& list, const TTesselError& code, std::vector<std::int32_t>& links) {
+      for (std::int32_t item_no = 0; item_no < list.Count(); ++item_no) {
+        const TTesselSelectListItem& item = list.Item(item_no);
+        found.clear();
+        // The inputs must deliver a key column; the join's own copy of it
+        // is shown only when something above names it, so that a chain of
+        // joins does not carry every earlier key up to its end.
+        const std::int32_t count = Find(*join, item.FieldName, item.TableName, true, &found, true);
+        if (count != 1 || found.size() != 1) {
+          throw ETesselException(code, {item.TableName, item.FieldName, item_no, count});
+        }
+        links.push_back(found.front());
+      }
+    };
+    resolve(*second, kJoinSecondField10331, second_links);
+    resolve(*first, kJoinFirstField10332, first_links);
+    for (std::size_t pair = 0; pair < second_links.size(); ++pair) join->AddPair(second_links[pair], first_links[pair]);
+  }
+  join->FinishPairs();
+  return join;
+}

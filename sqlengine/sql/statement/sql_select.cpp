@@ -12,11 +12,11 @@
 #include "sqlengine/sql/operator/ao_join.h"
 #include "sqlengine/sql/operator/ao_table.h"
 #include "sqlengine/sql/operator/ao_top_row_count.h"
-#include "sqlengine/sql/operator/push_conditions.h"
 #include "sqlengine/sql/planner/access_planner.h"
 #include "sqlengine/sql/planner/binder.h"
 #include "sqlengine/sql/planner/join_keys.h"
 #include "sqlengine/sql/planner/join_order.h"
+#include "sqlengine/sql/planner/push_conditions.h"
 #include "sqlengine/sql/statement/sql_union.h"
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/statement/sub_query_runner.h"
@@ -145,7 +145,7 @@ std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildFromTree() {
     std::int32_t pairs = 0;
     if (where_condition_ != nullptr) pairs = ExtractJoinKeys(*where_condition_, *tree, *right, first, second);
     const TTesselJoinType type = pairs > 0 ? TTesselJoinType::kInner : TTesselJoinType::kCross;
-    tree = std::make_unique<TTesselAOJoin>(std::move(tree), &first, &second, false, type, std::move(right));
+    tree = TTesselBinder::Join(std::move(tree), &first, &second, false, type, std::move(right));
   }
   for (const auto& reference : table_references_) PlaceLeftoverOn(*reference, *tree);
   return tree;
@@ -256,8 +256,8 @@ std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildJoin(TTesselTableReference& re
     }
     if (type == TTesselJoinType::kCross && first.Count() > 0) type = TTesselJoinType::kInner;
   }
-  auto join = std::make_unique<TTesselAOJoin>(std::move(left), &first, &second, reference.Natural, type,
-                                              std::move(right));
+  std::unique_ptr<TTesselAOJoin> join =
+      TTesselBinder::Join(std::move(left), &first, &second, reference.Natural, type, std::move(right));
   if (!reference.Natural && !reference.UsingColumns.empty()) join->MergePairColumns();
   TTesselExpression* on = reference.OnCondition.get();
   if (on == nullptr || on->IsEmpty()) return join;
@@ -269,12 +269,14 @@ std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildJoin(TTesselTableReference& re
   // it into an input would drop rows of the preserved side.
   TTesselExprNode& root = *on->Root();
   if (root.Operator() != tessel_op::kAnd) {
-    if (TTesselBinder::BindsWholly(*join, root)) join->SetMatchCondition(std::make_unique<TTesselExpression>(on->TakeRoot()));
+    if (TTesselBinder::BindsWholly(*join, root)) {
+      TTesselBinder::MatchCondition(*join, std::make_unique<TTesselExpression>(on->TakeRoot()));
+    }
     return join;
   }
   for (std::int32_t child = 0; child < root.ChildCount();) {
     if (TTesselBinder::BindsWholly(*join, root.Child(child))) {
-      join->SetMatchCondition(std::make_unique<TTesselExpression>(root.TakeChild(child)));
+      TTesselBinder::MatchCondition(*join, std::make_unique<TTesselExpression>(root.TakeChild(child)));
     } else {
       ++child;
     }
@@ -319,7 +321,7 @@ std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildOperatorTree() {
     }
   }
   if (where_condition_ != nullptr) PushConditions(*where_condition_, *tree, false);
-  if (grouping) tree = std::make_unique<TTesselAOGroupBy>(std::move(tree), &group_fields_);
+  if (grouping) tree = TTesselBinder::GroupBy(std::move(tree), &group_fields_);
   // The table operator's own materialisation applies neither TOP nor an
   // INTO target: a wrapper over it materialises through the common path.
   const bool needs_wrapper = top_count_ >= 0 || into_given_;
@@ -329,14 +331,15 @@ std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildOperatorTree() {
   if (select_all_ && join_order_changed_ && StarItemsInFromOrder(star_items)) {
     // The joins run in another order than FROM names the tables: "*" lists
     // the columns table by table in the FROM order all the same.
-    tree->SetProjection(std::span(star_items), distinct_);
+    TTesselBinder::Project(*tree, std::span(star_items), distinct_);
   } else {
-    tree->SetProjection(select_all_ ? std::span<TTesselSelectListItem>() : std::span(select_list_), distinct_);
+    TTesselBinder::Project(*tree, select_all_ ? std::span<TTesselSelectListItem>() : std::span(select_list_),
+                           distinct_);
   }
   // HAVING filters the rows of the top operator as a whole, also without
   // GROUP BY (where it used to be dropped, returning every row); a column it
   // names that the operator lacks fails when the filter is bound.
-  if (having_condition_ != nullptr) tree->SetFilter(std::move(having_condition_));
+  if (having_condition_ != nullptr) TTesselBinder::Filter(*tree, std::move(having_condition_));
   if (!orders_its_query_ || top_count_ >= 0) ApplyOrderBy(*tree);
   if (where_condition_ != nullptr) {
     PushConditions(*where_condition_, *tree, false);

@@ -30,10 +30,10 @@ class GroupByTest : public OperatorTest {
   // GROUP BY over the table "TB" with the WHERE condition (none when empty).
   std::unique_ptr<TTesselAOGroupBy> GroupTb(const std::vector<std::string>& columns, const std::string& where = "") {
     auto table = Table("TB");
-    if (!where.empty()) table->SetFilter(Condition(where));
+    if (!where.empty()) TTesselBinder::Filter(*table, Condition(where));
     TTesselFields fields;
     for (const std::string& column : columns) fields.Add("", column);
-    return std::make_unique<TTesselAOGroupBy>(std::move(table), &fields);
+    return TTesselBinder::GroupBy(std::move(table), &fields);
   }
 };
 
@@ -60,7 +60,7 @@ TEST_F(GroupByTest, GroupsComeInTheOrderAnIndexOnTheGroupColumnGives) {
   const std::vector<std::string> by_index = Run(*ordered);
   TTesselFields fields;
   fields.Add("", "w");
-  auto group = std::make_unique<TTesselAOGroupBy>(Table("W"), &fields);
+  auto group = TTesselBinder::GroupBy(Table("W"), &fields);
   Project(*group, Column("w"));
   EXPECT_EQ(Run(*group), by_index);
   EXPECT_EQ(by_index.front(), "NULL");
@@ -92,7 +92,7 @@ TEST_F(GroupByTest, NumberGroupsComeInTheOrderAnIndexOnTheGroupColumnGives) {
     const std::vector<std::string> by_index = Run(*ordered);
     TTesselFields fields;
     fields.Add("", "v");
-    auto group = std::make_unique<TTesselAOGroupBy>(Table(one.table), &fields);
+    auto group = TTesselBinder::GroupBy(Table(one.table), &fields);
     Project(*group, Column("v"), Expr("count(*)"));
     const std::vector<std::string> grouped = Run(*group);
     ASSERT_EQ(grouped.size(), one.groups) << one.table;
@@ -123,7 +123,7 @@ TEST_F(GroupByTest, HavingFiltersGroupsOnAggregatesAndGroupColumns) {
   MakeTb();
   auto group = GroupTb({"smetka"});
   Project(*group, Column("smetka"), Expr("sum(nsdt)", "s"));
-  group->SetFilter(Condition("sum(nsdt) > 4 and smetka <> '602'"));
+  TTesselBinder::Filter(*group, Condition("sum(nsdt) > 4 and smetka <> '602'"));
   EXPECT_EQ(Run(*group), (std::vector<std::string>{"NULL|8", "101|5"}));
 }
 
@@ -131,7 +131,7 @@ TEST_F(GroupByTest, DistinctAggregatesCountEachValueOncePerGroup) {
   MakeTable("T", {{"g"}, {"x"}}, {{"1", "1"}, {"1", "1"}, {"1", "2"}, {"2", "2"}, {"2", "2"}, {"2", "NULL"}});
   TTesselFields fields;
   fields.Add("", "g");
-  auto group = std::make_unique<TTesselAOGroupBy>(Table("T"), &fields);
+  auto group = TTesselBinder::GroupBy(Table("T"), &fields);
   Project(*group, Column("g"), Expr("sum(distinct x)"), Expr("count(distinct x)"), Expr("sum(x)"), Expr("avg(x)"),
           Expr("min(x)"), Expr("max(x)"));
   EXPECT_EQ(Run(*group), (std::vector<std::string>{"1|3|2|4|1|1|2", "2|2|1|4|2|2|2"}));
@@ -175,11 +175,11 @@ TEST_F(GroupByTest, OnlyALoneCountStarIsAnsweredFromTheRowCount) {
 
   auto with_having = GroupTb({});
   Project(*with_having, Expr("count(*)"));
-  with_having->SetFilter(Condition("sum(nsdt) > 1000"));
+  TTesselBinder::Filter(*with_having, Condition("sum(nsdt) > 1000"));
   EXPECT_EQ(Run(*with_having), std::vector<std::string>{});
 
   MakeTable("Empty", {{"x"}}, {});
-  auto empty = std::make_unique<TTesselAOGroupBy>(Table("Empty"), nullptr);
+  auto empty = std::make_unique<TTesselAOGroupBy>(Table("Empty"));
   Project(*empty, Expr("count(*)"));
   EXPECT_EQ(Run(*empty), std::vector<std::string>{"0"});
 }
@@ -188,7 +188,7 @@ TEST_F(GroupByTest, GroupColumnsAndPlainSelectColumnsAreChecked) {
   MakeTb();
   TTesselFields missing;
   missing.Add("", "konto");
-  EXPECT_TESSEL_ERROR(TTesselAOGroupBy(Table("TB"), &missing), 10343,
+  EXPECT_TESSEL_ERROR(TTesselBinder::GroupBy(Table("TB"), &missing), 10343,
                       "Invalid field for join operation. Table name = '', FieldName = 'konto', i = 0, FieldExists = 0");
   auto group = GroupTb({"smetka"});
   EXPECT_TESSEL_ERROR(Project(*group, Column("smetka"), Column("nsdt")), 10342,
@@ -214,7 +214,7 @@ TEST_F(GroupByTest, ColumnAggregatesAgreeWithTheirExpressionForms) {
              {"3", "NULL", "NULL", "NULL"}});
   TTesselFields fields;
   fields.Add("", "g");
-  auto group = std::make_unique<TTesselAOGroupBy>(Table("V"), &fields);
+  auto group = TTesselBinder::GroupBy(Table("V"), &fields);
   Project(*group, Column("g"), Expr("sum(i)"), Expr("sum(i * 1)"), Expr("sum(d)"), Expr("sum(d * 1)"),
           Expr("count(d)"), Expr("count(d * 1)"), Expr("sum(s)"), Expr("sum(s + 0)"), Expr("count(*)"));
   const std::vector<std::string> rows = Run(*group);
@@ -251,7 +251,7 @@ TEST_F(GroupByTest, MinAndMaxOfColumnsAgreeWithTheirExpressionForms) {
              {"3", "-4", "5", "-1e300"}});
   TTesselFields fields;
   fields.Add("", "g");
-  auto group = std::make_unique<TTesselAOGroupBy>(Table("M"), &fields);
+  auto group = TTesselBinder::GroupBy(Table("M"), &fields);
   Project(*group, Column("g"), Expr("min(i)"), Expr("min(i + 0)"), Expr("max(i)"), Expr("max(i + 0)"),
           Expr("min(l)"), Expr("min(l + 0)"), Expr("max(l)"), Expr("max(l + 0)"), Expr("min(d)"), Expr("min(d + 0)"),
           Expr("max(d)"), Expr("max(d + 0)"));
@@ -273,7 +273,7 @@ TEST_F(GroupByTest, MinAndMaxOfColumnsAgreeWithTheirExpressionForms) {
 TEST_F(GroupByTest, CountDistinctCountsValuesThatCompareTheSameOnce) {
   MakeTable("C", {{"d", F::aftDouble}, {"t", F::aftVarchar, 5}},
             {{"0.0", "a"}, {"-0.0", "A"}, {"0.0", "a"}, {"1.5", "b"}, {"NULL", "NULL"}, {"1.5", "a"}, {"-0.0", "B"}});
-  auto group = std::make_unique<TTesselAOGroupBy>(Table("C"), nullptr);
+  auto group = std::make_unique<TTesselAOGroupBy>(Table("C"));
   Project(*group, Expr("count(distinct d)"), Expr("count(distinct t)"), Expr("sum(distinct d)"));
   EXPECT_EQ(Run(*group), (std::vector<std::string>{"2|4|1,5"}));
 }

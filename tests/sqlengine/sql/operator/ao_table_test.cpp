@@ -41,7 +41,7 @@ TEST_F(TableOperatorTest, PushedWhereGivesTheSameRowsWithAndWithoutAnIndex) {
     EXPECT_EQ(results[0], results[1]) << condition;
   }
   auto op = Table("indexed", true);
-  op->SetFilter(Condition("K = 3"));
+  TTesselBinder::Filter(*op, Condition("K = 3"));
   Run(*op);
   EXPECT_EQ(op->GetRecordCount(), 2);
 }
@@ -49,7 +49,7 @@ TEST_F(TableOperatorTest, PushedWhereGivesTheSameRowsWithAndWithoutAnIndex) {
 TEST_F(TableOperatorTest, StatementResultIsACopyTitledAsWritten) {
   MakeParTables();
   auto op = Table("plain");
-  op->SetFilter(Condition("trim(Shif) = 'a'"));
+  TTesselBinder::Filter(*op, Condition("trim(Shif) = 'a'"));
   Project(*op, Column("VAL"));
   EXPECT_EQ(Run(*op), (std::vector<std::string>{"10", "30", "40", "60"}));
   EXPECT_TRUE(op->Copied());
@@ -60,7 +60,7 @@ TEST_F(TableOperatorTest, StatementResultIsACopyTitledAsWritten) {
 TEST_F(TableOperatorTest, ExpressionColumnsAreCopiedUnderGeneratedOrGivenNames) {
   MakeParTables();
   auto op = Table("plain", true);
-  op->SetFilter(Condition("K = 2"));
+  TTesselBinder::Filter(*op, Condition("K = 2"));
   Project(*op, Expr("Val * 2"), Expr("Val + 1"), Expr("K", "kk"), Column("Val"), Column("Val", "again"));
   EXPECT_EQ(Run(*op), (std::vector<std::string>{"40|21|2|20|20", "120|61|2|60|60"}));
   EXPECT_TRUE(op->Copied());
@@ -118,7 +118,7 @@ TEST_F(TableOperatorTest, MissingTablesAndColumnsAreReported) {
 TEST_F(TableOperatorTest, MemoColumnsAreCopiedIntoTheResult) {
   MakeTable("Notes", {{"id"}, {"note", F::aftMemo}}, {{"1", "first note"}, {"2", "NULL"}, {"3", "x"}});
   auto op = Table("Notes");
-  op->SetFilter(Condition("id <> 3"));
+  TTesselBinder::Filter(*op, Condition("id <> 3"));
   Project(*op, Column("note"), Column("id"));
   EXPECT_EQ(Run(*op), (std::vector<std::string>{"first note|1", "NULL|2"}));
   EXPECT_TRUE(op->Copied());
@@ -127,7 +127,7 @@ TEST_F(TableOperatorTest, MemoColumnsAreCopiedIntoTheResult) {
 TEST_F(TableOperatorTest, StarProjectsEveryColumnOfTheTable) {
   MakeParTables();
   auto op = Table("plain", false, "p");
-  op->SetFilter(Condition("p.K = 1"));
+  TTesselBinder::Filter(*op, Condition("p.K = 1"));
   Project(*op, Column("*", "", "p"));
   EXPECT_EQ(Run(*op), (std::vector<std::string>{"1|a |10"}));
   EXPECT_EQ(Titles(*op), "K|Shif|Val");
@@ -140,14 +140,15 @@ namespace {
 TEST_F(TableOperatorTest, SubQueryRowsServeAsATableUnderTheirTitles) {
   MakeParTables();
   auto inner = Table("plain");
-  inner->SetFilter(Condition("K is not null"));
+  TTesselBinder::Filter(*inner, Condition("K is not null"));
   Project(*inner, Column("K", "key"), Expr("Val * 10", "big"));
   auto outer = std::make_unique<TTesselAOTable>(std::move(inner), "s", "select K key, Val * 10 big from plain");
   TTesselFields fields;
   fields.Add("s", "key");
-  TTesselAOGroupBy group(std::move(outer), &fields);
+  const std::unique_ptr<TTesselAOGroupBy> grouping = TTesselBinder::GroupBy(std::move(outer), &fields);
+  TTesselAOGroupBy& group = *grouping;
   Project(group, Column("key", "", "s"), Expr("sum(big)", "total"));
-  group.SetFilter(Condition("sum(big) > 100"));
+  TTesselBinder::Filter(group, Condition("sum(big) > 100"));
   EXPECT_EQ(Run(group), (std::vector<std::string>{"2|800", "3|800"}));
 }
 
@@ -157,7 +158,7 @@ TEST_F(TableOperatorTest, SubQueryNeedsAnAliasAndReportsItsFailure) {
   Project(*inner, Column("K"));
   EXPECT_TESSEL_ERROR(TTesselAOTable(std::move(inner), "", "select K from plain"), 11655,
                       "Every table in sub-query must have its own alias. Sub-query SQL: \r\nselect K from plain");
-  auto failing = std::make_unique<TTesselAOGroupBy>(Table("plain"), nullptr);
+  auto failing = std::make_unique<TTesselAOGroupBy>(Table("plain"));
   Project(*failing, Expr("sum(Shif)"));
   try {
     TTesselAOTable op(std::move(failing), "f", "select sum(Shif) from plain");

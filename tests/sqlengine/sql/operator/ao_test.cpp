@@ -48,7 +48,7 @@ TEST_F(OperatorBaseTest, DistinctTakesNullsAsAlikeWithAndWithoutOrder) {
 TEST_F(OperatorBaseTest, DistinctKeepsTheFirstOfEqualRowsInIndexOrder) {
   MakeNumbers();
   auto op = Table("N");
-  op->SetFilter(Condition("x is not null"));
+  TTesselBinder::Filter(*op, Condition("x is not null"));
   ProjectDistinct(*op, Column("t"));
   EXPECT_EQ(Run(*op), (std::vector<std::string>{"a", "b", "B", "c"}));
 }
@@ -59,7 +59,7 @@ TEST_F(OperatorBaseTest, TopCountsOnlyRowsThatEnterTheResult) {
   MakeNumbers();
   auto filtered = Top(Table("N"), 2, 2);
   Project(*filtered, Column("x"));
-  filtered->SetFilter(Condition("x > 2"));
+  TTesselBinder::Filter(*filtered, Condition("x > 2"));
   EXPECT_EQ(Run(*filtered), (std::vector<std::string>{"4", "5"}));
 
   auto distinct = Top(Table("N"), 2, 3);
@@ -92,7 +92,7 @@ TEST_F(OperatorBaseTest, HavingPushedOntoTheRootFiltersResultRows) {
   EXPECT_EQ(root->Left()->Filter(), nullptr);
   EXPECT_EQ(Run(*root), (std::vector<std::string>{"4|40", "5|50", "6|60"}));
 
-  auto single = std::make_unique<TTesselAOGroupBy>(Table("N"), nullptr);
+  auto single = std::make_unique<TTesselAOGroupBy>(Table("N"));
   Project(*single, Expr("sum(x)", "s"));
   std::unique_ptr<TTesselExpression> no_row = Condition("sum(x) > 100");
   PushConditions(*no_row, *single, true);
@@ -101,7 +101,7 @@ TEST_F(OperatorBaseTest, HavingPushedOntoTheRootFiltersResultRows) {
 
 TEST_F(OperatorBaseTest, WherePartsGoToTheLowestOperatorThatCanEvaluateThem) {
   MakeNumbers();
-  auto group = std::make_unique<TTesselAOGroupBy>(Table("N"), nullptr);
+  auto group = std::make_unique<TTesselAOGroupBy>(Table("N"));
   std::unique_ptr<TTesselExpression> where = Condition("x > 1 and t = 'a' and nope = 1");
   PushConditions(*where, *group, false);
   EXPECT_EQ(where->ToString(), "((nope = 1))");  // what no operator took stays
@@ -113,7 +113,7 @@ TEST_F(OperatorBaseTest, WherePartsGoToTheLowestOperatorThatCanEvaluateThem) {
 TEST_F(OperatorBaseTest, ResultIsReadInTheOrderOfItsOrderLists) {
   MakeNumbers();
   auto op = Table("N");
-  op->SetFilter(Condition("x is not null"));
+  TTesselBinder::Filter(*op, Condition("x is not null"));
   Project(*op, Column("t"), Column("x"));
   op->SetOrderBy("t;x", "x", true, "t");
   EXPECT_EQ(Run(*op), (std::vector<std::string>{"a|6", "a|3", "b|4", "B|2", "b|1", "c|5", "c|1"}));
@@ -164,7 +164,7 @@ TEST_F(OperatorBaseTest, OrderedResultReadsAsAnIndexOnTheOrderColumnGivesIt) {
 
 TEST_F(OperatorBaseTest, IntoWritesANewTableAndNeverReplacesOne) {
   MakeNumbers();
-  auto group = std::make_unique<TTesselAOGroupBy>(Table("N"), nullptr);
+  auto group = std::make_unique<TTesselAOGroupBy>(Table("N"));
   Project(*group, Expr("count(x)", "n"), Expr("max(t)", "m"));
   group->SetIntoTable(true, "Totals", "MEMORY");
   EXPECT_EQ(Run(*group), (std::vector<std::string>{"7|c"}));
@@ -174,7 +174,7 @@ TEST_F(OperatorBaseTest, IntoWritesANewTableAndNeverReplacesOne) {
   EXPECT_EQ(reader->FieldDefs().GetItem(0).Name(), "n");
   reader->CloseTable();
 
-  auto again = std::make_unique<TTesselAOGroupBy>(Table("N"), nullptr);
+  auto again = std::make_unique<TTesselAOGroupBy>(Table("N"));
   Project(*again, Expr("count(*)", "n"));
   again->SetIntoTable(true, "N", "MEMORY");
   EXPECT_TESSEL_ERROR(Run(*again), 30247, "Cannot create table. Table 'N' already exists");
@@ -187,12 +187,12 @@ TEST_F(OperatorBaseTest, ColumnsResolveThroughTheTreeAndStayHiddenUntilNamed) {
   MakeNumbers();
   auto top = Top(Table("N", false, "n1"), 1, 10);
   std::vector<std::int32_t> found;
-  EXPECT_EQ(top->FindFields("T", "N1", false, &found, false), 1);
+  EXPECT_EQ(TTesselBinder::Find(*top, "T", "N1", false, &found, false), 1);
   EXPECT_EQ(found, std::vector<std::int32_t>{1});
   EXPECT_TRUE(top->FieldLink(1).Hidden);
-  EXPECT_EQ(top->FindFields("t", "other", false, nullptr, true), 0);
+  EXPECT_EQ(TTesselBinder::Find(*top, "t", "other", false, nullptr, true), 0);
   found.clear();
-  EXPECT_EQ(top->FindFields("*", "", false, &found, true), 2);
+  EXPECT_EQ(TTesselBinder::Find(*top, "*", "", false, &found, true), 2);
   EXPECT_FALSE(top->FieldLink(0).Hidden);
   EXPECT_EQ(top->GetFieldName(1, false), "t");
   EXPECT_TESSEL_ERROR(top->GetFieldName(5, false), 10306, "Invalid field number - FieldNo = 5, FieldCount = 2");
@@ -226,7 +226,7 @@ TEST_F(OperatorBaseTest, JoinedColumnsOfOneNameAreMadeUniqueInLinkOrder) {
   std::vector<std::string> names;
   for (std::int32_t link_no = 0; link_no < pair.FieldLinkCount(); ++link_no) names.push_back(pair.FieldLink(link_no).Name);
   EXPECT_EQ(names, (std::vector<std::string>{"X", "x_1", "x_2", "Y"}));
-  EXPECT_EQ(pair.FindFields("*", "B", false, nullptr, true), 2);
+  EXPECT_EQ(TTesselBinder::Find(pair, "*", "B", false, nullptr, true), 2);
   pair.Left()->First();
   pair.Right()->First();
   TTesselVariant value;
@@ -280,36 +280,36 @@ TEST_F(OperatorBaseTest, ColumnResolutionFollowsChangesAfterAQuestion) {
   // Twice each: the second answer is the kept one.
   for (int round = 0; round < 2; ++round) {
     found.clear();
-    EXPECT_EQ(upper.FindFields("X", "", true, &found, false), 2) << round;
+    EXPECT_EQ(TTesselBinder::Find(upper, "X", "", true, &found, false), 2) << round;
     EXPECT_EQ(found, (std::vector<std::int32_t>{0, 2})) << round;
     found.clear();
-    EXPECT_EQ(upper.FindFields("x", "b", true, &found, false), 1) << round;
+    EXPECT_EQ(TTesselBinder::Find(upper, "x", "b", true, &found, false), 1) << round;
     EXPECT_EQ(found, std::vector<std::int32_t>{2}) << round;
     // B's x is "x_1" in the lower pair, and again in the upper one.
-    EXPECT_EQ(upper.FindFields("x_1", "", true, nullptr, false), 1) << round;
+    EXPECT_EQ(TTesselBinder::Find(upper, "x_1", "", true, nullptr, false), 1) << round;
     found.clear();
-    EXPECT_EQ(upper.FindFields("x_1", "", true, &found, false), 1) << round;
+    EXPECT_EQ(TTesselBinder::Find(upper, "x_1", "", true, &found, false), 1) << round;
     EXPECT_EQ(found, std::vector<std::int32_t>{2}) << round;
-    EXPECT_EQ(upper.FindFields("total", "", true, nullptr, false), 0) << round;
-    EXPECT_EQ(upper.FindFields("x", "c", true, nullptr, false), 0) << round;
+    EXPECT_EQ(TTesselBinder::Find(upper, "total", "", true, nullptr, false), 0) << round;
+    EXPECT_EQ(TTesselBinder::Find(upper, "x", "c", true, nullptr, false), 0) << round;
   }
   // Only asked without making visible so far: now down to the table.
   EXPECT_TRUE(inner.Right()->FieldLink(1).Hidden);
   found.clear();
-  EXPECT_EQ(upper.FindFields("y", "", false, &found, true), 1);
+  EXPECT_EQ(TTesselBinder::Find(upper, "y", "", false, &found, true), 1);
   EXPECT_FALSE(inner.Right()->FieldLink(1).Hidden);
   EXPECT_FALSE(inner.FieldLink(3).Hidden);
   EXPECT_FALSE(upper.FieldLink(3).Hidden);
   // An alias given afterwards is found under it; its column keeps its name.
   Project(upper, Column("z", "x", "c"), Column("k", "total"));
   found.clear();
-  EXPECT_EQ(upper.FindFields("x", "c", true, &found, false), 1);
+  EXPECT_EQ(TTesselBinder::Find(upper, "x", "c", true, &found, false), 1);
   EXPECT_EQ(found, std::vector<std::int32_t>{4});
   found.clear();
-  EXPECT_EQ(upper.FindFields("total", "", true, &found, false), 1);
+  EXPECT_EQ(TTesselBinder::Find(upper, "total", "", true, &found, false), 1);
   EXPECT_EQ(found, std::vector<std::int32_t>{1});
   found.clear();
-  EXPECT_EQ(upper.FindFields("z", "", true, &found, false), 1);
+  EXPECT_EQ(TTesselBinder::Find(upper, "z", "", true, &found, false), 1);
   EXPECT_EQ(found, std::vector<std::int32_t>{4});
 }
 

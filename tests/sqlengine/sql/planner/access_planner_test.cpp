@@ -138,7 +138,7 @@ TEST_F(AccessPlannerTest, IndexPathsReadTheirRangesAndGiveTheRowsOfAScan) {
 TEST_F(AccessPlannerTest, LiveTablesKeepTheirOwnSearch) {
   MakeTables();
   auto op = Table("indexed", true);
-  op->SetFilter(Condition("id = 57"));
+  TTesselBinder::Filter(*op, Condition("id = 57"));
   PlanAccessPaths(*op);
   EXPECT_EQ(op->AccessPath().Kind(), K::kScan);
 }
@@ -147,7 +147,7 @@ TEST_F(AccessPlannerTest, EmptyTableAndNoFilterAreScanned) {
   MakeTables();
   MakeTable("empty", {{"id"}}, {}, *Index("ById", "id"));
   auto empty = Table("empty");
-  empty->SetFilter(Condition("id = 1"));
+  TTesselBinder::Filter(*empty, Condition("id = 1"));
   PlanAccessPaths(*empty);
   EXPECT_EQ(empty->AccessPath().Kind(), K::kScan);
   EXPECT_TRUE(Run(*empty).empty());

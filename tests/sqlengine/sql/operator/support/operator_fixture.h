@@ -12,7 +12,8 @@
 #include "sqlengine/sql/operator/ao_group_by.h"
 #include "sqlengine/sql/operator/ao_table.h"
 #include "sqlengine/sql/operator/ao_top_row_count.h"
-#include "sqlengine/sql/operator/push_conditions.h"
+#include "sqlengine/sql/planner/binder.h"
+#include "sqlengine/sql/planner/push_conditions.h"
 #include "tests/sqlengine/sql/support/engine_fixture.h"
 
 class OperatorTest : public TEngineTest {
@@ -37,13 +38,13 @@ class OperatorTest : public TEngineTest {
   static void Project(TTesselAO& op, TItems... items) {
     std::vector<TTesselSelectListItem> list;
     (list.push_back(std::move(items)), ...);
-    op.SetProjection(list, false);
+    TTesselBinder::Project(op, list, false);
   }
   template <typename... TItems>
   static void ProjectDistinct(TTesselAO& op, TItems... items) {
     std::vector<TTesselSelectListItem> list;
     (list.push_back(std::move(items)), ...);
-    op.SetProjection(list, true);
+    TTesselBinder::Project(op, list, true);
   }
 
   // Executes the root as the statement's result and reads its rows.

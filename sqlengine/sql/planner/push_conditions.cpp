@@ -1,8 +1,9 @@
 // WHERE and HAVING push-down.
-#include "sqlengine/sql/operator/push_conditions.h"
+#include "sqlengine/sql/planner/push_conditions.h"
 
 #include "sqlengine/sql/expression/expr_node_boolean.h"
 #include "sqlengine/sql/operator/ao.h"
+#include "sqlengine/sql/planner/binder.h"
 
 namespace {
 
@@ -31,17 +32,17 @@ void Push(TTesselExpression& condition, TTesselAO& target, bool this_operator_on
   std::unique_ptr<TTesselExprNode> collected;
   if (root.Operator() == tessel_op::kAnd) {
     for (auto& child : root.TakeChildren()) {
-      if (target.CanEvaluate(*child)) {
+      if (TTesselBinder::BindsWholly(target, *child)) {
         Collect(collected, std::move(child));
       } else {
         root.AddChild(std::move(child));
       }
     }
     if (root.ChildCount() == 0) condition.TakeRoot();
-  } else if (target.CanEvaluate(root)) {
+  } else if (TTesselBinder::BindsWholly(target, root)) {
     collected = condition.TakeRoot();
   }
-  if (collected != nullptr) target.SetFilter(std::make_unique<TTesselExpression>(std::move(collected)));
+  if (collected != nullptr) TTesselBinder::Filter(target, std::make_unique<TTesselExpression>(std::move(collected)));
 }
 
 }  // namespace
@@ -49,6 +50,6 @@ void Push(TTesselExpression& condition, TTesselAO& target, bool this_operator_on
 void PushConditions(TTesselExpression& condition, TTesselAO& target, bool this_operator_only) {
   // A name two inputs share is refused where the condition is written: an
   // input that has one of the two would otherwise take the condition.
-  if (!condition.IsEmpty()) target.RefuseAmbiguousColumns(*condition.Root());
+  if (!condition.IsEmpty()) TTesselBinder::RefuseAmbiguousColumns(target, *condition.Root());
   Push(condition, target, this_operator_only);
 }

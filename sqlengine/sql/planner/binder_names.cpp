@@ -1,0 +1,447 @@
+// Column resolution within one operator: which links of an operator, and of
+// the inputs below it, a column name with an optional qualifier means, and
+// what is kept of the answers in the operator's notes while its links stand.
+#include "sqlengine/sql/planner/binder.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/text/format_settings.h"
+#include "platform/text/text_case.h"
+#include "sqlengine/sql/expression/expr_node_field.h"
+#include "sqlengine/sql/operator/ao.h"
+#include "sqlengine/sql/operator/ao_join.h"
+#include "sqlengine/storage/base/name_set.h"
+
+namespace {
+
+// Whether a qualifier names a table reference: its alias, or, without
+// one, its table name (an alias hides the name, so that in a self-join
+// "t" names only the reference written without an alias).
+bool QualifierNames(std::string_view table_name, std::string_view table_alias, std::string_view qualifier) {
+  return AnsiSameText(table_alias.empty() ? table_name : table_alias, qualifier);
+}
+
+// Appends the text upper-cased as AnsiUpperCase gives it, without a string
+// of its own.
+void AppendUpper(std::string& out, std::string_view text) {
+  const std::uint8_t* table = CodePageUpperTable(FormatSettings().ansi_code_page);
+  if (table == nullptr) {
+    out += AnsiUpperCase(text);
+    return;
+  }
+  for (const char c : text) out += static_cast<char>(table[static_cast<std::uint8_t>(c)]);
+}
+
+bool Contains(const std::vector<std::int32_t>& numbers, std::int32_t number) {
+  return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+}
+
+using TIndexEntries = std::vector<std::pair<std::uint64_t, std::int32_t>>;
+
+void IndexInsert(TIndexEntries& index, std::uint64_t hash, std::int32_t link_no) {
+  const std::pair<std::uint64_t, std::int32_t> entry(hash, link_no);
+  index.insert(std::lower_bound(index.begin(), index.end(), entry), entry);
+}
+
+void IndexErase(TIndexEntries& index, std::uint64_t hash, std::int32_t link_no) {
+  const std::pair<std::uint64_t, std::int32_t> entry(hash, link_no);
+  const auto at = std::lower_bound(index.begin(), index.end(), entry);
+  if (at != index.end() && *at == entry) index.erase(at);
+}
+
+constexpr std::size_t kMaskWords = 16;
+constexpr std::size_t kMaskBits = 64 * kMaskWords;
+
+std::size_t MaskBit(std::uint64_t hash) { return static_cast<std::size_t>((hash ^ (hash >> 32)) % kMaskBits); }
+
+// Own links by the hash of one of their names upper-cased, ascending by hash
+// and then by link number; a hash is only a hint, the name decides. Made
+// when first needed.
+struct TNameIndex {
+  bool built = false;
+  TIndexEntries entries;
+};
+
+// What resolution keeps of one operator. Resolution asks each operator of a
+// tree the same names again and again while a statement is planned (every
+// join of a long FROM list asks the whole tree below it), so it keeps, until
+// one of the operator's links or of the links below it changes: its answer
+// per name and qualifier, its own links by name, title and source, and a
+// bit per name of the tree.
+class TOperatorNames final : public TTesselNameNotes {
+ public:
+  // One answer of FindNamed, replayed into any caller's list.
+  struct TAnswer {
+    std::int32_t input_count = 0;  // the inputs' counts
+    // Own links reading what the inputs reported, in that order: `mapped`
+    // entries of `mapped_links` from `mapped_at`.
+    std::uint32_t mapped_at = 0;
+    std::uint32_t mapped = 0;
+    std::int32_t own_link = -1;  // the own link of that name (or title); -1 none
+    bool own_by_title = false;
+    bool inputs_shown = false;  // the inputs were asked to make their links visible
+  };
+
+  void OwnLinkChanged(const TTesselAO& op, std::int32_t link_no, const std::string* old_title) override {
+    ForgetAnswers();
+    const TTesselFieldLink& link = op.FieldLink(link_no);
+    if (old_title != nullptr) {
+      NoteName(link.DisplayName);
+      if (!by_title.built) return;
+      IndexErase(by_title.entries, AnsiUpperHash(*old_title), link_no);
+      IndexInsert(by_title.entries, AnsiUpperHash(link.DisplayName), link_no);
+      return;
+    }
+    for (const std::string* text : {&link.Name, &link.OriginalName, &link.DisplayName}) NoteName(*text);
+    if (by_name.built) IndexInsert(by_name.entries, AnsiUpperHash(link.Name), link_no);
+    if (by_original.built) IndexInsert(by_original.entries, AnsiUpperHash(link.OriginalName), link_no);
+    if (by_title.built) IndexInsert(by_title.entries, AnsiUpperHash(link.DisplayName), link_no);
+    if (!readers_built) return;
+    next_reader.push_back(-1);
+    const std::int32_t side = ReaderSide(op, link);
+    if (side < 0) return;
+    std::vector<std::int32_t>& first = first_reader[side];
+    const auto input_link = static_cast<std::size_t>(link.SourceFieldNo);
+    if (first.size() <= input_link) first.resize(input_link + 1, -1);
+    if (first[input_link] < 0) {
+      first[input_link] = link_no;
+      return;
+    }
+    // The highest link number: it ends the chain.
+    std::int32_t last = first[input_link];
+    while (next_reader[static_cast<std::size_t>(last)] >= 0) last = next_reader[static_cast<std::size_t>(last)];
+    next_reader[static_cast<std::size_t>(last)] = link_no;
+  }
+
+  void NameAddedBelow(const std::string& name) override {
+    ForgetAnswers();
+    NoteName(name);
+  }
+
+  // 0 or 1 for a link reading a link of the left or right input; -1 else.
+  static std::int32_t ReaderSide(const TTesselAO& op, const TTesselFieldLink& link) {
+    if (link.IsExpression || link.SourceOperator == nullptr || link.SourceFieldNo < 0) return -1;
+    if (link.SourceOperator == op.Left()) return 0;
+    if (link.SourceOperator == op.Right()) return 1;
+    return -1;
+  }
+
+  std::unordered_map<std::string, TAnswer> answers;  // by upper-cased name, '\0', upper-cased qualifier
+  std::vector<std::int32_t> mapped_links;             // of every answer, one after the other
+  TNameIndex by_name;                                 // Name
+  TNameIndex by_original;                             // OriginalName
+  TNameIndex by_title;                                // DisplayName
+  // Per input (left, right) and input link: the first own link reading it,
+  // -1 none; per own link, the next one reading the same input link.
+  bool readers_built = false;
+  std::vector<std::int32_t> first_reader[2];
+  std::vector<std::int32_t> next_reader;
+  // A bit per name hash of every name and title of the links here and
+  // below: a name whose bit is clear names no column of this tree.
+  bool mask_built = false;
+  std::array<std::uint64_t, kMaskWords> name_mask{};
+
+ private:
+  void ForgetAnswers() {
+    answers.clear();
+    mapped_links.clear();
+  }
+  // Bits are only added: a name gone leaves its bit, which costs a search.
+  void NoteName(const std::string& text) {
+    if (!mask_built) return;
+    const std::size_t bit = MaskBit(AnsiUpperHash(text));
+    name_mask[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  }
+};
+
+// The resolution of one operator, over its links and its notes.
+class TOperatorResolver {
+ public:
+  explicit TOperatorResolver(TTesselAO& op) : op_(op) {}
+
+  std::int32_t Find(std::string_view name, std::string_view qualifier, bool keep_hidden,
+                    std::vector<std::int32_t>* found, bool make_visible);
+  bool MayBeNamed(std::uint64_t hash);
+
+ private:
+  TOperatorNames& Notes() {
+    if (op_.NameNotes() == nullptr) op_.SetNameNotes(std::make_unique<TOperatorNames>());
+    return static_cast<TOperatorNames&>(*op_.NameNotes());
+  }
+  const TNameIndex& NameIndex(std::string TTesselFieldLink::*text);
+  const TOperatorNames& Readers();
+  const std::array<std::uint64_t, kMaskWords>& NameBits();
+  std::int32_t FindPlain(std::string_view name, std::string_view qualifier, bool keep_hidden,
+                         std::vector<std::int32_t>* found, bool make_visible);
+  // FindNamed's own part for an operator without inputs.
+  std::int32_t FindOwnNamed(std::string_view name, std::string_view qualifier, std::vector<std::int32_t>* found,
+                            bool show);
+  // Find for one name, and for "*": each input first, then the own links
+  // that read what it reported (`show`: make them visible).
+  std::int32_t FindNamed(std::string_view name, std::string_view qualifier, std::vector<std::int32_t>* found,
+                         bool make_visible, bool show);
+  std::int32_t FindStar(std::string_view qualifier, std::vector<std::int32_t>* found, bool make_visible, bool show);
+
+  TTesselAO& op_;
+};
+
+const TNameIndex& TOperatorResolver::NameIndex(std::string TTesselFieldLink::*text) {
+  TOperatorNames& notes = Notes();
+  TNameIndex& index = text == &TTesselFieldLink::Name           ? notes.by_name
+                      : text == &TTesselFieldLink::OriginalName ? notes.by_original
+                                                                : notes.by_title;
+  if (index.built) return index;
+  index.entries.clear();
+  index.entries.reserve(static_cast<std::size_t>(op_.FieldLinkCount()));
+  for (std::int32_t link_no = 0; link_no < op_.FieldLinkCount(); ++link_no) {
+    index.entries.emplace_back(AnsiUpperHash(op_.FieldLink(link_no).*text), link_no);
+  }
+  std::sort(index.entries.begin(), index.entries.end());
+  index.built = true;
+  return index;
+}
+
+const TOperatorNames& TOperatorResolver::Readers() {
+  TOperatorNames& notes = Notes();
+  if (notes.readers_built) return notes;
+  for (const int side : {0, 1}) {
+    const TTesselAO* input = side == 0 ? op_.Left() : op_.Right();
+    notes.first_reader[side].assign(input != nullptr ? static_cast<std::size_t>(input->FieldLinkCount()) : 0, -1);
+  }
+  notes.next_reader.assign(static_cast<std::size_t>(op_.FieldLinkCount()), -1);
+  // From the last link back, so that every chain runs in ascending order.
+  for (std::int32_t link_no = op_.FieldLinkCount() - 1; link_no >= 0; --link_no) {
+    const TTesselFieldLink& link = op_.FieldLink(link_no);
+    const std::int32_t side = TOperatorNames::ReaderSide(op_, link);
+    if (side < 0) continue;
+    std::vector<std::int32_t>& first = notes.first_reader[side];
+    const auto input_link = static_cast<std::size_t>(link.SourceFieldNo);
+    if (first.size() <= input_link) first.resize(input_link + 1, -1);
+    notes.next_reader[static_cast<std::size_t>(link_no)] = first[input_link];
+    first[input_link] = link_no;
+  }
+  notes.readers_built = true;
+  return notes;
+}
+
+const std::array<std::uint64_t, kMaskWords>& TOperatorResolver::NameBits() {
+  if (Notes().mask_built) return Notes().name_mask;
+  std::array<std::uint64_t, kMaskWords> bits{};
+  const auto add = [&bits](const std::string& text) {
+    const std::size_t bit = MaskBit(AnsiUpperHash(text));
+    bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  };
+  for (std::int32_t link_no = 0; link_no < op_.FieldLinkCount(); ++link_no) {
+    const TTesselFieldLink& link = op_.FieldLink(link_no);
+    const TTesselFieldLink* source = nullptr;
+    if (TOperatorNames::ReaderSide(op_, link) >= 0 && link.SourceFieldNo < link.SourceOperator->FieldLinkCount()) {
+      source = &link.SourceOperator->FieldLink(link.SourceFieldNo);
+    }
+    // A name the input link has is in the input's bits already.
+    for (const std::string* text : {&link.Name, &link.OriginalName, &link.DisplayName}) {
+      if (source == nullptr ||
+          (*text != source->Name && *text != source->OriginalName && *text != source->DisplayName)) {
+        add(*text);
+      }
+    }
+  }
+  for (TTesselAO* input : {op_.Left(), op_.Right()}) {
+    if (input == nullptr) continue;
+    const std::array<std::uint64_t, kMaskWords>& below = TOperatorResolver(*input).NameBits();
+    for (std::size_t word = 0; word < bits.size(); ++word) bits[word] |= below[word];
+  }
+  TOperatorNames& notes = Notes();
+  notes.name_mask = bits;
+  notes.mask_built = true;
+  return notes.name_mask;
+}
+
+bool TOperatorResolver::MayBeNamed(std::uint64_t hash) {
+  const std::size_t bit = MaskBit(hash);
+  return (NameBits()[bit / 64] >> (bit % 64) & 1U) != 0;
+}
+
+std::int32_t TOperatorResolver::Find(std::string_view name, std::string_view qualifier, bool keep_hidden,
+                                     std::vector<std::int32_t>* found, bool make_visible) {
+  auto* join = dynamic_cast<TTesselAOJoin*>(&op_);
+  if (join == nullptr || !join->MergesPairs() || !qualifier.empty() || name == "*") {
+    return FindPlain(name, qualifier, keep_hidden, found, make_visible);
+  }
+  // A name the two sides share is ambiguous unless it is a merged pair's.
+  std::vector<std::int32_t> own;
+  std::int32_t count = FindPlain(name, qualifier, keep_hidden, &own, make_visible);
+  for (std::int32_t pair = 0; pair < join->PairCount() && count > 1; ++pair) {
+    if (!Contains(own, join->LeftKey(pair)) || !Contains(own, join->RightKey(pair))) continue;
+    own.erase(std::find(own.begin(), own.end(), join->RightKey(pair)));
+    --count;
+  }
+  if (found != nullptr) {
+    for (const std::int32_t link_no : own) {
+      if (!Contains(*found, link_no)) found->push_back(link_no);
+    }
+  }
+  return count;
+}
+
+std::int32_t TOperatorResolver::FindPlain(std::string_view name, std::string_view qualifier, bool keep_hidden,
+                                          std::vector<std::int32_t>* found, bool make_visible) {
+  if (op_.IsTableOperator() && !qualifier.empty() && !QualifierNames(op_.TableName(), op_.TableAlias(), qualifier)) {
+    return 0;
+  }
+  const bool show = make_visible && !keep_hidden;
+  if (name == "*") return FindStar(qualifier, found, make_visible, show);
+  return FindNamed(name, qualifier, found, make_visible, show);
+}
+
+std::int32_t TOperatorResolver::FindNamed(std::string_view name, std::string_view qualifier,
+                                          std::vector<std::int32_t>* found, bool make_visible, bool show) {
+  if (op_.Left() == nullptr && op_.Right() == nullptr) return FindOwnNamed(name, qualifier, found, show);
+  // A name no link of the tree has, the usual question while a long FROM
+  // list is joined, is answered without asking the inputs.
+  const std::uint64_t hash = AnsiUpperHash(name);
+  if (!MayBeNamed(hash)) return 0;
+  std::string key;
+  key.reserve(name.size() + qualifier.size() + 1);
+  AppendUpper(key, name);
+  key += '\0';
+  AppendUpper(key, qualifier);
+  auto kept = Notes().answers.find(key);
+  if (kept == Notes().answers.end() || (make_visible && !kept->second.inputs_shown)) {
+    TOperatorNames::TAnswer answer;
+    answer.inputs_shown = make_visible;
+    // The links go straight to the end of the kept ones: the inputs asked
+    // on the way keep theirs in their own notes.
+    answer.mapped_at = static_cast<std::uint32_t>(Notes().mapped_links.size());
+    std::vector<std::int32_t> reported;
+    for (const int side : {0, 1}) {
+      TTesselAO* input = side == 0 ? op_.Left() : op_.Right();
+      if (input == nullptr) continue;
+      reported.clear();
+      // Asked for what the input reports also when only visibility is
+      // wanted: the own link that carries a qualified column up may have
+      // another name here (a join's second "X" is "X_1"), so the name alone
+      // would miss it.
+      answer.input_count += TOperatorResolver(*input).Find(name, qualifier, false, &reported, make_visible);
+      // The own links that read what the input reported.
+      const TOperatorNames& readers = Readers();
+      const std::vector<std::int32_t>& first = readers.first_reader[side];
+      for (const std::int32_t input_link : reported) {
+        if (input_link < 0 || static_cast<std::size_t>(input_link) >= first.size()) continue;
+        for (std::int32_t link_no = first[static_cast<std::size_t>(input_link)]; link_no >= 0;
+             link_no = readers.next_reader[static_cast<std::size_t>(link_no)]) {
+          std::vector<std::int32_t>& kept_links = Notes().mapped_links;
+          if (std::find(kept_links.begin() + answer.mapped_at, kept_links.end(), link_no) == kept_links.end()) {
+            kept_links.push_back(link_no);
+          }
+        }
+      }
+    }
+    // Then the own link of that name, else the first one titled so (a
+    // result column's alias, which ORDER BY may name). A qualified column is
+    // also found under the name it had before a join made it unique, since
+    // once the join's inputs are gone only the link tells.
+    const auto first_of = [&](std::string TTesselFieldLink::*text) {
+      const TIndexEntries& index = NameIndex(text).entries;
+      const auto from = std::lower_bound(index.begin(), index.end(), std::make_pair(hash, std::int32_t{-1}));
+      for (auto at = from; at != index.end() && at->first == hash; ++at) {
+        const TTesselFieldLink& link = op_.FieldLink(at->second);
+        if (!AnsiSameText(link.*text, name)) continue;
+        if (qualifier.empty() || QualifierNames(link.TableName, link.TableAlias, qualifier)) return at->second;
+      }
+      return std::int32_t{-1};
+    };
+    answer.own_link = first_of(&TTesselFieldLink::Name);
+    if (!qualifier.empty()) {
+      const std::int32_t by_original = first_of(&TTesselFieldLink::OriginalName);
+      if (by_original >= 0 && (answer.own_link < 0 || by_original < answer.own_link)) answer.own_link = by_original;
+    }
+    if (answer.own_link < 0) {
+      answer.own_link = first_of(&TTesselFieldLink::DisplayName);
+      answer.own_by_title = answer.own_link >= 0;
+    }
+    TOperatorNames& notes = Notes();
+    answer.mapped = static_cast<std::uint32_t>(notes.mapped_links.size()) - answer.mapped_at;
+    kept = notes.answers.insert_or_assign(std::move(key), answer).first;
+  }
+  const TOperatorNames::TAnswer& answer = kept->second;
+  // An alias beside a column an input reported does not make the name
+  // ambiguous: the column is meant.
+  std::int32_t count = answer.input_count;
+  const std::vector<std::int32_t>& mapped_links = Notes().mapped_links;
+  for (std::uint32_t entry = 0; entry < answer.mapped; ++entry) {
+    const std::int32_t link_no = mapped_links[answer.mapped_at + entry];
+    if (found != nullptr && !Contains(*found, link_no)) found->push_back(link_no);
+    if (show) op_.ShowLink(link_no);
+  }
+  if (answer.own_link >= 0) {
+    if (found != nullptr && !Contains(*found, answer.own_link)) {
+      found->push_back(answer.own_link);
+      if (!answer.own_by_title || count == 0) ++count;
+    }
+    if (show) op_.ShowLink(answer.own_link);
+  }
+  return count;
+}
+
+std::int32_t TOperatorResolver::FindOwnNamed(std::string_view name, std::string_view qualifier,
+                                             std::vector<std::int32_t>* found, bool show) {
+  // An operator without inputs has few links and is asked each name once
+  // or twice: a look at each costs less than keeping answers.
+  std::int32_t count = 0;
+  for (const bool by_title : {false, true}) {
+    for (std::int32_t link_no = 0; link_no < op_.FieldLinkCount(); ++link_no) {
+      const TTesselFieldLink& link = op_.FieldLink(link_no);
+      if (by_title) {
+        if (!AnsiSameText(link.DisplayName, name)) continue;
+      } else if (!AnsiSameText(link.Name, name) && (qualifier.empty() || !AnsiSameText(link.OriginalName, name))) {
+        continue;
+      }
+      if (!qualifier.empty() && !QualifierNames(link.TableName, link.TableAlias, qualifier)) continue;
+      if (found != nullptr && !Contains(*found, link_no)) {
+        found->push_back(link_no);
+        if (!by_title || count == 0) ++count;
+      }
+      if (show) op_.ShowLink(link_no);
+      return count;
+    }
+  }
+  return count;
+}
+
+std::int32_t TOperatorResolver::FindStar(std::string_view qualifier, std::vector<std::int32_t>* found,
+                                         bool make_visible, bool show) {
+  std::int32_t count = 0;
+  std::vector<std::int32_t> reported;
+  for (TTesselAO* input : {op_.Left(), op_.Right()}) {
+    reported.clear();
+    if (input != nullptr) TOperatorResolver(*input).Find("*", qualifier, false, &reported, make_visible);
+    for (std::int32_t link_no = 0; link_no < op_.FieldLinkCount(); ++link_no) {
+      const TTesselFieldLink& link = op_.FieldLink(link_no);
+      bool counted = input == op_.Left() &&
+                     (op_.IsTableOperator() || (link.IsExpression && AnsiSameText(qualifier, op_.TableName())));
+      counted = counted || (input != nullptr && link.SourceOperator == input && !link.IsExpression &&
+                            Contains(reported, link.SourceFieldNo));
+      if (!counted) continue;
+      ++count;
+      if (found != nullptr) found->push_back(link_no);
+      if (show && !op_.StarKeepsHidden()) op_.ShowLink(link_no);
+    }
+    if (op_.Left() == nullptr) break;  // a leaf counts its links once
+  }
+  return count;
+}
+
+}  // namespace
+
+std::int32_t TTesselBinder::Find(TTesselAO& op, std::string_view name, std::string_view qualifier, bool keep_hidden,
+                                 std::vector<std::int32_t>* found, bool make_visible) {
+  return TOperatorResolver(op).Find(name, qualifier, keep_hidden, found, make_visible);
+}
+
+bool TTesselBinder::MayHaveColumn(TTesselAO& op, std::uint64_t name_hash) {
+  return TOperatorResolver(op).MayBeNamed(name_hash);
+}
