@@ -3,7 +3,7 @@
 // (SourceCursor, field SourceFieldNo of its full field list), a link of an
 // input operator (SourceOperator, link SourceFieldNo), or its own
 // expression (IsExpression). Hidden links are not columns of the
-// operator's result; column resolution makes the referenced ones visible.
+// operator's result; the binder shows the ones a name refers to.
 #ifndef MIROL_SQLENGINE_SQL_OPERATOR_FIELD_LINK_H
 #define MIROL_SQLENGINE_SQL_OPERATOR_FIELD_LINK_H
 

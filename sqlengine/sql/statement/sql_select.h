@@ -10,7 +10,9 @@
 // grouping operator for GROUP BY or an aggregate in the list; TOP; the
 // projection with DISTINCT; HAVING as a filter on the top operator (also
 // without GROUP BY, where it filters the result rows); ORDER BY. A
-// condition part no operator can evaluate raises 30144.
+// condition part no operator can evaluate raises 30144. Every name of the
+// clauses is resolved by the binder (planner/binder.h) as the tree is
+// built, and the operators get what it resolved.
 //
 // Each execution builds its tree from the parsed clauses and hands their
 // expressions to the operators, so a parsed statement runs once (the
