@@ -154,6 +154,9 @@ class TTesselAO {
   void ShowLink(std::int32_t link_no) { field_links_[static_cast<std::size_t>(link_no)].Hidden = false; }
   // "*" leaves the links hidden (grouping: only the grouped ones show).
   bool StarKeepsHidden() const { return star_keeps_hidden_; }
+  // Whether the two columns of each key pair are one column (a join with
+  // USING or NATURAL, ao_join.h).
+  virtual bool MergesPairs() const { return false; }
   // Whether conditions with aggregates (HAVING) evaluate here.
   virtual bool EvaluatesAggregates() const { return false; }
   // The binder's notes on this operator's names; null until it makes them.

@@ -85,8 +85,7 @@ class TTesselAOJoin : public TTesselAO {
   // without a pair is refused (10333); the links' names are made unique.
   void FinishPairs();
   bool Natural() const { return natural_; }
-  // Whether each pair's two columns are one column (NATURAL or USING).
-  bool MergesPairs() const { return merge_pairs_; }
+  bool MergesPairs() const override { return merge_pairs_; }
   // The links of pair `pair`'s members, 0 <= pair < PairCount().
   std::int32_t LeftKey(std::int32_t pair) const { return left_keys_[static_cast<std::size_t>(pair)]; }
   std::int32_t RightKey(std::int32_t pair) const { return right_keys_[static_cast<std::size_t>(pair)]; }

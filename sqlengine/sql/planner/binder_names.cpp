@@ -168,9 +168,14 @@ class TOperatorResolver {
   bool MayBeNamed(std::uint64_t hash);
 
  private:
+  // The notes stay while the resolver asks: nothing it changes (a link
+  // shown) drops them.
   TOperatorNames& Notes() {
-    if (op_.NameNotes() == nullptr) op_.SetNameNotes(std::make_unique<TOperatorNames>());
-    return static_cast<TOperatorNames&>(*op_.NameNotes());
+    if (notes_ == nullptr) {
+      if (op_.NameNotes() == nullptr) op_.SetNameNotes(std::make_unique<TOperatorNames>());
+      notes_ = static_cast<TOperatorNames*>(op_.NameNotes());
+    }
+    return *notes_;
   }
   const TNameIndex& NameIndex(std::string TTesselFieldLink::*text);
   const TOperatorNames& Readers();
@@ -187,6 +192,7 @@ class TOperatorResolver {
   std::int32_t FindStar(std::string_view qualifier, std::vector<std::int32_t>* found, bool make_visible, bool show);
 
   TTesselAO& op_;
+  TOperatorNames* notes_ = nullptr;  // op_'s, once asked
 };
 
 const TNameIndex& TOperatorResolver::NameIndex(std::string TTesselFieldLink::*text) {
@@ -267,10 +273,10 @@ bool TOperatorResolver::MayBeNamed(std::uint64_t hash) {
 
 std::int32_t TOperatorResolver::Find(std::string_view name, std::string_view qualifier, bool keep_hidden,
                                      std::vector<std::int32_t>* found, bool make_visible) {
-  auto* join = dynamic_cast<TTesselAOJoin*>(&op_);
-  if (join == nullptr || !join->MergesPairs() || !qualifier.empty() || name == "*") {
+  if (!qualifier.empty() || name == "*" || !op_.MergesPairs()) {
     return FindPlain(name, qualifier, keep_hidden, found, make_visible);
   }
+  const auto* join = static_cast<const TTesselAOJoin*>(&op_);
   // A name the two sides share is ambiguous unless it is a merged pair's.
   std::vector<std::int32_t> own;
   std::int32_t count = FindPlain(name, qualifier, keep_hidden, &own, make_visible);
