@@ -1,5 +1,6 @@
 // The operator base: result rows with filter, DISTINCT, TOP and order, the
-// INTO target, column resolution and push-down.
+// INTO target, and the binder's column resolution and push-down over
+// operator trees.
 #include "sqlengine/sql/operator/ao.h"
 
 #include <gtest/gtest.h>
