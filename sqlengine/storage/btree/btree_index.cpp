@@ -121,40 +121,150 @@ void TTesselBTreeIndex::CreateKeyRef(const TTesselIndexDef& def) {
   BuildKeyRef();
 }
 
+void TTesselBTreeIndex::TSortedEntries::Add(const TTesselBTreeKeyRef& key_ref, const std::uint8_t* record,
+                                            const TTesselRecordID& id) {
+  const std::size_t at = images_.size();
+  images_.resize(at + entry_size_);
+  std::uint8_t* entry = images_.data() + at;
+  key_ref.MakeKey(record, entry);
+  WriteRecordID(entry + key_ref.KeySize(), id);
+  order_.push_back(order_.size());
+}
+
+void TTesselBTreeIndex::TSortedEntries::Sort(const TTesselBTreeKeyRef& key_ref) {
+  const auto before = [&](std::size_t a, std::size_t b) {
+    const int order = key_ref.Compare(images_.data() + a * entry_size_, images_.data() + b * entry_size_);
+    return order != 0 ? order < 0 : a < b;
+  };
+  // Rows often come in key order already (a key that grows with the rows).
+  if (std::is_sorted(order_.begin(), order_.end(), before)) return;
+  std::sort(order_.begin(), order_.end(), before);
+}
+
 void TTesselBTreeIndex::CreateIndex(std::int32_t session, TTesselIndexDef& def) {
   TTesselIndex::CreateIndex(session, def);
   index_def_.SetIndexObjectID(-1);
+  def.SetIndexObjectID(-1);
+  cache_.FreeSession(-1);
   BuildKeyRef();
-  {
-    TTesselBTreePage root(*this, NewPageObject(session));
-    root.InitLeafRoot();
-    root.SetDirty();
-    index_def_.SetIndexObjectID(root.GetPageNo());
-    def.SetIndexObjectID(root.GetPageNo());
-    root.Release();
-  }
-  const bool unique = index_def_.Primary() || index_def_.Unique();
-  // A failed build leaves no pages behind (they return at the commit) and
-  // no root in the definition; its own failure is the one to report.
-  TScopeGuard forget_root([&def] { def.SetIndexObjectID(-1); });
-  TScopeGuard drop_pages([this, session] { DropIndex(session); });
+  // The entries are gathered and ordered before any page is taken, so a
+  // refused build has nothing to give back.
+  TSortedEntries entries(key_ref_.KeySize() + kLeafDataSize);
   table_.ScanRecords(session, [&](const std::uint8_t* record, const TTesselRecordID& id) {
-    if (unique) RefuseDuplicateKey(session, record);
-    InsertEntry(session, record, id);
+    entries.Add(key_ref_, record, id);
   });
-  drop_pages.Dismiss();
-  forget_root.Dismiss();
+  entries.Sort(key_ref_);
+  if (index_def_.Primary() || index_def_.Unique()) RefuseDuplicateKeys(entries);
+  BuildFromSorted(session, entries);
+  def.SetIndexObjectID(RootPageNo());
 }
 
-void TTesselBTreeIndex::RefuseDuplicateKey(std::int32_t session, const std::uint8_t* record) {
-  for (std::int32_t i = 0; i < key_ref_.GetColumnCount(); ++i) {
-    if (GetBit(key_ref_.Column(i).FieldNo, record)) return;
+void TTesselBTreeIndex::RefuseDuplicateKeys(const TSortedEntries& entries) const {
+  const std::int32_t columns = key_ref_.GetColumnCount();
+  const auto has_null = [&](const std::uint8_t* key) {
+    for (std::int32_t i = 0; i < columns; ++i) {
+      if (key[key_ref_.Column(i).KeyOffset] != 0) return true;
+    }
+    return false;
+  };
+  // Equal keys stand side by side once sorted; a key with a null column is
+  // never a duplicate.
+  for (std::size_t i = 1; i < entries.Count(); ++i) {
+    const std::uint8_t* key = entries.Entry(i);
+    if (key_ref_.Compare(entries.Entry(i - 1), key) != 0 || has_null(key)) continue;
+    if (index_def_.Primary()) {
+      throw ETesselException(kPrimaryKeyDuplicate30319, {index_def_.Name()});
+    }
+    throw ETesselException(kUniqueDuplicate30320, {index_def_.Name()});
   }
-  if (IsKeyFree(session, record)) return;
-  if (index_def_.Primary()) {
-    throw ETesselException(kPrimaryKeyDuplicate30319, {index_def_.Name()});
+}
+
+void TTesselBTreeIndex::BuildFromSorted(std::int32_t session, const TSortedEntries& entries) {
+  // Every page taken is remembered until the tree is whole: a failure
+  // half-way leaves pages the root does not reach yet.
+  std::vector<std::int32_t> taken;
+  TScopeGuard free_taken([&] {
+    for (const std::int32_t page_no : taken) FreePage(session, page_no);
+    index_def_.SetIndexObjectID(-1);
+  });
+  TTesselBTreePage root(*this, NewPageObject(session));
+  taken.push_back(root.GetPageNo());
+  root.InitLeafRoot();
+  root.SetDirty();
+  index_def_.SetIndexObjectID(root.GetPageNo());
+
+  const std::int32_t key_size = key_ref_.KeySize();
+  const std::size_t leaf_entry = entries.EntrySize();
+  const std::size_t node_entry = static_cast<std::size_t>(key_size + kTesselBTreeNodeDataSize);
+  const std::size_t room = root.GetPageSize() - static_cast<std::size_t>(root.GetEntriesOffset());
+  const std::size_t leaf_capacity = room / leaf_entry;
+  const std::size_t node_capacity = room / node_entry;
+  const std::size_t count = entries.Count();
+
+  if (count <= leaf_capacity) {
+    for (std::size_t i = 0; i < count; ++i) {
+      std::memcpy(root.GetEntry(static_cast<std::int32_t>(i)), entries.Entry(i), leaf_entry);
+    }
+    root.SetCount(static_cast<std::int32_t>(count));
+    root.Release();
+    free_taken.Dismiss();
+    return;
   }
-  throw ETesselException(kUniqueDuplicate30320, {index_def_.Name()});
+
+  // One level below the root at a time, left to right: each page takes an
+  // even share of the level's entries (so none falls below half full) and
+  // links to its neighbours; the first key and number of each page make
+  // the entries of the level above. The level that fits one page goes into
+  // the root, which keeps its number.
+  std::vector<std::uint8_t> uppers;  // key, then child page number, per page made
+  const auto fill_level = [&](std::size_t n, std::size_t capacity, std::size_t entry_size, bool leaf,
+                              const auto& entry_at) {
+    const std::size_t pages = (n + capacity - 1) / capacity;
+    std::vector<std::uint8_t> made(pages * node_entry);
+    std::unique_ptr<TTesselBTreePage> previous;
+    std::size_t next = 0;
+    for (std::size_t p = 0; p < pages; ++p) {
+      const std::size_t share = n / pages + (p < n % pages ? 1 : 0);
+      auto page = std::make_unique<TTesselBTreePage>(*this, NewPageObject(session));
+      taken.push_back(page->GetPageNo());
+      page->InitLeafRoot();
+      page->SetIsRoot(false);
+      page->SetIsLeaf(leaf);
+      for (std::size_t i = 0; i < share; ++i) {
+        std::memcpy(page->GetEntry(static_cast<std::int32_t>(i)), entry_at(next + i), entry_size);
+      }
+      std::uint8_t* upper = made.data() + p * node_entry;
+      std::memcpy(upper, entry_at(next), static_cast<std::size_t>(key_size));
+      const std::int32_t page_no = page->GetPageNo();
+      std::memcpy(upper + key_size, &page_no, sizeof page_no);
+      next += share;
+      page->SetCount(static_cast<std::int32_t>(share));
+      if (previous != nullptr) {
+        page->SetPrevPage(previous->GetPageNo());
+        previous->SetNextPage(page_no);
+        previous->SetDirty();
+        previous->Release();
+      }
+      page->SetDirty();
+      previous = std::move(page);
+    }
+    previous->Release();
+    uppers = std::move(made);
+    return pages;
+  };
+  std::size_t level = fill_level(count, leaf_capacity, leaf_entry, true,
+                                 [&](std::size_t i) { return entries.Entry(i); });
+  while (level > node_capacity) {
+    const std::vector<std::uint8_t> below = std::move(uppers);
+    level = fill_level(level, node_capacity, node_entry, false,
+                       [&](std::size_t i) { return below.data() + i * node_entry; });
+  }
+  root.SetIsLeaf(false);
+  std::memcpy(root.GetEntry(0), uppers.data(), level * node_entry);
+  root.SetCount(static_cast<std::int32_t>(level));
+  root.SetDirty();
+  root.Release();
+  free_taken.Dismiss();
 }
 
 void TTesselBTreeIndex::DropIndex(std::int32_t session) {

@@ -36,7 +36,9 @@
 #define MIROL_SQLENGINE_STORAGE_BTREE_INDEX_H
 
 #include <cstdint>
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "sqlengine/storage/btree/btree_key_path.h"
 #include "sqlengine/storage/btree/btree_key_ref.h"
@@ -118,13 +120,36 @@ class TTesselBTreeIndex : public TTesselIndex {
   TTesselRecordID EntryData(std::int32_t session, const TTesselKeyPath& path);
 
  private:
+  // The entries of a build: each one's key and RecordID as a leaf holds
+  // them, and their order once sorted.
+  class TSortedEntries {
+   public:
+    explicit TSortedEntries(std::int32_t entry_size) : entry_size_(static_cast<std::size_t>(entry_size)) {}
+    void Add(const TTesselBTreeKeyRef& key_ref, const std::uint8_t* record, const TTesselRecordID& id);
+    // Orders the entries as the index does, equal keys in the order they
+    // were added (where one insert after another puts them).
+    void Sort(const TTesselBTreeKeyRef& key_ref);
+    std::size_t Count() const { return order_.size(); }
+    std::size_t EntrySize() const { return entry_size_; }
+    // The i-th entry in order (after Sort).
+    const std::uint8_t* Entry(std::size_t i) const { return images_.data() + order_[i] * entry_size_; }
+
+   private:
+    std::size_t entry_size_;
+    std::vector<std::uint8_t> images_;
+    std::vector<std::size_t> order_;
+  };
+
   void BuildKeyRef();
-  // While a unique or primary index is built: the row's key must not be in
-  // the index yet, or the build is refused with the error an insert of the
-  // row would get (30319 primary, 30320 unique, naming the index, which its
-  // constraint is named after). A key with a null column is never a
-  // duplicate.
-  void RefuseDuplicateKey(std::int32_t session, const std::uint8_t* record);
+  // While a unique or primary index is built: two rows with one key refuse
+  // the build with the error an insert of the second would get (30319
+  // primary, 30320 unique, naming the index, which its constraint is named
+  // after). A key with a null column is never a duplicate.
+  void RefuseDuplicateKeys(const TSortedEntries& entries) const;
+  // Fills the leaves left to right from the sorted entries and builds the
+  // levels above from them; on failure every page taken is freed and the
+  // index has no root.
+  void BuildFromSorted(std::int32_t session, const TSortedEntries& entries);
   // Seeks from the root; false without a root.
   bool SeekFromRoot(std::int32_t session, bool forward, TTesselKeyPath& path,
                     TTesselSeekOperator op, const std::uint8_t* key, std::int32_t key_count);
