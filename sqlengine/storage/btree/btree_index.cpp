@@ -4,12 +4,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "platform/io/scope_guard.h"
+#include "sqlengine/storage/base/arithmetic_error.h"
 #include "sqlengine/storage/base/error_table.h"
+#include "sqlengine/storage/base/unaligned.h"
 #include "sqlengine/storage/btree/btree_page.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/typed_arrays.h"
@@ -121,20 +125,105 @@ void TTesselBTreeIndex::CreateKeyRef(const TTesselIndexDef& def) {
   BuildKeyRef();
 }
 
-void TTesselBTreeIndex::TSortedEntries::Add(const TTesselBTreeKeyRef& key_ref, const std::uint8_t* record,
-                                            const TTesselRecordID& id) {
+namespace {
+
+// Signed numbers shifted so that their unsigned order is their order.
+constexpr std::uint64_t kSignFlip = std::uint64_t{1} << 63;
+
+std::uint64_t SignedImage(std::int64_t value) { return static_cast<std::uint64_t>(value) ^ kSignFlip; }
+
+// A floating value as a number in the order the key compares it: the
+// order of the bits made unsigned, both zeros alike, every not-a-number
+// alike and after every number.
+std::uint64_t FloatingImage(double value) {
+  if (std::isnan(value)) return ~std::uint64_t{0};
+  if (value == 0) value = 0;
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return (bits & kSignFlip) != 0 ? ~bits : bits | kSignFlip;
+}
+
+// Whether the values of a type map onto 64-bit numbers in their key order,
+// one number per value the key tells apart.
+bool MapsOntoNumbers(TTesselDataType type) {
+  using D = TTesselDataType;
+  switch (type) {
+    case D::bdtShortInt: case D::bdtSmallInt: case D::bdtInteger: case D::bdtLargeInt:
+    case D::bdtByte: case D::bdtWord: case D::bdtCardinal: case D::bdtDate: case D::bdtTime:
+    case D::bdtSingle: case D::bdtDouble: case D::bdtCurrency: case D::bdtTimeStamp:
+    case D::bdtBoolean:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The number of a value of a type MapsOntoNumbers accepts.
+std::uint64_t ValueImage(TTesselDataType type, const std::uint8_t* value) {
+  using D = TTesselDataType;
+  switch (type) {
+    case D::bdtShortInt: return SignedImage(LoadUnaligned<std::int8_t>(value));
+    case D::bdtSmallInt: return SignedImage(LoadUnaligned<std::int16_t>(value));
+    case D::bdtInteger: case D::bdtDate: case D::bdtTime: return SignedImage(LoadUnaligned<std::int32_t>(value));
+    case D::bdtLargeInt: return SignedImage(LoadUnaligned<std::int64_t>(value));
+    case D::bdtByte: return LoadUnaligned<std::uint8_t>(value);
+    case D::bdtWord: return LoadUnaligned<std::uint16_t>(value);
+    case D::bdtCardinal: return LoadUnaligned<std::uint32_t>(value);
+    case D::bdtSingle: return FloatingImage(LoadUnaligned<float>(value));
+    case D::bdtDouble: case D::bdtCurrency: return FloatingImage(LoadUnaligned<double>(value));
+    case D::bdtTimeStamp: {
+      const auto day = static_cast<std::uint32_t>(LoadUnaligned<std::int32_t>(value)) ^ 0x80000000u;
+      const auto time = static_cast<std::uint32_t>(LoadUnaligned<std::int32_t>(value + 4)) ^ 0x80000000u;
+      return (std::uint64_t{day} << 32) | time;
+    }
+    case D::bdtBoolean: return LoadUnaligned<std::int16_t>(value) != 0 ? 1 : 0;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+TTesselBTreeIndex::TSortedEntries::TSortedEntries(const TTesselBTreeKeyRef& key_ref, std::int32_t entry_size)
+    : key_ref_(key_ref), entry_size_(static_cast<std::size_t>(entry_size)) {
+  first_column_maps_ = key_ref.GetColumnCount() > 0 && MapsOntoNumbers(key_ref.Column(0).DataType);
+  first_column_decides_ = first_column_maps_ && key_ref.GetColumnCount() == 1;
+}
+
+void TTesselBTreeIndex::TSortedEntries::Add(const std::uint8_t* record, const TTesselRecordID& id) {
+  if (order_.size() > std::numeric_limits<std::uint32_t>::max()) {
+    throw EArithmeticError(TArithmeticErrorKind::kRangeError);
+  }
   const std::size_t at = images_.size();
   images_.resize(at + entry_size_);
   std::uint8_t* entry = images_.data() + at;
-  key_ref.MakeKey(record, entry);
-  WriteRecordID(entry + key_ref.KeySize(), id);
-  order_.push_back(order_.size());
+  key_ref_.MakeKey(record, entry);
+  WriteRecordID(entry + key_ref_.KeySize(), id);
+  TOrderKey order{0, static_cast<std::uint32_t>(order_.size()), 0};
+  if (first_column_maps_) {
+    const TTesselBTreeKeyRef::TColumn& column = key_ref_.Column(0);
+    const std::uint8_t* segment = entry + column.KeyOffset;
+    // A null comes before every value; a descending column reverses both.
+    const bool null = segment[0] != 0;
+    order.Value = null ? 0 : ValueImage(column.DataType, segment + 1);
+    order.Rank = null ? 0 : 1;
+    if (column.Descending) {
+      order.Value = null ? 0 : ~order.Value;
+      order.Rank = null ? 1 : 0;
+    }
+  }
+  order_.push_back(order);
 }
 
-void TTesselBTreeIndex::TSortedEntries::Sort(const TTesselBTreeKeyRef& key_ref) {
-  const auto before = [&](std::size_t a, std::size_t b) {
-    const int order = key_ref.Compare(images_.data() + a * entry_size_, images_.data() + b * entry_size_);
-    return order != 0 ? order < 0 : a < b;
+void TTesselBTreeIndex::TSortedEntries::Sort() {
+  const auto before = [this](const TOrderKey& a, const TOrderKey& b) {
+    if (a.Rank != b.Rank) return a.Rank < b.Rank;
+    if (a.Value != b.Value) return a.Value < b.Value;
+    if (!first_column_decides_) {
+      const int order = key_ref_.Compare(images_.data() + std::size_t{a.Added} * entry_size_,
+                                         images_.data() + std::size_t{b.Added} * entry_size_);
+      if (order != 0) return order < 0;
+    }
+    return a.Added < b.Added;
   };
   // Rows often come in key order already (a key that grows with the rows).
   if (std::is_sorted(order_.begin(), order_.end(), before)) return;
@@ -149,11 +238,11 @@ void TTesselBTreeIndex::CreateIndex(std::int32_t session, TTesselIndexDef& def) 
   BuildKeyRef();
   // The entries are gathered and ordered before any page is taken, so a
   // refused build has nothing to give back.
-  TSortedEntries entries(key_ref_.KeySize() + kLeafDataSize);
+  TSortedEntries entries(key_ref_, key_ref_.KeySize() + kLeafDataSize);
   table_.ScanRecords(session, [&](const std::uint8_t* record, const TTesselRecordID& id) {
-    entries.Add(key_ref_, record, id);
+    entries.Add(record, id);
   });
-  entries.Sort(key_ref_);
+  entries.Sort();
   if (index_def_.Primary() || index_def_.Unique()) RefuseDuplicateKeys(entries);
   BuildFromSorted(session, entries);
   def.SetIndexObjectID(RootPageNo());

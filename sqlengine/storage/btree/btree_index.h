@@ -124,20 +124,34 @@ class TTesselBTreeIndex : public TTesselIndex {
   // them, and their order once sorted.
   class TSortedEntries {
    public:
-    explicit TSortedEntries(std::int32_t entry_size) : entry_size_(static_cast<std::size_t>(entry_size)) {}
-    void Add(const TTesselBTreeKeyRef& key_ref, const std::uint8_t* record, const TTesselRecordID& id);
+    TSortedEntries(const TTesselBTreeKeyRef& key_ref, std::int32_t entry_size);
+    void Add(const std::uint8_t* record, const TTesselRecordID& id);
     // Orders the entries as the index does, equal keys in the order they
     // were added (where one insert after another puts them).
-    void Sort(const TTesselBTreeKeyRef& key_ref);
+    void Sort();
     std::size_t Count() const { return order_.size(); }
     std::size_t EntrySize() const { return entry_size_; }
     // The i-th entry in order (after Sort).
-    const std::uint8_t* Entry(std::size_t i) const { return images_.data() + order_[i] * entry_size_; }
+    const std::uint8_t* Entry(std::size_t i) const {
+      return images_.data() + std::size_t{order_[i].Added} * entry_size_;
+    }
 
    private:
+    // What the sort moves: the first key column's place in the order as a
+    // number (nulls by rank), and the entry's number in the order added.
+    struct TOrderKey {
+      std::uint64_t Value;
+      std::uint32_t Added;
+      std::uint8_t Rank;
+    };
+    const TTesselBTreeKeyRef& key_ref_;
     std::size_t entry_size_;
+    // True when equal first-column numbers mean equal keys: a key of one
+    // column whose values map onto numbers exactly.
+    bool first_column_decides_ = false;
+    bool first_column_maps_ = false;
     std::vector<std::uint8_t> images_;
-    std::vector<std::size_t> order_;
+    std::vector<TOrderKey> order_;
   };
 
   void BuildKeyRef();

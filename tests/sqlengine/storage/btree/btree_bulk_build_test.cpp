@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -36,6 +37,14 @@ constexpr std::int32_t kI = 0;  // Integer
 constexpr std::int32_t kT = 1;  // Char(12), compared through the collation
 constexpr std::int32_t kW = 2;  // Char(400): with I, a key of 407 bytes (few entries a page)
 constexpr std::int32_t kJ = 3;  // Integer
+// Types whose values the build orders as numbers of their own.
+constexpr std::int32_t kD = 4;   // Double
+constexpr std::int32_t kL = 5;   // LargeInt
+constexpr std::int32_t kS = 6;   // SmallInt
+constexpr std::int32_t kG = 7;   // Single
+constexpr std::int32_t kB = 8;   // Boolean
+constexpr std::int32_t kTS = 9;  // TimeStamp
+constexpr std::int32_t kC = 10;  // Cardinal
 
 std::unique_ptr<TFakeIndexTable> MakeTable() {
   auto table = std::make_unique<TFakeIndexTable>();
@@ -43,6 +52,13 @@ std::unique_ptr<TFakeIndexTable> MakeTable() {
   table->AddField("T", TTesselFieldType::aftChar, 12);
   table->AddField("W", TTesselFieldType::aftChar, 400);
   table->AddField("J", TTesselFieldType::aftInteger);
+  table->AddField("D", TTesselFieldType::aftDouble);
+  table->AddField("L", TTesselFieldType::aftLargeInt);
+  table->AddField("S", TTesselFieldType::aftSmallInt);
+  table->AddField("G", TTesselFieldType::aftSingle);
+  table->AddField("B", TTesselFieldType::aftBoolean);
+  table->AddField("TS", TTesselFieldType::aftTimeStamp);
+  table->AddField("C", TTesselFieldType::aftCardinal);
   table->Layout();
   return table;
 }
@@ -82,6 +98,44 @@ class BulkBuildTest : public ::testing::TestWithParam<TBulkCase> {
     if (!null()) bulk_table_->SetText(record, kT, kWords[static_cast<std::size_t>(Random(static_cast<int>(kWords.size())))]);
     if (!null()) bulk_table_->SetText(record, kW, std::string(static_cast<std::size_t>(Random(4)), 'w'));
     if (!null()) bulk_table_->SetInt32(record, kJ, Random(std::max(1, c.value_range)));
+    // Values the comparison treats as equal in more than one form (the two
+    // zeros, every not-a-number, true as -1 and 1), infinities, and
+    // numbers on both sides of zero.
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> doubles{-kInf, -1e300, -2.5, -0.0, 0.0, 4.9e-324, 2.5, 1e300, kInf, kNaN, -kNaN};
+    const auto signed_value = [&] { return Random(std::max(1, c.value_range)) - c.value_range / 2; };
+    if (!null()) {
+      const bool listed = Random(2) == 0;
+      bulk_table_->SetDouble(record, kD, listed ? doubles[static_cast<std::size_t>(Random(static_cast<int>(doubles.size())))]
+                                                : signed_value() / 4.0);
+    }
+    if (!null()) {
+      const std::int64_t large = std::int64_t{signed_value()} * 1000000000007LL;
+      bulk_table_->SetBytes(record, kL, &large, sizeof large);
+    }
+    if (!null()) {
+      const auto small = static_cast<std::int16_t>(signed_value());
+      bulk_table_->SetBytes(record, kS, &small, sizeof small);
+    }
+    if (!null()) {
+      const std::vector<float> floats{-1.5f, -0.0f, 0.0f, 1.5f, std::numeric_limits<float>::quiet_NaN(),
+                                      std::numeric_limits<float>::infinity(), 3.25f};
+      const float single = floats[static_cast<std::size_t>(Random(static_cast<int>(floats.size())))];
+      bulk_table_->SetBytes(record, kG, &single, sizeof single);
+    }
+    if (!null()) {
+      const std::int16_t truth = static_cast<std::int16_t>(Random(3) - 1);
+      bulk_table_->SetBytes(record, kB, &truth, sizeof truth);
+    }
+    if (!null()) {
+      const std::int32_t stamp[2] = {signed_value(), (Random(3) - 1) * 1000};
+      bulk_table_->SetBytes(record, kTS, stamp, sizeof stamp);
+    }
+    if (!null()) {
+      const std::uint32_t cardinal = static_cast<std::uint32_t>(Random(std::max(1, c.value_range))) * 0x12345679u;
+      bulk_table_->SetBytes(record, kC, &cardinal, sizeof cardinal);
+    }
     return record;
   }
 
@@ -349,6 +403,15 @@ INSTANTIATE_TEST_SUITE_P(
         TBulkCase{"CompoundWithNulls", {{"I"}, {"T", true}, {"J"}}, 2000, 6, 100, false, 2},
         TBulkCase{"CompoundIntegers", {{"J", true}, {"I"}}, 2000, 30, 100, false, 2},
         TBulkCase{"ManyPagesOfWideKeys", {{"I"}, {"W"}}, 3000, 500, 20, false, 4},
+        TBulkCase{"DoubleWithZerosNotANumberAndInfinities", {{"D"}}, 2000, 40, 50, false, 2},
+        TBulkCase{"DescendingDouble", {{"D", true}}, 2000, 40, 50, false, 2},
+        TBulkCase{"DescendingDoubleThenText", {{"D", true}, {"T"}}, 2000, 40, 50, false, 2},
+        TBulkCase{"LargeInt", {{"L"}}, 2000, 200, 50, false, 2},
+        TBulkCase{"DescendingSmallInt", {{"S", true}}, 2000, 200, 50, false, 2},
+        TBulkCase{"Single", {{"G"}}, 2000, 10, 50, false, 2},
+        TBulkCase{"BooleanTrueInTwoForms", {{"B"}}, 1500, 10, 50, false, 2},
+        TBulkCase{"TimeStamp", {{"TS"}}, 2000, 100, 50, false, 2},
+        TBulkCase{"CardinalAboveTheSignBit", {{"C", true}}, 2000, 30, 50, false, 2},
         TBulkCase{"OneRecord", {{"I"}}, 1, 10, 0, false, 1},
         TBulkCase{"EmptyTable", {{"T"}}, 0, 10, 0, false, 1}),
     CaseName);
