@@ -2,6 +2,7 @@
 #include "sqlengine/storage/btree/btree_index.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -215,9 +216,11 @@ void TTesselBTreeIndex::TSortedEntries::Add(const std::uint8_t* record, const TT
 }
 
 void TTesselBTreeIndex::TSortedEntries::Sort() {
-  const auto before = [this](const TOrderKey& a, const TOrderKey& b) {
-    if (a.Rank != b.Rank) return a.Rank < b.Rank;
-    if (a.Value != b.Value) return a.Value < b.Value;
+  const auto by_number = [](const TOrderKey& a, const TOrderKey& b) {
+    return a.Rank != b.Rank ? a.Rank < b.Rank : a.Value < b.Value;
+  };
+  const auto before = [&](const TOrderKey& a, const TOrderKey& b) {
+    if (a.Rank != b.Rank || a.Value != b.Value) return by_number(a, b);
     if (!first_column_decides_) {
       const int order = key_ref_.Compare(images_.data() + std::size_t{a.Added} * entry_size_,
                                          images_.data() + std::size_t{b.Added} * entry_size_);
@@ -227,7 +230,47 @@ void TTesselBTreeIndex::TSortedEntries::Sort() {
   };
   // Rows often come in key order already (a key that grows with the rows).
   if (std::is_sorted(order_.begin(), order_.end(), before)) return;
-  std::sort(order_.begin(), order_.end(), before);
+  constexpr std::size_t kRadixFrom = 1024;
+  if (!first_column_maps_ || order_.size() < kRadixFrom) {
+    std::sort(order_.begin(), order_.end(), before);
+    return;
+  }
+  SortByNumber();
+  if (first_column_decides_) return;
+  // Keys that share the first column's number are put in order by the
+  // whole key, run by run.
+  for (auto run = order_.begin(); run != order_.end();) {
+    const auto end = std::find_if(run + 1, order_.end(), [&](const TOrderKey& k) { return by_number(*run, k); });
+    if (end - run > 1) std::sort(run, end, before);
+    run = end;
+  }
+}
+
+// A stable least-significant-digit radix sort on the rank and the number,
+// a byte at a time; a byte every entry shares is passed over. Being stable,
+// it keeps equal numbers in the order added.
+void TTesselBTreeIndex::TSortedEntries::SortByNumber() {
+  constexpr int kDigits = 9;  // eight bytes of the number, then the rank
+  const auto digit = [](const TOrderKey& key, int d) -> std::size_t {
+    return d < 8 ? (key.Value >> (8 * d)) & 0xFF : key.Rank;
+  };
+  std::vector<std::array<std::size_t, 256>> counts(kDigits);
+  for (const TOrderKey& key : order_) {
+    for (int d = 0; d < kDigits; ++d) ++counts[static_cast<std::size_t>(d)][digit(key, d)];
+  }
+  std::vector<TOrderKey> other(order_.size());
+  for (int d = 0; d < kDigits; ++d) {
+    std::array<std::size_t, 256>& count = counts[static_cast<std::size_t>(d)];
+    if (std::find(count.begin(), count.end(), order_.size()) != count.end()) continue;
+    std::size_t start = 0;
+    for (std::size_t& bucket : count) {
+      const std::size_t n = bucket;
+      bucket = start;
+      start += n;
+    }
+    for (const TOrderKey& key : order_) other[count[digit(key, d)]++] = key;
+    order_.swap(other);
+  }
 }
 
 void TTesselBTreeIndex::CreateIndex(std::int32_t session, TTesselIndexDef& def) {

@@ -144,6 +144,8 @@ class TTesselBTreeIndex : public TTesselIndex {
       std::uint32_t Added;
       std::uint8_t Rank;
     };
+    void SortByNumber();
+
     const TTesselBTreeKeyRef& key_ref_;
     std::size_t entry_size_;
     // True when equal first-column numbers mean equal keys: a key of one

@@ -412,6 +412,8 @@ INSTANTIATE_TEST_SUITE_P(
         TBulkCase{"BooleanTrueInTwoForms", {{"B"}}, 1500, 10, 50, false, 2},
         TBulkCase{"TimeStamp", {{"TS"}}, 2000, 100, 50, false, 2},
         TBulkCase{"CardinalAboveTheSignBit", {{"C", true}}, 2000, 30, 50, false, 2},
+        TBulkCase{"FewRowsOfDescendingDoubles", {{"D", true}}, 600, 40, 50, false, 2},
+        TBulkCase{"CaseBlindTextThenDescendingInteger", {{"T", false, true}, {"I", true}}, 2000, 20, 50, false, 2},
         TBulkCase{"OneRecord", {{"I"}}, 1, 10, 0, false, 1},
         TBulkCase{"EmptyTable", {{"T"}}, 0, 10, 0, false, 1}),
     CaseName);
