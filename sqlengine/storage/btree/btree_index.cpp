@@ -316,7 +316,14 @@ void TTesselBTreeIndex::BuildFromSorted(std::int32_t session, const TSortedEntri
   // half-way leaves pages the root does not reach yet.
   std::vector<std::int32_t> taken;
   TScopeGuard free_taken([&] {
-    for (const std::int32_t page_no : taken) FreePage(session, page_no);
+    for (const std::int32_t page_no : taken) {
+      try {
+        FreePage(session, page_no);
+      } catch (...) {
+        // The rest are still given back; the build's own failure is the
+        // one to report.
+      }
+    }
     index_def_.SetIndexObjectID(-1);
   });
   TTesselBTreePage root(*this, NewPageObject(session));

@@ -21,9 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/io/scope_guard.h"
 #include "sqlengine/storage/base/error_table.h"
+#include "sqlengine/storage/base/memory.h"
 #include "sqlengine/storage/base/typed_arrays.h"
 #include "sqlengine/storage/btree/btree_index.h"
+#include "sqlengine/storage/page/memory_page_manager.h"
 #include "tests/sqlengine/storage/support/btree_checker.h"
 #include "tests/sqlengine/storage/support/fake_index_table.h"
 #include "tests/sqlengine/storage/support/tessel_error_check.h"
@@ -491,6 +494,43 @@ TEST(BulkBuildRefusalTest, DuplicateKeysRefuseAUniqueBuildAndLeaveNothing) {
     table.SetInt32(fresh, kJ, 1);
     EXPECT_TRUE(index.IsKeyFree(0, fresh.data())) << test_case.name;
   }
+}
+
+// Pages run out part-way through the build: every page taken so far goes
+// back, the index has no root, and a build with room afterwards succeeds.
+// A memory page store grows by a step of pages at a time, so the build
+// needs more than one step and has room for only the first.
+TEST(BulkBuildRefusalTest, ABuildThatRunsOutOfMemoryPartWayLeavesNoPages) {
+  TFakeIndexTable table;
+  table.AddField("I", TTesselFieldType::aftInteger);
+  table.Layout();
+  const int rows = 370 * (kTesselPageGrowthStep + 10);  // 370 entries a leaf
+  std::mt19937 random(7);
+  for (int row = 0; row < rows; ++row) {
+    TRecord record = table.NewRecord();
+    table.SetInt32(record, 0, static_cast<std::int32_t>(random() % 1000000));
+    table.PutRow(TTesselRecordID{row, 0}, record);
+  }
+  TTesselIndexDef def;
+  DefineIndex(def, "IDX", {{"I"}});
+  TTesselBTreeIndex index(table);
+  TTesselMemoryManager& memory = TesselMemoryManager();
+  const std::int64_t previous_limit = memory.Limit();
+  {
+    TScopeGuard restore_limit([&] { memory.SetLimit(previous_limit); });
+    memory.SetLimit(memory.CurrentUsage() + std::int64_t{kTesselPageGrowthStep} * (kTesselPageSize + 256) +
+                    kTesselPageSize);
+    EXPECT_TRUE(RaisesTessel([&] { index.CreateIndex(0, def); }, kMemoryLimitExceeded30004, ""));
+  }
+  table.Pages().Commit(0);
+  EXPECT_EQ(def.IndexObjectID(), -1);
+  EXPECT_EQ(index.RootPageNo(), -1);
+  EXPECT_EQ(table.Pages().GetAllocatedPageCount(), 0);
+  index.CreateIndex(0, def);
+  table.Pages().Commit(0);
+  TBTreeShape shape;
+  ASSERT_EQ(CheckBTree(index, 0, &shape), "");
+  EXPECT_EQ(shape.entries.size(), static_cast<std::size_t>(rows));
 }
 
 }  // namespace
