@@ -351,7 +351,8 @@ void TTesselBTreeIndex::BuildFromSorted(std::int32_t session, const TSortedEntri
   }
 
   // One level below the root at a time, left to right: each page takes an
-  // even share of the level's entries (so none falls below half full) and
+  // even share of the level's entries (never fewer than half of what a
+  // page holds, as after a split) and
   // links to its neighbours; the first key and number of each page make
   // the entries of the level above. The level that fits one page goes into
   // the root, which keeps its number.

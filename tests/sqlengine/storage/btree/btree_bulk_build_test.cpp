@@ -48,6 +48,7 @@ constexpr std::int32_t kG = 7;   // Single
 constexpr std::int32_t kB = 8;   // Boolean
 constexpr std::int32_t kTS = 9;  // TimeStamp
 constexpr std::int32_t kC = 10;  // Cardinal
+constexpr std::int32_t kLong = 11;  // Char(2026): with I, the longest key (two entries a page)
 
 std::unique_ptr<TFakeIndexTable> MakeTable() {
   auto table = std::make_unique<TFakeIndexTable>();
@@ -62,6 +63,7 @@ std::unique_ptr<TFakeIndexTable> MakeTable() {
   table->AddField("B", TTesselFieldType::aftBoolean);
   table->AddField("TS", TTesselFieldType::aftTimeStamp);
   table->AddField("C", TTesselFieldType::aftCardinal);
+  table->AddField("LONG", TTesselFieldType::aftChar, 2026);
   table->Layout();
   return table;
 }
@@ -139,6 +141,7 @@ class BulkBuildTest : public ::testing::TestWithParam<TBulkCase> {
       const std::uint32_t cardinal = static_cast<std::uint32_t>(Random(std::max(1, c.value_range))) * 0x12345679u;
       bulk_table_->SetBytes(record, kC, &cardinal, sizeof cardinal);
     }
+    if (!null()) bulk_table_->SetText(record, kLong, std::string(static_cast<std::size_t>(Random(3)), 'l'));
     return record;
   }
 
@@ -415,6 +418,7 @@ INSTANTIATE_TEST_SUITE_P(
         TBulkCase{"BooleanTrueInTwoForms", {{"B"}}, 1500, 10, 50, false, 2},
         TBulkCase{"TimeStamp", {{"TS"}}, 2000, 100, 50, false, 2},
         TBulkCase{"CardinalAboveTheSignBit", {{"C", true}}, 2000, 30, 50, false, 2},
+        TBulkCase{"LongestKeysTwoAPage", {{"I"}, {"LONG"}}, 300, 100, 20, false, 8},
         TBulkCase{"FewRowsOfDescendingDoubles", {{"D", true}}, 600, 40, 50, false, 2},
         TBulkCase{"CaseBlindTextThenDescendingInteger", {{"T", false, true}, {"I", true}}, 2000, 20, 50, false, 2},
         TBulkCase{"OneRecord", {{"I"}}, 1, 10, 0, false, 1},
