@@ -83,6 +83,7 @@ struct TBulkCase {
   int null_per_mille;  // each column null this often
   bool ascending_rows = false;  // I grows with the row instead of being drawn
   int min_depth = 1;            // the bulk tree must reach this many levels
+  int max_depth = 32;           // and not go beyond this many
 };
 
 void PrintTo(const TBulkCase& c, std::ostream* out) { *out << c.name; }
@@ -381,6 +382,7 @@ TEST_P(BulkBuildTest, BuildsTheTreeInsertsWouldBuild) {
   TBTreeShape shape;
   ASSERT_EQ(CheckBTree(*bulk_, 0, &shape), "");
   EXPECT_GE(shape.depth, GetParam().min_depth) << "the tree stayed too low to test what it should";
+  EXPECT_LE(shape.depth, GetParam().max_depth);
   // Full pages: never more of them than one insert per row makes (an
   // empty table still gets its root, as an index always has one once
   // built).
@@ -421,6 +423,16 @@ INSTANTIATE_TEST_SUITE_P(
         TBulkCase{"LongestKeysTwoAPage", {{"I"}, {"LONG"}}, 300, 100, 20, false, 8},
         TBulkCase{"FewRowsOfDescendingDoubles", {{"D", true}}, 600, 40, 50, false, 2},
         TBulkCase{"CaseBlindTextThenDescendingInteger", {{"T", false, true}, {"I", true}}, 2000, 20, 50, false, 2},
+        // Each side of a page's capacity: 370 Integer keys fill the root
+        // leaf, one more makes two leaves under a root node; the longest
+        // keys fill a page with two, so three rows make two levels and five
+        // (three leaves over two nodes) make three.
+        TBulkCase{"IntegerKeysThatFillTheRootLeaf", {{"I"}}, 370, 100, 20, false, 1, 1},
+        TBulkCase{"IntegerKeysOneMoreThanALeaf", {{"I"}}, 371, 100, 20, false, 2, 2},
+        TBulkCase{"TwoLongestKeys", {{"I"}, {"LONG"}}, 2, 100, 0, false, 1, 1},
+        TBulkCase{"ThreeLongestKeys", {{"I"}, {"LONG"}}, 3, 100, 0, false, 2, 2},
+        TBulkCase{"FourLongestKeys", {{"I"}, {"LONG"}}, 4, 100, 0, false, 2, 2},
+        TBulkCase{"FiveLongestKeys", {{"I"}, {"LONG"}}, 5, 100, 0, false, 3, 3},
         TBulkCase{"OneRecord", {{"I"}}, 1, 10, 0, false, 1},
         TBulkCase{"EmptyTable", {{"T"}}, 0, 10, 0, false, 1}),
     CaseName);
