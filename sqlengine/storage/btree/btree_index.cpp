@@ -184,8 +184,13 @@ std::uint64_t ValueImage(TTesselDataType type, const std::uint8_t* value) {
 
 }  // namespace
 
-TTesselBTreeIndex::TSortedEntries::TSortedEntries(const TTesselBTreeKeyRef& key_ref, std::int32_t entry_size)
+TTesselBTreeIndex::TSortedEntries::TSortedEntries(const TTesselBTreeKeyRef& key_ref, std::int32_t entry_size,
+                                                  std::int64_t expected)
     : key_ref_(key_ref), entry_size_(static_cast<std::size_t>(entry_size)) {
+  if (expected > 0 && expected <= std::numeric_limits<std::uint32_t>::max()) {
+    images_.reserve(static_cast<std::size_t>(expected) * entry_size_);
+    order_.reserve(static_cast<std::size_t>(expected));
+  }
   first_column_maps_ = key_ref.GetColumnCount() > 0 && MapsOntoNumbers(key_ref.Column(0).DataType);
   first_column_decides_ = first_column_maps_ && key_ref.GetColumnCount() == 1;
 }
@@ -281,7 +286,7 @@ void TTesselBTreeIndex::CreateIndex(std::int32_t session, TTesselIndexDef& def) 
   BuildKeyRef();
   // The entries are gathered and ordered before any page is taken, so a
   // refused build has nothing to give back.
-  TSortedEntries entries(key_ref_, key_ref_.KeySize() + kLeafDataSize);
+  TSortedEntries entries(key_ref_, key_ref_.KeySize() + kLeafDataSize, table_.ExpectedRowCount());
   table_.ScanRecords(session, [&](const std::uint8_t* record, const TTesselRecordID& id) {
     entries.Add(record, id);
   });

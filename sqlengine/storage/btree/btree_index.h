@@ -126,7 +126,9 @@ class TTesselBTreeIndex : public TTesselIndex {
   // them, and their order once sorted.
   class TSortedEntries {
    public:
-    TSortedEntries(const TTesselBTreeKeyRef& key_ref, std::int32_t entry_size);
+    // Room for `expected` entries is taken at once (more come in as they
+    // must).
+    TSortedEntries(const TTesselBTreeKeyRef& key_ref, std::int32_t entry_size, std::int64_t expected);
     void Add(const std::uint8_t* record, const TTesselRecordID& id);
     // Orders the entries as the index does, equal keys in the order they
     // were added (where one insert after another puts them).
