@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -284,15 +285,21 @@ void TTesselBTreeIndex::CreateIndex(std::int32_t session, TTesselIndexDef& def) 
   def.SetIndexObjectID(-1);
   cache_.FreeSession(-1);
   BuildKeyRef();
-  // The entries are gathered and ordered before any page is taken, so a
-  // refused build has nothing to give back.
-  TSortedEntries entries(key_ref_, key_ref_.KeySize() + kLeafDataSize, table_.ExpectedRowCount());
-  table_.ScanRecords(session, [&](const std::uint8_t* record, const TTesselRecordID& id) {
-    entries.Add(record, id);
-  });
-  entries.Sort();
-  if (index_def_.Primary() || index_def_.Unique()) RefuseDuplicateKeys(entries);
-  BuildFromSorted(session, entries);
+  try {
+    // The entries are gathered and ordered before any page is taken, so a
+    // refused build has nothing to give back.
+    TSortedEntries entries(key_ref_, key_ref_.KeySize() + kLeafDataSize, table_.ExpectedRowCount());
+    table_.ScanRecords(session, [&](const std::uint8_t* record, const TTesselRecordID& id) {
+      entries.Add(record, id);
+    });
+    entries.Sort();
+    if (index_def_.Primary() || index_def_.Unique()) RefuseDuplicateKeys(entries);
+    BuildFromSorted(session, entries);
+  } catch (const std::bad_alloc&) {
+    // The entries of a large table may not fit beside it: the engine's own
+    // out-of-memory error, as a page that cannot be had gives.
+    throw ETesselException(kGetMemError30015, {"Out of memory"});
+  }
   def.SetIndexObjectID(RootPageNo());
 }
 

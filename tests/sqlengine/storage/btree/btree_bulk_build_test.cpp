@@ -549,4 +549,27 @@ TEST(BulkBuildRefusalTest, ABuildThatRunsOutOfMemoryPartWayLeavesNoPages) {
   EXPECT_EQ(shape.entries.size(), static_cast<std::size_t>(rows));
 }
 
+// Memory the build's own buffers cannot get is the engine's out-of-memory
+// error, not the run time's, and the index is left without a root.
+TEST(BulkBuildRefusalTest, MemoryTheEntriesCannotGetIsTheEnginesOutOfMemoryError) {
+  TFakeIndexTable table;
+  table.AddField("I", TTesselFieldType::aftInteger);
+  table.Layout();
+  for (int row = 0; row < 1000; ++row) {
+    TRecord record = table.NewRecord();
+    table.SetInt32(record, 0, row % 17);
+    table.PutRow(TTesselRecordID{row, 0}, record);
+  }
+  table.fail_scan_after = 600;
+  table.fail_scan_for_memory = true;
+  TTesselIndexDef def;
+  DefineIndex(def, "IDX", {{"I"}});
+  TTesselBTreeIndex index(table);
+  EXPECT_TRUE(RaisesTessel([&] { index.CreateIndex(0, def); }, kGetMemError30015, "GetMem error: Out of memory"));
+  table.Pages().Commit(0);
+  EXPECT_EQ(def.IndexObjectID(), -1);
+  EXPECT_EQ(index.RootPageNo(), -1);
+  EXPECT_EQ(table.Pages().GetAllocatedPageCount(), 0);
+}
+
 }  // namespace
