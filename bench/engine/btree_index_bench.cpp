@@ -3,8 +3,9 @@
 //
 //   insert  N random keys, one entry per row, the pages committed after
 //           every insert as a table does after each row change;
-//   build   the same keys inserted without a commit in between (an index
-//           built over a table's rows), then one commit;
+//   build   an index built over a table's rows holding the same keys
+//           (CreateIndex), then one commit; the peer's figure is its
+//           insert's;
 //   asc     N ascending keys, committed after every insert;
 //   walk    every entry in key order, the way a cursor reads it: GetRecord
 //           with grmNext from the cached key path (the row read is a copy
@@ -146,11 +147,10 @@ void RunIndex(const std::vector<std::int32_t>& keys, const std::vector<std::int3
     TBenchTable table;
     table.SetRows(keys);
     TTesselBTreeIndex index(table);
-    index.CreateKeyRef(def);
+    TTesselIndexDef build_def;
+    build_def.Assign(def);
     const auto start = TClock::now();
-    for (std::int32_t row = 0; row < rows; ++row) {
-      index.InsertEntry(0, table.Record(row), TTesselRecordID{row, 0});
-    }
+    index.CreateIndex(0, build_def);
     table.GetPageManager().Commit(0);
     times.build.push_back(Seconds(start));
   }

@@ -2,14 +2,20 @@
 #include "sqlengine/storage/btree/btree_index.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "platform/io/scope_guard.h"
+#include "sqlengine/storage/base/arithmetic_error.h"
 #include "sqlengine/storage/base/error_table.h"
+#include "sqlengine/storage/base/unaligned.h"
 #include "sqlengine/storage/btree/btree_page.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/typed_arrays.h"
@@ -121,40 +127,296 @@ void TTesselBTreeIndex::CreateKeyRef(const TTesselIndexDef& def) {
   BuildKeyRef();
 }
 
+namespace {
+
+// Signed numbers shifted so that their unsigned order is their order.
+constexpr std::uint64_t kSignFlip = std::uint64_t{1} << 63;
+
+std::uint64_t SignedImage(std::int64_t value) { return static_cast<std::uint64_t>(value) ^ kSignFlip; }
+
+// A floating value as a number in the order the key compares it: the
+// order of the bits made unsigned, both zeros alike, every not-a-number
+// alike and after every number.
+std::uint64_t FloatingImage(double value) {
+  if (std::isnan(value)) return ~std::uint64_t{0};
+  if (value == 0) value = 0;
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return (bits & kSignFlip) != 0 ? ~bits : bits | kSignFlip;
+}
+
+// Whether the values of a type map onto 64-bit numbers in their key order,
+// one number per value the key tells apart.
+bool MapsOntoNumbers(TTesselDataType type) {
+  using D = TTesselDataType;
+  switch (type) {
+    case D::bdtShortInt: case D::bdtSmallInt: case D::bdtInteger: case D::bdtLargeInt:
+    case D::bdtByte: case D::bdtWord: case D::bdtCardinal: case D::bdtDate: case D::bdtTime:
+    case D::bdtSingle: case D::bdtDouble: case D::bdtCurrency: case D::bdtTimeStamp:
+    case D::bdtBoolean:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The number of a value of a type MapsOntoNumbers accepts.
+std::uint64_t ValueImage(TTesselDataType type, const std::uint8_t* value) {
+  using D = TTesselDataType;
+  switch (type) {
+    case D::bdtShortInt: return SignedImage(LoadUnaligned<std::int8_t>(value));
+    case D::bdtSmallInt: return SignedImage(LoadUnaligned<std::int16_t>(value));
+    case D::bdtInteger: case D::bdtDate: case D::bdtTime: return SignedImage(LoadUnaligned<std::int32_t>(value));
+    case D::bdtLargeInt: return SignedImage(LoadUnaligned<std::int64_t>(value));
+    case D::bdtByte: return LoadUnaligned<std::uint8_t>(value);
+    case D::bdtWord: return LoadUnaligned<std::uint16_t>(value);
+    case D::bdtCardinal: return LoadUnaligned<std::uint32_t>(value);
+    case D::bdtSingle: return FloatingImage(LoadUnaligned<float>(value));
+    case D::bdtDouble: case D::bdtCurrency: return FloatingImage(LoadUnaligned<double>(value));
+    case D::bdtTimeStamp: {
+      const auto day = static_cast<std::uint32_t>(LoadUnaligned<std::int32_t>(value)) ^ 0x80000000u;
+      const auto time = static_cast<std::uint32_t>(LoadUnaligned<std::int32_t>(value + 4)) ^ 0x80000000u;
+      return (std::uint64_t{day} << 32) | time;
+    }
+    case D::bdtBoolean: return LoadUnaligned<std::int16_t>(value) != 0 ? 1 : 0;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+TTesselBTreeIndex::TSortedEntries::TSortedEntries(const TTesselBTreeKeyRef& key_ref, std::int32_t entry_size,
+                                                  std::int64_t expected)
+    : key_ref_(key_ref), entry_size_(static_cast<std::size_t>(entry_size)) {
+  if (expected > 0 && expected <= std::numeric_limits<std::uint32_t>::max()) {
+    images_.reserve(static_cast<std::size_t>(expected) * entry_size_);
+    order_.reserve(static_cast<std::size_t>(expected));
+  }
+  first_column_maps_ = key_ref.GetColumnCount() > 0 && MapsOntoNumbers(key_ref.Column(0).DataType);
+  first_column_decides_ = first_column_maps_ && key_ref.GetColumnCount() == 1;
+}
+
+void TTesselBTreeIndex::TSortedEntries::Add(const std::uint8_t* record, const TTesselRecordID& id) {
+  if (order_.size() > std::numeric_limits<std::uint32_t>::max()) {
+    throw EArithmeticError(TArithmeticErrorKind::kRangeError);
+  }
+  const std::size_t at = images_.size();
+  images_.resize(at + entry_size_);
+  std::uint8_t* entry = images_.data() + at;
+  key_ref_.MakeKey(record, entry);
+  WriteRecordID(entry + key_ref_.KeySize(), id);
+  TOrderKey order{0, static_cast<std::uint32_t>(order_.size()), 0};
+  if (first_column_maps_) {
+    const TTesselBTreeKeyRef::TColumn& column = key_ref_.Column(0);
+    const std::uint8_t* segment = entry + column.KeyOffset;
+    // A null comes before every value; a descending column reverses both.
+    const bool null = segment[0] != 0;
+    order.Value = null ? 0 : ValueImage(column.DataType, segment + 1);
+    order.Rank = null ? 0 : 1;
+    if (column.Descending) {
+      order.Value = null ? 0 : ~order.Value;
+      order.Rank = null ? 1 : 0;
+    }
+  }
+  order_.push_back(order);
+}
+
+void TTesselBTreeIndex::TSortedEntries::Sort() {
+  const auto by_number = [](const TOrderKey& a, const TOrderKey& b) {
+    return a.Rank != b.Rank ? a.Rank < b.Rank : a.Value < b.Value;
+  };
+  const auto before = [&](const TOrderKey& a, const TOrderKey& b) {
+    if (a.Rank != b.Rank || a.Value != b.Value) return by_number(a, b);
+    if (!first_column_decides_) {
+      const int order = key_ref_.Compare(images_.data() + std::size_t{a.Added} * entry_size_,
+                                         images_.data() + std::size_t{b.Added} * entry_size_);
+      if (order != 0) return order < 0;
+    }
+    return a.Added < b.Added;
+  };
+  // Rows often come in key order already (a key that grows with the rows).
+  if (std::is_sorted(order_.begin(), order_.end(), before)) return;
+  constexpr std::size_t kRadixFrom = 1024;
+  if (!first_column_maps_ || order_.size() < kRadixFrom) {
+    std::sort(order_.begin(), order_.end(), before);
+    return;
+  }
+  SortByNumber();
+  if (first_column_decides_) return;
+  // Keys that share the first column's number are put in order by the
+  // whole key, run by run.
+  for (auto run = order_.begin(); run != order_.end();) {
+    const auto end = std::find_if(run + 1, order_.end(), [&](const TOrderKey& k) { return by_number(*run, k); });
+    if (end - run > 1) std::sort(run, end, before);
+    run = end;
+  }
+}
+
+// A stable least-significant-digit radix sort on the rank and the number,
+// a byte at a time; a byte every entry shares is passed over. Being stable,
+// it keeps equal numbers in the order added.
+void TTesselBTreeIndex::TSortedEntries::SortByNumber() {
+  constexpr int kDigits = 9;  // eight bytes of the number, then the rank
+  const auto digit = [](const TOrderKey& key, int d) -> std::size_t {
+    return d < 8 ? (key.Value >> (8 * d)) & 0xFF : key.Rank;
+  };
+  std::vector<std::array<std::size_t, 256>> counts(kDigits);
+  for (const TOrderKey& key : order_) {
+    for (int d = 0; d < kDigits; ++d) ++counts[static_cast<std::size_t>(d)][digit(key, d)];
+  }
+  std::vector<TOrderKey> other(order_.size());
+  for (int d = 0; d < kDigits; ++d) {
+    std::array<std::size_t, 256>& count = counts[static_cast<std::size_t>(d)];
+    if (std::find(count.begin(), count.end(), order_.size()) != count.end()) continue;
+    std::size_t start = 0;
+    for (std::size_t& bucket : count) {
+      const std::size_t n = bucket;
+      bucket = start;
+      start += n;
+    }
+    for (const TOrderKey& key : order_) other[count[digit(key, d)]++] = key;
+    order_.swap(other);
+  }
+}
+
 void TTesselBTreeIndex::CreateIndex(std::int32_t session, TTesselIndexDef& def) {
   TTesselIndex::CreateIndex(session, def);
   index_def_.SetIndexObjectID(-1);
+  def.SetIndexObjectID(-1);
+  cache_.FreeSession(-1);
   BuildKeyRef();
-  {
-    TTesselBTreePage root(*this, NewPageObject(session));
-    root.InitLeafRoot();
-    root.SetDirty();
-    index_def_.SetIndexObjectID(root.GetPageNo());
-    def.SetIndexObjectID(root.GetPageNo());
-    root.Release();
+  try {
+    // The entries are gathered and ordered before any page is taken, so a
+    // refused build has nothing to give back.
+    TSortedEntries entries(key_ref_, key_ref_.KeySize() + kLeafDataSize, table_.ExpectedRowCount());
+    table_.ScanRecords(session, [&](const std::uint8_t* record, const TTesselRecordID& id) {
+      entries.Add(record, id);
+    });
+    entries.Sort();
+    if (index_def_.Primary() || index_def_.Unique()) RefuseDuplicateKeys(entries);
+    BuildFromSorted(session, entries);
+  } catch (const std::bad_alloc&) {
+    // The entries of a large table may not fit beside it: the engine's own
+    // out-of-memory error, as a page that cannot be had gives.
+    throw ETesselException(kGetMemError30015, {"Out of memory"});
   }
-  const bool unique = index_def_.Primary() || index_def_.Unique();
-  // A failed build leaves no pages behind (they return at the commit) and
-  // no root in the definition; its own failure is the one to report.
-  TScopeGuard forget_root([&def] { def.SetIndexObjectID(-1); });
-  TScopeGuard drop_pages([this, session] { DropIndex(session); });
-  table_.ScanRecords(session, [&](const std::uint8_t* record, const TTesselRecordID& id) {
-    if (unique) RefuseDuplicateKey(session, record);
-    InsertEntry(session, record, id);
-  });
-  drop_pages.Dismiss();
-  forget_root.Dismiss();
+  def.SetIndexObjectID(RootPageNo());
 }
 
-void TTesselBTreeIndex::RefuseDuplicateKey(std::int32_t session, const std::uint8_t* record) {
-  for (std::int32_t i = 0; i < key_ref_.GetColumnCount(); ++i) {
-    if (GetBit(key_ref_.Column(i).FieldNo, record)) return;
+void TTesselBTreeIndex::RefuseDuplicateKeys(const TSortedEntries& entries) const {
+  const std::int32_t columns = key_ref_.GetColumnCount();
+  const auto has_null = [&](const std::uint8_t* key) {
+    for (std::int32_t i = 0; i < columns; ++i) {
+      if (key[key_ref_.Column(i).KeyOffset] != 0) return true;
+    }
+    return false;
+  };
+  // Equal keys stand side by side once sorted; a key with a null column is
+  // never a duplicate.
+  for (std::size_t i = 1; i < entries.Count(); ++i) {
+    const std::uint8_t* key = entries.Entry(i);
+    if (key_ref_.Compare(entries.Entry(i - 1), key) != 0 || has_null(key)) continue;
+    if (index_def_.Primary()) {
+      throw ETesselException(kPrimaryKeyDuplicate30319, {index_def_.Name()});
+    }
+    throw ETesselException(kUniqueDuplicate30320, {index_def_.Name()});
   }
-  if (IsKeyFree(session, record)) return;
-  if (index_def_.Primary()) {
-    throw ETesselException(kPrimaryKeyDuplicate30319, {index_def_.Name()});
+}
+
+void TTesselBTreeIndex::BuildFromSorted(std::int32_t session, const TSortedEntries& entries) {
+  // Every page taken is remembered until the tree is whole: a failure
+  // half-way leaves pages the root does not reach yet.
+  std::vector<std::int32_t> taken;
+  TScopeGuard free_taken([&] {
+    for (const std::int32_t page_no : taken) {
+      try {
+        FreePage(session, page_no);
+      } catch (...) {
+        // The rest are still given back; the build's own failure is the
+        // one to report.
+      }
+    }
+    index_def_.SetIndexObjectID(-1);
+  });
+  TTesselBTreePage root(*this, NewPageObject(session));
+  taken.push_back(root.GetPageNo());
+  root.InitLeafRoot();
+  root.SetDirty();
+  index_def_.SetIndexObjectID(root.GetPageNo());
+
+  const std::int32_t key_size = key_ref_.KeySize();
+  const std::size_t leaf_entry = entries.EntrySize();
+  const std::size_t node_entry = static_cast<std::size_t>(key_size + kTesselBTreeNodeDataSize);
+  const std::size_t room = root.GetPageSize() - static_cast<std::size_t>(root.GetEntriesOffset());
+  const std::size_t leaf_capacity = room / leaf_entry;
+  const std::size_t node_capacity = room / node_entry;
+  const std::size_t count = entries.Count();
+
+  if (count <= leaf_capacity) {
+    for (std::size_t i = 0; i < count; ++i) {
+      std::memcpy(root.GetEntry(static_cast<std::int32_t>(i)), entries.Entry(i), leaf_entry);
+    }
+    root.SetCount(static_cast<std::int32_t>(count));
+    root.Release();
+    free_taken.Dismiss();
+    return;
   }
-  throw ETesselException(kUniqueDuplicate30320, {index_def_.Name()});
+
+  // One level below the root at a time, left to right: each page takes an
+  // even share of the level's entries (never fewer than half of what a
+  // page holds, as after a split) and
+  // links to its neighbours; the first key and number of each page make
+  // the entries of the level above. The level that fits one page goes into
+  // the root, which keeps its number.
+  std::vector<std::uint8_t> uppers;  // key, then child page number, per page made
+  const auto fill_level = [&](std::size_t n, std::size_t capacity, std::size_t entry_size, bool leaf,
+                              const auto& entry_at) {
+    const std::size_t pages = (n + capacity - 1) / capacity;
+    std::vector<std::uint8_t> made(pages * node_entry);
+    std::unique_ptr<TTesselBTreePage> previous;
+    std::size_t next = 0;
+    for (std::size_t p = 0; p < pages; ++p) {
+      const std::size_t share = n / pages + (p < n % pages ? 1 : 0);
+      auto page = std::make_unique<TTesselBTreePage>(*this, NewPageObject(session));
+      taken.push_back(page->GetPageNo());
+      page->InitLeafRoot();
+      page->SetIsRoot(false);
+      page->SetIsLeaf(leaf);
+      for (std::size_t i = 0; i < share; ++i) {
+        std::memcpy(page->GetEntry(static_cast<std::int32_t>(i)), entry_at(next + i), entry_size);
+      }
+      std::uint8_t* upper = made.data() + p * node_entry;
+      std::memcpy(upper, entry_at(next), static_cast<std::size_t>(key_size));
+      const std::int32_t page_no = page->GetPageNo();
+      std::memcpy(upper + key_size, &page_no, sizeof page_no);
+      next += share;
+      page->SetCount(static_cast<std::int32_t>(share));
+      if (previous != nullptr) {
+        page->SetPrevPage(previous->GetPageNo());
+        previous->SetNextPage(page_no);
+        previous->SetDirty();
+        previous->Release();
+      }
+      page->SetDirty();
+      previous = std::move(page);
+    }
+    previous->Release();
+    uppers = std::move(made);
+    return pages;
+  };
+  std::size_t level = fill_level(count, leaf_capacity, leaf_entry, true,
+                                 [&](std::size_t i) { return entries.Entry(i); });
+  while (level > node_capacity) {
+    const std::vector<std::uint8_t> below = std::move(uppers);
+    level = fill_level(level, node_capacity, node_entry, false,
+                       [&](std::size_t i) { return below.data() + i * node_entry; });
+  }
+  root.SetIsLeaf(false);
+  std::memcpy(root.GetEntry(0), uppers.data(), level * node_entry);
+  root.SetCount(static_cast<std::int32_t>(level));
+  root.SetDirty();
+  root.Release();
+  free_taken.Dismiss();
 }
 
 void TTesselBTreeIndex::DropIndex(std::int32_t session) {

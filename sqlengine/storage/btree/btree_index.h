@@ -3,8 +3,10 @@
 // manager (btree_page.h for the page format, btree_page_controller.h for
 // the algorithms).
 //
-// It builds the index from the rows, adds, changes and removes a row's
-// entry, walks the entries in key order for cursors (remembering per
+// It builds the index from the rows (their entries sorted once, the leaves
+// filled left to right with even shares of them, as full as those allow,
+// and each level above made from the first keys of the one below), adds,
+// changes and removes a row's entry, walks the entries in key order for cursors (remembering per
 // session the key path of the entry it last delivered, key_path_cache.h),
 // finds record numbers, seeks the first or last entry of a key range,
 // estimates the rows of a range, tests a key for uniqueness and reduces a
@@ -36,7 +38,9 @@
 #define MIROL_SQLENGINE_STORAGE_BTREE_INDEX_H
 
 #include <cstdint>
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "sqlengine/storage/btree/btree_key_path.h"
 #include "sqlengine/storage/btree/btree_key_ref.h"
@@ -118,13 +122,54 @@ class TTesselBTreeIndex : public TTesselIndex {
   TTesselRecordID EntryData(std::int32_t session, const TTesselKeyPath& path);
 
  private:
+  // The entries of a build: each one's key and RecordID as a leaf holds
+  // them, and their order once sorted.
+  class TSortedEntries {
+   public:
+    // Room for `expected` entries is taken at once (more come in as they
+    // must).
+    TSortedEntries(const TTesselBTreeKeyRef& key_ref, std::int32_t entry_size, std::int64_t expected);
+    void Add(const std::uint8_t* record, const TTesselRecordID& id);
+    // Orders the entries as the index does, equal keys in the order they
+    // were added (where one insert after another puts them).
+    void Sort();
+    std::size_t Count() const { return order_.size(); }
+    std::size_t EntrySize() const { return entry_size_; }
+    // The i-th entry in order (after Sort).
+    const std::uint8_t* Entry(std::size_t i) const {
+      return images_.data() + std::size_t{order_[i].Added} * entry_size_;
+    }
+
+   private:
+    // What the sort moves: the first key column's place in the order as a
+    // number (nulls by rank), and the entry's number in the order added.
+    struct TOrderKey {
+      std::uint64_t Value;
+      std::uint32_t Added;
+      std::uint8_t Rank;
+    };
+    void SortByNumber();
+
+    const TTesselBTreeKeyRef& key_ref_;
+    std::size_t entry_size_;
+    // True when equal first-column numbers mean equal keys: a key of one
+    // column whose values map onto numbers exactly.
+    bool first_column_decides_ = false;
+    bool first_column_maps_ = false;
+    std::vector<std::uint8_t> images_;
+    std::vector<TOrderKey> order_;
+  };
+
   void BuildKeyRef();
-  // While a unique or primary index is built: the row's key must not be in
-  // the index yet, or the build is refused with the error an insert of the
-  // row would get (30319 primary, 30320 unique, naming the index, which its
-  // constraint is named after). A key with a null column is never a
-  // duplicate.
-  void RefuseDuplicateKey(std::int32_t session, const std::uint8_t* record);
+  // While a unique or primary index is built: two rows with one key refuse
+  // the build with the error an insert of the second would get (30319
+  // primary, 30320 unique, naming the index, which its constraint is named
+  // after). A key with a null column is never a duplicate.
+  void RefuseDuplicateKeys(const TSortedEntries& entries) const;
+  // Fills the leaves left to right from the sorted entries and builds the
+  // levels above from them; on failure every page taken is freed and the
+  // index has no root.
+  void BuildFromSorted(std::int32_t session, const TSortedEntries& entries);
   // Seeks from the root; false without a root.
   bool SeekFromRoot(std::int32_t session, bool forward, TTesselKeyPath& path,
                     TTesselSeekOperator op, const std::uint8_t* key, std::int32_t key_count);

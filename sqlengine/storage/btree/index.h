@@ -47,6 +47,9 @@ class TTesselIndexTable : public TTesselPageRefreshHook {
   virtual void ReadRecord(TTesselReadRecordRequest& request) = 0;
   // Calls `visit` with every row of the table in storage order.
   virtual void ScanRecords(std::int32_t session, const TRecordVisitor& visit) = 0;
+  // How many rows ScanRecords is about to visit, when the table knows (0
+  // when not): an index build sizes its buffers by it once.
+  virtual std::int64_t ExpectedRowCount() { return 0; }
 
  protected:
   ~TTesselIndexTable() = default;

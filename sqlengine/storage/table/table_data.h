@@ -317,6 +317,9 @@ class TTesselTableData : public TTesselIndexTable,
   const TTesselFieldDefs* GetFieldDefs() override;
   void ReadRecord(TTesselReadRecordRequest& request) override;
   void ScanRecords(std::int32_t session, const TRecordVisitor& visit) override;
+  std::int64_t ExpectedRowCount() override {
+    return record_manager_ != nullptr ? record_manager_->GetRecordCount() : 0;
+  }
   bool ComparePageNoOnly() const override { return memory_table_; }
   bool CompareAsNumber() const override { return temporary_table_; }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 #include "sqlengine/storage/base/typed_arrays.h"
@@ -74,7 +75,10 @@ void TFakeIndexTable::ReadRecord(TTesselReadRecordRequest& request) {
 void TFakeIndexTable::ScanRecords(std::int32_t /*session*/, const TRecordVisitor& visit) {
   int visited = 0;
   for (const auto& [key, row] : rows_) {
-    if (visited++ == fail_scan_after) throw std::runtime_error("scan failed");
+    if (visited++ == fail_scan_after) {
+      if (fail_scan_for_memory) throw std::bad_alloc();
+      throw std::runtime_error("scan failed");
+    }
     visit(row.record.data(), row.id);
   }
 }

@@ -47,6 +47,8 @@ class TFakeIndexTable : public TTesselIndexTable {
   int reads = 0;
   // ScanRecords raises after visiting this many rows (-1: never).
   int fail_scan_after = -1;
+  // ...with std::bad_alloc instead of a runtime error.
+  bool fail_scan_for_memory = false;
   // GetFieldDefs answers null.
   bool hide_fields = false;
 
