@@ -858,7 +858,8 @@ void TDbfTable::CompileFilter(const std::string& text) {
   // A filter decides yes or no; any other result would be read as bytes.
   if (filter_parser_->GetResultType() != TExpressionType::etBoolean) {
     filter_parser_->ClearExpressions();
-    throw EParserException(std::string(TCustomExpressionParser::kMsgTypeMismatch));
+    throw EParserException(TDbfErrorKind::kExprNoCondition, {text},
+                           std::string(TCustomExpressionParser::kMsgTypeMismatch));
   }
 }
 
