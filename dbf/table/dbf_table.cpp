@@ -837,7 +837,8 @@ std::unique_ptr<TStream> TDbfTable::CreateBlobStream(TField& field, TBlobStreamM
       if (file_->FieldDefs()[index].NativeFieldType() == 'M') value = TranslateMemo(value, false);
     }
   }
-  return std::make_unique<TDbfBlobStream>(*this, field, mode, value);
+  return std::make_unique<TDbfBlobStream>(
+      mode, value, [this, &field](std::string written) { SetPendingMemo(field, std::move(written)); });
 }
 
 // ---- Filters -----------------------------------------------------------------
@@ -998,6 +999,12 @@ const uint8_t* TDbfTable::CurrentRecord() const {
   const TRecordBuffer buffer = ActiveBuffer();
   return buffer != nullptr ? RecordBytes(buffer) : nullptr;
 }
+
+const TExprFieldSource* TDbfTable::LinkFieldSource() const {
+  return file_ != nullptr ? &file_->IndexSource() : nullptr;
+}
+
+const uint8_t* TDbfTable::LinkRecord() const { return CurrentRecord(); }
 
 // ---- Master and detail ------------------------------------------------------------
 
