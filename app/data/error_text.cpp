@@ -273,7 +273,7 @@ const TErrorSentence kSentences[] = {
 
     // A code page named by the data that no conversion knows.
     {S::kCodePage, 0, 1,
-     [](const TArgs& a) { return "Кодовата страница " + a[0] + " не се поддържа: текстът не може да бъде прочетен."; }},
+     [](const TArgs& a) { return "Кодовата страница " + a[0] + " не се поддържа: текстът в нея не може да бъде превърнат."; }},
 
     // The engine's values past their type's range, where no operation of a
     // statement turned the failure into the engine's own.

@@ -483,7 +483,7 @@ TEST(ErrorTextTest, TheLayersOwnFailuresAreSaidInBulgarianWithWhatTheyAreAbout) 
   };
   const Case cases[] = {
       {"a code page no conversion knows", [] { CodePageToUtf8(620, "abc"); },
-       "Кодовата страница 620 не се поддържа: текстът не може да бъде прочетен."},
+       "Кодовата страница 620 не се поддържа: текстът в нея не може да бъде превърнат."},
       {"a filter naming no field of the table", filter("NOPE = 1"),
        "Таблицата не може да бъде прочетена: изразът „NOPE = 1“ назовава поле „NOPE“, а в таблицата такова няма."},
       {"a filter with a text in the table's code page", filter(Utf8ToAnsi("NOPE = 'сметка'")),
