@@ -57,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TDbfParser parser(fixed.source.get());
   try {
     parser.ParseExpression(text);
+  } catch (const EParserException&) {
   } catch (const EDatabaseError&) {
     return 0;
-  } catch (const EParserException&) {
   } catch (const EConvertError&) {
     return 0;
   }
@@ -70,9 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (parser.ResultLen() < 0 || parser.ResultLen() > TDbfParser::kMaxResultLen) std::abort();
         if (parser.IsExpression()) (void)std::strlen(result);
       }
-    } catch (const EDatabaseError&) {
     } catch (const EParserException&) {
-  } catch (const EConvertError&) {
+    } catch (const EDatabaseError&) {
+    } catch (const EConvertError&) {
     }
   }
   return 0;

@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PutFuzzFile("T.NDX", input.parts[1]);
   try {
     ReadByIndex(input.flags);
-  } catch (const EDatabaseError&) {
   } catch (const EParserException&) {
+  } catch (const EDatabaseError&) {
   } catch (const EConvertError&) {
   } catch (const EVariantError&) {
     // A search key of another kind than the index's (text for a numeric

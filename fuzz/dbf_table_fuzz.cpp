@@ -73,9 +73,9 @@ void ReadTable(bool show_deleted) {
       table.SetIndexName(table.Indexes()[tag].Name());
       if (table.RecordCount() > kMaxSteps) std::abort();
       Walk(table);
-    } catch (const EDatabaseError&) {
     } catch (const EParserException&) {
-  } catch (const EConvertError&) {
+    } catch (const EDatabaseError&) {
+    } catch (const EConvertError&) {
     }
   }
   table.Close();
@@ -92,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PutFuzzFile("T.MDX", input.parts[2], index);
   try {
     ReadTable((input.flags & 4) != 0);
-  } catch (const EDatabaseError&) {
   } catch (const EParserException&) {
+  } catch (const EDatabaseError&) {
   } catch (const EConvertError&) {
   } catch (const EAbort&) {
   }

@@ -170,6 +170,54 @@ def check_file(root, rel, faults):
                         faults.append('%s:%d: %s\n    %s may not call %s' % (rel, line_no, line.strip(), here, what))
 
 
+# Roots whose files include one another without a circle, however
+# roundabout: where a lower file needs the one that owns it, it declares the
+# little it needs as an interface that the owner implements.
+ACYCLIC_ROOTS = ['dbf']
+
+
+def check_circles(root, top, faults):
+    """A fault for each circle of includes among the files under top, a
+    header and its source counting as one unit."""
+    graph = {}
+    for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
+        for name in filenames:
+            if not name.endswith(('.h', '.cpp')):
+                continue
+            rel = os.path.relpath(os.path.join(dirpath, name), root)
+            unit = os.path.splitext(rel)[0]
+            edges = graph.setdefault(unit, set())
+            with open(os.path.join(root, rel), encoding='utf-8', errors='replace') as source:
+                for line in source:
+                    match = INCLUDE.match(line)
+                    if match and match.group(1) == '"' and match.group(2).startswith(top + '/'):
+                        target = os.path.splitext(match.group(2))[0]
+                        if target != unit:
+                            edges.add(target)
+    circles = set()
+    state = {}  # unit -> 1 while on the path, 2 when done
+    path = []
+
+    def visit(unit):
+        state[unit] = 1
+        path.append(unit)
+        for target in sorted(graph.get(unit, ())):
+            if state.get(target) == 1:
+                circle = path[path.index(target):]
+                first = circle.index(min(circle))
+                circles.add(tuple(circle[first:] + circle[:first]))
+            elif target not in state:
+                visit(target)
+        path.pop()
+        state[unit] = 2
+
+    for unit in sorted(graph):
+        if unit not in state:
+            visit(unit)
+    for circle in sorted(circles):
+        faults.append('%s\n    files include each other in a circle' % ' -> '.join(circle + (circle[0],)))
+
+
 def main(argv):
     root = argv[1] if len(argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     faults = []
@@ -179,6 +227,8 @@ def main(argv):
             for name in sorted(filenames):
                 if name.endswith(('.h', '.cpp', '.c')):
                     check_file(root, os.path.relpath(os.path.join(dirpath, name), root), faults)
+    for top in ACYCLIC_ROOTS:
+        check_circles(root, top, faults)
     for fault in faults:
         print(fault)
     if faults:

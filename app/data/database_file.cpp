@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/data/error_text.h"
 #include "app/data/initial_schema.h"
 #include "platform/firebird/fb_database.h"
 #include "platform/firebird/fb_transaction.h"
@@ -28,7 +29,10 @@ void MakeFolderOf(const std::string& path) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
-    throw EDatabaseFileError("Cannot create the folder " + folder.string() + ": " + error.message());
+    const std::string reason = FileFailureReason(error.value());
+    throw EDatabaseFileError(
+        "Cannot create the folder " + folder.string() + ": " + error.message(),
+        "Папката „" + folder.string() + "“ не може да бъде създадена" + (reason.empty() ? "." : ": " + reason + "."));
   }
 }
 
@@ -78,7 +82,8 @@ std::optional<std::string_view> SectionOf(std::string_view line) {
 void NameDatabaseInUserSettings(const std::string& database_path) {
   const std::string file = TSettingsStore::UserFilePath();
   if (file.empty()) {
-    throw EDatabaseFileError("No home folder: the database cannot be named in the settings");
+    throw EDatabaseFileError("No home folder: the database cannot be named in the settings",
+                             "Няма домашна папка: базата от данни не може да бъде записана в настройките.");
   }
   std::string content;
   {
@@ -128,7 +133,9 @@ void NameDatabaseInUserSettings(const std::string& database_path) {
     writer.WriteBuffer(content.data(), static_cast<int64_t>(content.size()));
     writer.Commit();
   } catch (const std::exception& error) {
-    throw EDatabaseFileError(error.what());
+    // The writer's own failure says which file and why.
+    throw EDatabaseFileError(error.what(),
+                             "Базата от данни не може да бъде записана в настройките. " + ExceptionText(error));
   }
 }
 
@@ -136,7 +143,8 @@ void NameDatabaseInUserSettings(const std::string& database_path) {
 
 void CreateDatabaseFile(const std::string& path) {
   if (std::filesystem::exists(path)) {
-    throw EDatabaseFileError("The database file " + path + " exists already");
+    throw EDatabaseFileError("The database file " + path + " exists already",
+                             "Файлът на базата от данни „" + path + "“ вече съществува.");
   }
   MakeFolderOf(path);
   const std::string temporary = path + ".new-" + std::to_string(getpid());
@@ -151,8 +159,11 @@ void CreateDatabaseFile(const std::string& path) {
   std::error_code error;
   std::filesystem::rename(temporary, path, error);
   if (error) {
+    const std::string reason = FileFailureReason(error.value());
     std::filesystem::remove(temporary, error);
-    throw EDatabaseFileError("Cannot create the database file " + path);
+    throw EDatabaseFileError("Cannot create the database file " + path,
+                             "Файлът на базата от данни „" + path + "“ не може да бъде създаден" +
+                                 (reason.empty() ? "." : ": " + reason + "."));
   }
 }
 

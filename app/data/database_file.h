@@ -15,12 +15,17 @@
 #ifndef MIROL_APP_DATABASE_FILE_H
 #define MIROL_APP_DATABASE_FILE_H
 
-#include <stdexcept>
 #include <string>
 
-class EDatabaseFileError : public std::runtime_error {
+#include "app/data/detailed_error.h"
+
+// A database file that cannot be made or named: the message stays the
+// technical text for a log, the person reads `sentence` with the message
+// under its details.
+class EDatabaseFileError : public EDetailedError {
  public:
-  using std::runtime_error::runtime_error;
+  EDatabaseFileError(const std::string& message, const std::string& sentence)
+      : EDetailedError(message, sentence, message) {}
 };
 
 // Builds a database at path, which must not exist: EDatabaseFileError when

@@ -9,6 +9,7 @@
 
 #include "app/data/detailed_error.h"
 #include "app/data/ui_port.h"
+#include "app/util/util_error.h"
 #include "dbf/base/dbf_error.h"
 #include "platform/data/currency.h"
 #include "platform/data/db_error.h"
@@ -19,7 +20,9 @@
 #include "platform/text/error_family.h"
 #include "platform/text/text_format.h"
 #include "platform/workbook/workbook_error.h"
+#include "sqlengine/storage/base/arithmetic_error.h"
 #include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/string_format.h"
 
 namespace {
 
@@ -97,6 +100,9 @@ constexpr std::int64_t Kind(TDatabaseErrorKind kind) { return static_cast<std::i
 constexpr std::int64_t Kind(TConvertErrorKind kind) { return static_cast<std::int64_t>(kind); }
 constexpr std::int64_t Kind(TWorkbookErrorKind kind) { return static_cast<std::int64_t>(kind); }
 constexpr std::int64_t Kind(TDbfErrorKind kind) { return static_cast<std::int64_t>(kind); }
+constexpr std::int64_t Kind(TArithmeticErrorKind kind) { return static_cast<std::int64_t>(kind); }
+constexpr std::int64_t Kind(TStringFormatErrorKind kind) { return static_cast<std::int64_t>(kind); }
+constexpr std::int64_t Kind(TUtilErrorKind kind) { return static_cast<std::int64_t>(kind); }
 
 using S = TErrorSource;
 using D = TDatabaseErrorKind;
@@ -104,6 +110,9 @@ using C = TConvertErrorKind;
 using W = TWorkbookErrorKind;
 using K = TTesselErrorKind;
 using T = TTesselErrorText;
+using A = TArithmeticErrorKind;
+using F = TStringFormatErrorKind;
+using U = TUtilErrorKind;
 
 // The engine's sentences that several texts share.
 std::string FieldMissing(const TArgs& a) { return "В прочетените данни няма поле " + Quoted(a[0]) + "."; }
@@ -261,6 +270,57 @@ const TErrorSentence kSentences[] = {
      [](const TArgs&) -> std::string { return "работната книга е от версия, която програмата не чете"; }},
     {S::kWorkbook, Kind(W::kBadAddress), 0,
      [](const TArgs&) -> std::string { return "адресът не сочи клетка на листа"; }},
+
+    // A code page named by the data that no conversion knows.
+    {S::kCodePage, 0, 1,
+     [](const TArgs& a) { return "Кодовата страница " + a[0] + " не се поддържа: текстът в нея не може да бъде превърнат."; }},
+
+    // The engine's values past their type's range, where no operation of a
+    // statement turned the failure into the engine's own.
+    {S::kArithmetic, Kind(A::kRangeError), 0,
+     [](const TArgs&) -> std::string {
+       return "Прочетените данни не могат да бъдат обработени: стойност излиза извън допустимите граници.";
+     }},
+    {S::kArithmetic, Kind(A::kIntOverflow), 0,
+     [](const TArgs&) -> std::string {
+       return "Прочетените данни не могат да бъдат обработени: цяло число излиза извън допустимите граници.";
+     }},
+    {S::kArithmetic, Kind(A::kDivByZero), 0,
+     [](const TArgs&) -> std::string { return "Прочетените данни не могат да бъдат обработени: деление на нула."; }},
+    {S::kArithmetic, Kind(A::kZeroDivide), 0,
+     [](const TArgs&) -> std::string { return "Прочетените данни не могат да бъдат обработени: деление на нула."; }},
+    {S::kArithmetic, Kind(A::kOverflow), 0,
+     [](const TArgs&) -> std::string {
+       return "Прочетените данни не могат да бъдат обработени: дробно число излиза извън допустимите граници.";
+     }},
+    {S::kArithmetic, Kind(A::kInvalidOp), 0,
+     [](const TArgs&) -> std::string {
+       return "Прочетените данни не могат да бъдат обработени: недопустимо действие с дробни числа.";
+     }},
+
+    // Bytes and their text encodings, by the encoding's id or name.
+    {S::kStringFormat, Kind(F::kUnknownFormat), 1,
+     [](const TArgs& a) { return "Няма кодиране на двоични данни с номер " + a[0] + "."; }},
+    {S::kStringFormat, Kind(F::kNotEncodable), 1,
+     [](const TArgs& a) { return "Двоичните данни не могат да бъдат записани като текст " + Quoted(a[1]) + "."; },
+     1},
+    {S::kStringFormat, Kind(F::kNotDecodable), 1,
+     [](const TArgs& a) {
+       return "Текстът не е записан в кодирането " + Quoted(a[1]) + " и не може да бъде превърнат в двоични данни.";
+     },
+     1},
+
+    // The application's helpers where their own text is the class library's.
+    {S::kUtility, Kind(U::kListIndex), 1,
+     [](const TArgs& a) { return "В списъка няма елемент с номер " + a[0] + "."; }},
+    {S::kUtility, Kind(U::kListDuplicate), 0,
+     [](const TArgs&) -> std::string { return "Списъкът не допуска повтарящи се стойности."; }},
+    {S::kUtility, Kind(U::kUnknownProperty), 1,
+     [](const TArgs& a) { return "Записаните настройки съдържат непознатото свойство " + Quoted(a[0]) + "."; }},
+    {S::kUtility, Kind(U::kStreamEnded), 0,
+     [](const TArgs&) -> std::string { return "Записаните настройки свършват по-рано, отколкото трябва."; }},
+    {S::kUtility, Kind(U::kPropertyValue), 0,
+     [](const TArgs&) -> std::string { return "Записаните настройки съдържат стойност от неочакван вид."; }},
 };
 
 const TErrorSentence kDbfSentences[] = {
@@ -296,6 +356,46 @@ const TErrorSentence kDbfSentences[] = {
        return "във файла " + Quoted(a[0]) + ", запис " + a[1] + ", поле " + a[2] + " стои " + Quoted(a[3]) +
               ", което не е логическа стойност (истина или неистина)";
      }},
+    // Key, filter and link expressions: the expression first, then the
+    // word the fault is about.
+    {S::kDbf, Kind(TDbfErrorKind::kExprUnknownWord), 2,
+     [](const TArgs& a) { return "изразът " + Quoted(a[0]) + " съдържа непознатата дума " + Quoted(a[1]); }},
+    {S::kDbf, Kind(TDbfErrorKind::kExprUnknownField), 2,
+     [](const TArgs& a) {
+       return "изразът " + Quoted(a[0]) + " назовава поле " + Quoted(a[1]) + ", а в таблицата такова няма";
+     }},
+    {S::kDbf, Kind(TDbfErrorKind::kExprUnknownOperator), 2,
+     [](const TArgs& a) { return "изразът " + Quoted(a[0]) + " съдържа непознатото действие " + Quoted(a[1]); }},
+    {S::kDbf, Kind(TDbfErrorKind::kExprFieldType), 2,
+     [](const TArgs& a) {
+       return "изразът " + Quoted(a[0]) + " използва полето " + Quoted(a[1]) + ", чийто вид не може да участва в израз";
+     }},
+    {S::kDbf, Kind(TDbfErrorKind::kExprBrackets), 1,
+     [](const TArgs& a) { return "в израза " + Quoted(a[0]) + " има скоба без своята двойка"; }},
+    {S::kDbf, Kind(TDbfErrorKind::kExprEmptyBrackets), 1,
+     [](const TArgs& a) { return "в израза " + Quoted(a[0]) + " има празни скоби"; }},
+    {S::kDbf, Kind(TDbfErrorKind::kExprMissingOperator), 3,
+     [](const TArgs& a) {
+       return "в израза " + Quoted(a[0]) + " липсва действие между " + Quoted(a[1]) + " и " + Quoted(a[2]);
+     }},
+    {S::kDbf, Kind(TDbfErrorKind::kExprOperandMissing), 1,
+     [](const TArgs& a) { return "в израза " + Quoted(a[0]) + " на действие или функция липсва стойност"; }},
+    {S::kDbf, Kind(TDbfErrorKind::kExprTooFewArguments), 2,
+     [](const TArgs& a) {
+       return "в израза " + Quoted(a[0]) + " " + Quoted(a[1]) + " получава твърде малко стойности";
+     }},
+    {S::kDbf, Kind(TDbfErrorKind::kExprTooManyArguments), 2,
+     [](const TArgs& a) {
+       return "в израза " + Quoted(a[0]) + " " + Quoted(a[1]) + " получава твърде много стойности";
+     }},
+    {S::kDbf, Kind(TDbfErrorKind::kExprTypeMismatch), 2,
+     [](const TArgs& a) {
+       return "в израза " + Quoted(a[0]) + " " + Quoted(a[1]) + " получава стойност от неподходящ вид";
+     }},
+    {S::kDbf, Kind(TDbfErrorKind::kExprNoCondition), 1,
+     [](const TArgs& a) { return "условието " + Quoted(a[0]) + " не дава отговор „да“ или „не“"; }},
+    {S::kDbf, Kind(TDbfErrorKind::kExprResultTooLong), 2,
+     [](const TArgs& a) { return "ключът по израза " + Quoted(a[0]) + " е по-дълъг от 100 знака (" + a[1] + ")"; }},
 };
 
 const TErrorSentence* FindSentence(TErrorSource source, std::int64_t kind) {
@@ -403,6 +503,20 @@ std::string BulgarianSentence(const std::exception& error, const std::string& te
       if (sentence.empty()) sentence = Sentence(S::kEngine, EngineErrorKey(engine.Kind()), engine.Args());
       if (!sentence.empty()) return sentence;
       return "Прочетените данни не могат да бъдат обработени.";
+    }
+    case TErrorFamily::kCodePage:
+      return Sentence(S::kCodePage, 0, {std::to_string(FamilyError<ECodePageError>(error).CodePage())});
+    case TErrorFamily::kArithmetic:
+      return Sentence(S::kArithmetic, Kind(FamilyError<EArithmeticError>(error).Kind()), {});
+    case TErrorFamily::kStringFormat: {
+      const auto& format = FamilyError<EStringFormat>(error);
+      return Sentence(S::kStringFormat, Kind(format.Kind()), {std::to_string(format.FormatId()), format.FormatName()});
+    }
+    case TErrorFamily::kUtility: {
+      // The helpers' own texts are sentences already.
+      const auto& helper = FamilyError<EUtilError>(error);
+      if (helper.Kind() == TUtilErrorKind::kOwnText) break;
+      return Sentence(S::kUtility, Kind(helper.Kind()), helper.Args());
     }
     default:
       break;

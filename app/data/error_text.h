@@ -52,14 +52,19 @@ inline constexpr const char* kUnexpectedErrorMessage =
 
 // Where a failure comes from, for the table of sentences below.
 enum class TErrorSource : std::uint8_t {
-  kFramework,   // EDatabaseError; the kind is a TDatabaseErrorKind
-  kConversion,  // EConvertError; the kind is a TConvertErrorKind
-  kEngine,      // ETesselException; the kind is EngineErrorKey of its kind and text
-  kDatabase,    // EFbError from the server; the kind is its first error code
-                //   (a foreign key's: the code after it, which tells the side)
-  kFile,        // why a file failed; the kind is the system's error number
-  kWorkbook,    // why a workbook cannot be read; the kind is a TWorkbookErrorKind
-  kDbf,         // why a DBF table cannot be read; the kind is a TDbfErrorKind
+  kFramework,     // EDatabaseError; the kind is a TDatabaseErrorKind
+  kConversion,    // EConvertError; the kind is a TConvertErrorKind
+  kEngine,        // ETesselException; the kind is EngineErrorKey of its kind and text
+  kDatabase,      // EFbError from the server; the kind is its first error code
+                  //   (a foreign key's: the code after it, which tells the side)
+  kFile,          // why a file failed; the kind is the system's error number
+  kWorkbook,      // why a workbook cannot be read; the kind is a TWorkbookErrorKind
+  kDbf,           // why a DBF table cannot be read; the kind is a TDbfErrorKind
+  kCodePage,      // ECodePageError; kind 0, the argument the code page
+  kArithmetic,    // EArithmeticError; the kind is a TArithmeticErrorKind
+  kStringFormat,  // EStringFormat; the kind is a TStringFormatErrorKind, the
+                  //   arguments the encoding's id and name
+  kUtility,       // EUtilError; the kind is a TUtilErrorKind
 };
 
 // One kind of failure and what it means for the person, in Bulgarian. The

@@ -97,7 +97,9 @@ void TComponentReader::ReadProperties(TPersistent& instance) {
     property_name_ = ReadPropName();
     property_handled_ = false;
     instance.DefineProperties(*this);
-    if (!property_handled_) throw EFilerError("Property " + property_name_ + " does not exist");
+    if (!property_handled_)
+      throw EFilerError(TUtilErrorKind::kUnknownProperty, {property_name_},
+                        "Property " + property_name_ + " does not exist");
   }
   ReadListEnd();
 }
@@ -155,7 +157,9 @@ uint64_t TComponentReader::ReadLittleEndian(size_t size) {
 }
 
 void TComponentReader::CheckAvailable(size_t size) const {
-  if (data_.size() - position_ < size) throw EFilerError("Stream read error");
+  if (data_.size() - position_ < size) throw EFilerError(TUtilErrorKind::kStreamEnded, {}, "Stream read error");
 }
 
-void TComponentReader::PropValueError() { throw EFilerError("Invalid property value"); }
+void TComponentReader::PropValueError() {
+  throw EFilerError(TUtilErrorKind::kPropertyValue, {}, "Invalid property value");
+}

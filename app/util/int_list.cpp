@@ -57,7 +57,7 @@ int TIntList::AddObject(int64_t value, std::shared_ptr<TObject> object) {
       case TDuplicates::kIgnore:
         return index;
       case TDuplicates::kError:
-        throw EListError("String list does not allow duplicates");
+        throw EListError(TUtilErrorKind::kListDuplicate, {}, "String list does not allow duplicates");
       case TDuplicates::kAccept:
         break;
     }
@@ -225,7 +225,8 @@ void TIntList::QuickSort(int low, int high, const TSortCompare& compare) {
 
 void TIntList::CheckIndex(int index) const {
   if (index < 0 || index >= Count()) {
-    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    throw EListError(TUtilErrorKind::kListIndex, {std::to_string(index)},
+                     "List index out of bounds (" + std::to_string(index) + ")");
   }
 }
 

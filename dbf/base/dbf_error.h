@@ -22,17 +22,32 @@
 // What a reader's error says about the file, for whoever tells a person why
 // a table cannot be read.
 enum class TDbfErrorKind : std::uint8_t {
-  kOther,               // a misuse of the table, a locked record, an index or key fault
-  kDamaged,             // a header or field descriptor that cannot be right
-  kShorterThanHeader,   // args: file, declared records, record size, bytes needed, bytes there
-  kUnsupportedField,    // args: field type, field name
-  kMemoDamaged,         // args: block, memo file
-  kFileNotFound,        // args: file
-  kNotANumber,          // args: file, record number, field, the stored text
-  kNotADate,            // args: file, record number, field, the stored text
-  kNotALogical,         // args: file, record number, field, the stored text
+  kOther,              // a misuse of the table, a locked record, an index or key fault
+  kDamaged,            // a header or field descriptor that cannot be right
+  kShorterThanHeader,  // args: file, declared records, record size, bytes needed, bytes there
+  kUnsupportedField,   // args: field type, field name
+  kMemoDamaged,        // args: block, memo file
+  kFileNotFound,       // args: file
+  kNotANumber,         // args: file, record number, field, the stored text
+  kNotADate,           // args: file, record number, field, the stored text
+  kNotALogical,        // args: file, record number, field, the stored text
+  // A key, filter or link expression that does not compile; each names the
+  // expression first (as the table's code page has it).
+  kExprUnknownWord,       // args: expression, the word
+  kExprUnknownField,      // args: expression, the field name
+  kExprUnknownOperator,   // args: expression, the operator
+  kExprFieldType,         // args: expression, a field whose type no expression reads
+  kExprBrackets,          // args: expression; a bracket without its pair
+  kExprEmptyBrackets,     // args: expression
+  kExprMissingOperator,   // args: expression, the word before, the word after
+  kExprOperandMissing,    // args: expression
+  kExprTooFewArguments,   // args: expression, the function or operator
+  kExprTooManyArguments,  // args: expression, the function or operator
+  kExprTypeMismatch,      // args: expression, the function or operator
+  kExprNoCondition,       // args: expression; a filter whose value is no yes or no
+  kExprResultTooLong,     // args: expression, the key's length
 };
-inline constexpr int kDbfErrorKindCount = static_cast<int>(TDbfErrorKind::kNotALogical) + 1;
+inline constexpr int kDbfErrorKindCount = static_cast<int>(TDbfErrorKind::kExprResultTooLong) + 1;
 
 class EDbfError : public EDatabaseError {
  public:

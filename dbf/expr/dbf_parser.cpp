@@ -73,9 +73,11 @@ std::unique_ptr<TFieldVar> TDbfParser::MakeFieldVar(std::string_view name, bool 
     // expressions do not know, never a field name.
     const auto first = static_cast<unsigned char>(name.empty() ? ' ' : name.front());
     if (first < 0x80 && std::ispunct(first) && first != '_') {
-      throw EDbfFile(FormatMessage(kMsgUnknownOperator, {name}));
+      throw EDbfFile(TDbfErrorKind::kExprUnknownOperator, {CompilingText(), std::string(name)},
+                     FormatMessage(kMsgUnknownOperator, {name}));
     }
-    throw EDbfFile(FormatMessage(kMsgIndexUnknownField, {name}));
+    throw EDbfFile(TDbfErrorKind::kExprUnknownField, {CompilingText(), std::string(name)},
+                   FormatMessage(kMsgIndexUnknownField, {name}));
   }
   std::unique_ptr<TFieldVar> var;
   switch (field.type) {
@@ -85,7 +87,9 @@ std::unique_ptr<TFieldVar> TDbfParser::MakeFieldVar(std::string_view name, bool 
     case TExpressionType::etBoolean: var = std::make_unique<TBooleanFieldVar>(field); break;
     case TExpressionType::etFloat: var = std::make_unique<TFloatFieldVar>(field); break;
     case TExpressionType::etDateTime: var = std::make_unique<TDateTimeFieldVar>(field); break;
-    default: throw EDbfFile(FormatMessage(kMsgIndexInvalidFieldType, {name}));
+    default:
+      throw EDbfFile(TDbfErrorKind::kExprFieldType, {CompilingText(), std::string(name)},
+                     FormatMessage(kMsgIndexInvalidFieldType, {name}));
   }
   if (!define_word) return var;
   const void* value = var->FieldVal();
@@ -109,6 +113,7 @@ void TDbfParser::HandleUnknownVariable(std::string_view name) {
 
 void TDbfParser::ParseExpression(std::string_view text) {
   ClearExpressions();
+  SetCompilingText(text);
   try {
     TExprFieldInfo field;
     if (!text.empty() && source_->FindField(UpperAscii(text), field)) {
@@ -122,7 +127,7 @@ void TDbfParser::ParseExpression(std::string_view text) {
       is_expression_ = true;
       CompileExpression(text);
       // A key or a filter needs a value to work on.
-      if (!HasExpression()) throw EParserException(std::string(kMsgOperandMissing));
+      if (!HasExpression()) Refuse(TDbfErrorKind::kExprOperandMissing, kMsgOperandMissing);
       if (GetResultType() == TExpressionType::etString) MeasureTextResult();
     }
     switch (GetResultType()) {
@@ -134,7 +139,9 @@ void TDbfParser::ParseExpression(std::string_view text) {
       default: break;
     }
     if (result_len_ > kMaxResultLen) {
-      DbfError(kMsgIndexResultTooLong, {text, std::to_string(result_len_)});
+      const std::string length = std::to_string(result_len_);
+      throw EDbfError(TDbfErrorKind::kExprResultTooLong, {std::string(text), length},
+                      FormatMessage(kMsgIndexResultTooLong, {text, length}));
     }
     expression_ = std::string(text);
   } catch (...) {

@@ -39,6 +39,8 @@
 class EDbfFile : public EDbfError {
  public:
   explicit EDbfFile(const std::string& message) : EDbfError(message) {}
+  EDbfFile(TDbfErrorKind kind, std::vector<std::string> args, const std::string& message)
+      : EDbfError(kind, std::move(args), message) {}
 };
 
 inline constexpr std::string_view kMsgIndexUnknownField = "Index based on unknown field \"%s\".";

@@ -26,6 +26,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "dbf/base/dbf_error.h"
 
 //! The kinds of value of the expression parser; stored as one byte.
 enum class TExpressionType : uint8_t {
@@ -45,10 +49,14 @@ enum class TExpressionType : uint8_t {
 //! S; any other letter is etUnknown.
 TExpressionType TypeOfLetter(char letter);
 
-//! A compile error of an expression.
-class EParserException : public std::runtime_error {
+//! A compile error of an expression: the DBF reader's failure, told by its
+//! kind with the expression first among its arguments. One raised with a
+//! bare message (a word table built wrong) is of no kind.
+class EParserException : public EDbfError {
  public:
-  explicit EParserException(const std::string& message) : std::runtime_error(message) {}
+  explicit EParserException(const std::string& message) : EDbfError(message) {}
+  EParserException(TDbfErrorKind kind, std::vector<std::string> args, const std::string& message)
+      : EDbfError(kind, std::move(args), message) {}
 };
 
 inline constexpr int kMaxArgs = 6;  // arguments of one operation at most

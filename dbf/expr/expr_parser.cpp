@@ -19,6 +19,14 @@ bool IsLeftBracket(const TExprWord* w) { return w->ResultType() == TExpressionTy
 bool IsRightBracket(const TExprWord* w) { return w->ResultType() == TExpressionType::etRightBracket; }
 bool IsComma(const TExprWord* w) { return w->ResultType() == TExpressionType::etComma; }
 
+// A word as the expression wrote it: the sign and power operators the
+// checks put in place of "-", "+" and "^" carry a mark of their own.
+std::string ShownName(const TExprWord* w) {
+  const std::string& name = w->Name();
+  if (name.size() > 1 && name.back() == '@') return name.substr(0, name.size() - 1);
+  return name;
+}
+
 // A folded text: kept as it is, quotes included.
 class TFoldedStringConstant : public TConstant {
  public:
@@ -34,6 +42,13 @@ class TFoldedStringConstant : public TConstant {
 }  // namespace
 
 TCustomExpressionParser::TCustomExpressionParser() { words_.SetDuplicates(false); }
+
+void TCustomExpressionParser::Refuse(TDbfErrorKind kind, std::string_view message,
+                                     std::initializer_list<std::string> words) const {
+  std::vector<std::string> args{compiling_};
+  args.insert(args.end(), words.begin(), words.end());
+  throw EParserException(kind, std::move(args), std::string(message));
+}
 
 TCustomExpressionParser::~TCustomExpressionParser() = default;
 
@@ -52,6 +67,7 @@ void TCustomExpressionParser::CompileExpression(std::string_view text) {
   // Only the list is cleared here: a descendant's clearing may also drop
   // the variables it is defining for this very text.
   TCustomExpressionParser::ClearExpressions();
+  SetCompilingText(text);
   try {
     TTokens tokens = Tokenize(text);
     if (tokens.empty()) return;
@@ -187,7 +203,7 @@ TExprWord* TCustomExpressionParser::LookUpWord(const std::string& token) {
     HandleUnknownVariable(token);
     word = FindWord(token);
   }
-  if (word == nullptr) throw EParserException("Unknown variable '" + token + "' found.");
+  if (word == nullptr) Refuse(TDbfErrorKind::kExprUnknownWord, "Unknown variable '" + token + "' found.", {token});
   return word;
 }
 
@@ -200,9 +216,9 @@ void TCustomExpressionParser::CheckTokens(TTokens& tokens) const {
     if (IsRightBracket(word)) --depth;
     // A closing bracket before its opening one would leave the tree builder
     // without a match; it is as unbalanced as a missing one.
-    if (depth < 0) throw EParserException(std::string(kMsgUnbalancedBrackets));
+    if (depth < 0) Refuse(TDbfErrorKind::kExprBrackets, kMsgUnbalancedBrackets);
   }
-  if (depth != 0) throw EParserException(std::string(kMsgUnbalancedBrackets));
+  if (depth != 0) Refuse(TDbfErrorKind::kExprBrackets, kMsgUnbalancedBrackets);
 
   TExprWord* const minus_at = FindWord("-@");
   TExprWord* const plus_at = FindWord("+@");
@@ -238,20 +254,21 @@ void TCustomExpressionParser::CheckTokens(TTokens& tokens) const {
       const TExprWord* here = tokens[i];
       const TExprWord* after = tokens[i + 1];
       if (here->IsValueWord() && after->IsValueWord()) {
-        throw EParserException("Missing operator between '" + here->Name() + "' and '" +
-                               after->Name() + "'");
+        Refuse(TDbfErrorKind::kExprMissingOperator,
+               "Missing operator between '" + here->Name() + "' and '" + after->Name() + "'",
+               {ShownName(here), ShownName(after)});
       }
       if (IsLeftBracket(here) && IsRightBracket(after)) {
-        throw EParserException(std::string(kMsgEmptyBrackets));
+        Refuse(TDbfErrorKind::kExprEmptyBrackets, kMsgEmptyBrackets);
       }
       if (IsRightBracket(here) && IsLeftBracket(after)) {
-        throw EParserException(std::string(kMsgMissingBetweenBrackets));
+        Refuse(TDbfErrorKind::kExprMissingOperator, kMsgMissingBetweenBrackets, {")", "("});
       }
       if (IsRightBracket(here) && after->IsValueWord()) {
-        throw EParserException(std::string(kMsgMissingAfterBracket));
+        Refuse(TDbfErrorKind::kExprMissingOperator, kMsgMissingAfterBracket, {")", ShownName(after)});
       }
       if (here->IsValueWord() && IsLeftBracket(after)) {
-        throw EParserException(std::string(kMsgMissingBeforeBracket));
+        Refuse(TDbfErrorKind::kExprMissingOperator, kMsgMissingBeforeBracket, {ShownName(here), "("});
       }
       if (here->Name() == "^" && power_at != nullptr &&
           after->ResultType() == TExpressionType::etInteger && after->IsValueWord() &&
@@ -290,18 +307,16 @@ int FindFunction(const std::vector<TExprWord*>& tokens, int from, int last, int 
   return -1;
 }
 
-void PutArg(TExpressionRec& rec, int& count, std::unique_ptr<TExpressionRec> arg) {
-  if (count >= kMaxArgs) {
-    throw EParserException(std::string(TCustomExpressionParser::kMsgTooManyArguments));
-  }
+}  // namespace
+
+void TCustomExpressionParser::PutArg(TExpressionRec& rec, int& count, TRecPtr arg) const {
+  if (count >= kMaxArgs) Refuse(TDbfErrorKind::kExprTooManyArguments, kMsgTooManyArguments, {ShownName(rec.word)});
   rec.arg_exprs[count++] = std::move(arg);
 }
 
-}  // namespace
-
 TCustomExpressionParser::TRecPtr TCustomExpressionParser::MakeLeaf(TExprWord* word) const {
   if (IsLeftBracket(word) || IsRightBracket(word) || IsComma(word)) {
-    throw EParserException(std::string(kMsgOperandMissing));
+    Refuse(TDbfErrorKind::kExprOperandMissing, kMsgOperandMissing);
   }
   auto rec = std::make_unique<TExpressionRec>();
   rec->word = word;
@@ -320,11 +335,11 @@ TCustomExpressionParser::TRecPtr TCustomExpressionParser::MakeTree(const TTokens
     ++first;
     --last;
   }
-  if (first > last) throw EParserException(std::string(kMsgOperandMissing));
+  if (first > last) Refuse(TDbfErrorKind::kExprOperandMissing, kMsgOperandMissing);
   if (first == last) return MakeLeaf(tokens[static_cast<size_t>(first)]);
 
   int word_pos = FindFunction(tokens, first, last, INT_MIN);
-  if (word_pos < 0) throw EParserException(std::string(kMsgOperandMissing));
+  if (word_pos < 0) Refuse(TDbfErrorKind::kExprOperandMissing, kMsgOperandMissing);
   TRecPtr built;
   int pos = first;
   while (true) {
@@ -337,14 +352,14 @@ TCustomExpressionParser::TRecPtr TCustomExpressionParser::MakeTree(const TTokens
       PutArg(*rec, count, std::move(built));
     } else if (word_pos > pos) {
       // Operands before a function name have no operator to join them.
-      if (!word->IsOperator()) throw EParserException(std::string(kMsgOperandMissing));
+      if (!word->IsOperator()) Refuse(TDbfErrorKind::kExprOperandMissing, kMsgOperandMissing);
       PutArg(*rec, count, MakeTree(tokens, pos, word_pos - 1));
     }
     int next = word_pos + 1;
     if (!word->IsOperator() && next <= last) {
       if (IsLeftBracket(tokens[static_cast<size_t>(next)])) {
         const int close = MatchingBracket(tokens, next, last);
-        if (close < 0) throw EParserException(std::string(kMsgUnbalancedBrackets));
+        if (close < 0) Refuse(TDbfErrorKind::kExprBrackets, kMsgUnbalancedBrackets);
         int part_start = next + 1;
         int depth = 0;
         for (int i = next + 1; i <= close; ++i) {
@@ -406,9 +421,12 @@ void TCustomExpressionParser::CheckArguments(TExpressionRec& rec) const {
       continue;
     }
     switch (state) {
-      case TState::kTooFew: throw EParserException(std::string(kMsgTooFewArguments));
-      case TState::kMismatch: throw EParserException(std::string(kMsgTypeMismatch));
-      default: throw EParserException(std::string(kMsgTooManyArguments));
+      case TState::kTooFew:
+        Refuse(TDbfErrorKind::kExprTooFewArguments, kMsgTooFewArguments, {ShownName(rec.word)});
+      case TState::kMismatch:
+        Refuse(TDbfErrorKind::kExprTypeMismatch, kMsgTypeMismatch, {ShownName(rec.word)});
+      default:
+        Refuse(TDbfErrorKind::kExprTooManyArguments, kMsgTooManyArguments, {ShownName(rec.word)});
     }
   }
 }

@@ -30,6 +30,7 @@
 #define MIROL_DBF_EXPR_PARSER_H
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -107,6 +108,14 @@ class TCustomExpressionParser {
   //! Adds a word to the table, returning it as kept there.
   TExprWord* AddWord(std::unique_ptr<TExprWord> word);
 
+  //! Raises EParserException of the kind for the text being compiled, with
+  //! the words it is about after the text.
+  [[noreturn]] void Refuse(TDbfErrorKind kind, std::string_view message,
+                           std::initializer_list<std::string> words = {}) const;
+  //! The text being compiled, which a failure names.
+  const std::string& CompilingText() const { return compiling_; }
+  void SetCompilingText(std::string_view text) { compiling_ = std::string(text); }
+
   const std::string hex_char_ = "$";
   const std::string arg_separator_ = ",";
   const std::string decimal_separator_ = ".";
@@ -122,6 +131,7 @@ class TCustomExpressionParser {
   TExprWord* LookUpWord(const std::string& token);
   TExprWord* FindWord(std::string_view name) const;
   void CheckTokens(TTokens& tokens) const;
+  void PutArg(TExpressionRec& rec, int& count, TRecPtr arg) const;
   TRecPtr MakeTree(const TTokens& tokens, int first, int last) const;
   TRecPtr MakeLeaf(TExprWord* word) const;
   void CheckArguments(TExpressionRec& rec) const;
@@ -137,6 +147,7 @@ class TCustomExpressionParser {
   TExprBuffer result_;                                 // where the root writes
   TExpressList words_{30};
   bool optimize_ = true;
+  std::string compiling_;
 };
 
 #endif  // MIROL_DBF_EXPR_PARSER_H

@@ -12,7 +12,6 @@
 
 #include "dbf/base/dbf_error.h"
 #include "dbf/base/dbf_globals.h"
-#include "dbf/file/dbf_index_source.h"
 #include "dbf/base/dbf_lang.h"
 #include "dbf/base/dbf_text_codec.h"
 #include "dbf/memo/dbt_file.h"
@@ -1171,6 +1170,17 @@ void TDbfFile::LeaveExclusive() {
 }
 
 // ---- Index files -----------------------------------------------------------
+
+uint8_t TDbfFile::SourceLanguageId() const {
+  if (version_ == TDbfFormatVersion::fvDBase7) {
+    try {
+      return DriverIdForName(LanguageName());
+    } catch (const std::exception&) {
+      return 0;  // a name whose code page is not a number names no driver
+    }
+  }
+  return LanguageId();
+}
 
 TDbfIndexSource& TDbfFile::IndexSource() {
   if (!index_source_) index_source_ = std::make_unique<TDbfIndexSource>(*this);

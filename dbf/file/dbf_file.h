@@ -79,19 +79,19 @@
 #include "dbf/base/dbf_common.h"
 #include "dbf/file/dbf_field_defs.h"
 #include "dbf/base/dbf_text_codec.h"
+#include "dbf/file/dbf_index_source.h"
 #include "dbf/index/index_file.h"
 #include "dbf/base/paged_file.h"
 #include "platform/data/db_types.h"
 
 class TDbtFile;
-class TDbfIndexSource;
 
 //! Asked when the header names a production index that does not exist;
 //! delete_link starts true (drop the link in memory), false ends the open
 //! silently.
 using TDbfIndexMissingHandler = std::function<void(bool& delete_link)>;
 
-class TDbfFile : public TPagedFile {
+class TDbfFile : public TPagedFile, public TDbfSourceFile {
  public:
   //! How a field is stored, decided once per field when the header is read.
   enum class TStoredForm : uint8_t { kText, kInteger, kSortableDouble, kTimeStamp, kMemo };
@@ -276,6 +276,19 @@ class TDbfFile : public TPagedFile {
   TDbfIndexSource& IndexSource();
 
  private:
+  // TDbfSourceFile: the file as its index source reads it.
+  const TDbfFieldDefs& SourceFieldDefs() const override { return field_defs_; }
+  bool SourceFieldData(int index, TFieldType type, void* dest, size_t dest_size, const uint8_t* record) const override {
+    return GetFieldData(index, type, dest, dest_size, record);
+  }
+  int SourceRecordSize() const override { return RecordSize(); }
+  void SourceInitRecord(uint8_t* record) const override { InitRecord(record); }
+  bool SourceReadRecord(int64_t record_no, uint8_t* buffer) override { return ReadRecord(record_no, buffer); }
+  int64_t SourceRecordCount() override { return RecordCount(); }
+  TDbfFormatVersion SourceVersion() const override { return version_; }
+  uint8_t SourceLanguageId() const override;
+  std::string SourceFileName() const override { return FileName(); }
+
   bool ReadRecordThroughCache(int64_t record_no, uint8_t* buffer);
   void BuildLayouts();
   void ReadVersion(const uint8_t* base);

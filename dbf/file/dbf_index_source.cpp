@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "dbf/file/dbf_file.h"
 #include "dbf/base/dbf_lang.h"
 #include "platform/text/native_date_time.h"
 
@@ -26,7 +25,7 @@ TExpressionType ExpressionTypeOf(TFieldType type) {
 }  // namespace
 
 bool TDbfIndexSource::FindField(std::string_view name, TExprFieldInfo& info) const {
-  const TDbfFieldDef* def = file_.FieldDefs().FindField(name);
+  const TDbfFieldDef* def = file_.SourceFieldDefs().FindField(name);
   if (def == nullptr) return false;
   info.index = def->Index();
   info.name = def->FieldName();
@@ -37,67 +36,61 @@ bool TDbfIndexSource::FindField(std::string_view name, TExprFieldInfo& info) con
 }
 
 bool TDbfIndexSource::ReadFieldValue(const TExprFieldInfo& field, const uint8_t* record, void* value) const {
-  const TFieldType type = file_.FieldDefs()[field.index].FieldType();
+  const TFieldType type = file_.SourceFieldDefs()[field.index].FieldType();
   switch (type) {
     case TFieldType::ftSmallint: {
       int16_t v = 0;
-      if (!file_.GetFieldData(field.index, type, &v, sizeof v, record)) return false;
+      if (!file_.SourceFieldData(field.index, type, &v, sizeof v, record)) return false;
       const int32_t wide = v;
       std::memcpy(value, &wide, sizeof wide);
       return true;
     }
     case TFieldType::ftBoolean: {
       int16_t v = 0;
-      if (!file_.GetFieldData(field.index, type, &v, sizeof v, record)) return false;
+      if (!file_.SourceFieldData(field.index, type, &v, sizeof v, record)) return false;
       *static_cast<uint8_t*>(value) = v != 0 ? 1 : 0;
       return true;
     }
     case TFieldType::ftDate: {
       int32_t days = 0;
-      if (!file_.GetFieldData(field.index, type, &days, sizeof days, record)) return false;
+      if (!file_.SourceFieldData(field.index, type, &days, sizeof days, record)) return false;
       const TDateTime date = NativeDateToDateTime(days);
       std::memcpy(value, &date, sizeof date);
       return true;
     }
     case TFieldType::ftDateTime: {
       double msecs = 0;
-      if (!file_.GetFieldData(field.index, type, &msecs, sizeof msecs, record)) return false;
+      if (!file_.SourceFieldData(field.index, type, &msecs, sizeof msecs, record)) return false;
       const TDateTime date = MSecsToDateTime(msecs);
       std::memcpy(value, &date, sizeof date);
       return true;
     }
     case TFieldType::ftInteger:
-    case TFieldType::ftAutoInc: return file_.GetFieldData(field.index, type, value, sizeof(int32_t), record);
-    case TFieldType::ftLargeint: return file_.GetFieldData(field.index, type, value, sizeof(int64_t), record);
-    case TFieldType::ftFloat: return file_.GetFieldData(field.index, type, value, sizeof(double), record);
+    case TFieldType::ftAutoInc:
+      return file_.SourceFieldData(field.index, type, value, sizeof(int32_t), record);
+    case TFieldType::ftLargeint:
+      return file_.SourceFieldData(field.index, type, value, sizeof(int64_t), record);
+    case TFieldType::ftFloat:
+      return file_.SourceFieldData(field.index, type, value, sizeof(double), record);
     default: return false;
   }
 }
 
-int TDbfIndexSource::RecordSize() const { return file_.RecordSize(); }
+int TDbfIndexSource::RecordSize() const { return file_.SourceRecordSize(); }
 
-void TDbfIndexSource::InitRecord(uint8_t* record) const { file_.InitRecord(record); }
+void TDbfIndexSource::InitRecord(uint8_t* record) const { file_.SourceInitRecord(record); }
 
 bool TDbfIndexSource::ReadIndexedRecord(int64_t record_no, uint8_t* buffer) {
-  return file_.ReadRecord(record_no, buffer);
+  return file_.SourceReadRecord(record_no, buffer);
 }
 
-int64_t TDbfIndexSource::IndexedRecordCount() { return file_.RecordCount(); }
+int64_t TDbfIndexSource::IndexedRecordCount() { return file_.SourceRecordCount(); }
 
-uint8_t TDbfIndexSource::LanguageId() const {
-  if (file_.Version() == TDbfFormatVersion::fvDBase7) {
-    try {
-      return DriverIdForName(file_.LanguageName());
-    } catch (const std::exception&) {
-      return 0;  // a name whose code page is not a number names no driver
-    }
-  }
-  return file_.LanguageId();
-}
+uint8_t TDbfIndexSource::LanguageId() const { return file_.SourceLanguageId(); }
 
-bool TDbfIndexSource::IsDBase3() const { return file_.Version() == TDbfFormatVersion::fvDBase3; }
+bool TDbfIndexSource::IsDBase3() const { return file_.SourceVersion() == TDbfFormatVersion::fvDBase3; }
 
-std::string TDbfIndexSource::TableFileName() const { return file_.FileName(); }
+std::string TDbfIndexSource::TableFileName() const { return file_.SourceFileName(); }
 
 int TDbfIndexSource::DriverLocale(uint8_t driver_id) const {
   const int locale = ::DriverLocale(driver_id);

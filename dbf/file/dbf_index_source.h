@@ -13,19 +13,49 @@
 #ifndef MIROL_DBF_DBF_INDEX_SOURCE_H
 #define MIROL_DBF_DBF_INDEX_SOURCE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "dbf/base/dbf_common.h"
 #include "dbf/expr/expr_field_source.h"
+#include "dbf/file/dbf_field_defs.h"
 #include "dbf/index/index_file.h"
+#include "platform/data/db_types.h"
 
-class TDbfFile;
+//! What the source reads of its table file: the field definitions, a
+//! field's value in a record buffer, records by number, the format and the
+//! language driver the indexes sort by. The table file (TDbfFile)
+//! implements it; the source never sees the file's header, memo file or
+//! index files, so it needs no more than this of the file that owns it.
+class TDbfSourceFile {
+ public:
+  virtual const TDbfFieldDefs& SourceFieldDefs() const = 0;
+  //! Field `index` of record into dest, converted to `type`; false for a
+  //! blank value.
+  virtual bool SourceFieldData(int index, TFieldType type, void* dest, size_t dest_size,
+                               const uint8_t* record) const = 0;
+  virtual int SourceRecordSize() const = 0;
+  //! Fills a record buffer with a blank record.
+  virtual void SourceInitRecord(uint8_t* record) const = 0;
+  //! False when the file holds no whole record n.
+  virtual bool SourceReadRecord(int64_t record_no, uint8_t* buffer) = 0;
+  virtual int64_t SourceRecordCount() = 0;
+  virtual TDbfFormatVersion SourceVersion() const = 0;
+  //! The header's language driver; for dBase 7 the driver its name names
+  //! (0 for a name that names none).
+  virtual uint8_t SourceLanguageId() const = 0;
+  virtual std::string SourceFileName() const = 0;
+
+ protected:
+  ~TDbfSourceFile() = default;
+};
 
 class TDbfIndexSource : public TExprFieldSource, public TIndexTable {
  public:
   //! file must outlive the source.
-  explicit TDbfIndexSource(TDbfFile& file) : file_(file) {}
+  explicit TDbfIndexSource(TDbfSourceFile& file) : file_(file) {}
 
   // TExprFieldSource
   bool FindField(std::string_view name, TExprFieldInfo& info) const override;
@@ -43,7 +73,7 @@ class TDbfIndexSource : public TExprFieldSource, public TIndexTable {
   int DriverLocale(uint8_t driver_id) const override;
 
  private:
-  TDbfFile& file_;
+  TDbfSourceFile& file_;
 };
 
 #endif  // MIROL_DBF_DBF_INDEX_SOURCE_H

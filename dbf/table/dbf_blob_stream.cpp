@@ -2,12 +2,10 @@
 #include "dbf/table/dbf_blob_stream.h"
 
 #include <algorithm>
+#include <utility>
 
-#include "dbf/table/dbf_table.h"
-
-TDbfBlobStream::TDbfBlobStream(TDbfTable& table, TField& field, TBlobStreamMode mode,
-                               const std::string& value)
-    : table_(table), field_(field), mode_(mode) {
+TDbfBlobStream::TDbfBlobStream(TBlobStreamMode mode, const std::string& value, TKeeper keep)
+    : keep_(std::move(keep)), mode_(mode) {
   if (mode == TBlobStreamMode::bmWrite) {
     modified_ = true;  // opening for writing empties the value
     return;
@@ -23,7 +21,7 @@ TDbfBlobStream::~TDbfBlobStream() {
   try {
     // The value ends where writing stopped.
     const int64_t length = std::min(Position(), Size());
-    table_.SetPendingMemo(field_, std::string(Memory() ? Memory() : "", static_cast<size_t>(length)));
+    keep_(std::string(Memory() ? Memory() : "", static_cast<size_t>(length)));
   } catch (...) {
     // A destructor must not throw; the value stays as it was and a change
     // handler that failed loses only its own notification.

@@ -1,14 +1,17 @@
 #include "dbf/table/dbf_master_link.h"
 
-#include "dbf/file/dbf_file.h"
-#include "dbf/file/dbf_index_source.h"
-#include "dbf/table/dbf_table.h"
+#include <utility>
+
+#include "dbf/expr/dbf_parser.h"
+#include "platform/data/dataset.h"
 
 namespace {
 
-TDbfTable* MasterTable(const TDataLink& link) { return dynamic_cast<TDbfTable*>(link.DataSet()); }
+const TDbfLinkMaster* LinkMaster(const TDataLink& link) { return dynamic_cast<const TDbfLinkMaster*>(link.DataSet()); }
 
 }  // namespace
+
+TDbfMasterLink::TDbfMasterLink(TDataSet& detail) : detail_(detail) {}
 
 TDbfMasterLink::~TDbfMasterLink() = default;
 
@@ -21,15 +24,16 @@ void TDbfMasterLink::SetFieldNames(std::string names) {
 }
 
 const uint8_t* TDbfMasterLink::MasterRecord() const {
-  TDbfTable* master = MasterTable(*this);
-  return master != nullptr ? master->CurrentRecord() : nullptr;
+  const TDbfLinkMaster* master = LinkMaster(*this);
+  return master != nullptr ? master->LinkRecord() : nullptr;
 }
 
 void TDbfMasterLink::ActiveChanged() {
   parser_.reset();
-  TDbfTable* master = MasterTable(*this);
-  if (Active() && !field_names_.empty() && master != nullptr && master->DbfFile() != nullptr) {
-    auto parser = std::make_unique<TDbfParser>(&master->DbfFile()->IndexSource());
+  const TDbfLinkMaster* master = LinkMaster(*this);
+  const TExprFieldSource* fields = master != nullptr ? master->LinkFieldSource() : nullptr;
+  if (Active() && !field_names_.empty() && fields != nullptr) {
+    auto parser = std::make_unique<TDbfParser>(fields);
     parser->ParseExpression(field_names_);
     parser_ = std::move(parser);
   }

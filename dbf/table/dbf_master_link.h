@@ -2,22 +2,40 @@
 // text (the detail's MasterFields) is a key expression over the master's
 // table, compiled when the link becomes active; the detail turns the value
 // it gives for the master's current record into a range on its own index.
+//
+// The link sees its detail as a data set and its master through
+// TDbfLinkMaster, the little of a DBF table an expression over it needs.
 #ifndef MIROL_DBF_DBF_MASTER_LINK_H
 #define MIROL_DBF_DBF_MASTER_LINK_H
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "dbf/expr/dbf_parser.h"
 #include "platform/data/data_source.h"
 
-class TDbfTable;
+class TDbfParser;
+class TExprFieldSource;
+
+//! What the link reads of a master that is a DBF table (TDbfTable is one):
+//! the fields its expression names and the current record's bytes. A
+//! master of another kind gives the link no expression.
+class TDbfLinkMaster {
+ public:
+  //! The master's fields; null while it has no file open.
+  virtual const TExprFieldSource* LinkFieldSource() const = 0;
+  //! The master's current record, null when there is none.
+  virtual const uint8_t* LinkRecord() const = 0;
+
+ protected:
+  ~TDbfLinkMaster() = default;
+};
 
 class TDbfMasterLink : public TDetailDataLink {
  public:
   //! detail must outlive the link.
-  explicit TDbfMasterLink(TDbfTable& detail) : detail_(detail) {}
+  explicit TDbfMasterLink(TDataSet& detail);
   ~TDbfMasterLink() override;
 
   TDataSet* DetailDataSet() const override;
@@ -40,7 +58,7 @@ class TDbfMasterLink : public TDetailDataLink {
   void RecordChanged(TField* field) override;
 
  private:
-  TDbfTable& detail_;
+  TDataSet& detail_;
   std::string field_names_;
   std::unique_ptr<TDbfParser> parser_;  // compiled against the master's table file
 };

@@ -837,7 +837,8 @@ std::unique_ptr<TStream> TDbfTable::CreateBlobStream(TField& field, TBlobStreamM
       if (file_->FieldDefs()[index].NativeFieldType() == 'M') value = TranslateMemo(value, false);
     }
   }
-  return std::make_unique<TDbfBlobStream>(*this, field, mode, value);
+  return std::make_unique<TDbfBlobStream>(
+      mode, value, [this, &field](std::string written) { SetPendingMemo(field, std::move(written)); });
 }
 
 // ---- Filters -----------------------------------------------------------------
@@ -858,7 +859,8 @@ void TDbfTable::CompileFilter(const std::string& text) {
   // A filter decides yes or no; any other result would be read as bytes.
   if (filter_parser_->GetResultType() != TExpressionType::etBoolean) {
     filter_parser_->ClearExpressions();
-    throw EParserException(std::string(TCustomExpressionParser::kMsgTypeMismatch));
+    throw EParserException(TDbfErrorKind::kExprNoCondition, {text},
+                           std::string(TCustomExpressionParser::kMsgTypeMismatch));
   }
 }
 
@@ -997,6 +999,12 @@ const uint8_t* TDbfTable::CurrentRecord() const {
   const TRecordBuffer buffer = ActiveBuffer();
   return buffer != nullptr ? RecordBytes(buffer) : nullptr;
 }
+
+const TExprFieldSource* TDbfTable::LinkFieldSource() const {
+  return file_ != nullptr ? &file_->IndexSource() : nullptr;
+}
+
+const uint8_t* TDbfTable::LinkRecord() const { return CurrentRecord(); }
 
 // ---- Master and detail ------------------------------------------------------------
 

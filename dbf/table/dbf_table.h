@@ -79,6 +79,7 @@
 #include "dbf/base/dbf_lang.h"
 #include "dbf/base/dbf_text_codec.h"
 #include "dbf/base/dbf_translator.h"
+#include "dbf/table/dbf_master_link.h"
 #include "dbf/table/index_cursor.h"
 #include "dbf/index/index_file.h"
 #include "platform/data/dataset.h"
@@ -87,14 +88,12 @@ class TDbfCursor;
 class TDbfFile;
 class TDbfFieldDefs;
 class TVirtualCursor;
-class TDbfBlobStream;
-class TDbfMasterLink;
 class TDbfParser;
 
 enum class TDbfOpenMode : uint8_t { omNormal, omAutoCreate, omTemporary };
 enum class TDbfStorage : uint8_t { stoMemory, stoAuto, stoFile };
 
-class TDbfTable : public TDataSet {
+class TDbfTable : public TDataSet, public TDbfLinkMaster {
  public:
   using TLanguageWarningEvent = std::function<void(TDbfTable& table, TDbfLanguageAction& action)>;
   //! Replaces the built-in translation of zero-terminated text; returns the
@@ -183,6 +182,9 @@ class TDbfTable : public TDataSet {
   TDataSource* GetDataSource() const override { return MasterSource(); }
   //! The current record's bytes as in the file; null when there is none.
   const uint8_t* CurrentRecord() const;
+  // TDbfLinkMaster: the table as the master of a DBF detail.
+  const TExprFieldSource* LinkFieldSource() const override;
+  const uint8_t* LinkRecord() const override;
 
   // ---- While open ----
   TDbfTranslationMode TranslationMode() const { return translator_.Mode(); }
@@ -238,8 +240,6 @@ class TDbfTable : public TDataSet {
   void FilterChanged() override;
 
  private:
-  friend class TDbfBlobStream;
-
   void CreateTableFile(const TDbfFieldDefs* defs);
   void FillFieldDefs(TDbfFile& file);
   void ChooseTranslation();

@@ -23,9 +23,7 @@ constexpr int kMultiBytePages[] = {932, 936, 949, 950};
 bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-[[noreturn]] void ThrowUnsupported(int code_page) {
-  throw ECodePageError("Code page " + std::to_string(code_page) + " is not supported");
-}
+[[noreturn]] void ThrowUnsupported(int code_page) { throw ECodePageError(code_page); }
 
 // UTF-16 unit -> byte of one page, best fit included.
 struct TReverseTable {

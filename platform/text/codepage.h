@@ -29,11 +29,22 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text/error_family.h"
+
 // A conversion named a code page that IsCodePageSupported refuses:
-// "Code page <n> is not supported".
-class ECodePageError : public std::runtime_error {
+// "Code page <n> is not supported". The page comes from data (a DBF
+// table's language driver, an import description), so the failure keeps it
+// for whoever tells a person which page it was.
+class ECodePageError : public std::runtime_error, public EFamilyError {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ECodePageError(int code_page)
+      : std::runtime_error("Code page " + std::to_string(code_page) + " is not supported"), code_page_(code_page) {}
+
+  TErrorFamily Family() const noexcept override { return TErrorFamily::kCodePage; }
+  int CodePage() const noexcept { return code_page_; }
+
+ private:
+  int code_page_;
 };
 
 bool IsCodePageSupported(int code_page);

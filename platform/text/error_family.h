@@ -17,20 +17,24 @@
 
 // Each family names the class FamilyError hands out for it.
 enum class TErrorFamily : std::uint8_t {
-  kUnknown,      // no family: a failure of a library or of the language
-  kAbort,        // EAbort: refused quietly, whoever refused has said why
-  kStream,       // EStreamError: a stream's read, write or position failed
-  kSystem,       // EOSError: a system call failed
-  kFile,         // EFileStreamError: a file could not be opened or created
-  kDataSet,      // EDatabaseError: the data-set framework
-  kDatabase,     // EFbError: the database client or server
-  kDbf,          // EDbfError: the DBF reader
-  kConversion,   // EConvertError: a text that is no number or date
-  kEngine,       // ETesselException: the SQL engine
-  kCurrency,     // ECurrencyError: an amount outside the currency type
-  kVariant,      // EVariantError: a variant conversion failed
-  kWorkbook,     // EWorkbookError: a workbook that cannot be read
-  kApplication,  // EDetailedError: the application's own, with its sentence
+  kUnknown,       // no family: a failure of a library or of the language
+  kAbort,         // EAbort: refused quietly, whoever refused has said why
+  kStream,        // EStreamError: a stream's read, write or position failed
+  kSystem,        // EOSError: a system call failed
+  kFile,          // EFileStreamError: a file could not be opened or created
+  kDataSet,       // EDatabaseError: the data-set framework
+  kDatabase,      // EFbError: the database client or server
+  kDbf,           // EDbfError: the DBF reader
+  kConversion,    // EConvertError: a text that is no number or date
+  kEngine,        // ETesselException: the SQL engine
+  kCurrency,      // ECurrencyError: an amount outside the currency type
+  kVariant,       // EVariantError: a variant conversion failed
+  kWorkbook,      // EWorkbookError: a workbook that cannot be read
+  kApplication,   // EDetailedError: the application's own, with its sentence
+  kCodePage,      // ECodePageError: a code page no conversion knows
+  kArithmetic,    // EArithmeticError: an engine value outside its type's range
+  kStringFormat,  // EStringFormat: bytes and their text encodings
+  kUtility,       // EUtilError: the application's small helpers
 };
 
 // The interface a failure class adds to declare its family. A class of a

@@ -11,16 +11,22 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/data/database_file.h"
 #include "app/data/detailed_error.h"
+#include "app/util/util_error.h"
 #include "dbf/base/dbf_error.h"
+#include "dbf/expr/expr_defs.h"
 #include "platform/data/currency.h"
 #include "platform/data/db_error.h"
 #include "platform/data/variant.h"
 #include "platform/firebird/fb_error.h"
 #include "platform/io/stream.h"
+#include "platform/text/codepage.h"
 #include "platform/text/text_format.h"
 #include "platform/workbook/workbook_error.h"
+#include "sqlengine/storage/base/arithmetic_error.h"
 #include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/string_format.h"
 
 namespace {
 
@@ -40,8 +46,8 @@ TEST(ErrorFamilyTest, EachFailureDeclaresItsFamilyAndIsCaughtAsBefore) {
       {"a system call", [] { throw EOSError(ENOSPC); }, TErrorFamily::kSystem, true, true, false},
       {"a file not opened", [] { throw EFOpenError("a.dbf", ENOENT); }, TErrorFamily::kFile, true, true, false},
       {"a file not created", [] { throw EFCreateError("a.dbf", EACCES); }, TErrorFamily::kFile, true, true, false},
-      {"the framework", [] { DatabaseError(TDatabaseErrorKind::kFieldRequired, {"Сметка"}); },
-       TErrorFamily::kDataSet, true, false, true},
+      {"the framework", [] { DatabaseError(TDatabaseErrorKind::kFieldRequired, {"Сметка"}); }, TErrorFamily::kDataSet,
+       true, false, true},
       {"the server", [] { throw EFbError("lock conflict", -901, kFbLockConflict); }, TErrorFamily::kDatabase, true,
        false, true},
       {"the database client's own layer", [] { throw EFbError("no transaction"); }, TErrorFamily::kDatabase, true,
@@ -53,11 +59,25 @@ TEST(ErrorFamilyTest, EachFailureDeclaresItsFamilyAndIsCaughtAsBefore) {
       {"the engine", [] { throw ETesselException(kInternalIndexError20020); }, TErrorFamily::kEngine, true, false,
        false},
       {"an amount", [] { throw ECurrencyError("overflow"); }, TErrorFamily::kCurrency, true, false, false},
-      {"a variant", [] { throw EVariantError("Invalid variant type conversion"); }, TErrorFamily::kVariant, true,
-       false, false},
+      {"a variant", [] { throw EVariantError("Invalid variant type conversion"); }, TErrorFamily::kVariant, true, false,
+       false},
       {"a workbook", [] { throw EWorkbookError(TWorkbookErrorKind::kDamaged, "damaged"); }, TErrorFamily::kWorkbook,
        true, false, false},
-      {"the application", [] { throw EDetailedError("Профилът не е намерен.", "details"); },
+      {"the application", [] { throw EDetailedError("Профилът не е намерен.", "details"); }, TErrorFamily::kApplication,
+       true, false, false},
+      {"a code page", [] { throw ECodePageError(868); }, TErrorFamily::kCodePage, true, false, false},
+      // An expression is the DBF reader's, and so the framework's as well.
+      {"a DBF expression", [] { throw EParserException(TDbfErrorKind::kExprBrackets, {"(A"}, "Unbalanced brackets"); },
+       TErrorFamily::kDbf, true, false, true},
+      {"an engine value's range", [] { throw EArithmeticError(TArithmeticErrorKind::kIntOverflow); },
+       TErrorFamily::kArithmetic, true, false, false},
+      {"an encoding", [] { throw EStringFormat(TStringFormatErrorKind::kUnknownFormat, 7, ""); },
+       TErrorFamily::kStringFormat, true, false, false},
+      {"a helper's list", [] { throw EListError(TUtilErrorKind::kListIndex, {"5"}, "List index out of bounds (5)"); },
+       TErrorFamily::kUtility, true, false, false},
+      {"a helper's own sentence", [] { throw EXmlError("Грешка в XML документа на позиция 3: ..."); },
+       TErrorFamily::kUtility, true, false, false},
+      {"a database file", [] { throw EDatabaseFileError("exists", "Файлът вече съществува."); },
        TErrorFamily::kApplication, true, false, false},
       // An abort is no runtime_error, as before: handlers of failures that
       // catch runtime_error let it pass to the boundary that stays silent.
@@ -131,6 +151,33 @@ TEST(ErrorFamilyTest, TheFamilyClassCarriesTheFailuresOwnFields) {
   ASSERT_EQ(ErrorFamilyOf(as_dbf), TErrorFamily::kDbf);
   EXPECT_EQ(FamilyError<EDbfError>(as_dbf).DbfKind(), TDbfErrorKind::kMemoDamaged);
   EXPECT_EQ(FamilyError<EDatabaseError>(as_dbf).Args()[1], "a.fpt");
+
+  const ECodePageError code_page(867);
+  const std::exception& as_code_page = code_page;
+  ASSERT_EQ(ErrorFamilyOf(as_code_page), TErrorFamily::kCodePage);
+  EXPECT_EQ(FamilyError<ECodePageError>(as_code_page).CodePage(), 867);
+
+  const EParserException expression(TDbfErrorKind::kExprUnknownWord, {"A + B", "B"}, "Unknown variable 'B' found.");
+  const std::exception& as_expression = expression;
+  ASSERT_EQ(ErrorFamilyOf(as_expression), TErrorFamily::kDbf);
+  EXPECT_EQ(FamilyError<EDbfError>(as_expression).DbfKind(), TDbfErrorKind::kExprUnknownWord);
+  EXPECT_EQ(FamilyError<EDbfError>(as_expression).Args()[1], "B");
+
+  const EStringFormat format(TStringFormatErrorKind::kNotDecodable, 16, "Hexadecimal");
+  const std::exception& as_format = format;
+  ASSERT_EQ(ErrorFamilyOf(as_format), TErrorFamily::kStringFormat);
+  EXPECT_EQ(FamilyError<EStringFormat>(as_format).FormatName(), "Hexadecimal");
+  EXPECT_STREQ(format.what(), "Input is not an valid Hexadecimal Format.");
+
+  const EFilerError filer(TUtilErrorKind::kUnknownProperty, {"Width"}, "Property Width does not exist");
+  const std::exception& as_filer = filer;
+  ASSERT_EQ(ErrorFamilyOf(as_filer), TErrorFamily::kUtility);
+  EXPECT_EQ(FamilyError<EUtilError>(as_filer).Kind(), TUtilErrorKind::kUnknownProperty);
+
+  // A database file's failure keeps its technical text for a log.
+  const EDatabaseFileError file("The database file /d/m.mldb exists already", "Файлът вече съществува.");
+  EXPECT_STREQ(file.what(), "The database file /d/m.mldb exists already");
+  EXPECT_EQ(FamilyError<EDetailedError>(static_cast<const std::exception&>(file)).Details(), file.what());
 
   const EOSError os(ENOSPC);
   EXPECT_EQ(FamilyError<EOSError>(static_cast<const std::exception&>(os)).ErrorCode(), ENOSPC);

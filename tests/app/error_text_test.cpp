@@ -7,30 +7,42 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/data/database_file.h"
 #include "app/data/main_module.h"
 #include "app/data/period_data.h"
 #include "app/inputs/read_data_error.h"
 #include "app/report/save_report.h"
 #include "app/settings/url_download.h"
 #include "dbf/base/dbf_error.h"
+#include "app/util/component_stream.h"
+#include "app/util/int_list.h"
 #include "app/util/xml_document.h"
+#include "dbf/table/dbf_table.h"
 #include "platform/data/currency.h"
 #include "platform/data/db_error.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_error.h"
 #include "platform/io/stream.h"
+#include "platform/io/temp_files.h"
 #include "platform/text/codepage.h"
 #include "platform/text/text_format.h"
+#include "sqlengine/storage/base/arithmetic_error.h"
 #include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/string_format.h"
+#include "sqlengine/storage/base/typed_arrays.h"
+#include "sqlengine/storage/value/variant.h"
 #include "tests/app/support/shown_message.h"
 #include "tests/app/support/started_module.h"
 #include "tests/app/support/test_database.h"
 #include "tests/dbf/support/file_size_limit.h"
+#include "tests/support/dbf_bytes.h"
 
 namespace {
 
@@ -415,6 +427,140 @@ TEST(ErrorTextTest, TheEnginesFailuresOfOneKindGetOneSentenceWhateverTheirCode) 
     EXPECT_EQ(shown.text, c.expected);
     // The engine's own text, in full, for whoever looks into the details.
     EXPECT_EQ(shown.details, AnsiToUtf8(ETesselException::CreateFmt(c.row, c.args).what()));
+  }
+}
+
+// The text with every quoted particular (a file, an expression, a word of
+// it) taken out: what the program itself says.
+std::string OwnWords(std::string text) {
+  for (std::size_t open = text.find("„"); open != std::string::npos; open = text.find("„")) {
+    const std::size_t close = text.find("“", open);
+    if (close == std::string::npos) break;
+    text.erase(open, close + std::string("“").size() - open);
+  }
+  return text;
+}
+
+bool HasLatinLetter(const std::string& text) {
+  for (const char c : text) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+  }
+  return false;
+}
+
+// The failures of the code pages, the DBF reader's expressions, the engine's
+// values and encodings, the application's helpers and its database files,
+// raised by the calls that raise them in the program: each is said in a
+// Bulgarian sentence with what it is about, its own English text only in
+// the details.
+TEST(ErrorTextTest, TheLayersOwnFailuresAreSaidInBulgarianWithWhatTheyAreAbout) {
+  TTempFolder folder("");
+  const std::string table_file = folder.Path() + "oborot.dbf";
+  DbfBytes()
+      .LanguageId(0xC9)
+      .Field("SUMA", 'N', 10, 2)
+      .Field("IME", 'C', 10)
+      .Record({"12.50", "abc"})
+      .WriteTo(table_file);
+  // A filter set on the open table compiles at once.
+  const auto filter = [&](const std::string& text) {
+    return [&folder, text] {
+      TDbfTable table;
+      table.SetFilePath(folder.Path());
+      table.SetTableName("oborot.dbf");
+      table.SetReadOnly(true);
+      table.Open();
+      table.SetFilter(text);
+    };
+  };
+  const std::string taken = folder.Path() + "taken.mldb";
+  std::ofstream(taken) << "mine";
+  std::ofstream(folder.Path() + "plain") << "x";
+  struct Case {
+    const char* name;
+    std::function<void()> raise;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a code page no conversion knows", [] { CodePageToUtf8(620, "abc"); },
+       "Кодовата страница 620 не се поддържа: текстът в нея не може да бъде превърнат."},
+      {"a filter naming no field of the table", filter("NOPE = 1"),
+       "Таблицата не може да бъде прочетена: изразът „NOPE = 1“ назовава поле „NOPE“, а в таблицата такова няма."},
+      {"a filter with a text in the table's code page", filter(Utf8ToAnsi("NOPE = 'сметка'")),
+       "Таблицата не може да бъде прочетена: изразът „NOPE = 'сметка'“ назовава поле „NOPE“, а в таблицата такова "
+       "няма."},
+      {"a filter with a bracket left open", filter("(SUMA > 1"),
+       "Таблицата не може да бъде прочетена: в израза „(SUMA > 1“ има скоба без своята двойка."},
+      {"a filter with two values side by side", filter("SUMA 1 > 0"),
+       // The field as the expression's words name it.
+       "Таблицата не може да бъде прочетена: в израза „SUMA 1 > 0“ липсва действие между „suma“ и „1“."},
+      {"a filter with empty brackets", filter("SUMA > ()"),
+       "Таблицата не може да бъде прочетена: в израза „SUMA > ()“ има празни скоби."},
+      {"a filter comparing a number with a text", filter("SUMA > 'a'"),
+       "Таблицата не може да бъде прочетена: в израза „SUMA > 'a'“ „>“ получава стойност от неподходящ вид."},
+      {"a filter whose value is no condition", filter("SUMA"),
+       "Таблицата не може да бъде прочетена: условието „SUMA“ не дава отговор „да“ или „не“."},
+      {"an engine integer that overflows",
+       [] {
+         TTesselVariant sum;
+         sum.SetAsInteger(2147483647);
+         TTesselVariant one;
+         one.SetAsInteger(1);
+         sum.Add(one);
+       },
+       "Прочетените данни не могат да бъдат обработени: цяло число излиза извън допустимите граници."},
+      {"an engine position past its range",
+       [] {
+         TTesselInt64Array positions(3, 10, 100);
+         positions.Item(std::int64_t{1} << 40);
+       },
+       "Прочетените данни не могат да бъдат обработени: стойност излиза извън допустимите граници."},
+      {"a text that is no hexadecimal", [] { FormatDecode(std::string_view("01G"), 16); },
+       "Текстът не е записан в кодирането „Hexadecimal“ и не може да бъде превърнат в двоични данни."},
+      {"an encoding no one registered", [] { FormatDecode(std::string_view("01"), 7); },
+       "Няма кодиране на двоични данни с номер 7."},
+      {"an index outside a list",
+       [] {
+         TIntList list;
+         list.Add(1);
+         list.Items(5);
+       },
+       "В списъка няма елемент с номер 5."},
+      {"a duplicate a list refuses",
+       [] {
+         TIntList list;
+         list.SetSorted(true);
+         list.SetDuplicates(TDuplicates::kError);
+         list.Add(3);
+         list.Add(3);
+       },
+       "Списъкът не допуска повтарящи се стойности."},
+      {"stored settings that end inside a value",
+       [] {
+         const std::vector<std::uint8_t> none;
+         TComponentReader reader(none);
+         reader.ReadInt64();
+       },
+       "Записаните настройки свършват по-рано, отколкото трябва."},
+      {"a database file that exists", [&] { CreateDatabaseFile(taken); },
+       "Файлът на базата от данни „" + taken + "“ вече съществува."},
+      {"a database folder under a file", [&] { CreateDatabaseFile(folder.Path() + "plain/sub/db.mldb"); },
+       "Папката „" + folder.Path() + "plain/sub“ не може да бъде създадена: папката или файлът не съществува."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TErrorMessage shown = ShownFor(c.raise);
+    EXPECT_EQ(shown.text, c.text);
+    EXPECT_FALSE(HasLatinLetter(OwnWords(shown.text))) << shown.text;
+    // The failure's own text, for whoever looks into the details.
+    std::string own;
+    try {
+      c.raise();
+    } catch (const std::exception& error) {
+      own = error.what();
+    }
+    EXPECT_FALSE(own.empty());
+    EXPECT_TRUE(shown.details == own || shown.details == AnsiToUtf8(own)) << shown.details;
   }
 }
 

@@ -361,4 +361,45 @@ TEST_F(DbfParserTest, ConstantSubtreesFoldExceptIntegerOnes) {
   EXPECT_EQ(OperationCount(parser), 5);
 }
 
+// A refused expression says what is wrong by its kind and names the
+// expression and the word at fault, whichever step of the compiler found it,
+// so a person can be told without reading the English message.
+TEST_F(DbfParserTest, ARefusedExpressionNamesItselfAndTheWordAtFault) {
+  using K = TDbfErrorKind;
+  struct TCase {
+    std::string expression;
+    K kind;
+    std::vector<std::string> words;  // after the expression
+  };
+  const TCase cases[] = {
+      {"NOPE + 1", K::kExprUnknownField, {"NOPE"}},
+      {"QTY # 1", K::kExprUnknownOperator, {"#"}},
+      {"NOTES + 'a'", K::kExprFieldType, {"NOTES"}},
+      {"(QTY + 1", K::kExprBrackets, {}},
+      {"QTY + 1)", K::kExprBrackets, {}},
+      {"QTY + ()", K::kExprEmptyBrackets, {}},
+      {"QTY 1", K::kExprMissingOperator, {"qty", "1"}},
+      {"(QTY)(1)", K::kExprMissingOperator, {")", "("}},
+      {"(QTY) 1", K::kExprMissingOperator, {")", "1"}},
+      {"QTY (1)", K::kExprMissingOperator, {"qty", "("}},
+      {"SUBSTR(NAME, 1)", K::kExprTooFewArguments, {"substr"}},
+      {"QTY + 'a'", K::kExprTypeMismatch, {"+"}},
+      {"UPPER(NAME, NAME)", K::kExprTooManyArguments, {"upper"}},
+      {"", K::kExprOperandMissing, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.expression);
+    TDbfParser parser(&source_);
+    try {
+      parser.ParseExpression(c.expression);
+      ADD_FAILURE() << "compiled";
+    } catch (const EDbfError& error) {
+      EXPECT_EQ(error.DbfKind(), c.kind) << error.what();
+      std::vector<std::string> args = {c.expression};
+      args.insert(args.end(), c.words.begin(), c.words.end());
+      EXPECT_EQ(error.Args(), args) << error.what();
+    }
+  }
+}
+
 }  // namespace

@@ -48,8 +48,20 @@ char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a
 // Characters each carry 6 bits; a line of `count` bytes takes this many.
 int CharactersForBytes(int count) { return (count * 4 + 2) / 3; }
 
-std::string InvalidInputMessage(const TStringFormat& format) {
-  return "Input is not an valid " + format.Name() + " Format.";
+EStringFormat NotDecodable(const TStringFormat& format) {
+  return EStringFormat(TStringFormatErrorKind::kNotDecodable, format.FormatId(), format.Name());
+}
+
+std::string StringFormatMessage(TStringFormatErrorKind kind, int format_id, const std::string& format_name) {
+  switch (kind) {
+    case TStringFormatErrorKind::kUnknownFormat:
+      return "String Format \"" + std::to_string(format_id) + "\" not exists.";
+    case TStringFormatErrorKind::kNotEncodable:
+      return "Input can not be convert to " + format_name + " Format.";
+    case TStringFormatErrorKind::kNotDecodable:
+      break;
+  }
+  return "Input is not an valid " + format_name + " Format.";
 }
 
 class TRegistry {
@@ -109,12 +121,18 @@ bool ResolveInput(const char* data, std::int64_t length, int id, std::string_vie
 const TStringFormat& RequireFormat(int id) {
   const TStringFormat* format = FindFormat(id);
   if (format == nullptr) {
-    throw EStringFormat("String Format \"" + std::to_string(id) + "\" not exists.");
+    throw EStringFormat(TStringFormatErrorKind::kUnknownFormat, id, std::string());
   }
   return *format;
 }
 
 }  // namespace
+
+EStringFormat::EStringFormat(TStringFormatErrorKind kind, int format_id, const std::string& format_name)
+    : std::runtime_error(StringFormatMessage(kind, format_id, format_name)),
+      kind_(kind),
+      format_id_(format_id),
+      format_name_(format_name) {}
 
 // ---- Plain copy ----------------------------------------------------------
 
@@ -268,7 +286,7 @@ std::string TStringFormat_UU::Decode(std::string_view text) const {
     }
     if (pos >= text.size()) break;
     const int count = IndexIn(table, kAlphabetSize, text[pos++]);
-    if (count < 0 || count > kMaxLineBytes) throw EStringFormat(InvalidInputMessage(*this));
+    if (count < 0 || count > kMaxLineBytes) throw NotDecodable(*this);
     int characters_left = CharactersForBytes(count);
     int bytes_left = count;
     std::uint32_t bits = 0;
@@ -329,7 +347,7 @@ std::string FormatEncode(const void* bytes, std::int64_t length, int id) {
   if (!ResolveInput(static_cast<const char*>(bytes), length, id, input)) return std::string();
   const TStringFormat& format = RequireFormat(id);
   if (!format.IsValid(input, false)) {
-    throw EStringFormat("Input can not be convert to " + format.Name() + " Format.");
+    throw EStringFormat(TStringFormatErrorKind::kNotEncodable, format.FormatId(), format.Name());
   }
   return format.Encode(input);
 }
@@ -338,7 +356,7 @@ std::string FormatDecode(const char* text, std::int64_t length, int id) {
   std::string_view input;
   if (!ResolveInput(text, length, id, input)) return std::string();
   const TStringFormat& format = RequireFormat(id);
-  if (!format.IsValid(input, true)) throw EStringFormat(InvalidInputMessage(format));
+  if (!format.IsValid(input, true)) throw NotDecodable(format);
   return format.Decode(input);
 }
 

@@ -33,9 +33,30 @@
 #include <string>
 #include <string_view>
 
-class EStringFormat : public std::runtime_error {
+#include "platform/text/error_family.h"
+
+// Why bytes and text could not be turned into each other.
+enum class TStringFormatErrorKind : std::uint8_t {
+  kUnknownFormat,  // "String Format \"<id>\" not exists."
+  kNotEncodable,   // "Input can not be convert to <name> Format."
+  kNotDecodable,   // "Input is not an valid <name> Format."
+};
+
+// A family of its own: it carries the encoding it is about, by id and by
+// name (empty for an id no encoding has).
+class EStringFormat : public std::runtime_error, public EFamilyError {
  public:
-  using std::runtime_error::runtime_error;
+  EStringFormat(TStringFormatErrorKind kind, int format_id, const std::string& format_name);
+
+  TErrorFamily Family() const noexcept override { return TErrorFamily::kStringFormat; }
+  TStringFormatErrorKind Kind() const noexcept { return kind_; }
+  int FormatId() const noexcept { return format_id_; }
+  const std::string& FormatName() const noexcept { return format_name_; }
+
+ private:
+  TStringFormatErrorKind kind_;
+  int format_id_;
+  std::string format_name_;
 };
 
 inline constexpr int kDefaultStringFormatId = 4196;

@@ -95,8 +95,8 @@ TTesselMemoryPtr BytesToBlock(const std::string& bytes) {
 TTesselMemoryPtr DecodeToBlock(std::string_view text, int format_id) {
   if (text.empty()) {
     const TStringFormat* format = FindFormat(format_id);
-    throw EStringFormat("Input is not an valid " + (format != nullptr ? format->Name() : "") +
-                        " Format.");
+    throw EStringFormat(TStringFormatErrorKind::kNotDecodable, format_id,
+                        format != nullptr ? format->Name() : std::string());
   }
   return BytesToBlock(FormatDecode(text, format_id));
 }

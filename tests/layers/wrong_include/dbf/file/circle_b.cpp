@@ -1,0 +1,2 @@
+// The index source that includes its own table file.
+#include "dbf/file/circle_a.h"
