@@ -197,7 +197,6 @@ void TTesselDataSet::InternalOpen() {
     } else {
       DeactivateFilters();
     }
-    AllocKeyBuffers();
     ResetRange();
     cursor_open_ = true;
     CursorOpened();
@@ -465,16 +464,15 @@ bool TTesselDataSet::GetIsIndexField(const TField& field) const {
 
 void TTesselDataSet::InitKeyBuffer(std::uint8_t* buffer) { CheckedCursor(kNilPointer10280).InitKeyBuffer(buffer); }
 
-void TTesselDataSet::AllocKeyBuffers() {
-  TTesselCursor& cursor = CheckedCursor(kNilPointer10281);
-  {
-    TScopeGuard free_buffers([&] { FreeKeyBuffers(); });
-    for (TTesselMemoryPtr& buffer : key_buffers_) {
-      buffer = cursor.AllocKeyBuffer();
-      InitKeyBuffer(buffer.get());
-    }
-    free_buffers.Dismiss();
+std::uint8_t* TTesselDataSet::KeyBuffer(int index) {
+  TTesselMemoryPtr& buffer = key_buffers_[static_cast<std::size_t>(index)];
+  if (buffer == nullptr) {
+    TTesselCursor& cursor = CheckedCursor(kNilPointer10281);
+    TTesselMemoryPtr made = cursor.AllocKeyBuffer();
+    InitKeyBuffer(made.get());
+    buffer = std::move(made);
   }
+  return buffer.get();
 }
 
 void TTesselDataSet::FreeKeyBuffers() {

@@ -197,9 +197,10 @@ class TTesselDataSet : public TDataSet, public TTesselDatabaseUser {
   // condition governs the cursor.
   bool ResetRange();
   void InitKeyBuffer(std::uint8_t* buffer);
-  void AllocKeyBuffers();
   void FreeKeyBuffers();
-  std::uint8_t* KeyBuffer(int index) const { return key_buffers_[static_cast<std::size_t>(index)].get(); }
+  // Made and initialised on first use while open (most data sets never
+  // search by key); 10281 while closed.
+  std::uint8_t* KeyBuffer(int index);
   void SetSetKeyBuffer(std::uint8_t* buffer) { set_key_buffer_ = buffer; }
   std::uint8_t* SetKeyBufferPtr() const { return set_key_buffer_; }
   int IndexFieldCount() const { return static_cast<int>(index_fields_.size()); }

@@ -25,6 +25,11 @@ namespace {
 // so that a quote inside a comment opens nothing.
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
+  // Most texts are one line: nothing to read quote by quote.
+  if (text.find_first_of("\r\n") == std::string_view::npos) {
+    if (!text.empty()) lines.emplace_back(text);
+    return lines;
+  }
   std::string line;
   bool line_open = false;    // bytes taken since the last cut
   char close = 0;            // the closing character of the open quote, or 0
@@ -162,7 +167,10 @@ void TTesselQuery::QueryChanged() {
     std::string renamed = ReplaceQuestionMarkParams(sql_text_);
     if (renamed != sql_text_) SetLines(SplitLines(renamed));
   }
-  if (param_check_) {
+  if (param_check_ && sql_text_.find(':') == std::string::npos) {
+    // No colon, no parameter: the list is left empty without a parse.
+    params_.Clear();
+  } else if (param_check_) {
     TParams parsed;
     parsed.ParseSQL(SQLText(), true);
     parsed.AssignValues(params_);

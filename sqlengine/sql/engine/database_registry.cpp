@@ -23,7 +23,41 @@ std::int32_t TTesselDatabaseRegistry::Count() {
   return static_cast<std::int32_t>(databases_.size());
 }
 
+std::unique_ptr<TTesselDatabaseRegistry::TIdleSessions> TTesselDatabaseRegistry::TakeIdleSessions() {
+  std::lock_guard<std::mutex> guard(idle_mutex_);
+  if (idle_.empty()) return nullptr;
+  std::unique_ptr<TIdleSessions> idle = std::move(idle_.back());
+  idle_.pop_back();
+  return idle;
+}
+
+void TTesselDatabaseRegistry::KeepIdleSessions(std::unique_ptr<TIdleSessions> idle) {
+  {
+    std::lock_guard<std::mutex> guard(idle_mutex_);
+    if (idle_.size() < kMaxIdleSessions) {
+      idle_.push_back(std::move(idle));
+      return;
+    }
+  }
+  idle.reset();
+}
+
+std::size_t TTesselDatabaseRegistry::IdleSessionsCount() {
+  std::lock_guard<std::mutex> guard(idle_mutex_);
+  return idle_.size();
+}
+
+void TTesselDatabaseRegistry::FreeIdleSessions() {
+  std::vector<std::unique_ptr<TIdleSessions>> idle;
+  {
+    std::lock_guard<std::mutex> guard(idle_mutex_);
+    idle.swap(idle_);
+  }
+  idle.clear();
+}
+
 void TTesselDatabaseRegistry::FreeAll() {
+  FreeIdleSessions();
   TTesselLockGuard guard(lock_, true);
   while (!databases_.empty()) {
     std::unique_ptr<TTesselDatabaseData> database = std::move(databases_.front());

@@ -1,6 +1,7 @@
 #include "sqlengine/sql/engine/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "platform/io/scope_guard.h"
@@ -15,8 +16,10 @@ namespace {
 
 constexpr char kDefaultSessionName[] = "Default";
 
-std::mutex g_engine_mutex;              // guards the two below
-TTesselEngine* g_engine = nullptr;      // while running
+std::mutex g_engine_mutex;  // guards start-up, shut-down and the two below
+// While running. Read without the mutex (every data set asks on its way in
+// and out); written only under it.
+std::atomic<TTesselEngine*> g_engine = nullptr;
 int g_start_count = 0;
 
 }  // namespace
@@ -45,30 +48,30 @@ void TTesselEngine::Startup() {
   std::lock_guard<std::mutex> guard(g_engine_mutex);
   if (g_start_count++ > 0) return;
   TScopeGuard unstarted([] {
-    delete g_engine;
-    g_engine = nullptr;
+    delete g_engine.exchange(nullptr);
     g_start_count = 0;
   });
-  g_engine = new TTesselEngine();
+  auto* engine = new TTesselEngine();
+  g_engine = engine;
   // The sessions come after the engine is reachable: the default session
   // asks for it when it joins the list.
-  g_engine->sessions_ = std::make_unique<TTesselSessionList>(*g_engine->database_data_list_);
-  g_engine->default_session_ = &g_engine->sessions_->AddSession();
-  g_engine->default_session_->SetSessionName(kDefaultSessionName);
+  engine->sessions_ = std::make_unique<TTesselSessionList>(*engine->database_data_list_);
+  engine->default_session_ = &engine->sessions_->AddSession();
+  engine->default_session_->SetSessionName(kDefaultSessionName);
   unstarted.Dismiss();
 }
 
 void TTesselEngine::Shutdown() {
   std::lock_guard<std::mutex> guard(g_engine_mutex);
   if (g_start_count == 0 || --g_start_count > 0) return;
-  delete g_engine;
+  // Still reachable while it shuts down: a data set closed by the shut-down
+  // finds the engine it leaves.
+  TTesselEngine* engine = g_engine.load();
+  delete engine;
   g_engine = nullptr;
 }
 
-bool TTesselEngine::Running() {
-  std::lock_guard<std::mutex> guard(g_engine_mutex);
-  return g_engine != nullptr;
-}
+bool TTesselEngine::Running() { return g_engine.load() != nullptr; }
 
 TTesselEngine& TTesselEngine::Get() {
   TTesselEngine* engine = g_engine;

@@ -7,7 +7,8 @@
 //      (inactive until first used; it uses the shared engine handle).
 // Shutdown (only the call that balances the first Startup acts) undoes it
 // in reverse order: every session (last first, with the database
-// components sessions made), every database (first first, with its tables),
+// components sessions made), the sessions statements left idle in the
+// registry, every database (first first, with its tables),
 // the registry, the factory. Afterwards the engine holds no block of the
 // engine memory manager. Data sets and database components made by callers
 // are not freed here: a component is closed and left without a session,

@@ -27,6 +27,23 @@ TTesselAOLocalEnvironment::TTesselAOLocalEnvironment(TTesselDatabaseRegistry& re
 
 TTesselAOLocalEnvironment::~TTesselAOLocalEnvironment() = default;
 
+std::unique_ptr<TTesselAOLocalEnvironment> TTesselAOLocalEnvironment::Reuse() {
+  TTesselDatabaseRegistry& registry = TTesselEngine::Get().DatabaseDataList();
+  std::unique_ptr<TTesselDatabaseRegistry::TIdleSessions> idle = registry.TakeIdleSessions();
+  if (auto* kept = dynamic_cast<TTesselAOLocalEnvironment*>(idle.get()); kept != nullptr) {
+    idle.release();
+    return std::unique_ptr<TTesselAOLocalEnvironment>(kept);
+  }
+  return std::make_unique<TTesselAOLocalEnvironment>(registry);
+}
+
+void TTesselAOLocalEnvironment::Keep(std::unique_ptr<TTesselAOLocalEnvironment> environment) {
+  if (environment == nullptr) return;
+  environment->SetSequenceKeeper(nullptr);
+  TTesselDatabaseRegistry& registry = environment->registry_;
+  registry.KeepIdleSessions(std::move(environment));
+}
+
 TTesselLocalSession& TTesselAOLocalEnvironment::SessionOn(std::string_view database_name) {
   for (const std::unique_ptr<TTesselLocalSession>& session : sessions_) {
     if (session->DatabaseName() == database_name) return *session;

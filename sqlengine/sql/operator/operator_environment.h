@@ -6,6 +6,8 @@
 //
 // TTesselAOLocalEnvironment is the plain implementation: one local session
 // per database name, made on first use and kept connected while it lives.
+// Reuse and Keep pass it from one statement's run to the next through the
+// registry's idle sessions, so a small statement does not connect anew.
 //
 // Lifetime: the environment must outlive every operator and cursor made in
 // it, including the result cursor the statement hands out.
@@ -18,8 +20,9 @@
 #include <string_view>
 #include <vector>
 
+#include "sqlengine/sql/engine/database_registry.h"
+
 class TTesselBaseSession;
-class TTesselDatabaseRegistry;
 class TTesselLocalSession;
 
 class TTesselAOEnvironment {
@@ -36,12 +39,18 @@ class TTesselAOEnvironment {
   virtual TTesselBaseSession& TempSession() = 0;
 };
 
-class TTesselAOLocalEnvironment : public TTesselAOEnvironment {
+class TTesselAOLocalEnvironment : public TTesselAOEnvironment, public TTesselDatabaseRegistry::TIdleSessions {
  public:
   // The engine's registry; it must outlive the environment.
   TTesselAOLocalEnvironment();
   explicit TTesselAOLocalEnvironment(TTesselDatabaseRegistry& registry);
   ~TTesselAOLocalEnvironment() override;
+
+  // An environment the engine's registry kept idle, or a new one.
+  static std::unique_ptr<TTesselAOLocalEnvironment> Reuse();
+  // Gives `environment`, whose cursors are all closed, to its registry for
+  // a later Reuse; it keeps no sequence keeper.
+  static void Keep(std::unique_ptr<TTesselAOLocalEnvironment> environment);
 
   // 20903 "Database '%s' not found" for a database the registry lacks.
   TTesselBaseSession& TableSession(std::string_view database_name, bool in_memory) override;

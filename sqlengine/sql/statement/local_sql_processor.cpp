@@ -60,10 +60,16 @@ bool TTesselLocalSQLProcessor::WorksInMemory() const {
 
 TTesselLocalSQLProcessor::TTesselLocalSQLProcessor(TTesselQuery* query) : query_(query) {}
 
-TTesselLocalSQLProcessor::~TTesselLocalSQLProcessor() = default;
+TTesselLocalSQLProcessor::~TTesselLocalSQLProcessor() {
+  // The command's cursors close first: the sessions they worked in go on
+  // to the next processor.
+  insert_again_ = nullptr;
+  current_command_.reset();
+  TTesselAOLocalEnvironment::Keep(std::move(environment_));
+}
 
 void TTesselLocalSQLProcessor::RefreshContext() {
-  if (environment_ == nullptr) environment_ = std::make_unique<TTesselAOLocalEnvironment>();
+  if (environment_ == nullptr) environment_ = TTesselAOLocalEnvironment::Reuse();
   environment_->SetSequenceKeeper(sequence_keeper_);
   // Field by field: a statement run again keeps the names' storage.
   context_.Params = &params_;

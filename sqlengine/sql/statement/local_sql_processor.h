@@ -23,8 +23,10 @@
 // SELECT or "("), so a query can refuse to open a DELETE before it deletes.
 //
 // Ownership: the processor owns its parameter list, the sessions its
-// operator trees work in, and the command of the statement run last, whose result cursor the query reads; both live until
-// the next Execute or the processor's end. Thread safety: one thread at a
+// operator trees work in, and the command of the statement run last, whose
+// result cursor the query reads; both live until the next Execute or the
+// processor's end. The sessions come from those the engine keeps idle and
+// go back there, connected, once the command and its cursors are gone. Thread safety: one thread at a
 // time (the query's).
 #ifndef MIROL_SQLENGINE_SQL_STATEMENT_LOCAL_SQL_PROCESSOR_H
 #define MIROL_SQLENGINE_SQL_STATEMENT_LOCAL_SQL_PROCESSOR_H
@@ -121,7 +123,7 @@ class TTesselLocalSQLProcessor {
   std::string sql_;
   std::optional<TTesselLexedText> lexed_;  // of sql_, for the next Execute; see SetLexedText
   TTesselSQLParams params_;
-  // The sessions the operator trees open their cursors in; made at the
+  // The sessions the operator trees open their cursors in; taken at the
   // first Execute, and declared before the command so that it outlives the
   // result cursor.
   std::unique_ptr<TTesselAOLocalEnvironment> environment_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <limits>
+#include <typeinfo>
 
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
@@ -117,7 +118,10 @@ void TTesselSequenceDef::SaveToStream(TStream& stream) const {
 
 void TTesselFieldDef::Assign(const TTesselMetaObjectDef& source) {
   TTesselMetaObjectDef::Assign(source);
-  const auto* field = dynamic_cast<const TTesselFieldDef*>(&source);
+  // Every table open copies its columns: the exact class is told by its
+  // type, without the walk a dynamic_cast makes.
+  const auto* field = typeid(source) == typeid(TTesselFieldDef) ? static_cast<const TTesselFieldDef*>(&source)
+                                                                 : dynamic_cast<const TTesselFieldDef*>(&source);
   assert(field != nullptr);
   if (field == nullptr) return;
   data_type_ = field->data_type_;
