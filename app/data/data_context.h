@@ -18,10 +18,11 @@
 // the triples TPortDatabasePartsContext, TPortCurrentDatabaseContext and
 // TCurrentDatabasePartsContext, all but the installation (TWorkContext)
 // and all but the port (TReportContext). A flow takes the one view that
-// holds what it touches; the whole TDataContext only a flow that touches
-// all five (the report preview, the download of a ready-made profile, the
-// profile settings dialog, whose commands run other features' flows over
-// it, and the view of a saved report). What changes the module's own state
+// holds what it touches. The whole TDataContext is left to the flows that
+// touch all five (the report preview, the download of a ready-made
+// profile), to the profile settings dialog, whose commands hand it to other
+// features' flows, and to the view of a saved report, whose port, parts and
+// installation no other flow combines. What changes the module's own state
 // (the tabs, the period choice, the input paths' setters, the events) is
 // the profile session (app/data/profile_session.h), which the flows that
 // change it take beside the view they read.
