@@ -57,7 +57,7 @@ constexpr std::string_view kDeleteSql = "delete from AUDIT_FIELDS where AF_ID = 
 
 }  // namespace
 
-TAuditFields::TAuditFields(TDataContext& context)
+TAuditFields::TAuditFields(TCurrentDatabasePartsContext& context)
     : context_(context),
       dataset_(std::make_unique<TFbDataSet>(context.Transaction())),
       source_(std::make_unique<TDataSource>(dataset_.get())) {

@@ -30,10 +30,10 @@
 #include <string>
 #include <vector>
 
+class TCurrentDatabasePartsContext;
 class TDataSet;
 class TDataSource;
 class TFbDataSet;
-class TDataContext;
 
 // A short field of the header as the page "Одит" edits it: the field's
 // name, its caption (UTF-8) and its length in characters, 0 for a date.
@@ -52,7 +52,7 @@ class TAuditFields {
   static std::vector<TAuditFieldEdit> FieldEdits();
 
   // The context's profile and period data sets must exist and outlive this.
-  explicit TAuditFields(TDataContext& context);
+  explicit TAuditFields(TCurrentDatabasePartsContext& context);
   ~TAuditFields();
   TAuditFields(const TAuditFields&) = delete;
   TAuditFields& operator=(const TAuditFields&) = delete;
@@ -79,7 +79,7 @@ class TAuditFields {
   void SetUp();
   bool StartEditing();
 
-  TDataContext& context_;
+  TCurrentDatabasePartsContext& context_;
   std::unique_ptr<TFbDataSet> dataset_;
   std::unique_ptr<TDataSource> source_;
 };

@@ -12,13 +12,20 @@
 // The flows of the feature folders work on this interface too: it hands
 // them the parts and the few pieces of the module's state that several of
 // them read, each group a narrow view of its own (TPortContext,
-// TDatabaseContext, TInstallationContext, TPartsContext, TCurrentContext,
-// and the pairs that recur, TCurrentDatabaseContext, TPortDatabaseContext,
-// TDatabasePartsContext and TCurrentPartsContext), and a flow takes the
-// one view that holds what it touches. What changes the module's own state (the tabs, the period choice,
-// the input paths' setters, the events) is the profile session
-// (app/data/profile_session.h), which the flows that change it take beside
-// this interface.
+// TDatabaseContext, TInstallationContext, TPartsContext, TCurrentContext),
+// and the combinations that recur: the pairs TCurrentDatabaseContext,
+// TPortDatabaseContext, TDatabasePartsContext and TCurrentPartsContext,
+// the triples TPortDatabasePartsContext, TPortCurrentDatabaseContext and
+// TCurrentDatabasePartsContext, all but the installation (TWorkContext)
+// and all but the port (TReportContext). A flow takes the one view that
+// holds what it touches. The whole TDataContext is left to the flows that
+// touch all five (the report preview, the download of a ready-made
+// profile), to the profile settings dialog, whose commands hand it to other
+// features' flows, and to the view of a saved report, whose port, parts and
+// installation no other flow combines. What changes the module's own state
+// (the tabs, the period choice, the input paths' setters, the events) is
+// the profile session (app/data/profile_session.h), which the flows that
+// change it take beside the view they read.
 //
 // Texts handed out here are UTF-8. Thread safety: the user-interface thread
 // only.
@@ -156,12 +163,14 @@ class TCurrentContext {
   virtual const std::string& BalanceInputPath() const = 0;
 };
 
+// The views are virtual bases, so that the combinations below and
+// TDataContext share one of each; a combination of three or four views
+// derives from the combinations of its views, so a flow that takes it hands
+// its helpers the narrower ones.
+
 // The database with the profile and period open now: what the flows take
 // that read or store the current profile's and period's lines (the readers,
 // the address scans, the settings file).
-//
-// The views are virtual bases, so that the pairs below and TDataContext
-// share one of each.
 class TCurrentDatabaseContext : public virtual TDatabaseContext, public virtual TCurrentContext {};
 
 // The database with the messages to the person: what the data parts of the
@@ -176,11 +185,41 @@ class TDatabasePartsContext : public virtual TDatabaseContext, public virtual TP
 // that reads the current profile's and period's lines, and the row notes.
 class TCurrentPartsContext : public virtual TCurrentContext, public virtual TPartsContext {};
 
-class TDataContext : public virtual TPortContext,
-                     public virtual TInstallationContext,
-                     public TCurrentDatabaseContext,
-                     public TPortDatabaseContext,
-                     public TDatabasePartsContext,
-                     public TCurrentPartsContext {};
+// The database and the data parts with the messages to the person: the
+// period dialog and its choice, adding a profile, the editors of an added
+// account line and of a row's note, and the set-up of the paragraph and
+// account lines, which store lines, say why they refuse and read the parts
+// again, whichever profile is open.
+class TPortDatabasePartsContext : public virtual TPortDatabaseContext, public virtual TDatabasePartsContext {};
+
+// The current profile's and period's lines with the messages to the person:
+// the workbook and DBF trial-balance readers, the erase of a period's data
+// and the import of a settings file, which tell the person what they cannot
+// read or ask first.
+class TPortCurrentDatabaseContext : public virtual TPortDatabaseContext, public virtual TCurrentDatabaseContext {};
+
+// The current profile's and period's lines with the data parts: the readers
+// that fill the engine's tables and read the rows again, the audit header,
+// the account values' set-up, dropping the profile settings' changes, the
+// end of a profile's import, and a report's notes.
+class TCurrentDatabasePartsContext : public virtual TCurrentDatabaseContext,
+                                     public virtual TDatabasePartsContext,
+                                     public virtual TCurrentPartsContext {};
+
+// All but the installation: the flows that work on the open profile's and
+// period's data, tell the person and read the parts again (reading the
+// inputs, erasing and adding the differences' lines, the address scans,
+// the reference lists' loads and editor, the settings file, deleting a
+// profile, the set-up of the rows and the distributions).
+class TWorkContext : public virtual TPortDatabasePartsContext,
+                     public virtual TPortCurrentDatabaseContext,
+                     public virtual TCurrentDatabasePartsContext {};
+
+// The current profile's and period's lines and parts with the
+// installation, without the person: what a report document is built from
+// (app/report/report_document.h) and the flows that write it to a file.
+class TReportContext : public virtual TCurrentDatabasePartsContext, public virtual TInstallationContext {};
+
+class TDataContext : public virtual TWorkContext, public virtual TReportContext {};
 
 #endif  // MIROL_APP_DATA_CONTEXT_H

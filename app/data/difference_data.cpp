@@ -193,7 +193,7 @@ class TLinePosition {
   bool valid_ = false;
 };
 
-void WriteAccountValue(TDataContext& context, TRowData& rows, TDifferenceData& data, TDataSet& line) {
+void WriteAccountValue(TCurrentDatabasePartsContext& context, TRowData& rows, TDifferenceData& data, TDataSet& line) {
   const TCurrency value = line.FieldByName("SMETKA_VALUE").AsCurrency();
   if (line.FieldByName("TIP").AsInteger() == kOwnAccount) {
     const TField& stored = line.FieldByName("SD_ID");
@@ -220,7 +220,7 @@ void WriteAccountValue(TDataContext& context, TRowData& rows, TDifferenceData& d
   RereadAfterWrite(context, rows, data);
 }
 
-void SetUpDistributions(TDifferenceData& data, TDataContext& context, TRowData& rows, TTrialBalanceData& balance) {
+void SetUpDistributions(TDifferenceData& data, TWorkContext& context, TRowData& rows, TTrialBalanceData& balance) {
   TFbDataSet& lines = data.ibdsRazlika();
   lines.SetName("ibdsRazlika");
   lines.SetSelectSQL(kDistributionsSelectSql);
@@ -269,7 +269,7 @@ void SetUpDistributions(TDifferenceData& data, TDataContext& context, TRowData& 
   AddHandler(lines.AfterDelete, reread);
 }
 
-void SetUpAccountValues(TDifferenceData& data, TDataContext& context, TRowData& rows) {
+void SetUpAccountValues(TDifferenceData& data, TCurrentDatabasePartsContext& context, TRowData& rows) {
   TFbDataSet& lines = data.ibdsSmetki_data();
   lines.SetName("ibdsSmetki_data");
   lines.SetSelectSQL(kAccountValuesSql);
@@ -332,7 +332,7 @@ std::vector<TDataSet*> TDifferenceData::DataSets() {
 
 std::vector<TDataSet*> TDifferenceData::EditedDataSets() { return DataSets(); }
 
-void SetUpDifferenceData(TDifferenceData& data, TDataContext& context, TRowData& rows, TTrialBalanceData& balance) {
+void SetUpDifferenceData(TDifferenceData& data, TWorkContext& context, TRowData& rows, TTrialBalanceData& balance) {
   SetUpDistributions(data, context, rows, balance);
   SetUpAccountValues(data, context, rows);
   SetUpNote(data, context, rows);

@@ -15,7 +15,7 @@
 //
 // The data sets keep the names the main window gave its components
 // (ibdsRows(), dsRows(), ...). Each feature owns its data sets in a part of
-// its own, set up in the feature's file against TDataContext
+// its own, set up in the feature's file against the views of TDataContext
 // (app/data/data_context.h) without including this header: statements, fields,
 // defaults and checks (app/data/profile_data.h, app/data/period_data.h,
 // app/data/reference_data.h, app/data/trial_balance_queries.h, app/data/row_data.h,
@@ -33,10 +33,11 @@
 // part's ReopenForPeriod. A new part is created and set up in the
 // constructor, and joins PartsInOpenOrder and PostPendingEdits, at its
 // place in the order. Its actions are flows in their own files that take
-// TDataContext (the parts and what several flows read) and the UI port;
-// the flows that change the tabs, the periods or the input paths take the
-// profile session (app/data/profile_session.h) beside it, and only
-// start-up and the main window take this object.
+// the view of TDataContext that holds what they touch (the parts and what
+// several flows read, the UI port among them); the flows that change the
+// tabs, the periods or the input paths take the profile session
+// (app/data/profile_session.h) beside it, and only start-up and the main
+// window take this object.
 //
 // Profiles and tabs: each tab keeps the key of its profile, and ibdsProfile
 // opens the profile by that key. Rebuilding the tabs (OpenProfileList)

@@ -4,7 +4,10 @@
 // period chosen among them, the setters of the input paths, the opening of
 // the whole window's data, the user's settings, and the events the window
 // redraws on. TMainModule (app/data/main_module.h) implements it; the flows
-// take it beside the context, so none of them needs the module.
+// take it beside the narrow view of the context they read (the port, the
+// database and the parts for adding a profile and choosing a period, say),
+// so none of them needs the module, and each signature says what it reads
+// apart from what it changes.
 //
 // The current profile and period themselves and the input paths' getters
 // are the context's: many flows read them, these few change them.

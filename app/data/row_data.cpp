@@ -223,7 +223,7 @@ void CheckCurrentRow(TPortContext& context, TFbDataSet& rows, TDataSet& detail) 
   detail.FieldByName("ROW_ID").SetAsLargeInt(row_id->AsLargeInt());
 }
 
-void SetUpRows(TRowData& data, TDataContext& context, TProfileData& profile) {
+void SetUpRows(TRowData& data, TWorkContext& context, TProfileData& profile) {
   TFbDataSet& rows = data.ibdsRows();
   rows.SetName("ibdsRows");
   rows.SetSelectSQL(kRowsSelectSql);
@@ -245,7 +245,7 @@ void SetUpRows(TRowData& data, TDataContext& context, TProfileData& profile) {
   });
 }
 
-void SetUpParagraphs(TRowData& data, TDataContext& context, TReferenceData& reference) {
+void SetUpParagraphs(TRowData& data, TPortDatabasePartsContext& context, TReferenceData& reference) {
   TFbDataSet& paragraphs = data.ibdsParagrafi();
   paragraphs.SetName("ibdsParagrafi");
   paragraphs.SetSelectSQL(kParagraphsSelectSql);
@@ -320,7 +320,7 @@ std::string SameAccountMessage(TDataSet& line) {
          (column.empty() ? std::string() : " (" + column + ")") + kSameAccountAdvice;
 }
 
-void SetUpAccounts(TRowData& data, TDataContext& context, TReferenceData& reference) {
+void SetUpAccounts(TRowData& data, TPortDatabasePartsContext& context, TReferenceData& reference) {
   TFbDataSet& accounts = data.ibdsSmetki();
   accounts.SetName("ibdsSmetki");
   accounts.SetSelectSQL(kAccountsSelectSql);
@@ -416,7 +416,7 @@ void TRowData::ReopenAmounts() {
   Reopen(*ibds_paragrafi_data_);
 }
 
-void SetUpRowData(TRowData& data, TDataContext& context, TProfileData& profile, TReferenceData& reference) {
+void SetUpRowData(TRowData& data, TWorkContext& context, TProfileData& profile, TReferenceData& reference) {
   SetUpRows(data, context, profile);
   SetUpParagraphs(data, context, reference);
   SetUpAccounts(data, context, reference);

@@ -47,7 +47,6 @@
 
 #include "app/data/data_part.h"
 
-class TDataContext;
 class TDataSet;
 class TDataSource;
 class TFbDataSet;
@@ -55,6 +54,7 @@ class TFbQuery;
 class TFbTransaction;
 class TProfileData;
 class TReferenceData;
+class TWorkContext;
 
 inline constexpr const char* kDeleteRowQuestion = "Сигурни ли сте, че искате да изтриете записа?";
 inline constexpr const char* kNoRowMessage = "Не в въведен ред!";
@@ -119,7 +119,7 @@ class TRowData : public TDataPart {
 
 // `context`, `profile` (the rows' master) and `reference` (the look-ups of
 // the paragraphs and accounts) must outlive the part.
-void SetUpRowData(TRowData& data, TDataContext& context, TProfileData& profile, TReferenceData& reference);
+void SetUpRowData(TRowData& data, TWorkContext& context, TProfileData& profile, TReferenceData& reference);
 
 // The key of the current row of ibdsRows; none when the rows are closed or
 // empty, or the current row is not saved yet.

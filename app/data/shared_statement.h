@@ -1,4 +1,4 @@
-// The main module's shared statement (TDataContext::Sql) run for one text at a
+// The main module's shared statement (TDatabaseContext::Sql) run for one text at a
 // time: prepared with its text, given its parameters, run and closed again,
 // so that the next user finds it closed. Texts that return rows keep their
 // own statements.
@@ -7,7 +7,6 @@
 
 #include <string_view>
 
-class TDataContext;
 class TDatabaseContext;
 class TFbStatement;
 struct TProfilePeriodKeys;

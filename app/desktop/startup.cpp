@@ -87,7 +87,7 @@ std::string FindDatabaseFile(const std::vector<std::string>& params, const TSett
 namespace {
 
 // Steps 6 to 9.
-void OpenData(TDataContext& context, TProfileSession& session, TProfileDialogs& dialogs) {
+void OpenData(TPortDatabasePartsContext& context, TProfileSession& session, TProfileDialogs& dialogs) {
   context.Transaction().StartTransaction();
   try {
     TSchemaUpgrade(context.Transaction(), context.Sql()).Run();

@@ -229,7 +229,7 @@ std::string CodeFormLine(const std::vector<std::string>& missing_codes,
   return {};
 }
 
-void SetParagraphAddresses(TDataContext& context, TAddressScanPort& ui,
+void SetParagraphAddresses(TCurrentDatabasePartsContext& context, TAddressScanPort& ui,
                            const std::vector<TParagraphCandidate>& candidates) {
   std::vector<std::string> missing{kMissingParagraphsHeader};
   std::vector<TParagraphCandidate> matches;  // mdParagrafAddress1
@@ -271,7 +271,8 @@ std::string AddressOfColumn(const TAccountCandidate& candidate, std::string_view
   return candidate.addresses[static_cast<std::size_t>(*column)];
 }
 
-std::vector<TAddressUpdate> MatchAccounts(TCurrentDatabaseContext& context, const std::vector<TAccountCandidate>& candidates,
+std::vector<TAddressUpdate> MatchAccounts(TCurrentDatabaseContext& context,
+                                          const std::vector<TAccountCandidate>& candidates,
                                           std::vector<std::string>& missing) {
   // The candidates' codes upper-cased once, in the accounts' code page.
   std::vector<std::string> keys;
@@ -337,7 +338,7 @@ std::vector<TAccountCandidate> ScanTrialBalanceSheet(const TBalanceScanLayout& l
   return candidates;
 }
 
-void GetAddressB3(TDataContext& context, TAddressScanPort& ui) {
+void GetAddressB3(TWorkContext& context, TAddressScanPort& ui) {
   if (!context.CurrentProfile()) return;
   PostPendingEdit(context.ProfileData().ibdsProfile());
   PostPendingEdit(context.RowData().ibdsParagrafi());
@@ -356,7 +357,7 @@ void GetAddressB3(TDataContext& context, TAddressScanPort& ui) {
   Reopen(context.RowData().ibdsParagrafi());
 }
 
-void GetAddressBalance(TDataContext& context, TAddressScanPort& ui) {
+void GetAddressBalance(TWorkContext& context, TAddressScanPort& ui) {
   if (!context.CurrentProfile()) return;
   PostPendingEdit(context.ProfileData().ibdsProfile());
   PostPendingEdit(context.RowData().ibdsSmetki());

@@ -118,7 +118,7 @@ std::string ValueColumnOfNewAccount(std::string_view code) {
   }
 }
 
-void LoadChartOfAccounts(TDataContext& context, TReadDataPort& ui) {
+void LoadChartOfAccounts(TWorkContext& context, TReadDataPort& ui) {
   if (!context.CurrentProfile()) return;
   TDataSet& chart = context.ReferenceData().ibdsSMETKOPLAN();
   PostPendingEdit(chart);

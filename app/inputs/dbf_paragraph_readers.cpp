@@ -287,7 +287,7 @@ TCurrency ParagraphSum(TTesselQuery& query, const TParagraphLine& paragraph, con
   return TCurrency::FromRaw(static_cast<std::int64_t>(sum));
 }
 
-bool LoadDbfParagraphs(TDataContext& context, TReadDataPort& ui, TPDataType kind) {
+bool LoadDbfParagraphs(TCurrentDatabasePartsContext& context, TReadDataPort& ui, TPDataType kind) {
   TBusyWindow busy(ui);
   TProgressDialog progress(ui);
   const TEngineReaderSettings settings = ReadEngineReaderSettings(context);
@@ -311,7 +311,7 @@ bool LoadDbfParagraphs(TDataContext& context, TReadDataPort& ui, TPDataType kind
 
 }  // namespace
 
-bool PrepareDbfParagraphInput(TDataContext& context, TPDataType kind) {
+bool PrepareDbfParagraphInput(TWorkContext& context, TPDataType kind) {
   const TParagraphExportLayout& layout = LayoutOf(kind);
   const std::string& path = context.ParagraphInputPath();
   if (!ExportsPresent(layout, path)) {
@@ -331,14 +331,14 @@ bool PrepareDbfParagraphInput(TDataContext& context, TPDataType kind) {
   return true;
 }
 
-bool LoadB3FromFsdDbf(TDataContext& context, TReadDataPort& ui) {
+bool LoadB3FromFsdDbf(TCurrentDatabasePartsContext& context, TReadDataPort& ui) {
   return LoadDbfParagraphs(context, ui, TPDataType::PFSDDBF);
 }
 
-bool LoadB3FromBcomDbf(TDataContext& context, TReadDataPort& ui) {
+bool LoadB3FromBcomDbf(TCurrentDatabasePartsContext& context, TReadDataPort& ui) {
   return LoadDbfParagraphs(context, ui, TPDataType::PBcomS2001);
 }
 
-bool LoadB3FromFsd2Dbf(TDataContext& context, TReadDataPort& ui) {
+bool LoadB3FromFsd2Dbf(TCurrentDatabasePartsContext& context, TReadDataPort& ui) {
   return LoadDbfParagraphs(context, ui, TPDataType::PFSDDBF2);
 }

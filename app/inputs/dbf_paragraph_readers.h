@@ -42,8 +42,9 @@
 
 #include "app/data/stored_enums.h"
 
-class TDataContext;
+class TCurrentDatabasePartsContext;
 class TReadDataPort;
+class TWorkContext;
 
 inline constexpr const char* kFsdParagraphFile = "BSPPR3.DBF";
 inline constexpr const char* kFsdExpenditureFile = "BSPR3.DBF";
@@ -56,11 +57,11 @@ inline constexpr const char* kDbfValueFieldMessage =
 inline constexpr const char* kParagraphCodeMessage = "Кодът на параграф не съдържа цифри: ";
 
 // `kind` is PFSDDBF, PBcomS2001 or PFSDDBF2.
-bool PrepareDbfParagraphInput(TDataContext& context, TPDataType kind);
+bool PrepareDbfParagraphInput(TWorkContext& context, TPDataType kind);
 
 // Each returns true: the trial balance is read next.
-bool LoadB3FromFsdDbf(TDataContext& context, TReadDataPort& ui);
-bool LoadB3FromBcomDbf(TDataContext& context, TReadDataPort& ui);
-bool LoadB3FromFsd2Dbf(TDataContext& context, TReadDataPort& ui);
+bool LoadB3FromFsdDbf(TCurrentDatabasePartsContext& context, TReadDataPort& ui);
+bool LoadB3FromBcomDbf(TCurrentDatabasePartsContext& context, TReadDataPort& ui);
+bool LoadB3FromFsd2Dbf(TCurrentDatabasePartsContext& context, TReadDataPort& ui);
 
 #endif  // MIROL_APP_DBF_PARAGRAPH_READERS_H

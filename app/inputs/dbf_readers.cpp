@@ -87,7 +87,8 @@ std::vector<TBalanceLine> ReadBalanceLines(TDbfTable& table, const TBalanceExpor
   return lines;
 }
 
-int ReadTrialBalanceExport(TCurrentDatabaseContext& context, const std::string& folder, const TBalanceExportLayout& layout) {
+int ReadTrialBalanceExport(TCurrentDatabaseContext& context, const std::string& folder,
+                           const TBalanceExportLayout& layout) {
   TDbfTable table;
   OpenDbfReadOnly(table, IncludeTrailingPathDelimiter(folder), layout.file_name);
   std::vector<TBalanceLine> lines;
@@ -103,7 +104,7 @@ int ReadTrialBalanceExport(TCurrentDatabaseContext& context, const std::string& 
   return repeated;
 }
 
-TBalanceReadResult LoadTrialBalanceExport(TDataContext& context, TReadDataPort& ui, TSDataType kind) {
+TBalanceReadResult LoadTrialBalanceExport(TPortCurrentDatabaseContext& context, TReadDataPort& ui, TSDataType kind) {
   if (!CheckDbfBalanceInput(context, kind)) return {};
   TBusyWindow busy(ui);
   const int repeated = ReadTrialBalanceExport(context, context.BalanceInputPath(), LayoutOf(kind));
@@ -198,7 +199,7 @@ std::string DbfFilesMissingText(const char* words) {
   return std::string(kDbfFilesMissingMessage) + " \"" + words + "\" " + kDbfFilesMissingTail;
 }
 
-bool CheckDbfBalanceInput(TDataContext& context, TSDataType kind) {
+bool CheckDbfBalanceInput(TPortCurrentDatabaseContext& context, TSDataType kind) {
   const std::string& folder = context.BalanceInputPath();
   if (!DirectoryExists(folder) ||
       FindFileCaseInsensitive(IncludeTrailingPathDelimiter(folder), LayoutOf(kind).file_name).empty()) {
@@ -208,11 +209,11 @@ bool CheckDbfBalanceInput(TDataContext& context, TSDataType kind) {
   return true;
 }
 
-TBalanceReadResult LoadTrialBalanceFromFsdDbf(TDataContext& context, TReadDataPort& ui) {
+TBalanceReadResult LoadTrialBalanceFromFsdDbf(TPortCurrentDatabaseContext& context, TReadDataPort& ui) {
   return LoadTrialBalanceExport(context, ui, TSDataType::SFSDDBF);
 }
 
-TBalanceReadResult LoadTrialBalanceFromBcomDbf(TDataContext& context, TReadDataPort& ui) {
+TBalanceReadResult LoadTrialBalanceFromBcomDbf(TPortCurrentDatabaseContext& context, TReadDataPort& ui) {
   return LoadTrialBalanceExport(context, ui, TSDataType::SBcomS2001);
 }
 

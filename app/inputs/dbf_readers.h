@@ -53,10 +53,10 @@
 #include "app/data/stored_enums.h"
 
 class EDbfError;
+class TCurrentDatabaseContext;
 class TDbfTable;
 class TField;
-class TDataContext;
-class TCurrentDatabaseContext;
+class TPortCurrentDatabaseContext;
 class TReadDataPort;
 
 inline constexpr const char* kFsdBalanceFile = "OBRTMF.DBF";
@@ -116,11 +116,11 @@ std::string DbfFilesMissingText(const char* words);
 
 // Whether the trial-balance export of `kind` (SFSDDBF or SBcomS2001) is
 // in the trial-balance input folder, with the message when not.
-bool CheckDbfBalanceInput(TDataContext& context, TSDataType kind);
+bool CheckDbfBalanceInput(TPortCurrentDatabaseContext& context, TSDataType kind);
 
 // Each tells whether it read (not when its check refused).
-TBalanceReadResult LoadTrialBalanceFromFsdDbf(TDataContext& context, TReadDataPort& ui);
-TBalanceReadResult LoadTrialBalanceFromBcomDbf(TDataContext& context, TReadDataPort& ui);
+TBalanceReadResult LoadTrialBalanceFromFsdDbf(TPortCurrentDatabaseContext& context, TReadDataPort& ui);
+TBalanceReadResult LoadTrialBalanceFromBcomDbf(TPortCurrentDatabaseContext& context, TReadDataPort& ui);
 
 // `folder` (UTF-8) holds the export. Each returns how many accounts stood
 // on several records.

@@ -93,7 +93,7 @@ void ImportInto(TEngineTables& engine, TTesselTable& table, TImportSide side, co
 
 }  // namespace
 
-bool PrepareImportInput(TDataContext& context, TReadDataPort& ui, TImportSide side) {
+bool PrepareImportInput(TWorkContext& context, TReadDataPort& ui, TImportSide side) {
   const bool paragraphs = side == TImportSide::kParagraphs;
   const std::string& path = InputPath(context, side);
   if (!IsExistingFile(path)) {
@@ -118,7 +118,7 @@ bool PrepareImportInput(TDataContext& context, TReadDataPort& ui, TImportSide si
   return true;
 }
 
-bool LoadB3FromImport(TDataContext& context, TReadDataPort& ui) {
+bool LoadB3FromImport(TCurrentDatabasePartsContext& context, TReadDataPort& ui) {
   TBusyWindow busy(ui);
   TProgressDialog progress(ui);
   const TEngineReaderSettings settings = ReadEngineReaderSettings(context);
@@ -142,7 +142,7 @@ bool LoadB3FromImport(TDataContext& context, TReadDataPort& ui) {
   return true;
 }
 
-TBalanceReadResult LoadTrialBalanceFromImport(TDataContext& context, TReadDataPort& ui) {
+TBalanceReadResult LoadTrialBalanceFromImport(TCurrentDatabasePartsContext& context, TReadDataPort& ui) {
   TBusyWindow busy(ui);
   TProgressDialog progress(ui);
   TTesselQuery& query = context.EngineTables().qTB();

@@ -43,8 +43,9 @@
 #include "app/data/import_targets.h"
 #include "app/inputs/reader_common.h"
 
-class TDataContext;
+class TCurrentDatabasePartsContext;
 class TReadDataPort;
+class TWorkContext;
 
 inline constexpr const char* kMissingB3Description = "Липсва потребителска настройка за Касов отчет!";
 inline constexpr const char* kMissingBalanceDescription = "Липсва потребителска настройка за оборотна ведомост!";
@@ -53,10 +54,10 @@ inline constexpr const char* kReadingBalanceImportText = "Прочитане н�
 inline constexpr const char* kImportReadingText = "Прочитане на файла ";
 inline constexpr const char* kImportAppendingText = "Зареждане на прочетените редове.";
 
-bool PrepareImportInput(TDataContext& context, TReadDataPort& ui, TImportSide side);
+bool PrepareImportInput(TWorkContext& context, TReadDataPort& ui, TImportSide side);
 
 // True: the trial balance is read next.
-bool LoadB3FromImport(TDataContext& context, TReadDataPort& ui);
-TBalanceReadResult LoadTrialBalanceFromImport(TDataContext& context, TReadDataPort& ui);
+bool LoadB3FromImport(TCurrentDatabasePartsContext& context, TReadDataPort& ui);
+TBalanceReadResult LoadTrialBalanceFromImport(TCurrentDatabasePartsContext& context, TReadDataPort& ui);
 
 #endif  // MIROL_APP_IMPORT_READERS_H

@@ -2,7 +2,7 @@
 // paragraph input ("Избор" / "Преглед" above the paragraph grid, acPathB3 and
 // acOpenB3) and the trial-balance input (above the account grid,
 // acPathBalance and acOpenBalance). The paths themselves are the profile
-// session's (read through TDataContext::ParagraphInputPath and
+// session's (read through TCurrentContext::ParagraphInputPath and
 // BalanceInputPath, set through TProfileSession), kept per profile name in
 // the user settings.
 //
@@ -24,7 +24,6 @@
 #ifndef MIROL_APP_INPUT_PATHS_H
 #define MIROL_APP_INPUT_PATHS_H
 
-class TDataContext;
 class TCurrentDatabaseContext;
 class TCurrentContext;
 class TProfileSession;

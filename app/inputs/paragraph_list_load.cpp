@@ -104,14 +104,15 @@ void LoadPass(TCurrentDatabaseContext& context, const TWorksheet& sheet, const T
   }
 }
 
-void LoadGroup(TCurrentDatabaseContext& context, const TWorksheet& sheet, const TListLayout& layout, const TGroup& group) {
+void LoadGroup(TCurrentDatabaseContext& context, const TWorksheet& sheet, const TListLayout& layout,
+               const TGroup& group) {
   LoadPass(context, sheet, layout, group, layout.code_column, layout.name_column, false);
   if (!layout.sub_code_column.empty()) {
     LoadPass(context, sheet, layout, group, layout.sub_code_column, layout.sub_name_column, true);
   }
 }
 
-void LoadFromWorkbook(TDataContext& context, TProgressDialog& progress, const TListLayout& layout,
+void LoadFromWorkbook(TCurrentDatabasePartsContext& context, TProgressDialog& progress, const TListLayout& layout,
                       const std::string& file_name) {
   progress.SetMin(0);
   progress.SetMax(kProgressSteps);
@@ -175,7 +176,7 @@ std::string ParagraphCodeOfCell(std::string_view text, TPDataType kind, bool sub
   return code;
 }
 
-void LoadParagraphList(TDataContext& context, TReadDataPort& ui) {
+void LoadParagraphList(TWorkContext& context, TReadDataPort& ui) {
   if (!context.CurrentProfile()) return;
   const TListLayout layout = ReadLayout(context);
   if (!layout.has_code_pattern) {

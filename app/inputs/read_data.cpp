@@ -39,7 +39,7 @@ bool Ready(TCurrentDatabaseContext& context) {
 // kinds also take their input into the engine's tables here, which changes
 // no stored data, so an input that cannot be read ends the action before
 // anything is deleted.
-bool CheckParagraphInput(TDataContext& context, TReadDataPort& ui, TPDataType kind) {
+bool CheckParagraphInput(TWorkContext& context, TReadDataPort& ui, TPDataType kind) {
   switch (kind) {
     case TPDataType::B3:
     case TPDataType::BO3:
@@ -54,7 +54,7 @@ bool CheckParagraphInput(TDataContext& context, TReadDataPort& ui, TPDataType ki
   return false;
 }
 
-bool CheckBalanceInput(TDataContext& context, TReadDataPort& ui, TSDataType kind) {
+bool CheckBalanceInput(TWorkContext& context, TReadDataPort& ui, TSDataType kind) {
   switch (kind) {
     case TSDataType::BALANCEMAKET:
       return CheckWorkbookInput(context, context.BalanceInputPath(), kBalanceInputName);
@@ -68,7 +68,7 @@ bool CheckBalanceInput(TDataContext& context, TReadDataPort& ui, TSDataType kind
 }
 
 // True when the trial balance is to be read next.
-bool LoadParagraphs(TDataContext& context, TReadDataPort& ui, TPDataType kind) {
+bool LoadParagraphs(TWorkContext& context, TReadDataPort& ui, TPDataType kind) {
   switch (kind) {
     case TPDataType::B3:
     case TPDataType::BO3:
@@ -85,7 +85,7 @@ bool LoadParagraphs(TDataContext& context, TReadDataPort& ui, TPDataType kind) {
   return false;
 }
 
-TBalanceReadResult LoadTrialBalance(TDataContext& context, TReadDataPort& ui, TSDataType kind) {
+TBalanceReadResult LoadTrialBalance(TWorkContext& context, TReadDataPort& ui, TSDataType kind) {
   switch (kind) {
     case TSDataType::BALANCEMAKET:
       return LoadTrialBalanceFromExcel(context, ui);
@@ -133,7 +133,7 @@ void UndoFailedRead(TCurrentDatabaseContext& context, const std::string& savepoi
 
 }  // namespace
 
-void ReadData(TDataContext& context, TReadDataPort& ui) {
+void ReadData(TWorkContext& context, TReadDataPort& ui) {
   if (!Ready(context)) return;
   // The read reopens the rows and their details, which would drop it.
   context.PostPendingEdits();
@@ -176,7 +176,7 @@ void ReadData(TDataContext& context, TReadDataPort& ui) {
   if (!notes.empty()) context.Port().ShowMessage(TMessageKind::kInformation, notes);
 }
 
-void EraseData(TDataContext& context) {
+void EraseData(TPortCurrentDatabaseContext& context) {
   if (!Ready(context)) return;
   if (!context.Port().Confirm(TMessageKind::kConfirmation, kEraseDataQuestion)) return;
   context.PostPendingEdits();

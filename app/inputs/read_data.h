@@ -58,17 +58,18 @@
 #include <cstdint>
 #include <string>
 
-class TDataContext;
 class TCurrentDatabaseContext;
+class TPortCurrentDatabaseContext;
 class TReadDataPort;
+class TWorkContext;
 
 inline constexpr const char* kEraseDataQuestion = "Сигурни ли сте че искате да изтриете данните за текущия период?";
 inline constexpr const char* kDroppedDistributionsMessage =
     "Изтрити са отнесените разлики и добавените сметки, чиито сметки ги няма в прочетената оборотна ведомост. "
     "Изтрити записи: ";
 
-void ReadData(TDataContext& context, TReadDataPort& ui);
-void EraseData(TDataContext& context);
+void ReadData(TWorkContext& context, TReadDataPort& ui);
+void EraseData(TPortCurrentDatabaseContext& context);
 
 void DeletePeriodData(TCurrentDatabaseContext& context);
 std::int64_t DeleteOrphanDistributions(TCurrentDatabaseContext& context);

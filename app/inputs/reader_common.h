@@ -16,7 +16,6 @@
 
 #include "platform/data/currency.h"
 
-class TDataContext;
 class TCurrentDatabaseContext;
 class TCurrentContext;
 class TReadDataPort;
@@ -92,7 +91,7 @@ inline constexpr const char* kRowFigureOutOfRangeMessage =
 void CheckRowFigures(TCurrentDatabaseContext& context);
 
 // CheckRowFigures, then the rows and their amounts read again
-// (TDataContext::ReopenRowAmounts): how every reader ends.
+// (TCurrentContext::ReopenRowAmounts): how every reader ends.
 void ReopenCheckedRowAmounts(TCurrentDatabaseContext& context);
 
 // What a trial-balance loader did: whether it read, and how many of its

@@ -194,7 +194,8 @@ const TWorksheet& FindSheet(TWorkbook& workbook, const std::string& sheet_name, 
   return *sheet;
 }
 
-bool CheckWorkbookInput(TDataContext& context, const std::string& input_path, std::string_view input_name) {
+bool CheckWorkbookInput(TPortCurrentDatabaseContext& context, const std::string& input_path,
+                        std::string_view input_name) {
   if (!IsExistingFile(input_path)) {
     // Which file is missing, and of which input: with two inputs to choose
     // the person would otherwise look for it in both.
@@ -214,7 +215,7 @@ bool CheckWorkbookInput(TDataContext& context, const std::string& input_path, st
   return true;
 }
 
-bool LoadB3FromExcel(TDataContext& context, TReadDataPort& ui) {
+bool LoadB3FromExcel(TPortCurrentDatabaseContext& context, TReadDataPort& ui) {
   const std::string path = context.ParagraphInputPath();
   if (!CheckWorkbookInput(context, path, kParagraphInputName)) return false;
   TBusyWindow busy(ui);
@@ -269,7 +270,7 @@ void ReadB3FromExcel(TCurrentDatabaseContext& context, const std::string& file_n
   sql.Close();
 }
 
-TBalanceReadResult LoadTrialBalanceFromExcel(TDataContext& context, TReadDataPort& ui) {
+TBalanceReadResult LoadTrialBalanceFromExcel(TPortCurrentDatabaseContext& context, TReadDataPort& ui) {
   if (!CheckWorkbookInput(context, context.BalanceInputPath(), kBalanceInputName)) return {};
   TBusyWindow busy(ui);
   TProgressDialog progress(ui);

@@ -68,8 +68,8 @@
 
 #include "app/inputs/reader_common.h"
 
-class TDataContext;
 class TCurrentDatabaseContext;
+class TPortCurrentDatabaseContext;
 class TProgressDialog;
 class TReadDataPort;
 class TWorkbook;
@@ -97,7 +97,8 @@ const TWorksheet& FindSheet(TWorkbook& workbook, const std::string& sheet_name, 
                             const char* invalid_message);
 
 // The loaders' preconditions for `input_path` (UTF-8), with their messages.
-bool CheckWorkbookInput(TDataContext& context, const std::string& input_path, std::string_view input_name);
+bool CheckWorkbookInput(TPortCurrentDatabaseContext& context, const std::string& input_path,
+                        std::string_view input_name);
 
 // A profile setting of a trial-balance sheet's layout, as the settings
 // window names it.
@@ -134,8 +135,8 @@ void CheckColumnSetting(const TWorksheet& sheet, const std::string& column, cons
 
 // Each tells whether it read (after the B3 amounts the trial balance is read
 // next); not when its check refused.
-bool LoadB3FromExcel(TDataContext& context, TReadDataPort& ui);
-TBalanceReadResult LoadTrialBalanceFromExcel(TDataContext& context, TReadDataPort& ui);
+bool LoadB3FromExcel(TPortCurrentDatabaseContext& context, TReadDataPort& ui);
+TBalanceReadResult LoadTrialBalanceFromExcel(TPortCurrentDatabaseContext& context, TReadDataPort& ui);
 
 // The readers themselves, for the current profile and period. The trial
 // balance's returns how many accounts stood on several rows.

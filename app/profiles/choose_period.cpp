@@ -9,7 +9,7 @@
 #include "app/profiles/profile_dialogs.h"
 #include "platform/firebird/fb_dataset.h"
 
-void ChoosePeriod(TDataContext& context, TProfileSession& session, TProfileDialogs& dialogs) {
+void ChoosePeriod(TPortDatabasePartsContext& context, TProfileSession& session, TProfileDialogs& dialogs) {
   // Written under the period being left, so posted under it.
   context.PostPendingEdits();
   {

@@ -1,5 +1,5 @@
 // Choosing a period (acChoosePeriod, "Избор на период"): the pending edits
-// are posted under the period being left (TDataContext::PostPendingEdits),
+// are posted under the period being left (TDatabaseContext::PostPendingEdits),
 // then the period dialog; a period edit it was closed on is posted
 // (TProfileDialogs::ShowPeriodDialog, app/profiles/period_dialog.h), then every
 // data set filtered by the period is read again
@@ -9,10 +9,10 @@
 #ifndef MIROL_APP_CHOOSE_PERIOD_H
 #define MIROL_APP_CHOOSE_PERIOD_H
 
-class TDataContext;
+class TPortDatabasePartsContext;
 class TProfileDialogs;
 class TProfileSession;
 
-void ChoosePeriod(TDataContext& context, TProfileSession& session, TProfileDialogs& dialogs);
+void ChoosePeriod(TPortDatabasePartsContext& context, TProfileSession& session, TProfileDialogs& dialogs);
 
 #endif  // MIROL_APP_CHOOSE_PERIOD_H

@@ -13,7 +13,7 @@ bool CanDeleteProfile(TPartsContext& context) {
   return profile.Active() && !profile.IsEmpty() && profile.CanModify();
 }
 
-void DeleteProfile(TDataContext& context, TProfileSession& session) {
+void DeleteProfile(TWorkContext& context, TProfileSession& session) {
   TDataSet& profile = context.ProfileData().ibdsProfile();
   const std::string name = FieldText(profile.FieldByName("PROFILE_NAME"));
   if (!context.Port().Confirm(TMessageKind::kWarning, kDeleteProfileQuestion + name)) return;

@@ -14,15 +14,15 @@
 #ifndef MIROL_APP_DELETE_PROFILE_H
 #define MIROL_APP_DELETE_PROFILE_H
 
-class TDataContext;
 class TPartsContext;
 class TProfileSession;
+class TWorkContext;
 
 inline constexpr const char* kDeleteProfileQuestion = "Сигурни ли сте, че искате да изтриете профил: ";
 inline constexpr const char* kLastProfileMessage = "Трябва да има поне един профил.";
 
 bool CanDeleteProfile(TPartsContext& context);
 
-void DeleteProfile(TDataContext& context, TProfileSession& session);
+void DeleteProfile(TWorkContext& context, TProfileSession& session);
 
 #endif  // MIROL_APP_DELETE_PROFILE_H

@@ -25,7 +25,7 @@ std::string SavepointName(std::chrono::system_clock::time_point time) {
 
 void RunSharedSql(TDatabaseContext& context, const std::string& sql) { RunAndClose(PrepareSharedSql(context, sql)); }
 
-void NewProfile(TDataContext& context, TProfileSession& session, TProfileDialogs& dialogs) {
+void NewProfile(TPortDatabasePartsContext& context, TProfileSession& session, TProfileDialogs& dialogs) {
   const std::string savepoint = SavepointName(std::chrono::system_clock::now());
   RunSharedSql(context, "savepoint " + savepoint);
   TNewProfileDialog dialog(context, session);

@@ -15,15 +15,15 @@
 #include <chrono>
 #include <string>
 
-class TDataContext;
 class TDatabaseContext;
+class TPortDatabasePartsContext;
 class TProfileDialogs;
 class TProfileSession;
 
 // "SP_" followed by the local date and time as "yyyymmddhhnnsszzz".
 std::string SavepointName(std::chrono::system_clock::time_point time);
 
-void NewProfile(TDataContext& context, TProfileSession& session, TProfileDialogs& dialogs);
+void NewProfile(TPortDatabasePartsContext& context, TProfileSession& session, TProfileDialogs& dialogs);
 
 // Runs one statement without parameters on the module's shared statement.
 void RunSharedSql(TDatabaseContext& context, const std::string& sql);

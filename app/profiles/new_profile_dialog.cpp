@@ -27,7 +27,7 @@ std::int64_t NewestProfileKey(TDatabaseContext& context, const std::string& ansi
 
 }  // namespace
 
-TNewProfileDialog::TNewProfileDialog(TDataContext& context, TProfileSession& session)
+TNewProfileDialog::TNewProfileDialog(TPortDatabaseContext& context, TProfileSession& session)
     : context_(context), session_(session), add_profile_(std::make_unique<TFbStoredProc>(context.Transaction())) {
   add_profile_->SetStoredProcName("PROC_ADD_PROFILE");
   SetName("Профил " + std::to_string(session.ProfileTabs().size() + 1));

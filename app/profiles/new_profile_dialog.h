@@ -24,8 +24,8 @@
 #include <string>
 #include <string_view>
 
-class TDataContext;
 class TFbStoredProc;
+class TPortDatabaseContext;
 class TProfileSession;
 class TUiPort;
 
@@ -33,7 +33,7 @@ class TNewProfileDialog {
  public:
   static constexpr std::size_t kMaxNameLength = 10;
 
-  TNewProfileDialog(TDataContext& context, TProfileSession& session);
+  TNewProfileDialog(TPortDatabaseContext& context, TProfileSession& session);
   ~TNewProfileDialog();
   TNewProfileDialog(const TNewProfileDialog&) = delete;
   TNewProfileDialog& operator=(const TNewProfileDialog&) = delete;
@@ -49,7 +49,7 @@ class TNewProfileDialog {
   TUiPort& Port();
 
  private:
-  TDataContext& context_;
+  TPortDatabaseContext& context_;
   TProfileSession& session_;
   std::unique_ptr<TFbStoredProc> add_profile_;  // ibsp, set to PROC_ADD_PROFILE
   std::string name_;

@@ -26,7 +26,7 @@ TFilled CurrentFilled(TDataSet& periods) {
 
 }  // namespace
 
-TPeriodDialog::TPeriodDialog(TDataContext& context, TProfileSession& session, TProfileDialogs& dialogs)
+TPeriodDialog::TPeriodDialog(TPortDatabasePartsContext& context, TProfileSession& session, TProfileDialogs& dialogs)
     : context_(context), session_(session), dialogs_(dialogs) {}
 
 TUiPort& TPeriodDialog::Port() { return context_.Port(); }

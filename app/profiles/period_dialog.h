@@ -30,9 +30,9 @@
 
 #include "app/profiles/new_period_dialog.h"
 
-class TDataContext;
 class TDataSet;
 class TDataSource;
+class TPortDatabasePartsContext;
 class TProfileDialogs;
 class TProfileSession;
 class TUiPort;
@@ -45,7 +45,7 @@ inline constexpr const char* kPeriodNeededMessage =
 
 class TPeriodDialog {
  public:
-  TPeriodDialog(TDataContext& context, TProfileSession& session, TProfileDialogs& dialogs);
+  TPeriodDialog(TPortDatabasePartsContext& context, TProfileSession& session, TProfileDialogs& dialogs);
 
   // Where the dialog's messages and its grid's errors are shown.
   TUiPort& Port();
@@ -77,7 +77,7 @@ class TPeriodDialog {
  private:
   TNewPeriodDialog::TExistsCheck ExistsCheck();
 
-  TDataContext& context_;
+  TPortDatabasePartsContext& context_;
   TProfileSession& session_;
   TProfileDialogs& dialogs_;
 };

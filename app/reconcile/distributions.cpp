@@ -52,7 +52,7 @@ void FillDistributionValue(TPartsContext& context, TCurrency value) {
   if (started) lines.Post();
 }
 
-void EraseDistributions(TDataContext& context) {
+void EraseDistributions(TWorkContext& context) {
   const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(context);
   if (!keys) return;
   if (!context.Port().Confirm(TMessageKind::kConfirmation, kEraseDistributionsQuestion)) return;
@@ -70,7 +70,7 @@ bool CanAddAccount(TPartsContext& context) {
   return context.RowData().ibdsRows().FieldByName("DEN_ADD_SMETKI").AsInteger() != 1;
 }
 
-void AddAccount(TDataContext& context, TDifferenceDialogs& dialogs) {
+void AddAccount(TWorkContext& context, TDifferenceDialogs& dialogs) {
   const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(context);
   const std::optional<std::int64_t> row = CurrentRowId(context.RowData().ibdsRows());
   if (!keys || !row || !CanAddAccount(context)) return;

@@ -23,10 +23,10 @@
 #include "app/data/difference_data.h"
 #include "platform/data/currency.h"
 
-class TDifferenceDialogs;
-class TDataContext;
 class TDatabasePartsContext;
+class TDifferenceDialogs;
 class TPartsContext;
+class TWorkContext;
 
 inline constexpr const char* kEraseDistributionsQuestion =
     "Сигурни ли сте, че искате да изтриете всички отнесени разлики?";
@@ -41,9 +41,9 @@ void FillDistribution(TPartsContext& context, TDistributionFill fill);
 // The same with a value given: the amount the distribution gets.
 void FillDistributionValue(TPartsContext& context, TCurrency value);
 
-void EraseDistributions(TDataContext& context);
+void EraseDistributions(TWorkContext& context);
 
 bool CanAddAccount(TPartsContext& context);
-void AddAccount(TDataContext& context, TDifferenceDialogs& dialogs);
+void AddAccount(TWorkContext& context, TDifferenceDialogs& dialogs);
 
 #endif  // MIROL_APP_DISTRIBUTIONS_H

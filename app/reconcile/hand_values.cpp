@@ -46,7 +46,8 @@ constexpr std::array<const char*, TUserSmValueDialog::kColumns> kColumnNames = {
 
 bool HasLine(TDataSet& lines) { return lines.Active() && !lines.IsEmpty(); }
 
-TCurrency EnteredByHand(TDatabaseContext& context, const TProfilePeriodKeys& keys, std::int64_t sm_id, const char* column) {
+TCurrency EnteredByHand(TDatabaseContext& context, const TProfilePeriodKeys& keys, std::int64_t sm_id,
+                        const char* column) {
   TFbStatement query(context.Transaction());
   query.SetSQL(kEnteredSql);
   query.ParamByName("profile_id").SetInteger(keys.profile_id);
@@ -59,7 +60,7 @@ TCurrency EnteredByHand(TDatabaseContext& context, const TProfilePeriodKeys& key
   return sum;
 }
 
-void EditByHand(TDataContext& context, TDifferenceDialogs& dialogs, TDataSet& lines) {
+void EditByHand(TCurrentDatabasePartsContext& context, TDifferenceDialogs& dialogs, TDataSet& lines) {
   const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(context);
   if (!keys) return;
   TUserSmValueDialog dialog;
@@ -86,7 +87,7 @@ void EditByHand(TDataContext& context, TDifferenceDialogs& dialogs, TDataSet& li
   lines.Post();
 }
 
-void EditAdded(TDataContext& context, TDifferenceDialogs& dialogs, TDataSet& lines) {
+void EditAdded(TPortDatabasePartsContext& context, TDifferenceDialogs& dialogs, TDataSet& lines) {
   TDataSet& accounts = context.TrialBalanceData().ibqTBalance_d();
   if (!accounts.Active() || accounts.IsEmpty()) return;
   TAddSmetkaDialog dialog(context.Port(), accounts);
@@ -129,7 +130,7 @@ std::optional<TActionState> DeleteAccountLineState(TPartsContext& context) {
   return std::nullopt;
 }
 
-void EditAccountLine(TDataContext& context, TDifferenceDialogs& dialogs) {
+void EditAccountLine(TWorkContext& context, TDifferenceDialogs& dialogs) {
   TDataSet& lines = context.DifferenceData().ibdsSmetki_data();
   if (!HasLine(lines)) return;
   switch (AccountLineKind(lines)) {
@@ -145,7 +146,7 @@ void EditAccountLine(TDataContext& context, TDifferenceDialogs& dialogs) {
   }
 }
 
-void DeleteAccountLine(TDataContext& context) {
+void DeleteAccountLine(TPortDatabasePartsContext& context) {
   TDataSet& lines = context.DifferenceData().ibdsSmetki_data();
   if (!HasLine(lines)) return;
   switch (AccountLineKind(lines)) {
@@ -168,7 +169,7 @@ void DeleteAccountLine(TDataContext& context) {
   }
 }
 
-void DeleteAllAccountLines(TDataContext& context) {
+void DeleteAllAccountLines(TWorkContext& context) {
   TDataSet& lines = context.DifferenceData().ibdsSmetki_data();
   const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(context);
   if (!HasLine(lines) || !keys) return;

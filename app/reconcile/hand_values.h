@@ -33,8 +33,9 @@
 #include <string>
 
 class TDifferenceDialogs;
-class TDataContext;
 class TPartsContext;
+class TPortDatabasePartsContext;
+class TWorkContext;
 
 inline constexpr const char* kCannotEditMessage = "Не може да редактирате този запис.";
 inline constexpr const char* kCannotDeleteMessage = "Не може да изтриете този запис";
@@ -55,8 +56,8 @@ struct TActionState {
 std::optional<TActionState> EditAccountLineState(TPartsContext& context);
 std::optional<TActionState> DeleteAccountLineState(TPartsContext& context);
 
-void EditAccountLine(TDataContext& context, TDifferenceDialogs& dialogs);
-void DeleteAccountLine(TDataContext& context);
-void DeleteAllAccountLines(TDataContext& context);
+void EditAccountLine(TWorkContext& context, TDifferenceDialogs& dialogs);
+void DeleteAccountLine(TPortDatabasePartsContext& context);
+void DeleteAllAccountLines(TWorkContext& context);
 
 #endif  // MIROL_APP_HAND_VALUES_H

@@ -62,7 +62,7 @@ void ClearNote(TCurrentPartsContext& context) {
   note.Post();
 }
 
-void EraseNotes(TDataContext& context) {
+void EraseNotes(TWorkContext& context) {
   const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(context);
   if (!keys) return;
   if (!context.Port().Confirm(TMessageKind::kConfirmation, kEraseNotesQuestion)) return;
@@ -79,7 +79,7 @@ void EraseNotes(TDataContext& context) {
   Reopen(context.DifferenceData().ibdsOSN_Razlica());
 }
 
-void EditRowNote(TDataContext& context, TDifferenceDialogs& dialogs) {
+void EditRowNote(TPortDatabasePartsContext& context, TDifferenceDialogs& dialogs) {
   // The row's post would post a distribution being written, which reads the
   // rows again in the middle of that post: store it first.
   context.PostPendingEdits();

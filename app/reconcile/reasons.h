@@ -25,17 +25,18 @@
 
 #include <string>
 
-class TDifferenceDialogs;
 class TCurrentPartsContext;
-class TDataContext;
+class TDifferenceDialogs;
 class TPartsContext;
+class TPortDatabasePartsContext;
+class TWorkContext;
 
 inline constexpr const char* kEraseNotesQuestion = "Сигурни ли сте, че искате да изтриете всички забележки?";
 
 void WriteNote(TCurrentPartsContext& context, const std::string& text);
 void PostNote(TPartsContext& context);
 void ClearNote(TCurrentPartsContext& context);
-void EraseNotes(TDataContext& context);
-void EditRowNote(TDataContext& context, TDifferenceDialogs& dialogs);
+void EraseNotes(TWorkContext& context);
+void EditRowNote(TPortDatabasePartsContext& context, TDifferenceDialogs& dialogs);
 
 #endif  // MIROL_APP_REASONS_H

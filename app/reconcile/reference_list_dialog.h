@@ -29,8 +29,8 @@
 
 class TDataSource;
 class TDifferenceDialogs;
-class TDataContext;
 class TReadDataPort;
+class TWorkContext;
 enum class TRecordCommand : std::uint8_t;
 
 enum class TReferenceList { kChartOfAccounts, kParagraphList };
@@ -42,7 +42,7 @@ class TReferenceListDialog {
   // module and ui must outlive the dialog. While the dialog exists it
   // counts the list's posts and deletes (its data set's AfterPost and
   // AfterDelete, whose handlers before it keep running and come back after).
-  TReferenceListDialog(TDataContext& context, TReadDataPort& ui, TReferenceList list);
+  TReferenceListDialog(TWorkContext& context, TReadDataPort& ui, TReferenceList list);
   ~TReferenceListDialog();
   TReferenceListDialog(const TReferenceListDialog&) = delete;
   TReferenceListDialog& operator=(const TReferenceListDialog&) = delete;
@@ -66,7 +66,7 @@ class TReferenceListDialog {
   bool HasChanges();
 
  private:
-  TDataContext& context_;
+  TWorkContext& context_;
   TReadDataPort& ui_;
   const TReferenceList list_;
   std::function<void(TDataSet&)> after_post_before_;    // the data set's handlers before
@@ -75,6 +75,6 @@ class TReferenceListDialog {
 };
 
 // Runs the editor of `list` under its savepoint; true when it ended with OK.
-bool EditReferenceList(TDataContext& context, TDifferenceDialogs& dialogs, TReadDataPort& ui, TReferenceList list);
+bool EditReferenceList(TWorkContext& context, TDifferenceDialogs& dialogs, TReadDataPort& ui, TReferenceList list);
 
 #endif  // MIROL_APP_REFERENCE_LIST_DIALOG_H

@@ -189,7 +189,7 @@ class TRowWalk {
   TDataSet& rows_;
 };
 
-void AddRows(TDataContext& context, std::int64_t period_id, TXmlNode& root) {
+void AddRows(TDatabasePartsContext& context, std::int64_t period_id, TXmlNode& root) {
   TXmlNode& rows = root.AddElement("rows");
   TDataSet& data = context.RowData().ibdsRows();
   if (!data.Active()) return;
@@ -257,7 +257,7 @@ void AddSummaries(TFbTransaction& transaction, std::int64_t profile_id, std::int
 
 // ---- Root ----------------------------------------------------------------------
 
-void AddRootAttributes(TDataContext& context, TDateTime now, TXmlNode& root) {
+void AddRootAttributes(TReportContext& context, TDateTime now, TXmlNode& root) {
   const TPeriod& period = *context.CurrentPeriod();
   TFbStatement profile(context.Transaction());
   profile.SetSQL(kProfileSql);
@@ -278,7 +278,7 @@ void AddRootAttributes(TDataContext& context, TDateTime now, TXmlNode& root) {
 
 }  // namespace
 
-void BuildReportDocument(TDataContext& context, TDateTime now, TXmlDocument& document) {
+void BuildReportDocument(TReportContext& context, TDateTime now, TXmlDocument& document) {
   const std::int64_t profile_id = context.CurrentProfile()->id;
   const std::int64_t period_id = context.CurrentPeriod()->id;
   document.Clear();

@@ -55,7 +55,7 @@ void FillCurrentPeriod(TMemoryDataSet& table, const TPeriod& period) {
 
 }  // namespace
 
-void CopyNotesToRows(TDataContext& context) {
+void CopyNotesToRows(TCurrentDatabasePartsContext& context) {
   TDataSet& rows = context.RowData().ibdsRows();
   if (!rows.Active() || context.CurrentPeriod() == nullptr) return;
   rows.CheckBrowseMode();

@@ -26,6 +26,7 @@
 
 #include <string>
 
+class TCurrentDatabasePartsContext;
 class TDataContext;
 class TReportPort;
 
@@ -37,6 +38,6 @@ inline constexpr const char* kProgramVersionVariable = "Версия на про
 void PreviewReport(TDataContext& context, TReportPort& port, const std::string& template_folder);
 
 // Step 3 alone.
-void CopyNotesToRows(TDataContext& context);
+void CopyNotesToRows(TCurrentDatabasePartsContext& context);
 
 #endif  // MIROL_APP_REPORT_PREVIEW_H

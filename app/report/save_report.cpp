@@ -12,15 +12,15 @@
 #include "platform/io/memory_stream.h"
 #include "platform/text/codepage.h"
 
-std::string ProposedReportFileName(const TDataContext& context) {
+std::string ProposedReportFileName(const TReportContext& context) {
   const std::string profile_name = context.CurrentProfile() ? context.CurrentProfile()->name : "";
   return context.Configuration().organisation_code + "_" + AnsiToUtf8(TransliterateCyrillic(Utf8ToAnsi(profile_name))) +
          kReportFileExtension;
 }
 
-void SaveReport(TDataContext& context, TSaveReportPort& ui) { SaveReport(context, ui, Now()); }
+void SaveReport(TReportContext& context, TSaveReportPort& ui) { SaveReport(context, ui, Now()); }
 
-void SaveReport(TDataContext& context, TSaveReportPort& ui, TDateTime now) {
+void SaveReport(TReportContext& context, TSaveReportPort& ui, TDateTime now) {
   if (!context.DatabaseOpen() || !context.CurrentProfile() || !context.CurrentPeriod()) return;
   TXmlDocument document(TXmlEscaping::kCharacterReferences);
   BuildReportDocument(context, now, document);

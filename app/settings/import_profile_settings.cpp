@@ -211,7 +211,7 @@ void AddParagraph(TDatabaseContext& context, std::int64_t row_id, const TXmlNode
   RunAndClose(sql);
 }
 
-void AddAccount(TDataContext& context, std::int64_t row_id, const TXmlNode& account) {
+void AddAccount(TDatabaseContext& context, std::int64_t row_id, const TXmlNode& account) {
   const int user = StrToInt(account.Attribute("smetki_user"));
   TFbStoredProc& procedure = context.StoredProc();
   procedure.SetStoredProcName("PROC_ADD_SMETKA");
@@ -241,7 +241,7 @@ void AddAccount(TDataContext& context, std::int64_t row_id, const TXmlNode& acco
   RunAndClose(sql);
 }
 
-void AddRows(TDataContext& context, std::int64_t profile_id, const TXmlNode& root) {
+void AddRows(TCurrentDatabaseContext& context, std::int64_t profile_id, const TXmlNode& root) {
   EveryRow(root, [&](const TXmlNode& row) {
     const std::int64_t row_id = AddRow(context, profile_id, row);
     for (std::size_t child_idx = 0; child_idx < row.ChildCount(); ++child_idx) {
@@ -278,7 +278,7 @@ std::string SettingsFileChangedMessage(const std::string& path) {
   return "Файлът с настройки „" + path + "“ е повреден или е променен след записа си и не може да бъде зареден.";
 }
 
-bool ImportProfileSettings(TDataContext& context, const std::string& path) {
+bool ImportProfileSettings(TPortCurrentDatabaseContext& context, const std::string& path) {
   TXmlDocument document(TXmlEscaping::kEntities);
   try {
     LoadDocument(path, document);
@@ -320,7 +320,7 @@ bool ImportProfileSettings(TDataContext& context, const std::string& path) {
   return true;
 }
 
-void FinishProfileImport(TDataContext& context, TProfileSession& session, TReadDataPort& ui) {
+void FinishProfileImport(TCurrentDatabasePartsContext& context, TProfileSession& session, TReadDataPort& ui) {
   std::optional<std::int64_t> period;
   if (const TPeriod* current = context.CurrentPeriod()) period = current->id;
   if (context.Transaction().InTransaction()) context.Transaction().Commit();
@@ -334,7 +334,7 @@ void FinishProfileImport(TDataContext& context, TProfileSession& session, TReadD
   session.OpenAllDatasets();
 }
 
-void AddProfileFromFile(TDataContext& context, TProfileSession& session, TReadDataPort& ui) {
+void AddProfileFromFile(TWorkContext& context, TProfileSession& session, TReadDataPort& ui) {
   if (!context.DatabaseOpen()) return;
   context.PostPendingEdits();
   std::string path;

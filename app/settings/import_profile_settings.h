@@ -54,9 +54,11 @@
 #include <cstdint>
 #include <string>
 
-class TDataContext;
+class TCurrentDatabasePartsContext;
+class TPortCurrentDatabaseContext;
 class TProfileSession;
 class TReadDataPort;
+class TWorkContext;
 
 // The size a profile-settings file may have: far above any real profile,
 // low enough that a hostile file cannot exhaust the memory.
@@ -72,10 +74,10 @@ std::string ProfileAddedMessage(const std::string& profile_name);
 std::string SettingsFileChangedMessage(const std::string& path);
 
 // True when a profile was added; see the file comment.
-bool ImportProfileSettings(TDataContext& context, const std::string& path);
+bool ImportProfileSettings(TPortCurrentDatabaseContext& context, const std::string& path);
 
-void FinishProfileImport(TDataContext& context, TProfileSession& session, TReadDataPort& ui);
+void FinishProfileImport(TCurrentDatabasePartsContext& context, TProfileSession& session, TReadDataPort& ui);
 
-void AddProfileFromFile(TDataContext& context, TProfileSession& session, TReadDataPort& ui);
+void AddProfileFromFile(TWorkContext& context, TProfileSession& session, TReadDataPort& ui);
 
 #endif  // MIROL_APP_IMPORT_PROFILE_SETTINGS_H

@@ -137,7 +137,7 @@ void DownloadFile(TReadDataPort& ui, TUrlDownload& download, const std::string& 
   progress.Hide();
 }
 
-void ChooseAndImportDownloadedProfile(TDataContext& context, TProfileSession& session, TSettingsDialogs& dialogs,
+void ChooseAndImportDownloadedProfile(TWorkContext& context, TProfileSession& session, TSettingsDialogs& dialogs,
                                       TReadDataPort& ui, TUrlDownload& download, const std::string& path) {
   if (!FileExists(path)) return;
   TChooseProfileToDownload dialog;

@@ -52,6 +52,7 @@ class TProfileSession;
 class TReadDataPort;
 class TSettingsDialogs;
 class TUrlDownload;
+class TWorkContext;
 class TXmlDocument;
 
 inline constexpr const char* kNoCatalogueAddressMessage =
@@ -93,7 +94,7 @@ class TChooseProfileToDownload {
 };
 
 void DownloadFile(TReadDataPort& ui, TUrlDownload& download, const std::string& url, const std::string& path);
-void ChooseAndImportDownloadedProfile(TDataContext& context, TProfileSession& session, TSettingsDialogs& dialogs,
+void ChooseAndImportDownloadedProfile(TWorkContext& context, TProfileSession& session, TSettingsDialogs& dialogs,
                                       TReadDataPort& ui, TUrlDownload& download, const std::string& path);
 void DownloadProfileSettings(TDataContext& context, TProfileSession& session, TSettingsDialogs& dialogs,
                              TReadDataPort& ui, TUrlDownload& download);

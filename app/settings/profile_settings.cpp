@@ -41,7 +41,7 @@ void KeepChanges(TDatabasePartsContext& context, TProfileSession& session) {
   }
 }
 
-void DropChanges(TDataContext& context, std::optional<std::int64_t> row_key) {
+void DropChanges(TCurrentDatabasePartsContext& context, std::optional<std::int64_t> row_key) {
   TRowData& rows = context.RowData();
   TDataSet& chart = context.ReferenceData().ibdsSMETKOPLAN();
   for (TDataSet* dataset : std::initializer_list<TDataSet*>{

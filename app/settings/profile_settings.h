@@ -3,7 +3,7 @@
 // or a rollback, so its OK keeps every change and its Cancel none.
 //
 //   1. The pending edits of the main window are posted
-//      (TDataContext::PostPendingEdits) and committed retaining, so Cancel
+//      (TDatabaseContext::PostPendingEdits) and committed retaining, so Cancel
 //      never undoes what was written before the dialog.
 //   2. The dialog (TSettingsDialogs::ShowProfileSettingsDialog,
 //      app/settings/profile_settings_dialog.h) on "Сметки и параграфи";

@@ -89,7 +89,9 @@ class TProfileSettingsFiles {
   virtual bool ChooseSaveFile(const std::string& filter, std::string& file_name) = 0;
 };
 
-// Another feature's flow over the dialog's data.
+// Another feature's flow over the dialog's data. It gets the whole context,
+// which is why the dialog keeps it: the dialog does not know what the
+// commands it is given touch, each takes its own view from it.
 using TProfileSettingsHook = std::function<void(TDataContext&)>;
 
 // Commands whose work belongs to other features; empty ones are not offered.

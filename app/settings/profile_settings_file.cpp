@@ -59,7 +59,7 @@ void PostDialogEdits(TPartsContext& context) {
   PostPendingEdit(context.RowData().ibdsSmetki());
 }
 
-void AddRootAttributes(TDataContext& context, TXmlNode& root) {
+void AddRootAttributes(TCurrentDatabaseContext& context, TXmlNode& root) {
   std::string sql = "select ";
   for (const char* name : kProfileFileAttributes) {
     if (sql.size() > 7) sql += ", ";
@@ -104,7 +104,7 @@ void AddRowDetails(TFbTransaction& transaction, std::int64_t row_id, TXmlNode& r
   query.Close();
 }
 
-void AddRows(TDataContext& context, TXmlNode& root) {
+void AddRows(TCurrentDatabaseContext& context, TXmlNode& root) {
   TXmlNode& rows = root.AddElement("rows");
   TFbStatement query(context.Transaction());
   query.SetSQL(kRowsSql);
@@ -231,7 +231,7 @@ const TXmlNode* RowsElement(const TXmlDocument& document) {
 
 }  // namespace
 
-void BuildProfileSettingsDocument(TDataContext& context, TXmlDocument& document) {
+void BuildProfileSettingsDocument(TCurrentDatabaseContext& context, TXmlDocument& document) {
   document.Clear();
   document.SetDeclarationAttribute("encoding", "Windows-1251");
   TXmlNode& root = document.SetRoot("profile");
@@ -242,7 +242,7 @@ void BuildProfileSettingsDocument(TDataContext& context, TXmlDocument& document)
   root.AddElement("sign").SetText(sign);
 }
 
-void SaveProfileSettings(TDataContext& context, TProfileSettingsFilePort& ui) {
+void SaveProfileSettings(TWorkContext& context, TProfileSettingsFilePort& ui) {
   if (!context.CurrentProfile()) return;
   PostDialogEdits(context);
   TXmlDocument document(TXmlEscaping::kEntities);
@@ -253,7 +253,7 @@ void SaveProfileSettings(TDataContext& context, TProfileSettingsFilePort& ui) {
   context.Port().ShowMessage(TMessageKind::kInformation, "Файлът „" + file_name + "“ е успешно записан.");
 }
 
-void LoadProfileSettings(TDataContext& context, TProfileSettingsFilePort& ui) {
+void LoadProfileSettings(TWorkContext& context, TProfileSettingsFilePort& ui) {
   if (!context.CurrentProfile()) return;
   std::string file_name;
   if (!ui.ChooseOpenFile(kPlainSettingsFileFilter, file_name)) return;

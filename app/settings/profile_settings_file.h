@@ -67,7 +67,8 @@
 
 #include "app/data/detailed_error.h"
 
-class TDataContext;
+class TCurrentDatabaseContext;
+class TWorkContext;
 class TXmlDocument;
 
 inline constexpr const char* kProfileSettingsFileFilter = "Mirol config файл(*.mcf)|*.mcf|Всички файлове (*.*)|*.*";
@@ -116,9 +117,9 @@ class TProfileSettingsFilePort {
 };
 
 // The current profile's signed document, from what the database holds.
-void BuildProfileSettingsDocument(TDataContext& context, TXmlDocument& document);
+void BuildProfileSettingsDocument(TCurrentDatabaseContext& context, TXmlDocument& document);
 
-void SaveProfileSettings(TDataContext& context, TProfileSettingsFilePort& ui);
-void LoadProfileSettings(TDataContext& context, TProfileSettingsFilePort& ui);
+void SaveProfileSettings(TWorkContext& context, TProfileSettingsFilePort& ui);
+void LoadProfileSettings(TWorkContext& context, TProfileSettingsFilePort& ui);
 
 #endif  // MIROL_APP_PROFILE_SETTINGS_FILE_H

@@ -238,7 +238,7 @@ void TFormMain::ConnectDifferenceActions() {
     connect(Action(name), &QAction::triggered, this, [this, flow = std::move(flow)] { Guarded(flow); });
   };
   // An erase reopens several data sets: the window repaints once, after it.
-  const auto without_updates = [this](void (*erase)(TDataContext&)) {
+  const auto without_updates = [this](void (*erase)(TWorkContext&)) {
     setUpdatesEnabled(false);
     try {
       erase(module_);

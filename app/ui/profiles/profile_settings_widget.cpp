@@ -10,6 +10,7 @@
 
 #include <optional>
 
+#include "app/data/data_context.h"
 #include "app/data/error_text.h"
 #include "app/inputs/address_scans.h"
 #include "app/settings/profile_settings_file.h"
