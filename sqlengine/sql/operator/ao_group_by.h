@@ -5,8 +5,10 @@
 // Grouping is one scan of the input's result cursor with a hash table of
 // the groups: each row's group key (the raw values of the group columns,
 // nulls alike) finds its group, whose own accumulator states take the row.
-// Each group keeps a copy of its first input record, from which its group
-// columns (and HAVING's) are read. The groups are then written in
+// Each group keeps of its first input record the fields its group columns,
+// the result's columns and HAVING read (all of it when that cannot be told:
+// an operator above reading the rows as they come, a sub-query), from which
+// they are read when the group is shown. The groups are then written in
 // ascending key order, nulls first, case counting, as an index on the group
 // columns would give them. No allocation per row: keys are built in one
 // reused buffer; a new group takes its record and states once.
@@ -31,6 +33,7 @@
 #include "sqlengine/sql/operator/fields.h"
 
 class TTesselGroupTable;
+struct TKeptFields;
 
 class TTesselAOGroupBy : public TTesselAO {
  public:
@@ -59,6 +62,9 @@ class TTesselAOGroupBy : public TTesselAO {
  private:
   // Scans the input once into the group table, then orders the groups.
   void BuildGroups();
+  // Which part of each group's first record is kept: the fields the rows
+  // shown read, or the whole record when that cannot be told.
+  TKeptFields KeptFields() const;
   void ScanInput();
   // Ascending group keys, nulls first, case counting.
   void OrderGroups();

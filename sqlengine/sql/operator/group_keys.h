@@ -1,0 +1,50 @@
+// TTesselGroupKeys: the group keys of one hash grouping, numbered in the
+// order they were first added. The same byte keys and the same equality
+// as TTesselRowSet (row_set.h, AppendKeyValue), kept smaller, as a
+// grouping may hold a key for every row of its input: per key its bytes
+// after a length of one to five bytes, a 32-bit place among the stored
+// bytes, and a 32-bit slot in a hash table at most seven tenths full. No
+// hash is kept: a probe compares the bytes, and growth hashes them anew.
+//
+// Bytes are kept in chunks that never move (64 KiB; a longer key has a
+// chunk of its own), so adding a key never copies the keys held. A place
+// is the chunk number times 64 KiB plus the offset in it; past 4 GiB of
+// places or 2^32 - 2 keys, Add throws 30004 (the memory limit).
+#ifndef MIROL_SQLENGINE_SQL_OPERATOR_GROUP_KEYS_H
+#define MIROL_SQLENGINE_SQL_OPERATOR_GROUP_KEYS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <span>
+#include <utility>
+#include <vector>
+
+class TTesselGroupKeys {
+ public:
+  TTesselGroupKeys();
+  TTesselGroupKeys(const TTesselGroupKeys&) = delete;
+  TTesselGroupKeys& operator=(const TTesselGroupKeys&) = delete;
+
+  // The key's number and whether it was added now.
+  std::pair<std::size_t, bool> FindOrAdd(std::span<const std::uint8_t> key);
+  std::size_t Count() const { return places_.size(); }
+  // The bytes of the key numbered `number`.
+  std::span<const std::uint8_t> Key(std::size_t number) const;
+
+ private:
+  static constexpr std::size_t kChunkBits = 16;
+  static constexpr std::size_t kChunkSize = std::size_t{1} << kChunkBits;
+  static constexpr std::uint32_t kEmptySlot = 0;  // slots hold key number + 1
+
+  std::uint32_t Store(std::span<const std::uint8_t> key);
+  void Grow();
+
+  std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;  // chunk number -> bytes
+  std::size_t chunk_used_ = kChunkSize;                  // bytes used of the last chunk
+  std::deque<std::uint32_t> places_;                     // per key, where its length starts
+  std::vector<std::uint32_t> slots_;                     // open addressing, power-of-two size
+};
+
+#endif  // MIROL_SQLENGINE_SQL_OPERATOR_GROUP_KEYS_H
