@@ -387,23 +387,87 @@ class TTesselGroupTable {
     return full;
   }
   // The state of a tree-fed aggregate, by its slot.
-  TState& State(std::size_t group, std::size_t slot) { return states_[group * state_count_ + slot]; }
+  TState& State(std::size_t group, std::size_t slot) { return states_[(group - released_) * state_count_ + slot]; }
   // The scan's own result of another, by its slot.
   TNative Native(std::size_t group, std::size_t slot) {
-    return TNative{words_[group * native_count_ + slot], flags_[group * flag_bytes_ + slot / 8],
-                   static_cast<std::uint8_t>(1u << (slot % 8))};
+    return TNative{words_[(group - released_) * native_count_ + slot],
+                   flags_[(group - released_) * flag_bytes_ + slot / 8], static_cast<std::uint8_t>(1u << (slot % 8))};
+  }
+  // Moves every group to its place in `order` (the group at each output
+  // position), so that the groups are shown in their numbers' order and
+  // those shown can be let go; `order` goes.
+  void PutInOrder() {
+    // Each cycle of the permutation is walked once, one group held aside;
+    // a position done points at itself.
+    std::vector<std::uint8_t> record(record_size_);
+    std::vector<std::int64_t> words(native_count_);
+    std::vector<std::uint8_t> flags(flag_bytes_);
+    std::vector<TState> states(state_count_);
+    for (std::size_t start = 0; start < order.size(); ++start) {
+      if (order[start] == start) continue;
+      Move(start, record.data(), words.data(), flags.data(), states.data(), true);
+      std::size_t at = start;
+      for (;;) {
+        const std::size_t from = order[at];
+        order[at] = static_cast<std::uint32_t>(at);
+        if (from == start) {
+          Move(at, record.data(), words.data(), flags.data(), states.data(), false);
+          break;
+        }
+        std::memcpy(Stored(at), Stored(from), record_size_);
+        for (std::size_t i = 0; i < native_count_; ++i) words_[at * native_count_ + i] = words_[from * native_count_ + i];
+        for (std::size_t i = 0; i < flag_bytes_; ++i) flags_[at * flag_bytes_ + i] = flags_[from * flag_bytes_ + i];
+        for (std::size_t i = 0; i < state_count_; ++i) {
+          states_[at * state_count_ + i] = std::move(states_[from * state_count_ + i]);
+        }
+        at = from;
+      }
+    }
+    order = std::vector<std::uint32_t>();
+  }
+  // Lets go of the groups before `group`, once shown: the result they went
+  // to holds them now.
+  void ReleaseBefore(std::size_t group) {
+    for (; released_ < group; ++released_) {
+      for (std::size_t i = 0; i < state_count_; ++i) states_.pop_front();
+      for (std::size_t i = 0; i < native_count_; ++i) words_.pop_front();
+      for (std::size_t i = 0; i < flag_bytes_; ++i) flags_.pop_front();
+      if ((released_ + 1) % records_per_chunk_ == 0) chunks_[released_ / records_per_chunk_].reset();
+    }
   }
 
   const std::vector<TNativePlan> plans;  // per aggregate
   std::vector<std::size_t> slots;        // per aggregate, its slot among the states or the natives
   std::vector<TState> shown;             // per aggregate fed by the scan, the state of the group shown
-  std::vector<std::size_t> order;        // groups in output order
+  std::vector<std::uint32_t> order;      // groups in output order, until PutInOrder
 
  private:
   static constexpr std::size_t kChunkBytes = 64 * 1024;
 
   std::uint8_t* Stored(std::size_t group) {
     return chunks_[group / records_per_chunk_].get() + (group % records_per_chunk_) * record_size_;
+  }
+  // Swaps the group at `at` with the one held aside (`out`: from it to the
+  // side, else back).
+  void Move(std::size_t at, std::uint8_t* record, std::int64_t* words, std::uint8_t* flags, TState* states, bool out) {
+    std::uint8_t* stored = Stored(at);
+    if (out) {
+      std::memcpy(record, stored, record_size_);
+    } else {
+      std::memcpy(stored, record, record_size_);
+    }
+    for (std::size_t i = 0; i < native_count_; ++i) {
+      std::int64_t& word = words_[at * native_count_ + i];
+      if (out) words[i] = word; else word = words[i];
+    }
+    for (std::size_t i = 0; i < flag_bytes_; ++i) {
+      std::uint8_t& flag = flags_[at * flag_bytes_ + i];
+      if (out) flags[i] = flag; else flag = flags[i];
+    }
+    for (std::size_t i = 0; i < state_count_; ++i) {
+      TState& state = states_[at * state_count_ + i];
+      if (out) states[i] = std::move(state); else state = std::move(states[i]);
+    }
   }
   void Keep(const std::uint8_t* record, std::uint8_t* stored) const {
     if (kept_.whole) {
@@ -428,6 +492,7 @@ class TTesselGroupTable {
   std::size_t native_count_ = 0;
   std::size_t flag_bytes_ = 0;  // a bit per native aggregate
   std::size_t count_ = 0;  // groups
+  std::size_t released_ = 0;  // groups let go, the first of the states, words and flags held
   std::optional<TTesselGroupKeys> keys_{std::in_place};
   std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;  // records_per_chunk_ records each
   std::deque<TState> states_;                            // state_count_ per group
@@ -507,7 +572,7 @@ void TTesselAOGroupBy::GetFieldValue(TTesselVariant& value, std::int32_t link_no
 }
 
 std::int64_t TTesselAOGroupBy::DoGetRecordCount() {
-  return groups_ != nullptr ? static_cast<std::int64_t>(groups_->order.size()) : Left()->GetRecordCount();
+  return groups_ != nullptr ? static_cast<std::int64_t>(groups_->Count()) : Left()->GetRecordCount();
 }
 
 void TTesselAOGroupBy::BuildGroups() {
@@ -525,6 +590,7 @@ void TTesselAOGroupBy::BuildGroups() {
   ScanInput();
   groups_->ForgetKeys();
   OrderGroups();
+  groups_->PutInOrder();
 }
 
 TKeptFields TTesselAOGroupBy::KeptFields() const {
@@ -633,9 +699,9 @@ bool TTesselAOGroupBy::OrderByImages() {
   input_cursor_->SetRecordBuffer(input_record_);
   if (!imaged) return false;
   std::sort(keyed.begin(), keyed.end());
-  std::vector<std::size_t>& order = groups_->order;
+  std::vector<std::uint32_t>& order = groups_->order;
   order.resize(count);
-  for (std::size_t at = 0; at < count; ++at) order[at] = keyed[at].second;
+  for (std::size_t at = 0; at < count; ++at) order[at] = static_cast<std::uint32_t>(keyed[at].second);
   return true;
 }
 
@@ -652,17 +718,17 @@ void TTesselAOGroupBy::OrderGroups() {
     }
   }
   input_cursor_->SetRecordBuffer(input_record_);
-  std::vector<std::size_t>& order = groups_->order;
+  std::vector<std::uint32_t>& order = groups_->order;
   order.resize(count);
-  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
   const auto row = [&](std::size_t group) {
     return std::span<const TTesselVariant>(values.data() + group * columns, columns);
   };
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return KeyLess(row(a), row(b)); });
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return KeyLess(row(a), row(b)); });
 }
 
 void TTesselAOGroupBy::ShowGroup(std::size_t position) {
-  const std::size_t group = groups_->order[position];
+  const std::size_t group = position;
   std::uint8_t* record = groups_->Record(group);
   input_cursor_->SetRecordBuffer(record);
   SetExpressionRecordBuffer(record);
@@ -737,10 +803,14 @@ void TTesselAOGroupBy::DoFirst() {
 void TTesselAOGroupBy::DoNext() {
   if (group_eof_) return;
   ++current_position_;
-  if (groups_ == nullptr || current_position_ >= groups_->order.size()) {
+  if (groups_ == nullptr || current_position_ >= groups_->Count()) {
     group_eof_ = true;
     RestoreInputRecord();
+    if (groups_ != nullptr) groups_->ReleaseBefore(groups_->Count());
     return;
   }
   ShowGroup(current_position_);
+  // The rows read go to the result as they come: a group passed is not
+  // read again (a new First groups the input anew).
+  groups_->ReleaseBefore(current_position_);
 }

@@ -48,7 +48,10 @@ std::size_t LengthBytes(std::size_t length) {
 TTesselGroupKeys::TTesselGroupKeys() : slots_(kInitialSlots, kEmptySlot) {}
 
 std::span<const std::uint8_t> TTesselGroupKeys::Key(std::size_t number) const {
-  const std::uint32_t place = places_[number];
+  if (number < same_count_) {
+    return {same_chunks_[number / same_per_chunk_].get() + (number % same_per_chunk_) * same_size_, same_size_};
+  }
+  const std::uint32_t place = places_[number - same_count_];
   const std::uint8_t* at = chunks_[place >> kChunkBits].get() + (place & (kChunkSize - 1));
   std::size_t length = 0;
   for (int shift = 0;; shift += 7) {
@@ -88,10 +91,26 @@ std::uint32_t TTesselGroupKeys::Store(std::span<const std::uint8_t> key) {
   return place;
 }
 
+bool TTesselGroupKeys::StoreSame(std::span<const std::uint8_t> key) {
+  if (!places_.empty() || key.empty() || key.size() > kChunkSize) return false;
+  if (same_count_ == 0) {
+    same_size_ = key.size();
+    same_per_chunk_ = kChunkSize / same_size_;
+  } else if (key.size() != same_size_) {
+    return false;
+  }
+  if (same_count_ % same_per_chunk_ == 0) {
+    same_chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(same_per_chunk_ * same_size_));
+  }
+  std::memcpy(same_chunks_.back().get() + (same_count_ % same_per_chunk_) * same_size_, key.data(), key.size());
+  ++same_count_;
+  return true;
+}
+
 void TTesselGroupKeys::Grow() {
   std::vector<std::uint32_t> slots(slots_.size() * 2, kEmptySlot);
   const std::size_t mask = slots.size() - 1;
-  for (std::size_t number = 0; number < places_.size(); ++number) {
+  for (std::size_t number = 0; number < Count(); ++number) {
     std::size_t slot = static_cast<std::uint32_t>(HashBytes(Key(number))) & mask;
     while (slots[slot] != kEmptySlot) slot = (slot + 1) & mask;
     slots[slot] = static_cast<std::uint32_t>(number + 1);
@@ -110,10 +129,10 @@ std::pair<std::size_t, bool> TTesselGroupKeys::FindOrAdd(std::span<const std::ui
       return {number, false};
     }
   }
-  const std::size_t number = places_.size();
+  const std::size_t number = Count();
   if (number + 1 >= std::numeric_limits<std::uint32_t>::max()) RaiseTooManyKeys();
-  places_.push_back(Store(key));
-  if ((number + 1) * 10 > slots_.size() * 7) {
+  if (!StoreSame(key)) places_.push_back(Store(key));
+  if ((number + 1) * 5 > slots_.size() * 4) {
     Grow();
     return {number, true};
   }
