@@ -447,8 +447,8 @@ class TTesselGroupTable {
   std::uint8_t* Stored(std::size_t group) {
     return chunks_[group / records_per_chunk_].get() + (group % records_per_chunk_) * record_size_;
   }
-  // Swaps the group at `at` with the one held aside (`out`: from it to the
-  // side, else back).
+  // Copies the group at `at` to the one held aside (`out`), or that one
+  // back to `at`.
   void Move(std::size_t at, std::uint8_t* record, std::int64_t* words, std::uint8_t* flags, TState* states, bool out) {
     std::uint8_t* stored = Stored(at);
     if (out) {
