@@ -393,23 +393,23 @@ class TTesselGroupTable {
     return TNative{words_[(group - released_) * native_count_ + slot],
                    flags_[(group - released_) * flag_bytes_ + slot / 8], static_cast<std::uint8_t>(1u << (slot % 8))};
   }
-  // Moves every group to its place in `order` (the group at each output
-  // position), so that the groups are shown in their numbers' order and
-  // those shown can be let go; `order` goes.
-  void PutInOrder() {
-    // Each cycle of the permutation is walked once, one group held aside;
-    // a position done points at itself.
+  // Moves every group to its output position: `from(at)` tells the group
+  // for position `at`, until `done(at)` makes it `at` itself. The groups are
+  // then shown in their numbers' order, and those shown can be let go.
+  template <class TFrom, class TDone>
+  void PutInOrder(TFrom from_of, TDone done) {
+    // Each cycle of the permutation is walked once, one group held aside.
     std::vector<std::uint8_t> record(record_size_);
     std::vector<std::int64_t> words(native_count_);
     std::vector<std::uint8_t> flags(flag_bytes_);
     std::vector<TState> states(state_count_);
-    for (std::size_t start = 0; start < order.size(); ++start) {
-      if (order[start] == start) continue;
+    for (std::size_t start = 0; start < count_; ++start) {
+      if (from_of(start) == start) continue;
       Move(start, record.data(), words.data(), flags.data(), states.data(), true);
       std::size_t at = start;
       for (;;) {
-        const std::size_t from = order[at];
-        order[at] = static_cast<std::uint32_t>(at);
+        const std::size_t from = from_of(at);
+        done(at);
         if (from == start) {
           Move(at, record.data(), words.data(), flags.data(), states.data(), false);
           break;
@@ -423,7 +423,6 @@ class TTesselGroupTable {
         at = from;
       }
     }
-    order = std::vector<std::uint32_t>();
   }
   // Lets go of the groups before `group`, once shown: the result they went
   // to holds them now.
@@ -439,7 +438,6 @@ class TTesselGroupTable {
   const std::vector<TNativePlan> plans;  // per aggregate
   std::vector<std::size_t> slots;        // per aggregate, its slot among the states or the natives
   std::vector<TState> shown;             // per aggregate fed by the scan, the state of the group shown
-  std::vector<std::uint32_t> order;      // groups in output order, until PutInOrder
 
  private:
   static constexpr std::size_t kChunkBytes = 64 * 1024;
@@ -590,7 +588,6 @@ void TTesselAOGroupBy::BuildGroups() {
   ScanInput();
   groups_->ForgetKeys();
   OrderGroups();
-  groups_->PutInOrder();
 }
 
 TKeptFields TTesselAOGroupBy::KeptFields() const {
@@ -686,22 +683,32 @@ bool TTesselAOGroupBy::OrderByImages() {
   // One group column of a number type: each group's 64-bit image orders as
   // its value does (nulls first), and no two groups share one.
   if (group_fields_.size() != 1) return false;
+  // Twelve bytes a group, in blocks of a deque: the blocks the keys just
+  // freed take them, where one array of them would be new memory.
+  struct TImaged {
+    std::uint32_t high, low, group;
+    bool operator<(const TImaged& other) const {
+      return high != other.high ? high < other.high : low < other.low;
+    }
+  };
   const std::size_t count = groups_->Count();
-  std::vector<std::pair<std::uint64_t, std::size_t>> keyed(count);
+  std::deque<TImaged> keyed;
   TTesselVariant value;
-  bool imaged = true;
-  for (std::size_t group = 0; group < count && imaged; ++group) {
+  for (std::size_t group = 0; group < count; ++group) {
     input_cursor_->SetRecordBuffer(groups_->Record(group));
     Left()->GetFieldValue(value, group_fields_.front(), true, false);
-    imaged = NumberImage(value, keyed[group].first);
-    keyed[group].second = group;
+    std::uint64_t image = 0;
+    if (!NumberImage(value, image)) {
+      input_cursor_->SetRecordBuffer(input_record_);
+      return false;
+    }
+    keyed.push_back({static_cast<std::uint32_t>(image >> 32), static_cast<std::uint32_t>(image),
+                     static_cast<std::uint32_t>(group)});
   }
   input_cursor_->SetRecordBuffer(input_record_);
-  if (!imaged) return false;
   std::sort(keyed.begin(), keyed.end());
-  std::vector<std::uint32_t>& order = groups_->order;
-  order.resize(count);
-  for (std::size_t at = 0; at < count; ++at) order[at] = static_cast<std::uint32_t>(keyed[at].second);
+  groups_->PutInOrder([&](std::size_t at) -> std::size_t { return keyed[at].group; },
+                      [&](std::size_t at) { keyed[at].group = static_cast<std::uint32_t>(at); });
   return true;
 }
 
@@ -718,13 +725,15 @@ void TTesselAOGroupBy::OrderGroups() {
     }
   }
   input_cursor_->SetRecordBuffer(input_record_);
-  std::vector<std::uint32_t>& order = groups_->order;
-  order.resize(count);
+  std::vector<std::uint32_t> order(count);
   std::iota(order.begin(), order.end(), std::uint32_t{0});
   const auto row = [&](std::size_t group) {
     return std::span<const TTesselVariant>(values.data() + group * columns, columns);
   };
   std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return KeyLess(row(a), row(b)); });
+  values = std::vector<TTesselVariant>();
+  groups_->PutInOrder([&](std::size_t at) -> std::size_t { return order[at]; },
+                      [&](std::size_t at) { order[at] = static_cast<std::uint32_t>(at); });
 }
 
 void TTesselAOGroupBy::ShowGroup(std::size_t position) {

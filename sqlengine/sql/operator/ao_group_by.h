@@ -66,7 +66,8 @@ class TTesselAOGroupBy : public TTesselAO {
   // shown read, or the whole record when that cannot be told.
   TKeptFields KeptFields() const;
   void ScanInput();
-  // Ascending group keys, nulls first, case counting.
+  // Puts the groups in ascending key order, nulls first, case counting,
+  // group 0 the first shown.
   void OrderGroups();
   // The same by the 64-bit images of one number column; false when the
   // groups are not of that kind.
