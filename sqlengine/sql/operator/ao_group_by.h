@@ -13,6 +13,12 @@
 // columns would give them. No allocation per row: keys are built in one
 // reused buffer; a new group takes its record and states once.
 //
+// Memory, as a grouping may have a group per input row: the keys
+// (group_keys.h) go once the scan is done, the groups are moved into their
+// output order in place, and each group's record and states go as soon as
+// the row after it is read, so that the rows written to a result take the
+// memory the groups give back.
+//
 // Rows: without GROUP BY one row (over no rows, the aggregates' empty
 // values: COUNT 0, the others null); with GROUP BY one row per group, none
 // over no rows. A lone COUNT(*) without GROUP BY (and without aggregates in
