@@ -2,8 +2,9 @@
 // order they were first added. The same byte keys and the same equality
 // as TTesselRowSet (row_set.h, AppendKeyValue), kept smaller, as a
 // grouping may hold a key for every row of its input: per key its bytes
-// and a 32-bit slot in a hash table at most four fifths full. No hash is
-// kept: a probe compares the bytes, and growth hashes them anew.
+// and a 32-bit slot in a hash table at most four fifths full, with a byte
+// of the key's hash beside it: a probe compares the bytes of one key in
+// 256 of the others, and growth hashes the keys anew.
 //
 // The keys of one length from the first on (the keys of number columns
 // without nulls) are kept side by side, a key's place told by its number.
@@ -19,7 +20,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <span>
 #include <utility>
@@ -50,12 +50,13 @@ class TTesselGroupKeys {
 
   std::size_t same_size_ = 0;                            // the first key's length
   std::size_t same_count_ = 0;                           // keys of that length before any other
-  std::size_t same_per_chunk_ = 0;
-  std::vector<std::unique_ptr<std::uint8_t[]>> same_chunks_;  // same_per_chunk_ keys each
+  std::size_t same_shift_ = 0;                            // 2^same_shift_ keys of that length a chunk
+  std::vector<std::unique_ptr<std::uint8_t[]>> same_chunks_;
   std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;  // chunk number -> bytes
   std::size_t chunk_used_ = kChunkSize;                  // bytes used of the last chunk
-  std::deque<std::uint32_t> places_;                     // per key after them, where its length starts
+  std::vector<std::uint32_t> places_;                    // per key after them, where its length starts
   std::vector<std::uint32_t> slots_;                     // open addressing, power-of-two size
+  std::vector<std::uint8_t> tags_;                       // per slot, the top byte of its key's hash
 };
 
 #endif  // MIROL_SQLENGINE_SQL_OPERATOR_GROUP_KEYS_H
