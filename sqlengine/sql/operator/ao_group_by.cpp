@@ -262,13 +262,11 @@ void AppendGroupKeyValue(std::vector<std::uint8_t>& key, const TTesselVariant& v
     return;
   }
   const auto size = static_cast<std::uint32_t>(value.DataSize());
-  std::uint8_t head[6] = {1};
-  std::size_t head_size = 1;
+  key.push_back(1);
   for (std::uint32_t rest = size;; rest >>= 7) {
-    head[head_size++] = static_cast<std::uint8_t>((rest & 0x7F) | (rest >= 0x80 ? 0x80 : 0));
+    key.push_back(static_cast<std::uint8_t>((rest & 0x7F) | (rest >= 0x80 ? 0x80 : 0)));
     if (rest < 0x80) break;
   }
-  key.insert(key.end(), head, head + head_size);
   if (IsFloatingZero(value.DataType(), value.Data())) {
     key.insert(key.end(), size, 0);
     return;
