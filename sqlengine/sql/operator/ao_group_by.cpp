@@ -12,10 +12,19 @@
 
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/expression/expr_node_aggregated.h"
+#include "sqlengine/sql/expression/expr_node_arithmetic.h"
+#include "sqlengine/sql/expression/expr_node_boolean.h"
+#include "sqlengine/sql/expression/expr_node_cast.h"
+#include "sqlengine/sql/expression/expr_node_comparison.h"
+#include "sqlengine/sql/expression/expr_node_const.h"
+#include "sqlengine/sql/expression/expr_node_date_function.h"
 #include "sqlengine/sql/expression/expr_node_field.h"
-#include "sqlengine/sql/operator/row_set.h"
+#include "sqlengine/sql/expression/expr_node_is_null_function.h"
+#include "sqlengine/sql/expression/expr_node_string_function.h"
+#include "sqlengine/sql/operator/group_keys.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/typed_arrays.h"
+#include "sqlengine/storage/value/data_types.h"
 #include "sqlengine/storage/table/cursor.h"
 
 namespace {
@@ -243,30 +252,107 @@ bool NumberImage(const TTesselVariant& value, std::uint64_t& image) {
   }
 }
 
+// Appends the image of one group column's value to a group key: as
+// AppendKeyValue makes it (nulls alike, 0 and -0 alike, the bytes else),
+// with the size in one byte below 128, as a grouping may keep a key for
+// every row of its input.
+void AppendGroupKeyValue(std::vector<std::uint8_t>& key, const TTesselVariant& value) {
+  if (value.IsNull()) {
+    key.push_back(0);
+    return;
+  }
+  const auto size = static_cast<std::uint32_t>(value.DataSize());
+  key.push_back(1);
+  for (std::uint32_t rest = size;; rest >>= 7) {
+    key.push_back(static_cast<std::uint8_t>((rest & 0x7F) | (rest >= 0x80 ? 0x80 : 0)));
+    if (rest < 0x80) break;
+  }
+  if (IsFloatingZero(value.DataType(), value.Data())) {
+    key.insert(key.end(), size, 0);
+    return;
+  }
+  key.insert(key.end(), value.Data(), value.Data() + size);
+}
+
+// Adds to `fields` the input cursor's fields an expression reads when a
+// group is shown, its aggregates aside (they read their states); false when
+// it may read anything else of the record or of another.
+bool CollectShownFields(const TTesselExprNode& node, const TTesselCursor& cursor, std::vector<std::int32_t>& fields) {
+  if (dynamic_cast<const TTesselExprNodeAggregated*>(&node) != nullptr) return true;
+  if (const auto* field = dynamic_cast<const TTesselExprNodeField*>(&node)) {
+    if (field->Cursor() != &cursor || field->RecordBuffer() != cursor.RecordBuffer() || field->FieldNo() < 0 ||
+        field->FieldNo() >= cursor.FieldDefs().GetCount()) {
+      return false;
+    }
+    fields.push_back(field->FieldNo());
+    return node.ChildCount() == 0;
+  }
+  // Nodes known to read nothing but their children; a sub-query, a BLOB
+  // function or a system value may read more.
+  if (dynamic_cast<const TTesselExprNodeArithmetic*>(&node) == nullptr &&
+      dynamic_cast<const TTesselExprNodeBoolean*>(&node) == nullptr &&
+      dynamic_cast<const TTesselExprNodeCast*>(&node) == nullptr &&
+      dynamic_cast<const TTesselExprNodeComparison*>(&node) == nullptr &&
+      dynamic_cast<const TTesselExprNodeConst*>(&node) == nullptr &&
+      dynamic_cast<const TTesselExprNodeDateFunction*>(&node) == nullptr &&
+      dynamic_cast<const TTesselExprNodeIsNullFunction*>(&node) == nullptr &&
+      dynamic_cast<const TTesselExprNodeStringFunction*>(&node) == nullptr) {
+    return false;
+  }
+  for (std::int32_t child = 0; child < node.ChildCount(); ++child) {
+    if (!CollectShownFields(node.Child(child), cursor, fields)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-// The groups of one run: their keys, a copy of each group's first input
-// record, and each group's accumulator states: a node's state for the
-// aggregates fed through their trees, the scan's own sums and counts for
-// the others (made into a state only when the group is shown). Records
-// and states are kept in chunks that never move, so memory grows with the
-// groups without a copy of all of them at each growth.
+// Which bytes of a group's first input record are kept: the whole record,
+// or, when every reader of a shown group is known, only the fields they
+// read (their null bits and data), put back into one full record when the
+// group is shown. Most groupings read nothing of the record but the group
+// columns, a few bytes of a record that may hold many columns.
+struct TKeptFields {
+  struct TField {
+    std::int32_t field_no;  // in the input cursor's FieldDefs
+    std::int32_t offset;    // in the full record
+    std::int32_t size;
+  };
+  bool whole = true;
+  std::vector<TField> fields;  // when not whole: in field order, no repeats
+  std::size_t null_bytes = 0;  // a bit per kept field, before their data
+  std::size_t size = 0;        // of the kept image
+};
+
+// The groups of one run: their keys, the kept part of each group's first
+// input record, and each group's accumulator states: a node's state for
+// the aggregates fed through their trees, the scan's own sums and counts
+// for the others (made into a state only when the group is shown).
+// Records and states are kept in chunks that never move, so memory grows
+// with the groups without a copy of all of them at each growth.
 class TTesselGroupTable {
  public:
-  TTesselGroupTable(std::size_t record_size, std::vector<TNativePlan> plans)
+  TTesselGroupTable(TTesselCursor& cursor, TKeptFields kept, std::vector<TNativePlan> plans)
       : plans(std::move(plans)),
-        record_size_(record_size),
-        records_per_chunk_(std::max<std::size_t>(1, kChunkBytes / std::max<std::size_t>(1, record_size))) {
+        kept_(std::move(kept)),
+        record_size_(kept_.whole ? static_cast<std::size_t>(cursor.RecordBufferSize()) : kept_.size),
+        records_per_chunk_(std::max<std::size_t>(1, kChunkBytes / std::max<std::size_t>(1, record_size_))) {
     for (const TNativePlan& plan : this->plans) {
       const bool tree = plan.kind == TNativePlan::TKind::kTree;
       slots.push_back(tree ? state_count_++ : native_count_++);
     }
     flag_bytes_ = (native_count_ + 7) / 8;
     shown.resize(this->plans.size());
+    if (!kept_.whole) {
+      // The fields not kept read as null; nothing reads them.
+      full_record_ = cursor.AllocRecordBuffer();
+      cursor.InitRecord(full_record_.get(), false);
+    }
   }
 
   std::size_t Count() const { return count_; }
-  // The group of the key; a new group copies `record` and starts its states.
+  // The group of the key; a new group keeps its part of `record` and
+  // starts its states.
   std::size_t Find(std::span<const std::uint8_t> key, const std::uint8_t* record, bool& added) {
     const auto [group, is_new] = keys_->FindOrAdd(key);
     added = is_new;
@@ -275,7 +361,7 @@ class TTesselGroupTable {
       if (group % records_per_chunk_ == 0) {
         chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(records_per_chunk_ * record_size_));
       }
-      std::memcpy(Record(group), record, record_size_);
+      Keep(record, Stored(group));
       states_.resize(states_.size() + state_count_);
       words_.resize(words_.size() + native_count_);
       flags_.resize(flags_.size() + flag_bytes_);
@@ -285,31 +371,127 @@ class TTesselGroupTable {
   // Once every row is in, a group is found by its number only: its key
   // values are in its record, and the keys' table goes.
   void ForgetKeys() { keys_.reset(); }
+  // The group's first input record as the input's cursor reads it; a kept
+  // part is put into one shared record, valid until the next call.
   std::uint8_t* Record(std::size_t group) {
-    return chunks_[group / records_per_chunk_].get() + (group % records_per_chunk_) * record_size_;
+    std::uint8_t* stored = Stored(group);
+    if (kept_.whole) return stored;
+    std::uint8_t* full = full_record_.get();
+    const std::uint8_t* data = stored + kept_.null_bytes;
+    for (std::size_t i = 0; i < kept_.fields.size(); ++i) {
+      const TKeptFields::TField& field = kept_.fields[i];
+      SetBit(GetBit(static_cast<std::int64_t>(i), stored), field.field_no, full);
+      std::memcpy(full + field.offset, data, static_cast<std::size_t>(field.size));
+      data += field.size;
+    }
+    return full;
   }
   // The state of a tree-fed aggregate, by its slot.
-  TState& State(std::size_t group, std::size_t slot) { return states_[group * state_count_ + slot]; }
+  TState& State(std::size_t group, std::size_t slot) { return states_[(group - released_) * state_count_ + slot]; }
   // The scan's own result of another, by its slot.
   TNative Native(std::size_t group, std::size_t slot) {
-    return TNative{words_[group * native_count_ + slot], flags_[group * flag_bytes_ + slot / 8],
-                   static_cast<std::uint8_t>(1u << (slot % 8))};
+    return TNative{words_[(group - released_) * native_count_ + slot],
+                   flags_[(group - released_) * flag_bytes_ + slot / 8], static_cast<std::uint8_t>(1u << (slot % 8))};
+  }
+  // Moves every group to its output position: `from(at)` tells the group
+  // for position `at`, until `done(at)` makes it `at` itself. The groups are
+  // then shown in their numbers' order, and those shown can be let go.
+  template <class TFrom, class TDone>
+  void PutInOrder(TFrom from_of, TDone done) {
+    // Each cycle of the permutation is walked once, one group held aside.
+    std::vector<std::uint8_t> record(record_size_);
+    std::vector<std::int64_t> words(native_count_);
+    std::vector<std::uint8_t> flags(flag_bytes_);
+    std::vector<TState> states(state_count_);
+    for (std::size_t start = 0; start < count_; ++start) {
+      if (from_of(start) == start) continue;
+      Move(start, record.data(), words.data(), flags.data(), states.data(), true);
+      std::size_t at = start;
+      for (;;) {
+        const std::size_t from = from_of(at);
+        done(at);
+        if (from == start) {
+          Move(at, record.data(), words.data(), flags.data(), states.data(), false);
+          break;
+        }
+        std::memcpy(Stored(at), Stored(from), record_size_);
+        for (std::size_t i = 0; i < native_count_; ++i) words_[at * native_count_ + i] = words_[from * native_count_ + i];
+        for (std::size_t i = 0; i < flag_bytes_; ++i) flags_[at * flag_bytes_ + i] = flags_[from * flag_bytes_ + i];
+        for (std::size_t i = 0; i < state_count_; ++i) {
+          states_[at * state_count_ + i] = std::move(states_[from * state_count_ + i]);
+        }
+        at = from;
+      }
+    }
+  }
+  // Lets go of the groups before `group`, once shown: the result they went
+  // to holds them now.
+  void ReleaseBefore(std::size_t group) {
+    for (; released_ < group; ++released_) {
+      for (std::size_t i = 0; i < state_count_; ++i) states_.pop_front();
+      for (std::size_t i = 0; i < native_count_; ++i) words_.pop_front();
+      for (std::size_t i = 0; i < flag_bytes_; ++i) flags_.pop_front();
+      if ((released_ + 1) % records_per_chunk_ == 0) chunks_[released_ / records_per_chunk_].reset();
+    }
   }
 
   const std::vector<TNativePlan> plans;  // per aggregate
   std::vector<std::size_t> slots;        // per aggregate, its slot among the states or the natives
   std::vector<TState> shown;             // per aggregate fed by the scan, the state of the group shown
-  std::vector<std::size_t> order;        // groups in output order
 
  private:
   static constexpr std::size_t kChunkBytes = 64 * 1024;
-  const std::size_t record_size_;
+
+  std::uint8_t* Stored(std::size_t group) {
+    return chunks_[group / records_per_chunk_].get() + (group % records_per_chunk_) * record_size_;
+  }
+  // Copies the group at `at` to the one held aside (`out`), or that one
+  // back to `at`.
+  void Move(std::size_t at, std::uint8_t* record, std::int64_t* words, std::uint8_t* flags, TState* states, bool out) {
+    std::uint8_t* stored = Stored(at);
+    if (out) {
+      std::memcpy(record, stored, record_size_);
+    } else {
+      std::memcpy(stored, record, record_size_);
+    }
+    for (std::size_t i = 0; i < native_count_; ++i) {
+      std::int64_t& word = words_[at * native_count_ + i];
+      if (out) words[i] = word; else word = words[i];
+    }
+    for (std::size_t i = 0; i < flag_bytes_; ++i) {
+      std::uint8_t& flag = flags_[at * flag_bytes_ + i];
+      if (out) flags[i] = flag; else flag = flags[i];
+    }
+    for (std::size_t i = 0; i < state_count_; ++i) {
+      TState& state = states_[at * state_count_ + i];
+      if (out) states[i] = std::move(state); else state = std::move(states[i]);
+    }
+  }
+  void Keep(const std::uint8_t* record, std::uint8_t* stored) const {
+    if (kept_.whole) {
+      std::memcpy(stored, record, record_size_);
+      return;
+    }
+    std::memset(stored, 0, kept_.null_bytes);
+    std::uint8_t* data = stored + kept_.null_bytes;
+    for (std::size_t i = 0; i < kept_.fields.size(); ++i) {
+      const TKeptFields::TField& field = kept_.fields[i];
+      if (GetBit(field.field_no, record)) SetBit(true, static_cast<std::int64_t>(i), stored);
+      std::memcpy(data, record + field.offset, static_cast<std::size_t>(field.size));
+      data += field.size;
+    }
+  }
+
+  const TKeptFields kept_;
+  const std::size_t record_size_;  // bytes kept a group
   const std::size_t records_per_chunk_;
+  TTesselMemoryPtr full_record_;  // the record a kept part is shown in
   std::size_t state_count_ = 0;
   std::size_t native_count_ = 0;
   std::size_t flag_bytes_ = 0;  // a bit per native aggregate
   std::size_t count_ = 0;  // groups
-  std::optional<TTesselRowSet> keys_{std::in_place};
+  std::size_t released_ = 0;  // groups let go, the first of the states, words and flags held
+  std::optional<TTesselGroupKeys> keys_{std::in_place};
   std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;  // records_per_chunk_ records each
   std::deque<TState> states_;                            // state_count_ per group
   std::deque<std::int64_t> words_;                       // native_count_ per group
@@ -363,7 +545,7 @@ void TTesselAOGroupBy::GetFieldValue(TTesselVariant& value, std::int32_t link_no
 }
 
 std::int64_t TTesselAOGroupBy::DoGetRecordCount() {
-  return groups_ != nullptr ? static_cast<std::int64_t>(groups_->order.size()) : Left()->GetRecordCount();
+  return groups_ != nullptr ? static_cast<std::int64_t>(groups_->Count()) : Left()->GetRecordCount();
 }
 
 void TTesselAOGroupBy::BuildGroups() {
@@ -377,11 +559,72 @@ void TTesselAOGroupBy::BuildGroups() {
   input_record_ = input_cursor_->RecordBuffer();
   std::vector<TNativePlan> plans;
   for (TTesselExprNodeAggregated* aggregate : aggregates_) plans.push_back(PlanAggregate(*aggregate, *input_cursor_));
-  groups_ = std::make_unique<TTesselGroupTable>(static_cast<std::size_t>(input_cursor_->RecordBufferSize()),
-                                                std::move(plans));
+  groups_ = std::make_unique<TTesselGroupTable>(*input_cursor_, KeptFields(), std::move(plans));
   ScanInput();
   groups_->ForgetKeys();
   OrderGroups();
+}
+
+TKeptFields TTesselAOGroupBy::KeptFields() const {
+  TKeptFields kept;
+  // An operator above that reads the rows as they come may read any
+  // column of the input's cursor.
+  if (Streamed()) return kept;
+  const TTesselCursor& cursor = *input_cursor_;
+  std::vector<std::int32_t> fields;
+  // The input's field a plain link reads, through copies of this
+  // operator's own links and one link of the input; -1 for any other.
+  const auto cursor_field = [&](const TTesselAO* op, std::int32_t link_no) -> std::int32_t {
+    for (int step = 0; step < 8; ++step) {
+      if (op == nullptr || link_no < 0 || link_no >= op->FieldLinkCount()) return -1;
+      const TTesselFieldLink& link = op->FieldLink(link_no);
+      if (link.IsExpression || link.Expression != nullptr) return -1;
+      if (link.SourceCursor != nullptr) {
+        return op == Left() && link.SourceCursor == &cursor ? link.SourceFieldNo : -1;
+      }
+      if (link.SourceOperator != this && link.SourceOperator != Left()) return -1;
+      if (op == Left()) return -1;
+      op = link.SourceOperator;
+      link_no = link.SourceFieldNo;
+    }
+    return -1;
+  };
+  for (const std::int32_t link_no : group_fields_) {
+    const std::int32_t field_no = cursor_field(Left(), link_no);
+    if (field_no < 0) return kept;
+    fields.push_back(field_no);
+  }
+  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+    const TTesselFieldLink& link = FieldLink(link_no);
+    // The rows made read the columns of the result, which are the links
+    // not hidden.
+    if (link.Hidden) continue;
+    if (link.IsExpression || link.Expression != nullptr) {
+      if (link.Expression == nullptr || link.Expression->IsEmpty() ||
+          !CollectShownFields(*link.Expression->Root(), cursor, fields)) {
+        return kept;
+      }
+      continue;
+    }
+    const std::int32_t field_no = cursor_field(this, link_no);
+    if (field_no < 0) return kept;
+    fields.push_back(field_no);
+  }
+  if (Filter() != nullptr && !Filter()->IsEmpty() && !CollectShownFields(*Filter()->Root(), cursor, fields)) {
+    return kept;
+  }
+  std::sort(fields.begin(), fields.end());
+  fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+  for (const std::int32_t field_no : fields) {
+    if (field_no < 0 || field_no >= cursor.FieldDefs().GetCount()) return kept;
+    const TTesselFieldDef& def = cursor.FieldDefs().GetItem(field_no);
+    kept.fields.push_back({field_no, def.DataOffset(), def.DataSize()});
+    kept.size += static_cast<std::size_t>(def.DataSize());
+  }
+  kept.null_bytes = (kept.fields.size() + 7) / 8;
+  kept.size += kept.null_bytes;
+  kept.whole = false;
+  return kept;
 }
 
 void TTesselAOGroupBy::ScanInput() {
@@ -393,7 +636,7 @@ void TTesselAOGroupBy::ScanInput() {
     key.clear();
     for (const std::int32_t link_no : group_fields_) {
       input.GetFieldValue(value, link_no, true, false);
-      AppendKeyValue(key, value);
+      AppendGroupKeyValue(key, value);
     }
     const std::uint8_t* record = input_cursor_->RecordBuffer();
     bool added = false;
@@ -415,22 +658,32 @@ bool TTesselAOGroupBy::OrderByImages() {
   // One group column of a number type: each group's 64-bit image orders as
   // its value does (nulls first), and no two groups share one.
   if (group_fields_.size() != 1) return false;
+  // Twelve bytes a group, in blocks of a deque: the blocks the keys just
+  // freed take them, where one array of them would be new memory.
+  struct TImaged {
+    std::uint32_t high, low, group;
+    bool operator<(const TImaged& other) const {
+      return high != other.high ? high < other.high : low < other.low;
+    }
+  };
   const std::size_t count = groups_->Count();
-  std::vector<std::pair<std::uint64_t, std::size_t>> keyed(count);
+  std::deque<TImaged> keyed;
   TTesselVariant value;
-  bool imaged = true;
-  for (std::size_t group = 0; group < count && imaged; ++group) {
+  for (std::size_t group = 0; group < count; ++group) {
     input_cursor_->SetRecordBuffer(groups_->Record(group));
     Left()->GetFieldValue(value, group_fields_.front(), true, false);
-    imaged = NumberImage(value, keyed[group].first);
-    keyed[group].second = group;
+    std::uint64_t image = 0;
+    if (!NumberImage(value, image)) {
+      input_cursor_->SetRecordBuffer(input_record_);
+      return false;
+    }
+    keyed.push_back({static_cast<std::uint32_t>(image >> 32), static_cast<std::uint32_t>(image),
+                     static_cast<std::uint32_t>(group)});
   }
   input_cursor_->SetRecordBuffer(input_record_);
-  if (!imaged) return false;
   std::sort(keyed.begin(), keyed.end());
-  std::vector<std::size_t>& order = groups_->order;
-  order.resize(count);
-  for (std::size_t at = 0; at < count; ++at) order[at] = keyed[at].second;
+  groups_->PutInOrder([&](std::size_t at) -> std::size_t { return keyed[at].group; },
+                      [&](std::size_t at) { keyed[at].group = static_cast<std::uint32_t>(at); });
   return true;
 }
 
@@ -447,17 +700,19 @@ void TTesselAOGroupBy::OrderGroups() {
     }
   }
   input_cursor_->SetRecordBuffer(input_record_);
-  std::vector<std::size_t>& order = groups_->order;
-  order.resize(count);
-  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::vector<std::uint32_t> order(count);
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
   const auto row = [&](std::size_t group) {
     return std::span<const TTesselVariant>(values.data() + group * columns, columns);
   };
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return KeyLess(row(a), row(b)); });
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return KeyLess(row(a), row(b)); });
+  values = std::vector<TTesselVariant>();
+  groups_->PutInOrder([&](std::size_t at) -> std::size_t { return order[at]; },
+                      [&](std::size_t at) { order[at] = static_cast<std::uint32_t>(at); });
 }
 
 void TTesselAOGroupBy::ShowGroup(std::size_t position) {
-  const std::size_t group = groups_->order[position];
+  const std::size_t group = position;
   std::uint8_t* record = groups_->Record(group);
   input_cursor_->SetRecordBuffer(record);
   SetExpressionRecordBuffer(record);
@@ -532,10 +787,14 @@ void TTesselAOGroupBy::DoFirst() {
 void TTesselAOGroupBy::DoNext() {
   if (group_eof_) return;
   ++current_position_;
-  if (groups_ == nullptr || current_position_ >= groups_->order.size()) {
+  if (groups_ == nullptr || current_position_ >= groups_->Count()) {
     group_eof_ = true;
     RestoreInputRecord();
+    if (groups_ != nullptr) groups_->ReleaseBefore(groups_->Count());
     return;
   }
   ShowGroup(current_position_);
+  // The rows read go to the result as they come: a group passed is not
+  // read again (a new First groups the input anew).
+  groups_->ReleaseBefore(current_position_);
 }

@@ -5,11 +5,19 @@
 // Grouping is one scan of the input's result cursor with a hash table of
 // the groups: each row's group key (the raw values of the group columns,
 // nulls alike) finds its group, whose own accumulator states take the row.
-// Each group keeps a copy of its first input record, from which its group
-// columns (and HAVING's) are read. The groups are then written in
+// Each group keeps of its first input record the fields its group columns,
+// the result's columns and HAVING read (all of it when that cannot be told:
+// an operator above reading the rows as they come, a sub-query), from which
+// they are read when the group is shown. The groups are then written in
 // ascending key order, nulls first, case counting, as an index on the group
 // columns would give them. No allocation per row: keys are built in one
 // reused buffer; a new group takes its record and states once.
+//
+// Memory, as a grouping may have a group per input row: the keys
+// (group_keys.h) go once the scan is done, the groups are moved into their
+// output order in place, and each group's record and states go as soon as
+// the row after it is read, so that the rows written to a result take the
+// memory the groups give back.
 //
 // Rows: without GROUP BY one row (over no rows, the aggregates' empty
 // values: COUNT 0, the others null); with GROUP BY one row per group, none
@@ -32,6 +40,7 @@
 #include "sqlengine/sql/operator/fields.h"
 
 class TTesselGroupTable;
+struct TKeptFields;
 
 class TTesselAOGroupBy : public TTesselAO {
  public:
@@ -64,8 +73,12 @@ class TTesselAOGroupBy : public TTesselAO {
  private:
   // Scans the input once into the group table, then orders the groups.
   void BuildGroups();
+  // Which part of each group's first record is kept: the fields the rows
+  // shown read, or the whole record when that cannot be told.
+  TKeptFields KeptFields() const;
   void ScanInput();
-  // Ascending group keys, nulls first, case counting.
+  // Puts the groups in ascending key order, nulls first, case counting,
+  // group 0 the first shown.
   void OrderGroups();
   // The same by the 64-bit images of one number column; false when the
   // groups are not of that kind.

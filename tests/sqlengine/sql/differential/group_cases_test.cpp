@@ -1,0 +1,211 @@
+// GROUP BY over many groups, checked against SQLite on the same rows: a
+// group per row and a few rows a group, number, text, float and date group
+// columns with nulls, several group columns, expressions of the group
+// columns, HAVING (also with a sub-query), DISTINCT aggregates, ORDER BY on
+// the result, a grouped FROM sub-query read by the query around it, and a
+// GROUP BY over a sub-query. The many groups cross the ends of the chunks
+// the groups' keys, records and states are kept in.
+//
+// Results are compared as multisets of rows unless ORDER BY fixes the
+// order; numbers by their value to 12 significant digits.
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sqlengine/storage/base/exception.h"
+#include "tests/sqlengine/sql/statement/support/statement_fixture.h"
+
+namespace {
+
+using TRows = std::vector<std::vector<std::string>>;
+
+// One query on both sides; `lite` empty: the same text.
+struct TCase {
+  TCase(std::string engine_text, std::string lite_text = std::string(), bool fixed_order = false)  // NOLINT
+      : engine(std::move(engine_text)), lite(std::move(lite_text)), ordered(fixed_order) {}
+  std::string engine;
+  std::string lite;
+  bool ordered;  // ORDER BY fixes the order of every row
+};
+
+// Null as "NULL", a number as its value to 12 significant digits, any
+// other text as it is.
+std::string Canonical(const std::optional<std::string>& value) {
+  if (!value.has_value()) return "NULL";
+  std::string text = *value;
+  std::replace(text.begin(), text.end(), ',', '.');
+  char* end = nullptr;
+  const double number = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || text.find_first_of("0123456789") == std::string::npos) {
+    return *value;
+  }
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.12g", number == 0 ? 0.0 : number);
+  return buffer;
+}
+
+class GroupCasesTest : public TStatementTest {
+ protected:
+  void SetUp() override {
+    TStatementTest::SetUp();
+    ASSERT_EQ(sqlite3_open(":memory:", &lite_), SQLITE_OK);
+  }
+  void TearDown() override {
+    sqlite3_close(lite_);
+    TStatementTest::TearDown();
+  }
+
+  void Both(const std::string& engine, const std::string& lite = std::string()) {
+    Run(engine);
+    char* message = nullptr;
+    ASSERT_EQ(sqlite3_exec(lite_, (lite.empty() ? engine : lite).c_str(), nullptr, nullptr, &message), SQLITE_OK)
+        << (message != nullptr ? message : "");
+  }
+
+  std::optional<TRows> Lite(const std::string& sql) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(lite_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) return std::nullopt;
+    TRows rows;
+    int step = 0;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+      std::vector<std::string> row;
+      for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        row.push_back(Canonical(text == nullptr ? std::nullopt : std::optional<std::string>(text)));
+      }
+      rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(statement);
+    if (step != SQLITE_DONE) return std::nullopt;
+    return rows;
+  }
+
+  TRows Engine(const std::string& sql) {
+    TRows rows;
+    for (const TTextRow& row : Run(sql).rows) {
+      std::vector<std::string> canonical;
+      for (const std::optional<std::string>& value : row) canonical.push_back(Canonical(value));
+      rows.push_back(std::move(canonical));
+    }
+    return rows;
+  }
+
+  void ExpectSameRows(const std::vector<TCase>& cases) {
+    for (const TCase& c : cases) {
+      const std::optional<TRows> lite = Lite(c.lite.empty() ? c.engine : c.lite);
+      ASSERT_TRUE(lite.has_value()) << "SQLite refused: " << (c.lite.empty() ? c.engine : c.lite);
+      TRows engine;
+      try {
+        engine = Engine(c.engine);
+      } catch (const ETesselException& error) {
+        ADD_FAILURE() << c.engine << ": " << error.what();
+        continue;
+      }
+      TRows expected = *lite;
+      if (!c.ordered) {
+        std::sort(engine.begin(), engine.end());
+        std::sort(expected.begin(), expected.end());
+      }
+      ASSERT_FALSE(expected.empty()) << c.engine;
+      EXPECT_EQ(engine.size(), expected.size()) << c.engine;
+      EXPECT_EQ(engine, expected) << c.engine;
+    }
+  }
+
+  // g: 20,000 rows, k 0 .. 19,999 (a group per row); m = k % 7000 (about
+  // three rows a group) but null where k % 997 = 0; t a text of k % 3000,
+  // null where k % 1009 = 0; v = k / 4 (floats with halves and quarters),
+  // null where k % 13 = 0; w = k % 40 / 8 (five float groups).
+  void MakeG() {
+    Both("create table d (n integer)");
+    for (int n = 0; n < 10; ++n) Both("insert into d values (" + std::to_string(n) + ")");
+    Both("create table h (n integer)");
+    for (int n = 0; n < 2; ++n) Both("insert into h values (" + std::to_string(n) + ")");
+    Both("create table g (k integer, m integer, t varchar(12), v float, w float)",
+         "create table g (k integer, m integer, t text, v real, w real)");
+    const std::string k = "(d1.n + 10 * d2.n + 100 * d3.n + 1000 * d4.n + 10000 * h.n)";
+    Both("insert into g select " + k + ", " + k + " % 7000, 't' || (" + k + " % 3000), " + k + " / 4.0, (" + k +
+         " % 40) / 8 from d d1, d d2, d d3, d d4, h");
+    Both("update g set m = null where k % 997 = 0");
+    Both("update g set t = null where k % 1009 = 0");
+    Both("update g set v = null where k % 13 = 0");
+  }
+
+  sqlite3* lite_ = nullptr;
+};
+
+TEST_F(GroupCasesTest, ManyGroupsGiveSqlitesRows) {
+  MakeG();
+  ASSERT_EQ(Lite("select count(*), count(distinct k) from g"), (TRows{{"20000", "20000"}}));
+  ExpectSameRows({
+      // A group per row, and a few rows a group with a null group.
+      {"select k, count(*) as n, sum(v) as s from g group by k"},
+      {"select m, count(*) as n, sum(v) as s, min(v) as lo, max(v) as hi, count(v) as c from g group by m"},
+      {"select m, sum(k) as s, avg(v) as a from g group by m"},
+      // Text and float group columns, and two columns of both kinds.
+      {"select t, count(*) as n, sum(k) as s from g group by t"},
+      {"select w, count(*) as n, min(t) as lo from g group by w"},
+      {"select m, t, count(*) as n from g group by m, t"},
+      {"select t, w, max(k) as hi from g group by w, t"},
+      // The select list reads the group columns through expressions.
+      {"select m + 1 as p, m * 2 as q, count(*) as n from g group by m"},
+      {"select t || '-' as u, count(*) as n from g group by t"},
+      {"select k, k - 1 as j from g group by k"},
+      {"select count(*) as n from g group by m"},
+      // DISTINCT aggregates keep their values a group.
+      {"select m, count(distinct t) as n, count(distinct k % 5) as r from g group by m"},
+      {"select w, count(distinct t) as n, sum(distinct k % 11) as s from g group by w"},
+      // HAVING reads aggregates and group columns; one with a sub-query.
+      {"select m, count(*) as n from g group by m having count(*) > 2 and m > 100"},
+      {"select k, sum(v) as s from g group by k having sum(v) > 4000"},
+      {"select t, count(*) as n from g group by t having t < 't2'"},
+      {"select m, count(*) as n from g group by m having count(*) > (select count(*) from d) / 4"},
+      // ORDER BY on the result.
+      {"select m, count(*) as n from g group by m order by n desc, m", "", true},
+      {"select k, sum(v) as s from g group by k order by s desc, k", "", true},
+      {"select t, count(*) as n from g group by t order by n"},
+      // A grouped FROM sub-query read by the query around it, and a
+      // grouping over a sub-query.
+      {"select x.m, x.n from (select m, count(*) as n from g group by m) x where x.n > 2"},
+      {"select s.m, count(*) as n, sum(s.k) as t from (select m, k from g where k < 9000) s group by s.m"},
+  });
+}
+
+// Dates as group columns, nulls among them; the engine takes dd.mm.yyyy,
+// SQLite keeps yyyy-mm-dd texts and gives the parts through strftime.
+TEST_F(GroupCasesTest, DateGroupsGiveSqlitesRows) {
+  Both("create table dt (d date, x integer)", "create table dt (d text, x integer)");
+  const char* days[][2] = {{"01.02.2020", "2020-02-01"}, {"29.02.2020", "2020-02-29"}, {"31.12.1999", "1999-12-31"},
+                           {"01.01.2000", "2000-01-01"}, {"15.06.2024", "2024-06-15"}};
+  for (int row = 0; row < 40; ++row) {
+    const std::string x = std::to_string(row);
+    if (row % 7 == 3) {
+      Both("insert into dt values (null, " + x + ")");
+      continue;
+    }
+    const auto& day = days[row * 3 % 5];
+    Both(std::string("insert into dt values ('") + day[0] + "', " + x + ")",
+         std::string("insert into dt values ('") + day[1] + "', " + x + ")");
+  }
+  const std::string year = "cast(strftime('%Y', d) as integer)";
+  const std::string month = "cast(strftime('%m', d) as integer)";
+  const std::string day = "cast(strftime('%d', d) as integer)";
+  ExpectSameRows({
+      {"select year(d) as y, month(d) as m, day(d) as dd, count(*) as n, sum(x) as s from dt group by d",
+       "select " + year + ", " + month + ", " + day + ", count(*), sum(x) from dt group by d"},
+      {"select year(d) as y, count(*) as n from dt group by d having count(*) > 6",
+       "select " + year + ", count(*) from dt group by d having count(*) > 6"},
+      {"select year(d) as y, x, count(*) as n from dt group by x, d",
+       "select " + year + ", x, count(*) from dt group by x, d"},
+  });
+}
+
+}  // namespace
