@@ -3,28 +3,12 @@
 
 #include <cstring>
 
+#include "sqlengine/storage/base/byte_hash.h"
 #include "sqlengine/storage/value/field_types.h"
 
 namespace {
 
 constexpr std::size_t kInitialSlots = 64;
-
-// 64-bit hash of a byte string, eight bytes at a time.
-std::uint64_t HashBytes(std::span<const std::uint8_t> bytes) {
-  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
-  std::uint64_t hash = bytes.size() * kMultiplier;
-  std::size_t offset = 0;
-  for (; offset + 8 <= bytes.size(); offset += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes.data() + offset, 8);
-    hash = (hash ^ word) * kMultiplier;
-    hash ^= hash >> 29;
-  }
-  std::uint64_t tail = 0;
-  if (offset < bytes.size()) std::memcpy(&tail, bytes.data() + offset, bytes.size() - offset);
-  hash = (hash ^ tail) * kMultiplier;
-  return hash ^ (hash >> 32);
-}
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "platform/text/collation.h"
 #include "platform/text/format_settings.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
+#include "sqlengine/storage/base/byte_hash.h"
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/base/unaligned.h"
@@ -22,21 +23,6 @@ using D = TTesselDataType;
 
 // Records are kept in chunks of about this many bytes.
 constexpr std::size_t kChunkBytes = 64 * 1024;
-
-// 64-bit hash of a byte string, eight bytes at a time.
-std::uint64_t HashBytes(const std::vector<std::uint8_t>& bytes) {
-  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
-  std::uint64_t hash = bytes.size() * kMultiplier;
-  std::size_t offset = 0;
-  for (; offset + 8 <= bytes.size(); offset += 8) {
-    hash = (hash ^ LoadUnaligned<std::uint64_t>(bytes.data() + offset)) * kMultiplier;
-    hash ^= hash >> 29;
-  }
-  std::uint64_t tail = 0;
-  if (offset < bytes.size()) std::memcpy(&tail, bytes.data() + offset, bytes.size() - offset);
-  hash = (hash ^ tail) * kMultiplier;
-  return hash ^ (hash >> 32);
-}
 
 bool IsAnsiText(D type) { return type == D::bdtChar || type == D::bdtVarchar; }
 
