@@ -84,8 +84,19 @@ void TTesselTableData::SetName(std::string_view name) {
   NoteTableDefinitionsChanged();
   // A new table is named by its database and again by its creation.
   if (name_ == name && (name_hash_ != 0 || name_.empty())) return;
+  if (database_ != nullptr) {
+    database_->NameTable(*this, name);
+    return;
+  }
+  const std::uint32_t hash = TableNameHash(name);
   name_.assign(name);
-  name_hash_ = TableNameHash(name_);
+  name_hash_ = hash;
+}
+
+void TTesselTableCatalog::StoreTableName(TTesselTableData& table, std::string_view name) {
+  const std::uint32_t hash = TableNameHash(name);
+  table.name_.assign(name);
+  table.name_hash_ = hash;
 }
 
 bool TTesselTableData::HasName(std::string_view name, std::uint32_t hash) const {
