@@ -90,7 +90,7 @@ void TTesselDatabaseData::NameTable(TTesselTableData& table, std::string_view na
   // A table not (yet) listed, and one whose name changes only in case, stay
   // where they are in the index.
   if (listed == nullptr || old_hash == new_hash) {
-    StoreTableName(table, name);
+    StoreTableName(table, name, new_hash);
     return;
   }
   const std::uint64_t added = listed->added;
@@ -99,7 +99,7 @@ void TTesselDatabaseData::NameTable(TTesselTableData& table, std::string_view na
   std::vector<TNameEntry>& entries = tables_by_hash_[new_hash];
   try {
     entries.reserve(entries.size() + 1);
-    StoreTableName(table, name);
+    StoreTableName(table, name, new_hash);
   } catch (...) {
     if (entries.empty()) tables_by_hash_.erase(new_hash);
     throw;
@@ -153,7 +153,10 @@ void TTesselDatabaseData::GetTableNames(std::vector<std::string>& names) {
 }
 
 TTesselTableData* TTesselDatabaseData::FindTableByName(std::string_view name) const {
-  const std::uint32_t hash = TableNameHash(name);
+  return FindTableByName(name, TableNameHash(name));
+}
+
+TTesselTableData* TTesselDatabaseData::FindTableByName(std::string_view name, std::uint32_t hash) const {
   const auto bucket = tables_by_hash_.find(hash);
   if (bucket == tables_by_hash_.end()) return nullptr;
   for (const TNameEntry& entry : bucket->second) {

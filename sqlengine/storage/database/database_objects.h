@@ -111,6 +111,8 @@ class TTesselDatabaseData : public TTesselTableCatalog {
   // The first table whose name is `name` (without regard to case), or null.
   // REQUIRES: the caller holds access to Lock().
   TTesselTableData* FindTableByName(std::string_view name) const;
+  // The same for a name whose TableNameHash is `hash`.
+  TTesselTableData* FindTableByName(std::string_view name, std::uint32_t hash) const;
 
   // ---- The tables' catalogue (table_catalog.h) ------------------------------------
   // FindTableByName under read access.

@@ -52,11 +52,11 @@ class TTesselTableCatalog {
   // Gives `table` the name `name`, its hash with it; the catalogue's index by
   // name follows when the table is listed. TTesselTableData::SetName asks
   // this of its catalogue.
-  virtual void NameTable(TTesselTableData& table, std::string_view name) { StoreTableName(table, name); }
+  virtual void NameTable(TTesselTableData& table, std::string_view name);
 
  protected:
-  // Stores the name and its hash in the table itself.
-  static void StoreTableName(TTesselTableData& table, std::string_view name);
+  // Stores the name and its hash (TableNameHash(name)) in the table itself.
+  static void StoreTableName(TTesselTableData& table, std::string_view name, std::uint32_t hash);
 };
 
 #endif  // MIROL_SQLENGINE_STORAGE_TABLE_CATALOG_H

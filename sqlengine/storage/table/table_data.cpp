@@ -81,9 +81,10 @@ TTesselTableData::TTesselTableData(TTesselTableCatalog* database) : database_(da
 TTesselTableData::~TTesselTableData() { NoteTableDefinitionsChanged(); }
 
 void TTesselTableData::SetName(std::string_view name) {
-  NoteTableDefinitionsChanged();
-  // A new table is named by its database and again by its creation.
+  // A new table is named by its database and again by its creation: the
+  // second time nothing changes, and no holder of copies need look again.
   if (name_ == name && (name_hash_ != 0 || name_.empty())) return;
+  NoteTableDefinitionsChanged();
   if (database_ != nullptr) {
     database_->NameTable(*this, name);
     return;
@@ -93,8 +94,11 @@ void TTesselTableData::SetName(std::string_view name) {
   name_hash_ = hash;
 }
 
-void TTesselTableCatalog::StoreTableName(TTesselTableData& table, std::string_view name) {
-  const std::uint32_t hash = TableNameHash(name);
+void TTesselTableCatalog::NameTable(TTesselTableData& table, std::string_view name) {
+  StoreTableName(table, name, TableNameHash(name));
+}
+
+void TTesselTableCatalog::StoreTableName(TTesselTableData& table, std::string_view name, std::uint32_t hash) {
   table.name_.assign(name);
   table.name_hash_ = hash;
 }
