@@ -35,19 +35,80 @@ TTesselDatabaseAccess::~TTesselDatabaseAccess() {
 TTesselTableData* TTesselDatabaseData::AddTable(std::unique_ptr<TTesselTableData> table) {
   TTesselDatabaseAccess access(*this, true);
   NoteTableDefinitionsChanged();
+  // Both places are made ready before either takes the table, so a failed
+  // allocation leaves list and index as they were (and the table freed).
+  std::vector<TNameEntry>& entries = tables_by_hash_[table->NameHash()];
+  entries.reserve(entries.size() + 1);
+  tables_.reserve(tables_.size() + 1);
+  TTesselTableData* added = table.get();
+  entries.push_back({++tables_added_, added});
   tables_.push_back(std::move(table));
-  return tables_.back().get();
+  return added;
+}
+
+const TTesselDatabaseData::TNameEntry* TTesselDatabaseData::IndexEntry(const TTesselTableData* table,
+                                                                       std::uint32_t hash) const {
+  const auto bucket = tables_by_hash_.find(hash);
+  if (bucket == tables_by_hash_.end()) return nullptr;
+  for (const TNameEntry& entry : bucket->second) {
+    if (entry.table == table) return &entry;
+  }
+  return nullptr;
+}
+
+bool TTesselDatabaseData::UnindexTable(const TTesselTableData* table, std::uint32_t hash) {
+  const auto bucket = tables_by_hash_.find(hash);
+  if (bucket == tables_by_hash_.end()) return false;
+  std::vector<TNameEntry>& entries = bucket->second;
+  const auto it = std::find_if(entries.begin(), entries.end(),
+                               [table](const TNameEntry& entry) { return entry.table == table; });
+  if (it == entries.end()) return false;
+  entries.erase(it);
+  if (entries.empty()) tables_by_hash_.erase(bucket);
+  return true;
 }
 
 std::unique_ptr<TTesselTableData> TTesselDatabaseData::RemoveTable(TTesselTableData* table) {
   TTesselDatabaseAccess access(*this, true);
-  const auto it = std::find_if(tables_.begin(), tables_.end(),
+  // From the back: the table most often removed is a statement's result,
+  // made last.
+  const auto it = std::find_if(tables_.rbegin(), tables_.rend(),
                                [&](const std::unique_ptr<TTesselTableData>& held) { return held.get() == table; });
-  if (it == tables_.end()) return nullptr;
+  if (it == tables_.rend()) return nullptr;
   NoteTableDefinitionsChanged();
+  UnindexTable(table, table->NameHash());
   std::unique_ptr<TTesselTableData> removed = std::move(*it);
-  tables_.erase(it);
+  tables_.erase(std::next(it).base());
   return removed;
+}
+
+void TTesselDatabaseData::NameTable(TTesselTableData& table, std::string_view name) {
+  TTesselDatabaseAccess access(*this, true);
+  const std::uint32_t old_hash = table.NameHash();
+  const std::uint32_t new_hash = TableNameHash(name);
+  const TNameEntry* listed = IndexEntry(&table, old_hash);
+  // A table not (yet) listed, and one whose name changes only in case, stay
+  // where they are in the index.
+  if (listed == nullptr || old_hash == new_hash) {
+    StoreTableName(table, name, new_hash);
+    return;
+  }
+  const std::uint64_t added = listed->added;
+  // The new place is made ready before the name changes, so a failed
+  // allocation leaves name and index in step.
+  std::vector<TNameEntry>& entries = tables_by_hash_[new_hash];
+  try {
+    entries.reserve(entries.size() + 1);
+    StoreTableName(table, name, new_hash);
+  } catch (...) {
+    if (entries.empty()) tables_by_hash_.erase(new_hash);
+    throw;
+  }
+  UnindexTable(&table, old_hash);
+  // Among the tables of its new hash the table keeps its place in list order.
+  const auto place = std::find_if(entries.begin(), entries.end(),
+                                  [added](const TNameEntry& entry) { return entry.added > added; });
+  entries.insert(place, {added, &table});
 }
 
 void TTesselDatabaseData::AddSession(TTesselBaseSession* session) {
@@ -68,6 +129,7 @@ void TTesselDatabaseData::FreeAllTables() {
   while (!tables_.empty()) {
     std::unique_ptr<TTesselTableData> table = std::move(tables_.front());
     tables_.erase(tables_.begin());
+    UnindexTable(table.get(), table->NameHash());
     table.reset();
   }
 }
@@ -91,9 +153,14 @@ void TTesselDatabaseData::GetTableNames(std::vector<std::string>& names) {
 }
 
 TTesselTableData* TTesselDatabaseData::FindTableByName(std::string_view name) const {
-  const std::uint32_t hash = TableNameHash(name);
-  for (const std::unique_ptr<TTesselTableData>& table : tables_) {
-    if (table->HasName(name, hash)) return table.get();
+  return FindTableByName(name, TableNameHash(name));
+}
+
+TTesselTableData* TTesselDatabaseData::FindTableByName(std::string_view name, std::uint32_t hash) const {
+  const auto bucket = tables_by_hash_.find(hash);
+  if (bucket == tables_by_hash_.end()) return nullptr;
+  for (const TNameEntry& entry : bucket->second) {
+    if (entry.table->HasName(name, hash)) return entry.table;
   }
   return nullptr;
 }

@@ -7,8 +7,12 @@
 // need are present with neutral answers.
 //
 // Tables are found by name without regard to case: the name's hash
-// (TableNameHash) narrows the search and the name itself decides, so two
-// names with one hash stay two tables.
+// (TableNameHash) picks the tables of that hash from an index, and the name
+// itself decides among them, so two names with one hash stay two tables and
+// a look-up costs the same with ten tables as with a thousand. The index
+// holds every listed table under its NameHash, each hash's tables in list
+// order; AddTable, RemoveTable, FreeAllTables and NameTable (the one way a
+// table's name changes) keep it in step, under write access.
 //
 // Locking: Lock() is the database's re-entrant reader/writer lock. Lookups,
 // TableExists and GetTableNames take read access; adding and removing tables
@@ -27,6 +31,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "sqlengine/storage/schema/schema_defs.h"
@@ -106,11 +111,15 @@ class TTesselDatabaseData : public TTesselTableCatalog {
   // The first table whose name is `name` (without regard to case), or null.
   // REQUIRES: the caller holds access to Lock().
   TTesselTableData* FindTableByName(std::string_view name) const;
+  // The same for a name whose TableNameHash is `hash`.
+  TTesselTableData* FindTableByName(std::string_view name, std::uint32_t hash) const;
 
   // ---- The tables' catalogue (table_catalog.h) ------------------------------------
   // FindTableByName under read access.
   TTesselTableData* FindTable(std::string_view name) override;
   bool AnyTable(const std::function<bool(const TTesselTableData&)>& test) override;
+  // Under write access; a listed table moves in the index by name with it.
+  void NameTable(TTesselTableData& table, std::string_view name) override;
 
   const std::string& Name() const { return name_; }
   TTesselReadWriteThreadSyncByCriticalSections& Lock() { return lock_; }
@@ -128,9 +137,24 @@ class TTesselDatabaseData : public TTesselTableCatalog {
   void SetPageManager(TTesselPageManager* page_manager) { page_manager_ = page_manager; }
 
  private:
+  // One listed table in the index by name.
+  struct TNameEntry {
+    std::uint64_t added;  // AddTable's count when the table came: list order
+    TTesselTableData* table;
+  };
+
+  // The entry of `table` under `hash` in the index by name, or null.
+  const TNameEntry* IndexEntry(const TTesselTableData* table, std::uint32_t hash) const;
+  // Takes `table` out of the index by name under `hash`; false when it is
+  // not there.
+  bool UnindexTable(const TTesselTableData* table, std::uint32_t hash);
+
   TTesselReadWriteThreadSyncByCriticalSections lock_;  // owner: this database
   // Guarded by lock_:
   std::vector<std::unique_ptr<TTesselTableData>> tables_;
+  // The index by name: per NameHash, its listed tables in list order.
+  std::unordered_map<std::uint32_t, std::vector<TNameEntry>> tables_by_hash_;
+  std::uint64_t tables_added_ = 0;
   std::vector<TTesselBaseSession*> sessions_;  // not owned
   TTesselSequenceDef object_id_sequence_;      // source of meta-object IDs
   // Set by the kind:

@@ -4,17 +4,24 @@
 
 #include "sqlengine/storage/table/cursor.h"
 #include "sqlengine/storage/table/temporary_table_data.h"
+#include "sqlengine/storage/base/text_utils.h"
 #include "sqlengine/storage/base/typed_arrays.h"
 
 TTesselTemporaryDatabaseData::TTesselTemporaryDatabaseData() { SetName(kName); }
 
 std::string TTesselTemporaryDatabaseData::NewTableName() {
+  std::uint32_t hash = 0;
+  return NewTableName(hash);
+}
+
+std::string TTesselTemporaryDatabaseData::NewTableName(std::uint32_t& hash) {
   TTesselDatabaseAccess access(*this, false);
   std::string name;
   do {
     name = kTableNamePrefix;
     name += std::to_string(next_table_number_.fetch_add(1, std::memory_order_relaxed));
-  } while (FindTableByName(name) != nullptr);
+    hash = TableNameHash(name);
+  } while (FindTableByName(name, hash) != nullptr);
   return name;
 }
 
@@ -23,8 +30,10 @@ TTesselTableData* TTesselTemporaryDatabaseData::CreateTableData(TTesselCursor& c
   // Drawing the name and adding the table form one step under the write
   // lock, so two cursors cannot take one name.
   TTesselDatabaseAccess access(*this, true);
-  const std::string name = NewTableName();
-  table->SetName(name);
+  std::uint32_t hash = 0;
+  const std::string name = NewTableName(hash);
+  // The table is not listed yet: its name goes straight in, hashed once.
+  StoreTableName(*table, name, hash);
   cursor.SetTableName(name);
   return AddTable(std::move(table));
 }

@@ -27,6 +27,9 @@ class TTesselTemporaryDatabaseData : public TTesselDatabaseData {
   std::string NewTableName() override;
 
  private:
+  // NewTableName, and the name's TableNameHash in `hash`.
+  std::string NewTableName(std::uint32_t& hash);
+
   // Names are numbered, not drawn: a statement makes one table or more, and
   // a drawn number took a lock and a generator each time. A number already
   // taken (a name given by hand) is passed over.

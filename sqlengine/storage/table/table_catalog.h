@@ -7,7 +7,9 @@
 // keys), to see whether a sequence name is taken by another table, for the
 // next object ID and the object-ID sequence a saved table carries, to test
 // whether a table exists, to take itself out of the list, and for a fresh
-// name when a temporary table is loaded.
+// name when a temporary table is loaded. A table's name changes only through
+// its catalogue (NameTable), so a catalogue that finds tables through an
+// index by name keeps the index in step.
 //
 // Locking: each call takes the catalogue's lock itself (the database's lock
 // is re-entrant), except ObjectIDSequence, whose caller holds what it needs.
@@ -47,6 +49,14 @@ class TTesselTableCatalog {
   // loaded from a stream; empty when the catalogue's tables keep the name
   // they were saved under.
   virtual std::string NewTableName() { return {}; }
+  // Gives `table` the name `name`, its hash with it; the catalogue's index by
+  // name follows when the table is listed. TTesselTableData::SetName asks
+  // this of its catalogue.
+  virtual void NameTable(TTesselTableData& table, std::string_view name);
+
+ protected:
+  // Stores the name and its hash (TableNameHash(name)) in the table itself.
+  static void StoreTableName(TTesselTableData& table, std::string_view name, std::uint32_t hash);
 };
 
 #endif  // MIROL_SQLENGINE_STORAGE_TABLE_CATALOG_H

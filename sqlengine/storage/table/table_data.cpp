@@ -81,11 +81,26 @@ TTesselTableData::TTesselTableData(TTesselTableCatalog* database) : database_(da
 TTesselTableData::~TTesselTableData() { NoteTableDefinitionsChanged(); }
 
 void TTesselTableData::SetName(std::string_view name) {
-  NoteTableDefinitionsChanged();
-  // A new table is named by its database and again by its creation.
+  // A new table is named by its database and again by its creation: the
+  // second time nothing changes, and no holder of copies need look again.
   if (name_ == name && (name_hash_ != 0 || name_.empty())) return;
+  NoteTableDefinitionsChanged();
+  if (database_ != nullptr) {
+    database_->NameTable(*this, name);
+    return;
+  }
+  const std::uint32_t hash = TableNameHash(name);
   name_.assign(name);
-  name_hash_ = TableNameHash(name_);
+  name_hash_ = hash;
+}
+
+void TTesselTableCatalog::NameTable(TTesselTableData& table, std::string_view name) {
+  StoreTableName(table, name, TableNameHash(name));
+}
+
+void TTesselTableCatalog::StoreTableName(TTesselTableData& table, std::string_view name, std::uint32_t hash) {
+  table.name_.assign(name);
+  table.name_hash_ = hash;
 }
 
 bool TTesselTableData::HasName(std::string_view name, std::uint32_t hash) const {

@@ -93,7 +93,8 @@ class TTesselTableData : public TTesselIndexTable,
   // ---- Name -------------------------------------------------------------------------
   const std::string& Name() const { return name_; }
   std::uint32_t NameHash() const { return name_hash_; }
-  // Stores the name and its hash.
+  // Stores the name and its hash, through the catalogue when there is one
+  // (its index by name follows).
   void SetName(std::string_view name);
   // Whether `name`, whose TableNameHash is `hash`, names this table: the
   // hash decides quickly, the name (without regard to case) for certain.
@@ -401,6 +402,7 @@ class TTesselTableData : public TTesselIndexTable,
  private:
   class TSearch;
   friend class TSearch;
+  friend class TTesselTableCatalog;  // StoreTableName
   // One UpdateAllRecords and the BLOB blocks it writes
   // (table_data_bulk_rows.cpp).
   class TBlobWrites;

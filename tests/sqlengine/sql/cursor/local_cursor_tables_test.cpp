@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/io/memory_stream.h"
+#include "platform/text/text_case.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/storage/database/memory_database.h"
 #include "sqlengine/storage/database/temporary_database.h"
@@ -427,6 +430,99 @@ TEST_F(LocalCursorForeignKeyTest, AForeignKeyAddedLaterGuardsTheChildAndAddsItsP
   ASSERT_EQ(parent->LastResult(), 0) << parent->LastError();
   EXPECT_EQ(RowsOf("OTHER"), std::vector<TIntRow>{});
   EXPECT_EQ(RowsOf("CHILD"), (std::vector<TIntRow>{{10, 1}, {11, 1}}));
+}
+
+// The slow way to the same answer: every table of the database in list
+// order, the name compared without regard to case.
+bool ListedByScan(const TTesselDatabaseData& database, const std::string& name) {
+  for (std::int32_t i = 0; i < database.TableCount(); ++i) {
+    if (AnsiSameText(database.Table(i)->Name(), name)) return true;
+  }
+  return false;
+}
+
+// Tables made, renamed, dropped and made again through cursors, in "MEMORY"
+// and "TEMP": each step's names are found (in another case too) by the
+// session and the database, and agree with a scan of the list.
+TEST_F(LocalCursorTablesTest, NamesAreFoundAfterEveryChangeInMemoryAndTemp) {
+  TTesselLocalSession& session = Session();
+  const TTesselDatabaseData* memory = &Memory();
+  const auto expect_names = [&session, memory](TTesselDatabaseData& database, const std::vector<std::string>& present,
+                                       const std::vector<std::string>& absent) {
+    for (const std::string& name : present) {
+      for (const std::string& asked : {name, AnsiUpperCase(name), AnsiLowerCase(name)}) {
+        SCOPED_TRACE(asked);
+        EXPECT_NE(database.FindTable(asked), nullptr);
+        EXPECT_TRUE(ListedByScan(database, asked));
+        if (&database == memory) {
+          EXPECT_TRUE(session.TableExists(asked));
+        }
+      }
+    }
+    for (const std::string& name : absent) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(database.FindTable(name), nullptr);
+      EXPECT_FALSE(ListedByScan(database, name));
+      if (&database == memory) {
+        EXPECT_FALSE(session.TableExists(name));
+      }
+    }
+  };
+
+  MakeTable("Alpha", {{"A"}}, {{1}});
+  expect_names(Memory(), {"Alpha"}, {"Beta"});
+  NewCursor("alpha")->RenameTable("Beta");
+  expect_names(Memory(), {"Beta"}, {"Alpha"});
+  NewCursor("BETA")->RenameTable("ALPHA");
+  expect_names(Memory(), {"ALPHA"}, {"Beta"});
+  EXPECT_EQ(RowsOf("alpha"), (std::vector<TIntRow>{{1}}));
+  NewCursor("Alpha")->DeleteTable(false);
+  expect_names(Memory(), {}, {"Alpha"});
+  MakeTable("alpha", {{"A"}}, {{2}});
+  expect_names(Memory(), {"alpha"}, {});
+  EXPECT_EQ(RowsOf("ALPHA"), (std::vector<TIntRow>{{2}}));
+
+  // Many tables: every third renamed, every fifth dropped.
+  std::vector<std::string> present{"alpha"};
+  std::vector<std::string> absent;
+  for (int i = 0; i < 150; ++i) MakeTable("Many" + std::to_string(i), {{"A"}}, {{i}});
+  for (int i = 0; i < 150; ++i) {
+    const std::string name = "Many" + std::to_string(i);
+    if (i % 5 == 0) {
+      NewCursor(name)->DeleteTable(false);
+      absent.push_back(name);
+    } else if (i % 3 == 0) {
+      NewCursor(name)->RenameTable("Moved" + std::to_string(i));
+      absent.push_back(name);
+      present.push_back("Moved" + std::to_string(i));
+    } else {
+      present.push_back(name);
+    }
+  }
+  expect_names(Memory(), present, absent);
+  EXPECT_EQ(RowsOf("MOVED3"), (std::vector<TIntRow>{{3}}));
+
+  // Query results in "TEMP" under generated names, and one renamed there.
+  TTesselTemporaryDatabaseData& temp = Engine().TemporaryDatabaseData();
+  std::vector<std::unique_ptr<TTesselLocalCursor>> makers;
+  std::vector<std::string> temp_names;
+  for (int i = 0; i < 20; ++i) {
+    makers.push_back(NewCursor("", "TEMP"));
+    makers.back()->CreateTable(*Fields({{"A"}}), TTesselIndexDefs(), TTesselConstraintDefs());
+    temp_names.push_back(makers.back()->TableName());
+  }
+  expect_names(temp, temp_names, {"Alpha"});
+  makers[3]->RenameTable("Result");
+  temp_names[3] = "Result";
+  makers[7]->DeleteTable(false);
+  const std::string dropped = temp_names[7];
+  temp_names.erase(temp_names.begin() + 7);
+  expect_names(temp, temp_names, {dropped});
+  // A name of "MEMORY" is not one of "TEMP", nor the other way round.
+  expect_names(Memory(), {}, {"Result"});
+  expect_names(temp, {}, {"Moved3"});
+  for (const std::string& name : temp_names) NewCursor(name, "TEMP")->DeleteTable(false);
+  expect_names(temp, {}, temp_names);
 }
 
 }  // namespace

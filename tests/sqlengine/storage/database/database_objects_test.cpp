@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <random>
+#include <string_view>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/text/text_case.h"
 #include "sqlengine/storage/base/arithmetic_error.h"
 #include "sqlengine/storage/interface/session.h"
 #include "sqlengine/storage/base/text_utils.h"
@@ -173,6 +178,128 @@ TEST(DatabaseObjectsTest, AccessIsReentrant) {
   EXPECT_TRUE(database.TableExists("t"));
   database.EndAccess();
   EXPECT_EQ(database.Lock().HoldCountOfCurrentThread(), 0);
+}
+
+// The table a look-up should give, found the slow way: every listed table in
+// list order, the name compared without regard to case.
+TTesselTableData* ScanForName(const TTesselDatabaseData& database, std::string_view name) {
+  for (std::int32_t i = 0; i < database.TableCount(); ++i) {
+    if (AnsiSameText(database.Table(i)->Name(), name)) return database.Table(i);
+  }
+  return nullptr;
+}
+
+// One step over a database: add a table under a name (it gets the next
+// number, from 0), give table `table` a new name, or remove it.
+struct TNameStep {
+  enum TKind { kAdd, kRename, kRemove } kind;
+  int table;
+  std::string name;
+};
+TNameStep Add(std::string name) { return {TNameStep::kAdd, -1, std::move(name)}; }
+TNameStep Rename(int table, std::string name) { return {TNameStep::kRename, table, std::move(name)}; }
+TNameStep Remove(int table) { return {TNameStep::kRemove, table, {}}; }
+
+struct TNameCase {
+  std::string what;
+  std::vector<TNameStep> steps;
+  // A name looked up afterwards and the number of the table it finds, or -1.
+  std::vector<std::pair<std::string, int>> finds;
+};
+
+// Every way a name comes and goes: each case's finds are checked as written,
+// and against the slow scan of the list.
+TEST(DatabaseObjectsTest, LookUpsFollowCreateDropAndRename) {
+  // "Сметки" and "СМЕТКИ" in code page 1251.
+  const std::string accounts = "\xD1\xEC\xE5\xF2\xEA\xE8";
+  const std::string accounts_upper = "\xD1\xCC\xC5\xD2\xCA\xC8";
+  // Two names with one hash (NamesWithOneHashStayTwoTables).
+  const std::string first = "UABLAIJHSA";
+  const std::string second = "PFCXPYTZCN";
+  const std::vector<TNameCase> cases = {
+      {"made, found in any case", {Add("Alpha")}, {{"alpha", 0}, {"ALPHA", 0}, {"Alph", -1}, {"Alphaa", -1}}},
+      {"dropped", {Add("Alpha"), Add("Beta"), Remove(0)}, {{"Alpha", -1}, {"beta", 1}}},
+      {"renamed", {Add("Alpha"), Rename(0, "Beta")}, {{"alpha", -1}, {"BETA", 0}}},
+      {"renamed in case only", {Add("Alpha"), Rename(0, "ALPHA")}, {{"alpha", 0}, {"Alpha", 0}}},
+      {"renamed and back", {Add("Alpha"), Rename(0, "Beta"), Rename(0, "Alpha")}, {{"ALPHA", 0}, {"Beta", -1}}},
+      {"renamed in case and back", {Add("Alpha"), Rename(0, "aLPHA"), Rename(0, "Alpha")}, {{"alpha", 0}}},
+      {"dropped and made again", {Add("T"), Remove(0), Add("t")}, {{"T", 1}}},
+      {"renamed to a dropped table's name", {Add("A"), Add("B"), Remove(0), Rename(1, "a")}, {{"A", 1}, {"B", -1}}},
+      {"renamed to a name swapped out", {Add("A"), Add("B"), Rename(0, "C"), Rename(1, "A"), Rename(0, "B")},
+       {{"a", 1}, {"b", 0}, {"c", -1}}},
+      {"Cyrillic in any case", {Add(accounts)}, {{accounts_upper, 0}, {accounts, 0}}},
+      {"one hash, two names", {Add(first), Add("x"), Rename(1, second)}, {{first, 0}, {second, 1}, {"x", -1}}},
+      {"one hash, one renamed away", {Add(first), Add(second), Rename(0, "y")},
+       {{first, -1}, {second, 1}, {"Y", 0}}},
+      // A name twice in the list (the database itself does not refuse it):
+      // the first in list order is found, also after it went and came back.
+      {"twice, the first found", {Add("dup"), Add("DUP")}, {{"dup", 0}}},
+      {"twice, the first renamed away and back", {Add("dup"), Add("dup"), Rename(0, "other"), Rename(0, "Dup")},
+       {{"dup", 0}, {"other", -1}}},
+      {"twice, the first dropped", {Add("dup"), Add("dup"), Remove(0)}, {{"DUP", 1}}},
+      {"empty name", {Add("")}, {{"", 0}, {"x", -1}}},
+  };
+  for (const TNameCase& test : cases) {
+    SCOPED_TRACE(test.what);
+    TTestDatabase database;
+    std::vector<TTesselTableData*> tables;
+    for (const TNameStep& step : test.steps) {
+      switch (step.kind) {
+        case TNameStep::kAdd: tables.push_back(database.AddNamed(step.name)); break;
+        case TNameStep::kRename: tables[static_cast<std::size_t>(step.table)]->SetName(step.name); break;
+        case TNameStep::kRemove:
+          ASSERT_NE(database.RemoveTable(tables[static_cast<std::size_t>(step.table)]), nullptr);
+          break;
+      }
+    }
+    for (const auto& [name, expected] : test.finds) {
+      SCOPED_TRACE(name);
+      TTesselTableData* found = database.FindTable(name);
+      EXPECT_EQ(found, expected < 0 ? nullptr : tables[static_cast<std::size_t>(expected)]);
+      EXPECT_EQ(found, ScanForName(database, name));
+      EXPECT_EQ(database.TableExists(name), !name.empty() && found != nullptr);
+    }
+  }
+}
+
+// Many tables and a long mix of changes: after each, names present, gone
+// and never made find what the slow scan finds, in every case.
+TEST(DatabaseObjectsTest, ManyTablesFindWhatAScanFinds) {
+  TTestDatabase database;
+  std::mt19937 random(52);
+  std::vector<TTesselTableData*> listed;
+  std::vector<std::string> used;  // every name ever given
+  const auto new_name = [&random, &used] {
+    // Few letters, so that names come back and differ only in case.
+    std::string name = "T";
+    const int length = 1 + static_cast<int>(random() % 3);
+    for (int i = 0; i < length; ++i) name += static_cast<char>((random() % 2 ? 'a' : 'A') + random() % 6);
+    used.push_back(name);
+    return name;
+  };
+  for (int i = 0; i < 300; ++i) listed.push_back(database.AddNamed(new_name()));
+  for (int step = 0; step < 3000; ++step) {
+    const std::uint32_t choice = random() % 4;
+    if (choice == 0 || listed.empty()) {
+      listed.push_back(database.AddNamed(new_name()));
+    } else {
+      const std::size_t which = random() % listed.size();
+      if (choice == 1) {
+        ASSERT_EQ(database.RemoveTable(listed[which]).get(), listed[which]);
+        listed.erase(listed.begin() + static_cast<std::ptrdiff_t>(which));
+      } else {
+        listed[which]->SetName(new_name());
+      }
+    }
+    for (int probe = 0; probe < 4; ++probe) {
+      std::string name = used[random() % used.size()];
+      if (probe % 2 == 1) name = AnsiUpperCase(name);
+      ASSERT_EQ(database.FindTable(name), ScanForName(database, name)) << name << " at step " << step;
+    }
+  }
+  for (const std::string& name : used) EXPECT_EQ(database.FindTable(name), ScanForName(database, name)) << name;
+  database.FreeAllTables();
+  EXPECT_EQ(database.FindTable(used.front()), nullptr);
 }
 
 }  // namespace
