@@ -251,6 +251,23 @@ TEST_F(NameCasesTest, UnqualifiedNamesOfSeveralTablesAreRefused) {
   });
 }
 
+// A name in a sub-query is its own tables': the same names outside, in
+// another letter case or hidden behind an alias, do not reach into it.
+TEST_F(NameCasesTest, SubQueryNamesAreTheirOwnTables) {
+  MakeJoinTables();
+  ExpectSameRows({
+      {"select a.nm from a where a.x in (select x from b where id > 250)"},
+      {"select nm from a where S in (select s from c where ID > 100) and X > 2"},
+      {"select nm from a where id in (select id from c where s in (select S from a where x = 1))"},
+      {"select a.nm, q.n from a join (select id, count(*) as n from c group by id) q on q.id = a.id"},
+      {"select A.NM, Q.ID from a join (select ID, x from b where X = 1) q on Q.Id = a.iD"},
+      {"select q.nm from (select a.nm, a.x from a join c on a.id = c.id) q where q.x = (select max(x) from a)"},
+      {"select nm from a where exists (select * from b where x = 3) and x = (select min(X) from b)"},
+      {"select b.t from b where b.x > (select avg(x) from b where id < 150)",
+       "select b.t from b where b.x > (select sum(x) / count(x) from b where id < 150)"},
+  });
+}
+
 // An index made over a filled table, read through point and range
 // conditions; nulls and duplicate keys among the entries, then rows added,
 // changed and removed after it is made.
