@@ -236,4 +236,19 @@ TEST_F(GroupCasesTest, LongTextKeysAndLateOtherLengthsGiveSqlitesRows) {
   });
 }
 
+// Columns the grouping reads only for HAVING or ORDER BY, or only inside
+// aggregates, or group columns left out of the select list.
+TEST_F(GroupCasesTest, ColumnsReadOnlyByHavingOrOrderGiveSqlitesRows) {
+  MakeG();
+  ExpectSameRows({
+      {"select m, count(*) as n from g group by m having max(v) > 4990"},
+      {"select count(*) as n from g group by m, t having t > 't2990'"},
+      {"select count(*) as n, sum(k) as s from g group by t, w having min(v) < 2 or max(k) > 19990"},
+      {"select t, count(*) as n from g group by t, m order by t, m", "", true},
+      {"select max(k) as hi from g group by w, t having count(v) > 5"},
+      {"select t, sum(v) as s from g group by t having count(distinct m) > 3"},
+      {"select w, count(*) as n from g where t > 't29' group by w having sum(k) > 1000"},
+  });
+}
+
 }  // namespace

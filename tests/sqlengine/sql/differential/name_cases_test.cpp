@@ -345,4 +345,31 @@ TEST_F(NameCasesTest, IndexMadeOnAFilledTableGivesSqlitesRows) {
   ExpectSameRows({{"select k, t from u where k = 21"}});
 }
 
+// Changes whose condition an index answers touch each row once, though
+// they move the rows within that index, and a table read by its own INSERT
+// gets the rows it held before.
+TEST_F(NameCasesTest, ChangesThroughAnIndexTouchEachRowOnce) {
+  Both("create table m (k integer, v integer)");
+  for (int row = 0; row < 2000; ++row) {
+    Both("insert into m values (" + std::to_string(static_cast<int>(Next() % 1000)) + ", " + std::to_string(row) + ")");
+  }
+  Both("create index m_k on m (k)");
+  Both("create index m_v on m (v desc)");
+  const std::vector<TCase> reads = {
+      {"select k, v from m"},
+      {"select count(*) as n, sum(k) as s, sum(v) as t from m where k > 500"},
+      {"select k, v from m where k between 1000 and 1100"},
+  };
+  Both("update m set k = k + 7 where k >= 300");
+  ExpectSameRows(reads);
+  Both("update m set k = k - 5 where k < 700");
+  ExpectSameRows(reads);
+  Both("update m set v = v + 3000 where v > 100 and v < 1500");
+  ExpectSameRows(reads);
+  Both("insert into m select k + 1, v + 10000 from m where k > 900");
+  ExpectSameRows(reads);
+  Both("delete from m where k between 200 and 400 or v > 11500");
+  ExpectSameRows(reads);
+}
+
 }  // namespace
