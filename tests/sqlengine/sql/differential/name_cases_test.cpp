@@ -219,10 +219,15 @@ TEST_F(NameCasesTest, QualifiedStarsOverJoinsGiveSqlitesColumnsAndRows) {
       {"select p.*, q.* from a p join a q on p.id = q.id join c on c.id = q.id where p.nm < q.nm"},
       {"select b.*, c.* from c join (a join b using (id)) on c.id = a.id"},
       {"select c.*, a.nm from a natural join c"},
+      {"select Q.*, B.T from a q join b on Q.ID = b.id join c on c.id = q.id"},
+      {"select * from a join b on a.id = b.id join c on c.id = b.id join d on d.id = c.id"},
+      {"select * from c, d, b where c.id = d.id and b.id = c.id + 1"},
   });
   // The columns of the stars in their tables' order.
   EXPECT_EQ(Run("select c.*, d.* from a join c on a.id = c.id join d on d.id = c.id").columns.size(), 5u);
   EXPECT_EQ(Run("select b.*, a.* from a, b, c where a.id = b.id and b.x = c.y").columns.size(), 7u);
+  EXPECT_EQ(Run("select * from a join b on a.id = b.id join c on c.id = b.id join d on d.id = c.id").columns.size(),
+            12u);
 }
 
 TEST_F(NameCasesTest, NamesInAnotherLetterCaseGiveSqlitesRows) {
@@ -369,6 +374,48 @@ TEST_F(NameCasesTest, ChangesThroughAnIndexTouchEachRowOnce) {
   Both("insert into m select k + 1, v + 10000 from m where k > 900");
   ExpectSameRows(reads);
   Both("delete from m where k between 200 and 400 or v > 11500");
+  ExpectSameRows(reads);
+}
+
+// Indexes made over a table whose rows were removed and added before (so
+// its rows no longer lie in the order they came), over descending columns
+// with nulls and equal keys, single and over two columns, then kept up
+// through removals and changes of rows with equal keys.
+TEST_F(NameCasesTest, IndexesMadeAfterChurnKeepEveryRowFindable) {
+  Both("create table r (k integer, f float, t varchar(8), n integer)", "create table r (k integer, f real, t text, n integer)");
+  const auto value = [](std::uint32_t r, int modulo, int nulls) {
+    return r % nulls == 0 ? std::string("null") : std::to_string(static_cast<int>(r % modulo) - modulo / 2);
+  };
+  for (int row = 0; row < 3000; ++row) {
+    const std::string f = value(Next(), 40, 11);
+    Both("insert into r values (" + value(Next(), 300, 17) + ", " + (f == "null" ? f : f + ".5") + ", 'v" +
+         std::to_string(Next() % 30) + "', " + std::to_string(row) + ")");
+  }
+  Both("delete from r where n % 3 = 1");
+  for (int row = 3000; row < 4000; ++row) {
+    const std::string f = value(Next(), 40, 11);
+    Both("insert into r values (" + value(Next(), 300, 17) + ", " + (f == "null" ? f : f + ".5") + ", 'v" +
+         std::to_string(Next() % 30) + "', " + std::to_string(row) + ")");
+  }
+  Both("create index r_kd on r (k desc)");
+  Both("create index r_fk on r (f, k desc)");
+  Both("create index r_tk on r (t, k)");
+  const std::vector<TCase> reads = {
+      {"select k, n from r where k = 7"},
+      {"select k, n from r where k = -150"},
+      {"select k, n from r where k between -3 and 3"},
+      {"select k, n from r where k > 140"},
+      {"select count(*) as c from r where k is null"},
+      {"select f, k, n from r where f = 0.5 and k > 100"},
+      {"select f, k, n from r where f < -18"},
+      {"select t, k, n from r where t = 'v7' and k < 0"},
+      {"select k, n from r where k >= 140 order by k desc, n", "", true},
+  };
+  ExpectSameRows(reads);
+  Both("delete from r where k = 7 and n % 2 = 0");
+  Both("update r set k = -k where k between 100 and 120");
+  Both("update r set f = null where f = 0.5 and n % 3 = 0");
+  Both("delete from r where t = 'v7' and k is null");
   ExpectSameRows(reads);
 }
 
