@@ -419,4 +419,23 @@ TEST_F(NameCasesTest, IndexesMadeAfterChurnKeepEveryRowFindable) {
   ExpectSameRows(reads);
 }
 
+// Groupings and orders over joins whose tables share column names: each
+// qualified name is its own table's column, as a group column, inside an
+// aggregate and as a sort key left out of the select list.
+TEST_F(NameCasesTest, SharedNamesOverJoinsStayApartInGroupsAndOrders) {
+  MakeJoinTables();
+  ExpectSameRows({
+      {"select a.x, b.x, count(*) as n from a join b on a.id = b.id group by a.x, b.x"},
+      {"select b.x, a.x, count(*) as n, sum(a.id) as s from a join b on a.id = b.id group by b.x, a.x"},
+      {"select a.id, sum(a.x) as sa, sum(b.x) as sb, max(b.t) as mt from a join b on a.id = b.id group by a.id"},
+      {"select a.s, c.s, count(*) as n from a join c on a.id = c.id group by a.s, c.s"},
+      {"select c.s, a.s, min(c.y) as lo from a join c on a.id = c.id group by c.s, a.s having count(*) > 1"},
+      {"select p.x, q.x, count(*) as n from a p join a q on p.id = q.id group by p.x, q.x"},
+      {"select a.x, count(distinct b.x) as n, count(distinct a.s) as m from a join b on a.id = b.id group by a.x"},
+      {"select a.nm from a join b on a.id = b.id order by b.x, a.nm", "", true},
+      {"select a.nm, b.t from a join b on a.id = b.id order by b.id desc, a.nm", "", true},
+      {"select a.nm, c.s from a join c on a.id = c.id order by c.y, a.nm", "", true},
+  });
+}
+
 }  // namespace
