@@ -208,4 +208,47 @@ TEST_F(GroupCasesTest, DateGroupsGiveSqlitesRows) {
   });
 }
 
+// Keys of one length for thousands of rows and then, late, of another (a
+// null among number keys, a text of another length), and text keys of a
+// few hundred bytes sharing all but their last bytes, enough of them to
+// fill many of the chunks keys are kept in, alone and beside other
+// columns.
+TEST_F(GroupCasesTest, LongTextKeysAndLateOtherLengthsGiveSqlitesRows) {
+  MakeG();
+  const std::string head(300, 'q');
+  Both("create table lk (k integer, a varchar(320), b varchar(320), n integer, f float)",
+       "create table lk (k integer, a text, b text, n integer, f real)");
+  Both("insert into lk select k, '" + head + "' || (k % 4000), '" + head.substr(0, 150) +
+       "' || (k % 7), k % 13, (k % 5) / 2.0 from g");
+  Both("update lk set n = null where k > 12000 and k % 101 = 0");
+  Both("update lk set b = 'short' where k > 15000 and k % 89 = 0");
+  Both("update lk set a = null where k % 1013 = 5");
+  ExpectSameRows({
+      {"select a, count(*) as c, sum(k) as s from lk group by a"},
+      {"select a, b, count(*) as c from lk group by a, b"},
+      {"select b, n, f, count(*) as c, min(k) as lo from lk group by b, n, f"},
+      {"select n, count(*) as c, count(distinct a) as da from lk group by n"},
+      {"select k, n, count(*) as c from lk group by k, n"},
+      {"select x.n, x.r, count(*) as c from (select n, k % 3 as r from lk) x group by x.n, x.r"},
+      {"select b, n, f, count(*) as c, count(distinct a) as da from lk group by f, n, b having count(*) > 40"},
+      {"select b, count(*) as c from lk group by b order by c desc, b", "", true},
+      {"select x.b, count(*) as c from (select a, b, count(*) as m from lk group by a, b) x group by x.b"},
+  });
+}
+
+// Columns the grouping reads only for HAVING or ORDER BY, or only inside
+// aggregates, or group columns left out of the select list.
+TEST_F(GroupCasesTest, ColumnsReadOnlyByHavingOrOrderGiveSqlitesRows) {
+  MakeG();
+  ExpectSameRows({
+      {"select m, count(*) as n from g group by m having max(v) > 4990"},
+      {"select count(*) as n from g group by m, t having t > 't2990'"},
+      {"select count(*) as n, sum(k) as s from g group by t, w having min(v) < 2 or max(k) > 19990"},
+      {"select t, count(*) as n from g group by t, m order by t, m", "", true},
+      {"select max(k) as hi from g group by w, t having count(v) > 5"},
+      {"select t, sum(v) as s from g group by t having count(distinct m) > 3"},
+      {"select w, count(*) as n from g where t > 't29' group by w having sum(k) > 1000"},
+  });
+}
+
 }  // namespace
