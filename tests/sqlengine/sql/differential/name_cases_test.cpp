@@ -28,111 +28,12 @@
 #include <vector>
 
 #include "sqlengine/storage/base/exception.h"
-#include "tests/sqlengine/sql/statement/support/statement_fixture.h"
+#include "tests/sqlengine/sql/differential/support/sqlite_cases.h"
 
 namespace {
 
-using TRows = std::vector<std::vector<std::string>>;
-
-// One query on both sides; `lite` empty: the same text.
-struct TCase {
-  TCase(std::string engine_text, std::string lite_text = std::string(), bool fixed_order = false)  // NOLINT
-      : engine(std::move(engine_text)), lite(std::move(lite_text)), ordered(fixed_order) {}
-  std::string engine;
-  std::string lite;
-  bool ordered;  // ORDER BY fixes the order of every row
-};
-
-// Null as "NULL", a number as its value to 12 significant digits, any
-// other text as it is.
-std::string Canonical(const std::optional<std::string>& value) {
-  if (!value.has_value()) return "NULL";
-  std::string text = *value;
-  std::replace(text.begin(), text.end(), ',', '.');
-  char* end = nullptr;
-  const double number = std::strtod(text.c_str(), &end);
-  if (text.empty() || end != text.c_str() + text.size() || text.find_first_of("0123456789") == std::string::npos) {
-    return *value;
-  }
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.12g", number == 0 ? 0.0 : number);
-  return buffer;
-}
-
-class NameCasesTest : public TStatementTest {
+class NameCasesTest : public TSqliteCasesTest {
  protected:
-  void SetUp() override {
-    TStatementTest::SetUp();
-    ASSERT_EQ(sqlite3_open(":memory:", &lite_), SQLITE_OK);
-  }
-  void TearDown() override {
-    sqlite3_close(lite_);
-    TStatementTest::TearDown();
-  }
-
-  void Both(const std::string& engine, const std::string& lite = std::string()) {
-    Run(engine);
-    char* message = nullptr;
-    ASSERT_EQ(sqlite3_exec(lite_, (lite.empty() ? engine : lite).c_str(), nullptr, nullptr, &message), SQLITE_OK)
-        << (message != nullptr ? message : "");
-  }
-
-  // The rows, or nullopt with SQLite's message in `error` when it refuses.
-  std::optional<TRows> Lite(const std::string& sql, std::string* error = nullptr) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(lite_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-      if (error != nullptr) *error = sqlite3_errmsg(lite_);
-      return std::nullopt;
-    }
-    TRows rows;
-    int step = 0;
-    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
-      std::vector<std::string> row;
-      for (int column = 0; column < sqlite3_column_count(statement); ++column) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        row.push_back(Canonical(text == nullptr ? std::nullopt : std::optional<std::string>(text)));
-      }
-      rows.push_back(std::move(row));
-    }
-    sqlite3_finalize(statement);
-    if (step != SQLITE_DONE) return std::nullopt;
-    return rows;
-  }
-
-  TRows Engine(const std::string& sql) {
-    TRows rows;
-    for (const TTextRow& row : Run(sql).rows) {
-      std::vector<std::string> canonical;
-      for (const std::optional<std::string>& value : row) canonical.push_back(Canonical(value));
-      rows.push_back(std::move(canonical));
-    }
-    return rows;
-  }
-
-  void ExpectSameRows(const std::vector<TCase>& cases) {
-    for (const TCase& c : cases) {
-      const std::string& lite_text = c.lite.empty() ? c.engine : c.lite;
-      std::string lite_error;
-      const std::optional<TRows> lite = Lite(lite_text, &lite_error);
-      ASSERT_TRUE(lite.has_value()) << "SQLite refused: " << lite_text << ": " << lite_error;
-      TRows engine;
-      try {
-        engine = Engine(c.engine);
-      } catch (const ETesselException& error) {
-        ADD_FAILURE() << c.engine << ": " << error.what();
-        continue;
-      }
-      TRows expected = *lite;
-      if (!c.ordered) {
-        std::sort(engine.begin(), engine.end());
-        std::sort(expected.begin(), expected.end());
-      }
-      ASSERT_FALSE(expected.empty()) << c.engine;
-      EXPECT_EQ(engine.size(), expected.size()) << c.engine;
-      EXPECT_EQ(engine, expected) << c.engine;
-    }
-  }
-
   // Both refuse the text: SQLite at preparing, the engine with an error
   // whose message holds `engine_says`.
   void ExpectBothRefuse(const std::vector<std::pair<std::string, std::string>>& cases) {
