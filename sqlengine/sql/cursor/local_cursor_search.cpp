@@ -9,6 +9,7 @@
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/sql/expression/expression.h"
 #include "sqlengine/storage/base/exception.h"
+#include "sqlengine/storage/base/name_set.h"
 #include "sqlengine/storage/table/table_data.h"
 
 namespace {
@@ -101,8 +102,26 @@ void TTesselLocalCursor::SetProjection(std::string_view field_names, std::string
   }
   if (field_names.empty()) throw ETesselException(kProjectionEmpty10322);
   ProjectedFieldDefs().Clear();
+  // A wide select list names thousands of columns: each is looked up in a
+  // set of the table's names instead of walking them all, which made the
+  // projection quadratic. The first field of a name answers, as the walk.
+  constexpr std::size_t kWide = 16;
+  const bool wide = fields.size() > kWide;
+  TTesselNameSet names(wide ? static_cast<std::size_t>(FieldDefs().GetCount()) : 0);
+  std::vector<std::int32_t> first_field;  // by the name's number in `names`
+  if (wide) {
+    for (std::int32_t field_no = 0; field_no < FieldDefs().GetCount(); ++field_no) {
+      if (names.Insert(FieldDefs().GetItem(field_no).Name()).second) first_field.push_back(field_no);
+    }
+  }
   for (std::size_t item = 0; item < fields.size(); ++item) {
-    const std::int32_t field_no = FieldDefs().IndexOfName(fields[item]);
+    std::int32_t field_no = -1;
+    if (wide) {
+      const auto [number, added] = names.Insert(fields[item]);
+      if (!added) field_no = first_field[number];
+    } else {
+      field_no = FieldDefs().IndexOfName(fields[item]);
+    }
     if (field_no < 0) throw ETesselException(kProjectionField10323, {fields[item]});
     TTesselFieldDef& projected = ProjectedFieldDefs().AddFieldDef();
     projected.Assign(FieldDefs().GetItem(field_no));

@@ -301,4 +301,33 @@ TEST_F(LocalCursorSearchTest, ProjectionChoosesAndRenamesFields) {
   EXPECT_EQ(cursor_->ProjectedFieldDefs().GetItem(0).Name(), "ID");
 }
 
+// A select list of many names takes another road to the fields (a set of
+// the table's names): it must answer as the short list does, in any case
+// of letters, and refuse an unknown name at the same place.
+TEST_F(LocalCursorSearchTest, AWideProjectionFindsTheFieldsAShortOneFinds) {
+  const char* spellings[] = {"GRP", "id", "Grp", "ID", "gRp", "iD"};
+  std::string fields;
+  std::string displays;
+  std::vector<std::int32_t> expected;
+  for (int item = 0; item < 40; ++item) {
+    const char* name = spellings[item % 6];
+    fields += (item > 0 ? ";" : "") + std::string(name);
+    displays += (item > 0 ? ";" : "") + std::string("C") + std::to_string(item);
+    cursor_->SetProjection(name, "");  // the short road, one name
+    expected.push_back(cursor_->ProjectedFieldDefs().GetItem(0).TableFieldNo());
+  }
+  cursor_->SetProjection(fields, displays);
+  ASSERT_EQ(cursor_->ProjectedFieldDefs().GetCount(), 40);
+  for (int item = 0; item < 40; ++item) {
+    EXPECT_EQ(cursor_->ProjectedFieldDefs().GetItem(item).TableFieldNo(), expected[static_cast<std::size_t>(item)])
+        << item;
+    EXPECT_EQ(cursor_->ProjectedFieldDefs().GetItem(item).Name(), "C" + std::to_string(item));
+  }
+  EXPECT_EQ(expected[0], 1);
+  EXPECT_EQ(expected[1], 0);
+  EXPECT_TRUE(RaisesTessel([&] { cursor_->SetProjection(fields + ";NOPE;ID", displays + ";;"); }, 10323,
+                           "Cannot find field NOPE"));
+  EXPECT_EQ(cursor_->ProjectedFieldDefs().GetCount(), 40);
+}
+
 }  // namespace
