@@ -263,10 +263,8 @@ void AppendGroupKeyValue(std::vector<std::uint8_t>& key, const TTesselVariant& v
   }
   const auto size = static_cast<std::uint32_t>(value.DataSize());
   key.push_back(1);
-  for (std::uint32_t rest = size;; rest >>= 7) {
-    key.push_back(static_cast<std::uint8_t>((rest & 0x7F) | (rest >= 0x80 ? 0x80 : 0)));
-    if (rest < 0x80) break;
-  }
+  std::uint8_t length[8];
+  key.insert(key.end(), length, PutKeyLength(length, size));
   if (IsFloatingZero(value.DataType(), value.Data())) {
     key.insert(key.end(), size, 0);
     return;

@@ -72,21 +72,12 @@ std::uint32_t TTesselGroupKeys::Store(std::span<const std::uint8_t> key) {
     chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(std::max(size, kChunkSize)));
     chunk_used_ = size > kChunkSize ? kChunkSize : 0;
     if (size > kChunkSize) {
-      std::uint8_t* at = chunks_.back().get();
-      for (std::size_t length = key.size();; length >>= 7) {
-        *at++ = static_cast<std::uint8_t>((length & 0x7F) | (length >= 0x80 ? 0x80 : 0));
-        if (length < 0x80) break;
-      }
-      std::memcpy(at, key.data(), key.size());
+      std::memcpy(PutKeyLength(chunks_.back().get(), key.size()), key.data(), key.size());
       return static_cast<std::uint32_t>((chunks_.size() - 1) << kChunkBits);
     }
   }
   const auto place = static_cast<std::uint32_t>(((chunks_.size() - 1) << kChunkBits) | chunk_used_);
-  std::uint8_t* at = chunks_.back().get() + chunk_used_;
-  for (std::size_t length = key.size();; length >>= 7) {
-    *at++ = static_cast<std::uint8_t>((length & 0x7F) | (length >= 0x80 ? 0x80 : 0));
-    if (length < 0x80) break;
-  }
+  std::uint8_t* at = PutKeyLength(chunks_.back().get() + chunk_used_, key.size());
   if (!key.empty()) std::memcpy(at, key.data(), key.size());
   chunk_used_ += size;
   return place;

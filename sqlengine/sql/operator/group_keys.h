@@ -25,6 +25,17 @@
 #include <utility>
 #include <vector>
 
+// Writes a length as group keys hold it (a key's own, and each value's
+// inside a key): seven bits a byte, low bits first, the top bit set on
+// every byte but the last, so below 128 it takes one byte. Answers the
+// byte after it.
+inline std::uint8_t* PutKeyLength(std::uint8_t* at, std::size_t length) {
+  for (;; length >>= 7) {
+    *at++ = static_cast<std::uint8_t>((length & 0x7F) | (length >= 0x80 ? 0x80 : 0));
+    if (length < 0x80) return at;
+  }
+}
+
 class TTesselGroupKeys {
  public:
   TTesselGroupKeys();

@@ -364,10 +364,9 @@ void TTesselBTreeIndex::BuildFromSorted(std::int32_t session, const TSortedEntri
 
   // One level below the root at a time, left to right: each page takes an
   // even share of the level's entries (never fewer than half of what a
-  // page holds, as after a split) and
-  // links to its neighbours; the first key and number of each page make
-  // the entries of the level above. The level that fits one page goes into
-  // the root, which keeps its number.
+  // page holds, as after a split) and links to its neighbours; the first
+  // key and number of each page make the entries of the level above. The
+  // level that fits one page goes into the root, which keeps its number.
   std::vector<std::uint8_t> uppers;  // key, then child page number, per page made
   const auto fill_level = [&](std::size_t n, std::size_t capacity, std::size_t entry_size, bool leaf,
                               const auto& entry_at) {

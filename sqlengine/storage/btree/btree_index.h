@@ -6,8 +6,9 @@
 // It builds the index from the rows (their entries sorted once, the leaves
 // filled left to right with even shares of them, as full as those allow,
 // and each level above made from the first keys of the one below), adds,
-// changes and removes a row's entry, walks the entries in key order for cursors (remembering per
-// session the key path of the entry it last delivered, key_path_cache.h),
+// changes and removes a row's entry, walks the entries in key order for
+// cursors (remembering per session the key path of the entry it last
+// delivered, key_path_cache.h),
 // finds record numbers, seeks the first or last entry of a key range,
 // estimates the rows of a range, tests a key for uniqueness and reduces a
 // record bitmap to one row per key.
