@@ -201,8 +201,9 @@ std::unique_ptr<TTesselAOJoin> TTesselBinder::Join(std::unique_ptr<TTesselAO> le
     const std::int32_t left_count = join->Left()->FieldLinkCount();
     for (std::int32_t right_no = left_count; right_no < join->FieldLinkCount(); ++right_no) {
       for (std::int32_t left_no = 0; left_no < left_count; ++left_no) {
+        if (!AnsiSameText(join->FieldLink(left_no).Name, join->FieldLink(right_no).Name)) continue;
+        // A copy: showing the columns below may add links, which moves them.
         const std::string name = join->FieldLink(left_no).Name;
-        if (!AnsiSameText(name, join->FieldLink(right_no).Name)) continue;
         join->AddPair(left_no, right_no);
         join->ShowLink(left_no);
         join->ShowLink(right_no);
