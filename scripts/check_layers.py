@@ -170,15 +170,75 @@ def check_file(root, rel, faults):
                         faults.append('%s:%d: %s\n    %s may not call %s' % (rel, line_no, line.strip(), here, what))
 
 
-# Roots whose files include one another without a circle, however
-# roundabout: where a lower file needs the one that owns it, it declares the
-# little it needs as an interface that the owner implements.
-ACYCLIC_ROOTS = ['dbf']
+# Files include one another without a circle, however roundabout: where a
+# lower file needs the one that owns it, it declares the little it needs as
+# an interface that the owner implements. A header and its source count as
+# one unit. The knots below are the circles that stand, each a set of units
+# that may reach one another, with the reason it stands; a circle that
+# leaves its knot, or a knot that no longer holds a circle, is a fault, so
+# the list only shrinks.
+KNOWN_KNOTS = [
+    # The data set and its fields are one framework, as the class library's:
+    # a data set owns its fields and a field reads its value through its
+    # data set's record buffer; each field class is made by the data set's
+    # field factory. Splitting them would mean an interface for every call.
+    ('the data set and its field classes',
+     ['platform/data/dataset', 'platform/data/field', 'platform/data/binary_fields',
+      'platform/data/boolean_field', 'platform/data/date_time_fields',
+      'platform/data/numeric_fields', 'platform/data/string_field',
+      'platform/data/data_source']),
+    # An attachment starts its transactions and a transaction prepares its
+    # statements, each keeping the other's handle for the calls it makes.
+    ('the attachment, its transaction and its statements',
+     ['platform/firebird/fb_database', 'platform/firebird/fb_transaction',
+      'platform/firebird/fb_statement']),
+    # The client library's entry points raise its errors, and an error reads
+    # its message through those entry points.
+    ('the client library and its errors', ['platform/firebird/fb_api', 'platform/firebird/fb_error']),
+    # A data set's BLOB stream writes back through its data set; a table
+    # component is a data set that tells the last value of its autoincrement.
+    ('the engine data sets and their BLOB streams',
+     ['sqlengine/sql/dataset/blob_stream', 'sqlengine/sql/dataset/data_set',
+      'sqlengine/sql/dataset/last_autoinc', 'sqlengine/sql/dataset/table']),
+    # The engine owns its databases and sessions; a session names its
+    # database and engine: the runtime's three owners of one another.
+    ('the engine, its databases and its sessions',
+     ['sqlengine/sql/engine/database', 'sqlengine/sql/engine/engine',
+      'sqlengine/sql/engine/session', 'sqlengine/sql/engine/session_list']),
+    # A SELECT may hold a UNION and each member of a UNION is a SELECT; a
+    # sub-query runs either.
+    ('a SELECT and the UNION made of SELECTs',
+     ['sqlengine/sql/statement/sql_select', 'sqlengine/sql/statement/sql_union',
+      'sqlengine/sql/statement/sub_query_runner']),
+    # The index hands its pages to their controllers, which split and join
+    # them through the index's key path.
+    ('the B-tree index, its pages and their controllers',
+     ['sqlengine/storage/btree/btree_index', 'sqlengine/storage/btree/btree_page',
+      'sqlengine/storage/btree/btree_page_controller']),
+    # A page belongs to its manager, which keeps its pages in lists.
+    ('the pages and their manager',
+     ['sqlengine/storage/page/page', 'sqlengine/storage/page/page_manager',
+      'sqlengine/storage/page/page_list']),
+    # The table data checks its constraints and the constraints read the
+    # table's rows.
+    ('the table data and its constraints',
+     ['sqlengine/storage/table/constraint_manager', 'sqlengine/storage/table/table_data']),
+    # The type codes and the column types map into each other both ways.
+    ('the data type codes and the column types',
+     ['sqlengine/storage/value/data_types', 'sqlengine/storage/value/field_types']),
+    # A value compares itself, and the comparison reads the value's kinds.
+    ('the value and its comparison',
+     ['sqlengine/storage/value/value_compare', 'sqlengine/storage/value/variant']),
+    # The grid's delegate and its saved layout both work on the grid they
+    # belong to.
+    ('the data grid, its delegate and its saved layout',
+     ['app/ui/grid/data_grid', 'app/ui/grid/grid_delegate', 'app/ui/grid/grid_persistence']),
+]
 
 
-def check_circles(root, top, faults):
-    """A fault for each circle of includes among the files under top, a
-    header and its source counting as one unit."""
+def include_graph(root, top):
+    """Unit -> the units under top it includes (a header and its source are
+    one unit)."""
     graph = {}
     for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
         for name in filenames:
@@ -194,6 +254,12 @@ def check_circles(root, top, faults):
                         target = os.path.splitext(match.group(2))[0]
                         if target != unit:
                             edges.add(target)
+    return graph
+
+
+def find_circles(graph):
+    """Every circle a depth-first walk meets, each as a tuple starting at its
+    smallest unit."""
     circles = set()
     state = {}  # unit -> 1 while on the path, 2 when done
     path = []
@@ -214,8 +280,29 @@ def check_circles(root, top, faults):
     for unit in sorted(graph):
         if unit not in state:
             visit(unit)
+    return circles
+
+
+def check_circles(root, tops, faults, knots=KNOWN_KNOTS):
+    """A fault for each circle of includes that no known knot holds, and for
+    each knot (of a root checked) that holds no circle any more."""
+    circles = set()
+    for top in tops:
+        circles |= find_circles(include_graph(root, top))
+    used = set()
     for circle in sorted(circles):
-        faults.append('%s\n    files include each other in a circle' % ' -> '.join(circle + (circle[0],)))
+        knot = next((i for i, (_, units) in enumerate(knots) if set(circle) <= set(units)), None)
+        if knot is None:
+            faults.append('%s\n    files include each other in a circle' % ' -> '.join(circle + (circle[0],)))
+        else:
+            used.add(knot)
+    for i, (reason, units) in enumerate(knots):
+        checked = any(unit.startswith(top + '/') for unit in units for top in tops)
+        present = all(os.path.exists(os.path.join(root, unit + '.h')) or
+                      os.path.exists(os.path.join(root, unit + '.cpp')) for unit in units)
+        if checked and present and i not in used:
+            faults.append('known circle "%s" is broken: take it off the list in %s' %
+                          (reason, os.path.basename(__file__)))
 
 
 def main(argv):
@@ -227,8 +314,7 @@ def main(argv):
             for name in sorted(filenames):
                 if name.endswith(('.h', '.cpp', '.c')):
                     check_file(root, os.path.relpath(os.path.join(dirpath, name), root), faults)
-    for top in ACYCLIC_ROOTS:
-        check_circles(root, top, faults)
+    check_circles(root, SOURCE_ROOTS, faults)
     for fault in faults:
         print(fault)
     if faults:

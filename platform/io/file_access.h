@@ -1,6 +1,6 @@
-// File access with share modes and record locks, file-name helpers, the
-// case-insensitive look-up of a file in a folder, and the safe writer that
-// every file the program writes goes through.
+// File access with share modes and record locks, and the safe writer that
+// every file the program writes goes through. The file-name helpers come
+// with it from file_names.h.
 //
 // Share modes. A file is opened for reading, writing or both, and says what
 // it denies to later opens: nothing, reading, writing, or both (exclusive).
@@ -42,6 +42,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/io/file_names.h"
 #include "platform/io/stream.h"
 
 enum class TFileAccess { faRead, faWrite, faReadWrite };
@@ -126,25 +127,6 @@ class THandleStream : public TStream {
   TFileHandle file_;
   int64_t position_ = 0;
 };
-
-//! The class library's file-name helpers, for '/' paths.
-bool FileExists(const std::string& path);              // a file (not a folder), following links
-bool DirectoryExists(const std::string& path);         // a folder, following links
-std::string ExtractFilePath(const std::string& path);  // folder part with its trailing '/'
-std::string ExtractFileName(const std::string& path);  // part after the last '/'
-//! From the last '.' of the name part on ("" when there is none).
-std::string ExtractFileExt(const std::string& path);
-//! Replaces the extension (or appends one); extension carries its own '.'.
-std::string ChangeFileExt(const std::string& path, const std::string& extension);
-//! path with a '/' at its end ("" gives "/", as the class library does).
-std::string IncludeTrailingPathDelimiter(const std::string& path);
-
-//! The path of the file name in folder, found as a file system that ignores
-//! case would: the exact name when such a file exists, else the one file
-//! whose name equals name without regard to case (ASCII, and Cyrillic
-//! letters in UTF-8 names). Folders are not files here. Returns "" when
-//! there is no such file or when several names match equally.
-std::string FindFileCaseInsensitive(const std::string& folder, const std::string& name);
 
 //! Writes a file so that readers see either the old content or the whole new
 //! one: the bytes go to a temporary file in the same folder, and Commit

@@ -14,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/io/file_access.h"
+#include "platform/io/file_names.h"
 #include "platform/io/stream.h"
 
 namespace {

@@ -35,15 +35,10 @@
 #include <vector>
 
 #include "platform/workbook/workbook_error.h"
+#include "platform/workbook/workbook_format.h"
 #include "platform/workbook/workbook_sheet.h"
 
 class TWorkbookReader;
-
-enum class TWorkbookFormat : std::uint8_t {
-  kBiff5,  // ".xls" of the 1993-1995 versions (text in the workbook's code page)
-  kBiff8,  // ".xls" of the 1997-2003 versions
-  kXlsx,   // Office Open XML workbook
-};
 
 class TWorkbook {
  public:

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/workbook/workbook.h"
+#include "platform/workbook/workbook_error.h"
+#include "platform/workbook/workbook_format.h"
 #include "platform/workbook/workbook_sheet.h"
 
 class TWorkbookReader {

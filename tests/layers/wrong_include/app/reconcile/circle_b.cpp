@@ -1,0 +1,1 @@
+#include "app/reconcile/circle_a.h"

@@ -1,0 +1,1 @@
+// A knot's file that no longer includes its partner.
