@@ -38,6 +38,7 @@
 #include "tests/app/support/balance_export_profile.h"
 #include "tests/app/support/program_start.h"
 #include "tests/app/support/self_child.h"
+#include "tests/app/support/started_module.h"
 #include "tests/app/support/test_database.h"
 
 namespace {
@@ -266,9 +267,30 @@ TEST(ReadManyKillsTest, ReadsKilledManyTimesOnOneFileKeepTheLastCompletedReadThr
   EXPECT_EQ(RunCommand("gfix -sweep -user SYSDBA '" + database + "'"), "");
   EXPECT_EQ(TrialBalance(database), started);
   EXPECT_EQ(ValidationErrors(database), "");
-  std::printf("%d kills (seed %u), %d starts that got through, %d reads completed, %d accounts; file %.2f MB\n",
-              kills, seed, starts_seen, completed_reads, accounts,
-              static_cast<double>(std::filesystem::file_size(database)) / (1024.0 * 1024.0));
+
+  // The same reads without a kill, in one session of the program: the
+  // space a killed read took and never linked, and the versions of dead
+  // transactions, must be freed (the validation and the sweep of the
+  // start-up check) and used again, or the file grows with every kill.
+  const std::int64_t killed_size = DatabaseFileSize(database);
+  std::int64_t whole_size = 0;
+  {
+    TStartedModule m;
+    SetUpBalanceExportRows(m.Module());
+    for (int read = 0; read < std::max(completed_reads, 2); ++read) {
+      const std::string& input = read % 2 == 0 ? first_input : second_input;
+      m.Module().SetParagraphInputPath(input);
+      m.Module().SetBalanceInputPath(input);
+      ReadData(m.Module(), m.Ui());
+    }
+    whole_size = DatabaseFileSize(m.DatabasePath());
+  }
+  EXPECT_LE(killed_size, whole_size * 3 / 2) << "after the kills " << killed_size << " bytes, the same reads "
+                                             << whole_size;
+  std::printf("%d kills (seed %u), %d starts that got through, %d reads completed, %d accounts; "
+              "file %.2f MB, the same reads without kills %.2f MB\n",
+              kills, seed, starts_seen, completed_reads, accounts, static_cast<double>(killed_size) / (1024.0 * 1024.0),
+              static_cast<double>(whole_size) / (1024.0 * 1024.0));
 }
 
 }  // namespace
