@@ -1,6 +1,9 @@
 // The start-up check; see database_check.h.
 #include "app/data/database_check.h"
 
+#include <exception>
+#include <string>
+
 #include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_transaction.h"
 
