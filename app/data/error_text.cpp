@@ -241,6 +241,12 @@ const TErrorSentence kSentences[] = {
      [](const TArgs&) -> std::string { return "Файлът на базата от данни е повреден."; }},
     {S::kDatabase, kFbIoError, 0,
      [](const TArgs&) -> std::string { return "Файлът на базата от данни не може да бъде прочетен или записан."; }},
+    // The I/O error's texts are the operation and the file; the code after
+    // it tells the direction.
+    {S::kDatabase, kFbIoWriteError, 1,
+     [](const TArgs& a) { return "Файлът на базата от данни " + Quoted(a[1]) + " не може да бъде записан."; }, 1},
+    {S::kDatabase, kFbIoReadError, 1,
+     [](const TArgs& a) { return "Файлът на базата от данни " + Quoted(a[1]) + " не може да бъде прочетен."; }, 1},
 
     // Why a file failed, by the system's error number.
     {S::kFile, 0, 0, [](const TArgs&) -> std::string { return ""; }},
@@ -433,21 +439,20 @@ std::string FileSentence(const EFileStreamError& error) {
 
 // The server's failure is told by its first code with that code's
 // arguments; a foreign key by the code after it, which tells the side, and
-// without one by the general sentence.
+// without one by the general sentence; an I/O error likewise by the code
+// after it, which tells a read from a write, followed by the system's reason.
 std::string DatabaseSentence(const EFbError& error) {
   const std::vector<TFbStatusCode>& codes = error.Codes();
   std::int64_t kind = error.IBErrorCode();
   if (kind == kFbForeignKey) kind = codes.size() > 1 ? codes[1].code : 0;
+  if (kind == kFbIoError && codes.size() > 1 && FindSentence(S::kDatabase, codes[1].code) != nullptr) {
+    kind = codes[1].code;
+  }
   const std::string sentence = Sentence(S::kDatabase, kind, codes.empty() ? TArgs() : codes.front().args);
-  if (error.IBErrorCode() == kFbIoError && error.OsError() != 0) {
-    // The server names the file as its last text; the system's reason is
-    // the one a person can act on (a full disk).
+  if (error.IBErrorCode() == kFbIoError && !sentence.empty() && error.OsError() != 0) {
+    // The system's reason is the one a person can act on (a full disk).
     const std::string reason = FileFailureReason(error.OsError());
-    const std::string file = error.Args().empty() ? std::string() : ArgText(error.Args().back());
-    if (!reason.empty()) {
-      return "Файлът на базата от данни" + (file.empty() ? std::string() : " " + Quoted(file)) +
-             " не може да бъде прочетен или записан: " + reason + ".";
-    }
+    if (!reason.empty()) return sentence.substr(0, sentence.size() - 1) + ": " + reason + ".";
   }
   if (sentence.empty()) return "Грешка при работа с базата от данни.";
   return sentence;

@@ -2,6 +2,7 @@
 #include "app/desktop/startup.h"
 
 #include "app/data/data_set_helpers.h"
+#include "app/data/database_check.h"
 #include "app/desktop/database_open_failure.h"
 #include "app/data/error_text.h"
 #include "app/data/main_module.h"
@@ -163,7 +164,9 @@ TStartupOutcome RunStartup(TMainModule& module, TProfileDialogs& dialogs, const 
   module.SetOpenFailed(false);
   try {
     module.Database().Open();
+    CheckDatabaseAtStartup(module.Database());
   } catch (const std::exception& error) {
+    // The check closes the connection when it fails.
     module.SetOpenFailed(true);
     module.Port().ShowMessage(TMessageKind::kError,
                               std::string(kDatabaseUnavailableMessage) + "\n" + DatabaseOpenFailureReason(path, error),

@@ -121,6 +121,7 @@ std::string TFbDatabase::ConnectParams(bool create, int page_size) const {
     block.AddInt(isc_dpb_page_size, page_size);
     block.AddText(isc_dpb_set_db_charset, kCharSet);
     block.AddInt(isc_dpb_sql_dialect, SQL_DIALECT_V6);
+    block.AddInt(isc_dpb_sweep_interval, 0);
   }
   return block.Bytes();
 }
@@ -163,6 +164,44 @@ void TFbDatabase::Close() {
   handle_ = 0;
   fb_detail::CheckStatus(status);
 }
+
+namespace {
+
+// The values of a database information request, in the order asked; every
+// item must come back as an integer.
+std::vector<std::int64_t> DatabaseInfo(std::uint32_t* handle, const std::vector<char>& items) {
+  if (*handle == 0) throw EFbError("Database is not open");
+  std::vector<char> request = items;
+  request.push_back(isc_info_end);
+  char result[256];
+  ISC_STATUS_ARRAY status;
+  FB_API_HANDLE attachment = *handle;
+  isc_database_info(status, &attachment, static_cast<short>(request.size()), request.data(),
+                    static_cast<short>(sizeof result), result);
+  fb_detail::CheckStatus(status);
+  std::vector<std::int64_t> values;
+  const char* item = result;
+  const char* const end = result + sizeof result;
+  for (const char expected : items) {
+    if (end - item < 3 || *item != expected) throw EFbError("Unexpected database information");
+    const short length = static_cast<short>(isc_vax_integer(item + 1, 2));
+    if (length < 0 || length > 8 || end - item - 3 < length) throw EFbError("Unexpected database information");
+    values.push_back(isc_portable_integer(reinterpret_cast<const ISC_UCHAR*>(item + 3), length));
+    item += 3 + length;
+  }
+  return values;
+}
+
+}  // namespace
+
+TFbTransactionCounters TFbDatabase::TransactionCounters() {
+  const std::vector<std::int64_t> values =
+      DatabaseInfo(&handle_, {isc_info_oldest_transaction, isc_info_oldest_active, isc_info_oldest_snapshot,
+                              isc_info_next_transaction});
+  return {values[0], values[1], values[2], values[3]};
+}
+
+std::int64_t TFbDatabase::SweepInterval() { return DatabaseInfo(&handle_, {isc_info_sweep_interval})[0]; }
 
 void TFbDatabase::AddTransaction(TFbTransaction* transaction) {
   transactions_.push_back(transaction);

@@ -45,6 +45,21 @@ void FbPrepareEnvironment();
 // read at all.
 bool FbDatabaseFileInUse(const std::string& path);
 
+// The engine's transaction counters of an attached file. Transactions
+// older than oldest_interesting are committed; one between it and
+// oldest_active that is not active is dead (its process ended without
+// committing or rolling back) or was rolled back without its changes undone.
+// In a file whose transactions all ended, oldest_interesting is
+// oldest_active - 1 once a transaction has started on the attachment. Right
+// after a process died, the engine may count its transaction as active until
+// a later transaction start finds it dead. `next` is the newest number given.
+struct TFbTransactionCounters {
+  std::int64_t oldest_interesting = 0;
+  std::int64_t oldest_active = 0;
+  std::int64_t oldest_snapshot = 0;
+  std::int64_t next = 0;
+};
+
 class TFbDatabase {
  public:
   static constexpr int kDefaultPageSize = 8192;
@@ -63,9 +78,18 @@ class TFbDatabase {
   void Open();
   // Creates the file DatabaseName() (which must not exist) with the page
   // size given and the default character set WIN1251, and stays attached.
+  // The engine's automatic sweep is off in every file made here: after a
+  // crash it may sweep before the pointer pages are repaired, which makes
+  // a dead transaction's records visible (fb_service.h).
   void CreateDatabase(int page_size = kDefaultPageSize);
   void Close();
   bool Connected() const { return handle_ != 0; }
+
+  // The counters as the engine keeps them for the attached file (above).
+  TFbTransactionCounters TransactionCounters();
+  // The number of transactions after which the engine sweeps the file by
+  // itself; 0 when it never does.
+  std::int64_t SweepInterval();
 
   // The attachment handle for the access layer's own files; 0 when closed.
   std::uint32_t* Handle() { return &handle_; }

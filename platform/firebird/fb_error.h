@@ -39,6 +39,9 @@ inline constexpr std::int64_t kFbNoPrivilege = 335544352;       // no permission
 inline constexpr std::int64_t kFbForeignKey = 335544466;        // violation of FOREIGN KEY constraint
 inline constexpr std::int64_t kFbCheckConstraint = 335544558;   // operation violates CHECK constraint
 inline constexpr std::int64_t kFbUniqueKey = 335544665;         // violation of PRIMARY or UNIQUE KEY
+// The code after kFbIoError that tells a failed read from a failed write.
+inline constexpr std::int64_t kFbIoReadError = 335544736;   // error while trying to read from file
+inline constexpr std::int64_t kFbIoWriteError = 335544737;  // error while trying to write to file
 // The code after kFbForeignKey, which tells the side of the key.
 inline constexpr std::int64_t kFbForeignKeyTargetMissing = 335544838;      // the referred row is not there
 inline constexpr std::int64_t kFbForeignKeyReferencesPresent = 335544839;  // rows refer to the changed one

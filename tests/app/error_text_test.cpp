@@ -46,6 +46,14 @@
 
 namespace {
 
+// The engine's texts of a failed write and read of the database file.
+constexpr const char* kFullDiskText =
+    "I/O error during \"write\" operation for file \"/d/m.fdb\"\nError while trying to write to file\n"
+    "No space left on device";
+constexpr const char* kReadFailureText =
+    "I/O error during \"read\" operation for file \"/d/m.fdb\"\nError while trying to read from file\n"
+    "Input/output error";
+
 // A row of the engine's table that the entry of `key` speaks for: of its
 // kind and text, or of its kind alone with a text no entry names.
 const TTesselError* EngineRowFor(std::int64_t key) {
@@ -119,11 +127,23 @@ TEST(ErrorTextTest, KnownTextsGetTheirSentenceAndTheTechnicalTextGoesToTheDetail
        Technical(EFCreateError("/tmp/отчет.mrf", ENOSPC))},
       {"a database growing on a full disk",
        [] {
-         throw EFbError("I/O error during \"write\" operation for file \"/d/m.fdb\"\nNo space left on device", -902,
-                        kFbIoError, {"write", "/d/m.fdb"}, ENOSPC);
+         throw EFbError(kFullDiskText, -902, kFbIoError, {"write", "/d/m.fdb"}, ENOSPC,
+                        {{kFbIoError, {"write", "/d/m.fdb"}}, {kFbIoWriteError, {}}});
        },
-       "Файлът на базата от данни „/d/m.fdb“ не може да бъде прочетен или записан: няма място на диска.",
-       "I/O error during \"write\" operation for file \"/d/m.fdb\"\nNo space left on device"},
+       "Файлът на базата от данни „/d/m.fdb“ не може да бъде записан: няма място на диска.", kFullDiskText},
+      {"a database page that cannot be read",
+       [] {
+         throw EFbError(kReadFailureText, -902, kFbIoError, {"read", "/d/m.fdb"}, EIO,
+                        {{kFbIoError, {"read", "/d/m.fdb"}}, {kFbIoReadError, {}}});
+       },
+       "Файлът на базата от данни „/d/m.fdb“ не може да бъде прочетен: грешка на диска при четене или запис.",
+       kReadFailureText},
+      {"a database write refused for no reason the system gives",
+       [] {
+         throw EFbError(kFullDiskText, -902, kFbIoError, {"write", "/d/m.fdb"}, 0,
+                        {{kFbIoError, {"write", "/d/m.fdb"}}, {kFbIoWriteError, {}}});
+       },
+       "Файлът на базата от данни „/d/m.fdb“ не може да бъде записан.", kFullDiskText},
       {"a DBF cut short",
        [] {
          DbfError(kMsgFileShorterThanHeader, {"/d/otchet.dbf", "10", "20", "232", "120"});

@@ -2,10 +2,12 @@
 // tables it replaced, which makes the server collect the old versions of
 // their lines; a kill there stops the collection between the removal of a
 // line's index entries and of the line itself. The test kills a child
-// program at points of the read's end and checks the file the way the
-// server's own validation does, then reads every table through each of its
-// indexes and by a full scan: they must agree, the read's lines must be
-// whole, and after a sweep the validation must find no error. A kill while
+// program at points of the read's end, starts the program on the file
+// (whose start-up check repairs and sweeps after an unclean end) and checks
+// the file the way the server's own validation does: no error. Then it reads
+// every table through each of its indexes and by a full scan: they must
+// agree, the read's lines must be whole, and after a sweep the validation
+// must still find no error. A kill while
 // the server extends a table can leave pages it had taken and not yet
 // linked; the validation counts them as warnings (orphan pages, a pointer
 // page's fill bits): they hold space, never a line, so they are allowed.
@@ -28,6 +30,7 @@
 #include "app/inputs/read_data.h"
 #include "platform/io/temp_files.h"
 #include "tests/app/support/balance_export_profile.h"
+#include "tests/app/support/program_start.h"
 #include "tests/app/support/self_child.h"
 #include "tests/app/support/started_module.h"
 #include "tests/app/support/test_database.h"
@@ -104,7 +107,7 @@ void KillChild(TChild& child) {
 
 // The server's validation of every page, record and index, as the
 // database's administrator runs it; its output is empty when nothing is
-// wrong.
+// wrong. It only reports: -n keeps it from repairing anything.
 std::string RunCommand(const std::string& command) {
   std::string output;
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
@@ -117,7 +120,7 @@ std::string RunCommand(const std::string& command) {
 }
 
 std::string Validate(const std::string& database) {
-  return RunCommand("gfix -v -full -user SYSDBA '" + database + "'");
+  return RunCommand("gfix -v -full -n -user SYSDBA '" + database + "'");
 }
 
 // The summary lines of a validation report that count errors, not warnings.
@@ -180,9 +183,14 @@ void ExpectIndexesAgreeWithScans(const std::string& database) {
   }
 }
 
-TEST(ReadKillTest, AKillAtTheReadsEndLeavesEveryLiveLineReachableAndASweepLeavesNoError) {
+TEST(ReadKillTest, AKillAtTheReadsEndLeavesNoValidationErrorOnceTheProgramHasStarted) {
   UsePrivateFirebirdLock();
-  // From just before the read's commit to well into the walk after it.
+  // From just before the read's commit to well into the walk after it. A
+  // kill in the walk stopped the engine's collection of the replaced lines
+  // between their index entries and the lines themselves: the validation
+  // said "Index N is corrupt {missing entries for record R}" until a later
+  // scan finished the collection. The program's start-up check sweeps after
+  // an unclean end, which finishes it before anyone looks.
   for (const double at : {0.80, 0.90, 0.95, 1.00, 1.05, 1.10, 1.25, 1.50}) {
     TChild child;
     ASSERT_TRUE(StartChild(child)) << "the child did not start";
@@ -190,7 +198,10 @@ TEST(ReadKillTest, AKillAtTheReadsEndLeavesEveryLiveLineReachableAndASweepLeaves
     std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(child.read_us * at)));
     KillChild(child);
     SCOPED_TRACE("killed at " + std::to_string(at) + " of a read's time");
-    const std::string first = Validate(child.database);
+    const TProgramRun run = StartAndCloseProgram(child.database);
+    EXPECT_EQ(run.outcome, TStartupOutcome::kReady);
+    const std::string started = Validate(child.database);
+    EXPECT_EQ(ErrorsOf(started), "") << started;
     ExpectIndexesAgreeWithScans(child.database);
     {
       TDbProbe probe(child.database);
@@ -199,7 +210,7 @@ TEST(ReadKillTest, AKillAtTheReadsEndLeavesEveryLiveLineReachableAndASweepLeaves
     }
     EXPECT_EQ(RunCommand("gfix -sweep -user SYSDBA '" + child.database + "'"), "");
     const std::string after = Validate(child.database);
-    EXPECT_EQ(ErrorsOf(after), "") << after << "before the sweep:\n" << first;
+    EXPECT_EQ(ErrorsOf(after), "") << after << "after the start:\n" << started;
     std::error_code ignored;
     std::filesystem::remove_all(child.temp, ignored);
   }

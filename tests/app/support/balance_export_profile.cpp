@@ -4,7 +4,10 @@
 #include <filesystem>
 #include <string>
 
+#include "app/data/main_module.h"
+#include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
+#include "platform/text/codepage.h"
 #include "tests/app/support/started_module.h"
 #include "tests/support/dbf_bytes.h"
 
@@ -21,8 +24,7 @@ std::string AccountCode(int account) { return std::to_string(1000 + account); }
 
 }  // namespace
 
-void SetUpBalanceExportProfile(TStartedModule& m, int accounts) {
-  const std::string folder = m.Files() + "export/";
+void WriteBalanceExports(const std::string& folder, int accounts, int variant) {
   std::filesystem::create_directories(folder);
   {
     DbfBytes bytes;
@@ -37,30 +39,46 @@ void SetUpBalanceExportProfile(TStartedModule& m, int accounts) {
     bytes.LanguageId(0xC9).Field("SHIF", 'C', 4);
     for (const char* amount : {"NSDT", "NSKT", "OBDT", "OBKT", "KSDT", "KSKT"}) bytes.Field(amount, 'N', 15, 2);
     for (int a = 0; a < accounts; ++a) {
-      const std::string value = Padded(std::to_string(a % 997 + 1) + ".50", 15);
+      const std::string value = Padded(std::to_string((a + variant) % 997 + 1) + ".50", 15);
       bytes.Record({AccountCode(a), value, value, value, value, value, value});
     }
     bytes.WriteTo(folder + "oborotna.dbf");
   }
-  const std::string profile = std::to_string(m.ProfileId());
-  m.Exec("update profile set b3_data_type = 'PBcomS2001', balance_data_type = 'SBcomS2001', "
-         "b3_row_razh_begin = 100, b3_row_razh_end = 100000 where profile_id = " + profile);
+}
+
+void SetUpBalanceExportRows(TMainModule& module) {
+  TFbTransaction& transaction = module.Transaction();
+  const auto exec = [&](const std::string& sql) {
+    TFbStatement statement(transaction);
+    statement.SetParamCheck(false);
+    statement.SetSQL(Utf8ToAnsi(sql));
+    statement.ExecQuery();
+    return statement.Eof() ? std::int64_t{0} : statement.Field(0).AsInt64();
+  };
+  const std::string profile = std::to_string(module.CurrentProfile()->id);
+  exec("update profile set b3_data_type = 'PBcomS2001', balance_data_type = 'SBcomS2001', "
+       "b3_row_razh_begin = 100, b3_row_razh_end = 100000 where profile_id = " + profile);
   for (int r = 0; r < kRows; ++r) {
-    const std::int64_t row = m.Insert("insert into \"ROWS\" (profile_id, row_number, row_name) values (" + profile +
-                                      ", " + std::to_string(r + 1) + ", 'Ред') returning row_id");
+    const std::int64_t row = exec("insert into \"ROWS\" (profile_id, row_number, row_name) values (" + profile +
+                                  ", " + std::to_string(r + 1) + ", 'Ред') returning row_id");
     for (int p = 0; p < kParagraphsPerRow; ++p) {
       const std::string code = std::to_string(100 + r * kParagraphsPerRow + p);
-      m.Exec("insert into paragraf (row_id, pf_shif, pf_address, pf_sign) values (" + std::to_string(row) + ", '" +
-             code + "', 'F" + code + "', '+')");
+      exec("insert into paragraf (row_id, pf_shif, pf_address, pf_sign) values (" + std::to_string(row) + ", '" +
+           code + "', 'F" + code + "', '+')");
     }
     const std::string code = AccountCode(r);
-    const std::int64_t chart = m.Insert(
-        "insert into smetkoplan (sm_smetka, sm_smetka_name, sm_smetka_value_col) values ('" + code +
-        "', 'Сметка', 'OBDT') returning sm_id");
-    m.Exec("insert into smetki (row_id, sm_id, smetki_val_col, smetki_sign) values (" + std::to_string(row) + ", " +
-           std::to_string(chart) + ", 'OBDT', '+')");
+    const std::int64_t chart = exec("insert into smetkoplan (sm_smetka, sm_smetka_name, sm_smetka_value_col) values ('" +
+                                    code + "', 'Сметка', 'OBDT') returning sm_id");
+    exec("insert into smetki (row_id, sm_id, smetki_val_col, smetki_sign) values (" + std::to_string(row) + ", " +
+         std::to_string(chart) + ", 'OBDT', '+')");
   }
-  m.Module().Transaction().CommitRetaining();
+  transaction.CommitRetaining();
+}
+
+void SetUpBalanceExportProfile(TStartedModule& m, int accounts) {
+  const std::string folder = m.Files() + "export/";
+  WriteBalanceExports(folder, accounts);
+  SetUpBalanceExportRows(m.Module());
   m.Module().SetParagraphInputPath(folder);
   m.Module().SetBalanceInputPath(folder);
 }

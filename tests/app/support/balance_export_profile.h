@@ -10,10 +10,18 @@
 #include <cstdint>
 #include <string>
 
+class TMainModule;
 class TStartedModule;
 
 // Writes the exports, points both input paths at their folder and commits.
 void SetUpBalanceExportProfile(TStartedModule& module, int accounts);
+
+// The parts of it. The exports into `folder` (with a trailing '/'); the
+// `variant` changes every amount, so reads of two variants store different
+// figures.
+void WriteBalanceExports(const std::string& folder, int accounts, int variant = 0);
+// The current profile's input kinds, rows, paragraphs and accounts; commits.
+void SetUpBalanceExportRows(TMainModule& module);
 
 // The size of the database file in bytes.
 std::int64_t DatabaseFileSize(const std::string& path);
