@@ -404,7 +404,9 @@ TEST_F(ReadDataTest, AnInputThatCannotBeReadChangesNothing) {
                                         "“ не съществува или не е файл."}},
       {"no rows in the profile", b3, balance, "", true, {TMessageKind::kWarning, no_rows}},
       {"paragraphs from DBF, a workbook chosen in place of the folder", b3, balance,
-       "b3_data_type = 'PFSDDBF'", false, {TMessageKind::kWarning, no_exports}},
+       "b3_data_type = 'PFSDDBF'", false,
+       {TMessageKind::kWarning, no_exports + "\nИзбраният път „" + b3 +
+                                    "“ е файл, а трябва да е папката, в която са „BSPPR3.DBF“ и „BSPR3.DBF“."}},
       {"trial balance from an import description that is not there", b3, balance,
        "balance_data_type = 'ssmi', balance_smi = null", false,
        {TMessageKind::kError, "Липсва потребителска настройка за оборотна ведомост!"}},
