@@ -216,13 +216,13 @@ TEST_F(DbfParagraphReadersTest, ABadSettingAddressOrCodeEndsTheReadBeforeAnythin
       {"a value field the export lacks", "update profile set dbf_field_name = 'OTX'",
        "Настройката „Поле за стойност“ (DBF_FIELD_NAME) не е име на поле от DBF файла: „OTX“"},
       {"an address without a column", "update paragraf set pf_address = '20' where pf_shif = '01-02'",
-       "Невалиден адрес на параграф в касовия отчет: „20“ (ред 1, параграф 01-02)"},
+       "Невалиден адрес на параграф в касовия отчет: „20“ (ред 1 „Ред“, параграф 01-02)"},
       {"an address without a row", "update paragraf set pf_address = 'AB' where pf_shif = '01-02'",
-       "Невалиден адрес на параграф в касовия отчет: „AB“ (ред 1, параграф 01-02)"},
+       "Невалиден адрес на параграф в касовия отчет: „AB“ (ред 1 „Ред“, параграф 01-02)"},
       {"no address", "update paragraf set pf_address = null where pf_shif = '01-02'",
-       "Невалиден адрес на параграф в касовия отчет: няма адрес (ред 1, параграф 01-02)"},
+       "Невалиден адрес на параграф в касовия отчет: няма адрес (ред 1 „Ред“, параграф 01-02)"},
       {"a code without digits", "update paragraf set pf_shif = 'нов' where pf_shif = '01-02'",
-       "Кодът на параграф не съдържа цифри: „нов“ (ред 1, параграф нов)"},
+       "Кодът на параграф не съдържа цифри: „нов“ (ред 1 „Ред“, параграф нов)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
