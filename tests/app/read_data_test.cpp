@@ -407,6 +407,14 @@ TEST_F(ReadDataTest, AnInputThatCannotBeReadChangesNothing) {
        "b3_data_type = 'PFSDDBF'", false,
        {TMessageKind::kWarning, no_exports + "\nИзбраният път „" + b3 +
                                     "“ е файл, а трябва да е папката, в която са „BSPPR3.DBF“ и „BSPR3.DBF“."}},
+      // A new profile: the action did nothing and said nothing.
+      {"no input kind chosen", b3, balance, "b3_data_type = null, balance_data_type = null", false,
+       {TMessageKind::kInformation,
+        std::string("Не е избран видът на данните за касовия отчет и за оборотната ведомост. ") +
+            kChooseInputKindHint}},
+      {"no paragraph kind chosen", b3, balance, "b3_data_type = ' '", false,
+       {TMessageKind::kInformation, std::string("Не е избран видът на данните за касовия отчет. ") +
+                                        kChooseInputKindHint}},
       {"trial balance from an import description that is not there", b3, balance,
        "balance_data_type = 'ssmi', balance_smi = null", false,
        {TMessageKind::kError, "Липсва потребителска настройка за оборотна ведомост!"}},
