@@ -144,6 +144,13 @@ void TDBGridEh::ColumnsChanged() {
   ApplyColumns();
 }
 
+int TDBGridEh::TitleRoom(const TColumnEh& column) const {
+  // A title that sorts may show the arrow beside its text: "Сметка" and
+  // "Шифър" were cut by it.
+  const bool sorts = sortable_titles_ && column.TitleButton();
+  return header_->TitleWidth(column.TitleText(), column.TitleBand()) + (sorts ? header_->SortIndicatorRoom() : 0);
+}
+
 int TDBGridEh::DefaultWidth(const TColumnEh& column) const {
   const QFontMetrics metrics = fontMetrics();
   int chars = kDefaultNumberChars;
@@ -154,7 +161,7 @@ int TDBGridEh::DefaultWidth(const TColumnEh& column) const {
     }
   }
   int width = metrics.averageCharWidth() * chars + 2 * kRowPadding;
-  int title = header_->TitleWidth(column.TitleText(), column.TitleBand()) + 2 * kRowPadding;
+  int title = TitleRoom(column) + 2 * kRowPadding;
   // A choice is shown whole: "КС Дебит" in a column of four-letter keys.
   // The editor, with its arrow, widens itself while it is open
   // (TGridDelegate::updateEditorGeometry).
@@ -182,7 +189,7 @@ int TDBGridEh::ContentWidth(const TColumnEh& column) const {
       footers = std::max(footers, metrics.horizontalAdvance(kLargeAmount));
     }
   }
-  const int title = header_->TitleWidth(column.TitleText(), column.TitleBand()) + 2 * kRowPadding + 2;
+  const int title = TitleRoom(column) + 2 * kRowPadding + 2;
   return footers > 0 ? std::max(title, FooterWidth(footers)) : title;
 }
 

@@ -248,6 +248,9 @@ class TDBGridEh : public QTableView {
   void ApplyColumns();
   // A column of amounts widens to its widest value or total.
   void FitAmountColumns();
+  //! What the column's title needs: its text, and the sort arrow's room
+  //! where the title sorts.
+  int TitleRoom(const TColumnEh& column) const;
   int DefaultWidth(const TColumnEh& column) const;
   //! The column's own width: as set, or what its data, title and footers need.
   int OwnWidth(const TColumnEh& column) const;

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -401,6 +402,11 @@ TEST_F(DifferenceWindowsTest, AddAccountDialogAcceptsOnlyACompleteLineAndKeepsIt
     auto* ok = widget->findChild<QPushButton*>("SpTBXButton1");
     ASSERT_TRUE(account && side && ok);
     EXPECT_EQ(account->count(), 1);
+    // Which accounts the list offers, said under it.
+    auto* hint = widget->findChild<QLabel*>("Hint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text(), QString::fromUtf8(kAddSmetkaHint));
+    EXPECT_TRUE(hint->isVisible());
     // Code, name and the two turnovers under their titles, the amounts at
     // the right; the box shows the code.
     const QAbstractItemModel* entries = account->model();
