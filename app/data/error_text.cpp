@@ -510,8 +510,7 @@ std::string BulgarianSentence(const std::exception& error, const std::string& te
       const TWorkbookErrorKind kind = FamilyError<EWorkbookError>(error).Kind();
       const std::string reason = WorkbookFailureReason(kind);
       if (kind == TWorkbookErrorKind::kBadAddress) {
-        return "Невалиден адрес на клетка: " + reason +
-               ". Адресът е буквите на колоната и след тях номерът на реда, например F23.";
+        return "Невалиден адрес на клетка: " + reason + ". Адресът е буквите на колоната и след тях номерът на реда.";
       }
       return "Работната книга не може да бъде прочетена: " + reason + ".";
     }

@@ -78,8 +78,13 @@ std::vector<TParagraphLine> ReadParagraphLines(TCurrentDatabaseContext& context)
 // "everything after the first character", which a two-letter column breaks.
 bool TryB3Row(std::string_view address, int& row) {
   std::size_t pos = 0;
+  // The absolute form ("$F$15") names the same cell.
+  if (pos < address.size() && address[pos] == '$') ++pos;
+  const std::size_t letters = pos;
   while (pos < address.size() && IsLetter(address[pos])) ++pos;
-  if (pos == 0 || pos == address.size()) return false;
+  if (pos == letters) return false;
+  if (pos < address.size() && address[pos] == '$') ++pos;
+  if (pos == address.size()) return false;
   std::int64_t value = 0;
   for (; pos < address.size(); ++pos) {
     if (!IsDigit(address[pos])) return false;

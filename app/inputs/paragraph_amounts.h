@@ -54,8 +54,9 @@ struct TEngineReaderSettings {
 TEngineReaderSettings ReadEngineReaderSettings(TCurrentDatabaseContext& context);
 std::vector<TParagraphLine> ReadParagraphLines(TCurrentDatabaseContext& context);
 
-// The row digits of an A1 address; false when `address` is not letters
-// followed by digits, or its row is 0 or does not fit an int.
+// The row digits of an A1 address ("F23", or absolute "$F$23"); false when
+// `address` is not letters followed by digits, or its row is 0 or does not
+// fit an int.
 bool TryB3Row(std::string_view address, int& row);
 // The paragraph's B3 row, or EReadDataError kParagraphAddressMessage.
 int ParagraphB3Row(const TParagraphLine& paragraph);

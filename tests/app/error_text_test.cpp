@@ -487,7 +487,7 @@ TEST(ErrorTextTest, TheLayersOwnFailuresAreSaidInBulgarianWithWhatTheyAreAbout) 
       {"a cell address that names no cell",
        [] { throw EWorkbookError(TWorkbookErrorKind::kBadAddress, "'10C' не е валиден адрес на клетка"); },
        "Невалиден адрес на клетка: адресът не сочи клетка на листа. Адресът е буквите на колоната и след тях "
-       "номерът на реда, например F23."},
+       "номерът на реда."},
       {"a workbook that is damaged", [] { throw EWorkbookError(TWorkbookErrorKind::kDamaged, "damaged: SST"); },
        "Работната книга не може да бъде прочетена: файлът е повреден."},
       {"a code page no conversion knows", [] { CodePageToUtf8(620, "abc"); },
