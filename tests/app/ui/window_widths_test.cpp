@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QHelpEvent>
+#include <QMargins>
 #include <QScrollBar>
 #include <QScreen>
 #include <QSplitter>
@@ -249,6 +251,12 @@ TEST_F(WindowWidthsTest, ADialogShowsInsideTheScreen) {
   EXPECT_TRUE(free.contains(dialog.frameGeometry())) << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y()
                                                       << " " << dialog.frameGeometry().width() << "x"
                                                       << dialog.frameGeometry().height();
+  // With the title bar and border a window manager adds once the dialog
+  // shows: on X11 the frame comes after the window is shown, and a window
+  // fitted by its own size ran below the screen by its title bar.
+  const QMargins decoration = WindowDecoration(dialog);
+  const QRect framed = dialog.geometry().marginsAdded(decoration);
+  EXPECT_TRUE(free.contains(framed)) << framed.y() << " " << framed.height();
   dialog.close();
   delete watcher;
 }
@@ -373,18 +381,25 @@ TEST_F(WindowWidthsTest, TheSettingsWindowFitsA1000By750ScreenOnEveryPage) {
   started.ShowAt(1000, 750);
   TProfileSettingsDialog dialog(started.Module(), started.Module().Settings());
   TProfileSettingsWidget widget(dialog, started.Port(), &started.Window());
+  // The window manager's frame counts: the window's own height plus its
+  // title bar and border (as estimated before the window has its frame),
+  // placed where the screen fit puts it.
+  const QMargins decoration = WindowDecoration(widget);
+  EXPECT_GT(decoration.top(), QFontMetrics(QApplication::font()).height());
   widget.show();
   Settle();
   auto* pages = widget.findChild<QTabWidget*>();
   ASSERT_NE(pages, nullptr);
-  constexpr int kTitleBar = 40;
+  const QRect screen(0, 0, 1000, 750);
   for (int page = 0; page < pages->count(); ++page) {
     SCOPED_TRACE(pages->tabText(page).toStdString());
     pages->setCurrentIndex(page);
     Settle();
-    EXPECT_LE(widget.minimumSizeHint().width(), 1000);
-    EXPECT_LE(widget.minimumSizeHint().height(), 750 - kTitleBar);
-    EXPECT_LE(widget.height(), 750 - kTitleBar);
+    EXPECT_LE(widget.minimumSizeHint().width() + decoration.left() + decoration.right(), screen.width());
+    EXPECT_LE(widget.minimumSizeHint().height() + decoration.top() + decoration.bottom(), screen.height());
+    const QRect framed = FitToScreen(widget.geometry().marginsAdded(decoration), screen);
+    EXPECT_TRUE(screen.contains(framed));
+    EXPECT_GE(framed.height() - decoration.top() - decoration.bottom(), widget.minimumSizeHint().height());
   }
   widget.reject();
   started.Window().close();
