@@ -304,6 +304,7 @@ void TDBGridEh::FitAmountColumns() {
   bold.setBold(true);
   const QFontMetrics bold_metrics(bold);
   const QFontMetrics metrics = fontMetrics();
+  bool widened = false;
   for (int column_idx = 0; column_idx < ColumnCount(); ++column_idx) {
     const TColumnEh& column = Column(column_idx);
     const TField* field = column.Field();
@@ -324,7 +325,9 @@ void TDBGridEh::FitAmountColumns() {
     applying_ = true;
     header_->resizeSection(column_idx, needed);
     applying_ = false;
+    widened = true;
   }
+  if (widened && OnColumnsWidened) OnColumnsWidened();
 }
 
 void TDBGridEh::SetSortableTitles(bool value) { sortable_titles_ = value; }

@@ -133,6 +133,9 @@ class TDBGridEh : public QTableView {
   bool ColoredRows() const { return colored_rows_; }
   void SetColoredRows(bool value);
   TOnCanEdit OnCanEdit;
+  //! After a column of amounts grew to fit its values or totals: the grid
+  //! needs more width than before, which its window may give it.
+  std::function<void()> OnColumnsWidened;
 
   // ---- Options ----
   bool ReadOnly() const { return model_->ReadOnly(); }

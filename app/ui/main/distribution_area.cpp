@@ -111,6 +111,7 @@ void TDistributionArea::CreateGrid(TDataSource& lines, TUiPort& port) {
   name_minimum_ = grid_->TextColumnWidth(name.TitleText(), false);
   grid_->SetFillColumn(kNameColumn, name_minimum_);
   FitName();
+  grid_->OnColumnsWidened = [this] { FitName(); };
   grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
   // Without its column, a line's name shows over its account.
   grid_->viewport()->installEventFilter(this);
@@ -123,7 +124,9 @@ void TDistributionArea::FitName() {
   const bool show = width() >= without_name_ + name_minimum_;
   if (show != name.Visible()) grid_->SetColumnShown(kNameColumn, show);
   // The pane may give way down to the grid without the name.
+  if (minimumWidth() == without_name_) return;
   setMinimumWidth(without_name_);
+  if (OnWidthChanged) OnWidthChanged();
 }
 
 void TDistributionArea::resizeEvent(QResizeEvent* event) {
