@@ -204,6 +204,43 @@ TEST_F(WindowWidthsTest, AtBothWidthsEveryColumnOfTheRowGridAndTheDistributedSum
   started.Window().close();
 }
 
+// Amounts of 460 000 000 000 000,01 read after the window showed widened
+// their columns, but the panes kept their widths: the row grid scrolled
+// sideways at 1280 pixels ("Остатък" out of view) and the distributions cut
+// their sum. The panes are shared out again, the row name giving way first.
+TEST_F(WindowWidthsTest, BigAmountsReadAfterTheWindowShowedStayWholeAt1280) {
+  TStartedWindow started(*this, Path("Mirol.xml"), Store());
+  started.ShowAt(1280, 900);
+  const std::string profile = std::to_string(started.Module().CurrentProfile()->id);
+  const std::string period = std::to_string(started.Module().CurrentPeriod()->id);
+  started.Exec("insert into \"ROWS\" (row_id, profile_id, row_number, row_name) values (1001, " + profile +
+               ", 1, 'Заплати и възнаграждения за персонала')");
+  started.Exec("insert into smetkoplan (sm_id, sm_smetka, sm_smetka_name, sm_smetka_value_col) "
+               "values (2001, '4010', 'Доставчици от страната', 'KSKT')");
+  started.Exec("insert into tbalance (profile_id, period_id, smetka, nsdt, obdt) values (" + profile + ", " + period +
+               ", '4010', 1, 2)");
+  started.Exec("insert into paragraf (pf_id, row_id, pf_shif, pf_address, pf_sign) values (3001, 1001, '1-01', "
+               "'F10', '+')");
+  started.Exec("insert into paragraf_data (pf_id, pd_value, period_id) values (3001, 460000000000000.01, " + period +
+               ")");
+  started.Exec("insert into razlika (row_id, sm_id, sm_val_kol, r_value, period_id) values (1001, 2001, 'OBDT', "
+               "460000000000000.01, " + period + ")");
+  started.Module().ReopenPeriodData();
+  Settle();
+  const TDBGridEh& rows = started.Grid("DBGridRows");
+  ExpectEveryColumnWholeWithoutScrolling(rows);
+  const TDBGridEh& distributions = started.Grid("DBGridRazlika");
+  const int sum = distributions.ColumnCount() - 1;
+  ASSERT_EQ(distributions.Column(sum).FieldName(), "R_VALUE");
+  EXPECT_LE(distributions.columnViewportPosition(sum) + distributions.columnWidth(sum),
+            distributions.viewport()->width());
+  QFont bold = distributions.font();
+  bold.setBold(true);
+  EXPECT_GE(distributions.columnWidth(sum) - 2 * TGridFooter::kCellPadding - 1,
+            QFontMetrics(bold).horizontalAdvance(QStringLiteral("460 000 000 000 000,01")));
+  started.Window().close();
+}
+
 TEST_F(WindowWidthsTest, APanelTheWindowSizedIsSizedAgainAtTheNextStart) {
   {
     TStartedWindow started(*this, Path("Mirol.xml"), Store());
