@@ -509,6 +509,16 @@ std::string BulgarianSentence(const std::exception& error, const std::string& te
       if (!sentence.empty()) return sentence;
       return "Прочетените данни не могат да бъдат обработени.";
     }
+    case TErrorFamily::kWorkbook: {
+      // The readers name the file themselves; what reaches here unnamed
+      // still says what is wrong, never "неочаквана грешка".
+      const TWorkbookErrorKind kind = FamilyError<EWorkbookError>(error).Kind();
+      const std::string reason = WorkbookFailureReason(kind);
+      if (kind == TWorkbookErrorKind::kBadAddress) {
+        return "Невалиден адрес на клетка: " + reason + ". Адресът е буквите на колоната и след тях номерът на реда.";
+      }
+      return "Работната книга не може да бъде прочетена: " + reason + ".";
+    }
     case TErrorFamily::kCodePage:
       return Sentence(S::kCodePage, 0, {std::to_string(FamilyError<ECodePageError>(error).CodePage())});
     case TErrorFamily::kArithmetic:

@@ -315,7 +315,10 @@ bool PrepareDbfParagraphInput(TWorkContext& context, TPDataType kind) {
   const TParagraphExportLayout& layout = LayoutOf(kind);
   const std::string& path = context.ParagraphInputPath();
   if (!ExportsPresent(layout, path)) {
-    context.Port().ShowMessage(TMessageKind::kWarning, DbfFilesMissingText(kParagraphInputWords));
+    std::vector<const char*> files;
+    if (layout.file != nullptr) files.push_back(layout.file);
+    if (layout.expenditure != nullptr) files.push_back(layout.expenditure);
+    context.Port().ShowMessage(TMessageKind::kWarning, DbfFilesMissingText(kParagraphInputWords, path, files));
     return false;
   }
   for (const TParagraphLine& paragraph : ReadParagraphLines(context)) {

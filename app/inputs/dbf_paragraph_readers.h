@@ -10,8 +10,9 @@
 //
 // Check phase (PrepareDbfParagraphInput, before the read-data action deletes
 // anything; it touches no stored data): the files must be there (names
-// looked up without regard to letter case), else kDbfFilesMissingMessage
-// with kParagraphInputWords (warning) and false. Each export is opened
+// looked up without regard to letter case), else DbfFilesMissingText
+// with kParagraphInputWords, naming the missing files and the folder looked
+// in (warning), and false. Each export is opened
 // read-only (its bytes stay as they were) and its key, selector and value
 // fields are imported into the engine table "dbf" (the expenditure export of
 // PFSDDBF into "dbfr"), indexed on its key; the value as whole

@@ -195,15 +195,17 @@ void RethrowDbfReadError(const EDbfError& error) {
                        ", запис " + args[1] + ", поле " + AnsiToUtf8(args[2]) + ").");
 }
 
-std::string DbfFilesMissingText(const char* words) {
-  return std::string(kDbfFilesMissingMessage) + " \"" + words + "\" " + kDbfFilesMissingTail;
+std::string DbfFilesMissingText(const char* words, const std::string& path, std::span<const char* const> files) {
+  return std::string(kDbfFilesMissingMessage) + " \"" + words + "\" " + kDbfFilesMissingTail + "\n" +
+         MissingInputLine(path, files);
 }
 
 bool CheckDbfBalanceInput(TPortCurrentDatabaseContext& context, TSDataType kind) {
   const std::string& folder = context.BalanceInputPath();
   if (!DirectoryExists(folder) ||
       FindFileCaseInsensitive(IncludeTrailingPathDelimiter(folder), LayoutOf(kind).file_name).empty()) {
-    context.Port().ShowMessage(TMessageKind::kWarning, DbfFilesMissingText(kBalanceInputWords));
+    const char* const files[] = {LayoutOf(kind).file_name};
+    context.Port().ShowMessage(TMessageKind::kWarning, DbfFilesMissingText(kBalanceInputWords, folder, files));
     return false;
   }
   return true;

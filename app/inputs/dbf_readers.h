@@ -23,8 +23,9 @@
 //
 // Loaders (the read-data action runs them, app/inputs/read_data.h):
 //   - CheckDbfBalanceInput: the export must be in the folder of the
-//     trial-balance input path, else kDbfFilesMissingMessage with
-//     kBalanceInputWords (warning); false after the message.
+//     trial-balance input path, else DbfFilesMissingText with
+//     kBalanceInputWords, naming the export and the folder looked in
+//     (warning); false after the message.
 //   - LoadTrialBalanceFromFsdDbf / ...BcomDbf: the check, then the busy
 //     window, the lines, the account values derived from them
 //     (app/inputs/account_values.h) and the rows read again. They commit nothing:
@@ -45,6 +46,7 @@
 #define MIROL_APP_DBF_READERS_H
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -111,8 +113,10 @@ void OpenDbfReadOnly(TDbfTable& table, const std::string& folder, const std::str
 // handler that caught `error`.
 [[noreturn]] void RethrowDbfReadError(const EDbfError& error);
 
-// The full message of a missing export for `words`.
-std::string DbfFilesMissingText(const char* words);
+// The full message of a missing input for `words`: the sentence above,
+// then on its own line MissingInputLine for `path` and `files`
+// (app/inputs/reader_common.h).
+std::string DbfFilesMissingText(const char* words, const std::string& path, std::span<const char* const> files);
 
 // Whether the trial-balance export of `kind` (SFSDDBF or SBcomS2001) is
 // in the trial-balance input folder, with the message when not.

@@ -98,7 +98,7 @@ bool PrepareImportInput(TWorkContext& context, TReadDataPort& ui, TImportSide si
   const std::string& path = InputPath(context, side);
   if (!IsExistingFile(path)) {
     context.Port().ShowMessage(TMessageKind::kWarning,
-                               DbfFilesMissingText(paragraphs ? kParagraphInputWords : kBalanceInputWords));
+                               DbfFilesMissingText(paragraphs ? kParagraphInputWords : kBalanceInputWords, path, {}));
     return false;
   }
   const TEngineReaderSettings settings = ReadEngineReaderSettings(context);

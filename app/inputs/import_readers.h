@@ -6,8 +6,8 @@
 //
 // Check phase (PrepareImportInput, before the read-data action deletes
 // anything; it touches no stored data): the input path must name an
-// existing file, else kDbfFilesMissingMessage with the side's words
-// (warning); the description must be there, else kMissingB3Description /
+// existing file, else DbfFilesMissingText with the side's words, naming
+// the file and its folder (warning); the description must be there, else kMissingB3Description /
 // kMissingBalanceDescription (error); false after the message. Then the
 // description is read, the table emptied and the source imported into it
 // (app/inputs/import_run.h), so an unreadable source or a description that does

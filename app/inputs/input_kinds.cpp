@@ -2,6 +2,7 @@
 #include "app/inputs/input_kinds.h"
 
 #include "platform/firebird/fb_statement.h"
+#include "platform/text/trim.h"
 
 namespace {
 
@@ -18,8 +19,12 @@ TInputKinds ReadInputKinds(TFbTransaction& transaction, std::int64_t profile_id)
   query.ExecQuery();
   if (!query.Eof()) {
     // Value names are ASCII, so the WIN1251 text compares as it is.
-    kinds.paragraph = ParseStoredName<TPDataType>(query.Field(0).AsString());
-    kinds.balance = ParseStoredName<TSDataType>(query.Field(1).AsString());
+    const std::string paragraph = query.Field(0).AsString();
+    const std::string balance = query.Field(1).AsString();
+    kinds.paragraph = ParseStoredName<TPDataType>(paragraph);
+    kinds.balance = ParseStoredName<TSDataType>(balance);
+    kinds.paragraph_chosen = !TrimSpaces(paragraph).empty();
+    kinds.balance_chosen = !TrimSpaces(balance).empty();
   }
   query.Close();
   return kinds;

@@ -15,6 +15,10 @@ class TFbTransaction;
 struct TInputKinds {
   std::optional<TPDataType> paragraph;
   std::optional<TSDataType> balance;
+  // Whether a kind was chosen at all (the name is neither null nor blank),
+  // recognised or not: a new profile has chosen neither.
+  bool paragraph_chosen = false;
+  bool balance_chosen = false;
 };
 
 // A profile that does not exist has neither kind.

@@ -11,6 +11,7 @@
 #include "app/inputs/reader_common.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
+#include "platform/text/trim.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ std::vector<TParagraphLine> ReadParagraphLines(TCurrentDatabaseContext& context)
     TParagraphLine paragraph;
     paragraph.pf_id = query.FieldByName("PF_ID").AsInt64();
     paragraph.row_number = query.FieldByName("ROW_NUMBER").AsInteger();
+    paragraph.row_name = query.FieldByName("ROW_NAME").AsString();
     paragraph.shif = query.FieldByName("PF_SHIF").AsString();
     paragraph.address = Optional(query.FieldByName("PF_ADDRESS"));
     paragraph.sign = query.FieldByName("PF_SIGN").AsString();
@@ -76,20 +78,29 @@ std::vector<TParagraphLine> ReadParagraphLines(TCurrentDatabaseContext& context)
 // "everything after the first character", which a two-letter column breaks.
 bool TryB3Row(std::string_view address, int& row) {
   std::size_t pos = 0;
+  // The absolute form ("$F$15") names the same cell.
+  if (pos < address.size() && address[pos] == '$') ++pos;
+  const std::size_t letters = pos;
   while (pos < address.size() && IsLetter(address[pos])) ++pos;
-  if (pos == 0 || pos == address.size()) return false;
+  if (pos == letters) return false;
+  if (pos < address.size() && address[pos] == '$') ++pos;
+  if (pos == address.size()) return false;
   std::int64_t value = 0;
   for (; pos < address.size(); ++pos) {
     if (!IsDigit(address[pos])) return false;
     value = value * 10 + (address[pos] - '0');
     if (value > std::numeric_limits<int>::max()) return false;
   }
+  // Sheet rows count from 1: "F0" names no cell.
+  if (value == 0) return false;
   row = static_cast<int>(value);
   return true;
 }
 
 std::string ParagraphPlace(const TParagraphLine& paragraph) {
-  return " (ред " + std::to_string(paragraph.row_number) + ", параграф " + StoredToUtf8(paragraph.shif) + ")";
+  const std::string name(TrimControls(StoredToUtf8(paragraph.row_name)));
+  return " (ред " + std::to_string(paragraph.row_number) + (name.empty() ? "" : " „" + name + "“") + ", параграф " +
+         std::string(TrimControls(StoredToUtf8(paragraph.shif))) + ")";
 }
 
 int ParagraphB3Row(const TParagraphLine& paragraph) {
@@ -97,7 +108,8 @@ int ParagraphB3Row(const TParagraphLine& paragraph) {
   if (!paragraph.address || !TryB3Row(*paragraph.address, row)) {
     const std::string shown =
         paragraph.address ? "„" + StoredToUtf8(*paragraph.address) + "“" : std::string("няма адрес");
-    throw EReadDataError(std::string(kParagraphAddressMessage) + shown + ParagraphPlace(paragraph));
+    throw EReadDataError(std::string(kParagraphAddressMessage) + shown + ParagraphPlace(paragraph) + ". " +
+                         kValidAddressHint);
   }
   return row;
 }

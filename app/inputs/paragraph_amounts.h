@@ -5,9 +5,10 @@
 //
 // A paragraph's B3 row is the row part of its PF_ADDRESS, an A1 cell
 // address: column letters, then the row's digits ("F23" and "AA23" both give
-// 23). A null address, or one that is no such address, ends the read with
-// kParagraphAddressMessage naming the address, the reconciliation row and the
-// paragraph code. The paragraph is an expenditure paragraph when
+// 23; the row from 1). A null address, or one that is no such address,
+// ends the read with kParagraphAddressMessage naming the address, the
+// reconciliation row (number and name) and the paragraph code, then
+// kValidAddressHint. The paragraph is an expenditure paragraph when
 // B3_ROW_RAZH_BEGIN <= row <= B3_ROW_RAZH_END (a null bound reads as 0).
 #ifndef MIROL_APP_PARAGRAPH_AMOUNTS_H
 #define MIROL_APP_PARAGRAPH_AMOUNTS_H
@@ -25,12 +26,15 @@ class TCurrentDatabaseContext;
 class TProgressDialog;
 
 inline constexpr const char* kParagraphAddressMessage = "Невалиден адрес на параграф в касовия отчет: ";
+inline constexpr const char* kValidAddressHint =
+    "Адресът е клетката със сумата на параграфа: буквите на колоната и след тях номерът на реда, например F23.";
 inline constexpr const char* kReadingB3ProgressText = "Прочитане на касов отчет (B3).";
 
 // One paragraph of the profile's rows, in ibqParagrafi's order.
 struct TParagraphLine {
   std::int64_t pf_id = 0;
   int row_number = 0;                  // the reconciliation row's number
+  std::string row_name;                // its name, WIN1251
   std::string shif;                    // PF_SHIF, WIN1251 ("" for null)
   std::optional<std::string> address;  // PF_ADDRESS, WIN1251
   std::string sign;                    // PF_SIGN
@@ -50,12 +54,13 @@ struct TEngineReaderSettings {
 TEngineReaderSettings ReadEngineReaderSettings(TCurrentDatabaseContext& context);
 std::vector<TParagraphLine> ReadParagraphLines(TCurrentDatabaseContext& context);
 
-// The row digits of an A1 address; false when `address` is not letters
-// followed by digits (or the row does not fit an int).
+// The row digits of an A1 address ("F23", or absolute "$F$23"); false when
+// `address` is not letters followed by digits, or its row is 0 or does not
+// fit an int.
 bool TryB3Row(std::string_view address, int& row);
 // The paragraph's B3 row, or EReadDataError kParagraphAddressMessage.
 int ParagraphB3Row(const TParagraphLine& paragraph);
-// " (ред N, параграф CODE)", UTF-8: where a paragraph stands.
+// " (ред N „NAME“, параграф CODE)", UTF-8: where a paragraph stands.
 std::string ParagraphPlace(const TParagraphLine& paragraph);
 
 // For each paragraph, with the progress dialog at kReadingB3ProgressText

@@ -138,6 +138,11 @@ void ReadData(TWorkContext& context, TReadDataPort& ui) {
   // The read reopens the rows and their details, which would drop it.
   context.PostPendingEdits();
   const TInputKinds kinds = ReadInputKinds(context.Transaction(), context.CurrentProfile()->id);
+  // Nothing to read: say so rather than clear the period and stay silent.
+  if (!kinds.paragraph_chosen) {
+    context.Port().ShowMessage(TMessageKind::kInformation, NoInputKindText(false, kinds.balance_chosen));
+    return;
+  }
   if (kinds.paragraph) {
     if (!CheckParagraphInput(context, ui, *kinds.paragraph)) return;
     if (kinds.balance && !CheckBalanceInput(context, ui, *kinds.balance)) return;
@@ -204,6 +209,14 @@ std::int64_t DeleteOrphanDistributions(TCurrentDatabaseContext& context) {
   // The rows sum the distributions and added accounts that just went.
   ReopenCheckedRowAmounts(context);
   return deleted;
+}
+
+std::string NoInputKindText(bool paragraph_chosen, bool balance_chosen) {
+  std::string inputs;
+  if (!paragraph_chosen) inputs = "касовия отчет";
+  if (!balance_chosen) inputs += (inputs.empty() ? "" : " и за ") + std::string("оборотната ведомост");
+  if (inputs.empty()) return {};
+  return "Не е избран видът на данните за " + inputs + ". " + kChooseInputKindHint;
 }
 
 std::string DroppedDistributionsText(std::int64_t count) {

@@ -7,6 +7,9 @@
 //
 // ReadData:
 //   1. The profile's input kinds (app/inputs/input_kinds.h) choose the loaders.
+//      A profile that has chosen no paragraph kind (a new one) reads nothing:
+//      NoInputKindText says which kinds are not chosen and where to choose
+//      them (information), and nothing is deleted.
 //   2. Both inputs are checked before anything is deleted: a loader that
 //      would refuse (no input file, no rows, no import description) shows
 //      its message and the action ends with the period's data as they were.
@@ -67,6 +70,11 @@ inline constexpr const char* kEraseDataQuestion = "Сигурни ли сте ч
 inline constexpr const char* kDroppedDistributionsMessage =
     "Изтрити са отнесените разлики и добавените сметки, чиито сметки ги няма в прочетената оборотна ведомост. "
     "Изтрити записи: ";
+
+// "Не е избран видът на данните за " + the inputs not chosen + ". " + kChooseInputKindHint.
+inline constexpr const char* kChooseInputKindHint =
+    "Изберете го от „Профил“ → „Настройка“, раздел „Настройки“ (КАСОВ ОТЧЕТ и ОБОРОТНА ВЕДОМОСТ).";
+std::string NoInputKindText(bool paragraph_chosen, bool balance_chosen);
 
 void ReadData(TWorkContext& context, TReadDataPort& ui);
 void EraseData(TPortCurrentDatabaseContext& context);

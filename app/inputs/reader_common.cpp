@@ -15,6 +15,7 @@
 #include "app/data/shared_statement.h"
 #include "app/inputs/read_data_error.h"
 #include "platform/firebird/fb_statement.h"
+#include "platform/io/file_access.h"
 #include "platform/text/codepage.h"
 #include "platform/text/trim.h"
 
@@ -73,6 +74,39 @@ TCurrency ApplySign(TCurrency value, std::string_view sign) {
 bool IsExistingFile(const std::string& path) {
   std::error_code error;
   return std::filesystem::is_regular_file(std::filesystem::path(path), error);
+}
+
+std::string MissingInputLine(const std::string& path, std::span<const char* const> files) {
+  const auto quoted = [](const std::string& text) { return "„" + text + "“"; };
+  if (path.empty() || path == kNoPathCaption) {
+    return files.empty() ? "Не е избран файл. Изберете го с бутона „Избор“."
+                         : "Не е избрана папка. Изберете я с бутона „Избор“.";
+  }
+  if (files.empty()) {
+    if (DirectoryExists(path)) return "Избраният път " + quoted(path) + " е папка, а трябва да е файл.";
+    const std::string folder = ExtractFilePath(path);
+    return "Файлът " + quoted(ExtractFileName(path)) + " липсва в папка " + quoted(folder) +
+           (DirectoryExists(folder) ? "." : " (папката не съществува).");
+  }
+  std::string names;
+  for (const char* file : files) names += (names.empty() ? "" : " и ") + quoted(file);
+  if (!DirectoryExists(path)) {
+    const std::string are = files.size() == 1 ? "е " : "са ";
+    return (IsExistingFile(path) ? "Избраният път " + quoted(path) + " е файл, а трябва да е папката, в която " + are
+                                 : "Папката " + quoted(path) + " не съществува; в нея трябва да " + are) +
+           names + ".";
+  }
+  const std::string folder = IncludeTrailingPathDelimiter(path);
+  std::string missing;
+  int missing_count = 0;
+  for (const char* file : files) {
+    if (!FindFileCaseInsensitive(folder, file).empty()) continue;
+    missing += (missing.empty() ? "" : " и ") + quoted(file);
+    ++missing_count;
+  }
+  if (missing_count == 0) return {};
+  return (missing_count == 1 ? "Файлът " + missing + " липсва в папка " : "Файловете " + missing + " липсват в папка ") +
+         quoted(folder) + ".";
 }
 
 int MergeRepeatedAccounts(std::vector<TBalanceLine>& lines, const std::string& file) {

@@ -63,6 +63,14 @@ TCurrency ApplySign(TCurrency value, std::string_view sign);
 // An existing file (a folder does not count). `path` is UTF-8.
 bool IsExistingFile(const std::string& path);
 
+// The line that follows a reader's refusal of its input path (UTF-8): what
+// was looked for and where, so the person knows which file to put where.
+// For an input that is a folder, `files` are the files it must hold, and
+// the line names those missing and the folder looked in (or that the path
+// is no folder); for an input that is one file (`files` empty), the file
+// and its folder. An input not chosen (empty or kNoPathCaption) says so.
+std::string MissingInputLine(const std::string& path, std::span<const char* const> files);
+
 // One trial-balance line: the account code (WIN1251) and the six amounts
 // NSDT, NSKT, OBDT, OBKT, KSDT, KSKT.
 struct TBalanceLine {

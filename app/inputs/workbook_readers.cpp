@@ -22,6 +22,7 @@
 #include "app/data/ui_port.h"
 #include "app/inputs/account_values.h"
 #include "app/inputs/amount_cells.h"
+#include "app/inputs/paragraph_amounts.h"
 #include "app/inputs/read_data_error.h"
 #include "app/inputs/reader_common.h"
 #include "platform/data/currency.h"
@@ -247,6 +248,11 @@ void ReadB3FromExcel(TCurrentDatabaseContext& context, const std::string& file_n
     TCurrency value;
   };
   std::vector<TAmount> amounts;
+  // Every address is checked before the first cell is read: the sheet's
+  // own refusal names neither the paragraph nor its row.
+  for (const TParagraphLine& paragraph : ReadParagraphLines(context)) {
+    if (paragraph.address) ParagraphB3Row(paragraph);
+  }
   for (const TParagraph& paragraph : paragraphs) {
     if (!paragraph.address) continue;
     TCurrency value = AmountOfCell(sheet, *paragraph.address, file_name);

@@ -29,6 +29,11 @@ class TDataSet;
 class TUiPort;
 
 inline constexpr const char* kAddSmetkaCaption = "Добавяне на сметка";
+// The dialog's line under the account list: why an account of the trial
+// balance may be missing from it (the list is ibqTBalance_d).
+inline constexpr const char* kAddSmetkaHint =
+    "Списъкът съдържа сметките от оборотната ведомост на периода, които са в сметкоплана и имат и салдо "
+    "(начално или крайно), и оборот.";
 inline constexpr const char* kFillAllFieldsMessage = "Моля въведете стойност във всички полета.";
 inline constexpr const char* kAddButtonCaption = "Добавяне";
 inline constexpr const char* kSaveButtonCaption = "Запис";

@@ -362,9 +362,8 @@ void OpenReportFile(TDataContext& context, TReportPort& port, const std::string&
   const std::vector<TDivision>& division = context.Division();
   report.Bind(data, division.empty() ? std::string() : division.front().shif);
   data.Set("frxDBDatasetAuditFields", &context.AuditFields().ibdsAuditFields());
-  TReportVariables variables;
-  variables[kUserVariablesCategory][kOrganisationNameVariable] = context.Configuration().organisation_name;
-  TFilledReport filled = FillReport(report_template, data, variables);
+  // The footer's organisation and program version, as the preview of the live data gives them.
+  TFilledReport filled = FillReport(report_template, data, ReportUserVariables(context.Configuration()));
   if (report.ContentSign() == TContentSign::kAbsent) AddUncoveredNote(filled);
   port.ShowReportPreview(filled);
 }

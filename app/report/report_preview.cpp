@@ -76,6 +76,13 @@ void CopyNotesToRows(TCurrentDatabasePartsContext& context) {
   rows.First();
 }
 
+TReportVariables ReportUserVariables(const TConfiguration& configuration) {
+  TReportVariables variables;
+  variables[kUserVariablesCategory][kOrganisationNameVariable] = configuration.organisation_name;
+  variables[kUserVariablesCategory][kProgramVersionVariable] = std::string("версия: ") + kProgramVersion;
+  return variables;
+}
+
 void PreviewReport(TDataContext& context, TReportPort& port, const std::string& template_folder) {
   if (!context.DatabaseOpen() || !context.CurrentProfile() || context.CurrentPeriod() == nullptr) return;
   TDataSet& rows = context.RowData().ibdsRows();
@@ -108,10 +115,7 @@ void PreviewReport(TDataContext& context, TReportPort& port, const std::string& 
   data.Set("frxDBDatasetRazlika", &context.DifferenceData().ibdsRazlika());
   data.Set("frxDBDatasetProfile", &context.ProfileData().ibdsProfile());
   data.Set("frxDBDatasetAuditFields", &context.AuditFields().ibdsAuditFields());
-  TReportVariables variables;
-  variables[kUserVariablesCategory][kOrganisationNameVariable] = context.Configuration().organisation_name;
-  variables[kUserVariablesCategory][kProgramVersionVariable] = std::string("версия: ") + kProgramVersion;
-  const TFilledReport report = FillReport(report_template, data, variables);
+  const TFilledReport report = FillReport(report_template, data, ReportUserVariables(context.Configuration()));
   rows.First();
   port.ShowReportPreview(report);
 }

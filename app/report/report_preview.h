@@ -26,13 +26,19 @@
 
 #include <string>
 
+#include "app/report/report_template.h"
+
 class TCurrentDatabasePartsContext;
+struct TConfiguration;
 class TDataContext;
 class TReportPort;
 
 inline constexpr const char* kNoReportDataMessage = "Липсват данни.";
 inline constexpr const char* kOrganisationNameVariable = "Име на поделение";
 inline constexpr const char* kProgramVersionVariable = "Версия на програмата";
+
+// The user variables of step 6, which a saved report shown again gets too.
+TReportVariables ReportUserVariables(const TConfiguration& configuration);
 
 // `template_folder` is where the "*.fr3" files are looked for.
 void PreviewReport(TDataContext& context, TReportPort& port, const std::string& template_folder);

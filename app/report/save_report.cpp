@@ -14,7 +14,9 @@
 
 std::string ProposedReportFileName(const TReportContext& context) {
   const std::string profile_name = context.CurrentProfile() ? context.CurrentProfile()->name : "";
-  return context.Configuration().organisation_code + "_" + AnsiToUtf8(TransliterateCyrillic(Utf8ToAnsi(profile_name))) +
+  const std::string& code = context.Configuration().organisation_code;
+  // Without an organisation code the name begins with the profile, not "_".
+  return code + (code.empty() ? "" : "_") + AnsiToUtf8(TransliterateCyrillic(Utf8ToAnsi(profile_name))) +
          kReportFileExtension;
 }
 

@@ -52,11 +52,18 @@ std::string FileText(const TFbValue& value, const char* when_null = "") {
   return value.IsNull() ? std::string(when_null) : value.AsString();
 }
 
+// An edit in which nothing changed stays pending: posting it writes the
+// record again, and the settings dialog, which counts the writes made since
+// it opened, would then ask to drop changes there are none of.
+void PostChangedEdit(TDataSet& dataset) {
+  if (IsEditing(dataset) && dataset.Modified()) dataset.Post();
+}
+
 void PostDialogEdits(TPartsContext& context) {
-  PostPendingEdit(context.ProfileData().ibdsProfile());
-  PostPendingEdit(context.RowData().ibdsRows());
-  PostPendingEdit(context.RowData().ibdsParagrafi());
-  PostPendingEdit(context.RowData().ibdsSmetki());
+  PostChangedEdit(context.ProfileData().ibdsProfile());
+  PostChangedEdit(context.RowData().ibdsRows());
+  PostChangedEdit(context.RowData().ibdsParagrafi());
+  PostChangedEdit(context.RowData().ibdsSmetki());
 }
 
 void AddRootAttributes(TCurrentDatabaseContext& context, TXmlNode& root) {

@@ -216,13 +216,13 @@ TEST_F(DbfParagraphReadersTest, ABadSettingAddressOrCodeEndsTheReadBeforeAnythin
       {"a value field the export lacks", "update profile set dbf_field_name = 'OTX'",
        "Настройката „Поле за стойност“ (DBF_FIELD_NAME) не е име на поле от DBF файла: „OTX“"},
       {"an address without a column", "update paragraf set pf_address = '20' where pf_shif = '01-02'",
-       "Невалиден адрес на параграф в касовия отчет: „20“ (ред 1, параграф 01-02)"},
+       "Невалиден адрес на параграф в касовия отчет: „20“ (ред 1 „Ред“, параграф 01-02)"},
       {"an address without a row", "update paragraf set pf_address = 'AB' where pf_shif = '01-02'",
-       "Невалиден адрес на параграф в касовия отчет: „AB“ (ред 1, параграф 01-02)"},
+       "Невалиден адрес на параграф в касовия отчет: „AB“ (ред 1 „Ред“, параграф 01-02)"},
       {"no address", "update paragraf set pf_address = null where pf_shif = '01-02'",
-       "Невалиден адрес на параграф в касовия отчет: няма адрес (ред 1, параграф 01-02)"},
+       "Невалиден адрес на параграф в касовия отчет: няма адрес (ред 1 „Ред“, параграф 01-02)"},
       {"a code without digits", "update paragraf set pf_shif = 'нов' where pf_shif = '01-02'",
-       "Кодът на параграф не съдържа цифри: „нов“ (ред 1, параграф нов)"},
+       "Кодът на параграф не съдържа цифри: „нов“ (ред 1 „Ред“, параграф нов)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -340,9 +340,15 @@ TEST_F(DbfParagraphReadersTest, SumsReachTheDatabaseToTheLastCent) {
   EXPECT_EQ(ParagraphValues(), (TRows{{Id(paragraphs_[0]), "922337203685477,58"}}));
 }
 
-TEST_F(DbfParagraphReadersTest, MissingExportsAreSaidAndChangeNothing) {
-  const std::string message = "Избраният път до \"Касов отчет\" не съдържа нужните файлове!";
-  for (const TKindCase& kind : kKindCases) {
+// The message names the file that is missing and the folder looked in: it
+// said only that some file was missing somewhere.
+TEST_F(DbfParagraphReadersTest, MissingExportsAreNamedAndChangeNothing) {
+  const std::string message = "Избраният път до \"Касов отчет\" не съдържа нужните файлове!\n";
+  const std::string missing[] = {"Файлът „BSPR3.DBF“ липсва в папка „" + folder_ + "“.",
+                                 "Файлът „otchet.DBF“ липсва в папка „" + folder_ + "“.",
+                                 "Файлът „изход.dbf“ липсва в папка „" + folder_ + "“."};
+  for (std::size_t kind_idx = 0; kind_idx < std::size(kKindCases); ++kind_idx) {
+    const TKindCase& kind = kKindCases[kind_idx];
     SCOPED_TRACE(kind.name);
     const std::vector<std::string> paths = WriteExports(kind, kRecords);
     ReadData(m_.Module(), m_.Ui());
@@ -352,10 +358,19 @@ TEST_F(DbfParagraphReadersTest, MissingExportsAreSaidAndChangeNothing) {
     const std::size_t shown = m_.Port().Messages().size();
     ReadData(m_.Module(), m_.Ui());
     ASSERT_EQ(m_.Port().Messages().size(), shown + 1);
-    EXPECT_EQ(m_.Port().Messages().back(), (TShownMessage{TMessageKind::kWarning, message}));
+    EXPECT_EQ(m_.Port().Messages().back(), (TShownMessage{TMessageKind::kWarning, message + missing[kind_idx]}));
     EXPECT_EQ(ParagraphValues(), stored);
     for (const std::string& path : paths) std::filesystem::remove(path);
   }
+  // Both exports of PFSDDBF missing: both named.
+  SCOPED_TRACE("PFSDDBF, neither export");
+  WriteExports(kKindCases[0], kRecords);
+  std::filesystem::remove_all(folder_);
+  std::filesystem::create_directory(folder_);
+  ReadData(m_.Module(), m_.Ui());
+  EXPECT_EQ(m_.Port().Messages().back(),
+            (TShownMessage{TMessageKind::kWarning, message + "Файловете „BSPPR3.DBF“ и „BSPR3.DBF“ липсват в папка „" +
+                                                       folder_ + "“."}));
 }
 
 }  // namespace

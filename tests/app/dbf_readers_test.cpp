@@ -15,6 +15,7 @@
 #include "app/inputs/read_data.h"
 #include "app/data/ui_port.h"
 #include "platform/firebird/fb_transaction.h"
+#include "platform/io/file_access.h"
 #include "platform/text/text_format.h"
 #include "tests/app/support/started_module.h"
 #include "tests/support/dbf_bytes.h"
@@ -199,9 +200,16 @@ TEST_F(DbfReadersTest, AnExportThatCannotBeReadChangesNothing) {
     bool shown;
   };
   std::vector<Case> cases = {
-      {"no export in the folder", "", "", file_missing, true},
-      {"a file chosen in place of the folder", Export(fsd, {}).Build(), path, file_missing, true},
-      {"no folder chosen", Export(fsd, {}).Build(), "/не е избрана/", file_missing, true},
+      // Each names the export and the folder looked in.
+      {"no export in the folder", "", "",
+       file_missing + "\nФайлът „OBRTMF.DBF“ липсва в папка „" + IncludeTrailingPathDelimiter(folder_) + "“.", true},
+      {"a file chosen in place of the folder", Export(fsd, {}).Build(), path,
+       file_missing + "\nИзбраният път „" + path + "“ е файл, а трябва да е папката, в която е „OBRTMF.DBF“.",
+       true},
+      {"a folder that is not there", Export(fsd, {}).Build(), "/не е избрана/",
+       file_missing + "\nПапката „/не е избрана/“ не съществува; в нея трябва да е „OBRTMF.DBF“.", true},
+      {"no folder chosen", Export(fsd, {}).Build(), "/не е избран/",
+       file_missing + "\nНе е избрана папка. Изберете я с бутона „Избор“.", true},
       {"an account longer than the lines keep",
        Export(fsd, {{"6010", "1", "0", "0", "0", "0", "0"}, {" 60101 ", "1", "0", "0", "0", "0", "0"}})
            .Build(),

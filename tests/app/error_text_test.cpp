@@ -3,6 +3,7 @@
 // system's technical texts in the details, raised the way the main road
 // raises them; the system's own Bulgarian texts as they are.
 #include "app/data/error_text.h"
+#include "platform/workbook/workbook_error.h"
 
 #include <gtest/gtest.h>
 
@@ -502,6 +503,13 @@ TEST(ErrorTextTest, TheLayersOwnFailuresAreSaidInBulgarianWithWhatTheyAreAbout) 
     std::string text;
   };
   const Case cases[] = {
+      // "'10C' не е ..." opens with Latin text and was shown as an unexpected error.
+      {"a cell address that names no cell",
+       [] { throw EWorkbookError(TWorkbookErrorKind::kBadAddress, "'10C' не е валиден адрес на клетка"); },
+       "Невалиден адрес на клетка: адресът не сочи клетка на листа. Адресът е буквите на колоната и след тях "
+       "номерът на реда."},
+      {"a workbook that is damaged", [] { throw EWorkbookError(TWorkbookErrorKind::kDamaged, "damaged: SST"); },
+       "Работната книга не може да бъде прочетена: файлът е повреден."},
       {"a code page no conversion knows", [] { CodePageToUtf8(620, "abc"); },
        "Кодовата страница 620 не се поддържа: текстът в нея не може да бъде превърнат."},
       {"a filter naming no field of the table", filter("NOPE = 1"),

@@ -371,7 +371,8 @@ TEST_F(ImportReadersTest, WhatCannotBeReadIsFoundBeforeAnythingIsDeleted) {
       {"no trial-balance file", "balance_smi", ImportDescriptionText(TbDescription()),
        m_.Files() + "няма.csv",
        TShownMessage{TMessageKind::kWarning,
-                     "Избраният път до \"Оборотна ведомост\" не съдържа нужните файлове!"}, ""},
+                     "Избраният път до \"Оборотна ведомост\" не съдържа нужните файлове!\n"
+                     "Файлът „няма.csv“ липсва в папка „" + m_.Files() + "“."}, ""},
       {"an unknown source kind", "balance_smi",
        "[Common]\r\nFormat=MirolImport\r\nVersion=1\r\nSourceType=Access\r\n", "", std::nullopt,
        not_understood},

@@ -19,6 +19,7 @@
 #include "app/data/reference_data.h"
 #include "app/settings/profile_settings.h"
 #include "app/settings/profile_settings_dialog.h"
+#include "app/settings/profile_settings_file.h"
 #include "app/inputs/import_description.h"
 #include "app/inputs/read_data.h"
 #include "app/data/row_data.h"
@@ -493,6 +494,13 @@ TEST_F(ProfileSettingsTest, AConnectedCommandRunsOnTheDialogsData) {
   EXPECT_EQ(runs, std::vector<TDataContext*>{&Module()});
 }
 
+// A save dialog the person cancels.
+class TCancelledSaveDialog : public TProfileSettingsFilePort {
+ public:
+  bool ChooseSaveFile(const std::string&, std::string&) override { return false; }
+  bool ChooseOpenFile(const std::string&, std::string&) override { return false; }
+};
+
 // What leaving without "Запис" would drop: whatever the dialog wrote since
 // it opened, or a value changed in a pending edit; a record only put into
 // editing, or a line added and never written into, is nothing.
@@ -519,6 +527,23 @@ TEST_F(ProfileSettingsTest, LeavingAsksOnlyWhenSomethingWouldBeDropped) {
        },
        true},
       {"a row added after the first", [](TProfileSettingsDialog& dialog) { dialog.InsertRow(); }, true},
+      // Ctrl+Shift+F9 posted the unchanged profile before its save dialog,
+      // and "Отказ" then asked to drop changes there were none of.
+      {"the export's save dialog cancelled",
+       [&](TProfileSettingsDialog& dialog) {
+         dialog.Begin();
+         TCancelledSaveDialog files;
+         SaveProfileSettings(Module(), files);
+       },
+       false},
+      {"a letter added to the name, then the export's save dialog cancelled",
+       [&](TProfileSettingsDialog& dialog) {
+         dialog.Begin();
+         dialog.SetProfileText("PROFILE_NAME", "Профил 1X");
+         TCancelledSaveDialog files;
+         SaveProfileSettings(Module(), files);
+       },
+       true},
       {"a chart line stored",
        [&](TProfileSettingsDialog&) {
          chart.Append();

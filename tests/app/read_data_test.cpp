@@ -404,7 +404,17 @@ TEST_F(ReadDataTest, AnInputThatCannotBeReadChangesNothing) {
                                         "“ не съществува или не е файл."}},
       {"no rows in the profile", b3, balance, "", true, {TMessageKind::kWarning, no_rows}},
       {"paragraphs from DBF, a workbook chosen in place of the folder", b3, balance,
-       "b3_data_type = 'PFSDDBF'", false, {TMessageKind::kWarning, no_exports}},
+       "b3_data_type = 'PFSDDBF'", false,
+       {TMessageKind::kWarning, no_exports + "\nИзбраният път „" + b3 +
+                                    "“ е файл, а трябва да е папката, в която са „BSPPR3.DBF“ и „BSPR3.DBF“."}},
+      // A new profile: the action did nothing and said nothing.
+      {"no input kind chosen", b3, balance, "b3_data_type = null, balance_data_type = null", false,
+       {TMessageKind::kInformation,
+        std::string("Не е избран видът на данните за касовия отчет и за оборотната ведомост. ") +
+            kChooseInputKindHint}},
+      {"no paragraph kind chosen", b3, balance, "b3_data_type = ' '", false,
+       {TMessageKind::kInformation, std::string("Не е избран видът на данните за касовия отчет. ") +
+                                        kChooseInputKindHint}},
       {"trial balance from an import description that is not there", b3, balance,
        "balance_data_type = 'ssmi', balance_smi = null", false,
        {TMessageKind::kError, "Липсва потребителска настройка за оборотна ведомост!"}},
@@ -494,6 +504,11 @@ TEST_F(ReadDataTest, AFailingReaderUndoesTheWholeRead) {
            "“: " + why + ".";
   };
   const std::string xls = Fixture("trial_balance.xls");
+  const auto bad_address = [](const char* address) {
+    return std::string("Невалиден адрес на параграф в касовия отчет: „") + address +
+           "“ (ред 1 „Приходи“, параграф 1-01). Адресът е клетката със сумата на параграфа: буквите на колоната "
+           "и след тях номерът на реда, например F23.";
+  };
   struct Case {
     const char* name;
     std::string b3_path;
@@ -509,10 +524,20 @@ TEST_F(ReadDataTest, AFailingReaderUndoesTheWholeRead) {
       {"B3 sheet missing", b3, balance, "update profile set b3_sheet = 'Отчет Б3'",
        "update profile set b3_sheet = 'ОТЧЕТ b3'", no_sheet("Отчет Б3", b3, invalid_b3)},
       // The first address of the first row, so nothing is stored before it.
+      // The address, its row and paragraph, and what a valid one looks
+      // like: "10C" ended in "Възникна неочаквана грешка".
       {"B3 address names no cell", b3, balance,
        "update paragraf set pf_address = 'F' where pf_address = 'F10'",
        "update paragraf set pf_address = 'F10' where pf_address = 'F'",
-       "'F' не е валиден адрес на клетка"},
+       bad_address("F")},
+      {"B3 address with its row first", b3, balance,
+       "update paragraf set pf_address = '10C' where pf_address = 'F10'",
+       "update paragraf set pf_address = 'F10' where pf_address = '10C'",
+       bad_address("10C")},
+      {"B3 address of row 0", b3, balance,
+       "update paragraf set pf_address = 'F0' where pf_address = 'F10'",
+       "update paragraf set pf_address = 'F10' where pf_address = 'F0'",
+       bad_address("F0")},
       {"trial-balance file truncated", b3, truncated, "", "",
        unreadable(invalid_balance, truncated, "файлът е непълен (прекъснат)")},
       {"trial-balance file is no workbook", b3, text_file, "", "",
@@ -549,7 +574,8 @@ TEST_F(ReadDataTest, AFailingReaderUndoesTheWholeRead) {
       ReadData(m_.Module(), m_.Ui());
       ADD_FAILURE() << "no failure";
     } catch (const std::exception& error) {
-      EXPECT_EQ(error.what(), c.message);
+      // What the error box says.
+      EXPECT_EQ(ExceptionText(error), c.message);
     }
     if (*c.undo) m_.Exec(c.undo);
     EXPECT_TRUE(m_.Port().Messages().empty());

@@ -18,6 +18,7 @@
 #include "app/data/main_module.h"
 #include "app/data/profile_data.h"
 #include "app/data/row_data.h"
+#include "app/data/version.h"
 #include "app/report/report_preview.h"
 #include "app/report/report_template.h"
 #include "app/report/save_report.h"
@@ -220,6 +221,10 @@ TEST_F(ReportFileViewTest, ASavedReconciliationIsPreviewedWithTheShippedTemplate
     EXPECT_NE(html.find(text), std::string::npos) << text;
   }
   EXPECT_TRUE(Messages().empty());
+  // The footer's program version, as the live preview has it: it was dropped.
+  const TFilledReport& shown = r_.ReportPort().previews[0];
+  EXPECT_NE(shown.page_footer.find(std::string("версия: ") + kProgramVersion), std::string::npos)
+      << shown.page_footer;
   // The grand total of the saved rows reads as the live preview's.
   const auto totals = [](const std::string& text) {
     const std::size_t at = text.find("Общо за всички редове");

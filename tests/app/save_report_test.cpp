@@ -310,6 +310,14 @@ TEST_F(SaveReportTest, ProposedNameTransliteratesTheProfileName) {
   EXPECT_EQ(ProposedReportFileName(Module()), "0001_Otchet Obshtina Yug ё.mrf");
 }
 
+// Without an organisation code the proposed name began with "_".
+TEST(SaveReportNameTest, WithoutAnOrganisationCodeTheNameBeginsWithTheProfile) {
+  TStartedModule module({"", "Община Тест", "", ""});
+  module.Exec("update profile set profile_name='Равнение 2026' where profile_id=" + std::to_string(module.ProfileId()));
+  module.Module().ReopenCurrentProfile();
+  EXPECT_EQ(ProposedReportFileName(module.Module()), "Ravnenie 2026.mrf");
+}
+
 TEST_F(SaveReportTest, NumbersTakeTheDecimalSeparatorOfTheSettings) {
   FillReconciliation();
   const std::string comma = Decompress(Save(module_.Files() + "comma.mrf"));

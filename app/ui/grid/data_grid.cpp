@@ -144,6 +144,13 @@ void TDBGridEh::ColumnsChanged() {
   ApplyColumns();
 }
 
+int TDBGridEh::TitleRoom(const TColumnEh& column) const {
+  // A title that sorts may show the arrow beside its text: "Сметка" and
+  // "Шифър" were cut by it.
+  const bool sorts = sortable_titles_ && column.TitleButton();
+  return header_->TitleWidth(column.TitleText(), column.TitleBand()) + (sorts ? header_->SortIndicatorRoom() : 0);
+}
+
 int TDBGridEh::DefaultWidth(const TColumnEh& column) const {
   const QFontMetrics metrics = fontMetrics();
   int chars = kDefaultNumberChars;
@@ -154,7 +161,7 @@ int TDBGridEh::DefaultWidth(const TColumnEh& column) const {
     }
   }
   int width = metrics.averageCharWidth() * chars + 2 * kRowPadding;
-  int title = header_->TitleWidth(column.TitleText(), column.TitleBand()) + 2 * kRowPadding;
+  int title = TitleRoom(column) + 2 * kRowPadding;
   // A choice is shown whole: "КС Дебит" in a column of four-letter keys.
   // The editor, with its arrow, widens itself while it is open
   // (TGridDelegate::updateEditorGeometry).
@@ -182,7 +189,7 @@ int TDBGridEh::ContentWidth(const TColumnEh& column) const {
       footers = std::max(footers, metrics.horizontalAdvance(kLargeAmount));
     }
   }
-  const int title = header_->TitleWidth(column.TitleText(), column.TitleBand()) + 2 * kRowPadding + 2;
+  const int title = TitleRoom(column) + 2 * kRowPadding + 2;
   return footers > 0 ? std::max(title, FooterWidth(footers)) : title;
 }
 
@@ -297,6 +304,7 @@ void TDBGridEh::FitAmountColumns() {
   bold.setBold(true);
   const QFontMetrics bold_metrics(bold);
   const QFontMetrics metrics = fontMetrics();
+  bool widened = false;
   for (int column_idx = 0; column_idx < ColumnCount(); ++column_idx) {
     const TColumnEh& column = Column(column_idx);
     const TField* field = column.Field();
@@ -317,7 +325,9 @@ void TDBGridEh::FitAmountColumns() {
     applying_ = true;
     header_->resizeSection(column_idx, needed);
     applying_ = false;
+    widened = true;
   }
+  if (widened && OnColumnsWidened) OnColumnsWidened();
 }
 
 void TDBGridEh::SetSortableTitles(bool value) { sortable_titles_ = value; }

@@ -133,6 +133,9 @@ class TDBGridEh : public QTableView {
   bool ColoredRows() const { return colored_rows_; }
   void SetColoredRows(bool value);
   TOnCanEdit OnCanEdit;
+  //! After a column of amounts grew to fit its values or totals: the grid
+  //! needs more width than before, which its window may give it.
+  std::function<void()> OnColumnsWidened;
 
   // ---- Options ----
   bool ReadOnly() const { return model_->ReadOnly(); }
@@ -248,6 +251,9 @@ class TDBGridEh : public QTableView {
   void ApplyColumns();
   // A column of amounts widens to its widest value or total.
   void FitAmountColumns();
+  //! What the column's title needs: its text, and the sort arrow's room
+  //! where the title sorts.
+  int TitleRoom(const TColumnEh& column) const;
   int DefaultWidth(const TColumnEh& column) const;
   //! The column's own width: as set, or what its data, title and footers need.
   int OwnWidth(const TColumnEh& column) const;

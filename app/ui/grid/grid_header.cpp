@@ -114,6 +114,20 @@ int TGridHeader::TitleWidth(const QString& text, const QString& band) const {
   return metrics.size(0, BreakInTwoLines(text, metrics)).width();
 }
 
+int TGridHeader::SortIndicatorRoom() const {
+  // As the style lays a title out: its label loses the arrow's room.
+  QStyleOptionHeader option;
+  initStyleOption(&option);
+  option.rect = QRect(0, 0, 1000, std::max(height(), sizeHint().height()));
+  option.orientation = Qt::Horizontal;
+  option.state |= QStyle::State_Horizontal;
+  option.sortIndicator = QStyleOptionHeader::None;
+  const int without = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this).width();
+  option.sortIndicator = QStyleOptionHeader::SortDown;
+  const int with = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this).width();
+  return std::max(0, without - with);
+}
+
 void TGridHeader::DrawCell(QPainter* painter, const QRect& rect, int logical_index, const QString& text,
                            bool title) const {
   QStyleOptionHeader option;
@@ -145,8 +159,13 @@ void TGridHeader::paintSection(QPainter* painter, const QRect& rect, int logical
     if (HasBands() && fontMetrics().horizontalAdvance(title) + margins > rect.width()) {
       title = HyphenateInTwoLines(title, fontMetrics(), rect.width() - margins);
     }
-    // A name column narrowed for the amounts beside it shows "Наим…".
-    if (!title.contains('\n')) title = fontMetrics().elidedText(title, textElideMode(), rect.width() - margins);
+    // A name column narrowed for the amounts beside it shows "Наим…"; the
+    // sort arrow takes its room first.
+    const int arrow =
+        isSortIndicatorShown() && sortIndicatorSection() == logical_index ? SortIndicatorRoom() : 0;
+    if (!title.contains('\n')) {
+      title = fontMetrics().elidedText(title, textElideMode(), rect.width() - margins - arrow);
+    }
     DrawCell(painter, rect, logical_index, title, true);
     painter->restore();
     return;

@@ -61,6 +61,8 @@ class TGridHeader : public QHeaderView {
   //! The width the title `text` of a column with `band` needs: a title
   //! without a band under a two-level header may take two lines.
   int TitleWidth(const QString& text, const QString& band) const;
+  //! The width the style takes from a title cell for the sort arrow.
+  int SortIndicatorRoom() const;
 
   // ---- Filter row ----
   bool FilterVisible() const { return filter_visible_; }

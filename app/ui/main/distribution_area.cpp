@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/data/record_command.h"
 #include "app/reconcile/difference_view_data.h"
 #include "app/reconcile/main_grid_fields.h"
 #include "app/ui/grid/data_grid.h"
@@ -39,23 +40,25 @@ TDistributionArea::TDistributionArea(TDataSource& lines, TDataSource& accounts, 
   layout->setContentsMargins(0, 0, 0, 0);
   toolbar_ = new QToolBar(this);
   const QStyle* style = QApplication::style();
-  const std::tuple<QStyle::StandardPixmap, const char*, void (TDataSet::*)()> edits[] = {
-      {QStyle::SP_FileIcon, "Добавяне", &TDataSet::Append},
-      {QStyle::SP_TrashIcon, "Изтриване", &TDataSet::Delete},
-      {QStyle::SP_FileDialogDetailedView, "Редакция", &TDataSet::Edit},
-      {QStyle::SP_DialogApplyButton, "Запис", &TDataSet::Post},
-      {QStyle::SP_DialogCancelButton, "Отказ", &TDataSet::Cancel},
+  // As every navigator bar: "Запис" and "Отказ" with no line being edited
+  // do nothing (a "Сума" or "Остатък" that posted its own edit leaves none).
+  const std::tuple<QStyle::StandardPixmap, const char*, TRecordCommand> edits[] = {
+      {QStyle::SP_FileIcon, "Добавяне", TRecordCommand::kAppend},
+      {QStyle::SP_TrashIcon, "Изтриване", TRecordCommand::kDelete},
+      {QStyle::SP_FileDialogDetailedView, "Редакция", TRecordCommand::kEdit},
+      {QStyle::SP_DialogApplyButton, "Запис", TRecordCommand::kPost},
+      {QStyle::SP_DialogCancelButton, "Отказ", TRecordCommand::kCancel},
   };
-  for (const auto& [icon, tip, edit] : edits) {
+  for (const auto& [icon, tip, command] : edits) {
     QAction* step = toolbar_->addAction(style->standardIcon(icon), QString());
     step->setToolTip(Text(tip));
-    connect(step, &QAction::triggered, this, [this, &lines, guard, edit = edit] {
+    connect(step, &QAction::triggered, this, [this, &lines, guard, command = command] {
       guard([&] {
         TDataSet* data = lines.DataSet();
         if (data == nullptr || !data->Active()) return;
-        (data->*edit)();
+        RunRecordCommand(*data, command);
         // A new line is typed in at once, from its first cell that takes text.
-        if (edit == &TDataSet::Append) grid_->FocusFirstEditableCell();
+        if (command == TRecordCommand::kAppend) grid_->FocusFirstEditableCell();
       });
     });
   }
@@ -108,6 +111,7 @@ void TDistributionArea::CreateGrid(TDataSource& lines, TUiPort& port) {
   name_minimum_ = grid_->TextColumnWidth(name.TitleText(), false);
   grid_->SetFillColumn(kNameColumn, name_minimum_);
   FitName();
+  grid_->OnColumnsWidened = [this] { FitName(); };
   grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
   // Without its column, a line's name shows over its account.
   grid_->viewport()->installEventFilter(this);
@@ -120,7 +124,9 @@ void TDistributionArea::FitName() {
   const bool show = width() >= without_name_ + name_minimum_;
   if (show != name.Visible()) grid_->SetColumnShown(kNameColumn, show);
   // The pane may give way down to the grid without the name.
+  if (minimumWidth() == without_name_) return;
   setMinimumWidth(without_name_);
+  if (OnWidthChanged) OnWidthChanged();
 }
 
 void TDistributionArea::resizeEvent(QResizeEvent* event) {

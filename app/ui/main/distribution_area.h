@@ -12,6 +12,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 #include "app/ui/main/area_parts.h"
@@ -34,6 +35,10 @@ class TDistributionArea : public QWidget {
 
   // Shows the accounts as the period's data now give them.
   void RefreshAccounts();
+
+  // After the area's minimum width changed (an amount or a code widened
+  // its column).
+  std::function<void()> OnWidthChanged;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -289,6 +289,15 @@ QWidget* TFormMain::CreateRowsArea() {
   // so does the distribution grid's sum; the row grid's amounts come first.
   row_tabs_->setMinimumWidth(row_tabs_->MinimumWholeWidth());
   rows_splitter_->addWidget(row_tabs_);
+  // Amounts read after the window showed widen their columns: the panes are
+  // shared out again, as when the window is resized.
+  const auto refit = [this] {
+    if (!shown_once_) return;
+    row_tabs_->setMinimumWidth(row_tabs_->MinimumWholeWidth());
+    QTimer::singleShot(0, this, [this] { panes_->Fit(rows_->FullWidth()); });
+  };
+  rows_->Grid().OnColumnsWidened = refit;
+  distribution_->OnWidthChanged = refit;
   return rows_splitter_;
 }
 

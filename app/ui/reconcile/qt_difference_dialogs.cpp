@@ -94,8 +94,13 @@ class TAddSmetkaWidget : public QDialog {
     buttons->addStretch(1);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
+    // Why an account of the trial balance may not be offered.
+    auto* hint = new QLabel(Text(kAddSmetkaHint), this);
+    hint->setObjectName("Hint");
+    hint->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(hint);
     layout->addLayout(buttons);
     opened_with_ = Entered();
   }

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <QToolBar>
 
 #include <cstdlib>
 #include <filesystem>
@@ -400,6 +402,11 @@ TEST_F(DifferenceWindowsTest, AddAccountDialogAcceptsOnlyACompleteLineAndKeepsIt
     auto* ok = widget->findChild<QPushButton*>("SpTBXButton1");
     ASSERT_TRUE(account && side && ok);
     EXPECT_EQ(account->count(), 1);
+    // Which accounts the list offers, said under it.
+    auto* hint = widget->findChild<QLabel*>("Hint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text(), QString::fromUtf8(kAddSmetkaHint));
+    EXPECT_TRUE(hint->isVisible());
     // Code, name and the two turnovers under their titles, the amounts at
     // the right; the box shows the code.
     const QAbstractItemModel* entries = account->model();
@@ -478,6 +485,74 @@ TEST_F(DifferenceWindowsTest, TheNoteAndTheHandValueAskBeforeDroppingAChange) {
   }
   EXPECT_EQ(note.text, "Причина");
   EXPECT_EQ(value.value, TCurrency::Parse("12,5"));
+}
+
+// "Запис" with no line being edited said "Стойността не е записана…" with
+// an English detail ("Dataset not in edit or insert mode"), also right
+// after "Сума" had posted its own fill. With nothing pending it does
+// nothing, as every navigator bar; a pending line it posts.
+TEST_F(DifferenceWindowsTest, TheDistributionBarsPostAndCancelDoNothingWithNothingPending) {
+  TPeriodChoosingPort port;
+  TUserSettings settings(Path("Mirol.xml"));
+  TMainModule module(port, settings, {});
+  TFormMain window(module, port);
+  ASSERT_EQ(RunStartup(module, port, {}, Store()), TStartupOutcome::kReady);
+  const std::string profile = std::to_string(module.CurrentProfile()->id);
+  const std::string period = std::to_string(module.CurrentPeriod()->id);
+  Exec(module, "insert into \"ROWS\" (row_id, profile_id, row_number) values (1001, " + profile + ", 1)");
+  Exec(module, "insert into smetkoplan (sm_id, sm_smetka, sm_smetka_name, sm_smetka_value_col) "
+               "values (2001, '4011', 'Доставчици', 'KSDT')");
+  Exec(module, "insert into tbalance (profile_id, period_id, smetka, nsdt, obdt) values (" + profile + ", " +
+               period + ", '4011', 1, 2)");
+  Exec(module, "insert into razlika (row_id, sm_id, sm_val_kol, r_value, period_id) values "
+               "(1001, 2001, 'OBDT', 5, " + period + ")");
+  module.ReopenPeriodData();
+  window.Refresh();
+  window.show();
+  Settle(window);
+  auto* grid = window.findChild<TDBGridEh*>("DBGridRazlika");
+  ASSERT_NE(grid, nullptr);
+  QToolBar* bar = nullptr;
+  for (QWidget* parent = grid->parentWidget(); parent != nullptr && bar == nullptr; parent = parent->parentWidget()) {
+    bar = parent->findChild<QToolBar*>(QString(), Qt::FindDirectChildrenOnly);
+  }
+  ASSERT_NE(bar, nullptr);
+  const auto step = [&](const char* tip) -> QAction* {
+    for (QAction* action : bar->actions()) {
+      if (action->toolTip() == QString::fromUtf8(tip)) return action;
+    }
+    return nullptr;
+  };
+  ASSERT_NE(step("Запис"), nullptr);
+  ASSERT_NE(step("Отказ"), nullptr);
+  TDataSet& distributions = module.DifferenceData().ibdsRazlika();
+
+  step("Запис")->trigger();
+  step("Отказ")->trigger();
+  Settle(window);
+  EXPECT_TRUE(port.messages.empty()) << port.messages.front();
+  // "Сума" posts the edit it started; "Запис" after it finds none.
+  window.Action("acRazlikaSuma")->trigger();
+  Settle(window);
+  ASSERT_FALSE(IsEditing(distributions));
+  step("Запис")->trigger();
+  Settle(window);
+  EXPECT_TRUE(port.messages.empty()) << port.messages.front();
+  EXPECT_TRUE(port.details.empty());
+
+  // A line being edited is posted.
+  distributions.Edit();
+  distributions.FieldByName("R_VALUE").SetAsCurrency(TCurrency::FromRaw(70000));
+  step("Запис")->trigger();
+  Settle(window);
+  EXPECT_FALSE(IsEditing(distributions));
+  EXPECT_TRUE(port.messages.empty()) << port.messages.front();
+  TFbStatement stored(module.Transaction());
+  stored.SetSQL("select r_value from razlika where row_id = 1001");
+  stored.ExecQuery();
+  EXPECT_EQ(stored.Field(0).AsCurrency(), TCurrency::FromRaw(70000));
+  stored.Close();
+  window.close();
 }
 
 }  // namespace

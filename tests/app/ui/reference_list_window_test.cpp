@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QHeaderView>
+#include <QStyleOptionHeader>
 #include <QToolBar>
 
 #include <functional>
@@ -80,7 +82,8 @@ class ReferenceListWindowTest : public TWindowTestBase {
   // Opens the chart editor as the settings dialog does and runs `person` in
   // it once it shows; the editor must be closed by then. The editor's
   // answer: true for "Запис".
-  bool InChart(const std::function<void(QDialog&)>& person) {
+  bool InChart(const std::function<void(QDialog&)>& person,
+               TReferenceList list = TReferenceList::kChartOfAccounts) {
     TQtDifferenceDialogs dialogs(port_, nullptr);
     bool ran = false;
     QTimer::singleShot(0, [&] {
@@ -97,7 +100,7 @@ class ReferenceListWindowTest : public TWindowTestBase {
       }
     });
     const bool accepted =
-        EditReferenceList(module_, dialogs, reading_, TReferenceList::kChartOfAccounts);
+        EditReferenceList(module_, dialogs, reading_, list);
     EXPECT_TRUE(ran);
     return accepted;
   }
@@ -261,6 +264,34 @@ TEST_F(ReferenceListWindowTest, EscapeWithNothingTypedClosesWithoutAsking) {
   });
   EXPECT_FALSE(accepted);
   EXPECT_TRUE(port_.messages.empty());
+}
+
+// The code column's title, "Сметка" or "Шифър", was cut by the sort arrow
+// beside it: the column leaves the arrow its room and the title whole.
+TEST_F(ReferenceListWindowTest, TheSortedCodeTitleShowsWholeBesideItsArrow) {
+  for (const auto& [list, title] : {std::pair{TReferenceList::kChartOfAccounts, "Сметка"},
+                                    std::pair{TReferenceList::kParagraphList, "Шифър"}}) {
+    SCOPED_TRACE(title);
+    InChart(
+        [&, title = title](QDialog& dialog) {
+          TDBGridEh& grid = Grid(dialog);
+          QHeaderView* header = grid.horizontalHeader();
+          ASSERT_TRUE(header->isSortIndicatorShown());
+          ASSERT_EQ(header->sortIndicatorSection(), 0);
+          EXPECT_EQ(header->model()->headerData(0, Qt::Horizontal).toString(), Text(title));
+          QStyleOptionHeader option;
+          option.initFrom(header);
+          option.rect = QRect(0, 0, header->sectionSize(0), header->height());
+          option.orientation = Qt::Horizontal;
+          option.state |= QStyle::State_Horizontal;
+          option.sortIndicator = QStyleOptionHeader::SortDown;
+          const QRect label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+          EXPECT_GE(label.width(), header->fontMetrics().horizontalAdvance(Text(title)))
+              << "column " << header->sectionSize(0) << " px";
+          dialog.done(QDialog::Rejected);
+        },
+        list);
+  }
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QHelpEvent>
+#include <QMargins>
 #include <QScrollBar>
 #include <QScreen>
 #include <QSplitter>
@@ -202,6 +204,43 @@ TEST_F(WindowWidthsTest, AtBothWidthsEveryColumnOfTheRowGridAndTheDistributedSum
   started.Window().close();
 }
 
+// Amounts of 460 000 000 000 000,01 read after the window showed widened
+// their columns, but the panes kept their widths: the row grid scrolled
+// sideways at 1280 pixels ("Остатък" out of view) and the distributions cut
+// their sum. The panes are shared out again, the row name giving way first.
+TEST_F(WindowWidthsTest, BigAmountsReadAfterTheWindowShowedStayWholeAt1280) {
+  TStartedWindow started(*this, Path("Mirol.xml"), Store());
+  started.ShowAt(1280, 900);
+  const std::string profile = std::to_string(started.Module().CurrentProfile()->id);
+  const std::string period = std::to_string(started.Module().CurrentPeriod()->id);
+  started.Exec("insert into \"ROWS\" (row_id, profile_id, row_number, row_name) values (1001, " + profile +
+               ", 1, 'Заплати и възнаграждения за персонала')");
+  started.Exec("insert into smetkoplan (sm_id, sm_smetka, sm_smetka_name, sm_smetka_value_col) "
+               "values (2001, '4010', 'Доставчици от страната', 'KSKT')");
+  started.Exec("insert into tbalance (profile_id, period_id, smetka, nsdt, obdt) values (" + profile + ", " + period +
+               ", '4010', 1, 2)");
+  started.Exec("insert into paragraf (pf_id, row_id, pf_shif, pf_address, pf_sign) values (3001, 1001, '1-01', "
+               "'F10', '+')");
+  started.Exec("insert into paragraf_data (pf_id, pd_value, period_id) values (3001, 460000000000000.01, " + period +
+               ")");
+  started.Exec("insert into razlika (row_id, sm_id, sm_val_kol, r_value, period_id) values (1001, 2001, 'OBDT', "
+               "460000000000000.01, " + period + ")");
+  started.Module().ReopenPeriodData();
+  Settle();
+  const TDBGridEh& rows = started.Grid("DBGridRows");
+  ExpectEveryColumnWholeWithoutScrolling(rows);
+  const TDBGridEh& distributions = started.Grid("DBGridRazlika");
+  const int sum = distributions.ColumnCount() - 1;
+  ASSERT_EQ(distributions.Column(sum).FieldName(), "R_VALUE");
+  EXPECT_LE(distributions.columnViewportPosition(sum) + distributions.columnWidth(sum),
+            distributions.viewport()->width());
+  QFont bold = distributions.font();
+  bold.setBold(true);
+  EXPECT_GE(distributions.columnWidth(sum) - 2 * TGridFooter::kCellPadding - 1,
+            QFontMetrics(bold).horizontalAdvance(QStringLiteral("460 000 000 000 000,01")));
+  started.Window().close();
+}
+
 TEST_F(WindowWidthsTest, APanelTheWindowSizedIsSizedAgainAtTheNextStart) {
   {
     TStartedWindow started(*this, Path("Mirol.xml"), Store());
@@ -249,6 +288,12 @@ TEST_F(WindowWidthsTest, ADialogShowsInsideTheScreen) {
   EXPECT_TRUE(free.contains(dialog.frameGeometry())) << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y()
                                                       << " " << dialog.frameGeometry().width() << "x"
                                                       << dialog.frameGeometry().height();
+  // With the title bar and border a window manager adds once the dialog
+  // shows: on X11 the frame comes after the window is shown, and a window
+  // fitted by its own size ran below the screen by its title bar.
+  const QMargins decoration = WindowDecoration(dialog);
+  const QRect framed = dialog.geometry().marginsAdded(decoration);
+  EXPECT_TRUE(free.contains(framed)) << framed.y() << " " << framed.height();
   dialog.close();
   delete watcher;
 }
@@ -373,18 +418,25 @@ TEST_F(WindowWidthsTest, TheSettingsWindowFitsA1000By750ScreenOnEveryPage) {
   started.ShowAt(1000, 750);
   TProfileSettingsDialog dialog(started.Module(), started.Module().Settings());
   TProfileSettingsWidget widget(dialog, started.Port(), &started.Window());
+  // The window manager's frame counts: the window's own height plus its
+  // title bar and border (as estimated before the window has its frame),
+  // placed where the screen fit puts it.
+  const QMargins decoration = WindowDecoration(widget);
+  EXPECT_GT(decoration.top(), QFontMetrics(QApplication::font()).height());
   widget.show();
   Settle();
   auto* pages = widget.findChild<QTabWidget*>();
   ASSERT_NE(pages, nullptr);
-  constexpr int kTitleBar = 40;
+  const QRect screen(0, 0, 1000, 750);
   for (int page = 0; page < pages->count(); ++page) {
     SCOPED_TRACE(pages->tabText(page).toStdString());
     pages->setCurrentIndex(page);
     Settle();
-    EXPECT_LE(widget.minimumSizeHint().width(), 1000);
-    EXPECT_LE(widget.minimumSizeHint().height(), 750 - kTitleBar);
-    EXPECT_LE(widget.height(), 750 - kTitleBar);
+    EXPECT_LE(widget.minimumSizeHint().width() + decoration.left() + decoration.right(), screen.width());
+    EXPECT_LE(widget.minimumSizeHint().height() + decoration.top() + decoration.bottom(), screen.height());
+    const QRect framed = FitToScreen(widget.geometry().marginsAdded(decoration), screen);
+    EXPECT_TRUE(screen.contains(framed));
+    EXPECT_GE(framed.height() - decoration.top() - decoration.bottom(), widget.minimumSizeHint().height());
   }
   widget.reject();
   started.Window().close();
