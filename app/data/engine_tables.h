@@ -16,6 +16,7 @@
 
 #include <exception>
 #include <memory>
+#include <vector>
 
 #include "sqlengine/sql/dataset/query.h"
 #include "sqlengine/sql/dataset/table.h"
@@ -34,6 +35,9 @@ class TEngineTables {
   TTesselTable& mTB() { return tb_; }
   TTesselQuery& qDBF() { return q_dbf_; }
   TTesselQuery& qTB() { return q_tb_; }
+  // The row of the import's source each row of "TB" came from, in the
+  // order the last import appended them (a message names a source row).
+  std::vector<int>& TBSourceRows() { return tb_source_rows_; }
 
  private:
   // Goes last, after every component below is destroyed.
@@ -44,6 +48,7 @@ class TEngineTables {
   TTesselTable tb_;
   TTesselQuery q_dbf_;
   TTesselQuery q_tb_;
+  std::vector<int> tb_source_rows_;
 };
 
 // The readers keep amounts in the engine as whole ten-thousandths in 64-bit

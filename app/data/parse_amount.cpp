@@ -198,3 +198,75 @@ TAmountText AmountFromText(std::string_view text, TCurrency& value) {
   }
   return AmountFromPlainText(plain, value);
 }
+
+namespace {
+
+// Whether the code point is shown by its number.
+bool HiddenCodePoint(std::uint32_t code) {
+  return code < 0x20 || code == 0x7F || code == 0x00A0 || code == 0x1680 || (code >= 0x2000 && code <= 0x200F) ||
+         code == 0x2028 || code == 0x2029 || code == 0x202F || code == 0x205F || code == 0x3000 || code == 0xFEFF;
+}
+
+}  // namespace
+
+std::string ShownValue(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    std::size_t length = 1;
+    std::uint32_t code = lead;
+    if (lead >= 0xC0 && lead < 0xE0) {
+      length = 2;
+      code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+      length = 3;
+      code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead < 0xF8) {
+      length = 4;
+      code = lead & 0x07;
+    }
+    bool valid = lead < 0x80 || (length > 1 && pos + length <= text.size());
+    for (std::size_t i = 1; valid && i < length; ++i) {
+      const auto next = static_cast<unsigned char>(text[pos + i]);
+      valid = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (!valid) {
+      shown += text[pos++];  // not UTF-8: as it stands
+      continue;
+    }
+    if (HiddenCodePoint(code)) {
+      shown += "[U+";
+      for (int shift = 12; shift >= 0; shift -= 4) shown += kHex[(code >> shift) & 0xF];
+      shown += ']';
+    } else {
+      shown.append(text.substr(pos, length));
+    }
+    pos += length;
+  }
+  return shown;
+}
+
+std::string GroupedFigure(std::string_view text) {
+  std::size_t sign = text.starts_with('-') || text.starts_with('+') ? 1 : 0;
+  std::size_t end = sign;
+  while (end < text.size() && IsDigit(text[end])) ++end;
+  const std::size_t digits = end - sign;
+  if (digits == 0) return std::string(text);
+  // The rest may only be a decimal part.
+  if (end < text.size()) {
+    if (text[end] != ',' && text[end] != '.') return std::string(text);
+    for (std::size_t i = end + 1; i < text.size(); ++i) {
+      if (!IsDigit(text[i])) return std::string(text);
+    }
+  }
+  std::string grouped(text.substr(0, sign));
+  for (std::size_t i = 0; i < digits; ++i) {
+    if (i > 0 && (digits - i) % 3 == 0) grouped += ' ';
+    grouped += text[sign + i];
+  }
+  grouped.append(text.substr(end));
+  return grouped;
+}

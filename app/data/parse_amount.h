@@ -91,4 +91,17 @@ std::size_t GroupSeparatorAt(std::string_view text, std::size_t pos, char separa
 // grouped number has an exponent. A text without separators stays as it is.
 bool DropGroupSeparators(std::string_view text, char separator, std::string& plain);
 
+// `text` (UTF-8) as a refusal shows it: a character that looks like a space
+// or nothing but is none (a tab, the no-break spaces U+00A0 and U+202F, the
+// thin space U+2009 and the other spaces of U+2000..U+200B, U+3000, the
+// byte-order mark U+FEFF, a control character) as "[U+XXXX]", so that
+// "12[U+00A0]166,18" does not look like the amount it would be with a
+// space. One way in every message that quotes a value.
+std::string ShownValue(std::string_view text);
+
+// A whole amount's digits in groups of three split by spaces, as the
+// messages write the limit ("-1000000000000000" gives
+// "-1 000 000 000 000 000"); any other text stays as it is.
+std::string GroupedFigure(std::string_view text);
+
 #endif  // MIROL_APP_PARSE_AMOUNT_H

@@ -18,25 +18,47 @@ TAmountRead ReadAmountText(std::string_view text, TCurrency& value) {
   return TAmountRead::kOutOfRange;
 }
 
-TAmountRead ReadAmountCell(const TWorkbookCell& cell, TCurrency& value) {
-  value = TCurrency();
-  switch (cell.kind) {
-    case TCellKind::kEmpty:
-      return TAmountRead::kAmount;
-    case TCellKind::kNumber:
-      if (cell.is_date) return TAmountRead::kNotAnAmount;
-      if (!TCurrency::TryFromDouble(cell.number, value) || !InAmountRange(value)) {
-        value = TCurrency();
-        return TAmountRead::kOutOfRange;
-      }
-      return TAmountRead::kAmount;
-    case TCellKind::kText:
-      return ReadAmountText(cell.text, value);
-    case TCellKind::kBoolean:
-    case TCellKind::kError:
+const char* NotAnAmountWhy(TInputValueKind kind) {
+  switch (kind) {
+    case TInputValueKind::kDate:
+      return "е дата или час, а не сума";
+    case TInputValueKind::kBoolean:
+      return "е логическа стойност, а не сума";
+    case TInputValueKind::kError:
+      return "е стойност за грешка, а не сума";
+    case TInputValueKind::kEmpty:
+    case TInputValueKind::kNumber:
+    case TInputValueKind::kText:
       break;
   }
-  return TAmountRead::kNotAnAmount;
+  return "не е сума";
+}
+
+TInputValue InputValueOfCell(const TWorkbookCell& cell) {
+  TInputValue input;
+  switch (cell.kind) {
+    case TCellKind::kEmpty:
+      break;
+    case TCellKind::kNumber:
+      input.kind = cell.is_date ? TInputValueKind::kDate : TInputValueKind::kNumber;
+      input.number = cell.number;
+      break;
+    case TCellKind::kText:
+      input.kind = TInputValueKind::kText;
+      input.text = cell.text;
+      break;
+    case TCellKind::kBoolean:
+      input.kind = TInputValueKind::kBoolean;
+      break;
+    case TCellKind::kError:
+      input.kind = TInputValueKind::kError;
+      break;
+  }
+  return input;
+}
+
+TAmountRead ReadAmountCell(const TWorkbookCell& cell, TCurrency& value) {
+  return ReadAmountValue(InputValueOfCell(cell), value);
 }
 
 TCurrency AmountOfCell(const TWorksheet& sheet, const std::string& address, const std::string& file_name) {
@@ -46,5 +68,5 @@ TCurrency AmountOfCell(const TWorksheet& sheet, const std::string& address, cons
   if (read == TAmountRead::kAmount) return value;
   const std::string where = "файл „" + file_name + "“, лист „" + sheet.Name() + "“, клетка " + address + ".";
   if (read == TAmountRead::kOutOfRange) throw EReadDataError(kAmountOutOfRangeMessage + where);
-  throw EReadDataError(kNotAnAmountMessage + ("„" + cell.Text() + "“, ") + where);
+  throw EReadDataError(kNotAnAmountMessage + ("„" + ShownValue(cell.Text()) + "“, ") + where);
 }

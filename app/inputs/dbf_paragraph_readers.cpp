@@ -198,6 +198,7 @@ void ImportExport(TTesselTable& target, const TExportPlace& place, const TParagr
       ++record_no;
       TCurrency value;
       const TDbfAmountRead read = ReadDbfAmount(table, amount_field, value);
+      if (read == TDbfAmountRead::kNotAnAmount) RaiseDbfNotAnAmount(table, amount_field);
       if (read == TDbfAmountRead::kOutOfRange) {
         throw EReadDataError(std::string(kAmountOutOfRangeMessage) + "файл " + shown + ", запис " +
                              std::to_string(table.PhysicalRecNo()) + ", поле " + amount_field.FieldName() + ".");

@@ -48,7 +48,8 @@ TField& ExportField(TDbfTable& table, const char* field_name) {
   return *field;
 }
 
-std::vector<TBalanceLine> ReadBalanceLines(TDbfTable& table, const TBalanceExportLayout& layout) {
+std::vector<TBalanceLine> ReadBalanceLines(TDbfTable& table, const TBalanceExportLayout& layout,
+                                           std::vector<int>& accountless) {
   TField& account = ExportField(table, layout.account_field);
   std::array<TField*, 6> amounts{};
   for (std::size_t column = 0; column < amounts.size(); ++column) {
@@ -60,14 +61,18 @@ std::vector<TBalanceLine> ReadBalanceLines(TDbfTable& table, const TBalanceExpor
     bool all_zero = true;
     bool out_of_range[6] = {};
     for (std::size_t column = 0; column < amounts.size(); ++column) {
-      out_of_range[column] =
-          ReadDbfAmount(table, *amounts[column], line.amounts[column]) == TDbfAmountRead::kOutOfRange;
+      const TDbfAmountRead read = ReadDbfAmount(table, *amounts[column], line.amounts[column]);
+      if (read == TDbfAmountRead::kNotAnAmount) RaiseDbfNotAnAmount(table, *amounts[column]);
+      out_of_range[column] = read == TDbfAmountRead::kOutOfRange;
       if (out_of_range[column] || !ZeroToTheCent(line.amounts[column])) all_zero = false;
     }
     line.code = std::string(TrimControls(account.AsString()));
     // A line without an account matches no chart entry and no row: it
     // would only stand in the trial-balance lists as a blank account.
-    if (line.code.empty()) continue;
+    if (line.code.empty()) {
+      if (!all_zero) accountless.push_back(table.PhysicalRecNo());
+      continue;
+    }
     const std::string record = std::to_string(table.PhysicalRecNo());
     // The lines keep kAccountCodeSize characters: a longer code would end
     // the read with the database's own truncation text. A line that is
@@ -87,31 +92,34 @@ std::vector<TBalanceLine> ReadBalanceLines(TDbfTable& table, const TBalanceExpor
   return lines;
 }
 
-int ReadTrialBalanceExport(TCurrentDatabaseContext& context, const std::string& folder,
-                           const TBalanceExportLayout& layout) {
+TBalanceReadResult ReadTrialBalanceExport(TCurrentDatabaseContext& context, const std::string& folder,
+                                          const TBalanceExportLayout& layout) {
   TDbfTable table;
   OpenDbfReadOnly(table, IncludeTrailingPathDelimiter(folder), layout.file_name);
+  TBalanceReadResult result;
+  result.read = true;
+  result.lines_are_records = true;
   std::vector<TBalanceLine> lines;
   try {
-    lines = ReadBalanceLines(table, layout);
+    lines = ReadBalanceLines(table, layout, result.accountless_lines);
   } catch (const EDbfError& error) {
     RethrowDbfReadError(error);
   }
   const std::string file = table.FullFileName();
   table.Close();
-  const int repeated = MergeRepeatedAccounts(lines, file);
+  result.repeated_accounts = MergeRepeatedAccounts(lines, file);
   StoreBalanceLines(context, lines);
-  return repeated;
+  return result;
 }
 
 TBalanceReadResult LoadTrialBalanceExport(TPortCurrentDatabaseContext& context, TReadDataPort& ui, TSDataType kind) {
   if (!CheckDbfBalanceInput(context, kind)) return {};
   TBusyWindow busy(ui);
-  const int repeated = ReadTrialBalanceExport(context, context.BalanceInputPath(), LayoutOf(kind));
+  const TBalanceReadResult result = ReadTrialBalanceExport(context, context.BalanceInputPath(), LayoutOf(kind));
   const TCurrentKeys keys = CurrentKeys(context);
   FillAccountValuesFromTrialBalance(context.Sql(), keys.profile_id, keys.period_id);
   ReopenCheckedRowAmounts(context);
-  return {true, repeated};
+  return result;
 }
 
 std::string Digits(std::string_view text) {
@@ -124,10 +132,47 @@ std::string Digits(std::string_view text) {
 
 }  // namespace
 
+TInputValueKind DbfValueKind(const TField& field) {
+  switch (field.DataType()) {
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime:
+    case TFieldType::ftTimeStamp:
+      return TInputValueKind::kDate;
+    case TFieldType::ftBoolean:
+      return TInputValueKind::kBoolean;
+    default:
+      break;
+  }
+  return IsNumericFieldType(field.DataType()) ? TInputValueKind::kNumber : TInputValueKind::kText;
+}
+
+void RaiseDbfNotAnAmount(TDbfTable& table, const TField& field) {
+  throw EReadDataError(std::string(kDbfNotAnAmountMessage) + Quoted(ShownValue(AnsiToUtf8(field.AsString()))) +
+                       " (файл " + Quoted(table.FullFileName()) + ", запис " + std::to_string(table.PhysicalRecNo()) +
+                       ", поле " + AnsiToUtf8(field.FieldName()) + ") " + NotAnAmountWhy(DbfValueKind(field)) + ".");
+}
+
 // Read in place, as the data set reads its fields: nothing is allocated
 // per record.
 TDbfAmountRead ReadDbfAmount(TDbfTable& table, const TField& field, TCurrency& value) {
   value = TCurrency();
+  const TInputValueKind kind = DbfValueKind(field);
+  if (kind != TInputValueKind::kNumber) {
+    if (field.IsNull()) return TDbfAmountRead::kBlank;
+    if (kind != TInputValueKind::kText) return TDbfAmountRead::kNotAnAmount;
+    const std::string text = AnsiToUtf8(field.AsString());
+    if (TrimAmountBlanks(text).empty()) return TDbfAmountRead::kBlank;
+    switch (AmountFromText(text, value)) {
+      case TAmountText::kAmount:
+        return TDbfAmountRead::kAmount;
+      case TAmountText::kOutOfRange:
+        return TDbfAmountRead::kOutOfRange;
+      case TAmountText::kNotAnAmount:
+        break;
+    }
+    return TDbfAmountRead::kNotAnAmount;
+  }
   const TDbfFile* file = table.DbfFile();
   const TDbfFile::TFieldLayout* layout = file != nullptr ? file->Layout(field.FieldNo() - 1) : nullptr;
   const std::uint8_t* record = table.CurrentRecord();
@@ -190,8 +235,18 @@ void RethrowDbfReadError(const EDbfError& error) {
   const std::vector<std::string>& args = error.Args();
   if (error.DbfKind() != TDbfErrorKind::kNotANumber || args.size() < 4) throw;
   // The file's name is the path as given (UTF-8); the field and the text
-  // come from the table, in its ANSI code page.
-  throw EReadDataError(std::string(kDbfNotANumberMessage) + Quoted(AnsiToUtf8(args[3])) + " (файл " + Quoted(args[0]) +
+  // come from the table, in its ANSI code page. A number the reader cannot
+  // hold ("1e400") is a number beyond the range, not text that is none.
+  const std::string text = AnsiToUtf8(args[3]);
+  std::string number(TrimAmountBlanks(text));
+  for (char& c : number) {
+    if (c == ',') c = '.';
+  }
+  if (IsNumberText(number)) {
+    throw EReadDataError(std::string(kAmountOutOfRangeMessage) + Quoted(GroupedFigure(number)) + ", файл " +
+                         Quoted(args[0]) + ", запис " + args[1] + ", поле " + AnsiToUtf8(args[2]) + ".");
+  }
+  throw EReadDataError(std::string(kDbfNotANumberMessage) + Quoted(ShownValue(AnsiToUtf8(args[3]))) + " (файл " + Quoted(args[0]) +
                        ", запис " + args[1] + ", поле " + AnsiToUtf8(args[2]) + ").");
 }
 
@@ -219,10 +274,10 @@ TBalanceReadResult LoadTrialBalanceFromBcomDbf(TPortCurrentDatabaseContext& cont
   return LoadTrialBalanceExport(context, ui, TSDataType::SBcomS2001);
 }
 
-int ReadTrialBalanceFromFsdDbf(TCurrentDatabaseContext& context, const std::string& folder) {
+TBalanceReadResult ReadTrialBalanceFromFsdDbf(TCurrentDatabaseContext& context, const std::string& folder) {
   return ReadTrialBalanceExport(context, folder, kFsdLayout);
 }
 
-int ReadTrialBalanceFromBcomDbf(TCurrentDatabaseContext& context, const std::string& folder) {
+TBalanceReadResult ReadTrialBalanceFromBcomDbf(TCurrentDatabaseContext& context, const std::string& folder) {
   return ReadTrialBalanceExport(context, folder, kBcomLayout);
 }

@@ -14,7 +14,8 @@
 //
 // Trial balance (ReadTrialBalanceFromFsdDbf / ...BcomDbf): every record in
 // file order (deleted ones skipped); a record without an account is
-// skipped; the records of one account are summed into one line
+// skipped (one that carries an amount not zero to the cent is named in the
+// read's summary, TBalanceReadResult); the records of one account are summed into one line
 // (MergeRepeatedAccounts, app/inputs/reader_common.h), and a line whose six sums
 // are all zero to the cent (halves to even) is skipped; any other becomes a
 // TBALANCE line with the account without its blanks (so it matches the
@@ -50,6 +51,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/inputs/amount_cells.h"
 #include "app/inputs/reader_common.h"
 #include "platform/data/currency.h"
 #include "app/data/stored_enums.h"
@@ -73,6 +75,7 @@ inline constexpr const char* kBalanceInputWords = "Оборотна ведомо
 inline constexpr const char* kDbfUnreadableMessage = "Файлът не може да бъде прочетен като DBF таблица: ";
 inline constexpr const char* kDbfFieldMissingMessage = "В DBF файла липсва нужното поле: ";
 inline constexpr const char* kDbfNotANumberMessage = "Стойност в DBF файла не е число: ";
+inline constexpr const char* kDbfNotAnAmountMessage = "Стойност в DBF файла не е сума: ";
 
 // The decimal digits of `text`, in order, read as one integer; every other
 // character is dropped ("01-02" gives 102). EConvertError "'<digits>' is not
@@ -89,12 +92,25 @@ bool TryDigitsToInt(std::string_view text, int& value);
 // for the caller to name through RethrowDbfReadError. A field stored in
 // binary form is read through its value. REQUIRES: an open table with a
 // current record.
+//
+// The field's kind decides first, as for every input (app/inputs/amount_cells.h):
+// a date, time-stamp or logical field is no amount, a character field is
+// text read by the amount grammar ("12 166,18" is 12166,18).
 enum class TDbfAmountRead : std::uint8_t {
-  kAmount,      // value holds it
-  kBlank,       // no value; value is 0
-  kOutOfRange,  // beyond the program's range (app/data/parse_amount.h); value is 0
+  kAmount,       // value holds it
+  kBlank,        // no value; value is 0
+  kOutOfRange,   // beyond the program's range (app/data/parse_amount.h); value is 0
+  kNotAnAmount,  // a date, a truth value, a text that is none; value is 0
 };
 TDbfAmountRead ReadDbfAmount(TDbfTable& table, const TField& field, TCurrency& value);
+
+// What a DBF field holds, by its type, for the amount decision.
+TInputValueKind DbfValueKind(const TField& field);
+
+// The refusal of the field that gave kNotAnAmount on the current record:
+// EReadDataError kDbfNotAnAmountMessage + „text“ + " (файл „…“, запис N,
+// поле F) " + why (NotAnAmountWhy) + ".".
+[[noreturn]] void RaiseDbfNotAnAmount(TDbfTable& table, const TField& field);
 
 // The digits a number field stores on the current record, for a message
 // that shows the value as the file holds it; false for a blank field or one
@@ -126,9 +142,9 @@ bool CheckDbfBalanceInput(TPortCurrentDatabaseContext& context, TSDataType kind)
 TBalanceReadResult LoadTrialBalanceFromFsdDbf(TPortCurrentDatabaseContext& context, TReadDataPort& ui);
 TBalanceReadResult LoadTrialBalanceFromBcomDbf(TPortCurrentDatabaseContext& context, TReadDataPort& ui);
 
-// `folder` (UTF-8) holds the export. Each returns how many accounts stood
-// on several records.
-int ReadTrialBalanceFromFsdDbf(TCurrentDatabaseContext& context, const std::string& folder);
-int ReadTrialBalanceFromBcomDbf(TCurrentDatabaseContext& context, const std::string& folder);
+// `folder` (UTF-8) holds the export. Each tells how many accounts stood on
+// several records and which records carried an amount but no account.
+TBalanceReadResult ReadTrialBalanceFromFsdDbf(TCurrentDatabaseContext& context, const std::string& folder);
+TBalanceReadResult ReadTrialBalanceFromBcomDbf(TCurrentDatabaseContext& context, const std::string& folder);
 
 #endif  // MIROL_APP_DBF_READERS_H

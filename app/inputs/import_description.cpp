@@ -153,6 +153,24 @@ void CheckMarksDiffer(const TImportDescription& description) {
   }
 }
 
+// A delimiter or quote that can stand inside a number cuts the number
+// where it stands: with Delimiter=5 the value "6010515.00" becomes the
+// fields 6010, 1 and .00, with Delimiter=- "6010--15.00" loses its middle.
+// The marks that numbers are written with are refused as they stand (a
+// digit, a sign, the exponent letter); the description's own decimal and
+// thousand separators by CheckMarksDiffer.
+void CheckMarksOutsideNumbers(const TImportDescription& description) {
+  const auto in_numbers = [](char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' || c == 'E'; };
+  const std::pair<const char*, std::optional<char>> marks[] = {{"Delimiter", description.delimiter},
+                                                               {"Quote", description.quote}};
+  for (const auto& [key, mark] : marks) {
+    if (!mark || !in_numbers(*mark)) continue;
+    Refuse(std::string("ключът ") + key + " в раздел [Text] е знакът " + Quoted(MarkText(*mark)) +
+           ", който стои в числата (цифра, знак + или -, буквата E на степента); разделителят на полетата и "
+           "кавичките трябва да се различават от тях и от DecimalSeparator и ThousandSeparator в раздел [DataFormat]");
+  }
+}
+
 void ReadCommon(const TEntry& entry, TImportDescription& description, bool& marked, bool& versioned,
                 bool& first_row_given) {
   const std::string& key = entry.key;
@@ -355,6 +373,7 @@ TImportDescription ParseImportDescription(std::string_view text) {
   }
   if (description.mappings.empty()) Refuse("няма нито едно поле в раздел [Mappings]");
   CheckMarksDiffer(description);
+  CheckMarksOutsideNumbers(description);
   for (auto& [number, skip] : skip_texts) description.skip_texts.push_back(std::move(skip));
   CheckColumns(description);
   return description;

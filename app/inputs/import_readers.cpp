@@ -82,7 +82,9 @@ void ImportInto(TEngineTables& engine, TTesselTable& table, TImportSide side, co
     }
     dialog.SetPosition(appended);
   };
-  RunImport(description, path, table, progress);
+  std::vector<int> source_rows;
+  RunImport(description, path, table, progress, side == TImportSide::kTrialBalance ? &source_rows : nullptr);
+  if (side == TImportSide::kTrialBalance) engine.TBSourceRows() = std::move(source_rows);
   table.Close();
   // Every account without its blanks at both ends and cut to four
   // characters, as the trial-balance lines keep it.
@@ -155,25 +157,37 @@ TBalanceReadResult LoadTrialBalanceFromImport(TCurrentDatabasePartsContext& cont
   progress.SetMax(query.RecordCount());
   progress.SetText(kReadingBalanceImportText);
   std::vector<TBalanceLine> lines;
+  TBalanceReadResult result;
+  result.read = true;
+  const std::vector<int>& source_rows = context.EngineTables().TBSourceRows();
+  std::size_t index = 0;  // of the TB row, as the import appended it
   TField& account = query.FieldByName("smetka");
   std::array<const TField*, 6> amounts{};
   for (int column = 0; column < 6; ++column) amounts[column] = &query.FieldByName(kAmountColumns[column]);
-  for (query.First(); !query.Eof(); query.Next()) {
+  for (query.First(); !query.Eof(); query.Next(), ++index) {
     TBalanceLine line;
     line.code = account.IsNull() ? std::string() : account.AsString();
-    // A line without an account matches no chart entry and no row.
-    if (TrimSpaces(line.code).empty()) continue;
     // TB keeps its amounts as ten-thousandths (app/data/import_targets.h).
     for (int column = 0; column < 6; ++column) {
       line.amounts[column] = amounts[column]->IsNull() ? TCurrency() : TCurrency::FromRaw(amounts[column]->AsLargeInt());
     }
+    // A line without an account matches no chart entry and no row: it is
+    // left out, and named when it carried an amount.
+    if (TrimSpaces(line.code).empty()) {
+      const TCurrency* values = line.amounts;
+      if (!std::all_of(values, values + 6, [](TCurrency a) { return ZeroToTheCent(a); }) &&
+          index < source_rows.size()) {
+        result.accountless_lines.push_back(source_rows[index]);
+      }
+      continue;
+    }
     lines.push_back(std::move(line));
   }
   query.Close();
-  const int repeated = MergeRepeatedAccounts(lines, context.BalanceInputPath());
+  result.repeated_accounts = MergeRepeatedAccounts(lines, context.BalanceInputPath());
   StoreBalanceLines(context, lines);
   const TCurrentKeys keys = CurrentKeys(context);
   FillAccountValuesFromTrialBalance(context.Sql(), keys.profile_id, keys.period_id);
   ReopenCheckedRowAmounts(context);
-  return {true, repeated};
+  return result;
 }

@@ -30,8 +30,10 @@
 // (MergeRepeatedAccounts, app/inputs/reader_common.h: they are
 // ten-thousandths, app/data/import_targets.h; a sum beyond the program's
 // range names the account, its column and the file); a line without an
-// account or whose six sums are zero to the cent is skipped, any other
-// becomes a TBALANCE line; then
+// account or whose six sums are zero to the cent is skipped (a line
+// without an account that carries an amount is named by its source row in
+// the read's summary, TBalanceReadResult), any other becomes a TBALANCE
+// line; then
 // the account values are derived
 // (app/inputs/account_values.h) and the rows read again. It tells how many
 // accounts stood on several lines.

@@ -216,6 +216,29 @@ bool ParseDateText(std::string_view format, std::string_view text, double& value
   return pos == text.size() && TryEncodeDate(year, month, day, value);
 }
 
+// The amount of a cell for a currency field or an import target's amount:
+// the one decision of every input (app/inputs/amount_cells.h), its text read
+// by the one grammar once the description's marks are made plain. Decimal
+// text becomes the currency type straight: through a double, an amount from
+// 2^46 up would lose a cent.
+TAmountRead ReadImportAmount(const TImportDescription& description, const TSourceCell& cell, std::string_view text,
+                             TCurrency& amount) {
+  return ReadAmountValue(cell.Input(text), amount, [&description](std::string_view number, TCurrency& value) {
+    value = TCurrency();
+    std::string plain;
+    if (!PlainNumberText(description, number, plain)) return TAmountRead::kNotAnAmount;
+    switch (AmountFromPlainText(plain, value)) {
+      case TAmountText::kAmount:
+        return TAmountRead::kAmount;
+      case TAmountText::kOutOfRange:
+        return TAmountRead::kOutOfRange;
+      case TAmountText::kNotAnAmount:
+        break;
+    }
+    return TAmountRead::kNotAnAmount;
+  });
+}
+
 TImportValue Convert(const TImportDescription& description, const TResolvedMapping& mapping,
                      const std::vector<TSourceCell>& cells, int row_number, const std::string& file_name) {
   TImportValue value;
@@ -226,14 +249,33 @@ TImportValue Convert(const TImportDescription& description, const TResolvedMappi
     value.text = Utf8ToAnsi(cell.text);
     return value;
   }
-  const auto refuse = [&](const char* should_be) {
-    throw EReadDataError(std::string(kImportValueMessage) + Quoted(cell.text) + " (файл " + Quoted(file_name) +
-                         ", ред " + std::to_string(row_number) + ", колона " + mapping.caption + ") " + should_be + ".");
+  // A DBF source's place is named as the DBF reader names it: its record
+  // and field.
+  const bool dbf = description.source == TImportSourceKind::kDbf;
+  const auto refuse = [&](const std::string& shown, const std::string& should_be) {
+    throw EReadDataError(std::string(kImportValueMessage) + Quoted(shown) + " (файл " + Quoted(file_name) +
+                         (dbf ? ", запис " : ", ред ") + std::to_string(row_number) + (dbf ? ", поле " : ", колона ") +
+                         mapping.caption + ") " + should_be + ".");
   };
   // A no-break space around a number is a blank, as an ordinary space is:
   // spreadsheets with Bulgarian settings export it after an amount.
   const std::string_view text =
       mapping.kind == TValueKind::kDate ? TrimControls(cell.text) : TrimAmountBlanks(TrimControls(cell.text));
+  if (mapping.kind == TValueKind::kCurrency || mapping.kind == TValueKind::kAmount) {
+    if (cell.kind == TInputValueKind::kEmpty || (cell.kind == TInputValueKind::kText && text.empty())) return value;
+    switch (ReadImportAmount(description, cell, text, value.amount)) {
+      case TAmountRead::kAmount:
+        value.is_null = false;
+        value.number = value.amount.ToDouble();
+        return value;
+      case TAmountRead::kOutOfRange:
+        refuse(GroupedFigure(ShownValue(cell.text)),
+               "е извън допустимите граници на сумите (по абсолютна стойност до " + std::string(kAmountLimitText) + ")");
+      case TAmountRead::kNotAnAmount:
+        break;
+    }
+    refuse(ShownValue(cell.text), cell.kind == TInputValueKind::kText ? "не е число" : NotAnAmountWhy(cell.kind));
+  }
   std::string plain;  // a number text made plain
   if (cell.has_number) {
     value.number = cell.number;
@@ -241,33 +283,16 @@ TImportValue Convert(const TImportDescription& description, const TResolvedMappi
     return value;
   } else if (mapping.kind == TValueKind::kDate) {
     if (!ParseDateText(description.date_format, text, value.number)) {
-      refuse(("не е дата във вида " + description.date_format).c_str());
+      refuse(ShownValue(cell.text), "не е дата във вида " + description.date_format);
     }
   } else if (!PlainNumberText(description, text, plain) || !ParseNumberText(plain, value.number)) {
-    refuse("не е число");
+    refuse(ShownValue(cell.text), IsNumberText(plain) ? "е число извън допустимите граници" : "не е число");
   }
   value.is_null = false;
   if (mapping.kind == TValueKind::kInteger &&
       (value.number != std::trunc(value.number) || std::fabs(value.number) > 9.0e15)) {
-    refuse("не е цяло число");
+    refuse(ShownValue(cell.text), "не е цяло число");
   }
-  if (mapping.kind != TValueKind::kCurrency && mapping.kind != TValueKind::kAmount) return value;
-  // Decimal text becomes the currency type straight: through a double, an
-  // amount from 2^46 up would lose a cent.
-  bool fits = true;
-  if (!cell.has_number) {
-    // The one grammar of an amount text (app/data/parse_amount.h), once the
-    // description's separators are made plain.
-    const TAmountText read = AmountFromPlainText(plain, value.amount);
-    if (read == TAmountText::kNotAnAmount) refuse("не е число");
-    fits = read == TAmountText::kAmount;
-  } else if (cell.has_amount) {
-    value.amount = cell.amount;
-    fits = InAmountRange(value.amount);
-  } else {
-    fits = TCurrency::TryFromDouble(cell.number, value.amount) && InAmountRange(value.amount);
-  }
-  if (!fits) refuse(("е извън допустимите граници на сумите (по абсолютна стойност до " + std::string(kAmountLimitText) + ")").c_str());
   return value;
 }
 
@@ -311,7 +336,8 @@ TResolvedConditions ResolveConditions(const TImportDescription& description, con
 }  // namespace
 
 int RunImport(const TImportDescription& description, const std::string& file_name, TDataSet& target,
-              const TImportProgress& progress) {
+              const TImportProgress& progress, std::vector<int>* source_rows) {
+  if (source_rows != nullptr) source_rows->clear();
   std::unique_ptr<TImportSource> source = OpenImportSource(description, file_name);
   const std::vector<TResolvedMapping> mappings = ResolveMappings(description, *source, target, file_name);
   const TResolvedConditions conditions = ResolveConditions(description, *source, file_name);
@@ -329,6 +355,7 @@ int RunImport(const TImportDescription& description, const std::string& file_nam
     for (const TResolvedMapping& mapping : mappings) {
       values.push_back(Convert(description, mapping, cells, row_number, file_name));
     }
+    if (source_rows != nullptr) source_rows->push_back(row_number);
   }
   source.reset();
   if (progress.reading) progress.reading(read);

@@ -27,8 +27,11 @@
 //
 // Failures (EReadDataError, UTF-8): kDescriptionNotUnderstood + the field
 // for a mapped field the target lacks or cannot take; the source's own
-// failures; kImportValueMessage + the value, its row and column and what it
-// should be. Only a failure of the target itself while appending (a
+// failures; kImportValueMessage + the value (its hidden blanks shown,
+// ShownValue, and a figure beyond the range grouped), its row and column (a
+// DBF source: its record and field) and what it should be; a date, time,
+// truth or error value in an amount field is refused as such
+// (app/inputs/amount_cells.h). Only a failure of the target itself while appending (a
 // required field left null) leaves the rows appended before it.
 #ifndef MIROL_APP_IMPORT_RUN_H
 #define MIROL_APP_IMPORT_RUN_H
@@ -55,9 +58,10 @@ struct TImportProgress {
 };
 
 // Appends the rows of `file_name` (UTF-8) to the open `target`; returns how
-// many.
+// many. `source_rows`, when given, gets each appended row's number in the
+// source, in the order appended.
 int RunImport(const TImportDescription& description, const std::string& file_name, TDataSet& target,
-              const TImportProgress& progress = {});
+              const TImportProgress& progress = {}, std::vector<int>* source_rows = nullptr);
 
 // The first rows of a source, whatever the description's first row and
 // conditions: the texts of the cells (UTF-8), each row with its number.

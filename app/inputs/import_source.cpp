@@ -62,6 +62,9 @@ class TTextSource : public TImportSource {
     while (true) {
       cells.emplace_back();
       ReadValue(cells.back().text);
+      // A delimited text holds nothing but text: a date or a truth value
+      // there is text, and the text grammar decides it.
+      cells.back().kind = TInputValueKind::kText;
       if (pos_ >= text_.size()) return true;
       const char c = text_[pos_++];
       if (c == delimiter_) continue;
@@ -141,6 +144,7 @@ class TWorkbookSource : public TImportSource {
       const TWorkbookCell cell = sheet_->Cell(row_, column + 1);
       TSourceCell& out = cells[static_cast<std::size_t>(column)];
       out.text = cell.Text();
+      out.kind = InputValueOfCell(cell).kind;
       out.has_number = cell.kind == TCellKind::kNumber;
       out.is_date = out.has_number && cell.is_date;
       out.number = out.has_number ? cell.number : 0;
@@ -180,6 +184,7 @@ class TDbfSource : public TImportSource {
         out = TSourceCell();
         if (field.IsNull()) continue;
         out.text = AnsiToUtf8(field.AsString());
+        out.kind = DbfValueKind(field);
         if (IsNumericFieldType(field.DataType())) {
           // A refusal shows the digits the field stores, not the double they
           // become ("922337203685478" for 922337203685477.5808).

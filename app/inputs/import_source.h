@@ -25,17 +25,31 @@
 #include <string>
 #include <vector>
 
+#include "app/inputs/amount_cells.h"
 #include "app/inputs/import_description.h"
 #include "platform/data/currency.h"
 
 // One cell of a source row. Intentionally copyable.
 struct TSourceCell {
+  TInputValueKind kind = TInputValueKind::kEmpty;  // what the source holds
   std::string text;  // as the source shows it, UTF-8
   bool has_number = false;
   bool is_date = false;     // number is a date (days since 30.12.1899)
   double number = 0;        // a workbook number or a DBF numeric or date value
   bool has_amount = false;  // a DBF number read exactly into amount
   TCurrency amount;         // number to the last cent, from the stored digits
+
+  // The cell for the amount decision (app/inputs/amount_cells.h); `text`
+  // stands for the text a kText cell holds. Valid while the cell and `text` are.
+  TInputValue Input(std::string_view text) const {
+    TInputValue input;
+    input.kind = kind;
+    input.number = number;
+    input.exact = has_amount;
+    input.amount = amount;
+    input.text = text;
+    return input;
+  }
 };
 
 class TImportSource {

@@ -178,6 +178,9 @@ void ReadData(TWorkContext& context, TReadDataPort& ui) {
   if (balance.repeated_accounts > 0) {
     notes += (notes.empty() ? "" : "\n\n") + RepeatedAccountsText(balance.repeated_accounts);
   }
+  if (!balance.accountless_lines.empty()) {
+    notes += (notes.empty() ? "" : "\n\n") + AccountlessLinesText(balance);
+  }
   if (!notes.empty()) context.Port().ShowMessage(TMessageKind::kInformation, notes);
 }
 

@@ -30,7 +30,9 @@
 //      beyond reading, when it did: how many distributions and added
 //      accounts step 5 deleted (DroppedDistributionsText), and, when
 //      accounts of the trial balance stood on several lines (their lines
-//      are summed, app/inputs/reader_common.h), RepeatedAccountsText.
+//      are summed, app/inputs/reader_common.h), RepeatedAccountsText, and,
+//      when lines of the trial balance carried amounts but no account (they
+//      are left out), AccountlessLinesText.
 // Exceptions of steps 3 to 5 end the action at once (no further loader, no
 // clean-up): the transaction goes back to the savepoint, so the period's
 // data are as they were before the read (work pending from before it stays

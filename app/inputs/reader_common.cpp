@@ -196,7 +196,7 @@ void CheckRowFigures(TCurrentDatabaseContext& context) {
     const auto beyond = RowFigureBeyondRange(row.sums, row.difference_name, row.rest_name);
     if (beyond) {
       throw EReadDataError(std::string(kRowFigureOutOfRangeMessage) + "ред " + std::to_string(row.row_number) +
-                           ", „" + beyond->caption + "“ = " + beyond->value + ".");
+                           ", „" + beyond->caption + "“ = " + GroupedFigure(beyond->value) + ".");
     }
   }
 }
@@ -210,6 +210,26 @@ std::string RepeatedAccountsText(int count) {
   if (count <= 0) return {};
   if (count == 1) return "1 сметка е на няколко реда; сумирани са всичките ѝ редове.";
   return std::to_string(count) + " сметки са на по няколко реда; сумирани са всичките им редове.";
+}
+
+std::string AccountlessLinesText(const TBalanceReadResult& result) {
+  const std::vector<int>& lines = result.accountless_lines;
+  if (lines.empty()) return {};
+  const bool records = result.lines_are_records;
+  std::string text;
+  if (lines.size() == 1) {
+    text = records ? "1 запис има суми, но няма сметка, и не е прочетен: запис "
+                   : "1 ред има суми, но няма сметка, и не е прочетен: ред ";
+  } else {
+    text = std::to_string(lines.size()) + (records ? " записа" : " реда") +
+           " имат суми, но нямат сметка, и не са прочетени: " + (records ? "записи " : "редове ");
+  }
+  for (std::size_t i = 0; i < lines.size() && i < kMaxListedLines; ++i) {
+    if (i > 0) text += ", ";
+    text += std::to_string(lines[i]);
+  }
+  if (lines.size() > kMaxListedLines) text += ", …";
+  return text + ".";
 }
 
 void StoreBalanceLines(TCurrentDatabaseContext& context, std::span<const TBalanceLine> lines) {

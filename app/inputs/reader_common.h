@@ -102,15 +102,25 @@ void CheckRowFigures(TCurrentDatabaseContext& context);
 // (TCurrentContext::ReopenRowAmounts): how every reader ends.
 void ReopenCheckedRowAmounts(TCurrentDatabaseContext& context);
 
-// What a trial-balance loader did: whether it read, and how many of its
-// accounts stood on several lines (MergeRepeatedAccounts).
+// What a trial-balance loader did: whether it read, how many of its
+// accounts stood on several lines (MergeRepeatedAccounts), and which lines
+// carried an amount but no account. Such a line is left out (it matches no
+// chart entry and no row; a merged account cell leaves its lower lines
+// without one), but never silently: the read's information box names them.
 struct TBalanceReadResult {
   bool read = false;
   int repeated_accounts = 0;
+  std::vector<int> accountless_lines;  // their rows (records of a DBF export), in order
+  bool lines_are_records = false;      // accountless_lines counts DBF records
 };
 
 // The read's summary of those accounts (UTF-8); empty for none.
 std::string RepeatedAccountsText(int count);
+
+// The read's summary of the lines without an account (UTF-8): how many and
+// which (the first kMaxListedLines of them); empty for none.
+inline constexpr std::size_t kMaxListedLines = 20;
+std::string AccountlessLinesText(const TBalanceReadResult& result);
 
 // Inserts the lines into TBALANCE for the current profile and period,
 // through the shared statement, in their order. Commits nothing.

@@ -285,14 +285,31 @@ TBalanceReadResult LoadTrialBalanceFromExcel(TPortCurrentDatabaseContext& contex
   progress.SetPosition(0);
   progress.Show();
   progress.SetText(kReadingBalanceText);
-  const int repeated = ReadTrialBalanceFromExcel(context, progress);
+  const TBalanceReadResult result = ReadTrialBalanceFromExcel(context, progress);
   const TCurrentKeys keys = CurrentKeys(context);
   FillAccountValuesFromTrialBalance(context.Sql(), keys.profile_id, keys.period_id);
   ReopenCheckedRowAmounts(context);
-  return {true, repeated};
+  return result;
 }
 
-int ReadTrialBalanceFromExcel(TCurrentDatabaseContext& context, TProgressDialog& progress) {
+namespace {
+
+// Whether a row whose account cell is empty carries an amount: one of its
+// amount cells holds one that is not zero to the cent. A cell that holds no
+// amount does not count; the row is left out either way.
+bool CarriesAmount(const TWorksheet& sheet, const TBalanceLayout& layout, const std::string& row_text) {
+  for (const std::string& column : layout.amount_columns) {
+    TCurrency value;
+    if (ReadAmountCell(sheet.Cell(column + row_text), value) == TAmountRead::kAmount && !ZeroToTheCent(value)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+TBalanceReadResult ReadTrialBalanceFromExcel(TCurrentDatabaseContext& context, TProgressDialog& progress) {
   const TCurrentKeys keys = CurrentKeys(context);
   TFbTransaction& transaction = context.Transaction();
   const std::string file_name = context.BalanceInputPath();
@@ -303,7 +320,9 @@ int ReadTrialBalanceFromExcel(TCurrentDatabaseContext& context, TProgressDialog&
   progress.SetMax(layout.last_row);
   progress.SetMin(layout.first_row);
   progress.SetPosition(layout.first_row);
-  if (layout.last_row < layout.first_row) return 0;
+  TBalanceReadResult result;
+  result.read = true;
+  if (layout.last_row < layout.first_row) return result;
   CheckFirstRowSetting(sheet, layout.first_row, file_name);
   CheckColumnSetting(sheet, layout.account_column, kAccountColumnSetting, file_name);
   for (int column = 0; column < 6; ++column) {
@@ -318,7 +337,12 @@ int ReadTrialBalanceFromExcel(TCurrentDatabaseContext& context, TProgressDialog&
   for (std::int64_t row = layout.first_row; row <= last_row; ++row) {
     const std::string row_text = std::to_string(row);
     const std::string account = sheet.CellText(layout.account_column + row_text);
-    if (!IsNumberText(account)) continue;
+    if (!IsNumberText(account)) {
+      if (TrimAmountBlanks(TrimControls(account)).empty() && CarriesAmount(sheet, layout, row_text)) {
+        result.accountless_lines.push_back(static_cast<int>(row));
+      }
+      continue;
+    }
 
     TBalanceLine line;
     for (int column = 0; column < 6; ++column) {
@@ -338,7 +362,7 @@ int ReadTrialBalanceFromExcel(TCurrentDatabaseContext& context, TProgressDialog&
     lines.push_back(std::move(line));
   }
 
-  const int repeated = MergeRepeatedAccounts(lines, file_name);
+  result.repeated_accounts = MergeRepeatedAccounts(lines, file_name);
   StoreBalanceLines(context, lines);
-  return repeated;
+  return result;
 }

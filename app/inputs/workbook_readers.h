@@ -139,8 +139,10 @@ bool LoadB3FromExcel(TPortCurrentDatabaseContext& context, TReadDataPort& ui);
 TBalanceReadResult LoadTrialBalanceFromExcel(TPortCurrentDatabaseContext& context, TReadDataPort& ui);
 
 // The readers themselves, for the current profile and period. The trial
-// balance's returns how many accounts stood on several rows.
+// balance's tells how many accounts stood on several rows and which rows
+// carried an amount but no account: an empty account cell (a merged one
+// leaves its lower rows without) beside an amount not zero to the cent.
 void ReadB3FromExcel(TCurrentDatabaseContext& context, const std::string& file_name, TProgressDialog& progress);
-int ReadTrialBalanceFromExcel(TCurrentDatabaseContext& context, TProgressDialog& progress);
+TBalanceReadResult ReadTrialBalanceFromExcel(TCurrentDatabaseContext& context, TProgressDialog& progress);
 
 #endif  // MIROL_APP_WORKBOOK_READERS_H

@@ -146,11 +146,13 @@ TEST_F(DbfReadersTest, EachTrialBalanceExportStoresItsNonZeroRecordsWithTrimmedA
     ReadData(m_.Module(), m_.Ui());
 
     // The records of an account are summed into one line where it first
-    // stood, and the read says so.
+    // stood, and the read says so; the record without an account is left
+    // out, and named.
     EXPECT_EQ(m_.Port().Messages(),
               (std::vector<TShownMessage>{
                   {TMessageKind::kInformation,
-                   "1 сметка е на няколко реда; сумирани са всичките ѝ редове."}}));
+                   "1 сметка е на няколко реда; сумирани са всичките ѝ редове.\n\n"
+                   "1 запис има суми, но няма сметка, и не е прочетен: запис 7."}}));
     EXPECT_EQ(BalanceLines(), (TRows{{"6010", "101,5", "0", "250", "20", "330,5", "100,25"},
                                      {"6030", "0", "0", "0", "0", "0", "7,25"},
                                      {"А1", "-3", "0", "0", "0", "0", "0"}}));

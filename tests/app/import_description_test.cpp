@@ -198,6 +198,43 @@ TEST(ImportDescriptionTest, EveryPairOfEqualMarksIsRefusedNamingTheKeys) {
   }
 }
 
+// A delimiter or quote that can stand inside a number was taken and cut
+// amounts: Delimiter=5 stored 1 for "6010515.00", Delimiter=- dropped the
+// middle of "6010--15.00". A digit, a sign or the exponent letter is refused
+// in either key, naming it and the number marks it must differ from.
+TEST(ImportDescriptionTest, ADelimiterOrQuoteThatStandsInNumbersIsRefused) {
+  const std::string head = std::string(kHead) + "[Mappings]\nShif=A\n[DataFormat]\nDecimalSeparator=.\n";
+  const std::string tail =
+      ", който стои в числата (цифра, знак + или -, буквата E на степента); разделителят на полетата и кавичките "
+      "трябва да се различават от тях и от DecimalSeparator и ThousandSeparator в раздел [DataFormat].";
+  struct Case {
+    const char* text;
+    const char* key;
+    const char* mark;
+  };
+  const Case refused[] = {
+      {"Delimiter=5", "Delimiter", "5"}, {"Delimiter=0", "Delimiter", "0"}, {"Delimiter=-", "Delimiter", "-"},
+      {"Delimiter=+", "Delimiter", "+"}, {"Delimiter=e", "Delimiter", "e"}, {"Delimiter=E", "Delimiter", "E"},
+      {"Quote=9", "Quote", "9"},         {"Quote=-", "Quote", "-"},         {"Quote=E", "Quote", "E"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.text);
+    try {
+      ParseImportDescription(head + "[Text]\n" + c.text + "\n");
+      ADD_FAILURE() << "not refused";
+    } catch (const EReadDataError& error) {
+      EXPECT_EQ(error.what(), std::string("Описанието за зареждане не може да бъде прочетено: ключът ") + c.key +
+                                  " в раздел [Text] е знакът „" + c.mark + "“" + tail);
+    }
+  }
+  // The marks next to them pass: a comma delimiter with the point as the
+  // decimal mark is the common CSV, and other letters stand in no number.
+  for (const char* text : {"Delimiter=,", "Delimiter=Tab", "Delimiter=d", "Delimiter=|\nQuote='", "Quote="}) {
+    SCOPED_TRACE(text);
+    EXPECT_NO_THROW(ParseImportDescription(head + "[Text]\n" + text + "\n"));
+  }
+}
+
 TEST(ImportDescriptionTest, ColumnsAreLettersOrNumbers) {
   struct Case {
     const char* column;

@@ -130,10 +130,12 @@ TEST_F(ImportReadersTest, ParagraphsAndTrialBalanceComeFromTheirDescriptions) {
       ";7;0", "6020;0,004;0"}));
   ReadData(m_.Module(), m_.Ui());
 
+  // The line without an account is left out and named by its row in the file.
   EXPECT_EQ(m_.Port().Messages(),
             (std::vector<TShownMessage>{
                 {TMessageKind::kInformation,
-                 "1 сметка е на няколко реда; сумирани са всичките ѝ редове."}}));
+                 "1 сметка е на няколко реда; сумирани са всичките ѝ редове.\n\n"
+                 "1 ред има суми, но няма сметка, и не е прочетен: ред 6."}}));
   // The marker tells the lines apart, only the first matching line counts,
   // and the code 101 finds no line 0101.
   EXPECT_EQ(ParagraphValues(), (TRows{{Id(paragraphs_[0]), "10"}, {Id(paragraphs_[1]), "20"},

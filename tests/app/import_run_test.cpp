@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/data/import_targets.h"
+#include "app/data/parse_amount.h"
 #include "app/inputs/read_data_error.h"
 #include "platform/data/memory_dataset.h"
 #include "platform/io/temp_files.h"
@@ -239,7 +240,7 @@ TEST_F(ImportRunTest, ThousandSeparatorsStandBetweenGroupsOfThreeDigits) {
         RunImport(d, File("amount.csv"), tb_);
         ADD_FAILURE() << "no failure";
       } catch (const EReadDataError& error) {
-        EXPECT_EQ(error.what(), "Стойността не може да бъде заредена: „" + std::string(c.text) + "“ (файл „" +
+        EXPECT_EQ(error.what(), "Стойността не може да бъде заредена: „" + ShownValue(c.text) + "“ (файл „" +
                                     File("amount.csv") + "“, ред 1, колона A) не е число.");
       }
       continue;
@@ -277,7 +278,11 @@ TEST_F(ImportRunTest, AnAmountTextReadsTheOneGrammarAndARefusalNamesTheFile) {
       RunImport(d, path, tb_);
       ADD_FAILURE() << "no failure";
     } catch (const EReadDataError& error) {
-      EXPECT_EQ(error.what(), "Стойността не може да бъде заредена: „" + std::string(c.text) + "“ (файл „" + path +
+      // Shown with its hidden blanks, and a figure beyond the range grouped
+      // as the limit beside it.
+      const std::string shown = c.expected == TExpectedAmount::kNotAnAmount ? ShownValue(c.text)
+                                                                            : GroupedFigure(ShownValue(c.text));
+      EXPECT_EQ(error.what(), "Стойността не може да бъде заредена: „" + shown + "“ (файл „" + path +
                                   "“, ред 1, колона A) " + should_be + ".");
     }
     EXPECT_TRUE(tb_.IsEmpty());
@@ -302,8 +307,8 @@ TEST_F(ImportRunTest, ADbfAmountBeyondTheRangeIsShownAsTheFieldHoldsIt) {
     RunImport(d, path, tb_);
     ADD_FAILURE() << "no failure";
   } catch (const EReadDataError& error) {
-    EXPECT_EQ(error.what(), "Стойността не може да бъде заредена: „-922337203685477.5808“ (файл „" + path +
-                                "“, ред 2, колона NS) е извън допустимите граници на сумите (по абсолютна "
+    EXPECT_EQ(error.what(), "Стойността не може да бъде заредена: „-922 337 203 685 477.5808“ (файл „" + path +
+                                "“, запис 2, поле NS) е извън допустимите граници на сумите (по абсолютна "
                                 "стойност до 922 337 203 685 477,58).");
   }
   EXPECT_TRUE(tb_.IsEmpty());

@@ -133,4 +133,55 @@ TEST(ParseAmountTest, TheRangeIsTheSameOnBothSides) {
   EXPECT_FALSE(InAmountRange(static_cast<__int128>(kAmountLimitRaw) + 100));
 }
 
+// Regression: a refused text that held a no-break or thin space showed it as
+// a plain space, so "12 166,18" looked like a right amount. Such characters
+// are shown by their number, one way in every message.
+TEST(ParseAmountTest, ARefusedValueShowsItsHiddenBlanks) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"12 166,18", "12 166,18"},
+      {"12\u00a0166,18", "12[U+00A0]166,18"},
+      {"12\u2009166,18", "12[U+2009]166,18"},
+      {"8\u202f765,43\u00a0", "8[U+202F]765,43[U+00A0]"},
+      {"1\t234", "1[U+0009]234"},
+      {"\ufeff5", "[U+FEFF]5"},
+      {"Сума №1", "Сума №1"},
+      {"", ""},
+      {"\xff" "12", "\xff" "12"},  // not UTF-8: as it stands
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ShownValue(c.text), c.shown);
+  }
+}
+
+// Regression: a message grouped the limit ("922 337 203 685 477,58") but not
+// the figure beside it. A figure of digits is grouped as the limit is;
+// anything else stays as it stands.
+TEST(ParseAmountTest, AFigureIsGroupedAsTheLimitIs) {
+  struct Case {
+    const char* text;
+    const char* grouped;
+  };
+  const Case cases[] = {
+      {"1000000000000000", "1 000 000 000 000 000"},
+      {"-922337203685477.5808", "-922 337 203 685 477.5808"},
+      {"1800000000000000", "1 800 000 000 000 000"},
+      {"123", "123"},
+      {"1234,5", "1 234,5"},
+      {"+1000", "+1 000"},
+      {"1e400", "1e400"},
+      {"12 345", "12 345"},
+      {"N/A", "N/A"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(GroupedFigure(c.text), c.grouped);
+  }
+}
+
 }  // namespace

@@ -175,7 +175,10 @@ TEST_F(ProfileSettingsTest, AFreshProfileSetUpInTheDialogReadsBothWorkbooks) {
   Module().SetParagraphInputPath(Fixture("b3.xls"));
   Module().SetBalanceInputPath(Fixture("trial_balance.xls"));
   ReadData(Module(), m_.Ui());
-  EXPECT_TRUE(m_.Port().Messages().empty());
+  // Row 11 of the trial balance carries an amount without an account.
+  EXPECT_EQ(m_.Port().Messages(),
+            (std::vector<TShownMessage>{
+                {TMessageKind::kInformation, "1 ред има суми, но няма сметка, и не е прочетен: ред 11."}}));
   TDataSet& rows = Module().RowData().ibdsRows();
   rows.First();
   // F10 holds -1234.5 and F11 1234.5, both taken positive; 6010 turns over

@@ -16,6 +16,7 @@
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "tests/app/support/started_module.h"
+#include "tests/app/support/workbook_bytes.h"
 #include "tests/support/dbf_bytes.h"
 
 namespace {
@@ -231,6 +232,95 @@ TEST_F(ReadDataKindsTest, EveryLineOfARepeatedAccountCountsInEveryKind) {
               expected_lines);
     EXPECT_EQ(committed.Query("select sm_value from smetki_data where period_id = " + period_),
               (TRows{{"342,45"}}));
+  }
+}
+
+// Regression: with the account cells A2:A3 merged (holding 6020), row 3
+// has no account and its amounts were left out without a word, on every
+// path. They are still left out, but the read's information box names them;
+// a line without an account and without amounts is not named.
+TEST_F(ReadDataKindsTest, LinesWithAmountsButNoAccountAreNamedInEveryKind) {
+  // Account (empty: none), KSKT.
+  const std::vector<std::pair<std::string, std::string>> lines = {
+      {"6010", "7"}, {"6020", "3"}, {"", "4"}, {"", "0"}, {"6030", "0"}, {"", "0.25"}};
+  TFixtureSheet sheet{"ОВ", {}, {"A2:A3"}};
+  std::string csv = "Сметка;КС\r\n";
+  std::map<std::string, DbfBytes> exports;
+  for (const auto& [name, fields] :
+       std::map<std::string, std::vector<std::string>>{
+           {"OBRTMF.DBF", {"SM", "NSD1", "NSK1", "DO1", "KO1", "KSD1", "KSK1"}},
+           {"Oborotna.dbf", {"SHIF", "NSDT", "NSKT", "OBDT", "OBKT", "KSDT", "KSKT"}}}) {
+    DbfBytes& bytes = exports[name];
+    bytes.LanguageId(0xC9).Field(fields[0], 'C', 8);
+    for (std::size_t i = 1; i < fields.size(); ++i) bytes.Field(fields[i], 'N', 15, 2);
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& [account, amount] = lines[i];
+    const std::string row = std::to_string(i + 1);
+    // The merged area keeps 6020 in A2 only, as a spreadsheet does.
+    if (!account.empty()) sheet.cells.push_back({"A" + row, TFixtureCellKind::kSharedText, 0, account});
+    sheet.cells.push_back({"G" + row, TFixtureCellKind::kNumber, std::stod(amount), ""});
+    // A merged export or text leaves the line's account empty.
+    const std::string written = i == 2 ? "" : account;
+    for (auto& [name, bytes] : exports) {
+      bytes.Record({written, Num("0", 15), Num("0", 15), Num("0", 15), Num("0", 15), Num("0", 15), Num(amount, 15)});
+    }
+    csv += written + ";" + amount + "\r\n";
+  }
+  WriteXlsx(m_.Files() + "слети.xlsx", {sheet});
+  WriteXls(m_.Files() + "слети.xls", {sheet});
+  const std::string folder = m_.Files() + "слети/";
+  std::filesystem::create_directory(folder);
+  for (auto& [name, bytes] : exports) bytes.WriteTo(folder + name);
+  std::ofstream(m_.Files() + "слети.csv", std::ios::binary) << csv;
+  TImportDescription csv_description;
+  csv_description.mappings = {{"smetka", "A"}, {"kskt", "B"}};
+  csv_description.encoding = TTextEncoding::kUtf8;
+  csv_description.decimal_separator = '.';
+  csv_description.header_rows = 1;
+  csv_description.first_row = 2;
+  TImportDescription sheet_description;
+  sheet_description.source = TImportSourceKind::kExcel;
+  sheet_description.mappings = {{"smetka", "A"}, {"kskt", "G"}};
+  m_.Exec("update profile set balance_rec_begin = 1, balance_rec_end = 6, b3_data_type = 'B3' "
+          "where profile_id = " + profile_);
+  m_.Module().SetParagraphInputPath(m_.Files() + "b3.xlsx");
+
+  const std::string rows = "2 реда имат суми, но нямат сметка, и не са прочетени: редове 3, 6.";
+  const std::string records = "2 записа имат суми, но нямат сметка, и не са прочетени: записи 3, 6.";
+  struct Case {
+    const char* kind;
+    std::string path;
+    const TImportDescription* description;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"BALANCEMAKET", m_.Files() + "слети.xlsx", nullptr, rows},
+      {"BALANCEMAKET", m_.Files() + "слети.xls", nullptr, rows},
+      {"SFSDDBF", folder, nullptr, records},
+      {"SBcomS2001", folder, nullptr, records},
+      // The text's rows count its header line, as the source numbers them.
+      {"SSMI", m_.Files() + "слети.csv", &csv_description,
+       "2 реда имат суми, но нямат сметка, и не са прочетени: редове 4, 7."},
+      {"SSMI", m_.Files() + "слети.xlsx", &sheet_description, rows},
+      {"SSMI", m_.Files() + "слети.xls", &sheet_description, rows},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.path);
+    m_.Port().ClearMessages();
+    if (c.description != nullptr) {
+      TFbStatement statement(m_.Module().Transaction());
+      statement.SetSQL("update profile set balance_smi = :b where profile_id = " + profile_);
+      statement.ParamByName("b").SetString(ImportDescriptionText(*c.description));
+      statement.ExecQuery();
+    }
+    m_.Exec(std::string("update profile set balance_data_type = '") + c.kind + "'");
+    m_.Module().SetBalanceInputPath(c.path);
+    ReadData(m_.Module(), m_.Ui());
+    EXPECT_EQ(m_.Port().Messages(), (std::vector<TShownMessage>{{TMessageKind::kInformation, c.message}}));
+    TDbProbe committed(m_.DatabasePath());
+    EXPECT_EQ(committed.Query("select smetka, kskt from tbalance where period_id = " + period_ + " order by smetka"),
+              (TRows{{"6010", "7"}, {"6020", "3"}}));
   }
 }
 

@@ -225,9 +225,13 @@ class ReadDataTest : public ::testing::Test {
 
   // What the first read of these data says beyond reading: the distribution
   // and the added account whose accounts its trial balance lacks went.
+  // Row 11 of the trial balance carries an amount without an account: it is
+  // left out, and every read of it says so.
+  static constexpr const char* kAccountlessNote = "1 ред има суми, но няма сметка, и не е прочетен: ред 11.";
   static std::vector<TShownMessage> FirstReadWords() {
-    return {{TMessageKind::kInformation, DroppedDistributionsText(2)}};
+    return {{TMessageKind::kInformation, DroppedDistributionsText(2) + "\n\n" + kAccountlessNote}};
   }
+  static std::vector<TShownMessage> LaterReadWords() { return {{TMessageKind::kInformation, kAccountlessNote}}; }
 
   void Distribution(std::int64_t row, const char* code, const char* tip, std::int64_t period) {
     m_.Exec("insert into razlika (row_id, sm_id, sm_val_kol, r_value, period_id, tip) values (" +
@@ -334,7 +338,7 @@ TEST_F(ReadDataTest, ReadsBothWorkbooksOfEitherFormatEndToEnd) {
     // The first read drops the distribution and the added account whose
     // accounts the trial balance lacks, and says how many; the second finds
     // none to drop.
-    EXPECT_EQ(m_.Port().Messages(), reads == 1 ? FirstReadWords() : std::vector<TShownMessage>{});
+    EXPECT_EQ(m_.Port().Messages(), reads == 1 ? FirstReadWords() : LaterReadWords());
     m_.Port().ClearMessages();
     EXPECT_EQ(ParagraphValues(), ExpectedParagraphValues());
     EXPECT_EQ(BalanceLines(), kBalanceLines);
@@ -753,7 +757,7 @@ TEST_F(ReadDataTest, AnAmountTheCurrencyCannotHoldEndsTheReadNamingItsCell) {
     // the row: 1 800 000 000 000 000.
     EXPECT_EQ(ExceptionText(error).substr(0, ExceptionText(error).find("\n\n")),
               "Сума на ред от равнението е извън допустимите граници (по абсолютна стойност до "
-              "922 337 203 685 477,58): ред 1, „Параграфи“ = 1800000000000000.");
+              "922 337 203 685 477,58): ред 1, „Параграфи“ = 1 800 000 000 000 000.");
   }
   EXPECT_EQ(ParagraphValues(), paragraphs);
   EXPECT_EQ(Committed(), committed);
@@ -796,10 +800,13 @@ TEST_F(ReadDataTest, TheTrialBalanceRowRangeIsInclusive) {
     EXPECT_EQ(last.min, c.first);
     EXPECT_EQ(last.max, c.last);
   }
-  // Nothing failed: the reads only said which distributions went.
+  // Nothing failed: the reads only said which distributions went and
+  // which row had no account.
   for (const TShownMessage& message : m_.Port().Messages()) {
     EXPECT_EQ(message.kind, TMessageKind::kInformation);
-    EXPECT_EQ(message.text.rfind(kDroppedDistributionsMessage, 0), 0u) << message.text;
+    EXPECT_TRUE(message.text.rfind(kDroppedDistributionsMessage, 0) == 0 ||
+                message.text.rfind(kAccountlessNote, 0) == 0)
+        << message.text;
   }
 }
 
@@ -927,7 +934,7 @@ TEST_F(ReadDataTest, AnAmountCellThatHoldsNoAmountEndsTheReadNamingIt) {
       {"two decimal marks", false, text("1.234,56"), "1.234,56"},
       {"groups not of three", false, text("12 34,5"), "12 34,5"},
       // Read as 1234 and 123400 before.
-      {"groups split by a tab", false, text("1\t234"), "1\t234"},
+      {"groups split by a tab", false, text("1\t234"), "1[U+0009]234"},  // the tab shown
       {"groups with an exponent in the trial balance", true, text("1 234e2"), "1 234e2"},
       {"a blank in the decimals", false, text("1 234,5 6"), "1 234,5 6"},
       {"an error value", false,

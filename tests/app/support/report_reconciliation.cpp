@@ -57,7 +57,11 @@ TReportReconciliation::TReportReconciliation() {
   m_.Module().SetParagraphInputPath(Fixture("b3.xls"));
   m_.Module().SetBalanceInputPath(Fixture("trial_balance.xls"));
   ReadData(m_.Module(), m_.Ui());
-  EXPECT_TRUE(m_.Port().Messages().empty());
+  // Row 11 of the trial balance carries an amount without an account.
+  EXPECT_EQ(m_.Port().Messages(),
+            (std::vector<TShownMessage>{
+                {TMessageKind::kInformation, "1 ред има суми, но няма сметка, и не е прочетен: ред 11."}}));
+  m_.Port().ClearMessages();
 }
 
 void TReportReconciliation::AddShippedTemplate() {

@@ -193,7 +193,8 @@ TEST_F(SettingsWindowTest, AFreshProfileSetUpOnTheScreenReadsBothWorkbooks) {
   module_.SetParagraphInputPath(Fixture("b3.xls"));
   module_.SetBalanceInputPath(Fixture("trial_balance.xls"));
   window.Action("acReadData")->trigger();
-  EXPECT_TRUE(port_.messages.empty());
+  // Row 11 of the trial balance carries an amount without an account.
+  EXPECT_EQ(port_.messages, std::vector<std::string>{"1 ред има суми, но няма сметка, и не е прочетен: ред 11."});
   TGridModel& rows = window.findChild<TDBGridEh*>("DBGridRows")->Model();
   rows.Synchronize();
   ASSERT_EQ(rows.rowCount(), 1);
