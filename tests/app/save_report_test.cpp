@@ -151,7 +151,7 @@ class SaveReportTest : public ::testing::Test {
     Exec("insert into paragraf_data (pf_id, pd_value, period_id) values (12, -0.25, " + period + ")");
     Exec("insert into paragraf_data (pf_id, pd_value, period_id) values (13, 999, 900)");
     AddAccount(41, 1, 1, "KSDT", "'+'", 0, "130");
-    AddAccount(42, 1, 6, "OBDT", "null", 1, "150");
+    AddAccount(42, 1, 6, "KSDT", "null", 1, "150");  // beside the added 6011 "OBDT"
     AddAccount(43, 1, 1, "NSDT", "'-'", 1, "5");
     Exec("insert into razlika (row_id, sm_id, sm_val_kol, r_value, tip, period_id) values "
          "(1, 2, 'OBKT', 12.3, 1, " + period + ")");
