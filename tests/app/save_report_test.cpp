@@ -251,7 +251,7 @@ TEST_F(SaveReportTest, WrittenSignCoversParagraphsButNotTheTrialBalance) {
   const TCase cases[] = {
       {"obdt=\"10,5\"", "obdt=\"10,6\"", true},           // a TBALANCE line
       {"sum_dt=\"4\"", "sum_dt=\"5\"", true},              // TBALANCE2
-      {"razlika=\"200\"", "razlika=\"201\"", true},        // TBALANCE3
+      {"razlika=\"150\"", "razlika=\"151\"", true},        // TBALANCE3
       {"value=\"1234,5\"", "value=\"1234,6\"", false},     // a paragraph
       {"shif=\"4012\" value=\"12,3\"", "shif=\"4012\" value=\"12,4\"", false},  // an added account
       {"\xEA\xF0\xE0\xE9]]>", "\xEA\xF0\xE0\xE0]]>", false},  // the note's last word, after "]]>"
