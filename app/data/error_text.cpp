@@ -243,12 +243,14 @@ const TErrorSentence kSentences[] = {
      }},
     // An account and its column a second time in one row (the database's
     // rule, app/data/schema_upgrade.h): the account's code, the column, the
-    // row's number and where the first line is.
-    {S::kDatabase, kFbAccountTwiceInRow, 4,
+    // row's number and, told by the words, where the first line is ("A" an
+    // added account, otherwise the row's own).
+    {S::kDatabase, kFbAccountTwiceInRow, 3,
      [](const TArgs& a) -> std::string {
        const auto column = ParseStoredName<TBAlanceCols>(a[1]);
        const std::string shown = column ? std::string(StoredCaption(*column)) : a[1];
-       const std::string where = a[3] == "A" ? "вече е добавена към ред " : "вече е сред сметките на ред ";
+       const bool added = a.size() > 3 && a[3] == "A";
+       const std::string where = added ? "вече е добавена към ред " : "вече е сред сметките на ред ";
        return "Сметка " + a[0] + (shown.empty() ? std::string() : " с колона " + Quoted(shown)) + " " + where + a[2] +
               ". Редът би я преброил два пъти: изберете друга сметка или колона.";
      }},
