@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "app/data/data_set_helpers.h"
 #include "app/data/row_data.h"
 #include "app/data/shared_statement.h"
+#include "app/data/stored_text.h"
 #include "app/data/trial_balance_queries.h"
 #include "app/data/ui_port.h"
 #include "platform/data/currency.h"
@@ -131,6 +134,41 @@ constexpr std::string_view kNotesDeleteSql = "delete from OSN_RAZLIKA_DATA where
 // ---- Handlers ----------------------------------------------------------
 
 bool Empty(const TField& field) { return field.IsNull() || field.AsString().empty(); }
+
+// A distribution attributes part of a row's difference to an account of the
+// period's trial balance; one outside it explains nothing the reports can
+// show. Every distribution is written through ibdsRazlika, so its post
+// checks it: the account's code and whether the trial balance of the row's
+// profile holds it for the line's period.
+constexpr std::string_view kDistributionAccountSql =
+    "select trim(s.sm_smetka), (select count(*) from tbalance t join \"ROWS\" r on r.profile_id = t.profile_id\n"
+    "  where r.row_id = :row_id and t.period_id = :period_id and t.smetka = s.sm_smetka)\n"
+    "from smetkoplan s where s.sm_id = :sm_id";
+
+// The account's code (WIN1251) when the line's account is not in the trial
+// balance of its period; none when it is.
+std::optional<std::string> AccountOutsideTrialBalance(TDatabaseContext& context, TDataSet& line) {
+  TFbStatement query(context.Transaction());
+  query.SetSQL(kDistributionAccountSql);
+  query.ParamByName("row_id").SetInteger(line.FieldByName("ROW_ID").AsLargeInt());
+  query.ParamByName("period_id").SetInteger(line.FieldByName("PERIOD_ID").AsLargeInt());
+  query.ParamByName("sm_id").SetInteger(line.FieldByName("SM_ID").AsLargeInt());
+  query.ExecQuery();
+  std::optional<std::string> outside;
+  if (query.Eof()) {
+    outside = line.FieldByName("SM_ID").AsString();
+  } else if (query.Field(1).AsInt64() == 0) {
+    outside = query.Field(0).AsString();
+  }
+  query.Close();
+  return outside;
+}
+
+std::string NotInTrialBalanceMessage(const std::string& code) {
+  return "Сметка " + code +
+         " я няма в оборотната ведомост на периода: разлика се отнася само към сметка от нея. Изберете сметка "
+         "от списъка или откажете реда с Esc.";
+}
 
 // A distribution or an account value was stored: the rows' sums change.
 void RereadAfterWrite(TDatabasePartsContext& context, TRowData& rows, TDifferenceData& data) {
@@ -256,6 +294,10 @@ void SetUpDistributions(TDifferenceData& data, TWorkContext& context, TRowData& 
     if (Empty(dataset.FieldByName("R_VALUE")) || Empty(dataset.FieldByName("SM_ID")) ||
         Empty(dataset.FieldByName("SM_VAL_KOL"))) {
       context.Port().ShowMessage(TMessageKind::kWarning, kEmptyFieldsMessage);
+      Abort();
+    }
+    if (const std::optional<std::string> code = AccountOutsideTrialBalance(context, dataset)) {
+      context.Port().ShowMessage(TMessageKind::kWarning, NotInTrialBalanceMessage(StoredToUtf8(*code)));
       Abort();
     }
   });

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/data/detailed_error.h"
+#include "app/data/stored_enums.h"
 #include "app/data/ui_port.h"
 #include "app/util/util_error.h"
 #include "dbf/base/dbf_error.h"
@@ -73,6 +74,19 @@ std::string FieldLabel(const std::string& label) {
 }
 
 using TArgs = std::vector<std::string>;
+
+// The server's refusal by an exception of the database (its first code),
+// the code that carries the exception's formatted text and arguments, and
+// the one exception of this database: an account and its column a second
+// time in a row. Its kind in the table is kFbAccountTwiceInRow, which no
+// server code takes (they are positive).
+inline constexpr std::int64_t kFbUserException = 335544517;
+inline constexpr std::int64_t kFbFormattedException = 335545016;
+inline constexpr const char* kAccountTwiceException = "E_ACCOUNT_TWICE_IN_ROW";
+inline constexpr std::int64_t kFbAccountTwiceInRow = -1;
+// The exception's message as the database holds it (app/data/schema_upgrade.cpp).
+constexpr std::string_view kAccountTwiceMessage = "Account @1 column @2 stands twice in row @3 (@4)";
+
 
 // What the server gives as the value of a validation error for none.
 constexpr std::string_view kNullValueMark = "*** null ***";
@@ -226,6 +240,19 @@ const TErrorSentence kSentences[] = {
          return "Поле " + Quoted(ColumnName(a[0])) + " трябва да има стойност.";
        }
        return "Стойността не е допустима за полето.";
+     }},
+    // An account and its column a second time in one row (the database's
+    // rule, app/data/schema_upgrade.h): the account's code, the column, the
+    // row's number and, told by the words, where the first line is ("A" an
+    // added account, otherwise the row's own).
+    {S::kDatabase, kFbAccountTwiceInRow, 3,
+     [](const TArgs& a) -> std::string {
+       const auto column = ParseStoredName<TBAlanceCols>(a[1]);
+       const std::string shown = column ? std::string(StoredCaption(*column)) : a[1];
+       const bool added = a.size() > 3 && a[3] == "A";
+       const std::string where = added ? "вече е добавена към ред " : "вече е сред сметките на ред ";
+       return "Сметка " + a[0] + (shown.empty() ? std::string() : " с колона " + Quoted(shown)) + " " + where + a[2] +
+              ". Редът би я преброил два пъти: изберете друга сметка или колона.";
      }},
     {S::kDatabase, kFbCheckConstraint, 0,
      [](const TArgs&) -> std::string { return "Стойността не отговаря на условията за полето."; }},
@@ -437,6 +464,26 @@ std::string FileSentence(const EFileStreamError& error) {
   return sentence + (reason.empty() ? "." : ": " + reason + ".");
 }
 
+// The values that stand for @1, @2, ... in `text`, a message formatted from
+// `pattern`; empty when the text does not follow the pattern.
+TArgs ArgumentsOf(std::string_view pattern, std::string_view text) {
+  TArgs args;
+  std::size_t at = 0;
+  for (std::size_t marker = pattern.find('@'); marker != std::string_view::npos; marker = pattern.find('@')) {
+    const std::string_view words = pattern.substr(0, marker);
+    if (text.substr(at, words.size()) != words) return {};
+    at += words.size();
+    pattern.remove_prefix(marker + 2);  // "@n"
+    const std::size_t next = pattern.find('@');
+    const std::string_view until = pattern.substr(0, next);
+    const std::size_t end = until.empty() ? text.size() : text.find(until, at);
+    if (end == std::string_view::npos) return {};
+    args.emplace_back(text.substr(at, end - at));
+    at = end;
+  }
+  return text.substr(at) == pattern ? args : TArgs();
+}
+
 // The server's failure is told by its first code with that code's
 // arguments; a foreign key by the code after it, which tells the side, and
 // without one by the general sentence; an I/O error likewise by the code
@@ -448,7 +495,23 @@ std::string DatabaseSentence(const EFbError& error) {
   if (kind == kFbIoError && codes.size() > 1 && FindSentence(S::kDatabase, codes[1].code) != nullptr) {
     kind = codes[1].code;
   }
-  const std::string sentence = Sentence(S::kDatabase, kind, codes.empty() ? TArgs() : codes.front().args);
+  TArgs args = codes.empty() ? TArgs() : codes.front().args;
+  if (kind == kFbUserException) {
+    // The database's own refusal, told by its name; its arguments follow
+    // the formatted text.
+    kind = 0;
+    for (std::size_t code = 0; code + 1 < codes.size(); ++code) {
+      if (codes[code].args.size() != 1 || codes[code].args[0] != kAccountTwiceException) continue;
+      const TArgs& formatted = codes[code + 1].args;
+      if (codes[code + 1].code != kFbFormattedException || formatted.empty()) break;
+      // The arguments stand in the formatted text between the message's
+      // fixed words (the server lists only some of them after it).
+      kind = kFbAccountTwiceInRow;
+      args = ArgumentsOf(kAccountTwiceMessage, formatted[0]);
+      break;
+    }
+  }
+  const std::string sentence = Sentence(S::kDatabase, kind, args);
   if (error.IBErrorCode() == kFbIoError && !sentence.empty() && error.OsError() != 0) {
     // The system's reason is the one a person can act on (a full disk).
     const std::string reason = FileFailureReason(error.OsError());

@@ -8,15 +8,11 @@
 #include "app/data/profile_data.h"
 #include "app/data/reference_data.h"
 #include "app/data/row_formulas.h"
-#include "app/data/stored_enums.h"
-#include "app/data/stored_text.h"
 #include "app/data/trial_balance_queries.h"
 #include "app/data/ui_port.h"
 #include "platform/data/data_source.h"
 #include "platform/data/db_error.h"
 #include "platform/firebird/fb_dataset.h"
-#include "platform/firebird/fb_statement.h"
-#include "platform/text/trim.h"
 #include "platform/data/numeric_fields.h"
 #include "platform/text/text_case.h"
 
@@ -282,44 +278,6 @@ void SetUpParagraphs(TRowData& data, TPortDatabasePartsContext& context, TRefere
   AddHandler(paragraphs.OnNewRecord, [&context, &rows](TDataSet& dataset) { CheckCurrentRow(context, rows, dataset); });
 }
 
-// A row sums each account line once: a second line of the same chart account
-// and value column in one row would count its value twice, so posting it
-// says which account and column (warning) and is abandoned silently, the line
-// staying in editing. The same account from another column (a balance beside
-// a turnover) is a line of its own.
-constexpr const char* kSameAccountMessage = "Сметката вече е в този ред: ";
-constexpr const char* kSameAccountAdvice =
-    ". Редът би я преброил два пъти. Изберете друга сметка или колона, или откажете реда с Esc.";
-
-constexpr std::string_view kSameAccountSql =
-    "select count(*) from SMETKI where ROW_ID = :row_id and SM_ID = :sm_id\n"
-    "  and coalesce(SMETKI_VAL_COL, '') = :val_col and SMETKI_ID <> :smetki_id";
-
-// Whether the row of the account line being posted already has another line
-// of the same chart account and value column.
-bool HasSameAccountLine(TDatabaseContext& context, TDataSet& line) {
-  if (line.FieldByName("ROW_ID").IsNull()) return false;
-  TFbStatement query(context.Transaction());
-  query.SetSQL(kSameAccountSql);
-  query.ParamByName("row_id").SetInteger(line.FieldByName("ROW_ID").AsLargeInt());
-  query.ParamByName("sm_id").SetInteger(line.FieldByName("SM_ID").AsLargeInt());
-  query.ParamByName("val_col").SetString(TrimBlanks(line.FieldByName("SMETKI_VAL_COL").AsString()));
-  const TField& key = line.FieldByName("SMETKI_ID");
-  query.ParamByName("smetki_id").SetInteger(key.IsNull() ? 0 : key.AsLargeInt());  // keys start at 1
-  query.ExecQuery();
-  const bool found = !query.Eof() && query.Field(0).AsInt64() > 0;
-  query.Close();
-  return found;
-}
-
-std::string SameAccountMessage(TDataSet& line) {
-  const std::string stored_column(TrimBlanks(line.FieldByName("SMETKI_VAL_COL").AsString()));
-  const auto known = ParseStoredName<TBAlanceCols>(stored_column);
-  const std::string column = known ? std::string(StoredCaption(*known)) : StoredToUtf8(stored_column);  // UTF-8
-  return std::string(kSameAccountMessage) + StoredToUtf8(std::string(TrimBlanks(line.FieldByName("LU_SMETKA").AsString()))) +
-         (column.empty() ? std::string() : " (" + column + ")") + kSameAccountAdvice;
-}
-
 void SetUpAccounts(TRowData& data, TPortDatabasePartsContext& context, TReferenceData& reference) {
   TFbDataSet& accounts = data.ibdsSmetki();
   accounts.SetName("ibdsSmetki");
@@ -347,12 +305,8 @@ void SetUpAccounts(TRowData& data, TPortDatabasePartsContext& context, TReferenc
       context.Port().ShowMessage(TMessageKind::kWarning, kNoChartAccountMessage);
       Abort();
     }
-    // The row sums each of its lines: the same account from the same column
-    // twice would count its value twice, against the trial balance.
-    if (HasSameAccountLine(context, dataset)) {
-      context.Port().ShowMessage(TMessageKind::kWarning, SameAccountMessage(dataset));
-      Abort();
-    }
+    // An account and its column a second time in the row is refused by the
+    // database itself, whatever writes it (app/data/schema_upgrade.h).
   });
 }
 

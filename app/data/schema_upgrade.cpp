@@ -266,6 +266,80 @@ constexpr std::string_view kProfileTriggerCurrentSql =
 
 std::string_view ProfileTriggerSource() { return kProfileTrigger.substr(kProfileTrigger.find("\nAS\n") + 1); }
 
+// An account and its value column stand once in a row: among the row's own
+// accounts, among the accounts added to it in one period, and between the
+// two (an added "Дебит" is the turnover debit, the column "OBDT" of the
+// row's own accounts). A second line would be summed twice. The server
+// refuses it whatever writes it, naming the account, the column, the row's
+// number and where the first line is ("S" the row's own accounts, "A" an
+// added account); the application tells it in Bulgarian
+// (app/data/error_text.h). A line kept as it was (a changed address or
+// amount) passes, so a database that holds a repeat from before stays
+// editable.
+constexpr std::string_view kAccountTwiceException =
+    "CREATE OR ALTER EXCEPTION E_ACCOUNT_TWICE_IN_ROW 'Account @1 column @2 stands twice in row @3 (@4)'";
+constexpr std::string_view kAccountTwiceExceptionCurrentSql =
+    "select RDB$EXCEPTION_NAME from RDB$EXCEPTIONS where RDB$EXCEPTION_NAME = :NAME "
+    "and cast(RDB$MESSAGE as varchar(1023)) = :MESSAGE";
+constexpr std::string_view kAccountTwiceMessage = "Account @1 column @2 stands twice in row @3 (@4)";
+
+constexpr std::string_view kAccountsOnceTrigger = R"sql(CREATE OR ALTER TRIGGER SMETKI_ONCE_IN_ROW FOR SMETKI
+ACTIVE BEFORE INSERT OR UPDATE POSITION 10
+AS
+DECLARE ORIGIN CHAR(1);
+DECLARE CODE VARCHAR(6);
+DECLARE NUM INTEGER;
+DECLARE COL VARCHAR(4);
+BEGIN
+  IF (NEW.ROW_ID IS NULL OR NEW.SM_ID IS NULL) THEN EXIT;
+  COL = TRIM(COALESCE(NEW.SMETKI_VAL_COL, ''));
+  IF (UPDATING) THEN
+    IF (NEW.ROW_ID IS NOT DISTINCT FROM OLD.ROW_ID AND NEW.SM_ID IS NOT DISTINCT FROM OLD.SM_ID
+        AND COL = TRIM(COALESCE(OLD.SMETKI_VAL_COL, ''))) THEN EXIT;
+  IF (EXISTS(SELECT 1 FROM SMETKI S WHERE S.ROW_ID = NEW.ROW_ID AND S.SM_ID = NEW.SM_ID
+             AND TRIM(COALESCE(S.SMETKI_VAL_COL, '')) = :COL
+             AND S.SMETKI_ID IS DISTINCT FROM NEW.SMETKI_ID)) THEN ORIGIN = 'S';
+  ELSE IF (EXISTS(SELECT 1 FROM RAZLIKA R WHERE R.TIP = 1 AND R.ROW_ID = NEW.ROW_ID AND R.SM_ID = NEW.SM_ID
+                  AND TRIM(COALESCE(R.SM_VAL_KOL, '')) = :COL)) THEN ORIGIN = 'A';
+  IF (ORIGIN IS NULL) THEN EXIT;
+  SELECT TRIM(SM_SMETKA) FROM SMETKOPLAN WHERE SM_ID = NEW.SM_ID INTO :CODE;
+  SELECT ROW_NUMBER FROM "ROWS" WHERE ROW_ID = NEW.ROW_ID INTO :NUM;
+  EXCEPTION E_ACCOUNT_TWICE_IN_ROW USING (COALESCE(CODE, ''), COL, COALESCE(NUM, ''), ORIGIN);
+END)sql";
+
+constexpr std::string_view kAddedOnceTrigger = R"sql(CREATE OR ALTER TRIGGER RAZLIKA_ONCE_IN_ROW FOR RAZLIKA
+ACTIVE BEFORE INSERT OR UPDATE POSITION 10
+AS
+DECLARE ORIGIN CHAR(1);
+DECLARE CODE VARCHAR(6);
+DECLARE NUM INTEGER;
+DECLARE COL VARCHAR(4);
+BEGIN
+  IF (NEW.TIP IS DISTINCT FROM 1 OR NEW.ROW_ID IS NULL OR NEW.SM_ID IS NULL) THEN EXIT;
+  COL = TRIM(COALESCE(NEW.SM_VAL_KOL, ''));
+  IF (UPDATING) THEN
+    IF (OLD.TIP IS NOT DISTINCT FROM 1 AND NEW.ROW_ID IS NOT DISTINCT FROM OLD.ROW_ID
+        AND NEW.SM_ID IS NOT DISTINCT FROM OLD.SM_ID AND NEW.PERIOD_ID IS NOT DISTINCT FROM OLD.PERIOD_ID
+        AND COL = TRIM(COALESCE(OLD.SM_VAL_KOL, ''))) THEN EXIT;
+  IF (EXISTS(SELECT 1 FROM SMETKI S WHERE S.ROW_ID = NEW.ROW_ID AND S.SM_ID = NEW.SM_ID
+             AND TRIM(COALESCE(S.SMETKI_VAL_COL, '')) = :COL)) THEN ORIGIN = 'S';
+  ELSE IF (EXISTS(SELECT 1 FROM RAZLIKA R WHERE R.TIP = 1 AND R.ROW_ID = NEW.ROW_ID AND R.SM_ID = NEW.SM_ID
+                  AND R.PERIOD_ID IS NOT DISTINCT FROM NEW.PERIOD_ID
+                  AND TRIM(COALESCE(R.SM_VAL_KOL, '')) = :COL
+                  AND R.R_ID IS DISTINCT FROM NEW.R_ID)) THEN ORIGIN = 'A';
+  IF (ORIGIN IS NULL) THEN EXIT;
+  SELECT TRIM(SM_SMETKA) FROM SMETKOPLAN WHERE SM_ID = NEW.SM_ID INTO :CODE;
+  SELECT ROW_NUMBER FROM "ROWS" WHERE ROW_ID = NEW.ROW_ID INTO :NUM;
+  EXCEPTION E_ACCOUNT_TWICE_IN_ROW USING (COALESCE(CODE, ''), COL, COALESCE(NUM, ''), ORIGIN);
+END)sql";
+
+constexpr std::string_view kTriggerCurrentSql =
+    "select RDB$TRIGGER_NAME from RDB$TRIGGERS "
+    "where RDB$TRIGGER_NAME = :TRIGGER_NAME and coalesce(RDB$TRIGGER_INACTIVE, 0) = 0 "
+    "and cast(RDB$TRIGGER_SOURCE as varchar(4000)) = :TRIGGER_SOURCE";
+
+std::string_view TriggerSource(std::string_view trigger) { return trigger.substr(trigger.find("\nAS\n") + 1); }
+
 }  // namespace
 
 TSchemaUpgrade::TSchemaUpgrade(TFbTransaction& transaction, TFbStatement& sql) : transaction_(transaction), sql_(sql) {}
@@ -290,8 +364,10 @@ void TSchemaUpgrade::Run() {
   // the person works. Checked here: a check rolls back what is pending.
   const bool trigger_current =
       RunCheck(kProfileTriggerCurrentSql, "TRIGGER_NAME", "PROFILE_BIU0", "TRIGGER_SOURCE", ProfileTriggerSource());
+  const TAccountOnceChecks account_once = CheckAccountOnceInRow();
   if (!TableExists("PARAGRAF_LIST")) CreateParagrafList();
   if (!trigger_current) ExecuteRaw(kProfileTrigger);
+  AddAccountOnceInRow(account_once);
 
   if (was_active) {
     transaction_.CommitRetaining();
@@ -492,6 +568,28 @@ void TSchemaUpgrade::AddUserAccounts() {
 void TSchemaUpgrade::CreateParagrafList() {
   Execute(kCreateParagrafList);
   Execute(kParagrafListProfileKey);
+}
+
+// The checks run before anything of the final steps is pending (a check
+// rolls back what is); the triggers need their exception committed.
+TSchemaUpgrade::TAccountOnceChecks TSchemaUpgrade::CheckAccountOnceInRow() {
+  TAccountOnceChecks current;
+  current.exception =
+      RunCheck(kAccountTwiceExceptionCurrentSql, "NAME", "E_ACCOUNT_TWICE_IN_ROW", "MESSAGE", kAccountTwiceMessage);
+  current.accounts = RunCheck(kTriggerCurrentSql, "TRIGGER_NAME", "SMETKI_ONCE_IN_ROW", "TRIGGER_SOURCE",
+                              TriggerSource(kAccountsOnceTrigger));
+  current.added = RunCheck(kTriggerCurrentSql, "TRIGGER_NAME", "RAZLIKA_ONCE_IN_ROW", "TRIGGER_SOURCE",
+                           TriggerSource(kAddedOnceTrigger));
+  return current;
+}
+
+void TSchemaUpgrade::AddAccountOnceInRow(const TAccountOnceChecks& current) {
+  if (!current.exception) {
+    ExecuteRaw(kAccountTwiceException);
+    CommitAndRestart();
+  }
+  if (!current.accounts) ExecuteRaw(kAccountsOnceTrigger);
+  if (!current.added) ExecuteRaw(kAddedOnceTrigger);
 }
 
 // Every check comes before the first statement: a check rolls back what is

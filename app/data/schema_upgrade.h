@@ -22,6 +22,10 @@
 //         (app/data/sc_schema.h), each when it is missing
 //   27    table PARAGRAF_LIST with its foreign key
 //   28    trigger PROFILE_BIU0, replaced at every start
+//   29    exception E_ACCOUNT_TWICE_IN_ROW and the triggers SMETKI_ONCE_IN_ROW
+//         and RAZLIKA_ONCE_IN_ROW: an account and its column stand once in a
+//         row, among its own accounts and those added to it; each written
+//         when missing or not as written
 // Steps 24 and 25 create their procedures only together with their column,
 // so a database whose columns exist keeps the procedure texts it has.
 //
@@ -85,6 +89,13 @@ class TSchemaUpgrade {
   void AddUserAccounts();
   void CreateParagrafList();
   void AddScTables();
+  struct TAccountOnceChecks {
+    bool exception = false;
+    bool accounts = false;
+    bool added = false;
+  };
+  TAccountOnceChecks CheckAccountOnceInRow();
+  void AddAccountOnceInRow(const TAccountOnceChecks& current);
 
   // What exists of the objects the steps check for, read in one statement
   // before the first step and kept up to date by the steps that create.

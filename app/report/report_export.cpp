@@ -15,6 +15,7 @@
 #include "app/data/data_context.h"
 #include "app/data/error_text.h"
 #include "app/data/parse_amount.h"
+#include "app/data/stored_enums.h"
 #include "app/report/report_document.h"
 #include "app/report/report_template.h"
 #include "app/report/report_templates.h"
@@ -239,6 +240,13 @@ void WriteHeader(TXlsxBook& book) {
   book.Check(worksheet_write_string(sheet, 3, 6, "Разпределена сума", book.Header()));
 }
 
+// A value column as the screen shows it ("ОБ Дебит" for "OBDT"); a code
+// the program does not know stays as it is.
+std::string ShownColumn(std::string_view code) {
+  const auto column = ParseStoredName<TBAlanceCols>(code);
+  return column ? std::string(StoredCaption(*column)) : AnsiToUtf8(code);
+}
+
 std::vector<TSheetLine> LinesOf(const TXmlNode& row) {
   std::vector<TSheetLine> lines;
   std::size_t paragraphs = 0;
@@ -256,13 +264,13 @@ std::vector<TSheetLine> LinesOf(const TXmlNode& row) {
       target.paragraph_amount = AmountOf(child.Attribute("value"));
     } else if (child.Name() == "smetka") {
       TSheetLine& target = line(accounts);
-      target.account = AnsiToUtf8(std::string(child.Attribute("shif")) + " " + std::string(child.Attribute("val_col")));
+      target.account = AnsiToUtf8(child.Attribute("shif")) + " " + ShownColumn(child.Attribute("val_col"));
       target.account_value = AmountOf(child.Attribute("value"));
     } else if (child.Name() == "razlika") {
       TSheetLine& target = line(distributions);
       target.distribution =
-          AnsiToUtf8(std::string(child.Attribute("smetka")) + " " + std::string(child.Attribute("val_col")) + ": " +
-                     std::string(child.Attribute("value")));
+          AnsiToUtf8(child.Attribute("smetka")) + " " + ShownColumn(child.Attribute("val_col")) + ": " +
+          AnsiToUtf8(child.Attribute("value"));
     }
   }
   if (lines.empty()) lines.resize(1);

@@ -278,23 +278,26 @@ std::string SettingsFileChangedMessage(const std::string& path) {
   return "Файлът с настройки „" + path + "“ е повреден или е променен след записа си и не може да бъде зареден.";
 }
 
-bool ImportProfileSettings(TPortCurrentDatabaseContext& context, const std::string& path) {
+bool ImportProfileSettings(TPortCurrentDatabaseContext& context, const std::string& path, const std::string& source) {
+  const std::string& shown = source.empty() ? path : source;
   TXmlDocument document(TXmlEscaping::kEntities);
   try {
     LoadDocument(path, document);
   } catch (const ECompressionError&) {
     // The compressed bytes are damaged: the same for the person as a file
     // whose sign does not match, and zlib's words would tell them nothing.
-    context.Port().ShowMessage(TMessageKind::kError, SettingsFileChangedMessage(path));
+    context.Port().ShowMessage(TMessageKind::kError, SettingsFileChangedMessage(shown));
     return false;
   }
-  const TXmlNode* sign = document.HasRoot() ? document.Root().FindElement("sign") : nullptr;
-  if (sign == nullptr) {
+  if (!document.HasRoot()) {
     RefuseFile(context);
     return false;
   }
-  if (CalcProfileSign(document) != sign->Text() || !IntegersReadable(document.Root())) {
-    context.Port().ShowMessage(TMessageKind::kError, SettingsFileChangedMessage(path));
+  // A file without its sign vouches for nothing, as one whose sign does
+  // not match: both are refused alike, before any question.
+  const TXmlNode* sign = document.Root().FindElement("sign");
+  if (sign == nullptr || CalcProfileSign(document) != sign->Text() || !IntegersReadable(document.Root())) {
+    context.Port().ShowMessage(TMessageKind::kError, SettingsFileChangedMessage(shown));
     return false;
   }
   const TXmlNode& root = document.Root();

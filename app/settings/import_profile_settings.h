@@ -8,10 +8,11 @@
 //      file that cannot be read or is no XML raises its error (EFOpenError,
 //      EXmlError) before anything changes; one that is no zlib stream or
 //      inflates beyond that is refused as in 3.
-//   2. No root, or no child "sign" of the root (any case): the error box
-//      kInvalidSettingsFileMessage, and false.
-//   3. A sign that is not CalcProfileSign of the document: the error box
-//      SettingsFileChangedMessage (the file is damaged or was changed), and
+//   2. No root: the error box kInvalidSettingsFileMessage, and false.
+//   3. No child "sign" of the root (any case), or one that is not
+//      CalcProfileSign of the document: the error box
+//      SettingsFileChangedMessage naming `source` (the file is damaged or
+//      was changed; a file without its sign vouches for nothing), and
 //      false.
 //   4. An empty profile_name: the same error box as in 2, and false; a
 //      nameless profile would have no tab caption and no input-path keys.
@@ -73,8 +74,10 @@ std::string ProfileAddedMessage(const std::string& profile_name);
 // The refusal of a file whose sign does not match its content (UTF-8).
 std::string SettingsFileChangedMessage(const std::string& path);
 
-// True when a profile was added; see the file comment.
-bool ImportProfileSettings(TPortCurrentDatabaseContext& context, const std::string& path);
+// True when a profile was added; see the file comment. `source` names the
+// file for the person (the web address of a downloaded one); empty: `path`.
+bool ImportProfileSettings(TPortCurrentDatabaseContext& context, const std::string& path,
+                           const std::string& source = {});
 
 void FinishProfileImport(TCurrentDatabasePartsContext& context, TProfileSession& session, TReadDataPort& ui);
 

@@ -18,6 +18,7 @@
 #include "app/data/ui_port.h"
 #include "app/settings/settings_dialogs.h"
 #include "app/settings/url_download.h"
+#include "app/util/util_error.h"
 #include "app/util/xml_document.h"
 #include "platform/data/field.h"
 #include "platform/data/field_defs.h"
@@ -77,12 +78,25 @@ int CatalogueCodePage(const TXmlDocument& catalogue) {
   return code_page;
 }
 
-void LoadCatalogue(const std::string& path, TXmlDocument& catalogue) {
+// The catalogue from `address` as downloaded into `path`; a document that
+// is no XML is refused naming the catalogue, the reader's words kept behind.
+void LoadCatalogue(const std::string& path, const std::string& address, TXmlDocument& catalogue) {
   std::vector<std::uint8_t> bytes;
   if (const int error = ReadWholeFile(path, kMaxCatalogueBytes, bytes); error != 0) {
     throw EFOpenError(path, error);
   }
-  catalogue.LoadFromString(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  try {
+    catalogue.LoadFromString(text);
+  } catch (const EXmlError& error) {
+    throw ECatalogueError(CatalogueNotXmlMessage(address), error.what());
+  }
+  // Without a declaration the document is UTF-8; the reader would give it
+  // the declaration of a document of its own (Windows-1251).
+  const std::size_t start = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+  if (start == std::string_view::npos || text.compare(start, 5, "<?xml") != 0) {
+    catalogue.SetDeclarationAttribute("encoding", "UTF-8");
+  }
 }
 
 bool FileExists(const std::string& path) {
@@ -123,8 +137,16 @@ std::string TChooseProfileToDownload::CurrentText(const char* field_name) {
   return FieldText(data_.FieldByName(field_name));
 }
 
-void DownloadFile(TReadDataPort& ui, TUrlDownload& download, const std::string& url, const std::string& path) {
+std::string DownloadCatalogueText(const std::string& address) {
+  return "Изтегляне на каталога с профили от „" + address + "“";
+}
+
+std::string DownloadProfileText(const std::string& url) { return "Изтегляне на профила от „" + url + "“"; }
+
+void DownloadFile(TReadDataPort& ui, TUrlDownload& download, const std::string& url, const std::string& path,
+                  const std::string& text) {
   TProgressDialog progress(ui);
+  progress.SetText(text);
   progress.SetMin(0);
   progress.SetPosition(0);
   progress.Show();
@@ -137,19 +159,44 @@ void DownloadFile(TReadDataPort& ui, TUrlDownload& download, const std::string& 
   progress.Hide();
 }
 
+std::string CatalogueNotXmlMessage(const std::string& address) {
+  return "Каталогът с профили от адреса „" + address + "“ не е верен XML документ и не може да бъде прочетен.";
+}
+
+std::string EmptyCatalogueMessage(const std::string& address) {
+  return "Каталогът с профили от адреса „" + address + "“ не предлага нито един профил.";
+}
+
+std::string NoProfileAddressMessage(const std::string& profile) {
+  return "Каталогът не дава адрес на файла на профила „" + profile + "“, затова той не може да бъде изтеглен.";
+}
+
 void ChooseAndImportDownloadedProfile(TWorkContext& context, TProfileSession& session, TSettingsDialogs& dialogs,
-                                      TReadDataPort& ui, TUrlDownload& download, const std::string& path) {
+                                      TReadDataPort& ui, TUrlDownload& download, const std::string& path,
+                                      const std::string& address) {
   if (!FileExists(path)) return;
   TChooseProfileToDownload dialog;
   {
     TXmlDocument catalogue(TXmlEscaping::kEntities);
-    LoadCatalogue(path, catalogue);
+    LoadCatalogue(path, address, catalogue);
     dialog.Load(catalogue);
   }
+  // An empty list would offer nothing to choose and say nothing of why.
+  if (dialog.Count() == 0) {
+    context.Port().ShowMessage(TMessageKind::kInformation, EmptyCatalogueMessage(address));
+    return;
+  }
   if (!dialogs.ShowChooseProfileToDownload(dialog)) return;
+  const std::string url = dialog.CurrentText("url");
+  if (url.find_first_not_of(" \t\r\n") == std::string::npos) {
+    context.Port().ShowMessage(TMessageKind::kError, NoProfileAddressMessage(dialog.CurrentText(
+                                                         kCatalogueGridFields.profile)));
+    return;
+  }
   const TTempFile profile("TMP", ".tmp");
-  DownloadFile(ui, download, dialog.CurrentText("url"), profile.Path());
-  ImportProfileSettings(context, profile.Path());
+  DownloadFile(ui, download, url, profile.Path(), DownloadProfileText(url));
+  // The person knows the file by its address, not by the temporary name.
+  ImportProfileSettings(context, profile.Path(), url);
   FinishProfileImport(context, session, ui);
 }
 
@@ -165,6 +212,6 @@ void DownloadProfileSettings(TDataContext& context, TProfileSession& session, TS
   // A name of its own in the process's private folder: a fixed name in the
   // shared folder could be taken first by another user.
   const TTempFile catalogue("profiles", ".xml");
-  DownloadFile(ui, download, address, catalogue.Path());
-  ChooseAndImportDownloadedProfile(context, session, dialogs, ui, download, catalogue.Path());
+  DownloadFile(ui, download, address, catalogue.Path(), DownloadCatalogueText(address));
+  ChooseAndImportDownloadedProfile(context, session, dialogs, ui, download, catalogue.Path(), address);
 }

@@ -17,25 +17,33 @@
 //   3. ChooseAndImportDownloadedProfile over it.
 //   The catalogue's file is removed afterwards, also on failure.
 //
-// ChooseAndImportDownloadedProfile(path):
+// ChooseAndImportDownloadedProfile(path, address), `address` the
+// catalogue's web address:
 //   1. No file at `path`: nothing.
-//   2. The catalogue read (at most kMaxCatalogueBytes; no XML raises
-//      EXmlError and no window shows) into the window's entries, in the
-//      catalogue's order.
-//   3. The window "Избор на профил"
+//   2. The catalogue read (at most kMaxCatalogueBytes) into the window's
+//      entries, in the catalogue's order; no XML raises ECatalogueError
+//      CatalogueNotXmlMessage (the reader's words behind it) and no window
+//      shows.
+//   3. No entry: the information box EmptyCatalogueMessage, no window.
+//   4. The window "Избор на профил"
 //      (TSettingsDialogs::ShowChooseProfileToDownload).
-//      "Отказ" ends here. "Избор": the current entry's url downloaded into
-//      a new "TMP*.tmp" file of the private temporary folder, imported
-//      (ImportProfileSettings, app/settings/import_profile_settings.h: its sign
-//      check, question and message) and finished (FinishProfileImport:
-//      commit, the window's data reopened). The file is removed afterwards,
-//      also on failure.
+//      "Отказ" ends here. "Избор" of an entry without an address: the
+//      error box NoProfileAddressMessage naming the entry. Otherwise the
+//      entry's url downloaded into a new "TMP*.tmp" file of the private
+//      temporary folder, imported (ImportProfileSettings,
+//      app/settings/import_profile_settings.h: its sign check naming the
+//      url, question and message) and finished (FinishProfileImport:
+//      commit, the window's data reopened). The file is removed
+//      afterwards, also on failure.
 //
-// DownloadFile(url, path): the download with the progress dialog
-// "Прочитане на данни" (no cancel button) shown while it runs and hidden
-// afterwards, also on failure; its range is the announced size, its
-// position the bytes received. Failures raise EDownloadError
-// (app/settings/url_download.h), "Грешка при изтегляне от адреса: " and the address.
+// DownloadFile(url, path, text): the download with the progress dialog
+// "Прочитане на данни" saying `text` (what is fetched from where), shown
+// while it runs and hidden afterwards, also on failure; its range is the
+// announced size, its position the bytes received. The window's download
+// (app/ui/inputs/window_download.h) lets the windows repaint between the
+// download's steps and stops it silently (EAbort) on "Отказ", the file
+// removed. Failures raise EDownloadError (app/settings/url_download.h),
+// "Грешка при изтегляне от адреса: " and the address.
 #ifndef MIROL_APP_PROFILE_CATALOGUE_H
 #define MIROL_APP_PROFILE_CATALOGUE_H
 
@@ -93,9 +101,18 @@ class TChooseProfileToDownload {
   TDataSource source_{&data_};
 };
 
-void DownloadFile(TReadDataPort& ui, TUrlDownload& download, const std::string& url, const std::string& path);
+// What the catalogue's steps tell the person (UTF-8).
+std::string CatalogueNotXmlMessage(const std::string& address);
+std::string EmptyCatalogueMessage(const std::string& address);
+std::string NoProfileAddressMessage(const std::string& profile);
+std::string DownloadCatalogueText(const std::string& address);
+std::string DownloadProfileText(const std::string& url);
+
+void DownloadFile(TReadDataPort& ui, TUrlDownload& download, const std::string& url, const std::string& path,
+                  const std::string& text);
 void ChooseAndImportDownloadedProfile(TWorkContext& context, TProfileSession& session, TSettingsDialogs& dialogs,
-                                      TReadDataPort& ui, TUrlDownload& download, const std::string& path);
+                                      TReadDataPort& ui, TUrlDownload& download, const std::string& path,
+                                      const std::string& address);
 void DownloadProfileSettings(TDataContext& context, TProfileSession& session, TSettingsDialogs& dialogs,
                              TReadDataPort& ui, TUrlDownload& download);
 

@@ -5,8 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <exception>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -26,9 +27,15 @@ struct TCurlDeleter {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
 
-// What the callbacks share with the call that started them. An exception
-// may not cross libcurl's C frames: a callback keeps it here and asks curl
-// to stop, and the caller raises it once curl has returned.
+struct TCurlMultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+using TClock = std::chrono::steady_clock;
+
+// What the callbacks share with the call that started them. A callback
+// never throws (an exception may not cross libcurl's C frames): it notes
+// what went wrong here and asks curl to stop.
 struct TTransfer {
   int file = -1;  // the target, open for writing
   std::int64_t max_bytes = 0;
@@ -36,13 +43,19 @@ struct TTransfer {
   bool too_large = false;     // the body passed max_bytes
   bool write_failed = false;  // the file refused bytes
   int write_errno = 0;
-  const TDownloadProgress* progress = nullptr;
-  std::exception_ptr failure;  // raised by the progress handler
+  TClock::time_point last_byte = TClock::now();  // of the headers or the body
+  bool silent = false;                           // nothing came for idle_seconds
 };
+
+size_t ReadHeader(char*, size_t size, size_t count, void* user) {
+  static_cast<TTransfer*>(user)->last_byte = TClock::now();
+  return size * count;
+}
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   auto& transfer = *static_cast<TTransfer*>(user);
   const size_t bytes = size * count;
+  transfer.last_byte = TClock::now();
   if (static_cast<std::int64_t>(bytes) > transfer.max_bytes - transfer.written) {
     transfer.too_large = true;
     return 0;
@@ -62,19 +75,12 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
-int ReportProgress(void* user, curl_off_t total, curl_off_t done, curl_off_t, curl_off_t) {
-  auto& transfer = *static_cast<TTransfer*>(user);
-  if (transfer.progress == nullptr || !*transfer.progress) return 0;
-  try {
-    (*transfer.progress)(static_cast<std::int64_t>(done), static_cast<std::int64_t>(total));
-  } catch (...) {
-    transfer.failure = std::current_exception();
-    return 1;
-  }
-  return 0;
-}
+std::string Seconds(long seconds) { return std::to_string(seconds) + (seconds == 1 ? " секунда" : " секунди"); }
 
-std::string FailureSentence(CURLcode code, const TTransfer& transfer, long status) {
+std::string FailureSentence(CURLcode code, const TTransfer& transfer, long status, const TDownloadLimits& limits) {
+  if (transfer.silent) {
+    return "сървърът не изпрати нищо за " + Seconds(limits.idle_seconds) + ".";
+  }
   if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED) return "файлът е твърде голям.";
   if (transfer.write_failed) return "файлът не може да бъде записан на диска.";
   switch (code) {
@@ -107,17 +113,53 @@ void SetOptions(CURL* handle, const std::string& url, const TDownloadLimits& lim
   curl_easy_setopt(handle, CURLOPT_MAXREDIRS, limits.max_redirects);
   curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, limits.connect_timeout_seconds);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, limits.low_speed_bytes);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, limits.low_speed_seconds);
   curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
   // Timeouts by signal would disturb the rest of the program.
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &WriteBody);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &ReportProgress);
-  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &ReadHeader);
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+}
+
+// The announced length of the body, 0 while unknown.
+std::int64_t AnnouncedLength(CURL* handle) {
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0) return 0;
+  return static_cast<std::int64_t>(length);
+}
+
+// Runs the transfer in steps of at most kDownloadStepMs, calling `progress`
+// between them, until it ends, falls silent for idle_seconds or `progress`
+// throws (the exception goes on; the transfer is dropped by the caller).
+CURLcode Perform(CURL* handle, const TDownloadLimits& limits, TTransfer& transfer,
+                 const TDownloadProgress& progress) {
+  const std::unique_ptr<CURLM, TCurlMultiDeleter> multi(curl_multi_init());
+  if (!multi || curl_multi_add_handle(multi.get(), handle) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+  struct TDetach {
+    CURLM* multi;
+    CURL* handle;
+    ~TDetach() { curl_multi_remove_handle(multi, handle); }
+  } detach{multi.get(), handle};
+  const auto idle = std::chrono::seconds(limits.idle_seconds);
+  transfer.last_byte = TClock::now();
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) return CURLE_RECV_ERROR;
+    if (running == 0) break;
+    if (TClock::now() - transfer.last_byte > idle) {
+      transfer.silent = true;
+      return CURLE_OPERATION_TIMEDOUT;
+    }
+    if (progress) progress(transfer.written, AnnouncedLength(handle));
+    curl_multi_poll(multi.get(), nullptr, 0, kDownloadStepMs, nullptr);
+  }
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == handle) return message->data.result;
+  }
+  return CURLE_RECV_ERROR;
 }
 
 }  // namespace
@@ -134,20 +176,22 @@ void TCurlDownload::Download(const std::string& url, const std::string& path, co
   if (!handle) throw EDownloadError(url, "мрежовата библиотека не може да започне.");
   TTransfer transfer;
   transfer.max_bytes = limits_.max_bytes;
-  transfer.progress = &progress;
   CURLcode code = CURLE_OK;
   long status = 0;
-  {
-    const TFileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (!file.IsOpen()) throw EDownloadError(url, "файлът не може да бъде записан на диска.");
-    transfer.file = file.Get();
+  const TFileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!file.IsOpen()) throw EDownloadError(url, "файлът не може да бъде записан на диска.");
+  transfer.file = file.Get();
+  try {
     char error_buffer[CURL_ERROR_SIZE] = {};
     SetOptions(handle.get(), url, limits_, transfer, error_buffer);
-    code = curl_easy_perform(handle.get());
+    code = Perform(handle.get(), limits_, transfer, progress);
     curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
+    if (code == CURLE_OK && progress) progress(transfer.written, std::max(transfer.written, AnnouncedLength(handle.get())));
+  } catch (...) {
+    ::unlink(path.c_str());
+    throw;
   }
-  if (code == CURLE_OK && !transfer.failure) return;
+  if (code == CURLE_OK) return;
   ::unlink(path.c_str());
-  if (transfer.failure) std::rethrow_exception(transfer.failure);
-  throw EDownloadError(url, FailureSentence(code, transfer, status));
+  throw EDownloadError(url, FailureSentence(code, transfer, status, limits_));
 }

@@ -9,8 +9,12 @@
 //   - An HTTP status of 400 or more fails: an error page is never taken
 //     for the file.
 //   - A server that does not connect within connect_timeout_seconds, or
-//     sends less than low_speed_bytes per second for low_speed_seconds,
-//     fails; the program never waits without end.
+//     sends not one byte for idle_seconds, fails: silence ends a download,
+//     not its length, so a slow server that keeps sending is waited for
+//     and the program never waits without end.
+//   - The download runs in the calling thread in steps of at most
+//     kDownloadStepMs: after each step `progress` is called, so a window
+//     can repaint and take a cancel between steps.
 //   - A body of more than max_bytes fails as soon as it is known (its
 //     announced length) or reached.
 //   - The file at `path` is created or emptied and, on success, holds the
@@ -45,10 +49,11 @@ class EDownloadError : public EDetailedError {
   std::string sentence_;
 };
 
+inline constexpr int kDownloadStepMs = 50;
+
 struct TDownloadLimits {
   long connect_timeout_seconds = 20;
-  long low_speed_seconds = 30;
-  long low_speed_bytes = 1;
+  long idle_seconds = 30;
   std::int64_t max_bytes = 16 << 20;  // far above a catalogue or a profile file
   long max_redirects = 5;
 };
@@ -60,8 +65,9 @@ class TUrlDownload {
  public:
   virtual ~TUrlDownload() = default;
   // Fetches `url` into the file `path`; `progress` (may be empty) is called
-  // while it runs. An exception from `progress` stops the download and goes
-  // on to the caller, the file removed.
+  // after every step and once more when the body is whole. An exception
+  // from `progress` (a cancel) stops the download and goes on to the
+  // caller, the file removed.
   virtual void Download(const std::string& url, const std::string& path, const TDownloadProgress& progress) = 0;
 };
 

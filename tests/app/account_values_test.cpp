@@ -70,6 +70,10 @@ TEST_F(AccountValuesTest, ValueColumnSignAndRoundingChooseTheStoredValue) {
   const std::int64_t period = m_.PeriodId();
   const std::int64_t row1 = Row(1, profile);
   const std::int64_t row2 = Row(2, profile);
+  // An account and its column stand once in a row: the cases that repeat
+  // one take rows of their own.
+  const std::int64_t row3 = Row(3, profile);
+  const std::int64_t row4 = Row(4, profile);
   Line("6010", "100.5, -200.25, 300, 400, 1234.5, 1235.5", period, profile);
   Line("6030", "0, 0, 0, 0, 0, 0.4", period, profile);
   Line("6060", "null, null, null, null, null, 7", period, profile);
@@ -99,15 +103,15 @@ TEST_F(AccountValuesTest, ValueColumnSignAndRoundingChooseTheStoredValue) {
   const Case cases[] = {
       {"opening debit, +", row1, a6010, "NSDT", "+", "100,5", "100"},
       {"negative credit, +", row1, a6010, "NSKT", "+", "200,25", "200"},
-      {"negative credit, -", row1, a6010, "NSKT", "-", "-200,25", "-200"},
-      {"no sign leaves the value", row1, a6010, "NSKT", nullptr, "-200,25", "-200"},
+      {"negative credit, -", row3, a6010, "NSKT", "-", "-200,25", "-200"},
+      {"no sign leaves the value", row4, a6010, "NSKT", nullptr, "-200,25", "-200"},
       {"another sign leaves the value", row1, a6010, "KSDT", "*", "1234,5", "1234"},
       {"turnover debit, -", row1, a6010, "OBDT", "-", "-300", "-300"},
       {"column in small letters", row1, a6010, "obkt", "+", "400", "400"},
       {"half to even upwards", row2, a6010, "KSKT", "+", "1235,5", "1236"},
       {"unknown column", row2, a6010, "XXXX", "+", nullptr, nullptr},
       {"empty column", row2, a6010, "", "+", nullptr, nullptr},
-      {"null column", row2, a6010, nullptr, "+", nullptr, nullptr},
+      {"null column", row3, a6010, nullptr, "+", nullptr, nullptr},
       {"no trial-balance line", row2, a6020, "OBDT", "+", nullptr, nullptr},
       {"below a half rounds to nothing", row2, a6030, "KSKT", "+", "0,4", nullptr},
       {"zero amount", row2, a6030, "NSDT", "+", nullptr, nullptr},
@@ -120,7 +124,7 @@ TEST_F(AccountValuesTest, ValueColumnSignAndRoundingChooseTheStoredValue) {
   for (const Case& c : cases) ids.push_back(Account(c.row, c.sm_id, c.val_col, c.sign));
 
   // An account entered by hand keeps its value whatever its column.
-  const std::int64_t by_hand = Account(row1, a6010, "NSDT", "+", 1);
+  const std::int64_t by_hand = Account(row3, a6010, "NSDT", "+", 1);
   m_.Exec("insert into smetki_data (smetki_id, sm_value, period_id) values (" +
           std::to_string(by_hand) + ", 55, " + std::to_string(period) + ")");
 

@@ -241,7 +241,7 @@ TEST_F(DistributionsTest, ErasingAllDistributionsAsksAndKeepsAddedAccountsAndOth
   GoToRow(2);
   Distribute("4012", "OBKT", "50");
   m_.Exec("insert into razlika (tip, row_id, sm_id, sm_val_kol, r_value, period_id) values (1, " +
-          Id(rows_[0]) + ", " + Id(chart_["6010"]) + ", 'OBDT', 7, " + Id(period_) + ")");
+          Id(rows_[0]) + ", " + Id(chart_["6010"]) + ", 'OBKT', 7, " + Id(period_) + ")");
   m_.Exec("insert into period (period_type, period_year) values (12, 2023)");
   const std::string other = m_.Scalar("select max(period_id) from period");
   m_.Exec("insert into razlika (row_id, sm_id, sm_val_kol, r_value, period_id) values (" +
@@ -255,12 +255,52 @@ TEST_F(DistributionsTest, ErasingAllDistributionsAsksAndKeepsAddedAccountsAndOth
   EraseDistributions(Module());
   EXPECT_EQ(m_.Port().Messages().back(),
             (TShownMessage{TMessageKind::kConfirmation, kEraseDistributionsQuestion}));
-  const TRows left = {{"6010", "OBDT", "7", "1"}, {"4011", "OBDT", "9", "0"}};
+  const TRows left = {{"6010", "OBKT", "7", "1"}, {"4011", "OBDT", "9", "0"}};
   EXPECT_EQ(Stored(), left);
   TDbProbe probe(m_.DatabasePath());
   EXPECT_EQ(probe.Scalar("select count(*) from razlika"), "2") << "committed";
   EXPECT_TRUE(Lines().IsEmpty());
   EXPECT_EQ(Rows().FieldByName("ROW_NUMBER").AsInteger(), 2);
+}
+
+// A distribution attributes a difference to an account of the period's
+// trial balance. Every way a distribution line is written (the grid's new
+// line, a changed account, "Сума" and "Остатък") posts through the
+// distributions, whose post refuses an account the trial balance of the
+// line's period lacks, naming it; the line stays for the person to mend.
+TEST_F(DistributionsTest, ADistributionsAccountIsInThePeriodsTrialBalance) {
+  GoToRow(1);
+  chart_["7777"] = m_.Insert(
+      "insert into smetkoplan (sm_smetka, sm_smetka_name, sm_smetka_value_col) values ('7777', 'Извън', 'OBDT') "
+      "returning sm_id");
+  // In another period's trial balance only.
+  m_.Exec("insert into period (period_type, period_year) values (12, 2023)");
+  m_.Exec("insert into tbalance (profile_id, period_id, smetka, nsdt, nskt, obdt, obkt, ksdt, kskt) values (" +
+          Id(profile_) + ", " + m_.Scalar("select max(period_id) from period") + ", '7777', 1, 0, 1, 0, 1, 0)");
+  const auto refused = [&](const std::string& code, const std::function<void()>& step) {
+    m_.Port().ClearMessages();
+    EXPECT_THROW(step(), EAbort);
+    EXPECT_EQ(m_.Port().Messages(),
+              (std::vector<TShownMessage>{
+                  {TMessageKind::kWarning, "Сметка " + code +
+                                               " я няма в оборотната ведомост на периода: разлика се отнася само "
+                                               "към сметка от нея. Изберете сметка от списъка или откажете реда с "
+                                               "Esc."}}));
+    EXPECT_NE(Lines().State(), TDataSetState::dsBrowse);  // left for the person to mend
+    Lines().Cancel();
+  };
+  refused("7777", [&] { Distribute("7777", "OBDT", "10"); });
+  Distribute("4011", "OBDT", "10");
+  refused("7777", [&] {
+    Lines().Edit();
+    Lines().FieldByName("SM_ID").SetAsLargeInt(chart_["7777"]);
+    Lines().Post();
+  });
+  // The trial balance read again without the account: the line is kept as
+  // it was, but nothing more is attributed to it.
+  m_.Exec("delete from tbalance where smetka = '4011' and period_id = " + Id(period_));
+  refused("4011", [&] { FillDistribution(Module(), TDistributionFill::kDifference); });
+  EXPECT_EQ(m_.Scalar("select r_value from razlika"), "10");
 }
 
 // A distribution could be started, and stored, without a row to belong to.

@@ -256,9 +256,15 @@ TEST_F(ImportProfileSettingsTest, RefusedFilesChangeNothing) {
   // Signed, but without a profile name: a nameless profile would follow.
   THandFile("").Write(folder + "nameless.mcf");
   THandFile("  ").Write(folder + "blank.mcf");
-  // No sign element.
+  // No sign element: refused like an edited file, also when a profile of
+  // its name exists (the scripted port fails on a question it was not told
+  // to expect).
   THandFile unsigned_file("Без подпис");
   WriteReportFile(unsigned_file.document, folder + "unsigned.mcf");
+  ASSERT_EQ(m_.Scalar("select count(*) from profile where profile_name = 'Профил 1'"), "1");
+  THandFile unsigned_existing("Профил 1");
+  THandFile::Account(unsigned_existing.Row("1", "Ред"), "6010", "", "0");
+  WriteReportFile(unsigned_existing.document, folder + "unsigned_existing.mcf");
   // A sign that does not match: one covered value changed after signing.
   THandFile tampered("Подправен");
   tampered.document.Root().AddElement("sign").SetText(CalcProfileSign(tampered.document));
@@ -305,7 +311,8 @@ TEST_F(ImportProfileSettingsTest, RefusedFilesChangeNothing) {
   const TCase cases[] = {
       {"nameless.mcf", invalid},
       {"blank.mcf", invalid},
-      {"unsigned.mcf", invalid},
+      {"unsigned.mcf", changed("unsigned.mcf")},
+      {"unsigned_existing.mcf", changed("unsigned_existing.mcf")},
       {"tampered.mcf", changed("tampered.mcf")},
       {"cut.mcf", changed("cut.mcf")},
       {"root_integer.mcf", changed("root_integer.mcf")},

@@ -1,6 +1,7 @@
 // The profile catalogue over a loopback server: the choice lists the
 // catalogue's entries in order and the chosen one is imported; failed
-// downloads end in the system's text with the progress hidden; cancelling
+// downloads end in the system's text with the progress hidden; refusals
+// name the catalogue or the entry; cancelling the choice or the download
 // changes nothing; nothing is left in the temporary folders.
 #include "app/settings/profile_catalogue.h"
 
@@ -14,12 +15,14 @@
 #include <vector>
 
 #include "app/data/main_module.h"
+#include "app/settings/import_profile_settings.h"
 #include "app/settings/profile_settings_file.h"
 #include "app/report/save_report.h"
 #include "app/settings/url_download.h"
 #include "app/util/util_error.h"
 #include "app/util/xml_document.h"
 #include "app/util/xml_sign.h"
+#include "platform/data/db_error.h"
 #include "platform/io/settings_store.h"
 #include "platform/io/temp_files.h"
 #include "platform/text/codepage.h"
@@ -63,7 +66,7 @@ std::vector<std::string> TemporaryFiles() {
 TDownloadLimits TestLimits() {
   TDownloadLimits limits;
   limits.connect_timeout_seconds = 5;
-  limits.low_speed_seconds = 1;
+  limits.idle_seconds = 1;
   limits.max_bytes = 100000;
   return limits;
 }
@@ -145,7 +148,6 @@ TEST_F(ProfileCatalogueTest, FailedDownloadsEndInTheSystemTextAndLeaveNothing) {
       {"the chosen file is not there", server_.Url("/missing.mcf"), false},
       {"the chosen file redirects to a local file", server_.Url("/to-file"), false},
       {"the chosen file stalls", server_.Url("/stall"), false},
-      {"the chosen entry has no address", "", false},
       {"the chosen file is too large", server_.Url("/big"), false},
       {"the chosen file's server is not there",
        "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/a.mcf", false},
@@ -174,20 +176,123 @@ TEST_F(ProfileCatalogueTest, FailedDownloadsEndInTheSystemTextAndLeaveNothing) {
   }
 }
 
-TEST_F(ProfileCatalogueTest, CancelOrAnEmptyCatalogueChangesNothing) {
+TEST_F(ProfileCatalogueTest, CancelChangesNothing) {
   const std::string profiles = m_.Scalar("select count(*) from profile");
-  int count = -1;
-  ServeCatalogue("<?xml version=\"1.0\"?><catalogue/>");
   m_.Port().QueueChooseProfile([&](TChooseProfileToDownload& dialog) {
-    count = dialog.Count();
-    EXPECT_EQ(dialog.CurrentText("Desc"), "");
+    EXPECT_EQ(dialog.Count(), 3);
     return false;
   });
   m_.Port().ClearMessages();
   Run();
-  EXPECT_EQ(count, 0);
   EXPECT_TRUE(m_.Port().Messages().empty());
   EXPECT_EQ(server_.Requests(), std::vector<std::string>{"/profiles.xml"});
+  EXPECT_EQ(m_.Scalar("select count(*) from profile"), profiles);
+  EXPECT_EQ(TemporaryFiles(), temporary_before_);
+}
+
+// A catalogue entry whose file was changed was named by a temporary file,
+// an entry without an address by empty quotes, an empty catalogue opened an
+// empty list without a word, and one that is no XML gave the reader's
+// position without saying it was the catalogue. Each names what the
+// person knows: the web address, the entry, the catalogue.
+TEST_F(ProfileCatalogueTest, EachRefusalNamesTheCatalogueOrTheEntryByWhatThePersonKnows) {
+  const std::string profiles = m_.Scalar("select count(*) from profile");
+  const std::string catalogue = server_.Url("/profiles.xml");
+  {
+    // Signed, then one covered value changed; and one without its sign.
+    TXmlDocument document(TXmlEscaping::kEntities);
+    TXmlNode& root = document.SetRoot("profile");
+    root.AddAttribute("profile_name", Utf8ToAnsi("Подправен"));
+    root.AddElement("rows");
+    TXmlNode& sign = root.AddElement("sign");
+    sign.SetText(CalcProfileSign(document));
+    root.SetAttribute("b3_sheet", "X");
+    const TTempFile file;
+    WriteReportFile(document, file.Path());
+    server_.Serve("/tampered.mcf", {200, ReadFile(file.Path()), {}, false, false});
+    root.RemoveChild(root.ChildCount() - 1);
+    WriteReportFile(document, file.Path());
+    server_.Serve("/unsigned.mcf", {200, ReadFile(file.Path()), {}, false, false});
+  }
+  for (const char* path : {"/tampered.mcf", "/unsigned.mcf"}) {
+    SCOPED_TRACE(path);
+    ServeCatalogue("<c><p Name=\"Подправен\" url=\"" + server_.Url(path) + "\"/></c>");
+    m_.Port().QueueChooseProfile([](TChooseProfileToDownload&) { return true; });
+    m_.Port().ClearMessages();
+    Run();
+    EXPECT_EQ(m_.Port().Messages(),
+              (std::vector<TShownMessage>{{TMessageKind::kError, SettingsFileChangedMessage(server_.Url(path))}}));
+  }
+
+  ServeCatalogue("<c><p Name=\"Без адрес\" url=\" \"/></c>");
+  m_.Port().QueueChooseProfile([](TChooseProfileToDownload&) { return true; });
+  m_.Port().ClearMessages();
+  const std::size_t requests = server_.Requests().size();
+  Run();
+  ASSERT_EQ(m_.Port().Messages().size(), 1u);
+  EXPECT_EQ(m_.Port().Messages()[0].text, NoProfileAddressMessage("Без адрес"));
+  EXPECT_EQ(m_.Port().Messages()[0].kind, TMessageKind::kError);
+  EXPECT_EQ(NoProfileAddressMessage("Без адрес"),
+            "Каталогът не дава адрес на файла на профила „Без адрес“, затова той не може да бъде изтеглен.");
+  EXPECT_EQ(server_.Requests().size(), requests + 1);  // the catalogue alone
+
+  // No entry: said, and no window (the scripted port fails on one).
+  ServeCatalogue("<?xml version=\"1.0\"?><catalogue><!-- none yet --></catalogue>");
+  m_.Port().ClearMessages();
+  Run();
+  EXPECT_EQ(m_.Port().Messages(),
+            (std::vector<TShownMessage>{{TMessageKind::kInformation, EmptyCatalogueMessage(catalogue)}}));
+
+  // No XML: the catalogue named, the reader's words behind.
+  ServeCatalogue("<c><p Name=\"x\"></c>");
+  try {
+    Run();
+    ADD_FAILURE() << "no error";
+  } catch (const ECatalogueError& error) {
+    EXPECT_EQ(error.PersonText(), "Каталогът с профили от адреса „" + catalogue +
+                                      "“ не е верен XML документ и не може да бъде прочетен.");
+    EXPECT_NE(error.Details().find("XML"), std::string::npos) << error.Details();
+  }
+  EXPECT_EQ(m_.Scalar("select count(*) from profile"), profiles);
+  EXPECT_EQ(TemporaryFiles(), temporary_before_);
+}
+
+// The person's "Отказ" during a download, as the window's download gives it
+// (app/ui/inputs/window_download.h): an EAbort from the progress handler
+// once the fetching has reported `steps` times.
+class TCancelledDownload : public TUrlDownload {
+ public:
+  TCancelledDownload(TUrlDownload& fetch, int steps) : fetch_(fetch), steps_(steps) {}
+  void Download(const std::string& url, const std::string& path, const TDownloadProgress& progress) override {
+    fetch_.Download(url, path, [&](std::int64_t done, std::int64_t total) {
+      if (progress) progress(done, total);
+      if (++seen_ >= steps_ && url.find("/stall") != std::string::npos) Abort();
+    });
+  }
+  int seen_ = 0;
+
+ private:
+  TUrlDownload& fetch_;
+  int steps_;
+};
+
+// The download said nothing of what it fetched and could not be stopped.
+// Its dialog names what it fetches from where; stopped part-way, it says
+// nothing more and leaves nothing behind.
+TEST_F(ProfileCatalogueTest, TheDownloadSaysWhatItFetchesAndAStopLeavesNothing) {
+  const std::string profiles = m_.Scalar("select count(*) from profile");
+  ServeCatalogue("<c><p Name=\"Бавен\" url=\"" + server_.Url("/stall") + "\"/></c>");
+  m_.Port().QueueChooseProfile([](TChooseProfileToDownload&) { return true; });
+  TCancelledDownload download(download_, 3);
+  m_.Port().ClearMessages();
+  EXPECT_THROW(DownloadProfileSettings(m_.Module(), m_.Module(), m_.Port(), m_.Ui(), download), EAbort);
+  EXPECT_GE(download.seen_, 3);
+  EXPECT_TRUE(m_.Port().Messages().empty());
+  EXPECT_FALSE(m_.Ui().ProgressShown());
+  std::vector<std::string> texts = m_.Ui().ProgressTexts();
+  texts.erase(std::remove(texts.begin(), texts.end(), std::string()), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"Изтегляне на каталога с профили от „" + server_.Url("/profiles.xml") + "“",
+                                             "Изтегляне на профила от „" + server_.Url("/stall") + "“"}));
   EXPECT_EQ(m_.Scalar("select count(*) from profile"), profiles);
   EXPECT_EQ(TemporaryFiles(), temporary_before_);
 }
@@ -206,7 +311,7 @@ TEST_F(ProfileCatalogueTest, CataloguesInTheirOwnEncodingAreReadAndCutToTheirWid
 
   // No XML, or an encoding the program does not know: no window.
   ServeCatalogue("<c><p Name=\"x\"></c>");
-  EXPECT_THROW(Run(), EXmlError);
+  EXPECT_THROW(Run(), ECatalogueError);
   ServeCatalogue("<?xml version=\"1.0\" encoding=\"x-unknown\"?><c/>");
   EXPECT_THROW(Run(), ECatalogueError);
   EXPECT_EQ(TemporaryFiles(), temporary_before_);

@@ -614,8 +614,9 @@ TEST_F(ProfileSettingsTest, AnAccountLineWithoutItsChartAccountIsNeverStored) {
 
 // Regression: 6021, 6022 and 6021 again in one row gave "Сметки" 78 000,00
 // against 48 000,00 in the trial balance, without a word. A second line of
-// the same account and column in a row is refused naming both; the same
-// account from another column, or in another row, is a line of its own.
+// the same account and column in a row is refused naming both and the row;
+// the same account from another column, or in another row, is a line of its
+// own. (Every other path: account_once_in_row_test.cpp.)
 TEST_F(ProfileSettingsTest, TheSameAccountFromTheSameColumnIsRefusedInOneRow) {
   AddRows(2);
   const std::int64_t first =
@@ -640,9 +641,11 @@ TEST_F(ProfileSettingsTest, TheSameAccountFromTheSameColumnIsRefusedInOneRow) {
 
   EXPECT_FALSE(add(first, "KSDT"));
   const std::string refusal =
-      "Сметката вече е в този ред: 6021 (КС Дебит). Редът би я преброил два пъти. Изберете друга сметка или "
-      "колона, или откажете реда с Esc.";
-  EXPECT_EQ(m_.Port().Messages(), (std::vector<TShownMessage>{{TMessageKind::kWarning, refusal}}));
+      "Сметка 6021 с колона „КС Дебит“ вече е сред сметките на ред 1. Редът би я преброил два пъти: изберете "
+      "друга сметка или колона.";
+  ASSERT_EQ(m_.Port().Messages().size(), 1u);
+  EXPECT_EQ(m_.Port().Messages()[0].kind, TMessageKind::kError);
+  EXPECT_EQ(m_.Port().Messages()[0].text, refusal);
   EXPECT_EQ(accounts.State(), TDataSetState::dsInsert);  // left for the person to mend
   EXPECT_EQ(m_.Scalar("select count(*) from smetki"), "2");
 

@@ -212,7 +212,8 @@ class ReadDataTest : public ::testing::Test {
     other_period_ = std::stoll(m_.Scalar("select max(period_id) from period"));
     Distribution(rows_[0], "6010", "null", period_);           // its account has a line
     Distribution(rows_[0], "6090", "null", period_);           // no line: goes
-    Distribution(rows_[1], "6030", "1", period_);              // an added account, no line
+    // An added account, no line ("OBKT": the row's own 6030 is "OBDT").
+    Distribution(rows_[1], "6030", "1", period_, "OBKT");
     Distribution(rows_[1], "6050", "1", period_);              // an added account with a line
     Distribution(rows_[0], "6090", "null", other_period_);     // another period's
     m_.Module().Transaction().CommitRetaining();
@@ -233,9 +234,10 @@ class ReadDataTest : public ::testing::Test {
   }
   static std::vector<TShownMessage> LaterReadWords() { return {{TMessageKind::kInformation, kAccountlessNote}}; }
 
-  void Distribution(std::int64_t row, const char* code, const char* tip, std::int64_t period) {
+  void Distribution(std::int64_t row, const char* code, const char* tip, std::int64_t period,
+                    const char* column = "OBDT") {
     m_.Exec("insert into razlika (row_id, sm_id, sm_val_kol, r_value, period_id, tip) values (" +
-            Id(row) + ", " + Id(chart_[code]) + ", 'OBDT', 10, " + Id(period) + ", " + tip + ")");
+            Id(row) + ", " + Id(chart_[code]) + ", '" + column + "', 10, " + Id(period) + ", " + tip + ")");
   }
 
   void UsePaths(const std::string& b3, const std::string& balance) {

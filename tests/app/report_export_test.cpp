@@ -220,7 +220,9 @@ TEST_F(ReportExportTest, CtrlEWritesTheHeaderAndTheRowsAndOpensTheWorkbook) {
   EXPECT_EQ(sheet.CellText("C6"), "24-04");
   EXPECT_EQ(sheet.Cell("D6").number, 1234.5);
   EXPECT_EQ(sheet.CellText("C7"), "24-05");
-  EXPECT_EQ(sheet.CellText("E6"), "6010 OBDT");
+  // The value columns as the screen names them, not their stored codes.
+  EXPECT_EQ(sheet.CellText("E6"), "6010 ОБ Дебит");
+  EXPECT_EQ(sheet.CellText("G6").rfind("6010 ОБ Дебит: ", 0), 0u) << sheet.CellText("G6");
   EXPECT_EQ(sheet.CellText("H6"), TReportReconciliation::kNote);
   EXPECT_EQ(sheet.CellText("B8"), "2");
   EXPECT_EQ(sheet.CellText("C8"), "10-16");

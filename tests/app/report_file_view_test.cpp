@@ -173,7 +173,7 @@ void AddFormulaRows(TStartedModule& m) {
     }
     const std::string smetki_id = std::to_string(
         m.Insert("insert into smetki (row_id, sm_id, smetki_val_col, smetki_sign, smetki_user) values (" + row_id +
-                 ", " + other + ", 'OBDT', '-', 0) returning smetki_id"));
+                 ", " + other + ", 'KSDT', '-', 0) returning smetki_id"));
     m.Exec("insert into smetki_data (smetki_id, period_id, sm_value) values (" + smetki_id + ", " + period + ", " +
            row.own + ")");
     const auto distribution = [&](const std::string& account, const char* column, const char* value,

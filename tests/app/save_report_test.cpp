@@ -151,7 +151,7 @@ class SaveReportTest : public ::testing::Test {
     Exec("insert into paragraf_data (pf_id, pd_value, period_id) values (12, -0.25, " + period + ")");
     Exec("insert into paragraf_data (pf_id, pd_value, period_id) values (13, 999, 900)");
     AddAccount(41, 1, 1, "KSDT", "'+'", 0, "130");
-    AddAccount(42, 1, 6, "OBDT", "null", 1, "150");
+    AddAccount(42, 1, 6, "KSDT", "null", 1, "150");  // beside the added 6011 "OBDT"
     AddAccount(43, 1, 1, "NSDT", "'-'", 1, "5");
     Exec("insert into razlika (row_id, sm_id, sm_val_kol, r_value, tip, period_id) values "
          "(1, 2, 'OBKT', 12.3, 1, " + period + ")");
@@ -251,7 +251,7 @@ TEST_F(SaveReportTest, WrittenSignCoversParagraphsButNotTheTrialBalance) {
   const TCase cases[] = {
       {"obdt=\"10,5\"", "obdt=\"10,6\"", true},           // a TBALANCE line
       {"sum_dt=\"4\"", "sum_dt=\"5\"", true},              // TBALANCE2
-      {"razlika=\"200\"", "razlika=\"201\"", true},        // TBALANCE3
+      {"razlika=\"150\"", "razlika=\"151\"", true},        // TBALANCE3
       {"value=\"1234,5\"", "value=\"1234,6\"", false},     // a paragraph
       {"shif=\"4012\" value=\"12,3\"", "shif=\"4012\" value=\"12,4\"", false},  // an added account
       {"\xEA\xF0\xE0\xE9]]>", "\xEA\xF0\xE0\xE0]]>", false},  // the note's last word, after "]]>"

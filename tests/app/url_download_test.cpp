@@ -1,7 +1,7 @@
 // Downloads over a loopback server: the file arrives whole; an error page,
-// a closed port, a stalling server, an oversized body and a scheme other
-// than http(s), also behind a redirect, fail with the system's text and
-// leave no file.
+// a closed port, a stalling or silent server, an oversized body and a
+// scheme other than http(s), also behind a redirect, fail with the
+// system's text and leave no file; a slow server is waited for.
 #include "app/settings/url_download.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ std::string ReadFile(const std::string& path) {
 TDownloadLimits TestLimits() {
   TDownloadLimits limits;
   limits.connect_timeout_seconds = 5;
-  limits.low_speed_seconds = 1;
+  limits.idle_seconds = 1;
   limits.max_bytes = 4000;
   return limits;
 }
@@ -77,7 +77,7 @@ TEST_F(UrlDownloadTest, FailuresRaiseTheSystemTextAndLeaveNoFile) {
       {server_.Url("/missing.mcf"), "сървърът отговори с грешка 404."},
       {server_.Url("/error"), "сървърът отговори с грешка 500."},
       {closed, "няма връзка със сървъра."},
-      {server_.Url("/stall"), "сървърът не отговаря."},
+      {server_.Url("/stall"), "сървърът не изпрати нищо за 1 секунда."},
       {server_.Url("/big"), "файлът е твърде голям."},
       {server_.Url("/big-chunked"), "файлът е твърде голям."},
       {server_.Url("/to-file"), "адресът не започва с http:// или https://."},
@@ -108,6 +108,34 @@ TEST_F(UrlDownloadTest, AFileThatCannotBeWrittenFailsTheDownload) {
     EXPECT_EQ(std::string(error.what()), "Грешка при изтегляне от адреса: " + server_.Url("/a"));
     EXPECT_EQ(error.Sentence(), "файлът не може да бъде записан на диска.");
   }
+}
+
+// A server that took the request and answered nothing kept the program
+// waiting with its window frozen; one that sent a byte a second was cut
+// as silent though it was answering. Silence ends a download, not its
+// length, and the caller hears from it between steps all the while.
+TEST_F(UrlDownloadTest, SilenceEndsADownloadAndASlowServerIsWaitedFor) {
+  server_.Serve("/silent", {200, "never", {}, false, false, true});
+  const std::string slow_body = "12345678";
+  server_.Serve("/slow", {200, slow_body, {}, false, false, false, 300});  // 2.4 s in all, idle 1 s
+  const std::string target = folder_.Path() + "file.tmp";
+  int steps = 0;
+  try {
+    download_.Download(server_.Url("/silent"), target, [&](std::int64_t, std::int64_t) { ++steps; });
+    ADD_FAILURE() << "no error";
+  } catch (const EDownloadError& error) {
+    EXPECT_EQ(error.Sentence(), "сървърът не изпрати нищо за 1 секунда.");
+  }
+  EXPECT_GT(steps, 1);  // the window was let to repaint while it waited
+  EXPECT_FALSE(std::filesystem::exists(target));
+
+  std::vector<std::int64_t> received;
+  download_.Download(server_.Url("/slow"), target, [&](std::int64_t done, std::int64_t) {
+    if (received.empty() || received.back() != done) received.push_back(done);
+  });
+  EXPECT_EQ(ReadFile(target), slow_body);
+  EXPECT_EQ(received.back(), static_cast<std::int64_t>(slow_body.size()));
+  EXPECT_GT(received.size(), 2u);  // it arrived in pieces, each reported
 }
 
 TEST_F(UrlDownloadTest, AFailingProgressHandlerStopsTheDownload) {

@@ -33,8 +33,11 @@ QMessageBox::StandardButton RunMessageBox(QWidget* parent, TMessageKind kind, co
   const TBoxStyle style = StyleOf(kind);
   QMessageBox box(style.icon, QString::fromUtf8(style.title), QString::fromStdString(text), buttons, parent);
   if (!details.empty()) box.setDetailedText(QString::fromStdString(details));
-  box.setDefaultButton(QMessageBox::Ok);
-  box.setEscapeButton(buttons & QMessageBox::Cancel ? QMessageBox::Cancel : QMessageBox::Ok);
+  // A box that offers Cancel asks before something is deleted or replaced
+  // (TUiPort::Confirm): Enter, like Escape, keeps the data.
+  const QMessageBox::StandardButton safe = buttons & QMessageBox::Cancel ? QMessageBox::Cancel : QMessageBox::Ok;
+  box.setDefaultButton(safe);
+  box.setEscapeButton(safe);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

@@ -13,8 +13,11 @@
 class QWidget;
 
 // A modal box over `parent` (the desktop when null); the result is the
-// button chosen. OK is the default; Escape and the close box choose Cancel
-// when there is one, else OK. Non-empty `details` (the technical text
+// button chosen. A box with Cancel is the question before data is deleted
+// or replaced (TUiPort::Confirm: a profile, a period's data, rows,
+// distributions, notes): Cancel is its default, and Escape and the close box
+// choose it too, so no key pressed in haste destroys data. A box without
+// Cancel has OK for all three. Non-empty `details` (the technical text
 // behind the sentence) stay folded away under the box's "Подробности...".
 QMessageBox::StandardButton RunMessageBox(QWidget* parent, TMessageKind kind, const std::string& text,
                                           QMessageBox::StandardButtons buttons, const std::string& details = {});

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -22,8 +23,13 @@ TProgressDialogWidget::TProgressDialogWidget(QWidget* parent)
   text_->setMinimumWidth(360);
   bar_ = new QProgressBar(this);
   bar_->setTextVisible(true);
+  cancel_ = new QPushButton(QString::fromUtf8("Отказ"), this);
+  cancel_->setAutoDefault(false);
+  cancel_->hide();
   layout->addWidget(text_);
   layout->addWidget(bar_);
+  layout->addWidget(cancel_, 0, Qt::AlignRight);
+  connect(cancel_, &QPushButton::clicked, this, [this] { cancelled_ = true; });
 }
 
 void TProgressDialogWidget::ShowState(const TProgressState& state) {
@@ -51,18 +57,35 @@ void TProgressDialogWidget::ShowState(const TProgressState& state) {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+void TProgressDialogWidget::SetCancellable(bool cancellable) {
+  cancelled_ = false;
+  if (cancellable == cancel_->isVisibleTo(this)) return;
+  // Flags and modality take effect when the window is shown.
+  const bool shown = isVisible();
+  if (shown) hide();
+  cancel_->setVisible(cancellable);
+  setWindowFlag(Qt::WindowCloseButtonHint, cancellable);
+  // While a download runs the windows repaint; only this dialog takes input.
+  setModal(cancellable);
+  if (shown) show();
+}
+
 QString TProgressDialogWidget::Text() const { return text_->text(); }
 int TProgressDialogWidget::Minimum() const { return bar_->minimum(); }
 int TProgressDialogWidget::Maximum() const { return bar_->maximum(); }
 int TProgressDialogWidget::Value() const { return bar_->value(); }
 
 void TProgressDialogWidget::closeEvent(QCloseEvent* event) {
-  // No cancel: the read decides when the dialog goes.
+  // The work decides when the dialog goes; a cancellable one asks it to stop.
+  if (cancel_->isVisible()) cancelled_ = true;
   event->ignore();
 }
 
 void TProgressDialogWidget::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) return;
+  if (event->key() == Qt::Key_Escape) {
+    if (cancel_->isVisible()) cancelled_ = true;
+    return;
+  }
   QDialog::keyPressEvent(event);
 }
 

@@ -1,6 +1,10 @@
 // The reading progress dialog drawn with Qt: caption "Прочитане на данни",
-// a text over a progress bar, no cancel button and no close button, centred
-// on the desktop.
+// a text over a progress bar, centred on the desktop. A read has no cancel
+// button and no close button. A download makes it cancellable
+// (SetCancellable): the button "Отказ" and the close box show and the
+// dialog holds the input of the other windows; the button, Escape and the
+// close box mark it cancelled (Cancelled) until SetCancellable is called
+// again.
 //
 // Reading runs in the user-interface thread, so the dialog paints itself
 // when its state changes: only when the text or the drawn position would
@@ -13,6 +17,7 @@
 #include "app/data/progress_dialog.h"
 
 class QLabel;
+class QPushButton;
 class QProgressBar;
 
 class TProgressDialogWidget : public QDialog {
@@ -27,6 +32,9 @@ class TProgressDialogWidget : public QDialog {
   int Minimum() const;
   int Maximum() const;
   int Value() const;
+  void SetCancellable(bool cancellable);
+  bool Cancelled() const { return cancelled_; }
+  QPushButton* CancelButton() const { return cancel_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -37,7 +45,9 @@ class TProgressDialogWidget : public QDialog {
 
   QLabel* text_ = nullptr;
   QProgressBar* bar_ = nullptr;
+  QPushButton* cancel_ = nullptr;
   bool centred_ = false;
+  bool cancelled_ = false;
 };
 
 #endif  // MIROL_APP_UI_PROGRESS_DIALOG_WIDGET_H

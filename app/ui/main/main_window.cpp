@@ -44,6 +44,7 @@
 #include "app/ui/grid/data_grid.h"
 #include "app/ui/inputs/opening_balances_window.h"
 #include "app/ui/inputs/qt_read_data_port.h"
+#include "app/ui/inputs/window_download.h"
 #include "app/ui/main/about_box.h"
 #include "app/ui/main/account_values_area.h"
 #include "app/ui/main/area_parts.h"
@@ -180,7 +181,8 @@ void TFormMain::ConnectActions() {
           [this] { Guarded([&] { AddProfileFromFile(module_, module_, *read_port_); }); });
   connect(Action("acDownloadProfileSettings"), &QAction::triggered, this, [this] {
     Guarded([&] {
-      TCurlDownload download;
+      TCurlDownload fetch;
+      TWindowDownload download(fetch, *read_port_);
       DownloadProfileSettings(module_, module_, port_, *read_port_, download);
     });
   });

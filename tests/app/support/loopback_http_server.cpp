@@ -128,12 +128,21 @@ void TLoopbackHttpServer::Answer(int client) {
   } else {
     head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n";
   }
-  if (reply.stall) {
-    if (!SendAll(client, head + reply.body.substr(0, 1))) return;
+  if (reply.silent || reply.stall) {
+    if (!reply.silent && !SendAll(client, head + reply.body.substr(0, 1))) return;
     // Nothing more, until the client gives up or the server stops.
     while (!Stopping()) {
       pollfd waiting{client, POLLIN, 0};
       if (::poll(&waiting, 1, kPollMs) > 0 && ::recv(client, buffer, sizeof buffer, 0) <= 0) return;
+    }
+    return;
+  }
+  if (reply.trickle_ms > 0) {
+    if (!SendAll(client, head)) return;
+    for (const char byte : reply.body) {
+      if (Stopping()) return;
+      ::poll(nullptr, 0, reply.trickle_ms);
+      if (!SendAll(client, std::string(1, byte))) return;
     }
     return;
   }

@@ -2,7 +2,9 @@
 // port of the system's choice and served by one thread of its own: each
 // connection gets the reply registered for its path (404 for others) and
 // is closed. A stalling reply sends its headers and the first byte of its
-// body, then nothing until the client goes or the server stops.
+// body, then nothing until the client goes or the server stops; a silent
+// one sends nothing at all; a trickling one sends its body a byte at a
+// time.
 #ifndef MIROL_TESTS_APP_SUPPORT_LOOPBACK_HTTP_SERVER_H
 #define MIROL_TESTS_APP_SUPPORT_LOOPBACK_HTTP_SERVER_H
 
@@ -19,6 +21,8 @@ struct THttpReply {
   std::vector<std::string> headers;  // further header lines, without CRLF
   bool chunked = false;              // no length announced: chunked encoding
   bool stall = false;
+  bool silent = false;  // accepts the request and answers nothing at all
+  int trickle_ms = 0;   // > 0: the body one byte at a time, this far apart
 };
 
 class TLoopbackHttpServer {

@@ -142,8 +142,10 @@ TEST_F(DifferenceWindowsTest, EveryAmountEditorKeepsTheLastCentUpToTheCurrencysL
                period + ", '4011', 1, 2)");
   Exec(module, "insert into razlika (r_id, row_id, sm_id, sm_val_kol, r_value, period_id) values "
                "(3001, 1001, 2001, 'OBDT', 5, " + period + ")");
+  // The row's own 4011 from its closing debit: "Добавяне" below adds 4011
+  // "Дебит", which beside an own "ОБ Дебит" would be the same line twice.
   Exec(module, "insert into smetki (row_id, sm_id, smetki_val_col, smetki_sign, smetki_user) "
-               "values (1001, 2001, 'OBDT', '+', 1)");
+               "values (1001, 2001, 'KSDT', '+', 1)");
   module.ReopenPeriodData();
   window.Refresh();
   window.resize(1280, 900);

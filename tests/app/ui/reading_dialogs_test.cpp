@@ -1,6 +1,6 @@
 // The Qt side of reading data: filter texts in Qt's form, the progress
-// dialog drawing its state without a way to close it, and the path label
-// shortening a long path in its middle.
+// dialog drawing its state without a way to close it, the path label
+// shortening a long path in its middle, and the message boxes.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -9,10 +9,12 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTranslator>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -24,6 +26,9 @@
 #include "app/ui/main/qt_translations.h"
 #include "app/ui/main/qt_ui_port.h"
 #include "app/ui/inputs/progress_dialog_widget.h"
+#include "app/ui/inputs/qt_read_data_port.h"
+#include "app/ui/inputs/window_download.h"
+#include "platform/data/db_error.h"
 
 namespace {
 
@@ -123,6 +128,48 @@ TEST_F(ReadingDialogsTest, AMessageBoxShowsTheSentenceAloneAndFoldsTheTechnicalT
   }
 }
 
+// Replacing a profile from a file, erasing a period's data and deleting a
+// profile went ahead on Enter. Every question before data is deleted or
+// replaced asks through the port's Confirm, whose box keeps the data on
+// Enter, Escape and its close box; only a click on OK goes ahead. The
+// yes-or-no question keeps to "Не" the same way.
+TEST_F(ReadingDialogsTest, AQuestionBeforeDataIsDestroyedKeepsItOnEnterEscapeAndClose) {
+  enum class TPress { kEnter, kEscape, kClose, kYes };
+  const auto answer = [](bool yes_no, TPress press) {
+    QTimer::singleShot(0, [press] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      switch (press) {
+        case TPress::kEnter:
+          QTest::keyClick(box, Qt::Key_Return);
+          break;
+        case TPress::kEscape:
+          QTest::keyClick(box, Qt::Key_Escape);
+          break;
+        case TPress::kClose:
+          box->close();
+          break;
+        case TPress::kYes:
+          for (QAbstractButton* button : box->buttons()) {
+            const QMessageBox::ButtonRole role = box->buttonRole(button);
+            if (role == QMessageBox::AcceptRole || role == QMessageBox::YesRole) button->click();
+          }
+          break;
+      }
+    });
+    TQtUiPort port;
+    return yes_no ? port.AskYesNo(TMessageKind::kConfirmation, "Да се отхвърлят ли промените?")
+                  : port.Confirm(TMessageKind::kWarning, "Сигурни ли сте, че искате да изтриете профил: А");
+  };
+  for (const bool yes_no : {false, true}) {
+    SCOPED_TRACE(yes_no ? "AskYesNo" : "Confirm");
+    EXPECT_FALSE(answer(yes_no, TPress::kEnter));
+    EXPECT_FALSE(answer(yes_no, TPress::kEscape));
+    EXPECT_FALSE(answer(yes_no, TPress::kClose));
+    EXPECT_TRUE(answer(yes_no, TPress::kYes));
+  }
+}
+
 TEST_F(ReadingDialogsTest, TheWorkbookFilterOffersBothFormatsInEitherCase) {
   EXPECT_EQ(QtFileFilter(kWorkbookFilter).toStdString(),
             "MS Excel файлове (*.xls *.xlsx *.XLS *.XLSX);;Всички файлове (*.*)");
@@ -164,7 +211,6 @@ TEST_F(ReadingDialogsTest, AChooserStartsWhereTheCurrentInputLies) {
 TEST_F(ReadingDialogsTest, TheProgressDialogDrawsItsStateAndCannotBeClosed) {
   TProgressDialogWidget dialog;
   EXPECT_EQ(dialog.windowTitle().toStdString(), "Прочитане на данни");
-  EXPECT_TRUE(dialog.findChildren<QPushButton*>().isEmpty());  // no cancel button
   struct Case {
     TProgressState state;
     int minimum, maximum, value;
@@ -185,8 +231,75 @@ TEST_F(ReadingDialogsTest, TheProgressDialogDrawsItsStateAndCannotBeClosed) {
     EXPECT_EQ(dialog.Maximum(), c.maximum);
     EXPECT_EQ(dialog.Value(), c.value);
   }
+  // A read has no cancel button and cannot be closed.
+  EXPECT_FALSE(dialog.CancelButton()->isVisibleTo(&dialog));
   dialog.close();
+  QTest::keyClick(&dialog, Qt::Key_Escape);
   EXPECT_TRUE(dialog.isVisible());
+  EXPECT_FALSE(dialog.Cancelled());
+}
+
+// The catalogue download could not be stopped: its dialog offers "Отказ",
+// and the button, Escape and the close box each ask the download to stop;
+// made cancellable anew, the dialog starts uncancelled.
+TEST_F(ReadingDialogsTest, ADownloadsProgressDialogCanBeCancelled) {
+  TProgressDialogWidget dialog;
+  const std::function<void()> presses[] = {
+      [&] { dialog.CancelButton()->click(); },
+      [&] { QTest::keyClick(&dialog, Qt::Key_Escape); },
+      [&] { dialog.close(); },
+  };
+  for (const auto& press : presses) {
+    dialog.ShowState({"Изтегляне на каталога с профили от „http://x/p.xml“", 0, 0, 0});
+    dialog.SetCancellable(true);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.CancelButton()->isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.CancelButton()->text().toStdString(), "Отказ");
+    EXPECT_TRUE(dialog.isModal());
+    EXPECT_FALSE(dialog.Cancelled());
+    press();
+    EXPECT_TRUE(dialog.Cancelled());
+    EXPECT_TRUE(dialog.isVisible());  // the download decides when it goes
+    dialog.SetCancellable(false);
+    EXPECT_FALSE(dialog.CancelButton()->isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.isModal());
+    dialog.hide();
+  }
+}
+
+// A fetching that reports steps until it is stopped, as a silent server's.
+class TEndlessFetch : public TUrlDownload {
+ public:
+  void Download(const std::string&, const std::string&, const TDownloadProgress& progress) override {
+    for (steps = 0; steps < 100000; ++steps) progress(0, 0);
+  }
+  int steps = 0;
+};
+
+// The window froze while the catalogue downloaded. The window's download
+// processes events between the fetching's steps, so a click on "Отказ"
+// arrives and stops it silently; the dialog is a read's again afterwards.
+TEST_F(ReadingDialogsTest, TheWindowsDownloadRepaintsAndStopsOnCancel) {
+  QWidget window;
+  TQtReadDataPort port(&window);
+  port.ShowProgress({"Изтегляне на профила от „http://x/a.mcf“", 0, 0, 0});
+  TProgressDialogWidget* dialog = port.ProgressDialog();
+  ASSERT_NE(dialog, nullptr);
+  TEndlessFetch fetch;
+  TWindowDownload download(fetch, port);
+  int reported = 0;
+  bool clicked = false;
+  QTimer::singleShot(0, [&] {
+    clicked = dialog->CancelButton()->isVisible();
+    dialog->CancelButton()->click();
+  });
+  EXPECT_THROW(download.Download("http://x/a.mcf", "/nonexistent/a.mcf", [&](std::int64_t, std::int64_t) { ++reported; }),
+               EAbort);
+  EXPECT_TRUE(clicked);
+  EXPECT_GT(reported, 0);
+  EXPECT_LT(fetch.steps, 100000);
+  EXPECT_FALSE(dialog->CancelButton()->isVisibleTo(dialog));
+  port.HideProgress();
 }
 
 TEST_F(ReadingDialogsTest, ALongPathGivesItsMiddleToAnEllipsis) {
