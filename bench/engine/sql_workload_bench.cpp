@@ -1217,6 +1217,105 @@ void RunLongStatementPhases(const TOptions& options, TSqlite& lite, std::vector<
   }
 }
 
+// ---- Many rows of one key ------------------------------------------------------------------------
+
+// A table ek (k integer, v) of N rows whose indexed v holds one value in
+// every row (a text, an integer, or null), and a statement that changes
+// the last half of the rows, each index entry found among all the others
+// of its key: its time for N = 10,000, 20,000 and 40,000, with the growth
+// fitted and printed (goal: at most N^1.2, and at most twice SQLite's time
+// at the largest N). Each run fills the table anew (not timed).
+//   eqkey-del-text  varchar v = 'same', delete from ek where k >= N/2
+//   eqkey-del-int   integer v = 7, the same delete
+//   eqkey-del-null  v null, the same delete
+//   eqkey-upd       varchar v = 'same', update ek set v = 'Q' where k >= N/2
+//   eqkey-desc-upd  v null under a descending index,
+//                   update ek set v = 'K' where k >= N/2
+void RunEqualKeyPhases(const TOptions& options, TSqlite& lite, std::vector<std::string>& differences) {
+  struct TEqualKey {
+    const char* name;
+    const char* type;        // of v, on the engine; SQLite takes it as it is
+    const char* value;       // of v in every row
+    const char* index;       // the index's column list
+    const char* statement;   // with N2 for N / 2
+  };
+  const std::vector<TEqualKey> shapes = {
+      {"eqkey-del-text", "varchar(20)", "'same'", "v", "delete from ek where k >= N2"},
+      {"eqkey-del-int", "integer", "7", "v", "delete from ek where k >= N2"},
+      {"eqkey-del-null", "varchar(20)", "null", "v", "delete from ek where k >= N2"},
+      {"eqkey-upd", "varchar(20)", "'same'", "v", "update ek set v = 'Q' where k >= N2"},
+      {"eqkey-desc-upd", "varchar(20)", "null", "v desc", "update ek set v = 'K' where k >= N2"},
+  };
+  const int sizes_of_n[] = {10000, 20000, 40000};
+  bool digits_made = false;
+  for (const TEqualKey& shape : shapes) {
+    if (!options.shape.empty() && options.shape != shape.name) continue;
+    if (!digits_made) {
+      // The rows come from a cross join of digits, on both engines.
+      EngineChange("create table ekd (n integer)");
+      lite.Exec("create table ekd (n integer)");
+      for (int n = 0; n < 10; ++n) {
+        const std::string insert = "insert into ekd values (" + std::to_string(n) + ")";
+        EngineChange(insert.c_str());
+        lite.Exec(insert);
+      }
+      digits_made = true;
+    }
+    std::vector<double> sizes;
+    std::vector<double> engine_times;
+    std::vector<double> sqlite_times;
+    for (const int n : sizes_of_n) {
+      std::string statement = shape.statement;
+      statement.replace(statement.find("N2"), 2, std::to_string(n / 2));
+      const std::string fill = "insert into ek select d1.n + 10 * d2.n + 100 * d3.n + 1000 * d4.n + 10000 * d5.n, " +
+                               std::string(shape.value) +
+                               " from ekd d1, ekd d2, ekd d3, ekd d4, ekd d5 where d1.n + 10 * d2.n + 100 * d3.n + "
+                               "1000 * d4.n + 10000 * d5.n < " + std::to_string(n);
+      const std::string create = std::string("create table ek (k integer, v ") + shape.type + ")";
+      const std::string index = std::string("create index ek_v on ek (") + shape.index + ")";
+      const std::string check = "select count(*), count(v), min(v), max(v) from ek";
+      std::vector<double> engine_ms;
+      std::vector<double> sqlite_ms;
+      std::string engine_error;
+      TResultCheck engine_check;
+      TResultCheck sqlite_check;
+      for (int run = 0; run < options.runs; ++run) {
+        try {
+          for (const std::string& text : {create, fill, index}) EngineChange(text.c_str());
+          engine_ms.push_back(Milliseconds([&] { EngineChange(statement.c_str()); }));
+          engine_check = EngineRead(check);
+          EngineChange("drop table ek");
+        } catch (const std::exception& error) {
+          engine_error = error.what();
+          break;
+        }
+        for (const std::string& text : {create, fill, index}) lite.Exec(text);
+        sqlite_ms.push_back(Milliseconds([&] { lite.Exec(statement); }));
+        sqlite_check = SqliteRead(lite, check);
+        lite.Exec("drop table ek");
+      }
+      const std::string name = std::string(shape.name) + "-" + std::to_string(n / 1000) + "k";
+      if (!engine_error.empty()) {
+        differences.push_back(name + ": engine failed: " + engine_error);
+        continue;
+      }
+      if (!(engine_check == sqlite_check)) {
+        differences.push_back(name + ": engine " + engine_check.Text() + "; SQLite " + sqlite_check.Text());
+      }
+      char note[96];
+      std::snprintf(note, sizeof note, "(%d rows of one key, the last half changed)", n);
+      PrintPhase(name.c_str(), Median(engine_ms), Median(sqlite_ms), note);
+      sizes.push_back(n);
+      engine_times.push_back(Median(engine_ms));
+      sqlite_times.push_back(Median(sqlite_ms));
+    }
+    if (sizes.size() > 1) {
+      std::printf("%-10s growth: engine N^%.2f, SQLite N^%.2f (goal: engine at most N^1.2)\n", shape.name,
+                  GrowthExponent(sizes, engine_times), GrowthExponent(sizes, sqlite_times));
+    }
+  }
+}
+
 // ---- Access paths, grouping and ordering ---------------------------------------------------------
 
 constexpr int kMillionRows = 1000000;
@@ -1474,6 +1573,7 @@ int main(int argc, char** argv) {
   RunPlannerPhases(options, lite, differences);
   RunManyTablePhases(options, lite, differences);
   RunLongStatementPhases(options, lite, differences);
+  RunEqualKeyPhases(options, lite, differences);
   for (const std::string& difference : differences) {
     std::fprintf(stderr, "*** RESULTS DIFFER: %s ***\n", difference.c_str());
   }

@@ -397,6 +397,13 @@ class TTesselAO {
   // The order index over `key_names` (the order columns, a memo one
   // replaced by its text column).
   void AddOrderIndexDef(TTesselIndexDefs& indexes, const std::vector<std::string>& key_names) const;
+  // Bytes of the key an index over `index`'s columns of `fields` would have.
+  static std::int64_t OrderKeySize(const TTesselFieldDefs& fields, const TTesselIndexDef& index);
+  // Whether the order index of this operator's result would take its key.
+  bool OrderKeyFitsIndex();
+  // Puts the rows of a result filled without its too wide order index in
+  // that order: a new result table takes them one by one.
+  void ReorderAfterFill();
   // Opens the result cursor on the table made for it.
   std::unique_ptr<TTesselLocalCursor> CreateResultTable(const TTesselFieldDefs& fields,
                                                         const TTesselIndexDefs& indexes);
@@ -455,6 +462,8 @@ class TTesselAO {
   std::unique_ptr<TTesselBestRows> best_rows_;  // set while an ordered TOP fills its sorted table
   std::unique_ptr<TTesselSortedRows> sorted_rows_;  // set while a DISTINCT or ordered result fills, see PrepareResultTable
   bool written_in_order_ = false;      // the result's rows are in its order, which has no index
+  bool order_after_fill_ = false;      // the result fills unordered, then ReorderAfterFill
+  TTesselIndexDef after_fill_order_;   // the order ReorderAfterFill puts the rows in
   TTesselMemoOrderKeys memo_order_;    // the text columns a memo order column is keyed by
   std::vector<std::uint8_t> key_buffer_;          // DISTINCT: the current row's key, reused
   TTesselVariant row_value_;           // one value on its way into the result, reused

@@ -96,6 +96,7 @@ void TTesselAO::MaterializeIntoResult() {
     TScopeGuard drop_sorted([this] { sorted_rows_.reset(); });
     FillResultTable();
     if (sorted_rows_ != nullptr) sorted_rows_->WriteTo(*result_cursor_, result_record_.get());
+    if (order_after_fill_) ReorderAfterFill();
   }
   FinishResultTable(result_names, display_names);
 }
@@ -154,6 +155,60 @@ std::string TTesselAO::TUniqueNames::Add(const std::string& name) {
   return unique;
 }
 
+void TTesselAO::ReorderAfterFill() {
+  std::unique_ptr<TTesselLocalCursor> unordered = std::move(result_cursor_);
+  TTesselMemoryPtr unordered_record = std::move(result_record_);
+  // The rows' order from their records (the key columns hold no BLOB) and
+  // their addresses, then each row copied in that order, BLOBs and all.
+  std::vector<TTesselRecordID> ids;
+  TTesselSortedRows rows(unordered->FieldDefs(), after_fill_order_,
+                         static_cast<std::size_t>(unordered->RecordBufferSize()), false);
+  unordered->SetToBegin();
+  while (unordered->GetRecord(TTesselGetRecordMode::grmNext) == TTesselGetRecordResult::grOK) {
+    rows.AddIfNew(unordered_record.get());
+    ids.push_back(unordered->CurrentRecordID());
+  }
+  std::vector<std::string> names;
+  std::vector<std::string> display_names;
+  PrepareResultTable(names, display_names, true);
+  for (const std::uint32_t row : rows.Order()) {
+    unordered->SetCurrentRecordID(ids[row]);
+    unordered->SetAtBegin(false);
+    unordered->SetAtEnd(false);
+    // A row of the statement's own table cannot go; if it did, the result
+    // must not lack it silently.
+    if (unordered->GetRecord(TTesselGetRecordMode::grmCurrent) != TTesselGetRecordResult::grOK) {
+      throw ETesselException::WithText(kResultRowRefused20960, "row not found");
+    }
+    WriteResultRow(unordered.get());
+  }
+  order_after_fill_ = false;
+  written_in_order_ = true;
+  // The cursor goes before the record buffer it reads into.
+  unordered.reset();
+  unordered_record.reset();
+}
+
+bool TTesselAO::OrderKeyFitsIndex() {
+  TTesselFieldDefs fields;
+  std::vector<std::string> names;
+  std::vector<std::string> display_names;
+  BuildResultFieldDefs(fields, names, display_names);
+  TTesselIndexDefs indexes;
+  AddOrderIndexDef(indexes, order_fields_);
+  return OrderKeySize(fields, indexes.GetIndexDef(0)) <= kTesselMaxKeySize;
+}
+
+std::int64_t TTesselAO::OrderKeySize(const TTesselFieldDefs& fields, const TTesselIndexDef& index) {
+  // As the index lays its key out: each column's value and its null flag.
+  std::int64_t size = 0;
+  for (std::int32_t i = 0; i < index.GetColumnCount(); ++i) {
+    const TTesselFieldDef* field = fields.FindFieldDef(index.GetColumn(i).FieldName);
+    if (field != nullptr) size += std::int64_t{field->DataSize()} + 1;
+  }
+  return size;
+}
+
 void TTesselAO::AddOrderIndexDef(TTesselIndexDefs& indexes, const std::vector<std::string>& key_names) const {
   std::string name;
   do {
@@ -207,14 +262,23 @@ void TTesselAO::PrepareResultTable(std::vector<std::string>& result_names, std::
   result_cursor_.reset();
   result_record_.reset();
   sorted_rows_.reset();
-  // An INTO target keeps its index: the table outlives the statement. The
-  // rows a TOP window skips are seen but not kept, which the sorted rows
-  // do not tell apart.
+  // An INTO target keeps its index: the table outlives the statement;
+  // unless its key is wider than an index takes, when its rows are written
+  // in order instead. The rows a TOP window skips are seen but not kept,
+  // which the sorted rows do not tell apart.
+  const bool index_fits = indexes.GetCount() == 1 && OrderKeySize(fields, indexes.GetIndexDef(0)) <= kTesselMaxKeySize;
   written_in_order_ = sort_in_memory && (distinct_ || (use_order_index_ && top_count_ < 0)) &&
-                      indexes.GetCount() == 1 && into_table_name_.empty() && memo_order_.Empty() && top_start_ <= 1 &&
-                      TTesselSortedRows::Keepable(fields);
+                      indexes.GetCount() == 1 && (into_table_name_.empty() || !index_fits) && memo_order_.Empty() &&
+                      top_start_ <= 1 && TTesselSortedRows::Keepable(fields);
+  // Rows with BLOB values (kept in the table's streams, not in records)
+  // ordered by a key wider than an index takes go in as they come and are
+  // put in order once all are in (ReorderAfterFill).
+  order_after_fill_ = sort_in_memory && !written_in_order_ && !distinct_ && use_order_index_ && top_count_ < 0 &&
+                      top_start_ <= 1 && indexes.GetCount() == 1 && !index_fits && into_table_name_.empty();
+  if (order_after_fill_) after_fill_order_.Assign(indexes.GetIndexDef(0));
   const TTesselIndexDefs no_indexes;
-  std::unique_ptr<TTesselLocalCursor> cursor = CreateResultTable(fields, written_in_order_ ? no_indexes : indexes);
+  std::unique_ptr<TTesselLocalCursor> cursor =
+      CreateResultTable(fields, written_in_order_ || order_after_fill_ ? no_indexes : indexes);
   result_record_ = cursor->AllocRecordBuffer();
   cursor->SetRecordBuffer(result_record_.get());
   if (written_in_order_) {
@@ -493,6 +557,10 @@ void TTesselAO::FillOrderedTop(std::vector<std::string>& result_names, std::vect
     best_rows_ = std::make_unique<TTesselBestRows>(cursor, window_end);
     PlanBestRowKeys();
   };
+  // An order key wider than an index takes is sorted in memory (whole
+  // records only), every row kept.
+  const bool sort_in_memory = !OrderKeyFitsIndex();
+  if (sort_in_memory) records_whole = false;
   if (records_whole && into_table_name_.empty()) {
     // The rows kept go straight into the result.
     PrepareResultTable(result_names, display_names);
@@ -511,18 +579,23 @@ void TTesselAO::FillOrderedTop(std::vector<std::string>& result_names, std::vect
   std::vector<std::string> sorted_display_names;
   {
     TScopeGuard restore_into([&] { into_table_name_ = std::move(into_table_name); });
-    PrepareResultTable(sorted_names, sorted_display_names);
+    PrepareResultTable(sorted_names, sorted_display_names, sort_in_memory);
   }
-  result_cursor_->SetIndexName(result_cursor_->IndexDefs().GetItem(0).Name());
+  if (!written_in_order_) result_cursor_->SetIndexName(result_cursor_->IndexDefs().GetItem(0).Name());
   {
     TScopeGuard drop_best([this] { best_rows_.reset(); });
+    TScopeGuard drop_sorted([this] { sorted_rows_.reset(); });
     if (records_whole) keep_best_rows(*result_cursor_);
     FillResultTable();
     if (best_rows_ != nullptr) best_rows_->WriteWindow(*result_cursor_, result_record_.get(), 0);
+    if (sorted_rows_ != nullptr) sorted_rows_->WriteTo(*result_cursor_, result_record_.get());
   }
   std::unique_ptr<TTesselLocalCursor> sorted = std::move(result_cursor_);
   TTesselMemoryPtr sorted_record = std::move(result_record_);
-  PrepareResultTable(result_names, display_names);
+  // The window goes in in order: with a key too wide for an index, the
+  // result has none.
+  PrepareResultTable(result_names, display_names, sort_in_memory);
+  sorted_rows_.reset();
   std::int64_t row = 0;
   std::int64_t written = 0;
   sorted->SetToBegin();

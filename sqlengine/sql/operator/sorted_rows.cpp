@@ -53,7 +53,9 @@ TTesselSortedRows::TTesselSortedRows(const TTesselFieldDefs& fields, const TTess
                                               fields.IndexOfName(column.FieldName), field->DataSize(),
                                               field->DataType(), column.Descending, column.CaseInsensitive});
   }
-  key_ref_.Init(order.Name(), key_fields);
+  // The rows are sorted in memory, never stored in index pages: a key as
+  // wide as the declared columns has no limit here.
+  key_ref_.Init(order.Name(), key_fields, TTesselBTreeKeyRef::kNoKeyLimit);
   collation_ = TByteCollation::ForCodePage(FormatSettings().ansi_code_page);
   for (std::size_t column_no = 0; column_no < kImages; ++column_no) {
     if (static_cast<std::int32_t>(column_no) >= key_ref_.GetColumnCount()) break;
@@ -331,7 +333,7 @@ void TTesselSortedRows::RankTexts(std::int32_t column_no, std::vector<TEntry>& e
   }
 }
 
-void TTesselSortedRows::WriteTo(TTesselLocalCursor& cursor, std::uint8_t* record) {
+std::vector<std::uint32_t> TTesselSortedRows::Order() const {
   std::vector<TEntry> entries(rows_);
   for (std::uint32_t row = 0; row < rows_; ++row) {
     TEntry& entry = entries[row];
@@ -358,15 +360,22 @@ void TTesselSortedRows::WriteTo(TTesselLocalCursor& cursor, std::uint8_t* record
     const int order = CompareRecords(Record(first.row), Record(second.row), compare_from_, columns);
     return order != 0 ? order < 0 : first.row < second.row;
   });
+  std::vector<std::uint32_t> order(entries.size());
+  for (std::size_t at = 0; at < entries.size(); ++at) order[at] = entries[at].row;
+  return order;
+}
+
+void TTesselSortedRows::WriteTo(TTesselLocalCursor& cursor, std::uint8_t* record) {
+  const std::vector<std::uint32_t> order = Order();
   // The rows are read in sorted order, scattered over the chunks: each is
   // asked for some rows ahead, so that it is in the cache when copied.
   constexpr std::size_t kReadAhead = 16;
-  for (std::size_t at = 0; at < entries.size(); ++at) {
-    if (at + kReadAhead < entries.size()) {
-      const std::uint8_t* ahead = Record(entries[at + kReadAhead].row);
+  for (std::size_t at = 0; at < order.size(); ++at) {
+    if (at + kReadAhead < order.size()) {
+      const std::uint8_t* ahead = Record(order[at + kReadAhead]);
       for (std::size_t line = 0; line < record_size_; line += 64) __builtin_prefetch(ahead + line);
     }
-    std::memcpy(record, Record(entries[at].row), record_size_);
+    std::memcpy(record, Record(order[at]), record_size_);
     cursor.Insert();
     cursor.Post(true);
     if (cursor.LastResult() < 0) throw ETesselException::WithText(kResultRowRefused20960, cursor.LastError());

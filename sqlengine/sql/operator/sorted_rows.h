@@ -29,7 +29,8 @@ class TTesselLocalCursor;
 class TTesselSortedRows {
  public:
   // Records of `record_size` bytes laid out as `fields`, ordered as
-  // `order` orders them; raises what the index would (20041, 20042).
+  // `order` orders them; raises what the index would for a column without
+  // an order (20042), but takes keys of any width.
   // Without `distinct` every row is kept.
   TTesselSortedRows(const TTesselFieldDefs& fields, const TTesselIndexDef& order, std::size_t record_size,
                     bool distinct);
@@ -49,6 +50,8 @@ class TTesselSortedRows {
   // Every row into the table of `cursor`, which reads into `record`, in
   // order; 20960 when the table refuses one.
   void WriteTo(TTesselLocalCursor& cursor, std::uint8_t* record);
+  // The rows' numbers (from 0, in the order added) in order.
+  std::vector<std::uint32_t> Order() const;
 
  private:
   // The leading key columns get 64-bit images per row that order as the

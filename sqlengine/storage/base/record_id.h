@@ -22,6 +22,14 @@ struct TTesselRecordID {
 
 inline constexpr std::int64_t kTesselRecordIDSize = 6;
 
+// The order of row addresses among an index's entries of one key: page,
+// then item, both signed.
+inline int CompareRecordIDs(const TTesselRecordID& a, const TTesselRecordID& b) {
+  if (a.PageNo != b.PageNo) return a.PageNo < b.PageNo ? -1 : 1;
+  if (a.PageItemNo != b.PageItemNo) return a.PageItemNo < b.PageItemNo ? -1 : 1;
+  return 0;
+}
+
 inline TTesselRecordID ReadRecordID(const void* packed) {
   TTesselRecordID id;
   const auto* bytes = static_cast<const std::uint8_t*>(packed);

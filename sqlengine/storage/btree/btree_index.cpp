@@ -26,7 +26,7 @@ using TOp = TTesselSeekOperator;
 
 // Room for any key on the stack, so that no operation allocates one.
 struct TKeyBuffer {
-  alignas(8) std::uint8_t bytes[kTesselMaxKeySize];
+  alignas(8) std::uint8_t bytes[kTesselMaxStoredKeySize];
 };
 
 }  // namespace
@@ -102,7 +102,7 @@ void TTesselBTreeIndex::WalkLeaves(std::int32_t session, std::int32_t page_no, b
 
 // ---- Layout and lifetime ---------------------------------------------------------
 
-void TTesselBTreeIndex::BuildKeyRef() {
+void TTesselBTreeIndex::BuildKeyRef(std::int64_t limit) {
   const TTesselFieldDefs* fields = table_.GetFieldDefs();
   if (fields == nullptr) throw ETesselException(kPointerIsNil20045);
   std::vector<TTesselBTreeKeyField> key_fields;
@@ -118,13 +118,15 @@ void TTesselBTreeIndex::BuildKeyRef() {
                                               field->DataSize(), field->DataType(),
                                               column.Descending, column.CaseInsensitive});
   }
-  key_ref_.Init(index_def_.Name(), key_fields);
+  key_ref_.Init(index_def_.Name(), key_fields, limit);
   key_ref_.SetDataSize(kLeafDataSize);
 }
 
 void TTesselBTreeIndex::CreateKeyRef(const TTesselIndexDef& def) {
   TTesselIndex::CreateKeyRef(def);
-  BuildKeyRef();
+  // Pages an older build wrote may hold keys up to its own limit; they are
+  // read and dropped, and CheckNewEntry keeps them from growing.
+  BuildKeyRef(kTesselMaxStoredKeySize);
 }
 
 namespace {
@@ -232,7 +234,9 @@ void TTesselBTreeIndex::TSortedEntries::Sort() {
                                          images_.data() + std::size_t{b.Added} * entry_size_);
       if (order != 0) return order < 0;
     }
-    return a.Added < b.Added;
+    // Equal keys by their rows' addresses, as inserts place them.
+    const int rows = CompareRecordIDs(RecordIDOf(a), RecordIDOf(b));
+    return rows != 0 ? rows < 0 : a.Added < b.Added;
   };
   // Rows often come in key order already (a key that grows with the rows).
   if (std::is_sorted(order_.begin(), order_.end(), before)) return;
@@ -242,12 +246,12 @@ void TTesselBTreeIndex::TSortedEntries::Sort() {
     return;
   }
   SortByNumber();
-  if (first_column_decides_) return;
   // Keys that share the first column's number are put in order by the
-  // whole key, run by run.
+  // whole key and the row, run by run (a scan gives rows in the order of
+  // their addresses, so a run is mostly in order already).
   for (auto run = order_.begin(); run != order_.end();) {
     const auto end = std::find_if(run + 1, order_.end(), [&](const TOrderKey& k) { return by_number(*run, k); });
-    if (end - run > 1) std::sort(run, end, before);
+    if (end - run > 1 && !std::is_sorted(run, end, before)) std::sort(run, end, before);
     run = end;
   }
 }
@@ -284,7 +288,7 @@ void TTesselBTreeIndex::CreateIndex(std::int32_t session, TTesselIndexDef& def) 
   index_def_.SetIndexObjectID(-1);
   def.SetIndexObjectID(-1);
   cache_.FreeSession(-1);
-  BuildKeyRef();
+  BuildKeyRef(kTesselMaxKeySize);
   try {
     // The entries are gathered and ordered before any page is taken, so a
     // refused build has nothing to give back.
@@ -431,6 +435,7 @@ void TTesselBTreeIndex::DropIndex(std::int32_t session) {
 
 void TTesselBTreeIndex::InsertEntry(std::int32_t session, const std::uint8_t* record,
                                     const TTesselRecordID& id) {
+  CheckNewEntry(nullptr, record);
   TKeyBuffer key;
   key_ref_.MakeKey(record, key.bytes);
   TTesselKeyPath path;
@@ -460,6 +465,19 @@ void TTesselBTreeIndex::DeleteEntry(std::int32_t session, const std::uint8_t* re
   if (!deleted) throw ETesselException(kIndexEntryNotFound20027);
 }
 
+void TTesselBTreeIndex::CheckNewEntry(const std::uint8_t* old_record, const std::uint8_t* new_record) {
+  if (key_ref_.KeySize() <= kTesselMaxKeySize) return;
+  if (old_record != nullptr) {
+    TKeyBuffer old_key;
+    TKeyBuffer new_key;
+    key_ref_.MakeKey(old_record, old_key.bytes);
+    key_ref_.MakeKey(new_record, new_key.bytes);
+    // The entry stays where it is.
+    if (key_ref_.Compare(old_key.bytes, new_key.bytes) == 0) return;
+  }
+  throw ETesselException(kIndexKeyTooWide10972, {index_def_.Name(), key_ref_.KeySize(), kTesselMaxKeySize});
+}
+
 void TTesselBTreeIndex::UpdateEntry(std::int32_t session, const std::uint8_t* old_record,
                                     const std::uint8_t* new_record, const TTesselRecordID& id) {
   TKeyBuffer old_key;
@@ -467,6 +485,7 @@ void TTesselBTreeIndex::UpdateEntry(std::int32_t session, const std::uint8_t* ol
   key_ref_.MakeKey(old_record, old_key.bytes);
   key_ref_.MakeKey(new_record, new_key.bytes);
   if (key_ref_.Compare(old_key.bytes, new_key.bytes) == 0) return;
+  CheckNewEntry(old_record, new_record);
   DeleteEntry(session, old_record, id);
   InsertEntry(session, new_record, id);
 }

@@ -95,6 +95,9 @@ class TTesselBTreeIndex : public TTesselIndex {
                    const TTesselRecordID& id) override;
   void UpdateEntry(std::int32_t session, const std::uint8_t* old_record,
                    const std::uint8_t* new_record, const TTesselRecordID& id) override;
+  // An index whose keys are wider than a new index may have (made by an
+  // older build, see btree_key_ref.h) takes no new entry: 10972.
+  void CheckNewEntry(const std::uint8_t* old_record, const std::uint8_t* new_record) override;
 
   // Refuses (20029) a tree read from a stream in which a page is reached
   // twice or that is deeper than a key path holds: the descents and the
@@ -131,8 +134,8 @@ class TTesselBTreeIndex : public TTesselIndex {
     // must).
     TSortedEntries(const TTesselBTreeKeyRef& key_ref, std::int32_t entry_size, std::int64_t expected);
     void Add(const std::uint8_t* record, const TTesselRecordID& id);
-    // Orders the entries as the index does, equal keys in the order they
-    // were added (where one insert after another puts them).
+    // Orders the entries as the index does, equal keys by their RecordIDs
+    // (where inserts put them).
     void Sort();
     std::size_t Count() const { return order_.size(); }
     std::size_t EntrySize() const { return entry_size_; }
@@ -150,6 +153,9 @@ class TTesselBTreeIndex : public TTesselIndex {
       std::uint8_t Rank;
     };
     void SortByNumber();
+    TTesselRecordID RecordIDOf(const TOrderKey& key) const {
+      return ReadRecordID(images_.data() + std::size_t{key.Added} * entry_size_ + key_ref_.KeySize());
+    }
 
     const TTesselBTreeKeyRef& key_ref_;
     std::size_t entry_size_;
@@ -161,7 +167,8 @@ class TTesselBTreeIndex : public TTesselIndex {
     std::vector<TOrderKey> order_;
   };
 
-  void BuildKeyRef();
+  // Lays out the key; `limit` is the widest key accepted.
+  void BuildKeyRef(std::int64_t limit);
   // While a unique or primary index is built: two rows with one key refuse
   // the build with the error an insert of the second would get (30319
   // primary, 30320 unique, naming the index, which its constraint is named

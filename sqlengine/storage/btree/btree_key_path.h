@@ -6,7 +6,10 @@
 // A path lives on the stack or inside its owner (no allocation); it holds
 // at most kTesselMaxKeyPathLevels levels, and pushing one more is the run
 // time's range error (a deeper tree cannot be addressed; a damaged tree
-// whose links run in a circle ends there too).
+// whose links run in a circle ends there too). A tree of this build stays
+// far below the limit (a node splits into two of at least two children);
+// older builds let an index of two keys a page grow a level every few rows
+// up to 34 levels, and the limit leaves room to read and drop those.
 //
 // Errors: 20051 / 20052 "Invalid index key path" when two paths of
 // different shape are compared.
@@ -16,7 +19,7 @@
 #include <array>
 #include <cstdint>
 
-inline constexpr std::int32_t kTesselMaxKeyPathLevels = 32;
+inline constexpr std::int32_t kTesselMaxKeyPathLevels = 40;
 
 class TTesselKeyPath {
  public:

@@ -94,7 +94,7 @@ bool ValueSizeFits(D type, std::int32_t value_size) {
 }  // namespace
 
 void TTesselBTreeKeyRef::Init(std::string_view index_name,
-                              std::span<const TTesselBTreeKeyField> fields) {
+                              std::span<const TTesselBTreeKeyField> fields, std::int64_t limit) {
   std::vector<TColumn> columns;
   columns.reserve(fields.size());
   std::int64_t key_size = 0;
@@ -107,12 +107,12 @@ void TTesselBTreeKeyRef::Init(std::string_view index_name,
                               field.FieldNo, field.ValueSize + 1, field.DataType,
                               field.Descending, field.CaseInsensitive, compare});
     key_size += field.ValueSize + 1;
-    if (key_size > kTesselMaxKeySize) break;
+    if (key_size > limit) break;
   }
-  if (key_size > kTesselMaxKeySize) {
+  if (key_size > limit) {
     std::int64_t total = 0;
     for (const TTesselBTreeKeyField& field : fields) total += std::int64_t{field.ValueSize} + 1;
-    throw ETesselException(kIndexKeyTooLong20041, {index_name, total, kTesselMaxKeySize});
+    throw ETesselException(kIndexKeyTooLong20041, {index_name, total, limit});
   }
   columns_ = std::move(columns);
   key_size_ = static_cast<std::int32_t>(key_size);

@@ -23,10 +23,15 @@
 // that agree on those columns the same; the count is an argument of every
 // comparison, never state of the layout.
 //
-// Limits: a key must leave room for two entries in a page, so that a split
-// always brings a page back into its size: at most kTesselMaxKeySize bytes
-// (20041). Columns of BLOB, memo, wide memo, bytes and variable bytes types
-// have no order and are refused (20042).
+// Limits: a new index's key must leave room for three entries in a leaf and
+// in a node, at most kTesselMaxKeySize bytes (20041). With room for only
+// two, a split leaves a page of one entry, so pages on the right edge keep
+// splitting and every few rows the tree grows a level: a node needs two
+// children after a split for the tree to stay shallow. An index that an
+// older build made with wider keys (up to kTesselMaxStoredKeySize, two
+// entries a page) is still laid out, read and dropped (Init's limit).
+// Columns of BLOB, memo, wide memo, bytes and variable bytes types have no
+// order and are refused (20042).
 //
 // Thread safety: after Init the layout is read-only and may be shared.
 #ifndef MIROL_SQLENGINE_STORAGE_BTREE_KEY_REF_H
@@ -41,9 +46,12 @@
 
 #include "sqlengine/storage/value/data_types.h"
 
-// Largest key for which two leaf entries (key + 6 bytes each) and the
-// 18-byte page header fit a 4096-byte page.
-inline constexpr std::int32_t kTesselMaxKeySize = (4096 - 18) / 2 - 6;
+// Largest key for which three leaf entries (key + 6 bytes each; node
+// entries are key + 4) and the 18-byte page header fit a 4096-byte page.
+inline constexpr std::int32_t kTesselMaxKeySize = (4096 - 18) / 3 - 6;
+// Largest key an index page can hold two of: the limit of older builds,
+// whose saved indexes may hold keys up to it.
+inline constexpr std::int32_t kTesselMaxStoredKeySize = (4096 - 18) / 2 - 6;
 
 // One index column resolved against the table's fields.
 struct TTesselBTreeKeyField {
@@ -75,9 +83,12 @@ class TTesselBTreeKeyRef {
 
   TTesselBTreeKeyRef() = default;
 
-  // Builds the layout; refuses keys that are too long or columns without an
-  // order, naming `index_name`.
-  void Init(std::string_view index_name, std::span<const TTesselBTreeKeyField> fields);
+  // Builds the layout; refuses keys longer than `limit` or columns without
+  // an order, naming `index_name`. A layout that is never stored in pages
+  // (a sort in memory) passes no limit (kNoKeyLimit).
+  static constexpr std::int64_t kNoKeyLimit = 0x7FFFFFFF;
+  void Init(std::string_view index_name, std::span<const TTesselBTreeKeyField> fields,
+            std::int64_t limit = kTesselMaxKeySize);
 
   std::int32_t KeySize() const { return key_size_; }
   std::int16_t DataSize() const { return data_size_; }

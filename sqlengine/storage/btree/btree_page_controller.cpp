@@ -15,7 +15,7 @@ using TMode = TTesselBTreePageController::TSearchMode;
 
 // Room for any key on the stack, so no key copy allocates.
 struct TKeyBuffer {
-  alignas(8) std::uint8_t bytes[kTesselMaxKeySize];
+  alignas(8) std::uint8_t bytes[kTesselMaxStoredKeySize];
 };
 
 [[noreturn]] void RaisePathEntry(std::int32_t page_no) { throw ETesselException(kIndexPathEntry20032, {page_no}); }
@@ -223,11 +223,10 @@ void TTesselBTreePageController::MergeIntoNext(std::int32_t session, TTesselKeyP
 
 void TTesselBTreeLeafController::Insert(std::int32_t session, const std::uint8_t* key,
                                         TTesselKeyPath& path, const TTesselRecordID& data) {
-  // After every entry of an equal key: rows of one key walk in the order
-  // they came, so a table written out in index order and read back walks
-  // alike.
-  const TSearch search = Search(key, 0, TSearchMode::kLast, page_.KeyRef().GetColumnCount());
-  const std::int32_t position = search.found ? search.position + 1 : search.position;
+  // Equal keys stand in the order of their rows' addresses, so that the
+  // entry of a row is found by a search (a table that only grows gives
+  // its rows rising addresses: they walk in the order they came).
+  const std::int32_t position = PlaceOf(key, data);
   std::uint8_t bytes[kTesselRecordIDSize];
   WriteRecordID(bytes, data);
   page_.InsertAt(key, bytes, position);
@@ -238,10 +237,36 @@ void TTesselBTreeLeafController::Insert(std::int32_t session, const std::uint8_t
   }
 }
 
+std::int32_t TTesselBTreeLeafController::PlaceOf(const std::uint8_t* key,
+                                                 const TTesselRecordID& id) const {
+  const TTesselBTreeKeyRef& ref = page_.KeyRef();
+  const std::int32_t columns = ref.GetColumnCount();
+  std::int32_t lo = 0;
+  std::int32_t hi = page_.GetCount();
+  while (lo < hi) {
+    const std::int32_t mid = lo + (hi - lo) / 2;
+    int order = ref.Compare(key, page_.GetEntry(mid), columns);
+    if (order == 0) order = CompareRecordIDs(id, page_.GetEntryRecordID(mid));
+    if (order >= 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
 std::int32_t TTesselBTreeLeafController::FindRow(const std::uint8_t* key,
                                                  const TTesselRecordID& id) const {
   const TTesselBTreeKeyRef& ref = page_.KeyRef();
   const std::int32_t columns = ref.GetColumnCount();
+  const std::int32_t place = PlaceOf(key, id);
+  if (place > 0 && page_.GetEntryRecordID(place - 1) == id &&
+      ref.Compare(key, page_.GetEntry(place - 1), columns) == 0) {
+    return place - 1;
+  }
+  // An older build kept equal keys in the order they came: the run is read
+  // through.
   const TSearch search = Search(key, 0, TSearchMode::kFirst, columns);
   if (!search.found) return -1;
   std::uint8_t bytes[kTesselRecordIDSize];
@@ -371,10 +396,7 @@ void TTesselBTreeNodeController::CheckNotEmpty() const {
 void TTesselBTreeNodeController::Insert(std::int32_t session, const std::uint8_t* key,
                                         TTesselKeyPath& path, const TTesselRecordID& data) {
   CheckNotEmpty();
-  // The last child that may hold the key, where the leaf puts the entry
-  // after its equals.
-  const TSearch search = Search(key, 1, TSearchMode::kLast, page_.KeyRef().GetColumnCount());
-  const std::int32_t position = search.found ? search.position : search.position - 1;
+  const std::int32_t position = ChildFor(session, key, data);
   path.Push(page_.GetPageNo(), position, page_.GetCount());
   TTesselBTreeIndex& index = page_.Index();
   TTesselBTreePage child(index, index.GetPageObject(session, page_.GetChildPageNo(position)));
@@ -456,6 +478,49 @@ void TTesselBTreeNodeController::DeleteEntry(std::int32_t session, TTesselKeyPat
   page_.SetDirty();
 }
 
+bool TTesselBTreeNodeController::ChildStartsAtOrBefore(std::int32_t session, std::int32_t c,
+                                                       const std::uint8_t* key,
+                                                       const TTesselRecordID& id) const {
+  TTesselBTreeIndex& index = page_.Index();
+  const TTesselBTreeKeyRef& ref = page_.KeyRef();
+  std::int32_t page_no = page_.GetChildPageNo(c);
+  for (std::int32_t depth = 0;; ++depth) {
+    if (depth >= kTesselMaxKeyPathLevels) throw EArithmeticError(TArithmeticErrorKind::kRangeError);
+    TTesselBTreePage page(index, index.GetPageObject(session, page_no));
+    // Only a page alone on its level is empty, and then no other child
+    // shares the key.
+    if (page.GetCount() == 0) return true;
+    if (page.IsLeaf()) {
+      int order = ref.Compare(key, page.GetEntry(0), ref.GetColumnCount());
+      if (order == 0) order = CompareRecordIDs(id, page.GetEntryRecordID(0));
+      return order >= 0;
+    }
+    page_no = page.GetChildPageNo(0);
+  }
+}
+
+std::int32_t TTesselBTreeNodeController::ChildFor(std::int32_t session, const std::uint8_t* key,
+                                                  const TTesselRecordID& id) const {
+  const TChildRange range = ChildRange(TOp::kEqual, key, page_.KeyRef().GetColumnCount());
+  // Children after the first of the range begin with the key itself: the
+  // last of them whose first entry is not after (key, row) holds the place,
+  // else the first of the range. Their first entries rise with the child,
+  // so they are bisected.
+  std::int32_t found = range.low;
+  std::int32_t lo = range.low + 1;
+  std::int32_t hi = range.high;
+  while (lo <= hi) {
+    const std::int32_t mid = lo + (hi - lo) / 2;
+    if (ChildStartsAtOrBefore(session, mid, key, id)) {
+      found = mid;
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return found;
+}
+
 TTesselBTreeNodeController::TChildRange TTesselBTreeNodeController::ChildRange(
     TTesselSeekOperator op, const std::uint8_t* key, std::int32_t key_count) const {
   const std::int32_t last = page_.GetCount() - 1;
@@ -489,7 +554,12 @@ bool TTesselBTreeNodeController::Delete(std::int32_t session, const std::uint8_t
   TTesselBTreeIndex& index = page_.Index();
   const std::int32_t count = page_.GetCount();
   const TChildRange range = ChildRange(TOp::kEqual, key, page_.KeyRef().GetColumnCount());
-  for (std::int32_t c = range.low; c <= range.high; ++c) {
+  // The child the entry's place leads to first; the others of the key only
+  // in a tree an older build made (equal keys in the order they came).
+  const std::int32_t first = ChildFor(session, key, id);
+  for (std::int32_t i = range.low - 1; i <= range.high; ++i) {
+    const std::int32_t c = i < range.low ? first : i;
+    if (i >= range.low && c == first) continue;
     path.Push(page_.GetPageNo(), c, count);
     TTesselBTreePage child(index, index.GetPageObject(session, page_.GetChildPageNo(c)));
     const bool deleted = child.Delete(session, key, path, id);
@@ -519,7 +589,11 @@ bool TTesselBTreeNodeController::FindEntry(std::int32_t session, const std::uint
   TTesselBTreeIndex& index = page_.Index();
   const std::int32_t count = page_.GetCount();
   const TChildRange range = ChildRange(TOp::kEqual, key, page_.KeyRef().GetColumnCount());
-  for (std::int32_t c = range.low; c <= range.high; ++c) {
+  // As Delete: the child of the entry's place first.
+  const std::int32_t first = ChildFor(session, key, id);
+  for (std::int32_t i = range.low - 1; i <= range.high; ++i) {
+    const std::int32_t c = i < range.low ? first : i;
+    if (i >= range.low && c == first) continue;
     path.Push(page_.GetPageNo(), c, count);
     TTesselBTreePage child(index, index.GetPageObject(session, page_.GetChildPageNo(c)));
     const bool found = child.FindEntry(session, key, path, id);

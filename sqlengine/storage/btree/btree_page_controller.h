@@ -10,11 +10,17 @@
 //      (GetPage / NewPage) and is released before the controller returns,
 //      also when it raises; numbers of merged pages go to FreePage.
 //   2. Every change to a page is followed by marking it dirty.
-//   3. A split keeps the lower half (count / 2) in the page and moves the
+//   3. Entries of equal keys stand in the order of their RecordIDs
+//      (CompareRecordIDs), so the entry of a row is found by bisecting
+//      pages for (key, row), and descents bisect the children that begin
+//      with the key by their first entries. Trees older builds wrote keep
+//      equal keys in the order they came: finding fails over to reading
+//      the key's entries through.
+//   4. A split keeps the lower half (count / 2) in the page and moves the
 //      rest to a new right neighbour, whose first key becomes its separator
 //      in the parent; a full root splits into two new children and stays
 //      the root, so the tree grows at the top and the root keeps its number.
-//   4. A non-root page that falls below half full merges into its previous
+//   5. A non-root page that falls below half full merges into its previous
 //      neighbour, else its next one, when both fit one page with a byte to
 //      spare; an emptied page always merges when it has a neighbour, so a
 //      page below the root is empty only when it is alone on its level.
@@ -22,7 +28,7 @@
 //      that they still bound the subtrees (invariant 3 of btree_page.h): a
 //      separator is never taken from an entry 0, nor read past a node's
 //      entries. There is no redistribution; the tree never becomes lower.
-//   5. Searches bisect inside the page buffer; no page is copied to search.
+//   6. Searches bisect inside the page buffer; no page is copied to search.
 //
 // Errors (ETesselException): 20025 removal from an empty page; 20031 a node
 // without entries on the way down and 20032 a path entry outside its page
@@ -109,6 +115,8 @@ class TTesselBTreeLeafController final : public TTesselBTreePageController {
  private:
   // The entry of a key and row on this page, -1 when absent.
   std::int32_t FindRow(const std::uint8_t* key, const TTesselRecordID& id) const;
+  // The first entry after (key, row): where the entry of that row goes.
+  std::int32_t PlaceOf(const std::uint8_t* key, const TTesselRecordID& id) const;
 };
 
 class TTesselBTreeNodeController final : public TTesselBTreePageController {
@@ -142,6 +150,11 @@ class TTesselBTreeNodeController final : public TTesselBTreePageController {
   // Children that may hold entries satisfying the operator.
   TChildRange ChildRange(TTesselSeekOperator op, const std::uint8_t* key,
                          std::int32_t key_count) const;
+  // The child where the entry of (key, row) stands or goes.
+  std::int32_t ChildFor(std::int32_t session, const std::uint8_t* key, const TTesselRecordID& id) const;
+  // Whether the first entry under child `c` is not after (key, row).
+  bool ChildStartsAtOrBefore(std::int32_t session, std::int32_t c, const std::uint8_t* key,
+                             const TTesselRecordID& id) const;
   // Raises 20031 for a node without entries.
   void CheckNotEmpty() const;
 };

@@ -137,6 +137,11 @@ class TTesselIndex {
                            const TTesselRecordID& id) = 0;
   virtual void UpdateEntry(std::int32_t session, const std::uint8_t* old_record,
                            const std::uint8_t* new_record, const TTesselRecordID& id) = 0;
+  // Raises when the index cannot take the entry of `new_record` (after the
+  // entry of `old_record`, null for a new row); called for every index
+  // before any of them changes, so a refused row leaves them all as they
+  // were.
+  virtual void CheckNewEntry(const std::uint8_t* /*old_record*/, const std::uint8_t* /*new_record*/) {}
 
  protected:
   TTesselIndexDef index_def_;  // own copy

@@ -106,6 +106,9 @@ void TTesselBaseIndexManager::DropAllIndexObjects(std::int32_t session) {
 void TTesselBaseIndexManager::InsertIntoIndexes(std::int32_t session, const std::uint8_t* record,
                                                 const TTesselRecordID& id) {
   for (std::int32_t i = 0; i < index_defs_.GetCount(); ++i) {
+    GetIndex(index_defs_.GetIndexDef(i).ObjectID()).CheckNewEntry(nullptr, record);
+  }
+  for (std::int32_t i = 0; i < index_defs_.GetCount(); ++i) {
     TTesselIndexDef& def = index_defs_.GetIndexDef(i);
     TTesselIndex& index = GetIndex(def.ObjectID());
     index.InsertEntry(session, record, id);
@@ -118,6 +121,9 @@ void TTesselBaseIndexManager::InsertIntoIndexes(std::int32_t session, const std:
 
 void TTesselBaseIndexManager::UpdateInIndexes(std::int32_t session, const std::uint8_t* old_record,
                                               const std::uint8_t* new_record, const TTesselRecordID& id) {
+  for (std::int32_t i = 0; i < index_defs_.GetCount(); ++i) {
+    GetIndex(index_defs_.GetIndexDef(i).ObjectID()).CheckNewEntry(old_record, new_record);
+  }
   for (std::int32_t i = 0; i < index_defs_.GetCount(); ++i) {
     TTesselIndex& index = GetIndex(index_defs_.GetIndexDef(i).ObjectID());
     index.UpdateEntry(session, old_record, new_record, id);

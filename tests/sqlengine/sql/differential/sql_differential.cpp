@@ -42,7 +42,10 @@
 // Beside them, per seed, a few joins of 2 to 24 ten-row tables chained by
 // equalities (RunChainJoins), over 48 tables made once: one set whose
 // columns share their names (named qualified) and one whose names are
-// their table's own (named unqualified).
+// their table's own (named unqualified). And per seed a table with an
+// index whose keys are as wide as an index page's edges allow (or wider,
+// which CREATE INDEX must refuse), over runs of many equal keys, changed
+// at random and compared after each change (RunWideKeys).
 //
 // Usage:
 //   sql_differential [--seeds FIRST COUNT] [--queries N] [--chain-queries N]
@@ -1421,6 +1424,122 @@ int RunSeed(int seed, const TOptions& options) {
   return mismatches;
 }
 
+// ---- Wide keys and many equal keys --------------------------------------------------------------
+
+// Per seed, a table tw (id integer, w varchar(W), k integer) with an index
+// on w (or on w and k) whose key width lies at an edge of what an index
+// page holds (three, four, five, six or eight keys a page, a byte either
+// side) or past the widest key a new index takes, where CREATE INDEX must
+// refuse it with the limit in its message. Its rows repeat a few values
+// (null, short words, words filled to the declared width) so that runs of
+// equal keys span many pages; rows are deleted, updated and added at
+// random, and after each change the whole table and queries that read
+// through the index are compared.
+int RunWideKeys(int seed, const TOptions& options) {
+  TRandom random(static_cast<std::uint64_t>(seed) * 104723u + 31u);
+  TLite lite;
+  constexpr int kPage = 4096 - 18;  // bytes for entries
+  constexpr int kWidest = kPage / 3 - 6;
+  std::vector<int> widths;
+  for (const int per_page : {3, 4, 5, 6, 8}) {
+    for (const int delta : {-1, 0, 1}) widths.push_back(kPage / per_page - 6 - 2 + delta);
+  }
+  for (const int wide : {kWidest - 1, 1400, 2031, 2032, 2040}) widths.push_back(wide);
+  const int width = random.Pick(widths);
+  const bool two_columns = random.Chance(30);
+  const int key_size = width + 2 + (two_columns ? 5 : 0);
+  const std::string w = std::to_string(width);
+  std::string script = "create table tw (id integer, w varchar(" + w + "), k integer);\n";
+  EngineExec("create table tw (id integer, w varchar(" + w + "), k integer)");
+  lite.Exec("create table tw (id integer, w text collate engine, k integer)");
+  const std::vector<std::string> words = {"apple", "Banana", "cherry"};
+  int next_id = 1;
+  const auto value = [&]() -> std::string {
+    if (random.Chance(20)) return "null";
+    std::string text = random.Pick(words);
+    if (random.Chance(30)) text += std::string(static_cast<std::size_t>(width) - text.size(), 'x');
+    return "'" + text + "'";
+  };
+  const auto add_rows = [&](int count) {
+    for (int row = 0; row < count; ++row) {
+      const std::string insert = "insert into tw values (" + std::to_string(next_id++) + ", " + value() + ", " +
+                                 std::to_string(random.Int(1, 4)) + ")";
+      EngineExec(insert);
+      lite.Exec(insert);
+      script += insert + ";\n";
+    }
+  };
+  int mismatches = 0;
+  const auto report = [&](const std::string& what, const TResult& engine, const TResult& sqlite) {
+    ++mismatches;
+    std::printf("MISMATCH seed %d wide keys (varchar(%d), key %d bytes): %s\n", seed, width, key_size,
+                what.c_str());
+    PrintResult("engine", engine);
+    PrintResult("SQLite", sqlite);
+    if (options.verbose) std::printf("  script:\n%s\n", script.c_str());
+  };
+  const std::string index = std::string("create index tw_w on tw (w") + (two_columns ? ", k" : "") + ")";
+  const bool index_first = random.Chance(50);
+  const auto make_index = [&] {
+    script += index + ";\n";
+    std::string error;
+    try {
+      EngineExec(index);
+    } catch (const std::exception& failure) {
+      error = failure.what();
+    }
+    lite.Exec(index);
+    const bool fits = key_size <= kWidest;
+    const std::string limit = "exceeds the limit of " + std::to_string(kWidest) + " bytes";
+    if (fits ? !error.empty() : error.find(limit) == std::string::npos) {
+      TResult engine;
+      engine.failed = !error.empty();
+      engine.error = error.empty() ? "CREATE INDEX succeeded" : error;
+      report(fits ? "the index was refused" : "the index was not refused with its limit", engine, TResult());
+    }
+  };
+  if (index_first) make_index();
+  add_rows(random.Int(20, 200));
+  if (!index_first) make_index();
+  const auto compare = [&](const std::string& query, bool ordered) {
+    const TResult engine = EngineQuery(query);
+    const TResult sqlite = lite.Query(query);
+    if (!SameResult(engine, sqlite, ordered)) report(query, engine, sqlite);
+  };
+  const int steps = std::max(1, options.queries / 6);
+  for (int step = 0; step < steps; ++step) {
+    std::string change;
+    switch (random.Int(0, 4)) {
+      case 0: change = "delete from tw where k = " + std::to_string(random.Int(1, 4)); break;
+      case 1:
+        change = "delete from tw where id > " + std::to_string(random.Int(0, next_id)) + " and w = '" +
+                 random.Pick(words) + "'";
+        break;
+      case 2:
+        change = "update tw set w = " + value() + " where id % " + std::to_string(random.Int(2, 5)) + " = " +
+                 std::to_string(random.Int(0, 1));
+        break;
+      case 3: change = "update tw set k = k + 1 where w is null"; break;
+      default: add_rows(random.Int(5, 60)); break;
+    }
+    if (!change.empty()) {
+      EngineExec(change);
+      lite.Exec(change);
+      script += change + ";\n";
+    }
+    compare("select id, w, k from tw", false);
+    const std::string word = random.Pick(words);
+    compare("select id from tw where w = '" + word + "'", false);
+    compare("select id, k from tw where w >= '" + word + "' and w < '" + word + "y'", false);
+    compare("select count(*) from tw where w is null", false);
+    compare("select w, id from tw order by w, id", true);
+    compare("select distinct w from tw", false);
+  }
+  if (random.Chance(50) && key_size <= kWidest) EngineExec("drop index tw.tw_w");
+  EngineExec("drop table tw");
+  return mismatches;
+}
+
 // ---- Joins of many small tables ---------------------------------------------------------------
 
 // Two sets of 24 tables of ten rows, made once: m1 .. m24 whose columns all
@@ -2356,6 +2475,7 @@ int main(int argc, char** argv) {
   int mismatches = 0;
   for (int seed = options.first_seed; seed < options.first_seed + options.seeds; ++seed) {
     mismatches += RunSeed(seed, options);
+    mismatches += RunWideKeys(seed, options);
   }
   mismatches += RunChainJoins(options);
   std::printf("%d seeds x %d queries and %d chain joins: %d mismatches\n", options.seeds, options.queries,

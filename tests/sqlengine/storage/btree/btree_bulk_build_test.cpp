@@ -48,7 +48,7 @@ constexpr std::int32_t kG = 7;   // Single
 constexpr std::int32_t kB = 8;   // Boolean
 constexpr std::int32_t kTS = 9;  // TimeStamp
 constexpr std::int32_t kC = 10;  // Cardinal
-constexpr std::int32_t kLong = 11;  // Char(2026): with I, the longest key (two entries a page)
+constexpr std::int32_t kLong = 11;  // Char(1346): with I, the longest key (three entries a page)
 
 std::unique_ptr<TFakeIndexTable> MakeTable() {
   auto table = std::make_unique<TFakeIndexTable>();
@@ -63,7 +63,7 @@ std::unique_ptr<TFakeIndexTable> MakeTable() {
   table->AddField("B", TTesselFieldType::aftBoolean);
   table->AddField("TS", TTesselFieldType::aftTimeStamp);
   table->AddField("C", TTesselFieldType::aftCardinal);
-  table->AddField("LONG", TTesselFieldType::aftChar, 2026);
+  table->AddField("LONG", TTesselFieldType::aftChar, 1346);
   table->Layout();
   return table;
 }
@@ -420,19 +420,20 @@ INSTANTIATE_TEST_SUITE_P(
         TBulkCase{"BooleanTrueInTwoForms", {{"B"}}, 1500, 10, 50, false, 2},
         TBulkCase{"TimeStamp", {{"TS"}}, 2000, 100, 50, false, 2},
         TBulkCase{"CardinalAboveTheSignBit", {{"C", true}}, 2000, 30, 50, false, 2},
-        TBulkCase{"LongestKeysTwoAPage", {{"I"}, {"LONG"}}, 300, 100, 20, false, 8},
+        TBulkCase{"LongestKeysThreeAPage", {{"I"}, {"LONG"}}, 300, 100, 20, false, 5},
         TBulkCase{"FewRowsOfDescendingDoubles", {{"D", true}}, 600, 40, 50, false, 2},
         TBulkCase{"CaseBlindTextThenDescendingInteger", {{"T", false, true}, {"I", true}}, 2000, 20, 50, false, 2},
         // Each side of a page's capacity: 370 Integer keys fill the root
         // leaf, one more makes two leaves under a root node; the longest
-        // keys fill a page with two, so three rows make two levels and five
-        // (three leaves over two nodes) make three.
+        // keys fill a page with three, so four rows make two levels, nine
+        // still two (three leaves under the root) and ten (four leaves over
+        // two nodes) three.
         TBulkCase{"IntegerKeysThatFillTheRootLeaf", {{"I"}}, 370, 100, 20, false, 1, 1},
         TBulkCase{"IntegerKeysOneMoreThanALeaf", {{"I"}}, 371, 100, 20, false, 2, 2},
-        TBulkCase{"TwoLongestKeys", {{"I"}, {"LONG"}}, 2, 100, 0, false, 1, 1},
-        TBulkCase{"ThreeLongestKeys", {{"I"}, {"LONG"}}, 3, 100, 0, false, 2, 2},
+        TBulkCase{"ThreeLongestKeys", {{"I"}, {"LONG"}}, 3, 100, 0, false, 1, 1},
         TBulkCase{"FourLongestKeys", {{"I"}, {"LONG"}}, 4, 100, 0, false, 2, 2},
-        TBulkCase{"FiveLongestKeys", {{"I"}, {"LONG"}}, 5, 100, 0, false, 3, 3},
+        TBulkCase{"NineLongestKeys", {{"I"}, {"LONG"}}, 9, 100, 0, false, 2, 2},
+        TBulkCase{"TenLongestKeys", {{"I"}, {"LONG"}}, 10, 100, 0, false, 3, 3},
         TBulkCase{"OneRecord", {{"I"}}, 1, 10, 0, false, 1},
         TBulkCase{"EmptyTable", {{"T"}}, 0, 10, 0, false, 1}),
     CaseName);

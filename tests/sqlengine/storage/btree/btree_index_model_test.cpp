@@ -54,7 +54,7 @@ constexpr std::int32_t kA = 0;     // Integer
 constexpr std::int32_t kWideB = 1; // Char(990): with A, a key of 997 bytes
 constexpr std::int32_t kB = 2;     // Char(8)
 constexpr std::int32_t kT = 3;     // Varchar(6)
-constexpr std::int32_t kLong = 4;  // Char(2026): with A, the longest key (two entries a page)
+constexpr std::int32_t kLong = 4;  // Char(1346): with A, the longest key (three entries a page)
 
 std::unique_ptr<TTesselPageManager> MakePages(bool spill_all) {
   if (spill_all) return std::make_unique<TTesselTemporaryPageManager>(0);
@@ -69,7 +69,7 @@ class IndexModel {
     table_.AddField("WIDE", TTesselFieldType::aftChar, 990);
     table_.AddField("B", TTesselFieldType::aftChar, 8);
     table_.AddField("T", TTesselFieldType::aftVarchar, 6);
-    table_.AddField("LONG", TTesselFieldType::aftChar, 2026);
+    table_.AddField("LONG", TTesselFieldType::aftChar, 1346);
     table_.Layout();
     TTesselIndexDef def;
     switch (c.kind) {
@@ -413,7 +413,7 @@ const TModelCase kModelCases[] = {
     {"WideKeysDescendingInserts", TKeyKind::kWide, false, TOrder::kDescending, 1500, 50, 750, 0, 0, 14, false, 70, 25, 5},
     // Two entries a page: every page but the root at most one removal from
     // under-filled, fan-out two, trees of eight levels and more.
-    {"LongestKeys", TKeyKind::kLongest, false, TOrder::kRandom, 3000, 100, 1000, 400, 20, 15, false, 70, 25, 8},
+    {"LongestKeys", TKeyKind::kLongest, false, TOrder::kRandom, 3000, 100, 1000, 400, 20, 15, false, 70, 25, 7},
     {"IntegerKeys", TKeyKind::kInteger, false, TOrder::kRandom, 100000, 10000, 25000, 600, 10, 21, false, 70, 25, 2},
     // A hundred thousand ascending rows split the root node (three levels),
     // then deleting them all in random order merges back down; a tree this

@@ -68,7 +68,7 @@ class CountingPageManager : public TTesselMemoryPageManager {
   int locks = 0;
 };
 
-// Rows with an Integer "ID" (field 0), a Char(2026) "PAD" (field 1) and a
+// Rows with an Integer "ID" (field 0), a Char(1346) "PAD" (field 1) and a
 // Char(992) "MID" (field 2); indexes over ID alone, or ID with one of the
 // text columns for wide keys.
 class IndexTest : public ::testing::Test {
@@ -78,7 +78,7 @@ class IndexTest : public ::testing::Test {
     pages_ = pages.get();
     table_ = std::make_unique<TFakeIndexTable>(std::move(pages));
     table_->AddField("ID", TTesselFieldType::aftInteger);
-    table_->AddField("PAD", TTesselFieldType::aftChar, 2026);
+    table_->AddField("PAD", TTesselFieldType::aftChar, 1346);
     table_->AddField("MID", TTesselFieldType::aftChar, 992);
     table_->Layout();
     index_ = std::make_unique<TTesselBTreeIndex>(*table_);
@@ -200,7 +200,39 @@ TEST_F(IndexTest, DefinitionsThatDoNotFitTheTableAreRefused) {
   table_->hide_fields = false;
   DefineIndex(def_, "WIDE", {{"ID"}, {"PAD"}, {"MID"}});
   EXPECT_TRUE(RaisesTessel([&] { index_->CreateKeyRef(def_); }, kIndexKeyTooLong20041,
-                           "Cannot create index 'WIDE' - key size 3027 exceeds the limit of 2033 bytes"));
+                           "Cannot create index 'WIDE' - key size 2347 exceeds the limit of 2033 bytes"));
+}
+
+// A new index leaves room for three keys a page; pages an older build
+// wrote with keys of two a page are attached, read and dropped, but take
+// no new key (an insert or a changed key is refused before any page
+// changes; deletes and unchanged keys go through).
+TEST_F(IndexTest, KeysWiderThanThreeAPageAreRefusedForNewIndexesOnly) {
+  DefineIndex(def_, "TWICE", {{"MID"}, {"MID"}});
+  table_->PutRow(TTesselRecordID{1, 0}, Record(1));
+  EXPECT_TRUE(RaisesTessel([&] { index_->CreateIndex(0, def_); }, kIndexKeyTooLong20041,
+                           "Cannot create index 'TWICE' - key size 1988 exceeds the limit of 1353 bytes"));
+  EXPECT_EQ(index_->RootPageNo(), -1);
+  table_->EraseRow(TTesselRecordID{1, 0});
+  UseIndex({{"ID"}, {"PAD"}});
+  EXPECT_EQ(index_->KeyRef().KeySize(), kTesselMaxKeySize);
+  Add(1, 1);
+  index_.reset();
+
+  index_ = std::make_unique<TTesselBTreeIndex>(*table_);
+  DefineIndex(def_, "TWICE", {{"MID"}, {"MID"}});
+  index_->CreateKeyRef(def_);
+  EXPECT_EQ(index_->KeyRef().KeySize(), 1988);
+  const TRecord record = Record(2);
+  const std::string refused = "Index 'TWICE' holds keys of 1988 bytes, more than the limit of 1353 bytes";
+  EXPECT_TRUE(RaisesTessel([&] { index_->InsertEntry(0, record.data(), TTesselRecordID{2, 0}); },
+                           kIndexKeyTooWide10972, refused));
+  EXPECT_EQ(index_->RootPageNo(), -1) << "refused before a root was made";
+  TRecord changed = Record(2);
+  table_->SetText(changed, 2, "changed");
+  EXPECT_TRUE(RaisesTessel([&] { index_->CheckNewEntry(record.data(), changed.data()); }, kIndexKeyTooWide10972,
+                           refused));
+  EXPECT_NO_THROW(index_->CheckNewEntry(record.data(), Record(3).data())) << "the same key";
 }
 
 TEST_F(IndexTest, ColumnFoundWithoutRegardToCase) {
@@ -304,29 +336,97 @@ TEST_F(IndexTest, GetRecordWalksInKeyOrderAndReportsBothEnds) {
 
 // Regression: an entry went wherever the bisection met an equal key, so
 // the rows of one key walked in no order their insertion explains, and a
-// table written out in index order and read back walked differently.
-TEST_F(IndexTest, EqualKeysWalkInTheOrderTheyCame) {
+// table written out in index order and read back walked differently. Equal
+// keys stand in the order of their rows' addresses: the order rows came in
+// a table that gives each new row a higher address, and the place a row
+// that leaves and comes back takes again.
+TEST_F(IndexTest, EqualKeysWalkInTheOrderOfTheirRows) {
   UseIndex({{"ID", false}});
   constexpr std::int32_t kRows = 3000;  // several leaves under a node
   for (std::int32_t row = 0; row < kRows; ++row) Add(row, row % 3);
-  // A row that leaves and comes back is the last of its key.
   Remove(5);
   Remove(7);
-  Add(5, 5 % 3);
   Add(7, 7 % 3);
+  Add(5, 5 % 3);
   std::vector<std::int32_t> expected;
   for (std::int32_t key = 0; key < 3; ++key) {
     for (std::int32_t row = 0; row < kRows; ++row) {
-      if (row % 3 == key && row != 5 && row != 7) expected.push_back(row);
-    }
-    for (const std::int32_t back : {5, 7}) {
-      if (back % 3 == key) expected.push_back(back);
+      if (row % 3 == key) expected.push_back(row);
     }
   }
   EXPECT_EQ(Walk(), expected);
   std::vector<std::int32_t> backward = Walk(false);
   std::reverse(backward.begin(), backward.end());
   EXPECT_EQ(backward, expected);
+  EXPECT_EQ(CheckBTree(*index_, 0), "");
+}
+
+// The entry of a row among thousands of one key is found by a search: a
+// delete reads a few pages per level, not every page of the key (which the
+// walk through the key's entries did, so deleting all rows of a key was
+// quadratic). Wide keys make many pages of few entries.
+TEST_F(IndexTest, EntryAmongManyEqualKeysIsFoundBySearch) {
+  UseIndex({{"ID"}, {"MID"}});
+  constexpr std::int32_t kRows = 2000;  // four entries a page: about 700 pages
+  for (std::int32_t row = 0; row < kRows; ++row) Add(row, 7);
+  TBTreeShape shape;
+  ASSERT_EQ(CheckBTree(*index_, 0, &shape), "");
+  ASSERT_GT(shape.pages, 600);
+  for (const std::int32_t row : {kRows - 1, 0, kRows / 2, kRows / 3}) {
+    const int before = pages_->locks;
+    Remove(row);
+    EXPECT_LT(pages_->locks - before, 8 * shape.depth * shape.depth) << "row " << row;
+  }
+  Add(kRows / 2, 7);
+  std::vector<std::int32_t> expected;
+  for (std::int32_t row = 0; row < kRows; ++row) {
+    if (row != kRows - 1 && row != 0 && row != kRows / 3) expected.push_back(row);
+  }
+  EXPECT_EQ(Walk(), expected);
+  EXPECT_EQ(CheckBTree(*index_, 0), "");
+}
+
+// A tree an older build wrote keeps equal keys in the order they came, not
+// by their rows: its entries are still found, changed and deleted.
+TEST_F(IndexTest, EqualKeysInTheOrderTheyCameAreStillFound) {
+  UseIndex({{"ID"}, {"MID"}});
+  constexpr std::int32_t kRows = 40;
+  for (std::int32_t row = 0; row < kRows; ++row) Add(row, 7);
+  // Reverse the RecordIDs of the whole run, leaf by leaf from both ends,
+  // as if the rows had come last to first.
+  TBTreeShape shape;
+  ASSERT_EQ(CheckBTree(*index_, 0, &shape), "");
+  std::vector<std::pair<std::int32_t, std::int32_t>> places;  // page, entry
+  TTesselKeyPath path;
+  ASSERT_TRUE(index_->First(0, path));
+  do {
+    places.emplace_back(path.Deepest().PageNo, path.Deepest().EntryNo);
+  } while (index_->Next(0, path));
+  ASSERT_EQ(places.size(), static_cast<std::size_t>(kRows));
+  const std::size_t key_size = static_cast<std::size_t>(index_->KeyRef().KeySize());
+  const std::size_t entry_size = key_size + kTesselRecordIDSize;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const TTesselRecordID id{static_cast<std::int32_t>(kRows - 1 - i), 0};
+    std::uint8_t bytes[kTesselRecordIDSize];
+    WriteRecordID(bytes, id);
+    Poke(places[i].first,
+         kTesselBTreeHeaderSize + static_cast<std::size_t>(places[i].second) * entry_size + key_size, bytes,
+         sizeof bytes);
+  }
+  std::vector<std::int32_t> expected;
+  for (std::int32_t row = kRows - 1; row >= 0; --row) expected.push_back(row);
+  ASSERT_EQ(Walk(), expected);
+  for (const std::int32_t row : {3, 36, 20}) {
+    TTesselKeyPath found;
+    EXPECT_TRUE(index_->FindEntry(0, TTesselRecordID{row, 0}, &found, table_->Row(TTesselRecordID{row, 0}).data()))
+        << row;
+    Remove(row);
+  }
+  std::erase_if(expected, [](std::int32_t row) { return row == 3 || row == 36 || row == 20; });
+  EXPECT_EQ(Walk(), expected);
+  Add(3, 7);
+  EXPECT_EQ(Walk().size(), expected.size() + 1);
+  EXPECT_EQ(CheckBTree(*index_, 0), "");
 }
 
 TEST_F(IndexTest, GetRecordRefusesCurrentModeAndMissesARowWithoutEntry) {
@@ -658,19 +758,40 @@ TEST_F(IndexTest, HotPathsAllocateNothingPerEntry) {
 
 // ---- Regressions of the merge faults --------------------------------------------------
 
-// Regression: with the longest keys two entries fill a page, so an emptied
-// leaf between two full ones did not fit the byte-to-spare merge rule; it
-// stayed in the tree, and a walk delivered the deleted row from its stale
-// entry.
+// Regression: with the longest keys a few entries fill a page, so an
+// emptied leaf between two full ones did not fit the byte-to-spare merge
+// rule; it stayed in the tree, and a walk delivered the deleted row from
+// its stale entry.
 TEST_F(IndexTest, RegressionEmptiedLeafBetweenFullOnesMerges) {
   UseIndex({{"ID"}, {"PAD"}});
   ASSERT_EQ(index_->KeyRef().KeySize(), kTesselMaxKeySize);
-  for (std::int32_t value : {10, 20, 30, 11, 31}) Add(value, value);
+  // Leaves (10 11 12) (20) (31 32 33) once 30 is gone.
+  for (std::int32_t value : {10, 20, 30, 11, 31, 32, 33, 12}) Add(value, value);
+  Remove(30);
   ASSERT_EQ(CheckBTree(*index_, 0), "");
   Remove(20);
   EXPECT_EQ(CheckBTree(*index_, 0), "");
-  EXPECT_EQ(Walk(), (std::vector<std::int32_t>{10, 11, 30, 31}));
-  EXPECT_EQ(Walk(false), (std::vector<std::int32_t>{31, 30, 11, 10}));
+  EXPECT_EQ(Walk(), (std::vector<std::int32_t>{10, 11, 12, 31, 32, 33}));
+  EXPECT_EQ(Walk(false), (std::vector<std::int32_t>{33, 32, 31, 12, 11, 10}));
+}
+
+// Regression: at two keys a page (keys of up to 2,033 bytes were taken) a
+// split left a page of one entry, so rows in key order split the right
+// edge on every level each time: the tree grew a level every few rows and
+// after 35 rows passed the key path's depth, after which the index could be
+// neither read, changed nor dropped. At the widest key now taken the depth
+// grows with the logarithm of the rows.
+TEST_F(IndexTest, RegressionWidestKeysKeepTheTreeShallow) {
+  UseIndex({{"ID"}, {"PAD"}});
+  for (std::int32_t row = 0; row < 3000; ++row) Add(row, row % 2 == 0 ? row : 5000 - row, row % 7 == 0);
+  TBTreeShape shape;
+  ASSERT_EQ(CheckBTree(*index_, 0, &shape), "");
+  EXPECT_LE(shape.depth, 13);  // log2(3000) + 1
+  for (std::int32_t row = 0; row < 3000; row += 2) Remove(row);
+  EXPECT_EQ(Walk().size(), 1500u);
+  index_->DropIndex(0);
+  Commit();
+  EXPECT_EQ(table_->Pages().GetAllocatedPageCount(), 0);
 }
 
 // Builds pages by hand. A node lists its entries' keys (entry 0's key is
@@ -848,7 +969,7 @@ TEST_F(HandBuiltTreeTest, CheckerReportsEachBrokenInvariant) {
     pages_ = pages.get();
     table_ = std::make_unique<TFakeIndexTable>(std::move(pages));
     table_->AddField("ID", TTesselFieldType::aftInteger);
-    table_->AddField("PAD", TTesselFieldType::aftChar, 2026);
+    table_->AddField("PAD", TTesselFieldType::aftChar, 1346);
     table_->AddField("MID", TTesselFieldType::aftChar, 992);
     table_->Layout();
     index_ = std::make_unique<TTesselBTreeIndex>(*table_);
@@ -980,7 +1101,7 @@ TEST_F(IndexTest, SavedPagesAttachAgainWithTheDefinition) {
 
   TFakeIndexTable loaded;
   loaded.AddField("ID", TTesselFieldType::aftInteger);
-  loaded.AddField("PAD", TTesselFieldType::aftChar, 2026);
+  loaded.AddField("PAD", TTesselFieldType::aftChar, 1346);
   loaded.AddField("MID", TTesselFieldType::aftChar, 992);
   loaded.Layout();
   for (std::int32_t row = 0; row < 1500; ++row) loaded.PutRow(TTesselRecordID{row, 0}, table_->Row(TTesselRecordID{row, 0}));

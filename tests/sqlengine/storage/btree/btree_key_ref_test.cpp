@@ -183,17 +183,29 @@ TEST(BTreeKeyRefTest, ValueSizesThatDoNotFitTheTypeAreRefused) {
                            "Cannot create index 'IDX' - column 'F0'"));
 }
 
-TEST(BTreeKeyRefTest, KeysLongerThanHalfAPageAreRefused) {
+TEST(BTreeKeyRefTest, KeysLongerThanAThirdOfAPageAreRefused) {
   // Two Char columns: segments of (size + 1) bytes each.
   TTesselBTreeKeyRef key_ref;
-  const TTesselBTreeKeyField fits[] = {Field(D::bdtChar, 1000), Field(D::bdtChar, 1031, 1, 1001)};
+  const TTesselBTreeKeyField fits[] = {Field(D::bdtChar, 1000), Field(D::bdtChar, 351, 1, 1001)};
   key_ref.Init("IDX", fits);
   EXPECT_EQ(key_ref.KeySize(), kTesselMaxKeySize);
-  EXPECT_EQ(kTesselMaxKeySize, 2033);
-  const TTesselBTreeKeyField too_long[] = {Field(D::bdtChar, 1000), Field(D::bdtChar, 1032, 1, 1001)};
+  // Three leaf entries (key and RecordID) and the page header fill a page.
+  EXPECT_EQ(kTesselMaxKeySize, 1353);
+  EXPECT_LE(3 * (kTesselMaxKeySize + 6) + 18, 4096);
+  EXPECT_GT(3 * (kTesselMaxKeySize + 1 + 6) + 18, 4096);
+  const TTesselBTreeKeyField too_long[] = {Field(D::bdtChar, 1000), Field(D::bdtChar, 352, 1, 1001)};
   EXPECT_TRUE(RaisesTessel([&] { key_ref.Init("IDX", too_long); }, kIndexKeyTooLong20041,
-                           "Cannot create index 'IDX' - key size 2034 exceeds the limit of 2033 bytes"));
+                           "Cannot create index 'IDX' - key size 1354 exceeds the limit of 1353 bytes"));
   EXPECT_EQ(key_ref.KeySize(), kTesselMaxKeySize) << "a refused layout keeps the one before";
+  // The limit of pages an older build wrote (two keys a page), and none
+  // for a sort in memory.
+  const TTesselBTreeKeyField stored[] = {Field(D::bdtChar, 1000), Field(D::bdtChar, 1031, 1, 1001)};
+  key_ref.Init("IDX", stored, kTesselMaxStoredKeySize);
+  EXPECT_EQ(key_ref.KeySize(), kTesselMaxStoredKeySize);
+  EXPECT_EQ(kTesselMaxStoredKeySize, 2033);
+  const TTesselBTreeKeyField sorted[] = {Field(D::bdtChar, 70000), Field(D::bdtChar, 1031, 1, 70001)};
+  key_ref.Init("IDX", sorted, TTesselBTreeKeyRef::kNoKeyLimit);
+  EXPECT_EQ(key_ref.KeySize(), 71033);
 }
 
 }  // namespace
