@@ -158,9 +158,12 @@ void TTesselBinder::Project(TTesselAO& op, std::span<TTesselSelectListItem> item
       throw ETesselException(kGroupSelectFieldNotFound10341, {name, item.TableName});
     }
     for (const std::int32_t link_no : found) {
-      // A copy made for a column projected twice reads its original.
+      // A copy made for a column projected twice reads what its original
+      // reads: the original's link (an expression's copy) or the input's
+      // link, whose number the grouping's own links repeat.
       const TTesselFieldLink& link = op.FieldLink(link_no);
-      const std::int32_t source_no = link.SourceOperator == &op ? link.SourceFieldNo : link_no;
+      const bool reads_source = link.SourceOperator == &op || (link.SourceOperator == op.Left() && !link.IsExpression);
+      const std::int32_t source_no = reads_source ? link.SourceFieldNo : link_no;
       if (std::find(grouped.begin(), grouped.end(), source_no) != grouped.end()) continue;
       throw ETesselException(kGroupSelectFieldNotGrouped10342, {item.TableName, name, link_no, link.Name});
     }
