@@ -81,9 +81,21 @@
 //   order-text every row of g ordered by tag (order-text6 over gm)
 //   count-dist count(distinct tag) of g; minmax min(v), max(v) of g;
 //              like-pre a count of tags like 'tag1%'
-//   lchainN    a LEFT JOIN chain of N = 256 and 512 tables of ten rows on
+//   lchainN    a LEFT JOIN chain of N = 256, 512 and 1,024 tables of ten rows on
 //              unqualified names; the engine alone (SQLite joins at most
-//              64 tables), with the growth exponent
+//              64 tables), with the growth exponent; commaN the same
+//              tables comma-joined and chained by WHERE equalities
+// Shapes that must grow at most as N^1.2, each at two or three sizes N
+// with the growth fitted and printed (RunScaleShapes):
+//   flood-group, flood-distinct, flood-union  GROUP BY, DISTINCT and UNION
+//              of N integers that share their low 12 bits
+//   like-long  'a' x N LIKE '%a%a%b'; like-many '%a' x N + '%b' against
+//              'a' x 2N
+//   in-text, in-float  IN lists of N texts or floats on every row of g;
+//              in-text-idx, in-float-idx the same through an index of hx
+//   or-eq-idx, or-range-idx  N "id = c" or "id BETWEEN a AND a + 4" ORed,
+//              through the index of hx (for SQLite nested in pairs: its
+//              parser takes no deeper expression than 1,000)
 // Each statement is prepared, read whole and closed on both sides.
 // Their results are compared by row count and a checksum of the values; a
 // difference is printed and, after all figures, ends the run with status 3.
@@ -1313,6 +1325,165 @@ void RunEqualKeyPhases(const TOptions& options, TSqlite& lite, std::vector<std::
       std::printf("%-10s growth: engine N^%.2f, SQLite N^%.2f (goal: engine at most N^1.2)\n", shape.name,
                   GrowthExponent(sizes, engine_times), GrowthExponent(sizes, sqlite_times));
     }
+
+// ---- Shapes that must grow linearly -------------------------------------------------------------
+
+// Statements that once grew with the square of their size or worse, each
+// at two or three sizes with its growth fitted and printed (goal: at most
+// N^1.2, and the largest size within 2x of SQLite), over tables made here:
+// hx of 100,000 rows (id and f = id + 0.5 indexed, s = 'k<id>' indexed
+// without regard to case on both), gf of 200,000 rows (n = 0 .., v = n x
+// 4096: values sharing their low bits, which an unmixed hash places in a
+// few runs of slots) and one of one row.
+constexpr int kScaleRows = 100000;
+constexpr int kFloodRows = 200000;
+
+// The OR of the branches for the engine; for SQLite nested in pairs, since
+// its parser refuses an expression deeper than 1,000 and an OR list is a
+// chain of pairs there.
+std::string OrChain(const std::vector<std::string>& branches, bool for_sqlite, std::size_t from = 0,
+                    std::size_t to = static_cast<std::size_t>(-1)) {
+  if (to == static_cast<std::size_t>(-1)) to = branches.size();
+  if (!for_sqlite) {
+    std::string text;
+    for (std::size_t at = from; at < to; ++at) text += (at > from ? " or " : "") + branches[at];
+    return text;
+  }
+  if (to - from == 1) return branches[from];
+  const std::size_t middle = from + (to - from) / 2;
+  return "(" + OrChain(branches, true, from, middle) + ") or (" + OrChain(branches, true, middle, to) + ")";
+}
+
+void MakeScaleTables(TSqlite& lite) {
+  EngineChange("create table hx (id integer, f float, s varchar(12))");
+  lite.Exec("create table hx (id integer, f real, s text collate nocase)");
+  GeneralFill(lite, "hx", "ift", [](int row, std::vector<double>& numbers, std::string& text) {
+    numbers[0] = row + 1;
+    numbers[1] = row + 1.5;
+    text = "k" + std::to_string(row + 1);
+  }, kScaleRows);
+  for (const char* index : {"create index hx_id on hx (id)", "create index hx_f on hx (f)"}) {
+    EngineChange(index);
+    lite.Exec(index);
+  }
+  EngineChange("create index hx_s on hx (s nocase)");
+  lite.Exec("create index hx_s on hx (s)");
+  GeneralCreate(lite, "create table gf (n integer, v integer)", {});
+  GeneralFill(lite, "gf", "ii", [](int row, std::vector<double>& numbers, std::string&) {
+    numbers[0] = row;
+    numbers[1] = static_cast<double>(row) * 4096;
+  }, kFloodRows);
+  GeneralCreate(lite, "create table one (a integer)", {});
+  GeneralFill(lite, "one", "i", [](int, std::vector<double>& numbers, std::string&) { numbers[0] = 1; }, 1);
+}
+
+void RunScaleShapes(const TOptions& options, TSqlite& lite, std::vector<std::string>& differences) {
+  struct TScale {
+    const char* name;
+    std::vector<int> sizes;
+    std::string (*text)(int size, bool for_sqlite);
+    const char* what;
+  };
+  const std::vector<TScale> shapes = {
+      {"flood-group", {50000, 100000, 200000},
+       [](int size, bool) {
+         return "select v, count(*) as n from gf where n < " + std::to_string(size) + " group by v";
+       },
+       "groups of integers sharing their low 12 bits"},
+      {"flood-distinct", {25000, 50000, 100000},
+       [](int size, bool) { return "select distinct v from gf where n < " + std::to_string(size); },
+       "distinct integers sharing their low 12 bits"},
+      {"flood-union", {25000, 50000, 100000},
+       [](int size, bool) {
+         return "select v from gf where n < " + std::to_string(size) + " union select v from gf where n < " +
+                std::to_string(size / 2);
+       },
+       "union of integers sharing their low 12 bits"},
+      {"like-long", {25000, 50000, 100000},
+       [](int size, bool) {
+         return "select count(*) as n from one where '" + std::string(static_cast<std::size_t>(size), 'a') +
+                "' like '%a%a%b'";
+       },
+       "'a' x N like '%a%a%b'"},
+      {"like-many", {1000, 2000, 4000},
+       [](int size, bool) {
+         std::string pattern;
+         for (int i = 0; i < size; ++i) pattern += "%a";
+         return "select count(*) as n from one where '" + std::string(static_cast<std::size_t>(2 * size), 'a') +
+                "' like '" + pattern + "%b'";
+       },
+       "'%a' x N + '%b' against 'a' x 2N"},
+      {"in-text", {1000, 3000, 10000},
+       [](int size, bool) {
+         std::string items;
+         for (int i = 0; i < size; ++i) items += (i > 0 ? ", 'tag" : "'tag") + std::to_string(i * 7 % 5000) + "'";
+         return "select count(*) as n from g where tag in (" + items + ")";
+       },
+       "texts in an IN list on every row of 100,000"},
+      {"in-float", {1000, 3000, 10000},
+       [](int size, bool) {
+         std::string items;
+         for (int i = 0; i < size; ++i) items += (i > 0 ? ", " : "") + std::to_string(i * 7 % 4000) + ".25";
+         return "select count(*) as n from g where v in (" + items + ")";
+       },
+       "floats in an IN list on every row of 100,000"},
+      {"in-text-idx", {1000, 10000, 100000},
+       [](int size, bool) {
+         std::string items;
+         for (int i = 0; i < size; ++i) items += (i > 0 ? ", 'K" : "'K") + std::to_string(1 + i * 7 % 150000) + "'";
+         return "select count(*) as n from hx where s in (" + items + ")";
+       },
+       "texts in an IN list through a case-blind index"},
+      {"in-float-idx", {1000, 10000, 100000},
+       [](int size, bool) {
+         std::string items;
+         for (int i = 0; i < size; ++i) items += (i > 0 ? ", " : "") + std::to_string(1 + i * 7 % 150000) + ".5";
+         return "select count(*) as n from hx where f in (" + items + ")";
+       },
+       "floats in an IN list through an index"},
+      {"or-eq-idx", {1000, 3000, 10000},
+       [](int size, bool for_sqlite) {
+         std::vector<std::string> branches;
+         for (int i = 0; i < size; ++i) branches.push_back("id = " + std::to_string(1 + i * 7 % 150000));
+         return "select count(*) as n from hx where " + OrChain(branches, for_sqlite);
+       },
+       "ORed id = c through the index"},
+      {"or-range-idx", {1000, 3000, 10000},
+       [](int size, bool for_sqlite) {
+         std::vector<std::string> branches;
+         for (int i = 0; i < size; ++i) {
+           const int low = 1 + i * 9;
+           branches.push_back("id between " + std::to_string(low) + " and " + std::to_string(low + 4));
+         }
+         return "select count(*) as n from hx where " + OrChain(branches, for_sqlite);
+       },
+       "ORed BETWEENs of 5 ids through the index"},
+  };
+  bool wanted = options.shape.empty();
+  for (const TScale& shape : shapes) wanted = wanted || options.shape == shape.name;
+  if (!wanted) return;
+  const double fill = Milliseconds([&] { MakeScaleTables(lite); });
+  std::printf("scale      tables made in %.0f ms (both engines; information)\n", fill);
+  for (const TScale& shape : shapes) {
+    if (!options.shape.empty() && options.shape != shape.name) continue;
+    std::vector<double> sizes;
+    std::vector<double> engine_times;
+    std::vector<double> sqlite_times;
+    for (const int size : shape.sizes) {
+      const std::string name = std::string(shape.name) + "-" + std::to_string(size);
+      char what[96];
+      std::snprintf(what, sizeof what, "N = %d: %s", size, shape.what);
+      double engine_us = 0;
+      double sqlite_us = 0;
+      const std::vector<std::string> lite_texts = {shape.text(size, true)};
+      TimeStatements(options, lite, name.c_str(), {shape.text(size, false)}, what, differences, &engine_us,
+                     &sqlite_us, &lite_texts);
+      sizes.push_back(size);
+      engine_times.push_back(engine_us);
+      sqlite_times.push_back(sqlite_us);
+    }
+    std::printf("%-14s growth: engine N^%.2f, SQLite N^%.2f (goal: engine at most N^1.2)\n", shape.name,
+                GrowthExponent(sizes, engine_times), GrowthExponent(sizes, sqlite_times));
   }
 }
 
@@ -1325,7 +1496,7 @@ constexpr int kRangeStatements = 50;
 constexpr int kInStatements = 100;
 constexpr int kRangeWidth = 100;
 const int kGroupSizes[] = {1000, 10000, 100000, 400000};
-const int kLeftChainSizes[] = {256, 512};
+const int kLeftChainSizes[] = {256, 512, 1024};
 
 void MakePlannerTables(TSqlite& lite) {
   GeneralCreate(lite, "create table gm (id integer, grp integer, tag varchar(12), v float)",
@@ -1502,7 +1673,10 @@ void TimeOrderAndAggregateShapes(const TOptions& options, TSqlite& lite, std::ve
 void TimeLeftChains(const TOptions& options, std::vector<std::string>& differences) {
   const int largest = kLeftChainSizes[std::size(kLeftChainSizes) - 1];
   bool wanted = options.shape.empty();
-  for (const int count : kLeftChainSizes) wanted = wanted || options.shape == "lchain" + std::to_string(count);
+  for (const int count : kLeftChainSizes) {
+    const std::string size = std::to_string(count);
+    wanted = wanted || options.shape == "lchain" + size || options.shape == "comma" + size;
+  }
   if (!wanted) return;
   for (int table = 1; table <= largest; ++table) {
     const std::string name = "u" + std::to_string(table);
@@ -1542,6 +1716,37 @@ void TimeLeftChains(const TOptions& options, std::vector<std::string>& differenc
     times.push_back(Median(engine_ms));
   }
   if (sizes.size() > 1) std::printf("lchain     growth: engine N^%.2f\n", GrowthExponent(sizes, times));
+  // The same tables comma-joined, chained by WHERE: a2 = b1 and ... (ten
+  // steps in, no row is left; the cost is the binding and ordering).
+  sizes.clear();
+  times.clear();
+  for (const int count : kLeftChainSizes) {
+    const std::string name = "comma" + std::to_string(count);
+    if (!options.shape.empty() && options.shape != name) continue;
+    std::string text = "select count(*) as n from u1";
+    std::string where;
+    for (int table = 2; table <= count; ++table) {
+      text += ", u" + std::to_string(table);
+      where += (table > 2 ? " and a" : " where a") + std::to_string(table) + " = b" + std::to_string(table - 1);
+    }
+    text += where;
+    std::vector<double> engine_ms;
+    for (int run = 0; run < options.runs; ++run) {
+      engine_ms.push_back(Milliseconds([&] {
+        try {
+          const TResultCheck check = EngineRead(text);
+          if (check.numbers != 0) differences.push_back(name + ": engine counts " + check.Text());
+        } catch (const std::exception& error) {
+          differences.push_back(name + ": engine failed: " + error.what());
+        }
+      }));
+    }
+    std::printf("%-10s engine %10.3f ms   (%d ten-row tables comma-joined; no SQLite peer)\n", name.c_str(),
+                Median(engine_ms), count);
+    sizes.push_back(count);
+    times.push_back(Median(engine_ms));
+  }
+  if (sizes.size() > 1) std::printf("comma      growth: engine N^%.2f\n", GrowthExponent(sizes, times));
 }
 
 void RunPlannerPhases(const TOptions& options, TSqlite& lite, std::vector<std::string>& differences) {
@@ -1574,6 +1779,7 @@ int main(int argc, char** argv) {
   RunManyTablePhases(options, lite, differences);
   RunLongStatementPhases(options, lite, differences);
   RunEqualKeyPhases(options, lite, differences);
+  RunScaleShapes(options, lite, differences);
   for (const std::string& difference : differences) {
     std::fprintf(stderr, "*** RESULTS DIFFER: %s ***\n", difference.c_str());
   }

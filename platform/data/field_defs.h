@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "platform/data/db_types.h"
+#include "platform/data/name_index.h"
+
+class TFieldDefs;
 
 class TFieldDef {
  public:
@@ -22,7 +25,7 @@ class TFieldDef {
         field_no_(field_no) {}
 
   const std::string& Name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
+  void SetName(std::string name);
   TFieldType DataType() const { return data_type_; }
   void SetDataType(TFieldType type) { data_type_ = type; }
   //! Characters of a string, bytes of a byte field, decimals of a BCD field.
@@ -48,6 +51,7 @@ class TFieldDef {
   bool required_;
   TFieldAttributes attributes_;
   int field_no_;  // kept equal to the position + 1 by TFieldDefs
+  TFieldDefs* owner_ = nullptr;  // the list holding it, told of a new name; set by TFieldDefs::Add
 };
 
 class TFieldDefs {
@@ -66,7 +70,8 @@ class TFieldDefs {
   //! REQUIRES: 0 <= index < Count().
   TFieldDef& operator[](int index) { return *items_[static_cast<size_t>(index)]; }
   const TFieldDef& operator[](int index) const { return *items_[static_cast<size_t>(index)]; }
-  //! -1 when no definition has that name.
+  //! -1 when no definition has that name; the first of several (a rename
+  //! may make two alike). Constant time on average, however long the list.
   int IndexOf(std::string_view name) const;
   //! nullptr when absent.
   TFieldDef* FindDef(std::string_view name);
@@ -79,8 +84,11 @@ class TFieldDefs {
   void SetUpdated(bool updated) { updated_ = updated; }
 
  private:
+  friend class TFieldDef;
+
   std::vector<std::unique_ptr<TFieldDef>> items_;
   bool updated_ = false;
+  TNameIndex names_;  // the items' names, told of every change
 };
 
 //! The upper-case form of one byte of Windows-1251 text (Latin and Cyrillic

@@ -2,6 +2,8 @@
 // the result-type and text-size rules that nodes without their own share.
 #include "sqlengine/sql/expression/expr_node.h"
 
+#include <new>
+
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
 #include "sqlengine/storage/value/value_convert.h"
@@ -60,7 +62,15 @@ TTesselExprNode::~TTesselExprNode() {
   while (!pending.empty()) {
     std::unique_ptr<TTesselExprNode> node = std::move(pending.back());
     pending.pop_back();
-    for (auto& child : node->children_) pending.push_back(std::move(child));
+    for (auto& child : node->children_) {
+      try {
+        pending.push_back(std::move(child));
+      } catch (const std::bad_alloc&) {
+        // No room to keep it for later (the push left it in place): it goes
+        // now, its own children by recursion. A destructor must not throw.
+        child.reset();
+      }
+    }
     node->children_.clear();
   }
 }

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "sqlengine/sql/expression/expr_node_comparison.h"
 #include "sqlengine/sql/expression/expr_node_const.h"
+#include "sqlengine/sql/expression/expr_node_field.h"
 
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
@@ -19,6 +21,8 @@ using namespace tessel_op;
 
 // Below this many items a list is compared item by item.
 constexpr std::int32_t kInSetItems = 8;
+// Integers up to this size are exact in a double (2^53).
+constexpr std::int64_t kExactInDouble = std::int64_t{1} << 53;
 
 // A constant, or the negation of one ("-3"): its value is the same for
 // every row.
@@ -91,6 +95,19 @@ TTesselVariant& TTesselExprNodeBoolean::EvaluateAnd() {
 }
 
 TTesselVariant& TTesselExprNodeBoolean::EvaluateOr() {
+  if (set_kind_ == TValueSet::kUnknown) PrepareOrSet();
+  if (or_column_ != nullptr) {
+    const TTesselVariant& tested = or_column_->Evaluate();
+    // Every "=" with a null column is false, every BETWEEN null.
+    if (tested.IsNull()) {
+      if (!or_ranges_) return SetResult(false);
+      value_.Clear(TTesselDataType::bdtBoolean);
+      return value_;
+    }
+    bool searched = false;
+    const bool found = FindInSet(tested, searched);
+    if (searched) return SetResult(found);
+  }
   bool unknown = false;
   for (std::int32_t i = 0; i < ChildCount(); ++i) {
     const TTesselVariant& child = Child(i).Evaluate();
@@ -108,20 +125,224 @@ TTesselVariant& TTesselExprNodeBoolean::EvaluateOr() {
 }
 
 void TTesselExprNodeBoolean::PrepareInSet() {
-  in_set_ = TInSet::kNone;
+  set_kind_ = TValueSet::kNone;
   if (ChildCount() - 1 < kInSetItems) return;
-  std::vector<std::int64_t> integers;
-  integers.reserve(static_cast<std::size_t>(ChildCount() - 1));
+  std::vector<const TTesselVariant*> items;
+  items.reserve(static_cast<std::size_t>(ChildCount() - 1));
   for (std::int32_t i = 1; i < ChildCount(); ++i) {
     if (!IsFixedItem(Child(i))) return;
     const TTesselVariant& item = Child(i).Evaluate();
-    if (item.IsNull()) continue;
-    if (!IsIntegerDataType(item.DataType())) return;
-    integers.push_back(item.GetAsLargeInt());
+    if (!item.IsNull()) items.push_back(&item);
   }
-  std::sort(integers.begin(), integers.end());
-  in_integers_ = std::move(integers);
-  in_set_ = TInSet::kIntegers;
+  set_case_insensitive_ = true;
+  BuildValueSet(items);
+}
+
+void TTesselExprNodeBoolean::PrepareOrSet() {
+  set_kind_ = TValueSet::kNone;
+  if (ChildCount() < kInSetItems) return;
+  std::vector<const TTesselVariant*> items;  // every constant
+  std::vector<const TTesselVariant*> lows;   // per branch its range
+  std::vector<const TTesselVariant*> highs;
+  const TTesselExprNodeField* column = nullptr;
+  bool equal_case_insensitive = false;  // the "=" comparisons' case rule
+  bool equals = false;
+  bool betweens = false;
+  // The column a branch compares, which must be every branch's.
+  const auto same_column = [&column](TTesselExprNode& node) {
+    auto* field = dynamic_cast<TTesselExprNodeField*>(&node);
+    if (field == nullptr || field->Cursor() == nullptr) return false;
+    if (column == nullptr) column = field;
+    return field->Cursor() == column->Cursor() && field->FieldNo() == column->FieldNo();
+  };
+  for (std::int32_t i = 0; i < ChildCount(); ++i) {
+    TTesselExprNode& branch = Child(i);
+    if (branch.Operator() == kBetween && dynamic_cast<TTesselExprNodeBoolean*>(&branch) != nullptr) {
+      // A null bound makes the BETWEEN null, which the loop keeps apart.
+      if (branch.ChildCount() != 3 || !same_column(branch.Child(0)) || !IsFixedItem(branch.Child(1)) ||
+          !IsFixedItem(branch.Child(2))) {
+        return;
+      }
+      const TTesselVariant& low = branch.Child(1).Evaluate();
+      const TTesselVariant& high = branch.Child(2).Evaluate();
+      if (low.IsNull() || high.IsNull()) return;
+      betweens = true;
+      items.push_back(&low);
+      items.push_back(&high);
+      lows.push_back(&low);
+      highs.push_back(&high);
+      continue;
+    }
+    // Two-valued, whole-value "=" only: a null column then matches no item,
+    // as the set finds nothing for it.
+    const auto* comparison = dynamic_cast<TTesselExprNodeComparison*>(&branch);
+    if (comparison == nullptr || comparison->Operator() != kEqual || !comparison->DistinctNulls() ||
+        comparison->PartialCompare()) {
+      return;
+    }
+    const bool field_left = IsFixedItem(branch.Child(1));
+    if (!same_column(field_left ? branch.Child(0) : branch.Child(1)) ||
+        !IsFixedItem(field_left ? branch.Child(1) : branch.Child(0))) {
+      return;
+    }
+    if (equals && comparison->CaseInsensitive() != equal_case_insensitive) return;
+    equals = true;
+    equal_case_insensitive = comparison->CaseInsensitive();
+    const TTesselVariant& item = (field_left ? branch.Child(1) : branch.Child(0)).Evaluate();
+    if (item.IsNull()) continue;
+    items.push_back(&item);
+    lows.push_back(&item);
+    highs.push_back(&item);
+  }
+  // BETWEEN compares texts without regard to case; "=" beside it must too.
+  set_case_insensitive_ = betweens || equal_case_insensitive;
+  if (betweens && equals && !equal_case_insensitive) {
+    for (const TTesselVariant* item : items) {
+      if (IsTextDataType(item->DataType())) return;
+    }
+  }
+  BuildValueSet(items);
+  if (set_kind_ == TValueSet::kNone) return;
+  if (betweens) BuildRanges(lows, highs);
+  or_column_ = const_cast<TTesselExprNodeField*>(column);
+}
+
+void TTesselExprNodeBoolean::BuildRanges(const std::vector<const TTesselVariant*>& lows,
+                                         const std::vector<const TTesselVariant*>& highs) {
+  const bool case_insensitive = set_case_insensitive_;
+  const auto less = [case_insensitive](const TTesselVariant& a, const TTesselVariant& b) {
+    return a.Compare(b, true, case_insensitive, false) == R::crLess;
+  };
+  std::vector<std::uint32_t> order(lows.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return less(*lows[a], *lows[b]); });
+  range_lows_ = std::vector<TTesselVariant>(order.size());
+  range_highs_ = std::vector<TTesselVariant>(order.size());
+  range_reach_.assign(order.size(), 0);
+  for (std::size_t at = 0; at < order.size(); ++at) {
+    range_lows_[at].Assign(*lows[order[at]], true);
+    range_highs_[at].Assign(*highs[order[at]], true);
+    range_reach_[at] = static_cast<std::uint32_t>(at);
+    if (at > 0 && less(range_highs_[at], range_highs_[range_reach_[at - 1]])) range_reach_[at] = range_reach_[at - 1];
+  }
+  set_values_.clear();
+  set_integers_.clear();
+  or_ranges_ = true;
+}
+
+bool TTesselExprNodeBoolean::InSomeRange(const TTesselVariant& tested) const {
+  const bool case_insensitive = set_case_insensitive_;
+  const auto after = std::upper_bound(range_lows_.begin(), range_lows_.end(), tested,
+                                      [case_insensitive](const TTesselVariant& value, const TTesselVariant& low) {
+                                        return value.Compare(low, true, case_insensitive, false) == R::crLess;
+                                      });
+  if (after == range_lows_.begin()) return false;
+  const std::size_t reach = range_reach_[static_cast<std::size_t>(after - range_lows_.begin()) - 1];
+  return tested.Compare(range_highs_[reach], true, case_insensitive, false) != R::crGreater;
+}
+
+void TTesselExprNodeBoolean::BuildValueSet(const std::vector<const TTesselVariant*>& items) {
+  set_kind_ = TValueSet::kNone;
+  using D = TTesselDataType;
+  const auto is_ansi = [](D type) { return type == D::bdtChar || type == D::bdtVarchar; };
+  const auto is_wide = [](D type) { return type == D::bdtWideChar || type == D::bdtWideVarchar; };
+  bool integers = true;
+  bool same_type = true;
+  bool numbers = true;
+  bool exact_integers = true;  // every integer item is exact in a double
+  D fraction_type = D::bdtNone;
+  for (const TTesselVariant* item : items) {
+    const D type = item->DataType();
+    same_type = same_type && type == items.front()->DataType();
+    if (IsIntegerDataType(type)) {
+      const std::int64_t value = item->GetAsLargeInt();
+      exact_integers = exact_integers && value >= -kExactInDouble && value <= kExactInDouble;
+      continue;
+    }
+    integers = false;
+    if (!IsNumericDataType(type) || (fraction_type != D::bdtNone && type != fraction_type)) numbers = false;
+    fraction_type = type;
+  }
+  if (integers) {
+    std::vector<std::int64_t> values;
+    values.reserve(items.size());
+    for (const TTesselVariant* item : items) values.push_back(item->GetAsLargeInt());
+    std::sort(values.begin(), values.end());
+    set_integers_ = std::move(values);
+    set_kind_ = TValueSet::kIntegers;
+    return;
+  }
+  const D first = items.front()->DataType();
+  TValueSet kind = TValueSet::kNone;
+  if (numbers && exact_integers &&
+      (fraction_type == D::bdtDouble || fraction_type == D::bdtCurrency || fraction_type == D::bdtExtended)) {
+    kind = TValueSet::kNumbers;
+    set_type_ = fraction_type;
+  } else if (same_type && is_ansi(first)) {
+    kind = TValueSet::kAnsiTexts;
+  } else if (same_type && is_wide(first)) {
+    kind = TValueSet::kWideTexts;
+  } else if (same_type && (IsDateTimeDataType(first) || first == D::bdtBoolean)) {
+    kind = TValueSet::kSameType;
+  }
+  if (kind == TValueSet::kNone) return;
+  if (kind != TValueSet::kNumbers) set_type_ = first;
+  std::vector<TTesselVariant> values(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) values[i].Assign(*items[i], true);
+  const bool case_insensitive = set_case_insensitive_;
+  std::sort(values.begin(), values.end(), [case_insensitive](const TTesselVariant& a, const TTesselVariant& b) {
+    return a.Compare(b, true, case_insensitive, false) == R::crLess;
+  });
+  set_values_ = std::move(values);
+  set_kind_ = kind;
+}
+
+bool TTesselExprNodeBoolean::SearchesValues(const TTesselVariant& tested) const {
+  using D = TTesselDataType;
+  const D type = tested.DataType();
+  // A tested value of another type is converted into the items' type, each
+  // item compared as it stands; a common type other than theirs would
+  // convert the items, which need not keep their order.
+  const bool converts_alike = type == set_type_ || CommonDataType(type, set_type_) == set_type_;
+  switch (set_kind_) {
+    case TValueSet::kNumbers:
+      if (IsIntegerDataType(type)) {
+        const std::int64_t value = tested.GetAsLargeInt();
+        return value >= -kExactInDouble && value <= kExactInDouble && converts_alike;
+      }
+      return type == set_type_;
+    case TValueSet::kAnsiTexts:
+      return (type == D::bdtChar || type == D::bdtVarchar) && converts_alike;
+    case TValueSet::kWideTexts:
+      return (type == D::bdtWideChar || type == D::bdtWideVarchar) && converts_alike;
+    case TValueSet::kSameType:
+      return type == set_type_;
+    default:
+      return false;
+  }
+}
+
+bool TTesselExprNodeBoolean::FindInSet(const TTesselVariant& tested, bool& searched) const {
+  searched = true;
+  if (or_ranges_) {
+    // Integers compare by value whatever their widths.
+    searched = set_kind_ == TValueSet::kIntegers ? IsIntegerDataType(tested.DataType()) : SearchesValues(tested);
+    return searched && InSomeRange(tested);
+  }
+  if (set_kind_ == TValueSet::kIntegers && IsIntegerDataType(tested.DataType())) {
+    return std::binary_search(set_integers_.begin(), set_integers_.end(), tested.GetAsLargeInt());
+  }
+  if (!SearchesValues(tested)) {
+    searched = false;
+    return false;
+  }
+  const bool case_insensitive = set_case_insensitive_;
+  const auto at = std::lower_bound(set_values_.begin(), set_values_.end(), tested,
+                                   [case_insensitive](const TTesselVariant& item, const TTesselVariant& value) {
+                                     return item.Compare(value, true, case_insensitive, false) == R::crLess;
+                                   });
+  return at != set_values_.end() && tested.Compare(*at, true, case_insensitive, false) == R::crSame;
 }
 
 TTesselVariant& TTesselExprNodeBoolean::EvaluateIn() {
@@ -130,10 +351,10 @@ TTesselVariant& TTesselExprNodeBoolean::EvaluateIn() {
     value_.Clear(TTesselDataType::bdtBoolean);
     return value_;
   }
-  if (in_set_ == TInSet::kUnknown) PrepareInSet();
-  if (in_set_ == TInSet::kIntegers && IsIntegerDataType(tested.DataType())) {
-    return SetResult(std::binary_search(in_integers_.begin(), in_integers_.end(), tested.GetAsLargeInt()));
-  }
+  if (set_kind_ == TValueSet::kUnknown) PrepareInSet();
+  bool searched = false;
+  const bool found = FindInSet(tested, searched);
+  if (searched) return SetResult(found);
   for (std::int32_t i = 1; i < ChildCount(); ++i) {
     if (tested.Compare(Child(i).Evaluate(), true, true, false) == R::crSame) return SetResult(true);
   }

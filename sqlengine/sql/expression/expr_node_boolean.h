@@ -2,7 +2,9 @@
 // BETWEEN, LIKE, IS [NOT] NULL and the truth tests IS TRUE / IS FALSE.
 //
 // NOT, AND and OR follow three-valued logic (AND and OR stop at the first
-// deciding child). IN and BETWEEN compare texts without regard to case,
+// deciding child; a long OR of "=" and BETWEEN on one column looks the
+// column's value up in a set of its constants and ranges, as a long IN
+// list does). IN and BETWEEN compare texts without regard to case,
 // LIKE follows the node's case rule; a null operand makes them null, and a
 // null item of an IN list never matches. IS [NOT] NULL and the truth tests
 // are never null: x IS TRUE is false for a null x, as is x IS FALSE.
@@ -33,16 +35,52 @@ class TTesselExprNodeBoolean : public TTesselExprNode {
   TTesselVariant& EvaluateLike();
   // Negates a non-null result for the NOT forms of the predicates.
   TTesselVariant& Negated(bool negate);
-  // Decides once whether the IN list is a set of integer constants, and
-  // sorts them.
+  // Decides once whether the IN list is a set of constants of one kind,
+  // and sorts them.
   void PrepareInSet();
+  // Decides once whether the OR is of "=" comparisons and BETWEENs of one
+  // column with constants, and sorts the constants.
+  void PrepareOrSet();
+  // Sorts the OR's ranges (an "=" is the range of one value) by their
+  // lower bounds, once their kind is known.
+  void BuildRanges(const std::vector<const TTesselVariant*>& lows, const std::vector<const TTesselVariant*>& highs);
+  // Whether a non-null tested value lies in one of the ranges.
+  bool InSomeRange(const TTesselVariant& tested) const;
+  // Sorts the items into the set of their kind; kNone when they are of no
+  // kind the set keeps.
+  void BuildValueSet(const std::vector<const TTesselVariant*>& items);
+  // Whether the tested value is found in the sorted values as the item
+  // loop would find it: of the set's kind, and compared with each item by
+  // one order (the tested value converted the same way for every item).
+  bool SearchesValues(const TTesselVariant& tested) const;
+  // Looks the non-null tested value up in the set; false in `searched`
+  // when the set cannot answer for it.
+  bool FindInSet(const TTesselVariant& tested, bool& searched) const;
 
-  // An IN list of integer constants (a long list written out, or bound
-  // from parameters) is looked up by binary search when the tested value
-  // is an integer: each row costs log n, not n comparisons.
-  enum class TInSet : std::uint8_t { kUnknown, kNone, kIntegers };
-  TInSet in_set_ = TInSet::kUnknown;
-  std::vector<std::int64_t> in_integers_;  // sorted, nulls left out (they never match)
+  // An IN list of constants (a long list written out, or bound from
+  // parameters), and an OR of "=" comparisons of one column with
+  // constants, are searched in a sorted set: each row costs log n, not n
+  // comparisons. Integers are searched by value when the tested value is
+  // an integer; numbers with a fraction (of one type, the integers beside
+  // them exact in it), texts of one width, and dates, times and time
+  // stamps by the comparison of the item loop (IN without regard to case,
+  // "=" by its own case rule; in the wider type), when the tested value
+  // compares with every item by the same conversion.
+  enum class TValueSet : std::uint8_t { kUnknown, kNone, kIntegers, kNumbers, kAnsiTexts, kWideTexts, kSameType };
+  TValueSet set_kind_ = TValueSet::kUnknown;
+  bool set_case_insensitive_ = true;         // the comparison the set is sorted and searched by
+  std::vector<std::int64_t> set_integers_;  // kIntegers: sorted, nulls left out (they never match)
+  std::vector<TTesselVariant> set_values_;  // the other kinds: sorted by the loop's comparison, no nulls
+  TTesselDataType set_type_ = TTesselDataType::bdtNone;  // the items' type (of kNumbers: the non-integers')
+  TTesselExprNode* or_column_ = nullptr;    // an OR's set: the column every child compares
+  // An OR with BETWEENs: its ranges by ascending lower bound, and per range
+  // the one of it and those before it that reaches highest; a value lies in
+  // a range when the highest reach of the ranges starting at or below it
+  // is at or above it.
+  bool or_ranges_ = false;
+  std::vector<TTesselVariant> range_lows_;
+  std::vector<TTesselVariant> range_highs_;
+  std::vector<std::uint32_t> range_reach_;
 };
 
 #endif  // MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_BOOLEAN_H

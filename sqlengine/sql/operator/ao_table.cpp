@@ -2,6 +2,7 @@
 #include "sqlengine/sql/operator/ao_table.h"
 
 #include <algorithm>
+#include <new>
 
 #include "platform/io/scope_guard.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
@@ -33,6 +34,19 @@ TTesselAOTable::TTesselAOTable(std::unique_ptr<TTesselAO> sub_query, std::string
   LinkSourceColumns(true);
 }
 
+namespace {
+
+// Running out of memory is said as itself, not as a table that could not
+// be opened.
+bool IsMemoryExhaustion(const std::exception& error) {
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return true;
+  const auto* engine = dynamic_cast<const ETesselException*>(&error);
+  return engine != nullptr &&
+         (engine->NativeError() == kGetMemError30015 || engine->NativeError() == kMemoryLimitExceeded30004);
+}
+
+}  // namespace
+
 void TTesselAOTable::RunSubQuery(TTesselAO& sub_query) {
   std::unique_ptr<TTesselLocalCursor> cursor;
   try {
@@ -43,6 +57,7 @@ void TTesselAOTable::RunSubQuery(TTesselAO& sub_query) {
     }
     cursor = sub_query.TakeResultCursor(source_record_);
   } catch (const std::exception& error) {
+    if (IsMemoryExhaustion(error)) throw;
     throw ETesselException(kCannotOpenTable10303, {std::string(), database_name_, std::string(), 0, sub_query_text_,
                                                    std::string(error.what())});
   }
@@ -93,6 +108,7 @@ void TTesselAOTable::OpenSource(bool in_memory) {
     cursor->OpenTable(TTesselFieldDefs(), TTesselIndexDefs(), TTesselConstraintDefs());
     cursor->InitFieldDefs();
   } catch (const std::exception& error) {
+    if (IsMemoryExhaustion(error)) throw;
     throw ETesselException(kCannotOpenTable10303, {TableName(), database_name_, std::string(), in_memory ? 1 : 0,
                                                    std::string(), std::string(error.what())});
   }

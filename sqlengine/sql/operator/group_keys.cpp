@@ -108,7 +108,7 @@ void TTesselGroupKeys::Grow() {
   std::vector<std::uint8_t> tags(slots.size());
   const std::size_t mask = slots.size() - 1;
   for (std::size_t number = 0; number < Count(); ++number) {
-    const auto hash = static_cast<std::uint32_t>(HashBytes(Key(number)));
+    const auto hash = static_cast<std::uint32_t>(HashBytes(Key(number), seed_));
     std::size_t slot = hash & mask;
     while (slots[slot] != kEmptySlot) slot = (slot + 1) & mask;
     slots[slot] = static_cast<std::uint32_t>(number + 1);
@@ -119,7 +119,7 @@ void TTesselGroupKeys::Grow() {
 }
 
 std::pair<std::size_t, bool> TTesselGroupKeys::FindOrAdd(std::span<const std::uint8_t> key) {
-  const auto hash = static_cast<std::uint32_t>(HashBytes(key));
+  const auto hash = static_cast<std::uint32_t>(HashBytes(key, seed_));
   std::size_t mask = slots_.size() - 1;
   std::size_t slot = hash & mask;
   const auto tag = static_cast<std::uint8_t>(hash >> 24);

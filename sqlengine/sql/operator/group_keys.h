@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include "sqlengine/storage/base/byte_hash.h"
+
 // Writes a length as group keys hold it (a key's own, and each value's
 // inside a key): seven bits a byte, low bits first, the top bit set on
 // every byte but the last, so below 128 it takes one byte. Answers the
@@ -59,6 +61,7 @@ class TTesselGroupKeys {
   bool StoreSame(std::span<const std::uint8_t> key);
   void Grow();
 
+  const std::uint64_t seed_ = NewHashSeed();             // this table's own hash seed (byte_hash.h)
   std::size_t same_size_ = 0;                            // the first key's length
   std::size_t same_count_ = 0;                           // keys of that length before any other
   std::size_t same_shift_ = 0;                            // 2^same_shift_ keys of that length a chunk

@@ -82,7 +82,7 @@ void TTesselRowSet::Grow() {
 }
 
 std::size_t TTesselRowSet::Find(std::span<const std::uint8_t> key) const {
-  const auto hash = static_cast<std::uint32_t>(HashBytes(key));
+  const auto hash = static_cast<std::uint32_t>(HashBytes(key, seed_));
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = hash & mask; slots_[slot] != kEmptySlot; slot = (slot + 1) & mask) {
     const std::size_t number = slots_[slot] - 1;
@@ -96,7 +96,7 @@ std::size_t TTesselRowSet::Find(std::span<const std::uint8_t> key) const {
 }
 
 std::pair<std::size_t, bool> TTesselRowSet::FindOrAdd(std::span<const std::uint8_t> key) {
-  const auto hash = static_cast<std::uint32_t>(HashBytes(key));
+  const auto hash = static_cast<std::uint32_t>(HashBytes(key, seed_));
   const std::size_t mask = slots_.size() - 1;
   std::size_t slot = hash & mask;
   while (slots_[slot] != kEmptySlot) {

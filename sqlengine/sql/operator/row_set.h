@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "sqlengine/storage/base/byte_hash.h"
 #include "sqlengine/storage/value/variant.h"
 
 // Appends the image of one value to `key`.
@@ -56,6 +57,7 @@ class TTesselRowSet {
   const std::uint8_t* Store(std::span<const std::uint8_t> key);
   void Grow();
 
+  const std::uint64_t seed_ = NewHashSeed();  // this set's own hash seed (byte_hash.h)
   std::vector<TKey> keys_;
   std::vector<std::uint32_t> slots_;  // open addressing, power-of-two size
   std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;

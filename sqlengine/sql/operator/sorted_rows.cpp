@@ -259,7 +259,7 @@ bool TTesselSortedRows::AddIfNew(const std::uint8_t* record) {
     return true;
   }
   MakeImage(record, image_);
-  const std::uint64_t hash = HashBytes(image_);
+  const std::uint64_t hash = HashBytes(image_, seed_);
   const std::size_t mask = slots_.size() - 1;
   std::size_t slot = hash & mask;
   for (; slots_[slot] != 0; slot = (slot + 1) & mask) {

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sqlengine/storage/base/byte_hash.h"
 #include "sqlengine/storage/btree/btree_key_ref.h"
 #include "sqlengine/storage/schema/def_lists.h"
 
@@ -100,6 +101,7 @@ class TTesselSortedRows {
   bool image_whole_[kImages] = {false, false};  // per leading column: its image holds the whole value
   std::int32_t compare_from_ = 0;  // the first column without an image
   const TByteCollation* collation_ = nullptr;  // of the ANSI code page; null for a multi-byte one
+  const std::uint64_t seed_ = NewHashSeed();    // this set's own hash seed (byte_hash.h)
   std::vector<std::uint32_t> slots_;           // open addressing by hash: row + 1, 0 free
   std::vector<std::uint8_t> image_;            // reused
   // The rows kept, never moved. Memory is touched as little as may be:

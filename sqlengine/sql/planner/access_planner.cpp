@@ -25,7 +25,7 @@ using TKeyRange = TTesselTableData::TKeyRange;
 // scan.
 constexpr std::int64_t kScanCostFactor = 4;
 
-enum class TTermKind : std::uint8_t { kCompare, kBetween, kIn };
+enum class TTermKind : std::uint8_t { kCompare, kBetween, kIn, kUnion };
 
 // One term of the filter on a column of the table.
 struct TTerm {
@@ -34,6 +34,7 @@ struct TTerm {
   std::uint8_t compare = op::kNone;  // kCompare: read as "column compare constant"
   bool case_insensitive = false;
   std::vector<const TTesselVariant*> values;  // the constants: one, BETWEEN's two, the IN list
+  std::vector<TTerm> alternatives;            // kUnion: the terms ORed, each on field_no
 };
 
 std::uint8_t Mirrored(std::uint8_t code) {
@@ -100,6 +101,35 @@ std::optional<TTerm> ListTerm(TTesselExprNode& node, const TTesselLocalCursor& s
   return term;
 }
 
+std::optional<TTerm> SingleTerm(TTesselExprNode& node, const TTesselLocalCursor& source) {
+  if (auto* comparison = dynamic_cast<TTesselExprNodeComparison*>(&node)) return CompareTerm(*comparison, source);
+  return ListTerm(node, source);
+}
+
+// An OR whose every branch (nested ORs taken apart) is a term on one
+// column: the union of the branches' ranges holds every row it accepts.
+std::optional<TTerm> UnionTerm(TTesselExprNode& node, const TTesselLocalCursor& source) {
+  if (node.Operator() != op::kOr) return std::nullopt;
+  TTerm term;
+  term.kind = TTermKind::kUnion;
+  std::vector<TTesselExprNode*> pending = {&node};
+  while (!pending.empty()) {
+    TTesselExprNode* branch = pending.back();
+    pending.pop_back();
+    if (branch->Operator() == op::kOr) {
+      for (std::int32_t child = branch->ChildCount(); child-- > 0;) pending.push_back(&branch->Child(child));
+      continue;
+    }
+    std::optional<TTerm> alternative = SingleTerm(*branch, source);
+    if (!alternative.has_value()) return std::nullopt;
+    if (term.alternatives.empty()) term.field_no = alternative->field_no;
+    if (alternative->field_no != term.field_no) return std::nullopt;
+    term.alternatives.push_back(std::move(*alternative));
+  }
+  if (term.alternatives.empty()) return std::nullopt;
+  return term;
+}
+
 std::vector<TTerm> CollectTerms(const TTesselExpression* filter, const TTesselLocalCursor& source) {
   std::vector<TTerm> terms;
   if (filter == nullptr || filter->Root() == nullptr) return terms;
@@ -111,12 +141,7 @@ std::vector<TTerm> CollectTerms(const TTesselExpression* filter, const TTesselLo
     conjuncts.push_back(root);
   }
   for (TTesselExprNode* node : conjuncts) {
-    std::optional<TTerm> term;
-    if (auto* comparison = dynamic_cast<TTesselExprNodeComparison*>(node)) {
-      term = CompareTerm(*comparison, source);
-    } else {
-      term = ListTerm(*node, source);
-    }
+    std::optional<TTerm> term = node->Operator() == op::kOr ? UnionTerm(*node, source) : SingleTerm(*node, source);
     if (term.has_value()) terms.push_back(std::move(*term));
   }
   return terms;
@@ -163,7 +188,9 @@ class TIndexChooser {
     std::vector<const TTerm*> lowers;
     std::vector<const TTerm*> uppers;
     for (const TTerm* term : terms) {
-      if (term->kind == TTermKind::kIn) {
+      if (term->kind == TTermKind::kUnion) {
+        consider(Union(*term));
+      } else if (term->kind == TTermKind::kIn) {
         consider(InList(*term));
       } else if (term->kind == TTermKind::kBetween) {
         consider(Between(*term));
@@ -240,6 +267,33 @@ class TIndexChooser {
     return candidate;
   }
 
+  // The ranges of each branch of an OR, one after the other; the rows of
+  // ranges that overlap are read once.
+  std::optional<TCandidate> Union(const TTerm& term) {
+    TCandidate candidate;
+    candidate.kind = TTesselAccessKind::kIndexEqual;
+    for (const TTerm& alternative : term.alternatives) {
+      std::optional<TCandidate> part;
+      if (alternative.kind == TTermKind::kIn) {
+        part = InList(alternative);
+      } else if (alternative.kind == TTermKind::kBetween) {
+        part = Between(alternative);
+      } else if (alternative.compare == op::kEqual) {
+        part = Equal(alternative);
+      } else if (IsLowerBound(IndexBound(alternative.compare, descending_))) {
+        part = Range(&alternative, nullptr);
+      } else {
+        part = Range(nullptr, &alternative);
+      }
+      if (!part.has_value()) return std::nullopt;
+      if (part->kind == TTesselAccessKind::kIndexRange) candidate.kind = TTesselAccessKind::kIndexRange;
+      candidate.estimate += part->estimate;
+      for (TKeyRange& range : part->ranges) candidate.ranges.push_back(range);
+      for (TTesselMemoryPtr& key : part->keys) candidate.keys.push_back(std::move(key));
+    }
+    return candidate;
+  }
+
   std::optional<TCandidate> Between(const TTerm& term) {
     TCandidate candidate;
     candidate.kind = TTesselAccessKind::kIndexRange;
@@ -296,8 +350,15 @@ class TIndexChooser {
   const bool descending_;
 };
 
-// Whether the index's keys order texts of the column by the term's case rule.
+// Whether the index's keys order texts of the column by the term's case
+// rule (each branch's, for an OR).
 bool CaseRuleFits(const TTesselFieldDef& field, const TTesselIndexColumn& column, const TTerm& term) {
+  if (term.kind == TTermKind::kUnion) {
+    for (const TTerm& alternative : term.alternatives) {
+      if (!CaseRuleFits(field, column, alternative)) return false;
+    }
+    return true;
+  }
   return !IsTextDataType(field.DataType()) || column.CaseInsensitive == term.case_insensitive;
 }
 

@@ -10,6 +10,7 @@
 #include "sqlengine/sql/expression/expression.h"
 #include "sqlengine/sql/operator/ao.h"
 #include "sqlengine/sql/operator/ao_group_by.h"
+#include "sqlengine/sql/operator/field_link.h"
 #include "sqlengine/sql/operator/fields.h"
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/storage/base/exception.h"
@@ -29,13 +30,50 @@ void CollectFields(const TTesselExprNode& node, std::vector<TTesselExprNodeField
 
 TTesselBinder::TTesselBinder(std::vector<TTesselAO*> scope) : scope_(std::move(scope)) {}
 
+const std::vector<std::int32_t>* TTesselBinder::InputsNamed(std::uint64_t hash) const {
+  if (!indexed_) {
+    // Every name a resolution in an input can meet: the names, titles and
+    // former names of the links of each operator of its tree.
+    std::vector<const TTesselAO*> pending;
+    for (std::size_t input = 0; input < scope_.size(); ++input) {
+      const auto input_no = static_cast<std::int32_t>(input);
+      pending.assign(1, scope_[input]);
+      while (!pending.empty()) {
+        const TTesselAO* op = pending.back();
+        pending.pop_back();
+        for (std::int32_t link_no = 0; link_no < op->FieldLinkCount(); ++link_no) {
+          const TTesselFieldLink& link = op->FieldLink(link_no);
+          for (const std::string* text : {&link.Name, &link.OriginalName, &link.DisplayName}) {
+            std::vector<std::int32_t>& inputs = inputs_by_name_[AnsiUpperHash(*text)];
+            if (inputs.empty() || inputs.back() != input_no) inputs.push_back(input_no);
+          }
+        }
+        for (const TTesselAO* below : {op->Left(), op->Right()}) {
+          if (below != nullptr) pending.push_back(below);
+        }
+      }
+    }
+    indexed_ = true;
+  }
+  const auto found = inputs_by_name_.find(hash);
+  return found == inputs_by_name_.end() ? nullptr : &found->second;
+}
+
 TTesselBoundColumn TTesselBinder::Resolve(std::string_view name, std::string_view qualifier) const {
   TTesselBoundColumn bound;
   std::vector<std::int32_t> found;
   // Most inputs of a long FROM list lack most names: the hash test spares
-  // them the resolution.
+  // them the resolution, and a long list asks only the inputs its index
+  // gives for the name.
   const std::uint64_t hash = AnsiUpperHash(name);
-  for (std::size_t input = 0; input < scope_.size(); ++input) {
+  const std::vector<std::int32_t>* named = nullptr;
+  if (scope_.size() >= kIndexedScope && name != "*") {
+    named = InputsNamed(hash);
+    if (named == nullptr) return bound;
+  }
+  const std::size_t candidates = named != nullptr ? named->size() : scope_.size();
+  for (std::size_t candidate = 0; candidate < candidates; ++candidate) {
+    const std::size_t input = named != nullptr ? static_cast<std::size_t>((*named)[candidate]) : candidate;
     if (!MayHaveColumn(*scope_[input], hash)) continue;
     found.clear();
     const std::int32_t count = Find(*scope_[input], name, qualifier, true, &found, false);
@@ -158,9 +196,12 @@ void TTesselBinder::Project(TTesselAO& op, std::span<TTesselSelectListItem> item
       throw ETesselException(kGroupSelectFieldNotFound10341, {name, item.TableName});
     }
     for (const std::int32_t link_no : found) {
-      // A copy made for a column projected twice reads its original.
+      // A copy made for a column projected twice reads what its original
+      // reads: the original's link (an expression's copy) or the input's
+      // link, whose number the grouping's own links repeat.
       const TTesselFieldLink& link = op.FieldLink(link_no);
-      const std::int32_t source_no = link.SourceOperator == &op ? link.SourceFieldNo : link_no;
+      const bool reads_source = link.SourceOperator == &op || (link.SourceOperator == op.Left() && !link.IsExpression);
+      const std::int32_t source_no = reads_source ? link.SourceFieldNo : link_no;
       if (std::find(grouped.begin(), grouped.end(), source_no) != grouped.end()) continue;
       throw ETesselException(kGroupSelectFieldNotGrouped10342, {item.TableName, name, link_no, link.Name});
     }

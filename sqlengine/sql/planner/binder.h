@@ -39,6 +39,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "sqlengine/sql/operator/ao_join.h"
@@ -67,7 +68,10 @@ class TTesselBinder {
   explicit TTesselBinder(std::vector<TTesselAO*> scope);
 
   // Resolves a column name with an optional qualifier over the scope,
-  // changing nothing of the operators.
+  // changing nothing of the operators. A long scope's names are indexed at
+  // its first Resolve, so that each name asks only the inputs that may
+  // have it: the binder answers for the operators as they stood then (a
+  // change of their links needs a new binder).
   TTesselBoundColumn Resolve(std::string_view name, std::string_view qualifier) const;
   // The input that alone holds the column a field node names; -1 for
   // another node, or a name that none or several columns of the scope have.
@@ -127,7 +131,17 @@ class TTesselBinder {
                                              std::unique_ptr<TTesselAO> right);
 
  private:
+  // Below this many inputs a look at each input's name bits is as quick.
+  static constexpr std::size_t kIndexedScope = 16;
+
+  // The inputs (ascending) whose trees hold a link named, titled or once
+  // named with a name of that hash (AnsiUpperHash, name_set.h).
+  const std::vector<std::int32_t>* InputsNamed(std::uint64_t hash) const;
+
   std::vector<TTesselAO*> scope_;
+  // Built by the first Resolve of a long scope.
+  mutable bool indexed_ = false;
+  mutable std::unordered_map<std::uint64_t, std::vector<std::int32_t>> inputs_by_name_;
 };
 
 #endif  // MIROL_SQLENGINE_SQL_PLANNER_BINDER_H

@@ -2,6 +2,7 @@
 #include "sqlengine/sql/statement/local_sql_processor.h"
 
 #include <algorithm>
+#include <new>
 
 #include "sqlengine/sql/statement/ddl_alter.h"
 #include "sqlengine/sql/statement/ddl_index.h"
@@ -97,6 +98,16 @@ void TTesselLocalSQLProcessor::SetLexedText(TTesselLexedText lexed, std::string_
 }
 
 TTesselCursor* TTesselLocalSQLProcessor::Execute() {
+  try {
+    return ExecuteStatements();
+  } catch (const std::bad_alloc&) {
+    // The standard library's containers and strings throw this; every
+    // caller of the engine expects its own coded errors.
+    throw ETesselException(kGetMemError30015, {"Out of memory"});
+  }
+}
+
+TTesselCursor* TTesselLocalSQLProcessor::ExecuteStatements() {
   rows_affected_ = 0;
   std::optional<TTesselLexedText> lexed = std::move(lexed_);
   lexed_.reset();

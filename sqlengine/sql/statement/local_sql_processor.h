@@ -55,7 +55,9 @@ class TTesselLocalSQLProcessor {
   ~TTesselLocalSQLProcessor();
 
   // Runs the text; the result cursor of the last statement, which stays the
-  // processor's, or null.
+  // processor's, or null. Memory that cannot be had, wherever the
+  // statement asked for it, ends it with the engine's out-of-memory error
+  // (30015), after the statement has undone its changes as for any failure.
   TTesselCursor* Execute();
   // Execute, dropping the result.
   void ExecSQL() { Execute(); }
@@ -103,6 +105,8 @@ class TTesselLocalSQLProcessor {
   void SetSequenceKeeper(TTesselBaseSession* keeper) { sequence_keeper_ = keeper; }
 
  private:
+  // Execute without the translation of running out of memory.
+  TTesselCursor* ExecuteStatements();
   // Makes the command for the statement at the lexer's first token.
   std::unique_ptr<TTesselSQLCommand> Dispatch(TTesselLexer& lexer);
   // The query's in-memory choice, or its database named "MEMORY".

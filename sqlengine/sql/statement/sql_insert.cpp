@@ -1,7 +1,9 @@
 // INSERT: its grammar, and the rows written through the table's cursor.
 #include "sqlengine/sql/statement/sql_insert.h"
 
+#include <algorithm>
 #include <exception>
+#include <new>
 
 #include "platform/io/scope_guard.h"
 #include "sqlengine/sql/engine/component_errors.h"
@@ -330,12 +332,24 @@ void TTesselSQLInsert::InsertFromSelect(TTesselLocalCursor& cursor, bool top_lev
         TTesselCursor::DropBlobTerminator(value);
         StoreValue(cursor, targets[static_cast<std::size_t>(column)], value);
       }
+      // Room for the row's ID before the row goes in: once posted, it must
+      // be noted, or a failure could not take it back.
+      if (added.size() == added.capacity()) added.reserve(std::max<std::size_t>(16, added.capacity() * 2));
       PostNewRow(cursor);
       added.push_back(cursor.CurrentRecordID());
     }
   } catch (const std::exception& error) {
     CancelNewRow(cursor);
     TakeBackRows(cursor, added);
+    // Running out of memory is said as itself.
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+      throw ETesselException(kGetMemError30015, {"Out of memory"});
+    }
+    const auto* engine = dynamic_cast<const ETesselException*>(&error);
+    if (engine != nullptr &&
+        (engine->NativeError() == kGetMemError30015 || engine->NativeError() == kMemoryLimitExceeded30004)) {
+      throw;
+    }
     throw ETesselException(kInsertFromSelectFailed11350, {table_name_, error.what()});
   }
   SetRowsAffected(static_cast<std::int32_t>(added.size()));

@@ -22,68 +22,53 @@ bool SameChar(char16_t a, char16_t b, bool ignore_case) {
   return a == b || (ignore_case && WideUpperChar(a) == WideUpperChar(b));
 }
 
-// Matches by the rule of the header: at a "%" every later text position is
-// tried against the rest of the pattern. Each such attempt is a state (text
-// position, pattern position after a "%"); a state that failed once fails
-// again, so with more than one "%" failed states are remembered, which keeps
-// a pattern like "%a%a%a%b" polynomial instead of exponential.
+// Matches by the rule of the header, in time linear in the text for a
+// pattern of a given length and in no memory beyond the call: a run of "%"
+// is one "%", and at a mismatch only the last "%" seen takes one more text
+// character (the classic greedy matcher). Going back to an earlier "%"
+// cannot help: whatever it would let the later pattern match, the last one
+// lets it match too.
+//
+// The header's rule for the end of the text reads: a pattern ending in a
+// run of two or more "%" needs at least one text character for the run,
+// where a lone "%" needs none. So the run at the end is taken off the
+// pattern, and the rest must match a prefix of the text that leaves as many
+// characters as the run needs (none without a run: the whole text).
 template <typename TChar>
-class TLikeMatcher {
- public:
-  TLikeMatcher(std::basic_string_view<TChar> text, std::basic_string_view<TChar> pattern,
-               bool ignore_case)
-      : text_(text), pattern_(pattern), ignore_case_(ignore_case) {
-    std::size_t percent_count = 0;
-    for (TChar ch : pattern_) percent_count += ch == TChar('%') ? 1 : 0;
-    // One "%" never meets a state twice: nothing to remember, nothing to
-    // allocate on the common path.
-    if (percent_count < 2) return;
-    slots_.assign(pattern_.size() + 1, kNoSlot);
-    for (std::size_t p = 0; p < pattern_.size(); ++p) {
-      if (pattern_[p] == TChar('%')) slots_[p + 1] = slot_count_++;
+bool MatchLike(std::basic_string_view<TChar> text, std::basic_string_view<TChar> pattern, bool ignore_case) {
+  constexpr TChar kAny = TChar('%');
+  constexpr TChar kOne = TChar('_');
+  std::size_t pattern_end = pattern.size();
+  while (pattern_end > 0 && pattern[pattern_end - 1] == kAny) --pattern_end;
+  const std::size_t final_run = pattern.size() - pattern_end;
+  const bool prefix_only = final_run > 0;
+  const std::size_t reserved = final_run > 1 ? 1 : 0;
+  if (text.size() < reserved) return false;
+  const std::size_t text_end = text.size() - reserved;
+  std::size_t t = 0;
+  std::size_t p = 0;
+  bool starred = false;
+  std::size_t star_p = 0;  // pattern position after the last run of "%"
+  std::size_t star_t = 0;  // text position that run was last tried to end at
+  for (;;) {
+    if (p == pattern_end && (prefix_only || t == text_end)) return true;
+    if (p < pattern_end && pattern[p] == kAny) {
+      while (p < pattern_end && pattern[p] == kAny) ++p;
+      starred = true;
+      star_p = p;
+      star_t = t;
+      continue;
     }
-    failed_.assign((text_.size() + 1) * slot_count_, false);
-  }
-
-  bool Match(std::size_t t, std::size_t p) {
-    for (;;) {
-      if (pattern_.size() - p == 1 && pattern_[p] == TChar('%')) return true;
-      if (t == text_.size()) return p == pattern_.size();
-      if (p == pattern_.size()) return false;
-      if (pattern_[p] == TChar('%')) return MatchAfterPercent(t, p + 1);
-      if (pattern_[p] != TChar('_') && !SameChar(text_[t], pattern_[p], ignore_case_)) return false;
+    if (t < text_end && p < pattern_end && (pattern[p] == kOne || SameChar(text[t], pattern[p], ignore_case))) {
       ++t;
       ++p;
+      continue;
     }
+    if (!starred || star_t >= text_end) return false;
+    p = star_p;
+    t = ++star_t;
   }
-
- private:
-  bool MatchAfterPercent(std::size_t t, std::size_t p) {
-    for (std::size_t i = t; i < text_.size(); ++i) {
-      if (HasFailed(i, p)) continue;
-      if (Match(i, p)) return true;
-      MarkFailed(i, p);
-    }
-    return false;
-  }
-
-  // REQUIRES: p follows a "%".
-  bool HasFailed(std::size_t t, std::size_t p) const {
-    return !failed_.empty() && failed_[t * slot_count_ + slots_[p]];
-  }
-  void MarkFailed(std::size_t t, std::size_t p) {
-    if (!failed_.empty()) failed_[t * slot_count_ + slots_[p]] = true;
-  }
-
-  static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
-
-  std::basic_string_view<TChar> text_;
-  std::basic_string_view<TChar> pattern_;
-  bool ignore_case_;
-  std::vector<std::size_t> slots_;  // pattern position after a "%" -> its number
-  std::size_t slot_count_ = 0;      // number of "%" in the pattern
-  std::vector<bool> failed_;        // (text position, "%" number) known to fail
-};
+}
 
 TTesselMemoryPtr BytesToBlock(const std::string& bytes) {
   if (bytes.empty()) return nullptr;
@@ -104,12 +89,12 @@ TTesselMemoryPtr DecodeToBlock(std::string_view text, int format_id) {
 }  // namespace
 
 bool MatchLikePattern(std::string_view text, std::string_view pattern, bool ignore_case) {
-  return TLikeMatcher<char>(text, pattern, ignore_case).Match(0, 0);
+  return MatchLike<char>(text, pattern, ignore_case);
 }
 
 bool MatchLikePatternWide(std::u16string_view text, std::u16string_view pattern,
                           bool ignore_case) {
-  return TLikeMatcher<char16_t>(text, pattern, ignore_case).Match(0, 0);
+  return MatchLike<char16_t>(text, pattern, ignore_case);
 }
 
 std::uint32_t TableNameHash(std::string_view name) {

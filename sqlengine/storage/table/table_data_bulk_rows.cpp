@@ -72,6 +72,15 @@ class TWrittenRows {
     ids_.reserve(count);
     spans_.reserve(count);
   }
+  // Takes the room Add needs for a row of `size` bytes, before the row is
+  // written: once it is, Add must not fail, or the row would stay changed
+  // with no old row to put back.
+  void Reserve(std::int32_t size) {
+    Grow(ids_, ids_.size() + 1);
+    Grow(spans_, spans_.size() + 1);
+    Grow(old_bytes_, old_bytes_.size() + static_cast<std::size_t>(size));
+  }
+  // REQUIRES: Reserve(size) since the last Add.
   void Add(const TTesselRecordID& id, const std::uint8_t* old_record, const std::uint8_t* new_record,
            std::int32_t size) {
     std::int32_t first = 0;
@@ -93,6 +102,12 @@ class TWrittenRows {
   }
 
  private:
+  // Room for `count` items, growing by doubling.
+  template <typename T>
+  static void Grow(std::vector<T>& items, std::size_t count) {
+    if (items.capacity() < count) items.reserve(std::max(count, items.capacity() * 2));
+  }
+
   struct TChangedSpan {
     std::size_t old_bytes_at;  // into old_bytes_
     std::int32_t offset;       // in the row
@@ -286,6 +301,7 @@ void TTesselTableData::TRowUpdate::WriteRow(const TTesselRecordID& id, const TTe
   SetValues(values);
   table_.CheckConstraints(cursor_, table_.last_session_, skip_foreign_keys_, id, false, old_row_.get(), record_);
   if (update_actions_) table_.ApplyForeignKeyActions(cursor_, true);
+  written_.Reserve(record_size_);
   if (table_.HasIndexes()) table_.index_manager_->UpdateInIndexes(session_, old_row_.get(), record_, id);
   if (table_.record_manager_->UpdateRecord(record_, id, session_)) {
     written_.Add(id, old_row_.get(), record_, record_size_);

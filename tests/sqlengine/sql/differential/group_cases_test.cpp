@@ -157,4 +157,37 @@ TEST_F(GroupCasesTest, ColumnsReadOnlyByHavingOrOrderGiveSqlitesRows) {
   });
 }
 
+// A grouped column named twice in the select list was refused with 10342
+// ("Field is not included in GROUP BY list"): the copy made for the second
+// mention was not seen as the grouped column it repeats.
+TEST_F(GroupCasesTest, GroupedColumnNamedTwiceGivesSqlitesRows) {
+  Both("create table r (a integer, b varchar(8), v float)", "create table r (a integer, b text, v real)");
+  Both("insert into r values (5, 'x', 1.5)");
+  Both("insert into r values (5, 'y', 2)");
+  Both("insert into r values (7, 'x', null)");
+  Both("insert into r values (null, 'y', 4)");
+  Both("create table q (a integer, c integer)");
+  Both("insert into q values (5, 1)");
+  Both("insert into q values (7, 2)");
+  ExpectSameRows({
+      {"select a, a from r group by a"},
+      {"select a, a, a from r group by a"},
+      {"select a as x, a as y from r group by a"},
+      {"select a, a as y from r group by a"},
+      {"select r.a, a from r group by a"},
+      {"select a, r.a from r group by r.a"},
+      {"select a, count(*) as n, a from r group by a"},
+      {"select a, sum(v) as s, a as again from r group by a"},
+      {"select a, a from r group by a, a"},
+      {"select a, b, a, b from r group by a, b"},
+      {"select b, a, b from r group by a, b"},
+      {"select a, a from r where v > 1 group by a having count(*) > 0"},
+      {"select a, a from r group by a order by 1", "select a, a from r group by a order by 1", true},
+      {"select r.a, q.c, r.a from r, q where r.a = q.a group by r.a, q.c"},
+      // Beside what already answered: an expression of it, and DISTINCT.
+      {"select a, a + 0 as e from r group by a"},
+      {"select distinct a, a from r"},
+  });
+}
+
 }  // namespace

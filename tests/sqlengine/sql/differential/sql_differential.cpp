@@ -988,10 +988,19 @@ TQuery TGenerator::Group() {
       default: items.push_back("count(" + ref + ")");
     }
   }
+  // A grouped column named twice: again as written, under an alias, or
+  // after the aggregates; now and then also twice in GROUP BY.
+  std::vector<TSql> group_refs = key_refs;
+  if (shapes_.repeated_result_names && random_.Chance(25)) {
+    const TSql again = random_.Pick(key_refs);
+    const TSql item = random_.Chance(40) ? again + " as again_" + std::to_string(random_.Int(1, 9)) : again;
+    items.insert(items.begin() + random_.Int(0, static_cast<int>(items.size())), item);
+    if (random_.Chance(30)) group_refs.push_back(again);
+  }
   TQuery query;
   TSql sql = "select " + Join(items, ", ") + " from " + from;
   if (random_.Chance(50)) sql = sql + " where " + Condition(scope, 0);
-  sql = sql + " group by " + Join(key_refs, ", ");
+  sql = sql + " group by " + Join(group_refs, ", ");
   if (random_.Chance(30)) {
     static const std::vector<std::string> ops = {"=", "<>", "<", ">", "<=", ">="};
     const TSql counted = star_allowed ? TSql("count(*)") : "count(" + key_refs[0] + ")";

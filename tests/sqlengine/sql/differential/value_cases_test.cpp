@@ -170,6 +170,150 @@ TEST_F(ValueCasesTest, InComparesInTheWiderType) {
   });
 }
 
+// A long IN list of constants is searched in a sorted set; it must answer
+// as the items compared one by one do: texts without regard to case,
+// numbers in the wider type (an integer column against fractions, a float
+// against integers, a currency), dates, and lists of mixed kinds, which
+// stay compared one by one.
+TEST_F(ValueCasesTest, LongInListsAnswerAsTheirItemsOneByOne) {
+  MakeFloats();
+  Both("create table tx (s varchar(10), k integer, d date)", "create table tx (s text, k integer, d text)");
+  const char* const rows[] = {"'Apple', 1, '01.02.2020'", "'apple', 2, '02.02.2020'", "'PEAR', 3, null",
+                              "'Plum', 4, '03.02.2020'",  "'fig', 5, '01.02.2020'",   "null, 6, '05.05.2021'",
+                              "'kiwi', -7, '31.12.1999'", "'Lime', 0, '29.02.2000'"};
+  for (const char* row : rows) Run(std::string("insert into tx values (") + row + ")");
+  for (const char* row : {"'Apple', 1, '2020-02-01'", "'apple', 2, '2020-02-02'", "'PEAR', 3, null",
+                          "'Plum', 4, '2020-02-03'", "'fig', 5, '2020-02-01'", "null, 6, '2021-05-05'",
+                          "'kiwi', -7, '1999-12-31'", "'Lime', 0, '2000-02-29'"}) {
+    ASSERT_EQ(sqlite3_exec(lite_, (std::string("insert into tx values (") + row + ")").c_str(), nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+  }
+  const std::string fruits = "'APPLE', 'pear', 'x1', 'x2', 'x3', 'x4', 'x5', 'LIME', null";
+  const std::string lower_fruits = "'apple', 'pear', 'x1', 'x2', 'x3', 'x4', 'x5', 'lime', null";
+  ExpectSameRows({
+      {"select s from tx where s in (" + fruits + ")", "select s from tx where lower(s) in (" + lower_fruits + ")"},
+      // Without the null item, which SQLite makes NOT IN null with.
+      {"select s from tx where s not in (" + fruits.substr(0, fruits.size() - 6) + ")",
+       "select s from tx where lower(s) not in (" + lower_fruits.substr(0, lower_fruits.size() - 6) + ")"},
+      {"select k from tx where k in (1.0, 2.5, 3.0, -7.0, 9.5, 10.5, 11.5, 12.5, 0.0)"},
+      {"select k from tx where k in (1, 2.5, 3, -7, 9.5, 10.5, 11.5, 12.5)"},
+      {"select k from tx where k not in (1, 2.5, 3, -7, 9.5, 10.5, 11.5, 12.5)"},
+      {"select x from fl where x in (0.3, 1, 1.5, 0.26, 7, 8, 9, 10, -0.26)"},
+      {"select x from fl where c in (0.3, 1, 1.5, 0.26, 7, 8, 9, 10, -0.26)"},
+      {"select x from fl where x in (1, 2, 3, 4, 5, 6, 7, 8, 9)"},
+      {"select x from fl where x + 0.5 in (1, 2, 3, 4, 5, 6, 7, 8, 9)"},
+  });
+  // Where SQLite has no like: the same list split into short ones, which
+  // are compared item by item.
+  const auto split = [](const std::string& tested, const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t at = 0; at < items.size(); at += 3) {
+      if (!text.empty()) text += " or ";
+      text += tested + " in (";
+      for (std::size_t i = at; i < std::min(items.size(), at + 3); ++i) text += (i > at ? ", " : "") + items[i];
+      text += ")";
+    }
+    return text;
+  };
+  const std::vector<std::vector<std::string>> lists = {
+      {"'01.02.2020'", "'29.02.2000'", "'01.01.1990'", "'02.01.1990'", "'03.01.1990'", "'04.01.1990'",
+       "'05.01.1990'", "'06.01.1990'"},
+      {"'Apple'", "1", "'fig'", "2.5", "'LIME'", "3", "'x'", "'y'"},
+      {"'PLUM'", "'kiwi'", "'a'", "'b'", "'c'", "'d'", "'e'", "'f'", "'g'"},
+  };
+  for (const std::string tested : {"d", "s", "k"}) {
+    for (const std::vector<std::string>& items : lists) {
+      std::string whole;
+      for (const std::string& item : items) whole += (whole.empty() ? "" : ", ") + item;
+      std::string message;
+      const std::string long_text = "select k from tx where " + tested + " in (" + whole + ")";
+      const std::string short_text = "select k from tx where " + split(tested, items);
+      const std::int32_t long_error = RunError(long_text, &message);
+      const std::int32_t short_error = RunError(short_text);
+      EXPECT_EQ(long_error, short_error) << long_text << ": " << message;
+      if (long_error == 0 && short_error == 0) {
+        TRows by_set = Engine(long_text);
+        TRows by_item = Engine(short_text);
+        std::sort(by_set.begin(), by_set.end());
+        std::sort(by_item.begin(), by_item.end());
+        EXPECT_EQ(by_set, by_item) << long_text;
+      }
+    }
+  }
+}
+
+// A long OR of "=" and BETWEEN on one column is searched in a sorted set
+// of its constants and ranges; it must answer as its branches one by one:
+// "=" by its case rule, BETWEEN without regard to case, a null column false
+// for "=" and null (so NOT keeps it out too) for BETWEEN.
+TEST_F(ValueCasesTest, LongOrChainsOfOneColumnAnswerAsTheirBranches) {
+  MakeFloats();
+  Both("create table oc (k integer, s varchar(10))", "create table oc (k integer, s text)");
+  for (int k = -3; k < 40; ++k) {
+    const std::string s = k % 5 == 0 ? "null" : (k % 2 == 0 ? "'Ab" : "'ab") + std::to_string(k % 7) + "'";
+    Both("insert into oc values (" + (k % 11 == 0 ? std::string("null") : std::to_string(k)) + ", " + s + ")");
+  }
+  const auto chain = [](const std::string& column, const std::vector<std::string>& branches) {
+    std::string text;
+    for (const std::string& branch : branches) text += (text.empty() ? "" : " or ") + column + branch;
+    return "(" + text + ")";
+  };
+  std::vector<std::string> equal_ints;
+  std::vector<std::string> ranges;
+  for (const int k : {1, 4, 9, 16, 25, 36, 49, -2, 7, 7}) equal_ints.push_back(" = " + std::to_string(k));
+  for (const int k : {1, 5, 12, 30, 31, -3, 20, 9}) {
+    ranges.push_back(" between " + std::to_string(k) + " and " + std::to_string(k + k % 4));
+  }
+  std::vector<std::string> mixed = ranges;
+  mixed.insert(mixed.end(), equal_ints.begin(), equal_ints.end());
+  const std::vector<std::string> equal_texts = {" = 'ab1'", " = 'Ab2'", " = 'AB3'", " = 'ab4'", " = 'Ab5'",
+                                                " = 'ab0'", " = 'x'",   " = 'y'",   " = 'Ab6'"};
+  std::vector<std::string> equal_floats;
+  for (const char* x : {"0.3", "1", "1.5", "0.26", "7", "8", "9", "10", "-0.26"}) {
+    equal_floats.push_back(std::string(" = ") + x);
+  }
+  ExpectSameRows({
+      {"select k from oc where " + chain("k", equal_ints)},
+      // "=" is two-valued here: NOT of it keeps a null column.
+      {"select k from oc where not " + chain("k", equal_ints),
+       "select k from oc where not coalesce(" + chain("k", equal_ints) + ", 0)"},
+      {"select k from oc where " + chain("k", ranges)},
+      {"select k from oc where not " + chain("k", ranges)},
+      {"select k from oc where " + chain("k", mixed)},
+      {"select k from oc where not " + chain("k", mixed)},
+      {"select s from oc where " + chain("s", equal_texts)},
+      {"select s from oc where not " + chain("s", equal_texts),
+       "select s from oc where not coalesce(" + chain("s", equal_texts) + ", 0)"},
+      {"select x from fl where " + chain("x", equal_floats)},
+      {"select x from fl where " + chain("c", equal_floats)},
+  });
+  // BETWEEN of texts, which SQLite compares by case: the same branches in
+  // ORs too short for the set, compared one by one.
+  std::vector<std::string> text_ranges;
+  for (const char* bounds : {"'AB1' and 'ab2'", "'ab4' and 'AB4'", "'x' and 'z'", "'a' and 'AB0'", "'Ab6' and 'ab6'",
+                             "'c' and 'd'", "'e' and 'f'", "'g' and 'h'"}) {
+    text_ranges.push_back(std::string(" between ") + bounds);
+  }
+  std::vector<std::string> text_mixed = text_ranges;
+  text_mixed.push_back(" = 'ab3'");
+  for (const std::vector<std::string>& branches : {text_ranges, text_mixed}) {
+    for (const std::string negation : {"", "not "}) {
+      const std::string whole = "select s from oc where " + negation + chain("s", branches);
+      std::string halves;
+      const std::size_t half = branches.size() / 2;
+      halves = "(" + chain("s", {branches.begin(), branches.begin() + half}) + " or " +
+               chain("s", {branches.begin() + half, branches.end()}) + ")";
+      TRows by_set = Engine(whole);
+      TRows by_branch = Engine("select s from oc where " + negation + halves);
+      std::sort(by_set.begin(), by_set.end());
+      std::sort(by_branch.begin(), by_branch.end());
+      EXPECT_EQ(by_set, by_branch) << whole;
+      EXPECT_FALSE(by_set.empty()) << whole;
+    }
+  }
+}
+
 // "0 || 5" gave 5 and "k || k" failed with 30051: the result was typed as
 // the common type of its numbers. It is text, a date joining as its text.
 TEST_F(ValueCasesTest, ConcatenationOfNumbersIsText) {

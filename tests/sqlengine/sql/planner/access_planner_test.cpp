@@ -116,7 +116,12 @@ TEST_F(AccessPlannerTest, IndexPathsReadTheirRangesAndGiveTheRowsOfAScan) {
       {"indexed", "id = 1.5", K::kScan, std::nullopt},
       {"indexed", "id + 0 = 57", K::kScan, std::nullopt},
       {"indexed", "id <> 57", K::kScan, std::nullopt},
-      {"indexed", "id = 57 or id = 58", K::kScan, std::nullopt},
+      // An OR of terms on the indexed column reads the union of their
+      // ranges; one on another column, or of two columns, scans.
+      {"indexed", "id = 57 or id = 58", K::kIndexEqual, 2},
+      {"indexed", "id = 57 or id between 100 and 102 or id in (7, 8)", K::kIndexRange, 5},
+      {"indexed", "id = 57 or (id between 195 and 199 or id between 1 and 2)", K::kIndexRange, 8},
+      {"indexed", "id = 57 or id + 0 = 58", K::kScan, std::nullopt},
       {"indexed", "not (id between 2 and 199)", K::kScan, std::nullopt},
       {"indexed", "name like 'Name4%'", K::kScan, std::nullopt},
       // Most of the table: a scan reads it faster.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/text/codepage.h"
 #include "sqlengine/storage/base/memory.h"
@@ -67,6 +68,82 @@ TEST(TextUtilsTest, LikeIgnoresTheCaseOfCyrillicLetters) {
   EXPECT_FALSE(MatchLikePattern(text, Utf8ToAnsi("ИВАН%"), false));
   EXPECT_TRUE(MatchLikePatternWide(u"Иванов", u"иван_в", true));
   EXPECT_FALSE(MatchLikePatternWide(u"Иванов", u"иван_в", false));
+}
+
+// The rule of the header spelled out as a table over (text position,
+// pattern position): a "%" before the pattern's end takes any run of the
+// text that leaves at least one character; a lone "%" at the end takes
+// whatever is left.
+bool LikeByTable(const std::string& text, const std::string& pattern) {
+  constexpr std::size_t kLongest = 8;
+  const std::size_t n = text.size();
+  const std::size_t m = pattern.size();
+  if (n > kLongest || m > kLongest) ADD_FAILURE() << "the table holds texts and patterns up to " << kLongest;
+  char matches[kLongest + 1][kLongest + 1] = {};
+  for (std::size_t t = n + 1; t-- > 0;) {
+    for (std::size_t p = m + 1; p-- > 0;) {
+      bool result = false;
+      if (m - p == 1 && pattern[p] == '%') {
+        result = true;
+      } else if (t == n) {
+        result = p == m;
+      } else if (p == m) {
+        result = false;
+      } else if (pattern[p] == '%') {
+        for (std::size_t k = t; k < n && !result; ++k) result = matches[k][p + 1] != 0;
+      } else {
+        result = (pattern[p] == '_' || pattern[p] == text[t]) && matches[t + 1][p + 1] != 0;
+      }
+      matches[t][p] = result ? 1 : 0;
+    }
+  }
+  return matches[0][0] != 0;
+}
+
+TEST(TextUtilsTest, LikeAgreesWithTheRuleOnEveryShortTextAndPattern) {
+  // Every text of up to five letters of "ab" against every pattern of up to
+  // five of "ab%_": runs of "%" inside and at the end, "_" beside them.
+  const auto each = [](const std::string& letters, std::size_t longest) {
+    std::vector<std::string> all = {""};
+    for (std::size_t from = 0; from < all.size(); ++from) {
+      if (all[from].size() == longest) continue;
+      for (const char letter : letters) all.push_back(all[from] + letter);
+    }
+    return all;
+  };
+  const std::vector<std::string> texts = each("ab", 5);
+  const std::vector<std::string> patterns = each("ab%_", 5);
+  int differences = 0;
+  for (const std::string& pattern : patterns) {
+    for (const std::string& text : texts) {
+      const bool expected = LikeByTable(text, pattern);
+      if (MatchLikePattern(text, pattern, false) != expected && ++differences <= 10) {
+        ADD_FAILURE() << "'" << text << "' LIKE '" << pattern << "' should be " << expected;
+      }
+      std::u16string wide_text(text.begin(), text.end());
+      std::u16string wide_pattern(pattern.begin(), pattern.end());
+      if (MatchLikePatternWide(wide_text, wide_pattern, false) != expected && ++differences <= 10) {
+        ADD_FAILURE() << "wide '" << text << "' LIKE '" << pattern << "' should be " << expected;
+      }
+    }
+  }
+}
+
+// LIKE once remembered a bit per text position and "%" of the pattern, and
+// a pattern of many "%" tried the rest of the text at each of them: a long
+// text took time and memory the product of the two.
+TEST(TextUtilsTest, LongTextsAndPatternsOfManyPercentSignsMatchInLinearTime) {
+  const std::string text(200000, 'a');
+  std::string many_wildcards;
+  for (int i = 0; i < 3000; ++i) many_wildcards += "%a";
+  EXPECT_FALSE(MatchLikePattern(text, many_wildcards + "%b", false));
+  EXPECT_TRUE(MatchLikePattern(text + "b", many_wildcards + "%b", false));
+  EXPECT_TRUE(MatchLikePattern(text, many_wildcards + "%", false));
+  EXPECT_FALSE(MatchLikePattern(text, "%a%a%b", false));
+  EXPECT_TRUE(MatchLikePattern(text, std::string(40000, '%'), false));
+  EXPECT_FALSE(MatchLikePattern(std::string(), std::string(40000, '%'), false));
+  EXPECT_TRUE(MatchLikePattern(text, "%" + std::string(3000, '_') + "%", false));
+  EXPECT_FALSE(MatchLikePatternWide(std::u16string(200000, u'a'), u"%a%a%b", false));
 }
 
 TEST(TextUtilsTest, ManyPercentSignsOnALongTextFinishQuickly) {
