@@ -1325,6 +1325,8 @@ void RunEqualKeyPhases(const TOptions& options, TSqlite& lite, std::vector<std::
       std::printf("%-10s growth: engine N^%.2f, SQLite N^%.2f (goal: engine at most N^1.2)\n", shape.name,
                   GrowthExponent(sizes, engine_times), GrowthExponent(sizes, sqlite_times));
     }
+  }
+}
 
 // ---- Shapes that must grow linearly -------------------------------------------------------------
 
