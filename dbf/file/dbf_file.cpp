@@ -412,21 +412,25 @@ void TDbfFile::Open() {
   silent_end_ = false;
   changed_ = false;
   const bool creating = CreatesFile(Mode());
+  found_header_size_ = -1;
+  found_record_size_ = -1;
   OpenFile();
   if (creating) return;
   try {
     uint8_t base[kBaseSize] = {};
-    if (ReadAt(0, base, kBaseSize) < kBaseSize) DbfError(kMsgInvalidDbfFile);
-    ReadVersion(base);
+    if (ReadAt(0, base, kBaseSize) < kBaseSize) HeaderDamaged(kMsgInvalidDbfFile);
     const int header_size = ReadU16Le(base + kHeaderSizeOffset);
     const int record_size = ReadU16Le(base + kRecordSizeOffset);
+    found_header_size_ = header_size;
+    found_record_size_ = record_size;
+    ReadVersion(base);
     if (header_size == 0 || record_size == 0) {
       silent_end_ = true;
       Close();
       return;
     }
     if (header_size < BaseSize()) {
-      DbfError(kMsgInvalidHeaderSize, {std::to_string(header_size), std::to_string(BaseSize())});
+      HeaderDamaged(kMsgInvalidHeaderSize, {std::to_string(header_size), std::to_string(BaseSize())});
     }
     SetPageSize(record_size);
     SetHeaderSize(header_size);
@@ -441,7 +445,7 @@ void TDbfFile::Open() {
     // The count is corrected only once the whole structure proved sound, so
     // a refused file is never written to.
     const int64_t count = PageCount();
-    if (count > INT32_MAX) DbfError(kMsgRecordCountTooLarge);
+    if (count > INT32_MAX) HeaderDamaged(kMsgRecordCountTooLarge);
     const uint32_t declared = ReadU32Le(Header() + kRecordCountOffset);
     if (!IsWritable()) CheckDeclaredLength(declared, header_size, record_size);
     if (count != declared) StampHeader();
@@ -475,7 +479,7 @@ void TDbfFile::ReadVersion(const uint8_t* base) {
   } else if (version == 0xF5) {
     version_ = TDbfFormatVersion::fvFoxPro;
   } else {
-    DbfError(kMsgInvalidDbfFile);
+    HeaderDamaged(kMsgInvalidDbfFile);
   }
   field_defs_.SetVersion(version_);
 }
@@ -491,15 +495,19 @@ void TDbfFile::ReadDescriptors() {
   int position = base;
   for (int i = 0; i < possible && Header()[position] != kTerminator; ++i) {
     if (Header()[position] == 0 && EndsWithNul(position, offset)) break;
-    if (position + descriptor_size > CachedFileLength()) DbfError(kMsgHeaderPastEnd);
+    if (position + descriptor_size > CachedFileLength()) HeaderDamaged(kMsgHeaderPastEnd);
     offset += ReadDescriptor(position, offset);
     position += descriptor_size;
   }
   // A 16-bit header size holds at most 2046 descriptors, so only the lower
   // end of the count can be wrong here.
   const int count = field_defs_.Count();
-  if (count < 1) DbfError(kMsgInvalidFieldCount, {std::to_string(count)});
-  if (position < HeaderSize() && position + 1 > CachedFileLength()) DbfError(kMsgHeaderPastEnd);
+  if (count < 1) {
+    // A header that ends right after its base part is sound; it only
+    // describes nothing to read.
+    throw EDbfError(TDbfErrorKind::kNoFields, {FileName()}, FormatMessage(kMsgInvalidFieldCount, {std::to_string(count)}));
+  }
+  if (position < HeaderSize() && position + 1 > CachedFileLength()) HeaderDamaged(kMsgHeaderPastEnd);
   // The descriptors end with their terminator inside the header, or with
   // the header itself. Anything else after the last whole descriptor the
   // header has room for means the header size is short of the descriptors
@@ -507,13 +515,13 @@ void TDbfFile::ReadDescriptors() {
   // would be read from inside the descriptors, every one shifted.
   if (position < HeaderSize() && Header()[position] != kTerminator &&
       !(Header()[position] == 0 && EndsWithNul(position, offset))) {
-    DbfError(kMsgHeaderCutsDescriptors, {FileName(), std::to_string(HeaderSize()), std::to_string(count)});
+    HeaderDamaged(kMsgHeaderCutsDescriptors, {FileName(), std::to_string(HeaderSize()), std::to_string(count)});
   }
   // A record is the deletion flag and the fields, nothing more or less: a
   // record size that disagrees with the descriptors reads every record but
   // the first shifted.
   if (offset != RecordSize()) {
-    DbfError(kMsgRecordSizeDisagrees, {FileName(), std::to_string(RecordSize()), std::to_string(offset)});
+    HeaderDamaged(kMsgRecordSizeDisagrees, {FileName(), std::to_string(RecordSize()), std::to_string(offset)});
   }
   descriptors_end_ = position;
   if (version_ == TDbfFormatVersion::fvDBase7) ReadProperties(position + 1);
@@ -555,12 +563,12 @@ void TDbfFile::CheckRecordsStart(uint32_t declared) {
     const bool fits = length == start + records || (length == start + records + 1 && byte_at(length - 1) == kEndOfFile);
     if (!fits) continue;
     if (!is_flag(byte_at(start)) || !is_flag(byte_at(start + records - record_size))) continue;
-    DbfError(kMsgRecordsStartEarlier,
+    HeaderDamaged(kMsgRecordsStartEarlier,
              {FileName(), std::to_string(header_size), std::to_string(declared), std::to_string(start)});
   }
   const int first = byte_at(header_size);
   if (first == kTerminator || (length - header_size >= record_size && !is_flag(first))) {
-    DbfError(kMsgRecordsStartElsewhere, {FileName(), std::to_string(header_size), FlagText(first)});
+    HeaderDamaged(kMsgRecordsStartElsewhere, {FileName(), std::to_string(header_size), FlagText(first)});
   }
 }
 
@@ -583,7 +591,7 @@ int TDbfFile::ReadDescriptor(int position, int offset) {
   def.SetPrecision(raw[layout.decimals]);
   def.SetWidth(width);
   def.SetOffset(offset);
-  if (name.empty() || def.NativeFieldType() == 0) DbfError(kMsgInvalidDbfFile);
+  if (name.empty() || def.NativeFieldType() == 0) HeaderDamaged(kMsgInvalidDbfFile);
   CheckField(def);
   NoteSpecialField(def, position);
   if (def.NativeFieldType() == '+' && version_ == TDbfFormatVersion::fvDBase7) {
@@ -614,17 +622,32 @@ void TDbfFile::CheckField(const TDbfFieldDef& def) const {
     case 'M':
     case 'B':
     case 'G': expected = kMemoPointerWidth; break;
-    case 'C':
-      // A character field of width 0 holds nothing; left through, it failed
-      // later with a data-set size mismatch that named no cause.
-      if (def.Width() > 0) return;
+    default:
+      // A field of width 0 holds nothing, whatever its type: a number read
+      // as empty gave every record a 0 without a word, a character field
+      // failed later with a data-set size mismatch that named no cause.
+      expected = def.Width() > 0 ? def.Width() : -1;
       break;
-    default: return;
   }
   if (def.Width() != expected) {
-    DbfError(kMsgInvalidDbfFieldSize,
-             {def.FieldName(), FieldTypeText(def.NativeFieldType()), std::to_string(def.Width())});
+    const std::string file = FileName();
+    const std::string type = FieldTypeText(def.NativeFieldType());
+    const std::string width = std::to_string(def.Width());
+    throw EDbfError(TDbfErrorKind::kFieldSize, {file, def.FieldName(), type, width},
+                    FormatMessage(kMsgInvalidDbfFieldSize, {file, def.FieldName(), type, width}));
   }
+}
+
+// A header the reader cannot take: the message says what disagrees, the
+// arguments carry the file and the sizes the header gave with the file's
+// length, so that whoever tells a person can say what was found.
+void TDbfFile::HeaderDamaged(std::string_view pattern, std::initializer_list<std::string_view> args) const {
+  const auto size_text = [](int size) { return size < 0 ? std::string() : std::to_string(size); };
+  const int64_t length = CachedFileLength();
+  throw EDbfError(TDbfErrorKind::kDamaged,
+                  {FileName(), size_text(found_header_size_), size_text(found_record_size_),
+                   length < 0 ? std::string() : std::to_string(length)},
+                  FormatMessage(pattern, args));
 }
 
 // A property structure starts at `position` (right after the terminator)
@@ -639,7 +662,7 @@ void TDbfFile::ReadProperties(int position) {
   const uint8_t* header = Header();
   const int count = ReadU16Le(header + position);
   const int first = position + ReadU16Le(header + position + 2);
-  if (first + count * kPropertyDescriptorSize > HeaderSize()) DbfError(kMsgInvalidFieldProperties);
+  if (first + count * kPropertyDescriptorSize > HeaderSize()) HeaderDamaged(kMsgInvalidFieldProperties);
   for (int i = 0; i < count; ++i) {
     const uint8_t* property = header + first + i * kPropertyDescriptorSize;
     const int field_no = ReadU16Le(property + 2);
@@ -653,7 +676,7 @@ void TDbfFile::ReadProperties(int position) {
       continue;
     }
     if (kind < 2 || kind > 4) continue;
-    if (data + length > HeaderSize()) DbfError(kMsgInvalidFieldProperties);
+    if (data + length > HeaderSize()) HeaderDamaged(kMsgInvalidFieldProperties);
     if (kind == 2) def.SetMin(header + data, length);
     if (kind == 3) def.SetMax(header + data, length);
     if (kind == 4) def.SetDefault(header + data, length);
@@ -1211,6 +1234,7 @@ void TDbfFile::OpenProductionIndex(const std::string& index_name) {
     // Reading alone never touches the index, so a damaged one is left out
     // of a read-only open; any other open would maintain it and fails.
     if (Mode() != TFileAccessMode::amReadOnly) throw;
+    production_index_damage_ = std::current_exception();
     return;
   }
   production_index_ = index.get();
@@ -1223,6 +1247,7 @@ void TDbfFile::OpenProductionIndex(const std::string& index_name) {
 void TDbfFile::CloseIndexes() {
   index_names_.clear();
   production_index_ = nullptr;
+  production_index_damage_ = nullptr;
   std::vector<std::unique_ptr<TIndexFile>> files = std::move(index_files_);
   index_files_.clear();
   for (auto& index : files) index->Close();

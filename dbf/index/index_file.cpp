@@ -66,15 +66,22 @@ constexpr uint8_t kOptCharacter = 0x10;
 constexpr uint8_t kOptDistinct = 0x20;
 constexpr uint8_t kOptUnique = 0x40;
 
+// A record's first byte: "*" for a deleted record.
+constexpr uint8_t kDeletedFlag = '*';
+
 bool EndsWithMdx(const std::string& name) {
   const size_t dot = name.find_last_of("./");
   if (dot == std::string::npos || name[dot] != '.') return false;
   return UpperName(name.substr(dot)) == ".MDX";
 }
 
-std::string BaseNameWithoutExtension(const std::string& path) {
+std::string BaseName(const std::string& path) {
   const size_t slash = path.find_last_of('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string BaseNameWithoutExtension(const std::string& path) {
+  std::string name = BaseName(path);
   const size_t dot = name.find_last_of('.');
   if (dot != std::string::npos) name.resize(dot);
   return name;
@@ -255,6 +262,7 @@ void TIndexFile::ReadTags() {
     TTag& t = tags_.back();
     t.header.assign(static_cast<size_t>(page_bytes_ + kPageSlack), 0);
     t.header_page = ReadU32Le(TagEntry(tag) + kEntryHeaderBlock);
+    pages_.SetTagName(FixedText(TagEntry(tag) + kEntryName, kTagNameLength));
     ReadTagHeader(tag);
     LoadTag(tag);
   }
@@ -403,6 +411,7 @@ void TIndexFile::ClearRoot(int tag) {
 
 void TIndexFile::SelectTag(int tag, bool compile) {
   current_ = tag;
+  pages_.SetTagName(is_mdx_ ? CurrentTagName() : BaseName(FileName()));
   ApplyGeometry(tag);
   const uint8_t* header = TagHeader(tag);
   const uint8_t options = header[kTagOptions];
@@ -1150,9 +1159,15 @@ bool TIndexFile::ContinuesWalk(int direction) {
 void TIndexFile::BeginWalkStep(int direction, bool continuing) {
   const TIndexPage* leaf = Leaf();
   if (!continuing) {
+    CheckTagKeys();
     walked_leaves_.clear();
     walk_steps_ = 0;
     walk_direction_ = direction;
+    // From one end of the tag, with no range, the walk must meet every
+    // record the tag holds a key of.
+    walk_full_ = !range_set_ && position_ == (direction > 0 ? TPosition::kBof : TPosition::kEof);
+    walk_records_.assign(walk_full_ ? static_cast<size_t>(table_.IndexedRecordCount() / 64 + 1) : 0, 0);
+    walk_record_count_ = 0;
   }
   walked_leaves_.insert(leaf->PageNo());
   // Re-finding the position in a shared file (Resync) may move it anywhere;
@@ -1162,9 +1177,15 @@ void TIndexFile::BeginWalkStep(int direction, bool continuing) {
   if (++walk_steps_ > KeyCapacity()) Damaged("a walk takes more steps than the file holds keys");
 }
 
-void TIndexFile::EndWalkStep() {
+void TIndexFile::EndWalkStep(bool moved) {
   walk_leaf_ = Leaf()->PageNo();
   walk_entry_ = Leaf()->EntryNo();
+  if (!walk_full_) return;
+  if (moved) {
+    NoteWalkedRecord(Leaf()->RecordNo());
+  } else {
+    FinishFullWalk();
+  }
 }
 
 int64_t TIndexFile::NodeCount() { return std::max<int64_t>(PageCount() / std::max(PagesPerNode(), 1), 1); }
@@ -1216,6 +1237,71 @@ bool TIndexFile::StepBackward() {
   return true;
 }
 
+// A tag whose keys cannot be what its expression makes: a key length of 0
+// walks nothing, and one the expression does not give compares keys over
+// bytes that are not theirs.
+void TIndexFile::CheckTagKeys() {
+  if (key_length_ <= 0) Damaged("its key length is 0");
+  const TDbfParser* parser = tags_[static_cast<size_t>(current_)].parser.get();
+  // Date keys of files made elsewhere keep the length their writer gave;
+  // an expression not compiled (or failed) has no result type to check.
+  if (parser == nullptr || key_type_ == 'D') return;
+  int expected = 0;
+  bool type_agrees = false;
+  switch (parser->GetResultType()) {
+    case TExpressionType::etString:
+      expected = parser->ResultLen();
+      type_agrees = key_type_ == 'C';
+      break;
+    case TExpressionType::etInteger:
+    case TExpressionType::etLargeInt:
+    case TExpressionType::etFloat:
+      expected = is_mdx_ ? kBcdKeyLength : kDoubleKeyLength;
+      type_agrees = key_type_ == 'N' || key_type_ == 'F';
+      break;
+    default: return;
+  }
+  if (!type_agrees) {
+    Damaged("its key type '" + std::string(1, key_type_) + "' disagrees with its expression");
+  }
+  if (expected != key_length_) {
+    Damaged("its key length " + std::to_string(key_length_) + " disagrees with its expression, whose keys are " +
+            std::to_string(expected) + " bytes");
+  }
+}
+
+// The record a step of a full walk landed on: one met twice would be read
+// twice in the tag's order.
+void TIndexFile::NoteWalkedRecord(int64_t record_no) {
+  const auto word = static_cast<size_t>(record_no / 64);
+  const uint64_t bit = uint64_t{1} << (record_no % 64);
+  if (word >= walk_records_.size()) walk_records_.resize(word + 1, 0);
+  if ((walk_records_[word] & bit) != 0) {
+    Damaged("record " + std::to_string(record_no) + " is reached twice in one walk");
+  }
+  walk_records_[word] |= bit;
+  ++walk_record_count_;
+}
+
+// The end of a full walk: a live record the walk did not meet has no key
+// where the tree leads (a key count lowered in an inner page or a leaf, a
+// pointer or record number changed), and the walk left it out. A unique
+// tag keeps only the first record of each key; deleted records may have no
+// key, as deleting removes them.
+void TIndexFile::FinishFullWalk() {
+  walk_full_ = false;
+  if (unique_mode_ == 1) return;
+  const int64_t count = table_.IndexedRecordCount();
+  record_buffer_.assign(static_cast<size_t>(std::max(table_.FieldSource().RecordSize(), 1)), 0);
+  for (int64_t record_no = 1; record_no <= count; ++record_no) {
+    const auto word = static_cast<size_t>(record_no / 64);
+    if (word < walk_records_.size() && (walk_records_[word] & (uint64_t{1} << (record_no % 64))) != 0) continue;
+    if (!table_.ReadIndexedRecord(record_no, record_buffer_.data()) || record_buffer_[0] == kDeletedFlag) continue;
+    Damaged("a walk through it reaches " + std::to_string(walk_record_count_) + " of the table's " +
+            std::to_string(count) + " records (record " + std::to_string(record_no) + " has no key in it)");
+  }
+}
+
 // The entry a step landed on, against the one it left (walk_key_, when
 // has_last): a key that goes back, or a record the table does not hold,
 // means the tree is damaged; walked on, it gave a wrong set of records.
@@ -1234,7 +1320,8 @@ void TIndexFile::CheckStep(int direction, bool has_last) {
 }
 
 bool TIndexFile::Next() {
-  if (current_ < 0 || key_length_ == 0 || position_ == TPosition::kEof) {
+  if (current_ >= 0 && key_length_ == 0) CheckTagKeys();
+  if (current_ < 0 || position_ == TPosition::kEof) {
     position_ = TPosition::kEof;
     return false;
   }
@@ -1254,14 +1341,15 @@ bool TIndexFile::Next() {
     if (moved) CheckStep(+1, has_last);
     has_last = true;
   } while (moved && Leaf()->RecordNo() == old_record);
-  EndWalkStep();
+  EndWalkStep(moved);
   position_ = moved ? TPosition::kOnEntry : TPosition::kEof;
   ComputeWeights();
   return moved;
 }
 
 bool TIndexFile::Prev() {
-  if (current_ < 0 || key_length_ == 0 || position_ == TPosition::kBof) {
+  if (current_ >= 0 && key_length_ == 0) CheckTagKeys();
+  if (current_ < 0 || position_ == TPosition::kBof) {
     position_ = TPosition::kBof;
     return false;
   }
@@ -1281,7 +1369,7 @@ bool TIndexFile::Prev() {
     if (moved) CheckStep(-1, has_last);
     has_last = true;
   } while (moved && Leaf()->RecordNo() == old_record);
-  EndWalkStep();
+  EndWalkStep(moved);
   position_ = moved ? TPosition::kOnEntry : TPosition::kBof;
   ComputeWeights();
   return moved;
@@ -1422,6 +1510,7 @@ void TIndexFile::SetApproximateRecNo(int64_t n) {
 }
 
 void TIndexFile::SetRangeLow() {
+  range_set_ = true;
   for (TIndexPage* page = Root(); page != nullptr; page = page->Lower()) {
     page->SetLowBound(page->PageNo(), page->EntryNo());
     page->UpdateBounds();
@@ -1430,6 +1519,7 @@ void TIndexFile::SetRangeLow() {
 }
 
 void TIndexFile::SetRangeHigh() {
+  range_set_ = true;
   for (TIndexPage* page = Root(); page != nullptr; page = page->Lower()) {
     page->SetHighBound(page->PageNo(), page->EntryNo());
     page->UpdateBounds();
@@ -1438,6 +1528,7 @@ void TIndexFile::SetRangeHigh() {
 }
 
 void TIndexFile::ClearRange() {
+  range_set_ = false;
   for (TIndexPage* page = Root(); page != nullptr; page = page->Lower()) {
     page->ClearBounds();
     page->UpdateBounds();

@@ -34,14 +34,19 @@
 //   18 u16 entry length | 20 u16 2 | 23 0 normal, 1 unique, 33 distinct |
 //   24 key expression, at most 219 characters, NUL-terminated | 246 1
 //
-// What a file is checked for before it is used (EDbfError, "Index file ...
-// is damaged"): tag headers and pages outside the file, key counts above a
-// page's maximum, a path through the tree longer than 32 pages or meeting a
-// page twice. A walk in key order (Next, Prev) checks every entry it steps
-// onto: its key in order after the one before, its record within the
-// table, its leaf not entered before in the walk, and an entry that a search
-// by its own key cannot find where it stands. Each is refused, not walked
-// as success over a wrong set of records. A tag count above 47 is read as 47; a key length above 100 is
+// What a file is checked for before it is used (EDbfError of kind
+// kIndexDamaged, "Index file ... is damaged: tag ..."): tag headers and
+// pages outside the file, key counts above a page's maximum (an inner
+// page's less one), a path through the tree longer than 32 pages or meeting
+// a page twice. A walk in key order (Next, Prev) checks the tag as it
+// begins (a key length above 0, and the key type and length its expression
+// gives) and every entry it steps onto: its key in order after the one
+// before, its record within the table and not met before in the walk, its
+// leaf not entered before in the walk, and an entry that a search by its
+// own key cannot find where it stands. A walk from one end to the other
+// with no range must have met every live record of the table (every record
+// once in a unique tag at most). Each is refused, not walked as success
+// over a wrong set of records. A tag count above 47 is read as 47; a key length above 100 is
 // cut to 100; entry geometry a page cannot hold is computed again from the
 // key length.
 //
@@ -79,8 +84,8 @@ class TIndexTable {
   //! The fields key expressions are compiled against; lives as long as the
   //! table.
   virtual const TExprFieldSource& FieldSource() const = 0;
-  //! Copies record n into buffer (FieldSource().RecordSize() bytes); false
-  //! when the table has no record n.
+  //! Copies record n into buffer (FieldSource().RecordSize() bytes, the
+  //! deletion flag first); false when the table has no record n.
   virtual bool ReadIndexedRecord(int64_t record_no, uint8_t* buffer) = 0;
   //! The records the table holds now: an entry naming a record beyond them
   //! is damage.
@@ -296,7 +301,10 @@ class TIndexFile : public TPagedFile {
   bool StepBackward();
   bool ContinuesWalk(int direction);
   void BeginWalkStep(int direction, bool continuing);
-  void EndWalkStep();
+  void EndWalkStep(bool moved);
+  void CheckTagKeys();
+  void NoteWalkedRecord(int64_t record_no);
+  void FinishFullWalk();
   void EnterLeaf(const TIndexPage& leaf);
   void CheckStep(int direction, bool has_last);
   bool EntryStillAt(int64_t page_no, int entry, int64_t record_no, const uint8_t* key);
@@ -353,6 +361,12 @@ class TIndexFile : public TPagedFile {
   int walk_entry_ = -1;       // and its entry there
   int64_t walk_steps_ = 0;    // steps since the walk began
   std::vector<uint8_t> walk_key_;  // the key of the entry a step left, reused
+  bool range_set_ = false;         // a low or high range bound is set
+  // A walk from one end of the tag with no range is full: it meets every
+  // live record once, and is refused at its end when it did not.
+  bool walk_full_ = false;
+  std::vector<uint64_t> walk_records_;  // one bit per record met by the full walk
+  int64_t walk_record_count_ = 0;       // records the full walk met
   std::vector<std::pair<int64_t, int>> walk_path_;  // page and entry above the leaf, re-found by Resync
 };
 
