@@ -38,6 +38,12 @@ void TIndexPageStore::WritePageBytes(int64_t page_no, const uint8_t* buffer) {
   file_.WritePage(page_no, buffer);
 }
 
+bool TIndexPageStore::Shared() const { return file_.IsSharedAccess(); }
+
+int64_t TIndexPageStore::NodeCount() const {
+  return std::max<int64_t>(file_.PageCount() / std::max(pages_per_node_, 1), 1);
+}
+
 void TIndexPageStore::Damaged(const std::string& reason) const {
   const std::string& file = file_.FileName();
   if (tag_name_.empty()) {

@@ -80,6 +80,10 @@ class TIndexPageStore {
   void ReadPageBytes(int64_t page_no, uint8_t* buffer);
   //! Writes page n; nothing on a file opened read-only.
   void WritePageBytes(int64_t page_no, const uint8_t* buffer);
+  //! Another program may change the file: pages are read again before use.
+  bool Shared() const;
+  //! The nodes the file has room for now (at least 1).
+  int64_t NodeCount() const;
   [[noreturn]] void KeyCountDamaged(int64_t page_no, int key_count, int max_keys) const;
   //! Refuses the file naming it, the current tag and the reason
   //! (EDbfError of kind kIndexDamaged).
