@@ -14,6 +14,13 @@ namespace {
 // A record's first byte: "*" for a deleted record.
 constexpr uint8_t kDeletedFlag = '*';
 
+// The pages above page on its chain: its depth below the root.
+int DepthOf(const TIndexPage* page) {
+  int depth = 0;
+  for (const TIndexPage* above = page->Upper(); above != nullptr; above = above->Upper()) ++depth;
+  return depth;
+}
+
 }  // namespace
 
 TIndexPage* TIndexTree::Leaf() {
@@ -60,8 +67,7 @@ TIndexPage* TIndexTree::Descend(TIndexPage* page, int& depth) {
 
 // From page down to a leaf along the first (to_low) or last usable entries.
 TIndexPage* TIndexTree::DescendEdge(TIndexPage* page, bool to_low) {
-  int depth = 0;
-  for (TIndexPage* above = page->Upper(); above != nullptr; above = above->Upper()) ++depth;
+  int depth = DepthOf(page);
   while (true) {
     page->UpdateBounds();
     page->SetEntryNo(to_low ? page->LowIndex() : page->HighIndex());
@@ -152,8 +158,7 @@ int TIndexTree::FindKey(const uint8_t* key, int64_t record_no, TSearchMode mode,
       while (above != nullptr && above->EntryNo() >= above->HighIndex()) above = above->Upper();
       if (above == nullptr) break;
       above->SetEntryNo(above->EntryNo() + 1);
-      int above_depth = 0;
-      for (TIndexPage* p = above->Upper(); p != nullptr; p = p->Upper()) ++above_depth;
+      int above_depth = DepthOf(above);
       page = DescendEdge(Descend(above, above_depth), true);
       if (!entered.insert(page->PageNo()).second) {
         Damaged("page " + std::to_string(page->PageNo()) + " is reached twice in one search");
@@ -419,8 +424,7 @@ bool TIndexTree::StepForward() {
       return false;
     }
     above->SetEntryNo(above->EntryNo() + 1);
-    int depth = 0;
-    for (TIndexPage* p = above->Upper(); p != nullptr; p = p->Upper()) ++depth;
+    int depth = DepthOf(above);
     leaf = DescendEdge(Descend(above, depth), true);
     EnterLeaf(*leaf);
   }
@@ -438,8 +442,7 @@ bool TIndexTree::StepBackward() {
       return false;
     }
     above->SetEntryNo(above->EntryNo() - 1);
-    int depth = 0;
-    for (TIndexPage* p = above->Upper(); p != nullptr; p = p->Upper()) ++depth;
+    int depth = DepthOf(above);
     leaf = DescendEdge(Descend(above, depth), false);
     EnterLeaf(*leaf);
   }
