@@ -103,6 +103,22 @@ std::string ColumnName(const std::string& name) {
 // code page where a value or a name came from the data.
 std::string ArgText(const std::string& arg) { return IsValidUtf8(arg) ? arg : AnsiToUtf8(arg); }
 
+// A count or size as a person reads it: five digits and more in groups of
+// three, joined by no-break spaces ("65 535"); anything but a whole number
+// as it is. Every figure of a sentence goes through here, so a figure and
+// the limit beside it read alike.
+std::string Figure(const std::string& number) {
+  const std::size_t sign = !number.empty() && number[0] == '-' ? 1 : 0;
+  const std::size_t digits = number.size() - sign;
+  if (digits < 5 || number.find_first_not_of("0123456789", sign) != std::string::npos) return number;
+  std::string grouped = number.substr(0, sign);
+  for (std::size_t i = 0; i < digits; ++i) {
+    if (i > 0 && (digits - i) % 3 == 0) grouped += "\u00A0";
+    grouped += number[sign + i];
+  }
+  return grouped;
+}
+
 TArgs ArgTexts(const TArgs& args) {
   TArgs texts;
   texts.reserve(args.size());
@@ -357,15 +373,35 @@ const TErrorSentence kSentences[] = {
 };
 
 const TErrorSentence kDbfSentences[] = {
-    {S::kDbf, Kind(TDbfErrorKind::kDamaged), 0,
-     [](const TArgs&) -> std::string { return "заглавието на таблицата е повредено"; }},
-    {S::kDbf, Kind(TDbfErrorKind::kShorterThanHeader), 4,
-     // The file (the first argument) is named by the sentence around.
+    // The file (the first argument) is named by the sentence around.
+    {S::kDbf, Kind(TDbfErrorKind::kDamaged), 3,
      [](const TArgs& a) {
-       return "файлът е по-къс, отколкото заглавието му казва (" + a[1] + " записа по " + a[2] + " байта искат " +
-              a[3] + " байта, а файлът има " + a[4] + "); вероятно е копиран или записан непълно";
+       const std::string damaged = "заглавието на таблицата е повредено: ";
+       if (a[1].empty()) return damaged + "файлът има само " + Figure(a[3]) + " байта";
+       return damaged + "то дава " + Figure(a[1]) + " байта за себе си и " + Figure(a[2]) +
+              " байта за запис, а файлът има " + Figure(a[3]) + " байта";
      },
      1},
+    {S::kDbf, Kind(TDbfErrorKind::kNoFields), 0,
+     [](const TArgs&) -> std::string { return "таблицата няма нито едно поле"; }, 1},
+    {S::kDbf, Kind(TDbfErrorKind::kFieldSize), 3,
+     [](const TArgs& a) {
+       return "полето " + Quoted(a[1]) + " (вид " + Quoted(a[2]) + ") е с ширина " + Figure(a[3]) +
+              " байта, каквато поле от този вид не може да има";
+     },
+     1},
+    {S::kDbf, Kind(TDbfErrorKind::kShorterThanHeader), 4,
+     [](const TArgs& a) {
+       return "файлът е по-къс, отколкото заглавието му казва (" + Figure(a[1]) + " записа по " + Figure(a[2]) +
+              " байта искат " + Figure(a[3]) + " байта, а файлът има " + Figure(a[4]) +
+              "); вероятно е копиран или записан непълно";
+     },
+     1},
+    {S::kDbf, Kind(TDbfErrorKind::kIndexDamaged), 2,
+     [](const TArgs& a) {
+       const std::string damaged = "индексният файл " + Quoted(a[0]) + " на таблицата е повреден";
+       return a[1].empty() ? damaged : damaged + " в индекса " + Quoted(a[1]);
+     }},
     {S::kDbf, Kind(TDbfErrorKind::kUnsupportedField), 2,
      [](const TArgs& a) {
        return "полето " + Quoted(a[1]) + " е от вид " + Quoted(a[0]) + ", който програмата не чете";

@@ -5,13 +5,10 @@ namespace {
 
 // The reader's own patterns, by what they say about the file.
 TDbfErrorKind KindOf(std::string_view pattern) {
-  for (const std::string_view damaged :
-       {kMsgInvalidDbfFile, kMsgInvalidFieldCount, kMsgInvalidFieldType, kMsgInvalidHeaderSize, kMsgHeaderPastEnd,
-        kMsgInvalidDbfFieldSize, kMsgInvalidFieldProperties, kMsgRecordCountTooLarge,
-        kMsgHeaderCutsDescriptors, kMsgRecordSizeDisagrees, kMsgRecordsStartElsewhere,
-        kMsgRecordsStartEarlier}) {
-    if (pattern == damaged) return TDbfErrorKind::kDamaged;
-  }
+  // A damaged header is raised by the table file with the sizes it found
+  // (TDbfFile), a field of an impossible width and a table without fields
+  // by their own kinds; a field list refused while a table is made is a
+  // misuse, no damage.
   if (pattern == kMsgFileShorterThanHeader) return TDbfErrorKind::kShorterThanHeader;
   if (pattern == kMsgUnsupportedFoxField) return TDbfErrorKind::kUnsupportedField;
   if (pattern == kMsgInvalidMemoBlock || pattern == kMsgMemoPastEnd) return TDbfErrorKind::kMemoDamaged;

@@ -23,7 +23,10 @@
 // a table cannot be read.
 enum class TDbfErrorKind : std::uint8_t {
   kOther,              // a misuse of the table, a locked record, an index or key fault
-  kDamaged,            // a header or field descriptor that cannot be right
+  kDamaged,            // args: file, header size, record size, file length (sizes empty when
+                       // the file is shorter than a header's base part)
+  kNoFields,           // args: file
+  kFieldSize,          // args: file, field name, field type, field width
   kShorterThanHeader,  // args: file, declared records, record size, bytes needed, bytes there
   kUnsupportedField,   // args: field type, field name
   kMemoDamaged,        // args: block, memo file
@@ -31,6 +34,7 @@ enum class TDbfErrorKind : std::uint8_t {
   kNotANumber,         // args: file, record number, field, the stored text
   kNotADate,           // args: file, record number, field, the stored text
   kNotALogical,        // args: file, record number, field, the stored text
+  kIndexDamaged,       // args: index file, tag (.ndx: the file's name), what is wrong
   // A key, filter or link expression that does not compile; each names the
   // expression first (as the table's code page has it).
   kExprUnknownWord,       // args: expression, the word
@@ -93,7 +97,7 @@ inline constexpr std::string_view kMsgRecordsStartEarlier =
     "Invalid DBF file \"%s\": its header size %s claims bytes of the first record (its %s records fit the "
     "file from offset %s).";
 inline constexpr std::string_view kMsgInvalidDbfFieldSize =
-    "Invalid DBF file: field '%s' of type '%s' has size %s.";
+    "Invalid DBF file \"%s\": field '%s' of type '%s' has size %s.";
 inline constexpr std::string_view kMsgInvalidFieldProperties =
     "Invalid DBF file: the field properties lie outside the header.";
 inline constexpr std::string_view kMsgRecordCountTooLarge =

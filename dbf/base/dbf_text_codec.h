@@ -1,6 +1,9 @@
-// Reading the text-coded values of DBF fields (C, N, F and the other
-// letters stored as characters) straight from a record: the hot path of
-// every walk over a table, used by the table file and the data set alike.
+// The DBF field codec: the values of text-coded fields (C, N, F and the
+// other letters stored as characters) read straight from a record, the hot
+// path of every walk over a table, used by the table file and the data set
+// alike; and a field's value moved between its stored form and the data
+// set's buffer in both directions (GetTextValue, SetTextValue, the binary
+// forms of I, + and O fields).
 //
 // Blanks are found eight bytes at a time (TrimmedText). A number of at most
 // 16 bytes is read from one 64- or 128-bit word holding the whole field
@@ -13,8 +16,9 @@
 //
 // Records are byte sequences; the word reads take them little-endian. A word
 // read may start before the field but never before the record's first byte
-// (NumberWordFor decides that from the field's place once per open). Nothing
-// here allocates or throws.
+// (NumberWordFor decides that from the field's place once per open). The
+// reads neither allocate nor throw; a write refuses a value that does not
+// fit its field (EDbfError, kMsgValueTooWide).
 //
 // Thread safety: pure functions; the processor check runs at the first
 // translation (a race between threads chooses the same function twice).
@@ -26,6 +30,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+
+#include "platform/data/db_types.h"
 
 static_assert(std::endian::native == std::endian::little, "the word reads take records little-endian");
 
@@ -296,5 +303,55 @@ inline void TranslateBytes(char* dest, const uint8_t* source, size_t count, cons
   }
   translate_bytes_by_table.load(std::memory_order_relaxed)(dest, source, count, table);
 }
+
+// ---- A field's value in the data set's buffer, both directions ----------------
+// The data set's buffer forms: text zero-terminated, Boolean 2 bytes (-1
+// true), date a 4-byte day count from 0001-01-01 (day 1), date-time double
+// milliseconds, integers and floats in their native widths.
+
+inline constexpr double kMSecsPerDay = 86400000.0;
+
+//! What a write needs of a field: its name for the refusal, its width and
+//! decimal count.
+struct TTextFieldShape {
+  std::string_view name;
+  int width;
+  int precision;
+};
+
+template <typename T>
+void PutValue(void* dest, size_t dest_size, T value) {
+  if (dest != nullptr && dest_size >= sizeof(T)) std::memcpy(dest, &value, sizeof(T));
+}
+
+template <typename T>
+T GetValue(const void* source) {
+  T value;
+  std::memcpy(&value, source, sizeof(T));
+  return value;
+}
+
+//! A whole number into a buffer of the data-set type; false for a type
+//! that holds no number.
+bool PutInteger(void* dest, size_t dest_size, TFieldType type, int64_t value);
+bool PutDouble(void* dest, size_t dest_size, TFieldType type, double value);
+//! The number a buffer of the data-set type holds.
+int64_t IntegerOf(TFieldType type, const void* source);
+double DoubleOf(TFieldType type, const void* source);
+//! A text-coded field (trimmed) read by the data-set type it was given;
+//! false for null. A number, date or logical field whose text is none of
+//! them reads as 0 (false) and sets not_a_number.
+bool GetTextValue(TText text, TFieldType type, void* dest, size_t dest_size, bool& not_a_number);
+//! A value of the data-set type written as the field's text: strings cut
+//! and padded with blanks, numbers right-aligned, dates "yyyymmdd" and
+//! "yyyymmddhhnnss", logicals "T" or "F".
+void SetTextValue(const TTextFieldShape& field, TFieldType type, const void* source, uint8_t* dest);
+//! An integer as the field's decimal text, padded on the left with zeros.
+void PutIntegerText(int64_t value, const TTextFieldShape& field, uint8_t* dest);
+//! Refuses a value that does not fit the field.
+[[noreturn]] void ValueTooWide(std::string_view value, const TTextFieldShape& field);
+//! O fields: the sortable 8-byte form of a double and back.
+double SortableToDouble(uint64_t stored);
+uint64_t DoubleToSortable(double value);
 
 #endif  // MIROL_DBF_DBF_TEXT_CODEC_H

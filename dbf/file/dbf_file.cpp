@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -51,9 +50,6 @@ constexpr int kMemoPointerWidth = 10;
 constexpr int64_t kReadChunkBytes = 256 * 1024;
 constexpr char kLockFieldName[] = "_DBASELOCK";
 constexpr int kLockFieldFixedPart = 8;   // counter, time and date before the name
-constexpr double kMSecsPerDay = 86400000.0;
-constexpr int32_t kDateDelta = 693594;   // day number of 1899-12-30
-constexpr int kMaxTextWidth = 255;
 constexpr int kBacklinkSize = 263;       // Visual FoxPro: the database container's path after the terminator
 constexpr int64_t kMaxHeaderSlip = 2;    // header bytes a damaged size may claim of the first record
 
@@ -83,6 +79,8 @@ std::string FieldTypeText(char letter) {
 // Milliseconds from 0001-01-01 to 10000-01-01: 3,652,059 days.
 constexpr double kTimeStampMSecsLimit = 3652059.0 * 86400000.0;
 
+TTextFieldShape ShapeOf(const TDbfFieldDef& def) { return {def.FieldName(), def.Width(), def.Precision()}; }
+
 bool IsBinaryNative(char native) { return native == 'I' || native == '+' || native == '@' || native == 'O'; }
 
 bool IsTextType(TFieldType type) {
@@ -97,296 +95,6 @@ std::string CompanionFile(const std::string& table_name, const std::string& exte
   if (FileExists(candidate)) return candidate;
   const std::string found = FindFileCaseInsensitive(ExtractFilePath(candidate), ExtractFileName(candidate));
   return found.empty() ? candidate : found;
-}
-
-int PartOrOne(TText text, size_t first, size_t count) {
-  if (first >= text.length) return 1;
-  int value = 0;
-  const std::string_view part(text.data + first, std::min(count, text.length - first));
-  return TryStrToInt(part, value) ? value : 1;
-}
-
-// Day number (0001-01-01 is day 1) of "yyyymmdd"; a date that does not
-// exist is 30 December 1899.
-int32_t ParseDateText(TText text) {
-  TDateTime date = 0;
-  if (!TryEncodeDate(PartOrOne(text, 0, 4), PartOrOne(text, 4, 2), PartOrOne(text, 6, 2), date)) {
-    date = 0;
-  }
-  return static_cast<int32_t>(date) + kDateDelta;
-}
-
-// Milliseconds since 0001-01-01 of "yyyymmddhhnnss"; an impossible time
-// makes the whole value 30 December 1899, midnight.
-double ParseDateTimeText(TText text) {
-  TDateTime time = 0;
-  if (!TryEncodeTime(PartOrOne(text, 8, 2), PartOrOne(text, 10, 2), PartOrOne(text, 12, 2), 0, time)) {
-    return kDateDelta * kMSecsPerDay;
-  }
-  return ParseDateText(text) * kMSecsPerDay + std::nearbyint(time * kMSecsPerDay);
-}
-
-// Whether text is a whole date, "yyyymmdd" of years 1-9999, or with
-// with_time a whole time stamp "yyyymmddhhnnss": nothing missing, nothing
-// but digits. Anything else holds no date, whatever the lenient parse above
-// makes of it for index keys and filters.
-bool IsDateText(TText text, bool with_time) {
-  const size_t length = with_time ? 14 : 8;
-  if (text.length != length) return false;
-  for (size_t i = 0; i < length; ++i) {
-    if (text.data[i] < '0' || text.data[i] > '9') return false;
-  }
-  const auto part = [&text](size_t first, size_t count) {
-    int value = 0;
-    for (size_t i = first; i < first + count; ++i) value = value * 10 + (text.data[i] - '0');
-    return value;
-  };
-  TDateTime value = 0;
-  if (!TryEncodeDate(part(0, 4), part(4, 2), part(6, 2), value)) return false;
-  return !with_time || TryEncodeTime(part(8, 2), part(10, 2), part(12, 2), 0, value);
-}
-
-// The letters a logical field holds: true, false, and '?' for a value
-// never set, which reads as false as it always did.
-bool IsLogicalLetter(char letter) { return std::string_view("TtYyFfNn?").find(letter) != std::string_view::npos; }
-
-template <typename T>
-void Put(void* dest, size_t dest_size, T value) {
-  if (dest != nullptr && dest_size >= sizeof(T)) std::memcpy(dest, &value, sizeof(T));
-}
-
-template <typename T>
-T Get(const void* source) {
-  T value;
-  std::memcpy(&value, source, sizeof(T));
-  return value;
-}
-
-bool PutInteger(void* dest, size_t dest_size, TFieldType type, int64_t value) {
-  switch (type) {
-    case TFieldType::ftSmallint: Put(dest, dest_size, static_cast<int16_t>(value)); return true;
-    case TFieldType::ftWord: Put(dest, dest_size, static_cast<uint16_t>(value)); return true;
-    case TFieldType::ftInteger:
-    case TFieldType::ftAutoInc: Put(dest, dest_size, static_cast<int32_t>(value)); return true;
-    case TFieldType::ftLargeint: Put(dest, dest_size, value); return true;
-    case TFieldType::ftFloat:
-    case TFieldType::ftCurrency: Put(dest, dest_size, static_cast<double>(value)); return true;
-    default: return false;
-  }
-}
-
-bool PutDouble(void* dest, size_t dest_size, TFieldType type, double value) {
-  switch (type) {
-    case TFieldType::ftFloat:
-    case TFieldType::ftCurrency: Put(dest, dest_size, value); return true;
-    case TFieldType::ftSmallint:
-    case TFieldType::ftWord:
-    case TFieldType::ftInteger:
-    case TFieldType::ftAutoInc:
-    case TFieldType::ftLargeint:
-      return PutInteger(dest, dest_size, type, static_cast<int64_t>(std::nearbyint(value)));
-    default: return false;
-  }
-}
-
-bool AllZeros(TText text) {
-  for (size_t i = 0; i < text.length; ++i) {
-    if (text.data[i] != '0') return false;
-  }
-  return true;
-}
-
-// A text-coded field read by the data-set type it was given; a number field
-// whose text is no number reads as 0 and sets not_a_number.
-bool GetTextValue(TText text, TFieldType type, void* dest, size_t dest_size, bool& not_a_number) {
-  if (text.length == 0) return false;
-  switch (type) {
-    case TFieldType::ftString:
-    case TFieldType::ftFixedChar:
-    case TFieldType::ftWideString: {
-      if (dest == nullptr || dest_size == 0) return true;
-      const size_t count = std::min(text.length, dest_size - 1);
-      std::memcpy(dest, text.data, count);
-      static_cast<char*>(dest)[count] = '\0';
-      return true;
-    }
-    case TFieldType::ftSmallint:
-    case TFieldType::ftWord:
-    case TFieldType::ftInteger:
-    case TFieldType::ftAutoInc: {
-      int64_t value = 0;
-      if (!ParseDecimalInteger(text, value) || value < INT32_MIN || value > INT32_MAX) {
-        value = 0;
-        not_a_number = true;
-      }
-      return PutInteger(dest, dest_size, type, value);
-    }
-    case TFieldType::ftLargeint: {
-      int64_t value = 0;
-      if (!ParseDecimalInteger(text, value)) {
-        value = 0;
-        not_a_number = true;
-      }
-      return PutInteger(dest, dest_size, type, value);
-    }
-    case TFieldType::ftFloat:
-    case TFieldType::ftCurrency: {
-      double value = 0;
-      if (!ParseShortDecimal(text.data, text.length, value) && !ParseFloatText(text, value)) {
-        value = 0;
-        not_a_number = true;
-      }
-      return PutDouble(dest, dest_size, type, value);
-    }
-    case TFieldType::ftBoolean: {
-      // dBase writers store 'Y'/'N' as well as 'T'/'F'; this reader writes 'T'/'F'.
-      const char first = text.data[0];
-      if (!IsLogicalLetter(first)) not_a_number = true;
-      const bool value = first == 'T' || first == 't' || first == 'Y' || first == 'y';
-      Put(dest, dest_size, static_cast<int16_t>(value ? -1 : 0));
-      return true;
-    }
-    case TFieldType::ftDate:
-      // Writers that fill an empty date with zeros mean no date, as blanks do.
-      if (AllZeros(text)) return false;
-      if (!IsDateText(text, false)) not_a_number = true;
-      Put(dest, dest_size, ParseDateText(text));
-      return true;
-    case TFieldType::ftDateTime:
-      if (AllZeros(text)) return false;
-      if (!IsDateText(text, true)) not_a_number = true;
-      Put(dest, dest_size, ParseDateTimeText(text));
-      return true;
-    default: return false;
-  }
-}
-
-// ---- Writing text-coded values ---------------------------------------------
-
-[[noreturn]] void ValueTooWide(std::string_view value, const TDbfFieldDef& def) {
-  DbfError(kMsgValueTooWide, {value, def.FieldName(), std::to_string(def.Width())});
-}
-
-// text right-aligned in the field, padded on the left with spaces.
-void PutRightAligned(std::string_view text, const TDbfFieldDef& def, uint8_t* field) {
-  const int width = def.Width();
-  if (static_cast<int>(text.size()) > width) ValueTooWide(text, def);
-  const size_t pad = static_cast<size_t>(width) - text.size();
-  std::memset(field, ' ', pad);
-  std::memcpy(field + pad, text.data(), text.size());
-}
-
-// text left-aligned in the field, cut to it and padded with spaces.
-void PutLeftAligned(std::string_view text, int width, uint8_t* field) {
-  const size_t count = std::min(text.size(), static_cast<size_t>(width));
-  std::memcpy(field, text.data(), count);
-  std::memset(field + count, ' ', static_cast<size_t>(width) - count);
-}
-
-void PutIntegerText(int64_t value, const TDbfFieldDef& def, uint8_t* field) {
-  char text[kMaxTextWidth];
-  if (!IntToFixedText(value, def.Width(), text)) ValueTooWide(std::to_string(value), def);
-  std::memcpy(field, text, static_cast<size_t>(def.Width()));
-}
-
-void PutFloatText(double value, const TDbfFieldDef& def, uint8_t* field) {
-  char text[400];
-  const auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed,
-                                    std::max(def.Precision(), 0));
-  if (result.ec != std::errc() || !std::isfinite(value)) ValueTooWide("NAN", def);
-  PutRightAligned(std::string_view(text, static_cast<size_t>(result.ptr - text)), def, field);
-}
-
-void PutDigits(int value, int count, char* dest) {
-  for (int i = count - 1; i >= 0; --i) {
-    dest[i] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  }
-}
-
-// "yyyymmdd" of a day number; false for a day outside years 1-9999.
-bool DateText(int32_t days, char* dest) {
-  int year = 0, month = 0, day = 0;
-  DecodeDate(static_cast<TDateTime>(days - kDateDelta), year, month, day);
-  if (year < 1 || year > 9999) return false;
-  PutDigits(year, 4, dest);
-  PutDigits(month, 2, dest + 4);
-  PutDigits(day, 2, dest + 6);
-  return true;
-}
-
-bool DateTimeText(double msecs, char* dest) {
-  const double rounded = std::nearbyint(msecs);
-  const double days = std::floor(rounded / kMSecsPerDay);
-  if (!std::isfinite(days) || days < 1 || days > INT32_MAX) return false;
-  if (!DateText(static_cast<int32_t>(days), dest)) return false;
-  int64_t time = static_cast<int64_t>(rounded - days * kMSecsPerDay) / 1000;
-  PutDigits(static_cast<int>(time / 3600), 2, dest + 8);
-  PutDigits(static_cast<int>(time / 60 % 60), 2, dest + 10);
-  PutDigits(static_cast<int>(time % 60), 2, dest + 12);
-  return true;
-}
-
-int64_t IntegerOf(TFieldType type, const void* source) {
-  switch (type) {
-    case TFieldType::ftSmallint: return Get<int16_t>(source);
-    case TFieldType::ftWord: return Get<uint16_t>(source);
-    case TFieldType::ftLargeint: return Get<int64_t>(source);
-    case TFieldType::ftFloat:
-    case TFieldType::ftCurrency: return static_cast<int64_t>(std::nearbyint(Get<double>(source)));
-    default: return Get<int32_t>(source);
-  }
-}
-
-double DoubleOf(TFieldType type, const void* source) {
-  if (type == TFieldType::ftFloat || type == TFieldType::ftCurrency || type == TFieldType::ftDateTime) {
-    return Get<double>(source);
-  }
-  return static_cast<double>(IntegerOf(type, source));
-}
-
-void SetTextValue(const TDbfFieldDef& def, TFieldType type, const void* source, uint8_t* field) {
-  const int width = def.Width();
-  char text[16];
-  switch (type) {
-    case TFieldType::ftString:
-    case TFieldType::ftFixedChar:
-    case TFieldType::ftWideString: {
-      const char* value = static_cast<const char*>(source);
-      PutLeftAligned(std::string_view(value, strnlen(value, static_cast<size_t>(width))), width, field);
-      return;
-    }
-    case TFieldType::ftFloat:
-    case TFieldType::ftCurrency:
-      PutFloatText(Get<double>(source), def, field);
-      return;
-    case TFieldType::ftBoolean:
-      PutLeftAligned(Get<int16_t>(source) != 0 ? "T" : "F", width, field);
-      return;
-    case TFieldType::ftDate:
-      if (!DateText(Get<int32_t>(source), text)) ValueTooWide(std::to_string(Get<int32_t>(source)), def);
-      PutLeftAligned(std::string_view(text, 8), width, field);
-      return;
-    case TFieldType::ftDateTime:
-      if (!DateTimeText(Get<double>(source), text)) ValueTooWide("?", def);
-      PutLeftAligned(std::string_view(text, 14), width, field);
-      return;
-    default:
-      PutIntegerText(IntegerOf(type, source), def, field);
-      return;
-  }
-}
-
-// ---- Binary values -------------------------------------------------------
-
-double SortableToDouble(uint64_t stored) {
-  if (static_cast<int64_t>(stored) > 0) return std::bit_cast<double>(~stored);
-  return -std::bit_cast<double>(stored);
-}
-
-uint64_t DoubleToSortable(double value) {
-  if (value >= 0) return std::bit_cast<uint64_t>(-value);
-  return ~std::bit_cast<uint64_t>(value);
 }
 
 }  // namespace
@@ -412,21 +120,25 @@ void TDbfFile::Open() {
   silent_end_ = false;
   changed_ = false;
   const bool creating = CreatesFile(Mode());
+  found_header_size_ = -1;
+  found_record_size_ = -1;
   OpenFile();
   if (creating) return;
   try {
     uint8_t base[kBaseSize] = {};
-    if (ReadAt(0, base, kBaseSize) < kBaseSize) DbfError(kMsgInvalidDbfFile);
-    ReadVersion(base);
+    if (ReadAt(0, base, kBaseSize) < kBaseSize) HeaderDamaged(kMsgInvalidDbfFile);
     const int header_size = ReadU16Le(base + kHeaderSizeOffset);
     const int record_size = ReadU16Le(base + kRecordSizeOffset);
+    found_header_size_ = header_size;
+    found_record_size_ = record_size;
+    ReadVersion(base);
     if (header_size == 0 || record_size == 0) {
       silent_end_ = true;
       Close();
       return;
     }
     if (header_size < BaseSize()) {
-      DbfError(kMsgInvalidHeaderSize, {std::to_string(header_size), std::to_string(BaseSize())});
+      HeaderDamaged(kMsgInvalidHeaderSize, {std::to_string(header_size), std::to_string(BaseSize())});
     }
     SetPageSize(record_size);
     SetHeaderSize(header_size);
@@ -441,7 +153,7 @@ void TDbfFile::Open() {
     // The count is corrected only once the whole structure proved sound, so
     // a refused file is never written to.
     const int64_t count = PageCount();
-    if (count > INT32_MAX) DbfError(kMsgRecordCountTooLarge);
+    if (count > INT32_MAX) HeaderDamaged(kMsgRecordCountTooLarge);
     const uint32_t declared = ReadU32Le(Header() + kRecordCountOffset);
     if (!IsWritable()) CheckDeclaredLength(declared, header_size, record_size);
     if (count != declared) StampHeader();
@@ -475,7 +187,7 @@ void TDbfFile::ReadVersion(const uint8_t* base) {
   } else if (version == 0xF5) {
     version_ = TDbfFormatVersion::fvFoxPro;
   } else {
-    DbfError(kMsgInvalidDbfFile);
+    HeaderDamaged(kMsgInvalidDbfFile);
   }
   field_defs_.SetVersion(version_);
 }
@@ -491,15 +203,19 @@ void TDbfFile::ReadDescriptors() {
   int position = base;
   for (int i = 0; i < possible && Header()[position] != kTerminator; ++i) {
     if (Header()[position] == 0 && EndsWithNul(position, offset)) break;
-    if (position + descriptor_size > CachedFileLength()) DbfError(kMsgHeaderPastEnd);
+    if (position + descriptor_size > CachedFileLength()) HeaderDamaged(kMsgHeaderPastEnd);
     offset += ReadDescriptor(position, offset);
     position += descriptor_size;
   }
   // A 16-bit header size holds at most 2046 descriptors, so only the lower
   // end of the count can be wrong here.
   const int count = field_defs_.Count();
-  if (count < 1) DbfError(kMsgInvalidFieldCount, {std::to_string(count)});
-  if (position < HeaderSize() && position + 1 > CachedFileLength()) DbfError(kMsgHeaderPastEnd);
+  if (count < 1) {
+    // A header that ends right after its base part is sound; it only
+    // describes nothing to read.
+    throw EDbfError(TDbfErrorKind::kNoFields, {FileName()}, FormatMessage(kMsgInvalidFieldCount, {std::to_string(count)}));
+  }
+  if (position < HeaderSize() && position + 1 > CachedFileLength()) HeaderDamaged(kMsgHeaderPastEnd);
   // The descriptors end with their terminator inside the header, or with
   // the header itself. Anything else after the last whole descriptor the
   // header has room for means the header size is short of the descriptors
@@ -507,13 +223,13 @@ void TDbfFile::ReadDescriptors() {
   // would be read from inside the descriptors, every one shifted.
   if (position < HeaderSize() && Header()[position] != kTerminator &&
       !(Header()[position] == 0 && EndsWithNul(position, offset))) {
-    DbfError(kMsgHeaderCutsDescriptors, {FileName(), std::to_string(HeaderSize()), std::to_string(count)});
+    HeaderDamaged(kMsgHeaderCutsDescriptors, {FileName(), std::to_string(HeaderSize()), std::to_string(count)});
   }
   // A record is the deletion flag and the fields, nothing more or less: a
   // record size that disagrees with the descriptors reads every record but
   // the first shifted.
   if (offset != RecordSize()) {
-    DbfError(kMsgRecordSizeDisagrees, {FileName(), std::to_string(RecordSize()), std::to_string(offset)});
+    HeaderDamaged(kMsgRecordSizeDisagrees, {FileName(), std::to_string(RecordSize()), std::to_string(offset)});
   }
   descriptors_end_ = position;
   if (version_ == TDbfFormatVersion::fvDBase7) ReadProperties(position + 1);
@@ -555,12 +271,12 @@ void TDbfFile::CheckRecordsStart(uint32_t declared) {
     const bool fits = length == start + records || (length == start + records + 1 && byte_at(length - 1) == kEndOfFile);
     if (!fits) continue;
     if (!is_flag(byte_at(start)) || !is_flag(byte_at(start + records - record_size))) continue;
-    DbfError(kMsgRecordsStartEarlier,
+    HeaderDamaged(kMsgRecordsStartEarlier,
              {FileName(), std::to_string(header_size), std::to_string(declared), std::to_string(start)});
   }
   const int first = byte_at(header_size);
   if (first == kTerminator || (length - header_size >= record_size && !is_flag(first))) {
-    DbfError(kMsgRecordsStartElsewhere, {FileName(), std::to_string(header_size), FlagText(first)});
+    HeaderDamaged(kMsgRecordsStartElsewhere, {FileName(), std::to_string(header_size), FlagText(first)});
   }
 }
 
@@ -583,7 +299,7 @@ int TDbfFile::ReadDescriptor(int position, int offset) {
   def.SetPrecision(raw[layout.decimals]);
   def.SetWidth(width);
   def.SetOffset(offset);
-  if (name.empty() || def.NativeFieldType() == 0) DbfError(kMsgInvalidDbfFile);
+  if (name.empty() || def.NativeFieldType() == 0) HeaderDamaged(kMsgInvalidDbfFile);
   CheckField(def);
   NoteSpecialField(def, position);
   if (def.NativeFieldType() == '+' && version_ == TDbfFormatVersion::fvDBase7) {
@@ -614,17 +330,32 @@ void TDbfFile::CheckField(const TDbfFieldDef& def) const {
     case 'M':
     case 'B':
     case 'G': expected = kMemoPointerWidth; break;
-    case 'C':
-      // A character field of width 0 holds nothing; left through, it failed
-      // later with a data-set size mismatch that named no cause.
-      if (def.Width() > 0) return;
+    default:
+      // A field of width 0 holds nothing, whatever its type: a number read
+      // as empty gave every record a 0 without a word, a character field
+      // failed later with a data-set size mismatch that named no cause.
+      expected = def.Width() > 0 ? def.Width() : -1;
       break;
-    default: return;
   }
   if (def.Width() != expected) {
-    DbfError(kMsgInvalidDbfFieldSize,
-             {def.FieldName(), FieldTypeText(def.NativeFieldType()), std::to_string(def.Width())});
+    const std::string file = FileName();
+    const std::string type = FieldTypeText(def.NativeFieldType());
+    const std::string width = std::to_string(def.Width());
+    throw EDbfError(TDbfErrorKind::kFieldSize, {file, def.FieldName(), type, width},
+                    FormatMessage(kMsgInvalidDbfFieldSize, {file, def.FieldName(), type, width}));
   }
+}
+
+// A header the reader cannot take: the message says what disagrees, the
+// arguments carry the file and the sizes the header gave with the file's
+// length, so that whoever tells a person can say what was found.
+void TDbfFile::HeaderDamaged(std::string_view pattern, std::initializer_list<std::string_view> args) const {
+  const auto size_text = [](int size) { return size < 0 ? std::string() : std::to_string(size); };
+  const int64_t length = CachedFileLength();
+  throw EDbfError(TDbfErrorKind::kDamaged,
+                  {FileName(), size_text(found_header_size_), size_text(found_record_size_),
+                   length < 0 ? std::string() : std::to_string(length)},
+                  FormatMessage(pattern, args));
 }
 
 // A property structure starts at `position` (right after the terminator)
@@ -639,7 +370,7 @@ void TDbfFile::ReadProperties(int position) {
   const uint8_t* header = Header();
   const int count = ReadU16Le(header + position);
   const int first = position + ReadU16Le(header + position + 2);
-  if (first + count * kPropertyDescriptorSize > HeaderSize()) DbfError(kMsgInvalidFieldProperties);
+  if (first + count * kPropertyDescriptorSize > HeaderSize()) HeaderDamaged(kMsgInvalidFieldProperties);
   for (int i = 0; i < count; ++i) {
     const uint8_t* property = header + first + i * kPropertyDescriptorSize;
     const int field_no = ReadU16Le(property + 2);
@@ -653,7 +384,7 @@ void TDbfFile::ReadProperties(int position) {
       continue;
     }
     if (kind < 2 || kind > 4) continue;
-    if (data + length > HeaderSize()) DbfError(kMsgInvalidFieldProperties);
+    if (data + length > HeaderSize()) HeaderDamaged(kMsgInvalidFieldProperties);
     if (kind == 2) def.SetMin(header + data, length);
     if (kind == 3) def.SetMax(header + data, length);
     if (kind == 4) def.SetDefault(header + data, length);
@@ -855,9 +586,9 @@ bool TDbfFile::GetFieldData(int index, TFieldType type, void* dest, size_t dest_
     return false;
   }
   if (type == TFieldType::ftDate) {
-    Put(dest, dest_size, static_cast<int32_t>(std::floor(msecs / kMSecsPerDay)));
+    PutValue(dest, dest_size, static_cast<int32_t>(std::floor(msecs / kMSecsPerDay)));
   } else {
-    Put(dest, dest_size, msecs);
+    PutValue(dest, dest_size, msecs);
   }
   return true;
 }
@@ -872,7 +603,7 @@ void TDbfFile::SetFieldData(int index, TFieldType type, const void* source, uint
     if (source == nullptr) {
       std::memset(field, ' ', static_cast<size_t>(width));
     } else {
-      SetTextValue(def, type, source, field);
+      SetTextValue(ShapeOf(def), type, source, field);
     }
     return;
   }
@@ -882,12 +613,12 @@ void TDbfFile::SetFieldData(int index, TFieldType type, const void* source, uint
   }
   if (native == 'I' || native == '+') {
     const int64_t value = IntegerOf(type, source);
-    if (value < INT32_MIN || value > INT32_MAX) ValueTooWide(std::to_string(value), def);
+    if (value < INT32_MIN || value > INT32_MAX) ValueTooWide(std::to_string(value), ShapeOf(def));
     WriteU32Be(field, static_cast<uint32_t>(static_cast<int32_t>(value)) ^ 0x80000000u);
   } else if (native == 'O') {
     WriteU64Be(field, DoubleToSortable(DoubleOf(type, source)));
   } else {
-    const double msecs = type == TFieldType::ftDate ? Get<int32_t>(source) * kMSecsPerDay : DoubleOf(type, source);
+    const double msecs = type == TFieldType::ftDate ? GetValue<int32_t>(source) * kMSecsPerDay : DoubleOf(type, source);
     const double stored = date_time_handling_ == TDateTimeHandling::dtBDETimeStamp
                               ? msecs
                               : DateTimeFromMilliseconds(msecs);
@@ -920,7 +651,7 @@ void TDbfFile::SetMemoBlock(int index, int64_t block, uint8_t* record) const {
     std::memset(field, ' ', static_cast<size_t>(def.Width()));
     return;
   }
-  PutIntegerText(block, def, field);
+  PutIntegerText(block, ShapeOf(def), field);
 }
 
 // ---- Header writes -------------------------------------------------------
@@ -1211,6 +942,7 @@ void TDbfFile::OpenProductionIndex(const std::string& index_name) {
     // Reading alone never touches the index, so a damaged one is left out
     // of a read-only open; any other open would maintain it and fails.
     if (Mode() != TFileAccessMode::amReadOnly) throw;
+    production_index_damage_ = std::current_exception();
     return;
   }
   production_index_ = index.get();
@@ -1223,6 +955,7 @@ void TDbfFile::OpenProductionIndex(const std::string& index_name) {
 void TDbfFile::CloseIndexes() {
   index_names_.clear();
   production_index_ = nullptr;
+  production_index_damage_ = nullptr;
   std::vector<std::unique_ptr<TIndexFile>> files = std::move(index_files_);
   index_files_.clear();
   for (auto& index : files) index->Close();

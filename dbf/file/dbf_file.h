@@ -71,9 +71,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dbf/base/dbf_common.h"
@@ -256,6 +259,9 @@ class TDbfFile : public TPagedFile, public TDbfSourceFile {
   void SetOnLocaleError(TLocaleErrorHandler handler) { on_locale_error_ = std::move(handler); }
   //! The production index, null when none is open.
   TIndexFile* ProductionIndex() const { return production_index_; }
+  //! Why a read-only open left its damaged production index out (null when
+  //! it did not): asking for one of its tags raises it.
+  const std::exception_ptr& ProductionIndexDamage() const { return production_index_damage_; }
   //! The names of the open indexes (tags and index files), in opening order.
   std::vector<std::string> IndexNames() const;
   //! The index file a registered name belongs to (without regard to case);
@@ -299,6 +305,7 @@ class TDbfFile : public TPagedFile, public TDbfSourceFile {
   int ReadDescriptor(int position, int offset);
   void NoteSpecialField(TDbfFieldDef& def, int descriptor_position);
   void CheckField(const TDbfFieldDef& def) const;
+  [[noreturn]] void HeaderDamaged(std::string_view pattern, std::initializer_list<std::string_view> args = {}) const;
   int CopyNewFields(const TDbfFieldDefs& defs, bool& has_memo);
   void WriteNewHeader(int record_size);
   void ReadProperties(int position);
@@ -326,6 +333,8 @@ class TDbfFile : public TPagedFile, public TDbfSourceFile {
   bool changed_ = false;                 // a record written or the header stamped
   bool has_auto_inc_ = false;
   int descriptors_end_ = 0;              // header offset after the last descriptor
+  int found_header_size_ = -1;           // as the header gives them, -1 before they are read;
+  int found_record_size_ = -1;           // named when the header is refused
   int lock_field_ = -1;                  // index of _DBASELOCK, -1 when none
   std::vector<uint8_t> edit_copy_;       // the record as the edit began
 
@@ -333,6 +342,7 @@ class TDbfFile : public TPagedFile, public TDbfSourceFile {
   std::unique_ptr<TDbfIndexSource> index_source_;
   std::vector<std::unique_ptr<TIndexFile>> index_files_;
   TIndexFile* production_index_ = nullptr;              // one of index_files_
+  std::exception_ptr production_index_damage_;         // why a read-only open left it out
   std::vector<std::pair<std::string, TIndexFile*>> index_names_;  // registered names
   TLocaleErrorHandler on_locale_error_;
 

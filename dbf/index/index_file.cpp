@@ -1,5 +1,6 @@
-// The index file: opening with the locale check, tags, keys and the B-tree
-// operations of the current tag (layouts in index_file.h and index_page.h).
+// The index file: opening with the locale check, tags and keys (layouts in
+// index_file.h and index_page.h); the B-tree of the current tag is
+// index_tree.cpp.
 #include "dbf/index/index_file.h"
 
 #include <algorithm>
@@ -72,9 +73,13 @@ bool EndsWithMdx(const std::string& name) {
   return UpperName(name.substr(dot)) == ".MDX";
 }
 
-std::string BaseNameWithoutExtension(const std::string& path) {
+std::string BaseName(const std::string& path) {
   const size_t slash = path.find_last_of('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string BaseNameWithoutExtension(const std::string& path) {
+  std::string name = BaseName(path);
   const size_t dot = name.find_last_of('.');
   if (dot != std::string::npos) name.resize(dot);
   return name;
@@ -98,6 +103,7 @@ TIndexFile::TIndexFile(TIndexTable& table, std::string file_name)
       page_header_(is_mdx_ ? 8 : 4),
       entry_overhead_(is_mdx_ ? 4 : 8),
       pages_(*this, page_bytes_, FirstPageNo(), PagesPerNode()),
+      tree_(*this, pages_, table),
       key_buffer_(kMaxKeyLength + 32, 0) {}
 
 TIndexFile::~TIndexFile() {
@@ -127,10 +133,6 @@ const uint8_t* TIndexFile::TagEntry(int tag) const {
 std::unique_ptr<TIndexPage> TIndexFile::MakePage(TIndexPage* upper) {
   if (is_mdx_) return std::make_unique<TMdxPage>(pages_, upper);
   return std::make_unique<TNdxPage>(pages_, upper);
-}
-
-void TIndexFile::AssertionFailure(int check) const {
-  DbfError(kMsgIndexAssertion, {std::to_string(check)});
 }
 
 void TIndexFile::ReadTagHeader(int tag) {
@@ -255,6 +257,7 @@ void TIndexFile::ReadTags() {
     TTag& t = tags_.back();
     t.header.assign(static_cast<size_t>(page_bytes_ + kPageSlack), 0);
     t.header_page = ReadU32Le(TagEntry(tag) + kEntryHeaderBlock);
+    pages_.SetTagName(FixedText(TagEntry(tag) + kEntryName, kTagNameLength));
     ReadTagHeader(tag);
     LoadTag(tag);
   }
@@ -265,10 +268,7 @@ void TIndexFile::LoadTag(int tag) {
   SelectTag(tag, !is_mdx_);
   TTag& t = tags_[static_cast<size_t>(tag)];
   if (!t.root) t.root = MakePage(nullptr);
-  if (key_length_ > 0) {
-    LoadRoot();
-    First();
-  }
+  if (key_length_ > 0) tree_.First();
 }
 
 void TIndexFile::ApplyGeometry(int tag) {
@@ -403,6 +403,7 @@ void TIndexFile::ClearRoot(int tag) {
 
 void TIndexFile::SelectTag(int tag, bool compile) {
   current_ = tag;
+  pages_.SetTagName(is_mdx_ ? CurrentTagName() : BaseName(FileName()));
   ApplyGeometry(tag);
   const uint8_t* header = TagHeader(tag);
   const uint8_t options = header[kTagOptions];
@@ -712,296 +713,33 @@ int TIndexFile::CompareKeys(const uint8_t* a, const uint8_t* b) const {
   return descending_ ? -c : c;
 }
 
-// ---- The tree ------------------------------------------------------------------
+// ---- The current tag as its tree sees it ------------------------------------------
 
 TIndexPage* TIndexFile::Root() {
   if (current_ < 0) return nullptr;
   return tags_[static_cast<size_t>(current_)].root.get();
 }
 
-TIndexPage* TIndexFile::Leaf() {
-  TIndexPage* page = Root();
-  while (page != nullptr && page->Lower() != nullptr && page->PageNo() != 0 && page->IsInnerNode()) {
-    page = page->Lower();
-  }
-  return page;
+int64_t TIndexFile::StoredRootPageNo() const { return ReadU32Le(TagHeader(current_) + kTagRoot); }
+
+TIndexPage& TIndexFile::NewRootAbove() {
+  TTag& t = tags_[static_cast<size_t>(current_)];
+  const int64_t new_root_no = AllocatePage();
+  std::unique_ptr<TIndexPage> old_root = std::move(t.root);
+  t.root = MakePage(nullptr);
+  t.root->NewPage(new_root_no);
+  t.root->SetEntryPointersAt(0, 0, old_root->PageNo());
+  t.root->SetNumEntries(0);
+  t.root->SetEntryNo(0);
+  t.root->SetLower(std::move(old_root));
+  WriteU32Le(TagHeader(current_) + kTagRoot, static_cast<uint32_t>(new_root_no));
+  WriteTagHeader(current_);
+  return *t.root;
 }
 
-void TIndexFile::ReloadTag() {
-  if (!IsSharedAccess() || current_ < 0) return;
+void TIndexFile::ReloadTagHeader() {
   ReadTagHeader(current_);
   ApplyGeometry(current_);
-  TIndexPage* root = Root();
-  const int64_t root_no = ReadU32Le(TagHeader(current_) + kTagRoot);
-  if (root->PageNo() == root_no) {
-    root->Reload();
-  } else {
-    root->LoadPage(root_no);
-  }
-}
-
-TIndexPage* TIndexFile::LoadRoot() {
-  TIndexPage* root = Root();
-  const int64_t root_no = ReadU32Le(TagHeader(current_) + kTagRoot);
-  root->LoadPage(root_no);
-  root->UpdateBounds();
-  return root;
-}
-
-// Loads the child of page's current entry into the page object below.
-TIndexPage* TIndexFile::Descend(TIndexPage* page, int& depth) {
-  if (++depth > kMaxDepth) Damaged("the tree is deeper than " + std::to_string(kMaxDepth) + " levels");
-  const int64_t child = page->LowerPageNo();
-  for (TIndexPage* above = page; above != nullptr; above = above->Upper()) {
-    if (above->PageNo() == child) Damaged("page " + std::to_string(child) + " appears twice on one path");
-  }
-  TIndexPage& lower = page->LowerPage();
-  lower.LoadPage(child);
-  // Another program may have changed the page since it was loaded.
-  if (IsSharedAccess()) lower.Reload();
-  lower.UpdateBounds();
-  return &lower;
-}
-
-// From page down to a leaf along the first (to_low) or last usable entries.
-TIndexPage* TIndexFile::DescendEdge(TIndexPage* page, bool to_low) {
-  int depth = 0;
-  for (TIndexPage* above = page->Upper(); above != nullptr; above = above->Upper()) ++depth;
-  while (true) {
-    page->UpdateBounds();
-    page->SetEntryNo(to_low ? page->LowIndex() : page->HighIndex());
-    if (!page->IsInnerNode()) return page;
-    if (page->EntryNo() < 0) page->SetEntryNo(0);
-    page = Descend(page, depth);
-  }
-}
-
-int TIndexFile::SearchPage(TIndexPage& page, const uint8_t* key, int64_t record_no, TSearchMode mode,
-                           bool whole_page) {
-  page.UpdateBounds();
-  const bool inner = page.IsInnerNode();
-  const int n = page.NumEntries();
-  const int low = whole_page ? 0 : page.LowIndex();
-  const int high = whole_page ? page.LastEntry() : page.HighIndex();
-  if (!inner) {
-    if (n == 0 || high < low) {
-      page.SetEntryNo(std::max(low, 0));
-      return 1;
-    }
-    if (CompareKeys(key, page.KeyAddressAt(high)) > 0) {
-      page.SetEntryNo(high + 1);
-      return 1;
-    }
-  }
-  // The first entry that goes after the key: not less than it, or (when
-  // inserting) greater, so a new key follows its equals. The right-most
-  // pointer of an inner page stands above every key.
-  int lo = low;
-  int hi = inner ? high : high + 1;
-  while (lo < hi) {
-    const int mid = (lo + hi) / 2;
-    const int c = (inner && mid >= n) ? -1 : CompareKeys(key, page.KeyAddressAt(mid));
-    const bool goes_after = mode == TSearchMode::kInsert ? c < 0 : c <= 0;
-    if (goes_after) {
-      hi = mid;
-    } else {
-      lo = mid + 1;
-    }
-  }
-  int entry = lo;
-  page.SetEntryNo(entry);
-  if (inner) return 0;
-  if (entry > high) return 1;
-  int result = CompareKeys(key, page.KeyAddressAt(entry));
-  if (mode == TSearchMode::kRecord && result == 0 && record_no > 0) {
-    while (entry <= high && CompareKeys(key, page.KeyAddressAt(entry)) == 0 &&
-           page.RecordNoAt(entry) != record_no) {
-      ++entry;
-    }
-    page.SetEntryNo(entry);
-    if (entry > high) return 1;
-    result = CompareKeys(key, page.KeyAddressAt(entry));
-    if (result == 0 && page.RecordNoAt(entry) != record_no) result = -1;
-  }
-  return result;
-}
-
-bool TIndexFile::IsFull(TIndexPage& page) {
-  return page.NumEntries() >= (page.IsInnerNode() ? MaxKeys() - 1 : MaxKeys());
-}
-
-int TIndexFile::FindKey(const uint8_t* key, int64_t record_no, TSearchMode mode, bool inserting) {
-  if (IsSharedAccess()) ReloadTag();
-  TIndexPage* page = LoadRoot();
-  int depth = 0;
-  int result = 0;
-  while (true) {
-    result = SearchPage(*page, key, record_no, mode, inserting);
-    if (inserting && IsFull(*page)) {
-      Split(*page);
-      // The root may have changed; the page object now holds the half the
-      // position lies in.
-    }
-    if (!page->IsInnerNode()) break;
-    page = Descend(page, depth);
-  }
-  // A leaf below the key: go on in the leaves to the right. Each leaf is
-  // entered once: in a damaged tree whose inner pages name the same leaves
-  // again and again the carry from page to page would otherwise run through
-  // every combination of their entries, which has no practical end.
-  if (!inserting && result > 0) {
-    std::unordered_set<int64_t> entered = {page->PageNo()};
-    const int64_t nodes = NodeCount();
-    while (result > 0) {
-      TIndexPage* above = page->Upper();
-      while (above != nullptr && above->EntryNo() >= above->HighIndex()) above = above->Upper();
-      if (above == nullptr) break;
-      above->SetEntryNo(above->EntryNo() + 1);
-      int above_depth = 0;
-      for (TIndexPage* p = above->Upper(); p != nullptr; p = p->Upper()) ++above_depth;
-      page = DescendEdge(Descend(above, above_depth), true);
-      if (!entered.insert(page->PageNo()).second) {
-        Damaged("page " + std::to_string(page->PageNo()) + " is reached twice in one search");
-      }
-      if (static_cast<int64_t>(entered.size()) > nodes) Damaged("a search enters more pages than the file holds");
-      result = SearchPage(*page, key, record_no, mode, false);
-    }
-  }
-  position_ = (page->EntryNo() <= page->HighIndex() && page->NumEntries() > 0) ? TPosition::kOnEntry
-                                                                               : TPosition::kEof;
-  ComputeWeights();
-  return result;
-}
-
-void TIndexFile::Split(TIndexPage& page) {
-  TTag& t = tags_[static_cast<size_t>(current_)];
-  if (page.Upper() == nullptr) {
-    // A new root above the old one: no keys, one pointer to the old root.
-    const int64_t new_root_no = AllocatePage();
-    std::unique_ptr<TIndexPage> old_root = std::move(t.root);
-    t.root = MakePage(nullptr);
-    t.root->NewPage(new_root_no);
-    t.root->SetEntryPointersAt(0, 0, old_root->PageNo());
-    t.root->SetNumEntries(0);
-    t.root->SetEntryNo(0);
-    t.root->SetLower(std::move(old_root));
-    WriteU32Le(TagHeader(current_) + kTagRoot, static_cast<uint32_t>(new_root_no));
-    WriteTagHeader(current_);
-  }
-  TIndexPage& parent = *page.Upper();
-  const bool inner = page.IsInnerNode();
-  const int c = page.NumEntries();
-  int k = c / 2 + ((inner && c % 2 == 1) ? 1 : 0);
-  int r = c - k;
-  const int pos = page.EntryNo();
-  if (k < r && pos > k) {
-    ++k;
-    --r;
-  } else if (r < k && pos < k) {
-    --k;
-    ++r;
-  }
-  if (IsFull(parent)) AssertionFailure(3);
-  const int64_t new_page_no = AllocatePage();
-  const int64_t old_page_no = page.PageNo();
-
-  // The right half: entries k .. c - 1 with the pointer word after them.
-  std::vector<uint8_t> right(static_cast<size_t>(page_bytes_ + kPageSlack), 0);
-  std::memcpy(right.data() + page_header_, page.EntryAddress(k),
-              static_cast<size_t>((c - k + 1) * EntryLength()));
-  WriteU32Le(right.data(), static_cast<uint32_t>(r));
-
-  // The left half keeps entries 0 .. k - 1.
-  std::vector<uint8_t> left_key(static_cast<size_t>(key_length_));
-  std::memcpy(left_key.data(), page.KeyAddressAt(k - 1), left_key.size());
-  if (inner) {
-    page.SetNumEntries(k - 1);
-  } else {
-    page.SetNumEntries(k);
-    page.SetEntryPointersAt(k, 0, 0);
-  }
-  // Beyond the kept entries the page is cleared, so no stale bytes reach
-  // the file.
-  std::fill(page.EntryAddress(k) + (inner ? EntryLength() : 0), page.Buffer() + page_bytes_ + kPageSlack, 0);
-  page.MarkModified();
-
-  // The parent: a new entry for the left page, the next one to the right.
-  const int e = parent.EntryNo();
-  const int pn = parent.NumEntries();
-  std::memmove(parent.EntryAddress(e + 1), parent.EntryAddress(e), static_cast<size_t>((pn - e + 1) * EntryLength()));
-  std::memcpy(parent.KeyAddressAt(e), left_key.data(), left_key.size());
-  parent.SetEntryPointersAt(e, 0, old_page_no);
-  parent.SetEntryPointersAt(e + 1, 0, new_page_no);
-  parent.SetNumEntries(pn + 1);
-
-  if (pos >= k) {
-    page.WritePage();
-    page.NewPage(new_page_no);
-    std::memcpy(page.Buffer(), right.data(), right.size());
-    page.SetEntryNo(pos - k);
-    parent.SetEntryNo(e + 1);
-  } else {
-    pages_.WritePageBytes(new_page_no, right.data());
-    parent.SetEntryNo(e);
-  }
-  page.MarkModified();
-  page.UpdateBounds();
-  parent.UpdateBounds();
-}
-
-void TIndexFile::SetParentKeys(TIndexPage& page) {
-  TIndexPage* child = &page;
-  std::vector<uint8_t> key(static_cast<size_t>(key_length_));
-  std::memcpy(key.data(), page.KeyAddressAt(page.LastEntry()), key.size());
-  while (TIndexPage* parent = child->Upper()) {
-    std::memcpy(parent->KeyAddressAt(parent->EntryNo()), key.data(), key.size());
-    parent->MarkModified();
-    if (parent->EntryNo() != parent->NumEntries()) break;
-    child = parent;
-  }
-}
-
-void TIndexFile::InsertEntry(TIndexPage& page, const uint8_t* key, int64_t record_no, int64_t child) {
-  const int n = page.NumEntries();
-  const int pos = page.EntryNo();
-  if (IsFull(page) || pos < 0 || pos > n) AssertionFailure(3);
-  std::memmove(page.EntryAddress(pos + 1), page.EntryAddress(pos), static_cast<size_t>((n - pos + 1) * EntryLength()));
-  if (key != nullptr) {
-    std::memcpy(page.KeyAddressAt(pos), key, static_cast<size_t>(key_length_));
-  } else {
-    std::fill(page.KeyAddressAt(pos), page.KeyAddressAt(pos) + key_length_, 0);
-  }
-  page.SetEntryPointersAt(pos, record_no, child);
-  page.SetNumEntries(n + 1);
-  if (pos == n && page.Upper() != nullptr) SetParentKeys(page);
-  page.MarkModified();
-}
-
-void TIndexFile::DeleteEntry(TIndexPage& page) {
-  const int n = page.NumEntries();
-  const bool inner = page.IsInnerNode();
-  const int pos = page.EntryNo();
-  if (pos < 0 || pos > (inner ? n : n - 1)) AssertionFailure(5);
-  const bool empties = inner ? n == 0 : n == 1;
-  if (empties) {
-    if (page.Upper() != nullptr) {
-      DeleteEntry(*page.Upper());
-      return;
-    }
-    // The root becomes an empty leaf.
-    std::fill(page.Buffer(), page.Buffer() + page_bytes_ + kPageSlack, 0);
-    page.MarkModified();
-    page.SetEntryNo(0);
-    return;
-  }
-  const int last = inner ? n : n - 1;
-  std::memmove(page.EntryAddress(pos), page.EntryAddress(pos + 1), static_cast<size_t>((n - pos) * EntryLength()));
-  page.SetNumEntries(n - 1);
-  // The entry after the new last one is not used any more.
-  if (!inner) page.SetEntryPointersAt(n - 1, 0, 0);
-  if (pos == last && page.Upper() != nullptr) SetParentKeys(page);
-  page.SetEntryNo(std::min(pos, page.LastEntry() < 0 ? 0 : page.LastEntry()));
-  page.MarkModified();
 }
 
 // ---- Changing keys ---------------------------------------------------------------
@@ -1040,39 +778,12 @@ void TIndexFile::ForEachTag(Action action) {
 
 void TIndexFile::InsertCurrent(int64_t record_no, const uint8_t* record) {
   if (!keys_maintained_ || key_length_ == 0) return;
-  const uint8_t* built = BuildKey(record);
-  std::vector<uint8_t> key(built, built + key_length_);
-  const TSearchMode mode = unique_mode_ != 0 ? TSearchMode::kFirst : TSearchMode::kInsert;
-  const int result = FindKey(key.data(), record_no, mode, true);
-  TIndexPage* leaf = Leaf();
-  const bool exists = result == 0 && leaf->EntryNo() < leaf->NumEntries();
-  if (exists && unique_mode_ == 2) {
-    std::string text(reinterpret_cast<const char*>(key.data()), key.size());
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-    DbfError(kMsgKeyViolation, {CurrentTagName(), std::to_string(leaf->RecordNo()), text});
-  }
-  if (exists && unique_mode_ == 1) return;
-  InsertEntry(*leaf, key.data(), record_no, 0);
-  position_ = TPosition::kOnEntry;
+  tree_.InsertKey(record_no, BuildKey(record));
 }
 
 void TIndexFile::DeleteCurrent(int64_t record_no, const uint8_t* record) {
   if (!keys_maintained_ || key_length_ == 0) return;
-  const uint8_t* built = BuildKey(record);
-  std::vector<uint8_t> key(built, built + key_length_);
-  TIndexPage* leaf = Leaf();
-  const bool on_record = position_ == TPosition::kOnEntry && leaf != nullptr && leaf->PageNo() != 0 &&
-                         leaf->EntryNo() < leaf->NumEntries() && leaf->RecordNo() == record_no &&
-                         !IsSharedAccess();
-  if (!on_record) {
-    if (FindKey(key.data(), record_no, TSearchMode::kRecord, false) != 0) return;
-    leaf = Leaf();
-    if (leaf->EntryNo() >= leaf->NumEntries() || leaf->RecordNo() != record_no) return;
-  }
-  DeleteEntry(*leaf);
-  // The entry that followed takes the deleted one's place: the first entry
-  // from the deleted key on.
-  FindKey(key.data(), 0, TSearchMode::kFirst, false);
+  tree_.DeleteKey(record_no, BuildKey(record));
 }
 
 void TIndexFile::Insert(int64_t record_no, const uint8_t* record) {
@@ -1101,345 +812,35 @@ void TIndexFile::Update(int64_t record_no, const uint8_t* old_record, const uint
   });
 }
 
-// ---- Searching and moving ----------------------------------------------------------
-
-int TIndexFile::Find(int64_t record_no, const uint8_t* key) {
-  const TSearchMode mode = record_no > 0 ? TSearchMode::kRecord : TSearchMode::kFirst;
-  return FindKey(key, record_no, mode, false);
-}
-
-bool TIndexFile::CompareToCurrent(const uint8_t* key) {
-  if (position_ != TPosition::kOnEntry) return false;
-  TIndexPage* leaf = Leaf();
-  return CompareKeys(key, leaf->KeyAddress()) == 0;
-}
-
-const uint8_t* TIndexFile::CurrentKey() {
-  if (position_ != TPosition::kOnEntry) return nullptr;
-  return Leaf()->KeyAddress();
-}
-
-void TIndexFile::First() {
-  if (current_ < 0 || key_length_ == 0) {
-    position_ = TPosition::kBof;
-    return;
+// A tag whose keys cannot be what its expression makes: a key length of 0
+// walks nothing, and one the expression does not give compares keys over
+// bytes that are not theirs.
+void TIndexFile::CheckTagKeys() {
+  if (key_length_ <= 0) Damaged("its key length is 0");
+  const TDbfParser* parser = tags_[static_cast<size_t>(current_)].parser.get();
+  // Date keys of files made elsewhere keep the length their writer gave;
+  // an expression not compiled (or failed) has no result type to check.
+  if (parser == nullptr || key_type_ == 'D') return;
+  int expected = 0;
+  bool type_agrees = false;
+  switch (parser->GetResultType()) {
+    case TExpressionType::etString:
+      expected = parser->ResultLen();
+      type_agrees = key_type_ == 'C';
+      break;
+    case TExpressionType::etInteger:
+    case TExpressionType::etLargeInt:
+    case TExpressionType::etFloat:
+      expected = is_mdx_ ? kBcdKeyLength : kDoubleKeyLength;
+      type_agrees = key_type_ == 'N' || key_type_ == 'F';
+      break;
+    default: return;
   }
-  if (IsSharedAccess()) ReloadTag();
-  DescendEdge(LoadRoot(), true);
-  position_ = TPosition::kBof;
-  ComputeWeights();
-}
-
-void TIndexFile::Last() {
-  if (current_ < 0 || key_length_ == 0) {
-    position_ = TPosition::kEof;
-    return;
+  if (!type_agrees) {
+    Damaged("its key type '" + std::string(1, key_type_) + "' disagrees with its expression");
   }
-  if (IsSharedAccess()) ReloadTag();
-  DescendEdge(LoadRoot(), false);
-  position_ = TPosition::kEof;
-  ComputeWeights();
-}
-
-bool TIndexFile::ContinuesWalk(int direction) {
-  if (direction != walk_direction_ || position_ != TPosition::kOnEntry) return false;
-  const TIndexPage* leaf = Leaf();
-  return leaf->PageNo() == walk_leaf_ && leaf->EntryNo() == walk_entry_;
-}
-
-void TIndexFile::BeginWalkStep(int direction, bool continuing) {
-  const TIndexPage* leaf = Leaf();
-  if (!continuing) {
-    walked_leaves_.clear();
-    walk_steps_ = 0;
-    walk_direction_ = direction;
-  }
-  walked_leaves_.insert(leaf->PageNo());
-  // Re-finding the position in a shared file (Resync) may move it anywhere;
-  // in a tree whose keys are out of order it moves back again and again,
-  // within one leaf as well as across leaves. One pass takes no more steps
-  // than the file has room for keys.
-  if (++walk_steps_ > KeyCapacity()) Damaged("a walk takes more steps than the file holds keys");
-}
-
-void TIndexFile::EndWalkStep() {
-  walk_leaf_ = Leaf()->PageNo();
-  walk_entry_ = Leaf()->EntryNo();
-}
-
-int64_t TIndexFile::NodeCount() { return std::max<int64_t>(PageCount() / std::max(PagesPerNode(), 1), 1); }
-
-int64_t TIndexFile::KeyCapacity() { return NodeCount() * MaxKeys(); }
-
-void TIndexFile::EnterLeaf(const TIndexPage& leaf) {
-  if (!walked_leaves_.insert(leaf.PageNo()).second) {
-    Damaged("page " + std::to_string(leaf.PageNo()) + " is reached twice in one walk");
-  }
-}
-
-// One entry forward through the leaves; false at the end.
-bool TIndexFile::StepForward() {
-  TIndexPage* leaf = Leaf();
-  leaf->SetEntryNo(leaf->EntryNo() + 1);
-  while (leaf->EntryNo() > leaf->HighIndex()) {
-    TIndexPage* above = leaf->Upper();
-    while (above != nullptr && above->EntryNo() >= above->HighIndex()) above = above->Upper();
-    if (above == nullptr) {
-      leaf->SetEntryNo(leaf->HighIndex() + 1);
-      return false;
-    }
-    above->SetEntryNo(above->EntryNo() + 1);
-    int depth = 0;
-    for (TIndexPage* p = above->Upper(); p != nullptr; p = p->Upper()) ++depth;
-    leaf = DescendEdge(Descend(above, depth), true);
-    EnterLeaf(*leaf);
-  }
-  return true;
-}
-
-bool TIndexFile::StepBackward() {
-  TIndexPage* leaf = Leaf();
-  leaf->SetEntryNo(leaf->EntryNo() - 1);
-  while (leaf->EntryNo() < leaf->LowIndex() || leaf->EntryNo() < 0) {
-    TIndexPage* above = leaf->Upper();
-    while (above != nullptr && above->EntryNo() <= above->LowIndex()) above = above->Upper();
-    if (above == nullptr) {
-      leaf->SetEntryNo(leaf->LowIndex());
-      return false;
-    }
-    above->SetEntryNo(above->EntryNo() - 1);
-    int depth = 0;
-    for (TIndexPage* p = above->Upper(); p != nullptr; p = p->Upper()) ++depth;
-    leaf = DescendEdge(Descend(above, depth), false);
-    EnterLeaf(*leaf);
-  }
-  return true;
-}
-
-// The entry a step landed on, against the one it left (walk_key_, when
-// has_last): a key that goes back, or a record the table does not hold,
-// means the tree is damaged; walked on, it gave a wrong set of records.
-void TIndexFile::CheckStep(int direction, bool has_last) {
-  TIndexPage* leaf = Leaf();
-  const int64_t record_no = leaf->RecordNo();
-  const std::string place = "entry " + std::to_string(leaf->EntryNo()) + " of page " + std::to_string(leaf->PageNo());
-  if (record_no < 1 || record_no > table_.IndexedRecordCount()) {
-    Damaged(place + " names record " + std::to_string(record_no) + ", the table holds " +
-            std::to_string(table_.IndexedRecordCount()));
-  }
-  if (has_last && CompareKeys(walk_key_.data(), leaf->KeyAddress()) * direction > 0) {
-    Damaged("the key of " + place + " is out of order");
-  }
-  walk_key_.assign(leaf->KeyAddress(), leaf->KeyAddress() + key_length_);
-}
-
-bool TIndexFile::Next() {
-  if (current_ < 0 || key_length_ == 0 || position_ == TPosition::kEof) {
-    position_ = TPosition::kEof;
-    return false;
-  }
-  const bool continuing = ContinuesWalk(+1);
-  Resync();
-  const int64_t old_record = position_ == TPosition::kOnEntry ? CurrentRecordNo() : -1;
-  bool has_last = position_ == TPosition::kOnEntry;
-  if (has_last) walk_key_.assign(Leaf()->KeyAddress(), Leaf()->KeyAddress() + key_length_);
-  bool moved = true;
-  if (position_ == TPosition::kBof) {
-    TIndexPage* leaf = Leaf();
-    leaf->SetEntryNo(leaf->LowIndex() - 1);
-  }
-  BeginWalkStep(+1, continuing);
-  do {
-    moved = StepForward();
-    if (moved) CheckStep(+1, has_last);
-    has_last = true;
-  } while (moved && Leaf()->RecordNo() == old_record);
-  EndWalkStep();
-  position_ = moved ? TPosition::kOnEntry : TPosition::kEof;
-  ComputeWeights();
-  return moved;
-}
-
-bool TIndexFile::Prev() {
-  if (current_ < 0 || key_length_ == 0 || position_ == TPosition::kBof) {
-    position_ = TPosition::kBof;
-    return false;
-  }
-  const bool continuing = ContinuesWalk(-1);
-  Resync();
-  const int64_t old_record = position_ == TPosition::kOnEntry ? CurrentRecordNo() : -1;
-  bool has_last = position_ == TPosition::kOnEntry;
-  if (has_last) walk_key_.assign(Leaf()->KeyAddress(), Leaf()->KeyAddress() + key_length_);
-  bool moved = true;
-  if (position_ == TPosition::kEof) {
-    TIndexPage* leaf = Leaf();
-    leaf->SetEntryNo(leaf->HighIndex() + 1);
-  }
-  BeginWalkStep(-1, continuing);
-  do {
-    moved = StepBackward();
-    if (moved) CheckStep(-1, has_last);
-    has_last = true;
-  } while (moved && Leaf()->RecordNo() == old_record);
-  EndWalkStep();
-  position_ = moved ? TPosition::kOnEntry : TPosition::kBof;
-  ComputeWeights();
-  return moved;
-}
-
-void TIndexFile::Resync() {
-  if (!IsSharedAccess()) return;
-  if (position_ == TPosition::kBof) {
-    First();
-    return;
-  }
-  if (position_ == TPosition::kEof) {
-    Last();
-    return;
-  }
-  TIndexPage* leaf = Leaf();
-  const int64_t record_no = leaf->RecordNo();
-  const int64_t page_no = leaf->PageNo();
-  const int entry = leaf->EntryNo();
-  std::vector<uint8_t> key(leaf->KeyAddress(), leaf->KeyAddress() + key_length_);
-  walk_path_.clear();
-  for (const TIndexPage* above = leaf->Upper(); above != nullptr; above = above->Upper()) {
-    walk_path_.emplace_back(above->PageNo(), above->EntryNo());
-  }
-  if (FindKey(key.data(), record_no, TSearchMode::kRecord, false) == 0) {
-    // Found on the same leaf, the entry has one way down from the root in a
-    // sound tree. Another way means inner pages name the leaf twice, and the
-    // walk would go on from the other one, leaving records out.
-    TIndexPage* found = Leaf();
-    if (found->PageNo() != page_no) return;
-    size_t level = 0;
-    for (const TIndexPage* above = found->Upper(); above != nullptr; above = above->Upper(), ++level) {
-      if (level >= walk_path_.size() || walk_path_[level] != std::make_pair(above->PageNo(), above->EntryNo())) {
-        Damaged("page " + std::to_string(page_no) + " is reached from two entries of the tree");
-      }
-    }
-    return;
-  }
-  // Another program may have moved or removed the entry. When it still
-  // stands where it was, the search by its own key missed it: the keys on
-  // the way are out of order, and the walk would go on from wherever the
-  // search ended, skipping or repeating records.
-  if (EntryStillAt(page_no, entry, record_no, key.data())) {
-    Damaged("the key of entry " + std::to_string(entry) + " of page " + std::to_string(page_no) +
-            " is not found where the keys order it");
-  }
-  GotoRecordNo(record_no);
-}
-
-// Whether page page_no, read afresh, holds record_no with key at entry. The
-// record number and the key lie at 8 and 12 + i * entry length in leaves of
-// both kinds.
-bool TIndexFile::EntryStillAt(int64_t page_no, int entry, int64_t record_no, const uint8_t* key) {
-  std::vector<uint8_t> page(static_cast<size_t>(page_bytes_) + kPageSlack, 0);
-  pages_.ReadPageBytes(page_no, page.data());
-  const int64_t at = 8 + static_cast<int64_t>(entry) * EntryLength();
-  if (entry < 0 || entry >= static_cast<int64_t>(ReadU32Le(page.data())) || at + 4 + key_length_ > page_bytes_) {
-    return false;
-  }
-  return ReadU32Le(page.data() + at) == record_no &&
-         std::memcmp(page.data() + at + 4, key, static_cast<size_t>(key_length_)) == 0;
-}
-
-int64_t TIndexFile::CurrentRecordNo() {
-  if (position_ != TPosition::kOnEntry) return 0;
-  TIndexPage* leaf = Leaf();
-  if (leaf == nullptr || leaf->EntryNo() < leaf->LowIndex() || leaf->EntryNo() > leaf->HighIndex()) return 0;
-  return leaf->RecordNo();
-}
-
-bool TIndexFile::GotoRecordNo(int64_t record_no) {
-  if (record_no == 0) {
-    First();
-    return true;
-  }
-  if (record_no == kLastRecordNo) {
-    Last();
-    return true;
-  }
-  if (position_ == TPosition::kOnEntry && CurrentRecordNo() == record_no) return true;
-  record_buffer_.assign(static_cast<size_t>(std::max(table_.FieldSource().RecordSize(), 1)), 0);
-  if (!table_.ReadIndexedRecord(record_no, record_buffer_.data())) return false;
-  const uint8_t* built = BuildKey(record_buffer_.data());
-  std::vector<uint8_t> key(built, built + key_length_);
-  return FindKey(key.data(), record_no, TSearchMode::kRecord, false) == 0;
-}
-
-// ---- Approximate positions and ranges ---------------------------------------------
-
-void TIndexFile::ComputeWeights() {
-  TIndexPage* leaf = Leaf();
-  if (leaf == nullptr) return;
-  int64_t weight = 1;
-  for (TIndexPage* page = leaf; page != nullptr; page = page->Upper()) {
-    page->SetWeight(weight);
-    weight = std::min<int64_t>(weight * MaxKeys(), int64_t{1} << 40);
-  }
-}
-
-int64_t TIndexFile::ApproximateRecNo() {
-  if (position_ == TPosition::kBof) return 0;
-  if (position_ == TPosition::kEof) return kLastRecordNo;
-  int64_t n = 1;
-  for (TIndexPage* page = Root(); page != nullptr; page = page->Lower()) {
-    n += static_cast<int64_t>(page->EntryNo()) * page->Weight();
-    if (!page->IsInnerNode()) break;
-  }
-  return n;
-}
-
-int64_t TIndexFile::ApproximateRecordCount() {
-  TIndexPage* root = Root();
-  if (root == nullptr || root->PageNo() == 0) return 0;
-  ComputeWeights();
-  // Every page weighted as full overstates a deep, thin tree without bound
-  // (a damaged one whose inner pages all name one child read as two
-  // thousand million records): no more keys can be counted than the file's
-  // nodes have room for.
-  return std::min(root->Weight() * (root->HighIndex() + 1), KeyCapacity());
-}
-
-void TIndexFile::SetApproximateRecNo(int64_t n) {
-  if (current_ < 0 || key_length_ == 0) return;
-  TIndexPage* page = LoadRoot();
-  ComputeWeights();
-  int64_t rest = std::max<int64_t>(n - 1, 0);
-  int depth = 0;
-  while (true) {
-    if (page->Weight() <= 0) AssertionFailure(7);
-    const int64_t entry = rest / page->Weight();
-    rest -= std::min<int64_t>(entry, page->HighIndex()) * page->Weight();
-    page->SetEntryNo(static_cast<int>(std::clamp<int64_t>(entry, page->LowIndex(), std::max(page->HighIndex(), 0))));
-    if (!page->IsInnerNode()) break;
-    page = Descend(page, depth);
-  }
-  position_ = page->NumEntries() > 0 ? TPosition::kOnEntry : TPosition::kEof;
-  ComputeWeights();
-}
-
-void TIndexFile::SetRangeLow() {
-  for (TIndexPage* page = Root(); page != nullptr; page = page->Lower()) {
-    page->SetLowBound(page->PageNo(), page->EntryNo());
-    page->UpdateBounds();
-    if (!page->IsInnerNode()) break;
-  }
-}
-
-void TIndexFile::SetRangeHigh() {
-  for (TIndexPage* page = Root(); page != nullptr; page = page->Lower()) {
-    page->SetHighBound(page->PageNo(), page->EntryNo());
-    page->UpdateBounds();
-    if (!page->IsInnerNode()) break;
-  }
-}
-
-void TIndexFile::ClearRange() {
-  for (TIndexPage* page = Root(); page != nullptr; page = page->Lower()) {
-    page->ClearBounds();
-    page->UpdateBounds();
+  if (expected != key_length_) {
+    Damaged("its key length " + std::to_string(key_length_) + " disagrees with its expression, whose keys are " +
+            std::to_string(expected) + " bytes");
   }
 }

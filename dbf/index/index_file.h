@@ -34,16 +34,12 @@
 //   18 u16 entry length | 20 u16 2 | 23 0 normal, 1 unique, 33 distinct |
 //   24 key expression, at most 219 characters, NUL-terminated | 246 1
 //
-// What a file is checked for before it is used (EDbfError, "Index file ...
-// is damaged"): tag headers and pages outside the file, key counts above a
-// page's maximum, a path through the tree longer than 32 pages or meeting a
-// page twice. A walk in key order (Next, Prev) checks every entry it steps
-// onto: its key in order after the one before, its record within the
-// table, its leaf not entered before in the walk, and an entry that a search
-// by its own key cannot find where it stands. Each is refused, not walked
-// as success over a wrong set of records. A tag count above 47 is read as 47; a key length above 100 is
-// cut to 100; entry geometry a page cannot hold is computed again from the
-// key length.
+// What a file is checked for before it is used (EDbfError of kind
+// kIndexDamaged, "Index file ... is damaged: tag ..."): tag headers and
+// pages outside the file, key counts above a page's maximum (an inner
+// page's less one); what searches and walks check is in index_tree.h. A tag
+// count above 47 is read as 47; a key length above 100 is cut to 100; entry
+// geometry a page cannot hold is computed again from the key length.
 //
 // Freed pages are never reused: deleting a tag or emptying a page does not
 // shrink the file.
@@ -60,41 +56,18 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "dbf/expr/dbf_parser.h"
 #include "dbf/expr/expr_field_source.h"
 #include "dbf/index/index_page.h"
+#include "dbf/index/index_table.h"
+#include "dbf/index/index_tree.h"
 #include "dbf/base/paged_file.h"
 #include "platform/data/index_defs.h"
 
 class TByteCollation;
-
-//! What an index file needs of its table.
-class TIndexTable {
- public:
-  virtual ~TIndexTable() = default;
-  //! The fields key expressions are compiled against; lives as long as the
-  //! table.
-  virtual const TExprFieldSource& FieldSource() const = 0;
-  //! Copies record n into buffer (FieldSource().RecordSize() bytes); false
-  //! when the table has no record n.
-  virtual bool ReadIndexedRecord(int64_t record_no, uint8_t* buffer) = 0;
-  //! The records the table holds now: an entry naming a record beyond them
-  //! is damage.
-  virtual int64_t IndexedRecordCount() = 0;
-  //! The table's language driver id (for dBase 7 derived from its name).
-  virtual uint8_t LanguageId() const = 0;
-  //! A dBase III+ table (which names no language driver).
-  virtual bool IsDBase3() const = 0;
-  //! The table file's name, for the name field of a new .mdx header.
-  virtual std::string TableFileName() const = 0;
-  //! The locale the language-driver table gives for a driver id;
-  //! TIndexFile::kLocaleNotFound when it gives none.
-  virtual int DriverLocale(uint8_t driver_id) const = 0;
-};
 
 enum class TLocaleError : uint8_t { leNone, leUnknown, leTableIndexMismatch, leNotAvailable };
 enum class TLocaleSolution : uint8_t { lsNotOpen, lsNoEdit, lsBinary };
@@ -109,13 +82,10 @@ struct TDbfIndexInfo {
 
 inline constexpr std::string_view kMsgInvalidIndexType = "Invalid index type: can only be string or float.";
 inline constexpr std::string_view kMsgTooManyIndexes = "Can not create index: too many indexes in file.";
-inline constexpr std::string_view kMsgKeyViolation =
-    "Key violation. (Key already present in file).\r\nIndex: %s\r\nRecord=%s Key='%s'.";
 inline constexpr std::string_view kMsgInvalidTagName =
     "Index file \"%s\" is damaged: tag name \"%s\" is not a name (it holds a path separator or a dot).";
-inline constexpr std::string_view kMsgIndexAssertion = "Assertion failure (DbfIndexFile, check %s)";
 
-class TIndexFile : public TPagedFile {
+class TIndexFile : public TPagedFile, private TIndexTreeTag {
  public:
   static constexpr int kMaxTags = 47;
   // A tag-table name slot: a name is read whole, up to all 11 bytes, and
@@ -123,11 +93,11 @@ class TIndexFile : public TPagedFile {
   // makes have at most 10 characters and a terminator).
   static constexpr int kTagNameLength = 11;
   static constexpr int kMaxKeyLength = 100;
-  static constexpr int kMaxDepth = 32;
+  static constexpr int kMaxDepth = TIndexTree::kMaxDepth;
   static constexpr int kPageSlack = TIndexPageStore::kPageSlack;
   static constexpr int kBinaryLocale = 0x0A03;      // bytewise comparison
   static constexpr int kLocaleNotFound = 0x10000;   // the driver table has no locale
-  static constexpr int64_t kLastRecordNo = 2147483647;
+  static constexpr int64_t kLastRecordNo = TIndexTree::kLastRecordNo;
   static constexpr int64_t kTreeLock = -1;          // page lock taken while a tree changes
 
   //! The kind comes from the extension of file_name. table must outlive
@@ -168,13 +138,13 @@ class TIndexFile : public TPagedFile {
   //! expression); the tag current before is selected again.
   TDbfIndexInfo GetIndexInfo(std::string_view name);
   int CurrentTag() const { return current_; }
-  std::string CurrentTagName() const;
+  std::string CurrentTagName() const override;
   std::string Expression() const;
-  int KeyLength() const { return key_length_; }
+  int KeyLength() const override { return key_length_; }
   char KeyType() const { return key_type_; }
   bool Descending() const { return descending_; }
   //! 0 none, 1 unique, 2 distinct.
-  int UniqueMode() const { return unique_mode_; }
+  int UniqueMode() const override { return unique_mode_; }
   bool UpdateAllTags() const { return update_all_tags_; }
   //! Honoured only on an .mdx with 2 tags or more.
   void SetUpdateAllTags(bool on);
@@ -189,9 +159,9 @@ class TIndexFile : public TPagedFile {
   //! padded with NULs to the key length; `length` -1 reads it up to its NUL.
   const uint8_t* PrepareKey(const void* value, TExpressionType type, int length = -1);
   //! The key of a record for the current tag.
-  const uint8_t* BuildKey(const uint8_t* record);
+  const uint8_t* BuildKey(const uint8_t* record) override;
   //! <0, 0, >0 by the current tag's comparison (descending tags negated).
-  int CompareKeys(const uint8_t* a, const uint8_t* b) const;
+  int CompareKeys(const uint8_t* a, const uint8_t* b) const override;
 
   // ---- Changing keys (every tag when UpdateAllTags, else the current) ----
   void Insert(int64_t record_no, const uint8_t* record);
@@ -199,34 +169,34 @@ class TIndexFile : public TPagedFile {
   void Update(int64_t record_no, const uint8_t* old_record, const uint8_t* new_record);
   void DeleteFromDistinctTags(int64_t record_no, const uint8_t* record);
 
-  // ---- Searching and moving on the current tag ----
+  // ---- Searching and moving on the current tag (index_tree.h) ----
   //! Searches key (and with record_no > 0 the entry of that record);
   //! 0 when found, else the sign of key against the entry reached.
-  int Find(int64_t record_no, const uint8_t* key);
-  bool CompareToCurrent(const uint8_t* key);
+  int Find(int64_t record_no, const uint8_t* key) { return tree_.Find(record_no, key); }
+  bool CompareToCurrent(const uint8_t* key) { return tree_.CompareToCurrent(key); }
   //! The key of the current entry; null before the first and after the last.
-  const uint8_t* CurrentKey();
+  const uint8_t* CurrentKey() { return tree_.CurrentKey(); }
   //! Before the first key.
-  void First();
+  void First() { tree_.First(); }
   //! After the last key.
-  void Last();
-  bool Next();
-  bool Prev();
+  void Last() { tree_.Last(); }
+  bool Next() { return tree_.Next(); }
+  bool Prev() { return tree_.Prev(); }
   //! The record of the current entry; 0 before the first and after the last.
-  int64_t CurrentRecordNo();
+  int64_t CurrentRecordNo() { return tree_.CurrentRecordNo(); }
   //! 0: First; 2147483647: Last; else the entry of record n, found by its
   //! key. False when the record has no entry.
-  bool GotoRecordNo(int64_t record_no);
-  bool AtBof() const { return position_ == TPosition::kBof; }
-  bool AtEof() const { return position_ == TPosition::kEof; }
+  bool GotoRecordNo(int64_t record_no) { return tree_.GotoRecordNo(record_no); }
+  bool AtBof() const { return tree_.AtBof(); }
+  bool AtEof() const { return tree_.AtEof(); }
 
   // ---- Approximate positions and ranges ----
-  int64_t ApproximateRecNo();
-  void SetApproximateRecNo(int64_t n);
-  int64_t ApproximateRecordCount();
-  void SetRangeLow();
-  void SetRangeHigh();
-  void ClearRange();
+  int64_t ApproximateRecNo() { return tree_.ApproximateRecNo(); }
+  void SetApproximateRecNo(int64_t n) { tree_.SetApproximateRecNo(n); }
+  int64_t ApproximateRecordCount() { return tree_.ApproximateRecordCount(); }
+  void SetRangeLow() { tree_.SetRangeLow(); }
+  void SetRangeHigh() { tree_.SetRangeHigh(); }
+  void ClearRange() { tree_.ClearRange(); }
 
   // ---- Page geometry of the current tag ----
   int PageBytes() const { return page_bytes_; }
@@ -238,8 +208,6 @@ class TIndexFile : public TPagedFile {
   TIndexPage* Root();
 
  private:
-  enum class TPosition : uint8_t { kBof, kOnEntry, kEof };
-  enum class TSearchMode : uint8_t { kInsert, kFirst, kRecord };
   enum class TCompareKind : uint8_t { kBinary, kLocale, kBcd, kDouble };
 
   struct TTag {
@@ -271,47 +239,23 @@ class TIndexFile : public TPagedFile {
   void StampDate(int offset);
 
   // Tags and pages.
-  int64_t AllocatePage();
+  int64_t AllocatePage() override;
   void ClearRoot(int tag);
   void SelectTag(int tag, bool compile);
   void FillTagHeader(int tag, char key_type, TIndexOptions options, std::string_view expression,
                      int key_length);
-
-  // Tree operations on the current tag.
-  void ReloadTag();
-  TIndexPage* LoadRoot();
-  int SearchPage(TIndexPage& page, const uint8_t* key, int64_t record_no, TSearchMode mode,
-                 bool whole_page);
-  int FindKey(const uint8_t* key, int64_t record_no, TSearchMode mode, bool inserting);
-  TIndexPage* Descend(TIndexPage* page, int& depth);
-  TIndexPage* DescendEdge(TIndexPage* page, bool to_low);
-  bool IsFull(TIndexPage& page);
-  void Split(TIndexPage& page);
-  void InsertEntry(TIndexPage& page, const uint8_t* key, int64_t record_no, int64_t child);
-  void DeleteEntry(TIndexPage& page);
-  void SetParentKeys(TIndexPage& page);
+  void CheckTagKeys() override;
   void InsertCurrent(int64_t record_no, const uint8_t* record);
   void DeleteCurrent(int64_t record_no, const uint8_t* record);
-  bool StepForward();
-  bool StepBackward();
-  bool ContinuesWalk(int direction);
-  void BeginWalkStep(int direction, bool continuing);
-  void EndWalkStep();
-  void EnterLeaf(const TIndexPage& leaf);
-  void CheckStep(int direction, bool has_last);
-  bool EntryStillAt(int64_t page_no, int entry, int64_t record_no, const uint8_t* key);
-  //! The nodes the file has room for (at least 1): a bound on the pages one
-  //! search enters.
-  int64_t NodeCount();
-  //! Keys the file's nodes have room for: a bound on any count or walk.
-  int64_t KeyCapacity();
-  void Resync();
-  void ComputeWeights();
-  TIndexPage* Leaf();
-  int CompareRaw(const uint8_t* a, const uint8_t* b) const;
-  [[noreturn]] void AssertionFailure(int check) const;
   template <typename Action>
   void ForEachTag(Action action);
+
+  // The current tag as its tree sees it.
+  TIndexPage* CurrentRoot() override { return Root(); }
+  int64_t StoredRootPageNo() const override;
+  TIndexPage& NewRootAbove() override;
+  void ReloadTagHeader() override;
+  int CompareRaw(const uint8_t* a, const uint8_t* b) const;
 
   TIndexTable& table_;
   const bool is_mdx_;
@@ -319,6 +263,7 @@ class TIndexFile : public TPagedFile {
   const int page_header_;        // 8 or 4
   const int entry_overhead_;     // 4 or 8
   TIndexPageStore pages_;        // the pages' bytes and the current tag's entry length and key maximum
+  TIndexTree tree_;              // the current tag's B-tree, over pages_
   std::vector<TTag> tags_;
   TLocaleErrorHandler on_locale_error_;
 
@@ -329,7 +274,6 @@ class TIndexFile : public TPagedFile {
   bool descending_ = false;
   int unique_mode_ = 0;
   TCompareKind compare_kind_ = TCompareKind::kBinary;
-  TPosition position_ = TPosition::kBof;
 
   int locale_ = kBinaryLocale;
   int code_page_ = 0;
@@ -338,22 +282,6 @@ class TIndexFile : public TPagedFile {
   bool keys_maintained_ = false;
   bool read_only_keys_ = false;  // opened through lsNoEdit: keys never maintained
   std::vector<uint8_t> key_buffer_;  // kMaxKeyLength + 1 bytes and slack for numeric forms
-  std::vector<uint8_t> record_buffer_;
-
-  // The leaves a walk in one direction has entered since it began, and its
-  // steps; a damaged tree whose inner pages name one leaf again, or whose
-  // keys are out of order so that re-finding the position moves it back,
-  // would otherwise walk without end. A walk begins afresh when its
-  // direction changes or the position was set by anything but a step (it
-  // is no longer where the last step ended); re-finding the position
-  // inside a step does not begin a new one.
-  std::unordered_set<int64_t> walked_leaves_;
-  int walk_direction_ = 0;    // +1 forward, -1 backward, 0 no walk yet
-  int64_t walk_leaf_ = -1;    // the leaf the last step ended on
-  int walk_entry_ = -1;       // and its entry there
-  int64_t walk_steps_ = 0;    // steps since the walk began
-  std::vector<uint8_t> walk_key_;  // the key of the entry a step left, reused
-  std::vector<std::pair<int64_t, int>> walk_path_;  // page and entry above the leaf, re-found by Resync
 };
 
 #endif  // MIROL_DBF_INDEX_FILE_H

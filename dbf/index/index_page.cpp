@@ -38,13 +38,24 @@ void TIndexPageStore::WritePageBytes(int64_t page_no, const uint8_t* buffer) {
   file_.WritePage(page_no, buffer);
 }
 
-void TIndexPageStore::Damaged(const std::string& reason) const {
-  DbfError(kMsgIndexDamaged, {file_.FileName(), reason});
+bool TIndexPageStore::Shared() const { return file_.IsSharedAccess(); }
+
+int64_t TIndexPageStore::NodeCount() const {
+  return std::max<int64_t>(file_.PageCount() / std::max(pages_per_node_, 1), 1);
 }
 
-void TIndexPageStore::KeyCountDamaged(int64_t page_no, int key_count) const {
+void TIndexPageStore::Damaged(const std::string& reason) const {
+  const std::string& file = file_.FileName();
+  if (tag_name_.empty()) {
+    throw EDbfError(TDbfErrorKind::kIndexDamaged, {file, tag_name_, reason}, FormatMessage(kMsgIndexDamaged, {file, reason}));
+  }
+  throw EDbfError(TDbfErrorKind::kIndexDamaged, {file, tag_name_, reason},
+                  FormatMessage(kMsgIndexTagDamaged, {file, tag_name_, reason}));
+}
+
+void TIndexPageStore::KeyCountDamaged(int64_t page_no, int key_count, int max_keys) const {
   Damaged("page " + std::to_string(page_no) + " holds " + std::to_string(key_count) +
-          " keys, more than " + std::to_string(rules_.max_keys));
+          " keys, more than " + std::to_string(max_keys));
 }
 
 TIndexPage::TIndexPage(TIndexPageStore& store, TIndexPage* upper)
@@ -77,7 +88,10 @@ void TIndexPage::LoadPage(int64_t page_no) {
   page_no_ = page_no;
   modified_ = false;
   const int n = NumEntries();
-  if (n < 0 || n > store_.Rules().max_keys) store_.KeyCountDamaged(page_no, n);
+  const int max_keys = store_.Rules().max_keys;
+  if (n < 0 || n > max_keys) store_.KeyCountDamaged(page_no, n, max_keys);
+  // An inner page keeps room for the pointer after its last key.
+  if (n == max_keys && IsInnerNode()) store_.KeyCountDamaged(page_no, n, max_keys - 1);
   entry_no_ = 0;
   UpdateBounds();
 }

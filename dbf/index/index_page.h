@@ -29,7 +29,8 @@
 //
 // Invariants between calls:
 //   1. n <= maximum keys (a leaf may be full; an inner page holds at most
-//      maximum - 1 keys, so its n + 1 pointers fit);
+//      maximum - 1 keys, so its n + 1 pointers fit); a page read with more
+//      is damage;
 //   2. the buffer has room past the page for one more entry, so that moving
 //      the entries and the trailing pointer of a full page stays inside it;
 //      only page-size bytes are ever read or written;
@@ -41,11 +42,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class TPagedFile;
 
 inline constexpr std::string_view kMsgIndexDamaged = "Index file \"%s\" is damaged: %s.";
+inline constexpr std::string_view kMsgIndexTagDamaged = "Index file \"%s\" is damaged: tag \"%s\", %s.";
 
 //! The key rules of a tag's pages, as the tag header gives them.
 struct TIndexPageRules {
@@ -68,18 +71,28 @@ class TIndexPageStore {
 
   const TIndexPageRules& Rules() const { return rules_; }
   void SetKeyRules(int entry_length, int max_keys);
+  //! The tag the pages belong to, named with every damage found in them
+  //! (an .ndx: the file's own name).
+  void SetTagName(std::string name) { tag_name_ = std::move(name); }
 
   //! Reads page n into buffer (page_bytes; zero past the file's end). A page
   //! outside the file is damage.
   void ReadPageBytes(int64_t page_no, uint8_t* buffer);
   //! Writes page n; nothing on a file opened read-only.
   void WritePageBytes(int64_t page_no, const uint8_t* buffer);
-  [[noreturn]] void KeyCountDamaged(int64_t page_no, int key_count) const;
+  //! Another program may change the file: pages are read again before use.
+  bool Shared() const;
+  //! The nodes the file has room for now (at least 1).
+  int64_t NodeCount() const;
+  [[noreturn]] void KeyCountDamaged(int64_t page_no, int key_count, int max_keys) const;
+  //! Refuses the file naming it, the current tag and the reason
+  //! (EDbfError of kind kIndexDamaged).
   [[noreturn]] void Damaged(const std::string& reason) const;
 
  private:
   TPagedFile& file_;
   TIndexPageRules rules_;
+  std::string tag_name_;
   const int64_t first_page_no_;
   const int pages_per_node_;
 };

@@ -890,7 +890,8 @@ void TDbfTable::OpenIndexes() {
       // dot it would name an index file of its own, created outside the
       // table's folder or looked for where nobody asked.
       if (tag.find_first_of("/\\.") != std::string::npos) {
-        DbfError(kMsgInvalidTagName, {mdx->FileName(), tag});
+        const std::string message = FormatMessage(kMsgInvalidTagName, {mdx->FileName(), tag});
+        throw EDbfError(TDbfErrorKind::kIndexDamaged, {mdx->FileName(), tag, message}, message);
       }
       if (defs.IndexOf(tag) >= 0) continue;
       TDbfIndexInfo info;
@@ -935,7 +936,14 @@ void TDbfTable::ApplyIndexName() {
   TIndexFile* index = resolved.empty() ? nullptr : file_->FindIndex(resolved);
   // A name that names no open index once walked the table in physical order
   // as if it were the order asked for.
-  if (!resolved.empty() && index == nullptr) DbfError(kMsgIndexNotOpen, {index_name_, file_->FileName()});
+  if (!resolved.empty() && index == nullptr) {
+    // A tag of a production index that a read-only open left out as
+    // damaged: the damage is the reason.
+    if (file_->ProductionIndexDamage() && ExtractFileExt(resolved).size() <= 1) {
+      std::rethrow_exception(file_->ProductionIndexDamage());
+    }
+    DbfError(kMsgIndexNotOpen, {index_name_, file_->FileName()});
+  }
   range_empty_ = false;
   if (index != nullptr) {
     index->SelectIndex(index->IsMdx() ? resolved : std::string());

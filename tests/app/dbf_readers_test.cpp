@@ -264,21 +264,27 @@ TEST_F(DbfReadersTest, AnExportThatCannotBeReadChangesNothing) {
   // A header size 32 bytes short read every record shifted (the amounts'
   // blanks became the account); one a byte long, every record but the first.
   const DbfBytes good = Export(fsd, {{"6010", "1", "0", "0", "0", "0", "0"}, {"6020", "1", "0", "0", "0", "0", "0"}});
-  const std::string damaged = "Файлът не може да бъде прочетен като DBF таблица: „" + path +
-                              "“ (заглавието на таблицата е повредено).";
-  cases.push_back({"a header size 32 bytes short",
-                   DbfBytes(good).HeaderSize(static_cast<uint16_t>(good.HeaderLength() - 32)).Build(), "", damaged,
-                   false});
-  cases.push_back({"a record size a byte long",
-                   DbfBytes(good).RecordSize(static_cast<uint16_t>(good.RecordLength() + 1)).Build(), "", damaged,
-                   false});
+  // The sentence names the sizes the header gives and the file's length.
+  const auto damaged = [&path](const std::string& bytes) {
+    const auto u16_at = [&bytes](size_t offset) {
+      return std::to_string(static_cast<unsigned char>(bytes[offset]) | static_cast<unsigned char>(bytes[offset + 1]) << 8);
+    };
+    return "Файлът не може да бъде прочетен като DBF таблица: „" + path +
+           "“ (заглавието на таблицата е повредено: то дава " + u16_at(8) + " байта за себе си и " + u16_at(10) +
+           " байта за запис, а файлът има " + std::to_string(bytes.size()) + " байта).";
+  };
+  const std::string short_header = DbfBytes(good).HeaderSize(static_cast<uint16_t>(good.HeaderLength() - 32)).Build();
+  cases.push_back({"a header size 32 bytes short", short_header, "", damaged(short_header), false});
+  const std::string long_record = DbfBytes(good).RecordSize(static_cast<uint16_t>(good.RecordLength() + 1)).Build();
+  cases.push_back({"a record size a byte long", long_record, "", damaged(long_record), false});
   // A header size one byte off passed every check: a byte short (the
   // terminator 0x0D at the header size) stored 6010 as 601; a byte long over
   // an export with its end mark 0x1A stored its amounts a digit out.
   for (const int slip : {-1, +1}) {
     std::string bytes = DbfBytes(good).Trailer("\x1A").Build();
     bytes.replace(8, 2, U16Le(static_cast<uint16_t>(good.HeaderLength() + slip)));
-    cases.push_back({"a header size a byte " + std::string(slip < 0 ? "short" : "long"), bytes, "", damaged, false});
+    cases.push_back({"a header size a byte " + std::string(slip < 0 ? "short" : "long"), bytes, "", damaged(bytes),
+                     false});
   }
   UseKind(fsd);
   const TRows lines = BalanceLines();

@@ -153,6 +153,28 @@ TEST(ErrorTextTest, KnownTextsGetTheirSentenceAndTheTechnicalTextGoesToTheDetail
        "байта искат 232 байта, а файлът има 120); вероятно е копиран или записан непълно.",
        "File \"/d/otchet.dbf\" is shorter than its header declares: 10 records of 20 bytes need 232 bytes, the file "
        "has 120."},
+      // Every figure of a sentence is written one way: five digits and more
+      // in groups of three.
+      {"a DBF header whose sizes disagree",
+       [] { throw EDbfError(TDbfErrorKind::kDamaged, {"/d/otchet.dbf", "1345", "65535", "1234567"}, "damaged"); },
+       "Таблицата не може да бъде прочетена: заглавието на таблицата е повредено: то дава 1345 байта за себе си и "
+       "65\u00A0535 байта за запис, а файлът има 1\u00A0234\u00A0567 байта.",
+       "damaged"},
+      {"a DBF shorter than a header",
+       [] { throw EDbfError(TDbfErrorKind::kDamaged, {"/d/otchet.dbf", "", "", "12"}, "short"); },
+       "Таблицата не може да бъде прочетена: заглавието на таблицата е повредено: файлът има само 12 байта.", "short"},
+      {"a DBF without fields", [] { throw EDbfError(TDbfErrorKind::kNoFields, {"/d/otchet.dbf"}, "none"); },
+       "Таблицата не може да бъде прочетена: таблицата няма нито едно поле.", "none"},
+      {"a DBF field of width 0",
+       [] { throw EDbfError(TDbfErrorKind::kFieldSize, {"/d/otchet.dbf", "KSKT", "N", "0"}, "width"); },
+       "Таблицата не може да бъде прочетена: полето „KSKT“ (вид „N“) е с ширина 0 байта, каквато поле от този вид "
+       "не може да има.",
+       "width"},
+      {"a damaged index tag",
+       [] { throw EDbfError(TDbfErrorKind::kIndexDamaged, {"/d/OBRTMF.MDX", "BYSM", "its key length is 0"}, "index"); },
+       "Таблицата не може да бъде прочетена: индексният файл „/d/OBRTMF.MDX“ на таблицата е повреден в индекса "
+       "„BYSM“.",
+       "index"},
       {"a sharing violation", [] { throw EFCreateError("/tmp/отчет.mrf", EBUSY, true); },
        "Файлът „/tmp/отчет.mrf“ не може да бъде записан: използва се от друга програма.",
        Technical(EFCreateError("/tmp/отчет.mrf", EBUSY, true))},

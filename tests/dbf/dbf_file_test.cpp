@@ -107,11 +107,11 @@ TEST_F(DbfFileTest, MalformedHeadersAreRefusedWithTheirMessages) {
                    "Invalid DBF file \"" + PathOf("t.dbf") +
                        "\": its record size 5 disagrees with its fields, which need 11 bytes with the deletion flag."});
   cases.push_back({"short integer", DbfBytes(0x04).Field("I", 'I', 2),
-                   "Invalid DBF file: field 'I' of type 'I' has size 2."});
+                   "Invalid DBF file \"" + PathOf("t.dbf") + "\": field 'I' of type 'I' has size 2."});
   cases.push_back({"short double", DbfBytes(0x04).Field("D", 'O', 4),
-                   "Invalid DBF file: field 'D' of type 'O' has size 4."});
+                   "Invalid DBF file \"" + PathOf("t.dbf") + "\": field 'D' of type 'O' has size 4."});
   cases.push_back({"four-byte memo pointer", DbfBytes(0x83).Field("M", 'M', 4),
-                   "Invalid DBF file: field 'M' of type 'M' has size 4."});
+                   "Invalid DBF file \"" + PathOf("t.dbf") + "\": field 'M' of type 'M' has size 4."});
   cases.push_back({"FoxPro integer", DbfBytes(0x30).Field("ID", 'I', 4),
                    "Unsupported field type 'I' for field 'ID' in a FoxPro table."});
   cases.push_back({"FoxPro memo", DbfBytes(0xF5).Field("NOTE", 'M', 10),
@@ -125,10 +125,52 @@ TEST_F(DbfFileTest, MalformedHeadersAreRefusedWithTheirMessages) {
                    "Unsupported field type '0x00' for field 'A' in a FoxPro table."});
   cases.push_back({"FoxPro type byte 0x0A", DbfBytes(0x30).Field("A", '\n', 1),
                    "Unsupported field type '0x0A' for field 'A' in a FoxPro table."});
-  // A character field of width 0 once failed later with "Size mismatch".
-  cases.push_back({"character field of width 0", DbfBytes().Field("NAME", 'C', 0).RecordSize(21),
-                   "Invalid DBF file: field 'NAME' of type 'C' has size 0."});
   for (Case& c : cases) EXPECT_EQ(OpenError(c.bytes), c.message) << c.what;
+}
+
+// A field of width 0 holds nothing: a character field once failed later
+// with "Size mismatch", and a number field read as empty gave every account
+// a closing balance of 0 without a word. Each type is refused naming the
+// file and the field, with the width in the error's arguments.
+TEST_F(DbfFileTest, AFieldOfWidthZeroIsRefusedWhateverItsType) {
+  for (const char type : {'C', 'N', 'F', 'L', 'D', 'T'}) {
+    SCOPED_TRACE(std::string(1, type));
+    DbfBytes bytes;
+    bytes.Field("SM", 'C', 4).Field("KSKT", type, 0).Record({"6000", ""});
+    bytes.WriteTo(PathOf("t.dbf"));
+    TDbfFile file(PathOf("t.dbf"));
+    file.SetMode(TFileAccessMode::amReadOnly);
+    try {
+      file.Open();
+      ADD_FAILURE() << "opened";
+    } catch (const EDbfError& error) {
+      EXPECT_EQ(error.what(), "Invalid DBF file \"" + PathOf("t.dbf") + "\": field 'KSKT' of type '" +
+                                  std::string(1, type) + "' has size 0.");
+      EXPECT_EQ(error.DbfKind(), TDbfErrorKind::kFieldSize);
+      EXPECT_EQ(error.Args(), (std::vector<std::string>{PathOf("t.dbf"), "KSKT", std::string(1, type), "0"}));
+    }
+  }
+  // The width on either side of the refusal.
+  DbfBytes one;
+  one.Field("SM", 'C', 4).Field("KSKT", 'N', 1).Record({"6000", "7"});
+  EXPECT_EQ(Open(one)->RecordCount(), 1);
+}
+
+// A header that ends after its base part describes no field: sound bytes,
+// nothing to read. It is told as such, not as damage.
+TEST_F(DbfFileTest, ATableWithoutFieldsIsToldSo) {
+  DbfBytes bytes;
+  bytes.Record({});
+  bytes.WriteTo(PathOf("t.dbf"));
+  TDbfFile file(PathOf("t.dbf"));
+  file.SetMode(TFileAccessMode::amReadOnly);
+  try {
+    file.Open();
+    ADD_FAILURE() << "opened";
+  } catch (const EDbfError& error) {
+    EXPECT_EQ(error.DbfKind(), TDbfErrorKind::kNoFields) << error.what();
+    EXPECT_EQ(error.Args(), std::vector<std::string>{PathOf("t.dbf")});
+  }
 }
 
 // A header size that disagrees with the descriptors was read as it stood:
@@ -290,6 +332,12 @@ TEST_F(DbfFileTest, AHeaderOneByteOffIsRefusedInEveryKindOfHeader) {
           } catch (const EDbfError& error) {
             EXPECT_EQ(error.DbfKind(), TDbfErrorKind::kDamaged) << error.what();
             EXPECT_NE(std::string(error.what()).find(PathOf("t.dbf")), std::string::npos) << error.what();
+            // The sizes as the damaged header gives them, and the length.
+            const auto u16_at = [&damaged](size_t offset) {
+              return std::to_string(ReadU16Le(reinterpret_cast<const uint8_t*>(damaged.data()) + offset));
+            };
+            EXPECT_EQ(error.Args(),
+                      (std::vector<std::string>{PathOf("t.dbf"), u16_at(8), u16_at(10), std::to_string(damaged.size())}));
           }
           EXPECT_EQ(ReadFileBytes(PathOf("t.dbf")), damaged);
         }

@@ -10,9 +10,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "dbf/base/dbf_common.h"
 #include "dbf/base/dbf_error.h"
 #include "dbf/file/dbf_file.h"
 #include "dbf/expr/dbf_parser.h"
@@ -792,6 +795,175 @@ TEST_F(DbfTableIndexTest, DumpToolReadsATableWithItsProductionIndex) {
   // The read-only open compiled every tag and wrote to neither file.
   EXPECT_EQ(ReadFileBytes(PathOf("T.DBF")), table_bytes);
   EXPECT_EQ(ReadFileBytes(PathOf("T.mdx")), index_bytes);
+}
+
+// A 300-record table (names given twice each, in no order, and a unique
+// ID) with its production index written by the reader: tag BYNAME on NAME,
+// a root over some ten leaves. Damages are made from it a byte or a word at
+// a time; a walk in tag order either refuses the index naming the file and
+// the tag or gives every record once in key order, as the table read in
+// physical order and sorted gives them.
+class DbfIndexDamageTest : public DbfTableIndexTest {
+ protected:
+  static constexpr size_t kBlock = 512;
+  static constexpr size_t kEntryLength = 16;  // a 10-byte key and its pointer word
+  static constexpr int kRecords = 300;
+
+  void SetUp() override {
+    DbfTableIndexTest::SetUp();
+    DbfBytes bytes;
+    bytes.Field("NAME", 'C', 10).Field("ID", 'N', 5);
+    std::vector<std::pair<std::string, int>> rows;
+    for (int id = 1; id <= kRecords; ++id) {
+      const std::string name = "K" + std::to_string((id * 37) % (kRecords / 2));
+      bytes.Record({name, std::to_string(id)});
+      rows.emplace_back(name, id);
+    }
+    bytes.WriteTo(PathOf("T.DBF"));
+    AddTags("T.DBF", {{"BYNAME", "NAME", false}});
+    good_ = ReadFileBytes(PathOf("T.mdx"));
+    ASSERT_GT(good_.size(), 8 * kBlock);
+    // The second decoder: physical order, sorted by the key's bytes; equal
+    // keys stay in record order, as the reader inserts them.
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& row : rows) in_key_order_.push_back(row.second);
+    tag_header_ = U32At(good_, kBlock + 32) * kBlock;
+    root_ = U32At(good_, tag_header_) * kBlock;
+  }
+
+  static size_t U32At(const std::string& bytes, size_t offset) {
+    return ReadU32Le(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
+  }
+  static void PutU32(std::string& bytes, size_t offset, uint32_t value) { bytes.replace(offset, 4, U32Le(value)); }
+  static void PutU16(std::string& bytes, size_t offset, uint16_t value) { bytes.replace(offset, 2, U16Le(value)); }
+  // The root's key count, a child's page offset, an entry of a page.
+  size_t RootCount() const { return U32At(good_, root_); }
+  size_t Child(size_t entry) const { return U32At(good_, root_ + 8 + entry * kEntryLength) * kBlock; }
+  static size_t EntryAt(size_t page, size_t entry) { return page + 8 + entry * kEntryLength; }
+
+  // The IDs a walk in tag order gives, forward or backward (then reversed);
+  // the error's text when it is refused.
+  std::pair<std::vector<int>, std::string> WalkTag(const std::string& mdx, bool forward) {
+    WriteFileBytes(PathOf("T.mdx"), mdx);
+    std::vector<int> ids;
+    try {
+      TDbfTable table;
+      Point(table);
+      table.SetReadOnly(true);
+      table.SetIndexName("BYNAME");
+      table.Open();
+      TField& id = table.FieldByName("ID");
+      if (forward) {
+        for (table.First(); !table.Eof() && ids.size() < 2 * kRecords; table.Next()) ids.push_back(id.AsInteger());
+      } else {
+        for (table.Last(); !table.Bof() && ids.size() < 2 * kRecords; table.Prior()) ids.push_back(id.AsInteger());
+        std::reverse(ids.begin(), ids.end());
+      }
+    } catch (const EDbfError& error) {
+      return {ids, error.what()};
+    }
+    return {ids, ""};
+  }
+
+  std::string good_;
+  std::vector<int> in_key_order_;
+  size_t tag_header_ = 0;
+  size_t root_ = 0;
+};
+
+TEST_F(DbfIndexDamageTest, TheSoundIndexWalksEveryRecordInKeyOrder) {
+  ASSERT_GE(RootCount(), 4u);  // a root over leaves
+  for (const bool forward : {true, false}) {
+    const auto [ids, error] = WalkTag(good_, forward);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(ids, in_key_order_);
+  }
+}
+
+// Each damage was walked as success over a wrong set of records (a lowered
+// root key count walked 36, 71 or 33 of 300; a key length of 0 none) or
+// reached records twice; each is refused, forward and backward, naming the
+// file, the tag and what is wrong.
+TEST_F(DbfIndexDamageTest, EachDamageIsRefusedNamingTheFileAndTheTag) {
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    std::string reason;           // how the refusal's reason starts
+    std::string backward_reason;  // when the walk back meets another fault first
+  };
+  const size_t first_leaf = Child(0);
+  const size_t last_leaf = Child(RootCount());
+  const size_t first_leaf_count = U32At(good_, first_leaf);
+  const std::string first_leaf_page = std::to_string(first_leaf / kBlock);
+  const uint32_t last_record = static_cast<uint32_t>(U32At(good_, EntryAt(last_leaf, U32At(good_, last_leaf) - 1)));
+  const std::string walk_short = "a walk through it reaches ";
+  const std::vector<Case> cases = {
+      {"root key count 0", [&](std::string& m) { PutU32(m, root_, 0); }, walk_short, ""},
+      {"root key count 1", [&](std::string& m) { PutU32(m, root_, 1); }, walk_short, ""},
+      {"root key count one less",
+       [&](std::string& m) { PutU32(m, root_, static_cast<uint32_t>(RootCount() - 1)); }, walk_short, ""},
+      // An .mdx leaf whose count stops before its last key reads as an inner
+      // page (the pointer word after its keys is not 0), its record numbers
+      // as pages.
+      {"a leaf's key count one less",
+       [&](std::string& m) { PutU32(m, first_leaf, static_cast<uint32_t>(first_leaf_count - 1)); },
+       "page " + std::to_string(U32At(good_, EntryAt(first_leaf, 0))) + " lies outside the file", ""},
+      {"a leaf's key count above the page's maximum", [&](std::string& m) { PutU32(m, first_leaf, 64); },
+       "page " + first_leaf_page + " holds 64 keys, more than 63", ""},
+      {"key length 0", [&](std::string& m) { PutU16(m, tag_header_ + 12, 0); }, "its key length is 0", ""},
+      {"key length 9", [&](std::string& m) { PutU16(m, tag_header_ + 12, 9); },
+       "its key length 9 disagrees with its expression, whose keys are 10 bytes", ""},
+      {"key type N", [&](std::string& m) { m[tag_header_ + 9] = 'N'; }, "its key type 'N' disagrees with its expression",
+       ""},
+      {"a record number given to another record",
+       [&](std::string& m) { PutU32(m, EntryAt(first_leaf, 0), last_record); },
+       "record " + std::to_string(last_record) + " is reached twice in one walk", ""},
+      {"a child pointer beyond the file", [&](std::string& m) { PutU32(m, EntryAt(root_, 1), 9000); },
+       "page 9000 lies outside the file", ""},
+      {"a child pointer to a leaf reached before",
+       [&](std::string& m) { PutU32(m, EntryAt(root_, 1), static_cast<uint32_t>(first_leaf / kBlock)); },
+       "page " + first_leaf_page + " is reached twice in one walk", "page " + first_leaf_page},
+      {"a key out of order in a leaf",
+       [&](std::string& m) { m.replace(EntryAt(first_leaf, 0) + 4, 10, "ZZZZZZZZZZ"); }, "the key of entry ", ""},
+  };
+  const std::string prefix = "Index file \"" + PathOf("T.mdx") + "\" is damaged: tag \"BYNAME\", ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string mdx = good_;
+    c.damage(mdx);
+    for (const bool forward : {true, false}) {
+      SCOPED_TRACE(forward ? "forward" : "backward");
+      const auto [ids, error] = WalkTag(mdx, forward);
+      const std::string reason = !forward && !c.backward_reason.empty() ? c.backward_reason : c.reason;
+      EXPECT_EQ(error.rfind(prefix + reason, 0), 0u) << error << "\n  after " << ids.size() << " records";
+    }
+  }
+}
+
+// Random byte flips over the tag header and the tree, one per seed: every
+// walk that finishes gives exactly the records in key order, or the index
+// is refused; none is walked as success over a wrong set or order.
+TEST_F(DbfIndexDamageTest, NoRandomFlipWalksAWrongSetOrOrderOfRecords) {
+  int refused = 0;
+  int walked = 0;
+  for (uint32_t seed = 1; seed <= 160; ++seed) {
+    std::mt19937 random(seed);
+    std::string mdx = good_;
+    const size_t offset = tag_header_ + random() % (mdx.size() - tag_header_);
+    mdx[offset] = static_cast<char>(mdx[offset] ^ static_cast<char>(1 + random() % 255));
+    for (const bool forward : {true, false}) {
+      const auto [ids, error] = WalkTag(mdx, forward);
+      if (!error.empty()) {
+        ++refused;
+        continue;
+      }
+      ++walked;
+      EXPECT_EQ(ids, in_key_order_) << "seed " << seed << ", byte " << offset << (forward ? ", forward" : ", backward");
+    }
+  }
+  // Both outcomes occur: the sweep reaches the tree, not only bytes nobody reads.
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(walked, 0);
 }
 
 }  // namespace

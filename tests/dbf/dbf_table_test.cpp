@@ -456,18 +456,22 @@ TEST_F(DbfTableTest, NumberTextGivesTheStoredNumberWithAPoint) {
   EXPECT_THROW(table.NumberText(table.FieldByName("NAME"), text), EDatabaseError);
 }
 
-// A number field of width 0 in a damaged header holds no digits: it reads
-// as null, and the fields around it keep their places and values.
-TEST_F(DbfTableTest, ANumberFieldOfNoWidthReadsAsNull) {
+// A number field of width 0 holds no digits: read as null, it gave every
+// account an amount of 0 without a word. The table is refused naming the
+// file and the field, and nothing is read from it.
+TEST_F(DbfTableTest, ANumberFieldOfNoWidthIsRefused) {
   TDbfTable table;
   Prepare(table, DbfBytes().Field("A", 'C', 10).Field("Z", 'N', 0, 2).Field("B", 'N', 4)
                      .Record({"abcdefghij", "", "  12"}));
   table.SetReadOnly(true);
-  table.Open();
-  EXPECT_EQ(table.FieldByName("A").AsString(), "abcdefghij");
-  EXPECT_TRUE(table.FieldByName("Z").IsNull());
-  EXPECT_EQ(table.FieldByName("Z").AsFloat(), 0);
-  EXPECT_EQ(table.FieldByName("B").AsFloat(), 12);
+  try {
+    table.Open();
+    ADD_FAILURE() << "opened";
+  } catch (const EDbfError& error) {
+    EXPECT_EQ(error.DbfKind(), TDbfErrorKind::kFieldSize) << error.what();
+    EXPECT_NE(std::string(error.what()).find("field 'Z' of type 'N' has size 0"), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(table.Active());
 }
 
 TEST_F(DbfTableTest, DatesLogicalsAndNullsReachTheFields) {

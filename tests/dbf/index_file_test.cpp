@@ -220,6 +220,8 @@ TEST_F(IndexFileTest, UniqueTagKeepsOneEntryAndDistinctTagRefusesTheKey) {
   } catch (const EDbfError& e) {
     EXPECT_STREQ(e.what(), "Key violation. (Key already present in file).\r\nIndex: D\r\nRecord=1 Key='same'.");
   }
+  // The refused record is not written: the table holds the first alone.
+  table_.Record(second)[0] = '*';
   EXPECT_EQ(Walk(*file), (std::vector<int64_t>{first}));
 }
 
@@ -293,6 +295,7 @@ TEST_F(IndexFileTest, FindUpdateAndDelete) {
   file->Update(3, old_record.data(), table_.Record(3).data());
   EXPECT_EQ(Walk(*file), (std::vector<int64_t>{4, 3, 2, 1}));
   file->Delete(2, table_.Record(2).data());
+  table_.Record(2)[0] = '*';  // the record deleted with its keys
   EXPECT_EQ(Walk(*file), (std::vector<int64_t>{4, 3, 1}));
   EXPECT_TRUE(file->GotoRecordNo(1));
   EXPECT_FALSE(file->GotoRecordNo(2));
@@ -408,13 +411,18 @@ TEST_F(IndexFileTest, SharedOpensSeeEachOthersKeys) {
   ASSERT_TRUE(reader->Open());
   reader->SelectIndex("SH");
   writer->SelectIndex("SH");
+  // The records come as the writer adds their keys: before, all are
+  // deleted, as a walk through an empty tag must find them.
+  for (int64_t n = 1; n <= 40; ++n) table_.Record(n)[0] = '*';
   EXPECT_TRUE(Walk(*reader).empty());
+  for (int64_t n = 1; n <= 40; ++n) table_.Record(n)[0] = ' ';
   // Enough keys to split pages under the reader's loaded root.
   InsertAll(*writer);
   std::vector<int64_t> expected;
   for (int64_t n = 1; n <= 40; ++n) expected.push_back(n);
   EXPECT_EQ(Walk(*reader), expected);
   writer->Delete(7, table_.Record(7).data());
+  table_.Record(7)[0] = '*';
   expected.erase(expected.begin() + 6);
   EXPECT_EQ(Walk(*reader), expected);
   EXPECT_TRUE(reader->GotoRecordNo(8));
@@ -528,7 +536,7 @@ class IndexDamageTest : public IndexFileTest {
 
 TEST_F(IndexDamageTest, DamagedFilesAreRefusedWithAReason) {
   const std::string good = MakeFile();
-  const std::string prefix = "Index file \"" + PathOf("d.mdx") + "\" is damaged: ";
+  const std::string prefix = "Index file \"" + PathOf("d.mdx") + "\" is damaged: tag \"D\", ";
   EXPECT_EQ(OpenError(good), "opened");
 
   std::string too_many = good;

@@ -187,8 +187,11 @@ TEST_P(IndexTreeTest, RandomInsertsAndDeletesMatchAMultimap) {
       const int64_t record_no = live[pick];
       live[pick] = live.back();
       live.pop_back();
-      const std::vector<uint8_t>& record = table_.Record(record_no);
+      std::vector<uint8_t>& record = table_.Record(record_no);
       file.Delete(record_no, record.data());
+      // A record's keys go as the record is deleted: a walk through the
+      // tag must meet every live record.
+      record[0] = '*';
       const uint8_t* key = file.BuildKey(record.data());
       auto [first, last] = model.equal_range(std::string(reinterpret_cast<const char*>(key), static_cast<size_t>(file.KeyLength())));
       auto it = std::find_if(first, last, [&](const auto& entry) { return entry.second == record_no; });
@@ -224,7 +227,10 @@ TEST_P(IndexTreeTest, RandomInsertsAndDeletesMatchAMultimap) {
   }
 
   // Deleting everything leaves an empty tree.
-  for (int64_t record_no : live) file.Delete(record_no, table_.Record(record_no).data());
+  for (int64_t record_no : live) {
+    file.Delete(record_no, table_.Record(record_no).data());
+    table_.Record(record_no)[0] = '*';
+  }
   model.clear();
   check();
   file.First();
