@@ -197,7 +197,7 @@ void TReportTables::FillSummaries(TFbTransaction& transaction, std::int64_t prof
     mdUserSmetki.FieldByName("SMETKI_USER").SetAsInteger(1);
     mdUserSmetki.FieldByName("SM_SMETKA").SetAsString(line.smetka);
     mdUserSmetki.FieldByName("SMETKI_VAL_COL").SetAsString(line.col);
-    mdUserSmetki.FieldByName("SM_VALUE").SetAsCurrency(line.suma);
+    SetCurrency(mdUserSmetki.FieldByName("SM_VALUE"), line.suma);
     for (int column = 0; column < 6; ++column) {
       mdUserSmetki.FieldByName(kBalanceNames[column]).SetAsCurrency(line.balance[column]);
     }

@@ -176,7 +176,8 @@ TEST_F(GridModelTest, FooterSumsEveryCentOfTheLargestAmountsAndNothingBeyondTheR
       {{"922337203685477.58", "0.01"}, ""},
       {{"922337203685477.58", "922337203685477.58", "-922337203685477.58"}, "922 337 203 685 477,58"},
   };
-  model_.AddColumn("SUM_PAR").Footers(0) = {TFooterValueType::fvtSum, "", "", kAmountFormat};
+  // Grouped by the settings' separator, as the application's grids show amounts.
+  model_.AddColumn("SUM_PAR").Footers(0) = {TFooterValueType::fvtSum, "", "", "#,##0.00"};
   model_.SetFooterRowCount(1);
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.footer);
