@@ -41,7 +41,7 @@ constexpr std::array kDistributionFields = {
     TFieldSpec{"PERIOD_ID", T::ftInteger},
     TFieldSpec{"SM_SMETKA", T::ftString, 6},
     TFieldSpec{"TIP", T::ftInteger},
-    TFieldSpec{"CALC_R_VALUE", T::ftFloat, 0, {}, TFieldKind::fkCalculated},
+    TFieldSpec{"CALC_R_VALUE", T::ftBCD, kAmountDecimals, {}, TFieldKind::fkCalculated},
 };
 
 // A line whose account is not in the chart any more still shows, so it can
@@ -268,7 +268,7 @@ void SetUpDistributions(TDifferenceData& data, TWorkContext& context, TRowData& 
   lines.SetGeneratorField("R_ID", "GEN_RAZLIKA_ID");
   context.MakeDetail(lines, rows.dsRows());
   AddFields(lines, kDistributionFields);
-  static_cast<TFloatField&>(lines.FieldByName("CALC_R_VALUE")).SetCurrency(true);
+  static_cast<TBCDField&>(lines.FieldByName("CALC_R_VALUE")).SetCurrency(true);
   AddLookupField(lines, {"LU_SMETKA", 6, "Разпределяне на разликата|Сметка", &balance.ibqTBalance_r(), "SM_ID", "SM_ID",
                          "SM_SMETKA"});
   AddLookupField(lines, {"LU_SMETKA_NAME", 50, "Разпределяне на разликата|Наименование", &balance.ibqTBalance_r(),
@@ -301,10 +301,13 @@ void SetUpDistributions(TDifferenceData& data, TWorkContext& context, TRowData& 
       Abort();
     }
   });
+  // In the currency like the amount itself: the footer sums it, and a
+  // double would drop the cent of an amount from 2^46 up.
   AddHandler(lines.OnCalcFields, [](TDataSet& dataset) {
-    const double value = dataset.FieldByName("R_VALUE").AsFloat();
+    const TField& value = dataset.FieldByName("R_VALUE");
+    if (value.IsNull()) return;
     const bool debit = dataset.FieldByName("SM_VAL_KOL").AsString() == "OBDT";
-    dataset.FieldByName("CALC_R_VALUE").SetAsFloat(debit ? value : -value);
+    dataset.FieldByName("CALC_R_VALUE").SetAsCurrency(debit ? value.AsCurrency() : -value.AsCurrency());
   });
   const auto reread = [&context, &rows, &data](TDataSet&) { RereadAfterWrite(context, rows, data); };
   AddHandler(lines.AfterPost, reread);

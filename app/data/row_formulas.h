@@ -77,6 +77,27 @@ TNumber RestByFormula(TNumber r, TNumber d, std::optional<TCalcRestType> formula
   return (r < TNumber() ? -r : r) - (d < TNumber() ? -d : d);
 }
 
+// The distributed sum R that leaves the rest by `formula` at 0 with the
+// difference d: d for D - R and R - D, -d for D + R; |R| - |D| has two, |d|
+// and -|d|, and the one nearer `near` is taken (the positive on a tie), so a
+// fill that was right already stays as it was.
+template <typename TNumber>
+TNumber DistributedSumForNoRest(TNumber d, std::optional<TCalcRestType> formula, TNumber near) {
+  switch (formula.value_or(TCalcRestType::ABSVALR)) {
+    case TCalcRestType::RAZL_Minis_RSUMA:
+    case TCalcRestType::RSUMA_Minus_RAZL:
+      return d;
+    case TCalcRestType::RAZL_Plus_SUMA:
+      return -d;
+    case TCalcRestType::ABSVALR:
+      break;
+  }
+  const TNumber magnitude = d < TNumber() ? -d : d;
+  const TNumber above = magnitude - near;
+  const TNumber below = -magnitude - near;
+  return (below < TNumber() ? -below : below) < (above < TNumber() ? -above : above) ? -magnitude : magnitude;
+}
+
 // The formulas with the row's formula values; nullopt takes the fall-back.
 TRowFormulaResults CalcRowFormulas(const TRowFormulaInputs& inputs, std::optional<TCalcDiffType> difference,
                                    std::optional<TCalcRestType> rest);

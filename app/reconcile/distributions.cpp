@@ -3,11 +3,15 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
 #include "app/data/difference_data.h"
+#include "app/data/parse_amount.h"
 #include "app/data/row_data.h"
+#include "app/data/row_formulas.h"
+#include "app/data/stored_enums.h"
 #include "app/data/shared_statement.h"
 #include "app/data/trial_balance_queries.h"
 #include "app/data/ui_port.h"
@@ -15,6 +19,7 @@
 #include "app/reconcile/difference_dialogs.h"
 #include "platform/data/currency.h"
 #include "platform/firebird/fb_dataset.h"
+#include "platform/data/variant.h"
 #include "platform/firebird/fb_statement.h"
 
 namespace {
@@ -27,6 +32,24 @@ constexpr std::string_view kAddAccountSql =
     "insert into razlika (tip, row_id, sm_id, sm_val_kol, r_value, period_id) values "
     "(1, :row_id, :sm_id, :sm_val_kol, :r_value, :period_id)";
 
+// +1 for a line on "OBDT", -1 on "OBKT", as the row's distributed sum takes
+// it (app/data/row_data.cpp).
+int DistributionSide(const std::string& column) { return column == "OBKT" ? -1 : 1; }
+
+// What the current line adds to the row's distributed sum as stored: nothing
+// for a line being inserted, the amount and column it had before an edit.
+__int128 StoredDistributionShare(TDataSet& lines) {
+  if (lines.State() == TDataSetState::dsInsert || lines.IsEmpty()) return 0;
+  const bool editing = lines.State() == TDataSetState::dsEdit;
+  const TField& value = lines.FieldByName("R_VALUE");
+  const TField& column = lines.FieldByName("SM_VAL_KOL");
+  const TVariant amount = editing ? value.OldValue() : value.Value();
+  if (amount.IsNull()) return 0;
+  const TVariant side = editing ? column.OldValue() : column.Value();
+  return DistributionSide(side.IsNull() ? std::string() : side.AsString()) *
+         static_cast<__int128>(amount.AsCurrency().Raw());
+}
+
 }  // namespace
 
 void RereadRows(TDatabasePartsContext& context) {
@@ -34,13 +57,34 @@ void RereadRows(TDatabasePartsContext& context) {
              context.DifferenceData().ibdsSmetki_data());
 }
 
-void FillDistribution(TPartsContext& context, TDistributionFill fill) {
+void FillDistribution(TPortDatabasePartsContext& context, TDistributionFill fill) {
   TDataSet& rows = context.RowData().ibdsRows();
-  if (!rows.Active() || rows.IsEmpty()) return;
-  const TField& value = rows.FieldByName(fill == TDistributionFill::kDifference ? "RAZLIKA" : "CALC_OST");
+  TDataSet& lines = context.DifferenceData().ibdsRazlika();
+  if (!rows.Active() || rows.IsEmpty() || !lines.Active()) return;
+  const TField& difference_field = rows.FieldByName("RAZLIKA");
+  const TField& rest_field = rows.FieldByName("CALC_OST");
   // None: beyond the currency type (app/data/row_formulas.h), no amount to give.
-  if (value.IsNull()) return;
-  FillDistributionValue(context, value.AsCurrency());
+  if (difference_field.IsNull() || (fill == TDistributionFill::kRest && rest_field.IsNull())) return;
+  const __int128 difference = difference_field.AsCurrency().Raw();
+  // "Остатък" completes the row's other distributions as stored: the row's
+  // distributed sum less what this line already holds, so its own amount is
+  // not counted twice. "Сума" gives this line the whole difference.
+  __int128 others = 0;
+  if (fill == TDistributionFill::kRest) {
+    others = static_cast<__int128>(rows.FieldByName("R_SUMA").AsCurrency().Raw()) - StoredDistributionShare(lines);
+  }
+  const __int128 side = DistributionSide(lines.FieldByName("SM_VAL_KOL").AsString());
+  // What the fill gave before it knew of the line's column and its own
+  // amount: of two amounts that leave no rest, the one nearer it is taken.
+  const __int128 plain = fill == TDistributionFill::kRest ? rest_field.AsCurrency().Raw() : difference;
+  const __int128 target = DistributedSumForNoRest<__int128>(
+      difference, ParseStoredName<TCalcRestType>(rows.FieldByName("REST_CALC_ALG").AsString()), others + side * plain);
+  const __int128 amount = side * (target - others);
+  if (!InAmountRange(amount)) {
+    context.Port().ShowMessage(TMessageKind::kWarning, kFillBeyondRangeMessage);
+    return;
+  }
+  FillDistributionValue(context, TCurrency::FromRaw(static_cast<std::int64_t>(amount)));
 }
 
 void FillDistributionValue(TPartsContext& context, TCurrency value) {

@@ -6,9 +6,15 @@
 //
 // Actions (UI-port calls in brackets); none commits unless it says so:
 //   - FillDistribution (acRazlikaSuma, acRazlikaOstatyk): the current
-//     distribution's amount = the row's RAZLIKA or CALC_OST, rounded to four
-//     decimals half to even; a distribution the action itself put into edit
-//     mode is posted, a pending one only filled in.
+//     distribution's amount, on its own column ("OBKT" counts negative), is
+//     the one for which the row's rest by its rest formula is 0,00: with
+//     "Остатък" beside the row's other distributions as stored (this line's
+//     stored amount taken out first, so it is not counted twice), with "Сума"
+//     alone, taking the whole difference. Where |R| - |D| allows two amounts,
+//     the one nearer the row's CALC_OST (RAZLIKA) is taken. A distribution
+//     the action itself put into edit mode is posted, a pending one only
+//     filled in. An amount beyond the program's range is not filled:
+//     kFillBeyondRangeMessage (warning).
 //   - EraseDistributions (acEraseRazlika): kEraseDistributionsQuestion
 //     (Confirm, confirmation); on OK every distribution of the profile in
 //     the period goes, committed retaining.
@@ -24,6 +30,7 @@
 #include "platform/data/currency.h"
 
 class TDatabasePartsContext;
+class TPortDatabasePartsContext;
 class TDifferenceDialogs;
 class TPartsContext;
 class TWorkContext;
@@ -31,13 +38,16 @@ class TWorkContext;
 inline constexpr const char* kEraseDistributionsQuestion =
     "Сигурни ли сте, че искате да изтриете всички отнесени разлики?";
 inline constexpr const char* kNoDataMessage = "Липсват данни.";
+inline constexpr const char* kFillBeyondRangeMessage =
+    "Сумата, която нулира остатъка на реда, е извън допустимите граници на сумите "
+    "(по абсолютна стойност до 922 337 203 685 477,58).";
 
 // The module's rows read again (RereadRows of app/data/difference_data.h).
 void RereadRows(TDatabasePartsContext& context);
 
 // Which row value FillDistribution takes.
 enum class TDistributionFill { kDifference, kRest };  // RAZLIKA, CALC_OST
-void FillDistribution(TPartsContext& context, TDistributionFill fill);
+void FillDistribution(TPortDatabasePartsContext& context, TDistributionFill fill);
 // The same with a value given: the amount the distribution gets.
 void FillDistributionValue(TPartsContext& context, TCurrency value);
 

@@ -247,7 +247,7 @@ void AddSummaries(TFbTransaction& transaction, std::int64_t profile_id, std::int
     TXmlNode& line = hand_entered.AddElement("line");
     line.AddAttribute("smetka", summary.smetka);
     line.AddAttribute("col", summary.col);
-    line.AddAttribute("suma", summary.suma.ToString());
+    line.AddAttribute("suma", CurrencyText(summary.suma));
     line.AddAttribute("razlika", CurrencyText(summary.razlika));
     for (std::size_t column = 0; column < kBalanceNames.size(); ++column) {
       line.AddAttribute(kBalanceNames[column], summary.balance[column].ToString());

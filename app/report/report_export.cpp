@@ -5,6 +5,8 @@
 #include <xlsxwriter.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -14,9 +16,9 @@
 
 #include "app/data/data_context.h"
 #include "app/data/error_text.h"
-#include "app/data/parse_amount.h"
 #include "app/data/stored_enums.h"
 #include "app/report/report_document.h"
+#include "app/report/saved_report_figures.h"
 #include "app/report/report_template.h"
 #include "app/report/report_templates.h"
 #include "app/util/file_helpers.h"
@@ -50,6 +52,49 @@ void ThroughTemporaryFile(const std::string& path, const std::function<void(cons
     std::remove(temporary.c_str());
     throw;
   }
+}
+
+// The shortest fixed-point text that reads back as `value`, "." before the
+// decimals.
+std::string ShortestText(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  return std::string(buffer, result.ptr);
+}
+
+// The double a spreadsheet number takes for `amount`, when it holds the
+// amount exactly: fewer than 2^53 cents, and the shortest text that reads
+// back as the nearest double reads back as the same amount. Beyond that a
+// double would give a rounded figure, and the amount is written as text.
+std::optional<double> ExactDouble(TCurrency amount) {
+  constexpr std::int64_t kExactCents = std::int64_t{1} << 53;
+  constexpr std::int64_t kRawPerCent = TCurrency::kScale / 100;
+  const std::int64_t cents = amount.Raw() / kRawPerCent;
+  if (cents >= kExactCents || cents <= -kExactCents) return std::nullopt;
+  const std::string exact = amount.ToString('.');
+  double value = 0;
+  if (std::from_chars(exact.data(), exact.data() + exact.size(), value).ec != std::errc()) return std::nullopt;
+  TCurrency back;
+  if (!TCurrency::TryParse(ShortestText(value), back, '.') || back != amount) return std::nullopt;
+  return value;
+}
+
+// libxlsxwriter writes a number with "%.16G": a double it would write as
+// another amount (17 significant digits) goes as text.
+std::optional<double> ExactXlsxNumber(TCurrency amount) {
+  const std::optional<double> value = ExactDouble(amount);
+  if (!value) return std::nullopt;
+  char written[64];
+  std::snprintf(written, sizeof written, "%.16G", *value);
+  TCurrency back;
+  if (!TCurrency::TryParse(written, back, '.') || back != amount) return std::nullopt;
+  return value;
+}
+
+// An amount's text where no number can hold it: as the report shows it.
+std::string AmountText(TCurrency amount) {
+  constexpr int kScaleDigits = 4;  // TCurrency::kScale is 10^4
+  return AnsiToUtf8(FormatFloat(kNumberFormat, amount.Raw(), kScaleDigits));
 }
 
 int CellCount(const std::vector<TReportCell>& row) {
@@ -135,6 +180,8 @@ class TXlsxBook {
     format_set_bold(bold_);
     number_ = workbook_add_format(book_);
     format_set_num_format(number_, kNumberFormat);
+    text_amount_ = workbook_add_format(book_);
+    format_set_align(text_amount_, LXW_ALIGN_RIGHT);
     wrap_ = workbook_add_format(book_);
     format_set_text_wrap(wrap_);
     format_set_align(wrap_, LXW_ALIGN_VERTICAL_TOP);
@@ -154,8 +201,18 @@ class TXlsxBook {
   lxw_worksheet* Sheet() { return sheet_; }
   lxw_format* Bold() { return bold_; }
   lxw_format* Number() { return number_; }
+  lxw_format* TextAmount() { return text_amount_; }
   lxw_format* Wrap() { return wrap_; }
   lxw_format* Header() { return header_; }
+
+  // A number where the sheet holds it exactly, otherwise its text.
+  void WriteAmount(lxw_row_t row, lxw_col_t column, TCurrency amount) {
+    if (const std::optional<double> number = ExactXlsxNumber(amount)) {
+      Check(worksheet_write_number(sheet_, row, column, *number, number_));
+    } else {
+      Check(worksheet_write_string(sheet_, row, column, AmountText(amount).c_str(), text_amount_));
+    }
+  }
 
   void Check(lxw_error error) {
     if (error == LXW_NO_ERROR) return;
@@ -180,6 +237,7 @@ class TXlsxBook {
   lxw_worksheet* sheet_ = nullptr;
   lxw_format* bold_ = nullptr;
   lxw_format* number_ = nullptr;
+  lxw_format* text_amount_ = nullptr;  // an amount no number holds, right-aligned
   lxw_format* wrap_ = nullptr;
   lxw_format* header_ = nullptr;
 };
@@ -195,12 +253,13 @@ void WriteBlocks(TXlsxBook& book, const TFilledReport& report) {
     for (const auto& cells : block.rows) {
       lxw_col_t column = 0;
       for (const TReportCell& cell : cells) {
-        lxw_format* format = cell.number ? book.Number() : (cell.bold ? book.Bold() : nullptr);
+        const std::optional<double> number = cell.number ? ExactXlsxNumber(*cell.number) : std::nullopt;
+        lxw_format* format = number ? book.Number() : cell.number ? book.TextAmount() : cell.bold ? book.Bold() : nullptr;
         if (cell.colspan > 1) {
           book.Check(worksheet_merge_range(sheet, row, column, row, static_cast<lxw_col_t>(column + cell.colspan - 1),
                                            cell.text.c_str(), format));
-        } else if (cell.number) {
-          book.Check(worksheet_write_number(sheet, row, column, *cell.number, format));
+        } else if (number) {
+          book.Check(worksheet_write_number(sheet, row, column, *number, format));
         } else if (!cell.text.empty()) {
           book.Check(worksheet_write_string(sheet, row, column, cell.text.c_str(), format));
         }
@@ -214,13 +273,11 @@ void WriteBlocks(TXlsxBook& book, const TFilledReport& report) {
 
 // ---- The reconciliation workbook ----
 
-double AmountOf(std::string_view text) { return ParseAmount(text); }
-
 struct TSheetLine {
   std::string paragraph;
-  std::optional<double> paragraph_amount;
+  std::optional<TCurrency> paragraph_amount;
   std::string account;
-  std::optional<double> account_value;
+  std::optional<TCurrency> account_value;
   std::string distribution;
 };
 
@@ -261,11 +318,11 @@ std::vector<TSheetLine> LinesOf(const TXmlNode& row) {
     if (child.Name() == "paragraf") {
       TSheetLine& target = line(paragraphs);
       target.paragraph = AnsiToUtf8(child.Attribute("shif"));
-      target.paragraph_amount = AmountOf(child.Attribute("value"));
+      target.paragraph_amount = ReportAmount(child.Attribute("value"));
     } else if (child.Name() == "smetka") {
       TSheetLine& target = line(accounts);
       target.account = AnsiToUtf8(child.Attribute("shif")) + " " + ShownColumn(child.Attribute("val_col"));
-      target.account_value = AmountOf(child.Attribute("value"));
+      target.account_value = ReportAmount(child.Attribute("value"));
     } else if (child.Name() == "razlika") {
       TSheetLine& target = line(distributions);
       target.distribution =
@@ -365,8 +422,9 @@ std::string ReportSpreadsheetXml(const TFilledReport& report) {
         else if (cell.bold)
           out += " ss:StyleID=\"b\"";
         out += ">";
-        if (cell.number) {
-          out += "<Data ss:Type=\"Number\">" + FloatToStr(*cell.number, '.') + "</Data>";
+        const std::optional<double> number = cell.number ? ExactDouble(*cell.number) : std::nullopt;
+        if (number) {
+          out += "<Data ss:Type=\"Number\">" + ShortestText(*number) + "</Data>";
         } else {
           out += "<Data ss:Type=\"String\">";
           AppendXmlText(out, cell.text);
@@ -409,10 +467,9 @@ void WriteReconciliationWorkbook(const TXmlDocument& document, const std::string
       if (!note.empty()) book.Check(worksheet_write_string(sheet, at, 7, note.c_str(), book.Wrap()));
       for (const TSheetLine& line : lines) {
         if (!line.paragraph.empty()) book.Check(worksheet_write_string(sheet, at, 2, line.paragraph.c_str(), nullptr));
-        if (line.paragraph_amount)
-          book.Check(worksheet_write_number(sheet, at, 3, *line.paragraph_amount, book.Number()));
+        if (line.paragraph_amount) book.WriteAmount(at, 3, *line.paragraph_amount);
         if (!line.account.empty()) book.Check(worksheet_write_string(sheet, at, 4, line.account.c_str(), nullptr));
-        if (line.account_value) book.Check(worksheet_write_number(sheet, at, 5, *line.account_value, book.Number()));
+        if (line.account_value) book.WriteAmount(at, 5, *line.account_value);
         if (!line.distribution.empty())
           book.Check(worksheet_write_string(sheet, at, 6, line.distribution.c_str(), nullptr));
         ++at;

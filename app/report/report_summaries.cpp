@@ -1,9 +1,11 @@
 // The trial-balance summaries of the report; see report_summaries.h.
 #include "app/report/report_summaries.h"
 
+
 #include <map>
 #include <utility>
 
+#include "app/data/amount_sum.h"
 #include "app/data/stored_enums.h"
 #include "platform/firebird/fb_statement.h"
 
@@ -161,13 +163,17 @@ std::vector<TAddedAccountsLine> AddedAccountsSummary(TFbTransaction& transaction
 std::vector<THandEnteredLine> HandEnteredSummary(TFbTransaction& transaction, std::int64_t profile_id,
                                                  std::int64_t period_id) {
   const TBalanceLines lines = ReadBalanceLines(transaction, profile_id, period_id);
-  std::map<std::pair<std::string, std::string>, TCurrency> groups;
+  // One account held by hand in several rows sums past any row's figure: a
+  // sum beyond the amount range is none, and so is its difference, rather
+  // than the whole report refused.
+  std::map<std::pair<std::string, std::string>, TAmountSum> groups;
   ForEachAccountLine(transaction, kHandEnteredSql, profile_id, period_id,
                      [&](const std::string& smetka, const std::string& column, const TFbValue& value) {
-                       groups[{smetka, column}] += value.AsCurrency();
+                       groups[{smetka, column}].Add(value.AsCurrency());
                      });
   std::vector<THandEnteredLine> result;
-  for (const auto& [key, suma] : groups) {
+  for (const auto& [key, sum] : groups) {
+    const std::optional<TCurrency> suma = sum.Total();
     THandEnteredLine line{key.first, key.second, suma, {}, std::nullopt};
     if (const TBalanceAmounts* amounts = FindLine(lines, key.first)) {
       for (int column = 0; column < 6; ++column) {
@@ -175,8 +181,11 @@ std::vector<THandEnteredLine> HandEnteredSummary(TFbTransaction& transaction, st
       }
     }
     const std::optional<TBAlanceCols> column = ParseStoredName<TBAlanceCols>(key.second);
-    if (column && *column != TBAlanceCols::NSDT && *column != TBAlanceCols::NSKT) {
-      line.razlika = line.balance[static_cast<int>(*column)] - suma;
+    if (suma && column && *column != TBAlanceCols::NSDT && *column != TBAlanceCols::NSKT) {
+      TAmountSum razlika;
+      razlika.Add(line.balance[static_cast<int>(*column)]);
+      razlika.Add(-*suma);
+      line.razlika = razlika.Total();
     }
     result.push_back(std::move(line));
   }

@@ -71,7 +71,7 @@ struct TAddedAccountsLine {
 struct THandEnteredLine {
   std::string smetka;
   std::string col;                   // the accounts' value column, as stored
-  TCurrency suma;                    // their values for the period
+  std::optional<TCurrency> suma;     // their values for the period; null beyond the amount range
   std::array<TCurrency, 6> balance;  // the trial-balance line, 0 without one
   std::optional<TCurrency> razlika;  // trial balance of col - suma; null for NSDT, NSKT
 };

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/data/amount_sum.h"
 #include "app/data/stored_text.h"
 #include "app/report/report_summaries.h"
 #include "app/report/report_template.h"
@@ -95,12 +96,12 @@ TReportTables::TReportTables() {
           {"LU_SMETKA", T::ftString, 6},
           {"tip", T::ftInteger},
           {"SM_SMETKA", T::ftString, 6}});
-  mdRazlika_data.CreateField("CALC_R_VALUE", T::ftCurrency, 0, TFieldKind::fkCalculated);
+  mdRazlika_data.CreateField("CALC_R_VALUE", T::ftBCD, kFixed2, TFieldKind::fkCalculated);
   mdRazlika_data.OnCalcFields = [](TDataSet& dataset) {
     const TField& value = dataset.FieldByName("R_VALUE");
     if (value.IsNull()) return;
     const bool debit = dataset.FieldByName("SM_VAL_KOL").AsString() == "OBDT";
-    dataset.FieldByName("CALC_R_VALUE").SetAsFloat(debit ? value.AsFloat() : -value.AsFloat());
+    dataset.FieldByName("CALC_R_VALUE").SetAsCurrency(debit ? value.AsCurrency() : -value.AsCurrency());
   };
   Define(mdPeriod, "mdPeriod",
          {{"PERIOD_ID", T::ftInteger},
@@ -116,7 +117,7 @@ TReportTables::TReportTables() {
                      {"SM_VAL_KOL", T::ftString, 4},
                      {"IZMENENIE", T::ftBCD, kFixed4},
                      {"SUM", T::ftBCD, kFixed2}},
-                    "LU_", T::ftCurrency, 0);
+                    "LU_", T::ftBCD, kFixed2);
   DefineWithBalance(mdDopRazlika, "mdDopRazlika",
                     {{"SM_SMETKA", T::ftString, 6}, {"OBDT", T::ftBCD, kFixed2}, {"OBKT", T::ftBCD, kFixed2}}, "LU_",
                     T::ftBCD, kFixed4);
@@ -196,7 +197,7 @@ void TReportTables::FillSummaries(TFbTransaction& transaction, std::int64_t prof
     mdUserSmetki.FieldByName("SMETKI_USER").SetAsInteger(1);
     mdUserSmetki.FieldByName("SM_SMETKA").SetAsString(line.smetka);
     mdUserSmetki.FieldByName("SMETKI_VAL_COL").SetAsString(line.col);
-    mdUserSmetki.FieldByName("SM_VALUE").SetAsCurrency(line.suma);
+    SetCurrency(mdUserSmetki.FieldByName("SM_VALUE"), line.suma);
     for (int column = 0; column < 6; ++column) {
       mdUserSmetki.FieldByName(kBalanceNames[column]).SetAsCurrency(line.balance[column]);
     }
@@ -216,20 +217,21 @@ void TReportTables::FillDivision(const std::string& shif, const std::string& nam
 
 void TReportTables::FillTotals(TDataSet& rows) {
   constexpr const char* kSums[] = {"SUM_PAR", "SUM_SMETKA", "RAZLIKA", "R_SUMA", "CALC_OST"};
-  TCurrency totals[std::size(kSums)];
+  TAmountSum totals[std::size(kSums)];
   TField* fields[std::size(kSums)];
   for (std::size_t i = 0; i < std::size(kSums); ++i) fields[i] = &rows.FieldByName(kSums[i]);
   for (rows.First(); !rows.Eof(); rows.Next()) {
     // Each row as it is shown, to the cent, so the total is the sum the
     // person can add up on the page.
     for (std::size_t i = 0; i < std::size(kSums); ++i) {
-      if (!fields[i]->IsNull()) totals[i] += fields[i]->AsCurrency().RoundTo(2);
+      if (!fields[i]->IsNull()) totals[i].Add(fields[i]->AsCurrency().RoundTo(2));
     }
   }
   rows.First();
   Reset(mdTotals);
   mdTotals.Append();
-  for (std::size_t i = 0; i < std::size(kSums); ++i) mdTotals.FieldByName(kSums[i]).SetAsCurrency(totals[i]);
+  // A total beyond the amount range stays empty rather than wrong.
+  for (std::size_t i = 0; i < std::size(kSums); ++i) SetCurrency(mdTotals.FieldByName(kSums[i]), totals[i].Total());
   mdTotals.Post();
 }
 

@@ -8,6 +8,7 @@
 #include "app/data/stored_enums.h"
 #include "app/util/rtf_text.h"
 #include "app/util/xml_document.h"
+#include "platform/data/currency.h"
 #include "platform/data/dataset.h"
 #include "platform/data/db_types.h"
 #include "platform/data/field.h"
@@ -496,7 +497,7 @@ class TBlockBuilder {
     while (!target->empty() && target->back() == ' ') target->pop_back();
     *target += '\n';
   }
-  void Value(const std::string& text, std::optional<double> number) {
+  void Value(const std::string& text, std::optional<TCurrency> number) {
     std::string* target = Target();
     if (target == nullptr) return;
     *target += text;
@@ -532,10 +533,42 @@ class TBlockBuilder {
   int bold_ = 0;
   int cell_values_ = 0;                // placeholders in the open cell
   bool cell_literal_ = false;          // the open cell has literal text
-  std::optional<double> cell_number_;  // the last placeholder's number
+  std::optional<TCurrency> cell_number_;  // the last placeholder's number
 };
 
 // ---- Filling ---------------------------------------------------------------------
+
+// A number's text with no-break spaces between its digit groups: a line
+// broken there reads as another figure ("460 000 000 000" over "000,01"),
+// on the page, in the preview and in every export laid out from the text.
+std::string UnbrokenNumber(std::string text) {
+  static constexpr std::string_view kNoBreakSpace = "\u00A0";
+  for (std::size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at + kNoBreakSpace.size())) {
+    text.replace(at, 1, kNoBreakSpace);
+  }
+  return text;
+}
+
+std::optional<TCurrency> ExactNumber(const TField& field) {
+  TCurrency value;
+  switch (field.DataType()) {
+    case TFieldType::ftBCD:
+      return field.AsCurrency();
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftAutoInc:
+    case TFieldType::ftLargeint: {
+      constexpr std::int64_t kWholeLimit = INT64_MAX / TCurrency::kScale;
+      const std::int64_t whole = field.AsLargeInt();
+      if (whole > kWholeLimit || whole < -kWholeLimit) return std::nullopt;
+      return TCurrency::FromInt64(whole);
+    }
+    default:
+      if (!TCurrency::TryFromDouble(field.AsFloat(), value)) return std::nullopt;
+      return value;
+  }
+}
 
 void AppendEscaped(std::string& out, std::string_view text, bool breaks) {
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -718,8 +751,11 @@ class TFiller {
     return {};
   }
 
-  // The field's text (UTF-8) and, for a number, its value.
-  std::pair<std::string, std::optional<double>> Value(const TTemplateNode& node) const {
+  // The field's text (UTF-8) and, for a number, its exact value: an
+  // amount in the currency, a whole number as itself, a double rounded to
+  // four decimals as the currency takes it; a number the currency cannot
+  // hold is text only.
+  std::pair<std::string, std::optional<TCurrency>> Value(const TTemplateNode& node) const {
     TDataSet* dataset = data_.Find(node.name);
     if (dataset == nullptr || !dataset->Active()) return {};
     TField* field = dataset->FindField(node.field);
@@ -731,14 +767,14 @@ class TFiller {
     const TFieldType type = field->DataType();
     const std::string format = Utf8ToAnsi(node.format);
     if (IsNumericFieldType(type)) {
-      const double number = field->AsFloat();
-      if (format.empty()) return {AnsiToUtf8(field->AsString()), number};
+      std::optional<TCurrency> number = ExactNumber(*field);
+      if (format.empty()) return {UnbrokenNumber(AnsiToUtf8(field->AsString())), number};
       // A fixed-point amount is written from its ten-thousandths: through the
       // double the largest would show a cent off.
       constexpr int kScaleDigits = 4;  // TCurrency::kScale is 10^4
       const std::string text = type == TFieldType::ftBCD ? FormatFloat(format, field->AsCurrency().Raw(), kScaleDigits)
-                                                         : FormatFloat(format, number);
-      return {AnsiToUtf8(text), number};
+                                                         : FormatFloat(format, field->AsFloat());
+      return {UnbrokenNumber(AnsiToUtf8(text)), number};
     }
     if (IsDate(type) && !format.empty()) return {AnsiToUtf8(FormatDateTime(format, field->AsDateTime())), {}};
     std::string text = field->AsString();

@@ -46,8 +46,8 @@
 // the file's name and the line: "Грешка в шаблона \"...\", ред N: ...".
 //
 // Filling also gives the document as a plain model (TReportBlock: text
-// paragraphs and tables of cells, numbers kept as numbers), from which the
-// spreadsheet, spreadsheet-XML and RTF exports are written.
+// paragraphs and tables of cells, numbers kept exactly in the currency type),
+// from which the spreadsheet, spreadsheet-XML and RTF exports are written.
 #ifndef MIROL_APP_REPORT_TEMPLATE_H
 #define MIROL_APP_REPORT_TEMPLATE_H
 
@@ -62,6 +62,7 @@
 #include <vector>
 
 #include "app/data/detailed_error.h"
+#include "platform/data/currency.h"
 
 class TDataSet;
 
@@ -129,7 +130,7 @@ struct TReportCell {
   bool header = false;  // a heading cell (<th>)
   bool bold = false;
   int colspan = 1;
-  std::optional<double> number;  // the cell is one numeric value
+  std::optional<TCurrency> number;  // the cell is one numeric value, exactly
 };
 
 struct TReportBlock {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <map>
@@ -231,8 +232,97 @@ TEST_F(DistributionsTest, SumAndRestFillTheCurrentDistributionAndPostIt) {
   Lines().Post();
   Distribute("4012", "OBKT", "1");  // R 29: the rest is now 11
   EXPECT_DOUBLE_EQ(Rows().FieldByName("CALC_OST").AsFloat(), 11);
+  // The credit line's own 1,00 comes out before the rest is made up: R must
+  // become 40, so the line goes from -1 to +10 in the sum, -10 on "OBKT".
   FillDistribution(Module(), TDistributionFill::kRest);
-  EXPECT_EQ(Stored(), (TRows{{"4011", "OBDT", "30", "0"}, {"4012", "OBKT", "11", "0"}}));
+  EXPECT_EQ(Stored(), (TRows{{"4011", "OBDT", "30", "0"}, {"4012", "OBKT", "-10", "0"}}));
+  EXPECT_EQ(Rows().FieldByName("CALC_OST").AsCurrency(), TCurrency());
+}
+
+// "Остатък" on a line that already held an amount counted that amount twice:
+// with the difference 500,00 and 4011 "ОБ Кредит" 0,50 it filled -499,50 and
+// left a rest of -0,50. Every way into a fill, under every rest formula and
+// on both columns, must leave the rest at 0,00 ("Остатък"), or give the line
+// alone the whole difference ("Сума"); the rests are worked here in whole
+// cents from the stored lines, not by the program's formulas.
+TEST_F(DistributionsTest, FillLeavesNoRestThroughEveryPath) {
+  enum class TPath { kNewLine, kStoredLine, kEditedLine, kAmongOthers };
+  const char* const formulas[] = {"RAZL_Minis_RSUMA", "RAZL_Plus_SUMA", "RSUMA_Minus_RAZL", "ABSVALR", ""};
+  const auto rest_of = [](const std::string& formula, std::int64_t r, std::int64_t d) -> std::int64_t {
+    if (formula == "RAZL_Minis_RSUMA") return d - r;
+    if (formula == "RAZL_Plus_SUMA") return d + r;
+    if (formula == "RSUMA_Minus_RAZL") return r - d;
+    return std::llabs(r) - std::llabs(d);
+  };
+  // The row: P 500,00 and no account (formula P - S), so D is 500,00.
+  m_.Exec("delete from smetki_data");
+  m_.Exec("update paragraf_data set pd_value = 500");
+  const std::int64_t difference = 50000;
+  for (const char* formula : formulas) {
+    for (const char* column : {"OBDT", "OBKT"}) {
+      for (const TPath path : {TPath::kNewLine, TPath::kStoredLine, TPath::kEditedLine, TPath::kAmongOthers}) {
+        for (const TDistributionFill fill : {TDistributionFill::kRest, TDistributionFill::kDifference}) {
+          SCOPED_TRACE(std::string(formula) + " " + column + " path " + std::to_string(static_cast<int>(path)) +
+                       (fill == TDistributionFill::kRest ? " Остатък" : " Сума"));
+          m_.Exec("delete from razlika");
+          m_.Exec("update \"ROWS\" set rest_calc_alg = '" + std::string(formula) + "' where row_id = " + Id(rows_[0]));
+          RereadRows(Module());
+          GoToRow(1);
+          if (path == TPath::kAmongOthers) {
+            Distribute("4012", "OBDT", "120,25");
+            Distribute("4012", "OBKT", "7,10");
+          }
+          if (path == TPath::kNewLine) {
+            Lines().Append();
+            Lines().FieldByName("SM_ID").SetAsLargeInt(chart_["4011"]);
+            Lines().FieldByName("SM_VAL_KOL").SetAsString(column);
+          } else {
+            Distribute("4011", column, "0,50");
+            if (path == TPath::kEditedLine) {
+              Lines().Edit();
+              Lines().FieldByName("R_VALUE").SetAsString("3");
+            }
+          }
+          FillDistribution(Module(), fill);
+          if (Lines().State() != TDataSetState::dsBrowse) Lines().Post();
+          ASSERT_EQ(Lines().State(), TDataSetState::dsBrowse);
+
+          std::int64_t r = 0;
+          std::int64_t line = 0;
+          for (const auto& stored : m_.Query("select s.sm_smetka, d.sm_val_kol, cast(d.r_value * 100 as bigint) "
+                                             "from razlika d join smetkoplan s on s.sm_id = d.sm_id")) {
+            const std::int64_t share = (stored[1] == "OBKT" ? -1 : 1) * std::stoll(stored[2]);
+            r += share;
+            if (stored[0] == "4011") line = share;
+          }
+          if (fill == TDistributionFill::kRest) {
+            EXPECT_EQ(rest_of(formula, r, difference), 0);
+            EXPECT_EQ(Rows().FieldByName("CALC_OST").AsCurrency(), TCurrency());
+          } else {
+            EXPECT_EQ(rest_of(formula, line, difference), 0);
+          }
+        }
+      }
+    }
+  }
+}
+
+// Where the rest could only be made up by an amount beyond the program's
+// range, nothing is filled and the person is told.
+TEST_F(DistributionsTest, FillBeyondTheAmountRangeIsRefused) {
+  m_.Exec("delete from smetki_data");
+  m_.Exec("update paragraf_data set pd_value = 900000000000000");
+  RereadRows(Module());
+  GoToRow(1);
+  // D 9e14 and R 0, so the rest is 9e14; but the debit line's own 9e14 comes
+  // out first, and the 9e14 the rest needs on top make 1,8e15.
+  Distribute("4012", "OBKT", "900000000000000");
+  Distribute("4011", "OBDT", "900000000000000");
+  ASSERT_EQ(Rows().FieldByName("CALC_OST").AsCurrency(), TCurrency::FromInt64(900000000000000));
+  m_.Port().ClearMessages();
+  FillDistribution(Module(), TDistributionFill::kRest);
+  EXPECT_EQ(m_.Port().Messages(), (std::vector<TShownMessage>{{TMessageKind::kWarning, kFillBeyondRangeMessage}}));
+  EXPECT_EQ(m_.Scalar("select max(r_value) from razlika"), "900000000000000");
 }
 
 TEST_F(DistributionsTest, ErasingAllDistributionsAsksAndKeepsAddedAccountsAndOtherPeriods) {

@@ -19,7 +19,9 @@
 #include "app/report/report_preview.h"
 #include "app/report/report_template.h"
 #include "platform/firebird/fb_dataset.h"
+#include "platform/data/currency.h"
 #include "platform/io/file_access.h"
+#include "platform/io/temp_files.h"
 #include "platform/text/codepage.h"
 #include "platform/text/text_format.h"
 #include "platform/workbook/workbook.h"
@@ -112,9 +114,15 @@ TEST_F(ReportExportTest, EveryFormatCarriesTheRowsValues) {
   const TSheetValues sheet = ReadSheet(File("r.xlsx"), "Отчет");
   for (const double sum : RowSums()) {
     SCOPED_TRACE(sum);
-    const std::string text = AnsiToUtf8(FormatFloat("#,##0.00", sum));
+    std::string text = AnsiToUtf8(FormatFloat("#,##0.00", sum));
+    // The report keeps a figure on one line: no-break spaces in its groups.
+    for (std::size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at)) text.replace(at, 1, "\u00A0");
     EXPECT_NE(html.find(">" + text + "<"), std::string::npos) << text;
-    EXPECT_NE(rtf.find(" " + text + "\\cell"), std::string::npos) << text;
+    std::string rtf_text = text;
+    for (std::size_t at = rtf_text.find("\u00A0"); at != std::string::npos; at = rtf_text.find("\u00A0", at)) {
+      rtf_text.replace(at, 2, "\\u160?");
+    }
+    EXPECT_NE(rtf.find(" " + rtf_text + "\\cell"), std::string::npos) << rtf_text;
     EXPECT_NE(xml.find("<Data ss:Type=\"Number\">" + FloatToStr(sum, '.') + "</Data>"), std::string::npos) << sum;
     EXPECT_EQ(sheet.numbers.count(sum), 1u) << sum;
   }
@@ -156,6 +164,61 @@ TEST_F(ReportExportTest, AmountsThatAgreeExportAZeroDifference) {
   EXPECT_EQ(sheet.numbers.count(0), 1u);
   for (const double number : sheet.numbers) {
     EXPECT_FALSE(number != 0 && std::fabs(number) < 0.005) << number;
+  }
+}
+
+// The spreadsheet XML kept 15 significant digits (460 000 000 000 000,01
+// became 460000000000000) and both workbooks wrote "%.16G" (..235,08 became
+// ..235.1). A number is written only where it reads back as the very
+// amount; every other amount goes as its text. The expectations are worked
+// from the amounts' digits: fewer than 2^53 cents and at most 15
+// significant digits always fit.
+TEST(ReportExportAmounts, EveryAmountIsExportedExactlyAsANumberOrAsText) {
+  struct TCase {
+    const char* amount;  // plain, "." before the cents
+    bool number;         // a number in both formats
+    const char* text;    // otherwise the text shown in its place
+  };
+  const TCase cases[] = {
+      {"0.01", true, ""},
+      {"-0.01", true, ""},
+      {"0.5", true, ""},
+      {"1234567.89", true, ""},
+      {"-999999999999.99", true, ""},
+      {"12345678901235.08", true, ""},  // 16 digits, still exact
+      {"460000000000000.01", false, "460\u00A0000\u00A0000\u00A0000\u00A0000,01"},
+      {"460000000184763.5", false, "460\u00A0000\u00A0000\u00A0184\u00A0763,50"},
+      {"-922337203685477.58", false, "-922\u00A0337\u00A0203\u00A0685\u00A0477,58"},
+  };
+  TFilledReport report;
+  TReportBlock table;
+  table.kind = TReportBlock::TKind::kTable;
+  report.blocks.push_back(table);
+  for (const TCase& c : cases) {
+    TReportCell cell;
+    cell.number = TCurrency::Parse(c.amount, '.');
+    cell.text = c.number ? "-" : c.text;
+    report.blocks.back().rows.push_back({cell});
+  }
+  TTempFolder folder("");
+  WriteReportXlsx(report, folder.Path() + "r.xlsx");
+  const std::string xml = ReportSpreadsheetXml(report);
+  const std::string sheet = ZipPart(folder.Path() + "r.xlsx", "xl/worksheets/sheet1.xml");
+  const std::string shared = ZipPart(folder.Path() + "r.xlsx", "xl/sharedStrings.xml");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.amount);
+    const std::string plain = c.amount;
+    if (c.number) {
+      EXPECT_NE(xml.find("<Data ss:Type=\"Number\">" + plain + "</Data>"), std::string::npos);
+      EXPECT_NE(sheet.find("<v>" + plain + "</v>"), std::string::npos);
+    } else {
+      EXPECT_NE(xml.find("<Data ss:Type=\"String\">" + std::string(c.text) + "</Data>"), std::string::npos);
+      EXPECT_NE(shared.find(std::string(c.text)), std::string::npos);
+      // No rounded figure beside it.
+      const std::string whole = plain.substr(0, plain.find('.'));
+      EXPECT_EQ(xml.find(">" + whole), std::string::npos);
+      EXPECT_EQ(sheet.find(">" + whole), std::string::npos);
+    }
   }
 }
 
@@ -226,6 +289,18 @@ TEST_F(ReportExportTest, CtrlEWritesTheHeaderAndTheRowsAndOpensTheWorkbook) {
   EXPECT_EQ(sheet.CellText("H6"), TReportReconciliation::kNote);
   EXPECT_EQ(sheet.CellText("B8"), "2");
   EXPECT_EQ(sheet.CellText("C8"), "10-16");
+}
+
+// Ctrl+E wrote every amount as a spreadsheet number, rounding the largest.
+TEST_F(ReportExportTest, CtrlEWritesAnAmountNoNumberHoldsAsItsText) {
+  r_.Started().Exec("update paragraf_data set pd_value = 460000000000000.01 where pd_value = 1234.5");
+  r_.Module().ReopenRowAmounts();
+  const std::string path = ExportWorkbook(r_.Module(), r_.ReportPort(), File("Експорт/"));
+  std::unique_ptr<TWorkbook> workbook = TWorkbook::Open(path);
+  const TWorksheet& sheet = workbook->Sheet(0);
+  EXPECT_EQ(sheet.Cell("D6").kind, TCellKind::kText);
+  EXPECT_EQ(sheet.CellText("D6"), "460 000 000 000 000,01");
+  EXPECT_EQ(sheet.Cell("D7").number, 12.5);  // the paragraph below stays a number
 }
 
 }  // namespace

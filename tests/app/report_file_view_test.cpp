@@ -216,7 +216,7 @@ TEST_F(ReportFileViewTest, ASavedReconciliationIsPreviewedWithTheShippedTemplate
   ASSERT_EQ(r_.ReportPort().previews.size(), 1u);
   const std::string html = Html();
   for (const char* text : {"<b>0001-Община Тест</b>", "Профил 1", "01.01.2024", "30.09.2024",
-                           "Ред 1", "Ред 2", "24-04", "1 234,50", "24-05", "12,50", "10-16", "6010", "6020",
+                           "Ред 1", "Ред 2", "24-04", "1\u00A0234,50", "24-05", "12,50", "10-16", "6010", "6020",
                            "Разлика от закръгляне &amp; &lt;курс&gt;", "<td>ОБ Дебит</td>"}) {
     EXPECT_NE(html.find(text), std::string::npos) << text;
   }

@@ -28,9 +28,14 @@ class ReportPreviewTest : public ::testing::Test {
   bool Shows(const TFilledReport& report, const std::string& text) {
     return report.html.find(text) != std::string::npos;
   }
-  // A row's amount as the template formats it.
+  // A row's amount as the template formats it: no-break spaces between
+  // the digit groups.
   std::string Amount(const char* field) {
-    return AnsiToUtf8(FormatFloat("#,##0.00", r_.Module().RowData().ibdsRows().FieldByName(field).AsFloat()));
+    return Unbroken(AnsiToUtf8(FormatFloat("#,##0.00", r_.Module().RowData().ibdsRows().FieldByName(field).AsFloat())));
+  }
+  static std::string Unbroken(std::string text) {
+    for (std::size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at)) text.replace(at, 1, "\u00A0");
+    return text;
   }
 };
 
@@ -44,7 +49,7 @@ TEST_F(ReportPreviewTest, PreviewsTheReconciliationWithTheOnlyTemplateWithoutAQu
   EXPECT_EQ(report.name, "Равнение");
   // The organisation by code and name, as the saved report shows it again.
   for (const char* text : {"<b>0001-Община Тест</b>", "Профил 1", "01.01.2024", "30.09.2024", "Ред 1 Приходи",
-                           "Ред 2 Разходи", "24-04", "Приходи от такси", "1 234,50", "24-05", "12,50", "10-16",
+                           "Ред 2 Разходи", "24-04", "Приходи от такси", "1\u00A0234,50", "24-05", "12,50", "10-16",
                            "6010", "Разходи за материали", "6020", "Разпределение на разликата",
                            "<tr><td>6010</td><td>ОБ Дебит</td>",
                            "Разлика от закръгляне &amp; &lt;курс&gt;"}) {
@@ -69,7 +74,8 @@ TEST_F(ReportPreviewTest, PreviewsTheReconciliationWithTheOnlyTemplateWithoutAQu
     SCOPED_TRACE(field);
     long long cents = 0;
     for (rows.First(); !rows.Eof(); rows.Next()) cents += std::llround(rows.FieldByName(field).AsFloat() * 100);
-    const std::string cell = "<b>" + AnsiToUtf8(FormatFloat("#,##0.00", static_cast<double>(cents) / 100)) + "</b>";
+    const std::string cell =
+        "<b>" + Unbroken(AnsiToUtf8(FormatFloat("#,##0.00", static_cast<double>(cents) / 100))) + "</b>";
     EXPECT_TRUE(Shows(report, cell)) << cell;
   }
 }

@@ -5,6 +5,8 @@
 // and the template list with its names.
 #include "app/report/report_template.h"
 
+#include "platform/data/currency.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "app/report/report_templates.h"
+#include "platform/data/currency.h"
 #include "platform/data/memory_dataset.h"
 #include "platform/io/temp_files.h"
 #include "platform/text/codepage.h"
@@ -151,7 +154,7 @@ TEST(ReportTemplate, FillsFieldsVariablesAndRepeatsWithTheirDetails) {
   variables["Друга категория"]["Непозната"] = "не";
   const TFilledReport filled = FillReport(t, d.data, variables);
   EXPECT_NE(filled.html.find("<h1>Община &lt;Х&gt; / </h1>"), std::string::npos) << filled.html;
-  EXPECT_NE(filled.html.find("<p>Ред 1: 1 234,50 &lt;причина&gt; &amp; ред<br/>втори</p>(1-0)"), std::string::npos)
+  EXPECT_NE(filled.html.find("<p>Ред 1: 1\u00A0234,50 &lt;причина&gt; &amp; ред<br/>втори</p>(1-0)"), std::string::npos)
       << filled.html;
   EXPECT_NE(filled.html.find("<p>Ред 2: -0,50 </p>(2-0)(2-1)"), std::string::npos) << filled.html;
   EXPECT_EQ(filled.html.find("никога"), std::string::npos);
@@ -222,12 +225,12 @@ TEST(ReportTemplate, GivesThePlainModelWithNumbersInTheirCells) {
   ASSERT_EQ(table.rows.size(), 3u);
   EXPECT_TRUE(table.rows[0][0].header);
   EXPECT_EQ(table.rows[0][1].colspan, 2);
-  EXPECT_EQ(table.rows[1][0].number, 1.0);
-  EXPECT_EQ(table.rows[1][1].text, "1 234,50");
-  EXPECT_EQ(table.rows[1][1].number, 1234.5);
+  EXPECT_EQ(table.rows[1][0].number, TCurrency(1));
+  EXPECT_EQ(table.rows[1][1].text, "1\u00A0234,50");
+  EXPECT_EQ(table.rows[1][1].number, TCurrency::Parse("1234.5", '.'));
   // Text beside the value makes the cell text.
   EXPECT_FALSE(table.rows[1][2].number.has_value());
-  EXPECT_EQ(table.rows[2][1].number, -0.5);
+  EXPECT_EQ(table.rows[2][1].number, TCurrency::Parse("-0.5", '.'));
 }
 
 TEST(ReportTemplateList, ListsEveryTemplateWithItsNameAsWritten) {

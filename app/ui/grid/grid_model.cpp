@@ -287,8 +287,6 @@ void TGridModel::BuildFooterSlots() {
       slot.footer_row = footer_row;
       const std::string& name = footer.FieldName.empty() ? column.FieldName() : footer.FieldName;
       slot.field = dataset != nullptr ? dataset->FindField(name) : nullptr;
-      slot.exact = slot.field != nullptr &&
-                   (slot.field->DataType() == TFieldType::ftBCD || slot.field->DataType() == TFieldType::ftCurrency);
       footer_slots_.push_back(slot);
     }
   }
@@ -323,32 +321,16 @@ QString TGridModel::FooterText(int footer_row, int column) const {
     ++slot_idx;
   }
   if (slot_idx == footer_slots_.size()) return {};
-  const FooterSlot& slot = footer_slots_[slot_idx];
   const std::string& format = footer.DisplayFormat.empty() ? Column(column).DisplayFormat() : footer.DisplayFormat;
-  double total = 0;
-  if (slot.exact) {
-    // Ten-thousandths in 128 bits: no overflow, and a total the currency
-    // type holds is written from its digits, every cent of it.
-    __int128 raw = 0;
-    for (const Row& row : rows_) {
-      if (slot_idx >= row.addends.size() || row.addends[slot_idx].null) continue;
-      raw += row.addends[slot_idx].raw;
-    }
-    if (raw >= std::numeric_limits<int64_t>::min() && raw <= std::numeric_limits<int64_t>::max()) {
-      constexpr int kScaleDigits = 4;  // TCurrency::kScale is 10^4
-      return QString::fromStdString(StoredToUtf8(FormatFloat(format, static_cast<int64_t>(raw), kScaleDigits)));
-    }
-    total = static_cast<double>(static_cast<long double>(raw) / TCurrency::kScale);
-  } else {
-    long double sum = 0;
-    for (const Row& row : rows_) {
-      if (slot_idx >= row.addends.size() || row.addends[slot_idx].null) continue;
-      sum += row.addends[slot_idx].value;
-    }
-    total = static_cast<double>(sum);
+  TAmountSum sum;
+  for (const Row& row : rows_) {
+    if (slot_idx < row.addends.size()) sum.Add(row.addends[slot_idx]);
   }
-  if (format.empty()) return QString::fromStdString(StoredToUtf8(FloatToStr(total)));
-  return QString::fromStdString(StoredToUtf8(FormatFloat(format, total)));
+  const std::optional<TCurrency> total = sum.Total();
+  if (!total) return {};
+  // Written from its ten-thousandths: every cent of the largest totals.
+  constexpr int kScaleDigits = 4;  // TCurrency::kScale is 10^4
+  return QString::fromStdString(StoredToUtf8(FormatFloat(format, total->Raw(), kScaleDigits)));
 }
 
 // ---- Drawing hooks ------------------------------------------------------------
@@ -399,15 +381,8 @@ void TGridModel::ReadRow(TDataSet& dataset, Row& row) {
   row.addends.resize(footer_slots_.size());
   for (size_t slot_idx = 0; slot_idx < footer_slots_.size(); ++slot_idx) {
     const FooterSlot& slot = footer_slots_[slot_idx];
-    Addend& addend = row.addends[slot_idx];
-    addend = Addend();
-    if (slot.field == nullptr || slot.field->IsNull()) continue;
-    addend.null = false;
-    if (slot.exact) {
-      addend.raw = slot.field->AsCurrency().Raw();
-    } else {
-      addend.value = slot.field->AsFloat();
-    }
+    row.addends[slot_idx] = TAmountSum();
+    if (slot.field != nullptr) row.addends[slot_idx].Add(*slot.field);
   }
 }
 

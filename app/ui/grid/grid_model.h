@@ -42,6 +42,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/data/amount_sum.h"
 #include "app/ui/grid/grid_column.h"
 #include "platform/data/dataset.h"
 
@@ -185,23 +186,16 @@ class TGridModel : public QAbstractTableModel {
     QColor font_color;
     bool bold = false;
   };
-  // One footer sum's addend from one record.
-  struct Addend {
-    bool null = true;
-    int64_t raw = 0;   // exact slots: the TCurrency raw value
-    double value = 0;  // other slots
-  };
   struct Row {
     TBookmark bookmark;           // empty for a record being inserted
     std::vector<Cell> cells;      // one per column
-    std::vector<Addend> addends;  // one per footer slot
+    std::vector<TAmountSum> addends;  // one per footer slot: the record's amount
   };
   // A footer cell that sums a field.
   struct FooterSlot {
     int column = 0;
     int footer_row = 0;
     TField* field = nullptr;  // bound while open; null: the field is missing
-    bool exact = false;       // fixed-point field: summed exactly
   };
 
   // Link notifications.

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextDocument>
+#include <QTextOption>
 #include <QTextDocumentWriter>
 
 #include "app/report/report_template.h"
@@ -36,6 +37,12 @@ QPageLayout ReportPageLayout(const TFilledReport& report) {
 std::unique_ptr<QTextDocument> ReportDocument(const TFilledReport& report) {
   auto document = std::make_unique<QTextDocument>();
   document->setDocumentMargin(0);
+  // Lines break between words only: the default breaks a word that does not
+  // fit anywhere, and a figure broken after "460 000 000 000 000,0" reads as
+  // another figure. A table's column widens to its widest figure instead.
+  QTextOption option = document->defaultTextOption();
+  option.setWrapMode(QTextOption::WordWrap);
+  document->setDefaultTextOption(option);
   document->setHtml(QString::fromStdString(report.html));
   return document;
 }

@@ -161,6 +161,40 @@ TEST_F(GridModelTest, FixedPointSumHasNoBinaryRoundingError) {
   EXPECT_EQ(model_.FooterText(0, 0).toStdString(), AnsiToUtf8(FloatToStr(1.0)));
 }
 
+// The distribution grid's footer, summed through a double, showed a line of
+// 460 000 000 000 000,01 as ...,00. Every footer sums in the currency, and a
+// total beyond the range of an amount shows empty rather than wrong.
+TEST_F(GridModelTest, FooterSumsEveryCentOfTheLargestAmountsAndNothingBeyondTheRange) {
+  struct TCase {
+    std::vector<const char*> amounts;
+    const char* footer;  // the fixed-point column's, and the double column's halves
+  };
+  const TCase cases[] = {
+      {{"460000000000000.01"}, "460 000 000 000 000,01"},
+      {{"460000000000000.01", "0.01", "-0.02"}, "460 000 000 000 000,00"},
+      {{"-922337203685477.58", "0.5"}, "-922 337 203 685 477,08"},
+      {{"922337203685477.58", "0.01"}, ""},
+      {{"922337203685477.58", "922337203685477.58", "-922337203685477.58"}, "922 337 203 685 477,58"},
+  };
+  // Grouped by the settings' separator, as the application's grids show amounts.
+  model_.AddColumn("SUM_PAR").Footers(0) = {TFooterValueType::fvtSum, "", "", "#,##0.00"};
+  model_.SetFooterRowCount(1);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.footer);
+    ds_.Close();
+    ds_.Open();
+    while (!ds_.IsEmpty()) ds_.Delete();
+    int number = 0;
+    for (const char* amount : c.amounts) ds_.AppendRecord({++number, "x", TCurrency::Parse(amount, '.')});
+    Attach();
+    std::string shown = model_.FooterText(0, 0).toStdString();
+    for (std::size_t at = shown.find("\u00A0"); at != std::string::npos; at = shown.find("\u00A0", at)) {
+      shown.replace(at, 2, " ");
+    }
+    EXPECT_EQ(shown, c.footer);
+  }
+}
+
 TEST_F(GridModelTest, FooterAndCellFollowAFieldChangeAtOnce) {
   AddRowColumns();
   model_.Column(2).Footers(0).ValueType = TFooterValueType::fvtSum;

@@ -56,6 +56,15 @@ std::string Output(const std::string& command) {
   return out;
 }
 
+// The no-break spaces a report keeps its figures whole with, as blanks.
+std::string Blanks(std::string text) {
+  const std::string no_break = "\u00A0";
+  for (std::size_t at = text.find(no_break); at != std::string::npos; at = text.find(no_break, at)) {
+    text.replace(at, no_break.size(), " ");
+  }
+  return text;
+}
+
 bool HavePoppler() { return std::system("command -v pdftotext >/dev/null 2>&1 && command -v pdftoppm >/dev/null 2>&1") == 0; }
 
 void AddAttributes(TXmlNode& node, std::initializer_list<std::pair<const char*, const char*>> attributes) {
@@ -124,7 +133,7 @@ class ReportWindowsTest : public ::testing::Test {
 TEST_F(ReportWindowsTest, ThePdfReadsLikeTheReconciliation) {
   if (!HavePoppler()) GTEST_SKIP() << "poppler-utils is not installed";
   ExportReport(report_, TReportExportKind::kPdf, Path("r.pdf"));
-  const std::string text = Output("pdftotext -layout '" + Path("r.pdf") + "' -");
+  const std::string text = Blanks(Output("pdftotext -layout '" + Path("r.pdf") + "' -"));
   for (const char* expected : {"0001-Община Тест", "РАВНЕНИЕ", "Бюджет на общината", "01.01.2024", "30.09.2024",
                                "Ред 1", "Ред 2", "1 247,00", "1 262,50", "-15,50", "10,00", "-25,50", "24-04",
                                "1 234,50", "24-05", "12,50", "10-16", "300,00", "7011", "6020", "4011",
@@ -174,6 +183,7 @@ TEST_F(ReportWindowsTest, EveryExportOfThePreviewIsWritten) {
     zip_fclose(file);
   }
   zip_close(archive);
+  content = Blanks(content);
   for (const char* expected : {"1 234,50", "24-04", "7011", "Неразплатена фактура"}) {
     EXPECT_NE(content.find(expected), std::string::npos) << expected;
   }
