@@ -77,9 +77,9 @@ std::string OneLine(std::string text) {
 // the second read showed and the figures before and after it.
 struct TFullDiskChild {
   TFullDiskChild() {
-    const char* spec = std::getenv(kChildVariable);
-    if (spec == nullptr) return;
-    const std::string work(spec);
+    const char* child_setup = std::getenv(kChildVariable);
+    if (child_setup == nullptr) return;
+    const std::string work(child_setup);
     const std::string disk = work + "disk/";
     std::filesystem::create_directories(disk);
     if (!MountSmallDisk(disk, "6m")) {

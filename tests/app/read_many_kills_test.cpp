@@ -69,10 +69,10 @@ std::string ExpectedFigures(int accounts, int variant) {
 class TManyKillsChild : public ::testing::Environment {
  public:
   void SetUp() override {
-    const char* spec = std::getenv(kChildVariable);
-    if (spec == nullptr) return;
+    const char* child_setup = std::getenv(kChildVariable);
+    if (child_setup == nullptr) return;
     const auto start = std::chrono::steady_clock::now();
-    std::istringstream fields(spec);
+    std::istringstream fields(child_setup);
     std::string database, settings, first_input, second_input, first_read;
     std::getline(fields, database, '\t');
     std::getline(fields, settings, '\t');
@@ -171,10 +171,10 @@ void ParseLine(const std::string& text, TChildOutput& output) {
 // Starts a child and kills it `kill_after_us` after its start, or, with
 // `after_ready`, that long after its start-up said it was ready and it
 // completed `reads_first` reads.
-TChildOutput RunAndKill(const std::string& spec, bool after_ready, std::size_t reads_first, long long kill_after_us) {
+TChildOutput RunAndKill(const std::string& child_setup, bool after_ready, std::size_t reads_first, long long kill_after_us) {
   TChildOutput output;
   TSelfChild child;
-  if (SpawnSelf(kChildVariable, spec, child) != TSpawnFailure::kNone) {
+  if (SpawnSelf(kChildVariable, child_setup, child) != TSpawnFailure::kNone) {
     output.failure = "cannot start the child";
     return output;
   }
@@ -229,14 +229,14 @@ TEST(ReadManyKillsTest, ReadsKilledManyTimesOnOneFileKeepTheLastCompletedReadThr
   long long start_us = 0, read_us = 0;  // as the children tell
   int completed_reads = 0, starts_seen = 0;
   for (int kill_number = 0; kill_number < kills; ++kill_number) {
-    const std::string spec = database + "\t" + settings + "\t" + first_input + "\t" + second_input + "\t" +
+    const std::string child_setup = database + "\t" + settings + "\t" + first_input + "\t" + second_input + "\t" +
                              std::to_string(next_read);
     // One kill in four anywhere in the start-up (its check included), the
     // others anywhere in the first two and a half reads after it.
     const bool in_start_up = start_us > 0 && read_us > 0 && random() % 4 == 0;
     std::uniform_int_distribution<long long> when(0, in_start_up ? start_us : std::max(5 * read_us / 2, 100'000LL));
     // Until a read's time is known, the first child completes one.
-    const TChildOutput output = RunAndKill(spec, !in_start_up, read_us > 0 ? 0 : 1, when(random));
+    const TChildOutput output = RunAndKill(child_setup, !in_start_up, read_us > 0 ? 0 : 1, when(random));
     SCOPED_TRACE("kill " + std::to_string(kill_number + 1));
     ASSERT_EQ(output.failure, "");
     if (!output.state.empty()) {
