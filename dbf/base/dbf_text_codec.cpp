@@ -179,9 +179,9 @@ int32_t ParseDateText(TText text) {
 double ParseDateTimeText(TText text) {
   TDateTime time = 0;
   if (!TryEncodeTime(PartOrOne(text, 8, 2), PartOrOne(text, 10, 2), PartOrOne(text, 12, 2), 0, time)) {
-    return kDateDelta * kMSecsPerDay;
+    return kDateDelta * kMillisecondsPerDay;
   }
-  return ParseDateText(text) * kMSecsPerDay + std::nearbyint(time * kMSecsPerDay);
+  return ParseDateText(text) * kMillisecondsPerDay + std::nearbyint(time * kMillisecondsPerDay);
 }
 
 // Whether text is a whole date, "yyyymmdd" of years 1-9999, or with
@@ -259,10 +259,10 @@ bool DateText(int32_t days, char* dest) {
 
 bool DateTimeText(double msecs, char* dest) {
   const double rounded = std::nearbyint(msecs);
-  const double days = std::floor(rounded / kMSecsPerDay);
+  const double days = std::floor(rounded / kMillisecondsPerDay);
   if (!std::isfinite(days) || days < 1 || days > INT32_MAX) return false;
   if (!DateText(static_cast<int32_t>(days), dest)) return false;
-  int64_t time = static_cast<int64_t>(rounded - days * kMSecsPerDay) / 1000;
+  int64_t time = static_cast<int64_t>(rounded - days * kMillisecondsPerDay) / 1000;
   PutDigits(static_cast<int>(time / 3600), 2, dest + 8);
   PutDigits(static_cast<int>(time / 60 % 60), 2, dest + 10);
   PutDigits(static_cast<int>(time % 60), 2, dest + 12);

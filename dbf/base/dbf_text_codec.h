@@ -309,7 +309,7 @@ inline void TranslateBytes(char* dest, const uint8_t* source, size_t count, cons
 // true), date a 4-byte day count from 0001-01-01 (day 1), date-time double
 // milliseconds, integers and floats in their native widths.
 
-inline constexpr double kMSecsPerDay = 86400000.0;
+inline constexpr double kMillisecondsPerDay = 86400000.0;
 
 //! What a write needs of a field: its name for the refusal, its width and
 //! decimal count.

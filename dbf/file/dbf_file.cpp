@@ -586,7 +586,7 @@ bool TDbfFile::GetFieldData(int index, TFieldType type, void* dest, size_t dest_
     return false;
   }
   if (type == TFieldType::ftDate) {
-    PutValue(dest, dest_size, static_cast<int32_t>(std::floor(msecs / kMSecsPerDay)));
+    PutValue(dest, dest_size, static_cast<int32_t>(std::floor(msecs / kMillisecondsPerDay)));
   } else {
     PutValue(dest, dest_size, msecs);
   }
@@ -618,7 +618,7 @@ void TDbfFile::SetFieldData(int index, TFieldType type, const void* source, uint
   } else if (native == 'O') {
     WriteU64Be(field, DoubleToSortable(DoubleOf(type, source)));
   } else {
-    const double msecs = type == TFieldType::ftDate ? GetValue<int32_t>(source) * kMSecsPerDay : DoubleOf(type, source);
+    const double msecs = type == TFieldType::ftDate ? GetValue<int32_t>(source) * kMillisecondsPerDay : DoubleOf(type, source);
     const double stored = date_time_handling_ == TDateTimeHandling::dtBDETimeStamp
                               ? msecs
                               : DateTimeFromMilliseconds(msecs);
