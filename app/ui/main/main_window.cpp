@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyleFactory>
@@ -14,6 +15,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/data/difference_data.h"
 #include "app/data/error_text.h"
@@ -296,7 +299,10 @@ QWidget* TFormMain::CreateRowsArea() {
   const auto refit = [this] {
     if (!shown_once_) return;
     row_tabs_->setMinimumWidth(row_tabs_->MinimumWholeWidth());
-    QTimer::singleShot(0, this, [this] { panes_->Fit(rows_->FullWidth()); });
+    QTimer::singleShot(0, this, [this] {
+      ArrangeRowPanes();
+      panes_->Fit(rows_->FullWidth());
+    });
   };
   rows_->Grid().OnColumnsWidened = refit;
   distribution_->OnWidthChanged = refit;
@@ -502,8 +508,22 @@ void TFormMain::RestoreLayout() {
   if (!theme.isEmpty()) ChooseTheme(theme);
 }
 
+void TFormMain::ArrangeRowPanes() {
+  // The grid's amounts whole with its name at its narrowest, and the tab
+  // control at its least: less than that side by side and the grid scrolled
+  // sideways, its rest out of view. The window's width does not depend on
+  // how the panes lie, so the choice cannot swing back and forth.
+  const int beside = rows_->Grid().MinimumFullWidth() + rows_splitter_->handleWidth() +
+                     std::max(row_tabs_->minimumWidth(), row_tabs_->MinimumWholeWidth());
+  // Measured from the window, whose size is right before its layout has
+  // passed it on to the splitters.
+  const QMargins margins = centralWidget()->layout()->contentsMargins();
+  panes_->Stack(width() - margins.left() - margins.right() < beside);
+}
+
 void TFormMain::ApplyStoredPanes() {
   if (!panes_->Pending() || !isVisible()) return;
+  ArrangeRowPanes();
   panes_->Apply(rows_->FullWidth());
   // A window restored maximised may show at its normal size first; the
   // panes are set again when it has grown.
@@ -547,7 +567,10 @@ void TFormMain::resizeEvent(QResizeEvent* event) {
     // Once the splitters have their new size; the distributions' minimum
     // follows their accounts' codes.
     row_tabs_->setMinimumWidth(row_tabs_->MinimumWholeWidth());
-    QTimer::singleShot(0, this, [this] { panes_->Fit(rows_->FullWidth()); });
+    QTimer::singleShot(0, this, [this] {
+      ArrangeRowPanes();
+      panes_->Fit(rows_->FullWidth());
+    });
   }
 }
 

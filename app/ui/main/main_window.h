@@ -105,6 +105,9 @@ class TFormMain : public QMainWindow {
 
   void RestoreLayout();
   void ApplyStoredPanes();
+  // Puts the tab control beside the row grid where the grid's amounts and
+  // the tab control both fit side by side, under it where they do not.
+  void ArrangeRowPanes();
   void StoreLayout();
 
   TMainModule& module_;

@@ -13,6 +13,10 @@
 // Writing stores a pane's size only as the person left it: a size the
 // window forced on it (too small for the stored one), or a pane never set,
 // leaves the stored size as it was.
+// Where the window is too narrow for the row grid's amounts beside the tab
+// control, the tab control goes under the row grid (Stack): Panel2.Width is
+// a width, so while stacked the row splitter's sizes are neither set from it
+// nor stored under it.
 #ifndef MIROL_APP_UI_MAIN_STORED_PANES_H
 #define MIROL_APP_UI_MAIN_STORED_PANES_H
 
@@ -44,6 +48,10 @@ class TStoredPanes {
   // control beside it gets more than its minimum.
   void Fit(int rows_width);
 
+  // Puts the tab control under the row grid (`stacked`) or beside it.
+  void Stack(bool stacked);
+  bool Stacked() const { return stacked_; }
+
   void Write(TUserSettings& settings, const std::string& prefix) const;
 
  private:
@@ -52,6 +60,10 @@ class TStoredPanes {
   std::array<int, 3> applied_{-1, -1, -1};  // the sizes Apply or Fit last set, -1 none
   bool pending_ = false;
   bool rows_width_moved_ = false;  // the person dragged Panel2's edge
+  bool stacked_ = false;           // the tab control is under the row grid
+  int unstacked_minimum_height_ = 0;  // the row panel's own minimum height beside the tabs
+  int unstacked_width_ = -1;
+  int stacked_rows_height_ = -1;  // the row panel's height the stacking set       // Panel2's width when it was last beside the tabs, -1 none
   static constexpr std::size_t kRowsWidth = 1;
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -261,6 +262,9 @@ std::vector<int> FirstPanes(const TFormMain& window) {
 TEST_F(MainWindowTest, StoredPanesComeBackUnchangedAtEveryStart) {
   for (bool maximised : {true, false}) {
     SCOPED_TRACE(maximised ? "maximised" : "normal");
+    // On a screen too narrow for the tab control beside the row grid, a
+    // maximised window puts it under the grid, whose split is not stored.
+    if (maximised && QGuiApplication::primaryScreen()->availableGeometry().width() < 1400) continue;
     std::filesystem::remove(Path("Mirol.xml"));
     std::vector<int> chosen;
     {
@@ -270,6 +274,8 @@ TEST_F(MainWindowTest, StoredPanesComeBackUnchangedAtEveryStart) {
       TFormMain window(module, port);
       RunStartup(module, port, {}, TSettingsStore("", ""));
       window.Refresh();
+      // Wide enough for the tab control beside the row grid.
+      window.resize(1400, 700);
       if (maximised) {
         window.showMaximized();
       } else {
@@ -419,10 +425,13 @@ TEST_F(MainWindowTest, APaneSizeTheWindowForcedIsNotStored) {
   TFormMain window(module, port);
   RunStartup(module, port, {}, Store());
   window.Refresh();
-  window.resize(900, 640);
+  // Wide enough for the tab control beside the row grid: a height dragged
+  // with the tab control under it is not Panel2's width.
+  window.resize(1400, 640);
   window.show();
   Settle();
   QSplitter* rows = StoredSplitters(window)[1];
+  ASSERT_EQ(rows->orientation(), Qt::Horizontal);
   const int total = rows->sizes().value(0) + rows->sizes().value(1);
   rows->setSizes({300, total - 300});
   ASSERT_TRUE(window.close());

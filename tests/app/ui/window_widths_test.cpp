@@ -208,9 +208,9 @@ TEST_F(WindowWidthsTest, AtBothWidthsEveryColumnOfTheRowGridAndTheDistributedSum
 // their columns, but the panes kept their widths: the row grid scrolled
 // sideways at 1280 pixels ("Остатък" out of view) and the distributions cut
 // their sum. The panes are shared out again, the row name giving way first.
-TEST_F(WindowWidthsTest, BigAmountsReadAfterTheWindowShowedStayWholeAt1280) {
-  TStartedWindow started(*this, Path("Mirol.xml"), Store());
-  started.ShowAt(1280, 900);
+// A row with amounts of 460 000 000 000 000,01 in its paragraph and its
+// distribution, read while the window shows.
+void ReadBigAmounts(TStartedWindow& started) {
   const std::string profile = std::to_string(started.Module().CurrentProfile()->id);
   const std::string period = std::to_string(started.Module().CurrentPeriod()->id);
   started.Exec("insert into \"ROWS\" (row_id, profile_id, row_number, row_name) values (1001, " + profile +
@@ -227,6 +227,24 @@ TEST_F(WindowWidthsTest, BigAmountsReadAfterTheWindowShowedStayWholeAt1280) {
                "460000000000000.01, " + period + ")");
   started.Module().ReopenPeriodData();
   Settle();
+}
+
+// The row grid shows its number, its name as far as it shows and every
+// amount up to the rest in its cells' area: nothing to scroll sideways to.
+void ExpectAmountsInView(const TDBGridEh& rows) {
+  int needed = 0;
+  for (int column = 0; column < rows.ColumnCount(); ++column) {
+    if (!rows.isColumnHidden(column)) needed += rows.columnWidth(column);
+  }
+  EXPECT_GE(rows.viewport()->width(), needed);
+  EXPECT_FALSE(rows.horizontalScrollBar()->isVisible());
+  ExpectEveryColumnWhole(rows);
+}
+
+TEST_F(WindowWidthsTest, BigAmountsReadAfterTheWindowShowedStayWholeAt1280) {
+  TStartedWindow started(*this, Path("Mirol.xml"), Store());
+  started.ShowAt(1280, 900);
+  ReadBigAmounts(started);
   const TDBGridEh& rows = started.Grid("DBGridRows");
   ExpectEveryColumnWholeWithoutScrolling(rows);
   const TDBGridEh& distributions = started.Grid("DBGridRazlika");
@@ -239,6 +257,48 @@ TEST_F(WindowWidthsTest, BigAmountsReadAfterTheWindowShowedStayWholeAt1280) {
   EXPECT_GE(distributions.columnWidth(sum) - 2 * TGridFooter::kCellPadding - 1,
             QFontMetrics(bold).horizontalAdvance(QStringLiteral("460 000 000 000 000,01")));
   started.Window().close();
+}
+
+// At 1000×750 the row grid's big amounts and the tab control did not fit
+// side by side: the grid scrolled sideways ("Разпр…" cut, "Остатък" out of
+// view). The tab control goes under the grid there, and back beside it when
+// the window is wide enough; the width stored for the row panel is neither
+// applied to the stacked panes nor replaced by their height.
+TEST_F(WindowWidthsTest, At1000By750TheTabsGoUnderTheRowGridWhoseBigAmountsAllShow) {
+  constexpr int kStoredWidth = 1100;
+  {
+    TUserSettings settings(Path("Mirol.xml"));
+    settings.WriteInteger("FormMain\\Panel2.Width", kStoredWidth);
+    settings.Flush();
+  }
+  {
+    TStartedWindow started(*this, Path("Mirol.xml"), Store());
+    started.ShowAt(1000, 750);
+    ReadBigAmounts(started);
+    const TDBGridEh& rows = started.Grid("DBGridRows");
+    ExpectAmountsInView(rows);
+    QSplitter& panes = started.RowsSplitter();
+    EXPECT_EQ(panes.orientation(), Qt::Vertical);
+    // Both panes usable, the grid over the tab control.
+    EXPECT_GE(panes.sizes().value(1), 150);
+    EXPECT_GT(panes.sizes().value(0), panes.sizes().value(1));
+    ExpectCaptionsWhole(started.Window());
+
+    // Wide enough: beside the grid again, at the stored width.
+    started.Window().resize(1900, 900);
+    Settle();
+    EXPECT_EQ(panes.orientation(), Qt::Horizontal);
+    EXPECT_EQ(panes.sizes().value(0), kStoredWidth);
+    ExpectAmountsInView(rows);
+
+    // And under it once more, then closed there.
+    started.Window().resize(1000, 750);
+    Settle();
+    EXPECT_EQ(panes.orientation(), Qt::Vertical);
+    ExpectAmountsInView(rows);
+    ASSERT_TRUE(started.Window().close());
+  }
+  EXPECT_EQ(TUserSettings(Path("Mirol.xml")).ReadInteger("FormMain\\Panel2.Width", 0), kStoredWidth);
 }
 
 TEST_F(WindowWidthsTest, APanelTheWindowSizedIsSizedAgainAtTheNextStart) {
