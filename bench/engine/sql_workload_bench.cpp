@@ -79,6 +79,8 @@
 //              running the statement once (each engine in a child of its
 //              own, from the same tables)
 //   order-text every row of g ordered by tag (order-text6 over gm)
+//   order-distinct-text  rows ordered by a text nearly all distinct, at
+//              10,000, 100,000 and 1,000,000 rows, with the growth
 //   count-dist count(distinct tag) of g; minmax min(v), max(v) of g;
 //              like-pre a count of tags like 'tag1%'
 //   lchainN    a LEFT JOIN chain of N = 256, 512 and 1,024 tables of ten rows on
@@ -1761,6 +1763,58 @@ void RunPlannerPhases(const TOptions& options, TSqlite& lite, std::vector<std::s
   TimeLeftChains(options, differences);
 }
 
+// ---- Ordering nearly distinct texts --------------------------------------------------------------
+
+// A table od (id integer, tag varchar(16)) of N rows whose tag is a hash
+// of the id in hexadecimal (nearly every text its own), every row ordered
+// by tag, id: its time for N = 10,000, 100,000 and 1,000,000, with the
+// growth fitted and printed (goal: at most SQLite's time at every N).
+//   order-distinct-text  select tag, id from od order by tag, id
+void RunOrderDistinctPhases(const TOptions& options, TSqlite& lite, std::vector<std::string>& differences) {
+  const char* const name = "order-distinct-text";
+  if (!options.shape.empty() && options.shape != name) return;
+  const std::string statement = "select tag, id from od order by tag, id";
+  std::vector<double> sizes;
+  std::vector<double> engine_times;
+  std::vector<double> sqlite_times;
+  for (const int n : {10000, 100000, 1000000}) {
+    GeneralCreate(lite, "create table od (id integer, tag varchar(16))", {});
+    GeneralFill(lite, "od", "it", [](int row, std::vector<double>& numbers, std::string& text) {
+      numbers[0] = row;
+      // A 64-bit mix of the id, of which 12 hex digits are kept.
+      std::uint64_t hash = static_cast<std::uint64_t>(row) * 0x9E3779B97F4A7C15ULL;
+      hash ^= hash >> 31;
+      hash *= 0xBF58476D1CE4E5B9ULL;
+      hash ^= hash >> 29;
+      char digits[17];
+      std::snprintf(digits, sizeof digits, "%012llx", static_cast<unsigned long long>(hash >> 16));
+      text = digits;
+    }, n);
+    std::vector<double> engine_ms;
+    std::vector<double> sqlite_ms;
+    TResultCheck engine_check;
+    TResultCheck sqlite_check;
+    for (int run = 0; run < options.runs; ++run) {
+      engine_ms.push_back(Milliseconds([&] { engine_check = EngineRead(statement); }));
+      sqlite_ms.push_back(Milliseconds([&] { sqlite_check = SqliteRead(lite, statement); }));
+    }
+    EngineChange("drop table od");
+    lite.Exec("drop table od");
+    const std::string size_name = std::string(name) + "-" + std::to_string(n / 1000) + "k";
+    if (!(engine_check == sqlite_check)) {
+      differences.push_back(size_name + ": engine " + engine_check.Text() + "; SQLite " + sqlite_check.Text());
+    }
+    char note[96];
+    std::snprintf(note, sizeof note, "(%d rows by a text nearly all distinct)", n);
+    PrintPhase(size_name.c_str(), Median(engine_ms), Median(sqlite_ms), note);
+    sizes.push_back(n);
+    engine_times.push_back(Median(engine_ms));
+    sqlite_times.push_back(Median(sqlite_ms));
+  }
+  std::printf("%-10s growth: engine N^%.2f, SQLite N^%.2f (goal: at most SQLite's time at every N)\n", name,
+              GrowthExponent(sizes, engine_times), GrowthExponent(sizes, sqlite_times));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1782,6 +1836,7 @@ int main(int argc, char** argv) {
   RunLongStatementPhases(options, lite, differences);
   RunEqualKeyPhases(options, lite, differences);
   RunScaleShapes(options, lite, differences);
+  RunOrderDistinctPhases(options, lite, differences);
   for (const std::string& difference : differences) {
     std::fprintf(stderr, "*** RESULTS DIFFER: %s ***\n", difference.c_str());
   }

@@ -2,6 +2,7 @@
 #include "sqlengine/sql/operator/sorted_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -290,10 +291,11 @@ void TTesselSortedRows::RankTexts(std::int32_t column_no, std::vector<TEntry>& e
     return std::string_view(chars, strnlen(chars, static_cast<std::size_t>(column.Width - 1)));
   };
   // Each row's text among the distinct texts (by their bytes), found by a
-  // hash: the kept rows never move, so a text is a view of its first row.
+  // hash: the kept rows never move, so a text is a view of its first row,
+  // measured once.
   constexpr std::uint32_t kNull = ~std::uint32_t{0};
   std::vector<std::uint32_t> text_of_row(rows_, kNull);
-  std::vector<std::uint32_t> first_rows;  // per distinct text, its first row
+  std::vector<std::string_view> texts;  // the distinct texts, in the order met
   std::size_t slot_count = 64;
   while (slot_count < std::size_t{rows_} * 2) slot_count *= 2;
   std::vector<std::uint32_t> slots(slot_count, kNull);  // distinct text numbers
@@ -302,29 +304,59 @@ void TTesselSortedRows::RankTexts(std::int32_t column_no, std::vector<TEntry>& e
     if (IsNullIn(Record(row), column.FieldNo)) continue;
     const std::string_view text = text_of(row);
     std::size_t slot = hash(text) & (slot_count - 1);
-    while (slots[slot] != kNull && text_of(first_rows[slots[slot]]) != text) slot = (slot + 1) & (slot_count - 1);
+    while (slots[slot] != kNull && texts[slots[slot]] != text) slot = (slot + 1) & (slot_count - 1);
     if (slots[slot] == kNull) {
-      slots[slot] = static_cast<std::uint32_t>(first_rows.size());
-      first_rows.push_back(row);
+      slots[slot] = static_cast<std::uint32_t>(texts.size());
+      texts.push_back(text);
     }
     text_of_row[row] = slots[slot];
   }
   slots = {};
+  // The collation decides at the first character whose primary weight
+  // differs, and a text whose characters all weigh as the first ones of
+  // another's sorts before it, case or no case. So the primary weights of
+  // the first eight characters, each mapped to its place among the page's
+  // primary weights (from 1; 0 past the end of the text) and packed from
+  // the top byte down, order two texts whenever they differ; only texts of
+  // one such prefix are left to the collation's full comparison.
+  std::array<std::uint8_t, 256> prefix_weight{};
+  {
+    std::vector<std::uint32_t> primaries;
+    for (int byte = 1; byte < 256; ++byte) primaries.push_back(collation_->Weight(static_cast<std::uint8_t>(byte)) >> 16);
+    std::sort(primaries.begin(), primaries.end());
+    primaries.erase(std::unique(primaries.begin(), primaries.end()), primaries.end());
+    for (int byte = 1; byte < 256; ++byte) {
+      const std::uint32_t primary = collation_->Weight(static_cast<std::uint8_t>(byte)) >> 16;
+      prefix_weight[static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(
+          1 + (std::lower_bound(primaries.begin(), primaries.end(), primary) - primaries.begin()));
+    }
+  }
+  struct TKeyed {
+    std::uint64_t prefix;
+    std::uint32_t text;
+  };
+  std::vector<TKeyed> order(texts.size());
+  for (std::size_t text = 0; text < texts.size(); ++text) {
+    std::uint64_t prefix = 0;
+    const std::string_view chars = texts[text];
+    for (std::size_t at = 0; at < 8; ++at) {
+      prefix = (prefix << 8) | (at < chars.size() ? prefix_weight[static_cast<std::uint8_t>(chars[at])] : 0);
+    }
+    order[text] = TKeyed{prefix, static_cast<std::uint32_t>(text)};
+  }
   // The distinct texts in the collation's order; texts it calls equal
   // share a rank, from 1 (null is 0).
-  std::vector<std::uint32_t> order(first_rows.size());
-  std::iota(order.begin(), order.end(), std::uint32_t{0});
-  const auto compare = [&](std::uint32_t first, std::uint32_t second) {
-    return collation_->Compare(text_of(first_rows[first]), text_of(first_rows[second]), column.CaseInsensitive);
+  const auto compare = [&](const TKeyed& first, const TKeyed& second) {
+    if (first.prefix != second.prefix) return first.prefix < second.prefix ? -1 : 1;
+    return collation_->Compare(texts[first.text], texts[second.text], column.CaseInsensitive);
   };
-  std::sort(order.begin(), order.end(), [&](std::uint32_t first, std::uint32_t second) {
-    return compare(first, second) < 0;
-  });
-  std::vector<std::uint64_t> rank(first_rows.size());
+  std::sort(order.begin(), order.end(),
+            [&](const TKeyed& first, const TKeyed& second) { return compare(first, second) < 0; });
+  std::vector<std::uint64_t> rank(texts.size());
   std::uint64_t current = 0;
   for (std::size_t at = 0; at < order.size(); ++at) {
     if (at == 0 || compare(order[at - 1], order[at]) != 0) ++current;
-    rank[order[at]] = current;
+    rank[order[at].text] = current;
   }
   for (TEntry& entry : entries) {
     const std::uint32_t text = text_of_row[entry.row];

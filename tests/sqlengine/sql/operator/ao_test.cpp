@@ -163,6 +163,43 @@ TEST_F(OperatorBaseTest, OrderedResultReadsAsAnIndexOnTheOrderColumnGivesIt) {
   }
 }
 
+// Texts alike in their first eight characters but for case or accents,
+// which the sort must not let decide before a later letter does, and
+// texts that begin others, ordered as the index orders them.
+TEST_F(OperatorBaseTest, OrderOfLongTextsAlikeAtTheStartReadsAsTheIndexGivesIt) {
+  const char* texts[] = {"abcdefgh1", "Abcdefgh0", "ABCDEFGH", "abcdefgh", "abcdefg", "abcdefgh ", "abcdefgH1",
+                         "\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7z", "\xC0\xC1\xC2\xC3\xC4\xC5\xC6\xC7a",
+                         "\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7", "a-bcdefgh", "a'bcdefgh", "abcdefgh10", "abcdefgh9",
+                         "\xE1bcdefgh", "\xE0bcdefgh2", "abcdefgh-", "abcdefghabcdefgh", "abcdefghABCDEFGh", "NULL"};
+  std::vector<std::vector<std::string>> rows;
+  for (int row = 0; row < 60; ++row) rows.push_back({texts[(row * 7) % std::size(texts)], std::to_string(row)});
+  const struct {
+    bool descending;
+    bool case_insensitive;
+  } orders[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+  int table_no = 0;
+  for (const auto& order : orders) {
+    const std::string name = "L" + std::to_string(++table_no);
+    TTesselIndexDefs indexes;
+    TTesselIndexDef& index = indexes.AddIndexDef();
+    index.SetName(name + "_ix");
+    index.SetColumnCount(1);
+    index.GetColumn(0).FieldName = "w";
+    index.GetColumn(0).Descending = order.descending;
+    index.GetColumn(0).CaseInsensitive = order.case_insensitive;
+    MakeTable(name, {{"w", F::aftVarchar, 16}, {"k"}}, rows, indexes);
+    std::vector<std::string> results[2];
+    for (const bool live : {true, false}) {
+      auto op = Table(name, live);
+      Project(*op, Column("w"), Column("k"));
+      op->SetOrderBy("w", order.descending ? "w" : "", true, order.case_insensitive ? "w" : "");
+      results[live ? 0 : 1] = Run(*op);
+    }
+    EXPECT_EQ(results[1], results[0]) << name;
+    EXPECT_EQ(results[1].size(), rows.size()) << name;
+  }
+}
+
 TEST_F(OperatorBaseTest, IntoWritesANewTableAndNeverReplacesOne) {
   MakeNumbers();
   auto group = std::make_unique<TTesselAOGroupBy>(Table("N"));
