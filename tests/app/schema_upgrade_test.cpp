@@ -305,9 +305,9 @@ class ProcDeleteDataTest : public SchemaUpgradeTest {
              "insert into \"ROWS\" (row_id, profile_id, row_number) values (10, 1, 1)",
              "insert into smetkoplan (sm_id, sm_smetka, sm_smetka_value_col) values (5, '6011', 'KSDT')",
              "insert into paragraf (pf_id, row_id, pf_shif) values (20, 10, '0101')",
-             "insert into smetki (smetki_id, row_id, sm_id, smetki_user) values (30, 10, 5, 0)",
-             "insert into smetki (smetki_id, row_id, sm_id, smetki_user) values (31, 10, 5, 1)",
-             "insert into smetki (smetki_id, row_id, sm_id, smetki_user) values (32, 10, 5, null)",
+             "insert into smetki (smetki_id, row_id, sm_id, smetki_user, smetki_val_col) values (30, 10, 5, 0, 'OBDT')",
+             "insert into smetki (smetki_id, row_id, sm_id, smetki_user, smetki_val_col) values (31, 10, 5, 1, 'OBKT')",
+             "insert into smetki (smetki_id, row_id, sm_id, smetki_user, smetki_val_col) values (32, 10, 5, null, 'KSDT')",
          }) {
       Execute(sql);
     }
