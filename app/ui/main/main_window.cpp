@@ -159,6 +159,10 @@ TFormMain::~TFormMain() {
   module_.Events() = {};
   links_.clear();
   if (rows_ != nullptr) rows_->Grid().Model().disconnect(this);
+  // The panes' refit reads this window: the children the base destructor
+  // deletes afterwards must not call it back.
+  if (rows_ != nullptr) rows_->Grid().OnColumnsWidened = nullptr;
+  if (distribution_ != nullptr) distribution_->OnWidthChanged = nullptr;
 }
 
 QAction* TFormMain::Action(const QString& name) const { return MainAction(*this, name); }
