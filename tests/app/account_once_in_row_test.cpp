@@ -35,6 +35,7 @@
 #include "platform/firebird/fb_transaction.h"
 #include "platform/io/temp_files.h"
 #include "platform/text/codepage.h"
+#include "tests/app/support/file_contents.h"
 #include "tests/app/support/loopback_http_server.h"
 #include "tests/app/support/scripted_difference_dialogs.h"
 #include "tests/app/support/started_module.h"
@@ -47,11 +48,6 @@ std::string SecondTime(const std::string& code, const std::string& column, int r
   return "Сметка " + code + " с колона „" + column + "“ " +
          (added ? "вече е добавена към ред " : "вече е сред сметките на ред ") + std::to_string(row) +
          ". Редът би я преброил два пъти: изберете друга сметка или колона.";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 // What a refused step says to the person; empty when it was not refused.

@@ -22,6 +22,7 @@
 #include "platform/firebird/fb_service.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/io/temp_files.h"
+#include "tests/app/support/database_admin.h"
 #include "tests/app/support/program_start.h"
 #include "tests/app/support/self_child.h"
 #include "tests/app/support/started_module.h"
@@ -60,18 +61,6 @@ void KillWhileWriting(const std::string& path) {
   ASSERT_TRUE(WIFSIGNALED(status)) << "the writer was to be killed";
 }
 
-std::string RunCommand(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return "cannot run " + command;
-  std::array<char, 512> buffer{};
-  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) output += buffer.data();
-  if (pclose(pipe) != 0) output += "(failed)";
-  return output;
-}
-
-// The sweep the database's administrator runs by hand.
-void SweepByHand(const std::string& path) { EXPECT_EQ(RunCommand("gfix -sweep -user SYSDBA '" + path + "'"), ""); }
 
 std::string TrialBalance(const std::string& path) {
   TDbProbe probe(path);
@@ -112,14 +101,14 @@ TEST_F(DatabaseCheckTest, AFileKilledManyTimesKeepsTheLastCompletedReadOnceThePr
     std::filesystem::copy_file(control, opened);
     EXPECT_EQ(TrialBalance(control), "4000 lines, KSKT 560060");
     // The fault as it was: swept without the repair.
-    SweepByHand(control);
+    EXPECT_EQ(SweepByHand(control), "");
     EXPECT_EQ(TrialBalance(control), c.swept_unrepaired);
 
     const TProgramRun run = StartAndCloseProgram(opened);
     EXPECT_EQ(run.outcome, TStartupOutcome::kReady);
     EXPECT_TRUE(run.messages.empty()) << run.messages.front().text;
     EXPECT_EQ(SweepIntervalOf(opened), 0);
-    SweepByHand(opened);
+    EXPECT_EQ(SweepByHand(opened), "");
     EXPECT_EQ(TrialBalance(opened), "4000 lines, KSKT 560060");
   }
 }

@@ -26,17 +26,13 @@
 #include "platform/io/settings_store.h"
 #include "platform/io/temp_files.h"
 #include "platform/text/codepage.h"
+#include "tests/app/support/file_contents.h"
 #include "tests/app/support/loopback_http_server.h"
 #include "tests/app/support/started_module.h"
 
 namespace {
 
 using TRows = std::vector<std::vector<std::string>>;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // The bytes of a signed profile-settings file with one row.
 std::string ProfileFile(const std::string& name, const std::string& row_name) {

@@ -31,6 +31,7 @@
 #include "platform/io/temp_files.h"
 #include "platform/text/codepage.h"
 #include "tests/app/support/compressed_file.h"
+#include "tests/app/support/file_contents.h"
 #include "tests/app/support/started_module.h"
 
 namespace {
@@ -62,11 +63,6 @@ class TScriptedFilePort : public TProfileSettingsFilePort {
     return true;
   }
 };
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream file(path, std::ios::binary);

@@ -32,21 +32,7 @@ class ReadDataKindsTest : public ::testing::Test {
   void SetUp() override {
     profile_ = std::to_string(m_.ProfileId());
     period_ = std::to_string(m_.PeriodId());
-    m_.Exec("update profile set b3_sheet = 'B3', balance_sheet = 'ОВ', balance_smetka_col = 'A', "
-            "balance_nsdt_col = 'B', balance_nskt_col = 'C', balance_obdt_col = 'D', "
-            "balance_obkt_col = 'E', balance_ksdt_col = 'F', balance_kskt_col = 'G', "
-            "balance_rec_begin = 1, balance_rec_end = 1, b3_row_razh_begin = 20, "
-            "b3_row_razh_end = 30, b3_rpar_marker = 'R' where profile_id = " + profile_);
-    const std::string row = std::to_string(m_.Insert(
-        "insert into \"ROWS\" (profile_id, row_number, row_name) values (" + profile_ +
-        ", 1, 'Ред') returning row_id"));
-    m_.Exec("insert into paragraf (row_id, pf_shif, pf_address, pf_sign) values (" + row +
-            ", '0101', 'F20', '+')");
-    const std::string chart = std::to_string(m_.Insert(
-        "insert into smetkoplan (sm_smetka, sm_smetka_name, sm_smetka_value_col) values "
-        "('6010', 'Сметка', 'KSKT') returning sm_id"));
-    m_.Exec("insert into smetki (row_id, sm_id, smetki_val_col, smetki_sign) values (" + row + ", " +
-            chart + ", 'KSKT', '+')");
+    SetUpOneRowProfile(m_, 1);
     folder_ = m_.Files() + "износ/";
     std::filesystem::create_directory(folder_);
     WriteInputs();

@@ -30,6 +30,7 @@
 #include "app/inputs/read_data.h"
 #include "platform/io/temp_files.h"
 #include "tests/app/support/balance_export_profile.h"
+#include "tests/app/support/database_admin.h"
 #include "tests/app/support/program_start.h"
 #include "tests/app/support/self_child.h"
 #include "tests/app/support/started_module.h"
@@ -105,39 +106,6 @@ void KillChild(TChild& child) {
   if (child.from != nullptr) std::fclose(child.from);
 }
 
-// The server's validation of every page, record and index, as the
-// database's administrator runs it; its output is empty when nothing is
-// wrong. It only reports: -n keeps it from repairing anything.
-std::string RunCommand(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return "cannot run " + command;
-  std::array<char, 512> buffer{};
-  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) output += buffer.data();
-  const int status = pclose(pipe);
-  if (status != 0) output += "\n(exit " + std::to_string(status) + ")";
-  return output;
-}
-
-std::string Validate(const std::string& database) {
-  return RunCommand("gfix -v -full -n -user SYSDBA '" + database + "'");
-}
-
-// The summary lines of a validation report that count errors, not warnings.
-std::string ErrorsOf(const std::string& report) {
-  std::string errors;
-  std::istringstream lines(report);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("Number of ") != std::string::npos && line.find(" warnings") == std::string::npos) {
-      errors += line + "\n";
-    } else if (line.find("Number of ") == std::string::npos && line.find("Summary of validation") == std::string::npos &&
-               !line.empty()) {
-      errors += line + "\n";  // anything else the validation says is not a count of warnings
-    }
-  }
-  return errors;
-}
-
 struct TIndex {
   std::string table;
   std::string name;
@@ -200,17 +168,16 @@ TEST(ReadKillTest, AKillAtTheReadsEndLeavesNoValidationErrorOnceTheProgramHasSta
     SCOPED_TRACE("killed at " + std::to_string(at) + " of a read's time");
     const TProgramRun run = StartAndCloseProgram(child.database);
     EXPECT_EQ(run.outcome, TStartupOutcome::kReady);
-    const std::string started = Validate(child.database);
-    EXPECT_EQ(ErrorsOf(started), "") << started;
+    const std::string started = ValidationErrors(child.database);
+    EXPECT_EQ(started, "");
     ExpectIndexesAgreeWithScans(child.database);
     {
       TDbProbe probe(child.database);
       // The old lines or the new, never a part of them.
       EXPECT_EQ(probe.Scalar("select count(*) from tbalance"), std::to_string(kAccounts));
     }
-    EXPECT_EQ(RunCommand("gfix -sweep -user SYSDBA '" + child.database + "'"), "");
-    const std::string after = Validate(child.database);
-    EXPECT_EQ(ErrorsOf(after), "") << after << "after the start:\n" << started;
+    EXPECT_EQ(SweepByHand(child.database), "");
+    EXPECT_EQ(ValidationErrors(child.database), "");
     std::error_code ignored;
     std::filesystem::remove_all(child.temp, ignored);
   }

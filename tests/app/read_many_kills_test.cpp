@@ -36,6 +36,7 @@
 #include "app/inputs/read_data.h"
 #include "platform/io/temp_files.h"
 #include "tests/app/support/balance_export_profile.h"
+#include "tests/app/support/database_admin.h"
 #include "tests/app/support/program_start.h"
 #include "tests/app/support/self_child.h"
 #include "tests/app/support/started_module.h"
@@ -110,30 +111,6 @@ const auto* const kChild = ::testing::AddGlobalTestEnvironment(new TManyKillsChi
 int EnvironmentNumber(const char* name, int fallback) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != 0 ? std::atoi(value) : fallback;
-}
-
-std::string RunCommand(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return "cannot run " + command;
-  std::array<char, 512> buffer{};
-  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) output += buffer.data();
-  if (pclose(pipe) != 0) output += "(failed)";
-  return output;
-}
-
-// The lines of the engine's full validation (without repairing anything)
-// that count errors; warnings and the summary's heading are left out.
-std::string ValidationErrors(const std::string& database) {
-  const std::string report = RunCommand("gfix -v -full -n -user SYSDBA '" + database + "'");
-  std::string errors;
-  std::istringstream lines(report);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.empty() || line.find("Summary of validation") != std::string::npos) continue;
-    if (line.find("Number of ") != std::string::npos && line.find(" warnings") != std::string::npos) continue;
-    errors += line + "\n";
-  }
-  return errors;
 }
 
 std::string TrialBalance(const std::string& database) {
@@ -264,7 +241,7 @@ TEST(ReadManyKillsTest, ReadsKilledManyTimesOnOneFileKeepTheLastCompletedReadThr
   const std::string started = TrialBalance(database);
   EXPECT_TRUE(started == completed || started == of_input[next_read % 2])
       << "after the start " << started << ", the last completed read " << completed;
-  EXPECT_EQ(RunCommand("gfix -sweep -user SYSDBA '" + database + "'"), "");
+  EXPECT_EQ(SweepByHand(database), "");
   EXPECT_EQ(TrialBalance(database), started);
   EXPECT_EQ(ValidationErrors(database), "");
 

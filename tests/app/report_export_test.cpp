@@ -25,31 +25,11 @@
 #include "platform/text/codepage.h"
 #include "platform/text/text_format.h"
 #include "platform/workbook/workbook.h"
+#include "tests/app/support/file_contents.h"
 #include "tests/app/support/report_reconciliation.h"
 #include "tests/dbf/support/file_size_limit.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// One part of a zip archive, as text.
-std::string ZipPart(const std::string& path, const char* part) {
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
-  if (archive == nullptr) return {};
-  std::string text;
-  if (zip_file_t* file = zip_fopen(archive, part, 0)) {
-    char buffer[4096];
-    zip_int64_t got = 0;
-    while ((got = zip_fread(file, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
-    zip_fclose(file);
-  }
-  zip_close(archive);
-  return text;
-}
 
 struct TSheetValues {
   std::set<std::string> texts;

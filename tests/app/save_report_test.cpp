@@ -29,6 +29,7 @@
 #include "platform/io/memory_stream.h"
 #include "platform/io/stream.h"
 #include "tests/app/support/compressed_file.h"
+#include "tests/app/support/file_contents.h"
 #include "tests/app/support/started_module.h"
 
 namespace {
@@ -59,11 +60,6 @@ class TScriptedSavePort : public TSaveReportPort {
  private:
   std::optional<std::string> answer_;
 };
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 std::string Decompress(const std::string& bytes) {
   TMemoryStream source;

@@ -13,14 +13,10 @@
 #include <vector>
 
 #include "platform/io/temp_files.h"
+#include "tests/app/support/file_contents.h"
 #include "tests/app/support/loopback_http_server.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // Short limits, so a stall ends quickly; nothing here measures time.
 TDownloadLimits TestLimits() {

@@ -77,3 +77,21 @@ std::int64_t TStartedModule::Insert(const std::string& sql) {
   statement.ExecQuery();
   return statement.Field(0).AsInt64();
 }
+
+void SetUpOneRowProfile(TStartedModule& module, int balance_row) {
+  const std::string profile = std::to_string(module.ProfileId());
+  const std::string rec = std::to_string(balance_row);
+  module.Exec("update profile set b3_sheet = 'B3', balance_sheet = 'ОВ', balance_smetka_col = 'A', "
+              "balance_nsdt_col = 'B', balance_nskt_col = 'C', balance_obdt_col = 'D', "
+              "balance_obkt_col = 'E', balance_ksdt_col = 'F', balance_kskt_col = 'G', "
+              "balance_rec_begin = " + rec + ", balance_rec_end = " + rec + ", b3_row_razh_begin = 20, "
+              "b3_row_razh_end = 30, b3_rpar_marker = 'R' where profile_id = " + profile);
+  const std::string row = std::to_string(module.Insert(
+      "insert into \"ROWS\" (profile_id, row_number, row_name) values (" + profile + ", 1, 'Ред') returning row_id"));
+  module.Exec("insert into paragraf (row_id, pf_shif, pf_address, pf_sign) values (" + row + ", '0101', 'F20', '+')");
+  const std::string chart = std::to_string(module.Insert(
+      "insert into smetkoplan (sm_smetka, sm_smetka_name, sm_smetka_value_col) values "
+      "('6010', 'Сметка', 'KSKT') returning sm_id"));
+  module.Exec("insert into smetki (row_id, sm_id, smetki_val_col, smetki_sign) values (" + row + ", " + chart +
+              ", 'KSKT', '+')");
+}

@@ -54,4 +54,10 @@ class TStartedModule {
   std::unique_ptr<TMainModule> module_;
 };
 
+// The current profile read from two workbooks ("B3" with the rows' amounts
+// from row 20 to 30, "ОВ" with the trial balance in columns A-G on the one
+// sheet row `balance_row`) and one reconciliation row: paragraph 0101 at
+// F20 and account 6010 by its closing credit, both with "+".
+void SetUpOneRowProfile(TStartedModule& module, int balance_row);
+
 #endif  // MIROL_TESTS_APP_SUPPORT_STARTED_MODULE_H

@@ -63,6 +63,26 @@ class DifferenceWindowsTest : public TWindowTestBase {
     statement.ExecQuery();
   }
 
+  // Row 1 of the current profile with account 4011 in the chart and the
+  // trial balance, and one distribution of 5,00 on its closing debit
+  // (`distribution_id` empty: the generator numbers it).
+  static void SeedRowWithDistribution(TMainModule& module, const std::string& distribution_id = {}) {
+    const std::string profile = std::to_string(module.CurrentProfile()->id);
+    const std::string period = std::to_string(module.CurrentPeriod()->id);
+    Exec(module, "insert into \"ROWS\" (row_id, profile_id, row_number) values (1001, " + profile + ", 1)");
+    Exec(module, "insert into smetkoplan (sm_id, sm_smetka, sm_smetka_name, sm_smetka_value_col) "
+                 "values (2001, '4011', 'Доставчици', 'KSDT')");
+    Exec(module, "insert into tbalance (profile_id, period_id, smetka, nsdt, obdt) values (" + profile + ", " +
+                 period + ", '4011', 1, 2)");
+    if (distribution_id.empty()) {
+      Exec(module, "insert into razlika (row_id, sm_id, sm_val_kol, r_value, period_id) values "
+                   "(1001, 2001, 'OBDT', 5, " + period + ")");
+    } else {
+      Exec(module, "insert into razlika (r_id, row_id, sm_id, sm_val_kol, r_value, period_id) values (" +
+                   distribution_id + ", 1001, 2001, 'OBDT', 5, " + period + ")");
+    }
+  }
+
   // Lets the grids take in what their data sets did (they re-read on a
   // zero timer) and the actions follow.
   static void Settle(QWidget& window) {
@@ -133,15 +153,7 @@ TEST_F(DifferenceWindowsTest, EveryAmountEditorKeepsTheLastCentUpToTheCurrencysL
   TMainModule module(port, settings, {});
   TFormMain window(module, port);
   ASSERT_EQ(RunStartup(module, port, {}, Store()), TStartupOutcome::kReady);
-  const std::string profile = std::to_string(module.CurrentProfile()->id);
-  const std::string period = std::to_string(module.CurrentPeriod()->id);
-  Exec(module, "insert into \"ROWS\" (row_id, profile_id, row_number) values (1001, " + profile + ", 1)");
-  Exec(module, "insert into smetkoplan (sm_id, sm_smetka, sm_smetka_name, sm_smetka_value_col) "
-               "values (2001, '4011', 'Доставчици', 'KSDT')");
-  Exec(module, "insert into tbalance (profile_id, period_id, smetka, nsdt, obdt) values (" + profile + ", " +
-               period + ", '4011', 1, 2)");
-  Exec(module, "insert into razlika (r_id, row_id, sm_id, sm_val_kol, r_value, period_id) values "
-               "(3001, 1001, 2001, 'OBDT', 5, " + period + ")");
+  SeedRowWithDistribution(module, "3001");
   // The row's own 4011 from its closing debit: "Добавяне" below adds 4011
   // "Дебит", which beside an own "ОБ Дебит" would be the same line twice.
   Exec(module, "insert into smetki (row_id, sm_id, smetki_val_col, smetki_sign, smetki_user) "
@@ -499,15 +511,7 @@ TEST_F(DifferenceWindowsTest, TheDistributionBarsPostAndCancelDoNothingWithNothi
   TMainModule module(port, settings, {});
   TFormMain window(module, port);
   ASSERT_EQ(RunStartup(module, port, {}, Store()), TStartupOutcome::kReady);
-  const std::string profile = std::to_string(module.CurrentProfile()->id);
-  const std::string period = std::to_string(module.CurrentPeriod()->id);
-  Exec(module, "insert into \"ROWS\" (row_id, profile_id, row_number) values (1001, " + profile + ", 1)");
-  Exec(module, "insert into smetkoplan (sm_id, sm_smetka, sm_smetka_name, sm_smetka_value_col) "
-               "values (2001, '4011', 'Доставчици', 'KSDT')");
-  Exec(module, "insert into tbalance (profile_id, period_id, smetka, nsdt, obdt) values (" + profile + ", " +
-               period + ", '4011', 1, 2)");
-  Exec(module, "insert into razlika (row_id, sm_id, sm_val_kol, r_value, period_id) values "
-               "(1001, 2001, 'OBDT', 5, " + period + ")");
+  SeedRowWithDistribution(module);
   module.ReopenPeriodData();
   window.Refresh();
   window.show();

@@ -35,26 +35,10 @@
 #include "app/util/xml_sign.h"
 #include "platform/io/temp_files.h"
 #include "platform/text/codepage.h"
+#include "tests/app/support/file_contents.h"
 #include "tests/app/ui/support/window_test_base.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// Standard output of a command.
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  pclose(pipe);
-  return out;
-}
 
 // The no-break spaces a report keeps its figures whole with, as blanks.
 std::string Blanks(std::string text) {
