@@ -981,10 +981,18 @@ TResultCheck SqliteRead(TSqlite& lite, const std::string& text) {
 
 // Every shape timed on both; the differences found, printed once all
 // figures are out.
+// Shapes over tables of their own: profiling one of them alone need not
+// wait for the general and planner tables to be made.
+bool NeedsOnlyOwnTables(const TOptions& options) {
+  const std::string& shape = options.shape;
+  return shape == "point" || shape == "join2" || shape == "idx-first" || shape.rfind("many", 0) == 0;
+}
+
 std::vector<std::string> RunGeneralPhases(const TOptions& options, TSqlite& lite) {
+  std::vector<std::string> differences;
+  if (NeedsOnlyOwnTables(options)) return differences;
   const double fill = Milliseconds([&] { MakeGeneralTables(lite); });
   std::printf("general    tables made in %.0f ms (both engines; information)\n", fill);
-  std::vector<std::string> differences;
   for (const TShape& shape : GeneralShapes()) {
     if (!options.shape.empty() && options.shape != shape.name) continue;
     std::vector<double> engine_ms;
@@ -1757,6 +1765,7 @@ void TimeLeftChains(const TOptions& options, std::vector<std::string>& differenc
 }
 
 void RunPlannerPhases(const TOptions& options, TSqlite& lite, std::vector<std::string>& differences) {
+  if (NeedsOnlyOwnTables(options)) return;
   const double fill = Milliseconds([&] { MakePlannerTables(lite); });
   std::printf("planner    tables made in %.0f ms (both engines; information)\n", fill);
   TimeIndexShapes(options, lite, "g", kGeneralRows, "", differences);
