@@ -78,6 +78,9 @@
 //              time, the growth of the peak resident memory of a process
 //              running the statement once (each engine in a child of its
 //              own, from the same tables)
+//   idx-first  the first point select through an index made just before
+//              it, on a table fi of 100,000 rows (CREATE and DROP INDEX
+//              not timed; see RunFirstIndexSelectPhase)
 //   order-text every row of g ordered by tag (order-text6 over gm)
 //   order-distinct-text  rows ordered by a text nearly all distinct, at
 //              10,000, 100,000 and 1,000,000 rows, with the growth
@@ -978,10 +981,18 @@ TResultCheck SqliteRead(TSqlite& lite, const std::string& text) {
 
 // Every shape timed on both; the differences found, printed once all
 // figures are out.
+// Shapes over tables of their own: profiling one of them alone need not
+// wait for the general and planner tables to be made.
+bool NeedsOnlyOwnTables(const TOptions& options) {
+  const std::string& shape = options.shape;
+  return shape == "point" || shape == "join2" || shape == "idx-first" || shape.rfind("many", 0) == 0;
+}
+
 std::vector<std::string> RunGeneralPhases(const TOptions& options, TSqlite& lite) {
+  std::vector<std::string> differences;
+  if (NeedsOnlyOwnTables(options)) return differences;
   const double fill = Milliseconds([&] { MakeGeneralTables(lite); });
   std::printf("general    tables made in %.0f ms (both engines; information)\n", fill);
-  std::vector<std::string> differences;
   for (const TShape& shape : GeneralShapes()) {
     if (!options.shape.empty() && options.shape != shape.name) continue;
     std::vector<double> engine_ms;
@@ -1754,6 +1765,7 @@ void TimeLeftChains(const TOptions& options, std::vector<std::string>& differenc
 }
 
 void RunPlannerPhases(const TOptions& options, TSqlite& lite, std::vector<std::string>& differences) {
+  if (NeedsOnlyOwnTables(options)) return;
   const double fill = Milliseconds([&] { MakePlannerTables(lite); });
   std::printf("planner    tables made in %.0f ms (both engines; information)\n", fill);
   TimeIndexShapes(options, lite, "g", kGeneralRows, "", differences);
@@ -1815,6 +1827,67 @@ void RunOrderDistinctPhases(const TOptions& options, TSqlite& lite, std::vector<
               GrowthExponent(sizes, engine_times), GrowthExponent(sizes, sqlite_times));
 }
 
+// ---- The first select through a fresh index --------------------------------------------------
+
+// A table fi of 100,000 rows (id, v) without a standing index. Each round
+// makes an index on id (not timed), times one point select through it
+// ("select v from fi where id = k") and drops the index again (not timed),
+// on both engines; the time of a run is the sum of its rounds' selects.
+// What it shows is what a statement pays for the first use of an index
+// that no statement has read yet.
+//   idx-first  20 rounds of CREATE INDEX, one timed point select, DROP INDEX
+void RunFirstIndexSelectPhase(const TOptions& options, TSqlite& lite, std::vector<std::string>& differences) {
+  const char* const name = "idx-first";
+  if (!options.shape.empty() && options.shape != name) return;
+  constexpr int kRounds = 20;
+  constexpr int kRows = 100000;
+  GeneralCreate(lite, "create table fi (id integer, v float)", {});
+  std::uint32_t seed = 4242;
+  GeneralFill(lite, "fi", "if", [&](int row, std::vector<double>& numbers, std::string&) {
+    numbers[0] = row + 1;
+    numbers[1] = static_cast<double>(NextSeed(seed) % 4000) / 4;
+  }, kRows);
+  const char* const create = "create index fi_id on fi (id)";
+  const char* const drop = "drop index fi.fi_id";
+  const char* const lite_drop = "drop index fi_id";
+  std::vector<double> engine_ms;
+  std::vector<double> sqlite_ms;
+  TResultCheck engine_total;
+  TResultCheck sqlite_total;
+  for (int run = 0; run < options.runs; ++run) {
+    double engine_run = 0;
+    double sqlite_run = 0;
+    engine_total = TResultCheck();
+    sqlite_total = TResultCheck();
+    for (int round = 0; round < kRounds; ++round) {
+      const std::string text = "select v from fi where id = " + std::to_string(1 + NextSeed(seed) % kRows);
+      TResultCheck engine_check;
+      TResultCheck sqlite_check;
+      EngineChange(create);
+      engine_run += Milliseconds([&] { engine_check = EngineRead(text); });
+      EngineChange(drop);
+      lite.Exec(create);
+      sqlite_run += Milliseconds([&] { sqlite_check = SqliteRead(lite, text); });
+      lite.Exec(lite_drop);
+      engine_total.rows += engine_check.rows;
+      engine_total.numbers += engine_check.numbers;
+      sqlite_total.rows += sqlite_check.rows;
+      sqlite_total.numbers += sqlite_check.numbers;
+    }
+    engine_ms.push_back(engine_run);
+    sqlite_ms.push_back(sqlite_run);
+  }
+  EngineChange("drop table fi");
+  lite.Exec("drop table fi");
+  if (!(engine_total == sqlite_total)) {
+    differences.push_back(std::string(name) + ": engine " + engine_total.Text() + "; SQLite " + sqlite_total.Text());
+  }
+  char note[128];
+  std::snprintf(note, sizeof note, "(%d x the first point select of %d rows after CREATE INDEX; %.1f / %.1f us each)",
+                kRounds, kRows, Median(engine_ms) * 1000 / kRounds, Median(sqlite_ms) * 1000 / kRounds);
+  PrintPhase(name, Median(engine_ms), Median(sqlite_ms), note);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1837,6 +1910,7 @@ int main(int argc, char** argv) {
   RunEqualKeyPhases(options, lite, differences);
   RunScaleShapes(options, lite, differences);
   RunOrderDistinctPhases(options, lite, differences);
+  RunFirstIndexSelectPhase(options, lite, differences);
   for (const std::string& difference : differences) {
     std::fprintf(stderr, "*** RESULTS DIFFER: %s ***\n", difference.c_str());
   }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <exception>
+#include <typeinfo>
 
 #include "platform/io/scope_guard.h"
 #include "sqlengine/storage/base/error_table.h"
@@ -46,8 +47,10 @@ TTesselDatabaseData& TTesselLocalCursor::TakeDatabase() {
 }
 
 bool TTesselLocalCursor::IsLookupOnlyDatabase(const TTesselDatabaseData& database) const {
-  return dynamic_cast<const TTesselMemoryDatabaseData*>(&database) != nullptr ||
-         dynamic_cast<const TTesselTemporaryDatabaseData*>(&database) != nullptr;
+  // Both kinds are final: the exact type answers, where a dynamic_cast
+  // searched the class tree at every opening.
+  const std::type_info& kind = typeid(database);
+  return kind == typeid(TTesselMemoryDatabaseData) || kind == typeid(TTesselTemporaryDatabaseData);
 }
 
 TTesselTableData& TTesselLocalCursor::FindTable(const TTesselError& missing_code) {

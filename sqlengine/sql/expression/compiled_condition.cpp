@@ -59,12 +59,12 @@ std::unique_ptr<TTesselCompiledCondition> TTesselCompiledCondition::Compile(TTes
     }
     auto* comparison = dynamic_cast<TTesselExprNodeComparison*>(node);
     if (comparison == nullptr || !comparison->DistinctNulls() || comparison->PartialCompare()) return nullptr;
-    auto* field = dynamic_cast<TTesselExprNodeField*>(&comparison->Child(0));
-    auto* constant = dynamic_cast<TTesselExprNodeConst*>(&comparison->Child(1));
+    auto* field = comparison->Child(0).AsField();
+    auto* constant = comparison->Child(1).AsConst();
     bool mirrored = false;
     if (field == nullptr || constant == nullptr) {
-      field = dynamic_cast<TTesselExprNodeField*>(&comparison->Child(1));
-      constant = dynamic_cast<TTesselExprNodeConst*>(&comparison->Child(0));
+      field = comparison->Child(1).AsField();
+      constant = comparison->Child(0).AsConst();
       mirrored = true;
     }
     if (field == nullptr || constant == nullptr || field->Cursor() == nullptr || field->FieldNo() < 0) return nullptr;
@@ -129,7 +129,7 @@ std::unique_ptr<TTesselCompiledCondition> TTesselCompiledCondition::Compile(TTes
 bool TTesselCompiledCondition::CompileIn(TTesselExprNode& node, TCheck& check) {
   auto* in = dynamic_cast<TTesselExprNodeSubQuery*>(&node);
   if (in == nullptr || in->Kind() != TTesselSubQueryKind::kIn || in->ChildCount() != 1) return false;
-  auto* field = dynamic_cast<TTesselExprNodeField*>(&in->Child(0));
+  auto* field = in->Child(0).AsField();
   if (field == nullptr || field->Cursor() == nullptr || field->FieldNo() < 0) return false;
   const TTesselFieldDef& def = field->Cursor()->FieldDefs().GetItem(field->FieldNo());
   const D type = def.DataType();
@@ -147,8 +147,8 @@ bool TTesselCompiledCondition::CompileIn(TTesselExprNode& node, TCheck& check) {
 
 bool TTesselCompiledCondition::CompileLike(TTesselExprNode& node, TCheck& check) {
   if (node.ChildCount() != 2) return false;
-  auto* field = dynamic_cast<TTesselExprNodeField*>(&node.Child(0));
-  auto* pattern = dynamic_cast<TTesselExprNodeConst*>(&node.Child(1));
+  auto* field = node.Child(0).AsField();
+  auto* pattern = node.Child(1).AsConst();
   if (field == nullptr || pattern == nullptr || field->Cursor() == nullptr || field->FieldNo() < 0) return false;
   const TTesselFieldDef& def = field->Cursor()->FieldDefs().GetItem(field->FieldNo());
   if (def.DataType() != D::bdtChar && def.DataType() != D::bdtVarchar) return false;

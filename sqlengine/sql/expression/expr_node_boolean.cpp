@@ -27,9 +27,9 @@ constexpr std::int64_t kExactInDouble = std::int64_t{1} << 53;
 // A constant, or the negation of one ("-3"): its value is the same for
 // every row.
 bool IsFixedItem(TTesselExprNode& item) {
-  if (dynamic_cast<TTesselExprNodeConst*>(&item) != nullptr) return true;
+  if (item.AsConst() != nullptr) return true;
   return item.Operator() == kNegate && item.ChildCount() == 1 &&
-         dynamic_cast<TTesselExprNodeConst*>(&item.Child(0)) != nullptr;
+         item.Child(0).AsConst() != nullptr;
 }
 
 }  // namespace
@@ -150,7 +150,7 @@ void TTesselExprNodeBoolean::PrepareOrSet() {
   bool betweens = false;
   // The column a branch compares, which must be every branch's.
   const auto same_column = [&column](TTesselExprNode& node) {
-    auto* field = dynamic_cast<TTesselExprNodeField*>(&node);
+    auto* field = node.AsField();
     if (field == nullptr || field->Cursor() == nullptr) return false;
     if (column == nullptr) column = field;
     return field->Cursor() == column->Cursor() && field->FieldNo() == column->FieldNo();

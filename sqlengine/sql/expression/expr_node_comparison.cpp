@@ -25,8 +25,8 @@ TTesselExprNodeComparison::TTesselExprNodeComparison(std::uint8_t op, std::uniqu
 
 void TTesselExprNodeComparison::Prepare() {
   for (std::int32_t i = 0; i < 2; ++i) {
-    auto* field = dynamic_cast<TTesselExprNodeField*>(&Child(i));
-    auto* constant = dynamic_cast<TTesselExprNodeConst*>(&Child(1 - i));
+    auto* field = Child(i).AsField();
+    auto* constant = Child(1 - i).AsConst();
     if (field == nullptr || constant == nullptr || field->Cursor() == nullptr) continue;
     const TTesselFieldType field_type = field->GetFieldType();
     const bool ansi_field = field_type == TTesselFieldType::aftChar || field_type == TTesselFieldType::aftVarchar;

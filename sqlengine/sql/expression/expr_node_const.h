@@ -5,7 +5,7 @@
 
 #include "sqlengine/sql/expression/expr_node.h"
 
-class TTesselExprNodeConst : public TTesselExprNode {
+class TTesselExprNodeConst final : public TTesselExprNode {
  public:
   // A null constant of the type.
   explicit TTesselExprNodeConst(TTesselDataType data_type = TTesselDataType::bdtNone);
@@ -17,6 +17,8 @@ class TTesselExprNodeConst : public TTesselExprNode {
   // A text's characters; 0 for anything else.
   std::int32_t GetSize() override;
   std::string ToString() const override;
+  using TTesselExprNode::AsConst;
+  TTesselExprNodeConst* AsConst() override { return this; }
 };
 
 #endif  // MIROL_SQLENGINE_SQL_EXPRESSION_EXPR_NODE_CONST_H

@@ -16,7 +16,7 @@
 
 #include "sqlengine/sql/expression/expr_node.h"
 
-class TTesselExprNodeField : public TTesselExprNode {
+class TTesselExprNodeField final : public TTesselExprNode {
  public:
   // With a cursor the node binds at once (30115 when it has no such column).
   TTesselExprNodeField(TTesselCursor* cursor, std::string table_name, std::string field_name);
@@ -34,6 +34,8 @@ class TTesselExprNodeField : public TTesselExprNode {
   TTesselFieldType GetFieldType() override;
   std::int32_t GetSize() override { return size_; }
   std::string ToString() const override;
+  using TTesselExprNode::AsField;
+  TTesselExprNodeField* AsField() override { return this; }
 
   // The link of the operator the expression is bound to that the name
   // means; -1 while the binder found none (the node is then bound by its

@@ -158,7 +158,7 @@ void TTesselExprNodeStringFunction::Length() {
   if (work_.DataType() == D::bdtBlob) {
     // A BLOB is bytes, not text: its length is their count (a column's
     // value is read with a terminator after them).
-    const bool terminated = dynamic_cast<const TTesselExprNodeField*>(&Child(0)) != nullptr;
+    const bool terminated = Child(0).AsField() != nullptr;
     value_.SetAsInteger(std::max(0, work_.DataSize() - (terminated ? 1 : 0)));
     return;
   }

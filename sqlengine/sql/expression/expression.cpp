@@ -47,8 +47,8 @@ std::vector<TTesselExprNodeComparison*> RootComparisons(TTesselExprNode* root) {
 bool SplitOperands(TTesselExprNodeComparison& comparison, TTesselExprNodeField*& field,
                    TTesselExprNodeConst*& constant, bool& constant_first) {
   for (std::int32_t i = 0; i < 2; ++i) {
-    field = dynamic_cast<TTesselExprNodeField*>(&comparison.Child(1 - i));
-    constant = dynamic_cast<TTesselExprNodeConst*>(&comparison.Child(i));
+    field = comparison.Child(1 - i).AsField();
+    constant = comparison.Child(i).AsConst();
     if (field != nullptr && constant != nullptr) {
       constant_first = i == 0;
       return true;
@@ -178,12 +178,12 @@ void TTesselExpression::AccumulateAggregates(std::int32_t row_weight) {
   if (root_ != nullptr) root_->AccumulateAggregates(row_weight);
 }
 
-bool TTesselExpression::IsField() const { return dynamic_cast<const TTesselExprNodeField*>(root_.get()) != nullptr; }
+bool TTesselExpression::IsField() const { return root_ != nullptr && root_->AsField() != nullptr; }
 
-bool TTesselExpression::IsConst() const { return dynamic_cast<const TTesselExprNodeConst*>(root_.get()) != nullptr; }
+bool TTesselExpression::IsConst() const { return root_ != nullptr && root_->AsConst() != nullptr; }
 
 void TTesselExpression::GetFieldNames(std::string& table_name, std::string& field_name) const {
-  const auto* field = dynamic_cast<const TTesselExprNodeField*>(root_.get());
+  const TTesselExprNodeField* field = root_ != nullptr ? root_->AsField() : nullptr;
   if (field == nullptr) throw ETesselException(kNodeIsNotField30198);
   table_name = field->TableName();
   field_name = field->FieldName();

@@ -68,7 +68,7 @@ std::uint8_t MultiplicativeOperator(const TToken& token) {
 
 // Drops the trailing "*" of a text constant; true when there was one.
 bool DropPartialStar(TTesselExprNode& node) {
-  auto* constant = dynamic_cast<TTesselExprNodeConst*>(&node);
+  auto* constant = node.AsConst();
   if (constant == nullptr || constant->Value().IsNull() || !constant->Value().IsText()) return false;
   std::string text = constant->Value().GetAsString();
   if (text.empty() || text.back() != '*') return false;
@@ -519,7 +519,7 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::Factor() {
   if (factor == nullptr) return nullptr;
   // Text constants are read by the string expression instead; a date,
   // time or time stamp (a parameter) is an operand of arithmetic.
-  if (auto* constant = dynamic_cast<TTesselExprNodeConst*>(factor.get()); constant != nullptr &&
+  if (auto* constant = factor->AsConst(); constant != nullptr &&
       !IsNumericDataType(constant->Value().DataType()) && !IsDateTimeDataType(constant->Value().DataType())) {
     GiveBack(start, std::move(factor));
     Restore(start);

@@ -6,6 +6,8 @@
 // chain of comparisons.
 #include "sqlengine/sql/lexer/lexer.h"
 
+#include <algorithm>
+
 #include <array>
 #include <string_view>
 
@@ -426,6 +428,11 @@ bool TTesselLexer::NextStatement() {
     BindParams();
     return true;
   }
+  // Room for a short statement's tokens at once, not grown from one by
+  // doubling; bounded, so that a script of many statements keeps no
+  // spare room per statement worth speaking of.
+  constexpr std::size_t kFirstTokens = 16;
+  if (position_ < text_.size()) tokens_.reserve(std::min(kFirstTokens, (text_.size() - position_) / 4 + 4));
   while (tokens_.empty() && position_ < text_.size()) {
     TStatementReader reader(text_, position_, params_, tokens_, values_);
     position_ = reader.Read();

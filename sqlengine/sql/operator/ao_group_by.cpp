@@ -71,7 +71,7 @@ TNativePlan PlanAggregate(TTesselExprNodeAggregated& node, TTesselCursor& cursor
     return plan;
   }
   if (node.ChildCount() != 1) return plan;
-  auto* field = dynamic_cast<TTesselExprNodeField*>(&node.Child(0));
+  auto* field = node.Child(0).AsField();
   if (field == nullptr || field->Cursor() != &cursor || field->RecordBuffer() != cursor.RecordBuffer() ||
       field->FieldNo() < 0 || field->FieldNo() >= cursor.FieldDefs().GetCount()) {
     return plan;
@@ -277,7 +277,7 @@ void AppendGroupKeyValue(std::vector<std::uint8_t>& key, const TTesselVariant& v
 // it may read anything else of the record or of another.
 bool CollectShownFields(const TTesselExprNode& node, const TTesselCursor& cursor, std::vector<std::int32_t>& fields) {
   if (dynamic_cast<const TTesselExprNodeAggregated*>(&node) != nullptr) return true;
-  if (const auto* field = dynamic_cast<const TTesselExprNodeField*>(&node)) {
+  if (const auto* field = node.AsField()) {
     if (field->Cursor() != &cursor || field->RecordBuffer() != cursor.RecordBuffer() || field->FieldNo() < 0 ||
         field->FieldNo() >= cursor.FieldDefs().GetCount()) {
       return false;
@@ -291,7 +291,7 @@ bool CollectShownFields(const TTesselExprNode& node, const TTesselCursor& cursor
       dynamic_cast<const TTesselExprNodeBoolean*>(&node) == nullptr &&
       dynamic_cast<const TTesselExprNodeCast*>(&node) == nullptr &&
       dynamic_cast<const TTesselExprNodeComparison*>(&node) == nullptr &&
-      dynamic_cast<const TTesselExprNodeConst*>(&node) == nullptr &&
+      node.AsConst() == nullptr &&
       dynamic_cast<const TTesselExprNodeDateFunction*>(&node) == nullptr &&
       dynamic_cast<const TTesselExprNodeIsNullFunction*>(&node) == nullptr &&
       dynamic_cast<const TTesselExprNodeStringFunction*>(&node) == nullptr) {

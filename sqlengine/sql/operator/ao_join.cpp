@@ -23,7 +23,7 @@
 namespace {
 
 void CollectFields(TTesselExprNode& node, std::vector<TTesselExprNodeField*>& fields) {
-  if (auto* field = dynamic_cast<TTesselExprNodeField*>(&node)) fields.push_back(field);
+  if (auto* field = node.AsField()) fields.push_back(field);
   for (std::int32_t child = 0; child < node.ChildCount(); ++child) CollectFields(node.Child(child), fields);
 }
 

@@ -68,6 +68,7 @@ void TTesselAOTable::RunSubQuery(TTesselAO& sub_query) {
 void TTesselAOTable::LinkSourceColumns(bool projected) {
   std::vector<TTesselFieldLink>& links = MutableFieldLinks();
   const TTesselFieldDefs& shown = projected ? source_->ProjectedFieldDefs() : source_->FieldDefs();
+  links.reserve(links.size() + static_cast<std::size_t>(shown.GetCount()));
   for (std::int32_t shown_no = 0; shown_no < shown.GetCount(); ++shown_no) {
     const std::int32_t field_no = projected ? shown.GetItem(shown_no).TableFieldNo() : shown_no;
     const TTesselFieldDef& field = source_->FieldDefs().GetItem(field_no);

@@ -49,13 +49,13 @@ std::uint8_t Mirrored(std::uint8_t code) {
 
 // The column of `node` when it is a field of `source`, else -1.
 std::int32_t SourceField(TTesselExprNode& node, const TTesselLocalCursor& source) {
-  const auto* field = dynamic_cast<TTesselExprNodeField*>(&node);
+  const auto* field = node.AsField();
   if (field == nullptr || field->Cursor() != &source) return -1;
   return field->FieldNo();
 }
 
 const TTesselVariant* ConstantOf(TTesselExprNode& node) {
-  auto* constant = dynamic_cast<TTesselExprNodeConst*>(&node);
+  auto* constant = node.AsConst();
   return constant == nullptr ? nullptr : &constant->Value();
 }
 

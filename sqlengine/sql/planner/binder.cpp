@@ -20,7 +20,7 @@ namespace {
 
 // Every column reference of the tree, in order.
 void CollectFields(const TTesselExprNode& node, std::vector<TTesselExprNodeField*>& fields) {
-  if (const auto* field = dynamic_cast<const TTesselExprNodeField*>(&node)) {
+  if (const auto* field = node.AsField()) {
     fields.push_back(const_cast<TTesselExprNodeField*>(field));
   }
   for (std::int32_t child = 0; child < node.ChildCount(); ++child) CollectFields(node.Child(child), fields);
@@ -91,7 +91,7 @@ TTesselBoundColumn TTesselBinder::Resolve(std::string_view name, std::string_vie
 }
 
 std::int32_t TTesselBinder::OwningInput(const TTesselExprNode& node) const {
-  const auto* field = dynamic_cast<const TTesselExprNodeField*>(&node);
+  const auto* field = node.AsField();
   if (field == nullptr) return -1;
   const TTesselBoundColumn bound = Resolve(field->FieldName(), field->TableName());
   return bound.matches == 1 ? bound.input : -1;

@@ -22,8 +22,8 @@ std::int32_t CountIn(TTesselAO& op, const TTesselExprNodeField& field, std::vect
 bool IsColumnEquality(const TTesselExprNode& node, const TTesselExprNodeField*& left,
                       const TTesselExprNodeField*& right) {
   if (node.Operator() != tessel_op::kEqual || node.ChildCount() != 2) return false;
-  left = dynamic_cast<const TTesselExprNodeField*>(&node.Child(0));
-  right = dynamic_cast<const TTesselExprNodeField*>(&node.Child(1));
+  left = node.Child(0).AsField();
+  right = node.Child(1).AsField();
   return left != nullptr && right != nullptr;
 }
 

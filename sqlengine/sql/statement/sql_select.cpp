@@ -34,7 +34,7 @@ bool SameName(const std::string& a, const std::string& b) {
 // of the select list is made to name that column; other nodes are kept.
 std::unique_ptr<TTesselExprNode> ResolveAlias(std::unique_ptr<TTesselExprNode> node,
                                               const std::vector<TTesselSelectListItem>& items) {
-  const auto* field = dynamic_cast<const TTesselExprNodeField*>(node.get());
+  const TTesselExprNodeField* field = node != nullptr ? node->AsField() : nullptr;
   if (field == nullptr || !field->TableName().empty()) return node;
   for (const TTesselSelectListItem& item : items) {
     if (!item.IsExpression && !item.IsStar && !item.Alias.empty() && SameName(item.Alias, field->FieldName())) {

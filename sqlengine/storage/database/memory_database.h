@@ -11,7 +11,7 @@
 
 #include "sqlengine/storage/database/database_objects.h"
 
-class TTesselMemoryDatabaseData : public TTesselDatabaseData {
+class TTesselMemoryDatabaseData final : public TTesselDatabaseData {
  public:
   static constexpr char kName[] = "MEMORY";
 

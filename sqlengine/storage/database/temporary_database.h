@@ -13,7 +13,7 @@
 
 #include "sqlengine/storage/database/database_objects.h"
 
-class TTesselTemporaryDatabaseData : public TTesselDatabaseData {
+class TTesselTemporaryDatabaseData final : public TTesselDatabaseData {
  public:
   static constexpr char kName[] = "TEMP";
   static constexpr char kTableNamePrefix[] = "TEMPORARY_TABLE_";

@@ -266,6 +266,10 @@ void TTesselPageManager::Commit(std::int32_t session) {
   }
   record->freed.SetSize(0);
   record->allocated.SetSize(0);
+  // A commit of many pages (an index built over a whole table) would
+  // otherwise leave them all cached until the next release, and that
+  // release, a reader's, would pay for dropping them.
+  if (clean_list_.Count() > cache_capacity_) TrimCleanList();
 }
 
 void TTesselPageManager::Rollback(std::int32_t session) {

@@ -89,7 +89,7 @@ TEST_F(PageManagerTest, PageHeldByAnotherSessionIsRefusedUntilReleased) {
 
 TEST_F(PageManagerTest, CleanListDropsThePageReleasedLongestAgoFirst) {
   const std::vector<std::int32_t> numbers = MakePages(32);
-  // Committing put all 32 in the clean list; the next release trims it.
+  // Committing kept the 30 written last; page 0 is read again below.
   TTesselPage* pinned = manager_.GetPage(0, numbers[0], nullptr);
   TTesselPage* last = manager_.GetPage(0, numbers[31], nullptr);
   manager_.ReleasePage(last);
@@ -102,6 +102,31 @@ TEST_F(PageManagerTest, CleanListDropsThePageReleasedLongestAgoFirst) {
   manager_.ReleasePage(pinned);
   EXPECT_EQ(manager_.CleanList().Count(), kTesselPageCacheCapacity);
   EXPECT_EQ(manager_.CleanList().First()->PageNo(), numbers[3]);
+}
+
+// A commit of more pages than the cache holds left them all cached, and
+// the first reader's release paid for dropping them.
+TEST_F(PageManagerTest, CommitOfManyPagesKeepsOnlyTheCacheCapacityOfTheLastWritten) {
+  constexpr int kPages = 3 * kTesselPageCacheCapacity;
+  std::vector<std::int32_t> numbers;
+  for (int i = 0; i < kPages; ++i) {
+    TTesselPage* page = manager_.AllocatePage(0);
+    page->Buffer()[0] = static_cast<std::uint8_t>(i + 1);
+    numbers.push_back(page->PageNo());
+    manager_.ReleasePage(page);
+  }
+  manager_.Commit(0);
+  EXPECT_EQ(manager_.CleanList().Count(), kTesselPageCacheCapacity);
+  EXPECT_FALSE(InCleanList(numbers[kPages - kTesselPageCacheCapacity - 1]));
+  EXPECT_TRUE(InCleanList(numbers[kPages - kTesselPageCacheCapacity]));
+  EXPECT_TRUE(InCleanList(numbers[kPages - 1]));
+  // A page dropped from the cache reads back what was written.
+  for (const int i : {0, kPages - 1}) {
+    TTesselPage* page = manager_.GetPage(0, numbers[static_cast<std::size_t>(i)], nullptr);
+    EXPECT_EQ(page->Buffer()[0], static_cast<std::uint8_t>(i + 1)) << i;
+    manager_.ReleasePage(page);
+  }
+  EXPECT_EQ(manager_.CleanList().Count(), kTesselPageCacheCapacity);
 }
 
 TEST_F(PageManagerTest, CacheAtCapacityKeepsEveryPage) {
