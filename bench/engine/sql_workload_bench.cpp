@@ -1888,6 +1888,206 @@ void RunFirstIndexSelectPhase(const TOptions& options, TSqlite& lite, std::vecto
   PrintPhase(name, Median(engine_ms), Median(sqlite_ms), note);
 }
 
+// ---- Memory per value and whole-process peak ---------------------------------------------------
+
+// The growth of the peak resident memory of a child running one statement
+// once (PeakGrowthKiB), each engine in a child of its own, SQLite keeping
+// its temporary data in memory ("pragma temp_store = memory"). A computed
+// value, an IN list's item and a UNION member should cost about their own
+// size and a small fixed part: each statement is printed beside the same
+// one with constants of the same length in place of the computed values
+// (goal: at most 4x), or beside its own text (goal: at most 4x). Over a
+// table mt (id integer) of 1,000,000 rows:
+//   mem-text     select count(*) from (select 'k' || id as s from mt)
+//   mem-insert   insert into mi select six concatenations 'a' || id ...
+//                from mt (mi of six varchar(12) columns, emptied before)
+//   mem-in-list  count(*) of mt whose id is in a list of 10^6 numbers
+//   mem-union    10^6 members "select N as a from one" by UNION ALL (the
+//                engine alone: SQLite takes at most 500 members)
+//   mem-process  a child that makes a table pw (id, grp, tag, v), loads
+//                10^6 rows, then runs a GROUP BY of 1,000 groups and an
+//                ORDER BY of every row by tag, id: the whole growth of
+//                the process, against SQLite doing the same (goal: 1.5x)
+// Each statement's result is compared between the engines once, in the
+// parent, before its memory is measured.
+constexpr int kMemoryRows = 1000000;
+
+void PrintMemory(const char* name, long engine_kib, long peer_kib, const char* peer, const char* what) {
+  std::printf("%-11s peak memory growth: engine %ld KiB, %s %ld KiB, ratio %.2fx %s\n", name, engine_kib, peer,
+              peer_kib, static_cast<double>(engine_kib) / static_cast<double>(std::max(peer_kib, 1L)), what);
+}
+
+// The rows of pw, the same on both engines.
+void MakeProcessRow(int row, std::uint32_t& seed, std::int32_t& grp, std::string& tag, double& v) {
+  (void)row;
+  grp = static_cast<std::int32_t>(NextSeed(seed) % 1000);
+  tag = "tag" + std::to_string(NextSeed(seed) % 100000);
+  v = static_cast<double>(NextSeed(seed) % 4000) / 4;
+}
+
+const char kProcessGroupText[] = "select grp, count(*) as n, sum(v) as s from pw group by grp";
+const char kProcessOrderText[] = "select id, grp, tag, v from pw order by tag, id";
+
+TResultCheck EngineProcessWork() {
+  EngineChange("create table pw (id integer, grp integer, tag varchar(12), v float)");
+  {
+    TTesselTable table;
+    table.SetTableName("pw");
+    table.Open();
+    std::uint32_t seed = 4242;
+    std::vector<TVariant> values(4);
+    std::int32_t grp = 0;
+    std::string tag;
+    double v = 0;
+    for (int row = 0; row < kMemoryRows; ++row) {
+      MakeProcessRow(row, seed, grp, tag, v);
+      values[0] = TVariant(static_cast<std::int32_t>(row));
+      values[1] = TVariant(grp);
+      values[2] = TVariant(tag);
+      values[3] = TVariant(v);
+      table.AppendRecord(values);
+    }
+    table.Close();
+  }
+  TResultCheck check = EngineRead(kProcessGroupText);
+  const TResultCheck order = EngineRead(kProcessOrderText);
+  check.rows += order.rows;
+  check.numbers += order.numbers;
+  check.text_hash += order.text_hash;
+  EngineChange("drop table pw");
+  return check;
+}
+
+TResultCheck SqliteProcessWork() {
+  TSqlite lite;
+  lite.Exec("pragma temp_store = memory");
+  lite.Exec("create table pw (id integer, grp integer, tag varchar(12), v float)");
+  lite.Exec("begin");
+  sqlite3_stmt* insert = lite.Prepare("insert into pw values (?, ?, ?, ?)");
+  std::uint32_t seed = 4242;
+  std::int32_t grp = 0;
+  std::string tag;
+  double v = 0;
+  for (int row = 0; row < kMemoryRows; ++row) {
+    MakeProcessRow(row, seed, grp, tag, v);
+    sqlite3_bind_int(insert, 1, row);
+    sqlite3_bind_int(insert, 2, grp);
+    sqlite3_bind_text(insert, 3, tag.data(), static_cast<int>(tag.size()), SQLITE_STATIC);
+    sqlite3_bind_double(insert, 4, v);
+    if (sqlite3_step(insert) != SQLITE_DONE) lite.Fail("insert into pw");
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  lite.Exec("commit");
+  TResultCheck check = SqliteRead(lite, kProcessGroupText);
+  const TResultCheck order = SqliteRead(lite, kProcessOrderText);
+  check.rows += order.rows;
+  check.numbers += order.numbers;
+  check.text_hash += order.text_hash;
+  return check;
+}
+
+void RunMemoryShapes(const TOptions& options, TSqlite& lite, std::vector<std::string>& differences) {
+  const auto wanted = [&](const char* name) { return options.shape.empty() || options.shape == name; };
+  if (!wanted("mem-text") && !wanted("mem-insert") && !wanted("mem-in-list") && !wanted("mem-union") &&
+      !wanted("mem-process")) {
+    return;
+  }
+  GeneralCreate(lite, "create table mt (id integer)", {});
+  GeneralFill(lite, "mt", "i", [](int row, std::vector<double>& numbers, std::string&) { numbers[0] = row + 1; },
+              kMemoryRows);
+  GeneralCreate(lite, "create table one (a integer)", {});
+  GeneralFill(lite, "one", "i", [](int, std::vector<double>& numbers, std::string&) { numbers[0] = 1; }, 1);
+  const auto compare = [&](const char* name, const TResultCheck& engine, const TResultCheck& sqlite) {
+    if (!(engine == sqlite)) differences.push_back(std::string(name) + ": engine " + engine.Text() + "; SQLite " + sqlite.Text());
+  };
+  const auto sqlite_peak = [&](const std::string& text) {
+    return PeakGrowthKiB([&] {
+      lite.Exec("pragma temp_store = memory");
+      SqliteRead(lite, text);
+    });
+  };
+  if (wanted("mem-text")) {
+    const std::string computed = "select count(*) as n from (select 'k' || id as s from mt) d";
+    const std::string constant = "select count(*) as n from (select 'k1000000' as s from mt) d";
+    compare("mem-text", EngineRead(computed), SqliteRead(lite, computed));
+    const long engine_kib = PeakGrowthKiB([&] { EngineRead(computed); });
+    const long constant_kib = PeakGrowthKiB([&] { EngineRead(constant); });
+    PrintMemory("mem-text", engine_kib, constant_kib, "constants", "('k' || id of 10^6 rows; goal 4x)");
+    PrintMemory("mem-text", engine_kib, sqlite_peak(computed), "SQLite", "(information)");
+  }
+  if (wanted("mem-insert")) {
+    GeneralCreate(lite,
+                  "create table mi (a varchar(12), b varchar(12), c varchar(12), d varchar(12), e varchar(12), "
+                  "f varchar(12))",
+                  {});
+    std::string computed = "insert into mi select";
+    std::string constant = computed;
+    for (const char letter : std::string_view("abcdef")) {
+      const std::string quoted = std::string("'") + letter;
+      computed += std::string(letter == 'a' ? " " : ", ") + quoted + "' || id";
+      constant += std::string(letter == 'a' ? " " : ", ") + quoted + "1000000'";
+    }
+    computed += " from mt";
+    constant += " from mt";
+    const std::int64_t engine_rows = EngineChange(computed.c_str());
+    lite.Exec(computed);
+    const std::int64_t sqlite_rows = lite.Changes();
+    compare("mem-insert", EngineRead("select * from mi"), SqliteRead(lite, "select * from mi"));
+    if (engine_rows != sqlite_rows) differences.push_back("mem-insert: rows affected differ");
+    EngineChange("delete from mi");
+    lite.Exec("delete from mi");
+    const long engine_kib = PeakGrowthKiB([&] { EngineChange(computed.c_str()); });
+    const long constant_kib = PeakGrowthKiB([&] { EngineChange(constant.c_str()); });
+    const long sqlite_kib = PeakGrowthKiB([&] {
+      lite.Exec("pragma temp_store = memory");
+      lite.Exec(computed);
+    });
+    PrintMemory("mem-insert", engine_kib, constant_kib, "constants", "(six concatenations of 10^6 rows; goal 4x)");
+    PrintMemory("mem-insert", engine_kib, sqlite_kib, "SQLite", "(information)");
+  }
+  if (wanted("mem-in-list")) {
+    std::string text = "select count(*) as n from mt where id in (";
+    for (int item = 0; item < kMemoryRows; ++item) text += (item > 0 ? ", " : "") + std::to_string(item * 3 + 1);
+    text += ")";
+    compare("mem-in-list", EngineRead(text), SqliteRead(lite, text));
+    const long engine_kib = PeakGrowthKiB([&] { EngineRead(text); });
+    const long text_kib = static_cast<long>(text.size() / 1024);
+    PrintMemory("mem-in-list", engine_kib, text_kib, "its text", "(10^6 numbers in an IN list; goal 4x)");
+    PrintMemory("mem-in-list", engine_kib, sqlite_peak(text), "SQLite", "(information)");
+  }
+  if (wanted("mem-union")) {
+    std::string text;
+    for (int member = 0; member < kMemoryRows; ++member) {
+      if (member > 0) text += " union all ";
+      text += "select " + std::to_string(member) + " as a from one";
+    }
+    const TResultCheck check = EngineRead(text);
+    // 0 + 1 + ... + (N - 1), exact in a double.
+    const double sum = static_cast<double>(kMemoryRows) * (kMemoryRows - 1) / 2;
+    if (check.rows != kMemoryRows || check.numbers != sum) differences.push_back("mem-union: " + check.Text());
+    const long engine_kib = PeakGrowthKiB([&] { EngineRead(text); });
+    const long text_kib = static_cast<long>(text.size() / 1024);
+    PrintMemory("mem-union", engine_kib, text_kib, "its text", "(10^6 members of UNION ALL; goal 4x)");
+  }
+  if (wanted("mem-process")) {
+    TResultCheck engine_check;
+    TResultCheck sqlite_check;
+    const long engine_kib = PeakGrowthKiB([&] { engine_check = EngineProcessWork(); });
+    const long sqlite_kib = PeakGrowthKiB([&] { sqlite_check = SqliteProcessWork(); });
+    compare("mem-process", EngineProcessWork(), SqliteProcessWork());
+    PrintMemory("mem-process", engine_kib, sqlite_kib, "SQLite", "(load 10^6 rows, GROUP BY, ORDER BY; goal 1.5x)");
+  }
+  EngineChange("drop table mt");
+  EngineChange("drop table one");
+  lite.Exec("drop table mt");
+  lite.Exec("drop table one");
+  if (wanted("mem-insert")) {
+    EngineChange("drop table mi");
+    lite.Exec("drop table mi");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1911,6 +2111,7 @@ int main(int argc, char** argv) {
   RunScaleShapes(options, lite, differences);
   RunOrderDistinctPhases(options, lite, differences);
   RunFirstIndexSelectPhase(options, lite, differences);
+  RunMemoryShapes(options, lite, differences);
   for (const std::string& difference : differences) {
     std::fprintf(stderr, "*** RESULTS DIFFER: %s ***\n", difference.c_str());
   }

@@ -265,12 +265,20 @@ bool TTesselExprNodeStringFunction::IsConcatOfMemo(std::span<const TTesselFieldT
 std::int32_t TTesselExprNodeStringFunction::GetSize() {
   switch (Operator()) {
     case kConcat: {
-      if (IsConcatOfMemo(ChildFieldTypes())) return 0;
-      // A part without a size of its own (a number, a date) counts as a
-      // text of unknown length, as in any other expression: counted as
-      // nothing, its characters were cut off the result.
+      const std::vector<TTesselFieldType> parts = ChildFieldTypes();
+      if (IsConcatOfMemo(parts)) return 0;
+      // A number, a Boolean or a date joins as its text, whose longest
+      // form is known (counted as nothing, its characters were cut off the
+      // result; counted as a text of unknown length, every row of 'k' || id
+      // held 256 characters where 12 do). A text part without a size of
+      // its own counts as a text of unknown length.
       std::int32_t size = 0;
       for (std::int32_t i = 0; i < ChildCount(); ++i) {
+        const TTesselFieldType type = parts[static_cast<std::size_t>(i)];
+        if (!IsTextDataType(FieldTypeToDataType(type))) {
+          size += TextWidthOf(type);
+          continue;
+        }
         const std::int32_t part = Child(i).GetSize();
         size += part > 0 ? part : kUnknownTextSize;
       }

@@ -410,10 +410,19 @@ TTesselLexer::TTesselLexer(std::string text, const TTesselSQLParams* params)
 TTesselLexer::TTesselLexer(const TTesselLexedText& lexed, const TTesselSQLParams* params)
     : lexed_(&lexed), params_(params) {}
 
+TTesselLexer::TTesselLexer(TTesselLexedText&& lexed, const TTesselSQLParams* params)
+    : owned_lexed_(std::move(lexed)), owns_lexed_(true), lexed_(&owned_lexed_), params_(params) {}
+
 TTesselLexedText TTesselLexer::LexText(std::string text) {
   TTesselLexedText lexed;
   TTesselLexer lexer(std::move(text), nullptr);
-  while (lexer.NextStatement()) lexed.Statements.push_back(std::move(lexer.tokens_));
+  while (lexer.NextStatement()) {
+    lexed.Statements.push_back(std::move(lexer.tokens_));
+    // The tokens were gathered by doubling: kept as they are, an IN list
+    // of a million numbers held room for nearly twice its tokens while it
+    // ran.
+    lexed.Statements.back().shrink_to_fit();
+  }
   return lexed;
 }
 
@@ -424,7 +433,11 @@ bool TTesselLexer::NextStatement() {
   current_ = 0;
   if (lexed_ != nullptr) {
     if (position_ >= lexed_->Statements.size()) return false;
-    tokens_ = lexed_->Statements[position_++];
+    if (owns_lexed_) {
+      tokens_ = std::move(owned_lexed_.Statements[position_++]);
+    } else {
+      tokens_ = lexed_->Statements[position_++];
+    }
     BindParams();
     return true;
   }

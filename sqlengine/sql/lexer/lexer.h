@@ -53,6 +53,10 @@ class TTesselLexer {
   TTesselLexer(std::string text, const TTesselSQLParams* params);
   // Over a text lexed ahead, which is borrowed and must outlive the lexer.
   TTesselLexer(const TTesselLexedText& lexed, const TTesselSQLParams* params);
+  // Over a text lexed ahead that the lexer takes: each statement's tokens
+  // are moved out as it becomes current instead of copied, so a long
+  // statement's tokens are held once, not twice.
+  TTesselLexer(TTesselLexedText&& lexed, const TTesselSQLParams* params);
   // Cuts the whole text, raising its lexical errors.
   static TTesselLexedText LexText(std::string text);
   TTesselLexer(const TTesselLexer&) = delete;
@@ -84,7 +88,9 @@ class TTesselLexer {
   void BindParams();
 
   const std::string text_;
-  const TTesselLexedText* const lexed_ = nullptr;  // borrowed; null: read text_
+  TTesselLexedText owned_lexed_;  // taken by the moving constructor; statements read are left empty
+  const bool owns_lexed_ = false;
+  const TTesselLexedText* const lexed_ = nullptr;  // borrowed or owned_lexed_; null: read text_
   const TTesselSQLParams* const params_;  // borrowed; may be null
 
   std::size_t position_ = 0;             // where the next statement starts (of lexed_: its index)

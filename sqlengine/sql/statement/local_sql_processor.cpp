@@ -118,7 +118,7 @@ TTesselCursor* TTesselLocalSQLProcessor::ExecuteStatements() {
   RefreshContext();
   std::optional<TTesselLexer> reader;
   if (lexed.has_value()) {
-    reader.emplace(*lexed, &params_);
+    reader.emplace(std::move(*lexed), &params_);
   } else {
     reader.emplace(SQL(), &params_);
   }

@@ -306,7 +306,11 @@ TEST(ExpressionEvaluationTest, ResultTypesForThePlanner) {
     std::int32_t size;
   };
   for (const TSizeCase& c : std::vector<TSizeCase>{{"HEX(I)", 9}, {"HEX(L, 2)", 19}, {"HEX(V, 1)", 43},
-                                                   {"V || 'ab'", 22}, {"UPPER(V)", 20}, {"LENGTH(V)", 0}}) {
+                                                   {"V || 'ab'", 22}, {"UPPER(V)", 20}, {"LENGTH(V)", 0},
+                                                   // A number, a Boolean or a date joins as its longest text,
+                                                   // not as a text of unknown length (255).
+                                                   {"'k' || I", 12}, {"I || L", 31}, {"V || D", 48},
+                                                   {"C || B", 33}, {"'d' || DT", 65}}) {
     TTesselLexer lexer(c.text, nullptr);
     lexer.NextStatement();
     TTesselExpression expression;

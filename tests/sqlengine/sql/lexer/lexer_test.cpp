@@ -226,14 +226,21 @@ TEST(LexerTest, ATextLexedAheadReadsAsTheTextItself) {
     TTesselLexer from_text(text, &params);
     const TTesselLexedText lexed = TTesselLexer::LexText(text);
     TTesselLexer from_tokens(lexed, &params);
+    // A lexer that takes the lexed text moves each statement's tokens out
+    // instead of copying them, and must read the same.
+    TTesselLexer from_taken(TTesselLexer::LexText(text), &params);
     const std::vector<TReadStatement> expected = ReadAll(from_text);
-    const std::vector<TReadStatement> got = ReadAll(from_tokens);
-    ASSERT_EQ(got.size(), expected.size()) << text;
-    for (std::size_t at = 0; at < got.size(); ++at) {
-      EXPECT_EQ(got[at].tokens, expected[at].tokens) << text;
-      EXPECT_EQ(got[at].values, expected[at].values) << text;
-      EXPECT_EQ(got[at].error, expected[at].error) << text;
+    for (const std::vector<TReadStatement>& got : {ReadAll(from_tokens), ReadAll(from_taken)}) {
+      ASSERT_EQ(got.size(), expected.size()) << text;
+      for (std::size_t at = 0; at < got.size(); ++at) {
+        EXPECT_EQ(got[at].tokens, expected[at].tokens) << text;
+        EXPECT_EQ(got[at].values, expected[at].values) << text;
+        EXPECT_EQ(got[at].error, expected[at].error) << text;
+      }
     }
+    // The borrowed text is left whole for its owner.
+    EXPECT_EQ(lexed.Statements.size(), TTesselLexer::LexText(text).Statements.size()) << text;
+    for (const std::vector<TToken>& statement : lexed.Statements) EXPECT_FALSE(statement.empty()) << text;
   }
   // Lexing ahead raises the text's own errors at once.
   EXPECT_TESSEL_ERROR(TTesselLexer::LexText("select 1; select 'open"), 30061,

@@ -742,3 +742,18 @@ TEST_F(SqlSelectTest, TextsMadeOfNumbersAndSubQueriesKeepEveryCharacter) {
   EXPECT_EQ(Run("select SUBSTRING((select v from w), 2, 4) x from t where a = 3").rows, (TRows{Row({"alan"})}));
   EXPECT_EQ(Run("select UPPER((select v from w)) x from t where a = 3").rows, (TRows{Row({"BALANCE"})}));
 }
+
+// A number joined to a text is as wide as its longest text, so the
+// extremes of each type keep every character in a result column, whether
+// read straight, through a sub-query's result table, or stored by INTO
+// (the float in the settings' decimal separator).
+TEST_F(SqlSelectTest, NumbersJoinedToATextKeepTheirLongestTexts) {
+  MakeTable("x", {{"i"}, {"l", T::aftLargeInt}, {"s", T::aftSmallInt}, {"d", T::aftDouble}},
+            {Row({"-2147483648", "-9223372036854775808", "-32768", "-1.23456789012345E-300"})});
+  const TRows expected = {Row({"k-2147483648", "-9223372036854775808k", "k-32768", "-1,23456789012345E-300k"})};
+  const std::string items = "'k' || i a, l || 'k' b, 'k' || s c, d || 'k' e";
+  EXPECT_EQ(Run("select " + items + " from x").rows, expected);
+  EXPECT_EQ(Run("select a, b, c, e from (select " + items + " from x) q").rows, expected);
+  Run("select " + items + " into joined from x");
+  EXPECT_EQ(Run("select a, b, c, e from joined").rows, expected);
+}
