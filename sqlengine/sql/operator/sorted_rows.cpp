@@ -35,29 +35,24 @@ bool IsNullIn(const std::uint8_t* record, std::int32_t field_no) {
 
 }  // namespace
 
-TTesselSortedRows::TTesselSortedRows(const TTesselFieldDefs& fields, const TTesselIndexDef& order,
-                                     std::size_t record_size, bool distinct)
+TTesselSortedRows::TTesselSortedRows(const TTesselFieldDefs& fields, std::span<const TTesselSortColumn> order,
+                                     std::string_view order_name, std::size_t record_size, bool distinct)
     : record_size_(record_size),
       distinct_(distinct),
       hash_size_(distinct ? sizeof(std::uint64_t) : 0),
       chunk_rows_(std::max<std::size_t>(1, kChunkBytes / (hash_size_ + record_size))),
       slots_(64, 0) {
-  // The columns as the B-tree index resolves them over the same table.
+  // The columns laid out as a B-tree index over the same table lays them.
   std::vector<TTesselBTreeKeyField> key_fields;
-  key_fields.reserve(static_cast<std::size_t>(order.GetColumnCount()));
-  for (std::int32_t i = 0; i < order.GetColumnCount(); ++i) {
-    const TTesselIndexColumn& column = order.GetColumn(i);
-    const TTesselFieldDef* field = fields.FindFieldDef(column.FieldName);
-    if (field == nullptr) {
-      throw ETesselException(kIndexFieldNotFound20043, {column.FieldName});
-    }
-    key_fields.push_back(TTesselBTreeKeyField{column.FieldName, field->DataOffset(),
-                                              fields.IndexOfName(column.FieldName), field->DataSize(),
-                                              field->DataType(), column.Descending, column.CaseInsensitive});
+  key_fields.reserve(order.size());
+  for (const TTesselSortColumn& column : order) {
+    const TTesselFieldDef& field = fields.GetItem(column.column);
+    key_fields.push_back(TTesselBTreeKeyField{field.Name(), field.DataOffset(), column.column, field.DataSize(),
+                                              field.DataType(), column.descending, column.case_insensitive});
   }
   // The rows are sorted in memory, never stored in index pages: a key as
   // wide as the declared columns has no limit here.
-  key_ref_.Init(order.Name(), key_fields, TTesselBTreeKeyRef::kNoKeyLimit);
+  key_ref_.Init(order_name, key_fields, TTesselBTreeKeyRef::kNoKeyLimit);
   collation_ = TByteCollation::ForCodePage(FormatSettings().ansi_code_page);
   if (collation_ != nullptr) {
     // The collation decides at the first character whose primary weight

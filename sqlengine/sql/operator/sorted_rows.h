@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -28,14 +29,22 @@
 class TByteCollation;
 class TTesselLocalCursor;
 
+// One column of a result's order, by its number among the result's
+// fields.
+struct TTesselSortColumn {
+  std::int32_t column = -1;
+  bool descending = false;
+  bool case_insensitive = false;
+};
+
 class TTesselSortedRows {
  public:
-  // Records of `record_size` bytes laid out as `fields`, ordered as
-  // `order` orders them; raises what the index would for a column without
-  // an order (20042), but takes keys of any width.
-  // Without `distinct` every row is kept.
-  TTesselSortedRows(const TTesselFieldDefs& fields, const TTesselIndexDef& order, std::size_t record_size,
-                    bool distinct);
+  // Records of `record_size` bytes laid out as `fields`, ordered by the
+  // columns of `order` (`order_name` names the order in messages); raises
+  // what an index would for a column without an order (20042), but takes
+  // keys of any width. Without `distinct` every row is kept.
+  TTesselSortedRows(const TTesselFieldDefs& fields, std::span<const TTesselSortColumn> order,
+                    std::string_view order_name, std::size_t record_size, bool distinct);
   ~TTesselSortedRows();
   TTesselSortedRows(const TTesselSortedRows&) = delete;
   TTesselSortedRows& operator=(const TTesselSortedRows&) = delete;
