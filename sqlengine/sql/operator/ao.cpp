@@ -34,31 +34,7 @@
 namespace {
 
 constexpr std::string_view kExprPrefix = "Expr";
-constexpr std::string_view kIndexPrefix = "TEMPORARY_TABLE_INDEX_";
-constexpr std::string_view kAscending = "ASC";
-constexpr std::string_view kDescending = "DESC";
-constexpr std::string_view kCaseSensitive = "CASE";
-constexpr std::string_view kCaseInsensitive = "NO_CASE";
 constexpr std::int32_t kExpressionBlobBlockSize = 102400;
-
-// The ";"-separated names, trimmed, without empty names.
-std::vector<std::string> SplitNames(std::string_view list) {
-  std::vector<std::string> names;
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    const std::size_t end = std::min(list.find(';', start), list.size());
-    std::string_view item = list.substr(start, end - start);
-    while (!item.empty() && static_cast<unsigned char>(item.front()) <= ' ') item.remove_prefix(1);
-    while (!item.empty() && static_cast<unsigned char>(item.back()) <= ' ') item.remove_suffix(1);
-    if (!item.empty()) names.emplace_back(item);
-    start = end + 1;
-  }
-  return names;
-}
-
-bool ContainsName(const std::vector<std::string>& names, std::string_view name) {
-  return std::any_of(names.begin(), names.end(), [&](const std::string& item) { return AnsiSameText(item, name); });
-}
 
 bool Contains(const std::vector<std::int32_t>& numbers, std::int32_t number) {
   return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
@@ -175,52 +151,37 @@ void TTesselAO::SetTopRows(std::int64_t start, std::int64_t count) {
   top_start_ = start >= 0 ? start : 1;
 }
 
-void TTesselAO::SetDistinct(std::string_view fields) {
-  bool any = false;
-  for (const std::string& name : SplitNames(fields)) {
-    any = true;
-    const std::string upper = AnsiUpperCase(name);
-    if (ContainsName(order_fields_, upper)) continue;
-    order_fields_.push_back(upper);
-    order_directions_.emplace_back(kAscending);
-    order_case_modes_.emplace_back(kCaseSensitive);
+void TTesselAO::SetDistinct(const std::vector<std::int32_t>& links) {
+  if (links.empty()) return;
+  for (const std::int32_t link_no : links) {
+    const bool keyed = std::any_of(order_keys_.begin(), order_keys_.end(),
+                                   [link_no](const TTesselOrderKey& key) { return key.link == link_no; });
+    if (!keyed) order_keys_.push_back(TTesselOrderKey{link_no, false, false});
   }
-  if (!any) return;
   distinct_ = true;
-  distinct_fields_ = std::string(fields);
+  distinct_links_ = links;
 }
 
-void TTesselAO::SplitOrderLists(std::string_view fields, std::string_view descending_fields,
-                                std::string_view case_insensitive_fields) {
-  const std::vector<std::string> descending = SplitNames(descending_fields);
-  const std::vector<std::string> insensitive = SplitNames(case_insensitive_fields);
-  for (const std::string& name : SplitNames(fields)) {
-    order_fields_.push_back(AnsiUpperCase(name));
-    order_directions_.emplace_back(ContainsName(descending, name) ? kDescending : kAscending);
-    order_case_modes_.emplace_back(ContainsName(insensitive, name) ? kCaseInsensitive : kCaseSensitive);
-  }
-}
+void TTesselAO::ClearOrderLists() { order_keys_.clear(); }
 
-void TTesselAO::ClearOrderLists() {
-  order_fields_.clear();
-  order_directions_.clear();
-  order_case_modes_.clear();
-}
-
-void TTesselAO::SetOrderBy(std::string_view fields, std::string_view descending_fields, bool use_order_index,
-                           std::string_view case_insensitive_fields) {
-  ClearOrderLists();
+void TTesselAO::SetOrderBy(std::vector<TTesselOrderKey> keys, bool use_order_index) {
   use_order_index_ = use_order_index;
-  SplitOrderLists(fields, descending_fields, case_insensitive_fields);
-  if (distinct_) SetDistinct(distinct_fields_);
+  order_keys_.clear();
+  for (const TTesselOrderKey& key : keys) {
+    // A link keyed again adds nothing, and must not turn the first key round.
+    const bool keyed = std::any_of(order_keys_.begin(), order_keys_.end(),
+                                   [&key](const TTesselOrderKey& earlier) { return earlier.link == key.link; });
+    if (!keyed) order_keys_.push_back(key);
+  }
+  if (distinct_) SetDistinct(std::vector<std::int32_t>(distinct_links_));
 }
 
 void TTesselAO::OrderByAllFields() {
-  std::vector<std::string> names;
-  for (const TTesselFieldLink& link : field_links_) {
-    if (!link.Hidden) names.push_back(link.Name);
+  std::vector<TTesselOrderKey> keys;
+  for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
+    if (!FieldLink(link_no).Hidden) keys.push_back(TTesselOrderKey{link_no, false, false});
   }
-  SetOrderBy(JoinFieldNames(names), "", true, "");
+  SetOrderBy(std::move(keys), true);
 }
 
 void TTesselAO::ProjectExpression(std::unique_ptr<TTesselExpression> expression, const std::string& alias) {
@@ -273,8 +234,7 @@ void TTesselAO::ProjectLinks(const std::vector<std::int32_t>& links) {
   projection_.insert(projection_.end(), links.begin(), links.end());
 }
 
-void TTesselAO::ProjectLink(std::int32_t link_no, const std::string& alias, bool is_star,
-                            const std::string& written_name) {
+void TTesselAO::ProjectLink(std::int32_t link_no, const std::string* title) {
   if (Contains(projection_, link_no)) {
     TTesselFieldLink copy = field_links_[static_cast<std::size_t>(link_no)].CopyWithoutExpression();
     if (copy.IsExpression) {
@@ -291,26 +251,20 @@ void TTesselAO::ProjectLink(std::int32_t link_no, const std::string& alias, bool
   }
   TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
   const std::string old_title = link.DisplayName;
-  if (!alias.empty()) {
-    link.DisplayName = alias;
-  } else if (!is_star) {
-    link.DisplayName = AnsiSameText(written_name, link.Name) ? written_name : link.Name;
-  }
+  if (title != nullptr) link.DisplayName = *title;
   if (link.DisplayName != old_title) TitleChanged(link_no, old_title);
   projection_.push_back(link_no);
 }
 
 void TTesselAO::FinishProjection(bool distinct, std::size_t /*item_count*/) {
-  std::vector<std::string> names;
   for (const std::int32_t link_no : projection_) {
     TTesselFieldLink& link = field_links_[static_cast<std::size_t>(link_no)];
     if (link.DisplayName.empty()) {
       link.DisplayName = link.Name;
       TitleChanged(link_no, std::string());
     }
-    names.push_back(link.Name);
   }
-  if (distinct) SetDistinct(JoinFieldNames(names));
+  if (distinct) SetDistinct(projection_);
 }
 
 // ---- Columns --------------------------------------------------------------------------------
@@ -524,7 +478,7 @@ void TTesselAO::Execute(bool is_top_level) {
 }
 
 bool TTesselAO::RowsNeedNoResultTable() const {
-  return filter_ == nullptr && !distinct_ && top_count_ < 0 && order_fields_.empty() && !sort_all_fields_ &&
+  return filter_ == nullptr && !distinct_ && top_count_ < 0 && order_keys_.empty() && !sort_all_fields_ &&
          projection_.empty() && into_table_name_.empty() && !has_expressions_ && !has_aggregates_ && !live_requested_ &&
          !is_top_level_;
 }

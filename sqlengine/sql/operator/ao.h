@@ -70,7 +70,9 @@
 #include "sqlengine/sql/expression/expression.h"
 #include "sqlengine/sql/operator/field_link.h"
 #include "sqlengine/sql/operator/memo_order.h"
+#include "sqlengine/sql/operator/sorted_rows.h"
 #include "sqlengine/sql/operator/operator_environment.h"
+#include "sqlengine/sql/operator/order_key.h"
 #include "sqlengine/sql/operator/select_list_item.h"
 #include "sqlengine/storage/base/memory.h"
 #include "sqlengine/storage/base/name_set.h"
@@ -82,7 +84,6 @@ class TTesselBestRows;
 class TTesselCursor;
 class TTesselLocalCursor;
 class TTesselRowSet;
-class TTesselSortedRows;
 class TTesselExprNodeField;
 class TTesselBaseIndexManager;
 
@@ -128,23 +129,24 @@ class TTesselAO {
   void SetIntoTable(bool in_memory, std::string table_name, std::string database_name);
   // TOP count, first row (1-based; below 0 means 1).
   void SetTopRows(std::int64_t start, std::int64_t count);
-  // DISTINCT over the ";"-list of columns (appended to the order lists).
-  void SetDistinct(std::string_view fields);
-  // ";"-lists of the order columns, of the descending ones and of the
-  // case-insensitive ones; with `use_order_index` the result is read in
+  // DISTINCT over these links (each one not yet an order key is appended
+  // to the keys, ascending, case counting).
+  void SetDistinct(const std::vector<std::int32_t>& links);
+  // The order keys, as the binder resolved them (a link named twice is
+  // one key, the first); with `use_order_index` the result is read in
   // that order.
-  void SetOrderBy(std::string_view fields, std::string_view descending_fields, bool use_order_index,
-                  std::string_view case_insensitive_fields);
+  void SetOrderBy(std::vector<TTesselOrderKey> keys, bool use_order_index);
+  // Every visible link a key, in link order.
   void OrderByAllFields();
   // The SELECT list, item by item as the binder resolved it: a link of
   // this operator a column item means (a copy of it when it is projected
-  // already), titled by the alias, by the name as written when it differs
-  // only in case, or (a star's) by its own title; an expression item as a
+  // already), with the title the binder chose (null: a star's column keeps
+  // its own); an expression item as a
   // new link of its own, its columns bound to this operator; the links "*"
   // gives for an empty list, as they stand. FinishProjection completes
   // the titles and, with `distinct`, sets DISTINCT over the projected
   // columns; `item_count` is the number of items of the list.
-  void ProjectLink(std::int32_t link_no, const std::string& alias, bool is_star, const std::string& written_name);
+  void ProjectLink(std::int32_t link_no, const std::string* title);
   void ProjectExpression(std::unique_ptr<TTesselExpression> expression, const std::string& alias);
   void ProjectLinks(const std::vector<std::int32_t>& links);
   virtual void FinishProjection(bool distinct, std::size_t item_count);
@@ -225,7 +227,7 @@ class TTesselAO {
   // REQUIRES: 0 <= link_no < FieldLinkCount().
   const TTesselFieldLink& FieldLink(std::int32_t link_no) const { return field_links_[static_cast<std::size_t>(link_no)]; }
   const std::vector<std::int32_t>& Projection() const { return projection_; }
-  const std::vector<std::string>& OrderFields() const { return order_fields_; }
+  const std::vector<TTesselOrderKey>& OrderKeys() const { return order_keys_; }
   TTesselAO* Left() const { return left_.get(); }
   TTesselAO* Right() const { return right_.get(); }
   TTesselAOEnvironment& Environment() const { return environment_; }
@@ -330,10 +332,8 @@ class TTesselAO {
   // from now on).
   void SetResultCursor(std::unique_ptr<TTesselLocalCursor> cursor, TTesselMemoryPtr record_buffer);
   std::unique_ptr<TTesselExpression> TakeFilter() { return std::move(filter_); }
-  bool HasOrderLists() const { return !order_fields_.empty(); }
+  bool HasOrderLists() const { return !order_keys_.empty(); }
   bool UseOrderIndex() const { return use_order_index_; }
-  const std::vector<std::string>& OrderDirections() const { return order_directions_; }
-  const std::vector<std::string>& OrderCaseModes() const { return order_case_modes_; }
   void FreeInputs();
   bool EmptyAggregateRow() const { return empty_aggregate_row_; }
   void SetEmptyAggregateRow(bool value) { empty_aggregate_row_ = value; }
@@ -358,8 +358,6 @@ class TTesselAO {
   // GetFieldName(link_no, false), kept until the names change: a join of
   // many tables asks it of every link below it.
   const std::string& SourceName(std::int32_t link_no);
-  void SplitOrderLists(std::string_view fields, std::string_view descending_fields,
-                       std::string_view case_insensitive_fields);
   // The fill loop of the base materialisation.
   void FillResultTable();
   // TOP over an ordered result: the rows up to the window's end are kept
@@ -394,11 +392,18 @@ class TTesselAO {
   // Column definitions of the result from the visible links.
   void BuildResultFieldDefs(TTesselFieldDefs& fields, std::vector<std::string>& result_names,
                             std::vector<std::string>& display_names);
-  // The order index over `key_names` (the order columns, a memo one
-  // replaced by its text column).
-  void AddOrderIndexDef(TTesselIndexDefs& indexes, const std::vector<std::string>& key_names) const;
-  // Bytes of the key an index over `index`'s columns of `fields` would have.
-  static std::int64_t OrderKeySize(const TTesselFieldDefs& fields, const TTesselIndexDef& index);
+  // The result columns of the order keys (a visible link's column is its
+  // place among the visible links); 20043 for a key on a hidden link,
+  // which has no column.
+  std::vector<std::int32_t> OrderKeyColumns() const;
+  // The result's order over `key_columns` of `fields` (the order keys'
+  // columns, a memo one replaced by its text column), as an index takes it
+  // and as the sorted rows take it.
+  void AddOrderIndexDef(TTesselIndexDefs& indexes, const TTesselFieldDefs& fields,
+                        const std::vector<std::int32_t>& key_columns) const;
+  std::vector<TTesselSortColumn> SortColumns(const std::vector<std::int32_t>& key_columns) const;
+  // Bytes of the key an index over `key_columns` of `fields` would have.
+  static std::int64_t OrderKeySize(const TTesselFieldDefs& fields, const std::vector<std::int32_t>& key_columns);
   // Whether the order index of this operator's result would take its key.
   bool OrderKeyFitsIndex();
   // Puts the rows of a result filled without its too wide order index in
@@ -439,10 +444,8 @@ class TTesselAO {
   std::vector<std::int32_t> projection_;  // link numbers in SELECT-list order
   std::vector<TTesselFieldLink> field_links_;
   bool distinct_ = false;
-  std::string distinct_fields_;        // ";"-list
-  std::vector<std::string> order_fields_;      // upper-cased names
-  std::vector<std::string> order_directions_;  // "ASC" / "DESC"
-  std::vector<std::string> order_case_modes_;  // "CASE" / "NO_CASE"
+  std::vector<std::int32_t> distinct_links_;  // the links DISTINCT keys
+  std::vector<TTesselOrderKey> order_keys_;   // the order, then DISTINCT's further links
   bool sort_all_fields_ = false;
   bool null_left_ = false;             // outer joins: the left input's columns read as null
   bool null_right_ = false;            // and the right input's
@@ -463,7 +466,7 @@ class TTesselAO {
   std::unique_ptr<TTesselSortedRows> sorted_rows_;  // set while a DISTINCT or ordered result fills, see PrepareResultTable
   bool written_in_order_ = false;      // the result's rows are in its order, which has no index
   bool order_after_fill_ = false;      // the result fills unordered, then ReorderAfterFill
-  TTesselIndexDef after_fill_order_;   // the order ReorderAfterFill puts the rows in
+  std::vector<TTesselSortColumn> after_fill_order_;  // the order ReorderAfterFill puts the rows in
   TTesselMemoOrderKeys memo_order_;    // the text columns a memo order column is keyed by
   std::vector<std::uint8_t> key_buffer_;          // DISTINCT: the current row's key, reused
   TTesselVariant row_value_;           // one value on its way into the result, reused

@@ -23,8 +23,6 @@ namespace {
 
 constexpr std::string_view kExprPrefix = "Expr";
 constexpr std::string_view kIndexPrefix = "TEMPORARY_TABLE_INDEX_";
-constexpr std::string_view kDescending = "DESC";
-constexpr std::string_view kCaseInsensitive = "NO_CASE";
 
 }  // namespace
 
@@ -161,7 +159,7 @@ void TTesselAO::ReorderAfterFill() {
   // The rows' order from their records (the key columns hold no BLOB) and
   // their addresses, then each row copied in that order, BLOBs and all.
   std::vector<TTesselRecordID> ids;
-  TTesselSortedRows rows(unordered->FieldDefs(), after_fill_order_,
+  TTesselSortedRows rows(unordered->FieldDefs(), after_fill_order_, kIndexPrefix,
                          static_cast<std::size_t>(unordered->RecordBufferSize()), false);
   unordered->SetToBegin();
   while (unordered->GetRecord(TTesselGetRecordMode::grmNext) == TTesselGetRecordResult::grOK) {
@@ -194,34 +192,57 @@ bool TTesselAO::OrderKeyFitsIndex() {
   std::vector<std::string> names;
   std::vector<std::string> display_names;
   BuildResultFieldDefs(fields, names, display_names);
-  TTesselIndexDefs indexes;
-  AddOrderIndexDef(indexes, order_fields_);
-  return OrderKeySize(fields, indexes.GetIndexDef(0)) <= kTesselMaxKeySize;
+  return OrderKeySize(fields, OrderKeyColumns()) <= kTesselMaxKeySize;
 }
 
-std::int64_t TTesselAO::OrderKeySize(const TTesselFieldDefs& fields, const TTesselIndexDef& index) {
+std::int64_t TTesselAO::OrderKeySize(const TTesselFieldDefs& fields, const std::vector<std::int32_t>& key_columns) {
   // As the index lays its key out: each column's value and its null flag.
   std::int64_t size = 0;
-  for (std::int32_t i = 0; i < index.GetColumnCount(); ++i) {
-    const TTesselFieldDef* field = fields.FindFieldDef(index.GetColumn(i).FieldName);
-    if (field != nullptr) size += std::int64_t{field->DataSize()} + 1;
-  }
+  for (const std::int32_t column : key_columns) size += std::int64_t{fields.GetItem(column).DataSize()} + 1;
   return size;
 }
 
-void TTesselAO::AddOrderIndexDef(TTesselIndexDefs& indexes, const std::vector<std::string>& key_names) const {
+std::vector<std::int32_t> TTesselAO::OrderKeyColumns() const {
+  // The result's columns are the visible links, in link order.
+  std::vector<std::int32_t> column_of(field_links_.size(), -1);
+  std::int32_t column = 0;
+  for (std::size_t link_no = 0; link_no < field_links_.size(); ++link_no) {
+    if (!field_links_[link_no].Hidden) column_of[link_no] = column++;
+  }
+  std::vector<std::int32_t> columns;
+  columns.reserve(order_keys_.size());
+  for (const TTesselOrderKey& key : order_keys_) {
+    const auto link_no = static_cast<std::size_t>(key.link);
+    if (column_of[link_no] < 0) throw ETesselException(kIndexFieldNotFound20043, {field_links_[link_no].Name});
+    columns.push_back(column_of[link_no]);
+  }
+  return columns;
+}
+
+std::vector<TTesselSortColumn> TTesselAO::SortColumns(const std::vector<std::int32_t>& key_columns) const {
+  std::vector<TTesselSortColumn> columns;
+  columns.reserve(order_keys_.size());
+  for (std::size_t i = 0; i < order_keys_.size(); ++i) {
+    columns.push_back(TTesselSortColumn{key_columns[i], order_keys_[i].descending, order_keys_[i].no_case});
+  }
+  return columns;
+}
+
+void TTesselAO::AddOrderIndexDef(TTesselIndexDefs& indexes, const TTesselFieldDefs& fields,
+                                 const std::vector<std::int32_t>& key_columns) const {
   std::string name;
   do {
     name = AppendRandomNumber(kIndexPrefix);
   } while (indexes.IndexOfName(name) >= 0);
   TTesselIndexDef& index = indexes.AddIndexDef();
   index.SetName(name);
-  index.SetColumnCount(static_cast<std::int32_t>(order_fields_.size()));
-  for (std::size_t i = 0; i < order_fields_.size(); ++i) {
+  index.SetColumnCount(static_cast<std::int32_t>(order_keys_.size()));
+  // An index def names its columns: the names this operator gave them.
+  for (std::size_t i = 0; i < order_keys_.size(); ++i) {
     TTesselIndexColumn& column = index.GetColumn(static_cast<std::int32_t>(i));
-    column.FieldName = key_names[i];
-    column.Descending = order_directions_[i] == kDescending;
-    column.CaseInsensitive = order_case_modes_[i] == kCaseInsensitive;
+    column.FieldName = fields.GetItem(key_columns[i]).Name();
+    column.Descending = order_keys_[i].descending;
+    column.CaseInsensitive = order_keys_[i].no_case;
   }
 }
 
@@ -253,11 +274,14 @@ void TTesselAO::PrepareResultTable(std::vector<std::string>& result_names, std::
   BuildResultFieldDefs(fields, result_names, display_names);
   TTesselIndexDefs indexes;
   memo_order_.Clear();
+  std::vector<std::int32_t> key_columns;
   if (HasOrderLists()) {
     // A memo is keyed by a text column beside it, which the projection
     // hides; an INTO target keeps the columns the statement gives it.
     const bool memo_keys = into_table_name_.empty() && !projection_.empty();
-    AddOrderIndexDef(indexes, memo_keys ? memo_order_.Plan(fields, order_fields_) : order_fields_);
+    key_columns = OrderKeyColumns();
+    if (memo_keys) key_columns = memo_order_.Plan(fields, key_columns);
+    AddOrderIndexDef(indexes, fields, key_columns);
   }
   result_cursor_.reset();
   result_record_.reset();
@@ -266,7 +290,7 @@ void TTesselAO::PrepareResultTable(std::vector<std::string>& result_names, std::
   // unless its key is wider than an index takes, when its rows are written
   // in order instead. The rows a TOP window skips are seen but not kept,
   // which the sorted rows do not tell apart.
-  const bool index_fits = indexes.GetCount() == 1 && OrderKeySize(fields, indexes.GetIndexDef(0)) <= kTesselMaxKeySize;
+  const bool index_fits = indexes.GetCount() == 1 && OrderKeySize(fields, key_columns) <= kTesselMaxKeySize;
   written_in_order_ = sort_in_memory && (distinct_ || (use_order_index_ && top_count_ < 0)) &&
                       indexes.GetCount() == 1 && (into_table_name_.empty() || !index_fits) && memo_order_.Empty() &&
                       top_start_ <= 1 && TTesselSortedRows::Keepable(fields);
@@ -275,14 +299,15 @@ void TTesselAO::PrepareResultTable(std::vector<std::string>& result_names, std::
   // put in order once all are in (ReorderAfterFill).
   order_after_fill_ = sort_in_memory && !written_in_order_ && !distinct_ && use_order_index_ && top_count_ < 0 &&
                       top_start_ <= 1 && indexes.GetCount() == 1 && !index_fits && into_table_name_.empty();
-  if (order_after_fill_) after_fill_order_.Assign(indexes.GetIndexDef(0));
+  if (order_after_fill_) after_fill_order_ = SortColumns(key_columns);
   const TTesselIndexDefs no_indexes;
   std::unique_ptr<TTesselLocalCursor> cursor =
       CreateResultTable(fields, written_in_order_ || order_after_fill_ ? no_indexes : indexes);
   result_record_ = cursor->AllocRecordBuffer();
   cursor->SetRecordBuffer(result_record_.get());
   if (written_in_order_) {
-    sorted_rows_ = std::make_unique<TTesselSortedRows>(cursor->FieldDefs(), indexes.GetIndexDef(0),
+    sorted_rows_ = std::make_unique<TTesselSortedRows>(cursor->FieldDefs(), SortColumns(key_columns),
+                                                      indexes.GetIndexDef(0).Name(),
                                                       static_cast<std::size_t>(cursor->RecordBufferSize()), distinct_);
   } else if (distinct_) {
     if (cursor->IndexDefs().GetCount() != 1) {
@@ -440,17 +465,14 @@ void TTesselAO::WriteBlob(std::int32_t column, TTesselDataType type, bool whole)
 
 void TTesselAO::FillResultTable() {
   if (distinct_ && sorted_rows_ == nullptr) {
-    // The key: the order columns (DISTINCT appended its columns to them).
+    // The key: the order keys (DISTINCT appended its links to them).
     distinct_key_links_.clear();
     distinct_key_types_.clear();
-    for (const std::string& name : order_fields_) {
-      for (std::int32_t link_no = 0; link_no < FieldLinkCount(); ++link_no) {
-        const TTesselFieldLink& link = FieldLink(link_no);
-        if (link.Hidden || !AnsiSameText(link.Name, name)) continue;
-        distinct_key_links_.push_back(link_no);
-        distinct_key_types_.push_back(FieldTypeToDataType(link.FieldType));
-        break;
-      }
+    for (const TTesselOrderKey& key : order_keys_) {
+      const TTesselFieldLink& link = FieldLink(key.link);
+      if (link.Hidden) continue;
+      distinct_key_links_.push_back(key.link);
+      distinct_key_types_.push_back(FieldTypeToDataType(link.FieldType));
     }
     distinct_rows_ = std::make_unique<TTesselRowSet>();
   }

@@ -36,6 +36,12 @@ TTesselAOTable::TTesselAOTable(std::unique_ptr<TTesselAO> sub_query, std::string
 
 namespace {
 
+// The order of an index column as the table's index search takes it.
+constexpr std::string_view kAscending = "ASC";
+constexpr std::string_view kDescending = "DESC";
+constexpr std::string_view kCaseSensitive = "CASE";
+constexpr std::string_view kCaseInsensitive = "NO_CASE";
+
 // Running out of memory is said as itself, not as a table that could not
 // be opened.
 bool IsMemoryExhaustion(const std::exception& error) {
@@ -182,8 +188,23 @@ bool TTesselAOTable::NeedCopy() {
   bool copy = (IsTopLevel() && !LiveRequested()) || source_->FieldDefs().GetCount() < FieldLinkCount() ||
               Distinct() || is_sub_query_ || access_path_.UsesIndex();
   if (!HasOrderLists()) return copy;
+  // An index of the table in the order asked: its columns are the
+  // table's fields the keys' links read.
+  std::vector<std::string> fields;
+  std::vector<std::string> directions;
+  std::vector<std::string> cases;
+  for (const TTesselOrderKey& key : OrderKeys()) {
+    const TTesselFieldLink& link = FieldLink(key.link);
+    if (link.SourceCursor != source_ || link.IsExpression) {
+      source_->SetIndexName(std::string());
+      return true;
+    }
+    fields.push_back(source_->FieldDefs().GetItem(link.SourceFieldNo).Name());
+    directions.emplace_back(key.descending ? kDescending : kAscending);
+    cases.emplace_back(key.no_case ? kCaseInsensitive : kCaseSensitive);
+  }
   std::string index_name;
-  source_->FindIndexForFields(OrderFields(), OrderDirections(), index_name, OrderCaseModes());
+  source_->FindIndexForFields(fields, directions, index_name, cases);
   source_->SetIndexName(index_name);
   return copy || index_name.empty();
 }

@@ -51,8 +51,8 @@ TTesselAOUnion::TTesselAOUnion(std::unique_ptr<TTesselAO> left, const TTesselFie
     }
   }
   if (left_fields_.empty()) throw ETesselException(kNoColumnPair10339, {0});
-  // DISTINCT keys the columns by name: a left SELECT that names one column
-  // twice must still give two keys, each column by its position.
+  // A left SELECT that names one column twice gives two columns, each
+  // found by a name of its own.
   std::vector<TTesselFieldLink>& links = MutableFieldLinks();
   for (std::size_t link_no = 1; link_no < links.size(); ++link_no) {
     const auto taken = [&](const std::string& name) {
@@ -64,12 +64,10 @@ TTesselAOUnion::TTesselAOUnion(std::unique_ptr<TTesselAO> left, const TTesselFie
     links[link_no].Name = name;
   }
   if (distinct) {
-    std::string names;
-    for (const TTesselFieldLink& link : MutableFieldLinks()) {
-      if (!names.empty()) names += ';';
-      names += link.Name;
-    }
-    SetDistinct(names);
+    // Every column, each by its link.
+    std::vector<std::int32_t> columns(static_cast<std::size_t>(FieldLinkCount()));
+    for (std::size_t link_no = 0; link_no < columns.size(); ++link_no) columns[link_no] = static_cast<std::int32_t>(link_no);
+    SetDistinct(columns);
   }
 }
 

@@ -17,27 +17,25 @@ bool IsMemo(D type) { return type == D::bdtMemo || type == D::bdtWideMemo; }
 
 }  // namespace
 
-std::vector<std::string> TTesselMemoOrderKeys::Plan(TTesselFieldDefs& fields,
-                                                   const std::vector<std::string>& order_names) {
+std::vector<std::int32_t> TTesselMemoOrderKeys::Plan(TTesselFieldDefs& fields,
+                                                     const std::vector<std::int32_t>& order_columns) {
   keys_.clear();
-  std::vector<std::string> key_names = order_names;
+  std::vector<std::int32_t> key_columns = order_columns;
   std::vector<std::size_t> memo_orders;
   // Key bytes: each column's data and one byte for its null flag.
   std::int64_t budget = kTesselMaxKeySize;
-  for (std::size_t order = 0; order < order_names.size(); ++order) {
-    const std::int32_t column = fields.IndexOfName(order_names[order]);
-    if (column < 0) continue;
-    const TTesselFieldDef& field = fields.GetItem(column);
+  for (std::size_t order = 0; order < order_columns.size(); ++order) {
+    const TTesselFieldDef& field = fields.GetItem(order_columns[order]);
     if (IsMemo(field.DataType())) {
       memo_orders.push_back(order);
     } else {
       budget -= std::int64_t{field.DataSize()} + 1;
     }
   }
-  if (memo_orders.empty()) return key_names;
+  if (memo_orders.empty()) return key_columns;
   const std::int64_t share = budget / static_cast<std::int64_t>(memo_orders.size());
   for (const std::size_t order : memo_orders) {
-    const std::int32_t memo_column = fields.IndexOfName(order_names[order]);
+    const std::int32_t memo_column = order_columns[order];
     const bool wide = fields.GetItem(memo_column).DataType() == D::bdtWideMemo;
     // A text of n characters takes n + 1 bytes with its terminator (twice
     // that when wide), and one more in the key.
@@ -54,9 +52,9 @@ std::vector<std::string> TTesselMemoOrderKeys::Plan(TTesselFieldDefs& fields,
     text.SetFieldType(wide ? TTesselFieldType::aftWideVarchar : TTesselFieldType::aftVarchar,
                       static_cast<std::int32_t>(width));
     keys_.push_back(TKey{memo_column, fields.GetCount() - 1, memo_name, wide, static_cast<std::int32_t>(width)});
-    key_names[order] = name;
+    key_columns[order] = fields.GetCount() - 1;
   }
-  return key_names;
+  return key_columns;
 }
 
 void TTesselMemoOrderKeys::Write(std::int32_t column, const TTesselVariant& value, TTesselCursor& cursor,

@@ -21,11 +21,11 @@ class TTesselCursor;
 
 class TTesselMemoOrderKeys {
  public:
-  // Adds a text column to `fields` for each name of `order_names` that is
-  // a memo column of `fields`, and gives back the names the order index
-  // keys: `order_names` with each such memo column's name replaced by its
-  // text column's. Forgets the columns of an earlier call.
-  std::vector<std::string> Plan(TTesselFieldDefs& fields, const std::vector<std::string>& order_names);
+  // Adds a text column to `fields` for each of `order_columns` (numbers
+  // of `fields`) that is a memo column, and gives back the columns the
+  // order keys: `order_columns` with each such memo column replaced by its
+  // text column. Forgets the columns of an earlier call.
+  std::vector<std::int32_t> Plan(TTesselFieldDefs& fields, const std::vector<std::int32_t>& order_columns);
   // Whether Plan added any column.
   bool Empty() const { return keys_.empty(); }
   void Clear() { keys_.clear(); }

@@ -35,29 +35,41 @@ bool IsNullIn(const std::uint8_t* record, std::int32_t field_no) {
 
 }  // namespace
 
-TTesselSortedRows::TTesselSortedRows(const TTesselFieldDefs& fields, const TTesselIndexDef& order,
-                                     std::size_t record_size, bool distinct)
+TTesselSortedRows::TTesselSortedRows(const TTesselFieldDefs& fields, std::span<const TTesselSortColumn> order,
+                                     std::string_view order_name, std::size_t record_size, bool distinct)
     : record_size_(record_size),
       distinct_(distinct),
-      chunk_rows_(std::max<std::size_t>(1, kChunkBytes / (sizeof(std::uint64_t) + record_size))),
+      hash_size_(distinct ? sizeof(std::uint64_t) : 0),
+      chunk_rows_(std::max<std::size_t>(1, kChunkBytes / (hash_size_ + record_size))),
       slots_(64, 0) {
-  // The columns as the B-tree index resolves them over the same table.
+  // The columns laid out as a B-tree index over the same table lays them.
   std::vector<TTesselBTreeKeyField> key_fields;
-  key_fields.reserve(static_cast<std::size_t>(order.GetColumnCount()));
-  for (std::int32_t i = 0; i < order.GetColumnCount(); ++i) {
-    const TTesselIndexColumn& column = order.GetColumn(i);
-    const TTesselFieldDef* field = fields.FindFieldDef(column.FieldName);
-    if (field == nullptr) {
-      throw ETesselException(kIndexFieldNotFound20043, {column.FieldName});
-    }
-    key_fields.push_back(TTesselBTreeKeyField{column.FieldName, field->DataOffset(),
-                                              fields.IndexOfName(column.FieldName), field->DataSize(),
-                                              field->DataType(), column.Descending, column.CaseInsensitive});
+  key_fields.reserve(order.size());
+  for (const TTesselSortColumn& column : order) {
+    const TTesselFieldDef& field = fields.GetItem(column.column);
+    key_fields.push_back(TTesselBTreeKeyField{field.Name(), field.DataOffset(), column.column, field.DataSize(),
+                                              field.DataType(), column.descending, column.case_insensitive});
   }
   // The rows are sorted in memory, never stored in index pages: a key as
   // wide as the declared columns has no limit here.
-  key_ref_.Init(order.Name(), key_fields, TTesselBTreeKeyRef::kNoKeyLimit);
+  key_ref_.Init(order_name, key_fields, TTesselBTreeKeyRef::kNoKeyLimit);
   collation_ = TByteCollation::ForCodePage(FormatSettings().ansi_code_page);
+  if (collation_ != nullptr) {
+    // The collation decides at the first character whose primary weight
+    // differs, and a text whose characters all weigh as the first ones of
+    // another's sorts before it, case or no case. So each byte's place
+    // among the page's primary weights (from 1; 0 is past the end of a
+    // text) orders texts by their first characters (TextPrefix).
+    std::vector<std::uint32_t> primaries;
+    for (int byte = 1; byte < 256; ++byte) primaries.push_back(collation_->Weight(static_cast<std::uint8_t>(byte)) >> 16);
+    std::sort(primaries.begin(), primaries.end());
+    primaries.erase(std::unique(primaries.begin(), primaries.end()), primaries.end());
+    for (int byte = 1; byte < 256; ++byte) {
+      const std::uint32_t primary = collation_->Weight(static_cast<std::uint8_t>(byte)) >> 16;
+      prefix_weight_[static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(
+          1 + (std::lower_bound(primaries.begin(), primaries.end(), primary) - primaries.begin()));
+    }
+  }
   for (std::size_t column_no = 0; column_no < kImages; ++column_no) {
     if (static_cast<std::int32_t>(column_no) >= key_ref_.GetColumnCount()) break;
     TImage image = TImage::kNone;
@@ -277,19 +289,16 @@ bool TTesselSortedRows::AddIfNew(const std::uint8_t* record) {
 void TTesselSortedRows::Keep(const std::uint8_t* record, std::uint64_t hash) {
   const std::uint32_t row = rows_++;
   if (row % chunk_rows_ == 0) {
-    chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(chunk_rows_ * (sizeof hash + record_size_)));
+    chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(chunk_rows_ * (hash_size_ + record_size_)));
   }
   std::uint8_t* kept = Kept(row);
-  std::memcpy(kept, &hash, sizeof hash);
-  std::memcpy(kept + sizeof hash, record, record_size_);
+  std::memcpy(kept, &hash, hash_size_);
+  std::memcpy(kept + hash_size_, record, record_size_);
 }
 
 void TTesselSortedRows::RankTexts(std::int32_t column_no, std::vector<TEntry>& entries) const {
   const TTesselBTreeKeyRef::TColumn& column = key_ref_.Column(column_no);
-  const auto text_of = [&](std::uint32_t row) {
-    const auto* chars = reinterpret_cast<const char*>(Record(row) + column.RecordOffset);
-    return std::string_view(chars, strnlen(chars, static_cast<std::size_t>(column.Width - 1)));
-  };
+  const auto text_of = [&](std::uint32_t row) { return TextOf(column_no, Record(row)); };
   // Each row's text among the distinct texts (by their bytes), found by a
   // hash: the kept rows never move, so a text is a view of its first row,
   // measured once.
@@ -312,37 +321,13 @@ void TTesselSortedRows::RankTexts(std::int32_t column_no, std::vector<TEntry>& e
     text_of_row[row] = slots[slot];
   }
   slots = {};
-  // The collation decides at the first character whose primary weight
-  // differs, and a text whose characters all weigh as the first ones of
-  // another's sorts before it, case or no case. So the primary weights of
-  // the first eight characters, each mapped to its place among the page's
-  // primary weights (from 1; 0 past the end of the text) and packed from
-  // the top byte down, order two texts whenever they differ; only texts of
-  // one such prefix are left to the collation's full comparison.
-  std::array<std::uint8_t, 256> prefix_weight{};
-  {
-    std::vector<std::uint32_t> primaries;
-    for (int byte = 1; byte < 256; ++byte) primaries.push_back(collation_->Weight(static_cast<std::uint8_t>(byte)) >> 16);
-    std::sort(primaries.begin(), primaries.end());
-    primaries.erase(std::unique(primaries.begin(), primaries.end()), primaries.end());
-    for (int byte = 1; byte < 256; ++byte) {
-      const std::uint32_t primary = collation_->Weight(static_cast<std::uint8_t>(byte)) >> 16;
-      prefix_weight[static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(
-          1 + (std::lower_bound(primaries.begin(), primaries.end(), primary) - primaries.begin()));
-    }
-  }
   struct TKeyed {
     std::uint64_t prefix;
     std::uint32_t text;
   };
   std::vector<TKeyed> order(texts.size());
   for (std::size_t text = 0; text < texts.size(); ++text) {
-    std::uint64_t prefix = 0;
-    const std::string_view chars = texts[text];
-    for (std::size_t at = 0; at < 8; ++at) {
-      prefix = (prefix << 8) | (at < chars.size() ? prefix_weight[static_cast<std::uint8_t>(chars[at])] : 0);
-    }
-    order[text] = TKeyed{prefix, static_cast<std::uint32_t>(text)};
+    order[text] = TKeyed{TextPrefix(texts[text]), static_cast<std::uint32_t>(text)};
   }
   // The distinct texts in the collation's order; texts it calls equal
   // share a rank, from 1 (null is 0).
@@ -365,7 +350,75 @@ void TTesselSortedRows::RankTexts(std::int32_t column_no, std::vector<TEntry>& e
   }
 }
 
+std::string_view TTesselSortedRows::TextOf(std::int32_t column_no, const std::uint8_t* record) const {
+  const TTesselBTreeKeyRef::TColumn& column = key_ref_.Column(column_no);
+  const auto* chars = reinterpret_cast<const char*>(record + column.RecordOffset);
+  return std::string_view(chars, strnlen(chars, static_cast<std::size_t>(column.Width - 1)));
+}
+
+std::uint64_t TTesselSortedRows::TextPrefix(std::string_view text) const {
+  std::uint64_t prefix = 0;
+  for (std::size_t at = 0; at < kPrefixCharacters; ++at) {
+    prefix = (prefix << 8) | (at < text.size() ? prefix_weight_[static_cast<std::uint8_t>(text[at])] : 0);
+  }
+  return prefix;
+}
+
+bool TTesselSortedRows::PrefixesNearlyDistinct() const {
+  if (rows_ < kDirectPrefixRows) return false;
+  // Rows spread over the whole set: a sorted input's first rows would
+  // share their prefixes more than the set does.
+  const std::uint32_t step = std::max<std::uint32_t>(1, rows_ / kPrefixSample);
+  const TTesselBTreeKeyRef::TColumn& column = key_ref_.Column(0);
+  std::vector<std::uint64_t> sample;
+  sample.reserve(kPrefixSample);
+  for (std::uint32_t row = 0; row < rows_ && sample.size() < kPrefixSample; row += step) {
+    const std::uint8_t* record = Record(row);
+    sample.push_back(IsNullIn(record, column.FieldNo) ? 0 : TextPrefix(TextOf(0, record)));
+  }
+  std::sort(sample.begin(), sample.end());
+  const auto repeated = static_cast<std::size_t>(sample.size() - static_cast<std::size_t>(std::unique(sample.begin(), sample.end()) - sample.begin()));
+  return repeated * kRepeatsPerDirectSort <= sample.size();
+}
+
+std::vector<std::uint32_t> TTesselSortedRows::OrderByTextPrefix() const {
+  struct TKeyed {
+    std::uint64_t image;
+    std::uint32_t row;
+  };
+  const TTesselBTreeKeyRef::TColumn& column = key_ref_.Column(0);
+  std::vector<TKeyed> keyed(rows_);
+  for (std::uint32_t row = 0; row < rows_; ++row) {
+    const std::uint8_t* record = Record(row);
+    // Null and the empty text share 0; the whole comparison parts them.
+    const std::uint64_t image = IsNullIn(record, column.FieldNo) ? 0 : TextPrefix(TextOf(0, record));
+    keyed[row] = TKeyed{column.Descending ? ~image : image, row};
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const TKeyed& first, const TKeyed& second) {
+    return first.image != second.image ? first.image < second.image : first.row < second.row;
+  });
+  // Rows of one prefix: the texts whole, the further columns, then the
+  // order they came in, as the index keeps rows of one key.
+  const std::int32_t columns = key_ref_.GetColumnCount();
+  for (std::size_t from = 0; from < keyed.size();) {
+    std::size_t to = from + 1;
+    while (to < keyed.size() && keyed[to].image == keyed[from].image) ++to;
+    if (to - from > 1) {
+      std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(from), keyed.begin() + static_cast<std::ptrdiff_t>(to),
+                [&](const TKeyed& first, const TKeyed& second) {
+                  const int order = CompareRecords(Record(first.row), Record(second.row), 0, columns);
+                  return order != 0 ? order < 0 : first.row < second.row;
+                });
+    }
+    from = to;
+  }
+  std::vector<std::uint32_t> order(keyed.size());
+  for (std::size_t at = 0; at < keyed.size(); ++at) order[at] = keyed[at].row;
+  return order;
+}
+
 std::vector<std::uint32_t> TTesselSortedRows::Order() const {
+  if (images_of_[0] == TImage::kText && PrefixesNearlyDistinct()) return OrderByTextPrefix();
   std::vector<TEntry> entries(rows_);
   for (std::uint32_t row = 0; row < rows_; ++row) {
     TEntry& entry = entries[row];

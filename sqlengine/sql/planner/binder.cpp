@@ -181,7 +181,19 @@ void TTesselBinder::Project(TTesselAO& op, std::span<TTesselSelectListItem> item
       if (count > 1) TTesselAO::RaiseAmbiguousField(item.TableName, name);
       found.resize(1);
     }
-    for (const std::int32_t link_no : found) op.ProjectLink(link_no, item.Alias, item.IsStar, item.FieldName);
+    for (const std::int32_t link_no : found) {
+      // Titled by the alias, else by the name as written when it differs
+      // from the column's only in case, else by the column's name; a star's
+      // columns keep their titles.
+      std::string title;
+      if (!item.Alias.empty()) {
+        title = item.Alias;
+      } else if (!item.IsStar) {
+        const std::string& name = op.FieldLink(link_no).Name;
+        title = AnsiSameText(item.FieldName, name) ? item.FieldName : name;
+      }
+      op.ProjectLink(link_no, item.Alias.empty() && item.IsStar ? nullptr : &title);
+    }
   }
   op.FinishProjection(distinct, items.size());
   auto* group = dynamic_cast<TTesselAOGroupBy*>(&op);

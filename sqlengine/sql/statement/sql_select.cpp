@@ -2,11 +2,10 @@
 #include "sqlengine/sql/statement/sql_select.h"
 
 #include <algorithm>
-#include <cctype>
 #include <span>
 #include <utility>
 
-#include "sqlengine/sql/expression/expr_node_field.h"
+#include "platform/text/text_case.h"
 #include "sqlengine/sql/operator/ao.h"
 #include "sqlengine/sql/operator/ao_group_by.h"
 #include "sqlengine/sql/operator/ao_join.h"
@@ -16,46 +15,13 @@
 #include "sqlengine/sql/planner/binder.h"
 #include "sqlengine/sql/planner/join_keys.h"
 #include "sqlengine/sql/planner/join_order.h"
+#include "sqlengine/sql/planner/order_keys.h"
 #include "sqlengine/sql/planner/push_conditions.h"
+#include "sqlengine/sql/planner/select_aliases.h"
 #include "sqlengine/sql/statement/sql_union.h"
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/statement/sub_query_runner.h"
 #include "sqlengine/storage/base/exception.h"
-
-namespace {
-
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
-// A field node without qualifier that names the alias of a plain column
-// of the select list is made to name that column; other nodes are kept.
-std::unique_ptr<TTesselExprNode> ResolveAlias(std::unique_ptr<TTesselExprNode> node,
-                                              const std::vector<TTesselSelectListItem>& items) {
-  const TTesselExprNodeField* field = node != nullptr ? node->AsField() : nullptr;
-  if (field == nullptr || !field->TableName().empty()) return node;
-  for (const TTesselSelectListItem& item : items) {
-    if (!item.IsExpression && !item.IsStar && !item.Alias.empty() && SameName(item.Alias, field->FieldName())) {
-      return std::make_unique<TTesselExprNodeField>(nullptr, item.TableName, item.FieldName);
-    }
-  }
-  return node;
-}
-
-// Every node below `parent`. The children are taken out and put back in
-// their order, replaced where they name an alias.
-void ResolveSelectAliases(TTesselExprNode& parent, const std::vector<TTesselSelectListItem>& items) {
-  std::vector<std::unique_ptr<TTesselExprNode>> children = parent.TakeChildren();
-  for (std::unique_ptr<TTesselExprNode>& child : children) {
-    child = ResolveAlias(std::move(child), items);
-    ResolveSelectAliases(*child, items);
-    parent.AddChild(std::move(child));
-  }
-}
-
-}  // namespace
 
 TTesselSQLSelect::TTesselSQLSelect(TTesselLexer& lexer, const TTesselStatementContext& context)
     : TTesselSQLCursorCommand(lexer, context) {}
@@ -180,7 +146,7 @@ bool TTesselSQLSelect::StarItemsInFromOrder(std::vector<TTesselSelectListItem>& 
   std::vector<std::string> names;
   for (const auto& reference : table_references_) CollectQualifiers(*reference, qualifiers, names);
   for (const std::string& qualifier : qualifiers) {
-    const auto named = std::count_if(names.begin(), names.end(), [&](const std::string& name) { return SameName(name, qualifier); });
+    const auto named = std::count_if(names.begin(), names.end(), [&](const std::string& name) { return AnsiSameText(name, qualifier); });
     if (qualifier.empty() || named != 1) return false;
   }
   items.clear();
@@ -351,62 +317,9 @@ std::unique_ptr<TTesselAO> TTesselSQLSelect::BuildOperatorTree() {
   return tree;
 }
 
-std::int32_t TTesselSQLSelect::AliasedColumn(const TTesselAO& tree, const TTesselSortKey& key) const {
-  if (select_all_ || !key.TableName.empty()) return -1;
-  const std::vector<std::int32_t>& projection = tree.Projection();
-  for (std::size_t item = 0; item < select_list_.size(); ++item) {
-    // A star before the item spreads over columns of its own.
-    if (select_list_[item].IsStar || item >= projection.size()) return -1;
-    if (!select_list_[item].Alias.empty() && SameName(select_list_[item].Alias, key.FieldName)) {
-      return projection[item];
-    }
-  }
-  return -1;
-}
-
-std::int32_t TTesselSQLSelect::NumberedColumn(const TTesselAO& tree, std::int32_t column_no) {
-  const std::vector<std::int32_t>& projection = tree.Projection();
-  if (column_no < 1 || static_cast<std::size_t>(column_no) > projection.size()) return -1;
-  return projection[static_cast<std::size_t>(column_no) - 1];
-}
-
 void TTesselSQLSelect::ApplyOrderBy(TTesselAO& tree) {
   if (sort_keys_.empty() && order_index_name_.empty()) return;
-  const bool make_visible = dynamic_cast<TTesselAOGroupBy*>(&tree) == nullptr;
-  std::string fields;
-  std::string descending;
-  std::string no_case;
-  std::vector<std::string> ordered;
-  auto append = [](std::string& list, const std::string& name) {
-    if (!list.empty()) list += ';';
-    list += name;
-  };
-  for (const TTesselSortKey& key : sort_keys_) {
-    const std::string name = key.ColumnNo >= 0 || key.FieldName.empty()
-                                 ? tree.GetOrderByColumnName(key.ColumnNo)
-                                 : key.FieldName;
-    std::vector<std::int32_t> found;
-    const std::int32_t chosen = key.ColumnNo < 0 ? AliasedColumn(tree, key) : NumberedColumn(tree, key.ColumnNo);
-    if (chosen >= 0) {
-      found.push_back(chosen);
-    } else {
-      const std::int32_t count = TTesselBinder::ResolveIn(tree, name, key.TableName, make_visible, found);
-      if (count == 0 || found.empty()) throw ETesselException(kOrderByColumnNotFound30195, {name});
-      // A name two inputs have is refused as in every other clause, not
-      // taken from the first of them.
-      if (count > 1) {
-        throw ETesselException(kOperatorFieldAmbiguous30197,
-                               {key.TableName.empty() ? name : key.TableName + "." + name});
-      }
-    }
-    const std::string field_name = tree.GetFieldName(found.front(), true);
-    // A column named again (as another result column) adds nothing to the
-    // order, and its direction must not replace the earlier key's.
-    if (std::find(ordered.begin(), ordered.end(), field_name) != ordered.end()) continue;
-    ordered.push_back(field_name);
-    append(fields, field_name);
-    if (key.Descending) append(descending, field_name);
-    if (key.NoCase) append(no_case, field_name);
-  }
-  tree.SetOrderBy(fields, descending, true, no_case);
+  const std::span<const TTesselSelectListItem> items =
+      select_all_ ? std::span<const TTesselSelectListItem>() : std::span<const TTesselSelectListItem>(select_list_);
+  tree.SetOrderBy(BindSelectOrder(tree, sort_keys_, items), true);
 }

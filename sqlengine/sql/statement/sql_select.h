@@ -104,13 +104,8 @@ class TTesselSQLSelect : public TTesselSQLCursorCommand {
   void PlaceLeftoverOn(TTesselTableReference& reference, TTesselAO& tree);
   // A sub-query in FROM: its own query's tree under a table operator.
   std::unique_ptr<TTesselAO> BuildSubQuery(const TTesselTableReference& reference);
+  // ORDER BY bound to the tree's links (planner/order_keys.h).
   void ApplyOrderBy(TTesselAO& tree);
-  // The projected link of the select item whose alias the key names (an
-  // alias wins over the columns of the inputs); -1 when none.
-  std::int32_t AliasedColumn(const TTesselAO& tree, const TTesselSortKey& key) const;
-  // The projected link of a result column by its number; -1 when out of
-  // range (GetOrderByColumnName refuses it).
-  static std::int32_t NumberedColumn(const TTesselAO& tree, std::int32_t column_no);
 
   bool distinct_ = false;
   std::int32_t top_count_ = -1;  // -1: no TOP

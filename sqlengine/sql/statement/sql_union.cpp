@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "platform/text/text_case.h"
 #include "sqlengine/sql/operator/ao.h"
 #include "sqlengine/sql/operator/ao_union.h"
 #include "sqlengine/sql/operator/fields.h"
+#include "sqlengine/sql/planner/order_keys.h"
 #include "sqlengine/storage/base/error_table.h"
 #include "sqlengine/sql/parser/statement_words.h"
 #include "sqlengine/sql/statement/sub_query_runner.h"
@@ -210,39 +210,6 @@ std::unique_ptr<TTesselAO> TTesselSQLUnion::BuildSetOperation(TTesselQueryExprNo
 }
 
 void TTesselSQLUnion::ApplyQueryOrder(const std::vector<TTesselSortKey>& keys, TTesselAO& tree) {
-  std::vector<std::int32_t> columns;  // the result's columns, by link
-  for (std::int32_t link_no = 0; link_no < tree.FieldLinkCount(); ++link_no) {
-    if (!tree.FieldLink(link_no).Hidden) columns.push_back(link_no);
-  }
-  std::vector<std::string> ordered;
-  std::string fields;
-  std::string descending;
-  std::string no_case;
-  const auto append = [](std::string& list, const std::string& name) {
-    if (!list.empty()) list += ';';
-    list += name;
-  };
-  for (const TTesselSortKey& key : keys) {
-    std::string name;
-    if (key.ColumnNo >= 0 || key.FieldName.empty()) {
-      if (key.ColumnNo < 1 || key.ColumnNo > static_cast<std::int32_t>(columns.size())) {
-        throw ETesselException(kOrderByColumnNumber11395, {key.ColumnNo});
-      }
-      name = tree.FieldLink(columns[static_cast<std::size_t>(key.ColumnNo - 1)]).Name;
-    } else {
-      // The result's columns bear the first SELECT's names; a qualifier
-      // names no table of the result.
-      const auto named = std::find_if(columns.begin(), columns.end(), [&](std::int32_t link_no) {
-        return AnsiSameText(tree.FieldLink(link_no).Name, key.FieldName);
-      });
-      if (named == columns.end()) throw ETesselException(kOrderByColumnNotFound30195, {key.FieldName});
-      name = tree.FieldLink(*named).Name;
-    }
-    if (std::find(ordered.begin(), ordered.end(), name) != ordered.end()) continue;
-    ordered.push_back(name);
-    append(fields, name);
-    if (key.Descending) append(descending, name);
-    if (key.NoCase) append(no_case, name);
-  }
-  if (!ordered.empty()) tree.SetOrderBy(fields, descending, true, no_case);
+  std::vector<TTesselOrderKey> bound = BindQueryOrder(tree, keys);
+  if (!bound.empty()) tree.SetOrderBy(std::move(bound), true);
 }

@@ -56,7 +56,7 @@ TEST_F(GroupByTest, GroupsComeInTheOrderAnIndexOnTheGroupColumnGives) {
   MakeTable("W", {{"w", F::aftVarchar, 10}, {"n"}}, rows);
   auto ordered = Table("W");
   ProjectDistinct(*ordered, Column("w"));
-  ordered->SetOrderBy("w", "", true, "");
+  OrderBy(*ordered, "w", "", "");
   const std::vector<std::string> by_index = Run(*ordered);
   TTesselFields fields;
   fields.Add("", "w");
@@ -88,7 +88,7 @@ TEST_F(GroupByTest, NumberGroupsComeInTheOrderAnIndexOnTheGroupColumnGives) {
     MakeTable(one.table, {{"v", one.type}, {"n"}}, rows);
     auto ordered = Table(one.table);
     ProjectDistinct(*ordered, Column("v"));
-    ordered->SetOrderBy("v", "", true, "");
+    OrderBy(*ordered, "v", "", "");
     const std::vector<std::string> by_index = Run(*ordered);
     TTesselFields fields;
     fields.Add("", "v");
@@ -109,7 +109,7 @@ TEST_F(GroupByTest, TopAndOrderActOnTheGroups) {
   auto group = GroupTb({"smetka"});
   group->SetTopRows(2, 3);
   Project(*group, Column("smetka"), Expr("sum(nsdt)", "s"));
-  group->SetOrderBy("s", "s", true, "");
+  OrderBy(*group, "s", "s", "");
   // TOP 3 from the second row counts the groups in the order asked for.
   EXPECT_EQ(Run(*group), (std::vector<std::string>{"NULL|8", "101|5", "A|2"}));
 

@@ -76,14 +76,14 @@ TEST_F(TableOperatorTest, OrderServedByAnIndexIsReadDirectlyElseCopied) {
   MakeParTables();
   auto direct = Table("indexed");
   Project(*direct, Column("K"));
-  direct->SetOrderBy("K", "", true, "");
+  OrderBy(*direct, "K", "", "");
   direct->Execute(false);
   EXPECT_FALSE(direct->Copied());
   EXPECT_EQ(ResultRows(*direct), (std::vector<std::string>{"NULL", "1", "2", "2", "3", "3"}));
 
   auto copied = Table("plain");
   Project(*copied, Column("K"), Column("Val"));
-  copied->SetOrderBy("K;Val", "K;Val", true, "");
+  OrderBy(*copied, "K;Val", "K;Val");
   copied->Execute(false);
   EXPECT_TRUE(copied->Copied());
   EXPECT_EQ(ResultRows(*copied), (std::vector<std::string>{"3|50", "3|30", "2|60", "2|20", "1|10", "NULL|40"}));

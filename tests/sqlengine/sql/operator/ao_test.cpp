@@ -35,7 +35,7 @@ TEST_F(OperatorBaseTest, DistinctTakesNullsAsAlikeWithAndWithoutOrder) {
     for (const bool ordered : {false, true}) {
       auto op = Table(table);
       ProjectDistinct(*op, Column("x"));
-      if (ordered) op->SetOrderBy("x", "x", true, "");
+      if (ordered) OrderBy(*op, "x", "x", "");
       std::vector<std::string> rows = Run(*op);
       const std::size_t nulls = std::count(rows.begin(), rows.end(), "NULL");
       EXPECT_EQ(nulls, 1u) << table << (ordered ? " ordered" : "");
@@ -116,7 +116,7 @@ TEST_F(OperatorBaseTest, ResultIsReadInTheOrderOfItsOrderLists) {
   auto op = Table("N");
   TTesselBinder::Filter(*op, Condition("x is not null"));
   Project(*op, Column("t"), Column("x"));
-  op->SetOrderBy("t;x", "x", true, "t");
+  OrderBy(*op, "t;x", "x", "t");
   EXPECT_EQ(Run(*op), (std::vector<std::string>{"a|6", "a|3", "b|4", "B|2", "b|1", "c|5", "c|1"}));
 }
 
@@ -154,8 +154,8 @@ TEST_F(OperatorBaseTest, OrderedResultReadsAsAnIndexOnTheOrderColumnGivesIt) {
       // copied and sorted.
       auto op = Table(name, live);
       Project(*op, Column("w"), Column("d"), Column("k"));
-      op->SetOrderBy(order.column, order.descending ? order.column : "", true,
-                     order.case_insensitive ? order.column : "");
+      OrderBy(*op, order.column, order.descending ? order.column : "",
+                   order.case_insensitive ? order.column : "");
       results[live ? 0 : 1] = Run(*op);
     }
     EXPECT_EQ(results[1], results[0]) << name;
@@ -192,7 +192,7 @@ TEST_F(OperatorBaseTest, OrderOfLongTextsAlikeAtTheStartReadsAsTheIndexGivesIt) 
     for (const bool live : {true, false}) {
       auto op = Table(name, live);
       Project(*op, Column("w"), Column("k"));
-      op->SetOrderBy("w", order.descending ? "w" : "", true, order.case_insensitive ? "w" : "");
+      OrderBy(*op, "w", order.descending ? "w" : "", order.case_insensitive ? "w" : "");
       results[live ? 0 : 1] = Run(*op);
     }
     EXPECT_EQ(results[1], results[0]) << name;

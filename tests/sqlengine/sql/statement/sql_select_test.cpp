@@ -13,6 +13,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "platform/text/collation.h"
 #include "sqlengine/storage/base/memory.h"
 #include "sqlengine/storage/btree/btree_key_ref.h"
 #include "tests/sqlengine/sql/statement/support/statement_fixture.h"
@@ -126,6 +127,81 @@ TEST_F(SqlSelectTest, OrderByNumberNameDescAndNocase) {
   EXPECT_EQ(RunError("select a from t order by missing"), 30195);
   EXPECT_EQ(RunError("select a, b from t order by 9"), 11395);
   EXPECT_EQ(RunError("select a, b from t order by 0"), 11395);
+}
+
+// ORDER BY a text over many rows, where the texts are nearly all distinct
+// and where a few texts repeat on many rows (the sort takes another way
+// for each), against sorting the rows here by the code page's collation:
+// case, trailing blanks, texts alike in their first eight characters,
+// Cyrillic letters, nulls first (last descending), NOCASE, DESC, a second
+// key, and rows of one key in the order they came.
+TEST_F(SqlSelectTest, OrderByATextOfManyRowsFollowsTheCollation) {
+  const std::vector<std::string> tricky = {
+      "abc",       "ABC",        "Abc",       "abc ",      "abc  ",     "ab",         "abcdefghZ", "abcdefghA",
+      "abcdefgh",  "ABCDEFGH",   "abcdefgha", "abcdefgh ", "\xC0\xE1\xE2", "\xE0\xE1\xE2", "\xC0\xC1", "a-b",
+      "a b",       "ab-",        "Z",         "z",         "0",         "00",         "0 ",        "\xFF\xFF"};
+  struct TLine {
+    int k;
+    std::optional<std::string> s;
+  };
+  const auto make_lines = [&](bool nearly_distinct) {
+    std::vector<TLine> lines;
+    for (int k = 0; k < 1500; ++k) {
+      std::optional<std::string> s;
+      if (k % 97 == 5) {
+        s = std::nullopt;
+      } else if (k % 61 == 7 || !nearly_distinct) {
+        s = tricky[static_cast<std::size_t>(k) % tricky.size()];
+      } else {
+        // A text of its own: a mix of the number in letters and digits of
+        // both cases and Cyrillic, 6 to 13 characters long.
+        std::uint32_t mix = static_cast<std::uint32_t>(k) * 2654435761U;
+        static const char kChars[] = "aAbB09zZ\xC0\xE0\xD1\xF1-x";
+        std::string text;
+        for (int at = 0; at < 6 + k % 8; ++at) {
+          text += kChars[mix % (sizeof kChars - 1)];
+          mix = mix * 1103515245U + 12345U;
+        }
+        s = text;
+      }
+      lines.push_back({k, s});
+    }
+    return lines;
+  };
+  struct TOrder {
+    std::string clause;
+    bool descending;
+    bool no_case;
+    bool k_descending;  // a second key k DESC; else ties keep the order the rows came in
+  };
+  const std::vector<TOrder> orders = {{"s", false, false, false},
+                                      {"s desc", true, false, false},
+                                      {"s nocase", false, true, false},
+                                      {"s desc nocase", true, true, false},
+                                      {"s, k desc", false, false, true}};
+  for (const bool nearly_distinct : {true, false}) {
+    const std::vector<TLine> lines = make_lines(nearly_distinct);
+    std::vector<TTextRow> rows;
+    for (const TLine& line : lines) rows.push_back(Row({std::to_string(line.k), line.s}));
+    const std::string table = nearly_distinct ? "nd" : "rp";
+    MakeTable(table, {{"k"}, {"s", T::aftVarchar, 20}}, rows);
+    for (const TOrder& order : orders) {
+      std::vector<TLine> sorted = lines;
+      std::stable_sort(sorted.begin(), sorted.end(), [&](const TLine& a, const TLine& b) {
+        // Null below every text; descending turns the whole order round.
+        int sign = a.s.has_value() != b.s.has_value() ? (a.s.has_value() ? 1 : -1)
+                   : a.s.has_value()                  ? CompareAnsiText(*a.s, *b.s, order.no_case)
+                                                      : 0;
+        if (order.descending) sign = -sign;
+        if (sign != 0) return sign < 0;
+        return order.k_descending && a.k > b.k;
+      });
+      TRows expected;
+      for (const TLine& line : sorted) expected.push_back(Row({line.s, std::to_string(line.k)}));
+      EXPECT_EQ(Run("select s, k from " + table + " order by " + order.clause).rows, expected)
+          << table << " order by " << order.clause;
+    }
+  }
 }
 
 // A column selected twice is one sort column: the first key that names it

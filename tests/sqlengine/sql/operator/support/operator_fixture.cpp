@@ -1,5 +1,8 @@
 #include "tests/sqlengine/sql/operator/support/operator_fixture.h"
 
+#include <sstream>
+
+#include "platform/text/text_case.h"
 #include "sqlengine/sql/lexer/lexer.h"
 #include "sqlengine/storage/value/field_types.h"
 
@@ -127,4 +130,33 @@ std::string OperatorTest::Titles(TTesselAO& root) {
     titles += fields.GetItem(field).Name();
   }
   return titles;
+}
+
+void OperatorTest::OrderBy(TTesselAO& op, const std::string& columns, const std::string& descending,
+                           const std::string& no_case) {
+  const auto split = [](const std::string& list) {
+    std::vector<std::string> names;
+    std::istringstream stream(list);
+    for (std::string name; std::getline(stream, name, ';');) {
+      if (!name.empty()) names.push_back(name);
+    }
+    return names;
+  };
+  const auto among = [](const std::vector<std::string>& names, const std::string& name) {
+    for (const std::string& one : names) {
+      if (AnsiSameText(one, name)) return true;
+    }
+    return false;
+  };
+  const std::vector<std::string> down = split(descending);
+  const std::vector<std::string> folded = split(no_case);
+  std::vector<TTesselSortKey> keys;
+  for (const std::string& name : split(columns)) {
+    TTesselSortKey key;
+    key.FieldName = name;
+    key.Descending = among(down, name);
+    key.NoCase = among(folded, name);
+    keys.push_back(key);
+  }
+  op.SetOrderBy(BindSelectOrder(op, keys, {}), true);
 }

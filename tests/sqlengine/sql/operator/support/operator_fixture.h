@@ -13,6 +13,7 @@
 #include "sqlengine/sql/operator/ao_table.h"
 #include "sqlengine/sql/operator/ao_top_row_count.h"
 #include "sqlengine/sql/planner/binder.h"
+#include "sqlengine/sql/planner/order_keys.h"
 #include "sqlengine/sql/planner/push_conditions.h"
 #include "tests/sqlengine/sql/support/engine_fixture.h"
 
@@ -46,6 +47,12 @@ class OperatorTest : public TEngineTest {
     (list.push_back(std::move(items)), ...);
     TTesselBinder::Project(op, list, true);
   }
+
+  // Orders the result as ORDER BY would: the ";"-list of column names,
+  // those of `descending` DESC and those of `no_case` NOCASE, each bound to
+  // its link as the statement binds it.
+  static void OrderBy(TTesselAO& op, const std::string& columns, const std::string& descending = "",
+                      const std::string& no_case = "");
 
   // Executes the root as the statement's result and reads its rows.
   std::vector<std::string> Run(TTesselAO& root);
