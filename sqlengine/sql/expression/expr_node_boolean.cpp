@@ -2,6 +2,7 @@
 #include "sqlengine/sql/expression/expr_node_boolean.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -228,6 +229,7 @@ void TTesselExprNodeBoolean::BuildRanges(const std::vector<const TTesselVariant*
   }
   set_values_.clear();
   set_integers_.clear();
+  set_doubles_.clear();
   or_ranges_ = true;
 }
 
@@ -296,6 +298,13 @@ void TTesselExprNodeBoolean::BuildValueSet(const std::vector<const TTesselVarian
   });
   set_values_ = std::move(values);
   set_kind_ = kind;
+  set_doubles_.clear();
+  if (kind == TValueSet::kNumbers && set_type_ == D::bdtDouble) {
+    // The integers among them are exact in a double, so the doubles keep
+    // the items' order and a Double tested value is searched by value.
+    set_doubles_.reserve(set_values_.size());
+    for (const TTesselVariant& value : set_values_) set_doubles_.push_back(value.GetAsDouble());
+  }
 }
 
 bool TTesselExprNodeBoolean::SearchesValues(const TTesselVariant& tested) const {
@@ -336,6 +345,11 @@ bool TTesselExprNodeBoolean::FindInSet(const TTesselVariant& tested, bool& searc
   if (!SearchesValues(tested)) {
     searched = false;
     return false;
+  }
+  if (!set_doubles_.empty() && tested.DataType() == TTesselDataType::bdtDouble) {
+    const double value = tested.GetAsDouble();
+    // Not-a-number takes the comparison of the loop.
+    if (!std::isnan(value)) return std::binary_search(set_doubles_.begin(), set_doubles_.end(), value);
   }
   const bool case_insensitive = set_case_insensitive_;
   const auto at = std::lower_bound(set_values_.begin(), set_values_.end(), tested,

@@ -71,6 +71,7 @@ class TTesselExprNodeBoolean : public TTesselExprNode {
   bool set_case_insensitive_ = true;         // the comparison the set is sorted and searched by
   std::vector<std::int64_t> set_integers_;  // kIntegers: sorted, nulls left out (they never match)
   std::vector<TTesselVariant> set_values_;  // the other kinds: sorted by the loop's comparison, no nulls
+  std::vector<double> set_doubles_;         // kNumbers of Double items: set_values_ as doubles, same order
   TTesselDataType set_type_ = TTesselDataType::bdtNone;  // the items' type (of kNumbers: the non-integers')
   TTesselExprNode* or_column_ = nullptr;    // an OR's set: the column every child compares
   // An OR with BETWEENs: its ranges by ascending lower bound, and per range

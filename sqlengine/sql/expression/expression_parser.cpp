@@ -377,7 +377,15 @@ std::unique_ptr<TTesselExprNode> TTesselExpressionParser::InList(TNode tested, b
   auto node = std::make_unique<TTesselExprNodeBoolean>(negated ? op::kNotIn : op::kIn);
   node->AddChild(std::move(tested));
   while (true) {
-    TNode item = ValueExpression();
+    // A number or a text alone in its place, as the items of a long list
+    // are, is the constant every production of a value expression would
+    // come down to: it is read as one.
+    bool lone_constant = false;
+    if (Is(K::tktInt) || Is(K::tktFloat) || Is(K::tktQuotedString)) {
+      const K after = Peek().Kind;
+      lone_constant = after == K::tktComma || after == K::tktRightParenthesis;
+    }
+    TNode item = lone_constant ? Constant() : ValueExpression();
     if (item == nullptr) return nullptr;
     node->AddChild(std::move(item));
     if (Is(K::tktComma)) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/io/scope_guard.h"
 #include "platform/text/text_case.h"
 #include "sqlengine/sql/cursor/local_cursor.h"
 #include "sqlengine/sql/expression/expr_node_comparison.h"
@@ -24,6 +25,12 @@ using TKeyRange = TTesselTableData::TKeyRange;
 // table: a row fetched by record ID costs a few times the next row of a
 // scan.
 constexpr std::int64_t kScanCostFactor = 4;
+
+// Each key's rows are estimated by two descents of the index, twice what
+// reading them costs when the keys are rare: a long IN list or OR chain has
+// its equality keys estimated from this many of them, spread evenly, and
+// scaled to the whole list.
+constexpr std::size_t kSampledKeys = 64;
 
 enum class TTermKind : std::uint8_t { kCompare, kBetween, kIn, kUnion };
 
@@ -233,11 +240,35 @@ class TIndexChooser {
     return bound;
   }
 
+  static bool IsKey(const TKeyRange& range) {
+    return range.Start.Operator == Seek::kEqual && range.Stop.Operator == Seek::kNone;
+  }
+
+  // The rows the candidate's ranges hold: every range that is not a single
+  // key by the index, and the keys by the index too when they are few, else
+  // from an even sample of them.
   void Finish(TCandidate& candidate) {
     candidate.estimate = 0;
+    std::vector<const TKeyRange*> keys;
     for (const TKeyRange& range : candidate.ranges) {
-      candidate.estimate += table_.EstimateIndexRange(source_, index_id_, range);
+      if (IsKey(range)) {
+        keys.push_back(&range);
+      } else {
+        candidate.estimate += table_.EstimateIndexRange(source_, index_id_, range);
+      }
     }
+    if (keys.size() <= kSampledKeys) {
+      for (const TKeyRange* range : keys) candidate.estimate += table_.EstimateIndexRange(source_, index_id_, *range);
+      return;
+    }
+    std::int64_t sampled = 0;
+    for (std::size_t sample = 0; sample < kSampledKeys; ++sample) {
+      sampled += table_.EstimateIndexRange(source_, index_id_, *keys[sample * keys.size() / kSampledKeys]);
+    }
+    // Rounded up, so that keys that exist are never estimated at nothing.
+    const auto count = static_cast<std::int64_t>(keys.size());
+    candidate.estimate += (sampled * count + static_cast<std::int64_t>(kSampledKeys) - 1) /
+                          static_cast<std::int64_t>(kSampledKeys);
   }
 
   std::optional<TCandidate> Equal(const TTerm& term) {
@@ -250,7 +281,7 @@ class TIndexChooser {
       if (!AddKey(candidate, value, term.field_no, key)) return std::nullopt;
       candidate.ranges.push_back({Bound(Seek::kEqual, key), {}});
     }
-    Finish(candidate);
+    if (estimate_parts_) Finish(candidate);
     return candidate;
   }
 
@@ -263,7 +294,7 @@ class TIndexChooser {
       if (!AddKey(candidate, *value, term.field_no, key)) return std::nullopt;
       candidate.ranges.push_back({Bound(Seek::kEqual, key), {}});
     }
-    Finish(candidate);
+    if (estimate_parts_) Finish(candidate);
     return candidate;
   }
 
@@ -272,6 +303,10 @@ class TIndexChooser {
   std::optional<TCandidate> Union(const TTerm& term) {
     TCandidate candidate;
     candidate.kind = TTesselAccessKind::kIndexEqual;
+    // The branches are estimated together, once (a branch's keys are part
+    // of the sample of all).
+    estimate_parts_ = false;
+    TScopeGuard estimate_again([this] { estimate_parts_ = true; });
     for (const TTerm& alternative : term.alternatives) {
       std::optional<TCandidate> part;
       if (alternative.kind == TTermKind::kIn) {
@@ -287,10 +322,10 @@ class TIndexChooser {
       }
       if (!part.has_value()) return std::nullopt;
       if (part->kind == TTesselAccessKind::kIndexRange) candidate.kind = TTesselAccessKind::kIndexRange;
-      candidate.estimate += part->estimate;
       for (TKeyRange& range : part->ranges) candidate.ranges.push_back(range);
       for (TTesselMemoryPtr& key : part->keys) candidate.keys.push_back(std::move(key));
     }
+    Finish(candidate);
     return candidate;
   }
 
@@ -310,7 +345,7 @@ class TIndexChooser {
       const TTesselIndexCondition high = Bound(IndexBound(op::kLessOrEqual, descending_), to_key);
       candidate.ranges.push_back(descending_ ? TKeyRange{high, low} : TKeyRange{low, high});
     }
-    Finish(candidate);
+    if (estimate_parts_) Finish(candidate);
     return candidate;
   }
 
@@ -339,7 +374,7 @@ class TIndexChooser {
         candidate.ranges.push_back({Bound(IndexBound(upper->compare, descending_), upper_key), {}});
       }
     }
-    Finish(candidate);
+    if (estimate_parts_) Finish(candidate);
     return candidate;
   }
 
@@ -348,6 +383,7 @@ class TIndexChooser {
   TTesselTableData& table_;
   const std::int32_t index_id_;
   const bool descending_;
+  bool estimate_parts_ = true;  // false while a union's branches are built
 };
 
 // Whether the index's keys order texts of the column by the term's case

@@ -25,9 +25,10 @@
 // refuses): the table operator checks the whole filter on each row.
 //
 // Cost. Each candidate's rows are estimated from the index tree (storage's
-// EstimateIndexRange); the cheapest is taken when it reads fewer than a
-// quarter of the table, since a row read by record ID costs more than the
-// next row of a scan.
+// EstimateIndexRange), the keys of a long IN list or OR chain from an even
+// sample of them scaled to the list; the cheapest is taken when it reads
+// fewer than a quarter of the table, since a row read by record ID costs
+// more than the next row of a scan.
 //
 // Thread safety: planning runs in the thread of the statement.
 #ifndef MIROL_SQLENGINE_SQL_PLANNER_ACCESS_PLANNER_H

@@ -135,6 +135,14 @@ void TTesselBTreeKeyRef::MakeKey(const std::uint8_t* record, std::uint8_t* key) 
 int TTesselBTreeKeyRef::Compare(const std::uint8_t* key1, const std::uint8_t* key2,
                                 std::int32_t column_count) const {
   const std::int32_t count = std::min(column_count, GetColumnCount());
+  if (count <= 0) return 0;
+  // Keys whose compared segments hold the same bytes are equal in every
+  // column's order (two nulls, the same text, the same number), and many
+  // keys of an index are the same key: one memcmp settles them without a
+  // collation. Different bytes may still be equal (text after its
+  // terminator, case), so they take the column-by-column way.
+  const TColumn& last = columns_[static_cast<std::size_t>(count - 1)];
+  if (std::memcmp(key1, key2, static_cast<std::size_t>(last.KeyOffset + last.Width)) == 0) return 0;
   for (std::int32_t i = 0; i < count; ++i) {
     const TColumn& column = columns_[static_cast<std::size_t>(i)];
     const std::uint8_t* a = key1 + column.KeyOffset;

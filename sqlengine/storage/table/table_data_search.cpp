@@ -741,6 +741,12 @@ void TTesselTableData::CollectIndexRanges(TTesselCursor& cursor, std::int32_t in
   TTesselMemoryPtr row = TesselAllocMem(std::max(GetRecordSize(), cursor.RecordBufferSize()));
   for (const TKeyRange& range : ranges) {
     const TTesselIndexCondition* stop = range.Stop.Operator == TTesselSeekOperator::kNone ? nullptr : &range.Stop;
+    if (stop == nullptr && range.Start.Operator == TTesselSeekOperator::kEqual && range.Start.KeyRecord != nullptr) {
+      // One key's run: one descent, where a scan seeks both of its ends.
+      // An IN list or an OR of equalities is many such ranges.
+      index.CollectEqualKeys(session, range.Start.KeyRecord, range.Start.KeyCount, rows);
+      continue;
+    }
     std::unique_ptr<TTesselIndexScanState> state = index.NewScanState();
     TTesselRecordID id;
     bool first = true;

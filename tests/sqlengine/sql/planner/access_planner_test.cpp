@@ -140,6 +140,55 @@ TEST_F(AccessPlannerTest, IndexPathsReadTheirRangesAndGiveTheRowsOfAScan) {
   }
 }
 
+// Lists of many keys (past the number whose rows are estimated one by one)
+// read just the rows of their keys through the index, as a scan finds them:
+// keys that are absent, repeated or null, texts without regard to case, a
+// descending index, floats, and an OR of equalities with a range.
+TEST_F(AccessPlannerTest, LongListsOfKeysReadTheirKeysRowsThroughTheIndex) {
+  MakeTables();
+  // Ids 1 .. 40 (36 rows: every tenth id is null), each twice, then 40
+  // absent ids and a null.
+  std::string ids;
+  for (int id = 1; id <= 40; ++id) ids += std::to_string(id) + ", " + std::to_string(id) + ", ";
+  for (int id = 1001; id <= 1040; ++id) ids += std::to_string(id) + ", ";
+  ids += "NULL";
+  // Ten names of four rows each, in other cases, and 60 absent names.
+  std::string names;
+  for (int n = 1; n <= 10; ++n) names += std::string(n % 2 == 0 ? "'NAME" : "'nAmE") + std::to_string(n) + "', ";
+  for (int n = 100; n < 160; ++n) names += "'name" + std::to_string(n) + "', ";
+  names += "'Name1'";
+  // Amounts are twice the row: 2 .. 60 and 2.5 .. 60.5 (absent), and 0.0.
+  std::string amounts = "0.0";
+  for (int row = 1; row <= 30; ++row) amounts += ", " + std::to_string(2 * row) + ".0, " + std::to_string(2 * row) + ".5";
+  std::string or_ids;
+  for (int id = 101; id <= 180; ++id) or_ids += (or_ids.empty() ? "id = " : " or id = ") + std::to_string(id % 2 == 0 ? id : id + 1000);
+  struct TLongCase {
+    std::string table;
+    std::string condition;
+    K kind;
+    std::int64_t rows_read;
+  };
+  const std::vector<TLongCase> cases = {
+      {"indexed", "id in (" + ids + ")", K::kIndexEqual, 36},
+      {"falling", "id in (" + ids + ")", K::kIndexEqual, 36},
+      {"indexed", "name in (" + names + ")", K::kIndexEqual, 40},
+      {"falling", "amount in (" + amounts + ")", K::kIndexEqual, 30},
+      // 40 even ids, eight of them null.
+      {"indexed", or_ids, K::kIndexEqual, 32},
+      {"falling", or_ids, K::kIndexEqual, 32},
+      {"indexed", or_ids + " or id between 3 and 5", K::kIndexRange, 35},
+  };
+  for (const TLongCase& item : cases) {
+    SCOPED_TRACE(item.table + ": " + item.condition.substr(0, 60));
+    const TRun expected = Select("plain", item.condition);
+    ASSERT_FALSE(expected.rows.empty());
+    const TRun run = Select(item.table, item.condition);
+    EXPECT_EQ(run.rows, expected.rows);
+    EXPECT_EQ(run.kind, item.kind);
+    EXPECT_EQ(run.rows_read, item.rows_read);
+  }
+}
+
 TEST_F(AccessPlannerTest, LiveTablesKeepTheirOwnSearch) {
   MakeTables();
   auto op = Table("indexed", true);

@@ -145,6 +145,47 @@ TEST(BTreeKeyRefTest, PrefixComparisonIgnoresLaterColumns) {
   EXPECT_EQ(key_ref.Compare(a.data(), b.data(), 0), 0);
 }
 
+// Keys of the same bytes are equal at once; keys whose bytes differ are
+// still compared column by column, to their last byte: a text's bytes
+// after its terminator and its case (on a case-blind column) do not count,
+// the last byte of the last column compared does, and a descending column
+// still turns its order.
+TEST(BTreeKeyRefTest, KeysCompareEqualByTheirBytesOrByTheirColumns) {
+  TTesselBTreeKeyRef key_ref;
+  const TTesselBTreeKeyField fields[] = {Field(D::bdtVarchar, 6, 0, 1, false, true),
+                                         Field(D::bdtDouble, 8, 1, 7, true)};
+  key_ref.Init("IDX", fields);
+  const auto key = [](TBytes text, double number, bool null_number = false) {
+    TBytes bytes = Segment(text);
+    const TBytes second = Segment(ValueBytes<double>(number), null_number);
+    bytes.insert(bytes.end(), second.begin(), second.end());
+    return bytes;
+  };
+  TBytes trailing = TextBytes("abc", 6);
+  trailing[5] = 'z';  // after the terminator
+  const double next_up = std::nextafter(2.5, 3.0);  // 2.5 but for its lowest byte
+  struct TSameCase {
+    const char* name;
+    TBytes first;
+    TBytes second;
+    std::int32_t columns;
+    int order;  // of first against second
+  } cases[] = {
+      {"the same bytes", key(TextBytes("abc", 6), 2.5), key(TextBytes("abc", 6), 2.5), 2, 0},
+      {"two nulls of the same bytes", key(TextBytes("", 6), 0.0, true), key(TextBytes("", 6), 0.0, true), 2, 0},
+      {"bytes after the terminator", key(trailing, 2.5), key(TextBytes("abc", 6), 2.5), 2, 0},
+      {"case on a case-blind column", key(TextBytes("ABC", 6), 2.5), key(TextBytes("abc", 6), 2.5), 2, 0},
+      {"the last byte, descending", key(TextBytes("abc", 6), next_up), key(TextBytes("abc", 6), 2.5), 2, -1},
+      {"the last byte of a prefix", key(TextBytes("abd", 6), 2.5), key(TextBytes("abc", 6), 2.5), 1, 1},
+      {"a later column outside the prefix", key(TextBytes("abc", 6), 9.0), key(TextBytes("abc", 6), 2.5), 1, 0},
+  };
+  ASSERT_NE(ValueBytes<double>(next_up)[0], ValueBytes<double>(2.5)[0]);
+  for (const TSameCase& c : cases) {
+    EXPECT_EQ(key_ref.Compare(c.first.data(), c.second.data(), c.columns), c.order) << c.name;
+    EXPECT_EQ(key_ref.Compare(c.second.data(), c.first.data(), c.columns), -c.order) << c.name << " reversed";
+  }
+}
+
 TEST(BTreeKeyRefTest, MakeKeyCopiesValuesAndMarksNulls) {
   // Record: one null-bit byte, an Integer at 1, a Char(3) at 5.
   TTesselBTreeKeyRef key_ref;
