@@ -1,12 +1,12 @@
 // What a feature's data sets ask, while they run, of the object that owns
-// them (TMainModule, app/data/main_module.h): the UI port, the transaction and its
+// them (TMainModule, app/module/main_module.h): the UI port, the transaction and its
 // shared statement, the current profile and period, detail links, and the
 // posting of every pending edit.
 //
 // Each feature keeps its data sets in a part of its own, created on the
 // module's transaction and set up in the feature's file against this
-// interface (app/data/profile_data.h, app/data/period_data.h, app/data/reference_data.h,
-// app/data/trial_balance_queries.h, app/data/row_data.h, app/data/difference_data.h), so no
+// interface (app/parts/profile_data.h, app/parts/period_data.h, app/parts/reference_data.h,
+// app/parts/trial_balance_queries.h, app/parts/row_data.h, app/parts/difference_data.h), so no
 // part includes the main module; the module owns one of each part.
 //
 // The flows of the feature folders work on this interface too: it hands
@@ -90,7 +90,7 @@ class TDatabaseContext {
   virtual ~TDatabaseContext() = default;
 
   // The one transaction and its shared statement for direct SQL
-  // (app/data/shared_statement.h runs it).
+  // (app/parts/shared_statement.h runs it).
   virtual TFbTransaction& Transaction() = 0;
   virtual TFbStatement& Sql() = 0;
   // The procedure call (ibsp) on the same transaction.
@@ -133,12 +133,12 @@ class TPartsContext {
   virtual TRowData& RowData() = 0;
   virtual TTrialBalanceData& TrialBalanceData() = 0;
   virtual TDifferenceData& DifferenceData() = 0;
-  // The audit header of the current profile and period (app/data/audit_fields.h).
+  // The audit header of the current profile and period (app/parts/audit_fields.h).
   virtual TAuditFields& AuditFields() = 0;
   // The engine tables of the DBF and import-description readers
-  // (app/data/engine_tables.h); the engine starts with the first call.
+  // (app/parts/engine_tables.h); the engine starts with the first call.
   virtual TEngineTables& EngineTables() = 0;
-  // Makes `detail` follow the master's current record (app/data/detail_link.h);
+  // Makes `detail` follow the master's current record (app/parts/detail_link.h);
   // both must live as long as the context.
   virtual void MakeDetail(TFbDataSet& detail, TDataSource& master) = 0;
 };

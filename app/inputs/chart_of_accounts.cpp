@@ -9,10 +9,10 @@
 
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/read_data_port.h"
-#include "app/data/reference_data.h"
+#include "app/ports/read_data_port.h"
+#include "app/parts/reference_data.h"
 #include "app/data/stored_text.h"
-#include "app/data/ui_port.h"
+#include "app/ports/ui_port.h"
 #include "app/inputs/read_data_error.h"
 #include "app/inputs/workbook_readers.h"
 #include "platform/data/variant.h"

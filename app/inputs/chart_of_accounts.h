@@ -1,4 +1,4 @@
-// The chart of accounts (ibdsSMETKOPLAN, app/data/reference_data.h, with the
+// The chart of accounts (ibdsSMETKOPLAN, app/parts/reference_data.h, with the
 // value column its typed codes set), as far as its loading goes.
 //
 // LoadChartOfAccounts ("Зареди сметките", from the chart's editor, so under

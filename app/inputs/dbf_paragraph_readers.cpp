@@ -8,9 +8,9 @@
 
 #include "app/data/data_context.h"
 #include "app/data/parse_amount.h"
-#include "app/data/engine_tables.h"
-#include "app/data/progress_dialog.h"
-#include "app/data/ui_port.h"
+#include "app/parts/engine_tables.h"
+#include "app/ports/progress_dialog.h"
+#include "app/ports/ui_port.h"
 #include "app/inputs/dbf_readers.h"
 #include "app/inputs/paragraph_amounts.h"
 #include "app/inputs/read_data_error.h"

@@ -17,7 +17,7 @@
 // fields are imported into the engine table "dbf" (the expenditure export of
 // PFSDDBF into "dbfr"), indexed on its key; the value as whole
 // ten-thousandths read from its digits (ReadDbfAmount), which the engine
-// sums exactly (app/data/engine_tables.h). The layout's fields and every
+// sums exactly (app/parts/engine_tables.h). The layout's fields and every
 // paragraph's address and code are checked. Failures (EReadDataError,
 // UTF-8): the DBF reader's refusal (app/inputs/dbf_readers.h);
 // kDbfNotANumberMessage for a key, selector or value whose text is no

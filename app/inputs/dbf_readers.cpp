@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/data/data_context.h"
-#include "app/data/error_text.h"
-#include "app/data/ui_port.h"
+#include "app/errors/error_text.h"
+#include "app/ports/ui_port.h"
 #include "app/data/parse_amount.h"
 #include "app/inputs/account_values.h"
 #include "app/inputs/read_data_error.h"

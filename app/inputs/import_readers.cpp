@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/data/data_context.h"
-#include "app/data/engine_tables.h"
-#include "app/data/progress_dialog.h"
-#include "app/data/ui_port.h"
+#include "app/parts/engine_tables.h"
+#include "app/ports/progress_dialog.h"
+#include "app/ports/ui_port.h"
 #include "app/inputs/account_values.h"
 #include "app/inputs/dbf_readers.h"
 #include "app/inputs/import_description.h"
@@ -132,7 +132,7 @@ bool LoadB3FromImport(TCurrentDatabasePartsContext& context, TReadDataPort& ui) 
     query.ParamByName("par").SetAsString(TrimControls(paragraph.shif));
     query.ParamByName("type").SetAsString(marker);
     query.Open();
-    // Par keeps its amounts as ten-thousandths (app/data/import_targets.h).
+    // Par keeps its amounts as ten-thousandths (app/parts/import_targets.h).
     TCurrency value;
     if (!query.IsEmpty() && !query.FieldByName("val").IsNull()) {
       value = TCurrency::FromRaw(query.FieldByName("val").AsLargeInt());
@@ -167,7 +167,7 @@ TBalanceReadResult LoadTrialBalanceFromImport(TCurrentDatabasePartsContext& cont
   for (query.First(); !query.Eof(); query.Next(), ++index) {
     TBalanceLine line;
     line.code = account.IsNull() ? std::string() : account.AsString();
-    // TB keeps its amounts as ten-thousandths (app/data/import_targets.h).
+    // TB keeps its amounts as ten-thousandths (app/parts/import_targets.h).
     for (int column = 0; column < 6; ++column) {
       line.amounts[column] = amounts[column]->IsNull() ? TCurrency() : TCurrency::FromRaw(amounts[column]->AsLargeInt());
     }

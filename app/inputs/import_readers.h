@@ -28,7 +28,7 @@
 // LoadTrialBalanceFromImport (REQUIRES: the check returned true for SSMI):
 // the busy window; the lines of "TB" summed by account exactly
 // (MergeRepeatedAccounts, app/inputs/reader_common.h: they are
-// ten-thousandths, app/data/import_targets.h; a sum beyond the program's
+// ten-thousandths, app/parts/import_targets.h; a sum beyond the program's
 // range names the account, its column and the file); a line without an
 // account or whose six sums are zero to the cent is skipped (a line
 // without an account that carries an amount is named by its source row in
@@ -42,7 +42,7 @@
 #ifndef MIROL_APP_IMPORT_READERS_H
 #define MIROL_APP_IMPORT_READERS_H
 
-#include "app/data/import_targets.h"
+#include "app/parts/import_targets.h"
 #include "app/inputs/reader_common.h"
 
 class TCurrentDatabasePartsContext;

@@ -8,7 +8,7 @@
 
 #include "app/data/data_context.h"
 #include "app/data/profile_session.h"
-#include "app/data/read_data_port.h"
+#include "app/ports/read_data_port.h"
 #include "app/inputs/input_kinds.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "app/data/data_context.h"
-#include "app/data/progress_dialog.h"
-#include "app/data/shared_statement.h"
+#include "app/ports/progress_dialog.h"
+#include "app/parts/shared_statement.h"
 #include "app/data/stored_text.h"
 #include "app/inputs/read_data_error.h"
 #include "app/inputs/reader_common.h"

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/data/data_context.h"
-#include "app/data/shared_statement.h"
-#include "app/data/trial_balance_queries.h"
-#include "app/data/ui_port.h"
+#include "app/parts/shared_statement.h"
+#include "app/parts/trial_balance_queries.h"
+#include "app/ports/ui_port.h"
 #include "app/inputs/dbf_paragraph_readers.h"
 #include "app/inputs/dbf_readers.h"
 #include "app/inputs/import_readers.h"

@@ -10,9 +10,9 @@
 
 #include "app/data/data_context.h"
 #include "app/data/parse_amount.h"
-#include "app/data/row_formulas.h"
-#include "app/data/read_data_port.h"
-#include "app/data/shared_statement.h"
+#include "app/parts/row_formulas.h"
+#include "app/ports/read_data_port.h"
+#include "app/parts/shared_statement.h"
 #include "app/inputs/read_data_error.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/io/file_access.h"
@@ -30,7 +30,7 @@ constexpr const char* kAmountParams[] = {"nsdt", "nskt", "obdt", "obkt", "ksdt",
 constexpr const char* kBalanceColumnNames[] = {"НС Дебит", "НС Кредит", "Оборот Дебит",
                                                "Оборот Кредит", "КС Дебит", "КС Кредит"};
 
-// What the rows grid sums, one amount a line (app/data/row_data.cpp).
+// What the rows grid sums, one amount a line (app/parts/row_data.cpp).
 constexpr std::string_view kRowsOfProfileSql =
     "select row_id, row_number, difference_calc_alg, rest_calc_alg from \"ROWS\" where profile_id = :profile_id "
     "order by row_number";

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/data/data_context.h"
-#include "app/data/progress_dialog.h"
-#include "app/data/read_data_port.h"
-#include "app/data/shared_statement.h"
-#include "app/data/ui_port.h"
+#include "app/ports/progress_dialog.h"
+#include "app/ports/read_data_port.h"
+#include "app/parts/shared_statement.h"
+#include "app/ports/ui_port.h"
 #include "app/profiles/action_savepoint.h"
 #include "app/profiles/new_profile.h"
 #include "dbf/table/dbf_table.h"

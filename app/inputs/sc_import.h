@@ -33,7 +33,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "app/data/detailed_error.h"
+#include "app/errors/detailed_error.h"
 #include "platform/data/memory_dataset.h"
 
 class TDataSet;

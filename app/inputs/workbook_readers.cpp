@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "app/data/data_context.h"
-#include "app/data/error_text.h"
+#include "app/errors/error_text.h"
 #include "app/data/parse_amount.h"
-#include "app/data/progress_dialog.h"
-#include "app/data/read_data_port.h"
-#include "app/data/shared_statement.h"
+#include "app/ports/progress_dialog.h"
+#include "app/ports/read_data_port.h"
+#include "app/parts/shared_statement.h"
 #include "app/data/stored_text.h"
-#include "app/data/ui_port.h"
+#include "app/ports/ui_port.h"
 #include "app/inputs/account_values.h"
 #include "app/inputs/amount_cells.h"
 #include "app/inputs/paragraph_amounts.h"

@@ -3,7 +3,7 @@
 
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/period_data.h"
+#include "app/parts/period_data.h"
 #include "app/data/profile_session.h"
 #include "app/profiles/period_dialog.h"
 #include "app/profiles/profile_dialogs.h"

@@ -2,10 +2,10 @@
 #include "app/profiles/delete_profile.h"
 
 #include "app/data/data_context.h"
-#include "app/data/profile_data.h"
+#include "app/parts/profile_data.h"
 #include "app/data/profile_session.h"
 #include "app/data/stored_text.h"
-#include "app/data/ui_port.h"
+#include "app/ports/ui_port.h"
 #include "platform/firebird/fb_dataset.h"
 
 bool CanDeleteProfile(TPartsContext& context) {

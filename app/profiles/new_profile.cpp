@@ -7,8 +7,8 @@
 
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/profile_data.h"
-#include "app/data/shared_statement.h"
+#include "app/parts/profile_data.h"
+#include "app/parts/shared_statement.h"
 #include "app/profiles/new_profile_dialog.h"
 #include "app/profiles/profile_dialogs.h"
 #include "platform/firebird/fb_dataset.h"

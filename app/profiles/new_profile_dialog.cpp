@@ -3,11 +3,11 @@
 
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/error_text.h"
-#include "app/data/profile_data.h"
+#include "app/errors/error_text.h"
+#include "app/parts/profile_data.h"
 #include "app/data/profile_session.h"
 #include "app/data/stored_text.h"
-#include "app/data/ui_port.h"
+#include "app/ports/ui_port.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_stored_proc.h"
 

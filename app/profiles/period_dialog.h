@@ -1,5 +1,5 @@
 // The period dialog ("Периоди") as the application sees it: the periods
-// (ibdsPeriod of app/data/period_data.h, edited in the dialog's grid through
+// (ibdsPeriod of app/parts/period_data.h, edited in the dialog's grid through
 // dsPeriod), the current one, adding a period and choosing one. The profile
 // dialogs' port draws it (TProfileDialogs::ShowPeriodDialog,
 // app/profiles/profile_dialogs.h) and calls these operations.
@@ -17,7 +17,7 @@
 //     with OK the period is appended, posted and current. Nothing is
 //     committed. A period of the same type and year as another is refused
 //     by the new-period dialog (app/profiles/new_period_dialog.h).
-//   - Deleting a period through the grid asks first (app/data/period_data.h).
+//   - Deleting a period through the grid asks first (app/parts/period_data.h).
 //
 // Port calls: ShowNewPeriodDialog (the dialogs' port), ShowMessage (a
 // refused close), and through the new-period dialog ShowMessage. Lifetime:

@@ -7,14 +7,14 @@
 
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/difference_data.h"
+#include "app/parts/difference_data.h"
 #include "app/data/parse_amount.h"
-#include "app/data/row_data.h"
-#include "app/data/row_formulas.h"
+#include "app/parts/row_data.h"
+#include "app/parts/row_formulas.h"
 #include "app/data/stored_enums.h"
-#include "app/data/shared_statement.h"
-#include "app/data/trial_balance_queries.h"
-#include "app/data/ui_port.h"
+#include "app/parts/shared_statement.h"
+#include "app/parts/trial_balance_queries.h"
+#include "app/ports/ui_port.h"
 #include "app/reconcile/add_smetka_dialog.h"
 #include "app/reconcile/difference_dialogs.h"
 #include "platform/data/currency.h"
@@ -33,7 +33,7 @@ constexpr std::string_view kAddAccountSql =
     "(1, :row_id, :sm_id, :sm_val_kol, :r_value, :period_id)";
 
 // +1 for a line on "OBDT", -1 on "OBKT", as the row's distributed sum takes
-// it (app/data/row_data.cpp).
+// it (app/parts/row_data.cpp).
 int DistributionSide(const std::string& column) { return column == "OBKT" ? -1 : 1; }
 
 // What the current line adds to the row's distributed sum as stored: nothing
@@ -63,7 +63,7 @@ void FillDistribution(TPortDatabasePartsContext& context, TDistributionFill fill
   if (!rows.Active() || rows.IsEmpty() || !lines.Active()) return;
   const TField& difference_field = rows.FieldByName("RAZLIKA");
   const TField& rest_field = rows.FieldByName("CALC_OST");
-  // None: beyond the currency type (app/data/row_formulas.h), no amount to give.
+  // None: beyond the currency type (app/parts/row_formulas.h), no amount to give.
   if (difference_field.IsNull() || (fill == TDistributionFill::kRest && rest_field.IsNull())) return;
   const __int128 difference = difference_field.AsCurrency().Raw();
   // "Остатък" completes the row's other distributions as stored: the row's

@@ -2,7 +2,7 @@
 // accounts added to a row: both are RAZLIKA lines of the current row and
 // period, a distribution with TIP null, an added account with TIP 1.
 //
-// The distribution lines are ibdsRazlika (app/data/difference_data.h).
+// The distribution lines are ibdsRazlika (app/parts/difference_data.h).
 //
 // Actions (UI-port calls in brackets); none commits unless it says so:
 //   - FillDistribution (acRazlikaSuma, acRazlikaOstatyk): the current
@@ -26,7 +26,7 @@
 #ifndef MIROL_APP_DISTRIBUTIONS_H
 #define MIROL_APP_DISTRIBUTIONS_H
 
-#include "app/data/difference_data.h"
+#include "app/parts/difference_data.h"
 #include "platform/data/currency.h"
 
 class TDatabasePartsContext;
@@ -42,7 +42,7 @@ inline constexpr const char* kFillBeyondRangeMessage =
     "Сумата, която нулира остатъка на реда, е извън допустимите граници на сумите "
     "(по абсолютна стойност до 922 337 203 685 477,58).";
 
-// The module's rows read again (RereadRows of app/data/difference_data.h).
+// The module's rows read again (RereadRows of app/parts/difference_data.h).
 void RereadRows(TDatabasePartsContext& context);
 
 // Which row value FillDistribution takes.

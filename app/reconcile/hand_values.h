@@ -4,7 +4,7 @@
 // account with SMETKI_USER 1 is entered by hand here, and added accounts
 // are edited and deleted here.
 //
-// The lines are ibdsSmetki_data (app/data/difference_data.h): a post writes the
+// The lines are ibdsSmetki_data (app/parts/difference_data.h): a post writes the
 // value and re-reads the rows keeping the current row and line. Nothing here
 // commits, except the two "all lines" actions.
 //

@@ -5,7 +5,7 @@
 // a small editor changes directly.
 //
 // The note of the current row and period is ibdsOSN_Razlica
-// (app/data/difference_data.h); a pending note is posted before the row changes
+// (app/parts/difference_data.h); a pending note is posted before the row changes
 // (the detail link) and when the box is left (PostNote).
 //
 // Actions (UI-port and dialog calls in brackets):

@@ -17,7 +17,7 @@
 // app/inputs/paragraph_list_load.h) under the same savepoint.
 //
 // Leaving without "Запис" drops every line entered since the editor opened,
-// so the editor asks first (kDiscardChangesQuestion, app/data/ui_port.h)
+// so the editor asks first (kDiscardChangesQuestion, app/ports/ui_port.h)
 // when there is anything to drop: a record being edited, or a line posted,
 // deleted or loaded.
 #ifndef MIROL_APP_REFERENCE_LIST_DIALOG_H

@@ -9,9 +9,9 @@
 
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/profile_data.h"
-#include "app/data/row_data.h"
-#include "app/data/shared_statement.h"
+#include "app/parts/profile_data.h"
+#include "app/parts/row_data.h"
+#include "app/parts/shared_statement.h"
 #include "app/profiles/new_profile.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_statement.h"

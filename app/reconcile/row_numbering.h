@@ -13,7 +13,7 @@
 // edit of ibdsRows first and leaves its changes pending in the main
 // transaction (the dialog's OK commits them, its Cancel
 // rolls them back). ibdsRows is read again and left on the row the call is
-// about. UI-port calls: deleting asks kDeleteRowQuestion (app/data/row_data.h);
+// about. UI-port calls: deleting asks kDeleteRowQuestion (app/parts/row_data.h);
 // Cancel changes nothing.
 #ifndef MIROL_APP_ROW_NUMBERING_H
 #define MIROL_APP_ROW_NUMBERING_H

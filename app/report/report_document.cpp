@@ -8,7 +8,7 @@
 #include "app/data/configuration.h"
 #include "app/data/data_context.h"
 #include "app/data/period.h"
-#include "app/data/row_data.h"
+#include "app/parts/row_data.h"
 #include "app/report/report_summaries.h"
 #include "app/util/xml_document.h"
 #include "app/util/xml_sign.h"

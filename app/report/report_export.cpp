@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/data/data_context.h"
-#include "app/data/error_text.h"
+#include "app/errors/error_text.h"
 #include "app/data/stored_enums.h"
 #include "app/report/report_document.h"
 #include "app/report/saved_report_figures.h"

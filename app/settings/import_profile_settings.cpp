@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/data/data_context.h"
-#include "app/data/period_data.h"
+#include "app/parts/period_data.h"
 #include "app/data/profile_session.h"
-#include "app/data/read_data_port.h"
-#include "app/data/shared_statement.h"
-#include "app/data/ui_port.h"
+#include "app/ports/read_data_port.h"
+#include "app/parts/shared_statement.h"
+#include "app/ports/ui_port.h"
 #include "app/profiles/action_savepoint.h"
 #include "app/settings/profile_settings_file.h"
 #include "app/util/util_error.h"

@@ -51,7 +51,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/data/detailed_error.h"
+#include "app/errors/detailed_error.h"
 #include "platform/data/data_source.h"
 #include "platform/data/memory_dataset.h"
 

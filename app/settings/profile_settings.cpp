@@ -4,13 +4,13 @@
 #include <initializer_list>
 #include <optional>
 
-#include "app/data/audit_fields.h"
+#include "app/parts/audit_fields.h"
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/profile_data.h"
+#include "app/parts/profile_data.h"
 #include "app/data/profile_session.h"
-#include "app/data/reference_data.h"
-#include "app/data/row_data.h"
+#include "app/parts/reference_data.h"
+#include "app/parts/row_data.h"
 #include "app/data/stored_text.h"
 #include "app/settings/profile_settings_dialog.h"
 #include "app/settings/settings_dialogs.h"

@@ -6,9 +6,9 @@
 
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/profile_data.h"
-#include "app/data/row_data.h"
-#include "app/data/ui_port.h"
+#include "app/parts/profile_data.h"
+#include "app/parts/row_data.h"
+#include "app/ports/ui_port.h"
 #include "app/profiles/action_savepoint.h"
 #include "app/report/save_report.h"
 #include "app/util/xml_document.h"

@@ -65,7 +65,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/data/detailed_error.h"
+#include "app/errors/detailed_error.h"
 
 class TCurrentDatabaseContext;
 class TWorkContext;

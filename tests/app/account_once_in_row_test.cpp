@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/data/difference_data.h"
-#include "app/data/error_text.h"
-#include "app/data/main_module.h"
-#include "app/data/row_data.h"
+#include "app/parts/difference_data.h"
+#include "app/errors/error_text.h"
+#include "app/module/main_module.h"
+#include "app/parts/row_data.h"
 #include "app/reconcile/add_smetka_dialog.h"
 #include "app/reconcile/distributions.h"
 #include "app/reconcile/hand_values.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/inputs/chart_of_accounts.h"
-#include "app/data/main_module.h"
+#include "app/module/main_module.h"
 #include "app/inputs/paragraph_list_load.h"
 #include "app/settings/profile_settings.h"
 #include "app/settings/profile_settings_dialog.h"

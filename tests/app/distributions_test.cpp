@@ -14,19 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "app/data/difference_data.h"
-#include "app/data/trial_balance_queries.h"
+#include "app/parts/difference_data.h"
+#include "app/parts/trial_balance_queries.h"
 #include "app/reconcile/add_smetka_dialog.h"
 #include "app/reconcile/blob_edit_dialog.h"
 #include "app/profiles/choose_period.h"
-#include "app/data/main_module.h"
+#include "app/module/main_module.h"
 #include "app/profiles/period_dialog.h"
 #include "app/settings/profile_settings.h"
 #include "app/settings/profile_settings_dialog.h"
 #include "app/inputs/read_data.h"
 #include "app/reconcile/reasons.h"
 #include "app/reconcile/typed_amount.h"
-#include "app/data/row_data.h"
+#include "app/parts/row_data.h"
 #include "platform/data/currency.h"
 #include "platform/data/dataset.h"
 #include "platform/firebird/fb_dataset.h"

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/data/difference_data.h"
-#include "app/data/row_data.h"
+#include "app/parts/difference_data.h"
+#include "app/parts/row_data.h"
 #include "app/reconcile/add_smetka_dialog.h"
 #include "app/profiles/choose_period.h"
-#include "app/data/main_module.h"
+#include "app/module/main_module.h"
 #include "app/profiles/period_dialog.h"
 #include "app/reconcile/user_sm_value_dialog.h"
 #include "platform/data/currency.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/data/main_module.h"
-#include "app/data/row_data.h"
+#include "app/module/main_module.h"
+#include "app/parts/row_data.h"
 #include "app/settings/profile_settings_file.h"
 #include "app/report/save_report.h"
 #include "app/util/util_error.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/data/main_module.h"
-#include "app/data/user_settings.h"
+#include "app/module/main_module.h"
+#include "app/user/user_settings.h"
 #include "tests/app/support/started_module.h"
 
 namespace {

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/data/main_module.h"
+#include "app/module/main_module.h"
 #include "app/profiles/new_period_dialog.h"
-#include "app/data/period_data.h"
-#include "app/data/user_settings.h"
+#include "app/parts/period_data.h"
+#include "app/user/user_settings.h"
 #include "platform/firebird/fb_database.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_transaction.h"

@@ -7,11 +7,11 @@
 #include <ctime>
 
 #include "app/profiles/delete_profile.h"
-#include "app/data/main_module.h"
-#include "app/data/row_data.h"
+#include "app/module/main_module.h"
+#include "app/parts/row_data.h"
 #include "app/profiles/new_profile.h"
 #include "app/profiles/new_profile_dialog.h"
-#include "app/data/profile_data.h"
+#include "app/parts/profile_data.h"
 #include "app/settings/profile_settings.h"
 #include "app/settings/profile_settings_dialog.h"
 #include "platform/text/codepage.h"

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "app/data/data_set_helpers.h"
-#include "app/data/error_text.h"
-#include "app/data/main_module.h"
-#include "app/data/row_data.h"
-#include "app/data/trial_balance_queries.h"
+#include "app/errors/error_text.h"
+#include "app/module/main_module.h"
+#include "app/parts/row_data.h"
+#include "app/parts/trial_balance_queries.h"
 #include "app/inputs/read_data_error.h"
 #include "app/report/report_document.h"
 #include "app/util/xml_document.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/data/difference_data.h"
-#include "app/data/row_data.h"
+#include "app/parts/difference_data.h"
+#include "app/parts/row_data.h"
 #include "app/reconcile/blob_edit_dialog.h"
 #include "app/reconcile/distributions.h"
-#include "app/data/main_module.h"
+#include "app/module/main_module.h"
 #include "platform/text/codepage.h"
 #include "platform/data/dataset.h"
 #include "platform/firebird/fb_dataset.h"

@@ -6,10 +6,10 @@
 
 #include "app/profiles/choose_period.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/main_module.h"
-#include "app/data/reference_data.h"
+#include "app/module/main_module.h"
+#include "app/parts/reference_data.h"
 #include "app/profiles/period_dialog.h"
-#include "app/data/row_data.h"
+#include "app/parts/row_data.h"
 #include "platform/text/codepage.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_transaction.h"

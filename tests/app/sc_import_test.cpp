@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/data/main_module.h"
+#include "app/module/main_module.h"
 #include "platform/data/dataset.h"
 #include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_transaction.h"

@@ -18,13 +18,13 @@
 
 #include <algorithm>
 
-#include "app/data/difference_data.h"
-#include "app/data/error_text.h"
-#include "app/data/main_module.h"
-#include "app/data/row_data.h"
-#include "app/data/trial_balance_queries.h"
+#include "app/parts/difference_data.h"
+#include "app/errors/error_text.h"
+#include "app/module/main_module.h"
+#include "app/parts/row_data.h"
+#include "app/parts/trial_balance_queries.h"
 #include "app/settings/url_download.h"
-#include "app/data/user_settings.h"
+#include "app/user/user_settings.h"
 #include "app/desktop/file_association.h"
 #include "app/inputs/input_paths.h"
 #include "app/inputs/read_data.h"

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "app/data/data_context.h"
-#include "app/data/error_text.h"
+#include "app/errors/error_text.h"
 #include "app/inputs/address_scans.h"
 #include "app/settings/profile_settings_file.h"
 #include "app/ui/common/file_dialogs.h"

@@ -21,16 +21,16 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/data/database_file.h"
+#include "app/schema/database_file.h"
 #include "app/desktop/database_open_failure.h"
-#include "app/data/main_module.h"
+#include "app/module/main_module.h"
 #include "app/profiles/period_dialog.h"
 #include "app/desktop/startup.h"
 #include "app/ui/grid/data_grid.h"
 #include "app/ui/profiles/period_dialog_widget.h"
 #include "app/ui/main/qt_ui_port.h"
 #include "app/ui/common/quit_signals.h"
-#include "app/data/user_settings.h"
+#include "app/user/user_settings.h"
 #include "platform/firebird/fb_database.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"

@@ -21,9 +21,9 @@
 #include <fstream>
 #include <functional>
 
-#include "app/data/database_file.h"
-#include "app/data/main_module.h"
-#include "app/data/row_data.h"
+#include "app/schema/database_file.h"
+#include "app/module/main_module.h"
+#include "app/parts/row_data.h"
 #include "app/profiles/new_profile_dialog.h"
 #include "app/profiles/period_dialog.h"
 #include "app/settings/profile_catalogue.h"
@@ -38,7 +38,7 @@
 #include "app/ui/inputs/progress_dialog_widget.h"
 #include "app/ui/inputs/qt_read_data_port.h"
 #include "app/ui/main/qt_ui_port.h"
-#include "app/data/user_settings.h"
+#include "app/user/user_settings.h"
 #include "app/util/xml_document.h"
 #include "app/util/xml_sign.h"
 #include "app/util/zlib_stream.h"
