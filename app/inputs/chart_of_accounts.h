@@ -25,8 +25,8 @@
 #include <string>
 #include <string_view>
 
+class TDataContext;
 class TReadDataPort;
-class TWorkContext;
 class TWorksheet;
 
 inline constexpr const char* kExcelFileFilter =
@@ -52,6 +52,6 @@ int BalanceRowsToRead(std::string_view count, const TWorksheet& sheet);
 // when the code names none.
 std::string ValueColumnOfNewAccount(std::string_view code);
 
-void LoadChartOfAccounts(TWorkContext& context, TReadDataPort& ui);
+void LoadChartOfAccounts(TDataContext& context, TReadDataPort& ui);
 
 #endif  // MIROL_APP_CHART_OF_ACCOUNTS_H

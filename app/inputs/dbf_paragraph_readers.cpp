@@ -360,14 +360,15 @@ TCurrency ParagraphSum(TTesselQuery& query, const TParagraphLine& paragraph, con
   return TCurrency::FromRaw(static_cast<std::int64_t>(sum));
 }
 
-bool LoadDbfParagraphs(TCurrentDatabasePartsContext& context, TReadDataPort& ui, TPDataType kind) {
+bool LoadDbfParagraphs(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts, TReadDataPort& ui,
+                       TPDataType kind) {
   TBusyWindow busy(ui);
   TProgressDialog progress(ui);
-  const TEngineReaderSettings settings = ReadEngineReaderSettings(context);
+  const TEngineReaderSettings settings = ReadEngineReaderSettings(database, current);
   const std::string value_field = ValueField(LayoutOf(kind), settings);
-  TTesselQuery& query = context.EngineTables().qDBF();
-  const std::vector<TExportPlace> places = ExportPlaces(LayoutOf(kind), context.ParagraphInputPath());
-  StoreParagraphAmounts(context, progress, settings, [&](const TParagraphLine& paragraph, bool expenditure) {
+  TTesselQuery& query = parts.EngineTables().qDBF();
+  const std::vector<TExportPlace> places = ExportPlaces(LayoutOf(kind), current.ParagraphInputPath());
+  StoreParagraphAmounts(database, current, progress, settings, [&](const TParagraphLine& paragraph, bool expenditure) {
     query.Close();
     query.SetSQLText(SumSql(kind, value_field, expenditure));
     if (kind == TPDataType::PBcomS2001) query.ParamByName("group").SetAsInteger(expenditure ? 2 : 1);
@@ -378,13 +379,13 @@ bool LoadDbfParagraphs(TCurrentDatabasePartsContext& context, TReadDataPort& ui,
     query.Close();
     return value;
   });
-  ReopenCheckedRowAmounts(context);
+  ReopenCheckedRowAmounts(database, current);
   return true;
 }
 
 }  // namespace
 
-bool PrepareDbfParagraphInput(TWorkContext& context, TPDataType kind) {
+bool PrepareDbfParagraphInput(TDataContext& context, TPDataType kind) {
   const TParagraphExportLayout& layout = LayoutOf(kind);
   const std::string& path = context.ParagraphInputPath();
   if (!ExportsPresent(layout, path)) {
@@ -394,11 +395,11 @@ bool PrepareDbfParagraphInput(TWorkContext& context, TPDataType kind) {
     context.Port().ShowMessage(TMessageKind::kWarning, DbfFilesMissingText(kParagraphInputWords, path, files));
     return false;
   }
-  for (const TParagraphLine& paragraph : ReadParagraphLines(context)) {
+  for (const TParagraphLine& paragraph : ReadParagraphLines(context, context)) {
     ParagraphB3Row(paragraph);
     ParagraphKey(paragraph);
   }
-  const std::string value_field = ValueField(layout, ReadEngineReaderSettings(context));
+  const std::string value_field = ValueField(layout, ReadEngineReaderSettings(context, context));
   TEngineTables& engine = context.EngineTables();
   engine.qDBF().Close();
   const std::vector<TExportPlace> places = ExportPlaces(layout, path);
@@ -407,14 +408,14 @@ bool PrepareDbfParagraphInput(TWorkContext& context, TPDataType kind) {
   return true;
 }
 
-bool LoadB3FromFsdDbf(TCurrentDatabasePartsContext& context, TReadDataPort& ui) {
-  return LoadDbfParagraphs(context, ui, TPDataType::PFSDDBF);
+bool LoadB3FromFsdDbf(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts, TReadDataPort& ui) {
+  return LoadDbfParagraphs(database, current, parts, ui, TPDataType::PFSDDBF);
 }
 
-bool LoadB3FromBcomDbf(TCurrentDatabasePartsContext& context, TReadDataPort& ui) {
-  return LoadDbfParagraphs(context, ui, TPDataType::PBcomS2001);
+bool LoadB3FromBcomDbf(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts, TReadDataPort& ui) {
+  return LoadDbfParagraphs(database, current, parts, ui, TPDataType::PBcomS2001);
 }
 
-bool LoadB3FromFsd2Dbf(TCurrentDatabasePartsContext& context, TReadDataPort& ui) {
-  return LoadDbfParagraphs(context, ui, TPDataType::PFSDDBF2);
+bool LoadB3FromFsd2Dbf(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts, TReadDataPort& ui) {
+  return LoadDbfParagraphs(database, current, parts, ui, TPDataType::PFSDDBF2);
 }

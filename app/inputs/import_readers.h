@@ -45,9 +45,11 @@
 #include "app/parts/import_targets.h"
 #include "app/inputs/reader_common.h"
 
-class TCurrentDatabasePartsContext;
+class TCurrentContext;
+class TDataContext;
+class TDatabaseContext;
+class TPartsContext;
 class TReadDataPort;
-class TWorkContext;
 
 inline constexpr const char* kMissingB3Description = "Липсва потребителска настройка за Касов отчет!";
 inline constexpr const char* kMissingBalanceDescription = "Липсва потребителска настройка за оборотна ведомост!";
@@ -56,10 +58,11 @@ inline constexpr const char* kReadingBalanceImportText = "Прочитане н�
 inline constexpr const char* kImportReadingText = "Прочитане на файла ";
 inline constexpr const char* kImportAppendingText = "Зареждане на прочетените редове.";
 
-bool PrepareImportInput(TWorkContext& context, TReadDataPort& ui, TImportSide side);
+bool PrepareImportInput(TDataContext& context, TReadDataPort& ui, TImportSide side);
 
 // True: the trial balance is read next.
-bool LoadB3FromImport(TCurrentDatabasePartsContext& context, TReadDataPort& ui);
-TBalanceReadResult LoadTrialBalanceFromImport(TCurrentDatabasePartsContext& context, TReadDataPort& ui);
+bool LoadB3FromImport(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts, TReadDataPort& ui);
+TBalanceReadResult LoadTrialBalanceFromImport(TDatabaseContext& database, TCurrentContext& current,
+                                              TPartsContext& parts, TReadDataPort& ui);
 
 #endif  // MIROL_APP_IMPORT_READERS_H

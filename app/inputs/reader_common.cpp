@@ -152,8 +152,8 @@ int MergeRepeatedAccounts(std::vector<TBalanceLine>& lines, const std::string& f
   return repeated;
 }
 
-void CheckRowFigures(TCurrentDatabaseContext& context) {
-  const TCurrentKeys keys = CurrentKeys(context);
+void CheckRowFigures(TDatabaseContext& database, TCurrentContext& current) {
+  const TCurrentKeys keys = CurrentKeys(current);
   struct TRowSums {
     int row_number;
     std::string difference_name;
@@ -162,7 +162,7 @@ void CheckRowFigures(TCurrentDatabaseContext& context) {
   };
   std::unordered_map<std::int64_t, TRowSums> rows;
   std::vector<std::int64_t> order;
-  TFbStatement& rows_sql = PrepareSharedSql(context, kRowsOfProfileSql);
+  TFbStatement& rows_sql = PrepareSharedSql(database, kRowsOfProfileSql);
   rows_sql.ParamByName("profile_id").SetInteger(keys.profile_id);
   for (rows_sql.ExecQuery(); !rows_sql.Eof(); rows_sql.Next()) {
     const std::int64_t row_id = rows_sql.Field(0).AsInt64();
@@ -179,7 +179,7 @@ void CheckRowFigures(TCurrentDatabaseContext& context) {
       {kDistributionsSql, &TExactRowSums::r_suma},
   };
   for (const auto& [sql_text, member] : parts) {
-    TFbStatement& sql = PrepareSharedSql(context, sql_text);
+    TFbStatement& sql = PrepareSharedSql(database, sql_text);
     sql.ParamByName("period_id").SetInteger(keys.period_id);
     for (sql.ExecQuery(); !sql.Eof(); sql.Next()) {
       const auto found = rows.find(sql.Field(0).AsInt64());
@@ -201,9 +201,9 @@ void CheckRowFigures(TCurrentDatabaseContext& context) {
   }
 }
 
-void ReopenCheckedRowAmounts(TCurrentDatabaseContext& context) {
-  CheckRowFigures(context);
-  context.ReopenRowAmounts();
+void ReopenCheckedRowAmounts(TDatabaseContext& database, TCurrentContext& current) {
+  CheckRowFigures(database, current);
+  current.ReopenRowAmounts();
 }
 
 std::string RepeatedAccountsText(int count) {
@@ -232,9 +232,9 @@ std::string AccountlessLinesText(const TBalanceReadResult& result) {
   return text + ".";
 }
 
-void StoreBalanceLines(TCurrentDatabaseContext& context, std::span<const TBalanceLine> lines) {
-  const TCurrentKeys keys = CurrentKeys(context);
-  TFbStatement& sql = PrepareSharedSql(context, kInsertBalanceLineSql);
+void StoreBalanceLines(TDatabaseContext& database, TCurrentContext& current, std::span<const TBalanceLine> lines) {
+  const TCurrentKeys keys = CurrentKeys(current);
+  TFbStatement& sql = PrepareSharedSql(database, kInsertBalanceLineSql);
   for (const TBalanceLine& line : lines) {
     sql.ParamByName("profile_id").SetInteger(keys.profile_id);
     sql.ParamByName("period_id").SetInteger(keys.period_id);

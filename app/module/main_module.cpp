@@ -68,17 +68,17 @@ TMainModule::TMainModule(TUiPort& port, TUserSettings& settings, TConfiguration 
   trial_balance_data_ = std::make_unique<TTrialBalanceData>(transaction);
   difference_data_ = std::make_unique<TDifferenceData>(transaction);
 
-  SetUpProfileData(*profile_data_, *this);
-  SetUpPeriodData(*period_data_, *this);
-  SetUpReferenceData(*reference_data_, *this, *profile_data_);
+  SetUpProfileData(*profile_data_, this->Port(), *this);
+  SetUpPeriodData(*period_data_, this->Port(), *this);
+  SetUpReferenceData(*reference_data_, *this, *this, *profile_data_);
   // Before the rows: following the profile, the trial balance is read again
   // before the rows and their distributions, whose look-ups show it.
-  SetUpTrialBalanceQueries(*trial_balance_data_, *this, *profile_data_);
+  SetUpTrialBalanceQueries(*trial_balance_data_, *this, *this, *profile_data_);
   SetUpRowData(*row_data_, *this, *profile_data_, *reference_data_);
   SetUpDifferenceData(*difference_data_, *this, *row_data_, *trial_balance_data_);
   ConnectData();
   // After ConnectData: it follows the profile and period the module took.
-  audit_fields_ = std::make_unique<TAuditFields>(*this);
+  audit_fields_ = std::make_unique<TAuditFields>(*this, *this, *this);
 }
 
 TMainModule::~TMainModule() {

@@ -57,9 +57,11 @@ constexpr std::string_view kDeleteSql = "delete from AUDIT_FIELDS where AF_ID = 
 
 }  // namespace
 
-TAuditFields::TAuditFields(TCurrentDatabasePartsContext& context)
-    : context_(context),
-      dataset_(std::make_unique<TFbDataSet>(context.Transaction())),
+TAuditFields::TAuditFields(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts)
+    : database_(database),
+      current_(current),
+      parts_(parts),
+      dataset_(std::make_unique<TFbDataSet>(database.Transaction())),
       source_(std::make_unique<TDataSource>(dataset_.get())) {
   source_->SetName("dsAuditFields");
   SetUp();
@@ -83,8 +85,8 @@ void TAuditFields::SetUp() {
     TParam& period = dataset_->ParamByName("PERIOD_ID");
     profile.Clear();
     period.Clear();
-    if (context_.CurrentProfile()) profile.SetAsLargeInt(context_.CurrentProfile()->id);
-    if (context_.CurrentPeriod() != nullptr) period.SetAsLargeInt(context_.CurrentPeriod()->id);
+    if (current_.CurrentProfile()) profile.SetAsLargeInt(current_.CurrentProfile()->id);
+    if (current_.CurrentPeriod() != nullptr) period.SetAsLargeInt(current_.CurrentPeriod()->id);
   });
   // A header without both keys would be stored where no dialog shows it, and
   // a second one for a profile and period would never be shown.
@@ -95,13 +97,13 @@ void TAuditFields::SetUp() {
     if (!CanEdit()) Abort();
   });
   AddHandler(audit.OnNewRecord, [this](TDataSet& dataset) {
-    dataset.FieldByName("PROFILE_ID").SetAsLargeInt(context_.CurrentProfile()->id);
-    dataset.FieldByName("PERIOD_ID").SetAsLargeInt(context_.CurrentPeriod()->id);
+    dataset.FieldByName("PROFILE_ID").SetAsLargeInt(current_.CurrentProfile()->id);
+    dataset.FieldByName("PERIOD_ID").SetAsLargeInt(current_.CurrentPeriod()->id);
   });
 
   // Following the profile and the period: the module's own handlers, which
   // take the new current profile and period, were added before these.
-  TDataSet& profile = context_.ProfileData().ibdsProfile();
+  TDataSet& profile = parts_.ProfileData().ibdsProfile();
   AddHandler(profile.AfterOpen, [this](TDataSet&) { Reopen(); });
   AddHandler(profile.BeforeClose, [this](TDataSet&) {
     if (dataset_->Active()) {
@@ -109,22 +111,22 @@ void TAuditFields::SetUp() {
       dataset_->Close();
     }
   });
-  TDataSet& periods = context_.PeriodData().ibdsPeriod();
+  TDataSet& periods = parts_.PeriodData().ibdsPeriod();
   for (TDataSetNotifyEvent* event : {&periods.AfterOpen, &periods.AfterScroll, &periods.AfterPost}) {
     AddHandler(*event, [this](TDataSet&) {
-      if (context_.ProfileData().ibdsProfile().Active()) Reopen();
+      if (parts_.ProfileData().ibdsProfile().Active()) Reopen();
     });
   }
 }
 
 bool TAuditFields::CanEdit() const {
-  return context_.CurrentProfile().has_value() && context_.CurrentPeriod() != nullptr && dataset_->Active();
+  return current_.CurrentProfile().has_value() && current_.CurrentPeriod() != nullptr && dataset_->Active();
 }
 
 void TAuditFields::Reopen() {
   TFbDataSet& audit = *dataset_;
   if (audit.Active()) audit.Cancel();
-  if (!context_.DatabaseOpen() || !context_.CurrentProfile() || context_.CurrentPeriod() == nullptr) {
+  if (!database_.DatabaseOpen() || !current_.CurrentProfile() || current_.CurrentPeriod() == nullptr) {
     audit.Close();
     return;
   }

@@ -30,10 +30,12 @@
 #include <string>
 #include <vector>
 
-class TCurrentDatabasePartsContext;
+class TCurrentContext;
 class TDataSet;
 class TDataSource;
+class TDatabaseContext;
 class TFbDataSet;
+class TPartsContext;
 
 // A short field of the header as the page "Одит" edits it: the field's
 // name, its caption (UTF-8) and its length in characters, 0 for a date.
@@ -51,8 +53,9 @@ class TAuditFields {
   // The header's short fields in the order of the page.
   static std::vector<TAuditFieldEdit> FieldEdits();
 
-  // The context's profile and period data sets must exist and outlive this.
-  explicit TAuditFields(TCurrentDatabasePartsContext& context);
+  // The parts' profile and period data sets must exist, and the views
+  // outlive this.
+  explicit TAuditFields(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts);
   ~TAuditFields();
   TAuditFields(const TAuditFields&) = delete;
   TAuditFields& operator=(const TAuditFields&) = delete;
@@ -79,7 +82,9 @@ class TAuditFields {
   void SetUp();
   bool StartEditing();
 
-  TCurrentDatabasePartsContext& context_;
+  TDatabaseContext& database_;
+  TCurrentContext& current_;
+  TPartsContext& parts_;
   std::unique_ptr<TFbDataSet> dataset_;
   std::unique_ptr<TDataSource> source_;
 };

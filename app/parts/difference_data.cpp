@@ -171,8 +171,8 @@ std::string NotInTrialBalanceMessage(const std::string& code) {
 }
 
 // A distribution or an account value was stored: the rows' sums change.
-void RereadAfterWrite(TDatabasePartsContext& context, TRowData& rows, TDifferenceData& data) {
-  RereadRows(context, rows.ibdsRows(), data.ibdsRazlika(), data.ibdsSmetki_data());
+void RereadAfterWrite(TDatabaseContext& database, TRowData& rows, TDifferenceData& data) {
+  RereadRows(database, rows.ibdsRows(), data.ibdsRazlika(), data.ibdsSmetki_data());
 }
 
 // The side of a distribution to the account `sm_id`: its own trial-balance
@@ -231,34 +231,35 @@ class TLinePosition {
   bool valid_ = false;
 };
 
-void WriteAccountValue(TCurrentDatabasePartsContext& context, TRowData& rows, TDifferenceData& data, TDataSet& line) {
+void WriteAccountValue(TDatabaseContext& database, TCurrentContext& current, TRowData& rows, TDifferenceData& data,
+                       TDataSet& line) {
   const TCurrency value = line.FieldByName("SMETKA_VALUE").AsCurrency();
   if (line.FieldByName("TIP").AsInteger() == kOwnAccount) {
     const TField& stored = line.FieldByName("SD_ID");
     if (stored.IsNull()) {
-      const TPeriod* period = context.CurrentPeriod();
+      const TPeriod* period = current.CurrentPeriod();
       if (period == nullptr) return;
-      TFbStatement& sql = PrepareSharedSql(context, kInsertValueSql);
+      TFbStatement& sql = PrepareSharedSql(database, kInsertValueSql);
       sql.ParamByName("SMETKI_ID").SetInteger(line.FieldByName("SMETKI_ID").AsLargeInt());
       sql.ParamByName("PERIOD_ID").SetInteger(period->id);
       sql.ParamByName("SM_VALUE").SetCurrency(value);
       RunAndClose(sql);
     } else {
-      TFbStatement& sql = PrepareSharedSql(context, kUpdateValueSql);
+      TFbStatement& sql = PrepareSharedSql(database, kUpdateValueSql);
       sql.ParamByName("SM_VALUE").SetCurrency(value);
       sql.ParamByName("SM_ID").SetInteger(stored.AsLargeInt());
       RunAndClose(sql);
     }
   } else {
-    TFbStatement& sql = PrepareSharedSql(context, kUpdateAddedValueSql);
+    TFbStatement& sql = PrepareSharedSql(database, kUpdateAddedValueSql);
     sql.ParamByName("r_value").SetCurrency(value);
     sql.ParamByName("r_id").SetInteger(line.FieldByName("RAZLIKA_ID").AsLargeInt());
     RunAndClose(sql);
   }
-  RereadAfterWrite(context, rows, data);
+  RereadAfterWrite(database, rows, data);
 }
 
-void SetUpDistributions(TDifferenceData& data, TWorkContext& context, TRowData& rows, TTrialBalanceData& balance) {
+void SetUpDistributions(TDifferenceData& data, TDataContext& context, TRowData& rows, TTrialBalanceData& balance) {
   TFbDataSet& lines = data.ibdsRazlika();
   lines.SetName("ibdsRazlika");
   lines.SetSelectSQL(kDistributionsSelectSql);
@@ -314,14 +315,15 @@ void SetUpDistributions(TDifferenceData& data, TWorkContext& context, TRowData& 
   AddHandler(lines.AfterDelete, reread);
 }
 
-void SetUpAccountValues(TDifferenceData& data, TCurrentDatabasePartsContext& context, TRowData& rows) {
+void SetUpAccountValues(TDifferenceData& data, TDatabaseContext& database, TCurrentContext& current,
+                        TPartsContext& parts, TRowData& rows) {
   TFbDataSet& lines = data.ibdsSmetki_data();
   lines.SetName("ibdsSmetki_data");
   lines.SetSelectSQL(kAccountValuesSql);
   lines.SetModifySQL(kNoWriteSql);
-  context.MakeDetail(lines, rows.dsRows());
+  parts.MakeDetail(lines, rows.dsRows());
   AddFields(lines, kAccountValueFields);
-  GivePeriodOnOpen(context, lines);
+  GivePeriodOnOpen(current, lines);
   AddHandler(lines.BeforeEdit, [](TDataSet& dataset) {
     if (AccountLineKind(dataset) == TAccountLineKind::kDerived) Abort();
   });
@@ -333,11 +335,12 @@ void SetUpAccountValues(TDifferenceData& data, TCurrentDatabasePartsContext& con
     if (value.IsNull()) return;
     (own ? own_sum : added_sum).SetAsCurrency(value.AsCurrency());
   });
-  AddHandler(lines.AfterPost,
-             [&context, &rows, &data](TDataSet& dataset) { WriteAccountValue(context, rows, data, dataset); });
+  AddHandler(lines.AfterPost, [&database, &current, &rows, &data](TDataSet& dataset) {
+    WriteAccountValue(database, current, rows, data, dataset);
+  });
 }
 
-void SetUpNote(TDifferenceData& data, TCurrentPartsContext& context, TRowData& rows) {
+void SetUpNote(TDifferenceData& data, TCurrentContext& current, TPartsContext& parts, TRowData& rows) {
   TFbDataSet& note = data.ibdsOSN_Razlica();
   note.SetName("ibdsOSN_Razlica");
   note.SetSelectSQL(kNotesSelectSql);
@@ -345,15 +348,15 @@ void SetUpNote(TDifferenceData& data, TCurrentPartsContext& context, TRowData& r
   note.SetModifySQL(kNotesModifySql);
   note.SetDeleteSQL(kNotesDeleteSql);
   note.SetGeneratorField("OSN_ID", "GEN_OSN_RAZLIKA_DATA_ID");
-  context.MakeDetail(note, rows.dsRows());
+  parts.MakeDetail(note, rows.dsRows());
   AddFields(note, kNoteFields);
-  GivePeriodOnOpen(context, note);
+  GivePeriodOnOpen(current, note);
   TFbDataSet& row_set = rows.ibdsRows();
-  AddHandler(note.OnNewRecord, [&context, &row_set](TDataSet& dataset) {
+  AddHandler(note.OnNewRecord, [&current, &row_set](TDataSet& dataset) {
     if (row_set.Active() && !row_set.IsEmpty()) {
       dataset.FieldByName("ROW_ID").SetAsLargeInt(row_set.FieldByName("ROW_ID").AsLargeInt());
     }
-    if (const TPeriod* period = context.CurrentPeriod()) {
+    if (const TPeriod* period = current.CurrentPeriod()) {
       dataset.FieldByName("PERIOD_ID").SetAsLargeInt(period->id);
     }
   });
@@ -377,15 +380,15 @@ std::vector<TDataSet*> TDifferenceData::DataSets() {
 
 std::vector<TDataSet*> TDifferenceData::EditedDataSets() { return DataSets(); }
 
-void SetUpDifferenceData(TDifferenceData& data, TWorkContext& context, TRowData& rows, TTrialBalanceData& balance) {
+void SetUpDifferenceData(TDifferenceData& data, TDataContext& context, TRowData& rows, TTrialBalanceData& balance) {
   SetUpDistributions(data, context, rows, balance);
-  SetUpAccountValues(data, context, rows);
-  SetUpNote(data, context, rows);
+  SetUpAccountValues(data, context, context, context, rows);
+  SetUpNote(data, context, context, rows);
 }
 
-void RereadRows(TDatabasePartsContext& context, TDataSet& rows, TDataSet& distributions, TDataSet& account_values) {
+void RereadRows(TDatabaseContext& database, TDataSet& rows, TDataSet& distributions, TDataSet& account_values) {
   // Reopening the rows reopens their details too.
-  context.PostPendingEdits();
+  database.PostPendingEdits();
   TLinePosition row(rows, {"ROW_ID"});
   TLinePosition distribution(distributions, {"R_ID"});
   TLinePosition account(account_values, {"TIP", "SMETKI_ID", "RAZLIKA_ID"});

@@ -39,14 +39,14 @@
 
 #include "app/parts/data_part.h"
 
+class TDataContext;
 class TDataSet;
 class TDataSource;
-class TDatabasePartsContext;
+class TDatabaseContext;
 class TFbDataSet;
 class TFbTransaction;
 class TRowData;
 class TTrialBalanceData;
-class TWorkContext;
 
 inline constexpr const char* kEmptyFieldsMessage = "Не трябва да има празни полета!";
 
@@ -82,13 +82,13 @@ class TDifferenceData : public TDataPart {
 
 // `context`, `rows` (the master) and `balance` (the distributions' look-ups)
 // must outlive the part.
-void SetUpDifferenceData(TDifferenceData& data, TWorkContext& context, TRowData& rows, TTrialBalanceData& balance);
+void SetUpDifferenceData(TDifferenceData& data, TDataContext& context, TRowData& rows, TTrialBalanceData& balance);
 
 // Posts the pending edits (TDatabaseContext::PostPendingEdits), then closes and
 // opens the rows again, so the row formulas see the stored distributions
 // and account values, and returns to the current row, the current
 // distribution and the current account-value line.
-void RereadRows(TDatabasePartsContext& context, TDataSet& rows, TDataSet& distributions, TDataSet& account_values);
+void RereadRows(TDatabaseContext& database, TDataSet& rows, TDataSet& distributions, TDataSet& account_values);
 
 // The kind of an account-value line (ibdsSmetki_data's current record): an
 // own account entered by hand (SMETKI_USER 1), an own account derived from

@@ -52,15 +52,14 @@ void CalcPeriodDays(TDataSet& periods) {
   periods.FieldByName("PERIOD_END").SetAsString(PeriodEnd(period));
 }
 
-void RefuseExistingPeriod(TPortDatabaseContext& module, TDataSet& periods) {
+void RefuseExistingPeriod(TUiPort& port, TDatabaseContext& database, TDataSet& periods) {
   const TField& type = periods.FieldByName("PERIOD_TYPE");
   const TField& year = periods.FieldByName("PERIOD_YEAR");
   if (type.IsNull() || year.IsNull()) return;
   const TField& id = periods.FieldByName("PERIOD_ID");
   const std::int64_t own_id = id.IsNull() ? 0 : id.AsLargeInt();
-  if (!PeriodExists(module, type.AsInteger(), year.AsInteger(), own_id)) return;
-  module.Port().ShowMessage(TMessageKind::kWarning,
-                            kPeriodExistsMessage + PeriodName(type.AsInteger(), year.AsInteger()));
+  if (!PeriodExists(database, type.AsInteger(), year.AsInteger(), own_id)) return;
+  port.ShowMessage(TMessageKind::kWarning, kPeriodExistsMessage + PeriodName(type.AsInteger(), year.AsInteger()));
   Abort();
 }
 
@@ -102,7 +101,7 @@ TPeriodData::~TPeriodData() = default;
 
 std::vector<TDataSet*> TPeriodData::DataSets() { return {ibds_period_.get()}; }
 
-void SetUpPeriodData(TPeriodData& data, TPortDatabaseContext& context) {
+void SetUpPeriodData(TPeriodData& data, TUiPort& port, TDatabaseContext& database) {
   TFbDataSet& periods = data.ibdsPeriod();
   periods.SetName("ibdsPeriod");
   periods.SetSelectSQL(kSelectSql);
@@ -112,8 +111,9 @@ void SetUpPeriodData(TPeriodData& data, TPortDatabaseContext& context) {
   periods.SetGeneratorField("PERIOD_ID", "GEN_PERIOD_ID");
   AddFields(periods, kPeriodFields);
   AddHandler(periods.OnCalcFields, CalcPeriodDays);
-  AddHandler(periods.BeforePost, [&context](TDataSet& dataset) { RefuseExistingPeriod(context, dataset); });
-  AddHandler(periods.BeforeDelete, [&context](TDataSet&) {
-    if (!context.Port().Confirm(TMessageKind::kWarning, kDeletePeriodQuestion)) Abort();
+  AddHandler(periods.BeforePost,
+             [&port, &database](TDataSet& dataset) { RefuseExistingPeriod(port, database, dataset); });
+  AddHandler(periods.BeforeDelete, [&port](TDataSet&) {
+    if (!port.Confirm(TMessageKind::kWarning, kDeletePeriodQuestion)) Abort();
   });
 }

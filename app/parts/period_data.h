@@ -29,12 +29,12 @@
 #include "app/parts/data_part.h"
 #include "app/data/period.h"
 
-class TPortDatabaseContext;
-class TDatabaseContext;
 class TDataSet;
 class TDataSource;
+class TDatabaseContext;
 class TFbDataSet;
 class TFbTransaction;
+class TUiPort;
 
 inline constexpr const char* kDeletePeriodQuestion =
     "Сигурни ли сте, че искате да изтриете периода?\nВсички данни за периода ще бъдат изтрити.";
@@ -60,8 +60,8 @@ class TPeriodData : public TDataPart {
   std::unique_ptr<TDataSource> ds_period_;
 };
 
-// `context` must outlive the part.
-void SetUpPeriodData(TPeriodData& data, TPortDatabaseContext& context);
+// `port` and `database` must outlive the part.
+void SetUpPeriodData(TPeriodData& data, TUiPort& port, TDatabaseContext& database);
 
 // True when a period other than `except_id` has this type and year; what the
 // transaction has not committed counts.

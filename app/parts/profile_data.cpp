@@ -110,7 +110,7 @@ void ParagraphKindChanged(TField& kind) {
   if (pattern != nullptr) kind.DataSet()->FieldByName("PARAGRAF_TYPE").SetAsString(pattern);
 }
 
-void RefuseDuplicateName(TPortDatabaseContext& context, TDataSet& profile) {
+void RefuseDuplicateName(TUiPort& port, TDatabaseContext& database, TDataSet& profile) {
   TField& name = profile.FieldByName("PROFILE_NAME");
   const bool inserting = profile.State() == TDataSetState::dsInsert;
   const TVariant old_name = name.OldValue();
@@ -120,8 +120,8 @@ void RefuseDuplicateName(TPortDatabaseContext& context, TDataSet& profile) {
   const TField& key = profile.FieldByName("PROFILE_ID");
   std::optional<std::int64_t> except;
   if (!key.IsNull()) except = key.AsLargeInt();
-  if (!ProfileNameTaken(context.Transaction(), name.AsString(), except)) return;
-  context.Port().ShowMessage(TMessageKind::kError, std::string(kDuplicateProfileName) + FieldText(name));
+  if (!ProfileNameTaken(database.Transaction(), name.AsString(), except)) return;
+  port.ShowMessage(TMessageKind::kError, std::string(kDuplicateProfileName) + FieldText(name));
   Abort();
 }
 
@@ -153,7 +153,7 @@ std::vector<TDataSet*> TProfileData::DataSets() { return {ibds_profile_.get()}; 
 
 std::vector<TDataSet*> TProfileData::EditedDataSets() { return {ibds_profile_.get()}; }
 
-void SetUpProfileData(TProfileData& data, TPortDatabaseContext& context) {
+void SetUpProfileData(TProfileData& data, TUiPort& port, TDatabaseContext& database) {
   TFbQuery& list = data.ibqProfile();
   list.SetName("ibqProfile");
   list.SetSQL(kProfileListSql);
@@ -167,5 +167,6 @@ void SetUpProfileData(TProfileData& data, TPortDatabaseContext& context) {
   profile.SetGeneratorField("PROFILE_ID", "GEN_PROFILE_ID");
   for (const TProfileColumn& column : kProfileColumns) AddFields(profile, {&column.field, 1});
   profile.FieldByName("B3_DATA_TYPE").OnChange = ParagraphKindChanged;
-  AddHandler(profile.BeforePost, [&context](TDataSet& dataset) { RefuseDuplicateName(context, dataset); });
+  AddHandler(profile.BeforePost,
+             [&port, &database](TDataSet& dataset) { RefuseDuplicateName(port, database, dataset); });
 }

@@ -29,12 +29,13 @@
 
 #include "app/parts/data_part.h"
 
-class TPortDatabaseContext;
 class TDataSet;
 class TDataSource;
+class TDatabaseContext;
 class TFbDataSet;
 class TFbQuery;
 class TFbTransaction;
+class TUiPort;
 
 inline constexpr const char* kDuplicateProfileName = "Вече има профил с име: ";
 inline constexpr const char* kParagrafTypeB3 = "\\d{3,4}";
@@ -62,8 +63,8 @@ class TProfileData : public TDataPart {
   std::unique_ptr<TDataSource> ds_profile_;
 };
 
-// `context` must outlive the part.
-void SetUpProfileData(TProfileData& data, TPortDatabaseContext& context);
+// `port` and `database` must outlive the part.
+void SetUpProfileData(TProfileData& data, TUiPort& port, TDatabaseContext& database);
 
 // Whether a profile other than `except_key` has the name (WIN1251 text,
 // compared as the database compares text: trailing blanks do not count).

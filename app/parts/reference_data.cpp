@@ -106,7 +106,7 @@ std::vector<TDataSet*> TReferenceData::DataSets() { return {ibds_smetkoplan_.get
 
 std::vector<TDataSet*> TReferenceData::EditedDataSets() { return {ibds_smetkoplan_.get()}; }
 
-void SetUpReferenceData(TReferenceData& data, TCurrentPartsContext& context, TProfileData& profile) {
+void SetUpReferenceData(TReferenceData& data, TCurrentContext& current, TPartsContext& parts, TProfileData& profile) {
   TFbDataSet& chart = data.ibdsSMETKOPLAN();
   chart.SetName("ibdsSMETKOPLAN");
   chart.SetSelectSQL(kChartSelectSql);
@@ -123,12 +123,12 @@ void SetUpReferenceData(TReferenceData& data, TCurrentPartsContext& context, TPr
   list.SetInsertSQL(kListInsertSql);
   list.SetModifySQL(std::string(kListModifySql) + std::string(kListLine));
   list.SetDeleteSQL(std::string(kListDeleteSql) + std::string(kListLine));
-  context.MakeDetail(list, profile.dsProfile());
+  parts.MakeDetail(list, profile.dsProfile());
   AddFields(list, kParagraphListFields);
   AddHandler(list.OnCalcFields, CalcShifType);
-  AddHandler(list.OnNewRecord, [&context](TDataSet& dataset) {
-    if (context.CurrentProfile()) {
-      dataset.FieldByName("PROFILE_ID").SetAsLargeInt(context.CurrentProfile()->id);
+  AddHandler(list.OnNewRecord, [&current](TDataSet& dataset) {
+    if (current.CurrentProfile()) {
+      dataset.FieldByName("PROFILE_ID").SetAsLargeInt(current.CurrentProfile()->id);
     }
   });
 }

@@ -25,11 +25,12 @@
 
 #include "app/parts/data_part.h"
 
-class TCurrentPartsContext;
+class TCurrentContext;
 class TDataSet;
 class TDataSource;
 class TFbDataSet;
 class TFbTransaction;
+class TPartsContext;
 class TProfileData;
 
 class TReferenceData : public TDataPart {
@@ -57,9 +58,9 @@ class TReferenceData : public TDataPart {
   std::unique_ptr<TDataSource> ds_paragraf_list_;
 };
 
-// `context` and `profile` (the paragraph list's master) must outlive the
-// part.
-void SetUpReferenceData(TReferenceData& data, TCurrentPartsContext& context, TProfileData& profile);
+// `current`, `parts` and `profile` (the paragraph list's master) must
+// outlive the part.
+void SetUpReferenceData(TReferenceData& data, TCurrentContext& current, TPartsContext& parts, TProfileData& profile);
 
 // A paragraph-list entry as a paragraph's code offers it (UTF-8): the
 // entry's text (CALC_SHIF_TYPE), which is also what the code stores, and the

@@ -210,16 +210,16 @@ void SetUpRowFormulas(TFbDataSet& rows) {
 }
 
 // A paragraph or an account needs a saved row to belong to.
-void CheckCurrentRow(TPortContext& context, TFbDataSet& rows, TDataSet& detail) {
+void CheckCurrentRow(TUiPort& port, TFbDataSet& rows, TDataSet& detail) {
   const TField* row_id = rows.Active() ? rows.FindField("ROW_ID") : nullptr;
   if (row_id == nullptr || rows.IsEmpty() || row_id->IsNull()) {
-    context.Port().ShowMessage(TMessageKind::kError, kNoRowMessage);
+    port.ShowMessage(TMessageKind::kError, kNoRowMessage);
     Abort();
   }
   detail.FieldByName("ROW_ID").SetAsLargeInt(row_id->AsLargeInt());
 }
 
-void SetUpRows(TRowData& data, TWorkContext& context, TProfileData& profile) {
+void SetUpRows(TRowData& data, TDataContext& context, TProfileData& profile) {
   TFbDataSet& rows = data.ibdsRows();
   rows.SetName("ibdsRows");
   rows.SetSelectSQL(kRowsSelectSql);
@@ -241,7 +241,8 @@ void SetUpRows(TRowData& data, TWorkContext& context, TProfileData& profile) {
   });
 }
 
-void SetUpParagraphs(TRowData& data, TPortDatabasePartsContext& context, TReferenceData& reference) {
+void SetUpParagraphs(TRowData& data, TUiPort& port, TDatabaseContext& database, TPartsContext& parts,
+                     TReferenceData& reference) {
   TFbDataSet& paragraphs = data.ibdsParagrafi();
   paragraphs.SetName("ibdsParagrafi");
   paragraphs.SetSelectSQL(kParagraphsSelectSql);
@@ -249,7 +250,7 @@ void SetUpParagraphs(TRowData& data, TPortDatabasePartsContext& context, TRefere
   paragraphs.SetModifySQL(kParagraphsModifySql);
   paragraphs.SetDeleteSQL(kParagraphsDeleteSql);
   paragraphs.SetGeneratorField("PF_ID", "GEN_PROFILE_ID");
-  context.MakeDetail(paragraphs, data.dsRows());
+  parts.MakeDetail(paragraphs, data.dsRows());
   AddFields(paragraphs, kParagraphFields);
   TField& lookup = AddLookupField(paragraphs, {"LU_PF_SHIF", 5, "ПАРАГРАФИ (F10)|Шифър", &reference.ibdsParagrafList(),
                                                "PF_SHIF", "CALC_SHIF_TYPE", "PL_SHIF"});
@@ -275,10 +276,11 @@ void SetUpParagraphs(TRowData& data, TPortDatabasePartsContext& context, TRefere
   };
   TFbDataSet& rows = data.ibdsRows();
   AddHandler(paragraphs.BeforeInsert, [&rows](TDataSet&) { PostPendingEdit(rows); });
-  AddHandler(paragraphs.OnNewRecord, [&context, &rows](TDataSet& dataset) { CheckCurrentRow(context, rows, dataset); });
+  AddHandler(paragraphs.OnNewRecord, [&port, &rows](TDataSet& dataset) { CheckCurrentRow(port, rows, dataset); });
 }
 
-void SetUpAccounts(TRowData& data, TPortDatabasePartsContext& context, TReferenceData& reference) {
+void SetUpAccounts(TRowData& data, TUiPort& port, TDatabaseContext& database, TPartsContext& parts,
+                   TReferenceData& reference) {
   TFbDataSet& accounts = data.ibdsSmetki();
   accounts.SetName("ibdsSmetki");
   accounts.SetSelectSQL(kAccountsSelectSql);
@@ -286,7 +288,7 @@ void SetUpAccounts(TRowData& data, TPortDatabasePartsContext& context, TReferenc
   accounts.SetModifySQL(kAccountsModifySql);
   accounts.SetDeleteSQL(kAccountsDeleteSql);
   accounts.SetGeneratorField("SMETKI_ID", "GEN_SMETKI_ID");
-  context.MakeDetail(accounts, data.dsRows());
+  parts.MakeDetail(accounts, data.dsRows());
   AddFields(accounts, kAccountFields);
   AddLookupField(accounts,
                  {"LU_SMETKA", 6, "СМЕТКИ (F11)|Шифър", &reference.ibdsSMETKOPLAN(), "SM_ID", "SM_ID", "SM_SMETKA"});
@@ -294,15 +296,15 @@ void SetUpAccounts(TRowData& data, TPortDatabasePartsContext& context, TReferenc
                             "SM_ID", "SM_SMETKA_NAME"});
   TFbDataSet& rows = data.ibdsRows();
   AddHandler(accounts.BeforeInsert, [&rows](TDataSet&) { PostPendingEdit(rows); });
-  AddHandler(accounts.OnNewRecord, [&context, &rows](TDataSet& dataset) {
-    CheckCurrentRow(context, rows, dataset);
+  AddHandler(accounts.OnNewRecord, [&port, &rows](TDataSet& dataset) {
+    CheckCurrentRow(port, rows, dataset);
     dataset.FieldByName("SMETKI_USER").SetAsInteger(0);
   });
   // A line without its chart account sums nothing and shows nowhere but
   // here: it is not stored.
-  AddHandler(accounts.BeforePost, [&context](TDataSet& dataset) {
+  AddHandler(accounts.BeforePost, [&port](TDataSet& dataset) {
     if (dataset.FieldByName("SM_ID").IsNull()) {
-      context.Port().ShowMessage(TMessageKind::kWarning, kNoChartAccountMessage);
+      port.ShowMessage(TMessageKind::kWarning, kNoChartAccountMessage);
       Abort();
     }
     // An account and its column a second time in the row is refused by the
@@ -310,14 +312,14 @@ void SetUpAccounts(TRowData& data, TPortDatabasePartsContext& context, TReferenc
   });
 }
 
-void SetUpParagraphValues(TRowData& data, TCurrentPartsContext& context) {
+void SetUpParagraphValues(TRowData& data, TCurrentContext& current, TPartsContext& parts) {
   TFbDataSet& values = data.ibdsParagrafi_data();
   values.SetName("ibdsParagrafi_data");
   values.SetSelectSQL(kParagraphValuesSelectSql);
   values.SetReadOnly(true);
-  context.MakeDetail(values, data.dsRows());
+  parts.MakeDetail(values, data.dsRows());
   AddFields(values, kParagraphValueFields);
-  GivePeriodOnOpen(context, values);
+  GivePeriodOnOpen(current, values);
 }
 
 void SetUpAccountList(TRowData& data) {
@@ -370,11 +372,11 @@ void TRowData::ReopenAmounts() {
   Reopen(*ibds_paragrafi_data_);
 }
 
-void SetUpRowData(TRowData& data, TWorkContext& context, TProfileData& profile, TReferenceData& reference) {
+void SetUpRowData(TRowData& data, TDataContext& context, TProfileData& profile, TReferenceData& reference) {
   SetUpRows(data, context, profile);
-  SetUpParagraphs(data, context, reference);
-  SetUpAccounts(data, context, reference);
-  SetUpParagraphValues(data, context);
+  SetUpParagraphs(data, context.Port(), context, context, reference);
+  SetUpAccounts(data, context.Port(), context, context, reference);
+  SetUpParagraphValues(data, context, context);
   SetUpAccountList(data);
 }
 

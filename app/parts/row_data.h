@@ -47,6 +47,7 @@
 
 #include "app/parts/data_part.h"
 
+class TDataContext;
 class TDataSet;
 class TDataSource;
 class TFbDataSet;
@@ -54,7 +55,6 @@ class TFbQuery;
 class TFbTransaction;
 class TProfileData;
 class TReferenceData;
-class TWorkContext;
 
 inline constexpr const char* kDeleteRowQuestion = "Сигурни ли сте, че искате да изтриете записа?";
 inline constexpr const char* kNoRowMessage = "Не в въведен ред!";
@@ -119,7 +119,7 @@ class TRowData : public TDataPart {
 
 // `context`, `profile` (the rows' master) and `reference` (the look-ups of
 // the paragraphs and accounts) must outlive the part.
-void SetUpRowData(TRowData& data, TWorkContext& context, TProfileData& profile, TReferenceData& reference);
+void SetUpRowData(TRowData& data, TDataContext& context, TProfileData& profile, TReferenceData& reference);
 
 // The key of the current row of ibdsRows; none when the rows are closed or
 // empty, or the current row is not saved yet.

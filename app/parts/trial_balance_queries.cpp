@@ -69,13 +69,13 @@ void AddQueryFields(TFbDataSet& query, std::span<const TFieldSpec> key_fields) {
   }
 }
 
-void SetUpQuery(TCurrentPartsContext& context, TProfileData& profile, TFbQuery& query, const char* name, std::string_view sql,
-                std::span<const TFieldSpec> key_fields) {
+void SetUpQuery(TCurrentContext& current, TPartsContext& parts, TProfileData& profile, TFbQuery& query,
+                const char* name, std::string_view sql, std::span<const TFieldSpec> key_fields) {
   query.SetName(name);
   query.SetSQL(sql);
   AddQueryFields(query, key_fields);
-  GivePeriodOnOpen(context, query);
-  context.MakeDetail(query, profile.dsProfile());
+  GivePeriodOnOpen(current, query);
+  parts.MakeDetail(query, profile.dsProfile());
 }
 
 }  // namespace
@@ -115,11 +115,12 @@ void GivePeriodOnOpen(TCurrentContext& context, TFbDataSet& dataset) {
   });
 }
 
-void SetUpTrialBalanceQueries(TTrialBalanceData& data, TCurrentPartsContext& context, TProfileData& profile) {
-  SetUpQuery(context, profile, data.ibqTBalance(), "ibqTBalance", kBalanceSql, kBalanceFields);
-  SetUpQuery(context, profile, data.ibqTBalance_d(), "ibqTBalance_d",
+void SetUpTrialBalanceQueries(TTrialBalanceData& data, TCurrentContext& current, TPartsContext& parts,
+                              TProfileData& profile) {
+  SetUpQuery(current, parts, profile, data.ibqTBalance(), "ibqTBalance", kBalanceSql, kBalanceFields);
+  SetUpQuery(current, parts, profile, data.ibqTBalance_d(), "ibqTBalance_d",
              std::string(kMovedAccountsSql) + std::string(kByCode), kChartAccountFields);
-  SetUpQuery(context, profile, data.ibqTBalance_r(), "ibqTBalance_r",
+  SetUpQuery(current, parts, profile, data.ibqTBalance_r(), "ibqTBalance_r",
              std::string(kMovedAccountsSql) + std::string(kDistributableCondition) + std::string(kByCode),
              kChartAccountFields);
 }

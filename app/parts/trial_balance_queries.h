@@ -27,13 +27,13 @@
 #include "app/parts/data_part.h"
 #include "app/data/stored_enums.h"
 
-class TCurrentPartsContext;
 class TCurrentContext;
 class TDataSet;
 class TDataSource;
 class TFbDataSet;
 class TFbQuery;
 class TFbTransaction;
+class TPartsContext;
 class TProfileData;
 
 class TTrialBalanceData : public TDataPart {
@@ -64,8 +64,10 @@ class TTrialBalanceData : public TDataPart {
   std::unique_ptr<TDataSource> ds_tbalance_r_;
 };
 
-// `context` and `profile` (the queries' master) must outlive the part.
-void SetUpTrialBalanceQueries(TTrialBalanceData& data, TCurrentPartsContext& context, TProfileData& profile);
+// `current`, `parts` and `profile` (the queries' master) must outlive the
+// part.
+void SetUpTrialBalanceQueries(TTrialBalanceData& data, TCurrentContext& current, TPartsContext& parts,
+                              TProfileData& profile);
 
 // Makes a data set give its select parameter period_id the current period
 // (NULL when there is none) whenever it opens; `context` must outlive the

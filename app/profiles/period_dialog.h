@@ -21,7 +21,8 @@
 //
 // Port calls: ShowNewPeriodDialog (the dialogs' port), ShowMessage (a
 // refused close), and through the new-period dialog ShowMessage. Lifetime:
-// the context, the session and the dialogs' port must outlive the dialog.
+// the port, the database, the parts, the session and the dialogs' port must
+// outlive the dialog.
 #ifndef MIROL_APP_PERIOD_DIALOG_H
 #define MIROL_APP_PERIOD_DIALOG_H
 
@@ -32,7 +33,8 @@
 
 class TDataSet;
 class TDataSource;
-class TPortDatabasePartsContext;
+class TDatabaseContext;
+class TPartsContext;
 class TProfileDialogs;
 class TProfileSession;
 class TUiPort;
@@ -45,7 +47,8 @@ inline constexpr const char* kPeriodNeededMessage =
 
 class TPeriodDialog {
  public:
-  TPeriodDialog(TPortDatabasePartsContext& context, TProfileSession& session, TProfileDialogs& dialogs);
+  TPeriodDialog(TUiPort& port, TDatabaseContext& database, TPartsContext& parts, TProfileSession& session,
+                TProfileDialogs& dialogs);
 
   // Where the dialog's messages and its grid's errors are shown.
   TUiPort& Port();
@@ -77,7 +80,9 @@ class TPeriodDialog {
  private:
   TNewPeriodDialog::TExistsCheck ExistsCheck();
 
-  TPortDatabasePartsContext& context_;
+  TUiPort& port_;
+  TDatabaseContext& database_;
+  TPartsContext& parts_;
   TProfileSession& session_;
   TProfileDialogs& dialogs_;
 };

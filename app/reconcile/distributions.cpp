@@ -52,14 +52,14 @@ __int128 StoredDistributionShare(TDataSet& lines) {
 
 }  // namespace
 
-void RereadRows(TDatabasePartsContext& context) {
-  RereadRows(context, context.RowData().ibdsRows(), context.DifferenceData().ibdsRazlika(),
-             context.DifferenceData().ibdsSmetki_data());
+void RereadRows(TDatabaseContext& database, TPartsContext& parts) {
+  RereadRows(database, parts.RowData().ibdsRows(), parts.DifferenceData().ibdsRazlika(),
+             parts.DifferenceData().ibdsSmetki_data());
 }
 
-void FillDistribution(TPortDatabasePartsContext& context, TDistributionFill fill) {
-  TDataSet& rows = context.RowData().ibdsRows();
-  TDataSet& lines = context.DifferenceData().ibdsRazlika();
+void FillDistribution(TUiPort& port, TPartsContext& parts, TDistributionFill fill) {
+  TDataSet& rows = parts.RowData().ibdsRows();
+  TDataSet& lines = parts.DifferenceData().ibdsRazlika();
   if (!rows.Active() || rows.IsEmpty() || !lines.Active()) return;
   const TField& difference_field = rows.FieldByName("RAZLIKA");
   const TField& rest_field = rows.FieldByName("CALC_OST");
@@ -81,10 +81,10 @@ void FillDistribution(TPortDatabasePartsContext& context, TDistributionFill fill
       difference, ParseStoredName<TCalcRestType>(rows.FieldByName("REST_CALC_ALG").AsString()), others + side * plain);
   const __int128 amount = side * (target - others);
   if (!InAmountRange(amount)) {
-    context.Port().ShowMessage(TMessageKind::kWarning, kFillBeyondRangeMessage);
+    port.ShowMessage(TMessageKind::kWarning, kFillBeyondRangeMessage);
     return;
   }
-  FillDistributionValue(context, TCurrency::FromRaw(static_cast<std::int64_t>(amount)));
+  FillDistributionValue(parts, TCurrency::FromRaw(static_cast<std::int64_t>(amount)));
 }
 
 void FillDistributionValue(TPartsContext& context, TCurrency value) {
@@ -96,7 +96,7 @@ void FillDistributionValue(TPartsContext& context, TCurrency value) {
   if (started) lines.Post();
 }
 
-void EraseDistributions(TWorkContext& context) {
+void EraseDistributions(TDataContext& context) {
   const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(context);
   if (!keys) return;
   if (!context.Port().Confirm(TMessageKind::kConfirmation, kEraseDistributionsQuestion)) return;
@@ -104,7 +104,7 @@ void EraseDistributions(TWorkContext& context) {
   context.DifferenceData().ibdsRazlika().Cancel();
   RunAndCommitForPeriod(context, kEraseDistributionsSql, *keys);
   Reopen(context.DifferenceData().ibdsRazlika());
-  RereadRows(context);
+  RereadRows(context, context);
   Reopen(context.DifferenceData().ibdsSmetki_data());
   Reopen(context.TrialBalanceData().ibqTBalance_r());
 }
@@ -114,7 +114,7 @@ bool CanAddAccount(TPartsContext& context) {
   return context.RowData().ibdsRows().FieldByName("DEN_ADD_SMETKI").AsInteger() != 1;
 }
 
-void AddAccount(TWorkContext& context, TDifferenceDialogs& dialogs) {
+void AddAccount(TDataContext& context, TDifferenceDialogs& dialogs) {
   const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(context);
   const std::optional<std::int64_t> row = CurrentRowId(context.RowData().ibdsRows());
   if (!keys || !row || !CanAddAccount(context)) return;
@@ -133,6 +133,6 @@ void AddAccount(TWorkContext& context, TDifferenceDialogs& dialogs) {
   sql.ParamByName("sm_val_kol").SetString(dialog.val_col);
   sql.ParamByName("r_value").SetCurrency(dialog.Amount());
   RunAndClose(sql);
-  RereadRows(context);
+  RereadRows(context, context);
   Reopen(context.DifferenceData().ibdsSmetki_data());
 }

@@ -29,11 +29,11 @@
 #include "app/parts/difference_data.h"
 #include "platform/data/currency.h"
 
-class TDatabasePartsContext;
-class TPortDatabasePartsContext;
+class TDataContext;
+class TDatabaseContext;
 class TDifferenceDialogs;
 class TPartsContext;
-class TWorkContext;
+class TUiPort;
 
 inline constexpr const char* kEraseDistributionsQuestion =
     "Сигурни ли сте, че искате да изтриете всички отнесени разлики?";
@@ -43,17 +43,17 @@ inline constexpr const char* kFillBeyondRangeMessage =
     "(по абсолютна стойност до 922 337 203 685 477,58).";
 
 // The module's rows read again (RereadRows of app/parts/difference_data.h).
-void RereadRows(TDatabasePartsContext& context);
+void RereadRows(TDatabaseContext& database, TPartsContext& parts);
 
 // Which row value FillDistribution takes.
 enum class TDistributionFill { kDifference, kRest };  // RAZLIKA, CALC_OST
-void FillDistribution(TPortDatabasePartsContext& context, TDistributionFill fill);
+void FillDistribution(TUiPort& port, TPartsContext& parts, TDistributionFill fill);
 // The same with a value given: the amount the distribution gets.
 void FillDistributionValue(TPartsContext& context, TCurrency value);
 
-void EraseDistributions(TWorkContext& context);
+void EraseDistributions(TDataContext& context);
 
 bool CanAddAccount(TPartsContext& context);
-void AddAccount(TWorkContext& context, TDifferenceDialogs& dialogs);
+void AddAccount(TDataContext& context, TDifferenceDialogs& dialogs);
 
 #endif  // MIROL_APP_DISTRIBUTIONS_H

@@ -25,18 +25,19 @@
 
 #include <string>
 
-class TCurrentPartsContext;
+class TCurrentContext;
+class TDataContext;
+class TDatabaseContext;
 class TDifferenceDialogs;
 class TPartsContext;
-class TPortDatabasePartsContext;
-class TWorkContext;
+class TUiPort;
 
 inline constexpr const char* kEraseNotesQuestion = "Сигурни ли сте, че искате да изтриете всички забележки?";
 
-void WriteNote(TCurrentPartsContext& context, const std::string& text);
+void WriteNote(TCurrentContext& current, TPartsContext& parts, const std::string& text);
 void PostNote(TPartsContext& context);
-void ClearNote(TCurrentPartsContext& context);
-void EraseNotes(TWorkContext& context);
-void EditRowNote(TPortDatabasePartsContext& context, TDifferenceDialogs& dialogs);
+void ClearNote(TCurrentContext& current, TPartsContext& parts);
+void EraseNotes(TDataContext& context);
+void EditRowNote(TUiPort& port, TDatabaseContext& database, TPartsContext& parts, TDifferenceDialogs& dialogs);
 
 #endif  // MIROL_APP_REASONS_H

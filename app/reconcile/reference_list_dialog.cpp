@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-TReferenceListDialog::TReferenceListDialog(TWorkContext& context, TReadDataPort& ui, TReferenceList list)
+TReferenceListDialog::TReferenceListDialog(TDataContext& context, TReadDataPort& ui, TReferenceList list)
     : context_(context), ui_(ui), list_(list) {
   TDataSet& data = Data();
   after_post_before_ = data.AfterPost;
@@ -83,7 +83,7 @@ bool TReferenceListDialog::Accept() {
 
 bool TReferenceListDialog::HasChanges() { return changes_ > 0 || IsEditing(Data()); }
 
-bool EditReferenceList(TWorkContext& context, TDifferenceDialogs& dialogs, TReadDataPort& ui, TReferenceList list) {
+bool EditReferenceList(TDataContext& context, TDifferenceDialogs& dialogs, TReadDataPort& ui, TReferenceList list) {
   // The loads read the sheet, columns and row counts the profile holds in
   // the database: a profile being edited in the settings window is posted
   // first, so what is typed there and not yet saved is what the load uses.

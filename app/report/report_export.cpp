@@ -479,7 +479,7 @@ void WriteReconciliationWorkbook(const TXmlDocument& document, const std::string
   });
 }
 
-std::string ExportWorkbook(TReportContext& context, TReportPort& port, const std::string& folder) {
+std::string ExportWorkbook(TDataContext& context, TReportPort& port, const std::string& folder) {
   if (!context.DatabaseOpen() || !context.CurrentProfile() || context.CurrentPeriod() == nullptr) return {};
   TXmlDocument document(TXmlEscaping::kCharacterReferences);
   BuildReportDocument(context, Now(), document);

@@ -171,7 +171,7 @@ std::string NoProfileAddressMessage(const std::string& profile) {
   return "Каталогът не дава адрес на файла на профила „" + profile + "“, затова той не може да бъде изтеглен.";
 }
 
-void ChooseAndImportDownloadedProfile(TWorkContext& context, TProfileSession& session, TSettingsDialogs& dialogs,
+void ChooseAndImportDownloadedProfile(TDataContext& context, TProfileSession& session, TSettingsDialogs& dialogs,
                                       TReadDataPort& ui, TUrlDownload& download, const std::string& path,
                                       const std::string& address) {
   if (!FileExists(path)) return;
@@ -196,8 +196,8 @@ void ChooseAndImportDownloadedProfile(TWorkContext& context, TProfileSession& se
   const TTempFile profile("TMP", ".tmp");
   DownloadFile(ui, download, url, profile.Path(), DownloadProfileText(url));
   // The person knows the file by its address, not by the temporary name.
-  ImportProfileSettings(context, profile.Path(), url);
-  FinishProfileImport(context, session, ui);
+  ImportProfileSettings(context.Port(), context, profile.Path(), url);
+  FinishProfileImport(context, context, context, session, ui);
 }
 
 void DownloadProfileSettings(TDataContext& context, TProfileSession& session, TSettingsDialogs& dialogs,

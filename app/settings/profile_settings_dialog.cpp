@@ -207,11 +207,11 @@ void TProfileSettingsDialog::SetRoundBalance(bool round) {
   SetProfileText(kRoundBalanceField, round ? kRoundTrue : kRoundFalse);
 }
 
-void TProfileSettingsDialog::InsertRow() { InsertRowAfterCurrent(context_); }
+void TProfileSettingsDialog::InsertRow() { InsertRowAfterCurrent(context_, context_); }
 
-void TProfileSettingsDialog::DeleteRow() { DeleteCurrentRow(context_); }
+void TProfileSettingsDialog::DeleteRow() { DeleteCurrentRow(context_, context_); }
 
-void TProfileSettingsDialog::AppendRow() { ::AppendRow(context_, auto_number_); }
+void TProfileSettingsDialog::AppendRow() { ::AppendRow(context_, context_, auto_number_); }
 
 void TProfileSettingsDialog::EditDescription(TImportSide side) {
   TDataSet& profile = Profile();

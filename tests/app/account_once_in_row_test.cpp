@@ -218,7 +218,7 @@ TEST_F(AccountOnceInRowTest, AProfileFileCannotNameAnAccountTwiceInARow) {
 
   const std::string file = m_.Files() + "twice.mcf";
   WriteTwiceFile("Двойна", file);
-  EXPECT_EQ(Refusal([&] { ImportProfileSettings(Module(), file); }), refusal);
+  EXPECT_EQ(Refusal([&] { ImportProfileSettings(Module().Port(), Module(), file); }), refusal);
   EXPECT_EQ(m_.Scalar("select count(*) from profile"), profiles);
 
   ClearProxyEnvironment();
@@ -255,7 +255,7 @@ TEST_F(AccountOnceInRowTest, AProfileFileCannotNameAnAccountTwiceInARow) {
         "value_col=\"OBDT\"/></row></rows></profile>");
     std::ofstream(answer.path) << plain.SaveToString();
   }
-  EXPECT_EQ(Refusal([&] { LoadProfileSettings(Module(), answer); }), refusal);
+  EXPECT_EQ(Refusal([&] { LoadProfileSettings(Module(), Module(), Module(), answer); }), refusal);
   EXPECT_EQ(Lines(), before);
 }
 

@@ -201,7 +201,7 @@ TEST_F(ReferenceListsTest, ChartLoadWithoutARowCountReadsToTheSheetsLastRow) {
     dialog.SetName("Нов");
     return dialog.Add();
   });
-  NewProfile(Module(), Module(), m_.Port());
+  NewProfile(Module().Port(), Module(), Module(), Module(), m_.Port());
   Module().SelectTab(static_cast<int>(Module().ProfileTabs().size()) - 1);
   const std::string added = Id(Module().CurrentProfile()->id);
   ASSERT_NE(added, Id(profile_));

@@ -106,7 +106,7 @@ TEST_F(RowsTest, EachRowSumsItsStoredDataOfTheCurrentPeriodThroughItsFormulas) {
     dialog.SetCurrent(1);
     EXPECT_TRUE(dialog.Choose());
   });
-  ChoosePeriod(Module(), Module(), Port());
+  ChoosePeriod(Module().Port(), Module(), Module(), Module(), Port());
   ASSERT_EQ(Module().CurrentPeriod()->id, 900);
   Rows().First();
   EXPECT_EQ(Amounts(), (std::vector<double>{999, 5, 994, 7, 987}));

@@ -427,7 +427,7 @@ TEST_F(StartupTest, APeriodEditTheDialogClosedOnIsThePeriodChosen) {
     dialog.Periods().Edit();
     dialog.Periods().FieldByName("PERIOD_YEAR").SetAsInteger(2025);
   });
-  ChoosePeriod(run->module, run->module, run->port);
+  ChoosePeriod(run->module.Port(), run->module, run->module, run->module, run->port);
   EXPECT_EQ(run->module.PeriodData().ibdsPeriod().State(), TDataSetState::dsBrowse);
   EXPECT_EQ(run->module.CurrentPeriod()->year, 2025);
   run->module.Shutdown();

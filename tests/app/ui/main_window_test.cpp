@@ -123,7 +123,7 @@ TEST_F(MainWindowTest, ANewlyAddedPeriodShowsInTheStatusBar) {
   TFormMain window(module, port);
   ASSERT_EQ(RunStartup(module, port, {}, Store()), TStartupOutcome::kReady);
   window.Refresh();
-  TPeriodDialog dialog(module, module, port);
+  TPeriodDialog dialog(module.Port(), module, module, module, port);
   dialog.AddPeriod(12, 2025);
   EXPECT_EQ(window.findChild<QLabel*>("PeriodLabel")->text(),
             QString::fromUtf8("Период: 01.01.2025 - 31.12.2025"));
@@ -533,7 +533,7 @@ TEST_F(MainWindowTest, ThePeriodDialogCannotBeClosedWithoutAPeriod) {
   module.Database().Open();
   module.Transaction().StartTransaction();
   module.OpenPeriods();
-  TPeriodDialog dialog(module, module, port);
+  TPeriodDialog dialog(module.Port(), module, module, module, port);
   TPeriodDialogWidget widget(dialog, nullptr);
   widget.show();
   widget.reject();
