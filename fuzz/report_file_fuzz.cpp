@@ -17,7 +17,7 @@
 
 #include "app/report/report_file_view.h"
 #include "app/report/save_report.h"
-#include "app/data/ui_port.h"
+#include "app/ports/ui_port.h"
 #include "app/util/util_error.h"
 #include "app/util/xml_document.h"
 #include "app/util/xml_sign.h"

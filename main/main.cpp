@@ -5,7 +5,7 @@
 //
 // "mirol --ensure-default-database" does the installer's part instead: it
 // makes the default database and names it in the user's settings store when
-// none is configured (app/data/database_file.h), then ends. A start with no
+// none is configured (app/schema/database_file.h), then ends. A start with no
 // database named on the command line does the same part first, so the
 // program started directly, not through ./run, on a fresh home opens on its
 // default database as on every later start; a failure there is left to
@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "app/data/database_file.h"
-#include "app/data/error_text.h"
-#include "app/data/main_module.h"
+#include "app/schema/database_file.h"
+#include "app/errors/error_text.h"
+#include "app/module/main_module.h"
 #include "app/report/report_file_view.h"
 #include "app/desktop/startup.h"
 #include "app/ui/main/main_window.h"
@@ -27,7 +27,7 @@
 #include "app/ui/main/qt_ui_port.h"
 #include "app/ui/common/quit_signals.h"
 #include "app/ui/common/screen_fit.h"
-#include "app/data/user_settings.h"
+#include "app/user/user_settings.h"
 #include "platform/firebird/fb_database.h"
 #include "platform/io/program_paths.h"
 #include "platform/io/settings_store.h"

@@ -69,22 +69,38 @@ ENGINE = ['sqlengine/storage/' + l for l in STORAGE] + ['sqlengine/sql/' + l for
 # Firebird data sets and the text and file helpers below it; each row adds
 # the folders that feature calls today.
 APP_BASE = PLATFORM_BASE + ['platform/firebird', 'app/util']
-# The engine tables the readers fill are the module's; the error sentences
-# read the DBF reader's and the workbook reader's error kinds.
-ALLOWED['app/data'] = APP_BASE + ENGINE + ['platform/workbook', 'dbf']
+# The rooms below the features, lowest first: the ports every flow speaks
+# through; the context, the stored values and the data-set helpers; the
+# Bulgarian sentences of every error, which read the DBF reader's, the
+# workbook reader's and the engine's error kinds; the user's settings file
+# (expat); the database file, its schema and its upgrade; the data parts
+# with the engine tables the readers fill; and the module that owns one of
+# each part.
+ALLOWED['app/ports'] = APP_BASE
+ALLOWED['app/data'] = APP_BASE + ['app/ports']
+ALLOWED['app/errors'] = APP_BASE + ENGINE + ['platform/workbook', 'dbf', 'app/ports', 'app/data']
+ALLOWED['app/user'] = APP_BASE + ['app/errors']
+ALLOWED['app/schema'] = APP_BASE + ['app/errors']
+ALLOWED['app/parts'] = APP_BASE + ENGINE + ['dbf', 'app/ports', 'app/data', 'app/errors']
+ALLOWED['app/module'] = APP_BASE + ['app/ports', 'app/data', 'app/errors', 'app/user', 'app/parts']
+# What a feature may take of the rooms above: all but the module, which only
+# start-up and the main window hold.
+HOUSE = ['app/ports', 'app/data', 'app/errors', 'app/user', 'app/schema', 'app/parts']
 # profiles/ also holds the savepoint helpers every changing action runs under.
-ALLOWED['app/profiles'] = APP_BASE + ['app/data']
-ALLOWED['app/inputs'] = APP_BASE + ['platform/workbook', 'dbf', 'app/data', 'app/profiles']
+ALLOWED['app/profiles'] = APP_BASE + HOUSE
+ALLOWED['app/inputs'] = APP_BASE + ['platform/workbook', 'dbf'] + HOUSE + ['app/profiles']
 # The reference-list editors load the chart and the paragraph list from a workbook.
-ALLOWED['app/reconcile'] = APP_BASE + ['app/data', 'app/profiles', 'app/inputs']
-ALLOWED['app/report'] = APP_BASE + ['app/data']
+ALLOWED['app/reconcile'] = APP_BASE + HOUSE + ['app/profiles', 'app/inputs']
+ALLOWED['app/report'] = APP_BASE + HOUSE
 # The settings dialog renumbers rows and refuses an import description the
 # readers would refuse; the settings file is written and signed as a report
 # file is.
-ALLOWED['app/settings'] = APP_BASE + ['app/data', 'app/profiles', 'app/reconcile', 'app/inputs', 'app/report']
-# Start-up ends in the period dialog when no period is chosen.
-ALLOWED['app/desktop'] = APP_BASE + ['app/data', 'app/profiles']
-APP = ['app/data', 'app/profiles', 'app/inputs', 'app/reconcile', 'app/report', 'app/settings', 'app/desktop']
+ALLOWED['app/settings'] = APP_BASE + HOUSE + ['app/profiles', 'app/reconcile', 'app/inputs', 'app/report']
+# Start-up opens the module and ends in the period dialog when no period is
+# chosen.
+ALLOWED['app/desktop'] = APP_BASE + HOUSE + ['app/module', 'app/profiles']
+APP = HOUSE + ['app/module', 'app/profiles', 'app/inputs', 'app/reconcile', 'app/report', 'app/settings',
+               'app/desktop']
 
 # The windows reach the engine, the DBF reader and the database client only
 # through app/: the data parts hand them the platform's data sets and plain
@@ -117,7 +133,7 @@ LIBRARY_HEADERS = [
     (re.compile(r'^Q|^qt'), UI + ['main'], 'Qt'),
     (re.compile(r'^ibase\.h$'), ['platform/firebird'], 'the database client'),
     (re.compile(r'^zip\.h$'), ['platform/workbook'], 'libzip'),
-    (re.compile(r'^expat\.h$'), ['platform/workbook', 'app/data'], 'expat'),
+    (re.compile(r'^expat\.h$'), ['platform/workbook', 'app/user'], 'expat'),
     (re.compile(r'^xlsxwriter'), ['app/report'] + UI, 'libxlsxwriter'),
     (re.compile(r'^openssl/'), ['app/util'], 'OpenSSL'),
     # The profile catalogue is the one feature that downloads.

@@ -1,31 +1,28 @@
 // What a feature's data sets ask, while they run, of the object that owns
-// them (TMainModule, app/data/main_module.h): the UI port, the transaction and its
-// shared statement, the current profile and period, detail links, and the
-// posting of every pending edit.
+// them (TMainModule, app/module/main_module.h): the UI port, the transaction
+// and its shared statement, the current profile and period, detail links, and
+// the posting of every pending edit.
 //
 // Each feature keeps its data sets in a part of its own, created on the
-// module's transaction and set up in the feature's file against this
-// interface (app/data/profile_data.h, app/data/period_data.h, app/data/reference_data.h,
-// app/data/trial_balance_queries.h, app/data/row_data.h, app/data/difference_data.h), so no
-// part includes the main module; the module owns one of each part.
+// module's transaction and set up in the feature's file against these
+// views (app/parts/profile_data.h, app/parts/period_data.h,
+// app/parts/reference_data.h, app/parts/trial_balance_queries.h,
+// app/parts/row_data.h, app/parts/difference_data.h), so no part includes the
+// main module; the module owns one of each part.
 //
-// The flows of the feature folders work on this interface too: it hands
-// them the parts and the few pieces of the module's state that several of
-// them read, each group a narrow view of its own (TPortContext,
-// TDatabaseContext, TInstallationContext, TPartsContext, TCurrentContext),
-// and the combinations that recur: the pairs TCurrentDatabaseContext,
-// TPortDatabaseContext, TDatabasePartsContext and TCurrentPartsContext,
-// the triples TPortDatabasePartsContext, TPortCurrentDatabaseContext and
-// TCurrentDatabasePartsContext, all but the installation (TWorkContext)
-// and all but the port (TReportContext). A flow takes the one view that
-// holds what it touches. The whole TDataContext is left to the flows that
-// touch all five (the report preview, the download of a ready-made
-// profile), to the profile settings dialog, whose commands hand it to other
-// features' flows, and to the view of a saved report, whose port, parts and
-// installation no other flow combines. What changes the module's own state
-// (the tabs, the period choice, the input paths' setters, the events) is
-// the profile session (app/data/profile_session.h), which the flows that
-// change it take beside the view they read.
+// The flows of the feature folders work on the same views: four narrow
+// ones (TDatabaseContext, TInstallationContext, TPartsContext,
+// TCurrentContext) and the UI port (app/ports/ui_port.h), each taken as a
+// parameter of its own, so a signature says which of them a flow reads. A
+// flow that reads all but one of them, or all of them, takes the whole
+// TDataContext: so do the flows on the open profile's data that tell the
+// person and read the parts again (reading the inputs, the distributions,
+// the settings file), the report's document and its files, the profile
+// settings dialog, whose commands hand it to other features' flows, and the
+// view of a saved report. What changes the module's own state (the tabs,
+// the period choice, the input paths' setters, the events) is the profile
+// session (app/data/profile_session.h), which the flows that change it take
+// beside the views they read.
 //
 // Texts handed out here are UTF-8. Thread safety: the user-interface thread
 // only.
@@ -73,16 +70,8 @@ struct TDivision {
 };
 
 // The narrow views a flow takes, by what it touches; TDataContext is all of
-// them at once, for the few flows that touch everything and for the
-// windows, which hand their flows the module.
-
-// The messages and questions a flow puts to the person.
-class TPortContext {
- public:
-  virtual ~TPortContext() = default;
-
-  virtual TUiPort& Port() = 0;
-};
+// them at once, with the port, for the flows that touch (nearly) everything
+// and for the windows, which hand their flows the module.
 
 // The database a flow works in.
 class TDatabaseContext {
@@ -90,7 +79,7 @@ class TDatabaseContext {
   virtual ~TDatabaseContext() = default;
 
   // The one transaction and its shared statement for direct SQL
-  // (app/data/shared_statement.h runs it).
+  // (app/parts/shared_statement.h runs it).
   virtual TFbTransaction& Transaction() = 0;
   virtual TFbStatement& Sql() = 0;
   // The procedure call (ibsp) on the same transaction.
@@ -133,13 +122,14 @@ class TPartsContext {
   virtual TRowData& RowData() = 0;
   virtual TTrialBalanceData& TrialBalanceData() = 0;
   virtual TDifferenceData& DifferenceData() = 0;
-  // The audit header of the current profile and period (app/data/audit_fields.h).
+  // The audit header of the current profile and period
+  // (app/parts/audit_fields.h).
   virtual TAuditFields& AuditFields() = 0;
   // The engine tables of the DBF and import-description readers
-  // (app/data/engine_tables.h); the engine starts with the first call.
+  // (app/parts/engine_tables.h); the engine starts with the first call.
   virtual TEngineTables& EngineTables() = 0;
-  // Makes `detail` follow the master's current record (app/data/detail_link.h);
-  // both must live as long as the context.
+  // Makes `detail` follow the master's current record
+  // (app/parts/detail_link.h); both must live as long as the context.
   virtual void MakeDetail(TFbDataSet& detail, TDataSource& master) = 0;
 };
 
@@ -163,63 +153,14 @@ class TCurrentContext {
   virtual const std::string& BalanceInputPath() const = 0;
 };
 
-// The views are virtual bases, so that the combinations below and
-// TDataContext share one of each; a combination of three or four views
-// derives from the combinations of its views, so a flow that takes it hands
-// its helpers the narrower ones.
-
-// The database with the profile and period open now: what the flows take
-// that read or store the current profile's and period's lines (the readers,
-// the address scans, the settings file).
-class TCurrentDatabaseContext : public virtual TDatabaseContext, public virtual TCurrentContext {};
-
-// The database with the messages to the person: what the data parts of the
-// profiles and periods take to refuse a duplicate before they store it.
-class TPortDatabaseContext : public virtual TPortContext, public virtual TDatabaseContext {};
-
-// The database with the data parts: the flows that change stored lines and
-// read the parts' data sets again.
-class TDatabasePartsContext : public virtual TDatabaseContext, public virtual TPartsContext {};
-
-// The data parts with the profile and period open now: the parts' set-up
-// that reads the current profile's and period's lines, and the row notes.
-class TCurrentPartsContext : public virtual TCurrentContext, public virtual TPartsContext {};
-
-// The database and the data parts with the messages to the person: the
-// period dialog and its choice, adding a profile, the editors of an added
-// account line and of a row's note, and the set-up of the paragraph and
-// account lines, which store lines, say why they refuse and read the parts
-// again, whichever profile is open.
-class TPortDatabasePartsContext : public virtual TPortDatabaseContext, public virtual TDatabasePartsContext {};
-
-// The current profile's and period's lines with the messages to the person:
-// the workbook and DBF trial-balance readers, the erase of a period's data
-// and the import of a settings file, which tell the person what they cannot
-// read or ask first.
-class TPortCurrentDatabaseContext : public virtual TPortDatabaseContext, public virtual TCurrentDatabaseContext {};
-
-// The current profile's and period's lines with the data parts: the readers
-// that fill the engine's tables and read the rows again, the audit header,
-// the account values' set-up, dropping the profile settings' changes, the
-// end of a profile's import, and a report's notes.
-class TCurrentDatabasePartsContext : public virtual TCurrentDatabaseContext,
-                                     public virtual TDatabasePartsContext,
-                                     public virtual TCurrentPartsContext {};
-
-// All but the installation: the flows that work on the open profile's and
-// period's data, tell the person and read the parts again (reading the
-// inputs, erasing and adding the differences' lines, the address scans,
-// the reference lists' loads and editor, the settings file, deleting a
-// profile, the set-up of the rows and the distributions).
-class TWorkContext : public virtual TPortDatabasePartsContext,
-                     public virtual TPortCurrentDatabaseContext,
-                     public virtual TCurrentDatabasePartsContext {};
-
-// The current profile's and period's lines and parts with the
-// installation, without the person: what a report document is built from
-// (app/report/report_document.h) and the flows that write it to a file.
-class TReportContext : public virtual TCurrentDatabasePartsContext, public virtual TInstallationContext {};
-
-class TDataContext : public virtual TWorkContext, public virtual TReportContext {};
+// The whole context: the module as its flows see it, with the messages and
+// questions to the person beside the four views.
+class TDataContext : public TDatabaseContext,
+                     public TInstallationContext,
+                     public TPartsContext,
+                     public TCurrentContext {
+ public:
+  virtual TUiPort& Port() = 0;
+};
 
 #endif  // MIROL_APP_DATA_CONTEXT_H

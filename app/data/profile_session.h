@@ -3,7 +3,7 @@
 // and their selection, the current profile read again, the periods and the
 // period chosen among them, the setters of the input paths, the opening of
 // the whole window's data, the user's settings, and the events the window
-// redraws on. TMainModule (app/data/main_module.h) implements it; the flows
+// redraws on. TMainModule (app/module/main_module.h) implements it; the flows
 // take it beside the narrow view of the context they read (the port, the
 // database and the parts for adding a profile and choosing a period, say),
 // so none of them needs the module, and each signature says what it reads

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/data/error_text.h"
+#include "app/errors/error_text.h"
 #include "platform/firebird/fb_database.h"
 #include "platform/firebird/fb_error.h"
 #include "platform/text/error_family.h"

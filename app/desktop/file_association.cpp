@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/data/ui_port.h"
+#include "app/ports/ui_port.h"
 #include "app/util/program_runner.h"
 #include "platform/io/file_access.h"
 #include "platform/io/program_paths.h"

@@ -34,7 +34,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/data/detailed_error.h"
+#include "app/errors/detailed_error.h"
 
 class TUiPort;
 

@@ -2,15 +2,15 @@
 #include "app/desktop/startup.h"
 
 #include "app/data/data_set_helpers.h"
-#include "app/data/database_check.h"
+#include "app/schema/database_check.h"
 #include "app/desktop/database_open_failure.h"
-#include "app/data/error_text.h"
-#include "app/data/main_module.h"
-#include "app/data/shared_statement.h"
-#include "app/data/period_data.h"
+#include "app/errors/error_text.h"
+#include "app/module/main_module.h"
+#include "app/parts/shared_statement.h"
+#include "app/parts/period_data.h"
 #include "app/data/profile_session.h"
-#include "app/data/schema_upgrade.h"
-#include "app/data/ui_port.h"
+#include "app/schema/schema_upgrade.h"
+#include "app/ports/ui_port.h"
 #include "app/profiles/period_dialog.h"
 #include "app/profiles/profile_dialogs.h"
 #include "platform/firebird/fb_database.h"
@@ -53,13 +53,13 @@ void RunOnSharedStatement(TDatabaseContext& context, std::string_view sql, std::
 
 // Step 12: profiles made before the input kinds existed read B3 workbooks
 // and BALANCE-MAKET trial balances.
-void FixNullInputKinds(TCurrentDatabaseContext& context) {
-  if (!context.CurrentProfile()) return;
-  const std::int64_t profile_id = context.CurrentProfile()->id;
+void FixNullInputKinds(TDatabaseContext& database, TCurrentContext& current) {
+  if (!current.CurrentProfile()) return;
+  const std::int64_t profile_id = current.CurrentProfile()->id;
   bool b3_null = false;
   bool balance_null = false;
   {
-    TFbStatement query(context.Transaction());
+    TFbStatement query(database.Transaction());
     query.SetSQL(kInputKindsSql);
     query.ParamByName("profile_id").SetInteger(profile_id);
     query.ExecQuery();
@@ -69,11 +69,11 @@ void FixNullInputKinds(TCurrentDatabaseContext& context) {
     }
     query.Close();
   }
-  if (b3_null) RunOnSharedStatement(context, kDefaultB3KindSql, profile_id);
-  if (balance_null) RunOnSharedStatement(context, kDefaultBalanceKindSql, profile_id);
+  if (b3_null) RunOnSharedStatement(database, kDefaultB3KindSql, profile_id);
+  if (balance_null) RunOnSharedStatement(database, kDefaultBalanceKindSql, profile_id);
   if (!b3_null && !balance_null) return;
-  context.Transaction().CommitRetaining();
-  context.ReopenCurrentProfile();
+  database.Transaction().CommitRetaining();
+  current.ReopenCurrentProfile();
 }
 
 }  // namespace
@@ -88,25 +88,26 @@ std::string FindDatabaseFile(const std::vector<std::string>& params, const TSett
 namespace {
 
 // Steps 6 to 9.
-void OpenData(TPortDatabasePartsContext& context, TProfileSession& session, TProfileDialogs& dialogs) {
-  context.Transaction().StartTransaction();
+void OpenData(TUiPort& port, TDatabaseContext& database, TPartsContext& parts, TProfileSession& session,
+              TProfileDialogs& dialogs) {
+  database.Transaction().StartTransaction();
   try {
-    TSchemaUpgrade(context.Transaction(), context.Sql()).Run();
+    TSchemaUpgrade(database.Transaction(), database.Sql()).Run();
   } catch (...) {
     // The failed step's uncommitted half (a table without its foreign key,
     // say) must not be committed at shutdown: the next start would take the
     // step as done.
-    if (context.Transaction().InTransaction()) context.Transaction().Rollback();
+    if (database.Transaction().InTransaction()) database.Transaction().Rollback();
     throw;
   }
 
   session.OpenPeriods();
   {
-    TPeriodDialog dialog(context, session, dialogs);
+    TPeriodDialog dialog(port, database, parts, session, dialogs);
     dialogs.ShowPeriodDialog(dialog);
   }
   // A period edit the dialog was closed on is the period chosen.
-  PostPendingEdit(context.PeriodData().ibdsPeriod());
+  PostPendingEdit(parts.PeriodData().ibdsPeriod());
   session.OpenAllDatasets();
 }
 
@@ -176,9 +177,9 @@ TStartupOutcome RunStartup(TMainModule& module, TProfileDialogs& dialogs, const 
   if (attached) attached();
 
   try {
-    OpenData(module, module, dialogs);
+    OpenData(module.Port(), module, module, module, dialogs);
     module.FillDivision();
-    FixNullInputKinds(module);
+    FixNullInputKinds(module, module);
     return TStartupOutcome::kReady;
   } catch (const EFbError& error) {
     if (!IsDamagedDatabaseError(error)) throw;

@@ -17,11 +17,11 @@
 //      "Недостъпна база от данни!" + "\n\r" + "Проверете дали приложението
 //      вече не е стартирано." + "\n" + the actual reason
 //      (app/desktop/database_open_failure.h) (error) and stops; then the
-//      start-up check (app/data/database_check.h): after a run that did not
+//      start-up check (app/schema/database_check.h): after a run that did not
 //      end cleanly the engine validates and repairs the file, then sweeps
 //      it, before anything reads its data; a failure of the check is shown
 //      and stops start-up as a failed open does;
-//   6. start the transaction and upgrade the schema (app/data/schema_upgrade.h);
+//   6. start the transaction and upgrade the schema (app/schema/schema_upgrade.h);
 //   7. (the report file: step 1);
 //   8. open the periods and show the period dialog;
 //   9. open the main window's data (TProfileSession::OpenAllDatasets);

@@ -7,11 +7,11 @@
 
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/profile_data.h"
-#include "app/data/row_data.h"
-#include "app/data/shared_statement.h"
+#include "app/parts/profile_data.h"
+#include "app/parts/row_data.h"
+#include "app/parts/shared_statement.h"
 #include "app/data/stored_text.h"
-#include "app/data/ui_port.h"
+#include "app/ports/ui_port.h"
 #include "app/inputs/chart_of_accounts.h"
 #include "app/inputs/paragraph_list_load.h"
 #include "app/inputs/workbook_readers.h"
@@ -80,10 +80,10 @@ std::size_t Utf8Characters(std::string_view text) {
 }
 
 // The layout, or the message that refuses the scan.
-std::optional<TB3ScanLayout> ReadB3Layout(TCurrentDatabaseContext& context, const char*& refusal) {
-  TFbStatement query(context.Transaction());
+std::optional<TB3ScanLayout> ReadB3Layout(TDatabaseContext& database, TCurrentContext& current, const char*& refusal) {
+  TFbStatement query(database.Transaction());
   query.SetSQL(kB3LayoutSql);
-  query.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
+  query.ParamByName("profile_id").SetInteger(current.CurrentProfile()->id);
   query.ExecQuery();
   refusal = nullptr;
   TB3ScanLayout layout;
@@ -119,10 +119,10 @@ std::optional<TB3ScanLayout> ReadB3Layout(TCurrentDatabaseContext& context, cons
   return layout;
 }
 
-TBalanceScanLayout ReadBalanceLayout(TCurrentDatabaseContext& context) {
-  TFbStatement query(context.Transaction());
+TBalanceScanLayout ReadBalanceLayout(TDatabaseContext& database, TCurrentContext& current) {
+  TFbStatement query(database.Transaction());
   query.SetSQL(kBalanceLayoutSql);
-  query.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
+  query.ParamByName("profile_id").SetInteger(current.CurrentProfile()->id);
   query.ExecQuery();
   TBalanceScanLayout layout;
   if (!query.Eof()) {
@@ -153,11 +153,11 @@ void ScanPass(const TWorksheet& sheet, const TB3ScanLayout& layout, bool sub_cod
   }
 }
 
-std::vector<TScannedParagraph> ReadParagraphs(TCurrentDatabaseContext& context) {
+std::vector<TScannedParagraph> ReadParagraphs(TDatabaseContext& database, TCurrentContext& current) {
   std::vector<TScannedParagraph> paragraphs;
-  TFbStatement query(context.Transaction());
+  TFbStatement query(database.Transaction());
   query.SetSQL(kParagraphsSql);
-  query.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
+  query.ParamByName("profile_id").SetInteger(current.CurrentProfile()->id);
   for (query.ExecQuery(); !query.Eof(); query.Next()) {
     paragraphs.push_back({query.FieldByName("ROW_ID").AsInt64(), query.FieldByName("ROW_NUMBER").AsInteger(),
                           Text(query.FieldByName("ROW_NAME")), TrimText(Text(query.FieldByName("PF_SHIF")))});
@@ -229,11 +229,11 @@ std::string CodeFormLine(const std::vector<std::string>& missing_codes,
   return {};
 }
 
-void SetParagraphAddresses(TCurrentDatabasePartsContext& context, TAddressScanPort& ui,
-                           const std::vector<TParagraphCandidate>& candidates) {
+void SetParagraphAddresses(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts,
+                           TAddressScanPort& ui, const std::vector<TParagraphCandidate>& candidates) {
   std::vector<std::string> missing{kMissingParagraphsHeader};
   std::vector<TParagraphCandidate> matches;  // mdParagrafAddress1
-  for (const TScannedParagraph& paragraph : ReadParagraphs(context)) {
+  for (const TScannedParagraph& paragraph : ReadParagraphs(database, current)) {
     matches.clear();
     for (const TParagraphCandidate& candidate : candidates) {
       if (candidate.shif == paragraph.shif) matches.push_back(candidate);
@@ -248,10 +248,10 @@ void SetParagraphAddresses(TCurrentDatabasePartsContext& context, TAddressScanPo
       choice.caption =
           std::string(kChooseParagraphCaption) + std::to_string(paragraph.row_number) + "(" + paragraph.row_name + ")";
       choice.candidates = matches;
-      choice.accounts = RowAccounts(context, paragraph.row_id);
+      choice.accounts = RowAccounts(parts, paragraph.row_id);
       chosen = std::min(ui.ChooseParagraph(choice), matches.size() - 1);
     }
-    SetParagraphAddress(context, paragraph.row_id, matches[chosen]);
+    SetParagraphAddress(database, paragraph.row_id, matches[chosen]);
   }
   if (missing.size() > 1) {
     const std::string form = CodeFormLine({missing.begin() + 1, missing.end()}, candidates);
@@ -271,7 +271,7 @@ std::string AddressOfColumn(const TAccountCandidate& candidate, std::string_view
   return candidate.addresses[static_cast<std::size_t>(*column)];
 }
 
-std::vector<TAddressUpdate> MatchAccounts(TCurrentDatabaseContext& context,
+std::vector<TAddressUpdate> MatchAccounts(TDatabaseContext& database, TCurrentContext& current,
                                           const std::vector<TAccountCandidate>& candidates,
                                           std::vector<std::string>& missing) {
   // The candidates' codes upper-cased once, in the accounts' code page.
@@ -281,9 +281,9 @@ std::vector<TAddressUpdate> MatchAccounts(TCurrentDatabaseContext& context,
     keys.push_back(AnsiUpperCase(Utf8ToStored(candidate.smetka)));
   }
   std::vector<TAddressUpdate> updates;
-  TFbStatement query(context.Transaction());
+  TFbStatement query(database.Transaction());
   query.SetSQL(kAccountsSql);
-  query.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
+  query.ParamByName("profile_id").SetInteger(current.CurrentProfile()->id);
   for (query.ExecQuery(); !query.Eof(); query.Next()) {
     const std::string code = query.FieldByName("SMETKI_SMETKA").AsString();  // WIN1251
     const auto found = std::find(keys.begin(), keys.end(), AnsiUpperCase(code));
@@ -338,12 +338,12 @@ std::vector<TAccountCandidate> ScanTrialBalanceSheet(const TBalanceScanLayout& l
   return candidates;
 }
 
-void GetAddressB3(TWorkContext& context, TAddressScanPort& ui) {
+void GetAddressB3(TDataContext& context, TAddressScanPort& ui) {
   if (!context.CurrentProfile()) return;
   PostPendingEdit(context.ProfileData().ibdsProfile());
   PostPendingEdit(context.RowData().ibdsParagrafi());
   const char* refusal = nullptr;
-  const std::optional<TB3ScanLayout> layout = ReadB3Layout(context, refusal);
+  const std::optional<TB3ScanLayout> layout = ReadB3Layout(context, context, refusal);
   if (!layout) {
     context.Port().ShowMessage(TMessageKind::kError, refusal);
     return;
@@ -353,27 +353,29 @@ void GetAddressB3(TWorkContext& context, TAddressScanPort& ui) {
   const std::vector<TParagraphCandidate> candidates = ScanB3Sheet(*layout, file_name);
   // Not committed: the profile-settings dialog that runs the scan keeps or
   // drops it with the rest of its work ("Запис" or "Отказ").
-  RunUnderSavepoint(context, [&] { SetParagraphAddresses(context, ui, candidates); });
+  RunUnderSavepoint(context, [&] { SetParagraphAddresses(context, context, context, ui, candidates); });
   Reopen(context.RowData().ibdsParagrafi());
 }
 
-void GetAddressBalance(TWorkContext& context, TAddressScanPort& ui) {
-  if (!context.CurrentProfile()) return;
-  PostPendingEdit(context.ProfileData().ibdsProfile());
-  PostPendingEdit(context.RowData().ibdsSmetki());
+void GetAddressBalance(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts,
+                       TAddressScanPort& ui) {
+  if (!current.CurrentProfile()) return;
+  PostPendingEdit(parts.ProfileData().ibdsProfile());
+  PostPendingEdit(parts.RowData().ibdsSmetki());
   std::string file_name;
   if (!ui.ChooseWorkbook(kExcelFileFilter, file_name)) return;
-  const std::vector<TAccountCandidate> candidates = ScanTrialBalanceSheet(ReadBalanceLayout(context), file_name);
-  RunUnderSavepoint(context, [&] {
+  const std::vector<TAccountCandidate> candidates =
+      ScanTrialBalanceSheet(ReadBalanceLayout(database, current), file_name);
+  RunUnderSavepoint(database, [&] {
     std::vector<std::string> missing{kMissingAccountsHeader};
-    const std::vector<TAddressUpdate> updates = MatchAccounts(context, candidates, missing);
+    const std::vector<TAddressUpdate> updates = MatchAccounts(database, current, candidates, missing);
     if (missing.size() > 1) ui.ShowMissing(missing);
     for (const TAddressUpdate& update : updates) {
-      TFbStatement& sql = PrepareSharedSql(context, kSetAccountAddressSql);
+      TFbStatement& sql = PrepareSharedSql(database, kSetAccountAddressSql);
       SetParamText(sql.ParamByName("address"), update.address);
       sql.ParamByName("smetki_id").SetInteger(update.smetki_id);
       RunAndClose(sql);
     }
   });
-  Reopen(context.RowData().ibdsSmetki());
+  Reopen(parts.RowData().ibdsSmetki());
 }

@@ -62,7 +62,10 @@
 #include "app/inputs/address_scan_port.h"
 #include "app/data/stored_enums.h"
 
-class TWorkContext;
+class TCurrentContext;
+class TDataContext;
+class TDatabaseContext;
+class TPartsContext;
 
 inline constexpr const char* kMissingParagraphsHeader = "Не са намерени следните параграфи:";
 inline constexpr const char* kMissingAccountsHeader = "Не са намерени следните сметки:";
@@ -102,8 +105,9 @@ struct TBalanceScanLayout {
 // the form the sheet writes it in (UTF-8).
 std::string CodeFormText(std::string_view profile_code, std::string_view sheet_code);
 
-void GetAddressB3(TWorkContext& context, TAddressScanPort& ui);
-void GetAddressBalance(TWorkContext& context, TAddressScanPort& ui);
+void GetAddressB3(TDataContext& context, TAddressScanPort& ui);
+void GetAddressBalance(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts,
+                       TAddressScanPort& ui);
 
 // The candidates of a B3 workbook in sheet order: first pass over the code
 // and name columns, then (with a sub-code column) the second pass, both over

@@ -9,10 +9,10 @@
 
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/read_data_port.h"
-#include "app/data/reference_data.h"
+#include "app/ports/read_data_port.h"
+#include "app/parts/reference_data.h"
 #include "app/data/stored_text.h"
-#include "app/data/ui_port.h"
+#include "app/ports/ui_port.h"
 #include "app/inputs/read_data_error.h"
 #include "app/inputs/workbook_readers.h"
 #include "platform/data/variant.h"
@@ -48,11 +48,11 @@ bool IsInteger(std::string_view text) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-TChartLayout ReadChartLayout(TCurrentDatabaseContext& context) {
+TChartLayout ReadChartLayout(TDatabaseContext& database, TCurrentContext& current) {
   TChartLayout layout;
-  TFbStatement query(context.Transaction());
+  TFbStatement query(database.Transaction());
   query.SetSQL(kChartLayoutSql);
-  query.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
+  query.ParamByName("profile_id").SetInteger(current.CurrentProfile()->id);
   query.ExecQuery();
   if (!query.Eof()) {
     layout.sheet = FieldText(query.Field(0));
@@ -118,13 +118,13 @@ std::string ValueColumnOfNewAccount(std::string_view code) {
   }
 }
 
-void LoadChartOfAccounts(TWorkContext& context, TReadDataPort& ui) {
+void LoadChartOfAccounts(TDataContext& context, TReadDataPort& ui) {
   if (!context.CurrentProfile()) return;
   TDataSet& chart = context.ReferenceData().ibdsSMETKOPLAN();
   PostPendingEdit(chart);
   std::string file_name;
   if (!ui.ChooseOpenFile(kExcelFileFilter, file_name)) return;
-  const TChartLayout layout = ReadChartLayout(context);
+  const TChartLayout layout = ReadChartLayout(context, context);
   const std::unique_ptr<TWorkbook> workbook = OpenWorkbook(file_name, kInvalidBalanceFileMessage);
   const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, file_name, kInvalidBalanceFileMessage);
   // Read again: a code stored since the chart was read must be renamed,

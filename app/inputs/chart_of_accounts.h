@@ -1,4 +1,4 @@
-// The chart of accounts (ibdsSMETKOPLAN, app/data/reference_data.h, with the
+// The chart of accounts (ibdsSMETKOPLAN, app/parts/reference_data.h, with the
 // value column its typed codes set), as far as its loading goes.
 //
 // LoadChartOfAccounts ("Зареди сметките", from the chart's editor, so under
@@ -25,8 +25,8 @@
 #include <string>
 #include <string_view>
 
+class TDataContext;
 class TReadDataPort;
-class TWorkContext;
 class TWorksheet;
 
 inline constexpr const char* kExcelFileFilter =
@@ -52,6 +52,6 @@ int BalanceRowsToRead(std::string_view count, const TWorksheet& sheet);
 // when the code names none.
 std::string ValueColumnOfNewAccount(std::string_view code);
 
-void LoadChartOfAccounts(TWorkContext& context, TReadDataPort& ui);
+void LoadChartOfAccounts(TDataContext& context, TReadDataPort& ui);
 
 #endif  // MIROL_APP_CHART_OF_ACCOUNTS_H

@@ -8,9 +8,9 @@
 
 #include "app/data/data_context.h"
 #include "app/data/parse_amount.h"
-#include "app/data/engine_tables.h"
-#include "app/data/progress_dialog.h"
-#include "app/data/ui_port.h"
+#include "app/parts/engine_tables.h"
+#include "app/ports/progress_dialog.h"
+#include "app/ports/ui_port.h"
 #include "app/inputs/dbf_readers.h"
 #include "app/inputs/paragraph_amounts.h"
 #include "app/inputs/read_data_error.h"
@@ -142,6 +142,146 @@ void CopyValue(const TField& source, TField& dest, TCopyKind kind) {
   }
 }
 
+// An export opened read-only with the fields a paragraph's sum reads
+// checked present: its key, its selector (when the layout has one) and its
+// amount, whose name comes from the profile when the layout gives none.
+void OpenExport(TDbfTable& table, const TExportPlace& place, const TParagraphExportLayout& layout,
+                const std::string& value_field) {
+  OpenDbfReadOnly(table, place.folder, place.file);
+  RequireField(table, layout.key);
+  if (layout.selector != nullptr) RequireField(table, layout.selector);
+  if (layout.value != nullptr) {
+    RequireField(table, value_field);
+  } else {
+    RequireValueField(table, value_field);
+  }
+}
+
+// `target` made anew, closed, with the copied fields as the export has them
+// and the amount as a 64-bit integer: the import of an empty data set of
+// those fields makes it.
+void MakeTargetTable(TTesselTable& target, const std::vector<const TField*>& copied, const TField& amount_field,
+                     const std::string& shown) {
+  TMemoryDataSet shape;
+  for (const TField* field : copied) shape.FieldDefs().Add(field->FieldName(), field->DataType(), field->Size());
+  shape.FieldDefs().Add(amount_field.FieldName(), TFieldType::ftLargeint);
+  shape.Open();
+  target.Close();
+  std::string log;
+  if (!target.ImportTableWithLog(shape, log)) {
+    throw EReadDataError(std::string(kDbfImportMessage) + shown, AnsiToUtf8(FirstLine(log)));
+  }
+}
+
+// The first record the copy refused. A refusal does not end the copy: an
+// export that cannot be read further on is named before any refusal, so the
+// person mends the file first.
+class TCopyRefusals {
+ public:
+  // Runs `store`; a failure of the export itself (EDbfError) goes on up, any
+  // other is the record's refusal. True when `store` went through.
+  template <typename Store>
+  bool Try(std::int64_t record_no, std::string_view field_name, Store&& store) {
+    try {
+      store();
+      return true;
+    } catch (const EDbfError&) {
+      throw;
+    } catch (const std::exception& error) {
+      if (first_.empty()) first_ = TTesselTable::ImportCopyFailureLog(record_no, field_name, error.what());
+      return false;
+    }
+  }
+
+  void ThrowIfAny(const std::string& shown) const {
+    if (!first_.empty()) throw EReadDataError(std::string(kDbfImportMessage) + shown, AnsiToUtf8(FirstLine(first_)));
+  }
+
+ private:
+  std::string first_;  // the copy's log of the first refused record, empty while none was
+};
+
+// Opens the engine table for the copy and, unless the copy finished, drops
+// its pending record and closes it again when the scope ends by an
+// exception, so no half-copied record stays behind.
+class TOpenTarget {
+ public:
+  explicit TOpenTarget(TTesselTable& target) : target_(target) { target_.Open(); }
+  TOpenTarget(const TOpenTarget&) = delete;
+  TOpenTarget& operator=(const TOpenTarget&) = delete;
+  ~TOpenTarget() {
+    if (!open_) return;
+    try {
+      target_.Cancel();
+      target_.Close();
+    } catch (...) {
+      // The failure that unwinds is the one to report.
+    }
+  }
+
+  // The copy went through: the table closes as usual, and may throw.
+  void Close() {
+    open_ = false;
+    target_.Close();
+  }
+
+ private:
+  TTesselTable& target_;  // outlives the guard
+  bool open_ = true;
+};
+
+// The record copy from the export into the engine table, its fields and
+// their copy kinds resolved once before the first record.
+class TExportCopy {
+ public:
+  TExportCopy(TTesselTable& target, const std::vector<const TField*>& copied, const TField& amount_field)
+      : target_(target), copied_(copied), amount_(target.FieldByName(amount_field.FieldName())) {
+    for (const TField* field : copied_) {
+      dest_.push_back(&target_.FieldByName(field->FieldName()));
+      kinds_.push_back(CopyKindOf(*dest_.back()));
+    }
+  }
+
+  // Inserts the export's current record with `value` (no value when
+  // `read` is blank) and posts it; a value the engine table refuses is kept
+  // in `refusals` and the record dropped.
+  void CopyRecord(std::int64_t record_no, TDbfAmountRead read, TCurrency value, TCopyRefusals& refusals) {
+    target_.Insert();
+    for (std::size_t index = 0; index < copied_.size(); ++index) {
+      const TField& source = *copied_[index];
+      refusals.Try(record_no, source.FieldName(), [&] { CopyValue(source, *dest_[index], kinds_[index]); });
+    }
+    refusals.Try(record_no, amount_.FieldName(), [&] {
+      if (read == TDbfAmountRead::kBlank) {
+        amount_.Clear();
+      } else {
+        amount_.SetAsLargeInt(value.Raw());
+      }
+    });
+    if (!refusals.Try(record_no, {}, [&] { target_.Post(); })) target_.Cancel();
+  }
+
+ private:
+  TTesselTable& target_;                      // outlives the copy
+  const std::vector<const TField*>& copied_;  // the export's fields, outlive the copy
+  TField& amount_;                            // the target's amount field
+  std::vector<TField*> dest_;                 // the target's field of each copied field
+  std::vector<TCopyKind> kinds_;              // how each copied field goes into its target
+};
+
+// The export's amount of the current record; one that is not an amount or
+// that the currency cannot hold ends the read naming it.
+TDbfAmountRead ReadExportAmount(TDbfTable& table, const TField& amount_field, const std::string& shown,
+                                TCurrency& value) {
+  const TDbfAmountRead read = ReadDbfAmount(table, amount_field, value);
+  if (read == TDbfAmountRead::kNotAnAmount) RaiseDbfNotAnAmount(table, amount_field);
+  if (read == TDbfAmountRead::kOutOfRange) {
+    throw EReadDataError(std::string(kAmountOutOfRangeMessage) + "файл " + shown + ", запис " +
+                         std::to_string(table.PhysicalRecNo()) + ", поле " + amount_field.FieldName() + ".");
+  }
+  return read;
+}
+
 // The export's key, selector and amount copied into `target`, indexed on
 // its key; no sum reads the other fields. The amount goes in as whole
 // ten-thousandths in a 64-bit integer, read from the decimal text the export
@@ -151,101 +291,33 @@ void CopyValue(const TField& source, TField& dest, TCopyKind kind) {
 // the first, since every sum would silently be short; an export that cannot
 // be read is named before any refusal of the copy.
 //
-// The table is made by the import of an empty data set of the three fields,
-// and the records go into it straight from the export, one pass and no
+// The records go into the table straight from the export, one pass and no
 // copy in between.
 void ImportExport(TTesselTable& target, const TExportPlace& place, const TParagraphExportLayout& layout,
                   const std::string& value_field) {
   TDbfTable table;
-  OpenDbfReadOnly(table, place.folder, place.file);
-  RequireField(table, layout.key);
-  if (layout.selector != nullptr) RequireField(table, layout.selector);
-  if (layout.value != nullptr) {
-    RequireField(table, value_field);
-  } else {
-    RequireValueField(table, value_field);
-  }
+  OpenExport(table, place, layout, value_field);
   const std::string shown = Quoted(table.FullFileName());
   std::vector<const TField*> copied = {&table.FieldByName(layout.key)};
   if (layout.selector != nullptr) copied.push_back(&table.FieldByName(layout.selector));
   const TField& amount_field = table.FieldByName(value_field);
-  {
-    TMemoryDataSet shape;
-    for (const TField* field : copied) shape.FieldDefs().Add(field->FieldName(), field->DataType(), field->Size());
-    shape.FieldDefs().Add(amount_field.FieldName(), TFieldType::ftLargeint);
-    shape.Open();
-    target.Close();
-    std::string log;
-    if (!target.ImportTableWithLog(shape, log)) {
-      throw EReadDataError(std::string(kDbfImportMessage) + shown, AnsiToUtf8(FirstLine(log)));
-    }
-  }
-  target.Open();
-  std::vector<TField*> dest;
-  std::vector<TCopyKind> kinds;
-  for (const TField* field : copied) {
-    dest.push_back(&target.FieldByName(field->FieldName()));
-    kinds.push_back(CopyKindOf(*dest.back()));
-  }
-  TField& amount = target.FieldByName(amount_field.FieldName());
-  std::string refused;  // the log of the first record the copy refused
+  MakeTargetTable(target, copied, amount_field, shown);
+  TOpenTarget open_target(target);
+  TExportCopy copy(target, copied, amount_field);
+  TCopyRefusals refusals;
   std::int64_t record_no = 0;
-  const auto refuse = [&](std::string_view field_name, const std::exception& error) {
-    if (refused.empty()) refused = TTesselTable::ImportCopyFailureLog(record_no, field_name, error.what());
-  };
   try {
     for (table.First(); !table.Eof(); table.Next()) {
-      ++record_no;
       TCurrency value;
-      const TDbfAmountRead read = ReadDbfAmount(table, amount_field, value);
-      if (read == TDbfAmountRead::kNotAnAmount) RaiseDbfNotAnAmount(table, amount_field);
-      if (read == TDbfAmountRead::kOutOfRange) {
-        throw EReadDataError(std::string(kAmountOutOfRangeMessage) + "файл " + shown + ", запис " +
-                             std::to_string(table.PhysicalRecNo()) + ", поле " + amount_field.FieldName() + ".");
-      }
-      target.Insert();
-      for (std::size_t index = 0; index < copied.size(); ++index) {
-        // A field of the export that cannot be read ends the read as such,
-        // not as a refusal of the copy.
-        const TField& source = *copied[index];
-        try {
-          CopyValue(source, *dest[index], kinds[index]);
-        } catch (const EDbfError&) {
-          throw;
-        } catch (const std::exception& error) {
-          refuse(source.FieldName(), error);
-        }
-      }
-      try {
-        if (read == TDbfAmountRead::kBlank) {
-          amount.Clear();
-        } else {
-          amount.SetAsLargeInt(value.Raw());
-        }
-      } catch (const std::exception& error) {
-        refuse(amount.FieldName(), error);
-      }
-      try {
-        target.Post();
-      } catch (const std::exception& error) {
-        refuse({}, error);
-        target.Cancel();
-      }
+      const TDbfAmountRead read = ReadExportAmount(table, amount_field, shown, value);
+      copy.CopyRecord(++record_no, read, value, refusals);
     }
   } catch (const EDbfError& error) {
-    target.Cancel();
-    target.Close();
     RethrowDbfReadError(error);
-  } catch (...) {
-    target.Cancel();
-    target.Close();
-    throw;
   }
   table.Close();
-  target.Close();
-  if (!refused.empty()) {
-    throw EReadDataError(std::string(kDbfImportMessage) + shown, AnsiToUtf8(FirstLine(refused)));
-  }
+  open_target.Close();
+  refusals.ThrowIfAny(shown);
   target.AddIndex(kKeyIndexName, layout.key);
 }
 
@@ -288,14 +360,15 @@ TCurrency ParagraphSum(TTesselQuery& query, const TParagraphLine& paragraph, con
   return TCurrency::FromRaw(static_cast<std::int64_t>(sum));
 }
 
-bool LoadDbfParagraphs(TCurrentDatabasePartsContext& context, TReadDataPort& ui, TPDataType kind) {
+bool LoadDbfParagraphs(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts, TReadDataPort& ui,
+                       TPDataType kind) {
   TBusyWindow busy(ui);
   TProgressDialog progress(ui);
-  const TEngineReaderSettings settings = ReadEngineReaderSettings(context);
+  const TEngineReaderSettings settings = ReadEngineReaderSettings(database, current);
   const std::string value_field = ValueField(LayoutOf(kind), settings);
-  TTesselQuery& query = context.EngineTables().qDBF();
-  const std::vector<TExportPlace> places = ExportPlaces(LayoutOf(kind), context.ParagraphInputPath());
-  StoreParagraphAmounts(context, progress, settings, [&](const TParagraphLine& paragraph, bool expenditure) {
+  TTesselQuery& query = parts.EngineTables().qDBF();
+  const std::vector<TExportPlace> places = ExportPlaces(LayoutOf(kind), current.ParagraphInputPath());
+  StoreParagraphAmounts(database, current, progress, settings, [&](const TParagraphLine& paragraph, bool expenditure) {
     query.Close();
     query.SetSQLText(SumSql(kind, value_field, expenditure));
     if (kind == TPDataType::PBcomS2001) query.ParamByName("group").SetAsInteger(expenditure ? 2 : 1);
@@ -306,13 +379,13 @@ bool LoadDbfParagraphs(TCurrentDatabasePartsContext& context, TReadDataPort& ui,
     query.Close();
     return value;
   });
-  ReopenCheckedRowAmounts(context);
+  ReopenCheckedRowAmounts(database, current);
   return true;
 }
 
 }  // namespace
 
-bool PrepareDbfParagraphInput(TWorkContext& context, TPDataType kind) {
+bool PrepareDbfParagraphInput(TDataContext& context, TPDataType kind) {
   const TParagraphExportLayout& layout = LayoutOf(kind);
   const std::string& path = context.ParagraphInputPath();
   if (!ExportsPresent(layout, path)) {
@@ -322,11 +395,11 @@ bool PrepareDbfParagraphInput(TWorkContext& context, TPDataType kind) {
     context.Port().ShowMessage(TMessageKind::kWarning, DbfFilesMissingText(kParagraphInputWords, path, files));
     return false;
   }
-  for (const TParagraphLine& paragraph : ReadParagraphLines(context)) {
+  for (const TParagraphLine& paragraph : ReadParagraphLines(context, context)) {
     ParagraphB3Row(paragraph);
     ParagraphKey(paragraph);
   }
-  const std::string value_field = ValueField(layout, ReadEngineReaderSettings(context));
+  const std::string value_field = ValueField(layout, ReadEngineReaderSettings(context, context));
   TEngineTables& engine = context.EngineTables();
   engine.qDBF().Close();
   const std::vector<TExportPlace> places = ExportPlaces(layout, path);
@@ -335,14 +408,14 @@ bool PrepareDbfParagraphInput(TWorkContext& context, TPDataType kind) {
   return true;
 }
 
-bool LoadB3FromFsdDbf(TCurrentDatabasePartsContext& context, TReadDataPort& ui) {
-  return LoadDbfParagraphs(context, ui, TPDataType::PFSDDBF);
+bool LoadB3FromFsdDbf(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts, TReadDataPort& ui) {
+  return LoadDbfParagraphs(database, current, parts, ui, TPDataType::PFSDDBF);
 }
 
-bool LoadB3FromBcomDbf(TCurrentDatabasePartsContext& context, TReadDataPort& ui) {
-  return LoadDbfParagraphs(context, ui, TPDataType::PBcomS2001);
+bool LoadB3FromBcomDbf(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts, TReadDataPort& ui) {
+  return LoadDbfParagraphs(database, current, parts, ui, TPDataType::PBcomS2001);
 }
 
-bool LoadB3FromFsd2Dbf(TCurrentDatabasePartsContext& context, TReadDataPort& ui) {
-  return LoadDbfParagraphs(context, ui, TPDataType::PFSDDBF2);
+bool LoadB3FromFsd2Dbf(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts, TReadDataPort& ui) {
+  return LoadDbfParagraphs(database, current, parts, ui, TPDataType::PFSDDBF2);
 }

@@ -17,7 +17,7 @@
 // fields are imported into the engine table "dbf" (the expenditure export of
 // PFSDDBF into "dbfr"), indexed on its key; the value as whole
 // ten-thousandths read from its digits (ReadDbfAmount), which the engine
-// sums exactly (app/data/engine_tables.h). The layout's fields and every
+// sums exactly (app/parts/engine_tables.h). The layout's fields and every
 // paragraph's address and code are checked. Failures (EReadDataError,
 // UTF-8): the DBF reader's refusal (app/inputs/dbf_readers.h);
 // kDbfNotANumberMessage for a key, selector or value whose text is no
@@ -43,9 +43,11 @@
 
 #include "app/data/stored_enums.h"
 
-class TCurrentDatabasePartsContext;
+class TCurrentContext;
+class TDataContext;
+class TDatabaseContext;
+class TPartsContext;
 class TReadDataPort;
-class TWorkContext;
 
 inline constexpr const char* kFsdParagraphFile = "BSPPR3.DBF";
 inline constexpr const char* kFsdExpenditureFile = "BSPR3.DBF";
@@ -58,11 +60,11 @@ inline constexpr const char* kDbfValueFieldMessage =
 inline constexpr const char* kParagraphCodeMessage = "Кодът на параграф не съдържа цифри: ";
 
 // `kind` is PFSDDBF, PBcomS2001 or PFSDDBF2.
-bool PrepareDbfParagraphInput(TWorkContext& context, TPDataType kind);
+bool PrepareDbfParagraphInput(TDataContext& context, TPDataType kind);
 
 // Each returns true: the trial balance is read next.
-bool LoadB3FromFsdDbf(TCurrentDatabasePartsContext& context, TReadDataPort& ui);
-bool LoadB3FromBcomDbf(TCurrentDatabasePartsContext& context, TReadDataPort& ui);
-bool LoadB3FromFsd2Dbf(TCurrentDatabasePartsContext& context, TReadDataPort& ui);
+bool LoadB3FromFsdDbf(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts, TReadDataPort& ui);
+bool LoadB3FromBcomDbf(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts, TReadDataPort& ui);
+bool LoadB3FromFsd2Dbf(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts, TReadDataPort& ui);
 
 #endif  // MIROL_APP_DBF_PARAGRAPH_READERS_H

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/data/data_context.h"
-#include "app/data/error_text.h"
-#include "app/data/ui_port.h"
+#include "app/errors/error_text.h"
+#include "app/ports/ui_port.h"
 #include "app/data/parse_amount.h"
 #include "app/inputs/account_values.h"
 #include "app/inputs/read_data_error.h"
@@ -92,8 +92,8 @@ std::vector<TBalanceLine> ReadBalanceLines(TDbfTable& table, const TBalanceExpor
   return lines;
 }
 
-TBalanceReadResult ReadTrialBalanceExport(TCurrentDatabaseContext& context, const std::string& folder,
-                                          const TBalanceExportLayout& layout) {
+TBalanceReadResult ReadTrialBalanceExport(TDatabaseContext& database, TCurrentContext& current,
+                                          const std::string& folder, const TBalanceExportLayout& layout) {
   TDbfTable table;
   OpenDbfReadOnly(table, IncludeTrailingPathDelimiter(folder), layout.file_name);
   TBalanceReadResult result;
@@ -108,17 +108,19 @@ TBalanceReadResult ReadTrialBalanceExport(TCurrentDatabaseContext& context, cons
   const std::string file = table.FullFileName();
   table.Close();
   result.repeated_accounts = MergeRepeatedAccounts(lines, file);
-  StoreBalanceLines(context, lines);
+  StoreBalanceLines(database, current, lines);
   return result;
 }
 
-TBalanceReadResult LoadTrialBalanceExport(TPortCurrentDatabaseContext& context, TReadDataPort& ui, TSDataType kind) {
-  if (!CheckDbfBalanceInput(context, kind)) return {};
+TBalanceReadResult LoadTrialBalanceExport(TUiPort& port, TDatabaseContext& database, TCurrentContext& current,
+                                          TReadDataPort& ui, TSDataType kind) {
+  if (!CheckDbfBalanceInput(port, current, kind)) return {};
   TBusyWindow busy(ui);
-  const TBalanceReadResult result = ReadTrialBalanceExport(context, context.BalanceInputPath(), LayoutOf(kind));
-  const TCurrentKeys keys = CurrentKeys(context);
-  FillAccountValuesFromTrialBalance(context.Sql(), keys.profile_id, keys.period_id);
-  ReopenCheckedRowAmounts(context);
+  const TBalanceReadResult result =
+      ReadTrialBalanceExport(database, current, current.BalanceInputPath(), LayoutOf(kind));
+  const TCurrentKeys keys = CurrentKeys(current);
+  FillAccountValuesFromTrialBalance(database.Sql(), keys.profile_id, keys.period_id);
+  ReopenCheckedRowAmounts(database, current);
   return result;
 }
 
@@ -255,29 +257,33 @@ std::string DbfFilesMissingText(const char* words, const std::string& path, std:
          MissingInputLine(path, files);
 }
 
-bool CheckDbfBalanceInput(TPortCurrentDatabaseContext& context, TSDataType kind) {
-  const std::string& folder = context.BalanceInputPath();
+bool CheckDbfBalanceInput(TUiPort& port, TCurrentContext& current, TSDataType kind) {
+  const std::string& folder = current.BalanceInputPath();
   if (!DirectoryExists(folder) ||
       FindFileCaseInsensitive(IncludeTrailingPathDelimiter(folder), LayoutOf(kind).file_name).empty()) {
     const char* const files[] = {LayoutOf(kind).file_name};
-    context.Port().ShowMessage(TMessageKind::kWarning, DbfFilesMissingText(kBalanceInputWords, folder, files));
+    port.ShowMessage(TMessageKind::kWarning, DbfFilesMissingText(kBalanceInputWords, folder, files));
     return false;
   }
   return true;
 }
 
-TBalanceReadResult LoadTrialBalanceFromFsdDbf(TPortCurrentDatabaseContext& context, TReadDataPort& ui) {
-  return LoadTrialBalanceExport(context, ui, TSDataType::SFSDDBF);
+TBalanceReadResult LoadTrialBalanceFromFsdDbf(TUiPort& port, TDatabaseContext& database, TCurrentContext& current,
+                                              TReadDataPort& ui) {
+  return LoadTrialBalanceExport(port, database, current, ui, TSDataType::SFSDDBF);
 }
 
-TBalanceReadResult LoadTrialBalanceFromBcomDbf(TPortCurrentDatabaseContext& context, TReadDataPort& ui) {
-  return LoadTrialBalanceExport(context, ui, TSDataType::SBcomS2001);
+TBalanceReadResult LoadTrialBalanceFromBcomDbf(TUiPort& port, TDatabaseContext& database, TCurrentContext& current,
+                                               TReadDataPort& ui) {
+  return LoadTrialBalanceExport(port, database, current, ui, TSDataType::SBcomS2001);
 }
 
-TBalanceReadResult ReadTrialBalanceFromFsdDbf(TCurrentDatabaseContext& context, const std::string& folder) {
-  return ReadTrialBalanceExport(context, folder, kFsdLayout);
+TBalanceReadResult ReadTrialBalanceFromFsdDbf(TDatabaseContext& database, TCurrentContext& current,
+                                              const std::string& folder) {
+  return ReadTrialBalanceExport(database, current, folder, kFsdLayout);
 }
 
-TBalanceReadResult ReadTrialBalanceFromBcomDbf(TCurrentDatabaseContext& context, const std::string& folder) {
-  return ReadTrialBalanceExport(context, folder, kBcomLayout);
+TBalanceReadResult ReadTrialBalanceFromBcomDbf(TDatabaseContext& database, TCurrentContext& current,
+                                               const std::string& folder) {
+  return ReadTrialBalanceExport(database, current, folder, kBcomLayout);
 }

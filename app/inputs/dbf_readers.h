@@ -57,11 +57,12 @@
 #include "app/data/stored_enums.h"
 
 class EDbfError;
-class TCurrentDatabaseContext;
+class TCurrentContext;
+class TDatabaseContext;
 class TDbfTable;
 class TField;
-class TPortCurrentDatabaseContext;
 class TReadDataPort;
+class TUiPort;
 
 inline constexpr const char* kFsdBalanceFile = "OBRTMF.DBF";
 inline constexpr const char* kBcomBalanceFile = "oborotna.DBF";
@@ -136,15 +137,19 @@ std::string DbfFilesMissingText(const char* words, const std::string& path, std:
 
 // Whether the trial-balance export of `kind` (SFSDDBF or SBcomS2001) is
 // in the trial-balance input folder, with the message when not.
-bool CheckDbfBalanceInput(TPortCurrentDatabaseContext& context, TSDataType kind);
+bool CheckDbfBalanceInput(TUiPort& port, TCurrentContext& current, TSDataType kind);
 
 // Each tells whether it read (not when its check refused).
-TBalanceReadResult LoadTrialBalanceFromFsdDbf(TPortCurrentDatabaseContext& context, TReadDataPort& ui);
-TBalanceReadResult LoadTrialBalanceFromBcomDbf(TPortCurrentDatabaseContext& context, TReadDataPort& ui);
+TBalanceReadResult LoadTrialBalanceFromFsdDbf(TUiPort& port, TDatabaseContext& database, TCurrentContext& current,
+                                              TReadDataPort& ui);
+TBalanceReadResult LoadTrialBalanceFromBcomDbf(TUiPort& port, TDatabaseContext& database, TCurrentContext& current,
+                                               TReadDataPort& ui);
 
 // `folder` (UTF-8) holds the export. Each tells how many accounts stood on
 // several records and which records carried an amount but no account.
-TBalanceReadResult ReadTrialBalanceFromFsdDbf(TCurrentDatabaseContext& context, const std::string& folder);
-TBalanceReadResult ReadTrialBalanceFromBcomDbf(TCurrentDatabaseContext& context, const std::string& folder);
+TBalanceReadResult ReadTrialBalanceFromFsdDbf(TDatabaseContext& database, TCurrentContext& current,
+                                              const std::string& folder);
+TBalanceReadResult ReadTrialBalanceFromBcomDbf(TDatabaseContext& database, TCurrentContext& current,
+                                               const std::string& folder);
 
 #endif  // MIROL_APP_DBF_READERS_H

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/data/data_context.h"
-#include "app/data/engine_tables.h"
-#include "app/data/progress_dialog.h"
-#include "app/data/ui_port.h"
+#include "app/parts/engine_tables.h"
+#include "app/ports/progress_dialog.h"
+#include "app/ports/ui_port.h"
 #include "app/inputs/account_values.h"
 #include "app/inputs/dbf_readers.h"
 #include "app/inputs/import_description.h"
@@ -95,7 +95,7 @@ void ImportInto(TEngineTables& engine, TTesselTable& table, TImportSide side, co
 
 }  // namespace
 
-bool PrepareImportInput(TWorkContext& context, TReadDataPort& ui, TImportSide side) {
+bool PrepareImportInput(TDataContext& context, TReadDataPort& ui, TImportSide side) {
   const bool paragraphs = side == TImportSide::kParagraphs;
   const std::string& path = InputPath(context, side);
   if (!IsExistingFile(path)) {
@@ -103,7 +103,7 @@ bool PrepareImportInput(TWorkContext& context, TReadDataPort& ui, TImportSide si
                                DbfFilesMissingText(paragraphs ? kParagraphInputWords : kBalanceInputWords, path, {}));
     return false;
   }
-  const TEngineReaderSettings settings = ReadEngineReaderSettings(context);
+  const TEngineReaderSettings settings = ReadEngineReaderSettings(context, context);
   const std::optional<std::string>& text = paragraphs ? settings.b3_description : settings.balance_description;
   if (!text) {
     context.Port().ShowMessage(TMessageKind::kError, paragraphs ? kMissingB3Description : kMissingBalanceDescription);
@@ -111,7 +111,7 @@ bool PrepareImportInput(TWorkContext& context, TReadDataPort& ui, TImportSide si
   }
   if (paragraphs) {
     // A bad address ends the read before anything is deleted.
-    for (const TParagraphLine& paragraph : ReadParagraphLines(context)) ParagraphB3Row(paragraph);
+    for (const TParagraphLine& paragraph : ReadParagraphLines(context, context)) ParagraphB3Row(paragraph);
   }
   TEngineTables& engine = context.EngineTables();
   engine.qDBF().Close();
@@ -120,19 +120,19 @@ bool PrepareImportInput(TWorkContext& context, TReadDataPort& ui, TImportSide si
   return true;
 }
 
-bool LoadB3FromImport(TCurrentDatabasePartsContext& context, TReadDataPort& ui) {
+bool LoadB3FromImport(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts, TReadDataPort& ui) {
   TBusyWindow busy(ui);
   TProgressDialog progress(ui);
-  const TEngineReaderSettings settings = ReadEngineReaderSettings(context);
+  const TEngineReaderSettings settings = ReadEngineReaderSettings(database, current);
   const std::string marker(TrimControls(settings.expenditure_marker));
-  TTesselQuery& query = context.EngineTables().qDBF();
-  StoreParagraphAmounts(context, progress, settings, [&](const TParagraphLine& paragraph, bool expenditure) {
+  TTesselQuery& query = parts.EngineTables().qDBF();
+  StoreParagraphAmounts(database, current, progress, settings, [&](const TParagraphLine& paragraph, bool expenditure) {
     query.Close();
     query.SetSQLText(expenditure ? kExpenditureSql : kOtherSql);
     query.ParamByName("par").SetAsString(TrimControls(paragraph.shif));
     query.ParamByName("type").SetAsString(marker);
     query.Open();
-    // Par keeps its amounts as ten-thousandths (app/data/import_targets.h).
+    // Par keeps its amounts as ten-thousandths (app/parts/import_targets.h).
     TCurrency value;
     if (!query.IsEmpty() && !query.FieldByName("val").IsNull()) {
       value = TCurrency::FromRaw(query.FieldByName("val").AsLargeInt());
@@ -140,14 +140,15 @@ bool LoadB3FromImport(TCurrentDatabasePartsContext& context, TReadDataPort& ui) 
     query.Close();
     return value;
   });
-  ReopenCheckedRowAmounts(context);
+  ReopenCheckedRowAmounts(database, current);
   return true;
 }
 
-TBalanceReadResult LoadTrialBalanceFromImport(TCurrentDatabasePartsContext& context, TReadDataPort& ui) {
+TBalanceReadResult LoadTrialBalanceFromImport(TDatabaseContext& database, TCurrentContext& current,
+                                              TPartsContext& parts, TReadDataPort& ui) {
   TBusyWindow busy(ui);
   TProgressDialog progress(ui);
-  TTesselQuery& query = context.EngineTables().qTB();
+  TTesselQuery& query = parts.EngineTables().qTB();
   query.Close();
   // The lines one by one: MergeRepeatedAccounts sums an account's lines
   // exactly and names it with the file, where the engine's SUM checked every
@@ -159,7 +160,7 @@ TBalanceReadResult LoadTrialBalanceFromImport(TCurrentDatabasePartsContext& cont
   std::vector<TBalanceLine> lines;
   TBalanceReadResult result;
   result.read = true;
-  const std::vector<int>& source_rows = context.EngineTables().TBSourceRows();
+  const std::vector<int>& source_rows = parts.EngineTables().TBSourceRows();
   std::size_t index = 0;  // of the TB row, as the import appended it
   TField& account = query.FieldByName("smetka");
   std::array<const TField*, 6> amounts{};
@@ -167,7 +168,7 @@ TBalanceReadResult LoadTrialBalanceFromImport(TCurrentDatabasePartsContext& cont
   for (query.First(); !query.Eof(); query.Next(), ++index) {
     TBalanceLine line;
     line.code = account.IsNull() ? std::string() : account.AsString();
-    // TB keeps its amounts as ten-thousandths (app/data/import_targets.h).
+    // TB keeps its amounts as ten-thousandths (app/parts/import_targets.h).
     for (int column = 0; column < 6; ++column) {
       line.amounts[column] = amounts[column]->IsNull() ? TCurrency() : TCurrency::FromRaw(amounts[column]->AsLargeInt());
     }
@@ -184,10 +185,10 @@ TBalanceReadResult LoadTrialBalanceFromImport(TCurrentDatabasePartsContext& cont
     lines.push_back(std::move(line));
   }
   query.Close();
-  result.repeated_accounts = MergeRepeatedAccounts(lines, context.BalanceInputPath());
-  StoreBalanceLines(context, lines);
-  const TCurrentKeys keys = CurrentKeys(context);
-  FillAccountValuesFromTrialBalance(context.Sql(), keys.profile_id, keys.period_id);
-  ReopenCheckedRowAmounts(context);
+  result.repeated_accounts = MergeRepeatedAccounts(lines, current.BalanceInputPath());
+  StoreBalanceLines(database, current, lines);
+  const TCurrentKeys keys = CurrentKeys(current);
+  FillAccountValuesFromTrialBalance(database.Sql(), keys.profile_id, keys.period_id);
+  ReopenCheckedRowAmounts(database, current);
   return result;
 }

@@ -28,7 +28,7 @@
 // LoadTrialBalanceFromImport (REQUIRES: the check returned true for SSMI):
 // the busy window; the lines of "TB" summed by account exactly
 // (MergeRepeatedAccounts, app/inputs/reader_common.h: they are
-// ten-thousandths, app/data/import_targets.h; a sum beyond the program's
+// ten-thousandths, app/parts/import_targets.h; a sum beyond the program's
 // range names the account, its column and the file); a line without an
 // account or whose six sums are zero to the cent is skipped (a line
 // without an account that carries an amount is named by its source row in
@@ -42,12 +42,14 @@
 #ifndef MIROL_APP_IMPORT_READERS_H
 #define MIROL_APP_IMPORT_READERS_H
 
-#include "app/data/import_targets.h"
+#include "app/parts/import_targets.h"
 #include "app/inputs/reader_common.h"
 
-class TCurrentDatabasePartsContext;
+class TCurrentContext;
+class TDataContext;
+class TDatabaseContext;
+class TPartsContext;
 class TReadDataPort;
-class TWorkContext;
 
 inline constexpr const char* kMissingB3Description = "Липсва потребителска настройка за Касов отчет!";
 inline constexpr const char* kMissingBalanceDescription = "Липсва потребителска настройка за оборотна ведомост!";
@@ -56,10 +58,11 @@ inline constexpr const char* kReadingBalanceImportText = "Прочитане н�
 inline constexpr const char* kImportReadingText = "Прочитане на файла ";
 inline constexpr const char* kImportAppendingText = "Зареждане на прочетените редове.";
 
-bool PrepareImportInput(TWorkContext& context, TReadDataPort& ui, TImportSide side);
+bool PrepareImportInput(TDataContext& context, TReadDataPort& ui, TImportSide side);
 
 // True: the trial balance is read next.
-bool LoadB3FromImport(TCurrentDatabasePartsContext& context, TReadDataPort& ui);
-TBalanceReadResult LoadTrialBalanceFromImport(TCurrentDatabasePartsContext& context, TReadDataPort& ui);
+bool LoadB3FromImport(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts, TReadDataPort& ui);
+TBalanceReadResult LoadTrialBalanceFromImport(TDatabaseContext& database, TCurrentContext& current,
+                                              TPartsContext& parts, TReadDataPort& ui);
 
 #endif  // MIROL_APP_IMPORT_READERS_H

@@ -6,7 +6,7 @@
 #include <limits>
 #include <memory>
 
-#include "app/data/import_targets.h"
+#include "app/parts/import_targets.h"
 #include "app/data/parse_amount.h"
 #include "app/inputs/dbf_readers.h"
 #include "app/inputs/import_source.h"
@@ -23,7 +23,7 @@ namespace {
 
 std::string Quoted(std::string_view text) { return "„" + std::string(text) + "“"; }
 
-// kAmount: an import target's amount (app/data/import_targets.h), whole
+// kAmount: an import target's amount (app/parts/import_targets.h), whole
 // ten-thousandths in a 64-bit integer field.
 enum class TValueKind : std::uint8_t { kText, kInteger, kNumber, kCurrency, kAmount, kDate };
 

@@ -18,7 +18,7 @@
 //     separator and digits, an optional exponent when not grouped); an
 //     empty text gives null;
 //   - currency fields and the import targets' amounts
-//     (app/data/import_targets.h) take a text or a DBF number straight from
+//     (app/parts/import_targets.h) take a text or a DBF number straight from
 //     its decimal digits, never through a double, so no cent is lost up to
 //     the currency type's limit;
 //   - date fields: a number or date cell as it is; a text in the

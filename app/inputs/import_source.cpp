@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "app/inputs/dbf_readers.h"
-#include "app/data/error_text.h"
+#include "app/errors/error_text.h"
 #include "app/inputs/read_data_error.h"
 #include "dbf/base/dbf_error.h"
 #include "dbf/table/dbf_table.h"

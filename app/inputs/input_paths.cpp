@@ -8,7 +8,7 @@
 
 #include "app/data/data_context.h"
 #include "app/data/profile_session.h"
-#include "app/data/read_data_port.h"
+#include "app/ports/read_data_port.h"
 #include "app/inputs/input_kinds.h"
 
 namespace {
@@ -67,9 +67,9 @@ std::optional<std::string> ChoosePath(TReadDataPort& ui, TPathDialog dialog, con
   return path;
 }
 
-std::optional<TInputKinds> CurrentKinds(TCurrentDatabaseContext& context) {
-  if (!context.DatabaseOpen() || !context.CurrentProfile()) return std::nullopt;
-  return ReadInputKinds(context.Transaction(), context.CurrentProfile()->id);
+std::optional<TInputKinds> CurrentKinds(TDatabaseContext& database, TCurrentContext& current) {
+  if (!database.DatabaseOpen() || !current.CurrentProfile()) return std::nullopt;
+  return ReadInputKinds(database.Transaction(), current.CurrentProfile()->id);
 }
 
 void OpenIfFile(TReadDataPort& ui, const std::string& path) {
@@ -81,18 +81,20 @@ void OpenIfFile(TReadDataPort& ui, const std::string& path) {
 
 }  // namespace
 
-void ChooseParagraphInputPath(TCurrentDatabaseContext& context, TProfileSession& session, TReadDataPort& ui) {
-  const std::optional<TInputKinds> kinds = CurrentKinds(context);
+void ChooseParagraphInputPath(TDatabaseContext& database, TCurrentContext& current, TProfileSession& session,
+                              TReadDataPort& ui) {
+  const std::optional<TInputKinds> kinds = CurrentKinds(database, current);
   if (!kinds || !kinds->paragraph) return;
-  if (auto path = ChoosePath(ui, DialogOf(*kinds->paragraph), context.ParagraphInputPath())) {
+  if (auto path = ChoosePath(ui, DialogOf(*kinds->paragraph), current.ParagraphInputPath())) {
     session.SetParagraphInputPath(std::move(*path));
   }
 }
 
-void ChooseBalanceInputPath(TCurrentDatabaseContext& context, TProfileSession& session, TReadDataPort& ui) {
-  const std::optional<TInputKinds> kinds = CurrentKinds(context);
+void ChooseBalanceInputPath(TDatabaseContext& database, TCurrentContext& current, TProfileSession& session,
+                            TReadDataPort& ui) {
+  const std::optional<TInputKinds> kinds = CurrentKinds(database, current);
   if (!kinds || !kinds->balance) return;
-  if (auto path = ChoosePath(ui, DialogOf(*kinds->balance), context.BalanceInputPath())) {
+  if (auto path = ChoosePath(ui, DialogOf(*kinds->balance), current.BalanceInputPath())) {
     session.SetBalanceInputPath(std::move(*path));
   }
 }

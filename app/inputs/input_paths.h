@@ -24,8 +24,8 @@
 #ifndef MIROL_APP_INPUT_PATHS_H
 #define MIROL_APP_INPUT_PATHS_H
 
-class TCurrentDatabaseContext;
 class TCurrentContext;
+class TDatabaseContext;
 class TProfileSession;
 class TReadDataPort;
 
@@ -36,8 +36,10 @@ inline constexpr const char* kWorkbookFilter =
 inline constexpr const char* kAllFilesFilter = "Всички файлове (*.*)|*.*";
 inline constexpr const char* kDbfFilter = "DBF файлове (*.dbf)|*.dbf";
 
-void ChooseParagraphInputPath(TCurrentDatabaseContext& context, TProfileSession& session, TReadDataPort& ui);
-void ChooseBalanceInputPath(TCurrentDatabaseContext& context, TProfileSession& session, TReadDataPort& ui);
+void ChooseParagraphInputPath(TDatabaseContext& database, TCurrentContext& current, TProfileSession& session,
+                              TReadDataPort& ui);
+void ChooseBalanceInputPath(TDatabaseContext& database, TCurrentContext& current, TProfileSession& session,
+                            TReadDataPort& ui);
 
 void OpenParagraphInput(TCurrentContext& context, TReadDataPort& ui);
 void OpenBalanceInput(TCurrentContext& context, TReadDataPort& ui);

@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "app/data/data_context.h"
-#include "app/data/progress_dialog.h"
-#include "app/data/shared_statement.h"
+#include "app/ports/progress_dialog.h"
+#include "app/parts/shared_statement.h"
 #include "app/data/stored_text.h"
 #include "app/inputs/read_data_error.h"
 #include "app/inputs/reader_common.h"
@@ -37,11 +37,11 @@ std::optional<std::string> Optional(const TFbValue& value) {
 
 }  // namespace
 
-TEngineReaderSettings ReadEngineReaderSettings(TCurrentDatabaseContext& context) {
+TEngineReaderSettings ReadEngineReaderSettings(TDatabaseContext& database, TCurrentContext& current) {
   TEngineReaderSettings settings;
-  TFbStatement query(context.Transaction());
+  TFbStatement query(database.Transaction());
   query.SetSQL(kSettingsSql);
-  query.ParamByName("profile_id").SetInteger(CurrentKeys(context).profile_id);
+  query.ParamByName("profile_id").SetInteger(CurrentKeys(current).profile_id);
   query.ExecQuery();
   if (!query.Eof()) {
     settings.expenditure_begin = query.Field(0).AsInteger();
@@ -55,11 +55,11 @@ TEngineReaderSettings ReadEngineReaderSettings(TCurrentDatabaseContext& context)
   return settings;
 }
 
-std::vector<TParagraphLine> ReadParagraphLines(TCurrentDatabaseContext& context) {
+std::vector<TParagraphLine> ReadParagraphLines(TDatabaseContext& database, TCurrentContext& current) {
   std::vector<TParagraphLine> paragraphs;
-  TFbStatement query(context.Transaction());
+  TFbStatement query(database.Transaction());
   query.SetSQL(kParagraphsSql);
-  query.ParamByName("profile_id").SetInteger(CurrentKeys(context).profile_id);
+  query.ParamByName("profile_id").SetInteger(CurrentKeys(current).profile_id);
   for (query.ExecQuery(); !query.Eof(); query.Next()) {
     TParagraphLine paragraph;
     paragraph.pf_id = query.FieldByName("PF_ID").AsInt64();
@@ -114,9 +114,9 @@ int ParagraphB3Row(const TParagraphLine& paragraph) {
   return row;
 }
 
-void StoreParagraphAmounts(TCurrentDatabaseContext& context, TProgressDialog& progress, const TEngineReaderSettings& settings,
-                           const TParagraphLookup& lookup) {
-  const std::vector<TParagraphLine> paragraphs = ReadParagraphLines(context);
+void StoreParagraphAmounts(TDatabaseContext& database, TCurrentContext& current, TProgressDialog& progress,
+                           const TEngineReaderSettings& settings, const TParagraphLookup& lookup) {
+  const std::vector<TParagraphLine> paragraphs = ReadParagraphLines(database, current);
   progress.SetText(kReadingB3ProgressText);
   progress.SetPosition(0);
   progress.SetMax(static_cast<int>(paragraphs.size()));
@@ -133,8 +133,8 @@ void StoreParagraphAmounts(TCurrentDatabaseContext& context, TProgressDialog& pr
     if (value != TCurrency()) amounts.push_back({paragraph.pf_id, value});
     progress.SetPosition(progress.State().position + 1);
   }
-  const std::int64_t period_id = CurrentKeys(context).period_id;
-  TFbStatement& sql = PrepareSharedSql(context, kInsertParagraphValueSql);
+  const std::int64_t period_id = CurrentKeys(current).period_id;
+  TFbStatement& sql = PrepareSharedSql(database, kInsertParagraphValueSql);
   for (const TAmount& amount : amounts) {
     sql.ParamByName("pf_id").SetInteger(amount.pf_id);
     sql.ParamByName("pd_value").SetCurrency(amount.value);

@@ -22,7 +22,8 @@
 
 #include "platform/data/currency.h"
 
-class TCurrentDatabaseContext;
+class TCurrentContext;
+class TDatabaseContext;
 class TProgressDialog;
 
 inline constexpr const char* kParagraphAddressMessage = "Невалиден адрес на параграф в касовия отчет: ";
@@ -51,8 +52,8 @@ struct TEngineReaderSettings {
   std::optional<std::string> balance_description;  // BALANCE_SMI
 };
 
-TEngineReaderSettings ReadEngineReaderSettings(TCurrentDatabaseContext& context);
-std::vector<TParagraphLine> ReadParagraphLines(TCurrentDatabaseContext& context);
+TEngineReaderSettings ReadEngineReaderSettings(TDatabaseContext& database, TCurrentContext& current);
+std::vector<TParagraphLine> ReadParagraphLines(TDatabaseContext& database, TCurrentContext& current);
 
 // The row digits of an A1 address ("F23", or absolute "$F$23"); false when
 // `address` is not letters followed by digits, or its row is 0 or does not
@@ -69,7 +70,7 @@ std::string ParagraphPlace(const TParagraphLine& paragraph);
 // PARAGRAF_DATA row of the current period. Every amount is found before the
 // first is stored.
 using TParagraphLookup = std::function<TCurrency(const TParagraphLine& paragraph, bool expenditure)>;
-void StoreParagraphAmounts(TCurrentDatabaseContext& context, TProgressDialog& progress, const TEngineReaderSettings& settings,
-                           const TParagraphLookup& lookup);
+void StoreParagraphAmounts(TDatabaseContext& database, TCurrentContext& current, TProgressDialog& progress,
+                           const TEngineReaderSettings& settings, const TParagraphLookup& lookup);
 
 #endif  // MIROL_APP_PARAGRAPH_AMOUNTS_H

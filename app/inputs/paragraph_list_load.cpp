@@ -9,13 +9,13 @@
 
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/progress_dialog.h"
-#include "app/data/read_data_port.h"
-#include "app/data/reference_data.h"
-#include "app/data/shared_statement.h"
+#include "app/ports/progress_dialog.h"
+#include "app/ports/read_data_port.h"
+#include "app/parts/reference_data.h"
+#include "app/parts/shared_statement.h"
 #include "app/data/stored_enums.h"
 #include "app/data/stored_text.h"
-#include "app/data/ui_port.h"
+#include "app/ports/ui_port.h"
 #include "app/inputs/chart_of_accounts.h"
 #include "app/inputs/workbook_readers.h"
 #include "platform/firebird/fb_dataset.h"
@@ -62,11 +62,11 @@ std::optional<int> Row(const TFbValue& value) {
   return value.AsInteger();
 }
 
-TListLayout ReadLayout(TCurrentDatabaseContext& context) {
+TListLayout ReadLayout(TDatabaseContext& database, TCurrentContext& current) {
   TListLayout layout;
-  TFbStatement query(context.Transaction());
+  TFbStatement query(database.Transaction());
   query.SetSQL(kLayoutSql);
-  query.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
+  query.ParamByName("profile_id").SetInteger(current.CurrentProfile()->id);
   query.ExecQuery();
   if (!query.Eof()) {
     layout.has_code_pattern = !query.Field(0).IsNull();
@@ -87,15 +87,15 @@ TListLayout ReadLayout(TCurrentDatabaseContext& context) {
 }
 
 // One pass over the rows of a group: the code and name columns given.
-void LoadPass(TCurrentDatabaseContext& context, const TWorksheet& sheet, const TListLayout& layout, const TGroup& group,
-              const std::string& code_column, const std::string& name_column, bool sub_codes) {
-  TFbStatement& sql = PrepareSharedSql(context, kInsertSql);
+void LoadPass(TDatabaseContext& database, TCurrentContext& current, const TWorksheet& sheet, const TListLayout& layout,
+              const TGroup& group, const std::string& code_column, const std::string& name_column, bool sub_codes) {
+  TFbStatement& sql = PrepareSharedSql(database, kInsertSql);
   for (int row = *group.first; row <= *group.last; ++row) {
     const std::string row_text = std::to_string(row);
     const std::string code = ParagraphCodeOfCell(sheet.CellText(code_column + row_text), *layout.kind, sub_codes);
     if (code.empty()) continue;
     const std::string name = CutUtf8(sheet.CellText(name_column + row_text), kNameSize);
-    sql.ParamByName("PROFILE_ID").SetInteger(context.CurrentProfile()->id);
+    sql.ParamByName("PROFILE_ID").SetInteger(current.CurrentProfile()->id);
     sql.ParamByName("PL_SHIF").SetString(code);
     SetParamText(sql.ParamByName("PL_NAME"), name);
     SetParamText(sql.ParamByName("PL_TYPE"), group.name);
@@ -104,16 +104,16 @@ void LoadPass(TCurrentDatabaseContext& context, const TWorksheet& sheet, const T
   }
 }
 
-void LoadGroup(TCurrentDatabaseContext& context, const TWorksheet& sheet, const TListLayout& layout,
+void LoadGroup(TDatabaseContext& database, TCurrentContext& current, const TWorksheet& sheet, const TListLayout& layout,
                const TGroup& group) {
-  LoadPass(context, sheet, layout, group, layout.code_column, layout.name_column, false);
+  LoadPass(database, current, sheet, layout, group, layout.code_column, layout.name_column, false);
   if (!layout.sub_code_column.empty()) {
-    LoadPass(context, sheet, layout, group, layout.sub_code_column, layout.sub_name_column, true);
+    LoadPass(database, current, sheet, layout, group, layout.sub_code_column, layout.sub_name_column, true);
   }
 }
 
-void LoadFromWorkbook(TCurrentDatabasePartsContext& context, TProgressDialog& progress, const TListLayout& layout,
-                      const std::string& file_name) {
+void LoadFromWorkbook(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts,
+                      TProgressDialog& progress, const TListLayout& layout, const std::string& file_name) {
   progress.SetMin(0);
   progress.SetMax(kProgressSteps);
   progress.SetPosition(0);
@@ -137,17 +137,17 @@ void LoadFromWorkbook(TCurrentDatabasePartsContext& context, TProgressDialog& pr
     }
   }
 
-  context.ReferenceData().ibdsParagrafList().Close();
+  parts.ReferenceData().ibdsParagrafList().Close();
   progress.SetText("Изтриване на параграфите");
-  TFbStatement& sql = PrepareSharedSql(context, kDeleteListSql);
-  sql.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
+  TFbStatement& sql = PrepareSharedSql(database, kDeleteListSql);
+  sql.ParamByName("profile_id").SetInteger(current.CurrentProfile()->id);
   RunAndClose(sql);
   progress.SetPosition(3);
 
   int position = 3;
   for (const TGroup& group : layout.groups) {
     progress.SetText(std::string("Прочитане на параграфи: ") + group.name);
-    if (group.first && group.last) LoadGroup(context, sheet, layout, group);
+    if (group.first && group.last) LoadGroup(database, current, sheet, layout, group);
     progress.SetPosition(++position);
   }
 }
@@ -176,9 +176,9 @@ std::string ParagraphCodeOfCell(std::string_view text, TPDataType kind, bool sub
   return code;
 }
 
-void LoadParagraphList(TWorkContext& context, TReadDataPort& ui) {
+void LoadParagraphList(TDataContext& context, TReadDataPort& ui) {
   if (!context.CurrentProfile()) return;
-  const TListLayout layout = ReadLayout(context);
+  const TListLayout layout = ReadLayout(context, context);
   if (!layout.has_code_pattern) {
     context.Port().ShowMessage(TMessageKind::kError, kChooseParagraphTypeMessage);
     return;
@@ -192,7 +192,7 @@ void LoadParagraphList(TWorkContext& context, TReadDataPort& ui) {
   if (!ui.ChooseOpenFile(kExcelFileFilter, file_name)) return;
   TProgressDialog progress(ui);
   try {
-    LoadFromWorkbook(context, progress, layout, file_name);
+    LoadFromWorkbook(context, context, context, progress, layout, file_name);
   } catch (...) {
     progress.Hide();
     Reopen(context.ReferenceData().ibdsParagrafList());

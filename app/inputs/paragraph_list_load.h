@@ -32,14 +32,14 @@
 
 #include "app/data/stored_enums.h"
 
+class TDataContext;
 class TReadDataPort;
-class TWorkContext;
 
 inline constexpr const char* kChooseParagraphTypeMessage = "Моля изберете вида на изписване за шифър на параграф.";
 inline constexpr const char* kParagraphKindNotLoadableMessage =
     "Параграфите могат да бъдат заредени само от касов отчет B3 или BO3.";
 
-void LoadParagraphList(TWorkContext& context, TReadDataPort& ui);
+void LoadParagraphList(TDataContext& context, TReadDataPort& ui);
 
 // True for the kinds whose codes have a pattern: B3 and BO3.
 bool HasParagraphCodePattern(TPDataType kind);

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/data/data_context.h"
-#include "app/data/shared_statement.h"
-#include "app/data/trial_balance_queries.h"
-#include "app/data/ui_port.h"
+#include "app/parts/shared_statement.h"
+#include "app/parts/trial_balance_queries.h"
+#include "app/ports/ui_port.h"
 #include "app/inputs/dbf_paragraph_readers.h"
 #include "app/inputs/dbf_readers.h"
 #include "app/inputs/import_readers.h"
@@ -31,19 +31,19 @@ constexpr std::string_view kOrphanDistributionsSql =
     "on rr.sm_id = tt.sm_id\n"
     "where tt.sm_id is null)";
 
-bool Ready(TCurrentDatabaseContext& context) {
-  return context.DatabaseOpen() && context.CurrentProfile() && context.CurrentPeriod() != nullptr;
+bool Ready(TDatabaseContext& database, TCurrentContext& current) {
+  return database.DatabaseOpen() && current.CurrentProfile() && current.CurrentPeriod() != nullptr;
 }
 
 // The check of the paragraph loader that the kind selects. The engine-backed
 // kinds also take their input into the engine's tables here, which changes
 // no stored data, so an input that cannot be read ends the action before
 // anything is deleted.
-bool CheckParagraphInput(TWorkContext& context, TReadDataPort& ui, TPDataType kind) {
+bool CheckParagraphInput(TDataContext& context, TReadDataPort& ui, TPDataType kind) {
   switch (kind) {
     case TPDataType::B3:
     case TPDataType::BO3:
-      return CheckWorkbookInput(context, context.ParagraphInputPath(), kParagraphInputName);
+      return CheckWorkbookInput(context.Port(), context, context, context.ParagraphInputPath(), kParagraphInputName);
     case TPDataType::PFSDDBF:
     case TPDataType::PBcomS2001:
     case TPDataType::PFSDDBF2:
@@ -54,13 +54,13 @@ bool CheckParagraphInput(TWorkContext& context, TReadDataPort& ui, TPDataType ki
   return false;
 }
 
-bool CheckBalanceInput(TWorkContext& context, TReadDataPort& ui, TSDataType kind) {
+bool CheckBalanceInput(TDataContext& context, TReadDataPort& ui, TSDataType kind) {
   switch (kind) {
     case TSDataType::BALANCEMAKET:
-      return CheckWorkbookInput(context, context.BalanceInputPath(), kBalanceInputName);
+      return CheckWorkbookInput(context.Port(), context, context, context.BalanceInputPath(), kBalanceInputName);
     case TSDataType::SFSDDBF:
     case TSDataType::SBcomS2001:
-      return CheckDbfBalanceInput(context, kind);
+      return CheckDbfBalanceInput(context.Port(), context, kind);
     case TSDataType::SSMI:
       return PrepareImportInput(context, ui, TImportSide::kTrialBalance);
   }
@@ -68,33 +68,33 @@ bool CheckBalanceInput(TWorkContext& context, TReadDataPort& ui, TSDataType kind
 }
 
 // True when the trial balance is to be read next.
-bool LoadParagraphs(TWorkContext& context, TReadDataPort& ui, TPDataType kind) {
+bool LoadParagraphs(TDataContext& context, TReadDataPort& ui, TPDataType kind) {
   switch (kind) {
     case TPDataType::B3:
     case TPDataType::BO3:
-      return LoadB3FromExcel(context, ui);
+      return LoadB3FromExcel(context.Port(), context, context, ui);
     case TPDataType::PFSDDBF:
-      return LoadB3FromFsdDbf(context, ui);
+      return LoadB3FromFsdDbf(context, context, context, ui);
     case TPDataType::PBcomS2001:
-      return LoadB3FromBcomDbf(context, ui);
+      return LoadB3FromBcomDbf(context, context, context, ui);
     case TPDataType::PSMI:
-      return LoadB3FromImport(context, ui);
+      return LoadB3FromImport(context, context, context, ui);
     case TPDataType::PFSDDBF2:
-      return LoadB3FromFsd2Dbf(context, ui);
+      return LoadB3FromFsd2Dbf(context, context, context, ui);
   }
   return false;
 }
 
-TBalanceReadResult LoadTrialBalance(TWorkContext& context, TReadDataPort& ui, TSDataType kind) {
+TBalanceReadResult LoadTrialBalance(TDataContext& context, TReadDataPort& ui, TSDataType kind) {
   switch (kind) {
     case TSDataType::BALANCEMAKET:
-      return LoadTrialBalanceFromExcel(context, ui);
+      return LoadTrialBalanceFromExcel(context.Port(), context, context, ui);
     case TSDataType::SFSDDBF:
-      return LoadTrialBalanceFromFsdDbf(context, ui);
+      return LoadTrialBalanceFromFsdDbf(context.Port(), context, context, ui);
     case TSDataType::SBcomS2001:
-      return LoadTrialBalanceFromBcomDbf(context, ui);
+      return LoadTrialBalanceFromBcomDbf(context.Port(), context, context, ui);
     case TSDataType::SSMI:
-      return LoadTrialBalanceFromImport(context, ui);
+      return LoadTrialBalanceFromImport(context, context, context, ui);
   }
   return {};
 }
@@ -119,22 +119,22 @@ void CollectReplacedLines(TDatabaseContext& context) {
 // Back to the state before the read, and every grid read again from what is
 // stored: a reader may have reopened the rows half-way. The read's own
 // failure is what the person must see, so a failure here is not raised over it.
-void UndoFailedRead(TCurrentDatabaseContext& context, const std::string& savepoint) {
+void UndoFailedRead(TDatabaseContext& database, TCurrentContext& current, const std::string& savepoint) {
   try {
-    RunSharedSql(context, "rollback to " + savepoint);
+    RunSharedSql(database, "rollback to " + savepoint);
   } catch (const std::exception&) {
     return;
   }
   try {
-    context.ReopenRowAmounts();
+    current.ReopenRowAmounts();
   } catch (const std::exception&) {
   }
 }
 
 }  // namespace
 
-void ReadData(TWorkContext& context, TReadDataPort& ui) {
-  if (!Ready(context)) return;
+void ReadData(TDataContext& context, TReadDataPort& ui) {
+  if (!Ready(context, context)) return;
   // The read reopens the rows and their details, which would drop it.
   context.PostPendingEdits();
   const TInputKinds kinds = ReadInputKinds(context.Transaction(), context.CurrentProfile()->id);
@@ -157,18 +157,18 @@ void ReadData(TWorkContext& context, TReadDataPort& ui) {
   TBalanceReadResult balance;
   std::int64_t dropped = 0;
   try {
-    DeletePeriodData(context);
+    DeletePeriodData(context, context);
     if (kinds.paragraph && LoadParagraphs(context, ui, *kinds.paragraph) && kinds.balance) {
       balance = LoadTrialBalance(context, ui, *kinds.balance);
     }
     if (balance.read) {
-      dropped = DeleteOrphanDistributions(context);
+      dropped = DeleteOrphanDistributions(context, context);
     } else {
       // A completed read ends committed, whatever it read.
       context.Transaction().CommitRetaining();
     }
   } catch (...) {
-    UndoFailedRead(context, savepoint);
+    UndoFailedRead(context, context, savepoint);
     throw;
   }
   CollectReplacedLines(context);
@@ -184,33 +184,33 @@ void ReadData(TWorkContext& context, TReadDataPort& ui) {
   if (!notes.empty()) context.Port().ShowMessage(TMessageKind::kInformation, notes);
 }
 
-void EraseData(TPortCurrentDatabaseContext& context) {
-  if (!Ready(context)) return;
-  if (!context.Port().Confirm(TMessageKind::kConfirmation, kEraseDataQuestion)) return;
-  context.PostPendingEdits();
-  DeletePeriodData(context);
-  context.ReopenRowAmounts();
+void EraseData(TUiPort& port, TDatabaseContext& database, TCurrentContext& current) {
+  if (!Ready(database, current)) return;
+  if (!port.Confirm(TMessageKind::kConfirmation, kEraseDataQuestion)) return;
+  database.PostPendingEdits();
+  DeletePeriodData(database, current);
+  current.ReopenRowAmounts();
 }
 
-void DeletePeriodData(TCurrentDatabaseContext& context) {
-  TFbStoredProc& procedure = context.StoredProc();
+void DeletePeriodData(TDatabaseContext& database, TCurrentContext& current) {
+  TFbStoredProc& procedure = database.StoredProc();
   procedure.SetStoredProcName("PROC_DELETE_DATA");
-  procedure.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
-  procedure.ParamByName("period_id").SetInteger(context.CurrentPeriod()->id);
+  procedure.ParamByName("profile_id").SetInteger(current.CurrentProfile()->id);
+  procedure.ParamByName("period_id").SetInteger(current.CurrentPeriod()->id);
   procedure.ParamByName("DELETEUSERSMETKI").SetInteger(0);
   procedure.ExecProc();
 }
 
-std::int64_t DeleteOrphanDistributions(TCurrentDatabaseContext& context) {
-  TFbStatement& statement = PrepareSharedSql(context, kOrphanDistributionsSql);
-  statement.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
-  statement.ParamByName("period_id").SetInteger(context.CurrentPeriod()->id);
+std::int64_t DeleteOrphanDistributions(TDatabaseContext& database, TCurrentContext& current) {
+  TFbStatement& statement = PrepareSharedSql(database, kOrphanDistributionsSql);
+  statement.ParamByName("profile_id").SetInteger(current.CurrentProfile()->id);
+  statement.ParamByName("period_id").SetInteger(current.CurrentPeriod()->id);
   statement.ExecQuery();
   const std::int64_t deleted = statement.RowsAffected();
   statement.Close();
-  context.Transaction().CommitRetaining();
+  database.Transaction().CommitRetaining();
   // The rows sum the distributions and added accounts that just went.
-  ReopenCheckedRowAmounts(context);
+  ReopenCheckedRowAmounts(database, current);
   return deleted;
 }
 

@@ -63,10 +63,11 @@
 #include <cstdint>
 #include <string>
 
-class TCurrentDatabaseContext;
-class TPortCurrentDatabaseContext;
+class TCurrentContext;
+class TDataContext;
+class TDatabaseContext;
 class TReadDataPort;
-class TWorkContext;
+class TUiPort;
 
 inline constexpr const char* kEraseDataQuestion = "Сигурни ли сте че искате да изтриете данните за текущия период?";
 inline constexpr const char* kDroppedDistributionsMessage =
@@ -78,11 +79,11 @@ inline constexpr const char* kChooseInputKindHint =
     "Изберете го от „Профил“ → „Настройка“, раздел „Настройки“ (КАСОВ ОТЧЕТ и ОБОРОТНА ВЕДОМОСТ).";
 std::string NoInputKindText(bool paragraph_chosen, bool balance_chosen);
 
-void ReadData(TWorkContext& context, TReadDataPort& ui);
-void EraseData(TPortCurrentDatabaseContext& context);
+void ReadData(TDataContext& context, TReadDataPort& ui);
+void EraseData(TUiPort& port, TDatabaseContext& database, TCurrentContext& current);
 
-void DeletePeriodData(TCurrentDatabaseContext& context);
-std::int64_t DeleteOrphanDistributions(TCurrentDatabaseContext& context);
+void DeletePeriodData(TDatabaseContext& database, TCurrentContext& current);
+std::int64_t DeleteOrphanDistributions(TDatabaseContext& database, TCurrentContext& current);
 // kDroppedDistributionsMessage with the count.
 std::string DroppedDistributionsText(std::int64_t count);
 

@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-#include "app/data/detailed_error.h"
+#include "app/errors/detailed_error.h"
 
 class EReadDataError : public EDetailedError {
  public:

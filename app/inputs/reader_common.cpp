@@ -10,9 +10,9 @@
 
 #include "app/data/data_context.h"
 #include "app/data/parse_amount.h"
-#include "app/data/row_formulas.h"
-#include "app/data/read_data_port.h"
-#include "app/data/shared_statement.h"
+#include "app/parts/row_formulas.h"
+#include "app/ports/read_data_port.h"
+#include "app/parts/shared_statement.h"
 #include "app/inputs/read_data_error.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/io/file_access.h"
@@ -30,7 +30,7 @@ constexpr const char* kAmountParams[] = {"nsdt", "nskt", "obdt", "obkt", "ksdt",
 constexpr const char* kBalanceColumnNames[] = {"НС Дебит", "НС Кредит", "Оборот Дебит",
                                                "Оборот Кредит", "КС Дебит", "КС Кредит"};
 
-// What the rows grid sums, one amount a line (app/data/row_data.cpp).
+// What the rows grid sums, one amount a line (app/parts/row_data.cpp).
 constexpr std::string_view kRowsOfProfileSql =
     "select row_id, row_number, difference_calc_alg, rest_calc_alg from \"ROWS\" where profile_id = :profile_id "
     "order by row_number";
@@ -152,8 +152,8 @@ int MergeRepeatedAccounts(std::vector<TBalanceLine>& lines, const std::string& f
   return repeated;
 }
 
-void CheckRowFigures(TCurrentDatabaseContext& context) {
-  const TCurrentKeys keys = CurrentKeys(context);
+void CheckRowFigures(TDatabaseContext& database, TCurrentContext& current) {
+  const TCurrentKeys keys = CurrentKeys(current);
   struct TRowSums {
     int row_number;
     std::string difference_name;
@@ -162,7 +162,7 @@ void CheckRowFigures(TCurrentDatabaseContext& context) {
   };
   std::unordered_map<std::int64_t, TRowSums> rows;
   std::vector<std::int64_t> order;
-  TFbStatement& rows_sql = PrepareSharedSql(context, kRowsOfProfileSql);
+  TFbStatement& rows_sql = PrepareSharedSql(database, kRowsOfProfileSql);
   rows_sql.ParamByName("profile_id").SetInteger(keys.profile_id);
   for (rows_sql.ExecQuery(); !rows_sql.Eof(); rows_sql.Next()) {
     const std::int64_t row_id = rows_sql.Field(0).AsInt64();
@@ -179,7 +179,7 @@ void CheckRowFigures(TCurrentDatabaseContext& context) {
       {kDistributionsSql, &TExactRowSums::r_suma},
   };
   for (const auto& [sql_text, member] : parts) {
-    TFbStatement& sql = PrepareSharedSql(context, sql_text);
+    TFbStatement& sql = PrepareSharedSql(database, sql_text);
     sql.ParamByName("period_id").SetInteger(keys.period_id);
     for (sql.ExecQuery(); !sql.Eof(); sql.Next()) {
       const auto found = rows.find(sql.Field(0).AsInt64());
@@ -201,9 +201,9 @@ void CheckRowFigures(TCurrentDatabaseContext& context) {
   }
 }
 
-void ReopenCheckedRowAmounts(TCurrentDatabaseContext& context) {
-  CheckRowFigures(context);
-  context.ReopenRowAmounts();
+void ReopenCheckedRowAmounts(TDatabaseContext& database, TCurrentContext& current) {
+  CheckRowFigures(database, current);
+  current.ReopenRowAmounts();
 }
 
 std::string RepeatedAccountsText(int count) {
@@ -232,9 +232,9 @@ std::string AccountlessLinesText(const TBalanceReadResult& result) {
   return text + ".";
 }
 
-void StoreBalanceLines(TCurrentDatabaseContext& context, std::span<const TBalanceLine> lines) {
-  const TCurrentKeys keys = CurrentKeys(context);
-  TFbStatement& sql = PrepareSharedSql(context, kInsertBalanceLineSql);
+void StoreBalanceLines(TDatabaseContext& database, TCurrentContext& current, std::span<const TBalanceLine> lines) {
+  const TCurrentKeys keys = CurrentKeys(current);
+  TFbStatement& sql = PrepareSharedSql(database, kInsertBalanceLineSql);
   for (const TBalanceLine& line : lines) {
     sql.ParamByName("profile_id").SetInteger(keys.profile_id);
     sql.ParamByName("period_id").SetInteger(keys.period_id);

@@ -16,8 +16,8 @@
 
 #include "platform/data/currency.h"
 
-class TCurrentDatabaseContext;
 class TCurrentContext;
+class TDatabaseContext;
 class TReadDataPort;
 
 // An amount beyond the currency type's range; where it stands follows.
@@ -96,11 +96,11 @@ int MergeRepeatedAccounts(std::vector<TBalanceLine>& lines, const std::string& f
 // figure would read 0,00, or the rows would not open at all.
 inline constexpr const char* kRowFigureOutOfRangeMessage =
     "Сума на ред от равнението е извън допустимите граници (по абсолютна стойност до 922 337 203 685 477,58): ";
-void CheckRowFigures(TCurrentDatabaseContext& context);
+void CheckRowFigures(TDatabaseContext& database, TCurrentContext& current);
 
 // CheckRowFigures, then the rows and their amounts read again
 // (TCurrentContext::ReopenRowAmounts): how every reader ends.
-void ReopenCheckedRowAmounts(TCurrentDatabaseContext& context);
+void ReopenCheckedRowAmounts(TDatabaseContext& database, TCurrentContext& current);
 
 // What a trial-balance loader did: whether it read, how many of its
 // accounts stood on several lines (MergeRepeatedAccounts), and which lines
@@ -124,6 +124,6 @@ std::string AccountlessLinesText(const TBalanceReadResult& result);
 
 // Inserts the lines into TBALANCE for the current profile and period,
 // through the shared statement, in their order. Commits nothing.
-void StoreBalanceLines(TCurrentDatabaseContext& context, std::span<const TBalanceLine> lines);
+void StoreBalanceLines(TDatabaseContext& database, TCurrentContext& current, std::span<const TBalanceLine> lines);
 
 #endif  // MIROL_APP_READER_COMMON_H

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/data/data_context.h"
-#include "app/data/progress_dialog.h"
-#include "app/data/read_data_port.h"
-#include "app/data/shared_statement.h"
-#include "app/data/ui_port.h"
+#include "app/ports/progress_dialog.h"
+#include "app/ports/read_data_port.h"
+#include "app/parts/shared_statement.h"
+#include "app/ports/ui_port.h"
 #include "app/profiles/action_savepoint.h"
 #include "app/profiles/new_profile.h"
 #include "dbf/table/dbf_table.h"
@@ -161,8 +161,8 @@ std::string CaseKey(std::string_view code) { return AnsiUpperCase(code); }
 
 }  // namespace
 
-void ReadScData(TPortDatabaseContext& context, TReadDataPort& ui) {
-  if (!context.DatabaseOpen()) return;
+void ReadScData(TUiPort& port, TDatabaseContext& database, TReadDataPort& ui) {
+  if (!database.DatabaseOpen()) return;
   std::string folder;
   if (!ui.ChooseFolder(folder) || folder.empty()) return;
   if (!DirectoryExists(folder)) throw EScDataError(kScFolderMissing + folder);
@@ -170,19 +170,19 @@ void ReadScData(TPortDatabaseContext& context, TReadDataPort& ui) {
 
   std::vector<TScSource> sources;
   for (const TScCopy& copy : kScCopies) {
-    const std::vector<std::string> params = PrepareSharedSql(context, copy.insert).ParamNames();
+    const std::vector<std::string> params = PrepareSharedSql(database, copy.insert).ParamNames();
     sources.push_back(OpenSource(folder, copy, params));
   }
-  context.Sql().Close();
+  database.Sql().Close();
 
   TProgressDialog progress(ui);
-  RunUnderSavepoint(context, [&] {
-    for (const char* sql : kDeletes) RunSharedSql(context, sql);
-    for (TScSource& source : sources) CopySource(context, source, progress);
+  RunUnderSavepoint(database, [&] {
+    for (const char* sql : kDeletes) RunSharedSql(database, sql);
+    for (TScSource& source : sources) CopySource(database, source, progress);
   });
   progress.Hide();
-  context.Transaction().CommitRetaining();
-  context.Port().ShowMessage(TMessageKind::kInformation, kScDoneMessage);
+  database.Transaction().CommitRetaining();
+  port.ShowMessage(TMessageKind::kInformation, kScDoneMessage);
 }
 
 TScOpeningBalances::TScOpeningBalances() {

@@ -33,13 +33,13 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "app/data/detailed_error.h"
+#include "app/errors/detailed_error.h"
 #include "platform/data/memory_dataset.h"
 
 class TDataSet;
-class TPortDatabaseContext;
 class TDatabaseContext;
 class TReadDataPort;
+class TUiPort;
 
 class EScDataError : public EDetailedError {
  public:
@@ -110,7 +110,7 @@ class TScOpeningBalances {
   TMemoryDataSet balances_;
 };
 
-void ReadScData(TPortDatabaseContext& context, TReadDataPort& ui);
+void ReadScData(TUiPort& port, TDatabaseContext& database, TReadDataPort& ui);
 void ShowScOpeningBalances(TDatabaseContext& context, TOpeningBalancesPort& port);
 
 #endif  // MIROL_APP_SC_IMPORT_H

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "app/data/data_context.h"
-#include "app/data/error_text.h"
+#include "app/errors/error_text.h"
 #include "app/data/parse_amount.h"
-#include "app/data/progress_dialog.h"
-#include "app/data/read_data_port.h"
-#include "app/data/shared_statement.h"
+#include "app/ports/progress_dialog.h"
+#include "app/ports/read_data_port.h"
+#include "app/parts/shared_statement.h"
 #include "app/data/stored_text.h"
-#include "app/data/ui_port.h"
+#include "app/ports/ui_port.h"
 #include "app/inputs/account_values.h"
 #include "app/inputs/amount_cells.h"
 #include "app/inputs/paragraph_amounts.h"
@@ -195,8 +195,8 @@ const TWorksheet& FindSheet(TWorkbook& workbook, const std::string& sheet_name, 
   return *sheet;
 }
 
-bool CheckWorkbookInput(TPortCurrentDatabaseContext& context, const std::string& input_path,
-                        std::string_view input_name) {
+bool CheckWorkbookInput(TUiPort& port, TDatabaseContext& database, TCurrentContext& current,
+                        const std::string& input_path, std::string_view input_name) {
   if (!IsExistingFile(input_path)) {
     // Which file is missing, and of which input: with two inputs to choose
     // the person would otherwise look for it in both.
@@ -206,19 +206,19 @@ bool CheckWorkbookInput(TPortCurrentDatabaseContext& context, const std::string&
     } else {
       text += "Файлът за " + std::string(input_name) + " „" + input_path + "“ не съществува или не е файл.";
     }
-    context.Port().ShowMessage(TMessageKind::kInformation, text);
+    port.ShowMessage(TMessageKind::kInformation, text);
     return false;
   }
-  if (!ProfileHasRows(context.Transaction(), CurrentKeys(context).profile_id)) {
-    context.Port().ShowMessage(TMessageKind::kWarning, kNoRowsMessage);
+  if (!ProfileHasRows(database.Transaction(), CurrentKeys(current).profile_id)) {
+    port.ShowMessage(TMessageKind::kWarning, kNoRowsMessage);
     return false;
   }
   return true;
 }
 
-bool LoadB3FromExcel(TPortCurrentDatabaseContext& context, TReadDataPort& ui) {
-  const std::string path = context.ParagraphInputPath();
-  if (!CheckWorkbookInput(context, path, kParagraphInputName)) return false;
+bool LoadB3FromExcel(TUiPort& port, TDatabaseContext& database, TCurrentContext& current, TReadDataPort& ui) {
+  const std::string path = current.ParagraphInputPath();
+  if (!CheckWorkbookInput(port, database, current, path, kParagraphInputName)) return false;
   TBusyWindow busy(ui);
   TProgressDialog progress(ui);
   progress.SetMax(1);
@@ -228,14 +228,15 @@ bool LoadB3FromExcel(TPortCurrentDatabaseContext& context, TReadDataPort& ui) {
   progress.SetPosition(1);
   progress.SetText(kReadingB3Text);
   progress.SetPosition(0);
-  ReadB3FromExcel(context, path, progress);
-  ReopenCheckedRowAmounts(context);
+  ReadB3FromExcel(database, current, path, progress);
+  ReopenCheckedRowAmounts(database, current);
   return true;
 }
 
-void ReadB3FromExcel(TCurrentDatabaseContext& context, const std::string& file_name, TProgressDialog& progress) {
-  const TCurrentKeys keys = CurrentKeys(context);
-  TFbTransaction& transaction = context.Transaction();
+void ReadB3FromExcel(TDatabaseContext& database, TCurrentContext& current, const std::string& file_name,
+                     TProgressDialog& progress) {
+  const TCurrentKeys keys = CurrentKeys(current);
+  TFbTransaction& transaction = database.Transaction();
   std::unique_ptr<TWorkbook> workbook = OpenWorkbook(file_name, kInvalidB3FileMessage);
   const TWorksheet& sheet = FindSheet(*workbook, ReadSheetName(transaction, kB3SettingsSql, keys.profile_id), file_name,
                                       kInvalidB3FileMessage);
@@ -250,7 +251,7 @@ void ReadB3FromExcel(TCurrentDatabaseContext& context, const std::string& file_n
   std::vector<TAmount> amounts;
   // Every address is checked before the first cell is read: the sheet's
   // own refusal names neither the paragraph nor its row.
-  for (const TParagraphLine& paragraph : ReadParagraphLines(context)) {
+  for (const TParagraphLine& paragraph : ReadParagraphLines(database, current)) {
     if (paragraph.address) ParagraphB3Row(paragraph);
   }
   for (const TParagraph& paragraph : paragraphs) {
@@ -266,7 +267,7 @@ void ReadB3FromExcel(TCurrentDatabaseContext& context, const std::string& file_n
     if (value != TCurrency()) amounts.push_back({paragraph.pf_id, value});
     progress.SetPosition(progress.State().position + 1);
   }
-  TFbStatement& sql = PrepareSharedSql(context, kInsertParagraphValueSql);
+  TFbStatement& sql = PrepareSharedSql(database, kInsertParagraphValueSql);
   for (const TAmount& amount : amounts) {
     sql.ParamByName("pf_id").SetInteger(amount.pf_id);
     sql.ParamByName("pd_value").SetCurrency(amount.value);
@@ -276,8 +277,9 @@ void ReadB3FromExcel(TCurrentDatabaseContext& context, const std::string& file_n
   sql.Close();
 }
 
-TBalanceReadResult LoadTrialBalanceFromExcel(TPortCurrentDatabaseContext& context, TReadDataPort& ui) {
-  if (!CheckWorkbookInput(context, context.BalanceInputPath(), kBalanceInputName)) return {};
+TBalanceReadResult LoadTrialBalanceFromExcel(TUiPort& port, TDatabaseContext& database, TCurrentContext& current,
+                                             TReadDataPort& ui) {
+  if (!CheckWorkbookInput(port, database, current, current.BalanceInputPath(), kBalanceInputName)) return {};
   TBusyWindow busy(ui);
   TProgressDialog progress(ui);
   progress.SetMax(1);
@@ -285,10 +287,10 @@ TBalanceReadResult LoadTrialBalanceFromExcel(TPortCurrentDatabaseContext& contex
   progress.SetPosition(0);
   progress.Show();
   progress.SetText(kReadingBalanceText);
-  const TBalanceReadResult result = ReadTrialBalanceFromExcel(context, progress);
-  const TCurrentKeys keys = CurrentKeys(context);
-  FillAccountValuesFromTrialBalance(context.Sql(), keys.profile_id, keys.period_id);
-  ReopenCheckedRowAmounts(context);
+  const TBalanceReadResult result = ReadTrialBalanceFromExcel(database, current, progress);
+  const TCurrentKeys keys = CurrentKeys(current);
+  FillAccountValuesFromTrialBalance(database.Sql(), keys.profile_id, keys.period_id);
+  ReopenCheckedRowAmounts(database, current);
   return result;
 }
 
@@ -309,10 +311,11 @@ bool CarriesAmount(const TWorksheet& sheet, const TBalanceLayout& layout, const 
 
 }  // namespace
 
-TBalanceReadResult ReadTrialBalanceFromExcel(TCurrentDatabaseContext& context, TProgressDialog& progress) {
-  const TCurrentKeys keys = CurrentKeys(context);
-  TFbTransaction& transaction = context.Transaction();
-  const std::string file_name = context.BalanceInputPath();
+TBalanceReadResult ReadTrialBalanceFromExcel(TDatabaseContext& database, TCurrentContext& current,
+                                             TProgressDialog& progress) {
+  const TCurrentKeys keys = CurrentKeys(current);
+  TFbTransaction& transaction = database.Transaction();
+  const std::string file_name = current.BalanceInputPath();
   std::unique_ptr<TWorkbook> workbook = OpenWorkbook(file_name, kInvalidBalanceFileMessage);
   const TBalanceLayout layout = ReadBalanceLayout(transaction, keys.profile_id);
   const TWorksheet& sheet = FindSheet(*workbook, layout.sheet, file_name, kInvalidBalanceFileMessage);
@@ -363,6 +366,6 @@ TBalanceReadResult ReadTrialBalanceFromExcel(TCurrentDatabaseContext& context, T
   }
 
   result.repeated_accounts = MergeRepeatedAccounts(lines, file_name);
-  StoreBalanceLines(context, lines);
+  StoreBalanceLines(database, current, lines);
   return result;
 }

@@ -68,10 +68,11 @@
 
 #include "app/inputs/reader_common.h"
 
-class TCurrentDatabaseContext;
-class TPortCurrentDatabaseContext;
+class TCurrentContext;
+class TDatabaseContext;
 class TProgressDialog;
 class TReadDataPort;
+class TUiPort;
 class TWorkbook;
 class TWorksheet;
 
@@ -97,8 +98,8 @@ const TWorksheet& FindSheet(TWorkbook& workbook, const std::string& sheet_name, 
                             const char* invalid_message);
 
 // The loaders' preconditions for `input_path` (UTF-8), with their messages.
-bool CheckWorkbookInput(TPortCurrentDatabaseContext& context, const std::string& input_path,
-                        std::string_view input_name);
+bool CheckWorkbookInput(TUiPort& port, TDatabaseContext& database, TCurrentContext& current,
+                        const std::string& input_path, std::string_view input_name);
 
 // A profile setting of a trial-balance sheet's layout, as the settings
 // window names it.
@@ -135,14 +136,17 @@ void CheckColumnSetting(const TWorksheet& sheet, const std::string& column, cons
 
 // Each tells whether it read (after the B3 amounts the trial balance is read
 // next); not when its check refused.
-bool LoadB3FromExcel(TPortCurrentDatabaseContext& context, TReadDataPort& ui);
-TBalanceReadResult LoadTrialBalanceFromExcel(TPortCurrentDatabaseContext& context, TReadDataPort& ui);
+bool LoadB3FromExcel(TUiPort& port, TDatabaseContext& database, TCurrentContext& current, TReadDataPort& ui);
+TBalanceReadResult LoadTrialBalanceFromExcel(TUiPort& port, TDatabaseContext& database, TCurrentContext& current,
+                                             TReadDataPort& ui);
 
 // The readers themselves, for the current profile and period. The trial
 // balance's tells how many accounts stood on several rows and which rows
 // carried an amount but no account: an empty account cell (a merged one
 // leaves its lower rows without) beside an amount not zero to the cent.
-void ReadB3FromExcel(TCurrentDatabaseContext& context, const std::string& file_name, TProgressDialog& progress);
-TBalanceReadResult ReadTrialBalanceFromExcel(TCurrentDatabaseContext& context, TProgressDialog& progress);
+void ReadB3FromExcel(TDatabaseContext& database, TCurrentContext& current, const std::string& file_name,
+                     TProgressDialog& progress);
+TBalanceReadResult ReadTrialBalanceFromExcel(TDatabaseContext& database, TCurrentContext& current,
+                                             TProgressDialog& progress);
 
 #endif  // MIROL_APP_WORKBOOK_READERS_H

@@ -9,10 +9,13 @@
 #ifndef MIROL_APP_CHOOSE_PERIOD_H
 #define MIROL_APP_CHOOSE_PERIOD_H
 
-class TPortDatabasePartsContext;
+class TDatabaseContext;
+class TPartsContext;
 class TProfileDialogs;
 class TProfileSession;
+class TUiPort;
 
-void ChoosePeriod(TPortDatabasePartsContext& context, TProfileSession& session, TProfileDialogs& dialogs);
+void ChoosePeriod(TUiPort& port, TDatabaseContext& database, TPartsContext& parts, TProfileSession& session,
+                  TProfileDialogs& dialogs);
 
 #endif  // MIROL_APP_CHOOSE_PERIOD_H

@@ -2,10 +2,10 @@
 #include "app/profiles/delete_profile.h"
 
 #include "app/data/data_context.h"
-#include "app/data/profile_data.h"
+#include "app/parts/profile_data.h"
 #include "app/data/profile_session.h"
 #include "app/data/stored_text.h"
-#include "app/data/ui_port.h"
+#include "app/ports/ui_port.h"
 #include "platform/firebird/fb_dataset.h"
 
 bool CanDeleteProfile(TPartsContext& context) {
@@ -13,14 +13,14 @@ bool CanDeleteProfile(TPartsContext& context) {
   return profile.Active() && !profile.IsEmpty() && profile.CanModify();
 }
 
-void DeleteProfile(TWorkContext& context, TProfileSession& session) {
-  TDataSet& profile = context.ProfileData().ibdsProfile();
+void DeleteProfile(TUiPort& port, TCurrentContext& current, TPartsContext& parts, TProfileSession& session) {
+  TDataSet& profile = parts.ProfileData().ibdsProfile();
   const std::string name = FieldText(profile.FieldByName("PROFILE_NAME"));
-  if (!context.Port().Confirm(TMessageKind::kWarning, kDeleteProfileQuestion + name)) return;
+  if (!port.Confirm(TMessageKind::kWarning, kDeleteProfileQuestion + name)) return;
   session.SetDeleting(true);
   try {
     if (session.ProfileTabs().size() < 2) {
-      context.Port().ShowMessage(TMessageKind::kWarning, kLastProfileMessage);
+      port.ShowMessage(TMessageKind::kWarning, kLastProfileMessage);
     } else {
       profile.Delete();
       session.OpenProfileList();
@@ -30,5 +30,5 @@ void DeleteProfile(TWorkContext& context, TProfileSession& session) {
     throw;
   }
   session.SetDeleting(false);
-  context.ReopenCurrentProfile();
+  current.ReopenCurrentProfile();
 }

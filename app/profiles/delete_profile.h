@@ -14,15 +14,16 @@
 #ifndef MIROL_APP_DELETE_PROFILE_H
 #define MIROL_APP_DELETE_PROFILE_H
 
+class TCurrentContext;
 class TPartsContext;
 class TProfileSession;
-class TWorkContext;
+class TUiPort;
 
 inline constexpr const char* kDeleteProfileQuestion = "Сигурни ли сте, че искате да изтриете профил: ";
 inline constexpr const char* kLastProfileMessage = "Трябва да има поне един профил.";
 
 bool CanDeleteProfile(TPartsContext& context);
 
-void DeleteProfile(TWorkContext& context, TProfileSession& session);
+void DeleteProfile(TUiPort& port, TCurrentContext& current, TPartsContext& parts, TProfileSession& session);
 
 #endif  // MIROL_APP_DELETE_PROFILE_H

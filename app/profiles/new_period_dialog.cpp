@@ -4,8 +4,8 @@
 #include <chrono>
 #include <utility>
 
-#include "app/data/period_data.h"
-#include "app/data/ui_port.h"
+#include "app/parts/period_data.h"
+#include "app/ports/ui_port.h"
 
 TNewPeriodDialog::TNewPeriodDialog(TUiPort& port, TExistsCheck exists)
     : port_(port), exists_(std::move(exists)), year_(CurrentYear()) {}

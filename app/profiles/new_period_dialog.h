@@ -6,7 +6,7 @@
 // Rules: the year starts as the current year; "Добавяне" without a type
 // shows kChoosePeriodTypeMessage (information) and keeps the dialog open;
 // with the type and year of a period that exists already it shows
-// kPeriodExistsMessage + the period's name (warning, app/data/period_data.h) and
+// kPeriodExistsMessage + the period's name (warning, app/parts/period_data.h) and
 // stays open; otherwise it closes with OK. "Отказ" closes with Cancel.
 //
 // Lifetime: the port must outlive the dialog.

@@ -7,8 +7,8 @@
 
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/profile_data.h"
-#include "app/data/shared_statement.h"
+#include "app/parts/profile_data.h"
+#include "app/parts/shared_statement.h"
 #include "app/profiles/new_profile_dialog.h"
 #include "app/profiles/profile_dialogs.h"
 #include "platform/firebird/fb_dataset.h"
@@ -25,11 +25,12 @@ std::string SavepointName(std::chrono::system_clock::time_point time) {
 
 void RunSharedSql(TDatabaseContext& context, const std::string& sql) { RunAndClose(PrepareSharedSql(context, sql)); }
 
-void NewProfile(TPortDatabasePartsContext& context, TProfileSession& session, TProfileDialogs& dialogs) {
+void NewProfile(TUiPort& port, TDatabaseContext& database, TPartsContext& parts, TProfileSession& session,
+                TProfileDialogs& dialogs) {
   const std::string savepoint = SavepointName(std::chrono::system_clock::now());
-  RunSharedSql(context, "savepoint " + savepoint);
-  TNewProfileDialog dialog(context, session);
+  RunSharedSql(database, "savepoint " + savepoint);
+  TNewProfileDialog dialog(port, database, session);
   const bool added = dialogs.ShowNewProfileDialog(dialog);
-  if (added) PostPendingEdit(context.ProfileData().ibdsProfile());
-  RunSharedSql(context, added ? "release savepoint " + savepoint + " only" : "rollback to " + savepoint);
+  if (added) PostPendingEdit(parts.ProfileData().ibdsProfile());
+  RunSharedSql(database, added ? "release savepoint " + savepoint + " only" : "rollback to " + savepoint);
 }

@@ -16,14 +16,16 @@
 #include <string>
 
 class TDatabaseContext;
-class TPortDatabasePartsContext;
+class TPartsContext;
 class TProfileDialogs;
 class TProfileSession;
+class TUiPort;
 
 // "SP_" followed by the local date and time as "yyyymmddhhnnsszzz".
 std::string SavepointName(std::chrono::system_clock::time_point time);
 
-void NewProfile(TPortDatabasePartsContext& context, TProfileSession& session, TProfileDialogs& dialogs);
+void NewProfile(TUiPort& port, TDatabaseContext& database, TPartsContext& parts, TProfileSession& session,
+                TProfileDialogs& dialogs);
 
 // Runs one statement without parameters on the module's shared statement.
 void RunSharedSql(TDatabaseContext& context, const std::string& sql);

@@ -3,11 +3,11 @@
 
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/error_text.h"
-#include "app/data/profile_data.h"
+#include "app/errors/error_text.h"
+#include "app/parts/profile_data.h"
 #include "app/data/profile_session.h"
 #include "app/data/stored_text.h"
-#include "app/data/ui_port.h"
+#include "app/ports/ui_port.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_stored_proc.h"
 
@@ -27,8 +27,11 @@ std::int64_t NewestProfileKey(TDatabaseContext& context, const std::string& ansi
 
 }  // namespace
 
-TNewProfileDialog::TNewProfileDialog(TPortDatabaseContext& context, TProfileSession& session)
-    : context_(context), session_(session), add_profile_(std::make_unique<TFbStoredProc>(context.Transaction())) {
+TNewProfileDialog::TNewProfileDialog(TUiPort& port, TDatabaseContext& database, TProfileSession& session)
+    : port_(port),
+      database_(database),
+      session_(session),
+      add_profile_(std::make_unique<TFbStoredProc>(database.Transaction())) {
   add_profile_->SetStoredProcName("PROC_ADD_PROFILE");
   SetName("Профил " + std::to_string(session.ProfileTabs().size() + 1));
 }
@@ -39,20 +42,20 @@ void TNewProfileDialog::SetName(std::string_view name) { name_ = CutUtf8(name, k
 
 bool TNewProfileDialog::Add() {
   const std::string ansi_name = Utf8ToStored(name_);
-  if (ProfileNameTaken(context_.Transaction(), ansi_name, std::nullopt)) {
-    context_.Port().ShowMessage(TMessageKind::kError, kDuplicateProfileName + name_);
+  if (ProfileNameTaken(database_.Transaction(), ansi_name, std::nullopt)) {
+    port_.ShowMessage(TMessageKind::kError, kDuplicateProfileName + name_);
     return false;
   }
   try {
     add_profile_->ParamByName("Profile_name").SetString(ansi_name);
     add_profile_->ExecProc();
-    session_.AddProfileTab(name_, NewestProfileKey(context_, ansi_name));
+    session_.AddProfileTab(name_, NewestProfileKey(database_, ansi_name));
     // The person added it to work in it: its tab is the one shown.
     session_.SelectTab(static_cast<int>(session_.ProfileTabs().size()) - 1);
   } catch (const std::exception& error) {
-    ShowException(context_.Port(), error);
+    ShowException(port_, error);
   }
   return true;
 }
 
-TUiPort& TNewProfileDialog::Port() { return context_.Port(); }
+TUiPort& TNewProfileDialog::Port() { return port_; }

@@ -15,7 +15,7 @@
 //     text and no tab is added. In both cases the dialog closes with OK.
 // Nothing is committed here.
 //
-// Lifetime: the context and the session must outlive the dialog.
+// Lifetime: the port, the database and the session must outlive the dialog.
 #ifndef MIROL_APP_NEW_PROFILE_DIALOG_H
 #define MIROL_APP_NEW_PROFILE_DIALOG_H
 
@@ -24,8 +24,8 @@
 #include <string>
 #include <string_view>
 
+class TDatabaseContext;
 class TFbStoredProc;
-class TPortDatabaseContext;
 class TProfileSession;
 class TUiPort;
 
@@ -33,7 +33,7 @@ class TNewProfileDialog {
  public:
   static constexpr std::size_t kMaxNameLength = 10;
 
-  TNewProfileDialog(TPortDatabaseContext& context, TProfileSession& session);
+  TNewProfileDialog(TUiPort& port, TDatabaseContext& database, TProfileSession& session);
   ~TNewProfileDialog();
   TNewProfileDialog(const TNewProfileDialog&) = delete;
   TNewProfileDialog& operator=(const TNewProfileDialog&) = delete;
@@ -49,7 +49,8 @@ class TNewProfileDialog {
   TUiPort& Port();
 
  private:
-  TPortDatabaseContext& context_;
+  TUiPort& port_;
+  TDatabaseContext& database_;
   TProfileSession& session_;
   std::unique_ptr<TFbStoredProc> add_profile_;  // ibsp, set to PROC_ADD_PROFILE
   std::string name_;

@@ -4,9 +4,9 @@
 #include "app/data/record_command.h"
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/period_data.h"
+#include "app/parts/period_data.h"
 #include "app/data/profile_session.h"
-#include "app/data/ui_port.h"
+#include "app/ports/ui_port.h"
 #include "app/profiles/new_period_dialog.h"
 #include "app/profiles/profile_dialogs.h"
 #include "platform/firebird/fb_dataset.h"
@@ -26,14 +26,15 @@ TFilled CurrentFilled(TDataSet& periods) {
 
 }  // namespace
 
-TPeriodDialog::TPeriodDialog(TPortDatabasePartsContext& context, TProfileSession& session, TProfileDialogs& dialogs)
-    : context_(context), session_(session), dialogs_(dialogs) {}
+TPeriodDialog::TPeriodDialog(TUiPort& port, TDatabaseContext& database, TPartsContext& parts, TProfileSession& session,
+                             TProfileDialogs& dialogs)
+    : port_(port), database_(database), parts_(parts), session_(session), dialogs_(dialogs) {}
 
-TUiPort& TPeriodDialog::Port() { return context_.Port(); }
+TUiPort& TPeriodDialog::Port() { return port_; }
 
-TDataSet& TPeriodDialog::Periods() { return context_.PeriodData().ibdsPeriod(); }
+TDataSet& TPeriodDialog::Periods() { return parts_.PeriodData().ibdsPeriod(); }
 
-TDataSource& TPeriodDialog::PeriodSource() { return context_.PeriodData().dsPeriod(); }
+TDataSource& TPeriodDialog::PeriodSource() { return parts_.PeriodData().dsPeriod(); }
 
 void TPeriodDialog::RunCommand(TRecordCommand command) { RunRecordCommand(Periods(), command); }
 
@@ -46,18 +47,18 @@ void TPeriodDialog::SetCurrent(int index) { session_.SetCurrentPeriod(index); }
 int TPeriodDialog::DefaultNewYear() { return TNewPeriodDialog::CurrentYear(); }
 
 TNewPeriodDialog::TExistsCheck TPeriodDialog::ExistsCheck() {
-  return [this](int type, int year) { return PeriodExists(context_, type, year, 0); };
+  return [this](int type, int year) { return PeriodExists(database_, type, year, 0); };
 }
 
 bool TPeriodDialog::AddPeriod() {
-  TNewPeriodDialog dialog(context_.Port(), ExistsCheck());
+  TNewPeriodDialog dialog(port_, ExistsCheck());
   if (!dialogs_.ShowNewPeriodDialog(dialog) || !dialog.Type()) return false;
   session_.AddPeriod(*dialog.Type(), dialog.Year());
   return true;
 }
 
 bool TPeriodDialog::AddPeriod(std::optional<int> type, int year) {
-  TNewPeriodDialog dialog(context_.Port(), ExistsCheck());
+  TNewPeriodDialog dialog(port_, ExistsCheck());
   dialog.SetType(type);
   dialog.SetYear(year);
   if (!dialog.Add()) return false;
@@ -73,12 +74,12 @@ bool TPeriodDialog::Choose() {
 }
 
 bool TPeriodDialog::CanClose() const {
-  const TFilled filled = CurrentFilled(context_.PeriodData().ibdsPeriod());
+  const TFilled filled = CurrentFilled(parts_.PeriodData().ibdsPeriod());
   return filled.type && filled.year;
 }
 
 bool TPeriodDialog::RequestClose() {
   if (CanClose()) return true;
-  context_.Port().ShowMessage(TMessageKind::kInformation, kPeriodNeededMessage);
+  port_.ShowMessage(TMessageKind::kInformation, kPeriodNeededMessage);
   return false;
 }

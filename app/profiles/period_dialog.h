@@ -1,5 +1,5 @@
 // The period dialog ("Периоди") as the application sees it: the periods
-// (ibdsPeriod of app/data/period_data.h, edited in the dialog's grid through
+// (ibdsPeriod of app/parts/period_data.h, edited in the dialog's grid through
 // dsPeriod), the current one, adding a period and choosing one. The profile
 // dialogs' port draws it (TProfileDialogs::ShowPeriodDialog,
 // app/profiles/profile_dialogs.h) and calls these operations.
@@ -17,11 +17,12 @@
 //     with OK the period is appended, posted and current. Nothing is
 //     committed. A period of the same type and year as another is refused
 //     by the new-period dialog (app/profiles/new_period_dialog.h).
-//   - Deleting a period through the grid asks first (app/data/period_data.h).
+//   - Deleting a period through the grid asks first (app/parts/period_data.h).
 //
 // Port calls: ShowNewPeriodDialog (the dialogs' port), ShowMessage (a
 // refused close), and through the new-period dialog ShowMessage. Lifetime:
-// the context, the session and the dialogs' port must outlive the dialog.
+// the port, the database, the parts, the session and the dialogs' port must
+// outlive the dialog.
 #ifndef MIROL_APP_PERIOD_DIALOG_H
 #define MIROL_APP_PERIOD_DIALOG_H
 
@@ -32,7 +33,8 @@
 
 class TDataSet;
 class TDataSource;
-class TPortDatabasePartsContext;
+class TDatabaseContext;
+class TPartsContext;
 class TProfileDialogs;
 class TProfileSession;
 class TUiPort;
@@ -45,7 +47,8 @@ inline constexpr const char* kPeriodNeededMessage =
 
 class TPeriodDialog {
  public:
-  TPeriodDialog(TPortDatabasePartsContext& context, TProfileSession& session, TProfileDialogs& dialogs);
+  TPeriodDialog(TUiPort& port, TDatabaseContext& database, TPartsContext& parts, TProfileSession& session,
+                TProfileDialogs& dialogs);
 
   // Where the dialog's messages and its grid's errors are shown.
   TUiPort& Port();
@@ -77,7 +80,9 @@ class TPeriodDialog {
  private:
   TNewPeriodDialog::TExistsCheck ExistsCheck();
 
-  TPortDatabasePartsContext& context_;
+  TUiPort& port_;
+  TDatabaseContext& database_;
+  TPartsContext& parts_;
   TProfileSession& session_;
   TProfileDialogs& dialogs_;
 };

@@ -2,7 +2,7 @@
 // and period flows open (app/profiles/choose_period.h, new_profile.h,
 // period_dialog.h; start-up's period choice). The Qt port draws each over
 // its application object; tests answer them from a script. Messages and
-// questions stay on the UI port (app/data/ui_port.h).
+// questions stay on the UI port (app/ports/ui_port.h).
 //
 // A call returns only when the person has answered, as a modal window does.
 #ifndef MIROL_APP_PROFILE_DIALOGS_H

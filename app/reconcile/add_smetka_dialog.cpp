@@ -1,7 +1,7 @@
 // The dialog of an added account; see add_smetka_dialog.h.
 #include "app/reconcile/add_smetka_dialog.h"
 
-#include "app/data/ui_port.h"
+#include "app/ports/ui_port.h"
 #include "app/reconcile/typed_amount.h"
 
 void TAddSmetkaDialog::Clear() {

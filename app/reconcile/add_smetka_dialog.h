@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/data/trial_balance_queries.h"
+#include "app/parts/trial_balance_queries.h"
 #include "platform/data/currency.h"
 
 class TDataSet;

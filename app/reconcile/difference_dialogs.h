@@ -1,6 +1,6 @@
 // The modal dialogs through which the person explains differences and keeps
 // the reference lists: one call each, taking the dialog's application
-// object, as the UI port does for its own dialogs (app/data/ui_port.h). The Qt
+// object, as the UI port does for its own dialogs (app/ports/ui_port.h). The Qt
 // layer draws them; tests play them from a script.
 //
 // Each call returns only when the dialog has closed; true means it closed

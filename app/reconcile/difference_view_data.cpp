@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/data/stored_text.h"
-#include "app/data/trial_balance_queries.h"
+#include "app/parts/trial_balance_queries.h"
 #include "platform/data/dataset.h"
 
 namespace {

@@ -7,14 +7,14 @@
 
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/difference_data.h"
+#include "app/parts/difference_data.h"
 #include "app/data/parse_amount.h"
-#include "app/data/row_data.h"
-#include "app/data/row_formulas.h"
+#include "app/parts/row_data.h"
+#include "app/parts/row_formulas.h"
 #include "app/data/stored_enums.h"
-#include "app/data/shared_statement.h"
-#include "app/data/trial_balance_queries.h"
-#include "app/data/ui_port.h"
+#include "app/parts/shared_statement.h"
+#include "app/parts/trial_balance_queries.h"
+#include "app/ports/ui_port.h"
 #include "app/reconcile/add_smetka_dialog.h"
 #include "app/reconcile/difference_dialogs.h"
 #include "platform/data/currency.h"
@@ -33,7 +33,7 @@ constexpr std::string_view kAddAccountSql =
     "(1, :row_id, :sm_id, :sm_val_kol, :r_value, :period_id)";
 
 // +1 for a line on "OBDT", -1 on "OBKT", as the row's distributed sum takes
-// it (app/data/row_data.cpp).
+// it (app/parts/row_data.cpp).
 int DistributionSide(const std::string& column) { return column == "OBKT" ? -1 : 1; }
 
 // What the current line adds to the row's distributed sum as stored: nothing
@@ -52,18 +52,18 @@ __int128 StoredDistributionShare(TDataSet& lines) {
 
 }  // namespace
 
-void RereadRows(TDatabasePartsContext& context) {
-  RereadRows(context, context.RowData().ibdsRows(), context.DifferenceData().ibdsRazlika(),
-             context.DifferenceData().ibdsSmetki_data());
+void RereadRows(TDatabaseContext& database, TPartsContext& parts) {
+  RereadRows(database, parts.RowData().ibdsRows(), parts.DifferenceData().ibdsRazlika(),
+             parts.DifferenceData().ibdsSmetki_data());
 }
 
-void FillDistribution(TPortDatabasePartsContext& context, TDistributionFill fill) {
-  TDataSet& rows = context.RowData().ibdsRows();
-  TDataSet& lines = context.DifferenceData().ibdsRazlika();
+void FillDistribution(TUiPort& port, TPartsContext& parts, TDistributionFill fill) {
+  TDataSet& rows = parts.RowData().ibdsRows();
+  TDataSet& lines = parts.DifferenceData().ibdsRazlika();
   if (!rows.Active() || rows.IsEmpty() || !lines.Active()) return;
   const TField& difference_field = rows.FieldByName("RAZLIKA");
   const TField& rest_field = rows.FieldByName("CALC_OST");
-  // None: beyond the currency type (app/data/row_formulas.h), no amount to give.
+  // None: beyond the currency type (app/parts/row_formulas.h), no amount to give.
   if (difference_field.IsNull() || (fill == TDistributionFill::kRest && rest_field.IsNull())) return;
   const __int128 difference = difference_field.AsCurrency().Raw();
   // "Остатък" completes the row's other distributions as stored: the row's
@@ -81,10 +81,10 @@ void FillDistribution(TPortDatabasePartsContext& context, TDistributionFill fill
       difference, ParseStoredName<TCalcRestType>(rows.FieldByName("REST_CALC_ALG").AsString()), others + side * plain);
   const __int128 amount = side * (target - others);
   if (!InAmountRange(amount)) {
-    context.Port().ShowMessage(TMessageKind::kWarning, kFillBeyondRangeMessage);
+    port.ShowMessage(TMessageKind::kWarning, kFillBeyondRangeMessage);
     return;
   }
-  FillDistributionValue(context, TCurrency::FromRaw(static_cast<std::int64_t>(amount)));
+  FillDistributionValue(parts, TCurrency::FromRaw(static_cast<std::int64_t>(amount)));
 }
 
 void FillDistributionValue(TPartsContext& context, TCurrency value) {
@@ -96,7 +96,7 @@ void FillDistributionValue(TPartsContext& context, TCurrency value) {
   if (started) lines.Post();
 }
 
-void EraseDistributions(TWorkContext& context) {
+void EraseDistributions(TDataContext& context) {
   const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(context);
   if (!keys) return;
   if (!context.Port().Confirm(TMessageKind::kConfirmation, kEraseDistributionsQuestion)) return;
@@ -104,7 +104,7 @@ void EraseDistributions(TWorkContext& context) {
   context.DifferenceData().ibdsRazlika().Cancel();
   RunAndCommitForPeriod(context, kEraseDistributionsSql, *keys);
   Reopen(context.DifferenceData().ibdsRazlika());
-  RereadRows(context);
+  RereadRows(context, context);
   Reopen(context.DifferenceData().ibdsSmetki_data());
   Reopen(context.TrialBalanceData().ibqTBalance_r());
 }
@@ -114,7 +114,7 @@ bool CanAddAccount(TPartsContext& context) {
   return context.RowData().ibdsRows().FieldByName("DEN_ADD_SMETKI").AsInteger() != 1;
 }
 
-void AddAccount(TWorkContext& context, TDifferenceDialogs& dialogs) {
+void AddAccount(TDataContext& context, TDifferenceDialogs& dialogs) {
   const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(context);
   const std::optional<std::int64_t> row = CurrentRowId(context.RowData().ibdsRows());
   if (!keys || !row || !CanAddAccount(context)) return;
@@ -133,6 +133,6 @@ void AddAccount(TWorkContext& context, TDifferenceDialogs& dialogs) {
   sql.ParamByName("sm_val_kol").SetString(dialog.val_col);
   sql.ParamByName("r_value").SetCurrency(dialog.Amount());
   RunAndClose(sql);
-  RereadRows(context);
+  RereadRows(context, context);
   Reopen(context.DifferenceData().ibdsSmetki_data());
 }

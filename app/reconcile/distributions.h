@@ -2,7 +2,7 @@
 // accounts added to a row: both are RAZLIKA lines of the current row and
 // period, a distribution with TIP null, an added account with TIP 1.
 //
-// The distribution lines are ibdsRazlika (app/data/difference_data.h).
+// The distribution lines are ibdsRazlika (app/parts/difference_data.h).
 //
 // Actions (UI-port calls in brackets); none commits unless it says so:
 //   - FillDistribution (acRazlikaSuma, acRazlikaOstatyk): the current
@@ -26,14 +26,14 @@
 #ifndef MIROL_APP_DISTRIBUTIONS_H
 #define MIROL_APP_DISTRIBUTIONS_H
 
-#include "app/data/difference_data.h"
+#include "app/parts/difference_data.h"
 #include "platform/data/currency.h"
 
-class TDatabasePartsContext;
-class TPortDatabasePartsContext;
+class TDataContext;
+class TDatabaseContext;
 class TDifferenceDialogs;
 class TPartsContext;
-class TWorkContext;
+class TUiPort;
 
 inline constexpr const char* kEraseDistributionsQuestion =
     "Сигурни ли сте, че искате да изтриете всички отнесени разлики?";
@@ -42,18 +42,18 @@ inline constexpr const char* kFillBeyondRangeMessage =
     "Сумата, която нулира остатъка на реда, е извън допустимите граници на сумите "
     "(по абсолютна стойност до 922 337 203 685 477,58).";
 
-// The module's rows read again (RereadRows of app/data/difference_data.h).
-void RereadRows(TDatabasePartsContext& context);
+// The module's rows read again (RereadRows of app/parts/difference_data.h).
+void RereadRows(TDatabaseContext& database, TPartsContext& parts);
 
 // Which row value FillDistribution takes.
 enum class TDistributionFill { kDifference, kRest };  // RAZLIKA, CALC_OST
-void FillDistribution(TPortDatabasePartsContext& context, TDistributionFill fill);
+void FillDistribution(TUiPort& port, TPartsContext& parts, TDistributionFill fill);
 // The same with a value given: the amount the distribution gets.
 void FillDistributionValue(TPartsContext& context, TCurrency value);
 
-void EraseDistributions(TWorkContext& context);
+void EraseDistributions(TDataContext& context);
 
 bool CanAddAccount(TPartsContext& context);
-void AddAccount(TWorkContext& context, TDifferenceDialogs& dialogs);
+void AddAccount(TDataContext& context, TDifferenceDialogs& dialogs);
 
 #endif  // MIROL_APP_DISTRIBUTIONS_H

@@ -6,11 +6,11 @@
 
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/difference_data.h"
-#include "app/data/shared_statement.h"
+#include "app/parts/difference_data.h"
+#include "app/parts/shared_statement.h"
 #include "app/data/stored_text.h"
-#include "app/data/trial_balance_queries.h"
-#include "app/data/ui_port.h"
+#include "app/parts/trial_balance_queries.h"
+#include "app/ports/ui_port.h"
 #include "app/reconcile/add_smetka_dialog.h"
 #include "app/reconcile/difference_dialogs.h"
 #include "app/reconcile/distributions.h"
@@ -60,14 +60,15 @@ TCurrency EnteredByHand(TDatabaseContext& context, const TProfilePeriodKeys& key
   return sum;
 }
 
-void EditByHand(TCurrentDatabasePartsContext& context, TDifferenceDialogs& dialogs, TDataSet& lines) {
-  const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(context);
+void EditByHand(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts, TDifferenceDialogs& dialogs,
+                TDataSet& lines) {
+  const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(current);
   if (!keys) return;
   TUserSmValueDialog dialog;
   dialog.value = lines.FieldByName("SMETKA_VALUE").AsCurrency();
   const std::string code = lines.FieldByName("SMETKA_SHIF").AsString();
   dialog.account = StoredToUtf8(code + " " + lines.FieldByName("SMETKA_NAME").AsString());
-  TDataSet& balance = context.TrialBalanceData().ibqTBalance();
+  TDataSet& balance = parts.TrialBalanceData().ibqTBalance();
   if (balance.Active()) {
     const TVariant found = balance.Lookup("SMETKA", TVariant(code), "TB_ID");
     if (!found.IsNull()) {
@@ -79,7 +80,7 @@ void EditByHand(TCurrentDatabasePartsContext& context, TDifferenceDialogs& dialo
   }
   const std::int64_t sm_id = lines.FieldByName("SM_ID").AsLargeInt();
   for (int column = TUserSmValueDialog::kFirstEntered; column < TUserSmValueDialog::kColumns; ++column) {
-    dialog.entered[column] = EnteredByHand(context, *keys, sm_id, kColumnNames[column]);
+    dialog.entered[column] = EnteredByHand(database, *keys, sm_id, kColumnNames[column]);
   }
   if (!dialogs.ShowUserSmValueDialog(dialog)) return;
   lines.Edit();
@@ -87,10 +88,11 @@ void EditByHand(TCurrentDatabasePartsContext& context, TDifferenceDialogs& dialo
   lines.Post();
 }
 
-void EditAdded(TPortDatabasePartsContext& context, TDifferenceDialogs& dialogs, TDataSet& lines) {
-  TDataSet& accounts = context.TrialBalanceData().ibqTBalance_d();
+void EditAdded(TUiPort& port, TDatabaseContext& database, TPartsContext& parts, TDifferenceDialogs& dialogs,
+               TDataSet& lines) {
+  TDataSet& accounts = parts.TrialBalanceData().ibqTBalance_d();
   if (!accounts.Active() || accounts.IsEmpty()) return;
-  TAddSmetkaDialog dialog(context.Port(), accounts);
+  TAddSmetkaDialog dialog(port, accounts);
   dialog.sm_id = lines.FieldByName("SM_ID").AsLargeInt();
   dialog.val_col = lines.FieldByName("SMETKI_VAL_COL").AsString();
   dialog.value = lines.FieldByName("SMETKA_VALUE").AsCurrency();
@@ -99,13 +101,13 @@ void EditAdded(TPortDatabasePartsContext& context, TDifferenceDialogs& dialogs, 
   // A value typed into the grid was the dialog's starting value; posted
   // after the dialog's own write it would undo what the dialog saved.
   lines.Cancel();
-  TFbStatement& sql = PrepareSharedSql(context, kUpdateAddedSql);
+  TFbStatement& sql = PrepareSharedSql(database, kUpdateAddedSql);
   sql.ParamByName("sm_id").SetInteger(*dialog.sm_id);
   sql.ParamByName("sm_val_kol").SetString(dialog.val_col);
   sql.ParamByName("r_value").SetCurrency(dialog.Amount());
   sql.ParamByName("r_id").SetInteger(lines.FieldByName("RAZLIKA_ID").AsLargeInt());
   RunAndClose(sql);
-  RereadRows(context);
+  RereadRows(database, parts);
 }
 
 }  // namespace
@@ -130,24 +132,24 @@ std::optional<TActionState> DeleteAccountLineState(TPartsContext& context) {
   return std::nullopt;
 }
 
-void EditAccountLine(TWorkContext& context, TDifferenceDialogs& dialogs) {
+void EditAccountLine(TDataContext& context, TDifferenceDialogs& dialogs) {
   TDataSet& lines = context.DifferenceData().ibdsSmetki_data();
   if (!HasLine(lines)) return;
   switch (AccountLineKind(lines)) {
     case TAccountLineKind::kByHand:
-      EditByHand(context, dialogs, lines);
+      EditByHand(context, context, context, dialogs, lines);
       return;
     case TAccountLineKind::kDerived:
       context.Port().ShowMessage(TMessageKind::kInformation, kCannotEditMessage);
       return;
     case TAccountLineKind::kAdded:
-      EditAdded(context, dialogs, lines);
+      EditAdded(context.Port(), context, context, dialogs, lines);
       return;
   }
 }
 
-void DeleteAccountLine(TPortDatabasePartsContext& context) {
-  TDataSet& lines = context.DifferenceData().ibdsSmetki_data();
+void DeleteAccountLine(TUiPort& port, TDatabaseContext& database, TPartsContext& parts) {
+  TDataSet& lines = parts.DifferenceData().ibdsSmetki_data();
   if (!HasLine(lines)) return;
   switch (AccountLineKind(lines)) {
     case TAccountLineKind::kByHand:
@@ -156,20 +158,20 @@ void DeleteAccountLine(TPortDatabasePartsContext& context) {
       lines.Post();
       return;
     case TAccountLineKind::kDerived:
-      context.Port().ShowMessage(TMessageKind::kInformation, kCannotDeleteMessage);
+      port.ShowMessage(TMessageKind::kInformation, kCannotDeleteMessage);
       return;
     case TAccountLineKind::kAdded: {
       lines.Cancel();  // a value typed into the line goes with it
-      TFbStatement& sql = PrepareSharedSql(context, kDeleteAddedSql);
+      TFbStatement& sql = PrepareSharedSql(database, kDeleteAddedSql);
       sql.ParamByName("r_id").SetInteger(lines.FieldByName("RAZLIKA_ID").AsLargeInt());
       RunAndClose(sql);
-      RereadRows(context);
+      RereadRows(database, parts);
       return;
     }
   }
 }
 
-void DeleteAllAccountLines(TWorkContext& context) {
+void DeleteAllAccountLines(TDataContext& context) {
   TDataSet& lines = context.DifferenceData().ibdsSmetki_data();
   const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(context);
   if (!HasLine(lines) || !keys) return;
@@ -179,13 +181,13 @@ void DeleteAllAccountLines(TWorkContext& context) {
     // it would bring a line back.
     lines.Cancel();
     RunAndCommitForPeriod(context, kDeleteAllValuesSql, *keys);
-    RereadRows(context);
+    RereadRows(context, context);
     return;
   }
   if (!context.Port().Confirm(TMessageKind::kWarning, kDeleteAllAddedQuestion)) return;
   lines.Cancel();
   RunAndCommitForPeriod(context, kDeleteAllAddedSql, *keys);
   Reopen(context.DifferenceData().ibdsRazlika());
-  RereadRows(context);
+  RereadRows(context, context);
   Reopen(context.TrialBalanceData().ibqTBalance_r());
 }

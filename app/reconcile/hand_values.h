@@ -4,7 +4,7 @@
 // account with SMETKI_USER 1 is entered by hand here, and added accounts
 // are edited and deleted here.
 //
-// The lines are ibdsSmetki_data (app/data/difference_data.h): a post writes the
+// The lines are ibdsSmetki_data (app/parts/difference_data.h): a post writes the
 // value and re-reads the rows keeping the current row and line. Nothing here
 // commits, except the two "all lines" actions.
 //
@@ -32,10 +32,11 @@
 #include <optional>
 #include <string>
 
+class TDataContext;
+class TDatabaseContext;
 class TDifferenceDialogs;
 class TPartsContext;
-class TPortDatabasePartsContext;
-class TWorkContext;
+class TUiPort;
 
 inline constexpr const char* kCannotEditMessage = "Не може да редактирате този запис.";
 inline constexpr const char* kCannotDeleteMessage = "Не може да изтриете този запис";
@@ -56,8 +57,8 @@ struct TActionState {
 std::optional<TActionState> EditAccountLineState(TPartsContext& context);
 std::optional<TActionState> DeleteAccountLineState(TPartsContext& context);
 
-void EditAccountLine(TWorkContext& context, TDifferenceDialogs& dialogs);
-void DeleteAccountLine(TPortDatabasePartsContext& context);
-void DeleteAllAccountLines(TWorkContext& context);
+void EditAccountLine(TDataContext& context, TDifferenceDialogs& dialogs);
+void DeleteAccountLine(TUiPort& port, TDatabaseContext& database, TPartsContext& parts);
+void DeleteAllAccountLines(TDataContext& context);
 
 #endif  // MIROL_APP_HAND_VALUES_H

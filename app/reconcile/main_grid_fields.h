@@ -2,7 +2,7 @@
 // grid, the current row's paragraph values and account values under it,
 // and the distributions of its difference beside it. The window lays them
 // out; which field of which data set each one is stays here, beside the
-// parts that read them (app/data/row_data.h, app/data/difference_data.h)
+// parts that read them (app/parts/row_data.h, app/parts/difference_data.h)
 // and what the difference areas show (difference_view_data.h).
 #ifndef MIROL_APP_RECONCILE_MAIN_GRID_FIELDS_H
 #define MIROL_APP_RECONCILE_MAIN_GRID_FIELDS_H

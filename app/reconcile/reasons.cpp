@@ -5,12 +5,12 @@
 
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/difference_data.h"
-#include "app/data/row_data.h"
-#include "app/data/shared_statement.h"
+#include "app/parts/difference_data.h"
+#include "app/parts/row_data.h"
+#include "app/parts/shared_statement.h"
 #include "app/data/stored_text.h"
-#include "app/data/trial_balance_queries.h"
-#include "app/data/ui_port.h"
+#include "app/parts/trial_balance_queries.h"
+#include "app/ports/ui_port.h"
 #include "app/reconcile/blob_edit_dialog.h"
 #include "app/reconcile/difference_dialogs.h"
 #include "app/reconcile/distributions.h"
@@ -44,25 +44,25 @@ void EditNote(TPartsContext& context) {
 
 }  // namespace
 
-void WriteNote(TCurrentPartsContext& context, const std::string& text) {
-  TDataSet& note = context.DifferenceData().ibdsOSN_Razlica();
+void WriteNote(TCurrentContext& current, TPartsContext& parts, const std::string& text) {
+  TDataSet& note = parts.DifferenceData().ibdsOSN_Razlica();
   // A note belongs to a row and a period.
-  if (!note.Active() || !HasRow(context) || context.CurrentPeriod() == nullptr) return;
-  EditNote(context);
+  if (!note.Active() || !HasRow(parts) || current.CurrentPeriod() == nullptr) return;
+  EditNote(parts);
   SetFieldText(note.FieldByName("ROW_OSN_RAZLIKA"), text);
 }
 
 void PostNote(TPartsContext& context) { PostPendingEdit(context.DifferenceData().ibdsOSN_Razlica()); }
 
-void ClearNote(TCurrentPartsContext& context) {
-  TDataSet& note = context.DifferenceData().ibdsOSN_Razlica();
-  if (!note.Active() || !HasRow(context) || context.CurrentPeriod() == nullptr) return;
-  EditNote(context);
+void ClearNote(TCurrentContext& current, TPartsContext& parts) {
+  TDataSet& note = parts.DifferenceData().ibdsOSN_Razlica();
+  if (!note.Active() || !HasRow(parts) || current.CurrentPeriod() == nullptr) return;
+  EditNote(parts);
   note.FieldByName("ROW_OSN_RAZLIKA").SetAsString("");
   note.Post();
 }
 
-void EraseNotes(TWorkContext& context) {
+void EraseNotes(TDataContext& context) {
   const std::optional<TProfilePeriodKeys> keys = CurrentProfilePeriod(context);
   if (!keys) return;
   if (!context.Port().Confirm(TMessageKind::kConfirmation, kEraseNotesQuestion)) return;
@@ -75,17 +75,17 @@ void EraseNotes(TWorkContext& context) {
     RunAndClose(sql);
   }
   context.Transaction().CommitRetaining();
-  RereadRows(context);
+  RereadRows(context, context);
   Reopen(context.DifferenceData().ibdsOSN_Razlica());
 }
 
-void EditRowNote(TPortDatabasePartsContext& context, TDifferenceDialogs& dialogs) {
+void EditRowNote(TUiPort& port, TDatabaseContext& database, TPartsContext& parts, TDifferenceDialogs& dialogs) {
   // The row's post would post a distribution being written, which reads the
   // rows again in the middle of that post: store it first.
-  context.PostPendingEdits();
-  TDataSet& rows = context.RowData().ibdsRows();
+  database.PostPendingEdits();
+  TDataSet& rows = parts.RowData().ibdsRows();
   if (!rows.Active() || rows.IsEmpty()) {
-    context.Port().ShowMessage(TMessageKind::kWarning, kNoDataMessage);
+    port.ShowMessage(TMessageKind::kWarning, kNoDataMessage);
     return;
   }
   TBlobEditDialog dialog;

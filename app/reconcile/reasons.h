@@ -5,7 +5,7 @@
 // a small editor changes directly.
 //
 // The note of the current row and period is ibdsOSN_Razlica
-// (app/data/difference_data.h); a pending note is posted before the row changes
+// (app/parts/difference_data.h); a pending note is posted before the row changes
 // (the detail link) and when the box is left (PostNote).
 //
 // Actions (UI-port and dialog calls in brackets):
@@ -25,18 +25,19 @@
 
 #include <string>
 
-class TCurrentPartsContext;
+class TCurrentContext;
+class TDataContext;
+class TDatabaseContext;
 class TDifferenceDialogs;
 class TPartsContext;
-class TPortDatabasePartsContext;
-class TWorkContext;
+class TUiPort;
 
 inline constexpr const char* kEraseNotesQuestion = "Сигурни ли сте, че искате да изтриете всички забележки?";
 
-void WriteNote(TCurrentPartsContext& context, const std::string& text);
+void WriteNote(TCurrentContext& current, TPartsContext& parts, const std::string& text);
 void PostNote(TPartsContext& context);
-void ClearNote(TCurrentPartsContext& context);
-void EraseNotes(TWorkContext& context);
-void EditRowNote(TPortDatabasePartsContext& context, TDifferenceDialogs& dialogs);
+void ClearNote(TCurrentContext& current, TPartsContext& parts);
+void EraseNotes(TDataContext& context);
+void EditRowNote(TUiPort& port, TDatabaseContext& database, TPartsContext& parts, TDifferenceDialogs& dialogs);
 
 #endif  // MIROL_APP_REASONS_H

@@ -4,8 +4,8 @@
 #include "app/data/record_command.h"
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/profile_data.h"
-#include "app/data/reference_data.h"
+#include "app/parts/profile_data.h"
+#include "app/parts/reference_data.h"
 #include "app/inputs/chart_of_accounts.h"
 #include "app/inputs/paragraph_list_load.h"
 #include "app/profiles/new_profile.h"
@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-TReferenceListDialog::TReferenceListDialog(TWorkContext& context, TReadDataPort& ui, TReferenceList list)
+TReferenceListDialog::TReferenceListDialog(TDataContext& context, TReadDataPort& ui, TReferenceList list)
     : context_(context), ui_(ui), list_(list) {
   TDataSet& data = Data();
   after_post_before_ = data.AfterPost;
@@ -83,7 +83,7 @@ bool TReferenceListDialog::Accept() {
 
 bool TReferenceListDialog::HasChanges() { return changes_ > 0 || IsEditing(Data()); }
 
-bool EditReferenceList(TWorkContext& context, TDifferenceDialogs& dialogs, TReadDataPort& ui, TReferenceList list) {
+bool EditReferenceList(TDataContext& context, TDifferenceDialogs& dialogs, TReadDataPort& ui, TReferenceList list) {
   // The loads read the sheet, columns and row counts the profile holds in
   // the database: a profile being edited in the settings window is posted
   // first, so what is typed there and not yet saved is what the load uses.

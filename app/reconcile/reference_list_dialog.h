@@ -17,7 +17,7 @@
 // app/inputs/paragraph_list_load.h) under the same savepoint.
 //
 // Leaving without "Запис" drops every line entered since the editor opened,
-// so the editor asks first (kDiscardChangesQuestion, app/data/ui_port.h)
+// so the editor asks first (kDiscardChangesQuestion, app/ports/ui_port.h)
 // when there is anything to drop: a record being edited, or a line posted,
 // deleted or loaded.
 #ifndef MIROL_APP_REFERENCE_LIST_DIALOG_H
@@ -27,22 +27,21 @@
 #include <functional>
 #include <string>
 
+class TDataContext;
+class TDataSet;
 class TDataSource;
 class TDifferenceDialogs;
 class TReadDataPort;
-class TWorkContext;
 enum class TRecordCommand : std::uint8_t;
 
 enum class TReferenceList { kChartOfAccounts, kParagraphList };
-
-class TDataSet;
 
 class TReferenceListDialog {
  public:
   // module and ui must outlive the dialog. While the dialog exists it
   // counts the list's posts and deletes (its data set's AfterPost and
   // AfterDelete, whose handlers before it keep running and come back after).
-  TReferenceListDialog(TWorkContext& context, TReadDataPort& ui, TReferenceList list);
+  TReferenceListDialog(TDataContext& context, TReadDataPort& ui, TReferenceList list);
   ~TReferenceListDialog();
   TReferenceListDialog(const TReferenceListDialog&) = delete;
   TReferenceListDialog& operator=(const TReferenceListDialog&) = delete;
@@ -66,7 +65,7 @@ class TReferenceListDialog {
   bool HasChanges();
 
  private:
-  TWorkContext& context_;
+  TDataContext& context_;
   TReadDataPort& ui_;
   const TReferenceList list_;
   std::function<void(TDataSet&)> after_post_before_;    // the data set's handlers before
@@ -75,6 +74,6 @@ class TReferenceListDialog {
 };
 
 // Runs the editor of `list` under its savepoint; true when it ended with OK.
-bool EditReferenceList(TWorkContext& context, TDifferenceDialogs& dialogs, TReadDataPort& ui, TReferenceList list);
+bool EditReferenceList(TDataContext& context, TDifferenceDialogs& dialogs, TReadDataPort& ui, TReferenceList list);
 
 #endif  // MIROL_APP_REFERENCE_LIST_DIALOG_H

@@ -9,9 +9,9 @@
 
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/profile_data.h"
-#include "app/data/row_data.h"
-#include "app/data/shared_statement.h"
+#include "app/parts/profile_data.h"
+#include "app/parts/row_data.h"
+#include "app/parts/shared_statement.h"
 #include "app/profiles/new_profile.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_statement.h"
@@ -46,9 +46,9 @@ std::int64_t ProfileId(TPartsContext& context) {
   return profile.FieldByName("PROFILE_ID").AsLargeInt();
 }
 
-void ShiftRowsAfter(TDatabasePartsContext& context, std::string_view sql, std::int64_t number) {
-  TFbStatement& statement = PrepareSharedSql(context, sql);
-  statement.ParamByName("profile_id").SetInteger(ProfileId(context));
+void ShiftRowsAfter(TDatabaseContext& database, TPartsContext& parts, std::string_view sql, std::int64_t number) {
+  TFbStatement& statement = PrepareSharedSql(database, sql);
+  statement.ParamByName("profile_id").SetInteger(ProfileId(parts));
   statement.ParamByName("row_number").SetInteger(number);
   RunAndClose(statement);
 }
@@ -62,19 +62,19 @@ void ReadRowsAgain(TDataSet& rows, std::optional<std::int64_t> key) {
 // Runs a renumbering under a savepoint: a step that fails (or a deletion
 // refused) takes back what the steps before it did, and the rows show what is
 // stored.
-void AllOrNothing(TDatabasePartsContext& context, const std::function<void()>& steps) {
+void AllOrNothing(TDatabaseContext& database, TPartsContext& parts, const std::function<void()>& steps) {
   const std::string savepoint = SavepointName(std::chrono::system_clock::now());
-  RunSharedSql(context, "savepoint " + savepoint);
+  RunSharedSql(database, "savepoint " + savepoint);
   try {
     steps();
   } catch (...) {
-    TDataSet& rows = context.RowData().ibdsRows();
+    TDataSet& rows = parts.RowData().ibdsRows();
     if (rows.Active()) rows.Cancel();
-    RunSharedSql(context, "rollback to " + savepoint);
+    RunSharedSql(database, "rollback to " + savepoint);
     Reopen(rows);
     throw;
   }
-  RunSharedSql(context, "release savepoint " + savepoint + " only");
+  RunSharedSql(database, "release savepoint " + savepoint + " only");
 }
 
 bool HasProfile(TPartsContext& context) {
@@ -84,28 +84,28 @@ bool HasProfile(TPartsContext& context) {
 
 }  // namespace
 
-std::int64_t NextRowNumber(TDatabasePartsContext& context) {
-  TFbStatement query(context.Transaction());
+std::int64_t NextRowNumber(TDatabaseContext& database, TPartsContext& parts) {
+  TFbStatement query(database.Transaction());
   query.SetSQL(kNumerationSql);
-  query.ParamByName("profile_id").SetInteger(ProfileId(context));
+  query.ParamByName("profile_id").SetInteger(ProfileId(parts));
   query.ExecQuery();
   const std::int64_t highest = query.Eof() || query.Field(0).IsNull() ? 0 : query.Field(0).AsInt64();
   query.Close();
   return highest + 1;
 }
 
-void InsertRowAfterCurrent(TDatabasePartsContext& context) {
-  if (!HasProfile(context)) return;
-  TDataSet& rows = context.RowData().ibdsRows();
+void InsertRowAfterCurrent(TDatabaseContext& database, TPartsContext& parts) {
+  if (!HasProfile(parts)) return;
+  TDataSet& rows = parts.RowData().ibdsRows();
   PostPendingEdit(rows);
   const std::optional<TCurrentRow> current = CurrentRow(rows);
-  AllOrNothing(context, [&] {
+  AllOrNothing(database, parts, [&] {
     std::int64_t number = 1;
     if (current) {
       number = current->number + 1;
-      ShiftRowsAfter(context, kMakeRoomSql, current->number);
+      ShiftRowsAfter(database, parts, kMakeRoomSql, current->number);
     } else {
-      number = NextRowNumber(context);
+      number = NextRowNumber(database, parts);
     }
     // The data set still shows the old numbers; the new row is added to it
     // and the rows are read again afterwards.
@@ -117,24 +117,24 @@ void InsertRowAfterCurrent(TDatabasePartsContext& context) {
   });
 }
 
-void DeleteCurrentRow(TDatabasePartsContext& context) {
-  if (!HasProfile(context)) return;
-  TDataSet& rows = context.RowData().ibdsRows();
+void DeleteCurrentRow(TDatabaseContext& database, TPartsContext& parts) {
+  if (!HasProfile(parts)) return;
+  TDataSet& rows = parts.RowData().ibdsRows();
   PostPendingEdit(rows);
   const std::optional<TCurrentRow> current = CurrentRow(rows);
   if (!current) return;
-  AllOrNothing(context, [&] {
+  AllOrNothing(database, parts, [&] {
     rows.Delete();  // asks; Cancel abandons silently
-    ShiftRowsAfter(context, kCloseGapSql, current->number);
+    ShiftRowsAfter(database, parts, kCloseGapSql, current->number);
     Reopen(rows);
     if (!rows.Locate("ROW_NUMBER", TVariant(current->number), {})) rows.Last();
   });
 }
 
-void AppendRow(TDatabasePartsContext& context, bool auto_number) {
-  if (!HasProfile(context)) return;
-  TDataSet& rows = context.RowData().ibdsRows();
+void AppendRow(TDatabaseContext& database, TPartsContext& parts, bool auto_number) {
+  if (!HasProfile(parts)) return;
+  TDataSet& rows = parts.RowData().ibdsRows();
   PostPendingEdit(rows);
   rows.Append();
-  if (auto_number) rows.FieldByName("ROW_NUMBER").SetAsLargeInt(NextRowNumber(context));
+  if (auto_number) rows.FieldByName("ROW_NUMBER").SetAsLargeInt(NextRowNumber(database, parts));
 }

@@ -13,32 +13,33 @@
 // edit of ibdsRows first and leaves its changes pending in the main
 // transaction (the dialog's OK commits them, its Cancel
 // rolls them back). ibdsRows is read again and left on the row the call is
-// about. UI-port calls: deleting asks kDeleteRowQuestion (app/data/row_data.h);
+// about. UI-port calls: deleting asks kDeleteRowQuestion (app/parts/row_data.h);
 // Cancel changes nothing.
 #ifndef MIROL_APP_ROW_NUMBERING_H
 #define MIROL_APP_ROW_NUMBERING_H
 
 #include <cstdint>
 
-class TDatabasePartsContext;
+class TDatabaseContext;
+class TPartsContext;
 
 // MAXN + 1: one above the highest row number of the current profile, 1 for
 // a profile without rows (ibqNumeration).
-std::int64_t NextRowNumber(TDatabasePartsContext& context);
+std::int64_t NextRowNumber(TDatabaseContext& database, TPartsContext& parts);
 
 // "Добавяне": the rows after the current one move one number up and a new
 // row takes the number after the current one; on a profile without rows the
 // new row is number 1. The new row is saved and left current.
-void InsertRowAfterCurrent(TDatabasePartsContext& context);
+void InsertRowAfterCurrent(TDatabaseContext& database, TPartsContext& parts);
 
 // "Изтриване": the current row goes (with its paragraphs and accounts, by
 // the database's rules) and the rows after it move one number down. The row
 // that took its place (or the new last row) is left current. Nothing
 // happens without a current row.
-void DeleteCurrentRow(TDatabasePartsContext& context);
+void DeleteCurrentRow(TDatabaseContext& database, TPartsContext& parts);
 
 // F9: a new row is appended and left in insert mode for typing; with
 // `auto_number` it already has NextRowNumber.
-void AppendRow(TDatabasePartsContext& context, bool auto_number);
+void AppendRow(TDatabaseContext& database, TPartsContext& parts, bool auto_number);
 
 #endif  // MIROL_APP_ROW_NUMBERING_H

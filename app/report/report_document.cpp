@@ -8,7 +8,7 @@
 #include "app/data/configuration.h"
 #include "app/data/data_context.h"
 #include "app/data/period.h"
-#include "app/data/row_data.h"
+#include "app/parts/row_data.h"
 #include "app/report/report_summaries.h"
 #include "app/util/xml_document.h"
 #include "app/util/xml_sign.h"
@@ -189,12 +189,12 @@ class TRowWalk {
   TDataSet& rows_;
 };
 
-void AddRows(TDatabasePartsContext& context, std::int64_t period_id, TXmlNode& root) {
+void AddRows(TDatabaseContext& database, TPartsContext& parts, std::int64_t period_id, TXmlNode& root) {
   TXmlNode& rows = root.AddElement("rows");
-  TDataSet& data = context.RowData().ibdsRows();
+  TDataSet& data = parts.RowData().ibdsRows();
   if (!data.Active()) return;
   TRowWalk walk(data);
-  TRowDetails details(context.Transaction(), period_id);
+  TRowDetails details(database.Transaction(), period_id);
   const TField& row_id = data.FieldByName("ROW_ID");
   const TField& number = data.FieldByName("ROW_NUMBER");
   const TField& name = data.FieldByName("ROW_NAME");
@@ -257,11 +257,12 @@ void AddSummaries(TFbTransaction& transaction, std::int64_t profile_id, std::int
 
 // ---- Root ----------------------------------------------------------------------
 
-void AddRootAttributes(TReportContext& context, TDateTime now, TXmlNode& root) {
-  const TPeriod& period = *context.CurrentPeriod();
-  TFbStatement profile(context.Transaction());
+void AddRootAttributes(TDatabaseContext& database, TCurrentContext& current, TInstallationContext& installation,
+                       TDateTime now, TXmlNode& root) {
+  const TPeriod& period = *current.CurrentPeriod();
+  TFbStatement profile(database.Transaction());
   profile.SetSQL(kProfileSql);
-  profile.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
+  profile.ParamByName("profile_id").SetInteger(current.CurrentProfile()->id);
   profile.ExecQuery();
   const bool found = !profile.Eof();
   root.AddAttribute("profile", found ? profile.Field(0).AsString() : std::string());
@@ -271,21 +272,21 @@ void AddRootAttributes(TReportContext& context, TDateTime now, TXmlNode& root) {
   root.AddAttribute("period_end", PeriodEnd(period));
   root.AddAttribute("version", kReportVersion);
   root.AddAttribute("profile_tstamp", found ? profile.Field(1).AsString() : std::string());
-  root.AddAttribute("division_shif", Utf8ToAnsi(context.Configuration().organisation_code));
-  root.AddAttribute("division_name", Utf8ToAnsi(context.Configuration().organisation_name));
+  root.AddAttribute("division_shif", Utf8ToAnsi(installation.Configuration().organisation_code));
+  root.AddAttribute("division_name", Utf8ToAnsi(installation.Configuration().organisation_name));
   profile.Close();
 }
 
 }  // namespace
 
-void BuildReportDocument(TReportContext& context, TDateTime now, TXmlDocument& document) {
+void BuildReportDocument(TDataContext& context, TDateTime now, TXmlDocument& document) {
   const std::int64_t profile_id = context.CurrentProfile()->id;
   const std::int64_t period_id = context.CurrentPeriod()->id;
   document.Clear();
   document.SetDeclarationAttribute("encoding", "Windows-1251");
   TXmlNode& root = document.SetRoot("report");
-  AddRootAttributes(context, now, root);
-  AddRows(context, period_id, root);
+  AddRootAttributes(context, context, context, now, root);
+  AddRows(context, context, period_id, root);
   AddSummaries(context.Transaction(), profile_id, period_id, root);
   const std::string sign = CalcReportSign(document);
   root.AddElement("sign").SetText(sign);

@@ -71,7 +71,7 @@
 
 #include "platform/text/text_format.h"
 
-class TReportContext;
+class TDataContext;
 class TXmlDocument;
 
 inline constexpr const char* kReportVersion = "3.0";
@@ -79,6 +79,6 @@ inline constexpr const char* kReportVersion = "3.0";
 // Replaces the document's content by the report of the current profile and
 // period, created at `now`. REQUIRES: an open database with a current
 // profile and period.
-void BuildReportDocument(TReportContext& context, TDateTime now, TXmlDocument& document);
+void BuildReportDocument(TDataContext& context, TDateTime now, TXmlDocument& document);
 
 #endif  // MIROL_APP_REPORT_DOCUMENT_H

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/data/data_context.h"
-#include "app/data/error_text.h"
+#include "app/errors/error_text.h"
 #include "app/data/stored_enums.h"
 #include "app/report/report_document.h"
 #include "app/report/saved_report_figures.h"
@@ -479,7 +479,7 @@ void WriteReconciliationWorkbook(const TXmlDocument& document, const std::string
   });
 }
 
-std::string ExportWorkbook(TReportContext& context, TReportPort& port, const std::string& folder) {
+std::string ExportWorkbook(TDataContext& context, TReportPort& port, const std::string& folder) {
   if (!context.DatabaseOpen() || !context.CurrentProfile() || context.CurrentPeriod() == nullptr) return {};
   TXmlDocument document(TXmlEscaping::kCharacterReferences);
   BuildReportDocument(context, Now(), document);

@@ -26,10 +26,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/data/detailed_error.h"
+#include "app/errors/detailed_error.h"
 
+class TDataContext;
 struct TFilledReport;
-class TReportContext;
 class TReportPort;
 class TXmlDocument;
 
@@ -57,6 +57,6 @@ void WriteReconciliationWorkbook(const TXmlDocument& document, const std::string
 
 // acExport; returns the workbook's path (empty when nothing was made: no
 // open database, profile or period).
-std::string ExportWorkbook(TReportContext& context, TReportPort& port, const std::string& folder);
+std::string ExportWorkbook(TDataContext& context, TReportPort& port, const std::string& folder);
 
 #endif  // MIROL_APP_REPORT_EXPORT_H

@@ -3,11 +3,11 @@
 
 #include <string_view>
 
-#include "app/data/audit_fields.h"
+#include "app/parts/audit_fields.h"
 #include "app/data/configuration.h"
 #include "app/data/data_context.h"
-#include "app/data/profile_data.h"
-#include "app/data/ui_port.h"
+#include "app/parts/profile_data.h"
+#include "app/ports/ui_port.h"
 #include "app/report/report_preview.h"
 #include "app/report/report_template.h"
 #include "app/report/report_templates.h"

@@ -1,15 +1,15 @@
 // The live report preview; see report_preview.h.
 #include "app/report/report_preview.h"
 
-#include "app/data/audit_fields.h"
+#include "app/parts/audit_fields.h"
 #include "app/data/configuration.h"
 #include "app/data/data_context.h"
-#include "app/data/difference_data.h"
+#include "app/parts/difference_data.h"
 #include "app/data/period.h"
-#include "app/data/profile_data.h"
-#include "app/data/row_data.h"
+#include "app/parts/profile_data.h"
+#include "app/parts/row_data.h"
 #include "app/data/stored_text.h"
-#include "app/data/ui_port.h"
+#include "app/ports/ui_port.h"
 #include "app/data/version.h"
 #include "app/report/report_tables.h"
 #include "app/report/report_template.h"
@@ -55,13 +55,13 @@ void FillCurrentPeriod(TMemoryDataSet& table, const TPeriod& period) {
 
 }  // namespace
 
-void CopyNotesToRows(TCurrentDatabasePartsContext& context) {
-  TDataSet& rows = context.RowData().ibdsRows();
-  if (!rows.Active() || context.CurrentPeriod() == nullptr) return;
+void CopyNotesToRows(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts) {
+  TDataSet& rows = parts.RowData().ibdsRows();
+  if (!rows.Active() || current.CurrentPeriod() == nullptr) return;
   rows.CheckBrowseMode();
-  TFbStatement note(context.Transaction());
+  TFbStatement note(database.Transaction());
   note.SetSQL(kNoteSql);
-  note.ParamByName("period_id").SetInteger(context.CurrentPeriod()->id);
+  note.ParamByName("period_id").SetInteger(current.CurrentPeriod()->id);
   TField& row_id = rows.FieldByName("ROW_ID");
   TField& row_note = rows.FieldByName("ROW_OSN_RAZLIKA");
   for (rows.First(); !rows.Eof(); rows.Next()) {
@@ -91,7 +91,7 @@ void PreviewReport(TDataContext& context, TReportPort& port, const std::string& 
     context.Port().ShowMessage(TMessageKind::kWarning, kNoReportDataMessage);
     return;
   }
-  CopyNotesToRows(context);
+  CopyNotesToRows(context, context, context);
   TReportTables tables;
   tables.FillSummaries(context.Transaction(), context.CurrentProfile()->id, context.CurrentPeriod()->id);
   tables.FillTotals(rows);

@@ -28,9 +28,11 @@
 
 #include "app/report/report_template.h"
 
-class TCurrentDatabasePartsContext;
 struct TConfiguration;
+class TCurrentContext;
 class TDataContext;
+class TDatabaseContext;
+class TPartsContext;
 class TReportPort;
 
 inline constexpr const char* kNoReportDataMessage = "Липсват данни.";
@@ -44,6 +46,6 @@ TReportVariables ReportUserVariables(const TConfiguration& configuration);
 void PreviewReport(TDataContext& context, TReportPort& port, const std::string& template_folder);
 
 // Step 3 alone.
-void CopyNotesToRows(TCurrentDatabasePartsContext& context);
+void CopyNotesToRows(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts);
 
 #endif  // MIROL_APP_REPORT_PREVIEW_H

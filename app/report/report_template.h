@@ -61,7 +61,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/data/detailed_error.h"
+#include "app/errors/detailed_error.h"
 #include "platform/data/currency.h"
 
 class TDataSet;

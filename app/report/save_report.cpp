@@ -12,21 +12,21 @@
 #include "platform/io/memory_stream.h"
 #include "platform/text/codepage.h"
 
-std::string ProposedReportFileName(const TReportContext& context) {
-  const std::string profile_name = context.CurrentProfile() ? context.CurrentProfile()->name : "";
-  const std::string& code = context.Configuration().organisation_code;
+std::string ProposedReportFileName(const TCurrentContext& current, const TInstallationContext& installation) {
+  const std::string profile_name = current.CurrentProfile() ? current.CurrentProfile()->name : "";
+  const std::string& code = installation.Configuration().organisation_code;
   // Without an organisation code the name begins with the profile, not "_".
   return code + (code.empty() ? "" : "_") + AnsiToUtf8(TransliterateCyrillic(Utf8ToAnsi(profile_name))) +
          kReportFileExtension;
 }
 
-void SaveReport(TReportContext& context, TSaveReportPort& ui) { SaveReport(context, ui, Now()); }
+void SaveReport(TDataContext& context, TSaveReportPort& ui) { SaveReport(context, ui, Now()); }
 
-void SaveReport(TReportContext& context, TSaveReportPort& ui, TDateTime now) {
+void SaveReport(TDataContext& context, TSaveReportPort& ui, TDateTime now) {
   if (!context.DatabaseOpen() || !context.CurrentProfile() || !context.CurrentPeriod()) return;
   TXmlDocument document(TXmlEscaping::kCharacterReferences);
   BuildReportDocument(context, now, document);
-  std::string file_name = ProposedReportFileName(context);
+  std::string file_name = ProposedReportFileName(context, context);
   if (!ui.ChooseSaveFile(kReportFileFilter, file_name)) return;
   WriteSealedReportFile(document, file_name);
   ui.ReportSaved(file_name);

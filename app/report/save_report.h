@@ -31,7 +31,9 @@
 
 #include "platform/text/text_format.h"
 
-class TReportContext;
+class TCurrentContext;
+class TDataContext;
+class TInstallationContext;
 class TXmlDocument;
 
 inline constexpr const char* kReportFileFilter = "Отчети на МИРОЛ (*.mrf)|*.mrf";
@@ -52,11 +54,11 @@ class TSaveReportPort {
 
 // The organisation code, "_", the profile's name transliterated to Latin
 // letters (app/util/transliteration.h; the code itself is not) and ".mrf".
-std::string ProposedReportFileName(const TReportContext& context);
+std::string ProposedReportFileName(const TCurrentContext& current, const TInstallationContext& installation);
 
-void SaveReport(TReportContext& context, TSaveReportPort& ui);
+void SaveReport(TDataContext& context, TSaveReportPort& ui);
 // The same with the creation time given.
-void SaveReport(TReportContext& context, TSaveReportPort& ui, TDateTime now);
+void SaveReport(TDataContext& context, TSaveReportPort& ui, TDateTime now);
 
 // Raises EStreamError (EFCreateError, EWriteError, ...) when the file cannot
 // be written.

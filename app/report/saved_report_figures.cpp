@@ -8,7 +8,7 @@
 
 #include "app/data/parse_amount.h"
 #include "app/data/period.h"
-#include "app/data/row_formulas.h"
+#include "app/parts/row_formulas.h"
 #include "app/util/xml_document.h"
 
 namespace {

@@ -14,7 +14,7 @@
 //   S  A + B rounded to the cent
 //   D  the row's difference formula over P and S, rounded to the cent
 //   O  the row's rest formula over R and D, rounded to the cent
-// with the formulas of app/data/row_formulas.h, worked exactly on the
+// with the formulas of app/parts/row_formulas.h, worked exactly on the
 // fixed-point amounts (for amounts of cents they give the cents the
 // writer's figures hold). Halves round away from zero, as the writer's.
 //

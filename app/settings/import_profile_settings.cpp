@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/data/data_context.h"
-#include "app/data/period_data.h"
+#include "app/parts/period_data.h"
 #include "app/data/profile_session.h"
-#include "app/data/read_data_port.h"
-#include "app/data/shared_statement.h"
-#include "app/data/ui_port.h"
+#include "app/ports/read_data_port.h"
+#include "app/parts/shared_statement.h"
+#include "app/ports/ui_port.h"
 #include "app/profiles/action_savepoint.h"
 #include "app/settings/profile_settings_file.h"
 #include "app/util/util_error.h"
@@ -175,9 +175,9 @@ void InsertProfile(TDatabaseContext& context, const TXmlNode& root) {
   RunAndClose(sql);
 }
 
-std::int64_t AddRow(TCurrentDatabaseContext& context, std::int64_t profile_id, const TXmlNode& row) {
+std::int64_t AddRow(TDatabaseContext& database, std::int64_t profile_id, const TXmlNode& row) {
   const int number = StrToInt(row.Attribute("number"));
-  TFbStoredProc& procedure = context.StoredProc();
+  TFbStoredProc& procedure = database.StoredProc();
   procedure.SetStoredProcName("PROC_ADD_ROW");
   procedure.ClearParams();
   procedure.ParamByName("number").SetInteger(number);
@@ -188,13 +188,13 @@ std::int64_t AddRow(TCurrentDatabaseContext& context, std::int64_t profile_id, c
 
   if (row.Attribute("den_add_smetki") == "1") {
     RunAndClose(
-        PrepareSharedSql(context, "update \"ROWS\" set den_add_smetki=1 where row_id=" + std::to_string(row_id)));
+        PrepareSharedSql(database, "update \"ROWS\" set den_add_smetki=1 where row_id=" + std::to_string(row_id)));
   }
   for (const char* formula : {"rest_calc_alg", "difference_calc_alg"}) {
     const std::string_view value = row.Attribute(formula);
     if (value.empty()) continue;
     TFbStatement& sql = PrepareSharedSql(
-        context, "update \"ROWS\" set " + std::string(formula) + "=:val where row_id=" + std::to_string(row_id));
+        database, "update \"ROWS\" set " + std::string(formula) + "=:val where row_id=" + std::to_string(row_id));
     sql.ParamByName("val").SetString(value);
     RunAndClose(sql);
   }
@@ -241,15 +241,15 @@ void AddAccount(TDatabaseContext& context, std::int64_t row_id, const TXmlNode& 
   RunAndClose(sql);
 }
 
-void AddRows(TCurrentDatabaseContext& context, std::int64_t profile_id, const TXmlNode& root) {
+void AddRows(TDatabaseContext& database, std::int64_t profile_id, const TXmlNode& root) {
   EveryRow(root, [&](const TXmlNode& row) {
-    const std::int64_t row_id = AddRow(context, profile_id, row);
+    const std::int64_t row_id = AddRow(database, profile_id, row);
     for (std::size_t child_idx = 0; child_idx < row.ChildCount(); ++child_idx) {
       const TXmlNode& child = row.Child(child_idx);
       if (child.Name() == "paragraf") {
-        AddParagraph(context, row_id, child);
+        AddParagraph(database, row_id, child);
       } else if (child.Name() == "smetka") {
-        AddAccount(context, row_id, child);
+        AddAccount(database, row_id, child);
       }
     }
     return true;
@@ -258,9 +258,7 @@ void AddRows(TCurrentDatabaseContext& context, std::int64_t profile_id, const TX
 
 bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
-void RefuseFile(TPortContext& context) {
-  context.Port().ShowMessage(TMessageKind::kError, kInvalidSettingsFileMessage);
-}
+void RefuseFile(TUiPort& port) { port.ShowMessage(TMessageKind::kError, kInvalidSettingsFileMessage); }
 
 }  // namespace
 
@@ -278,7 +276,8 @@ std::string SettingsFileChangedMessage(const std::string& path) {
   return "Файлът с настройки „" + path + "“ е повреден или е променен след записа си и не може да бъде зареден.";
 }
 
-bool ImportProfileSettings(TPortCurrentDatabaseContext& context, const std::string& path, const std::string& source) {
+bool ImportProfileSettings(TUiPort& port, TDatabaseContext& database, const std::string& path,
+                           const std::string& source) {
   const std::string& shown = source.empty() ? path : source;
   TXmlDocument document(TXmlEscaping::kEntities);
   try {
@@ -286,62 +285,63 @@ bool ImportProfileSettings(TPortCurrentDatabaseContext& context, const std::stri
   } catch (const ECompressionError&) {
     // The compressed bytes are damaged: the same for the person as a file
     // whose sign does not match, and zlib's words would tell them nothing.
-    context.Port().ShowMessage(TMessageKind::kError, SettingsFileChangedMessage(shown));
+    port.ShowMessage(TMessageKind::kError, SettingsFileChangedMessage(shown));
     return false;
   }
   if (!document.HasRoot()) {
-    RefuseFile(context);
+    RefuseFile(port);
     return false;
   }
   // A file without its sign vouches for nothing, as one whose sign does
   // not match: both are refused alike, before any question.
   const TXmlNode* sign = document.Root().FindElement("sign");
   if (sign == nullptr || CalcProfileSign(document) != sign->Text() || !IntegersReadable(document.Root())) {
-    context.Port().ShowMessage(TMessageKind::kError, SettingsFileChangedMessage(shown));
+    port.ShowMessage(TMessageKind::kError, SettingsFileChangedMessage(shown));
     return false;
   }
   const TXmlNode& root = document.Root();
   const std::string name(root.Attribute("profile_name"));
   if (IsBlank(name)) {
-    RefuseFile(context);
+    RefuseFile(port);
     return false;
   }
-  const bool exists = FindProfile(context, name).has_value();
-  if (exists && !context.Port().Confirm(TMessageKind::kWarning, SameNameQuestion(AnsiToUtf8(name)))) {
+  const bool exists = FindProfile(database, name).has_value();
+  if (exists && !port.Confirm(TMessageKind::kWarning, SameNameQuestion(AnsiToUtf8(name)))) {
     return false;
   }
-  RunUnderSavepoint(context, [&] {
-    if (exists) DeleteProfiles(context, name);
-    InsertProfile(context, root);
-    const std::optional<std::int64_t> profile_id = FindProfile(context, name);
+  RunUnderSavepoint(database, [&] {
+    if (exists) DeleteProfiles(database, name);
+    InsertProfile(database, root);
+    const std::optional<std::int64_t> profile_id = FindProfile(database, name);
     // The insert above stored it; only a trigger of a changed database
     // could take it away.
     if (!profile_id) throw EProfileSettingsFileError(kInvalidSettingsFileMessage);
-    AddRows(context, *profile_id, root);
+    AddRows(database, *profile_id, root);
   });
-  context.Port().ShowMessage(TMessageKind::kInformation, ProfileAddedMessage(AnsiToUtf8(name)));
+  port.ShowMessage(TMessageKind::kInformation, ProfileAddedMessage(AnsiToUtf8(name)));
   return true;
 }
 
-void FinishProfileImport(TCurrentDatabasePartsContext& context, TProfileSession& session, TReadDataPort& ui) {
+void FinishProfileImport(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts,
+                         TProfileSession& session, TReadDataPort& ui) {
   std::optional<std::int64_t> period;
-  if (const TPeriod* current = context.CurrentPeriod()) period = current->id;
-  if (context.Transaction().InTransaction()) context.Transaction().Commit();
+  if (const TPeriod* chosen = current.CurrentPeriod()) period = chosen->id;
+  if (database.Transaction().InTransaction()) database.Transaction().Commit();
   ui.BeginBusy();
   const TScopeGuard release([&] { ui.EndBusy(); });
-  context.Transaction().StartTransaction();
+  database.Transaction().StartTransaction();
   // The new transaction would open the periods on the first one; the
   // person's period stays chosen.
   session.OpenPeriods();
-  if (period) context.PeriodData().ibdsPeriod().Locate("PERIOD_ID", TVariant(*period), {});
+  if (period) parts.PeriodData().ibdsPeriod().Locate("PERIOD_ID", TVariant(*period), {});
   session.OpenAllDatasets();
 }
 
-void AddProfileFromFile(TWorkContext& context, TProfileSession& session, TReadDataPort& ui) {
+void AddProfileFromFile(TDataContext& context, TProfileSession& session, TReadDataPort& ui) {
   if (!context.DatabaseOpen()) return;
   context.PostPendingEdits();
   std::string path;
   if (!ui.ChooseOpenFile(kProfileSettingsFileFilter, path)) return;
-  ImportProfileSettings(context, path);
-  FinishProfileImport(context, session, ui);
+  ImportProfileSettings(context.Port(), context, path);
+  FinishProfileImport(context, context, context, session, ui);
 }

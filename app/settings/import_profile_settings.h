@@ -2,7 +2,7 @@
 // app/settings/profile_settings_file.h): "Файл" → "От Файл" (acAddProfileFromFile)
 // and the profile catalogue (app/settings/profile_catalogue.h).
 //
-// ImportProfileSettings(path), port calls on context.Port():
+// ImportProfileSettings(path), port calls on `port`:
 //   1. The file (at most kMaxProfileFileBytes) inflated (at most
 //      kMaxInflatedSize of text, app/util/zlib_stream.h) and read as XML; a
 //      file that cannot be read or is no XML raises its error (EFOpenError,
@@ -55,11 +55,13 @@
 #include <cstdint>
 #include <string>
 
-class TCurrentDatabasePartsContext;
-class TPortCurrentDatabaseContext;
+class TCurrentContext;
+class TDataContext;
+class TDatabaseContext;
+class TPartsContext;
 class TProfileSession;
 class TReadDataPort;
-class TWorkContext;
+class TUiPort;
 
 // The size a profile-settings file may have: far above any real profile,
 // low enough that a hostile file cannot exhaust the memory.
@@ -76,11 +78,12 @@ std::string SettingsFileChangedMessage(const std::string& path);
 
 // True when a profile was added; see the file comment. `source` names the
 // file for the person (the web address of a downloaded one); empty: `path`.
-bool ImportProfileSettings(TPortCurrentDatabaseContext& context, const std::string& path,
+bool ImportProfileSettings(TUiPort& port, TDatabaseContext& database, const std::string& path,
                            const std::string& source = {});
 
-void FinishProfileImport(TCurrentDatabasePartsContext& context, TProfileSession& session, TReadDataPort& ui);
+void FinishProfileImport(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts,
+                         TProfileSession& session, TReadDataPort& ui);
 
-void AddProfileFromFile(TWorkContext& context, TProfileSession& session, TReadDataPort& ui);
+void AddProfileFromFile(TDataContext& context, TProfileSession& session, TReadDataPort& ui);
 
 #endif  // MIROL_APP_IMPORT_PROFILE_SETTINGS_H

@@ -13,9 +13,9 @@
 #include "app/settings/import_profile_settings.h"
 #include "app/data/configuration.h"
 #include "app/data/data_context.h"
-#include "app/data/progress_dialog.h"
-#include "app/data/read_data_port.h"
-#include "app/data/ui_port.h"
+#include "app/ports/progress_dialog.h"
+#include "app/ports/read_data_port.h"
+#include "app/ports/ui_port.h"
 #include "app/settings/settings_dialogs.h"
 #include "app/settings/url_download.h"
 #include "app/util/util_error.h"
@@ -171,7 +171,7 @@ std::string NoProfileAddressMessage(const std::string& profile) {
   return "Каталогът не дава адрес на файла на профила „" + profile + "“, затова той не може да бъде изтеглен.";
 }
 
-void ChooseAndImportDownloadedProfile(TWorkContext& context, TProfileSession& session, TSettingsDialogs& dialogs,
+void ChooseAndImportDownloadedProfile(TDataContext& context, TProfileSession& session, TSettingsDialogs& dialogs,
                                       TReadDataPort& ui, TUrlDownload& download, const std::string& path,
                                       const std::string& address) {
   if (!FileExists(path)) return;
@@ -196,8 +196,8 @@ void ChooseAndImportDownloadedProfile(TWorkContext& context, TProfileSession& se
   const TTempFile profile("TMP", ".tmp");
   DownloadFile(ui, download, url, profile.Path(), DownloadProfileText(url));
   // The person knows the file by its address, not by the temporary name.
-  ImportProfileSettings(context, profile.Path(), url);
-  FinishProfileImport(context, session, ui);
+  ImportProfileSettings(context.Port(), context, profile.Path(), url);
+  FinishProfileImport(context, context, context, session, ui);
 }
 
 void DownloadProfileSettings(TDataContext& context, TProfileSession& session, TSettingsDialogs& dialogs,

@@ -51,7 +51,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/data/detailed_error.h"
+#include "app/errors/detailed_error.h"
 #include "platform/data/data_source.h"
 #include "platform/data/memory_dataset.h"
 
@@ -60,7 +60,6 @@ class TProfileSession;
 class TReadDataPort;
 class TSettingsDialogs;
 class TUrlDownload;
-class TWorkContext;
 class TXmlDocument;
 
 inline constexpr const char* kNoCatalogueAddressMessage =
@@ -110,7 +109,7 @@ std::string DownloadProfileText(const std::string& url);
 
 void DownloadFile(TReadDataPort& ui, TUrlDownload& download, const std::string& url, const std::string& path,
                   const std::string& text);
-void ChooseAndImportDownloadedProfile(TWorkContext& context, TProfileSession& session, TSettingsDialogs& dialogs,
+void ChooseAndImportDownloadedProfile(TDataContext& context, TProfileSession& session, TSettingsDialogs& dialogs,
                                       TReadDataPort& ui, TUrlDownload& download, const std::string& path,
                                       const std::string& address);
 void DownloadProfileSettings(TDataContext& context, TProfileSession& session, TSettingsDialogs& dialogs,

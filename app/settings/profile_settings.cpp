@@ -4,13 +4,13 @@
 #include <initializer_list>
 #include <optional>
 
-#include "app/data/audit_fields.h"
+#include "app/parts/audit_fields.h"
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/profile_data.h"
+#include "app/parts/profile_data.h"
 #include "app/data/profile_session.h"
-#include "app/data/reference_data.h"
-#include "app/data/row_data.h"
+#include "app/parts/reference_data.h"
+#include "app/parts/row_data.h"
 #include "app/data/stored_text.h"
 #include "app/settings/profile_settings_dialog.h"
 #include "app/settings/settings_dialogs.h"
@@ -26,32 +26,33 @@ std::optional<std::int64_t> CurrentRowKey(TDataSet& rows) {
   return key.AsLargeInt();
 }
 
-void KeepChanges(TDatabasePartsContext& context, TProfileSession& session) {
-  TRowData& rows = context.RowData();
-  TDataSet& profile = context.ProfileData().ibdsProfile();
+void KeepChanges(TDatabaseContext& database, TPartsContext& parts, TProfileSession& session) {
+  TRowData& rows = parts.RowData();
+  TDataSet& profile = parts.ProfileData().ibdsProfile();
   for (TDataSet* dataset :
        std::initializer_list<TDataSet*>{&profile, &rows.ibdsRows(), &rows.ibdsParagrafi(), &rows.ibdsSmetki(),
-                                        &context.AuditFields().ibdsAuditFields()}) {
+                                        &parts.AuditFields().ibdsAuditFields()}) {
     PostPendingEdit(*dataset);
   }
-  context.Transaction().CommitRetaining();
+  database.Transaction().CommitRetaining();
   session.RefreshCurrentProfile();
   if (profile.Active() && !profile.IsEmpty()) {
     session.SetSelectedTabCaption(FieldText(profile.FieldByName("PROFILE_NAME")));
   }
 }
 
-void DropChanges(TCurrentDatabasePartsContext& context, std::optional<std::int64_t> row_key) {
-  TRowData& rows = context.RowData();
-  TDataSet& chart = context.ReferenceData().ibdsSMETKOPLAN();
+void DropChanges(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts,
+                 std::optional<std::int64_t> row_key) {
+  TRowData& rows = parts.RowData();
+  TDataSet& chart = parts.ReferenceData().ibdsSMETKOPLAN();
   for (TDataSet* dataset : std::initializer_list<TDataSet*>{
-           &rows.ibdsParagrafi(), &rows.ibdsSmetki(), &rows.ibdsRows(), &context.ReferenceData().ibdsParagrafList(),
-           &chart, &context.AuditFields().ibdsAuditFields(), &context.ProfileData().ibdsProfile()}) {
+           &rows.ibdsParagrafi(), &rows.ibdsSmetki(), &rows.ibdsRows(), &parts.ReferenceData().ibdsParagrafList(),
+           &chart, &parts.AuditFields().ibdsAuditFields(), &parts.ProfileData().ibdsProfile()}) {
     if (dataset->Active()) dataset->Cancel();
   }
-  context.Transaction().RollbackRetaining();
+  database.Transaction().RollbackRetaining();
   // The data sets still show what was rolled back: read them again.
-  context.ReopenCurrentProfile();
+  current.ReopenCurrentProfile();
   if (chart.Active()) Reopen(chart);
   if (row_key && rows.ibdsRows().Active()) rows.ibdsRows().Locate("ROW_ID", TVariant(*row_key), {});
 }
@@ -70,8 +71,8 @@ void EditProfileSettings(TDataContext& context, TProfileSession& session, TSetti
   if (!row.empty() && rows.BookmarkValid(row)) rows.GotoBookmark(row);
   dialog.Begin();
   if (dialogs.ShowProfileSettingsDialog(dialog)) {
-    KeepChanges(context, session);
+    KeepChanges(context, context, session);
   } else {
-    DropChanges(context, row_key);
+    DropChanges(context, context, context, row_key);
   }
 }

@@ -4,16 +4,16 @@
 #include <utility>
 
 #include "app/data/record_command.h"
-#include "app/data/audit_fields.h"
+#include "app/parts/audit_fields.h"
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/error_text.h"
-#include "app/data/profile_data.h"
-#include "app/data/row_data.h"
+#include "app/errors/error_text.h"
+#include "app/parts/profile_data.h"
+#include "app/parts/row_data.h"
 #include "app/data/stored_text.h"
 #include "app/inputs/import_description.h"
-#include "app/data/ui_port.h"
-#include "app/data/user_settings.h"
+#include "app/ports/ui_port.h"
+#include "app/user/user_settings.h"
 #include "app/reconcile/reference_list_dialog.h"
 #include "app/reconcile/row_numbering.h"
 #include "app/settings/profile_settings_fields.h"
@@ -207,11 +207,11 @@ void TProfileSettingsDialog::SetRoundBalance(bool round) {
   SetProfileText(kRoundBalanceField, round ? kRoundTrue : kRoundFalse);
 }
 
-void TProfileSettingsDialog::InsertRow() { InsertRowAfterCurrent(context_); }
+void TProfileSettingsDialog::InsertRow() { InsertRowAfterCurrent(context_, context_); }
 
-void TProfileSettingsDialog::DeleteRow() { DeleteCurrentRow(context_); }
+void TProfileSettingsDialog::DeleteRow() { DeleteCurrentRow(context_, context_); }
 
-void TProfileSettingsDialog::AppendRow() { ::AppendRow(context_, auto_number_); }
+void TProfileSettingsDialog::AppendRow() { ::AppendRow(context_, context_, auto_number_); }
 
 void TProfileSettingsDialog::EditDescription(TImportSide side) {
   TDataSet& profile = Profile();

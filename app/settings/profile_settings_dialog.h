@@ -4,7 +4,7 @@
 // (ibdsRows), the current row's paragraphs (ibdsParagrafi, codes picked from
 // ibdsParagrafList with PickParagraph) and accounts (ibdsSmetki, from
 // ibdsSMETKOPLAN), and the audit header of the current profile and period
-// (app/data/audit_fields.h). The profile-settings action shows it through the
+// (app/parts/audit_fields.h). The profile-settings action shows it through the
 // settings dialogs' port (TSettingsDialogs::ShowProfileSettingsDialog,
 // app/settings/settings_dialogs.h) on its page "Сметки и параграфи", with
 // every page and command available, and commits or rolls back by the button
@@ -46,8 +46,8 @@
 #include <string>
 #include <vector>
 
-#include "app/data/import_targets.h"
-#include "app/data/reference_data.h"
+#include "app/parts/import_targets.h"
+#include "app/parts/reference_data.h"
 #include "app/data/stored_enums.h"
 
 class TAuditFields;
@@ -168,7 +168,7 @@ class TProfileSettingsDialog {
   bool HasChanges();
   // Leaving without "Запис" ("Отказ", Escape, the window's close box): true
   // at once without changes, else when the person answers
-  // kDiscardChangesQuestion "Да" (app/data/ui_port.h). `more_changes`: the
+  // kDiscardChangesQuestion "Да" (app/ports/ui_port.h). `more_changes`: the
   // window holds typed text not yet handed to the dialog.
   bool MayDiscard(bool more_changes = false);
 

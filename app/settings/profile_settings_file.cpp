@@ -6,9 +6,9 @@
 
 #include "app/data/data_context.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/profile_data.h"
-#include "app/data/row_data.h"
-#include "app/data/ui_port.h"
+#include "app/parts/profile_data.h"
+#include "app/parts/row_data.h"
+#include "app/ports/ui_port.h"
 #include "app/profiles/action_savepoint.h"
 #include "app/report/save_report.h"
 #include "app/util/xml_document.h"
@@ -66,16 +66,16 @@ void PostDialogEdits(TPartsContext& context) {
   PostChangedEdit(context.RowData().ibdsSmetki());
 }
 
-void AddRootAttributes(TCurrentDatabaseContext& context, TXmlNode& root) {
+void AddRootAttributes(TDatabaseContext& database, TCurrentContext& current, TXmlNode& root) {
   std::string sql = "select ";
   for (const char* name : kProfileFileAttributes) {
     if (sql.size() > 7) sql += ", ";
     sql += name;
   }
   sql += " from PROFILE where PROFILE_ID = :profile_id";
-  TFbStatement query(context.Transaction());
+  TFbStatement query(database.Transaction());
   query.SetSQL(sql);
-  query.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
+  query.ParamByName("profile_id").SetInteger(current.CurrentProfile()->id);
   query.ExecQuery();
   for (std::size_t column = 0; column < kProfileFileAttributes.size(); ++column) {
     root.AddAttribute(kProfileFileAttributes[column],
@@ -111,11 +111,11 @@ void AddRowDetails(TFbTransaction& transaction, std::int64_t row_id, TXmlNode& r
   query.Close();
 }
 
-void AddRows(TCurrentDatabaseContext& context, TXmlNode& root) {
+void AddRows(TDatabaseContext& database, TCurrentContext& current, TXmlNode& root) {
   TXmlNode& rows = root.AddElement("rows");
-  TFbStatement query(context.Transaction());
+  TFbStatement query(database.Transaction());
   query.SetSQL(kRowsSql);
-  query.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
+  query.ParamByName("profile_id").SetInteger(current.CurrentProfile()->id);
   for (query.ExecQuery(); !query.Eof(); query.Next()) {
     TXmlNode& row = rows.AddElement("row");
     row.AddAttribute("number", FileText(query.Field(1)));
@@ -123,7 +123,7 @@ void AddRows(TCurrentDatabaseContext& context, TXmlNode& root) {
     row.AddAttribute("den_add_smetki", FileText(query.Field(3), "0"));
     row.AddAttribute("rest_calc_alg", FileText(query.Field(4)));
     row.AddAttribute("difference_calc_alg", FileText(query.Field(5)));
-    AddRowDetails(context.Transaction(), query.Field(0).AsInt64(), row);
+    AddRowDetails(database.Transaction(), query.Field(0).AsInt64(), row);
   }
   query.Close();
 }
@@ -138,32 +138,32 @@ void SetTextParam(TFbValue& param, std::string_view text) {
   }
 }
 
-void LoadProfileColumns(TCurrentDatabaseContext& context, const TXmlNode& root) {
+void LoadProfileColumns(TDatabaseContext& database, TCurrentContext& current, const TXmlNode& root) {
   std::string sql = "update PROFILE set ";
   for (const char* name : kLoadedProfileAttributes) {
     if (sql.back() != ' ') sql += ", ";
     sql += std::string(name) + " = :" + name;
   }
   sql += " where PROFILE_ID = :profile_key";
-  TFbStatement update(context.Transaction());
+  TFbStatement update(database.Transaction());
   update.SetSQL(sql);
   // An integer column gets the text, so the server refuses one that is no
   // number with its conversion error.
   for (const char* name : kLoadedProfileAttributes) {
     SetTextParam(update.ParamByName(name), root.Attribute(name));
   }
-  update.ParamByName("profile_key").SetInteger(context.CurrentProfile()->id);
+  update.ParamByName("profile_key").SetInteger(current.CurrentProfile()->id);
   update.ExecQuery();
   update.Close();
 }
 
-std::int64_t AddRow(TCurrentDatabaseContext& context, const TXmlNode& row) {
-  TFbStoredProc& procedure = context.StoredProc();
+std::int64_t AddRow(TDatabaseContext& database, TCurrentContext& current, const TXmlNode& row) {
+  TFbStoredProc& procedure = database.StoredProc();
   procedure.SetStoredProcName("PROC_ADD_ROW");
   procedure.ClearParams();
   procedure.ParamByName("number").SetString(row.Attribute("number"));
   procedure.ParamByName("name").SetString(row.Attribute("name"));
-  procedure.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
+  procedure.ParamByName("profile_id").SetInteger(current.CurrentProfile()->id);
   procedure.ExecProc();
   return procedure.OutputByName("id").AsInt64();
 }
@@ -213,16 +213,16 @@ void AddRowDetails(TFbStatement& sql, std::int64_t row_id, const TXmlNode& row) 
   }
 }
 
-void LoadRows(TCurrentDatabaseContext& context, const TXmlNode& rows) {
-  TFbStatement sql(context.Transaction());
+void LoadRows(TDatabaseContext& database, TCurrentContext& current, const TXmlNode& rows) {
+  TFbStatement sql(database.Transaction());
   sql.SetSQL(kDeleteRowsSql);
-  sql.ParamByName("profile_id").SetInteger(context.CurrentProfile()->id);
+  sql.ParamByName("profile_id").SetInteger(current.CurrentProfile()->id);
   sql.ExecQuery();
   sql.Close();
   for (std::size_t row_idx = 0; row_idx < rows.ChildCount(); ++row_idx) {
     const TXmlNode& row = rows.Child(row_idx);
     if (!row.IsElement()) continue;
-    AddRowDetails(sql, AddRow(context, row), row);
+    AddRowDetails(sql, AddRow(database, current, row), row);
   }
 }
 
@@ -238,30 +238,31 @@ const TXmlNode* RowsElement(const TXmlDocument& document) {
 
 }  // namespace
 
-void BuildProfileSettingsDocument(TCurrentDatabaseContext& context, TXmlDocument& document) {
+void BuildProfileSettingsDocument(TDatabaseContext& database, TCurrentContext& current, TXmlDocument& document) {
   document.Clear();
   document.SetDeclarationAttribute("encoding", "Windows-1251");
   TXmlNode& root = document.SetRoot("profile");
-  AddRootAttributes(context, root);
-  AddRows(context, root);
+  AddRootAttributes(database, current, root);
+  AddRows(database, current, root);
   // The digest is taken before the sign element exists.
   const std::string sign = CalcProfileSign(document);
   root.AddElement("sign").SetText(sign);
 }
 
-void SaveProfileSettings(TWorkContext& context, TProfileSettingsFilePort& ui) {
+void SaveProfileSettings(TDataContext& context, TProfileSettingsFilePort& ui) {
   if (!context.CurrentProfile()) return;
   PostDialogEdits(context);
   TXmlDocument document(TXmlEscaping::kEntities);
-  BuildProfileSettingsDocument(context, document);
+  BuildProfileSettingsDocument(context, context, document);
   std::string file_name = kProposedProfileSettingsFile;
   if (!ui.ChooseSaveFile(kProfileSettingsFileFilter, file_name)) return;
   WriteReportFile(document, file_name);
   context.Port().ShowMessage(TMessageKind::kInformation, "Файлът „" + file_name + "“ е успешно записан.");
 }
 
-void LoadProfileSettings(TWorkContext& context, TProfileSettingsFilePort& ui) {
-  if (!context.CurrentProfile()) return;
+void LoadProfileSettings(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts,
+                         TProfileSettingsFilePort& ui) {
+  if (!current.CurrentProfile()) return;
   std::string file_name;
   if (!ui.ChooseOpenFile(kPlainSettingsFileFilter, file_name)) return;
   TMemoryStream file;
@@ -271,11 +272,11 @@ void LoadProfileSettings(TWorkContext& context, TProfileSettingsFilePort& ui) {
   const TXmlNode* rows = RowsElement(document);
   if (!rows) throw EProfileSettingsFileError(kInvalidSettingsFileMessage);
 
-  PostDialogEdits(context);
-  RunUnderSavepoint(context, [&] {
-    LoadProfileColumns(context, document.Root());
-    LoadRows(context, *rows);
+  PostDialogEdits(parts);
+  RunUnderSavepoint(database, [&] {
+    LoadProfileColumns(database, current, document.Root());
+    LoadRows(database, current, *rows);
   });
   // Not committed: the profile-settings dialog keeps or drops it.
-  context.ReopenCurrentProfile();
+  current.ReopenCurrentProfile();
 }

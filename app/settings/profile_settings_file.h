@@ -65,10 +65,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/data/detailed_error.h"
+#include "app/errors/detailed_error.h"
 
-class TCurrentDatabaseContext;
-class TWorkContext;
+class TCurrentContext;
+class TDataContext;
+class TDatabaseContext;
+class TPartsContext;
 class TXmlDocument;
 
 inline constexpr const char* kProfileSettingsFileFilter = "Mirol config файл(*.mcf)|*.mcf|Всички файлове (*.*)|*.*";
@@ -117,9 +119,10 @@ class TProfileSettingsFilePort {
 };
 
 // The current profile's signed document, from what the database holds.
-void BuildProfileSettingsDocument(TCurrentDatabaseContext& context, TXmlDocument& document);
+void BuildProfileSettingsDocument(TDatabaseContext& database, TCurrentContext& current, TXmlDocument& document);
 
-void SaveProfileSettings(TWorkContext& context, TProfileSettingsFilePort& ui);
-void LoadProfileSettings(TWorkContext& context, TProfileSettingsFilePort& ui);
+void SaveProfileSettings(TDataContext& context, TProfileSettingsFilePort& ui);
+void LoadProfileSettings(TDatabaseContext& database, TCurrentContext& current, TPartsContext& parts,
+                         TProfileSettingsFilePort& ui);
 
 #endif  // MIROL_APP_PROFILE_SETTINGS_FILE_H

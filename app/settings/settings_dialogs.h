@@ -2,7 +2,7 @@
 // (app/settings/profile_settings.h) and the choice of a catalogue profile
 // (app/settings/profile_catalogue.h). The Qt port draws each over its
 // application object; tests answer them from a script. Messages and
-// questions stay on the UI port (app/data/ui_port.h).
+// questions stay on the UI port (app/ports/ui_port.h).
 //
 // A call returns only when the person has answered, as a modal window does.
 #ifndef MIROL_APP_SETTINGS_DIALOGS_H

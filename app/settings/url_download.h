@@ -34,7 +34,7 @@
 #include <functional>
 #include <string>
 
-#include "app/data/detailed_error.h"
+#include "app/errors/detailed_error.h"
 
 class EDownloadError : public EDetailedError {
  public:

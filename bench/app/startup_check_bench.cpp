@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/data/database_check.h"
+#include "app/schema/database_check.h"
 #include "app/inputs/read_data.h"
 #include "bench/app/bench_options.h"
 #include "platform/firebird/fb_database.h"

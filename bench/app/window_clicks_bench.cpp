@@ -30,9 +30,9 @@
 #include <string>
 #include <vector>
 
-#include "app/data/database_file.h"
-#include "app/data/main_module.h"
-#include "app/data/user_settings.h"
+#include "app/schema/database_file.h"
+#include "app/module/main_module.h"
+#include "app/user/user_settings.h"
 #include "app/desktop/startup.h"
 #include "app/profiles/period_dialog.h"
 #include "app/ui/main/main_window.h"

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/data/difference_data.h"
-#include "app/data/error_text.h"
-#include "app/data/main_module.h"
-#include "app/data/row_data.h"
+#include "app/parts/difference_data.h"
+#include "app/errors/error_text.h"
+#include "app/module/main_module.h"
+#include "app/parts/row_data.h"
 #include "app/reconcile/add_smetka_dialog.h"
 #include "app/reconcile/distributions.h"
 #include "app/reconcile/hand_values.h"
@@ -214,7 +214,7 @@ TEST_F(AccountOnceInRowTest, AProfileFileCannotNameAnAccountTwiceInARow) {
 
   const std::string file = m_.Files() + "twice.mcf";
   WriteTwiceFile("Двойна", file);
-  EXPECT_EQ(Refusal([&] { ImportProfileSettings(Module(), file); }), refusal);
+  EXPECT_EQ(Refusal([&] { ImportProfileSettings(Module().Port(), Module(), file); }), refusal);
   EXPECT_EQ(m_.Scalar("select count(*) from profile"), profiles);
 
   ClearProxyEnvironment();
@@ -251,7 +251,7 @@ TEST_F(AccountOnceInRowTest, AProfileFileCannotNameAnAccountTwiceInARow) {
         "value_col=\"OBDT\"/></row></rows></profile>");
     std::ofstream(answer.path) << plain.SaveToString();
   }
-  EXPECT_EQ(Refusal([&] { LoadProfileSettings(Module(), answer); }), refusal);
+  EXPECT_EQ(Refusal([&] { LoadProfileSettings(Module(), Module(), Module(), answer); }), refusal);
   EXPECT_EQ(Lines(), before);
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/data/main_module.h"
+#include "app/module/main_module.h"
 #include "tests/app/support/started_module.h"
 #include "tests/app/support/test_database.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/inputs/chart_of_accounts.h"
-#include "app/data/main_module.h"
+#include "app/module/main_module.h"
 #include "app/inputs/paragraph_list_load.h"
 #include "app/settings/profile_settings.h"
 #include "app/settings/profile_settings_dialog.h"
@@ -338,7 +338,7 @@ TEST_F(AddressScansTest, BalanceScanSetsTheCellOfEachAccountsColumn) {
   const std::string long_code = AddAccount(row1_, "400001", "KSDT");
   ui_.files.push_back(balance_file_);
 
-  GetAddressBalance(m_.Module(), ui_);
+  GetAddressBalance(m_.Module(), m_.Module(), m_.Module(), ui_);
 
   EXPECT_EQ(Accounts(), (TRows{{ksdt, "G2"},
                                {nskt, "D2"},
@@ -363,7 +363,7 @@ TEST_F(AddressScansTest, BalanceScanWithoutARowCountReadsToTheSheetsLastRow) {
             " where profile_id = " + profile_);
     ui_.missing.clear();
     ui_.files.push_back(balance_file_);
-    GetAddressBalance(m_.Module(), ui_);
+    GetAddressBalance(m_.Module(), m_.Module(), m_.Module(), ui_);
     EXPECT_EQ(Accounts(), (TRows{{account, "H3"}}));
     EXPECT_TRUE(ui_.missing.empty());
   }
@@ -372,7 +372,7 @@ TEST_F(AddressScansTest, BalanceScanWithoutARowCountReadsToTheSheetsLastRow) {
 TEST_F(AddressScansTest, BalanceScanWithEveryAccountFoundShowsNoList) {
   const std::string account = AddAccount(row1_, "6020", "OBKT");
   ui_.files.push_back(balance_file_);
-  GetAddressBalance(m_.Module(), ui_);
+  GetAddressBalance(m_.Module(), m_.Module(), m_.Module(), ui_);
   EXPECT_EQ(Accounts(), (TRows{{account, "F2"}}));
   EXPECT_TRUE(ui_.missing.empty());
 }
@@ -394,7 +394,7 @@ TEST_F(AddressScansTest, TheSettingsDialogsCancelUndoesTheScansAndItsOkKeepsThem
     m_.Port().QueueProfileSettingsDialog([&](TProfileSettingsDialog& dialog) {
       dialog.SetProfileText("PROFILE_NAME", "X");
       GetAddressB3(m_.Module(), ui_);
-      GetAddressBalance(m_.Module(), ui_);
+      GetAddressBalance(m_.Module(), m_.Module(), m_.Module(), ui_);
       EXPECT_EQ(Paragraphs(), (TRows{{"1", "0101", "F2", long_name}}));
       EXPECT_EQ(Accounts(), (TRows{{account, "G2"}}));
       return ok && dialog.Save();

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "app/data/error_text.h"
-#include "app/data/period_data.h"
+#include "app/errors/error_text.h"
+#include "app/parts/period_data.h"
 #include "app/settings/url_download.h"
-#include "app/data/user_settings.h"
+#include "app/user/user_settings.h"
 #include "app/desktop/database_open_failure.h"
 #include "app/inputs/read_data.h"
 #include "app/inputs/read_data_error.h"

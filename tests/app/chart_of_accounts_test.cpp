@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "app/data/main_module.h"
-#include "app/data/reference_data.h"
+#include "app/module/main_module.h"
+#include "app/parts/reference_data.h"
 #include "app/profiles/new_profile.h"
 #include "app/profiles/new_profile_dialog.h"
 #include "app/inputs/paragraph_list_load.h"
 #include "app/settings/profile_settings.h"
 #include "app/settings/profile_settings_dialog.h"
-#include "app/data/row_data.h"
+#include "app/parts/row_data.h"
 #include "app/inputs/read_data_error.h"
 #include "app/reconcile/reference_list_dialog.h"
 #include "app/inputs/workbook_readers.h"
@@ -201,7 +201,7 @@ TEST_F(ReferenceListsTest, ChartLoadWithoutARowCountReadsToTheSheetsLastRow) {
     dialog.SetName("Нов");
     return dialog.Add();
   });
-  NewProfile(Module(), Module(), m_.Port());
+  NewProfile(Module().Port(), Module(), Module(), Module(), m_.Port());
   Module().SelectTab(static_cast<int>(Module().ProfileTabs().size()) - 1);
   const std::string added = Id(Module().CurrentProfile()->id);
   ASSERT_NE(added, Id(profile_));

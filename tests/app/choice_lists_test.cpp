@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/data/main_module.h"
-#include "app/data/reference_data.h"
-#include "app/data/trial_balance_queries.h"
+#include "app/module/main_module.h"
+#include "app/parts/reference_data.h"
+#include "app/parts/trial_balance_queries.h"
 #include "platform/data/dataset.h"
 #include "platform/data/variant.h"
 #include "platform/firebird/fb_dataset.h"

@@ -5,7 +5,7 @@
 // without a validation first turned them into 6,697 and 5,305 lines: the
 // engine skipped pages whose pointer pages marked them swept after the
 // crash, then took the dead transactions' lines on them as committed.
-#include "app/data/database_check.h"
+#include "app/schema/database_check.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

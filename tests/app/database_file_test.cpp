@@ -1,6 +1,6 @@
 // New database files and the default database that ./run prepares, with
 // the XDG folders pointed at temporary ones.
-#include "app/data/database_file.h"
+#include "app/schema/database_file.h"
 
 #include <gtest/gtest.h>
 

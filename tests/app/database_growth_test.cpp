@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/data/difference_data.h"
-#include "app/data/main_module.h"
-#include "app/data/row_data.h"
+#include "app/parts/difference_data.h"
+#include "app/module/main_module.h"
+#include "app/parts/row_data.h"
 #include "app/inputs/read_data.h"
 #include "platform/data/dataset.h"
 #include "platform/firebird/fb_dataset.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/data/main_module.h"
-#include "app/data/row_data.h"
+#include "app/module/main_module.h"
+#include "app/parts/row_data.h"
 #include "app/inputs/read_data.h"
-#include "app/data/ui_port.h"
+#include "app/ports/ui_port.h"
 #include "platform/data/dataset.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_transaction.h"

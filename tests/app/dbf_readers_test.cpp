@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/inputs/read_data.h"
-#include "app/data/ui_port.h"
+#include "app/ports/ui_port.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/io/file_access.h"
 #include "platform/text/text_format.h"

@@ -2,13 +2,13 @@
 // every link on a detail, however deep, keeps following after the master
 // reopens or moves, the detail takes the master's key, and a pending edit of
 // the detail is posted before the master leaves its record.
-#include "app/data/detail_link.h"
+#include "app/parts/detail_link.h"
 
 #include <gtest/gtest.h>
 
 #include "app/data/data_set_helpers.h"
-#include "app/data/main_module.h"
-#include "app/data/row_data.h"
+#include "app/module/main_module.h"
+#include "app/parts/row_data.h"
 #include "platform/text/codepage.h"
 #include "platform/firebird/fb_dataset.h"
 #include "tests/app/support/module_fixture.h"

@@ -14,19 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "app/data/difference_data.h"
-#include "app/data/trial_balance_queries.h"
+#include "app/parts/difference_data.h"
+#include "app/parts/trial_balance_queries.h"
 #include "app/reconcile/add_smetka_dialog.h"
 #include "app/reconcile/blob_edit_dialog.h"
 #include "app/profiles/choose_period.h"
-#include "app/data/main_module.h"
+#include "app/module/main_module.h"
 #include "app/profiles/period_dialog.h"
 #include "app/settings/profile_settings.h"
 #include "app/settings/profile_settings_dialog.h"
 #include "app/inputs/read_data.h"
 #include "app/reconcile/reasons.h"
 #include "app/reconcile/typed_amount.h"
-#include "app/data/row_data.h"
+#include "app/parts/row_data.h"
 #include "platform/data/currency.h"
 #include "platform/data/dataset.h"
 #include "platform/firebird/fb_dataset.h"
@@ -222,7 +222,7 @@ TEST_F(DistributionsTest, FilledAmountsRoundToFourDecimalsHalfToEven) {
 TEST_F(DistributionsTest, SumAndRestFillTheCurrentDistributionAndPostIt) {
   GoToRow(1);
   Distribute("4011", "OBDT", "1");
-  FillDistribution(Module(), TDistributionFill::kDifference);
+  FillDistribution(Module().Port(), Module(), TDistributionFill::kDifference);
   EXPECT_EQ(Lines().State(), TDataSetState::dsBrowse);
   EXPECT_EQ(Stored(), (TRows{{"4011", "OBDT", "40", "0"}}));
   EXPECT_DOUBLE_EQ(Rows().FieldByName("CALC_OST").AsFloat(), 0);
@@ -234,7 +234,7 @@ TEST_F(DistributionsTest, SumAndRestFillTheCurrentDistributionAndPostIt) {
   EXPECT_DOUBLE_EQ(Rows().FieldByName("CALC_OST").AsFloat(), 11);
   // The credit line's own 1,00 comes out before the rest is made up: R must
   // become 40, so the line goes from -1 to +10 in the sum, -10 on "OBKT".
-  FillDistribution(Module(), TDistributionFill::kRest);
+  FillDistribution(Module().Port(), Module(), TDistributionFill::kRest);
   EXPECT_EQ(Stored(), (TRows{{"4011", "OBDT", "30", "0"}, {"4012", "OBKT", "-10", "0"}}));
   EXPECT_EQ(Rows().FieldByName("CALC_OST").AsCurrency(), TCurrency());
 }
@@ -266,7 +266,7 @@ TEST_F(DistributionsTest, FillLeavesNoRestThroughEveryPath) {
                        (fill == TDistributionFill::kRest ? " Остатък" : " Сума"));
           m_.Exec("delete from razlika");
           m_.Exec("update \"ROWS\" set rest_calc_alg = '" + std::string(formula) + "' where row_id = " + Id(rows_[0]));
-          RereadRows(Module());
+          RereadRows(Module(), Module());
           GoToRow(1);
           if (path == TPath::kAmongOthers) {
             Distribute("4012", "OBDT", "120,25");
@@ -283,7 +283,7 @@ TEST_F(DistributionsTest, FillLeavesNoRestThroughEveryPath) {
               Lines().FieldByName("R_VALUE").SetAsString("3");
             }
           }
-          FillDistribution(Module(), fill);
+          FillDistribution(Module().Port(), Module(), fill);
           if (Lines().State() != TDataSetState::dsBrowse) Lines().Post();
           ASSERT_EQ(Lines().State(), TDataSetState::dsBrowse);
 
@@ -312,7 +312,7 @@ TEST_F(DistributionsTest, FillLeavesNoRestThroughEveryPath) {
 TEST_F(DistributionsTest, FillBeyondTheAmountRangeIsRefused) {
   m_.Exec("delete from smetki_data");
   m_.Exec("update paragraf_data set pd_value = 900000000000000");
-  RereadRows(Module());
+  RereadRows(Module(), Module());
   GoToRow(1);
   // D 9e14 and R 0, so the rest is 9e14; but the debit line's own 9e14 comes
   // out first, and the 9e14 the rest needs on top make 1,8e15.
@@ -320,7 +320,7 @@ TEST_F(DistributionsTest, FillBeyondTheAmountRangeIsRefused) {
   Distribute("4011", "OBDT", "900000000000000");
   ASSERT_EQ(Rows().FieldByName("CALC_OST").AsCurrency(), TCurrency::FromInt64(900000000000000));
   m_.Port().ClearMessages();
-  FillDistribution(Module(), TDistributionFill::kRest);
+  FillDistribution(Module().Port(), Module(), TDistributionFill::kRest);
   EXPECT_EQ(m_.Port().Messages(), (std::vector<TShownMessage>{{TMessageKind::kWarning, kFillBeyondRangeMessage}}));
   EXPECT_EQ(m_.Scalar("select max(r_value) from razlika"), "900000000000000");
 }
@@ -389,7 +389,7 @@ TEST_F(DistributionsTest, ADistributionsAccountIsInThePeriodsTrialBalance) {
   // The trial balance read again without the account: the line is kept as
   // it was, but nothing more is attributed to it.
   m_.Exec("delete from tbalance where smetka = '4011' and period_id = " + Id(period_));
-  refused("4011", [&] { FillDistribution(Module(), TDistributionFill::kDifference); });
+  refused("4011", [&] { FillDistribution(Module().Port(), Module(), TDistributionFill::kDifference); });
   EXPECT_EQ(m_.Scalar("select r_value from razlika"), "10");
 }
 
@@ -408,7 +408,7 @@ TEST_F(DistributionsTest, AddAccountIsEnabledUnlessTheRowForbidsIt) {
   GoToRow(1);
   EXPECT_TRUE(CanAddAccount(Module()));
   m_.Exec("update \"ROWS\" set den_add_smetki = 1 where row_id = " + Id(rows_[0]));
-  RereadRows(Module());
+  RereadRows(Module(), Module());
   EXPECT_FALSE(CanAddAccount(Module()));
   GoToRow(2);
   EXPECT_TRUE(CanAddAccount(Module()));
@@ -501,7 +501,7 @@ TEST_F(DistributionsTest, ADistributionBeingWrittenIsPostedBeforeTheRowsAreReadA
   const TCase cases[] = {
       {"period", [&] {
          m_.Port().QueuePeriodDialog([](TPeriodDialog& dialog) { EXPECT_TRUE(dialog.Choose()); });
-         ChoosePeriod(Module(), Module(), m_.Port());
+         ChoosePeriod(Module().Port(), Module(), Module(), Module(), m_.Port());
        }},
       {"profile", [&] {
          Module().SelectTab(1);
@@ -522,7 +522,7 @@ TEST_F(DistributionsTest, ADistributionBeingWrittenIsPostedBeforeTheRowsAreReadA
        }},
       {"data erased", [&] {  // last: it deletes the trial balance
          m_.Port().QueueConfirm(true);
-         EraseData(Module());
+         EraseData(Module().Port(), Module(), Module());
        }},
   };
   for (const TCase& c : cases) {
@@ -569,7 +569,7 @@ TEST_F(DistributionsTest, TheRowsNoteIsStoredWhileADistributionIsBeingWritten) {
     dialog.text = "Бележка";
     return true;
   });
-  EditRowNote(Module(), dialogs_);
+  EditRowNote(Module().Port(), Module(), Module(), dialogs_);
   EXPECT_EQ(Rows().State(), TDataSetState::dsBrowse);
   EXPECT_EQ(Rows().FieldByName("ROW_NUMBER").AsInteger(), 1);
   EXPECT_EQ(m_.Query("select row_osn_razlika from \"ROWS\" order by row_number"),

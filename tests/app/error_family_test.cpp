@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/data/database_file.h"
-#include "app/data/detailed_error.h"
+#include "app/schema/database_file.h"
+#include "app/errors/detailed_error.h"
 #include "app/util/util_error.h"
 #include "dbf/base/dbf_error.h"
 #include "dbf/expr/expr_defs.h"

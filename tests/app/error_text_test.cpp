@@ -2,7 +2,7 @@
 // what is wrong and where, with the framework's, the database's and the file
 // system's technical texts in the details, raised the way the main road
 // raises them; the system's own Bulgarian texts as they are.
-#include "app/data/error_text.h"
+#include "app/errors/error_text.h"
 #include "platform/workbook/workbook_error.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/data/database_file.h"
-#include "app/data/main_module.h"
-#include "app/data/period_data.h"
+#include "app/schema/database_file.h"
+#include "app/module/main_module.h"
+#include "app/parts/period_data.h"
 #include "app/inputs/read_data_error.h"
 #include "app/report/save_report.h"
 #include "app/settings/url_download.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/data/error_text.h"
+#include "app/errors/error_text.h"
 #include "app/inputs/read_data.h"
 #include "platform/io/temp_files.h"
 #include "tests/app/support/balance_export_profile.h"

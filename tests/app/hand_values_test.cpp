@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/data/difference_data.h"
-#include "app/data/row_data.h"
+#include "app/parts/difference_data.h"
+#include "app/parts/row_data.h"
 #include "app/reconcile/add_smetka_dialog.h"
 #include "app/profiles/choose_period.h"
-#include "app/data/main_module.h"
+#include "app/module/main_module.h"
 #include "app/profiles/period_dialog.h"
 #include "app/reconcile/user_sm_value_dialog.h"
 #include "platform/data/currency.h"
@@ -160,7 +160,7 @@ TEST_F(HandValuesTest, DerivedValueCannotBeEditedOrReset) {
   EXPECT_THROW(Lines().Edit(), EAbort);
   EXPECT_EQ(Lines().State(), TDataSetState::dsBrowse);
   EditAccountLine(Module(), dialogs_);
-  DeleteAccountLine(Module());
+  DeleteAccountLine(Module().Port(), Module(), Module());
   EXPECT_EQ(m_.Port().Messages(),
             (std::vector<TShownMessage>{{TMessageKind::kInformation, kCannotEditMessage},
                                         {TMessageKind::kInformation, kCannotDeleteMessage}}));
@@ -186,7 +186,7 @@ TEST_F(HandValuesTest, HandValueIsInsertedThenUpdatedThenResetToZero) {
   EXPECT_EQ(StoredValues(),
             (TRows{{Id(hand_), "80"}, {Id(derived_), "33"}, {Id(other_row_hand_), "50"}}));
 
-  DeleteAccountLine(Module());
+  DeleteAccountLine(Module().Port(), Module(), Module());
   EXPECT_EQ(StoredValues(),
             (TRows{{Id(hand_), "0"}, {Id(derived_), "33"}, {Id(other_row_hand_), "50"}}));
   TDbProbe probe(m_.DatabasePath());
@@ -260,7 +260,7 @@ TEST_F(HandValuesTest, AddedAccountIsEditedAndDeletedHere) {
   EXPECT_EQ(m_.Scalar("select r_value from razlika where r_id = " + Id(added_)), "9");
 
   GoToLine("4011", "OBKT");
-  DeleteAccountLine(Module());
+  DeleteAccountLine(Module().Port(), Module(), Module());
   EXPECT_EQ(m_.Scalar("select count(*) from razlika"), "0");
   EXPECT_EQ(Grid().size(), 3u);
 }
@@ -318,13 +318,15 @@ TEST_F(HandValuesTest, AValueTypedIntoTheGridIsKeptWhenTheWindowMovesOn) {
     std::function<void()> leave;
   };
   const TCase cases[] = {
-      {"profile", "12", [&] {
+      {"profile", "12",
+       [&] {
          Module().SelectTab(1);
          Module().SelectTab(0);
        }},
-      {"period", "13", [&] {
+      {"period", "13",
+       [&] {
          m_.Port().QueuePeriodDialog([](TPeriodDialog& dialog) { EXPECT_TRUE(dialog.Choose()); });
-         ChoosePeriod(Module(), Module(), m_.Port());
+         ChoosePeriod(Module().Port(), Module(), Module(), Module(), m_.Port());
        }},
       {"closing", "14", [&] { Module().Shutdown(); }},
   };

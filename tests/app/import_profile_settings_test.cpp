@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/data/main_module.h"
-#include "app/data/row_data.h"
+#include "app/module/main_module.h"
+#include "app/parts/row_data.h"
 #include "app/settings/profile_settings_file.h"
 #include "app/report/save_report.h"
 #include "app/util/util_error.h"
@@ -324,7 +324,7 @@ TEST_F(ImportProfileSettingsTest, RefusedFilesChangeNothing) {
   for (const TCase& refused : cases) {
     SCOPED_TRACE(refused.file);
     m_.Port().ClearMessages();
-    EXPECT_FALSE(ImportProfileSettings(m_.Module(), folder + refused.file));
+    EXPECT_FALSE(ImportProfileSettings(m_.Module().Port(), m_.Module(), folder + refused.file));
     EXPECT_EQ(m_.Port().Messages(), (std::vector<TShownMessage>{{TMessageKind::kError, refused.message}}));
     EXPECT_EQ(ProfileCount(m_), profiles);
   }
@@ -349,13 +349,13 @@ TEST_F(ImportProfileSettingsTest, UnreadableFilesAreRefusedBeforeAnythingChanges
     packed.SaveToFile(folder + "bomb.mcf");
   }
   const std::string profiles = ProfileCount(m_);
-  EXPECT_THROW(ImportProfileSettings(m_.Module(), folder + "missing.mcf"), EFOpenError);
+  EXPECT_THROW(ImportProfileSettings(m_.Module().Port(), m_.Module(), folder + "missing.mcf"), EFOpenError);
   // No zlib stream, or one that inflates beyond any profile: refused with a
   // message, as a damaged file is.
-  EXPECT_FALSE(ImportProfileSettings(m_.Module(), folder + "plain.mcf"));
-  EXPECT_FALSE(ImportProfileSettings(m_.Module(), folder + "bomb.mcf"));
-  EXPECT_THROW(ImportProfileSettings(m_.Module(), folder), EFOpenError);
-  EXPECT_FALSE(ImportProfileSettings(m_.Module(), folder + "empty_root.mcf"));
+  EXPECT_FALSE(ImportProfileSettings(m_.Module().Port(), m_.Module(), folder + "plain.mcf"));
+  EXPECT_FALSE(ImportProfileSettings(m_.Module().Port(), m_.Module(), folder + "bomb.mcf"));
+  EXPECT_THROW(ImportProfileSettings(m_.Module().Port(), m_.Module(), folder), EFOpenError);
+  EXPECT_FALSE(ImportProfileSettings(m_.Module().Port(), m_.Module(), folder + "empty_root.mcf"));
   EXPECT_EQ(ProfileCount(m_), profiles);
 }
 
@@ -365,7 +365,7 @@ TEST_F(ImportProfileSettingsTest, FailurePartWayLeavesNothingForTheNextCommit) {
   THandFile good("Заместван");
   THandFile::Paragraph(good.Row("1", "Първи"), "01-01", "F1");
   const std::string good_path = good.Write(m_.Files() + "good.mcf");
-  ASSERT_TRUE(ImportProfileSettings(m_.Module(), good_path));
+  ASSERT_TRUE(ImportProfileSettings(m_.Module().Port(), m_.Module(), good_path));
   m_.Module().Transaction().CommitRetaining();
   const TRows kept_rows = ProfileRows(m_, "Заместван");
   const std::string profiles = ProfileCount(m_);
@@ -403,12 +403,12 @@ TEST_F(ImportProfileSettingsTest, FailurePartWayLeavesNothingForTheNextCommit) {
     const std::string path = file.Write(m_.Files() + "failing.mcf");
     if (failing.refused_first) {
       m_.Port().ClearMessages();
-      EXPECT_FALSE(ImportProfileSettings(m_.Module(), path));
+      EXPECT_FALSE(ImportProfileSettings(m_.Module().Port(), m_.Module(), path));
       EXPECT_EQ(m_.Port().Messages(),
                 (std::vector<TShownMessage>{{TMessageKind::kError, SettingsFileChangedMessage(path)}}));
     } else {
       m_.Port().QueueConfirm(true);
-      EXPECT_ANY_THROW(ImportProfileSettings(m_.Module(), path));
+      EXPECT_ANY_THROW(ImportProfileSettings(m_.Module().Port(), m_.Module(), path));
     }
     m_.Module().Transaction().CommitRetaining();
     EXPECT_EQ(ProfileCount(m_), profiles);
@@ -428,7 +428,7 @@ TEST_F(ImportProfileSettingsTest, EmptySettingsTakeTheirDefaultsAndFlagsFollowTh
   TXmlNode& other = file.document.Root().AddElement("Rows");
   other.AddElement("row").AddAttribute("number", "9");
   barred.AddElement("Paragraf").AddAttribute("shif", "99-99");
-  ASSERT_TRUE(ImportProfileSettings(m_.Module(), file.Write(m_.Files() + "hand.mcf")));
+  ASSERT_TRUE(ImportProfileSettings(m_.Module().Port(), m_.Module(), file.Write(m_.Files() + "hand.mcf")));
 
   EXPECT_EQ(m_.Query("select balance_rec_begin, balance_rec_end, b3_data_type, balance_data_type, "
                      "b3_sheet, b3_rec_count from profile where profile_name = 'Ръчен'"),
@@ -445,7 +445,7 @@ TEST_F(ImportProfileSettingsTest, EmptySettingsTakeTheirDefaultsAndFlagsFollowTh
   TXmlDocument bare(TXmlEscaping::kEntities);
   bare.SetRoot("profile").AddAttribute("PROFILE_NAME", Utf8ToAnsi("Празен"));
   WriteSigned(bare, m_.Files() + "bare.mcf");
-  ASSERT_TRUE(ImportProfileSettings(m_.Module(), m_.Files() + "bare.mcf"));
+  ASSERT_TRUE(ImportProfileSettings(m_.Module().Port(), m_.Module(), m_.Files() + "bare.mcf"));
   EXPECT_EQ(m_.Scalar("select count(*) from profile where profile_name = 'Празен'"), "1");
   EXPECT_TRUE(ProfileRows(m_, "Празен").empty());
 }

@@ -14,7 +14,7 @@
 
 #include "app/inputs/import_description.h"
 #include "app/inputs/read_data.h"
-#include "app/data/ui_port.h"
+#include "app/ports/ui_port.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/text/codepage.h"

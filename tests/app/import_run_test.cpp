@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/data/import_targets.h"
+#include "app/parts/import_targets.h"
 #include "app/data/parse_amount.h"
 #include "app/inputs/read_data_error.h"
 #include "platform/data/memory_dataset.h"

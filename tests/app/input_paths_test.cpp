@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/data/main_module.h"
-#include "app/data/user_settings.h"
+#include "app/module/main_module.h"
+#include "app/user/user_settings.h"
 #include "tests/app/support/started_module.h"
 
 namespace {
@@ -61,8 +61,8 @@ TEST_F(InputPathsTest, TheInputKindChoosesTheDialog) {
     const std::string balance = "/данни/оборотна " + std::to_string(answer);
     if (c.choosers[0]) m_.Ui().QueueChoice(paragraph);
     if (c.choosers[1]) m_.Ui().QueueChoice(balance);
-    ChooseParagraphInputPath(Module(), Module(), m_.Ui());
-    ChooseBalanceInputPath(Module(), Module(), m_.Ui());
+    ChooseParagraphInputPath(Module(), Module(), Module(), m_.Ui());
+    ChooseBalanceInputPath(Module(), Module(), Module(), m_.Ui());
 
     std::vector<std::string> expected(m_.Ui().Choosers().begin(),
                                       m_.Ui().Choosers().begin() + shown);
@@ -78,7 +78,7 @@ TEST_F(InputPathsTest, TheInputKindChoosesTheDialog) {
   SetKinds("'B3'", "'BALANCEMAKET'");
   const std::string paragraph = Module().ParagraphInputPath();
   m_.Ui().QueueChoice(std::nullopt);
-  ChooseParagraphInputPath(Module(), Module(), m_.Ui());
+  ChooseParagraphInputPath(Module(), Module(), Module(), m_.Ui());
   EXPECT_EQ(Module().ParagraphInputPath(), paragraph);
   SetKinds("'PFSDDBF'", "'SFSDDBF'");
   EXPECT_EQ(Module().ParagraphInputPath(), paragraph);
@@ -93,10 +93,10 @@ TEST_F(InputPathsTest, EachChooserStartsFromTheCurrentPath) {
   m_.Ui().QueueChoice("/данни/оборотна");
   m_.Ui().QueueChoice(std::nullopt);
   m_.Ui().QueueChoice(std::nullopt);
-  ChooseParagraphInputPath(Module(), Module(), m_.Ui());
-  ChooseBalanceInputPath(Module(), Module(), m_.Ui());
-  ChooseParagraphInputPath(Module(), Module(), m_.Ui());
-  ChooseBalanceInputPath(Module(), Module(), m_.Ui());
+  ChooseParagraphInputPath(Module(), Module(), Module(), m_.Ui());
+  ChooseBalanceInputPath(Module(), Module(), Module(), m_.Ui());
+  ChooseParagraphInputPath(Module(), Module(), Module(), m_.Ui());
+  ChooseBalanceInputPath(Module(), Module(), Module(), m_.Ui());
   const std::vector<std::string> starts(m_.Ui().ChooserStarts().begin() + shown,
                                         m_.Ui().ChooserStarts().end());
   EXPECT_EQ(starts, (std::vector<std::string>{"", "", "/данни/отчет б3.xlsx", "/данни/оборотна"}));

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/data/main_module.h"
+#include "app/module/main_module.h"
 #include "app/profiles/new_period_dialog.h"
-#include "app/data/period_data.h"
-#include "app/data/user_settings.h"
+#include "app/parts/period_data.h"
+#include "app/user/user_settings.h"
 #include "platform/firebird/fb_database.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_transaction.h"
@@ -58,7 +58,7 @@ class PeriodDialogTest : public ::testing::Test {
 };
 
 TEST_F(PeriodDialogTest, AnEmptyPeriodTableKeepsTheDialogOpen) {
-  TPeriodDialog dialog(module_, module_, port_);
+  TPeriodDialog dialog(module_.Port(), module_, module_, module_, port_);
   EXPECT_EQ(dialog.PeriodCount(), 0);
   EXPECT_EQ(dialog.Current(), -1);
   EXPECT_EQ(module_.CurrentPeriod(), nullptr);
@@ -72,7 +72,7 @@ TEST_F(PeriodDialogTest, AnEmptyPeriodTableKeepsTheDialogOpen) {
 }
 
 TEST_F(PeriodDialogTest, TheNewPeriodDialogWantsATypeAndProposesTheCurrentYear) {
-  TPeriodDialog dialog(module_, module_, port_);
+  TPeriodDialog dialog(module_.Port(), module_, module_, module_, port_);
   // Cancelled: nothing is added.
   port_.QueueNewPeriodDialog([](TNewPeriodDialog&) { return false; });
   EXPECT_FALSE(dialog.AddPeriod());
@@ -101,7 +101,7 @@ TEST_F(PeriodDialogTest, TheNewPeriodDialogWantsATypeAndProposesTheCurrentYear) 
 }
 
 TEST_F(PeriodDialogTest, AnAddedPeriodIsCurrentShownAndPendingUntilCommitted) {
-  TPeriodDialog dialog(module_, module_, port_);
+  TPeriodDialog dialog(module_.Port(), module_, module_, module_, port_);
   std::vector<std::string> shown;
   module_.Events().current_period_changed = [&] {
     const TPeriod* period = module_.CurrentPeriod();
@@ -139,7 +139,7 @@ TEST_F(PeriodDialogTest, APeriodWithoutYearOrTypeCannotBeChosenUntilTheGridCompl
   TDbProbe(db_.Path()).Execute("insert into period (period_year) values (2030)");
   module_.Transaction().CommitRetaining();
   module_.OpenPeriods();
-  TPeriodDialog dialog(module_, module_, port_);
+  TPeriodDialog dialog(module_.Port(), module_, module_, module_, port_);
   ASSERT_EQ(dialog.PeriodCount(), 2);
   for (int index = 0; index < 2; ++index) {
     dialog.SetCurrent(index);
@@ -160,7 +160,7 @@ TEST_F(PeriodDialogTest, APeriodWithoutYearOrTypeCannotBeChosenUntilTheGridCompl
 // Regression: the same period could be added twice, and the two could not be
 // told apart in the dialog, the status bar or a report.
 TEST_F(PeriodDialogTest, APeriodThatExistsAlreadyIsRefusedWithAMessage) {
-  TPeriodDialog dialog(module_, module_, port_);
+  TPeriodDialog dialog(module_.Port(), module_, module_, module_, port_);
   EXPECT_TRUE(dialog.AddPeriod(9, 2024));
   EXPECT_TRUE(dialog.AddPeriod(12, 2024));
   const std::vector<TShownMessage> exists_9 = {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/data/main_module.h"
+#include "app/module/main_module.h"
 #include "app/settings/import_profile_settings.h"
 #include "app/settings/profile_settings_file.h"
 #include "app/report/save_report.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/data/main_module.h"
+#include "app/module/main_module.h"
 #include "app/settings/profile_settings.h"
 #include "app/settings/profile_settings_dialog.h"
 #include "app/util/util_error.h"
@@ -312,7 +312,7 @@ TEST_F(ProfileSettingsFileTest, LoaderTakesBackAnExportedProfile) {
   m_.Module().Transaction().CommitRetaining();
   const TRows before_rows = Content();
   ui_.answers.push_back(plain);
-  LoadProfileSettings(m_.Module(), ui_);
+  LoadProfileSettings(m_.Module(), m_.Module(), m_.Module(), ui_);
 
   EXPECT_EQ(ui_.dialogs.back(), std::string("open ") + kPlainSettingsFileFilter);
   EXPECT_EQ(Profile(), (TRows{{"Б3", "A", "F", "B", "120", "ОВ", "A", "C", "H", "500"}}));
@@ -343,11 +343,11 @@ TEST_F(ProfileSettingsFileTest, LoaderAddsAChartEntryForAnUnknownCode) {
       "<paragraf shif=\"55-55\" name=\"П\" address=\"F9\"/></row></rows></profile>"));
   m_.Exec("update smetkoplan set sm_smetka = 'ab99' where sm_smetka = '6011'");
   ui_.answers.push_back(plain);
-  LoadProfileSettings(m_.Module(), ui_);
+  LoadProfileSettings(m_.Module(), m_.Module(), m_.Module(), ui_);
   EXPECT_EQ(Accounts(), (TRows{{"4", "7011", "H9", "KSKT", ""}, {"4", "ab99", "E9", "OBDT", "-"}}));
   ui_.answers.push_back(plain);
   m_.Exec("update smetkoplan set sm_smetka = 'XY99' where sm_smetka = 'ab99'");
-  LoadProfileSettings(m_.Module(), ui_);
+  LoadProfileSettings(m_.Module(), m_.Module(), m_.Module(), ui_);
   EXPECT_EQ(m_.Query("select sm_smetka_name, sm_smetka_value_col from smetkoplan "
                      "where sm_smetka = 'AB99'"),
             (TRows{{"Нова сметка", "OBDT"}}));
@@ -364,7 +364,7 @@ TEST_F(ProfileSettingsFileTest, TheSettingsDialogsCancelUndoesTheLoader) {
                               "</profile>"));
   ui_.answers.push_back(plain);
   m_.Port().QueueProfileSettingsDialog([&](TProfileSettingsDialog& dialog) {
-    LoadProfileSettings(m_.Module(), ui_);
+    LoadProfileSettings(m_.Module(), m_.Module(), m_.Module(), ui_);
     EXPECT_NE(Profile(), profile);
     EXPECT_NE(Content(), content);
     return false;
@@ -396,7 +396,7 @@ TEST_F(ProfileSettingsFileTest, LoaderFailuresChangeNothing) {
     const std::string path = m_.Files() + "bad.mcf";
     WriteFile(path, Utf8ToAnsi(failing.text));
     ui_.answers.push_back(path);
-    EXPECT_ANY_THROW(LoadProfileSettings(m_.Module(), ui_));
+    EXPECT_ANY_THROW(LoadProfileSettings(m_.Module(), m_.Module(), m_.Module(), ui_));
     EXPECT_EQ(Profile(), profile);
     EXPECT_EQ(Content(), content);
   }
@@ -405,7 +405,7 @@ TEST_F(ProfileSettingsFileTest, LoaderFailuresChangeNothing) {
   WriteFile(path, "<profile/>");
   ui_.answers.push_back(path);
   try {
-    LoadProfileSettings(m_.Module(), ui_);
+    LoadProfileSettings(m_.Module(), m_.Module(), m_.Module(), ui_);
     FAIL() << "no error";
   } catch (const EProfileSettingsFileError& error) {
     EXPECT_STREQ(error.what(), kInvalidSettingsFileMessage);

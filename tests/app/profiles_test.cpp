@@ -7,11 +7,11 @@
 #include <ctime>
 
 #include "app/profiles/delete_profile.h"
-#include "app/data/main_module.h"
-#include "app/data/row_data.h"
+#include "app/module/main_module.h"
+#include "app/parts/row_data.h"
 #include "app/profiles/new_profile.h"
 #include "app/profiles/new_profile_dialog.h"
-#include "app/data/profile_data.h"
+#include "app/parts/profile_data.h"
 #include "app/settings/profile_settings.h"
 #include "app/settings/profile_settings_dialog.h"
 #include "platform/text/codepage.h"
@@ -78,7 +78,7 @@ TEST_F(ProfilesTest, NewProfilesAreAppendedAndAtTheNextStartTheNewestComesFirst)
       dialog.SetName(name);
       return dialog.Add();
     });
-    NewProfile(Module(), Module(), Port());
+    NewProfile(Module().Port(), Module(), Module(), Module(), Port());
   }
   EXPECT_TRUE(Port().Messages().empty());
   EXPECT_EQ(Module().ProfileTabs(), (TStrings{"Профил 1", "A", "B", "C"}));
@@ -102,7 +102,7 @@ TEST_F(ProfilesTest, NewProfilesAreAppendedAndAtTheNextStartTheNewestComesFirst)
 
 TEST_F(ProfilesTest, ANewProfileCancelledLeavesNothingAndATakenNameIsRefused) {
   Port().QueueNewProfileDialog([](TNewProfileDialog&) { return false; });
-  NewProfile(Module(), Module(), Port());
+  NewProfile(Module().Port(), Module(), Module(), Module(), Port());
   EXPECT_EQ(Module().ProfileTabs(), TStrings{"Профил 1"});
   EXPECT_EQ(fixture_.Column("select count(*) from profile"), TStrings{"1"});
 
@@ -116,7 +116,7 @@ TEST_F(ProfilesTest, ANewProfileCancelledLeavesNothingAndATakenNameIsRefused) {
     EXPECT_EQ(dialog.Name(), "Общинска а");
     return dialog.Add();
   });
-  NewProfile(Module(), Module(), Port());
+  NewProfile(Module().Port(), Module(), Module(), Module(), Port());
   EXPECT_EQ(Module().ProfileTabs(), (TStrings{"Профил 1", "Общинска а"}));
 
   // A procedure failure is shown with its own text in the details and adds
@@ -128,7 +128,7 @@ TEST_F(ProfilesTest, ANewProfileCancelledLeavesNothingAndATakenNameIsRefused) {
   Module().Transaction().CommitRetaining();
   Port().ClearMessages();
   QueueNewProfile("X");
-  NewProfile(Module(), Module(), Port());
+  NewProfile(Module().Port(), Module(), Module(), Module(), Port());
   ASSERT_EQ(Port().Messages().size(), 1u);
   EXPECT_EQ(Port().Messages()[0].kind, TMessageKind::kError);
   EXPECT_EQ(Port().Messages()[0].text, "Грешка при работа с базата от данни.");
@@ -177,7 +177,7 @@ TEST_F(ProfilesTest, DeletingAsksFirstAndNeverRemovesTheLastProfile) {
 
   // Cancel: nothing happens.
   Port().QueueConfirm(false);
-  DeleteProfile(Module(), Module());
+  DeleteProfile(Module().Port(), Module(), Module(), Module());
   EXPECT_EQ(Port().Messages(),
             (TMessages{{TMessageKind::kWarning, "Сигурни ли сте, че искате да изтриете профил: Втори"}}));
   EXPECT_EQ(Module().ProfileTabs().size(), 2u);
@@ -186,7 +186,7 @@ TEST_F(ProfilesTest, DeletingAsksFirstAndNeverRemovesTheLastProfile) {
   // and open.
   Port().ClearMessages();
   Port().QueueConfirm(true);
-  DeleteProfile(Module(), Module());
+  DeleteProfile(Module().Port(), Module(), Module(), Module());
   EXPECT_EQ(Module().ProfileTabs(), TStrings{"Профил 1"});
   EXPECT_EQ(Module().SelectedTab(), 0);
   EXPECT_EQ(OpenName(), "Профил 1");
@@ -196,7 +196,7 @@ TEST_F(ProfilesTest, DeletingAsksFirstAndNeverRemovesTheLastProfile) {
   // The last profile is refused after the question.
   Port().ClearMessages();
   Port().QueueConfirm(true);
-  DeleteProfile(Module(), Module());
+  DeleteProfile(Module().Port(), Module(), Module(), Module());
   EXPECT_EQ(Port().Messages(),
             (TMessages{{TMessageKind::kWarning, "Сигурни ли сте, че искате да изтриете профил: Профил 1"},
                        {TMessageKind::kWarning, "Трябва да има поне един профил."}}));

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "app/data/data_set_helpers.h"
-#include "app/data/error_text.h"
-#include "app/data/main_module.h"
-#include "app/data/row_data.h"
-#include "app/data/trial_balance_queries.h"
+#include "app/errors/error_text.h"
+#include "app/module/main_module.h"
+#include "app/parts/row_data.h"
+#include "app/parts/trial_balance_queries.h"
 #include "app/inputs/read_data_error.h"
 #include "app/report/report_document.h"
 #include "app/util/xml_document.h"
@@ -600,7 +600,7 @@ TEST_F(ReadDataTest, AFailingReaderUndoesTheWholeRead) {
 TEST_F(ReadDataTest, AFailedReadKeepsWhatWasPendingBeforeIt) {
   const std::string committed = Committed();
   m_.Port().QueueConfirm(true);
-  EraseData(m_.Module());
+  EraseData(m_.Module().Port(), m_.Module(), m_.Module());
   const std::string erased = Pending();
   ASSERT_NE(erased, committed);
   UsePaths(m_.Files() + "b3.xlsx", m_.Files() + "оборотна.xlsx");
@@ -881,7 +881,7 @@ TEST_F(ReadDataTest, TheRowsShowWhatAReadStoredAndWhatAnEraseLeftOnTheSameRow) {
     EXPECT_GT(shown, 0);
   }
   m_.Port().QueueConfirm(true);
-  EraseData(m_.Module());
+  EraseData(m_.Module().Port(), m_.Module(), m_.Module());
   {
     SCOPED_TRACE("after the erase");
     expect_row(0, 77, -87);
@@ -898,12 +898,12 @@ TEST_F(ReadDataTest, EraseDataAsksAndLeavesItsDeletionsPending) {
                                "Сигурни ли сте че искате да изтриете данните за текущия период?"};
 
   m_.Port().QueueConfirm(false);
-  EraseData(m_.Module());
+  EraseData(m_.Module().Port(), m_.Module(), m_.Module());
   EXPECT_EQ(m_.Port().Messages(), std::vector<TShownMessage>{question});
   EXPECT_EQ(ParagraphValues(), paragraphs);
 
   m_.Port().QueueConfirm(true);
-  EraseData(m_.Module());
+  EraseData(m_.Module().Port(), m_.Module(), m_.Module());
   EXPECT_EQ(m_.Port().Messages(), (std::vector<TShownMessage>{question, question}));
   EXPECT_TRUE(ParagraphValues().empty());
   EXPECT_TRUE(BalanceLines().empty());

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/data/difference_data.h"
-#include "app/data/row_data.h"
+#include "app/parts/difference_data.h"
+#include "app/parts/row_data.h"
 #include "app/reconcile/blob_edit_dialog.h"
 #include "app/reconcile/distributions.h"
-#include "app/data/main_module.h"
+#include "app/module/main_module.h"
 #include "platform/text/codepage.h"
 #include "platform/data/dataset.h"
 #include "platform/firebird/fb_dataset.h"
@@ -71,7 +71,7 @@ class ReasonsTest : public ::testing::Test {
 TEST_F(ReasonsTest, NoteIsKeptForItsRowAndPeriodOnly) {
   GoToRow(3);
   EXPECT_TRUE(Note().IsEmpty());
-  WriteNote(Module(), "Неплатени фактури");
+  WriteNote(Module(), Module(), "Неплатени фактури");
   EXPECT_EQ(Note().State(), TDataSetState::dsInsert);
   GoToRow(4);  // leaving the row posts the note
   EXPECT_EQ(Notes(), (TRows{{"3", Id(period_a_), "Неплатени фактури"}}));
@@ -80,21 +80,21 @@ TEST_F(ReasonsTest, NoteIsKeptForItsRowAndPeriodOnly) {
   UsePeriod(period_b_);
   GoToRow(3);
   EXPECT_TRUE(Note().IsEmpty());
-  WriteNote(Module(), "Друг период");
+  WriteNote(Module(), Module(), "Друг период");
   PostNote(Module());
   UsePeriod(period_a_);
   GoToRow(3);
   EXPECT_EQ(NoteText(), "Неплатени фактури");
-  WriteNote(Module(), "Поправена");
+  WriteNote(Module(), Module(), "Поправена");
   PostNote(Module());
   EXPECT_EQ(Notes(), (TRows{{"3", Id(period_a_), "Поправена"}, {"3", Id(period_b_), "Друг период"}}));
 }
 
 TEST_F(ReasonsTest, ClearingTheBoxStoresAnEmptyNote) {
   GoToRow(3);
-  WriteNote(Module(), "Текст");
+  WriteNote(Module(), Module(), "Текст");
   PostNote(Module());
-  ClearNote(Module());
+  ClearNote(Module(), Module());
   EXPECT_EQ(Note().State(), TDataSetState::dsBrowse);
   EXPECT_EQ(m_.Scalar("select coalesce(row_osn_razlika, '<празно>') from osn_razlika_data"), "");
 }
@@ -104,7 +104,7 @@ TEST_F(ReasonsTest, ErasingNotesKeepsOtherPeriodsAndClearsAllOwnNotes) {
     UsePeriod(period);
     for (int number : {3, 4}) {
       GoToRow(number);
-      WriteNote(Module(), "бележка");
+      WriteNote(Module(), Module(), "бележка");
       PostNote(Module());
     }
   }
@@ -132,12 +132,12 @@ TEST_F(ReasonsTest, RowNoteIsEditedInItsEditor) {
     dialog.text = "Нова";
     return false;
   });
-  EditRowNote(Module(), dialogs_);
+  EditRowNote(Module().Port(), Module(), Module(), dialogs_);
   dialogs_.QueueBlobEdit([](TBlobEditDialog& dialog) {
     dialog.text = "Нова\nвтори ред";
     return true;
   });
-  EditRowNote(Module(), dialogs_);
+  EditRowNote(Module().Port(), Module(), Module(), dialogs_);
   EXPECT_EQ(m_.Query("select row_osn_razlika from \"ROWS\" order by row_number"),
             (TRows{{"собствена"}, {"Нова\nвтори ред"}}));
   EXPECT_EQ(Module().RowData().ibdsRows().State(), TDataSetState::dsBrowse);
@@ -146,10 +146,10 @@ TEST_F(ReasonsTest, RowNoteIsEditedInItsEditor) {
 TEST_F(ReasonsTest, RowNoteEditorNeedsARow) {
   m_.Exec("delete from \"ROWS\"");
   Module().ReopenPeriodData();
-  EditRowNote(Module(), dialogs_);
+  EditRowNote(Module().Port(), Module(), Module(), dialogs_);
   EXPECT_EQ(m_.Port().Messages(),
             (std::vector<TShownMessage>{{TMessageKind::kWarning, kNoDataMessage}}));
-  WriteNote(Module(), "без ред");
+  WriteNote(Module(), Module(), "без ред");
   EXPECT_EQ(Note().State(), TDataSetState::dsBrowse);
 }
 

@@ -14,8 +14,8 @@
 #include <set>
 #include <string>
 
-#include "app/data/main_module.h"
-#include "app/data/row_data.h"
+#include "app/module/main_module.h"
+#include "app/parts/row_data.h"
 #include "app/report/report_preview.h"
 #include "app/report/report_template.h"
 #include "platform/firebird/fb_dataset.h"

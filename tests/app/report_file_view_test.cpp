@@ -15,15 +15,15 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/data/main_module.h"
-#include "app/data/profile_data.h"
-#include "app/data/row_data.h"
+#include "app/module/main_module.h"
+#include "app/parts/profile_data.h"
+#include "app/parts/row_data.h"
 #include "app/data/version.h"
 #include "app/report/report_preview.h"
 #include "app/report/report_template.h"
 #include "app/report/save_report.h"
 #include "app/desktop/startup.h"
-#include "app/data/user_settings.h"
+#include "app/user/user_settings.h"
 #include "app/util/util_error.h"
 #include "app/util/xml_document.h"
 #include "app/util/xml_sign.h"

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <string>
 
-#include "app/data/main_module.h"
-#include "app/data/row_data.h"
+#include "app/module/main_module.h"
+#include "app/parts/row_data.h"
 #include "app/report/report_template.h"
 #include "app/data/version.h"
 #include "platform/data/field.h"

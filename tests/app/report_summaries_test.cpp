@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/data/main_module.h"
+#include "app/module/main_module.h"
 #include "tests/app/support/started_module.h"
 
 namespace {

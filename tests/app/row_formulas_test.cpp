@@ -1,7 +1,7 @@
 // The row formulas: the account sum, every difference and rest formula, the
 // fall-backs for empty and unknown names, names in any letter case, and
 // amounts whose exact fixed-point forms matter.
-#include "app/data/row_formulas.h"
+#include "app/parts/row_formulas.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 
 #include "app/profiles/choose_period.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/main_module.h"
-#include "app/data/reference_data.h"
+#include "app/module/main_module.h"
+#include "app/parts/reference_data.h"
 #include "app/profiles/period_dialog.h"
-#include "app/data/row_data.h"
+#include "app/parts/row_data.h"
 #include "platform/text/codepage.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_transaction.h"
@@ -106,7 +106,7 @@ TEST_F(RowsTest, EachRowSumsItsStoredDataOfTheCurrentPeriodThroughItsFormulas) {
     dialog.SetCurrent(1);
     EXPECT_TRUE(dialog.Choose());
   });
-  ChoosePeriod(Module(), Module(), Port());
+  ChoosePeriod(Module().Port(), Module(), Module(), Module(), Port());
   ASSERT_EQ(Module().CurrentPeriod()->id, 900);
   Rows().First();
   EXPECT_EQ(Amounts(), (std::vector<double>{999, 5, 994, 7, 987}));

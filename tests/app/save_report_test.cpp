@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "app/data/main_module.h"
-#include "app/data/row_data.h"
+#include "app/module/main_module.h"
+#include "app/parts/row_data.h"
 #include "app/util/xml_document.h"
 #include "app/util/xml_sign.h"
 #include "app/util/zlib_stream.h"
@@ -303,7 +303,7 @@ TEST_F(SaveReportTest, ProfileWithoutRowsStillSignsTheOrganisation) {
 TEST_F(SaveReportTest, ProposedNameTransliteratesTheProfileName) {
   Exec("update profile set profile_name='Отчет Община Юг ё' where profile_id=" + Profile());
   Module().ReopenCurrentProfile();
-  EXPECT_EQ(ProposedReportFileName(Module()), "0001_Otchet Obshtina Yug ё.mrf");
+  EXPECT_EQ(ProposedReportFileName(Module(), Module()), "0001_Otchet Obshtina Yug ё.mrf");
 }
 
 // Without an organisation code the proposed name began with "_".
@@ -311,7 +311,7 @@ TEST(SaveReportNameTest, WithoutAnOrganisationCodeTheNameBeginsWithTheProfile) {
   TStartedModule module({"", "Община Тест", "", ""});
   module.Exec("update profile set profile_name='Равнение 2026' where profile_id=" + std::to_string(module.ProfileId()));
   module.Module().ReopenCurrentProfile();
-  EXPECT_EQ(ProposedReportFileName(module.Module()), "Ravnenie 2026.mrf");
+  EXPECT_EQ(ProposedReportFileName(module.Module(), module.Module()), "Ravnenie 2026.mrf");
 }
 
 TEST_F(SaveReportTest, NumbersTakeTheDecimalSeparatorOfTheSettings) {

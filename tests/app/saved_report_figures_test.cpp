@@ -1,5 +1,5 @@
 // The figures of a saved report worked out again from its signed data: the
-// exact formulas against the row grid's own (app/data/row_formulas.h),
+// exact formulas against the row grid's own (app/parts/row_formulas.h),
 // amount texts read exactly, hand-made rows whose stored figures agree or
 // were changed, rows of a writer that named no formulas or left a figure
 // out, and the period's two days.
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/data/row_formulas.h"
+#include "app/parts/row_formulas.h"
 #include "app/util/xml_document.h"
 
 namespace {

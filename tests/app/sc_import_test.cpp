@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/data/main_module.h"
+#include "app/module/main_module.h"
 #include "platform/data/dataset.h"
 #include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_transaction.h"
@@ -124,7 +124,7 @@ class ScImportTest : public ::testing::Test {
 
   void Read() {
     started_.Ui().QueueChoice(started_.Files());
-    ReadScData(started_.Module(), started_.Ui());
+    ReadScData(started_.Module().Port(), started_.Module(), started_.Ui());
   }
   // The rows of the four tables, on the module's transaction.
   std::vector<std::string> Counts() {
@@ -182,7 +182,7 @@ TEST_F(ScImportTest, CopiesTheFourTablesAndASecondCopyReplacesTheFirst) {
 
 TEST_F(ScImportTest, ACancelledChooserChangesNothing) {
   started_.Ui().QueueChoice(std::nullopt);
-  ReadScData(started_.Module(), started_.Ui());
+  ReadScData(started_.Module().Port(), started_.Module(), started_.Ui());
   EXPECT_EQ(Counts(), (std::vector<std::string>{"0", "0", "0", "0"}));
   EXPECT_TRUE(started_.Port().Messages().empty());
   EXPECT_TRUE(started_.Ui().Progress().empty());
@@ -230,7 +230,7 @@ TEST_F(ScImportTest, AWrongFolderOrTableIsRefusedBeforeAnythingIsDeleted) {
     started_.Ui().QueueChoice(c.prepare());
     std::string message = "<no error>";
     try {
-      ReadScData(started_.Module(), started_.Ui());
+      ReadScData(started_.Module().Port(), started_.Module(), started_.Ui());
     } catch (const EScDataError& error) {
       message = error.what();
     }

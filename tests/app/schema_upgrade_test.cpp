@@ -2,7 +2,7 @@
 // schema after a first start, a second start that changes nothing but the
 // trigger, the repairs of older databases, and the procedures and trigger
 // the upgrade creates.
-#include "app/data/schema_upgrade.h"
+#include "app/schema/schema_upgrade.h"
 
 #include <gtest/gtest.h>
 

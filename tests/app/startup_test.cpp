@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/data/period_data.h"
-#include "app/data/profile_data.h"
-#include "app/data/reference_data.h"
+#include "app/parts/period_data.h"
+#include "app/parts/profile_data.h"
+#include "app/parts/reference_data.h"
 #include "app/profiles/choose_period.h"
-#include "app/data/main_module.h"
+#include "app/module/main_module.h"
 #include "app/profiles/period_dialog.h"
-#include "app/data/user_settings.h"
+#include "app/user/user_settings.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
@@ -427,7 +427,7 @@ TEST_F(StartupTest, APeriodEditTheDialogClosedOnIsThePeriodChosen) {
     dialog.Periods().Edit();
     dialog.Periods().FieldByName("PERIOD_YEAR").SetAsInteger(2025);
   });
-  ChoosePeriod(run->module, run->module, run->port);
+  ChoosePeriod(run->module.Port(), run->module, run->module, run->module, run->port);
   EXPECT_EQ(run->module.PeriodData().ibdsPeriod().State(), TDataSetState::dsBrowse);
   EXPECT_EQ(run->module.CurrentPeriod()->year, 2025);
   run->module.Shutdown();

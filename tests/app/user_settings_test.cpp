@@ -1,7 +1,7 @@
 // The user's settings file: values by path, case-blind keys, element-name
 // replacement, Boolean spellings, round trips through the file and the
 // protection of a file that could not be read.
-#include "app/data/user_settings.h"
+#include "app/user/user_settings.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

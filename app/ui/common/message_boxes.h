@@ -1,5 +1,5 @@
 // The message boxes of the Qt port, for the windows that ask a person
-// directly as well: the four kinds of the UI port (app/data/ui_port.h)
+// directly as well: the four kinds of the UI port (app/ports/ui_port.h)
 // with their icon and title, and the question with "Да" and "Не".
 #ifndef MIROL_APP_UI_MESSAGE_BOXES_H
 #define MIROL_APP_UI_MESSAGE_BOXES_H
@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/data/ui_port.h"
+#include "app/ports/ui_port.h"
 
 class QWidget;
 

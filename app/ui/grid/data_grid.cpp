@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/data/error_text.h"
+#include "app/errors/error_text.h"
 #include "app/data/stored_text.h"
 #include "app/ui/grid/grid_delegate.h"
 #include "app/ui/grid/grid_footer.h"

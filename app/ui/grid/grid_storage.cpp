@@ -1,7 +1,7 @@
 // Grid layout storage; see grid_storage.h.
 #include "app/ui/grid/grid_storage.h"
 
-#include "app/data/user_settings.h"
+#include "app/user/user_settings.h"
 #include "platform/text/text_format.h"
 
 int TGridStorage::ReadInteger(std::string_view path, int default_value) {

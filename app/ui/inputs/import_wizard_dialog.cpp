@@ -21,10 +21,10 @@
 #include <exception>
 #include <optional>
 
-#include "app/data/error_text.h"
+#include "app/errors/error_text.h"
 #include "app/inputs/import_run.h"
 #include "app/inputs/import_source.h"
-#include "app/data/import_targets.h"
+#include "app/parts/import_targets.h"
 #include "app/inputs/input_paths.h"
 #include "app/inputs/read_data_error.h"
 #include "app/ui/common/file_dialogs.h"

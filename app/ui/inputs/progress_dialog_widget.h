@@ -14,7 +14,7 @@
 
 #include <QDialog>
 
-#include "app/data/progress_dialog.h"
+#include "app/ports/progress_dialog.h"
 
 class QLabel;
 class QPushButton;

@@ -1,4 +1,4 @@
-// The reading side of the UI port drawn with Qt (app/data/read_data_port.h): the
+// The reading side of the UI port drawn with Qt (app/ports/read_data_port.h): the
 // busy main window, the reading progress dialog, the file and folder
 // choosers and opening a document with the desktop's program.
 //
@@ -12,7 +12,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/data/read_data_port.h"
+#include "app/ports/read_data_port.h"
 
 class TProgressDialogWidget;
 

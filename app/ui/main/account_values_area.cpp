@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/data/difference_data.h"
+#include "app/parts/difference_data.h"
 #include "app/reconcile/difference_view_data.h"
 #include "app/reconcile/main_grid_fields.h"
 #include "app/ui/grid/data_grid.h"

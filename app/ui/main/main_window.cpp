@@ -18,13 +18,13 @@
 
 #include <algorithm>
 
-#include "app/data/difference_data.h"
-#include "app/data/error_text.h"
-#include "app/data/main_module.h"
-#include "app/data/row_data.h"
-#include "app/data/trial_balance_queries.h"
+#include "app/parts/difference_data.h"
+#include "app/errors/error_text.h"
+#include "app/module/main_module.h"
+#include "app/parts/row_data.h"
+#include "app/parts/trial_balance_queries.h"
 #include "app/settings/url_download.h"
-#include "app/data/user_settings.h"
+#include "app/user/user_settings.h"
 #include "app/desktop/file_association.h"
 #include "app/inputs/input_paths.h"
 #include "app/inputs/read_data.h"
@@ -77,14 +77,14 @@ struct TReadActionSpec {
   const char* hint;  // "" for none
   void (*flow)(TMainModule&, TReadDataPort&);
 };
-void EraseDataFlow(TMainModule& module, TReadDataPort&) { EraseData(module); }
+void EraseDataFlow(TMainModule& module, TReadDataPort&) { EraseData(module.Port(), module, module); }
 constexpr TReadActionSpec kReadActions[] = {
     {"acReadData", "", [](TMainModule& module, TReadDataPort& ui) { ReadData(module, ui); }},
     {"acEraseData", "", &EraseDataFlow},
     {"acPathB3", "Път до B3",
-     [](TMainModule& module, TReadDataPort& ui) { ChooseParagraphInputPath(module, module, ui); }},
+     [](TMainModule& module, TReadDataPort& ui) { ChooseParagraphInputPath(module, module, module, ui); }},
     {"acPathBalance", "Път до TRIAL-BALANCE",
-     [](TMainModule& module, TReadDataPort& ui) { ChooseBalanceInputPath(module, module, ui); }},
+     [](TMainModule& module, TReadDataPort& ui) { ChooseBalanceInputPath(module, module, module, ui); }},
     {"acOpenB3", "Отваряне на отчет B3",
      [](TMainModule& module, TReadDataPort& ui) { OpenParagraphInput(module, ui); }},
     {"acOpenBalance", "Отваряне на отчет TRIAL-BALANCE",
@@ -171,8 +171,8 @@ void TFormMain::ConnectActions() {
   connect(Action("acExit"), &QAction::triggered, this, &QWidget::close);
   connect(Action("acChoosePeriod"), &QAction::triggered, this, [this] { ChoosePeriod(); });
   const std::pair<const char*, std::function<void()>> flows[] = {
-      {"acNewProfile", [this] { NewProfile(module_, module_, port_); }},
-      {"acDeleteProfile", [this] { DeleteProfile(module_, module_); }},
+      {"acNewProfile", [this] { NewProfile(module_.Port(), module_, module_, module_, port_); }},
+      {"acDeleteProfile", [this] { DeleteProfile(module_.Port(), module_, module_, module_); }},
       {"acSettingsProfile", [this] { EditProfileSettings(module_, module_, port_); }},
   };
   for (const auto& [name, flow] : flows) {
@@ -200,7 +200,7 @@ void TFormMain::ConnectActions() {
     box.exec();
   });
   connect(Action("acSC_READ"), &QAction::triggered, this,
-          [this] { Guarded([this] { ReadScData(module_, *read_port_); }); });
+          [this] { Guarded([this] { ReadScData(module_.Port(), module_, *read_port_); }); });
   connect(Action("acSC_OB"), &QAction::triggered, this, [this] {
     Guarded([this] {
       TQtOpeningBalancesPort balances(port_, this);
@@ -247,7 +247,7 @@ void TFormMain::ConnectDifferenceActions() {
     connect(Action(name), &QAction::triggered, this, [this, flow = std::move(flow)] { Guarded(flow); });
   };
   // An erase reopens several data sets: the window repaints once, after it.
-  const auto without_updates = [this](void (*erase)(TWorkContext&)) {
+  const auto without_updates = [this](void (*erase)(TDataContext&)) {
     setUpdatesEnabled(false);
     try {
       erase(module_);
@@ -257,12 +257,12 @@ void TFormMain::ConnectDifferenceActions() {
     }
     setUpdatesEnabled(true);
   };
-  on("acRazlikaSuma", [this] { FillDistribution(module_, TDistributionFill::kDifference); });
-  on("acRazlikaOstatyk", [this] { FillDistribution(module_, TDistributionFill::kRest); });
+  on("acRazlikaSuma", [this] { FillDistribution(module_.Port(), module_, TDistributionFill::kDifference); });
+  on("acRazlikaOstatyk", [this] { FillDistribution(module_.Port(), module_, TDistributionFill::kRest); });
   on("acEraseRazlika", [without_updates] { without_updates(&EraseDistributions); });
   on("acAddSmetki", [this] { AddAccount(module_, *dialogs_); });
   on("acEditUserSmetki", [this] { EditAccountLine(module_, *dialogs_); });
-  on("acDeleteUserSmetki", [this] { DeleteAccountLine(module_); });
+  on("acDeleteUserSmetki", [this] { DeleteAccountLine(module_.Port(), module_, module_); });
   on("acEraseOsn_Razlika", [without_updates] { without_updates(&EraseNotes); });
   on("acSmetkoplan", [this] { EditReferenceList(module_, *dialogs_, *read_port_, TReferenceList::kChartOfAccounts); });
   on("acParagrafList", [this] { EditReferenceList(module_, *dialogs_, *read_port_, TReferenceList::kParagraphList); });
@@ -273,7 +273,9 @@ QWidget* TFormMain::CreateRowsArea() {
   rows_splitter_ = new QSplitter(Qt::Horizontal);
   rows_splitter_->setObjectName("PanelRows");
   rows_ = new TRowsArea(module_.RowData().dsRows(), port_, guard, rows_splitter_);
-  rows_->OnDistributedSumOpened = [this] { Guarded([this] { EditRowNote(module_, *dialogs_); }); };
+  rows_->OnDistributedSumOpened = [this] {
+    Guarded([this] { EditRowNote(module_.Port(), module_, module_, *dialogs_); });
+  };
   // The steps follow whether there is a row to move to.
   const QAbstractItemModel* rows_model = &rows_->Grid().Model();
   connect(rows_model, &QAbstractItemModel::modelReset, this, [this] { RefreshActions(); });
@@ -290,9 +292,9 @@ QWidget* TFormMain::CreateRowsArea() {
   distribution_->Grid().addAction(Action("acRazlikaOstatyk"));
   row_tabs_->addTab(distribution_, Text("Отнесена разлика"));
   note_ = new TNoteArea(module_.DifferenceData().dsOSN_Razlica(), row_tabs_);
-  note_->OnTyped = [this](const std::string& text) { Guarded([&] { WriteNote(module_, text); }); };
+  note_->OnTyped = [this](const std::string& text) { Guarded([&] { WriteNote(module_, module_, text); }); };
   note_->OnLeft = [this] { Guarded([this] { PostNote(module_); }); };
-  note_->OnCleared = [this] { Guarded([this] { ClearNote(module_); }); };
+  note_->OnCleared = [this] { Guarded([this] { ClearNote(module_, module_); }); };
   row_tabs_->addTab(note_, Text("Причини за неразпределени разлики"));
   // Both captions stay whole (on two lines where the pane is narrow), and
   // so does the distribution grid's sum; the row grid's amounts come first.
@@ -434,7 +436,7 @@ void TFormMain::RefreshInputPaths() {
 
 void TFormMain::ChoosePeriod() {
   if (!module_.PeriodsOpen()) return;
-  Guarded([this] { ::ChoosePeriod(module_, module_, port_); });
+  Guarded([this] { ::ChoosePeriod(module_.Port(), module_, module_, module_, port_); });
 }
 
 void TFormMain::Guarded(const std::function<void()>& action) {

@@ -1,4 +1,4 @@
-// The UI port drawn with Qt widgets: message boxes (app/data/ui_port.h) and
+// The UI port drawn with Qt widgets: message boxes (app/ports/ui_port.h) and
 // the modal dialogs of the profiles and the settings, each over its
 // application object (app/profiles/profile_dialogs.h,
 // app/settings/settings_dialogs.h).
@@ -12,7 +12,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/data/ui_port.h"
+#include "app/ports/ui_port.h"
 #include "app/profiles/profile_dialogs.h"
 #include "app/settings/settings_dialogs.h"
 

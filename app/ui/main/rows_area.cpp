@@ -13,7 +13,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "app/data/row_data.h"
+#include "app/parts/row_data.h"
 #include "app/reconcile/difference_view_data.h"
 #include "app/reconcile/main_grid_fields.h"
 #include "app/ui/grid/data_grid.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/data/user_settings.h"
+#include "app/user/user_settings.h"
 
 namespace {
 

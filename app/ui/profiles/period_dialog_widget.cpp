@@ -7,8 +7,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "app/data/error_text.h"
-#include "app/data/ui_port.h"
+#include "app/errors/error_text.h"
+#include "app/ports/ui_port.h"
 #include "app/profiles/new_period_dialog.h"
 #include "app/data/period.h"
 #include "app/profiles/period_dialog.h"

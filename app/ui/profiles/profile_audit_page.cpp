@@ -5,8 +5,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-#include "app/data/audit_fields.h"
-#include "app/data/error_text.h"
+#include "app/parts/audit_fields.h"
+#include "app/errors/error_text.h"
 #include "app/ui/profiles/settings_page_parts.h"
 
 namespace {

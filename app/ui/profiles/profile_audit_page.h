@@ -1,6 +1,6 @@
 // The page "Одит" of the profile-settings window
 // (app/ui/profiles/profile_settings_widget.h): the audit header of the
-// current profile and period (app/data/audit_fields.h), one editor per
+// current profile and period (app/parts/audit_fields.h), one editor per
 // field named by it, editable only while both exist. A text is taken as
 // it is typed, a date once it is complete; a refused one shows what is
 // stored again.

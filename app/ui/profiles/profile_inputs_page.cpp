@@ -16,7 +16,7 @@
 
 #include <optional>
 
-#include "app/data/error_text.h"
+#include "app/errors/error_text.h"
 #include "app/data/stored_enums.h"
 #include "app/ui/profiles/settings_page_parts.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/data/data_set_helpers.h"
-#include "app/data/error_text.h"
+#include "app/errors/error_text.h"
 #include "app/data/stored_enums.h"
 #include "app/reconcile/reference_list_dialog.h"
 #include "app/data/record_command.h"
@@ -226,7 +226,7 @@ void TProfileRowsPage::FillChoiceLists() {
     entry_names.push_back({std::move(choice.name)});
   }
   // The entry's text is stored as it is offered; the code's own text setter
-  // turns it into the entry (app/data/row_data.h).
+  // turns it into the entry (app/parts/row_data.h).
   TColumnEh& code = *paragraphs_->FindColumn(kParagraphGridFields.code);
   code.SetKeyList(entries);
   code.SetPickList(std::move(entries));

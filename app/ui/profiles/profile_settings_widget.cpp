@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "app/data/data_context.h"
-#include "app/data/error_text.h"
+#include "app/errors/error_text.h"
 #include "app/inputs/address_scans.h"
 #include "app/settings/profile_settings_file.h"
 #include "app/ui/common/file_dialogs.h"
@@ -93,7 +93,7 @@ void TProfileSettingsWidget::ConnectFeatureCommands() {
   if (!hooks.take_addresses) {
     hooks.take_addresses = [this](TDataContext& context) {
       TQtAddressScanPort port(this);
-      GetAddressBalance(context, port);
+      GetAddressBalance(context, context, context, port);
     };
   }
   if (!hooks.save_settings) {
@@ -105,7 +105,7 @@ void TProfileSettingsWidget::ConnectFeatureCommands() {
   if (!hooks.load_settings) {
     hooks.load_settings = [this](TDataContext& context) {
       TQtProfileSettingsFilePort port(this);
-      LoadProfileSettings(context, port);
+      LoadProfileSettings(context, context, context, port);
     };
   }
 }

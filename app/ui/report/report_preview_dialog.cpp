@@ -12,7 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/data/error_text.h"
+#include "app/errors/error_text.h"
 #include "app/report/report_export.h"
 #include "app/report/report_template.h"
 #include "app/ui/common/file_dialogs.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/data/main_module.h"
+#include "app/module/main_module.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/text/codepage.h"

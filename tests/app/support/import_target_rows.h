@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/data/import_targets.h"
+#include "app/parts/import_targets.h"
 #include "platform/data/currency.h"
 #include "platform/data/dataset.h"
 #include "platform/data/field.h"

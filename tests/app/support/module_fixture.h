@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/data/main_module.h"
-#include "app/data/user_settings.h"
+#include "app/module/main_module.h"
+#include "app/user/user_settings.h"
 #include "platform/io/temp_files.h"
 #include "tests/app/support/scripted_ui_port.h"
 #include "tests/app/support/test_database.h"

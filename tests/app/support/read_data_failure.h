@@ -7,7 +7,7 @@
 #include <exception>
 #include <string>
 
-#include "app/data/main_module.h"
+#include "app/module/main_module.h"
 #include "app/inputs/read_data.h"
 #include "tests/app/support/started_module.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/data/main_module.h"
+#include "app/module/main_module.h"
 #include "app/inputs/read_data.h"
 #include "platform/firebird/fb_transaction.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/data/progress_dialog.h"
-#include "app/data/read_data_port.h"
+#include "app/ports/progress_dialog.h"
+#include "app/ports/read_data_port.h"
 
 class TScriptedReadPort : public TReadDataPort {
  public:

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/data/ui_port.h"
+#include "app/ports/ui_port.h"
 #include "app/profiles/profile_dialogs.h"
 #include "app/settings/settings_dialogs.h"
 

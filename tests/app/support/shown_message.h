@@ -8,7 +8,7 @@
 #include <exception>
 #include <string>
 
-#include "app/data/error_text.h"
+#include "app/errors/error_text.h"
 
 // The message the action raises, as the person reads it; a test failure
 // when the action runs through.

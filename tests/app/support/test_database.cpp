@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/data/database_file.h"
+#include "app/schema/database_file.h"
 #include "platform/text/codepage.h"
 #include "platform/firebird/fb_database.h"
 #include "platform/firebird/fb_statement.h"

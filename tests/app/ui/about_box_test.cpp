@@ -12,10 +12,10 @@
 #include <QTextBrowser>
 #include <QTimer>
 
-#include "app/data/main_module.h"
+#include "app/module/main_module.h"
 #include "app/desktop/startup.h"
 #include "app/ui/main/main_window.h"
-#include "app/data/user_settings.h"
+#include "app/user/user_settings.h"
 #include "app/data/version.h"
 #include "platform/io/settings_store.h"
 #include "tests/app/ui/support/window_test_base.h"

@@ -31,10 +31,10 @@
 #include <vector>
 
 #include "app/data/configuration.h"
-#include "app/data/difference_data.h"
-#include "app/data/main_module.h"
-#include "app/data/row_data.h"
-#include "app/data/user_settings.h"
+#include "app/parts/difference_data.h"
+#include "app/module/main_module.h"
+#include "app/parts/row_data.h"
+#include "app/user/user_settings.h"
 #include "app/desktop/startup.h"
 #include "app/report/report_export.h"
 #include "app/report/report_file_view.h"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/inputs/import_run.h"
-#include "app/data/import_targets.h"
+#include "app/parts/import_targets.h"
 #include "platform/data/memory_dataset.h"
 #include "platform/io/temp_files.h"
 #include "platform/text/codepage.h"

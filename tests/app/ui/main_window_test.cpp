@@ -21,16 +21,16 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/data/database_file.h"
+#include "app/schema/database_file.h"
 #include "app/desktop/database_open_failure.h"
-#include "app/data/main_module.h"
+#include "app/module/main_module.h"
 #include "app/profiles/period_dialog.h"
 #include "app/desktop/startup.h"
 #include "app/ui/grid/data_grid.h"
 #include "app/ui/profiles/period_dialog_widget.h"
 #include "app/ui/main/qt_ui_port.h"
 #include "app/ui/common/quit_signals.h"
-#include "app/data/user_settings.h"
+#include "app/user/user_settings.h"
 #include "platform/firebird/fb_database.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
@@ -123,7 +123,7 @@ TEST_F(MainWindowTest, ANewlyAddedPeriodShowsInTheStatusBar) {
   TFormMain window(module, port);
   ASSERT_EQ(RunStartup(module, port, {}, Store()), TStartupOutcome::kReady);
   window.Refresh();
-  TPeriodDialog dialog(module, module, port);
+  TPeriodDialog dialog(module.Port(), module, module, module, port);
   dialog.AddPeriod(12, 2025);
   EXPECT_EQ(window.findChild<QLabel*>("PeriodLabel")->text(),
             QString::fromUtf8("Период: 01.01.2025 - 31.12.2025"));
@@ -533,7 +533,7 @@ TEST_F(MainWindowTest, ThePeriodDialogCannotBeClosedWithoutAPeriod) {
   module.Database().Open();
   module.Transaction().StartTransaction();
   module.OpenPeriods();
-  TPeriodDialog dialog(module, module, port);
+  TPeriodDialog dialog(module.Port(), module, module, module, port);
   TPeriodDialogWidget widget(dialog, nullptr);
   widget.show();
   widget.reject();

@@ -8,12 +8,12 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "app/data/main_module.h"
+#include "app/module/main_module.h"
 #include "app/desktop/startup.h"
 #include "app/ui/grid/data_grid.h"
 #include "app/ui/grid/grid_model.h"
 #include "app/ui/main/main_window.h"
-#include "app/data/user_settings.h"
+#include "app/user/user_settings.h"
 #include "platform/data/currency.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/io/settings_store.h"

@@ -23,17 +23,17 @@
 #include <memory>
 #include <string>
 
-#include "app/data/audit_fields.h"
+#include "app/parts/audit_fields.h"
 #include "app/data/data_set_helpers.h"
-#include "app/data/main_module.h"
-#include "app/data/reference_data.h"
-#include "app/data/row_data.h"
+#include "app/module/main_module.h"
+#include "app/parts/reference_data.h"
+#include "app/parts/row_data.h"
 #include "app/settings/profile_settings_dialog.h"
 #include "app/desktop/startup.h"
 #include "app/ui/grid/data_grid.h"
 #include "app/ui/main/main_window.h"
 #include "app/ui/profiles/profile_settings_widget.h"
-#include "app/data/user_settings.h"
+#include "app/user/user_settings.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/text/codepage.h"

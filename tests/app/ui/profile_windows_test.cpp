@@ -21,9 +21,9 @@
 #include <fstream>
 #include <functional>
 
-#include "app/data/database_file.h"
-#include "app/data/main_module.h"
-#include "app/data/row_data.h"
+#include "app/schema/database_file.h"
+#include "app/module/main_module.h"
+#include "app/parts/row_data.h"
 #include "app/profiles/new_profile_dialog.h"
 #include "app/profiles/period_dialog.h"
 #include "app/settings/profile_catalogue.h"
@@ -38,7 +38,7 @@
 #include "app/ui/inputs/progress_dialog_widget.h"
 #include "app/ui/inputs/qt_read_data_port.h"
 #include "app/ui/main/qt_ui_port.h"
-#include "app/data/user_settings.h"
+#include "app/user/user_settings.h"
 #include "app/util/xml_document.h"
 #include "app/util/xml_sign.h"
 #include "app/util/zlib_stream.h"
@@ -314,7 +314,7 @@ TEST_F(ProfileWindowsTest, SavingTheReportFromTheWindowWritesASignedFileWhereThe
   QString proposed;
   AnswerSaveDialog("", proposed);
   window.Action("acSaveReport")->trigger();
-  EXPECT_TRUE(proposed.endsWith(QString::fromUtf8(ProposedReportFileName(module_)))) << proposed.toStdString();
+  EXPECT_TRUE(proposed.endsWith(QString::fromUtf8(ProposedReportFileName(module_, module_)))) << proposed.toStdString();
   EXPECT_FALSE(std::filesystem::exists(target));
   auto* saved = window.findChild<QLabel*>("ReportSavedLabel");
   ASSERT_NE(saved, nullptr);
@@ -401,7 +401,7 @@ TEST_F(ProfileWindowsTest, AProfileFileFromTheMenuAddsItsTabAndTheCatalogueNeeds
 TEST_F(ProfileWindowsTest, DialogsKeepTheirRulesOnTheScreen) {
   {
     SCOPED_TRACE("new profile");
-    TNewProfileDialog dialog(module_, module_);
+    TNewProfileDialog dialog(module_.Port(), module_, module_);
     TNewProfileDialogWidget widget(dialog, nullptr);
     EXPECT_EQ(widget.NameBox()->text(), QString::fromUtf8("Профил 2"));
     EXPECT_EQ(widget.NameBox()->maxLength(), 10);
@@ -441,7 +441,7 @@ TEST_F(ProfileWindowsTest, DialogsKeepTheirRulesOnTheScreen) {
   }
   {
     SCOPED_TRACE("new profile left untouched");
-    TNewProfileDialog dialog(module_, module_);
+    TNewProfileDialog dialog(module_.Port(), module_, module_);
     TNewProfileDialogWidget widget(dialog, nullptr);
     widget.show();
     QTest::keyClick(widget.NameBox(), Qt::Key_Escape);
@@ -450,7 +450,7 @@ TEST_F(ProfileWindowsTest, DialogsKeepTheirRulesOnTheScreen) {
   }
   {
     SCOPED_TRACE("periods");
-    TPeriodDialog dialog(module_, module_, port_);
+    TPeriodDialog dialog(module_.Port(), module_, module_, module_, port_);
     TPeriodDialogWidget widget(dialog, nullptr);
     TGridModel& model = widget.Grid()->Model();
     model.Synchronize();

@@ -20,14 +20,14 @@
 #include <string>
 #include <vector>
 
-#include "app/data/main_module.h"
-#include "app/data/read_data_port.h"
-#include "app/data/reference_data.h"
+#include "app/module/main_module.h"
+#include "app/ports/read_data_port.h"
+#include "app/parts/reference_data.h"
 #include "app/reconcile/reference_list_dialog.h"
 #include "app/desktop/startup.h"
 #include "app/ui/grid/data_grid.h"
 #include "app/ui/reconcile/qt_difference_dialogs.h"
-#include "app/data/user_settings.h"
+#include "app/user/user_settings.h"
 #include "platform/firebird/fb_dataset.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/text/codepage.h"

@@ -21,8 +21,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/data/main_module.h"
-#include "app/data/user_settings.h"
+#include "app/module/main_module.h"
+#include "app/user/user_settings.h"
 #include "app/desktop/startup.h"
 #include "app/reconcile/add_smetka_dialog.h"
 #include "app/settings/profile_settings_dialog.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/data/database_file.h"
+#include "app/schema/database_file.h"
 #include "app/profiles/period_dialog.h"
 
 void EnsureOffscreenApplication() {
